@@ -1,0 +1,20 @@
+# Every component folder is one target whose sources are all the .cpp files below it,
+# so adding a file never means editing a list.
+function(ostrel_component_sources out dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# One gtest binary per folder under tests/, labelled with the folder's name.
+function(ostrel_add_test_folder name)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp")
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(test_${name} ${srcs})
+  target_link_libraries(test_${name} PRIVATE ostrel_testing GTest::gtest GTest::gmock GTest::gtest_main ${ARGN})
+  gtest_discover_tests(test_${name}
+    PROPERTIES LABELS ${name}
+    ENVIRONMENT "OSTREL_BUILD_DIR=${CMAKE_BINARY_DIR};OSTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};LIBGL_ALWAYS_SOFTWARE=1;EGL_PLATFORM=surfaceless;LP_NUM_THREADS=2;MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/mesa-cache"
+    DISCOVERY_TIMEOUT 60)
+endfunction()

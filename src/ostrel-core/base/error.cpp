@@ -1,0 +1,37 @@
+#include "base/error.hpp"
+
+namespace ostrel {
+
+Error::Error(std::string message) { layers_.push_back(std::move(message)); }
+
+Error& Error::add_context(std::string message) & {
+    layers_.push_back(std::move(message));
+    return *this;
+}
+
+Error&& Error::add_context(std::string message) && {
+    layers_.push_back(std::move(message));
+    return std::move(*this);
+}
+
+const std::string& Error::message() const {
+    static const std::string empty;
+    return layers_.empty() ? empty : layers_.back();
+}
+
+std::string Error::chain() const {
+    std::string out;
+    for (auto it = layers_.rbegin(); it != layers_.rend(); ++it) {
+        if (!out.empty() || it != layers_.rbegin()) out += ": ";
+        out += *it;
+    }
+    return out;
+}
+
+void internal_failure(const char* file, int line, std::string message) {
+    (void)file;
+    (void)line;
+    throw InternalError(std::move(message));
+}
+
+}  // namespace ostrel
