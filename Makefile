@@ -40,9 +40,9 @@ bench: deps
 fuzz: deps fuzz-deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
-	@for f in build/fuzz/fuzz/fuzz_*; do \
-	  [ -x "$$f" ] || continue; n=$$(basename $$f); mkdir -p fuzz/corpus/$$n; \
-	  echo "== $$n"; "$$f" -max_total_time=$${FUZZ_SECONDS:-10} fuzz/corpus/$$n || exit 1; done
+	@for f in build/fuzz/fuzz/fuzz_*; do case $$f in *_replay) continue;; esac; \
+	  [ -x "$$f" ] || continue; n=$$(basename $$f); mkdir -p build/fuzz/corpus/$$n fuzz/corpus/$$n; \
+	  echo "== $$n"; "$$f" -max_total_time=$${FUZZ_SECONDS:-10} -rss_limit_mb=2048 build/fuzz/corpus/$$n fuzz/corpus/$$n || exit 1; done
 
 clean:
 	rm -rf build out

@@ -1,0 +1,105 @@
+#pragma once
+// Channels between threads: a bounded multi-producer single-consumer queue with
+// disconnect detection, an unbounded variant, and a one-shot reply slot.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace ostrel {
+
+enum class SendStatus { Ok, Full, Disconnected };
+enum class RecvStatus { Ok, Empty, Timeout, Disconnected };
+
+namespace detail {
+template <typename T>
+struct ChannelState {
+    std::mutex mutex;
+    std::condition_variable not_empty;
+    std::condition_variable not_full;
+    std::deque<T> queue;
+    size_t capacity = 0;  // 0: unbounded
+    size_t senders = 0;
+    bool receiver_alive = true;
+};
+}  // namespace detail
+
+template <typename T>
+class Receiver;
+
+// A sending end. Copies share the channel; the channel disconnects for the receiver
+// when the last sender is destroyed.
+template <typename T>
+class Sender {
+public:
+    Sender() = default;
+    Sender(const Sender& o) : state_(o.state_) { attach(); }
+    Sender(Sender&& o) noexcept : state_(std::move(o.state_)) {}
+    Sender& operator=(Sender o) noexcept {
+        std::swap(state_, o.state_);
+        return *this;
+    }
+    ~Sender() { release(); }
+
+    // Blocks while the channel is full; Disconnected when the receiver is gone.
+    SendStatus send(T value);
+    // Never blocks: Full when the channel is at capacity.
+    SendStatus try_send(T value);
+    bool connected() const;
+
+private:
+    template <typename U>
+    friend std::pair<Sender<U>, Receiver<U>> make_channel(size_t capacity);
+    explicit Sender(std::shared_ptr<detail::ChannelState<T>> s) : state_(std::move(s)) { attach(); }
+    void attach();
+    void release();
+    std::shared_ptr<detail::ChannelState<T>> state_;
+};
+
+template <typename T>
+class Receiver {
+public:
+    Receiver() = default;
+    Receiver(Receiver&&) noexcept = default;
+    Receiver& operator=(Receiver&& o) noexcept {
+        release();
+        state_ = std::move(o.state_);
+        return *this;
+    }
+    Receiver(const Receiver&) = delete;
+    Receiver& operator=(const Receiver&) = delete;
+    ~Receiver() { release(); }
+
+    // Blocks until a value arrives; nullopt once every sender is gone and the queue is empty.
+    std::optional<T> recv();
+    std::optional<T> recv_timeout(std::chrono::nanoseconds timeout, RecvStatus* status = nullptr);
+    std::optional<T> try_recv(RecvStatus* status = nullptr);
+
+private:
+    template <typename U>
+    friend std::pair<Sender<U>, Receiver<U>> make_channel(size_t capacity);
+    explicit Receiver(std::shared_ptr<detail::ChannelState<T>> s) : state_(std::move(s)) {}
+    void release();
+    std::shared_ptr<detail::ChannelState<T>> state_;
+};
+
+// capacity 0 makes an unbounded channel.
+template <typename T>
+std::pair<Sender<T>, Receiver<T>> make_channel(size_t capacity);
+
+// A single reply: one side fulfils it once, the other waits for it. Waiting on a slot
+// whose sender was dropped unfulfilled gives nullopt.
+template <typename T>
+class ReplySender;
+template <typename T>
+class ReplyReceiver;
+template <typename T>
+std::pair<ReplySender<T>, ReplyReceiver<T>> make_reply();
+
+}  // namespace ostrel
+
+#include "base/channel_impl.hpp"

@@ -1,0 +1,47 @@
+#pragma once
+// Named threads with a chosen stack size.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/error.hpp"
+
+namespace ostrel {
+
+// A joinable thread handle. Destroying a handle that was neither joined nor detached
+// detaches it. An InternalError (or any exception) thrown by the thread's function is
+// caught on the thread and handed to join().
+class NamedThread {
+public:
+    NamedThread() = default;
+    NamedThread(NamedThread&&) noexcept;
+    NamedThread& operator=(NamedThread&&) noexcept;
+    ~NamedThread();
+
+    bool joinable() const;
+    // Waits for the thread; returns the failure text when its function threw.
+    Result<void> join();
+    void detach();
+
+private:
+    friend Result<NamedThread> spawn_named(std::string name, size_t stack_size, std::function<void()> fn);
+    struct State;
+    std::shared_ptr<State> state_;
+    unsigned long handle_ = 0;  // pthread_t
+    bool joinable_ = false;
+};
+
+// Starts `fn` on a new thread named `name` (cut to 15 bytes for the OS, at a UTF-8
+// boundary) with `stack_size` bytes of stack (0: the platform default).
+// Fails with "failed to spawn thread" when the OS refuses.
+Result<NamedThread> spawn_named(std::string name, size_t stack_size, std::function<void()> fn);
+
+// The name as the OS receives it.
+std::string os_thread_name(std::string_view name);
+
+// Processors available to this process (sched_getaffinity); 1 when unknown.
+size_t available_processors();
+
+}  // namespace ostrel

@@ -1,0 +1,63 @@
+#pragma once
+// The titles' line-break data: break classes by code-point range and the 30 x 30
+// class-pair table, read from the executable-table bundle, and the break finders
+// built on them.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "base/error.hpp"
+
+namespace ostrel::format {
+class ExeBundle;
+}
+
+namespace ostrel {
+
+struct LineBreakRange {
+    uint32_t first = 0;
+    uint32_t last = 0;  // inclusive
+    uint8_t cls = 0;
+};
+
+class LineBreakTables {
+public:
+    static constexpr size_t kRangeCount = 1986;
+    static constexpr size_t kPairCount = 900;
+    static constexpr size_t kClassTableBytes = kRangeCount * 4;  // 7944
+    static constexpr size_t kPairTableBytes = kPairCount * 4;    // 3600
+
+    LineBreakTables() = default;
+    // Tables from expanded data (tests and tools); ranges must ascend by `first`.
+    LineBreakTables(std::vector<LineBreakRange> ranges, std::vector<uint32_t> pairs);
+
+    // Reads both tables of the recognised build from the bundle. Errors: the bundle's
+    // own for an unknown build, "line break classes", "line break pairs".
+    static Result<LineBreakTables> from_exe_tables(const format::ExeBundle& bundle);
+    // The stored forms: 1986 x (u16 first, u8 extent, u8 class) and 900 u32 cells.
+    static LineBreakTables from_stored(std::span<const uint8_t, kClassTableBytes> classes,
+                                       std::span<const uint8_t, kPairTableBytes> pairs);
+
+    const std::vector<LineBreakRange>& ranges() const { return ranges_; }
+    const std::vector<uint32_t>& pairs() const { return pairs_; }
+
+    // The stored class of a code point; 14 outside every range.
+    uint8_t class_of(char32_t cp) const;
+    // Index of the last character of the line that begins at `start`, with `limit`
+    // the last index that may stay on the line.
+    size_t next_break(std::span<const char32_t> text, size_t start, size_t limit) const;
+
+private:
+    std::vector<LineBreakRange> ranges_;
+    std::vector<uint32_t> pairs_;
+};
+
+using LineBreakTablesHandle = std::shared_ptr<const LineBreakTables>;
+
+// A simpler break finder for when no tables are installed; `limit` is exclusive.
+size_t fallback_break(std::span<const char32_t> text, size_t start, size_t limit);
+
+}  // namespace ostrel
