@@ -20,6 +20,7 @@
 #include "base/utf8.hpp"
 #include "c_args.hpp"
 #include "diagnostics/text_layout.hpp"
+#include "frame_stats.hpp"
 #include "game/engine_globals.hpp"
 #include "host_pull.hpp"
 #include "input.hpp"
@@ -39,17 +40,11 @@ struct PluginHandle {
     bool touch_active = false;
     int64_t touch_id = 0;
     std::string custom_font_path;
-    bool render_time_valid = false;
-    uint32_t render_time_us = 0;
-    uint64_t measured_frames = 0;
-    uint64_t measured_ns = 0;
-    uint64_t max_frame_ns = 0;
-    std::optional<std::chrono::steady_clock::time_point> last_wall_time;
+    qvostrel::FrameTimeStatistics timing;  // render time, measured frames, wall clock
     Session* session = nullptr;
     double pointer_x = 0;
     double pointer_y = 0;
     double render_scale = 1.0;
-    uint64_t last_frames_read_back = 0;
     uint32_t display_flag = 0;
     uint32_t font_force = 0;
     bool stop_sent = false;
@@ -68,7 +63,6 @@ constexpr const char kEngineId[] = QVOSTREL_ENGINE_ID;
 // One static text: the descriptor's version_text and qvostrel_version() return the
 // same address.
 constexpr const char kVersionText[] = "qvostrel 0.1.0 (ostrel 0.9.10)";
-constexpr uint64_t kMaxCountedGapNs = 500'000'000;
 
 // Zero-initialised; filled once by fill_plugin_descriptor. The reserved word and the
 // slots of entry points this library does not provide stay 0.
@@ -142,31 +136,13 @@ int32_t inspect_savedata(const uint8_t* save_bytes, size_t save_size, const char
     });
 }
 
-void update_frame_statistics(PluginHandle& h) {
+void record_frame_statistics(PluginHandle& h) {
     FrameStats stats;
     Session::frame_stats(h.session, &stats);
-    const uint64_t n = stats.frames_read_back;
-    if (n <= h.last_frames_read_back) return;
-    const uint64_t d = n - h.last_frames_read_back;
-    h.last_frames_read_back = n;
-    const auto now = std::chrono::steady_clock::now();
-    if (h.last_wall_time && now > *h.last_wall_time) {
-        const auto gap_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - *h.last_wall_time).count();
-        const uint64_t gap = gap_ns < 0 ? 0 : static_cast<uint64_t>(gap_ns);
-        if (gap <= kMaxCountedGapNs) {
-            h.measured_frames += d;
-            h.measured_ns += gap;
-            h.max_frame_ns = std::max(h.max_frame_ns, gap / d);
-        }
-    }
-    h.last_wall_time = now;
-    const FrameTimings t = Session::timings_of(h.session);
-    const double sum = t.compose_ms + t.readback_ms;
-    if (std::isfinite(t.compose_ms) && std::isfinite(t.readback_ms) && sum >= 0.0) {
-        const int64_t us = std::clamp<int64_t>(ostrel::round_sat<int64_t>(sum * 1000.0), 0, 2'000'000);
-        h.render_time_us = static_cast<uint32_t>(us);
-        h.render_time_valid = true;
-    }
+    update_frame_statistics(h.timing, stats.frames_read_back, std::chrono::steady_clock::now(), [&] {
+        const FrameTimings t = Session::timings_of(h.session);
+        return std::pair{t.compose_ms, t.readback_ms};
+    });
 }
 
 // The input kinds, under the handle's lock.
@@ -442,7 +418,7 @@ static int32_t plugin_tick(PluginHandle* h, double elapsed) noexcept {
             }
             return int32_t{0};
         }
-        update_frame_statistics(*h);
+        record_frame_statistics(*h);
         return r;
     });
     // The event function runs after the lock has been released.
@@ -464,7 +440,7 @@ static void plugin_lifecycle(PluginHandle* h, int32_t event) noexcept {
             h->background_paused.store(true, std::memory_order_relaxed);
             locked_void(h, [&] {
                 h->touch_active = false;
-                h->last_wall_time.reset();
+                h->timing.last_wall_time.reset();
                 Session::reset_input(h->session);
                 Session::set_audio_paused(h->session, 1);
             });
@@ -472,7 +448,7 @@ static void plugin_lifecycle(PluginHandle* h, int32_t event) noexcept {
         case 5: locked_void(h, [&] { (void)Session::command(h->session, 11, 0); }); break;
         case 6:
             h->silence_gate.store(true, std::memory_order_relaxed);
-            locked_void(h, [&] { h->last_wall_time.reset(); });
+            locked_void(h, [&] { h->timing.last_wall_time.reset(); });
             break;
         case 7: h->silence_gate.store(false, std::memory_order_relaxed); break;
     }
@@ -612,12 +588,12 @@ static void plugin_frame_info(PluginHandle* h, FrameInfo* info) noexcept {
         f.skip_mode = stats.skip_mode;
         f.frames_read_back = stats.frames_read_back;
         if (extended) {
-            f.measured_frames = h->measured_frames;
-            f.measured_ns = h->measured_ns;
-            f.max_frame_ns = std::exchange(h->max_frame_ns, 0);
+            f.measured_frames = h->timing.measured_frames;
+            f.measured_ns = h->timing.measured_ns;
+            f.max_frame_ns = std::exchange(h->timing.max_frame_ns, 0);
             f.extended = 1;
-            f.render_time_valid = h->render_time_valid ? 1 : 0;
-            f.render_time_us = h->render_time_valid ? h->render_time_us : 0;
+            f.render_time_valid = h->timing.render_time_valid ? 1 : 0;
+            f.render_time_us = h->timing.render_time_valid ? h->timing.render_time_us : 0;
         }
         std::memcpy(info, &f, f.size);
     });

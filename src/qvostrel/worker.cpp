@@ -542,6 +542,33 @@ ostrel::Result<void> start_engine(WorkerContext& context, std::vector<uint8_t>& 
     return {};
 }
 
+std::optional<std::pair<uint64_t, std::string>> message_update(
+    MessageCache& cache, const std::tuple<uint64_t, uint64_t, uint8_t, uint64_t>& reveal,
+    const std::vector<std::string>& lines) {
+    OSTREL_CHECK(!cache.in_use, "message cache used re-entrantly");
+    cache.in_use = true;
+    struct Release {
+        bool& flag;
+        ~Release() { flag = false; }
+    } release{cache.in_use};
+    if (cache.reveal == reveal) return std::nullopt;
+    cache.reveal = reveal;
+    if (lines.empty()) return std::nullopt;
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i) text += '\n';
+        text += lines[i];
+    }
+    const uint64_t number = std::get<0>(reveal);
+    if (cache.last_message == number && cache.last_text == text) return std::nullopt;
+    if (cache.last_message != number) {
+        cache.last_message = number;
+        cache.serial += 1;
+    }
+    cache.last_text = text;
+    return std::pair{cache.serial, std::move(text)};
+}
+
 StatusSnapshot reply_status_snapshot(WorkerContext& context) {
     if (context.engine) return build_status_snapshot(context, *context.engine);
     return minimal_snapshot(context);
@@ -616,30 +643,10 @@ StatusSnapshot build_status_snapshot(WorkerContext& context, EngineInstance& e) 
         d.render_scale = context.config.render_scale;
     }
 
-    MessageCache& cache = context.message_cache;
-    OSTREL_CHECK(!cache.in_use, "message cache used re-entrantly");
-    cache.in_use = true;
-    if (cache.reveal != view.reveal_status) {
-        cache.reveal = view.reveal_status;
-        if (!view.message_lines.empty()) {
-            std::string text;
-            for (size_t i = 0; i < view.message_lines.size(); ++i) {
-                if (i) text += '\n';
-                text += view.message_lines[i];
-            }
-            const uint64_t number = std::get<0>(view.reveal_status);
-            if (!(cache.last_message == number && cache.last_text == text)) {
-                if (cache.last_message != number) {
-                    cache.last_message = number;
-                    cache.serial += 1;
-                }
-                cache.last_text = text;
-                s.message_serial = cache.serial;
-                s.message_text = std::move(text);
-            }
-        }
+    if (auto update = message_update(context.message_cache, view.reveal_status, view.message_lines)) {
+        s.message_serial = update->first;
+        s.message_text = std::move(update->second);
     }
-    cache.in_use = false;
 
     s.timings = {e.update_ms, e.compose_ms, e.readback_ms};
     s.frame_width = e.width;

@@ -83,6 +83,12 @@ struct MessageCache {
     bool in_use = false;
 };
 
+// The message update of a snapshot: (serial, text) when the message changed. The
+// serial counts distinct messages; a message whose text grows keeps its serial.
+std::optional<std::pair<uint64_t, std::string>> message_update(
+    MessageCache& cache, const std::tuple<uint64_t, uint64_t, uint8_t, uint64_t>& reveal,
+    const std::vector<std::string>& lines);
+
 struct WorkerContext {
     std::optional<EngineInstance> engine;
     SessionConfig config;
