@@ -184,6 +184,7 @@ TEST(ParagraphLines, KinsokuAtWidth200) {
         {"half-width span: ten letters in a line", "\x10" "abcdefghijkl\x11", {11}},
         {"after the cut the letters are full width", "\x10" + repeat("abcdefghijkl", 2) + "\x11", {11, 20}},
         {"a dash run moves the candidate past it", "あああœœœ。あ", {18}},
+        {"a span opened before a newline stays half-width after it", "\x10" "abcdefghij\nabcdefghijkl\x11", {22}},
     };
     for (const auto& c : cases) EXPECT_EQ(starts(c.text, 200), c.expected) << c.name;
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/utf8.hpp"
+#include "game/engine_globals.hpp"
 #include "text/markup.hpp"
 
 namespace ostrel::text {
@@ -204,6 +204,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "Control(0) Control(2) Control(9) Control(31)"},
         ParseCase{"0x7F and up are text", "\x7F\u00E9", kJapanese, "Text(\x7F\u00E9)"},
         ParseCase{"invalid bytes read as U+FFFD", "a\xC3" "b", kJapanese, "Text(a\uFFFDb)"}));
+
+TEST(ParseMarkup, ReadsTheRunningTitleAndLanguage) {
+    reset_engine_globals();
+    EXPECT_EQ(describe(parse_markup("a  b[heart]", 1)), "Text(a\u3000b\u2020)");
+    set_current_language(kLanguageEnglish);
+    EXPECT_EQ(describe(parse_markup("a  b", 1)), "Text(a  b)");
+    set_title_variant(1);
+    EXPECT_EQ(markup_to_display_text("<base|ruby>"), "<base|ruby>");
+    set_title_variant(2);
+    set_current_language(kLanguageJapanese);
+    EXPECT_EQ(describe(parse_markup("[heart]@c5", 1)), "Text([heart]) ColourExtra(0)");
+    reset_engine_globals();
+    EXPECT_EQ(describe(parse_markup("[heart]", 0)), "Text(\u00B2)");
+}
 
 TEST(MarkupDisplayText, Cases) {
     const std::pair<std::string, std::string> cases[] = {
