@@ -2,6 +2,7 @@
 // line-break tables for the last opportunity before the overflow, and corrects it by
 // the column model and the kinsoku decision, as the titles' console text engine does.
 
+#include <algorithm>
 #include <optional>
 
 #include "base/log.hpp"
@@ -51,6 +52,7 @@ private:
     void replay_controls(size_t from, size_t to);
     std::optional<size_t> measure(size_t start, float width_limit);
     size_t break_candidate(size_t start, size_t overflow);
+    size_t chars_remaining(size_t pos) const;
     size_t walk_candidate(size_t start, int32_t m) const;
     size_t skip_to_after(size_t pos, size_t limit, uint8_t terminator) const;
 
@@ -64,6 +66,7 @@ private:
     bool hold_ = false;
     bool callback_span_ = false;
 
+    // The whole text decoded once: code points and their byte offsets.
     std::vector<char32_t> cps_;
     std::vector<size_t> offsets_;
 };
@@ -158,19 +161,37 @@ std::optional<size_t> Breaker::measure(size_t start, float width_limit) {
 
 // The table's break candidate for a line that overflows at byte `overflow`.
 size_t Breaker::break_candidate(size_t start, size_t overflow) {
-    cps_.clear();
-    offsets_.clear();
+    // The text is decoded once; a line start off the decoded character grid (possible only
+    // in malformed text) is decoded on its own.
+    const auto it = std::lower_bound(offsets_.begin(), offsets_.end(), start);
+    if (it != offsets_.end() && *it == start) {
+        const size_t first = static_cast<size_t>(it - offsets_.begin());
+        const auto ot = std::lower_bound(it, offsets_.end(), overflow);
+        size_t k = static_cast<size_t>(ot - it);
+        if (ot == offsets_.end() || *ot != overflow) k = offsets_.size() - 1 - first;
+        const size_t r = tables_.next_break(std::span<const char32_t>(cps_).subspan(first), 0, k);
+        return first + r < offsets_.size() ? offsets_[first + r] : t_.size();
+    }
+    std::vector<char32_t> cps;
+    std::vector<size_t> offsets;
     size_t k = SIZE_MAX;
     for (size_t pos = start; pos < t_.size();) {
         const PChar ch = read_char(t_, pos);
-        if (pos == overflow) k = cps_.size();
-        cps_.push_back(code_point_of(t_, ch));
-        offsets_.push_back(pos);
+        if (pos == overflow) k = cps.size();
+        cps.push_back(code_point_of(t_, ch));
+        offsets.push_back(pos);
         pos = ch.end();
     }
-    if (k == SIZE_MAX) k = cps_.empty() ? 0 : cps_.size() - 1;
-    const size_t r = tables_.next_break(cps_, 0, k);
-    return r < offsets_.size() ? offsets_[r] : t_.size();
+    if (k == SIZE_MAX) k = cps.empty() ? 0 : cps.size() - 1;
+    const size_t r = tables_.next_break(cps, 0, k);
+    return r < offsets.size() ? offsets[r] : t_.size();
+}
+
+size_t Breaker::chars_remaining(size_t pos) const {
+    const auto it = std::lower_bound(offsets_.begin(), offsets_.end(), pos);
+    if (it == offsets_.end()) return pos >= t_.size() ? 0 : chars_from(t_, pos);
+    if (*it == pos) return static_cast<size_t>(offsets_.end() - it);
+    return chars_from(t_, pos);
 }
 
 // When a line is over its columns, the console counts m - 2 columns from the line's start
@@ -254,6 +275,15 @@ ParagraphBreaks Breaker::run(float first_width, float full_width, float indent) 
     }
     const int32_t m_next = *m_next_opt;
     const float continuation_width = (indent > 0 && indent < full_width) ? full_width - indent : full_width;
+
+    cps_.reserve(L);
+    offsets_.reserve(L);
+    for (size_t pos = 0; pos < L;) {
+        const PChar ch = read_char(t_, pos);
+        cps_.push_back(code_point_of(t_, ch));
+        offsets_.push_back(pos);
+        pos = ch.end();
+    }
 
     size_t S = 0;
     float W = first_width;
@@ -344,7 +374,7 @@ ParagraphBreaks Breaker::run(float first_width, float full_width, float indent) 
         }
 
         // The decision: where the next line starts, and whether the caller learns of it.
-        const size_t remaining = chars_from(t_, Q);
+        const size_t remaining = chars_remaining(Q);
         size_t next = Q;
         bool record = true;
         if (remaining < static_cast<size_t>(std::max(rules_.threshold, 0)) && in_set(rules_.start_forbidden, cand)) {

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "base/error.hpp"
 #include "base/utf8.hpp"
 
 namespace ostrel::text {
@@ -88,7 +89,7 @@ std::optional<uint8_t> special_icon(std::string_view name) {
 class Parser {
 public:
     Parser(std::string_view text, uint32_t icon_column, const MarkupContext& ctx)
-        : reader_(text, ctx.english), icon_column_(icon_column), ctx_(ctx) {}
+        : text_(text), reader_(text, ctx.english), icon_column_(icon_column), ctx_(ctx) {}
 
     std::vector<MarkupToken> run();
 
@@ -109,12 +110,45 @@ private:
     void angle_ruby();
     void bracket_icon();
 
+    // The base of the latest ruby. After a failed control-code ruby it is the bytes up to
+    // the next 0x02, read only when a loose ruby needs it, so that a text full of 0x01
+    // bytes is not read once per byte.
+    void set_last_base(std::string base) {
+        last_base_ = std::move(base);
+        lazy_base_.reset();
+    }
+    std::optional<std::string> last_base() const {
+        if (lazy_base_) {
+            std::string out;
+            MarkupCharReader r(text_.substr(lazy_base_->first, lazy_base_->second - lazy_base_->first), ctx_.english);
+            while (auto c = r.next_char()) utf8::append(out, *c);
+            return out;
+        }
+        return last_base_;
+    }
+
+    // The first 0x02 byte at or after `from`; remembers the last answer, which stays
+    // right for every later start up to it.
+    size_t next_code_2(size_t from) {
+        if (!(next2_known_ && next2_from_ <= from && (next2_ == std::string_view::npos || next2_ >= from))) {
+            next2_ = text_.find('\x02', from);
+            next2_from_ = from;
+            next2_known_ = true;
+        }
+        return next2_;
+    }
+
+    std::string_view text_;
     MarkupCharReader reader_;
     uint32_t icon_column_;
     MarkupContext ctx_;
     std::vector<MarkupToken> tokens_;
     std::string pending_;
     std::optional<std::string> last_base_;
+    std::optional<std::pair<size_t, size_t>> lazy_base_;
+    bool next2_known_ = false;
+    size_t next2_from_ = 0;
+    size_t next2_ = 0;
     bool span_open_ = false;
     bool icon_run_ = false;
 };
@@ -254,22 +288,22 @@ void Parser::control_ruby() {
     flush();
     MarkupCharReader attempt = reader_;
     if (auto ruby = read_control_ruby(attempt)) {
-        last_base_ = ruby->base;
+        set_last_base(ruby->base);
         tokens_.push_back(MarkupToken{MarkupToken::Ruby{std::move(ruby->base), std::move(ruby->ruby), 0, 1}});
         reader_ = attempt;
         return;
     }
     // A failed ruby: look for a 0x02 further on; the text after the 0x01 is then read
-    // again character by character.
-    MarkupCharReader search = reader_;
-    std::string base;
-    while (auto c = search.next_char()) {
-        if (*c == 0x02) {
-            last_base_ = std::move(base);
-            tokens_.push_back(MarkupToken{MarkupToken::Control{1}});
-            return;
-        }
-        utf8::append(base, *c);
+    // again character by character. The reader holds nothing back right after the 0x01
+    // (which is no space), and a 0x02 byte is always a character of its own.
+    OSTREL_CHECK(!reader_.holds_char(), "markup reader holds a character after 0x01");
+    const size_t from = reader_.position();
+    const size_t found = next_code_2(from);
+    if (found != std::string_view::npos) {
+        last_base_.reset();
+        lazy_base_ = std::pair{from, found};
+        tokens_.push_back(MarkupToken{MarkupToken::Control{1}});
+        return;
     }
     tokens_.push_back(MarkupToken{MarkupToken::RawRuby{}});
 }
@@ -286,7 +320,7 @@ void Parser::loose_ruby() {
         utf8::append(ruby, *c);
     }
     MarkupToken::RawRuby token{std::move(ruby), std::nullopt};
-    if (closed && last_base_) token.base = *last_base_;
+    if (closed) token.base = last_base();
     tokens_.push_back(MarkupToken{std::move(token)});
 }
 
@@ -324,7 +358,7 @@ void Parser::angle_ruby() {
     } else {
         ruby = std::move(ruby_raw);
     }
-    last_base_ = base;
+    set_last_base(base);
     tokens_.push_back(MarkupToken{MarkupToken::Ruby{std::move(base), std::move(ruby), marked, 0}});
 }
 

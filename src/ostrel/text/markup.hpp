@@ -19,6 +19,9 @@ public:
     MarkupCharReader(std::string_view text, bool no_pairing) : text_(text), no_pairing_(no_pairing) {}
 
     std::optional<char32_t> next_char();
+    // Bytes consumed so far, and whether a character is held back beyond them.
+    size_t position() const { return pos_; }
+    bool holds_char() const { return held_ == Held::Char; }
 
 private:
     enum class Held : uint8_t { Empty, Char, End };
