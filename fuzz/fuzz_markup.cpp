@@ -17,7 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const auto tokens = ostrel::text::parse_markup(text, column, ctx);
     bool span_open = false;
+    bool previous_text = false;
     for (const MarkupToken& t : tokens) {
+        const bool is_text = t.get_if<MarkupToken::Text>() != nullptr;
+        if (is_text && previous_text) abort();  // runs are merged between other tokens
+        previous_text = is_text;
         if (auto* run = t.get_if<MarkupToken::Text>(); run && run->text.empty()) abort();
         if (auto* cell = t.get_if<MarkupToken::IconCell>(); cell && cell->text.empty()) abort();
         if (auto* span = t.get_if<MarkupToken::FontSpan>()) {

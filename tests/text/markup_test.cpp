@@ -192,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"borders", "@a1@a2@a3@a", kJapanese, "Border(1) Border(2) Border(0) Border(0)"},
         ParseCase{"font span closed at the end", "a@gb", kJapanese, "Text(a) FontSpan(1) Text(b) FontSpan(2)"},
         ParseCase{"g twice opens once", "@g@gx@h", kJapanese, "FontSpan(1) Text(x) FontSpan(2)"},
-        ParseCase{"h alone", "a@hb", kJapanese, "Text(a) Text(b)"},
+        ParseCase{"h alone leaves the run whole", "a@hb", kJapanese, "Text(ab)"},
+        ParseCase{"g in an open span leaves the run whole", "@ga@gb", kJapanese, "FontSpan(1) Text(ab) FontSpan(2)"},
         ParseCase{"styles and breaks", "a@ib@rc@nd@xe^f", kJapanese,
                   "Text(a) Slant Text(b) Reset Text(c) LineBreak(0) Text(d) PageBreak(0) Text(e) LineBreak(0) Text(f)"}));
 

@@ -252,15 +252,15 @@ void Parser::command() {
             }
             break;
         }
+        // A '@g' inside an open span and a '@h' outside one add no token, and so leave the
+        // text run around them whole: callers expect one text token between two others.
         case U'g':
-            flush();
             if (!span_open_) {
                 push(MarkupToken::FontSpan{1});
                 span_open_ = true;
             }
             break;
         case U'h':
-            flush();
             if (span_open_) {
                 push(MarkupToken::FontSpan{2});
                 span_open_ = false;
