@@ -189,6 +189,18 @@ TEST(ParagraphLines, KinsokuAtWidth200) {
     for (const auto& c : cases) EXPECT_EQ(starts(c.text, 200), c.expected) << c.name;
 }
 
+TEST(ParagraphLines, HoldSectionsAndRuleSets) {
+    // In the multi-language edition 0x03..0x04 holds the scales: the 0x10 inside does not
+    // halve the kana, and the span left open makes the count fall back to the limit.
+    const std::string held = "\x03\x10\x04" + repeat("あ", 10) + "\x11";
+    EXPECT_EQ(starts(held, 200, kKinsokuRulesMultiLanguage), (std::vector<size_t>{21}));
+    // An opening bracket where the column walk stops begins the next line, in both
+    // column-walk variants.
+    const std::string bracket = "あああ「ああああ";
+    EXPECT_EQ(starts(bracket, 200, kKinsokuRulesJapanese), (std::vector<size_t>{9}));
+    EXPECT_EQ(starts(bracket, 200, kKinsokuRulesSecondTitle), (std::vector<size_t>{9}));
+}
+
 TEST(ParagraphLines, PageBreaks) {
     const ParagraphMetrics m{{}, 40.0f, 0.0f, 0.5f};
     const std::string text = "ああ\x0C" "ああ";
