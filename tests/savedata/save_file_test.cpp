@@ -1,12 +1,11 @@
 #include "savedata/save_file.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -112,14 +111,14 @@ TEST(SaveFile, MissingFileIsBlankQuietlyButAnErrorForTheStrictReader) {
 
     auto read = SaveImage::read_file(folder.save_path());
     ASSERT_FALSE(read.has_value());
-    EXPECT_EQ(read.error().chain(), fmt::format("reading {}: {}", folder.save_path().string(),
-                                                std::system_category().message(ENOENT)));
+    EXPECT_EQ(read.error().chain(),
+              fmt::format("reading {}: {}", folder.save_path().string(), std::system_category().message(ENOENT)));
     // A folder in the file's place cannot be read either.
     fs::create_directory(folder.save_path());
     read = SaveImage::read_file(folder.save_path());
     ASSERT_FALSE(read.has_value());
-    EXPECT_EQ(read.error().chain(), fmt::format("reading {}: {}", folder.save_path().string(),
-                                                std::system_category().message(EISDIR)));
+    EXPECT_EQ(read.error().chain(),
+              fmt::format("reading {}: {}", folder.save_path().string(), std::system_category().message(EISDIR)));
 }
 
 TEST(SaveFile, UninitialisedSystemAreaIsReplacedAndSlotsKept) {
@@ -133,7 +132,8 @@ TEST(SaveFile, UninitialisedSystemAreaIsReplacedAndSlotsKept) {
         ASSERT_TRUE(read.has_value());
         const SaveLayout& l = read->layout();
         SaveImage blank = SaveImage::new_blank();
-        EXPECT_EQ(to_vector(read->bytes().first(l.system_area_size())), to_vector(blank.bytes().first(l.system_area_size())));
+        EXPECT_EQ(to_vector(read->bytes().first(l.system_area_size())),
+                  to_vector(blank.bytes().first(l.system_area_size())));
         EXPECT_EQ(to_vector(read->bytes().subspan(l.slot_base)), to_vector(image.bytes().subspan(l.slot_base)));
         EXPECT_EQ(read->u16_at(kInitialisedMarkerOffset), 1);
     }
@@ -173,6 +173,18 @@ TEST(SaveFile, DefaultPathIsRelativeAndItsFolderIsCreated) {
     fs::current_path(cwd);
     ASSERT_TRUE(written.has_value()) << written.error().chain();
     EXPECT_EQ(fs::file_size(folder.folder() / "ostrel" / "savedata000"), kFirstTitleLayout.file_size);
+}
+
+TEST(SaveFile, UncreatableFolderIsTheSystemErrorAlone) {
+    ScopedTitleVariant title(0);
+    ScopedSaveFolder folder;
+    testing::write_file(folder.folder() / "plain", std::string("file"));
+    set_savedata_root(folder.folder() / "plain" / "sub" / "savedata000");
+    auto written = SaveImage::new_blank().write_file();
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().layers().size(), 1u);
+    EXPECT_EQ(written.error().chain(), std::system_category().message(ENOTDIR));
+    EXPECT_EQ(testing::read_file(folder.folder() / "plain"), std::vector<uint8_t>({'f', 'i', 'l', 'e'}));
 }
 
 TEST(SaveFile, TemporaryPathReplacesTheExtension) {
@@ -233,12 +245,15 @@ TEST(SaveFile, WriteCutShortLeavesNoTemporaryAndTheOldFile) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit{1'000'000, 1'000'000};
+        struct rlimit limit {
+            1'000'000, 1'000'000
+        };
         setrlimit(RLIMIT_FSIZE, &limit);
         auto written = SaveImage::new_blank().write_file();
-        bool ok = !written.has_value() &&
-                  written.error().chain() == fmt::format("writing {}: {}", temporary_save_path(folder.save_path()).string(),
-                                                         std::system_category().message(EFBIG));
+        bool ok =
+            !written.has_value() &&
+            written.error().chain() == fmt::format("writing {}: {}", temporary_save_path(folder.save_path()).string(),
+                                                   std::system_category().message(EFBIG));
         _exit(ok ? 0 : 1);
     }
     int status = 0;

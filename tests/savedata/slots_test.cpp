@@ -81,8 +81,8 @@ TEST(SaveTimestamp, StoredBytesAndTimesBefore1970) {
     EXPECT_EQ(bytes, std::vector<uint8_t>({0xEE, 0xEE, 0xE8, 0x07, 2, 29, 13, 5, 9}));
     EXPECT_EQ(SaveTimestamp::to_unix_seconds(bytes, 2), int64_t(kLeapDay));
 
-    for (SaveTimestamp before : {SaveTimestamp{1969, 12, 31, 23, 59, 59}, SaveTimestamp{0, 0, 0, 0, 0, 0},
-                                 SaveTimestamp{1, 1, 1, 0, 0, 0}}) {
+    for (SaveTimestamp before :
+         {SaveTimestamp{1969, 12, 31, 23, 59, 59}, SaveTimestamp{0, 0, 0, 0, 0, 0}, SaveTimestamp{1, 1, 1, 0, 0, 0}}) {
         EXPECT_EQ(before.to_unix_seconds(), 0);
     }
     EXPECT_EQ((SaveTimestamp{1970, 1, 1, 0, 0, 1}).to_unix_seconds(), 1);
@@ -138,7 +138,8 @@ TEST(SaveSlotRecord, BuildPlacesHeaderBlobsAndTimestamp) {
         EXPECT_EQ(std::count(r.begin() + 8, r.begin() + 8 + l.main_blob_size, 0xA1), l.main_blob_size);
         const size_t second_end = l.second_blob_offset + l.second_blob_size;
         EXPECT_EQ(std::count(r.begin() + l.second_blob_offset, r.begin() + second_end, 0xB2), l.second_blob_size);
-        EXPECT_TRUE(std::all_of(r.begin() + second_end, r.begin() + l.timestamp_offset, [](uint8_t b) { return b == 0; }));
+        EXPECT_TRUE(
+            std::all_of(r.begin() + second_end, r.begin() + l.timestamp_offset, [](uint8_t b) { return b == 0; }));
         EXPECT_EQ(SaveTimestamp::to_unix_seconds(r, l.timestamp_offset), int64_t(kLeapDay));
         EXPECT_TRUE(std::all_of(r.begin() + l.timestamp_offset + 7, r.end(), [](uint8_t b) { return b == 0; }));
 

@@ -11,8 +11,10 @@ static_assert(kSecondTitleLayout.file_size ==
               kSecondTitleLayout.slot_base + kSecondTitleLayout.slot_count * kSecondTitleLayout.slot_stride);
 static_assert(kFirstTitleLayout.timestamp_offset + 7 <= kFirstTitleLayout.slot_record_size);
 static_assert(kSecondTitleLayout.timestamp_offset + 7 <= kSecondTitleLayout.slot_record_size);
-static_assert(kFirstTitleLayout.read_marks_offset + kFirstTitleLayout.read_marks_size <= kFirstTitleLayout.latest_slot_offset);
-static_assert(kSecondTitleLayout.read_marks_offset + kSecondTitleLayout.read_marks_size <= kSecondTitleLayout.latest_slot_offset);
+static_assert(kFirstTitleLayout.read_marks_offset + kFirstTitleLayout.read_marks_size <=
+              kFirstTitleLayout.latest_slot_offset);
+static_assert(kSecondTitleLayout.read_marks_offset + kSecondTitleLayout.read_marks_size <=
+              kSecondTitleLayout.latest_slot_offset);
 
 const SaveLayout& save_layout() { return save_layout_for(is_second_title()); }
 

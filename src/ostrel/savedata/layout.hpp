@@ -35,11 +35,11 @@ struct SaveLayout {
     uint32_t slot_base;
     uint32_t slot_stride;
     uint32_t slot_record_size;
-    uint32_t main_blob_offset;    // inside a record
+    uint32_t main_blob_offset;  // inside a record
     uint32_t main_blob_size;
     uint32_t second_blob_offset;  // inside a record
     uint32_t second_blob_size;
-    uint32_t timestamp_offset;    // inside a record
+    uint32_t timestamp_offset;  // inside a record
 
     // System area.
     uint32_t config_block_offset;

@@ -47,9 +47,7 @@ private:
 // System errors come back as "reading {path}: {system text}"; a wrong size as
 // "{path}: {n} bytes, expected {size}".
 Result<std::vector<uint8_t>> read_exact_size(const std::filesystem::path& path, uint64_t expected) {
-    auto io_fail = [&](int err) {
-        return fail(os_error(err).add_context(fmt::format("reading {}", path.string())));
-    };
+    auto io_fail = [&](int err) { return fail(os_error(err).add_context(fmt::format("reading {}", path.string()))); };
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return io_fail(errno);
     struct stat st {};

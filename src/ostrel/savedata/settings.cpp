@@ -50,13 +50,15 @@ float value_f_fraction(int32_t word) { return static_cast<float>(word) * (1.0f /
 GameSettings first_from(ConstConfigBlock b) {
     GameSettings s;
     s.channel_volumes.resize(kFirstChannels);
-    for (size_t i = 0; i < kFirstChannels; ++i) s.channel_volumes[i] = static_cast<float>(u16_at(b, 52 + 2 * i)) / 100.0f;
+    for (size_t i = 0; i < kFirstChannels; ++i)
+        s.channel_volumes[i] = static_cast<float>(u16_at(b, 52 + 2 * i)) / 100.0f;
     s.value_a = u16_at(b, 14);
     s.value_b = u16_at(b, 16);
     s.time_c = u16_at(b, 92);
     s.time_d = u16_at(b, 28);
     s.value_e = static_cast<float>(u16_at(b, 10)) / 100.0f;
-    s.option_bits = (byte_at(b, 100) != 0 ? 1u : 0u) | (byte_at(b, 101) != 0 ? 2u : 0u) | (byte_at(b, 102) != 0 ? 4u : 0u);
+    s.option_bits =
+        (byte_at(b, 100) != 0 ? 1u : 0u) | (byte_at(b, 101) != 0 ? 2u : 0u) | (byte_at(b, 102) != 0 ? 4u : 0u);
     s.mute_bits = ~u32_at(b, 36) & low_bits_mask(kFirstChannels);
     s.value_f = 1.0f;
     s.flag1 = byte_at(b, 90) != 0;
@@ -168,8 +170,8 @@ std::vector<uint8_t> first_default_block() {
     std::vector<uint8_t> b(kFirstTitleLayout.config_block_size, 0);
     ConfigBlock blk(b);
     const std::pair<size_t, uint16_t> words[] = {
-        {0, 255}, {4, 40},  {6, 100}, {8, 40},  {10, 10}, {14, 35}, {16, 15},  {18, 0xFFFF}, {20, 1},
-        {28, 2200}, {30, 1}, {32, 1},  {40, 3},  {46, 1},  {48, 40}, {92, 3000},
+        {0, 255}, {4, 40},    {6, 100}, {8, 40}, {10, 10}, {14, 35}, {16, 15}, {18, 0xFFFF},
+        {20, 1},  {28, 2200}, {30, 1},  {32, 1}, {40, 3},  {46, 1},  {48, 40}, {92, 3000},
     };
     for (auto [off, v] : words) set_u16(blk, off, v);
     set_u32(blk, 36, 0x3FFF'FFFF);
@@ -179,9 +181,9 @@ std::vector<uint8_t> first_default_block() {
 }
 
 std::vector<uint8_t> second_default_block() {
-    static constexpr int16_t head[] = {255, 2,  0, 127, 1,  255, 255, 255, 255, 0, 127, 127, 127, 127, 0,
-                                       0,   127, 127, -1, 1, 0,   0,   0,   127, 1, 1,   1,   1,   0,   0,
-                                       -1,  16383, 3, 0, 0,  0,   0,   0,   0,   1, 1,   0,   127};
+    static constexpr int16_t head[] = {255, 2,     0,   127, 1, 255, 255, 255, 255, 0, 127, 127, 127, 127, 0,
+                                       0,   127,   127, -1,  1, 0,   0,   0,   127, 1, 1,   1,   1,   0,   0,
+                                       -1,  16383, 3,   0,   0, 0,   0,   0,   0,   1, 1,   0,   127};
     static constexpr int16_t tail[] = {15488, -458, 0, 1, 0, 1, 0, 0, 7};
     std::vector<uint8_t> b(kSecondTitleLayout.config_block_size, 0);
     ConfigBlock blk(b);
@@ -210,9 +212,7 @@ int32_t config_curve_c(int32_t v) {
     return v <= 127 ? v * 96 / 127 : ((v * 159 - 20193) >> 7) + 96;
 }
 
-float frame_count_to_ms(int32_t v) {
-    return static_cast<float>(510 - 2 * std::clamp(v, 0, 255)) * 1000.0f / 60.0f;
-}
+float frame_count_to_ms(int32_t v) { return static_cast<float>(510 - 2 * std::clamp(v, 0, 255)) * 1000.0f / 60.0f; }
 
 int32_t ms_to_frame_count(float ms) {
     int32_t best_v = 0;

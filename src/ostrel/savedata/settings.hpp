@@ -20,8 +20,8 @@ struct GameSettings {
     std::vector<float> channel_volumes;
     float value_a = 0;
     float value_b = 0;
-    float time_c = 0;  // milliseconds
-    float time_d = 0;  // milliseconds
+    float time_c = 0;   // milliseconds
+    float time_d = 0;   // milliseconds
     float value_e = 0;  // a fraction 0..1
     uint32_t option_bits = 0;
     uint32_t mute_bits = 0;  // bit i: channel i muted

@@ -116,8 +116,7 @@ int16_t SaveSlotRecord::family_tag() {
 }
 
 std::vector<uint8_t> SaveSlotRecord::build(std::span<const uint8_t> main_blob,
-                                           std::optional<std::span<const uint8_t>> second_blob,
-                                           uint64_t save_seconds) {
+                                           std::optional<std::span<const uint8_t>> second_blob, uint64_t save_seconds) {
     const SaveLayout& l = save_layout();
     OSTREL_CHECK(main_blob.size() == l.main_blob_size, "main blob of {} bytes, expected {}", main_blob.size(),
                  l.main_blob_size);
@@ -206,8 +205,8 @@ void SaveImage::update_latest_slot() {
     int64_t newest_seconds = -1;
     for (uint32_t n = 0; n < l.latest_slot_candidates; ++n) {
         if (!slot_used(n)) continue;
-        int64_t s = SaveTimestamp::to_unix_seconds(bytes().subspan(l.slot_offset(n), l.slot_record_size),
-                                                   l.timestamp_offset);
+        int64_t s =
+            SaveTimestamp::to_unix_seconds(bytes().subspan(l.slot_offset(n), l.slot_record_size), l.timestamp_offset);
         if (s > newest_seconds) {  // equal seconds keep the lower slot
             newest_seconds = s;
             newest = int32_t(n);
