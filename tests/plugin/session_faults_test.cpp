@@ -3,7 +3,9 @@
 // logging facade reaching the session's ring.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -24,9 +26,15 @@ using json = nlohmann::json;
 
 std::atomic<size_t> g_fail_kind{SIZE_MAX};
 std::atomic<bool> g_text_payload{true};
+std::atomic<size_t> g_stall_kind{SIZE_MAX};
 
-// Fails the next request of the chosen kind, once.
+// Fails (or stalls for 600 ms) the next request of the chosen kind, once.
 void failing_hook(size_t kind) {
+    size_t stall = kind;
+    if (g_stall_kind.compare_exchange_strong(stall, SIZE_MAX)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        return;
+    }
     size_t expected = kind;
     if (!g_fail_kind.compare_exchange_strong(expected, SIZE_MAX)) return;
     if (g_text_payload) throw std::runtime_error("boom");
@@ -50,6 +58,7 @@ protected:
     }
     void TearDown() override {
         g_fail_kind = SIZE_MAX;
+        g_stall_kind = SIZE_MAX;
         d->destroy(h);
         qvostrel::set_worker_request_hook(nullptr);
     }
@@ -194,6 +203,24 @@ TEST(WorkerRules, PanicTexts) {
     EXPECT_EQ(text_of([] { throw std::string("owned text"); }), "owned text");
     EXPECT_EQ(text_of([] { throw "static text"; }), "static text");
     EXPECT_EQ(text_of([] { throw 7; }), "unexpected panic inside ostrel runtime");
+}
+
+TEST_F(InProcess, StateQueryGivesUpOnAStalledWorker) {
+    ASSERT_EQ(d->start(h), 0);
+    g_stall_kind = 15;
+    const auto t0 = std::chrono::steady_clock::now();
+    const json s = summary();
+    const auto waited = std::chrono::steady_clock::now() - t0;
+    EXPECT_GE(waited, std::chrono::milliseconds(240));
+    EXPECT_LT(waited, std::chrono::milliseconds(590));
+    // Nothing was cached: the offline form with the query's own status word.
+    EXPECT_EQ(s["capture"]["status"], "timed_out_engine_hung");
+    EXPECT_EQ(s["capture"]["safepoint"], "cached");
+    EXPECT_EQ(s["schema"], "tolvane.engine_state.v1");
+    EXPECT_EQ(s["steps"], 1);
+    // The late answer is dropped; the next request is served normally.
+    EXPECT_EQ(d->tick(h, 0.016), 1);
+    EXPECT_EQ(summary()["capture"]["status"], "ok");
 }
 
 class ConstantRenderer : public ostrel::audio::HostPullRenderer {
