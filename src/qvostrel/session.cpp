@@ -323,7 +323,8 @@ void Session::frame_stats(Session* s, FrameStats* out) {
     if (!out) return;
     if (!s) {
         *out = FrameStats{};
-        std::memset(out, 0, sizeof *out);
+        out->logical_width = 0;  // a null session zeroes every field
+        out->logical_height = 0;
         return;
     }
     std::lock_guard lock(s->request_lock_);
