@@ -211,24 +211,21 @@ private:
     template <typename R, typename F>
     void frame_request(R& r, size_t kind, const char* panic_template, F&& work) {
         std::optional<ostrel::Result<void>> outcome;
+        std::optional<StatusSnapshot> snapshot;
         if (auto panic = guarded([&] {
                 run_hook(kind);
                 outcome = work();
+                if (*outcome) snapshot = reply_status_snapshot(ctx);
             })) {
             const std::string message = fmt::format(fmt::runtime(panic_template), *panic);
             std::vector<uint8_t>().swap(r.frame);
-            // A panic while reporting is contained like the original one.
+            // A failure while reporting is contained like the original one.
             (void)guarded([&] { report_engine_fault(ctx, message); });
             send_reply(r.reply, ostrel::fail("{}", message));
             return;
         }
         if (!*outcome) {
             engine_failure(r.reply, r.frame, std::move(*outcome).error());
-            return;
-        }
-        std::optional<StatusSnapshot> snapshot;
-        if (auto panic = guarded([&] { snapshot = reply_status_snapshot(ctx); })) {
-            send_reply(r.reply, ostrel::fail("{}", fmt::format(fmt::runtime(panic_template), *panic)));
             return;
         }
         const bool running = ctx.engine && ctx.engine->running;
