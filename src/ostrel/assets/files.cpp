@@ -1,0 +1,78 @@
+#include "assets/files.hpp"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+namespace ostrel::assets {
+namespace {
+
+std::unexpected<Error> system_error(int err) {
+    return fail("{} (os error {})", std::system_category().message(err), err);
+}
+
+// Closes the descriptor on every path out.
+struct Fd {
+    int fd;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+}  // namespace
+
+MappedFile::~MappedFile() {
+    if (data_ && size_) ::munmap(const_cast<uint8_t*>(data_), size_);
+}
+MappedFile::MappedFile(MappedFile&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+    if (this != &other) {
+        if (data_ && size_) ::munmap(const_cast<uint8_t*>(data_), size_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+Result<MappedFile> map_file_readonly(const std::filesystem::path& path) {
+    Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (f.fd < 0) return system_error(errno);
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0) return system_error(errno);
+    if (!S_ISREG(st.st_mode)) return system_error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    const size_t size = size_t(st.st_size);
+    if (size == 0) return MappedFile();
+    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, f.fd, 0);
+    if (p == MAP_FAILED) return system_error(errno);
+    return MappedFile(static_cast<const uint8_t*>(p), size);
+}
+
+Result<std::vector<uint8_t>> read_whole_file(const std::filesystem::path& path) {
+    Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (f.fd < 0) return system_error(errno);
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0) return system_error(errno);
+    if (S_ISDIR(st.st_mode)) return system_error(EISDIR);
+    std::vector<uint8_t> out;
+    if (S_ISREG(st.st_mode)) out.reserve(size_t(st.st_size));
+    uint8_t buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(f.fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return system_error(errno);
+        }
+        if (n == 0) break;
+        out.insert(out.end(), buf, buf + n);
+    }
+    return out;
+}
+
+}  // namespace ostrel::assets
