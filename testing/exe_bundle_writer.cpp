@@ -117,4 +117,10 @@ std::vector<uint8_t> write_exe_bundle(const ExeBundleFixture& fixture) {
     return write_exe_bundle_raw(known_build_id(fixture.build_index), exe_bundle_segments(fixture));
 }
 
+std::vector<uint8_t> write_exe_bundle_for_build(unsigned build_index) {
+    ExeBundleFixture fixture;
+    fixture.build_index = build_index;
+    return write_exe_bundle(fixture);
+}
+
 }  // namespace ostrel::testing

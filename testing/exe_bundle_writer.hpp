@@ -49,5 +49,7 @@ std::vector<uint8_t> generated_line_break_pairs();
 
 std::vector<BundleSegmentSpec> exe_bundle_segments(const ExeBundleFixture& fixture);
 std::vector<uint8_t> write_exe_bundle(const ExeBundleFixture& fixture);
+// A bundle of that build with blank tables and the generated line-break tables.
+std::vector<uint8_t> write_exe_bundle_for_build(unsigned build_index);
 
 }  // namespace ostrel::testing

@@ -52,13 +52,7 @@ bool path_exists(const fs::path& p) {
     return fs::exists(p, ec);
 }
 
-}  // namespace
-
-bool file_names_match_ignore_case(std::string_view a, std::string_view b) {
-    return ascii_equal_ignore_case(a, b) || unicode_lower(a) == unicode_lower(b);
-}
-
-Result<fs::path> checked_relative_path(const fs::path& name) {
+Result<fs::path> checked_path(const fs::path& name) {
     const std::string& native = name.native();
     if (native.find('\0') != std::string::npos) return fail("refused path with a NUL byte");
     if (name.has_root_name() || name.has_root_directory())
@@ -68,9 +62,15 @@ Result<fs::path> checked_relative_path(const fs::path& name) {
     return name;
 }
 
+}  // namespace
+
+bool file_names_match_ignore_case(std::string_view a, std::string_view b) {
+    return ascii_equal_ignore_case(a, b) || unicode_lower(a) == unicode_lower(b);
+}
+
 Result<fs::path> checked_relative_path(std::string_view name) {
     if (name.find('\0') != std::string_view::npos) return fail("refused path with a NUL byte");
-    return checked_relative_path(fs::path(std::string(name)));
+    return checked_path(fs::path(std::string(name)));
 }
 
 bool regular_file_exists(const fs::path& path) {
@@ -84,7 +84,7 @@ bool directory_exists(const fs::path& path) {
 }
 
 Result<std::optional<fs::path>> resolve_path_ignore_case(const fs::path& base, const fs::path& relative) {
-    const fs::path rel = TRY(checked_relative_path(relative));
+    const fs::path rel = TRY(checked_path(relative));
     const fs::path joined = base / rel;
     if (path_exists(joined)) return std::optional<fs::path>(joined);
 

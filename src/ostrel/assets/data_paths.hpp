@@ -16,7 +16,6 @@ namespace ostrel::assets {
 // "refused path with a NUL byte", "refused absolute path {}",
 // "refused path {} leaving its folder" (a ".." component).
 Result<std::filesystem::path> checked_relative_path(std::string_view name);
-Result<std::filesystem::path> checked_relative_path(const std::filesystem::path& name);
 
 // An existing path for `relative` under `base`, each component matched with letter
 // case ignored when the exact one does not exist; none when nothing matches.

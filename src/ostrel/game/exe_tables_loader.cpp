@@ -25,7 +25,12 @@ std::vector<std::filesystem::path> title_resource_folders() {
 }
 
 std::optional<std::filesystem::path> find_title_resource(std::string_view file_name) {
-    for (const auto& folder : title_resource_folders()) {
+    return find_title_resource(file_name, title_resource_folders());
+}
+
+std::optional<std::filesystem::path> find_title_resource(std::string_view file_name,
+                                                         const std::vector<std::filesystem::path>& folders) {
+    for (const auto& folder : folders) {
         const auto found = assets::resolve_path_ignore_case(folder, std::filesystem::path(std::string(file_name)));
         if (found && *found && assets::regular_file_exists(**found)) return **found;
     }

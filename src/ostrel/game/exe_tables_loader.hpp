@@ -22,8 +22,11 @@ std::string_view title_resource_variant_name(uint32_t variant);
 // resource folder fixed at build time (unless the search path holds it already).
 std::vector<std::filesystem::path> title_resource_folders();
 
-// The first regular file of that name (letter case ignored) in the folders above.
+// The first regular file of that name (letter case ignored) in the folders above,
+// or in the given folders.
 std::optional<std::filesystem::path> find_title_resource(std::string_view file_name);
+std::optional<std::filesystem::path> find_title_resource(std::string_view file_name,
+                                                         const std::vector<std::filesystem::path>& folders);
 
 // The ExeBundle of a title variant (only the low byte of `variant` counts), read from
 // "exe_tables_<variant>.oxt". Errors: "no executable tables for title variant {}",
