@@ -21,9 +21,9 @@ void put_f32(std::vector<uint8_t>& out, float f, size_t at) {
 
 std::vector<uint8_t> exe_bundle_payload(const std::array<uint8_t, 32>& build_id,
                                         const std::vector<BundleSegmentSpec>& segments) {
-    std::vector<uint8_t> out = {'O', 'X', 'T', '0'};
-    out.insert(out.end(), build_id.begin(), build_id.end());
-    out.resize(40);
+    std::vector<uint8_t> out(40, 0);
+    std::memcpy(out.data(), "OXT0", 4);
+    std::memcpy(out.data() + 4, build_id.data(), build_id.size());
     put(out, uint32_t(segments.size()), 36);
     for (const auto& s : segments) {
         const size_t at = out.size();
