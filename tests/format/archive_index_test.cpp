@@ -114,10 +114,11 @@ TEST(ArchiveIndex, NxLengthComesFromItsHeader) {
     const std::vector<uint8_t> payload(500, 7);
     const auto full = testing::write_nx(payload, DeflateWrapper::Zlib);
     const auto cut = testing::write_nx(payload, DeflateWrapper::Zlib, std::nullopt, uint32_t(full.size() - 16 - 4));
-    for (const auto& [nx, ok] : {std::pair{full, true}, std::pair{cut, false}}) {
+    // And a sector count of 0 still reads the whole stream.
+    for (const auto& [nx, sectors, ok] : {std::tuple{full, 2u, true}, std::tuple{cut, 2u, false}, std::tuple{full, 0u, true}}) {
         std::vector<uint8_t> data(4096, 0);
         std::copy(nx.begin(), nx.end(), data.begin());
-        const std::vector<ArchiveEntry> entries = {{"x", 0, 2}};
+        const std::vector<ArchiveEntry> entries = {{"x", 0, sectors}};
         const auto r = read_archive_entry(entries, data, 0);
         ASSERT_EQ(bool(r), ok);
         if (ok) EXPECT_EQ(*r, payload);
