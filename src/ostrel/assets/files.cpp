@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -60,18 +61,22 @@ Result<std::vector<uint8_t>> read_whole_file(const std::filesystem::path& path) 
     struct stat st {};
     if (::fstat(f.fd, &st) != 0) return system_error(errno);
     if (S_ISDIR(st.st_mode)) return system_error(EISDIR);
-    std::vector<uint8_t> out;
-    if (S_ISREG(st.st_mode)) out.reserve(size_t(st.st_size));
-    uint8_t buf[65536];
+    // Read straight into the result; the size is only a first guess, since the file
+    // may change while it is read (or be a pipe, which reports 0).
+    // One byte more than the size lets the final read see the end without growing.
+    std::vector<uint8_t> out(S_ISREG(st.st_mode) ? size_t(st.st_size) + 1 : 0);
+    size_t len = 0;
     for (;;) {
-        const ssize_t n = ::read(f.fd, buf, sizeof buf);
+        if (len == out.size()) out.resize(std::max<size_t>(65536, out.size() + out.size() / 2));
+        const ssize_t n = ::read(f.fd, out.data() + len, out.size() - len);
         if (n < 0) {
             if (errno == EINTR) continue;
             return system_error(errno);
         }
         if (n == 0) break;
-        out.insert(out.end(), buf, buf + n);
+        len += size_t(n);
     }
+    out.resize(len);
     return out;
 }
 
