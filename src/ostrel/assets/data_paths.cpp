@@ -100,11 +100,12 @@ Result<std::optional<fs::path>> resolve_path_ignore_case(const fs::path& base, c
         fs::directory_iterator it(built, ec);
         if (ec) return std::optional<fs::path>();
         const std::string wanted = part.native();
+        const std::u32string wanted_lower = unicode_lower(wanted);
         std::optional<fs::path> match;
         for (; it != fs::directory_iterator(); it.increment(ec)) {
             if (ec) break;
             const std::string have = it->path().filename().native();
-            if (file_names_match_ignore_case(have, wanted)) {
+            if (ascii_equal_ignore_case(have, wanted) || unicode_lower(have) == wanted_lower) {
                 match = it->path();
                 break;
             }
