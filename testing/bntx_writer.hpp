@@ -2,6 +2,7 @@
 // Writes BNTX files: the inverse of format::parse_bntx, with linear or block-linear
 // mip level 0 data in any of the readable formats.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
