@@ -20,34 +20,47 @@ std::vector<uint8_t> deswizzle_parallel(std::span<const uint8_t> source, uint64_
     const uint64_t gobs = gobs_per_block;
     const uint64_t gobs_per_row = (pitch + 63) / 64;
     const uint64_t block_rows = 8 * gobs;
-    // Source offset of each 16-byte unit of a row, relative to the row's own offset: the
-    // bytes of one unit stay together, and every block lies inside one unit.
-    std::vector<uint64_t> unit_offsets((pitch + 15) / 16);
-    for (uint64_t u = 0; u < unit_offsets.size(); ++u) {
-        const uint64_t x = u * 16;
-        unit_offsets[u] = (x / 64) * gobs * 512 + ((x % 64) / 32) * 256 + ((x % 32) / 16) * 32;
-    }
     const uint64_t size = source.size();
     const uint8_t* src = source.data();
 
+    // Copies one 16-byte unit (or the part of it inside the row); near the end of the
+    // file only the blocks that are wholly present.
+    auto copy_unit = [&](uint8_t* dst, uint64_t at, uint64_t len) {
+        if (range_ok(size, at, len)) {
+            std::memcpy(dst, src + at, len);
+            return;
+        }
+        for (uint64_t b = 0; b < len; b += bytes_per_block)
+            if (range_ok(size, at + b, bytes_per_block)) std::memcpy(dst + b, src + at + b, bytes_per_block);
+    };
+
+    // Walks GOB by GOB (512 contiguous source bytes: 8 rows of 64 bytes), so the source
+    // is read in whole cache lines rather than 16 bytes per far-apart row.
     par::for_each_stripe(out, pitch, [&](size_t first_row, std::span<uint8_t> stripe) {
-        const uint64_t rows = stripe.size() / pitch;
-        for (uint64_t r = 0; r < rows; ++r) {
-            const uint64_t y = first_row + r;
-            const uint64_t row_offset = (y / block_rows) * gobs_per_row * gobs * 512 + ((y % block_rows) / 8) * 512 +
-                                        ((y % 8) / 2) * 64 + (y % 2) * 16;
-            uint8_t* dst = stripe.data() + r * pitch;
-            for (uint64_t u = 0; u < unit_offsets.size(); ++u) {
-                const uint64_t x = u * 16;
-                const uint64_t len = std::min<uint64_t>(16, pitch - x);
-                const uint64_t at = row_offset + unit_offsets[u];
-                if (range_ok(size, at, len)) {
-                    std::memcpy(dst + x, src + at, len);
-                    continue;
+        const uint64_t end_row = first_row + stripe.size() / pitch;
+        for (uint64_t group = first_row - first_row % 8; group < end_row; group += 8) {
+            const uint64_t row_begin = std::max<uint64_t>(group, first_row);
+            const uint64_t row_end = std::min<uint64_t>(group + 8, end_row);
+            const uint64_t band = (group / block_rows) * gobs_per_row * gobs * 512 + ((group % block_rows) / 8) * 512;
+            for (uint64_t gx = 0; gx < gobs_per_row; ++gx) {
+                const uint64_t gob = band + gx * gobs * 512;
+                const uint64_t x0 = gx * 64;
+                const bool whole = x0 + 64 <= pitch && range_ok(size, gob, 512);
+                for (uint64_t y = row_begin; y < row_end; ++y) {
+                    const uint64_t r = y - group;
+                    const uint64_t row_at = gob + (r / 2) * 64 + (r % 2) * 16;
+                    uint8_t* dst = stripe.data() + (y - first_row) * pitch + x0;
+                    if (whole) {
+                        std::memcpy(dst, src + row_at, 16);
+                        std::memcpy(dst + 16, src + row_at + 32, 16);
+                        std::memcpy(dst + 32, src + row_at + 256, 16);
+                        std::memcpy(dst + 48, src + row_at + 288, 16);
+                        continue;
+                    }
+                    for (uint64_t c = 0; c < 4 && x0 + c * 16 < pitch; ++c)
+                        copy_unit(dst + c * 16, row_at + (c / 2) * 256 + (c % 2) * 32,
+                                  std::min<uint64_t>(16, pitch - x0 - c * 16));
                 }
-                // Near the end of the file: copy the blocks that are wholly present.
-                for (uint64_t b = 0; b < len; b += bytes_per_block)
-                    if (range_ok(size, at + b, bytes_per_block)) std::memcpy(dst + x + b, src + at + b, bytes_per_block);
             }
         }
     });

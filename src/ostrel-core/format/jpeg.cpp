@@ -75,7 +75,8 @@ public:
         return v < (1 << (n - 1)) ? v + 1 - (1 << n) : v;
     }
 
-    Result<uint8_t> decode(const JpegHuffmanTable& t) {
+    // The next symbol, or -1 for a bit pattern no code of the table matches.
+    int decode(const JpegHuffmanTable& t) {
         fill();
         const uint16_t e = t.lookup[peek(9)];
         if (e >> 8) {
@@ -86,12 +87,12 @@ public:
             const int32_t code = int32_t(peek(l));
             if (code <= t.max_code[l]) {
                 const int64_t index = int64_t(code) + t.value_offset[l];
-                if (index < 0 || index >= int64_t(t.symbols.size())) break;
+                if (index < 0 || index >= int64_t(t.symbols.size())) return -1;
                 consume(l);
                 return t.symbols[size_t(index)];
             }
         }
-        return fail("corrupt Huffman code");
+        return -1;
     }
 
 private:
@@ -133,6 +134,14 @@ bool build_huffman(const uint8_t* counts, std::span<const uint8_t> symbols, Jpeg
 void idct_islow(const int16_t* coef, const uint16_t* quant, uint8_t* out, size_t stride) {
     int32_t ws[64];
     for (int c = 0; c < 8; ++c) {
+        // A column without AC terms gives its DC term times 4 in all eight rows; the
+        // full pass yields the same values, this only saves the work.
+        if ((coef[8 + c] | coef[16 + c] | coef[24 + c] | coef[32 + c] | coef[40 + c] | coef[48 + c] | coef[56 + c]) ==
+            0) {
+            const int32_t dc = int32_t(int64_t(coef[c]) * quant[c] * 4);
+            for (int r = 0; r < 8; ++r) ws[r * 8 + c] = dc;
+            continue;
+        }
         int64_t in[8];
         for (int r = 0; r < 8; ++r) in[r] = int64_t(coef[r * 8 + c]) * quant[r * 8 + c];
         int64_t z1 = (in[2] + in[6]) * 4433;
@@ -161,6 +170,14 @@ void idct_islow(const int16_t* coef, const uint16_t* quant, uint8_t* out, size_t
     }
     for (int r = 0; r < 8; ++r) {
         const int32_t* w = ws + r * 8;
+        uint8_t* row = out + size_t(r) * stride;
+        auto sample = [](int64_t t) { return kRange[size_t((t >> 18) & 1023)]; };
+        // A row without AC terms: every output is the rounded DC term (same values as
+        // the full pass).
+        if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
+            std::memset(row, sample((int64_t(w[0]) + 16400) * 8192), 8);
+            continue;
+        }
         int64_t z1 = (int64_t(w[2]) + w[6]) * 4433;
         const int64_t tmp2 = z1 - int64_t(w[6]) * 15137;
         const int64_t tmp3 = z1 + int64_t(w[2]) * 6270;
@@ -177,8 +194,6 @@ void idct_islow(const int16_t* coef, const uint16_t* quant, uint8_t* out, size_t
         z3o += z5, z4o += z5;
         o0 += z1o + z3o, o1 += z2o + z4o, o2 += z2o + z3o, o3 += z1o + z4o;
 
-        uint8_t* row = out + size_t(r) * stride;
-        auto sample = [](int64_t t) { return kRange[size_t((t >> 18) & 1023)]; };
         row[0] = sample(tmp10 + o3);
         row[7] = sample(tmp10 - o3);
         row[1] = sample(tmp11 + o2);
@@ -366,15 +381,16 @@ private:
     }
 
     Result<void> decode_block(JpegBitReader& bits, Component& c, int16_t* coef) {
-        const unsigned s = TRY(bits.decode(*dc_[c.dc_slot]));
+        const int s = bits.decode(*dc_[c.dc_slot]);
         // Categories above 16 cannot come from 8-bit data and would read past the buffer.
-        if (s > 16) return fail("corrupt Huffman code");
-        c.predictor = wrap_add(c.predictor, bits.receive_extend(s));
+        if (s < 0 || s > 16) return fail("corrupt Huffman code");
+        c.predictor = wrap_add(c.predictor, bits.receive_extend(unsigned(s)));
         coef[0] = int16_t(c.predictor);
         const JpegHuffmanTable& ac = *ac_[c.ac_slot];
         for (unsigned k = 1; k <= 63;) {
-            const uint8_t rs = TRY(bits.decode(ac));
-            const unsigned r = rs >> 4, size = rs & 15;
+            const int rs = bits.decode(ac);
+            if (rs < 0) return fail("corrupt Huffman code");
+            const unsigned r = unsigned(rs) >> 4, size = unsigned(rs) & 15;
             if (size) {
                 k += r;
                 coef[kNaturalOrder[std::min(k, 63u)]] = int16_t(bits.receive_extend(size));
