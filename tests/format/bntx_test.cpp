@@ -6,6 +6,7 @@
 
 #include "format/bc_decode.hpp"
 #include "format/bntx.hpp"
+#include "par/stripes.hpp"
 #include "testing/bc_writer.hpp"
 #include "testing/bntx_writer.hpp"
 
@@ -287,6 +288,26 @@ TEST(Bntx, BlockFormatsDecodeEachBlockInPlace) {
                     }
             }
     }
+}
+
+// Stripes start at arbitrary rows (not GOB or block-row multiples); the result must
+// not depend on where they are cut, down to one stripe on the calling thread.
+TEST(Bntx, StripeCountDoesNotChangeResults) {
+    const auto file = write_bntx({texture(BntxFormat::Bc7, 70, 300, true, 1), texture(BntxFormat::Rgba8, 33, 250, true, 2)});
+    auto decode_all = [&] {
+        std::vector<std::vector<uint8_t>> out;
+        auto parsed = parse_bntx(file);
+        EXPECT_TRUE(parsed);
+        for (const auto& t : *parsed) out.push_back(t.data), out.push_back(decode_bntx_pixels(t));
+        return out;
+    };
+    par::set_processor_override(1);
+    const auto single = decode_all();
+    for (size_t workers : {2u, 3u, 7u, 64u}) {
+        par::set_processor_override(workers);
+        EXPECT_EQ(decode_all(), single) << workers;
+    }
+    par::set_processor_override(0);
 }
 
 TEST(Bntx, DataOfTheWrongLengthIsAnInvariantFailure) {
