@@ -26,6 +26,25 @@ constexpr std::array<uint8_t, 1024> make_range_table() {
 }
 constexpr std::array<uint8_t, 1024> kRange = make_range_table();
 
+// The fixed-point YCbCr to RGB terms per 8-bit input, and a clamp to 0..255 for
+// every sum they can give (-227..480).
+struct YccTables {
+    int32_t r_cr[256], g_cr[256], g_cb[256], b_cb[256];
+    uint8_t clamp_table[1024];
+
+    constexpr YccTables() : r_cr{}, g_cr{}, g_cb{}, b_cb{}, clamp_table{} {
+        for (int32_t c = 0; c < 256; ++c) {
+            r_cr[c] = (91881 * c - 11728000) >> 16;
+            g_cr[c] = 8910208 - 46802 * c;
+            g_cb[c] = -22553 * c;
+            b_cb[c] = (116130 * c - 14831872) >> 16;
+        }
+        for (int32_t i = 0; i < 1024; ++i) clamp_table[i] = uint8_t(std::clamp(i - 384, 0, 255));
+    }
+    uint8_t clamp(int32_t v) const { return clamp_table[v + 384]; }
+};
+constexpr YccTables kYcc;
+
 class JpegBitReader {
 public:
     explicit JpegBitReader(std::span<const uint8_t> data) : data_(data) {}
@@ -444,11 +463,12 @@ private:
                 for (uint32_t x = 0; x < width_; ++x, out += 3) out[0] = p0[x], out[1] = p1[x], out[2] = p2[x];
                 continue;
             }
+            const YccTables& t = kYcc;
             for (uint32_t x = 0; x < width_; ++x, out += 3) {
                 const int32_t luma = p0[x], cb = p1[x], cr = p2[x];
-                out[0] = uint8_t(std::clamp(luma + ((91881 * cr - 11728000) >> 16), 0, 255));
-                out[1] = uint8_t(std::clamp(luma + ((8910208 - 46802 * cr - 22553 * cb) >> 16), 0, 255));
-                out[2] = uint8_t(std::clamp(luma + ((116130 * cb - 14831872) >> 16), 0, 255));
+                out[0] = t.clamp(luma + t.r_cr[cr]);
+                out[1] = t.clamp(luma + ((t.g_cr[cr] + t.g_cb[cb]) >> 16));
+                out[2] = t.clamp(luma + t.b_cb[cb]);
             }
         }
         return img;
