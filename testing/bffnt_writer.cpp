@@ -29,7 +29,7 @@ struct Out {
 
 }  // namespace
 
-std::vector<uint8_t> write_bffnt(const BffntSpec& s, BffntLayout* layout) {
+std::vector<uint8_t> write_bffnt(const BffntWriterFont& s, BffntLayout* layout) {
     Out o;
     o.b.resize(0x14);
     std::memcpy(o.b.data(), "FFNT", 4);

@@ -26,7 +26,7 @@ struct BffntMap {
     std::vector<std::pair<uint32_t, uint16_t>> scan;
 };
 
-struct BffntSpec {
+struct BffntWriterFont {
     uint8_t height = 30;
     uint8_t width = 24;
     uint8_t ascent = 24;
@@ -51,7 +51,7 @@ struct BffntLayout {
     size_t sheet = 0;
 };
 
-std::vector<uint8_t> write_bffnt(const BffntSpec& spec, BffntLayout* layout = nullptr);
+std::vector<uint8_t> write_bffnt(const BffntWriterFont& font, BffntLayout* layout = nullptr);
 
 // A small one-texture R8 sheet for fonts under test.
 std::vector<uint8_t> small_font_sheet(uint32_t width = 64, uint32_t height = 32);

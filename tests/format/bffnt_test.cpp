@@ -11,12 +11,12 @@ namespace {
 
 using testing::BffntLayout;
 using testing::BffntMap;
-using testing::BffntSpec;
+using testing::BffntWriterFont;
 using testing::BffntWidths;
 using testing::write_bffnt;
 
-BffntSpec base_spec() {
-    BffntSpec s;
+BffntWriterFont base_font() {
+    BffntWriterFont s;
     s.sheet = testing::small_font_sheet();
     return s;
 }
@@ -33,7 +33,7 @@ void put_u32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 }
 
 TEST(Bffnt, RoundTripsMetricsSheetWidthsAndEveryMappingKind) {
-    BffntSpec s = base_spec();
+    BffntWriterFont s = base_font();
     s.height = 31, s.width = 25, s.ascent = 23, s.line_feed = -7, s.baseline = 21;
     s.cell_width = 20, s.cell_height = 26, s.cells_per_row = 3;
     s.alternate = 4;
@@ -74,7 +74,7 @@ TEST(Bffnt, RoundTripsMetricsSheetWidthsAndEveryMappingKind) {
 }
 
 TEST(Bffnt, DirectMappingPlacesCells) {
-    BffntSpec s = base_spec();
+    BffntWriterFont s = base_font();
     s.maps = {direct(0x20, 0x7E, 0)};
     auto font = parse_bffnt(write_bffnt(s));
     ASSERT_TRUE(font);
@@ -88,7 +88,7 @@ TEST(Bffnt, DirectMappingPlacesCells) {
 }
 
 TEST(Bffnt, WidthsAboveTheTableAndInItsGaps) {
-    BffntSpec s = base_spec();
+    BffntWriterFont s = base_font();
     s.widths = {BffntWidths{0, 0, {{1, 2, 3}}}, BffntWidths{5, 5, {{4, 5, 6}}}};
     s.maps = {direct(0x100, 0x107, 0)};
     auto font = parse_bffnt(write_bffnt(s));
@@ -104,7 +104,7 @@ TEST(Bffnt, WidthsAboveTheTableAndInItsGaps) {
 }
 
 TEST(Bffnt, LaterWidthSectionsOverrideEarlierOnes) {
-    BffntSpec s = base_spec();
+    BffntWriterFont s = base_font();
     s.widths = {BffntWidths{0, 1, {{1, 1, 1}, {2, 2, 2}}}, BffntWidths{1, 1, {{9, 9, 9}}},
                 BffntWidths{3, 2, {}}};  // an empty section (first = last + 1) is allowed
     s.maps = {direct(0, 1, 0)};
@@ -115,7 +115,7 @@ TEST(Bffnt, LaterWidthSectionsOverrideEarlierOnes) {
 }
 
 TEST(Bffnt, EarlierMappingSectionWinsAndChainsEnd) {
-    BffntSpec s = base_spec();
+    BffntWriterFont s = base_font();
     BffntMap scan;
     scan.method = 7;  // any method above 1 is a scan
     scan.scan = {{0x3042, 9}};
@@ -147,7 +147,7 @@ TEST(Bffnt, EarlierMappingSectionWinsAndChainsEnd) {
 }
 
 TEST(Bffnt, ErrorTexts) {
-    BffntSpec s = base_spec();
+    BffntWriterFont s = base_font();
     s.widths = {BffntWidths{0, 1, {{0, 1, 2}, {0, 1, 2}}}};
     BffntMap table;
     table.first = 0, table.last = 1, table.method = 1, table.table = {0, 1};
