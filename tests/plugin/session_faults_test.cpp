@@ -27,6 +27,7 @@ using json = nlohmann::json;
 std::atomic<size_t> g_fail_kind{SIZE_MAX};
 std::atomic<bool> g_text_payload{true};
 std::atomic<size_t> g_stall_kind{SIZE_MAX};
+std::atomic<bool> g_long_payload{false};
 
 // Fails (or stalls for 600 ms) the next request of the chosen kind, once.
 void failing_hook(size_t kind) {
@@ -37,6 +38,7 @@ void failing_hook(size_t kind) {
     }
     size_t expected = kind;
     if (!g_fail_kind.compare_exchange_strong(expected, SIZE_MAX)) return;
+    if (g_long_payload) throw std::runtime_error("long " + std::string(600, 'x') + " tail");
     if (g_text_payload) throw std::runtime_error("boom");
     throw 42;
 }
@@ -59,6 +61,7 @@ protected:
     void TearDown() override {
         g_fail_kind = SIZE_MAX;
         g_stall_kind = SIZE_MAX;
+        g_long_payload = false;
         d->destroy(h);
         qvostrel::set_worker_request_hook(nullptr);
     }
@@ -203,6 +206,24 @@ TEST(WorkerRules, PanicTexts) {
     EXPECT_EQ(text_of([] { throw std::string("owned text"); }), "owned text");
     EXPECT_EQ(text_of([] { throw "static text"; }), "static text");
     EXPECT_EQ(text_of([] { throw 7; }), "unexpected panic inside ostrel runtime");
+}
+
+TEST_F(InProcess, LongFaultTextsAreCutForTheCacheButKeptWholeAsLastError) {
+    ASSERT_EQ(d->start(h), 0);
+    g_long_payload = true;
+    g_fail_kind = 1;
+    EXPECT_EQ(d->tick(h, 0.016), -1);
+    const std::string whole = "Ostrel engine panic during frame tick: long " + std::string(600, 'x') + " tail";
+    EXPECT_EQ(d->last_error(h), whole);
+    const json s = summary();
+    const std::string cached = s["faultContext"]["lastErrorMessage"];
+    EXPECT_EQ(cached.size(), 512u);
+    EXPECT_EQ(cached, whole.substr(0, 512));
+    // A second fault replaces the first.
+    g_long_payload = false;
+    g_fail_kind = 3;
+    EXPECT_EQ(d->command(h, 1001, 2), -1);
+    EXPECT_EQ(summary()["faultContext"]["lastErrorMessage"], "Ostrel engine panic switching language: boom");
 }
 
 TEST_F(InProcess, StateQueryGivesUpOnAStalledWorker) {
