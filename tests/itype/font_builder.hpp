@@ -177,11 +177,16 @@ inline Buf simple_glyph(const std::vector<std::vector<P>>& contours, const Buf& 
 }
 
 struct Component {
-    uint16_t glyph;
+    uint16_t glyph = 0;
     uint16_t flags = 0x0003;  // words, x/y values
     int32_t arg1 = 0, arg2 = 0;
     std::vector<int16_t> transform;  // 1, 2 or 4 F2Dot14 values
 };
+inline Component comp(uint16_t glyph) {
+    Component c;
+    c.glyph = glyph;
+    return c;
+}
 inline Buf composite_glyph(const std::vector<Component>& parts, const Buf* instructions = nullptr) {
     W w;
     w.i16(-1).i16(0).i16(0).i16(0).i16(0);

@@ -91,7 +91,7 @@ TEST(SimpleGlyph, MalformedEntriesAreAbsent) {
     eleven.i16(1).i16(0).i16(0).i16(0).i16(0).u8(0);
     W no_flags;
     no_flags.i16(1).i16(0).i16(0).i16(0).i16(0).u16(0).u16(0);
-    auto f = face_of({good, truncated, decreasing.b, equal_ends.b, eleven.b, no_flags.b, composite_glyph({{0}})});
+    auto f = face_of({good, truncated, decreasing.b, equal_ends.b, eleven.b, no_flags.b, composite_glyph({comp(0)})});
     ASSERT_TRUE(f);
     EXPECT_TRUE(f->load_simple_glyph(0).has_value());
     for (uint16_t g = 1; g <= 6; ++g) EXPECT_FALSE(f->load_simple_glyph(g).has_value()) << g;

@@ -173,7 +173,7 @@ struct Point {
 
 }  // namespace
 
-std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel_size) {
+std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel_size, RasterReport* report) {
     GlyphBitmap bmp;
     const int32_t left = floor_px(e.x_min), right = ceil_px(e.x_max);
     const int32_t bottom_px = floor_px(e.y_min), top_px = ceil_px(e.y_max);
@@ -303,6 +303,7 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     };
 
     for (;;) {
+        if (report) *report = RasterReport{report->attempts + 1, band_count, flatness};
         if (band_count <= 0) {
             std::fill(bmp.coverage.begin(), bmp.coverage.end(), 0);
             return bmp;

@@ -29,6 +29,14 @@ struct GlyphBitmap {
 inline constexpr int32_t kMaxBitmapSide = 8192;
 inline constexpr int64_t kMaxBitmapArea = int64_t(1) << 24;
 
-std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& edges, uint16_t pixel_size);
+// How a glyph was drawn: attempts made and the band count and flatness of the last.
+struct RasterReport {
+    int attempts = 0;
+    int32_t band_count = 0;
+    int32_t flatness = 0;
+};
+
+std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& edges, uint16_t pixel_size,
+                                               RasterReport* report = nullptr);
 
 }  // namespace ostrel::itype
