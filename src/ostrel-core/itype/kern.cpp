@@ -211,7 +211,8 @@ std::optional<KernTable> build_kern_palt_table(Bytes font, bool skip_palt) {
     if (!gpos || *gpos >= font.size()) return std::nullopt;
     auto head = locate_table(font, "head");
     if (!head) return std::nullopt;
-    Builder b{BeView{font}};
+    Builder b;
+    b.v = BeView{font};
     KernTable t;
     t.scale = 1.0f / float(b.v.u16(*head + 18));
     if (auto kern = b.find_feature(*gpos, "kern"))

@@ -1,5 +1,6 @@
 #include "itype/tt.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -110,8 +111,19 @@ uint32_t reverse_subtable(const BeView& v, uint64_t sub, uint16_t glyph) {
             if (start <= code && code <= end) return code;
             continue;
         }
-        for (uint32_t code = start; code <= end; ++code)
-            if (format4_glyph(v, f, i, code) == glyph) return code;
+        // Scan the segment's glyph array directly: an entry e maps to e + delta unless it is 0.
+        if (glyph == 0) continue;
+        uint16_t want = uint16_t(glyph - delta);
+        if (want == 0) continue;
+        uint64_t first = f.range_at(i) + v.u16(f.range_at(i));
+        if (first >= v.d.size()) continue;
+        // Entries past the data read nothing.
+        uint64_t available = (v.d.size() - first) / 2;
+        uint64_t count = std::min<uint64_t>(uint64_t(end - start) + 1, available);
+        const uint8_t* p = v.d.data() + first;
+        const uint8_t hi = uint8_t(want >> 8), lo = uint8_t(want);
+        for (uint64_t k = 0; k < count; ++k)
+            if (p[2 * k] == hi && p[2 * k + 1] == lo) return uint32_t(start + k);
     }
     return 0xFFFF;
 }
