@@ -107,7 +107,7 @@ TEST(CffParse, RefusedTables) {
 
 // A CID-keyed table: FDSelect format 3 with ranges at 0, 100 and 500 (fds 0, 1, 2),
 // three Font DICTs whose Private DICTs differ in defaultWidthX.
-Buf cid_table(uint8_t fdselect_format) {
+Buf cid_table(uint8_t fdselect_format, bool unsorted = false) {
     auto build = [&](uint32_t fd_select, uint32_t fd_array) {
         CffSpec s;
         s.charstrings = {endchar};
@@ -119,7 +119,8 @@ Buf cid_table(uint8_t fdselect_format) {
     Buf select;
     if (fdselect_format == 3) {
         W w;
-        w.u8(3).u16(3).u16(0).u8(0).u16(100).u8(1).u16(500).u8(2).u16(600);
+        if (unsorted) w.u8(3).u16(3).u16(0).u8(0).u16(500).u8(2).u16(100).u8(1).u16(600);
+        else w.u8(3).u16(3).u16(0).u8(0).u16(100).u8(1).u16(500).u8(2).u16(600);
         select = w.b;
     } else {
         select.push_back(0);
@@ -151,6 +152,12 @@ TEST(CffParse, CidFontDictsBySelectRanges) {
         EXPECT_EQ(f->font_dict_for_glyph(500).default_width_x, 300) << int(format);
         EXPECT_EQ(f->font_dict_for_glyph(600).default_width_x, 100) << int(format);  // at cid_count: fd 0
     }
+    // Ranges out of order: the last range starting at or below the glyph decides.
+    Buf t = cid_table(3, true);
+    auto f = CffFont::parse(t);
+    EXPECT_EQ(f->font_dict_for_glyph(200).default_width_x, 200);
+    EXPECT_EQ(f->font_dict_for_glyph(550).default_width_x, 200);
+    EXPECT_EQ(f->font_dict_for_glyph(50).default_width_x, 100);
 }
 
 TEST(CffParse, StandardEncodingComponentsThroughTheCharset) {

@@ -52,7 +52,7 @@ std::optional<Bytes> index_entry(const BeView& v, const CffIndex& ix, uint32_t k
     uint64_t data_start = ix.start + 3 + (uint64_t(ix.count) + 1) * ix.off_size;
     uint64_t a = read_offset(v, ix.start + 3 + uint64_t(k) * ix.off_size, ix.off_size);
     uint64_t b = read_offset(v, ix.start + 3 + uint64_t(k + 1) * ix.off_size, ix.off_size);
-    if (a == 0 || b < a) return std::nullopt;
+    if (b < a) return std::nullopt;
     uint64_t from = data_start - 1 + a;
     if (!v.has(from, b - a)) return std::nullopt;
     return v.d.subspan(from, b - a);
@@ -277,8 +277,8 @@ CffFontDict CffFont::font_dict_for_glyph(uint16_t glyph) const {
             if (ranges != 0 && ranges < 0x8000 && v.u16(r0) <= glyph) {
                 for (uint32_t i = 0; i < ranges; ++i) {
                     uint64_t r = r0 + 3 * uint64_t(i);
-                    if (!v.has(r, 3) || v.u16(r) > glyph) break;
-                    fd = v.u8(r + 2);
+                    if (!v.has(r, 3)) break;
+                    if (v.u16(r) <= glyph) fd = v.u8(r + 2);
                 }
             }
         }
