@@ -216,6 +216,19 @@ TEST(Pipeline, FontProgramsAndInstanceSwitching) {
     EXPECT_EQ(a.hinting->graphics_state.control_value_cut_in, 68);
 }
 
+TEST(Pipeline, OnePixelInstancesStillPrepare) {
+    PipelineFont f({}, {{"prep", Buf{0xB0, 0x01}}, {"cvt ", Buf{0x03, 0xE8}}});
+    SizeInstance one = f.face->new_size_instance(1);
+    ASSERT_TRUE(one.hinting);
+    EXPECT_EQ(one.hinting->programs_failed, 0);
+    EXPECT_EQ(one.hinting->prep_begun, 1);
+    EXPECT_EQ(one.hinting->cvt, (std::vector<int32_t>{64}));  // 1000 units at 1 px
+    EXPECT_EQ(one.hinting->stored_graphics_state.delta_base, 9);
+    auto b = one.render_glyph(*f.face, 1, 0);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->width, 1);
+}
+
 TEST(Pipeline, CompositeOffsetsMatchingMirroringAndMetrics) {
     Component offset = comp(1);
     offset.arg1 = 1000;
