@@ -106,8 +106,9 @@ TEST(Rasterize, ElementsPastThePointsAreAnInvariantFailure) {
 }
 
 TEST(Rasterize, BitmapsBeyondTheLimitAreNoGlyph) {
-    EXPECT_FALSE(rasterize_edge_list(Path().rect(0, 0, 9000 * kPx, kPx).e, 12).has_value());
-    EXPECT_FALSE(rasterize_edge_list(Path().rect(0, 0, 5000 * kPx, 5000 * kPx).e, 12).has_value());
+    EXPECT_FALSE(rasterize_edge_list(Path().rect(0, 0, (kMaxBitmapSide + 1) * kPx, kPx).e, 12).has_value());
+    EXPECT_TRUE(rasterize_edge_list(Path().rect(0, 0, kMaxBitmapSide * kPx, kPx).e, 12).has_value());
+    EXPECT_FALSE(rasterize_edge_list(Path().rect(0, 0, 3000 * kPx, 3000 * kPx).e, 12).has_value());
 }
 
 // The same path drawn by FreeType's anti-aliasing rasteriser, on the same pixels.

@@ -225,6 +225,29 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
         }
         return false;
     });
+    // The drawing elements with their vertical extent (control points included), in
+    // order of their lowest y. A band only visits the elements that reach into it:
+    // coverage sums and the pool's fill do not depend on the order cells arrive in,
+    // so this draws exactly what walking every element for every band would, without
+    // the cost of bands times elements on tall glyphs.
+    struct Element {
+        uint8_t tag;
+        Point p[4];
+        int32_t y_low, y_high;
+    };
+    std::vector<Element> elements;
+    walk([&](uint8_t tag, Point cur, const Point* p) {
+        Element el{tag, {cur, p[0], tag >= 2 ? p[1] : p[0], tag == 3 ? p[2] : p[tag - 1]}, cur.y, cur.y};
+        for (int k = 0; k < tag; ++k) {
+            el.y_low = std::min(el.y_low, p[k].y);
+            el.y_high = std::max(el.y_high, p[k].y);
+        }
+        elements.push_back(el);
+        return false;
+    });
+    std::stable_sort(elements.begin(), elements.end(), [](const Element& a, const Element& b) { return a.y_low < b.y_low; });
+    std::vector<uint32_t> active;
+
     int16_t length_px = int16_t(length >> 16);
     int32_t band_count = int16_t(length_px / 512 + 1);
     int32_t flatness = pixel_size < 16 ? 2048 : pixel_size > 64 ? 8192 : int32_t(pixel_size) * 128;
@@ -313,6 +336,8 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
         const int32_t band_h = int32_t(
             uint32_t(int32_t((int64_t(e.y_max) - e.y_min) / band_count) + 32768) & 0xFFFF0000u);
         bool overflow = false;
+        size_t next_element = 0;
+        active.clear();
         for (int32_t i = 0; i < band_count && !overflow; ++i) {
             int64_t bottom = (int64_t(e.y_min) & ~int64_t(0xFFFF)) + int64_t(band_h) * i;
             int64_t top = i == band_count - 1 ? int64_t(top_px) * kOne : bottom + band_h;
@@ -328,15 +353,16 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
             raster.band_top = int32_t(top);
             raster.band_top_row = int32_t(top >> 16);
             raster.reset_band();
-            overflow = walk([&](uint8_t tag, Point cur, const Point* p) {
-                if (tag == 1) {
-                    if (std::min(cur.y, p[0].y) > raster.band_top || std::max(cur.y, p[0].y) < raster.band_bottom)
-                        return false;
-                    return raster.add_line(cur.x, cur.y, p[0].x, p[0].y);
-                }
-                if (tag == 2) return flatten_conic(cur, p[0], p[1]);
-                return flatten_cubic(cur, p[0], p[1], p[2]);
-            });
+            while (next_element < elements.size() && elements[next_element].y_low <= raster.band_top)
+                active.push_back(uint32_t(next_element++));
+            std::erase_if(active, [&](uint32_t k) { return elements[k].y_high < raster.band_bottom; });
+            for (uint32_t k : active) {
+                const Element& el = elements[k];
+                if (el.tag == 1) overflow = raster.add_line(el.p[0].x, el.p[0].y, el.p[1].x, el.p[1].y);
+                else if (el.tag == 2) overflow = flatten_conic(el.p[0], el.p[1], el.p[2]);
+                else overflow = flatten_cubic(el.p[0], el.p[1], el.p[2], el.p[3]);
+                if (overflow) break;
+            }
             if (overflow || rows < 1) continue;
             for (int32_t k = 1; k <= rows; ++k) {
                 std::fill(areas.begin(), areas.end(), 0);

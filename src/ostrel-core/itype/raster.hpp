@@ -26,8 +26,8 @@ struct GlyphBitmap {
 };
 
 // The largest bitmap the converter draws; a path whose bounds need more is no glyph.
-inline constexpr int32_t kMaxBitmapSide = 8192;
-inline constexpr int64_t kMaxBitmapArea = int64_t(1) << 24;
+inline constexpr int32_t kMaxBitmapSide = 4096;
+inline constexpr int64_t kMaxBitmapArea = int64_t(1) << 22;
 
 // How a glyph was drawn: attempts made and the band count and flatness of the last.
 struct RasterReport {
