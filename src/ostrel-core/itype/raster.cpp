@@ -236,6 +236,7 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
         int32_t y_low, y_high;
     };
     std::vector<Element> elements;
+    elements.reserve(e.tags.size());
     walk([&](uint8_t tag, Point cur, const Point* p) {
         Element el{tag, {cur, p[0], tag >= 2 ? p[1] : p[0], tag == 3 ? p[2] : p[tag - 1]}, cur.y, cur.y};
         for (int k = 0; k < tag; ++k) {
@@ -245,7 +246,7 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
         elements.push_back(el);
         return false;
     });
-    std::stable_sort(elements.begin(), elements.end(), [](const Element& a, const Element& b) { return a.y_low < b.y_low; });
+    std::sort(elements.begin(), elements.end(), [](const Element& a, const Element& b) { return a.y_low < b.y_low; });
     std::vector<uint32_t> active;
 
     int16_t length_px = int16_t(length >> 16);
