@@ -81,7 +81,7 @@ inline Buf hhea(int16_t ascender, int16_t descender, uint16_t long_metrics) {
 }
 inline Buf maxp(uint16_t glyphs, uint16_t twilight = 0, uint16_t storage = 0, uint16_t functions = 0) {
     W w;
-    w.u32(0x00010000).u16(glyphs).zeros(10).u16(2).u16(twilight).u16(storage).u16(functions).u16(0).zeros(8);
+    w.u32(0x00010000).u16(glyphs).zeros(8).u16(2).u16(twilight).u16(storage).u16(functions).u16(0).zeros(8);
     return w.b;  // 32 bytes
 }
 struct Os2Spec {
@@ -215,6 +215,7 @@ struct TrueTypeSpec {
     bool with_os2 = true;
     Buf cmap_table;
     std::vector<std::pair<std::string, Buf>> extra;
+    uint16_t twilight = 0, storage = 0, functions = 0;
 };
 inline Buf truetype(const TrueTypeSpec& s) {
     W loca, glyf;
@@ -231,7 +232,7 @@ inline Buf truetype(const TrueTypeSpec& s) {
     std::vector<std::pair<std::string, Buf>> t = {
         {"head", head(h)},
         {"hhea", hhea(800, -200, uint16_t(metrics.size()))},
-        {"maxp", maxp(uint16_t(s.glyphs.size()))},
+        {"maxp", maxp(uint16_t(s.glyphs.size()), s.twilight, s.storage, s.functions)},
     };
     if (s.with_os2) t.push_back({"OS/2", os2(s.os2)});
     t.push_back({"hmtx", hmtx(metrics)});

@@ -216,6 +216,28 @@ TEST(Pipeline, FontProgramsAndInstanceSwitching) {
     EXPECT_EQ(a.hinting->graphics_state.control_value_cut_in, 68);
 }
 
+TEST(Pipeline, HintingStateSizedFromMaxp) {
+    TrueTypeSpec s;
+    s.glyphs = {Buf{}, square()};
+    s.twilight = 5;
+    s.storage = 10;
+    s.functions = 3;
+    auto face = parse_kept(truetype(s));
+    ASSERT_TRUE(face);
+    SizeInstance inst = face->new_size_instance(12);
+    ASSERT_TRUE(inst.hinting);
+    const HintingState& h = *inst.hinting;
+    EXPECT_EQ(h.twilight.point_count(), 5u);
+    EXPECT_EQ(h.twilight.contour_starts, (std::vector<uint16_t>{0}));
+    EXPECT_EQ(h.twilight.contour_ends, (std::vector<uint16_t>{4}));
+    EXPECT_EQ(h.storage.size(), 10u);
+    EXPECT_EQ(h.functions.size(), 3u);
+    EXPECT_TRUE(h.cvt.empty());
+    EXPECT_TRUE(h.font_program->empty());
+    EXPECT_EQ(h.pixel_size, 12u);
+    EXPECT_EQ(h.max_instruction_defs, 0);
+}
+
 TEST(Pipeline, OnePixelInstancesStillPrepare) {
     PipelineFont f({}, {{"prep", Buf{0xB0, 0x01}}, {"cvt ", Buf{0x03, 0xE8}}});
     SizeInstance one = f.face->new_size_instance(1);
