@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <bit>
 #include <random>
 
 #include "game/engine_globals.hpp"
@@ -250,6 +251,39 @@ TEST_F(Grade, PresetsFromJson) {
     rows[7] = {1};
     EXPECT_EQ(grade_presets_from_json({{"grade_presets", rows}}).error().message(),
               "grade_presets row 7 is not a list of 20 numbers");
+}
+
+}  // namespace
+}  // namespace ostrel::grade
+
+namespace ostrel::grade {
+namespace {
+
+TEST(GradeEncoding, TableFormMatchesTheDirectEncoding) {
+    // Dense samples over [0, 1] and every neighbourhood where the byte changes.
+    uint32_t mismatches = 0;
+    for (uint32_t bits = 0; bits <= 0x3F800000; bits += 997) {
+        const float y = std::bit_cast<float>(bits);
+        mismatches += encode_srgb_byte(y) != encode_srgb_byte_fast(y);
+    }
+    uint32_t prev = 0;
+    for (uint32_t bits = 0x34000000; bits <= 0x3F800000; bits += 64) {
+        const float y = std::bit_cast<float>(bits);
+        const uint32_t now = encode_srgb_byte(y);
+        if (now != prev) {
+            for (uint32_t b = bits - 64; b <= bits; ++b) {
+                const float z = std::bit_cast<float>(b);
+                mismatches += encode_srgb_byte(z) != encode_srgb_byte_fast(z);
+            }
+        }
+        prev = now;
+    }
+    EXPECT_EQ(mismatches, 0u);
+    for (float y : {-1.0f, -0.0f, 0.0f, NAN, 1.0f, 2.0f, INFINITY, -INFINITY, 0.0031308f, 1e-30f}) {
+        EXPECT_EQ(encode_srgb_byte(y), encode_srgb_byte_fast(y)) << y;
+    }
+    EXPECT_EQ(encode_srgb_byte_fast(1.0f), 255);
+    EXPECT_EQ(encode_srgb_byte_fast(100.0f / 255), 168);
 }
 
 }  // namespace

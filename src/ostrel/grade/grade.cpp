@@ -1,6 +1,7 @@
 #include "grade/grade.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -87,7 +88,56 @@ uint8_t encode_srgb(float y) {
     return static_cast<uint8_t>(std::clamp<int32_t>(round_sat<int32_t>(s * 255.0f), 0, 255));
 }
 
+// encode_srgb for the ramp path, without a power function per channel: the encoding
+// is monotonic in y, so the smallest input of each output byte is found once by
+// bisection over the float bit patterns of [0, 1], and a table on the top 16 bits
+// of y gives a starting byte that at most a step or two refines.
+class SrgbByteEncoder {
+public:
+    SrgbByteEncoder() {
+        lo_[0] = 0;
+        for (uint32_t b = 1; b < 256; ++b) {
+            uint32_t lo = lo_[b - 1], hi = kOneBits;
+            while (lo < hi) {
+                const uint32_t mid = lo + (hi - lo) / 2;
+                if (encode_srgb(std::bit_cast<float>(mid)) >= b) hi = mid;
+                else lo = mid + 1;
+            }
+            lo_[b] = lo;
+        }
+        for (uint32_t i = 0; i < bucket_.size(); ++i) {
+            const uint32_t bits = i << 16;
+            uint32_t b = 0;
+            while (b < 255 && bits >= lo_[b + 1]) ++b;
+            bucket_[i] = static_cast<uint8_t>(b);
+        }
+        one_ = encode_srgb(1.0f);
+    }
+    uint8_t operator()(float y) const {
+        if (!(y > 0.0f)) return 0;  // NaN and non-positive values clamp to 0
+        if (y >= 1.0f) return one_;
+        const uint32_t bits = std::bit_cast<uint32_t>(y);
+        uint32_t b = bucket_[bits >> 16];
+        while (b < 255 && bits >= lo_[b + 1]) ++b;
+        return static_cast<uint8_t>(b);
+    }
+
+private:
+    static constexpr uint32_t kOneBits = 0x3F800000;
+    std::array<uint32_t, 256> lo_{};
+    std::array<uint8_t, (kOneBits >> 16) + 1> bucket_{};
+    uint8_t one_ = 255;
+};
+
+const SrgbByteEncoder& srgb_encoder() {
+    static const SrgbByteEncoder encoder;
+    return encoder;
+}
+
 }  // namespace
+
+uint8_t encode_srgb_byte(float y) { return encode_srgb(y); }
+uint8_t encode_srgb_byte_fast(float y) { return srgb_encoder()(y); }
 
 std::optional<GradeParams> grade_preset_from_row(const GradePresetTable& table, uint32_t n) {
     if (n >= kPresetRows) return std::nullopt;
@@ -182,18 +232,21 @@ Result<void> grade_image_parallel(const GradeRequest& request, std::span<uint8_t
                 const float g = static_cast<float>(j) / 256.0f;
                 ramp[j] = grade_pixel(params, request, {g, g, g});
             }
+            const SrgbByteEncoder& encode = srgb_encoder();
             par::for_each_stripe(pixels, 4, [&](size_t, std::span<uint8_t> stripe) {
                 const size_t n = stripe.size() / 4;
                 uint8_t* px = stripe.data();
                 for (size_t i = 0; i < n; ++i, px += 4) {
                     const float p = 54.0f * table[px[0]] + 183.0f * table[px[1]] + 19.0f * table[px[2]];
-                    const int32_t m = std::clamp<int32_t>(trunc_sat<int32_t>(p), 0, 65279);
+                    // Truncation toward zero into 0..65279; NaN cannot occur (the table is finite)
+                    // but would land on 0.
+                    const int32_t m = p > 0.0f ? (p < 65279.0f ? static_cast<int32_t>(p) : 65279) : 0;
                     const float f = p - static_cast<float>(m);
                     const Rgb& lo = ramp[static_cast<size_t>(m)];
                     const Rgb& hi = ramp[static_cast<size_t>(m) + 1];
-                    px[0] = encode_srgb(lo[0] + f * (hi[0] - lo[0]));
-                    px[1] = encode_srgb(lo[1] + f * (hi[1] - lo[1]));
-                    px[2] = encode_srgb(lo[2] + f * (hi[2] - lo[2]));
+                    px[0] = encode(lo[0] + f * (hi[0] - lo[0]));
+                    px[1] = encode(lo[1] + f * (hi[1] - lo[1]));
+                    px[2] = encode(lo[2] + f * (hi[2] - lo[2]));
                 }
             });
         } else {

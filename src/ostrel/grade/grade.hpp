@@ -76,6 +76,11 @@ std::string grade_cache_key(const GradeRequest& request);
 // The brightness and contrast step alone on a colour of the 0..1 scale.
 Rgb grade_levels_pair(const GradeRequest& request, Rgb colour);
 
+// The output encoding of a graded channel (0..1) as an sRGB byte: the direct form,
+// and the table form the ramp path uses, which gives the same byte.
+uint8_t encode_srgb_byte(float y);
+uint8_t encode_srgb_byte_fast(float y);
+
 // ---- the preset tables, title data
 
 // Installs (or, with none, removes) the preset table of the first or the second title.
