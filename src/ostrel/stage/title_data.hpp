@@ -1,0 +1,19 @@
+#pragma once
+// The scene's title data from a title-tables document: the colour-grade presets and
+// the motion loop-start table of one title.
+
+#include <cstdint>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "base/error.hpp"
+
+namespace ostrel::stage {
+
+// Installs the "grade_presets" and "motion_loop_starts" tables of the document for the
+// title of `variant` (2: the second title). A missing table is left out: the grade
+// presets with one WARN naming the table here, the loop starts with one WARN when the
+// motion tables are built. A malformed table is an error and installs nothing.
+Result<void> install_scene_title_tables(uint32_t variant, const nlohmann::json& doc);
+
+}  // namespace ostrel::stage
