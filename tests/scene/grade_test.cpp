@@ -25,6 +25,11 @@ GradePresetTable fixture_table() {
     set(2, {U, U, U, U, U, U, U, U, U, 1, U, U, U, U, U, U, U, U, U, U});
     set(4, {U, 255, 0, U, 255, 0, U, 255, 0, 0, U, U, U, U, U, U, U, U, U, U});
     set(5, {0, U, U, 0, U, U, 1, U, U, 1, U, U, U, U, U, U, U, U, U, U});
+    set(3, {0.941f, U, U, 0.784f, U, U, 0.569f, U, U, 1, U, U, U, U, U, U, U, U, U, U});
+    set(6, {0, U, U, 1, U, U, 0, U, U, 1, U, U, U, U, U, U, U, U, U, U});
+    set(7, {1, U, U, 0, U, U, 0, U, U, 1, U, U, U, U, U, U, U, U, U, U});
+    set(10, {1, 0, 84, 1, 0, 107, 1, 16, 144, 0, U, U, U, U, U, U, U, U, U, U});
+    set(59, {0.62f, U, U, 0.78f, U, U, 1.48f, U, U, 0, 0, 51, 186, 119, 5, U, U, U, U, U});
     set(13, {1.06f, U, U, 0.76f, U, U, 0.68f, U, U, 0, 255, 101, 0, 35, 2, 215, 61, 0, 21, 8});
     set(67, {0.27f, 36, 173, 0.57f, 40, 191, 2.92f, 0, 215, 0, U, U, U, U, U, U, U, U, U, U});
     set(71, {0.85f, U, U, 0.99f, U, U, 2.06f, U, U, 0, 0, 40, 66, 66, 2, 0, 0, 0, 50, 18});
@@ -89,6 +94,11 @@ TEST_F(Grade, PixelFunction) {
         {4, {10, 20, 30}, {245, 235, 225}},  // negative
         {5, {100, 150, 200}, {0, 0, 200}},   // gamma 0 pins a channel to its low point
         {0, {10, 20, 30}, {10, 20, 30}},
+        {6, {100, 150, 200}, {0, 150, 0}},
+        {7, {100, 150, 200}, {100, 0, 0}},
+        {10, {255, 100, 0}, {84, 100 * 107.0f / 255, 16}},
+        {59, {0, 0, 0}, {0, 0, 0}},  // multiply keeps black
+        {3, {255, 255, 255}, {255, 255, 255}},
     };
     for (const auto& c : cases) {
         const Rgb out = grade_pixel(grade_preset_lookup(c.preset), plain, c.in);
