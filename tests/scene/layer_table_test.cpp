@@ -81,7 +81,11 @@ TEST_F(LayerTableTest, SlotsAndBusyFlags) {
     auto never = [](uint32_t) { return false; };
     EXPECT_FALSE(t.any_busy(0, kBusyMotion, loops));
     EXPECT_TRUE(t.any_busy(0, kBusyMotion, never));
-    t.records[0]->motion->no_wait_b = true;
+    // A motion not known to loop is busy until it has finished.
+    t.records[0]->motion->finished = true;
+    EXPECT_FALSE(t.any_busy(0, kBusyMotion, never));
+    t.records[0]->motion->finished = false;
+    t.records[0]->motion->paused = true;
     EXPECT_FALSE(t.any_busy(0, kBusyMotion, never));
 
     t.clear_layers(0);

@@ -424,7 +424,7 @@ ResolvedLayer LayerTable::resolve_transform(size_t s, uint32_t d) const {
 
 bool LayerTable::any_busy(int32_t slot, uint32_t flags, const MotionLoopQuery& is_looping) const {
     auto busy = [&](const LayerRecord& r) {
-        if ((flags & kBusyMotion) && r.motion && !r.motion->no_wait_a && !r.motion->no_wait_b &&
+        if ((flags & kBusyMotion) && r.motion && !r.motion->finished && !r.motion->paused &&
             !(is_looping && is_looping(r.motion->id)))
             return true;
         if ((flags & kBusyPosition) && (r.x.progress > 0 || r.y.progress > 0)) return true;

@@ -101,10 +101,13 @@ struct LayerClip {
     bool operator==(const LayerClip&) const = default;
 };
 
+// A layer's motion binding. The two flags mirror the motion state the game advances:
+// either one set means that waits do not wait for the motion, so a motion that ends
+// (every motion not known to loop ends at its duration) releases a waiting script.
 struct LayerMotion {
     uint32_t id = 0;
-    bool no_wait_a = false;  // either flag: waits do not wait for the motion
-    bool no_wait_b = false;
+    bool finished = false;
+    bool paused = false;
     int16_t value = 0;
     bool operator==(const LayerMotion&) const = default;
 };
