@@ -8,6 +8,7 @@
 #include "game/engine_globals.hpp"
 #include "grade/grade.hpp"
 #include "motion/motion_tables.hpp"
+#include "testing/fixtures.hpp"
 
 namespace ostrel::stage {
 namespace {
@@ -20,6 +21,7 @@ protected:
             motion::install_motion_loop_starts(second, std::nullopt);
         }
         set_title_variant(0);
+        set_resource_search_path({});
     }
 };
 
@@ -65,6 +67,40 @@ TEST_F(TitleData, MissingAndBrokenTables) {
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().message(), "motion_loop_starts is not a list");
     EXPECT_FALSE(grade::has_grade_presets(false));  // nothing installed
+}
+
+TEST_F(TitleData, LoadsTheVariantsFile) {
+    ostrel::testing::TempDir dir;
+    set_resource_search_path({dir.path()});
+    {
+        log::ScopedCapture cap;
+        ASSERT_TRUE(load_scene_title_tables(2));  // no file: no tables
+        EXPECT_TRUE(cap.capture().contains(log::Level::Warn, "grade_presets"));
+    }
+    const nlohmann::json doc = {{"schema_version", 1}, {"motion_loop_starts", {{1693, 600}}}};
+    ostrel::testing::write_file(dir.path() / "TITLE_TABLES_JAPANESE.json", doc.dump());
+    ASSERT_TRUE(load_scene_title_tables(0));
+    EXPECT_EQ(motion::installed_motion_loop_starts(false), (motion::LoopStartTable{{1693, 600}}));
+
+    struct Case {
+        const char* text;
+        const char* chain;
+    };
+    const Case cases[] = {
+        {"[1, 2]", "title_tables_orvain.json: title tables are not a JSON object"},
+        {"{\"grade_presets\": 3}", "title_tables_orvain.json: grade_presets is not a list of 83 rows"},
+    };
+    for (const auto& c : cases) {
+        ostrel::testing::write_file(dir.path() / "title_tables_orvain.json", std::string(c.text));
+        const auto r = load_scene_title_tables(2);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().chain(), c.chain);
+    }
+    ostrel::testing::write_file(dir.path() / "title_tables_orvain.json", std::string("{nope"));
+    const auto r = load_scene_title_tables(2);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), "title_tables_orvain.json");
+    EXPECT_TRUE(r.error().chain().starts_with("title_tables_orvain.json: title tables are not JSON: "));
 }
 
 }  // namespace

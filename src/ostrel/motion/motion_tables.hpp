@@ -15,6 +15,10 @@
 
 #include "base/error.hpp"
 
+namespace ostrel::format {
+class ExeBundle;
+}
+
 namespace ostrel::motion {
 
 // Field 0 time (ms), 1 easing kind, 2 interpolation mode, 3..27 channels.
@@ -106,6 +110,11 @@ public:
     std::vector<int32_t> eased_ids;
     LoopStartTable loop_starts;
 
+    // From the executable-table bundle: the build's key block (which must lie inside
+    // one segment: else "motion keys out of range"), its end-key, duration and
+    // channel-flag tables (entries that do not translate read 0), and the installed
+    // loop-start table of the build's title. The build's own error passes unchanged.
+    static Result<MotionTables> build(const format::ExeBundle& bundle);
     // From the extracted tables, with the title's loop-start table (none: nothing
     // loops, with one warning) and eased-motion list.
     static MotionTables from_data(MotionData data, bool second_title, std::optional<LoopStartTable> loops);

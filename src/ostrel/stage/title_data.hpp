@@ -16,4 +16,10 @@ namespace ostrel::stage {
 // motion tables are built. A malformed table is an error and installs nothing.
 Result<void> install_scene_title_tables(uint32_t variant, const nlohmann::json& doc);
 
+// The same from the variant's "title_tables_<variant>.json" title resource. A missing
+// file installs no tables (with their warnings); a file that cannot be read or is not
+// a JSON object is an error with the file name as context ("reading {}", "title
+// tables are not JSON: {}", "title tables are not a JSON object").
+Result<void> load_scene_title_tables(uint32_t variant);
+
 }  // namespace ostrel::stage
