@@ -86,10 +86,10 @@ void BM_StageFrame(benchmark::State& state) {
     stage::LayerTable table;
     for (size_t i = 0; i < stage::kLayerSlots; ++i) {
         stage::LayerRecord r;
-        r.x = motion::Tween::animate(0, 100, 8, 30000);
-        r.y = motion::Tween::animate(0, 50, 20, 30000);
-        r.alpha = motion::Tween::animate(0, 1, 3, 30000);
-        r.rotation = motion::Tween::animate(0, 90, 36, 30000);
+        r.x = motion::Tween::animate(0, 100, 8, 4096);
+        r.y = motion::Tween::animate(0, 50, 20, 4096);
+        r.alpha = motion::Tween::animate(0, 1, 3, 4096);
+        r.rotation = motion::Tween::animate(0, 90, 36, 4096);
         r.quake[0].kind = uint8_t(1 + i % 3);
         r.quake[0].duration = -1;
         r.quake[0].amp_x = 10;

@@ -263,8 +263,16 @@ std::optional<std::pair<float, float>> motion_spline_coeffs(std::span<const Moti
         }
         return def;
     };
-    std::vector<float> P;
-    std::vector<size_t> point(a - n + 1, 0);
+    // Sampled every frame for every spline channel of every bound motion: the working
+    // lists are kept per thread so that a sample allocates nothing.
+    struct Scratch {
+        std::vector<float> P, b, e, z;
+        std::vector<size_t> point;
+    };
+    thread_local Scratch scratch;
+    auto& [P, b, e, z, point] = scratch;
+    P.clear();
+    point.assign(a - n + 1, 0);
     P.push_back(is_sentinel(raw(n), c) ? def : static_cast<float>(raw(n)));
     for (size_t i = n + 1; i < a; ++i) {
         const bool skip = raw(i) == carry_value(c) || (raw(i) == raw(i - 1) && raw(i) == raw(i + 1));
@@ -275,7 +283,9 @@ std::optional<std::pair<float, float>> motion_spline_coeffs(std::span<const Moti
     const size_t j = P.size();
     if (j < 3) return std::nullopt;
 
-    std::vector<float> b(j, 0.0f), e(j, 0.0f), z(j + 1, 0.0f);
+    b.assign(j, 0.0f);
+    e.assign(j, 0.0f);
+    z.assign(j + 1, 0.0f);
     auto r = [&](size_t i) { return (P[i + 1] - P[i]) - (P[i] - P[i - 1]); };
     b[1] = 4.0f;
     e[1] = r(1);
