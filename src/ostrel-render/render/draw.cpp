@@ -42,7 +42,9 @@ void clip_polygon(Polygon& poly, const Quad& c) {
             const ClipVertex& q = poly.v[(k + poly.n - 1) % poly.n];
             float dp = side(p), dq = side(q);
             bool pin = dp >= 0, qin = dq >= 0;
-            if (pin != qin && out.n < out.v.size()) {
+            // A vertex exactly on the edge is inside and is emitted as itself; its crossing
+            // would only duplicate it (and add degenerate triangles).
+            if (pin != qin && dp != 0 && dq != 0 && out.n < out.v.size()) {
                 float t = dq / (dq - dp);
                 out.v[out.n++] = {q.x + t * (p.x - q.x), q.y + t * (p.y - q.y), q.u + t * (p.u - q.u),
                                   q.v + t * (p.v - q.v)};
