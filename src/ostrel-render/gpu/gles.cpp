@@ -282,8 +282,8 @@ public:
     Texture create_texture(const TextureDesc& desc, std::span<const uint8_t> data) override {
         auto t = std::make_shared<GlTexture>();
         t->ctx = ctx_;
+        t->desc = desc;  // the upload below reads the format from it
         if (!current()) return t;
-        const FormatInfo& fi = format_info(desc.format);
         FormatGl g = gl_format(desc.format);
         glGenTextures(1, &t->name);
         glBindTexture(GL_TEXTURE_2D, t->name);
@@ -300,7 +300,6 @@ public:
             std::vector<uint8_t> zeros(texture_data_size(desc.format, desc.width, desc.height), 0);
             upload(*t, 0, 0, desc.width, desc.height, 0, zeros);
         }
-        (void)fi;
         return t;
     }
 
