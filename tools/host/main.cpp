@@ -1,1 +1,108 @@
-int main() { return 0; }
+// qvostrel-host: a headless host of the engine plug-in.
+//
+//   qvostrel-host version [--plugin PATH]
+//   qvostrel-host run [--plugin PATH] --game DIR --save DIR --frames N --out DIR [--options JSON]
+//
+// The default plug-in is lib/libqvostrel.so beside the folder of this program.
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "plugin_loader.hpp"
+#include "session_runner.hpp"
+
+namespace {
+
+constexpr uint32_t kMaxFrames = 10'000'000;
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: qvostrel-host version [--plugin PATH]\n"
+                 "       qvostrel-host run [--plugin PATH] --game DIR --save DIR --frames N --out DIR "
+                 "[--options JSON]\n");
+    return 2;
+}
+
+std::filesystem::path default_plugin_path() {
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return "libqvostrel.so";
+    return (self.parent_path() / ".." / "lib" / "libqvostrel.so").lexically_normal();
+}
+
+void print_versions(const host::PluginApi& api) {
+    std::printf("engine: %s\n", api.descriptor->engine_id);
+    std::printf("descriptor version text: %s\n", api.descriptor->version_text);
+    std::printf("qvostrel_version: %s\n", api.version());
+    std::printf("abi version: %d\n", static_cast<int>(api.abi_version()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    const std::string_view command = argv[1];
+    if (command != "version" && command != "run") return usage();
+
+    std::map<std::string, std::string, std::less<>> args;
+    for (int i = 2; i < argc; i += 2) {
+        const std::string_view key = argv[i];
+        static constexpr std::string_view kKnown[] = {"--plugin", "--game", "--save", "--frames", "--out", "--options"};
+        if (std::find(std::begin(kKnown), std::end(kKnown), key) == std::end(kKnown)) {
+            std::fprintf(stderr, "error: unknown argument %s\n", argv[i]);
+            return usage();
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "error: %s needs a value\n", argv[i]);
+            return usage();
+        }
+        args[std::string(key)] = argv[i + 1];
+    }
+
+    const std::filesystem::path plugin_path =
+        args.contains("--plugin") ? std::filesystem::path(args["--plugin"]) : default_plugin_path();
+
+    host::RunOptions options;
+    if (command == "run") {
+        for (const char* required : {"--game", "--save", "--frames", "--out"}) {
+            if (!args.contains(required)) {
+                std::fprintf(stderr, "error: run needs %s\n", required);
+                return usage();
+            }
+        }
+        options.game = args["--game"];
+        options.save = args["--save"];
+        options.out = args["--out"];
+        const std::string& frames = args["--frames"];
+        auto [end, ec] = std::from_chars(frames.data(), frames.data() + frames.size(), options.frames);
+        if (ec != std::errc() || end != frames.data() + frames.size() || options.frames == 0 ||
+            options.frames > kMaxFrames) {
+            std::fprintf(stderr, "error: --frames needs a count from 1 to %u, not \"%s\"\n", kMaxFrames,
+                         frames.c_str());
+            return 2;
+        }
+        if (args.contains("--options")) options.options_json = args["--options"];
+    }
+
+    auto api = host::load_plugin(plugin_path);
+    if (!api) {
+        std::fprintf(stderr, "error: %s\n", api.error().c_str());
+        return 1;
+    }
+    print_versions(*api);
+    if (command == "version") return 0;
+
+    std::error_code ec;
+    std::filesystem::create_directories(options.out, ec);
+    if (ec) {
+        std::fprintf(stderr, "error: cannot create %s: %s\n", options.out.c_str(), ec.message().c_str());
+        return 1;
+    }
+    if (api->descriptor->create == nullptr) return host::record_without_session(*api, options);
+    return host::run_session(*api, options);
+}

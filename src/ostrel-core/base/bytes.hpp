@@ -79,7 +79,7 @@ private:
     Bytes data_;
     size_t pos_ = 0;
     Endian endian_;
-    std::string_view truncated_;
+    std::string truncated_;  // owned: callers may pass a temporary
 };
 
 }  // namespace ostrel

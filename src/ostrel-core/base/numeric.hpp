@@ -69,10 +69,12 @@ F rem_euclid(F a, F m) {
     F r = std::fmod(a, m);
     return r < 0 ? r + std::abs(m) : r;
 }
-// Euclidean division matching rem_euclid.
+// Euclidean division matching rem_euclid. MIN / -1 wraps to MIN (the one quotient
+// that does not fit) instead of overflowing.
 template <std::integral T>
 constexpr T div_euclid(T a, T m) {
     if constexpr (std::is_signed_v<T>) {
+        if (m == -1) return wrap_neg(a);
         T q = a / m;
         if (a % m < 0) return m > 0 ? q - 1 : q + 1;
         return q;
@@ -84,6 +86,7 @@ constexpr T div_euclid(T a, T m) {
 // Shortest text that reads back as the same value. `format_float` writes whole values
 // with ".0" ("2.0", as in JSON documents and debug texts); `format_float_plain` without
 // it ("2", as in cache keys). Infinities and NaN are "inf", "-inf" and "NaN".
+// Always positional, never an exponent: 100000.0 gives "100000.0", 1e-7 "0.0000001".
 std::string format_float(double v);
 std::string format_float(float v);
 std::string format_float_plain(double v);

@@ -20,4 +20,7 @@ void for_each_stripe(std::span<uint8_t> out, size_t unit_len,
 // The worker count the runner uses for `units` units.
 size_t stripe_workers(size_t units);
 
+// For tests: n > 0 makes the runner count n available processors; 0 restores the real count.
+void set_processor_override(size_t n);
+
 }  // namespace ostrel::par

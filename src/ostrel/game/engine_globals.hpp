@@ -78,6 +78,7 @@ void set_font_metric_globals(const FontMetricGlobals& metrics);
 
 uint64_t savedata_write_count();
 void increment_savedata_write_count();
+void reset_savedata_write_count();
 
 void set_copy_text(std::string text);
 std::string copy_text_snapshot();

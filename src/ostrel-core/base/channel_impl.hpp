@@ -1,0 +1,285 @@
+#pragma once
+// Template implementation of the channels declared in base/channel.hpp.
+
+#include <utility>
+
+#include "base/channel.hpp"
+
+namespace ostrel {
+
+// ---- Sender ----
+
+template <typename T>
+void Sender<T>::attach() {
+    if (!state_) return;
+    std::lock_guard lock(state_->mutex);
+    ++state_->senders;
+}
+
+template <typename T>
+void Sender<T>::release() {
+    if (!state_) return;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (--state_->senders == 0) state_->not_empty.notify_all();
+    }
+    state_.reset();
+}
+
+template <typename T>
+SendStatus Sender<T>::send(T value) {
+    if (!state_) return SendStatus::Disconnected;
+    auto& s = *state_;
+    std::unique_lock lock(s.mutex);
+    s.not_full.wait(lock, [&] { return !s.receiver_alive || s.capacity == 0 || s.queue.size() < s.capacity; });
+    if (!s.receiver_alive) return SendStatus::Disconnected;
+    s.queue.push_back(std::move(value));
+    s.not_empty.notify_one();
+    return SendStatus::Ok;
+}
+
+template <typename T>
+SendStatus Sender<T>::try_send(T value) {
+    if (!state_) return SendStatus::Disconnected;
+    auto& s = *state_;
+    std::lock_guard lock(s.mutex);
+    if (!s.receiver_alive) return SendStatus::Disconnected;
+    if (s.capacity != 0 && s.queue.size() >= s.capacity) return SendStatus::Full;
+    s.queue.push_back(std::move(value));
+    s.not_empty.notify_one();
+    return SendStatus::Ok;
+}
+
+template <typename T>
+bool Sender<T>::connected() const {
+    if (!state_) return false;
+    std::lock_guard lock(state_->mutex);
+    return state_->receiver_alive;
+}
+
+// ---- Receiver ----
+
+template <typename T>
+void Receiver<T>::release() {
+    if (!state_) return;
+    std::deque<T> pending;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->receiver_alive = false;
+        // Undelivered values are dropped now, not when the last sender goes: a reply
+        // slot inside one must tell its waiter at once that no answer will come.
+        pending.swap(state_->queue);
+        state_->not_full.notify_all();
+    }
+    state_.reset();
+    // `pending` is destroyed here, outside the lock.
+}
+
+template <typename T>
+std::optional<T> Receiver<T>::recv() {
+    if (!state_) return std::nullopt;
+    auto& s = *state_;
+    std::unique_lock lock(s.mutex);
+    s.not_empty.wait(lock, [&] { return !s.queue.empty() || s.senders == 0; });
+    if (s.queue.empty()) return std::nullopt;
+    std::optional<T> value(std::move(s.queue.front()));
+    s.queue.pop_front();
+    s.not_full.notify_one();
+    return value;
+}
+
+template <typename T>
+std::optional<T> Receiver<T>::recv_timeout(std::chrono::nanoseconds timeout, RecvStatus* status) {
+    auto set = [&](RecvStatus v) {
+        if (status) *status = v;
+    };
+    if (!state_) {
+        set(RecvStatus::Disconnected);
+        return std::nullopt;
+    }
+    auto& s = *state_;
+    std::unique_lock lock(s.mutex);
+    const bool ready = s.not_empty.wait_for(lock, timeout, [&] { return !s.queue.empty() || s.senders == 0; });
+    if (!s.queue.empty()) {
+        std::optional<T> value(std::move(s.queue.front()));
+        s.queue.pop_front();
+        s.not_full.notify_one();
+        set(RecvStatus::Ok);
+        return value;
+    }
+    set(ready ? RecvStatus::Disconnected : RecvStatus::Timeout);
+    return std::nullopt;
+}
+
+template <typename T>
+std::optional<T> Receiver<T>::try_recv(RecvStatus* status) {
+    auto set = [&](RecvStatus v) {
+        if (status) *status = v;
+    };
+    if (!state_) {
+        set(RecvStatus::Disconnected);
+        return std::nullopt;
+    }
+    auto& s = *state_;
+    std::lock_guard lock(s.mutex);
+    if (!s.queue.empty()) {
+        std::optional<T> value(std::move(s.queue.front()));
+        s.queue.pop_front();
+        s.not_full.notify_one();
+        set(RecvStatus::Ok);
+        return value;
+    }
+    set(s.senders == 0 ? RecvStatus::Disconnected : RecvStatus::Empty);
+    return std::nullopt;
+}
+
+template <typename T>
+std::pair<Sender<T>, Receiver<T>> make_channel(size_t capacity) {
+    auto state = std::make_shared<detail::ChannelState<T>>();
+    state->capacity = capacity;
+    return {Sender<T>(state), Receiver<T>(state)};
+}
+
+// ---- One-shot reply ----
+
+namespace detail {
+template <typename T>
+struct ReplyState {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::optional<T> value;
+    bool sender_alive = true;
+    bool receiver_alive = true;
+};
+}  // namespace detail
+
+// The answering end: fulfils the reply once. Dropping it unfulfilled wakes the waiter
+// with nullopt.
+template <typename T>
+class ReplySender {
+public:
+    ReplySender() = default;
+    ReplySender(ReplySender&& o) noexcept = default;
+    ReplySender& operator=(ReplySender&& o) noexcept {
+        if (this != &o) {
+            release();
+            state_ = std::move(o.state_);
+        }
+        return *this;
+    }
+    ReplySender(const ReplySender&) = delete;
+    ReplySender& operator=(const ReplySender&) = delete;
+    ~ReplySender() { release(); }
+
+    // Delivers the reply. False when the receiving end is gone or the reply was already
+    // sent; the value is then dropped.
+    bool send(T value) {
+        if (!state_) return false;
+        auto state = std::move(state_);
+        std::lock_guard lock(state->mutex);
+        state->sender_alive = false;
+        if (!state->receiver_alive) return false;
+        state->value.emplace(std::move(value));
+        state->ready.notify_all();
+        return true;
+    }
+
+    bool connected() const {
+        if (!state_) return false;
+        std::lock_guard lock(state_->mutex);
+        return state_->receiver_alive;
+    }
+
+private:
+    template <typename U>
+    friend std::pair<ReplySender<U>, ReplyReceiver<U>> make_reply();
+    explicit ReplySender(std::shared_ptr<detail::ReplyState<T>> s) : state_(std::move(s)) {}
+    void release() {
+        if (!state_) return;
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->sender_alive = false;
+            state_->ready.notify_all();
+        }
+        state_.reset();
+    }
+    std::shared_ptr<detail::ReplyState<T>> state_;
+};
+
+// The waiting end.
+template <typename T>
+class ReplyReceiver {
+public:
+    ReplyReceiver() = default;
+    ReplyReceiver(ReplyReceiver&& o) noexcept = default;
+    ReplyReceiver& operator=(ReplyReceiver&& o) noexcept {
+        if (this != &o) {
+            release();
+            state_ = std::move(o.state_);
+        }
+        return *this;
+    }
+    ReplyReceiver(const ReplyReceiver&) = delete;
+    ReplyReceiver& operator=(const ReplyReceiver&) = delete;
+    ~ReplyReceiver() { release(); }
+
+    // Blocks until the reply arrives; nullopt when the sender was dropped unfulfilled.
+    std::optional<T> wait() {
+        if (!state_) return std::nullopt;
+        auto& s = *state_;
+        std::unique_lock lock(s.mutex);
+        s.ready.wait(lock, [&] { return s.value.has_value() || !s.sender_alive; });
+        return take(s);
+    }
+
+    // As wait(), giving up after `timeout`. `status` tells a reply (Ok), a dropped
+    // sender (Disconnected) and a timeout (Timeout) apart.
+    std::optional<T> wait_for(std::chrono::nanoseconds timeout, RecvStatus* status = nullptr) {
+        auto set = [&](RecvStatus v) {
+            if (status) *status = v;
+        };
+        if (!state_) {
+            set(RecvStatus::Disconnected);
+            return std::nullopt;
+        }
+        auto& s = *state_;
+        std::unique_lock lock(s.mutex);
+        if (!s.ready.wait_for(lock, timeout, [&] { return s.value.has_value() || !s.sender_alive; })) {
+            set(RecvStatus::Timeout);
+            return std::nullopt;
+        }
+        std::optional<T> v = take(s);
+        set(v ? RecvStatus::Ok : RecvStatus::Disconnected);
+        return v;
+    }
+
+private:
+    template <typename U>
+    friend std::pair<ReplySender<U>, ReplyReceiver<U>> make_reply();
+    explicit ReplyReceiver(std::shared_ptr<detail::ReplyState<T>> s) : state_(std::move(s)) {}
+    static std::optional<T> take(detail::ReplyState<T>& s) {
+        std::optional<T> v = std::move(s.value);
+        s.value.reset();
+        return v;
+    }
+    void release() {
+        if (!state_) return;
+        std::optional<T> unclaimed;
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->receiver_alive = false;
+            unclaimed = std::move(state_->value);
+            state_->value.reset();
+        }
+        state_.reset();
+    }
+    std::shared_ptr<detail::ReplyState<T>> state_;
+};
+
+template <typename T>
+std::pair<ReplySender<T>, ReplyReceiver<T>> make_reply() {
+    auto state = std::make_shared<detail::ReplyState<T>>();
+    return {ReplySender<T>(state), ReplyReceiver<T>(state)};
+}
+
+}  // namespace ostrel

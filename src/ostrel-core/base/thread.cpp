@@ -1,0 +1,140 @@
+#include "base/thread.hpp"
+
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <exception>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "base/utf8.hpp"
+
+namespace ostrel {
+
+// Shared by the handle and the running thread; the thread holds its own reference so
+// a detached thread keeps it alive until it ends.
+struct NamedThread::State {
+    std::string os_name;
+    std::function<void()> fn;
+    // Written by the thread before it ends, read by join() after pthread_join, which
+    // orders the two.
+    std::optional<std::string> failure;
+};
+
+NamedThread::NamedThread(NamedThread&& o) noexcept
+    : state_(std::move(o.state_)), handle_(std::exchange(o.handle_, 0)), joinable_(std::exchange(o.joinable_, false)) {}
+
+NamedThread& NamedThread::operator=(NamedThread&& o) noexcept {
+    if (this != &o) {
+        if (joinable_) detach();
+        state_ = std::move(o.state_);
+        handle_ = std::exchange(o.handle_, 0);
+        joinable_ = std::exchange(o.joinable_, false);
+    }
+    return *this;
+}
+
+NamedThread::~NamedThread() {
+    if (joinable_) detach();
+}
+
+bool NamedThread::joinable() const { return joinable_; }
+
+Result<void> NamedThread::join() {
+    OSTREL_CHECK(joinable_, "join of a thread that is not joinable");
+    joinable_ = false;
+    pthread_join(static_cast<pthread_t>(handle_), nullptr);
+    auto state = std::move(state_);
+    if (state && state->failure) return fail("{}", *state->failure);
+    return {};
+}
+
+void NamedThread::detach() {
+    OSTREL_CHECK(joinable_, "detach of a thread that is not joinable");
+    joinable_ = false;
+    pthread_detach(static_cast<pthread_t>(handle_));
+    state_.reset();
+}
+
+std::string os_thread_name(std::string_view name) {
+    // The kernel keeps 15 bytes plus the terminator; a NUL ends the name early.
+    name = name.substr(0, name.find('\0'));
+    return std::string(utf8::truncate(name, 15));
+}
+
+Result<NamedThread> spawn_named(std::string name, size_t stack_size, std::function<void()> fn) {
+    static_assert(sizeof(pthread_t) <= sizeof(unsigned long), "pthread_t must fit the handle");
+
+    auto state = std::make_shared<NamedThread::State>();
+    state->os_name = os_thread_name(name);
+    state->fn = std::move(fn);
+
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return fail("failed to spawn thread");
+    struct AttrGuard {
+        pthread_attr_t* a;
+        ~AttrGuard() { pthread_attr_destroy(a); }
+    } guard{&attr};
+
+    if (stack_size != 0) {
+        const size_t min_stack = PTHREAD_STACK_MIN;
+        if (stack_size < min_stack) stack_size = min_stack;
+        const long page = sysconf(_SC_PAGESIZE);
+        if (page > 0) {
+            const size_t p = static_cast<size_t>(page);
+            if (stack_size > SIZE_MAX - (p - 1)) return fail("failed to spawn thread");
+            stack_size = (stack_size + p - 1) / p * p;
+        }
+        if (pthread_attr_setstacksize(&attr, stack_size) != 0) return fail("failed to spawn thread");
+    }
+
+    auto* arg = new std::shared_ptr<NamedThread::State>(state);
+    auto entry = +[](void* raw) -> void* {
+        std::shared_ptr<NamedThread::State> st = std::move(*static_cast<std::shared_ptr<NamedThread::State>*>(raw));
+        delete static_cast<std::shared_ptr<NamedThread::State>*>(raw);
+        pthread_setname_np(pthread_self(), st->os_name.c_str());
+        try {
+            st->fn();
+        } catch (const std::exception& e) {
+            st->failure = e.what();
+        } catch (...) {
+            st->failure = "thread failed with an unknown exception";
+        }
+        st->fn = nullptr;  // release captures on this thread, before join returns
+        return nullptr;
+    };
+
+    pthread_t handle;
+    if (pthread_create(&handle, &attr, entry, arg) != 0) {
+        delete arg;
+        return fail("failed to spawn thread");
+    }
+    NamedThread t;
+    t.state_ = std::move(state);
+    t.handle_ = static_cast<unsigned long>(handle);
+    t.joinable_ = true;
+    return t;
+}
+
+size_t available_processors() {
+    // A fixed cpu_set_t covers 1024 processors; larger machines need a bigger set.
+    for (int cpus = CPU_SETSIZE; cpus <= (1 << 16); cpus *= 2) {
+        cpu_set_t* set = CPU_ALLOC(cpus);
+        if (set == nullptr) return 1;
+        const size_t bytes = CPU_ALLOC_SIZE(cpus);
+        CPU_ZERO_S(bytes, set);
+        const int rc = sched_getaffinity(0, bytes, set);
+        const int count = rc == 0 ? CPU_COUNT_S(bytes, set) : 0;
+        const int err = errno;
+        CPU_FREE(set);
+        if (rc == 0) return count > 0 ? static_cast<size_t>(count) : 1;
+        if (err != EINVAL) return 1;
+    }
+    return 1;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,191 @@
+#include "base/channel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace ostrel {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Channel, DeliversInOrderAndDrainsBeforeDisconnecting) {
+    auto [tx, rx] = make_channel<int>(0);
+    Sender<int> tx2 = tx;
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(tx.try_send(i), SendStatus::Ok);  // unbounded
+    EXPECT_EQ(tx2.send(100), SendStatus::Ok);
+    { auto gone = std::move(tx); }
+    tx2 = Sender<int>();  // the last sender goes by assignment
+    for (int i = 0; i <= 100; ++i) EXPECT_EQ(rx.recv(), i);
+    EXPECT_EQ(rx.recv(), std::nullopt);
+    RecvStatus st = RecvStatus::Ok;
+    EXPECT_EQ(rx.try_recv(&st), std::nullopt);
+    EXPECT_EQ(st, RecvStatus::Disconnected);
+    EXPECT_EQ(rx.recv_timeout(1s, &st), std::nullopt);
+    EXPECT_EQ(st, RecvStatus::Disconnected);
+}
+
+TEST(Channel, BoundedChannelRefusesOrBlocksWhenFull) {
+    auto [tx, rx] = make_channel<int>(2);
+    EXPECT_EQ(tx.try_send(1), SendStatus::Ok);
+    EXPECT_EQ(tx.try_send(2), SendStatus::Ok);
+    EXPECT_EQ(tx.try_send(3), SendStatus::Full);
+
+    std::atomic<bool> sent{false};
+    std::thread blocked([&, tx = tx] mutable {
+        EXPECT_EQ(tx.send(4), SendStatus::Ok);
+        sent = true;
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(sent.load());  // still waiting for room
+    EXPECT_EQ(rx.recv(), 1);
+    blocked.join();
+    EXPECT_TRUE(sent.load());
+    EXPECT_EQ(rx.recv(), 2);
+    EXPECT_EQ(rx.recv(), 4);
+}
+
+TEST(Channel, ReceiverGoneDisconnectsSenders) {
+    auto [tx, rx] = make_channel<int>(1);
+    EXPECT_TRUE(tx.connected());
+    EXPECT_EQ(tx.send(1), SendStatus::Ok);
+    std::thread blocked([&, tx = tx] mutable { EXPECT_EQ(tx.send(2), SendStatus::Disconnected); });
+    std::this_thread::sleep_for(20ms);
+    { auto gone = std::move(rx); }  // wakes the blocked sender
+    blocked.join();
+    EXPECT_FALSE(tx.connected());
+    EXPECT_EQ(tx.send(3), SendStatus::Disconnected);
+    EXPECT_EQ(tx.try_send(3), SendStatus::Disconnected);
+    Sender<int> none;
+    EXPECT_EQ(none.send(1), SendStatus::Disconnected);
+    EXPECT_FALSE(none.connected());
+}
+
+TEST(Channel, BlockedReceiverWakesWhenTheLastSenderGoes) {
+    auto [tx, rx] = make_channel<int>(4);
+    std::optional<int> got = 7;
+    std::thread waiter([&] { got = rx.recv(); });
+    std::this_thread::sleep_for(20ms);
+    { auto gone = std::move(tx); }
+    waiter.join();
+    EXPECT_EQ(got, std::nullopt);
+    Receiver<int> none;
+    EXPECT_EQ(none.recv(), std::nullopt);
+}
+
+TEST(Channel, TimedAndNonBlockingReceive) {
+    auto [tx, rx] = make_channel<int>(4);
+    RecvStatus st = RecvStatus::Ok;
+    EXPECT_EQ(rx.try_recv(&st), std::nullopt);
+    EXPECT_EQ(st, RecvStatus::Empty);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(rx.recv_timeout(30ms, &st), std::nullopt);
+    EXPECT_EQ(st, RecvStatus::Timeout);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 30ms);
+
+    std::thread late([&, tx = tx] mutable {
+        std::this_thread::sleep_for(20ms);
+        tx.send(5);
+    });
+    EXPECT_EQ(rx.recv_timeout(10s, &st), 5);
+    EXPECT_EQ(st, RecvStatus::Ok);
+    late.join();
+    tx.send(6);
+    EXPECT_EQ(rx.try_recv(&st), 6);
+    EXPECT_EQ(st, RecvStatus::Ok);
+}
+
+TEST(Channel, ManyProducersLoseNothing) {
+    constexpr int kProducers = 4;
+    constexpr int kEach = 2000;
+    auto [tx, rx] = make_channel<std::pair<int, int>>(3);
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p) {
+        producers.emplace_back([p, tx = tx] mutable {
+            for (int i = 0; i < kEach; ++i) {
+                if (i % 2 == 0) {
+                    EXPECT_EQ(tx.send({p, i}), SendStatus::Ok);
+                } else {
+                    while (tx.try_send({p, i}) == SendStatus::Full) std::this_thread::yield();
+                }
+            }
+        });
+    }
+    { auto gone = std::move(tx); }
+    std::vector<int> next(kProducers, 0);
+    int total = 0;
+    while (auto v = rx.recv()) {
+        EXPECT_EQ(v->second, next[v->first]) << "producer " << v->first;  // per-producer order
+        next[v->first] = v->second + 1;
+        ++total;
+    }
+    for (auto& t : producers) t.join();
+    EXPECT_EQ(total, kProducers * kEach);
+}
+
+TEST(Reply, DeliversOnceAndCarriesMoveOnlyValues) {
+    auto [tx, rx] = make_reply<std::unique_ptr<int>>();
+    EXPECT_TRUE(tx.connected());
+    std::thread answer([tx = std::move(tx)] mutable {
+        EXPECT_TRUE(tx.send(std::make_unique<int>(9)));
+        EXPECT_FALSE(tx.send(std::make_unique<int>(10)));  // only once
+    });
+    auto v = rx.wait();
+    answer.join();
+    ASSERT_TRUE(v.has_value() && *v);
+    EXPECT_EQ(**v, 9);
+}
+
+TEST(Reply, DroppedSenderGivesNullopt) {
+    auto [tx, rx] = make_reply<int>();
+    std::optional<int> got = 1;
+    std::thread waiter([&] { got = rx.wait(); });
+    std::this_thread::sleep_for(20ms);
+    { auto gone = std::move(tx); }
+    waiter.join();
+    EXPECT_EQ(got, std::nullopt);
+
+    auto [tx2, rx2] = make_reply<int>();
+    RecvStatus st = RecvStatus::Ok;
+    EXPECT_EQ(rx2.wait_for(10ms, &st), std::nullopt);
+    EXPECT_EQ(st, RecvStatus::Timeout);
+    tx2 = ReplySender<int>();  // replacing the sender drops it unfulfilled
+    EXPECT_EQ(rx2.wait_for(10s, &st), std::nullopt);
+    EXPECT_EQ(st, RecvStatus::Disconnected);
+}
+
+TEST(Reply, TimedWaitThenLateReply) {
+    auto [tx, rx] = make_reply<int>();
+    RecvStatus st = RecvStatus::Ok;
+    EXPECT_EQ(rx.wait_for(5ms, &st), std::nullopt);
+    EXPECT_EQ(st, RecvStatus::Timeout);
+    EXPECT_TRUE(tx.send(3));
+    EXPECT_EQ(rx.wait_for(0ms, &st), 3);
+    EXPECT_EQ(st, RecvStatus::Ok);
+}
+
+TEST(Reply, SendFailsWhenTheReceiverIsGone) {
+    auto [tx, rx] = make_reply<int>();
+    { auto gone = std::move(rx); }
+    EXPECT_FALSE(tx.connected());
+    EXPECT_FALSE(tx.send(1));
+}
+
+TEST(Reply, ReplyInsideAnUnreadRequestIsDroppedWithTheReceiver) {
+    // A request queued for a worker that ends must not leave its caller waiting.
+    auto [tx, rx] = make_channel<ReplySender<int>>(4);
+    auto [reply_tx, reply_rx] = make_reply<int>();
+    ASSERT_EQ(tx.send(std::move(reply_tx)), SendStatus::Ok);
+    std::thread worker([rx = std::move(rx)] mutable { auto gone = std::move(rx); });
+    worker.join();
+    RecvStatus st = RecvStatus::Ok;
+    EXPECT_EQ(reply_rx.wait_for(10s, &st), std::nullopt);
+    EXPECT_EQ(st, RecvStatus::Disconnected);
+}
+
+}  // namespace
+}  // namespace ostrel

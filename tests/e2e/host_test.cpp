@@ -1,0 +1,236 @@
+// The headless host run as a separate program against the built plug-in, and against
+// a stand-in plug-in that has a session, for the host's session path.
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <png.h>
+
+#include "base/bytes.hpp"
+#include "testing/fixtures.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ostrel::load_u16le;
+using ostrel::load_u32le;
+
+constexpr const char kVersion[] = "qvostrel 0.1.0 (ostrel 0.9.10)";
+
+struct Outcome {
+    int exit_code = -1;
+    std::string output;  // stdout and stderr together
+};
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+Outcome run_host(const std::vector<std::string>& args, const std::string& env = "") {
+    std::string command = env + " " + quoted(OSTREL_HOST_PATH);
+    for (const auto& a : args) command += " " + quoted(a);
+    command += " 2>&1";
+    Outcome outcome;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return outcome;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.output.append(buffer, n);
+    const int status = pclose(pipe);
+    outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+struct Wav {
+    uint16_t channels = 0;
+    uint32_t sample_rate = 0;
+    uint16_t bits = 0;
+    std::vector<int16_t> samples;
+};
+
+// Checks the 44-byte PCM header that the host writes and returns its format and data.
+Wav read_wav(const fs::path& path) {
+    const std::vector<uint8_t> f = ostrel::testing::read_file(path);
+    Wav wav;
+    EXPECT_GE(f.size(), 44u);
+    if (f.size() < 44) return wav;
+    EXPECT_EQ(std::string(f.begin(), f.begin() + 4), "RIFF");
+    EXPECT_EQ(load_u32le(&f[4]), f.size() - 8);
+    EXPECT_EQ(std::string(f.begin() + 8, f.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(load_u32le(&f[16]), 16u);
+    EXPECT_EQ(load_u16le(&f[20]), 1u);  // PCM
+    wav.channels = load_u16le(&f[22]);
+    wav.sample_rate = load_u32le(&f[24]);
+    wav.bits = load_u16le(&f[34]);
+    EXPECT_EQ(load_u32le(&f[28]), wav.sample_rate * wav.channels * 2u);
+    EXPECT_EQ(load_u16le(&f[32]), wav.channels * 2u);
+    EXPECT_EQ(std::string(f.begin() + 36, f.begin() + 40), "data");
+    EXPECT_EQ(load_u32le(&f[40]), f.size() - 44);
+    for (size_t i = 44; i + 1 < f.size(); i += 2) wav.samples.push_back(static_cast<int16_t>(load_u16le(&f[i])));
+    return wav;
+}
+
+nlohmann::json read_json(const fs::path& path) {
+    const std::vector<uint8_t> bytes = ostrel::testing::read_file(path);
+    return nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+}
+
+void expect_version_texts(const std::string& output) {
+    EXPECT_NE(output.find("engine: ostrel\n"), std::string::npos) << output;
+    EXPECT_NE(output.find(std::string("descriptor version text: ") + kVersion + "\n"), std::string::npos) << output;
+    EXPECT_NE(output.find(std::string("qvostrel_version: ") + kVersion + "\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("abi version: 1\n"), std::string::npos) << output;
+}
+
+TEST(Host, VersionPrintsTheLibraryTexts) {
+    const Outcome o = run_host({"version", "--plugin", OSTREL_PLUGIN_PATH});
+    EXPECT_EQ(o.exit_code, 0) << o.output;
+    expect_version_texts(o.output);
+}
+
+TEST(Host, RunWithoutSessionEntryPointsRecordsWhy) {
+    ostrel::testing::TempDir tmp("host-run");
+    const fs::path out = tmp.path() / "out";
+    const Outcome o = run_host({"run", "--plugin", OSTREL_PLUGIN_PATH, "--game", (tmp.path() / "game").string(),
+                                "--save", (tmp.path() / "save").string(), "--frames", "5", "--out", out.string()});
+    EXPECT_EQ(o.exit_code, 0) << o.output;
+    expect_version_texts(o.output);
+
+    const nlohmann::json state = read_json(out / "state.json");
+    const nlohmann::json expected = {{"engine", "ostrel"},
+                                     {"version", kVersion},
+                                     {"abi", 1},
+                                     {"session", false},
+                                     {"reason", "this build has no session entry points"}};
+    EXPECT_EQ(state, expected);
+    const Wav wav = read_wav(out / "audio.wav");
+    EXPECT_EQ(wav.channels, 2u);
+    EXPECT_EQ(wav.sample_rate, 48000u);
+    EXPECT_EQ(wav.bits, 16u);
+    EXPECT_TRUE(wav.samples.empty());
+}
+
+TEST(Host, RefusesBadArgumentsAndUnusableLibraries) {
+    ostrel::testing::TempDir tmp("host-args");
+    const std::string out = (tmp.path() / "out").string();
+    struct Case {
+        std::vector<std::string> args;
+        int exit_code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"run", "--plugin", OSTREL_PLUGIN_PATH, "--save", "s", "--frames", "1", "--out", out}, 2,
+         "error: run needs --game"},
+        {{"run", "--plugin", OSTREL_PLUGIN_PATH, "--game", "g", "--save", "s", "--frames", "0", "--out", out}, 2,
+         "error: --frames needs a count from 1"},
+        {{"version", "--plugin"}, 2, "error: --plugin needs a value"},
+        {{"version", "--colour", "red"}, 2, "error: unknown argument --colour"},
+        {{"frobnicate"}, 2, "usage: qvostrel-host"},
+        {{"version", "--plugin", (tmp.path() / "missing.so").string()}, 1, "error: cannot load plug-in "},
+        // A loadable library that is not the plug-in.
+        {{"version", "--plugin", "libm.so.6"}, 1, "error: plug-in libm.so.6 does not export qv_android_engine_plugin_v1"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = run_host(c.args);
+        EXPECT_EQ(o.exit_code, c.exit_code) << o.output;
+        EXPECT_NE(o.output.find(c.message), std::string::npos) << o.output;
+    }
+    EXPECT_FALSE(fs::exists(out));
+}
+
+// The red channel of every pixel of a frame written by the host, after checking its
+// size and the other channels that the stand-in plug-in sets.
+std::vector<int> frame_reds(const fs::path& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<int> reds;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        ADD_FAILURE() << "cannot read " << path << ": " << image.message;
+        return reds;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        ADD_FAILURE() << "cannot decode " << path << ": " << image.message;
+        return reds;
+    }
+    EXPECT_EQ(image.width, 4u);
+    EXPECT_EQ(image.height, 2u);
+    for (uint32_t y = 0; y < image.height; ++y) {
+        for (uint32_t x = 0; x < image.width; ++x) {
+            const uint8_t* p = &pixels[(y * image.width + x) * 4];
+            EXPECT_EQ(p[1], x);
+            EXPECT_EQ(p[2], y);
+            EXPECT_EQ(p[3], 255);
+            reds.push_back(p[0]);
+        }
+    }
+    return reds;
+}
+
+std::vector<std::string> frame_files(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Host, SessionWritesFramesAudioAndState) {
+    struct Case {
+        const char* name;
+        std::string env;
+        std::string options;
+        int frames;
+        int ticks;  // the engine may end earlier
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"lent frames", "", "{}", 40, 40, {"frame_00030.png", "frame_00040.png"}},
+        {"copied frames", "FAKE_PLUGIN_COPY_ONLY=1", "{}", 31, 31, {"frame_00030.png", "frame_00031.png"}},
+        {"engine ends early", "", "end_after=10", 40, 10, {"frame_00010.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ostrel::testing::TempDir tmp("host-session");
+        const fs::path out = tmp.path() / "out";
+        const Outcome o = run_host({"run", "--plugin", OSTREL_FAKE_PLUGIN_PATH, "--game", "g", "--save", "s",
+                                    "--frames", std::to_string(c.frames), "--out", out.string(), "--options",
+                                    c.options},
+                                   c.env);
+        ASSERT_EQ(o.exit_code, 0) << o.output;
+        EXPECT_NE(o.output.find("qvostrel_version: fake 1.0\n"), std::string::npos) << o.output;
+        const bool ended = c.ticks < c.frames;
+        EXPECT_EQ(o.output.find("event: request_exit {}\n") != std::string::npos, ended) << o.output;
+        EXPECT_EQ(o.output.find("engine ended after " + std::to_string(c.ticks) + " frames\n") != std::string::npos,
+                  ended)
+            << o.output;
+
+        ASSERT_EQ(frame_files(out / "frames"), c.files);
+        for (const std::string& file : c.files) {
+            const int tick = std::stoi(file.substr(6, 5));
+            EXPECT_EQ(frame_reds(out / "frames" / file), std::vector<int>(8, tick)) << file;
+        }
+
+        const Wav wav = read_wav(out / "audio.wav");
+        EXPECT_EQ(wav.channels, 2u);
+        EXPECT_EQ(wav.sample_rate, 48000u);
+        ASSERT_EQ(wav.samples.size(), static_cast<size_t>(c.ticks) * 800 * 2);
+        // 800 stereo frames pulled after each tick.
+        EXPECT_EQ(wav.samples.front(), 1);
+        EXPECT_EQ(wav.samples[1600], 2);
+        EXPECT_EQ(wav.samples.back(), c.ticks);
+
+        EXPECT_EQ(read_json(out / "state.json"), (nlohmann::json{{"fake", true}, {"ticks", c.ticks}}));
+    }
+}
+
+}  // namespace
