@@ -1,6 +1,7 @@
 // A whole frame on the GLES backend: clear, textured quads in several blend modes
 // (hardware and layer-blend), present, readback; every pixel against the CPU model.
 
+#include "base/log.hpp"
 #include "fixture.hpp"
 
 namespace render_test {
@@ -70,6 +71,7 @@ std::vector<uint8_t> presented(const std::vector<uint8_t>& stored) {
 
 
 TEST(Frame, EndToEndAgainstTheModel) {
+    ostrel::log::ScopedCapture log;
     std::string why;
     auto r = ostrel::testing::gles_renderer(kW, kH, &why);
     ASSERT_TRUE(r) << why;
@@ -129,6 +131,10 @@ TEST(Frame, EndToEndAgainstTheModel) {
     EXPECT_TRUE((*info)->changed);
     EXPECT_EQ(frame[0], 255);
     EXPECT_EQ(r->frame_counter(), 3u);
+    // The driver reported nothing: no validation, memory or internal error on the way.
+    for (const auto& rec : log.capture().records())
+        EXPECT_NE(rec.level, ostrel::log::Level::Error) << rec.message;
+    EXPECT_FALSE(r->is_device_lost());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "base/log.hpp"
 #include "fixture.hpp"
 
 namespace render_test {
@@ -351,6 +352,7 @@ TEST(Shaders, BlockCompressedUploads) {
     Renderer* r = gles();
     ASSERT_TRUE(r);
     if (!r->bc_supported()) GTEST_SKIP() << "the driver offers no BC formats";
+    ostrel::log::ScopedCapture log;
     // One 4x4 block: colour 0 = pure red (RGB565 0xF800), every index 0. BC3 adds an
     // alpha block of constant 128 (alpha 0 = 128, every index 0).
     const std::vector<uint8_t> bc1 = {0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0};
@@ -367,6 +369,7 @@ TEST(Shaders, BlockCompressedUploads) {
         std::vector<uint8_t> px = render(*r, 2, 2, {0, 0, 0, 0}, {rect_item(t, 0, 0, 2, 2, BlendMode::Opaque)});
         for (size_t i = 0; i < 4; ++i) expect_pixel(px, i, stored({c.alpha, 0, 0, c.alpha}), "bc");
     }
+    for (const auto& rec : log.capture().records()) EXPECT_NE(rec.level, ostrel::log::Level::Error) << rec.message;
 }
 
 }  // namespace
