@@ -110,9 +110,8 @@ void BM_DrawItemsVertexBuilding(benchmark::State& state) {
         r->draw_items(f, target, clear, items);
         benchmark::DoNotOptimize(f.commands().finish());
     }
-    state.counters["records_per_ms"] =
-        benchmark::Counter(static_cast<double>(items.size()) * static_cast<double>(state.iterations()) / 1000.0,
-                           benchmark::Counter::kIsRate);
+    state.counters["records_per_s"] =
+        benchmark::Counter(static_cast<double>(items.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_DrawItemsVertexBuilding)->Unit(benchmark::kMicrosecond);
 

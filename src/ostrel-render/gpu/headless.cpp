@@ -37,8 +37,10 @@ public:
     }
     Buffer create_buffer(const BufferDesc& desc, std::span<const uint8_t> data) override {
         auto b = std::make_shared<HBuffer>();
-        b->bytes.assign(desc.size, 0);
-        std::copy(data.begin(), data.end(), b->bytes.begin());
+        if (data.empty())
+            b->bytes.assign(desc.size, 0);
+        else
+            b->bytes.assign(data.begin(), data.end());
         return b;
     }
     Sampler create_sampler(const SamplerDesc&) override { return std::make_shared<SamplerObj>(); }

@@ -111,9 +111,12 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
     const float k = static_cast<float>(pw) / lw;
 
     // 1. Vertices.
-    std::vector<Vertex> vertices;
+    // The scratch lists keep their capacity from call to call.
+    std::vector<Vertex>& vertices = vertex_scratch_;
+    vertices.clear();
     vertices.reserve(items.size() * 6);
-    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    std::vector<std::pair<uint32_t, uint32_t>>& ranges = range_scratch_;
+    ranges.clear();
     ranges.reserve(items.size());
     for (const DrawItem& it : items) {
         Polygon poly;
@@ -177,7 +180,8 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
 
     // 4. Effect bind groups.
     auto tex_of = [&](const SharedTexture& t) -> const gpu::Texture& { return (t ? t : white_)->texture; };
-    std::vector<gpu::BindGroup> effects(items.size());
+    std::vector<gpu::BindGroup>& effects = effect_scratch_;
+    effects.assign(items.size(), nullptr);
     for (size_t i = 0; i < items.size(); ++i) {
         const DrawItem& it = items[i];
         if (is_ps(it.blend)) {
@@ -259,6 +263,7 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
         i = j + 1;
         clear_pending = false;
     }
+    effects.clear();  // the recorded commands hold their own shares
 }
 
 }  // namespace ostrel::render

@@ -138,6 +138,9 @@ private:
     float render_scale_ = 1.0f;
     bool bc_supported_ = false;
     uint64_t frame_counter_ = 0;
+    std::vector<Vertex> vertex_scratch_;
+    std::vector<std::pair<uint32_t, uint32_t>> range_scratch_;
+    std::vector<gpu::BindGroup> effect_scratch_;
 };
 
 }  // namespace ostrel::render
