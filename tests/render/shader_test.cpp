@@ -374,3 +374,33 @@ TEST(Shaders, BlockCompressedUploads) {
 
 }  // namespace
 }  // namespace render_test
+
+namespace render_test {
+namespace {
+
+// The haze distortion shifts the sampled coordinate by amplitude x sin(2 pi phase).
+TEST(Shaders, HazeShiftsTheSample) {
+    Renderer* r = gles();
+    ASSERT_TRUE(r);
+    std::vector<uint8_t> ramp;
+    for (int i = 0; i < 256; ++i) ramp.insert(ramp.end(), {uint8_t(i), 0, 0, 255});
+    SharedTexture tex = r->create_texture(256, 1, {PixelKind::Rgba8, ramp}, "ramp");
+    struct Case {
+        float amplitude, phase;
+    } cases[] = {{0, 0}, {0.125f, 0.25f}, {0.0625f, 0.75f}, {0.125f, 1.5f}};
+    for (const Case& c : cases) {
+        DrawItem d = rect_item(tex, 0, 0, 8, 1, BlendMode::Opaque);
+        d.hx = {c.amplitude, 3, c.phase, 0};
+        std::vector<uint8_t> px = render(*r, 8, 1, {0, 0, 0, 0}, {d});
+        for (int x = 1; x < 7; ++x) {
+            // At the row's centre v = 0.5, so three waves add half a turn.
+            double turns = std::fmod(0.5 * 3, 1.0) + (c.phase - std::floor(c.phase));
+            double u = (x + 0.5) / 8 + std::sin(6.2831853 * turns) * c.amplitude;
+            double texel = std::clamp(u * 256 - 0.5, 0.0, 255.0);  // linear filtering of a ramp
+            expect_pixel(px, x, stored({texel / 255, 0, 0, 1}), fmt::format("haze {} {} x {}", c.amplitude, c.phase, x));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace render_test

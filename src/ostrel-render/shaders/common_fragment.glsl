@@ -29,6 +29,8 @@ const float TAU = 6.2831853;
 vec2 frag_pos() { return gl_FragCoord.xy; }
 
 vec2 haze_uv() {
+    // Zero amplitudes leave the coordinate as it is; skip the sines then (most draws).
+    if (v_hx.x == 0.0 && v_hy.x == 0.0) return v_uv;
     float dx = sin(TAU * (fract(v_uv.y * v_hx.y) + fract(v_hx.z))) * v_hx.x;
     float dy = cos(TAU * (fract(v_uv.y * v_hy.y) + fract(v_hy.z))) * v_hy.x;
     return v_uv + vec2(dx, dy);
