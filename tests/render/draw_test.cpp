@@ -286,3 +286,19 @@ TEST(Pipelines, KeysIgnoreTheBlendOfUnblendedKinds) {
 
 }  // namespace
 }  // namespace render_test
+
+namespace render_test {
+namespace {
+
+TEST(DrawItems, TargetsWithoutTexturesAreInternalErrors) {
+    auto r = ostrel::testing::headless_renderer(4, 4);
+    RenderTarget none;
+    FrameEncoder f = r->begin_frame();
+    std::optional<Color> clear;
+    EXPECT_THROW(r->draw_items(f, none, clear, {}), ostrel::InternalError);
+    EXPECT_THROW(r->blur_pass(f, *r->white(), none, 1, 0, 1, 0), ostrel::InternalError);
+    EXPECT_THROW(r->present(std::move(f), none), ostrel::InternalError);
+}
+
+}  // namespace
+}  // namespace render_test

@@ -106,6 +106,7 @@ gpu::BindGroup Renderer::effect_bind_group(const gpu::Texture& a, const gpu::Tex
 
 void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std::optional<Color>& clear,
                           std::span<const DrawItem> items) {
+    OSTREL_CHECK(target.texture, "draw into a render target without a texture");
     const float lw = target.logical_width, lh = target.logical_height;
     const uint32_t pw = target.texture->width, ph = target.texture->height;
     const float k = static_cast<float>(pw) / lw;

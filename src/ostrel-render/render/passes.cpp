@@ -37,6 +37,7 @@ gpu::Buffer Renderer::fullscreen_buffer(std::string_view label, std::span<const 
 
 void Renderer::transition_pass(FrameEncoder& encoder, const RenderTarget& dst, const GpuTexture& from,
                                const GpuTexture& to, const GpuTexture* rule, float progress, float vague) {
+    OSTREL_CHECK(dst.texture, "transition into a render target without a texture");
     pipeline_for(ShaderKind::Transition, BlendMode::Opaque, kTargetFormat);
     float flags = static_cast<float>(8u * trunc_sat<uint32_t>(std::fmax(1.0f, std::fmin(vague, 255.0f))));
     TransUniform u;
@@ -55,6 +56,7 @@ void Renderer::transition_pass(FrameEncoder& encoder, const RenderTarget& dst, c
 
 void Renderer::blur_pass(FrameEncoder& encoder, const GpuTexture& src, const RenderTarget& dst, float step_x,
                          float step_y, float sigma, int8_t mode) {
+    OSTREL_CHECK(dst.texture, "blur into a render target without a texture");
     pipeline_for(ShaderKind::Blur, BlendMode::Opaque, kTargetFormat);
     float k = static_cast<float>(dst.texture->width) / dst.logical_width;
     TransUniform u;
@@ -73,6 +75,7 @@ void Renderer::blur_pass(FrameEncoder& encoder, const GpuTexture& src, const Ren
 }
 
 void Renderer::present(FrameEncoder&& encoder, const RenderTarget& canvas) {
+    OSTREL_CHECK(canvas.texture, "present of a canvas without a texture");
     FrameEncoder frame = std::move(encoder);
     gpu::TextureFormat fmt = output_format();
     pipeline_for(ShaderKind::Present, BlendMode::Opaque, fmt);

@@ -204,6 +204,7 @@ void Renderer::rescale_target(FrameEncoder& encoder, RenderTarget& target, std::
 }
 
 void Renderer::copy_target(FrameEncoder& encoder, const RenderTarget& src, const RenderTarget& dst) {
+    OSTREL_CHECK(src.texture && dst.texture, "copy between render targets without textures");
     encoder.encoder_.copy_texture_to_texture(src.texture->texture, dst.texture->texture, src.texture->width,
                                              src.texture->height);
 }
