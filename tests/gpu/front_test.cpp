@@ -278,3 +278,80 @@ TEST(GpuFront, AdapterInfoDebugForm) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace ostrel;
+using namespace ostrel::gpu;
+
+// Bind groups, pipelines and draws that do not fit their layouts are reported and dropped.
+TEST(GpuFront, BindingsPipelinesAndDrawsAreChecked) {
+    Fixture fx;
+    Device& dev = fx.dev();
+    BindGroupLayout layout = dev.create_bind_group_layout(
+        {"sprite", {{0, BindingKind::FilterableTexture}, {1, BindingKind::FilteringSampler}}});
+    Texture tex = fx.rgba(2, 2);
+    Texture unbindable = fx.rgba(2, 2, TextureUsageCopyDst);
+    Sampler samp = dev.create_sampler({"linear"});
+    Buffer ub = dev.create_buffer({"u", 32, BufferUsageCopyDst});
+    struct Case {
+        std::vector<BindingResource> entries;
+        const char* message;
+    } cases[] = {
+        {{{0, tex}}, "entry count differs from the layout"},
+        {{{0, tex}, {2, samp}}, "binding 1 missing"},
+        {{{0, samp}, {1, samp}}, "binding 0 needs a valid texture"},
+        {{{0, unbindable}, {1, samp}}, "lacks the binding usage"},
+        {{{0, tex}, {1, ub}}, "binding 1 needs a valid sampler"},
+    };
+    for (const Case& c : cases) {
+        BindGroup g = dev.create_bind_group({"g", layout, c.entries});
+        EXPECT_FALSE(g->valid) << c.message;
+        EXPECT_TRUE(fx.last_error_has(c.message)) << c.message;
+    }
+    BindGroup good = dev.create_bind_group({"g", layout, {{0, tex}, {1, samp}}});
+    EXPECT_TRUE(good->valid);
+
+    ShaderModuleDesc md{"m", "", "", {}};
+    md.entries.emplace("vs", ShaderEntry{ShaderStage::Vertex, "void main() {}"});
+    md.entries.emplace("fs", ShaderEntry{ShaderStage::Fragment, "void main() {}"});
+    ShaderModule module = dev.create_shader_module(md);
+    PipelineLayout pl = dev.create_pipeline_layout("p", {layout});
+    VertexLayout vl{16, {{0, 4, 0}}};
+    RenderPipeline bad = dev.create_render_pipeline({"p", pl, module, "fs", "fs", vl, TextureFormat::Rgba8Unorm, {}});
+    EXPECT_FALSE(bad->valid);
+    EXPECT_TRUE(fx.last_error_has("no vertex entry point fs"));
+    bad = dev.create_render_pipeline({"p", pl, module, "vs", "fs", {16, {{0, 4, 4}}}, TextureFormat::Rgba8Unorm, {}});
+    EXPECT_TRUE(fx.last_error_has("does not fit the stride"));
+    RenderPipeline pipe = dev.create_render_pipeline({"p", pl, module, "vs", "fs", vl, TextureFormat::Rgba8Unorm, {}});
+    ASSERT_TRUE(pipe->valid);
+
+    Buffer vb = dev.create_buffer({"vb", 16 * 6, BufferUsageVertex});
+    Texture target = fx.rgba(4, 4);
+    auto draw = [&](const Texture& t, const BindGroup& g, uint32_t first, uint32_t count) {
+        CommandEncoder e = dev.create_command_encoder();
+        RenderPassEncoder pass = e.begin_render_pass("draw", t, std::nullopt);
+        pass.set_pipeline(pipe);
+        pass.set_bind_group(0, g);
+        pass.set_vertex_buffer(vb);
+        pass.draw(count, 1, first);
+        pass.end();
+        CommandBuffer cb = e.finish();
+        return cb.commands.empty() ? size_t(0) : std::get<RenderPassCommand>(cb.commands[0]).draws.size();
+    };
+    fx.errors.clear();
+    EXPECT_EQ(draw(target, good, 0, 6), 1u);
+    EXPECT_TRUE(fx.errors.empty());
+    EXPECT_EQ(draw(target, good, 2, 5), 0u);
+    EXPECT_TRUE(fx.last_error_has("draw of vertices 2..7 beyond buffer \"vb\""));
+    EXPECT_EQ(draw(tex, good, 0, 6), 0u);
+    EXPECT_TRUE(fx.last_error_has("is bound while it is the target of pass \"draw\""));
+    Texture srgb = dev.create_texture({"s", 4, 4, TextureFormat::Rgba8UnormSrgb, TextureUsageRenderAttachment});
+    EXPECT_EQ(draw(srgb, good, 0, 6), 0u);
+    EXPECT_TRUE(fx.last_error_has("targets Rgba8Unorm but pass \"draw\" draws into Rgba8UnormSrgb"));
+    Texture no_attach = fx.rgba(4, 4, TextureUsageBinding);
+    draw(no_attach, good, 0, 6);
+    EXPECT_TRUE(fx.last_error_has("lacks the render-attachment usage"));
+}
+
+}  // namespace
