@@ -273,6 +273,7 @@ TEST(Pipelines, KeysIgnoreTheBlendOfUnblendedKinds) {
     EXPECT_EQ(fragment_entry(ShaderKind::Present, F::Bgra8UnormSrgb), "fs_present_srgb");
     EXPECT_EQ(blend_mode_name(ps_blend(PsBlendOp::SoftLight)), "Ps(SoftLight)");
     EXPECT_EQ(blend_mode_name(BlendMode::FootprintMask), "FootprintMask");
+    EXPECT_EQ(fmt::format("{} {}", BlendMode::Over, ps_blend(PsBlendOp::Copy)), "Over Ps(Copy)");
 
     auto r = ostrel::testing::headless_renderer(4, 4);
     r->pipeline_for(ShaderKind::Ps, ps_blend(PsBlendOp::Add), F::Rgba8UnormSrgb);

@@ -541,6 +541,7 @@ private:
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
+        glDisable(GL_DITHER);  // results are compared to the step; no driver noise
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         if (p.clear) {
             const GLfloat c[4] = {GLfloat(p.clear->r), GLfloat(p.clear->g), GLfloat(p.clear->b), GLfloat(p.clear->a)};

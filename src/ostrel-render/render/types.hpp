@@ -247,3 +247,11 @@ struct ReadbackInfo {
 };
 
 }  // namespace ostrel::render
+
+// Logs print a blend mode as its variant name ("Alpha", "Ps(Overlay)").
+template <>
+struct fmt::formatter<ostrel::render::BlendMode> : fmt::formatter<std::string_view> {
+    auto format(ostrel::render::BlendMode b, fmt::format_context& ctx) const {
+        return fmt::formatter<std::string_view>::format(ostrel::render::blend_mode_name(b), ctx);
+    }
+};
