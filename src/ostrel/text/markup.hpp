@@ -1,0 +1,145 @@
+#pragma once
+// Script-text markup: the character reader shared by all script-text reading, the
+// token list that layout, the game and the screens consume, and the plain display text
+// of a script text.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace ostrel::text {
+
+// Reads the characters of UTF-8 script text. Two consecutive spaces read as one
+// U+3000 unless the no-pairing flag is set (English text). Invalid bytes read as U+FFFD.
+class MarkupCharReader {
+public:
+    MarkupCharReader(std::string_view text, bool no_pairing) : text_(text), no_pairing_(no_pairing) {}
+
+    std::optional<char32_t> next_char();
+    // Bytes consumed so far, and whether a character is held back beyond them.
+    size_t position() const { return pos_; }
+    bool holds_char() const { return held_ == Held::Char; }
+
+private:
+    enum class Held : uint8_t { Empty, Char, End };
+    std::optional<char32_t> decode();
+
+    std::string_view text_;
+    size_t pos_ = 0;
+    Held held_ = Held::Empty;
+    char32_t held_char_ = 0;
+    bool no_pairing_ = false;
+};
+
+// One token of script text. The variant order is the token number that other parts of
+// the engine and the host documents rely on: never reorder.
+struct MarkupToken {
+    struct Text {
+        std::string text;
+        bool operator==(const Text&) const = default;
+    };
+    struct Ruby {
+        std::string base;
+        std::string ruby;
+        uint8_t marked = 0;
+        uint8_t from_codes = 0;
+        bool operator==(const Ruby&) const = default;
+    };
+    struct RawRuby {
+        std::string ruby;
+        std::optional<std::string> base;
+        bool operator==(const RawRuby&) const = default;
+    };
+    struct LineBreak {
+        uint8_t from_newline = 0;
+        bool operator==(const LineBreak&) const = default;
+    };
+    struct IconCell {
+        std::string text;
+        uint8_t icon = 0;
+        bool operator==(const IconCell&) const = default;
+    };
+    struct Slant {
+        bool operator==(const Slant&) const = default;
+    };
+    struct Border {
+        uint8_t style = 0;
+        bool operator==(const Border&) const = default;
+    };
+    struct Reset {
+        bool operator==(const Reset&) const = default;
+    };
+    struct Colour {
+        uint8_t index = 0;
+        bool operator==(const Colour&) const = default;
+    };
+    struct ColourExtra {
+        uint8_t index = 0;
+        bool operator==(const ColourExtra&) const = default;
+    };
+    struct PageBreak {
+        uint8_t from_form_feed = 0;
+        bool operator==(const PageBreak&) const = default;
+    };
+    struct Control {
+        uint32_t code = 0;
+        bool operator==(const Control&) const = default;
+    };
+    struct FontSpan {
+        uint8_t edge = 0;
+        bool operator==(const FontSpan&) const = default;
+    };
+
+    using Value = std::variant<Text, Ruby, RawRuby, LineBreak, IconCell, Slant, Border, Reset, Colour,
+                               ColourExtra, PageBreak, Control, FontSpan>;
+    Value value;
+
+    // The token number (0 Text ... 12 FontSpan).
+    size_t kind() const { return value.index(); }
+    template <typename T>
+    const T* get_if() const {
+        return std::get_if<T>(&value);
+    }
+    template <typename T>
+    T* get_if() {
+        return std::get_if<T>(&value);
+    }
+    bool operator==(const MarkupToken&) const = default;
+};
+
+// What the grammar depends on: the title flags and whether the text language is English.
+struct MarkupContext {
+    bool second_title = false;
+    bool multi_language_edition = false;
+    bool english = false;
+};
+// The context of the running engine (title flags and text language).
+MarkupContext current_markup_context();
+
+// Tokens of a script text; never fails. `icon_column` is 1 for the game's texts and 0
+// for the first title's screens.
+std::vector<MarkupToken> parse_markup(std::string_view text, uint32_t icon_column, const MarkupContext& context);
+std::vector<MarkupToken> parse_markup(std::string_view text, uint32_t icon_column);
+
+// The Unicode symbol shown for an icon code point of the bitmap font; others map to
+// themselves.
+char32_t display_symbol(char32_t cp);
+
+// The plain text of a script text: ruby bases, icons as symbols, line breaks and tabs;
+// leading and trailing CR and LF removed.
+std::string markup_to_display_text(std::string_view text, const MarkupContext& context);
+std::string markup_to_display_text(std::string_view text);
+
+// The text one laid-out glyph stands for: its code point (bitmap-font box and dash
+// pieces and icons shown as symbols), repeated run_length times (at least once) when
+// is_run is 1. Takes the laid glyph's `code`, `is_run` and `run_length` fields.
+std::string glyph_display_text(uint32_t code, uint32_t is_run, uint8_t run_length);
+
+// The code points of a display string read through the markup reader: unless
+// `keep_spaces` is set, two consecutive spaces read as one U+3000.
+std::vector<char32_t> display_code_points(std::string_view text, bool keep_spaces);
+
+}  // namespace ostrel::text
