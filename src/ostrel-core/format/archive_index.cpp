@@ -1,0 +1,73 @@
+#include "format/archive_index.hpp"
+
+#include <algorithm>
+
+#include "base/bytes.hpp"
+#include "base/utf8.hpp"
+#include "format/nx.hpp"
+
+namespace ostrel::format {
+namespace {
+constexpr size_t kRecordSize = 8;
+constexpr size_t kNameField = 32;
+constexpr uint32_t kEndOfList = 0xFFFFFFFF;
+
+std::string ascii_upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return out;
+}
+}  // namespace
+
+std::vector<ArchiveEntry> parse_archive_index(std::span<const uint8_t> hed,
+                                              std::optional<std::span<const uint8_t>> nam) {
+    std::vector<ArchiveEntry> entries;
+    const size_t records = hed.size() / kRecordSize;
+    entries.reserve(records);
+    for (size_t i = 0; i < records; ++i) {
+        const uint8_t* p = hed.data() + i * kRecordSize;
+        const uint32_t sector = load_u32le(p);
+        if (sector == kEndOfList) break;
+        ArchiveEntry e;
+        e.offset = uint64_t(sector) * kArchiveSectorSize;
+        e.size_word = load_u32le(p + 4);
+        if (nam && range_ok(nam->size(), uint64_t(i) * kNameField, kNameField)) {
+            const auto field = nam->subspan(i * kNameField, kNameField);
+            const auto stop = std::find_if(field.begin(), field.end(), [](uint8_t b) { return b == 0 || b == 0x0D; });
+            e.name = utf8::decode_lossy(field.first(size_t(stop - field.begin())));
+        }
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+std::string archive_name_key(std::string_view name) {
+    const size_t dot = name.find('.');
+    return ascii_upper(name.substr(0, dot));
+}
+
+std::unordered_map<std::string, size_t> build_archive_name_index(const std::vector<ArchiveEntry>& entries) {
+    std::unordered_map<std::string, size_t> index;
+    index.reserve(entries.size());
+    for (size_t row = 0; row < entries.size(); ++row) {
+        if (ascii_upper(entries[row].name) == kNoFileName) continue;
+        index.try_emplace(archive_name_key(entries[row].name), row);
+    }
+    return index;
+}
+
+Result<std::vector<uint8_t>> read_archive_entry(const std::vector<ArchiveEntry>& entries,
+                                                std::span<const uint8_t> data, size_t row) {
+    if (row >= entries.size()) return fail("missing archive entry");
+    const ArchiveEntry& e = entries[row];
+    if (e.name == kNoFileName || e.offset > data.size()) return fail("missing archive entry");
+    const auto avail = data.subspan(size_t(e.offset));
+    uint64_t length = e.sector_count() * kArchiveSectorSize;
+    if (avail.size() >= 12 && is_nx_magic(avail)) length = uint64_t(load_u32le(avail.data() + 8)) + 16;
+    const auto range = avail.first(size_t(std::min<uint64_t>(length, avail.size())));
+    if (range.size() >= 4 && is_nx_magic(range)) return nx_inflate(range);
+    return std::vector<uint8_t>(range.begin(), range.end());
+}
+
+}  // namespace ostrel::format

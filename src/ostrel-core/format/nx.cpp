@@ -1,0 +1,81 @@
+#include "format/nx.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "base/bytes.hpp"
+
+namespace ostrel::format {
+namespace {
+
+// Deflate cannot expand data by more than about 1032:1, so a declared size beyond
+// that is a lie and is not worth reserving for.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+constexpr size_t kInputChunk = 32768;
+constexpr size_t kMinGrow = 65536;
+
+}  // namespace
+
+Result<std::vector<uint8_t>> inflate_stream(std::span<const uint8_t> input, DeflateWrapper wrapper,
+                                            uint64_t reserve_hint) {
+    z_stream zs{};
+    const int window_bits = wrapper == DeflateWrapper::Zlib ? 15 : 15 + 16;
+    if (inflateInit2(&zs, window_bits) != Z_OK) return fail("inflate: cannot initialise the inflater");
+
+    std::vector<uint8_t> out;
+    const uint64_t bound = uint64_t(input.size()) * kMaxDeflateRatio + 64;
+    out.resize(size_t(std::min(reserve_hint, bound)));
+    size_t produced = 0;
+    size_t consumed = 0;
+    int rc = Z_OK;
+    for (;;) {
+        if (zs.avail_in == 0 && consumed < input.size()) {
+            const size_t chunk = std::min(kInputChunk, input.size() - consumed);
+            zs.next_in = const_cast<Bytef*>(input.data() + consumed);
+            zs.avail_in = uInt(chunk);
+            consumed += chunk;
+        }
+        if (produced == out.size()) out.resize(out.size() + std::max(kMinGrow, out.size() / 2));
+        const size_t room = std::min<size_t>(out.size() - produced, std::numeric_limits<uInt>::max());
+        zs.next_out = out.data() + produced;
+        zs.avail_out = uInt(room);
+        rc = inflate(&zs, Z_NO_FLUSH);
+        produced += room - zs.avail_out;
+        if (rc == Z_STREAM_END) break;
+        if (rc == Z_BUF_ERROR && zs.avail_in == 0 && consumed == input.size()) {
+            inflateEnd(&zs);
+            return fail("inflate: unexpected end of stream");
+        }
+        if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            std::string msg = zs.msg ? zs.msg : fmt::format("error {}", rc);
+            inflateEnd(&zs);
+            return fail("inflate: {}", msg);
+        }
+        if (rc == Z_OK && zs.avail_in == 0 && consumed == input.size() && zs.avail_out != 0) {
+            // Everything was fed and there was room left, yet the stream is not done.
+            inflateEnd(&zs);
+            return fail("inflate: unexpected end of stream");
+        }
+    }
+    inflateEnd(&zs);
+    out.resize(produced);
+    return out;
+}
+
+bool is_nx_magic(std::span<const uint8_t> b) {
+    return b.size() >= 4 && b[0] == 'N' && b[1] == 'X' && (b[2] == 'C' || b[2] == 'G') && b[3] == 'X';
+}
+
+Result<std::vector<uint8_t>> nx_inflate(std::span<const uint8_t> bytes) {
+    if (!is_nx_magic(bytes)) return fail("not an NX stream");
+    if (bytes.size() < 16) return fail("truncated NX header");
+    const uint32_t declared = load_u32le(bytes.data() + 4);
+    const uint64_t compressed = load_u32le(bytes.data() + 8);
+    const size_t end = size_t(std::min<uint64_t>(16 + compressed, bytes.size()));
+    const auto payload = bytes.subspan(16, end - 16);
+    return inflate_stream(payload, bytes[2] == 'C' ? DeflateWrapper::Zlib : DeflateWrapper::Gzip, declared);
+}
+
+}  // namespace ostrel::format

@@ -1,0 +1,30 @@
+#pragma once
+// NX streams: a 16-byte header ("NXCX" zlib, "NXGX" gzip, then the decompressed and
+// compressed sizes) in front of one deflate-based stream; and the inflater that the
+// NX reader and the executable-table bundle share.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "base/error.hpp"
+
+namespace ostrel::format {
+
+enum class DeflateWrapper { Zlib, Gzip };
+
+// Inflates one zlib stream or gzip member up to its end; bytes after it are ignored.
+// `reserve_hint` is only the capacity reserved up front (capped at what the input can
+// inflate to). Errors carry the inflater's message, e.g. "inflate: incorrect header check",
+// or "inflate: unexpected end of stream" when the input stops inside the stream.
+Result<std::vector<uint8_t>> inflate_stream(std::span<const uint8_t> input, DeflateWrapper wrapper,
+                                            uint64_t reserve_hint = 0);
+
+// True when the first four bytes are "NXCX" or "NXGX".
+bool is_nx_magic(std::span<const uint8_t> bytes);
+
+// Errors: "not an NX stream"; "truncated NX header" when the magic is there but the
+// 16 header bytes are not; the inflater's errors.
+Result<std::vector<uint8_t>> nx_inflate(std::span<const uint8_t> bytes);
+
+}  // namespace ostrel::format

@@ -1,0 +1,45 @@
+#pragma once
+// An opened archive triple: NAME.hed (index), NAME.nam (names) and NAME.mrg (data,
+// memory-mapped). Immutable once open, so worker and loader threads share it.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "assets/files.hpp"
+#include "base/error.hpp"
+#include "format/archive_index.hpp"
+
+namespace ostrel::assets {
+
+class Archive {
+public:
+    // Each of the three files is resolved separately with resolve_data_path, so a
+    // modification folder may replace any of them. Errors: "reading {}.hed" and
+    // "mapping {}.mrg" over the system's error; a missing names file is no error.
+    static Result<std::shared_ptr<const Archive>> open(const std::filesystem::path& data_dir,
+                                                       const std::optional<std::filesystem::path>& override_dir,
+                                                       std::string_view base_name);
+
+    // The row whose key equals the name upper-cased (the keys hold no ".").
+    std::optional<size_t> find_entry(std::string_view name) const;
+    // Errors: "missing archive entry", the NX reader's errors.
+    Result<std::vector<uint8_t>> read_entry(size_t row) const;
+
+    const std::string& name() const { return name_; }
+    const std::vector<format::ArchiveEntry>& entries() const { return entries_; }
+
+private:
+    Archive() = default;
+
+    std::string name_;
+    std::vector<format::ArchiveEntry> entries_;
+    std::unordered_map<std::string, size_t> index_;
+    MappedFile data_;
+};
+
+}  // namespace ostrel::assets
