@@ -2,8 +2,10 @@
 
 #include <mutex>
 
+#include "assets/files.hpp"
 #include "base/log.hpp"
 #include "game/engine_globals.hpp"
+#include "game/exe_tables_loader.hpp"
 
 namespace ostrel {
 
@@ -134,7 +136,7 @@ std::mutex& source_mutex() {
     return m;
 }
 VoiceTableSource& source() {
-    static VoiceTableSource s;
+    static VoiceTableSource s = voice_table_lines_from_title_tables;
     return s;
 }
 
@@ -164,6 +166,26 @@ const SecondTitleVoiceTable& second_table() {
 }
 
 }  // namespace
+
+std::optional<std::vector<std::string>> voice_table_lines_from_title_tables(bool second_title) {
+    const uint32_t variant = second_title ? 2 : (is_multi_language_edition() ? 1 : 0);
+    const std::string file = fmt::format("title_tables_{}.json", title_resource_variant_name(variant));
+    const auto path = find_title_resource(file);
+    if (!path) return std::nullopt;
+    auto bytes = assets::read_whole_file(*path);
+    if (!bytes) {
+        LOG_WARN("ostrel::voice_ids", "reading {}: {}", file, bytes.error());
+        return std::nullopt;
+    }
+    const auto doc = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
+    if (!doc.is_object() || !doc.contains("voice_names")) return std::nullopt;
+    auto lines = voice_table_lines_from_json(doc["voice_names"]);
+    if (!lines) {
+        LOG_WARN("ostrel::voice_ids", "{}: {}", file, lines.error());
+        return std::nullopt;
+    }
+    return std::move(*lines);
+}
 
 void set_voice_table_source(VoiceTableSource s) {
     std::lock_guard lock(source_mutex());

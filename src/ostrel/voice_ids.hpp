@@ -56,8 +56,12 @@ int32_t voice_id_from_name(const SecondTitleVoiceTable& table, std::string_view 
 // Each table is built on its first use, once per process, from the lines the source
 // gives for it; without a source (or without lines) the table is empty and one
 // warning names it.
+// The default source reads "voice_names" from the title tables file of the title
+// (title_tables_japanese.json or _overseas.json for the first, _orvain.json for the
+// second); set_voice_table_source replaces it (tests).
 using VoiceTableSource = std::function<std::optional<std::vector<std::string>>(bool second_title)>;
 void set_voice_table_source(VoiceTableSource source);
+std::optional<std::vector<std::string>> voice_table_lines_from_title_tables(bool second_title);
 std::optional<std::string_view> voice_name_from_id(int32_t id);
 int32_t voice_id_from_name(std::string_view name);
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/log.hpp"
+#include "game/engine_globals.hpp"
+#include "testing/fixtures.hpp"
 #include "testing/savedata_fixtures.hpp"
 
 namespace ostrel {
@@ -91,6 +93,28 @@ TEST(VoiceIds, JsonLinesAndProcessWideTables) {
     set_voice_table_source(nullptr);
     EXPECT_EQ(voice_id_from_name("C03_0003_0003_2"), 0x1000085);
     EXPECT_EQ(builds, 2);
+}
+
+TEST(VoiceIds, LinesFromTheTitleTablesFile) {
+    testing::TempDir dir("voice");
+    const auto saved_path = resource_search_path();
+    set_resource_search_path({dir.path()});
+    EXPECT_EQ(voice_table_lines_from_title_tables(true), std::nullopt);  // no file
+    testing::write_file(dir.path() / "title_tables_orvain.json",
+                        std::string(R"({"schema_version": 1, "voice_names": ["@1_0", "vce_1_0_0012 1000041"]})"));
+    testing::write_file(dir.path() / "title_tables_japanese.json", std::string(R"({"schema_version": 1})"));
+    testing::write_file(dir.path() / "title_tables_overseas.json",
+                        std::string(R"({"schema_version": 1, "voice_names": {}})"));
+    EXPECT_EQ(voice_table_lines_from_title_tables(true), (std::vector<std::string>{"@1_0", "vce_1_0_0012 1000041"}));
+    EXPECT_EQ(voice_table_lines_from_title_tables(false), std::nullopt);  // no key
+    {
+        testing::ScopedTitleVariant title(1);
+        log::ScopedCapture capture;
+        EXPECT_EQ(voice_table_lines_from_title_tables(false), std::nullopt);
+        EXPECT_TRUE(capture.capture().contains(log::Level::Warn,
+                                               "title_tables_overseas.json: voice_names is not an array of strings"));
+    }
+    set_resource_search_path(saved_path);
 }
 
 }  // namespace
