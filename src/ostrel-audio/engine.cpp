@@ -6,11 +6,22 @@ namespace ostrel::audio {
 
 AudioEngine::AudioEngine(bool enabled, uint32_t rate, const RegisterRenderer& register_renderer)
     : queue_(std::make_shared<CommandQueue>()) {
-    if (enabled && rate != 0) {
-        manager_ = std::make_unique<MixerManager>(rate);
-        queue_->output_rate = rate;
-        if (register_renderer) register_renderer(manager_->take_renderer());
+    renew_mixer(enabled, rate, register_renderer);
+}
+
+void AudioEngine::renew_mixer(bool enabled, uint32_t rate, const RegisterRenderer& register_renderer) {
+    manager_.reset();
+    {
+        std::lock_guard lock(queue_->mutex);
+        queue_->output_rate = 0;
     }
+    if (!enabled || rate == 0) return;
+    manager_ = std::make_unique<MixerManager>(rate);
+    {
+        std::lock_guard lock(queue_->mutex);
+        queue_->output_rate = rate;
+    }
+    if (register_renderer) register_renderer(manager_->take_renderer());
 }
 
 SoundHandle AudioEngine::play(SharedSound data, bool window, uint64_t window_start, VolumeParams params,

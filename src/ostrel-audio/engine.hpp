@@ -44,6 +44,11 @@ public:
 
     void submit_pending();
 
+    // A new mixer in place of one whose renderer the host pull released (device-loss
+    // recovery keeps the engine): the sounds of the old mixer are gone, new ones play
+    // through the new renderer.
+    void renew_mixer(bool enabled, uint32_t rate, const RegisterRenderer& register_renderer);
+
     bool has_mixer() const { return manager_ != nullptr; }
     size_t pending_plays() const { return pending_.size(); }
 

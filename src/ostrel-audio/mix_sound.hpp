@@ -37,6 +37,8 @@ public:
     void render(std::span<StereoFrame> out, double dt);
     StereoFrame process(double dt);
     bool finished() const { return done_; }
+    // The mixer that held the voice is gone: the sound will never play again.
+    void mark_dropped() { finished_->store(true, std::memory_order_release); }
 
     StereoFrame frame_at(int64_t i) const;
     double position() const { return position_; }

@@ -22,14 +22,21 @@ MixSound* VoiceRing::pop() {
 }
 
 VoiceRing::~VoiceRing() {
-    while (MixSound* v = pop()) delete v;
+    while (MixSound* v = pop()) {
+        v->mark_dropped();
+        delete v;
+    }
 }
 
 MixerRenderer::MixerRenderer(std::shared_ptr<MixerShared> shared, uint32_t rate)
     : shared_(std::move(shared)), rate_(rate), dt_(output_dt(rate)) {}
 
+// Released by the worker (the host pull's clear): every voice still held reports
+// finished, so the game never waits on a sound that cannot play any more.
 MixerRenderer::~MixerRenderer() {
     for (MixSound*& v : voices_) {
+        if (!v) continue;
+        v->mark_dropped();
         delete v;
         v = nullptr;
     }

@@ -337,5 +337,28 @@ TEST(Mixer, FullStorageAndSilentEngine) {
     EXPECT_FALSE(no_rate.has_mixer());
 }
 
+TEST(Mixer, ReleasedRendererFinishesItsSoundsAndANewOneTakesOver) {
+    auto dc = std::make_shared<DecodedSound>();
+    dc->rate = 48000;
+    dc->frames.assign(100, {0.25f, 0.25f});
+    Rig rig(48000);
+    auto playing = rig.engine.play_simple(dc, true, 1.0f, 0.0);
+    rig.engine.submit_pending();
+    rig.pull(10);
+    auto queued = rig.engine.play_simple(dc, true, 1.0f, 0.0);
+    rig.engine.submit_pending();  // handed over, not yet taken by the audio side
+    rig.renderer.reset();         // what clearing the host pull does
+    EXPECT_TRUE(playing.is_finished());
+
+    // The new mixer replaces the old one; a sound still in transit goes with it.
+    rig.engine.renew_mixer(true, 48000, [&](std::unique_ptr<PullRenderer> r) { rig.renderer = std::move(r); });
+    EXPECT_TRUE(queued.is_finished());
+    ASSERT_TRUE(rig.renderer != nullptr);
+    auto fresh = rig.engine.play_simple(dc, false, 1.0f, 0.0);
+    rig.engine.submit_pending();
+    EXPECT_EQ(rig.pull(1)[0].left, 0.25f);
+    EXPECT_FALSE(fresh.is_finished());
+}
+
 }  // namespace
 }  // namespace ostrel::audio
