@@ -292,8 +292,14 @@ TEST(Music, FirstWindowThenWholeTrackWithoutAGap) {
     EXPECT_EQ(s.bgm.request_id, id);
     EXPECT_EQ(s.bgm.own_volume, 0.5f);
 
-    // Stopping with a fade fades the music out and drops a pending request.
-    s.play_bgm(2, 0, paths[0], {}, 1.0f, 0.0);  // cached id? no: id 2 decodes again
+    // Stopping with a fade fades the playing music out; a pending request is dropped.
+    ASSERT_TRUE(s.bgm.handle.has_value());
+    SoundHandle playing = *s.bgm.handle;
+    s.stop_bgm(0.5);
+    rig.frame(1);
+    EXPECT_TRUE(playing.state()->stop_after_fade);
+    EXPECT_EQ(playing.state()->tween_duration, 0.5);
+    s.play_bgm(2, 0, paths[0], {}, 1.0f, 0.0);  // another id: decoded again
     EXPECT_EQ(s.pending_bgm.state, 2);
     s.stop_bgm(0.5);
     EXPECT_EQ(s.pending_bgm.state, -1);
