@@ -40,7 +40,7 @@ void BM_host_pull_render(benchmark::State& state) {
             auto t0 = std::chrono::steady_clock::now();
             std::fill(out.begin(), out.end(), 0.0f);
             renderer->start_processing();
-            renderer->process(out, 2);
+            renderer->process(out.data(), 256, 2);
             auto ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
             worst_block_ns = std::max(worst_block_ns, ns);
         }

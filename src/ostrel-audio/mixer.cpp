@@ -55,12 +55,11 @@ void MixerRenderer::start_processing() {
     }
 }
 
-void MixerRenderer::process(std::span<float> out, uint32_t channels) {
+void MixerRenderer::process(float* out, size_t frames, size_t channels) {
     if (channels != 2) return;
-    const size_t frames = out.size() / 2;
     for (size_t done = 0; done < frames; done += kMixerInternalFrames) {
         const size_t n = std::min(kMixerInternalFrames, frames - done);
-        float* dst = out.data() + 2 * done;
+        float* dst = out + 2 * done;
         std::span<StereoFrame> block(scratch_.data(), n);
         for (MixSound*& v : voices_) {
             if (!v) continue;

@@ -44,8 +44,8 @@ class PullRenderer {
 public:
     virtual ~PullRenderer() = default;
     virtual void start_processing() = 0;
-    // `out` holds interleaved frames of `channels` samples each (always 2 here).
-    virtual void process(std::span<float> out, uint32_t channels) = 0;
+    // Fills `frames` interleaved frames of `channels` channels (always 2) into `out`.
+    virtual void process(float* out, size_t frames, size_t channels) = 0;
 };
 
 class MixerRenderer final : public PullRenderer {
@@ -53,7 +53,7 @@ public:
     MixerRenderer(std::shared_ptr<MixerShared> shared, uint32_t rate);
     ~MixerRenderer() override;
     void start_processing() override;
-    void process(std::span<float> out, uint32_t channels) override;
+    void process(float* out, size_t frames, size_t channels) override;
     uint32_t rate() const { return rate_; }
 
 private:

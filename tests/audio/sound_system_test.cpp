@@ -33,7 +33,7 @@ struct SoundRig {
         for (size_t at = 0; at < frames; at += 256) {
             size_t n = std::min<size_t>(256, frames - at);
             renderer->start_processing();
-            renderer->process(std::span<float>(buf.data() + 2 * at, 2 * n), 2);
+            renderer->process(buf.data() + 2 * at, n, 2);
         }
         std::vector<StereoFrame> out(frames);
         for (size_t i = 0; i < frames; ++i) out[i] = {buf[2 * i], buf[2 * i + 1]};
