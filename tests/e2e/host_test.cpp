@@ -84,6 +84,8 @@ nlohmann::json read_json(const fs::path& path) {
     return nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
 }
 
+std::vector<std::string> frame_files(const fs::path& folder);
+
 void expect_version_texts(const std::string& output) {
     EXPECT_NE(output.find("engine: ostrel\n"), std::string::npos) << output;
     EXPECT_NE(output.find(std::string("descriptor version text: ") + kVersion + "\n"), std::string::npos) << output;
@@ -97,26 +99,43 @@ TEST(Host, VersionPrintsTheLibraryTexts) {
     expect_version_texts(o.output);
 }
 
-TEST(Host, RunWithoutSessionEntryPointsRecordsWhy) {
+TEST(Host, RunDrivesTheLibrarySession) {
     ostrel::testing::TempDir tmp("host-run");
     const fs::path out = tmp.path() / "out";
+    const fs::path save = tmp.path() / "save" / "nested";
     const Outcome o = run_host({"run", "--plugin", OSTREL_PLUGIN_PATH, "--game", (tmp.path() / "game").string(),
-                                "--save", (tmp.path() / "save").string(), "--frames", "5", "--out", out.string()});
+                                "--save", save.string(), "--frames", "5", "--out", out.string()});
     EXPECT_EQ(o.exit_code, 0) << o.output;
     expect_version_texts(o.output);
+    // The engine renders no picture yet: no frame files, silent audio for every tick.
+    EXPECT_NE(o.output.find("frames: 5 ticked, 0 written; audio: 4000 frames"), std::string::npos) << o.output;
+    EXPECT_TRUE(fs::is_directory(save));
+    EXPECT_TRUE(frame_files(out / "frames").empty());
 
     const nlohmann::json state = read_json(out / "state.json");
-    const nlohmann::json expected = {{"engine", "ostrel"},
-                                     {"version", kVersion},
-                                     {"abi", 1},
-                                     {"session", false},
-                                     {"reason", "this build has no session entry points"}};
-    EXPECT_EQ(state, expected);
+    EXPECT_EQ(state["schema"], "tolvane.engine_state.v1");
+    EXPECT_EQ(state["engineId"], "ostrel");
+    EXPECT_EQ(state["capture"]["safepoint"], "tick_boundary");
+    EXPECT_EQ(state["execution"]["stepCount"], 6);  // the first frame of the start and five ticks
+    EXPECT_EQ(state["steps"], 6);
+    EXPECT_EQ(state["build"], "japanese");
+    EXPECT_EQ(state["errors"], 0);
     const Wav wav = read_wav(out / "audio.wav");
     EXPECT_EQ(wav.channels, 2u);
     EXPECT_EQ(wav.sample_rate, 48000u);
     EXPECT_EQ(wav.bits, 16u);
-    EXPECT_TRUE(wav.samples.empty());
+    ASSERT_EQ(wav.samples.size(), 5u * 800 * 2);
+    EXPECT_TRUE(std::all_of(wav.samples.begin(), wav.samples.end(), [](int16_t s) { return s == 0; }));
+}
+
+TEST(Host, RunReportsAStartFailure) {
+    ostrel::testing::TempDir tmp("host-start-fail");
+    ostrel::testing::write_file(tmp.path() / "file", std::string("x"));
+    const Outcome o = run_host({"run", "--plugin", OSTREL_PLUGIN_PATH, "--game", (tmp.path() / "game").string(),
+                                "--save", (tmp.path() / "file" / "save").string(), "--frames", "2", "--out",
+                                (tmp.path() / "out").string()});
+    EXPECT_EQ(o.exit_code, 1) << o.output;
+    EXPECT_NE(o.output.find("error: start failed: creating save directory "), std::string::npos) << o.output;
 }
 
 TEST(Host, RefusesBadArgumentsAndUnusableLibraries) {

@@ -93,16 +93,14 @@ TEST_F(PluginLibrary, DescriptorIsOneFilledRecord) {
 TEST_F(PluginLibrary, SlotsAreSetOnlyForProvidedEntryPoints) {
     // Slots that stay null in every build.
     const std::set<size_t> always_null = {0x70, 0x78, 0x80, 0xB8, 0xC0, 0xC8, 0xD0, 0x108, 0x110};
-    // Entry points this build provides: the inspection forwarders and last error.
-    const std::set<size_t> provided = {0x20, 0x28, 0xF8};
+    // Every other slot is an entry point of this library: 22 set, 9 null.
+    size_t set_count = 0;
     for (size_t offset = 0x20; offset < sizeof(PluginDescriptor); offset += 8) {
         const bool set = descriptor_word(descriptor, offset) != 0;
-        if (always_null.contains(offset)) {
-            EXPECT_FALSE(set) << "slot 0x" << std::hex << offset;
-        } else {
-            EXPECT_EQ(set, provided.contains(offset)) << "slot 0x" << std::hex << offset;
-        }
+        EXPECT_EQ(set, !always_null.contains(offset)) << "slot 0x" << std::hex << offset;
+        set_count += set;
     }
+    EXPECT_EQ(set_count, 22u);
 }
 
 // The defined symbols of the dynamic symbol table of an ELF64 shared object.

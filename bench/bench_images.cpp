@@ -1,0 +1,198 @@
+// Texture deswizzling and block decoding at one stripe and at all stripes, against a
+// plain copy of the same bytes; JPEG decoding against libjpeg-turbo (run once as is
+// and once with JSIMD_FORCENONE=1 for its plain C paths).
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+
+#include "format/bntx.hpp"
+#include "format/jpeg.hpp"
+#include "par/stripes.hpp"
+#include "testing/bntx_writer.hpp"
+
+namespace {
+
+using namespace ostrel;
+using format::BntxFormat;
+
+std::vector<uint8_t> noise(size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i + 4 <= n; i += 4) {
+        const uint32_t r = rng();
+        std::memcpy(&v[i], &r, 4);
+    }
+    return v;
+}
+
+// 0 = all processors, 1 = one stripe.
+void set_stripes(const benchmark::State& state) { par::set_processor_override(size_t(state.range(0))); }
+
+struct Swizzled {
+    std::vector<uint8_t> source;
+    uint64_t blocks_wide, blocks_high;
+    uint32_t bytes_per_block;
+};
+
+const Swizzled& swizzled(BntxFormat f) {
+    static Swizzled rgba, bc7;
+    Swizzled& s = f == BntxFormat::Rgba8 ? rgba : bc7;
+    if (s.source.empty()) {
+        const uint32_t b = format::bntx_block_size(f);
+        s.blocks_wide = s.blocks_high = 4096 / b;
+        s.bytes_per_block = format::bntx_bytes_per_block(f);
+        s.source = testing::swizzle_block_linear(noise(format::bntx_data_length(f, 4096, 4096), 1), s.blocks_wide,
+                                                 s.blocks_high, s.bytes_per_block, 16);
+    }
+    return s;
+}
+
+void BM_MemcpyRgba8_4096(benchmark::State& state) {
+    const auto& s = swizzled(BntxFormat::Rgba8);
+    std::vector<uint8_t> out(s.source.size());
+    for (auto _ : state) {
+        std::memcpy(out.data(), s.source.data(), out.size());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));
+}
+
+// The zero-filled output alone: fresh pages for 64 MB (the deswizzle's own allocation).
+void BM_AllocZeroed_4096(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<uint8_t> out(size_t(4096) * 4096 * 4);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+void BM_DeswizzleRgba8_4096(benchmark::State& state) {
+    set_stripes(state);
+    const auto& s = swizzled(BntxFormat::Rgba8);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(format::deswizzle_parallel(s.source, s.blocks_wide, s.blocks_high, s.bytes_per_block, 16));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.blocks_wide * s.blocks_high * s.bytes_per_block));
+    par::set_processor_override(0);
+}
+
+void BM_MemcpyBc7Atlas_4096(benchmark::State& state) {
+    const auto& s = swizzled(BntxFormat::Bc7);
+    std::vector<uint8_t> out(s.source.size());
+    for (auto _ : state) {
+        std::memcpy(out.data(), s.source.data(), out.size());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));
+}
+
+void BM_DeswizzleBc7Atlas_4096(benchmark::State& state) {
+    set_stripes(state);
+    const auto& s = swizzled(BntxFormat::Bc7);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(format::deswizzle_parallel(s.source, s.blocks_wide, s.blocks_high, s.bytes_per_block, 16));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.blocks_wide * s.blocks_high * s.bytes_per_block));
+    par::set_processor_override(0);
+}
+
+// Random block bytes: for BC7 every mode occurs (mode 0 in half of the blocks).
+void decode_bench(benchmark::State& state, BntxFormat f) {
+    set_stripes(state);
+    format::BntxTexture t;
+    t.format = f;
+    t.width = t.height = 2048;
+    t.data = noise(format::bntx_data_length(f, t.width, t.height), 2);
+    for (auto _ : state) benchmark::DoNotOptimize(format::decode_bntx_pixels(t));
+    state.SetItemsProcessed(int64_t(state.iterations()) * t.width * t.height);
+    state.counters["Mpixel/s"] =
+        benchmark::Counter(double(t.width) * t.height * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+    par::set_processor_override(0);
+}
+void BM_DecodeBc1_2048(benchmark::State& state) { decode_bench(state, BntxFormat::Bc1); }
+void BM_DecodeBc7_2048(benchmark::State& state) { decode_bench(state, BntxFormat::Bc7); }
+
+const std::vector<uint8_t>& jpeg_1080p() {
+    static std::vector<uint8_t> file = [] {
+        const int w = 1920, h = 1080;
+        std::vector<uint8_t> px(size_t(w) * h * 3);
+        std::mt19937 rng(3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    px[(size_t(y) * w + x) * 3 + c] = uint8_t((x * (c + 1) / 9 + y / 5 + (x / 60 + y / 40) % 3 * 40 +
+                                                               int(rng() % 9)) & 255);
+        jpeg_compress_struct cinfo;
+        jpeg_error_mgr err;
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_compress(&cinfo);
+        unsigned char* out = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest(&cinfo, &out, &size);
+        cinfo.image_width = w;
+        cinfo.image_height = h;
+        cinfo.input_components = 3;
+        cinfo.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&cinfo);
+        jpeg_set_quality(&cinfo, 90, TRUE);
+        for (int i = 0; i < 3; ++i) cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
+        jpeg_start_compress(&cinfo, TRUE);
+        while (cinfo.next_scanline < cinfo.image_height) {
+            JSAMPROW row = px.data() + size_t(cinfo.next_scanline) * w * 3;
+            jpeg_write_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_compress(&cinfo);
+        jpeg_destroy_compress(&cinfo);
+        std::vector<uint8_t> f(out, out + size);
+        std::free(out);
+        return f;
+    }();
+    return file;
+}
+
+void BM_JpegOurs_1080p(benchmark::State& state) {
+    const auto& file = jpeg_1080p();
+    for (auto _ : state) {
+        auto img = format::decode_jpeg(file);
+        if (!img) state.SkipWithError(img.error().chain().c_str());
+        benchmark::DoNotOptimize(img);
+    }
+    state.counters["Mpixel/s"] = benchmark::Counter(1920.0 * 1080 * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_JpegLibjpegTurbo_1080p(benchmark::State& state) {
+    const auto& file = jpeg_1080p();
+    std::vector<uint8_t> out(1920 * 1080 * 3);
+    for (auto _ : state) {
+        jpeg_decompress_struct cinfo;
+        jpeg_error_mgr err;
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.out_color_space = JCS_RGB;
+        cinfo.dct_method = JDCT_ISLOW;
+        jpeg_start_decompress(&cinfo);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW row = out.data() + size_t(cinfo.output_scanline) * 1920 * 3;
+            jpeg_read_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["Mpixel/s"] = benchmark::Counter(1920.0 * 1080 * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+}  // namespace
+
+BENCHMARK(BM_MemcpyRgba8_4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AllocZeroed_4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeswizzleRgba8_4096)->ArgName("stripes_1_or_all_0")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MemcpyBc7Atlas_4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeswizzleBc7Atlas_4096)->ArgName("stripes_1_or_all_0")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeBc1_2048)->ArgName("stripes_1_or_all_0")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeBc7_2048)->ArgName("stripes_1_or_all_0")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JpegOurs_1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JpegLibjpegTurbo_1080p)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,93 @@
+// One tick round trip on an idle engine (entry point, request, worker, reply, cache)
+// and one audio pull of 256 frames, with the heap allocations each makes once warm.
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "host_pull.hpp"
+#include "qvostrel/qvostrel.h"
+#include "testing/fixtures.hpp"
+
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+}  // namespace
+
+void* operator new(size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+class Sine : public ostrel::audio::HostPullRenderer {
+public:
+    void start_processing() override {}
+    void process(float* out, size_t frames, size_t channels) override {
+        for (size_t f = 0; f < frames; ++f) {
+            const float v = 0.25f * std::sin(phase_);
+            phase_ += 0.0576f;
+            if (phase_ > 6.2831853f) phase_ -= 6.2831853f;
+            for (size_t c = 0; c < channels; ++c) out[f * channels + c] = v;
+        }
+    }
+
+private:
+    float phase_ = 0;
+};
+
+struct Running {
+    ostrel::testing::TempDir tmp{"bench-session"};
+    std::string game = (tmp.path() / "game").string();
+    std::string save = (tmp.path() / "save").string();
+    const PluginDescriptor* d = qv_android_engine_plugin_v1();
+    PluginHandle* h = nullptr;
+    Running() {
+        HostParams p{};
+        p.game_root = game.c_str();
+        p.save_root = save.c_str();
+        p.sample_rate = 48000;
+        h = d->create(&p, nullptr);
+        if (h == nullptr || d->start(h) != 0) std::abort();
+    }
+    ~Running() { d->destroy(h); }
+};
+
+void BM_TickRoundTrip(benchmark::State& state) {
+    Running r;
+    for (int i = 0; i < 100; ++i) r.d->tick(r.h, 1.0 / 60.0);  // warm-up
+    const uint64_t before = g_allocations.load();
+    for (auto _ : state) benchmark::DoNotOptimize(r.d->tick(r.h, 1.0 / 60.0));
+    state.counters["allocs_per_tick"] =
+        benchmark::Counter(double(g_allocations.load() - before) / double(state.iterations()));
+}
+BENCHMARK(BM_TickRoundTrip)->UseRealTime();
+
+void BM_AudioPull256(benchmark::State& state) {
+    Running r;
+    ostrel::audio::host_pull_register(std::make_unique<Sine>());
+    std::vector<int16_t> buffer(512);
+    for (int i = 0; i < 100; ++i) r.d->audio_pull(r.h, buffer.data(), nullptr, 256);
+    const uint64_t before = g_allocations.load();
+    for (auto _ : state) {
+        r.d->audio_pull(r.h, buffer.data(), nullptr, 256);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.counters["allocs_per_pull"] =
+        benchmark::Counter(double(g_allocations.load() - before) / double(state.iterations()));
+    state.SetItemsProcessed(state.iterations() * 256);
+}
+BENCHMARK(BM_AudioPull256);
+
+}  // namespace

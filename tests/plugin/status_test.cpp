@@ -1,0 +1,196 @@
+// The status records: fixed-size texts, titles, the message serial, the frame-time
+// statistics, and the session's request rules seen through its cached status.
+
+#include <chrono>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "frame_stats.hpp"
+#include "session.hpp"
+#include "status.hpp"
+#include "testing/fixtures.hpp"
+#include "worker.hpp"
+
+namespace {
+
+using namespace qvostrel;
+using namespace std::chrono_literals;
+
+TEST(FixedText, CutsOnCharacterBoundariesAndReplacesNuls) {
+    char field[8];
+    fill_fixed_text(field, "abc\xe3\x81\x82" "de");  // the 3-byte character ends at byte 6
+    EXPECT_EQ(std::string(field), "abc\xe3\x81\x82" "d");
+    fill_fixed_text(field, "abcde\xe3\x81\x82");  // would end at byte 8: cut before it
+    EXPECT_EQ(std::string(field), "abcde");
+    EXPECT_EQ(field[5], 0);
+    EXPECT_EQ(field[7], 0);
+    fill_fixed_text(field, std::string("a\0b", 3));
+    EXPECT_EQ(std::string(field), "a b");
+    char one[1] = {'x'};
+    fill_fixed_text(one, "abc");
+    EXPECT_EQ(one[0], 0);
+    StatusBlock block;
+    const std::string copy(3000, 'c');
+    fill_fixed_text(block.copy_text, copy);
+    EXPECT_EQ(fixed_text(block.copy_text).size(), 2047u);
+    std::string title(254, 't');
+    title += "\xc3\xa9";  // bytes 254 and 255: the character would end past 255
+    fill_fixed_text(block.title, title);
+    EXPECT_EQ(fixed_text(block.title), std::string(254, 't'));
+}
+
+TEST(StatusTexts, TitlesBuildsAndLanguages) {
+    EXPECT_STREQ(display_title(0, 1), "Corvale -An ember of silent ash-");
+    EXPECT_STREQ(display_title(1, 1), "CORVALE An ember of silent ash");
+    EXPECT_STREQ(display_title(1, 3), display_title(1, 2));
+    EXPECT_STREQ(display_title(2, 1), "ORVAIN OF THE STILL HOURS");
+    EXPECT_STREQ(display_title(2, 0), "Orvain");
+    EXPECT_STREQ(display_title(2, 9), "Orvain");  // 4 and above: the first column
+    EXPECT_STREQ(build_word(0), "japanese");
+    EXPECT_STREQ(build_word(1), "overseas");
+    EXPECT_STREQ(build_word(2), "orvain");
+    EXPECT_STREQ(status_language_code(1), "en");
+    EXPECT_STREQ(status_language_code(2), "zc");
+    EXPECT_STREQ(status_language_code(3), "zt");
+    EXPECT_STREQ(status_language_code(0), "ja");
+    EXPECT_STREQ(status_language_code(7), "ja");
+}
+
+TEST(MessageUpdate, SerialCountsDistinctMessages) {
+    MessageCache cache;
+    using R = std::tuple<uint64_t, uint64_t, uint8_t, uint64_t>;
+    EXPECT_EQ(message_update(cache, R{0, 0, 0, 0}, {}), std::nullopt);
+    auto u = message_update(cache, R{1, 1, 0, 5}, {"Hello"});
+    ASSERT_TRUE(u);
+    EXPECT_EQ(*u, std::pair(uint64_t{1}, std::string("Hello")));
+    EXPECT_EQ(message_update(cache, R{1, 1, 0, 5}, {"Hello"}), std::nullopt);  // unchanged reveal
+    u = message_update(cache, R{1, 2, 0, 5}, {"Hello", "world"});               // grows: same serial
+    ASSERT_TRUE(u);
+    EXPECT_EQ(*u, std::pair(uint64_t{1}, std::string("Hello\nworld")));
+    EXPECT_EQ(message_update(cache, R{1, 2, 1, 5}, {"Hello", "world"}), std::nullopt);  // same text
+    u = message_update(cache, R{2, 1, 0, 3}, {"Bye"});
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->first, 2u);
+    EXPECT_EQ(message_update(cache, R{3, 0, 0, 0}, {}), std::nullopt);  // no lines shown
+}
+
+TEST(FrameTimeStatistics, CountsShortIntervalsOnly) {
+    FrameTimeStatistics s;
+    const auto t0 = std::chrono::steady_clock::time_point{} + 10s;
+    int timing_calls = 0;
+    auto timings = [&](double c, double r) {
+        return [&timing_calls, c, r] {
+            ++timing_calls;
+            return std::pair{c, r};
+        };
+    };
+    update_frame_statistics(s, 1, t0, timings(3.0, 1.25));
+    EXPECT_EQ(s.measured_frames, 0u);  // the first frame starts the interval
+    EXPECT_TRUE(s.render_time_valid);
+    EXPECT_EQ(s.render_time_us, 4250u);
+    update_frame_statistics(s, 3, t0 + 16ms, timings(5000.0, 0.0));
+    EXPECT_EQ(s.measured_frames, 2u);
+    EXPECT_EQ(s.measured_ns, 16'000'000u);
+    EXPECT_EQ(s.max_frame_ns, 8'000'000u);
+    EXPECT_EQ(s.render_time_us, 2'000'000u);
+    update_frame_statistics(s, 4, t0 + 616ms, timings(std::numeric_limits<double>::quiet_NaN(), 1.0));
+    EXPECT_EQ(s.measured_frames, 2u);  // a 0.6 s gap is not counted
+    EXPECT_EQ(s.render_time_us, 2'000'000u);
+    const int calls = timing_calls;
+    update_frame_statistics(s, 4, t0 + 700ms, timings(1.0, 1.0));  // no new frame
+    EXPECT_EQ(timing_calls, calls);
+    EXPECT_EQ(*s.last_wall_time, t0 + 616ms);
+    update_frame_statistics(s, 5, t0 + 626ms, timings(-2.0, 1.0));  // negative sum ignored
+    EXPECT_EQ(s.measured_frames, 3u);
+    EXPECT_EQ(s.render_time_us, 2'000'000u);
+}
+
+// The session itself, below the entry points.
+class SessionRequests : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SessionCreateConfig c;
+        game = (tmp.path() / "g").string();
+        save = (tmp.path() / "s").string();
+        c.game_root = game.c_str();
+        c.save_root = save.c_str();
+        c.mod_root = "   ";
+        c.render_scale = 3.0;
+        c.sample_rate = 4000;
+        s = qvostrel_create(&c, nullptr, nullptr);
+        ASSERT_NE(s, nullptr);
+    }
+    void TearDown() override { Session::shutdown(s); }
+    FrameStats stats() {
+        FrameStats f;
+        Session::frame_stats(s, &f);
+        return f;
+    }
+    ostrel::testing::TempDir tmp{"session-requests"};
+    std::string game, save;
+    Session* s = nullptr;
+};
+
+TEST_F(SessionRequests, NotStartedAnswersFromMinimalSnapshots) {
+    EXPECT_EQ(stats().sample_rate, 8000u);
+    EXPECT_EQ(stats().logical_width, 1920u);
+    EXPECT_EQ(Session::frame_pixels(s, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(Session::controller_button(s, 1, 20, 1), -1);
+    EXPECT_STREQ(Session::last_error(s), "unsupported controller button 20");
+    EXPECT_EQ(Session::controller_axis(s, 1, 4, 0.5), 0);
+    EXPECT_EQ(Session::command(s, 14, 0), 0);
+    EXPECT_EQ(Session::pad(s, 23, 1), 0);
+    Session::set_audio_paused(s, 1);
+    EXPECT_EQ(stats().paused, 1u);
+    Session::set_audio_paused(s, 0);
+    EXPECT_TRUE(s->resume_check->load());
+    EXPECT_EQ(stats().paused, 0u);
+    EXPECT_EQ(Session::stop(s), 0);  // Stop without a start still answers
+}
+
+TEST_F(SessionRequests, StartedRules) {
+    ASSERT_EQ(Session::start(s), 0);
+    EXPECT_EQ(stats().frame_width, 3840u);  // 3.0 clamps to 2.0
+    EXPECT_EQ(stats().frame_height, 2160u);
+    EXPECT_EQ(stats().frame_stride, 3840u * 4);
+    Session::pointer(s, 0, 0, -5, 2000);
+    EXPECT_EQ(stats().pointer_x, 0);
+    EXPECT_EQ(stats().pointer_y, 1080);
+    Session::pointer(s, 7, 1, 100.5, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(stats().pointer_x, 101);
+    EXPECT_EQ(stats().pointer_y, 0);
+    EXPECT_EQ(Session::pad(s, 23, 1), -1);
+    EXPECT_STREQ(Session::last_error(s), "unknown QvOstrel pad button 23");
+    EXPECT_EQ(Session::controller_axis(s, 1, 4, 0.5), -1);
+    EXPECT_STREQ(Session::last_error(s), "unsupported controller axis 4");
+    EXPECT_EQ(Session::pad(s, 22, 1), 0);
+    EXPECT_EQ(stats().skip_mode, 1u);  // the hold-to-skip latch
+    Session::reset_input(s);
+    EXPECT_EQ(stats().skip_mode, 0u);
+    EXPECT_EQ(Session::set_display_options(s, 1, 0.6667), 0);
+    EXPECT_EQ(Session::tick(s, 0.016), 1);
+    EXPECT_EQ(Session::stop(s), 0);
+    EXPECT_EQ(stats().running, 0u);
+    EXPECT_EQ(Session::tick(s, 0.016), -1);
+    // A new Start after Stop uses the latest render scale.
+    ASSERT_EQ(Session::start(s), 0);
+    EXPECT_EQ(stats().frame_width, 1280u);
+    EXPECT_EQ(stats().frame_height, 720u);
+}
+
+TEST(SessionCreate, NormalisesScalesAndRates) {
+    const std::pair<double, float> scales[] = {{3.0, 2.0f}, {0.1, 0.5f}, {0.0, 1.0f}, {-1.0, 1.0f},
+                                               {std::numeric_limits<double>::quiet_NaN(), 1.0f},
+                                               {std::numeric_limits<double>::infinity(), 1.0f},
+                                               {std::numeric_limits<double>::denorm_min(), 0.5f}, {1.5, 1.5f}};
+    for (auto [in, out] : scales) EXPECT_EQ(normalize_render_scale(in), out) << in;
+    const std::pair<int32_t, uint32_t> rates[] = {{4000, 8000}, {200000, 192000}, {0, 0}, {-5, 0}, {44100, 44100}};
+    for (auto [in, out] : rates) EXPECT_EQ(normalize_sample_rate(in), out) << in;
+    EXPECT_EQ(qvostrel_create(nullptr, nullptr, nullptr), nullptr);
+    EXPECT_STREQ(Session::last_error(nullptr), "qvostrel_create called with NULL config");
+}
+
+}  // namespace
