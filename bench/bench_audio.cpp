@@ -18,8 +18,8 @@ using namespace ostrel::audio;
 
 void BM_host_pull_render(benchmark::State& state) {
     const int voices = int(state.range(0));
-    std::unique_ptr<PullRenderer> renderer;
-    AudioEngine engine(true, 48000, [&](std::unique_ptr<PullRenderer> r) { renderer = std::move(r); });
+    std::unique_ptr<HostPullRenderer> renderer;
+    AudioEngine engine(true, 48000, [&](std::unique_ptr<HostPullRenderer> r) { renderer = std::move(r); });
     auto data = std::make_shared<DecodedSound>();
     data->rate = 44100;
     data->frames.resize(44100);

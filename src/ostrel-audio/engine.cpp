@@ -2,11 +2,25 @@
 
 #include <algorithm>
 
+#include "host_pull.hpp"
+
 namespace ostrel::audio {
 
 AudioEngine::AudioEngine(bool enabled, uint32_t rate, const RegisterRenderer& register_renderer)
     : queue_(std::make_shared<CommandQueue>()) {
     renew_mixer(enabled, rate, register_renderer);
+}
+
+AudioEngine::AudioEngine() : queue_(std::make_shared<CommandQueue>()) { renew_mixer(); }
+
+void AudioEngine::renew_mixer() {
+    if (!host_pull_enabled() || host_pull_rate() == 0) return renew_mixer(false, 0, nullptr);
+    // The rate is read again: should it have been cleared in between, the mixer runs
+    // at 48000 Hz.
+    const uint32_t rate = host_pull_rate();
+    renew_mixer(true, rate == 0 ? 48000 : rate, [](std::unique_ptr<HostPullRenderer> r) {
+        host_pull_register(std::move(r));
+    });
 }
 
 void AudioEngine::renew_mixer(bool enabled, uint32_t rate, const RegisterRenderer& register_renderer) {

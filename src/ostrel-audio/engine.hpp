@@ -24,10 +24,13 @@ struct VolumeParams {
 class AudioEngine {
 public:
     // Receives the render side of a new mixer (the host pull's registration).
-    using RegisterRenderer = std::function<void(std::unique_ptr<PullRenderer>)>;
+    using RegisterRenderer = std::function<void(std::unique_ptr<HostPullRenderer>)>;
 
-    // A mixer at `rate` when `enabled` and the rate is not 0; otherwise a silent engine
-    // whose every sound reports finished at once.
+    // A mixer at the host pull's rate, registered with the host pull, when the host
+    // pull is enabled and has a rate; otherwise a silent engine whose every sound
+    // reports finished at once.
+    AudioEngine();
+    // The same with the settings and the registration given (tests, benchmarks).
     AudioEngine(bool enabled, uint32_t rate, const RegisterRenderer& register_renderer);
     AudioEngine(AudioEngine&&) noexcept = default;
     AudioEngine& operator=(AudioEngine&&) noexcept = default;
@@ -48,6 +51,7 @@ public:
     // recovery keeps the engine): the sounds of the old mixer are gone, new ones play
     // through the new renderer.
     void renew_mixer(bool enabled, uint32_t rate, const RegisterRenderer& register_renderer);
+    void renew_mixer();  // from the host pull's settings, registered there
 
     bool has_mixer() const { return manager_ != nullptr; }
     size_t pending_plays() const { return pending_.size(); }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 
+#include "host_pull.hpp"
 #include "mix_sound.hpp"
 
 namespace ostrel::audio {
@@ -38,17 +39,8 @@ struct MixerShared {
     VoiceRing returned;  // audio -> worker
 };
 
-// What the host pull mixes: start-processing applies what arrived since the last
-// block, process fills interleaved stereo floats.
-class PullRenderer {
-public:
-    virtual ~PullRenderer() = default;
-    virtual void start_processing() = 0;
-    // Fills `frames` interleaved frames of `channels` channels (always 2) into `out`.
-    virtual void process(float* out, size_t frames, size_t channels) = 0;
-};
-
-class MixerRenderer final : public PullRenderer {
+// The render side, registered with the host pull.
+class MixerRenderer final : public HostPullRenderer {
 public:
     MixerRenderer(std::shared_ptr<MixerShared> shared, uint32_t rate);
     ~MixerRenderer() override;

@@ -9,10 +9,10 @@ namespace {
 // An engine whose renderer the test pulls directly, in blocks of at most 256 frames
 // with start-processing before each, as the host pull does.
 struct Rig {
-    std::unique_ptr<PullRenderer> renderer;
+    std::unique_ptr<HostPullRenderer> renderer;
     AudioEngine engine;
     explicit Rig(uint32_t rate)
-        : engine(true, rate, [this](std::unique_ptr<PullRenderer> r) { renderer = std::move(r); }) {}
+        : engine(true, rate, [this](std::unique_ptr<HostPullRenderer> r) { renderer = std::move(r); }) {}
 
     std::vector<StereoFrame> pull(size_t frames) {
         std::vector<float> buf(frames * 2, 0.0f);
@@ -328,7 +328,7 @@ TEST(Mixer, FullStorageAndSilentEngine) {
 
     // Without a mixer every sound is finished at once and nothing is queued.
     bool registered = false;
-    AudioEngine silent(false, 48000, [&](std::unique_ptr<PullRenderer>) { registered = true; });
+    AudioEngine silent(false, 48000, [&](std::unique_ptr<HostPullRenderer>) { registered = true; });
     auto h = silent.play_simple(dc, true, 1.0f, 0.0);
     EXPECT_TRUE(h.is_finished());
     EXPECT_EQ(silent.pending_plays(), 0u);
@@ -351,7 +351,7 @@ TEST(Mixer, ReleasedRendererFinishesItsSoundsAndANewOneTakesOver) {
     EXPECT_TRUE(playing.is_finished());
 
     // The new mixer replaces the old one; a sound still in transit goes with it.
-    rig.engine.renew_mixer(true, 48000, [&](std::unique_ptr<PullRenderer> r) { rig.renderer = std::move(r); });
+    rig.engine.renew_mixer(true, 48000, [&](std::unique_ptr<HostPullRenderer> r) { rig.renderer = std::move(r); });
     EXPECT_TRUE(queued.is_finished());
     ASSERT_TRUE(rig.renderer != nullptr);
     auto fresh = rig.engine.play_simple(dc, false, 1.0f, 0.0);

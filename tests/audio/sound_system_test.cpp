@@ -21,10 +21,10 @@ constexpr uint32_t kRate = 48000;
 
 // A sound system whose mixer the test pulls directly, with the clock in its hands.
 struct SoundRig {
-    std::unique_ptr<audio::PullRenderer> renderer;
+    std::unique_ptr<audio::HostPullRenderer> renderer;
     SoundSystem sound;
     SoundRig()
-        : sound(audio::AudioEngine(true, kRate, [this](std::unique_ptr<audio::PullRenderer> r) {
+        : sound(audio::AudioEngine(true, kRate, [this](std::unique_ptr<audio::HostPullRenderer> r) {
               renderer = std::move(r);
           })) {}
 

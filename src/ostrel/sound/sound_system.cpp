@@ -19,6 +19,8 @@ void VoiceSlot::stop() {
 
 bool VoiceSlot::playing(double clock) const { return active && (!finished || clock - end_time < kLingerMs); }
 
+SoundSystem::SoundSystem() : SoundSystem(audio::AudioEngine()) {}
+
 SoundSystem::SoundSystem(audio::AudioEngine engine) : engine_(std::move(engine)) {
     channel_percents.fill(100);
     auto [tx, rx] = make_channel<BgmLoadMessage>(0);

@@ -98,7 +98,12 @@ void bgm_decode_worker_main(std::optional<std::pair<uint32_t, uint32_t>> loop, S
 
 class SoundSystem {
 public:
+    // With an audio engine on the host pull.
+    SoundSystem();
     explicit SoundSystem(audio::AudioEngine engine);
+    // After the host pull released the engine's renderer (device-loss recovery keeps
+    // the sound system): a new mixer registered with the host pull.
+    void renew_output() { engine_.renew_mixer(); }
 
     // Frame and tick.
     void submit_frame();
