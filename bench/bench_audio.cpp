@@ -10,6 +10,7 @@
 
 #include "codec.hpp"
 #include "engine.hpp"
+#include "host_pull.hpp"
 #include "testing/opus_container_writer.hpp"
 
 namespace {
@@ -18,8 +19,9 @@ using namespace ostrel::audio;
 
 void BM_host_pull_render(benchmark::State& state) {
     const int voices = int(state.range(0));
-    std::unique_ptr<HostPullRenderer> renderer;
-    AudioEngine engine(true, 48000, [&](std::unique_ptr<HostPullRenderer> r) { renderer = std::move(r); });
+    host_pull_clear();
+    host_pull_configure(true, 48000);
+    AudioEngine engine;
     auto data = std::make_shared<DecodedSound>();
     data->rate = 44100;
     data->frames.resize(44100);
@@ -28,28 +30,27 @@ void BM_host_pull_render(benchmark::State& state) {
         data->frames[i] = {v, v};
     }
     std::vector<SoundHandle> handles;
-    for (int v = 0; v < voices; ++v) handles.push_back(engine.play_with_params(data, {0.5f, 1.0f, v % 2 ? 0.3f : -0.3f}, true, 1, 0.0));
+    for (int v = 0; v < voices; ++v)
+        handles.push_back(engine.play_with_params(data, {0.5f, 1.0f, v % 2 ? 0.3f : -0.3f}, true, 1, 0.0));
     engine.submit_pending();
 
-    // One host request of 1024 frames, in blocks of 256 as the host pull mixes it.
-    constexpr size_t kFrames = 1024;
-    std::vector<float> out(2 * 256);
+    // The host asks for 256 frames (one mixing block) per call here, so that each call's
+    // time is one block's.
+    constexpr size_t kFrames = 256;
+    std::vector<int16_t> out(2 * kFrames);
     double worst_block_ns = 0;
     for (auto _ : state) {
-        for (size_t done = 0; done < kFrames; done += 256) {
-            auto t0 = std::chrono::steady_clock::now();
-            std::fill(out.begin(), out.end(), 0.0f);
-            renderer->start_processing();
-            renderer->process(out.data(), 256, 2);
-            auto ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-            worst_block_ns = std::max(worst_block_ns, ns);
-        }
-        benchmark::DoNotOptimize(out.data());
+        auto t0 = std::chrono::steady_clock::now();
+        auto r = host_pull_render(out.data(), out.size(), false);
+        auto ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        worst_block_ns = std::max(worst_block_ns, ns);
+        benchmark::DoNotOptimize(r);
     }
     state.counters["ns_per_frame"] =
         benchmark::Counter(double(state.iterations()) * kFrames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["worst_block_us"] = worst_block_ns / 1000.0;
     state.counters["budget_ns_per_frame"] = 1e9 / 48000.0;
+    host_pull_clear();
 }
 BENCHMARK(BM_host_pull_render)->Arg(1)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 
