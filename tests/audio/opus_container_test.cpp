@@ -134,6 +134,13 @@ TEST(OpusContainer, Errors) {
     for (uint8_t x : {0, 0, 0, 2, 0, 0, 0, 0, 0x03, 0x00}) b.push_back(x);
     put_u32(b, 0x24, 10);
     EXPECT_TRUE(error_of(b).starts_with("opus_decode_float failed: ")) << error_of(b);
+    // An empty packet has no sample count: the pre-roll of a late window reports it.
+    b.assign(file.bytes.begin(), file.bytes.begin() + 0x28);
+    for (uint8_t x : {0, 0, 0, 0, 0, 0, 0, 0}) b.push_back(x);
+    put_u32(b, 0x24, 8);
+    auto late = opus_container_decode_window(b, 100000, 110000);
+    ASSERT_FALSE(late.has_value());
+    EXPECT_TRUE(late.error().message().starts_with("opus_packet_get_nb_samples failed: ")) << late.error().message();
 }
 
 }  // namespace
