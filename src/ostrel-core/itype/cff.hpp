@@ -1,0 +1,51 @@
+#pragma once
+// CFF outlines: the "CFF " table (Top DICT, Private DICT, CID FDArray/FDSelect,
+// charsets) and the Type 2 charstring interpreter that builds a GlyphOutline.
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "base/bytes.hpp"
+#include "itype/outline.hpp"
+#include "itype/raster.hpp"
+
+namespace ostrel::itype {
+
+struct CffFontDict {
+    int32_t font_matrix[4] = {1073741824, 0, 0, 1073741824};  // 2.30, normalised so a = 1.0
+    uint64_t private_offset = 0;
+    uint64_t private_size = 0;
+    uint64_t local_subrs_offset = 0;
+    int32_t default_width_x = 0;
+    int32_t nominal_width_x = 0;
+};
+
+struct CffFont {
+    Bytes data;  // from the start of the table to the end of the file
+    uint64_t charstrings_offset = 0;
+    uint64_t global_subrs_offset = 0;
+    uint64_t charset_offset = 0;
+    uint64_t fd_array_offset = 0;
+    uint64_t fd_select_offset = 0;
+    CffFontDict top_dict;
+    int32_t cid_count = 0;
+    bool is_cid = false;
+
+    static std::optional<CffFont> parse(Bytes data);
+    CffFontDict font_dict_for_glyph(uint16_t glyph) const;
+    // Glyph index and charstring of a Standard Encoding code (accented characters).
+    std::optional<std::pair<uint16_t, Bytes>> standard_code_charstring(int32_t code) const;
+    // The glyph in font units with its phantom points; absent when the charstring fails.
+    std::optional<GlyphOutline> load_outline(uint16_t glyph, int32_t outline_scale) const;
+    // The CharStrings entry of a glyph (empty when missing).
+    Bytes charstring(uint16_t glyph) const;
+    uint32_t charstring_count() const;
+};
+
+// A two-component 16.16 vector of length 1.0 along (x, y).
+std::pair<int32_t, int32_t> unit_vector(int32_t x, int32_t y);
+
+EdgeList build_cff_edges(const GlyphOutline& outline);
+
+}  // namespace ostrel::itype

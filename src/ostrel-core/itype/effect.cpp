@@ -1,0 +1,106 @@
+#include "itype/effect.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "base/error.hpp"
+#include "base/numeric.hpp"
+
+namespace ostrel::itype {
+
+namespace {
+void check_coverage(const GlyphBitmap& b) {
+    int64_t need = int64_t(std::max<int16_t>(b.width, 0)) * std::max<int16_t>(b.height, 0);
+    OSTREL_CHECK(int64_t(b.coverage.size()) >= need, "glyph bitmap of {}x{} holds only {} bytes", b.width, b.height,
+                 b.coverage.size());
+}
+}  // namespace
+
+GlyphBitmap crop_to_ink(GlyphBitmap b) {
+    check_coverage(b);
+    const int W = std::max<int16_t>(b.width, 0), H = std::max<int16_t>(b.height, 0);
+    const uint8_t* px = b.coverage.data();
+    auto row_has_ink = [&](int y) {
+        const uint8_t* r = px + size_t(y) * W;
+        return std::any_of(r, r + W, [](uint8_t v) { return v != 0; });
+    };
+    int t = 0;
+    while (t < H && !row_has_ink(t)) ++t;
+    int bottom = H;
+    while (bottom > t && !row_has_ink(bottom - 1)) --bottom;
+    int l = W, right = 0;
+    for (int y = t; y < bottom; ++y) {
+        const uint8_t* r = px + size_t(y) * W;
+        for (int x = 0; x < l; ++x)
+            if (r[x]) {
+                l = x;
+                break;
+            }
+        for (int x = W; x > right; --x)
+            if (r[x - 1]) {
+                right = x;
+                break;
+            }
+    }
+    int nw = right < l ? 0 : right - l;
+    if (t == 0 && bottom == H && nw == W) return b;
+    GlyphBitmap out;
+    int nh = bottom - t;
+    out.coverage.resize(size_t(nw) * nh);
+    for (int y = 0; y < nh; ++y)
+        if (nw > 0) std::memcpy(out.coverage.data() + size_t(y) * nw, px + size_t(y + t) * W + l, nw);
+    out.left = int16_t(wrap_add<int16_t>(b.left, int16_t(l)));
+    out.top = int16_t(wrap_sub<int16_t>(b.top, int16_t(t)));
+    out.width = int16_t(nw);
+    out.height = int16_t(nh);
+    return out;
+}
+
+GlyphBitmap grow_border(const GlyphBitmap& src, uint16_t radius, uint32_t coverage_scale, bool hollow) {
+    check_coverage(src);
+    if (src.width == 0 || src.height == 0) return src;
+    const int w = std::max<int16_t>(src.width, 0), h = std::max<int16_t>(src.height, 0);
+    const int g = int(radius) + 1;
+    const int W = w + 2 * g, H = h + 2 * g;
+    OSTREL_CHECK(W <= 0x7FFF && H <= 0x7FFF, "border of {} pixels around a {}x{} glyph", radius, w, h);
+    std::vector<uint8_t> img(size_t(W) * H, 0), copy(img.size());
+    for (int y = 0; y < h; ++y) std::memcpy(img.data() + size_t(y + g) * W + g, src.coverage.data() + size_t(y) * w, w);
+    for (int p = radius; p >= 1; --p) {
+        copy = img;
+        const bool square = (p % 2) == 0;
+        for (int y = 1; y < H - 1; ++y) {
+            const uint8_t* up = copy.data() + size_t(y - 1) * W;
+            const uint8_t* mid = copy.data() + size_t(y) * W;
+            const uint8_t* dn = copy.data() + size_t(y + 1) * W;
+            uint8_t* out = img.data() + size_t(y) * W;
+            for (int x = 1; x < W - 1; ++x) {
+                if (mid[x]) {
+                    out[x] = 255;
+                    continue;
+                }
+                uint8_t m = std::max({mid[x - 1], mid[x + 1], up[x], dn[x]});
+                if (square) m = std::max({m, up[x - 1], up[x + 1], dn[x - 1], dn[x + 1]});
+                out[x] = m;
+            }
+        }
+    }
+    if (hollow) {
+        for (int y = 0; y < h; ++y) {
+            uint8_t* out = img.data() + size_t(y + g) * W + g;
+            const uint8_t* s = src.coverage.data() + size_t(y) * w;
+            for (int x = 0; x < w; ++x) out[x] = uint8_t(out[x] - s[x]);
+        }
+    }
+    if (coverage_scale < 0x10000)
+        for (auto& v : img) v = uint8_t((uint32_t(v) * coverage_scale) >> 16);
+    GlyphBitmap out;
+    out.coverage = std::move(img);
+    out.left = wrap_sub<int16_t>(src.left, int16_t(g));
+    out.top = wrap_add<int16_t>(src.top, int16_t(g));
+    out.width = int16_t(W);
+    out.height = int16_t(H);
+    return out;
+}
+
+}  // namespace ostrel::itype

@@ -1,0 +1,403 @@
+#include "itype/raster.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "base/error.hpp"
+#include "base/numeric.hpp"
+#include "itype/fixed.hpp"
+
+namespace ostrel::itype {
+
+namespace {
+
+constexpr int kPoolSize = 512;
+constexpr int kRowHeads = 256;
+constexpr uint16_t kNone = 0xFFFF;
+constexpr int kOne = 65536;
+
+struct CoverageCell {
+    int32_t area;
+    int32_t cover;
+    int16_t column;
+    uint16_t next;
+};
+
+int32_t floor_px(int32_t v) { return v >> 16; }
+int32_t ceil_px(int32_t v) { return int32_t((int64_t(v) + 65535) >> 16); }
+
+// Rounded 16.16 product of a step and a distance, capped, with the product's sign.
+int32_t step_times(int32_t step, int32_t dist) { return mul_shift(step, dist, 16); }
+
+uint32_t abs_diff(int32_t a, int32_t b) {
+    int64_t d = int64_t(a) - b;
+    return uint32_t(d < 0 ? -d : d);
+}
+int32_t half(int32_t a, int32_t b) { return int32_t((int64_t(a) + b) >> 1); }
+
+struct CellRaster {
+    std::array<CoverageCell, kPoolSize> pool;
+    int cells = 0;
+    std::array<uint16_t, kRowHeads> row_heads;
+    int32_t band_count = 1;
+    int32_t band_bottom = 0, band_top = 0, band_top_row = 0;
+    int direction = 1;
+
+    void reset_band() {
+        cells = 0;
+        row_heads.fill(kNone);
+    }
+
+    bool push_cell(int32_t xa, int32_t ya, int32_t xb, int32_t yb) {
+        if (cells >= kPoolSize) return true;
+        uint32_t offset = uint32_t(band_top_row - int32_t((int64_t(ya) + yb) >> 17));
+        if (offset > 255) return false;
+        int32_t h = yb - ya;
+        int32_t m = half(xa, xb);
+        int32_t f = m & 0xFFFF;
+        int32_t area;
+        if (f == 0) area = h;
+        else if (h >= kOne) area = kOne - f;
+        else area = int32_t((uint32_t(kOne - f) * uint32_t(h) + 32768) >> 16);
+        int32_t cover = h;
+        if (direction < 0) {
+            area = -area;
+            cover = -cover;
+        }
+        CoverageCell& c = pool[cells];
+        c.area = area;
+        c.cover = cover;
+        c.column = int16_t(m >> 16);
+        c.next = row_heads[offset];
+        row_heads[offset] = uint16_t(cells);
+        ++cells;
+        return false;
+    }
+
+    bool add_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        if (y0 == y1) return false;
+        direction = y1 > y0 ? 1 : -1;
+        int32_t xl = x0, yl = y0, xh = x1, yh = y1;
+        if (y1 < y0) {
+            xl = x1, yl = y1, xh = x0, yh = y0;
+        }
+        if (band_count >= 2) {
+            int64_t dx = int64_t(xh) - xl, dy = int64_t(yh) - yl;
+            auto x_at = [&](int32_t y) {
+                __int128 n = static_cast<__int128>(dx) * (int64_t(y) - yl);
+                __int128 an = n < 0 ? -n : n;
+                int64_t q = int64_t((an + dy / 2) / dy);
+                return int32_t(xl + (n < 0 ? -q : q));
+            };
+            if (yl < band_bottom && yh > band_top) {
+                int32_t nxl = x_at(band_bottom), nxh = x_at(band_top);
+                xl = nxl, yl = band_bottom, xh = nxh, yh = band_top;
+            } else if (yl < band_bottom) {
+                xl = x_at(band_bottom), yl = band_bottom;
+            } else if (yh > band_top) {
+                xh = x_at(band_top), yh = band_top;
+            }
+            if (yl >= yh) return false;
+        }
+        const int64_t dx = int64_t(xh) - xl;
+        const int64_t dy = int64_t(yh) - yl;
+        // One pixel row and one column: a single cell.
+        int32_t ca = dx <= 0 ? wrap_sub(xl, 1) : xl, cb = dx > 0 ? wrap_sub(xh, 1) : xh;
+        if (((yl ^ (yh - 1)) >> 16) == 0 && ((ca ^ cb) >> 16) == 0) return push_cell(xl, yl, xh, yh);
+
+        auto capped_quotient = [](uint64_t num, uint64_t den) {
+            uint64_t q = (num * 65536 + den / 2) / den;
+            return int32_t(std::min<uint64_t>(q, uint64_t(kFixedMax)));
+        };
+        const uint64_t adx = uint64_t(dx < 0 ? -dx : dx);
+        int32_t x_step = capped_quotient(adx, uint64_t(dy));
+        if (dx < 0) x_step = -x_step;
+        int32_t y_step = adx == 0 ? 0 : capped_quotient(uint64_t(dy), adx);
+
+        // Next row boundary above the lower end, and the x there.
+        int64_t ry = (int64_t(yl) & ~int64_t(0xFFFF)) + kOne;
+        int64_t rx = int64_t(xl) + step_times(x_step, int32_t(ry - yl));
+        // Next column boundary in the direction of travel, and the y there.
+        int64_t cx = 0, cy = 0;
+        bool columns = dx != 0;
+        if (dx > 0) {
+            cx = (int64_t(xl) & ~int64_t(0xFFFF)) + kOne;
+            cy = int64_t(yl) + step_times(y_step, int32_t(cx - xl));
+        } else if (dx < 0) {
+            cx = (int64_t(xl) - 1) & ~int64_t(0xFFFF);
+            cy = int64_t(yl) + step_times(y_step, int32_t(xl - cx));
+        }
+        int64_t xa = xl, ya = yl;
+        for (;;) {
+            bool row_next = ry < yh;
+            bool col_next = columns && (dx > 0 ? cx < xh : cx > xh);
+            if (!row_next && !col_next) break;
+            int64_t nx, ny;
+            bool take_row, take_col;
+            if (row_next && col_next) {
+                int64_t cyc = std::clamp<int64_t>(cy, ya, yh);
+                take_row = ry <= cyc;
+                take_col = cyc <= ry;
+            } else {
+                take_row = row_next;
+                take_col = col_next;
+            }
+            if (take_row && take_col) {
+                nx = cx, ny = ry;
+            } else if (take_row) {
+                nx = rx, ny = ry;
+                // Rounding must not carry the crossing past a column boundary not yet taken.
+                if (columns) nx = dx > 0 ? std::min(nx, cx) : std::max(nx, cx);
+            } else {
+                nx = cx, ny = std::clamp<int64_t>(cy, ya, yh);
+            }
+            if (push_cell(int32_t(xa), int32_t(ya), int32_t(nx), int32_t(ny))) return true;
+            xa = nx, ya = ny;
+            if (take_row) {
+                ry += kOne;
+                rx += x_step;
+            }
+            if (take_col) {
+                cx += dx > 0 ? kOne : -kOne;
+                cy += y_step;
+            }
+        }
+        return push_cell(int32_t(xa), int32_t(ya), xh, yh);
+    }
+};
+
+struct Point {
+    int32_t x, y;
+};
+
+}  // namespace
+
+std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel_size, RasterReport* report) {
+    GlyphBitmap bmp;
+    const int32_t left = floor_px(e.x_min), right = ceil_px(e.x_max);
+    const int32_t bottom_px = floor_px(e.y_min), top_px = ceil_px(e.y_max);
+    const int32_t width = right - left, height = top_px - bottom_px;
+    // Bounds the 16-bit fields cannot hold, or a bitmap beyond any glyph, are no glyph.
+    if (width < 0 || height < 0 || width > kMaxBitmapSide || height > kMaxBitmapSide ||
+        int64_t(width) * height > kMaxBitmapArea)
+        return std::nullopt;
+    bmp.left = int16_t(left);
+    bmp.top = int16_t(top_px - 1);
+    bmp.width = int16_t(width);
+    bmp.height = int16_t(height);
+    bmp.coverage.assign(size_t(width) * height, 0);
+    if (e.tags.empty()) return bmp;
+
+    // Walks the path, calling fn(tag, points) for every drawing element.
+    const size_t npts = std::min(e.xs.size(), e.ys.size());
+    auto walk = [&](auto&& fn) -> bool {
+        size_t i = 0;
+        Point cur{0, 0};
+        for (uint8_t tag : e.tags) {
+            int need;
+            switch (tag) {
+                case 0: case 0x80: case 1: need = 1; break;
+                case 2: need = 2; break;
+                case 3: need = 3; break;
+                default: continue;
+            }
+            OSTREL_CHECK(i + need <= npts, "path element needs {} points past the {} given", need, npts - i);
+            Point p[3];
+            for (int k = 0; k < need; ++k) p[k] = {e.xs[i + k], e.ys[i + k]};
+            i += need;
+            if (tag == 0 || tag == 0x80) {
+                cur = p[0];
+                continue;
+            }
+            if (fn(tag, cur, p)) return true;
+            cur = p[need - 1];
+        }
+        return false;
+    };
+
+    uint32_t length = 0;
+    walk([&](uint8_t tag, Point cur, const Point* p) {
+        Point prev = cur;
+        for (int k = 0; k < tag; ++k) {
+            length += abs_diff(p[k].x, prev.x) + abs_diff(p[k].y, prev.y);
+            prev = p[k];
+        }
+        return false;
+    });
+    // The drawing elements with their vertical extent (control points included), in
+    // order of their lowest y. A band only visits the elements that reach into it:
+    // coverage sums and the pool's fill do not depend on the order cells arrive in,
+    // so this draws exactly what walking every element for every band would, without
+    // the cost of bands times elements on tall glyphs.
+    struct Element {
+        uint8_t tag;
+        Point p[4];
+        int32_t y_low, y_high;
+    };
+    std::vector<Element> elements;
+    elements.reserve(e.tags.size());
+    walk([&](uint8_t tag, Point cur, const Point* p) {
+        Element el{tag, {cur, p[0], tag >= 2 ? p[1] : p[0], tag == 3 ? p[2] : p[tag - 1]}, cur.y, cur.y};
+        for (int k = 0; k < tag; ++k) {
+            el.y_low = std::min(el.y_low, p[k].y);
+            el.y_high = std::max(el.y_high, p[k].y);
+        }
+        elements.push_back(el);
+        return false;
+    });
+    std::sort(elements.begin(), elements.end(), [](const Element& a, const Element& b) { return a.y_low < b.y_low; });
+    std::vector<uint32_t> active;
+
+    int16_t length_px = int16_t(length >> 16);
+    int32_t band_count = int16_t(length_px / 512 + 1);
+    int32_t flatness = pixel_size < 16 ? 2048 : pixel_size > 64 ? 8192 : int32_t(pixel_size) * 128;
+
+    CellRaster raster;
+    std::vector<int32_t> areas(static_cast<size_t>(width)), covers(static_cast<size_t>(width));
+    std::array<int32_t, 64> stack{};
+    bool overflowed_before = false;
+
+    auto flatten_conic = [&](Point p0, Point c, Point p2) {
+        int sp = 0;
+        auto push = [&](Point a, Point b, Point d) {
+            stack[sp] = a.x, stack[sp + 1] = a.y, stack[sp + 2] = b.x, stack[sp + 3] = b.y, stack[sp + 4] = d.x,
+            stack[sp + 5] = d.y;
+            sp += 6;
+        };
+        push(p0, c, p2);
+        while (sp > 0) {
+            int base = sp - 6;
+            Point a{stack[base], stack[base + 1]}, b{stack[base + 2], stack[base + 3]}, d{stack[base + 4], stack[base + 5]};
+            int32_t ylo = std::min({a.y, b.y, d.y}), yhi = std::max({a.y, b.y, d.y});
+            if (ylo > raster.band_top || yhi < raster.band_bottom) {
+                sp = base;
+                continue;
+            }
+            Point m0{half(a.x, b.x), half(a.y, b.y)}, m1{half(b.x, d.x), half(b.y, d.y)};
+            Point q{half(m0.x, m1.x), half(m0.y, m1.y)};
+            uint32_t ex = abs_diff(b.x, q.x), ey = abs_diff(b.y, q.y);
+            uint32_t est = std::max(ex, ey) + ((3 * std::min(ex, ey)) >> 3);
+            if (sp > 53 || est < uint32_t(flatness)) {
+                sp = base;
+                if (raster.add_line(a.x, a.y, d.x, d.y)) return true;
+                continue;
+            }
+            sp = base;
+            push(q, m1, d);
+            push(a, m0, q);
+        }
+        return false;
+    };
+    auto flatten_cubic = [&](Point p0, Point c1, Point c2, Point p3) {
+        int sp = 0;
+        auto push = [&](Point a, Point b, Point c, Point d) {
+            stack[sp] = a.x, stack[sp + 1] = a.y, stack[sp + 2] = b.x, stack[sp + 3] = b.y, stack[sp + 4] = c.x,
+            stack[sp + 5] = c.y, stack[sp + 6] = d.x, stack[sp + 7] = d.y;
+            sp += 8;
+        };
+        push(p0, c1, c2, p3);
+        while (sp > 0) {
+            int base = sp - 8;
+            Point a{stack[base], stack[base + 1]}, b{stack[base + 2], stack[base + 3]}, c{stack[base + 4], stack[base + 5]},
+                d{stack[base + 6], stack[base + 7]};
+            bool above = a.y > raster.band_top && b.y > raster.band_top && c.y > raster.band_top && d.y > raster.band_top;
+            bool below = a.y < raster.band_bottom && b.y < raster.band_bottom && c.y < raster.band_bottom &&
+                         d.y < raster.band_bottom;
+            if (above || below) {
+                sp = base;
+                continue;
+            }
+            Point m0{half(a.x, b.x), half(a.y, b.y)}, m1{half(b.x, c.x), half(b.y, c.y)}, m2{half(c.x, d.x), half(c.y, d.y)};
+            Point r0{half(m0.x, m1.x), half(m0.y, m1.y)}, r1{half(m1.x, m2.x), half(m1.y, m2.y)};
+            Point q{half(r0.x, r1.x), half(r0.y, r1.y)};
+            auto estimate = [](uint32_t dx, uint32_t dy) { return std::max(dx, dy) + std::min(dx, dy) / 3; };
+            uint32_t est = std::max(estimate(abs_diff(b.x, r0.x), abs_diff(b.y, r0.y)),
+                                    estimate(abs_diff(c.x, r1.x), abs_diff(c.y, r1.y)));
+            if (sp > 55 || est < uint32_t(flatness)) {
+                sp = base;
+                if (raster.add_line(a.x, a.y, d.x, d.y)) return true;
+                continue;
+            }
+            sp = base;
+            push(q, r1, m2, d);
+            push(a, m0, r0, q);
+        }
+        return false;
+    };
+
+    for (;;) {
+        if (report) *report = RasterReport{report->attempts + 1, band_count, flatness};
+        if (band_count <= 0) {
+            std::fill(bmp.coverage.begin(), bmp.coverage.end(), 0);
+            return bmp;
+        }
+        std::fill(bmp.coverage.begin(), bmp.coverage.end(), 0);
+        raster.band_count = band_count;
+        const int32_t band_h = int32_t(
+            uint32_t(int32_t((int64_t(e.y_max) - e.y_min) / band_count) + 32768) & 0xFFFF0000u);
+        bool overflow = false;
+        size_t next_element = 0;
+        active.clear();
+        for (int32_t i = 0; i < band_count && !overflow; ++i) {
+            int64_t bottom = (int64_t(e.y_min) & ~int64_t(0xFFFF)) + int64_t(band_h) * i;
+            int64_t top = i == band_count - 1 ? int64_t(top_px) * kOne : bottom + band_h;
+            int64_t rows = (top >> 16) - (bottom >> 16);
+            // The row heads name 254 output rows; a taller band is drawn with more bands.
+            if (rows > kRowHeads - 2) {
+                overflow = true;
+                break;
+            }
+            // Bands past the 16.16 range hold no point of the path.
+            if (top < INT32_MIN || top > INT32_MAX || bottom < INT32_MIN || bottom > INT32_MAX) continue;
+            raster.band_bottom = int32_t(bottom);
+            raster.band_top = int32_t(top);
+            raster.band_top_row = int32_t(top >> 16);
+            raster.reset_band();
+            while (next_element < elements.size() && elements[next_element].y_low <= raster.band_top)
+                active.push_back(uint32_t(next_element++));
+            std::erase_if(active, [&](uint32_t k) { return elements[k].y_high < raster.band_bottom; });
+            for (uint32_t k : active) {
+                const Element& el = elements[k];
+                if (el.tag == 1) overflow = raster.add_line(el.p[0].x, el.p[0].y, el.p[1].x, el.p[1].y);
+                else if (el.tag == 2) overflow = flatten_conic(el.p[0], el.p[1], el.p[2]);
+                else overflow = flatten_cubic(el.p[0], el.p[1], el.p[2], el.p[3]);
+                if (overflow) break;
+            }
+            if (overflow || rows < 1) continue;
+            for (int32_t k = 1; k <= rows; ++k) {
+                std::fill(areas.begin(), areas.end(), 0);
+                std::fill(covers.begin(), covers.end(), 0);
+                for (uint16_t ci = raster.row_heads[k]; ci != kNone; ci = raster.pool[ci].next) {
+                    const CoverageCell& c = raster.pool[ci];
+                    int32_t col = std::max<int32_t>(int32_t(c.column) - left, 0);
+                    if (col < width) {
+                        areas[col] = wrap_add(areas[col], c.area);
+                        covers[col] = wrap_add(covers[col], c.cover);
+                    }
+                }
+                int64_t row = int64_t(top_px) - raster.band_top_row + k - 1;
+                if (row < 0 || row >= height) continue;
+                uint8_t* out = bmp.coverage.data() + size_t(row) * width;
+                int32_t s = 0;
+                for (int32_t c = 0; c < width; ++c) {
+                    int32_t v = wrap_add(s, areas[c]);
+                    if (v != 0) out[c] = uint8_t(std::min<uint32_t>(abs_u32(v) >> 8, 255));
+                    s = wrap_add(s, covers[c]);
+                }
+            }
+        }
+        if (!overflow) return bmp;
+        if (!overflowed_before) {
+            overflowed_before = true;
+            band_count *= 2;
+        } else if (band_count > height) {
+            if (flatness > 32768) return std::nullopt;
+            flatness += 8192;
+        } else {
+            band_count *= 2;
+        }
+    }
+}
+
+}  // namespace ostrel::itype

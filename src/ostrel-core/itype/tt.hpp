@@ -1,0 +1,135 @@
+#pragma once
+// sfnt font files: the container, the parsed face (table offsets and header values
+// over borrowed bytes), character maps, metrics, the font-unit scale, and the
+// TrueType glyph outlines read from glyf.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "base/bytes.hpp"
+#include "itype/cff.hpp"
+#include "itype/outline.hpp"
+
+namespace ostrel::itype {
+
+using Tag = std::array<char, 4>;
+constexpr Tag make_tag(const char (&s)[5]) { return {s[0], s[1], s[2], s[3]}; }
+
+// Offset of the first face's table directory: 0 for a single font, the first face
+// offset of a "ttcf" collection. `need_fonts` adds the collection checks of the
+// face parser (numFonts non-zero, at least 16 bytes).
+std::optional<uint64_t> sfnt_directory(Bytes data, bool need_fonts);
+// First table record with the tag; absent when none, or when the record's offset
+// field is not readable.
+std::optional<uint32_t> find_sfnt_table(Bytes data, uint64_t directory, Tag tag);
+
+struct GlyphUnitMetrics {
+    int16_t left_bearing = 0;
+    uint16_t advance_width = 0;
+    int16_t top_bearing = 0;
+    uint16_t advance_height = 0;
+};
+
+// Font units to 26.6 pixels for one pixel size.
+struct FUnitScale {
+    int32_t pixel_size_16_16 = 0;
+    int32_t multiplier = 0;
+    int32_t divisor = 1;
+    int32_t fixed_scale = 0;
+    uint32_t shift = 0;
+    uint8_t mode = 0;
+
+    // Absent for unitsPerEm 0, which has no scale.
+    static std::optional<FUnitScale> make(uint16_t pixel_size, uint16_t units_per_em);
+    int32_t scale(int32_t value) const;
+};
+
+struct SizeInstance;
+
+struct OutlineFace {
+    Bytes data;
+    uint64_t directory = 0;
+    bool vertical_metrics = false;
+    uint32_t vmtx_offset = 0;
+    uint16_t long_vertical_metrics = 0;
+    std::optional<uint32_t> cmap_offset;
+    std::optional<CffFont> cff;
+    uint32_t loca_offset = 0, glyf_offset = 0;
+    uint32_t hmtx_offset = 0;
+    uint16_t units_per_em = 0;
+    uint16_t glyph_count = 0;
+    uint16_t long_horizontal_metrics = 0;
+    int16_t ascender = 0, descender = 0;
+    bool long_loca = false;
+
+    // Absent for anything the engine cannot use, unitsPerEm 0 included.
+    static std::optional<OutlineFace> parse(Bytes data);
+
+    bool is_truetype() const { return !cff.has_value(); }
+    uint16_t glyph_index(uint32_t code_point) const;
+    uint32_t code_point_of_glyph(uint16_t glyph) const;
+    GlyphUnitMetrics glyph_unit_metrics(uint16_t glyph) const;
+    Bytes glyph_data(uint16_t glyph) const;
+    std::optional<uint32_t> find_table(Tag tag) const { return find_sfnt_table(data, directory, tag); }
+
+    struct SimpleGlyph {
+        GlyphOutline outline;  // font units, phantom points appended
+        Bytes instructions;
+    };
+    std::optional<SimpleGlyph> load_simple_glyph(uint16_t glyph) const;
+
+    struct CompositeComponent {
+        bool has_transform = false;
+        int32_t x_scale = 0, scale_01 = 0, scale_10 = 0, y_scale = 0;  // 16.16
+        int32_t arg1 = 0, arg2 = 0;
+        uint16_t flags = 0;
+        uint16_t glyph = 0;
+    };
+    struct CompositeGlyph {
+        std::vector<CompositeComponent> components;
+        Bytes instructions;
+        bool has_instructions = false;
+        int32_t x_min = 0, y_max = 0;
+    };
+    std::optional<CompositeGlyph> read_composite_glyph(uint16_t glyph) const;
+
+    SizeInstance new_size_instance(uint16_t pixel_size) const;
+};
+
+bool outline_font_is_refused(Bytes data);
+uint32_t outline_font_sampling_period(Bytes data);
+
+struct FontVerticalMetrics {
+    uint16_t units_per_em = 0;
+    uint16_t win_ascent = 0;
+    uint16_t win_descent = 0;
+    int16_t y_min = 0;
+    int16_t y_max = 0;
+    bool operator==(const FontVerticalMetrics&) const = default;
+};
+
+struct LineMetrics {
+    int32_t height = 0;
+    int32_t ascent = 0;
+    int32_t height_alt = 0;
+    int32_t ascent_alt = 0;
+    bool operator==(const LineMetrics&) const = default;
+
+    static LineMetrics merge(const LineMetrics& first, const std::optional<LineMetrics>& second);
+};
+
+std::optional<FontVerticalMetrics> read_font_vertical_metrics(Bytes data);
+std::optional<LineMetrics> pick_line_metrics(std::span<const FontVerticalMetrics> fonts, float pixel_size);
+
+// Outline operations shared by the loaders, the interpreter and the automatic hinter.
+void append_phantom_points(const OutlineFace& face, GlyphOutline& outline, uint16_t glyph, int32_t x_min, int32_t y_max);
+std::vector<uint8_t> on_curve_flags(std::span<const uint8_t> flags);
+void scale_outline(GlyphOutline& outline, const FUnitScale& scale);
+void fit_phantom_points(GlyphOutline& outline, const FUnitScale& scale, uint16_t units_per_em, bool round);
+void unscale_outline(GlyphOutline& outline, uint16_t units_per_em, int32_t pixel_size_16_16);
+void interpolate_untouched_points(GlyphOutline& outline, bool x_axis);
+
+}  // namespace ostrel::itype

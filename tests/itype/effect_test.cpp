@@ -1,0 +1,116 @@
+// Bitmap effects: cropping to the ink and growing a border.
+
+#include <gtest/gtest.h>
+
+#include "base/error.hpp"
+#include "itype/effect.hpp"
+
+namespace ostrel::itype {
+namespace {
+
+GlyphBitmap pixel(uint8_t v) {
+    GlyphBitmap g;
+    g.coverage = {v};
+    g.width = g.height = 1;
+    g.left = 10;
+    g.top = 20;
+    return g;
+}
+
+TEST(GrowBorder, CrossSquareAndHollow) {
+    GlyphBitmap r1 = crop_to_ink(grow_border(pixel(100), 1, 0x10000, false));
+    EXPECT_EQ(r1.width, 3);
+    EXPECT_EQ(r1.left, 9);
+    EXPECT_EQ(r1.top, 21);
+    EXPECT_EQ(r1.coverage, (std::vector<uint8_t>{0, 100, 0, 100, 255, 100, 0, 100, 0}));
+
+    GlyphBitmap r2 = crop_to_ink(grow_border(pixel(255), 2, 0x10000, false));
+    ASSERT_EQ(r2.width, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) {
+            bool corner = (x == 0 || x == 4) && (y == 0 || y == 4);
+            EXPECT_EQ(r2.coverage[y * 5 + x], corner ? 0 : 255) << x << "," << y;
+        }
+
+    GlyphBitmap hollow = crop_to_ink(grow_border(pixel(100), 1, 0x10000, true));
+    EXPECT_EQ(hollow.coverage, (std::vector<uint8_t>{0, 100, 0, 100, 155, 100, 0, 100, 0}));
+}
+
+TEST(GrowBorder, SizeFrameAndCoverageScale) {
+    GlyphBitmap g;
+    g.width = 3;
+    g.height = 2;
+    g.coverage = {255, 255, 255, 255, 255, 255};
+    GlyphBitmap r = grow_border(g, 3, 0x8000, false);
+    EXPECT_EQ(r.width, 3 + 8);
+    EXPECT_EQ(r.height, 2 + 8);
+    EXPECT_EQ(r.left, -4);
+    EXPECT_EQ(r.top, 4);
+    for (int x = 0; x < r.width; ++x) {
+        EXPECT_EQ(r.coverage[x], 0);
+        EXPECT_EQ(r.coverage[(r.height - 1) * r.width + x], 0);
+    }
+    for (int y = 0; y < r.height; ++y) {
+        EXPECT_EQ(r.coverage[y * r.width], 0);
+        EXPECT_EQ(r.coverage[y * r.width + r.width - 1], 0);
+    }
+    EXPECT_EQ(r.coverage[4 * r.width + 4], 127);  // 255 scaled by one half
+
+    GlyphBitmap zero;
+    zero.width = 0;
+    zero.height = 4;
+    zero.left = 3;
+    zero.top = 9;
+    GlyphBitmap z = grow_border(zero, 2, 0x10000, false);
+    EXPECT_EQ(z.width, 0);
+    EXPECT_EQ(z.height, 4);
+    EXPECT_EQ(z.left, 3);
+    EXPECT_EQ(z.top, 9);
+}
+
+TEST(CropToInk, TrimsReturnsUnchangedOrEmpties) {
+    GlyphBitmap g;
+    g.width = 4;
+    g.height = 3;
+    g.left = 1;
+    g.top = 5;
+    g.coverage = {0, 0, 0, 0, 0, 7, 0, 9, 0, 0, 0, 0};
+    GlyphBitmap c = crop_to_ink(g);
+    EXPECT_EQ(c.width, 3);
+    EXPECT_EQ(c.height, 1);
+    EXPECT_EQ(c.left, 2);
+    EXPECT_EQ(c.top, 4);
+    EXPECT_EQ(c.coverage, (std::vector<uint8_t>{7, 0, 9}));
+
+    GlyphBitmap tight;
+    tight.width = 2;
+    tight.height = 2;
+    tight.coverage = {1, 0, 0, 1};
+    const uint8_t* data = tight.coverage.data();
+    GlyphBitmap same = crop_to_ink(std::move(tight));
+    EXPECT_EQ(same.coverage.data(), data);  // the argument itself, no copy
+
+    GlyphBitmap blank;
+    blank.width = 3;
+    blank.height = 2;
+    blank.left = 4;
+    blank.top = 6;
+    blank.coverage.assign(6, 0);
+    GlyphBitmap e = crop_to_ink(blank);
+    EXPECT_EQ(e.width, 0);
+    EXPECT_EQ(e.height, 0);
+    EXPECT_EQ(e.left, 7);
+    EXPECT_EQ(e.top, 4);
+}
+
+TEST(CropToInk, ShortCoverageIsAnInvariantFailure) {
+    GlyphBitmap g;
+    g.width = 4;
+    g.height = 4;
+    g.coverage.assign(10, 1);
+    EXPECT_THROW(crop_to_ink(g), InternalError);
+    EXPECT_THROW(grow_border(g, 1, 0x10000, false), InternalError);
+}
+
+}  // namespace
+}  // namespace ostrel::itype

@@ -1,0 +1,258 @@
+// TrueType glyph outlines: simple and composite glyf entries, phantom points,
+// fitting, unscaling and the interpolation of untouched points.
+
+#include <gtest/gtest.h>
+
+#include "font_builder.hpp"
+#include "itype/glyph.hpp"
+#include "itype/fixed.hpp"
+#include "itype/tt.hpp"
+
+namespace ostrel::itype {
+namespace {
+
+using namespace testfont;
+
+std::optional<OutlineFace> face_of(std::vector<Buf> glyphs, std::vector<std::pair<uint16_t, int16_t>> metrics = {}) {
+    TrueTypeSpec s;
+    s.glyphs = std::move(glyphs);
+    s.metrics = std::move(metrics);
+    return parse_kept(truetype(s));
+}
+
+TEST(SimpleGlyph, ShortEntriesHaveOnlyPhantomPoints) {
+    auto f = face_of({Buf{}, Buf{0, 1, 0, 0, 0}}, {{500, 0}, {600, 7}});
+    ASSERT_TRUE(f);
+    for (uint16_t g : {0, 1}) {
+        auto sg = f->load_simple_glyph(g);
+        ASSERT_TRUE(sg) << g;
+        EXPECT_EQ(sg->outline.point_count(), 8u);
+        EXPECT_EQ(sg->outline.contour_count(), 0u);
+        EXPECT_TRUE(sg->instructions.empty());
+    }
+    auto sg = f->load_simple_glyph(1);
+    // xMin = yMax = 0: origin at -lsb, advance 600.
+    EXPECT_EQ(sg->outline.orus_x, (std::vector<int32_t>{-7, 593, 293, 293, -7, 0, 293, 293}));
+    EXPECT_EQ(sg->outline.orus_y, (std::vector<int32_t>{0, 0, 1000, 2000, 0, 0, 1000, 0}));
+    EXPECT_EQ(sg->outline.on_curve, std::vector<uint8_t>(8, 0));
+}
+
+TEST(SimpleGlyph, NoContoursReadNoInstructions) {
+    W g;
+    g.i16(0).i16(5).i16(0).i16(0).i16(9).u16(3).u8(1).u8(2).u8(3);
+    auto f = face_of({g.b}, {{500, 5}});
+    auto sg = f->load_simple_glyph(0);
+    ASSERT_TRUE(sg);
+    EXPECT_EQ(sg->outline.point_count(), 8u);
+    EXPECT_TRUE(sg->instructions.empty());
+    EXPECT_EQ(sg->outline.orus_y[7], 9);  // yMax taken from the header
+}
+
+TEST(SimpleGlyph, RepeatedFlagsAndShortDeltas) {
+    // Three points from one flag byte 0x39 repeated twice (x and y unchanged), then
+    // flags with one-byte deltas; the repeat count runs past the point count.
+    W g;
+    g.i16(1).i16(0).i16(0).i16(0).i16(0).u16(4).u16(2).u8(0xAA).u8(0xBB);
+    g.u8(0x39).u8(2);        // points 0..2: on-curve, no deltas
+    g.u8(0x3F).u8(9);        // points 3..: x +byte, y +byte, repeat 9 (cut to 2)
+    g.u8(10).u8(20);         // x deltas of points 3, 4
+    g.u8(30).u8(40);         // y deltas
+    auto f = face_of({g.b});
+    auto sg = f->load_simple_glyph(0);
+    ASSERT_TRUE(sg);
+    const auto& o = sg->outline;
+    ASSERT_EQ(o.point_count(), 13u);
+    EXPECT_EQ(std::vector<int32_t>(o.orus_x.begin(), o.orus_x.begin() + 5), (std::vector<int32_t>{0, 0, 0, 10, 30}));
+    EXPECT_EQ(std::vector<int32_t>(o.orus_y.begin(), o.orus_y.begin() + 5), (std::vector<int32_t>{0, 0, 0, 30, 70}));
+    EXPECT_EQ(std::vector<uint8_t>(o.on_curve.begin(), o.on_curve.begin() + 5), (std::vector<uint8_t>{1, 1, 1, 1, 1}));
+    EXPECT_EQ(o.contour_starts, (std::vector<uint16_t>{0}));
+    EXPECT_EQ(o.contour_ends, (std::vector<uint16_t>{4}));
+    EXPECT_EQ(sg->instructions.size(), 2u);
+    EXPECT_EQ(sg->instructions[0], 0xAA);
+    // Negative one-byte deltas: bit 4 clear.
+    W neg;
+    neg.i16(1).i16(0).i16(0).i16(0).i16(0).u16(0).u16(0).u8(0x07).u8(5).u8(6);
+    auto f2 = face_of({neg.b});
+    auto s2 = f2->load_simple_glyph(0);
+    ASSERT_TRUE(s2);
+    EXPECT_EQ(s2->outline.orus_x[0], -5);
+    EXPECT_EQ(s2->outline.orus_y[0], -6);
+}
+
+TEST(SimpleGlyph, MalformedEntriesAreAbsent) {
+    Buf good = simple_glyph({{{0, 0}, {0, 10}, {10, 0}}});
+    auto truncated = good;
+    truncated.resize(truncated.size() - 1);
+    W decreasing;
+    decreasing.i16(2).i16(0).i16(0).i16(0).i16(0).u16(3).u16(2).u16(0).u8(1).u8(1).u8(1).u8(1).zeros(8);
+    W equal_ends;
+    equal_ends.i16(2).i16(0).i16(0).i16(0).i16(0).u16(2).u16(2).u16(0).u8(1).u8(1).u8(1).zeros(6);
+    W eleven;
+    eleven.i16(1).i16(0).i16(0).i16(0).i16(0).u8(0);
+    W no_flags;
+    no_flags.i16(1).i16(0).i16(0).i16(0).i16(0).u16(0).u16(0);
+    auto f = face_of({good, truncated, decreasing.b, equal_ends.b, eleven.b, no_flags.b, composite_glyph({comp(0)})});
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->load_simple_glyph(0).has_value());
+    for (uint16_t g = 1; g <= 6; ++g) EXPECT_FALSE(f->load_simple_glyph(g).has_value()) << g;
+}
+
+TEST(CompositeRecord, ArgumentsTransformsAndInstructions) {
+    Buf ins = {0xB0, 1};
+    W raw;
+    raw.i16(-1).i16(-3).i16(0).i16(0).i16(77);
+    raw.u16(0x0020 | 0x0002 | 0x0008).u16(1).u8(0xFF).u8(0x80).i16(0x2000);            // signed bytes, one scale 0.5
+    raw.u16(0x0020 | 0x0001 | 0x0040).u16(2).u16(0xFFFF).u16(3).i16(-0x4000).i16(0x4000);  // unsigned words, x/y scale
+    raw.u16(0x0100 | 0x0080).u16(3).u8(200).u8(4).i16(0).i16(0x4000).i16(0x4000).i16(0);  // 2x2, instructions
+    raw.u16(2).raw(ins);
+    auto f = face_of({raw.b});
+    auto c = f->read_composite_glyph(0);
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->components.size(), 3u);
+    EXPECT_EQ(c->x_min, -3);
+    EXPECT_EQ(c->y_max, 77);
+    const auto& a = c->components[0];
+    EXPECT_EQ(a.arg1, -1);
+    EXPECT_EQ(a.arg2, -128);
+    EXPECT_TRUE(a.has_transform);
+    EXPECT_EQ(a.x_scale, 0x8000);
+    EXPECT_EQ(a.y_scale, 0x8000);
+    const auto& b = c->components[1];
+    EXPECT_EQ(b.arg1, 0xFFFF);  // a point number: zero-extended
+    EXPECT_EQ(b.arg2, 3);
+    EXPECT_EQ(b.x_scale, -0x10000);
+    EXPECT_EQ(b.y_scale, 0x10000);
+    const auto& d = c->components[2];
+    EXPECT_EQ(d.arg1, 200);
+    EXPECT_EQ(d.scale_01, 0x10000);
+    EXPECT_EQ(d.scale_10, 0x10000);
+    EXPECT_EQ(d.x_scale, 0);
+    EXPECT_TRUE(c->has_instructions);
+    EXPECT_EQ(std::vector<uint8_t>(c->instructions.begin(), c->instructions.end()), ins);
+
+    // Instructions announced but no length: absent. Records running past the data: absent.
+    W no_len;
+    no_len.i16(-1).i16(0).i16(0).i16(0).i16(0).u16(0x0100).u16(1).u8(0).u8(0);
+    W cut;
+    cut.i16(-1).i16(0).i16(0).i16(0).i16(0).u16(0x0020).u16(1).u8(0).u8(0).u16(0);
+    W minus_two;
+    minus_two.i16(-2).i16(0).i16(0).i16(0).i16(0).u16(0).u16(1).u8(0).u8(0);
+    auto g = face_of({no_len.b, cut.b, minus_two.b, simple_glyph({{{0, 0}, {1, 1}, {2, 0}}})});
+    for (uint16_t i = 0; i < 4; ++i) EXPECT_FALSE(g->read_composite_glyph(i).has_value()) << i;
+    EXPECT_FALSE(g->load_simple_glyph(2).has_value());  // negative contour count
+}
+
+GlyphOutline scaled_outline(std::vector<int32_t> xs, std::vector<int32_t> ys, const FUnitScale& s) {
+    GlyphOutline o;
+    o.orus_x = std::move(xs);
+    o.orus_y = std::move(ys);
+    o.on_curve.assign(o.orus_x.size(), 1);
+    o.touch.assign(o.orus_x.size(), 0);
+    scale_outline(o, s);
+    return o;
+}
+
+TEST(PhantomPoints, FittingRoundsTheAdvanceAndMovesTheOrigin) {
+    // 1000 units per em at 10 px: 1 unit = 0.64 units of 26.6. Origin at -10 units
+    // (-6.4 -> -6), advance 1040 units = 10.4 pixels.
+    auto s = *FUnitScale::make(10, 1000);
+    std::vector<int32_t> xs = {100, 200, -10, 1030, 515, 515, -10, 0, 515, 515};
+    std::vector<int32_t> ys = {0, 500, 0, 0, 900, 1800, 0, 0, 900, 500};
+    auto o = scaled_outline(xs, ys, s);
+    fit_phantom_points(o, s, 1000, true);
+    EXPECT_EQ(o.cur_x[2], 0);
+    EXPECT_EQ(o.cur_x[3] - o.cur_x[2], 640);
+    EXPECT_EQ(o.cur_x[0], 64 + 6);  // moved by the origin's 6 units
+    EXPECT_EQ(o.org_x[0], 64);
+    EXPECT_EQ(o.cur_y[4], round_pixel(o.org_y[4]));
+    EXPECT_EQ(o.cur_y[5] - o.cur_y[4], 576);  // 9 pixels, rounded
+    EXPECT_EQ(o.cur_x[4], o.cur_x[5]);
+
+    auto u = scaled_outline(xs, ys, s);
+    fit_phantom_points(u, s, 1000, false);
+    EXPECT_EQ(u.cur_x[3] - u.cur_x[2], 666);  // 10.4 pixels unrounded
+    EXPECT_EQ(u.cur_x[2], 0);
+}
+
+TEST(Unscale, RecoversFontUnits) {
+    auto s = *FUnitScale::make(40, 2048);
+    std::vector<int32_t> xs = {0, 1024, -2048, 0, 0, 0, 0, 0, 0, 0, 0};
+    auto o = scaled_outline(xs, xs, s);
+    o.orus_x.assign(o.orus_x.size(), 0);
+    unscale_outline(o, 2048, s.pixel_size_16_16);
+    EXPECT_EQ(o.orus_x[1], 1024);
+    EXPECT_EQ(o.orus_x[2], -2048);
+    EXPECT_EQ(o.orus_x[10], 0);  // beyond P0: untouched
+}
+
+TEST(Interpolate, UntouchedPointsFollowTheirNeighbours) {
+    GlyphOutline o;
+    o.orus_x = {0, 50, 100, 150, 200, 250};
+    o.org_x = {0, 50, 100, 150, 200, 250};
+    o.cur_x = o.org_x;
+    o.touch = {1, 0, 1, 0, 0, 0};
+    o.contour_starts = {0};
+    o.contour_ends = {5};
+    o.cur_x[0] = 10;
+    o.cur_x[2] = 130;
+    interpolate_untouched_points(o, true);
+    EXPECT_EQ(o.cur_x[1], 70);  // halfway between 10 and 130
+    // Points 3..5 lie beyond the higher touched point (org >= org[hi]): shifted by its move.
+    EXPECT_EQ(o.cur_x[3], 180);
+    EXPECT_EQ(o.cur_x[5], 280);
+    EXPECT_EQ(o.touch, (std::vector<uint8_t>{1, 0, 1, 0, 0, 0}));
+
+    // One touched point: the whole contour moves with it.
+    GlyphOutline one = o;
+    one.cur_x = one.org_x;
+    one.touch = {0, 0, 0, 2 | 1, 0, 0};
+    one.cur_x[3] = 100;
+    interpolate_untouched_points(one, true);
+    EXPECT_EQ(one.cur_x, (std::vector<int32_t>{-50, 0, 50, 100, 150, 200}));
+
+    // Equal font-unit coordinates: the points between move by lo's shift.
+    GlyphOutline eq = o;
+    eq.orus_x = {0, 5, 0, 7, 9, 11};
+    eq.cur_x = eq.org_x;
+    eq.touch = {1, 0, 1, 0, 0, 0};
+    eq.cur_x[0] = 3;
+    eq.cur_x[2] = 120;
+    interpolate_untouched_points(eq, true);
+    EXPECT_EQ(eq.cur_x[1], 50 + 20);  // lo is point 2 on the tie
+
+    // The y axis uses bit 1 only.
+    GlyphOutline y;
+    y.orus_y = {0, 10, 20};
+    y.org_y = {0, 640, 1280};
+    y.cur_y = {64, 640, 1280 + 64};
+    y.touch = {2, 1, 2};
+    y.contour_starts = {0};
+    y.contour_ends = {2};
+    interpolate_untouched_points(y, false);
+    EXPECT_EQ(y.cur_y[1], 640 + 64);
+    // Large distances use the 16.16 ratio.
+    GlyphOutline big;
+    big.orus_x = {0, 20000, 40000};
+    big.org_x = {0, 100000, 200000};
+    big.cur_x = {0, 0, 400000};
+    big.touch = {1, 0, 1};
+    big.contour_starts = {0};
+    big.contour_ends = {2};
+    interpolate_untouched_points(big, true);
+    EXPECT_EQ(big.cur_x[1], 200000);
+}
+
+TEST(Interpolate, ContoursOutsideThePointsAreSkipped) {
+    GlyphOutline o;
+    o.orus_x = {0, 1};
+    o.org_x = {0, 1};
+    o.cur_x = {5, 1};
+    o.touch = {1, 0};
+    o.contour_starts = {0, 1};
+    o.contour_ends = {9, 0};
+    interpolate_untouched_points(o, true);
+    EXPECT_EQ(o.cur_x[1], 1);
+}
+
+}  // namespace
+}  // namespace ostrel::itype

@@ -1,0 +1,209 @@
+// Scan conversion: exact area coverage, bands, flattening and the overflow retry.
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "base/error.hpp"
+#include "itype/raster.hpp"
+#include "real_fonts.hpp"
+
+namespace ostrel::itype {
+namespace {
+
+constexpr int32_t kPx = 65536;
+
+struct Path {
+    EdgeList e;
+    bool any = false;
+    void point(int32_t x, int32_t y) {
+        e.xs.push_back(x);
+        e.ys.push_back(y);
+        if (!any) {
+            e.x_min = e.x_max = x, e.y_min = e.y_max = y;
+            any = true;
+        }
+        e.x_min = std::min(e.x_min, x), e.x_max = std::max(e.x_max, x);
+        e.y_min = std::min(e.y_min, y), e.y_max = std::max(e.y_max, y);
+    }
+    Path& move(int32_t x, int32_t y) { e.tags.push_back(e.tags.empty() ? 0x80 : 0); point(x, y); return *this; }
+    Path& line(int32_t x, int32_t y) { e.tags.push_back(1); point(x, y); return *this; }
+    Path& conic(int32_t cx, int32_t cy, int32_t x, int32_t y) { e.tags.push_back(2); point(cx, cy); point(x, y); return *this; }
+    // A closed rectangle, counter-clockwise unless reversed.
+    Path& rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool reversed = false) {
+        move(x0, y0);
+        if (!reversed) line(x1, y0).line(x1, y1).line(x0, y1).line(x0, y0);
+        else line(x0, y1).line(x1, y1).line(x1, y0).line(x0, y0);
+        return *this;
+    }
+};
+
+GlyphBitmap draw(const Path& p, uint16_t size = 40) {
+    auto b = rasterize_edge_list(p.e, size);
+    EXPECT_TRUE(b.has_value());
+    return b.value_or(GlyphBitmap{});
+}
+
+TEST(Rasterize, SquaresOnAndOffThePixelGrid) {
+    GlyphBitmap b = draw(Path().rect(1 * kPx, 1 * kPx, 3 * kPx, 3 * kPx));
+    EXPECT_EQ(b.width, 2);
+    EXPECT_EQ(b.height, 2);
+    EXPECT_EQ(b.left, 1);
+    EXPECT_EQ(b.top, 2);
+    EXPECT_EQ(b.coverage, std::vector<uint8_t>(4, 255));
+
+    GlyphBitmap h = draw(Path().rect(kPx + kPx / 2, 1 * kPx, 3 * kPx + kPx / 2, 3 * kPx));
+    EXPECT_EQ(h.width, 3);
+    EXPECT_EQ(h.left, 1);
+    EXPECT_EQ(h.coverage, (std::vector<uint8_t>{128, 255, 128, 128, 255, 128}));
+
+    // A contour and the same contour reversed give the same bitmap.
+    EXPECT_EQ(draw(Path().rect(kPx / 3, kPx / 5, 2 * kPx, 3 * kPx, true)).coverage,
+              draw(Path().rect(kPx / 3, kPx / 5, 2 * kPx, 3 * kPx)).coverage);
+}
+
+TEST(Rasterize, WindingSaturatesAndCancels) {
+    Path same = Path().rect(0, 0, 2 * kPx, 2 * kPx);
+    same.rect(0, 0, 2 * kPx, 2 * kPx);
+    EXPECT_EQ(draw(same).coverage, std::vector<uint8_t>(4, 255));
+    Path opposite = Path().rect(0, 0, 2 * kPx, 2 * kPx);
+    opposite.rect(0, 0, 2 * kPx, 2 * kPx, true);
+    EXPECT_EQ(draw(opposite).coverage, std::vector<uint8_t>(4, 0));
+}
+
+TEST(Rasterize, PathsThatDrawNothing) {
+    Path moves;
+    moves.move(0, 0).move(3 * kPx, 2 * kPx);
+    GlyphBitmap m = draw(moves);
+    EXPECT_EQ(m.width, 3);
+    EXPECT_EQ(m.coverage, std::vector<uint8_t>(6, 0));
+    Path flat;
+    flat.move(0, kPx).line(4 * kPx, kPx).move(0, 0);
+    EXPECT_EQ(draw(flat).coverage, std::vector<uint8_t>(4, 0));
+    EdgeList empty;
+    auto e = rasterize_edge_list(empty, 12);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->width, 0);
+    EXPECT_EQ(e->height, 0);
+}
+
+TEST(Rasterize, TinyCoverageAndCellsOutsideTheBitmap) {
+    // A sliver of 1/512 pixel area is below one level.
+    Path sliver = Path().rect(0, 0, kPx / 512, kPx);
+    EXPECT_EQ(draw(sliver).coverage, std::vector<uint8_t>{0});
+    // A vertical edge on the right bound lies in a column outside the bitmap.
+    GlyphBitmap b = draw(Path().rect(0, 0, 2 * kPx, kPx));
+    EXPECT_EQ(b.coverage, (std::vector<uint8_t>{255, 255}));
+}
+
+TEST(Rasterize, ElementsPastThePointsAreAnInvariantFailure) {
+    EdgeList e;
+    e.tags = {0x80, 1, 2};
+    e.xs = {0, kPx, 0};
+    e.ys = {0, kPx, 0};
+    e.x_max = e.y_max = kPx;
+    EXPECT_THROW(rasterize_edge_list(e, 12), InternalError);
+}
+
+TEST(Rasterize, BitmapsBeyondTheLimitAreNoGlyph) {
+    EXPECT_FALSE(rasterize_edge_list(Path().rect(0, 0, (kMaxBitmapSide + 1) * kPx, kPx).e, 12).has_value());
+    EXPECT_TRUE(rasterize_edge_list(Path().rect(0, 0, kMaxBitmapSide * kPx, kPx).e, 12).has_value());
+    EXPECT_FALSE(rasterize_edge_list(Path().rect(0, 0, 3000 * kPx, 3000 * kPx).e, 12).has_value());
+}
+
+// The same path drawn by FreeType's anti-aliasing rasteriser, on the same pixels.
+GlyphBitmap freetype_draw(const EdgeList& e, const GlyphBitmap& like) {
+    FT_Library lib;
+    EXPECT_EQ(FT_Init_FreeType(&lib), 0);
+    std::vector<FT_Vector> pts;
+    std::vector<char> tags;
+    std::vector<short> contours;
+    for (size_t i = 0; i < e.tags.size(); ++i) {
+        if ((e.tags[i] & 0x7F) == 0 && !pts.empty()) contours.push_back(short(pts.size() - 1));
+        pts.push_back({FT_Pos(e.xs[i] >> 10) - like.left * 64, FT_Pos(e.ys[i] >> 10) - (like.top + 1 - like.height) * 64});
+        tags.push_back(FT_CURVE_TAG_ON);
+    }
+    contours.push_back(short(pts.size() - 1));
+    FT_Outline o{};
+    o.n_points = short(pts.size());
+    o.n_contours = short(contours.size());
+    o.points = pts.data();
+    o.tags = tags.data();
+    o.contours = contours.data();
+    GlyphBitmap out = like;
+    std::fill(out.coverage.begin(), out.coverage.end(), 0);
+    FT_Bitmap bm{};
+    bm.rows = unsigned(like.height);
+    bm.width = unsigned(like.width);
+    bm.pitch = like.width;
+    bm.buffer = out.coverage.data();
+    bm.num_grays = 256;
+    bm.pixel_mode = FT_PIXEL_MODE_GRAY;
+    EXPECT_EQ(FT_Outline_Get_Bitmap(lib, &o, &bm), 0);
+    FT_Done_FreeType(lib);
+    return out;
+}
+
+int max_difference(const GlyphBitmap& a, const GlyphBitmap& b) {
+    int d = 0;
+    for (size_t i = 0; i < a.coverage.size(); ++i) d = std::max(d, std::abs(int(a.coverage[i]) - int(b.coverage[i])));
+    return d;
+}
+
+TEST(Rasterize, OverflowingBandsAreRedrawnWithMoreBands) {
+    // A 60 pixel tall shape whose right side zigzags 600 times across three columns:
+    // about 2000 cells, more than the bands its outline length asks for can hold, so
+    // the first attempt overflows and the glyph is drawn again with twice the bands.
+    Path saw;
+    saw.move(0, 0);
+    const int teeth = 600;
+    for (int i = 0; i <= teeth; ++i) saw.line(((i % 2) ? 13 : 10) * kPx + 1024 * (i % 7), i * (60 * kPx / teeth));
+    saw.line(0, 60 * kPx).line(0, 0);
+    RasterReport report;
+    auto ours = rasterize_edge_list(saw.e, 40, &report);
+    ASSERT_TRUE(ours);
+    ASSERT_EQ(ours->height, 60);
+    EXPECT_EQ(report.attempts, 2);
+    EXPECT_EQ(report.band_count % 2, 0);  // doubled once
+    // Clipping at band edges rounds the crossing points: one more level than on one band.
+    EXPECT_LE(max_difference(*ours, freetype_draw(saw.e, *ours)), 3);
+}
+
+TEST(Rasterize, TallThinGlyphsUseBandsTheRowHeadsCanHold) {
+    // 255 rows with an outline under 512 pixels long would be one band of 255 rows.
+    RasterReport report;
+    auto b = rasterize_edge_list(Path().rect(0, 0, kPx / 4, 255 * kPx).e, 40, &report);
+    ASSERT_TRUE(b);
+    ASSERT_EQ(b->height, 255);
+    EXPECT_EQ(b->coverage, std::vector<uint8_t>(255, 64));
+    EXPECT_EQ(report.attempts, 2);
+    EXPECT_EQ(report.band_count, 2);
+}
+
+TEST(Rasterize, UnrenderableOverflowGivesNoGlyph) {
+    // Over a thousand crossings inside one pixel row: no band can hold them and the
+    // flattening cannot help straight lines.
+    Path zig;
+    zig.move(0, 0);
+    for (int i = 1; i <= 1200; ++i) zig.line(i * 100, (i % 2) ? kPx - 1 : 1);
+    zig.line(0, 0);
+    RasterReport report;
+    EXPECT_FALSE(rasterize_edge_list(zig.e, 20, &report).has_value());
+    EXPECT_GT(report.band_count, 1);
+    EXPECT_GT(report.flatness, 32768);
+}
+
+TEST(Rasterize, FlatnessFollowsThePixelSize) {
+    // A shallow arch whose control point deviates by 3/64 px from its chord: drawn as
+    // one straight line below the flatness (2048 = 1/32 px at 16 px and below, 5120 at
+    // 40 px), but as a curve when the flatness allows smaller errors.
+    Path arch;
+    arch.move(0, 0).conic(50 * kPx, 3 * kPx / 64 * 2, 100 * kPx, 0).line(0, 0);
+    GlyphBitmap at15 = draw(arch, 15), at16 = draw(arch, 16), at40 = draw(arch, 40), at80 = draw(arch, 80);
+    EXPECT_EQ(at15.coverage, at16.coverage);
+    EXPECT_NE(at16.coverage, at80.coverage);
+    EXPECT_EQ(at40.coverage, at80.coverage);
+}
+
+}  // namespace
+}  // namespace ostrel::itype

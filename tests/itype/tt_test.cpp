@@ -1,0 +1,333 @@
+// Font files and tables: the face parser, the refusal test, character maps,
+// metrics, the font-unit scale, the sampling period and line metrics.
+
+#include <gtest/gtest.h>
+
+#include "font_builder.hpp"
+#include "itype/tt.hpp"
+
+namespace ostrel::itype {
+namespace {
+
+using namespace testfont;
+
+Buf square_glyph() { return simple_glyph({{{0, 0}, {0, 500}, {500, 500}, {500, 0}}}, {}, 0, 500); }
+
+TrueTypeSpec basic_spec() {
+    TrueTypeSpec s;
+    s.glyphs = {Buf{}, square_glyph(), square_glyph()};
+    s.cmap_table = cmap({{3, 1, cmap4({{0x41, 0x42, int16_t(1 - 0x41), {}}})}});
+    return s;
+}
+
+TEST(FaceParse, ReadsTheHeaderFields) {
+    auto bytes = truetype(basic_spec());
+    auto f = OutlineFace::parse(bytes);
+    ASSERT_TRUE(f.has_value());
+    EXPECT_TRUE(f->is_truetype());
+    EXPECT_EQ(f->units_per_em, 1000);
+    EXPECT_EQ(f->glyph_count, 3);
+    EXPECT_EQ(f->long_horizontal_metrics, 3);
+    EXPECT_EQ(f->ascender, 760);  // OS/2 sTypoAscender
+    EXPECT_EQ(f->descender, -240);
+    EXPECT_TRUE(f->long_loca);
+    EXPECT_TRUE(f->cmap_offset.has_value());
+    EXPECT_FALSE(f->vertical_metrics);
+    EXPECT_EQ(f->glyph_index('B'), 2);
+}
+
+TEST(FaceParse, WithoutOs2TheAscenderComesFromHhea) {
+    auto s = basic_spec();
+    s.with_os2 = false;
+    auto f = parse_kept(truetype(s));
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(f->ascender, 800);
+    EXPECT_EQ(f->descender, -200);
+}
+
+// Rebuilds a font with one table replaced, removed (empty name) or appended.
+Buf with_tables(std::vector<std::pair<std::string, Buf>> tables) { return sfnt(tables); }
+std::vector<std::pair<std::string, Buf>> basic_tables() {
+    return {{"head", head()},  {"hhea", hhea(800, -200, 1)}, {"maxp", maxp(1)}, {"OS/2", os2()},
+            {"hmtx", hmtx({{500, 0}})}, {"loca", Buf(8, 0)}, {"glyf", Buf{}}};
+}
+
+TEST(FaceParse, RefusedFonts) {
+    struct Case {
+        const char* name;
+        Buf bytes;
+        bool parses;
+        bool refused;
+    };
+    auto without = [](const char* tag) {
+        auto t = basic_tables();
+        std::erase_if(t, [&](auto& e) { return e.first == tag; });
+        return with_tables(t);
+    };
+    auto with_head = [](HeadSpec h) {
+        auto t = basic_tables();
+        t[0].second = head(h);
+        return with_tables(t);
+    };
+    auto short_os2_last = [] {
+        auto t = basic_tables();
+        std::erase_if(t, [](auto& e) { return e.first == "OS/2"; });
+        Os2Spec o;
+        o.length = 68;
+        t.push_back({"OS/2", os2(o)});
+        Buf b = with_tables(t);
+        b.resize(b.size() - 0);  // the table is the last thing in the file (68 bytes, padded to 68)
+        return b;
+    };
+    HeadSpec fmt0200, fmt0601, fmt0602, fmt9655, bad_magic, no_units;
+    fmt0200.glyph_data_format = 0x0200;
+    fmt0601.glyph_data_format = 0x0601;
+    fmt0602.glyph_data_format = 0x0602;
+    fmt9655.glyph_data_format = 0x9655;
+    bad_magic.magic = 0x12345678;
+    no_units.units_per_em = 0;
+    const Case cases[] = {
+        {"valid", with_tables(basic_tables()), true, false},
+        {"three bytes", Buf{0, 1, 0}, false, false},
+        {"collection of no fonts", collection({basic_tables()}, 0), false, false},
+        {"collection", collection({basic_tables()}, 1), true, false},
+        {"no head", without("head"), false, false},
+        {"no hhea", without("hhea"), false, false},
+        {"no maxp", without("maxp"), false, false},
+        {"no hmtx", without("hmtx"), false, false},
+        {"no outlines", without("glyf"), false, false},
+        {"glyph data format 0x0200", with_head(fmt0200), false, true},
+        {"glyph data format 0x0601", with_head(fmt0601), true, false},
+        {"glyph data format 0x0602", with_head(fmt0602), false, true},
+        {"glyph data format 0x9655", with_head(fmt9655), false, true},
+        {"bad head magic", with_head(bad_magic), false, true},
+        {"units per em 0", with_head(no_units), false, false},
+        {"OS/2 of 68 bytes at the end", short_os2_last(), false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OutlineFace::parse(c.bytes).has_value(), c.parses) << c.name;
+        EXPECT_EQ(outline_font_is_refused(c.bytes), c.refused) << c.name;
+    }
+}
+
+TEST(FaceParse, HeadShorterThanItsFieldsIsRefused) {
+    auto t = basic_tables();
+    t.erase(t.begin());
+    Buf h = head();
+    h.resize(40);
+    t.push_back({"head", h});
+    Buf b = with_tables(t);
+    EXPECT_TRUE(outline_font_is_refused(b));
+    EXPECT_FALSE(OutlineFace::parse(b).has_value());
+}
+
+TEST(FaceParse, CollectionUsesTheFirstFace) {
+    auto first = basic_tables();
+    auto second = basic_tables();
+    second[2].second = maxp(7);
+    auto f = parse_kept(collection({first, second}, 2));
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(f->glyph_count, 1);
+}
+
+TEST(CharacterMap, Format4DeltaWrapsAndRangeOffsetsIndexTheArray) {
+    TrueTypeSpec s = basic_spec();
+    s.cmap_table = cmap({{3, 1, cmap4({{0x41, 0x41, int16_t(0xFFC3), {}}, {0x61, 0x63, 2, {5, 0, 7}}})}});
+    auto f = parse_kept(truetype(s));
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(f->glyph_index(0x41), 4);  // 0x41 + 0xFFC3 modulo 65536
+    EXPECT_EQ(f->glyph_index(0x61), 7);  // array value 5 plus the delta
+    EXPECT_EQ(f->glyph_index(0x62), 0);  // array value 0 stays 0
+    EXPECT_EQ(f->glyph_index(0x63), 9);
+    EXPECT_EQ(f->glyph_index(0x40), 0);
+    EXPECT_EQ(f->glyph_index(0x10041), 0);  // format 4 holds only the BMP
+    EXPECT_EQ(f->code_point_of_glyph(4), 0x41u);
+    EXPECT_EQ(f->code_point_of_glyph(9), 0x63u);
+    EXPECT_EQ(f->code_point_of_glyph(0), 0xFFFFu);
+    EXPECT_EQ(f->code_point_of_glyph(8), 0xFFFFu);
+}
+
+TEST(CharacterMap, ForwardPrefersFullRepertoireReversePrefersBmp) {
+    TrueTypeSpec s = basic_spec();
+    s.cmap_table = cmap({{3, 1, cmap4({{0x41, 0x41, int16_t(2 - 0x41), {}}})},
+                         {3, 10, cmap12({{0x41, 0x41, 1}, {0x1F600, 0x1F601, 2}})}});
+    auto f = parse_kept(truetype(s));
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(f->glyph_index(0x41), 1);
+    EXPECT_EQ(f->glyph_index(0x1F601), 3);
+    EXPECT_EQ(f->code_point_of_glyph(2), 0x41u);  // through (3,1)
+    EXPECT_EQ(f->code_point_of_glyph(1), 0xFFFFu);
+}
+
+TEST(CharacterMap, Format12AloneServesBothDirections) {
+    TrueTypeSpec s = basic_spec();
+    s.cmap_table = cmap({{3, 10, cmap12({{0x20000, 0x20002, 10}})}});
+    auto f = parse_kept(truetype(s));
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(f->glyph_index(0x20001), 11);
+    EXPECT_EQ(f->code_point_of_glyph(12), 0x20002u);
+}
+
+TEST(CharacterMap, MissingOrTruncatedCmapsGiveNoGlyph) {
+    TrueTypeSpec s = basic_spec();
+    s.cmap_table.clear();
+    auto f = parse_kept(truetype(s));
+    ASSERT_TRUE(f.has_value());
+    EXPECT_FALSE(f->cmap_offset.has_value());
+    EXPECT_EQ(f->glyph_index('A'), 0);
+    EXPECT_EQ(f->code_point_of_glyph(1), 0xFFFFu);
+    // A (3,0) symbol map only: nothing.
+    s.cmap_table = cmap({{3, 0, cmap4({{0x41, 0x41, 1, {}}})}});
+    f = parse_kept(truetype(s));
+    EXPECT_EQ(f->glyph_index(0x41), 0);
+}
+
+TEST(GlyphMetrics, ShortRecordsAndVerticalFallback) {
+    auto t = basic_tables();
+    t[1].second = hhea(800, -200, 2);
+    t[2].second = maxp(4);
+    t[4].second = hmtx({{600, 10}, {700, 20}}, {-5, 30});
+    auto f = parse_kept(with_tables(t));
+    ASSERT_TRUE(f.has_value());
+    auto m = f->glyph_unit_metrics(3);
+    EXPECT_EQ(m.advance_width, 700);  // the last long record's advance
+    EXPECT_EQ(m.left_bearing, 30);    // from the trailing array
+    EXPECT_EQ(f->glyph_unit_metrics(2).left_bearing, -5);
+    EXPECT_EQ(m.top_bearing, 0);
+    EXPECT_EQ(m.advance_height, 1000);  // ascender - descender
+    // A glyph whose bearing lies past the data reads 0.
+    EXPECT_EQ(f->glyph_unit_metrics(9000).left_bearing, 0);
+}
+
+TEST(GlyphMetrics, VerticalTablesWhenBothExist) {
+    auto t = basic_tables();
+    W vhea;
+    vhea.zeros(34).u16(1);
+    t.push_back({"vhea", vhea.b});
+    t.push_back({"vmtx", hmtx({{1100, 50}})});
+    auto f = parse_kept(with_tables(t));
+    ASSERT_TRUE(f.has_value());
+    EXPECT_TRUE(f->vertical_metrics);
+    EXPECT_EQ(f->glyph_unit_metrics(0).advance_height, 1100);
+    EXPECT_EQ(f->glyph_unit_metrics(0).top_bearing, 50);
+}
+
+TEST(GlyphData, LocaRanges) {
+    TrueTypeSpec s = basic_spec();
+    auto bytes = truetype(s);
+    auto f = OutlineFace::parse(bytes);
+    ASSERT_TRUE(f.has_value());
+    EXPECT_TRUE(f->glyph_data(0).empty());
+    EXPECT_EQ(f->glyph_data(1).size(), square_glyph().size());
+    // Past the glyph count: glyph 0's data.
+    EXPECT_TRUE(f->glyph_data(3).empty());
+    s.glyphs = {square_glyph()};
+    auto g = parse_kept(truetype(s));
+    EXPECT_EQ(g->glyph_data(500).size(), square_glyph().size());
+}
+
+TEST(GlyphData, ShortLocaDoublesItsEntries) {
+    auto t = basic_tables();
+    HeadSpec h;
+    h.loca_format = 0;
+    t[0].second = head(h);
+    Buf glyph = square_glyph();
+    glyph.resize((glyph.size() + 1) & ~size_t(1));
+    W loca;
+    loca.u16(0).u16(uint32_t(glyph.size() / 2));
+    t[5].second = loca.b;
+    t[6].second = glyph;
+    auto f = parse_kept(with_tables(t));
+    ASSERT_TRUE(f.has_value());
+    EXPECT_FALSE(f->long_loca);
+    EXPECT_EQ(f->glyph_data(0).size(), glyph.size());
+}
+
+TEST(FUnitScaleTest, ModesAndRounding) {
+    auto s = FUnitScale::make(40, 2048);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->multiplier, 320);
+    EXPECT_EQ(s->divisor, 256);
+    EXPECT_EQ(s->mode, 0);
+    EXPECT_EQ(s->shift, 8u);
+    EXPECT_EQ(s->scale(2), 3);    // 2.5 rounds up
+    EXPECT_EQ(s->scale(-2), -2);  // -2.5 rounds up too
+    EXPECT_EQ(s->scale(2048), 40 * 64);
+
+    auto m1 = FUnitScale::make(40, 1000);
+    ASSERT_TRUE(m1);
+    EXPECT_EQ(m1->multiplier, 320);
+    EXPECT_EQ(m1->divisor, 125);
+    EXPECT_EQ(m1->mode, 1);
+    EXPECT_EQ(m1->scale(1000), 2560);
+    EXPECT_EQ(m1->scale(-1000), -2560);
+    EXPECT_EQ(m1->scale(1), 3);    // 2.56
+    EXPECT_EQ(m1->scale(-1), -3);  // halves and above away from zero
+
+    auto m2 = FUnitScale::make(1000, 3);
+    ASSERT_TRUE(m2);
+    EXPECT_EQ(m2->mode, 2);
+    EXPECT_EQ(m2->fixed_scale, int32_t((64000LL * 65536 + 1) / 3));
+    EXPECT_EQ(m2->scale(3), 64000);
+    EXPECT_EQ(m2->scale(-3), -64000);
+    EXPECT_EQ(m2->scale(0), 0);
+
+    EXPECT_FALSE(FUnitScale::make(40, 0).has_value());
+}
+
+TEST(SamplingPeriod, NearestPowerOfTwoOfAGlyphTenth) {
+    const std::pair<uint16_t, uint32_t> cases[] = {{640, 256}, {2000, 256}, {3840, 512}, {4000, 512}, {65535, 8192}};
+    for (auto [glyphs, period] : cases) {
+        auto t = basic_tables();
+        t[2].second = maxp(glyphs);
+        EXPECT_EQ(outline_font_sampling_period(with_tables(t)), period) << glyphs;
+    }
+    EXPECT_EQ(outline_font_sampling_period(Buf{1, 2}), 256u);
+    EXPECT_EQ(outline_font_sampling_period(collection({basic_tables()}, 0)), 256u);
+}
+
+TEST(VerticalMetrics, ReadsHeadAndOs2) {
+    auto t = basic_tables();
+    HeadSpec h;
+    h.units_per_em = 2048;
+    h.y_min = -500;
+    h.y_max = 1900;
+    t[0].second = head(h);
+    auto vm = read_font_vertical_metrics(with_tables(t));
+    ASSERT_TRUE(vm);
+    EXPECT_EQ(*vm, (FontVerticalMetrics{2048, 900, 300, -500, 1900}));
+    // A collection needs no font count.
+    EXPECT_TRUE(read_font_vertical_metrics(collection({t}, 0)).has_value());
+    std::erase_if(t, [](auto& e) { return e.first == "OS/2"; });
+    EXPECT_FALSE(read_font_vertical_metrics(with_tables(t)).has_value());
+    EXPECT_FALSE(read_font_vertical_metrics(Buf(10, 0)).has_value());
+}
+
+TEST(LineMetricsTest, PicksTheTallestBoundingBoxAndRounds) {
+    EXPECT_FALSE(pick_line_metrics({}, 40.0f).has_value());
+    // Equal ratios: the first wins.
+    FontVerticalMetrics a{1000, 900, 300, -200, 800}, b{2000, 100, 100, -400, 1600};
+    auto m = pick_line_metrics(std::vector{a, b}, 40.0f);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(*m, (LineMetrics{48, 36, 48, 32}));
+    FontVerticalMetrics c{2000, 1000, 500, -600, 1700};  // taller box
+    m = pick_line_metrics(std::vector{a, c}, 40.0f);
+    EXPECT_EQ(*m, (LineMetrics{30, 20, 30, 34}));
+    // 12.5 rounds to 13; units per em 0 counts as 1.
+    FontVerticalMetrics d{0, 1, 0, 0, 0};
+    m = pick_line_metrics(std::vector{d}, 12.5f);
+    EXPECT_EQ(m->height, 13);
+    FontVerticalMetrics huge{1, 65535, 65535, 0, 32767};
+    m = pick_line_metrics(std::vector{huge}, 1e6f);
+    EXPECT_EQ(m->height, 2147483647);
+}
+
+TEST(LineMetricsTest, Merge) {
+    LineMetrics def{50, 41, 50, 41};
+    EXPECT_EQ(LineMetrics::merge(def, std::nullopt), def);
+    EXPECT_EQ(LineMetrics::merge(def, LineMetrics{48, 44, 60, 52}), (LineMetrics{50, 41, 60, 41}));
+    EXPECT_EQ(LineMetrics::merge(def, LineMetrics{50, 44, 40, 52}), (LineMetrics{50, 44, 50, 52}));  // tie: second
+}
+
+}  // namespace
+}  // namespace ostrel::itype
