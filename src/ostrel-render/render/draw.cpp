@@ -1,0 +1,270 @@
+// Draw records: clipping, triangles, pipelines, batching and the backdrop copies of the
+// layer-blend operations.
+
+#include <cmath>
+
+#include "base/numeric.hpp"
+#include "render/renderer.hpp"
+
+namespace ostrel::render {
+
+namespace {
+
+constexpr gpu::TextureFormat kTargetFormat = gpu::TextureFormat::Rgba8UnormSrgb;
+
+struct ClipVertex {
+    float x, y, u, v;
+};
+
+// Clipping a quadrilateral by four half-planes adds at most one vertex per plane.
+struct Polygon {
+    std::array<ClipVertex, 12> v;
+    size_t n = 0;
+};
+
+void clip_polygon(Polygon& poly, const Quad& c) {
+    float shoelace = 0;
+    for (int i = 0; i < 4; ++i) {
+        const Point& a = c[i];
+        const Point& b = c[(i + 1) % 4];
+        shoelace += a[0] * b[1] - b[0] * a[1];
+    }
+    float sign = (shoelace < 0 || std::isnan(shoelace)) ? -1.0f : 1.0f;
+    Polygon out;
+    for (int i = 0; i < 4 && poly.n > 0; ++i) {
+        const Point& ci = c[i];
+        const Point& cn = c[(i + 1) % 4];
+        float ex = cn[0] - ci[0], ey = cn[1] - ci[1];
+        auto side = [&](const ClipVertex& p) { return ((p.y - ci[1]) * ex - (p.x - ci[0]) * ey) * sign; };
+        out.n = 0;
+        for (size_t k = 0; k < poly.n; ++k) {
+            const ClipVertex& p = poly.v[k];
+            const ClipVertex& q = poly.v[(k + poly.n - 1) % poly.n];
+            float dp = side(p), dq = side(q);
+            bool pin = dp >= 0, qin = dq >= 0;
+            // A vertex exactly on the edge is inside and is emitted as itself; its crossing
+            // would only duplicate it (and add degenerate triangles).
+            if (pin != qin && dp != 0 && dq != 0 && out.n < out.v.size()) {
+                float t = dq / (dq - dp);
+                out.v[out.n++] = {q.x + t * (p.x - q.x), q.y + t * (p.y - q.y), q.u + t * (p.u - q.u),
+                                  q.v + t * (p.v - q.v)};
+            }
+            if (pin && out.n < out.v.size()) out.v[out.n++] = p;
+        }
+        poly = out;
+    }
+}
+
+uint32_t rule_flags(const RuleMask& r) {
+    float vague = std::fmax(1.0f, std::fmin(r.vague, 255.0f));
+    return (r.flip & 3u) + (r.invert ? 4u : 0u) + 8u * trunc_sat<uint32_t>(vague);
+}
+
+}  // namespace
+
+DrawItem DrawItem::scaled(float s) const {
+    DrawItem d = *this;
+    for (Point& p : d.corners) p = {p[0] * s, p[1] * s};
+    if (d.clip)
+        for (Point& p : *d.clip) p = {p[0] * s, p[1] * s};
+    if (d.mask) {
+        for (float& v : d.mask->rect) v *= s;
+        for (float& v : d.mask->center) v *= s;
+        d.mask->radius *= s;
+    }
+    return d;
+}
+
+void DrawLists::push(bool to_second, DrawItem item) {
+    if (order_ == Order::None) order_ = to_second ? Order::SecondLeads : Order::FirstLeads;
+    (to_second ? second_ : first_).push_back(std::move(item));
+}
+
+void DrawLists::append_to(std::vector<DrawItem>& out) {
+    std::vector<DrawItem>& lead = order_ == Order::SecondLeads ? second_ : first_;
+    std::vector<DrawItem>& other = order_ == Order::SecondLeads ? first_ : second_;
+    out.reserve(out.size() + lead.size() + other.size());
+    for (DrawItem& d : lead) out.push_back(std::move(d));
+    for (DrawItem& d : other) out.push_back(std::move(d));
+    first_.clear();
+    second_.clear();
+    order_ = Order::None;
+}
+
+FrameEncoder Renderer::begin_frame() { return FrameEncoder(device_->create_command_encoder()); }
+
+gpu::BindGroup Renderer::effect_bind_group(const gpu::Texture& a, const gpu::Texture& b, const gpu::Texture& c,
+                                           const TransUniform& u) {
+    float data[8];
+    std::copy(u.params.begin(), u.params.end(), data);
+    std::copy(u.params2.begin(), u.params2.end(), data + 4);
+    gpu::Buffer ub = device_->create_buffer_init(
+        {"effect params", sizeof data, gpu::BufferUsageUniform | gpu::BufferUsageCopyDst},
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data), sizeof data));
+    return device_->create_bind_group({"effect", transition_layout_, {{0, a}, {1, linear_sampler_}, {2, b}, {3, c}, {4, ub}}});
+}
+
+void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std::optional<Color>& clear,
+                          std::span<const DrawItem> items) {
+    OSTREL_CHECK(target.texture, "draw into a render target without a texture");
+    const float lw = target.logical_width, lh = target.logical_height;
+    const uint32_t pw = target.texture->width, ph = target.texture->height;
+    const float k = static_cast<float>(pw) / lw;
+
+    // 1. Vertices.
+    // The scratch lists keep their capacity from call to call.
+    std::vector<Vertex>& vertices = vertex_scratch_;
+    vertices.clear();
+    vertices.reserve(items.size() * 6);
+    std::vector<std::pair<uint32_t, uint32_t>>& ranges = range_scratch_;
+    ranges.clear();
+    ranges.reserve(items.size());
+    for (const DrawItem& it : items) {
+        Polygon poly;
+        poly.n = 4;
+        for (int i = 0; i < 4; ++i) poly.v[i] = {it.corners[i][0], it.corners[i][1], it.uvs[i][0], it.uvs[i][1]};
+        if (it.clip) clip_polygon(poly, *it.clip);
+        Vertex base{};
+        std::copy(it.color.begin(), it.color.end(), base.color);
+        std::copy(it.hx.begin(), it.hx.end(), base.hx);
+        std::copy(it.hy.begin(), it.hy.end(), base.hy);
+        if (it.mask) {
+            const SoftMask& m = *it.mask;
+            for (int i = 0; i < 4; ++i) base.s0[i] = m.rect[i] * k;
+            base.s1[0] = m.center[0] * k;
+            base.s1[1] = m.center[1] * k;
+            base.s1[2] = std::sin(m.angle);
+            base.s1[3] = std::cos(m.angle);
+            base.s2[0] = m.radius * k;
+            base.s2[1] = static_cast<float>(m.lut_row);
+            base.s2[2] = static_cast<float>(m.steps);
+            base.s2[3] = 1.0f - m.inner;
+        }
+        uint32_t start = static_cast<uint32_t>(vertices.size());
+        auto emit = [&](const ClipVertex& c) {
+            Vertex v = base;
+            v.pos[0] = 2.0f * c.x / lw - 1.0f;
+            v.pos[1] = 1.0f - 2.0f * c.y / lh;
+            v.uv[0] = c.u;
+            v.uv[1] = c.v;
+            vertices.push_back(v);
+        };
+        for (size_t j = 1; j + 1 < poly.n; ++j) {
+            emit(poly.v[0]);
+            emit(poly.v[j]);
+            emit(poly.v[j + 1]);
+        }
+        ranges.emplace_back(start, static_cast<uint32_t>(vertices.size()));
+    }
+
+    // 2. Pipelines.
+    bool any_ps = false;
+    for (const DrawItem& it : items) {
+        if (is_ps(it.blend)) {
+            any_ps = true;
+            pipeline_for(ShaderKind::Ps, it.blend, kTargetFormat);
+        } else if (it.rule) {
+            pipeline_for(ShaderKind::Rule, it.blend, kTargetFormat);
+        } else {
+            pipeline_for(it.kind, it.blend, kTargetFormat);
+        }
+    }
+
+    // 3. Backdrop.
+    const RenderTarget* backdrop = nullptr;
+    if (any_ps) {
+        auto key = std::pair{pw, ph};
+        auto found = backdrops_.find(key);
+        if (found == backdrops_.end()) found = backdrops_.emplace(key, create_target_texture(pw, ph, "backdrop")).first;
+        backdrop = &found->second;
+    }
+
+    // 4. Effect bind groups.
+    auto tex_of = [&](const SharedTexture& t) -> const gpu::Texture& { return (t ? t : white_)->texture; };
+    std::vector<gpu::BindGroup>& effects = effect_scratch_;
+    effects.assign(items.size(), nullptr);
+    for (size_t i = 0; i < items.size(); ++i) {
+        const DrawItem& it = items[i];
+        if (is_ps(it.blend)) {
+            TransUniform u;
+            u.params = {static_cast<float>(static_cast<uint8_t>(it.blend)), it.kind == ShaderKind::Fill ? 1.0f : 0.0f,
+                        static_cast<float>(pw), static_cast<float>(ph)};
+            u.params2 = {it.rule ? it.rule->progress : -1.0f,
+                         it.rule ? static_cast<float>(rule_flags(*it.rule)) : 0.0f,
+                         it.kind == ShaderKind::NoAlpha ? 1.0f : 0.0f, 0.0f};
+            effects[i] = effect_bind_group(tex_of(it.texture), backdrop->texture->texture,
+                                           tex_of(it.rule ? it.rule->image : nullptr), u);
+        } else if (it.rule) {
+            TransUniform u;
+            u.params = {it.rule->progress, static_cast<float>(rule_flags(*it.rule)), static_cast<float>(pw),
+                        static_cast<float>(ph)};
+            effects[i] = effect_bind_group(tex_of(it.texture), white_->texture, tex_of(it.rule->image), u);
+        }
+    }
+
+    // 5. One vertex buffer for every record.
+    gpu::Buffer quads;
+    if (!vertices.empty())
+        quads = device_->create_buffer_init(
+            {"quads", vertices.size() * sizeof(Vertex), gpu::BufferUsageVertex},
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(vertices.data()),
+                                     vertices.size() * sizeof(Vertex)));
+
+    // 6. Passes, split before each layer-blend record by a copy of the target.
+    gpu::CommandEncoder& enc = encoder.encoder_;
+    const gpu::Texture& target_tex = target.texture->texture;
+    auto draw_range = [](gpu::RenderPassEncoder& pass, std::pair<uint32_t, uint32_t> r) {
+        if (r.second > r.first) pass.draw(r.second - r.first, 1, r.first);
+    };
+    size_t i = 0;
+    bool clear_pending = clear.has_value();
+    for (;;) {
+        size_t j = i;
+        while (j < items.size() && !is_ps(items[j].blend)) ++j;
+        if (j > i || clear_pending) {
+            std::optional<gpu::ColorF> load;
+            if (clear_pending) load = gpu::ColorF{(*clear)[0], (*clear)[1], (*clear)[2], (*clear)[3]};
+            clear.reset();
+            gpu::RenderPassEncoder pass = enc.begin_render_pass("draw", target_tex, load);
+            if (quads) pass.set_vertex_buffer(quads);
+            size_t r = i;
+            while (r < j) {
+                const DrawItem& it = items[r];
+                if (effects[r]) {
+                    pass.set_pipeline(pipeline({ShaderKind::Rule, it.blend, kTargetFormat}));
+                    pass.set_bind_group(0, effects[r]);
+                    pass.set_bind_group(1, soft_lut_group_);
+                    draw_range(pass, ranges[r]);
+                    ++r;
+                    continue;
+                }
+                size_t e = r + 1;
+                while (e < j && items[e].texture == it.texture && items[e].blend == it.blend &&
+                       items[e].kind == it.kind && !items[e].rule)
+                    ++e;
+                pass.set_pipeline(pipeline({it.kind, it.blend, kTargetFormat}));
+                pass.set_bind_group(0, (it.texture ? it.texture : white_)->bind_group);
+                pass.set_bind_group(1, soft_lut_group_);
+                draw_range(pass, {ranges[r].first, ranges[e - 1].second});
+                r = e;
+            }
+            pass.end();
+        }
+        if (j >= items.size()) break;
+        enc.copy_texture_to_texture(target_tex, backdrop->texture->texture, pw, ph);
+        if (ranges[j].second > ranges[j].first) {
+            gpu::RenderPassEncoder pass = enc.begin_render_pass("draw", target_tex, std::nullopt);
+            pass.set_vertex_buffer(quads);
+            pass.set_pipeline(pipeline({ShaderKind::Ps, items[j].blend, kTargetFormat}));
+            pass.set_bind_group(0, effects[j]);
+            pass.set_bind_group(1, soft_lut_group_);
+            draw_range(pass, ranges[j]);
+            pass.end();
+        }
+        i = j + 1;
+        clear_pending = false;
+    }
+    effects.clear();  // the recorded commands hold their own shares
+}
+
+}  // namespace ostrel::render

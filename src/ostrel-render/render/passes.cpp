@@ -1,0 +1,111 @@
+// The full-target passes: transition, blur, and the present pass that ends a frame.
+
+#include <cmath>
+
+#include "base/numeric.hpp"
+#include "render/renderer.hpp"
+
+namespace ostrel::render {
+
+namespace {
+
+constexpr gpu::TextureFormat kTargetFormat = gpu::TextureFormat::Rgba8UnormSrgb;
+
+// Six vertices over the rectangle (left, top)-(right, bottom) in clip space, texture
+// coordinates from (0, 0) at the top left to (1, 1) at the bottom right.
+std::array<Vertex, 6> quad(float left, float top, float right, float bottom) {
+    const float pos[6][2] = {{left, top}, {right, top}, {right, bottom}, {left, top}, {right, bottom}, {left, bottom}};
+    const float uv[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+    std::array<Vertex, 6> out{};
+    for (int i = 0; i < 6; ++i) {
+        out[i].pos[0] = pos[i][0];
+        out[i].pos[1] = pos[i][1];
+        out[i].uv[0] = uv[i][0];
+        out[i].uv[1] = uv[i][1];
+        for (float& c : out[i].color) c = 1.0f;
+    }
+    return out;
+}
+
+}  // namespace
+
+gpu::Buffer Renderer::fullscreen_buffer(std::string_view label, std::span<const Vertex> vertices) {
+    return device_->create_buffer_init(
+        {std::string(label), vertices.size_bytes(), gpu::BufferUsageVertex},
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(vertices.data()), vertices.size_bytes()));
+}
+
+void Renderer::transition_pass(FrameEncoder& encoder, const RenderTarget& dst, const GpuTexture& from,
+                               const GpuTexture& to, const GpuTexture* rule, float progress, float vague) {
+    OSTREL_CHECK(dst.texture, "transition into a render target without a texture");
+    pipeline_for(ShaderKind::Transition, BlendMode::Opaque, kTargetFormat);
+    float flags = static_cast<float>(8u * trunc_sat<uint32_t>(std::fmax(1.0f, std::fmin(vague, 255.0f))));
+    TransUniform u;
+    u.params = {progress, flags, rule ? 1.0f : 0.0f, 0.0f};
+    gpu::BindGroup group = effect_bind_group(from.texture, to.texture, (rule ? *rule : *white_).texture, u);
+    std::array<Vertex, 6> q = quad(-1, 1, 1, -1);
+    gpu::Buffer vb = fullscreen_buffer("fullscreen", q);
+    gpu::RenderPassEncoder pass = encoder.encoder_.begin_render_pass("transition", dst.texture->texture, std::nullopt);
+    pass.set_pipeline(pipeline({ShaderKind::Transition, BlendMode::Opaque, kTargetFormat}));
+    pass.set_bind_group(0, group);
+    pass.set_bind_group(1, soft_lut_group_);
+    pass.set_vertex_buffer(vb);
+    pass.draw(6, 1, 0);
+    pass.end();
+}
+
+void Renderer::blur_pass(FrameEncoder& encoder, const GpuTexture& src, const RenderTarget& dst, float step_x,
+                         float step_y, float sigma, int8_t mode) {
+    OSTREL_CHECK(dst.texture, "blur into a render target without a texture");
+    pipeline_for(ShaderKind::Blur, BlendMode::Opaque, kTargetFormat);
+    float k = static_cast<float>(dst.texture->width) / dst.logical_width;
+    TransUniform u;
+    u.params = {step_x * k, step_y * k, sigma, std::ceil(3.0f * sigma)};
+    u.params2 = {static_cast<float>(mode), 0, 0, 0};
+    gpu::BindGroup group = effect_bind_group(src.texture, white_->texture, white_->texture, u);
+    std::array<Vertex, 6> q = quad(-1, 1, 1, -1);
+    gpu::Buffer vb = fullscreen_buffer("fullscreen", q);
+    gpu::RenderPassEncoder pass = encoder.encoder_.begin_render_pass("blur", dst.texture->texture, std::nullopt);
+    pass.set_pipeline(pipeline({ShaderKind::Blur, BlendMode::Opaque, kTargetFormat}));
+    pass.set_bind_group(0, group);
+    pass.set_bind_group(1, soft_lut_group_);
+    pass.set_vertex_buffer(vb);
+    pass.draw(6, 1, 0);
+    pass.end();
+}
+
+void Renderer::present(FrameEncoder&& encoder, const RenderTarget& canvas) {
+    OSTREL_CHECK(canvas.texture, "present of a canvas without a texture");
+    FrameEncoder frame = std::move(encoder);
+    gpu::TextureFormat fmt = output_format();
+    pipeline_for(ShaderKind::Present, BlendMode::Opaque, fmt);
+    OffscreenTarget& off = *offscreen_;
+
+    // Fit the 16:9 canvas into the offscreen image, centred.
+    float W = static_cast<float>(output_width_), H = static_cast<float>(output_height_);
+    float s = std::min(W / 1920.0f, H / 1080.0f);
+    float x0 = (W - 1920.0f * s) / 2.0f, y0 = (H - 1080.0f * s) / 2.0f;
+    float x1 = x0 + 1920.0f * s, y1 = y0 + 1080.0f * s;
+    std::array<Vertex, 6> q = quad(2.0f * x0 / W - 1.0f, 1.0f - 2.0f * y0 / H, 2.0f * x1 / W - 1.0f,
+                                   1.0f - 2.0f * y1 / H);
+    gpu::Buffer vb = fullscreen_buffer("present", q);
+    gpu::BindGroup group = present_nearest ? sprite_group(canvas.texture->texture, nearest_sampler_)
+                                           : canvas.texture->bind_group;
+    {
+        gpu::RenderPassEncoder pass =
+            frame.encoder_.begin_render_pass("present-offscreen", off.texture, gpu::ColorF{0, 0, 0, 1});
+        pass.set_pipeline(pipeline({ShaderKind::Present, BlendMode::Opaque, fmt}));
+        pass.set_bind_group(0, group);
+        pass.set_bind_group(1, soft_lut_group_);
+        pass.set_vertex_buffer(vb);
+        pass.draw(6, 1, 0);
+        pass.end();
+    }
+    frame.encoder_.copy_texture_to_buffer(off.texture, off.readback, 0, off.padded_row, off.height, off.width,
+                                          off.height);
+    device_->queue().submit(frame.encoder_.finish());
+    off.frame_ready = true;
+    ++frame_counter_;
+}
+
+}  // namespace ostrel::render

@@ -1,0 +1,146 @@
+#pragma once
+// The engine's only owner of a GPU device. It renders the logical 1920x1080 space,
+// scaled by the render scale, into an offscreen image that is read back after every
+// frame; nothing is presented to a window. Lives on the session worker thread.
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/error.hpp"
+#include "gpu/gpu.hpp"
+#include "render/types.hpp"
+
+namespace ostrel::render {
+
+// The offscreen image and its readback buffer (rows padded to 256 bytes).
+struct OffscreenTarget {
+    gpu::Texture texture;
+    gpu::Buffer readback;
+    uint32_t width = 1;
+    uint32_t height = 1;
+    uint32_t padded_row = 256;
+    bool frame_ready = false;
+};
+
+// Bytes per row of a readback buffer: width x 4 rounded up to a multiple of 256.
+constexpr uint32_t padded_row_bytes(uint32_t width) { return (width / 64 + (width % 64 != 0 ? 1 : 0)) * 256; }
+
+class Renderer {
+public:
+    // Creates the device and every fixed object, with an offscreen image of
+    // max(width, 1) x max(height, 1). The GLES backend serves by default.
+    static Result<std::unique_ptr<Renderer>> create(uint32_t width, uint32_t height,
+                                                    const gpu::InstanceDesc& instance = {});
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // ---- device and render scale
+    void set_render_scale(float requested);
+    float render_scale() const { return render_scale_; }
+    bool is_device_lost() const { return device_lost_->load(); }
+    // True when the device is healthy; a failed poll marks the device lost.
+    bool poll_device_health();
+    // The device accepts BC-compressed textures.
+    bool bc_supported() const { return bc_supported_; }
+    // Set by the session from the host's display mode: present samples the canvas nearest.
+    bool present_nearest = false;
+    // +1 per presented frame.
+    uint64_t frame_counter() const { return frame_counter_; }
+    uint32_t output_width() const { return output_width_; }
+    uint32_t output_height() const { return output_height_; }
+    gpu::TextureFormat output_format() const { return gpu::TextureFormat::Rgba8Unorm; }
+    const std::optional<OffscreenTarget>& offscreen() const { return offscreen_; }
+
+    // ---- textures and targets
+    SharedTexture create_texture(uint32_t width, uint32_t height, TexturePixels pixels, std::string_view label);
+    SharedTexture create_texture_altered(uint32_t width, uint32_t height, TexturePixels pixels, bool srgb,
+                                         std::optional<Crop> crop, float scale, std::string_view label);
+    SharedTexture create_texture_alter_copy(uint32_t width, uint32_t height, std::span<const uint8_t> rgba,
+                                            std::optional<Crop> crop, float scale, std::string_view label);
+    SharedTexture create_dynamic_texture(uint32_t width, uint32_t height, bool single_channel, std::string_view label);
+    void write_dynamic_texture(const GpuTexture& texture, TexelRect rect, uint32_t bytes_per_texel,
+                               std::span<const uint8_t> bytes);
+    void upload_soft_lut(std::span<const std::vector<uint8_t>> rows);
+    RenderTarget create_render_target(uint32_t logical_width, uint32_t logical_height, std::string_view label);
+    RenderTarget create_target_texture(uint32_t width, uint32_t height, std::string_view label);
+    void rescale_target(FrameEncoder& encoder, RenderTarget& target, std::string_view label);
+    void copy_target(FrameEncoder& encoder, const RenderTarget& src, const RenderTarget& dst);
+    // max(round(render scale x logical), 1), halves away from zero, saturating.
+    uint32_t physical_size(float logical) const;
+
+    // ---- pipelines
+    void pipeline_for(ShaderKind kind, BlendMode blend, gpu::TextureFormat format);
+    // The cached pipeline of a key; a missing key is the internal error "no entry found for key".
+    const gpu::RenderPipeline& pipeline(const PipelineKey& key) const;
+    size_t pipeline_count() const { return pipelines_.size(); }
+
+    // ---- drawing
+    FrameEncoder begin_frame();
+    // Draws the items in order into the target; a given clear is applied once and then
+    // reset to none in the caller's variable.
+    void draw_items(FrameEncoder& encoder, const RenderTarget& target, std::optional<Color>& clear,
+                    std::span<const DrawItem> items);
+    gpu::BindGroup effect_bind_group(const gpu::Texture& a, const gpu::Texture& b, const gpu::Texture& c,
+                                     const TransUniform& uniform);
+    size_t backdrop_count() const { return backdrops_.size(); }
+
+    // ---- frame passes
+    void transition_pass(FrameEncoder& encoder, const RenderTarget& dst, const GpuTexture& from,
+                         const GpuTexture& to, const GpuTexture* rule, float progress, float vague);
+    void blur_pass(FrameEncoder& encoder, const GpuTexture& src, const RenderTarget& dst, float step_x, float step_y,
+                   float sigma, int8_t mode);
+    void present(FrameEncoder&& encoder, const RenderTarget& canvas);
+
+    // ---- readback
+    // Copies the presented frame into `frame` (rows top first, tightly packed). Nothing
+    // when no frame was presented since the last readback.
+    Result<std::optional<ReadbackInfo>> read_back_frame(std::vector<uint8_t>& frame);
+
+    // ---- for tests and tools
+    gpu::Device& device() { return *device_; }
+    const SharedTexture& white() const { return white_; }
+    const gpu::Texture& soft_lut() const { return soft_lut_; }
+
+private:
+    Renderer() = default;
+    OffscreenTarget make_offscreen(uint32_t width, uint32_t height);
+    gpu::BindGroup sprite_group(const gpu::Texture& t, const gpu::Sampler& s);
+    SharedTexture texture_path(uint32_t width, uint32_t height, TexturePixels pixels, bool srgb,
+                               std::string_view label);
+    SharedTexture alter_upload(uint32_t width, uint32_t height, TexturePixels pixels, bool srgb,
+                               std::optional<Crop> crop, float scale, std::string_view label, bool copy);
+    gpu::Buffer fullscreen_buffer(std::string_view label, std::span<const Vertex> vertices);
+    gpu::RenderPipeline build_pipeline(std::string_view fragment, ShaderKind kind, gpu::TextureFormat format,
+                                       std::optional<gpu::BlendState> blend);
+
+    std::unordered_map<PipelineKey, gpu::RenderPipeline, PipelineKeyHash> pipelines_;
+    std::map<std::pair<uint32_t, uint32_t>, RenderTarget> backdrops_;
+    std::optional<gpu::Device> device_;
+    gpu::Sampler linear_sampler_, nearest_sampler_;
+    gpu::BindGroupLayout sprite_layout_, transition_layout_, soft_lut_layout_;
+    gpu::ShaderModule shaders_;
+    gpu::PipelineLayout sprite_pipeline_layout_, transition_pipeline_layout_;
+    gpu::Texture soft_lut_;
+    gpu::BindGroup soft_lut_group_;
+    SharedTexture white_;
+    gpu::RenderPipeline alter_pipeline_, alter_copy_pipeline_;
+    std::shared_ptr<std::atomic<bool>> device_lost_ = std::make_shared<std::atomic<bool>>(false);
+    std::optional<OffscreenTarget> offscreen_;
+    uint32_t output_width_ = 1;
+    uint32_t output_height_ = 1;
+    float render_scale_ = 1.0f;
+    bool bc_supported_ = false;
+    uint64_t frame_counter_ = 0;
+    std::vector<Vertex> vertex_scratch_;
+    std::vector<std::pair<uint32_t, uint32_t>> range_scratch_;
+    std::vector<gpu::BindGroup> effect_scratch_;
+};
+
+}  // namespace ostrel::render

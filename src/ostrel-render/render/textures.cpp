@@ -1,0 +1,212 @@
+// Textures, the upload conversions, dynamic textures, the soft-mask table and render targets.
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "base/numeric.hpp"
+#include "render/renderer.hpp"
+
+namespace ostrel::render {
+
+namespace {
+
+uint32_t round_up(uint32_t n, uint32_t b) {
+    uint64_t r = (uint64_t(n) + b - 1) / b * b;
+    return r > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max() : uint32_t(r);
+}
+
+// Two triangles over the whole target; `uv` gives (left, top, right, bottom).
+std::array<Vertex, 6> full_quad(float u0, float v0, float u1, float v1, std::array<float, 4> hx) {
+    const float pos[6][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, 1}, {1, -1}, {-1, -1}};
+    const float uv[6][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v0}, {u1, v1}, {u0, v1}};
+    std::array<Vertex, 6> out{};
+    for (int i = 0; i < 6; ++i) {
+        Vertex& v = out[i];
+        v.pos[0] = pos[i][0];
+        v.pos[1] = pos[i][1];
+        v.uv[0] = uv[i][0];
+        v.uv[1] = uv[i][1];
+        std::fill(std::begin(v.color), std::end(v.color), 1.0f);
+        std::copy(hx.begin(), hx.end(), v.hx);
+    }
+    return out;
+}
+
+}  // namespace
+
+gpu::TextureFormat pixel_format(PixelKind kind, bool srgb) {
+    using F = gpu::TextureFormat;
+    switch (kind) {
+        case PixelKind::Rgba8: return srgb ? F::Rgba8UnormSrgb : F::Rgba8Unorm;
+        case PixelKind::Bc7: return srgb ? F::Bc7RgbaUnormSrgb : F::Bc7RgbaUnorm;
+        case PixelKind::Bc1: return srgb ? F::Bc1RgbaUnormSrgb : F::Bc1RgbaUnorm;
+        case PixelKind::Bc3: return srgb ? F::Bc3RgbaUnormSrgb : F::Bc3RgbaUnorm;
+        case PixelKind::R8: break;
+    }
+    return F::R8Unorm;  // single channel: the sRGB flag does not apply
+}
+
+uint64_t texture_byte_size(const GpuTexture& t) {
+    if (!t.texture) return 0;
+    const gpu::TextureDesc& d = t.texture->desc;
+    // One mip level and one layer per texture.
+    return gpu::texture_data_size(d.format, d.width, d.height);
+}
+
+gpu::BindGroup Renderer::sprite_group(const gpu::Texture& t, const gpu::Sampler& s) {
+    return device_->create_bind_group({"", sprite_layout_, {{0, t}, {1, s}}});
+}
+
+SharedTexture Renderer::texture_path(uint32_t width, uint32_t height, TexturePixels pixels, bool srgb,
+                                     std::string_view label) {
+    gpu::TextureFormat format = pixel_format(pixels.kind, srgb);
+    uint32_t b = gpu::format_info(format).block;
+    gpu::Texture t = device_->create_texture_with_data(
+        {std::string(label), round_up(width, b), round_up(height, b), format,
+         gpu::TextureUsageCopyDst | gpu::TextureUsageBinding},
+        pixels.bytes);
+    auto out = std::make_shared<GpuTexture>();
+    out->texture = t;
+    out->bind_group = sprite_group(t, linear_sampler_);
+    out->width = width;
+    out->height = height;
+    return out;
+}
+
+SharedTexture Renderer::create_texture(uint32_t width, uint32_t height, TexturePixels pixels, std::string_view label) {
+    return texture_path(width, height, pixels, false, label);
+}
+
+SharedTexture Renderer::alter_upload(uint32_t w, uint32_t h, TexturePixels pixels, bool srgb, std::optional<Crop> crop,
+                                     float s, std::string_view label, bool copy) {
+    SharedTexture src = texture_path(w, h, pixels, srgb, label);
+    uint32_t b = gpu::format_info(pixel_format(pixels.kind, srgb)).block;
+    float W = static_cast<float>(round_up(w, b));
+    float H = static_cast<float>(round_up(h, b));
+    gpu::Texture dst = device_->create_texture({std::string(label), w, h, gpu::TextureFormat::Rgba8UnormSrgb,
+                                                gpu::TextureUsageBinding | gpu::TextureUsageRenderAttachment});
+    auto out = std::make_shared<GpuTexture>();
+    out->texture = dst;
+    out->bind_group = sprite_group(dst, linear_sampler_);
+    out->width = w;
+    out->height = h;
+    if (w == 0 || h == 0) return out;  // reported by the texture creation
+
+    float fw_ = static_cast<float>(w), fh = static_cast<float>(h);
+    float fx = fw_ / W, fy = fh / H;
+    float fw = static_cast<float>(trunc_sat<uint32_t>(fw_ / s)) * s / fw_;
+    float A = crop ? static_cast<float>(crop->full_height) : fh;
+    float B = crop ? static_cast<float>(crop->offset) : 0.0f;
+    float fa = static_cast<float>(trunc_sat<uint32_t>(A / s)) * s / A;
+    float u_right = fx / fw;
+    float v_top = fy * (B / fa - B) / fh;
+    float v_bottom = fy * ((B + fh) / fa - B) / fh;
+    float u_max = (fw_ - 0.5f) / W, v_max = (fh - 0.5f) / H;
+
+    std::array<Vertex, 6> quad = full_quad(0.0f, v_top, u_right, v_bottom, {u_max, v_max, 0, 0});
+    gpu::Buffer vb = device_->create_buffer_init(
+        {"alter", sizeof quad, gpu::BufferUsageVertex},
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(quad.data()), sizeof quad));
+    gpu::CommandEncoder enc = device_->create_command_encoder();
+    {
+        gpu::RenderPassEncoder pass = enc.begin_render_pass("alter", dst, gpu::ColorF{0, 0, 0, 0});
+        pass.set_pipeline(copy ? alter_copy_pipeline_ : alter_pipeline_);
+        pass.set_bind_group(0, src->bind_group);
+        pass.set_bind_group(1, soft_lut_group_);
+        pass.set_vertex_buffer(vb);
+        pass.draw(6, 1, 0);
+        pass.end();
+    }
+    device_->queue().submit(enc.finish());
+    return out;
+}
+
+SharedTexture Renderer::create_texture_altered(uint32_t width, uint32_t height, TexturePixels pixels, bool srgb,
+                                               std::optional<Crop> crop, float scale, std::string_view label) {
+    return alter_upload(width, height, pixels, srgb, crop, scale, label, false);
+}
+
+SharedTexture Renderer::create_texture_alter_copy(uint32_t width, uint32_t height, std::span<const uint8_t> rgba,
+                                                  std::optional<Crop> crop, float scale, std::string_view label) {
+    return alter_upload(width, height, {PixelKind::Rgba8, rgba}, true, crop, scale, label, true);
+}
+
+SharedTexture Renderer::create_dynamic_texture(uint32_t width, uint32_t height, bool single_channel,
+                                               std::string_view label) {
+    gpu::Texture t = device_->create_texture(
+        {std::string(label), width, height, single_channel ? gpu::TextureFormat::R8Unorm : gpu::TextureFormat::Rgba8Unorm,
+         gpu::TextureUsageCopyDst | gpu::TextureUsageBinding});
+    auto out = std::make_shared<GpuTexture>();
+    out->texture = t;
+    out->bind_group = sprite_group(t, linear_sampler_);
+    out->width = width;
+    out->height = height;
+    return out;
+}
+
+void Renderer::write_dynamic_texture(const GpuTexture& texture, TexelRect r, uint32_t bytes_per_texel,
+                                     std::span<const uint8_t> bytes) {
+    uint64_t row = uint64_t(bytes_per_texel) * r.w;
+    // A row that does not fit 32 bits cannot match any texture; the front rejects the write.
+    uint32_t bpr = row > std::numeric_limits<uint32_t>::max() ? 0 : uint32_t(row);
+    device_->queue().write_texture(texture.texture, r.x, r.y, r.w, r.h, bpr, bytes);
+}
+
+void Renderer::upload_soft_lut(std::span<const std::vector<uint8_t>> rows) {
+    constexpr size_t kWidth = 257, kRows = 18;
+    std::vector<uint8_t> data(kWidth * kRows, 0);
+    for (size_t i = 0; i < std::min(rows.size(), kRows); ++i)
+        std::copy_n(rows[i].begin(), std::min(rows[i].size(), kWidth), data.begin() + kWidth * i);
+    device_->queue().write_texture(soft_lut_, 0, 0, kWidth, kRows, kWidth, data);
+}
+
+RenderTarget Renderer::create_render_target(uint32_t logical_width, uint32_t logical_height, std::string_view label) {
+    RenderTarget t = create_target_texture(physical_size(static_cast<float>(logical_width)),
+                                           physical_size(static_cast<float>(logical_height)), label);
+    t.logical_width = static_cast<float>(logical_width);
+    t.logical_height = static_cast<float>(logical_height);
+    return t;
+}
+
+RenderTarget Renderer::create_target_texture(uint32_t width, uint32_t height, std::string_view label) {
+    gpu::Texture t = device_->create_texture({std::string(label), width, height, gpu::TextureFormat::Rgba8UnormSrgb,
+                                              gpu::TextureUsageCopySrc | gpu::TextureUsageCopyDst |
+                                                  gpu::TextureUsageBinding | gpu::TextureUsageRenderAttachment});
+    auto out = std::make_shared<GpuTexture>();
+    out->texture = t;
+    out->bind_group = sprite_group(t, linear_sampler_);
+    out->width = width;
+    out->height = height;
+    return {out, static_cast<float>(width), static_cast<float>(height)};
+}
+
+void Renderer::rescale_target(FrameEncoder& encoder, RenderTarget& target, std::string_view label) {
+    float lw = static_cast<float>(trunc_sat<uint32_t>(target.logical_width));
+    float lh = static_cast<float>(trunc_sat<uint32_t>(target.logical_height));
+    uint32_t pw = physical_size(lw), ph = physical_size(lh);
+    if (target.texture && pw == target.texture->width && ph == target.texture->height) return;
+    RenderTarget fresh = create_target_texture(pw, ph, label);
+    fresh.logical_width = target.logical_width;
+    fresh.logical_height = target.logical_height;
+    if (target.texture) {
+        DrawItem item;
+        item.texture = target.texture;
+        item.corners = {{{0, 0}, {lw, 0}, {lw, lh}, {0, lh}}};
+        item.uvs = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+        item.color = {1, 1, 1, 1};
+        item.kind = ShaderKind::Sprite;
+        item.blend = BlendMode::Opaque;
+        std::optional<Color> clear = Color{0, 0, 0, 0};
+        draw_items(encoder, fresh, clear, std::span<const DrawItem>(&item, 1));
+    }
+    target.texture = fresh.texture;
+}
+
+void Renderer::copy_target(FrameEncoder& encoder, const RenderTarget& src, const RenderTarget& dst) {
+    OSTREL_CHECK(src.texture && dst.texture, "copy between render targets without textures");
+    encoder.encoder_.copy_texture_to_texture(src.texture->texture, dst.texture->texture, src.texture->width,
+                                             src.texture->height);
+}
+
+}  // namespace ostrel::render

@@ -1,0 +1,357 @@
+// The GPU layer's front: validation, zero-filling, mapping, polling and fault injection,
+// through the headless backend.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "gpu/gpu.hpp"
+
+namespace {
+
+using namespace ostrel;
+using namespace ostrel::gpu;
+
+struct Fixture {
+    std::shared_ptr<FaultInjector> faults = std::make_shared<FaultInjector>();
+    std::vector<GpuError> errors;
+    std::vector<std::pair<LostReason, std::string>> losses;
+    std::optional<Device> device;
+
+    explicit Fixture(bool bc = true) {
+        if (!bc) faults->features = Features{false};
+        InstanceDesc d{Backend::Headless, faults, std::chrono::milliseconds(50)};
+        Result<Adapter> a = Instance(d).request_adapter({});
+        EXPECT_TRUE(a.has_value());
+        DeviceDesc dd;
+        dd.required_limits = a->limits();
+        dd.required_features = a->features();
+        Result<Device> dev = a->request_device(dd);
+        EXPECT_TRUE(dev.has_value());
+        device.emplace(std::move(*dev));
+        device->set_uncaptured_error_handler([this](const GpuError& e) { errors.push_back(e); });
+        device->set_device_lost_callback(
+            [this](LostReason r, const std::string& m) { losses.emplace_back(r, m); });
+    }
+    Device& dev() { return *device; }
+    bool last_error_has(std::string_view needle) const {
+        return !errors.empty() && errors.back().kind == ErrorKind::Validation &&
+               errors.back().message.find(needle) != std::string::npos;
+    }
+    Texture rgba(uint32_t w, uint32_t h, uint32_t usage = TextureUsageCopyDst | TextureUsageCopySrc |
+                                                        TextureUsageBinding | TextureUsageRenderAttachment) {
+        return dev().create_texture({"t", w, h, TextureFormat::Rgba8Unorm, usage});
+    }
+};
+
+TEST(GpuFormats, BlockRoundedSizes) {
+    struct Case {
+        TextureFormat f;
+        uint32_t w, h;
+        uint64_t bytes;
+    } cases[] = {
+        {TextureFormat::Bc1RgbaUnorm, 100, 50, 25 * 13 * 8},
+        {TextureFormat::Bc3RgbaUnormSrgb, 5, 4, 2 * 1 * 16},
+        {TextureFormat::Bc7RgbaUnorm, 4, 4, 16},
+        {TextureFormat::R8Unorm, 257, 18, 4626},
+        {TextureFormat::Rgba8UnormSrgb, 3, 2, 24},
+    };
+    for (const Case& c : cases) EXPECT_EQ(texture_data_size(c.f, c.w, c.h), c.bytes) << format_info(c.f).name;
+    EXPECT_EQ(remove_srgb_suffix(TextureFormat::Bgra8UnormSrgb), TextureFormat::Bgra8Unorm);
+    EXPECT_TRUE(is_srgb(TextureFormat::Bc7RgbaUnormSrgb));
+    EXPECT_FALSE(is_srgb(TextureFormat::R8Unorm));
+}
+
+TEST(GpuFront, NewTexturesAndBuffersHoldZeros) {
+    Fixture fx;
+    Texture t = fx.rgba(3, 2);
+    EXPECT_EQ(*fx.dev().debug_texture_bytes(t), std::vector<uint8_t>(24, 0));
+    Buffer b = fx.dev().create_buffer({"b", 40, BufferUsageCopyDst});
+    EXPECT_EQ(*fx.dev().debug_buffer_bytes(b), std::vector<uint8_t>(40, 0));
+    // Too little data: reported, and the texture stays zero instead of reading past the input.
+    std::vector<uint8_t> short_data(23, 7);
+    Texture s = fx.dev().create_texture_with_data({"short", 3, 2, TextureFormat::Rgba8Unorm, TextureUsageBinding},
+                                                  short_data);
+    EXPECT_TRUE(fx.last_error_has("23 bytes of data for 24 needed"));
+    EXPECT_EQ(*fx.dev().debug_texture_bytes(s), std::vector<uint8_t>(24, 0));
+    EXPECT_TRUE(fx.losses.empty());
+}
+
+TEST(GpuFront, BadTexturesAreReportedAndPoisoned) {
+    Fixture fx(false);
+    struct Case {
+        TextureDesc desc;
+        const char* message;
+    } cases[] = {
+        {{"empty", 0, 4, TextureFormat::Rgba8Unorm, TextureUsageBinding}, "empty size 0x4"},
+        {{"huge", 16385, 4, TextureFormat::Rgba8Unorm, TextureUsageBinding}, "exceeds the limit 16384"},
+        {{"unused", 4, 4, TextureFormat::Rgba8Unorm, 0}, "has no usage"},
+        {{"bc", 4, 4, TextureFormat::Bc1RgbaUnorm, TextureUsageBinding}, "needs the BC compression feature"},
+    };
+    for (const Case& c : cases) {
+        Texture t = fx.dev().create_texture(c.desc);
+        EXPECT_FALSE(t->valid) << c.desc.label;
+        EXPECT_TRUE(fx.last_error_has(c.message)) << c.desc.label << ": "
+                                                  << (fx.errors.empty() ? "" : fx.errors.back().message);
+    }
+    // Using a poisoned texture is reported, never carried out.
+    Texture bad = fx.dev().create_texture(cases[0].desc);
+    std::vector<uint8_t> px(64);
+    fx.dev().queue().write_texture(bad, 0, 0, 4, 4, 16, px);
+    EXPECT_TRUE(fx.last_error_has("write to an invalid texture"));
+}
+
+TEST(GpuFront, TextureWritesAreChecked) {
+    Fixture fx;
+    Texture t = fx.rgba(4, 4);
+    std::vector<uint8_t> px(64, 9);
+    struct Case {
+        uint32_t x, y, w, h, bpr;
+        size_t len;
+        const char* message;  // nullptr: accepted
+    } cases[] = {
+        {0, 0, 4, 4, 16, 64, nullptr},
+        {2, 2, 2, 2, 8, 16, nullptr},
+        {3, 0, 2, 1, 8, 8, "outside texture"},
+        {0, 0xFFFFFFFFu, 1, 2, 4, 8, "outside texture"},
+        {0, 0, 2, 2, 4, 16, "4 bytes per row for 8 needed"},
+        {0, 0, 2, 2, 8, 15, "15 bytes of data for 16 needed"},
+    };
+    for (const Case& c : cases) {
+        fx.errors.clear();
+        fx.dev().queue().write_texture(t, c.x, c.y, c.w, c.h, c.bpr, std::span(px).first(c.len));
+        if (c.message)
+            EXPECT_TRUE(fx.last_error_has(c.message)) << c.message;
+        else
+            EXPECT_TRUE(fx.errors.empty());
+    }
+    std::vector<uint8_t> bytes = *fx.dev().debug_texture_bytes(t);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 9), 64);
+
+    // Compressed textures take whole blocks, except at the texture's edge.
+    Texture bc = fx.dev().create_texture({"bc", 8, 6, TextureFormat::Bc1RgbaUnorm, TextureUsageCopyDst | TextureUsageBinding});
+    EXPECT_EQ(bc->desc.width, 8u);
+    std::vector<uint8_t> blocks(32, 1);
+    fx.errors.clear();
+    fx.dev().queue().write_texture(bc, 4, 4, 4, 2, 8, blocks);
+    EXPECT_TRUE(fx.errors.empty());
+    fx.dev().queue().write_texture(bc, 2, 0, 4, 4, 8, blocks);
+    EXPECT_TRUE(fx.last_error_has("not block-aligned"));
+}
+
+TEST(GpuFront, CopiesAndDrawsAreChecked) {
+    Fixture fx;
+    Texture a = fx.rgba(8, 8), b = fx.rgba(4, 4);
+    Buffer buf = fx.dev().create_buffer({"rb", 256 * 8, BufferUsageMapRead | BufferUsageCopyDst});
+    struct Case {
+        std::function<void(CommandEncoder&)> record;
+        const char* message;
+    } cases[] = {
+        {[&](CommandEncoder& e) { e.copy_texture_to_texture(a, b, 8, 8); }, "out of bounds"},
+        {[&](CommandEncoder& e) { e.copy_texture_to_texture(a, a, 1, 1); }, "onto itself"},
+        {[&](CommandEncoder& e) { e.copy_texture_to_buffer(a, buf, 0, 32, 8, 8, 8); }, "not a multiple of 256"},
+        {[&](CommandEncoder& e) { e.copy_texture_to_buffer(a, buf, 256, 256, 8, 8, 8); }, "needs 2080 bytes of 2048"},
+        {[&](CommandEncoder& e) { e.copy_texture_to_buffer(a, buf, 0, 256, 4, 8, 8); }, "4 rows per image"},
+    };
+    for (const Case& c : cases) {
+        fx.errors.clear();
+        CommandEncoder e = fx.dev().create_command_encoder();
+        c.record(e);
+        EXPECT_TRUE(e.finish().commands.empty()) << c.message;
+        EXPECT_TRUE(fx.last_error_has(c.message)) << c.message;
+    }
+    CommandEncoder ok = fx.dev().create_command_encoder();
+    ok.copy_texture_to_buffer(a, buf, 0, 256, 8, 8, 8);
+    EXPECT_EQ(ok.finish().commands.size(), 1u);
+}
+
+TEST(GpuFront, MapAndPollWithFaults) {
+    struct Case {
+        const char* name;
+        std::function<void(FaultInjector&)> set;
+        const char* poll_error;  // nullptr: the poll succeeds
+        int outcome;             // 1 mapped, 0 failed, -1 dropped unanswered
+        const char* range_error;
+    } cases[] = {
+        {"healthy", [](FaultInjector&) {}, nullptr, 1, nullptr},
+        {"poll", [](FaultInjector& f) { f.fail_poll = true; }, "device poll failed (injected)", -1, nullptr},
+        {"stall", [](FaultInjector& f) { f.stall = true; }, "wait timed out after 50 ms", -1, nullptr},
+        {"map", [](FaultInjector& f) { f.fail_map = true; }, nullptr, 0, nullptr},
+        {"drop", [](FaultInjector& f) { f.drop_map_callback = true; }, nullptr, -1, nullptr},
+        {"range", [](FaultInjector& f) { f.fail_mapped_range = true; }, nullptr, 1, "mapped range unavailable (injected)"},
+    };
+    for (const Case& c : cases) {
+        Fixture fx;
+        c.set(*fx.faults);
+        Buffer buf = fx.dev().create_buffer({"rb", 256, BufferUsageMapRead | BufferUsageCopyDst});
+        int outcome = -1;
+        fx.dev().map_read(buf, [&](Result<void> r) { outcome = r.has_value() ? 1 : 0; });
+        Result<void> p = fx.dev().poll({.wait = true});
+        if (c.poll_error) {
+            ASSERT_FALSE(p.has_value()) << c.name;
+            EXPECT_EQ(p.error().chain(), c.poll_error);
+        } else {
+            EXPECT_TRUE(p.has_value()) << c.name;
+        }
+        EXPECT_EQ(outcome, c.outcome) << c.name;
+        if (outcome == 1) {
+            Result<std::span<const uint8_t>> r = fx.dev().mapped_range(buf);
+            if (c.range_error) {
+                ASSERT_FALSE(r.has_value());
+                EXPECT_EQ(r.error().chain(), c.range_error);
+            } else {
+                ASSERT_TRUE(r.has_value());
+                EXPECT_EQ(r->size(), 256u);
+            }
+        }
+        fx.dev().unmap(buf);
+        EXPECT_EQ(buf->map_state, BufferObj::MapState::Unmapped) << c.name;
+    }
+}
+
+TEST(GpuFront, MappedBuffersCannotBeWrittenBySubmits) {
+    Fixture fx;
+    Texture a = fx.rgba(2, 2);
+    Buffer buf = fx.dev().create_buffer({"rb", 512, BufferUsageMapRead | BufferUsageCopyDst});
+    fx.dev().map_read(buf, [](Result<void>) {});
+    CommandEncoder e = fx.dev().create_command_encoder();
+    e.copy_texture_to_buffer(a, buf, 0, 256, 2, 2, 2);
+    fx.dev().queue().submit(e.finish());
+    EXPECT_TRUE(fx.last_error_has("while it is mapped"));
+    fx.dev().map_read(buf, [](Result<void>) {});
+    EXPECT_TRUE(fx.last_error_has("already mapped"));
+}
+
+TEST(GpuFront, LossAndDestructionSignals) {
+    {
+        Fixture fx;
+        fx.dev().lose("driver reset");
+        fx.dev().lose("again");
+        ASSERT_EQ(fx.losses.size(), 1u);
+        EXPECT_EQ(fx.losses[0].first, LostReason::Unknown);
+        EXPECT_EQ(fx.losses[0].second, "driver reset");
+        Result<void> p = fx.dev().poll({.wait = false});
+        ASSERT_FALSE(p.has_value());
+        EXPECT_EQ(p.error().chain(), "parent device is lost");
+        // After a loss calls are dropped silently.
+        EXPECT_FALSE(fx.rgba(2, 2)->valid);
+        EXPECT_TRUE(fx.errors.empty());
+    }
+    std::vector<LostReason> reasons;
+    {
+        Fixture fx;
+        fx.dev().set_device_lost_callback([&](LostReason r, const std::string&) { reasons.push_back(r); });
+    }
+    EXPECT_EQ(reasons, std::vector<LostReason>{LostReason::Destroyed});
+}
+
+TEST(GpuFront, AdapterAndDeviceRefusals) {
+    auto faults = std::make_shared<FaultInjector>();
+    faults->refuse_adapter = true;
+    Result<Adapter> a = Instance({Backend::Headless, faults}).request_adapter({});
+    ASSERT_FALSE(a.has_value());
+    EXPECT_EQ(a.error().chain(), "no adapter offered by the driver (injected)");
+    faults->refuse_adapter = false;
+    faults->refuse_device = true;
+    a = Instance({Backend::Headless, faults}).request_adapter({});
+    ASSERT_TRUE(a.has_value());
+    Result<Device> d = a->request_device({});
+    ASSERT_FALSE(d.has_value());
+    EXPECT_EQ(d.error().chain(), "device request refused (injected)");
+    faults->refuse_device = false;
+    DeviceDesc too_much;
+    too_much.required_limits.max_texture_dimension_2d = 1u << 20;
+    d = a->request_device(too_much);
+    ASSERT_FALSE(d.has_value());
+    EXPECT_EQ(d.error().chain(), "limits exceed what the adapter offers");
+}
+
+TEST(GpuFront, AdapterInfoDebugForm) {
+    AdapterInfo i;
+    i.name = "llvmpipe";
+    i.device_type = DeviceType::Cpu;
+    i.backend = Backend::Gles;
+    EXPECT_EQ(format_adapter_info(i),
+              "AdapterInfo { name: \"llvmpipe\", vendor: 0, device: 0, device_type: Cpu, device_pci_bus_id: \"\", "
+              "driver: \"\", driver_info: \"\", backend: Gl }");
+    EXPECT_EQ(format_gpu_error({ErrorKind::OutOfMemory, "x"}), "Out of Memory: x");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ostrel;
+using namespace ostrel::gpu;
+
+// Bind groups, pipelines and draws that do not fit their layouts are reported and dropped.
+TEST(GpuFront, BindingsPipelinesAndDrawsAreChecked) {
+    Fixture fx;
+    Device& dev = fx.dev();
+    BindGroupLayout layout = dev.create_bind_group_layout(
+        {"sprite", {{0, BindingKind::FilterableTexture}, {1, BindingKind::FilteringSampler}}});
+    Texture tex = fx.rgba(2, 2);
+    Texture unbindable = fx.rgba(2, 2, TextureUsageCopyDst);
+    Sampler samp = dev.create_sampler({"linear"});
+    Buffer ub = dev.create_buffer({"u", 32, BufferUsageCopyDst});
+    struct Case {
+        std::vector<BindingResource> entries;
+        const char* message;
+    } cases[] = {
+        {{{0, tex}}, "entry count differs from the layout"},
+        {{{0, tex}, {2, samp}}, "binding 1 missing"},
+        {{{0, samp}, {1, samp}}, "binding 0 needs a valid texture"},
+        {{{0, unbindable}, {1, samp}}, "lacks the binding usage"},
+        {{{0, tex}, {1, ub}}, "binding 1 needs a valid sampler"},
+    };
+    for (const Case& c : cases) {
+        BindGroup g = dev.create_bind_group({"g", layout, c.entries});
+        EXPECT_FALSE(g->valid) << c.message;
+        EXPECT_TRUE(fx.last_error_has(c.message)) << c.message;
+    }
+    BindGroup good = dev.create_bind_group({"g", layout, {{0, tex}, {1, samp}}});
+    EXPECT_TRUE(good->valid);
+
+    ShaderModuleDesc md{"m", "", "", {}};
+    md.entries.emplace("vs", ShaderEntry{ShaderStage::Vertex, "void main() {}"});
+    md.entries.emplace("fs", ShaderEntry{ShaderStage::Fragment, "void main() {}"});
+    ShaderModule module = dev.create_shader_module(md);
+    PipelineLayout pl = dev.create_pipeline_layout("p", {layout});
+    VertexLayout vl{16, {{0, 4, 0}}};
+    RenderPipeline bad = dev.create_render_pipeline({"p", pl, module, "fs", "fs", vl, TextureFormat::Rgba8Unorm, {}});
+    EXPECT_FALSE(bad->valid);
+    EXPECT_TRUE(fx.last_error_has("no vertex entry point fs"));
+    bad = dev.create_render_pipeline({"p", pl, module, "vs", "fs", {16, {{0, 4, 4}}}, TextureFormat::Rgba8Unorm, {}});
+    EXPECT_TRUE(fx.last_error_has("does not fit the stride"));
+    RenderPipeline pipe = dev.create_render_pipeline({"p", pl, module, "vs", "fs", vl, TextureFormat::Rgba8Unorm, {}});
+    ASSERT_TRUE(pipe->valid);
+
+    Buffer vb = dev.create_buffer({"vb", 16 * 6, BufferUsageVertex});
+    Texture target = fx.rgba(4, 4);
+    auto draw = [&](const Texture& t, const BindGroup& g, uint32_t first, uint32_t count) {
+        CommandEncoder e = dev.create_command_encoder();
+        RenderPassEncoder pass = e.begin_render_pass("draw", t, std::nullopt);
+        pass.set_pipeline(pipe);
+        pass.set_bind_group(0, g);
+        pass.set_vertex_buffer(vb);
+        pass.draw(count, 1, first);
+        pass.end();
+        CommandBuffer cb = e.finish();
+        return cb.commands.empty() ? size_t(0) : std::get<RenderPassCommand>(cb.commands[0]).draws.size();
+    };
+    fx.errors.clear();
+    EXPECT_EQ(draw(target, good, 0, 6), 1u);
+    EXPECT_TRUE(fx.errors.empty());
+    EXPECT_EQ(draw(target, good, 2, 5), 0u);
+    EXPECT_TRUE(fx.last_error_has("draw of vertices 2..7 beyond buffer \"vb\""));
+    EXPECT_EQ(draw(tex, good, 0, 6), 0u);
+    EXPECT_TRUE(fx.last_error_has("is bound while it is the target of pass \"draw\""));
+    Texture srgb = dev.create_texture({"s", 4, 4, TextureFormat::Rgba8UnormSrgb, TextureUsageRenderAttachment});
+    EXPECT_EQ(draw(srgb, good, 0, 6), 0u);
+    EXPECT_TRUE(fx.last_error_has("targets Rgba8Unorm but pass \"draw\" draws into Rgba8UnormSrgb"));
+    Texture no_attach = fx.rgba(4, 4, TextureUsageBinding);
+    draw(no_attach, good, 0, 6);
+    EXPECT_TRUE(fx.last_error_has("lacks the render-attachment usage"));
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// The GLES backend on this machine's driver: uploads, copies, clears and readback keep
+// the top row first.
+
+#include <gtest/gtest.h>
+
+#include "gpu/gpu.hpp"
+#include "testing/gpu_model.hpp"
+
+namespace {
+
+using namespace ostrel;
+using namespace ostrel::gpu;
+
+struct Gles {
+    std::optional<Device> device;
+    std::vector<GpuError> errors;
+    std::string why;
+    Gles() {
+        Result<Adapter> a = Instance({Backend::Gles}).request_adapter({});
+        if (!a) {
+            why = a.error().chain();
+            return;
+        }
+        DeviceDesc dd;
+        dd.required_limits = a->limits();
+        dd.required_features = a->features();
+        Result<Device> d = a->request_device(dd);
+        if (!d) {
+            why = d.error().chain();
+            return;
+        }
+        device.emplace(std::move(*d));
+        device->set_uncaptured_error_handler([this](const GpuError& e) { errors.push_back(e); });
+    }
+};
+
+constexpr uint32_t kAll = TextureUsageCopySrc | TextureUsageCopyDst | TextureUsageBinding | TextureUsageRenderAttachment;
+
+TEST(Gles, UploadCopyAndReadbackKeepRowOrder) {
+    Gles g;
+    ASSERT_TRUE(g.device) << g.why;
+    Device& dev = *g.device;
+    EXPECT_EQ(dev.adapter_info().backend, Backend::Gles);
+    EXPECT_GE(dev.limits().max_texture_dimension_2d, 2048u);
+
+    // Three rows of two texels, each row a different value.
+    std::vector<uint8_t> px;
+    for (uint8_t row = 0; row < 3; ++row)
+        for (int x = 0; x < 2; ++x) px.insert(px.end(), {uint8_t(10 * row + x), uint8_t(100 + row), 7, 255});
+    for (TextureFormat f : {TextureFormat::Rgba8Unorm, TextureFormat::Rgba8UnormSrgb}) {
+        Texture t = dev.create_texture_with_data({"src", 2, 3, f, kAll}, px);
+        EXPECT_EQ(ostrel::testing::read_texture(dev, t), px) << format_info(f).name;
+        Texture copy = dev.create_texture({"dst", 2, 3, f, kAll});
+        EXPECT_EQ(ostrel::testing::read_texture(dev, copy), std::vector<uint8_t>(24, 0));
+        CommandEncoder e = dev.create_command_encoder();
+        e.copy_texture_to_texture(t, copy, 2, 3);
+        dev.queue().submit(e.finish());
+        EXPECT_EQ(ostrel::testing::read_texture(dev, copy), px) << format_info(f).name;
+    }
+
+    // A rectangle write with padded rows lands at its place.
+    Texture t = dev.create_texture({"w", 4, 4, TextureFormat::Rgba8Unorm, kAll});
+    std::vector<uint8_t> rect(2 * 12, 0);
+    for (int i = 0; i < 8; ++i) rect[i] = 50, rect[12 + i] = 60;  // two texels per row, 12-byte rows
+    dev.queue().write_texture(t, 1, 2, 2, 2, 12, rect);
+    std::vector<uint8_t> got = ostrel::testing::read_texture(dev, t);
+    auto at = [&](int x, int y) { return got[(y * 4 + x) * 4]; };
+    EXPECT_EQ(at(1, 2), 50);
+    EXPECT_EQ(at(2, 2), 50);
+    EXPECT_EQ(at(1, 3), 60);
+    EXPECT_EQ(at(0, 2), 0);
+    EXPECT_EQ(at(1, 1), 0);
+    EXPECT_TRUE(g.errors.empty()) << g.errors[0].message;
+}
+
+TEST(Gles, ClearsEncodeForSrgbTargets) {
+    Gles g;
+    ASSERT_TRUE(g.device) << g.why;
+    Device& dev = *g.device;
+    Texture lin = dev.create_texture({"lin", 2, 2, TextureFormat::Rgba8Unorm, kAll});
+    Texture srgb = dev.create_texture({"srgb", 2, 2, TextureFormat::Rgba8UnormSrgb, kAll});
+    CommandEncoder e = dev.create_command_encoder();
+    e.begin_render_pass("a", lin, ColorF{0.5, 0.25, 1, 0.5}).end();
+    e.begin_render_pass("b", srgb, ColorF{0.5, 0.25, 1, 0.5}).end();
+    dev.queue().submit(e.finish());
+    std::vector<uint8_t> a = ostrel::testing::read_texture(dev, lin);
+    std::vector<uint8_t> b = ostrel::testing::read_texture(dev, srgb);
+    EXPECT_EQ((std::vector<int>{a[0], a[1], a[2], a[3]}), (std::vector<int>{128, 64, 255, 128}));
+    EXPECT_EQ((std::vector<int>{b[0], b[1], b[2], b[3]}),
+              (std::vector<int>{ostrel::testing::srgb_byte(0.5), ostrel::testing::srgb_byte(0.25), 255, 128}));
+}
+
+}  // namespace

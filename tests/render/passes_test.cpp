@@ -1,0 +1,129 @@
+// The transition, blur and present passes.
+
+#include "fixture.hpp"
+
+namespace render_test {
+namespace {
+
+std::unique_ptr<Renderer> headless(uint32_t w, uint32_t h) {
+    auto r = ostrel::testing::headless_renderer(w, h);
+    r->device().set_trace(true);
+    return r;
+}
+
+const gpu::RenderPassCommand& only_pass(const std::vector<gpu::Command>& cmds) {
+    for (const auto& c : cmds)
+        if (auto* p = std::get_if<gpu::RenderPassCommand>(&c)) return *p;
+    throw std::runtime_error("no pass");
+}
+
+TEST(Present, LetterboxesTheCanvasIntoTheOffscreenImage) {
+    struct Case {
+        uint32_t w, h;
+        float left, top, right, bottom;
+    } cases[] = {
+        {1920, 1080, -1, 1, 1, -1},
+        {1000, 1000, -1, 1 - 2 * 218.75f / 1000, 1, 1 - 2 * 781.25f / 1000},
+        {1000, 400, 2 * ((1000 - 1920 * (400 / 1080.0f)) / 2) / 1000 - 1, 1, 1 - 2 * ((1000 - 1920 * (400 / 1080.0f)) / 2) / 1000, -1},
+    };
+    for (const Case& c : cases) {
+        auto r = headless(c.w, c.h);
+        RenderTarget canvas = r->create_render_target(1920, 1080, "canvas");
+        trace_commands(*r);
+        r->present(r->begin_frame(), canvas);
+        std::vector<gpu::Command> cmds = trace_commands(*r);
+        ASSERT_EQ(cmds.size(), 2u);
+        const auto& pass = std::get<gpu::RenderPassCommand>(cmds[0]);
+        EXPECT_EQ(pass.label, "present-offscreen");
+        EXPECT_EQ(pass.target, r->offscreen()->texture);
+        EXPECT_EQ(pass.clear, (gpu::ColorF{0, 0, 0, 1}));
+        ASSERT_EQ(pass.draws.size(), 1u);
+        EXPECT_EQ(pass.draws[0].pipeline->label, "fs_present");
+        EXPECT_EQ(pass.draws[0].groups[0], canvas.texture->bind_group);
+        std::vector<Vertex> v = vertices_of(*r, pass.draws[0].vertex_buffer);
+        ASSERT_EQ(v.size(), 6u);
+        EXPECT_FLOAT_EQ(v[0].pos[0], c.left) << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ(v[0].pos[1], c.top);
+        EXPECT_FLOAT_EQ(v[2].pos[0], c.right);
+        EXPECT_FLOAT_EQ(v[2].pos[1], c.bottom);
+        EXPECT_EQ((std::array<float, 2>{v[5].uv[0], v[5].uv[1]}), (std::array<float, 2>{0, 1}));
+        const auto& copy = std::get<gpu::CopyTextureToBuffer>(cmds[1]);
+        EXPECT_EQ(copy.dst, r->offscreen()->readback);
+        EXPECT_EQ(copy.bytes_per_row, padded_row_bytes(c.w));
+        EXPECT_EQ(copy.rows_per_image, c.h);
+        EXPECT_TRUE(r->offscreen()->frame_ready);
+        EXPECT_EQ(r->frame_counter(), 1u);
+    }
+}
+
+TEST(Present, NearestSamplingUsesItsOwnBindGroup) {
+    auto r = headless(8, 8);
+    RenderTarget canvas = r->create_render_target(1920, 1080, "canvas");
+    r->present_nearest = true;
+    trace_commands(*r);
+    r->present(r->begin_frame(), canvas);
+    std::vector<gpu::Command> cmds = trace_commands(*r);
+    const gpu::DrawCommand& d = only_pass(cmds).draws.at(0);
+    EXPECT_NE(d.groups[0], canvas.texture->bind_group);
+    EXPECT_EQ(*d.groups[0]->texture(0), canvas.texture->texture);
+    EXPECT_EQ((*d.groups[0]->sampler(1))->label, "nearest");
+    r->present(r->begin_frame(), canvas);
+    EXPECT_EQ(r->frame_counter(), 2u);
+}
+
+TEST(Transition, UniformAndTextures) {
+    auto r = headless(8, 8);
+    RenderTarget dst = r->create_render_target(16, 8, "dst");
+    SharedTexture a = r->create_texture(1, 1, {PixelKind::Rgba8, std::vector<uint8_t>(4)}, "a");
+    SharedTexture b = r->create_texture(2, 2, {PixelKind::Rgba8, std::vector<uint8_t>(16)}, "b");
+    SharedTexture rule = r->create_texture(1, 1, {PixelKind::R8, std::vector<uint8_t>(1)}, "rule");
+    struct Case {
+        const GpuTexture* rule;
+        float progress, vague;
+        std::array<float, 4> params;
+    } cases[] = {{nullptr, 0.25f, 0, {0.25f, 8, 0, 0}}, {rule.get(), 0.5f, 300, {0.5f, 8 * 255, 1, 0}},
+                 {rule.get(), 1, 12.7f, {1, 96, 1, 0}}};
+    for (const Case& c : cases) {
+        FrameEncoder f = r->begin_frame();
+        r->transition_pass(f, dst, *a, *b, c.rule, c.progress, c.vague);
+        gpu::CommandBuffer cb = f.commands().finish();
+        ASSERT_EQ(cb.commands.size(), 1u);
+        const auto& pass = std::get<gpu::RenderPassCommand>(cb.commands[0]);
+        EXPECT_EQ(pass.label, "transition");
+        EXPECT_FALSE(pass.clear);
+        const gpu::DrawCommand& d = pass.draws.at(0);
+        EXPECT_EQ(d.pipeline->label, "fs_transition");
+        EXPECT_EQ(*d.groups[0]->texture(0), a->texture);
+        EXPECT_EQ(*d.groups[0]->texture(2), b->texture);
+        EXPECT_EQ(*d.groups[0]->texture(3), (c.rule ? rule : r->white())->texture);
+        EXPECT_EQ(uniform_of(*r, d.groups[0]).params, c.params);
+    }
+}
+
+TEST(Blur, TapsAndStepsInPhysicalPixels) {
+    struct Case {
+        float sigma;
+        int8_t mode;
+        float taps;
+    } cases[] = {{1.25f, 0, 4}, {2.0f, 1, 6}, {0.5f, 2, 2}};
+    for (const Case& c : cases) {
+        auto r = headless(8, 8);
+        RenderTarget src = r->create_target_texture(60, 30, "src"), dst = r->create_target_texture(60, 30, "dst");
+        dst.logical_width = 40;  // 1.5 physical pixels per logical pixel
+        dst.logical_height = 20;
+        FrameEncoder f = r->begin_frame();
+        r->blur_pass(f, *src.texture, dst, 1.0f, 0.0f, c.sigma, c.mode);
+        gpu::CommandBuffer cb = f.commands().finish();
+        const auto& pass = std::get<gpu::RenderPassCommand>(cb.commands.at(0));
+        EXPECT_EQ(pass.label, "blur");
+        const gpu::DrawCommand& d = pass.draws.at(0);
+        EXPECT_EQ(d.pipeline->label, "fs_blur");
+        TransUniform u = uniform_of(*r, d.groups[0]);
+        EXPECT_EQ(u.params, (std::array<float, 4>{1.5f, 0, c.sigma, c.taps}));
+        EXPECT_EQ(u.params2, (std::array<float, 4>{float(c.mode), 0, 0, 0}));
+        EXPECT_EQ(*d.groups[0]->texture(2), r->white()->texture);
+    }
+}
+
+}  // namespace
+}  // namespace render_test

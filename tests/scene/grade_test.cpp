@@ -1,0 +1,300 @@
+#include "grade/grade.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <bit>
+#include <random>
+
+#include "game/engine_globals.hpp"
+#include "par/stripes.hpp"
+
+namespace ostrel::grade {
+namespace {
+
+constexpr float U = kUnset;
+
+// The rows that are known exactly; every other row stays unset.
+GradePresetTable fixture_table() {
+    GradePresetTable t;
+    for (auto& row : t) row.fill(U);
+    auto set = [&](size_t n, GradePreset row) { t[n] = row; };
+    set(0, {U, U, U, U, U, U, U, U, U, 0, U, U, U, U, U, U, U, U, U, U});
+    set(1, {U, U, U, U, U, U, U, U, U, 2, U, U, U, U, U, U, U, U, U, U});
+    set(2, {U, U, U, U, U, U, U, U, U, 1, U, U, U, U, U, U, U, U, U, U});
+    set(4, {U, 255, 0, U, 255, 0, U, 255, 0, 0, U, U, U, U, U, U, U, U, U, U});
+    set(5, {0, U, U, 0, U, U, 1, U, U, 1, U, U, U, U, U, U, U, U, U, U});
+    set(3, {0.941f, U, U, 0.784f, U, U, 0.569f, U, U, 1, U, U, U, U, U, U, U, U, U, U});
+    set(6, {0, U, U, 1, U, U, 0, U, U, 1, U, U, U, U, U, U, U, U, U, U});
+    set(7, {1, U, U, 0, U, U, 0, U, U, 1, U, U, U, U, U, U, U, U, U, U});
+    set(10, {1, 0, 84, 1, 0, 107, 1, 16, 144, 0, U, U, U, U, U, U, U, U, U, U});
+    set(59, {0.62f, U, U, 0.78f, U, U, 1.48f, U, U, 0, 0, 51, 186, 119, 5, U, U, U, U, U});
+    set(13, {1.06f, U, U, 0.76f, U, U, 0.68f, U, U, 0, 255, 101, 0, 35, 2, 215, 61, 0, 21, 8});
+    set(67, {0.27f, 36, 173, 0.57f, 40, 191, 2.92f, 0, 215, 0, U, U, U, U, U, U, U, U, U, U});
+    set(71, {0.85f, U, U, 0.99f, U, U, 2.06f, U, U, 0, 0, 40, 66, 66, 2, 0, 0, 0, 50, 18});
+    t[82] = t[67];
+    t[82][9] = 3;
+    return t;
+}
+
+class Grade : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_title_variant(0);
+        install_grade_presets(false, fixture_table());
+    }
+    void TearDown() override {
+        install_grade_presets(false, std::nullopt);
+        set_title_variant(0);
+        par::set_processor_override(0);
+    }
+};
+
+TEST_F(Grade, PresetLookup) {
+    EXPECT_FALSE(grade_preset_lookup(83));
+    EXPECT_FALSE(grade_preset_lookup(0xFFFFFFFFu));
+
+    const auto p0 = grade_preset_lookup(0);
+    ASSERT_TRUE(p0);
+    EXPECT_EQ(*p0, GradeParams{});  // nothing set: strength 0
+
+    const auto p1 = grade_preset_lookup(1);
+    EXPECT_TRUE(p1->gradient);
+    EXPECT_EQ(p1->strength, 1.0f);
+
+    const auto p4 = grade_preset_lookup(4);
+    EXPECT_EQ(p4->low_r, 1.0f);
+    EXPECT_EQ(p4->high_g, 0.0f);
+    EXPECT_EQ(p4->gamma_b, 1.0f);
+    EXPECT_FALSE(p4->gradient);
+
+    const auto p13 = grade_preset_lookup(13);
+    ASSERT_EQ(p13->layers.size(), 2u);
+    EXPECT_EQ(p13->layers[0], (GradeLayer{1.0f, 101.0f / 255, 0, 35.0f / 255, 2}));
+    EXPECT_EQ(p13->layers[1].kind, 8);
+
+    const auto p82 = grade_preset_lookup(82);
+    EXPECT_TRUE(p82->skip_zero_gb);
+    EXPECT_EQ(p82->low_g, 40.0f / 255);
+
+    // The second title reads its own table; none installed means every row unset.
+    set_title_variant(2);
+    EXPECT_EQ(*grade_preset_lookup(4), GradeParams{});
+}
+
+TEST_F(Grade, PixelFunction) {
+    const GradeRequest plain;
+    struct Case {
+        uint32_t preset;
+        Rgb in;
+        Rgb out;  // 0..255 scale
+    };
+    const Case cases[] = {
+        {4, {10, 20, 30}, {245, 235, 225}},  // negative
+        {5, {100, 150, 200}, {0, 0, 200}},   // gamma 0 pins a channel to its low point
+        {0, {10, 20, 30}, {10, 20, 30}},
+        {6, {100, 150, 200}, {0, 150, 0}},
+        {7, {100, 150, 200}, {100, 0, 0}},
+        {10, {255, 100, 0}, {84, 100 * 107.0f / 255, 16}},
+        {59, {0, 0, 0}, {0, 0, 0}},  // multiply keeps black
+        {3, {255, 255, 255}, {255, 255, 255}},
+    };
+    for (const auto& c : cases) {
+        const Rgb out = grade_pixel(grade_preset_lookup(c.preset), plain, c.in);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(out[i] * 255, c.out[i], 1e-3) << c.preset << " ch " << i;
+    }
+
+    // Mode 3 keeps a zero green, adjusts red.
+    const Rgb m3 = grade_pixel(grade_preset_lookup(82), plain, {100, 0, 50});
+    const Rgb m0 = grade_pixel(grade_preset_lookup(67), plain, {100, 0, 50});
+    EXPECT_EQ(m3[1], 0.0f);
+    EXPECT_GT(m0[1], 0.0f);
+    EXPECT_EQ(m3[0], m0[0]);
+    EXPECT_NE(m3[0], 100.0f / 255);
+
+    // Colour dodge: low values vanish, a full layer saturates.
+    GradeParams dodge;
+    dodge.layers = {GradeLayer{1, 1, 1, 1, 8}};
+    const Rgb d = grade_pixel(dodge, plain, {3, 4, 200});
+    EXPECT_EQ(d, (Rgb{0, 1, 1}));
+    // An unknown blend type changes nothing; layers apply with strength 0.
+    GradeParams unknown;
+    unknown.layers = {GradeLayer{1, 0, 0, 1, 12}, GradeLayer{0, 0, 0, 0.5f, 2}};
+    const Rgb u = grade_pixel(unknown, plain, {100, 100, 100});
+    EXPECT_NEAR(u[0] * 255, 50, 1e-3);
+
+    GradeParams multiply;
+    multiply.layers = {GradeLayer{0.5f, 0, 0, 0.5f, 5}};
+    EXPECT_NEAR(grade_pixel(multiply, plain, {200, 0, 0})[0] * 255, 200 + (127.5f * 200 / 255 - 200) * 0.5f, 1e-3);
+    GradeParams add;
+    add.layers = {GradeLayer{1, 0.2f, 0, 1, 3}};
+    EXPECT_NEAR(grade_pixel(add, plain, {200, 100, 7})[0] * 255, 255, 1e-3);
+    EXPECT_NEAR(grade_pixel(add, plain, {200, 100, 7})[1] * 255, 151, 1e-3);
+    GradeParams screen;
+    screen.layers = {GradeLayer{0.5f, 0, 0, 1, 17}};
+    EXPECT_NEAR(grade_pixel(screen, plain, {100, 0, 0})[0] * 255, 255 - 155 * 127.5f / 255, 1e-3);
+    GradeParams overlay;
+    overlay.layers = {GradeLayer{0.25f, 0.25f, 0, 1, 18}};
+    const Rgb ov = grade_pixel(overlay, plain, {100, 200, 0});
+    EXPECT_NEAR(ov[0] * 255, 50, 1e-3);                  // 2 v c
+    EXPECT_NEAR(ov[1] * 255, 255 - 1.5f * 55, 1e-3);  // 255 - (2 - 2c)(255 - v)
+}
+
+TEST_F(Grade, BrightnessAndContrast) {
+    EXPECT_EQ(grade_levels_pair({0, 1, 1, false}, {0.2f, 0.5f, 1.0f}), (Rgb{51.0f / 255, 127.5f / 255, 1.0f}));
+    // Brightness 0 sends everything to what the contrast makes of 0.
+    EXPECT_EQ(grade_levels_pair({0, 0, 1, false}, {0.2f, 0.9f, 1.0f}), (Rgb{0, 0, 0}));
+    // Contrast 0: e = 55/255 around the middle.
+    const Rgb low = grade_levels_pair({0, 1, 0, false}, {0, 1, 0.5f});
+    EXPECT_NEAR(low[0] * 255, 127.5f - 55.0f / 255 * 127.5f, 1e-3);
+    EXPECT_NEAR(low[1] * 255, 127.5f + 55.0f / 255 * 127.5f, 1e-3);
+    // Brightness 1.2 lifts by 51.
+    EXPECT_NEAR(grade_levels_pair({0, 1.2f, 1, false}, {0.2f, 0, 0})[0] * 255, 102, 1e-3);
+    // Contrasts at and above the pole stay finite.
+    for (float k : {2.275f, 2.3f, 5.0f, INFINITY}) {
+        for (float v : {0.0f, 0.5f, 127.5f / 255, 1.0f}) {
+            const Rgb r = grade_levels_pair({0, 1, k, false}, {v, v, v});
+            EXPECT_TRUE(std::isfinite(r[0]) && r[0] >= 0 && r[0] <= 1) << k << " " << v;
+        }
+    }
+    // NaN input channels count as 0.
+    EXPECT_EQ(grade_pixel(std::nullopt, {}, {NAN, 0, 0})[0], 0.0f);
+}
+
+TEST_F(Grade, CacheKeys) {
+    struct Case {
+        GradeRequest r;
+        const char* key;
+    };
+    const Case cases[] = {
+        {{0, 1, 1, false}, ""},           {{5, 1, 1, false}, "#5"},
+        {{0, 1, 1, true}, "#raw"},        {{0, 1.5f, 1, false}, "#0#1.5#1"},
+        {{-3, 1, 1, false}, "#-3"},       {{7, 2, 0.1f, true}, "#7#2#0.1#raw"},
+        {{0, 1.0039216f, 1, false}, "#0#1.0039216#1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(grade_cache_key(c.r), c.key);
+}
+
+std::vector<uint8_t> random_pixels(size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> v(n);
+    for (auto& b : v) b = uint8_t(rng());
+    return v;
+}
+
+TEST_F(Grade, ImageKnownValues) {
+    // Raw, no preset: the byte goes straight to the sRGB encoding.
+    std::vector<uint8_t> px = {100, 128, 0, 77, 255, 0, 100, 9};
+    ASSERT_TRUE(grade_image_parallel({0, 1.0f, 1.0f, true}, px, false));
+    EXPECT_EQ(px, (std::vector<uint8_t>{168, 188, 0, 77, 255, 0, 168, 9}));
+
+    // Gamma 1/2.2 for plain sources.
+    px = {100, 100, 100, 1};
+    ASSERT_TRUE(grade_image_parallel({0, 1.0f, 1.000001f, false}, px, false));
+    EXPECT_EQ(px[0], 211);
+
+    // Negative preset.
+    px = {10, 255, 0, 3};
+    ASSERT_TRUE(grade_image_parallel({4, 1, 1, true}, px, false));
+    EXPECT_EQ(px, (std::vector<uint8_t>{251, 0, 255, 3}));
+
+    // Grey-scale map: a grey pixel keeps its level, pure red becomes its luminance.
+    px = {100, 100, 100, 50, 255, 0, 0, 60, 1, 2};
+    ASSERT_TRUE(grade_image_parallel({1, 1, 1, true}, px, false));
+    EXPECT_EQ(px, (std::vector<uint8_t>{168, 168, 168, 50, 127, 127, 127, 60, 1, 2}));
+
+    // Empty and partial buffers are left alone.
+    std::vector<uint8_t> empty;
+    EXPECT_TRUE(grade_image_parallel({0, 1.2f, 1, false}, empty, true));
+    std::vector<uint8_t> three = {1, 2, 3};
+    EXPECT_TRUE(grade_image_parallel({0, 1.2f, 1, false}, three, true));
+    EXPECT_EQ(three, (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST_F(Grade, ImageSameForAnyStripeCount) {
+    const GradeRequest requests[] = {{13, 1.1f, 1.2f, false}, {2, 0.9f, 1, false}, {0, 1.2f, 1, false}};
+    for (const auto& req : requests) {
+        for (bool srgb : {false, true}) {
+            for (size_t len : {size_t{4 * 1000 + 3}, size_t{4 * 7}, size_t{4 * 3 + 1}, size_t{1}}) {
+                const std::vector<uint8_t> src = random_pixels(len, uint32_t(len + req.preset));
+                std::vector<uint8_t> reference;
+                for (size_t n = 1; n <= 8; ++n) {
+                    par::set_processor_override(n);
+                    std::vector<uint8_t> px = src;
+                    ASSERT_TRUE(grade_image_parallel(req, px, srgb));
+                    for (size_t i = 3; i + 1 <= len - len % 4; i += 4) ASSERT_EQ(px[i], src[i]);
+                    for (size_t i = len - len % 4; i < len; ++i) ASSERT_EQ(px[i], src[i]);
+                    if (n == 1) reference = px;
+                    else EXPECT_EQ(px, reference) << "stripes " << n << " len " << len;
+                }
+                if (len > 100) {
+                    EXPECT_NE(reference, src);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(Grade, PresetsFromJson) {
+    nlohmann::json rows = nlohmann::json::array();
+    for (size_t r = 0; r < kPresetRows; ++r) {
+        nlohmann::json row = nlohmann::json::array();
+        for (size_t c = 0; c < kPresetColumns; ++c) row.push_back(c == 0 ? nlohmann::json(nullptr) : nlohmann::json(r));
+        rows.push_back(row);
+    }
+    auto table = grade_presets_from_json({{"grade_presets", rows}});
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(*table);
+    EXPECT_EQ((**table)[5][0], kUnset);
+    EXPECT_EQ((**table)[5][7], 5.0f);
+
+    auto none = grade_presets_from_json(nlohmann::json::object());
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(*none);
+
+    EXPECT_EQ(grade_presets_from_json({{"grade_presets", {1, 2}}}).error().message(),
+              "grade_presets is not a list of 83 rows");
+    rows[7][3] = "x";
+    EXPECT_EQ(grade_presets_from_json({{"grade_presets", rows}}).error().message(),
+              "grade_presets row 7 is not a list of 20 numbers");
+    rows[7] = {1};
+    EXPECT_EQ(grade_presets_from_json({{"grade_presets", rows}}).error().message(),
+              "grade_presets row 7 is not a list of 20 numbers");
+}
+
+}  // namespace
+}  // namespace ostrel::grade
+
+namespace ostrel::grade {
+namespace {
+
+TEST(GradeEncoding, TableFormMatchesTheDirectEncoding) {
+    // Dense samples over [0, 1] and every neighbourhood where the byte changes.
+    uint32_t mismatches = 0;
+    for (uint32_t bits = 0; bits <= 0x3F800000; bits += 997) {
+        const float y = std::bit_cast<float>(bits);
+        mismatches += encode_srgb_byte(y) != encode_srgb_byte_fast(y);
+    }
+    uint32_t prev = 0;
+    for (uint32_t bits = 0x34000000; bits <= 0x3F800000; bits += 64) {
+        const float y = std::bit_cast<float>(bits);
+        const uint32_t now = encode_srgb_byte(y);
+        if (now != prev) {
+            for (uint32_t b = bits - 64; b <= bits; ++b) {
+                const float z = std::bit_cast<float>(b);
+                mismatches += encode_srgb_byte(z) != encode_srgb_byte_fast(z);
+            }
+        }
+        prev = now;
+    }
+    EXPECT_EQ(mismatches, 0u);
+    for (float y : {-1.0f, -0.0f, 0.0f, NAN, 1.0f, 2.0f, INFINITY, -INFINITY, 0.0031308f, 1e-30f}) {
+        EXPECT_EQ(encode_srgb_byte(y), encode_srgb_byte_fast(y)) << y;
+    }
+    EXPECT_EQ(encode_srgb_byte_fast(1.0f), 255);
+    EXPECT_EQ(encode_srgb_byte_fast(100.0f / 255), 168);
+}
+
+}  // namespace
+}  // namespace ostrel::grade

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "base/bytes.hpp"
+#include "base/log.hpp"
+#include "format/exe_bundle.hpp"
+#include "motion/motion_tables.hpp"
+#include "testing/exe_bundle_writer.hpp"
+
+namespace ostrel::motion {
+namespace {
+
+// The second title's build: motion tables at its addresses.
+constexpr uint64_t kKeys = 0x45A770, kKeyEnd = 0x27E5D0, kDuration = 0x276300, kFlags = 0x265D58;
+constexpr size_t kKeyCount = 28141;
+
+void put_u32(std::vector<uint8_t>& v, size_t off, uint32_t x) {
+    for (int i = 0; i < 4; ++i) v[off + i] = uint8_t(x >> (8 * i));
+}
+
+std::vector<uint8_t> key_block() {
+    std::vector<uint8_t> keys(kKeyCount * kMotionKeyBytes, 0);
+    // Key 0: time 0, x 0; key 1: time 2000, x 2000; ease and mode unset.
+    for (size_t k = 0; k < 2; ++k) {
+        uint8_t* p = keys.data() + k * kMotionKeyBytes;
+        put_u32(keys, k * kMotionKeyBytes, uint32_t(k * 2000));
+        p[4] = 0x01, p[5] = 0x80;  // -32767
+        p[6] = 0x01, p[7] = 0x80;
+        p[8] = uint8_t(k * 2000), p[9] = uint8_t((k * 2000) >> 8);
+    }
+    return keys;
+}
+
+std::vector<uint8_t> u32s(std::initializer_list<uint32_t> values) {
+    std::vector<uint8_t> v(values.size() * 4);
+    size_t i = 0;
+    for (uint32_t x : values) put_u32(v, 4 * i++, x);
+    return v;
+}
+
+format::ExeBundle bundle_of(std::vector<testing::BundleSegmentSpec> segments, unsigned build = 2) {
+    auto bytes = testing::write_exe_bundle_raw(testing::known_build_id(build), segments);
+    auto bundle = format::read_exe_table_bundle(bytes);
+    EXPECT_TRUE(bundle) << bundle.error().chain();
+    return std::move(*bundle);
+}
+
+class MotionBuild : public ::testing::Test {
+protected:
+    void TearDown() override { install_motion_loop_starts(true, std::nullopt); }
+};
+
+TEST_F(MotionBuild, ReadsTheBuildsTables) {
+    install_motion_loop_starts(true, LoopStartTable{{1, 600}});
+    std::vector<uint8_t> flags(16, 0);
+    flags[8] = uint8_t(channel_mask::kX & 0xFF);
+    flags[9] = uint8_t((channel_mask::kX >> 8) & 0xFF);
+    flags[10] = uint8_t((channel_mask::kX >> 16) & 0xFF);
+    const format::ExeBundle bundle = bundle_of({
+        {kKeys, key_block()},
+        {kKeyEnd, u32s({2, 2})},  // the rest of the table is not in the bundle: 0
+        {kDuration, u32s({2000})},
+        {kFlags, flags},
+    });
+    const auto tables = MotionTables::build(bundle);
+    ASSERT_TRUE(tables) << tables.error().chain();
+    EXPECT_EQ(tables->keys.size(), kKeyCount);
+    EXPECT_EQ(tables->keys[1][0], 2000);
+    EXPECT_EQ(tables->keys[1][3], 2000);
+    EXPECT_EQ(tables->keys[1][1], -32767);
+    ASSERT_EQ(tables->key_end.size(), 8372u);
+    EXPECT_EQ(tables->key_end[1], 2u);
+    EXPECT_EQ(tables->key_end[2], 0u);
+    EXPECT_EQ(tables->duration[0], 2000u);
+    EXPECT_EQ(tables->duration[1], 0u);
+    ASSERT_EQ(tables->channel_flags.size(), 8373u);
+    EXPECT_EQ(tables->channel_flags[1], channel_mask::kX);
+    EXPECT_EQ(tables->eased_ids.size(), 35u);
+    EXPECT_TRUE(tables->is_looping(1));
+
+    MotionState s{1, 2400, false, false};
+    const MotionSample out = tables->advance_all(s, MotionSample{}, 100);
+    EXPECT_EQ(out.x(), 1100.0f);
+    EXPECT_FALSE(s.finished);
+}
+
+TEST_F(MotionBuild, Errors) {
+    // The key block split over two segments.
+    std::vector<uint8_t> keys = key_block();
+    std::vector<uint8_t> tail(keys.begin() + 64, keys.end());
+    keys.resize(64);
+    const auto split = MotionTables::build(bundle_of({{kKeys, keys}, {kKeys + 64, tail}}));
+    ASSERT_FALSE(split);
+    EXPECT_EQ(split.error().chain(), "motion keys out of range");
+    EXPECT_FALSE(MotionTables::build(bundle_of({})));
+
+    // An unknown build: the layout's error unchanged.
+    auto raw = testing::write_exe_bundle_raw(std::array<uint8_t, 32>{1, 2, 3}, {});
+    const auto unknown = format::read_exe_table_bundle(raw);
+    ASSERT_TRUE(unknown);
+    const auto built = MotionTables::build(*unknown);
+    ASSERT_FALSE(built);
+    EXPECT_EQ(built.error(), unknown->build_layout().error());
+
+    // No loop-start table: nothing loops, one warning.
+    log::ScopedCapture cap;
+    const auto plain = MotionTables::build(bundle_of({{kKeys, key_block()}, {kKeyEnd, u32s({2})}, {kDuration, u32s({2000})}}));
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(cap.capture().contains(log::Level::Warn, "motion_loop_starts missing for the second title"));
+    EXPECT_EQ(plain->wrap_time(1, 2500), std::pair(true, 2000.0f));
+}
+
+}  // namespace
+}  // namespace ostrel::motion
