@@ -1,0 +1,94 @@
+// Audio hot paths: the mixer's render of a host block with 1..128 resampled voices
+// (44.1 kHz data into a 48 kHz output), with the worst block time; and the time the
+// music loader takes to its first window of a long Opus track.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+
+#include "codec.hpp"
+#include "engine.hpp"
+#include "host_pull.hpp"
+#include "testing/opus_container_writer.hpp"
+
+namespace {
+
+using namespace ostrel::audio;
+
+void BM_host_pull_render(benchmark::State& state) {
+    const int voices = int(state.range(0));
+    host_pull_clear();
+    host_pull_configure(true, 48000);
+    AudioEngine engine;
+    auto data = std::make_shared<DecodedSound>();
+    data->rate = 44100;
+    data->frames.resize(44100);
+    for (size_t i = 0; i < data->frames.size(); ++i) {
+        float v = 0.2f * float(std::sin(2 * std::numbers::pi * 440.0 * double(i) / 44100.0));
+        data->frames[i] = {v, v};
+    }
+    std::vector<SoundHandle> handles;
+    for (int v = 0; v < voices; ++v)
+        handles.push_back(engine.play_with_params(data, {0.5f, 1.0f, v % 2 ? 0.3f : -0.3f}, true, 1, 0.0));
+    engine.submit_pending();
+
+    // The host asks for 256 frames (one mixing block) per call here, so that each call's
+    // time is one block's.
+    constexpr size_t kFrames = 256;
+    std::vector<int16_t> out(2 * kFrames);
+    double worst_block_ns = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        auto r = host_pull_render(out.data(), out.size(), false);
+        auto ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        worst_block_ns = std::max(worst_block_ns, ns);
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(double(state.iterations()) * kFrames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["worst_block_us"] = worst_block_ns / 1000.0;
+    state.counters["budget_ns_per_frame"] = 1e9 / 48000.0;
+    host_pull_clear();
+}
+BENCHMARK(BM_host_pull_render)->Arg(1)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+
+const std::vector<uint8_t>& long_track() {
+    static const std::vector<uint8_t> bytes = [] {
+        ostrel::testing::OpusContainerSpec spec;
+        spec.rate = 48000;
+        spec.channels = 2;
+        const size_t frames = 48000 * 30;
+        spec.samples.resize(frames * 2);
+        for (size_t i = 0; i < frames; ++i) {
+            float v = 0.3f * float(std::sin(2 * std::numbers::pi * 330.0 * double(i) / 48000.0));
+            spec.samples[2 * i] = v;
+            spec.samples[2 * i + 1] = -v;
+        }
+        return ostrel::testing::write_opus_container(spec).bytes;
+    }();
+    return bytes;
+}
+
+// The first window of a 30 s track, at its start and 20 s in (with the pre-roll).
+void BM_opus_first_window(benchmark::State& state) {
+    const auto& bytes = long_track();
+    const uint64_t start = uint64_t(state.range(0));
+    for (auto _ : state) {
+        auto w = opus_container_decode_window(bytes, start, start + 48000);
+        benchmark::DoNotOptimize(w);
+    }
+}
+BENCHMARK(BM_opus_first_window)->Arg(0)->Arg(960000)->Unit(benchmark::kMillisecond);
+
+void BM_opus_whole_track(benchmark::State& state) {
+    const auto& bytes = long_track();
+    for (auto _ : state) {
+        auto w = opus_container_decode(bytes);
+        benchmark::DoNotOptimize(w);
+    }
+}
+BENCHMARK(BM_opus_whole_track)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,162 @@
+// Music: requests, the decoding thread (first window, then the whole track), the
+// cache of whole tracks and the delayed start.
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <system_error>
+#include <thread>
+
+#include "base/log.hpp"
+#include "codec.hpp"
+#include "sound/sound_system.hpp"
+
+namespace ostrel::sound {
+
+namespace {
+
+constexpr uint64_t kFirstWindowFrames = 48000;
+// Whole tracks kept; the cache is emptied whole when a track arrives beyond this.
+constexpr size_t kMusicCacheLimit = 3;
+
+Result<std::vector<uint8_t>> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail("reading {}: {}", path, std::strerror(errno));
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return fail("reading {}: {}", path, std::strerror(errno));
+    return bytes;
+}
+
+}  // namespace
+
+void bgm_decode_worker_main(std::optional<std::pair<uint32_t, uint32_t>> loop, Sender<BgmLoadMessage> sender,
+                            std::string path, uint64_t start_frame, uint64_t request_id, int32_t bgm_id) {
+    auto send_error = [&](Error e) { sender.send({request_id, bgm_id, std::move(e)}); };
+    auto bytes = read_file(path);
+    if (!bytes) return send_error(std::move(bytes).error());
+
+    const uint64_t end = start_frame > std::numeric_limits<uint64_t>::max() - kFirstWindowFrames
+                             ? std::numeric_limits<uint64_t>::max()
+                             : start_frame + kFirstWindowFrames;
+    auto window = audio::opus_container_decode_window(*bytes, start_frame, end);
+    if (!window) return send_error(std::move(window).error());
+    // A receiver that is gone only drops the message; the whole track still decodes.
+    sender.send({request_id, bgm_id,
+                 BgmLoadMessage::FirstWindow{std::make_shared<const audio::DecodedSound>(std::move(window->second)),
+                                             window->first}});
+
+    auto whole = audio::opus_container_decode(*bytes);
+    if (!whole) return send_error(std::move(whole).error());
+    const uint64_t count = whole->frames.size();
+    if (loop)
+        whole->loop = std::pair<uint64_t, uint64_t>{std::min<uint64_t>(loop->first, count),
+                                                    std::min<uint64_t>(loop->second, count)};
+    else
+        whole->loop = std::pair<uint64_t, uint64_t>{0, count};
+    sender.send({request_id, bgm_id, BgmLoadMessage::WholeFile{std::make_shared<const audio::DecodedSound>(std::move(*whole))}});
+}
+
+void SoundSystem::change_bgm_volume(float volume, double duration) {
+    if (pending_bgm.state != -1) pending_bgm.own_volume = volume;
+    if (bgm.state == 0 || bgm.state == 1) {
+        bgm.own_volume = volume;
+        if (bgm.handle) bgm.handle->set_volume(volume * music_gain(), duration);
+    }
+}
+
+void SoundSystem::play_bgm(int32_t bgm_id, uint64_t start_frame, const std::string& path,
+                           const audio::StreamSoundInfo& stream, float volume, double fade_in) {
+    if (bgm.state != 2 && bgm.bgm_id == bgm_id && bgm.handle && !bgm.handle->is_finished())
+        return change_bgm_volume(volume, fade_in);
+    if (pending_bgm.state != -1 && pending_bgm.bgm_id == bgm_id) return change_bgm_volume(volume, fade_in);
+
+    stop_bgm(0.0);
+    const uint64_t request_id = ++music_request_counter;
+    PendingBgm request;
+    if (auto cached = music_cache.find(bgm_id); cached != music_cache.end()) {
+        request.data = cached->second;
+        request.state = 0;
+    } else {
+        request.state = 2;
+        try {
+            std::thread(bgm_decode_worker_main, stream.loop, loader_sender_, path, start_frame, request_id, bgm_id)
+                .detach();
+        } catch (const std::system_error& e) {
+            OSTREL_CHECK(false, "starting the music decoding thread: {}", e.what());
+        }
+    }
+    request.request_id = request_id;
+    request.fade_in = fade_in;
+    request.start_frame = start_frame;
+    request.request_time = clock_;
+    request.request_frame = frame_counter_;
+    request.bgm_id = bgm_id;
+    request.own_volume = volume;
+    pending_bgm = std::move(request);
+}
+
+void SoundSystem::stop_bgm(double fade) {
+    pending_bgm = PendingBgm{};
+    bgm.state = 2;
+    if (bgm.handle) bgm.handle->stop(fade);
+    bgm.handle.reset();
+}
+
+void SoundSystem::set_bgm_volume(float volume, double duration) { change_bgm_volume(volume, duration); }
+
+void SoundSystem::poll_bgm_loader() {
+    while (auto message = loader_receiver_.try_recv()) {
+        BgmLoadMessage& m = *message;
+        const bool current_request = pending_bgm.state != -1 && pending_bgm.request_id == m.request_id;
+        if (auto* error = std::get_if<Error>(&m.payload)) {
+            LOG_WARN("ostrel::sound", "bgm {}: {}", m.bgm_id, *error);
+            if (current_request) pending_bgm = PendingBgm{};
+        } else if (auto* whole = std::get_if<BgmLoadMessage::WholeFile>(&m.payload)) {
+            if (music_cache.size() > kMusicCacheLimit) music_cache.clear();
+            music_cache[m.bgm_id] = whole->data;
+            if (current_request) {
+                pending_bgm.data = whole->data;
+                pending_bgm.state = 0;
+            } else if (bgm.state == 1 && bgm.request_id == m.request_id) {
+                if (bgm.handle) bgm.handle->replace_data(whole->data);
+                bgm.state = 0;
+            }
+        } else if (auto* window = std::get_if<BgmLoadMessage::FirstWindow>(&m.payload)) {
+            if (current_request && pending_bgm.state == 2) {
+                pending_bgm.data = window->data;
+                pending_bgm.state = 1;
+                pending_bgm.window_start = window->window_start;
+            }
+        }
+    }
+}
+
+void SoundSystem::start_ready_bgm() {
+    PendingBgm& p = pending_bgm;
+    if (!(p.state == 0 || p.state == 1) || clock_ - p.request_time < kStartDelayMs || p.request_frame >= frame_counter_)
+        return;
+    PendingBgm request = std::exchange(pending_bgm, PendingBgm{});
+    const float volume = music_gain() * request.own_volume;
+    BgmBlock block;
+    if (request.state == 1) {
+        block.handle = engine_.play_window(std::move(request.data), request.window_start, true, request.start_frame,
+                                           volume, request.fade_in, 2);
+        block.state = 1;
+    } else {
+        block.handle = engine_.play_from_frame(std::move(request.data), true, request.start_frame, 2, volume,
+                                               request.fade_in);
+        block.state = 0;
+    }
+    block.request_id = request.request_id;
+    block.bgm_id = request.bgm_id;
+    block.own_volume = request.own_volume;
+    bgm = std::move(block);
+}
+
+void SoundSystem::restore_bgm(BgmBlock saved, PendingBgm saved_request) {
+    if (saved.state != 2) bgm = std::move(saved);
+    if (saved_request.state != -1) pending_bgm = std::move(saved_request);
+}
+
+}  // namespace ostrel::sound

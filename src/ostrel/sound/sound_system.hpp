@@ -1,0 +1,197 @@
+#pragma once
+// The engine's sound state: 20 numbered sound-effect channels, two alternating voice
+// slots, four system-sound slots, the settings test voice, movie audio, music with its
+// decoding threads and cache, and the user's volumes. Worker thread only; everything
+// it starts becomes audible at the next engine frame.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/channel.hpp"
+#include "base/error.hpp"
+#include "bfsar.hpp"
+#include "engine.hpp"
+
+namespace ostrel::sound {
+
+using audio::SharedSound;
+using audio::SoundHandle;
+
+// Finished sounds still count as present this long (ms).
+inline constexpr double kLingerMs = 49.5;
+// Voices and music start no earlier than this after the request (ms), and one frame later.
+inline constexpr double kStartDelayMs = 12.5;
+inline constexpr int kSeChannels = 20;
+
+struct SeChannel {
+    int32_t channel = 0;
+    bool uses_group_gain = false;
+    uint64_t group_index = 0;
+    SoundHandle handle;
+    bool fading = false;
+};
+
+enum class SeChannelState { NotPlaying, Playing, Fading };
+
+class VoiceSlot {
+public:
+    bool finished = false;
+    double end_time = 0.0;
+    SharedSound pending;
+    double request_time = 0.0;
+    uint64_t request_frame = 0;
+    float volume = 0.0f;
+    std::optional<SoundHandle> handle;
+    bool active = false;
+
+    void stop();
+    // Active and either still sounding or finished less than the linger time ago.
+    bool playing(double clock) const;
+};
+
+struct BgmBlock {
+    int state = 2;  // 0 whole data, 1 first window, 2 no music
+    uint64_t request_id = 0;
+    std::optional<SoundHandle> handle;
+    int32_t bgm_id = 0;
+    float own_volume = 0.0f;
+};
+
+struct PendingBgm {
+    SharedSound data;
+    int state = -1;  // -1 none, 0 whole data ready, 1 first window ready, 2 waiting for the loader
+    uint64_t window_start = 0;
+    uint64_t request_id = 0;
+    double fade_in = 0.0;
+    uint64_t start_frame = 0;
+    double request_time = 0.0;
+    uint64_t request_frame = 0;
+    int32_t bgm_id = 0;
+    float own_volume = 0.0f;
+};
+
+struct BgmLoadMessage {
+    struct FirstWindow {
+        SharedSound data;
+        uint64_t window_start = 0;
+    };
+    struct WholeFile {
+        SharedSound data;
+    };
+    uint64_t request_id = 0;
+    int32_t bgm_id = 0;
+    std::variant<FirstWindow, WholeFile, Error> payload;
+};
+
+// The decoding thread's work: window of 48000 frames from the start frame, then the
+// whole track with its loop. Messages go to `sender`.
+void bgm_decode_worker_main(std::optional<std::pair<uint32_t, uint32_t>> loop, Sender<BgmLoadMessage> sender,
+                            std::string path, uint64_t start_frame, uint64_t request_id, int32_t bgm_id);
+
+class SoundSystem {
+public:
+    // With an audio engine on the host pull.
+    SoundSystem();
+    explicit SoundSystem(audio::AudioEngine engine);
+    // After the host pull released the engine's renderer (device-loss recovery keeps
+    // the sound system): a new mixer registered with the host pull.
+    void renew_output() { engine_.renew_mixer(); }
+
+    // Frame and tick.
+    void submit_frame();
+    void update();
+    void advance_clock(double ms) { clock_ += ms; }
+    double clock() const { return clock_; }
+    uint64_t frame_counter() const { return frame_counter_; }
+
+    // Sound effects.
+    void play_se(int32_t channel, const std::string& name, SharedSound data, bool looping, float volume,
+                 double fade_in, float pan);
+    void stop_se(int32_t channel);
+    void fade_out_se(int32_t channel, float speed_argument);
+    void tween_se_volume(int32_t channel, float target, float speed_argument);
+    void set_se_pan(int32_t channel, int32_t pan_thousandths);
+    std::optional<float> se_volume(int32_t channel) const;
+    bool se_channel_present(int32_t channel) const;
+    SeChannelState se_channel_playing(int32_t channel) const;
+    struct LoopingSe {
+        std::string name;
+        int32_t channel;
+        float volume;
+    };
+    std::vector<LoopingSe> looping_se_list() const;
+    void apply_volume_settings();
+
+    // Voices and other sounds.
+    void queue_voice(SharedSound data, bool stop_both, float volume);
+    bool voice_playing() const;
+    void play_test_voice(SharedSound data, float volume);
+    void play_system_sound(int kind, SharedSound data, float volume);
+    void play_movie_audio(SharedSound data);
+    void seek_movie_audio(float seconds);
+    void stop_all();
+
+    // Music.
+    void play_bgm(int32_t bgm_id, uint64_t start_frame, const std::string& path, const audio::StreamSoundInfo& stream,
+                  float volume, double fade_in);
+    void stop_bgm(double fade);
+    void set_bgm_volume(float volume, double duration);
+    void poll_bgm_loader();
+    void restore_bgm(BgmBlock saved, PendingBgm saved_request);
+
+    // Report.
+    nlohmann::ordered_json state_json() const;
+    std::pair<uint64_t, uint64_t> activity_counts() const;
+
+    // Fields the game sets and reads directly.
+    std::array<std::pair<bool, uint64_t>, kSeChannels> se_groups{};  // (uses group gain, group index)
+    std::vector<float> group_gains;
+    std::optional<float> movie_volume_override;
+    float bgm_volume = 0.4f;
+    float se_volume_setting = 0.4f;
+    float voice_volume = 1.0f;
+    bool bgm_mute = false;
+    bool se_mute = false;
+    std::array<uint16_t, kSeChannels> channel_percents;
+    std::array<int16_t, kSeChannels> channel_pans{};
+    std::array<bool, kSeChannels> channel_flags{};
+    int16_t music_word = 0;
+
+    // State the report and tests read.
+    BgmBlock bgm;
+    PendingBgm pending_bgm;
+    std::map<int32_t, SharedSound> music_cache;
+    std::map<int32_t, SeChannel> se_channels;
+    std::map<int32_t, double> se_end_times;
+    std::map<int32_t, std::string> looping_se_names;
+    std::array<VoiceSlot, 2> voice_slots;
+    unsigned current_voice_slot = 0;
+    std::optional<SoundHandle> test_voice;
+    std::optional<SoundHandle> movie_handle;
+    SharedSound movie_data;
+    std::array<std::optional<SoundHandle>, 4> system_slots;
+    std::array<uint64_t, 2> system_cursors{};
+    uint64_t music_request_counter = 0;
+
+private:
+    float music_gain() const { return bgm_mute ? 0.0f : bgm_volume; }
+    float movie_volume() const;
+    void start_ready_bgm();
+    void change_bgm_volume(float volume, double duration);
+
+    audio::AudioEngine engine_;
+    Sender<BgmLoadMessage> loader_sender_;
+    Receiver<BgmLoadMessage> loader_receiver_;
+    double clock_ = 0.0;
+    uint64_t frame_counter_ = 0;
+};
+
+}  // namespace ostrel::sound

@@ -1,0 +1,69 @@
+#include "testing/opus_container_writer.hpp"
+
+#include <stdexcept>
+#include <string>
+
+#include <opus.h>
+
+namespace ostrel::testing {
+
+namespace {
+void put_u32le(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+void push_u32be(std::vector<uint8_t>& b, uint32_t v) {
+    for (int i = 3; i >= 0; --i) b.push_back(uint8_t(v >> (8 * i)));
+}
+}  // namespace
+
+OpusContainer write_opus_container(const OpusContainerSpec& spec) {
+    int err = OPUS_OK;
+    OpusEncoder* enc = opus_encoder_create(opus_int32(spec.rate), int(spec.channels), OPUS_APPLICATION_AUDIO, &err);
+    if (!enc || err != OPUS_OK) throw std::runtime_error(std::string("opus_encoder_create: ") + opus_strerror(err));
+    opus_encoder_ctl(enc, OPUS_SET_BITRATE(spec.bitrate));
+    opus_int32 lookahead = 0;
+    opus_encoder_ctl(enc, OPUS_GET_LOOKAHEAD(&lookahead));
+
+    OpusContainer out;
+    out.pre_skip = uint32_t(lookahead);
+    std::vector<uint8_t>& b = out.bytes;
+    b.assign(0x28, 0);
+    put_u32le(b, 0, 0x80000001u);
+    put_u32le(b, 4, 0x18);  // header chunk size
+    b[8] = 0;               // version
+    b[9] = uint8_t(spec.channels);
+    const uint32_t frame = spec.rate / 50;  // 20 ms
+    b[10] = uint8_t(frame);
+    b[11] = uint8_t(frame >> 8);
+    put_u32le(b, 12, spec.rate);
+    put_u32le(b, 16, 0x20);  // data chunk offset
+    put_u32le(b, 28, out.pre_skip);
+    put_u32le(b, 0x20, 0x80000004u);
+    const size_t data_start = b.size();
+
+    // Feed the pre-skip's worth of extra silence at the end so that every input sample
+    // comes out of the decoder.
+    std::vector<float> pcm = spec.samples;
+    pcm.resize(pcm.size() + size_t(lookahead) * spec.channels, 0.0f);
+    const size_t per_packet = size_t(frame) * spec.channels;
+    std::vector<uint8_t> packet(4000);
+    std::vector<float> chunk(per_packet);
+    for (size_t at = 0; at < pcm.size(); at += per_packet) {
+        std::fill(chunk.begin(), chunk.end(), 0.0f);
+        std::copy(pcm.begin() + at, pcm.begin() + std::min(pcm.size(), at + per_packet), chunk.begin());
+        int n = opus_encode_float(enc, chunk.data(), int(frame), packet.data(), opus_int32(packet.size()));
+        if (n < 0) {
+            opus_encoder_destroy(enc);
+            throw std::runtime_error(std::string("opus_encode_float: ") + opus_strerror(n));
+        }
+        push_u32be(b, uint32_t(n));
+        push_u32be(b, 0);  // final range, not read
+        b.insert(b.end(), packet.begin(), packet.begin() + n);
+        ++out.packets;
+    }
+    opus_encoder_destroy(enc);
+    put_u32le(b, 0x24, uint32_t(b.size() - data_start));
+    return out;
+}
+
+}  // namespace ostrel::testing
