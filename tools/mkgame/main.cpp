@@ -1,10 +1,11 @@
-// ostrel-mkgame OUT: writes the sample game folders of the three title variants.
-// The folders hold only a README so far; their content grows with the engine.
+// ostrel-mkgame OUT: writes the sample game folders of the three title variants
+// (OUT/japanese, OUT/overseas, OUT/orvain), each with the variant's resource files.
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
-#include <fstream>
-#include <system_error>
+
+#include "testing/sample_game.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -12,20 +13,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path out = argv[1];
-    for (const char* variant : {"japanese", "overseas", "orvain"}) {
-        const std::filesystem::path folder = out / variant;
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
-        if (ec) {
-            std::fprintf(stderr, "error: cannot create %s: %s\n", folder.c_str(), ec.message().c_str());
-            return 1;
-        }
-        std::ofstream readme(folder / "README.txt", std::ios::trunc);
-        readme << "Sample game folder of the " << variant
-               << " title variant; the sample content grows as the engine gains capabilities.\n";
-        readme.close();
-        if (!readme) {
-            std::fprintf(stderr, "error: cannot write %s\n", (folder / "README.txt").c_str());
+    for (unsigned variant = 0; variant < 3; ++variant) {
+        const std::filesystem::path folder = out / ostrel::testing::sample_game_folder_name(variant);
+        try {
+            ostrel::testing::write_sample_game(folder, variant);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "error: writing %s: %s\n", folder.c_str(), e.what());
             return 1;
         }
         std::printf("wrote %s\n", folder.c_str());

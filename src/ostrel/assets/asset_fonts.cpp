@@ -1,0 +1,201 @@
+// Fonts of the game folder: the per-language font folders, the console fonts of the
+// font chain, the system fallback fonts, and the engine-wide text line metrics
+// computed from them whenever the language is set.
+
+#include <algorithm>
+#include <array>
+#include <system_error>
+
+#include "assets/asset_store.hpp"
+#include "assets/data_paths.hpp"
+#include "assets/files.hpp"
+#include "base/log.hpp"
+#include "format/bffnt.hpp"
+#include "format/font_container.hpp"
+#include "itype/tt.hpp"
+
+namespace ostrel::assets {
+
+namespace {
+
+constexpr std::string_view kTarget = "ostrel::assets";
+
+constexpr std::array<std::string_view, 8> kAndroidFonts{
+    "/system/fonts/NotoSansCJK-Regular.ttc",  "/system/fonts/Roboto-VF.ttf",
+    "/system/fonts/RobotoStatic-Regular.ttf", "/system/fonts/Roboto-Regular.ttf",
+    "/system/fonts/NotoSans-Regular.ttf",     "/system/fonts/NotoSansArabic-Regular.ttf",
+    "/system/fonts/NotoNaskhArabic-Regular.ttf", "/system/fonts/DroidSansFallback.ttf"};
+
+std::vector<uint8_t> restore_font(std::vector<uint8_t> bytes) {
+    if (auto restored = format::unscramble_font_container(bytes)) return std::move(*restored);
+    return bytes;
+}
+
+std::vector<std::string_view> console_fonts(uint64_t language) {
+    if (language == 2)
+        return {"nintendo_udsg-r_org_zh-cn_003.bfttf", "nintendo_udsg-r_ext_zh-cn_003.bfttf",
+                "nintendo_udsg-r_std_003.bfttf"};
+    if (language == 3) return {"nintendo_udjxh-db_zh-tw_003.bfttf", "nintendo_udsg-r_std_003.bfttf"};
+    return {"nintendo_udsg-r_std_003.bfttf"};
+}
+
+bool is_font_file_name(const std::filesystem::path& path) {
+    std::string ext = path.extension().string();
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return ext == ".ttf" || ext == ".otf" || ext == ".ttc" || ext == ".otc" || ext == ".bfttf";
+}
+
+// Adds the font files a host path names (a file, or a folder's font files in sorted
+// order) that are not taken yet; true when it added any.
+bool scan_system_fonts(std::vector<std::vector<uint8_t>>& fonts, std::vector<std::filesystem::path>& taken,
+                       const std::filesystem::path& path) {
+    std::vector<std::filesystem::path> files;
+    if (directory_exists(path)) {
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
+            if (regular_file_exists(it->path()) && is_font_file_name(it->path())) files.push_back(it->path());
+        std::sort(files.begin(), files.end());
+    } else if (regular_file_exists(path)) {
+        files.push_back(path);
+    }
+    bool added = false;
+    for (const auto& file : files) {
+        if (std::find(taken.begin(), taken.end(), file) != taken.end()) continue;
+        auto bytes = read_whole_file(file);
+        if (!bytes) continue;
+        fonts.push_back(restore_font(std::move(*bytes)));
+        taken.push_back(file);
+        added = true;
+    }
+    return added;
+}
+
+struct HostFont {
+    std::vector<uint8_t> bytes;
+    bool force = false;
+};
+
+std::optional<HostFont> read_host_fallback_font() {
+    const auto font = custom_font();
+    if (!font || !regular_file_exists(font->path)) return std::nullopt;
+    auto bytes = read_whole_file(font->path);
+    if (!bytes) return std::nullopt;
+    return HostFont{restore_font(std::move(*bytes)), font->policy == 1};
+}
+
+std::optional<std::filesystem::path> first_dir_entry_sorted(std::string_view dir_name,
+                                                            const std::filesystem::path& base) {
+    const auto dir = resolve_path_ignore_case(base, std::filesystem::path(dir_name));
+    if (!dir || !*dir) return std::nullopt;
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (std::filesystem::directory_iterator it(**dir, ec), end; !ec && it != end; it.increment(ec))
+        if (regular_file_exists(it->path())) files.push_back(it->path());
+    if (files.empty()) return std::nullopt;
+    return *std::min_element(files.begin(), files.end());
+}
+
+std::optional<itype::LineMetrics> load_language_fonts(const AssetStore& store,
+                                                      const std::optional<itype::FontVerticalMetrics>& host,
+                                                      std::span<const std::string_view> suffixes) {
+    std::vector<itype::FontVerticalMetrics> metrics;
+    if (host) metrics.push_back(*host);
+    for (const auto suffix : suffixes) {
+        const auto path = store.find_localized_entry(suffix);
+        if (!path) continue;
+        auto bytes = read_whole_file(*path);
+        if (!bytes) continue;
+        const auto font = restore_font(std::move(*bytes));
+        if (auto m = itype::read_font_vertical_metrics(font)) metrics.push_back(*m);
+    }
+    return itype::pick_line_metrics(metrics, 40.0f);
+}
+
+std::vector<std::vector<uint8_t>> collect_fallback_fonts() {
+    std::vector<std::vector<uint8_t>> fonts;
+    std::vector<std::filesystem::path> taken;
+    bool cjk = false;
+    for (const auto& path : system_font_paths()) cjk = scan_system_fonts(fonts, taken, path) || cjk;
+    if (!cjk && !scan_system_fonts(fonts, taken, "/system/fonts/NotoSansCJK-Regular.ttc"))
+        scan_system_fonts(fonts, taken, "/system/fonts/DroidSansFallback.ttf");
+    for (const char* latin : {"/system/fonts/Roboto-VF.ttf", "/system/fonts/Roboto-Regular.ttf",
+                              "/system/fonts/RobotoStatic-Regular.ttf", "/system/fonts/NotoSans-Regular.ttf"})
+        if (scan_system_fonts(fonts, taken, latin)) break;
+    return fonts;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> AssetStore::find_localized_entry(std::string_view suffix) const {
+    const std::string dir = fmt::format("{}{}", language_code_or_ja(language), suffix);
+    if (override_dir)
+        if (auto found = first_dir_entry_sorted(dir, *override_dir)) return found;
+    return first_dir_entry_sorted(dir, data_dir);
+}
+
+std::vector<std::vector<uint8_t>> AssetStore::load_font_chain() const {
+    std::vector<std::vector<uint8_t>> chain;
+    if (auto host = read_host_fallback_font()) chain.push_back(std::move(host->bytes));
+    const auto paths = system_font_paths();
+    const bool system_fallback =
+        !paths.empty() || std::any_of(kAndroidFonts.begin(), kAndroidFonts.end(),
+                                      [](std::string_view p) { return regular_file_exists(std::filesystem::path(p)); });
+    for (const auto file : console_fonts(language)) {
+        auto path = resolve_data_path(file);
+        auto bytes = path ? read_whole_file(*path) : Result<std::vector<uint8_t>>(std::unexpected(path.error()));
+        if (bytes) {
+            chain.push_back(restore_font(std::move(*bytes)));
+        } else if (system_fallback) {
+            LOG_INFO(kTarget, "system font {} absent; using host/system fallback font", file);
+        } else {
+            LOG_WARN(kTarget, "system font {}: {}", path ? path->string() : std::string(file),
+                     bytes.error().message());
+        }
+    }
+    for (auto& font : collect_fallback_fonts()) chain.push_back(std::move(font));
+    return chain;
+}
+
+void AssetStore::load_fonts() const {
+    std::optional<itype::FontVerticalMetrics> host;
+    if (auto font = read_host_fallback_font()) host = itype::read_font_vertical_metrics(font->bytes);
+
+    std::optional<itype::LineMetrics> bitmap;
+    if (auto path = resolve_data_path("exfont_nx01.bffnt")) {
+        if (auto bytes = read_whole_file(*path)) {
+            if (auto font = format::parse_bffnt(*bytes))
+                bitmap = itype::LineMetrics{font->height, font->ascent, font->line_feed, int32_t(font->baseline)};
+        }
+    }
+
+    static constexpr std::array<std::string_view, 3> kPrimary{"", "2", "3"};
+    static constexpr std::array<std::string_view, 3> kSecondary{"3", "", "2"};
+    const auto f = load_language_fonts(*this, host, kPrimary);
+    const itype::LineMetrics m1 = f ? itype::LineMetrics::merge(*f, bitmap) : itype::LineMetrics{50, 41, 50, 41};
+    itype::LineMetrics m2 = m1;
+    if (const auto s = load_language_fonts(*this, host, kSecondary)) {
+        m2 = itype::LineMetrics::merge(*s, bitmap);
+    } else if (variant == 2) {
+        const auto chain = load_font_chain();
+        if (!chain.empty()) {
+            if (const auto vm = itype::read_font_vertical_metrics(chain.front())) {
+                const std::array<itype::FontVerticalMetrics, 1> one{*vm};
+                if (const auto picked = itype::pick_line_metrics(one, 40.0f))
+                    m2 = itype::LineMetrics::merge(*picked, bitmap);
+            }
+        }
+    }
+
+    // height_alt is the line feed and ascent_alt the baseline of a line's metrics.
+    FontMetricGlobals globals;
+    globals.message_font_ascent = uint64_t(std::max(m1.ascent, 0));
+    globals.message_font_top = uint64_t(std::max(m1.ascent_alt, 0));
+    globals.bubble_font_ascent = uint64_t(std::max(m2.ascent, 0));
+    globals.primary_font_top = f ? uint64_t(std::max(f->ascent_alt, 0)) : 41;
+    globals.bubble_font_height = uint64_t(std::max(variant == 2 ? m2.height_alt : m1.height_alt, 1));
+    globals.message_font_height = uint64_t(std::max(m1.height_alt, 1));
+    set_font_metric_globals(globals);
+}
+
+}  // namespace ostrel::assets

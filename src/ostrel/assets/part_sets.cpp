@@ -1,0 +1,174 @@
+// The UI archive's screen graphics and tables: part sets with their Japanese-name
+// aliases, the single textures of the "parts" archive, the soft-mask rows, the system
+// messages, the controller-help rectangles and the CG thumbnail names.
+
+#include <algorithm>
+
+#include "assets/asset_store.hpp"
+#include "assets/images.hpp"
+#include "base/bytes.hpp"
+#include "base/log.hpp"
+#include "base/utf8.hpp"
+#include "render/renderer.hpp"
+
+namespace ostrel::assets {
+
+namespace {
+
+constexpr std::string_view kTarget = "ostrel::assets";
+
+Result<std::vector<format::BntxTexture>> read_atlas(const Archive& archive, size_t row) {
+    const auto bytes = TRY(archive.read_entry(row));
+    return format::parse_bntx(bytes);
+}
+
+std::string_view entry_base_name(std::string_view name) { return name.substr(0, name.find('.')); }
+
+}  // namespace
+
+Result<PartSet> AssetStore::load_part_set(render::Renderer& renderer, std::string_view name) const {
+    const auto row = allui ? allui->find_entry(name) : std::nullopt;
+    if (!row) return fail("{} not in allui", name);
+    const auto textures = TRY(read_atlas(*allui, *row));
+    PartSet set;
+    set.reserve(textures.size());
+    for (const auto& texture : textures) set.emplace_back(texture.name, upload_bntx_texture(renderer, texture, 1.0f));
+    const size_t atlas_count = set.size();
+
+    const size_t cut = name.rfind('_');
+    const bool has_japanese_atlas = cut != std::string_view::npos &&
+                                    !(name.size() - cut - 1 == 2 && (name[cut + 1] == 'j' || name[cut + 1] == 'J') &&
+                                      (name[cut + 2] == 'a' || name[cut + 2] == 'A'));
+    if (has_japanese_atlas) {
+        const std::string japanese = fmt::format("{}_JA", name.substr(0, cut));
+        std::vector<std::string> names;
+        if (const auto ja_row = allui->find_entry(japanese)) {
+            if (auto ja = read_atlas(*allui, *ja_row))
+                for (auto& texture : *ja) names.push_back(std::move(texture.name));
+        }
+        if (!names.empty() && names.size() != atlas_count)
+            LOG_WARN(kTarget, "{}: {} images, the Japanese atlas {}", name, atlas_count, names.size());
+        const size_t common = std::min(names.size(), atlas_count);
+        for (size_t i = 0; i < common; ++i)
+            if (names[i] != set[i].first) {
+                auto texture = set[i].second;  // emplace_back may move the vector
+                set.emplace_back(names[i], std::move(texture));
+            }
+    }
+
+    const size_t before_suffix = set.size();
+    for (size_t i = 0; i < before_suffix; ++i) {
+        const std::string& part = set[i].first;
+        if (part.size() < 3 || part.compare(part.size() - 3, 3, "_ja") != 0) continue;
+        std::string plain = part.substr(0, part.size() - 3);
+        const bool taken = std::any_of(set.begin(), set.begin() + ptrdiff_t(before_suffix),
+                                       [&](const auto& entry) { return entry.first == plain; });
+        if (!taken) {
+            auto texture = set[i].second;
+            set.emplace_back(std::move(plain), std::move(texture));
+        }
+    }
+    return set;
+}
+
+std::shared_ptr<render::GpuTexture> AssetStore::parts_texture(render::Renderer& renderer, size_t index) const {
+    auto load = [&]() -> Result<std::shared_ptr<render::GpuTexture>> {
+        const auto archive = TRY(Archive::open(data_dir, override_dir, "parts"));
+        const auto textures = TRY(read_atlas(*archive, index));
+        if (textures.empty()) return fail("empty BNTX");
+        return upload_bntx_texture(renderer, textures.front(), 0.6666667f);
+    };
+    auto texture = load();
+    if (!texture) {
+        LOG_WARN(kTarget, "parts #{}: {}", index, texture.error().message());
+        return nullptr;
+    }
+    return std::move(*texture);
+}
+
+Result<std::vector<std::vector<uint8_t>>> load_border_parts(const AssetStore& store) {
+    const auto row = store.allui ? store.allui->find_entry("BORDER_PARTS") : std::nullopt;
+    if (!row) return fail("BORDER_PARTS not in allui");
+    const auto textures = TRY(read_atlas(*store.allui, *row));
+    std::vector<std::vector<uint8_t>> rows;
+    rows.reserve(textures.size());
+    for (const auto& texture : textures) {
+        const auto pixels = format::decode_bntx_pixels(texture);
+        const uint64_t w = texture.width;
+        const uint64_t h = w / 2;
+        if (h >= texture.height) return fail("border texture {} has no row {}", texture.name, h);
+        std::vector<uint8_t> out(size_t(h) + 1);
+        for (uint64_t x = 0; x <= h; ++x) out[size_t(x)] = pixels[size_t((h * w + x) * 4 + 3)];
+        rows.push_back(std::move(out));
+    }
+    return rows;
+}
+
+std::vector<std::string> AssetStore::system_message_list(uint64_t language_index) const {
+    if (!allui) return {};
+    const auto row = allui->find_entry(variant == 1 ? "SYSMES_TEXT_ML" : "SYSMES_TEXT");
+    if (!row) return {};
+    const auto bytes = allui->read_entry(*row);
+    if (!bytes || bytes->size() < 8) return {};
+    const std::span<const uint8_t> data = *bytes;
+    const auto u64_at = [&](uint64_t offset) -> std::optional<uint64_t> {
+        if (!range_ok(data.size(), offset, 8)) return std::nullopt;
+        return load_u64le(data.data() + offset);
+    };
+    if (language_index > (UINT64_MAX - 16) / 8) return {};
+    const auto table = u64_at(16 + 8 * language_index);
+    if (!table) return {};
+    const uint32_t count = load_u32le(data.data() + 4);
+    // Every string needs at least its 8-byte slot: a count beyond that is malformed.
+    if (uint64_t(count) * 8 > data.size()) return {};
+    std::vector<std::string> strings;
+    strings.reserve(count);
+    for (uint64_t k = 0; k < count; ++k) {
+        if (*table > UINT64_MAX - 8 * k) return {};
+        const auto offset = u64_at(*table + 8 * k);
+        if (!offset || *offset >= data.size()) return {};
+        const auto begin = data.begin() + ptrdiff_t(*offset);
+        const auto end = std::find(begin, data.end(), uint8_t(0));
+        if (end == data.end()) return {};
+        strings.push_back(utf8::decode_lossy(
+            std::string_view(reinterpret_cast<const char*>(&*begin), size_t(end - begin))));
+    }
+    if (variant != 2 && strings.size() >= 1499) {
+        std::string taken = std::move(strings[217]);
+        strings.erase(strings.begin() + 217);
+        strings.resize(1498);
+        strings.push_back(std::move(taken));
+    }
+    return strings;
+}
+
+std::vector<std::array<uint16_t, 4>> AssetStore::controller_help_uvs() const {
+    if (!allui) return {};
+    const auto row = allui->find_entry("CONTHELP_TXT_UV");
+    if (!row) return {};
+    const auto bytes = allui->read_entry(*row);
+    if (!bytes || bytes->size() < 2) return {};
+    const int16_t n = int16_t(load_u16le(bytes->data()));
+    if (n <= 0) return {};
+    std::vector<std::array<uint16_t, 4>> records;
+    records.reserve(size_t(n));
+    for (uint64_t j = 0; j < uint64_t(n); ++j) {
+        if (language > (UINT64_MAX / 8 - 8) / uint64_t(n)) return {};
+        const uint64_t offset = 8 + 8 * (uint64_t(n) * language + j);
+        if (!range_ok(bytes->size(), offset, 8)) return {};
+        const uint8_t* p = bytes->data() + offset;
+        records.push_back({load_u16le(p), load_u16le(p + 2), load_u16le(p + 4), load_u16le(p + 6)});
+    }
+    return records;
+}
+
+std::optional<std::string> AssetStore::cg_thumbnail_name(int32_t n) const {
+    if (!allpaccg || n < 0) return std::nullopt;
+    const auto top = allpaccg->find_entry("THUMCG_TOP");
+    if (!top) return std::nullopt;
+    const uint64_t index = uint64_t(*top) + uint64_t(n) + 1;
+    if (index >= allpaccg->entries().size()) return std::nullopt;
+    return std::string(entry_base_name(allpaccg->entries()[size_t(index)].name));
+}
+
+}  // namespace ostrel::assets

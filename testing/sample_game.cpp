@@ -1,0 +1,387 @@
+#include "testing/sample_game.hpp"
+
+#include <cmath>
+#include <csetjmp>
+#include <cstring>
+#include <stdexcept>
+#include <system_error>
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include "testing/archive_writer.hpp"
+#include "testing/bc_writer.hpp"
+#include "testing/bffnt_writer.hpp"
+#include "testing/bntx_writer.hpp"
+#include "testing/exe_bundle_writer.hpp"
+#include "testing/fixtures.hpp"
+#include "testing/opus_container_writer.hpp"
+#include "testing/scene_script_writer.hpp"
+#include "testing/scene_table_writer.hpp"
+#include "testing/script_text_writer.hpp"
+#include "testing/sound_archive_writer.hpp"
+
+namespace ostrel::testing {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void put_u32(Bytes& out, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+void put_u64(Bytes& out, size_t at, uint64_t v) {
+    for (int i = 0; i < 8; ++i) out[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+// A picture of w x h RGBA pixels: a diagonal gradient tinted by `tint`.
+Bytes gradient(uint32_t w, uint32_t h, uint32_t tint) {
+    Bytes px(size_t(w) * h * 4);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t* p = px.data() + (size_t(y) * w + x) * 4;
+            p[0] = uint8_t((x * 255 / std::max(w - 1, 1u) + tint) & 0xFF);
+            p[1] = uint8_t((y * 255 / std::max(h - 1, 1u) + tint * 3) & 0xFF);
+            p[2] = uint8_t((tint * 40) & 0xFF);
+            p[3] = 255;
+        }
+    return px;
+}
+
+Bytes rgba_bntx(const std::string& name, uint32_t w, uint32_t h, uint32_t tint) {
+    return write_bntx({BntxWriterTexture{name, format::BntxFormat::Rgba8Srgb, w, h, 1, gradient(w, h, tint), true}});
+}
+
+Bytes bc1_bntx(const std::string& name, uint32_t w, uint32_t h) {
+    Bytes data;
+    Indices16 indices{};
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint8_t(i % 4);
+    for (uint32_t by = 0; by < h / 4; ++by)
+        for (uint32_t bx = 0; bx < w / 4; ++bx) {
+            const auto block = bc1_block(rgb565(31, bx * 8 % 64, by * 4 % 32), rgb565(0, 10, 31), indices);
+            data.insert(data.end(), block.begin(), block.end());
+        }
+    return write_bntx({BntxWriterTexture{name, format::BntxFormat::Bc1Srgb, w, h, 1, data, true}});
+}
+
+Bytes encode_png(uint32_t w, uint32_t h, const Bytes& rgba) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = w;
+    image.height = h;
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr))
+        throw std::runtime_error("png size");
+    Bytes out(size);
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr))
+        throw std::runtime_error("png write");
+    out.resize(size);
+    return out;
+}
+
+// A baseline JPEG with all components sampled 1 x 1, which our own decoder reads.
+Bytes encode_jpeg(uint32_t w, uint32_t h, const Bytes& rgba) {
+    Bytes rgb(size_t(w) * h * 3);
+    for (size_t i = 0; i < size_t(w) * h; ++i) std::memcpy(&rgb[i * 3], &rgba[i * 4], 3);
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = w;
+    cinfo.image_height = h;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        cinfo.comp_info[c].h_samp_factor = 1;
+        cinfo.comp_info[c].v_samp_factor = 1;
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = rgb.data() + size_t(cinfo.next_scanline) * w * 3;
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    Bytes out(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return out;
+}
+
+}  // namespace
+
+Bytes write_system_messages(const std::vector<std::vector<std::string>>& languages) {
+    const size_t n = languages.size();
+    const size_t count = languages.empty() ? 0 : languages[0].size();
+    size_t size = 16 + 8 * n + 8 * n * count;
+    for (const auto& strings : languages)
+        for (const auto& s : strings) size += s.size() + 1;
+    Bytes out(size);
+    put_u32(out, 0, uint32_t(n));
+    put_u32(out, 4, uint32_t(count));
+    size_t table = 16 + 8 * n;
+    size_t text = table + 8 * n * count;
+    for (size_t l = 0; l < n; ++l) {
+        put_u64(out, 16 + 8 * l, table);
+        for (size_t k = 0; k < count; ++k) {
+            put_u64(out, table + 8 * k, text);
+            std::memcpy(&out[text], languages[l][k].data(), languages[l][k].size());
+            text += languages[l][k].size() + 1;
+        }
+        table += 8 * count;
+    }
+    return out;
+}
+
+namespace {
+
+Bytes controller_help(uint32_t languages, int16_t per_language) {
+    Bytes out(8 + 8 * size_t(per_language) * languages);
+    out[0] = uint8_t(per_language);
+    out[1] = uint8_t(uint16_t(per_language) >> 8);
+    for (size_t i = 0; i < size_t(per_language) * languages; ++i)
+        for (int v = 0; v < 4; ++v) {
+            const uint16_t value = uint16_t(i * 16 + size_t(v) * 4);
+            out[8 + 8 * i + size_t(v) * 2] = uint8_t(value);
+            out[8 + 8 * i + size_t(v) * 2 + 1] = uint8_t(value >> 8);
+        }
+    return out;
+}
+
+// Border shapes: alpha rises from the left edge to the centre of the middle row.
+Bytes border_parts() {
+    std::vector<BntxWriterTexture> textures;
+    for (uint32_t i = 0; i < 2; ++i) {
+        const uint32_t w = 16 << i, h = 16 << i;
+        Bytes px(size_t(w) * h * 4, 0);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) px[(size_t(y) * w + x) * 4 + 3] = uint8_t(std::min(x * 16u, 255u));
+        textures.push_back({fmt::format("border{}", i), format::BntxFormat::Rgba8, w, h, 1, px, true});
+    }
+    return write_bntx(textures);
+}
+
+Bytes part_set(const std::vector<std::string>& names, uint32_t tint) {
+    std::vector<BntxWriterTexture> textures;
+    for (size_t i = 0; i < names.size(); ++i)
+        textures.push_back(
+            {names[i], format::BntxFormat::Rgba8, 8, 8, 1, gradient(8, 8, tint + uint32_t(i)), false});
+    return write_bntx(textures);
+}
+
+std::vector<int16_t> tone(double frequency, size_t count) {
+    std::vector<int16_t> out(count);
+    for (size_t i = 0; i < count; ++i)
+        out[i] = int16_t(std::lround(8000.0 * std::sin(6.283185307179586 * frequency * double(i) / 32000.0)));
+    return out;
+}
+
+Bytes opus_stream(double frequency) {
+    OpusContainerSpec spec;
+    spec.rate = 48000;
+    spec.channels = 2;
+    spec.bitrate = 24000;
+    const size_t frames = 48000 / 5;
+    spec.samples.resize(frames * 2);
+    for (size_t i = 0; i < frames; ++i)
+        spec.samples[2 * i] = spec.samples[2 * i + 1] =
+            float(0.25 * std::sin(6.283185307179586 * frequency * double(i) / 48000.0));
+    return write_opus_container(spec).bytes;
+}
+
+std::string variant_archive(unsigned variant, const std::string& base) {
+    if (variant == 1) return "w_" + base;
+    if (variant == 2 && base == "allpac") return "jallpac";
+    return base;
+}
+
+std::vector<std::string> language_codes(unsigned variant) {
+    if (variant == 0) return {"ja"};
+    return {"ja", "en", "zc", "zt"};
+}
+
+}  // namespace
+
+std::string_view sample_game_folder_name(unsigned variant) {
+    static constexpr std::string_view kNames[] = {"japanese", "overseas", "orvain"};
+    return variant < 3 ? kNames[variant] : std::string_view();
+}
+
+SampleGameFacts sample_game_facts(unsigned variant) {
+    SampleGameFacts facts;
+    facts.variant = variant;
+    facts.language_count = uint32_t(language_codes(variant).size());
+    facts.scene_names = {"S000", "S001", "S002"};
+    facts.images = {"IMG0001", "IMG0002", "IMG0003", "IMG0004"};
+    facts.language_image = "IMG0004";
+    facts.system_sound_ids = {sound_item_id(0), sound_item_id(1)};
+    facts.stream_sounds = {"voice01", "bgm01"};
+    facts.archive_voices = {"voice02"};
+    for (size_t k = 0; k < 5; ++k) facts.system_messages.push_back(fmt::format("ja message {}", k));
+    return facts;
+}
+
+SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned variant,
+                                  const SampleGameOptions& options) {
+    if (variant > 2) throw std::runtime_error("no such title variant");
+    SampleGameFacts facts = sample_game_facts(variant);
+    const auto codes = language_codes(variant);
+    std::filesystem::create_directories(dir);
+
+    // Variant markers are the archives' names files themselves.
+    // ---- scripts: a message, a click wait, a choice and a jump
+    std::vector<std::string> scripts;
+    std::vector<std::vector<std::string>> lines(codes.size());
+    auto line = [&](const std::string& text) {
+        const size_t id = lines[0].size();
+        for (size_t l = 0; l < codes.size(); ++l) lines[l].push_back(fmt::format("[{}] {}", codes[l], text));
+        return fmt::format("{:05}", id);
+    };
+    {
+        SceneScriptWriter s;
+        s.label("START");
+        s.message(line("Welcome to the sample game."), "");
+        s.command("WTIN");
+        s.command("SELR", {"0", "To the next scene"});
+        s.command("SELR", {"1", "Stay here"});
+        s.command("SELD", {"F100"});
+        s.command("JUMP", {"101", "NEXT"});
+        scripts.push_back(s.text());
+    }
+    {
+        SceneScriptWriter s;
+        s.label("NEXT");
+        s.message(line("This is the second scene."), "");
+        s.command("WTIN");
+        s.command("JUMP", {"102"});
+        scripts.push_back(s.text());
+    }
+    {
+        SceneScriptWriter s;
+        s.message(line("The end."), "");
+        s.command("WTIN");
+        s.command("END_");
+        scripts.push_back(s.text());
+    }
+    for (size_t i = 0; i < options.extra_scenes; ++i) {
+        facts.scene_names.push_back(fmt::format("X{:04}", i));
+        SceneScriptWriter s;
+        s.message(line(fmt::format("Extra scene {}.", i)), "");
+        s.command("WTIN");
+        scripts.push_back(s.text());
+    }
+    write_file(dir / "allscr.mrg", write_allscr(facts.scene_names, scripts));
+    write_file(dir / "script_text.mrg", write_script_text(lines));
+
+    // ---- executable tables and title tables
+    ExeBundleFixture bundle;
+    bundle.build_index = variant;
+    bundle.images = {
+        {"IMG0001", 640, 362, 320, 181, 0, 0, 0, 0},
+        {"IMG0002", 48, 32, 24, 16, 1, 2, 0, 0},
+        {"IMG0003", 16, 16, 8, 8, 0, 0, 0, 0},
+        {"IMG0004", 16, 16, 8, 8, 0, 0, 2, 0},  // language-dependent
+    };
+    for (size_t i = 0; i < options.extra_image_names; ++i)
+        bundle.images.push_back({fmt::format("EXT{:05}", i), 32, 32, 16, 16, 0, 0, 0, 0});
+    bundle.scene_ids = {100, 101, 102};
+    bundle.motion = true;
+    const std::string name(sample_game_folder_name(variant));
+    write_file(dir / fmt::format("exe_tables_{}.oxt", name), write_exe_bundle(bundle));
+    write_file(dir / fmt::format("title_tables_{}.json", name), std::string("{\"schema_version\": 1}\n"));
+
+    // ---- the main image archive: images, then thumbnails at matching rows
+    const uint32_t n = facts.language_count;
+    std::vector<ArchiveWriterEntry> allpac{
+        {"BG_TOP.bntx", rgba_bntx("BG_TOP", 4, 4, 0)},
+        {"IMG0001.bntx", bc1_bntx("IMG0001", 32, 32)},
+        {"IMG0002.jpg", encode_jpeg(48, 32, gradient(48, 32, 7))},
+        {"IMG0003.png", encode_png(16, 16, gradient(16, 16, 11))},
+        {"IMG0004.png", encode_png(16, 16 * n, gradient(16, 16 * n, 13))},
+        {"THUMSTAND_TOP.bntx", rgba_bntx("THUMSTAND_TOP", 4, 4, 0)},
+        {"THUM0001.bntx", rgba_bntx("THUM0001", 8, 8, 1)},
+        {"THUM0002.bntx", rgba_bntx("THUM0002", 8, 8, 2)},
+        {"THUM0003.bntx", rgba_bntx("THUM0003", 8, 8, 3)},
+        {"THUM0004.bntx", rgba_bntx("THUM0004", 8, 8, 4)},
+    };
+    write_archive_files(dir, variant_archive(variant, "allpac"), write_archive(allpac));
+    if (variant == 2) {
+        // High-definition counterparts at the same rows.
+        std::vector<ArchiveWriterEntry> hd(allpac.size());
+        for (size_t i = 0; i < hd.size(); ++i) hd[i].name = allpac[i].name;
+        hd[1].data = bc1_bntx("IMG0001HD", 48, 48);
+        write_archive_files(dir, "jallpachd", write_archive(hd));
+    } else {
+        write_archive_files(dir, variant_archive(variant, "allpaccg"),
+                            write_archive({{"THUMCG_TOP.bntx", rgba_bntx("THUMCG_TOP", 4, 4, 0)},
+                                           {"THUMCG001.bntx", rgba_bntx("THUMCG001", 8, 8, 5)},
+                                           {"THUMCG002.bntx", rgba_bntx("THUMCG002", 8, 8, 6)}}));
+    }
+
+    // ---- the UI archive
+    std::vector<std::vector<std::string>> messages;
+    for (const auto& code : codes) {
+        std::vector<std::string> strings;
+        for (size_t k = 0; k < 5; ++k) strings.push_back(fmt::format("{} message {}", code, k));
+        messages.push_back(std::move(strings));
+    }
+    std::vector<ArchiveWriterEntry> allui{
+        {variant == 1 ? "SYSMES_TEXT_ML.bin" : "SYSMES_TEXT.bin", write_system_messages(messages), true},
+        {"CONTHELP_TXT_UV.bin", controller_help(n, 3)},
+        {"BORDER_PARTS.bntx", border_parts()},
+        {"TITLE_PARTS_JA.bntx", part_set({"logo_ja", "button_ja", "cursor"}, 20)},
+    };
+    for (size_t l = 1; l < codes.size(); ++l) {
+        std::string upper = codes[l];
+        for (char& c : upper) c = char(c - 'a' + 'A');
+        allui.push_back({fmt::format("TITLE_PARTS_{}.bntx", upper),
+                         part_set({"logo_" + codes[l], "button_" + codes[l], "cursor"}, 30 + uint32_t(l))});
+    }
+    write_archive_files(dir, variant_archive(variant, "allui"), write_archive(allui));
+
+    // ---- sounds: two system sounds, a voice in the archive, two stream files
+    SoundArchiveSpec sounds;
+    WaveSpec pcm;
+    pcm.encoding = WaveEncoding::Pcm16;
+    pcm.channels = {tone(440, 3200)};
+    WaveSpec adpcm;
+    adpcm.encoding = WaveEncoding::Adpcm;
+    adpcm.channels = {tone(660, 3200), tone(330, 3200)};
+    adpcm.coefficients = default_adpcm_coefficients();
+    WaveSpec voice;
+    voice.channels = {tone(220, 1600)};
+    sounds.waves = {{"SE_DECIDE", pcm}, {"SE_CANCEL", adpcm}, {"wsd_voice02", voice}};
+    write_file(dir / (variant == 2 ? "orvain.bfsar" : "ostrel1.bfsar"), write_sound_archive(sounds));
+    write_file(dir / "stream" / "voice01.opus", opus_stream(440));
+    write_file(dir / "stream" / "bgm01.opus", opus_stream(262));
+
+    // ---- fonts: the bitmap font and one outline font per language folder
+    BffntWriterFont bitmap;
+    bitmap.sheet = small_font_sheet();
+    bitmap.widths = {{0x20, 0x21, {{0, 8, 10}, {1, 6, 8}}}};
+    bitmap.maps = {{0x20, 0x21, 0, 0, {}, {}}};
+    write_file(dir / "exfont_nx01.bffnt", write_bffnt(bitmap));
+    if (!options.font.empty() && std::filesystem::exists(options.font)) {
+        // One copy; the other language folders hold hard links to it, so a sample game
+        // carries the font's bytes once.
+        const std::filesystem::path first = dir / codes[0] / options.font.filename();
+        write_file(first, read_file(options.font));
+        for (size_t l = 1; l < codes.size(); ++l) {
+            const std::filesystem::path target = dir / codes[l] / options.font.filename();
+            std::filesystem::create_directories(target.parent_path());
+            std::error_code ec;
+            std::filesystem::remove(target, ec);
+            std::filesystem::create_hard_link(first, target, ec);
+            if (ec) std::filesystem::copy_file(first, target, std::filesystem::copy_options::overwrite_existing);
+        }
+    }
+    return facts;
+}
+
+}  // namespace ostrel::testing

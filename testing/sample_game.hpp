@@ -1,0 +1,52 @@
+#pragma once
+// The sample game folders: small but complete game folders of the three title
+// variants, written with the project's own writers. `ostrel-mkgame` writes them for
+// `make demo`; tests write them (or variations) into temporary folders.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ostrel::testing {
+
+// "japanese", "overseas", "orvain".
+std::string_view sample_game_folder_name(unsigned variant);
+
+struct SampleGameOptions {
+    // Further scenes and image names beyond the few the scripts use, to scale a
+    // sample game to a real title's counts (benchmarks).
+    size_t extra_scenes = 0;
+    size_t extra_image_names = 0;
+    // The font copied into every language folder; nothing is copied when absent.
+    std::filesystem::path font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+};
+
+// What a sample game holds, for tests that check it through the asset store.
+struct SampleGameFacts {
+    unsigned variant = 0;
+    uint32_t language_count = 1;
+    std::vector<std::string> scene_names;
+    std::vector<std::string> images;          // names of the images in the main archive
+    std::string language_image;               // the language-dependent image
+    std::vector<uint32_t> system_sound_ids;   // wave sounds of the sound archive
+    std::vector<std::string> stream_sounds;   // stream/NAME.opus files
+    std::vector<std::string> archive_voices;  // names the sound archive holds as wsd_NAME
+    std::vector<std::string> system_messages; // language 0's strings
+};
+
+// Writes the game folder of a variant into `dir` (created when missing) and the
+// variant's resource files (exe_tables_<variant>.oxt, title_tables_<variant>.json)
+// beside the game data. Throws std::runtime_error when a file cannot be written.
+SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned variant,
+                                  const SampleGameOptions& options = {});
+
+// The system-message entry of the UI archive: the language count, the string count,
+// per language a table of u64 string offsets, then the zero-terminated strings.
+std::vector<uint8_t> write_system_messages(const std::vector<std::vector<std::string>>& languages);
+
+// What write_sample_game writes for a variant, without writing anything.
+SampleGameFacts sample_game_facts(unsigned variant);
+
+}  // namespace ostrel::testing

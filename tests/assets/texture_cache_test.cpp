@@ -1,0 +1,217 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "assets/images.hpp"
+#include "assets/loader_pool.hpp"
+#include "base/log.hpp"
+#include "render/renderer.hpp"
+#include "sample_game_helpers.hpp"
+#include "testing/gpu_model.hpp"
+
+namespace ostrel::assets::test {
+namespace {
+
+using grade::GradeRequest;
+
+// Polls until nothing is pending; returns how many images each poll finished.
+std::vector<size_t> poll_all(AssetStore& store, render::Renderer& renderer) {
+    std::vector<size_t> finished;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!store.pending_images.empty() && std::chrono::steady_clock::now() < deadline) {
+        const size_t before = store.texture_cache.size();
+        store.poll_loads(renderer);
+        if (store.texture_cache.size() != before) finished.push_back(store.texture_cache.size() - before);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return finished;
+}
+
+TEST(LoaderPool, BoundedThreadsAndTakeBack) {
+    LoaderPool pool("test loader", 2);
+    std::atomic<int> running{0}, peak{0}, done{0};
+    std::atomic<bool> release{false};
+    std::vector<std::shared_ptr<LoaderJob>> jobs;
+    for (int i = 0; i < 12; ++i) {
+        auto job = std::make_shared<LoaderJob>();
+        job->run = [&] {
+            const int now = ++running;
+            int seen = peak.load();
+            while (now > seen && !peak.compare_exchange_weak(seen, now)) {}
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            --running;
+            ++done;
+        };
+        ASSERT_TRUE(pool.submit(job));
+        jobs.push_back(job);
+    }
+    EXPECT_LE(pool.running_threads(), 2u);
+    // The last job is still queued: it can be taken back, and then never runs.
+    EXPECT_TRUE(pool.take_back(jobs.back()));
+    EXPECT_FALSE(pool.take_back(jobs.back()));
+    release = true;
+    while (done < 11) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (pool.running_threads() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(done, 11);
+    EXPECT_LE(peak, 2);
+    EXPECT_EQ(pool.queued(), 0u);
+
+    // A job that throws ends the job, not the process; the next job still runs.
+    auto bad = std::make_shared<LoaderJob>();
+    bad->run = [] { throw std::runtime_error("boom"); };
+    auto good = std::make_shared<LoaderJob>();
+    good->run = [&] { ++done; };
+    log::ScopedCapture capture;
+    ASSERT_TRUE(pool.submit(bad));
+    ASSERT_TRUE(pool.submit(good));
+    while (done < 12) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST_F(AssetStoreTest, RequestsArriveOnceTwoPerPoll) {
+    SampleGame game(1);
+    auto store = game.open_ok(0);
+    auto renderer = testing::headless_renderer(64, 64);
+    for (const auto& name : game.facts.images) {
+        store->request_image(name, {});
+        store->request_image(name, {});  // a second request starts nothing
+    }
+    EXPECT_EQ(store->pending_images.size(), game.facts.images.size());
+    // Give the loaders time to finish all four before the first poll.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto finished = poll_all(*store, *renderer);
+    for (size_t n : finished) EXPECT_LE(n, AssetStore::kImagesPerPoll);
+    EXPECT_EQ(store->texture_cache.size(), game.facts.images.size());
+    EXPECT_EQ(store->recent_textures.size(), game.facts.images.size());
+    for (const auto& name : game.facts.images) EXPECT_TRUE(store->texture_cache.at(name).image) << name;
+
+    // Cached: the request starts nothing and the texture is the cached one, now in use.
+    store->request_image("IMG0001", {});
+    EXPECT_TRUE(store->pending_images.empty());
+    const auto cached = store->texture_cache.at("IMG0001").image;
+    EXPECT_EQ(store->texture(*renderer, "img0001", {}), cached);
+    EXPECT_EQ(std::count(store->recent_textures.begin(), store->recent_textures.end(), "IMG0001"), 0);
+    EXPECT_EQ(store->texture_bytes, [&] {
+        uint64_t sum = 0;
+        for (const auto& [key, entry] : store->texture_cache) sum += entry.image ? image_byte_size(*entry.image) : 0;
+        return sum;
+    }());
+}
+
+TEST_F(AssetStoreTest, TextureWaitsForOrTakesBackAPendingLoad) {
+    SampleGame game(0);
+    auto store = game.open_ok();
+    auto renderer = testing::headless_renderer(64, 64);
+    store->request_image("IMG0002", {});
+    ASSERT_EQ(store->pending_images.size(), 1u);
+    const auto image = store->texture(*renderer, "IMG0002", {});
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(store->pending_images.empty());
+    EXPECT_EQ(image->texture->width, 48u);
+
+    // A missing image is cached as absent with one warning.
+    log::ScopedCapture capture;
+    EXPECT_FALSE(store->texture(*renderer, "NOPE", {}));
+    EXPECT_FALSE(store->texture(*renderer, "NOPE", {}));
+    const auto records = capture.capture().records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].message, "image NOPE: not found");
+    EXPECT_EQ(store->missing_texture_names(32), std::vector<std::string>{"NOPE"});
+}
+
+TEST_F(AssetStoreTest, LanguageChangeMakesTexturesStale) {
+    SampleGame game(1);
+    auto store = game.open_ok(0);
+    auto renderer = testing::headless_renderer(64, 64);
+    const auto ja = store->texture(*renderer, "IMG0004", {});
+    ASSERT_TRUE(ja);
+    ASSERT_TRUE(store->texture(*renderer, "IMG0003", {}));
+    ASSERT_EQ(*store->set_language(1), true);
+    // The language-dependent image left the cache; the other one stayed.
+    EXPECT_FALSE(store->texture_cache.contains("IMG0004"));
+    EXPECT_TRUE(store->texture_cache.contains("IMG0003"));
+
+    // A load requested under the old language is dropped when it arrives.
+    store->request_image("IMG0004", {});
+    EXPECT_EQ(store->pending_images.at("IMG0004")->stamp, (LanguageStamp{1, 4}));
+    store->pending_images.at("IMG0004")->stamp = LanguageStamp{0, 4};
+    poll_all(*store, *renderer);
+    EXPECT_FALSE(store->texture_cache.contains("IMG0004"));
+    const auto en = store->texture(*renderer, "IMG0004", {});
+    ASSERT_TRUE(en);
+    EXPECT_NE(en, ja);
+}
+
+TEST_F(AssetStoreTest, TrimKeepsRecentAndUsedTextures) {
+    SampleGame game(0);
+    auto store = game.open_ok();
+    auto shared = std::make_shared<const ImageTexture>();
+    for (int i = 0; i < 401; ++i) store->texture_cache_insert(fmt::format("K{:03}", i), shared);
+    store->trim_texture_cache(400);
+    store->trim_texture_cache(400);  // old enough now, but all shared by `shared`: nothing goes
+    EXPECT_EQ(store->texture_cache.size(), 401u);
+
+    // Inserted (used) since the last trim: kept even above the limit.
+    for (int i = 0; i < 401; ++i)
+        store->texture_cache_insert(fmt::format("K{:03}", i), std::make_shared<const ImageTexture>());
+    store->trim_texture_cache(400);
+    EXPECT_EQ(store->texture_cache.size(), 401u);
+    // Not used since: the oldest candidate goes; a prefetched key is protected.
+    store->touch_recent_name("K000");
+    store->trim_texture_cache(400);
+    EXPECT_EQ(store->texture_cache.size(), 400u);
+    EXPECT_TRUE(store->texture_cache.contains("K000"));
+    EXPECT_FALSE(store->texture_cache.contains("K001"));
+    EXPECT_TRUE(store->texture_cache.contains("K002"));
+
+    // The recent queue holds 64 keys; older ones are pushed out.
+    for (int i = 0; i < 70; ++i) store->touch_recent_name(fmt::format("R{}", i));
+    EXPECT_EQ(store->recent_textures.size(), AssetStore::kRecentTextures);
+    EXPECT_EQ(store->recent_textures.front(), "R6");
+
+    const auto held = store->texture_cache.at("K005").image;
+    store->drop_unused_textures();
+    EXPECT_EQ(store->texture_cache.size(), 1u);  // the one still held elsewhere
+    EXPECT_TRUE(store->texture_cache.contains("K005"));
+    EXPECT_TRUE(store->recent_textures.empty());
+}
+
+TEST_F(AssetStoreTest, TrimByBytes) {
+    SampleGame game(0);
+    auto store = game.open_ok();
+    auto renderer = testing::headless_renderer(64, 64);
+    // Three real textures and absent entries; pretend each texture weighs 100 MiB.
+    for (const char* name : {"IMG0001", "IMG0002", "IMG0003"}) ASSERT_TRUE(store->texture(*renderer, name, {}));
+    store->texture_cache_insert("ABSENT", nullptr);
+    for (auto& [key, entry] : store->texture_cache) {
+        if (!entry.image) continue;
+        store->texture_bytes += (100u << 20) - entry.bytes;
+        entry.bytes = 100u << 20;
+    }
+    store->trim_texture_cache(400);  // everything is newer than the first trim
+    EXPECT_EQ(store->texture_cache.size(), 4u);
+    store->trim_texture_cache(400);
+    // 300 MiB: the oldest texture goes, the absent entry weighs nothing and stays.
+    EXPECT_EQ(store->texture_cache.size(), 3u);
+    EXPECT_FALSE(store->texture_cache.contains("IMG0001"));
+    EXPECT_TRUE(store->texture_cache.contains("ABSENT"));
+    EXPECT_EQ(store->texture_bytes, uint64_t(200u << 20));
+}
+
+TEST_F(AssetStoreTest, HighDefinitionTexturesHaveTheirOwnKey) {
+    SampleGame game(2);
+    auto store = game.open_ok();
+    auto renderer = testing::headless_renderer(64, 64);
+    const auto hd = store->hd_texture(*renderer, "IMG0001");
+    ASSERT_TRUE(hd);
+    EXPECT_EQ(hd->size, (std::array<float, 2>{48, 48}));
+    const auto plain = store->texture(*renderer, "IMG0001", {});
+    ASSERT_TRUE(plain);
+    EXPECT_NE(plain, hd);
+    EXPECT_TRUE(store->texture_cache.contains("HD IMG0001"));
+    EXPECT_EQ(store->hd_texture(*renderer, "IMG0001"), hd);
+}
+
+}  // namespace
+}  // namespace ostrel::assets::test
