@@ -22,7 +22,10 @@ build: deps
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev -j $(JOBS)
 
-demo: build
+# The demo needs only the library, the host and the sample-game writer.
+demo: deps
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev -j $(JOBS) --target qvostrel qvostrel-host ostrel-mkgame
 	./build/dev/bin/ostrel-mkgame out/games
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/japanese --save out/demo-save --frames 120 --out $(DEMO_OUT)
