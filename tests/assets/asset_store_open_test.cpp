@@ -107,7 +107,9 @@ TEST_F(AssetStoreTest, OpenFailsOnBadContent) {
         write_file(game.path(c.file), c.bytes);
         const auto store = game.open();
         ASSERT_FALSE(store);
-        if (*c.error) EXPECT_EQ(store.error().chain(), c.error);
+        if (*c.error) {
+            EXPECT_EQ(store.error().chain(), c.error);
+        }
         // The readers' own errors come without a context of the store.
         EXPECT_EQ(store.error().chain().find("reading "), std::string::npos);
     }
