@@ -9,6 +9,7 @@
 #include "sample_game_helpers.hpp"
 #include "testing/archive_writer.hpp"
 #include "testing/exe_bundle_writer.hpp"
+#include "testing/scene_table_writer.hpp"
 #include "testing/sound_archive_writer.hpp"
 
 namespace ostrel::assets::test {
@@ -202,6 +203,35 @@ TEST_F(AssetStoreTest, MissingListings) {
     store->sound_cache["a"] = nullptr;
     store->sound_cache["c"] = std::make_shared<const audio::DecodedSound>();
     EXPECT_EQ(store->missing_sound_names(1), std::vector<std::string>{"a"});
+}
+
+}  // namespace
+}  // namespace ostrel::assets::test
+
+namespace ostrel::assets::test {
+namespace {
+
+// The scene scripts are unscrambled with the key the variant's title tables name.
+TEST_F(AssetStoreTest, SceneScriptsUseTheTitleTablesKey) {
+    SampleGame game(0);
+    const auto plain = AssetStore::open(game.dir.path(), std::nullopt, game.bundle, -1);
+    ASSERT_TRUE(plain) << plain.error().chain();
+    const std::vector<uint8_t> script0 = (*plain)->scene_table.scenes.at(0);
+
+    testing::AllscrOptions options;
+    options.xor_key = 0x5A;
+    std::vector<std::string> scripts;
+    for (const auto& s : (*plain)->scene_table.scenes) scripts.emplace_back(s.begin(), s.end());
+    testing::write_file(game.path("allscr.mrg"), testing::write_allscr(game.facts.scene_names, scripts, options));
+    testing::write_file(game.path("title_tables_japanese.json"),
+                        std::string(R"({"schema_version": 1, "settings": {"scene_script_xor_key": 90}})"));
+
+    set_resource_search_path({game.dir.path()});
+    const auto keyed = game.open();
+    set_resource_search_path({});
+    ASSERT_TRUE(keyed) << keyed.error().chain();
+    EXPECT_EQ((*keyed)->scene_table.scenes.at(0), script0);
+    EXPECT_EQ((*keyed)->scene_table.names, game.facts.scene_names);
 }
 
 }  // namespace

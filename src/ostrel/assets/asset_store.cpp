@@ -8,6 +8,7 @@
 #include "assets/loader_pool.hpp"
 #include "assets/sounds.hpp"
 #include "base/bytes.hpp"
+#include "game/title_tables.hpp"
 #include "linebreak/text_globals.hpp"
 
 namespace ostrel::assets {
@@ -87,7 +88,9 @@ Result<std::unique_ptr<AssetStore>> AssetStore::open(const std::filesystem::path
     const auto allscr_path = TRY(resolve_data_path(data_dir, override_dir, "allscr.mrg"));
     {
         const auto bytes = TRY(read_whole_file(allscr_path).context("reading allscr.mrg"));
-        store->scene_table = TRY(format::read_allscr(bytes));
+        // The scene scripts' unscrambling key is a title setting (title tables).
+        const TitleTables tables = TRY(load_title_tables_for_variant(variant));
+        store->scene_table = TRY(format::read_allscr(bytes, tables.settings.scene_script_xor_key));
     }
     const auto text_path = TRY(resolve_data_path(data_dir, override_dir, "script_text.mrg"));
     store->script_text_bytes = TRY(read_whole_file(text_path).context("reading script_text.mrg"));
