@@ -13,6 +13,7 @@
 #include "format/jpeg.hpp"
 #include "par/stripes.hpp"
 #include "testing/bntx_writer.hpp"
+#include "testing/jpeg_encoder.hpp"
 
 namespace {
 
@@ -123,30 +124,7 @@ const std::vector<uint8_t>& jpeg_1080p() {
                 for (int c = 0; c < 3; ++c)
                     px[(size_t(y) * w + x) * 3 + c] = uint8_t((x * (c + 1) / 9 + y / 5 + (x / 60 + y / 40) % 3 * 40 +
                                                                int(rng() % 9)) & 255);
-        jpeg_compress_struct cinfo;
-        jpeg_error_mgr err;
-        cinfo.err = jpeg_std_error(&err);
-        jpeg_create_compress(&cinfo);
-        unsigned char* out = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&cinfo, &out, &size);
-        cinfo.image_width = w;
-        cinfo.image_height = h;
-        cinfo.input_components = 3;
-        cinfo.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&cinfo);
-        jpeg_set_quality(&cinfo, 90, TRUE);
-        for (int i = 0; i < 3; ++i) cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
-        jpeg_start_compress(&cinfo, TRUE);
-        while (cinfo.next_scanline < cinfo.image_height) {
-            JSAMPROW row = px.data() + size_t(cinfo.next_scanline) * w * 3;
-            jpeg_write_scanlines(&cinfo, &row, 1);
-        }
-        jpeg_finish_compress(&cinfo);
-        jpeg_destroy_compress(&cinfo);
-        std::vector<uint8_t> f(out, out + size);
-        std::free(out);
-        return f;
+        return testing::encode_baseline_jpeg(w, h, px);
     }();
     return file;
 }

@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <system_error>
 
-#include <jpeglib.h>
 #include <png.h>
 
 #include "testing/archive_writer.hpp"
@@ -15,6 +14,7 @@
 #include "testing/bntx_writer.hpp"
 #include "testing/exe_bundle_writer.hpp"
 #include "testing/fixtures.hpp"
+#include "testing/jpeg_encoder.hpp"
 #include "testing/opus_container_writer.hpp"
 #include "testing/scene_script_writer.hpp"
 #include "testing/scene_table_writer.hpp"
@@ -81,37 +81,11 @@ Bytes encode_png(uint32_t w, uint32_t h, const Bytes& rgba) {
     return out;
 }
 
-// A baseline JPEG with all components sampled 1 x 1, which our own decoder reads.
+// A baseline JPEG of an RGBA picture (alpha dropped).
 Bytes encode_jpeg(uint32_t w, uint32_t h, const Bytes& rgba) {
     Bytes rgb(size_t(w) * h * 3);
     for (size_t i = 0; i < size_t(w) * h; ++i) std::memcpy(&rgb[i * 3], &rgba[i * 4], 3);
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = w;
-    cinfo.image_height = h;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    for (int c = 0; c < cinfo.num_components; ++c) {
-        cinfo.comp_info[c].h_samp_factor = 1;
-        cinfo.comp_info[c].v_samp_factor = 1;
-    }
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = rgb.data() + size_t(cinfo.next_scanline) * w * 3;
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    Bytes out(buffer, buffer + size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return out;
+    return encode_baseline_jpeg(w, h, rgb);
 }
 
 }  // namespace
