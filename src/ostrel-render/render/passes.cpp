@@ -35,18 +35,13 @@ gpu::Buffer Renderer::fullscreen_buffer(std::string_view label, std::span<const 
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(vertices.data()), vertices.size_bytes()));
 }
 
-void Renderer::transition_pass(FrameEncoder& encoder, const RenderTarget& dst, const GpuTexture& from,
-                               const GpuTexture& to, const GpuTexture* rule, float progress, float vague) {
-    OSTREL_CHECK(dst.texture, "transition into a render target without a texture");
-    pipeline_for(ShaderKind::Transition, BlendMode::Opaque, kTargetFormat);
-    float flags = static_cast<float>(8u * trunc_sat<uint32_t>(std::fmax(1.0f, std::fmin(vague, 255.0f))));
-    TransUniform u;
-    u.params = {progress, flags, rule ? 1.0f : 0.0f, 0.0f};
-    gpu::BindGroup group = effect_bind_group(from.texture, to.texture, (rule ? *rule : *white_).texture, u);
-    std::array<Vertex, 6> q = quad(-1, 1, 1, -1);
-    gpu::Buffer vb = fullscreen_buffer("fullscreen", q);
-    gpu::RenderPassEncoder pass = encoder.encoder_.begin_render_pass("transition", dst.texture->texture, std::nullopt);
-    pass.set_pipeline(pipeline({ShaderKind::Transition, BlendMode::Opaque, kTargetFormat}));
+void Renderer::draw_quad_pass(gpu::CommandEncoder& encoder, std::string label, const gpu::Texture& target,
+                              std::optional<gpu::ColorF> clear, ShaderKind kind, gpu::TextureFormat format,
+                              const gpu::BindGroup& group, std::span<const Vertex, 6> quad) {
+    pipeline_for(kind, BlendMode::Opaque, format);
+    gpu::Buffer vb = fullscreen_buffer(label, quad);
+    gpu::RenderPassEncoder pass = encoder.begin_render_pass(std::move(label), target, clear);
+    pass.set_pipeline(pipeline({kind, BlendMode::Opaque, format}));
     pass.set_bind_group(0, group);
     pass.set_bind_group(1, soft_lut_group_);
     pass.set_vertex_buffer(vb);
@@ -54,31 +49,33 @@ void Renderer::transition_pass(FrameEncoder& encoder, const RenderTarget& dst, c
     pass.end();
 }
 
+void Renderer::transition_pass(FrameEncoder& encoder, const RenderTarget& dst, const GpuTexture& from,
+                               const GpuTexture& to, const GpuTexture* rule, float progress, float vague) {
+    OSTREL_CHECK(dst.texture, "transition into a render target without a texture");
+    float flags = static_cast<float>(8u * trunc_sat<uint32_t>(std::fmax(1.0f, std::fmin(vague, 255.0f))));
+    TransUniform u;
+    u.params = {progress, flags, rule ? 1.0f : 0.0f, 0.0f};
+    gpu::BindGroup group = effect_bind_group(from.texture, to.texture, (rule ? *rule : *white_).texture, u);
+    draw_quad_pass(encoder.encoder_, "transition", dst.texture->texture, std::nullopt, ShaderKind::Transition,
+                   kTargetFormat, group, quad(-1, 1, 1, -1));
+}
+
 void Renderer::blur_pass(FrameEncoder& encoder, const GpuTexture& src, const RenderTarget& dst, float step_x,
                          float step_y, float sigma, int8_t mode) {
     OSTREL_CHECK(dst.texture, "blur into a render target without a texture");
-    pipeline_for(ShaderKind::Blur, BlendMode::Opaque, kTargetFormat);
     float k = static_cast<float>(dst.texture->width) / dst.logical_width;
     TransUniform u;
     u.params = {step_x * k, step_y * k, sigma, std::ceil(3.0f * sigma)};
     u.params2 = {static_cast<float>(mode), 0, 0, 0};
     gpu::BindGroup group = effect_bind_group(src.texture, white_->texture, white_->texture, u);
-    std::array<Vertex, 6> q = quad(-1, 1, 1, -1);
-    gpu::Buffer vb = fullscreen_buffer("fullscreen", q);
-    gpu::RenderPassEncoder pass = encoder.encoder_.begin_render_pass("blur", dst.texture->texture, std::nullopt);
-    pass.set_pipeline(pipeline({ShaderKind::Blur, BlendMode::Opaque, kTargetFormat}));
-    pass.set_bind_group(0, group);
-    pass.set_bind_group(1, soft_lut_group_);
-    pass.set_vertex_buffer(vb);
-    pass.draw(6, 1, 0);
-    pass.end();
+    draw_quad_pass(encoder.encoder_, "blur", dst.texture->texture, std::nullopt, ShaderKind::Blur, kTargetFormat,
+                   group, quad(-1, 1, 1, -1));
 }
 
 void Renderer::present(FrameEncoder&& encoder, const RenderTarget& canvas) {
     OSTREL_CHECK(canvas.texture, "present of a canvas without a texture");
     FrameEncoder frame = std::move(encoder);
     gpu::TextureFormat fmt = output_format();
-    pipeline_for(ShaderKind::Present, BlendMode::Opaque, fmt);
     OffscreenTarget& off = *offscreen_;
 
     // Fit the 16:9 canvas into the offscreen image, centred.
@@ -88,19 +85,10 @@ void Renderer::present(FrameEncoder&& encoder, const RenderTarget& canvas) {
     float x1 = x0 + 1920.0f * s, y1 = y0 + 1080.0f * s;
     std::array<Vertex, 6> q = quad(2.0f * x0 / W - 1.0f, 1.0f - 2.0f * y0 / H, 2.0f * x1 / W - 1.0f,
                                    1.0f - 2.0f * y1 / H);
-    gpu::Buffer vb = fullscreen_buffer("present", q);
     gpu::BindGroup group = present_nearest ? sprite_group(canvas.texture->texture, nearest_sampler_)
                                            : canvas.texture->bind_group;
-    {
-        gpu::RenderPassEncoder pass =
-            frame.encoder_.begin_render_pass("present-offscreen", off.texture, gpu::ColorF{0, 0, 0, 1});
-        pass.set_pipeline(pipeline({ShaderKind::Present, BlendMode::Opaque, fmt}));
-        pass.set_bind_group(0, group);
-        pass.set_bind_group(1, soft_lut_group_);
-        pass.set_vertex_buffer(vb);
-        pass.draw(6, 1, 0);
-        pass.end();
-    }
+    draw_quad_pass(frame.encoder_, "present-offscreen", off.texture, gpu::ColorF{0, 0, 0, 1}, ShaderKind::Present,
+                   fmt, group, q);
     frame.encoder_.copy_texture_to_buffer(off.texture, off.readback, 0, off.padded_row, off.height, off.width,
                                           off.height);
     device_->queue().submit(frame.encoder_.finish());

@@ -117,6 +117,11 @@ private:
     SharedTexture alter_upload(uint32_t width, uint32_t height, TexturePixels pixels, bool srgb,
                                std::optional<Crop> crop, float scale, std::string_view label, bool copy);
     gpu::Buffer fullscreen_buffer(std::string_view label, std::span<const Vertex> vertices);
+    // One pass that draws the six vertices of `quad` into `target` with an opaque
+    // pipeline of `kind` (made on first use).
+    void draw_quad_pass(gpu::CommandEncoder& encoder, std::string label, const gpu::Texture& target,
+                        std::optional<gpu::ColorF> clear, ShaderKind kind, gpu::TextureFormat format,
+                        const gpu::BindGroup& group, std::span<const Vertex, 6> quad);
     gpu::RenderPipeline build_pipeline(std::string_view fragment, ShaderKind kind, gpu::TextureFormat format,
                                        std::optional<gpu::BlendState> blend);
 
