@@ -6,7 +6,7 @@
 #include "assets/asset_store.hpp"
 #include "assets/images.hpp"
 #include "format/exe_bundle.hpp"
-#include "game/engine_globals.hpp"
+#include "globals/engine_globals.hpp"
 #include "render/renderer.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/gpu_model.hpp"

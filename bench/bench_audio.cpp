@@ -8,9 +8,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "codec.hpp"
-#include "engine.hpp"
-#include "host_pull.hpp"
+#include "audio/codec.hpp"
+#include "audio/engine.hpp"
+#include "audio/host_pull.hpp"
 #include "testing/opus_container_writer.hpp"
 
 namespace {

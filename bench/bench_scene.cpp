@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "game/engine_globals.hpp"
+#include "globals/engine_globals.hpp"
 #include "grade/grade.hpp"
 #include "motion/motion_tables.hpp"
 #include "par/stripes.hpp"

@@ -10,7 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "host_pull.hpp"
+#include "audio/host_pull.hpp"
 #include "qvostrel/qvostrel.h"
 #include "testing/fixtures.hpp"
 

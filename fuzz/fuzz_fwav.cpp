@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <span>
 
-#include "bfsar.hpp"
+#include "audio/bfsar.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ostrel::audio::fwav_decode(std::span<const uint8_t>(data, size));

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "codec.hpp"
+#include "audio/codec.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace ostrel::audio;

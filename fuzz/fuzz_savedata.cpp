@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "game/engine_globals.hpp"
+#include "globals/engine_globals.hpp"
 #include "savedata/layout.hpp"
 #include "savedata/settings.hpp"
 #include "savedata/slots.hpp"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "game/engine_globals.hpp"
+#include "globals/engine_globals.hpp"
 #include "motion/motion_tables.hpp"
 #include "stage/layer_table.hpp"
 

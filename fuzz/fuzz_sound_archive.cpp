@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "bfsar.hpp"
+#include "audio/bfsar.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace ostrel::audio;

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "game/engine_globals.hpp"
+#include "globals/engine_globals.hpp"
 #include "savedata/layout.hpp"
 #include "testing/fixtures.hpp"
 

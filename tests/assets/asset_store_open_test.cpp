@@ -4,7 +4,7 @@
 
 #include "assets/asset_store.hpp"
 #include "assets/sounds.hpp"
-#include "decoded_sound.hpp"
+#include "audio/decoded_sound.hpp"
 #include "linebreak/text_globals.hpp"
 #include "sample_game_helpers.hpp"
 #include "testing/archive_writer.hpp"

@@ -9,7 +9,7 @@
 
 #include "assets/asset_store.hpp"
 #include "format/exe_bundle.hpp"
-#include "game/engine_globals.hpp"
+#include "globals/engine_globals.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/sample_game.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "assets/sounds.hpp"
 #include "base/log.hpp"
-#include "decoded_sound.hpp"
+#include "audio/decoded_sound.hpp"
 #include "itype/tt.hpp"
 #include "render/renderer.hpp"
 #include "sample_game_helpers.hpp"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "base/log.hpp"
-#include "game/engine_globals.hpp"
-#include "game/exe_tables_loader.hpp"
-#include "game/title_tables.hpp"
+#include "globals/engine_globals.hpp"
+#include "assets/title_resources.hpp"
+#include "assets/title_tables.hpp"
 #include "testing/exe_bundle_writer.hpp"
 #include "testing/fixtures.hpp"
 

@@ -1,4 +1,4 @@
-#include "bfsar.hpp"
+#include "audio/bfsar.hpp"
 
 #include <gtest/gtest.h>
 

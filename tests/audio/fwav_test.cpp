@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "audio_test_util.hpp"
-#include "bfsar.hpp"
+#include "audio/bfsar.hpp"
 #include "testing/sound_archive_writer.hpp"
 
 namespace ostrel::audio {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host_pull.hpp"
+#include "audio/host_pull.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "audio_test_util.hpp"
-#include "engine.hpp"
+#include "audio/engine.hpp"
 
 namespace ostrel::audio {
 namespace {

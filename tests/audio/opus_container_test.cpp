@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "audio_test_util.hpp"
-#include "codec.hpp"
+#include "audio/codec.hpp"
 #include "testing/opus_container_writer.hpp"
 
 namespace ostrel::audio {

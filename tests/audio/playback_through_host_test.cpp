@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "audio_test_util.hpp"
-#include "bfsar.hpp"
-#include "codec.hpp"
-#include "host_pull.hpp"
+#include "audio/bfsar.hpp"
+#include "audio/codec.hpp"
+#include "audio/host_pull.hpp"
 #include "sound/sound_system.hpp"
 #include "testing/opus_container_writer.hpp"
 #include "testing/sound_archive_writer.hpp"

@@ -7,7 +7,7 @@
 
 #include "audio_test_util.hpp"
 #include "base/log.hpp"
-#include "codec.hpp"
+#include "audio/codec.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/opus_container_writer.hpp"
 

@@ -1,9 +1,9 @@
-#include "voice_ids.hpp"
+#include "sound/voice_ids.hpp"
 
 #include <gtest/gtest.h>
 
 #include "base/log.hpp"
-#include "game/engine_globals.hpp"
+#include "globals/engine_globals.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/savedata_fixtures.hpp"
 

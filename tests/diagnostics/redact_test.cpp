@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "diagnostics/redact.hpp"
+#include "qvostrel/diagnostics/redact.hpp"
 
 namespace {
 

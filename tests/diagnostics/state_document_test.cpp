@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "diagnostics/state_document.hpp"
+#include "qvostrel/diagnostics/state_document.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "diagnostics/text_layout.hpp"
+#include "qvostrel/diagnostics/text_layout.hpp"
 
 namespace {
 

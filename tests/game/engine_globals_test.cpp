@@ -1,4 +1,4 @@
-#include "game/engine_globals.hpp"
+#include "globals/engine_globals.hpp"
 
 #include <gtest/gtest.h>
 

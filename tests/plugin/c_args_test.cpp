@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "c_args.hpp"
-#include "last_error.hpp"
+#include "qvostrel/c_args.hpp"
+#include "qvostrel/last_error.hpp"
 #include "qvostrel/qvostrel.h"
 
 namespace qvostrel {

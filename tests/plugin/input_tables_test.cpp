@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "input.hpp"
+#include "qvostrel/input.hpp"
 
 namespace {
 

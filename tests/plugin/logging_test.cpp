@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/log.hpp"
-#include "logging.hpp"
+#include "qvostrel/logging.hpp"
 #include "qvostrel/qvostrel.h"
 
 namespace {

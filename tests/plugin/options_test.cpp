@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "options.hpp"
+#include "qvostrel/options.hpp"
 #include "testing/fixtures.hpp"
 
 namespace {

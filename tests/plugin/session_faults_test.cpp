@@ -15,10 +15,10 @@
 #include <nlohmann/json.hpp>
 
 #include "base/log.hpp"
-#include "host_pull.hpp"
+#include "audio/host_pull.hpp"
 #include "qvostrel/qvostrel.h"
 #include "testing/fixtures.hpp"
-#include "worker.hpp"
+#include "qvostrel/worker.hpp"
 
 namespace {
 

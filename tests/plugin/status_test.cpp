@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "frame_stats.hpp"
-#include "session.hpp"
-#include "status.hpp"
+#include "qvostrel/frame_stats.hpp"
+#include "qvostrel/session.hpp"
+#include "qvostrel/status.hpp"
 #include "testing/fixtures.hpp"
-#include "worker.hpp"
+#include "qvostrel/worker.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <bit>
 #include <random>
 
-#include "game/engine_globals.hpp"
+#include "globals/engine_globals.hpp"
 #include "par/stripes.hpp"
 
 namespace ostrel::grade {

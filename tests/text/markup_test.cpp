@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/engine_globals.hpp"
+#include "globals/engine_globals.hpp"
 #include "text/markup.hpp"
 
 namespace ostrel::text {

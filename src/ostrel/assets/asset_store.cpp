@@ -8,7 +8,7 @@
 #include "assets/loader_pool.hpp"
 #include "assets/sounds.hpp"
 #include "base/bytes.hpp"
-#include "game/title_tables.hpp"
+#include "assets/title_tables.hpp"
 #include "linebreak/text_globals.hpp"
 
 namespace ostrel::assets {

@@ -22,7 +22,7 @@
 #include "format/exe_bundle.hpp"
 #include "format/scene_table.hpp"
 #include "format/script_text.hpp"
-#include "game/engine_globals.hpp"
+#include "globals/engine_globals.hpp"
 #include "vm/scene_script.hpp"
 
 namespace ostrel::render {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/error.hpp"
-#include "game/engine_globals.hpp"
+#include "globals/engine_globals.hpp"
 
 namespace ostrel::assets {
 

@@ -4,8 +4,8 @@
 
 #include "assets/files.hpp"
 #include "base/log.hpp"
-#include "bfsar.hpp"
-#include "codec.hpp"
+#include "audio/bfsar.hpp"
+#include "audio/codec.hpp"
 
 namespace ostrel::assets {
 

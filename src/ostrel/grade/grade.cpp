@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/numeric.hpp"
-#include "game/engine_globals.hpp"
+#include "globals/engine_globals.hpp"
 #include "par/stripes.hpp"
 
 namespace ostrel::grade {

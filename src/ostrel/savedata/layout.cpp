@@ -1,7 +1,7 @@
 #include "savedata/layout.hpp"
 
 #include "base/bytes.hpp"
-#include "game/engine_globals.hpp"
+#include "globals/engine_globals.hpp"
 
 namespace ostrel::savedata {
 

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "base/log.hpp"
-#include "game/engine_globals.hpp"
+#include "globals/engine_globals.hpp"
 #include "savedata/layout.hpp"
 #include "savedata/settings.hpp"
 

@@ -7,7 +7,7 @@
 
 #include "base/bytes.hpp"
 #include "base/numeric.hpp"
-#include "game/engine_globals.hpp"
+#include "globals/engine_globals.hpp"
 #include "savedata/layout.hpp"
 
 namespace ostrel::savedata {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "base/log.hpp"
-#include "codec.hpp"
+#include "audio/codec.hpp"
 #include "sound/sound_system.hpp"
 
 namespace ostrel::sound {

@@ -17,8 +17,8 @@
 
 #include "base/channel.hpp"
 #include "base/error.hpp"
-#include "bfsar.hpp"
-#include "engine.hpp"
+#include "audio/bfsar.hpp"
+#include "audio/engine.hpp"
 
 namespace ostrel::sound {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/numeric.hpp"
-#include "game/engine_globals.hpp"
+#include "globals/engine_globals.hpp"
 
 namespace ostrel::stage {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "assets/files.hpp"
 #include "base/log.hpp"
-#include "game/exe_tables_loader.hpp"
+#include "assets/title_resources.hpp"
 #include "grade/grade.hpp"
 #include "motion/motion_tables.hpp"
 

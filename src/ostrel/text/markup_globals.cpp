@@ -1,7 +1,7 @@
 // The markup context of the running engine: the title flags and the text language.
 // Kept apart from the parser so the parser links without the engine-wide settings.
 
-#include "game/engine_globals.hpp"
+#include "globals/engine_globals.hpp"
 #include "linebreak/text_globals.hpp"
 #include "text/markup.hpp"
 

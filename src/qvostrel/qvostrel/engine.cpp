@@ -1,0 +1,148 @@
+#include "qvostrel/engine.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "base/numeric.hpp"
+#include "globals/engine_globals.hpp"
+
+namespace qvostrel {
+namespace {
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+int32_t clamp_stick(int32_t v) { return std::clamp(v, -128, 128); }
+
+}  // namespace
+
+EngineObservation observe_engine(const EngineInstance& instance) {
+    // No game and no screens are attached yet: nothing is on screen, the scene table
+    // is empty and no message is shown. The text language is the engine-wide one.
+    EngineObservation o;
+    o.language = ostrel::current_language();
+    (void)instance;
+    return o;
+}
+
+std::vector<RecentCommand> recent_command_log(const EngineInstance&, size_t) { return {}; }
+
+std::pair<uint32_t, uint32_t> offscreen_size(float render_scale) {
+    const float s = std::fmin(std::fmax(render_scale, 0.5f), 2.0f);
+    const auto side = [&](float full) {
+        return std::max<uint32_t>(1, ostrel::round_sat<uint32_t>(static_cast<double>(s) * full));
+    };
+    return {side(1920.0f), side(1080.0f)};
+}
+
+ostrel::Result<void> engine_frame(EngineInstance& instance, std::vector<uint8_t>& frame, float dt_ms) {
+    const auto start = std::chrono::steady_clock::now();
+    poll_pad_sticks(instance, dt_ms / 1000.0f * 60.0f);
+    const EngineObservation before = observe_engine(instance);
+    if (instance.hold_skip) {
+        if (before.on_game_screen)
+            set_game_skip(instance, !game_skip_stopped(instance), game_skip_stopped(instance));
+        else
+            set_game_skip(instance, false, false);
+    }
+    if (auto fatal = observe_engine(instance).fatal_error) {
+        instance.running = false;
+        return ostrel::fail("{}", *fatal);
+    }
+    instance.frames_ticked += 1;
+    instance.update_ms = ms_since(start);
+    return engine_render_frame(instance, frame);
+}
+
+ostrel::Result<void> engine_render_frame(EngineInstance& instance, std::vector<uint8_t>& frame) {
+    const auto start = std::chrono::steady_clock::now();
+    publish_text_layout(instance);
+    if (auto fatal = observe_engine(instance).fatal_error) {
+        instance.running = false;
+        return ostrel::fail("{}", *fatal);
+    }
+    instance.compose_ms = ms_since(start);
+    const auto readback_start = std::chrono::steady_clock::now();
+    // Without a renderer there is no picture to read back: the counters stay, and the
+    // frame buffer keeps whatever it held.
+    (void)frame;
+    instance.readback_ms = ms_since(readback_start);
+    return {};
+}
+
+void poll_pad_sticks(EngineInstance& instance, float frames) {
+    (void)frames;
+    const auto& d = instance.direction_latches;
+    const int32_t lx = 0, ly = 0;  // no host gamepad is merged yet
+    instance.left_stick = {clamp_stick(lx + (int32_t{d[3]} - int32_t{d[2]}) * 128),
+                           clamp_stick(ly + (int32_t{d[0]} - int32_t{d[1]}) * 128)};
+    instance.right_stick_y =
+        clamp_stick(0 + (int32_t{instance.scroll_latches[0]} - int32_t{instance.scroll_latches[1]}) * 128);
+}
+
+void release_latched_inputs(EngineInstance& instance) {
+    if (instance.touch_latched) {
+        instance.touch_latched = false;
+        ui_on_touch_up(instance);
+    }
+    if (instance.secondary_latched) {
+        instance.secondary_latched = false;
+        ui_on_pad_button(instance, 5, false, false);
+    }
+    for (uint32_t b = 0; b < instance.button_latches.size(); ++b) {
+        if (instance.button_latches[b]) {
+            instance.button_latches[b] = false;
+            ui_on_pad_button(instance, b, false, false);
+        }
+    }
+    if (instance.scroll_latches[0]) {
+        instance.scroll_latches[0] = false;
+        ui_on_pad_button(instance, 0, false, false);
+    }
+    if (instance.scroll_latches[1]) {
+        instance.scroll_latches[1] = false;
+        ui_on_pad_button(instance, 1, false, false);
+    }
+    instance.direction_latches = {};
+    if (instance.hold_skip) {
+        instance.hold_skip = false;
+        set_game_skip(instance, false, false);
+    }
+    instance.left_stick = {0, 0};
+    instance.right_stick_y = 0;
+}
+
+void press_release_button(EngineInstance& instance, uint32_t button) {
+    ui_on_pad_button(instance, button, true, false);
+    ui_on_pad_button(instance, button, false, false);
+}
+
+// The screens and the game attach here when they exist; until then input reaches no
+// screen.
+void ui_on_pointer_moved(EngineInstance&, float, float) {}
+void ui_on_touch_down(EngineInstance&) {}
+void ui_on_touch_up(EngineInstance&) {}
+void ui_on_pad_button(EngineInstance&, uint32_t, bool, bool) {}
+void ui_on_scroll(EngineInstance&, bool, float, float) {}
+void set_game_skip(EngineInstance&, bool, bool) {}
+bool game_skip_stopped(const EngineInstance&) { return false; }
+void set_game_skip_movies(EngineInstance&, bool) {}
+void persist_savedata(EngineInstance&) {}
+void ui_host_request(EngineInstance&, int32_t, int32_t) {}
+// Without a game there is no message point to save at.
+bool ui_host_save_slot(EngineInstance&, int32_t) { return false; }
+void drop_unused_textures(EngineInstance&) {}
+void publish_text_layout(EngineInstance&) {}
+void gamepad_set_button(EngineInstance&, int32_t, int32_t, bool) {}
+void gamepad_set_axis(EngineInstance&, int32_t, int32_t, float) {}
+void gamepad_remove_device(EngineInstance&, int32_t) {}
+void ui_set_language(EngineInstance&, int32_t) {}
+
+void renderer_set_display(EngineInstance& instance, bool display_flag, float render_scale) {
+    instance.display_flag = display_flag;
+    instance.render_scale = render_scale;
+}
+
+}  // namespace qvostrel

@@ -1,0 +1,686 @@
+#include "qvostrel/worker.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "base/log.hpp"
+#include "base/numeric.hpp"
+#include "qvostrel/diagnostics/redact.hpp"
+#include "qvostrel/diagnostics/state_document.hpp"
+#include "globals/engine_globals.hpp"
+#include "audio/host_pull.hpp"
+
+namespace qvostrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::atomic<WorkerRequestHook> g_request_hook{nullptr};
+
+constexpr float kDefaultFrameMs = 16.666666f;
+
+void run_hook(size_t kind) {
+    if (WorkerRequestHook hook = g_request_hook.load()) hook(kind);
+}
+
+// Runs `body` inside a failure guard; a failure becomes the text of `describe_panic_payload`.
+template <typename F>
+std::optional<std::string> guarded(F&& body) {
+    try {
+        body();
+        return std::nullopt;
+    } catch (...) {
+        return describe_panic_payload(std::current_exception());
+    }
+}
+
+template <typename T, typename V>
+void send_reply(ostrel::ReplySender<T>& reply, V&& value) {
+    // A caller that stopped waiting is not an error: the reply is dropped.
+    (void)reply.send(T(std::forward<V>(value)));
+}
+
+// The save file: an entry of the save folder named "savedata000" in any letter case,
+// else that name in the folder.
+fs::path save_file_path(const fs::path& save_root) {
+    std::error_code ec;
+    const fs::path exact = save_root / "savedata000";
+    if (fs::exists(exact, ec)) return exact;
+    for (fs::directory_iterator it(save_root, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        for (char& c : name)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (name == "savedata000") return it->path();
+    }
+    return exact;
+}
+
+// The not-started snapshot: counters and the recent log, nothing of an engine.
+StatusSnapshot minimal_snapshot(WorkerContext& context) {
+    StatusSnapshot s;
+    std::memset(&s.status, 0, sizeof s.status);
+    fill_fixed_text(s.status.recent_log, log_ring_recent_text(*context.log_ring, 4000));
+    s.status.audio_frames = context.audio_frames->load();
+    s.status.warnings = context.log_ring->warnings.load();
+    s.status.errors = context.log_ring->errors.load();
+    s.stats.sample_rate = context.config.sample_rate;
+    s.stats.warnings = s.status.warnings;
+    s.stats.errors = s.status.errors;
+    return s;
+}
+
+// Pad buttons the worker knows: 0..19 go to the screens, 20/21 scroll, 22 holds skip.
+ostrel::Result<void> handle_pad(EngineInstance& e, uint32_t button, bool pressed) {
+    if (button <= 19) {
+        e.button_latches[button] = pressed;
+        if (button >= 14 && button <= 17) {
+            e.direction_latches[button - 14] = pressed;
+            poll_pad_sticks(e, 0.0f);
+        }
+        ui_on_pad_button(e, button, pressed, false);
+    } else if (button == 20 || button == 21) {
+        e.scroll_latches[button - 20] = pressed;
+        poll_pad_sticks(e, 0.0f);
+        ui_on_pad_button(e, button == 20 ? 0 : 1, pressed, false);
+    } else if (button == 22) {
+        e.hold_skip = pressed;
+        if (pressed && observe_engine(e).on_game_screen)
+            set_game_skip(e, !game_skip_stopped(e), game_skip_stopped(e));
+        else
+            set_game_skip(e, false, false);
+    } else {
+        return ostrel::fail("unknown QvOstrel pad button {}", button);
+    }
+    return {};
+}
+
+void handle_pointer(EngineInstance& e, const req::Pointer& r) {
+    // NaN stays NaN through the clamp; the stored position takes it as 0.
+    const float x = std::isnan(r.x) ? r.x : std::clamp(r.x, 0.0f, 1920.0f);
+    const float y = std::isnan(r.y) ? r.y : std::clamp(r.y, 0.0f, 1080.0f);
+    e.pointer_x = ostrel::round_sat<int32_t>(x);
+    e.pointer_y = ostrel::round_sat<int32_t>(y);
+    switch (r.kind) {
+        case 0:
+            if (r.phase == 0) {
+                e.touch_latched = true;
+                ui_on_pointer_moved(e, x, y);
+                ui_on_touch_down(e);
+            } else if (r.phase == 1) {
+                ui_on_pointer_moved(e, x, y);
+            } else if (r.phase == 2 || r.phase == 3) {
+                ui_on_pointer_moved(e, x, y);
+                if (e.touch_latched) {
+                    e.touch_latched = false;
+                    ui_on_touch_up(e);
+                }
+            }
+            break;
+        case 1:
+            if (r.phase == 0) {
+                e.secondary_latched = true;
+                ui_on_pointer_moved(e, x, y);
+                ui_on_pad_button(e, 5, true, false);
+            } else if (r.phase == 1) {
+                ui_on_pointer_moved(e, x, y);
+            } else if ((r.phase == 2 || r.phase == 3) && e.secondary_latched) {
+                e.secondary_latched = false;
+                ui_on_pad_button(e, 5, false, false);
+            }
+            break;
+        case 2: ui_on_pointer_moved(e, x, y); break;
+        default: break;
+    }
+}
+
+void handle_wheel(EngineInstance& e, const req::Wheel& r) {
+    // NaN != 0 holds, so a NaN counts as not zero.
+    if (!r.precise) {
+        if (r.dx != 0.0f) ui_on_scroll(e, false, r.dx, r.dx);
+        return;
+    }
+    const float a = r.dx == 0.0f ? r.dy / 40.0f : r.dx;
+    const float b = r.dy / 338.99948f;
+    if (a != 0.0f || b != 0.0f) ui_on_scroll(e, true, a, b);
+}
+
+ostrel::Result<void> handle_command(EngineInstance& e, int32_t command, int32_t value) {
+    if (command < 0 || command > 13) return ostrel::fail("unknown QvOstrel command {}", command);
+    const EngineObservation view = observe_engine(e);
+    switch (command) {
+        case 0: press_release_button(e, 4); break;
+        case 1: press_release_button(e, 5); break;
+        case 2: press_release_button(e, 7); break;
+        case 3: press_release_button(e, 6); break;
+        case 4:
+            if (view.on_game_screen) {
+                const bool wanted = value < 0 ? !view.auto_mode : value != 0;
+                if (wanted != view.auto_mode) press_release_button(e, 8);
+            }
+            break;
+        case 5:
+            if (view.on_game_screen) {
+                const bool wanted = value < 0 ? !view.skip_mode : value != 0;
+                if (wanted != view.skip_mode) {
+                    if (wanted && view.window_hidden) ui_host_request(e, 10, 0);
+                    press_release_button(e, 9);
+                }
+            }
+            break;
+        case 6: e.hold_skip = value != 0; return handle_pad(e, 22, value != 0);
+        case 7:
+        case 8:
+        case 9:
+        case 10: ui_host_request(e, command, value); break;
+        case 11: drop_unused_textures(e); break;
+        case 12:
+            if (value < 0) return ostrel::fail("negative save slot index");
+            if (!ui_host_save_slot(e, value)) return ostrel::fail("game is not currently at a saveable message point");
+            break;
+        case 13:
+            if (value < 0) return ostrel::fail("negative load slot index");
+            ui_host_request(e, 13, value);
+            break;
+    }
+    return {};
+}
+
+class Worker {
+public:
+    explicit Worker(WorkerContext& c) : ctx(c) {}
+
+    // Returns false once the loop must end.
+    bool dispatch(WorkerRequest& request) {
+        const size_t kind = request.index();
+        return std::visit([&](auto& r) { return handle(r, kind); }, request);
+    }
+
+private:
+    WorkerContext& ctx;
+
+    // The engine-failure path of Start, Tick, DisplayOptions and Language.
+    void engine_failure(ostrel::ReplySender<FrameReply>& reply, std::vector<uint8_t>& frame, ostrel::Error error) {
+        std::vector<uint8_t>().swap(frame);
+        report_engine_fault(ctx, error.chain());
+        send_reply(reply, ostrel::fail(std::move(error)));
+    }
+
+    template <typename R, typename F>
+    void frame_request(R& r, size_t kind, const char* panic_template, F&& work) {
+        std::optional<ostrel::Result<void>> outcome;
+        std::optional<StatusSnapshot> snapshot;
+        if (auto panic = guarded([&] {
+                run_hook(kind);
+                outcome = work();
+                if (*outcome) snapshot = reply_status_snapshot(ctx);
+            })) {
+            const std::string message = fmt::format(fmt::runtime(panic_template), *panic);
+            std::vector<uint8_t>().swap(r.frame);
+            // A failure while reporting is contained like the original one.
+            (void)guarded([&] { report_engine_fault(ctx, message); });
+            send_reply(r.reply, ostrel::fail("{}", message));
+            return;
+        }
+        if (!*outcome) {
+            engine_failure(r.reply, r.frame, std::move(*outcome).error());
+            return;
+        }
+        const bool running = ctx.engine && ctx.engine->running;
+        send_reply(r.reply, FrameReplyBody{std::move(r.frame), std::move(*snapshot), running});
+    }
+
+    template <typename R, typename F>
+    void status_request(R& r, size_t kind, const char* panic_template, F&& work) {
+        std::optional<ostrel::Result<void>> outcome;
+        std::optional<StatusSnapshot> snapshot;
+        if (auto panic = guarded([&] {
+                run_hook(kind);
+                outcome = work();
+                if (*outcome) snapshot = reply_status_snapshot(ctx);
+            })) {
+            send_reply(r.reply, ostrel::fail("{}", fmt::format(fmt::runtime(panic_template), *panic)));
+            return;
+        }
+        if (!*outcome) {
+            send_reply(r.reply, ostrel::fail(std::move(*outcome).error()));
+            return;
+        }
+        send_reply(r.reply, std::move(*snapshot));
+    }
+
+    bool handle(req::Start& r, size_t kind) {
+        frame_request(r, kind, "Ostrel engine panic during startup: {}", [&] { return start_engine(ctx, r.frame); });
+        return true;
+    }
+
+    bool handle(req::Tick& r, size_t kind) {
+        frame_request(r, kind, "Ostrel engine panic during frame tick: {}", [&]() -> ostrel::Result<void> {
+            // A resume after a pause asks the renderer for the device's health; without
+            // a renderer there is no device to lose.
+            if (!r.paused) (void)ctx.resume_check->exchange(false);
+            if (!ctx.engine) return ostrel::fail("QvOstrel session has not been started");
+            EngineInstance& e = *ctx.engine;
+            if (r.paused || !e.running) return {};
+            return engine_frame(e, r.frame, tick_frame_ms(r.dt_seconds));
+        });
+        return true;
+    }
+
+    bool handle(req::DisplayOptions& r, size_t kind) {
+        frame_request(r, kind, "Ostrel engine panic updating display options: {}", [&]() -> ostrel::Result<void> {
+            ctx.config.render_scale = std::fmin(std::fmax(r.render_scale, 0.5f), 2.0f);
+            ctx.config.display_flag = r.display_flag;
+            if (!ctx.engine) return {};
+            renderer_set_display(*ctx.engine, r.display_flag, ctx.config.render_scale);
+            return engine_render_frame(*ctx.engine, r.frame);
+        });
+        return true;
+    }
+
+    bool handle(req::Language& r, size_t kind) {
+        frame_request(r, kind, "Ostrel engine panic switching language: {}", [&]() -> ostrel::Result<void> {
+            ctx.config.language = r.language;
+            if (r.language >= 0)
+                ostrel::set_language_override(static_cast<ostrel::Language>(r.language));
+            else
+                ostrel::clear_language_override();
+            if (!ctx.engine) return {};
+            ui_set_language(*ctx.engine, r.language);
+            return engine_render_frame(*ctx.engine, r.frame);
+        });
+        return true;
+    }
+
+    bool handle(req::SkipMovies& r, size_t kind) {
+        // Contained by the same guard as the others: a failure here must not end the worker.
+        status_request(r, kind, "Ostrel skip_movies panic: {}", [&]() -> ostrel::Result<void> {
+            ctx.config.skip_movies = r.skip;
+            if (ctx.engine) set_game_skip_movies(*ctx.engine, r.skip);
+            return {};
+        });
+        return true;
+    }
+
+    bool handle(req::Pointer& r, size_t kind) {
+        status_request(r, kind, "Ostrel pointer panic: {}", [&]() -> ostrel::Result<void> {
+            if (ctx.engine) handle_pointer(*ctx.engine, r);
+            return {};
+        });
+        return true;
+    }
+
+    bool handle(req::Wheel& r, size_t kind) {
+        status_request(r, kind, "Ostrel wheel panic: {}", [&]() -> ostrel::Result<void> {
+            if (ctx.engine) handle_wheel(*ctx.engine, r);
+            return {};
+        });
+        return true;
+    }
+
+    bool handle(req::Pad& r, size_t kind) {
+        status_request(r, kind, "Ostrel pad panic: {}", [&]() -> ostrel::Result<void> {
+            if (!ctx.engine) return {};
+            return handle_pad(*ctx.engine, r.button, r.pressed);
+        });
+        return true;
+    }
+
+    bool handle(req::ControllerButton& r, size_t kind) {
+        status_request(r, kind, "Ostrel controller button panic: {}", [&]() -> ostrel::Result<void> {
+            if (r.button < 0 || r.button > 19) return ostrel::fail("unsupported controller button {}", r.button);
+            if (!ctx.engine) return {};
+            gamepad_set_button(*ctx.engine, r.device_id, r.button, r.pressed);
+            poll_pad_sticks(*ctx.engine, 0.0f);
+            return {};
+        });
+        return true;
+    }
+
+    bool handle(req::ControllerAxis& r, size_t kind) {
+        status_request(r, kind, "Ostrel controller axis panic: {}", [&]() -> ostrel::Result<void> {
+            if (!ctx.engine) return {};
+            if (r.axis < 0 || r.axis > 3) return ostrel::fail("unsupported controller axis {}", r.axis);
+            gamepad_set_axis(*ctx.engine, r.device_id, r.axis, r.value);
+            poll_pad_sticks(*ctx.engine, 0.0f);
+            return {};
+        });
+        return true;
+    }
+
+    bool handle(req::ControllerReset& r, size_t kind) {
+        status_request(r, kind, "Ostrel controller reset panic: {}", [&]() -> ostrel::Result<void> {
+            if (!ctx.engine) return {};
+            gamepad_remove_device(*ctx.engine, r.device_id);
+            poll_pad_sticks(*ctx.engine, 0.0f);
+            return {};
+        });
+        return true;
+    }
+
+    bool handle(req::ResetInput& r, size_t kind) {
+        status_request(r, kind, "Ostrel reset_input panic: {}", [&]() -> ostrel::Result<void> {
+            if (ctx.engine) release_latched_inputs(*ctx.engine);
+            return {};
+        });
+        return true;
+    }
+
+    bool handle(req::Command& r, size_t kind) {
+        status_request(r, kind, "Ostrel command panic: {}", [&]() -> ostrel::Result<void> {
+            if (!ctx.engine) return {};
+            return handle_command(*ctx.engine, r.command, r.value);
+        });
+        return true;
+    }
+
+    bool handle(req::Flush& r, size_t kind) {
+        status_request(r, kind, "Ostrel flush panic: {}", [&]() -> ostrel::Result<void> {
+            if (ctx.engine) persist_savedata(*ctx.engine);
+            return {};
+        });
+        return true;
+    }
+
+    bool handle(req::LayoutRefresh& r, size_t kind) {
+        status_request(r, kind, "Ostrel text layout refresh panic: {}", [&]() -> ostrel::Result<void> {
+            if (ctx.engine) publish_text_layout(*ctx.engine);
+            return {};
+        });
+        return true;
+    }
+
+    bool handle(req::StateSnapshot& r, size_t kind) {
+        std::string document;
+        if (auto panic = guarded([&] {
+                run_hook(kind);
+                document = build_engine_state_document(ctx, r.redacted, std::nullopt, "tick_boundary", std::nullopt);
+            })) {
+            const std::string message = fmt::format("Ostrel machine_state panic: {}", *panic);
+            (void)guarded([&] { report_engine_fault(ctx, message); });
+            document = build_offline_state_document(*ctx.shared_status, *ctx.log_ring, "fault_cached", message);
+        }
+        send_reply(r.reply, std::move(document));
+        return true;
+    }
+
+    bool handle(req::Stop& r, size_t kind) {
+        std::optional<StatusSnapshot> snapshot;
+        if (auto panic = guarded([&] {
+                run_hook(kind);
+                if (ctx.engine) {
+                    release_latched_inputs(*ctx.engine);
+                    persist_savedata(*ctx.engine);
+                    ctx.engine->running = false;
+                }
+                snapshot = reply_status_snapshot(ctx);
+            })) {
+            send_reply(r.reply, ostrel::fail("Ostrel shutdown panic: {}", *panic));
+            return true;
+        }
+        if (auto panic = guarded([&] {
+                text_layout_clear(*ctx.text_layout);
+                std::optional<EngineInstance> dropped = std::exchange(ctx.engine, std::nullopt);
+                dropped.reset();
+                ostrel::audio::host_pull_clear();
+            })) {
+            send_reply(r.reply, ostrel::fail("Ostrel shutdown panic: {}", *panic));
+            return true;
+        }
+        send_reply(r.reply, std::move(*snapshot));
+        return true;
+    }
+
+    bool handle(req::Shutdown&, size_t kind) {
+        std::optional<EngineInstance> instance = std::exchange(ctx.engine, std::nullopt);
+        bool failed = false;
+        if (instance) {
+            failed = guarded([&] {
+                         run_hook(kind);
+                         persist_savedata(*instance);
+                     }).has_value();
+            (void)guarded([&] { instance.reset(); });
+        }
+        if (!failed) ostrel::audio::host_pull_clear();
+        return false;
+    }
+};
+
+}  // namespace
+
+void set_worker_request_hook(WorkerRequestHook hook) { g_request_hook.store(hook); }
+
+std::string describe_panic_payload(std::exception_ptr payload) {
+    try {
+        if (payload) std::rethrow_exception(payload);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (const std::string& s) {
+        return s;
+    } catch (const char* s) {
+        return s ? s : "unexpected panic inside ostrel runtime";
+    } catch (...) {
+    }
+    return "unexpected panic inside ostrel runtime";
+}
+
+float tick_frame_ms(double dt_seconds) {
+    if (std::isfinite(dt_seconds) && dt_seconds > 0.0) return static_cast<float>(std::fmin(dt_seconds * 1000.0, 100.0));
+    return kDefaultFrameMs;
+}
+
+void worker_run_session(WorkerContext& context, ostrel::Receiver<WorkerRequest>& receiver) {
+    Worker worker(context);
+    for (;;) {
+        std::optional<WorkerRequest> request = receiver.recv();
+        if (!request) return;  // every sender is gone: no save file is written
+        bool go_on = true;
+        try {
+            go_on = worker.dispatch(*request);
+        } catch (...) {
+            // Sending a reply lies outside the request guards; nothing may end the loop.
+        }
+        if (!go_on) return;
+    }
+}
+
+void worker_thread_main(WorkerContext context, ostrel::Receiver<WorkerRequest> receiver) {
+    worker_run_session(context, receiver);
+    // The configuration and the shared handles go first, the engine after them.
+    std::optional<EngineInstance> engine = std::move(context.engine);
+    context = WorkerContext{};
+    engine.reset();
+}
+
+ostrel::Result<void> start_engine(WorkerContext& context, std::vector<uint8_t>& frame) {
+    if (context.engine) return ostrel::fail("QvOstrel session already started");
+    const SessionConfig& config = context.config;
+    std::error_code ec;
+    fs::create_directories(config.save_root, ec);
+    if (ec || !fs::is_directory(config.save_root)) {
+        ostrel::Error error(ec ? ec.message() : std::string("not a directory"));
+        return ostrel::fail(std::move(error).add_context(fmt::format("creating save directory {}", config.save_root)));
+    }
+    if (config.extra_root) fs::create_directories(*config.extra_root, ec);  // optional: failures ignored
+
+    // The game data is located, recognised and opened here once the asset store exists;
+    // the steps below need none of it.
+    ostrel::reset_engine_globals();
+    ostrel::audio::host_pull_clear();
+    ostrel::audio::host_pull_configure(true, config.sample_rate);
+    const ostrel::TitleVariant variant = 0;
+    ostrel::set_title_variant(variant);
+    const bool fan_translation = config.corvaline_mode == 1 && variant == 0;
+    ostrel::set_fan_translation_mode(fan_translation);
+    ostrel::set_savedata_root(save_file_path(config.save_root));
+    if (config.language >= 0) {
+        ostrel::set_default_language(static_cast<ostrel::Language>(config.language));
+        ostrel::set_language_override(static_cast<ostrel::Language>(config.language));
+    } else {
+        ostrel::set_default_language(ostrel::default_language_for_variant(variant));
+        ostrel::clear_language_override();
+    }
+    const float scale = std::fmin(std::fmax(config.render_scale, 0.5f), 2.0f);
+    const auto [width, height] = offscreen_size(scale);
+
+    EngineInstance instance;
+    instance.width = width;
+    instance.height = height;
+    instance.stride = width * 4;
+    instance.fan_translation = fan_translation;
+    instance.running = true;
+    instance.title_variant = variant;
+    renderer_set_display(instance, config.display_flag, scale);
+    set_game_skip_movies(instance, config.skip_movies);
+    TRY(engine_frame(instance, frame, kDefaultFrameMs));
+    context.engine = std::move(instance);
+    return {};
+}
+
+std::optional<std::pair<uint64_t, std::string>> message_update(
+    MessageCache& cache, const std::tuple<uint64_t, uint64_t, uint8_t, uint64_t>& reveal,
+    const std::vector<std::string>& lines) {
+    OSTREL_CHECK(!cache.in_use, "message cache used re-entrantly");
+    cache.in_use = true;
+    struct Release {
+        bool& flag;
+        ~Release() { flag = false; }
+    } release{cache.in_use};
+    if (cache.reveal == reveal) return std::nullopt;
+    cache.reveal = reveal;
+    if (lines.empty()) return std::nullopt;
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i) text += '\n';
+        text += lines[i];
+    }
+    const uint64_t number = std::get<0>(reveal);
+    if (cache.last_message == number && cache.last_text == text) return std::nullopt;
+    if (cache.last_message != number) {
+        cache.last_message = number;
+        cache.serial += 1;
+    }
+    cache.last_text = text;
+    return std::pair{cache.serial, std::move(text)};
+}
+
+StatusSnapshot reply_status_snapshot(WorkerContext& context) {
+    if (context.engine) return build_status_snapshot(context, *context.engine);
+    return minimal_snapshot(context);
+}
+
+StatusSnapshot build_status_snapshot(WorkerContext& context, EngineInstance& e) {
+    StatusSnapshot s;
+    const uint64_t warnings = context.log_ring->warnings.load();
+    const uint64_t errors = context.log_ring->errors.load();
+    const uint64_t saves = ostrel::savedata_write_count();
+    const bool paused = context.paused->load();
+    const EngineObservation view = observe_engine(e);
+
+    FrameStats& st = s.stats;
+    st.frame_width = e.width;
+    st.frame_height = e.height;
+    st.frame_stride = e.stride;
+    st.sample_rate = context.config.sample_rate;
+    st.title_variant = e.title_variant;
+    st.language = static_cast<uint32_t>(view.language);
+    st.language_count = static_cast<uint32_t>(view.language_count);
+    st.running = e.running;
+    st.paused = paused;
+    st.auto_mode = view.auto_mode;
+    st.skip_mode = view.skip_mode || e.hold_skip;
+    st.on_game_screen = view.on_game_screen;
+    st.choice_active = view.choice_active;
+    st.movie_playing = view.movie_playing;
+    st.in_menu = !view.on_game_screen && !view.on_title_or_intro;
+    st.window_hidden = view.window_hidden;
+    st.pointer_x = e.pointer_x;
+    st.pointer_y = e.pointer_y;
+    st.frames_read_back = e.frames_read_back;
+    st.frames_ticked = e.frames_ticked;
+    st.frame_serial = e.frame_serial;
+    st.save_writes = saves;
+    st.warnings = warnings;
+    st.errors = errors;
+
+    StatusBlock& b = s.status;
+    std::memset(&b, 0, sizeof b);
+    b.scene_index = static_cast<uint32_t>(view.scene_index);
+    b.pc = static_cast<uint32_t>(view.pc);
+    b.movie_playing = view.movie_playing;
+    b.corvaline = e.fan_translation;
+    b.frames = e.frames_read_back;
+    b.steps = e.frames_ticked;
+    b.saves = saves;
+    b.audio_frames = context.audio_frames->load();
+    b.warnings = warnings;
+    b.errors = errors;
+    fill_fixed_text(b.title, display_title(e.title_variant, view.language));
+    fill_fixed_text(b.build, build_word(e.title_variant));
+    fill_fixed_text(b.language, status_language_code(view.language));
+    fill_fixed_text(b.screen, view.screen);
+    fill_fixed_text(b.scene_name, view.scene_name);
+    fill_fixed_text(b.copy_text, ostrel::copy_text_snapshot());
+    fill_fixed_text(b.recent_log, log_ring_recent_text(*context.log_ring, 4000));
+
+    {
+        std::lock_guard lock(context.shared_status->lock);
+        SharedStatusData& d = context.shared_status->data;
+        d.stats = st;
+        d.build = build_word(e.title_variant);
+        d.language = status_language_code(view.language);
+        d.screen = view.screen;
+        d.scene_name = view.scene_name;
+        d.scene_index = b.scene_index;
+        d.pc = b.pc;
+        d.movie_playing = view.movie_playing;
+        d.corvaline = e.fan_translation;
+        d.render_scale = context.config.render_scale;
+    }
+
+    if (auto update = message_update(context.message_cache, view.reveal_status, view.message_lines)) {
+        s.message_serial = update->first;
+        s.message_text = std::move(update->second);
+    }
+
+    s.timings = {e.update_ms, e.compose_ms, e.readback_ms};
+    s.frame_width = e.width;
+    s.frame_height = e.height;
+    s.frame_stride = e.stride;
+    return s;
+}
+
+void report_engine_fault(WorkerContext& context, std::string_view message) {
+    const std::string redacted = redact_paths_in_text(message, 512);
+    if (!context.engine) {
+        log_sink_record_line(*context.log_ring, 2, "qvostrel::fault", redacted);
+    } else {
+        const EngineInstance& e = *context.engine;
+        const EngineObservation view = observe_engine(e);
+        std::string recent;
+        for (const RecentCommand& c : recent_command_log(e, 8)) {
+            if (!recent.empty()) recent += ", ";
+            recent += fmt::format("{}:{}:{}", c.scene, c.pc, c.text);
+        }
+        log_sink_record_line(*context.log_ring, 2, "qvostrel::fault",
+                             fmt::format("fault scene={} pc={} wait={} recent_cmds=[{}] err={}", view.scene_index,
+                                         view.pc, view.wait_text, recent, redacted));
+    }
+    std::string document;
+    try {
+        document = build_engine_state_document(context, true, "fault_cached", "fault_handler", redacted);
+    } catch (...) {
+        document = build_offline_state_document(*context.shared_status, *context.log_ring, "fault_cached", redacted);
+    }
+    {
+        std::lock_guard lock(context.shared_status->lock);
+        context.shared_status->data.fault_message = redacted;
+        context.shared_status->data.fault_document = std::move(document);
+        context.shared_status->data.stats.running = 0;
+    }
+    if (context.engine) context.engine->running = false;
+}
+
+}  // namespace qvostrel
