@@ -8,6 +8,7 @@
 
 #include <png.h>
 
+#include "base/ascii.hpp"
 #include "testing/archive_writer.hpp"
 #include "testing/bc_writer.hpp"
 #include "testing/bffnt_writer.hpp"
@@ -312,9 +313,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         {"TITLE_PARTS_JA.bntx", part_set({"logo_ja", "button_ja", "cursor"}, 20)},
     };
     for (size_t l = 1; l < codes.size(); ++l) {
-        std::string upper = codes[l];
-        for (char& c : upper) c = char(c - 'a' + 'A');
-        allui.push_back({fmt::format("TITLE_PARTS_{}.bntx", upper),
+        allui.push_back({fmt::format("TITLE_PARTS_{}.bntx", ascii::upper(codes[l])),
                          part_set({"logo_" + codes[l], "button_" + codes[l], "cursor"}, 30 + uint32_t(l))});
     }
     write_archive_files(dir, variant_archive(variant, "allui"), write_archive(allui));

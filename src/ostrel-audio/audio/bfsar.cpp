@@ -3,6 +3,7 @@
 
 #include "audio/bfsar.hpp"
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 
 namespace ostrel::audio {
@@ -13,13 +14,6 @@ namespace {
 Result<uint64_t> at_offset(uint64_t base, int64_t offset) {
     if (offset < 0 && uint64_t(-offset) > base) return std::unexpected(bfsar_range_error());
     return offset < 0 ? base - uint64_t(-offset) : base + uint64_t(offset);
-}
-
-std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
 }
 
 Result<uint64_t> table_entry(const ReferenceTable& table, uint64_t index, std::string_view missing) {
@@ -108,7 +102,7 @@ Result<SoundArchive> open_sound_archive(std::shared_ptr<const void> owner, Bytes
         if (!range_ok(bytes.size(), start, size)) return fail("bad string");
         std::string_view raw(reinterpret_cast<const char*>(bytes.data() + start), size);
         raw = raw.substr(0, raw.find('\0'));
-        strings.push_back(ascii_lower(utf8::decode_lossy(raw)));
+        strings.push_back(ascii::lower(utf8::decode_lossy(raw)));
     }
     uint64_t tree = TRY(at_offset(s_body, p_rel));
     uint32_t node_count = TRY(bfsar_read_u32(bytes, tree + 4));
@@ -207,7 +201,7 @@ Result<DecodedSound> SoundArchive::decode_wave_sound(uint32_t item_id) const {
 }
 
 Result<DecodedSound> SoundArchive::load_sound_by_name(std::string_view name) const {
-    auto it = name_map.find(ascii_lower(name));
+    auto it = name_map.find(ascii::lower(name));
     if (it == name_map.end()) return fail("sound {} not found", name);
     return decode_wave_sound(it->second).context("sound {}", name);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.hpp"
 #include "base/bytes.hpp"
 #include "base/utf8.hpp"
 #include "format/nx.hpp"
@@ -11,13 +12,6 @@ namespace {
 constexpr size_t kRecordSize = 8;
 constexpr size_t kNameField = 32;
 constexpr uint32_t kEndOfList = 0xFFFFFFFF;
-
-std::string ascii_upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return out;
-}
 }  // namespace
 
 std::vector<ArchiveEntry> parse_archive_index(std::span<const uint8_t> hed,
@@ -44,14 +38,14 @@ std::vector<ArchiveEntry> parse_archive_index(std::span<const uint8_t> hed,
 
 std::string archive_name_key(std::string_view name) {
     const size_t dot = name.find('.');
-    return ascii_upper(name.substr(0, dot));
+    return ascii::upper(name.substr(0, dot));
 }
 
 std::unordered_map<std::string, size_t> build_archive_name_index(const std::vector<ArchiveEntry>& entries) {
     std::unordered_map<std::string, size_t> index;
     index.reserve(entries.size());
     for (size_t row = 0; row < entries.size(); ++row) {
-        if (ascii_upper(entries[row].name) == kNoFileName) continue;
+        if (ascii::upper(entries[row].name) == kNoFileName) continue;
         index.try_emplace(archive_name_key(entries[row].name), row);
     }
     return index;

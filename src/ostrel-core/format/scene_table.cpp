@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "format/mzp.hpp"
 #include "format/mzx.hpp"
@@ -11,17 +12,6 @@ namespace ostrel::format {
 namespace {
 constexpr size_t kNameField = 32;
 constexpr size_t kFirstSceneEntry = 3;
-
-bool ascii_equal_ignore_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
 }  // namespace
 
 std::string read_name_field(std::span<const uint8_t> field) {
@@ -65,7 +55,7 @@ Result<SceneTable> read_allscr(std::span<const uint8_t> bytes, uint8_t unscrambl
 
 std::optional<size_t> scene_index_by_name(const std::vector<std::string>& names, std::string_view name) {
     for (size_t i = 0; i < names.size(); ++i)
-        if (ascii_equal_ignore_case(names[i], name)) return i;
+        if (ascii::iequals(names[i], name)) return i;
     return std::nullopt;
 }
 

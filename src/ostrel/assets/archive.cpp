@@ -1,6 +1,7 @@
 #include "assets/archive.hpp"
 
 #include "assets/data_paths.hpp"
+#include "base/ascii.hpp"
 
 namespace ostrel::assets {
 
@@ -28,10 +29,7 @@ Result<std::shared_ptr<const Archive>> Archive::open(const std::filesystem::path
 }
 
 std::optional<size_t> Archive::find_entry(std::string_view name) const {
-    std::string key(name);
-    for (char& c : key)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    const auto it = index_.find(key);
+    const auto it = index_.find(ascii::upper(name));
     if (it == index_.end()) return std::nullopt;
     return it->second;
 }

@@ -9,6 +9,7 @@
 #include "assets/asset_store.hpp"
 #include "assets/data_paths.hpp"
 #include "assets/files.hpp"
+#include "base/ascii.hpp"
 #include "base/log.hpp"
 #include "format/bffnt.hpp"
 #include "format/font_container.hpp"
@@ -40,9 +41,7 @@ std::vector<std::string_view> console_fonts(uint64_t language) {
 }
 
 bool is_font_file_name(const std::filesystem::path& path) {
-    std::string ext = path.extension().string();
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    const std::string ext = ascii::lower(path.extension().string());
     return ext == ".ttf" || ext == ".otf" || ext == ".ttc" || ext == ".otc" || ext == ".bfttf";
 }
 

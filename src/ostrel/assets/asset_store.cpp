@@ -7,22 +7,12 @@
 #include "assets/images.hpp"
 #include "assets/loader_pool.hpp"
 #include "assets/sounds.hpp"
+#include "base/ascii.hpp"
 #include "base/bytes.hpp"
 #include "assets/title_tables.hpp"
 #include "linebreak/text_globals.hpp"
 
 namespace ostrel::assets {
-
-namespace {
-
-std::string upper_ascii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return out;
-}
-
-}  // namespace
 
 std::string_view language_code_or_ja(uint64_t language) {
     static constexpr std::array<std::string_view, 4> kCodes{"ja", "en", "zc", "zt"};
@@ -83,7 +73,7 @@ Result<std::unique_ptr<AssetStore>> AssetStore::open(const std::filesystem::path
 
     store->image_index.reserve(store->exe_tables.images.size());
     for (size_t i = 0; i < store->exe_tables.images.size(); ++i)
-        store->image_index.insert_or_assign(upper_ascii(store->exe_tables.images[i].name), uint64_t(i));
+        store->image_index.insert_or_assign(ascii::upper(store->exe_tables.images[i].name), uint64_t(i));
 
     const auto allscr_path = TRY(resolve_data_path(data_dir, override_dir, "allscr.mrg"));
     {
@@ -153,7 +143,7 @@ Result<bool> AssetStore::set_language(int16_t requested) {
 }
 
 std::string AssetStore::localized_name(std::string_view name) const {
-    return fmt::format("{}_{}", name, upper_ascii(language_code_or_ja(language)));
+    return fmt::format("{}_{}", name, ascii::upper(language_code_or_ja(language)));
 }
 
 std::vector<std::string> AssetStore::missing_texture_names(size_t limit) const {
@@ -194,13 +184,13 @@ std::string_view strip_thumb(std::string_view upper) {
 }  // namespace
 
 std::optional<uint64_t> AssetStore::image_index_of(std::string_view name) const {
-    const auto it = image_index.find(upper_ascii(name));
+    const auto it = image_index.find(ascii::upper(name));
     if (it == image_index.end()) return std::nullopt;
     return it->second;
 }
 
 const format::ImageInfo* AssetStore::image_info(std::string_view name) const {
-    const std::string upper = upper_ascii(name);
+    const std::string upper = ascii::upper(name);
     std::string_view rest = strip_thumb(upper);
     const auto at = [&](std::string_view key) -> const format::ImageInfo* {
         const auto it = image_index.find(std::string(key));
@@ -218,7 +208,7 @@ const format::ImageInfo* AssetStore::image_info(std::string_view name) const {
 }
 
 std::string AssetStore::thumbnail_key(std::string_view name) const {
-    const std::string upper = upper_ascii(name);
+    const std::string upper = ascii::upper(name);
     std::string_view stripped = strip_thumb(upper);
     if (const auto it = image_index.find(std::string(stripped)); it != image_index.end()) {
         if (stripped.size() > 6 && it->second < exe_tables.images.size() &&
@@ -229,7 +219,7 @@ std::string AssetStore::thumbnail_key(std::string_view name) const {
 }
 
 std::optional<LanguageStamp> AssetStore::language_stamp(std::string_view name) const {
-    const std::string upper = upper_ascii(name);
+    const std::string upper = ascii::upper(name);
     const auto it = image_index.find(std::string(strip_thumb(upper)));
     if (it == image_index.end() || it->second >= exe_tables.images.size()) return std::nullopt;
     if (!exe_tables.images[size_t(it->second)].language_dependent) return std::nullopt;

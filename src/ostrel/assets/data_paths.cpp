@@ -5,22 +5,12 @@
 
 #include <system_error>
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 
 namespace ostrel::assets {
 namespace fs = std::filesystem;
 namespace {
-
-bool ascii_equal_ignore_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // The C.UTF-8 locale's case mapping covers all of Unicode; the process locale may
 // be plain "C", which maps ASCII only, so the locale is opened here explicitly.
@@ -65,7 +55,7 @@ Result<fs::path> checked_path(const fs::path& name) {
 }  // namespace
 
 bool file_names_match_ignore_case(std::string_view a, std::string_view b) {
-    return ascii_equal_ignore_case(a, b) || unicode_lower(a) == unicode_lower(b);
+    return ascii::iequals(a, b) || unicode_lower(a) == unicode_lower(b);
 }
 
 Result<fs::path> checked_relative_path(std::string_view name) {
@@ -105,7 +95,7 @@ Result<std::optional<fs::path>> resolve_path_ignore_case(const fs::path& base, c
         for (; it != fs::directory_iterator(); it.increment(ec)) {
             if (ec) break;
             const std::string have = it->path().filename().native();
-            if (ascii_equal_ignore_case(have, wanted) || unicode_lower(have) == wanted_lower) {
+            if (ascii::iequals(have, wanted) || unicode_lower(have) == wanted_lower) {
                 match = it->path();
                 break;
             }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "assets/image_codec.hpp"
+#include "base/ascii.hpp"
 #include "base/log.hpp"
 #include "format/jpeg.hpp"
 #include "render/renderer.hpp"
@@ -16,12 +17,6 @@ constexpr std::string_view kThumb = "THUMB:";
 
 bool is_thumb_name(std::string_view upper) { return upper.size() >= 6 && upper.substr(0, 6) == kThumb; }
 
-std::string upper_ascii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return out;
-}
 
 bool ends_with(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
@@ -101,7 +96,7 @@ TextureRequest texture_request_key(std::string_view name, const grade::GradeRequ
     request.grade = grade;
     if (request.grade.preset < 2 || !grade::grade_preset_lookup(uint32_t(request.grade.preset)))
         request.grade.preset = 0;
-    request.name = upper_ascii(name);
+    request.name = ascii::upper(name);
     request.key = request.name + grade::grade_cache_key(request.grade);
     return request;
 }
@@ -257,7 +252,7 @@ ImageTexture upload_decoded_image(const AssetStore& store, render::Renderer& ren
     if (!is_second_title()) {
         out.size = info->size;
     } else {
-        const std::string upper = upper_ascii(name);
+        const std::string upper = ascii::upper(name);
         const bool thumb = is_thumb_name(upper);
         const std::string_view stripped = thumb ? std::string_view(upper).substr(6) : std::string_view(upper);
         uint32_t n = 1;

@@ -5,6 +5,7 @@
 
 #include "assets/data_paths.hpp"
 #include "assets/files.hpp"
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "format/script_text.hpp"
 
@@ -30,13 +31,6 @@ bool holds_marker(const fs::path& dir) {
         const auto p = resolve(dir, m);
         return p && regular_file_exists(*p);
     });
-}
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
 }
 
 }  // namespace
@@ -77,7 +71,7 @@ std::optional<RomfsLocation> locate_romfs_folders(const fs::path& game_dir, cons
         loc.mod_dir = *mod_root;
         loc.mod_subpath = relative_text(game_dir, *mod_root);
     } else if (const auto top = resolve(game_dir, kModFolder);
-               top && directory_exists(*top) && !ascii_iequals(loc.romfs_subpath, kModFolder)) {
+               top && directory_exists(*top) && !ascii::iequals(loc.romfs_subpath, kModFolder)) {
         loc.mod_dir = *top;
         loc.mod_subpath = relative_text(game_dir, *top).value_or(kModFolder);
     } else if (const auto inner = resolve(loc.romfs_dir, kModFolder); inner && directory_exists(*inner)) {

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "assets/files.hpp"
+#include "base/ascii.hpp"
 #include "base/log.hpp"
 #include "audio/bfsar.hpp"
 #include "audio/codec.hpp"
@@ -12,13 +13,6 @@ namespace ostrel::assets {
 namespace {
 
 constexpr std::string_view kTarget = "ostrel::assets";
-
-std::string lower_ascii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
-}
 
 Result<SharedSound> load_guarded(const audio::SoundArchive* archive, const std::filesystem::path& path,
                                  std::string_view name) {
@@ -91,7 +85,7 @@ SharedSound AssetStore::finish_sound_load(std::string_view name, const std::stri
 }
 
 SharedSound AssetStore::stream_sound(std::string_view name) {
-    const std::string key = lower_ascii(name);
+    const std::string key = ascii::lower(name);
     if (const auto it = sound_cache.find(key); it != sound_cache.end()) return it->second;
     if (const auto it = pending_sounds.find(key); it != pending_sounds.end()) {
         std::unique_ptr<PendingSoundLoad> pending = std::move(it->second);
@@ -108,7 +102,7 @@ SharedSound AssetStore::stream_sound(std::string_view name) {
 }
 
 void AssetStore::request_stream_sound(std::string_view name) {
-    const std::string key = lower_ascii(name);
+    const std::string key = ascii::lower(name);
     if (sound_cache.contains(key) || pending_sounds.contains(key)) return;
     auto path = resolve_data_path(fmt::format("stream/{}.opus", name));
     if (!path) {

@@ -1,5 +1,7 @@
 #include "globals/engine_globals.hpp"
 
+#include "base/ascii.hpp"
+
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -32,12 +34,6 @@ std::shared_mutex g_resource_path_lock;
 std::vector<std::filesystem::path> g_resource_path;
 std::mutex g_locale_lock;
 std::optional<std::string> g_locale_override;
-
-std::string ascii_lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
 
 }  // namespace
 
@@ -84,7 +80,7 @@ void set_system_locale_override(std::optional<std::string> locale) {
 }
 
 Language language_for_locale(std::string locale) {
-    locale = ascii_lower(std::move(locale));
+    locale = ascii::lower(locale);
     for (char& c : locale)
         if (c == '_') c = '-';
     size_t dash = locale.find('-');

@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/ascii.hpp"
 #include "base/log.hpp"
 #include "globals/engine_globals.hpp"
 #include "savedata/layout.hpp"
@@ -17,15 +18,6 @@ namespace ostrel::savedata {
 namespace {
 
 Error os_error(int err) { return Error(std::system_category().message(err)); }
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 // Closes on every path out of a function.
 class Fd {
@@ -125,7 +117,7 @@ std::filesystem::path save_file_in_folder(const std::filesystem::path& folder) {
         for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
             if (ec) break;
             std::error_code type_ec;
-            if (ascii_iequal(it->path().filename().string(), kSaveFileName) && it->is_regular_file(type_ec))
+            if (ascii::iequals(it->path().filename().string(), kSaveFileName) && it->is_regular_file(type_ec))
                 return it->path();
         }
     }

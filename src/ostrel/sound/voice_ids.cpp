@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "assets/files.hpp"
+#include "base/ascii.hpp"
 #include "base/log.hpp"
 #include "globals/engine_globals.hpp"
 #include "assets/title_resources.hpp"
@@ -10,13 +11,6 @@
 namespace ostrel {
 
 namespace {
-
-std::string ascii_upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return out;
-}
 
 // The id field: an optional "+", then hexadecimal digits; none for anything else or
 // a value beyond 32 bits signed.
@@ -89,13 +83,13 @@ std::optional<std::string_view> voice_name_from_id(const SecondTitleVoiceTable& 
 }
 
 int32_t voice_id_from_name(const FirstTitleVoiceTable& table, std::string_view name) {
-    auto it = table.ids.find(ascii_upper(name));
+    auto it = table.ids.find(ascii::upper(name));
     return it == table.ids.end() ? -1 : it->second;
 }
 
 int32_t voice_id_from_name(const SecondTitleVoiceTable& table, std::string_view name) {
     if (name.size() < 5) return -1;
-    const std::string s = ascii_upper(name.substr(4));
+    const std::string s = ascii::upper(name.substr(4));
     const size_t k = s.size();
     size_t n;
     if (k >= 3 && s[k - 3] == '_') {

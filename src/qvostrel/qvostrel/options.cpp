@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "qvostrel/c_args.hpp"
 #include "globals/engine_globals.hpp"
@@ -21,10 +22,7 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 std::string lower_trimmed(std::string_view text) {
-    std::string s(ostrel::utf8::is_valid(text) ? ostrel::utf8::trim(text) : text);
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
+    return ostrel::ascii::lower(ostrel::utf8::is_valid(text) ? ostrel::utf8::trim(text) : text);
 }
 
 // The whole text as a decimal 32-bit integer with an optional sign.

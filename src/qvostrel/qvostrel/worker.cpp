@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.hpp"
 #include "base/log.hpp"
 #include "base/numeric.hpp"
 #include "qvostrel/diagnostics/redact.hpp"
@@ -50,10 +51,7 @@ fs::path save_file_path(const fs::path& save_root) {
     const fs::path exact = save_root / "savedata000";
     if (fs::exists(exact, ec)) return exact;
     for (fs::directory_iterator it(save_root, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        for (char& c : name)
-            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (name == "savedata000") return it->path();
+        if (ostrel::ascii::iequals(it->path().filename().string(), "savedata000")) return it->path();
     }
     return exact;
 }

@@ -3,20 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 
 namespace qvostrel {
 namespace {
-
-bool starts_with_nocase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
 
 std::string_view trim_chars(std::string_view s, std::string_view set) {
     while (!s.empty() && set.find(s.front()) != std::string_view::npos) s.remove_prefix(1);
@@ -68,7 +59,7 @@ std::string rewrite_word(std::string_view word) {
 
 bool looks_like_absolute_path(std::string_view text) {
     if (text.size() < 3) return false;
-    if (starts_with_nocase(text, "http://") || starts_with_nocase(text, "https://")) return false;
+    if (ostrel::ascii::istarts_with(text, "http://") || ostrel::ascii::istarts_with(text, "https://")) return false;
     static constexpr std::string_view kRoots[] = {"/Users/", "/users/", "/var/",  "/private/", "/data/",
                                                   "/storage/", "/home/", "/tmp/", "/Library/", "/Applications/"};
     for (std::string_view root : kRoots)
