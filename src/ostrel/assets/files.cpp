@@ -11,20 +11,14 @@
 #include <system_error>
 #include <utility>
 
+#include "base/unique_fd.hpp"
+
 namespace ostrel::assets {
 namespace {
 
 std::unexpected<Error> system_error(int err) {
     return fail("{} (os error {})", std::system_category().message(err), err);
 }
-
-// Closes the descriptor on every path out.
-struct Fd {
-    int fd;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 }  // namespace
 
@@ -43,23 +37,23 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
 }
 
 Result<MappedFile> map_file_readonly(const std::filesystem::path& path) {
-    Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (f.fd < 0) return system_error(errno);
+    const UniqueFd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (f.get() < 0) return system_error(errno);
     struct stat st {};
-    if (::fstat(f.fd, &st) != 0) return system_error(errno);
+    if (::fstat(f.get(), &st) != 0) return system_error(errno);
     if (!S_ISREG(st.st_mode)) return system_error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     const size_t size = size_t(st.st_size);
     if (size == 0) return MappedFile();
-    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, f.fd, 0);
+    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, f.get(), 0);
     if (p == MAP_FAILED) return system_error(errno);
     return MappedFile(static_cast<const uint8_t*>(p), size);
 }
 
 Result<std::vector<uint8_t>> read_whole_file(const std::filesystem::path& path) {
-    Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (f.fd < 0) return system_error(errno);
+    const UniqueFd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (f.get() < 0) return system_error(errno);
     struct stat st {};
-    if (::fstat(f.fd, &st) != 0) return system_error(errno);
+    if (::fstat(f.get(), &st) != 0) return system_error(errno);
     if (S_ISDIR(st.st_mode)) return system_error(EISDIR);
     // Read straight into the result; the size is only a first guess, since the file
     // may change while it is read (or be a pipe, which reports 0).
@@ -68,7 +62,7 @@ Result<std::vector<uint8_t>> read_whole_file(const std::filesystem::path& path) 
     size_t len = 0;
     for (;;) {
         if (len == out.size()) out.resize(std::max<size_t>(65536, out.size() + out.size() / 2));
-        const ssize_t n = ::read(f.fd, out.data() + len, out.size() - len);
+        const ssize_t n = ::read(f.get(), out.data() + len, out.size() - len);
         if (n < 0) {
             if (errno == EINTR) continue;
             return system_error(errno);

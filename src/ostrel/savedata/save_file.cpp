@@ -10,6 +10,7 @@
 
 #include "base/ascii.hpp"
 #include "base/log.hpp"
+#include "base/unique_fd.hpp"
 #include "globals/engine_globals.hpp"
 #include "savedata/layout.hpp"
 #include "savedata/settings.hpp"
@@ -19,28 +20,11 @@ namespace {
 
 Error os_error(int err) { return Error(std::system_category().message(err)); }
 
-// Closes on every path out of a function.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { close(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
-
 // System errors come back as "reading {path}: {system text}"; a wrong size as
 // "{path}: {n} bytes, expected {size}".
 Result<std::vector<uint8_t>> read_exact_size(const std::filesystem::path& path, uint64_t expected) {
     auto io_fail = [&](int err) { return fail(os_error(err).add_context(fmt::format("reading {}", path.string()))); };
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return io_fail(errno);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return io_fail(errno);
@@ -72,12 +56,12 @@ Result<std::vector<uint8_t>> read_exact_size(const std::filesystem::path& path, 
 }
 
 Result<void> write_temporary(const std::filesystem::path& tmp, std::span<const uint8_t> bytes) {
-    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (fd.get() < 0) return fail(os_error(errno));
     int raw = fd.get();
     TRY(detail::write_all(bytes, [raw](const uint8_t* p, size_t n) { return ::write(raw, p, n); }));
     if (::fsync(raw) != 0) return fail(os_error(errno));
-    fd.close();
+    fd.reset();
     return {};
 }
 
@@ -190,7 +174,7 @@ Result<void> SaveImage::write_file() const {
     if (!parent.empty()) {
         // Makes the rename itself durable; the new file is already complete, so a
         // failure here changes nothing that could be reported usefully.
-        Fd dir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd dir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (dir.get() >= 0) ::fsync(dir.get());
     }
     increment_savedata_write_count();
