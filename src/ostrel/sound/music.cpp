@@ -1,13 +1,11 @@
 // Music: requests, the decoding thread (first window, then the whole track), the
 // cache of whole tracks and the delayed start.
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <limits>
 #include <system_error>
 #include <thread>
 
+#include "assets/files.hpp"
 #include "base/log.hpp"
 #include "audio/codec.hpp"
 #include "sound/sound_system.hpp"
@@ -20,20 +18,12 @@ constexpr uint64_t kFirstWindowFrames = 48000;
 // Whole tracks kept; the cache is emptied whole when a track arrives beyond this.
 constexpr size_t kMusicCacheLimit = 3;
 
-Result<std::vector<uint8_t>> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail("reading {}: {}", path, std::strerror(errno));
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return fail("reading {}: {}", path, std::strerror(errno));
-    return bytes;
-}
-
 }  // namespace
 
 void bgm_decode_worker_main(std::optional<std::pair<uint32_t, uint32_t>> loop, Sender<BgmLoadMessage> sender,
                             std::string path, uint64_t start_frame, uint64_t request_id, int32_t bgm_id) {
     auto send_error = [&](Error e) { sender.send({request_id, bgm_id, std::move(e)}); };
-    auto bytes = read_file(path);
+    auto bytes = assets::read_whole_file(path).context("reading {}", path);
     if (!bytes) return send_error(std::move(bytes).error());
 
     const uint64_t end = start_frame > std::numeric_limits<uint64_t>::max() - kFirstWindowFrames
