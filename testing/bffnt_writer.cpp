@@ -4,6 +4,7 @@
 
 #include "format/bntx.hpp"
 #include "testing/bntx_writer.hpp"
+#include "testing/byte_writer.hpp"
 
 namespace ostrel::testing {
 
@@ -12,10 +13,8 @@ namespace {
 struct Out {
     std::vector<uint8_t> b;
     void u8(size_t at, uint8_t v) { b[at] = v; }
-    void u16(size_t at, uint16_t v) { b[at] = uint8_t(v), b[at + 1] = uint8_t(v >> 8); }
-    void u32(size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-    }
+    void u16(size_t at, uint16_t v) { ByteWriter(b).u16_at(at, v); }
+    void u32(size_t at, uint32_t v) { ByteWriter(b).u32_at(at, v); }
     // Appends a section with its magic and size word; returns the offset of its data.
     size_t section(const char* magic, size_t data_size) {
         b.resize((b.size() + 3) / 4 * 4);

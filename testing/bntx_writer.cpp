@@ -3,22 +3,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "testing/byte_writer.hpp"
+
 namespace ostrel::testing {
-
-namespace {
-
-void put_u16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
-    out[at] = uint8_t(v), out[at + 1] = uint8_t(v >> 8);
-}
-void put_u32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (8 * i));
-}
-void put_u64(std::vector<uint8_t>& out, size_t at, uint64_t v) {
-    for (int i = 0; i < 8; ++i) out[at + i] = uint8_t(v >> (8 * i));
-}
-void align(std::vector<uint8_t>& out, size_t to) { out.resize((out.size() + to - 1) / to * to); }
-
-}  // namespace
 
 std::vector<uint8_t> swizzle_block_linear(std::span<const uint8_t> linear, uint64_t blocks_wide,
                                           uint64_t blocks_high, uint32_t bytes_per_block, uint32_t gobs_per_block) {
@@ -36,39 +23,40 @@ std::vector<uint8_t> swizzle_block_linear(std::span<const uint8_t> linear, uint6
 
 std::vector<uint8_t> write_bntx(const std::vector<BntxWriterTexture>& textures) {
     std::vector<uint8_t> out(0x40);
+    ByteWriter w(out);
     std::memcpy(out.data(), "BNTX", 4);
     std::memcpy(out.data() + 0x20, "NX  ", 4);
-    put_u32(out, 0x24, uint32_t(textures.size()));
+    w.u32_at(0x24, uint32_t(textures.size()));
     const size_t table = out.size();
-    put_u64(out, 0x28, table);
+    w.u64_at(0x28, table);
     out.resize(table + 8 * textures.size() + (textures.empty() ? 8 : 0));
     for (size_t i = 0; i < textures.size(); ++i) {
         const BntxWriterTexture& t = textures[i];
-        align(out, 8);
+        w.align(8);
         const size_t brti = out.size();
-        put_u64(out, table + 8 * i, brti);
+        w.u64_at(table + 8 * i, brti);
         out.resize(brti + 0x80);
         std::memcpy(out.data() + brti, "BRTI", 4);
-        put_u16(out, brti + 0x12, t.block_linear ? 0 : 1);
-        put_u16(out, brti + 0x16, t.mip_count);
-        put_u32(out, brti + 0x1C, t.raw_format_code ? t.raw_format_code : format::bntx_format_code(t.format));
-        put_u32(out, brti + 0x24, t.width);
-        put_u32(out, brti + 0x28, t.height);
-        put_u32(out, brti + 0x34, t.block_height);
+        w.u16_at(brti + 0x12, t.block_linear ? 0 : 1);
+        w.u16_at(brti + 0x16, t.mip_count);
+        w.u32_at(brti + 0x1C, t.raw_format_code ? t.raw_format_code : format::bntx_format_code(t.format));
+        w.u32_at(brti + 0x24, t.width);
+        w.u32_at(brti + 0x28, t.height);
+        w.u32_at(brti + 0x34, t.block_height);
 
         const size_t name = out.size();
-        put_u64(out, brti + 0x60, name);
+        w.u64_at(brti + 0x60, name);
         out.resize(name + 2 + t.name.size());
-        put_u16(out, name, uint16_t(t.name.size()));
+        w.u16_at(name, uint16_t(t.name.size()));
         std::memcpy(out.data() + name + 2, t.name.data(), t.name.size());
-        align(out, 8);
+        w.align(8);
 
         const size_t mip_table = out.size();
-        put_u64(out, brti + 0x70, mip_table);
+        w.u64_at(brti + 0x70, mip_table);
         out.resize(mip_table + 8);
-        align(out, 16);
+        w.align(16);
         const size_t data = out.size();
-        put_u64(out, mip_table, data);
+        w.u64_at(mip_table, data);
 
         std::vector<uint8_t> stored = t.data;
         if (t.block_linear && !t.data.empty()) {

@@ -2,14 +2,9 @@
 
 #include <stdexcept>
 
-namespace ostrel::testing {
-namespace {
-void put_u16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-}  // namespace
+#include "testing/byte_writer.hpp"
 
+namespace ostrel::testing {
 format::MzpEntry mzp_entry_words(uint32_t start_sector, uint16_t byte_offset, uint64_t size) {
     if (start_sector >= (1u << 20) || byte_offset >= 4096) throw std::invalid_argument("mzp entry out of range");
     format::MzpEntry e;
@@ -28,12 +23,13 @@ format::MzpEntry mzp_entry_words(uint32_t start_sector, uint16_t byte_offset, ui
 
 std::vector<uint8_t> write_mzp_raw(const std::vector<format::MzpEntry>& entries, const std::vector<uint8_t>& data_area) {
     std::vector<uint8_t> out = {'m', 'r', 'g', 'd', '0', '0'};
-    put_u16(out, uint16_t(entries.size()));
+    ByteWriter w(out);
+    w.u16(uint16_t(entries.size()));
     for (const auto& e : entries) {
-        put_u16(out, e.sector);
-        put_u16(out, e.offset);
-        put_u16(out, e.size_sectors);
-        put_u16(out, e.size_low);
+        w.u16(e.sector);
+        w.u16(e.offset);
+        w.u16(e.size_sectors);
+        w.u16(e.size_low);
     }
     out.insert(out.end(), data_area.begin(), data_area.end());
     return out;

@@ -5,16 +5,9 @@
 
 #include <opus.h>
 
-namespace ostrel::testing {
+#include "testing/byte_writer.hpp"
 
-namespace {
-void put_u32le(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-}
-void push_u32be(std::vector<uint8_t>& b, uint32_t v) {
-    for (int i = 3; i >= 0; --i) b.push_back(uint8_t(v >> (8 * i)));
-}
-}  // namespace
+namespace ostrel::testing {
 
 OpusContainer write_opus_container(const OpusContainerSpec& spec) {
     int err = OPUS_OK;
@@ -28,17 +21,18 @@ OpusContainer write_opus_container(const OpusContainerSpec& spec) {
     out.pre_skip = uint32_t(lookahead);
     std::vector<uint8_t>& b = out.bytes;
     b.assign(0x28, 0);
-    put_u32le(b, 0, 0x80000001u);
-    put_u32le(b, 4, 0x18);  // header chunk size
-    b[8] = 0;               // version
+    ByteWriter w(b);
+    ByteWriter packet_header(b, Endian::Big);
+    w.u32_at(0, 0x80000001u);
+    w.u32_at(4, 0x18);  // header chunk size
+    b[8] = 0;  // version
     b[9] = uint8_t(spec.channels);
     const uint32_t frame = spec.rate / 50;  // 20 ms
-    b[10] = uint8_t(frame);
-    b[11] = uint8_t(frame >> 8);
-    put_u32le(b, 12, spec.rate);
-    put_u32le(b, 16, 0x20);  // data chunk offset
-    put_u32le(b, 28, out.pre_skip);
-    put_u32le(b, 0x20, 0x80000004u);
+    w.u16_at(10, uint16_t(frame));
+    w.u32_at(12, spec.rate);
+    w.u32_at(16, 0x20);  // data chunk offset
+    w.u32_at(28, out.pre_skip);
+    w.u32_at(0x20, 0x80000004u);
     const size_t data_start = b.size();
 
     // Feed the pre-skip's worth of extra silence at the end so that every input sample
@@ -56,13 +50,13 @@ OpusContainer write_opus_container(const OpusContainerSpec& spec) {
             opus_encoder_destroy(enc);
             throw std::runtime_error(std::string("opus_encode_float: ") + opus_strerror(n));
         }
-        push_u32be(b, uint32_t(n));
-        push_u32be(b, 0);  // final range, not read
+        packet_header.u32(uint32_t(n));
+        packet_header.u32(0);  // final range, not read
         b.insert(b.end(), packet.begin(), packet.begin() + n);
         ++out.packets;
     }
     opus_encoder_destroy(enc);
-    put_u32le(b, 0x24, uint32_t(b.size() - data_start));
+    w.u32_at(0x24, uint32_t(b.size() - data_start));
     return out;
 }
 

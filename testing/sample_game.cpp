@@ -13,6 +13,7 @@
 #include "testing/bc_writer.hpp"
 #include "testing/bffnt_writer.hpp"
 #include "testing/bntx_writer.hpp"
+#include "testing/byte_writer.hpp"
 #include "testing/exe_bundle_writer.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/jpeg_encoder.hpp"
@@ -27,13 +28,6 @@ namespace ostrel::testing {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void put_u32(Bytes& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-void put_u64(Bytes& out, size_t at, uint64_t v) {
-    for (int i = 0; i < 8; ++i) out[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
 
 // A picture of w x h RGBA pixels: a diagonal gradient tinted by `tint`.
 Bytes gradient(uint32_t w, uint32_t h, uint32_t tint) {
@@ -98,14 +92,15 @@ Bytes write_system_messages(const std::vector<std::vector<std::string>>& languag
     for (const auto& strings : languages)
         for (const auto& s : strings) size += s.size() + 1;
     Bytes out(size);
-    put_u32(out, 0, uint32_t(n));
-    put_u32(out, 4, uint32_t(count));
+    ByteWriter w(out);
+    w.u32_at(0, uint32_t(n));
+    w.u32_at(4, uint32_t(count));
     size_t table = 16 + 8 * n;
     size_t text = table + 8 * n * count;
     for (size_t l = 0; l < n; ++l) {
-        put_u64(out, 16 + 8 * l, table);
+        w.u64_at(16 + 8 * l, table);
         for (size_t k = 0; k < count; ++k) {
-            put_u64(out, table + 8 * k, text);
+            w.u64_at(table + 8 * k, text);
             std::memcpy(&out[text], languages[l][k].data(), languages[l][k].size());
             text += languages[l][k].size() + 1;
         }

@@ -6,6 +6,8 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "testing/byte_writer.hpp"
+
 namespace ostrel::testing {
 
 namespace {
@@ -14,13 +16,8 @@ struct Buf {
     std::vector<uint8_t> b;
     size_t size() const { return b.size(); }
     void u8(uint8_t v) { b.push_back(v); }
-    void u16(uint16_t v) {
-        b.push_back(uint8_t(v));
-        b.push_back(uint8_t(v >> 8));
-    }
-    void u32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-    }
+    void u16(uint16_t v) { ByteWriter(b).u16(v); }
+    void u32(uint32_t v) { ByteWriter(b).u32(v); }
     void i32(int32_t v) { u32(uint32_t(v)); }
     void ref(uint16_t type, int32_t offset) {
         u16(type);
@@ -28,16 +25,9 @@ struct Buf {
         i32(offset);
     }
     void bytes(const std::vector<uint8_t>& v) { b.insert(b.end(), v.begin(), v.end()); }
-    void align(size_t a) {
-        while (b.size() % a) b.push_back(0);
-    }
-    void put_u32(size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-    }
-    void put_u16(size_t at, uint16_t v) {
-        b[at] = uint8_t(v);
-        b[at + 1] = uint8_t(v >> 8);
-    }
+    void align(size_t a) { ByteWriter(b).align(a); }
+    void put_u32(size_t at, uint32_t v) { ByteWriter(b).u32_at(at, v); }
+    void put_u16(size_t at, uint16_t v) { ByteWriter(b).u16_at(at, v); }
     void put_ref(size_t at, uint16_t type, int32_t offset) {
         put_u16(at, type);
         put_u16(at + 2, 0);

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <numbers>
 #include <span>
-#include <vector>
 
 namespace ostrel::audio::test {
 
@@ -32,14 +31,6 @@ inline double tone_level(std::span<const float> s, double frequency, double rate
         im += s[i] * std::sin(ph);
     }
     return 2.0 * std::sqrt(re * re + im * im) / double(s.size());
-}
-
-inline void put_u32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-}
-inline void put_u16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
 }
 
 }  // namespace ostrel::audio::test

@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "audio_test_util.hpp"
+#include "testing/byte_writer.hpp"
 #include "testing/sound_archive_writer.hpp"
 
 namespace ostrel::audio {
 namespace {
 
 using namespace ostrel::testing;
-using test::put_u16;
-using test::put_u32;
 
 WaveSpec pcm16_wave(std::vector<std::vector<int16_t>> channels, uint32_t rate = 32000) {
     WaveSpec w;
@@ -123,10 +122,10 @@ TEST(SoundArchive, LookupErrors) {
     // The internal location of file 0 (the wave sound set): data offset and size.
     uint64_t location = *a.file_table[0] + 12;
     std::vector<uint8_t> saved = o.bytes;
-    put_u32(o.bytes, location + 4, 0xFFFFFFFF);
+    ByteWriter(o.bytes).u32_at(location + 4, 0xFFFFFFFF);
     EXPECT_EQ(msg(a.internal_file(0)), "file 0 not stored in archive");
     o.bytes = saved;
-    put_u32(o.bytes, location + 8, 0x7FFFFFFF);
+    ByteWriter(o.bytes).u32_at(location + 8, 0x7FFFFFFF);
     EXPECT_EQ(msg(a.decode_wave_sound(0x01000000)), "file out of range");
 }
 
@@ -145,15 +144,15 @@ TEST(SoundArchive, OpenErrors) {
         {"wrong magic", [](auto& b) { b[0] = 'X'; }, "expected FSAR"},
         {"short header", [](auto& b) { b.resize(17); }, "bfsar: out of range"},
         {"table cut inside the second entry", [](auto& b) { b.resize(20 + 12 + 6); }, "bfsar: out of range"},
-        {"no STRG", [](auto& b) { put_u16(b, 20, 0x7777); }, "no STRG"},
-        {"no INFO", [](auto& b) { put_u16(b, 32, 0x7777); }, "no INFO"},
-        {"no FILE", [](auto& b) { put_u16(b, 44, 0x7777); }, "no FILE"},
-        {"string past the end", [&](auto& b) { put_u32(b, string_table + 4 + 8, 0x10000000); }, "bad string"},
-        {"string before the start", [&](auto& b) { put_u32(b, string_table + 4 + 4, uint32_t(-0x100000)); },
+        {"no STRG", [](auto& b) { ByteWriter(b).u16_at(20, 0x7777); }, "no STRG"},
+        {"no INFO", [](auto& b) { ByteWriter(b).u16_at(32, 0x7777); }, "no INFO"},
+        {"no FILE", [](auto& b) { ByteWriter(b).u16_at(44, 0x7777); }, "no FILE"},
+        {"string past the end", [&](auto& b) { ByteWriter(b).u32_at(string_table + 4 + 8, 0x10000000); }, "bad string"},
+        {"string before the start", [&](auto& b) { ByteWriter(b).u32_at(string_table + 4 + 4, uint32_t(-0x100000)); },
          "bad string"},
-        {"no file table", [&](auto& b) { put_u16(b, info_body + 48, 0x9999); }, "INFO table 2106 missing"},
-        {"no wave archive table", [&](auto& b) { put_u16(b, info_body + 24, 0x9999); }, "INFO table 2103 missing"},
-        {"sound table out of range", [&](auto& b) { put_u32(b, info_body + 4, 0x7FFFFFF0); }, "bfsar: out of range"},
+        {"no file table", [&](auto& b) { ByteWriter(b).u16_at(info_body + 48, 0x9999); }, "INFO table 2106 missing"},
+        {"no wave archive table", [&](auto& b) { ByteWriter(b).u16_at(info_body + 24, 0x9999); }, "INFO table 2103 missing"},
+        {"sound table out of range", [&](auto& b) { ByteWriter(b).u32_at(info_body + 4, 0x7FFFFFF0); }, "bfsar: out of range"},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> b = good;
@@ -165,7 +164,7 @@ TEST(SoundArchive, OpenErrors) {
 
     // A leaf whose string index is past the string count is skipped, not an error.
     std::vector<uint8_t> b = good;
-    put_u32(b, string_table, 3);  // four names, three strings: the fourth leaf is dropped
+    ByteWriter(b).u32_at(string_table, 3);  // four names, three strings: the fourth leaf is dropped
     auto r = open_sound_archive(nullptr, b);
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->name_map.size(), 3u);
@@ -174,13 +173,13 @@ TEST(SoundArchive, OpenErrors) {
 
 TEST(SoundArchive, ReferenceTableAbsentEntries) {
     std::vector<uint8_t> b(4 + 3 * 8, 0);
-    put_u32(b, 0, 3);
-    put_u16(b, 4, 0x2200);
-    put_u32(b, 8, 0x40);
-    put_u16(b, 12, 0);  // type 0
-    put_u32(b, 16, 0x10);
-    put_u16(b, 20, 0x2200);
-    put_u32(b, 24, 0xFFFFFFFF);  // offset -1
+    ByteWriter(b).u32_at(0, 3);
+    ByteWriter(b).u16_at(4, 0x2200);
+    ByteWriter(b).u32_at(8, 0x40);
+    ByteWriter(b).u16_at(12, 0);  // type 0
+    ByteWriter(b).u32_at(16, 0x10);
+    ByteWriter(b).u16_at(20, 0x2200);
+    ByteWriter(b).u32_at(24, 0xFFFFFFFF);  // offset -1
     auto t = bfsar_read_reference_table(b, 0);
     ASSERT_TRUE(t.has_value());
     EXPECT_EQ(*t, (ReferenceTable{0x40, std::nullopt, std::nullopt}));
@@ -201,14 +200,14 @@ TEST(SoundArchive, WaveArchiveAndSetErrors) {
     EXPECT_EQ(msg(fwar_wave_bytes(fwar, 1)), "wave index out of range");
     {
         auto b = fwar;
-        put_u16(b, 20, 0x1234);
+        ByteWriter(b).u16_at(20, 0x1234);
         EXPECT_EQ(msg(fwar_wave_bytes(b, 0)), "FWAR INFO missing");
         b = fwar;
-        put_u16(b, 32, 0x1234);
+        ByteWriter(b).u16_at(32, 0x1234);
         EXPECT_EQ(msg(fwar_wave_bytes(b, 0)), "FWAR FILE missing");
         b = fwar;
         auto blocks = *bfsar_read_block_table(b, "FWAR");
-        put_u32(b, blocks.at(kBlockSetInfo).offset + 8 + 4 + 8, 0x1000000);  // size of wave 0
+        ByteWriter(b).u32_at(blocks.at(kBlockSetInfo).offset + 8 + 4 + 8, 0x1000000);  // size of wave 0
         EXPECT_EQ(msg(fwar_wave_bytes(b, 0)), "FWAV out of range");
     }
 
@@ -217,7 +216,7 @@ TEST(SoundArchive, WaveArchiveAndSetErrors) {
     EXPECT_EQ(msg(fwsd_wave_id(fwsd, 2)), "FWSD wave id out of range");
     EXPECT_EQ(msg(fwsd_wave_id(fwsd, 3)), "FWSD sound index out of range");
     auto b = fwsd;
-    put_u16(b, 20, 0x1234);
+    ByteWriter(b).u16_at(20, 0x1234);
     EXPECT_EQ(msg(fwsd_wave_id(b, 0)), "FWSD INFO missing");
 }
 

@@ -2,13 +2,13 @@
 
 #include "audio_test_util.hpp"
 #include "audio/bfsar.hpp"
+#include "testing/byte_writer.hpp"
 #include "testing/sound_archive_writer.hpp"
 
 namespace ostrel::audio {
 namespace {
 
 using namespace ostrel::testing;
-using test::put_u32;
 
 std::string decode_error(const std::vector<uint8_t>& b) {
     auto r = fwav_decode(b);
@@ -107,16 +107,16 @@ TEST(Fwav, Errors) {
         const char* error;
     } cases[] = {
         {"archive magic", [](auto& b) { b[3] = 'R'; }, "expected FWAV"},
-        {"no INFO", [](auto& b) { test::put_u16(b, 20, 1); }, "FWAV INFO missing"},
-        {"no DATA", [](auto& b) { test::put_u16(b, 32, 1); }, "FWAV DATA missing"},
+        {"no INFO", [](auto& b) { ByteWriter(b).u16_at(20, 1); }, "FWAV INFO missing"},
+        {"no DATA", [](auto& b) { ByteWriter(b).u16_at(32, 1); }, "FWAV DATA missing"},
         {"encoding 3", [&](auto& b) { b[info + 8] = 3; }, "unsupported FWAV encoding 3"},
-        {"sample offset past the end", [&](auto& b) { put_u32(b, channel0 + 4, 0x100000); }, "bad sample offset"},
-        {"sample offset before the start", [&](auto& b) { put_u32(b, channel0 + 4, uint32_t(-0x100000)); },
+        {"sample offset past the end", [&](auto& b) { ByteWriter(b).u32_at(channel0 + 4, 0x100000); }, "bad sample offset"},
+        {"sample offset before the start", [&](auto& b) { ByteWriter(b).u32_at(channel0 + 4, uint32_t(-0x100000)); },
          "bad sample offset"},
-        {"no channels", [&](auto& b) { put_u32(b, channel_table, 0); }, "FWAV without channels"},
-        {"only absent channels", [&](auto& b) { test::put_u16(b, channel_table + 4, 0); }, "FWAV without channels"},
-        {"channel table cut", [&](auto& b) { put_u32(b, channel_table, 1000); }, "bfsar: out of range"},
-        {"frame count beyond the data", [&](auto& b) { put_u32(b, info + 20, 0xFFFFFFF0); },
+        {"no channels", [&](auto& b) { ByteWriter(b).u32_at(channel_table, 0); }, "FWAV without channels"},
+        {"only absent channels", [&](auto& b) { ByteWriter(b).u16_at(channel_table + 4, 0); }, "FWAV without channels"},
+        {"channel table cut", [&](auto& b) { ByteWriter(b).u32_at(channel_table, 1000); }, "bfsar: out of range"},
+        {"frame count beyond the data", [&](auto& b) { ByteWriter(b).u32_at(info + 20, 0xFFFFFFF0); },
          "FWAV frame count 4294967280 exceeds its data"},
     };
     for (const auto& c : cases) {
@@ -128,7 +128,7 @@ TEST(Fwav, Errors) {
     // ADPCM info that lies outside the file.
     w.encoding = WaveEncoding::Adpcm;
     std::vector<uint8_t> adpcm = write_fwav(w);
-    put_u32(adpcm, channel0 + 12, 0x100000);
+    ByteWriter(adpcm).u32_at(channel0 + 12, 0x100000);
     EXPECT_EQ(decode_error(adpcm), "bfsar: out of range");
 }
 

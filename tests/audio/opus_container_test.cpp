@@ -2,13 +2,13 @@
 
 #include "audio_test_util.hpp"
 #include "audio/codec.hpp"
+#include "testing/byte_writer.hpp"
 #include "testing/opus_container_writer.hpp"
 
 namespace ostrel::audio {
 namespace {
 
 using namespace ostrel::testing;
-using test::put_u32;
 
 std::vector<float> sine(double freq, uint32_t rate, size_t frames, uint32_t channels, float amp, bool invert_right) {
     std::vector<float> s(frames * channels);
@@ -94,7 +94,7 @@ TEST(OpusContainer, WindowsMatchTheWholeTrack) {
     ASSERT_TRUE(past.has_value());
     EXPECT_TRUE(past->second.frames.empty());
     auto big_size = file.bytes;
-    put_u32(big_size, 0x24, 0x7FFFFFFF);
+    ByteWriter(big_size).u32_at(0x24, 0x7FFFFFFF);
     EXPECT_EQ(opus_container_decode(big_size)->frames, whole->frames);
 
     // A file cut inside a packet yields what was decoded before it.
@@ -117,27 +117,27 @@ TEST(OpusContainer, Errors) {
     EXPECT_EQ(error_of({0x01, 0x00, 0x00, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), "truncated");
     EXPECT_EQ(error_of({0x02, 0x00, 0x00, 0x80}), "not a Nintendo Opus file");
     auto b = file.bytes;
-    put_u32(b, 16, uint32_t(b.size() - 2));
+    ByteWriter(b).u32_at(16, uint32_t(b.size() - 2));
     EXPECT_EQ(error_of(b), "truncated");
     b = file.bytes;
-    put_u32(b, 16, uint32_t(b.size() - 4));  // the data chunk id fits, its size does not
-    put_u32(b, b.size() - 4, 0x80000004u);
+    ByteWriter(b).u32_at(16, uint32_t(b.size() - 4));  // the data chunk id fits, its size does not
+    ByteWriter(b).u32_at(b.size() - 4, 0x80000004u);
     EXPECT_EQ(error_of(b), "truncated");
     b = file.bytes;
     b[0x20] = 0x05;
     EXPECT_EQ(error_of(b), "Nintendo Opus data chunk missing");
     b = file.bytes;
-    put_u32(b, 12, 44100);
+    ByteWriter(b).u32_at(12, 44100);
     EXPECT_TRUE(error_of(b).starts_with("opus_decoder_create failed: ")) << error_of(b);
     // A code-3 packet that declares no frames is malformed.
     b.assign(file.bytes.begin(), file.bytes.begin() + 0x28);
     for (uint8_t x : {0, 0, 0, 2, 0, 0, 0, 0, 0x03, 0x00}) b.push_back(x);
-    put_u32(b, 0x24, 10);
+    ByteWriter(b).u32_at(0x24, 10);
     EXPECT_TRUE(error_of(b).starts_with("opus_decode_float failed: ")) << error_of(b);
     // An empty packet has no sample count: the pre-roll of a late window reports it.
     b.assign(file.bytes.begin(), file.bytes.begin() + 0x28);
     for (uint8_t x : {0, 0, 0, 0, 0, 0, 0, 0}) b.push_back(x);
-    put_u32(b, 0x24, 8);
+    ByteWriter(b).u32_at(0x24, 8);
     auto late = opus_container_decode_window(b, 100000, 110000);
     ASSERT_FALSE(late.has_value());
     EXPECT_TRUE(late.error().message().starts_with("opus_packet_get_nb_samples failed: ")) << late.error().message();

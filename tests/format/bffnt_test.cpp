@@ -5,6 +5,7 @@
 #include "format/bffnt.hpp"
 #include "testing/bffnt_writer.hpp"
 #include "testing/bntx_writer.hpp"
+#include "testing/byte_writer.hpp"
 
 namespace ostrel::format {
 namespace {
@@ -12,6 +13,7 @@ namespace {
 using testing::BffntLayout;
 using testing::BffntMap;
 using testing::BffntWriterFont;
+using testing::ByteWriter;
 using testing::BffntWidths;
 using testing::write_bffnt;
 
@@ -27,10 +29,6 @@ BffntMap direct(uint32_t first, uint32_t last, uint16_t index) {
     return m;
 }
 
-void put_u16(std::vector<uint8_t>& b, size_t at, uint16_t v) { b[at] = uint8_t(v), b[at + 1] = uint8_t(v >> 8); }
-void put_u32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-}
 
 TEST(Bffnt, RoundTripsMetricsSheetWidthsAndEveryMappingKind) {
     BffntWriterFont s = base_font();
@@ -128,13 +126,13 @@ TEST(Bffnt, EarlierMappingSectionWinsAndChainsEnd) {
     // A first section whose link is 0 maps only its own codes.
     BffntLayout layout;
     auto file = write_bffnt(s, &layout);
-    put_u32(file, layout.map_data[0] + 12, 0);
+    ByteWriter(file).u32_at(layout.map_data[0] + 12, 0);
     font = parse_bffnt(file);
     ASSERT_TRUE(font);
     EXPECT_EQ(font->glyphs.size(), 5u);
 
     // No map at all.
-    put_u32(file, layout.finf + 0x1C, 0);
+    ByteWriter(file).u32_at(layout.finf + 0x1C, 0);
     font = parse_bffnt(file);
     ASSERT_TRUE(font);
     EXPECT_TRUE(font->glyphs.empty());
@@ -169,28 +167,28 @@ TEST(Bffnt, ErrorTexts) {
         {"five bytes", [](auto& f) { f.resize(5); }, "not a little-endian BFFNT"},
         {"seven bytes", [](auto& f) { f.resize(7); }, "bffnt truncated"},
         {"no FINF", [](auto& f) { f[0x14] = 'X'; }, "BFFNT: no FINF"},
-        {"FINF past the end", [](auto& f) { put_u16(f, 6, 0xFFF0); }, "BFFNT: no FINF"},
+        {"FINF past the end", [](auto& f) { ByteWriter(f).u16_at(6, 0xFFF0); }, "BFFNT: no FINF"},
         {"short FINF", [](auto& f) { f.resize(0x14 + 31); }, "bffnt truncated"},
-        {"TGLP past the end", [](auto& f) { put_u32(f, 0x14 + 0x14, uint32_t(f.size())); }, "bffnt truncated"},
+        {"TGLP past the end", [](auto& f) { ByteWriter(f).u32_at(0x14 + 0x14, uint32_t(f.size())); }, "bffnt truncated"},
         {"two sheets", [&](auto& f) { f[l.tglp_data + 2] = 2; }, "BFFNT: 2 sheets"},
-        {"no cells per row", [&](auto& f) { put_u16(f, l.tglp_data + 12, 0); }, "BFFNT: no cells per row"},
-        {"sheet past the end", [&](auto& f) { put_u32(f, l.tglp_data + 20, uint32_t(f.size() + 1)); },
+        {"no cells per row", [&](auto& f) { ByteWriter(f).u16_at(l.tglp_data + 12, 0); }, "BFFNT: no cells per row"},
+        {"sheet past the end", [&](auto& f) { ByteWriter(f).u32_at(l.tglp_data + 20, uint32_t(f.size() + 1)); },
          "bffnt truncated"},
         {"sheet not BNTX", [&](auto& f) { f[l.sheet] = 'X'; }, "not a BNTX file"},
-        {"empty sheet", [&](auto& f) { put_u32(f, l.sheet + 0x24, 0); }, "BFFNT: empty sheet"},
-        {"width entries past the end", [&](auto& f) { put_u16(f, l.widths_data[0] + 2, 0xFFFE); }, "bffnt truncated"},
-        {"width section backwards", [&](auto& f) { put_u16(f, l.widths_data[0], 3); }, "BFFNT: bad width section"},
-        {"width chain loops", [&](auto& f) { put_u32(f, l.widths_data[0] + 4, uint32_t(l.widths_data[0])); },
+        {"empty sheet", [&](auto& f) { ByteWriter(f).u32_at(l.sheet + 0x24, 0); }, "BFFNT: empty sheet"},
+        {"width entries past the end", [&](auto& f) { ByteWriter(f).u16_at(l.widths_data[0] + 2, 0xFFFE); }, "bffnt truncated"},
+        {"width section backwards", [&](auto& f) { ByteWriter(f).u16_at(l.widths_data[0], 3); }, "BFFNT: bad width section"},
+        {"width chain loops", [&](auto& f) { ByteWriter(f).u32_at(l.widths_data[0] + 4, uint32_t(l.widths_data[0])); },
          "BFFNT: section chain loops"},
-        {"width link past the end", [&](auto& f) { put_u32(f, l.widths_data[0] + 4, uint32_t(f.size() - 2)); },
+        {"width link past the end", [&](auto& f) { ByteWriter(f).u32_at(l.widths_data[0] + 4, uint32_t(f.size() - 2)); },
          "bffnt truncated"},
-        {"map table past the end", [&](auto& f) { put_u32(f, l.map_data[0] + 4, 0x7FFFFFFF); }, "bffnt truncated"},
-        {"scan entries past the end", [&](auto& f) { put_u32(f, l.map_data[1] + 16, 0x10000000); },
+        {"map table past the end", [&](auto& f) { ByteWriter(f).u32_at(l.map_data[0] + 4, 0x7FFFFFFF); }, "bffnt truncated"},
+        {"scan entries past the end", [&](auto& f) { ByteWriter(f).u32_at(l.map_data[1] + 16, 0x10000000); },
          "bffnt truncated"},
-        {"map chain loops", [&](auto& f) { put_u32(f, l.map_data[1] + 12, uint32_t(l.map_data[0])); },
+        {"map chain loops", [&](auto& f) { ByteWriter(f).u32_at(l.map_data[1] + 12, uint32_t(l.map_data[0])); },
          "BFFNT: section chain loops"},
         {"direct map too large",
-         [&](auto& f) { put_u16(f, l.map_data[0] + 8, 0), put_u32(f, l.map_data[0] + 4, 0xFFFFFFFF); },
+         [&](auto& f) { ByteWriter(f).u16_at(l.map_data[0] + 8, 0), ByteWriter(f).u32_at(l.map_data[0] + 4, 0xFFFFFFFF); },
          "BFFNT: glyph map too large"},
     };
     for (const Case& c : cases) {

@@ -9,11 +9,13 @@
 #include "par/stripes.hpp"
 #include "testing/bc_writer.hpp"
 #include "testing/bntx_writer.hpp"
+#include "testing/byte_writer.hpp"
 
 namespace ostrel::format {
 namespace {
 
 using testing::BntxWriterTexture;
+using testing::ByteWriter;
 using testing::write_bntx;
 
 std::vector<uint8_t> noise(size_t n, uint32_t seed) {
@@ -35,18 +37,7 @@ BntxWriterTexture texture(BntxFormat f, uint32_t w, uint32_t h, bool block_linea
     return t;
 }
 
-void put_u16(std::vector<uint8_t>& b, size_t at, uint16_t v) { b[at] = uint8_t(v), b[at + 1] = uint8_t(v >> 8); }
-void put_u32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-}
-void put_u64(std::vector<uint8_t>& b, size_t at, uint64_t v) {
-    for (int i = 0; i < 8; ++i) b[at + i] = uint8_t(v >> (8 * i));
-}
-uint64_t get_u64(const std::vector<uint8_t>& b, size_t at) {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v |= uint64_t(b[at + i]) << (8 * i);
-    return v;
-}
+uint64_t get_u64(const std::vector<uint8_t>& b, size_t at) { return load_u64le(b.data() + at); }
 
 TEST(Bntx, RoundTripsEveryFormatLinearAndBlockLinear) {
     const BntxFormat formats[] = {BntxFormat::Rgba8, BntxFormat::Rgba8Srgb, BntxFormat::Bc1Srgb, BntxFormat::Bc1,
@@ -125,7 +116,7 @@ TEST(Bntx, BadBrtiBlock) {
     EXPECT_EQ(parse_bntx(file).error().chain(), "bad BRTI block");
     // A pointer past the end of the file cannot start a BRTI block either.
     file = write_bntx({texture(BntxFormat::Rgba8, 4, 4)});
-    put_u64(file, 0x40, file.size() - 2);
+    ByteWriter(file).u64_at(0x40, file.size() - 2);
     EXPECT_EQ(parse_bntx(file).error().chain(), "bad BRTI block");
 }
 
@@ -137,11 +128,11 @@ TEST(Bntx, RangesPastTheEndAreRefused) {
         std::function<void(std::vector<uint8_t>&)> damage;
     };
     const Case cases[] = {
-        {"pointer table", [](auto& f) { put_u32(f, 0x24, 1000); }},
-        {"mip table", [&](auto& f) { put_u64(f, brti + 0x70, f.size() - 4); }},
-        {"linear data", [&](auto& f) { put_u64(f, get_u64(f, brti + 0x70), f.size() - 63); }},
-        {"huge size", [&](auto& f) { put_u32(f, brti + 0x24, 0xFFFFFFFF), put_u32(f, brti + 0x28, 0xFFFFFFFF); }},
-        {"name bytes", [&](auto& f) { put_u16(f, get_u64(f, brti + 0x60), 0xFFFF); }},
+        {"pointer table", [](auto& f) { ByteWriter(f).u32_at(0x24, 1000); }},
+        {"mip table", [&](auto& f) { ByteWriter(f).u64_at(brti + 0x70, f.size() - 4); }},
+        {"linear data", [&](auto& f) { ByteWriter(f).u64_at(get_u64(f, brti + 0x70), f.size() - 63); }},
+        {"huge size", [&](auto& f) { ByteWriter(f).u64_at(brti + 0x24, ~uint64_t(0)); }},
+        {"name bytes", [&](auto& f) { ByteWriter(f).u16_at(get_u64(f, brti + 0x60), 0xFFFF); }},
         {"short file", [&](auto& f) { f.resize(brti + 0x20); }},
     };
     for (const Case& c : cases) {
@@ -154,13 +145,13 @@ TEST(Bntx, RangesPastTheEndAreRefused) {
     // Block-linear data that cannot fit in the rest of the file is refused the same way.
     auto big = texture(BntxFormat::Rgba8, 64, 64, true);
     auto file = write_bntx({big});
-    put_u32(file, testing::bntx_brti_offset(file, 0) + 0x28, 1 << 20);
+    ByteWriter(file).u32_at(testing::bntx_brti_offset(file, 0) + 0x28, 1 << 20);
     EXPECT_EQ(parse_bntx(file).error().chain(), "truncated BNTX");
 }
 
 TEST(Bntx, NameLengthPastTheEndGivesAnEmptyName) {
     auto file = write_bntx({texture(BntxFormat::Rgba8, 4, 4)});
-    put_u64(file, testing::bntx_brti_offset(file, 0) + 0x60, file.size() - 1);
+    ByteWriter(file).u64_at(testing::bntx_brti_offset(file, 0) + 0x60, file.size() - 1);
     auto parsed = parse_bntx(file);
     ASSERT_TRUE(parsed);
     EXPECT_EQ((*parsed)[0].name, "");
@@ -192,7 +183,7 @@ std::vector<uint8_t> raw_block_linear(BntxFormat f, uint32_t w, uint32_t h, uint
     t.block_height = block_height;
     auto file = write_bntx({t});
     const size_t brti = testing::bntx_brti_offset(file, 0);
-    put_u16(file, brti + 0x12, 0);
+    ByteWriter(file).u16_at(brti + 0x12, 0);
     file.resize(get_u64(file, get_u64(file, brti + 0x70)));
     file.insert(file.end(), stored.begin(), stored.end());
     return file;

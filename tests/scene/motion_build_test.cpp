@@ -4,25 +4,24 @@
 #include "base/log.hpp"
 #include "format/exe_bundle.hpp"
 #include "motion/motion_tables.hpp"
+#include "testing/byte_writer.hpp"
 #include "testing/exe_bundle_writer.hpp"
 
 namespace ostrel::motion {
 namespace {
 
+using ostrel::testing::ByteWriter;
+
 // The second title's build: motion tables at its addresses.
 constexpr uint64_t kKeys = 0x45A770, kKeyEnd = 0x27E5D0, kDuration = 0x276300, kFlags = 0x265D58;
 constexpr size_t kKeyCount = 28141;
-
-void put_u32(std::vector<uint8_t>& v, size_t off, uint32_t x) {
-    for (int i = 0; i < 4; ++i) v[off + i] = uint8_t(x >> (8 * i));
-}
 
 std::vector<uint8_t> key_block() {
     std::vector<uint8_t> keys(kKeyCount * kMotionKeyBytes, 0);
     // Key 0: time 0, x 0; key 1: time 2000, x 2000; ease and mode unset.
     for (size_t k = 0; k < 2; ++k) {
         uint8_t* p = keys.data() + k * kMotionKeyBytes;
-        put_u32(keys, k * kMotionKeyBytes, uint32_t(k * 2000));
+        ByteWriter(keys).u32_at(k * kMotionKeyBytes, uint32_t(k * 2000));
         p[4] = 0x01, p[5] = 0x80;  // -32767
         p[6] = 0x01, p[7] = 0x80;
         p[8] = uint8_t(k * 2000), p[9] = uint8_t((k * 2000) >> 8);
@@ -33,7 +32,7 @@ std::vector<uint8_t> key_block() {
 std::vector<uint8_t> u32s(std::initializer_list<uint32_t> values) {
     std::vector<uint8_t> v(values.size() * 4);
     size_t i = 0;
-    for (uint32_t x : values) put_u32(v, 4 * i++, x);
+    for (uint32_t x : values) ByteWriter(v).u32_at(4 * i++, x);
     return v;
 }
 
