@@ -14,6 +14,7 @@
 #include <png.h>
 
 #include "base/bytes.hpp"
+#include "base/version.hpp"
 #include "testing/fixtures.hpp"
 
 namespace {
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 using ostrel::load_u16le;
 using ostrel::load_u32le;
 
-constexpr const char kVersion[] = "qvostrel 0.1.0 (ostrel 0.9.10)";
+using ostrel::kVersionText;
 
 struct Outcome {
     int exit_code = -1;
@@ -88,8 +89,8 @@ std::vector<std::string> frame_files(const fs::path& folder);
 
 void expect_version_texts(const std::string& output) {
     EXPECT_NE(output.find("engine: ostrel\n"), std::string::npos) << output;
-    EXPECT_NE(output.find(std::string("descriptor version text: ") + kVersion + "\n"), std::string::npos) << output;
-    EXPECT_NE(output.find(std::string("qvostrel_version: ") + kVersion + "\n"), std::string::npos) << output;
+    EXPECT_NE(output.find(std::string("descriptor version text: ") + kVersionText + "\n"), std::string::npos) << output;
+    EXPECT_NE(output.find(std::string("qvostrel_version: ") + kVersionText + "\n"), std::string::npos) << output;
     EXPECT_NE(output.find("abi version: 1\n"), std::string::npos) << output;
 }
 

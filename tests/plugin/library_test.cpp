@@ -13,12 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include "base/version.hpp"
 #include "qvostrel/qvostrel.h"
 #include "testing/fixtures.hpp"
 
 namespace {
 
-constexpr const char kVersion[] = "qvostrel 0.1.0 (ostrel 0.9.10)";
+using ostrel::kVersionText;
 
 struct Library {
     void* handle = nullptr;
@@ -82,7 +83,7 @@ TEST_F(PluginLibrary, DescriptorIsOneFilledRecord) {
     EXPECT_EQ(descriptor->reserved, 0u);
     ASSERT_NE(descriptor->engine_id, nullptr);
     EXPECT_STREQ(descriptor->engine_id, "ostrel");
-    EXPECT_STREQ(library().version(), kVersion);
+    EXPECT_STREQ(library().version(), kVersionText);
     // The same static text, not merely an equal one.
     EXPECT_EQ(descriptor->version_text, library().version());
     EXPECT_EQ(descriptor->abi_word_1, 1u);

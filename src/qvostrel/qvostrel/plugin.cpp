@@ -18,6 +18,7 @@
 
 #include "base/numeric.hpp"
 #include "base/utf8.hpp"
+#include "base/version.hpp"
 #include "qvostrel/c_args.hpp"
 #include "qvostrel/diagnostics/text_layout.hpp"
 #include "qvostrel/frame_stats.hpp"
@@ -60,9 +61,9 @@ namespace qvostrel {
 namespace {
 
 constexpr const char kEngineId[] = QVOSTREL_ENGINE_ID;
-// One static text: the descriptor's version_text and qvostrel_version() return the
-// same address.
-constexpr const char kVersionText[] = "qvostrel 0.1.0 (ostrel 0.9.10)";
+// One static text (base/version.hpp): the descriptor's version_text and
+// qvostrel_version() return the same address.
+using ostrel::kVersionText;
 
 // Zero-initialised; filled once by fill_plugin_descriptor. The reserved word and the
 // slots of entry points this library does not provide stay 0.

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/version.hpp"
 #include "qvostrel/diagnostics/redact.hpp"
 #include "globals/engine_globals.hpp"
 #include "qvostrel/worker.hpp"
@@ -200,7 +201,7 @@ std::string build_engine_state_document(WorkerContext& context, bool redacted, s
     doc["schema"] = kStateSchema;
     doc["engineId"] = "ostrel";
     doc["engineVariant"] = variant;
-    doc["engineVersion"] = "0.9.10";
+    doc["engineVersion"] = ostrel::kEngineVersion;
     doc["abiVersion"] = 1;
     doc["capture"] = {{"status", capture_status}, {"timestampMs", now_ms}, {"safepoint", safepoint}, {"truncated", false}};
     doc["execution"] = {{"phase", phase},
@@ -277,7 +278,7 @@ std::string build_offline_state_document(SharedStatus& shared, LogRing& ring, st
     doc["schema"] = kStateSchema;
     doc["engineId"] = "ostrel";
     doc["engineVariant"] = text_or_null(rec.build);
-    doc["engineVersion"] = "0.9.10";
+    doc["engineVersion"] = ostrel::kEngineVersion;
     doc["abiVersion"] = 1;
     doc["capture"] = {{"status", capture_status}, {"timestampMs", timestamp_ms()}, {"safepoint", "cached"}, {"truncated", false}};
     doc["execution"] = {{"phase", phase},
