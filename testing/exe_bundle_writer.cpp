@@ -1,42 +1,31 @@
 #include "testing/exe_bundle_writer.hpp"
 
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
 #include "format/exe_bundle.hpp"
+#include "testing/byte_writer.hpp"
 #include "testing/nx_writer.hpp"
 
 namespace ostrel::testing {
-namespace {
-template <typename T>
-void put(std::vector<uint8_t>& out, T v, size_t at) {
-    for (size_t i = 0; i < sizeof(T); ++i) out[at + i] = uint8_t(uint64_t(v) >> (8 * i));
-}
-void put_f32(std::vector<uint8_t>& out, float f, size_t at) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    put(out, bits, at);
-}
-}  // namespace
-
 std::vector<uint8_t> exe_bundle_payload(const std::array<uint8_t, 32>& build_id,
-                                        const std::vector<BundleSegmentSpec>& segments) {
+                                        const std::vector<BundleSegmentParams>& segments) {
     std::vector<uint8_t> out(40, 0);
     std::memcpy(out.data(), "OXT0", 4);
     std::memcpy(out.data() + 4, build_id.data(), build_id.size());
-    put(out, uint32_t(segments.size()), 36);
+    ByteWriter w(out);
+    w.u32_at(36, uint32_t(segments.size()));
     for (const auto& s : segments) {
-        const size_t at = out.size();
-        out.resize(at + 12);
-        put(out, s.address, at);
-        put(out, uint32_t(s.bytes.size()), at + 8);
+        w.u64(s.address);
+        w.u32(uint32_t(s.bytes.size()));
         out.insert(out.end(), s.bytes.begin(), s.bytes.end());
     }
     return out;
 }
 
 std::vector<uint8_t> write_exe_bundle_raw(const std::array<uint8_t, 32>& build_id,
-                                          const std::vector<BundleSegmentSpec>& segments) {
+                                          const std::vector<BundleSegmentParams>& segments) {
     return deflate_bytes(exe_bundle_payload(build_id, segments), format::DeflateWrapper::Zlib, 1);
 }
 
@@ -51,7 +40,7 @@ std::array<uint8_t, 32> known_build_id(unsigned build_index) {
 std::vector<uint8_t> generated_line_break_classes() {
     std::vector<uint8_t> out(7944);
     for (size_t i = 0; i < 1986; ++i) {
-        put(out, uint16_t(32 * i), 4 * i);
+        ByteWriter(out).u16_at(4 * i, uint16_t(32 * i));
         out[4 * i + 2] = 15;
         out[4 * i + 3] = uint8_t(i % 30);
     }
@@ -61,15 +50,15 @@ std::vector<uint8_t> generated_line_break_classes() {
 std::vector<uint8_t> generated_line_break_pairs() {
     std::vector<uint8_t> out(3600);
     for (uint32_t r = 0; r < 30; ++r)
-        for (uint32_t c = 0; c < 30; ++c) put(out, (r + 2 * c) % 4, 4 * (r * 30 + c));
+        for (uint32_t c = 0; c < 30; ++c) ByteWriter(out).u32_at(4 * (r * 30 + c), (r + 2 * c) % 4);
     return out;
 }
 
-std::vector<BundleSegmentSpec> exe_bundle_segments(const ExeBundleFixture& f) {
+std::vector<BundleSegmentParams> exe_bundle_segments(const ExeBundleFixture& f) {
     const format::KnownBuild& b = format::known_builds().at(f.build_index);
     if (f.images.size() > b.image_count || f.scene_ids.size() > b.scene_id_count || f.params.size() > b.param_max + 1)
         throw std::invalid_argument("more fixture rows than the build's tables hold");
-    std::vector<BundleSegmentSpec> segs;
+    std::vector<BundleSegmentParams> segs;
 
     std::vector<uint8_t> names(size_t(32 * b.image_count)), records(size_t(72 * b.image_count));
     for (size_t i = 0; i < f.images.size(); ++i) {
@@ -77,25 +66,26 @@ std::vector<BundleSegmentSpec> exe_bundle_segments(const ExeBundleFixture& f) {
         if (im.name.size() > 32) throw std::invalid_argument("image name longer than 32 bytes");
         std::memcpy(names.data() + 32 * i, im.name.data(), im.name.size());
         const size_t r = 72 * i;
-        put_f32(records, im.width, r + 44);
-        put_f32(records, im.height, r + 48);
-        put_f32(records, im.center_x, r + 52);
-        put_f32(records, im.center_y, r + 56);
+        ByteWriter record(records);
+        record.u32_at(r + 44, std::bit_cast<uint32_t>(im.width));
+        record.u32_at(r + 48, std::bit_cast<uint32_t>(im.height));
+        record.u32_at(r + 52, std::bit_cast<uint32_t>(im.center_x));
+        record.u32_at(r + 56, std::bit_cast<uint32_t>(im.center_y));
         records[r + 65] = im.byte65;
         records[r + 67] = im.byte67;
         records[r + 68] = im.byte68;
-        put(records, im.scale_code, r + 70);
+        record.u16_at(r + 70, im.scale_code);
     }
     segs.push_back({b.image_names, std::move(names)});
     segs.push_back({b.image_records, std::move(records)});
 
     std::vector<uint8_t> params(size_t(40 * (b.param_max + 1)));
     for (size_t n = 0; n < f.params.size(); ++n)
-        for (size_t k = 0; k < 10; ++k) put(params, f.params[n][k], 40 * n + 4 * k);
+        for (size_t k = 0; k < 10; ++k) ByteWriter(params).u32_at(40 * n + 4 * k, f.params[n][k]);
     segs.push_back({b.param_records, std::move(params)});
 
     std::vector<uint8_t> ids(size_t(2 * b.scene_id_count));
-    for (size_t i = 0; i < f.scene_ids.size(); ++i) put(ids, f.scene_ids[i], 2 * i);
+    for (size_t i = 0; i < f.scene_ids.size(); ++i) ByteWriter(ids).u16_at(2 * i, f.scene_ids[i]);
     segs.push_back({b.scene_ids, std::move(ids)});
 
     if (f.motion) {
