@@ -56,17 +56,17 @@ BENCHMARK(BM_host_pull_render)->Arg(1)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmar
 
 const std::vector<uint8_t>& long_track() {
     static const std::vector<uint8_t> bytes = [] {
-        ostrel::testing::OpusContainerSpec spec;
-        spec.rate = 48000;
-        spec.channels = 2;
+        ostrel::testing::OpusContainerParams params;
+        params.rate = 48000;
+        params.channels = 2;
         const size_t frames = 48000 * 30;
-        spec.samples.resize(frames * 2);
+        params.samples.resize(frames * 2);
         for (size_t i = 0; i < frames; ++i) {
             float v = 0.3f * float(std::sin(2 * std::numbers::pi * 330.0 * double(i) / 48000.0));
-            spec.samples[2 * i] = v;
-            spec.samples[2 * i + 1] = -v;
+            params.samples[2 * i] = v;
+            params.samples[2 * i + 1] = -v;
         }
-        return ostrel::testing::write_opus_container(spec).bytes;
+        return ostrel::testing::write_opus_container(params).bytes;
     }();
     return bytes;
 }

@@ -10,17 +10,17 @@
 
 namespace ostrel::testing {
 
-struct BundleSegmentSpec {
+struct BundleSegmentParams {
     uint64_t address = 0;
     std::vector<uint8_t> bytes;
 };
 
 // The inflated form: "OXT0", the 32 identifier bytes, the count and the segments.
 std::vector<uint8_t> exe_bundle_payload(const std::array<uint8_t, 32>& build_id,
-                                        const std::vector<BundleSegmentSpec>& segments);
+                                        const std::vector<BundleSegmentParams>& segments);
 // The payload as one zlib stream.
 std::vector<uint8_t> write_exe_bundle_raw(const std::array<uint8_t, 32>& build_id,
-                                          const std::vector<BundleSegmentSpec>& segments);
+                                          const std::vector<BundleSegmentParams>& segments);
 
 // The identifier of a supported build (0, 1, 2): its 8-byte prefix, then filler.
 std::array<uint8_t, 32> known_build_id(unsigned build_index);
@@ -47,7 +47,7 @@ struct ExeBundleFixture {
 std::vector<uint8_t> generated_line_break_classes();
 std::vector<uint8_t> generated_line_break_pairs();
 
-std::vector<BundleSegmentSpec> exe_bundle_segments(const ExeBundleFixture& fixture);
+std::vector<BundleSegmentParams> exe_bundle_segments(const ExeBundleFixture& fixture);
 std::vector<uint8_t> write_exe_bundle(const ExeBundleFixture& fixture);
 // A bundle of that build with blank tables and the generated line-break tables.
 std::vector<uint8_t> write_exe_bundle_for_build(unsigned build_index);

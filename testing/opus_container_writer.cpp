@@ -9,11 +9,11 @@
 
 namespace ostrel::testing {
 
-OpusContainer write_opus_container(const OpusContainerSpec& spec) {
+OpusContainer write_opus_container(const OpusContainerParams& params) {
     int err = OPUS_OK;
-    OpusEncoder* enc = opus_encoder_create(opus_int32(spec.rate), int(spec.channels), OPUS_APPLICATION_AUDIO, &err);
+    OpusEncoder* enc = opus_encoder_create(opus_int32(params.rate), int(params.channels), OPUS_APPLICATION_AUDIO, &err);
     if (!enc || err != OPUS_OK) throw std::runtime_error(std::string("opus_encoder_create: ") + opus_strerror(err));
-    opus_encoder_ctl(enc, OPUS_SET_BITRATE(spec.bitrate));
+    opus_encoder_ctl(enc, OPUS_SET_BITRATE(params.bitrate));
     opus_int32 lookahead = 0;
     opus_encoder_ctl(enc, OPUS_GET_LOOKAHEAD(&lookahead));
 
@@ -26,10 +26,10 @@ OpusContainer write_opus_container(const OpusContainerSpec& spec) {
     w.u32_at(0, 0x80000001u);
     w.u32_at(4, 0x18);  // header chunk size
     b[8] = 0;  // version
-    b[9] = uint8_t(spec.channels);
-    const uint32_t frame = spec.rate / 50;  // 20 ms
+    b[9] = uint8_t(params.channels);
+    const uint32_t frame = params.rate / 50;  // 20 ms
     w.u16_at(10, uint16_t(frame));
-    w.u32_at(12, spec.rate);
+    w.u32_at(12, params.rate);
     w.u32_at(16, 0x20);  // data chunk offset
     w.u32_at(28, out.pre_skip);
     w.u32_at(0x20, 0x80000004u);
@@ -37,9 +37,9 @@ OpusContainer write_opus_container(const OpusContainerSpec& spec) {
 
     // Feed the pre-skip's worth of extra silence at the end so that every input sample
     // comes out of the decoder.
-    std::vector<float> pcm = spec.samples;
-    pcm.resize(pcm.size() + size_t(lookahead) * spec.channels, 0.0f);
-    const size_t per_packet = size_t(frame) * spec.channels;
+    std::vector<float> pcm = params.samples;
+    pcm.resize(pcm.size() + size_t(lookahead) * params.channels, 0.0f);
+    const size_t per_packet = size_t(frame) * params.channels;
     std::vector<uint8_t> packet(4000);
     std::vector<float> chunk(per_packet);
     for (size_t at = 0; at < pcm.size(); at += per_packet) {

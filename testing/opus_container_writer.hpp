@@ -7,7 +7,7 @@
 
 namespace ostrel::testing {
 
-struct OpusContainerSpec {
+struct OpusContainerParams {
     uint32_t rate = 48000;       // 8000, 12000, 16000, 24000 or 48000
     uint32_t channels = 2;       // 1 or 2
     std::vector<float> samples;  // interleaved, -1..1
@@ -21,6 +21,6 @@ struct OpusContainer {
 };
 
 // Throws std::runtime_error when libopus refuses the settings.
-OpusContainer write_opus_container(const OpusContainerSpec& spec);
+OpusContainer write_opus_container(const OpusContainerParams& params);
 
 }  // namespace ostrel::testing

@@ -153,16 +153,16 @@ std::vector<int16_t> tone(double frequency, size_t count) {
 }
 
 Bytes opus_stream(double frequency) {
-    OpusContainerSpec spec;
-    spec.rate = 48000;
-    spec.channels = 2;
-    spec.bitrate = 24000;
+    OpusContainerParams params;
+    params.rate = 48000;
+    params.channels = 2;
+    params.bitrate = 24000;
     const size_t frames = 48000 / 5;
-    spec.samples.resize(frames * 2);
+    params.samples.resize(frames * 2);
     for (size_t i = 0; i < frames; ++i)
-        spec.samples[2 * i] = spec.samples[2 * i + 1] =
+        params.samples[2 * i] = params.samples[2 * i + 1] =
             float(0.25 * std::sin(6.283185307179586 * frequency * double(i) / 48000.0));
-    return write_opus_container(spec).bytes;
+    return write_opus_container(params).bytes;
 }
 
 std::string variant_archive(unsigned variant, const std::string& base) {
@@ -314,15 +314,15 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     write_archive_files(dir, variant_archive(variant, "allui"), write_archive(allui));
 
     // ---- sounds: two system sounds, a voice in the archive, two stream files
-    SoundArchiveSpec sounds;
-    WaveSpec pcm;
+    SoundArchiveParams sounds;
+    WaveParams pcm;
     pcm.encoding = WaveEncoding::Pcm16;
     pcm.channels = {tone(440, 3200)};
-    WaveSpec adpcm;
+    WaveParams adpcm;
     adpcm.encoding = WaveEncoding::Adpcm;
     adpcm.channels = {tone(660, 3200), tone(330, 3200)};
     adpcm.coefficients = default_adpcm_coefficients();
-    WaveSpec voice;
+    WaveParams voice;
     voice.channels = {tone(220, 1600)};
     sounds.waves = {{"SE_DECIDE", pcm}, {"SE_CANCEL", adpcm}, {"wsd_voice02", voice}};
     write_file(dir / (variant == 2 ? "orvain.bfsar" : "ostrel1.bfsar"), write_sound_archive(sounds));

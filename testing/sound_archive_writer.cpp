@@ -50,7 +50,7 @@ int16_t adpcm_sample(int nibble, unsigned scale, int32_t c1, int32_t c2, int32_t
 
 }  // namespace
 
-std::vector<uint8_t> write_block_file(std::string_view magic, const std::vector<BlockSpec>& blocks) {
+std::vector<uint8_t> write_block_file(std::string_view magic, const std::vector<BlockParams>& blocks) {
     Buf f;
     for (char c : magic) f.u8(uint8_t(c));
     f.u16(0xFEFF);
@@ -134,7 +134,7 @@ std::vector<uint8_t> adpcm_encode(const std::vector<int16_t>& samples, const std
     return out;
 }
 
-std::vector<uint8_t> write_fwav(const WaveSpec& wave) {
+std::vector<uint8_t> write_fwav(const WaveParams& wave) {
     const size_t channels = wave.channels.size();
     const uint32_t length = channels ? uint32_t(wave.channels[0].size()) : 0;
     const uint32_t frames = wave.frame_count.value_or(length);
@@ -236,8 +236,8 @@ std::vector<uint8_t> write_fwsd(const std::vector<std::pair<uint32_t, uint32_t>>
     return write_block_file("FWSD", {{0x6800, "INFO", info.b}, {0x6801, "FILE", {}}});
 }
 
-std::vector<uint8_t> write_sound_archive(const SoundArchiveSpec& spec) {
-    const size_t w = spec.waves.size(), s = spec.streams.size();
+std::vector<uint8_t> write_sound_archive(const SoundArchiveParams& params) {
+    const size_t w = params.waves.size(), s = params.streams.size();
 
     // FILE body: the wave sound set, then the wave archive.
     std::vector<std::pair<uint32_t, uint32_t>> wave_ids;
@@ -246,7 +246,7 @@ std::vector<uint8_t> write_sound_archive(const SoundArchiveSpec& spec) {
     for (size_t k = 0; k < w; ++k) {
         wave_ids.push_back({kWaveArchiveItem, uint32_t(k)});
         notes.push_back({uint32_t(k)});
-        waves.push_back(write_fwav(spec.waves[k].wave));
+        waves.push_back(write_fwav(params.waves[k].wave));
     }
     std::vector<uint8_t> fwsd = write_fwsd(wave_ids, notes);
     std::vector<uint8_t> fwar = write_fwar(waves);
@@ -262,8 +262,8 @@ std::vector<uint8_t> write_sound_archive(const SoundArchiveSpec& spec) {
 
     // STRG: the string table, then the tree with one inner node and a leaf per name.
     std::vector<std::string> names;
-    for (const auto& x : spec.waves) names.push_back(x.name);
-    for (const auto& x : spec.streams) names.push_back(x.name);
+    for (const auto& x : params.waves) names.push_back(x.name);
+    for (const auto& x : params.streams) names.push_back(x.name);
     Buf strg;
     strg.ref(0x2400, 16);
     strg.ref(0x2401, 0);
@@ -319,7 +319,7 @@ std::vector<uint8_t> write_sound_archive(const SoundArchiveSpec& spec) {
         bool stream = i >= w;
         info.u32(stream ? uint32_t(2 + (i - w)) : 0);  // file id
         info.u32(0);                                   // player
-        info.u8(stream ? spec.streams[i - w].volume : spec.waves[i].volume);
+        info.u8(stream ? params.streams[i - w].volume : params.waves[i].volume);
         info.u8(0);
         info.u16(0);
         info.ref(stream ? 0x2201 : 0x2202, 0x20);
@@ -334,7 +334,7 @@ std::vector<uint8_t> write_sound_archive(const SoundArchiveSpec& spec) {
         } else {
             size_t detail = info.size();
             for (int k = 0; k < 24; ++k) info.u8(0);
-            const auto& loop = spec.streams[i - w].loop;
+            const auto& loop = params.streams[i - w].loop;
             info.ref(loop ? 0x220F : 0, loop ? 0x20 : 0);
             if (loop) {
                 info.align(4);
@@ -366,7 +366,7 @@ std::vector<uint8_t> write_sound_archive(const SoundArchiveSpec& spec) {
         info.put_ref(file_table + 4 + 8 * (2 + k), 0x2204, int32_t(rec - file_table));
         info.ref(0x220D, 12);
         info.u32(0);
-        for (char c : spec.streams[k].path) info.u8(uint8_t(c));
+        for (char c : params.streams[k].path) info.u8(uint8_t(c));
         info.u8(0);
         info.align(4);
     }

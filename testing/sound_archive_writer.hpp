@@ -12,18 +12,18 @@
 
 namespace ostrel::testing {
 
-struct BlockSpec {
+struct BlockParams {
     uint16_t kind = 0;
     std::string magic;  // 4 characters
     std::vector<uint8_t> body;
 };
 // A block file: the 0x40-byte header with its block table, then each block (aligned
 // to 32 bytes) with its 8-byte header.
-std::vector<uint8_t> write_block_file(std::string_view magic, const std::vector<BlockSpec>& blocks);
+std::vector<uint8_t> write_block_file(std::string_view magic, const std::vector<BlockParams>& blocks);
 
 enum class WaveEncoding : uint8_t { Pcm8 = 0, Pcm16 = 1, Adpcm = 2 };
 
-struct WaveSpec {
+struct WaveParams {
     WaveEncoding encoding = WaveEncoding::Pcm16;
     uint32_t rate = 32000;
     std::vector<std::vector<int16_t>> channels;  // PCM8 keeps the high byte
@@ -38,7 +38,7 @@ std::array<int16_t, 16> default_adpcm_coefficients();
 // DSP ADPCM frames (8 bytes, 14 samples) chosen per frame for the least error.
 std::vector<uint8_t> adpcm_encode(const std::vector<int16_t>& samples, const std::array<int16_t, 16>& coefficients);
 
-std::vector<uint8_t> write_fwav(const WaveSpec& wave);
+std::vector<uint8_t> write_fwav(const WaveParams& wave);
 std::vector<uint8_t> write_fwar(const std::vector<std::vector<uint8_t>>& waves);
 // wave_ids: (wave archive item id, wave index); sound_notes: per sound, the wave id
 // index of each note (an empty list writes a sound without notes).
@@ -47,7 +47,7 @@ std::vector<uint8_t> write_fwsd(const std::vector<std::pair<uint32_t, uint32_t>>
 
 struct ArchiveWaveSound {
     std::string name;
-    WaveSpec wave;
+    WaveParams wave;
     uint8_t volume = 127;
 };
 struct ArchiveStreamSound {
@@ -56,7 +56,7 @@ struct ArchiveStreamSound {
     std::optional<std::pair<uint32_t, uint32_t>> loop;
     uint8_t volume = 127;
 };
-struct SoundArchiveSpec {
+struct SoundArchiveParams {
     std::vector<ArchiveWaveSound> waves;      // sound indices 0..W-1
     std::vector<ArchiveStreamSound> streams;  // sound indices W..W+S-1
 };
@@ -67,7 +67,7 @@ inline constexpr uint32_t kWaveArchiveItem = 0x05000000u;
 // The archive: STRG (names of every sound), INFO (sound, wave archive and file tables
 // among eight), FILE (one wave sound set and one wave archive holding every wave).
 // File 0 is the set, file 1 the archive, files 2.. the external streams.
-std::vector<uint8_t> write_sound_archive(const SoundArchiveSpec& spec);
+std::vector<uint8_t> write_sound_archive(const SoundArchiveParams& params);
 
 // Samples of a sine wave, for tests.
 std::vector<int16_t> sine_wave(double frequency, uint32_t rate, size_t count, double amplitude);

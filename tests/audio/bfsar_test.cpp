@@ -11,8 +11,8 @@ namespace {
 
 using namespace ostrel::testing;
 
-WaveSpec pcm16_wave(std::vector<std::vector<int16_t>> channels, uint32_t rate = 32000) {
-    WaveSpec w;
+WaveParams pcm16_wave(std::vector<std::vector<int16_t>> channels, uint32_t rate = 32000) {
+    WaveParams w;
     w.encoding = WaveEncoding::Pcm16;
     w.rate = rate;
     w.channels = std::move(channels);
@@ -20,16 +20,16 @@ WaveSpec pcm16_wave(std::vector<std::vector<int16_t>> channels, uint32_t rate = 
 }
 
 // Two wave sounds ("se_click" stereo, "Voice01" mono looped) and two streams.
-SoundArchiveSpec sample_spec() {
-    SoundArchiveSpec spec;
-    WaveSpec click = pcm16_wave({{1000, -2000, 3000}, {-4000, 5000, -6000}}, 44100);
-    WaveSpec voice = pcm16_wave({{16384, 16384, 16384, 16384}});
+SoundArchiveParams sample_params() {
+    SoundArchiveParams params;
+    WaveParams click = pcm16_wave({{1000, -2000, 3000}, {-4000, 5000, -6000}}, 44100);
+    WaveParams voice = pcm16_wave({{16384, 16384, 16384, 16384}});
     voice.loop = true;
     voice.loop_start = 1;
-    spec.waves = {{"se_click", click, 127}, {"Voice01", voice, 100}};
-    spec.streams = {{"BGM_01", "stream/BGM_01.opus", std::pair<uint32_t, uint32_t>{1000, 5000}, 127},
+    params.waves = {{"se_click", click, 127}, {"Voice01", voice, 100}};
+    params.streams = {{"BGM_01", "stream/BGM_01.opus", std::pair<uint32_t, uint32_t>{1000, 5000}, 127},
                     {"BGM_02", "stream/BGM_02.opus", std::pair<uint32_t, uint32_t>{0, 0}, 64}};
-    return spec;
+    return params;
 }
 
 struct OpenedArchive {
@@ -37,8 +37,8 @@ struct OpenedArchive {
     SoundArchive archive;
 };
 
-OpenedArchive open_spec(const SoundArchiveSpec& spec) {
-    OpenedArchive o{write_sound_archive(spec), {}};
+OpenedArchive open_written(const SoundArchiveParams& params) {
+    OpenedArchive o{write_sound_archive(params), {}};
     auto a = open_sound_archive(nullptr, o.bytes);
     EXPECT_TRUE(a.has_value()) << fmt::format("{:#}", a.error());
     if (a) o.archive = std::move(*a);
@@ -46,7 +46,7 @@ OpenedArchive open_spec(const SoundArchiveSpec& spec) {
 }
 
 TEST(SoundArchive, WaveSoundsDecodeByNameAndItemId) {
-    auto o = open_spec(sample_spec());
+    auto o = open_written(sample_params());
     const SoundArchive& a = o.archive;
     EXPECT_EQ(a.name_map.size(), 4u);
     EXPECT_EQ(a.name_map.at("voice01"), 0x01000001u);
@@ -68,7 +68,7 @@ TEST(SoundArchive, WaveSoundsDecodeByNameAndItemId) {
 }
 
 TEST(SoundArchive, StreamSoundInfo) {
-    auto o = open_spec(sample_spec());
+    auto o = open_written(sample_params());
     auto bgm1 = o.archive.stream_sound_info(2);
     ASSERT_TRUE(bgm1.has_value()) << fmt::format("{:#}", bgm1.error());
     EXPECT_EQ(bgm1->path, "stream/BGM_01.opus");
@@ -82,14 +82,14 @@ TEST(SoundArchive, StreamSoundInfo) {
 }
 
 TEST(SoundArchive, LaterLeafOfTheSameNameWins) {
-    SoundArchiveSpec spec = sample_spec();
-    spec.waves.push_back({"SE_CLICK", pcm16_wave({{1}}), 127});
-    auto o = open_spec(spec);
+    SoundArchiveParams params = sample_params();
+    params.waves.push_back({"SE_CLICK", pcm16_wave({{1}}), 127});
+    auto o = open_written(params);
     EXPECT_EQ(o.archive.name_map.at("se_click"), sound_item_id(2));
 }
 
 TEST(SoundArchive, LookupErrors) {
-    auto o = open_spec(sample_spec());
+    auto o = open_written(sample_params());
     SoundArchive a = o.archive;
     auto msg = [](const auto& r) { return r.has_value() ? std::string("ok") : fmt::format("{:#}", r.error()); };
 
@@ -130,7 +130,7 @@ TEST(SoundArchive, LookupErrors) {
 }
 
 TEST(SoundArchive, OpenErrors) {
-    const std::vector<uint8_t> good = write_sound_archive(sample_spec());
+    const std::vector<uint8_t> good = write_sound_archive(sample_params());
     auto blocks = bfsar_read_block_table(good, "FSAR");
     ASSERT_TRUE(blocks.has_value());
     const uint64_t strg = blocks->at(kBlockStrg).offset, info_body = blocks->at(kBlockInfo).offset + 8;

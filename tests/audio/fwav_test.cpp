@@ -22,7 +22,7 @@ TEST(Fwav, PcmChannelsAndFrames) {
     std::vector<uint8_t> p16 = {0x00, 0x80, 0x00, 0x40, 0x01};
     EXPECT_EQ(pcm16_decode_channel(p16, 3), (std::vector<float>{-1.0f, 0.5f, 0.0f}));
 
-    WaveSpec w;
+    WaveParams w;
     w.encoding = WaveEncoding::Pcm16;
     w.channels = {{100, 200}, {300, 400}, {500, 600}};  // the third channel is ignored
     w.frame_count = 4;                                  // longer than the data: silent tail
@@ -78,7 +78,7 @@ TEST(Fwav, AdpcmDecoding) {
 }
 
 TEST(Fwav, AdpcmRoundTripKeepsTheSignal) {
-    WaveSpec w;
+    WaveParams w;
     w.encoding = WaveEncoding::Adpcm;
     w.rate = 32000;
     w.coefficients = default_adpcm_coefficients();
@@ -93,7 +93,7 @@ TEST(Fwav, AdpcmRoundTripKeepsTheSignal) {
 }
 
 TEST(Fwav, Errors) {
-    WaveSpec w;
+    WaveParams w;
     w.channels = {{1, 2, 3, 4}};
     const std::vector<uint8_t> good = write_fwav(w);
     auto blocks = *bfsar_read_block_table(good, "FWAV");

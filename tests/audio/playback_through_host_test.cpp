@@ -39,14 +39,14 @@ struct HostPullSession {
 
 TEST(PlaybackThroughHost, ArchiveWaveAndOpusVoiceAtTheHostRate) {
     HostPullSession host(44100);
-    testing::WaveSpec wave;
+    testing::WaveParams wave;
     wave.encoding = testing::WaveEncoding::Adpcm;
     wave.coefficients = testing::default_adpcm_coefficients();
     wave.rate = 32000;
     wave.channels = {testing::sine_wave(1000, 32000, 16000, 0.5)};
-    testing::SoundArchiveSpec spec;
-    spec.waves = {{"se_tone", wave, 127}};
-    const auto bytes = testing::write_sound_archive(spec);
+    testing::SoundArchiveParams params;
+    params.waves = {{"se_tone", wave, 127}};
+    const auto bytes = testing::write_sound_archive(params);
     auto archive = audio::open_sound_archive(nullptr, bytes);
     ASSERT_TRUE(archive.has_value());
     auto tone = archive->load_sound_by_name("SE_TONE");
@@ -68,7 +68,7 @@ TEST(PlaybackThroughHost, ArchiveWaveAndOpusVoiceAtTheHostRate) {
     EXPECT_EQ(sound.se_channel_playing(0), SeChannelState::Playing);
 
     // An Opus voice at 24 kHz through a voice slot.
-    testing::OpusContainerSpec opus;
+    testing::OpusContainerParams opus;
     opus.rate = 24000;
     opus.channels = 1;
     for (int i = 0; i < 12000; ++i) opus.samples.push_back(0.6f * float(std::sin(2 * std::numbers::pi * 440.0 * i / 24000)));

@@ -224,14 +224,14 @@ TEST(SoundSystem, SystemSoundsTestVoiceAndMovieAudio) {
 std::vector<std::string> write_tracks(const testing::TempDir& dir, int count, double seconds) {
     std::vector<std::string> paths;
     for (int t = 0; t < count; ++t) {
-        testing::OpusContainerSpec spec;
-        spec.rate = kRate;
-        spec.channels = 1;
+        testing::OpusContainerParams params;
+        params.rate = kRate;
+        params.channels = 1;
         size_t frames = size_t(seconds * kRate);
         for (size_t i = 0; i < frames; ++i)
-            spec.samples.push_back(0.4f * float(std::sin(2 * std::numbers::pi * (300.0 + 100 * t) * double(i) / kRate)));
+            params.samples.push_back(0.4f * float(std::sin(2 * std::numbers::pi * (300.0 + 100 * t) * double(i) / kRate)));
         auto path = dir.path() / fmt::format("track{}.opus", t);
-        testing::write_file(path, testing::write_opus_container(spec).bytes);
+        testing::write_file(path, testing::write_opus_container(params).bytes);
         paths.push_back(path.string());
     }
     return paths;

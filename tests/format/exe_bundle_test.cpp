@@ -8,7 +8,7 @@
 namespace ostrel::format {
 namespace {
 
-using testing::BundleSegmentSpec;
+using testing::BundleSegmentParams;
 using testing::exe_bundle_payload;
 using testing::known_build_id;
 using testing::write_exe_bundle;
@@ -161,7 +161,7 @@ TEST(ExeBundle, AbsentValuesReadAsDefaults) {
     names[0] = 'A';
     // A 4-byte value that straddles two adjacent segments reads as 0.
     const auto rec = kb.image_records;
-    const std::vector<BundleSegmentSpec> segs = {
+    const std::vector<BundleSegmentParams> segs = {
         {kb.image_names, names},
         {rec, std::vector<uint8_t>(46, 0x11)},
         {rec + 46, std::vector<uint8_t>(26, 0x22)},
@@ -187,7 +187,7 @@ TEST(ExeBundle, TableErrors) {
     const KnownBuild& kb = known_builds()[0];
     const auto segs = testing::exe_bundle_segments(testing::ExeBundleFixture{});
     const auto without = [&](uint64_t address) {
-        std::vector<BundleSegmentSpec> out;
+        std::vector<BundleSegmentParams> out;
         for (const auto& s : segs)
             if (s.address != address) out.push_back(s);
         return read_exe_table_bundle(write_exe_bundle_raw(known_build_id(0), out));

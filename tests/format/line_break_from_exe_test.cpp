@@ -8,9 +8,9 @@ namespace ostrel {
 namespace {
 
 using format::ExeBundle;
-using testing::BundleSegmentSpec;
+using testing::BundleSegmentParams;
 
-Result<LineBreakTables> tables_from(const std::array<uint8_t, 32>& id, const std::vector<BundleSegmentSpec>& segs) {
+Result<LineBreakTables> tables_from(const std::array<uint8_t, 32>& id, const std::vector<BundleSegmentParams>& segs) {
     auto bundle = format::read_exe_table_bundle(testing::write_exe_bundle_raw(id, segs));
     EXPECT_TRUE(bundle);
     return LineBreakTables::from_exe_tables(*bundle);
@@ -48,7 +48,7 @@ TEST(LineBreakFromExe, Errors) {
     std::vector<uint8_t> short_classes(classes.begin(), classes.end() - 1);
     std::vector<uint8_t> short_pairs(pairs.begin(), pairs.end() - 1);
     struct Case {
-        std::vector<BundleSegmentSpec> segs;
+        std::vector<BundleSegmentParams> segs;
         const char* error;
     } cases[] = {
         {{}, "line break classes"},

@@ -37,9 +37,9 @@ Buf real(const std::string& text) {
     return out;
 }
 
-std::optional<GlyphOutline> outline_of(const CffSpec& spec, uint16_t glyph = 0, int32_t scale = 65536) {
+std::optional<GlyphOutline> outline_of(const CffParams& params, uint16_t glyph = 0, int32_t scale = 65536) {
     static std::deque<Buf> keep;
-    keep.push_back(cff(spec));
+    keep.push_back(cff(params));
     auto f = CffFont::parse(keep.back());
     EXPECT_TRUE(f.has_value());
     if (!f) return std::nullopt;
@@ -53,7 +53,7 @@ std::vector<std::pair<int32_t, int32_t>> contour_points(const GlyphOutline& o) {
 int32_t advance_of(const GlyphOutline& o) { return o.orus_x[o.point_count() - 7]; }
 
 TEST(CffParse, MatrixPrivateDictAndSubrs) {
-    CffSpec s;
+    CffParams s;
     s.charstrings = {cat({endchar})};
     Buf table = cff(s);
     auto f = CffFont::parse(table);
@@ -100,7 +100,7 @@ TEST(CffParse, RefusedTables) {
     // A reversed first entry.
     Buf reversed = cat({Buf{1, 0, 4, 4}, cff_index({Buf{'T'}}), Buf{0, 1, 1, 3, 1, 0}, cff_index({}), cff_index({})});
     EXPECT_FALSE(CffFont::parse(reversed).has_value());
-    CffSpec s;
+    CffParams s;
     s.charstrings = {endchar};
     EXPECT_TRUE(parse_kept(cff_font(cff(s), 1)).has_value());
 }
@@ -109,7 +109,7 @@ TEST(CffParse, RefusedTables) {
 // three Font DICTs whose Private DICTs differ in defaultWidthX.
 Buf cid_table(uint8_t fdselect_format, bool unsorted = false) {
     auto build = [&](uint32_t fd_select, uint32_t fd_array) {
-        CffSpec s;
+        CffParams s;
         s.charstrings = {endchar};
         s.extra_top = cat({dict_int(1), dict_int(2), dict_int(0), op2(30), dict_int(600), op2(34),
                            dict_int(int32_t(fd_array)), op2(36), dict_int(int32_t(fd_select)), op2(37)});
@@ -161,7 +161,7 @@ TEST(CffParse, CidFontDictsBySelectRanges) {
 }
 
 TEST(CffParse, StandardEncodingComponentsThroughTheCharset) {
-    CffSpec s;
+    CffParams s;
     for (int g = 0; g < 40; ++g) s.charstrings.push_back(cat({n(g), hmoveto, endchar}));
     Buf t = cff(s);
     auto f = CffFont::parse(t);
@@ -179,7 +179,7 @@ TEST(CffParse, StandardEncodingComponentsThroughTheCharset) {
 }
 
 TEST(Charstring, WidthAndContours) {
-    CffSpec s;
+    CffParams s;
     s.nominal_width = 500;
     s.default_width = 333;
     s.charstrings = {cat({n(50), n(0), n(0), rmoveto, endchar}),
@@ -205,7 +205,7 @@ TEST(Charstring, WidthAndContours) {
 }
 
 TEST(Charstring, SubroutineBiasAndNesting) {
-    CffSpec s;
+    CffParams s;
     for (int k = 0; k < 200; ++k) s.local_subrs.push_back(cat({n(k), n(0), rlineto, ret}));
     auto call = [](int32_t number) { return cat({n(0), n(0), rmoveto, n(number), callsubr, endchar}); };
     s.charstrings = {call(0), call(-107), call(-108), call(93)};
@@ -215,7 +215,7 @@ TEST(Charstring, SubroutineBiasAndNesting) {
     EXPECT_FALSE(outline_of(s, 3).has_value());
 
     for (int chain : {63, 64}) {
-        CffSpec c;
+        CffParams c;
         for (int k = 0; k < chain; ++k)
             c.local_subrs.push_back(k + 1 < chain ? cat({n(k + 1 - 107), callsubr, ret}) : cat({n(1), n(1), rlineto, ret}));
         c.charstrings = {cat({n(0), n(0), rmoveto, n(-107), callsubr, endchar})};
@@ -225,7 +225,7 @@ TEST(Charstring, SubroutineBiasAndNesting) {
 
 TEST(Charstring, ArithmeticAndStorage) {
     auto x_of = [](Buf program) {
-        CffSpec s;
+        CffParams s;
         s.charstrings = {cat({n(0), n(0), rmoveto, program, endchar})};
         auto o = outline_of(s);
         EXPECT_TRUE(o);
@@ -248,7 +248,7 @@ TEST(Charstring, FlexBecomesALineBelowItsThreshold) {
     // 0.1 pixel per font unit: a join 4 units from the chord is 0.4 pixel, 5 units 0.5.
     const int32_t tenth = 6554;
     auto points = [&](Buf flex) {
-        CffSpec s;
+        CffParams s;
         s.charstrings = {cat({n(0), n(0), rmoveto, flex, endchar})};
         auto o = outline_of(s, 0, tenth);
         EXPECT_TRUE(o);
@@ -273,7 +273,7 @@ TEST(Charstring, FlexBecomesALineBelowItsThreshold) {
 }
 
 TEST(Charstring, AccentedCharacters) {
-    CffSpec s;
+    CffParams s;
     s.nominal_width = 0;
     for (int g = 0; g < 40; ++g) s.charstrings.push_back(cat({n(g), hmoveto, endchar}));
     s.charstrings[0].clear();
@@ -297,12 +297,12 @@ TEST(Charstring, AccentedCharacters) {
 TEST(Charstring, MalformedCharstringsFail) {
     Buf overflow;
     for (int i = 0; i < 49; ++i) overflow.push_back(139);
-    CffSpec s;
+    CffParams s;
     s.charstrings = {overflow, Buf{28, 0}, cat({n(1), rmoveto}), Buf{12}, callsubr, cat({n(1), op2(10)}),
                      cat({n(1), n(2), n(3), op2(35)}), Buf{255, 0, 0}};
     for (uint16_t g = 0; g < s.charstrings.size(); ++g) EXPECT_FALSE(outline_of(s, g).has_value()) << g;
     // Operators whose operands do not fill their pattern use what is there, nothing stale.
-    CffSpec partial;
+    CffParams partial;
     partial.charstrings = {cat({n(0), n(0), rmoveto, n(5), n(6), n(7), rlineto, endchar})};
     auto o = outline_of(partial);
     ASSERT_TRUE(o);
@@ -311,7 +311,7 @@ TEST(Charstring, MalformedCharstringsFail) {
 
 TEST(Charstring, SubroutinesThatCallEachOtherRunOutOfBudget) {
     // Each subroutine calls the next one twice: 2^60 calls without a budget.
-    CffSpec s;
+    CffParams s;
     const int levels = 60;
     for (int k = 0; k < levels; ++k)
         s.local_subrs.push_back(k + 1 < levels ? cat({n(k + 1 - 107), callsubr, n(k + 1 - 107), callsubr, ret}) : ret);
@@ -352,7 +352,7 @@ TEST(UnitVector, AxesAndDiagonals) {
 }
 
 TEST(CffPipeline, OriginRoundedAdvanceKept) {
-    CffSpec s;
+    CffParams s;
     s.nominal_width = 0;
     s.charstrings = {cat({n(0), hmoveto, endchar}),
                      cat({n(520), n(0), n(0), rmoveto, n(500), n(0), n(0), n(500), n(-500), n(0), rlineto, endchar})};

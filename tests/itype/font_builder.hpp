@@ -61,14 +61,14 @@ inline Buf collection(const std::vector<std::vector<std::pair<std::string, Buf>>
     return w.b;
 }
 
-struct HeadSpec {
+struct HeadParams {
     uint16_t units_per_em = 1000;
     int16_t y_min = -200, y_max = 800;
     int16_t loca_format = 0;
     uint16_t glyph_data_format = 0;
     uint32_t magic = 0x5F0F3CF5;
 };
-inline Buf head(const HeadSpec& h = {}) {
+inline Buf head(const HeadParams& h = {}) {
     W w;
     w.u32(0x00010000).u32(0).u32(0).u32(h.magic).u16(0).u16(h.units_per_em).zeros(16);
     w.i16(0).i16(h.y_min).i16(0).i16(h.y_max).u16(0).u16(8).i16(2).i16(h.loca_format).u16(h.glyph_data_format);
@@ -84,14 +84,14 @@ inline Buf maxp(uint16_t glyphs, uint16_t twilight = 0, uint16_t storage = 0, ui
     w.u32(0x00010000).u16(glyphs).zeros(8).u16(2).u16(twilight).u16(storage).u16(functions).u16(0).zeros(8);
     return w.b;  // 32 bytes
 }
-struct Os2Spec {
+struct Os2Params {
     int16_t typo_ascender = 760, typo_descender = -240;
     uint16_t win_ascent = 900, win_descent = 300;
     uint32_t ranges[3] = {1, 0, 0};
     uint8_t family = 2;
     size_t length = 78;
 };
-inline Buf os2(const Os2Spec& o = {}) {
+inline Buf os2(const Os2Params& o = {}) {
     W w;
     w.zeros(32).u8(o.family).zeros(9).u32(o.ranges[0]).u32(o.ranges[1]).u32(o.ranges[2]).u32(0);
     w.zeros(68 - w.size()).i16(o.typo_ascender).i16(o.typo_descender).i16(0).u16(o.win_ascent).u16(o.win_descent);
@@ -207,17 +207,17 @@ inline Buf composite_glyph(const std::vector<Component>& parts, const Buf* instr
 }
 
 // A TrueType font of the given glyf entries (long loca), one hmtx record each.
-struct TrueTypeSpec {
+struct TrueTypeParams {
     std::vector<Buf> glyphs;
     std::vector<std::pair<uint16_t, int16_t>> metrics;  // defaults to (500, 0)
-    HeadSpec head;
-    Os2Spec os2;
+    HeadParams head;
+    Os2Params os2;
     bool with_os2 = true;
     Buf cmap_table;
     std::vector<std::pair<std::string, Buf>> extra;
     uint16_t twilight = 0, storage = 0, functions = 0;
 };
-inline Buf truetype(const TrueTypeSpec& s) {
+inline Buf truetype(const TrueTypeParams& s) {
     W loca, glyf;
     for (const auto& g : s.glyphs) {
         loca.u32(uint32_t(glyf.size()));
@@ -225,7 +225,7 @@ inline Buf truetype(const TrueTypeSpec& s) {
         glyf.zeros(glyf.size() % 2);
     }
     loca.u32(uint32_t(glyf.size()));
-    HeadSpec h = s.head;
+    HeadParams h = s.head;
     h.loca_format = 1;
     auto metrics = s.metrics;
     metrics.resize(s.glyphs.size(), {500, 0});
@@ -273,7 +273,7 @@ inline Buf cat(std::initializer_list<Buf> parts) {
     return out;
 }
 
-struct CffSpec {
+struct CffParams {
     std::vector<Buf> charstrings;
     std::vector<Buf> local_subrs;
     std::vector<Buf> global_subrs;
@@ -284,7 +284,7 @@ struct CffSpec {
 };
 // A CFF table: header, Name, Top DICT, String and Global Subrs INDEXes, CharStrings,
 // then the Private DICT and its local Subrs.
-inline Buf cff(const CffSpec& s) {
+inline Buf cff(const CffParams& s) {
     Buf name = cff_index({Buf{'T'}});
     Buf strings = cff_index({});
     Buf gsubrs = cff_index(s.global_subrs);
@@ -309,7 +309,7 @@ inline Buf cff(const CffSpec& s) {
 }
 // An OpenType font around a CFF table.
 inline Buf cff_font(const Buf& cff_table, uint16_t glyphs, uint16_t units_per_em = 1000) {
-    HeadSpec h;
+    HeadParams h;
     h.units_per_em = units_per_em;
     std::vector<std::pair<uint16_t, int16_t>> m(glyphs, {500, 0});
     return sfnt({{"head", head(h)}, {"hhea", hhea(800, -200, glyphs)}, {"maxp", maxp(glyphs)}, {"OS/2", os2()},

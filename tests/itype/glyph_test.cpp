@@ -139,7 +139,7 @@ Buf square() { return simple_glyph({{{0, 0}, {0, 500}, {500, 500}, {500, 0}}}, {
 struct PipelineFont {
     std::optional<OutlineFace> face;
     explicit PipelineFont(std::vector<Buf> composites, std::vector<std::pair<std::string, Buf>> extra = {}) {
-        TrueTypeSpec s;
+        TrueTypeParams s;
         s.glyphs = {Buf{}, square(), simple_glyph({{{100, 0}, {100, 900}, {300, 900}, {300, 0}}}, {}, 100, 900)};
         s.metrics = {{500, 0}, {520, 0}, {800, 100}};
         for (auto& c : composites) {
@@ -217,7 +217,7 @@ TEST(Pipeline, FontProgramsAndInstanceSwitching) {
 }
 
 TEST(Pipeline, HintingStateSizedFromMaxp) {
-    TrueTypeSpec s;
+    TrueTypeParams s;
     s.glyphs = {Buf{}, square()};
     s.twilight = 5;
     s.storage = 10;

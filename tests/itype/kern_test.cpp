@@ -11,22 +11,22 @@ namespace {
 
 using namespace testfont;
 
-struct ScriptSpec {
+struct ScriptParams {
     const char* tag;
     enum { Default, Record, None } langsys = Default;
     std::vector<uint16_t> features;
 };
-struct FeatureSpec {
+struct FeatureParams {
     const char* tag;
     std::vector<uint16_t> lookups;
 };
-struct LookupSpec {
+struct LookupParams {
     uint16_t type;
     std::vector<Buf> subtables;
 };
 
-Buf gpos(const std::vector<ScriptSpec>& scripts, const std::vector<FeatureSpec>& features,
-         const std::vector<LookupSpec>& lookups) {
+Buf gpos(const std::vector<ScriptParams>& scripts, const std::vector<FeatureParams>& features,
+         const std::vector<LookupParams>& lookups) {
     W sl;
     sl.u16(uint32_t(scripts.size()));
     std::vector<Buf> script_tables;
@@ -35,8 +35,8 @@ Buf gpos(const std::vector<ScriptSpec>& scripts, const std::vector<FeatureSpec>&
         langsys.u16(0).u16(0xFFFF).u16(uint32_t(s.features.size()));
         for (uint16_t f : s.features) langsys.u16(f);
         W t;
-        if (s.langsys == ScriptSpec::Default) t.u16(4).u16(0).raw(langsys.b);
-        else if (s.langsys == ScriptSpec::Record) t.u16(0).u16(1).tag("JAN ").u16(10).raw(langsys.b);
+        if (s.langsys == ScriptParams::Default) t.u16(4).u16(0).raw(langsys.b);
+        else if (s.langsys == ScriptParams::Record) t.u16(0).u16(1).tag("JAN ").u16(10).raw(langsys.b);
         else t.u16(0).u16(0);
         script_tables.push_back(t.b);
     }
@@ -170,28 +170,28 @@ TEST(KernPalt, MissingTables) {
 
 TEST(KernPalt, OnlyTheFirstUsableScriptIsSearched) {
     Buf pairs = pair_format1({5}, {{{7, 0, -30}}});
-    std::vector<FeatureSpec> feats = {{"kern", {0}}, {"liga", {}}};
-    std::vector<LookupSpec> looks = {{2, {pairs}}};
+    std::vector<FeatureParams> feats = {{"kern", {0}}, {"liga", {}}};
+    std::vector<LookupParams> looks = {{2, {pairs}}};
     // Another script first, then latn through a LangSys record.
     auto a = build_kern_palt_table(
-        font_with({{"GPOS", gpos({{"cyrl", ScriptSpec::Default, {}}, {"latn", ScriptSpec::Record, {0}}}, feats, looks)}}), true);
+        font_with({{"GPOS", gpos({{"cyrl", ScriptParams::Default, {}}, {"latn", ScriptParams::Record, {0}}}, feats, looks)}}), true);
     ASSERT_TRUE(a);
     EXPECT_EQ(a->pair_value(5, 7), -30);
     // DFLT comes first and lacks the feature: kern is not found even though latn has it.
     auto b = build_kern_palt_table(
-        font_with({{"GPOS", gpos({{"DFLT", ScriptSpec::Default, {1}}, {"kana", ScriptSpec::Default, {0}},
-                                  {"latn", ScriptSpec::Default, {0}}},
+        font_with({{"GPOS", gpos({{"DFLT", ScriptParams::Default, {1}}, {"kana", ScriptParams::Default, {0}},
+                                  {"latn", ScriptParams::Default, {0}}},
                                  feats, looks)}}),
         true);
     ASSERT_TRUE(b);
     EXPECT_TRUE(b->entries.empty());
     // A script of these tags without any LangSys is passed over.
     auto c = build_kern_palt_table(
-        font_with({{"GPOS", gpos({{"DFLT", ScriptSpec::None, {}}, {"latn", ScriptSpec::Default, {0}}}, feats, looks)}}), true);
+        font_with({{"GPOS", gpos({{"DFLT", ScriptParams::None, {}}, {"latn", ScriptParams::Default, {0}}}, feats, looks)}}), true);
     EXPECT_EQ(c->pair_value(5, 7), -30);
     // Extension lookups are not followed.
     auto d = build_kern_palt_table(
-        font_with({{"GPOS", gpos({{"latn", ScriptSpec::Default, {0}}}, feats, {{9, {pairs}}})}}), true);
+        font_with({{"GPOS", gpos({{"latn", ScriptParams::Default, {0}}}, feats, {{9, {pairs}}})}}), true);
     EXPECT_TRUE(d->entries.empty());
 }
 
@@ -201,7 +201,7 @@ TEST(KernPalt, PairFormatsOneAndTwo) {
     Buf cd2 = class_ranges({{20, 23, 2}, {30, 29, 2}});
     Buf f2 = pair_format2(cd1, cd2, {{{0, 0}, {0, 0}, {0, 0}}, {{0, 0}, {0, 0}, {0, -40}}});
     auto t = build_kern_palt_table(
-        font_with({{"GPOS", gpos({{"latn", ScriptSpec::Default, {0}}}, {{"kern", {0}}}, {{2, {f1, f2}}})}}), true);
+        font_with({{"GPOS", gpos({{"latn", ScriptParams::Default, {0}}}, {{"kern", {0}}}, {{2, {f1, f2}}})}}), true);
     ASSERT_TRUE(t);
     EXPECT_EQ(t->entries.size(), 2u + 12u);
     EXPECT_EQ(t->pair_value(5, 7), -30);
@@ -221,7 +221,7 @@ TEST(KernPalt, SingleAdjustmentsFromPalt) {
     s2.u16(2).u16(0).u16(4).u16(2).i16(0).i16(-20);
     s2.put16(2, uint32_t(s2.size()));
     s2.raw(coverage_list({60, 61}));
-    Buf g = gpos({{"kana", ScriptSpec::Default, {0, 1}}}, {{"kern", {}}, {"palt", {0}}}, {{1, {s1, s2.b}}});
+    Buf g = gpos({{"kana", ScriptParams::Default, {0, 1}}}, {{"kern", {}}, {"palt", {0}}}, {{1, {s1, s2.b}}});
     auto t = build_kern_palt_table(font_with({{"GPOS", g}}), false);
     ASSERT_TRUE(t);
     EXPECT_EQ(t->entries.size(), 10u + 1u);
@@ -242,7 +242,7 @@ TEST(KernPalt, ClassPairExpansionIsCapped) {
     Buf all = class_ranges({{0, 0xFFFF, 1}});
     Buf f2 = pair_format2(all, all, {{{0, 0}, {0, 0}}, {{0, 0}, {0, -1}}});
     auto t = build_kern_palt_table(
-        font_with({{"GPOS", gpos({{"latn", ScriptSpec::Default, {0}}}, {{"kern", {0}}}, {{2, {f2}}})}}), true);
+        font_with({{"GPOS", gpos({{"latn", ScriptParams::Default, {0}}}, {{"kern", {0}}}, {{2, {f2}}})}}), true);
     ASSERT_TRUE(t);
     EXPECT_EQ(t->entries.size(), kMaxKernEntries);
 }

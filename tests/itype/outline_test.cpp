@@ -14,7 +14,7 @@ namespace {
 using namespace testfont;
 
 std::optional<OutlineFace> face_of(std::vector<Buf> glyphs, std::vector<std::pair<uint16_t, int16_t>> metrics = {}) {
-    TrueTypeSpec s;
+    TrueTypeParams s;
     s.glyphs = std::move(glyphs);
     s.metrics = std::move(metrics);
     return parse_kept(truetype(s));

@@ -13,8 +13,8 @@ using namespace testfont;
 
 Buf square_glyph() { return simple_glyph({{{0, 0}, {0, 500}, {500, 500}, {500, 0}}}, {}, 0, 500); }
 
-TrueTypeSpec basic_spec() {
-    TrueTypeSpec s;
+TrueTypeParams basic_spec() {
+    TrueTypeParams s;
     s.glyphs = {Buf{}, square_glyph(), square_glyph()};
     s.cmap_table = cmap({{3, 1, cmap4({{0x41, 0x42, int16_t(1 - 0x41), {}}})}});
     return s;
@@ -64,7 +64,7 @@ TEST(FaceParse, RefusedFonts) {
         std::erase_if(t, [&](auto& e) { return e.first == tag; });
         return with_tables(t);
     };
-    auto with_head = [](HeadSpec h) {
+    auto with_head = [](HeadParams h) {
         auto t = basic_tables();
         t[0].second = head(h);
         return with_tables(t);
@@ -72,14 +72,14 @@ TEST(FaceParse, RefusedFonts) {
     auto short_os2_last = [] {
         auto t = basic_tables();
         std::erase_if(t, [](auto& e) { return e.first == "OS/2"; });
-        Os2Spec o;
+        Os2Params o;
         o.length = 68;
         t.push_back({"OS/2", os2(o)});
         Buf b = with_tables(t);
         b.resize(b.size() - 0);  // the table is the last thing in the file (68 bytes, padded to 68)
         return b;
     };
-    HeadSpec fmt0200, fmt0601, fmt0602, fmt9655, bad_magic, no_units;
+    HeadParams fmt0200, fmt0601, fmt0602, fmt9655, bad_magic, no_units;
     fmt0200.glyph_data_format = 0x0200;
     fmt0601.glyph_data_format = 0x0601;
     fmt0602.glyph_data_format = 0x0602;
@@ -131,7 +131,7 @@ TEST(FaceParse, CollectionUsesTheFirstFace) {
 }
 
 TEST(CharacterMap, Format4DeltaWrapsAndRangeOffsetsIndexTheArray) {
-    TrueTypeSpec s = basic_spec();
+    TrueTypeParams s = basic_spec();
     s.cmap_table = cmap({{3, 1, cmap4({{0x41, 0x41, int16_t(0xFFC3), {}}, {0x61, 0x63, 2, {5, 0, 7}}})}});
     auto f = parse_kept(truetype(s));
     ASSERT_TRUE(f.has_value());
@@ -148,7 +148,7 @@ TEST(CharacterMap, Format4DeltaWrapsAndRangeOffsetsIndexTheArray) {
 }
 
 TEST(CharacterMap, ForwardPrefersFullRepertoireReversePrefersBmp) {
-    TrueTypeSpec s = basic_spec();
+    TrueTypeParams s = basic_spec();
     s.cmap_table = cmap({{3, 1, cmap4({{0x41, 0x41, int16_t(2 - 0x41), {}}})},
                          {3, 10, cmap12({{0x41, 0x41, 1}, {0x1F600, 0x1F601, 2}})}});
     auto f = parse_kept(truetype(s));
@@ -160,7 +160,7 @@ TEST(CharacterMap, ForwardPrefersFullRepertoireReversePrefersBmp) {
 }
 
 TEST(CharacterMap, Format12AloneServesBothDirections) {
-    TrueTypeSpec s = basic_spec();
+    TrueTypeParams s = basic_spec();
     s.cmap_table = cmap({{3, 10, cmap12({{0x20000, 0x20002, 10}})}});
     auto f = parse_kept(truetype(s));
     ASSERT_TRUE(f.has_value());
@@ -169,7 +169,7 @@ TEST(CharacterMap, Format12AloneServesBothDirections) {
 }
 
 TEST(CharacterMap, MissingOrTruncatedCmapsGiveNoGlyph) {
-    TrueTypeSpec s = basic_spec();
+    TrueTypeParams s = basic_spec();
     s.cmap_table.clear();
     auto f = parse_kept(truetype(s));
     ASSERT_TRUE(f.has_value());
@@ -213,7 +213,7 @@ TEST(GlyphMetrics, VerticalTablesWhenBothExist) {
 }
 
 TEST(GlyphData, LocaRanges) {
-    TrueTypeSpec s = basic_spec();
+    TrueTypeParams s = basic_spec();
     auto bytes = truetype(s);
     auto f = OutlineFace::parse(bytes);
     ASSERT_TRUE(f.has_value());
@@ -228,7 +228,7 @@ TEST(GlyphData, LocaRanges) {
 
 TEST(GlyphData, ShortLocaDoublesItsEntries) {
     auto t = basic_tables();
-    HeadSpec h;
+    HeadParams h;
     h.loca_format = 0;
     t[0].second = head(h);
     Buf glyph = square_glyph();
@@ -288,7 +288,7 @@ TEST(SamplingPeriod, NearestPowerOfTwoOfAGlyphTenth) {
 
 TEST(VerticalMetrics, ReadsHeadAndOs2) {
     auto t = basic_tables();
-    HeadSpec h;
+    HeadParams h;
     h.units_per_em = 2048;
     h.y_min = -500;
     h.y_max = 1900;

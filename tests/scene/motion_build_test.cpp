@@ -36,7 +36,7 @@ std::vector<uint8_t> u32s(std::initializer_list<uint32_t> values) {
     return v;
 }
 
-format::ExeBundle bundle_of(std::vector<testing::BundleSegmentSpec> segments, unsigned build = 2) {
+format::ExeBundle bundle_of(std::vector<testing::BundleSegmentParams> segments, unsigned build = 2) {
     auto bytes = testing::write_exe_bundle_raw(testing::known_build_id(build), segments);
     auto bundle = format::read_exe_table_bundle(bytes);
     EXPECT_TRUE(bundle) << bundle.error().chain();
