@@ -257,22 +257,22 @@ TEST(Music, FirstWindowThenWholeTrackWithoutAGap) {
     auto& s = rig.sound;
     s.bgm_volume = 1.0f;
     s.play_bgm(1, 0, paths[0], {}, 1.0f, 0.0);
-    EXPECT_EQ(s.pending_bgm.state, 2);
+    EXPECT_EQ(s.pending_bgm.state, BgmRequestState::Loading);
     EXPECT_EQ(s.state_json()["bgmId"], nullptr);
     EXPECT_EQ(s.activity_counts(), (std::pair<uint64_t, uint64_t>{0, 0}));
-    ASSERT_TRUE(poll_until(s, [&] { return s.pending_bgm.state != 2; }));
-    ASSERT_EQ(s.pending_bgm.state, 1);
+    ASSERT_TRUE(poll_until(s, [&] { return s.pending_bgm.state != BgmRequestState::Loading; }));
+    ASSERT_EQ(s.pending_bgm.state, BgmRequestState::FirstWindowReady);
     {
         EXPECT_EQ(s.pending_bgm.data->frames.size(), 48000u);
         rig.frame(6);  // the request's own frame ends
-        EXPECT_EQ(s.bgm.state, 2);
+        EXPECT_EQ(s.bgm.state, BgmState::None);
         rig.frame(6.4);  // 12.4 ms: still waiting
-        EXPECT_EQ(s.bgm.state, 2);
+        EXPECT_EQ(s.bgm.state, BgmState::None);
         rig.frame(0.1);
-        EXPECT_EQ(s.bgm.state, 1);
+        EXPECT_EQ(s.bgm.state, BgmState::FirstWindow);
         EXPECT_EQ(s.state_json()["bgmId"], 1);
         auto a = rig.pull(30000);
-        ASSERT_TRUE(poll_until(s, [&] { return s.bgm.state == 0; }));
+        ASSERT_TRUE(poll_until(s, [&] { return s.bgm.state == BgmState::Whole; }));
         rig.frame(16);
         auto b = rig.pull(40000);
         std::vector<StereoFrame> out = a;
@@ -300,12 +300,12 @@ TEST(Music, FirstWindowThenWholeTrackWithoutAGap) {
     EXPECT_TRUE(playing.state()->stop_after_fade);
     EXPECT_EQ(playing.state()->tween_duration, 0.5);
     s.play_bgm(2, 0, paths[0], {}, 1.0f, 0.0);  // another id: decoded again
-    EXPECT_EQ(s.pending_bgm.state, 2);
+    EXPECT_EQ(s.pending_bgm.state, BgmRequestState::Loading);
     s.stop_bgm(0.5);
-    EXPECT_EQ(s.pending_bgm.state, -1);
-    EXPECT_EQ(s.bgm.state, 2);
+    EXPECT_EQ(s.pending_bgm.state, BgmRequestState::None);
+    EXPECT_EQ(s.bgm.state, BgmState::None);
     ASSERT_TRUE(poll_until(s, [&] { return s.music_cache.size() == 2; }));  // the superseded track still caches
-    EXPECT_EQ(s.pending_bgm.state, -1);
+    EXPECT_EQ(s.pending_bgm.state, BgmRequestState::None);
 }
 
 TEST(Music, CacheSupersedingLoopsAndErrors) {
@@ -317,16 +317,16 @@ TEST(Music, CacheSupersedingLoopsAndErrors) {
     // A newer request drops the older one; the older track still enters the cache.
     s.play_bgm(1, 0, paths[0], {}, 1.0f, 0.0);
     s.play_bgm(2, 0, paths[1], {}, 1.0f, 0.0);
-    ASSERT_TRUE(poll_until(s, [&] { return s.music_cache.size() == 2 && s.pending_bgm.state == 0; }));
+    ASSERT_TRUE(poll_until(s, [&] { return s.music_cache.size() == 2 && s.pending_bgm.state == BgmRequestState::WholeReady; }));
     EXPECT_EQ(s.pending_bgm.bgm_id, 2);
     rig.frame(13);
     rig.frame(1);
-    EXPECT_EQ(s.bgm.state, 0);
+    EXPECT_EQ(s.bgm.state, BgmState::Whole);
     EXPECT_EQ(s.bgm.bgm_id, 2);
     // A cached track is ready at once.
     s.play_bgm(1, 0, paths[0], {}, 1.0f, 0.0);
-    EXPECT_EQ(s.pending_bgm.state, 0);
-    EXPECT_EQ(s.bgm.state, 2);  // the request stopped the old music
+    EXPECT_EQ(s.pending_bgm.state, BgmRequestState::WholeReady);
+    EXPECT_EQ(s.bgm.state, BgmState::None);  // the request stopped the old music
 
     // Loop points beyond the decoded length are clamped to it.
     s.play_bgm(3, 0, paths[2], audio::StreamSoundInfo{std::pair<uint32_t, uint32_t>{100, 999999}, "", 1.0f}, 1.0f,
@@ -343,7 +343,7 @@ TEST(Music, CacheSupersedingLoopsAndErrors) {
     // An unreadable track is logged and dropped.
     log::ScopedCapture capture;
     s.play_bgm(9, 0, (dir.path() / "missing.opus").string(), {}, 1.0f, 0.0);
-    ASSERT_TRUE(poll_until(s, [&] { return s.pending_bgm.state == -1; }));
+    ASSERT_TRUE(poll_until(s, [&] { return s.pending_bgm.state == BgmRequestState::None; }));
     EXPECT_TRUE(capture.capture().contains(log::Level::Warn, "bgm 9: reading "));
 }
 

@@ -48,8 +48,8 @@ void bgm_decode_worker_main(std::optional<std::pair<uint32_t, uint32_t>> loop, S
 }
 
 void SoundSystem::change_bgm_volume(float volume, double duration) {
-    if (pending_bgm.state != -1) pending_bgm.own_volume = volume;
-    if (bgm.state == 0 || bgm.state == 1) {
+    if (pending_bgm.state != BgmRequestState::None) pending_bgm.own_volume = volume;
+    if (bgm.state == BgmState::Whole || bgm.state == BgmState::FirstWindow) {
         bgm.own_volume = volume;
         if (bgm.handle) bgm.handle->set_volume(volume * music_gain(), duration);
     }
@@ -57,18 +57,18 @@ void SoundSystem::change_bgm_volume(float volume, double duration) {
 
 void SoundSystem::play_bgm(int32_t bgm_id, uint64_t start_frame, const std::string& path,
                            const audio::StreamSoundInfo& stream, float volume, double fade_in) {
-    if (bgm.state != 2 && bgm.bgm_id == bgm_id && bgm.handle && !bgm.handle->is_finished())
+    if (bgm.state != BgmState::None && bgm.bgm_id == bgm_id && bgm.handle && !bgm.handle->is_finished())
         return change_bgm_volume(volume, fade_in);
-    if (pending_bgm.state != -1 && pending_bgm.bgm_id == bgm_id) return change_bgm_volume(volume, fade_in);
+    if (pending_bgm.state != BgmRequestState::None && pending_bgm.bgm_id == bgm_id) return change_bgm_volume(volume, fade_in);
 
     stop_bgm(0.0);
     const uint64_t request_id = ++music_request_counter;
     PendingBgm request;
     if (auto cached = music_cache.find(bgm_id); cached != music_cache.end()) {
         request.data = cached->second;
-        request.state = 0;
+        request.state = BgmRequestState::WholeReady;
     } else {
-        request.state = 2;
+        request.state = BgmRequestState::Loading;
         try {
             std::thread(bgm_decode_worker_main, stream.loop, loader_sender_, path, start_frame, request_id, bgm_id)
                 .detach();
@@ -88,7 +88,7 @@ void SoundSystem::play_bgm(int32_t bgm_id, uint64_t start_frame, const std::stri
 
 void SoundSystem::stop_bgm(double fade) {
     pending_bgm = PendingBgm{};
-    bgm.state = 2;
+    bgm.state = BgmState::None;
     if (bgm.handle) bgm.handle->stop(fade);
     bgm.handle.reset();
 }
@@ -98,7 +98,7 @@ void SoundSystem::set_bgm_volume(float volume, double duration) { change_bgm_vol
 void SoundSystem::poll_bgm_loader() {
     while (auto message = loader_receiver_.try_recv()) {
         BgmLoadMessage& m = *message;
-        const bool current_request = pending_bgm.state != -1 && pending_bgm.request_id == m.request_id;
+        const bool current_request = pending_bgm.state != BgmRequestState::None && pending_bgm.request_id == m.request_id;
         if (auto* error = std::get_if<Error>(&m.payload)) {
             LOG_WARN("ostrel::sound", "bgm {}: {}", m.bgm_id, *error);
             if (current_request) pending_bgm = PendingBgm{};
@@ -107,15 +107,15 @@ void SoundSystem::poll_bgm_loader() {
             music_cache[m.bgm_id] = whole->data;
             if (current_request) {
                 pending_bgm.data = whole->data;
-                pending_bgm.state = 0;
-            } else if (bgm.state == 1 && bgm.request_id == m.request_id) {
+                pending_bgm.state = BgmRequestState::WholeReady;
+            } else if (bgm.state == BgmState::FirstWindow && bgm.request_id == m.request_id) {
                 if (bgm.handle) bgm.handle->replace_data(whole->data);
-                bgm.state = 0;
+                bgm.state = BgmState::Whole;
             }
         } else if (auto* window = std::get_if<BgmLoadMessage::FirstWindow>(&m.payload)) {
-            if (current_request && pending_bgm.state == 2) {
+            if (current_request && pending_bgm.state == BgmRequestState::Loading) {
                 pending_bgm.data = window->data;
-                pending_bgm.state = 1;
+                pending_bgm.state = BgmRequestState::FirstWindowReady;
                 pending_bgm.window_start = window->window_start;
             }
         }
@@ -124,19 +124,19 @@ void SoundSystem::poll_bgm_loader() {
 
 void SoundSystem::start_ready_bgm() {
     PendingBgm& p = pending_bgm;
-    if (!(p.state == 0 || p.state == 1) || clock_ - p.request_time < kStartDelayMs || p.request_frame >= frame_counter_)
-        return;
+    const bool ready = p.state == BgmRequestState::WholeReady || p.state == BgmRequestState::FirstWindowReady;
+    if (!ready || clock_ - p.request_time < kStartDelayMs || p.request_frame >= frame_counter_) return;
     PendingBgm request = std::exchange(pending_bgm, PendingBgm{});
     const float volume = music_gain() * request.own_volume;
     BgmBlock block;
-    if (request.state == 1) {
+    if (request.state == BgmRequestState::FirstWindowReady) {
         block.handle = engine_.play_window(std::move(request.data), request.window_start, true, request.start_frame,
                                            volume, request.fade_in, 2);
-        block.state = 1;
+        block.state = BgmState::FirstWindow;
     } else {
         block.handle = engine_.play_from_frame(std::move(request.data), true, request.start_frame, 2, volume,
                                                request.fade_in);
-        block.state = 0;
+        block.state = BgmState::Whole;
     }
     block.request_id = request.request_id;
     block.bgm_id = request.bgm_id;
@@ -145,8 +145,8 @@ void SoundSystem::start_ready_bgm() {
 }
 
 void SoundSystem::restore_bgm(BgmBlock saved, PendingBgm saved_request) {
-    if (saved.state != 2) bgm = std::move(saved);
-    if (saved_request.state != -1) pending_bgm = std::move(saved_request);
+    if (saved.state != BgmState::None) bgm = std::move(saved);
+    if (saved_request.state != BgmRequestState::None) pending_bgm = std::move(saved_request);
 }
 
 }  // namespace ostrel::sound

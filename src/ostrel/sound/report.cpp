@@ -6,8 +6,8 @@ namespace ostrel::sound {
 
 nlohmann::ordered_json SoundSystem::state_json() const {
     nlohmann::ordered_json j;
-    j["bgmId"] = bgm.state == 2 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(bgm.bgm_id);
-    j["bgmPlaying"] = bgm.state != 2 && bgm.handle.has_value();
+    j["bgmId"] = bgm.state == BgmState::None ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(bgm.bgm_id);
+    j["bgmPlaying"] = bgm.state != BgmState::None && bgm.handle.has_value();
     j["bgmWord"] = music_word;
     j["bgmCacheCount"] = music_cache.size();
     auto channels = nlohmann::ordered_json::array();
@@ -32,7 +32,7 @@ nlohmann::ordered_json SoundSystem::state_json() const {
 std::pair<uint64_t, uint64_t> SoundSystem::activity_counts() const {
     uint64_t system = 0;
     for (const auto& s : system_slots) system += s.has_value();
-    const bool music = bgm.state == 0 || bgm.state == 1;
+    const bool music = bgm.state == BgmState::Whole || bgm.state == BgmState::FirstWindow;
     uint64_t active = se_channels.size() + (music ? 1 : 0) + system + music_cache.size() + (movie_handle ? 1 : 0);
     uint64_t audible = se_channels.size() + (music && bgm.handle ? 1 : 0) + system + (movie_handle ? 1 : 0);
     for (const VoiceSlot& slot : voice_slots) {

@@ -57,17 +57,25 @@ public:
     bool playing(double clock) const;
 };
 
+// What the music block plays: the whole track, its first window while the rest decodes,
+// or nothing.
+enum class BgmState { Whole, FirstWindow, None };
+
 struct BgmBlock {
-    int state = 2;  // 0 whole data, 1 first window, 2 no music
+    BgmState state = BgmState::None;
     uint64_t request_id = 0;
     std::optional<SoundHandle> handle;
     int32_t bgm_id = 0;
     float own_volume = 0.0f;
 };
 
+// How far a music request has come: none, whole track or first window ready to start,
+// or waiting for the loader.
+enum class BgmRequestState { None, WholeReady, FirstWindowReady, Loading };
+
 struct PendingBgm {
     SharedSound data;
-    int state = -1;  // -1 none, 0 whole data ready, 1 first window ready, 2 waiting for the loader
+    BgmRequestState state = BgmRequestState::None;
     uint64_t window_start = 0;
     uint64_t request_id = 0;
     double fade_in = 0.0;
