@@ -259,15 +259,16 @@ ImageTexture upload_decoded_image(const AssetStore& store, render::Renderer& ren
         if (const auto pos = store.image_index_of(stripped);
             pos && *pos < store.exe_tables.images.size() && store.exe_tables.images[size_t(*pos)].language_dependent)
             n = uint32_t(std::min<uint64_t>(store.language_count, UINT32_MAX));
-        const float f = thumb ? 0.16666667f : factor;
+        const float f = thumb ? 0.16666667f : factor;  // 1/6, the thumbnails' factor
         const float g = thumb ? 1.5f : 1.0f;
         const auto to_u32 = [](float v) -> float {
             if (!(v > 0.0f)) return 0.0f;
-            if (v > 4294967040.0f) return float(UINT32_MAX);
+            if (v > 4294967040.0f) return float(UINT32_MAX);  // the largest float below 2^32
             return float(uint32_t(v));
         };
         const float wp = to_u32(float(w) / f);
         const float hp = to_u32(float(uint32_t(h * n)) / f);
+        // To the 640 x 362 image space: 1920 / 3 across, 362 of 1080 rows down.
         out.size = {wp * g / 3.0f, (hp * g / float(n)) * 362.0f / 1080.0f};
     }
     out.center = info->center;

@@ -76,7 +76,7 @@ std::shared_ptr<render::GpuTexture> AssetStore::parts_texture(render::Renderer& 
         const auto archive = TRY(Archive::open(data_dir, override_dir, "parts"));
         const auto textures = TRY(read_atlas(*archive, index));
         if (textures.empty()) return fail("empty BNTX");
-        return upload_bntx_texture(renderer, textures.front(), 0.6666667f);
+        return upload_bntx_texture(renderer, textures.front(), 0.6666667f);  // 2/3
     };
     auto texture = load();
     if (!texture) {

@@ -215,6 +215,7 @@ Result<void> grade_image_parallel(const GradeRequest& request, std::span<uint8_t
         if (request.raw) {
             table[i] = static_cast<float>(i);
         } else if (srgb) {
+            // The sRGB transfer curve, decoded to linear light.
             const float lin = u > 0.04045f ? std::pow((u + 0.055f) / 1.055f, 2.4f) : u / 12.92f;
             table[i] = 255.0f * std::pow(lin, 1.0f / 2.2f);
         } else {
@@ -237,6 +238,7 @@ Result<void> grade_image_parallel(const GradeRequest& request, std::span<uint8_t
                 const size_t n = stripe.size() / 4;
                 uint8_t* px = stripe.data();
                 for (size_t i = 0; i < n; ++i, px += 4) {
+                    // Luma in 256ths: the BT.709 weights 0.2126, 0.7152, 0.0722 times 256, rounded to sum to 256.
                     const float p = 54.0f * table[px[0]] + 183.0f * table[px[1]] + 19.0f * table[px[2]];
                     // Truncation toward zero into 0..65279; NaN cannot occur (the table is finite)
                     // but would land on 0.

@@ -13,6 +13,8 @@ namespace {
 constexpr double kHalfPi = 1.57079633;
 constexpr double kPi = 3.14159265;
 constexpr double kTwoPi = 6.28318531;
+// The usual back-ease overshoot 1.70158 to four decimals, and (for in-out) that times 1.525;
+// each "S1" is the overshoot plus one.
 constexpr float kBackS = 1.7016f;
 constexpr float kBackS1 = 2.7016f;
 constexpr float kBackInOutS = 2.5949f;
@@ -22,6 +24,8 @@ float f(double v) { return static_cast<float>(v); }
 float pow_d(float x, int n) { return f(std::pow(static_cast<double>(x), n)); }
 float exp2_d(float x) { return f(std::exp2(static_cast<double>(x))); }
 
+// The bounce's four parabolas: 7.5625 is 2.75 squared; the breaks are 1, 2 and 2.5 over
+// 2.75 and the centres 1.5, 2.25 and 2.625 over 2.75, written to nine decimals.
 float bounce(float x) {
     const double v = x;
     if (v < 0.363636364) return f(7.5625 * v * v);

@@ -9,12 +9,17 @@
 namespace ostrel::stage {
 namespace {
 
+// The 480 x 272 layout grid on the 1920 x 1080 logical screen: 1920 / 480 and 1080 / 272.
 constexpr float kLayoutToLogicalX = 4.0f;
 constexpr float kLayoutToLogicalY = 3.9705882f;
+// The 640 x 362 image space on the layout grid.
 constexpr float kImageToLayoutX = 480.0f / 640.0f;
 constexpr float kImageToLayoutY = 272.0f / 362.0f;
+// pi / 180, cut to nine decimals.
 constexpr float kDegToRad = 0.017453292f;
+// 2 pi to four decimals: the shakes' phase uses this rounded value.
 constexpr float kTwoPiShake = 6.2832f;
+// The sways' scales: 640 x 0.00097656 (1/1024 to eight decimals) and 448 / 576.
 constexpr float kSwayX = 0.6249984f;
 constexpr float kSwayY = 0.7777778f;
 
@@ -110,7 +115,7 @@ void LayerTable::tick_effects(float dt) {
     for (auto& slot : records) {
         if (!slot) continue;
         HazeState& h = slot->haze;
-        h.frame_fraction += 0.06f * dt;
+        h.frame_fraction += 0.06f * dt;  // 60 frames a second, dt in milliseconds
         const int32_t n = trunc_sat<int32_t>(std::floor(h.frame_fraction));
         h.frame_fraction -= static_cast<float>(n);
         if (n == 0) continue;
@@ -259,6 +264,7 @@ void LayerTable::tick_sways() {
             const int16_t p = static_cast<int16_t>(s.period % 100);
             const int16_t c = static_cast<int16_t>(s.period / 100);
             if (s.tick <= 0) s.tick = p;
+            // pi to four decimals, like kTwoPiShake.
             const float theta = static_cast<float>(p - s.tick) * 3.1416f / static_cast<float>(p);
             float sv, env = 1.0f;
             if (s.mode == 2) {
@@ -361,7 +367,7 @@ ResolvedLayer LayerTable::resolve_transform(size_t s, uint32_t d) const {
         const size_t ps = static_cast<size_t>(*r.base_parent);
         const ResolvedLayer P = resolve_transform(ps, d + 1);
         const LayerRecord& pr = *records[ps];
-        std::array<float, 2> anchor{240.0f, 136.0f};
+        std::array<float, 2> anchor{240.0f, 136.0f};  // the centre of the 480 x 272 layout grid
         float g = 1.0f;
         if (const StageImage* img = pr.image()) {
             float w = img->size[0], h = img->size[1];

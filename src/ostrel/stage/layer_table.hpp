@@ -21,7 +21,7 @@ namespace ostrel::stage {
 
 inline constexpr size_t kLayerSlots = 40;
 inline constexpr uint64_t kXorshiftSeed = 0x9E3779B97F4A7C15ull;
-// One animation tick, in milliseconds.
+// One animation tick, in milliseconds: 1000 / 60 cut to eight digits.
 inline constexpr float kTickMs = 16.666666f;
 // Blend mode bytes the table itself chooses.
 inline constexpr uint8_t kBlendAlpha = 25;
@@ -38,7 +38,8 @@ struct Xorshift64 {
     }
     // Uniform in [0, 1) from the top 24 bits.
     float u24() { return static_cast<float>(next() >> 40) * 0x1p-24f; }
-    // Uniform from the top 31 bits.
+    // Uniform from the top 31 bits; the factor is 2^-31 to five digits, so the top value is
+    // slightly below 1.
     float u31() { return static_cast<float>(next() >> 33) * 4.6566e-10f; }
 };
 
