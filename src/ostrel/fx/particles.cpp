@@ -35,6 +35,8 @@ std::vector<ParticleQuad> fx_build_particles(const ParticleField& field, float o
         if (s.kind > 2) continue;
         const Rect& r = kSprites[s.kind];
         const int32_t n = trunc_sat<int32_t>(s.age);
+        // Ages count 60 frames a second: a sprite grows in over its first second and fades
+        // over its last, blinking at 0.7 then.
         float g, b;
         if (n < 60) {
             g = s.age / 60.0f;
