@@ -14,7 +14,7 @@
 #include <png.h>
 
 #include "base/bytes.hpp"
-#include "base/version.hpp"
+#include "qvostrel/version.hpp"
 #include "testing/fixtures.hpp"
 
 namespace {

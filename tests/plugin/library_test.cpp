@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "base/version.hpp"
 #include "qvostrel/qvostrel.h"
+#include "qvostrel/version.hpp"
 #include "testing/fixtures.hpp"
 
 namespace {

@@ -18,7 +18,6 @@
 
 #include "base/numeric.hpp"
 #include "base/utf8.hpp"
-#include "base/version.hpp"
 #include "qvostrel/c_args.hpp"
 #include "qvostrel/diagnostics/text_layout.hpp"
 #include "qvostrel/frame_stats.hpp"
@@ -30,6 +29,7 @@
 #include "qvostrel/options.hpp"
 #include "qvostrel/qvostrel.h"
 #include "qvostrel/session.hpp"
+#include "qvostrel/version.hpp"
 
 using qvostrel::Session;
 
@@ -61,7 +61,7 @@ namespace qvostrel {
 namespace {
 
 constexpr const char kEngineId[] = QVOSTREL_ENGINE_ID;
-// One static text (base/version.hpp): the descriptor's version_text and
+// One static text (qvostrel/version.hpp): the descriptor's version_text and
 // qvostrel_version() return the same address.
 using ostrel::kVersionText;
 

@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "base/version.hpp"
 #include "qvostrel/diagnostics/redact.hpp"
+#include "qvostrel/version.hpp"
 #include "globals/engine_globals.hpp"
 #include "qvostrel/worker.hpp"
 
