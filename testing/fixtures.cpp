@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
+#include <utility>
+
+#include "assets/files.hpp"
 
 namespace ostrel::testing {
 
@@ -39,9 +41,9 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
 }
 
 std::vector<uint8_t> read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    auto bytes = assets::read_whole_file(path);
+    if (!bytes) throw std::runtime_error("cannot read " + path.string() + ": " + bytes.error().chain());
+    return std::move(*bytes);
 }
 
 }  // namespace ostrel::testing
