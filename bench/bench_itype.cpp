@@ -5,12 +5,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "assets/files.hpp"
 #include "itype/glyph.hpp"
 #include "itype/tt.hpp"
 
@@ -31,8 +30,7 @@ const BenchFont& font(int which) {
                                    "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"};
     BenchFont& f = fonts[which];
     if (f.bytes.empty()) {
-        std::ifstream in(paths[which], std::ios::binary);
-        f.bytes.assign(std::istreambuf_iterator<char>(in), {});
+        f.bytes = ostrel::assets::read_whole_file(paths[which]).value_or(std::vector<uint8_t>{});
         f.face = OutlineFace::parse(f.bytes);
         if (f.face)
             for (uint32_t g = 0; g < f.face->glyph_count; g += which == 0 ? 1 : 16) f.glyphs.push_back(uint16_t(g));

@@ -7,12 +7,12 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "assets/files.hpp"
 
 namespace ostrel::itype::testfonts {
 
@@ -20,9 +20,9 @@ inline const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.tt
 inline const char* kDejaVuExtraLight = "/usr/share/fonts/truetype/dejavu/DejaVuSans-ExtraLight.ttf";
 inline const char* kNotoCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 
+// The font's bytes; none when it cannot be read.
 inline std::vector<uint8_t> read_file(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    return assets::read_whole_file(path).value_or(std::vector<uint8_t>{});
 }
 
 // Every glyph of the CJK face is swept when OSTREL_ITYPE_FULL is set; otherwise a
