@@ -6,7 +6,7 @@
 #include "format/font_container.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto font = ostrel::format::unscramble_font_container(std::span<const uint8_t>(data, size));
+    auto font = ostrel::format::unscramble_font_container(std::span<const uint8_t>(data, size), {});
     if (font && font->size() > size) __builtin_trap();
     return 0;
 }

@@ -4,12 +4,10 @@
 #include <bit>
 #include <cstring>
 
-#include "format/font_container.hpp"
-
 namespace ostrel::testing {
 
-std::vector<uint8_t> write_font_container(std::span<const uint8_t> font, std::optional<uint32_t> declared) {
-    const auto s = format::font_container_settings();
+std::vector<uint8_t> write_font_container(std::span<const uint8_t> font, const format::FontContainerSettings& s,
+                                          std::optional<uint32_t> declared) {
     const size_t groups = (font.size() + 3) / 4;
     std::vector<uint8_t> out(8 + groups * 4);
     auto put = [&](size_t at, uint32_t v) {

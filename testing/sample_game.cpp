@@ -22,6 +22,7 @@
 #include "testing/scene_table_writer.hpp"
 #include "testing/script_text_writer.hpp"
 #include "testing/sound_archive_writer.hpp"
+#include "testing/title_tables_writer.hpp"
 
 namespace ostrel::testing {
 
@@ -264,7 +265,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     bundle.motion = true;
     const std::string name(sample_game_folder_name(variant));
     write_file(dir / fmt::format("exe_tables_{}.oxt", name), write_exe_bundle(bundle));
-    write_file(dir / fmt::format("title_tables_{}.json", name), std::string("{\"schema_version\": 1}\n"));
+    write_file(dir / fmt::format("title_tables_{}.json", name), write_title_tables());
 
     // ---- the main image archive: images, then thumbnails at matching rows
     const uint32_t n = facts.language_count;

@@ -11,6 +11,7 @@
 #include "testing/exe_bundle_writer.hpp"
 #include "testing/scene_table_writer.hpp"
 #include "testing/sound_archive_writer.hpp"
+#include "testing/title_tables_writer.hpp"
 
 namespace ostrel::assets::test {
 namespace {
@@ -232,6 +233,32 @@ TEST_F(AssetStoreTest, SceneScriptsUseTheTitleTablesKey) {
     ASSERT_TRUE(keyed) << keyed.error().chain();
     EXPECT_EQ((*keyed)->scene_table.scenes.at(0), script0);
     EXPECT_EQ((*keyed)->scene_table.names, game.facts.scene_names);
+}
+
+// The store reads the variant's title tables once and holds them; the grade and motion
+// tables go engine-wide; a broken file fails the opening and names the file.
+TEST_F(AssetStoreTest, TitleTablesAreReadOnceWhenTheStoreOpens) {
+    SampleGame game(2);
+    testing::TitleTablesParams params;
+    params.motion_loop_starts = {{273, 300}};
+    params.voice_names = {"@1_0", "vce_1_0_0012 1000041"};
+    testing::write_file(game.path("title_tables_orvain.json"), testing::write_title_tables(params));
+    set_resource_search_path({game.dir.path()});
+    const auto store = game.open();
+    ASSERT_TRUE(store) << store.error().chain();
+    EXPECT_EQ((*store)->title_tables.variant, 2);
+    EXPECT_EQ(voice_id_from_name((*store)->title_tables.voices, "vce_1_0_0012"), 0x1000041);
+    EXPECT_EQ(motion::installed_motion_loop_starts(true), (motion::LoopStartTable{{273, 300}}));
+    EXPECT_TRUE(grade::has_grade_presets(true));
+
+    testing::write_file(game.path("title_tables_orvain.json"), std::string("{\"schema_version\": 1,"));
+    const auto broken = game.open();
+    set_resource_search_path({});
+    ASSERT_FALSE(broken);
+    EXPECT_TRUE(broken.error().chain().starts_with("title_tables_orvain.json: title tables are not JSON: "))
+        << broken.error().chain();
+    grade::install_grade_presets(true, std::nullopt);
+    motion::install_motion_loop_starts(true, std::nullopt);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "testing/font_container_writer.hpp"
 #include "testing/gpu_model.hpp"
 #include "testing/sound_archive_writer.hpp"
+#include "testing/title_tables_writer.hpp"
 
 namespace ostrel::assets::test {
 namespace {
@@ -162,10 +163,17 @@ TEST_F(AssetStoreTest, FontFoldersIgnoreCaseAndPickTheTallestFont) {
 }
 
 TEST_F(AssetStoreTest, FontChain) {
+    // The console font is scrambled with the container settings the title tables name.
     SampleGame game(2, testing::SampleGameOptions{0, 0, {}});
+    testing::TitleTablesParams params;
+    params.settings.font_container = {0x11223344, 0xA5C3F00F};
+    testing::write_file(game.path("title_tables_orvain.json"), testing::write_title_tables(params));
     testing::write_file(game.path("nintendo_udsg-r_std_003.bfttf"),
-                        testing::write_font_container(testing::read_file(kDejaVuBold)));
+                        testing::write_font_container(testing::read_file(kDejaVuBold), params.settings.font_container));
+    set_resource_search_path({game.dir.path()});
     auto store = game.open_ok(0);
+    set_resource_search_path({});
+    EXPECT_EQ(store->title_tables.settings.font_container, params.settings.font_container);
     {
         log::ScopedCapture capture;
         const auto chain = store->load_font_chain();

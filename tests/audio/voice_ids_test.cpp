@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/log.hpp"
-#include "globals/engine_globals.hpp"
-#include "testing/fixtures.hpp"
-#include "testing/savedata_fixtures.hpp"
+#include <nlohmann/json.hpp>
 
 namespace ostrel {
 namespace {
@@ -68,7 +65,7 @@ TEST(VoiceIds, SecondTitleTable) {
     for (const auto& c : cases) EXPECT_EQ(voice_id_from_name(t, c.name), c.id) << c.name;
 }
 
-TEST(VoiceIds, JsonLinesAndProcessWideTables) {
+TEST(VoiceIds, JsonLinesAndTheTitlesTable) {
     auto lines = voice_table_lines_from_json(nlohmann::json(kFirstLines));
     ASSERT_TRUE(lines.has_value());
     EXPECT_EQ(*lines, kFirstLines);
@@ -77,44 +74,16 @@ TEST(VoiceIds, JsonLinesAndProcessWideTables) {
     EXPECT_EQ(voice_table_lines_from_json(nlohmann::json::parse("[\"a\", 3]")).error().message(),
               "voice_names is not an array of strings");
 
-    int builds = 0;
-    set_voice_table_source([&](bool second) -> std::optional<std::vector<std::string>> {
-        ++builds;
-        return second ? kSecondLines : kFirstLines;
-    });
-    EXPECT_EQ(voice_id_from_name("a01_0001_0001_1"), 0x1000083);
-    EXPECT_EQ(voice_name_from_id(0x1000084), "B02_X_0002_1A");
-    {
-        testing::ScopedTitleVariant title(2);
-        EXPECT_EQ(voice_id_from_name("vce_1_0_0013"), 0x1000042);
-        EXPECT_EQ(voice_name_from_id(0x1000041), "vce_1_0_0012");
-    }
-    // Each table is built once, on its first use; later sources change nothing.
-    set_voice_table_source(nullptr);
-    EXPECT_EQ(voice_id_from_name("C03_0003_0003_2"), 0x1000085);
-    EXPECT_EQ(builds, 2);
-}
-
-TEST(VoiceIds, LinesFromTheTitleTablesFile) {
-    testing::TempDir dir("voice");
-    const auto saved_path = resource_search_path();
-    set_resource_search_path({dir.path()});
-    EXPECT_EQ(voice_table_lines_from_title_tables(true), std::nullopt);  // no file
-    testing::write_file(dir.path() / "title_tables_orvain.json",
-                        std::string(R"({"schema_version": 1, "voice_names": ["@1_0", "vce_1_0_0012 1000041"]})"));
-    testing::write_file(dir.path() / "title_tables_japanese.json", std::string(R"({"schema_version": 1})"));
-    testing::write_file(dir.path() / "title_tables_overseas.json",
-                        std::string(R"({"schema_version": 1, "voice_names": {}})"));
-    EXPECT_EQ(voice_table_lines_from_title_tables(true), (std::vector<std::string>{"@1_0", "vce_1_0_0012 1000041"}));
-    EXPECT_EQ(voice_table_lines_from_title_tables(false), std::nullopt);  // no key
-    {
-        testing::ScopedTitleVariant title(1);
-        log::ScopedCapture capture;
-        EXPECT_EQ(voice_table_lines_from_title_tables(false), std::nullopt);
-        EXPECT_TRUE(capture.capture().contains(log::Level::Warn,
-                                               "title_tables_overseas.json: voice_names is not an array of strings"));
-    }
-    set_resource_search_path(saved_path);
+    // One title's table answers in that title's form, whatever the lines would mean to the other.
+    const VoiceTable first = build_voice_table(false, kFirstLines);
+    EXPECT_EQ(voice_id_from_name(first, "a01_0001_0001_1"), 0x1000083);
+    EXPECT_EQ(voice_name_from_id(first, 0x1000084), "B02_X_0002_1A");
+    const VoiceTable second = build_voice_table(true, kSecondLines);
+    EXPECT_EQ(voice_id_from_name(second, "vce_1_0_0013"), 0x1000042);
+    EXPECT_EQ(voice_name_from_id(second, 0x1000041), "vce_1_0_0012");
+    EXPECT_EQ(voice_name_from_id(second, 0x1000083), std::nullopt);
+    EXPECT_EQ(voice_name_from_id(build_voice_table(true, {}), 0x1000041), std::nullopt);
+    EXPECT_EQ(voice_id_from_name(build_voice_table(false, {}), "A01_0001_0001_1"), -1);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ using testing::BundleSegmentParams;
 Result<LineBreakTables> tables_from(const std::array<uint8_t, 32>& id, const std::vector<BundleSegmentParams>& segs) {
     auto bundle = format::read_exe_table_bundle(testing::write_exe_bundle_raw(id, segs));
     EXPECT_TRUE(bundle);
-    return LineBreakTables::from_exe_tables(*bundle);
+    return format::read_line_break_tables(*bundle);
 }
 
 TEST(LineBreakFromExe, ReadsBothTablesAtTheBuildsAddresses) {

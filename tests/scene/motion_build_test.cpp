@@ -100,11 +100,12 @@ TEST_F(MotionBuild, Errors) {
     ASSERT_FALSE(built);
     EXPECT_EQ(built.error(), unknown->build_layout().error());
 
-    // No loop-start table: nothing loops, one warning.
+    // No loop-start table: nothing loops; the title tables warned of the missing key
+    // when they were read, the build warns again of nothing.
     log::ScopedCapture cap;
     const auto plain = MotionTables::build(bundle_of({{kKeys, key_block()}, {kKeyEnd, u32s({2})}, {kDuration, u32s({2000})}}));
     ASSERT_TRUE(plain);
-    EXPECT_TRUE(cap.capture().contains(log::Level::Warn, "motion_loop_starts missing for the second title"));
+    EXPECT_FALSE(cap.capture().contains(log::Level::Warn, "motion_loop_starts"));
     EXPECT_EQ(plain->wrap_time(1, 2500), std::pair(true, 2000.0f));
 }
 

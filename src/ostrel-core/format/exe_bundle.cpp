@@ -142,10 +142,20 @@ Result<ExeTables> read_exe_tables(const ExeBundle& bundle) {
             tables.param_records[n][k] = v ? load_u32le(v->data()) : 0;
         }
 
-    tables.line_breaks = std::make_shared<const LineBreakTables>(TRY(LineBreakTables::from_exe_tables(bundle)));
+    tables.line_breaks = std::make_shared<const LineBreakTables>(TRY(read_line_break_tables(bundle)));
     tables.param_count = build.param_max;
     tables.build_index = uint8_t(build.build_index);
     return tables;
+}
+
+Result<LineBreakTables> read_line_break_tables(const ExeBundle& bundle) {
+    const KnownBuild build = TRY(bundle.build_layout());
+    const auto classes = bundle.bytes_at(build.line_break_classes, LineBreakTables::kClassTableBytes);
+    if (!classes) return fail("line break classes");
+    const auto pairs = bundle.bytes_at(build.line_break_pairs, LineBreakTables::kPairTableBytes);
+    if (!pairs) return fail("line break pairs");
+    return LineBreakTables::from_stored(classes->first<LineBreakTables::kClassTableBytes>(),
+                                        pairs->first<LineBreakTables::kPairTableBytes>());
 }
 
 std::optional<size_t> ExeTables::index_of_id(uint32_t id) const {

@@ -100,6 +100,10 @@ struct ExeTables {
 // "line break pairs".
 Result<ExeTables> read_exe_tables(const ExeBundle& bundle);
 
+// Both line-break tables of the recognised build. Errors: the build error, "line break
+// classes", "line break pairs".
+Result<LineBreakTables> read_line_break_tables(const ExeBundle& bundle);
+
 // "[94, b2, 79, ...]": bytes as two-digit lower-case hex in brackets.
 std::string format_id_bytes(std::span<const uint8_t> bytes);
 

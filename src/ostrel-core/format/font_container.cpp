@@ -1,7 +1,6 @@
 #include "format/font_container.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -9,28 +8,8 @@
 
 namespace ostrel::format {
 
-namespace {
-
-// Both words in one atomic so a reader never sees half of an update.
-std::atomic<uint64_t>& settings_cell() {
-    static std::atomic<uint64_t> cell{uint64_t(FontContainerSettings::kDefaultSignature) << 32 |
-                                      FontContainerSettings::kDefaultKey};
-    return cell;
-}
-
-}  // namespace
-
-FontContainerSettings font_container_settings() {
-    const uint64_t v = settings_cell().load(std::memory_order_acquire);
-    return FontContainerSettings{uint32_t(v >> 32), uint32_t(v)};
-}
-
-void set_font_container_settings(const FontContainerSettings& s) {
-    settings_cell().store(uint64_t(s.signature) << 32 | s.key, std::memory_order_release);
-}
-
-std::optional<std::vector<uint8_t>> unscramble_font_container(std::span<const uint8_t> bytes) {
-    const FontContainerSettings s = font_container_settings();
+std::optional<std::vector<uint8_t>> unscramble_font_container(std::span<const uint8_t> bytes,
+                                                              const FontContainerSettings& s) {
     if (bytes.size() < 8 || load_u32le(bytes.data()) != s.signature) return std::nullopt;
     if (bytes.size() == 8) return std::vector<uint8_t>{};
     const uint32_t declared = std::byteswap(load_u32le(bytes.data() + 4) ^ s.key);

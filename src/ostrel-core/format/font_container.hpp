@@ -10,7 +10,8 @@
 namespace ostrel::format {
 
 // The two constants of the container format. They belong to the titles' platform
-// rather than to the engine, so they are settings: the title tables replace them.
+// rather than to the engine, so they are title settings (title tables "settings":
+// "font_container_signature", "font_container_key").
 struct FontContainerSettings {
     // Placeholder defaults, not the platform's values: until the title tables supply
     // the real ones no real container is recognised and fonts pass through unchanged.
@@ -23,11 +24,9 @@ struct FontContainerSettings {
     bool operator==(const FontContainerSettings&) const = default;
 };
 
-// The settings in force (process-wide, safe to read and replace from any thread).
-FontContainerSettings font_container_settings();
-void set_font_container_settings(const FontContainerSettings& settings);
-
-// The restored font bytes of a container, or nothing when the bytes are not one.
-std::optional<std::vector<uint8_t>> unscramble_font_container(std::span<const uint8_t> bytes);
+// The restored font bytes of a container under `settings`, or nothing when the bytes
+// are not one.
+std::optional<std::vector<uint8_t>> unscramble_font_container(std::span<const uint8_t> bytes,
+                                                              const FontContainerSettings& settings);
 
 }  // namespace ostrel::format

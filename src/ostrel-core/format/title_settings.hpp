@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "format/font_container.hpp"
+
 namespace ostrel::format {
 
 // Every byte of a decompressed scene script is XOR-ed with this key to give the
@@ -13,6 +15,8 @@ inline constexpr uint8_t kSceneScriptXorKey = 0xFF;
 
 struct TitleSettings {
     uint8_t scene_script_xor_key = kSceneScriptXorKey;
+    // The console font container's constants (defaults in FontContainerSettings).
+    FontContainerSettings font_container;
 
     bool operator==(const TitleSettings&) const = default;
 };

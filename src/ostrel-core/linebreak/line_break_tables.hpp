@@ -1,6 +1,6 @@
 #pragma once
 // The titles' line-break data: break classes by code-point range and the 30 x 30
-// class-pair table, read from the executable-table bundle, and the break finders
+// class-pair table (stored in the executable-table bundle), and the break finders
 // built on them.
 
 #include <array>
@@ -9,11 +9,6 @@
 #include <span>
 #include <vector>
 
-#include "base/error.hpp"
-
-namespace ostrel::format {
-class ExeBundle;
-}
 
 namespace ostrel {
 
@@ -34,10 +29,7 @@ public:
     // Tables from expanded data (tests and tools); ranges must ascend by `first`.
     LineBreakTables(std::vector<LineBreakRange> ranges, std::vector<uint32_t> pairs);
 
-    // Reads both tables of the recognised build from the bundle. Errors: the bundle's
-    // own for an unknown build, "line break classes", "line break pairs".
-    static Result<LineBreakTables> from_exe_tables(const format::ExeBundle& bundle);
-    // The stored forms: 1986 x (u16 first, u8 extent, u8 class) and 900 u32 cells.
+    // The stored forms (format::read_line_break_tables finds them in the bundle): 1986 x (u16 first, u8 extent, u8 class) and 900 u32 cells.
     static LineBreakTables from_stored(std::span<const uint8_t, kClassTableBytes> classes,
                                        std::span<const uint8_t, kPairTableBytes> pairs);
 

@@ -27,8 +27,12 @@ constexpr std::array<std::string_view, 8> kAndroidFonts{
     "/system/fonts/NotoSans-Regular.ttf",     "/system/fonts/NotoSansArabic-Regular.ttf",
     "/system/fonts/NotoNaskhArabic-Regular.ttf", "/system/fonts/DroidSansFallback.ttf"};
 
-std::vector<uint8_t> restore_font(std::vector<uint8_t> bytes) {
-    if (auto restored = format::unscramble_font_container(bytes)) return std::move(*restored);
+// Font bytes as read, or restored from a console font container under the title's
+// container settings (title tables).
+using ContainerSettings = format::FontContainerSettings;
+
+std::vector<uint8_t> restore_font(std::vector<uint8_t> bytes, const ContainerSettings& containers) {
+    if (auto restored = format::unscramble_font_container(bytes, containers)) return std::move(*restored);
     return bytes;
 }
 
@@ -48,7 +52,7 @@ bool is_font_file_name(const std::filesystem::path& path) {
 // Adds the font files a host path names (a file, or a folder's font files in sorted
 // order) that are not taken yet; true when it added any.
 bool scan_system_fonts(std::vector<std::vector<uint8_t>>& fonts, std::vector<std::filesystem::path>& taken,
-                       const std::filesystem::path& path) {
+                       const std::filesystem::path& path, const ContainerSettings& containers) {
     std::vector<std::filesystem::path> files;
     if (directory_exists(path)) {
         std::error_code ec;
@@ -63,7 +67,7 @@ bool scan_system_fonts(std::vector<std::vector<uint8_t>>& fonts, std::vector<std
         if (std::find(taken.begin(), taken.end(), file) != taken.end()) continue;
         auto bytes = read_whole_file(file);
         if (!bytes) continue;
-        fonts.push_back(restore_font(std::move(*bytes)));
+        fonts.push_back(restore_font(std::move(*bytes), containers));
         taken.push_back(file);
         added = true;
     }
@@ -75,12 +79,12 @@ struct HostFont {
     bool force = false;
 };
 
-std::optional<HostFont> read_host_fallback_font() {
+std::optional<HostFont> read_host_fallback_font(const ContainerSettings& containers) {
     const auto font = custom_font();
     if (!font || !regular_file_exists(font->path)) return std::nullopt;
     auto bytes = read_whole_file(font->path);
     if (!bytes) return std::nullopt;
-    return HostFont{restore_font(std::move(*bytes)), font->policy == 1};
+    return HostFont{restore_font(std::move(*bytes), containers), font->policy == 1};
 }
 
 std::optional<std::filesystem::path> first_dir_entry_sorted(std::string_view dir_name,
@@ -105,22 +109,22 @@ std::optional<itype::LineMetrics> load_language_fonts(const AssetStore& store,
         if (!path) continue;
         auto bytes = read_whole_file(*path);
         if (!bytes) continue;
-        const auto font = restore_font(std::move(*bytes));
+        const auto font = restore_font(std::move(*bytes), store.title_tables.settings.font_container);
         if (auto m = itype::read_font_vertical_metrics(font)) metrics.push_back(*m);
     }
     return itype::pick_line_metrics(metrics, 40.0f);
 }
 
-std::vector<std::vector<uint8_t>> collect_fallback_fonts() {
+std::vector<std::vector<uint8_t>> collect_fallback_fonts(const ContainerSettings& containers) {
     std::vector<std::vector<uint8_t>> fonts;
     std::vector<std::filesystem::path> taken;
     bool cjk = false;
-    for (const auto& path : system_font_paths()) cjk = scan_system_fonts(fonts, taken, path) || cjk;
-    if (!cjk && !scan_system_fonts(fonts, taken, "/system/fonts/NotoSansCJK-Regular.ttc"))
-        scan_system_fonts(fonts, taken, "/system/fonts/DroidSansFallback.ttf");
+    for (const auto& path : system_font_paths()) cjk = scan_system_fonts(fonts, taken, path, containers) || cjk;
+    if (!cjk && !scan_system_fonts(fonts, taken, "/system/fonts/NotoSansCJK-Regular.ttc", containers))
+        scan_system_fonts(fonts, taken, "/system/fonts/DroidSansFallback.ttf", containers);
     for (const char* latin : {"/system/fonts/Roboto-VF.ttf", "/system/fonts/Roboto-Regular.ttf",
                               "/system/fonts/RobotoStatic-Regular.ttf", "/system/fonts/NotoSans-Regular.ttf"})
-        if (scan_system_fonts(fonts, taken, latin)) break;
+        if (scan_system_fonts(fonts, taken, latin, containers)) break;
     return fonts;
 }
 
@@ -134,8 +138,9 @@ std::optional<std::filesystem::path> AssetStore::find_localized_entry(std::strin
 }
 
 std::vector<std::vector<uint8_t>> AssetStore::load_font_chain() const {
+    const ContainerSettings& containers = title_tables.settings.font_container;
     std::vector<std::vector<uint8_t>> chain;
-    if (auto host = read_host_fallback_font()) chain.push_back(std::move(host->bytes));
+    if (auto host = read_host_fallback_font(containers)) chain.push_back(std::move(host->bytes));
     const auto paths = system_font_paths();
     const bool system_fallback =
         !paths.empty() || std::any_of(kAndroidFonts.begin(), kAndroidFonts.end(),
@@ -144,7 +149,7 @@ std::vector<std::vector<uint8_t>> AssetStore::load_font_chain() const {
         auto path = resolve_data_path(file);
         auto bytes = path ? read_whole_file(*path) : Result<std::vector<uint8_t>>(std::unexpected(path.error()));
         if (bytes) {
-            chain.push_back(restore_font(std::move(*bytes)));
+            chain.push_back(restore_font(std::move(*bytes), containers));
         } else if (system_fallback) {
             LOG_INFO(kTarget, "system font {} absent; using host/system fallback font", file);
         } else {
@@ -152,13 +157,13 @@ std::vector<std::vector<uint8_t>> AssetStore::load_font_chain() const {
                      bytes.error().message());
         }
     }
-    for (auto& font : collect_fallback_fonts()) chain.push_back(std::move(font));
+    for (auto& font : collect_fallback_fonts(containers)) chain.push_back(std::move(font));
     return chain;
 }
 
 void AssetStore::load_fonts() const {
     std::optional<itype::FontVerticalMetrics> host;
-    if (auto font = read_host_fallback_font()) host = itype::read_font_vertical_metrics(font->bytes);
+    if (auto font = read_host_fallback_font(title_tables.settings.font_container)) host = itype::read_font_vertical_metrics(font->bytes);
 
     std::optional<itype::LineMetrics> bitmap;
     if (auto path = resolve_data_path("exfont_nx01.bffnt")) {

@@ -9,7 +9,6 @@
 #include "assets/sounds.hpp"
 #include "base/ascii.hpp"
 #include "base/bytes.hpp"
-#include "assets/title_tables.hpp"
 #include "linebreak/text_globals.hpp"
 
 namespace ostrel::assets {
@@ -70,6 +69,8 @@ Result<std::unique_ptr<AssetStore>> AssetStore::open(const std::filesystem::path
     store->exe_tables = TRY(format::read_exe_tables(bundle));
     store->variant = store->exe_tables.build_index;
     const TitleVariant variant = store->variant;
+    // The title tables, once per session: the store's readers take them from here.
+    store->title_tables = TRY(load_title_tables_for_variant(variant));
 
     store->image_index.reserve(store->exe_tables.images.size());
     for (size_t i = 0; i < store->exe_tables.images.size(); ++i)
@@ -78,9 +79,8 @@ Result<std::unique_ptr<AssetStore>> AssetStore::open(const std::filesystem::path
     const auto allscr_path = TRY(resolve_data_path(data_dir, override_dir, "allscr.mrg"));
     {
         const auto bytes = TRY(read_whole_file(allscr_path).context("reading allscr.mrg"));
-        // The scene scripts' unscrambling key is a title setting (title tables).
-        const TitleTables tables = TRY(load_title_tables_for_variant(variant));
-        store->scene_table = TRY(format::read_allscr(bytes, tables.settings.scene_script_xor_key));
+        // The scene scripts' unscrambling key is a title setting.
+        store->scene_table = TRY(format::read_allscr(bytes, store->title_tables.settings.scene_script_xor_key));
     }
     const auto text_path = TRY(resolve_data_path(data_dir, override_dir, "script_text.mrg"));
     store->script_text_bytes = TRY(read_whole_file(text_path).context("reading script_text.mrg"));
@@ -109,6 +109,7 @@ Result<std::unique_ptr<AssetStore>> AssetStore::open(const std::filesystem::path
         store->allpaccg = optional_archive(archive_name_for_variant(variant, "allpaccg"));
 
     install_line_break_tables(store->exe_tables.line_breaks);
+    install_engine_wide_title_tables(store->title_tables);
     set_title_variant(variant);
 
     // `text_lines` holds block 0 with language 0, so asking for Japanese reloads

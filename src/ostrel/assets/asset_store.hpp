@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "assets/archive.hpp"
+#include "assets/title_tables.hpp"
 #include "base/error.hpp"
 #include "format/exe_bundle.hpp"
 #include "format/scene_table.hpp"
@@ -173,6 +174,7 @@ public:
     std::shared_ptr<const Archive> allpaccg;
     std::shared_ptr<const Archive> allui;
     format::ExeTables exe_tables;
+    TitleTables title_tables;  // read once when the store opens
     std::unordered_map<std::string, uint64_t> image_index;
     format::SceneTable scene_table;
     format::ScriptText text_lines;

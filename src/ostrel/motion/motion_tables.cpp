@@ -120,13 +120,9 @@ MotionTables MotionTables::from_data(MotionData data, bool second_title, std::op
     t.duration = std::move(data.duration);
     t.channel_flags = std::move(data.channel_flags);
     t.eased_ids = eased_motion_ids(second_title);
-    if (loops) {
-        t.loop_starts = std::move(*loops);
-    } else {
-        // Without the table every motion ends at its duration, so nothing waits forever.
-        LOG_WARN(kLog, "title table motion_loop_starts missing for the {} title; no motion loops",
-                 second_title ? "second" : "first");
-    }
+    // Without the table (the title tables warn of it) every motion ends at its
+    // duration, so nothing waits forever.
+    if (loops) t.loop_starts = std::move(*loops);
     return t;
 }
 

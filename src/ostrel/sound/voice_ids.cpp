@@ -1,12 +1,8 @@
 #include "sound/voice_ids.hpp"
 
-#include <mutex>
+#include <nlohmann/json.hpp>
 
-#include "assets/files.hpp"
 #include "base/ascii.hpp"
-#include "base/log.hpp"
-#include "globals/engine_globals.hpp"
-#include "assets/title_resources.hpp"
 
 namespace ostrel {
 
@@ -123,75 +119,22 @@ int32_t voice_id_from_name(const SecondTitleVoiceTable& table, std::string_view 
     return 0;
 }
 
-namespace {
-
-std::mutex& source_mutex() {
-    static std::mutex m;
-    return m;
-}
-VoiceTableSource& source() {
-    static VoiceTableSource s = voice_table_lines_from_title_tables;
-    return s;
-}
-
-std::vector<std::string> table_lines(bool second_title) {
-    VoiceTableSource src;
-    {
-        std::lock_guard lock(source_mutex());
-        src = source();
-    }
-    std::optional<std::vector<std::string>> lines;
-    if (src) lines = src(second_title);
-    if (!lines) {
-        LOG_WARN("ostrel::voice_ids", "no voice name table for the {} title; voice names and ids are unknown",
-                 second_title ? "second" : "first");
-        return {};
-    }
-    return std::move(*lines);
+VoiceTable build_voice_table(bool second_title, const std::vector<std::string>& lines) {
+    VoiceTable table;
+    table.second_title = second_title;
+    if (second_title)
+        table.second = parse_second_title_voice_table(lines);
+    else
+        table.first = parse_first_title_voice_table(lines);
+    return table;
 }
 
-const FirstTitleVoiceTable& first_table() {
-    static const FirstTitleVoiceTable t = parse_first_title_voice_table(table_lines(false));
-    return t;
-}
-const SecondTitleVoiceTable& second_table() {
-    static const SecondTitleVoiceTable t = parse_second_title_voice_table(table_lines(true));
-    return t;
+std::optional<std::string_view> voice_name_from_id(const VoiceTable& table, int32_t id) {
+    return table.second_title ? voice_name_from_id(table.second, id) : voice_name_from_id(table.first, id);
 }
 
-}  // namespace
-
-std::optional<std::vector<std::string>> voice_table_lines_from_title_tables(bool second_title) {
-    const uint32_t variant = second_title ? 2 : (is_multi_language_edition() ? 1 : 0);
-    const std::string file = fmt::format("title_tables_{}.json", title_resource_variant_name(variant));
-    const auto path = find_title_resource(file);
-    if (!path) return std::nullopt;
-    auto bytes = assets::read_whole_file(*path);
-    if (!bytes) {
-        LOG_WARN("ostrel::voice_ids", "reading {}: {}", file, bytes.error());
-        return std::nullopt;
-    }
-    const auto doc = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
-    if (!doc.is_object() || !doc.contains("voice_names")) return std::nullopt;
-    auto lines = voice_table_lines_from_json(doc["voice_names"]);
-    if (!lines) {
-        LOG_WARN("ostrel::voice_ids", "{}: {}", file, lines.error());
-        return std::nullopt;
-    }
-    return std::move(*lines);
-}
-
-void set_voice_table_source(VoiceTableSource s) {
-    std::lock_guard lock(source_mutex());
-    source() = std::move(s);
-}
-
-std::optional<std::string_view> voice_name_from_id(int32_t id) {
-    return is_second_title() ? voice_name_from_id(second_table(), id) : voice_name_from_id(first_table(), id);
-}
-
-int32_t voice_id_from_name(std::string_view name) {
-    return is_second_title() ? voice_id_from_name(second_table(), name) : voice_id_from_name(first_table(), name);
+int32_t voice_id_from_name(const VoiceTable& table, std::string_view name) {
+    return table.second_title ? voice_id_from_name(table.second, name) : voice_id_from_name(table.first, name);
 }
 
 }  // namespace ostrel

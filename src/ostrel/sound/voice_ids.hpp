@@ -2,17 +2,17 @@
 // Voice lines are named by file name in scripts and on disk and by a numeric id in the
 // save data and the voice test; these tables convert between the two. The first title
 // numbers its names by line; the second title lists (name, id) entries in groups.
-// The rows are title data: they come from the title tables ("voice_names").
+// The rows are title data: the title tables' "voice_names" key (assets/title_tables.hpp),
+// read once per session into the tables' VoiceTable.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "base/error.hpp"
 
@@ -52,17 +52,14 @@ std::optional<std::string_view> voice_name_from_id(const SecondTitleVoiceTable& 
 int32_t voice_id_from_name(const FirstTitleVoiceTable& table, std::string_view name);
 int32_t voice_id_from_name(const SecondTitleVoiceTable& table, std::string_view name);
 
-// The process-wide lookups, on the table of the title the engine-wide flags name.
-// Each table is built on its first use, once per process, from the lines the source
-// gives for it; without a source (or without lines) the table is empty and one
-// warning names it.
-// The default source reads "voice_names" from the title tables file of the title
-// (title_tables_japanese.json or _overseas.json for the first, _orvain.json for the
-// second); set_voice_table_source replaces it (tests).
-using VoiceTableSource = std::function<std::optional<std::vector<std::string>>(bool second_title)>;
-void set_voice_table_source(VoiceTableSource source);
-std::optional<std::vector<std::string>> voice_table_lines_from_title_tables(bool second_title);
-std::optional<std::string_view> voice_name_from_id(int32_t id);
-int32_t voice_id_from_name(std::string_view name);
+// The table of one title: the first title's or the second title's form.
+struct VoiceTable {
+    bool second_title = false;
+    FirstTitleVoiceTable first;
+    SecondTitleVoiceTable second;
+};
+VoiceTable build_voice_table(bool second_title, const std::vector<std::string>& lines);
+std::optional<std::string_view> voice_name_from_id(const VoiceTable& table, int32_t id);
+int32_t voice_id_from_name(const VoiceTable& table, std::string_view name);
 
 }  // namespace ostrel
