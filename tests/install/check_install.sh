@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 step install
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
-for f in "$libdir/libqvostrel.so" "$libdir/libqvostrel.so.${version%%.*}" "$libdir/libqvostrel.so.$version" \
+for f in "$libdir/libqvostrel.so" "$libdir/libqvostrel.so.$version" \
          include/qvostrel/qvostrel.h "$libdir/pkgconfig/qvostrel.pc" bin/qvostrel-host \
          "$libdir/cmake/qvostrel/qvostrelConfig.cmake" "$libdir/cmake/qvostrel/qvostrelConfigVersion.cmake"; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
@@ -22,6 +22,7 @@ done
 soname=$(readelf -d "$prefix/$libdir/libqvostrel.so.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 abi=$(sed -n 's/^#define QVOSTREL_ABI_VERSION \([0-9]*\)$/\1/p' "$prefix/include/qvostrel/qvostrel.h")
 [ "$soname" = "libqvostrel.so.$abi" ] || fail "soname $soname, expected libqvostrel.so.$abi"
+[ -e "$prefix/$libdir/$soname" ] || fail "no $libdir/$soname link"
 
 step "installed headless host"
 "$prefix/bin/qvostrel-host" version | grep -q '^engine: ostrel$' || fail "the installed host did not load the library"
