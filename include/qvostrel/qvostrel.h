@@ -13,6 +13,51 @@
  * failure is available through the last_error slot.
  *
  * The header compiles as C99 and as C++.
+ *
+ * Threads and lifetime
+ *
+ * - Threads. The host may call every entry point from any of its threads; the
+ *   library does not need a dedicated host thread. The exported functions and the
+ *   descriptor may be called at any time and concurrently: the first call of
+ *   qv_android_engine_plugin_v1() fills the descriptor once (concurrent first
+ *   callers wait for it), and the inspection functions need no session.
+ * - One session per process. create fails while another handle exists; a new
+ *   handle may be created once destroy of the previous one has returned.
+ * - Calls on one handle are serialised. Every slot that takes a handle holds the
+ *   handle's lock for its whole run, except audio_pull, mark_stopping, destroy,
+ *   the command QVOSTREL_COMMAND_MUTE and lifecycle event 7, which take no lock.
+ *   Calls from several threads are therefore safe but never overlap: a tick in
+ *   progress blocks every other locking slot until the engine has made the frame.
+ * - audio_pull is meant for the host's audio thread. It never takes the handle's
+ *   lock and never blocks on the engine, so it may run concurrently with any
+ *   other slot, a tick included (it yields silence while the mixer is busy).
+ *   mark_stopping, the mute command and lifecycle event 7 only set flags and may
+ *   likewise be called from any thread at any time before destroy.
+ * - destroy must not race any other call on the handle. Before calling it, stop
+ *   pulling audio through the handle and make sure no other thread is inside, or
+ *   will enter, an entry point with it. destroy waits for the engine to write
+ *   its save data and end its threads; afterwards the handle is invalid.
+ * - Callbacks. The log function is called on whichever thread logs: the engine's
+ *   worker thread, its loader and decoder threads, and the host's own threads
+ *   inside an entry point. Its calls for one session are serialised (never two at
+ *   once), but they may come while the handle's lock is held, so the function
+ *   must return quickly and must not call any entry point. No log line reaches
+ *   it once destroy has begun. The event function is called on the thread that
+ *   called tick, after the handle's lock has been released; it must not call an
+ *   entry point either.
+ * - Lent memory. The pixels of a FrameView stay valid until the next entry point
+ *   that renders a frame on the same handle (tick, start, display_mode, the
+ *   language and render-scale commands and options) or until destroy, whichever
+ *   comes first; copy them (or use copy_frame) to keep them longer. The text of
+ *   last_error stays valid until the next last_error call on the same thread.
+ *   Texts passed to callbacks are valid only during the call. The descriptor and
+ *   the version texts are static: valid as long as the library is loaded.
+ * - Unloading. When destroy returns, no thread of the library runs any more and
+ *   the library holds no callback of the host. A host may then unload the library
+ *   (dlclose) once no call into it is in progress and every handle is destroyed.
+ *   The system may keep the library mapped while threads that called it still
+ *   hold per-thread state; that is harmless. After unloading, no pointer obtained
+ *   from the library (descriptor, slots, texts, frames) may be used.
  */
 #ifndef QVOSTREL_QVOSTREL_H
 #define QVOSTREL_QVOSTREL_H

@@ -23,7 +23,6 @@ protected:
 TEST_F(TitleResources, BundleLookupOrder) {
     TempDir mod, data, extra;
     set_resource_search_path({mod.path(), data.path()});
-    EXPECT_EQ(title_resource_folders().back(), fs::path(OSTREL_RESOURCE_DIR));
     EXPECT_EQ(title_resource_folders().front(), mod.path());
 
     // The data folder's bundle (build 0) is used while the modification folder has none.
@@ -58,8 +57,8 @@ TEST_F(TitleResources, BundleErrors) {
     write_file(data.path() / "exe_tables_orvain.oxt", std::string("not zlib"));
     EXPECT_EQ(load_exe_tables_for_variant(2).error().chain(),
               "inflating the executable tables: inflate: incorrect header check");
-    if (find_title_resource("exe_tables_overseas.oxt", {fs::path(OSTREL_RESOURCE_DIR)}))
-        GTEST_SKIP() << "the built-in resource folder holds a bundle";
+    if (find_title_resource("exe_tables_overseas.oxt"))
+        GTEST_SKIP() << "the installed or OSTREL_RESOURCE_DIR resource folder holds a bundle";
     EXPECT_EQ(load_exe_tables_for_variant(1).error().chain(), "missing executable tables exe_tables_overseas.oxt");
 }
 

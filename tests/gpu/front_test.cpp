@@ -120,10 +120,11 @@ TEST(GpuFront, TextureWritesAreChecked) {
     for (const Case& c : cases) {
         fx.errors.clear();
         fx.dev().queue().write_texture(t, c.x, c.y, c.w, c.h, c.bpr, std::span(px).first(c.len));
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(fx.last_error_has(c.message)) << c.message;
-        else
+        } else {
             EXPECT_TRUE(fx.errors.empty());
+        }
     }
     std::vector<uint8_t> bytes = *fx.dev().debug_texture_bytes(t);
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 9), 64);

@@ -111,6 +111,10 @@ std::optional<T> Receiver<T>::recv_timeout(std::chrono::nanoseconds timeout, Rec
     return std::nullopt;
 }
 
+// Moving a message whose variant member is a class type into the optional below makes
+// GCC (at -O2 and above, once inlined) report the variant's storage as uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
 template <typename T>
 std::optional<T> Receiver<T>::try_recv(RecvStatus* status) {
     auto set = [&](RecvStatus v) {
@@ -132,6 +136,7 @@ std::optional<T> Receiver<T>::try_recv(RecvStatus* status) {
     set(s.senders == 0 ? RecvStatus::Disconnected : RecvStatus::Empty);
     return std::nullopt;
 }
+#pragma GCC diagnostic pop
 
 template <typename T>
 std::pair<Sender<T>, Receiver<T>> make_channel(size_t capacity) {

@@ -1,6 +1,11 @@
 #include "assets/title_resources.hpp"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <system_error>
 
 #include "assets/data_paths.hpp"
 #include "assets/files.hpp"
@@ -17,10 +22,39 @@ std::string_view title_resource_variant_name(uint32_t variant) {
     }
 }
 
+std::filesystem::path resource_folder_beside(const std::filesystem::path& library_file) {
+    return (library_file.parent_path() / OSTREL_RESOURCE_DIR_FROM_LIBDIR).lexically_normal();
+}
+
+namespace {
+
+// The resource folder beside the file this code was loaded from: the plug-in library,
+// or the program the engine is linked into (which has no file name in its link map).
+// A library opened by a relative path is taken relative to the current folder.
+std::optional<std::filesystem::path> installed_resource_folder() {
+    Dl_info info{};
+    link_map* object = nullptr;
+    std::error_code ec;
+    std::filesystem::path file;
+    if (dladdr1(reinterpret_cast<const void*>(&installed_resource_folder), &info, reinterpret_cast<void**>(&object),
+                RTLD_DL_LINKMAP) != 0 &&
+        object != nullptr && object->l_name != nullptr && object->l_name[0] != '\0')
+        file = std::filesystem::absolute(object->l_name, ec);
+    else
+        file = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || file.empty()) return std::nullopt;
+    return resource_folder_beside(file);
+}
+
+}  // namespace
+
 std::vector<std::filesystem::path> title_resource_folders() {
     std::vector<std::filesystem::path> folders = resource_search_path();
-    const std::filesystem::path builtin(OSTREL_RESOURCE_DIR);
-    if (std::find(folders.begin(), folders.end(), builtin) == folders.end()) folders.push_back(builtin);
+    const auto add = [&folders](std::filesystem::path folder) {
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+    };
+    if (const char* env = std::getenv(kResourceDirVariable); env != nullptr && *env != '\0') add(env);
+    if (auto installed = installed_resource_folder()) add(std::move(*installed));
     return folders;
 }
 

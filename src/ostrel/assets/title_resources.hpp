@@ -1,7 +1,9 @@
 #pragma once
 // The engine's title resources: files per title variant that are not in the game
 // folder (the executable-table bundle, the title tables), looked up in the host's
-// modification folder, the game's data folder, then the built-in resource folder.
+// modification folder, the game's data folder, the folder named by the environment
+// variable OSTREL_RESOURCE_DIR, then the installed resource folder beside the library
+// (<libdir>/../share/qvostrel/).
 
 #include <cstdint>
 #include <filesystem>
@@ -18,8 +20,17 @@ namespace ostrel {
 // "japanese", "overseas", "orvain" for variants 0, 1, 2; empty for other values.
 std::string_view title_resource_variant_name(uint32_t variant);
 
-// The folders searched, in order: the process-wide resource search path, then the
-// resource folder fixed at build time (unless the search path holds it already).
+// The environment variable naming a resource folder of the user's choice.
+inline constexpr const char* kResourceDirVariable = "OSTREL_RESOURCE_DIR";
+
+// The installed resource folder for a library (or program) file: the data folder
+// beside its library folder, <libdir>/../share/qvostrel/ in a standard tree.
+std::filesystem::path resource_folder_beside(const std::filesystem::path& library_file);
+
+// The folders searched, in order: the process-wide resource search path (modification
+// folder, game data folder), the folder in OSTREL_RESOURCE_DIR when set and not empty,
+// then the resource folder beside the file this code was loaded from. A folder is
+// listed once, at its first place.
 std::vector<std::filesystem::path> title_resource_folders();
 
 // The first regular file of that name (letter case ignored) in the folders above,
