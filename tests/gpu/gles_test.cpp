@@ -16,7 +16,7 @@ struct Gles {
     std::vector<GpuError> errors;
     std::string why;
     Gles() {
-        Result<Adapter> a = Instance({Backend::Gles}).request_adapter({});
+        Result<Adapter> a = Instance(InstanceDesc{}).request_adapter({});  // the GLES backend
         if (!a) {
             why = a.error().chain();
             return;

@@ -37,7 +37,7 @@ export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 grep -q '^ok ' "$work/pc.out" || fail "pkg-config host"
 
 step find_package
-cmake -S "$here/host" -B "$work/host-build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$cc" \
+cmake -G Ninja -S "$here/host" -B "$work/host-build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$cc" \
   -DCMAKE_C_FLAGS="-Wall -Wextra -Werror $extra_flags" -DCMAKE_EXE_LINKER_FLAGS="$extra_flags" >/dev/null
 cmake --build "$work/host-build" >/dev/null
 "$work/host-build/tiny_host" | tee "$work/cmake.out"

@@ -64,7 +64,9 @@ TEST(LoggingBridge, StoresCountsAndForwardsByLevelAndTarget) {
         if (c.stored) ++stored;
         const auto lines = log_ring_recent_lines(b.ring, 64);
         ASSERT_EQ(lines.size(), stored) << c.message;
-        if (c.stored) EXPECT_EQ(lines.back(), line);
+        if (c.stored) {
+            EXPECT_EQ(lines.back(), line);
+        }
     }
     EXPECT_EQ(b.ring.warnings.load(), 3u);
     EXPECT_EQ(b.ring.errors.load(), 2u);
