@@ -166,7 +166,7 @@ TEST_F(TitleTablesTest, BrokenDocumentsAndTablesAreErrors) {
 TEST_F(TitleTablesTest, LoadsTheVariantsFile) {
     TempDir data;
     set_resource_search_path({data.path()});
-    if (!find_title_resource("title_tables_overseas.json", {fs::path(OSTREL_RESOURCE_DIR)})) {
+    if (!find_title_resource("title_tables_overseas.json")) {
         log::ScopedCapture capture;
         const auto missing = load_title_tables_for_variant(1);
         ASSERT_TRUE(missing);

@@ -237,34 +237,12 @@ TEST_F(Session, StartTickFramesAndStop) {
     EXPECT_STREQ(d->last_error(h), "");
 }
 
-TEST_F(Session, InputOfEveryKindAndCommands) {
+// What each input becomes is followed in the in-process tests, which observe the
+// worker's requests; here the commands answer through the loaded library.
+TEST_F(Session, CommandsAndTheirAnswers) {
     h = create();
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(d->start(h), 0);
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const HostInputEvent inputs[] = {
-        {0, 0, 0, 10, 20, 0, 0},      {0, 0, 0, nan, 1, 0, 0},       {1, 0, 1, 5, 5, 0, 7},
-        {1, 0, 1, 6, 6, 0, 8},        {1, 0, 2, 7, 7, 0, 8},         {1, 0, 2, 7, 7, 0, 7},
-        {1, 0, 0, nan, nan, 0, 7},    {1, 0, 1, 1, 1, 0, 3},         {1, 0, 5, 1, 1, 0, 3},
-        {2, 1, 1, 100, 100, 0, 0},    {2, 1, 0, 100, 100, 0, 0},     {2, 3, 1, 200, 200, 0, 0},
-        {3, 0, 0, 0, 0, 1.0f, 0},     {3, 0, 0, 0, 0, 0.5f, 0},      {3, 1, 0, 0, 0, 1.0f, 0},
-        {3, 0, 0, 0, 0, 0.0f, 0},     {4, 40, 1, 0, 0, 0, 0},        {4, 40, 0, 0, 0, 0, 0},
-        {4, 6, 1, 0, 0, 0, 0},        {4, 224, 1, 0, 0, 0, 0},       {4, 14, 1, 0, 0, 0, 0},
-        {4, 26, 1, 0, 0, 0, 0},       {5, 96, 1, 0, 0, 0, 0},        {5, 5, 0, 0, 0, 0, 3},
-        {5, 50, 1, 0, 0, 0, 0},       {5, -1, 3, 0, 0, 0, 3},        {5, -1, 1, 0, 0, 0, 3},
-        {6, 0, 0, 0, 0, 0.3f, 2},     {6, 1, 0, 0, 0, 0.75f, 2},     {6, 4, 0, 0, 0, 0.5f, 2},
-        {6, 5, 0, 0, 0, 0.49f, 2},    {6, 2, 0, 0, 0, nan, 2},       {6, 9, 0, 0, 0, 1, 2},
-        {9, 0, 0, 50, 50, 0, 0},      {9, 0, 0, nan, 5, 0, 0},       {10, 0, 0, 1900, 1070, 0, 0},
-        {7, 0, 0, 0, 0, 0, 0},        {11, 0, 0, 0, 0, 0, 0},
-    };
-    for (const HostInputEvent& e : inputs) d->input_event(h, &e);
-    d->input_event(h, nullptr);
-    d->text_input(h, "typed\n\n");
-    d->text_input(h, "no line break");
-    d->text_input(h, "\xff\n");
-    d->pause(h);
-    EXPECT_STREQ(d->last_error(h), "") << "an input request failed";
-
     struct Case {
         int32_t id, value, result;
         const char* error;
@@ -286,10 +264,11 @@ TEST_F(Session, InputOfEveryKindAndCommands) {
             EXPECT_STREQ(d->last_error(h), c.error) << c.id;
         }
     }
-    // Render scale 150 % re-renders at 2880 x 1620.
+    // Render scale 150 % is taken, but without a renderer no picture is read back, so
+    // the frame keeps the geometry of the start.
     int32_t w = 0, hgt = 0;
     EXPECT_EQ(d->copy_frame(h, nullptr, 0, &w, &hgt), 0);
-    EXPECT_EQ(w, 1920);  // no picture was read back since the start: the start's geometry stays
+    EXPECT_EQ(w, 1920);
     EXPECT_EQ(d->display_mode(h, 1, 0.0f), 0);
     EXPECT_EQ(d->tick(h, 0.016), 1);  // failed requests leave the engine running
     const json s = summary();
@@ -309,7 +288,8 @@ TEST_F(Session, OptionsAtRunTime) {
         int32_t result;
     };
     const Case cases[] = {
-        {"text_scale", "1.5", 0},       {"text_scale", "0", -1},         {"text_scale", "-1", -1},
+        {"text_scale", "1.5", 0},       {"text_scale", "+1.5", 0},       {"text_scale", "+-1.5", -1},
+        {"text_scale", "0", -1},        {"text_scale", "-1", -1},
         {"text_scale", "abc", -1},      {"mute_audio", "maybe", 0},      {"mute_audio", "on", 0},
         {"language", "zh_TW", 0},       {" language ", "en", 0},         {"language", "xx", -1},
         {"Language", "xx", 0},          {"", "1", -1},                   {"\xff", "1", -1},
@@ -371,6 +351,32 @@ TEST_F(Session, StartFailureForAnUncreatableSaveFolder) {
     EXPECT_EQ(std::string(d->last_error(h)).rfind("creating save directory " + save + ": ", 0), 0u) << error();
     EXPECT_EQ(d->tick(h, 0.016), -1);
     EXPECT_STREQ(d->last_error(h), "QvOstrel session has not been started");
+}
+
+TEST_F(Session, AnUnreadableSaveFileIsSetAsideAndReported) {
+    fs::create_directories(save);
+    const std::vector<uint8_t> bytes(5, 0x42);  // far from the size of a save image
+    ostrel::testing::write_file(fs::path(save) / "savedata000", bytes);
+    h = create();
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(d->start(h), 0) << error();
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(save)) aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0].filename().string().rfind("savedata000.unreadable-", 0), 0u) << aside[0];
+    EXPECT_EQ(ostrel::testing::read_file(aside[0]), bytes);
+    const json s = summary();
+    ASSERT_TRUE(s["faults"].is_array());
+    ASSERT_EQ(s["faults"].size(), 1u);
+    const std::string fault = s["faults"][0];
+    EXPECT_EQ(fault.rfind("unreadable save file <path>/savedata000 moved aside to <path>/" +
+                              aside[0].filename().string() + ": ",
+                          0),
+              0u)
+        << fault;
+    bool warned = false;
+    for (const auto& [level, line] : events.logs) warned = warned || (level == 2 && line.find("moved aside") != std::string::npos);
+    EXPECT_TRUE(warned);
 }
 
 TEST_F(Session, LifecycleEventsAndPause) {

@@ -50,6 +50,23 @@ TEST(OptionWords, LanguageCodes) {
     for (auto [text, expected] : cases) EXPECT_EQ(normalize_language_code(text), expected) << text;
 }
 
+TEST(OptionWords, OneNumberReaderWithAtMostOneSign) {
+    const std::pair<const char*, std::optional<float>> numbers[] = {
+        {"+1.5", 1.5f}, {"-1", -1.0f}, {"2", 2.0f},  {".5", 0.5f},  {"+.5", 0.5f},  {"+-1", std::nullopt},
+        {"-+1", std::nullopt}, {"++1", std::nullopt}, {"+", std::nullopt}, {"", std::nullopt}, {"1x", std::nullopt},
+        {"+inf", std::nullopt},
+    };
+    for (auto [text, expected] : numbers) EXPECT_EQ(parse_option_number<float>(text), expected) << text;
+    // Every word that reads a number follows the same rule.
+    for (const char* text : {"+-1", "-+1", "++1"}) {
+        EXPECT_EQ(parse_bool_word(text), std::nullopt) << text;
+        EXPECT_EQ(normalize_language_code(text), std::nullopt) << text;
+        EXPECT_EQ(parse_render_resolution(text), std::nullopt) << text;
+    }
+    EXPECT_EQ(parse_render_resolution("+1.5"), 1.5);
+    EXPECT_EQ(normalize_language_code("+3"), 3);
+}
+
 TEST(OptionWords, StartSceneCheck) {
     const std::pair<const char*, std::optional<std::string>> cases[] = {
         {"  s01:top ", "s01:top"}, {"S01", "S01"},        {"ab", "ab"},         {"scene/01", std::nullopt},

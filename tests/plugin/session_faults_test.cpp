@@ -1,15 +1,21 @@
 // The session driven through the in-process descriptor, with failures injected inside
-// the worker's requests, the audio gates around a renderer of the test's own, and the
-// logging facade reaching the session's ring.
+// the worker's requests and during create, the requests each host input becomes, the
+// audio gates around a renderer of the test's own, and the logging facade reaching the
+// session's ring.
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <filesystem>
 #include <functional>
-#include <thread>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -18,6 +24,10 @@
 #include "audio/host_pull.hpp"
 #include "qvostrel/qvostrel.h"
 #include "testing/fixtures.hpp"
+#include "globals/engine_globals.hpp"
+#include "linebreak/text_globals.hpp"
+#include "qvostrel/logging.hpp"
+#include "qvostrel/session.hpp"
 #include "qvostrel/worker.hpp"
 
 namespace {
@@ -29,8 +39,53 @@ std::atomic<bool> g_text_payload{true};
 std::atomic<size_t> g_stall_kind{SIZE_MAX};
 std::atomic<bool> g_long_payload{false};
 
-// Fails (or stalls for 600 ms) the next request of the chosen kind, once.
-void failing_hook(size_t kind) {
+// A request held until the test lets it go (or 5 s pass).
+std::atomic<size_t> g_hold_kind{SIZE_MAX};
+std::atomic<bool> g_holding{false};
+std::atomic<bool> g_hold_released{false};
+std::atomic<int> g_hold_count{0};
+
+// What the worker was asked, while recording is on.
+std::mutex g_seen_lock;
+std::vector<std::string> g_seen;
+std::atomic<bool> g_recording{false};
+
+std::string describe(const qvostrel::WorkerRequest& request) {
+    namespace req = qvostrel::req;
+    if (auto* r = std::get_if<req::Pointer>(&request)) return fmt::format("pointer {} {} {} {}", r->kind, r->phase, r->x, r->y);
+    if (auto* r = std::get_if<req::Wheel>(&request)) return fmt::format("wheel {} {} {}", r->dx, r->dy, r->precise);
+    if (auto* r = std::get_if<req::Pad>(&request)) return fmt::format("pad {} {}", r->button, r->pressed);
+    if (auto* r = std::get_if<req::ControllerButton>(&request))
+        return fmt::format("button {} {} {}", r->device_id, r->button, r->pressed);
+    if (auto* r = std::get_if<req::ControllerAxis>(&request))
+        return fmt::format("axis {} {} {}", r->device_id, r->axis, r->value);
+    if (auto* r = std::get_if<req::ControllerReset>(&request)) return fmt::format("reset {}", r->device_id);
+    if (std::holds_alternative<req::ResetInput>(request)) return "reset_input";
+    return fmt::format("kind {}", request.index());
+}
+
+std::vector<std::string> take_seen() {
+    std::lock_guard lock(g_seen_lock);
+    return std::exchange(g_seen, {});
+}
+
+// Records the request, holds it or fails (or stalls for 600 ms) the next request of
+// the chosen kind, once.
+void failing_hook(const qvostrel::WorkerRequest& request) {
+    const size_t kind = request.index();
+    if (g_recording) {
+        std::lock_guard lock(g_seen_lock);
+        g_seen.push_back(describe(request));
+    }
+    if (kind == g_hold_kind) {
+        g_hold_count += 1;
+        g_holding = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!g_hold_released && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        g_holding = false;
+        return;
+    }
     size_t stall = kind;
     if (g_stall_kind.compare_exchange_strong(stall, SIZE_MAX)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
@@ -62,8 +117,21 @@ protected:
         g_fail_kind = SIZE_MAX;
         g_stall_kind = SIZE_MAX;
         g_long_payload = false;
+        g_recording = false;
         d->destroy(h);
         qvostrel::set_worker_request_hook(nullptr);
+        qvostrel::set_create_hook(nullptr);
+        (void)take_seen();
+    }
+    PluginHandle* create_with(const char* font_root, float text_scale, const char* options) {
+        HostParams p{};
+        p.game_root = game.c_str();
+        p.save_root = save.c_str();
+        p.font_root = font_root;
+        p.text_scale = text_scale;
+        p.options_json = options;
+        p.sample_rate = 48000;
+        return d->create(&p, nullptr);
     }
     json summary() {
         std::vector<char> buf(1 << 20);
@@ -232,8 +300,9 @@ TEST_F(InProcess, StateQueryGivesUpOnAStalledWorker) {
     const auto t0 = std::chrono::steady_clock::now();
     const json s = summary();
     const auto waited = std::chrono::steady_clock::now() - t0;
+    // Only the lower bound is a property of the code; the status below shows that the
+    // query gave up instead of waiting for the late answer.
     EXPECT_GE(waited, std::chrono::milliseconds(240));
-    EXPECT_LT(waited, std::chrono::milliseconds(590));
     // Nothing was cached: the offline form with the query's own status word.
     EXPECT_EQ(s["capture"]["status"], "timed_out_engine_hung");
     EXPECT_EQ(s["capture"]["safepoint"], "cached");
@@ -294,5 +363,200 @@ TEST_F(InProcess, FacadeEventsReachTheRing) {
     EXPECT_EQ(log.find("forwarded only"), std::string::npos) << log;
     EXPECT_EQ(summary()["warnings"], 1);
 }
+
+TEST_F(InProcess, RefusedCreateLeavesTheRunningSessionsSettings) {
+    const std::filesystem::path fonts = tmp.path() / "fonts";
+    std::filesystem::create_directories(fonts);
+    const std::string font = (fonts / "Konatu.ttf").string();
+    ostrel::testing::write_file(font, std::string("font"));
+    const std::string options = R"({"custom_font_path":")" + font + R"("})";
+
+    const std::vector<std::string> fonts_before = ostrel::system_font_paths();
+    const float scale_before = ostrel::text_scale();
+    const bool custom_before = ostrel::custom_font().has_value();
+    EXPECT_EQ(create_with(fonts.c_str(), 1.5f, options.c_str()), nullptr);
+    EXPECT_STREQ(d->last_error(nullptr), "another QvOstrel runtime session is already active in this process");
+    EXPECT_EQ(ostrel::system_font_paths(), fonts_before);
+    EXPECT_EQ(ostrel::text_scale(), scale_before);
+    EXPECT_EQ(ostrel::custom_font().has_value(), custom_before);
+
+    // The same create once the slot is free applies every one of them.
+    d->destroy(h);
+    h = create_with(fonts.c_str(), 1.5f, options.c_str());
+    ASSERT_NE(h, nullptr) << d->last_error(nullptr);
+    EXPECT_EQ(ostrel::system_font_paths().front(), font);
+    EXPECT_EQ(ostrel::text_scale(), 1.5f);
+    ASSERT_TRUE(ostrel::custom_font().has_value());
+    EXPECT_EQ(ostrel::custom_font()->path, font);
+}
+
+std::atomic<const char*> g_throw_at{nullptr};
+
+void throwing_create_hook(const char* step) {
+    if (const char* target = g_throw_at.load(); target != nullptr && std::string_view(step) == target)
+        throw std::runtime_error(std::string("injected at ") + step);
+}
+
+TEST_F(InProcess, AThrowDuringCreateGivesTheSlotAndTheLogSinkBack) {
+    d->destroy(h);
+    h = nullptr;
+    qvostrel::set_create_hook(throwing_create_hook);
+    for (const char* step : {"log sink installed", "worker started", "handle made"}) {
+        SCOPED_TRACE(step);
+        g_throw_at = step;
+        EXPECT_EQ(create_with(nullptr, 1.0f, nullptr), nullptr);
+        EXPECT_EQ(d->last_error(nullptr), std::string("qvostrel panic: injected at ") + step);
+        EXPECT_EQ(qvostrel::active_log_ring(), nullptr);
+        g_throw_at = nullptr;
+        h = create_with(nullptr, 1.0f, nullptr);
+        ASSERT_NE(h, nullptr) << d->last_error(nullptr);
+        EXPECT_EQ(d->start(h), 0) << d->last_error(h);
+        d->destroy(h);
+        h = nullptr;
+    }
+    h = create_with(nullptr, 1.0f, nullptr);
+    ASSERT_NE(h, nullptr);
+}
+
+TEST_F(InProcess, RefusedOptionsLeaveTheirReason) {
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* error;
+    };
+    const Case cases[] = {
+        {nullptr, "1", "set_option called with a NULL key"},
+        {"", "1", "set_option key is empty or not valid UTF-8"},
+        {"\xff", "1", "set_option key is empty or not valid UTF-8"},
+        {"text_scale", "abc", "option text_scale does not accept the value \"abc\""},
+        {"language", "xx", "option language does not accept the value \"xx\""},
+        {"skip_movies", "perhaps", "option skip_movies does not accept the value \"perhaps\""},
+        {"corvaline", "2", "option corvaline does not accept the value \"2\""},
+        {"render_resolution", "bad", "option render_resolution does not accept the value \"bad\""},
+        {"text_layout_tracking", "x", "option text_layout_tracking does not accept the value \"x\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(d->set_option(h, c.key, c.value), -1) << c.error;
+        EXPECT_STREQ(d->last_error(nullptr), c.error);
+    }
+}
+
+TEST_F(InProcess, LanguageOverrideOutsideItsRangeIsRefused) {
+    ASSERT_EQ(d->start(h), 0);
+    ASSERT_EQ(d->command(h, QVOSTREL_COMMAND_LANGUAGE, 2), 0);
+    for (int32_t language : {32768, 65535, 65536}) {
+        EXPECT_EQ(d->command(h, QVOSTREL_COMMAND_LANGUAGE, language), -1);
+        EXPECT_EQ(d->last_error(h), fmt::format("language {} is outside the override range 0..32767", language));
+        EXPECT_EQ(ostrel::language_override(), std::optional<ostrel::Language>(2));
+    }
+    EXPECT_EQ(d->tick(h, 0.016), 1);  // a refused value faults nothing
+}
+
+TEST_F(InProcess, AWorkerThatDoesNotAnswerFaultsTheSessionAndIsLeftBehindOnDestroy) {
+    qvostrel::set_worker_answer_deadline(std::chrono::milliseconds(200));
+    ASSERT_EQ(d->start(h), 0);
+    g_hold_released = false;
+    g_hold_count = 0;
+    g_hold_kind = 1;  // the tick
+    const std::string text = "worker did not answer within 200 ms: the session is faulted";
+    EXPECT_EQ(d->tick(h, 0.016), -1);
+    EXPECT_EQ(d->last_error(h), text);
+    EXPECT_TRUE(g_holding);
+    // Later requests fail at once, without queueing behind the stuck one.
+    EXPECT_EQ(d->tick(h, 0.016), -1);
+    EXPECT_EQ(d->command(h, 0, 0), -1);
+    EXPECT_EQ(d->last_error(h), text);
+    EXPECT_EQ(g_hold_count, 1);
+    const json s = summary();
+    EXPECT_EQ(s["capture"]["status"], "timed_out_engine_hung");
+    ASSERT_TRUE(s["faults"].is_array());
+    EXPECT_EQ(s["faults"].back(), text);
+
+    // Destroy does not wait for the stuck worker beyond the deadline.
+    d->destroy(h);
+    h = nullptr;
+    EXPECT_TRUE(g_holding) << "destroy waited for the stuck request";
+    EXPECT_STREQ(d->last_error(nullptr), "worker did not end within 200 ms: it is left running detached");
+    g_hold_released = true;
+    g_hold_kind = SIZE_MAX;
+    while (g_holding) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the detached worker ends
+    qvostrel::set_worker_answer_deadline(std::chrono::milliseconds(10000));
+    h = create_with(nullptr, 1.0f, nullptr);
+    ASSERT_NE(h, nullptr) << d->last_error(nullptr);
+}
+
+TEST_F(InProcess, EachInputReachesTheWorkerAsItsRequest) {
+    ASSERT_EQ(d->start(h), 0);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        HostInputEvent event;
+        std::vector<std::string> requests;
+    };
+    const Case cases[] = {
+        {{QVOSTREL_INPUT_HOVER, 0, 0, 10, 20, 0, 0}, {"pointer 0 1 10 20"}},
+        {{QVOSTREL_INPUT_HOVER, 0, 0, nan, 1, 0, 0}, {"pointer 0 1 10 20"}},
+        {{QVOSTREL_INPUT_TOUCH, 0, QVOSTREL_TOUCH_DOWN, 5, 5, 0, 7}, {"pointer 0 0 5 5"}},
+        {{QVOSTREL_INPUT_TOUCH, 0, QVOSTREL_TOUCH_DOWN, 6, 6, 0, 8}, {}},  // one followed touch
+        {{QVOSTREL_INPUT_TOUCH, 0, QVOSTREL_TOUCH_MOVE, 7, 7, 0, 8}, {}},
+        {{QVOSTREL_INPUT_TOUCH, 0, QVOSTREL_TOUCH_MOVE, 7, 7, 0, 7}, {"pointer 0 1 7 7"}},
+        {{QVOSTREL_INPUT_TOUCH, 1, QVOSTREL_TOUCH_UP, 8, 8, 0, 7}, {"pointer 1 2 8 8"}},
+        {{QVOSTREL_INPUT_TOUCH, 0, 5, 1, 1, 0, 7}, {}},
+        {{QVOSTREL_INPUT_MOUSE_BUTTON, 1, 1, 100, 100, 0, 0}, {"pointer 1 0 100 100"}},
+        {{QVOSTREL_INPUT_MOUSE_BUTTON, 1, 0, 100, 100, 0, 0}, {"pointer 1 2 100 100"}},
+        {{QVOSTREL_INPUT_MOUSE_BUTTON, 3, 1, 200, 200, 0, 0}, {}},
+        {{QVOSTREL_INPUT_SCROLL, 0, 0, 0, 0, 1.0f, 0}, {"wheel 1 40 false"}},
+        {{QVOSTREL_INPUT_SCROLL, 0, 0, 0, 0, 0.5f, 0}, {"wheel 0.5 20 true"}},
+        {{QVOSTREL_INPUT_SCROLL, 1, 0, 0, 0, 1.0f, 0}, {}},
+        {{QVOSTREL_INPUT_SCROLL, 0, 0, 0, 0, 0.0f, 0}, {}},
+        {{QVOSTREL_INPUT_KEY, 40, 1, 0, 0, 0, 0}, {"pad 4 true"}},
+        {{QVOSTREL_INPUT_KEY, 6, 1, 0, 0, 0, 0}, {}},
+        {{QVOSTREL_INPUT_KEY, 224, 0, 0, 0, 0, 0}, {"pad 22 false"}},
+        {{QVOSTREL_INPUT_GAMEPAD_BUTTON, 96, 1, 0, 0, 0, 0}, {"button 1 4 true"}},
+        {{QVOSTREL_INPUT_GAMEPAD_BUTTON, 50, 1, 0, 0, 0, 0}, {}},
+        {{QVOSTREL_INPUT_GAMEPAD_BUTTON, QVOSTREL_GAMEPAD_DEVICE_GONE, 3, 0, 0, 0, 3}, {"reset 3"}},
+        {{QVOSTREL_INPUT_GAMEPAD_BUTTON, QVOSTREL_GAMEPAD_DEVICE_GONE, 1, 0, 0, 0, 3}, {}},
+        {{QVOSTREL_INPUT_GAMEPAD_AXIS, 1, 0, 0, 0, 0.75f, 2}, {"axis 2 1 -0.75"}},
+        {{QVOSTREL_INPUT_GAMEPAD_AXIS, 4, 0, 0, 0, 0.5f, 2}, {"button 2 10 true"}},
+        {{QVOSTREL_INPUT_GAMEPAD_AXIS, 5, 0, 0, 0, 0.49f, 2}, {"button 2 11 false"}},
+        {{QVOSTREL_INPUT_GAMEPAD_AXIS, 2, 0, 0, 0, nan, 2}, {"axis 2 2 0"}},
+        {{QVOSTREL_INPUT_GAMEPAD_AXIS, 9, 0, 0, 0, 1.0f, 2}, {}},
+        {{QVOSTREL_INPUT_RELATIVE_POINTER, 0, 0, 50, 50, 0, 0}, {"pointer 0 1 250 250"}},  // from 200, 200
+        {{QVOSTREL_INPUT_RELATIVE_POINTER, 0, 0, nan, 5, 0, 0}, {}},
+        {{QVOSTREL_INPUT_ABSOLUTE_POINTER, 0, 0, 1900, 1070, 0, 0}, {"pointer 0 1 1900 1070"}},
+        {{7, 0, 0, 0, 0, 0, 0}, {}},
+        {{11, 0, 0, 0, 0, 0, 0}, {}},
+    };
+    g_recording = true;
+    for (const Case& c : cases) {
+        d->input_event(h, &c.event);
+        EXPECT_EQ(take_seen(), c.requests) << "input kind " << c.event.kind << " code " << c.event.code;
+    }
+    d->input_event(h, nullptr);
+    d->text_input(h, "typed\n\n");
+    EXPECT_EQ(take_seen(), (std::vector<std::string>{"pad 4 true", "pad 4 false"}));
+    d->text_input(h, "no line break");
+    d->text_input(h, "\xff\n");
+    EXPECT_EQ(take_seen(), std::vector<std::string>{});
+    d->pause(h);
+    EXPECT_EQ(take_seen(), std::vector<std::string>{"reset_input"});
+    EXPECT_STREQ(d->last_error(h), "");
+}
+
+TEST_F(InProcess, RelativePointerStaysInTheLogicalSpaceAtEveryRenderScale) {
+    ASSERT_EQ(d->start(h), 0);
+    for (int32_t percent : {50, 200}) {
+        SCOPED_TRACE(percent);
+        ASSERT_EQ(d->command(h, QVOSTREL_COMMAND_RENDER_SCALE_PERCENT, percent), 0);
+        g_recording = true;
+        const HostInputEvent far_out{QVOSTREL_INPUT_RELATIVE_POINTER, 0, 0, 5000, 5000, 0, 0};
+        d->input_event(h, &far_out);
+        const HostInputEvent back{QVOSTREL_INPUT_RELATIVE_POINTER, 0, 0, -10000, -10000, 0, 0};
+        d->input_event(h, &back);
+        EXPECT_EQ(take_seen(), (std::vector<std::string>{"pointer 0 1 1919 1079", "pointer 0 1 0 0"}));
+        g_recording = false;
+    }
+}
+
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -74,31 +76,76 @@ TEST(SaveFile, BytesNoFieldCoversSurviveReadAndWrite) {
     }
 }
 
-TEST(SaveFile, WrongSizeIsRefusedAndLoadFallsBackToBlank) {
+// The files of the folder other than the save file itself.
+std::vector<fs::path> set_aside_files(const ScopedSaveFolder& folder) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder.folder()))
+        if (entry.path() != folder.save_path()) found.push_back(entry.path());
+    return found;
+}
+
+TEST(SaveFile, UnreadableFileIsMovedAsideNeverLostAndReported) {
     for (TitleVariant variant : {0, 2}) {
         ScopedTitleVariant title(variant);
-        ScopedSaveFolder folder;
         const uint64_t size = save_layout().file_size;
-        for (uint64_t actual : {size - 1, size + 1, uint64_t(0)}) {
-            std::vector<uint8_t> bytes(actual, 0x5A);
-            testing::write_file(folder.save_path(), bytes);
-            auto read = SaveImage::read_file(folder.save_path());
-            ASSERT_FALSE(read.has_value());
-            std::string expected = fmt::format("{}: {} bytes, expected {}", folder.save_path().string(), actual, size);
-            EXPECT_EQ(read.error().chain(), expected);
+        // A file of the wrong size, and a folder in the file's place (the tests run as
+        // root, so a permission cannot make a file unreadable).
+        for (std::optional<uint64_t> actual : {std::optional(size - 1), std::optional(size + 1),
+                                               std::optional(uint64_t(0)), std::optional<uint64_t>()}) {
+            ScopedSaveFolder folder;
+            (void)take_save_faults();
+            std::vector<uint8_t> bytes(actual.value_or(0), 0x5A);
+            if (actual) {
+                testing::write_file(folder.save_path(), bytes);
+                auto read = SaveImage::read_file(folder.save_path());
+                ASSERT_FALSE(read.has_value());
+                EXPECT_EQ(read.error().chain(),
+                          fmt::format("{}: {} bytes, expected {}", folder.save_path().string(), *actual, size));
+            } else {
+                fs::create_directory(folder.save_path());
+                testing::write_file(folder.save_path() / "inside", std::string("kept"));
+            }
 
             log::ScopedCapture capture;
             SaveImage loaded = SaveImage::load();
             EXPECT_EQ(to_vector(loaded.bytes()), to_vector(SaveImage::new_blank().bytes()));
+            const std::vector<fs::path> aside = set_aside_files(folder);
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_TRUE(aside[0].filename().string().starts_with("savedata000.unreadable-")) << aside[0];
+            EXPECT_FALSE(fs::exists(folder.save_path()));
+            if (actual)
+                EXPECT_EQ(testing::read_file(aside[0]), bytes);
+            else
+                EXPECT_EQ(testing::read_file(aside[0] / "inside"), std::vector<uint8_t>({'k', 'e', 'p', 't'}));
             auto records = capture.capture().records();
             ASSERT_EQ(records.size(), 1u);
             EXPECT_EQ(records[0].level, log::Level::Warn);
             EXPECT_EQ(records[0].target, "ostrel::savedata");
-            EXPECT_EQ(records[0].message, expected);
-            // The file stays on disk until the next write replaces it.
-            EXPECT_EQ(testing::read_file(folder.save_path()), bytes);
+            EXPECT_NE(records[0].message.find(folder.save_path().string() + " moved aside to " + aside[0].string()),
+                      std::string::npos)
+                << records[0].message;
+            EXPECT_EQ(take_save_faults(), std::vector<std::string>{records[0].message});
+
+            // The next write creates a new file and leaves the one set aside alone.
+            ASSERT_TRUE(loaded.write_file().has_value());
+            EXPECT_EQ(fs::file_size(folder.save_path()), size);
+            EXPECT_EQ(set_aside_files(folder), aside);
         }
     }
+}
+
+TEST(SaveFile, MovingAsideNeverReplacesAnEarlierCopy) {
+    ScopedTitleVariant title(0);
+    ScopedSaveFolder folder;
+    for (int round = 0; round < 3; ++round) {
+        testing::write_file(folder.save_path(), std::vector<uint8_t>(static_cast<size_t>(round + 1), 0x11));
+        (void)SaveImage::load();
+    }
+    (void)take_save_faults();
+    std::vector<uint64_t> sizes;
+    for (const fs::path& p : set_aside_files(folder)) sizes.push_back(fs::file_size(p));
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<uint64_t>{1, 2, 3}));
 }
 
 TEST(SaveFile, MissingFileIsBlankQuietlyButAnErrorForTheStrictReader) {
@@ -161,18 +208,21 @@ TEST(SaveFile, UnsetLanguageTakesTheDefaultAndTheOverrideWins) {
     }
 }
 
-TEST(SaveFile, DefaultPathIsRelativeAndItsFolderIsCreated) {
+TEST(SaveFile, WithoutASaveFolderNothingIsWrittenRelativeToTheWorkingFolder) {
     ScopedTitleVariant title(0);
     ScopedSaveFolder folder;
     set_savedata_root(std::nullopt);
     fs::path cwd = fs::current_path();
     fs::current_path(folder.folder());
-    EXPECT_EQ(save_file_path(), fs::path("ostrel/savedata000"));
-    EXPECT_EQ(savedata_root(), std::optional<fs::path>("ostrel/savedata000"));
+    auto path = save_file_path();
     auto written = SaveImage::new_blank().write_file();
     fs::current_path(cwd);
-    ASSERT_TRUE(written.has_value()) << written.error().chain();
-    EXPECT_EQ(fs::file_size(folder.folder() / "ostrel" / "savedata000"), kFirstTitleLayout.file_size);
+    ASSERT_FALSE(path.has_value());
+    EXPECT_EQ(path.error().chain(), "no save folder has been set");
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().chain(), "no save folder has been set");
+    EXPECT_EQ(savedata_root(), std::nullopt);
+    EXPECT_TRUE(fs::is_empty(folder.folder()));
 }
 
 TEST(SaveFile, UncreatableFolderIsTheSystemErrorAlone) {

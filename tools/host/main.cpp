@@ -103,6 +103,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "error: cannot create %s: %s\n", options.out.c_str(), ec.message().c_str());
         return 1;
     }
-    if (api->descriptor->create == nullptr) return host::record_without_session(*api, options);
     return host::run_session(*api, options);
 }

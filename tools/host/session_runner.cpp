@@ -86,32 +86,10 @@ std::optional<std::string> state_summary(const PluginDescriptor& d, PluginHandle
 
 }  // namespace
 
-int record_without_session(const PluginApi& api, const RunOptions& options) {
-    nlohmann::ordered_json state = {
-        {"engine", api.descriptor->engine_id},
-        {"version", api.descriptor->version_text},
-        {"abi", api.abi_version()},
-        {"session", false},
-        {"reason", "this build has no session entry points"},
-    };
-    if (!write_text(options.out / "state.json", state.dump(2) + "\n")) return 1;
-    auto wav = WavWriter::create(options.out / "audio.wav", kSampleRate, 2);
-    if (!wav) {
-        std::fprintf(stderr, "error: %s\n", wav.error().c_str());
-        return 1;
-    }
-    if (auto done = wav->finish(); !done) {
-        std::fprintf(stderr, "error: %s\n", done.error().c_str());
-        return 1;
-    }
-    std::printf("session: none (this build has no session entry points)\n");
-    return 0;
-}
-
 int run_session(const PluginApi& api, const RunOptions& options) {
     const PluginDescriptor& d = *api.descriptor;
-    if (d.start == nullptr || d.tick == nullptr || d.destroy == nullptr) {
-        std::fprintf(stderr, "error: the plug-in has a create entry point but no start, tick or destroy\n");
+    if (d.create == nullptr || d.start == nullptr || d.tick == nullptr || d.destroy == nullptr) {
+        std::fprintf(stderr, "error: the plug-in lacks one of the create, start, tick and destroy entry points\n");
         return 1;
     }
     std::error_code ec;

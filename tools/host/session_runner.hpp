@@ -24,10 +24,6 @@ constexpr double kTickSeconds = 1.0 / 60.0;
 constexpr int32_t kAudioFramesPerTick = 800;  // 48000 Hz / 60 ticks per second
 constexpr uint32_t kFrameEvery = 30;          // write every 30th frame and the last
 
-// Writes OUT/state.json and an empty OUT/audio.wav for a plug-in that cannot run a
-// session (its create slot is null). Returns the process exit code.
-int record_without_session(const PluginApi& api, const RunOptions& options);
-
 // Creates, starts, ticks and destroys a session. Returns the process exit code.
 int run_session(const PluginApi& api, const RunOptions& options);
 

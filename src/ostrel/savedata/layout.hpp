@@ -150,13 +150,16 @@ public:
 
     // The blank image of the current title: default settings, no records, no slots.
     static SaveImage new_blank();
-    // The image for this run from the save file; never fails (a missing file gives the
-    // blank image quietly, an unusable one the blank image and a warning).
+    // The image for this run from the save file; never fails. A missing file gives the
+    // blank image quietly; a file that exists but cannot be read or has the wrong size
+    // is first moved aside (move_unreadable_save_aside), then the blank image comes
+    // back with one warning naming both paths and a fault for take_save_faults().
     static SaveImage load();
     // Reads and checks one file of the current title's layout.
     static Result<SaveImage> read_file(const std::filesystem::path& path);
-    // Writes the whole image to save_file_path() atomically: the file on disk is the
-    // old or the new image at every moment, never a mix.
+    // Writes the whole image to save_file_path() atomically (failing when no save
+    // folder was set): the file on disk is the old or the new image at every moment,
+    // never a mix.
     Result<void> write_file() const;
 
     const SaveLayout& layout() const { return *layout_; }

@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <utility>
 #include <string>
 #include <system_error>
 
@@ -19,6 +23,17 @@ namespace ostrel::savedata {
 namespace {
 
 Error os_error(int err) { return Error(std::system_category().message(err)); }
+
+// Moving an unreadable save aside tries this many names before it gives up.
+constexpr uint32_t kMoveAsideAttempts = 100;
+
+std::mutex g_faults_lock;
+std::vector<std::string> g_faults;
+
+void record_fault(std::string text) {
+    std::lock_guard lock(g_faults_lock);
+    g_faults.push_back(std::move(text));
+}
 
 // System errors come back as "reading {path}: {system text}"; a wrong size as
 // "{path}: {n} bytes, expected {size}".
@@ -85,11 +100,36 @@ Result<void> write_all(std::span<const uint8_t> data,
 
 }  // namespace detail
 
-std::filesystem::path save_file_path() {
+Result<std::filesystem::path> save_file_path() {
     if (auto root = savedata_root()) return *root;
-    std::filesystem::path fallback = std::filesystem::path("ostrel") / kSaveFileName;
-    set_savedata_root(fallback);
-    return fallback;
+    return fail("no save folder has been set");
+}
+
+std::vector<std::string> take_save_faults() {
+    std::lock_guard lock(g_faults_lock);
+    return std::exchange(g_faults, {});
+}
+
+std::filesystem::path unreadable_save_path(const std::filesystem::path& save_path, int64_t unix_seconds,
+                                           uint32_t attempt) {
+    std::string name = fmt::format("{}.unreadable-{}", save_path.filename().string(), unix_seconds);
+    if (attempt > 0) name += fmt::format("-{}", attempt);
+    return save_path.parent_path() / name;
+}
+
+Result<std::filesystem::path> move_unreadable_save_aside(const std::filesystem::path& save_path) {
+    const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    for (uint32_t attempt = 0; attempt < kMoveAsideAttempts; ++attempt) {
+        std::filesystem::path aside = unreadable_save_path(save_path, now, attempt);
+        // RENAME_NOREPLACE: an earlier copy set aside in the same second is never replaced.
+        if (::renameat2(AT_FDCWD, save_path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+        if (errno != EEXIST)
+            return fail(os_error(errno).add_context(fmt::format("moving {} to {}", save_path.string(), aside.string())));
+    }
+    return fail("moving {} aside: every name {} is taken", save_path.string(),
+                unreadable_save_path(save_path, now, 0).filename().string());
 }
 
 std::filesystem::path save_file_in_folder(const std::filesystem::path& folder) {
@@ -139,13 +179,26 @@ Result<SaveImage> SaveImage::read_file(const std::filesystem::path& path) {
 }
 
 SaveImage SaveImage::load() {
-    std::filesystem::path path = save_file_path();
-    struct stat st {};
-    SaveImage image = [&] {
-        if (::stat(path.c_str(), &st) != 0) return new_blank();
-        auto read = read_file(path);
+    SaveImage image = [] {
+        auto path = save_file_path();
+        if (!path) {
+            LOG_WARN("ostrel::savedata", "{:#}", path.error());
+            return new_blank();
+        }
+        struct stat st {};
+        if (::lstat(path->c_str(), &st) != 0 && errno == ENOENT) return new_blank();
+        auto read = read_file(*path);
         if (read) return std::move(*read);
-        LOG_WARN("ostrel::savedata", "{:#}", read.error());
+        // The bytes the blank image will replace are kept: the next write must not
+        // rename a blank image over the only copy of the player's data.
+        auto aside = move_unreadable_save_aside(*path);
+        std::string text =
+            aside ? fmt::format("unreadable save file {} moved aside to {}: {:#}", path->string(), aside->string(),
+                                read.error())
+                  : fmt::format("unreadable save file {} could not be moved aside ({:#}): {:#}", path->string(),
+                                aside.error(), read.error());
+        LOG_WARN("ostrel::savedata", "{}", text);
+        record_fault(std::move(text));
         return new_blank();
     }();
     if (auto forced = language_override(); forced && static_cast<int16_t>(*forced) >= 0)
@@ -154,7 +207,7 @@ SaveImage SaveImage::load() {
 }
 
 Result<void> SaveImage::write_file() const {
-    std::filesystem::path path = save_file_path();
+    const std::filesystem::path path = TRY(save_file_path());
     std::filesystem::path parent = path.parent_path();
     if (!parent.empty()) {
         std::error_code ec;

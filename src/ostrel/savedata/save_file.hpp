@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "base/error.hpp"
 
@@ -15,13 +17,25 @@ namespace ostrel::savedata {
 
 inline constexpr const char* kSaveFileName = "savedata000";
 
-// The engine-wide save path; when none was set, "ostrel/savedata000" (relative to the
-// working folder) is stored and returned from then on.
-std::filesystem::path save_file_path();
+// The engine-wide save path. Errors: "no save folder has been set" (the save never goes
+// to a folder relative to the working folder).
+Result<std::filesystem::path> save_file_path();
 
 // The save file of a save folder: an existing regular file whose name is
 // "savedata000" ignoring ASCII letter case, else "savedata000" in that folder.
 std::filesystem::path save_file_in_folder(const std::filesystem::path& folder);
+
+// The name an unreadable save file is moved to, in its own folder:
+// "<name>.unreadable-<unix seconds>", then "-1", "-2", ... for `attempt` 1, 2, ...
+std::filesystem::path unreadable_save_path(const std::filesystem::path& save_path, int64_t unix_seconds,
+                                           uint32_t attempt);
+// Renames the file to the first free unreadable_save_path name (never replacing one);
+// the new path, or the system error of the rename.
+Result<std::filesystem::path> move_unreadable_save_aside(const std::filesystem::path& save_path);
+
+// The faults met while loading the save file since the last call (each also logged
+// once at WARN), oldest first; the session reports them in its state summary.
+std::vector<std::string> take_save_faults();
 
 // The temporary sibling written before the rename: the extension replaced by "tmp".
 std::filesystem::path temporary_save_path(const std::filesystem::path& save_path);

@@ -47,10 +47,6 @@ ostrel::Result<void> engine_frame(EngineInstance& instance, std::vector<uint8_t>
         else
             set_game_skip(instance, false, false);
     }
-    if (auto fatal = observe_engine(instance).fatal_error) {
-        instance.running = false;
-        return ostrel::fail("{}", *fatal);
-    }
     instance.frames_ticked += 1;
     instance.update_ms = ms_since(start);
     return engine_render_frame(instance, frame);
@@ -59,10 +55,6 @@ ostrel::Result<void> engine_frame(EngineInstance& instance, std::vector<uint8_t>
 ostrel::Result<void> engine_render_frame(EngineInstance& instance, std::vector<uint8_t>& frame) {
     const auto start = std::chrono::steady_clock::now();
     publish_text_layout(instance);
-    if (auto fatal = observe_engine(instance).fatal_error) {
-        instance.running = false;
-        return ostrel::fail("{}", *fatal);
-    }
     instance.compose_ms = ms_since(start);
     const auto readback_start = std::chrono::steady_clock::now();
     // Without a renderer there is no picture to read back: the counters stay, and the

@@ -16,6 +16,9 @@
 namespace qvostrel {
 
 // Sink levels: 0 info, 1 warn, 2 error.
+inline constexpr int32_t kLogLevelInfo = 0;
+inline constexpr int32_t kLogLevelWarn = 1;
+inline constexpr int32_t kLogLevelError = 2;
 using HostLogSinkFn = void (*)(void* user, int32_t level, const char* line);
 
 struct HostLogSink {

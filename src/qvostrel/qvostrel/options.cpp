@@ -25,27 +25,13 @@ std::string lower_trimmed(std::string_view text) {
     return ostrel::ascii::lower(ostrel::utf8::is_valid(text) ? ostrel::utf8::trim(text) : text);
 }
 
-// The whole text as a decimal 32-bit integer with an optional sign.
-std::optional<int32_t> whole_integer(std::string_view s) {
-    if (s.empty()) return std::nullopt;
-    std::string_view digits = s;
-    if (digits.front() == '+') digits.remove_prefix(1);
-    if (digits.empty() || digits.front() == '+') return std::nullopt;
-    int32_t v = 0;
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-    if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-    if (digits.front() == '-' && digits.size() == 1) return std::nullopt;
-    return v;
-}
-
-// A 64-bit float of the whole text.
-std::optional<double> whole_float(std::string_view s) {
-    if (s.empty()) return std::nullopt;
-    if (s.front() == '+') s.remove_prefix(1);
-    double v = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return v;
+// A leading "+" is dropped when a digit or a point follows it, so a sign is never
+// followed by another one; nullopt for any other text starting with "+".
+std::optional<std::string_view> without_plus(std::string_view s) {
+    if (s.empty() || s.front() != '+') return s;
+    s.remove_prefix(1);
+    if (s.empty() || !((s.front() >= '0' && s.front() <= '9') || s.front() == '.')) return std::nullopt;
+    return s;
 }
 
 bool is_file(const fs::path& p) {
@@ -68,6 +54,19 @@ std::optional<bool> json_flag(const json& v) {
 
 }  // namespace
 
+template <typename T>
+std::optional<T> parse_option_number(std::string_view text) {
+    const auto s = without_plus(text);
+    if (!s || s->empty()) return std::nullopt;
+    T v{};
+    auto [end, ec] = std::from_chars(s->data(), s->data() + s->size(), v);
+    if (ec != std::errc() || end != s->data() + s->size()) return std::nullopt;
+    return v;
+}
+template std::optional<int32_t> parse_option_number<int32_t>(std::string_view);
+template std::optional<float> parse_option_number<float>(std::string_view);
+template std::optional<double> parse_option_number<double>(std::string_view);
+
 std::optional<bool> parse_flag_word(std::string_view text) {
     const std::string s = lower_trimmed(text);
     if (s == "1" || s == "on" || s == "yes" || s == "true") return true;
@@ -77,7 +76,7 @@ std::optional<bool> parse_flag_word(std::string_view text) {
 
 std::optional<int32_t> parse_bool_word(std::string_view text) {
     const std::string s = lower_trimmed(text);
-    if (auto n = whole_integer(s)) {
+    if (auto n = parse_option_number<int32_t>(s)) {
         if (*n >= -1 && *n <= 1) return *n;
         return std::nullopt;
     }
@@ -89,7 +88,8 @@ std::optional<int32_t> parse_bool_word(std::string_view text) {
 
 std::optional<double> parse_render_resolution(std::string_view text) {
     const std::string trimmed(ostrel::utf8::is_valid(text) ? ostrel::utf8::trim(text) : text);
-    if (auto v = whole_float(trimmed); v && *v > 0.0 && std::isfinite(*v)) return std::clamp(*v, 0.5, 2.0);
+    if (auto v = parse_option_number<double>(trimmed); v && *v > 0.0 && std::isfinite(*v))
+        return std::clamp(*v, 0.5, 2.0);
     const std::string s = lower_trimmed(trimmed);
     if (s == "1x" || s == "standard" || s == "1080p") return 1.0;
     if (s == "720p" || s == "half" || s == "0.67x") return 0.6667;
@@ -102,7 +102,7 @@ std::optional<int32_t> normalize_language_code(std::string_view text) {
     std::string s = lower_trimmed(text);
     for (char& c : s)
         if (c == '_') c = '-';
-    if (auto n = whole_integer(s)) {
+    if (auto n = parse_option_number<int32_t>(s)) {
         if (*n >= -1 && *n <= 3) return *n;
         return std::nullopt;
     }

@@ -22,6 +22,12 @@ struct CreateOptions {
     std::optional<std::string> start_scene;
 };
 
+// The one number reader of the option words: the whole text as a decimal number with
+// at most one sign ("+1.5" and "-1" are read, "+-1", "++1" and "1x" refused). Defined
+// for int32_t, float and double.
+template <typename T>
+std::optional<T> parse_option_number(std::string_view text);
+
 // The option words. nullopt means the text is refused.
 std::optional<bool> parse_flag_word(std::string_view text);
 std::optional<int32_t> parse_bool_word(std::string_view text);  // 1, 0 or -1 (automatic)

@@ -4,7 +4,6 @@
 // Nothing ever unwinds into the host.
 
 #include <algorithm>
-#include <charconv>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -69,12 +68,23 @@ using ostrel::kVersionText;
 // slots of entry points this library does not provide stay 0.
 PluginDescriptor g_descriptor;
 
-// Runs `body`, turning any exception into the entry point's failure value.
+// Puts "qvostrel panic: {}" with the text of the exception in flight into the process
+// last error; a failure while doing so leaves the previous text.
+void record_panic() noexcept {
+    try {
+        set_last_error_string(fmt::format("qvostrel panic: {}", describe_panic_payload(std::current_exception())));
+    } catch (...) {
+    }
+}
+
+// Runs `body`, turning any exception into the entry point's failure value and its text
+// into the process last error.
 template <typename R, typename F>
 R contain(R failure, F&& body) noexcept {
     try {
         return std::forward<F>(body)();
     } catch (...) {
+        record_panic();
         return failure;
     }
 }
@@ -84,7 +94,14 @@ void contain_void(F&& body) noexcept {
     try {
         std::forward<F>(body)();
     } catch (...) {
+        record_panic();
     }
+}
+
+// A refused set-option: the reason goes to the process last error.
+int32_t refuse_option(std::string_view reason) {
+    set_last_error_string(std::string(reason));
+    return -1;
 }
 
 // The locking shell: null handle gives `failure`; the lock is held around `body`.
@@ -109,6 +126,11 @@ void locked_void(PluginHandle* h, F&& body) noexcept {
 bool finite2(float x, float y) { return std::isfinite(x) && std::isfinite(y); }
 
 double clamp_scale(double v) { return std::fmin(std::fmax(v, 0.5), 2.0); }
+
+// The largest pointer position of the 1920 x 1080 logical space the screens work in,
+// whatever the render scale.
+constexpr double kLogicalMaxX = 1919.0;
+constexpr double kLogicalMaxY = 1079.0;
 
 int32_t inspect_game(const char* game_root, char* out, size_t size) noexcept {
     (void)game_root;
@@ -218,20 +240,18 @@ void translate_input_event(PluginHandle& h, const HostInputEvent& e) {
                 case 1: Session::controller_axis(s, device, 1, -a); break;
                 case 2: Session::controller_axis(s, device, 2, a); break;
                 case 3: Session::controller_axis(s, device, 3, -a); break;
-                case 4: Session::controller_button(s, device, 10, a >= 0.5 ? 1 : 0); break;
-                case 5: Session::controller_button(s, device, 11, a >= 0.5 ? 1 : 0); break;
+                case 4: Session::controller_button(s, device, kPadL2, a >= 0.5 ? 1 : 0); break;
+                case 5: Session::controller_button(s, device, kPadR2, a >= 0.5 ? 1 : 0); break;
                 default: break;
             }
             break;
         }
         case QVOSTREL_INPUT_RELATIVE_POINTER: {
             if (!finite2(e.x, e.y)) return;
-            FrameStats stats;
-            Session::frame_stats(s, &stats);
-            const double max_x = stats.frame_width < 2 ? 1919.0 : static_cast<double>(stats.frame_width) - 1.0;
-            const double max_y = stats.frame_height < 2 ? 1079.0 : static_cast<double>(stats.frame_height) - 1.0;
-            h.pointer_x = std::clamp(h.pointer_x + e.x, 0.0, max_x);
-            h.pointer_y = std::clamp(h.pointer_y + e.y, 0.0, max_y);
+            // Bounded by the logical space, not the rendered frame: at render scale 0.5
+            // the frame's 960 x 540 would keep the pointer in one quarter of the screen.
+            h.pointer_x = std::clamp(h.pointer_x + e.x, 0.0, kLogicalMaxX);
+            h.pointer_y = std::clamp(h.pointer_y + e.y, 0.0, kLogicalMaxY);
             Session::pointer(s, 0, 1, h.pointer_x, h.pointer_y);
             break;
         }
@@ -246,18 +266,20 @@ void translate_input_event(PluginHandle& h, const HostInputEvent& e) {
 
 // The one session operation per set-option key.
 int32_t set_option(PluginHandle& h, const char* key_arg, const char* value_arg) {
-    if (key_arg == nullptr) return -1;
+    if (key_arg == nullptr) return refuse_option("set_option called with a NULL key");
     const std::string_view raw_key(key_arg);
-    if (raw_key.empty() || !ostrel::utf8::is_valid(raw_key)) return -1;
+    if (raw_key.empty() || !ostrel::utf8::is_valid(raw_key))
+        return refuse_option("set_option key is empty or not valid UTF-8");
     const std::string key(ostrel::utf8::trim(raw_key));
     std::string value;
     if (value_arg != nullptr && ostrel::utf8::is_valid(value_arg)) value = value_arg;
     const std::string trimmed(ostrel::utf8::trim(value));
     auto under_lock = [&](auto&& body) { return locked<int32_t>(&h, -1, body); };
+    auto refused = [&] { return refuse_option(fmt::format("option {} does not accept the value \"{}\"", key, value)); };
 
     if (key == "language" || key == "ostrel.language") {
         auto code = normalize_language_code(value);
-        if (!code) return -1;
+        if (!code) return refused();
         return under_lock([&] { return Session::set_language(h.session, *code); });
     }
     if (key == "mute_audio") {
@@ -265,27 +287,25 @@ int32_t set_option(PluginHandle& h, const char* key_arg, const char* value_arg) 
         return 0;
     }
     if (key == "text_scale") {
-        float v = 0;
-        auto [end, ec] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), v);
-        if (trimmed.empty() || ec != std::errc() || end != trimmed.data() + trimmed.size()) return -1;
-        if (!(v > 0.0f) || !std::isfinite(v)) return -1;
-        return set_text_scale_guarded(v);
+        const std::optional<float> v = parse_option_number<float>(trimmed);
+        if (!v || !(*v > 0.0f) || !std::isfinite(*v)) return refused();
+        return set_text_scale_guarded(*v);
     }
     if (key == "skipMovies" || key == "skip_movies" || key == "ostrel.skipMovies") {
         auto flag = parse_flag_word(value);
-        if (!flag) return -1;
+        if (!flag) return refused();
         return under_lock([&] { return Session::set_skip_movies(h.session, *flag ? 1 : 0); });
     }
     if (key == "corvaline" || key == "ostrel.corvaline") {
         auto mode = parse_bool_word(value);
-        if (!mode) return -1;
+        if (!mode) return refused();
         if (*mode >= 0) ostrel::set_fan_translation_mode(*mode == 1);
         return 0;
     }
     if (key == "backing_scale" || key == "renderResolution" || key == "render_resolution" ||
         key == "ostrel.renderResolution") {
         auto factor = parse_render_resolution(value);
-        if (!factor) return -1;
+        if (!factor) return refused();
         return under_lock([&] {
             h.render_scale = *factor;
             return Session::set_display_options(h.session, h.display_flag, *factor);
@@ -294,7 +314,7 @@ int32_t set_option(PluginHandle& h, const char* key_arg, const char* value_arg) 
     if (key == "custom_font_path") {
         return under_lock([&] {
             h.custom_font_path = trimmed;
-            if (trimmed.find('\0') != std::string::npos) return int32_t{-1};
+            if (trimmed.find('\0') != std::string::npos) return refuse_option("custom font path contains a NUL byte");
             if (trimmed.empty()) return apply_custom_font(nullptr, 0);
             return apply_custom_font(trimmed.c_str(), static_cast<int32_t>(h.font_force));
         });
@@ -303,13 +323,14 @@ int32_t set_option(PluginHandle& h, const char* key_arg, const char* value_arg) 
         return under_lock([&] {
             h.font_force = font_policy_forces(value) ? 1 : 0;
             if (h.custom_font_path.empty()) return int32_t{0};
-            if (h.custom_font_path.find('\0') != std::string::npos) return int32_t{-1};
+            if (h.custom_font_path.find('\0') != std::string::npos)
+                return refuse_option("custom font path contains a NUL byte");
             return apply_custom_font(h.custom_font_path.c_str(), static_cast<int32_t>(h.font_force));
         });
     }
     if (key == "text_layout_tracking") {
         auto flag = parse_flag_word(value);
-        if (!flag) return -1;
+        if (!flag) return refused();
         return under_lock([&] {
             Session::set_layout_tracking(h.session, *flag ? 1 : 0);
             return int32_t{0};
@@ -318,17 +339,12 @@ int32_t set_option(PluginHandle& h, const char* key_arg, const char* value_arg) 
     return 0;
 }
 
-PluginHandle* create(const HostParams* params, const HostCallbacks* callbacks) {
-    if (params == nullptr) return nullptr;
-    auto record = std::make_unique<HostCallbacks>();
-    if (callbacks != nullptr) *record = *callbacks;
-
-    const std::vector<std::string> fonts = discover_fallback_fonts(params->font_root);
+// The process-wide font and text settings of a create, applied only once the session
+// slot is taken. None of them makes the create fail; problems fall back to defaults.
+void apply_create_settings(const std::vector<std::string>& fonts, const CreateOptions& options, float text_scale) {
     std::vector<const char*> font_ptrs;
     for (const auto& f : fonts) font_ptrs.push_back(f.c_str());
     (void)set_fallback_fonts(font_ptrs.data(), font_ptrs.size());
-
-    const CreateOptions options = read_create_options(params->options_json);
     if (!options.custom_font_path.empty()) {
         if (options.custom_font_path.find('\0') == std::string::npos &&
             apply_custom_font(options.custom_font_path.c_str(), options.font_force ? 1 : 0) != 0)
@@ -336,7 +352,19 @@ PluginHandle* create(const HostParams* params, const HostCallbacks* callbacks) {
     } else {
         (void)apply_custom_font(nullptr, 0);
     }
-    (void)set_text_scale_guarded(params->text_scale);
+    (void)set_text_scale_guarded(text_scale);
+    clear_last_error();
+}
+
+PluginHandle* create(const HostParams* params, const HostCallbacks* callbacks) {
+    if (params == nullptr) return nullptr;
+    auto record = std::make_unique<HostCallbacks>();
+    if (callbacks != nullptr) *record = *callbacks;
+
+    // Everything the host asks for is read into locals first: a create that is refused
+    // (another session runs) must leave that session's fonts and text scale alone.
+    const std::vector<std::string> fonts = discover_fallback_fonts(params->font_root);
+    const CreateOptions options = read_create_options(params->options_json);
 
     SessionCreateConfig config;
     config.game_root = params->game_root;
@@ -356,18 +384,29 @@ PluginHandle* create(const HostParams* params, const HostCallbacks* callbacks) {
         qvostrel_create(&config, record->log != nullptr ? host_log_adapter : nullptr, record.get());
     if (session == nullptr) return nullptr;
 
-    auto h = std::make_unique<PluginHandle>();
-    h->callbacks = std::move(record);
-    h->paused = session->paused;
-    h->audio_frames = session->audio_frames;
-    h->custom_font_path = options.custom_font_path;
-    h->font_force = options.font_force ? 1 : 0;
-    h->render_scale = options.render_scale;
-    h->display_flag = config.display_flag;
-    h->sample_rate.store(normalize_sample_rate(config.sample_rate));
-    h->mute.store(params->mute != 0);
-    h->session = session;
-    return h.release();
+    // The record is the log ring's user data: it outlives the session on every path.
+    std::unique_ptr<PluginHandle> h;
+    try {
+        h = std::make_unique<PluginHandle>();
+        h->callbacks = std::move(record);
+        h->paused = session->paused;
+        h->audio_frames = session->audio_frames;
+        h->custom_font_path = options.custom_font_path;
+        h->font_force = options.font_force ? 1 : 0;
+        h->render_scale = options.render_scale;
+        h->display_flag = config.display_flag;
+        h->sample_rate.store(normalize_sample_rate(config.sample_rate));
+        h->mute.store(params->mute != 0);
+        h->session = session;
+        run_create_step("handle made");
+        apply_create_settings(fonts, options, params->text_scale);
+        return h.release();
+    } catch (...) {
+        std::string text = fmt::format("qvostrel panic: {}", describe_panic_payload(std::current_exception()));
+        Session::shutdown(session);
+        set_last_error_string(std::move(text));
+        return nullptr;
+    }
 }
 
 }  // namespace
@@ -429,15 +468,15 @@ static int32_t plugin_tick(PluginHandle* h, double elapsed) noexcept {
 }
 
 static void plugin_lifecycle(PluginHandle* h, int32_t event) noexcept {
-    if (h == nullptr || event < 1 || event > 7) return;
+    if (h == nullptr || event < QVOSTREL_LIFECYCLE_RESUMED || event > QVOSTREL_LIFECYCLE_SILENCE_END) return;
     switch (event) {
-        case 1:
-        case 4:
+        case QVOSTREL_LIFECYCLE_RESUMED:
+        case QVOSTREL_LIFECYCLE_SHOWN:
             h->background_paused.store(false, std::memory_order_relaxed);
             locked_void(h, [&] { Session::set_audio_paused(h->session, 0); });
             break;
-        case 2:
-        case 3:
+        case QVOSTREL_LIFECYCLE_PAUSED:
+        case QVOSTREL_LIFECYCLE_HIDDEN:
             h->background_paused.store(true, std::memory_order_relaxed);
             locked_void(h, [&] {
                 h->touch_active = false;
@@ -446,12 +485,14 @@ static void plugin_lifecycle(PluginHandle* h, int32_t event) noexcept {
                 Session::set_audio_paused(h->session, 1);
             });
             break;
-        case 5: locked_void(h, [&] { (void)Session::command(h->session, 11, 0); }); break;
-        case 6:
+        case QVOSTREL_LIFECYCLE_LOW_MEMORY:
+            locked_void(h, [&] { (void)Session::command(h->session, QVOSTREL_COMMAND_RELEASE_TEXTURES, 0); });
+            break;
+        case QVOSTREL_LIFECYCLE_SILENCE_BEGIN:
             h->silence_gate.store(true, std::memory_order_relaxed);
             locked_void(h, [&] { h->timing.last_wall_time.reset(); });
             break;
-        case 7: h->silence_gate.store(false, std::memory_order_relaxed); break;
+        case QVOSTREL_LIFECYCLE_SILENCE_END: h->silence_gate.store(false, std::memory_order_relaxed); break;
     }
 }
 
@@ -527,8 +568,8 @@ static void plugin_text_input(PluginHandle* h, const char* text) noexcept {
         if (t.size() > 4096 || !ostrel::utf8::is_valid(t)) return;
         if (t.find_first_of("\n\r") == std::string_view::npos) return;
         std::lock_guard guard(h->lock);
-        (void)Session::pad(h->session, 4, 1);
-        (void)Session::pad(h->session, 4, 0);
+        (void)Session::pad(h->session, kPadConfirm, 1);
+        (void)Session::pad(h->session, kPadConfirm, 0);
     });
 }
 
@@ -601,7 +642,8 @@ static void plugin_frame_info(PluginHandle* h, FrameInfo* info) noexcept {
 }
 
 static int32_t plugin_state_summary(PluginHandle* h, char* out, size_t size) noexcept {
-    // Session::write_state_summary takes the handle's lock itself.
+    // The summary is built under the handle's lock; its state query waits for the
+    // worker at most 250 ms.
     return locked<int32_t>(h, -1, [&] {
         const std::string summary = Session::state_summary(h->session);
         if (out == nullptr || summary.size() >= size) return int32_t{-2};
@@ -700,9 +742,7 @@ QVOSTREL_EXPORT int32_t qv_android_copy_text_layout_v1(PluginHandle* handle, uin
         if (handle->session == nullptr) return -1;
         return text_layout_copy_json(*handle->session->text_layout, digest, out, size);
     } catch (...) {
-        contain_void([] {
-            set_last_error_string(fmt::format("qvostrel panic: {}", describe_panic_payload(std::current_exception())));
-        });
+        record_panic();
         return -1;
     }
 }

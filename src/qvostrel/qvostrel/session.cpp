@@ -12,14 +12,33 @@
 #include "globals/engine_globals.hpp"
 #include "audio/host_pull.hpp"
 #include "qvostrel/last_error.hpp"
+#include "qvostrel/logging.hpp"
 
 namespace qvostrel {
 namespace {
 
 std::atomic<bool> g_session_active{false};
+std::atomic<CreateHook> g_create_hook{nullptr};
+// How long a request (and the shutdown) waits for the worker.
+std::atomic<int64_t> g_answer_deadline_ms{10000};
 
 constexpr auto kQueryDeadline = std::chrono::milliseconds(250);
+
+void run_create_hook(const char* step) {
+    if (CreateHook hook = g_create_hook.load()) hook(step);
+}
+
+std::chrono::milliseconds answer_deadline() { return std::chrono::milliseconds(g_answer_deadline_ms.load()); }
+
+// The threads of the engine other than the worker end here, after the worker. The
+// session starts none of them yet; once the engine owns its loader pools and music
+// thread, its one call that drains and joins them goes here, so that after destroy no
+// thread of the library runs.
+void join_engine_threads() {}
+
 constexpr size_t kSummaryScratch = 262144;
+// The language override is a non-negative 16-bit index.
+constexpr int32_t kMaxLanguageOverride = 0x7FFF;
 
 std::optional<std::string> optional_text(const char* text) {
     auto converted = c_string_arg_to_string(text);
@@ -68,72 +87,94 @@ Session* qvostrel_create(const SessionCreateConfig* config, HostLogSinkFn log_fn
         set_last_error_str("another QvOstrel runtime session is already active in this process");
         return nullptr;
     }
+    // From here every way out either hands the session over or gives the slot and the
+    // log sink back; a worker already started is told to end and joined.
+    std::unique_ptr<Session> s;
+    try {
+        auto ring = std::make_shared<LogRing>(HostLogSink{log_fn, callbacks});
+        install_host_log_sink(ring);
+        run_create_hook("log sink installed");
 
-    auto ring = std::make_shared<LogRing>(HostLogSink{log_fn, callbacks});
-    install_host_log_sink(ring);
+        normalized.language = config->language;
+        normalized.corvaline_mode = config->corvaline_mode;
+        normalized.render_scale = normalize_render_scale(config->render_scale);
+        normalized.sample_rate = normalize_sample_rate(config->sample_rate);
+        normalized.display_flag = config->display_flag != 0;
+        normalized.skip_intro = config->skip_intro != 0;
+        normalized.skip_movies = config->skip_movies != 0;
 
-    normalized.language = config->language;
-    normalized.corvaline_mode = config->corvaline_mode;
-    normalized.render_scale = normalize_render_scale(config->render_scale);
-    normalized.sample_rate = normalize_sample_rate(config->sample_rate);
-    normalized.display_flag = config->display_flag != 0;
-    normalized.skip_intro = config->skip_intro != 0;
-    normalized.skip_movies = config->skip_movies != 0;
+        s.reset(new Session);
+        s->audio_frames = std::make_shared<std::atomic<uint64_t>>(0);
+        s->paused = std::make_shared<std::atomic<bool>>(false);
+        s->resume_check = std::make_shared<std::atomic<bool>>(false);
+        s->log_ring = ring;
+        s->shared_status = std::make_shared<SharedStatus>();
+        s->shared_status->data.render_scale = normalized.render_scale;
+        s->shared_status->data.stats.sample_rate = normalized.sample_rate;
+        s->text_layout = std::make_shared<TextLayoutStore>();
+        s->stats_.sample_rate = normalized.sample_rate;
+        s->sample_rate_ = normalized.sample_rate;
 
-    std::unique_ptr<Session> s(new Session);
-    s->audio_frames = std::make_shared<std::atomic<uint64_t>>(0);
-    s->paused = std::make_shared<std::atomic<bool>>(false);
-    s->resume_check = std::make_shared<std::atomic<bool>>(false);
-    s->log_ring = ring;
-    s->shared_status = std::make_shared<SharedStatus>();
-    s->shared_status->data.render_scale = normalized.render_scale;
-    s->text_layout = std::make_shared<TextLayoutStore>();
+        auto [sender, receiver] = ostrel::make_channel<WorkerRequest>(kRequestQueueCapacity);
+        auto [done_tx, done_rx] = ostrel::make_reply<bool>();
+        struct Start {
+            WorkerContext context;
+            ostrel::Receiver<WorkerRequest> receiver;
+            ostrel::ReplySender<bool> done;
+        };
+        auto start = std::make_shared<Start>();
+        start->context.config = normalized;
+        start->context.log_ring = ring;
+        start->context.audio_frames = s->audio_frames;
+        start->context.paused = s->paused;
+        start->context.resume_check = s->resume_check;
+        start->context.shared_status = s->shared_status;
+        start->context.text_layout = s->text_layout;
+        start->receiver = std::move(receiver);
+        start->done = std::move(done_tx);
+        s->query_sender_ = sender;
+        s->sender_ = std::move(sender);
+        s->worker_done_ = std::move(done_rx);
 
-    auto [sender, receiver] = ostrel::make_channel<WorkerRequest>(kRequestQueueCapacity);
-    struct Start {
-        WorkerContext context;
-        ostrel::Receiver<WorkerRequest> receiver;
-    };
-    auto start = std::make_shared<Start>();
-    start->context.config = normalized;
-    start->context.log_ring = ring;
-    start->context.audio_frames = s->audio_frames;
-    start->context.paused = s->paused;
-    start->context.resume_check = s->resume_check;
-    start->context.shared_status = s->shared_status;
-    start->context.text_layout = s->text_layout;
-    start->receiver = std::move(receiver);
-
-    auto worker = ostrel::spawn_named("qvostrel-worker", kWorkerStackSize, [start]() mutable {
-        auto owned = std::move(start);
-        worker_thread_main(std::move(owned->context), std::move(owned->receiver));
-    });
-    if (!worker) {
-        install_host_log_sink(nullptr);
-        g_session_active.store(false);
-        set_last_error_string(fmt::format("failed to spawn qvostrel worker thread: {}", worker.error().chain()));
+        auto worker = ostrel::spawn_named("qvostrel-worker", kWorkerStackSize, [start]() mutable {
+            auto owned = std::move(start);
+            worker_thread_main(std::move(owned->context), std::move(owned->receiver));
+            (void)owned->done.send(true);
+        });
+        if (!worker) {
+            s.reset();
+            install_host_log_sink(nullptr);
+            g_session_active.store(false);
+            set_last_error_string(fmt::format("failed to spawn qvostrel worker thread: {}", worker.error().chain()));
+            return nullptr;
+        }
+        // The thread holds the only reference now; releasing ours lets it end on its own.
+        start.reset();
+        s->worker_ = std::move(*worker);
+        run_create_hook("worker started");
+        return s.release();
+    } catch (...) {
+        std::string text = fmt::format("qvostrel panic: {}", describe_panic_payload(std::current_exception()));
+        if (s && s->worker_) {
+            Session::shutdown(s.release());  // gives the slot and the sink back itself
+        } else {
+            s.reset();  // the channel's senders go: a worker not yet joined ends on its own
+            install_host_log_sink(nullptr);
+            g_session_active.store(false);
+        }
+        set_last_error_string(std::move(text));
         return nullptr;
     }
-    // The thread holds the only reference now; releasing ours lets it end on its own.
-    start.reset();
-
-    {
-        std::lock_guard lock(s->shared_status->lock);
-        s->shared_status->data.stats = FrameStats{};
-        s->shared_status->data.stats.sample_rate = normalized.sample_rate;
-    }
-    s->query_sender_ = sender;
-    s->sender_ = std::move(sender);
-    s->worker_ = std::move(*worker);
-    s->stats_.sample_rate = normalized.sample_rate;
-    s->sample_rate_ = normalized.sample_rate;
-    return s.release();
 }
+
+void set_create_hook(CreateHook hook) { g_create_hook.store(hook); }
+void run_create_step(const char* step) { run_create_hook(step); }
+void set_worker_answer_deadline(std::chrono::milliseconds deadline) { g_answer_deadline_ms.store(deadline.count()); }
 
 void Session::record_request_error(const ostrel::Error& error) {
     std::string text = error.chain();
     std::replace(text.begin(), text.end(), '\0', ' ');
-    log_sink_record_line(*log_ring, 2, "qvostrel", text);
+    log_sink_record_line(*log_ring, kLogLevelError, "qvostrel", text);
     stats_.errors = log_ring->errors.load();
     status_.errors = stats_.errors;
     fill_fixed_text(status_.recent_log, log_ring_recent_text(*log_ring, 4000));
@@ -157,20 +198,62 @@ void Session::cache_snapshot(StatusSnapshot&& snap) {
     }
 }
 
+bool Session::worker_available() {
+    if (!sender_) {
+        record_request_error(ostrel::Error("Ostrel worker thread is no longer running"));
+        return false;
+    }
+    if (worker_unresponsive_) {
+        record_request_error(ostrel::Error(unresponsive_text_));
+        return false;
+    }
+    return true;
+}
+
+void Session::mark_unresponsive() {
+    worker_unresponsive_ = true;
+    unresponsive_text_ =
+        fmt::format("worker did not answer within {} ms: the session is faulted", answer_deadline().count());
+    stats_.running = 0;
+    record_request_error(ostrel::Error(unresponsive_text_));
+    // A worker stuck while it holds the shared record leaves it alone.
+    std::unique_lock lock(shared_status->lock, std::try_to_lock);
+    if (lock.owns_lock()) {
+        shared_status->data.fault_message = unresponsive_text_;
+        shared_status->data.faults.push_back(unresponsive_text_);
+        shared_status->data.stats.running = 0;
+    }
+}
+
+template <typename Reply>
+std::optional<Reply> Session::exchange(WorkerRequest&& request, ostrel::ReplyReceiver<Reply>& reply_rx) {
+    switch (sender_->try_send(std::move(request))) {
+        case ostrel::SendStatus::Ok: break;
+        case ostrel::SendStatus::Full: mark_unresponsive(); return std::nullopt;
+        case ostrel::SendStatus::Disconnected:
+            record_request_error(ostrel::Error("Ostrel worker thread is no longer running"));
+            return std::nullopt;
+    }
+    ostrel::RecvStatus status = ostrel::RecvStatus::Ok;
+    std::optional<Reply> reply = reply_rx.wait_for(answer_deadline(), &status);
+    if (reply) return reply;
+    if (status == ostrel::RecvStatus::Timeout)
+        mark_unresponsive();
+    else
+        record_request_error(ostrel::Error("Ostrel worker thread disconnected unexpectedly"));
+    return std::nullopt;
+}
+
 // `make(frame, reply_sender)` builds the request. The lock is held by the caller.
 template <typename Make>
 int32_t Session::send_frame_request(Make&& make, bool* running) {
-    if (!sender_) return -1;
-    auto [reply_tx, reply_rx] = ostrel::make_reply<FrameReply>();
-    WorkerRequest request = make(std::exchange(frame_, {}), std::move(reply_tx));
-    if (sender_->send(std::move(request)) != ostrel::SendStatus::Ok) {
-        record_request_error(ostrel::Error("Ostrel worker thread is no longer running"));
+    if (!worker_available()) {
         stats_.running = 0;
         return -1;
     }
-    std::optional<FrameReply> reply = reply_rx.wait();
+    auto [reply_tx, reply_rx] = ostrel::make_reply<FrameReply>();
+    std::optional<FrameReply> reply = exchange(make(std::exchange(frame_, {}), std::move(reply_tx)), reply_rx);
     if (!reply) {
-        record_request_error(ostrel::Error("Ostrel worker thread disconnected unexpectedly"));
         stats_.running = 0;
         return -1;
     }
@@ -188,17 +271,10 @@ int32_t Session::send_frame_request(Make&& make, bool* running) {
 
 template <typename Make>
 int32_t Session::send_status_request(Make&& make) {
-    if (!sender_) return -1;
+    if (!worker_available()) return -1;
     auto [reply_tx, reply_rx] = ostrel::make_reply<StatusReply>();
-    if (sender_->send(make(std::move(reply_tx))) != ostrel::SendStatus::Ok) {
-        record_request_error(ostrel::Error("Ostrel worker thread is no longer running"));
-        return -1;
-    }
-    std::optional<StatusReply> reply = reply_rx.wait();
-    if (!reply) {
-        record_request_error(ostrel::Error("Ostrel worker thread disconnected unexpectedly"));
-        return -1;
-    }
+    std::optional<StatusReply> reply = exchange(make(std::move(reply_tx)), reply_rx);
+    if (!reply) return -1;
     if (!*reply) {
         record_request_error(reply->error());
         return -1;
@@ -243,6 +319,13 @@ int32_t Session::set_display_options(Session* s, uint32_t display_flag, double r
 int32_t Session::set_language(Session* s, int32_t language) {
     if (!s) return -1;
     std::lock_guard lock(s->request_lock_);
+    // The override is a non-negative 16-bit index: a wider value would wrap onto
+    // another language or onto the "no override" marker.
+    if (language > kMaxLanguageOverride) {
+        s->record_request_error(
+            ostrel::Error(fmt::format("language {} is outside the override range 0..{}", language, kMaxLanguageOverride)));
+        return -1;
+    }
     return s->send_frame_request(
         [&](std::vector<uint8_t> f, ostrel::ReplySender<FrameReply> rep) {
             return req::Language{std::move(f), language, std::move(rep)};
@@ -432,6 +515,12 @@ std::string Session::state_summary(Session* s) {
         text = ostrel::utf8::decode_lossy(std::string_view(scratch.data(), static_cast<size_t>(n)));
     StatusBlock block;
     copy_status_block(s, &block);
+    json faults = json::array();
+    if (s) {
+        std::lock_guard lock(s->shared_status->lock);
+        for (const std::string& fault : s->shared_status->data.faults)
+            faults.push_back(ostrel::utf8::decode_lossy(fault));
+    }
     json value = json::parse(text, nullptr, false);
     auto add_status = [&](json& obj) {
         auto str = [](std::string_view t) { return ostrel::utf8::decode_lossy(t); };
@@ -451,6 +540,7 @@ std::string Session::state_summary(Session* s) {
         obj["audio_frames"] = block.audio_frames;
         obj["warnings"] = block.warnings;
         obj["errors"] = block.errors;
+        obj["faults"] = faults;
     };
     if (value.is_discarded()) {
         value = json{{"schema", kStateSchema}, {"engineId", "ostrel"}};
@@ -468,16 +558,33 @@ void Session::shutdown(Session* s) {
         std::lock_guard lock(s->query_lock_);
         taken = std::exchange(s->query_sender_, std::nullopt);
     }
+    std::optional<ostrel::Sender<WorkerRequest>> sender;
+    std::optional<ostrel::NamedThread> worker;
     {
         std::lock_guard lock(s->request_lock_);
-        s->log_ring->detach_sink();
-        if (auto sender = std::exchange(s->sender_, std::nullopt)) {
-            (void)sender->send(req::Shutdown{});
-        }
-        if (auto worker = std::exchange(s->worker_, std::nullopt)) {
+        sender = std::exchange(s->sender_, std::nullopt);
+        worker = std::exchange(s->worker_, std::nullopt);
+    }
+    // Neither the send nor the wait blocks without a limit, and no lock is held: a
+    // worker that does not end in time is left behind with a logged fault.
+    if (sender) (void)sender->try_send(req::Shutdown{});
+    sender.reset();  // without senders the worker's loop ends even when the queue was full
+    if (worker) {
+        ostrel::RecvStatus status = ostrel::RecvStatus::Ok;
+        const bool ended =
+            s->worker_done_.wait_for(answer_deadline(), &status).has_value() || status != ostrel::RecvStatus::Timeout;
+        if (ended) {
             (void)worker->join();  // a worker that ended by a panic is not reported
+        } else {
+            worker->detach();
+            const std::string text =
+                fmt::format("worker did not end within {} ms: it is left running detached", answer_deadline().count());
+            log_sink_record_line(*s->log_ring, kLogLevelError, "qvostrel::fault", text);
+            set_last_error_string(text);
         }
     }
+    s->log_ring->detach_sink();
+    join_engine_threads();
     ostrel::audio::host_pull_clear();
     ostrel::audio::host_pull_configure(false, 0);
     ostrel::reset_engine_globals();

@@ -5,6 +5,7 @@
 // null session and then only returns its failure value.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -83,6 +84,13 @@ private:
     friend Session* qvostrel_create(const SessionCreateConfig*, HostLogSinkFn, void*);
     Session() = default;
 
+    // Whether a request may be sent; records the reason when not.
+    bool worker_available();
+    // The worker missed the answer deadline: every later request fails at once.
+    void mark_unresponsive();
+    // Sends without waiting for room and waits for the answer up to the deadline.
+    template <typename Reply>
+    std::optional<Reply> exchange(WorkerRequest&& request, ostrel::ReplyReceiver<Reply>& reply_rx);
     template <typename Make>
     int32_t send_frame_request(Make&& make, bool* running);
     template <typename Make>
@@ -100,6 +108,9 @@ private:
     std::string message_text_;
     std::string last_error_;
     std::optional<ostrel::NamedThread> worker_;
+    ostrel::ReplyReceiver<bool> worker_done_;  // fulfilled (or dropped) when the worker ends
+    bool worker_unresponsive_ = false;
+    std::string unresponsive_text_;
     FrameStats stats_;
     StatusBlock status_{};
     FrameTimings timings_;
@@ -109,8 +120,19 @@ private:
     uint32_t sample_rate_ = 0;
 };
 
-// Creates the session; null with the reason in the process last error.
+// Creates the session; null with the reason in the process last error. A failure after
+// the one-session slot was taken gives the slot and the log sink back.
 Session* qvostrel_create(const SessionCreateConfig* config, HostLogSinkFn log_fn, void* callbacks);
+
+// Fault injection for tests: called at each named step of a create once the session
+// slot is taken ("log sink installed", "worker started", "handle made"); a hook that
+// throws stands for a failure at that step.
+using CreateHook = void (*)(const char* step);
+void set_create_hook(CreateHook hook);
+void run_create_step(const char* step);
+// How long a request or the shutdown waits for the worker (10 s; tests shorten it).
+// Past it the session is faulted ("worker did not answer ...") and the call fails.
+void set_worker_answer_deadline(std::chrono::milliseconds deadline);
 
 // The render scale of a create or display request: positive finite values narrowed and
 // clamped to 0.5..2.0, anything else 1.0.

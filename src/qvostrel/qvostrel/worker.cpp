@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -13,6 +15,10 @@
 #include "qvostrel/diagnostics/state_document.hpp"
 #include "globals/engine_globals.hpp"
 #include "audio/host_pull.hpp"
+#include "qvostrel/input.hpp"
+#include "qvostrel/qvostrel.h"
+#include "savedata/layout.hpp"
+#include "savedata/save_file.hpp"
 
 namespace qvostrel {
 namespace {
@@ -22,9 +28,20 @@ namespace fs = std::filesystem;
 std::atomic<WorkerRequestHook> g_request_hook{nullptr};
 
 constexpr float kDefaultFrameMs = 16.666666f;
+// Fault texts kept for the host are cut to this many bytes.
+constexpr size_t kFaultTextLimit = 512;
 
-void run_hook(size_t kind) {
-    if (WorkerRequestHook hook = g_request_hook.load()) hook(kind);
+void run_hook(const WorkerRequest& request) {
+    if (WorkerRequestHook hook = g_request_hook.load()) hook(request);
+}
+
+// The dispatch index of a request kind.
+template <typename R, size_t I = 0>
+consteval size_t variant_index() {
+    if constexpr (std::is_same_v<std::variant_alternative_t<I, WorkerRequest>, R>)
+        return I;
+    else
+        return variant_index<R, I + 1>();
 }
 
 // Runs `body` inside a failure guard; a failure becomes the text of `describe_panic_payload`.
@@ -44,18 +61,6 @@ void send_reply(ostrel::ReplySender<T>& reply, V&& value) {
     (void)reply.send(T(std::forward<V>(value)));
 }
 
-// The save file: an entry of the save folder named "savedata000" in any letter case,
-// else that name in the folder.
-fs::path save_file_path(const fs::path& save_root) {
-    std::error_code ec;
-    const fs::path exact = save_root / "savedata000";
-    if (fs::exists(exact, ec)) return exact;
-    for (fs::directory_iterator it(save_root, ec), end; !ec && it != end; it.increment(ec)) {
-        if (ostrel::ascii::iequals(it->path().filename().string(), "savedata000")) return it->path();
-    }
-    return exact;
-}
-
 // The not-started snapshot: counters and the recent log, nothing of an engine.
 StatusSnapshot minimal_snapshot(WorkerContext& context) {
     StatusSnapshot s;
@@ -72,18 +77,18 @@ StatusSnapshot minimal_snapshot(WorkerContext& context) {
 
 // Pad buttons the worker knows: 0..19 go to the screens, 20/21 scroll, 22 holds skip.
 ostrel::Result<void> handle_pad(EngineInstance& e, uint32_t button, bool pressed) {
-    if (button <= 19) {
+    if (button <= kPadStart) {
         e.button_latches[button] = pressed;
-        if (button >= 14 && button <= 17) {
-            e.direction_latches[button - 14] = pressed;
+        if (button >= kPadStickUp && button <= kPadStickRight) {
+            e.direction_latches[button - kPadStickUp] = pressed;
             poll_pad_sticks(e, 0.0f);
         }
         ui_on_pad_button(e, button, pressed, false);
-    } else if (button == 20 || button == 21) {
-        e.scroll_latches[button - 20] = pressed;
+    } else if (button == kPadScrollUp || button == kPadScrollDown) {
+        e.scroll_latches[button - kPadScrollUp] = pressed;
         poll_pad_sticks(e, 0.0f);
-        ui_on_pad_button(e, button == 20 ? 0 : 1, pressed, false);
-    } else if (button == 22) {
+        ui_on_pad_button(e, button == kPadScrollUp ? kPadUp : kPadDown, pressed, false);
+    } else if (button == kPadHoldSkip) {
         e.hold_skip = pressed;
         if (pressed && observe_engine(e).on_game_screen)
             set_game_skip(e, !game_skip_stopped(e), game_skip_stopped(e));
@@ -121,12 +126,12 @@ void handle_pointer(EngineInstance& e, const req::Pointer& r) {
             if (r.phase == 0) {
                 e.secondary_latched = true;
                 ui_on_pointer_moved(e, x, y);
-                ui_on_pad_button(e, 5, true, false);
+                ui_on_pad_button(e, kPadCancel, true, false);
             } else if (r.phase == 1) {
                 ui_on_pointer_moved(e, x, y);
             } else if ((r.phase == 2 || r.phase == 3) && e.secondary_latched) {
                 e.secondary_latched = false;
-                ui_on_pad_button(e, 5, false, false);
+                ui_on_pad_button(e, kPadCancel, false, false);
             }
             break;
         case 2: ui_on_pointer_moved(e, x, y); break;
@@ -146,45 +151,177 @@ void handle_wheel(EngineInstance& e, const req::Wheel& r) {
 }
 
 ostrel::Result<void> handle_command(EngineInstance& e, int32_t command, int32_t value) {
-    if (command < 0 || command > 13) return ostrel::fail("unknown QvOstrel command {}", command);
+    if (command < QVOSTREL_COMMAND_CONFIRM || command > QVOSTREL_COMMAND_LOAD_SLOT)
+        return ostrel::fail("unknown QvOstrel command {}", command);
     const EngineObservation view = observe_engine(e);
     switch (command) {
-        case 0: press_release_button(e, 4); break;
-        case 1: press_release_button(e, 5); break;
-        case 2: press_release_button(e, 7); break;
-        case 3: press_release_button(e, 6); break;
-        case 4:
+        case QVOSTREL_COMMAND_CONFIRM: press_release_button(e, kPadConfirm); break;
+        case QVOSTREL_COMMAND_CANCEL: press_release_button(e, kPadCancel); break;
+        case QVOSTREL_COMMAND_BUTTON_7: press_release_button(e, kPadButton7); break;
+        case QVOSTREL_COMMAND_BUTTON_6: press_release_button(e, kPadButton6); break;
+        case QVOSTREL_COMMAND_AUTO_MODE:
             if (view.on_game_screen) {
                 const bool wanted = value < 0 ? !view.auto_mode : value != 0;
-                if (wanted != view.auto_mode) press_release_button(e, 8);
+                if (wanted != view.auto_mode) press_release_button(e, kPadL1);
             }
             break;
-        case 5:
+        case QVOSTREL_COMMAND_SKIP_MODE:
             if (view.on_game_screen) {
                 const bool wanted = value < 0 ? !view.skip_mode : value != 0;
                 if (wanted != view.skip_mode) {
-                    if (wanted && view.window_hidden) ui_host_request(e, 10, 0);
-                    press_release_button(e, 9);
+                    if (wanted && view.window_hidden) ui_host_request(e, QVOSTREL_COMMAND_BACK, 0);
+                    press_release_button(e, kPadR1);
                 }
             }
             break;
-        case 6: e.hold_skip = value != 0; return handle_pad(e, 22, value != 0);
-        case 7:
-        case 8:
-        case 9:
-        case 10: ui_host_request(e, command, value); break;
-        case 11: drop_unused_textures(e); break;
-        case 12:
+        case QVOSTREL_COMMAND_HOLD_TO_SKIP: e.hold_skip = value != 0; return handle_pad(e, kPadHoldSkip, value != 0);
+        case QVOSTREL_COMMAND_QUICK_SAVE:
+        case QVOSTREL_COMMAND_QUICK_LOAD:
+        case QVOSTREL_COMMAND_BACKLOG:
+        case QVOSTREL_COMMAND_BACK: ui_host_request(e, command, value); break;
+        case QVOSTREL_COMMAND_RELEASE_TEXTURES: drop_unused_textures(e); break;
+        case QVOSTREL_COMMAND_SAVE_SLOT:
             if (value < 0) return ostrel::fail("negative save slot index");
             if (!ui_host_save_slot(e, value)) return ostrel::fail("game is not currently at a saveable message point");
             break;
-        case 13:
+        case QVOSTREL_COMMAND_LOAD_SLOT:
             if (value < 0) return ostrel::fail("negative load slot index");
-            ui_host_request(e, 13, value);
+            ui_host_request(e, QVOSTREL_COMMAND_LOAD_SLOT, value);
             break;
     }
     return {};
 }
+
+// The work of each request kind that answers with a frame or a status snapshot. A
+// body runs inside the request's failure guard; its error is the request's answer.
+using RequestBody = ostrel::Result<void> (*)(WorkerContext& ctx, WorkerRequest& request);
+
+template <typename R, ostrel::Result<void> (*Body)(WorkerContext&, R&)>
+ostrel::Result<void> body_of(WorkerContext& ctx, WorkerRequest& request) {
+    return Body(ctx, std::get<R>(request));
+}
+
+ostrel::Result<void> start_body(WorkerContext& ctx, req::Start& r) { return start_engine(ctx, r.frame); }
+
+ostrel::Result<void> tick_body(WorkerContext& ctx, req::Tick& r) {
+    // A resume after a pause asks the renderer for the device's health; without a
+    // renderer there is no device to lose.
+    if (!r.paused) (void)ctx.resume_check->exchange(false);
+    if (!ctx.engine) return ostrel::fail("QvOstrel session has not been started");
+    EngineInstance& e = *ctx.engine;
+    if (r.paused || !e.running) return {};
+    return engine_frame(e, r.frame, tick_frame_ms(r.dt_seconds));
+}
+
+ostrel::Result<void> display_body(WorkerContext& ctx, req::DisplayOptions& r) {
+    ctx.config.render_scale = std::fmin(std::fmax(r.render_scale, 0.5f), 2.0f);
+    ctx.config.display_flag = r.display_flag;
+    if (!ctx.engine) return {};
+    renderer_set_display(*ctx.engine, r.display_flag, ctx.config.render_scale);
+    return engine_render_frame(*ctx.engine, r.frame);
+}
+
+ostrel::Result<void> language_body(WorkerContext& ctx, req::Language& r) {
+    ctx.config.language = r.language;
+    if (r.language >= 0)
+        ostrel::set_language_override(static_cast<ostrel::Language>(r.language));
+    else
+        ostrel::clear_language_override();
+    if (!ctx.engine) return {};
+    ui_set_language(*ctx.engine, r.language);
+    return engine_render_frame(*ctx.engine, r.frame);
+}
+
+ostrel::Result<void> skip_movies_body(WorkerContext& ctx, req::SkipMovies& r) {
+    ctx.config.skip_movies = r.skip;
+    if (ctx.engine) set_game_skip_movies(*ctx.engine, r.skip);
+    return {};
+}
+
+ostrel::Result<void> pointer_body(WorkerContext& ctx, req::Pointer& r) {
+    if (ctx.engine) handle_pointer(*ctx.engine, r);
+    return {};
+}
+
+ostrel::Result<void> wheel_body(WorkerContext& ctx, req::Wheel& r) {
+    if (ctx.engine) handle_wheel(*ctx.engine, r);
+    return {};
+}
+
+ostrel::Result<void> pad_body(WorkerContext& ctx, req::Pad& r) {
+    if (!ctx.engine) return {};
+    return handle_pad(*ctx.engine, r.button, r.pressed);
+}
+
+ostrel::Result<void> controller_button_body(WorkerContext& ctx, req::ControllerButton& r) {
+    if (r.button < 0 || r.button > static_cast<int32_t>(kPadStart))
+        return ostrel::fail("unsupported controller button {}", r.button);
+    if (!ctx.engine) return {};
+    gamepad_set_button(*ctx.engine, r.device_id, r.button, r.pressed);
+    poll_pad_sticks(*ctx.engine, 0.0f);
+    return {};
+}
+
+ostrel::Result<void> controller_axis_body(WorkerContext& ctx, req::ControllerAxis& r) {
+    if (!ctx.engine) return {};
+    if (r.axis < 0 || r.axis > 3) return ostrel::fail("unsupported controller axis {}", r.axis);
+    gamepad_set_axis(*ctx.engine, r.device_id, r.axis, r.value);
+    poll_pad_sticks(*ctx.engine, 0.0f);
+    return {};
+}
+
+ostrel::Result<void> controller_reset_body(WorkerContext& ctx, req::ControllerReset& r) {
+    if (!ctx.engine) return {};
+    gamepad_remove_device(*ctx.engine, r.device_id);
+    poll_pad_sticks(*ctx.engine, 0.0f);
+    return {};
+}
+
+ostrel::Result<void> reset_input_body(WorkerContext& ctx, req::ResetInput&) {
+    if (ctx.engine) release_latched_inputs(*ctx.engine);
+    return {};
+}
+
+ostrel::Result<void> command_body(WorkerContext& ctx, req::Command& r) {
+    if (!ctx.engine) return {};
+    return handle_command(*ctx.engine, r.command, r.value);
+}
+
+ostrel::Result<void> flush_body(WorkerContext& ctx, req::Flush&) {
+    if (ctx.engine) persist_savedata(*ctx.engine);
+    return {};
+}
+
+ostrel::Result<void> layout_refresh_body(WorkerContext& ctx, req::LayoutRefresh&) {
+    if (ctx.engine) publish_text_layout(*ctx.engine);
+    return {};
+}
+
+struct RequestRule {
+    const char* failure;  // the answer to a failure inside the body: "{}" takes its text
+    RequestBody body;
+};
+
+// One rule per request kind, in the order of WorkerRequest; the state query, Stop and
+// Shutdown have handlers of their own.
+constexpr RequestRule kRequestRules[] = {
+    {"Ostrel engine panic during startup: {}", body_of<req::Start, start_body>},
+    {"Ostrel engine panic during frame tick: {}", body_of<req::Tick, tick_body>},
+    {"Ostrel engine panic updating display options: {}", body_of<req::DisplayOptions, display_body>},
+    {"Ostrel engine panic switching language: {}", body_of<req::Language, language_body>},
+    {"Ostrel skip_movies panic: {}", body_of<req::SkipMovies, skip_movies_body>},
+    {"Ostrel pointer panic: {}", body_of<req::Pointer, pointer_body>},
+    {"Ostrel wheel panic: {}", body_of<req::Wheel, wheel_body>},
+    {"Ostrel pad panic: {}", body_of<req::Pad, pad_body>},
+    {"Ostrel controller button panic: {}", body_of<req::ControllerButton, controller_button_body>},
+    {"Ostrel controller axis panic: {}", body_of<req::ControllerAxis, controller_axis_body>},
+    {"Ostrel controller reset panic: {}", body_of<req::ControllerReset, controller_reset_body>},
+    {"Ostrel reset_input panic: {}", body_of<req::ResetInput, reset_input_body>},
+    {"Ostrel command panic: {}", body_of<req::Command, command_body>},
+    {"Ostrel flush panic: {}", body_of<req::Flush, flush_body>},
+    {"Ostrel text layout refresh panic: {}", body_of<req::LayoutRefresh, layout_refresh_body>},
+};
+static_assert(std::size(kRequestRules) == variant_index<req::StateSnapshot>());
 
 class Worker {
 public:
@@ -192,208 +329,50 @@ public:
 
     // Returns false once the loop must end.
     bool dispatch(WorkerRequest& request) {
-        const size_t kind = request.index();
-        return std::visit([&](auto& r) { return handle(r, kind); }, request);
+        return std::visit([&](auto& r) { return handle(r, request); }, request);
     }
 
 private:
     WorkerContext& ctx;
 
-    // The engine-failure path of Start, Tick, DisplayOptions and Language.
-    void engine_failure(ostrel::ReplySender<FrameReply>& reply, std::vector<uint8_t>& frame, ostrel::Error error) {
-        std::vector<uint8_t>().swap(frame);
-        report_engine_fault(ctx, error.chain());
-        send_reply(reply, ostrel::fail(std::move(error)));
-    }
-
-    template <typename R, typename F>
-    void frame_request(R& r, size_t kind, const char* panic_template, F&& work) {
+    // Start, Tick, DisplayOptions and Language answer with a frame (given back empty
+    // after a failure, which faults the engine); the others with a status snapshot.
+    template <typename R>
+    bool handle(R& r, WorkerRequest& request) {
+        constexpr bool kFrameReply = requires { r.frame; };
+        const RequestRule& rule = kRequestRules[request.index()];
         std::optional<ostrel::Result<void>> outcome;
         std::optional<StatusSnapshot> snapshot;
-        if (auto panic = guarded([&] {
-                run_hook(kind);
-                outcome = work();
-                if (*outcome) snapshot = reply_status_snapshot(ctx);
-            })) {
-            const std::string message = fmt::format(fmt::runtime(panic_template), *panic);
+        std::optional<std::string> panic = guarded([&] {
+            run_hook(request);
+            outcome = rule.body(ctx, request);
+            if (*outcome) snapshot = reply_status_snapshot(ctx);
+        });
+        if (!panic && *outcome) {
+            if constexpr (kFrameReply) {
+                const bool running = ctx.engine && ctx.engine->running;
+                send_reply(r.reply, FrameReplyBody{std::move(r.frame), std::move(*snapshot), running});
+            } else {
+                send_reply(r.reply, std::move(*snapshot));
+            }
+            return true;
+        }
+        ostrel::Error error = panic ? ostrel::Error(fmt::format(fmt::runtime(rule.failure), *panic))
+                                    : std::move(*outcome).error();
+        if constexpr (kFrameReply) {
             std::vector<uint8_t>().swap(r.frame);
             // A failure while reporting is contained like the original one.
+            const std::string message = error.chain();
             (void)guarded([&] { report_engine_fault(ctx, message); });
-            send_reply(r.reply, ostrel::fail("{}", message));
-            return;
         }
-        if (!*outcome) {
-            engine_failure(r.reply, r.frame, std::move(*outcome).error());
-            return;
-        }
-        const bool running = ctx.engine && ctx.engine->running;
-        send_reply(r.reply, FrameReplyBody{std::move(r.frame), std::move(*snapshot), running});
-    }
-
-    template <typename R, typename F>
-    void status_request(R& r, size_t kind, const char* panic_template, F&& work) {
-        std::optional<ostrel::Result<void>> outcome;
-        std::optional<StatusSnapshot> snapshot;
-        if (auto panic = guarded([&] {
-                run_hook(kind);
-                outcome = work();
-                if (*outcome) snapshot = reply_status_snapshot(ctx);
-            })) {
-            send_reply(r.reply, ostrel::fail("{}", fmt::format(fmt::runtime(panic_template), *panic)));
-            return;
-        }
-        if (!*outcome) {
-            send_reply(r.reply, ostrel::fail(std::move(*outcome).error()));
-            return;
-        }
-        send_reply(r.reply, std::move(*snapshot));
-    }
-
-    bool handle(req::Start& r, size_t kind) {
-        frame_request(r, kind, "Ostrel engine panic during startup: {}", [&] { return start_engine(ctx, r.frame); });
+        send_reply(r.reply, ostrel::fail(std::move(error)));
         return true;
     }
 
-    bool handle(req::Tick& r, size_t kind) {
-        frame_request(r, kind, "Ostrel engine panic during frame tick: {}", [&]() -> ostrel::Result<void> {
-            // A resume after a pause asks the renderer for the device's health; without
-            // a renderer there is no device to lose.
-            if (!r.paused) (void)ctx.resume_check->exchange(false);
-            if (!ctx.engine) return ostrel::fail("QvOstrel session has not been started");
-            EngineInstance& e = *ctx.engine;
-            if (r.paused || !e.running) return {};
-            return engine_frame(e, r.frame, tick_frame_ms(r.dt_seconds));
-        });
-        return true;
-    }
-
-    bool handle(req::DisplayOptions& r, size_t kind) {
-        frame_request(r, kind, "Ostrel engine panic updating display options: {}", [&]() -> ostrel::Result<void> {
-            ctx.config.render_scale = std::fmin(std::fmax(r.render_scale, 0.5f), 2.0f);
-            ctx.config.display_flag = r.display_flag;
-            if (!ctx.engine) return {};
-            renderer_set_display(*ctx.engine, r.display_flag, ctx.config.render_scale);
-            return engine_render_frame(*ctx.engine, r.frame);
-        });
-        return true;
-    }
-
-    bool handle(req::Language& r, size_t kind) {
-        frame_request(r, kind, "Ostrel engine panic switching language: {}", [&]() -> ostrel::Result<void> {
-            ctx.config.language = r.language;
-            if (r.language >= 0)
-                ostrel::set_language_override(static_cast<ostrel::Language>(r.language));
-            else
-                ostrel::clear_language_override();
-            if (!ctx.engine) return {};
-            ui_set_language(*ctx.engine, r.language);
-            return engine_render_frame(*ctx.engine, r.frame);
-        });
-        return true;
-    }
-
-    bool handle(req::SkipMovies& r, size_t kind) {
-        // Contained by the same guard as the others: a failure here must not end the worker.
-        status_request(r, kind, "Ostrel skip_movies panic: {}", [&]() -> ostrel::Result<void> {
-            ctx.config.skip_movies = r.skip;
-            if (ctx.engine) set_game_skip_movies(*ctx.engine, r.skip);
-            return {};
-        });
-        return true;
-    }
-
-    bool handle(req::Pointer& r, size_t kind) {
-        status_request(r, kind, "Ostrel pointer panic: {}", [&]() -> ostrel::Result<void> {
-            if (ctx.engine) handle_pointer(*ctx.engine, r);
-            return {};
-        });
-        return true;
-    }
-
-    bool handle(req::Wheel& r, size_t kind) {
-        status_request(r, kind, "Ostrel wheel panic: {}", [&]() -> ostrel::Result<void> {
-            if (ctx.engine) handle_wheel(*ctx.engine, r);
-            return {};
-        });
-        return true;
-    }
-
-    bool handle(req::Pad& r, size_t kind) {
-        status_request(r, kind, "Ostrel pad panic: {}", [&]() -> ostrel::Result<void> {
-            if (!ctx.engine) return {};
-            return handle_pad(*ctx.engine, r.button, r.pressed);
-        });
-        return true;
-    }
-
-    bool handle(req::ControllerButton& r, size_t kind) {
-        status_request(r, kind, "Ostrel controller button panic: {}", [&]() -> ostrel::Result<void> {
-            if (r.button < 0 || r.button > 19) return ostrel::fail("unsupported controller button {}", r.button);
-            if (!ctx.engine) return {};
-            gamepad_set_button(*ctx.engine, r.device_id, r.button, r.pressed);
-            poll_pad_sticks(*ctx.engine, 0.0f);
-            return {};
-        });
-        return true;
-    }
-
-    bool handle(req::ControllerAxis& r, size_t kind) {
-        status_request(r, kind, "Ostrel controller axis panic: {}", [&]() -> ostrel::Result<void> {
-            if (!ctx.engine) return {};
-            if (r.axis < 0 || r.axis > 3) return ostrel::fail("unsupported controller axis {}", r.axis);
-            gamepad_set_axis(*ctx.engine, r.device_id, r.axis, r.value);
-            poll_pad_sticks(*ctx.engine, 0.0f);
-            return {};
-        });
-        return true;
-    }
-
-    bool handle(req::ControllerReset& r, size_t kind) {
-        status_request(r, kind, "Ostrel controller reset panic: {}", [&]() -> ostrel::Result<void> {
-            if (!ctx.engine) return {};
-            gamepad_remove_device(*ctx.engine, r.device_id);
-            poll_pad_sticks(*ctx.engine, 0.0f);
-            return {};
-        });
-        return true;
-    }
-
-    bool handle(req::ResetInput& r, size_t kind) {
-        status_request(r, kind, "Ostrel reset_input panic: {}", [&]() -> ostrel::Result<void> {
-            if (ctx.engine) release_latched_inputs(*ctx.engine);
-            return {};
-        });
-        return true;
-    }
-
-    bool handle(req::Command& r, size_t kind) {
-        status_request(r, kind, "Ostrel command panic: {}", [&]() -> ostrel::Result<void> {
-            if (!ctx.engine) return {};
-            return handle_command(*ctx.engine, r.command, r.value);
-        });
-        return true;
-    }
-
-    bool handle(req::Flush& r, size_t kind) {
-        status_request(r, kind, "Ostrel flush panic: {}", [&]() -> ostrel::Result<void> {
-            if (ctx.engine) persist_savedata(*ctx.engine);
-            return {};
-        });
-        return true;
-    }
-
-    bool handle(req::LayoutRefresh& r, size_t kind) {
-        status_request(r, kind, "Ostrel text layout refresh panic: {}", [&]() -> ostrel::Result<void> {
-            if (ctx.engine) publish_text_layout(*ctx.engine);
-            return {};
-        });
-        return true;
-    }
-
-    bool handle(req::StateSnapshot& r, size_t kind) {
+    bool handle(req::StateSnapshot& r, WorkerRequest& request) {
         std::string document;
         if (auto panic = guarded([&] {
-                run_hook(kind);
+                run_hook(request);
                 document = build_engine_state_document(ctx, r.redacted, std::nullopt, "tick_boundary", std::nullopt);
             })) {
             const std::string message = fmt::format("Ostrel machine_state panic: {}", *panic);
@@ -404,10 +383,10 @@ private:
         return true;
     }
 
-    bool handle(req::Stop& r, size_t kind) {
+    bool handle(req::Stop& r, WorkerRequest& request) {
         std::optional<StatusSnapshot> snapshot;
         if (auto panic = guarded([&] {
-                run_hook(kind);
+                run_hook(request);
                 if (ctx.engine) {
                     release_latched_inputs(*ctx.engine);
                     persist_savedata(*ctx.engine);
@@ -431,12 +410,12 @@ private:
         return true;
     }
 
-    bool handle(req::Shutdown&, size_t kind) {
+    bool handle(req::Shutdown&, WorkerRequest& request) {
         std::optional<EngineInstance> instance = std::exchange(ctx.engine, std::nullopt);
         bool failed = false;
         if (instance) {
             failed = guarded([&] {
-                         run_hook(kind);
+                         run_hook(request);
                          persist_savedata(*instance);
                      }).has_value();
             (void)guarded([&] { instance.reset(); });
@@ -478,7 +457,14 @@ void worker_run_session(WorkerContext& context, ostrel::Receiver<WorkerRequest>&
         try {
             go_on = worker.dispatch(*request);
         } catch (...) {
-            // Sending a reply lies outside the request guards; nothing may end the loop.
+            // Sending a reply lies outside the request guards; nothing may end the loop,
+            // and nothing is dropped without a trace.
+            try {
+                log_sink_record_line(*context.log_ring, kLogLevelError, "qvostrel::worker",
+                                     fmt::format("request {} failed outside its guard: {}", request->index(),
+                                                 describe_panic_payload(std::current_exception())));
+            } catch (...) {
+            }
         }
         if (!go_on) return;
     }
@@ -512,7 +498,7 @@ ostrel::Result<void> start_engine(WorkerContext& context, std::vector<uint8_t>& 
     ostrel::set_title_variant(variant);
     const bool fan_translation = config.corvaline_mode == 1 && variant == 0;
     ostrel::set_fan_translation_mode(fan_translation);
-    ostrel::set_savedata_root(save_file_path(config.save_root));
+    ostrel::set_savedata_root(ostrel::savedata::save_file_in_folder(config.save_root));
     if (config.language >= 0) {
         ostrel::set_default_language(static_cast<ostrel::Language>(config.language));
         ostrel::set_language_override(static_cast<ostrel::Language>(config.language));
@@ -520,6 +506,10 @@ ostrel::Result<void> start_engine(WorkerContext& context, std::vector<uint8_t>& 
         ostrel::set_default_language(ostrel::default_language_for_variant(variant));
         ostrel::clear_language_override();
     }
+    // The save probe: a save file that cannot be read is set aside now, before anything
+    // could write a blank image over it.
+    (void)ostrel::savedata::SaveImage::load();
+    collect_save_faults(context);
     const float scale = std::fmin(std::fmax(config.render_scale, 0.5f), 2.0f);
     const auto [width, height] = offscreen_size(scale);
 
@@ -564,7 +554,16 @@ std::optional<std::pair<uint64_t, std::string>> message_update(
     return std::pair{cache.serial, std::move(text)};
 }
 
+void collect_save_faults(WorkerContext& context) {
+    std::vector<std::string> faults = ostrel::savedata::take_save_faults();
+    if (faults.empty()) return;
+    std::lock_guard lock(context.shared_status->lock);
+    for (const std::string& fault : faults)
+        context.shared_status->data.faults.push_back(redact_paths_in_text(fault, kFaultTextLimit));
+}
+
 StatusSnapshot reply_status_snapshot(WorkerContext& context) {
+    collect_save_faults(context);
     if (context.engine) return build_status_snapshot(context, *context.engine);
     return minimal_snapshot(context);
 }
@@ -651,9 +650,9 @@ StatusSnapshot build_status_snapshot(WorkerContext& context, EngineInstance& e) 
 }
 
 void report_engine_fault(WorkerContext& context, std::string_view message) {
-    const std::string redacted = redact_paths_in_text(message, 512);
+    const std::string redacted = redact_paths_in_text(message, kFaultTextLimit);
     if (!context.engine) {
-        log_sink_record_line(*context.log_ring, 2, "qvostrel::fault", redacted);
+        log_sink_record_line(*context.log_ring, kLogLevelError, "qvostrel::fault", redacted);
     } else {
         const EngineInstance& e = *context.engine;
         const EngineObservation view = observe_engine(e);
@@ -662,7 +661,7 @@ void report_engine_fault(WorkerContext& context, std::string_view message) {
             if (!recent.empty()) recent += ", ";
             recent += fmt::format("{}:{}:{}", c.scene, c.pc, c.text);
         }
-        log_sink_record_line(*context.log_ring, 2, "qvostrel::fault",
+        log_sink_record_line(*context.log_ring, kLogLevelError, "qvostrel::fault",
                              fmt::format("fault scene={} pc={} wait={} recent_cmds=[{}] err={}", view.scene_index,
                                          view.pc, view.wait_text, recent, redacted));
     }

@@ -117,16 +117,19 @@ float tick_frame_ms(double dt_seconds);
 StatusSnapshot build_status_snapshot(WorkerContext& context, EngineInstance& instance);
 StatusSnapshot reply_status_snapshot(WorkerContext& context);
 
+// Moves the faults met while loading the save file into the shared status.
+void collect_save_faults(WorkerContext& context);
+
 // Logs the fault, caches the fault document and stops a started engine.
 void report_engine_fault(WorkerContext& context, std::string_view message);
 
 // The start-up sequence (what runs now: the steps that need no game data).
 ostrel::Result<void> start_engine(WorkerContext& context, std::vector<uint8_t>& frame);
 
-// Fault injection for tests: called inside the guard of every request, before its
-// work, with the request's dispatch index; a hook that throws stands for a failure
-// inside that request.
-using WorkerRequestHook = void (*)(size_t kind);
+// Fault injection and observation for tests: called inside the guard of every request,
+// before its work (request.index() is its dispatch index); a hook that throws stands
+// for a failure inside that request.
+using WorkerRequestHook = void (*)(const WorkerRequest& request);
 void set_worker_request_hook(WorkerRequestHook hook);
 
 }  // namespace qvostrel

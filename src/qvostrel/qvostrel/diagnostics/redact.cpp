@@ -60,13 +60,20 @@ std::string rewrite_word(std::string_view word) {
 bool looks_like_absolute_path(std::string_view text) {
     if (text.size() < 3) return false;
     if (ostrel::ascii::istarts_with(text, "http://") || ostrel::ascii::istarts_with(text, "https://")) return false;
-    static constexpr std::string_view kRoots[] = {"/Users/", "/users/", "/var/",  "/private/", "/data/",
-                                                  "/storage/", "/home/", "/tmp/", "/Library/", "/Applications/"};
-    for (std::string_view root : kRoots)
-        if (text.starts_with(root)) return true;
     const char c = text[0];
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    return letter && text[1] == ':' && (text[2] == '\\' || text[2] == '/');
+    if (letter && text[1] == ':' && (text[2] == '\\' || text[2] == '/')) return true;
+    // Any rooted path of two or more components: "/a/b", not "/a", "/" or "//".
+    if (c != '/') return false;
+    size_t components = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        while (pos < text.size() && text[pos] == '/') ++pos;
+        const size_t start = pos;
+        while (pos < text.size() && text[pos] != '/') ++pos;
+        if (pos > start) ++components;
+    }
+    return components >= 2;
 }
 
 std::string redact_paths_in_text(std::string_view text, size_t limit) {

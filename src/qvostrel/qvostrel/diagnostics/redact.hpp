@@ -14,6 +14,8 @@ namespace qvostrel {
 // a character boundary.
 std::string redact_paths_in_text(std::string_view text, size_t limit);
 
+// A drive-letter path ("C:\\..." or "C:/...") or any path from the root with two or
+// more components ("/a/b"); web addresses are not paths.
 bool looks_like_absolute_path(std::string_view text);
 
 }  // namespace qvostrel

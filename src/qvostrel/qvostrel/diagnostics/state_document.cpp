@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/log.hpp"
 #include "qvostrel/diagnostics/redact.hpp"
 #include "qvostrel/version.hpp"
 #include "globals/engine_globals.hpp"
@@ -103,16 +104,30 @@ std::optional<std::string> write_state_json(const json& document) {
     try {
         return document.dump(-1, ' ', false, json::error_handler_t::replace);
     } catch (...) {
+        try {
+            LOG_ERROR("qvostrel::state", "state document not written: {}",
+                      describe_panic_payload(std::current_exception()));
+        } catch (...) {
+        }
         return std::nullopt;
     }
 }
 
+namespace {
+
+// The size of the written document; quiet, since the final write reports a failure.
+std::optional<size_t> written_size(const json& document) {
+    try {
+        return document.dump(-1, ' ', false, json::error_handler_t::replace).size();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
 void limit_state_document_size(json& document) {
-    auto measure = [&]() -> std::optional<size_t> {
-        auto text = write_state_json(document);
-        if (!text) return std::nullopt;
-        return text->size();
-    };
+    auto measure = [&] { return written_size(document); };
     auto size = measure();
     if (!size || *size <= kFirstLimit) return;
     if (json* capture = find_path(document, {"capture"}); capture && capture->is_object())
@@ -158,11 +173,9 @@ std::string build_engine_state_document(WorkerContext& context, bool redacted, s
     const uint64_t now_ms = timestamp_ms();
 
     std::optional<std::string> fault_text;
-    if (fault)
+    if (fault) {
         fault_text = redact_paths_in_text(*fault, kRedactLimit);
-    else if (view.fatal_error)
-        fault_text = redact_paths_in_text(*view.fatal_error, kRedactLimit);
-    else {
+    } else {
         std::lock_guard lock(context.shared_status->lock);
         fault_text = context.shared_status->data.fault_message;
     }
