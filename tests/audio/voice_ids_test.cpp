@@ -1,4 +1,4 @@
-#include "sound/voice_ids.hpp"
+#include "assets/voice_ids.hpp"
 
 #include <gtest/gtest.h>
 

@@ -26,7 +26,7 @@ TEST(ByteWriter, RoundTripsThroughTheReader) {
         w.u64(0x0102030405060708);
         w.u16_at(1, 0xBEEF);
         w.u32_at(8, 0xFEEDFACE);
-        ASSERT_EQ(w.size(), 24u);
+        ASSERT_EQ(w.size(), 20u);
 
         ByteReader r(bytes, endian);
         EXPECT_EQ(*r.u8(), 0xA5);

@@ -14,7 +14,7 @@
 #include "globals/engine_globals.hpp"
 #include "grade/grade.hpp"
 #include "motion/motion_tables.hpp"
-#include "sound/voice_ids.hpp"
+#include "assets/voice_ids.hpp"
 
 namespace ostrel {
 
