@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "base/bytes.hpp"
 #include "base/numeric.hpp"
+#include "format/jpeg_entropy.hpp"
 
 namespace ostrel::format {
 
@@ -44,135 +46,33 @@ struct YccTables {
     uint8_t clamp(int32_t v) const { return clamp_table[v + 384]; }
 };
 constexpr YccTables kYcc;
-
-class JpegBitReader {
-public:
-    explicit JpegBitReader(std::span<const uint8_t> data) : data_(data) {}
-
-    void reset(size_t pos) {
-        pos_ = pos;
-        buffer_ = 0;
-        bits_ = 0;
-        marker_ = false;
-    }
-    size_t pos() const { return pos_; }
-
-    // Tops the buffer up to more than 56 valid bits. A marker, or the end of the data,
-    // supplies zero bytes from then on.
-    void fill() {
-        while (bits_ <= 56) {
-            uint64_t b = 0;
-            if (!marker_ && pos_ < data_.size()) {
-                b = data_[pos_];
-                if (b == 0xFF) {
-                    if (pos_ + 1 < data_.size() && data_[pos_ + 1] == 0x00) {
-                        pos_ += 2;
-                    } else {
-                        marker_ = true;
-                        b = 0;
-                    }
-                } else {
-                    ++pos_;
-                }
-            }
-            buffer_ |= b << (56 - bits_);
-            bits_ += 8;
-        }
-    }
-
-    // The next n (1..16) bits; fill() must have run since at least n bits were taken.
-    uint32_t peek(unsigned n) const { return uint32_t(buffer_ >> (64 - n)); }
-    void consume(unsigned n) {
-        buffer_ <<= n;
-        bits_ -= n;
-    }
-    // n (0..16) bits as a T.81 signed value (EXTEND).
-    int32_t receive_extend(unsigned n) {
-        if (n == 0) return 0;
-        int32_t v = int32_t(peek(n));
-        consume(n);
-        return v < (1 << (n - 1)) ? v + 1 - (1 << n) : v;
-    }
-
-    // The next symbol, or -1 for a bit pattern no code of the table matches.
-    int decode(const JpegHuffmanTable& t) {
-        fill();
-        const uint16_t e = t.lookup[peek(9)];
-        if (e >> 8) {
-            consume(e >> 8);
-            return uint8_t(e);
-        }
-        for (unsigned l = 10; l <= 16; ++l) {
-            const int32_t code = int32_t(peek(l));
-            if (code <= t.max_code[l]) {
-                const int64_t index = int64_t(code) + t.value_offset[l];
-                if (index < 0 || index >= int64_t(t.symbols.size())) return -1;
-                consume(l);
-                return t.symbols[size_t(index)];
-            }
-        }
-        return -1;
-    }
-
-private:
-    std::span<const uint8_t> data_;
-    size_t pos_ = 0;
-    uint64_t buffer_ = 0;
-    unsigned bits_ = 0;
-    bool marker_ = false;
-};
-
-// Builds a table from the 16 code-length counts and the symbols. False when the
-// counts over-fill the code space.
-bool build_huffman(const uint8_t* counts, std::span<const uint8_t> symbols, JpegHuffmanTable& t) {
-    t.symbols.assign(symbols.begin(), symbols.end());
-    t.lookup.fill(0);
-    int32_t code = 0;
-    int32_t k = 0;
-    for (unsigned l = 1; l <= 16; ++l) {
-        const int32_t n = counts[l - 1];
-        t.value_offset[l] = k - code;
-        for (int32_t i = 0; i < n; ++i, ++code, ++k) {
-            if (code >= (1 << l)) return false;
-            if (l <= 9) {
-                const int32_t base = code << (9 - l);
-                const uint16_t entry = uint16_t((l << 8) | t.symbols[size_t(k)]);
-                std::fill_n(t.lookup.begin() + base, 1 << (9 - l), entry);
-            }
-        }
-        t.max_code[l] = n ? code - 1 : -1;
-        code <<= 1;
-    }
-    t.max_code[17] = INT32_MAX;
-    return true;
-}
-
 // The accurate integer inverse DCT (13 fractional bits, 2 extra bits between the
-// passes). Products are formed in 64 bits and the work area keeps 32-bit values, so
-// out-of-range coefficients wrap instead of overflowing.
-void idct_islow(const int16_t* coef, const uint16_t* quant, uint8_t* out, size_t stride) {
-    int32_t ws[64];
+// passes) over dequantised coefficients in natural order, computed in T. With T =
+// int64_t every input is exact (products of 32-bit values, the work area wrapping to
+// 32 bits); int32_t gives the same values for inputs the callers have bounded.
+template <class T>
+void idct_columns(const int32_t* in_, int32_t* ws) {
     for (int c = 0; c < 8; ++c) {
+        const int32_t* col = in_ + c;
         // A column without AC terms gives its DC term times 4 in all eight rows; the
         // full pass yields the same values, this only saves the work.
-        if ((coef[8 + c] | coef[16 + c] | coef[24 + c] | coef[32 + c] | coef[40 + c] | coef[48 + c] | coef[56 + c]) ==
-            0) {
-            const int32_t dc = int32_t(int64_t(coef[c]) * quant[c] * 4);
+        if ((col[8] | col[16] | col[24] | col[32] | col[40] | col[48] | col[56]) == 0) {
+            const int32_t dc = int32_t(T(col[0]) * 4);
             for (int r = 0; r < 8; ++r) ws[r * 8 + c] = dc;
             continue;
         }
-        int64_t in[8];
-        for (int r = 0; r < 8; ++r) in[r] = int64_t(coef[r * 8 + c]) * quant[r * 8 + c];
-        int64_t z1 = (in[2] + in[6]) * 4433;
-        const int64_t tmp2 = z1 - in[6] * 15137;
-        const int64_t tmp3 = z1 + in[2] * 6270;
-        const int64_t tmp0 = (in[0] + in[4]) * 8192 + 1024;
-        const int64_t tmp1 = (in[0] - in[4]) * 8192 + 1024;
-        const int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+        T in[8];
+        for (int r = 0; r < 8; ++r) in[r] = col[r * 8];
+        T z1 = (in[2] + in[6]) * 4433;
+        const T tmp2 = z1 - in[6] * 15137;
+        const T tmp3 = z1 + in[2] * 6270;
+        const T tmp0 = (in[0] + in[4]) * 8192 + 1024;
+        const T tmp1 = (in[0] - in[4]) * 8192 + 1024;
+        const T tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
 
-        int64_t o0 = in[7], o1 = in[5], o2 = in[3], o3 = in[1];
-        int64_t z1o = o0 + o3, z2o = o1 + o2, z3o = o0 + o2, z4o = o1 + o3;
-        const int64_t z5 = (z3o + z4o) * 9633;
+        T o0 = in[7], o1 = in[5], o2 = in[3], o3 = in[1];
+        T z1o = o0 + o3, z2o = o1 + o2, z3o = o0 + o2, z4o = o1 + o3;
+        const T z5 = (z3o + z4o) * 9633;
         o0 *= 2446, o1 *= 16819, o2 *= 25172, o3 *= 12299;
         z1o *= -7373, z2o *= -20995, z3o *= -16069, z4o *= -3196;
         z3o += z5, z4o += z5;
@@ -187,40 +87,150 @@ void idct_islow(const int16_t* coef, const uint16_t* quant, uint8_t* out, size_t
         ws[3 * 8 + c] = int32_t((tmp13 + o0) >> 11);
         ws[4 * 8 + c] = int32_t((tmp13 - o0) >> 11);
     }
+}
+
+template <class T>
+uint8_t idct_sample(T t) {
+    return kRange[size_t((t >> 18) & 1023)];
+}
+
+template <class T>
+void idct_rows(const int32_t* ws, uint8_t* out, size_t stride) {
     for (int r = 0; r < 8; ++r) {
         const int32_t* w = ws + r * 8;
         uint8_t* row = out + size_t(r) * stride;
-        auto sample = [](int64_t t) { return kRange[size_t((t >> 18) & 1023)]; };
         // A row without AC terms: every output is the rounded DC term (same values as
         // the full pass).
         if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
-            std::memset(row, sample((int64_t(w[0]) + 16400) * 8192), 8);
+            std::memset(row, idct_sample<T>((T(w[0]) + 16400) * 8192), 8);
             continue;
         }
-        int64_t z1 = (int64_t(w[2]) + w[6]) * 4433;
-        const int64_t tmp2 = z1 - int64_t(w[6]) * 15137;
-        const int64_t tmp3 = z1 + int64_t(w[2]) * 6270;
+        T z1 = (T(w[2]) + w[6]) * 4433;
+        const T tmp2 = z1 - T(w[6]) * 15137;
+        const T tmp3 = z1 + T(w[2]) * 6270;
         // 16400 = 16 for rounding the final shift plus the range centre 512 << 5.
-        const int64_t tmp0 = (int64_t(w[0]) + w[4] + 16400) * 8192;
-        const int64_t tmp1 = (int64_t(w[0]) - w[4] + 16400) * 8192;
-        const int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+        const T tmp0 = (T(w[0]) + w[4] + 16400) * 8192;
+        const T tmp1 = (T(w[0]) - w[4] + 16400) * 8192;
+        const T tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
 
-        int64_t o0 = w[7], o1 = w[5], o2 = w[3], o3 = w[1];
-        int64_t z1o = o0 + o3, z2o = o1 + o2, z3o = o0 + o2, z4o = o1 + o3;
-        const int64_t z5 = (z3o + z4o) * 9633;
+        T o0 = w[7], o1 = w[5], o2 = w[3], o3 = w[1];
+        T z1o = o0 + o3, z2o = o1 + o2, z3o = o0 + o2, z4o = o1 + o3;
+        const T z5 = (z3o + z4o) * 9633;
         o0 *= 2446, o1 *= 16819, o2 *= 25172, o3 *= 12299;
         z1o *= -7373, z2o *= -20995, z3o *= -16069, z4o *= -3196;
         z3o += z5, z4o += z5;
         o0 += z1o + z3o, o1 += z2o + z4o, o2 += z2o + z3o, o3 += z1o + z4o;
 
-        row[0] = sample(tmp10 + o3);
-        row[7] = sample(tmp10 - o3);
-        row[1] = sample(tmp11 + o2);
-        row[6] = sample(tmp11 - o2);
-        row[2] = sample(tmp12 + o1);
-        row[5] = sample(tmp12 - o1);
-        row[3] = sample(tmp13 + o0);
-        row[4] = sample(tmp13 - o0);
+        row[0] = idct_sample<T>(tmp10 + o3);
+        row[7] = idct_sample<T>(tmp10 - o3);
+        row[1] = idct_sample<T>(tmp11 + o2);
+        row[6] = idct_sample<T>(tmp11 - o2);
+        row[2] = idct_sample<T>(tmp12 + o1);
+        row[5] = idct_sample<T>(tmp12 - o1);
+        row[3] = idct_sample<T>(tmp13 + o0);
+        row[4] = idct_sample<T>(tmp13 - o0);
+    }
+}
+
+// One pass of the same transform in 32 bits over 8 lanes at once (a form the compiler
+// turns into vector code): term k of lane l is in[k * 8 + l]; output j of lane l goes
+// to out[l * 8 + j] (Transpose) or out[j * 8 + l]. `EvenBias` is added to the even
+// part before its scaling, `Round` after it.
+template <int32_t EvenBias, int32_t Round, int Shift, bool Transpose>
+inline void idct_lanes(const int32_t* __restrict in, int32_t* __restrict out) {
+    for (int l = 0; l < 8; ++l) {
+        const int32_t i0 = in[l], i1 = in[8 + l], i2 = in[16 + l], i3 = in[24 + l];
+        const int32_t i4 = in[32 + l], i5 = in[40 + l], i6 = in[48 + l], i7 = in[56 + l];
+        const int32_t z1 = (i2 + i6) * 4433;
+        const int32_t tmp2 = z1 - i6 * 15137;
+        const int32_t tmp3 = z1 + i2 * 6270;
+        const int32_t tmp0 = (i0 + i4 + EvenBias) * 8192 + Round;
+        const int32_t tmp1 = (i0 - i4 + EvenBias) * 8192 + Round;
+        const int32_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+
+        int32_t o0 = i7, o1 = i5, o2 = i3, o3 = i1;
+        int32_t z1o = o0 + o3, z2o = o1 + o2, z3o = o0 + o2, z4o = o1 + o3;
+        const int32_t z5 = (z3o + z4o) * 9633;
+        o0 *= 2446, o1 *= 16819, o2 *= 25172, o3 *= 12299;
+        z1o *= -7373, z2o *= -20995, z3o *= -16069, z4o *= -3196;
+        z3o += z5, z4o += z5;
+        o0 += z1o + z3o, o1 += z2o + z4o, o2 += z2o + z3o, o3 += z1o + z4o;
+
+        const int32_t v[8] = {tmp10 + o3, tmp11 + o2, tmp12 + o1, tmp13 + o0,
+                              tmp13 - o0, tmp12 - o1, tmp11 - o2, tmp10 - o3};
+        for (int j = 0; j < 8; ++j) (Transpose ? out[l * 8 + j] : out[j * 8 + l]) = v[j] >> Shift;
+    }
+}
+
+// Largest magnitudes for which the passes cannot leave 32 bits: every sum of a pass is
+// at most 178219 times its largest input, plus 16400 << 13 in the second pass.
+constexpr int32_t kNarrowColumnInput = 12000;
+constexpr int32_t kNarrowRowInput = 11000;
+
+// On x86-64 a second copy built for AVX2 (eight 32-bit lanes, one vector per pass
+// row) is chosen at load time where the processor has it; the results are the same.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
+#define OSTREL_IDCT_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define OSTREL_IDCT_CLONES
+#endif
+
+// `coef` holds 64 dequantised coefficients (natural order) whose largest magnitude is
+// `peak`; the 8 x 8 samples go to `out`, rows `stride` bytes apart.
+OSTREL_IDCT_CLONES void idct_islow(const int32_t* coef, int32_t peak, uint8_t* out, size_t stride) {
+    alignas(32) int32_t ws[64];
+    if (peak > kNarrowColumnInput) {
+        idct_columns<int64_t>(coef, ws);
+        idct_rows<int64_t>(ws, out, stride);
+        return;
+    }
+    // Columns, their results stored transposed (row r of the work area in lane r).
+    alignas(32) int32_t wt[64];
+    idct_lanes<0, 1024, 11, true>(coef, wt);
+    int32_t ws_peak = 0;
+    for (int32_t v : wt) ws_peak = std::max(ws_peak, v < 0 ? -v : v);
+    if (ws_peak > kNarrowRowInput) {
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c) ws[r * 8 + c] = wt[c * 8 + r];
+        idct_rows<int64_t>(ws, out, stride);
+        return;
+    }
+    // Rows: output column j of row r lands in ws[j * 8 + r].
+    idct_lanes<16400, 0, 18, false>(wt, ws);
+    for (int r = 0; r < 8; ++r)
+        for (int j = 0; j < 8; ++j) out[r * stride + j] = uint8_t(std::clamp((ws[j * 8 + r] & 1023) - 384, 0, 255));
+}
+
+// A block whose only non-zero coefficient is the DC term: every sample is the same.
+uint8_t idct_dc_only(int32_t dc) {
+    const int32_t w = int32_t(int64_t(dc) * 4);
+    return idct_sample<int64_t>((int64_t(w) + 16400) * 8192);
+}
+
+// Converts `rows` rows of `width` samples (planes `stride` bytes wide) to RGB pixels.
+// `grey` takes plane 0 alone; `rgb` takes the three planes as red, green and blue;
+// otherwise they are Y, Cb and Cr.
+void convert_rows(const uint8_t* const* planes, size_t stride, uint32_t width, uint32_t rows, bool grey, bool rgb,
+                  uint8_t* out) {
+    for (uint32_t y = 0; y < rows; ++y) {
+        const uint8_t* p0 = planes[0] + y * stride;
+        if (grey) {
+            for (uint32_t x = 0; x < width; ++x, out += 3) out[0] = out[1] = out[2] = p0[x];
+            continue;
+        }
+        const uint8_t* p1 = planes[1] + y * stride;
+        const uint8_t* p2 = planes[2] + y * stride;
+        if (rgb) {
+            for (uint32_t x = 0; x < width; ++x, out += 3) out[0] = p0[x], out[1] = p1[x], out[2] = p2[x];
+            continue;
+        }
+        const YccTables& t = kYcc;
+        for (uint32_t x = 0; x < width; ++x, out += 3) {
+            const int32_t luma = p0[x], cb = p1[x], cr = p2[x];
+            out[0] = t.clamp(luma + t.r_cr[cr]);
+            out[1] = t.clamp(luma + ((t.g_cr[cr] + t.g_cb[cb]) >> 16));
+            out[2] = t.clamp(luma + t.b_cb[cb]);
+        }
     }
 }
 
@@ -230,12 +240,23 @@ struct Component {
     uint8_t dc_slot = 0;
     uint8_t ac_slot = 0;
     int32_t predictor = 0;
+    // The whole padded plane (plane mode), or 8 rows of it (direct mode).
     std::vector<uint8_t> plane;
 };
 
+// Thrown-free signal of the direct mode: the file needs whole planes (below).
+constexpr const char* kNeedsPlanes = "JPEG needs whole planes";
+
+// Decodes one file. In direct mode (the usual case) one scan holding every component
+// is decoded a row of blocks at a time, each row converted straight into the output;
+// a file it cannot serve so (a scan of some components only, a second scan, or markers
+// after the scan that change the colour space) is decoded again in plane mode, which
+// keeps every component's whole plane until the end.
 class Decoder {
 public:
-    explicit Decoder(std::span<const uint8_t> data) : data_(data) {}
+    Decoder(std::span<const uint8_t> data, bool planes) : data_(data), planes_mode_(planes) {}
+
+    bool needs_planes() const { return needs_planes_; }
 
     Result<JpegImage> run() {
         if (data_.size() < 2 || data_[0] != 0xFF || data_[1] != 0xD8) return fail("not a JPEG");
@@ -311,10 +332,11 @@ private:
         blocks_wide_ = (width + 7) / 8;
         blocks_high_ = (height + 7) / 8;
         components_.resize(count);
+        const size_t plane_rows = planes_mode_ ? size_t(blocks_high_) * 8 : 8;
         for (size_t i = 0; i < count; ++i) {
             components_[i].id = p[6 + 3 * i];
             components_[i].quant_slot = p[8 + 3 * i];
-            components_[i].plane.assign(size_t(blocks_wide_) * 8 * blocks_high_ * 8, 0);
+            components_[i].plane.assign(size_t(blocks_wide_) * 8 * plane_rows, 0);
         }
         return {};
     }
@@ -329,8 +351,8 @@ private:
             for (int i = 0; i < 16; ++i) n += counts[i];
             if (n + 17 > p.size() - off) return fail("bad DHT");
             auto& slot = (class_slot >> 4) ? ac_[class_slot & 3] : dc_[class_slot & 3];
-            JpegHuffmanTable table;
-            if (!build_huffman(counts, p.subspan(off + 17, n), table)) return fail("bad DHT");
+            auto table = std::make_unique<JpegHuffmanTable>();
+            if (!build_jpeg_huffman(counts, p.subspan(off + 17, n), *table)) return fail("bad DHT");
             slot = std::move(table);
             off += 17 + n;
         }
@@ -353,6 +375,16 @@ private:
         return {};
     }
 
+    // Whether the three planes are red, green and blue rather than Y, Cb and Cr, as the
+    // markers read so far say.
+    bool rgb_planes() const {
+        if (components_.size() != 3) return false;
+        const Component &c0 = components_[0], &c1 = components_[1], &c2 = components_[2];
+        const bool rgb_ids = c0.id == 'R' && c1.id == 'G' && c2.id == 'B';
+        const bool ycc_ids = c0.id == 1 && c1.id == 2 && c2.id == 3;
+        return rgb_ids || (!ycc_ids && !jfif_ && adobe_ && adobe_transform_ == 0);
+    }
+
     // Reads a scan header and its entropy-coded data; returns the position of the
     // marker after the data.
     Result<size_t> scan(std::span<const uint8_t> p, size_t data_start) {
@@ -371,15 +403,32 @@ private:
             it->predictor = 0;
             scan_.push_back(&*it);
         }
+        if (!planes_mode_) {
+            // Direct mode serves one scan that holds every component.
+            bool all = true;
+            for (const Component& c : components_)
+                all = all && std::find(scan_.begin(), scan_.end(), &c) != scan_.end();
+            if (scans_ != 0 || !all) {
+                needs_planes_ = true;
+                return fail("{}", kNeedsPlanes);
+            }
+            direct_rgb_ = rgb_planes();
+            image_.width = width_;
+            image_.height = height_;
+            image_.pixels.resize(size_t(width_) * height_ * 3);
+        }
+        ++scans_;
         JpegBitReader bits(data_);
         bits.reset(data_start);
         const uint64_t mcus = uint64_t(blocks_wide_) * blocks_high_;
         const size_t stride = size_t(blocks_wide_) * 8;
-        int16_t coef[64];
+        const uint8_t* planes[3] = {};
+        for (size_t i = 0; i < components_.size(); ++i) planes[i] = components_[i].plane.data();
         // Where the search for the marker after the data starts. A missing restart
         // marker sends the reader to the end of the file (the remaining blocks decode
         // from zero bits) without losing the markers that follow the data.
         std::optional<size_t> resume;
+        alignas(16) int32_t coef[64] = {};
         for (uint64_t m = 0; m < mcus; ++m) {
             if (restart_interval_ != 0 && m != 0 && m % restart_interval_ == 0) {
                 const size_t next = after_restart_marker(bits.pos());
@@ -388,39 +437,69 @@ private:
                 for (Component* c : scan_) c->predictor = 0;
             }
             const size_t row = size_t(m / blocks_wide_), col = size_t(m % blocks_wide_);
+            const size_t plane_row = planes_mode_ ? row * 8 : 0;
             for (Component* c : scan_) {
                 if (!dc_[c->dc_slot]) return fail("missing DC table");
                 if (!ac_[c->ac_slot]) return fail("missing AC table");
+                const int32_t peak = TRY(decode_block(bits, *c, coef));
+                uint8_t* out = c->plane.data() + plane_row * stride + col * 8;
+                if (peak < 0) {
+                    const uint8_t v = idct_dc_only(coef[0]);
+                    for (int r = 0; r < 8; ++r) std::memset(out + r * stride, v, 8);
+                } else {
+                    idct_islow(coef, peak, out, stride);
+                }
                 std::memset(coef, 0, sizeof coef);
-                TRY(decode_block(bits, *c, coef));
-                idct_islow(coef, quant_[c->quant_slot].data(), c->plane.data() + row * 8 * stride + col * 8, stride);
+            }
+            if (!planes_mode_ && col + 1 == blocks_wide_) {
+                const uint32_t rows = std::min<uint32_t>(8, height_ - uint32_t(row) * 8);
+                convert_rows(planes, stride, width_, rows, components_.size() == 1, direct_rgb_,
+                             image_.pixels.data() + row * 8 * size_t(width_) * 3);
             }
         }
         return next_marker(resume ? *resume : bits.pos());
     }
 
-    Result<void> decode_block(JpegBitReader& bits, Component& c, int16_t* coef) {
+    // Decodes one block's coefficients into `coef` (dequantised, natural order; it
+    // must be all zero before). Returns the largest coefficient magnitude, or -1 when
+    // only the DC term can be non-zero.
+    Result<int32_t> decode_block(JpegBitReader& bits, Component& c, int32_t* coef) {
+        const uint16_t* q = quant_[c.quant_slot].data();
+        bits.ensure32();
         const int s = bits.decode(*dc_[c.dc_slot]);
         // Categories above 16 cannot come from 8-bit data and would read past the buffer.
         if (s < 0 || s > 16) return fail("corrupt Huffman code");
         c.predictor = wrap_add(c.predictor, bits.receive_extend(unsigned(s)));
-        coef[0] = int16_t(c.predictor);
+        coef[0] = int32_t(int16_t(c.predictor)) * q[0];
+        int32_t peak = -1;
         const JpegHuffmanTable& ac = *ac_[c.ac_slot];
         for (unsigned k = 1; k <= 63;) {
-            const int rs = bits.decode(ac);
-            if (rs < 0) return fail("corrupt Huffman code");
-            const unsigned r = unsigned(rs) >> 4, size = unsigned(rs) & 15;
-            if (size) {
-                k += r;
-                coef[kNaturalOrder[std::min(k, 63u)]] = int16_t(bits.receive_extend(size));
-                k += 1;
-            } else if (rs == 0xF0) {
-                k += 16;
+            bits.ensure32();
+            unsigned r, size;
+            int32_t value;
+            if (const int32_t fast = ac.fast_ac[bits.peek(kJpegLookaheadBits)]; fast != 0) {
+                bits.consume(unsigned(fast) & 0xFF);
+                r = (unsigned(fast) >> 8) & 15;
+                value = fast >> 16;
             } else {
-                break;
+                const int rs = bits.decode(ac);
+                if (rs < 0) return fail("corrupt Huffman code");
+                r = unsigned(rs) >> 4, size = unsigned(rs) & 15;
+                if (size == 0) {
+                    if (rs != 0xF0) break;
+                    k += 16;
+                    continue;
+                }
+                value = bits.receive_extend(size);
             }
+            k += r;
+            const unsigned at = kNaturalOrder[std::min(k, 63u)];
+            coef[at] = int32_t(int16_t(value)) * q[at];
+            peak = std::max(peak, coef[at] < 0 ? -coef[at] : coef[at]);
+            k += 1;
         }
-        return {};
+        if (peak < 0) return -1;
+        return std::max(peak, coef[0] < 0 ? -coef[0] : coef[0]);
     }
 
     size_t after_restart_marker(size_t from) const {
@@ -437,46 +516,35 @@ private:
 
     Result<JpegImage> finish() {
         if (components_.empty()) return fail("no frame");
+        const bool rgb = rgb_planes();
+        if (!planes_mode_) {
+            // The direct scan already wrote the pixels, in the colour space the markers
+            // before it gave; markers after it that change that need the planes.
+            if (scans_ == 0 || rgb != direct_rgb_) {
+                needs_planes_ = true;
+                return fail("{}", kNeedsPlanes);
+            }
+            return std::move(image_);
+        }
         JpegImage img;
         img.width = width_;
         img.height = height_;
         img.pixels.resize(size_t(width_) * height_ * 3);
-        const size_t stride = size_t(blocks_wide_) * 8;
-        uint8_t* out = img.pixels.data();
-        if (components_.size() == 1) {
-            const uint8_t* plane = components_[0].plane.data();
-            for (uint32_t y = 0; y < height_; ++y) {
-                const uint8_t* src = plane + y * stride;
-                for (uint32_t x = 0; x < width_; ++x, out += 3) out[0] = out[1] = out[2] = src[x];
-            }
-            return img;
-        }
-        const Component &c0 = components_[0], &c1 = components_[1], &c2 = components_[2];
-        const bool rgb_ids = c0.id == 'R' && c1.id == 'G' && c2.id == 'B';
-        const bool ycc_ids = c0.id == 1 && c1.id == 2 && c2.id == 3;
-        const bool rgb = rgb_ids || (!ycc_ids && !jfif_ && adobe_ && adobe_transform_ == 0);
-        for (uint32_t y = 0; y < height_; ++y) {
-            const uint8_t* p0 = c0.plane.data() + y * stride;
-            const uint8_t* p1 = c1.plane.data() + y * stride;
-            const uint8_t* p2 = c2.plane.data() + y * stride;
-            if (rgb) {
-                for (uint32_t x = 0; x < width_; ++x, out += 3) out[0] = p0[x], out[1] = p1[x], out[2] = p2[x];
-                continue;
-            }
-            const YccTables& t = kYcc;
-            for (uint32_t x = 0; x < width_; ++x, out += 3) {
-                const int32_t luma = p0[x], cb = p1[x], cr = p2[x];
-                out[0] = t.clamp(luma + t.r_cr[cr]);
-                out[1] = t.clamp(luma + ((t.g_cr[cr] + t.g_cb[cb]) >> 16));
-                out[2] = t.clamp(luma + t.b_cb[cb]);
-            }
-        }
+        const uint8_t* planes[3] = {};
+        for (size_t i = 0; i < components_.size(); ++i) planes[i] = components_[i].plane.data();
+        convert_rows(planes, size_t(blocks_wide_) * 8, width_, height_, components_.size() == 1, rgb,
+                     img.pixels.data());
         return img;
     }
 
     std::span<const uint8_t> data_;
+    const bool planes_mode_;
+    bool needs_planes_ = false;
+    unsigned scans_ = 0;
+    bool direct_rgb_ = false;
+    JpegImage image_;
     std::array<std::array<uint16_t, 64>, 4> quant_{};
-    std::array<std::optional<JpegHuffmanTable>, 4> dc_, ac_;
+    std::array<std::unique_ptr<JpegHuffmanTable>, 4> dc_, ac_;
     std::vector<Component> components_;
     std::vector<Component*> scan_;
     uint32_t width_ = 0, height_ = 0, blocks_wide_ = 0, blocks_high_ = 0;
@@ -489,6 +557,11 @@ private:
 
 bool is_jpeg(std::span<const uint8_t> bytes) { return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8; }
 
-Result<JpegImage> decode_jpeg(std::span<const uint8_t> bytes) { return Decoder(bytes).run(); }
+Result<JpegImage> decode_jpeg(std::span<const uint8_t> bytes) {
+    Decoder direct(bytes, false);
+    Result<JpegImage> image = direct.run();
+    if (image || !direct.needs_planes()) return image;
+    return Decoder(bytes, true).run();
+}
 
 }  // namespace ostrel::format
