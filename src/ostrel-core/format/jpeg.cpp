@@ -175,10 +175,12 @@ constexpr int32_t kNarrowRowInput = 11000;
 #define OSTREL_IDCT_CLONES
 #endif
 
-// `coef` holds 64 dequantised coefficients (natural order) whose largest magnitude is
-// `peak`; the 8 x 8 samples go to `out`, rows `stride` bytes apart.
-OSTREL_IDCT_CLONES void idct_islow(const int32_t* coef, int32_t peak, uint8_t* out, size_t stride) {
+// `coef` holds 64 dequantised coefficients (natural order); the 8 x 8 samples go to
+// `out`, rows `stride` bytes apart.
+OSTREL_IDCT_CLONES void idct_islow(const int32_t* coef, uint8_t* out, size_t stride) {
     alignas(32) int32_t ws[64];
+    int32_t peak = 0;
+    for (int i = 0; i < 64; ++i) peak = std::max(peak, coef[i] < 0 ? -coef[i] : coef[i]);
     if (peak > kNarrowColumnInput) {
         idct_columns<int64_t>(coef, ws);
         idct_rows<int64_t>(ws, out, stride);
@@ -428,7 +430,8 @@ private:
         // marker sends the reader to the end of the file (the remaining blocks decode
         // from zero bits) without losing the markers that follow the data.
         std::optional<size_t> resume;
-        alignas(16) int32_t coef[64] = {};
+        alignas(32) int32_t coef[64] = {};
+        uint8_t written[63];  // natural positions of the AC terms of a block
         for (uint64_t m = 0; m < mcus; ++m) {
             if (restart_interval_ != 0 && m != 0 && m % restart_interval_ == 0) {
                 const size_t next = after_restart_marker(bits.pos());
@@ -441,15 +444,16 @@ private:
             for (Component* c : scan_) {
                 if (!dc_[c->dc_slot]) return fail("missing DC table");
                 if (!ac_[c->ac_slot]) return fail("missing AC table");
-                const int32_t peak = TRY(decode_block(bits, *c, coef));
+                const unsigned n = TRY(decode_block(bits, *c, coef, written));
                 uint8_t* out = c->plane.data() + plane_row * stride + col * 8;
-                if (peak < 0) {
+                if (n == 0) {
                     const uint8_t v = idct_dc_only(coef[0]);
                     for (int r = 0; r < 8; ++r) std::memset(out + r * stride, v, 8);
                 } else {
-                    idct_islow(coef, peak, out, stride);
+                    idct_islow(coef, out, stride);
                 }
-                std::memset(coef, 0, sizeof coef);
+                coef[0] = 0;
+                for (unsigned i = 0; i < n; ++i) coef[written[i]] = 0;
             }
             if (!planes_mode_ && col + 1 == blocks_wide_) {
                 const uint32_t rows = std::min<uint32_t>(8, height_ - uint32_t(row) * 8);
@@ -461,9 +465,9 @@ private:
     }
 
     // Decodes one block's coefficients into `coef` (dequantised, natural order; it
-    // must be all zero before). Returns the largest coefficient magnitude, or -1 when
-    // only the DC term can be non-zero.
-    Result<int32_t> decode_block(JpegBitReader& bits, Component& c, int32_t* coef) {
+    // must be all zero before). Returns the number of AC terms stored (at most 63:
+    // each moves k on by at least one) with their natural positions in `written`.
+    Result<unsigned> decode_block(JpegBitReader& bits, Component& c, int32_t* coef, uint8_t* written) {
         const uint16_t* q = quant_[c.quant_slot].data();
         bits.ensure32();
         const int s = bits.decode(*dc_[c.dc_slot]);
@@ -471,11 +475,11 @@ private:
         if (s < 0 || s > 16) return fail("corrupt Huffman code");
         c.predictor = wrap_add(c.predictor, bits.receive_extend(unsigned(s)));
         coef[0] = int32_t(int16_t(c.predictor)) * q[0];
-        int32_t peak = -1;
+        unsigned n = 0;
         const JpegHuffmanTable& ac = *ac_[c.ac_slot];
         for (unsigned k = 1; k <= 63;) {
             bits.ensure32();
-            unsigned r, size;
+            unsigned r;
             int32_t value;
             if (const int32_t fast = ac.fast_ac[bits.peek(kJpegLookaheadBits)]; fast != 0) {
                 bits.consume(unsigned(fast) & 0xFF);
@@ -484,7 +488,8 @@ private:
             } else {
                 const int rs = bits.decode(ac);
                 if (rs < 0) return fail("corrupt Huffman code");
-                r = unsigned(rs) >> 4, size = unsigned(rs) & 15;
+                r = unsigned(rs) >> 4;
+                const unsigned size = unsigned(rs) & 15;
                 if (size == 0) {
                     if (rs != 0xF0) break;
                     k += 16;
@@ -495,11 +500,10 @@ private:
             k += r;
             const unsigned at = kNaturalOrder[std::min(k, 63u)];
             coef[at] = int32_t(int16_t(value)) * q[at];
-            peak = std::max(peak, coef[at] < 0 ? -coef[at] : coef[at]);
+            written[n++] = uint8_t(at);
             k += 1;
         }
-        if (peak < 0) return -1;
-        return std::max(peak, coef[0] < 0 ? -coef[0] : coef[0]);
+        return n;
     }
 
     size_t after_restart_marker(size_t from) const {
