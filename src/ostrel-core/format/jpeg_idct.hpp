@@ -9,9 +9,9 @@
 namespace ostrel::format {
 
 // The 8 x 8 samples of a block to `out`, rows `stride` bytes apart. The terms are
-// products of a 16-bit coefficient and a 16-bit quantiser (never INT32_MIN). Blocks whose terms
-// stay small enough run in 32-bit vector lanes, the rest in 64 bits; the samples are
-// the same either way.
+// products of a 16-bit coefficient and a 16-bit quantiser (never INT32_MIN). Blocks
+// whose terms stay small enough run in 32-bit vector lanes, the rest in 64 bits; the
+// samples are the same either way.
 void jpeg_idct_islow(const int32_t* coef, uint8_t* out, size_t stride);
 
 // The same in 64-bit arithmetic throughout, for any input.
