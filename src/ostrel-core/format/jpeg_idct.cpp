@@ -137,10 +137,13 @@ OSTREL_IDCT_CLONES void jpeg_idct_islow(const int32_t* coef, uint8_t* out, size_
         idct_rows_wide(ws, out, stride);
         return;
     }
-    // Rows: output column j of row r lands in ws[j * 8 + r].
+    // Rows: output column j of row r lands in ws[j * 8 + r]; the samples are taken in
+    // that order (in lanes too), then transposed into the output rows.
     idct_lanes<18, false>(wt, kRowBias, ws);
+    alignas(32) uint8_t samples[64];
+    for (int i = 0; i < 64; ++i) samples[i] = uint8_t(std::clamp((ws[i] & 1023) - 384, 0, 255));
     for (int r = 0; r < 8; ++r)
-        for (int j = 0; j < 8; ++j) out[r * stride + j] = uint8_t(std::clamp((ws[j * 8 + r] & 1023) - 384, 0, 255));
+        for (int j = 0; j < 8; ++j) out[r * stride + j] = samples[j * 8 + r];
 }
 
 uint8_t jpeg_idct_dc_only(int32_t dc) {
