@@ -40,6 +40,7 @@ struct YccTables {
     uint8_t clamp(int32_t v) const { return clamp_table[v + 384]; }
 };
 constexpr YccTables kYcc;
+
 // Converts `rows` rows of `width` samples (planes `stride` bytes wide) to RGB pixels.
 // `grey` takes plane 0 alone; `rgb` takes the three planes as red, green and blue;
 // otherwise they are Y, Cb and Cr.
@@ -77,7 +78,8 @@ struct Component {
     std::vector<uint8_t> plane;
 };
 
-// Thrown-free signal of the direct mode: the file needs whole planes (below).
+// The error by which the direct mode (below) hands a file over to the plane mode; it
+// never leaves decode_jpeg.
 constexpr const char* kNeedsPlanes = "JPEG needs whole planes";
 
 // Decodes one file. In direct mode (the usual case) one scan holding every component
