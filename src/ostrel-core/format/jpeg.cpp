@@ -250,7 +250,7 @@ private:
             direct_rgb_ = rgb_planes();
             image_.width = width_;
             image_.height = height_;
-            image_.pixels.resize(size_t(width_) * height_ * 3);
+            image_.pixels = large_zeroed_bytes(size_t(width_) * height_ * 3);
         }
         ++scans_;
         JpegBitReader bits(data_);
@@ -366,7 +366,7 @@ private:
         JpegImage img;
         img.width = width_;
         img.height = height_;
-        img.pixels.resize(size_t(width_) * height_ * 3);
+        img.pixels = large_zeroed_bytes(size_t(width_) * height_ * 3);
         const uint8_t* planes[3] = {};
         for (size_t i = 0; i < components_.size(); ++i) planes[i] = components_[i].plane.data();
         convert_rows(planes, size_t(blocks_wide_) * 8, width_, height_, components_.size() == 1, rgb,
