@@ -66,20 +66,24 @@ void copy_gob(const Layout& l, uint8_t* base, uint64_t gob, uint64_t x0, uint64_
     }
 }
 
-// Output rows [first_row, end_row), `base` being row 0. Walks the source in its own
-// order: GOB block by GOB block (a column of GOBs, contiguous in the source) across
-// each band of GOB blocks, so the source streams in once, in sequence.
+// Output rows [first_row, end_row), `base` being row 0. Walks each band of GOB blocks
+// a few GOB columns at a time, GOB row by GOB row down the band: the source streams in
+// once, in a few sequential runs (a GOB block's GOBs are contiguous), and each output
+// row takes whole runs of 4 x 64 bytes.
+constexpr uint64_t kColumnsAtOnce = 4;
+
 void deswizzle_rows(const Layout& l, uint8_t* base, uint64_t first_row, uint64_t end_row) {
     const uint64_t block_rows = 8 * l.gobs;
     for (uint64_t band = first_row - first_row % block_rows; band < end_row; band += block_rows) {
         const uint64_t band_at = (band / block_rows) * l.gobs_per_row * l.gobs * 512;
         const uint64_t g_begin = first_row > band ? (first_row - band) / 8 : 0;
         const uint64_t g_end = std::min<uint64_t>(l.gobs, (end_row - band + 7) / 8);
-        for (uint64_t gx = 0; gx < l.gobs_per_row; ++gx)
+        for (uint64_t gx0 = 0; gx0 < l.gobs_per_row; gx0 += kColumnsAtOnce)
             for (uint64_t g = g_begin; g < g_end; ++g) {
                 const uint64_t y0 = band + g * 8;
-                copy_gob(l, base, band_at + (gx * l.gobs + g) * 512, gx * 64, y0, std::max<uint64_t>(y0, first_row),
-                         std::min<uint64_t>(y0 + 8, end_row));
+                for (uint64_t gx = gx0; gx < std::min(gx0 + kColumnsAtOnce, l.gobs_per_row); ++gx)
+                    copy_gob(l, base, band_at + (gx * l.gobs + g) * 512, gx * 64, y0,
+                             std::max<uint64_t>(y0, first_row), std::min<uint64_t>(y0 + 8, end_row));
             }
     }
 }
