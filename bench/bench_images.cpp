@@ -1,6 +1,7 @@
 // Texture deswizzling (into a touched buffer, and with its allocation) and block
-// decoding at one stripe and at all stripes, against a plain copy of the same bytes; JPEG decoding against libjpeg-turbo (run once as is
-// and once with JSIMD_FORCENONE=1 for its plain C paths).
+// decoding at one stripe and at all stripes, against a plain copy of the same bytes;
+// JPEG decoding against libjpeg-turbo, run once as is and once with
+// JSIMD_FORCENONE=1 for its plain C paths.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
