@@ -1,9 +1,12 @@
-// Texture deswizzling and block decoding at one stripe and at all stripes, against a
-// plain copy of the same bytes; JPEG decoding against libjpeg-turbo (run once as is
-// and once with JSIMD_FORCENONE=1 for its plain C paths).
+// Texture deswizzling (into a touched buffer, and with its allocation) and block
+// decoding at one stripe and at all stripes, against a plain copy of the same bytes;
+// JPEG decoding against libjpeg-turbo, run once as is and once with
+// JSIMD_FORCENONE=1 for its plain C paths.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -52,8 +55,10 @@ const Swizzled& swizzled(BntxFormat f) {
     return s;
 }
 
-void BM_MemcpyRgba8_4096(benchmark::State& state) {
-    const auto& s = swizzled(BntxFormat::Rgba8);
+// A plain copy of the swizzled bytes into an already-touched buffer: the reference of
+// the deswizzle rows below.
+void memcpy_bench(benchmark::State& state, BntxFormat f) {
+    const auto& s = swizzled(f);
     std::vector<uint8_t> out(s.source.size());
     for (auto _ : state) {
         std::memcpy(out.data(), s.source.data(), out.size());
@@ -61,8 +66,10 @@ void BM_MemcpyRgba8_4096(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));
 }
+void BM_MemcpyRgba8_4096(benchmark::State& state) { memcpy_bench(state, BntxFormat::Rgba8); }
+void BM_MemcpyBc7Atlas_4096(benchmark::State& state) { memcpy_bench(state, BntxFormat::Bc7); }
 
-// The zero-filled output alone: fresh pages for 64 MB (the deswizzle's own allocation).
+// The plain zero-filled output alone: fresh pages for 64 MB.
 void BM_AllocZeroed_4096(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<uint8_t> out(size_t(4096) * 4096 * 4);
@@ -70,33 +77,32 @@ void BM_AllocZeroed_4096(benchmark::State& state) {
     }
 }
 
-void BM_DeswizzleRgba8_4096(benchmark::State& state) {
+// The deswizzle into an already-touched buffer (the work itself).
+void deswizzle_bench(benchmark::State& state, BntxFormat f) {
     set_stripes(state);
-    const auto& s = swizzled(BntxFormat::Rgba8);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(format::deswizzle_parallel(s.source, s.blocks_wide, s.blocks_high, s.bytes_per_block, 16));
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.blocks_wide * s.blocks_high * s.bytes_per_block));
-    par::set_processor_override(0);
-}
-
-void BM_MemcpyBc7Atlas_4096(benchmark::State& state) {
-    const auto& s = swizzled(BntxFormat::Bc7);
-    std::vector<uint8_t> out(s.source.size());
+    const auto& s = swizzled(f);
+    std::vector<uint8_t> out(s.blocks_wide * s.blocks_high * s.bytes_per_block, 1);
     for (auto _ : state) {
-        std::memcpy(out.data(), s.source.data(), out.size());
+        format::deswizzle_into(out, s.source, s.blocks_wide, s.bytes_per_block, 16);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));
+    par::set_processor_override(0);
 }
+void BM_DeswizzleRgba8_4096(benchmark::State& state) { deswizzle_bench(state, BntxFormat::Rgba8); }
+void BM_DeswizzleBc7Atlas_4096(benchmark::State& state) { deswizzle_bench(state, BntxFormat::Bc7); }
 
-void BM_DeswizzleBc7Atlas_4096(benchmark::State& state) {
+// The same including the allocation of the output, as the file reader runs it.
+void deswizzle_alloc_bench(benchmark::State& state, BntxFormat f) {
     set_stripes(state);
-    const auto& s = swizzled(BntxFormat::Bc7);
+    const auto& s = swizzled(f);
     for (auto _ : state)
         benchmark::DoNotOptimize(format::deswizzle_parallel(s.source, s.blocks_wide, s.blocks_high, s.bytes_per_block, 16));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.blocks_wide * s.blocks_high * s.bytes_per_block));
     par::set_processor_override(0);
 }
+void BM_DeswizzleAllocRgba8_4096(benchmark::State& state) { deswizzle_alloc_bench(state, BntxFormat::Rgba8); }
+void BM_DeswizzleAllocBc7Atlas_4096(benchmark::State& state) { deswizzle_alloc_bench(state, BntxFormat::Bc7); }
 
 // Random block bytes: for BC7 every mode occurs (mode 0 in half of the blocks).
 void decode_bench(benchmark::State& state, BntxFormat f) {
@@ -139,27 +145,52 @@ void BM_JpegOurs_1080p(benchmark::State& state) {
     state.counters["Mpixel/s"] = benchmark::Counter(1920.0 * 1080 * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// One libjpeg-turbo decode to RGB with its accurate integer IDCT.
+void turbo_decode(const std::vector<uint8_t>& file, std::vector<uint8_t>& out) {
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    cinfo.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&cinfo);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = out.data() + size_t(cinfo.output_scanline) * 1920 * 3;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+}
+
 void BM_JpegLibjpegTurbo_1080p(benchmark::State& state) {
     const auto& file = jpeg_1080p();
     std::vector<uint8_t> out(1920 * 1080 * 3);
     for (auto _ : state) {
-        jpeg_decompress_struct cinfo;
-        jpeg_error_mgr err;
-        cinfo.err = jpeg_std_error(&err);
-        jpeg_create_decompress(&cinfo);
-        jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
-        jpeg_read_header(&cinfo, TRUE);
-        cinfo.out_color_space = JCS_RGB;
-        cinfo.dct_method = JDCT_ISLOW;
-        jpeg_start_decompress(&cinfo);
-        while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW row = out.data() + size_t(cinfo.output_scanline) * 1920 * 3;
-            jpeg_read_scanlines(&cinfo, &row, 1);
-        }
-        jpeg_finish_decompress(&cinfo);
-        jpeg_destroy_decompress(&cinfo);
+        turbo_decode(file, out);
         benchmark::DoNotOptimize(out.data());
     }
+    state.counters["Mpixel/s"] = benchmark::Counter(1920.0 * 1080 * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The same with libjpeg-turbo's plain C paths. It decides on SIMD once per thread, at
+// its first use, from JSIMD_FORCENONE; so the loop runs on a thread of its own that
+// sees the variable at that first use, while the calling thread (the run above) never
+// does.
+void BM_JpegLibjpegTurboScalar_1080p(benchmark::State& state) {
+    const auto& file = jpeg_1080p();
+    std::vector<uint8_t> out(1920 * 1080 * 3);
+    setenv("JSIMD_FORCENONE", "1", 1);
+    std::thread runner([&] {
+        turbo_decode(file, out);
+        unsetenv("JSIMD_FORCENONE");
+        for (auto _ : state) {
+            turbo_decode(file, out);
+            benchmark::DoNotOptimize(out.data());
+        }
+    });
+    runner.join();
     state.counters["Mpixel/s"] = benchmark::Counter(1920.0 * 1080 * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
@@ -168,9 +199,12 @@ void BM_JpegLibjpegTurbo_1080p(benchmark::State& state) {
 BENCHMARK(BM_MemcpyRgba8_4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AllocZeroed_4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DeswizzleRgba8_4096)->ArgName("stripes_1_or_all_0")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeswizzleAllocRgba8_4096)->ArgName("stripes_1_or_all_0")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemcpyBc7Atlas_4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DeswizzleBc7Atlas_4096)->ArgName("stripes_1_or_all_0")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeswizzleAllocBc7Atlas_4096)->ArgName("stripes_1_or_all_0")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeBc1_2048)->ArgName("stripes_1_or_all_0")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeBc7_2048)->ArgName("stripes_1_or_all_0")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JpegOurs_1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JpegLibjpegTurbo_1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JpegLibjpegTurboScalar_1080p)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -215,6 +215,41 @@ TEST(Bntx, BlocksBeyondTheFileStayZero) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(d[36 + i], 0);                // row 1, x 16: offset 48, missing
 }
 
+// The output is written once, without a zero fill before: every byte of a buffer that
+// held garbage must come out as the block-linear formula's byte or, for blocks past
+// the end of a cut source, as zero. Shapes cover partial GOB columns, every block
+// size, several GOB heights, sources cut inside a GOB, and several stripe counts.
+TEST(Bntx, DeswizzleIntoOverwritesEveryByteByTheFormula) {
+    struct Case {
+        uint64_t blocks_wide, blocks_high;
+        uint32_t bytes_per_block, gobs;
+    };
+    const Case cases[] = {{37, 29, 4, 1}, {5, 130, 16, 16}, {70, 45, 8, 2}, {100, 19, 1, 4}, {16, 300, 16, 8}};
+    for (const Case& c : cases) {
+        const uint64_t pitch = c.blocks_wide * c.bytes_per_block;
+        const auto full = noise(size_t(((c.blocks_high + 8 * c.gobs - 1) / (8 * c.gobs)) * ((pitch + 63) / 64) * c.gobs * 512),
+                                uint32_t(pitch));
+        for (size_t cut : {full.size(), full.size() * 2 / 3 + 5, size_t(300)}) {
+            const std::span<const uint8_t> source(full.data(), std::min(cut, full.size()));
+            std::vector<uint8_t> want(c.blocks_high * pitch);
+            for (uint64_t y = 0; y < c.blocks_high; ++y)
+                for (uint64_t x = 0; x < pitch; x += c.bytes_per_block) {
+                    const uint64_t at = block_linear_offset(x, y, pitch, c.gobs);
+                    if (at + c.bytes_per_block <= source.size())
+                        std::memcpy(&want[y * pitch + x], &source[at], c.bytes_per_block);
+                }
+            for (size_t workers : {1u, 3u, 8u}) {
+                par::set_processor_override(workers);
+                std::vector<uint8_t> out(want.size(), 0xA5);
+                deswizzle_into(out, source, c.blocks_wide, c.bytes_per_block, c.gobs);
+                EXPECT_EQ(out, want) << pitch << " x " << c.blocks_high << ", cut " << cut << ", " << workers;
+            }
+            par::set_processor_override(0);
+            EXPECT_EQ(deswizzle_parallel(source, c.blocks_wide, c.blocks_high, c.bytes_per_block, c.gobs), want);
+        }
+    }
+}
+
 TEST(Bntx, DecodesPlainFormats) {
     BntxTexture r8{"", {0, 7, 200, 255}, 2, 2, 1, BntxFormat::R8};
     EXPECT_EQ(decode_bntx_pixels(r8),

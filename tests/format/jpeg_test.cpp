@@ -33,6 +33,7 @@ struct EncodeOptions {
     bool optimize = false;
     bool progressive = false;
     bool arithmetic = false;
+    bool scan_per_component = false;  // sequential, one scan for each component
 };
 
 struct JpegError {
@@ -95,6 +96,8 @@ bool encode_raw(const EncodeOptions& o, int w, int h, const uint8_t* pixels, uns
     cinfo.arith_code = o.arithmetic ? TRUE : FALSE;
     cinfo.dct_method = JDCT_ISLOW;
     if (o.progressive) jpeg_simple_progression(&cinfo);
+    static const jpeg_scan_info kScanPerComponent[3] = {{1, {0}, 0, 63, 0, 0}, {1, {1}, 0, 63, 0, 0}, {1, {2}, 0, 63, 0, 0}};
+    if (o.scan_per_component) cinfo.scan_info = kScanPerComponent, cinfo.num_scans = o.components;
     jpeg_start_compress(&cinfo, TRUE);
     const int stride = w * o.components;
     while (cinfo.next_scanline < cinfo.image_height) {
@@ -248,6 +251,9 @@ INSTANTIATE_TEST_SUITE_P(
                    16, 1},
         OracleCase{"ycc_restart_4", with(ycc(), [](EncodeOptions& o) { o.restart_interval = 4; }), 57, 23, 1},
         OracleCase{"grey_restart_1", with(grey(60), [](EncodeOptions& o) { o.restart_interval = 1; }), 30, 30, 0},
+        // One scan per component: the planes are kept whole until the end of the file.
+        OracleCase{"ycc_scan_per_component", with(ycc(), [](EncodeOptions& o) { o.scan_per_component = true; }), 41, 27, 1},
+        OracleCase{"ycc_large_noisy", ycc(97), 203, 61, 1},
         OracleCase{"rgb_adobe", with(ycc(), [](EncodeOptions& o) { o.jpeg_space = JCS_RGB, o.jfif = false; }), 35, 19, 0},
         OracleCase{"ycc_adobe_transform_1",
                    with(ycc(), [](EncodeOptions& o) { o.jfif = false, o.adobe = true; }), 20, 12, 1},
@@ -358,6 +364,28 @@ TEST(Jpeg, FillByteBeforeAMarkerIsSkipped) {
     auto img = decode_jpeg(restart_file(true, true));
     ASSERT_TRUE(img) << img.error().chain();
     EXPECT_EQ(block_values(*img), (std::vector<int>{136, 144, 136, 144}));
+}
+
+// The colour space follows every marker of the file: an Adobe segment after the scan
+// data still makes the planes RGB, as it does before the scan.
+TEST(Jpeg, AdobeSegmentAfterTheScanStillDecidesTheColourSpace) {
+    Bytes file = encode(with(ycc(), [](EncodeOptions& o) { o.jpeg_space = JCS_RGB, o.jfif = false; }), 37, 21);
+    set_component_ids(file, {0, 1, 2});
+    auto before = decode_jpeg(file);
+    ASSERT_TRUE(before) << before.error().chain();
+    EXPECT_EQ(before->pixels, reference(file, before->pixels.size(), JCS_RGB));
+
+    Bytes moved = file;
+    size_t at = 2;
+    while (at + 4 < moved.size() && moved[at + 1] != 0xEE) at += 2 + (size_t(moved[at + 2]) << 8 | moved[at + 3]);
+    ASSERT_EQ(moved[at + 1], 0xEE);
+    const Bytes app14(moved.begin() + ptrdiff_t(at), moved.begin() + ptrdiff_t(at + 2 + (size_t(moved[at + 2]) << 8 | moved[at + 3])));
+    moved.erase(moved.begin() + ptrdiff_t(at), moved.begin() + ptrdiff_t(at + app14.size()));
+    ASSERT_EQ(moved[moved.size() - 1], 0xD9);
+    moved.insert(moved.end() - 2, app14.begin(), app14.end());
+    auto after = decode_jpeg(moved);
+    ASSERT_TRUE(after) << after.error().chain();
+    EXPECT_EQ(after->pixels, before->pixels);
 }
 
 TEST(Jpeg, ZeroBlocksAndUndefinedQuantisationGive128) {

@@ -2,7 +2,26 @@
 
 #include <bit>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace ostrel {
+
+std::vector<uint8_t> large_zeroed_bytes(size_t n) {
+    std::vector<uint8_t> v;
+    v.reserve(n);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Only the whole 2 MiB pages inside the allocation are advised; the advice is a
+    // hint, and its failure changes nothing but the speed.
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(v.data()) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(v.data()) + n) & ~(kHuge - 1);
+    if (n >= 2 * kHuge && end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+    v.resize(n);
+    return v;
+}
 
 std::unexpected<Error> ByteReader::short_read() const { return fail("{}", truncated_); }
 

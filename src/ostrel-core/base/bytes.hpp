@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.hpp"
 
@@ -31,6 +32,10 @@ inline uint64_t load_u64be(const uint8_t* p) { return (uint64_t(load_u32be(p)) <
 constexpr bool range_ok(uint64_t size, uint64_t offset, uint64_t length) {
     return offset <= size && length <= size - offset;
 }
+
+// n zero bytes for a large output buffer. Where the system offers huge pages they back
+// it, so touching it first costs a few page faults instead of one per 4 KiB page.
+std::vector<uint8_t> large_zeroed_bytes(size_t n);
 
 enum class Endian { Little, Big };
 

@@ -61,6 +61,14 @@ Result<std::vector<BntxTexture>> parse_bntx(std::span<const uint8_t> bytes);
 // makes it); anything else is an internal invariant failure.
 std::vector<uint8_t> decode_bntx_pixels(const BntxTexture& texture);
 
+// Undoes the block-linear layout into `out`, whole rows of blocks_wide x
+// bytes_per_block bytes (as many as `out` holds): every byte is written once, as a
+// block copied from `source` or as zero for a block whose source bytes lie beyond it.
+// `out` may hold anything before; a length that is not whole rows is an internal
+// invariant failure.
+void deswizzle_into(std::span<uint8_t> out, std::span<const uint8_t> source, uint64_t blocks_wide,
+                    uint32_t bytes_per_block, uint32_t gobs_per_block);
+
 // Undoes the block-linear layout: `source` runs from mip level 0 to the end of the
 // file; the result holds blocks_high rows of blocks_wide x bytes_per_block bytes.
 // Blocks whose source bytes lie beyond the source stay zero.

@@ -10,60 +10,102 @@
 
 namespace ostrel::format {
 
+namespace {
+
+// Copies the 16-byte unit at source offset `at` (or the first `len` bytes of it, at the
+// end of a row) to `dst`; blocks not wholly inside the source are written as zeros.
+void copy_unit(uint8_t* dst, std::span<const uint8_t> source, uint64_t at, uint64_t len, uint32_t bytes_per_block) {
+    if (range_ok(source.size(), at, len)) {
+        std::memcpy(dst, source.data() + at, len);
+        return;
+    }
+    for (uint64_t b = 0; b < len; b += bytes_per_block) {
+        if (range_ok(source.size(), at + b, bytes_per_block))
+            std::memcpy(dst + b, source.data() + at + b, bytes_per_block);
+        else
+            std::memset(dst + b, 0, bytes_per_block);
+    }
+}
+
+// One GOB row: the 64 bytes of a row of a GOB lie in four 16-byte runs of its 512.
+inline void copy_gob_row(uint8_t* dst, const uint8_t* row) {
+    std::memcpy(dst, row, 16);
+    std::memcpy(dst + 16, row + 32, 16);
+    std::memcpy(dst + 32, row + 256, 16);
+    std::memcpy(dst + 48, row + 288, 16);
+}
+
+// The geometry of one deswizzle.
+struct Layout {
+    std::span<const uint8_t> source;
+    uint64_t pitch;
+    uint64_t gobs;          // GOBs stacked in one GOB block
+    uint64_t gobs_per_row;  // GOB columns
+    uint32_t bytes_per_block;
+};
+
+// Copies rows [row_begin, row_end) of one GOB (8 rows of 64 bytes at byte column x0
+// from source offset `gob`, y0 being its first row); `base` is row 0 of the output.
+void copy_gob(const Layout& l, uint8_t* base, uint64_t gob, uint64_t x0, uint64_t y0, uint64_t row_begin,
+              uint64_t row_end) {
+    uint8_t* dst = base + x0;
+    if (x0 + 64 <= l.pitch && range_ok(l.source.size(), gob, 512)) {
+        const uint8_t* s = l.source.data() + gob;
+        for (uint64_t y = row_begin; y < row_end; ++y) {
+            const uint64_t r = y - y0;
+            copy_gob_row(dst + y * l.pitch, s + (r / 2) * 64 + (r % 2) * 16);
+        }
+        return;
+    }
+    for (uint64_t y = row_begin; y < row_end; ++y) {
+        const uint64_t r = y - y0;
+        const uint64_t row_at = gob + (r / 2) * 64 + (r % 2) * 16;
+        for (uint64_t c = 0; c < 4 && x0 + c * 16 < l.pitch; ++c)
+            copy_unit(dst + y * l.pitch + c * 16, l.source, row_at + (c / 2) * 256 + (c % 2) * 32,
+                      std::min<uint64_t>(16, l.pitch - x0 - c * 16), l.bytes_per_block);
+    }
+}
+
+// Output rows [first_row, end_row), `base` being row 0. Walks each band of GOB blocks
+// a few GOB columns at a time, GOB row by GOB row down the band: the source streams in
+// once, in a few sequential runs (a GOB block's GOBs are contiguous), and each output
+// row takes whole runs of 4 x 64 bytes.
+constexpr uint64_t kColumnsAtOnce = 4;
+
+void deswizzle_rows(const Layout& l, uint8_t* base, uint64_t first_row, uint64_t end_row) {
+    const uint64_t block_rows = 8 * l.gobs;
+    for (uint64_t band = first_row - first_row % block_rows; band < end_row; band += block_rows) {
+        const uint64_t band_at = (band / block_rows) * l.gobs_per_row * l.gobs * 512;
+        const uint64_t g_begin = first_row > band ? (first_row - band) / 8 : 0;
+        const uint64_t g_end = std::min<uint64_t>(l.gobs, (end_row - band + 7) / 8);
+        for (uint64_t gx0 = 0; gx0 < l.gobs_per_row; gx0 += kColumnsAtOnce)
+            for (uint64_t g = g_begin; g < g_end; ++g) {
+                const uint64_t y0 = band + g * 8;
+                for (uint64_t gx = gx0; gx < std::min(gx0 + kColumnsAtOnce, l.gobs_per_row); ++gx)
+                    copy_gob(l, base, band_at + (gx * l.gobs + g) * 512, gx * 64, y0,
+                             std::max<uint64_t>(y0, first_row), std::min<uint64_t>(y0 + 8, end_row));
+            }
+    }
+}
+
+}  // namespace
+
+void deswizzle_into(std::span<uint8_t> out, std::span<const uint8_t> source, uint64_t blocks_wide,
+                    uint32_t bytes_per_block, uint32_t gobs_per_block) {
+    const uint64_t pitch = blocks_wide * bytes_per_block;
+    if (pitch == 0 || out.empty()) return;
+    OSTREL_CHECK(out.size() % pitch == 0, "deswizzle output of {} bytes is not whole rows of {}", out.size(), pitch);
+    const Layout l{source, pitch, gobs_per_block, (pitch + 63) / 64, bytes_per_block};
+    par::for_each_stripe(out, pitch, [&](size_t first_row, std::span<uint8_t> stripe) {
+        deswizzle_rows(l, stripe.data() - first_row * pitch, first_row, first_row + stripe.size() / pitch);
+    });
+}
+
 std::vector<uint8_t> deswizzle_parallel(std::span<const uint8_t> source, uint64_t blocks_wide,
                                         uint64_t blocks_high, uint32_t bytes_per_block,
                                         uint32_t gobs_per_block) {
-    const uint64_t pitch = blocks_wide * bytes_per_block;
-    std::vector<uint8_t> out(blocks_high * pitch);
-    if (out.empty()) return out;
-
-    const uint64_t gobs = gobs_per_block;
-    const uint64_t gobs_per_row = (pitch + 63) / 64;
-    const uint64_t block_rows = 8 * gobs;
-    const uint64_t size = source.size();
-    const uint8_t* src = source.data();
-
-    // Copies one 16-byte unit (or the part of it inside the row); near the end of the
-    // file only the blocks that are wholly present.
-    auto copy_unit = [&](uint8_t* dst, uint64_t at, uint64_t len) {
-        if (range_ok(size, at, len)) {
-            std::memcpy(dst, src + at, len);
-            return;
-        }
-        for (uint64_t b = 0; b < len; b += bytes_per_block)
-            if (range_ok(size, at + b, bytes_per_block)) std::memcpy(dst + b, src + at + b, bytes_per_block);
-    };
-
-    // Walks GOB by GOB (512 contiguous source bytes: 8 rows of 64 bytes), so the source
-    // is read in whole cache lines rather than 16 bytes per far-apart row.
-    par::for_each_stripe(out, pitch, [&](size_t first_row, std::span<uint8_t> stripe) {
-        const uint64_t end_row = first_row + stripe.size() / pitch;
-        for (uint64_t group = first_row - first_row % 8; group < end_row; group += 8) {
-            const uint64_t row_begin = std::max<uint64_t>(group, first_row);
-            const uint64_t row_end = std::min<uint64_t>(group + 8, end_row);
-            const uint64_t band = (group / block_rows) * gobs_per_row * gobs * 512 + ((group % block_rows) / 8) * 512;
-            for (uint64_t gx = 0; gx < gobs_per_row; ++gx) {
-                const uint64_t gob = band + gx * gobs * 512;
-                const uint64_t x0 = gx * 64;
-                const bool whole = x0 + 64 <= pitch && range_ok(size, gob, 512);
-                for (uint64_t y = row_begin; y < row_end; ++y) {
-                    const uint64_t r = y - group;
-                    const uint64_t row_at = gob + (r / 2) * 64 + (r % 2) * 16;
-                    uint8_t* dst = stripe.data() + (y - first_row) * pitch + x0;
-                    if (whole) {
-                        std::memcpy(dst, src + row_at, 16);
-                        std::memcpy(dst + 16, src + row_at + 32, 16);
-                        std::memcpy(dst + 32, src + row_at + 256, 16);
-                        std::memcpy(dst + 48, src + row_at + 288, 16);
-                        continue;
-                    }
-                    for (uint64_t c = 0; c < 4 && x0 + c * 16 < pitch; ++c)
-                        copy_unit(dst + c * 16, row_at + (c / 2) * 256 + (c % 2) * 32,
-                                  std::min<uint64_t>(16, pitch - x0 - c * 16));
-                }
-            }
-        }
-    });
+    std::vector<uint8_t> out = large_zeroed_bytes(blocks_high * blocks_wide * bytes_per_block);
+    deswizzle_into(out, source, blocks_wide, bytes_per_block, gobs_per_block);
     return out;
 }
 
@@ -79,7 +121,7 @@ std::vector<uint8_t> decode_blocks(const BntxTexture& tex, BlockDecoder decode, 
     const uint64_t blocks_high = (uint64_t(tex.height) + 3) / 4;
     const uint64_t stride = blocks_wide * 4 * channels;
     const uint64_t unit = stride * 4;
-    std::vector<uint8_t> padded(blocks_high * unit);
+    std::vector<uint8_t> padded = large_zeroed_bytes(blocks_high * unit);
     const uint8_t* data = tex.data.data();
     par::for_each_stripe(padded, unit, [&](size_t first_row, std::span<uint8_t> stripe) {
         const uint64_t rows = stripe.size() / unit;

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "base/bytes.hpp"
 #include "base/numeric.hpp"
+#include "format/jpeg_entropy.hpp"
+#include "format/jpeg_idct.hpp"
 
 namespace ostrel::format {
 
@@ -18,13 +21,6 @@ constexpr uint8_t kNaturalOrder[64] = {
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
 };
 
-// Output sample of an IDCT result index (bits 18..27 of the final sum, range centre 512).
-constexpr std::array<uint8_t, 1024> make_range_table() {
-    std::array<uint8_t, 1024> t{};
-    for (int i = 0; i < 1024; ++i) t[i] = i < 384 ? 0 : uint8_t(std::min(i - 384, 255));
-    return t;
-}
-constexpr std::array<uint8_t, 1024> kRange = make_range_table();
 
 // The fixed-point YCbCr to RGB terms per 8-bit input, and a clamp to 0..255 for
 // every sum they can give (-227..480).
@@ -45,182 +41,30 @@ struct YccTables {
 };
 constexpr YccTables kYcc;
 
-class JpegBitReader {
-public:
-    explicit JpegBitReader(std::span<const uint8_t> data) : data_(data) {}
-
-    void reset(size_t pos) {
-        pos_ = pos;
-        buffer_ = 0;
-        bits_ = 0;
-        marker_ = false;
-    }
-    size_t pos() const { return pos_; }
-
-    // Tops the buffer up to more than 56 valid bits. A marker, or the end of the data,
-    // supplies zero bytes from then on.
-    void fill() {
-        while (bits_ <= 56) {
-            uint64_t b = 0;
-            if (!marker_ && pos_ < data_.size()) {
-                b = data_[pos_];
-                if (b == 0xFF) {
-                    if (pos_ + 1 < data_.size() && data_[pos_ + 1] == 0x00) {
-                        pos_ += 2;
-                    } else {
-                        marker_ = true;
-                        b = 0;
-                    }
-                } else {
-                    ++pos_;
-                }
-            }
-            buffer_ |= b << (56 - bits_);
-            bits_ += 8;
-        }
-    }
-
-    // The next n (1..16) bits; fill() must have run since at least n bits were taken.
-    uint32_t peek(unsigned n) const { return uint32_t(buffer_ >> (64 - n)); }
-    void consume(unsigned n) {
-        buffer_ <<= n;
-        bits_ -= n;
-    }
-    // n (0..16) bits as a T.81 signed value (EXTEND).
-    int32_t receive_extend(unsigned n) {
-        if (n == 0) return 0;
-        int32_t v = int32_t(peek(n));
-        consume(n);
-        return v < (1 << (n - 1)) ? v + 1 - (1 << n) : v;
-    }
-
-    // The next symbol, or -1 for a bit pattern no code of the table matches.
-    int decode(const JpegHuffmanTable& t) {
-        fill();
-        const uint16_t e = t.lookup[peek(9)];
-        if (e >> 8) {
-            consume(e >> 8);
-            return uint8_t(e);
-        }
-        for (unsigned l = 10; l <= 16; ++l) {
-            const int32_t code = int32_t(peek(l));
-            if (code <= t.max_code[l]) {
-                const int64_t index = int64_t(code) + t.value_offset[l];
-                if (index < 0 || index >= int64_t(t.symbols.size())) return -1;
-                consume(l);
-                return t.symbols[size_t(index)];
-            }
-        }
-        return -1;
-    }
-
-private:
-    std::span<const uint8_t> data_;
-    size_t pos_ = 0;
-    uint64_t buffer_ = 0;
-    unsigned bits_ = 0;
-    bool marker_ = false;
-};
-
-// Builds a table from the 16 code-length counts and the symbols. False when the
-// counts over-fill the code space.
-bool build_huffman(const uint8_t* counts, std::span<const uint8_t> symbols, JpegHuffmanTable& t) {
-    t.symbols.assign(symbols.begin(), symbols.end());
-    t.lookup.fill(0);
-    int32_t code = 0;
-    int32_t k = 0;
-    for (unsigned l = 1; l <= 16; ++l) {
-        const int32_t n = counts[l - 1];
-        t.value_offset[l] = k - code;
-        for (int32_t i = 0; i < n; ++i, ++code, ++k) {
-            if (code >= (1 << l)) return false;
-            if (l <= 9) {
-                const int32_t base = code << (9 - l);
-                const uint16_t entry = uint16_t((l << 8) | t.symbols[size_t(k)]);
-                std::fill_n(t.lookup.begin() + base, 1 << (9 - l), entry);
-            }
-        }
-        t.max_code[l] = n ? code - 1 : -1;
-        code <<= 1;
-    }
-    t.max_code[17] = INT32_MAX;
-    return true;
-}
-
-// The accurate integer inverse DCT (13 fractional bits, 2 extra bits between the
-// passes). Products are formed in 64 bits and the work area keeps 32-bit values, so
-// out-of-range coefficients wrap instead of overflowing.
-void idct_islow(const int16_t* coef, const uint16_t* quant, uint8_t* out, size_t stride) {
-    int32_t ws[64];
-    for (int c = 0; c < 8; ++c) {
-        // A column without AC terms gives its DC term times 4 in all eight rows; the
-        // full pass yields the same values, this only saves the work.
-        if ((coef[8 + c] | coef[16 + c] | coef[24 + c] | coef[32 + c] | coef[40 + c] | coef[48 + c] | coef[56 + c]) ==
-            0) {
-            const int32_t dc = int32_t(int64_t(coef[c]) * quant[c] * 4);
-            for (int r = 0; r < 8; ++r) ws[r * 8 + c] = dc;
+// Converts `rows` rows of `width` samples (planes `stride` bytes wide) to RGB pixels.
+// `grey` takes plane 0 alone; `rgb` takes the three planes as red, green and blue;
+// otherwise they are Y, Cb and Cr.
+void convert_rows(const uint8_t* const* planes, size_t stride, uint32_t width, uint32_t rows, bool grey, bool rgb,
+                  uint8_t* out) {
+    for (uint32_t y = 0; y < rows; ++y) {
+        const uint8_t* p0 = planes[0] + y * stride;
+        if (grey) {
+            for (uint32_t x = 0; x < width; ++x, out += 3) out[0] = out[1] = out[2] = p0[x];
             continue;
         }
-        int64_t in[8];
-        for (int r = 0; r < 8; ++r) in[r] = int64_t(coef[r * 8 + c]) * quant[r * 8 + c];
-        int64_t z1 = (in[2] + in[6]) * 4433;
-        const int64_t tmp2 = z1 - in[6] * 15137;
-        const int64_t tmp3 = z1 + in[2] * 6270;
-        const int64_t tmp0 = (in[0] + in[4]) * 8192 + 1024;
-        const int64_t tmp1 = (in[0] - in[4]) * 8192 + 1024;
-        const int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
-
-        int64_t o0 = in[7], o1 = in[5], o2 = in[3], o3 = in[1];
-        int64_t z1o = o0 + o3, z2o = o1 + o2, z3o = o0 + o2, z4o = o1 + o3;
-        const int64_t z5 = (z3o + z4o) * 9633;
-        o0 *= 2446, o1 *= 16819, o2 *= 25172, o3 *= 12299;
-        z1o *= -7373, z2o *= -20995, z3o *= -16069, z4o *= -3196;
-        z3o += z5, z4o += z5;
-        o0 += z1o + z3o, o1 += z2o + z4o, o2 += z2o + z3o, o3 += z1o + z4o;
-
-        ws[0 * 8 + c] = int32_t((tmp10 + o3) >> 11);
-        ws[7 * 8 + c] = int32_t((tmp10 - o3) >> 11);
-        ws[1 * 8 + c] = int32_t((tmp11 + o2) >> 11);
-        ws[6 * 8 + c] = int32_t((tmp11 - o2) >> 11);
-        ws[2 * 8 + c] = int32_t((tmp12 + o1) >> 11);
-        ws[5 * 8 + c] = int32_t((tmp12 - o1) >> 11);
-        ws[3 * 8 + c] = int32_t((tmp13 + o0) >> 11);
-        ws[4 * 8 + c] = int32_t((tmp13 - o0) >> 11);
-    }
-    for (int r = 0; r < 8; ++r) {
-        const int32_t* w = ws + r * 8;
-        uint8_t* row = out + size_t(r) * stride;
-        auto sample = [](int64_t t) { return kRange[size_t((t >> 18) & 1023)]; };
-        // A row without AC terms: every output is the rounded DC term (same values as
-        // the full pass).
-        if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
-            std::memset(row, sample((int64_t(w[0]) + 16400) * 8192), 8);
+        const uint8_t* p1 = planes[1] + y * stride;
+        const uint8_t* p2 = planes[2] + y * stride;
+        if (rgb) {
+            for (uint32_t x = 0; x < width; ++x, out += 3) out[0] = p0[x], out[1] = p1[x], out[2] = p2[x];
             continue;
         }
-        int64_t z1 = (int64_t(w[2]) + w[6]) * 4433;
-        const int64_t tmp2 = z1 - int64_t(w[6]) * 15137;
-        const int64_t tmp3 = z1 + int64_t(w[2]) * 6270;
-        // 16400 = 16 for rounding the final shift plus the range centre 512 << 5.
-        const int64_t tmp0 = (int64_t(w[0]) + w[4] + 16400) * 8192;
-        const int64_t tmp1 = (int64_t(w[0]) - w[4] + 16400) * 8192;
-        const int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
-
-        int64_t o0 = w[7], o1 = w[5], o2 = w[3], o3 = w[1];
-        int64_t z1o = o0 + o3, z2o = o1 + o2, z3o = o0 + o2, z4o = o1 + o3;
-        const int64_t z5 = (z3o + z4o) * 9633;
-        o0 *= 2446, o1 *= 16819, o2 *= 25172, o3 *= 12299;
-        z1o *= -7373, z2o *= -20995, z3o *= -16069, z4o *= -3196;
-        z3o += z5, z4o += z5;
-        o0 += z1o + z3o, o1 += z2o + z4o, o2 += z2o + z3o, o3 += z1o + z4o;
-
-        row[0] = sample(tmp10 + o3);
-        row[7] = sample(tmp10 - o3);
-        row[1] = sample(tmp11 + o2);
-        row[6] = sample(tmp11 - o2);
-        row[2] = sample(tmp12 + o1);
-        row[5] = sample(tmp12 - o1);
-        row[3] = sample(tmp13 + o0);
-        row[4] = sample(tmp13 - o0);
+        const YccTables& t = kYcc;
+        for (uint32_t x = 0; x < width; ++x, out += 3) {
+            const int32_t luma = p0[x], cb = p1[x], cr = p2[x];
+            out[0] = t.clamp(luma + t.r_cr[cr]);
+            out[1] = t.clamp(luma + ((t.g_cr[cr] + t.g_cb[cb]) >> 16));
+            out[2] = t.clamp(luma + t.b_cb[cb]);
+        }
     }
 }
 
@@ -230,12 +74,24 @@ struct Component {
     uint8_t dc_slot = 0;
     uint8_t ac_slot = 0;
     int32_t predictor = 0;
+    // The whole padded plane (plane mode), or 8 rows of it (direct mode).
     std::vector<uint8_t> plane;
 };
 
+// The error by which the direct mode (below) hands a file over to the plane mode; it
+// never leaves decode_jpeg.
+constexpr const char* kNeedsPlanes = "JPEG needs whole planes";
+
+// Decodes one file. In direct mode (the usual case) one scan holding every component
+// is decoded a row of blocks at a time, each row converted straight into the output;
+// a file it cannot serve so (a scan of some components only, a second scan, or markers
+// after the scan that change the colour space) is decoded again in plane mode, which
+// keeps every component's whole plane until the end.
 class Decoder {
 public:
-    explicit Decoder(std::span<const uint8_t> data) : data_(data) {}
+    Decoder(std::span<const uint8_t> data, bool planes) : data_(data), planes_mode_(planes) {}
+
+    bool needs_planes() const { return needs_planes_; }
 
     Result<JpegImage> run() {
         if (data_.size() < 2 || data_[0] != 0xFF || data_[1] != 0xD8) return fail("not a JPEG");
@@ -311,10 +167,11 @@ private:
         blocks_wide_ = (width + 7) / 8;
         blocks_high_ = (height + 7) / 8;
         components_.resize(count);
+        const size_t plane_rows = planes_mode_ ? size_t(blocks_high_) * 8 : 8;
         for (size_t i = 0; i < count; ++i) {
             components_[i].id = p[6 + 3 * i];
             components_[i].quant_slot = p[8 + 3 * i];
-            components_[i].plane.assign(size_t(blocks_wide_) * 8 * blocks_high_ * 8, 0);
+            components_[i].plane.assign(size_t(blocks_wide_) * 8 * plane_rows, 0);
         }
         return {};
     }
@@ -329,8 +186,8 @@ private:
             for (int i = 0; i < 16; ++i) n += counts[i];
             if (n + 17 > p.size() - off) return fail("bad DHT");
             auto& slot = (class_slot >> 4) ? ac_[class_slot & 3] : dc_[class_slot & 3];
-            JpegHuffmanTable table;
-            if (!build_huffman(counts, p.subspan(off + 17, n), table)) return fail("bad DHT");
+            auto table = std::make_unique<JpegHuffmanTable>();
+            if (!build_jpeg_huffman(counts, p.subspan(off + 17, n), *table)) return fail("bad DHT");
             slot = std::move(table);
             off += 17 + n;
         }
@@ -353,6 +210,16 @@ private:
         return {};
     }
 
+    // Whether the three planes are red, green and blue rather than Y, Cb and Cr, as the
+    // markers read so far say.
+    bool rgb_planes() const {
+        if (components_.size() != 3) return false;
+        const Component &c0 = components_[0], &c1 = components_[1], &c2 = components_[2];
+        const bool rgb_ids = c0.id == 'R' && c1.id == 'G' && c2.id == 'B';
+        const bool ycc_ids = c0.id == 1 && c1.id == 2 && c2.id == 3;
+        return rgb_ids || (!ycc_ids && !jfif_ && adobe_ && adobe_transform_ == 0);
+    }
+
     // Reads a scan header and its entropy-coded data; returns the position of the
     // marker after the data.
     Result<size_t> scan(std::span<const uint8_t> p, size_t data_start) {
@@ -371,15 +238,33 @@ private:
             it->predictor = 0;
             scan_.push_back(&*it);
         }
+        if (!planes_mode_) {
+            // Direct mode serves one scan that holds every component.
+            bool all = true;
+            for (const Component& c : components_)
+                all = all && std::find(scan_.begin(), scan_.end(), &c) != scan_.end();
+            if (scans_ != 0 || !all) {
+                needs_planes_ = true;
+                return fail("{}", kNeedsPlanes);
+            }
+            direct_rgb_ = rgb_planes();
+            image_.width = width_;
+            image_.height = height_;
+            image_.pixels = large_zeroed_bytes(size_t(width_) * height_ * 3);
+        }
+        ++scans_;
         JpegBitReader bits(data_);
         bits.reset(data_start);
         const uint64_t mcus = uint64_t(blocks_wide_) * blocks_high_;
         const size_t stride = size_t(blocks_wide_) * 8;
-        int16_t coef[64];
+        const uint8_t* planes[3] = {};
+        for (size_t i = 0; i < components_.size(); ++i) planes[i] = components_[i].plane.data();
         // Where the search for the marker after the data starts. A missing restart
         // marker sends the reader to the end of the file (the remaining blocks decode
         // from zero bits) without losing the markers that follow the data.
         std::optional<size_t> resume;
+        alignas(32) int32_t coef[64] = {};
+        uint8_t written[63];  // natural positions of the AC terms of a block
         for (uint64_t m = 0; m < mcus; ++m) {
             if (restart_interval_ != 0 && m != 0 && m % restart_interval_ == 0) {
                 const size_t next = after_restart_marker(bits.pos());
@@ -388,39 +273,70 @@ private:
                 for (Component* c : scan_) c->predictor = 0;
             }
             const size_t row = size_t(m / blocks_wide_), col = size_t(m % blocks_wide_);
+            const size_t plane_row = planes_mode_ ? row * 8 : 0;
             for (Component* c : scan_) {
                 if (!dc_[c->dc_slot]) return fail("missing DC table");
                 if (!ac_[c->ac_slot]) return fail("missing AC table");
-                std::memset(coef, 0, sizeof coef);
-                TRY(decode_block(bits, *c, coef));
-                idct_islow(coef, quant_[c->quant_slot].data(), c->plane.data() + row * 8 * stride + col * 8, stride);
+                const unsigned n = TRY(decode_block(bits, *c, coef, written));
+                uint8_t* out = c->plane.data() + plane_row * stride + col * 8;
+                if (n == 0) {
+                    const uint8_t v = jpeg_idct_dc_only(coef[0]);
+                    for (int r = 0; r < 8; ++r) std::memset(out + r * stride, v, 8);
+                } else {
+                    jpeg_idct_islow(coef, out, stride);
+                }
+                coef[0] = 0;
+                for (unsigned i = 0; i < n; ++i) coef[written[i]] = 0;
+            }
+            if (!planes_mode_ && col + 1 == blocks_wide_) {
+                const uint32_t rows = std::min<uint32_t>(8, height_ - uint32_t(row) * 8);
+                convert_rows(planes, stride, width_, rows, components_.size() == 1, direct_rgb_,
+                             image_.pixels.data() + row * 8 * size_t(width_) * 3);
             }
         }
         return next_marker(resume ? *resume : bits.pos());
     }
 
-    Result<void> decode_block(JpegBitReader& bits, Component& c, int16_t* coef) {
+    // Decodes one block's coefficients into `coef` (dequantised, natural order; it
+    // must be all zero before). Returns the number of AC terms stored (at most 63:
+    // each moves k on by at least one) with their natural positions in `written`.
+    Result<unsigned> decode_block(JpegBitReader& bits, Component& c, int32_t* coef, uint8_t* written) {
+        const uint16_t* q = quant_[c.quant_slot].data();
+        bits.ensure32();
         const int s = bits.decode(*dc_[c.dc_slot]);
         // Categories above 16 cannot come from 8-bit data and would read past the buffer.
         if (s < 0 || s > 16) return fail("corrupt Huffman code");
         c.predictor = wrap_add(c.predictor, bits.receive_extend(unsigned(s)));
-        coef[0] = int16_t(c.predictor);
+        coef[0] = int32_t(int16_t(c.predictor)) * q[0];
+        unsigned n = 0;
         const JpegHuffmanTable& ac = *ac_[c.ac_slot];
         for (unsigned k = 1; k <= 63;) {
-            const int rs = bits.decode(ac);
-            if (rs < 0) return fail("corrupt Huffman code");
-            const unsigned r = unsigned(rs) >> 4, size = unsigned(rs) & 15;
-            if (size) {
-                k += r;
-                coef[kNaturalOrder[std::min(k, 63u)]] = int16_t(bits.receive_extend(size));
-                k += 1;
-            } else if (rs == 0xF0) {
-                k += 16;
+            bits.ensure32();
+            unsigned r;
+            int32_t value;
+            if (const int32_t fast = ac.fast_ac[bits.peek(kJpegLookaheadBits)]; fast != 0) {
+                bits.consume(unsigned(fast) & 0xFF);
+                r = (unsigned(fast) >> 8) & 15;
+                value = fast >> 16;
             } else {
-                break;
+                const int rs = bits.decode(ac);
+                if (rs < 0) return fail("corrupt Huffman code");
+                r = unsigned(rs) >> 4;
+                const unsigned size = unsigned(rs) & 15;
+                if (size == 0) {
+                    if (rs != 0xF0) break;
+                    k += 16;
+                    continue;
+                }
+                value = bits.receive_extend(size);
             }
+            k += r;
+            const unsigned at = kNaturalOrder[std::min(k, 63u)];
+            coef[at] = int32_t(int16_t(value)) * q[at];
+            written[n++] = uint8_t(at);
+            k += 1;
         }
-        return {};
+        return n;
     }
 
     size_t after_restart_marker(size_t from) const {
@@ -437,46 +353,35 @@ private:
 
     Result<JpegImage> finish() {
         if (components_.empty()) return fail("no frame");
+        const bool rgb = rgb_planes();
+        if (!planes_mode_) {
+            // The direct scan already wrote the pixels, in the colour space the markers
+            // before it gave; markers after it that change that need the planes.
+            if (scans_ == 0 || rgb != direct_rgb_) {
+                needs_planes_ = true;
+                return fail("{}", kNeedsPlanes);
+            }
+            return std::move(image_);
+        }
         JpegImage img;
         img.width = width_;
         img.height = height_;
-        img.pixels.resize(size_t(width_) * height_ * 3);
-        const size_t stride = size_t(blocks_wide_) * 8;
-        uint8_t* out = img.pixels.data();
-        if (components_.size() == 1) {
-            const uint8_t* plane = components_[0].plane.data();
-            for (uint32_t y = 0; y < height_; ++y) {
-                const uint8_t* src = plane + y * stride;
-                for (uint32_t x = 0; x < width_; ++x, out += 3) out[0] = out[1] = out[2] = src[x];
-            }
-            return img;
-        }
-        const Component &c0 = components_[0], &c1 = components_[1], &c2 = components_[2];
-        const bool rgb_ids = c0.id == 'R' && c1.id == 'G' && c2.id == 'B';
-        const bool ycc_ids = c0.id == 1 && c1.id == 2 && c2.id == 3;
-        const bool rgb = rgb_ids || (!ycc_ids && !jfif_ && adobe_ && adobe_transform_ == 0);
-        for (uint32_t y = 0; y < height_; ++y) {
-            const uint8_t* p0 = c0.plane.data() + y * stride;
-            const uint8_t* p1 = c1.plane.data() + y * stride;
-            const uint8_t* p2 = c2.plane.data() + y * stride;
-            if (rgb) {
-                for (uint32_t x = 0; x < width_; ++x, out += 3) out[0] = p0[x], out[1] = p1[x], out[2] = p2[x];
-                continue;
-            }
-            const YccTables& t = kYcc;
-            for (uint32_t x = 0; x < width_; ++x, out += 3) {
-                const int32_t luma = p0[x], cb = p1[x], cr = p2[x];
-                out[0] = t.clamp(luma + t.r_cr[cr]);
-                out[1] = t.clamp(luma + ((t.g_cr[cr] + t.g_cb[cb]) >> 16));
-                out[2] = t.clamp(luma + t.b_cb[cb]);
-            }
-        }
+        img.pixels = large_zeroed_bytes(size_t(width_) * height_ * 3);
+        const uint8_t* planes[3] = {};
+        for (size_t i = 0; i < components_.size(); ++i) planes[i] = components_[i].plane.data();
+        convert_rows(planes, size_t(blocks_wide_) * 8, width_, height_, components_.size() == 1, rgb,
+                     img.pixels.data());
         return img;
     }
 
     std::span<const uint8_t> data_;
+    const bool planes_mode_;
+    bool needs_planes_ = false;
+    unsigned scans_ = 0;
+    bool direct_rgb_ = false;
+    JpegImage image_;
     std::array<std::array<uint16_t, 64>, 4> quant_{};
-    std::array<std::optional<JpegHuffmanTable>, 4> dc_, ac_;
+    std::array<std::unique_ptr<JpegHuffmanTable>, 4> dc_, ac_;
     std::vector<Component> components_;
     std::vector<Component*> scan_;
     uint32_t width_ = 0, height_ = 0, blocks_wide_ = 0, blocks_high_ = 0;
@@ -489,6 +394,11 @@ private:
 
 bool is_jpeg(std::span<const uint8_t> bytes) { return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8; }
 
-Result<JpegImage> decode_jpeg(std::span<const uint8_t> bytes) { return Decoder(bytes).run(); }
+Result<JpegImage> decode_jpeg(std::span<const uint8_t> bytes) {
+    Decoder direct(bytes, false);
+    Result<JpegImage> image = direct.run();
+    if (image || !direct.needs_planes()) return image;
+    return Decoder(bytes, true).run();
+}
 
 }  // namespace ostrel::format
