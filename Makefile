@@ -6,7 +6,7 @@ DEMO_OUT ?= out/demo
 DEB_PACKAGES := cmake ninja-build g++ pkg-config ccache zlib1g-dev libopus-dev libpng-dev \
   libjpeg62-turbo-dev nlohmann-json3-dev libfmt-dev libegl-dev libgles-dev libegl-mesa0 \
   libgl1-mesa-dri libavcodec-dev libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev \
-  fonts-dejavu-core fonts-noto-cjk
+  fonts-dejavu-core fonts-noto-cjk fonts-liberation2 fonts-noto-core
 
 FUZZ_PACKAGES := clang-19 libclang-rt-19-dev
 

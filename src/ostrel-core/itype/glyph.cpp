@@ -202,6 +202,13 @@ std::optional<GlyphOutline> SizeInstance::load_glyph_outline(const OutlineFace& 
 
     if (!hinting || hinting->programs_failed) return std::nullopt;
     HintingState& hs = *hinting;
+    // Every program of this load (a control value program run again, the programs of
+    // the components, the glyph's own) draws on one budget.
+    hs.load_budget = hs.run_budget;
+    struct BudgetScope {
+        HintingState& h;
+        ~BudgetScope() { h.load_budget.reset(); }
+    } budget_scope{hs};
     if (g_last_prepared.exchange(hs.instance_id) != hs.instance_id) {
         if (hs.run_control_value_program()) return std::nullopt;
     }
