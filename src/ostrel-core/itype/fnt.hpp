@@ -120,6 +120,9 @@ struct FntMachine {
 private:
     bool op_delta(int32_t range, bool points);
     bool op_engine_delta(int32_t range, int kind);
+    // The end of MDRP and MIRP: the minimum distance, the move of p to distance d
+    // from rp0, and the reference points.
+    void place_relative(int32_t p, int32_t r0, int32_t original, int32_t d);
     bool op_mdrp();
     bool op_mirp();
     bool op_isect();

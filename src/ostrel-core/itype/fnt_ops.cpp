@@ -107,11 +107,13 @@ bool FntMachine::op_isect() {
             } else {
                 // Crossings beyond twice the segment: the exact quotient, rounded.
                 auto exact = [&](int64_t base, int64_t d) {
-                    Wide q = Wide(d) * num;
-                    Wide half = (den < 0 ? -den : den) / 2;
-                    Wide r = ((q < 0) != (den < 0)) ? (q - ((q < 0) ? half : -half)) / den : (q + ((q < 0) ? -half : half)) / den;
-                    Wide v = Wide(base) + r;
-                    return int64_t(std::clamp<Wide>(v, -Wide(kFixedMax), Wide(kFixedMax)));
+                    Wide n = Wide(d) * num, q = den;
+                    if (q < 0) {
+                        n = -n;
+                        q = -q;
+                    }
+                    Wide r = n >= 0 ? (n + q / 2) / q : -((-n + q / 2) / q);
+                    return int64_t(std::clamp<Wide>(Wide(base) + r, -Wide(kFixedMax), Wide(kFixedMax)));
                 };
                 x = exact(ax0, dax);
                 y = exact(ay0, day);
@@ -192,6 +194,18 @@ bool FntMachine::op_ip() {
     return false;
 }
 
+void FntMachine::place_relative(int32_t p, int32_t r0, int32_t original, int32_t d) {
+    if (opcode & 0x08) {
+        // The sign of the original distance decides the side of the minimum.
+        int32_t m = owner.graphics_state.minimum_distance;
+        d = original >= 0 ? std::max(d, m) : std::min(d, wrap_neg(m));
+    }
+    move_point(zp[1], p, wrap_sub(d, project_cur(zp[1], p, zp[0], r0)));
+    rp[1] = r0;
+    rp[2] = p;
+    if (opcode & 0x10) rp[0] = p;
+}
+
 bool FntMachine::op_mdrp() {
     if (stack.empty()) return true;
     int32_t p = stack.back();
@@ -213,15 +227,7 @@ bool FntMachine::op_mdrp() {
         o = project(dual_kind, wrap_sub(zpnt.org_x[p], zr.org_x[r0]), wrap_sub(zpnt.org_y[p], zr.org_y[r0]));
     }
     if (gs.single_width_cut_in != 0) o = single_width(o);
-    int32_t d = (opcode & 0x04) ? gs.round(o) : o;
-    if (opcode & 0x08) {
-        int32_t m = gs.minimum_distance;
-        d = o >= 0 ? std::max(d, m) : std::min(d, wrap_neg(m));
-    }
-    move_point(zp[1], p, wrap_sub(d, project_cur(zp[1], p, zp[0], r0)));
-    rp[1] = r0;
-    rp[2] = p;
-    if (opcode & 0x10) rp[0] = p;
+    place_relative(p, r0, o, (opcode & 0x04) ? gs.round(o) : o);
     return false;
 }
 
@@ -251,14 +257,7 @@ bool FntMachine::op_mirp() {
         if ((diff < 0 ? -diff : diff) > gs.control_value_cut_in) c = o;
         c = gs.round(c);
     }
-    if (opcode & 0x08) {
-        int32_t m = gs.minimum_distance;
-        c = o >= 0 ? std::max(c, m) : std::min(c, wrap_neg(m));
-    }
-    move_point(zp[1], p, wrap_sub(c, project_cur(zp[1], p, zp[0], r0)));
-    rp[1] = r0;
-    rp[2] = p;
-    if (opcode & 0x10) rp[0] = p;
+    place_relative(p, r0, o, c);
     return false;
 }
 
