@@ -8,6 +8,7 @@
 #include FT_FREETYPE_H
 #include FT_DRIVER_H
 #include FT_MODULE_H
+#include FT_SIZES_H
 
 #include <fstream>
 #include <iterator>
@@ -145,6 +146,40 @@ void BM_FreeTypeHinted35(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
+// Hinted loads alone (glyph programs, no scan conversion) on both sides.
+void BM_EngineHintedLoad(benchmark::State& state) {
+    const BenchFont& f = font(int(state.range(0)));
+    if (!f.face) {
+        state.SkipWithError("font missing");
+        return;
+    }
+    SizeInstance inst = f.face->new_size_instance(uint16_t(state.range(1)));
+    size_t i = 0;
+    for (auto _ : state) {
+        auto outline = inst.load_outline(*f.face, f.glyphs[i]);
+        benchmark::DoNotOptimize(outline);
+        if (++i == f.glyphs.size()) i = 0;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+void BM_FreeTypeHintedLoad35(benchmark::State& state) {
+    const BenchFont& f = font(int(state.range(0)));
+    FreeTypeFace ft(f, true);
+    if (!f.face || !ft.face) {
+        state.SkipWithError("font missing");
+        return;
+    }
+    FT_Set_Pixel_Sizes(ft.face, 0, FT_UInt(state.range(1)));
+    size_t i = 0;
+    for (auto _ : state) {
+        FT_Load_Glyph(ft.face, f.glyphs[i], FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT);
+        benchmark::DoNotOptimize(ft.face->glyph->outline.points);
+        if (++i == f.glyphs.size()) i = 0;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
 // A size instance: font program and control value program.
 void BM_EngineInstance(benchmark::State& state) {
     const BenchFont& f = font(int(state.range(0)));
@@ -234,6 +269,8 @@ BENCHMARK(BM_FreeType)->ArgsProduct({{0, 1}, {40, 80}})->ArgNames({"font", "px"}
 // Arguments: font (0 DejaVu Sans, 2 Liberation Sans), pixel size.
 BENCHMARK(BM_EngineHinted)->ArgsProduct({{0, 2}, {16, 40, 80}})->ArgNames({"font", "px"});
 BENCHMARK(BM_FreeTypeHinted35)->ArgsProduct({{0, 2}, {16, 40, 80}})->ArgNames({"font", "px"});
+BENCHMARK(BM_EngineHintedLoad)->ArgsProduct({{0, 2}, {16, 40, 80}})->ArgNames({"font", "px"});
+BENCHMARK(BM_FreeTypeHintedLoad35)->ArgsProduct({{0, 2}, {16, 40, 80}})->ArgNames({"font", "px"});
 BENCHMARK(BM_EngineInstance)->Arg(0)->Arg(2)->ArgName("font");
 BENCHMARK(BM_FreeTypeInstance35)->Arg(0)->Arg(2)->ArgName("font");
 BENCHMARK(BM_EngineSwitch)->Arg(0)->Arg(2)->ArgName("font");

@@ -155,7 +155,6 @@ FntMachine::FntMachine(HintingState& o, SharedBytes p, const AutoHintHook* h)
     : owner(o), program(std::move(p)), hook(h) {
     code = program ? program->data() : nullptr;
     program_length = program ? uint32_t(std::min<size_t>(program->size(), UINT32_MAX)) : 0;
-    stack.reserve(256);
 }
 
 void FntMachine::vectors_changed(bool keep_fdotp) {
@@ -353,7 +352,15 @@ bool FntMachine::run() {
 
 bool run_truetype_program(HintingState& state, const SharedBytes& program, bool, GlyphOutline& zone,
                           const AutoHintHook* hook) {
+    // The stack's storage is kept per thread from one run to the next.
+    static thread_local std::vector<int32_t> spare_stack;
     FntMachine m(state, program, hook);
+    m.stack.swap(spare_stack);
+    m.stack.clear();
+    struct KeepStack {
+        FntMachine& m;
+        ~KeepStack() { m.stack.swap(spare_stack); }
+    } keep{m};
     m.budget = state.load_budget ? *state.load_budget : state.run_budget;
     m.zone[0] = std::move(state.twilight);
     m.zone[1] = std::move(zone);
@@ -367,8 +374,14 @@ bool run_truetype_program(HintingState& state, const SharedBytes& program, bool,
 
 void auto_hint_callback(GlyphOutline& outline, const AutoHintHook& hook) {
     if (!hook.state) return;
+    ScriptClass script = hook.script;
+    uint32_t code_point = hook.code_point;
+    if (hook.face && hook.unicode_ranges) {
+        code_point = hook.face->code_point_of_glyph(hook.glyph);
+        script = script_class_of(code_point, *hook.unicode_ranges);
+    }
     hook.state->status = hook.auto_hint;
-    run_auto_hinter(outline, hook.script, hook.code_point, *hook.state);
+    run_auto_hinter(outline, script, code_point, *hook.state);
 }
 
 }  // namespace ostrel::itype

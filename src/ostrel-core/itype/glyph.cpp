@@ -175,8 +175,11 @@ bool SizeInstance::run_glyph_program(GlyphOutline& outline, Bytes instructions, 
 }
 
 AutoHintHook SizeInstance::hook_for(const OutlineFace& face, uint16_t glyph) {
-    uint32_t c = face.code_point_of_glyph(glyph);
-    return AutoHintHook{&auto_hint_state, auto_hint, script_class_of(c, unicode_ranges), c};
+    AutoHintHook hook{&auto_hint_state, auto_hint, 0, 0xFFFF};
+    hook.face = &face;
+    hook.unicode_ranges = &unicode_ranges;
+    hook.glyph = glyph;
+    return hook;
 }
 
 std::optional<GlyphOutline> SizeInstance::load_outline(const OutlineFace& face, uint16_t glyph) {

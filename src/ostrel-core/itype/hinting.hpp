@@ -3,6 +3,7 @@
 // instance, and the two entry points through which the glyph pipeline reaches
 // them: running a TrueType program, and running the automatic hinter.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -78,6 +79,12 @@ struct AutoHintHook {
     uint8_t auto_hint = 0;
     ScriptClass script = 0;
     uint32_t code_point = 0xFFFF;
+    // When `face` is set, the code point and script are looked up from the glyph at
+    // the call instead: most glyph programs never reach the hinter, and the reverse
+    // character-map lookup costs more than many a whole program.
+    const OutlineFace* face = nullptr;
+    const std::array<uint32_t, 3>* unicode_ranges = nullptr;
+    uint16_t glyph = 0;
 };
 
 struct HintingState;
