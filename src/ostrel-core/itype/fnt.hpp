@@ -127,6 +127,9 @@ private:
     bool op_mirp();
     bool op_isect();
     bool op_ip();
+    // The reference point of SHP, SHC and SHZ, and the shift its move gives; true
+    // for a bad reference point.
+    bool reference_shift(uint8_t& zone_number, int32_t& point, int32_t& dx, int32_t& dy) const;
     bool op_shift(int kind);
     bool op_iup(bool x_axis);
     bool op_set_vector_to_line(bool projection, bool dual_from_original);

@@ -125,17 +125,24 @@ bool FntMachine::op_isect() {
     return false;
 }
 
-bool FntMachine::op_shift(int kind) {
-    // kind 1 SHC, 2 SHZ; the reference is rp2 in zp1 for [0], rp1 in zp0 for [1].
-    if (stack.empty()) return true;
+bool FntMachine::reference_shift(uint8_t& rz, int32_t& r, int32_t& dx, int32_t& dy) const {
+    // The reference is rp2 in zp1 for [0], rp1 in zp0 for [1].
     const bool second = (opcode & 1) != 0;
-    const uint8_t rz = second ? zp[0] : zp[1];
-    const int32_t r = second ? rp[1] : rp[2];
+    rz = second ? zp[0] : zp[1];
+    r = second ? rp[1] : rp[2];
     if (!point_ok(rz, r)) return true;
     const GlyphOutline& ro = zone[rz];
     int32_t d = project(projection_kind, wrap_sub(ro.cur_x[r], ro.org_x[r]), wrap_sub(ro.cur_y[r], ro.org_y[r]));
-    int32_t dx, dy;
     displacement(d, dx, dy);
+    return false;
+}
+
+bool FntMachine::op_shift(int kind) {
+    // kind 1 SHC, 2 SHZ.
+    if (stack.empty()) return true;
+    uint8_t rz;
+    int32_t r, dx, dy;
+    if (reference_shift(rz, r, dx, dy)) return true;
     int32_t v = stack.back();
     stack.pop_back();
     uint8_t z;
@@ -599,14 +606,9 @@ bool FntMachine::step() {
         case 0x32: case 0x33: {                        // SHP
             const int64_t count = take_loop_count();
             if (count <= 0) return false;
-            const bool second = op & 1;
-            const uint8_t rz = second ? zp[0] : zp[1];
-            const int32_t r = second ? rp[1] : rp[2];
-            if (!point_ok(rz, r)) return true;
-            const GlyphOutline& ro = zone[rz];
-            int32_t d = project(projection_kind, wrap_sub(ro.cur_x[r], ro.org_x[r]), wrap_sub(ro.cur_y[r], ro.org_y[r]));
-            int32_t dx, dy;
-            displacement(d, dx, dy);
+            uint8_t rz;
+            int32_t r, dx, dy;
+            if (reference_shift(rz, r, dx, dy)) return true;
             for (int64_t i = 0; i < count; ++i) {
                 if (need(1)) return true;
                 int32_t p = pop();
