@@ -1,15 +1,23 @@
 // Glyphs per second of the outline font engine (load + outline + rasterise, with and
-// without a border) on DejaVu Sans and the first face of Noto Sans CJK, and FreeType's
-// unhinted load + render of the same glyphs beside it.
+// without a border) on DejaVu Sans and the first face of Noto Sans CJK, unhinted, with
+// FreeType's unhinted load + render of the same glyphs beside it; hinted loads and
+// renders of DejaVu Sans and Liberation Sans beside FreeType's version 35
+// interpreter; size-instance creation, instance switches and the worst-case program.
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_DRIVER_H
+#include FT_MODULE_H
+#include FT_SIZES_H
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "assets/files.hpp"
+#include "itype/effect.hpp"
 #include "itype/glyph.hpp"
 #include "itype/tt.hpp"
 
@@ -23,20 +31,50 @@ struct BenchFont {
     std::vector<uint16_t> glyphs;
 };
 
-// DejaVu: every glyph. The CJK face: every 16th of its 65535 glyphs.
+// DejaVu Sans: every glyph. The CJK face: every 16th of its 65535 glyphs. Liberation
+// Sans: every glyph.
 const BenchFont& font(int which) {
-    static BenchFont fonts[2];
-    static const char* paths[2] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                   "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"};
+    static BenchFont fonts[3];
+    static const char* paths[3] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                   "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+                                   "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"};
     BenchFont& f = fonts[which];
     if (f.bytes.empty()) {
         f.bytes = ostrel::assets::read_whole_file(paths[which]).value_or(std::vector<uint8_t>{});
         f.face = OutlineFace::parse(f.bytes);
         if (f.face)
-            for (uint32_t g = 0; g < f.face->glyph_count; g += which == 0 ? 1 : 16) f.glyphs.push_back(uint16_t(g));
+            for (uint32_t g = 0; g < f.face->glyph_count; g += which == 1 ? 16 : 1) f.glyphs.push_back(uint16_t(g));
     }
     return f;
 }
+
+// The unhinted render: scaled outline, edges, scan conversion, border.
+std::optional<GlyphBitmap> render_unhinted(SizeInstance& inst, const OutlineFace& face, uint16_t g, uint16_t radius) {
+    auto outline = inst.load_glyph_outline(face, g, false);
+    if (!outline) return std::nullopt;
+    EdgeList edges = face.is_truetype() ? build_truetype_edges(*outline) : build_cff_edges(*outline);
+    auto bitmap = rasterize_edge_list(edges, inst.auto_hint_state.pixel_size);
+    if (!bitmap) return std::nullopt;
+    return apply_glyph_effect(*bitmap, radius);
+}
+
+struct FreeTypeFace {
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    // `v35` selects the version 35 interpreter (the installed library defaults to 40).
+    FreeTypeFace(const BenchFont& f, bool v35) {
+        if (FT_Init_FreeType(&lib)) return;
+        if (v35) {
+            FT_UInt version = TT_INTERPRETER_VERSION_35;
+            FT_Property_Set(lib, "truetype", "interpreter-version", &version);
+        }
+        if (FT_New_Memory_Face(lib, f.bytes.data(), FT_Long(f.bytes.size()), 0, &face)) face = nullptr;
+    }
+    ~FreeTypeFace() {
+        if (face) FT_Done_Face(face);
+        if (lib) FT_Done_FreeType(lib);
+    }
+};
 
 void BM_Engine(benchmark::State& state) {
     const BenchFont& f = font(int(state.range(0)));
@@ -48,7 +86,7 @@ void BM_Engine(benchmark::State& state) {
     const uint16_t radius = uint16_t(state.range(2));
     size_t i = 0;
     for (auto _ : state) {
-        auto bitmap = inst.render_glyph(*f.face, f.glyphs[i], radius);
+        auto bitmap = render_unhinted(inst, *f.face, f.glyphs[i], radius);
         benchmark::DoNotOptimize(bitmap);
         if (++i == f.glyphs.size()) i = 0;
     }
@@ -57,26 +95,184 @@ void BM_Engine(benchmark::State& state) {
 
 void BM_FreeType(benchmark::State& state) {
     const BenchFont& f = font(int(state.range(0)));
-    FT_Library lib;
-    FT_Face face;
-    if (!f.face || FT_Init_FreeType(&lib) || FT_New_Memory_Face(lib, f.bytes.data(), FT_Long(f.bytes.size()), 0, &face)) {
+    FreeTypeFace ft(f, false);
+    if (!f.face || !ft.face) {
         state.SkipWithError("font missing");
         return;
     }
-    FT_Set_Pixel_Sizes(face, 0, FT_UInt(state.range(1)));
+    FT_Set_Pixel_Sizes(ft.face, 0, FT_UInt(state.range(1)));
     size_t i = 0;
     for (auto _ : state) {
-        FT_Load_Glyph(face, f.glyphs[i], FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_RENDER);
-        benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+        FT_Load_Glyph(ft.face, f.glyphs[i], FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_RENDER);
+        benchmark::DoNotOptimize(ft.face->glyph->bitmap.buffer);
         if (++i == f.glyphs.size()) i = 0;
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
-    FT_Done_Face(face);
-    FT_Done_FreeType(lib);
+}
+
+// Hinted load + render through the glyph programs.
+void BM_EngineHinted(benchmark::State& state) {
+    const BenchFont& f = font(int(state.range(0)));
+    if (!f.face) {
+        state.SkipWithError("font missing");
+        return;
+    }
+    SizeInstance inst = f.face->new_size_instance(uint16_t(state.range(1)));
+    size_t i = 0;
+    for (auto _ : state) {
+        auto bitmap = inst.render_glyph(*f.face, f.glyphs[i], 0);
+        benchmark::DoNotOptimize(bitmap);
+        if (++i == f.glyphs.size()) i = 0;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+void BM_FreeTypeHinted35(benchmark::State& state) {
+    const BenchFont& f = font(int(state.range(0)));
+    FreeTypeFace ft(f, true);
+    if (!f.face || !ft.face) {
+        state.SkipWithError("font missing");
+        return;
+    }
+    FT_Set_Pixel_Sizes(ft.face, 0, FT_UInt(state.range(1)));
+    size_t i = 0;
+    for (auto _ : state) {
+        FT_Load_Glyph(ft.face, f.glyphs[i], FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT | FT_LOAD_RENDER);
+        benchmark::DoNotOptimize(ft.face->glyph->bitmap.buffer);
+        if (++i == f.glyphs.size()) i = 0;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+// Hinted loads alone (glyph programs, no scan conversion) on both sides.
+void BM_EngineHintedLoad(benchmark::State& state) {
+    const BenchFont& f = font(int(state.range(0)));
+    if (!f.face) {
+        state.SkipWithError("font missing");
+        return;
+    }
+    SizeInstance inst = f.face->new_size_instance(uint16_t(state.range(1)));
+    size_t i = 0;
+    for (auto _ : state) {
+        auto outline = inst.load_outline(*f.face, f.glyphs[i]);
+        benchmark::DoNotOptimize(outline);
+        if (++i == f.glyphs.size()) i = 0;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+void BM_FreeTypeHintedLoad35(benchmark::State& state) {
+    const BenchFont& f = font(int(state.range(0)));
+    FreeTypeFace ft(f, true);
+    if (!f.face || !ft.face) {
+        state.SkipWithError("font missing");
+        return;
+    }
+    FT_Set_Pixel_Sizes(ft.face, 0, FT_UInt(state.range(1)));
+    size_t i = 0;
+    for (auto _ : state) {
+        FT_Load_Glyph(ft.face, f.glyphs[i], FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT);
+        benchmark::DoNotOptimize(ft.face->glyph->outline.points);
+        if (++i == f.glyphs.size()) i = 0;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+// A size instance: font program and control value program.
+void BM_EngineInstance(benchmark::State& state) {
+    const BenchFont& f = font(int(state.range(0)));
+    if (!f.face) {
+        state.SkipWithError("font missing");
+        return;
+    }
+    for (auto _ : state) {
+        SizeInstance inst = f.face->new_size_instance(40);
+        benchmark::DoNotOptimize(inst);
+    }
+}
+
+void BM_FreeTypeInstance35(benchmark::State& state) {
+    const BenchFont& f = font(int(state.range(0)));
+    FreeTypeFace ft(f, true);
+    if (!f.face || !ft.face) {
+        state.SkipWithError("font missing");
+        return;
+    }
+    for (auto _ : state) {
+        FT_Size size;
+        FT_New_Size(ft.face, &size);
+        FT_Activate_Size(size);
+        FT_Set_Pixel_Sizes(ft.face, 0, 40);
+        // FreeType runs the programs of a new size at its first hinted load.
+        FT_Load_Glyph(ft.face, 0, FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT);
+        FT_Done_Size(size);
+    }
+}
+
+// Alternate loads from a 40 and an 80 px instance: each switch runs the control
+// value program again before the glyph program.
+void BM_EngineSwitch(benchmark::State& state) {
+    const BenchFont& f = font(int(state.range(0)));
+    if (!f.face) {
+        state.SkipWithError("font missing");
+        return;
+    }
+    SizeInstance a = f.face->new_size_instance(40), b = f.face->new_size_instance(80);
+    const uint16_t g = f.face->glyph_index('a');
+    bool odd = false;
+    for (auto _ : state) {
+        auto o = (odd ? b : a).load_outline(*f.face, g);
+        benchmark::DoNotOptimize(o);
+        odd = !odd;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+// The same glyph from one instance, for the cost of the switch by difference.
+void BM_EngineNoSwitch(benchmark::State& state) {
+    const BenchFont& f = font(int(state.range(0)));
+    if (!f.face) {
+        state.SkipWithError("font missing");
+        return;
+    }
+    SizeInstance a = f.face->new_size_instance(40);
+    const uint16_t g = f.face->glyph_index('a');
+    for (auto _ : state) {
+        auto o = a.load_outline(*f.face, g);
+        benchmark::DoNotOptimize(o);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+// A hostile program: an endless loop ended by the 10,000,000-instruction budget.
+void BM_WorstCaseProgram(benchmark::State& state) {
+    const BenchFont& f = font(0);
+    if (!f.face) {
+        state.SkipWithError("font missing");
+        return;
+    }
+    SizeInstance inst = f.face->new_size_instance(40);
+    auto program = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{0xB8, 0xFF, 0xFD, 0x1C});
+    for (auto _ : state) {
+        GlyphOutline empty;
+        bool cut = run_truetype_program(*inst.hinting, program, false, empty, nullptr);
+        benchmark::DoNotOptimize(cut);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kInstructionBudget);
 }
 
 // Arguments: font (0 DejaVu Sans, 1 Noto Sans CJK), pixel size, border radius.
 BENCHMARK(BM_Engine)->ArgsProduct({{0, 1}, {40, 80}, {0, 2}})->ArgNames({"font", "px", "border"});
 BENCHMARK(BM_FreeType)->ArgsProduct({{0, 1}, {40, 80}})->ArgNames({"font", "px"});
+// Arguments: font (0 DejaVu Sans, 2 Liberation Sans), pixel size.
+BENCHMARK(BM_EngineHinted)->ArgsProduct({{0, 2}, {16, 40, 80}})->ArgNames({"font", "px"});
+BENCHMARK(BM_FreeTypeHinted35)->ArgsProduct({{0, 2}, {16, 40, 80}})->ArgNames({"font", "px"});
+BENCHMARK(BM_EngineHintedLoad)->ArgsProduct({{0, 2}, {16, 40, 80}})->ArgNames({"font", "px"});
+BENCHMARK(BM_FreeTypeHintedLoad35)->ArgsProduct({{0, 2}, {16, 40, 80}})->ArgNames({"font", "px"});
+BENCHMARK(BM_EngineInstance)->Arg(0)->Arg(2)->ArgName("font");
+BENCHMARK(BM_FreeTypeInstance35)->Arg(0)->Arg(2)->ArgName("font");
+BENCHMARK(BM_EngineSwitch)->Arg(0)->Arg(2)->ArgName("font");
+BENCHMARK(BM_EngineNoSwitch)->Arg(0)->Arg(2)->ArgName("font");
+BENCHMARK(BM_WorstCaseProgram)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -138,7 +138,8 @@ Buf square() { return simple_glyph({{{0, 0}, {0, 500}, {500, 500}, {500, 0}}}, {
 
 struct PipelineFont {
     std::optional<OutlineFace> face;
-    explicit PipelineFont(std::vector<Buf> composites, std::vector<std::pair<std::string, Buf>> extra = {}) {
+    explicit PipelineFont(std::vector<Buf> composites, std::vector<std::pair<std::string, Buf>> extra = {},
+                          std::vector<Buf> more_glyphs = {}, uint16_t functions = 0, uint16_t storage = 0) {
         TrueTypeParams s;
         s.glyphs = {Buf{}, square(), simple_glyph({{{100, 0}, {100, 900}, {300, 900}, {300, 0}}}, {}, 100, 900)};
         s.metrics = {{500, 0}, {520, 0}, {800, 100}};
@@ -146,9 +147,15 @@ struct PipelineFont {
             s.glyphs.push_back(c);
             s.metrics.push_back({600, 0});
         }
+        for (auto& g : more_glyphs) {
+            s.glyphs.push_back(g);
+            s.metrics.push_back({600, 0});
+        }
         s.cmap_table = cmap({{3, 1, cmap4({{0x41, 0x42, int16_t(1 - 0x41), {}}})}});
         s.os2.ranges[0] = 1u << 24;
         s.extra = std::move(extra);
+        s.functions = functions;
+        s.storage = storage;
         face = parse_kept(truetype(s));
     }
 };
@@ -193,7 +200,7 @@ TEST(Pipeline, RendersASquareWithAndWithoutBorder) {
 TEST(Pipeline, FontProgramsAndInstanceSwitching) {
     // A font with its own programs still renders: the programs never make it absent.
     Buf fpgm = {0xB0, 0x00, 0x2C, 0x2D}, prep = {0xB0, 0x01};
-    PipelineFont f({}, {{"fpgm", fpgm}, {"prep", prep}, {"cvt ", Buf{0, 100, 0xFF, 0x9C}}});
+    PipelineFont f({}, {{"fpgm", fpgm}, {"prep", prep}, {"cvt ", Buf{0, 100, 0xFF, 0x9C}}}, {}, 1);
     ASSERT_TRUE(f.face);
     SizeInstance a = f.face->new_size_instance(10), b = f.face->new_size_instance(20);
     ASSERT_TRUE(a.hinting && b.hinting);
@@ -214,6 +221,91 @@ TEST(Pipeline, FontProgramsAndInstanceSwitching) {
     // Stored and current graphics states hold the defaults after the control value program.
     EXPECT_EQ(a.hinting->stored_graphics_state.minimum_distance, 64);
     EXPECT_EQ(a.hinting->graphics_state.control_value_cut_in, 68);
+}
+
+// Glyph programs: SHPIX of point 0 by one pixel along x.
+const Buf kMovePointZero = {0xB1, 0x00, 0x40, 0x38};
+Buf moved_square() { return simple_glyph({{{0, 0}, {0, 500}, {500, 500}, {500, 0}}}, kMovePointZero, 0, 500); }
+
+TEST(Pipeline, OnePixelRunsTheFontProgramOnly) {
+    // fpgm writes storage 0, prep storage 1; at one pixel per em prep does not run but
+    // the control values are still rescaled.
+    Buf fpgm = {0xB1, 0x00, 0x05, 0x42}, prep = {0xB1, 0x01, 0x07, 0x42};
+    PipelineFont f({}, {{"fpgm", fpgm}, {"prep", prep}, {"cvt ", Buf{0x03, 0xE8}}}, {}, 0, 4);
+    SizeInstance one = f.face->new_size_instance(1);
+    ASSERT_EQ(one.hinting->programs_failed, 0);
+    EXPECT_EQ(one.hinting->storage[0], 5);
+    EXPECT_EQ(one.hinting->storage[1], 0);
+    EXPECT_EQ(one.hinting->cvt, (std::vector<int32_t>{64}));
+    SizeInstance twelve = f.face->new_size_instance(12);
+    EXPECT_EQ(twelve.hinting->storage[0], 5);
+    EXPECT_EQ(twelve.hinting->storage[1], 7);
+}
+
+TEST(Pipeline, InstructionControlFromTheControlValueProgram) {
+    // Bit 0 alone stays in the stored copy: no glyph is hinted. With bit 1 the stored
+    // copy keeps the defaults, so only the first load after prep is unhinted.
+    const Buf bit0 = {0xB1, 0x01, 0x01, 0x8E}, bits01 = {0xB1, 0x01, 0x01, 0x8E, 0xB1, 0x02, 0x02, 0x8E};
+    auto moved = [](const std::optional<GlyphOutline>& o) { return o->cur_x[0] - o->cur_x[1]; };
+    PipelineFont off({}, {{"prep", bit0}}, {moved_square()});
+    SizeInstance a = off.face->new_size_instance(10);
+    EXPECT_EQ(moved(a.load_outline(*off.face, 3)), 0);
+    EXPECT_EQ(moved(a.load_outline(*off.face, 3)), 0);
+    EXPECT_EQ(advance(*a.load_outline(*off.face, 1)), 333);  // the unrounded advance
+    PipelineFont once({}, {{"prep", bits01}}, {moved_square()});
+    SizeInstance b = once.face->new_size_instance(10);
+    EXPECT_EQ(moved(b.load_outline(*once.face, 3)), 0);
+    EXPECT_EQ(moved(b.load_outline(*once.face, 3)), 64);
+    // Without either bit the glyph program runs from the start.
+    PipelineFont plain({}, {}, {moved_square()});
+    SizeInstance c = plain.face->new_size_instance(10);
+    EXPECT_EQ(moved(c.load_outline(*plain.face, 3)), 64);
+}
+
+TEST(Pipeline, InstanceSwitchesRunTheControlValueProgramAgain) {
+    // prep adds 1 to storage 2: the count of its runs on that instance.
+    const Buf prep = {0xB0, 0x02, 0xB0, 0x02, 0x43, 0xB0, 0x01, 0x60, 0x42};
+    PipelineFont f({}, {{"prep", prep}}, {}, 0, 4);
+    SizeInstance a = f.face->new_size_instance(10), b = f.face->new_size_instance(20);
+    auto runs = [](const SizeInstance& i) { return i.hinting->storage[2]; };
+    EXPECT_EQ(runs(a), 1);
+    EXPECT_EQ(runs(b), 1);
+    ASSERT_TRUE(a.load_outline(*f.face, 1));
+    ASSERT_TRUE(b.load_outline(*f.face, 1));
+    ASSERT_TRUE(a.load_outline(*f.face, 1));
+    EXPECT_EQ(runs(a), 3);
+    EXPECT_EQ(runs(b), 2);
+    ASSERT_TRUE(a.load_outline(*f.face, 2));
+    EXPECT_EQ(runs(a), 3);  // no switch, no run
+}
+
+TEST(Pipeline, ComponentProgramsRun) {
+    // Glyph 3 is the square with its own program; glyph 4 a composite of it offset by 100 units.
+    Component c = comp(3);
+    c.arg1 = 100;
+    PipelineFont f({}, {}, {moved_square(), composite_glyph({c})});
+    SizeInstance inst = f.face->new_size_instance(10);
+    auto o = inst.load_outline(*f.face, 4);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->cur_x[0], 64 + 64);  // the offset (1 px) and the component's move
+    EXPECT_EQ(o->cur_x[1], 64);
+}
+
+TEST(Pipeline, CutShortFontProgramLeavesNoTrueTypeGlyph) {
+    PipelineFont broken({}, {{"fpgm", Buf{0x21}}});
+    SizeInstance inst = broken.face->new_size_instance(10);
+    EXPECT_EQ(inst.hinting->programs_failed, 1);
+    EXPECT_FALSE(inst.load_outline(*broken.face, 1).has_value());
+    EXPECT_FALSE(inst.render_glyph(*broken.face, 1, 0).has_value());
+    PipelineFont fine({});
+    SizeInstance other = fine.face->new_size_instance(10);
+    EXPECT_TRUE(other.render_glyph(*fine.face, 1, 0).has_value());
+    // An endless glyph program is cut short: the glyph is absent, the next one loads.
+    PipelineFont endless({}, {}, {simple_glyph({{{0, 0}, {0, 500}, {500, 0}}}, {0xB8, 0xFF, 0xFD, 0x1C})});
+    SizeInstance e = endless.face->new_size_instance(10);
+    EXPECT_FALSE(e.load_outline(*endless.face, 3).has_value());
+    EXPECT_TRUE(e.load_outline(*endless.face, 1).has_value());
+    EXPECT_FALSE(e.hinting->load_budget.has_value());
 }
 
 TEST(Pipeline, HintingStateSizedFromMaxp) {

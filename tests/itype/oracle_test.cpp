@@ -263,7 +263,7 @@ void sweep_truetype(const char* path) {
         uint32_t bad = 0, composites = 0;
         RasterCheck raster;
         for (uint32_t g = 0; g < face->glyph_count; ++g) {
-            auto outline = inst.load_outline(*face, uint16_t(g));
+            auto outline = inst.load_glyph_outline(*face, uint16_t(g), false);
             if (!outline) {
                 if (++bad <= 10) ADD_FAILURE() << "glyph " << g << " did not load";
                 continue;
@@ -277,15 +277,16 @@ void sweep_truetype(const char* path) {
             int32_t shift = composite ? o.cur_x[p0] - o.org_x[p0] : o.cur_x[p0];
             composites += composite;
             compare_outline(g, our_contours(o, shift), ft_contours(ft.face->glyph->outline), composite, bad);
-            // The advance is whole pixels and starts on a pixel boundary.
-            EXPECT_EQ(o.cur_x[p0] & 63, 0);
-            EXPECT_EQ((o.cur_x[p0 + 1] - o.cur_x[p0]) & 63, 0);
 
             EdgeList edges = build_truetype_edges(o);
             raster.add(ft.lib, edges, size);
+            // A render is the hinted outline, rasterised (the hinting sweep accounts
+            // for the glyphs whose programs fail).
+            auto hinted = inst.load_outline(*face, uint16_t(g));
             auto rendered = inst.render_glyph(*face, uint16_t(g), 0);
-            ASSERT_TRUE(rendered.has_value());
-            EXPECT_EQ(rendered->coverage, crop_to_ink(*rasterize_edge_list(edges, size)).coverage);
+            ASSERT_EQ(rendered.has_value(), hinted.has_value()) << g;
+            if (!hinted) continue;
+            EXPECT_EQ(rendered->coverage, crop_to_ink(*rasterize_edge_list(build_truetype_edges(*hinted), size)).coverage);
         }
         EXPECT_EQ(bad, 0u);
         EXPECT_GT(composites, 500u);

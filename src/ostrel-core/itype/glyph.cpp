@@ -175,8 +175,11 @@ bool SizeInstance::run_glyph_program(GlyphOutline& outline, Bytes instructions, 
 }
 
 AutoHintHook SizeInstance::hook_for(const OutlineFace& face, uint16_t glyph) {
-    uint32_t c = face.code_point_of_glyph(glyph);
-    return AutoHintHook{&auto_hint_state, auto_hint, script_class_of(c, unicode_ranges), c};
+    AutoHintHook hook{&auto_hint_state, auto_hint, 0, 0xFFFF};
+    hook.face = &face;
+    hook.unicode_ranges = &unicode_ranges;
+    hook.glyph = glyph;
+    return hook;
 }
 
 std::optional<GlyphOutline> SizeInstance::load_outline(const OutlineFace& face, uint16_t glyph) {
@@ -202,6 +205,13 @@ std::optional<GlyphOutline> SizeInstance::load_glyph_outline(const OutlineFace& 
 
     if (!hinting || hinting->programs_failed) return std::nullopt;
     HintingState& hs = *hinting;
+    // Every program of this load (a control value program run again, the programs of
+    // the components, the glyph's own) draws on one budget.
+    hs.load_budget = hs.run_budget;
+    struct BudgetScope {
+        HintingState& h;
+        ~BudgetScope() { h.load_budget.reset(); }
+    } budget_scope{hs};
     if (g_last_prepared.exchange(hs.instance_id) != hs.instance_id) {
         if (hs.run_control_value_program()) return std::nullopt;
     }

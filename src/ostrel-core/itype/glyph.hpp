@@ -34,6 +34,11 @@ struct HintingState {
     uint32_t pixel_size = 0;
     uint8_t prep_begun = 0;
     uint8_t programs_failed = 0;
+    // The budget of a run outside a glyph load (the fuzz harness lowers it), and what
+    // is left of the budget that every run of the glyph load under way shares: one
+    // load may run a program per component.
+    uint32_t run_budget = kInstructionBudget;
+    std::optional<uint32_t> load_budget;
 
     static HintingState make(const OutlineFace& face, const FUnitScale& scale, uint16_t pixel_size);
     bool run_control_value_program();

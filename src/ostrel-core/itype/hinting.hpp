@@ -3,6 +3,7 @@
 // instance, and the two entry points through which the glyph pipeline reaches
 // them: running a TrueType program, and running the automatic hinter.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -16,6 +17,9 @@ struct OutlineFace;
 struct SizeInstance;
 
 using SharedBytes = std::shared_ptr<const std::vector<uint8_t>>;
+
+// Instructions one TrueType program run may execute, calls included.
+inline constexpr uint32_t kInstructionBudget = 10'000'000;
 
 struct GraphicsState {
     int32_t control_value_cut_in = 68;
@@ -34,6 +38,11 @@ struct GraphicsState {
     uint16_t delta_shift = 3;
     int16_t single_width_value_units = 0;
     uint8_t auto_flip = 1;
+
+    // Rounds a 26.6 distance by the round mode.
+    int32_t round(int32_t d) const;
+    // Decodes an SROUND (or, with `is_45`, an S45ROUND) argument.
+    void set_super_round(int32_t argument, bool is_45);
 
     static GraphicsState zeroed() {
         return GraphicsState{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -70,15 +79,25 @@ struct AutoHintHook {
     uint8_t auto_hint = 0;
     ScriptClass script = 0;
     uint32_t code_point = 0xFFFF;
+    // When `face` is set, the code point and script are looked up from the glyph at
+    // the call instead: most glyph programs never reach the hinter, and the reverse
+    // character-map lookup costs more than many a whole program.
+    const OutlineFace* face = nullptr;
+    const std::array<uint32_t, 3>* unicode_ranges = nullptr;
+    uint16_t glyph = 0;
 };
 
 struct HintingState;
 
 // Runs one TrueType program over the twilight zone of `state` and the glyph zone;
 // true when the run was cut short. `hook` is null for the font and control value
-// programs.
+// programs. The run takes its instructions from the glyph load's shared budget when
+// one is under way, else gets a budget of its own.
 bool run_truetype_program(HintingState& state, const SharedBytes& program, bool is_font_program, GlyphOutline& zone,
                           const AutoHintHook* hook);
+
+// The hook of the extension call 11: hands the glyph zone to the automatic hinter.
+void auto_hint_callback(GlyphOutline& outline, const AutoHintHook& hook);
 
 // The automatic hinter's per-size set-up (reference glyphs measured through the
 // instance's own loader; may switch `auto_hint` off).
