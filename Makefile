@@ -46,10 +46,9 @@ bench: deps
 	@for b in build/bench/bench/bench_*; do [ -x "$$b" ] || continue; \
 	  "$$b" || { echo "$$b failed"; exit 1; }; done
 
-# The release and benchmark builds, compiled only (CI builds them with WERROR=ON).
+# The optimised build, compiled only (CI builds it with WERROR=ON). The bench preset is
+# the release preset plus the benchmark programs, so building it compiles both.
 compile: deps
-	$(call CONFIGURE,release)
-	cmake --build --preset release -j $(JOBS)
 	$(call CONFIGURE,bench)
 	cmake --build --preset bench -j $(JOBS)
 
