@@ -266,6 +266,8 @@ public:
     bool clicked_since_jump = false;
     bool timed_jump_armed = false;
     uint8_t movie_skip_setting = 0;  // 1: advance input may skip a story movie
+    bool input_held = false;         // a pad button is held (set by the session each frame)
+    bool hold_consumed = false;      // an advance press was consumed until the inputs are released
 
     // ======== control flow
     bool return_to_menu = false;
