@@ -333,7 +333,7 @@ private:
     bool run_control_command(const vm::ScriptCommand& cmd);
     bool condition_holds(const vm::ScriptCommand& cmd, uint32_t code);
     void unimplemented(std::string_view name);
-    bool stall_warned_ = false;
+    bool stall_warned_ = false;  // the fast-forward cap warned for the current stall
 };
 
 }  // namespace ostrel::game

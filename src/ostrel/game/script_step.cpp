@@ -255,7 +255,10 @@ void Game::run_commands(render::Renderer& renderer, bool /*fast_skip*/) {
     int32_t budget = kRunBudget;
     uint64_t unbudgeted = 0;
     for (;;) {
-        if (!wait.is(WaitKind::None) || ended || rewinding || end_at_halt[0] || end_at_halt[1] || budget < 1) return;
+        if (!wait.is(WaitKind::None) || ended || rewinding || end_at_halt[0] || end_at_halt[1] || budget < 1) {
+            stall_warned_ = false;  // the run stopped on its own: a later stall warns again
+            return;
+        }
         // Hold the scene: a command may replace it while it runs.
         const std::shared_ptr<const vm::ParsedScene> current = scene;
         if (pc >= current->commands.size()) {
@@ -295,6 +298,7 @@ void Game::run_commands(render::Renderer& renderer, bool /*fast_skip*/) {
             }
         } else if (wait.is(WaitKind::None) && stop) {
             delay_ms = std::max(delay_ms, 12.5f);
+            stall_warned_ = false;
             return;
         } else {
             budget -= 1;
