@@ -9,6 +9,7 @@
 #include <png.h>
 
 #include "base/ascii.hpp"
+#include "fx/particles.hpp"
 #include "testing/archive_writer.hpp"
 #include "testing/bc_writer.hpp"
 #include "testing/bffnt_writer.hpp"
@@ -125,17 +126,60 @@ Bytes controller_help(uint32_t languages, int16_t per_language) {
     return out;
 }
 
-// Border shapes: alpha rises from the left edge to the centre of the middle row.
-Bytes border_parts() {
+// Border shapes: alpha rises from the left edge to the centre of the middle row. With
+// the rule images, the twelve gradations follow the two shapes.
+Bytes border_parts(bool rule_images) {
     std::vector<BntxWriterTexture> textures;
-    for (uint32_t i = 0; i < 2; ++i) {
-        const uint32_t w = 16 << i, h = 16 << i;
+    const auto add = [&](const std::string& name, uint32_t w, uint32_t h) {
         Bytes px(size_t(w) * h * 4, 0);
         for (uint32_t y = 0; y < h; ++y)
             for (uint32_t x = 0; x < w; ++x) px[(size_t(y) * w + x) * 4 + 3] = uint8_t(std::min(x * 16u, 255u));
-        textures.push_back({fmt::format("border{}", i), format::BntxFormat::Rgba8, w, h, 1, px, true});
-    }
+        textures.push_back({name, format::BntxFormat::Rgba8, w, h, 1, px, true});
+    };
+    for (uint32_t i = 0; i < 2; ++i) add(fmt::format("border{}", i), 16 << i, 16 << i);
+    if (rule_images)
+        for (const std::string& name : fx::rule_image_names()) add(name, 8, 8);
     return write_bntx(textures);
+}
+
+// Variables, conditions, indexed and plain jumps, a timed wait, a staff sequence and a
+// counted loop, ending with END_. Every branch a faulty interpreter could take sets
+// F199.
+std::string control_flow_script() {
+    SceneScriptWriter s;
+    s.label("FLOW_START");
+    s.command("WKST", {"F100", "0", "5"});
+    s.command("WKAD", {"F100", "3"});
+    s.command("WKOR", {"F100", "16"});
+    s.command("IF__", {"F100", "eq", "24", "FLOW_BAD"});
+    s.command("GOTS", {"F101", "FLOW_A", "FLOW_B"});
+    s.label("FLOW_B");
+    s.command("WKST", {"F199", "0", "1"});
+    s.label("FLOW_A");
+    s.command("WKST", {"F102", "0", "F100"});
+    s.command("WTTM", {"1000"});
+    s.command("XSTP");
+    s.command("WKST", {"F103", "0", "F36"});
+    s.command("XRSM");
+    s.label("FLOW_LOOP");
+    s.command("WKAD", {"F104", "1"});
+    s.command("IF__", {"F104", "ge", "3", "FLOW_LOOP"});
+    s.command("GOTO", {"FLOW_END"});
+    s.label("FLOW_BAD");
+    s.command("WKST", {"F199", "0", "1"});
+    s.label("FLOW_END");
+    s.command("END_");
+    return s.text();
+}
+
+// Commands that never wait: a counter and a jump back, forever.
+std::string busy_script() {
+    SceneScriptWriter s;
+    s.label("BUSY_LOOP");
+    s.command("WKAD", {"F110", "1"});
+    s.command("IF__", {"F110", "ne", "0", "BUSY_LOOP"});
+    s.command("GOTO", {"BUSY_LOOP"});
+    return s.text();
 }
 
 Bytes part_set(const std::vector<std::string>& names, uint32_t tint) {
@@ -188,7 +232,9 @@ SampleGameFacts sample_game_facts(unsigned variant) {
     SampleGameFacts facts;
     facts.variant = variant;
     facts.language_count = uint32_t(language_codes(variant).size());
-    facts.scene_names = {"S000", "S001", "S002"};
+    facts.scene_names = {"S000", "S001", "S002", "FLOW", "BUSY"};
+    facts.control_flow_scene = 3;
+    facts.busy_scene = 4;
     facts.images = {"IMG0001", "IMG0002", "IMG0003", "IMG0004"};
     facts.language_image = "IMG0004";
     facts.system_sound_ids = {sound_item_id(0), sound_item_id(1)};
@@ -240,6 +286,8 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         s.command("END_");
         scripts.push_back(s.text());
     }
+    scripts.push_back(control_flow_script());
+    scripts.push_back(busy_script());
     for (size_t i = 0; i < options.extra_scenes; ++i) {
         facts.scene_names.push_back(fmt::format("X{:04}", i));
         SceneScriptWriter s;
@@ -261,7 +309,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     };
     for (size_t i = 0; i < options.extra_image_names; ++i)
         bundle.images.push_back({fmt::format("EXT{:05}", i), 32, 32, 16, 16, 0, 0, 0, 0});
-    bundle.scene_ids = {100, 101, 102};
+    bundle.scene_ids = {100, 101, 102, 103, 104};
     bundle.motion = true;
     const std::string name(sample_game_folder_name(variant));
     write_file(dir / fmt::format("exe_tables_{}.oxt", name), write_exe_bundle(bundle));
@@ -305,9 +353,16 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     std::vector<ArchiveWriterEntry> allui{
         {variant == 1 ? "SYSMES_TEXT_ML.bin" : "SYSMES_TEXT.bin", write_system_messages(messages), true},
         {"CONTHELP_TXT_UV.bin", controller_help(n, 3)},
-        {"BORDER_PARTS.bntx", border_parts()},
         {"TITLE_PARTS_JA.bntx", part_set({"logo_ja", "button_ja", "cursor"}, 20)},
     };
+    if (options.border_parts) allui.push_back({"BORDER_PARTS.bntx", border_parts(options.rule_images)});
+    if (options.disp_parts)
+        for (const auto& code : codes) {
+            std::string upper = code;
+            for (char& c : upper) c = char(c - 'a' + 'A');
+            allui.push_back({fmt::format("DISP_PARTS_{}.bntx", upper),
+                             part_set({"window", "name_box", "click_icon"}, 40)});
+        }
     for (size_t l = 1; l < codes.size(); ++l) {
         allui.push_back({fmt::format("TITLE_PARTS_{}.bntx", ascii::upper(codes[l])),
                          part_set({"logo_" + codes[l], "button_" + codes[l], "cursor"}, 30 + uint32_t(l))});

@@ -21,6 +21,11 @@ struct SampleGameOptions {
     size_t extra_image_names = 0;
     // The font copied into every language folder; nothing is copied when absent.
     std::filesystem::path font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    // The UI archive's message window parts ("DISP_PARTS" per language), its border
+    // shapes ("BORDER_PARTS") and, inside the border set, the twelve rule images.
+    bool disp_parts = true;
+    bool border_parts = true;
+    bool rule_images = false;
 };
 
 // What a sample game holds, for tests that check it through the asset store.
@@ -34,6 +39,10 @@ struct SampleGameFacts {
     std::vector<std::string> stream_sounds;   // stream/NAME.opus files
     std::vector<std::string> archive_voices;  // names the sound archive holds as wsd_NAME
     std::vector<std::string> system_messages; // language 0's strings
+    // The control-flow scene (runs to END_ without input) and the scene whose commands
+    // never wait (it loops on itself).
+    uint64_t control_flow_scene = 0;
+    uint64_t busy_scene = 0;
 };
 
 // Writes the game folder of a variant into `dir` (created when missing) and the

@@ -16,7 +16,9 @@ int main(int argc, char** argv) {
     for (unsigned variant = 0; variant < 3; ++variant) {
         const std::filesystem::path folder = out / ostrel::testing::sample_game_folder_name(variant);
         try {
-            ostrel::testing::write_sample_game(folder, variant);
+            ostrel::testing::SampleGameOptions options;
+            options.rule_images = true;
+            ostrel::testing::write_sample_game(folder, variant, options);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "error: writing %s: %s\n", folder.c_str(), e.what());
             return 1;

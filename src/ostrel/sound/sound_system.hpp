@@ -37,6 +37,9 @@ struct SeChannel {
     uint64_t group_index = 0;
     SoundHandle handle;
     bool fading = false;
+    // The pan slide the game advances each tick, in thousandths: current pan, target
+    // pan and the change per 1/60 s (0: no slide).
+    float pan = 0, pan_target = 0, pan_rate = 0;
 };
 
 enum class SeChannelState { NotPlaying, Playing, Fading };

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/numeric.hpp"
+#include "game/game.hpp"
 #include "globals/engine_globals.hpp"
 
 namespace qvostrel {
@@ -19,15 +20,36 @@ int32_t clamp_stick(int32_t v) { return std::clamp(v, -128, 128); }
 }  // namespace
 
 EngineObservation observe_engine(const EngineInstance& instance) {
-    // No game and no screens are attached yet: nothing is on screen, the scene table
-    // is empty and no message is shown. The text language is the engine-wide one.
+    // No screens are attached yet: nothing is on screen. Without a game the scene
+    // table is empty, no message is shown and the text language is the engine-wide one.
     EngineObservation o;
     o.language = ostrel::current_language();
-    (void)instance;
+    if (const ostrel::game::Game* g = instance.game.get()) {
+        o.scene_name = std::string(g->scene_name());
+        o.scene_index = g->scene_index;
+        o.pc = g->pc;
+        o.language = g->assets->language;
+        o.language_count = g->assets->language_count;
+        o.auto_mode = g->auto_mode;
+        o.skip_mode = g->skip_mode;
+        o.choice_active = g->choice.has_value();
+        o.movie_playing = g->movie.has_value();
+        o.ended = g->ended;
+        o.game_paused = g->paused;
+        o.waiting = !g->wait.is(ostrel::game::WaitKind::None);
+        o.wait_text = ostrel::game::wait_debug_text(g->wait);
+        o.fatal_error = g->fatal_error;
+        // The reveal status and the message lines join with the message layout.
+    }
     return o;
 }
 
-std::vector<RecentCommand> recent_command_log(const EngineInstance&, size_t) { return {}; }
+std::vector<RecentCommand> recent_command_log(const EngineInstance& instance, size_t count) {
+    std::vector<RecentCommand> out;
+    if (!instance.game) return out;
+    for (auto& e : instance.game->recent_command_log(count)) out.push_back({e.scene, e.pc, std::move(e.text)});
+    return out;
+}
 
 std::pair<uint32_t, uint32_t> offscreen_size(float render_scale) {
     const float s = std::fmin(std::fmax(render_scale, 0.5f), 2.0f);
@@ -118,9 +140,15 @@ void ui_on_touch_down(EngineInstance&) {}
 void ui_on_touch_up(EngineInstance&) {}
 void ui_on_pad_button(EngineInstance&, uint32_t, bool, bool) {}
 void ui_on_scroll(EngineInstance&, bool, float, float) {}
-void set_game_skip(EngineInstance&, bool, bool) {}
-bool game_skip_stopped(const EngineInstance&) { return false; }
-void set_game_skip_movies(EngineInstance&, bool) {}
+void set_game_skip(EngineInstance& instance, bool skip, bool skip_stopped) {
+    if (!instance.game) return;
+    instance.game->skip = skip;
+    instance.game->skip_stopped = skip_stopped;
+}
+bool game_skip_stopped(const EngineInstance& instance) { return instance.game && instance.game->skip_stopped; }
+void set_game_skip_movies(EngineInstance& instance, bool skip) {
+    if (instance.game) instance.game->movie_skip_setting = skip ? 1 : 0;
+}
 void persist_savedata(EngineInstance&) {}
 void ui_host_request(EngineInstance&, int32_t, int32_t) {}
 // Without a game there is no message point to save at.

@@ -9,6 +9,7 @@
 // the game and the screens goes through observe_engine().
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,10 @@
 #include <vector>
 
 #include "base/error.hpp"
+
+namespace ostrel::game {
+class Game;
+}
 
 namespace qvostrel {
 
@@ -46,6 +51,8 @@ struct EngineInstance {
     // The render settings the renderer receives.
     float render_scale = 1.0f;
     bool display_flag = false;
+    // The running game once the start-up sequence has built it.
+    std::shared_ptr<ostrel::game::Game> game;
 };
 
 // One executed script command: (scene index, command position, command text).

@@ -1,0 +1,124 @@
+// The script interpreter's hot paths: one step of 20,000 control commands (WKAD, IF__,
+// GOTO and a label) with the heap allocations each command makes, beside a loop that
+// only compares the commands' 32-bit codes; and the preloader's walk over a window of
+// 240 image commands, 64 calls against the 16.7 ms of a frame.
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include <benchmark/benchmark.h>
+
+#include "game/game.hpp"
+#include "globals/engine_globals.hpp"
+#include "testing/gpu_model.hpp"
+#include "testing/sample_game_fixture.hpp"
+#include "testing/scene_script_writer.hpp"
+
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+}  // namespace
+
+void* operator new(size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+using ostrel::game::Game;
+
+struct BenchGame {
+    BenchGame() : sample(0, options()) {
+        ostrel::reset_engine_globals();
+        ostrel::set_title_variant(0);
+        renderer = ostrel::testing::headless_renderer(64, 36);
+        auto motion = ostrel::motion::MotionTables::build(sample.bundle);
+        game = Game::create(sample.open_ok(), motion ? std::move(*motion) : ostrel::motion::MotionTables{},
+                            ostrel::game::MessageFonts{}, *renderer);
+    }
+    static ostrel::testing::SampleGameOptions options() {
+        ostrel::testing::SampleGameOptions o;
+        o.font.clear();
+        return o;
+    }
+    void load(const std::string& text) {
+        game->scene = std::make_shared<const ostrel::vm::ParsedScene>(ostrel::vm::parse_scene_script(
+            std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
+        game->pc = 0;
+        game->wait = ostrel::game::WaitState::none();
+    }
+
+    ostrel::testing::SampleGame sample;
+    std::unique_ptr<ostrel::render::Renderer> renderer;
+    std::unique_ptr<Game> game;
+};
+
+void BM_ScriptDispatch(benchmark::State& state) {
+    BenchGame b;
+    b.game->enter_scene(b.sample.facts.busy_scene, std::nullopt);
+    b.game->script_step(*b.renderer, 16.666666f, true);  // warm: the log ring and the variables
+    const uint64_t before = g_allocations.load();
+    for (auto _ : state) {
+        b.game->delay_ms = 0;
+        b.game->script_step(*b.renderer, 16.666666f, true);
+    }
+    const double commands = double(state.iterations()) * Game::kRunBudget;
+    state.counters["ns_per_command"] =
+        benchmark::Counter(commands, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocs_per_command"] = benchmark::Counter(double(g_allocations.load() - before) / commands);
+}
+BENCHMARK(BM_ScriptDispatch)->Unit(benchmark::kMillisecond);
+
+// Reference: the same number of commands, only their codes compared with the known ones.
+void BM_ScriptDispatchCodeCompareOnly(benchmark::State& state) {
+    BenchGame b;
+    const auto scene = b.game->assets->parsed_scene(b.sample.facts.busy_scene);
+    const auto& commands = scene->commands;
+    using ostrel::vm::command_code;
+    static constexpr uint32_t kCodes[] = {command_code("WKAD"), command_code("IF__"), command_code("GOTO"),
+                                          command_code("WKST")};
+    for (auto _ : state) {
+        uint64_t hits = 0;
+        for (int32_t i = 0; i < Game::kRunBudget; ++i) {
+            const uint32_t code = commands[size_t(i) % commands.size()].code;
+            for (const uint32_t k : kCodes) hits += code == k;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["ns_per_command"] = benchmark::Counter(double(state.iterations()) * Game::kRunBudget,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ScriptDispatchCodeCompareOnly)->Unit(benchmark::kMillisecond);
+
+// 64 preloader passes (a step that runs no command: the script waits) over 240 image
+// commands; compare the time with a 16.7 ms frame.
+void BM_PreloadWindow(benchmark::State& state) {
+    BenchGame b;
+    ostrel::testing::SceneScriptWriter w;
+    w.command("WTTM", {"100000"});
+    for (int i = 0; i < 240; ++i) {
+        const std::string layer = std::to_string(i % 40);
+        if (i % 3 == 2)
+            w.command("SNX2", {layer, "20"});
+        else
+            w.command("STCH", {layer, "IMG000" + std::to_string(1 + i % 4), "0", "0", "0", "0", "0", "0", "0",
+                               std::to_string(i % 2), "1"});
+    }
+    b.load(w.text());
+    b.game->script_step(*b.renderer, 16.666666f, true);
+    for (auto _ : state)
+        for (int call = 0; call < 64; ++call) b.game->script_step(*b.renderer, 0.0f, true);
+    state.counters["frame_share"] =
+        benchmark::Counter(16.666666e-3 * double(state.iterations()), benchmark::Counter::kIsRate |
+                                                                             benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PreloadWindow)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,339 @@
+#pragma once
+// The whole state of one running title: script position and variables, the wait, the
+// message page, the sound system, the asset store, the layer table, the render targets
+// of the frame and every timer and flag the commands, the tick and the screens use.
+// One per engine instance, owned and used by the session's worker thread only.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assets/asset_store.hpp"
+#include "fx/screen_effect.hpp"
+#include "game/backlog.hpp"
+#include "game/choice.hpp"
+#include "game/message_fonts.hpp"
+#include "game/message_page.hpp"
+#include "game/script_vars.hpp"
+#include "game/sound_commands.hpp"
+#include "game/tinymt.hpp"
+#include "game/wait_state.hpp"
+#include "motion/motion_tables.hpp"
+#include "movie/player.hpp"
+#include "render/renderer.hpp"
+#include "savedata/settings.hpp"
+#include "sound/sound_system.hpp"
+#include "stage/layer_table.hpp"
+#include "text/text_layout.hpp"
+#include "vm/scene_script.hpp"
+
+namespace ostrel::game {
+
+// State shared with the session: the text-layout store the game publishes into.
+struct SessionShared {
+    std::shared_ptr<text::TextLayoutStore> text_layout;
+    bool publish_enabled = true;
+};
+
+// The stage transition: rule texture, duration and elapsed (ms), state 0 running,
+// 1 held, 2 none.
+struct TransitionState {
+    stage::SharedTexture rule;
+    float duration = 0;
+    float elapsed = 0;
+    uint8_t state = 2;
+
+    void release() {
+        rule.reset();
+        state = 2;
+    }
+};
+
+// One executed command as the diagnostics read it.
+struct CommandLogEntry {
+    uint64_t scene = 0;
+    uint64_t pc = 0;
+    std::string text;
+};
+
+// The newest 64 executed commands. Entries keep their text buffers when they are
+// reused, so logging a command allocates nothing once the ring is warm.
+class CommandLogRing {
+public:
+    static constexpr size_t kCapacity = 64;
+    // The slot the next command writes; the oldest entry is dropped when full.
+    CommandLogEntry& push();
+    size_t size() const { return count_; }
+    // Oldest first.
+    const CommandLogEntry& at(size_t i) const { return entries_[(head_ + i) % kCapacity]; }
+
+private:
+    std::array<CommandLogEntry, kCapacity> entries_;
+    size_t head_ = 0;
+    size_t count_ = 0;
+};
+
+// The screen capture's fade: state 0 showing, 1 requested, 2 none.
+struct ScreenCapture {
+    uint8_t state = 2;
+    float alpha = 0;
+    float fade_speed = 0;
+};
+
+struct MenuBackdrop {
+    uint32_t shown = 0;
+    float alpha = 0;
+    bool frozen = false;
+};
+
+// The movie sequence's full-screen fade; kind 2 is none.
+struct ScreenFade {
+    uint16_t kind = 2;
+    bool skip_request = false;
+    bool skippable = false;
+};
+
+struct ShakeState {
+    std::array<float, 2> amplitude{};
+    std::array<float, 2> offset{};
+    float duration = 0;
+    float elapsed = 0;
+    float accumulator = 0;
+};
+
+struct StageSway {
+    int32_t active = 0;
+    int32_t remaining = 0;
+};
+
+// Whether a sound-effect command records a backlog point (SEPL only in some forms).
+bool sound_command_marks_backlog(int32_t mode, const vm::ScriptCommand& cmd);
+
+class Game {
+public:
+    // Creates the sound system, then the game around it. Never fails: missing part sets
+    // give empty lists.
+    static std::unique_ptr<Game> create(std::unique_ptr<assets::AssetStore> assets, motion::MotionTables motion,
+                                        MessageFonts fonts, render::Renderer& renderer);
+    // The same around an existing sound system (the rebuild after a device loss keeps
+    // what plays).
+    static std::unique_ptr<Game> from_parts(std::unique_ptr<assets::AssetStore> assets, motion::MotionTables motion,
+                                            MessageFonts fonts, render::Renderer& renderer,
+                                            std::unique_ptr<sound::SoundSystem> sound);
+    // The wall clock the generator seed is taken from (tests replace it).
+    static inline std::chrono::system_clock::time_point (*clock_now)() = &std::chrono::system_clock::now;
+
+    void set_message_fonts(MessageFonts fonts);
+    void attach_session_shared(std::shared_ptr<SessionShared> shared);
+    void reload_snapshot() { load_snapshot(true); }
+    // Snapshots join later: nothing to restore yet.
+    void load_snapshot(bool) {}
+
+    // ---- per frame
+    void tick(render::Renderer& renderer, float dt_ms);
+    void run_pending_se_commands(float elapsed_ms);
+    void script_step(render::Renderer& renderer, float dt_ms, bool first);
+    std::vector<CommandLogEntry> recent_command_log(size_t count) const;
+    void fast_forward_animations(render::Renderer& renderer);
+    void end_fast_forward(bool replay_held_audio);
+    // A delayed sound-effect command; the sound commands join later.
+    void apply_se_command(const vm::ScriptCommand&) {}
+
+    // ---- waits and advance input
+    void apply_wait_rules(float dt_ms, float sdt_ms, bool fast_skip);
+    void run_timed_jump(float dt_ms);
+    void on_advance_input();
+    bool can_save_now() const;
+    void finish_click_wait();
+
+    // ---- executor
+    void execute_command(render::Renderer& renderer, const vm::ScriptCommand& cmd);
+    int32_t operand_value(std::optional<std::string_view> arg) const;
+    void record_backlog_point(uint16_t kind);
+    void finish_stage_mark();
+    std::string capture_display_state() const { return {}; }
+
+    // ---- control flow
+    bool goto_label(std::string_view label);
+    bool enter_scene(uint64_t index, std::optional<std::string_view> label);
+    void end_script();
+    void read_mark_step(std::string_view name);
+    void end_staff_sequence();
+    void set_scene_flag_bit(char kind, uint32_t bit);
+    bool scene_flag_bit(char kind, uint32_t bit) const;
+
+    // ---- variables
+    int32_t var(std::string_view name) const { return vars.var(name); }
+    void assign_var(std::string_view name, int32_t value) { vars.assign(name, value); }
+    void set_var(std::string_view name, int32_t value) { vars.assign(name, value); }
+    std::string resolve_var_name(std::string_view name) const { return vars.resolve(name); }
+    void record_voice_group(std::string_view voice_name);
+    void mark_voice_group(std::string_view voice_name);
+
+    // ---- host queries (their contents join with the message layout)
+    void text_layout_snapshot() const;
+    std::string current_message_text() const { return {}; }
+
+    bool second_title() const { return assets->variant == 2; }
+    bool english_text() const { return assets->language == kLanguageEnglish; }
+    // The scene's name; "?" beyond the scene table.
+    std::string_view scene_name() const;
+
+    // ======== owned fields, released in this order
+    std::unique_ptr<assets::AssetStore> assets;
+    motion::MotionTables motion;
+    stage::LayerTable layers;
+    std::unique_ptr<sound::SoundSystem> sound;
+    MessageFonts fonts;
+    std::optional<MessageFonts> bubble_fonts;
+    savedata::GameSettings settings;
+    std::shared_ptr<const vm::ParsedScene> scene;
+    ScriptVars vars;
+    MessagePage message;
+    std::vector<ChoiceOption> choice_options;
+    std::optional<ChoiceState> choice;
+    TransitionState transition;
+    std::vector<uint8_t> read_marks;
+    std::vector<uint64_t> node_bits, ending_bits, edge_bits, seen_bits, heard_bits;
+    std::vector<PendingSeCommand> pending_se;
+    std::optional<HeldAudio> held_audio;
+    std::set<std::string, std::less<>> unimplemented_ops;
+    CommandLogRing command_log;
+    std::shared_ptr<SessionShared> session_shared;
+    Backlog backlog;
+    std::optional<std::string> display_state;
+    std::vector<uint8_t> line_kinds;
+    std::string scratch_text;
+    std::optional<std::string> message_voice, voice_name, pending_voice, line_voice_name;
+    std::optional<movie::MoviePlayer> movie;
+    std::vector<stage::SharedTexture> window_parts;
+    std::vector<stage::SharedTexture> rule_images;
+    render::RenderTarget stage_target;
+    render::RenderTarget scene_target, old_frame_target, blur_target;
+    fx::ScreenEffect screen_effect;
+    render::RenderTarget canvas_target;
+    std::optional<std::string> fatal_error;
+
+    // ======== script position and run control
+    uint64_t scene_index = 0;
+    uint64_t pc = 0;
+    WaitState wait;  // Halt
+    float delay_ms = 0;
+    int32_t steps_per_frame = 1;
+    bool stop_after_command = false;
+    bool ended = false;
+    bool paused = false;
+    bool rewinding = false;
+    bool fast_forward = false;
+    bool skip = false;
+    bool skip_mode = false;
+    bool auto_mode = false;
+    bool saved_skip_mode = false;
+    bool saved_auto = false;
+    std::array<bool, 2> end_at_halt{};  // halt flags that stop a run besides `ended` and `rewinding`
+    bool halt_pending = false;
+    uint64_t frame_no = 0;
+    uint64_t reveal_hold_frame = 0;
+    float step_clock_ms = 0;
+    float run_clock_ms = 0;
+    float frame_acc_ms = 0;
+    uint64_t stuck_pc = 0;
+    float stuck_ms = 0;
+    std::optional<uint64_t> pending_jump;
+    float pending_jump_frames = 0;
+    int32_t pending_jump_arg = -1;
+    bool refresh_after_run = false;
+    bool refresh_next_step = false;
+    bool regrade_layers = false;
+    bool reload_layers = false;
+    bool movie_runs_when_paused = false;
+
+    // ======== waits and advance
+    float click_wait_ms = 0;
+    float auto_wait_ms = 0;
+    float text_done_ms = 0;
+    float click_icon_alpha = 0;
+    bool message_read = false;
+    bool reveal_paused = false;
+    float start_cover_alpha = 0;
+    float last_dt_ms = 0;
+    bool clicked_since_jump = false;
+    bool timed_jump_armed = false;
+    uint8_t movie_skip_setting = 0;  // 1: advance input may skip a story movie
+    bool input_held = false;         // a pad button is held (set by the session each frame)
+    bool hold_consumed = false;      // an advance press was consumed until the inputs are released
+
+    // ======== control flow
+    bool return_to_menu = false;
+    bool keep_music = false;
+    bool skip_stopped = false;
+    bool panel_locked = false;
+    bool saved_panel_locked = false;
+    bool staff_sequence = false;
+    bool archive_scene = false;
+    bool flow_replay = false;
+    bool teatime_replay = false;
+    bool held_skip = false;
+    bool no_click = false;
+    int32_t save_point_countdown = 0;
+    int32_t replay_section = 0;
+    bool seen_scene_request = false;
+    bool seen_scene_answer = false;
+    bool seen_scene_skip = false;
+    bool message_continues = false;
+    // The current read mark: present, block position and level.
+    std::optional<std::pair<uint32_t, uint32_t>> read_mark;
+
+    // ======== sound ducking
+    int32_t duck_level = 256;
+    int32_t duck_applied = 256;
+    float duck_acc_ms = 0;
+    int32_t duck_factor = 0;
+
+    // ======== effects and overlays
+    ScreenCapture capture;
+    ScreenFade screen_fade;
+    MenuBackdrop menu_backdrop;
+    ShakeState shake;
+    uint64_t shake_rng = stage::kXorshiftSeed;
+    StageSway sway;
+    TinyMT32State rng;
+    float pointer_x = 0, pointer_y = 0;
+    uint64_t page_count = 0;
+    int32_t last_pick = 0;
+    int32_t transition_variant = -1;
+    uint16_t movie_flags = 0;
+    uint8_t stage_fade_phase = 2;
+    int32_t stage_fade_delay = 0;
+    std::array<uint8_t, 2> window_line_kind{2, 2};
+    bool message_layers_hidden = false;
+    bool choice_backdrop_hidden = false;
+    bool ui_hides_message_window = false;
+    bool click_seen = false;
+    int32_t se_command_mode = 0;
+
+    // Fast-forward runs have no budget; this many commands without a wait end the run
+    // as a spent budget would, so a script loop cannot hang the worker.
+    static constexpr uint64_t kFastForwardCap = 1000000;
+    static constexpr int32_t kRunBudget = 20000;
+
+private:
+    Game() = default;
+    void run_commands(render::Renderer& renderer, bool fast_skip);
+    void preload_ahead();
+    void regrade_visible_layers();
+    void write_log_text(CommandLogEntry& entry, const vm::ScriptCommand& cmd) const;
+    // The control commands; false for a code of another family.
+    bool run_control_command(const vm::ScriptCommand& cmd);
+    bool condition_holds(const vm::ScriptCommand& cmd, uint32_t code);
+    void unimplemented(std::string_view name);
+    bool stall_warned_ = false;  // the fast-forward cap warned for the current stall
+};
+
+}  // namespace ostrel::game

@@ -1,0 +1,422 @@
+// One script step: advance what moves with time, end the wait that is over, run
+// commands until one waits or ends the run, then poll the loads, preload what the next
+// commands need and trim the texture cache.
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+
+#include "base/log.hpp"
+#include "base/numeric.hpp"
+#include "base/utf8.hpp"
+#include "game/game.hpp"
+#include "grade/grade.hpp"
+
+namespace ostrel::game {
+namespace {
+
+constexpr std::string_view kLog = "ostrel::game";
+using vm::command_code;
+using vm::CommandArgs;
+using vm::CommandKind;
+
+// Commands after which the run ends (with a short delay when nothing waits).
+bool ends_run(const vm::ScriptCommand& cmd, bool second_title) {
+    if (cmd.name.size() != 4) return false;
+    switch (cmd.code) {
+    case command_code("CLO3"):
+    case command_code("CLO4"):
+    case command_code("SELA"):
+    case command_code("SELS"):
+        return !second_title;
+    case command_code("WTTM"):
+        return !second_title || CommandArgs::int_or(cmd, 0, 0) != 0;
+    case command_code("CLO2"):
+    case command_code("CLO5"):
+    case command_code("STCF"):
+    case command_code("NOP_"):
+    case command_code("TOMW"):
+    case command_code("MSAD"):
+    case command_code("SELD"):
+    case command_code("END_"):
+    case command_code("JUMP"):
+    case command_code("WTIN"):
+    case command_code("SEWI"):
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A named argument "`digits:value" with a numeric value, as the log writes it.
+bool loggable_named(std::string_view arg) {
+    if (arg.size() < 3 || arg[0] != '`') return false;
+    const size_t colon = arg.find(':');
+    if (colon == std::string_view::npos) return false;
+    std::string_view digits = arg.substr(1, colon - 1);
+    if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
+    uint32_t n = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) return false;
+    return vm::parse_trimmed_i32(arg.substr(colon + 1)).has_value();
+}
+
+bool waits_cleared_by_fast_forward(WaitKind k) {
+    return k == WaitKind::Time || k == WaitKind::Click || k == WaitKind::Transition || k == WaitKind::Layer ||
+           k == WaitKind::Voice || k == WaitKind::Message;
+}
+
+bool equals_ignore_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
+    return true;
+}
+
+}  // namespace
+
+void Game::write_log_text(CommandLogEntry& entry, const vm::ScriptCommand& cmd) const {
+    std::string& out = entry.text;
+    out.clear();
+    if (cmd.kind == CommandKind::Message) {
+        out = "_ZM";
+        return;
+    }
+    if (cmd.kind == CommandKind::Label) {
+        out = "_";
+        out.append(utf8::truncate(cmd.name, std::min<size_t>(cmd.name.size(), 2)));
+        return;
+    }
+    out.append(cmd.name);
+    size_t written = 0;
+    for (const std::string& raw : cmd.args) {
+        if (written == 4) break;
+        const std::string_view arg = utf8::trim(raw);
+        if (arg.empty()) continue;
+        if (arg[0] == '`') {
+            if (!loggable_named(arg)) continue;
+            out.push_back(' ');
+            out.append(arg);
+        } else {
+            const auto v = vm::parse_trimmed_i32(arg);
+            if (!v) continue;
+            char buf[16];
+            const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, *v);
+            out.push_back(' ');
+            out.append(buf, end);
+        }
+        ++written;
+    }
+}
+
+std::vector<CommandLogEntry> Game::recent_command_log(size_t count) const {
+    const size_t n = std::min(count, command_log.size());
+    std::vector<CommandLogEntry> out;
+    out.reserve(n);
+    for (size_t i = command_log.size() - n; i < command_log.size(); ++i) out.push_back(command_log.at(i));
+    return out;
+}
+
+void Game::fast_forward_animations(render::Renderer& /*renderer*/) {
+    run_pending_se_commands(1066.6666f);
+    // Layer motions are evaluated and applied with the motion bindings, which join later.
+}
+
+void Game::script_step(render::Renderer& renderer, float dt, bool first) {
+    (void)first;
+    step_clock_ms += dt;
+    sound->poll_bgm_loader();
+
+    if (paused) {
+        if (movie && movie_runs_when_paused) {
+            if (auto audio = movie->update(renderer, dt))
+                sound->play_movie_audio(std::make_shared<const audio::DecodedSound>(std::move(*audio)));
+            if (movie->last_error) {
+                fatal_error = std::move(movie->last_error);
+                movie->last_error.reset();
+                return;
+            }
+            if (movie->finished) movie.reset();
+        }
+        return;
+    }
+
+    const bool fast_skip = skip && steps_per_frame < 2;
+    const float sdt = fast_skip ? 8 * dt : dt;
+    run_clock_ms = std::min(run_clock_ms + dt, 20000.0f);
+
+    {
+        const sound::VoiceSlot& v = sound->voice_slots[sound->current_voice_slot & 1];
+        const bool voice_over =
+            !v.active || (v.finished && v.end_time <= sound->clock() - sound::kLingerMs);
+        layers.voice_flag = wait.is(WaitKind::Click) && voice_over;
+    }
+    layers.tick_effects(sdt);
+    // The focus and screen effects, the layer motions, the shake and the sway join
+    // with their commands.
+
+    if (transition.state == 0) {
+        transition.elapsed += sdt;
+        if (transition.elapsed >= transition.duration || fast_skip) transition.release();
+    }
+
+    // The message window, reveal, choice, tea-time and movie animations join later; a
+    // movie's failure ends the frame.
+    if (movie) {
+        if (auto audio = movie->update(renderer, dt))
+            sound->play_movie_audio(std::make_shared<const audio::DecodedSound>(std::move(*audio)));
+        if (movie->last_error) {
+            fatal_error = std::move(movie->last_error);
+            movie->last_error.reset();
+            return;
+        }
+    }
+
+    apply_wait_rules(dt, sdt, fast_skip);
+
+    if (skip) {
+        if (pc != stuck_pc) {
+            stuck_pc = pc;
+            stuck_ms = 0;
+        } else {
+            const float before = stuck_ms;
+            stuck_ms += dt;
+            if (before <= 5000.0f && stuck_ms > 5000.0f) {
+                const uint64_t at = pc == 0 ? 0 : pc - 1;
+                std::string text;
+                if (at < scene->commands.size()) {
+                    CommandLogEntry e;
+                    write_log_text(e, scene->commands[at]);
+                    text = std::move(e.text);
+                }
+                LOG_WARN(kLog, "stuck at scene {} pc {} wait {}: {}", scene_index, pc, wait_debug_text(wait), text);
+            }
+        }
+    }
+
+    if (staff_sequence && vars.get("F036") == 0) end_staff_sequence();
+
+    if (!second_title()) {
+        vars.set("F824", 65);
+    } else {
+        // The window styles' text origins join with the message window; until then every
+        // style takes the plain value.
+        vars.set("F824", english_text() ? 55 : 65);
+    }
+
+    if (second_title()) {
+        static constexpr uint16_t kNoBackdrop[] = {59,  66,  73,  74,  137, 138, 163, 187, 192,
+                                                   197, 208, 210, 213, 216, 247};
+        const bool off = (scene_index >= 6 && scene_index <= 11) || (scene_index >= 129 && scene_index <= 135) ||
+                         std::find(std::begin(kNoBackdrop), std::end(kNoBackdrop), scene_index) !=
+                             std::end(kNoBackdrop);
+        layers.backdrop = !off;
+    }
+
+    if (refresh_next_step) {
+        refresh_next_step = false;
+        // Layer refresh and image reload join with the layer commands.
+        transition.release();
+        if (wait.is(WaitKind::Transition)) wait = WaitState::none();
+        return;
+    }
+
+    if (skip && !fast_forward && wait.is(WaitKind::None) && !ended) {
+        if (frame_acc_ms < 15.666666f) return;
+        frame_acc_ms = 0;
+    }
+
+    if (delay_ms <= 0) run_commands(renderer, fast_skip);
+
+    if (refresh_after_run && !fast_forward) fast_forward_animations(renderer);
+    assets->poll_loads(renderer);
+    if (!fast_forward) preload_ahead();
+
+    if (refresh_after_run && regrade_layers) {
+        regrade_layers = false;
+        regrade_visible_layers();
+        reload_layers = true;
+    }
+    if (reload_layers) {
+        reload_layers = false;
+        if (!fast_forward) {
+            transition.release();
+            if (wait.is(WaitKind::Transition)) wait = WaitState::none();
+        }
+    }
+    refresh_next_step = refresh_after_run;
+    refresh_after_run = false;
+
+    if (vars.get("F822") == 1 && vars.get("F823") == 0 && !message.lines.empty()) clear_message_page(message, true);
+    assets->trim_texture_cache(400);
+}
+
+void Game::run_commands(render::Renderer& renderer, bool /*fast_skip*/) {
+    int32_t budget = kRunBudget;
+    uint64_t unbudgeted = 0;
+    for (;;) {
+        if (!wait.is(WaitKind::None) || ended || rewinding || end_at_halt[0] || end_at_halt[1] || budget < 1) {
+            stall_warned_ = false;  // the run stopped on its own: a later stall warns again
+            return;
+        }
+        // Hold the scene: a command may replace it while it runs.
+        const std::shared_ptr<const vm::ParsedScene> current = scene;
+        if (pc >= current->commands.size()) {
+            LOG_INFO(kLog, "scene {} ran off the end", scene_index);
+            ended = true;
+            return;
+        }
+        const vm::ScriptCommand& cmd = current->commands[pc];
+        CommandLogEntry& entry = command_log.push();
+        entry.scene = scene_index;
+        entry.pc = pc;
+        pc += 1;
+        write_log_text(entry, cmd);
+
+        execute_command(renderer, cmd);
+
+        bool stop = ends_run(cmd, second_title());
+        if (!stop) {
+            stop = stop_after_command;
+            stop_after_command = false;
+        }
+        if (fast_forward) {
+            if (!wait.is(WaitKind::None) || stop) fast_forward_animations(renderer);
+            if (waits_cleared_by_fast_forward(wait.kind)) {
+                wait = WaitState::none();
+                message.message_waiting = false;
+                click_wait_ms = 0;
+            }
+            // No budget under fast-forward, but a loop that never waits must not hang
+            // the worker: end the run as a spent budget would.
+            if (++unbudgeted >= kFastForwardCap) {
+                if (!stall_warned_)
+                    LOG_WARN(kLog, "fast-forward ran {} commands without a wait at scene {} pc {}", unbudgeted,
+                             scene_index, pc);
+                stall_warned_ = true;
+                return;
+            }
+        } else if (wait.is(WaitKind::None) && stop) {
+            delay_ms = std::max(delay_ms, 12.5f);
+            stall_warned_ = false;
+            return;
+        } else {
+            budget -= 1;
+        }
+        if (delay_ms > 0) return;
+    }
+}
+
+void Game::preload_ahead() {
+    const auto& commands = scene->commands;
+    const uint64_t end = std::min<uint64_t>(pc + 240, commands.size());
+    if (pc >= end) return;
+
+    struct Entry {
+        std::string name;
+        int32_t grade = 0;
+        std::array<float, 2> levels{1, 1};
+    };
+    std::map<int32_t, Entry> layers_ahead;
+    for (size_t slot = 0; slot < layers.records.size(); ++slot) {
+        const auto& rec = layers.records[slot];
+        if (!rec || !rec->image() || rec->name.empty()) continue;
+        layers_ahead[int32_t(slot)] = {rec->name, rec->grade_request.preset,
+                                       {rec->grade_request.brightness, rec->grade_request.contrast}};
+    }
+    const auto offer = [&](const Entry& e) {
+        if (e.grade >= 2 && grade::grade_preset_lookup(uint32_t(e.grade))) {
+            assets->request_image(e.name, grade::GradeRequest{e.grade, e.levels[0], e.levels[1]});
+        } else if (e.levels[0] != 1.0f || e.levels[1] != 1.0f) {
+            assets->request_image(e.name, grade::GradeRequest{0, e.levels[0], e.levels[1]});
+        }
+    };
+
+    size_t messages = 0;
+    for (uint64_t i = pc; i < end; ++i) {
+        const vm::ScriptCommand& cmd = commands[i];
+        if (cmd.kind == CommandKind::Message) {
+            if (++messages == 3 && !skip) break;
+            continue;
+        }
+        if (cmd.kind != CommandKind::Command || cmd.name.size() != 4) continue;
+        const int32_t n = CommandArgs::int_or(cmd, 0, -1);
+        switch (cmd.code) {
+        case command_code("STCH"):
+        case command_code("SCH2"): {
+            const auto arg = CommandArgs::get(cmd, 1);
+            if (!arg || equals_ignore_case(*arg, "white") || equals_ignore_case(*arg, "black")) break;
+            std::string name(*arg);
+            const auto a9 = CommandArgs::int_(cmd, 9), a10 = CommandArgs::int_(cmd, 10);
+            if (a9 && a10 && (*a9 != 0 || *a10 != 0)) {
+                std::string graded = fmt::format("{}_{:02}_{:02}", name, *a9, *a10);
+                std::string upper = graded;
+                for (char& c : upper)
+                    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+                if (assets->image_index_of(upper)) name = std::move(graded);
+            }
+            assets->prefetch_image(name);
+            Entry e{name};
+            const auto src = CommandArgs::int_(cmd, 18);
+            if (src && *src >= 0 && size_t(*src) < layers.records.size() && layers.records[size_t(*src)]) {
+                const auto& g = layers.records[size_t(*src)]->grade_request;
+                e.grade = g.preset;
+                e.levels = {g.brightness, g.contrast};
+            }
+            layers_ahead[n] = std::move(e);
+            break;
+        }
+        case command_code("STCC"):
+            if (n < 0)
+                layers_ahead.clear();
+            else
+                layers_ahead.erase(n);
+            break;
+        case command_code("STEC"): {
+            const auto it = layers_ahead.find(n);
+            const auto g = CommandArgs::int_(cmd, 1);
+            if (it != layers_ahead.end() && g && *g < 83) it->second.grade = *g;
+            break;
+        }
+        case command_code("SNX2"):
+        case command_code("SNX3"): {
+            const auto it = layers_ahead.find(n);
+            if (it == layers_ahead.end()) break;
+            const auto v = CommandArgs::int_(cmd, 1);
+            if (cmd.code == command_code("SNX2"))
+                it->second.levels[0] = v ? 1.0f + float(*v) / 255.0f : 1.0f;
+            else
+                it->second.levels[1] = v ? 1.0f + float(*v) / 100.0f : 1.0f;
+            break;
+        }
+        case command_code("FADS"):
+            for (const auto& [slot, e] : layers_ahead) offer(e);
+            break;
+        case command_code("SEPL"):
+            if (const auto name = CommandArgs::get(cmd, 2); name && (!skip || CommandArgs::int_(cmd, 1) == 1))
+                assets->request_stream_sound(*name);
+            break;
+        case command_code("SEAC"):
+            if (const auto name = CommandArgs::get(cmd, 1); name && !skip) assets->request_stream_sound(*name);
+            break;
+        default:
+            // STMA's motion images join with the motion bindings.
+            break;
+        }
+    }
+    for (const auto& [slot, e] : layers_ahead) offer(e);
+}
+
+void Game::regrade_visible_layers() {
+    for (auto& rec : layers.records) {
+        if (!rec || !rec->image()) continue;
+        grade::GradeRequest want = rec->grade_request;
+        if (!(want.preset >= 2 && grade::grade_preset_lookup(uint32_t(want.preset)))) want.preset = 0;
+        if (want != rec->grade_request || rec->regrade_pending) {
+            rec->grade_request = want;
+            rec->regrade_pending = true;
+        }
+    }
+}
+
+}  // namespace ostrel::game

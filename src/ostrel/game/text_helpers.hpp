@@ -1,0 +1,64 @@
+#pragma once
+// Small operations on script text and the titles' fixed tables: the message markers
+// and the cuts that keep texts within what the save format holds, "$" references,
+// read-mark codes in label names, voice-name groups and their option bits, a growable
+// bit set and the script blend numbers.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ostrel::game {
+
+inline constexpr size_t kMessageTextLimit = 767;
+inline constexpr size_t kStoredTextLimit = 510;
+
+struct MarkerCut {
+    std::string_view head;
+    bool complete = true;  // no "@n" / "@e" marker in the text
+};
+// The text before its first "@n" or "@e".
+MarkerCut text_until_marker(std::string_view text);
+
+struct HeadCut {
+    std::string text;
+    bool marker_found = false;
+    char marker = 0;  // 'n' or 'e' when found
+};
+// `previous` joined with the text before its first marker, cut to 767 bytes on a
+// character boundary.
+HeadCut text_head_767(std::string_view text, std::string_view previous);
+// The longest prefix of at most 510 bytes that ends on a character boundary.
+std::string_view text_clamp_510(std::string_view text);
+
+// Replaces "$n" by script-text line n (nothing when n is past the lines); a "$" without
+// digits, or with a number beyond 64 bits, stays as written.
+std::string text_expand_variables(const std::vector<std::string>& lines, std::string_view text);
+
+struct ReadMarkCode {
+    uint32_t position = 0;  // 0..4095
+    uint32_t level = 0;     // 0..255
+    bool operator==(const ReadMarkCode&) const = default;
+};
+// Bytes 2..6 of a name of at least 7 bytes as five hexadecimal digits.
+std::optional<ReadMarkCode> parse_code_list(std::string_view name);
+
+// The voice-name group of a voice file name's first three characters; 0 for none.
+uint32_t scene_code_index(std::string_view name, bool second_title);
+// The option bit of a voice-name group; none past the title's table.
+std::optional<uint32_t> voice_group_option_bit(uint32_t group, bool second_title);
+
+// Returns the bit's previous value and sets it, growing the set as needed.
+bool bitset_test_and_set(std::vector<uint64_t>& bits, uint64_t bit);
+// Reads a bit; bits past the end read clear.
+bool bitset_test(const std::vector<uint64_t>& bits, uint64_t bit);
+
+// The blend-mode byte of a script blend number (25, alpha, outside 1..30).
+uint8_t script_blend_mode(int32_t number, bool second_title);
+
+std::string int_to_decimal_string(int32_t value);
+
+}  // namespace ostrel::game

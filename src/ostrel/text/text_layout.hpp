@@ -1,0 +1,82 @@
+#pragma once
+// The text layout of the visible message: blocks of text with the boxes of their
+// character clusters, published by the game each rendered frame into a store that the
+// session shares. A digest of the visible layout numbers its changes; the host copies
+// it out as a document (the plug-in's diagnostics write that).
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ostrel::text {
+
+enum class TextLayoutRole : uint8_t { Dialogue = 0, Speaker = 1, Choice = 2, Ui = 3 };
+enum class TextLayoutWritingMode : uint8_t { Ltr = 0, Rtl = 1, VerticalRl = 2 };
+
+// One character cluster: the bytes s..e of the block text and its box.
+struct TextLayoutCluster {
+    uint32_t s = 0;
+    uint32_t e = 0;
+    float x = 0, y = 0, w = 0, h = 0;
+};
+
+struct TextLayoutBlock {
+    std::string block_id;
+    std::string utf8_text;
+    std::vector<TextLayoutCluster> clusters;
+    TextLayoutWritingMode writing_mode = TextLayoutWritingMode::Ltr;
+    TextLayoutRole role = TextLayoutRole::Dialogue;
+};
+
+inline constexpr size_t kTextLayoutMaxBlocks = 64;
+inline constexpr size_t kTextLayoutMaxText = 8192;
+inline constexpr size_t kTextLayoutMaxClusters = 2048;
+inline constexpr size_t kTextLayoutMaxId = 64;
+
+const char* text_layout_role_name(TextLayoutRole r);
+const char* text_layout_mode_name(TextLayoutWritingMode m);
+
+// The published layout, its change sequence and a cached document of the reader's.
+struct TextLayoutState {
+    std::vector<TextLayoutBlock> blocks;
+    uint32_t canvas_width = 0;
+    uint32_t canvas_height = 0;
+    uint64_t sequence = 0;
+    uint64_t last_digest = 0;
+    bool recorded = false;
+    std::optional<std::pair<uint64_t, std::string>> document;
+};
+
+class TextLayoutStore {
+public:
+    std::atomic<bool> tracking{true};
+
+private:
+    friend void text_layout_publish(TextLayoutStore&, std::vector<TextLayoutBlock>, uint32_t, uint32_t);
+    friend void text_layout_clear(TextLayoutStore&);
+    friend std::optional<int32_t> text_layout_read(
+        TextLayoutStore&, const std::function<int32_t(uint64_t, bool, TextLayoutState&)>&);
+    std::mutex lock_;
+    bool broken_ = false;  // an operation unwound while holding the lock
+    TextLayoutState g_;
+};
+
+// Validates a block and adds it to (or replaces its namesake in) a list being built.
+void text_layout_make_block(std::vector<TextLayoutBlock>& blocks, std::string_view id, TextLayoutRole role,
+                            TextLayoutWritingMode mode, std::string_view text, std::vector<TextLayoutCluster> clusters);
+void text_layout_publish(TextLayoutStore& store, std::vector<TextLayoutBlock> blocks, uint32_t canvas_width,
+                         uint32_t canvas_height);
+void text_layout_clear(TextLayoutStore& store);
+// Under the store's lock, brings the sequence up to date and calls
+// fn(sequence, has_layout, state); none when the store is broken.
+std::optional<int32_t> text_layout_read(TextLayoutStore& store,
+                                        const std::function<int32_t(uint64_t, bool, TextLayoutState&)>& fn);
+
+}  // namespace ostrel::text

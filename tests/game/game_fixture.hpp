@@ -1,0 +1,86 @@
+#pragma once
+// A game opened on a sample game folder with a headless renderer, and helpers that put
+// a script of the test's own in place of the current scene.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include <gtest/gtest.h>
+
+#include "game/game.hpp"
+#include "globals/engine_globals.hpp"
+#include "testing/gpu_model.hpp"
+#include "testing/sample_game_fixture.hpp"
+#include "testing/scene_script_writer.hpp"
+
+namespace ostrel::game::test {
+
+// One sample game folder per variant and set of part switches, written once.
+inline const testing::SampleGame& shared_sample(unsigned variant, bool disp = true, bool border = true,
+                                                bool rules = true) {
+    static std::map<std::tuple<unsigned, bool, bool, bool>, std::unique_ptr<testing::SampleGame>> games;
+    auto& slot = games[{variant, disp, border, rules}];
+    if (!slot) {
+        testing::SampleGameOptions options;
+        options.font.clear();
+        options.disp_parts = disp;
+        options.border_parts = border;
+        options.rule_images = rules;
+        slot = std::make_unique<testing::SampleGame>(variant, options);
+    }
+    return *slot;
+}
+
+struct GameFixture {
+    explicit GameFixture(unsigned variant, bool disp = true, bool border = true, bool rules = true) {
+        reset_engine_globals();
+        set_system_locale_override(std::string("ja-jp"));
+        set_title_variant(TitleVariant(variant));
+        const testing::SampleGame& sample = shared_sample(variant, disp, border, rules);
+        renderer = testing::headless_renderer(64, 36);
+        auto motion = motion::MotionTables::build(sample.bundle);
+        game = Game::create(sample.open_ok(), motion ? std::move(*motion) : motion::MotionTables{}, MessageFonts{},
+                            *renderer);
+        facts = sample.facts;
+    }
+    ~GameFixture() {
+        game.reset();
+        set_system_locale_override(std::nullopt);
+        reset_engine_globals();
+    }
+
+    // Makes `text` the current scene, running from its first command.
+    void load_script(const std::string& text) {
+        game->scene = std::make_shared<const vm::ParsedScene>(vm::parse_scene_script(
+            std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
+        game->pc = 0;
+        game->wait = WaitState::none();
+        game->ended = false;
+    }
+    void load_script(const testing::SceneScriptWriter& w) { load_script(w.text()); }
+    // One command as a scene of its own.
+    void load_command(const std::string& name, const std::vector<std::string>& args = {}) {
+        testing::SceneScriptWriter w;
+        w.command(name, args);
+        load_script(w);
+    }
+    void step(float dt = 16.666666f) { game->script_step(*renderer, dt, true); }
+    void tick(float dt = 16.666666f) { game->tick(*renderer, dt); }
+    // Ticks until the script ends or `limit` frames have passed; the frame count.
+    int run_until_ended(int limit, float dt = 16.666666f) {
+        int n = 0;
+        while (!game->ended && n < limit) {
+            tick(dt);
+            ++n;
+        }
+        return n;
+    }
+
+    std::unique_ptr<render::Renderer> renderer;
+    std::unique_ptr<Game> game;
+    testing::SampleGameFacts facts;
+};
+
+}  // namespace ostrel::game::test
