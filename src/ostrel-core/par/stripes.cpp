@@ -129,8 +129,10 @@ void for_each_stripe(std::span<uint8_t> out, size_t unit_len,
     if (min_bytes == 0) min_bytes = kMinStripeBytes;
     // Each stripe holds at least the minimum of work (in whole units).
     const size_t min_units = std::max<size_t>(1, min_bytes / unit_len + (min_bytes % unit_len != 0 ? 1 : 0));
-    const size_t workers = std::min(stripe_workers(units), std::max<size_t>(1, units / min_units));
-    if (workers <= 1 || stripes_inline) {
+    const size_t most_stripes = units / min_units;
+    // Small work never asks for the processor count (a system call).
+    const size_t workers = most_stripes <= 1 || stripes_inline ? 1 : std::min(stripe_workers(units), most_stripes);
+    if (workers <= 1) {
         job(0, out);
         return;
     }
