@@ -9,26 +9,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/allocation_counter.hpp"
+
 #include "game/game.hpp"
 #include "globals/engine_globals.hpp"
 #include "testing/gpu_model.hpp"
 #include "testing/sample_game_fixture.hpp"
 #include "testing/scene_script_writer.hpp"
-
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}  // namespace
-
-void* operator new(size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -64,7 +51,7 @@ void BM_ScriptDispatch(benchmark::State& state) {
     BenchGame b;
     b.game->enter_scene(b.sample.facts.busy_scene, std::nullopt);
     b.game->script_step(*b.renderer, 16.666666f, true);  // warm: the log ring and the variables
-    const uint64_t before = g_allocations.load();
+    const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) {
         b.game->delay_ms = 0;
         b.game->script_step(*b.renderer, 16.666666f, true);
@@ -72,7 +59,7 @@ void BM_ScriptDispatch(benchmark::State& state) {
     const double commands = double(state.iterations()) * Game::kRunBudget;
     state.counters["ns_per_command"] =
         benchmark::Counter(commands, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["allocs_per_command"] = benchmark::Counter(double(g_allocations.load() - before) / commands);
+    state.counters["allocs_per_command"] = benchmark::Counter(double(ostrel::bench::allocation_count() - before) / commands);
 }
 BENCHMARK(BM_ScriptDispatch)->Unit(benchmark::kMillisecond);
 

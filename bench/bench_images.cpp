@@ -120,6 +120,18 @@ void decode_bench(benchmark::State& state, BntxFormat f) {
 void BM_DecodeBc1_2048(benchmark::State& state) { decode_bench(state, BntxFormat::Bc1); }
 void BM_DecodeBc7_2048(benchmark::State& state) { decode_bench(state, BntxFormat::Bc7); }
 
+// A 32x32 texture, as small part images are: the stripe runner's fixed
+// cost against the work itself, at one stripe and at all processors.
+void BM_DecodeBc1_32(benchmark::State& state) {
+    set_stripes(state);
+    format::BntxTexture t;
+    t.format = BntxFormat::Bc1;
+    t.width = t.height = 32;
+    t.data = noise(format::bntx_data_length(t.format, t.width, t.height), 4);
+    for (auto _ : state) benchmark::DoNotOptimize(format::decode_bntx_pixels(t));
+    par::set_processor_override(0);
+}
+
 const std::vector<uint8_t>& jpeg_1080p() {
     static std::vector<uint8_t> file = [] {
         const int w = 1920, h = 1080;
@@ -205,6 +217,7 @@ BENCHMARK(BM_DeswizzleBc7Atlas_4096)->ArgName("stripes_1_or_all_0")->Arg(1)->Arg
 BENCHMARK(BM_DeswizzleAllocBc7Atlas_4096)->ArgName("stripes_1_or_all_0")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeBc1_2048)->ArgName("stripes_1_or_all_0")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeBc7_2048)->ArgName("stripes_1_or_all_0")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeBc1_32)->ArgName("stripes_1_or_all_0")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_JpegOurs_1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JpegLibjpegTurbo_1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JpegLibjpegTurboScalar_1080p)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -59,6 +59,22 @@ BENCHMARK(BM_GradeImage)
     ->Args({2, 1})->Args({2, 2})->Args({2, 0})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A 16x16 picture: the stripe runner's fixed cost dominates (range: stripes, 0 = all).
+void BM_GradeSmallImage(benchmark::State& state) {
+    install_bench_presets();
+    par::set_processor_override(size_t(state.range(0)));
+    const std::vector<uint8_t> source(source_image().begin(), source_image().begin() + 16 * 16 * 4);
+    std::vector<uint8_t> px = source;
+    const grade::GradeRequest req{13, 1.1f, 1.2f, false};
+    for (auto _ : state) {
+        px = source;
+        if (!grade::grade_image_parallel(req, px, true)) state.SkipWithError("grading failed");
+        benchmark::DoNotOptimize(px.data());
+    }
+    par::set_processor_override(0);
+}
+BENCHMARK(BM_GradeSmallImage)->ArgName("stripes")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 // The floor: one plain 256-entry table pass over the same buffer on one thread.
 void BM_PlainLut(benchmark::State& state) {
     std::array<uint8_t, 256> lut;

@@ -10,26 +10,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/allocation_counter.hpp"
+
 #include "audio/host_pull.hpp"
 #include "qvostrel/qvostrel.h"
 #include "testing/fixtures.hpp"
-
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}  // namespace
-
-// Kept out of line: inlined, GCC pairs the malloc() in one with the operator in the
-// caller's matching call and reports a mismatched allocation and release.
-[[gnu::noinline]] void* operator new(size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new[](size_t n) { return operator new(n); }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -69,10 +54,10 @@ struct Running {
 void BM_TickRoundTrip(benchmark::State& state) {
     Running r;
     for (int i = 0; i < 100; ++i) r.d->tick(r.h, 1.0 / 60.0);  // warm-up
-    const uint64_t before = g_allocations.load();
+    const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) benchmark::DoNotOptimize(r.d->tick(r.h, 1.0 / 60.0));
     state.counters["allocs_per_tick"] =
-        benchmark::Counter(double(g_allocations.load() - before) / double(state.iterations()));
+        benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
 }
 BENCHMARK(BM_TickRoundTrip)->UseRealTime();
 
@@ -81,13 +66,13 @@ void BM_AudioPull256(benchmark::State& state) {
     ostrel::audio::host_pull_register(std::make_unique<Sine>());
     std::vector<int16_t> buffer(512);
     for (int i = 0; i < 100; ++i) r.d->audio_pull(r.h, buffer.data(), nullptr, 256);
-    const uint64_t before = g_allocations.load();
+    const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) {
         r.d->audio_pull(r.h, buffer.data(), nullptr, 256);
         benchmark::DoNotOptimize(buffer.data());
     }
     state.counters["allocs_per_pull"] =
-        benchmark::Counter(double(g_allocations.load() - before) / double(state.iterations()));
+        benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
     state.SetItemsProcessed(state.iterations() * 256);
 }
 BENCHMARK(BM_AudioPull256);

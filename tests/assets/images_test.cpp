@@ -137,6 +137,26 @@ TEST_F(AssetStoreTest, DecodeErrors) {
               0u);
 }
 
+TEST(JpegToRgba, PixelBufferMustMatchTheSizeExactly) {
+    format::JpegImage good{2, 1, {1, 2, 3, 4, 5, 6}};
+    EXPECT_EQ(jpeg_to_rgba(good), (std::vector<uint8_t>{1, 2, 3, 255, 4, 5, 6, 255}));
+    struct Case {
+        format::JpegImage jpeg;
+        const char* error;
+    } cases[] = {
+        {{2, 2, {}}, "JPEG pixels of 0 bytes for 2x2"},
+        {{2, 2, std::vector<uint8_t>(4, 9)}, "JPEG pixels of 4 bytes for 2x2"},  // one byte a pixel
+        {{2, 1, std::vector<uint8_t>(7, 9)}, "JPEG pixels of 7 bytes for 2x1"},
+        // 65536 x 65536 x 3 overflows 32 bits to 0: the size is computed in 64.
+        {{65536, 65536, {}}, "JPEG pixels of 0 bytes for 65536x65536"},
+    };
+    for (const auto& c : cases) {
+        auto r = jpeg_to_rgba(c.jpeg);
+        ASSERT_FALSE(r.has_value()) << c.error;
+        EXPECT_EQ(r.error().chain(), c.error);
+    }
+}
+
 TEST_F(AssetStoreTest, SecondTitleHighDefinitionPairs) {
     SampleGame game(2);
     const auto store = game.open_ok();

@@ -1,12 +1,18 @@
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "assets/images.hpp"
 #include "assets/loader_pool.hpp"
+#include "base/channel.hpp"
 #include "base/log.hpp"
+#include "base/thread.hpp"
+#include "globals/engine_threads.hpp"
+#include "par/stripes.hpp"
 #include "render/renderer.hpp"
 #include "sample_game_helpers.hpp"
 #include "testing/gpu_model.hpp"
@@ -26,23 +32,38 @@ std::vector<size_t> poll_all(AssetStore& store, render::Renderer& renderer) {
         if (store.texture_cache.size() != before) finished.push_back(store.texture_cache.size() - before);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    if (!store.pending_images.empty()) ADD_FAILURE() << store.pending_images.size() << " loads never arrived";
     return finished;
+}
+
+// Waits up to 10 s for `done`; false (and the test fails) when it never comes.
+bool wait_until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 TEST(LoaderPool, BoundedThreadsAndTakeBack) {
     LoaderPool pool("test loader", 2);
-    std::atomic<int> running{0}, peak{0}, done{0};
-    std::atomic<bool> release{false};
+    // Shared with the jobs, which may outlive a failed test.
+    struct Counters {
+        std::atomic<int> running{0}, peak{0}, done{0};
+        std::atomic<bool> release{false};
+    };
+    auto c = std::make_shared<Counters>();
     std::vector<std::shared_ptr<LoaderJob>> jobs;
     for (int i = 0; i < 12; ++i) {
         auto job = std::make_shared<LoaderJob>();
-        job->run = [&] {
-            const int now = ++running;
-            int seen = peak.load();
-            while (now > seen && !peak.compare_exchange_weak(seen, now)) {}
-            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            --running;
-            ++done;
+        job->run = [c] {
+            const int now = ++c->running;
+            int seen = c->peak.load();
+            while (now > seen && !c->peak.compare_exchange_weak(seen, now)) {}
+            wait_until([&] { return c->release.load(); });
+            --c->running;
+            ++c->done;
         };
         ASSERT_TRUE(pool.submit(job));
         jobs.push_back(job);
@@ -51,22 +72,85 @@ TEST(LoaderPool, BoundedThreadsAndTakeBack) {
     // The last job is still queued: it can be taken back, and then never runs.
     EXPECT_TRUE(pool.take_back(jobs.back()));
     EXPECT_FALSE(pool.take_back(jobs.back()));
-    release = true;
-    while (done < 11) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    while (pool.running_threads() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(done, 11);
-    EXPECT_LE(peak, 2);
+    c->release = true;
+    ASSERT_TRUE(wait_until([&] { return c->done == 11; }));
+    ASSERT_TRUE(wait_until([&] { return pool.running_threads() == 0; }));
+    EXPECT_EQ(c->done, 11);
+    EXPECT_LE(c->peak, 2);
     EXPECT_EQ(pool.queued(), 0u);
 
     // A job that throws ends the job, not the process; the next job still runs.
     auto bad = std::make_shared<LoaderJob>();
     bad->run = [] { throw std::runtime_error("boom"); };
     auto good = std::make_shared<LoaderJob>();
-    good->run = [&] { ++done; };
+    good->run = [c] { ++c->done; };
     log::ScopedCapture capture;
     ASSERT_TRUE(pool.submit(bad));
     ASSERT_TRUE(pool.submit(good));
-    while (done < 12) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(wait_until([&] { return c->done == 12; }));
+}
+
+TEST(LoaderPool, AJobThatThrowsDisconnectsItsReceiver) {
+    LoaderPool pool("test loader", 1);
+    log::ScopedCapture capture;
+    // The requester keeps the job, as a pending load does; the throw comes before the
+    // send in one job and during it (from the value's copy) in the other.
+    struct Throwing {
+        Throwing() = default;
+        Throwing(const Throwing&) { throw std::runtime_error("copy failed"); }
+        Throwing(Throwing&&) = default;
+    };
+    auto [tx1, rx1] = make_channel<int>(0);
+    auto [tx2, rx2] = make_channel<Throwing>(0);
+    auto before = std::make_shared<LoaderJob>();
+    before->run = [sender = std::move(tx1)] { throw std::runtime_error("decoder threw"); };
+    auto during = std::make_shared<LoaderJob>();
+    during->run = [sender = std::move(tx2)]() mutable {
+        const Throwing value;
+        sender.send(value);
+    };
+    ASSERT_TRUE(pool.submit(before));
+    ASSERT_TRUE(pool.submit(during));
+    RecvStatus status = RecvStatus::Ok;
+    EXPECT_FALSE(rx1.recv_timeout(std::chrono::seconds(10), &status));
+    EXPECT_EQ(status, RecvStatus::Disconnected);
+    EXPECT_FALSE(rx2.recv_timeout(std::chrono::seconds(10), &status));
+    EXPECT_EQ(status, RecvStatus::Disconnected);
+}
+
+TEST(EngineThreads, StopDropsQueuedLoadsAndJoinsEveryThread) {
+    LoaderPool pool("test loader", 1);
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto busy = std::make_shared<LoaderJob>();
+    busy->run = [release] { wait_until([&] { return release->load(); }); };
+    auto [tx, rx] = make_channel<int>(0);
+    auto queued = std::make_shared<LoaderJob>();
+    queued->run = [sender = std::move(tx)]() mutable { sender.send(1); };
+    ASSERT_TRUE(pool.submit(busy));
+    ASSERT_TRUE(pool.submit(queued));
+    // The stripe pool runs too.
+    std::vector<uint8_t> big(1 << 20);
+    par::for_each_stripe(big, 4096, [](size_t, std::span<uint8_t> s) { std::fill(s.begin(), s.end(), 1); });
+    ASSERT_GT(background_threads_running(), available_processors() > 1 ? 1u : 0u);
+
+    // A thread still busy past the deadline is reported, not waited for.
+    auto early = stop_engine_threads(std::chrono::milliseconds(50));
+    ASSERT_FALSE(early.has_value());
+    EXPECT_TRUE(early.error().chain().ends_with(" background threads still running after 50 ms"))
+        << early.error().chain();
+    release->store(true);
+    auto stopped = stop_engine_threads(std::chrono::seconds(10));
+    ASSERT_TRUE(stopped.has_value()) << stopped.error().chain();
+    EXPECT_EQ(background_threads_running(), 0u);
+    RecvStatus status = RecvStatus::Ok;
+    EXPECT_FALSE(rx.recv_timeout(std::chrono::seconds(1), &status));  // dropped, never run
+    EXPECT_EQ(status, RecvStatus::Disconnected);
+    EXPECT_EQ(pool.queued(), 0u);
+
+    // Work after the stop starts new threads.
+    par::for_each_stripe(big, 4096, [](size_t, std::span<uint8_t> s) { std::fill(s.begin(), s.end(), 2); });
+    EXPECT_EQ(big[12345], 2);
+    EXPECT_TRUE(stop_engine_threads(std::chrono::seconds(10)).has_value());
 }
 
 TEST_F(AssetStoreTest, RequestsArriveOnceTwoPerPoll) {

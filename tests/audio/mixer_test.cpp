@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "audio_test_util.hpp"
 #include "audio/engine.hpp"
 
@@ -358,6 +362,45 @@ TEST(Mixer, ReleasedRendererFinishesItsSoundsAndANewOneTakesOver) {
     rig.engine.submit_pending();
     EXPECT_EQ(rig.pull(1)[0].left, 0.25f);
     EXPECT_FALSE(fresh.is_finished());
+}
+
+TEST(Mixer, VoiceNeverWaitsForTheStateLock) {
+    auto d = std::make_shared<DecodedSound>();
+    d->rate = 48000;
+    d->frames.assign(1000, {0.5f, 0.5f});
+    auto state = std::make_shared<PlaybackState>();
+    state->tween_target = 1.0f;
+    MixSound voice(d, state, std::make_shared<FinishedFlag>(false), 0, 0, false, false);
+    std::vector<StereoFrame> block(64);
+    voice.render(block, 1.0 / 48000.0);
+
+    // The worker holds the lock (a command half applied): the block plays on the last values.
+    std::unique_lock held(state->mutex);
+    std::atomic<bool> rendered{false};
+    std::thread audio([&] {
+        voice.render(block, 1.0 / 48000.0);
+        rendered = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!rendered && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool in_time = rendered.load();
+    held.unlock();
+    audio.join();
+    ASSERT_TRUE(in_time) << "the audio thread waited for the state's lock";
+    EXPECT_EQ(block[63].left, 0.5f);
+    EXPECT_EQ(voice.position(), 128.0);
+}
+
+TEST(Mixer, SoundPlayedBetweenClearAndRenewFinishes) {
+    auto dc = std::make_shared<DecodedSound>();
+    dc->rate = 48000;
+    dc->frames.assign(100, {0.25f, 0.25f});
+    Rig rig(48000);
+    rig.renderer.reset();  // the host pull cleared; no new mixer yet
+    auto late = rig.engine.play_simple(dc, false, 1.0f, 0.0);
+    rig.engine.submit_pending();
+    EXPECT_TRUE(late.is_finished());  // a script waiting on it goes on
 }
 
 }  // namespace

@@ -143,5 +143,18 @@ TEST(OpusContainer, Errors) {
     EXPECT_TRUE(late.error().message().starts_with("opus_packet_get_nb_samples failed: ")) << late.error().message();
 }
 
+TEST(OpusContainer, EndInsideAPacketHeaderWhileSkippingPreRollIsTruncated) {
+    const uint32_t rate = 24000;
+    auto file = write_opus_container({rate, 1, std::vector<float>(3 * rate, 0.0f)});
+    // Cut three bytes into the header of the tenth packet, well before the window's pre-roll ends.
+    uint64_t pos = load_u32le(file.bytes.data() + 16) + 8;
+    for (int k = 0; k < 9; ++k) pos += 8 + load_u32be(file.bytes.data() + pos);
+    auto cut = file.bytes;
+    cut.resize(size_t(pos + 3));
+    auto late = opus_container_decode_window(cut, 2 * rate, 3 * rate);
+    ASSERT_FALSE(late.has_value()) << late->second.frames.size() << " frames";
+    EXPECT_EQ(late.error().chain(), "truncated");
+}
+
 }  // namespace
 }  // namespace ostrel::audio

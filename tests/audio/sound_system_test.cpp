@@ -7,6 +7,7 @@
 
 #include "audio_test_util.hpp"
 #include "base/log.hpp"
+#include "base/thread.hpp"
 #include "audio/codec.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/opus_container_writer.hpp"
@@ -314,8 +315,10 @@ TEST(Music, CacheSupersedingLoopsAndErrors) {
     SoundRig rig;
     auto& s = rig.sound;
 
-    // A newer request drops the older one; the older track still enters the cache.
+    // A newer request drops the older one (whose decoding stops, so it may or may not
+    // have entered the cache).
     s.play_bgm(1, 0, paths[0], {}, 1.0f, 0.0);
+    ASSERT_TRUE(poll_until(s, [&] { return s.music_cache.contains(1); }));
     s.play_bgm(2, 0, paths[1], {}, 1.0f, 0.0);
     ASSERT_TRUE(poll_until(s, [&] { return s.music_cache.size() == 2 && s.pending_bgm.state == BgmRequestState::WholeReady; }));
     EXPECT_EQ(s.pending_bgm.bgm_id, 2);
@@ -345,6 +348,20 @@ TEST(Music, CacheSupersedingLoopsAndErrors) {
     s.play_bgm(9, 0, (dir.path() / "missing.opus").string(), {}, 1.0f, 0.0);
     ASSERT_TRUE(poll_until(s, [&] { return s.pending_bgm.state == BgmRequestState::None; }));
     EXPECT_TRUE(capture.capture().contains(log::Level::Warn, "bgm 9: reading "));
+}
+
+TEST(Music, ASupersededDecodeStops) {
+    testing::TempDir dir("music");
+    auto paths = write_tracks(dir, 2, 10.0);
+    SoundRig rig;
+    auto& s = rig.sound;
+    s.play_bgm(1, 0, paths[0], {}, 1.0f, 0.0);
+    s.play_bgm(2, 0, paths[1], {}, 1.0f, 0.0);  // long before track 1 is decoded
+    ASSERT_TRUE(join_background_threads(std::chrono::seconds(60)).has_value());
+    s.poll_bgm_loader();
+    EXPECT_TRUE(s.music_cache.contains(2));
+    EXPECT_FALSE(s.music_cache.contains(1));  // its thread stopped instead of finishing the track
+    EXPECT_EQ(s.pending_bgm.bgm_id, 2);
 }
 
 TEST(SoundReport, KeysOrderAndCounts) {

@@ -77,6 +77,15 @@ TEST(Channel, BlockedReceiverWakesWhenTheLastSenderGoes) {
     EXPECT_EQ(none.recv(), std::nullopt);
 }
 
+TEST(Channel, ReceiverSurvivesMoveAssignmentToItself) {
+    auto [tx, rx] = make_channel<int>(0);
+    Receiver<int>& same = rx;
+    rx = std::move(same);
+    EXPECT_TRUE(tx.connected());
+    EXPECT_EQ(tx.try_send(5), SendStatus::Ok);
+    EXPECT_EQ(rx.try_recv(), 5);
+}
+
 TEST(Channel, TimedAndNonBlockingReceive) {
     auto [tx, rx] = make_channel<int>(4);
     RecvStatus st = RecvStatus::Ok;

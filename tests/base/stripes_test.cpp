@@ -2,22 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/thread.hpp"
 
 namespace ostrel::par {
 namespace {
 
-// Forces the processor count for one test and restores the real one afterwards.
+// Forces the processor count for one test and restores the real one afterwards. The
+// buffers here are small, so by default any amount of work makes a stripe.
 class ProcessorOverride {
 public:
-    explicit ProcessorOverride(size_t n) { set_processor_override(n); }
-    ~ProcessorOverride() { set_processor_override(0); }
+    explicit ProcessorOverride(size_t n, size_t min_stripe_bytes = 1) {
+        set_processor_override(n);
+        set_min_stripe_bytes(min_stripe_bytes);
+    }
+    ~ProcessorOverride() {
+        set_processor_override(0);
+        set_min_stripe_bytes(0);
+    }
 };
 
 struct Call {
@@ -107,6 +119,69 @@ TEST(Stripes, WorkerCountIsBoundedByUnitsAndProcessors) {
     EXPECT_EQ(stripe_workers(1), 1u);
     EXPECT_EQ(stripe_workers(3), 3u);
     EXPECT_EQ(stripe_workers(1000), 4u);
+}
+
+TEST(Stripes, SmallWorkRunsOnTheCallingThread) {
+    ProcessorOverride cpus(8, 0);  // the real minimum: 64 KiB a stripe
+    struct Case {
+        size_t len, unit_len, calls;
+    };
+    const std::vector<Case> cases = {
+        {16 * 16 * 4, 4, 1},         // a 16x16 grading, cut per pixel
+        {32 * 32 * 4, 8 * 64, 1},    // a 32x32 BC1 decode, cut per block row
+        {128 * 1024 - 1, 1024, 1},   // just under two stripes' worth
+        {128 * 1024, 1024, 2},       // two stripes
+        {1 << 20, 4096, 8},          // one a processor
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.len << " bytes, unit " << c.unit_len);
+        std::vector<uint8_t> buf(c.len, 0);
+        auto calls = run(buf, c.unit_len);
+        ASSERT_EQ(calls.size(), c.calls);
+        if (c.calls == 1) {
+            EXPECT_EQ(calls[0].thread, std::this_thread::get_id());
+        }
+        EXPECT_TRUE(std::all_of(buf.begin(), buf.end(), [](uint8_t b) { return b == 1; }));
+    }
+}
+
+TEST(Stripes, ThreadsAreStartedOnceAndReused) {
+    ProcessorOverride cpus(4);
+    std::mutex m;
+    std::set<pid_t> tids;  // kernel thread ids, unlike pthread handles, are not soon reused
+    for (int call = 0; call < 20; ++call) {
+        std::vector<uint8_t> buf(64, 0);
+        for_each_stripe(buf, 1, [&](size_t, std::span<uint8_t>) {
+            std::lock_guard lock(m);
+            tids.insert(gettid());
+        });
+    }
+    EXPECT_LE(tids.size(), available_processors());
+}
+
+TEST(Stripes, CallsFromPoolAndLoaderThreadsRunInPlace) {
+    ProcessorOverride cpus(4);
+    std::vector<uint8_t> buf(64, 0);
+    std::atomic<int> nested_elsewhere{0};
+    for_each_stripe(buf, 16, [&](size_t, std::span<uint8_t> stripe) {
+        const auto outer = std::this_thread::get_id();
+        for_each_stripe(stripe, 1, [&](size_t, std::span<uint8_t> inner) {
+            if (std::this_thread::get_id() != outer) ++nested_elsewhere;
+            for (auto& b : inner) ++b;
+        });
+    });
+    EXPECT_EQ(nested_elsewhere.load(), 0);
+    EXPECT_TRUE(std::all_of(buf.begin(), buf.end(), [](uint8_t b) { return b == 1; }));
+
+    // A loader thread marks itself; its calls never fan out.
+    std::thread loader([] {
+        run_stripes_inline_on_this_thread();
+        std::vector<uint8_t> b(64, 0);
+        auto calls = run(b, 1);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].thread, std::this_thread::get_id());
+    });
+    loader.join();
 }
 
 TEST(Stripes, RealProcessorCountCoversEveryByte) {

@@ -99,7 +99,10 @@ TEST(Thread, RefusedThreadIsAnError) {
         bool ran = false;
         auto t = spawn_named("huge", huge, [&] { ran = true; });
         ASSERT_FALSE(t.has_value());
-        EXPECT_EQ(t.error().chain(), "failed to spawn thread");
+        EXPECT_EQ(t.error().message(), "failed to spawn thread");
+        // The reason follows: the system's error text, or why the size was refused.
+        ASSERT_EQ(t.error().layers().size(), 2u) << t.error().chain();
+        EXPECT_FALSE(t.error().layers()[0].empty());
         EXPECT_FALSE(ran);
     }
 }

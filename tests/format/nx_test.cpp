@@ -68,6 +68,9 @@ TEST(Nx, Errors) {
         {truncated, "inflate: unexpected end of stream"},
         {corrupt, "inflate: incorrect header check"},
         {bad_sum, "inflate: incorrect data check"},
+        // Inflating stops a little past the declared size instead of following the stream.
+        {write_nx(std::vector<uint8_t>(200000, 7), DeflateWrapper::Zlib, 10u), "NX larger than declared"},
+        {write_nx(std::vector<uint8_t>(65536 + 11, 7), DeflateWrapper::Gzip, 10u), "NX larger than declared"},
     };
     for (const auto& c : cases) {
         const auto r = nx_inflate(c.bytes);

@@ -107,12 +107,13 @@ TEST(CffParse, RefusedTables) {
 
 // A CID-keyed table: FDSelect format 3 with ranges at 0, 100 and 500 (fds 0, 1, 2),
 // three Font DICTs whose Private DICTs differ in defaultWidthX.
-Buf cid_table(uint8_t fdselect_format, bool unsorted = false) {
+// `top_extra`: more Top DICT operators.
+Buf cid_table(uint8_t fdselect_format, bool unsorted = false, const Buf& top_extra = {}) {
     auto build = [&](uint32_t fd_select, uint32_t fd_array) {
         CffParams s;
         s.charstrings = {endchar};
         s.extra_top = cat({dict_int(1), dict_int(2), dict_int(0), op2(30), dict_int(600), op2(34),
-                           dict_int(int32_t(fd_array)), op2(36), dict_int(int32_t(fd_select)), op2(37)});
+                           dict_int(int32_t(fd_array)), op2(36), dict_int(int32_t(fd_select)), op2(37), top_extra});
         return cff(s);
     };
     size_t base = build(0, 0).size();
@@ -158,6 +159,38 @@ TEST(CffParse, CidFontDictsBySelectRanges) {
     EXPECT_EQ(f->font_dict_for_glyph(200).default_width_x, 200);
     EXPECT_EQ(f->font_dict_for_glyph(550).default_width_x, 200);
     EXPECT_EQ(f->font_dict_for_glyph(50).default_width_x, 100);
+}
+
+TEST(CffParse, FontDictWithoutMatrixKeepsTheTopMatrix) {
+    const Buf zero = {139};
+    // An oblique Top DICT FontMatrix (c = 0.5 once normalised); the Font DICTs have none.
+    Buf t = cid_table(3, false, cat({real("0.001"), zero, real("0.0005"), real("0.001"), zero, zero, op2(7)}));
+    auto f = CffFont::parse(t);
+    ASSERT_TRUE(f);
+    ASSERT_EQ(f->top_dict.font_matrix[2], 536870912);
+    for (uint16_t glyph : {0, 200, 550}) {
+        const CffFontDict d = f->font_dict_for_glyph(glyph);
+        EXPECT_EQ(d.font_matrix[0], 1 << 30) << glyph;
+        EXPECT_EQ(d.font_matrix[2], 536870912) << glyph;
+        EXPECT_EQ(d.font_matrix[3], 1 << 30) << glyph;
+    }
+}
+
+TEST(CffParse, RealsWithOnlyAValidPrefixReadZero) {
+    struct Case {
+        const char* text;
+        int32_t value;
+    } cases[] = {{"1e", 0}, {"1.2.3", 0}, {"2e-", 0}, {"1e2", 100}, {"1.5e1", 15}};
+    for (const auto& c : cases) {
+        CffSpec s;
+        s.charstrings = {endchar};
+        s.default_width = 77;
+        s.extra_private = cat({real(c.text), op(20)});  // defaultWidthX, after the builder's own
+        Buf t = cff(s);
+        auto f = CffFont::parse(t);
+        ASSERT_TRUE(f) << c.text;
+        EXPECT_EQ(f->top_dict.default_width_x, c.value) << c.text;
+    }
 }
 
 TEST(CffParse, StandardEncodingComponentsThroughTheCharset) {

@@ -184,6 +184,27 @@ TEST_F(LayerTableTest, HazeClock) {
     EXPECT_EQ(h.phase, 0);
 }
 
+TEST_F(LayerTableTest, NonFiniteFrameTimeLeavesTheHazeClockRunning) {
+    LayerTable t;
+    LayerRecord r = colour_layer();
+    r.haze.on = 1;
+    r.haze.active = 1;
+    r.haze.fade_out_total = 100;
+    r.haze.fade_out_left = 100;
+    t.replace_layer(0, r);
+    HazeState& h = t.records[0]->haze;
+    for (float dt : {NAN, INFINITY, -INFINITY}) {
+        SCOPED_TRACE(dt);
+        const HazeState before = h;
+        t.tick_effects(dt);
+        EXPECT_EQ(h.phase, before.phase);  // no step, and no fade ended at once
+        EXPECT_EQ(h.active, 1);
+        EXPECT_EQ(h.fade_out_left, before.fade_out_left);
+        t.tick_effects(20.0f);  // the clock still runs afterwards
+        EXPECT_EQ(h.fade_out_left, before.fade_out_left - 1);
+    }
+}
+
 TEST_F(LayerTableTest, QuakeJumpsAndFollowers) {
     LayerTable t;
     QuakeSlot jump;

@@ -26,7 +26,8 @@ struct DecoderDeleter {
 
 }  // namespace
 
-Result<std::pair<uint64_t, DecodedSound>> opus_container_decode_window(Bytes bytes, uint64_t start, uint64_t end) {
+Result<std::pair<uint64_t, DecodedSound>> opus_container_decode_window(Bytes bytes, uint64_t start, uint64_t end,
+                                                                        const std::function<bool()>& stop_requested) {
     const uint64_t size = bytes.size();
     if (size < 4) return fail("truncated");
     if (load_u32le(bytes.data()) != kOpusHeaderChunk) return fail("not a Nintendo Opus file");
@@ -50,7 +51,8 @@ Result<std::pair<uint64_t, DecodedSound>> opus_container_decode_window(Bytes byt
     uint64_t decoded_pos = 0;  // samples per channel before the packet at `pos`
     if (window_a > rate) {
         const uint64_t skip_limit = window_a - rate;
-        while (pos + 8 <= packets_end) {
+        while (pos < packets_end) {
+            if (pos + 8 > packets_end) return fail("truncated");  // the data ends inside a packet header
             uint64_t len = load_u32be(bytes.data() + pos);
             if (pos + 8 + len > size) break;
             int n = opus_packet_get_nb_samples(bytes.data() + pos + 8, opus_int32(std::min<uint64_t>(len, INT32_MAX)),
@@ -76,6 +78,7 @@ Result<std::pair<uint64_t, DecodedSound>> opus_container_decode_window(Bytes byt
     out.rate = rate;
     out.mono_source = channels == 1;
     while (pos + 8 <= packets_end && decoded_pos < window_b) {
+        if (stop_requested && stop_requested()) return fail("stopped");
         uint64_t len = load_u32be(bytes.data() + pos);
         if (pos + 8 + len > size) break;  // a file that simply ends early
         int n = opus_decode_float(decoder.get(), bytes.data() + pos + 8, opus_int32(std::min<uint64_t>(len, INT32_MAX)),
@@ -99,8 +102,9 @@ Result<std::pair<uint64_t, DecodedSound>> opus_container_decode_window(Bytes byt
     return std::pair{start, std::move(out)};
 }
 
-Result<DecodedSound> opus_container_decode(Bytes bytes) {
-    auto [window_start, sound] = TRY(opus_container_decode_window(bytes, 0, std::numeric_limits<uint64_t>::max()));
+Result<DecodedSound> opus_container_decode(Bytes bytes, const std::function<bool()>& stop_requested) {
+    auto [window_start, sound] =
+        TRY(opus_container_decode_window(bytes, 0, std::numeric_limits<uint64_t>::max(), stop_requested));
     return std::move(sound);
 }
 

@@ -3,6 +3,7 @@
 // length-prefixed raw Opus packets, decoded whole or as a window of frames.
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 #include "base/bytes.hpp"
@@ -18,10 +19,12 @@ inline constexpr uint32_t kOpusDataChunk = 0x80000004u;
 // with the window start frame. start must not exceed end.
 // Errors: "truncated", "not a Nintendo Opus file", "Nintendo Opus data chunk missing",
 // "opus_decoder_create failed: {}", "opus_packet_get_nb_samples failed: {}",
-// "opus_decode_float failed: {}" (the libopus error text and code).
-Result<std::pair<uint64_t, DecodedSound>> opus_container_decode_window(Bytes bytes, uint64_t start, uint64_t end);
+// "opus_decode_float failed: {}" (the libopus error text and code); "stopped" once
+// `stop_requested` (asked before each packet) answers true.
+Result<std::pair<uint64_t, DecodedSound>> opus_container_decode_window(
+    Bytes bytes, uint64_t start, uint64_t end, const std::function<bool()>& stop_requested = {});
 
 // The whole track.
-Result<DecodedSound> opus_container_decode(Bytes bytes);
+Result<DecodedSound> opus_container_decode(Bytes bytes, const std::function<bool()>& stop_requested = {});
 
 }  // namespace ostrel::audio

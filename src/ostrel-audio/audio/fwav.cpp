@@ -83,6 +83,8 @@ Result<DecodedSound> fwav_decode(Bytes bytes) {
     uint8_t encoding = bytes[i0 + 8];
     uint8_t loop_flag = bytes[i0 + 9];
     uint32_t rate = TRY(bfsar_read_u32(bytes, i0 + 12));
+    // A rate of 0 would never advance, so the sound would never finish.
+    if (rate == 0) return fail("FWAV sample rate 0");
     uint32_t loop_start = TRY(bfsar_read_u32(bytes, i0 + 16));
     uint32_t frames = TRY(bfsar_read_u32(bytes, i0 + 20));
     ReferenceTable channel_refs = TRY(bfsar_read_reference_table(bytes, i0 + 28));

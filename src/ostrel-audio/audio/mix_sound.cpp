@@ -76,7 +76,10 @@ MixSound::MixSound(SharedSound data, std::shared_ptr<PlaybackState> state, std::
       window_start_(window_start),
       position_(double(start_frame)),
       window_mode_(window_mode),
-      looping_(looping) {}
+      looping_(looping) {
+    std::lock_guard lock(state_->mutex);
+    params_ = *state_;
+}
 
 StereoFrame MixSound::frame_at(int64_t i) const {
     const auto& frames = data_->frames;
@@ -111,18 +114,24 @@ StereoFrame MixSound::process(double dt) {
 }
 
 void MixSound::render(std::span<StereoFrame> out, double dt) {
-    std::lock_guard lock(state_->mutex);
-    PlaybackState& st = *state_;
-
-    if (st.replacement) {
-        retired_ = std::move(data_);
-        data_ = std::move(st.replacement);
-        st.replacement.reset();
-        window_mode_ = false;
-        window_start_ = 0;
-        if (st.replacement_table) table_ = std::move(st.replacement_table);
-        st.replacement_table.reset();
+    std::unique_lock lock(state_->mutex, std::try_to_lock);
+    if (lock.owns_lock()) {
+        PlaybackState& shared = *state_;
+        if (shared.replacement) {
+            retired_ = std::move(data_);
+            data_ = std::move(shared.replacement);
+            shared.replacement.reset();
+            window_mode_ = false;
+            window_start_ = 0;
+            if (shared.replacement_table) table_ = std::move(shared.replacement_table);
+            shared.replacement_table.reset();
+        }
+        shared.tween_elapsed += unsynced_elapsed_;
+        unsynced_elapsed_ = 0.0;
+        params_ = shared;
     }
+    PlaybackParams& st = params_;
+    const double elapsed_before = st.tween_elapsed;
 
     const DecodedSound& data = *data_;
     const double ratio = double(data.rate) * dt;
@@ -207,6 +216,10 @@ void MixSound::render(std::span<StereoFrame> out, double dt) {
         position_ += ratio;
         if (has_loop && frame_index(position_) >= loop_end) position_ = position_ - double(loop_end) + double(loop_start);
     }
+    if (lock.owns_lock())
+        state_->tween_elapsed = st.tween_elapsed;
+    else
+        unsynced_elapsed_ += st.tween_elapsed - elapsed_before;
     if (done_) finished_->store(true, std::memory_order_release);
 }
 

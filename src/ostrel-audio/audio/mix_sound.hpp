@@ -1,7 +1,8 @@
 #pragma once
 // The mixer voice: plays one DecodedSound at the output rate through the windowed-sinc
 // resampler, following the volume tween, curve, pan, loop, stop and pause of its
-// PlaybackState. Runs on the audio thread; reports back only through the finished flag.
+// PlaybackState. Runs on the audio thread and never waits there for the state's lock;
+// reports back only through the finished flag.
 
 #include <array>
 #include <cstdint>
@@ -48,6 +49,10 @@ private:
     SharedSound data_;
     SharedSound retired_;  // data swapped out on the audio thread, released with the voice
     std::shared_ptr<PlaybackState> state_;
+    // The state's values as last read; a block that finds the state locked plays by
+    // them and hands the time it played to the state at the next block that gets in.
+    PlaybackParams params_;
+    double unsynced_elapsed_ = 0.0;
     std::shared_ptr<FinishedFlag> finished_;
     uint64_t window_start_ = 0;
     double position_ = 0.0;

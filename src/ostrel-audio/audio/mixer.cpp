@@ -34,11 +34,17 @@ MixerRenderer::MixerRenderer(std::shared_ptr<MixerShared> shared, uint32_t rate)
 // Released by the worker (the host pull's clear): every voice still held reports
 // finished, so the game never waits on a sound that cannot play any more.
 MixerRenderer::~MixerRenderer() {
+    shared_->renderer_released.store(true, std::memory_order_release);
     for (MixSound*& v : voices_) {
         if (!v) continue;
         v->mark_dropped();
         delete v;
         v = nullptr;
+    }
+    // Voices handed over but never taken finish too.
+    while (MixSound* v = shared_->incoming.pop()) {
+        v->mark_dropped();
+        delete v;
     }
 }
 
@@ -89,6 +95,9 @@ void MixerManager::collect_finished() {
 }
 
 bool MixerManager::add_sound(std::unique_ptr<MixSound> voice) {
+    // The worker both clears the host pull and adds voices, so no voice slips in
+    // between the release and this check.
+    if (shared_->renderer_released.load(std::memory_order_acquire)) return false;
     if (live_ >= kMixerCapacity) collect_finished();
     if (live_ >= kMixerCapacity) return false;
     ++live_;

@@ -37,6 +37,9 @@ private:
 struct MixerShared {
     VoiceRing incoming;  // worker -> audio
     VoiceRing returned;  // audio -> worker
+    // Set when the render side is released (the host pull was cleared): nothing would
+    // ever take a new voice.
+    std::atomic<bool> renderer_released{false};
 };
 
 // The render side, registered with the host pull.
@@ -62,7 +65,8 @@ public:
     // The render side, to be registered with the host pull (once).
     std::unique_ptr<MixerRenderer> take_renderer() { return std::move(renderer_); }
 
-    // Adds a voice to the storage: false (and the voice released) when it is full.
+    // Adds a voice to the storage: false (and the voice released) when it is full or
+    // the render side was released.
     bool add_sound(std::unique_ptr<MixSound> voice);
     // Releases the voices the audio side has finished with.
     void collect_finished();

@@ -7,7 +7,7 @@
 
 namespace ostrel::audio {
 
-float PlaybackState::current_volume() const {
+float PlaybackParams::current_volume() const {
     if (tween_over()) return tween_target;
     return tween_start + (tween_target - tween_start) * float(tween_elapsed / tween_duration);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The shared state of one started sound and the commands that change it. The worker
-// runs the commands (once per engine frame); the mixer voice reads the state on the
-// audio thread. Every access takes the state's own lock.
+// runs the commands (once per engine frame) under the state's own lock; the mixer
+// voice on the audio thread only ever tries that lock.
 
 #include <atomic>
 #include <cstdint>
@@ -14,16 +14,13 @@
 
 namespace ostrel::audio {
 
-struct PlaybackState {
-    std::mutex mutex;
+// The values a voice plays by. The audio thread keeps a copy of them, so a block can
+// play on with the last values while the worker holds the state's lock.
+struct PlaybackParams {
     double tween_duration = 0.0;
     double tween_elapsed = 0.0;
     float tween_start = 0.0f;
     float tween_target = 0.0f;
-    SharedSound replacement;
-    // The resampler table for the replacement's rate, built on the worker so that the
-    // audio thread never builds one when it swaps the data in.
-    std::shared_ptr<const ResampleTable> replacement_table;
     float volume_scale = 1.0f;
     float pan = 0.0f;
     uint8_t curve_mode = 0;
@@ -31,9 +28,17 @@ struct PlaybackState {
     bool stopped = false;
     bool paused = false;
 
-    // The tween value now; the caller holds the lock.
+    // The tween value now.
     float current_volume() const;
     bool tween_over() const { return tween_duration <= 0.0 || tween_elapsed >= tween_duration; }
+};
+
+struct PlaybackState : PlaybackParams {
+    std::mutex mutex;
+    SharedSound replacement;
+    // The resampler table for the replacement's rate, built on the worker so that the
+    // audio thread never builds one when it swaps the data in.
+    std::shared_ptr<const ResampleTable> replacement_table;
 };
 
 using FinishedFlag = std::atomic<bool>;

@@ -66,8 +66,10 @@ public:
     Receiver() = default;
     Receiver(Receiver&&) noexcept = default;
     Receiver& operator=(Receiver&& o) noexcept {
-        release();
-        state_ = std::move(o.state_);
+        if (this != &o) {
+            release();
+            state_ = std::move(o.state_);
+        }
         return *this;
     }
     Receiver(const Receiver&) = delete;

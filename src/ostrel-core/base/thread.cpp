@@ -6,6 +6,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -66,6 +70,13 @@ std::string os_thread_name(std::string_view name) {
     return std::string(utf8::truncate(name, 15));
 }
 
+namespace {
+// "failed to spawn thread: <the reason>".
+std::unexpected<Error> spawn_failure(std::string reason) {
+    return fail(Error(std::move(reason)).add_context("failed to spawn thread"));
+}
+}  // namespace
+
 Result<NamedThread> spawn_named(std::string name, size_t stack_size, std::function<void()> fn) {
     static_assert(sizeof(pthread_t) <= sizeof(unsigned long), "pthread_t must fit the handle");
 
@@ -74,7 +85,7 @@ Result<NamedThread> spawn_named(std::string name, size_t stack_size, std::functi
     state->fn = std::move(fn);
 
     pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) return fail("failed to spawn thread");
+    if (const int rc = pthread_attr_init(&attr); rc != 0) return spawn_failure(std::strerror(rc));
     struct AttrGuard {
         pthread_attr_t* a;
         ~AttrGuard() { pthread_attr_destroy(a); }
@@ -86,10 +97,11 @@ Result<NamedThread> spawn_named(std::string name, size_t stack_size, std::functi
         const long page = sysconf(_SC_PAGESIZE);
         if (page > 0) {
             const size_t p = static_cast<size_t>(page);
-            if (stack_size > SIZE_MAX - (p - 1)) return fail("failed to spawn thread");
+            if (stack_size > SIZE_MAX - (p - 1)) return spawn_failure(fmt::format("stack size {} too large", stack_size));
             stack_size = (stack_size + p - 1) / p * p;
         }
-        if (pthread_attr_setstacksize(&attr, stack_size) != 0) return fail("failed to spawn thread");
+        if (const int rc = pthread_attr_setstacksize(&attr, stack_size); rc != 0)
+            return spawn_failure(fmt::format("stack size {}: {}", stack_size, std::strerror(rc)));
     }
 
     auto* arg = new std::shared_ptr<NamedThread::State>(state);
@@ -109,15 +121,104 @@ Result<NamedThread> spawn_named(std::string name, size_t stack_size, std::functi
     };
 
     pthread_t handle;
-    if (pthread_create(&handle, &attr, entry, arg) != 0) {
+    if (const int rc = pthread_create(&handle, &attr, entry, arg); rc != 0) {
         delete arg;
-        return fail("failed to spawn thread");
+        return spawn_failure(std::strerror(rc));
     }
     NamedThread t;
     t.state_ = std::move(state);
     t.handle_ = static_cast<unsigned long>(handle);
     t.joinable_ = true;
     return t;
+}
+
+namespace {
+
+struct Background {
+    std::mutex mutex;
+    std::condition_variable ended;
+    uint64_t next_id = 0;
+    std::map<uint64_t, NamedThread> threads;  // started and not joined yet
+    std::vector<uint64_t> finished;           // of those, the ones whose function returned
+};
+
+Background& background() {
+    // Never destroyed: background threads may still end during process exit.
+    static Background* b = new Background;
+    return *b;
+}
+
+// Takes the handles of the finished threads; the caller joins them outside the lock.
+std::vector<NamedThread> take_finished(Background& b) {
+    std::vector<NamedThread> done;
+    for (uint64_t id : b.finished) {
+        const auto it = b.threads.find(id);
+        if (it == b.threads.end()) continue;
+        done.push_back(std::move(it->second));
+        b.threads.erase(it);
+    }
+    b.finished.clear();
+    return done;
+}
+
+void join_all(std::vector<NamedThread>& done) {
+    // Their functions have returned: each join only waits for the thread's last steps.
+    for (auto& t : done) (void)t.join();
+}
+
+}  // namespace
+
+Result<void> spawn_background(std::string name, std::function<void()> fn) {
+    Background& b = background();
+    std::vector<NamedThread> done;
+    Result<void> started;
+    {
+        // The new thread reports its end under this lock, so its handle is stored first.
+        std::lock_guard lock(b.mutex);
+        done = take_finished(b);
+        const uint64_t id = b.next_id++;
+        auto thread = spawn_named(std::move(name), 0, [fn = std::move(fn), id]() mutable {
+            struct Finish {
+                std::function<void()>& fn;
+                uint64_t id;
+                ~Finish() {
+                    fn = nullptr;  // its captures go before the thread counts as ended
+                    Background& b = background();
+                    std::lock_guard lock(b.mutex);
+                    b.finished.push_back(id);
+                    b.ended.notify_all();
+                }
+            } finish{fn, id};
+            fn();
+        });
+        if (thread)
+            b.threads.emplace(id, std::move(*thread));
+        else
+            started = std::unexpected(std::move(thread.error()));
+    }
+    join_all(done);
+    return started;
+}
+
+Result<void> join_background_threads(std::chrono::milliseconds deadline) {
+    Background& b = background();
+    std::vector<NamedThread> done;
+    size_t running = 0;
+    {
+        std::unique_lock lock(b.mutex);
+        b.ended.wait_for(lock, deadline, [&] { return b.finished.size() >= b.threads.size(); });
+        done = take_finished(b);
+        running = b.threads.size();
+    }
+    join_all(done);
+    if (running != 0) return fail("{} background threads still running after {} ms", running, deadline.count());
+    return {};
+}
+
+size_t background_threads_running() {
+    Background& b = background();
+    std::lock_guard lock(b.mutex);
+    return b.threads.size() - std::min(b.finished.size(), b.threads.size());
 }
 
 size_t available_processors() {

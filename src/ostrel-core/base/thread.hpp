@@ -1,6 +1,7 @@
 #pragma once
 // Named threads with a chosen stack size.
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -35,8 +36,22 @@ private:
 
 // Starts `fn` on a new thread named `name` (cut to 15 bytes for the OS, at a UTF-8
 // boundary) with `stack_size` bytes of stack (0: the platform default).
-// Fails with "failed to spawn thread" when the OS refuses.
+// Fails with "failed to spawn thread" when the OS refuses, the OS's reason as its cause
+// ("failed to spawn thread: Resource temporarily unavailable").
 Result<NamedThread> spawn_named(std::string name, size_t stack_size, std::function<void()> fn);
+
+// Background threads of the library (loader, music and stripe threads) run detached
+// from their starters but are counted here, so that one call can wait for all of them
+// before the library is unloaded. Fails as spawn_named does.
+Result<void> spawn_background(std::string name, std::function<void()> fn);
+
+// Waits up to `deadline` until every background thread has ended, and joins them.
+// Errors: "{} background threads still running after {} ms". Stopping them is the
+// owners' part: this only waits.
+Result<void> join_background_threads(std::chrono::milliseconds deadline);
+
+// Background threads started and not ended yet.
+size_t background_threads_running();
 
 // The name as the OS receives it.
 std::string os_thread_name(std::string_view name);

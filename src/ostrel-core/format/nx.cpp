@@ -15,18 +15,23 @@ namespace {
 constexpr uint64_t kMaxDeflateRatio = 1032;
 constexpr size_t kInputChunk = 32768;
 constexpr size_t kMinGrow = 65536;
+// An NX stream may inflate to a little more than its header declares, never to more
+// than this beyond it.
+constexpr uint64_t kNxSlack = 65536;
 
 }  // namespace
 
 Result<std::vector<uint8_t>> inflate_stream(std::span<const uint8_t> input, DeflateWrapper wrapper,
-                                            uint64_t reserve_hint) {
+                                            uint64_t reserve_hint, uint64_t max_output) {
     z_stream zs{};
     const int window_bits = wrapper == DeflateWrapper::Zlib ? 15 : 15 + 16;
     if (inflateInit2(&zs, window_bits) != Z_OK) return fail("inflate: cannot initialise the inflater");
 
     std::vector<uint8_t> out;
     const uint64_t bound = uint64_t(input.size()) * kMaxDeflateRatio + 64;
-    out.resize(size_t(std::min(reserve_hint, bound)));
+    // One byte past the cap is produced at most, so the caller can tell a larger stream.
+    const uint64_t cap = max_output == std::numeric_limits<uint64_t>::max() ? max_output : max_output + 1;
+    out.resize(size_t(std::min({reserve_hint, bound, cap})));
     size_t produced = 0;
     size_t consumed = 0;
     int rc = Z_OK;
@@ -37,7 +42,9 @@ Result<std::vector<uint8_t>> inflate_stream(std::span<const uint8_t> input, Defl
             zs.avail_in = uInt(chunk);
             consumed += chunk;
         }
-        if (produced == out.size()) out.resize(out.size() + std::max(kMinGrow, out.size() / 2));
+        if (produced == cap) break;
+        if (produced == out.size())
+            out.resize(size_t(std::min<uint64_t>(out.size() + std::max(kMinGrow, out.size() / 2), cap)));
         const size_t room = std::min<size_t>(out.size() - produced, std::numeric_limits<uInt>::max());
         zs.next_out = out.data() + produced;
         zs.avail_out = uInt(room);
@@ -75,7 +82,11 @@ Result<std::vector<uint8_t>> nx_inflate(std::span<const uint8_t> bytes) {
     const uint64_t compressed = load_u32le(bytes.data() + 8);
     const size_t end = size_t(std::min<uint64_t>(16 + compressed, bytes.size()));
     const auto payload = bytes.subspan(16, end - 16);
-    return inflate_stream(payload, bytes[2] == 'C' ? DeflateWrapper::Zlib : DeflateWrapper::Gzip, declared);
+    const uint64_t limit = uint64_t(declared) + kNxSlack;
+    auto out = TRY(inflate_stream(payload, bytes[2] == 'C' ? DeflateWrapper::Zlib : DeflateWrapper::Gzip, declared,
+                                  limit));
+    if (out.size() > limit) return fail("NX larger than declared");
+    return out;
 }
 
 }  // namespace ostrel::format

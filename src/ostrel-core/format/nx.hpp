@@ -4,6 +4,7 @@
 // NX reader and the executable-table bundle share.
 
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -17,14 +18,18 @@ enum class DeflateWrapper { Zlib, Gzip };
 // `reserve_hint` is only the capacity reserved up front (capped at what the input can
 // inflate to). Errors carry the inflater's message, e.g. "inflate: incorrect header check",
 // or "inflate: unexpected end of stream" when the input stops inside the stream.
+// Inflating stops once the output passes `max_output` bytes: a result longer than
+// `max_output` (by one byte) means the stream holds more.
 Result<std::vector<uint8_t>> inflate_stream(std::span<const uint8_t> input, DeflateWrapper wrapper,
-                                            uint64_t reserve_hint = 0);
+                                            uint64_t reserve_hint = 0,
+                                            uint64_t max_output = std::numeric_limits<uint64_t>::max());
 
 // True when the first four bytes are "NXCX" or "NXGX".
 bool is_nx_magic(std::span<const uint8_t> bytes);
 
 // Errors: "not an NX stream"; "truncated NX header" when the magic is there but the
-// 16 header bytes are not; the inflater's errors.
+// 16 header bytes are not; "NX larger than declared" when the stream inflates to more
+// than 64 KiB beyond the declared size; the inflater's errors.
 Result<std::vector<uint8_t>> nx_inflate(std::span<const uint8_t> bytes);
 
 }  // namespace ostrel::format

@@ -81,7 +81,8 @@ Operand real_operand(const std::string& text) {
     double x = 0;
     if (!text.empty()) {
         auto r = std::from_chars(text.data(), text.data() + text.size(), x);
-        if (r.ec != std::errc()) x = 0;
+        // Only the whole text is a number: "1e" or "1.2.3" read 0, not their prefix.
+        if (r.ec != std::errc() || r.ptr != text.data() + text.size()) x = 0;
     }
     double m = std::fabs(x);
     if (m < 2) return {round_sat<int32_t>(x * 1073741824.0), Kind::F30};
@@ -152,7 +153,8 @@ void parse_dict(Bytes dict, Fn&& op) {
 int32_t arg_integer(const std::vector<Operand>& ops, size_t k) { return k < ops.size() ? ops[k].integer() : 0; }
 
 // Top DICT (font != null) or Font DICT operators.
-void apply_dict_operator(int code, const std::vector<Operand>& ops, CffFontDict& dict, CffFont* font, int32_t matrix[4]) {
+void apply_dict_operator(int code, const std::vector<Operand>& ops, CffFontDict& dict, CffFont* font, int32_t matrix[4],
+                         bool& matrix_seen) {
     auto offset = [&](size_t k) { return k < ops.size() ? ops[k].offset() : 0; };
     switch (code) {
         case 18:
@@ -161,6 +163,7 @@ void apply_dict_operator(int code, const std::vector<Operand>& ops, CffFontDict&
             break;
         case 0x0C07:
             for (int k = 0; k < 4; ++k) matrix[k] = size_t(k) < ops.size() ? ops[k].to_f30() : 0;
+            matrix_seen = true;
             break;
         case 15: if (font) font->charset_offset = offset(0); break;
         case 17: if (font) font->charstrings_offset = offset(0); break;
@@ -174,7 +177,12 @@ void apply_dict_operator(int code, const std::vector<Operand>& ops, CffFontDict&
 
 void parse_cff_dict(Bytes bytes, CffFontDict& dict, CffFont* font) {
     int32_t matrix[4] = {1073742, 0, 0, 1073742};  // 0.001 0 0 0.001
-    parse_dict(bytes, [&](int code, const std::vector<Operand>& ops) { apply_dict_operator(code, ops, dict, font, matrix); });
+    bool matrix_seen = false;
+    parse_dict(bytes, [&](int code, const std::vector<Operand>& ops) {
+        apply_dict_operator(code, ops, dict, font, matrix, matrix_seen);
+    });
+    // A Font DICT without a FontMatrix keeps the Top DICT's (a synthetic oblique stays).
+    if (font == nullptr && !matrix_seen) return;
     int32_t a = matrix[0];
     for (int k = 1; k < 4; ++k) {
         int32_t v = matrix[k];

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <system_error>
 
 #include "assets/asset_store.hpp"
 #include "assets/data_paths.hpp"
@@ -55,9 +54,8 @@ bool scan_system_fonts(std::vector<std::vector<uint8_t>>& fonts, std::vector<std
                        const std::filesystem::path& path, const ContainerSettings& containers) {
     std::vector<std::filesystem::path> files;
     if (directory_exists(path)) {
-        std::error_code ec;
-        for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
-            if (regular_file_exists(it->path()) && is_font_file_name(it->path())) files.push_back(it->path());
+        for (const auto& entry : folder_entries(path))
+            if (regular_file_exists(entry) && is_font_file_name(entry)) files.push_back(entry);
         std::sort(files.begin(), files.end());
     } else if (regular_file_exists(path)) {
         files.push_back(path);
@@ -91,10 +89,9 @@ std::optional<std::filesystem::path> first_dir_entry_sorted(std::string_view dir
                                                             const std::filesystem::path& base) {
     const auto dir = resolve_path_ignore_case(base, std::filesystem::path(dir_name));
     if (!dir || !*dir) return std::nullopt;
-    std::error_code ec;
     std::vector<std::filesystem::path> files;
-    for (std::filesystem::directory_iterator it(**dir, ec), end; !ec && it != end; it.increment(ec))
-        if (regular_file_exists(it->path())) files.push_back(it->path());
+    for (const auto& entry : folder_entries(**dir))
+        if (regular_file_exists(entry)) files.push_back(entry);
     if (files.empty()) return std::nullopt;
     return *std::min_element(files.begin(), files.end());
 }

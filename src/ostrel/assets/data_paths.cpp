@@ -1,8 +1,10 @@
 #include "assets/data_paths.hpp"
 
+#include <dirent.h>
 #include <locale.h>
 #include <wctype.h>
 
+#include <cerrno>
 #include <system_error>
 
 #include "base/ascii.hpp"
@@ -86,17 +88,13 @@ Result<std::optional<fs::path>> resolve_path_ignore_case(const fs::path& base, c
             built = std::move(candidate);
             continue;
         }
-        std::error_code ec;
-        fs::directory_iterator it(built, ec);
-        if (ec) return std::optional<fs::path>();
         const std::string wanted = part.native();
         const std::u32string wanted_lower = unicode_lower(wanted);
         std::optional<fs::path> match;
-        for (; it != fs::directory_iterator(); it.increment(ec)) {
-            if (ec) break;
-            const std::string have = it->path().filename().native();
+        for (const fs::path& entry : folder_entries(built)) {
+            const std::string have = entry.filename().native();
             if (ascii::iequals(have, wanted) || unicode_lower(have) == wanted_lower) {
-                match = it->path();
+                match = entry;
                 break;
             }
         }
@@ -105,6 +103,29 @@ Result<std::optional<fs::path>> resolve_path_ignore_case(const fs::path& base, c
     }
     if (!path_exists(built)) return std::optional<fs::path>();
     return std::optional<fs::path>(built);
+}
+
+std::vector<fs::path> folder_entries(const fs::path& folder) {
+    // A listing that fails this many times in a row is given up: the failure is not
+    // one entry's.
+    constexpr int kFailuresInARow = 8;
+    std::vector<fs::path> entries;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return entries;
+    for (int failures = 0; failures < kFailuresInARow;) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (entry == nullptr) {
+            if (errno == 0) break;  // the end
+            ++failures;
+            continue;
+        }
+        failures = 0;
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") entries.push_back(folder / name);
+    }
+    closedir(dir);
+    return entries;
 }
 
 TitleVariant detect_title_variant(const fs::path& data_dir) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "base/error.hpp"
 #include "globals/engine_globals.hpp"
@@ -27,6 +28,11 @@ Result<std::optional<std::filesystem::path>> resolve_path_ignore_case(const std:
 // cannot be read is neither.
 bool regular_file_exists(const std::filesystem::path& path);
 bool directory_exists(const std::filesystem::path& path);
+
+// The paths of a folder's entries ("." and ".." left out), in the order the system
+// lists them. A failed read of the listing is retried, so an entry that cannot be
+// read is skipped and the rest still come; a folder that cannot be opened has none.
+std::vector<std::filesystem::path> folder_entries(const std::filesystem::path& folder);
 
 // 1 with "w_allpac.nam", else 2 with "jallpac.nam" in the data folder, else 0.
 TitleVariant detect_title_variant(const std::filesystem::path& data_dir);

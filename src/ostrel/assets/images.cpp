@@ -101,6 +101,22 @@ TextureRequest texture_request_key(std::string_view name, const grade::GradeRequ
     return request;
 }
 
+Result<std::vector<uint8_t>> jpeg_to_rgba(const format::JpegImage& jpeg) {
+    const uint64_t count = uint64_t(jpeg.width) * jpeg.height;
+    if (uint64_t(jpeg.pixels.size()) != count * 3)
+        return fail("JPEG pixels of {} bytes for {}x{}", jpeg.pixels.size(), jpeg.width, jpeg.height);
+    std::vector<uint8_t> rgba(size_t(count) * 4);
+    for (size_t i = 0; i < size_t(count); ++i) {
+        const uint8_t* src = jpeg.pixels.data() + i * 3;
+        uint8_t* dst = rgba.data() + i * 4;
+        dst[0] = src[0];
+        dst[1] = src[1];
+        dst[2] = src[2];
+        dst[3] = 255;
+    }
+    return rgba;
+}
+
 ImageDecodeResult decode_image_entry(const ImageArchiveList& list, std::string_view name,
                                      const grade::GradeRequest& grade, std::optional<LanguageStamp> stamp) {
     FoundBytes found = TRY(find_image_bytes(list, name));
@@ -127,18 +143,7 @@ ImageDecodeResult decode_image_entry(const ImageArchiveList& list, std::string_v
             if (auto jpeg = format::decode_jpeg(bytes)) {
                 width = jpeg->width;
                 height = jpeg->height;
-                const size_t count = size_t(width) * height;
-                // The decoder gives three bytes a pixel (or one for grey pictures).
-                const size_t channels = count ? jpeg->pixels.size() / count : 3;
-                pixels.resize(count * 4);
-                for (size_t i = 0; i < count; ++i) {
-                    const uint8_t* src = jpeg->pixels.data() + i * channels;
-                    uint8_t* dst = pixels.data() + i * 4;
-                    dst[0] = src[0];
-                    dst[1] = channels >= 3 ? src[1] : src[0];
-                    dst[2] = channels >= 3 ? src[2] : src[0];
-                    dst[3] = 255;
-                }
+                pixels = TRY(jpeg_to_rgba(*jpeg));
                 decoded = true;
             }
         }

@@ -16,6 +16,7 @@
 #include "assets/loader_pool.hpp"
 #include "base/channel.hpp"
 #include "format/bntx.hpp"
+#include "format/jpeg.hpp"
 #include "grade/grade.hpp"
 
 namespace ostrel::render {
@@ -66,6 +67,10 @@ inline float resolution_factor(bool from_hd) { return from_hd ? 1.0f : 0.6666667
 // over the general decoder's error, the BNTX and grading errors.
 ImageDecodeResult decode_image_entry(const ImageArchiveList& list, std::string_view name,
                                      const grade::GradeRequest& grade, std::optional<LanguageStamp> stamp);
+
+// The RGBA8 pixels of a decoded JPEG. Errors: "JPEG pixels of {} bytes for {}x{}" when
+// its buffer does not hold exactly three bytes per pixel.
+Result<std::vector<uint8_t>> jpeg_to_rgba(const format::JpegImage& jpeg);
 
 // Uploads one BNTX texture through the converting pass.
 std::shared_ptr<render::GpuTexture> upload_bntx_texture(render::Renderer& renderer,

@@ -19,7 +19,9 @@ namespace ostrel::assets {
 
 struct LoaderJob {
     // Runs on a loader thread, or in place after take_back. Must not throw; the pool
-    // still catches anything so no exception ever ends the process.
+    // still catches anything so no exception ever ends the process. The pool releases
+    // the function (and so whatever it captured) once it has run or thrown, or when it
+    // drops the job unrun.
     std::function<void()> run;
 };
 
@@ -28,7 +30,8 @@ public:
     // `max_threads` at least 1; threads are named `thread_name`.
     LoaderPool(std::string thread_name, size_t max_threads);
     // Drops the queued jobs (their results are never sent; their receivers see the
-    // channel disconnected). Running jobs finish on their own threads.
+    // channel disconnected). Running jobs finish on their own threads, which are
+    // background threads (base/thread.hpp).
     ~LoaderPool();
     LoaderPool(const LoaderPool&) = delete;
     LoaderPool& operator=(const LoaderPool&) = delete;
@@ -44,14 +47,19 @@ public:
     size_t running_threads() const;
     size_t max_threads() const { return max_threads_; }
 
-private:
     struct Shared;
+
+private:
     static void thread_main(const std::shared_ptr<Shared>& shared);
 
     std::string thread_name_;
     size_t max_threads_;
     std::shared_ptr<Shared> shared_;
 };
+
+// Drops the queued jobs of every pool, as destroying the pools would; running jobs
+// go on to their end.
+void drop_queued_loads();
 
 // The default bound: the processors available, at least 2 and at most 8.
 size_t default_loader_threads();

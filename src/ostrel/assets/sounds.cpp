@@ -117,7 +117,7 @@ void AssetStore::request_stream_sound(std::string_view name) {
         sender = {};
     };
     if (auto submitted = sound_loaders().submit(job); !submitted) {
-        LOG_WARN(kTarget, "sound decode thread: {}", submitted.error().message());
+        LOG_WARN(kTarget, "sound decode thread: {:#}", submitted.error());
         return;
     }
     auto pending = std::make_unique<PendingSoundLoad>();

@@ -3,7 +3,7 @@
 #include "base/log.hpp"
 #include "fx/particles.hpp"
 #include "game/text_helpers.hpp"
-#include "sound/voice_ids.hpp"
+#include "assets/voice_ids.hpp"
 
 namespace ostrel::game {
 namespace {

@@ -1,12 +1,13 @@
 // Music: requests, the decoding thread (first window, then the whole track), the
 // cache of whole tracks and the delayed start.
 
+#include <atomic>
+#include <functional>
 #include <limits>
-#include <system_error>
-#include <thread>
 
 #include "assets/files.hpp"
 #include "base/log.hpp"
+#include "base/thread.hpp"
 #include "audio/codec.hpp"
 #include "sound/sound_system.hpp"
 
@@ -18,25 +19,40 @@ constexpr uint64_t kFirstWindowFrames = 48000;
 // Whole tracks kept; the cache is emptied whole when a track arrives beyond this.
 constexpr size_t kMusicCacheLimit = 3;
 
+// Raised by stop_music_decoding; a thread started before a raise stops.
+std::atomic<uint64_t> music_stop_epoch{0};
+
 }  // namespace
 
+void stop_music_decoding() { music_stop_epoch.fetch_add(1, std::memory_order_acq_rel); }
+
 void bgm_decode_worker_main(std::optional<std::pair<uint32_t, uint32_t>> loop, Sender<BgmLoadMessage> sender,
-                            std::string path, uint64_t start_frame, uint64_t request_id, int32_t bgm_id) {
-    auto send_error = [&](Error e) { sender.send({request_id, bgm_id, std::move(e)}); };
+                            std::string path, uint64_t start_frame, uint64_t request_id, int32_t bgm_id,
+                            std::shared_ptr<const std::atomic<bool>> stop) {
+    const uint64_t epoch = music_stop_epoch.load(std::memory_order_acquire);
+    const std::function<bool()> stopped = [&] {
+        return (stop && stop->load(std::memory_order_acquire)) ||
+               music_stop_epoch.load(std::memory_order_acquire) != epoch;
+    };
+    // A stopped request has a newer one in its place (or the engine is closing): it
+    // sends nothing more.
+    auto send_error = [&](Error e) {
+        if (!stopped()) sender.send({request_id, bgm_id, std::move(e)});
+    };
     auto bytes = assets::read_whole_file(path).context("reading {}", path);
     if (!bytes) return send_error(std::move(bytes).error());
 
     const uint64_t end = start_frame > std::numeric_limits<uint64_t>::max() - kFirstWindowFrames
                              ? std::numeric_limits<uint64_t>::max()
                              : start_frame + kFirstWindowFrames;
-    auto window = audio::opus_container_decode_window(*bytes, start_frame, end);
+    auto window = audio::opus_container_decode_window(*bytes, start_frame, end, stopped);
     if (!window) return send_error(std::move(window).error());
     // A receiver that is gone only drops the message; the whole track still decodes.
     sender.send({request_id, bgm_id,
                  BgmLoadMessage::FirstWindow{std::make_shared<const audio::DecodedSound>(std::move(window->second)),
                                              window->first}});
 
-    auto whole = audio::opus_container_decode(*bytes);
+    auto whole = audio::opus_container_decode(*bytes, stopped);
     if (!whole) return send_error(std::move(whole).error());
     const uint64_t count = whole->frames.size();
     if (loop)
@@ -69,12 +85,16 @@ void SoundSystem::play_bgm(int32_t bgm_id, uint64_t start_frame, const std::stri
         request.state = BgmRequestState::WholeReady;
     } else {
         request.state = BgmRequestState::Loading;
-        try {
-            std::thread(bgm_decode_worker_main, stream.loop, loader_sender_, path, start_frame, request_id, bgm_id)
-                .detach();
-        } catch (const std::system_error& e) {
-            OSTREL_CHECK(false, "starting the music decoding thread: {}", e.what());
-        }
+        // This request supersedes the one still decoding, if any.
+        if (music_decode_stop_) music_decode_stop_->store(true, std::memory_order_release);
+        music_decode_stop_ = std::make_shared<std::atomic<bool>>(false);
+        auto started = spawn_background(
+            "ostrel-music", [loop = stream.loop, sender = loader_sender_, path, start_frame, request_id, bgm_id,
+                             stop = std::shared_ptr<const std::atomic<bool>>(music_decode_stop_)]() mutable {
+                bgm_decode_worker_main(loop, std::move(sender), std::move(path), start_frame, request_id, bgm_id,
+                                       std::move(stop));
+            });
+        OSTREL_CHECK(started.has_value(), "starting the music decoding thread: {:#}", started.error());
     }
     request.request_id = request_id;
     request.fade_in = fade_in;

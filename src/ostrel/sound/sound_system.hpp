@@ -5,6 +5,7 @@
 // it starts becomes audible at the next engine frame.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -103,9 +104,15 @@ struct BgmLoadMessage {
 };
 
 // The decoding thread's work: window of 48000 frames from the start frame, then the
-// whole track with its loop. Messages go to `sender`.
+// whole track with its loop. Messages go to `sender`. Ends early, sending nothing
+// more, once `stop` is set or stop_music_decoding was called after it started.
 void bgm_decode_worker_main(std::optional<std::pair<uint32_t, uint32_t>> loop, Sender<BgmLoadMessage> sender,
-                            std::string path, uint64_t start_frame, uint64_t request_id, int32_t bgm_id);
+                            std::string path, uint64_t start_frame, uint64_t request_id, int32_t bgm_id,
+                            std::shared_ptr<const std::atomic<bool>> stop);
+
+// Stops every music decoding thread at its next packet (engine shutdown). The threads
+// are background threads (base/thread.hpp).
+void stop_music_decoding();
 
 class SoundSystem {
 public:
@@ -199,6 +206,8 @@ private:
     void change_bgm_volume(float volume, double duration);
 
     audio::AudioEngine engine_;
+    // Set to stop the decoding thread of the latest request once another supersedes it.
+    std::shared_ptr<std::atomic<bool>> music_decode_stop_;
     Sender<BgmLoadMessage> loader_sender_;
     Receiver<BgmLoadMessage> loader_receiver_;
     double clock_ = 0.0;

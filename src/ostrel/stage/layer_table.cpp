@@ -116,6 +116,8 @@ void LayerTable::tick_effects(float dt) {
         if (!slot) continue;
         HazeState& h = slot->haze;
         h.frame_fraction += 0.06f * dt;  // 60 frames a second, dt in milliseconds
+        // As for the tick accumulator: a non-finite frame time advances nothing.
+        if (!std::isfinite(h.frame_fraction)) h.frame_fraction = 0;
         const int32_t n = trunc_sat<int32_t>(std::floor(h.frame_fraction));
         h.frame_fraction -= static_cast<float>(n);
         if (n == 0) continue;
