@@ -11,7 +11,7 @@
 #include "base/channel.hpp"
 #include "base/log.hpp"
 #include "base/thread.hpp"
-#include "globals/engine_threads.hpp"
+#include "threads/engine_threads.hpp"
 #include "par/stripes.hpp"
 #include "render/renderer.hpp"
 #include "sample_game_helpers.hpp"

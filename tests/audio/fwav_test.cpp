@@ -118,7 +118,7 @@ TEST(Fwav, Errors) {
         {"channel table cut", [&](auto& b) { ByteWriter(b).u32_at(channel_table, 1000); }, "bfsar: out of range"},
         {"frame count beyond the data", [&](auto& b) { ByteWriter(b).u32_at(info + 20, 0xFFFFFFF0); },
          "FWAV frame count 4294967280 exceeds its data"},
-        {"sample rate 0", [&](auto& b) { put_u32(b, info + 12, 0); }, "FWAV sample rate 0"},
+        {"sample rate 0", [&](auto& b) { ByteWriter(b).u32_at(info + 12, 0); }, "FWAV sample rate 0"},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> b = good;

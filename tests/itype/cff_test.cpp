@@ -182,7 +182,7 @@ TEST(CffParse, RealsWithOnlyAValidPrefixReadZero) {
         int32_t value;
     } cases[] = {{"1e", 0}, {"1.2.3", 0}, {"2e-", 0}, {"1e2", 100}, {"1.5e1", 15}};
     for (const auto& c : cases) {
-        CffSpec s;
+        CffParams s;
         s.charstrings = {endchar};
         s.default_width = 77;
         s.extra_private = cat({real(c.text), op(20)});  // defaultWidthX, after the builder's own

@@ -98,7 +98,7 @@ void Game::record_voice_group(std::string_view voice) {
     if (group == 23) return;
     const auto bit = voice_group_option_bit(group, second);
     if (!bit || *bit >= 19) return;
-    const int32_t id = voice_id_from_name(voice);
+    const int32_t id = voice_id_from_name(assets->title_tables.voices, voice);
     vars.set(fmt::format("G{:03}", 31 + 2 * *bit), int32_t(int16_t(uint32_t(id) & 0xFFFF)));
     vars.set(fmt::format("G{:03}", 32 + 2 * *bit), id >> 16);
     static constexpr std::array<int, 19> kFlagVars{11, 12, 13, 14, 15, 16, 27, 17, 29, 18,

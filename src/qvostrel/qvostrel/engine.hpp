@@ -81,6 +81,8 @@ struct EngineObservation {
     bool game_paused = false;
     bool waiting = false;
     std::string wait_text = "None";
+    // The game's fatal error; the worker acts on it once start-up runs the game.
+    std::optional<std::string> fatal_error;
     // (message number, revealed lines, state flag, last line length)
     std::tuple<uint64_t, uint64_t, uint8_t, uint64_t> reveal_status{};
     std::vector<std::string> message_lines;

@@ -13,6 +13,7 @@
 #include "audio/host_pull.hpp"
 #include "qvostrel/last_error.hpp"
 #include "qvostrel/logging.hpp"
+#include "threads/engine_threads.hpp"
 
 namespace qvostrel {
 namespace {
@@ -30,11 +31,16 @@ void run_create_hook(const char* step) {
 
 std::chrono::milliseconds answer_deadline() { return std::chrono::milliseconds(g_answer_deadline_ms.load()); }
 
-// The threads of the engine other than the worker end here, after the worker. The
-// session starts none of them yet; once the engine owns its loader pools and music
-// thread, its one call that drains and joins them goes here, so that after destroy no
-// thread of the library runs.
-void join_engine_threads() {}
+// The threads of the engine other than the worker (loader pools, music decoding, the
+// stripe pool) end here, after the worker, so that after destroy no thread of the
+// library runs. One that does not end in time is a logged fault.
+void join_engine_threads(LogRing& ring) {
+    if (auto stopped = ostrel::stop_engine_threads(answer_deadline()); !stopped) {
+        const std::string text = fmt::format("{:#}", stopped.error());
+        log_sink_record_line(ring, kLogLevelError, "qvostrel::fault", text);
+        set_last_error_string(text);
+    }
+}
 
 constexpr size_t kSummaryScratch = 262144;
 // The language override is a non-negative 16-bit index.
@@ -583,8 +589,8 @@ void Session::shutdown(Session* s) {
             set_last_error_string(text);
         }
     }
+    join_engine_threads(*s->log_ring);
     s->log_ring->detach_sink();
-    join_engine_threads();
     ostrel::audio::host_pull_clear();
     ostrel::audio::host_pull_configure(false, 0);
     ostrel::reset_engine_globals();

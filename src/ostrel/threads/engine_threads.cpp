@@ -1,4 +1,4 @@
-#include "globals/engine_threads.hpp"
+#include "threads/engine_threads.hpp"
 
 #include "assets/loader_pool.hpp"
 #include "base/thread.hpp"
