@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -216,48 +217,57 @@ public:
             weighted_[2][i] = 19.0f * table[i];
         }
         const SrgbByteEncoder& encode = srgb_encoder();
-        steps_.assign(kSteps, 0);
+        steps_.assign(kSteps, {0, 0, 0, 0});
         std::vector<uint8_t> bytes(kEntries);
-        std::array<ChannelGrade, 3> grades;
+        std::vector<std::array<uint8_t, 2>> step_bytes(kSteps);  // the byte at the step's start; 1 when it changes
+        ChannelGrade previous;
         for (size_t ch = 0; ch < 3; ++ch) {
-            grades[ch] = channel_grade(params, request, ch);
-            std::vector<float>& curve = curves_[ch];
-            if (ch > 0 && same_channel_curve(grades[ch], grades[ch - 1])) {
-                curve = curves_[ch - 1];
+            const ChannelGrade grade = channel_grade(params, request, ch);
+            if (ch > 0 && same_channel_curve(grade, previous)) {
+                curves_[ch] = curves_[ch - 1];
             } else {
+                std::vector<float>& curve = storage_[ch];
                 curve.resize(kEntries);
-                for (size_t j = 0; j < kEntries; ++j) curve[j] = grade_channel(grades[ch], static_cast<float>(j) / 256.0f);
+                for (size_t j = 0; j < kEntries; ++j) curve[j] = grade_channel(grade, static_cast<float>(j) / 256.0f);
                 for (size_t j = 0; j < kEntries; ++j) bytes[j] = encode(curve[j]);
+                for (size_t m = 0; m < kSteps; ++m) {
+                    const float end = lerp(curve[m], curve[m + 1], 1.0f);
+                    const uint8_t last = end == curve[m + 1] ? bytes[m + 1] : encode(end);
+                    step_bytes[m] = {bytes[m], last != bytes[m]};
+                }
+                curves_[ch] = curve.data();
             }
+            previous = grade;
             for (size_t m = 0; m < kSteps; ++m) {
-                const float end = lerp(curve[m], curve[m + 1], 1.0f);
-                const uint8_t last = end == curve[m + 1] ? bytes[m + 1] : encode(end);
-                steps_[m] |= uint32_t{bytes[m]} << (8 * ch) | (last != bytes[m] ? kVaries : 0u);
+                steps_[m][ch] = step_bytes[m][0];
+                steps_[m][3] |= step_bytes[m][1];
             }
         }
     }
 
     void apply(std::span<uint8_t> stripe) const {
         const auto w = weighted_;
-        const uint32_t* steps = steps_.data();
+        const std::array<uint8_t, 4>* steps = steps_.data();
         const SrgbByteEncoder& encode = srgb_encoder();
         const size_t n = stripe.size() / 4;
         uint8_t* px = stripe.data();
         for (size_t i = 0; i < n; ++i, px += 4) {
             const float p = w[0][px[0]] + w[1][px[1]] + w[2][px[2]];
-            // Truncation toward zero into 0..65279; NaN cannot occur (the table is finite)
-            // but would land on 0.
-            const int32_t m = p > 0.0f ? (p < 65279.0f ? static_cast<int32_t>(p) : 65279) : 0;
-            const uint32_t step = steps[m];
-            if (step < kVaries) {
-                px[0] = static_cast<uint8_t>(step);
-                px[1] = static_cast<uint8_t>(step >> 8);
-                px[2] = static_cast<uint8_t>(step >> 16);
+            // Truncation toward zero into 0..65279. The table holds finite values of 0..255
+            // (a hair above 255 at most), so p is never NaN nor out of the int range.
+            const int32_t m = std::clamp(static_cast<int32_t>(p), 0, 65279);
+            uint32_t step;
+            std::memcpy(&step, &steps[m], 4);
+            if ((step & kFourthByte) == 0) {
+                uint32_t word;
+                std::memcpy(&word, px, 4);
+                word = (word & kFourthByte) | step;
+                std::memcpy(px, &word, 4);
             } else {
                 const float f = p - static_cast<float>(m);
                 for (size_t ch = 0; ch < 3; ++ch) {
-                    const std::vector<float>& curve = curves_[ch];
-                    px[ch] = encode(lerp(curve[static_cast<size_t>(m)], curve[static_cast<size_t>(m) + 1], f));
+                    const float* curve = curves_[ch];
+                    px[ch] = encode(lerp(curve[m], curve[m + 1], f));
                 }
             }
         }
@@ -266,13 +276,15 @@ public:
 private:
     static constexpr size_t kEntries = 65281;  // grey 0..255 in 256ths
     static constexpr size_t kSteps = kEntries - 1;
-    static constexpr uint32_t kVaries = 1u << 24;
+    // The fourth byte of four read as one word: a pixel's alpha, a step's "changes" flag.
+    static constexpr uint32_t kFourthByte = std::endian::native == std::endian::little ? 0xFF000000u : 0x000000FFu;
 
     static float lerp(float lo, float hi, float f) { return lo + f * (hi - lo); }
 
     std::array<std::array<float, 256>, 3> weighted_;
-    std::array<std::vector<float>, 3> curves_;
-    std::vector<uint32_t> steps_;  // red, green, blue bytes, then the kVaries flag
+    std::array<std::vector<float>, 3> storage_;
+    std::array<const float*, 3> curves_{};  // a channel with the curve of the one before shares it
+    std::vector<std::array<uint8_t, 4>> steps_;  // red, green, blue bytes, then 1 when one of them changes
 };
 
 }  // namespace
