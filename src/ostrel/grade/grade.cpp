@@ -185,12 +185,11 @@ float grade_channel(const ChannelGrade& g, float v) {
     return levels_channel(v, g.brightness, g.e);
 }
 
-
 using ChannelLuts = std::array<std::array<uint8_t, 256>, 3>;
 
 void apply_luts(const ChannelLuts& shared, std::span<uint8_t> stripe) {
-    // A local copy: the byte stores below cannot alias it, so the table stays in registers'
-    // reach instead of being reloaded after every store.
+    // A local copy: the byte stores below cannot alias it, so the compiler need not reload
+    // the table's address after every store.
     const ChannelLuts lut = shared;
     const size_t n = stripe.size() / 4;
     uint8_t* px = stripe.data();
