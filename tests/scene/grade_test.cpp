@@ -4,7 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
 #include <bit>
+#include <cmath>
 #include <random>
 
 #include "globals/engine_globals.hpp"
@@ -234,6 +237,98 @@ TEST_F(Grade, ImageSameForAnyStripeCount) {
             }
         }
     }
+}
+
+// Every row of a table that mixes all modes, gammas (also 0 and below), levels and
+// blend types: each graded pixel equals the grading of that pixel alone, worked out
+// from the pixel function the slow way (per pixel, per channel, no shared tables).
+GradePresetTable mixed_table() {
+    GradePresetTable t = fixture_table();
+    std::mt19937 rng(29);
+    auto pick = [&](std::initializer_list<float> vs) { return *(vs.begin() + rng() % vs.size()); };
+    auto level = [&] { return rng() % 4 == 0 ? U : float(rng() % 256); };
+    const float kinds[] = {0, 2, 3, 5, 8, 12, 14, 17, 18, -1};
+    for (size_t r = 14; r < kPresetRows; ++r) {
+        if (r == 59 || r == 67 || r == 71 || r == 82) continue;
+        GradePreset& row = t[r];
+        for (size_t c = 0; c < 9; c += 3) {
+            row[c] = pick({U, 1, 0, -0.5f, 0.27f, 0.76f, 1.48f, 2.92f});
+            row[c + 1] = level();
+            row[c + 2] = level();
+        }
+        row[9] = float(r % 4);  // modes 0..3, a gradient map in half the rows
+        for (size_t base : {size_t{10}, size_t{15}}) {
+            for (size_t c = 0; c < 4; ++c) row[base + c] = rng() % 5 == 0 ? U : float(rng() % 256);
+            row[base + 4] = kinds[rng() % std::size(kinds)];
+        }
+        if (r % 8 == 1) std::fill(row.begin(), row.begin() + 9, U);  // a plain grey-scale map with layers
+    }
+    return t;
+}
+
+float source_level(uint8_t i, bool raw, bool srgb) {
+    const float u = float(i) / 255.0f;
+    if (raw) return float(i);
+    if (srgb) {
+        const float lin = u > 0.04045f ? std::pow((u + 0.055f) / 1.055f, 2.4f) : u / 12.92f;
+        return 255.0f * std::pow(lin, 1.0f / 2.2f);
+    }
+    return 255.0f * std::pow(u, 1.0f / 2.2f);
+}
+
+std::array<uint8_t, 3> grade_one_pixel(const std::optional<GradeParams>& params, const GradeRequest& req,
+                                       const uint8_t* px, bool srgb) {
+    const Rgb x = {source_level(px[0], req.raw, srgb), source_level(px[1], req.raw, srgb),
+                   source_level(px[2], req.raw, srgb)};
+    if (!params || !params->gradient) {
+        const Rgb y = grade_pixel(params, req, x);
+        return {encode_srgb_byte(y[0]), encode_srgb_byte(y[1]), encode_srgb_byte(y[2])};
+    }
+    const float p = 54.0f * x[0] + 183.0f * x[1] + 19.0f * x[2];
+    const float m = std::clamp(std::trunc(p), 0.0f, 65279.0f);
+    const float f = p - m;
+    const Rgb lo = grade_pixel(params, req, {m / 256.0f, m / 256.0f, m / 256.0f});
+    const Rgb hi = grade_pixel(params, req, {(m + 1) / 256.0f, (m + 1) / 256.0f, (m + 1) / 256.0f});
+    std::array<uint8_t, 3> out;
+    for (size_t c = 0; c < 3; ++c) out[c] = encode_srgb_byte(lo[c] + f * (hi[c] - lo[c]));
+    return out;
+}
+
+TEST_F(Grade, ImageMatchesPerPixelGradingForEveryPreset) {
+    install_grade_presets(false, mixed_table());
+    par::set_processor_override(3);
+    // Every grey, every pure channel level, then random colours.
+    std::vector<uint8_t> src;
+    for (int i = 0; i < 256; ++i) {
+        for (std::array<int, 3> c : {std::array{i, i, i}, std::array{i, 0, 0}, std::array{0, i, 0}, std::array{0, 0, i}})
+            src.insert(src.end(), {uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2]), uint8_t(i)});
+    }
+    const std::vector<uint8_t> noise = random_pixels(4 * 3000, 5);
+    src.insert(src.end(), noise.begin(), noise.end());
+
+    const GradeRequest levels[] = {{0, 1, 1, false}, {0, 1.1f, 1.2f, false}, {0, 0.7f, 2.5f, true}};
+    size_t gradient_rows = 0;
+    for (int32_t preset = 0; preset < int32_t(kPresetRows); ++preset) {
+        const auto params = grade_preset_lookup(uint32_t(preset));
+        gradient_rows += params->gradient;
+        GradeRequest req = levels[size_t(preset) % std::size(levels)];
+        req.preset = preset;
+        {
+            for (bool srgb : {false, true}) {
+                std::vector<uint8_t> px = src;
+                ASSERT_TRUE(grade_image_parallel(req, px, srgb));
+                const auto lookup = preset == 0 ? std::nullopt : params;
+                size_t wrong = 0;
+                for (size_t i = 0; i < px.size(); i += 4) {
+                    const auto want = grade_one_pixel(lookup, req, &src[i], srgb);
+                    wrong += px[i] != want[0] || px[i + 1] != want[1] || px[i + 2] != want[2] || px[i + 3] != src[i + 3];
+                }
+                EXPECT_EQ(wrong, 0u) << "preset " << preset << " raw " << req.raw << " srgb " << srgb
+                                     << " brightness " << req.brightness;
+            }
+        }
+    }
+    EXPECT_GT(gradient_rows, 20u);
 }
 
 TEST_F(Grade, PresetsFromJson) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -134,6 +135,157 @@ const SrgbByteEncoder& srgb_encoder() {
     return encoder;
 }
 
+// The grading of one channel: a colour's channels are graded independently, so the
+// image paths run this per channel over all grey levels or ramp entries with the
+// settings resolved once.
+struct ChannelGrade {
+    const std::vector<GradeLayer>* layers = nullptr;  // none without params
+    size_t ch = 0;                                    // 0 red, 1 green, 2 blue
+    float gamma = 1, lo = 0, hi = 1;
+    float strength = 0;  // clamped to 0..1
+    bool keep_zero = false;
+    float brightness = 1, e = 1;
+};
+
+ChannelGrade channel_grade(const std::optional<GradeParams>& params, const GradeRequest& request, size_t ch) {
+    ChannelGrade g;
+    g.ch = ch;
+    g.brightness = request.brightness;
+    g.e = contrast_factor(request.contrast);
+    if (!params) return g;
+    g.layers = &params->layers;
+    g.gamma = ch == 0 ? params->gamma_r : ch == 1 ? params->gamma_g : params->gamma_b;
+    g.lo = ch == 0 ? params->low_r : ch == 1 ? params->low_g : params->low_b;
+    g.hi = ch == 0 ? params->high_r : ch == 1 ? params->high_g : params->high_b;
+    g.strength = clamp_nan0(params->strength, 0.0f, 1.0f);
+    g.keep_zero = params->skip_zero_gb && ch != 0;
+    return g;
+}
+
+float layer_colour(const GradeLayer& layer, size_t ch) { return ch == 0 ? layer.r : ch == 1 ? layer.g : layer.b; }
+
+// Whether two channels give the same value for every input (then one can be copied).
+bool same_channel_curve(const ChannelGrade& a, const ChannelGrade& b) {
+    if (a.gamma != b.gamma || a.lo != b.lo || a.hi != b.hi || a.strength != b.strength ||
+        a.keep_zero != b.keep_zero || a.brightness != b.brightness || a.e != b.e || a.layers != b.layers)
+        return false;
+    if (!a.layers) return true;
+    return std::ranges::all_of(*a.layers, [&](const GradeLayer& l) {
+        return layer_colour(l, a.ch) == layer_colour(l, b.ch);
+    });
+}
+
+// A channel value on the 0..255 scale to the graded value on the 0..1 scale.
+float grade_channel(const ChannelGrade& g, float v) {
+    // NaN counts as not 0, so only a true zero is kept.
+    if (g.strength > 0.0f && !(g.keep_zero && v == 0.0f)) v = apply_levels(v, g.gamma, g.lo, g.hi, g.strength);
+    if (g.layers) {
+        for (const GradeLayer& layer : *g.layers) v = blend_layer(v, layer_colour(layer, g.ch), layer.a, layer.kind);
+    }
+    return levels_channel(v, g.brightness, g.e);
+}
+
+using ChannelLuts = std::array<std::array<uint8_t, 256>, 3>;
+
+void apply_luts(const ChannelLuts& shared, std::span<uint8_t> stripe) {
+    // A local copy: the byte stores below cannot alias it, so the compiler need not reload
+    // the table's address after every store.
+    const ChannelLuts lut = shared;
+    const size_t n = stripe.size() / 4;
+    uint8_t* px = stripe.data();
+    for (size_t i = 0; i < n; ++i, px += 4) {
+        px[0] = lut[0][px[0]];
+        px[1] = lut[1][px[1]];
+        px[2] = lut[2][px[2]];
+    }
+}
+
+// The gradient map: the graded colour of every 1/256 step of grey luminance, and for
+// each step between two entries the three output bytes when no position inside the
+// step can change them. The interpolation and the byte encoding are both monotonic,
+// so a step whose two ends encode to the same byte gives that byte everywhere; only
+// the few steps where a byte changes are interpolated per pixel.
+class LumaRamp {
+public:
+    LumaRamp(const std::array<float, 256>& table, const std::optional<GradeParams>& params,
+             const GradeRequest& request) {
+        for (size_t i = 0; i < 256; ++i) {
+            // Luma in 256ths: the BT.709 weights 0.2126, 0.7152, 0.0722 times 256, rounded to sum to 256.
+            weighted_[0][i] = 54.0f * table[i];
+            weighted_[1][i] = 183.0f * table[i];
+            weighted_[2][i] = 19.0f * table[i];
+        }
+        const SrgbByteEncoder& encode = srgb_encoder();
+        steps_.assign(kSteps, {0, 0, 0, 0});
+        std::vector<uint8_t> bytes(kEntries);
+        std::vector<std::array<uint8_t, 2>> step_bytes(kSteps);  // the byte at the step's start; 1 when it changes
+        ChannelGrade previous;
+        for (size_t ch = 0; ch < 3; ++ch) {
+            const ChannelGrade grade = channel_grade(params, request, ch);
+            if (ch > 0 && same_channel_curve(grade, previous)) {
+                curves_[ch] = curves_[ch - 1];
+            } else {
+                std::vector<float>& curve = storage_[ch];
+                curve.resize(kEntries);
+                for (size_t j = 0; j < kEntries; ++j) curve[j] = grade_channel(grade, static_cast<float>(j) / 256.0f);
+                for (size_t j = 0; j < kEntries; ++j) bytes[j] = encode(curve[j]);
+                for (size_t m = 0; m < kSteps; ++m) {
+                    const float end = lerp(curve[m], curve[m + 1], 1.0f);
+                    const uint8_t last = end == curve[m + 1] ? bytes[m + 1] : encode(end);
+                    step_bytes[m] = {bytes[m], last != bytes[m]};
+                }
+                curves_[ch] = curve.data();
+            }
+            previous = grade;
+            for (size_t m = 0; m < kSteps; ++m) {
+                steps_[m][ch] = step_bytes[m][0];
+                steps_[m][3] |= step_bytes[m][1];
+            }
+        }
+    }
+
+    void apply(std::span<uint8_t> stripe) const {
+        const auto w = weighted_;
+        const std::array<uint8_t, 4>* steps = steps_.data();
+        const SrgbByteEncoder& encode = srgb_encoder();
+        const size_t n = stripe.size() / 4;
+        uint8_t* px = stripe.data();
+        for (size_t i = 0; i < n; ++i, px += 4) {
+            const float p = w[0][px[0]] + w[1][px[1]] + w[2][px[2]];
+            // Truncation toward zero into 0..65279. The table holds finite values of 0..255
+            // (a hair above 255 at most), so p is never NaN nor out of the int range.
+            const int32_t m = std::clamp(static_cast<int32_t>(p), 0, 65279);
+            uint32_t step;
+            std::memcpy(&step, &steps[m], 4);
+            if ((step & kFourthByte) == 0) {
+                uint32_t word;
+                std::memcpy(&word, px, 4);
+                word = (word & kFourthByte) | step;
+                std::memcpy(px, &word, 4);
+            } else {
+                const float f = p - static_cast<float>(m);
+                for (size_t ch = 0; ch < 3; ++ch) {
+                    const float* curve = curves_[ch];
+                    px[ch] = encode(lerp(curve[m], curve[m + 1], f));
+                }
+            }
+        }
+    }
+
+private:
+    static constexpr size_t kEntries = 65281;  // grey 0..255 in 256ths
+    static constexpr size_t kSteps = kEntries - 1;
+    // The fourth byte of four read as one word: a pixel's alpha, a step's "changes" flag.
+    static constexpr uint32_t kFourthByte = std::endian::native == std::endian::little ? 0xFF000000u : 0x000000FFu;
+
+    static float lerp(float lo, float hi, float f) { return lo + f * (hi - lo); }
+
+    std::array<std::array<float, 256>, 3> weighted_;
+    std::array<std::vector<float>, 3> storage_;
+    std::array<const float*, 3> curves_{};  // a channel with the curve of the one before shares it
+    std::vector<std::array<uint8_t, 4>> steps_;  // red, green, blue bytes, then 1 when one of them changes
+};
+
 }  // namespace
 
 uint8_t encode_srgb_byte(float y) { return encode_srgb(y); }
@@ -177,25 +329,9 @@ std::optional<GradeParams> grade_preset_lookup(uint32_t n) {
 }
 
 Rgb grade_pixel(const std::optional<GradeParams>& params, const GradeRequest& request, Rgb x) {
-    if (params) {
-        const float strength = clamp_nan0(params->strength, 0.0f, 1.0f);
-        if (strength > 0.0f) {
-            x[0] = apply_levels(x[0], params->gamma_r, params->low_r, params->high_r, strength);
-            // NaN counts as not 0, so only a true zero is left alone.
-            if (!params->skip_zero_gb || x[1] != 0.0f)
-                x[1] = apply_levels(x[1], params->gamma_g, params->low_g, params->high_g, strength);
-            if (!params->skip_zero_gb || x[2] != 0.0f)
-                x[2] = apply_levels(x[2], params->gamma_b, params->low_b, params->high_b, strength);
-        }
-        for (const GradeLayer& layer : params->layers) {
-            x[0] = blend_layer(x[0], layer.r, layer.a, layer.kind);
-            x[1] = blend_layer(x[1], layer.g, layer.a, layer.kind);
-            x[2] = blend_layer(x[2], layer.b, layer.a, layer.kind);
-        }
-    }
-    const float e = contrast_factor(request.contrast);
-    return {levels_channel(x[0], request.brightness, e), levels_channel(x[1], request.brightness, e),
-            levels_channel(x[2], request.brightness, e)};
+    Rgb out;
+    for (size_t ch = 0; ch < 3; ++ch) out[ch] = grade_channel(channel_grade(params, request, ch), x[ch]);
+    return out;
 }
 
 Rgb grade_levels_pair(const GradeRequest& request, Rgb colour) {
@@ -227,45 +363,15 @@ Result<void> grade_image_parallel(const GradeRequest& request, std::span<uint8_t
 
     try {
         if (params && params->gradient) {
-            constexpr size_t kRamp = 65281;
-            std::vector<Rgb> ramp(kRamp);
-            for (size_t j = 0; j < kRamp; ++j) {
-                const float g = static_cast<float>(j) / 256.0f;
-                ramp[j] = grade_pixel(params, request, {g, g, g});
-            }
-            const SrgbByteEncoder& encode = srgb_encoder();
-            par::for_each_stripe(pixels, 4, [&](size_t, std::span<uint8_t> stripe) {
-                const size_t n = stripe.size() / 4;
-                uint8_t* px = stripe.data();
-                for (size_t i = 0; i < n; ++i, px += 4) {
-                    // Luma in 256ths: the BT.709 weights 0.2126, 0.7152, 0.0722 times 256, rounded to sum to 256.
-                    const float p = 54.0f * table[px[0]] + 183.0f * table[px[1]] + 19.0f * table[px[2]];
-                    // Truncation toward zero into 0..65279; NaN cannot occur (the table is finite)
-                    // but would land on 0.
-                    const int32_t m = p > 0.0f ? (p < 65279.0f ? static_cast<int32_t>(p) : 65279) : 0;
-                    const float f = p - static_cast<float>(m);
-                    const Rgb& lo = ramp[static_cast<size_t>(m)];
-                    const Rgb& hi = ramp[static_cast<size_t>(m) + 1];
-                    px[0] = encode(lo[0] + f * (hi[0] - lo[0]));
-                    px[1] = encode(lo[1] + f * (hi[1] - lo[1]));
-                    px[2] = encode(lo[2] + f * (hi[2] - lo[2]));
-                }
-            });
+            const LumaRamp ramp(table, params, request);
+            par::for_each_stripe(pixels, 4, [&](size_t, std::span<uint8_t> stripe) { ramp.apply(stripe); });
         } else {
-            std::array<std::array<uint8_t, 3>, 256> lut;
-            for (size_t i = 0; i < 256; ++i) {
-                const Rgb c = grade_pixel(params, request, {table[i], table[i], table[i]});
-                lut[i] = {encode_srgb(c[0]), encode_srgb(c[1]), encode_srgb(c[2])};
+            ChannelLuts luts;
+            for (size_t ch = 0; ch < 3; ++ch) {
+                const ChannelGrade g = channel_grade(params, request, ch);
+                for (size_t i = 0; i < 256; ++i) luts[ch][i] = encode_srgb(grade_channel(g, table[i]));
             }
-            par::for_each_stripe(pixels, 4, [&](size_t, std::span<uint8_t> stripe) {
-                const size_t n = stripe.size() / 4;
-                uint8_t* px = stripe.data();
-                for (size_t i = 0; i < n; ++i, px += 4) {
-                    px[0] = lut[px[0]][0];
-                    px[1] = lut[px[1]][1];
-                    px[2] = lut[px[2]][2];
-                }
-            });
+            par::for_each_stripe(pixels, 4, [&](size_t, std::span<uint8_t> stripe) { apply_luts(luts, stripe); });
         }
     } catch (const InternalError& e) {
         return fail("{}", e.what());
