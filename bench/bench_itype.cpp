@@ -55,7 +55,7 @@ std::optional<GlyphBitmap> render_unhinted(SizeInstance& inst, const OutlineFace
     EdgeList edges = face.is_truetype() ? build_truetype_edges(*outline) : build_cff_edges(*outline);
     auto bitmap = rasterize_edge_list(edges, inst.auto_hint_state.pixel_size);
     if (!bitmap) return std::nullopt;
-    return apply_glyph_effect(*bitmap, radius);
+    return apply_glyph_effect(std::move(*bitmap), radius);
 }
 
 struct FreeTypeFace {

@@ -473,6 +473,10 @@ EdgeList build_truetype_edges(const GlyphOutline& o) {
     size_t n = std::min({o.point_count(), o.cur_x.size(), o.cur_y.size(), o.on_curve.size()});
     if (n < kPhantomCount + 3) return e;
     size_t limit = n - kPhantomCount;
+    // Every point adds at most one implied midpoint; every contour its start and close.
+    e.tags.reserve(limit + 2 * o.contour_count());
+    e.xs.reserve(2 * limit + 2 * o.contour_count());
+    e.ys.reserve(e.xs.capacity());
     bool any = false;
     auto to16 = [](int32_t v) { return wrap_mul<int32_t>(v, 1024); };
     auto mid = [](int32_t a, int32_t b) {
@@ -571,11 +575,11 @@ std::optional<GlyphBitmap> SizeInstance::render_glyph(const OutlineFace& face, u
     EdgeList edges = face.is_truetype() ? build_truetype_edges(*outline) : build_cff_edges(*outline);
     auto bitmap = rasterize_edge_list(edges, auto_hint_state.pixel_size);
     if (!bitmap) return std::nullopt;
-    return apply_glyph_effect(*bitmap, radius);
+    return apply_glyph_effect(std::move(*bitmap), radius);
 }
 
-GlyphBitmap apply_glyph_effect(const GlyphBitmap& g, uint16_t radius) {
-    if (radius == 0) return crop_to_ink(g);
+GlyphBitmap apply_glyph_effect(GlyphBitmap g, uint16_t radius) {
+    if (radius == 0) return crop_to_ink(std::move(g));
     GlyphBitmap a = crop_to_ink(grow_border(g, radius, 0x10000, false));
     GlyphBitmap b = crop_to_ink(grow_border(g, radius, 0x10000, true));
     GlyphBitmap out;

@@ -93,6 +93,6 @@ std::optional<std::pair<int32_t, int32_t>> measure_glyph_extent(SizeInstance& in
                                                                 uint32_t code_point, bool hint);
 ScriptClass script_class_of(uint32_t code_point, const std::array<uint32_t, 3>& unicode_ranges);
 EdgeList build_truetype_edges(const GlyphOutline& outline);
-GlyphBitmap apply_glyph_effect(const GlyphBitmap& bitmap, uint16_t border_radius);
+GlyphBitmap apply_glyph_effect(GlyphBitmap bitmap, uint16_t border_radius);
 
 }  // namespace ostrel::itype

@@ -257,6 +257,7 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     std::vector<int32_t> areas(static_cast<size_t>(width)), covers(static_cast<size_t>(width));
     std::array<int32_t, 64> stack{};
     bool overflowed_before = false;
+    int report_attempts = 0;
 
     auto flatten_conic = [&](Point p0, Point c, Point p2) {
         int sp = 0;
@@ -328,11 +329,10 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
 
     for (;;) {
         if (report) *report = RasterReport{report->attempts + 1, band_count, flatness};
-        if (band_count <= 0) {
-            std::fill(bmp.coverage.begin(), bmp.coverage.end(), 0);
-            return bmp;
-        }
-        std::fill(bmp.coverage.begin(), bmp.coverage.end(), 0);
+        // Only a redraw finds ink from the attempt before.
+        if (report_attempts > 0) std::fill(bmp.coverage.begin(), bmp.coverage.end(), 0);
+        ++report_attempts;
+        if (band_count <= 0) return bmp;
         raster.band_count = band_count;
         const int32_t band_h = int32_t(
             uint32_t(int32_t((int64_t(e.y_max) - e.y_min) / band_count) + 32768) & 0xFFFF0000u);
@@ -366,25 +366,32 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
             }
             if (overflow || rows < 1) continue;
             for (int32_t k = 1; k <= rows; ++k) {
-                std::fill(areas.begin(), areas.end(), 0);
-                std::fill(covers.begin(), covers.end(), 0);
+                const int64_t row = int64_t(top_px) - raster.band_top_row + k - 1;
+                if (row < 0 || row >= height) continue;
+                // The accumulators are zero outside [first, last]: left of the first cell
+                // nothing is drawn, right of the last one the running cover holds.
+                int32_t first = width, last = -1;
                 for (uint16_t ci = raster.row_heads[k]; ci != kNone; ci = raster.pool[ci].next) {
                     const CoverageCell& c = raster.pool[ci];
                     int32_t col = std::max<int32_t>(int32_t(c.column) - left, 0);
                     if (col < width) {
                         areas[col] = wrap_add(areas[col], c.area);
                         covers[col] = wrap_add(covers[col], c.cover);
+                        first = std::min(first, col);
+                        last = std::max(last, col);
                     }
                 }
-                int64_t row = int64_t(top_px) - raster.band_top_row + k - 1;
-                if (row < 0 || row >= height) continue;
+                if (last < 0) continue;
                 uint8_t* out = bmp.coverage.data() + size_t(row) * width;
                 int32_t s = 0;
-                for (int32_t c = 0; c < width; ++c) {
+                for (int32_t c = first; c <= last; ++c) {
                     int32_t v = wrap_add(s, areas[c]);
-                    if (v != 0) out[c] = uint8_t(std::min<uint32_t>(abs_u32(v) >> 8, 255));
+                    out[c] = uint8_t(std::min<uint32_t>(abs_u32(v) >> 8, 255));
                     s = wrap_add(s, covers[c]);
+                    areas[c] = 0;
+                    covers[c] = 0;
                 }
+                if (s != 0) std::fill(out + last + 1, out + width, uint8_t(std::min<uint32_t>(abs_u32(s) >> 8, 255)));
             }
         }
         if (!overflow) return bmp;
