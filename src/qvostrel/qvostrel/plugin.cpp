@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -23,6 +25,7 @@
 #include "globals/engine_globals.hpp"
 #include "audio/host_pull.hpp"
 #include "qvostrel/input.hpp"
+#include "qvostrel/inspection_json.hpp"
 #include "qvostrel/last_error.hpp"
 #include "qvostrel/logging.hpp"
 #include "qvostrel/options.hpp"
@@ -143,19 +146,35 @@ int32_t inspect_game(const char* game_root, char* out, size_t size) noexcept {
     });
 }
 
+// A host path argument as a folder: none for null, blank or non-UTF-8 text.
+std::optional<std::filesystem::path> host_folder_arg(const char* text) {
+    auto converted = c_string_arg_to_string(text);
+    if (!converted || !*converted) return std::nullopt;
+    return std::filesystem::path(**converted);
+}
+
 int32_t inspect_savedata(const uint8_t* save_bytes, size_t save_size, const char* game_root, char* out,
                          size_t size) noexcept {
-    (void)game_root;
-    (void)out;
-    (void)size;
     return contain<int32_t>(0, [&] {
         clear_last_error();
         if (save_bytes == nullptr || save_size == 0) {
             set_last_error_str("empty save file");
             return int32_t{0};
         }
-        set_last_error_str("save data inspection is not available in this build");
-        return int32_t{0};
+        auto inspection =
+            ostrel::inspect::inspect_save_file(std::span(save_bytes, save_size), host_folder_arg(game_root));
+        if (!inspection) {
+            set_last_error_string(inspection.error().chain());
+            return int32_t{0};
+        }
+        std::string document;
+        try {
+            document = save_inspection_json(*inspection);
+        } catch (const std::exception& e) {
+            set_last_error_string(fmt::format("serializing save inspection: {}", e.what()));
+            return int32_t{0};
+        }
+        return copy_document_to_buffer(document, out, size);
     });
 }
 
