@@ -160,12 +160,10 @@ TEST_F(PluginLibrary, InspectionFailuresLeaveTheirReasonInTheLastError) {
     // Neighbouring rows leave different texts, so each row also shows that an
     // inspection replaces the previous process last error.
     const Case cases[] = {
-        {"export game", [&] { return lib.inspect_game("/nonexistent", out, sizeof out); }, -1,
-         "game inspection is not available in this build"},
+        {"export game, no folder", [&] { return lib.inspect_game("/nonexistent", out, sizeof out); }, 0, ""},
         {"slot savedata, null bytes", [&] { return d->inspect_savedata(nullptr, 4, nullptr, out, sizeof out); }, 0,
          "empty save file"},
-        {"slot game, null everything", [&] { return d->inspect_game(nullptr, nullptr, nullptr, 0); }, -1,
-         "game inspection is not available in this build"},
+        {"slot game, null everything", [&] { return d->inspect_game(nullptr, nullptr, nullptr, 0); }, 0, ""},
         {"export savedata, zero count", [&] { return lib.inspect_savedata(save, 0, nullptr, out, sizeof out); }, 0,
          "empty save file"},
         {"export savedata", [&] { return lib.inspect_savedata(save, sizeof save, "/game", out, sizeof out); }, 0,
@@ -231,7 +229,7 @@ TEST_F(PluginLibrary, SaveInspectionDocumentAndBufferRules) {
 }
 
 TEST_F(PluginLibrary, TextLayoutCopyWithNullHandleFailsWithoutSideEffects) {
-    EXPECT_EQ(library().inspect_game(nullptr, nullptr, 0), -1);
+    EXPECT_EQ(library().inspect_savedata(nullptr, 0, nullptr, nullptr, 0), 0);
     const std::string before = last_error();
     uint64_t digest = 77;
     char out[8] = "keep";

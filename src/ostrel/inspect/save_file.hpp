@@ -16,29 +16,29 @@
 namespace ostrel::inspect {
 
 struct SaveSlotSummary {
-  uint32_t slot = 0;
-  uint32_t number = 0;
-  std::string kind; // "manual", "quick" or "auto"
-  uint64_t timestamp = 0;
-  uint16_t year = 0;
-  uint8_t month = 0;
-  uint8_t day = 0;
-  uint8_t hour = 0;
-  uint8_t minute = 0;
-  uint8_t second = 0;
-  std::string saved_at;
-  uint16_t scene_index = 0;
-  std::string scene_name;
-  std::string preview;
+    uint32_t slot = 0;
+    uint32_t number = 0;
+    std::string kind;  // "manual", "quick" or "auto"
+    uint64_t timestamp = 0;
+    uint16_t year = 0;
+    uint8_t month = 0;
+    uint8_t day = 0;
+    uint8_t hour = 0;
+    uint8_t minute = 0;
+    uint8_t second = 0;
+    std::string saved_at;
+    uint16_t scene_index = 0;
+    std::string scene_name;
+    std::string preview;
 };
 
 struct SaveInspection {
-  std::string family; // "corvale" or "orvain"
-  bool system_initialized = false;
-  uint32_t manual_count = 0;
-  uint32_t auto_count = 0;
-  uint32_t quick_count = 0;
-  std::vector<SaveSlotSummary> slots;
+    std::string family;  // "corvale" or "orvain"
+    bool system_initialized = false;
+    uint32_t manual_count = 0;
+    uint32_t auto_count = 0;
+    uint32_t quick_count = 0;
+    std::vector<SaveSlotSummary> slots;
 };
 
 // The whole save file's bytes and, optionally, the game folder that names its
@@ -47,16 +47,13 @@ struct SaveInspection {
 // those out. Errors: the size message, the other-title message (with a game
 // folder), "Save slot {} has unrecognized record magic {}." and "Save slot {}
 // has invalid date {:04}-{:02}-{:02}.".
-Result<SaveInspection>
-inspect_save_file(std::span<const uint8_t> bytes,
-                  const std::optional<std::filesystem::path> &game_folder);
+Result<SaveInspection> inspect_save_file(std::span<const uint8_t> bytes,
+                                         const std::optional<std::filesystem::path>& game_folder);
 
 // A preview text as one line: "$n" references replaced by line n of `lines`
 // (when given), then the markup's display text, its lines trimmed, the empty
 // ones dropped and the rest joined by one space.
-std::string save_preview_line(std::string_view stored,
-                              const std::vector<std::string> *lines,
-                              bool second_title, bool multi_language_edition,
-                              bool english);
+std::string save_preview_line(std::string_view stored, const std::vector<std::string>* lines, bool second_title,
+                              bool multi_language_edition, bool english);
 
-} // namespace ostrel::inspect
+}  // namespace ostrel::inspect
