@@ -177,12 +177,7 @@ TEST(SaveFileInspection, Dates) {
         const SaveSlotSummary& s = r->slots.at(0);
         EXPECT_EQ(s.timestamp, c.timestamp) << c.saved_at;
         EXPECT_EQ(s.saved_at, c.saved_at);
-        EXPECT_EQ(s.year, c.stamp.year);
-        EXPECT_EQ(s.month, c.stamp.month);
-        EXPECT_EQ(s.day, c.stamp.day);
-        EXPECT_EQ(s.hour, c.stamp.hour);
-        EXPECT_EQ(s.minute, c.stamp.minute);
-        EXPECT_EQ(s.second, c.stamp.second);
+        EXPECT_EQ(s.stored, c.stamp);
     }
 }
 

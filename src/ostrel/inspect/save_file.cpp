@@ -194,12 +194,7 @@ Result<SaveInspection> inspect_save_file(std::span<const uint8_t> bytes,
         (slot.kind == "manual" ? result.manual_count : slot.kind == "quick" ? result.quick_count : result.auto_count)++;
         const int64_t seconds = stamp.to_unix_seconds();
         slot.timestamp = seconds > 0 ? uint64_t(seconds) : 0;
-        slot.year = stamp.year;
-        slot.month = stamp.month;
-        slot.day = stamp.day;
-        slot.hour = stamp.hour;
-        slot.minute = stamp.minute;
-        slot.second = stamp.second;
+        slot.stored = stamp;
         if (slot.timestamp != 0) slot.saved_at = savedata::civil_from_unix_seconds(slot.timestamp);
 
         slot.scene_index = load_u16le(record.data() + 32);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "savedata/slots.hpp"
 
 namespace ostrel::inspect {
 
@@ -20,12 +21,7 @@ struct SaveSlotSummary {
     uint32_t number = 0;
     std::string kind;  // "manual", "quick" or "auto"
     uint64_t timestamp = 0;
-    uint16_t year = 0;
-    uint8_t month = 0;
-    uint8_t day = 0;
-    uint8_t hour = 0;
-    uint8_t minute = 0;
-    uint8_t second = 0;
+    savedata::SaveTimestamp stored;  // the fields as stored
     std::string saved_at;
     uint16_t scene_index = 0;
     std::string scene_name;

@@ -79,12 +79,12 @@ std::string save_inspection_json(const ostrel::inspect::SaveInspection& inspecti
         append_uint(out, "number", s.number);
         append_text(out, "kind", s.kind);
         append_uint(out, "timestamp", s.timestamp);
-        append_uint(out, "year", s.year);
-        append_uint(out, "month", s.month);
-        append_uint(out, "day", s.day);
-        append_uint(out, "hour", s.hour);
-        append_uint(out, "minute", s.minute);
-        append_uint(out, "second", s.second);
+        append_uint(out, "year", s.stored.year);
+        append_uint(out, "month", s.stored.month);
+        append_uint(out, "day", s.stored.day);
+        append_uint(out, "hour", s.stored.hour);
+        append_uint(out, "minute", s.stored.minute);
+        append_uint(out, "second", s.stored.second);
         append_text(out, "saved_at", s.saved_at);
         append_uint(out, "scene_index", s.scene_index);
         append_text(out, "scene_name", s.scene_name);
