@@ -14,7 +14,10 @@
 
 #include "audio/host_pull.hpp"
 #include "qvostrel/qvostrel.h"
+#include "assets/files.hpp"
+#include "format/scene_table.hpp"
 #include "testing/fixtures.hpp"
+#include "testing/sample_game.hpp"
 
 namespace {
 
@@ -76,5 +79,43 @@ void BM_AudioPull256(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 256);
 }
 BENCHMARK(BM_AudioPull256);
+
+// The game-folder inspection of a sample game scaled to about 550 scenes, beside its
+// reference: reading and decoding the scene archive alone (the bulk of the work).
+struct ScaledGame {
+    ostrel::testing::TempDir dir{"bench-inspect"};
+    ScaledGame() {
+        ostrel::testing::SampleGameOptions options;
+        options.extra_scenes = 540;
+        ostrel::testing::write_sample_game(dir.path(), 0, options);
+    }
+};
+
+const ScaledGame& scaled_game() {
+    static const ScaledGame game;
+    return game;
+}
+
+void BM_InspectGame550Scenes(benchmark::State& state) {
+    const std::string folder = scaled_game().dir.path().string();
+    std::vector<char> out(4096);
+    for (auto _ : state) {
+        if (qvostrel_inspect_game(folder.c_str(), out.data(), out.size()) != 1) std::abort();
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_InspectGame550Scenes)->Unit(benchmark::kMillisecond);
+
+void BM_InspectGameReferenceReadAllscr(benchmark::State& state) {
+    const auto path = scaled_game().dir.path() / "allscr.mrg";
+    for (auto _ : state) {
+        auto bytes = ostrel::assets::read_whole_file(path);
+        if (!bytes) std::abort();
+        auto table = ostrel::format::read_allscr(*bytes);
+        if (!table) std::abort();
+        benchmark::DoNotOptimize(table->scenes.data());
+    }
+}
+BENCHMARK(BM_InspectGameReferenceReadAllscr)->Unit(benchmark::kMillisecond);
 
 }  // namespace

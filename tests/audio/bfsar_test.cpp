@@ -162,6 +162,18 @@ TEST(SoundArchive, OpenErrors) {
         EXPECT_EQ(fmt::format("{:#}", r.error()), c.error) << c.what;
     }
 
+    // A missing table comes back as its type, which each caller words itself.
+    for (const auto& [field, type] : {std::pair{0, 0x2100}, std::pair{24, 0x2103}, std::pair{48, 0x2106}}) {
+        std::vector<uint8_t> patched = good;
+        ByteWriter(patched).u16_at(info_body + field, 0x9999);
+        auto failed = read_sound_archive(nullptr, patched);
+        ASSERT_FALSE(failed.has_value()) << type;
+        EXPECT_EQ(failed.error().missing_info_table, type);
+        EXPECT_EQ(fmt::format("{:#}", open_sound_archive(nullptr, patched).error()),
+                  fmt::format("INFO table {:x} missing", type));
+    }
+    EXPECT_EQ(read_sound_archive(nullptr, std::vector<uint8_t>(4, 0)).error().missing_info_table, 0);
+
     // A leaf whose string index is past the string count is skipped, not an error.
     std::vector<uint8_t> b = good;
     ByteWriter(b).u32_at(string_table, 3);  // four names, three strings: the fourth leaf is dropped

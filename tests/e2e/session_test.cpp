@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,9 @@
 
 #include "qvostrel/qvostrel.h"
 #include "testing/fixtures.hpp"
+#include "testing/sample_game.hpp"
+#include "testing/savedata_fixtures.hpp"
+#include "savedata/slots.hpp"
 
 namespace {
 
@@ -423,6 +427,116 @@ TEST_F(Session, MessageAndTextLayoutBeforeAnyMessage) {
     EXPECT_EQ(library().copy_text_layout(h, &digest, doc, sizeof doc), 0);
     EXPECT_EQ(digest, 0u);
     EXPECT_EQ(doc[0], '\0');
+}
+
+}  // namespace
+
+namespace {
+
+// The game-folder inspection of each sample game through the export and the
+// descriptor entry, with the exact document.
+TEST_F(Session, InspectGameOnEachSampleGame) {
+    const auto inspect = reinterpret_cast<decltype(&qvostrel_inspect_game)>(dlsym(library().handle, "qvostrel_inspect_game"));
+    ASSERT_NE(inspect, nullptr);
+    ASSERT_TRUE(fs::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+        << "the sample games' font folders need the DejaVu font (fonts-dejavu-core)";
+    struct Case {
+        unsigned variant;
+        const char* document;
+    };
+    const Case cases[] = {
+        {0, R"({"title":"Corvale -An ember of silent ash-","build":"japanese","romfs_subpath":"","mod_subpath":null,)"
+            R"("has_mod_assets":false,"corvaline_detected":false,"has_system_font":false,"languages":1,)"},
+        {1, R"({"title":"CORVALE -An ember of silent ash-","build":"overseas","romfs_subpath":"","mod_subpath":null,)"
+            R"("has_mod_assets":false,"corvaline_detected":false,"has_system_font":false,"languages":)"},
+        {2, R"({"title":"ORVAIN OF THE STILL HOURS","build":"orvain","romfs_subpath":"","mod_subpath":null,)"
+            R"("has_mod_assets":false,"corvaline_detected":false,"has_system_font":false,"languages":)"},
+    };
+    for (const Case& c : cases) {
+        const fs::path dir = tmp.path() / ("game" + std::to_string(c.variant));
+        const auto facts = ostrel::testing::write_sample_game(dir, c.variant);
+        std::vector<char> out(4096, 'x');
+        const int32_t status = inspect(dir.c_str(), out.data(), out.size());
+        ASSERT_EQ(status, 1) << d->last_error(nullptr);
+        const std::string doc(out.data());
+        EXPECT_TRUE(doc.starts_with(c.document)) << doc;
+        const json j = json::parse(doc);
+        EXPECT_EQ(j["languages"], facts.language_count);
+        EXPECT_EQ(j["scene_count"], facts.scene_names.size());
+        EXPECT_EQ(j["first_scene"], facts.scene_names.front());
+        EXPECT_EQ(j["width"], 1920);
+        EXPECT_EQ(j["height"], 1080);
+        EXPECT_EQ(j["identity_paths"][0], "allscr.mrg");
+        std::vector<std::string> keys;
+        for (const auto& [k, v] : j.items()) keys.push_back(k);
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(keys, (std::vector<std::string>{"build", "corvaline_detected", "first_scene", "has_mod_assets",
+                                                  "has_system_font", "height", "identity_paths", "languages",
+                                                  "mod_subpath", "romfs_subpath", "scene_count", "title", "width"}));
+        // The descriptor entry answers the same; the length alone is refused untouched.
+        std::vector<char> again(4096, 'y');
+        EXPECT_EQ(d->inspect_game(dir.c_str(), nullptr, again.data(), again.size()), 1);
+        EXPECT_EQ(std::string(again.data()), doc);
+        std::vector<char> tight(doc.size(), 'z');
+        EXPECT_EQ(inspect(dir.c_str(), tight.data(), tight.size()), -2);
+        EXPECT_EQ(tight, std::vector<char>(doc.size(), 'z'));
+        EXPECT_EQ(inspect(dir.c_str(), nullptr, 0), 1);
+    }
+    // A first-title game whose sound archive is no FSAR file.
+    const fs::path broken = tmp.path() / "game0";
+    ostrel::testing::write_file(broken / "ostrel1.bfsar", std::string("RIFF0000"));
+    EXPECT_EQ(inspect(broken.c_str(), nullptr, 0), -1);
+    EXPECT_STREQ(d->last_error(nullptr), "invalid ostrel1.bfsar sound archive: expected FSAR");
+    // Not a game folder: 0 and a cleared last error.
+    EXPECT_EQ(inspect((tmp.path() / "nothing").c_str(), nullptr, 0), 0);
+    EXPECT_STREQ(d->last_error(nullptr), "");
+}
+
+// A save file written by the engine's save code (no session writes one before the game
+// core lands), inspected with and without the game folder.
+TEST_F(Session, InspectSavedataThatTheSaveCodeWrote) {
+    const auto inspect =
+        reinterpret_cast<decltype(&qvostrel_inspect_savedata)>(dlsym(library().handle, "qvostrel_inspect_savedata"));
+    ASSERT_NE(inspect, nullptr);
+    const auto facts = ostrel::testing::write_sample_game(game, 1);
+    {
+        namespace sd = ostrel::savedata;
+        ostrel::testing::ScopedTitleVariant variant(1);
+        ostrel::testing::ScopedSaveFolder folder;
+        sd::SaveImage image = sd::SaveImage::new_blank();
+        std::vector<uint8_t> main_blob(sd::kFirstTitleLayout.main_blob_size, 0);
+        main_blob[24] = 1;  // scene 1
+        const std::string preview = "  hello\r\n world ";
+        std::memcpy(main_blob.data() + 13'956, preview.data(), preview.size());
+        ASSERT_TRUE(image.write_slot(139, sd::SaveSlotRecord::build(main_blob, std::nullopt, 1'615'140'309)));
+        ASSERT_TRUE(image.write_file());
+        fs::create_directories(save);
+        fs::copy_file(folder.save_path(), fs::path(save) / "savedata000");
+    }
+    const std::vector<uint8_t> bytes = ostrel::testing::read_file(fs::path(save) / "savedata000");
+    ASSERT_EQ(bytes.size(), 4'091'904u);
+    const std::string head =
+        R"({"family":"corvale","system_initialized":true,"manual_count":0,"auto_count":0,"quick_count":1,)"
+        R"("slots":[{"slot":139,"number":1,"kind":"quick","timestamp":1615140309,"year":2021,"month":3,"day":7,)"
+        R"("hour":18,"minute":5,"second":9,"saved_at":"2021/03/07 18:05","scene_index":1,"scene_name":)";
+    const std::string expected = head + "\"" + facts.scene_names.at(1) + R"(","preview":"hello world"}]})";
+    std::vector<char> none(1024, 'x');
+    ASSERT_EQ(inspect(bytes.data(), bytes.size(), nullptr, none.data(), none.size()), 1) << d->last_error(nullptr);
+    EXPECT_EQ(std::string(none.data()), head + R"("SCENE 1","preview":"hello world"}]})");
+    std::vector<char> with(1024, 'x');
+    ASSERT_EQ(inspect(bytes.data(), bytes.size(), game.c_str(), with.data(), with.size()), 1) << d->last_error(nullptr);
+    EXPECT_EQ(std::string(with.data()), expected);
+    const std::string options = json{{"game_root", game}}.dump();
+    std::vector<char> out(1024, 'x');
+    ASSERT_EQ(d->inspect_savedata(bytes.data(), bytes.size(), options.c_str(), out.data(), out.size()), 1);
+    EXPECT_EQ(std::string(out.data()), expected);
+    // The same file beside a second-title game is refused.
+    const fs::path orvain = tmp.path() / "orvain";
+    ostrel::testing::write_sample_game(orvain, 2);
+    EXPECT_EQ(inspect(bytes.data(), bytes.size(), orvain.c_str(), out.data(), out.size()), 0);
+    EXPECT_STREQ(d->last_error(nullptr),
+                 "This save file belongs to Corvale, which is incompatible with the installed ORVAIN OF THE STILL "
+                 "HOURS game.");
 }
 
 }  // namespace

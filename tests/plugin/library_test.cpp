@@ -160,22 +160,20 @@ TEST_F(PluginLibrary, InspectionFailuresLeaveTheirReasonInTheLastError) {
     // Neighbouring rows leave different texts, so each row also shows that an
     // inspection replaces the previous process last error.
     const Case cases[] = {
-        {"export game", [&] { return lib.inspect_game("/nonexistent", out, sizeof out); }, -1,
-         "game inspection is not available in this build"},
+        {"export game, no folder", [&] { return lib.inspect_game("/nonexistent", out, sizeof out); }, 0, ""},
         {"slot savedata, null bytes", [&] { return d->inspect_savedata(nullptr, 4, nullptr, out, sizeof out); }, 0,
          "empty save file"},
-        {"slot game, null everything", [&] { return d->inspect_game(nullptr, nullptr, nullptr, 0); }, -1,
-         "game inspection is not available in this build"},
+        {"slot game, null everything", [&] { return d->inspect_game(nullptr, nullptr, nullptr, 0); }, 0, ""},
         {"export savedata, zero count", [&] { return lib.inspect_savedata(save, 0, nullptr, out, sizeof out); }, 0,
          "empty save file"},
         {"export savedata", [&] { return lib.inspect_savedata(save, sizeof save, "/game", out, sizeof out); }, 0,
-         "save data inspection is not available in this build"},
+         "Invalid Ostrel save file size (3 bytes; expected 4091904 for Corvale or 4175872 for Orvain of the Still Hours)."},
         {"slot savedata, options with a game root",
          [&] { return d->inspect_savedata(nullptr, 0, R"({"game_root":"/g"})", out, sizeof out); }, 0,
          "empty save file"},
         {"slot savedata, options not JSON",
          [&] { return d->inspect_savedata(save, sizeof save, "not json", nullptr, 0); }, 0,
-         "save data inspection is not available in this build"},
+         "Invalid Ostrel save file size (3 bytes; expected 4091904 for Corvale or 4175872 for Orvain of the Still Hours)."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.call(), c.expected) << c.name;
@@ -184,8 +182,54 @@ TEST_F(PluginLibrary, InspectionFailuresLeaveTheirReasonInTheLastError) {
     EXPECT_STREQ(out, "untouched");
 }
 
+// A save image of the first title with slot 3 in use (multi-language tag, a date, scene 2
+// and a preview with characters that JSON escapes).
+std::vector<uint8_t> first_title_save() {
+    std::vector<uint8_t> bytes(4'091'904, 0);
+    bytes[2] = 1;
+    const size_t record = 6'144 + 3 * 29'184;
+    bytes[record] = 1010 & 0xFF;
+    bytes[record + 1] = 1010 >> 8;
+    bytes[record + 2] = 1;
+    bytes[record + 32] = 2;
+    const uint8_t stamp[7] = {2021 & 0xFF, 2021 >> 8, 3, 7, 18, 5, 9};
+    std::memcpy(&bytes[record + 28'984], stamp, sizeof stamp);
+    const char preview[] = "say \"hi\"\\";
+    std::memcpy(&bytes[record + 8 + 13'956], preview, sizeof preview - 1);
+    return bytes;
+}
+
+TEST_F(PluginLibrary, SaveInspectionDocumentAndBufferRules) {
+    const Library& lib = library();
+    const std::vector<uint8_t> save = first_title_save();
+    const std::string expected =
+        R"({"family":"corvale","system_initialized":true,"manual_count":1,"auto_count":0,"quick_count":0,)"
+        R"("slots":[{"slot":3,"number":4,"kind":"manual","timestamp":1615140309,"year":2021,"month":3,"day":7,)"
+        R"("hour":18,"minute":5,"second":9,"saved_at":"2021/03/07 18:05","scene_index":2,"scene_name":"SCENE 2",)"
+        R"("preview":"say \"hi\"\\"}]})";
+    std::vector<char> out(expected.size() + 8, 'x');
+    const auto untouched = out;
+    // Null buffer or capacity 0: discarded, success. Length alone: -2, nothing written.
+    EXPECT_EQ(lib.inspect_savedata(save.data(), save.size(), nullptr, nullptr, 100), 1);
+    EXPECT_EQ(lib.inspect_savedata(save.data(), save.size(), nullptr, out.data(), 0), 1);
+    EXPECT_EQ(lib.inspect_savedata(save.data(), save.size(), nullptr, out.data(), expected.size()), -2);
+    EXPECT_EQ(out, untouched);
+    EXPECT_STREQ(last_error(), "");
+    // Length + 1, through the export and through the descriptor (a blank or non-UTF-8
+    // game folder is no game folder, and options without "game_root" give none).
+    const auto check = [&](int32_t status, const char* how) {
+        EXPECT_EQ(status, 1) << how << ": " << last_error();
+        EXPECT_EQ(std::string(out.data()), expected) << how;
+        EXPECT_EQ(out[expected.size() + 1], 'x') << how;
+        out = untouched;
+    };
+    check(lib.inspect_savedata(save.data(), save.size(), "  \t", out.data(), expected.size() + 1), "blank");
+    check(lib.inspect_savedata(save.data(), save.size(), "\xff\xfe", out.data(), expected.size() + 1), "not UTF-8");
+    check(descriptor->inspect_savedata(save.data(), save.size(), "{}", out.data(), expected.size() + 1), "slot");
+}
+
 TEST_F(PluginLibrary, TextLayoutCopyWithNullHandleFailsWithoutSideEffects) {
-    EXPECT_EQ(library().inspect_game(nullptr, nullptr, 0), -1);
+    EXPECT_EQ(library().inspect_savedata(nullptr, 0, nullptr, nullptr, 0), 0);
     const std::string before = last_error();
     uint64_t digest = 77;
     char out[8] = "keep";

@@ -72,7 +72,11 @@ Result<ReferenceTable> bfsar_read_reference_table(Bytes bytes, uint64_t table_of
     return table;
 }
 
-Result<SoundArchive> open_sound_archive(std::shared_ptr<const void> owner, Bytes bytes) {
+namespace {
+
+// The reader; a missing INFO table is left in `missing_table` beside a placeholder error.
+Result<SoundArchive> read_sound_archive_tables(std::shared_ptr<const void> owner, Bytes bytes,
+                                               uint16_t& missing_table) {
     BlockTable blocks = TRY(bfsar_read_block_table(bytes, "FSAR"));
     auto strg = blocks.find(kBlockStrg);
     if (strg == blocks.end()) return fail("no STRG");
@@ -122,7 +126,8 @@ Result<SoundArchive> open_sound_archive(std::shared_ptr<const void> owner, Bytes
             int32_t offset = TRY(bfsar_read_i32(bytes, info_body + 8 * k + 4));
             return at_offset(info_body, offset);
         }
-        return fail("INFO table {:x} missing", type);
+        missing_table = type;
+        return fail("INFO table missing");
     };
     archive.sound_table = TRY(bfsar_read_reference_table(bytes, TRY(find_info_reference(kInfoSoundTable))));
     archive.wave_archive_table =
@@ -130,6 +135,23 @@ Result<SoundArchive> open_sound_archive(std::shared_ptr<const void> owner, Bytes
     archive.file_table = TRY(bfsar_read_reference_table(bytes, TRY(find_info_reference(kInfoFileTable))));
     archive.file_body_offset = uint64_t(file->second.offset) + 8;
     return archive;
+}
+
+}  // namespace
+
+std::expected<SoundArchive, SoundArchiveFailure> read_sound_archive(std::shared_ptr<const void> owner, Bytes bytes) {
+    uint16_t missing_table = 0;
+    auto archive = read_sound_archive_tables(std::move(owner), bytes, missing_table);
+    if (!archive) return std::unexpected(SoundArchiveFailure{std::move(archive.error()), missing_table});
+    return std::move(*archive);
+}
+
+Result<SoundArchive> open_sound_archive(std::shared_ptr<const void> owner, Bytes bytes) {
+    auto archive = read_sound_archive(std::move(owner), bytes);
+    if (archive) return std::move(*archive);
+    if (archive.error().missing_info_table != 0)
+        return fail("INFO table {:x} missing", archive.error().missing_info_table);
+    return fail(std::move(archive.error().error));
 }
 
 Result<StreamSoundInfo> SoundArchive::stream_sound_info(uint64_t sound_index) const {

@@ -4,6 +4,7 @@
 // from; a bad file is an error value, never a read outside the bytes.
 
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <memory>
 #include <optional>
@@ -85,10 +86,20 @@ struct SoundArchive {
     Result<Bytes> internal_file(uint64_t file_id) const;
 };
 
+// Why an archive did not open: the reader's error, and for an INFO block without one of
+// its three tables the table's type (0 otherwise), which each caller words itself.
+struct SoundArchiveFailure {
+    Error error;
+    uint16_t missing_info_table = 0;
+};
+
 // Reads the archive's STRG, INFO and FILE blocks into a SoundArchive. `owner` keeps
 // the bytes alive for the archive's lifetime.
 // Errors: "expected FSAR", "bfsar: out of range", "no STRG", "no INFO", "no FILE",
-// "bad string", "INFO table {:x} missing".
+// "bad string", and a missing INFO table (sounds 0x2100, wave archives 0x2103, files
+// 0x2106, sought in that order).
+std::expected<SoundArchive, SoundArchiveFailure> read_sound_archive(std::shared_ptr<const void> owner, Bytes bytes);
+// The same with a missing table worded "INFO table {:x} missing".
 Result<SoundArchive> open_sound_archive(std::shared_ptr<const void> owner, Bytes bytes);
 
 // The FWAV bytes of wave `index` of a wave archive.

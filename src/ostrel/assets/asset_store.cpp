@@ -54,7 +54,7 @@ std::shared_ptr<const vm::ParsedScene> AssetStore::parsed_scene(uint64_t index) 
     return scene;
 }
 
-uint64_t AssetStore::language_count_from(const Archive& allui, TitleVariant variant) {
+uint64_t language_count_from(const Archive& allui, TitleVariant variant) {
     const auto row = allui.find_entry(variant == 1 ? "SYSMES_TEXT_ML" : "SYSMES_TEXT");
     if (!row) return 1;
     const auto bytes = allui.read_entry(*row);

@@ -72,6 +72,10 @@ struct ImageArchiveList {
 // The base name of an archive triple for a title variant.
 std::string archive_name_for_variant(TitleVariant variant, std::string_view base_name);
 
+// The language count of the UI archive's system-message table (its first u32, 0
+// counting as 1); 1 when the entry is missing, unreadable or shorter than 4 bytes.
+uint64_t language_count_from(const Archive& allui, TitleVariant variant);
+
 struct TextureCacheEntry {
     SharedImage image;  // null: the load failed
     uint64_t stamp = 0;
@@ -204,7 +208,6 @@ public:
 
 private:
     AssetStore() = default;
-    static uint64_t language_count_from(const Archive& allui, TitleVariant variant);
     bool load_is_stale(std::string_view name, const std::optional<LanguageStamp>& stamp) const;
     SharedImage finish_image_load(render::Renderer& renderer, const std::string& key, const std::string& name,
                                   Result<DecodedImage>&& result, bool mark_recent);

@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -23,6 +25,7 @@
 #include "globals/engine_globals.hpp"
 #include "audio/host_pull.hpp"
 #include "qvostrel/input.hpp"
+#include "qvostrel/inspection_json.hpp"
 #include "qvostrel/last_error.hpp"
 #include "qvostrel/logging.hpp"
 #include "qvostrel/options.hpp"
@@ -132,30 +135,57 @@ double clamp_scale(double v) { return std::fmin(std::fmax(v, 0.5), 2.0); }
 constexpr double kLogicalMaxX = 1919.0;
 constexpr double kLogicalMaxY = 1079.0;
 
+// A host path argument as a folder: none for null, blank or non-UTF-8 text.
+std::optional<std::filesystem::path> host_folder_arg(const char* text) {
+    auto converted = c_string_arg_to_string(text);
+    if (!converted || !*converted) return std::nullopt;
+    return std::filesystem::path(**converted);
+}
+
 int32_t inspect_game(const char* game_root, char* out, size_t size) noexcept {
-    (void)game_root;
-    (void)out;
-    (void)size;
     return contain<int32_t>(-1, [&] {
         clear_last_error();
-        set_last_error_str("game inspection is not available in this build");
-        return int32_t{-1};
+        const auto folder = host_folder_arg(game_root);
+        if (!folder) return int32_t{0};
+        auto inspection = ostrel::inspect::inspect_game_folder(*folder);
+        if (!inspection) {
+            set_last_error_string(inspection.error().chain());
+            return int32_t{-1};
+        }
+        if (!*inspection) return int32_t{0};
+        std::string document;
+        try {
+            document = game_inspection_json(**inspection);
+        } catch (const std::exception& e) {
+            set_last_error_string(fmt::format("serializing game inspection: {}", e.what()));
+            return int32_t{-1};
+        }
+        return copy_document_to_buffer(document, out, size);
     });
 }
 
 int32_t inspect_savedata(const uint8_t* save_bytes, size_t save_size, const char* game_root, char* out,
                          size_t size) noexcept {
-    (void)game_root;
-    (void)out;
-    (void)size;
     return contain<int32_t>(0, [&] {
         clear_last_error();
         if (save_bytes == nullptr || save_size == 0) {
             set_last_error_str("empty save file");
             return int32_t{0};
         }
-        set_last_error_str("save data inspection is not available in this build");
-        return int32_t{0};
+        auto inspection =
+            ostrel::inspect::inspect_save_file(std::span(save_bytes, save_size), host_folder_arg(game_root));
+        if (!inspection) {
+            set_last_error_string(inspection.error().chain());
+            return int32_t{0};
+        }
+        std::string document;
+        try {
+            document = save_inspection_json(*inspection);
+        } catch (const std::exception& e) {
+            set_last_error_string(fmt::format("serializing save inspection: {}", e.what()));
+            return int32_t{0};
+        }
+        return copy_document_to_buffer(document, out, size);
     });
 }
 
