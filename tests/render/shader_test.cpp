@@ -197,8 +197,12 @@ TEST(Shaders, RuleMask) {
         uint32_t flags = (c.invert ? 4u : 0u) + 8u * uint32_t(c.vague);
         double rv = c.invert ? 1 - c.rule / 255.0 : c.rule / 255.0;
         double m = ostrel::testing::model_rule_mask(rv, c.progress, flags);
-        if (c.progress == 0) EXPECT_EQ(m, 0.0);
-        if (c.progress == 1) EXPECT_EQ(m, 1.0);
+        if (c.progress == 0) {
+            EXPECT_EQ(m, 0.0);
+        }
+        if (c.progress == 1) {
+            EXPECT_EQ(m, 1.0);
+        }
         for (size_t i = 0; i < 4; ++i)
             expect_pixel(px, i, stored({m, m, m, m}), fmt::format("rule {} at {}", c.rule, c.progress));
     }
