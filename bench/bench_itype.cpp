@@ -76,109 +76,89 @@ struct FreeTypeFace {
     }
 };
 
-void BM_Engine(benchmark::State& state) {
-    const BenchFont& f = font(int(state.range(0)));
-    if (!f.face) {
-        state.SkipWithError("font missing");
-        return;
-    }
-    SizeInstance inst = f.face->new_size_instance(uint16_t(state.range(1)));
-    const uint16_t radius = uint16_t(state.range(2));
+// Runs `load` on the font's glyphs in turn, one glyph per iteration.
+template <class Load>
+void over_glyphs(benchmark::State& state, const BenchFont& f, Load load) {
     size_t i = 0;
     for (auto _ : state) {
-        auto bitmap = render_unhinted(inst, *f.face, f.glyphs[i], radius);
-        benchmark::DoNotOptimize(bitmap);
+        load(f.glyphs[i]);
         if (++i == f.glyphs.size()) i = 0;
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
-void BM_FreeType(benchmark::State& state) {
+// The engine's size instance of the benchmark's font and size, or none (skipped).
+std::optional<SizeInstance> engine_instance(benchmark::State& state, const BenchFont& f) {
+    if (!f.face) {
+        state.SkipWithError("font missing");
+        return std::nullopt;
+    }
+    return f.face->new_size_instance(uint16_t(state.range(1)));
+}
+
+// FreeType loads of the benchmark's font and size with `flags`, beside the engine.
+void freetype_loads(benchmark::State& state, bool v35, FT_Int32 flags, bool outline_only) {
     const BenchFont& f = font(int(state.range(0)));
-    FreeTypeFace ft(f, false);
+    FreeTypeFace ft(f, v35);
     if (!f.face || !ft.face) {
         state.SkipWithError("font missing");
         return;
     }
     FT_Set_Pixel_Sizes(ft.face, 0, FT_UInt(state.range(1)));
-    size_t i = 0;
-    for (auto _ : state) {
-        FT_Load_Glyph(ft.face, f.glyphs[i], FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_RENDER);
-        benchmark::DoNotOptimize(ft.face->glyph->bitmap.buffer);
-        if (++i == f.glyphs.size()) i = 0;
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()));
+    over_glyphs(state, f, [&](uint16_t g) {
+        FT_Load_Glyph(ft.face, g, flags);
+        if (outline_only)
+            benchmark::DoNotOptimize(ft.face->glyph->outline.points);
+        else
+            benchmark::DoNotOptimize(ft.face->glyph->bitmap.buffer);
+    });
+}
+
+void BM_Engine(benchmark::State& state) {
+    const BenchFont& f = font(int(state.range(0)));
+    auto inst = engine_instance(state, f);
+    if (!inst) return;
+    const uint16_t radius = uint16_t(state.range(2));
+    over_glyphs(state, f, [&](uint16_t g) {
+        auto bitmap = render_unhinted(*inst, *f.face, g, radius);
+        benchmark::DoNotOptimize(bitmap);
+    });
+}
+
+void BM_FreeType(benchmark::State& state) {
+    freetype_loads(state, false, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_RENDER, false);
 }
 
 // Hinted load + render through the glyph programs.
 void BM_EngineHinted(benchmark::State& state) {
     const BenchFont& f = font(int(state.range(0)));
-    if (!f.face) {
-        state.SkipWithError("font missing");
-        return;
-    }
-    SizeInstance inst = f.face->new_size_instance(uint16_t(state.range(1)));
-    size_t i = 0;
-    for (auto _ : state) {
-        auto bitmap = inst.render_glyph(*f.face, f.glyphs[i], 0);
+    auto inst = engine_instance(state, f);
+    if (!inst) return;
+    over_glyphs(state, f, [&](uint16_t g) {
+        auto bitmap = inst->render_glyph(*f.face, g, 0);
         benchmark::DoNotOptimize(bitmap);
-        if (++i == f.glyphs.size()) i = 0;
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()));
+    });
 }
 
 void BM_FreeTypeHinted35(benchmark::State& state) {
-    const BenchFont& f = font(int(state.range(0)));
-    FreeTypeFace ft(f, true);
-    if (!f.face || !ft.face) {
-        state.SkipWithError("font missing");
-        return;
-    }
-    FT_Set_Pixel_Sizes(ft.face, 0, FT_UInt(state.range(1)));
-    size_t i = 0;
-    for (auto _ : state) {
-        FT_Load_Glyph(ft.face, f.glyphs[i], FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT | FT_LOAD_RENDER);
-        benchmark::DoNotOptimize(ft.face->glyph->bitmap.buffer);
-        if (++i == f.glyphs.size()) i = 0;
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()));
+    freetype_loads(state, true, FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT | FT_LOAD_RENDER, false);
 }
 
 // Hinted loads alone (glyph programs, no scan conversion) on both sides.
 void BM_EngineHintedLoad(benchmark::State& state) {
     const BenchFont& f = font(int(state.range(0)));
-    if (!f.face) {
-        state.SkipWithError("font missing");
-        return;
-    }
-    SizeInstance inst = f.face->new_size_instance(uint16_t(state.range(1)));
-    size_t i = 0;
-    for (auto _ : state) {
-        auto outline = inst.load_outline(*f.face, f.glyphs[i]);
+    auto inst = engine_instance(state, f);
+    if (!inst) return;
+    over_glyphs(state, f, [&](uint16_t g) {
+        auto outline = inst->load_outline(*f.face, g);
         benchmark::DoNotOptimize(outline);
-        if (++i == f.glyphs.size()) i = 0;
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()));
+    });
 }
 
 void BM_FreeTypeHintedLoad35(benchmark::State& state) {
-    const BenchFont& f = font(int(state.range(0)));
-    FreeTypeFace ft(f, true);
-    if (!f.face || !ft.face) {
-        state.SkipWithError("font missing");
-        return;
-    }
-    FT_Set_Pixel_Sizes(ft.face, 0, FT_UInt(state.range(1)));
-    size_t i = 0;
-    for (auto _ : state) {
-        FT_Load_Glyph(ft.face, f.glyphs[i], FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT);
-        benchmark::DoNotOptimize(ft.face->glyph->outline.points);
-        if (++i == f.glyphs.size()) i = 0;
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()));
+    freetype_loads(state, true, FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT, true);
 }
 
-// A size instance: font program and control value program.
 void BM_EngineInstance(benchmark::State& state) {
     const BenchFont& f = font(int(state.range(0)));
     if (!f.face) {
