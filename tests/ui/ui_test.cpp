@@ -391,5 +391,21 @@ TEST(UiLanguage, TheLanguageIsClampedStoredAndSaved) {
     EXPECT_EQ(ui.save_image.language_setting(), 2);
 }
 
+TEST(UiLanguage, ALanguageTheGameCannotReadIsNeitherKeptNorSaved) {
+    UiFixture f(1);
+    Ui& ui = *f.ui;
+    game::Game& game = *f.env.game;
+    ASSERT_TRUE(ui.set_language(game, *f.env.renderer, 2));
+    game.assets->script_text_bytes.clear();
+    log::ScopedCapture logs;
+    EXPECT_FALSE(ui.set_language(game, *f.env.renderer, 3));
+    EXPECT_TRUE(logs.capture().contains(log::Level::Warn, "changing the language to 3: "));
+    EXPECT_EQ(game.assets->language, 2u);
+    EXPECT_EQ(ui.save_image.language_setting(), 2);
+    auto saved = savedata::SaveImage::read_file(f.save_folder.save_path());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->language_setting(), 2);
+}
+
 }  // namespace
 }  // namespace ostrel::ui

@@ -214,14 +214,17 @@ bool Ui::set_language(game::Game& game, render::Renderer& renderer, int32_t requ
                             ? uint64_t(default_language_for_variant(game.assets->variant))
                             : uint64_t(requested);
     language = std::min(language, count - 1);
-    if (save_image.language_setting() != language || game.assets->language != language) {
-        save_image.set_language_setting(uint16_t(language));
-        if (auto changed = game.assets->set_language(int16_t(language)); !changed)
-            LOG_WARN(kLog, "changing the language to {}: {:#}", language, changed.error());
-        english_layout = game.english_text();
-        system_messages.clear();
-        persist_savedata(game);
+    if (save_image.language_setting() == language && game.assets->language == language) return true;
+    // The save file keeps the language only once the game has it: a language whose text
+    // cannot be read would otherwise stop every later start.
+    if (auto changed = game.assets->set_language(int16_t(language)); !changed) {
+        LOG_WARN(kLog, "changing the language to {}: {:#}", language, changed.error());
+        return false;
     }
+    save_image.set_language_setting(uint16_t(language));
+    english_layout = game.english_text();
+    system_messages.clear();
+    persist_savedata(game);
     return true;
 }
 

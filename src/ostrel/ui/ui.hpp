@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "savedata/layout.hpp"
+#include "ui/pad.hpp"
 #include "ui/screen.hpp"
 
 namespace ostrel::game {
@@ -27,14 +28,6 @@ struct DrawItem;
 }  // namespace ostrel::render
 
 namespace ostrel::ui {
-
-// The engine's pad buttons that the screens treat specially.
-enum PadButton : uint32_t {
-    kPadUp = 0,
-    kPadDown = 1,
-    kPadConfirm = 4,
-    kPadCancel = 5,
-};
 
 // The title-menu item that had the focus when the title was left: the item's action tag
 // (kNoTitleItem for none) and its payload bytes.
