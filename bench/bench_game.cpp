@@ -1,7 +1,9 @@
 // The script interpreter's hot paths: one step of 20,000 control commands (WKAD, IF__,
 // GOTO and a label) with the heap allocations each command makes, beside a loop that
 // only compares the commands' 32-bit codes; and the preloader's walk over a window of
-// 240 image commands, 64 calls against the 16.7 ms of a frame.
+// 240 image commands, 64 calls against the 16.7 ms of a frame; and the frame
+// composition of an idle game with its allocations, beside the same passes recorded
+// directly.
 
 #include <atomic>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 
 #include "support/allocation_counter.hpp"
 
+#include "game/compose.hpp"
 #include "game/game.hpp"
 #include "globals/engine_globals.hpp"
 #include "testing/gpu_model.hpp"
@@ -107,5 +110,41 @@ void BM_PreloadWindow(benchmark::State& state) {
                                                                              benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PreloadWindow)->Unit(benchmark::kMillisecond);
+
+// One composed frame of an idle game at render scale 1 and 1.5 on the headless backend
+// (which carries the copies and passes out on the CPU), with the heap allocations per
+// frame; the reference below records the same passes directly.
+void BM_ComposeIdleFrame(benchmark::State& state) {
+    BenchGame b;
+    b.renderer->set_render_scale(float(state.range(0)) / 100.0f);
+    const ostrel::game::OverlayCallback overlay = [](Game&, ostrel::render::Renderer&,
+                                                     std::vector<ostrel::render::DrawItem>&) {};
+    ostrel::game::compose_game_frame(*b.game, *b.renderer, overlay);  // the targets at this scale
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) ostrel::game::compose_game_frame(*b.game, *b.renderer, overlay);
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
+}
+BENCHMARK(BM_ComposeIdleFrame)->Arg(100)->Arg(150)->Unit(benchmark::kMicrosecond);
+
+// Reference: the passes of that frame recorded by direct renderer calls.
+void BM_ComposeIdleFrameDirectPasses(benchmark::State& state) {
+    BenchGame b;
+    b.renderer->set_render_scale(float(state.range(0)) / 100.0f);
+    ostrel::game::compose_game_frame(*b.game, *b.renderer, {});
+    Game& g = *b.game;
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        ostrel::render::FrameEncoder f = b.renderer->begin_frame();
+        std::optional<ostrel::render::Color> clear = ostrel::render::Color{0, 0, 0, 1};
+        b.renderer->draw_items(f, g.stage_target, clear, {});
+        b.renderer->copy_target(f, g.stage_target, g.scene_target);
+        b.renderer->copy_target(f, g.scene_target, g.canvas_target);
+        b.renderer->present(std::move(f), g.canvas_target);
+    }
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
+}
+BENCHMARK(BM_ComposeIdleFrameDirectPasses)->Arg(100)->Arg(150)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

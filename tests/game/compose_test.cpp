@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace {
 
 using Trace = std::vector<std::string>;
 
+// A pass as its label, target, clear and draw count; a copy as its source and destination.
 std::string describe(const gpu::Command& command) {
     if (const auto* pass = std::get_if<gpu::RenderPassCommand>(&command)) {
         std::string clear = pass->clear ? fmt::format(" clear {} {} {} {}", pass->clear->r, pass->clear->g,
@@ -24,11 +26,11 @@ std::string describe(const gpu::Command& command) {
     return "read back";
 }
 
-// The GPU commands of one frame: each pass with its target, clear and draw count, each copy
-// with its source and destination.
+// A game on the headless backend whose GPU commands are recorded.
 struct ComposeFixture : test::GameFixture {
     ComposeFixture() : GameFixture(0) { renderer->device().set_trace(true); }
 
+    // The commands of one composed frame, described.
     Trace compose(const OverlayCallback& overlay = {}) {
         renderer->device().take_trace();
         compose_game_frame(*game, *renderer, overlay);
@@ -37,7 +39,7 @@ struct ComposeFixture : test::GameFixture {
             for (const gpu::Command& c : b.commands) out.push_back(describe(c));
         return out;
     }
-    // The transition pass of the last frame's commands.
+    // Composes a frame and returns its transition pass; null without one.
     const gpu::RenderPassCommand* transition_pass() {
         renderer->device().take_trace();
         compose_game_frame(*game, *renderer, {});
