@@ -22,6 +22,14 @@ constexpr const char* kIntroMovie = "QL_CI";
 // The in-game menu's outgoing tab fades over 60 frames.
 constexpr float kMenuTabFadeStep = 1.0f / 60.0f;
 
+// The row of an extras screen in the extras tab column (2 is the flowchart, 5 back).
+uint64_t extras_tab_of(const Screen& extras) {
+    if (extras.is<Screen::Gallery>()) return 0;
+    if (extras.is<Screen::Music>()) return 1;
+    if (extras.is<Screen::Movies>()) return 3;
+    return 4;  // endings
+}
+
 }  // namespace
 
 bool prologue_unplayed(const game::Game& game) { return !game::bitset_test(game.node_bits, kPrologueSeenBit); }
@@ -116,9 +124,7 @@ void Ui::pop_screen() {
         // its focus.
         focus = {};
         if (screen.is_extras()) {
-            extras_tab = screen.is<Screen::Gallery>() ? 0 : screen.is<Screen::Music>() ? 1
-                         : screen.is<Screen::Movies>()  ? 3
-                                                        : 4;
+            extras_tab = extras_tab_of(screen);
             extras_tab_refocus = true;
         }
     }
