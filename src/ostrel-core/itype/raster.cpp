@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 
 #include "base/error.hpp"
@@ -35,6 +36,9 @@ uint32_t abs_diff(int32_t a, int32_t b) {
     return uint32_t(d < 0 ? -d : d);
 }
 int32_t half(int32_t a, int32_t b) { return int32_t((int64_t(a) + b) >> 1); }
+
+// The pixel value of an accumulated area.
+uint8_t coverage_of(int32_t v) { return uint8_t(std::min<uint32_t>(abs_u32(v) >> 8, 255)); }
 
 struct CellRaster {
     std::array<CoverageCell, kPoolSize> pool;
@@ -171,6 +175,30 @@ struct Point {
     int32_t x, y;
 };
 
+// A drawing element with its vertical extent (control points included).
+struct Element {
+    uint8_t tag;
+    Point p[4];
+    int32_t y_low, y_high;
+};
+
+// The converter's working lists, kept per thread from glyph to glyph so that drawing
+// one does not allocate them again; a path far larger than any glyph's lets its
+// element list go at the next draw.
+struct RasterScratch {
+    std::vector<Element> elements;
+    std::vector<uint32_t> active;
+    std::vector<int32_t> areas, covers;
+    std::vector<uint64_t> touched;
+};
+constexpr size_t kKeptElements = 1 << 16;
+
+RasterScratch& raster_scratch() {
+    thread_local RasterScratch scratch;
+    if (scratch.elements.capacity() > kKeptElements) scratch.elements = {};
+    return scratch;
+}
+
 }  // namespace
 
 std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel_size, RasterReport* report) {
@@ -225,17 +253,13 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
         }
         return false;
     });
-    // The drawing elements with their vertical extent (control points included), in
-    // order of their lowest y. A band only visits the elements that reach into it:
-    // coverage sums and the pool's fill do not depend on the order cells arrive in,
-    // so this draws exactly what walking every element for every band would, without
-    // the cost of bands times elements on tall glyphs.
-    struct Element {
-        uint8_t tag;
-        Point p[4];
-        int32_t y_low, y_high;
-    };
-    std::vector<Element> elements;
+    // The drawing elements in order of their lowest y. A band only visits the elements
+    // that reach into it: coverage sums and the pool's fill do not depend on the order
+    // cells arrive in, so this draws exactly what walking every element for every band
+    // would, without the cost of bands times elements on tall glyphs.
+    RasterScratch& scratch = raster_scratch();
+    std::vector<Element>& elements = scratch.elements;
+    elements.clear();
     elements.reserve(e.tags.size());
     walk([&](uint8_t tag, Point cur, const Point* p) {
         Element el{tag, {cur, p[0], tag >= 2 ? p[1] : p[0], tag == 3 ? p[2] : p[tag - 1]}, cur.y, cur.y};
@@ -247,14 +271,20 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
         return false;
     });
     std::sort(elements.begin(), elements.end(), [](const Element& a, const Element& b) { return a.y_low < b.y_low; });
-    std::vector<uint32_t> active;
+    std::vector<uint32_t>& active = scratch.active;
 
     int16_t length_px = int16_t(length >> 16);
     int32_t band_count = int16_t(length_px / 512 + 1);
     int32_t flatness = pixel_size < 16 ? 2048 : pixel_size > 64 ? 8192 : int32_t(pixel_size) * 128;
 
     CellRaster raster;
-    std::vector<int32_t> areas(static_cast<size_t>(width)), covers(static_cast<size_t>(width));
+    // Zero between rows: each row's sweep clears what its cells added.
+    std::vector<int32_t>& areas = scratch.areas;
+    std::vector<int32_t>& covers = scratch.covers;
+    std::vector<uint64_t>& touched = scratch.touched;
+    areas.assign(size_t(width), 0);
+    covers.assign(size_t(width), 0);
+    touched.assign((size_t(width) + 63) / 64, 0);
     std::array<int32_t, 64> stack{};
     bool overflowed_before = false;
     int report_attempts = 0;
@@ -377,21 +407,32 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                     if (col < width) {
                         areas[col] = wrap_add(areas[col], c.area);
                         covers[col] = wrap_add(covers[col], c.cover);
+                        touched[size_t(col) >> 6] |= uint64_t(1) << (col & 63);
                         first = std::min(first, col);
                         last = std::max(last, col);
                     }
                 }
                 if (last < 0) continue;
+                // Only the columns with cells change the running cover; between them
+                // every pixel takes the cover as it stands.
                 uint8_t* out = bmp.coverage.data() + size_t(row) * width;
                 int32_t s = 0;
-                for (int32_t c = first; c <= last; ++c) {
-                    int32_t v = wrap_add(s, areas[c]);
-                    out[c] = uint8_t(std::min<uint32_t>(abs_u32(v) >> 8, 255));
-                    s = wrap_add(s, covers[c]);
-                    areas[c] = 0;
-                    covers[c] = 0;
+                int32_t next = first;
+                for (int32_t word = first >> 6; word <= last >> 6; ++word) {
+                    uint64_t bits = touched[size_t(word)];
+                    touched[size_t(word)] = 0;
+                    while (bits != 0) {
+                        const int32_t c = word * 64 + std::countr_zero(bits);
+                        bits &= bits - 1;
+                        if (s != 0 && c > next) std::fill(out + next, out + c, coverage_of(s));
+                        out[c] = coverage_of(wrap_add(s, areas[c]));
+                        s = wrap_add(s, covers[c]);
+                        areas[c] = 0;
+                        covers[c] = 0;
+                        next = c + 1;
+                    }
                 }
-                if (s != 0) std::fill(out + last + 1, out + width, uint8_t(std::min<uint32_t>(abs_u32(s) >> 8, 255)));
+                if (s != 0) std::fill(out + last + 1, out + width, coverage_of(s));
             }
         }
         if (!overflow) return bmp;
