@@ -253,8 +253,8 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
         }
         return false;
     });
-    // The drawing elements in order of their lowest y. A band only visits the elements
-    // that reach into it: coverage sums and the pool's fill do not depend on the order
+    // The drawing elements, put in order of their lowest y once a glyph takes several
+    // bands. A band only visits the elements that reach into it: coverage sums and the pool's fill do not depend on the order
     // cells arrive in, so this draws exactly what walking every element for every band
     // would, without the cost of bands times elements on tall glyphs.
     RasterScratch& scratch = raster_scratch();
@@ -270,7 +270,8 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
         elements.push_back(el);
         return false;
     });
-    std::sort(elements.begin(), elements.end(), [](const Element& a, const Element& b) { return a.y_low < b.y_low; });
+    // A single band finds its elements by a plain scan, without the sort.
+    bool sorted = false;
     std::vector<uint32_t>& active = scratch.active;
 
     int16_t length_px = int16_t(length >> 16);
@@ -364,6 +365,11 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
         ++report_attempts;
         if (band_count <= 0) return bmp;
         raster.band_count = band_count;
+        if (band_count > 1 && !sorted) {
+            std::sort(elements.begin(), elements.end(),
+                      [](const Element& a, const Element& b) { return a.y_low < b.y_low; });
+            sorted = true;
+        }
         const int32_t band_h = int32_t(
             uint32_t(int32_t((int64_t(e.y_max) - e.y_min) / band_count) + 32768) & 0xFFFF0000u);
         bool overflow = false;
@@ -384,9 +390,15 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
             raster.band_top = int32_t(top);
             raster.band_top_row = int32_t(top >> 16);
             raster.reset_band();
-            while (next_element < elements.size() && elements[next_element].y_low <= raster.band_top)
-                active.push_back(uint32_t(next_element++));
-            std::erase_if(active, [&](uint32_t k) { return elements[k].y_high < raster.band_bottom; });
+            if (sorted) {
+                while (next_element < elements.size() && elements[next_element].y_low <= raster.band_top)
+                    active.push_back(uint32_t(next_element++));
+                std::erase_if(active, [&](uint32_t k) { return elements[k].y_high < raster.band_bottom; });
+            } else {
+                for (uint32_t k = 0; k < elements.size(); ++k)
+                    if (elements[k].y_low <= raster.band_top && elements[k].y_high >= raster.band_bottom)
+                        active.push_back(k);
+            }
             for (uint32_t k : active) {
                 const Element& el = elements[k];
                 if (el.tag == 1) overflow = raster.add_line(el.p[0].x, el.p[0].y, el.p[1].x, el.p[1].y);
