@@ -15,15 +15,8 @@ namespace {
 
 constexpr int kPoolSize = 512;
 constexpr int kRowHeads = 256;
-constexpr uint16_t kNone = 0xFFFF;
+constexpr int32_t kNoColumn = INT32_MAX;  // the first column of a row without cells
 constexpr int kOne = 65536;
-
-struct CoverageCell {
-    int32_t area;
-    int32_t cover;
-    int16_t column;
-    uint16_t next;
-};
 
 int32_t floor_px(int32_t v) { return v >> 16; }
 int32_t ceil_px(int32_t v) { return int32_t((int64_t(v) + 65535) >> 16); }
@@ -41,24 +34,34 @@ int32_t half(int32_t a, int32_t b) { return int32_t((int64_t(a) + b) >> 1); }
 uint8_t coverage_of(int32_t v) { return uint8_t(std::min<uint32_t>(abs_u32(v) >> 8, 255)); }
 
 struct CellRaster {
-    std::array<CoverageCell, kPoolSize> pool;
+    // Cells drawn in the band so far: the band overflows at the 513th, as a pool of
+    // 512 cells would.
     int cells = 0;
-    std::array<uint16_t, kRowHeads> row_heads;
     int32_t band_count = 1;
     int32_t band_bottom = 0, band_top = 0, band_top_row = 0;
     int direction = 1;
-
-    void reset_band() {
-        cells = 0;
-        row_heads.fill(kNone);
-    }
+    // The band's accumulators: its row offsets [k_begin, k_end) that land in the bitmap,
+    // `width` columns from `left` each, with the columns that have cells marked in
+    // `touched` (`words` per row) and the first and last of them.
+    int32_t k_begin = 0, k_end = 0;
+    int32_t left = 0, width = 0;
+    size_t words = 0;
+    int32_t* areas = nullptr;
+    int32_t* covers = nullptr;
+    uint64_t* touched = nullptr;
+    int32_t* first = nullptr;
+    int32_t* last = nullptr;
 
     bool push_cell(int32_t xa, int32_t ya, int32_t xb, int32_t yb) {
         if (cells >= kPoolSize) return true;
         uint32_t offset = uint32_t(band_top_row - int32_t((int64_t(ya) + yb) >> 17));
         if (offset > 255) return false;
-        int32_t h = yb - ya;
+        ++cells;
+        if (int32_t(offset) < k_begin || int32_t(offset) >= k_end) return false;
         int32_t m = half(xa, xb);
+        const int32_t col = std::max<int32_t>(int32_t(int16_t(m >> 16)) - left, 0);
+        if (col >= width) return false;
+        int32_t h = yb - ya;
         int32_t f = m & 0xFFFF;
         int32_t area;
         if (f == 0) area = h;
@@ -69,13 +72,13 @@ struct CellRaster {
             area = -area;
             cover = -cover;
         }
-        CoverageCell& c = pool[cells];
-        c.area = area;
-        c.cover = cover;
-        c.column = int16_t(m >> 16);
-        c.next = row_heads[offset];
-        row_heads[offset] = uint16_t(cells);
-        ++cells;
+        const size_t r = size_t(int32_t(offset) - k_begin);
+        const size_t at = r * size_t(width) + size_t(col);
+        areas[at] = wrap_add(areas[at], area);
+        covers[at] = wrap_add(covers[at], cover);
+        touched[r * words + (size_t(col) >> 6)] |= uint64_t(1) << (col & 63);
+        first[r] = std::min(first[r], col);
+        last[r] = std::max(last[r], col);
         return false;
     }
 
@@ -183,19 +186,22 @@ struct Element {
 };
 
 // The converter's working lists, kept per thread from glyph to glyph so that drawing
-// one does not allocate them again; a path far larger than any glyph's lets its
-// element list go at the next draw.
+// one does not allocate them again; a path or a bitmap far larger than any glyph's
+// lets its lists go at the next draw.
 struct RasterScratch {
     std::vector<Element> elements;
     std::vector<uint32_t> active;
     std::vector<int32_t> areas, covers;
     std::vector<uint64_t> touched;
+    std::vector<int32_t> first, last;
 };
 constexpr size_t kKeptElements = 1 << 16;
+constexpr size_t kKeptCells = 1 << 18;
 
 RasterScratch& raster_scratch() {
     thread_local RasterScratch scratch;
     if (scratch.elements.capacity() > kKeptElements) scratch.elements = {};
+    if (scratch.areas.capacity() > kKeptCells) scratch.areas = {}, scratch.covers = {}, scratch.touched = {};
     return scratch;
 }
 
@@ -278,14 +284,41 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     int32_t band_count = int16_t(length_px / 512 + 1);
     int32_t flatness = pixel_size < 16 ? 2048 : pixel_size > 64 ? 8192 : int32_t(pixel_size) * 128;
 
+    // The accumulators of the rows of one band (at most 254, and no more than the
+    // bitmap's). They hold zeros (and no first or last column) whenever no band is
+    // being drawn: each row's sweep clears what its cells added, so they are only
+    // ever grown here, never filled.
+    const size_t band_rows = size_t(std::min(height, kRowHeads - 2));
+    const size_t words = (size_t(width) + 63) / 64;
+    auto grow = [](auto& v, size_t n, auto value) {
+        if (v.size() < n) v.resize(n, value);
+    };
+    grow(scratch.areas, band_rows * size_t(width), 0);
+    grow(scratch.covers, band_rows * size_t(width), 0);
+    grow(scratch.touched, band_rows * words, uint64_t(0));
+    grow(scratch.first, band_rows, kNoColumn);
+    grow(scratch.last, band_rows, -1);
     CellRaster raster;
-    // Zero between rows: each row's sweep clears what its cells added.
-    std::vector<int32_t>& areas = scratch.areas;
-    std::vector<int32_t>& covers = scratch.covers;
-    std::vector<uint64_t>& touched = scratch.touched;
-    areas.assign(size_t(width), 0);
-    covers.assign(size_t(width), 0);
-    touched.assign((size_t(width) + 63) / 64, 0);
+    raster.left = left;
+    raster.width = width;
+    raster.words = words;
+    raster.areas = scratch.areas.data();
+    raster.covers = scratch.covers.data();
+    raster.touched = scratch.touched.data();
+    raster.first = scratch.first.data();
+    raster.last = scratch.last.data();
+    // Clears what an overflowing band added.
+    auto clear_band = [&] {
+        for (size_t r = 0; r < size_t(std::max(raster.k_end - raster.k_begin, 0)); ++r) {
+            const int32_t first = raster.first[r], last = raster.last[r];
+            if (last < 0) continue;
+            std::fill(raster.areas + r * width + first, raster.areas + r * width + last + 1, 0);
+            std::fill(raster.covers + r * width + first, raster.covers + r * width + last + 1, 0);
+            std::fill(raster.touched + r * words + (first >> 6), raster.touched + r * words + (last >> 6) + 1, 0);
+            raster.first[r] = kNoColumn;
+            raster.last[r] = -1;
+        }
+    };
     std::array<int32_t, 64> stack{};
     bool overflowed_before = false;
     int report_attempts = 0;
@@ -389,7 +422,11 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
             raster.band_bottom = int32_t(bottom);
             raster.band_top = int32_t(top);
             raster.band_top_row = int32_t(top >> 16);
-            raster.reset_band();
+            raster.cells = 0;
+            // Row offsets 1..rows of the band, as far as they land in the bitmap.
+            const int32_t to_row = top_px - raster.band_top_row - 1;  // row = to_row + k
+            raster.k_begin = std::max<int32_t>(1, -to_row);
+            raster.k_end = int32_t(std::min<int64_t>(rows, int64_t(height) - 1 - to_row)) + 1;
             if (sorted) {
                 while (next_element < elements.size() && elements[next_element].y_low <= raster.band_top)
                     active.push_back(uint32_t(next_element++));
@@ -406,28 +443,22 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                 else overflow = flatten_cubic(el.p[0], el.p[1], el.p[2], el.p[3]);
                 if (overflow) break;
             }
-            if (overflow || rows < 1) continue;
-            for (int32_t k = 1; k <= rows; ++k) {
-                const int64_t row = int64_t(top_px) - raster.band_top_row + k - 1;
-                if (row < 0 || row >= height) continue;
-                // The accumulators are zero outside [first, last]: left of the first cell
-                // nothing is drawn, right of the last one the running cover holds.
-                int32_t first = width, last = -1;
-                for (uint16_t ci = raster.row_heads[k]; ci != kNone; ci = raster.pool[ci].next) {
-                    const CoverageCell& c = raster.pool[ci];
-                    int32_t col = std::max<int32_t>(int32_t(c.column) - left, 0);
-                    if (col < width) {
-                        areas[col] = wrap_add(areas[col], c.area);
-                        covers[col] = wrap_add(covers[col], c.cover);
-                        touched[size_t(col) >> 6] |= uint64_t(1) << (col & 63);
-                        first = std::min(first, col);
-                        last = std::max(last, col);
-                    }
-                }
+            if (overflow) {
+                clear_band();
+                continue;
+            }
+            for (int32_t k = raster.k_begin; k < raster.k_end; ++k) {
+                const size_t r = size_t(k - raster.k_begin);
+                const int32_t first = raster.first[r], last = raster.last[r];
                 if (last < 0) continue;
+                raster.first[r] = kNoColumn;
+                raster.last[r] = -1;
+                int32_t* areas = raster.areas + r * size_t(width);
+                int32_t* covers = raster.covers + r * size_t(width);
+                uint64_t* touched = raster.touched + r * words;
                 // Only the columns with cells change the running cover; between them
                 // every pixel takes the cover as it stands.
-                uint8_t* out = bmp.coverage.data() + size_t(row) * width;
+                uint8_t* out = bmp.coverage.data() + size_t(to_row + k) * width;
                 int32_t s = 0;
                 int32_t next = first;
                 for (int32_t word = first >> 6; word <= last >> 6; ++word) {
