@@ -412,7 +412,7 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
             int64_t bottom = (int64_t(e.y_min) & ~int64_t(0xFFFF)) + int64_t(band_h) * i;
             int64_t top = i == band_count - 1 ? int64_t(top_px) * kOne : bottom + band_h;
             int64_t rows = (top >> 16) - (bottom >> 16);
-            // The row heads name 254 output rows; a taller band is drawn with more bands.
+            // A band holds at most 254 output rows; a taller one is drawn with more bands.
             if (rows > kRowHeads - 2) {
                 overflow = true;
                 break;
