@@ -1,14 +1,17 @@
 // Glyphs per second of the outline font engine (load + outline + rasterise, with and
 // without a border) on DejaVu Sans and the first face of Noto Sans CJK, unhinted, with
-// FreeType's unhinted load + render of the same glyphs beside it; hinted loads and
-// renders of DejaVu Sans and Liberation Sans beside FreeType's version 35
-// interpreter; size-instance creation, instance switches and the worst-case program.
+// FreeType's unhinted load + render of the same glyphs beside it (with its stroker for
+// the border of 2 pixels); hinted loads and renders of DejaVu Sans and Liberation Sans
+// beside FreeType's version 35 interpreter; size-instance creation, instance switches
+// and the worst-case program.
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_DRIVER_H
+#include FT_GLYPH_H
 #include FT_MODULE_H
 #include FT_SIZES_H
+#include FT_STROKER_H
 
 #include <memory>
 #include <optional>
@@ -129,6 +132,33 @@ void BM_FreeType(benchmark::State& state) {
     freetype_loads(state, false, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_RENDER, false);
 }
 
+// The bordered glyph through FreeType's stroker: the outline's outside border at the
+// same radius, rendered, and the glyph itself rendered (the engine's border holds both).
+void BM_FreeTypeBorder(benchmark::State& state) {
+    const BenchFont& f = font(int(state.range(0)));
+    FreeTypeFace ft(f, false);
+    FT_Stroker stroker = nullptr;
+    if (!f.face || !ft.face || FT_Stroker_New(ft.lib, &stroker)) {
+        state.SkipWithError("font missing");
+        return;
+    }
+    FT_Set_Pixel_Sizes(ft.face, 0, FT_UInt(state.range(1)));
+    FT_Stroker_Set(stroker, FT_Fixed(state.range(2) * 64), FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
+    over_glyphs(state, f, [&](uint16_t g) {
+        if (FT_Load_Glyph(ft.face, g, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP)) return;
+        FT_Glyph glyph = nullptr;
+        if (FT_Get_Glyph(ft.face->glyph, &glyph) == 0) {
+            if (FT_Glyph_StrokeBorder(&glyph, stroker, false, true) == 0 &&
+                FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, true) == 0)
+                benchmark::DoNotOptimize(reinterpret_cast<FT_BitmapGlyph>(glyph)->bitmap.buffer);
+            FT_Done_Glyph(glyph);
+        }
+        FT_Render_Glyph(ft.face->glyph, FT_RENDER_MODE_NORMAL);
+        benchmark::DoNotOptimize(ft.face->glyph->bitmap.buffer);
+    });
+    FT_Stroker_Done(stroker);
+}
+
 // Hinted load + render through the glyph programs.
 void BM_EngineHinted(benchmark::State& state) {
     const BenchFont& f = font(int(state.range(0)));
@@ -244,6 +274,7 @@ void BM_WorstCaseProgram(benchmark::State& state) {
 // Arguments: font (0 DejaVu Sans, 1 Noto Sans CJK), pixel size, border radius.
 BENCHMARK(BM_Engine)->ArgsProduct({{0, 1}, {40, 80}, {0, 2}})->ArgNames({"font", "px", "border"});
 BENCHMARK(BM_FreeType)->ArgsProduct({{0, 1}, {40, 80}})->ArgNames({"font", "px"});
+BENCHMARK(BM_FreeTypeBorder)->ArgsProduct({{0, 1}, {40, 80}, {2}})->ArgNames({"font", "px", "border"});
 // Arguments: font (0 DejaVu Sans, 2 Liberation Sans), pixel size.
 BENCHMARK(BM_EngineHinted)->ArgsProduct({{0, 2}, {16, 40, 80}})->ArgNames({"font", "px"});
 BENCHMARK(BM_FreeTypeHinted35)->ArgsProduct({{0, 2}, {16, 40, 80}})->ArgNames({"font", "px"});

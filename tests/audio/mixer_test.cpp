@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <random>
 #include <thread>
 
 #include "audio_test_util.hpp"
@@ -101,6 +104,68 @@ TEST(Mixer, ResamplerTable) {
         }
     }
     EXPECT_EQ(shared_resample_table(2.0).get(), shared_resample_table(2.0).get());
+}
+
+TEST(Mixer, VectorResamplerMatchesPlainSum) {
+    // The eight running sums against the plain tap-by-tap sum, on random frames at
+    // every 7th phase of two tables: equal within 1e-6 of the sum of the magnitudes.
+    std::mt19937 rng(30);
+    std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+    for (double ratio : {44100.0 / 48000.0, 2.0}) {
+        const ResampleTable t = build_resample_table(ratio);
+        ASSERT_EQ(t.stereo_taps.size(), 2 * t.taps.size());
+        for (int p = 0; p < kResamplePhases; p += 7) {
+            std::array<StereoFrame, kResampleTaps> src;
+            for (auto& f : src) f = {sample(rng), sample(rng)};
+            const float* taps = t.taps.data() + size_t(p) * kResampleTaps;
+            float l = 0.0f, r = 0.0f, scale_l = 0.0f, scale_r = 0.0f;
+            for (int k = 0; k < kResampleTaps; ++k) {
+                l += taps[k] * src[size_t(k)].left;
+                r += taps[k] * src[size_t(k)].right;
+                scale_l += std::abs(taps[k] * src[size_t(k)].left);
+                scale_r += std::abs(taps[k] * src[size_t(k)].right);
+            }
+            const StereoFrame v = resample_frames(t.stereo_phase(p), src.data());
+            EXPECT_NEAR(v.left, l, 1e-6 * scale_l) << ratio << " phase " << p;
+            EXPECT_NEAR(v.right, r, 1e-6 * scale_r) << ratio << " phase " << p;
+        }
+    }
+}
+
+TEST(Mixer, SteadyVoiceReadsAsFrameByFrame) {
+    // A steady voice reads most frames straight from the data; every output frame must
+    // equal the taps applied to the frames the voice reads one by one (frame_at), also
+    // across the loop's end and start. Pan 0 and gain 1 leave the left sum as it is.
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+    auto d = std::make_shared<DecodedSound>();
+    d->rate = 44100;
+    d->frames.resize(3000);
+    for (auto& f : d->frames) f = {sample(rng), sample(rng)};
+    d->loop = std::pair<uint64_t, uint64_t>{500, 2600};
+    auto state = std::make_shared<PlaybackState>();
+    state->tween_target = 1.0f;
+    const double dt = 1.0 / 48000.0;
+    const double ratio = 44100.0 * dt;
+    auto table = shared_resample_table(ratio);
+    MixSound v(d, state, std::make_shared<FinishedFlag>(false), 0, 0, false, true, table);
+    std::vector<StereoFrame> out(256);
+    double pos = 0.0;
+    for (int block = 0; block < 40; ++block) {  // about four passes over the loop
+        v.render(out, dt);
+        for (size_t i = 0; i < out.size(); ++i) {
+            const double base = std::floor(pos);
+            const int64_t ibase = int64_t(base);
+            std::array<StereoFrame, kResampleTaps> src;
+            for (int k = 0; k < kResampleTaps; ++k) src[size_t(k)] = v.frame_at(ibase - 11 + k);
+            const int64_t phase = std::min<int64_t>(int64_t(std::round((pos - base) * 1024.0)), 1024);
+            ASSERT_EQ(out[i].left, resample_frames(table->stereo_phase(phase), src.data()).left)
+                << "block " << block << " frame " << i;
+            pos += ratio;
+            if (pos >= 2600.0) pos = pos - 2600.0 + 500.0;
+        }
+    }
+    EXPECT_DOUBLE_EQ(v.position(), pos);
 }
 
 TEST(Mixer, CurvesAndPans) {

@@ -27,6 +27,17 @@ constexpr std::array<float, 100> kGainTable = {
 // A read position as a frame index: negative positions count as 0.
 uint64_t frame_index(double position) { return trunc_sat<uint64_t>(std::max(position, 0.0)); }
 
+// The table phase of a fraction in [0, 1): frac * 1024 rounded half away from zero.
+// The subtraction is exact, so this is std::round without its library call.
+int64_t phase_of(double frac) {
+    const double x = frac * 1024.0;
+    if (!(x >= 0.0)) return 0;
+    if (x >= 1024.0) return 1024;
+    int64_t p = int64_t(x);
+    if (x - double(p) >= 0.5) ++p;
+    return p;
+}
+
 float pan_step(float x) {
     if (x < -1.0f) return 0.0f;
     float t = std::trunc(((std::min(x, 1.0f) + 1.0f) * 0.5f) * 256.0f + 0.5f);
@@ -148,7 +159,36 @@ void MixSound::render(std::span<StereoFrame> out, double dt) {
     const uint64_t direct_limit =
         window_mode_ ? count : (looping_ ? (data.loop ? std::min(loop_end, count) : count) : count);
 
-    for (StereoFrame& o : out) {
+    // Once the tween is over the volume holds still, so the block plays at one gain.
+    const bool flat = st.tween_over();
+    const float flat_gain = flat ? curve_gain(st.current_volume() * st.volume_scale, st.curve_mode) : 0.0f;
+
+    // A steady voice: playing at a flat gain through the table, with no fade to stop it.
+    // Its frames whose 24 taps all lie in the directly readable data take the short
+    // loop below, which does what the general one does for them.
+    const bool steady = flat && !done_ && !st.stopped && !st.paused && !window_mode_ && table_ && ratio != 1.0 &&
+                        !(st.stop_after_fade && st.tween_target <= 0.0f);
+    const double steady_end = double(direct_limit) - 12.0;
+
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (steady) {
+            double pos = position_;
+            double elapsed = st.tween_elapsed;
+            for (; i < out.size() && pos >= 11.0 && pos < steady_end; ++i) {
+                elapsed += dt;
+                const int64_t ibase = int64_t(pos);
+                const StereoFrame f =
+                    resample_frames(table_->stereo_phase(phase_of(pos - double(ibase))), frames + (ibase - 11));
+                out[i].left = (g.ll * f.left + g.rl * f.right) * flat_gain;
+                out[i].right = (g.lr * f.left + g.rr * f.right) * flat_gain;
+                pos += ratio;
+                if (has_loop && frame_index(pos) >= loop_end) pos = pos - double(loop_end) + double(loop_start);
+            }
+            position_ = pos;
+            st.tween_elapsed = elapsed;
+            if (i == out.size()) break;
+        }
+        StereoFrame& o = out[i];
         if (done_ || st.stopped) {
             done_ = true;
             o = {};
@@ -189,27 +229,18 @@ void MixSound::render(std::span<StereoFrame> out, double dt) {
         if ((ratio == 1.0 && frac == 0.0) || !table_) {
             f = frame_at(ibase);
         } else {
-            const int64_t phase = std::min<int64_t>(round_sat<int64_t>(frac * 1024.0), 1024);
-            const float* t = table_->taps.data() + size_t(phase) * kResampleTaps;
+            const float* t = table_->stereo_phase(phase_of(frac));
             const int64_t first = ibase - 11 - (window_mode_ ? int64_t(window_start_) : 0);
-            float l = 0.0f, r = 0.0f;
             if (first >= 0 && uint64_t(first) + kResampleTaps <= direct_limit) {
-                const StereoFrame* src = frames + first;
-                for (int k = 0; k < kResampleTaps; ++k) {
-                    l += t[k] * src[k].left;
-                    r += t[k] * src[k].right;
-                }
+                f = resample_frames(t, frames + first);
             } else {
-                for (int k = 0; k < kResampleTaps; ++k) {
-                    StereoFrame s = frame_at(ibase - 11 + k);
-                    l += t[k] * s.left;
-                    r += t[k] * s.right;
-                }
+                std::array<StereoFrame, kResampleTaps> src;
+                for (int k = 0; k < kResampleTaps; ++k) src[size_t(k)] = frame_at(ibase - 11 + k);
+                f = resample_frames(t, src.data());
             }
-            f = {l, r};
         }
 
-        const float gain = curve_gain(st.current_volume() * st.volume_scale, st.curve_mode);
+        const float gain = flat ? flat_gain : curve_gain(st.current_volume() * st.volume_scale, st.curve_mode);
         o.left = (g.ll * f.left + g.rl * f.right) * gain;
         o.right = (g.lr * f.left + g.rr * f.right) * gain;
 

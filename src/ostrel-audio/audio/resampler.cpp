@@ -27,6 +27,8 @@ ResampleTable build_resample_table(double ratio) {
         }
         for (int k = 0; k < kResampleTaps; ++k) row[k] = float(double(row[k]) / sum);
     }
+    table.stereo_taps.resize(table.taps.size() * 2);
+    for (size_t i = 0; i < table.taps.size(); ++i) table.stereo_taps[2 * i] = table.stereo_taps[2 * i + 1] = table.taps[i];
     return table;
 }
 

@@ -57,43 +57,45 @@ GlyphBitmap crop_to_ink(GlyphBitmap b) {
     return out;
 }
 
-GlyphBitmap grow_border(const GlyphBitmap& src, uint16_t radius, uint32_t coverage_scale, bool hollow) {
-    check_coverage(src);
-    if (src.width == 0 || src.height == 0) return src;
+namespace {
+
+// One dilation step of `from` into `to` (both W x H, with zero edges that no step
+// writes): ink becomes 255, every other pixel takes the largest of its four (cross)
+// or eight (square) neighbours. Branch-free, so that the compiler vectorises the rows.
+void dilate_step(const uint8_t* from, uint8_t* to, int W, int H, bool square) {
+    for (int y = 1; y < H - 1; ++y) {
+        const uint8_t* up = from + size_t(y - 1) * W;
+        const uint8_t* mid = from + size_t(y) * W;
+        const uint8_t* dn = from + size_t(y + 1) * W;
+        uint8_t* out = to + size_t(y) * W;
+        if (square) {
+            for (int x = 1; x < W - 1; ++x) {
+                uint8_t m = std::max(std::max(std::max(mid[x - 1], mid[x + 1]), std::max(up[x], dn[x])),
+                                     std::max(std::max(up[x - 1], up[x + 1]), std::max(dn[x - 1], dn[x + 1])));
+                out[x] = mid[x] != 0 ? uint8_t(255) : m;
+            }
+        } else {
+            for (int x = 1; x < W - 1; ++x) {
+                uint8_t m = std::max(std::max(mid[x - 1], mid[x + 1]), std::max(up[x], dn[x]));
+                out[x] = mid[x] != 0 ? uint8_t(255) : m;
+            }
+        }
+    }
+}
+
+// The bitmap dilated by `radius` pixels on a canvas `radius + 1` wider on every side,
+// at full coverage.
+GlyphBitmap dilate(const GlyphBitmap& src, uint16_t radius) {
     const int w = std::max<int16_t>(src.width, 0), h = std::max<int16_t>(src.height, 0);
     const int g = int(radius) + 1;
     const int W = w + 2 * g, H = h + 2 * g;
     OSTREL_CHECK(W <= 0x7FFF && H <= 0x7FFF, "border of {} pixels around a {}x{} glyph", radius, w, h);
-    std::vector<uint8_t> img(size_t(W) * H, 0), copy(img.size());
+    std::vector<uint8_t> img(size_t(W) * H, 0), other(radius > 0 ? img.size() : 0, 0);
     for (int y = 0; y < h; ++y) std::memcpy(img.data() + size_t(y + g) * W + g, src.coverage.data() + size_t(y) * w, w);
     for (int p = radius; p >= 1; --p) {
-        copy = img;
-        const bool square = (p % 2) == 0;
-        for (int y = 1; y < H - 1; ++y) {
-            const uint8_t* up = copy.data() + size_t(y - 1) * W;
-            const uint8_t* mid = copy.data() + size_t(y) * W;
-            const uint8_t* dn = copy.data() + size_t(y + 1) * W;
-            uint8_t* out = img.data() + size_t(y) * W;
-            for (int x = 1; x < W - 1; ++x) {
-                if (mid[x]) {
-                    out[x] = 255;
-                    continue;
-                }
-                uint8_t m = std::max({mid[x - 1], mid[x + 1], up[x], dn[x]});
-                if (square) m = std::max({m, up[x - 1], up[x + 1], dn[x - 1], dn[x + 1]});
-                out[x] = m;
-            }
-        }
+        dilate_step(img.data(), other.data(), W, H, (p % 2) == 0);
+        img.swap(other);
     }
-    if (hollow) {
-        for (int y = 0; y < h; ++y) {
-            uint8_t* out = img.data() + size_t(y + g) * W + g;
-            const uint8_t* s = src.coverage.data() + size_t(y) * w;
-            for (int x = 0; x < w; ++x) out[x] = uint8_t(out[x] - s[x]);
-        }
-    }
-    if (coverage_scale < 0x10000)
-        for (auto& v : img) v = uint8_t((uint32_t(v) * coverage_scale) >> 16);
     GlyphBitmap out;
     out.coverage = std::move(img);
     out.left = wrap_sub<int16_t>(src.left, int16_t(g));
@@ -101,6 +103,38 @@ GlyphBitmap grow_border(const GlyphBitmap& src, uint16_t radius, uint32_t covera
     out.width = int16_t(W);
     out.height = int16_t(H);
     return out;
+}
+
+// Leaves the ring of a dilation: the source's coverage taken off under it.
+void subtract_source(GlyphBitmap& grown, const GlyphBitmap& src, uint16_t radius) {
+    const int w = std::max<int16_t>(src.width, 0), h = std::max<int16_t>(src.height, 0);
+    const int g = int(radius) + 1;
+    for (int y = 0; y < h; ++y) {
+        uint8_t* out = grown.coverage.data() + size_t(y + g) * grown.width + g;
+        const uint8_t* s = src.coverage.data() + size_t(y) * w;
+        for (int x = 0; x < w; ++x) out[x] = uint8_t(out[x] - s[x]);
+    }
+}
+
+}  // namespace
+
+GlyphBitmap grow_border(const GlyphBitmap& src, uint16_t radius, uint32_t coverage_scale, bool hollow) {
+    check_coverage(src);
+    if (src.width == 0 || src.height == 0) return src;
+    GlyphBitmap out = dilate(src, radius);
+    if (hollow) subtract_source(out, src, radius);
+    if (coverage_scale < 0x10000)
+        for (auto& v : out.coverage) v = uint8_t((uint32_t(v) * coverage_scale) >> 16);
+    return out;
+}
+
+GrownBorder grow_border_and_ring(const GlyphBitmap& src, uint16_t radius) {
+    check_coverage(src);
+    if (src.width == 0 || src.height == 0) return {src, src};
+    GrownBorder b{dilate(src, radius), {}};
+    b.ring = b.solid;
+    subtract_source(b.ring, src, radius);
+    return b;
 }
 
 }  // namespace ostrel::itype

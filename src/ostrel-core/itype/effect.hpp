@@ -16,4 +16,11 @@ GlyphBitmap crop_to_ink(GlyphBitmap bitmap);
 // `hollow` only the ring outside the source remains. `coverage_scale` is 16.16.
 GlyphBitmap grow_border(const GlyphBitmap& bitmap, uint16_t radius, uint32_t coverage_scale, bool hollow);
 
+// Both forms of one dilation at full coverage: what grow_border gives with `hollow`
+// false (`solid`) and true (`ring`).
+struct GrownBorder {
+    GlyphBitmap solid, ring;
+};
+GrownBorder grow_border_and_ring(const GlyphBitmap& bitmap, uint16_t radius);
+
 }  // namespace ostrel::itype

@@ -580,8 +580,9 @@ std::optional<GlyphBitmap> SizeInstance::render_glyph(const OutlineFace& face, u
 
 GlyphBitmap apply_glyph_effect(GlyphBitmap g, uint16_t radius) {
     if (radius == 0) return crop_to_ink(std::move(g));
-    GlyphBitmap a = crop_to_ink(grow_border(g, radius, 0x10000, false));
-    GlyphBitmap b = crop_to_ink(grow_border(g, radius, 0x10000, true));
+    GrownBorder grown = grow_border_and_ring(g, radius);
+    GlyphBitmap a = crop_to_ink(std::move(grown.solid));
+    GlyphBitmap b = crop_to_ink(std::move(grown.ring));
     GlyphBitmap out;
     out.left = a.left;
     out.top = a.top;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 
 #include "base/error.hpp"
@@ -14,15 +15,8 @@ namespace {
 
 constexpr int kPoolSize = 512;
 constexpr int kRowHeads = 256;
-constexpr uint16_t kNone = 0xFFFF;
+constexpr int32_t kNoColumn = INT32_MAX;  // the first column of a row without cells
 constexpr int kOne = 65536;
-
-struct CoverageCell {
-    int32_t area;
-    int32_t cover;
-    int16_t column;
-    uint16_t next;
-};
 
 int32_t floor_px(int32_t v) { return v >> 16; }
 int32_t ceil_px(int32_t v) { return int32_t((int64_t(v) + 65535) >> 16); }
@@ -36,25 +30,38 @@ uint32_t abs_diff(int32_t a, int32_t b) {
 }
 int32_t half(int32_t a, int32_t b) { return int32_t((int64_t(a) + b) >> 1); }
 
+// The pixel value of an accumulated area.
+uint8_t coverage_of(int32_t v) { return uint8_t(std::min<uint32_t>(abs_u32(v) >> 8, 255)); }
+
 struct CellRaster {
-    std::array<CoverageCell, kPoolSize> pool;
+    // Cells drawn in the band so far: the band overflows at the 513th, as a pool of
+    // 512 cells would.
     int cells = 0;
-    std::array<uint16_t, kRowHeads> row_heads;
     int32_t band_count = 1;
     int32_t band_bottom = 0, band_top = 0, band_top_row = 0;
     int direction = 1;
-
-    void reset_band() {
-        cells = 0;
-        row_heads.fill(kNone);
-    }
+    // The band's accumulators: its row offsets [k_begin, k_end) that land in the bitmap,
+    // `width` columns from `left` each, with the columns that have cells marked in
+    // `touched` (`words` per row) and the first and last of them.
+    int32_t k_begin = 0, k_end = 0;
+    int32_t left = 0, width = 0;
+    size_t words = 0;
+    int32_t* areas = nullptr;
+    int32_t* covers = nullptr;
+    uint64_t* touched = nullptr;
+    int32_t* first = nullptr;
+    int32_t* last = nullptr;
 
     bool push_cell(int32_t xa, int32_t ya, int32_t xb, int32_t yb) {
         if (cells >= kPoolSize) return true;
         uint32_t offset = uint32_t(band_top_row - int32_t((int64_t(ya) + yb) >> 17));
         if (offset > 255) return false;
-        int32_t h = yb - ya;
+        ++cells;
+        if (int32_t(offset) < k_begin || int32_t(offset) >= k_end) return false;
         int32_t m = half(xa, xb);
+        const int32_t col = std::max<int32_t>(int32_t(int16_t(m >> 16)) - left, 0);
+        if (col >= width) return false;
+        int32_t h = yb - ya;
         int32_t f = m & 0xFFFF;
         int32_t area;
         if (f == 0) area = h;
@@ -65,13 +72,13 @@ struct CellRaster {
             area = -area;
             cover = -cover;
         }
-        CoverageCell& c = pool[cells];
-        c.area = area;
-        c.cover = cover;
-        c.column = int16_t(m >> 16);
-        c.next = row_heads[offset];
-        row_heads[offset] = uint16_t(cells);
-        ++cells;
+        const size_t r = size_t(int32_t(offset) - k_begin);
+        const size_t at = r * size_t(width) + size_t(col);
+        areas[at] = wrap_add(areas[at], area);
+        covers[at] = wrap_add(covers[at], cover);
+        touched[r * words + (size_t(col) >> 6)] |= uint64_t(1) << (col & 63);
+        first[r] = std::min(first[r], col);
+        last[r] = std::max(last[r], col);
         return false;
     }
 
@@ -171,6 +178,33 @@ struct Point {
     int32_t x, y;
 };
 
+// A drawing element with its vertical extent (control points included).
+struct Element {
+    uint8_t tag;
+    Point p[4];
+    int32_t y_low, y_high;
+};
+
+// The converter's working lists, kept per thread from glyph to glyph so that drawing
+// one does not allocate them again; a path or a bitmap far larger than any glyph's
+// lets its lists go at the next draw.
+struct RasterScratch {
+    std::vector<Element> elements;
+    std::vector<uint32_t> active;
+    std::vector<int32_t> areas, covers;
+    std::vector<uint64_t> touched;
+    std::vector<int32_t> first, last;
+};
+constexpr size_t kKeptElements = 1 << 16;
+constexpr size_t kKeptCells = 1 << 18;
+
+RasterScratch& raster_scratch() {
+    thread_local RasterScratch scratch;
+    if (scratch.elements.capacity() > kKeptElements) scratch.elements = {};
+    if (scratch.areas.capacity() > kKeptCells) scratch.areas = {}, scratch.covers = {}, scratch.touched = {};
+    return scratch;
+}
+
 }  // namespace
 
 std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel_size, RasterReport* report) {
@@ -225,17 +259,13 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
         }
         return false;
     });
-    // The drawing elements with their vertical extent (control points included), in
-    // order of their lowest y. A band only visits the elements that reach into it:
-    // coverage sums and the pool's fill do not depend on the order cells arrive in,
-    // so this draws exactly what walking every element for every band would, without
-    // the cost of bands times elements on tall glyphs.
-    struct Element {
-        uint8_t tag;
-        Point p[4];
-        int32_t y_low, y_high;
-    };
-    std::vector<Element> elements;
+    // The drawing elements, put in order of their lowest y once a glyph takes several
+    // bands. A band only visits the elements that reach into it: coverage sums and the pool's fill do not depend on the order
+    // cells arrive in, so this draws exactly what walking every element for every band
+    // would, without the cost of bands times elements on tall glyphs.
+    RasterScratch& scratch = raster_scratch();
+    std::vector<Element>& elements = scratch.elements;
+    elements.clear();
     elements.reserve(e.tags.size());
     walk([&](uint8_t tag, Point cur, const Point* p) {
         Element el{tag, {cur, p[0], tag >= 2 ? p[1] : p[0], tag == 3 ? p[2] : p[tag - 1]}, cur.y, cur.y};
@@ -246,15 +276,49 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
         elements.push_back(el);
         return false;
     });
-    std::sort(elements.begin(), elements.end(), [](const Element& a, const Element& b) { return a.y_low < b.y_low; });
-    std::vector<uint32_t> active;
+    // A single band finds its elements by a plain scan, without the sort.
+    bool sorted = false;
+    std::vector<uint32_t>& active = scratch.active;
 
     int16_t length_px = int16_t(length >> 16);
     int32_t band_count = int16_t(length_px / 512 + 1);
     int32_t flatness = pixel_size < 16 ? 2048 : pixel_size > 64 ? 8192 : int32_t(pixel_size) * 128;
 
+    // The accumulators of the rows of one band (at most 254, and no more than the
+    // bitmap's). They hold zeros (and no first or last column) whenever no band is
+    // being drawn: each row's sweep clears what its cells added, so they are only
+    // ever grown here, never filled.
+    const size_t band_rows = size_t(std::min(height, kRowHeads - 2));
+    const size_t words = (size_t(width) + 63) / 64;
+    auto grow = [](auto& v, size_t n, auto value) {
+        if (v.size() < n) v.resize(n, value);
+    };
+    grow(scratch.areas, band_rows * size_t(width), 0);
+    grow(scratch.covers, band_rows * size_t(width), 0);
+    grow(scratch.touched, band_rows * words, uint64_t(0));
+    grow(scratch.first, band_rows, kNoColumn);
+    grow(scratch.last, band_rows, -1);
     CellRaster raster;
-    std::vector<int32_t> areas(static_cast<size_t>(width)), covers(static_cast<size_t>(width));
+    raster.left = left;
+    raster.width = width;
+    raster.words = words;
+    raster.areas = scratch.areas.data();
+    raster.covers = scratch.covers.data();
+    raster.touched = scratch.touched.data();
+    raster.first = scratch.first.data();
+    raster.last = scratch.last.data();
+    // Clears what an overflowing band added.
+    auto clear_band = [&] {
+        for (size_t r = 0; r < size_t(std::max(raster.k_end - raster.k_begin, 0)); ++r) {
+            const int32_t first = raster.first[r], last = raster.last[r];
+            if (last < 0) continue;
+            std::fill(raster.areas + r * width + first, raster.areas + r * width + last + 1, 0);
+            std::fill(raster.covers + r * width + first, raster.covers + r * width + last + 1, 0);
+            std::fill(raster.touched + r * words + (first >> 6), raster.touched + r * words + (last >> 6) + 1, 0);
+            raster.first[r] = kNoColumn;
+            raster.last[r] = -1;
+        }
+    };
     std::array<int32_t, 64> stack{};
     bool overflowed_before = false;
     int report_attempts = 0;
@@ -334,6 +398,11 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
         ++report_attempts;
         if (band_count <= 0) return bmp;
         raster.band_count = band_count;
+        if (band_count > 1 && !sorted) {
+            std::sort(elements.begin(), elements.end(),
+                      [](const Element& a, const Element& b) { return a.y_low < b.y_low; });
+            sorted = true;
+        }
         const int32_t band_h = int32_t(
             uint32_t(int32_t((int64_t(e.y_max) - e.y_min) / band_count) + 32768) & 0xFFFF0000u);
         bool overflow = false;
@@ -343,7 +412,7 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
             int64_t bottom = (int64_t(e.y_min) & ~int64_t(0xFFFF)) + int64_t(band_h) * i;
             int64_t top = i == band_count - 1 ? int64_t(top_px) * kOne : bottom + band_h;
             int64_t rows = (top >> 16) - (bottom >> 16);
-            // The row heads name 254 output rows; a taller band is drawn with more bands.
+            // A band holds at most 254 output rows; a taller one is drawn with more bands.
             if (rows > kRowHeads - 2) {
                 overflow = true;
                 break;
@@ -353,10 +422,20 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
             raster.band_bottom = int32_t(bottom);
             raster.band_top = int32_t(top);
             raster.band_top_row = int32_t(top >> 16);
-            raster.reset_band();
-            while (next_element < elements.size() && elements[next_element].y_low <= raster.band_top)
-                active.push_back(uint32_t(next_element++));
-            std::erase_if(active, [&](uint32_t k) { return elements[k].y_high < raster.band_bottom; });
+            raster.cells = 0;
+            // Row offsets 1..rows of the band, as far as they land in the bitmap.
+            const int32_t to_row = top_px - raster.band_top_row - 1;  // row = to_row + k
+            raster.k_begin = std::max<int32_t>(1, -to_row);
+            raster.k_end = int32_t(std::min<int64_t>(rows, int64_t(height) - 1 - to_row)) + 1;
+            if (sorted) {
+                while (next_element < elements.size() && elements[next_element].y_low <= raster.band_top)
+                    active.push_back(uint32_t(next_element++));
+                std::erase_if(active, [&](uint32_t k) { return elements[k].y_high < raster.band_bottom; });
+            } else {
+                for (uint32_t k = 0; k < elements.size(); ++k)
+                    if (elements[k].y_low <= raster.band_top && elements[k].y_high >= raster.band_bottom)
+                        active.push_back(k);
+            }
             for (uint32_t k : active) {
                 const Element& el = elements[k];
                 if (el.tag == 1) overflow = raster.add_line(el.p[0].x, el.p[0].y, el.p[1].x, el.p[1].y);
@@ -364,34 +443,39 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                 else overflow = flatten_cubic(el.p[0], el.p[1], el.p[2], el.p[3]);
                 if (overflow) break;
             }
-            if (overflow || rows < 1) continue;
-            for (int32_t k = 1; k <= rows; ++k) {
-                const int64_t row = int64_t(top_px) - raster.band_top_row + k - 1;
-                if (row < 0 || row >= height) continue;
-                // The accumulators are zero outside [first, last]: left of the first cell
-                // nothing is drawn, right of the last one the running cover holds.
-                int32_t first = width, last = -1;
-                for (uint16_t ci = raster.row_heads[k]; ci != kNone; ci = raster.pool[ci].next) {
-                    const CoverageCell& c = raster.pool[ci];
-                    int32_t col = std::max<int32_t>(int32_t(c.column) - left, 0);
-                    if (col < width) {
-                        areas[col] = wrap_add(areas[col], c.area);
-                        covers[col] = wrap_add(covers[col], c.cover);
-                        first = std::min(first, col);
-                        last = std::max(last, col);
+            if (overflow) {
+                clear_band();
+                continue;
+            }
+            for (int32_t k = raster.k_begin; k < raster.k_end; ++k) {
+                const size_t r = size_t(k - raster.k_begin);
+                const int32_t first = raster.first[r], last = raster.last[r];
+                if (last < 0) continue;
+                raster.first[r] = kNoColumn;
+                raster.last[r] = -1;
+                int32_t* areas = raster.areas + r * size_t(width);
+                int32_t* covers = raster.covers + r * size_t(width);
+                uint64_t* touched = raster.touched + r * words;
+                // Only the columns with cells change the running cover; between them
+                // every pixel takes the cover as it stands.
+                uint8_t* out = bmp.coverage.data() + size_t(to_row + k) * width;
+                int32_t s = 0;
+                int32_t next = first;
+                for (int32_t word = first >> 6; word <= last >> 6; ++word) {
+                    uint64_t bits = touched[size_t(word)];
+                    touched[size_t(word)] = 0;
+                    while (bits != 0) {
+                        const int32_t c = word * 64 + std::countr_zero(bits);
+                        bits &= bits - 1;
+                        if (s != 0 && c > next) std::fill(out + next, out + c, coverage_of(s));
+                        out[c] = coverage_of(wrap_add(s, areas[c]));
+                        s = wrap_add(s, covers[c]);
+                        areas[c] = 0;
+                        covers[c] = 0;
+                        next = c + 1;
                     }
                 }
-                if (last < 0) continue;
-                uint8_t* out = bmp.coverage.data() + size_t(row) * width;
-                int32_t s = 0;
-                for (int32_t c = first; c <= last; ++c) {
-                    int32_t v = wrap_add(s, areas[c]);
-                    out[c] = uint8_t(std::min<uint32_t>(abs_u32(v) >> 8, 255));
-                    s = wrap_add(s, covers[c]);
-                    areas[c] = 0;
-                    covers[c] = 0;
-                }
-                if (s != 0) std::fill(out + last + 1, out + width, uint8_t(std::min<uint32_t>(abs_u32(s) >> 8, 255)));
+                if (s != 0) std::fill(out + last + 1, out + width, coverage_of(s));
             }
         }
         if (!overflow) return bmp;

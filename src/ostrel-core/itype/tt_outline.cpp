@@ -20,8 +20,9 @@ void append_phantom_points(const OutlineFace& face, GlyphOutline& o, uint16_t gl
 }
 
 std::vector<uint8_t> on_curve_flags(std::span<const uint8_t> flags) {
-    std::vector<uint8_t> out(flags.size());
-    for (size_t i = 0; i < flags.size(); ++i) out[i] = flags[i] & 1;
+    std::vector<uint8_t> out;
+    out.reserve(flags.size() + kPhantomCount);  // room for the phantom points
+    for (uint8_t f : flags) out.push_back(f & 1);
     return out;
 }
 
@@ -70,6 +71,9 @@ std::optional<OutlineFace::SimpleGlyph> OutlineFace::load_simple_glyph(uint16_t 
                 }
                 flags.insert(flags.end(), std::min(repeat, n - flags.size()), f);
             }
+            // Room for the phantom points appended below.
+            o.orus_x.reserve(n + kPhantomCount);
+            o.orus_y.reserve(n + kPhantomCount);
             o.orus_x.resize(n);
             o.orus_y.resize(n);
             auto read_axis = [&](std::vector<int32_t>& dst, uint8_t short_bit, uint8_t same_bit) {
