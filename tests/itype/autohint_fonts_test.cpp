@@ -181,6 +181,38 @@ TEST(AutoHintProperties, DejaVuExtraLightHintsEveryGlyphNearItsPlace) {
     }
 }
 
+TEST(AutoHintProperties, ScriptLinesAndDotsOnInstructedFonts) {
+    // Their glyphs run their own programs; the hinter is run on their scaled outlines
+    // with each glyph's script class instead.
+    for (const char* path : {kNotoDevanagari, kNotoThai, kNotoArabic}) {
+        Loaded f(path);
+        ASSERT_TRUE(f.face) << path;
+        const uint32_t stride = full_run() ? 1 : 7;
+        uint32_t far = 0, fitted = 0;
+        for (uint16_t px : hint_sizes()) {
+            SizeInstance inst = f.face->new_size_instance(px);
+            for (uint32_t g = px % stride; g < f.face->glyph_count; g += stride) {
+                auto plain = inst.load_glyph_outline(*f.face, uint16_t(g), false);
+                if (!plain || plain->contour_count() == 0) continue;
+                uint32_t c = f.face->code_point_of_glyph(uint16_t(g));
+                ScriptClass cls = script_class_of(c, inst.unicode_ranges);
+                GlyphOutline hinted = *plain;
+                AutoHintState state = inst.auto_hint_state;
+                run_auto_hinter(hinted, cls, c, state);
+                ++fitted;
+                // Dots may be pushed a pixel apart on top of their centring: 3 px.
+                for (size_t i = 0; i + kPhantomCount < hinted.point_count(); ++i) {
+                    if (std::abs(hinted.cur_x[i] - plain->cur_x[i]) > 192 || std::abs(hinted.cur_y[i] - plain->cur_y[i]) > 192) {
+                        if (++far <= 5) ADD_FAILURE() << path << " glyph " << g << " at " << px << " px moved too far";
+                    }
+                }
+            }
+        }
+        EXPECT_GT(fitted, 100u) << path;
+        EXPECT_EQ(far, 0u) << path;
+    }
+}
+
 TEST(AutoHintProperties, CjkFontsNeverSpendThePushBudget) {
     for (const char* path : {kNotoCjk, kDroidFallback}) {
         Loaded f(path);

@@ -115,7 +115,9 @@ void auto_hint_callback(GlyphOutline& outline, const AutoHintHook& hook);
 // instance's own loader; may switch `auto_hint` off).
 void set_up_auto_hinter(SizeInstance& instance, const OutlineFace& face);
 
-// Grid-fits one scaled outline in place.
+// Grid-fits one scaled outline in place. It writes the size instance's state (the
+// bearings, the status, the last stem edges), so one size instance must not hint on
+// two threads at once; the hinter takes no lock of its own.
 void run_auto_hinter(GlyphOutline& outline, ScriptClass script, uint32_t code_point, AutoHintState& state);
 
 }  // namespace ostrel::itype
