@@ -2,8 +2,10 @@
 // without a border) on DejaVu Sans and the first face of Noto Sans CJK, unhinted, with
 // FreeType's unhinted load + render of the same glyphs beside it (with its stroker for
 // the border of 2 pixels); hinted loads and renders of DejaVu Sans and Liberation Sans
-// beside FreeType's version 35 interpreter; size-instance creation, instance switches
-// and the worst-case program.
+// beside FreeType's version 35 interpreter; glyphs fitted by the automatic hinter
+// (DejaVu Sans ExtraLight, whose simple glyphs carry no programs, and the CJK face)
+// beside FreeType's forced automatic hinting; size-instance creation (with the hinter's
+// reference glyphs), instance switches and the worst-case program.
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -35,12 +37,13 @@ struct BenchFont {
 };
 
 // DejaVu Sans: every glyph. The CJK face: every 16th of its 65535 glyphs. Liberation
-// Sans: every glyph.
+// Sans and DejaVu Sans ExtraLight: every glyph.
 const BenchFont& font(int which) {
-    static BenchFont fonts[3];
-    static const char* paths[3] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    static BenchFont fonts[4];
+    static const char* paths[4] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                                    "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
-                                   "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"};
+                                   "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                                   "/usr/share/fonts/truetype/dejavu/DejaVuSans-ExtraLight.ttf"};
     BenchFont& f = fonts[which];
     if (f.bytes.empty()) {
         f.bytes = ostrel::assets::read_whole_file(paths[which]).value_or(std::vector<uint8_t>{});
@@ -159,7 +162,8 @@ void BM_FreeTypeBorder(benchmark::State& state) {
     FT_Stroker_Done(stroker);
 }
 
-// Hinted load + render through the glyph programs.
+// Hinted load + render: through the glyph programs, or fitted by the automatic
+// hinter (glyphs without programs, CFF glyphs).
 void BM_EngineHinted(benchmark::State& state) {
     const BenchFont& f = font(int(state.range(0)));
     auto inst = engine_instance(state, f);
@@ -187,6 +191,10 @@ void BM_EngineHintedLoad(benchmark::State& state) {
 
 void BM_FreeTypeHintedLoad35(benchmark::State& state) {
     freetype_loads(state, true, FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT, true);
+}
+
+void BM_FreeTypeAutoHinted(benchmark::State& state) {
+    freetype_loads(state, false, FT_LOAD_FORCE_AUTOHINT | FT_LOAD_NO_BITMAP | FT_LOAD_RENDER, false);
 }
 
 void BM_EngineInstance(benchmark::State& state) {
@@ -280,7 +288,9 @@ BENCHMARK(BM_EngineHinted)->ArgsProduct({{0, 2}, {16, 40, 80}})->ArgNames({"font
 BENCHMARK(BM_FreeTypeHinted35)->ArgsProduct({{0, 2}, {16, 40, 80}})->ArgNames({"font", "px"});
 BENCHMARK(BM_EngineHintedLoad)->ArgsProduct({{0, 2}, {16, 40, 80}})->ArgNames({"font", "px"});
 BENCHMARK(BM_FreeTypeHintedLoad35)->ArgsProduct({{0, 2}, {16, 40, 80}})->ArgNames({"font", "px"});
-BENCHMARK(BM_EngineInstance)->Arg(0)->Arg(2)->ArgName("font");
+BENCHMARK(BM_EngineHinted)->ArgsProduct({{3, 1}, {40, 80}})->ArgNames({"font", "px"})->Name("BM_EngineAutoHinted");
+BENCHMARK(BM_FreeTypeAutoHinted)->ArgsProduct({{3, 1}, {40, 80}})->ArgNames({"font", "px"});
+BENCHMARK(BM_EngineInstance)->Arg(0)->Arg(2)->Arg(3)->Arg(1)->ArgName("font");
 BENCHMARK(BM_FreeTypeInstance35)->Arg(0)->Arg(2)->ArgName("font");
 BENCHMARK(BM_EngineSwitch)->Arg(0)->Arg(2)->ArgName("font");
 BENCHMARK(BM_EngineNoSwitch)->Arg(0)->Arg(2)->ArgName("font");

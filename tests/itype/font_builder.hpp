@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "itype/outline.hpp"
 #include "itype/tt.hpp"
 
 namespace ostrel::itype::testfont {
@@ -314,6 +315,35 @@ inline Buf cff_font(const Buf& cff_table, uint16_t glyphs, uint16_t units_per_em
     std::vector<std::pair<uint16_t, int16_t>> m(glyphs, {500, 0});
     return sfnt({{"head", head(h)}, {"hhea", hhea(800, -200, glyphs)}, {"maxp", maxp(glyphs)}, {"OS/2", os2()},
                  {"hmtx", hmtx(m)}, {"CFF ", cff_table}});
+}
+
+// A scaled outline of the given contours (26.6 units; the same values serve as font
+// units), with the eight phantom points after them: the origin at 0 and the advance
+// point at `advance`.
+inline GlyphOutline outline_of(const std::vector<std::vector<P>>& contours, int32_t advance = 0) {
+    GlyphOutline o;
+    for (const auto& c : contours) {
+        o.contour_starts.push_back(uint16_t(o.cur_x.size()));
+        for (const auto& p : c) {
+            o.cur_x.push_back(p.x);
+            o.cur_y.push_back(p.y);
+            o.on_curve.push_back(p.on ? 1 : 0);
+        }
+        o.contour_ends.push_back(uint16_t(o.cur_x.size() - 1));
+    }
+    for (size_t i = 0; i < kPhantomCount; ++i) {
+        o.cur_x.push_back(i == 1 ? advance : 0);
+        o.cur_y.push_back(0);
+        o.on_curve.push_back(0);
+    }
+    o.org_x = o.orus_x = o.cur_x;
+    o.org_y = o.orus_y = o.cur_y;
+    o.touch.assign(o.cur_x.size(), 0);
+    return o;
+}
+// A clockwise rectangle (the outer direction of TrueType outlines).
+inline std::vector<P> rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
 }
 
 // A face over bytes that stay alive for the rest of the test run (faces borrow).

@@ -381,7 +381,8 @@ TEST(Pipeline, CompositeOffsetsMatchingMirroringAndMetrics) {
     EXPECT_EQ(r->cur_x[2], -320);
     EXPECT_GT(advance(*r), 0);
 
-    auto u = inst.load_outline(*f.face, 6);
+    // Unhinted, so that the automatic hinter leaves the assembled outline as it is.
+    auto u = inst.load_glyph_outline(*f.face, 6, false);
     ASSERT_TRUE(u);
     size_t p0 = u->point_count() - 8;
     // The component's advance (800 units) and origin (at 100 - 100 units), shifted by

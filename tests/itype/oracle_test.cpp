@@ -343,7 +343,7 @@ TEST(OracleCff, NotoSansCjkFirstFaceMatchesFreeType) {
     uint32_t bad = 0, checked = 0;
     RasterCheck raster;
     for (uint32_t g = 0; g < face->glyph_count; g += stride) {
-        auto outline = inst.load_outline(*face, uint16_t(g));
+        auto outline = inst.load_glyph_outline(*face, uint16_t(g), false);
         if (!outline) {
             if (++bad <= 10) ADD_FAILURE() << "glyph " << g << " did not load";
             continue;

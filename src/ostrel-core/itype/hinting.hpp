@@ -60,13 +60,25 @@ struct FunctionDef {
 // Script class of a glyph, 0..19 (1 Latin ... 7 CJK ideographs ... 19 Gujarati).
 using ScriptClass = uint8_t;
 
+// Index of each reference value of the other scripts in `AutoHintState::script_values`.
+enum ScriptValue : uint8_t {
+    kDevanagariTop, kDevanagariBottom, kBengaliTop, kBengaliBottom, kGurmukhiTop, kGurmukhiBottom,
+    kTeluguTop, kTeluguBottom, kMalayalamTop2, kMalayalamTop, kMalayalamBottom2, kMalayalamBottom,
+    kTamilTop2, kTamilTop, kTamilBottom2, kTamilBottom, kOriyaTop2, kOriyaTop, kOriyaBottom2, kOriyaBottom,
+    kSinhalaTop2, kSinhalaTop, kSinhalaBottom2, kSinhalaBottom, kThaiTopA, kThaiTopB, kThaiBottomA, kThaiBottomB,
+    kKhmerTop, kKhmerBottom2, kKhmerBottom, kGujaratiTop2, kGujaratiTop, kGujaratiBottom2, kGujaratiBottom,
+    kArabicBottom, kScriptValueCount
+};
+
+// The automatic hinter's per-size reference heights and state. Every run writes it,
+// so a size instance must not be shared across threads while it hints.
 struct AutoHintState {
     int32_t cap_height = 0, cap_overshoot = 0, x_height = 0, x_overshoot = 0;
     int32_t baseline = 0, baseline_undershoot = 0;
     int32_t left_bearing = 0, right_bearing = 0;
     int32_t cjk_stem_top = 0, cjk_stem_bottom = 0, cjk_top = 0, cjk_bottom = 0;
     int32_t hangul_ref_top = 0, hangul_ref_bottom = 0, hangul_top = 0, hangul_bottom = 0;
-    int32_t script_values[36] = {};  // devanagari_top ... arabic_bottom, in that order
+    int32_t script_values[kScriptValueCount] = {};  // devanagari_top ... arabic_bottom, in that order
     int32_t last_stem_top = 0, last_stem_bottom = 0;
     uint16_t pixel_size = 0;
     uint16_t outline_kind_code = 0;  // 0 TrueType, 7 CFF
@@ -103,7 +115,9 @@ void auto_hint_callback(GlyphOutline& outline, const AutoHintHook& hook);
 // instance's own loader; may switch `auto_hint` off).
 void set_up_auto_hinter(SizeInstance& instance, const OutlineFace& face);
 
-// Grid-fits one scaled outline in place.
+// Grid-fits one scaled outline in place. It writes the size instance's state (the
+// bearings, the status, the last stem edges), so one size instance must not hint on
+// two threads at once; the hinter takes no lock of its own.
 void run_auto_hinter(GlyphOutline& outline, ScriptClass script, uint32_t code_point, AutoHintState& state);
 
 }  // namespace ostrel::itype

@@ -248,7 +248,8 @@ void interpolate_untouched_points(GlyphOutline& o, bool x_axis) {
         }
         int32_t du = wrap_sub(orus[hi], orus[lo]);
         int32_t dc = wrap_sub(cur[hi], cur[lo]);
-        bool small = du < 0x8000 && dc < 0x8000;
+        // du is negative only when the font-unit span wrapped; that takes the ratio path.
+        bool small = du > 0 && du < 0x8000 && dc < 0x8000;
         int32_t ratio = 0;
         if (!small && dc != 0) ratio = div_shift(dc, du, 16);
         each_between([&](size_t k) {

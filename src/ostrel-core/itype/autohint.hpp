@@ -1,0 +1,145 @@
+#pragma once
+// The automatic hinter's inside: the point-list pool, segments and stems of one
+// axis, and the steps of a run. `run_auto_hinter` and `set_up_auto_hinter`
+// (hinting.hpp) are the only entry points of the engine; the rest is declared here
+// for the steps' own files and for the tests.
+//
+// A size instance's `AutoHintState` is written by every run (bearings, status, the
+// last stem edges, the reference heights for the length of a run), so a size
+// instance must never hint glyphs on two threads at once; nothing here locks.
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "itype/hinting.hpp"
+#include "itype/outline.hpp"
+
+namespace ostrel::itype {
+
+// ---------------------------------------------------------------- units and helpers
+
+// Axis 1 finds vertical edges and moves x; axis 0 finds horizontal edges and moves y.
+enum class HintAxis : uint8_t { y = 0, x = 1 };
+
+inline constexpr int32_t kUnmeasured = 0x7FFFFFFF;  // a CJK reference with no glyph to measure
+
+inline int32_t wrap32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
+inline int32_t floor_pixel(int32_t v) { return int32_t(uint32_t(v) & ~uint32_t(63)); }
+inline int32_t ceil_pixel(int32_t v) { return int32_t((uint32_t(v) + 63u) & ~uint32_t(63)); }
+inline int32_t frac_pixel(int32_t v) { return int32_t(uint32_t(v) & 63u); }
+inline int64_t round_pixel64(int64_t v) { return (v + 32) & ~int64_t(63); }
+inline int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
+// The 16.16 ratio a / b, rounded half away from zero and capped at 0x7FFFFFFF.
+int32_t ratio16(int64_t a, int64_t b);
+// Moves a stem of centre c and width w by the smaller amount that puts one of its
+// edges on the pixel grid (the upper edge on a tie).
+int32_t snap_stem(int32_t centre, int32_t width);
+
+// ---------------------------------------------------------------- point lists
+
+// Singly linked lists of point indices inside one fixed-capacity pool per axis.
+struct PointListPool {
+    static constexpr size_t kCapacity = 2928;
+    struct Node {
+        int32_t next;
+        uint16_t point;
+    };
+    std::vector<Node> nodes;
+
+    PointListPool() { nodes.reserve(kCapacity); }
+    bool full() const { return nodes.size() >= kCapacity; }
+    // A new node in front of `next`; -1 when the pool is full.
+    int32_t push(int32_t next, uint16_t point) {
+        if (full()) return -1;
+        nodes.push_back({next, point});
+        return int32_t(nodes.size() - 1);
+    }
+    template <class F>
+    void each(int32_t head, F&& fn) const {
+        for (int32_t n = head; n >= 0; n = nodes[size_t(n)].next) fn(nodes[size_t(n)].point);
+    }
+};
+
+// ---------------------------------------------------------------- segments and stems
+
+inline constexpr size_t kMaxSegments = 127;
+inline constexpr size_t kMaxStems = 64;
+
+struct HintSegment {
+    int32_t list = -1;  // the run's inner points
+    uint16_t first = 0, last = 0, contour = 0;
+    int16_t direction = 0;  // +1 when the other coordinate grows from first to last
+};
+
+inline constexpr int32_t kDeletedStem = int32_t(0x80000001);  // width of a stem deleted during pairing
+
+struct HintStem {
+    uint16_t low_first = 0, low_last = 0, high_first = 0, high_last = 0;
+    int32_t low_list = -1, high_list = -1;
+    int32_t centre = 0, fitted = 0, width = 0;
+    int32_t cross_min = 0, cross_max = 0;
+
+    int32_t low_edge() const { return wrap32(int64_t(fitted) - width / 2); }
+    int32_t high_edge() const { return wrap32(int64_t(fitted) + width / 2); }
+};
+
+using StemList = std::vector<HintStem>;
+
+// The last contour's end point when the outline is usable by the hinter (consistent
+// lists, contours inside the points), else -1.
+int32_t last_contour_point(const GlyphOutline& outline);
+
+bool contour_is_clockwise(size_t contour, const GlyphOutline& outline);
+std::vector<HintSegment> find_segments(HintAxis axis, GlyphOutline& outline, PointListPool& pool);
+std::vector<HintSegment> find_segments_cjk(HintAxis axis, const GlyphOutline& outline, PointListPool& pool);
+// Stems sorted by centre: the CJK variants for class 7, the general ones otherwise.
+StemList build_stems(HintAxis axis, ScriptClass script, GlyphOutline& outline, int32_t max_width, PointListPool& pool);
+HintStem point_stem(uint16_t point, uint16_t last, int32_t cross_min, int32_t cross_max,
+                    std::span<const int32_t> coordinates, PointListPool& pool);
+
+// ---------------------------------------------------------------- fitting
+
+// Pulls the near-flat neighbours of each contour's four extreme points onto them.
+void flatten_extremes(GlyphOutline& outline);
+
+void fit_side_bearings(GlyphOutline& outline, StemList& x_stems, int32_t left_bearing, int32_t right_bearing);
+void align_i_dot(StemList& x_stems);
+void apply_stems(HintAxis axis, ScriptClass script, StemList& stems, GlyphOutline& outline, PointListPool& pool,
+                 uint16_t outline_kind_code);
+void close_cff_contours(GlyphOutline& outline);
+
+// ---------------------------------------------------------------- CJK ideographs and Hangul
+
+struct CjkReferences {
+    int32_t glyph_top, stem_top, stem_bottom, glyph_bottom;
+};
+void fit_cjk_heights(const CjkReferences& refs, StemList& y_stems, GlyphOutline& outline, int32_t em);
+
+// The pushes of one `separate_cjk_stems` call share a budget of moves, so that a
+// crafted outline cannot make their work grow without bound; a push that finds it
+// spent fails and restores like any failed push. Dense stacks of 64 colliding stems
+// take some 13000 moves; real glyphs take a few dozen.
+struct PushBudget {
+    uint32_t moves_left = 100000;
+    bool spent = false;
+};
+void separate_cjk_stems(StemList& stems);
+void separate_cjk_stems(StemList& stems, PushBudget& budget);
+bool stems_collide(const StemList& stems, size_t i, size_t j);
+std::vector<size_t> stem_group(const StemList& stems, size_t k);
+std::vector<uint8_t> colliding_stems(const StemList& stems, size_t k);
+bool push_stem_group_up(StemList& stems, size_t a, size_t b, PushBudget& budget);
+bool push_stem_group_down(StemList& stems, size_t a, size_t b, PushBudget& budget);
+// How many `separate_cjk_stems` calls have spent their budget in this process.
+uint64_t cjk_push_budgets_spent();
+
+// ---------------------------------------------------------------- script lines, accents, dots
+
+int extremum_kind(uint16_t point, const GlyphOutline& outline);
+void fit_latin_lines(GlyphOutline& outline, StemList& y_stems, PointListPool& pool, const AutoHintState& state);
+void fit_script_lines(ScriptClass script, StemList& y_stems, const AutoHintState& state);
+void fit_dots(GlyphOutline& outline);
+
+}  // namespace ostrel::itype

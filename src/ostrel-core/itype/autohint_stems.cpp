@@ -1,0 +1,382 @@
+// Outline analysis of the automatic hinter: contour orientation, segments (runs of
+// points at one coordinate of an axis) and stems (pairs of facing segments), in the
+// general variant and in the one for CJK ideographs.
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <span>
+
+#include "base/numeric.hpp"
+#include "itype/autohint.hpp"
+#include "itype/cff.hpp"
+#include "itype/fixed.hpp"
+
+namespace ostrel::itype {
+
+namespace {
+
+// Points of one run lie within this many units of its first point.
+constexpr int64_t kRunTolerance = 3;
+// A contour whose ends lie closer than this starts its scan at its last point.
+constexpr int64_t kClosingRunDistance = 4;
+// Segments of the general variant this close to an earlier one take its coordinate.
+constexpr int64_t kSegmentSnap = 8;
+// A CJK segment's slope must stay below 1/22.
+constexpr int64_t kCjkSlope = 22;
+
+struct AxisView {
+    std::vector<int32_t>& a;  // coordinate on the axis
+    std::vector<int32_t>& o;  // coordinate on the other axis
+};
+AxisView view(HintAxis axis, GlyphOutline& g) {
+    return axis == HintAxis::x ? AxisView{g.cur_x, g.cur_y} : AxisView{g.cur_y, g.cur_x};
+}
+
+int64_t min_o(const std::vector<int32_t>& o, uint16_t a, uint16_t b) { return std::min(o[a], o[b]); }
+int64_t max_o(const std::vector<int32_t>& o, uint16_t a, uint16_t b) { return std::max(o[a], o[b]); }
+
+// The runs of every contour, handed to `take` as (first, last, inner points); the
+// scan stops early when `take` returns false.
+template <class Take>
+void each_run(const std::vector<int32_t>& a, const GlyphOutline& g, Take&& take) {
+    std::vector<uint16_t> seq;
+    for (size_t c = 0; c < g.contour_count(); ++c) {
+        size_t s = g.contour_starts[c], e = g.contour_ends[c];
+        if (s >= e) continue;
+        seq.clear();
+        if (abs64(int64_t(a[e]) - a[s]) < kClosingRunDistance) {
+            seq.push_back(uint16_t(e));
+            for (size_t i = s; i < e; ++i) seq.push_back(uint16_t(i));
+        } else {
+            for (size_t i = s; i <= e; ++i) seq.push_back(uint16_t(i));
+        }
+        size_t i = 0;
+        while (i < seq.size()) {
+            size_t j = i + 1;
+            while (j < seq.size() && abs64(int64_t(a[seq[j]]) - a[seq[i]]) <= kRunTolerance) ++j;
+            if (j - i >= 2) {
+                std::span<const uint16_t> inner(seq.data() + i + 1, j - i - 2);
+                if (!take(seq[i], seq[j - 1], uint16_t(c), inner)) return;
+            }
+            i = j;
+        }
+    }
+}
+
+void sort_segments(std::vector<HintSegment>& segs, const std::vector<int32_t>& a) {
+    std::stable_sort(segs.begin(), segs.end(),
+                     [&](const HintSegment& l, const HintSegment& r) { return a[l.first] < a[r.first]; });
+}
+
+int32_t copy_list(PointListPool& pool, int32_t head, bool& exhausted) {
+    int32_t out = -1;
+    pool.each(head, [&](uint16_t p) {
+        if (exhausted) return;
+        out = pool.push(out, p);
+        if (out < 0) exhausted = true;
+    });
+    return out;
+}
+
+// Links list `b` after the last node of list `a`.
+int32_t append_list(PointListPool& pool, int32_t a, int32_t b) {
+    if (a < 0) return b;
+    int32_t t = a;
+    while (pool.nodes[size_t(t)].next >= 0) t = pool.nodes[size_t(t)].next;
+    pool.nodes[size_t(t)].next = b;
+    return a;
+}
+
+struct Side {
+    uint16_t& first;
+    uint16_t& last;
+    int32_t& list;
+};
+
+// Merges side `b` into side `a`: the new ends are the two with the smallest and the
+// largest other coordinate; the rest of the points join the list.
+bool merge_stem_sides(PointListPool& pool, const std::vector<int32_t>& o, Side a, Side b, bool cjk) {
+    std::array<uint16_t, 4> ends = {a.first, a.last, b.first, b.last};
+    if (cjk) std::stable_sort(ends.begin(), ends.end(), [&](uint16_t l, uint16_t r) { return o[l] < o[r]; });
+    size_t lo = 0, hi = 0;
+    if (cjk) {
+        hi = 3;
+    } else {
+        for (size_t i = 1; i < 4; ++i) {
+            if (o[ends[i]] < o[ends[lo]]) lo = i;
+            if (o[ends[i]] > o[ends[hi]]) hi = i;
+        }
+    }
+    uint16_t nf = ends[lo], nl = ends[hi];
+    int32_t extra = -1;
+    for (size_t i = 0; i < 4; ++i) {
+        if (i == lo || i == hi || ends[i] == nf || ends[i] == nl) continue;
+        extra = pool.push(extra, ends[i]);
+        if (extra < 0) return false;
+    }
+    int32_t lists = append_list(pool, a.list, b.list);
+    a.list = cjk ? append_list(pool, extra, lists) : append_list(pool, lists, extra);
+    a.first = nf;
+    a.last = nl;
+    return true;
+}
+
+bool merge_stems(PointListPool& pool, const std::vector<int32_t>& o, HintStem& s, HintStem& t, bool cjk) {
+    if (!merge_stem_sides(pool, o, {s.low_first, s.low_last, s.low_list}, {t.low_first, t.low_last, t.low_list}, cjk))
+        return false;
+    if (!merge_stem_sides(pool, o, {s.high_first, s.high_last, s.high_list}, {t.high_first, t.high_last, t.high_list},
+                          cjk))
+        return false;
+    s.fitted = s.centre;
+    s.cross_min = std::min(o[s.low_first], o[s.high_first]);
+    s.cross_max = std::max(o[s.low_last], o[s.high_last]);
+    t.width = kDeletedStem;
+    return true;
+}
+
+bool ranges_meet(uint16_t a0, uint16_t a1, uint16_t b0, uint16_t b1) {
+    return std::max(std::min(a0, a1), std::min(b0, b1)) <= std::min(std::max(a0, a1), std::max(b0, b1));
+}
+
+int64_t side_extent(const std::vector<int32_t>& o, uint16_t f, uint16_t l) { return abs64(int64_t(o[f]) - o[l]); }
+
+int64_t stem_length(const std::vector<int32_t>& o, const HintStem& s) {
+    return (side_extent(o, s.low_first, s.low_last) + side_extent(o, s.high_first, s.high_last)) / 2;
+}
+
+int64_t stem_overlap(const std::vector<int32_t>& o, const HintStem& s) {
+    return std::min(max_o(o, s.low_first, s.low_last), max_o(o, s.high_first, s.high_last)) -
+           std::max(min_o(o, s.low_first, s.low_last), min_o(o, s.high_first, s.high_last));
+}
+
+void remove_deleted(StemList& stems) {
+    std::erase_if(stems, [](const HintStem& s) { return s.width == kDeletedStem; });
+}
+
+// Stems absorb later live stems of the same centre and width.
+bool merge_equal_stems(StemList& stems, PointListPool& pool, const std::vector<int32_t>& o, bool cjk) {
+    for (size_t i = 0; i < stems.size(); ++i) {
+        if (stems[i].width == kDeletedStem) continue;
+        for (size_t m = i + 1; m < stems.size() && stems[m].centre == stems[i].centre; ++m) {
+            if (stems[m].width != stems[i].width) continue;
+            if (!merge_stems(pool, o, stems[i], stems[m], cjk)) return false;
+        }
+    }
+    return true;
+}
+
+// Of two stems of different widths that share a side, the weaker one goes.
+void drop_shared_sides(StemList& stems, const std::vector<int32_t>& a, const std::vector<int32_t>& o, bool cjk) {
+    for (size_t r = 0; r < stems.size(); ++r) {
+        if (stems[r].width == kDeletedStem) continue;
+        for (size_t q = r + 1; q < stems.size(); ++q) {
+            HintStem& R = stems[r];
+            HintStem& Q = stems[q];
+            if (Q.width == kDeletedStem || Q.width == R.width) continue;
+            if (cjk) {
+                bool same = (R.low_first == Q.low_first && R.low_last == Q.low_last) ||
+                            (R.high_first == Q.high_first && R.high_last == Q.high_last);
+                if (!same) continue;
+                (stem_overlap(o, R) < stem_overlap(o, Q) ? R : Q).width = kDeletedStem;
+                continue;
+            }
+            const std::array<std::pair<uint16_t, uint16_t>, 2> rs = {{{R.low_first, R.low_last}, {R.high_first, R.high_last}}};
+            const std::array<std::pair<uint16_t, uint16_t>, 2> qs = {{{Q.low_first, Q.low_last}, {Q.high_first, Q.high_last}}};
+            bool match = false;
+            for (const auto& x : rs) {
+                for (const auto& y : qs) {
+                    if (a[x.first] == a[y.first] && ranges_meet(x.first, x.second, y.first, y.second)) {
+                        match = true;
+                        break;
+                    }
+                }
+                if (match) break;
+            }
+            if (!match) continue;
+            (stem_length(o, R) < stem_length(o, Q) ? R : Q).width = kDeletedStem;
+        }
+    }
+}
+
+// Pairs segments into stems; absent when the pool ran out.
+std::optional<StemList> pair_segments(HintAxis axis, const std::vector<HintSegment>& segs, GlyphOutline& g,
+                                      int32_t max_width, PointListPool& pool, bool cjk) {
+    AxisView v = view(axis, g);
+    StemList stems;
+    if (segs.size() < 2) return stems;
+    size_t end = size_t(last_contour_point(g)) + 1;
+    size_t left = 0;
+    for (size_t i = 1; i < end; ++i)
+        if (g.cur_x[i] < g.cur_x[left]) left = i;
+    size_t left_contour = 0;
+    for (size_t c = 0; c < g.contour_count(); ++c)
+        if (g.contour_starts[c] <= left && left <= g.contour_ends[c]) {
+            left_contour = c;
+            break;
+        }
+    bool clockwise = contour_is_clockwise(left_contour, g);
+    int16_t lower_dir = int16_t((axis == HintAxis::x) == clockwise ? 1 : -1);
+    bool exhausted = false;
+    for (size_t j = 0; j < segs.size() && stems.size() < kMaxStems; ++j) {
+        const HintSegment& J = segs[j];
+        if (J.direction != lower_dir) continue;
+        for (size_t k = j + 1; k < segs.size() && stems.size() < kMaxStems; ++k) {
+            const HintSegment& K = segs[k];
+            int64_t dist = int64_t(v.a[K.first]) - v.a[J.first];
+            if (dist > max_width) break;
+            if (K.direction == J.direction) continue;
+            int64_t lo = std::max(min_o(v.o, J.first, J.last), min_o(v.o, K.first, K.last));
+            int64_t hi = std::min(max_o(v.o, J.first, J.last), max_o(v.o, K.first, K.last));
+            if (hi < lo) continue;
+            if (!cjk && hi - lo < (dist >> 3)) continue;
+            HintStem s;
+            s.low_first = J.first;
+            s.low_last = J.last;
+            s.high_first = K.first;
+            s.high_last = K.last;
+            s.low_list = copy_list(pool, J.list, exhausted);
+            s.high_list = copy_list(pool, K.list, exhausted);
+            if (exhausted) return std::nullopt;
+            s.centre = s.fitted = wrap32((int64_t(v.a[K.first]) + v.a[J.first]) / 2);
+            s.width = wrap32(dist);
+            s.cross_min = int32_t(std::min(min_o(v.o, J.first, J.last), min_o(v.o, K.first, K.last)));
+            s.cross_max = int32_t(std::max(max_o(v.o, J.first, J.last), max_o(v.o, K.first, K.last)));
+            stems.push_back(s);
+        }
+    }
+    std::stable_sort(stems.begin(), stems.end(), [](const HintStem& l, const HintStem& r) { return l.centre < r.centre; });
+    if (cjk) {
+        drop_shared_sides(stems, v.a, v.o, true);
+        if (!merge_equal_stems(stems, pool, v.o, true)) return std::nullopt;
+    } else {
+        if (!merge_equal_stems(stems, pool, v.o, false)) return std::nullopt;
+        drop_shared_sides(stems, v.a, v.o, false);
+    }
+    remove_deleted(stems);
+    return stems;
+}
+
+}  // namespace
+
+int32_t ratio16(int64_t a, int64_t b) {
+    if (b == 0) return a < 0 ? -kFixedMax : kFixedMax;
+    if (a == 0) return 0;
+    uint64_t ua = uint64_t(abs64(a)), ub = uint64_t(abs64(b));
+    unsigned __int128 q = ((static_cast<unsigned __int128>(ua) << 16) + ub / 2) / ub;
+    uint64_t m = q > kFixedMax ? uint64_t(kFixedMax) : uint64_t(q);
+    return with_sign_capped(m, (a < 0) != (b < 0));
+}
+
+int32_t snap_stem(int32_t c, int32_t w) {
+    int32_t lo = wrap_sub(c, w >> 1), hi = wrap_add(c, w >> 1);
+    int32_t dl = wrap_sub(round_pixel(lo), lo), dh = wrap_sub(round_pixel(hi), hi);
+    return wrap_add(c, abs64(dl) < abs64(dh) ? dl : dh);
+}
+
+int32_t last_contour_point(const GlyphOutline& g) {
+    size_t n = g.orus_x.size();
+    if (g.orus_y.size() != n || g.cur_x.size() != n || g.cur_y.size() != n || g.org_x.size() != n ||
+        g.org_y.size() != n || g.on_curve.size() != n || g.touch.size() != n || n < kPhantomCount)
+        return -1;
+    size_t points = n - kPhantomCount;
+    size_t contours = g.contour_count();
+    if (contours == 0) return -1;
+    for (size_t c = 0; c < contours; ++c)
+        if (g.contour_starts[c] >= points || g.contour_ends[c] >= points) return -1;
+    return g.contour_ends[contours - 1];
+}
+
+bool contour_is_clockwise(size_t contour, const GlyphOutline& g) {
+    if (contour >= g.contour_count()) return false;
+    size_t s = g.contour_starts[contour], e = g.contour_ends[contour];
+    if (s >= e) return false;
+    const auto& x = g.cur_x;
+    const auto& y = g.cur_y;
+    size_t b = s;
+    for (size_t i = s + 1; i <= e; ++i)
+        if (y[i] > y[b] || (y[i] == y[b] && x[i] < x[b])) b = i;
+    auto before = [&](size_t i) { return i == s ? e : i - 1; };
+    size_t p = before(b);
+    if (x[p] == x[b] && y[p] == y[b]) p = before(p);
+    size_t n = b == e ? s : b + 1;
+    int32_t l = mul_shift(wrap_sub(x[b], x[p]), wrap_sub(y[n], y[p]), 6);
+    int32_t r = mul_shift(wrap_sub(y[b], y[p]), wrap_sub(x[n], x[p]), 6);
+    if (l != r) return l < r;
+    auto up = unit_vector(wrap_mul(wrap_sub(x[p], x[b]), 1024), wrap_mul(wrap_sub(y[p], y[b]), 1024));
+    auto un = unit_vector(wrap_mul(wrap_sub(x[n], x[b]), 1024), wrap_mul(wrap_sub(y[n], y[b]), 1024));
+    return up.first < un.first;
+}
+
+std::vector<HintSegment> find_segments(HintAxis axis, GlyphOutline& g, PointListPool& pool) {
+    AxisView v = view(axis, g);
+    std::vector<HintSegment> segs;
+    each_run(v.a, g, [&](uint16_t f, uint16_t l, uint16_t c, std::span<const uint16_t> inner) {
+        if (segs.size() == kMaxSegments) return false;
+        int32_t at = wrap32((int64_t(v.a[f]) + v.a[l]) / 2);
+        HintSegment s{-1, f, l, c, int16_t(v.o[f] < v.o[l] ? 1 : -1)};
+        v.a[f] = v.a[l] = at;
+        for (uint16_t p : inner) {
+            int32_t node = pool.push(s.list, p);
+            if (node < 0) break;
+            s.list = node;
+            v.a[p] = at;
+        }
+        segs.push_back(s);
+        return true;
+    });
+    sort_segments(segs, v.a);
+    for (size_t k = 0; k < segs.size(); ++k) {
+        int32_t at = v.a[segs[k].first];
+        for (size_t m = k + 1; m < segs.size() && int64_t(v.a[segs[m].first]) - at <= kSegmentSnap; ++m) {
+            v.a[segs[m].first] = v.a[segs[m].last] = at;
+            pool.each(segs[m].list, [&](uint16_t p) { v.a[p] = at; });
+        }
+    }
+    return segs;
+}
+
+std::vector<HintSegment> find_segments_cjk(HintAxis axis, const GlyphOutline& g, PointListPool& pool) {
+    const auto& a = axis == HintAxis::x ? g.cur_x : g.cur_y;
+    const auto& o = axis == HintAxis::x ? g.cur_y : g.cur_x;
+    std::vector<HintSegment> segs;
+    each_run(a, g, [&](uint16_t f, uint16_t l, uint16_t c, std::span<const uint16_t> inner) {
+        if (kCjkSlope * abs64(int64_t(a[l]) - a[f]) >= abs64(int64_t(o[l]) - o[f])) return true;
+        if (segs.size() == kMaxSegments) return false;
+        HintSegment s{-1, f, l, c, int16_t(o[f] < o[l] ? 1 : -1)};
+        for (uint16_t p : inner) {
+            int32_t node = pool.push(s.list, p);
+            if (node < 0) break;
+            s.list = node;
+        }
+        segs.push_back(s);
+        return true;
+    });
+    sort_segments(segs, a);
+    return segs;
+}
+
+StemList build_stems(HintAxis axis, ScriptClass script, GlyphOutline& g, int32_t max_width, PointListPool& pool) {
+    bool cjk = script == 7;
+    auto segs = cjk ? find_segments_cjk(axis, g, pool) : find_segments(axis, g, pool);
+    return pair_segments(axis, segs, g, max_width, pool, cjk).value_or(StemList{});
+}
+
+HintStem point_stem(uint16_t point, uint16_t last, int32_t cross_min, int32_t cross_max,
+                    std::span<const int32_t> coordinates, PointListPool& pool) {
+    HintStem s;
+    s.low_first = s.low_last = s.high_first = s.high_last = point;
+    for (size_t i = 0; i <= last && i < coordinates.size(); ++i) {
+        if (i == point || coordinates[i] != coordinates[point]) continue;
+        int32_t node = pool.push(s.low_list, uint16_t(i));
+        if (node < 0) break;
+        s.low_list = node;
+    }
+    s.centre = s.fitted = coordinates[point];
+    s.width = 0;
+    s.cross_min = cross_min;
+    s.cross_max = cross_max;
+    return s;
+}
+
+}  // namespace ostrel::itype

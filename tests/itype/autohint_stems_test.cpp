@@ -1,0 +1,221 @@
+// The automatic hinter's analysis on hand-made outlines: the edge snap, contour
+// orientation, runs and segments with their limits, pairing into stems, merging and
+// shared sides.
+
+#include <gtest/gtest.h>
+
+#include "font_builder.hpp"
+#include "itype/autohint.hpp"
+
+namespace ostrel::itype {
+namespace {
+
+using testfont::outline_of;
+using testfont::P;
+using testfont::rect;
+
+TEST(AutoHintSnap, MovesTheStemByTheSmallerEdgeCorrection) {
+    struct Case {
+        const char* name;
+        int32_t centre, width, snapped;
+    };
+    const Case cases[] = {
+        {"lower edge -16, upper +8: the upper wins", 100, 40, 108},
+        {"tie of -8 and +8 puts the upper edge on the grid", 96, 48, 104},
+        {"negative coordinates", -100, 40, -108},
+        {"already on the grid", 64, 128, 64},
+    };
+    for (const auto& c : cases) EXPECT_EQ(snap_stem(c.centre, c.width), c.snapped) << c.name;
+}
+
+TEST(AutoHintOrientation, RectanglesAndSinglePoints) {
+    auto o = outline_of({rect(0, 0, 40, 300), {{300, 0}, {340, 0}, {340, 300}, {300, 300}}, {{500, 500}}});
+    EXPECT_TRUE(contour_is_clockwise(0, o));
+    EXPECT_FALSE(contour_is_clockwise(1, o));
+    EXPECT_FALSE(contour_is_clockwise(2, o)) << "a contour of one point counts as counter-clockwise";
+}
+
+TEST(AutoHintSegments, RunsWithinThreeUnitsFormOneSegment) {
+    for (int dx : {3, 4}) {
+        auto o = outline_of({{{0, 0}, {dx, 300}, {300, 300}, {300, 0}}});
+        PointListPool pool;
+        auto segs = find_segments(HintAxis::x, o, pool);
+        if (dx == 3) {
+            ASSERT_EQ(segs.size(), 2u);
+            EXPECT_EQ(segs[0].first, 0);
+            EXPECT_EQ(segs[0].last, 1);
+            EXPECT_EQ(segs[0].direction, 1);
+            EXPECT_EQ(o.cur_x[0], 1) << "both ends take the truncated mean";
+            EXPECT_EQ(o.cur_x[1], 1);
+            EXPECT_EQ(segs[1].direction, -1);
+        } else {
+            ASSERT_EQ(segs.size(), 1u) << "a point 4 units away starts a run of its own";
+            EXPECT_EQ(o.cur_x[1], 4);
+        }
+    }
+}
+
+TEST(AutoHintSegments, ARunContinuesAcrossTheClosingEdge) {
+    auto o = outline_of({{{2, 100}, {300, 300}, {300, 0}, {0, 0}}});
+    PointListPool pool;
+    auto segs = find_segments(HintAxis::x, o, pool);
+    ASSERT_EQ(segs.size(), 2u);
+    EXPECT_EQ(segs[0].first, 3);
+    EXPECT_EQ(segs[0].last, 0);
+}
+
+TEST(AutoHintSegments, InnerPointsAreListedAndFlattened) {
+    auto o = outline_of({{{0, 0}, {2, 100}, {1, 200}, {3, 300}, {300, 300}, {300, 0}}});
+    PointListPool pool;
+    auto segs = find_segments(HintAxis::x, o, pool);
+    ASSERT_EQ(segs.size(), 2u);
+    std::vector<uint16_t> listed;
+    pool.each(segs[0].list, [&](uint16_t p) { listed.push_back(p); });
+    EXPECT_EQ(listed, (std::vector<uint16_t>{2, 1}));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(o.cur_x[i], 1);
+    // The CJK variant changes no coordinate.
+    auto c = outline_of({{{0, 0}, {2, 100}, {1, 200}, {3, 300}, {300, 300}, {300, 0}}});
+    PointListPool cjk_pool;
+    EXPECT_EQ(find_segments_cjk(HintAxis::x, c, cjk_pool).size(), 2u);
+    EXPECT_EQ(c.cur_x[1], 2);
+}
+
+TEST(AutoHintSegments, CjkSegmentsNeedASlopeBelowOneIn22) {
+    // The left side leans 3 units over `height`: a segment only when 22 * 3 < height.
+    for (auto [height, found] : {std::pair{66, 1u}, std::pair{67, 2u}}) {
+        auto o = outline_of({{{0, 0}, {3, height}, {300, height}, {300, 0}}});
+        PointListPool pool;
+        EXPECT_EQ(find_segments_cjk(HintAxis::x, o, pool).size(), found) << height;
+    }
+}
+
+TEST(AutoHintSegments, SegmentsWithinEightUnitsSnapTogether) {
+    for (int shift : {8, 9}) {
+        auto o = outline_of({rect(0, 0, 100, 100), rect(shift, 200, 100 + shift, 300)});
+        PointListPool pool;
+        find_segments(HintAxis::x, o, pool);
+        EXPECT_EQ(o.cur_x[4], shift == 8 ? 0 : 9) << shift;
+        EXPECT_EQ(o.cur_x[6], shift == 8 ? 100 : 109) << shift;
+    }
+}
+
+TEST(AutoHintSegments, TheHundredAndTwentyEighthSegmentIsDropped) {
+    std::vector<std::vector<P>> contours;
+    for (int i = 0; i < 64; ++i) contours.push_back(rect(100 * i, 0, 100 * i + 20, 100));
+    auto o = outline_of(contours);
+    PointListPool pool;
+    auto segs = find_segments(HintAxis::x, o, pool);
+    ASSERT_EQ(segs.size(), 127u);
+    EXPECT_EQ(segs.back().first, 63 * 4) << "the last rectangle keeps its left side only";
+}
+
+TEST(AutoHintStems, PairingUpToTheMaximumWidth) {
+    for (auto [max_width, stems] : {std::pair{40, 1u}, std::pair{39, 0u}}) {
+        auto o = outline_of({rect(0, 0, 40, 300)});
+        PointListPool pool;
+        auto s = build_stems(HintAxis::x, 1, o, max_width, pool);
+        ASSERT_EQ(s.size(), stems) << max_width;
+        if (stems) {
+            EXPECT_EQ(s[0].centre, 20);
+            EXPECT_EQ(s[0].width, 40);
+            EXPECT_EQ(s[0].cross_min, 0);
+            EXPECT_EQ(s[0].cross_max, 300);
+            EXPECT_EQ(s[0].low_first, 0);
+            EXPECT_EQ(s[0].high_first, 2);
+        }
+    }
+}
+
+TEST(AutoHintStems, CounterClockwiseOutlinesPairTheOtherWay) {
+    auto o = outline_of({{{0, 0}, {40, 0}, {40, 300}, {0, 300}}});
+    PointListPool pool;
+    auto s = build_stems(HintAxis::x, 1, o, 100, pool);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].low_first, 3);
+}
+
+TEST(AutoHintStems, GeneralOverlapMustReachAnEighthOfTheDistance) {
+    // Left side y 0..100, right side 80 units away from y 190 down to 90 (overlap 10)
+    // or 91 (overlap 9); 80 >> 3 = 10.
+    for (auto [bottom, stems] : {std::pair{90, 1u}, std::pair{91, 0u}}) {
+        auto o = outline_of({{{0, 0}, {0, 100}, {80, 190}, {80, bottom}}});
+        PointListPool pool;
+        EXPECT_EQ(build_stems(HintAxis::x, 1, o, 100, pool).size(), stems) << bottom;
+        // Any intersection is enough for CJK ideographs.
+        auto c = outline_of({{{0, 0}, {0, 100}, {80, 190}, {80, bottom}}});
+        PointListPool cjk_pool;
+        EXPECT_EQ(build_stems(HintAxis::x, 7, c, 100, cjk_pool).size(), 1u) << bottom;
+    }
+}
+
+// A contour whose left side pairs with a narrow right side below and a wider one above.
+std::vector<P> fork(int32_t x) {
+    return {{x, 0}, {x, 300}, {x + 40, 300}, {x + 40, 150}, {x + 20, 100}, {x + 20, 0}};
+}
+
+TEST(AutoHintStems, StemsSharingASideKeepTheLongerOne) {
+    auto o = outline_of({fork(0)});
+    PointListPool pool;
+    auto s = build_stems(HintAxis::x, 1, o, 50, pool);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].centre, 20);
+    EXPECT_EQ(s[0].width, 40);
+}
+
+TEST(AutoHintStems, PairingStopsAtSixtyFourStems) {
+    // Forty forks give eighty stems before the shared sides are resolved; pairing
+    // stops at 64, so only the first 32 forks keep a stem.
+    std::vector<std::vector<P>> contours;
+    for (int i = 0; i < 40; ++i) contours.push_back(fork(200 * i));
+    auto o = outline_of(contours);
+    PointListPool pool;
+    auto s = build_stems(HintAxis::x, 1, o, 50, pool);
+    ASSERT_EQ(s.size(), 32u);
+    EXPECT_EQ(s.back().centre, 200 * 31 + 20);
+}
+
+TEST(AutoHintStems, EqualStemsMergeIntoOne) {
+    for (ScriptClass cls : {ScriptClass(1), ScriptClass(7)}) {
+        auto o = outline_of({rect(0, 0, 40, 100), rect(0, 200, 40, 300)});
+        PointListPool pool;
+        auto s = build_stems(HintAxis::x, cls, o, 40, pool);
+        ASSERT_EQ(s.size(), 1u) << int(cls);
+        EXPECT_EQ(s[0].cross_min, 0);
+        EXPECT_EQ(s[0].cross_max, 300);
+        EXPECT_EQ(s[0].low_first, 0);
+        EXPECT_EQ(s[0].low_last, 5);
+        std::vector<uint16_t> listed;
+        pool.each(s[0].low_list, [&](uint16_t p) { listed.push_back(p); });
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, (std::vector<uint16_t>{1, 4})) << "the inner ends join the list";
+    }
+}
+
+TEST(AutoHintStems, PointStemListsThePointsAtItsCoordinate) {
+    std::vector<int32_t> ys = {5, 9, 5, 7, 5, 5};
+    PointListPool pool;
+    HintStem s = point_stem(2, 4, -10, 10, ys, pool);
+    std::vector<uint16_t> listed;
+    pool.each(s.low_list, [&](uint16_t p) { listed.push_back(p); });
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<uint16_t>{0, 4})) << "points after `last` are not looked at";
+    EXPECT_EQ(s.centre, 5);
+    EXPECT_EQ(s.fitted, 5);
+    EXPECT_EQ(s.width, 0);
+    EXPECT_EQ(s.high_list, -1);
+    EXPECT_EQ(s.cross_min, -10);
+}
+
+TEST(AutoHintStems, AFullPoolLeavesTheAxisWithoutStems) {
+    auto o = outline_of({rect(0, 0, 40, 300)});
+    PointListPool pool;
+    while (!pool.full()) pool.push(-1, 0);
+    EXPECT_EQ(build_stems(HintAxis::x, 1, o, 40, pool).size(), 1u) << "stems without inner points need no node";
+    auto inner = outline_of({{{0, 0}, {0, 100}, {0, 200}, {40, 200}, {40, 100}, {40, 0}}});
+    PointListPool full;
+    for (size_t i = 0; i + 2 < PointListPool::kCapacity; ++i) full.push(-1, 0);
+    EXPECT_TRUE(build_stems(HintAxis::x, 1, inner, 40, full).empty()) << "copying the lists runs out of nodes";
+}
+
+}  // namespace
+}  // namespace ostrel::itype
