@@ -60,14 +60,22 @@ std::pair<uint32_t, uint32_t> offscreen_size(float render_scale) {
 }
 
 ostrel::Result<void> engine_frame(EngineInstance& instance, std::vector<uint8_t>& frame, float dt_ms) {
+    OSTREL_CHECK(instance.game && instance.renderer, "engine frame without a game");
+    ostrel::game::Game& game = *instance.game;
     const auto start = std::chrono::steady_clock::now();
     poll_pad_sticks(instance, dt_ms / 1000.0f * 60.0f);
     const EngineObservation before = observe_engine(instance);
     if (instance.hold_skip) {
         if (before.on_game_screen)
-            set_game_skip(instance, !game_skip_stopped(instance), game_skip_stopped(instance));
+            set_game_skip(instance, !game.skip_stopped, game.skip_stopped);
         else
             set_game_skip(instance, false, false);
+    }
+    game.tick(*instance.renderer, dt_ms);
+    game.sound->submit_frame();
+    if (game.fatal_error) {
+        instance.running = false;
+        return ostrel::fail("{}", *game.fatal_error);
     }
     instance.frames_ticked += 1;
     instance.update_ms = ms_since(start);
@@ -75,14 +83,32 @@ ostrel::Result<void> engine_frame(EngineInstance& instance, std::vector<uint8_t>
 }
 
 ostrel::Result<void> engine_render_frame(EngineInstance& instance, std::vector<uint8_t>& frame) {
+    OSTREL_CHECK(instance.game && instance.renderer, "engine frame without a game");
+    ostrel::game::Game& game = *instance.game;
     const auto start = std::chrono::steady_clock::now();
     publish_text_layout(instance);
+    if (game.fatal_error) {
+        instance.running = false;
+        return ostrel::fail("{}", *game.fatal_error);
+    }
     instance.compose_ms = ms_since(start);
     const auto readback_start = std::chrono::steady_clock::now();
-    // Without a renderer there is no picture to read back: the counters stay, and the
-    // frame buffer keeps whatever it held.
-    (void)frame;
+    auto readback = instance.renderer->read_back_frame(frame);
     instance.readback_ms = ms_since(readback_start);
+    if (!readback) return ostrel::fail(std::move(readback).error());
+    if (!*readback) return {};
+    const auto& info = **readback;
+    instance.frames_read_back += 1;
+    if (info.width != instance.width) {
+        instance.width = info.width;
+        instance.height = info.height;
+        instance.frame_serial += 1;
+    } else {
+        if (info.height != instance.height || info.changed || instance.frame_serial == 0)
+            instance.frame_serial += 1;
+        instance.height = info.height;
+    }
+    instance.stride = info.width * 4;
     return {};
 }
 
@@ -153,16 +179,21 @@ void persist_savedata(EngineInstance&) {}
 void ui_host_request(EngineInstance&, int32_t, int32_t) {}
 // Without a game there is no message point to save at.
 bool ui_host_save_slot(EngineInstance&, int32_t) { return false; }
-void drop_unused_textures(EngineInstance&) {}
-void publish_text_layout(EngineInstance&) {}
+void drop_unused_textures(EngineInstance& instance) {
+    if (instance.game) instance.game->assets->drop_unused_textures();
+}
+void publish_text_layout(EngineInstance& instance) {
+    if (instance.game) instance.game->text_layout_snapshot();
+}
 void gamepad_set_button(EngineInstance&, int32_t, int32_t, bool) {}
 void gamepad_set_axis(EngineInstance&, int32_t, int32_t, float) {}
 void gamepad_remove_device(EngineInstance&, int32_t) {}
 void ui_set_language(EngineInstance&, int32_t) {}
 
 void renderer_set_display(EngineInstance& instance, bool display_flag, float render_scale) {
-    instance.display_flag = display_flag;
-    instance.render_scale = render_scale;
+    if (!instance.renderer) return;
+    instance.renderer->present_nearest = display_flag;
+    instance.renderer->set_render_scale(render_scale);
 }
 
 }  // namespace qvostrel
