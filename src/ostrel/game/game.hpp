@@ -86,6 +86,14 @@ struct ScreenCapture {
     float fade_speed = 0;
 };
 
+// Items the screens queue for an off-screen target; the frame composition draws and
+// drops them after the screens' overlay.
+struct SurfaceDraw {
+    render::RenderTarget target;
+    std::optional<render::Color> clear;
+    std::vector<render::DrawItem> items;
+};
+
 struct MenuBackdrop {
     uint32_t shown = 0;
     float alpha = 0;
@@ -142,6 +150,9 @@ public:
     std::vector<CommandLogEntry> recent_command_log(size_t count) const;
     void fast_forward_animations(render::Renderer& renderer);
     void end_fast_forward(bool replay_held_audio);
+    // Opens "movie/{name}.mp4" and makes it the game's movie; a failure is logged and
+    // the current movie stays.
+    void play_movie(render::Renderer& renderer, std::string_view name);
     // A delayed sound-effect command; the sound commands join later.
     void apply_se_command(const vm::ScriptCommand&) {}
 
@@ -218,6 +229,8 @@ public:
     render::RenderTarget scene_target, old_frame_target, blur_target;
     fx::ScreenEffect screen_effect;
     render::RenderTarget canvas_target;
+    render::RenderTarget screen_capture_target;  // made on the first capture
+    std::vector<SurfaceDraw> surface_draws;
     std::optional<std::string> fatal_error;
 
     // ======== script position and run control
@@ -309,6 +322,7 @@ public:
     int32_t last_pick = 0;
     int32_t transition_variant = -1;
     uint16_t movie_flags = 0;
+    bool intro_movie = false;  // the first title's intro movie was started
     uint8_t stage_fade_phase = 2;
     int32_t stage_fade_delay = 0;
     std::array<uint8_t, 2> window_line_kind{2, 2};
