@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -118,11 +119,11 @@ TEST_F(Session, StartTickFramesAndStop) {
     EXPECT_EQ(info.size, 72u);
     EXPECT_EQ(info.running, 1u);
     EXPECT_EQ(info.paused, 0u);
-    EXPECT_EQ(info.frames_read_back, 0u);  // nothing renders a picture yet
-    EXPECT_EQ(info.frame_state, 4u);
+    EXPECT_EQ(info.frames_read_back, 8u);  // the start's frame and seven ticks
+    EXPECT_EQ(info.frame_state, QVOSTREL_FRAME_STATE_READY);
     EXPECT_EQ(info.extended, 1u);
     EXPECT_EQ(info.reserved[0], 0u);
-    EXPECT_EQ(info.render_time_valid, 0u);
+    EXPECT_EQ(info.render_time_valid, 1u);
     // The basic form leaves the bytes after its end alone.
     std::memset(&info, 0xAB, sizeof info);
     info.size = 0;
@@ -130,14 +131,25 @@ TEST_F(Session, StartTickFramesAndStop) {
     EXPECT_EQ(info.size, 40u);
     EXPECT_EQ(info.extended, 0xABu);
 
+    // The sample scene on an empty stage: an opaque black picture at the options' scale.
     FrameView view{};
-    view.width = 123;
-    EXPECT_EQ(d->acquire_frame(h, &view), 0);
-    EXPECT_EQ(view.width, 123);
+    ASSERT_EQ(d->acquire_frame(h, &view), 1);
+    EXPECT_EQ(view.width, 960);
+    EXPECT_EQ(view.height, 540);
+    EXPECT_EQ(view.stride, 960 * 4);
+    EXPECT_EQ(view.serial, 1u);  // seven identical pictures after the first
+    const std::vector<uint8_t> pixels(view.pixels, view.pixels + size_t(view.stride) * size_t(view.height));
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        ASSERT_EQ((std::array<uint8_t, 4>{pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]}),
+                  (std::array<uint8_t, 4>{0, 0, 0, 255}))
+            << "pixel " << i / 4;
     int32_t w = 0, hgt = 0;
-    EXPECT_EQ(d->copy_frame(h, nullptr, 0, &w, &hgt), 0);
-    EXPECT_EQ(w, 960);  // the render scale of the options
+    EXPECT_EQ(d->copy_frame(h, nullptr, 0, &w, &hgt), -2);
+    EXPECT_EQ(w, 960);
     EXPECT_EQ(hgt, 540);
+    std::vector<uint8_t> copy(pixels.size());
+    EXPECT_EQ(d->copy_frame(h, copy.data(), copy.size(), &w, &hgt), int32_t(copy.size()));
+    EXPECT_EQ(copy, pixels);
     EXPECT_EQ(d->acquire_frame(h, nullptr), -1);
 
     std::vector<int16_t> audio(512, 7);
@@ -201,11 +213,11 @@ TEST_F(Session, CommandsAndTheirAnswers) {
             EXPECT_STREQ(d->last_error(h), c.error) << c.id;
         }
     }
-    // Render scale 150 % is taken, but without a renderer no picture is read back, so
-    // the frame keeps the geometry of the start.
+    // Render scale 150 % renders the picture again at its size.
     int32_t w = 0, hgt = 0;
-    EXPECT_EQ(d->copy_frame(h, nullptr, 0, &w, &hgt), 0);
-    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(d->copy_frame(h, nullptr, 0, &w, &hgt), -2);
+    EXPECT_EQ(w, 2880);
+    EXPECT_EQ(hgt, 1620);
     EXPECT_EQ(d->display_mode(h, 1, 0.0f), 0);
     EXPECT_EQ(d->tick(h, 0.016), 1);  // failed requests leave the engine running
     const json s = summary();

@@ -25,6 +25,7 @@
 #include "qvostrel/qvostrel.h"
 #include "testing/fixtures.hpp"
 #include "testing/sample_game.hpp"
+#include "tests/plugin/headless_gpu.hpp"
 #include "globals/engine_globals.hpp"
 #include "linebreak/text_globals.hpp"
 #include "qvostrel/logging.hpp"
@@ -141,6 +142,7 @@ protected:
         return json::parse(std::string(buf.data(), n > 0 ? size_t(n) : 0), nullptr, false);
     }
 
+    qvostrel::test::ScopedHeadlessGpu headless;
     ostrel::testing::TempDir tmp{"in-process"};
     std::string game, save;
     const PluginDescriptor* d = nullptr;

@@ -13,6 +13,7 @@
 
 #include "audio/host_pull.hpp"
 #include "qvostrel/logging.hpp"
+#include "tests/plugin/headless_gpu.hpp"
 #include "qvostrel/qvostrel.h"
 #include "qvostrel/recovery.hpp"
 #include "qvostrel/startup.hpp"
@@ -26,17 +27,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace qvostrel;
 
-ostrel::gpu::InstanceDesc headless_instance() {
-    ostrel::gpu::InstanceDesc desc;
-    desc.backend = ostrel::gpu::Backend::Headless;
-    return desc;
-}
-
 // A worker context on a sample game; each request runs to its answer on this thread.
 class WorkerHarness : public ::testing::Test {
 protected:
     void SetUp() override {
-        set_gpu_instance_hook(headless_instance);
         game = tmp.path() / "game";
         facts = ostrel::testing::write_sample_game(game, 0);
         ctx.config.game_root = game.string();
@@ -54,7 +48,6 @@ protected:
         ctx.engine.reset();
         ostrel::audio::host_pull_clear();
         install_host_log_sink(nullptr);
-        set_gpu_instance_hook(nullptr);
     }
 
     // Serves one frame request (Start or Tick) and returns its answer.
@@ -88,6 +81,7 @@ protected:
         return ostrel::audio::host_pull_render(out.data(), out.size(), false).loud_frames;
     }
 
+    test::ScopedHeadlessGpu headless;
     ostrel::testing::TempDir tmp{"worker-harness"};
     fs::path game;
     ostrel::testing::SampleGameFacts facts;
@@ -219,7 +213,7 @@ TEST_F(WorkerHarness, RecoveryKeepsTheSoundTheCountersAndThePointer) {
     EXPECT_EQ(after.game->sound.get(), sound);
     EXPECT_GT(pull_loud_frames(), 0u);
     EXPECT_EQ(after.frame_serial, serial + 1);
-    EXPECT_EQ(after.frames_read_back, read_back);
+    EXPECT_EQ(after.frames_read_back, read_back + 1);  // the rebuilt engine's picture
     EXPECT_EQ(after.frames_ticked, ticked);
     EXPECT_EQ(after.pointer_x, 321);
     EXPECT_EQ(after.pointer_y, 123);

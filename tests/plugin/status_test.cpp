@@ -13,6 +13,7 @@
 #include "qvostrel/status.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/sample_game.hpp"
+#include "tests/plugin/headless_gpu.hpp"
 #include "qvostrel/worker.hpp"
 
 namespace {
@@ -131,6 +132,7 @@ protected:
         Session::frame_stats(s, &f);
         return f;
     }
+    qvostrel::test::ScopedHeadlessGpu headless;
     ostrel::testing::TempDir tmp{"session-requests"};
     std::string game, save;
     Session* s = nullptr;

@@ -17,12 +17,16 @@
 #include "base/error.hpp"
 #include "game/game.hpp"
 #include "render/renderer.hpp"
+#include "ui/gamepad.hpp"
+#include "ui/ui.hpp"
 
 namespace qvostrel {
 
 struct EngineInstance {
     // Released in the order renderer, game (which stops a playing movie), screens,
     // gamepads: members go in reverse order of declaration.
+    ostrel::ui::GamepadHub hub;
+    std::unique_ptr<ostrel::ui::Ui> ui;
     std::unique_ptr<ostrel::game::Game> game;
     std::unique_ptr<ostrel::render::Renderer> renderer;
 
@@ -46,9 +50,6 @@ struct EngineInstance {
     bool secondary_latched = false;
     bool running = false;
     uint8_t title_variant = 0;
-    // The UI's stick values, fed by the latches and the gamepads.
-    std::array<int32_t, 2> left_stick{};
-    int32_t right_stick_y = 0;
 };
 
 // One executed script command: (scene index, command position, command text).

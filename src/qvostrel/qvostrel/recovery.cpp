@@ -62,12 +62,15 @@ ostrel::Result<EngineInstance> rebuild(WorkerContext& context, Kept& kept, std::
     build.skip_movies = kept.skip_movies;
     build.rebuilding = true;
     auto game = TRY(build_game(std::move(build), bundle, *renderer));
-    // Without a resume point the game starts again at its first scene.
-    game->enter_scene(0, std::nullopt);
+    auto ui = ostrel::ui::Ui::create(*game, *renderer);
+    // The game keeps no resume point yet (its snapshots are not built): the first
+    // screen again, with the intro skipped.
+    TRY(enter_first_position(*game, *ui, *renderer, std::nullopt, title_parts_exist(*game->assets), true));
 
     EngineInstance instance;
     instance.renderer = std::move(renderer);
     instance.game = std::move(game);
+    instance.ui = std::move(ui);
     instance.frames_read_back = kept.frames_read_back;
     instance.frames_ticked = kept.frames_ticked;
     instance.frame_serial =
@@ -92,6 +95,8 @@ ostrel::Result<void> recover_from_device_loss(WorkerContext& context, std::vecto
              ostrel::gpu::backend_name(engine_gpu_instance().backend));
     persist_savedata(*old);
     Kept kept = keep_from(*old);
+    old->ui.reset();
+    old->renderer.reset();
     old.reset();
 
     ostrel::audio::host_pull_configure(true, context.config.sample_rate);

@@ -49,27 +49,6 @@ bool fan_translation_for(int32_t mode, const ostrel::assets::RomfsLocation& loca
     return ostrel::assets::detect_translation_mod(location, variant);
 }
 
-// Enters the first scene or screen: the configured start scene, else scene 0.
-ostrel::Result<void> enter_start_scene(ostrel::game::Game& game, const std::optional<std::string>& option) {
-    if (!option) {
-        game.enter_scene(0, std::nullopt);
-        return {};
-    }
-    const StartScene start = parse_start_scene(*option);
-    uint64_t index = 0;
-    if (const uint64_t* number = std::get_if<uint64_t>(&start.scene)) {
-        index = *number;
-    } else {
-        const std::string& name = std::get<std::string>(start.scene);
-        const auto found = ostrel::format::scene_index_by_name(game.assets->scene_table.names, name);
-        if (!found) return ostrel::fail("unknown start scene '{}'", name);
-        index = *found;
-    }
-    game.enter_scene(index, start.label ? std::optional<std::string_view>(*start.label) : std::nullopt);
-    if (index != 0) game.set_var("F822", 1);
-    return {};
-}
-
 }  // namespace
 
 void set_gpu_instance_hook(GpuInstanceHook hook) { g_gpu_instance_hook.store(hook); }
@@ -139,6 +118,35 @@ bool title_parts_exist(const ostrel::assets::AssetStore& store) {
     return store.allui && store.allui->find_entry(store.localized_name("TITLE_PARTS")).has_value();
 }
 
+ostrel::Result<void> enter_first_position(ostrel::game::Game& game, ostrel::ui::Ui& ui,
+                                          ostrel::render::Renderer& renderer,
+                                          const std::optional<std::string>& start_scene, bool title_parts,
+                                          bool skip_intro) {
+    if (!start_scene) {
+        if (title_parts) {
+            ui.enter_first_screen(game, renderer, skip_intro);
+        } else {
+            game.enter_scene(0, std::nullopt);
+            ui.enter_game_screen();
+        }
+        return {};
+    }
+    const StartScene start = parse_start_scene(*start_scene);
+    uint64_t index = 0;
+    if (const uint64_t* number = std::get_if<uint64_t>(&start.scene)) {
+        index = *number;
+    } else {
+        const std::string& name = std::get<std::string>(start.scene);
+        const auto found = ostrel::format::scene_index_by_name(game.assets->scene_table.names, name);
+        if (!found) return ostrel::fail("unknown start scene '{}'", name);
+        index = *found;
+    }
+    game.enter_scene(index, start.label ? std::optional<std::string_view>(*start.label) : std::nullopt);
+    if (index != 0) game.set_var("F822", 1);
+    ui.enter_game_screen();
+    return {};
+}
+
 ostrel::Result<void> start_engine(WorkerContext& context, std::vector<uint8_t>& frame) {
     if (context.engine) return ostrel::fail("QvOstrel session already started");
     const SessionConfig& config = context.config;
@@ -193,7 +201,9 @@ ostrel::Result<void> start_engine(WorkerContext& context, std::vector<uint8_t>& 
     build.text_layout = context.text_layout;
     build.skip_movies = config.skip_movies;
     auto game = TRY(build_game(std::move(build), bundle, *renderer));
-    TRY(enter_start_scene(*game, config.start_scene));
+    const bool title_parts = title_parts_exist(*game->assets);
+    auto ui = ostrel::ui::Ui::create(*game, *renderer);
+    TRY(enter_first_position(*game, *ui, *renderer, config.start_scene, title_parts, config.skip_intro));
     if (game->fatal_error) return ostrel::fail("{}", *game->fatal_error);
 
     EngineInstance instance;
@@ -204,6 +214,7 @@ ostrel::Result<void> start_engine(WorkerContext& context, std::vector<uint8_t>& 
     instance.title_variant = variant;
     instance.renderer = std::move(renderer);
     instance.game = std::move(game);
+    instance.ui = std::move(ui);
     TRY(engine_frame(instance, frame, kFirstFrameMs));
     // A successful start ends any earlier fault: the host reads a cached fault as live.
     {

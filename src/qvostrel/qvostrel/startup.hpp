@@ -18,6 +18,7 @@
 #include "qvostrel/diagnostics/text_layout.hpp"
 #include "render/renderer.hpp"
 #include "sound/sound_system.hpp"
+#include "ui/ui.hpp"
 
 namespace qvostrel {
 
@@ -62,5 +63,14 @@ ostrel::Result<std::unique_ptr<ostrel::game::Game>> build_game(GameBuild build, 
 
 // Whether the UI archive holds the current language's title parts.
 bool title_parts_exist(const ostrel::assets::AssetStore& store);
+
+// The first scene or screen: the start scene when one is configured (F822 set for an
+// index other than 0), else the first screen when the title parts exist, else scene
+// 0; the game screen shows but on the first-screen path. Error: "unknown start scene
+// '{}'".
+ostrel::Result<void> enter_first_position(ostrel::game::Game& game, ostrel::ui::Ui& ui,
+                                          ostrel::render::Renderer& renderer,
+                                          const std::optional<std::string>& start_scene, bool title_parts,
+                                          bool skip_intro);
 
 }  // namespace qvostrel
