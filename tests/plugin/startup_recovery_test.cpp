@@ -219,6 +219,7 @@ TEST_F(WorkerHarness, RecoveryKeepsTheSoundTheCountersAndThePointer) {
     EXPECT_EQ(after.pointer_y, 123);
     // No resume point: the first screen again, which on a fresh save is scene 260.
     EXPECT_EQ(after.game->scene_index, 0u);
+    EXPECT_TRUE(after.ui->is_on_game_screen());
     const std::string ring = log_ring_recent_text(*ctx.log_ring, 4000);
     EXPECT_NE(ring.find("[WARN qvostrel] Ostrel Empty device lost; recreating offscreen renderer and restoring state"),
               std::string::npos)
