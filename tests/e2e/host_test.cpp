@@ -17,6 +17,7 @@
 #include "qvostrel/version.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/sample_game.hpp"
+#include "tests/e2e/plugin_session.hpp"
 
 namespace {
 
@@ -143,9 +144,7 @@ TEST(Host, RunDrivesTheLibrarySession) {
     const Png frame = read_png(out / "frames" / "frame_00005.png");
     EXPECT_EQ(frame.width, 1920u);
     EXPECT_EQ(frame.height, 1080u);
-    for (size_t i = 0; i < frame.rgba.size(); i += 4)
-        ASSERT_TRUE(frame.rgba[i] == 0 && frame.rgba[i + 1] == 0 && frame.rgba[i + 2] == 0 && frame.rgba[i + 3] == 255)
-            << "pixel " << i / 4;
+    EXPECT_EQ(ostrel::testing::e2e::opaque_black_pixels(frame.rgba.data(), frame.rgba.size()), size_t(1920) * 1080);
 
     const nlohmann::json state = read_json(out / "state.json");
     EXPECT_EQ(state["schema"], "tolvane.engine_state.v1");

@@ -53,6 +53,13 @@ inline int32_t on_event(void* user, const char* name, const char* payload) {
     return 0;
 }
 
+// The pixels of RGBA rows that are opaque black (an empty stage's picture).
+inline size_t opaque_black_pixels(const uint8_t* rgba, size_t bytes) {
+    size_t n = 0;
+    for (size_t i = 0; i + 3 < bytes; i += 4) n += rgba[i] == 0 && rgba[i + 1] == 0 && rgba[i + 2] == 0 && rgba[i + 3] == 255;
+    return n;
+}
+
 // One session at a time on the game folder `game` (the first title's sample game
 // unless a test writes another) and the save folder `save`.
 class PluginSession : public ::testing::Test {

@@ -4,7 +4,6 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -139,10 +138,7 @@ TEST_F(Session, StartTickFramesAndStop) {
     EXPECT_EQ(view.stride, 960 * 4);
     EXPECT_EQ(view.serial, 1u);  // seven identical pictures after the first
     const std::vector<uint8_t> pixels(view.pixels, view.pixels + size_t(view.stride) * size_t(view.height));
-    for (size_t i = 0; i < pixels.size(); i += 4)
-        ASSERT_EQ((std::array<uint8_t, 4>{pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]}),
-                  (std::array<uint8_t, 4>{0, 0, 0, 255}))
-            << "pixel " << i / 4;
+    EXPECT_EQ(ostrel::testing::e2e::opaque_black_pixels(pixels.data(), pixels.size()), size_t(960) * 540);
     int32_t w = 0, hgt = 0;
     EXPECT_EQ(d->copy_frame(h, nullptr, 0, &w, &hgt), -2);
     EXPECT_EQ(w, 960);

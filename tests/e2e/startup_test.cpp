@@ -50,12 +50,9 @@ TEST_F(Startup, EachSampleGameStartsTicksStopsAndRestarts) {
         EXPECT_EQ(view.height, 1080);
         EXPECT_EQ(view.stride, 1920 * 4);
         EXPECT_EQ(view.serial, 1u);
-        // An empty stage: opaque black.
-        const uint8_t* px = view.pixels;
-        size_t black = 0;
-        for (size_t i = 0; i < size_t(view.stride) * size_t(view.height); i += 4)
-            black += px[i] == 0 && px[i + 1] == 0 && px[i + 2] == 0 && px[i + 3] == 255;
-        EXPECT_EQ(black, size_t(1920) * 1080);
+        // The sample scene on an empty stage.
+        EXPECT_EQ(ostrel::testing::e2e::opaque_black_pixels(view.pixels, size_t(view.stride) * size_t(view.height)),
+                  size_t(1920) * 1080);
 
         // An idle engine shows the same picture: the serial stays.
         ASSERT_EQ(d->tick(h, 0.016), 1);

@@ -8,13 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/host_pull.hpp"
 #include "qvostrel/engine.hpp"
 #include "qvostrel/input.hpp"
 #include "qvostrel/startup.hpp"
 #include "qvostrel/worker.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/sample_game.hpp"
-#include "tests/plugin/headless_gpu.hpp"
+#include "tests/plugin/worker_fixture.hpp"
 
 namespace {
 
@@ -24,22 +25,18 @@ class EngineFrame : public ::testing::Test {
 protected:
     void SetUp() override {
         ostrel::testing::write_sample_game(tmp.path() / "game", 0);
-        ctx.config.game_root = (tmp.path() / "game").string();
-        ctx.config.save_root = (tmp.path() / "save").string();
-        ctx.config.sample_rate = 48000;
+        ctx = test::test_worker_context((tmp.path() / "game").string(), (tmp.path() / "save").string());
         ctx.config.start_scene = "5";  // the game screen, waiting for a click
-        ctx.log_ring = std::make_shared<LogRing>();
-        ctx.audio_frames = std::make_shared<std::atomic<uint64_t>>(0);
-        ctx.paused = std::make_shared<std::atomic<bool>>(false);
-        ctx.resume_check = std::make_shared<std::atomic<bool>>(false);
-        ctx.shared_status = std::make_shared<SharedStatus>();
-        ctx.text_layout = std::make_shared<TextLayoutStore>();
         // The frame buffer already holds the picture the start renders.
         frame.resize(size_t(1920) * 1080 * 4);
         for (size_t i = 3; i < frame.size(); i += 4) frame[i] = 255;
         first_picture = frame;
         ASSERT_TRUE(start_engine(ctx, frame)) << "start";
         ASSERT_TRUE(ctx.engine);
+    }
+    void TearDown() override {
+        ctx.engine.reset();
+        ostrel::audio::host_pull_clear();
     }
     EngineInstance& e() { return *ctx.engine; }
 

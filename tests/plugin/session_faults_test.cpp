@@ -25,7 +25,7 @@
 #include "qvostrel/qvostrel.h"
 #include "testing/fixtures.hpp"
 #include "testing/sample_game.hpp"
-#include "tests/plugin/headless_gpu.hpp"
+#include "tests/plugin/worker_fixture.hpp"
 #include "globals/engine_globals.hpp"
 #include "linebreak/text_globals.hpp"
 #include "qvostrel/logging.hpp"
@@ -203,6 +203,10 @@ TEST_F(InProcess, FailureInsideStartLeavesTheSessionNotStarted) {
     EXPECT_STREQ(d->last_error(h), "QvOstrel session has not been started");
     EXPECT_EQ(d->start(h), 0);
     EXPECT_EQ(d->tick(h, 0.016), 1);
+    // The successful start ends the fault: the host no longer reads one.
+    const json restarted = summary();
+    EXPECT_NE(restarted["execution"]["phase"], "faulted");
+    EXPECT_TRUE(restarted["faultContext"]["lastErrorMessage"].is_null());
 }
 
 TEST_F(InProcess, FailuresInsideOtherRequestsAnswerWithTheirOwnText) {

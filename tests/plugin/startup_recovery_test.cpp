@@ -13,7 +13,6 @@
 
 #include "audio/host_pull.hpp"
 #include "qvostrel/logging.hpp"
-#include "tests/plugin/headless_gpu.hpp"
 #include "qvostrel/qvostrel.h"
 #include "qvostrel/recovery.hpp"
 #include "qvostrel/startup.hpp"
@@ -21,6 +20,7 @@
 #include "testing/fixtures.hpp"
 #include "testing/sample_game.hpp"
 #include "testing/sound_archive_writer.hpp"
+#include "tests/plugin/worker_fixture.hpp"
 
 namespace {
 
@@ -33,15 +33,7 @@ protected:
     void SetUp() override {
         game = tmp.path() / "game";
         facts = ostrel::testing::write_sample_game(game, 0);
-        ctx.config.game_root = game.string();
-        ctx.config.save_root = (tmp.path() / "save").string();
-        ctx.config.sample_rate = 48000;
-        ctx.log_ring = std::make_shared<LogRing>();
-        ctx.audio_frames = std::make_shared<std::atomic<uint64_t>>(0);
-        ctx.paused = std::make_shared<std::atomic<bool>>(false);
-        ctx.resume_check = std::make_shared<std::atomic<bool>>(false);
-        ctx.shared_status = std::make_shared<SharedStatus>();
-        ctx.text_layout = std::make_shared<TextLayoutStore>();
+        ctx = test::test_worker_context(game.string(), (tmp.path() / "save").string());
         install_host_log_sink(ctx.log_ring);
     }
     void TearDown() override {

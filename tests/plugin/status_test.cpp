@@ -13,7 +13,7 @@
 #include "qvostrel/status.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/sample_game.hpp"
-#include "tests/plugin/headless_gpu.hpp"
+#include "tests/plugin/worker_fixture.hpp"
 #include "qvostrel/worker.hpp"
 
 namespace {
