@@ -1,5 +1,6 @@
-// One tick round trip on an idle engine (entry point, request, worker, reply, cache)
-// and one audio pull of 256 frames, with the heap allocations each makes once warm.
+// One engine frame of an idle sample game and one audio pull of 256 frames, with the
+// heap allocations each makes once warm; start to first frame and the game-folder
+// inspection on a sample game scaled to a real title's counts.
 
 #include <atomic>
 #include <cmath>
@@ -14,6 +15,7 @@
 
 #include "audio/host_pull.hpp"
 #include "qvostrel/qvostrel.h"
+#include "qvostrel/session.hpp"
 #include "assets/files.hpp"
 #include "format/scene_table.hpp"
 #include "testing/fixtures.hpp"
@@ -37,6 +39,7 @@ private:
     float phase_ = 0;
 };
 
+// A started session on the first title's sample game, through the descriptor.
 struct Running {
     ostrel::testing::TempDir tmp{"bench-session"};
     std::string game = (tmp.path() / "game").string();
@@ -44,6 +47,7 @@ struct Running {
     const PluginDescriptor* d = qv_android_engine_plugin_v1();
     PluginHandle* h = nullptr;
     Running() {
+        ostrel::testing::write_sample_game(game, 0);
         HostParams p{};
         p.game_root = game.c_str();
         p.save_root = save.c_str();
@@ -54,15 +58,50 @@ struct Running {
     ~Running() { d->destroy(h); }
 };
 
-void BM_TickRoundTrip(benchmark::State& state) {
-    Running r;
-    for (int i = 0; i < 100; ++i) r.d->tick(r.h, 1.0 / 60.0);  // warm-up
+// The same below the descriptor, where the frame timings can be read.
+struct RunningSession {
+    ostrel::testing::TempDir tmp{"bench-session"};
+    std::string game = (tmp.path() / "game").string();
+    std::string save = (tmp.path() / "save").string();
+    qvostrel::Session* s = nullptr;
+    explicit RunningSession(double render_scale) {
+        ostrel::testing::write_sample_game(game, 0);
+        qvostrel::SessionCreateConfig c;
+        c.game_root = game.c_str();
+        c.save_root = save.c_str();
+        c.sample_rate = 48000;
+        c.render_scale = render_scale;
+        s = qvostrel::qvostrel_create(&c, nullptr, nullptr);
+        if (s == nullptr || qvostrel::Session::start(s) != 0) std::abort();
+    }
+    ~RunningSession() { qvostrel::Session::shutdown(s); }
+};
+
+constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+
+// One engine frame of an idle game (the sample scene waits for a click) as a tick
+// round trip, split into the engine's update, composition and read-back, beside the
+// 16.7 ms budget of a 60 Hz display; llvmpipe renders.
+void BM_IdleEngineFrame(benchmark::State& state) {
+    RunningSession r(double(state.range(0)) / 100.0);
+    for (int i = 0; i < 30; ++i) qvostrel::Session::tick(r.s, 1.0 / 60.0);  // warm-up
+    qvostrel::FrameTimings sum;
     const uint64_t before = ostrel::bench::allocation_count();
-    for (auto _ : state) benchmark::DoNotOptimize(r.d->tick(r.h, 1.0 / 60.0));
-    state.counters["allocs_per_tick"] =
-        benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
+    for (auto _ : state) {
+        if (qvostrel::Session::tick(r.s, 1.0 / 60.0) != 1) std::abort();
+        const qvostrel::FrameTimings t = qvostrel::Session::timings_of(r.s);
+        sum.update_ms += t.update_ms;
+        sum.compose_ms += t.compose_ms;
+        sum.readback_ms += t.readback_ms;
+    }
+    const double n = double(state.iterations());
+    state.counters["allocs_per_frame"] = double(ostrel::bench::allocation_count() - before) / n;
+    state.counters["update_ms"] = sum.update_ms / n;
+    state.counters["compose_ms"] = sum.compose_ms / n;
+    state.counters["readback_ms"] = sum.readback_ms / n;
+    state.counters["budget_ms"] = kFrameBudgetMs;
 }
-BENCHMARK(BM_TickRoundTrip)->UseRealTime();
+BENCHMARK(BM_IdleEngineFrame)->Arg(100)->Arg(150)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_AudioPull256(benchmark::State& state) {
     Running r;
@@ -87,6 +126,7 @@ struct ScaledGame {
     ScaledGame() {
         ostrel::testing::SampleGameOptions options;
         options.extra_scenes = 540;
+        options.extra_image_names = 10000;
         ostrel::testing::write_sample_game(dir.path(), 0, options);
     }
 };
@@ -105,6 +145,33 @@ void BM_InspectGame550Scenes(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_InspectGame550Scenes)->Unit(benchmark::kMillisecond);
+
+constexpr double kStartGoalMs = 250.0;
+
+// Start to the first frame (the start request: opening the game, building the engine
+// and rendering once) on the scaled game, beside a goal of 250 ms; the session is made
+// and ended outside the timing.
+void BM_StartToFirstFrame(benchmark::State& state) {
+    const std::string folder = scaled_game().dir.path().string();
+    ostrel::testing::TempDir save("bench-start");
+    const std::string save_root = save.path().string();
+    qvostrel::SessionCreateConfig c;
+    c.game_root = folder.c_str();
+    c.save_root = save_root.c_str();
+    c.sample_rate = 48000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        qvostrel::Session* s = qvostrel::qvostrel_create(&c, nullptr, nullptr);
+        if (s == nullptr) std::abort();
+        state.ResumeTiming();
+        if (qvostrel::Session::start(s) != 0) std::abort();
+        state.PauseTiming();
+        qvostrel::Session::shutdown(s);
+        state.ResumeTiming();
+    }
+    state.counters["goal_ms"] = kStartGoalMs;
+}
+BENCHMARK(BM_StartToFirstFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_InspectGameReferenceReadAllscr(benchmark::State& state) {
     const auto path = scaled_game().dir.path() / "allscr.mrg";

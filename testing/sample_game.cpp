@@ -235,6 +235,8 @@ SampleGameFacts sample_game_facts(unsigned variant) {
     facts.scene_names = {"S000", "S001", "S002", "FLOW", "BUSY"};
     facts.control_flow_scene = 3;
     facts.busy_scene = 4;
+    for (uint64_t index = kFirstNumberedScene; index <= kLastNumberedScene; ++index)
+        facts.scene_names.push_back(fmt::format("S{:03}", index));
     facts.images = {"IMG0001", "IMG0002", "IMG0003", "IMG0004"};
     facts.language_image = "IMG0004";
     facts.system_sound_ids = {sound_item_id(0), sound_item_id(1)};
@@ -288,6 +290,16 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     }
     scripts.push_back(control_flow_script());
     scripts.push_back(busy_script());
+    // Numbered scenes for starts at a scene index or a label: a click wait before the
+    // label "top" and one after it.
+    for (uint64_t index = kFirstNumberedScene; index <= kLastNumberedScene; ++index) {
+        SceneScriptWriter s;
+        s.message(line(fmt::format("Scene {} begins.", index)), "");
+        s.label(kSampleLabel);
+        s.message(line(fmt::format("Scene {} from its label.", index)), "");
+        s.command("END_");
+        scripts.push_back(s.text());
+    }
     for (size_t i = 0; i < options.extra_scenes; ++i) {
         facts.scene_names.push_back(fmt::format("X{:04}", i));
         SceneScriptWriter s;
@@ -309,7 +321,8 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     };
     for (size_t i = 0; i < options.extra_image_names; ++i)
         bundle.images.push_back({fmt::format("EXT{:05}", i), 32, 32, 16, 16, 0, 0, 0, 0});
-    bundle.scene_ids = {100, 101, 102, 103, 104};
+    // Scene 0 carries the id a fresh first-title save starts at.
+    bundle.scene_ids = {kPrologueSceneId, 101, 102, 103, 104};
     bundle.motion = true;
     const std::string name(sample_game_folder_name(variant));
     write_file(dir / fmt::format("exe_tables_{}.oxt", name), write_exe_bundle(bundle));

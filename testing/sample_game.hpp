@@ -11,6 +11,14 @@
 
 namespace ostrel::testing {
 
+// Scenes 5 to 12 are numbered scenes: a message with a click wait, the label "top",
+// a second message and END_.
+inline constexpr uint64_t kFirstNumberedScene = 5;
+inline constexpr uint64_t kLastNumberedScene = 12;
+inline constexpr const char* kSampleLabel = "top";
+// The scene id of scene 0: the scene a fresh save of the first title starts with.
+inline constexpr uint16_t kPrologueSceneId = 260;
+
 // "japanese", "overseas", "orvain".
 std::string_view sample_game_folder_name(unsigned variant);
 
@@ -24,7 +32,7 @@ struct SampleGameOptions {
     // The UI archive's message window parts ("DISP_PARTS" per language), its border
     // shapes ("BORDER_PARTS") and, inside the border set, the twelve rule images.
     bool disp_parts = true;
-    bool border_parts = true;
+    bool border_parts = true;  // false: a game without the soft-mask rows
     bool rule_images = false;
 };
 

@@ -20,7 +20,7 @@ TEST(EngineObservation, ReadsTheGame) {
     f.load_script(w);
     f.game->scene_index = 1;
     f.step();
-    instance.game = std::shared_ptr<ostrel::game::Game>(std::move(f.game));
+    instance.game = std::move(f.game);
     const EngineObservation o = observe_engine(instance);
     EXPECT_EQ(o.scene_name, "S001");
     EXPECT_EQ(o.scene_index, 1u);

@@ -16,6 +16,8 @@
 #include "base/bytes.hpp"
 #include "qvostrel/version.hpp"
 #include "testing/fixtures.hpp"
+#include "testing/sample_game.hpp"
+#include "tests/e2e/plugin_session.hpp"
 
 namespace {
 
@@ -86,6 +88,31 @@ nlohmann::json read_json(const fs::path& path) {
 }
 
 std::vector<std::string> frame_files(const fs::path& folder);
+// A PNG file's RGBA pixels and size; none (with a test failure) when it cannot be read.
+struct Png {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+Png read_png(const fs::path& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    Png png;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        ADD_FAILURE() << "cannot read " << path << ": " << image.message;
+        return png;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        ADD_FAILURE() << "cannot decode " << path << ": " << image.message;
+        return png;
+    }
+    png.width = image.width;
+    png.height = image.height;
+    png.rgba = std::move(pixels);
+    return png;
+}
+
 
 void expect_version_texts(const std::string& output) {
     EXPECT_NE(output.find("engine: ostrel\n"), std::string::npos) << output;
@@ -104,14 +131,20 @@ TEST(Host, RunDrivesTheLibrarySession) {
     ostrel::testing::TempDir tmp("host-run");
     const fs::path out = tmp.path() / "out";
     const fs::path save = tmp.path() / "save" / "nested";
+    ostrel::testing::write_sample_game(tmp.path() / "game", 0);
     const Outcome o = run_host({"run", "--plugin", OSTREL_PLUGIN_PATH, "--game", (tmp.path() / "game").string(),
                                 "--save", save.string(), "--frames", "5", "--out", out.string()});
     EXPECT_EQ(o.exit_code, 0) << o.output;
     expect_version_texts(o.output);
-    // The engine renders no picture yet: no frame files, silent audio for every tick.
-    EXPECT_NE(o.output.find("frames: 5 ticked, 0 written; audio: 4000 frames"), std::string::npos) << o.output;
+    // The last tick's frame: the sample scene waits on an empty, opaque black stage;
+    // nothing plays, so the audio is silent.
+    EXPECT_NE(o.output.find("frames: 5 ticked, 1 written; audio: 4000 frames"), std::string::npos) << o.output;
     EXPECT_TRUE(fs::is_directory(save));
-    EXPECT_TRUE(frame_files(out / "frames").empty());
+    ASSERT_EQ(frame_files(out / "frames"), std::vector<std::string>{"frame_00005.png"});
+    const Png frame = read_png(out / "frames" / "frame_00005.png");
+    EXPECT_EQ(frame.width, 1920u);
+    EXPECT_EQ(frame.height, 1080u);
+    EXPECT_EQ(ostrel::testing::e2e::opaque_black_pixels(frame.rgba.data(), frame.rgba.size()), size_t(1920) * 1080);
 
     const nlohmann::json state = read_json(out / "state.json");
     EXPECT_EQ(state["schema"], "tolvane.engine_state.v1");
@@ -170,24 +203,13 @@ TEST(Host, RefusesBadArgumentsAndUnusableLibraries) {
 // The red channel of every pixel of a frame written by the host, after checking its
 // size and the other channels that the stand-in plug-in sets.
 std::vector<int> frame_reds(const fs::path& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
+    const Png png = read_png(path);
     std::vector<int> reds;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        ADD_FAILURE() << "cannot read " << path << ": " << image.message;
-        return reds;
-    }
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        ADD_FAILURE() << "cannot decode " << path << ": " << image.message;
-        return reds;
-    }
-    EXPECT_EQ(image.width, 4u);
-    EXPECT_EQ(image.height, 2u);
-    for (uint32_t y = 0; y < image.height; ++y) {
-        for (uint32_t x = 0; x < image.width; ++x) {
-            const uint8_t* p = &pixels[(y * image.width + x) * 4];
+    EXPECT_EQ(png.width, 4u);
+    EXPECT_EQ(png.height, 2u);
+    for (uint32_t y = 0; y < png.height; ++y) {
+        for (uint32_t x = 0; x < png.width; ++x) {
+            const uint8_t* p = &png.rgba[(y * png.width + x) * 4];
             EXPECT_EQ(p[1], x);
             EXPECT_EQ(p[2], y);
             EXPECT_EQ(p[3], 255);

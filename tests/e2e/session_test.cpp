@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "qvostrel/qvostrel.h"
+#include "tests/e2e/plugin_session.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/sample_game.hpp"
 #include "testing/savedata_fixtures.hpp"
@@ -24,76 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
-
-struct Library {
-    void* handle = nullptr;
-    const PluginDescriptor* d = nullptr;
-    decltype(&qv_android_copy_text_layout_v1) copy_text_layout = nullptr;
-};
-
-const Library& library() {
-    static const Library lib = [] {
-        Library l;
-        l.handle = dlopen(OSTREL_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (!l.handle) return l;
-        auto entry = reinterpret_cast<decltype(&qv_android_engine_plugin_v1)>(dlsym(l.handle, "qv_android_engine_plugin_v1"));
-        l.d = entry ? entry() : nullptr;
-        l.copy_text_layout = reinterpret_cast<decltype(l.copy_text_layout)>(dlsym(l.handle, "qv_android_copy_text_layout_v1"));
-        return l;
-    }();
-    return lib;
-}
-
-struct Events {
-    std::vector<std::string> events;
-    std::vector<std::pair<int32_t, std::string>> logs;
-};
-
-void on_log(void* user, int32_t level, const char* tag, const char* line) {
-    EXPECT_STREQ(tag, "ostrel");
-    static_cast<Events*>(user)->logs.emplace_back(level, line);
-}
-
-int32_t on_event(void* user, const char* name, const char* payload) {
-    static_cast<Events*>(user)->events.push_back(std::string(name) + " " + payload);
-    return 0;
-}
-
-class Session : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_NE(library().d, nullptr) << dlerror();
-        d = library().d;
-        game = (tmp.path() / "game").string();
-        save = (tmp.path() / "save").string();
-    }
-    void TearDown() override {
-        if (h) d->destroy(h);
-    }
-    PluginHandle* create(const char* options = nullptr, bool with_callbacks = true) {
-        HostParams p{};
-        p.game_root = game.c_str();
-        p.save_root = save.c_str();
-        p.options_json = options;
-        p.sample_rate = 48000;
-        p.text_scale = 1.0f;
-        HostCallbacks cb{&events, on_log, on_event, {}};
-        return d->create(&p, with_callbacks ? &cb : nullptr);
-    }
-    std::string error() const { return d->last_error(h); }
-    json summary() {
-        std::vector<char> buf(1 << 20);
-        const int32_t n = d->state_summary(h, buf.data(), buf.size());
-        EXPECT_GT(n, 0);
-        return json::parse(std::string(buf.data(), n > 0 ? size_t(n) : 0), nullptr, false);
-    }
-
-    ostrel::testing::TempDir tmp{"e2e-session"};
-    std::string game, save;
-    const PluginDescriptor* d = nullptr;
-    PluginHandle* h = nullptr;
-    Events events;
-};
+using ostrel::testing::e2e::library;
+using Session = ostrel::testing::e2e::PluginSession;
 
 TEST_F(Session, EveryEntryPointWithANullHandle) {
     int16_t audio[8] = {1, 1, 1, 1, 1, 1, 1, 1};
@@ -185,11 +118,11 @@ TEST_F(Session, StartTickFramesAndStop) {
     EXPECT_EQ(info.size, 72u);
     EXPECT_EQ(info.running, 1u);
     EXPECT_EQ(info.paused, 0u);
-    EXPECT_EQ(info.frames_read_back, 0u);  // nothing renders a picture yet
-    EXPECT_EQ(info.frame_state, 4u);
+    EXPECT_EQ(info.frames_read_back, 8u);  // the start's frame and seven ticks
+    EXPECT_EQ(info.frame_state, QVOSTREL_FRAME_STATE_READY);
     EXPECT_EQ(info.extended, 1u);
     EXPECT_EQ(info.reserved[0], 0u);
-    EXPECT_EQ(info.render_time_valid, 0u);
+    EXPECT_EQ(info.render_time_valid, 1u);
     // The basic form leaves the bytes after its end alone.
     std::memset(&info, 0xAB, sizeof info);
     info.size = 0;
@@ -197,14 +130,22 @@ TEST_F(Session, StartTickFramesAndStop) {
     EXPECT_EQ(info.size, 40u);
     EXPECT_EQ(info.extended, 0xABu);
 
+    // The sample scene on an empty stage: an opaque black picture at the options' scale.
     FrameView view{};
-    view.width = 123;
-    EXPECT_EQ(d->acquire_frame(h, &view), 0);
-    EXPECT_EQ(view.width, 123);
+    ASSERT_EQ(d->acquire_frame(h, &view), 1);
+    EXPECT_EQ(view.width, 960);
+    EXPECT_EQ(view.height, 540);
+    EXPECT_EQ(view.stride, 960 * 4);
+    EXPECT_EQ(view.serial, 1u);  // seven identical pictures after the first
+    const std::vector<uint8_t> pixels(view.pixels, view.pixels + size_t(view.stride) * size_t(view.height));
+    EXPECT_EQ(ostrel::testing::e2e::opaque_black_pixels(pixels.data(), pixels.size()), size_t(960) * 540);
     int32_t w = 0, hgt = 0;
-    EXPECT_EQ(d->copy_frame(h, nullptr, 0, &w, &hgt), 0);
-    EXPECT_EQ(w, 960);  // the render scale of the options
+    EXPECT_EQ(d->copy_frame(h, nullptr, 0, &w, &hgt), -2);
+    EXPECT_EQ(w, 960);
     EXPECT_EQ(hgt, 540);
+    std::vector<uint8_t> copy(pixels.size());
+    EXPECT_EQ(d->copy_frame(h, copy.data(), copy.size(), &w, &hgt), int32_t(copy.size()));
+    EXPECT_EQ(copy, pixels);
     EXPECT_EQ(d->acquire_frame(h, nullptr), -1);
 
     std::vector<int16_t> audio(512, 7);
@@ -213,7 +154,7 @@ TEST_F(Session, StartTickFramesAndStop) {
 
     const json s = summary();
     EXPECT_EQ(s["schema"], "tolvane.engine_state.v1");
-    EXPECT_EQ(s["execution"]["phase"], "booting");
+    EXPECT_EQ(s["execution"]["phase"], "waiting");  // the sample scene's click wait
     EXPECT_EQ(s["capture"]["status"], "ok");
     EXPECT_EQ(s["engineSpecific"]["backingScale"], 0.5);
     EXPECT_EQ(s["engineSpecific"]["outputWidth"], 960);
@@ -268,11 +209,11 @@ TEST_F(Session, CommandsAndTheirAnswers) {
             EXPECT_STREQ(d->last_error(h), c.error) << c.id;
         }
     }
-    // Render scale 150 % is taken, but without a renderer no picture is read back, so
-    // the frame keeps the geometry of the start.
+    // Render scale 150 % renders the picture again at its size.
     int32_t w = 0, hgt = 0;
-    EXPECT_EQ(d->copy_frame(h, nullptr, 0, &w, &hgt), 0);
-    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(d->copy_frame(h, nullptr, 0, &w, &hgt), -2);
+    EXPECT_EQ(w, 2880);
+    EXPECT_EQ(hgt, 1620);
     EXPECT_EQ(d->display_mode(h, 1, 0.0f), 0);
     EXPECT_EQ(d->tick(h, 0.016), 1);  // failed requests leave the engine running
     const json s = summary();
@@ -336,10 +277,11 @@ TEST_F(Session, SecondStartFaultsTheEngineWhichThenEndsOnce) {
     const json s = summary();
     EXPECT_EQ(s["execution"]["phase"], "faulted");
     EXPECT_EQ(s["faultContext"]["lastErrorMessage"], "QvOstrel session already started");
-    // The fault line of a started engine names the place.
-    EXPECT_NE(s["recent_log"].get<std::string>().find(
-                  "fault scene=0 pc=0 wait=None recent_cmds=[] err=QvOstrel session already started"),
-              std::string::npos);
+    // The fault line of a started engine names the place: the sample scene's click wait.
+    EXPECT_NE(s["recent_log"].get<std::string>().find("fault scene=0 pc=2 wait=Click recent_cmds=[0:0:_ZL, 0:1:_ZM] "
+                                                      "err=QvOstrel session already started"),
+              std::string::npos)
+        << s["recent_log"];
     // Input still reaches the faulted engine; Stop and a new Start run it again.
     EXPECT_EQ(d->command(h, 0, 0), 0);
     d->lifecycle(h, 5);
@@ -498,6 +440,7 @@ TEST_F(Session, InspectSavedataThatTheSaveCodeWrote) {
     const auto inspect =
         reinterpret_cast<decltype(&qvostrel_inspect_savedata)>(dlsym(library().handle, "qvostrel_inspect_savedata"));
     ASSERT_NE(inspect, nullptr);
+    game = (tmp.path() / "overseas").string();
     const auto facts = ostrel::testing::write_sample_game(game, 1);
     {
         namespace sd = ostrel::savedata;

@@ -24,6 +24,8 @@
 #include "audio/host_pull.hpp"
 #include "qvostrel/qvostrel.h"
 #include "testing/fixtures.hpp"
+#include "testing/sample_game.hpp"
+#include "tests/plugin/worker_fixture.hpp"
 #include "globals/engine_globals.hpp"
 #include "linebreak/text_globals.hpp"
 #include "qvostrel/logging.hpp"
@@ -106,6 +108,7 @@ protected:
         g_text_payload = true;
         game = (tmp.path() / "game").string();
         save = (tmp.path() / "save").string();
+        ostrel::testing::write_sample_game(game, 0);
         HostParams p{};
         p.game_root = game.c_str();
         p.save_root = save.c_str();
@@ -139,6 +142,7 @@ protected:
         return json::parse(std::string(buf.data(), n > 0 ? size_t(n) : 0), nullptr, false);
     }
 
+    qvostrel::test::ScopedHeadlessGpu headless;
     ostrel::testing::TempDir tmp{"in-process"};
     std::string game, save;
     const PluginDescriptor* d = nullptr;
@@ -168,9 +172,10 @@ TEST_F(InProcess, FailuresInsideEngineRequestsFaultTheSession) {
         const json s = summary();
         EXPECT_EQ(s["execution"]["phase"], "faulted");
         EXPECT_EQ(s["faultContext"]["lastErrorMessage"], c.message);
-        EXPECT_NE(s["recent_log"].get<std::string>().find(std::string("[ERROR qvostrel::fault] fault scene=0 pc=0 "
-                                                                       "wait=None recent_cmds=[] err=") + c.message),
-                  std::string::npos);
+        EXPECT_NE(s["recent_log"].get<std::string>().find(std::string("[ERROR qvostrel::fault] fault scene=0 pc=2 wait=Click "
+                                                                       "recent_cmds=[0:0:_ZL, 0:1:_ZM] err=") + c.message),
+                  std::string::npos)
+            << s["recent_log"];
         // The worker still answers; the engine stays faulted until Stop and Start.
         EXPECT_EQ(d->tick(h, 0.016), c.tick_after);
         EXPECT_EQ(d->command(h, 0, 0), 0);
@@ -198,6 +203,10 @@ TEST_F(InProcess, FailureInsideStartLeavesTheSessionNotStarted) {
     EXPECT_STREQ(d->last_error(h), "QvOstrel session has not been started");
     EXPECT_EQ(d->start(h), 0);
     EXPECT_EQ(d->tick(h, 0.016), 1);
+    // The successful start ends the fault: the host no longer reads one.
+    const json restarted = summary();
+    EXPECT_NE(restarted["execution"]["phase"], "faulted");
+    EXPECT_TRUE(restarted["faultContext"]["lastErrorMessage"].is_null());
 }
 
 TEST_F(InProcess, FailuresInsideOtherRequestsAnswerWithTheirOwnText) {
@@ -232,7 +241,7 @@ TEST_F(InProcess, FailuresInsideOtherRequestsAnswerWithTheirOwnText) {
         EXPECT_EQ(d->tick(h, 0.016), 1) << c.message;  // the engine keeps running
     }
     const json s = summary();
-    EXPECT_EQ(s["execution"]["phase"], "booting");
+    EXPECT_EQ(s["execution"]["phase"], "waiting");  // the sample scene's click wait
     EXPECT_TRUE(s["faultContext"]["lastErrorMessage"].is_null());
 
     // A failure while the state document is built is a fault, answered with the
@@ -453,8 +462,8 @@ TEST_F(InProcess, LanguageOverrideOutsideItsRangeIsRefused) {
 }
 
 TEST_F(InProcess, AWorkerThatDoesNotAnswerFaultsTheSessionAndIsLeftBehindOnDestroy) {
-    qvostrel::set_worker_answer_deadline(std::chrono::milliseconds(200));
     ASSERT_EQ(d->start(h), 0);
+    qvostrel::set_worker_answer_deadline(std::chrono::milliseconds(200));
     g_hold_released = false;
     g_hold_count = 0;
     g_hold_kind = 1;  // the tick

@@ -12,6 +12,8 @@
 #include "qvostrel/session.hpp"
 #include "qvostrel/status.hpp"
 #include "testing/fixtures.hpp"
+#include "testing/sample_game.hpp"
+#include "tests/plugin/worker_fixture.hpp"
 #include "qvostrel/worker.hpp"
 
 namespace {
@@ -115,6 +117,7 @@ protected:
         SessionCreateConfig c;
         game = (tmp.path() / "g").string();
         save = (tmp.path() / "s").string();
+        ostrel::testing::write_sample_game(game, 0);
         c.game_root = game.c_str();
         c.save_root = save.c_str();
         c.mod_root = "   ";
@@ -129,6 +132,7 @@ protected:
         Session::frame_stats(s, &f);
         return f;
     }
+    qvostrel::test::ScopedHeadlessGpu headless;
     ostrel::testing::TempDir tmp{"session-requests"};
     std::string game, save;
     Session* s = nullptr;

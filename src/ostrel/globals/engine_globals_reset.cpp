@@ -19,6 +19,7 @@ void reset_engine_globals() {
     set_text_language(0);
     set_font_metric_globals(FontMetricGlobals{});
     set_copy_text(std::string());
+    set_resource_search_path({});
 }
 
 }  // namespace ostrel

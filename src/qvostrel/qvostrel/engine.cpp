@@ -5,8 +5,11 @@
 #include <cmath>
 
 #include "base/numeric.hpp"
+#include "game/compose.hpp"
 #include "game/game.hpp"
 #include "globals/engine_globals.hpp"
+#include "qvostrel/input.hpp"
+#include "qvostrel/qvostrel.h"
 
 namespace qvostrel {
 namespace {
@@ -17,13 +20,26 @@ double ms_since(std::chrono::steady_clock::time_point start) {
 
 int32_t clamp_stick(int32_t v) { return std::clamp(v, -128, 128); }
 
+// The screens' entry points run only on a built engine; an instance without one (a
+// test's) takes the input into its latches alone.
+bool built(const EngineInstance& e) { return e.ui && e.game && e.renderer; }
+
+// A host device id as the hub keeps it.
+uint64_t device_key(int32_t device) { return uint64_t(uint32_t(device)); }
+
 }  // namespace
 
 EngineObservation observe_engine(const EngineInstance& instance) {
-    // No screens are attached yet: nothing is on screen. Without a game the scene
-    // table is empty, no message is shown and the text language is the engine-wide one.
+    // Without a game the scene table is empty, no message is shown and the text
+    // language is the engine-wide one.
     EngineObservation o;
     o.language = ostrel::current_language();
+    if (const ostrel::ui::Ui* ui = instance.ui.get()) {
+        o.on_game_screen = ui->is_on_game_screen();
+        o.on_title_or_intro = ui->screen.is<ostrel::ui::Screen::Title>() || ui->screen.is<ostrel::ui::Screen::Intro>();
+        o.screen = std::string(ui->screen.name());
+        o.window_hidden = ui->window_hidden;
+    }
     if (const ostrel::game::Game* g = instance.game.get()) {
         o.scene_name = std::string(g->scene_name());
         o.scene_index = g->scene_index;
@@ -60,14 +76,32 @@ std::pair<uint32_t, uint32_t> offscreen_size(float render_scale) {
 }
 
 ostrel::Result<void> engine_frame(EngineInstance& instance, std::vector<uint8_t>& frame, float dt_ms) {
+    OSTREL_CHECK(built(instance), "engine frame without a built engine");
+    ostrel::game::Game& game = *instance.game;
+    ostrel::ui::Ui& ui = *instance.ui;
+    ostrel::render::Renderer& renderer = *instance.renderer;
     const auto start = std::chrono::steady_clock::now();
     poll_pad_sticks(instance, dt_ms / 1000.0f * 60.0f);
-    const EngineObservation before = observe_engine(instance);
+    const bool on_game = ui.is_on_game_screen();
+    game.paused = !on_game;
+    game.input_held = ui.held_buttons != 0;
+    if (!ui.confirm_held && !ui.pointer_down) game.hold_consumed = false;
+    game.flow_replay = ui.flow_replay_state == ostrel::ui::Ui::kFlowReplayRunning;
     if (instance.hold_skip) {
-        if (before.on_game_screen)
-            set_game_skip(instance, !game_skip_stopped(instance), game_skip_stopped(instance));
+        if (on_game)
+            game.skip = !game.skip_stopped;
         else
             set_game_skip(instance, false, false);
+    }
+    if (on_game) ui.update_rewind_gate(game);
+    ui.update_mode_panel(game, renderer, dt_ms);
+    game.tick(renderer, dt_ms);
+    ui.update(game, renderer, dt_ms);
+    game.sound->submit_frame();
+    game.ui_hides_message_window = ui.hides_message_window();
+    if (game.fatal_error) {
+        instance.running = false;
+        return ostrel::fail("{}", *game.fatal_error);
     }
     instance.frames_ticked += 1;
     instance.update_ms = ms_since(start);
@@ -75,25 +109,51 @@ ostrel::Result<void> engine_frame(EngineInstance& instance, std::vector<uint8_t>
 }
 
 ostrel::Result<void> engine_render_frame(EngineInstance& instance, std::vector<uint8_t>& frame) {
+    OSTREL_CHECK(built(instance), "engine frame without a built engine");
+    ostrel::game::Game& game = *instance.game;
+    ostrel::ui::Ui& ui = *instance.ui;
     const auto start = std::chrono::steady_clock::now();
+    ostrel::game::compose_game_frame(
+        game, *instance.renderer,
+        [&ui](ostrel::game::Game& g, ostrel::render::Renderer& r, std::vector<ostrel::render::DrawItem>& items) {
+            ui.draw_overlay(g, r, items);
+        });
     publish_text_layout(instance);
+    if (game.fatal_error) {
+        instance.running = false;
+        return ostrel::fail("{}", *game.fatal_error);
+    }
     instance.compose_ms = ms_since(start);
     const auto readback_start = std::chrono::steady_clock::now();
-    // Without a renderer there is no picture to read back: the counters stay, and the
-    // frame buffer keeps whatever it held.
-    (void)frame;
+    auto readback = instance.renderer->read_back_frame(frame);
     instance.readback_ms = ms_since(readback_start);
+    if (!readback) return ostrel::fail(std::move(readback).error());
+    if (!*readback) return {};
+    const auto& info = **readback;
+    instance.frames_read_back += 1;
+    if (info.width != instance.width) {
+        instance.width = info.width;
+        instance.height = info.height;
+        instance.frame_serial += 1;
+    } else {
+        if (info.height != instance.height || info.changed || instance.frame_serial == 0) instance.frame_serial += 1;
+        instance.height = info.height;
+    }
+    instance.stride = info.width * 4;
     return {};
 }
 
 void poll_pad_sticks(EngineInstance& instance, float frames) {
-    (void)frames;
+    if (!instance.ui) return;
+    ostrel::ui::Ui& ui = *instance.ui;
+    const std::vector<ostrel::ui::PadButtonEvent> events = instance.hub.poll_button_events(frames);
     const auto& d = instance.direction_latches;
-    const int32_t lx = 0, ly = 0;  // no host gamepad is merged yet
-    instance.left_stick = {clamp_stick(lx + (int32_t{d[3]} - int32_t{d[2]}) * 128),
-                           clamp_stick(ly + (int32_t{d[0]} - int32_t{d[1]}) * 128)};
-    instance.right_stick_y =
-        clamp_stick(0 + (int32_t{instance.scroll_latches[0]} - int32_t{instance.scroll_latches[1]}) * 128);
+    const auto [lx, ly] = instance.hub.left_stick_vector();
+    ui.left_stick = {clamp_stick(lx + (int32_t{d[3]} - int32_t{d[2]}) * 128),
+                     clamp_stick(ly + (int32_t{d[0]} - int32_t{d[1]}) * 128)};
+    ui.right_stick_y = clamp_stick(instance.hub.right_stick_vertical() +
+                                   (int32_t{instance.scroll_latches[0]} - int32_t{instance.scroll_latches[1]}) * 128);
+    for (const ostrel::ui::PadButtonEvent& e : events) ui_on_pad_button(instance, e.button, e.pressed, e.repeat);
 }
 
 void release_latched_inputs(EngineInstance& instance) {
@@ -103,7 +163,7 @@ void release_latched_inputs(EngineInstance& instance) {
     }
     if (instance.secondary_latched) {
         instance.secondary_latched = false;
-        ui_on_pad_button(instance, 5, false, false);
+        ui_on_pad_button(instance, kPadCancel, false, false);
     }
     for (uint32_t b = 0; b < instance.button_latches.size(); ++b) {
         if (instance.button_latches[b]) {
@@ -113,19 +173,22 @@ void release_latched_inputs(EngineInstance& instance) {
     }
     if (instance.scroll_latches[0]) {
         instance.scroll_latches[0] = false;
-        ui_on_pad_button(instance, 0, false, false);
+        ui_on_pad_button(instance, kPadUp, false, false);
     }
     if (instance.scroll_latches[1]) {
         instance.scroll_latches[1] = false;
-        ui_on_pad_button(instance, 1, false, false);
+        ui_on_pad_button(instance, kPadDown, false, false);
     }
     instance.direction_latches = {};
     if (instance.hold_skip) {
         instance.hold_skip = false;
         set_game_skip(instance, false, false);
     }
-    instance.left_stick = {0, 0};
-    instance.right_stick_y = 0;
+    instance.hub.clear();
+    if (instance.ui) {
+        instance.ui->left_stick = {0, 0};
+        instance.ui->right_stick_y = 0;
+    }
 }
 
 void press_release_button(EngineInstance& instance, uint32_t button) {
@@ -133,13 +196,21 @@ void press_release_button(EngineInstance& instance, uint32_t button) {
     ui_on_pad_button(instance, button, false, false);
 }
 
-// The screens and the game attach here when they exist; until then input reaches no
-// screen.
-void ui_on_pointer_moved(EngineInstance&, float, float) {}
-void ui_on_touch_down(EngineInstance&) {}
-void ui_on_touch_up(EngineInstance&) {}
-void ui_on_pad_button(EngineInstance&, uint32_t, bool, bool) {}
-void ui_on_scroll(EngineInstance&, bool, float, float) {}
+void ui_on_pointer_moved(EngineInstance& e, float x, float y) {
+    if (built(e)) e.ui->on_pointer_moved(*e.game, x, y);
+}
+void ui_on_touch_down(EngineInstance& e) {
+    if (built(e)) e.ui->on_touch_down(*e.game, *e.renderer);
+}
+void ui_on_touch_up(EngineInstance& e) {
+    if (built(e)) e.ui->on_touch_up(*e.game, *e.renderer);
+}
+void ui_on_pad_button(EngineInstance& e, uint32_t button, bool pressed, bool repeat) {
+    if (built(e)) e.ui->on_pad_button(*e.game, *e.renderer, button, pressed, repeat);
+}
+void ui_on_scroll(EngineInstance& e, bool precise, float a, float b) {
+    if (e.ui) e.ui->on_scroll(precise, a, b);
+}
 void set_game_skip(EngineInstance& instance, bool skip, bool skip_stopped) {
     if (!instance.game) return;
     instance.game->skip = skip;
@@ -149,20 +220,49 @@ bool game_skip_stopped(const EngineInstance& instance) { return instance.game &&
 void set_game_skip_movies(EngineInstance& instance, bool skip) {
     if (instance.game) instance.game->movie_skip_setting = skip ? 1 : 0;
 }
-void persist_savedata(EngineInstance&) {}
-void ui_host_request(EngineInstance&, int32_t, int32_t) {}
-// Without a game there is no message point to save at.
-bool ui_host_save_slot(EngineInstance&, int32_t) { return false; }
-void drop_unused_textures(EngineInstance&) {}
-void publish_text_layout(EngineInstance&) {}
-void gamepad_set_button(EngineInstance&, int32_t, int32_t, bool) {}
-void gamepad_set_axis(EngineInstance&, int32_t, int32_t, float) {}
-void gamepad_remove_device(EngineInstance&, int32_t) {}
-void ui_set_language(EngineInstance&, int32_t) {}
+void persist_savedata(EngineInstance& e) {
+    if (e.ui && e.game) e.ui->persist_savedata(*e.game);
+}
+void ui_host_request(EngineInstance& e, int32_t command, int32_t value) {
+    if (!built(e)) return;
+    ostrel::ui::Ui& ui = *e.ui;
+    switch (command) {
+        case QVOSTREL_COMMAND_QUICK_SAVE: ui.host_quick_save_request(*e.game, *e.renderer); break;
+        case QVOSTREL_COMMAND_QUICK_LOAD: ui.host_quick_load_request(*e.game, *e.renderer); break;
+        case QVOSTREL_COMMAND_BACKLOG: ui.host_backlog_request(*e.game, *e.renderer); break;
+        case QVOSTREL_COMMAND_BACK: ui.host_back_request(*e.game, *e.renderer); break;
+        case QVOSTREL_COMMAND_LOAD_SLOT: (void)ui.host_load_slot(*e.game, *e.renderer, value); break;
+        default: break;
+    }
+}
+bool ui_host_save_slot(EngineInstance& e, int32_t slot) {
+    return built(e) && e.ui->host_save_slot(*e.game, *e.renderer, slot);
+}
+void drop_unused_textures(EngineInstance& instance) {
+    if (instance.game) instance.game->assets->drop_unused_textures();
+}
+void publish_text_layout(EngineInstance& instance) {
+    if (instance.game) instance.game->text_layout_snapshot();
+}
+void gamepad_set_button(EngineInstance& e, int32_t device, int32_t button, bool pressed) {
+    if (button >= 0) e.hub.set_button(device_key(device), uint32_t(button), pressed);
+}
+void gamepad_set_axis(EngineInstance& e, int32_t device, int32_t axis, float value) {
+    // Axes 0 and 1 are the left stick's, 2 and 3 the right stick's.
+    if (axis == 0 || axis == 1)
+        e.hub.set_left_stick_axis(device_key(device), uint32_t(axis), value);
+    else if (axis == 2 || axis == 3)
+        e.hub.set_right_stick_axis(device_key(device), uint32_t(axis - 2), value);
+}
+void gamepad_remove_device(EngineInstance& e, int32_t device) { e.hub.remove_device(device_key(device)); }
+void ui_set_language(EngineInstance& e, int32_t language) {
+    if (built(e)) (void)e.ui->set_language(*e.game, *e.renderer, language);
+}
 
 void renderer_set_display(EngineInstance& instance, bool display_flag, float render_scale) {
-    instance.display_flag = display_flag;
-    instance.render_scale = render_scale;
+    if (!instance.renderer) return;
+    instance.renderer->present_nearest = display_flag;
+    instance.renderer->set_render_scale(render_scale);
 }
 
 }  // namespace qvostrel

@@ -2,11 +2,9 @@
 // The running engine as the worker owns it, and the per-frame and input operations
 // the worker runs on it.
 //
-// The renderer, the game, the screens and the gamepad hub join the instance when the
-// start-up sequence builds them; until then an instance runs frames that advance its
-// counters and render no picture, and the input operations keep the instance's own
-// latches. Everything the worker, the status snapshot and the state documents read of
-// the game and the screens goes through observe_engine().
+// Start-up builds an instance around a renderer and a game; everything the worker,
+// the status snapshot and the state documents read of the game and the screens goes
+// through observe_engine().
 
 #include <array>
 #include <memory>
@@ -17,14 +15,21 @@
 #include <vector>
 
 #include "base/error.hpp"
-
-namespace ostrel::game {
-class Game;
-}
+#include "game/game.hpp"
+#include "render/renderer.hpp"
+#include "ui/gamepad.hpp"
+#include "ui/ui.hpp"
 
 namespace qvostrel {
 
 struct EngineInstance {
+    // Released in the order renderer, game (which stops a playing movie), screens,
+    // gamepads: members go in reverse order of declaration.
+    ostrel::ui::GamepadHub hub;
+    std::unique_ptr<ostrel::ui::Ui> ui;
+    std::unique_ptr<ostrel::game::Game> game;
+    std::unique_ptr<ostrel::render::Renderer> renderer;
+
     uint64_t frames_read_back = 0;
     uint64_t frames_ticked = 0;
     uint64_t frame_serial = 0;
@@ -45,14 +50,6 @@ struct EngineInstance {
     bool secondary_latched = false;
     bool running = false;
     uint8_t title_variant = 0;
-    // The UI's stick values, fed by the latches and the gamepads.
-    std::array<int32_t, 2> left_stick{};
-    int32_t right_stick_y = 0;
-    // The render settings the renderer receives.
-    float render_scale = 1.0f;
-    bool display_flag = false;
-    // The running game once the start-up sequence has built it.
-    std::shared_ptr<ostrel::game::Game> game;
 };
 
 // One executed script command: (scene index, command position, command text).

@@ -5,35 +5,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "ui/pad.hpp"
+
 namespace qvostrel {
 
-// The engine's pad buttons (up to kPadStart the screens' own) and the three codes only
-// the host sends.
-enum PadButton : uint32_t {
-    kPadUp = 0,
-    kPadDown = 1,
-    kPadLeft = 2,
-    kPadRight = 3,
-    kPadConfirm = 4,
-    kPadCancel = 5,
-    kPadButton6 = 6,
-    kPadButton7 = 7,
-    kPadL1 = 8,  // auto mode
-    kPadR1 = 9,  // skip mode
-    kPadL2 = 10,
-    kPadR2 = 11,
-    kPadR3 = 12,
-    kPadL3 = 13,
-    kPadStickUp = 14,
-    kPadStickDown = 15,
-    kPadStickLeft = 16,
-    kPadStickRight = 17,
-    kPadSelect = 18,
-    kPadStart = 19,
-    kPadScrollUp = 20,
-    kPadScrollDown = 21,
-    kPadHoldSkip = 22,
-};
+// The engine's pad buttons are the screens' own.
+using ostrel::ui::PadButton;
+using enum ostrel::ui::PadButton;
 
 // The pad button (0..22) of a keyboard usage; nullopt for keys the engine ignores.
 std::optional<uint32_t> hid_usage_to_pad_button(int32_t usage);

@@ -17,6 +17,7 @@
 #include "audio/host_pull.hpp"
 #include "qvostrel/input.hpp"
 #include "qvostrel/qvostrel.h"
+#include "qvostrel/recovery.hpp"
 #include "savedata/layout.hpp"
 #include "savedata/save_file.hpp"
 
@@ -204,13 +205,20 @@ ostrel::Result<void> body_of(WorkerContext& ctx, WorkerRequest& request) {
 ostrel::Result<void> start_body(WorkerContext& ctx, req::Start& r) { return start_engine(ctx, r.frame); }
 
 ostrel::Result<void> tick_body(WorkerContext& ctx, req::Tick& r) {
-    // A resume after a pause asks the renderer for the device's health; without a
-    // renderer there is no device to lose.
-    if (!r.paused) (void)ctx.resume_check->exchange(false);
+    // A resume after a pause asks the renderer whether the device survived.
+    if (!r.paused && ctx.resume_check->exchange(false) && ctx.engine && ctx.engine->running &&
+        !ctx.engine->renderer->poll_device_health())
+        TRY(recover_from_device_loss(ctx, r.frame));
     if (!ctx.engine) return ostrel::fail("QvOstrel session has not been started");
     EngineInstance& e = *ctx.engine;
     if (r.paused || !e.running) return {};
-    return engine_frame(e, r.frame, tick_frame_ms(r.dt_seconds));
+    if (e.renderer->is_device_lost()) return recover_from_device_loss(ctx, r.frame);
+    auto result = engine_frame(e, r.frame, tick_frame_ms(r.dt_seconds));
+    if (!result && e.renderer->is_device_lost()) {
+        LOG_WARN("qvostrel", "Ostrel render failed due to GPU device loss: {}", result.error().chain());
+        return recover_from_device_loss(ctx, r.frame);
+    }
+    return result;
 }
 
 ostrel::Result<void> display_body(WorkerContext& ctx, req::DisplayOptions& r) {
@@ -476,55 +484,6 @@ void worker_thread_main(WorkerContext context, ostrel::Receiver<WorkerRequest> r
     std::optional<EngineInstance> engine = std::move(context.engine);
     context = WorkerContext{};
     engine.reset();
-}
-
-ostrel::Result<void> start_engine(WorkerContext& context, std::vector<uint8_t>& frame) {
-    if (context.engine) return ostrel::fail("QvOstrel session already started");
-    const SessionConfig& config = context.config;
-    std::error_code ec;
-    fs::create_directories(config.save_root, ec);
-    if (ec || !fs::is_directory(config.save_root)) {
-        ostrel::Error error(ec ? ec.message() : std::string("not a directory"));
-        return ostrel::fail(std::move(error).add_context(fmt::format("creating save directory {}", config.save_root)));
-    }
-    if (config.extra_root) fs::create_directories(*config.extra_root, ec);  // optional: failures ignored
-
-    // The game data is located, recognised and opened here once the asset store exists;
-    // the steps below need none of it.
-    ostrel::reset_engine_globals();
-    ostrel::audio::host_pull_clear();
-    ostrel::audio::host_pull_configure(true, config.sample_rate);
-    const ostrel::TitleVariant variant = 0;
-    ostrel::set_title_variant(variant);
-    const bool fan_translation = config.corvaline_mode == 1 && variant == 0;
-    ostrel::set_fan_translation_mode(fan_translation);
-    ostrel::set_savedata_root(ostrel::savedata::save_file_in_folder(config.save_root));
-    if (config.language >= 0) {
-        ostrel::set_default_language(static_cast<ostrel::Language>(config.language));
-        ostrel::set_language_override(static_cast<ostrel::Language>(config.language));
-    } else {
-        ostrel::set_default_language(ostrel::default_language_for_variant(variant));
-        ostrel::clear_language_override();
-    }
-    // The save probe: a save file that cannot be read is set aside now, before anything
-    // could write a blank image over it.
-    (void)ostrel::savedata::SaveImage::load();
-    collect_save_faults(context);
-    const float scale = std::fmin(std::fmax(config.render_scale, 0.5f), 2.0f);
-    const auto [width, height] = offscreen_size(scale);
-
-    EngineInstance instance;
-    instance.width = width;
-    instance.height = height;
-    instance.stride = width * 4;
-    instance.fan_translation = fan_translation;
-    instance.running = true;
-    instance.title_variant = variant;
-    renderer_set_display(instance, config.display_flag, scale);
-    set_game_skip_movies(instance, config.skip_movies);
-    TRY(engine_frame(instance, frame, kDefaultFrameMs));
-    context.engine = std::move(instance);
-    return {};
 }
 
 std::optional<std::pair<uint64_t, std::string>> message_update(

@@ -123,7 +123,8 @@ void collect_save_faults(WorkerContext& context);
 // Logs the fault, caches the fault document and stops a started engine.
 void report_engine_fault(WorkerContext& context, std::string_view message);
 
-// The start-up sequence (what runs now: the steps that need no game data).
+// The start-up sequence: opens the game, builds the engine and renders the first
+// frame (startup.cpp).
 ostrel::Result<void> start_engine(WorkerContext& context, std::vector<uint8_t>& frame);
 
 // Fault injection and observation for tests: called inside the guard of every request,

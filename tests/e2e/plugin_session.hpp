@@ -1,0 +1,126 @@
+#pragma once
+// The plug-in library loaded as a host loads it (dlopen, the descriptor and the
+// exported functions only), and a test fixture around one session on a sample game.
+
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "qvostrel/qvostrel.h"
+#include "testing/fixtures.hpp"
+#include "testing/sample_game.hpp"
+
+namespace ostrel::testing::e2e {
+
+struct Library {
+    void* handle = nullptr;
+    const PluginDescriptor* d = nullptr;
+    decltype(&qv_android_copy_text_layout_v1) copy_text_layout = nullptr;
+};
+
+inline const Library& library() {
+    static const Library lib = [] {
+        Library l;
+        l.handle = dlopen(OSTREL_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!l.handle) return l;
+        auto entry = reinterpret_cast<decltype(&qv_android_engine_plugin_v1)>(dlsym(l.handle, "qv_android_engine_plugin_v1"));
+        l.d = entry ? entry() : nullptr;
+        l.copy_text_layout = reinterpret_cast<decltype(l.copy_text_layout)>(dlsym(l.handle, "qv_android_copy_text_layout_v1"));
+        return l;
+    }();
+    return lib;
+}
+
+struct Events {
+    std::vector<std::string> events;
+    std::vector<std::pair<int32_t, std::string>> logs;
+};
+
+inline void on_log(void* user, int32_t level, const char* tag, const char* line) {
+    EXPECT_STREQ(tag, "ostrel");
+    static_cast<Events*>(user)->logs.emplace_back(level, line);
+}
+
+inline int32_t on_event(void* user, const char* name, const char* payload) {
+    static_cast<Events*>(user)->events.push_back(std::string(name) + " " + payload);
+    return 0;
+}
+
+// The pixels of RGBA rows that are opaque black (an empty stage's picture).
+inline size_t opaque_black_pixels(const uint8_t* rgba, size_t bytes) {
+    size_t n = 0;
+    for (size_t i = 0; i + 3 < bytes; i += 4) n += rgba[i] == 0 && rgba[i + 1] == 0 && rgba[i + 2] == 0 && rgba[i + 3] == 255;
+    return n;
+}
+
+// One session at a time on the game folder `game` (the first title's sample game
+// unless a test writes another) and the save folder `save`.
+class PluginSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(library().d, nullptr) << dlerror();
+        d = library().d;
+        game = (tmp.path() / "game").string();
+        save = (tmp.path() / "save").string();
+        facts = write_sample_game(game, 0);
+    }
+    void TearDown() override {
+        if (h) d->destroy(h);
+    }
+    PluginHandle* create(const char* options = nullptr, bool with_callbacks = true) {
+        HostParams p{};
+        p.game_root = game.c_str();
+        p.save_root = save.c_str();
+        p.options_json = options;
+        p.sample_rate = 48000;
+        p.text_scale = 1.0f;
+        HostCallbacks cb{&events, on_log, on_event, {}};
+        return d->create(&p, with_callbacks ? &cb : nullptr);
+    }
+    std::string error() const { return d->last_error(h); }
+    nlohmann::json summary() {
+        std::vector<char> buf(1 << 20);
+        const int32_t n = d->state_summary(h, buf.data(), buf.size());
+        EXPECT_GT(n, 0);
+        return nlohmann::json::parse(std::string(buf.data(), n > 0 ? size_t(n) : 0), nullptr, false);
+    }
+    FrameInfo frame_info() {
+        FrameInfo info{};
+        info.size = sizeof info;
+        d->frame_info(h, &info);
+        return info;
+    }
+    // The serial of the lent frame; 0 without one.
+    uint64_t frame_serial() {
+        FrameView view{};
+        return d->acquire_frame(h, &view) == 1 ? view.serial : 0;
+    }
+    // The current picture through copy_frame: (width, height, RGBA rows).
+    struct Picture {
+        int32_t width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+    };
+    Picture copy_picture() {
+        Picture p;
+        if (d->copy_frame(h, nullptr, 0, &p.width, &p.height) < 0 || p.width <= 0 || p.height <= 0) return p;
+        p.rgba.resize(size_t(p.width) * size_t(p.height) * 4);
+        if (d->copy_frame(h, p.rgba.data(), p.rgba.size(), &p.width, &p.height) <= 0) p.rgba.clear();
+        return p;
+    }
+
+    TempDir tmp{"e2e-session"};
+    std::string game, save;
+    SampleGameFacts facts;
+    const PluginDescriptor* d = nullptr;
+    PluginHandle* h = nullptr;
+    Events events;
+};
+
+}  // namespace ostrel::testing::e2e

@@ -1,0 +1,269 @@
+// Start-up and device-loss recovery on the worker itself: a worker context of the
+// test's own serves Start and Tick requests on the test thread, on the headless GPU
+// backend, so a test can reach into the running engine between requests.
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "audio/host_pull.hpp"
+#include "qvostrel/logging.hpp"
+#include "qvostrel/qvostrel.h"
+#include "qvostrel/recovery.hpp"
+#include "qvostrel/startup.hpp"
+#include "qvostrel/worker.hpp"
+#include "testing/fixtures.hpp"
+#include "testing/sample_game.hpp"
+#include "testing/sound_archive_writer.hpp"
+#include "tests/plugin/worker_fixture.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qvostrel;
+
+// A worker context on a sample game; each request runs to its answer on this thread.
+class WorkerHarness : public ::testing::Test {
+protected:
+    void SetUp() override {
+        game = tmp.path() / "game";
+        facts = ostrel::testing::write_sample_game(game, 0);
+        ctx = test::test_worker_context(game.string(), (tmp.path() / "save").string());
+        install_host_log_sink(ctx.log_ring);
+    }
+    void TearDown() override {
+        ctx.engine.reset();
+        ostrel::audio::host_pull_clear();
+        install_host_log_sink(nullptr);
+    }
+
+    // Serves one frame request (Start or Tick) and returns its answer.
+    template <typename Make>
+    FrameReply serve(Make&& make) {
+        auto [tx, rx] = ostrel::make_channel<WorkerRequest>(2);
+        auto [reply_tx, reply_rx] = ostrel::make_reply<FrameReply>();
+        EXPECT_EQ(tx.send(make(std::move(frame), std::move(reply_tx))), ostrel::SendStatus::Ok);
+        {
+            auto sender = std::move(tx);  // dropped: the loop ends after the request
+        }
+        worker_run_session(ctx, rx);
+        std::optional<FrameReply> reply = reply_rx.wait();
+        if (!reply) return ostrel::fail("no answer");
+        if (*reply) frame = (*reply)->frame;
+        return std::move(*reply);
+    }
+    FrameReply start() {
+        return serve([](std::vector<uint8_t> f, ostrel::ReplySender<FrameReply> r) {
+            return WorkerRequest(req::Start{std::move(f), std::move(r)});
+        });
+    }
+    FrameReply tick() {
+        return serve([](std::vector<uint8_t> f, ostrel::ReplySender<FrameReply> r) {
+            return WorkerRequest(req::Tick{std::move(f), 0.016, false, std::move(r)});
+        });
+    }
+    // Loud frames of 1024 pulled stereo frames.
+    static uint64_t pull_loud_frames() {
+        std::vector<int16_t> out(2048);
+        return ostrel::audio::host_pull_render(out.data(), out.size(), false).loud_frames;
+    }
+
+    test::ScopedHeadlessGpu headless;
+    ostrel::testing::TempDir tmp{"worker-harness"};
+    fs::path game;
+    ostrel::testing::SampleGameFacts facts;
+    WorkerContext ctx;
+    std::vector<uint8_t> frame;
+};
+
+TEST(StartScene, Grammar) {
+    struct Case {
+        const char* text;
+        std::optional<uint64_t> index;
+        const char* name;  // when not an index
+        std::optional<std::string> label;
+    };
+    const Case cases[] = {
+        {"0", 0, "", std::nullopt},
+        {"+7:top", 7, "", "top"},
+        {"12:", 12, "", ""},
+        {"18446744073709551615", UINT64_MAX, "", std::nullopt},
+        {"18446744073709551616", std::nullopt, "18446744073709551616", std::nullopt},  // past 64 bits
+        {"-3", std::nullopt, "-3", std::nullopt},
+        {"+-3", std::nullopt, "+-3", std::nullopt},
+        {"+", std::nullopt, "+", std::nullopt},
+        {"7a", std::nullopt, "7a", std::nullopt},
+        {"S001:a:b", std::nullopt, "S001", "a:b"},
+        {":top", std::nullopt, "", "top"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const StartScene s = parse_start_scene(c.text);
+        if (c.index) {
+            ASSERT_TRUE(std::holds_alternative<uint64_t>(s.scene));
+            EXPECT_EQ(std::get<uint64_t>(s.scene), *c.index);
+        } else {
+            ASSERT_TRUE(std::holds_alternative<std::string>(s.scene));
+            EXPECT_EQ(std::get<std::string>(s.scene), c.name);
+        }
+        EXPECT_EQ(s.label, c.label);
+    }
+}
+
+TEST_F(WorkerHarness, AStartAtAnIndexOtherThanZeroSetsF822) {
+    struct Case {
+        const char* scene;
+        uint64_t index;
+        int32_t f822;
+    };
+    for (const Case c : {Case{"12", 12, 1}, Case{"0", 0, 0}, Case{"s005:top", 5, 1}}) {
+        SCOPED_TRACE(c.scene);
+        ctx.config.start_scene = c.scene;
+        ASSERT_TRUE(start()) << c.scene;
+        ASSERT_TRUE(ctx.engine);
+        EXPECT_EQ(ctx.engine->game->scene_index, c.index);
+        EXPECT_EQ(ctx.engine->game->var("F822"), c.f822);
+        ctx.engine.reset();
+    }
+}
+
+TEST_F(WorkerHarness, AGameWithoutBorderPartsWarnsOnce) {
+    ASSERT_TRUE(start());
+    const uint64_t warnings_with = ctx.log_ring->warnings.load();
+    EXPECT_EQ(log_ring_recent_text(*ctx.log_ring, 4000).find("clip inset mask"), std::string::npos);
+    ctx.engine.reset();
+
+    ostrel::testing::SampleGameOptions options;
+    options.border_parts = false;
+    ostrel::testing::write_sample_game(tmp.path() / "plain", 0, options);
+    ctx.config.game_root = (tmp.path() / "plain").string();
+    ASSERT_TRUE(start());
+    EXPECT_EQ(ctx.log_ring->warnings.load(), 2 * warnings_with + 1);
+    const std::string ring = log_ring_recent_text(*ctx.log_ring, 4000);
+    EXPECT_NE(ring.find("[WARN qvostrel] clip inset mask optional LUT unavailable: "), std::string::npos) << ring;
+}
+
+TEST_F(WorkerHarness, TheClipInsetWarningReachesTheHostAtLevelZero) {
+    struct Seen {
+        std::vector<std::pair<int32_t, std::string>> lines;
+    } seen;
+    HostCallbacks callbacks{&seen,
+                            [](void* user, int32_t level, const char*, const char* line) {
+                                static_cast<Seen*>(user)->lines.emplace_back(level, line);
+                            },
+                            nullptr,
+                            {}};
+    ostrel::testing::SampleGameOptions options;
+    options.border_parts = false;
+    ostrel::testing::write_sample_game(tmp.path() / "plain", 0, options);
+    const std::string plain = (tmp.path() / "plain").string(), save = (tmp.path() / "save").string();
+    HostParams p{};
+    p.game_root = plain.c_str();
+    p.save_root = save.c_str();
+    p.sample_rate = 48000;
+    const PluginDescriptor* d = qv_android_engine_plugin_v1();
+    install_host_log_sink(nullptr);
+    PluginHandle* h = d->create(&p, &callbacks);
+    ASSERT_NE(h, nullptr) << d->last_error(nullptr);
+    EXPECT_EQ(d->start(h), 0) << d->last_error(h);
+    d->destroy(h);
+    bool found = false;
+    for (const auto& [level, line] : seen.lines)
+        if (line.find("clip inset mask optional LUT unavailable") != std::string::npos) {
+            found = true;
+            EXPECT_EQ(level, 0) << line;
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(WorkerHarness, RecoveryKeepsTheSoundTheCountersAndThePointer) {
+    ctx.config.start_scene = "7";
+    ASSERT_TRUE(start());
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(tick());
+    EngineInstance& before = *ctx.engine;
+    ostrel::sound::SoundSystem* sound = before.game->sound.get();
+    const auto se = before.game->assets->system_sound(facts.system_sound_ids.at(0));
+    ASSERT_TRUE(se);
+    sound->play_se(0, "SE_DECIDE", se, true, 1.0f, 0.0, 0.0f);
+    sound->submit_frame();
+    EXPECT_GT(pull_loud_frames(), 0u);
+    before.pointer_x = 321;
+    before.pointer_y = 123;
+    const uint64_t serial = before.frame_serial, read_back = before.frames_read_back, ticked = before.frames_ticked;
+
+    before.renderer->device().lose("test loss");
+    ASSERT_TRUE(tick());
+    ASSERT_TRUE(ctx.engine);
+    const EngineInstance& after = *ctx.engine;
+    EXPECT_TRUE(after.running);
+    EXPECT_FALSE(after.renderer->is_device_lost());
+    EXPECT_EQ(after.game->sound.get(), sound);
+    EXPECT_GT(pull_loud_frames(), 0u);
+    EXPECT_EQ(after.frame_serial, serial + 1);
+    EXPECT_EQ(after.frames_read_back, read_back + 1);  // the rebuilt engine's picture
+    EXPECT_EQ(after.frames_ticked, ticked);
+    EXPECT_EQ(after.pointer_x, 321);
+    EXPECT_EQ(after.pointer_y, 123);
+    // No resume point: the first screen again, which on a fresh save is scene 260.
+    EXPECT_EQ(after.game->scene_index, 0u);
+    EXPECT_TRUE(after.ui->is_on_game_screen());
+    const std::string ring = log_ring_recent_text(*ctx.log_ring, 4000);
+    EXPECT_NE(ring.find("[WARN qvostrel] Ostrel Empty device lost; recreating offscreen renderer and restoring state"),
+              std::string::npos)
+        << ring;
+    EXPECT_TRUE(tick());
+}
+
+TEST_F(WorkerHarness, RecoveryAfterTheGameFolderWentFaults) {
+    // The title resources stay where recovery finds them; the game folder goes.
+    const fs::path resources = tmp.path() / "resources";
+    fs::create_directories(resources);
+    for (const char* name : {"exe_tables_japanese.oxt", "title_tables_japanese.json"})
+        fs::copy_file(game / name, resources / name);
+    ASSERT_EQ(setenv("OSTREL_RESOURCE_DIR", resources.c_str(), 1), 0);
+    ASSERT_TRUE(start());
+    const auto se = ctx.engine->game->assets->system_sound(facts.system_sound_ids.at(0));
+    ctx.engine->game->sound->play_se(0, "SE_DECIDE", se, true, 1.0f, 0.0, 0.0f);
+    ctx.engine->game->sound->submit_frame();
+    EXPECT_GT(pull_loud_frames(), 0u);
+
+    fs::remove_all(game);
+    ctx.engine->renderer->device().lose("test loss");
+    const FrameReply reply = tick();
+    unsetenv("OSTREL_RESOURCE_DIR");
+    ASSERT_FALSE(reply);
+    EXPECT_TRUE(reply.error().chain().starts_with("reopening Ostrel romfs archives after device loss: "))
+        << reply.error().chain();
+    EXPECT_FALSE(ctx.engine);
+    EXPECT_EQ(pull_loud_frames(), 0u);
+    EXPECT_TRUE(ctx.shared_status->data.fault_message->starts_with("reopening Ostrel romfs archives"));
+    const FrameReply later = tick();
+    ASSERT_FALSE(later);
+    EXPECT_EQ(later.error().chain(), "QvOstrel session has not been started");
+}
+
+TEST_F(WorkerHarness, RecoveryWithoutAnEngineDoesNothing) {
+    EXPECT_TRUE(recover_from_device_loss(ctx, frame));
+    EXPECT_FALSE(ctx.engine);
+    EXPECT_EQ(ctx.log_ring->warnings.load(), 0u);
+}
+
+TEST_F(WorkerHarness, AFailedHealthPollAfterAResumeRecovers) {
+    ASSERT_TRUE(start());
+    const uint64_t serial = ctx.engine->frame_serial;
+    ctx.engine->renderer->device().lose("lost while paused");
+    ctx.resume_check->store(true);
+    ASSERT_TRUE(tick());
+    EXPECT_FALSE(ctx.resume_check->load());
+    ASSERT_TRUE(ctx.engine);
+    EXPECT_FALSE(ctx.engine->renderer->is_device_lost());
+    EXPECT_GE(ctx.engine->frame_serial, serial + 1);
+    EXPECT_NE(log_ring_recent_text(*ctx.log_ring, 4000).find("device lost; recreating"), std::string::npos);
+}
+
+}  // namespace
