@@ -118,6 +118,14 @@ TEST(GlyphCache, AFullTextureEvictsOnlyGlyphsUnusedForTwoFrames) {
     }
 }
 
+TEST(GlyphCache, CellsLargerThanTheTextureAreStoredEmpty) {
+    auto r = testing::headless_renderer(64, 36, limit(64));  // a 32 x 64 texture
+    FontSet set = dejavu();
+    EXPECT_EQ(set.cached_glyph(*r, U'A', 0, 0), GlyphCacheEntry::empty());
+    EXPECT_EQ(set.cache.texture_width, 32u);
+    EXPECT_TRUE(set.cache.glyph_map.contains(GlyphKey{U'A', 0, 0}));  // not tried again
+}
+
 TEST(GlyphCache, FontsWithoutASlotCacheEmptyEntries) {
     auto r = testing::headless_renderer(64, 36);
     FontSet set = dejavu();

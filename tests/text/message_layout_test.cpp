@@ -243,6 +243,31 @@ TEST_F(Layout, PlannedBreaksAndForcedBreaks) {
     EXPECT_EQ(out[4].y, 60.0f);  // 220 is
 }
 
+TEST_F(Layout, JapaneseWithRubyAndEnglishOverDebianFonts) {
+    auto made = FontSet::from_font_file(font_bytes(kDejaVuSans));
+    ASSERT_TRUE(made);
+    FontSet& set = *made;
+    ASSERT_TRUE(set.add_fallback_font(font_bytes(kNotoCjk), 1));
+    install_line_break_tables(allow_all());
+    const auto tokens = parse_markup("春の<夜|よる>、静かだ。", 1);
+    std::vector<LaidGlyph> out;
+    const LayoutEnd end = layout_message(set, box, tokens, 0, 0, 100, 0, out, 0);
+    ASSERT_EQ(out.size(), 10u);  // eight cells and two ruby kana
+    for (size_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(out[i].x, 44.0f * float(i)) << i;  // fixed cells
+    EXPECT_EQ(out[3].ruby, 1);
+    EXPECT_LT(out[3].y, out[2].y);
+    EXPECT_EQ(end.next_sequence, 8u);
+
+    set_text_language(kLanguageEnglish);
+    out.clear();
+    layout_message(set, box, parse_markup("Wave to AVA.", 1), 0, 0, 100, 0, out, 0);
+    ASSERT_EQ(out.size(), 12u);
+    // Proportional advances with the font's kerning: "AV" is tighter than "Wa" + "ve".
+    const float av = out[9].x - out[8].x, va = out[10].x - out[9].x;
+    EXPECT_LT(av, set.glyph_advance(U'A', 0, 40) + 4);
+    EXPECT_GT(va, 0.0f);
+}
+
 // The paragraph path with a pair table that allows every break, five cells a line.
 class Paragraph : public Layout {
 protected:

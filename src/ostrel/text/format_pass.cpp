@@ -245,15 +245,9 @@ private:
             const float x = synth_ && is_multi_language_edition() && nf != 0 ? 0.25f / nf : slant_;
             group_extra_ = (2 * group_h_ - group_h_ / (x + 1)) * 0.25f - e * g;
         } else {
-            const float w = ((nf - 1) * g * e + (kCellUnits * e * nf + (nf - 1) * g) * spacing_factor()) - kCellUnits * e;
-            float h = (((2 * g * e + w) * 0.5f - (nf - 1) * g * 0.5f) - 1.0f) / u;
-            float extra = 0.0f;
-            if (synth_) {
-                h -= 0.1f * w;
-                extra = 0.3f * w;
-            }
-            group_h_ = h;
-            group_extra_ = (2 * h - h / u) + extra - e * g;
+            const RunPieceOffset run = run_piece_offset(em(), nf, g, slant_, synth_);
+            group_h_ = run.h;
+            group_extra_ = run.run_extra;
         }
         group_ = Group::CountTaken;
         last_in_group_ = nullptr;

@@ -119,6 +119,11 @@ GlyphCacheEntry FontSet::cached_glyph(render::Renderer& renderer, char32_t c, ui
         const uint32_t cls = height_class(H);
         const uint32_t width = uint32_t(std::max<int16_t>(bitmap->width, 0));
         Atlas& atlas = *cache_.atlas;
+        if (uint64_t(cls) >= 2 * uint64_t(W) || uint64_t(width) + 2 >= W) {
+            // A cell larger than the texture can never be placed.
+            cache_.glyph_map[key] = GlyphCacheEntry::empty();
+            return GlyphCacheEntry::empty();
+        }
 
         std::optional<std::pair<uint32_t, uint32_t>> place;  // x, shelf y
         for (auto& shelf : atlas.shelves) {
@@ -131,7 +136,7 @@ GlyphCacheEntry FontSet::cached_glyph(render::Renderer& renderer, char32_t c, ui
         if (!place && atlas.shelves.size() < kMaxShelves) {
             const uint64_t y = atlas.shelves.empty() ? 0
                                                      : uint64_t(atlas.shelves.back().y) + atlas.shelves.back().height_class + 2;
-            if (y + cls < 2 * uint64_t(W) && uint64_t(width) + 2 < W) {
+            if (y + cls < 2 * uint64_t(W)) {
                 atlas.shelves.push_back({{AtlasSlot{key, 0, width, 0}}, uint32_t(y), cls, width + 2});
                 place = {0, uint32_t(y)};
             } else {

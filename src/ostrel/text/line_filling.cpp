@@ -157,19 +157,9 @@ void place_glyph(PlacementContext& ctx, char32_t ch, int32_t run_code, uint8_t r
 
     // A run placed under planned breaks is centred over its cells with its own offset.
     const bool run_offset = is_run && ctx.planned.has_value();
-    float h = 0.0f, shift = 0.0f, run_extra = 0.0f;
-    if (run_offset) {
-        const float e = em / 40.0f, s = spacing_factor(), u = style.slant + 1.0f;
-        const float w = ((n - 1) * g * e + (kCellUnits * e * n + (n - 1) * g) * s) - kCellUnits * e;
-        h = (((2 * g * e + w) * 0.5f - (n - 1) * g * 0.5f) - 1.0f) / u;
-        float extra = 0.0f;
-        if (style.synth_italic) {
-            h -= 0.1f * w;
-            extra = 0.3f * w;
-        }
-        shift = 2 * h - h / u;
-        run_extra = shift + extra - e * g;
-    }
+    const RunPieceOffset offset = run_offset ? run_piece_offset(em, n, g, style.slant, style.synth_italic != 0)
+                                             : RunPieceOffset{};
+    const float h = offset.h, run_extra = offset.run_extra;
 
     const float width = n * (a + g) - g;
     bool brk;
@@ -209,7 +199,6 @@ void place_glyph(PlacementContext& ctx, char32_t ch, int32_t run_code, uint8_t r
 
     LaidGlyph r;
     r.kind = kTextGlyph;
-    r.sequence = sequence++;
     if (is_run) {
         r.is_run = 1;
         r.run_length = uint8_t(n);
@@ -228,7 +217,11 @@ void place_glyph(PlacementContext& ctx, char32_t ch, int32_t run_code, uint8_t r
         r.width_factor = override_->width_factor;
     else if (!is_run && ch == kEllipsis)
         r.width_factor = (g + em) / em;
-    glyphs.push_back(r);
+    // A box or pen from outside that is not a number places nothing.
+    if (std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.scale)) {
+        r.sequence = sequence++;
+        glyphs.push_back(r);
+    }
 
     if (run_offset)
         pen_x = gap_after + run_extra + em + base;
@@ -236,6 +229,21 @@ void place_glyph(PlacementContext& ctx, char32_t ch, int32_t run_code, uint8_t r
         pen_x = gap_after + override_->extra_advance + width + base;
     else
         pen_x = gap_after + width + pen_x;
+}
+
+RunPieceOffset run_piece_offset(float em, float n, float gap, float slant, bool synth_italic) {
+    const float e = em / 40.0f, s = spacing_factor(), u = slant + 1.0f;
+    const float w = ((n - 1) * gap * e + (kCellUnits * e * n + (n - 1) * gap) * s) - kCellUnits * e;
+    RunPieceOffset out;
+    out.h = (((2 * gap * e + w) * 0.5f - (n - 1) * gap * 0.5f) - 1.0f) / u;
+    float extra = 0.0f;
+    if (synth_italic) {
+        out.h -= 0.1f * w;
+        extra = 0.3f * w;
+    }
+    out.shift = 2 * out.h - out.h / u;
+    out.run_extra = out.shift + extra - e * gap;
+    return out;
 }
 
 GlyphUnitMetrics glyph_metrics(const GlyphUnit& unit, std::span<const char32_t> chars,
@@ -288,6 +296,17 @@ struct RunArgs {
     const GlyphOverride* override_at(size_t i) const {
         return overrides && i < overrides->size() ? &(*overrides)[i] : nullptr;
     }
+    // The piece and length of the run placed as one glyph at i, or none: a lone box
+    // stays itself, and so does a lone dash of message text (it became the piece).
+    std::optional<std::pair<char32_t, size_t>> placed_run(size_t i) const {
+        const char32_t c = chars[i];
+        if (!is_dash(c) && c != kBox) return std::nullopt;
+        const size_t extent = run_extent(chars, i);
+        const char32_t piece = is_dash(c) ? kDashPiece : kBoxPiece;
+        const bool single = extent == 1 && ((is_dash(c) && mode == kModeMessage) || c == kBox);
+        if (!layout.fonts.bitmap_font_has(piece) || single) return std::nullopt;
+        return std::pair{piece, std::min<size_t>(extent, kMaxRunLength)};
+    }
 };
 
 void cell_run(RunArgs& r) {
@@ -295,27 +314,21 @@ void cell_run(RunArgs& r) {
     const auto measures = measure_glyphs(r.layout.fonts, r.chars, r.next_char, r.mode, box.size, box.scale, box.gap, r.style);
     for (size_t i = 0; i < r.chars.size();) {
         const char32_t c = r.chars[i];
-        if (is_dash(c) || c == kBox) {
-            const size_t extent = run_extent(r.chars, i);
-            const char32_t piece = is_dash(c) ? kDashPiece : kBoxPiece;
-            const bool single = extent == 1 && ((is_dash(c) && r.mode == kModeMessage) || c == kBox);
-            if (r.layout.fonts.bitmap_font_has(piece) && !single) {
-                const size_t n = std::min<size_t>(extent, kMaxRunLength);
-                const GlyphOverride* o = r.override_at(i);
-                if (!o) {
-                    place_glyph(r.layout, c, int32_t(piece), uint8_t(n), std::nullopt, nullptr,
-                                measures[i + n - 1].gap_after, r.style, r.pen_x, r.pen_y, r.sequence, r.glyphs);
-                } else if (o->hidden == 0) {
-                    if (o->run_as_glyph)
-                        place_glyph(r.layout, piece, -1, 1, GlyphMeasure{o->advance, o->glyph_scale, o->gap_after}, o,
-                                    o->gap_after, r.style, r.pen_x, r.pen_y, r.sequence, r.glyphs);
-                    else
-                        place_glyph(r.layout, c, int32_t(piece), uint8_t(n), std::nullopt, o, o->gap_after, r.style,
-                                    r.pen_x, r.pen_y, r.sequence, r.glyphs);
-                }
-                i += n;
-                continue;
+        if (const auto run = r.placed_run(i)) {
+            const auto [piece, n] = *run;
+            const GlyphOverride* o = r.override_at(i);
+            if (!o) {
+                place_glyph(r.layout, c, int32_t(piece), uint8_t(n), std::nullopt, nullptr, measures[i + n - 1].gap_after,
+                            r.style, r.pen_x, r.pen_y, r.sequence, r.glyphs);
+            } else if (o->hidden == 0 && o->run_as_glyph) {
+                place_glyph(r.layout, piece, -1, 1, GlyphMeasure{o->advance, o->glyph_scale, o->gap_after}, o,
+                            o->gap_after, r.style, r.pen_x, r.pen_y, r.sequence, r.glyphs);
+            } else if (o->hidden == 0) {
+                place_glyph(r.layout, c, int32_t(piece), uint8_t(n), std::nullopt, o, o->gap_after, r.style, r.pen_x,
+                            r.pen_y, r.sequence, r.glyphs);
             }
+            i += n;
+            continue;
         }
         if (r.overrides) {
             const GlyphOverride* o = r.override_at(i);
@@ -335,21 +348,14 @@ void english_run(RunArgs& r, MessageCharContext& mc) {
     const FontQueries& fonts = r.layout.fonts;
     std::vector<GlyphUnit> units;
     for (size_t i = 0; i < r.chars.size();) {
-        const char32_t c = r.chars[i];
-        if (is_dash(c) || c == kBox) {
-            const size_t extent = run_extent(r.chars, i);
-            const char32_t piece = is_dash(c) ? kDashPiece : kBoxPiece;
-            const bool single = extent == 1 && ((is_dash(c) && r.mode == kModeMessage) || c == kBox);
-            if (fonts.bitmap_font_has(piece) && !single) {
-                const size_t n = std::min<size_t>(extent, kMaxRunLength);
-                const GlyphOverride* o = r.override_at(i);
-                if (!(r.overrides && (!o || o->hidden))) units.push_back({i, uint8_t(n), int32_t(piece)});
-                i += n;
-                continue;
-            }
-        }
         const GlyphOverride* o = r.override_at(i);
-        if (!(r.overrides && (!o || o->hidden))) units.push_back({i, 1, -1});
+        const bool hidden = r.overrides && (!o || o->hidden);
+        if (const auto run = r.placed_run(i)) {
+            if (!hidden) units.push_back({i, uint8_t(run->second), int32_t(run->first)});
+            i += run->second;
+            continue;
+        }
+        if (!hidden) units.push_back({i, 1, -1});
         ++i;
     }
     const LineBreakTablesHandle tables = installed_line_break_tables();

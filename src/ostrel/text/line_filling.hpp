@@ -49,6 +49,15 @@ std::pair<int32_t, uint8_t> dash_run_glyph(std::span<const char32_t> chars, cons
 // Isolated dashes become the dash piece when the bitmap font has it.
 void replace_isolated_dashes(std::vector<char32_t>& chars, const FontQueries& fonts);
 
+// How a run piece of n cells sits over its cells: offset h of its cell, the pen shift
+// and the extra advance after it.
+struct RunPieceOffset {
+    float h = 0.0f;
+    float shift = 0.0f;
+    float run_extra = 0.0f;
+};
+RunPieceOffset run_piece_offset(float em, float n, float gap, float slant, bool synth_italic);
+
 void place_glyph(PlacementContext& ctx, char32_t ch, int32_t run_code, uint8_t run_length,
                  const std::optional<GlyphMeasure>& measure, const GlyphOverride* override_, float gap_after,
                  const TextStyleState& style, float& pen_x, float& pen_y, uint64_t& sequence,

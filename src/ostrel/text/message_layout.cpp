@@ -59,14 +59,6 @@ std::string utf8_prefix(std::string_view text, size_t chars, bool take_prefix) {
     return string_from_code_points(std::span(cps).subspan(cut));
 }
 
-// The run offset h of a run piece placed under planned breaks, for em, cell count,
-// gap and slant.
-float run_piece_offset(float em, float n, float g, float slant) {
-    const float e = em / 40.0f, s = spacing_factor(), u = slant + 1.0f;
-    const float w = ((n - 1) * g * e + (kCellUnits * e * n + (n - 1) * g) * s) - kCellUnits * e;
-    return (((2 * g * e + w) * 0.5f - (n - 1) * g * 0.5f) - 1.0f) / u;
-}
-
 class MessageLayout {
 public:
     MessageLayout(const FontQueries& fonts, const LayoutBox& box, std::span<const Token> tokens, uint64_t first_sequence,
@@ -339,7 +331,7 @@ void MessageLayout::ruby(size_t token) {
             g.run_gap = gap_r;
             g.scale = box_.scale;
             g.slant = synth_multi ? 0.25f / runs : style_.slant / f;
-            g.x = ruby_pen + run_piece_offset(size_r * box_.scale, runs, gap_r, style_.slant / f);
+            g.x = ruby_pen + run_piece_offset(size_r * box_.scale, runs, gap_r, style_.slant / f, style_.synth_italic != 0).h;
             if (!english) {
                 if (const auto piece = fonts_.bitmap_font_glyph(char32_t(code))) {
                     const float c = kCellUnits * size_r / 40.0f;
