@@ -187,14 +187,35 @@ std::vector<char32_t> miss_glyphs() {
     return out;
 }
 
-// Every iteration changes the render scale, which empties the cache: each lookup misses.
+// The miss path alone: a fresh set with its texture made and warmed outside the timing,
+// then every lookup renders and uploads a glyph.
+void BM_GlyphCacheMisses(benchmark::State& state) {
+    auto& r = headless();
+    const auto glyphs = miss_glyphs();
+    const auto dejavu = ostrel::testing::read_file(kDejaVu), noto = ostrel::testing::read_file(kNotoCjk);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto set = ostrel::text::FontSet::from_font_file(dejavu);
+        if (!set || !set->add_fallback_font(noto, 1)) std::abort();
+        set->cached_glyph(r, U' ', 0, 0);
+        state.ResumeTiming();
+        for (char32_t c : glyphs) benchmark::DoNotOptimize(set->cached_glyph(r, c, 0, 0));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * glyphs.size()));
+}
+BENCHMARK(BM_GlyphCacheMisses)->Unit(benchmark::kMillisecond);
+
+// Every iteration changes the render scale, which empties the cache: a new texture, the
+// warm-up glyphs, and each lookup misses.
 void BM_GlyphCacheRebuild(benchmark::State& state) {
     auto& r = headless();
     const auto glyphs = miss_glyphs();
     float scale = 1.0f;
     for (auto _ : state) {
-        scale = scale == 1.0f ? 1.01f : 1.0f;
+        state.PauseTiming();  // the renderer remakes its own images for the new scale
+        scale = scale == 1.0f ? 0.99f : 1.0f;  // the same texture size and pixel size
         r.set_render_scale(scale);
+        state.ResumeTiming();
         for (char32_t c : glyphs) benchmark::DoNotOptimize(message_fonts().cached_glyph(r, c, 0, 0));
     }
     r.set_render_scale(1.0f);
