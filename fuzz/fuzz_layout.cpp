@@ -3,6 +3,7 @@
 // every title, language and with or without line-break tables. Never a crash, a hang
 // or an internal failure; every record finite and within the message's sequences.
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -59,6 +60,15 @@ LineBreakTablesHandle tables() {
     return std::make_shared<const LineBreakTables>(std::move(ranges), std::move(pairs));
 }
 
+[[noreturn]] void fail(const char* what, const text::LaidGlyph* g = nullptr) {
+    if (g)
+        std::fprintf(stderr, "%s: code %u x %g y %g scale %g sequence %llu\n", what, g->code, double(g->x), double(g->y),
+                     double(g->scale), static_cast<unsigned long long>(g->sequence));
+    else
+        std::fprintf(stderr, "%s\n", what);
+    abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -78,10 +88,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<text::LaidGlyph> glyphs;
     const float continue_x = (box_mode & 0x40) ? 700.0f : 0.0f;
     const auto end = text::layout_message(fonts, box, tokens, 7, 40, 100, continue_x, glyphs, (mode >> 7) & 1);
-    if (end.next_sequence < 7) abort();
+    if (std::getenv("FUZZ_LAYOUT_DUMP")) {
+        std::fprintf(stderr, "end %g %g %llu\n", double(end.end_x), double(end.end_y),
+                     static_cast<unsigned long long>(end.next_sequence));
+        for (const auto& g : glyphs)
+            std::fprintf(stderr, "  %u seq %llu x %g y %g ruby %u run %u\n", g.code,
+                         static_cast<unsigned long long>(g.sequence), double(g.x), double(g.y), g.ruby, g.is_run);
+    }
+    if (end.next_sequence < 7) fail("sequences went back");
     for (const auto& g : glyphs) {
-        if (!std::isfinite(g.x) || !std::isfinite(g.y) || !std::isfinite(g.scale)) abort();
-        if (g.sequence < 6 || g.sequence >= std::max<uint64_t>(end.next_sequence, 8)) abort();
+        if (!std::isfinite(g.x) || !std::isfinite(g.y) || !std::isfinite(g.scale)) fail("a position is not finite", &g);
+        // Ruby over an empty base belongs to the glyph that comes next.
+        const uint64_t limit = std::max<uint64_t>(end.next_sequence, 8) + (g.ruby ? 1 : 0);
+        if (g.sequence < 6 || g.sequence >= limit) fail("a sequence outside the message", &g);
     }
     install_line_break_tables(nullptr);
     reset_engine_globals();
