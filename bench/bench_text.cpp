@@ -1,12 +1,27 @@
 // Script-text markup and paragraph breaking on a message page of about 300 Japanese
-// characters with ruby.
+// characters with ruby; message layout of that page and of an English page with Debian
+// fonts; glyph sprites, UI labels and the glyph cache's miss path beside FreeType
+// rendering the same glyphs. The engine frame's CPU budget is 1.6 ms.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "globals/engine_globals.hpp"
 #include "kinsoku/kinsoku.hpp"
+#include "linebreak/code_points.hpp"
+#include "linebreak/text_globals.hpp"
+#include "render/renderer.hpp"
+#include "testing/fixtures.hpp"
+#include "testing/gpu_model.hpp"
+#include "text/font_set.hpp"
 #include "text/markup.hpp"
+#include "text/message_layout.hpp"
+#include "text/ui_text.hpp"
 
 namespace {
 
@@ -78,5 +93,155 @@ void BM_ParseAndBreakPage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ParseAndBreakPage);
+
+// ---------------------------------------------------------------- layout and glyphs
+
+const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* kNotoCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+
+// The message fonts: DejaVu Sans, then Noto Sans CJK.
+ostrel::text::FontSet& message_fonts() {
+    static std::unique_ptr<ostrel::text::FontSet> set = [] {
+        auto s = ostrel::text::FontSet::from_font_file(ostrel::testing::read_file(kDejaVu));
+        if (!s || !s->add_fallback_font(ostrel::testing::read_file(kNotoCjk), 1)) std::abort();
+        return std::make_unique<ostrel::text::FontSet>(std::move(*s));
+    }();
+    return *set;
+}
+
+const ostrel::text::LayoutBox kBox{280, 1640, 40, 4, 1, 60, 10, 2};
+
+std::string english_page() {
+    std::string out;
+    for (int i = 0; i < 5; ++i)
+        out += "The corridor was quiet, and the old house creaked as the wind passed over its roof. "
+               "Somewhere a song drifted through the dark. ";
+    return out;  // 640 characters
+}
+
+void lay_out(benchmark::State& state, const std::string& text, uint32_t language) {
+    ostrel::set_text_language(language);
+    const auto handle = std::make_shared<const ostrel::LineBreakTables>(tables());
+    ostrel::install_line_break_tables(handle);
+    const auto tokens = ostrel::text::parse_markup(text, 1);
+    std::vector<ostrel::text::LaidGlyph> glyphs;
+    ostrel::text::layout_message(message_fonts(), kBox, tokens, 0, 280, 100, 0, glyphs, 0);  // warm the caches
+    for (auto _ : state) {
+        glyphs.clear();
+        benchmark::DoNotOptimize(
+            ostrel::text::layout_message(message_fonts(), kBox, tokens, 0, 280, 100, 0, glyphs, 0));
+    }
+    state.counters["glyphs"] = double(glyphs.size());
+    ostrel::install_line_break_tables(nullptr);
+    ostrel::set_text_language(0);
+}
+
+void BM_LayoutMessageJapanese(benchmark::State& state) { lay_out(state, page(), ostrel::kLanguageJapanese); }
+BENCHMARK(BM_LayoutMessageJapanese)->Unit(benchmark::kMicrosecond);
+
+void BM_LayoutMessageEnglish(benchmark::State& state) { lay_out(state, english_page(), ostrel::kLanguageEnglish); }
+BENCHMARK(BM_LayoutMessageEnglish)->Unit(benchmark::kMicrosecond);
+
+ostrel::render::Renderer& headless() {
+    static auto r = ostrel::testing::headless_renderer(64, 36);
+    return *r;
+}
+
+void BM_GlyphSprites300(benchmark::State& state) {
+    std::vector<ostrel::text::LaidGlyph> glyphs;
+    ostrel::install_line_break_tables(std::make_shared<const ostrel::LineBreakTables>(tables()));
+    ostrel::text::layout_message(message_fonts(), kBox, ostrel::text::parse_markup(page(), 1), 0, 280, 100, 0, glyphs, 0);
+    ostrel::install_line_break_tables(nullptr);
+    glyphs.resize(std::min<size_t>(glyphs.size(), 300));
+    auto& r = headless();
+    const ostrel::render::Color white{1, 1, 1, 1};
+    for (const auto& g : glyphs) message_fonts().glyph_sprite(r, g, white, 0, 0);  // cached from here on
+    for (auto _ : state)
+        for (const auto& g : glyphs) benchmark::DoNotOptimize(message_fonts().glyph_sprite(r, g, white, 0, 0));
+    state.SetItemsProcessed(int64_t(state.iterations() * glyphs.size()));
+}
+BENCHMARK(BM_GlyphSprites300)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawText30Labels(benchmark::State& state) {
+    auto& r = headless();
+    const ostrel::render::Color white{1, 1, 1, 1};
+    const std::vector<std::string> labels = {"Save", "Load", "Settings", "Backlog", "Skip", "Auto", "Quit",
+                                             "セーブ", "ロード", "設定", "バックログ", "スキップ", "オート", "終了",
+                                             "Return to title", "Text speed", "Voice volume", "——", "Chapter 1"};
+    std::vector<ostrel::render::DrawItem> out;
+    for (auto _ : state) {
+        out.clear();
+        for (size_t i = 0; i < 30; ++i)
+            benchmark::DoNotOptimize(ostrel::text::draw_text(message_fonts(), r, out, labels[i % labels.size()], {32, 32}, 2,
+                                                             100, 40.0f * float(i), white, i % 3 == 0, 1, i % 2 == 0));
+    }
+    state.counters["records"] = double(out.size());
+}
+BENCHMARK(BM_DrawText30Labels)->Unit(benchmark::kMicrosecond);
+
+// The glyphs of the miss path: printable ASCII and a line of kana and kanji.
+std::vector<char32_t> miss_glyphs() {
+    std::vector<char32_t> out;
+    for (char32_t c = 0x21; c < 0x7F; ++c) out.push_back(c);
+    for (char32_t c : ostrel::code_points_of("春の夜古い屋敷廊下歩静かな歌声聞こえてきた誰小さ声呼返事月光窓差込")) out.push_back(c);
+    return out;
+}
+
+// The miss path alone: a fresh set with its texture made and warmed outside the timing,
+// then every lookup renders and uploads a glyph.
+void BM_GlyphCacheMisses(benchmark::State& state) {
+    auto& r = headless();
+    const auto glyphs = miss_glyphs();
+    const auto dejavu = ostrel::testing::read_file(kDejaVu), noto = ostrel::testing::read_file(kNotoCjk);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto set = ostrel::text::FontSet::from_font_file(dejavu);
+        if (!set || !set->add_fallback_font(noto, 1)) std::abort();
+        set->cached_glyph(r, U' ', 0, 0);
+        state.ResumeTiming();
+        for (char32_t c : glyphs) benchmark::DoNotOptimize(set->cached_glyph(r, c, 0, 0));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * glyphs.size()));
+}
+BENCHMARK(BM_GlyphCacheMisses)->Unit(benchmark::kMillisecond);
+
+// Every iteration changes the render scale, which empties the cache: a new texture, the
+// warm-up glyphs, and each lookup misses.
+void BM_GlyphCacheRebuild(benchmark::State& state) {
+    auto& r = headless();
+    const auto glyphs = miss_glyphs();
+    float scale = 1.0f;
+    for (auto _ : state) {
+        state.PauseTiming();  // the renderer remakes its own images for the new scale
+        scale = scale == 1.0f ? 0.99f : 1.0f;  // the same texture size and pixel size
+        r.set_render_scale(scale);
+        state.ResumeTiming();
+        for (char32_t c : glyphs) benchmark::DoNotOptimize(message_fonts().cached_glyph(r, c, 0, 0));
+    }
+    r.set_render_scale(1.0f);
+    state.SetItemsProcessed(int64_t(state.iterations() * glyphs.size()));
+}
+BENCHMARK(BM_GlyphCacheRebuild)->Unit(benchmark::kMillisecond);
+
+// The reference: FreeType loading and rendering the same glyphs at 40 pixels.
+void BM_FreeTypeRenderSameGlyphs(benchmark::State& state) {
+    const auto dejavu = ostrel::testing::read_file(kDejaVu), noto = ostrel::testing::read_file(kNotoCjk);
+    FT_Library lib;
+    FT_Face faces[2];
+    if (FT_Init_FreeType(&lib) || FT_New_Memory_Face(lib, dejavu.data(), FT_Long(dejavu.size()), 0, &faces[0]) ||
+        FT_New_Memory_Face(lib, noto.data(), FT_Long(noto.size()), 0, &faces[1]))
+        std::abort();
+    for (FT_Face f : faces) FT_Set_Pixel_Sizes(f, 0, 40);
+    const auto glyphs = miss_glyphs();
+    for (auto _ : state)
+        for (char32_t c : glyphs) {
+            FT_Face f = FT_Get_Char_Index(faces[0], c) ? faces[0] : faces[1];
+            benchmark::DoNotOptimize(FT_Load_Char(f, c, FT_LOAD_RENDER));
+        }
+    state.SetItemsProcessed(int64_t(state.iterations() * glyphs.size()));
+    for (FT_Face f : faces) FT_Done_Face(f);
+    FT_Done_FreeType(lib);
+}
+BENCHMARK(BM_FreeTypeRenderSameGlyphs)->Unit(benchmark::kMillisecond);
 
 }  // namespace

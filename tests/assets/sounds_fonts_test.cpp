@@ -196,11 +196,14 @@ TEST_F(AssetStoreTest, FontChain) {
         log::Level::Warn, fmt::format("system font {}: ",
                                       (game.dir.path() / "nintendo_udjxh-db_zh-tw_003.bfttf").string())));
     capture.capture().clear();
-    set_system_font_paths({kDejaVu.parent_path().string()});
+    // The host's list names files; each is taken once, a folder never.
+    set_system_font_paths({kDejaVu.string(), kDejaVuBold.string(), kDejaVu.parent_path().string()});
     chain = store->load_font_chain();
     EXPECT_TRUE(capture.capture().contains(
         log::Level::Info, "system font nintendo_udjxh-db_zh-tw_003.bfttf absent; using host/system fallback font"));
-    EXPECT_GT(chain.size(), 3u);  // host, the console font, the folder's fonts
+    ASSERT_EQ(chain.size(), 4u);  // host, the console font, the two listed files
+    EXPECT_EQ(chain[2], testing::read_file(kDejaVu));
+    EXPECT_EQ(chain[3], testing::read_file(kDejaVuBold));
 }
 
 }  // namespace

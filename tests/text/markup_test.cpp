@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "globals/engine_globals.hpp"
+#include "text/laid_glyph.hpp"
 #include "text/markup.hpp"
 
 namespace ostrel::text {
@@ -237,13 +238,22 @@ TEST(MarkupDisplayText, Cases) {
 }
 
 TEST(MarkupDisplayText, GlyphText) {
-    EXPECT_EQ(glyph_display_text(0x0153, 1, 3), "\u2015\u2015\u2015");
-    EXPECT_EQ(glyph_display_text(0x0152, 1, 0), "\u2015");
-    EXPECT_EQ(glyph_display_text(0x00BC, 0, 5), "\u25A0");
-    EXPECT_EQ(glyph_display_text(0x00BD, 1, 2), "\u25A0\u25A0");
-    EXPECT_EQ(glyph_display_text(0x00A8, 0, 0), "\u00EB");
-    EXPECT_EQ(glyph_display_text(0x00B9, 0, 0), "\u26A1");
-    EXPECT_EQ(glyph_display_text(U'あ', 2, 3), "あ") << "only a run flag of 1 repeats";
+    struct Case {
+        uint32_t code;
+        uint32_t is_run;
+        uint8_t run_length;
+        std::string want;
+    };
+    const Case cases[] = {
+        {0x0153, 1, 3, "\u2015\u2015\u2015"}, {0x0152, 1, 0, "\u2015"}, {0x00BC, 0, 5, "\u25A0"},
+        {0x00BD, 1, 2, "\u25A0\u25A0"},       {0x00A8, 0, 0, "\u00EB"}, {0x00B9, 0, 0, "\u26A1"},
+        {U'あ', 2, 3, "あ"},  // only a run flag of 1 repeats
+    };
+    for (const Case& c : cases) {
+        LaidGlyph g;
+        g.code = c.code, g.is_run = c.is_run, g.run_length = c.run_length;
+        EXPECT_EQ(glyph_display_text(g), c.want) << c.code;
+    }
 }
 
 TEST(MarkupDisplayText, SymbolsMapEveryIconCodePoint) {

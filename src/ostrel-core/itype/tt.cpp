@@ -18,7 +18,8 @@ constexpr Tag kHead = make_tag("head"), kHhea = make_tag("hhea"), kMaxp = make_t
 
 bool is_collection(Bytes data) { return data.size() >= 4 && std::memcmp(data.data(), "ttcf", 4) == 0; }
 
-// The encoding subtable of the first record with platform 3 and the encoding, or absent.
+}  // namespace
+
 std::optional<uint64_t> cmap_subtable(const BeView& v, uint32_t cmap, uint16_t encoding) {
     uint16_t count = v.u16(uint64_t(cmap) + 2);
     for (uint32_t i = 0; i < count; ++i) {
@@ -28,6 +29,8 @@ std::optional<uint64_t> cmap_subtable(const BeView& v, uint32_t cmap, uint16_t e
     }
     return std::nullopt;
 }
+
+namespace {
 
 uint16_t lookup_format12(const BeView& v, uint64_t sub, uint32_t code) {
     if (!v.has(sub, 16)) return 0;
@@ -74,6 +77,8 @@ uint16_t lookup_format4(const BeView& v, uint64_t sub, uint32_t code) {
     return 0;
 }
 
+}  // namespace
+
 uint16_t lookup_subtable(const BeView& v, uint64_t sub, uint32_t code) {
     if (!v.has(sub, 2)) return 0;
     switch (v.u16(sub)) {
@@ -82,6 +87,8 @@ uint16_t lookup_subtable(const BeView& v, uint64_t sub, uint32_t code) {
         default: return 0;
     }
 }
+
+namespace {
 
 uint32_t reverse_subtable(const BeView& v, uint64_t sub, uint16_t glyph) {
     if (!v.has(sub, 2)) return 0xFFFF;

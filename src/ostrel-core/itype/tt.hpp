@@ -26,6 +26,13 @@ std::optional<uint64_t> sfnt_directory(Bytes data, bool need_fonts);
 // field is not readable.
 std::optional<uint32_t> find_sfnt_table(Bytes data, uint64_t directory, Tag tag);
 
+struct BeView;
+// The encoding subtable of the first cmap record with platform 3 and the encoding
+// (cmap = the table's offset), or absent.
+std::optional<uint64_t> cmap_subtable(const BeView& v, uint32_t cmap, uint16_t encoding);
+// The glyph of a code point in a format 4 or 12 subtable; 0 when it maps none.
+uint16_t lookup_subtable(const BeView& v, uint64_t sub, uint32_t code);
+
 struct GlyphUnitMetrics {
     int16_t left_bearing = 0;
     uint16_t advance_width = 0;

@@ -43,48 +43,6 @@ std::vector<std::string_view> console_fonts(uint64_t language) {
     return {"nintendo_udsg-r_std_003.bfttf"};
 }
 
-bool is_font_file_name(const std::filesystem::path& path) {
-    const std::string ext = ascii::lower(path.extension().string());
-    return ext == ".ttf" || ext == ".otf" || ext == ".ttc" || ext == ".otc" || ext == ".bfttf";
-}
-
-// Adds the font files a host path names (a file, or a folder's font files in sorted
-// order) that are not taken yet; true when it added any.
-bool scan_system_fonts(std::vector<std::vector<uint8_t>>& fonts, std::vector<std::filesystem::path>& taken,
-                       const std::filesystem::path& path, const ContainerSettings& containers) {
-    std::vector<std::filesystem::path> files;
-    if (directory_exists(path)) {
-        for (const auto& entry : folder_entries(path))
-            if (regular_file_exists(entry) && is_font_file_name(entry)) files.push_back(entry);
-        std::sort(files.begin(), files.end());
-    } else if (regular_file_exists(path)) {
-        files.push_back(path);
-    }
-    bool added = false;
-    for (const auto& file : files) {
-        if (std::find(taken.begin(), taken.end(), file) != taken.end()) continue;
-        auto bytes = read_whole_file(file);
-        if (!bytes) continue;
-        fonts.push_back(restore_font(std::move(*bytes), containers));
-        taken.push_back(file);
-        added = true;
-    }
-    return added;
-}
-
-struct HostFont {
-    std::vector<uint8_t> bytes;
-    bool force = false;
-};
-
-std::optional<HostFont> read_host_fallback_font(const ContainerSettings& containers) {
-    const auto font = custom_font();
-    if (!font || !regular_file_exists(font->path)) return std::nullopt;
-    auto bytes = read_whole_file(font->path);
-    if (!bytes) return std::nullopt;
-    return HostFont{restore_font(std::move(*bytes), containers), font->policy == 1};
-}
-
 std::optional<std::filesystem::path> first_dir_entry_sorted(std::string_view dir_name,
                                                             const std::filesystem::path& base) {
     const auto dir = resolve_path_ignore_case(base, std::filesystem::path(dir_name));
@@ -112,20 +70,50 @@ std::optional<itype::LineMetrics> load_language_fonts(const AssetStore& store,
     return itype::pick_line_metrics(metrics, 40.0f);
 }
 
+}  // namespace
+
+std::optional<HostFont> read_host_fallback_font(const ContainerSettings& containers) {
+    const auto font = custom_font();
+    if (!font || !regular_file_exists(font->path)) return std::nullopt;
+    auto bytes = read_whole_file(font->path);
+    if (!bytes) return std::nullopt;
+    return HostFont{restore_font(std::move(*bytes), containers), font->policy == 1};
+}
+
+bool load_font_file_once(std::vector<std::filesystem::path>& taken, std::vector<std::vector<uint8_t>>& fonts,
+                         const std::filesystem::path& path, bool allow_cjk, bool& cjk_taken,
+                         const ContainerSettings& containers) {
+    if (!regular_file_exists(path)) return false;
+    const std::string name = ascii::lower(path.filename().string());
+    const bool cjk = name.find("notosanscjk") != std::string::npos || name.find("notoserifcjk") != std::string::npos ||
+                     name.find("droidsansfallback") != std::string::npos;
+    if (cjk && (!allow_cjk || cjk_taken)) return false;
+    std::error_code ec;
+    std::filesystem::path canonical = std::filesystem::canonical(path, ec);
+    if (ec) canonical = path;
+    if (std::find(taken.begin(), taken.end(), canonical) != taken.end()) return false;
+    auto bytes = read_whole_file(path);
+    if (!bytes) return false;
+    taken.push_back(std::move(canonical));
+    fonts.push_back(restore_font(std::move(*bytes), containers));
+    if (cjk) cjk_taken = true;
+    return true;
+}
+
 std::vector<std::vector<uint8_t>> collect_fallback_fonts(const ContainerSettings& containers) {
     std::vector<std::vector<uint8_t>> fonts;
     std::vector<std::filesystem::path> taken;
-    bool cjk = false;
-    for (const auto& path : system_font_paths()) cjk = scan_system_fonts(fonts, taken, path, containers) || cjk;
-    if (!cjk && !scan_system_fonts(fonts, taken, "/system/fonts/NotoSansCJK-Regular.ttc", containers))
-        scan_system_fonts(fonts, taken, "/system/fonts/DroidSansFallback.ttf", containers);
+    bool cjk_taken = false;
+    bool any = false;
+    for (const auto& path : system_font_paths())
+        any = load_font_file_once(taken, fonts, path, true, cjk_taken, containers) || any;
+    if (!any && !load_font_file_once(taken, fonts, "/system/fonts/NotoSansCJK-Regular.ttc", true, cjk_taken, containers))
+        load_font_file_once(taken, fonts, "/system/fonts/DroidSansFallback.ttf", true, cjk_taken, containers);
     for (const char* latin : {"/system/fonts/Roboto-VF.ttf", "/system/fonts/Roboto-Regular.ttf",
                               "/system/fonts/RobotoStatic-Regular.ttf", "/system/fonts/NotoSans-Regular.ttf"})
-        if (scan_system_fonts(fonts, taken, latin, containers)) break;
+        if (load_font_file_once(taken, fonts, latin, false, cjk_taken, containers)) break;
     return fonts;
 }
-
-}  // namespace
 
 std::optional<std::filesystem::path> AssetStore::find_localized_entry(std::string_view suffix) const {
     const std::string dir = fmt::format("{}{}", language_code_or_ja(language), suffix);

@@ -225,4 +225,24 @@ Result<std::vector<std::vector<uint8_t>>> load_border_parts(const AssetStore& st
 // The language index used for codes ("ja" above 3).
 std::string_view language_code_or_ja(uint64_t language);
 
+// ---- fonts outside the game folder
+
+// The host's custom font (restored when it is a console font container) and whether
+// its policy forces it; none without one or when it cannot be read.
+struct HostFont {
+    std::vector<uint8_t> bytes;
+    bool force = false;
+};
+std::optional<HostFont> read_host_fallback_font(const format::FontContainerSettings& containers);
+
+// Appends a regular font file to `fonts` unless its canonical path was taken already.
+// CJK fallback fonts (by file name) are taken only when `allow_cjk` is set and none
+// was taken before (`cjk_taken` records it). True when the file was taken.
+bool load_font_file_once(std::vector<std::filesystem::path>& taken, std::vector<std::vector<uint8_t>>& fonts,
+                         const std::filesystem::path& path, bool allow_cjk, bool& cjk_taken,
+                         const format::FontContainerSettings& containers);
+// The fallback fonts: the host's configured files, else the system's CJK font, then the
+// first system Latin font.
+std::vector<std::vector<uint8_t>> collect_fallback_fonts(const format::FontContainerSettings& containers);
+
 }  // namespace ostrel::assets

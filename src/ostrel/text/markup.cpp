@@ -7,6 +7,7 @@
 
 #include "base/error.hpp"
 #include "base/utf8.hpp"
+#include "text/laid_glyph.hpp"
 
 namespace ostrel::text {
 
@@ -471,7 +472,8 @@ std::string markup_to_display_text(std::string_view text, const MarkupContext& c
     return out.substr(first, last - first + 1);
 }
 
-std::string glyph_display_text(uint32_t code, uint32_t is_run, uint8_t run_length) {
+std::string glyph_display_text(const LaidGlyph& glyph) {
+    const uint32_t code = glyph.code;
     char32_t c;
     if (code == 0x00BC || code == 0x00BD)
         c = 0x25A0;
@@ -480,8 +482,8 @@ std::string glyph_display_text(uint32_t code, uint32_t is_run, uint8_t run_lengt
     else
         c = display_symbol(code);
     const std::string one = utf8::encode(c);
-    if (is_run != 1) return one;
-    const size_t count = run_length == 0 ? 1 : run_length;
+    if (glyph.is_run != 1) return one;
+    const size_t count = glyph.run_length == 0 ? 1 : glyph.run_length;
     std::string out;
     out.reserve(one.size() * count);
     for (size_t i = 0; i < count; ++i) out += one;

@@ -133,11 +133,6 @@ char32_t display_symbol(char32_t cp);
 std::string markup_to_display_text(std::string_view text, const MarkupContext& context);
 std::string markup_to_display_text(std::string_view text);
 
-// The text one laid-out glyph stands for: its code point (bitmap-font box and dash
-// pieces and icons shown as symbols), repeated run_length times (at least once) when
-// is_run is 1. Takes the laid glyph's `code`, `is_run` and `run_length` fields.
-std::string glyph_display_text(uint32_t code, uint32_t is_run, uint8_t run_length);
-
 // The code points of a display string read through the markup reader: unless
 // `keep_spaces` is set, two consecutive spaces read as one U+3000.
 std::vector<char32_t> display_code_points(std::string_view text, bool keep_spaces);

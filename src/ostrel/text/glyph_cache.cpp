@@ -1,0 +1,227 @@
+// The glyph cache of a font set (FontSet::cached_glyph): shelves of power-of-two
+// height classes stacked from the texture's last row upward, cells stored upside
+// down, eviction of glyphs unused in the current and the previous frame.
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "base/numeric.hpp"
+#include "globals/engine_globals.hpp"
+#include "render/renderer.hpp"
+#include "text/font_set.hpp"
+
+namespace ostrel::text {
+
+namespace {
+
+constexpr uint32_t kBaseTextureWidth = 2048;
+constexpr uint32_t kMaxTextureWidth = 8192;
+constexpr size_t kMaxShelves = 256;
+// Glyphs rendered when the texture is created, pinned for good.
+constexpr char32_t kWarmChars[] = {U'?', U' '};
+constexpr uint16_t kWarmBorders[] = {0, 2, 3, 4};
+constexpr uint32_t kSmallestClass = 16;
+constexpr uint32_t kLargestPowerClass = 1024;
+
+uint32_t height_class(int32_t h) {
+    if (h < 0) return 1;
+    const uint32_t u = uint32_t(h);
+    if (u <= 1) return kSmallestClass;
+    if (u <= kLargestPowerClass) return std::max(kSmallestClass, std::bit_ceil(u));
+    return std::bit_ceil(u);  // taller cells take the next power of two too
+}
+
+}  // namespace
+
+GlyphCacheEntry FontSet::cached_glyph(render::Renderer& renderer, char32_t c, uint16_t border, uint8_t kind) {
+    GlyphCache& cache_ = cache;
+    if (cache_.failed) return GlyphCacheEntry::empty();
+    const float s = renderer.render_scale();
+    if (s != cache_.render_scale || std::isnan(s) || std::isnan(cache_.render_scale)) {
+        cache_.render_scale = s;
+        const uint32_t factor = trunc_sat<uint32_t>(std::ceil(s));
+        const uint64_t w = uint64_t(factor) * kBaseTextureWidth;
+        cache_.texture_width = uint32_t(std::min<uint64_t>(w, kMaxTextureWidth));
+        cache_.atlas.reset();
+        cache_.glyph_map.clear();
+        cache_.last_used.clear();
+        cache_.line_top.reset();
+    }
+    const uint64_t frame = renderer.frame_counter();
+    if (frame != cache_.frame_stamp) {
+        cache_.frame_stamp = frame;
+        if (cache_.atlas)
+            for (auto& shelf : cache_.atlas->shelves) std::erase_if(shelf.slots, [](const AtlasSlot& x) { return x.removed; });
+    }
+    if (!cache_.atlas) {
+        // A texture of 2W rows must stay within the device's limit (a refused texture shows no text).
+        const uint32_t device_cap = renderer.device().limits().max_texture_dimension_2d / 2;
+        cache_.texture_width = std::min(cache_.texture_width, device_cap);
+    }
+    const uint32_t W = cache_.texture_width;
+    if (W < kSmallestClass) return GlyphCacheEntry::empty();
+    if (!cache_.atlas) {
+        cache_.atlas = Atlas{{}, renderer.create_dynamic_texture(W, 2 * W, true, "glyph cache")};
+        for (const uint16_t b : kWarmBorders)
+            for (const char32_t w : kWarmChars) {
+                cached_glyph(renderer, w, b, 0);
+                const char32_t resolved = resolve_fallback_char(w);
+                cache_.last_used[GlyphKey{uint32_t(resolved), b, font_for_char(resolved, 0)}] = kPinnedFrame;
+            }
+    }
+
+    const char32_t resolved = resolve_fallback_char(c);
+    const size_t font = font_for_char(resolved, kind);
+    const GlyphKey key{uint32_t(resolved), border, font};
+    if (auto it = cache_.glyph_map.find(key); it != cache_.glyph_map.end()) {
+        auto& used = cache_.last_used[key];
+        if (used != kPinnedFrame) used = frame;
+        return it->second;
+    }
+
+    try {
+        // The line top: the bounding-box top of the set's fonts at the render size.
+        const uint16_t P = uint16_t(std::clamp<int32_t>(round_sat<int32_t>(s * 40.0f), 1, 65535));
+        if (!cache_.line_top) {
+            std::vector<std::pair<uint8_t, size_t>> order;
+            for (size_t i = 0; i < std::min(font_count(), slots.size()); ++i) order.push_back({kinds[i], i});
+            std::stable_sort(order.begin(), order.end(), [](auto a, auto b) { return a.first < b.first; });
+            std::vector<itype::FontVerticalMetrics> metrics;
+            for (const auto& [k, i] : order)
+                if (slots[i])
+                    if (auto m = itype::read_font_vertical_metrics(*slots[i]->font_bytes)) metrics.push_back(*m);
+            const auto picked = metrics.empty() ? std::nullopt : itype::pick_line_metrics(metrics, float(P));
+            cache_.line_top = picked ? picked->ascent_alt : int32_t(font_metric_globals().primary_font_top);
+        }
+        const int32_t T = *cache_.line_top;
+
+        std::optional<itype::GlyphBitmap> bitmap;
+        if (font < slots.size() && slots[font]) {
+            FontSlot& slot = *slots[font];
+            if (const auto face = slot.face()) {
+                const uint16_t radius = uint16_t(std::clamp<int32_t>(round_sat<int32_t>(float(border) * float(P) / 40.0f), 0, 65535));
+                const uint16_t glyph = glyph_index_in_font(font, resolved);
+                auto rendered = slot.size_instances.with([&](FontSlot::SizeList& list) {
+                    return FontSlot::size_instance(list, *face, P).render_glyph(*face, glyph, radius);
+                });
+                if (rendered) bitmap = std::move(*rendered);
+            }
+        }
+        if (!bitmap) {
+            cache_.glyph_map[key] = GlyphCacheEntry::empty();
+            return GlyphCacheEntry::empty();
+        }
+
+        const bool blank = bitmap->width <= 0 || bitmap->height <= 0;
+        const int32_t top = blank ? 0 : bitmap->top;
+        const int32_t H = int16_t(T - top + bitmap->height);
+        const uint32_t cls = height_class(H);
+        const uint32_t width = uint32_t(std::max<int16_t>(bitmap->width, 0));
+        Atlas& atlas = *cache_.atlas;
+        if (uint64_t(cls) >= 2 * uint64_t(W) || uint64_t(width) + 2 >= W) {
+            // A cell larger than the texture can never be placed.
+            cache_.glyph_map[key] = GlyphCacheEntry::empty();
+            return GlyphCacheEntry::empty();
+        }
+
+        std::optional<std::pair<uint32_t, uint32_t>> place;  // x, shelf y
+        for (auto& shelf : atlas.shelves) {
+            if (shelf.height_class != cls || uint64_t(shelf.next_x) + width + 2 >= W) continue;
+            place = {shelf.next_x, shelf.y};
+            shelf.slots.push_back({key, shelf.next_x, width, 0});
+            shelf.next_x += width + 2;
+            break;
+        }
+        if (!place && atlas.shelves.size() < kMaxShelves) {
+            const uint64_t y = atlas.shelves.empty() ? 0
+                                                     : uint64_t(atlas.shelves.back().y) + atlas.shelves.back().height_class + 2;
+            if (y + cls < 2 * uint64_t(W)) {
+                atlas.shelves.push_back({{AtlasSlot{key, 0, width, 0}}, uint32_t(y), cls, width + 2});
+                place = {0, uint32_t(y)};
+            } else {
+                place = evict(key, cls, width, frame);
+            }
+        }
+        if (!place) return GlyphCacheEntry::empty();  // full: tried again at the next lookup
+
+        const auto [x, y] = *place;
+        cache_.last_used[key] = frame;
+        const int64_t pad = std::min<int64_t>(std::max<int64_t>(int64_t(cls) - bitmap->height, 0), 2);
+        const int64_t rows = std::min<int64_t>(H + pad, int64_t(2 * W) - y);
+        const render::GpuTexture& texture = *atlas.texture;
+        if (blank || H <= 0) {
+            if (rows > 0) {
+                const std::vector<uint8_t> zeros(size_t(width + 2) * size_t(rows), 0);
+                renderer.write_dynamic_texture(texture, {x, uint32_t(2 * W - y - rows), width + 2, uint32_t(rows)}, 1,
+                                               zeros);
+            }
+            cache_.glyph_map[key] = GlyphCacheEntry::empty();
+            return GlyphCacheEntry::empty();
+        }
+        std::vector<uint8_t> buffer(size_t(width + 2) * size_t(std::max<int64_t>(rows, 0)), 0);
+        for (int64_t t = 0; t < std::min<int64_t>(rows, H); ++t) {
+            const int64_t src = t + top - T;
+            if (src < 0 || src >= bitmap->height) continue;
+            const uint8_t* from = bitmap->coverage.data() + size_t(src) * width;
+            std::copy_n(from, width, buffer.data() + size_t(rows - 1 - t) * (width + 2) + 1);
+        }
+        if (rows > 0)
+            renderer.write_dynamic_texture(texture, {x, uint32_t(2 * W - y - rows), width + 2, uint32_t(rows)}, 1, buffer);
+        const GlyphCacheEntry entry{1,       x + 1, uint32_t(int64_t(2 * W) - y - H - 2), width, uint32_t(H + 2),
+                                    float(bitmap->left), float(-T - 1), float(P) / 40.0f};
+        cache_.glyph_map[key] = entry;
+        return entry;
+    } catch (...) {
+        cache_.failed = true;
+        throw;
+    }
+}
+
+std::optional<std::pair<uint32_t, uint32_t>> FontSet::evict(const GlyphKey& key, uint32_t cls, uint32_t width,
+                                                            uint64_t frame) {
+    Atlas& atlas = *cache.atlas;
+    const bool any_used = !cache.last_used.empty();
+    auto evictable = [&](const AtlasSlot& slot) {
+        if (slot.removed) return false;
+        if (!any_used) return true;
+        auto it = cache.last_used.find(slot.key);
+        if (it == cache.last_used.end()) return true;
+        return it->second != kPinnedFrame && it->second + 1 < frame;
+    };
+    for (auto& shelf : atlas.shelves) {
+        if (shelf.height_class != cls) continue;
+        auto& slots_ = shelf.slots;
+        for (size_t s = 0; s < slots_.size(); ++s) {
+            if (!evictable(slots_[s])) continue;
+            // The room left of the run: from 2 texels after the nearest kept slot.
+            int64_t gap = 0;
+            for (size_t p = s; p > 0; --p)
+                if (!slots_[p - 1].removed) {
+                    gap = std::max<int64_t>(int64_t(slots_[s].x) - (int64_t(slots_[p - 1].x) + slots_[p - 1].width + 2), 0);
+                    break;
+                }
+            size_t e = s;
+            while (true) {
+                const int64_t span = int64_t(slots_[e].x) + slots_[e].width - slots_[s].x;
+                if (span + gap >= int64_t(width)) {
+                    for (size_t q = s; q <= e; ++q) {
+                        slots_[q].removed = 1;
+                        cache.glyph_map.erase(slots_[q].key);
+                        cache.last_used.erase(slots_[q].key);
+                    }
+                    slots_[s].x = uint32_t(int64_t(slots_[s].x) - gap);
+                    const uint32_t x = slots_[s].x;
+                    slots_.insert(slots_.begin() + ptrdiff_t(s), AtlasSlot{key, x, width, 0});
+                    return std::pair<uint32_t, uint32_t>{x, shelf.y};
+                }
+                if (e + 1 >= slots_.size() || !evictable(slots_[e + 1])) break;
+                ++e;
+            }
+            s = e;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace ostrel::text

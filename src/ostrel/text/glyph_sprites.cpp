@@ -1,0 +1,173 @@
+#include "text/glyph_sprites.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/numeric.hpp"
+#include "globals/engine_globals.hpp"
+#include "render/renderer.hpp"
+#include "text/font_set.hpp"
+#include "text/text_rules.hpp"
+
+namespace ostrel::text {
+
+namespace {
+
+// The bitmap font's cells start this far above the baseline at size 40.
+constexpr float kBitmapCellTop = 38.5f;
+constexpr uint16_t kBorderWidths[] = {0, 2, 3, 4};
+
+render::DrawItem text_item(render::SharedTexture texture, float x0, float y0, float x1, float y1,
+                           const render::Quad& uvs, const render::Color& colour, bool two_tone) {
+    render::DrawItem item;
+    item.texture = std::move(texture);
+    item.corners = {render::Point{x0, y0}, render::Point{x1, y0}, render::Point{x1, y1}, render::Point{x0, y1}};
+    item.uvs = uvs;
+    item.color = colour;
+    item.hx = {0, 0, 0, 0};
+    item.hy = {0, 0, two_tone ? 1.0f : 0.0f, 0};
+    item.kind = render::ShaderKind::Text;
+    item.blend = render::BlendMode::Alpha;
+    return item;
+}
+
+char32_t bordered_piece(char32_t c) {
+    if (c == kBoxPiece) return kBoxPieceBordered;
+    if (c == kDashPiece) return kDashPieceBordered;
+    return c;
+}
+
+}  // namespace
+
+bool is_two_tone_code(char32_t c) {
+    switch (c) {
+        case 0x00BC: case 0x0152: case 0x017D: case 0x02C6: case 0x02DC:
+        case 0x2020: case 0x2021: case 0x2030: case 0x2122: return true;
+        default: return false;
+    }
+}
+
+uint16_t border_width_of_index(uint32_t index) { return kBorderWidths[std::min<uint32_t>(index, 3)]; }
+
+std::optional<render::DrawItem> FontSet::cache_glyph_quad(render::Renderer& renderer, char32_t c,
+                                                          const render::Color& colour, uint16_t border, float size,
+                                                          float x, float y, float width_scale, uint8_t kind) {
+    const GlyphCacheEntry e = cached_glyph(renderer, c, border, kind);
+    if (!e.present || e.w == 0 || !cache.atlas) return std::nullopt;
+    const float W = float(cache.texture_width);
+    const float k = size / 40.0f / e.scale;
+    const float x0 = x + (e.offset_x - 0.5f) * k * width_scale - (width_scale - 1.0f) * size * 0.5f;
+    const float x1 = x0 + float(e.w + 1) * k * width_scale;
+    const float y0 = y + (e.offset_y - 0.5f) * k;
+    const float y1 = y0 + float(e.h) * k;
+    const float ul = (float(e.x) - 0.5f) / W, ur = (float(e.x + e.w) + 0.5f) / W;
+    // The cell is stored upside down: the quad's top samples the cell's last row.
+    const float vt = (float(e.y + e.h) + 0.5f) / (2 * W), vb = (float(e.y) + 0.5f) / (2 * W);
+    return text_item(cache.atlas->texture, x0, y0, x1, y1,
+                     {render::Point{ul, vt}, render::Point{ur, vt}, render::Point{ur, vb}, render::Point{ul, vb}}, colour,
+                     false);
+}
+
+std::optional<render::DrawItem> FontSet::bitmap_glyph_quad(char32_t c, const render::Color& colour, float size, float x,
+                                                           float y) const {
+    if (!bitmap_font) return std::nullopt;
+    const auto g = bitmap_font_glyph(c);
+    if (!g) return std::nullopt;
+    const float k = size / 40.0f;
+    const float Ws = float(bitmap_font->font.sheet.width), Hs = float(bitmap_font->font.sheet.height);
+    const float ch = float(bitmap_font->font.cell_height);
+    const float x0 = x + (float(g->left) - 0.5f) * k, x1 = x0 + float(g->glyph_width + 1) * k;
+    const float y0 = y - kBitmapCellTop * k, y1 = y0 + (ch + 1) * k;
+    const float ul = (float(g->cell_x) - 0.5f) / Ws, ur = (float(g->cell_x + g->glyph_width) + 0.5f) / Ws;
+    const float vt = (float(g->cell_y) - 0.5f) / Hs, vb = (float(g->cell_y) + ch + 0.5f) / Hs;
+    const bool two_tone = is_two_tone_code(c) || !bitmap_font->font.glyph(c);
+    return text_item(bitmap_font->texture, x0, y0, x1, y1,
+                     {render::Point{ul, vt}, render::Point{ur, vt}, render::Point{ur, vb}, render::Point{ul, vb}}, colour,
+                     two_tone);
+}
+
+std::optional<render::DrawItem> FontSet::bitmap_run_quad(char32_t piece, uint32_t count, const render::Color& colour,
+                                                         float gap, float size, float x, float y) const {
+    const auto g = bitmap_font_entry(piece);
+    if (!g) return std::nullopt;
+    const float n = float(count), k = size / 40.0f;
+    const float em = kCellUnits * size / 40.0f;
+    const float L = ((n - 1) * gap + n * em) * k / em;
+    const float s = spacing_factor();
+    const float W = s * L * float(g->glyph_width), h = s * L / 2;
+    const float C = is_english() ? 0.0f : ((size + gap) * n - W) / 2;
+    const float x0 = x + C - h, x1 = x0 + W + 2 * h;
+    const float ch = float(bitmap_font->font.cell_height);
+    const float y0 = y - kBitmapCellTop * k, y1 = y0 + (ch + 1) * k;
+    const float Ws = float(bitmap_font->font.sheet.width), Hs = float(bitmap_font->font.sheet.height);
+    const float a = float(g->cell_x) + float(std::max<int8_t>(g->left, 0));
+    const float ul = (a - 0.5f) / Ws, ur = (a + float(g->glyph_width) + 0.5f) / Ws;
+    const float vt = (float(g->cell_y) - 0.5f) / Hs, vb = (float(g->cell_y) + ch + 0.5f) / Hs;
+    return text_item(bitmap_font->texture, x0, y0, x1, y1,
+                     {render::Point{ul, vt}, render::Point{ur, vt}, render::Point{ur, vb}, render::Point{ul, vb}}, colour,
+                     is_two_tone_code(piece));
+}
+
+std::optional<render::DrawItem> FontSet::glyph_quad(render::Renderer& renderer, const LaidGlyph& l,
+                                                    const render::Color& colour, uint16_t border, float ox, float oy) {
+    const float px = ox + l.x, py = oy + l.y;
+    std::optional<render::DrawItem> item;
+    if (l.is_run == 1)
+        item = bitmap_run_quad(char32_t(l.code), l.run_length, colour, l.run_gap, l.size, px, py);
+    else if (bitmap_font_glyph(char32_t(l.code)))
+        item = bitmap_glyph_quad(char32_t(l.code), colour, l.size, px, py);
+    else if (!l.list_flag)
+        item = cache_glyph_quad(renderer, char32_t(l.code), colour, border, l.size, px, py, l.width_factor, l.font_kind);
+    if (item && l.scale != 1.0f)
+        for (auto& corner : item->corners) corner[0] = px + (corner[0] - px) * l.scale;
+    return item;
+}
+
+render::DrawItem apply_glyph_slant(render::DrawItem item, const LaidGlyph& l, bool bitmap, float oy) {
+    if (l.slant == 0.0f) return item;
+    const float e = l.size / 40.0f;
+    float f = e;
+    if (l.is_run == 1) {
+        const float n = float(l.run_length);
+        f = ((l.run_gap * (n - 1) + kCellUnits * e * n) * e / (kCellUnits * e)) * spacing_factor();
+    }
+    const float r = std::trunc(l.slant * kCellUnits * f * l.scale);
+    const FontMetricGlobals metrics = font_metric_globals();
+    const float A = float(metrics.primary_font_top), H = float(metrics.message_font_height);
+    const float t = oy + l.y - e * (bitmap ? kBitmapCellTop : A + 1.5f);
+    const float m = l.line_height > 0 ? l.line_height : l.size * (H + 1) / 40.0f;
+    for (auto& corner : item.corners) corner[0] = corner[0] + r * (1.0f - (corner[1] - t) / m);
+    return item;
+}
+
+std::optional<render::DrawItem> FontSet::glyph_sprite(render::Renderer& renderer, const LaidGlyph& l,
+                                                      const render::Color& colour, float ox, float oy) {
+    auto item = glyph_quad(renderer, l, colour, 0, ox, oy);
+    if (!item) return std::nullopt;
+    const bool bitmap = l.is_run == 1 || bitmap_font_glyph(char32_t(l.code)).has_value();
+    return apply_glyph_slant(std::move(*item), l, bitmap, oy);
+}
+
+std::optional<render::DrawItem> FontSet::bordered_glyph_sprite(render::Renderer& renderer, const LaidGlyph& l,
+                                                               uint32_t border_index, const render::Color& colour,
+                                                               uint32_t edge) {
+    const uint32_t swapped = ((edge & 0xFF) << 16) | (edge & 0xFF00) | ((edge >> 16) & 0xFF);
+    const float edge_value = float(swapped);
+    if (l.is_run == 1 || bitmap_font_glyph(char32_t(l.code))) {
+        LaidGlyph piece = l;
+        piece.code = uint32_t(bordered_piece(char32_t(l.code)));
+        auto item = glyph_quad(renderer, piece, colour, 0, 0, 0);
+        if (!item) return std::nullopt;
+        item->hx = {edge_value, 0, 0, 0};
+        return apply_glyph_slant(std::move(*item), piece, true, 0);
+    }
+    uint32_t index = std::min<uint32_t>(border_index, 3);
+    if (index == 1 && l.ruby) index = 2;
+    auto item = glyph_quad(renderer, l, colour, border_width_of_index(index), 0, 0);
+    if (!item) return std::nullopt;
+    item->hx = {edge_value, 0, 0, 0};
+    item->hy = {0, 0, 1.0f, 0};
+    return apply_glyph_slant(std::move(*item), l, false, 0);
+}
+
+}  // namespace ostrel::text

@@ -1,0 +1,79 @@
+// Laid glyphs drawn through the glyph cache on llvmpipe equal a CPU composite of the
+// same rendered glyph bitmaps at the positions the cache gives (no golden images):
+// a flipped cell or a half-texel shift changes the pixels.
+
+#include <gtest/gtest.h>
+
+#include "render/renderer.hpp"
+#include "testing/gpu_model.hpp"
+#include "text/font_set.hpp"
+#include "text_fixtures.hpp"
+
+namespace ostrel::text::test {
+namespace {
+
+using testing::Rgba;
+
+TEST(GlyphPixels, CacheSpritesEqualTheCpuComposite) {
+    std::string why;
+    auto r = testing::gles_renderer(16, 9, &why);
+    ASSERT_TRUE(r) << "no GLES renderer: " << why;
+    auto made = FontSet::from_font_file(font_bytes(kDejaVuSans));
+    ASSERT_TRUE(made);
+    FontSet& set = *made;
+
+    constexpr uint32_t kW = 200, kH = 80;
+    const render::Color colour{1.0f, 0.75f, 0.5f, 1.0f};
+    const std::u32string text = U"Ag@j";
+    std::vector<render::DrawItem> items;
+    std::vector<LaidGlyph> glyphs;
+    for (size_t i = 0; i < text.size(); ++i) {
+        LaidGlyph g;
+        g.code = text[i];
+        g.x = 10.0f + 45.0f * float(i);  // whole pixels, far enough apart not to overlap
+        g.y = 60.0f;
+        g.size = 40.0f;
+        glyphs.push_back(g);
+        auto item = set.glyph_sprite(*r, g, colour, 0, 0);
+        ASSERT_TRUE(item) << uint32_t(text[i]);
+        items.push_back(std::move(*item));
+    }
+    render::RenderTarget target = r->create_target_texture(kW, kH, "pixels");
+    render::FrameEncoder frame = r->begin_frame();
+    std::optional<render::Color> clear = render::Color{0, 0, 0, 1};
+    r->draw_items(frame, target, clear, items);
+    r->device().queue().submit(frame.commands().finish());
+    const auto got = testing::read_texture(r->device(), target.texture->texture);
+
+    // The CPU composite: each glyph's bitmap, column c at x + left + c and row k at
+    // y - top - 1 + k (the cell's line top lies one row above the baseline's top).
+    std::vector<Rgba> canvas(size_t(kW) * kH, Rgba{0, 0, 0, 1});
+    FontSlot& slot = *set.slots[0];
+    const auto face = slot.face();
+    ASSERT_TRUE(face);
+    for (const LaidGlyph& g : glyphs) {
+        const auto bitmap = slot.size_instances.with([&](FontSlot::SizeList& list) {
+            return FontSlot::size_instance(list, *face, 40).render_glyph(*face, face->glyph_index(g.code), 0);
+        });
+        ASSERT_TRUE(bitmap && *bitmap);
+        const itype::GlyphBitmap& b = **bitmap;
+        for (int k = 0; k < b.height; ++k)
+            for (int c = 0; c < b.width; ++c) {
+                const int px = int(g.x) + b.left + c, py = int(g.y) - b.top - 1 + k;
+                ASSERT_TRUE(px >= 0 && px < int(kW) && py >= 0 && py < int(kH));
+                const double v = b.coverage[size_t(k) * b.width + c] / 255.0;
+                const Rgba src = testing::model_text(v, {colour[0], colour[1], colour[2], colour[3]}, false, 0);
+                Rgba& dst = canvas[size_t(py) * kW + px];
+                dst = testing::model_hw_blend(render::BlendMode::Alpha, src, dst);
+            }
+    }
+    std::vector<uint8_t> want(got.size());
+    for (size_t i = 0; i < canvas.size(); ++i) {
+        for (int ch = 0; ch < 3; ++ch) want[i * 4 + ch] = testing::srgb_byte(canvas[i][ch]);
+        want[i * 4 + 3] = testing::unorm_byte(canvas[i][3]);
+    }
+    EXPECT_EQ(testing::compare_images("glyph_cache_sprites", kW, kH, got, want, 1), "");
+}
+
+}  // namespace
+}  // namespace ostrel::text::test

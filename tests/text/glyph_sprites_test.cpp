@@ -1,0 +1,162 @@
+// Glyph sprites and UI text: quad placement from the cache and the bitmap font,
+// stretched runs, slant, borders, and the widths and wraps of UI strings.
+
+#include <gtest/gtest.h>
+
+#include "globals/engine_globals.hpp"
+#include "linebreak/text_globals.hpp"
+#include "render/renderer.hpp"
+#include "testing/gpu_model.hpp"
+#include "text/glyph_sprites.hpp"
+#include "text/ui_text.hpp"
+#include "text_fixtures.hpp"
+
+namespace ostrel::text::test {
+namespace {
+
+class Sprites : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_engine_globals();
+        renderer = testing::headless_renderer(64, 36);
+        auto s = FontSet::from_font_file(font_bytes(kDejaVuSans));
+        ASSERT_TRUE(s);
+        set.emplace(std::move(*s));
+        ASSERT_TRUE(set->set_bitmap_font(*renderer, test_bffnt()));
+    }
+    void TearDown() override { reset_engine_globals(); }
+
+    static float width(const render::DrawItem& item) { return item.corners[1][0] - item.corners[0][0]; }
+    static float height(const render::DrawItem& item) { return item.corners[3][1] - item.corners[0][1]; }
+
+    std::unique_ptr<render::Renderer> renderer;
+    std::optional<FontSet> set;
+    const render::Color white{1, 1, 1, 1};
+};
+
+TEST_F(Sprites, CacheQuadsMapTexelsToLayoutUnits) {
+    const auto a = set->cache_glyph_quad(*renderer, U'A', white, 0, 40, 100, 200, 1.0f, 0);
+    ASSERT_TRUE(a);
+    const GlyphCacheEntry e = set->cached_glyph(*renderer, U'A', 0, 0);
+    EXPECT_FLOAT_EQ(width(*a), float(e.w + 1));
+    EXPECT_FLOAT_EQ(height(*a), float(e.h));
+    EXPECT_FLOAT_EQ(a->corners[0][0], 100 + e.offset_x - 0.5f);
+    EXPECT_FLOAT_EQ(a->corners[0][1], 200 + e.offset_y - 0.5f);
+    // The cell is stored upside down: the top samples the larger v.
+    EXPECT_GT(a->uvs[0][1], a->uvs[3][1]);
+    EXPECT_EQ(a->kind, render::ShaderKind::Text);
+    EXPECT_EQ(a->hy[2], 0.0f);
+
+    const auto half = set->cache_glyph_quad(*renderer, U'A', white, 0, 20, 100, 200, 1.0f, 0);
+    EXPECT_FLOAT_EQ(width(*half), width(*a) / 2);
+    const auto wide = set->cache_glyph_quad(*renderer, U'A', white, 0, 40, 100, 200, 2.0f, 0);
+    EXPECT_FLOAT_EQ(width(*wide), 2 * width(*a));
+    EXPECT_FLOAT_EQ(wide->corners[0][0], 100 + (e.offset_x - 0.5f) * 2 - 20);
+
+    LaidGlyph space;
+    space.code = U' ';
+    space.size = 40;
+    EXPECT_FALSE(set->glyph_quad(*renderer, space, white, 0, 0, 0));
+}
+
+TEST_F(Sprites, SlantMovesTheCellTopOnly) {
+    LaidGlyph g;
+    g.code = 0x153;  // a bitmap-font glyph
+    g.size = 40;
+    g.slant = 0.25f;
+    g.line_height = 51;
+    g.y = 100;
+    const auto plain = set->bitmap_glyph_quad(0x153, white, 40, 0, 100);
+    ASSERT_TRUE(plain);
+    const auto slanted = set->glyph_sprite(*renderer, g, white, 0, 0);
+    ASSERT_TRUE(slanted);
+    const float top = 100 - 38.5f;
+    EXPECT_FLOAT_EQ(slanted->corners[0][0] - plain->corners[0][0], 10.0f * (1 - (plain->corners[0][1] - top) / 51));
+    const render::DrawItem probe = [&] {
+        render::DrawItem item = *plain;
+        item.corners[3][1] = top + 51;  // one line below the cell top
+        item.corners[0][1] = top;
+        return apply_glyph_slant(item, g, true, 0);
+    }();
+    EXPECT_FLOAT_EQ(probe.corners[0][0], plain->corners[0][0] + 10);
+    EXPECT_FLOAT_EQ(probe.corners[3][0], plain->corners[3][0]);
+}
+
+TEST_F(Sprites, RunsAndBorders) {
+    LaidGlyph run;
+    run.is_run = 1;
+    run.code = 0x153;
+    run.run_length = 3;
+    run.run_gap = 4;
+    run.size = 40;
+    const auto plain = set->glyph_sprite(*renderer, run, white, 0, 0);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->hy[2], 0.0f);
+    const auto bordered = set->bordered_glyph_sprite(*renderer, run, 1, white, 0x0000FF);
+    ASSERT_TRUE(bordered);
+    EXPECT_EQ(bordered->hy[2], 1.0f);  // U+0152 draws in two tones
+    EXPECT_EQ(bordered->hx[0], float(0xFF0000));  // red moved to the high byte
+    EXPECT_NE(bordered->uvs[0][0], plain->uvs[0][0]);
+    // The stretched piece: three cells and two gaps, times the spacing factor.
+    const float L = (2 * 4 + 3 * 41.0f) / 41.0f, s = 0.965f;
+    EXPECT_FLOAT_EQ(width(*plain), s * L * kPieceWidth + s * L);
+
+    LaidGlyph ruby;
+    ruby.code = U'A';
+    ruby.size = 40;
+    ruby.ruby = 1;
+    const auto ring = set->bordered_glyph_sprite(*renderer, ruby, 1, white, 0);
+    ASSERT_TRUE(ring);
+    EXPECT_EQ(ring->hy[2], 1.0f);
+    EXPECT_TRUE(set->cache.glyph_map.contains(GlyphKey{U'A', 3, 0}));  // index 1 on ruby: width 3
+}
+
+TEST_F(Sprites, UiTextWidths) {
+    const TextSizePair size{40, 40};
+    set_title_variant(0);
+    EXPECT_FLOAT_EQ(text_width(*set, "ab", size, 4), 2 * 20 + 2);
+    EXPECT_FLOAT_EQ(text_width(*set, "漢字", size, 4), 2 * 40 + 4);
+    EXPECT_EQ(text_width(*set, "", size, 4), 0.0f);
+
+    set_text_language(kLanguageEnglish);
+    // At 0.9 of the size, kerned, with half gaps after ASCII (the first one trimmed).
+    const float av = set->glyph_advance(U'A', 0, 36) + set->glyph_advance(U'V', 0, 36) + set->kerning(U'A', U'V', 0, 36);
+    EXPECT_LT(set->kerning(U'A', U'V', 0, 36), 0.0f);
+    EXPECT_FLOAT_EQ(text_width(*set, "AV", size, 4), av + 2);
+    EXPECT_FLOAT_EQ(text_width_proportional(*set, "AV", size, true, 4), av + 4);
+}
+
+TEST_F(Sprites, UiTextDrawsDashRunsAsOnePiece) {
+    std::vector<render::DrawItem> out;
+    const TextSizePair size{40, 40};
+    // A single dash is the piece itself.
+    const float one = draw_text(*set, *renderer, out, "—", size, 4, 0, 100, white, false, 0, false);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(one, 44.0f);
+    EXPECT_FLOAT_EQ(text_width(*set, "—", size, 4), 40.0f);
+    out.clear();
+    const float two = draw_text(*set, *renderer, out, "——", size, 4, 0, 100, white, false, 0, false);
+    ASSERT_EQ(out.size(), 1u);  // one stretched quad for both cells
+    EXPECT_EQ(two, 2 * 44.0f);
+    out.clear();
+    draw_text(*set, *renderer, out, "A—", size, 4, 0, 100, white, true, 1, false);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].hy[2], 1.0f);  // the bordered outline glyph: two tones, black edge
+    EXPECT_EQ(out[0].hx[0], 0.0f);
+}
+
+TEST_F(Sprites, WrapTextLines) {
+    const TextSizePair size{40, 40};
+    EXPECT_EQ(wrap_text_lines(*set, "", size, 0, 100), (std::vector<std::string>{""}));
+    EXPECT_EQ(wrap_text_lines(*set, "漢", size, 0, 10), (std::vector<std::string>{"漢"}));
+    // Japanese breaks just before the character that overflows.
+    EXPECT_EQ(wrap_text_lines(*set, "漢字漢字漢", size, 0, 100), (std::vector<std::string>{"漢字", "漢字", "漢"}));
+    set_text_language(kLanguageEnglish);
+    install_line_break_tables(nullptr);
+    const auto lines = wrap_text_lines(*set, "aaa bbb ccc", size, 0, 80);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "aaa ");
+}
+
+}  // namespace
+}  // namespace ostrel::text::test

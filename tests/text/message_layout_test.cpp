@@ -1,0 +1,338 @@
+// Message layout and line filling with fonts answered from tables: runs of pieces,
+// half-width cells, hanging punctuation, ruby, tabs, page breaks, the formatting pass
+// and the planned breaks of the paragraph path.
+
+#include <gtest/gtest.h>
+
+#include "globals/engine_globals.hpp"
+#include "linebreak/text_globals.hpp"
+#include "text/format_pass.hpp"
+#include "text/line_filling.hpp"
+#include "text/message_layout.hpp"
+#include "text/paragraph_runs.hpp"
+#include "text_fixtures.hpp"
+
+namespace ostrel::text::test {
+namespace {
+
+using Token = MarkupToken;
+
+Token text(std::string s) { return Token{Token::Text{std::move(s)}}; }
+Token ruby(std::string base, std::string r, uint8_t from_codes = 0, uint8_t marked = 0) {
+    return Token{Token::Ruby{std::move(base), std::move(r), marked, from_codes}};
+}
+Token control(uint32_t code) { return Token{Token::Control{code}}; }
+
+// Every pair of classes is a break opportunity.
+LineBreakTablesHandle allow_all() {
+    return std::make_shared<const LineBreakTables>(std::vector<LineBreakRange>{{0, 0xFFFF, 0}},
+                                                   std::vector<uint32_t>(LineBreakTables::kPairCount, 0));
+}
+
+class Layout : public ::testing::Test {
+protected:
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+    static void reset() {
+        reset_engine_globals();
+        install_line_break_tables(nullptr);
+    }
+
+    std::vector<LaidGlyph> lay(const std::vector<Token>& tokens, float start_x = 0.0f, float continue_x = 0.0f,
+                               LayoutEnd* end = nullptr) {
+        std::vector<LaidGlyph> out;
+        const LayoutEnd e = layout_message(fonts, box, tokens, 0, start_x, 100.0f, continue_x, out, 0);
+        if (end) *end = e;
+        return out;
+    }
+
+    TableFonts fonts;
+    LayoutBox box{0.0f, 1000.0f, 40.0f, 4.0f, 1.0f, 60.0f, 10.0f, 2.0f};
+};
+
+TEST_F(Layout, DashAndBoxRunsBecomeOnePiece) {
+    fonts.add_pieces();
+    auto glyphs = lay({text("あ—————い")});
+    ASSERT_EQ(glyphs.size(), 3u);
+    EXPECT_EQ(glyphs[1].code, 0x153u);
+    EXPECT_EQ(glyphs[1].is_run, 1u);
+    EXPECT_EQ(glyphs[1].run_length, 5);
+    EXPECT_EQ(glyphs[2].sequence, 2u);
+
+    glyphs = lay({text("あ—い■う■■")});
+    ASSERT_EQ(glyphs.size(), 6u);
+    EXPECT_EQ(glyphs[1].code, 0x153u);  // a single dash: the plain piece
+    EXPECT_EQ(glyphs[1].is_run, 0u);
+    EXPECT_EQ(glyphs[3].code, 0x25A0u);  // a single box stays
+    EXPECT_EQ(glyphs[5].code, 0xBDu);
+    EXPECT_EQ(glyphs[5].run_length, 2);
+
+    TableFonts plain;  // without the bitmap font every character is its own glyph
+    std::vector<LaidGlyph> out;
+    layout_message(plain, box, std::vector<Token>{text("—————")}, 0, 0, 0, 0, out, 0);
+    ASSERT_EQ(out.size(), 5u);
+    EXPECT_EQ(out[0].code, 0x2014u);
+}
+
+TEST_F(Layout, HalfWidthCellsAndProportionalAscii) {
+    set_title_variant(2);
+    const TextStyleState style;
+    const std::u32string bangs = U"!?", ab = U"ab";
+    auto m = measure_glyphs(fonts, std::span(bangs.data(), 2), -1, kModeMessage, 40, 1, 4, style);
+    EXPECT_EQ(m[0].advance, 20.0f);  // fixed half cells
+    EXPECT_EQ(m[1].advance, 20.0f);
+    fonts.advances[U'a'] = 24.0f;
+    fonts.advances[U'b'] = 30.0f;
+    m = measure_glyphs(fonts, std::span(ab.data(), 2), -1, kModeMessage, 40, 1, 4, style);
+    EXPECT_FLOAT_EQ(m[0].advance, 24.0f * 0.725f);
+    EXPECT_FLOAT_EQ(m[1].advance, 30.0f * 0.725f);
+    EXPECT_EQ(m[0].gap_after, 2.0f);  // before a half-width character: half the gap
+    EXPECT_EQ(proportional_ascii_mask(std::span(bangs.data(), 2), kModeMessage), (std::vector<uint8_t>{0, 0}));
+    const std::u32string triple = U"!!!x";
+    EXPECT_EQ(proportional_ascii_mask(std::span(triple.data(), 4), kModeMessage), (std::vector<uint8_t>{1, 1, 1, 1}));
+    EXPECT_EQ(proportional_ascii_mask(std::span(triple.data(), 4), kModePlain), (std::vector<uint8_t>{0, 0, 0, 0}));
+
+    // Chinese keeps the whole gap before ASCII.
+    set_text_language(kLanguageSimplifiedChinese);
+    const std::u32string mixed = U"中a";
+    m = measure_glyphs(fonts, std::span(mixed.data(), 2), -1, kModeMessage, 40, 1, 4, style);
+    EXPECT_EQ(m[0].gap_after, 4.0f);
+}
+
+TEST_F(Layout, OverflowBreaksButPunctuationHangs) {
+    box.right = 130;  // three cells of 44
+    auto glyphs = lay({text("あいう、え")});
+    ASSERT_EQ(glyphs.size(), 5u);
+    EXPECT_EQ(glyphs[3].y, 100.0f);  // "、" hangs past the right edge
+    EXPECT_EQ(glyphs[3].x, 132.0f);
+    EXPECT_EQ(glyphs[4].y, 160.0f);
+    glyphs = lay({text("あいうえ")});
+    EXPECT_EQ(glyphs[3].y, 160.0f);  // a kana breaks
+    EXPECT_EQ(glyphs[3].x, 0.0f);
+}
+
+TEST_F(Layout, EllipsisWidthTabAndTrailingGap) {
+    auto glyphs = lay({text("…")});
+    EXPECT_FLOAT_EQ(glyphs[0].width_factor, 44.0f / 40.0f);
+
+    LayoutEnd end;
+    lay({text("a"), control(9)}, 1.0f, 0.0f, &end);
+    // The pen after "a" is 1 + 20 + 4: the tab goes to the next multiple of 4 em.
+    EXPECT_EQ(end.end_x, 161.0f);
+    lay({control(9)}, 1.0f, 0.0f, &end);
+    EXPECT_EQ(end.end_x, 161.0f);
+
+    const std::vector<Token> ends_with_break = {text("あ"), Token{Token::LineBreak{1}}};
+    EXPECT_EQ(trailing_gap(ends_with_break, 2, 4.0f), 0.0f);
+    EXPECT_EQ(trailing_gap(ends_with_break, 1, 4.0f), 4.0f);
+    const std::vector<Token> ascii = {text("あa")};
+    EXPECT_EQ(trailing_gap(ascii, 1, 4.0f), 2.0f);
+}
+
+TEST_F(Layout, RubyOwnersAndPlacement) {
+    auto glyphs = lay({ruby("漢字", "かんじ")});
+    ASSERT_EQ(glyphs.size(), 5u);
+    EXPECT_EQ(glyphs[0].sequence, 0u);
+    EXPECT_EQ(glyphs[1].sequence, 1u);
+    EXPECT_EQ(glyphs[2].sequence, 0u);  // ruby: first, first, first + 1
+    EXPECT_EQ(glyphs[3].sequence, 0u);
+    EXPECT_EQ(glyphs[4].sequence, 1u);
+    EXPECT_EQ(glyphs[2].ruby, 1);
+    const float f = 0.52f;
+    EXPECT_FLOAT_EQ(glyphs[2].size, 40 * f);
+    // Ruby wider than its base overhangs both sides equally.
+    const float base_width = 40 + 4 + 40, ruby_width = 3 * 40 * f + 2 * 4 * f;
+    EXPECT_NEAR(glyphs[2].x, (base_width - ruby_width) / 2, 1e-3);
+    EXPECT_FLOAT_EQ(glyphs[2].y, 100 - (1 - f + 41) * 1.0f - 2.0f);
+    // Every record gets the merged line height at the size of the last record (here a ruby glyph).
+    for (const auto& g : glyphs) EXPECT_FLOAT_EQ(g.line_height, 40 * f * 51 / 40.0f);
+
+    // Without tables a ruby that would overflow moves to the next line first.
+    box.right = 100;
+    glyphs = lay({text("あ"), ruby("漢字", "かんじ")});
+    EXPECT_EQ(glyphs[1].y, 160.0f);
+    EXPECT_EQ(glyphs[1].x, 0.0f);
+}
+
+TEST_F(Layout, EnglishPageBreaksDependOnTheRoomLeft) {
+    set_text_language(kLanguageEnglish);
+    const std::vector<Token> tokens = {text("ab"), Token{Token::PageBreak{1}}, text("cd")};
+    auto glyphs = lay(tokens, 0.0f, 900.0f);  // 100 left: below 120, a line break
+    ASSERT_EQ(glyphs.size(), 4u);
+    EXPECT_EQ(glyphs[2].y, 160.0f);
+    EXPECT_EQ(glyphs[2].x, 0.0f);
+    const std::vector<Token> hanging = {text("ab"), Token{Token::PageBreak{1}}, text(",d")};
+    glyphs = lay(hanging, 0.0f, 900.0f);  // 100 + 20 is not below 120: on at continue_x
+    EXPECT_EQ(glyphs[2].y, 100.0f);
+    EXPECT_EQ(glyphs[2].x, 904.0f);
+    set_title_variant(2);  // the second title wants 140
+    glyphs = lay(hanging, 0.0f, 900.0f);
+    EXPECT_EQ(glyphs[2].y, 160.0f);
+}
+
+TEST_F(Layout, EnglishFillsLinesAtBreakOpportunities) {
+    set_text_language(kLanguageEnglish);
+    box.right = 200;  // 8 glyphs of 20 + 4
+    auto glyphs = lay({text("aaaa bbbb cccc")});
+    ASSERT_EQ(glyphs.size(), 14u);
+    EXPECT_EQ(glyphs[5].code, U'b');
+    EXPECT_EQ(glyphs[5].y, 160.0f);  // "bbbb" did not fit after "aaaa "
+    EXPECT_EQ(glyphs[5].x, 0.0f);
+    // A Hebrew word takes the right-to-left road: right-aligned, reversed.
+    glyphs = lay({text("שלום")});
+    ASSERT_EQ(glyphs.size(), 4u);
+    EXPECT_EQ(glyphs[0].code, 0x05DDu);
+    EXPECT_FLOAT_EQ(glyphs[3].x + 40 + 2, 200.0f);
+    EXPECT_EQ(glyphs[0].sequence, 3u);  // the first display position is revealed last
+}
+
+TEST_F(Layout, FormattingPassHidesAndStretches) {
+    EXPECT_FALSE(needs_formatting_pass(std::vector<Token>{text("a"), control(9)}));
+    auto glyphs = lay({control(7), text("あい")});
+    ASSERT_EQ(glyphs.size(), 1u);  // 7 hides exactly the next character
+    EXPECT_EQ(glyphs[0].code, U'い');
+
+    const std::vector<Token> group = {control(13), control(5), text("あい"), control(6), text("う")};
+    const auto pass = run_formatting_pass(group, fonts, box, 0);
+    EXPECT_EQ(pass.skip, (std::vector<uint8_t>{0, 1, 0, 0, 0}));
+    const float c = 41.0f, q = (c * 5 + 4 * 4.0f) / c * 0.965f;
+    ASSERT_TRUE(pass.overrides[2]);
+    const auto& o = *pass.overrides[2];
+    EXPECT_FLOAT_EQ(o[0].width_factor, q);
+    EXPECT_FLOAT_EQ(o[1].advance_factor, q);
+    EXPECT_EQ(o[0].has_shift, 1u);
+    EXPECT_NE(o[1].extra_advance, 0.0f);  // the group's last character
+    EXPECT_EQ((*pass.overrides[4])[0].width_factor, 1.0f);  // restored after 6
+
+    // Second title: "!!" keeps fixed cells, "ab" leaves them.
+    set_title_variant(2);
+    fonts.advances[U'a'] = 24.0f;
+    const std::vector<Token> spans = {text("!!あab")};
+    const auto second = run_formatting_pass(spans, fonts, box, 0);
+    ASSERT_TRUE(second.overrides[0]);
+    const auto& s = *second.overrides[0];
+    EXPECT_EQ(s[0].advance, 20.0f);
+    EXPECT_FLOAT_EQ(s[3].advance, 24.0f * 0.725f);
+
+    // A dash run block leaves the factors as they were.
+    fonts.add_pieces();
+    const std::vector<Token> dashes = {control(16), text("——あ")};
+    const auto run = run_formatting_pass(dashes, fonts, box, 0);
+    EXPECT_EQ((*run.overrides[1])[2].width_factor, 1.0f);
+    EXPECT_EQ((*run.overrides[1])[1].hidden, 1);
+}
+
+TEST_F(Layout, PlannedBreaksAndForcedBreaks) {
+    PlacementContext ctx{fonts, box, std::vector<uint8_t>{0, 1, 0}, 0};
+    float x = 0, y = 0;
+    uint64_t seq = 0;
+    std::vector<LaidGlyph> out;
+    const TextStyleState style;
+    for (char32_t c : {U'あ', U'い', U'う'})
+        place_glyph(ctx, c, -1, 1, GlyphMeasure{40, 1, 4}, nullptr, 4, style, x, y, seq, out);
+    EXPECT_EQ(out[1].y, 60.0f);  // flagged
+    EXPECT_EQ(out[2].y, 60.0f);
+    // Without a flag a line that overflows by more than two cells and 5 units breaks.
+    box.right = 100;
+    PlacementContext tight{fonts, box, std::vector<uint8_t>{0, 0, 0, 0, 0}, 0};
+    x = y = 0;
+    out.clear();
+    for (int i = 0; i < 5; ++i)
+        place_glyph(tight, U'あ', -1, 1, GlyphMeasure{40, 1, 4}, nullptr, 4, style, x, y, seq, out);
+    EXPECT_EQ(out[3].y, 0.0f);   // 176 - 0 is not above 2 x 44 + 100 + 5
+    EXPECT_EQ(out[4].y, 60.0f);  // 220 is
+}
+
+TEST_F(Layout, JapaneseWithRubyAndEnglishOverDebianFonts) {
+    auto made = FontSet::from_font_file(font_bytes(kDejaVuSans));
+    ASSERT_TRUE(made);
+    FontSet& set = *made;
+    ASSERT_TRUE(set.add_fallback_font(font_bytes(kNotoCjk), 1));
+    install_line_break_tables(allow_all());
+    const auto tokens = parse_markup("春の<夜|よる>、静かだ。", 1);
+    std::vector<LaidGlyph> out;
+    const LayoutEnd end = layout_message(set, box, tokens, 0, 0, 100, 0, out, 0);
+    ASSERT_EQ(out.size(), 10u);  // eight cells and two ruby kana
+    for (size_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(out[i].x, 44.0f * float(i)) << i;  // fixed cells
+    EXPECT_EQ(out[3].ruby, 1);
+    EXPECT_LT(out[3].y, out[2].y);
+    EXPECT_EQ(end.next_sequence, 8u);
+
+    set_text_language(kLanguageEnglish);
+    out.clear();
+    layout_message(set, box, parse_markup("Wave to AVA.", 1), 0, 0, 100, 0, out, 0);
+    ASSERT_EQ(out.size(), 12u);
+    // Proportional advances with the font's kerning: "AV" is tighter than "Wa" + "ve".
+    const float av = out[9].x - out[8].x, va = out[10].x - out[9].x;
+    EXPECT_LT(av, set.glyph_advance(U'A', 0, 40) + 4);
+    EXPECT_GT(va, 0.0f);
+}
+
+// The paragraph path with a pair table that allows every break, five cells a line.
+class Paragraph : public Layout {
+protected:
+    void SetUp() override {
+        Layout::SetUp();
+        install_line_break_tables(allow_all());
+        box = LayoutBox{0, 200, 40, 0, 1, 60, 0, 2};
+    }
+    std::optional<GlyphRunBreaks> breaks(const std::vector<Token>& tokens) {
+        return layout_glyph_runs(fonts, 0, HalfWidthContext{fonts, box, 0}, box, tokens, 0, 0);
+    }
+};
+
+TEST_F(Paragraph, UnitBreaksEveryFiveCells) {
+    auto b = breaks({text("あいうえおかきくけこさし")});
+    ASSERT_TRUE(b);
+    std::vector<uint8_t> want(12, 0);
+    want[5] = want[10] = 1;
+    EXPECT_EQ(b->unit_breaks, want);
+    EXPECT_TRUE(b->splits.empty());
+
+    // Line and page breaks make no unit entries.
+    b = breaks({text("あい"), Token{Token::LineBreak{1}}, text("う"), Token{Token::PageBreak{1}}, text("え")});
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->unit_breaks.size(), 4u);
+    EXPECT_EQ(b->page_breaks.size(), 1u);
+
+    set_text_language(kLanguageEnglish);
+    EXPECT_FALSE(breaks({text("あい")}));
+    set_text_language(kLanguageJapanese);
+    install_line_break_tables(nullptr);
+    EXPECT_FALSE(breaks({text("あい")}));
+}
+
+TEST_F(Paragraph, RubyCutByALineEndSplits) {
+    auto b = breaks({text("あいう"), ruby("漢字漢字", "かんじかんじか"), text("あいうえおかき")});
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->unit_breaks[5], 1);
+    ASSERT_EQ(b->splits.size(), 1u);
+    EXPECT_EQ(b->splits[0], (RubySplit{"かんじ", "かんじか", 1, 2, 2}));
+
+    b = breaks({text("あいうえ"), ruby("漢字", "かんじ")});
+    ASSERT_TRUE(b);
+    ASSERT_EQ(b->splits.size(), 1u);
+    EXPECT_EQ(b->splits[0].base_units, 1u);
+    EXPECT_EQ(b->splits[0].first_ruby, "か");
+
+    // The control-code form breaks like plain text.
+    b = breaks({text("あいうえ"), ruby("漢字", "かんじ", 1)});
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(b->splits.empty());
+    EXPECT_EQ(b->unit_breaks, (std::vector<uint8_t>{0, 0, 0, 0, 0, 1}));
+
+    // The message layout follows the plan and splits the ruby pair.
+    std::vector<LaidGlyph> out;
+    layout_message(fonts, box, std::vector<Token>{text("あいうえ"), ruby("漢字", "かんじ")}, 0, 0, 100, 0, out, 0);
+    ASSERT_EQ(out.size(), 9u);
+    EXPECT_EQ(out[4].code, U'漢');
+    EXPECT_EQ(out[4].y, 100.0f);
+    EXPECT_EQ(out[5].code, U'か');  // one kana stays with the first kanji
+    EXPECT_EQ(out[5].sequence, 4u);
+    EXPECT_EQ(out[6].code, U'字');
+    EXPECT_EQ(out[6].y, 160.0f);
+    EXPECT_EQ(out[7].sequence, 5u);
+}
+
+}  // namespace
+}  // namespace ostrel::text::test
