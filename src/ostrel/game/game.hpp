@@ -18,6 +18,7 @@
 #include "fx/screen_effect.hpp"
 #include "game/backlog.hpp"
 #include "game/choice.hpp"
+#include "game/focus.hpp"
 #include "game/message_fonts.hpp"
 #include "game/message_page.hpp"
 #include "game/script_vars.hpp"
@@ -99,19 +100,6 @@ struct ScreenFade {
     bool skippable = false;
 };
 
-struct ShakeState {
-    std::array<float, 2> amplitude{};
-    std::array<float, 2> offset{};
-    float duration = 0;
-    float elapsed = 0;
-    float accumulator = 0;
-};
-
-struct StageSway {
-    int32_t active = 0;
-    int32_t remaining = 0;
-};
-
 // Whether a sound-effect command records a backlog point (SEPL only in some forms).
 bool sound_command_marks_backlog(int32_t mode, const vm::ScriptCommand& cmd);
 
@@ -141,6 +129,11 @@ public:
     void script_step(render::Renderer& renderer, float dt_ms, bool first);
     std::vector<CommandLogEntry> recent_command_log(size_t count) const;
     void fast_forward_animations(render::Renderer& renderer);
+    // The scene effects, each on fixed sub-steps of the scaled frame time.
+    void advance_focus_effect(float sdt_ms);
+    void advance_screen_effect(float sdt_ms);
+    void advance_shake(float sdt_ms);
+    void advance_sway(float sdt_ms);
     void end_fast_forward(bool replay_held_audio);
     // A delayed sound-effect command; the sound commands join later.
     void apply_se_command(const vm::ScriptCommand&) {}
@@ -217,6 +210,7 @@ public:
     render::RenderTarget stage_target;
     render::RenderTarget scene_target, old_frame_target, blur_target;
     fx::ScreenEffect screen_effect;
+    fx::FocusEffect focus;
     render::RenderTarget canvas_target;
     std::optional<std::string> fatal_error;
 
