@@ -115,4 +115,17 @@ void Game::mark_voice_group(std::string_view voice) {
     vars.set("G073", vars.get("G073") | bits);
 }
 
+void Game::play_movie(render::Renderer& renderer, std::string_view name) {
+    auto player = [&]() -> Result<movie::MoviePlayer> {
+        const std::filesystem::path path = TRY(assets->resolve_data_path(fmt::format("movie/{}.mp4", name)));
+        return movie::MoviePlayer::open(renderer, path.string(), false);
+    }();
+    if (!player) {
+        LOG_WARN(kLog, "movie {}: {}", name, player.error());
+        return;
+    }
+    player->start_audio();
+    movie = std::move(*player);
+}
+
 }  // namespace ostrel::game

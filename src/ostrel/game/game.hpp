@@ -87,6 +87,14 @@ struct ScreenCapture {
     float fade_speed = 0;
 };
 
+// Items the screens queue for an off-screen target; the frame composition draws and
+// drops them after the screens' overlay.
+struct SurfaceDraw {
+    render::RenderTarget target;
+    std::optional<render::Color> clear;
+    std::vector<render::DrawItem> items;
+};
+
 struct MenuBackdrop {
     uint32_t shown = 0;
     float alpha = 0;
@@ -135,6 +143,9 @@ public:
     void advance_shake(float sdt_ms);
     void advance_sway(float sdt_ms);
     void end_fast_forward(bool replay_held_audio);
+    // Opens "movie/{name}.mp4" and makes it the game's movie; a failure is logged and
+    // the current movie stays.
+    void play_movie(render::Renderer& renderer, std::string_view name);
     // A delayed sound-effect command; the sound commands join later.
     void apply_se_command(const vm::ScriptCommand&) {}
 
@@ -212,6 +223,8 @@ public:
     fx::ScreenEffect screen_effect;
     fx::FocusEffect focus;
     render::RenderTarget canvas_target;
+    render::RenderTarget screen_capture_target;  // made on the first capture
+    std::vector<SurfaceDraw> surface_draws;
     std::optional<std::string> fatal_error;
 
     // ======== script position and run control
@@ -303,6 +316,7 @@ public:
     int32_t last_pick = 0;
     int32_t transition_variant = -1;
     uint16_t movie_flags = 0;
+    bool intro_movie = false;  // the first title's intro movie was started
     uint8_t stage_fade_phase = 2;
     int32_t stage_fade_delay = 0;
     std::array<uint8_t, 2> window_line_kind{2, 2};

@@ -1,0 +1,25 @@
+#pragma once
+// The frame composition: turns the game state into the finished picture of one frame,
+// recorded into one frame encoder and presented from the "canvas" target. Worker
+// thread only; every persistent target it draws into lives in the game.
+
+#include <functional>
+#include <vector>
+
+#include "render/renderer.hpp"
+
+namespace ostrel::game {
+
+class Game;
+
+// The screens' part of a frame: appends their draw items to the list it is given (drawn
+// into "canvas" after the queued surface draws) and may queue surface draws on the game.
+using OverlayCallback = std::function<void(Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items)>;
+
+void compose_game_frame(Game& game, render::Renderer& renderer, const OverlayCallback& overlay);
+
+// A full-screen item of a texture: corners (0, 0)-(1920, 1080), the whole texture, the
+// colour, sprite shader and alpha blending.
+render::DrawItem full_screen_item(render::SharedTexture texture, render::Color color = {1, 1, 1, 1});
+
+}  // namespace ostrel::game

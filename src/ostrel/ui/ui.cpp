@@ -1,0 +1,237 @@
+#include "ui/ui.hpp"
+
+#include <algorithm>
+
+#include "base/log.hpp"
+#include "game/game.hpp"
+#include "game/text_helpers.hpp"
+#include "globals/engine_globals.hpp"
+#include "render/types.hpp"
+
+namespace ostrel::ui {
+namespace {
+
+constexpr const char* kLog = "ostrel::ui";
+
+// The first flag set's bit that the prologue scene sets once it has played.
+constexpr uint64_t kPrologueSeenBit = 485;
+// The scene a fresh save starts with instead of the title.
+constexpr uint32_t kPrologueSceneId = 260;
+// The first title's intro movie.
+constexpr const char* kIntroMovie = "QL_CI";
+// The in-game menu's outgoing tab fades over 60 frames.
+constexpr float kMenuTabFadeStep = 1.0f / 60.0f;
+
+}  // namespace
+
+bool prologue_unplayed(const game::Game& game) { return !game::bitset_test(game.node_bits, kPrologueSeenBit); }
+
+std::unique_ptr<Ui> Ui::create(game::Game& game, render::Renderer& renderer) {
+    (void)renderer;  // the part sets join with the screens' drawing
+    std::unique_ptr<Ui> ui(new Ui(savedata::SaveImage::load()));
+    ui->prologue_pending = prologue_unplayed(game);
+    return ui;
+}
+
+// ---------------------------------------------------------------- screens
+
+void Ui::enter_first_screen(game::Game& game, render::Renderer& renderer, bool skip_intro) {
+    if (game.second_title()) {
+        orvain_skip_intro = skip_intro;
+        screen = Screen::OrvainUi{};
+        return;
+    }
+    prologue_pending = prologue_unplayed(game);
+    if (prologue_pending) {
+        // Without the prologue scene the title stays.
+        if (auto index = game.assets->exe_tables.index_of_id(kPrologueSceneId)) {
+            game.enter_scene(*index, std::nullopt);
+            screen = Screen::Game{};
+        }
+        return;
+    }
+    if (!skip_intro) {
+        game.intro_movie = true;
+        game.play_movie(renderer, kIntroMovie);
+        intro_state = 0;
+        intro_timer = 0;
+        screen = Screen::Intro{};
+        return;
+    }
+    screen = Screen::Title{};
+    menu_return = false;
+    screen_stack.clear();
+    intro_state = kNoIntro;
+    screen_fade = 1.0f;
+    leaving = false;
+}
+
+void Ui::push_screen(Screen next) {
+    // The title menu's items join with the title screen; until then no item is
+    // remembered.
+    if (screen.is<Screen::Title>()) title_item_memory = TitleItemMemory{};
+
+    if (focus_stack.size() >= screen_stack.size()) focus_stack.resize(screen_stack.size());
+    focus_stack.push_back(focus);
+    screen_stack.push_back(std::move(screen));
+    screen = std::move(next);
+
+    if (screen.is<Screen::Config>()) english_layout = false;
+    const bool menu = screen.is<Screen::Menu>();
+    if (!menu) menu_return = false;
+    focus = {menu && menu_return, menu_tab};
+    menu_tab_mode = false;
+    leaving = false;
+    // The menu's sub-screens fade in; nothing else does.
+    screen_fade = screen.fades() ? 0.0f : 1.0f;
+    change_fade = 1.0f;
+    if (menu) {
+        menu_page_alpha = 1.0f;
+        menu_tab_fade = {menu_tab, 0.0f, 0.0f, kMenuTabFadeStep};
+    }
+    pending_change.reset();
+    if (const Screen::Confirm* question = screen.get_if<Screen::Confirm>()) {
+        dialog_anim = 0;
+        focus = SavedFocus::at(question->default_button());
+    }
+}
+
+void Ui::pop_screen() {
+    if (screen_stack.empty()) {
+        screen = Screen::Game{};
+    } else {
+        screen = std::move(screen_stack.back());
+        screen_stack.pop_back();
+    }
+    const size_t n = screen_stack.size();
+    const SavedFocus restored = n < focus_stack.size() ? focus_stack[n] : SavedFocus{};
+
+    if (screen.is<Screen::SaveLoad>()) {
+        focus = restored;
+    } else if (screen.is<Screen::Menu>()) {
+        menu_return = true;
+        focus = SavedFocus::at(menu_tab);
+    } else {
+        // The title's remembered item joins with the title menu; no other screen keeps
+        // its focus.
+        focus = {};
+        if (screen.is_extras()) {
+            extras_tab = screen.is<Screen::Gallery>() ? 0 : screen.is<Screen::Music>() ? 1
+                         : screen.is<Screen::Movies>()  ? 3
+                                                        : 4;
+            extras_tab_refocus = true;
+        }
+    }
+    menu_tab_mode = false;
+    leaving = false;
+    screen_fade = 1.0f;
+}
+
+void Ui::leave_screen() {
+    // The ember fade of the menus joins with the title and menu effects.
+    if (screen.fades())
+        leaving = true;
+    else
+        pop_screen();
+}
+
+void Ui::enter_game_screen() {
+    screen = Screen::Game{};
+    screen_stack.clear();
+}
+
+// ---------------------------------------------------------------- input
+
+void Ui::on_pointer_moved(game::Game& game, float x, float y) {
+    (void)game;
+    pointer = {x, y};
+}
+
+void Ui::on_touch_down(game::Game& game, render::Renderer& renderer) {
+    (void)game;
+    (void)renderer;
+    pointer_down = true;
+}
+
+void Ui::on_touch_up(game::Game& game, render::Renderer& renderer) {
+    (void)renderer;
+    pointer_down = false;
+    if (is_on_game_screen()) game.on_advance_input();
+}
+
+void Ui::on_pad_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool pressed, bool repeat) {
+    (void)renderer;
+    if (button < 32) {
+        const uint32_t bit = uint32_t{1} << button;
+        held_buttons = pressed ? held_buttons | bit : held_buttons & ~bit;
+    }
+    if (button == kPadConfirm) confirm_held = pressed;
+    if (!pressed || repeat) return;
+    if (is_on_game_screen() && toast_state == kToastOff && button == kPadConfirm) game.on_advance_input();
+}
+
+void Ui::on_scroll(bool, float, float) {}
+
+// ---------------------------------------------------------------- per frame
+
+// The rewind and the mode panel join with the mode panel's screens.
+void Ui::update_rewind_gate(game::Game&) {}
+void Ui::update_mode_panel(game::Game&, render::Renderer&, float) {}
+void Ui::update(game::Game&, render::Renderer&, float) {}
+bool Ui::hides_message_window() const { return false; }
+void Ui::draw_overlay(game::Game&, render::Renderer&, std::vector<render::DrawItem>&) {}
+
+// ---------------------------------------------------------------- host requests
+
+void Ui::tap_button(game::Game& game, render::Renderer& renderer, uint32_t button) {
+    on_pad_button(game, renderer, button, true, false);
+    held_buttons &= ~(uint32_t{1} << button);
+}
+
+void Ui::host_backlog_request(game::Game& game, render::Renderer& renderer) {
+    if (!is_on_game_screen() || toast_state != kToastOff) return;
+    tap_button(game, renderer, mode_panel_state != 0 ? kPadDown : kPadUp);
+}
+
+void Ui::host_back_request(game::Game& game, render::Renderer& renderer) {
+    if (!is_on_game_screen() || toast_state != kToastOff) return;
+    tap_button(game, renderer, kPadCancel);
+}
+
+// Quick save and load, and the slot requests, join with the save screens.
+void Ui::host_quick_save_request(game::Game&, render::Renderer&) {}
+void Ui::host_quick_load_request(game::Game&, render::Renderer&) {}
+bool Ui::host_save_slot(game::Game&, render::Renderer&, int64_t) { return false; }
+bool Ui::host_load_slot(game::Game&, render::Renderer&, int64_t) { return false; }
+
+// ---------------------------------------------------------------- settings and save data
+
+bool Ui::set_language(game::Game& game, render::Renderer& renderer, int32_t requested) {
+    (void)renderer;
+    const uint64_t count = game.assets->language_count;
+    if (count <= 1) return false;
+    uint64_t language = requested < 0 || (requested & 0x8000) != 0
+                            ? uint64_t(default_language_for_variant(game.assets->variant))
+                            : uint64_t(requested);
+    language = std::min(language, count - 1);
+    if (save_image.language_setting() == language && game.assets->language == language) return true;
+    // The save file keeps the language only once the game has it: a language whose text
+    // cannot be read would otherwise stop every later start.
+    if (auto changed = game.assets->set_language(int16_t(language)); !changed) {
+        LOG_WARN(kLog, "changing the language to {}: {:#}", language, changed.error());
+        return false;
+    }
+    save_image.set_language_setting(uint16_t(language));
+    english_layout = game.english_text();
+    system_messages.clear();
+    persist_savedata(game);
+    return true;
+}
+
+void Ui::persist_savedata(game::Game& game) {
+    // The game's records are folded into the image with the save snapshots.
+    (void)game;
+    if (auto written = save_image.write_file(); !written) LOG_WARN(kLog, "saving savedata.bin: {:#}", written.error());
+}
+
+}  // namespace ostrel::ui

@@ -1,0 +1,165 @@
+#pragma once
+// The screens' state: which screen shows, the stack of screens under it with the focus
+// each had, the save image, and the input state the engine frame reads and writes. One
+// per running engine, built after the game and owned by the worker thread.
+//
+// This is the least form of the screens: the stack rules, the first screen, the input
+// that advances the story on the game screen, the language switch and the save file.
+// The screens' own update, drawing and input join later; their entry points exist here
+// already and do nothing yet.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "savedata/layout.hpp"
+#include "ui/pad.hpp"
+#include "ui/screen.hpp"
+
+namespace ostrel::game {
+class Game;
+}
+namespace ostrel::render {
+class Renderer;
+struct DrawItem;
+}  // namespace ostrel::render
+
+namespace ostrel::ui {
+
+// The title-menu item that had the focus when the title was left: the item's action tag
+// (kNoTitleItem for none) and its payload bytes.
+struct TitleItemMemory {
+    static constexpr uint8_t kNoTitleItem = 255;
+    uint8_t tag = kNoTitleItem;
+    std::array<uint8_t, 15> payload{};
+};
+
+// The in-game menu's tab cross-fade.
+struct MenuTabFade {
+    uint64_t shown_tab = 0;
+    float incoming_alpha = 0;
+    float outgoing_alpha = 0;
+    float outgoing_step = 0;
+};
+
+class Ui {
+public:
+    // Notice line states.
+    static constexpr uint32_t kToastNormal = 0;
+    static constexpr uint32_t kToastTimed = 1;
+    static constexpr uint32_t kToastOff = 2;
+    // The intro state while no intro runs.
+    static constexpr uint8_t kNoIntro = 255;
+    // The flowchart replay state while a replay runs.
+    static constexpr uint8_t kFlowReplayRunning = 2;
+
+    // Reads the save file (a missing or unreadable one gives a blank image) and sets
+    // every field to its initial value on the title screen. Never fails.
+    static std::unique_ptr<Ui> create(game::Game& game, render::Renderer& renderer);
+
+    // ---- screens
+    // The first screen after start-up: the second title's own screens; a fresh save's
+    // prologue scene; else the intro movie, or the title with `skip_intro`.
+    void enter_first_screen(game::Game& game, render::Renderer& renderer, bool skip_intro);
+    // Makes `next` current, keeping the current screen and its focus on the stacks.
+    void push_screen(Screen next);
+    // Back to the screen under the current one; the game screen when the stack is empty.
+    void pop_screen();
+    // Leaves the current screen: the fading screens fade out first (the update pops
+    // them), every other screen is popped at once.
+    void leave_screen();
+    // The game screen after a load or a flowchart jump: the stack is emptied.
+    void enter_game_screen();
+    bool is_on_game_screen() const { return screen.is<Screen::Game>(); }
+
+    // ---- input
+    // (x, y) in the 1920x1080 canvas.
+    void on_pointer_moved(game::Game& game, float x, float y);
+    void on_touch_down(game::Game& game, render::Renderer& renderer);
+    void on_touch_up(game::Game& game, render::Renderer& renderer);
+    // The one entry of keys, pads and synthesised presses; `button` is a pad button code.
+    void on_pad_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool pressed, bool repeat);
+    void on_scroll(bool precise, float a, float b);
+
+    // ---- per frame, in the engine frame's order
+    void update_rewind_gate(game::Game& game);
+    void update_mode_panel(game::Game& game, render::Renderer& renderer, float dt_ms);
+    void update(game::Game& game, render::Renderer& renderer, float dt_ms);
+    // A menu or the configuration covers the game's message window.
+    bool hides_message_window() const;
+    // Appends the screens' draw items of this frame (the frame composition's overlay).
+    void draw_overlay(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+
+    // ---- host requests
+    void host_quick_save_request(game::Game& game, render::Renderer& renderer);
+    void host_quick_load_request(game::Game& game, render::Renderer& renderer);
+    // Act as a press of up (down while the mode panel shows) and of cancel on the game
+    // screen while no notice shows.
+    void host_backlog_request(game::Game& game, render::Renderer& renderer);
+    void host_back_request(game::Game& game, render::Renderer& renderer);
+    // False when the game is not at a saveable message point.
+    bool host_save_slot(game::Game& game, render::Renderer& renderer, int64_t slot);
+    bool host_load_slot(game::Game& game, render::Renderer& renderer, int64_t slot);
+
+    // ---- settings and the save file
+    // Switches the text language: a negative language (bit 15 set) asks for the
+    // edition's default, a larger one is clamped. False on a one-language edition.
+    bool set_language(game::Game& game, render::Renderer& renderer, int32_t language);
+    // Writes the save image to the save file; a failure is logged only.
+    void persist_savedata(game::Game& game);
+
+    // ======== screen stack
+    Screen screen = Screen::Title{};
+    SavedFocus focus;
+    std::vector<Screen> screen_stack;     // last = directly under `screen`
+    std::vector<SavedFocus> focus_stack;  // entry n belongs to screen_stack[n]
+    float screen_fade = 1.0f;             // fade-in of the current screen
+    float change_fade = 1.0f;
+    std::optional<Screen> pending_change;  // extras screen to change to once faded
+    bool leaving = false;                  // fading out, then popped
+    TitleItemMemory title_item_memory;
+    uint64_t menu_tab = 0;
+    bool menu_return = false;  // the menu was reached by popping back to it
+    bool menu_tab_mode = false;
+    float menu_page_alpha = 1.0f;
+    MenuTabFade menu_tab_fade;
+    uint64_t extras_tab = 0;
+    bool extras_tab_refocus = false;
+    uint32_t dialog_anim = 0;  // the confirmation dialog's animation counter
+    bool english_layout = false;
+
+    // ======== notice line and save data
+    uint32_t toast_state = kToastOff;
+    std::vector<std::string> system_messages;
+    savedata::SaveImage save_image;
+
+    // ======== first screen
+    uint8_t intro_state = kNoIntro;
+    int32_t intro_timer = 0;
+    bool prologue_pending = false;   // the prologue has not been played on this save
+    bool orvain_skip_intro = false;  // the second title's screens skip their intro
+
+    // ======== input, also read and written by the engine frame
+    uint32_t held_buttons = 0;  // bit n while pad button n is held
+    bool confirm_held = false;
+    std::array<float, 2> pointer{};  // canvas pixels
+    bool pointer_down = false;       // a primary press is in progress
+    std::array<int32_t, 2> left_stick{};  // -128..128 each
+    int32_t right_stick_y = 0;            // -128..128
+    uint8_t mode_panel_state = 0;         // 0 hidden
+    uint8_t flow_replay_state = 0;
+    bool window_hidden = false;  // the player hid the message window
+
+private:
+    explicit Ui(savedata::SaveImage image) : save_image(std::move(image)) {}
+    // The press and release of one button as a host request sends it, leaving it not held.
+    void tap_button(game::Game& game, render::Renderer& renderer, uint32_t button);
+};
+
+// Whether the prologue has yet to be played: the game's first flag set lacks bit 485.
+bool prologue_unplayed(const game::Game& game);
+
+}  // namespace ostrel::ui

@@ -1,0 +1,411 @@
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/log.hpp"
+#include "game/text_helpers.hpp"
+#include "savedata/save_file.hpp"
+#include "testing/savedata_fixtures.hpp"
+#include "tests/game/game_fixture.hpp"
+#include "ui/ui.hpp"
+
+namespace ostrel::ui {
+namespace {
+
+// Bit 485 of the first flag set: the prologue has been played.
+constexpr uint64_t kPrologueSeenBit = 485;
+
+// A game of a sample folder, a private save folder and the screens built on them.
+struct UiFixture {
+    explicit UiFixture(unsigned variant = 0) : env(variant) { ui = Ui::create(*env.game, *env.renderer); }
+
+    void mark_prologue_seen() { game::bitset_test_and_set(env.game->node_bits, kPrologueSeenBit); }
+    // Makes scene id 260 name the scene at `index` (and no other).
+    void give_prologue_scene(size_t index) {
+        auto& ids = env.game->assets->exe_tables.scene_ids;
+        for (auto& id : ids)
+            if (id == 260) id = 0xFFFF;
+        ids.at(index) = 260;
+    }
+    void pad(uint32_t button, bool pressed, bool repeat = false) {
+        ui->on_pad_button(*env.game, *env.renderer, button, pressed, repeat);
+    }
+    // A wait that one advance input ends.
+    void wait_for_click() { env.game->wait = game::WaitState::time(1000, true); }
+    bool advanced() const { return env.game->wait.is(game::WaitKind::None); }
+
+    game::test::GameFixture env;
+    testing::ScopedSaveFolder save_folder;
+    std::unique_ptr<Ui> ui;
+};
+
+TEST(UiStack, PopOnAnEmptyStackGivesTheGameScreenWithoutFocus) {
+    UiFixture f;
+    f.ui->focus = SavedFocus::at(3);
+    f.ui->screen = Screen::Title{};
+    f.ui->pop_screen();
+    EXPECT_TRUE(f.ui->is_on_game_screen());
+    EXPECT_FALSE(f.ui->focus.present);
+    EXPECT_TRUE(f.ui->screen_stack.empty());
+    EXPECT_EQ(f.ui->screen_fade, 1.0f);
+}
+
+TEST(UiStack, PushPushPopPopPushStoresTheLastFocusAtPositionZero) {
+    UiFixture f;
+    Ui& ui = *f.ui;
+    ui.screen = Screen::Game{};
+    ui.focus = SavedFocus::at(1);
+    ui.push_screen(Screen::Menu{});
+    ui.focus = SavedFocus::at(2);
+    ui.push_screen(Screen::SaveLoad{0, true});
+    ui.focus = SavedFocus::at(7);
+    ui.pop_screen();
+    // Back on the menu: its focus is the tab, and the focus stack keeps both entries.
+    EXPECT_TRUE(ui.screen.is<Screen::Menu>());
+    EXPECT_EQ(ui.focus, SavedFocus::at(ui.menu_tab));
+    EXPECT_TRUE(ui.menu_return);
+    ui.pop_screen();
+    EXPECT_TRUE(ui.is_on_game_screen());
+    EXPECT_FALSE(ui.focus.present);
+    EXPECT_EQ(ui.focus_stack.size(), 2u);
+    EXPECT_TRUE(ui.screen_stack.empty());
+
+    ui.focus = SavedFocus::at(9);
+    ui.push_screen(Screen::Config{});
+    EXPECT_EQ(ui.focus_stack, std::vector<SavedFocus>{SavedFocus::at(9)});
+    ASSERT_EQ(ui.screen_stack.size(), 1u);
+    EXPECT_TRUE(ui.screen_stack[0].is<Screen::Game>());
+    EXPECT_TRUE(ui.screen.is<Screen::Config>());
+}
+
+TEST(UiStack, ConfirmationsOpenOnTheirDefaultButton) {
+    struct Case {
+        uint32_t kind;
+        uint64_t button;
+    };
+    for (const Case c : {Case{ConfirmAction::LoadSlot, 0}, Case{ConfirmAction::QuickLoad, 1}}) {
+        UiFixture f;
+        f.ui->screen = Screen::Game{};
+        f.ui->dialog_anim = 12;
+        f.ui->push_screen(ConfirmAction{c.kind, 4});
+        EXPECT_EQ(f.ui->focus, SavedFocus::at(c.button)) << "kind " << c.kind;
+        EXPECT_EQ(f.ui->dialog_anim, 0u);
+        EXPECT_EQ(f.ui->screen.tag(), c.kind);
+    }
+}
+
+TEST(UiStack, PushSetsTheFadeAndTheMenuState) {
+    UiFixture f;
+    Ui& ui = *f.ui;
+    ui.screen = Screen::Game{};
+    ui.menu_tab = 3;
+    ui.leaving = true;
+    ui.menu_tab_mode = true;
+    ui.pending_change = Screen::Music{};
+    ui.push_screen(Screen::Menu{});
+    // Reached by a push, the menu has no focus yet; its page and tab fade restart.
+    EXPECT_EQ(ui.focus, (SavedFocus{false, 3}));
+    EXPECT_EQ(ui.screen_fade, 0.0f);
+    EXPECT_FALSE(ui.leaving);
+    EXPECT_FALSE(ui.menu_tab_mode);
+    EXPECT_FALSE(ui.pending_change);
+    EXPECT_EQ(ui.menu_tab_fade.shown_tab, 3u);
+    EXPECT_FLOAT_EQ(ui.menu_tab_fade.outgoing_step, 1.0f / 60.0f);
+
+    ui.english_layout = true;
+    ui.push_screen(Screen::Config{});
+    EXPECT_FALSE(ui.english_layout);
+    ui.pop_screen();
+    // Pushed again after a pop back to it, the menu keeps its focus on the tab.
+    ui.push_screen(Screen::Menu{});
+    EXPECT_EQ(ui.focus, SavedFocus::at(3));
+    ui.push_screen(Screen::MoviePlay{});
+    EXPECT_EQ(ui.screen_fade, 1.0f);
+    EXPECT_FALSE(ui.menu_return);
+}
+
+TEST(UiStack, PopRestoresTheSaveScreensFocusAndTheExtrasTab) {
+    UiFixture f;
+    Ui& ui = *f.ui;
+    ui.screen = Screen::SaveLoad{0, false};
+    ui.focus = SavedFocus::at(5);
+    ui.push_screen(ConfirmAction{ConfirmAction::LoadSlot, 5});
+    ui.pop_screen();
+    EXPECT_TRUE(ui.screen.is<Screen::SaveLoad>());
+    EXPECT_EQ(ui.focus, SavedFocus::at(5));
+
+    struct Case {
+        Screen extras;
+        uint64_t tab;
+    };
+    for (const Case& c : {Case{Screen::Gallery{}, 0}, Case{Screen::Music{}, 1}, Case{Screen::Movies{}, 3},
+                          Case{Screen::Endings{}, 4}}) {
+        ui.screen = c.extras;
+        ui.extras_tab_refocus = false;
+        ui.push_screen(Screen::CgView{});
+        ui.pop_screen();
+        EXPECT_EQ(ui.extras_tab, c.tab) << c.extras.name();
+        EXPECT_TRUE(ui.extras_tab_refocus) << c.extras.name();
+        EXPECT_FALSE(ui.focus.present);
+    }
+}
+
+TEST(UiStack, LeavingFadesTheMenuScreensAndPopsTheOthersAtOnce) {
+    UiFixture f;
+    Ui& ui = *f.ui;
+    ui.screen = Screen::Game{};
+    ui.push_screen(Screen::Backlog{});
+    ui.leave_screen();
+    EXPECT_TRUE(ui.leaving);
+    EXPECT_TRUE(ui.screen.is<Screen::Backlog>());
+
+    ui.push_screen(ConfirmAction{ConfirmAction::ReturnToBacklog});
+    ui.leave_screen();
+    EXPECT_TRUE(ui.screen.is<Screen::Backlog>());
+    EXPECT_FALSE(ui.leaving);
+
+    ui.enter_game_screen();
+    EXPECT_TRUE(ui.is_on_game_screen());
+    EXPECT_TRUE(ui.screen_stack.empty());
+}
+
+TEST(UiFirstScreen, AFreshSaveStartsThePrologueSceneEvenWithSkip) {
+    UiFixture f;
+    f.give_prologue_scene(1);
+    EXPECT_TRUE(f.ui->prologue_pending);
+    f.ui->enter_first_screen(*f.env.game, *f.env.renderer, true);
+    EXPECT_TRUE(f.ui->is_on_game_screen());
+    EXPECT_EQ(f.env.game->scene_index, 1u);
+    EXPECT_TRUE(f.ui->prologue_pending);
+}
+
+TEST(UiFirstScreen, WithoutThePrologueSceneTheTitleStays) {
+    UiFixture f;
+    for (auto& id : f.env.game->assets->exe_tables.scene_ids)
+        if (id == 260) id = 0xFFFF;
+    f.ui->enter_first_screen(*f.env.game, *f.env.renderer, false);
+    EXPECT_TRUE(f.ui->screen.is<Screen::Title>());
+    EXPECT_FALSE(f.env.game->intro_movie);
+}
+
+TEST(UiFirstScreen, APlayedPrologueShowsTheIntroOrWithSkipTheTitle) {
+    {
+        UiFixture f;
+        f.give_prologue_scene(1);
+        f.mark_prologue_seen();
+        log::ScopedCapture logs;
+        f.ui->enter_first_screen(*f.env.game, *f.env.renderer, false);
+        EXPECT_TRUE(f.ui->screen.is<Screen::Intro>());
+        EXPECT_EQ(f.ui->intro_state, 0);
+        EXPECT_FALSE(f.ui->prologue_pending);
+        EXPECT_TRUE(f.env.game->intro_movie);
+        // Movie playback is not built: the failure to open "QL_CI" is logged, nothing plays.
+        EXPECT_TRUE(logs.capture().contains(log::Level::Warn, "movie QL_CI: "));
+        EXPECT_FALSE(f.env.game->movie);
+    }
+    {
+        UiFixture f;
+        f.give_prologue_scene(1);
+        f.mark_prologue_seen();
+        f.ui->screen = Screen::Game{};
+        f.ui->screen_stack = {Screen::Menu{}};
+        f.ui->menu_return = true;
+        f.ui->enter_first_screen(*f.env.game, *f.env.renderer, true);
+        EXPECT_TRUE(f.ui->screen.is<Screen::Title>());
+        EXPECT_TRUE(f.ui->screen_stack.empty());
+        EXPECT_FALSE(f.ui->menu_return);
+        EXPECT_EQ(f.ui->intro_state, Ui::kNoIntro);
+        EXPECT_FALSE(f.env.game->intro_movie);
+        EXPECT_EQ(f.env.game->scene_index, 0u);
+    }
+}
+
+TEST(UiFirstScreen, TheSecondTitleEntersItsOwnScreens) {
+    UiFixture f(2);
+    f.give_prologue_scene(1);
+    f.ui->enter_first_screen(*f.env.game, *f.env.renderer, true);
+    EXPECT_TRUE(f.ui->screen.is<Screen::OrvainUi>());
+    EXPECT_TRUE(f.ui->orvain_skip_intro);
+    EXPECT_EQ(f.env.game->scene_index, 0u);
+}
+
+TEST(UiInput, PadButtonsAreHeldAndConfirmAdvancesOnTheGameScreen) {
+    UiFixture f;
+    Ui& ui = *f.ui;
+    ui.screen = Screen::Game{};
+    f.pad(4, true, true);  // a repeat
+    EXPECT_EQ(ui.held_buttons, 1u << 4);
+    EXPECT_TRUE(ui.confirm_held);
+
+    f.wait_for_click();
+    f.pad(4, true, true);
+    EXPECT_FALSE(f.advanced()) << "a repeat does not advance";
+    f.pad(5, true);
+    EXPECT_FALSE(f.advanced()) << "cancel does not advance";
+    ui.toast_state = Ui::kToastNormal;
+    f.pad(4, true);
+    EXPECT_FALSE(f.advanced()) << "a notice takes the press";
+    ui.toast_state = Ui::kToastOff;
+    f.pad(4, true);
+    EXPECT_TRUE(f.advanced());
+    EXPECT_EQ(ui.held_buttons, (1u << 4) | (1u << 5));
+
+    f.pad(4, false);
+    f.pad(5, false);
+    EXPECT_EQ(ui.held_buttons, 0u);
+    EXPECT_FALSE(ui.confirm_held);
+
+    ui.screen = Screen::Title{};
+    f.wait_for_click();
+    f.pad(4, true);
+    EXPECT_FALSE(f.advanced()) << "off the game screen";
+    EXPECT_EQ(ui.held_buttons, 1u << 4);
+}
+
+TEST(UiInput, ATouchReleaseAdvancesOnTheGameScreen) {
+    UiFixture f;
+    Ui& ui = *f.ui;
+    ui.on_pointer_moved(*f.env.game, 100.5f, 200.0f);
+    EXPECT_EQ(ui.pointer, (std::array<float, 2>{100.5f, 200.0f}));
+
+    f.wait_for_click();
+    ui.screen = Screen::Menu{};
+    ui.on_touch_down(*f.env.game, *f.env.renderer);
+    EXPECT_TRUE(ui.pointer_down);
+    ui.on_touch_up(*f.env.game, *f.env.renderer);
+    EXPECT_FALSE(ui.pointer_down);
+    EXPECT_FALSE(f.advanced());
+
+    ui.screen = Screen::Game{};
+    ui.on_touch_down(*f.env.game, *f.env.renderer);
+    ui.on_touch_up(*f.env.game, *f.env.renderer);
+    EXPECT_TRUE(f.advanced());
+}
+
+TEST(UiInput, HostBackAndBacklogRequestsTapOnlyOnTheQuietGameScreen) {
+    UiFixture f;
+    Ui& ui = *f.ui;
+    ui.screen = Screen::Game{};
+    f.pad(7, true);
+    ui.host_back_request(*f.env.game, *f.env.renderer);
+    ui.host_backlog_request(*f.env.game, *f.env.renderer);
+    // The tapped buttons do not stay held; the held one does.
+    EXPECT_EQ(ui.held_buttons, 1u << 7);
+
+    // Elsewhere, or while a notice shows, nothing happens (the held bits stay).
+    f.pad(5, true);
+    f.pad(0, true);
+    ui.screen = Screen::Menu{};
+    ui.host_back_request(*f.env.game, *f.env.renderer);
+    ui.host_backlog_request(*f.env.game, *f.env.renderer);
+    ui.screen = Screen::Game{};
+    ui.toast_state = Ui::kToastTimed;
+    ui.host_back_request(*f.env.game, *f.env.renderer);
+    ui.host_backlog_request(*f.env.game, *f.env.renderer);
+    EXPECT_EQ(ui.held_buttons, (1u << 7) | (1u << 5) | 1u);
+
+    // With the mode panel showing, the backlog request taps down.
+    ui.toast_state = Ui::kToastOff;
+    ui.mode_panel_state = 1;
+    f.pad(1, true);
+    ui.host_backlog_request(*f.env.game, *f.env.renderer);
+    EXPECT_EQ(ui.held_buttons, (1u << 7) | (1u << 5) | 1u);
+}
+
+TEST(UiSaveData, TheSaveFileIsReadAtCreationAndWrittenByPersist) {
+    UiFixture f;
+    // No save file yet: a blank image.
+    EXPECT_FALSE(std::filesystem::exists(f.save_folder.save_path()));
+    f.ui->persist_savedata(*f.env.game);
+    ASSERT_TRUE(std::filesystem::exists(f.save_folder.save_path()));
+
+    auto image = savedata::SaveImage::read_file(f.save_folder.save_path());
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(std::ranges::equal(image->bytes(), f.ui->save_image.bytes()));
+
+    // A new UI reads the file again.
+    const uint64_t last = image->bytes().size() - 2;
+    image->set_u16(last, 0xBEEF);
+    testing::write_file(f.save_folder.save_path(), std::vector<uint8_t>(image->bytes().begin(), image->bytes().end()));
+    auto again = Ui::create(*f.env.game, *f.env.renderer);
+    EXPECT_EQ(again->save_image.u16_at(last), 0xBEEF);
+}
+
+TEST(UiSaveData, AFailedWriteIsLoggedOnly) {
+    UiFixture f;
+    // A regular file where the save folder should be.
+    testing::write_file(f.save_folder.folder() / "file", std::string("x"));
+    set_savedata_root(f.save_folder.folder() / "file" / "savedata000");
+    log::ScopedCapture logs;
+    f.ui->persist_savedata(*f.env.game);
+    EXPECT_TRUE(logs.capture().contains(log::Level::Warn, "saving savedata.bin: "));
+    set_savedata_root(std::nullopt);
+    logs.capture().clear();
+    f.ui->persist_savedata(*f.env.game);
+    EXPECT_TRUE(logs.capture().contains(log::Level::Warn, "saving savedata.bin: no save folder has been set"));
+}
+
+TEST(UiPrologue, PendingFollowsBit485OfTheFirstFlagSet) {
+    UiFixture f;
+    EXPECT_TRUE(f.ui->prologue_pending);
+    f.env.game->node_bits.assign(7, ~uint64_t{0});  // seven words: bit 485 is beyond them
+    EXPECT_TRUE(Ui::create(*f.env.game, *f.env.renderer)->prologue_pending);
+    f.mark_prologue_seen();
+    EXPECT_FALSE(Ui::create(*f.env.game, *f.env.renderer)->prologue_pending);
+}
+
+TEST(UiLanguage, OneLanguageEditionsIgnoreTheRequest) {
+    UiFixture f(0);
+    EXPECT_FALSE(f.ui->set_language(*f.env.game, *f.env.renderer, 1));
+    EXPECT_EQ(f.env.game->assets->language, 0u);
+    EXPECT_FALSE(std::filesystem::exists(f.save_folder.save_path()));
+}
+
+TEST(UiLanguage, TheLanguageIsClampedStoredAndSaved) {
+    UiFixture f(1);
+    Ui& ui = *f.ui;
+    game::Game& game = *f.env.game;
+    ASSERT_EQ(game.assets->language_count, 4u);
+
+    EXPECT_TRUE(ui.set_language(game, *f.env.renderer, 1));
+    EXPECT_EQ(game.assets->language, 1u);
+    EXPECT_EQ(ui.save_image.language_setting(), 1);
+    EXPECT_TRUE(ui.english_layout);
+    auto saved = savedata::SaveImage::read_file(f.save_folder.save_path());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->language_setting(), 1);
+
+    EXPECT_TRUE(ui.set_language(game, *f.env.renderer, 9));
+    EXPECT_EQ(game.assets->language, 3u);
+    EXPECT_EQ(ui.save_image.language_setting(), 3);
+    EXPECT_FALSE(ui.english_layout);
+
+    // Bit 15 asks for the edition's default, here that of a Chinese (Simplified) locale.
+    set_system_locale_override(std::string("zh-cn"));
+    EXPECT_TRUE(ui.set_language(game, *f.env.renderer, 0x8000));
+    EXPECT_EQ(game.assets->language, 2u);
+    EXPECT_TRUE(ui.set_language(game, *f.env.renderer, -1));
+    EXPECT_EQ(game.assets->language, 2u);
+    EXPECT_EQ(ui.save_image.language_setting(), 2);
+}
+
+TEST(UiLanguage, ALanguageTheGameCannotReadIsNeitherKeptNorSaved) {
+    UiFixture f(1);
+    Ui& ui = *f.ui;
+    game::Game& game = *f.env.game;
+    ASSERT_TRUE(ui.set_language(game, *f.env.renderer, 2));
+    game.assets->script_text_bytes.clear();
+    log::ScopedCapture logs;
+    EXPECT_FALSE(ui.set_language(game, *f.env.renderer, 3));
+    EXPECT_TRUE(logs.capture().contains(log::Level::Warn, "changing the language to 3: "));
+    EXPECT_EQ(game.assets->language, 2u);
+    EXPECT_EQ(ui.save_image.language_setting(), 2);
+    auto saved = savedata::SaveImage::read_file(f.save_folder.save_path());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->language_setting(), 2);
+}
+
+}  // namespace
+}  // namespace ostrel::ui
