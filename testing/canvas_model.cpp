@@ -3,11 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
 namespace ostrel::testing {
 
 Rgba CanvasModel::store(const Rgba& v) {
     return {srgb_sample(srgb_byte(v[0])), srgb_sample(srgb_byte(v[1])), srgb_sample(srgb_byte(v[2])),
             unorm_byte(v[3]) / 255.0};
+}
+
+CanvasModel CanvasModel::from_stored(uint32_t width, uint32_t height, const std::vector<uint8_t>& stored) {
+    CanvasModel m(width, height);
+    for (size_t i = 0; i < m.px_.size() && i * 4 + 3 < stored.size(); ++i)
+        m.px_[i] = {srgb_sample(stored[i * 4]), srgb_sample(stored[i * 4 + 1]), srgb_sample(stored[i * 4 + 2]),
+                    stored[i * 4 + 3] / 255.0};
+    return m;
 }
 
 void CanvasModel::clear(const render::Color& c) {
@@ -94,6 +104,24 @@ std::vector<gpu::Command> trace_commands(render::Renderer& r) {
     std::vector<gpu::Command> out;
     for (gpu::CommandBuffer& b : r.device().take_trace())
         for (gpu::Command& c : b.commands) out.push_back(std::move(c));
+    return out;
+}
+
+std::string describe_command(const gpu::Command& command) {
+    if (const auto* pass = std::get_if<gpu::RenderPassCommand>(&command)) {
+        const std::string clear = pass->clear ? fmt::format(" clear {} {} {} {}", pass->clear->r, pass->clear->g,
+                                                            pass->clear->b, pass->clear->a)
+                                              : "";
+        return fmt::format("{} into {}{} draws {}", pass->label, pass->target->desc.label, clear, pass->draws.size());
+    }
+    if (const auto* copy = std::get_if<gpu::CopyTextureToTexture>(&command))
+        return fmt::format("copy {} to {}", copy->src->desc.label, copy->dst->desc.label);
+    return "read back";
+}
+
+std::vector<std::string> trace_summary(render::Renderer& renderer) {
+    std::vector<std::string> out;
+    for (const gpu::Command& c : trace_commands(renderer)) out.push_back(describe_command(c));
     return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "gpu/gpu.hpp"
@@ -23,6 +24,8 @@ public:
     uint32_t height() const { return height_; }
     const Rgba& at(uint32_t x, uint32_t y) const { return px_[size_t(y) * width_ + x]; }
 
+    // A target holding `stored` bytes (read back from the GPU).
+    static CanvasModel from_stored(uint32_t width, uint32_t height, const std::vector<uint8_t>& stored);
     // The value an sRGB target keeps for a linear value (its bytes decoded again).
     static Rgba store(const Rgba& v);
     void clear(const render::Color& c);
@@ -60,5 +63,10 @@ double model_blur_tap_sum(uint32_t x, uint32_t width, double sigma, int mode);
 
 // The commands recorded since the device trace was last taken, in order.
 std::vector<gpu::Command> trace_commands(render::Renderer& renderer);
+// One command in words: "LABEL into TARGET[ clear R G B A] draws N", "copy SRC to DST"
+// or "read back".
+std::string describe_command(const gpu::Command& command);
+// The recorded commands since the trace was last taken, described.
+std::vector<std::string> trace_summary(render::Renderer& renderer);
 
 }  // namespace ostrel::testing

@@ -5,24 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "game/compose.hpp"
+#include "testing/canvas_model.hpp"
 #include "tests/game/game_fixture.hpp"
 
 namespace ostrel::game {
 namespace {
 
 using Trace = std::vector<std::string>;
-
-std::string describe(const gpu::Command& command) {
-    if (const auto* pass = std::get_if<gpu::RenderPassCommand>(&command)) {
-        std::string clear = pass->clear ? fmt::format(" clear {} {} {} {}", pass->clear->r, pass->clear->g,
-                                                      pass->clear->b, pass->clear->a)
-                                        : "";
-        return fmt::format("{} into {}{} draws {}", pass->label, pass->target->desc.label, clear, pass->draws.size());
-    }
-    if (const auto* copy = std::get_if<gpu::CopyTextureToTexture>(&command))
-        return fmt::format("copy {} to {}", copy->src->desc.label, copy->dst->desc.label);
-    return "read back";
-}
 
 // The GPU commands of one frame: each pass with its target, clear and draw count, each copy
 // with its source and destination.
@@ -32,10 +21,7 @@ struct ComposeFixture : test::GameFixture {
     Trace compose(const OverlayCallback& overlay = {}) {
         renderer->device().take_trace();
         compose_game_frame(*game, *renderer, overlay);
-        Trace out;
-        for (gpu::CommandBuffer& b : renderer->device().take_trace())
-            for (const gpu::Command& c : b.commands) out.push_back(describe(c));
-        return out;
+        return testing::trace_summary(*renderer);
     }
     // The transition pass of the last frame's commands.
     const gpu::RenderPassCommand* transition_pass() {

@@ -143,6 +143,9 @@ public:
     void advance_shake(float sdt_ms);
     void advance_sway(float sdt_ms);
     void end_fast_forward(bool replay_held_audio);
+    // The layer-group targets "group pixel", "group mask" and "group composite", made
+    // (transparent black) on the first group operation.
+    std::array<render::RenderTarget, 3>& ensure_group_targets(render::Renderer& renderer);
     // Opens "movie/{name}.mp4" and makes it the game's movie; a failure is logged and
     // the current movie stays.
     void play_movie(render::Renderer& renderer, std::string_view name);
@@ -225,6 +228,13 @@ public:
     render::RenderTarget canvas_target;
     render::RenderTarget screen_capture_target;  // made on the first capture
     std::vector<SurfaceDraw> surface_draws;
+    // Made on first use by the frame composition.
+    render::RenderTarget menu_blur_target, noise_target;
+    std::optional<std::array<render::RenderTarget, 2>> defocus_targets;        // 960x540, first title
+    std::optional<std::array<render::RenderTarget, 2>> small_defocus_targets;  // 480x270, second title
+    std::optional<std::array<render::RenderTarget, 2>> ghost_targets;          // the focus effect's
+    std::optional<std::array<render::RenderTarget, 3>> group_targets;          // pixel, mask, composite
+    bool capture_old_frame = false;  // copy "scene" into "old frame" at the next frame's start
     std::optional<std::string> fatal_error;
 
     // ======== script position and run control
