@@ -1,16 +1,23 @@
 // Colour grading of a full-HD image (LUT path, luminance-ramp path, against a plain
-// 256-entry LUT pass as the floor) and one animation step of a busy stage.
+// 256-entry LUT pass as the floor), one animation step of a busy stage, and the frame
+// composition of a busy stage beside the same draw list drawn straight.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <random>
 #include <vector>
 
+#include "game/compose.hpp"
+#include "game/game.hpp"
 #include "globals/engine_globals.hpp"
 #include "grade/grade.hpp"
 #include "motion/motion_tables.hpp"
 #include "par/stripes.hpp"
 #include "stage/layer_table.hpp"
+#include "stage/stage_draw.hpp"
+#include "testing/gpu_model.hpp"
+#include "testing/sample_game_fixture.hpp"
 
 namespace {
 
@@ -141,5 +148,111 @@ void BM_StageFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StageFrame)->Unit(benchmark::kMicrosecond);
+
+// A 1080p stage of 40 layers: fills and solid images, two clipped groups of four, falling
+// notes and the focus effect; on a game of the sample title.
+struct BusyStage {
+    testing::SampleGame sample{0, [] {
+        testing::SampleGameOptions o;
+        o.font.clear();
+        return o;
+    }()};
+    std::unique_ptr<render::Renderer> renderer;
+    std::unique_ptr<game::Game> game;
+    std::string why;
+
+    BusyStage(bool gles, float scale) {
+        set_title_variant(0);
+        renderer = gles ? testing::gles_renderer(1920, 1080, &why) : testing::headless_renderer(1920, 1080);
+        if (!renderer) return;
+        renderer->set_render_scale(scale);
+        game = game::Game::create(sample.open_ok(), motion::MotionTables{}, game::MessageFonts{}, *renderer);
+        const uint8_t px[4] = {120, 160, 200, 200};
+        auto tex = renderer->create_texture(1, 1, {render::PixelKind::Rgba8, px}, "solid");
+        for (size_t i = 0; i < stage::kLayerSlots; ++i) {
+            stage::LayerRecord r;
+            if (i % 3 == 0) r.content = stage::LayerColour{0.2f, 0.3f, 0.4f};
+            else r.content = std::make_shared<const stage::StageImage>(stage::StageImage{tex, {200, 150}, {100, 75}, 1, false});
+            r.x = motion::Tween::at(float(20 + (i * 37) % 440));
+            r.y = motion::Tween::at(float(20 + (i * 53) % 230));
+            r.alpha = motion::Tween::at(i % 4 == 0 ? 0.6f : 1.0f);
+            r.priority = int32_t(i + 1);
+            r.blend = i % 5 == 0 ? uint8_t(render::BlendMode::Add) : stage::kBlendAlpha;
+            game->layers.replace_layer(int32_t(i), r);
+        }
+        for (size_t root : {8u, 24u}) {
+            game->layers.records[root]->clip = stage::LayerClip{{200.0f + root * 20, 100, 900, 700}};
+            game->layers.records[root]->clip_soft_width = 24;
+            for (size_t m = root + 1; m < root + 4; ++m) game->layers.records[m]->group_parent = root;
+        }
+        game->layers.commit_pending();
+        fx::screen_effect_set_kind(game->screen_effect, 1, 0);
+        game->screen_effect.rate = 1;
+        game->screen_effect.parts = fx::EffectParts{tex, tex, tex, tex};
+        for (int i = 0; i < 120; ++i) game->advance_screen_effect(16.666666f);
+        game->focus.kind = 4;
+        game->focus.strength = 1;
+        game->focus.offset_factor = 3;
+        game->focus.target = -40;
+    }
+};
+
+// CPU time of recording one composed frame (headless: no drawing), range(0) = scale x 10.
+void BM_ComposeGameFrame(benchmark::State& state) {
+    BusyStage s(false, float(state.range(0)) / 10);
+    for (auto _ : state) game::compose_game_frame(*s.game, *s.renderer, {});
+}
+BENCHMARK(BM_ComposeGameFrame)->ArgName("scale_x10")->Arg(10)->Arg(15)->Unit(benchmark::kMicrosecond);
+
+// Whole frames on the GLES backend, read back: the composition, and as the reference the
+// stage's and the notes' items drawn straight into "canvas" and presented.
+void BM_ComposeGameFrameGpu(benchmark::State& state) {
+    BusyStage s(true, float(state.range(0)) / 10);
+    if (!s.renderer) {
+        state.SkipWithError(s.why.c_str());
+        return;
+    }
+    std::vector<uint8_t> frame;
+    double record_us = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        game::compose_game_frame(*s.game, *s.renderer, {});
+        record_us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        if (!s.renderer->read_back_frame(frame)) state.SkipWithError("read back failed");
+    }
+    // The call itself: recording and submitting, before the frame is waited for.
+    state.counters["record_us"] = benchmark::Counter(record_us / double(state.iterations()));
+}
+BENCHMARK(BM_ComposeGameFrameGpu)->ArgName("scale_x10")->Arg(10)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StraightDrawListGpu(benchmark::State& state) {
+    BusyStage s(true, float(state.range(0)) / 10);
+    if (!s.renderer) {
+        state.SkipWithError(s.why.c_str());
+        return;
+    }
+    std::vector<render::DrawItem> items = stage::stage_collect_draw_items(s.game->layers, s.renderer->white());
+    for (auto& item : fx::screen_effect_items(s.game->screen_effect, *s.game->screen_effect.parts))
+        items.push_back(std::move(item));
+    std::vector<uint8_t> frame;
+    for (auto _ : state) {
+        render::FrameEncoder f = s.renderer->begin_frame();
+        std::optional<render::Color> clear = render::Color{0, 0, 0, 1};
+        s.renderer->draw_items(f, s.game->canvas_target, clear, items);
+        s.renderer->present(std::move(f), s.game->canvas_target);
+        if (!s.renderer->read_back_frame(frame)) state.SkipWithError("read back failed");
+    }
+}
+BENCHMARK(BM_StraightDrawListGpu)->ArgName("scale_x10")->Arg(10)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The group stream of the busy stage alone.
+void BM_StageCompositeGroups(benchmark::State& state) {
+    BusyStage s(false, 1);
+    for (auto _ : state) {
+        auto ops = stage::stage_composite_groups(s.game->layers, s.renderer->white(), s.game->rule_images);
+        benchmark::DoNotOptimize(ops.data());
+    }
+}
+BENCHMARK(BM_StageCompositeGroups)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

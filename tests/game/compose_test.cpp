@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/compose.hpp"
+#include "testing/canvas_model.hpp"
 #include "tests/game/game_fixture.hpp"
 
 namespace ostrel::game {
@@ -13,20 +14,8 @@ namespace {
 
 using Trace = std::vector<std::string>;
 
-// A pass as its label, target, clear and draw count; a copy as its source and destination.
-std::string describe(const gpu::Command& command) {
-    if (const auto* pass = std::get_if<gpu::RenderPassCommand>(&command)) {
-        std::string clear = pass->clear ? fmt::format(" clear {} {} {} {}", pass->clear->r, pass->clear->g,
-                                                      pass->clear->b, pass->clear->a)
-                                        : "";
-        return fmt::format("{} into {}{} draws {}", pass->label, pass->target->desc.label, clear, pass->draws.size());
-    }
-    if (const auto* copy = std::get_if<gpu::CopyTextureToTexture>(&command))
-        return fmt::format("copy {} to {}", copy->src->desc.label, copy->dst->desc.label);
-    return "read back";
-}
-
-// A game on the headless backend whose GPU commands are recorded.
+// The GPU commands of one frame: each pass with its target, clear and draw count, each copy
+// with its source and destination.
 struct ComposeFixture : test::GameFixture {
     ComposeFixture() : GameFixture(0) { renderer->device().set_trace(true); }
 
@@ -34,10 +23,7 @@ struct ComposeFixture : test::GameFixture {
     Trace compose(const OverlayCallback& overlay = {}) {
         renderer->device().take_trace();
         compose_game_frame(*game, *renderer, overlay);
-        Trace out;
-        for (gpu::CommandBuffer& b : renderer->device().take_trace())
-            for (const gpu::Command& c : b.commands) out.push_back(describe(c));
-        return out;
+        return testing::trace_summary(*renderer);
     }
     // Composes a frame and returns its transition pass; null without one.
     const gpu::RenderPassCommand* transition_pass() {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "render/renderer.hpp"
+#include "testing/canvas_model.hpp"
 #include "testing/gpu_model.hpp"
 
 namespace render_test {
@@ -13,12 +14,7 @@ namespace render_test {
 using namespace ostrel;
 using namespace ostrel::render;
 
-inline std::vector<gpu::Command> trace_commands(Renderer& r) {
-    std::vector<gpu::Command> out;
-    for (gpu::CommandBuffer& b : r.device().take_trace())
-        for (gpu::Command& c : b.commands) out.push_back(std::move(c));
-    return out;
-}
+using ostrel::testing::trace_commands;
 
 inline std::vector<Vertex> vertices_of(Renderer& r, const gpu::Buffer& b) {
     std::vector<uint8_t> bytes = *r.device().debug_buffer_bytes(b);

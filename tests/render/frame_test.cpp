@@ -7,8 +7,6 @@
 namespace render_test {
 namespace {
 
-using ostrel::testing::Rgba;
-
 constexpr uint32_t kW = 32, kH = 18;  // 60 logical units per pixel
 
 struct Quad {
@@ -18,57 +16,6 @@ struct Quad {
     BlendMode blend;
     ShaderKind kind;
 };
-
-// The canvas as the GPU holds it: decoded values of the stored sRGB bytes.
-struct Model {
-    std::vector<Rgba> px = std::vector<Rgba>(kW * kH);
-    static Rgba store(const Rgba& v) {
-        using namespace ostrel::testing;
-        return {srgb_sample(srgb_byte(v[0])), srgb_sample(srgb_byte(v[1])), srgb_sample(srgb_byte(v[2])),
-                unorm_byte(v[3]) / 255.0};
-    }
-    void clear(const Color& c) {
-        for (Rgba& p : px) p = store({c[0], c[1], c[2], c[3]});
-    }
-    void draw(const Quad& q) {
-        Rgba t = {q.texel[0] / 255.0, q.texel[1] / 255.0, q.texel[2] / 255.0, q.texel[3] / 255.0};
-        Rgba c = {q.color[0], q.color[1], q.color[2], q.color[3]};
-        if (q.kind == ShaderKind::Mono) {
-            double l = 0.299 * t[0] + 0.587 * t[1] + 0.114 * t[2];
-            t = {l, l, l, t[3]};
-        }
-        for (uint32_t y = q.y0; y < q.y1; ++y)
-            for (uint32_t x = q.x0; x < q.x1; ++x) {
-                Rgba& d = px[y * kW + x];
-                if (is_ps(q.blend)) {
-                    d = store(ostrel::testing::model_ps(static_cast<int>(q.blend), d, t, c, q.kind == ShaderKind::Fill,
-                                                        q.kind == ShaderKind::NoAlpha));
-                } else {
-                    double a = t[3] * c[3];
-                    Rgba src = {t[0] * c[0] * a, t[1] * c[1] * a, t[2] * c[2] * a, a};
-                    d = store(ostrel::testing::model_hw_blend(q.blend, src, d));
-                }
-            }
-    }
-    // The bytes the canvas stores.
-    std::vector<uint8_t> stored() const {
-        using namespace ostrel::testing;
-        std::vector<uint8_t> out;
-        for (const Rgba& p : px) out.insert(out.end(), {srgb_byte(p[0]), srgb_byte(p[1]), srgb_byte(p[2]), unorm_byte(p[3])});
-        return out;
-    }
-};
-
-// The presented picture of a canvas holding `stored` bytes.
-std::vector<uint8_t> presented(const std::vector<uint8_t>& stored) {
-    using namespace ostrel::testing;
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i < stored.size(); i += 4)
-        out.insert(out.end(), {model_present(srgb_sample(stored[i])), model_present(srgb_sample(stored[i + 1])),
-                               model_present(srgb_sample(stored[i + 2])), 255});
-    return out;
-}
-
 
 TEST(Frame, EndToEndAgainstTheModel) {
     ostrel::log::ScopedCapture log;
@@ -89,13 +36,13 @@ TEST(Frame, EndToEndAgainstTheModel) {
         {14, 12, 26, 18, {250, 250, 250, 255}, {1, 1, 1, 0.5f}, ps_blend(PsBlendOp::SoftLight), ShaderKind::Sprite},
     };
     std::vector<DrawItem> items;
-    Model model;
+    ostrel::testing::CanvasModel model(kW, kH);
     model.clear(clear);
     for (const Quad& q : quads) {
         SharedTexture t = r->create_texture(1, 1, {PixelKind::Rgba8, q.texel}, "solid");
         items.push_back(rect_item(t, q.x0 * 60.0f, q.y0 * 60.0f, q.x1 * 60.0f, q.y1 * 60.0f, q.blend, q.kind));
         items.back().color = q.color;
-        model.draw(q);
+        model.draw(q.x0, q.y0, q.x1, q.y1, q.texel, q.color, q.blend, q.kind);
     }
     FrameEncoder f = r->begin_frame();
     std::optional<Color> c = clear;
@@ -111,7 +58,7 @@ TEST(Frame, EndToEndAgainstTheModel) {
     std::vector<uint8_t> canvas_bytes = ostrel::testing::read_texture(r->device(), canvas.texture->texture);
     std::string diff = ostrel::testing::compare_images("frame_canvas", kW, kH, canvas_bytes, model.stored(), 1);
     EXPECT_TRUE(diff.empty()) << diff;
-    diff = ostrel::testing::compare_images("frame_presented", kW, kH, frame, presented(canvas_bytes), 1);
+    diff = ostrel::testing::compare_images("frame_presented", kW, kH, frame, ostrel::testing::presented(canvas_bytes), 1);
     EXPECT_TRUE(diff.empty()) << diff;
 
     // The same frame again changes nothing; another quad changes its rows.

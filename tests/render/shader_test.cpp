@@ -245,13 +245,13 @@ TEST(Shaders, TransitionAndBlur) {
     ASSERT_TRUE(r);
     SharedTexture a = rgba_texture(*r, 1, 1, {255, 0, 40, 255}), b = rgba_texture(*r, 1, 1, {0, 255, 200, 255});
     RenderTarget dst = r->create_target_texture(2, 2, "dst");
-    auto lerp = [](double x, double y, double t) { return x + t * (y - x); };
+    const Rgba from{1, 0, 40 / 255.0, 1}, to{0, 1, 200 / 255.0, 1};
     {
         FrameEncoder f = r->begin_frame();
         r->transition_pass(f, dst, *a, *b, nullptr, 0.25f, 1);
         r->device().queue().submit(f.commands().finish());
         std::vector<uint8_t> px = ostrel::testing::read_texture(r->device(), dst.texture->texture);
-        Rgba want = {lerp(1, 0, 0.25), lerp(0, 1, 0.25), lerp(40 / 255.0, 200 / 255.0, 0.25), 1};
+        const Rgba want = ostrel::testing::model_transition(from, to, 0.25);
         for (size_t i = 0; i < 4; ++i) expect_pixel(px, i, stored(want), "transition");
     }
     {
@@ -261,8 +261,7 @@ TEST(Shaders, TransitionAndBlur) {
         r->device().queue().submit(f.commands().finish());
         std::vector<uint8_t> px = ostrel::testing::read_texture(r->device(), dst.texture->texture);
         double t = ostrel::testing::model_rule_mask(90 / 255.0, 0.5, 800);
-        Rgba want = {lerp(1, 0, t), lerp(0, 1, t), lerp(40 / 255.0, 200 / 255.0, t), 1};
-        expect_pixel(px, 3, stored(want), "rule transition");
+        expect_pixel(px, 3, stored(ostrel::testing::model_transition(from, to, t)), "rule transition");
     }
     // Blurs of a uniform row: mode 0 sums every tap; modes 1 and 2 skip the taps left of
     // the image near its left edge.
@@ -271,9 +270,6 @@ TEST(Shaders, TransitionAndBlur) {
     RenderTarget src = r->create_target_texture(8, 1, "src");
     r->device().queue().write_texture(src.texture->texture, 0, 0, 8, 1, 32, src_px);
     const double sigma = 1.0, v0 = srgb_sample(160), v1 = srgb_sample(80), v2 = srgb_sample(40), al = 128 / 255.0;
-    auto weight = [&](int k) {
-        return std::exp(-k * k / (2 * sigma * sigma)) / std::sqrt(2 * sigma * sigma * 3.1416);
-    };
     for (int mode : {0, 1, 2}) {
         RenderTarget out = r->create_target_texture(8, 1, "out");
         FrameEncoder f = r->begin_frame();
@@ -281,11 +277,7 @@ TEST(Shaders, TransitionAndBlur) {
         r->device().queue().submit(f.commands().finish());
         std::vector<uint8_t> px = ostrel::testing::read_texture(r->device(), out.texture->texture);
         for (size_t x : {size_t(0), size_t(4)}) {
-            double sum = 0;
-            for (int k = -3; k <= 3; ++k) {
-                double q = x + 0.5 - k;
-                if (mode == 0 || (q >= 0 && q <= 8)) sum += weight(k);
-            }
+            const double sum = ostrel::testing::model_blur_tap_sum(uint32_t(x), 8, sigma, mode);
             Rgba want = mode == 0   ? Rgba{v0 * sum, v1 * sum, v2 * sum, 1}
                         : mode == 1 ? Rgba{v0 * al * sum, v1 * al * sum, v2 * al * sum, al * sum}
                                     : Rgba{v0 * sum, v0 * sum, v0 * sum, v0 * sum};

@@ -1,35 +1,52 @@
 #pragma once
-// The screen effect's particles (falling notes, focus lines). The game owns one; its
-// animation and drawing join later.
+// The three scene effects drawn over the stage: the screen effect's particles (falling
+// notes, focus lines, line bursts), the focus effect's split of the scene into three
+// shifted colour channels, and the noise layer's film grain. The game owns the state;
+// the script step animates it and the frame composition draws it.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "render/renderer.hpp"
 #include "stage/layer_table.hpp"
 
 namespace ostrel::fx {
 
+// One particle slot; all zero with sub-kind -1 when free.
 struct EffectParticle {
-    float x = 0, y = 0;  // 640x448 layout space
+    uint64_t keyframe = 0;  // keyframe that placed a line particle
+    float x = 0, y = 0;     // 640x448 layout space
     float alpha = 0;
-    int16_t sub_kind = -1;  // -1: free slot
-    int16_t frame = 0;
-    int16_t angle = 0;  // units of pi/32768
+    float vx = 0, vy = 0;  // per sub-step
+    float ax = 0, ay = 0;  // per sub-step
+    int16_t sub_kind = -1;  // -1 free; 0..2 note kind; 0 focus line; the effect kind for a line
+    int16_t age = 0;
+    int16_t span = 0;         // animation length or lifetime, sub-steps
+    int16_t frame_ticks = 0;  // sub-steps per strip cell
+    int16_t frame = 0;        // strip cell shown
+    int16_t angle = 0;        // units of pi/32768
 };
+
+// The parts "FallNote0", "FallNote1", "FallNote2" and "FocusLine" of "EFFECT_PARTS".
+using EffectParts = std::array<render::SharedTexture, 4>;
 
 struct ScreenEffect {
     static constexpr size_t kSlots = 400;
     static constexpr uint64_t kSeed = 0x5CAC1D;
 
     std::vector<EffectParticle> particles = std::vector<EffectParticle>(kSlots);
-    uint32_t kind = 0;
-    float progress = 0;
-    float speed = 1.0f;
-    float rate = 0.05f;
+    stage::Xorshift64 rng{kSeed};
+    uint32_t kind = 0;  // 1..3 notes, 4..33 line effects
+    float progress = 0;  // global alpha, 0..1
+    float speed = 1.0f;  // progress change per sub-step
+    float rate = 0.05f;  // chance per sub-step that a note spawns
+    float accumulator = 0;
     int16_t elapsed_frames = 0;
     int16_t spawn_frames = 0;
     uint8_t state = 0;  // 0 off, 1 starting, 2 running, 3 stopping
-    stage::Xorshift64 rng{kSeed};
+    std::optional<EffectParts> parts;  // loaded on first draw
 
     // Off at once: state 0, progress 0, speed 1.
     void turn_off() {
@@ -38,5 +55,48 @@ struct ScreenEffect {
         speed = 1.0f;
     }
 };
+
+// The chromatic focus effect. All zero with the game; the focus command starts it.
+struct FocusEffect {
+    uint32_t kind = 0;  // 0 none, 4 on, 5 fading out
+    float strength = 0;
+    float target = 0, previous = 0;  // channel value
+    float preset_a = 0, preset_b = 0;
+    uint32_t counter = 0;
+    int32_t sub_steps = 0;  // 0..5
+    int32_t phase = 0;      // 0..3333
+    float pulse = 0;
+    float offset_factor = 0;
+    float angle = 0;  // degrees, -30..30
+    float accumulator = 0;
+    bool wrapped = false;
+    bool rising = false;
+};
+
+// Starts, restarts or stops the screen effect (the effect commands and a resume).
+void screen_effect_set_kind(ScreenEffect& effect, int32_t kind, int32_t frames);
+
+// The particle records of one frame (the state and the part textures are the caller's
+// to check).
+std::vector<render::DrawItem> screen_effect_items(const ScreenEffect& effect, const EffectParts& parts);
+
+// The noise layer's image this frame: the grain texture at a hashed offset.
+std::optional<render::DrawItem> noise_layer_item(const stage::LayerTable& table);
+
+// The three channel tints of a channel value, red, green, blue.
+std::array<render::Color, 3> focus_tints(float value);
+
+// The transition as the focus effect reads it.
+struct TransitionClock {
+    float duration = 0;
+    float elapsed = 0;
+    uint8_t state = 2;  // 0 running, 1 held, 2 none
+};
+
+// Composites the focus effect's channel split onto `scene`, using `blur` as scratch and
+// the ghost pair (made on first use). Nothing when the effect is off.
+void draw_focus_effect(FocusEffect& focus, const TransitionClock& transition, render::Renderer& renderer,
+                       render::FrameEncoder& encoder, const render::RenderTarget& scene,
+                       const render::RenderTarget& blur, std::optional<std::array<render::RenderTarget, 2>>& ghosts);
 
 }  // namespace ostrel::fx

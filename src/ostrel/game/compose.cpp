@@ -1,8 +1,11 @@
 #include "game/compose.hpp"
 
 #include <algorithm>
+#include <cmath>
 
+#include "fx/screen_effect.hpp"
 #include "game/game.hpp"
+#include "stage/stage_draw.hpp"
 
 namespace ostrel::game {
 namespace {
@@ -12,6 +15,7 @@ constexpr float kLogicalHeight = 1080.0f;
 // The stage is cleared to white instead of black while the layer table asks for it.
 constexpr render::Color kOpaqueBlack{0, 0, 0, 1};
 constexpr render::Color kOpaqueWhite{1, 1, 1, 1};
+constexpr render::Color kTransparent{0, 0, 0, 0};
 // Transition states.
 constexpr uint8_t kTransitionRunning = 0;
 constexpr uint8_t kTransitionNone = 2;
@@ -37,13 +41,41 @@ void rescale_targets(Game& game, render::Renderer& renderer, render::FrameEncode
     renderer.rescale_target(encoder, game.old_frame_target, "old frame");
     renderer.rescale_target(encoder, game.blur_target, "blur");
     renderer.rescale_target(encoder, game.canvas_target, "canvas");
-    if (game.screen_capture_target.texture)
-        renderer.rescale_target(encoder, game.screen_capture_target, "screen capture");
+    for (auto [target, label] : {std::pair{&game.menu_blur_target, "menu blur"},
+                                 std::pair{&game.screen_capture_target, "screen capture"},
+                                 std::pair{&game.noise_target, "noise rt40"}})
+        if (target->texture) renderer.rescale_target(encoder, *target, label);
+    // The pairs and the triple are remade under one label.
+    auto scratch = [&](auto& group) {
+        if (group)
+            for (render::RenderTarget& t : *group) renderer.rescale_target(encoder, t, "scratch");
+    };
+    scratch(game.defocus_targets);
+    scratch(game.small_defocus_targets);
+    scratch(game.ghost_targets);
+    scratch(game.group_targets);
 }
 
-// Step 10: the stage into "stage", cleared black (white with the layer table's backdrop
-// flag) by the first draw of the frame, then copied into "scene".
+// Step 8: the noise layer's image this frame into "noise rt40", which the layer shows.
+void draw_noise(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder) {
+    const std::optional<render::DrawItem> item = fx::noise_layer_item(game.layers);
+    if (!item) return;
+    if (!game.noise_target.texture) {
+        ensure_target(renderer, game.noise_target, "noise rt40");
+        const render::DrawItem fill = full_screen_item(item->texture);
+        draw_into(renderer, encoder, game.noise_target, kOpaqueBlack, std::span(&fill, 1));
+    }
+    draw_into(renderer, encoder, game.noise_target, std::nullopt, std::span(&*item, 1));
+    game.layers.noise_slot = game.noise_target.texture;
+}
+
+// Step 10: the stage's group operations. Consecutive draws go into "stage" as one list;
+// the first flush of the frame clears it black (white with the layer table's backdrop
+// flag), even when the list is empty. A group is drawn into "group pixel", its footprint
+// into "group mask", and the composite cut by the mask joins the stage's list. Then
+// "stage" is copied into "scene".
 void draw_stage(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder) {
+    std::vector<stage::StageGroupOp> ops = stage::stage_composite_groups(game.layers, renderer.white(), game.rule_images);
     std::vector<render::DrawItem> pending;
     std::optional<render::Color> clear = game.layers.backdrop ? kOpaqueWhite : kOpaqueBlack;
     const auto flush = [&] {
@@ -51,8 +83,53 @@ void draw_stage(Game& game, render::Renderer& renderer, render::FrameEncoder& en
         clear.reset();
         pending.clear();
     };
+    for (stage::StageGroupOp& op : ops) {
+        if (op.kind == stage::StageGroupOp::End) break;
+        if (op.kind == stage::StageGroupOp::Draw) {
+            pending.push_back(std::move(op.item));
+            continue;
+        }
+        flush();
+        auto& [pixel, mask, composite] = game.ensure_group_targets(renderer);
+        if (op.kind == stage::StageGroupOp::Pixel || op.kind == stage::StageGroupOp::Mask) {
+            const std::optional<render::Color> group_clear =
+                op.flag == 1 ? std::optional<render::Color>(kTransparent) : std::nullopt;
+            draw_into(renderer, encoder, op.kind == stage::StageGroupOp::Pixel ? pixel : mask, group_clear,
+                      std::span(&op.item, 1));
+        } else if (op.kind == stage::StageGroupOp::Composite) {
+            renderer.copy_target(encoder, pixel, composite);
+            render::DrawItem cut = full_screen_item(mask.texture);
+            cut.blend = render::BlendMode::MaskAlpha;
+            draw_into(renderer, encoder, composite, std::nullopt, std::span(&cut, 1));
+            render::DrawItem group = full_screen_item(composite.texture, {1, 1, 1, op.alpha});
+            group.blend = static_cast<render::BlendMode>(op.flag);
+            pending.push_back(std::move(group));
+        }
+    }
     flush();
     renderer.copy_target(encoder, game.stage_target, game.scene_target);
+}
+
+// Step 12: the screen effect's particles over "scene". The part textures are looked up
+// on first use; when the set or a part is missing nothing is drawn and the next frame
+// tries again.
+void draw_screen_effect(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder) {
+    fx::ScreenEffect& effect = game.screen_effect;
+    if (effect.state == 0 || game.var("F963") == 1) return;
+    if (!effect.parts) {
+        auto set = game.assets->load_part_set(renderer, "EFFECT_PARTS");
+        if (!set) return;
+        static constexpr std::array<std::string_view, 4> kNames{"FallNote0", "FallNote1", "FallNote2", "FocusLine"};
+        fx::EffectParts parts;
+        for (size_t i = 0; i < kNames.size(); ++i) {
+            const auto it = std::find_if(set->begin(), set->end(), [&](const auto& p) { return p.first == kNames[i]; });
+            if (it == set->end() || !it->second) return;
+            parts[i] = it->second;
+        }
+        effect.parts = std::move(parts);
+    }
+    const std::vector<render::DrawItem> items = fx::screen_effect_items(effect, *effect.parts);
+    draw_into(renderer, encoder, game.scene_target, std::nullopt, items);
 }
 
 // Step 13: the transition into "canvas"; without one "canvas" is a copy of "scene".
@@ -69,6 +146,42 @@ void draw_transition(Game& game, render::Renderer& renderer, render::FrameEncode
         progress = t.duration > 0 ? std::clamp(t.elapsed / t.duration, 0.0f, 1.0f) : 1.0f;
     renderer.transition_pass(encoder, game.canvas_target, *game.old_frame_target.texture, *game.scene_target.texture,
                              t.rule.get(), progress, game.layers.rule_soft);
+}
+
+// Step 15: the blurred frame behind a menu. Blurred once at reduced size, then frozen
+// until the backdrop is hidden again.
+void draw_menu_backdrop(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder) {
+    MenuBackdrop& backdrop = game.menu_backdrop;
+    if (backdrop.shown == 0) {
+        backdrop.frozen = false;
+        return;
+    }
+    ensure_target(renderer, game.menu_blur_target, "menu blur");
+    if (!backdrop.frozen) {
+        const bool second = game.second_title();
+        auto& pair = second ? game.small_defocus_targets : game.defocus_targets;
+        const uint32_t w = second ? 480 : 960, h = second ? 270 : 540;
+        if (!pair)
+            pair = std::array<render::RenderTarget, 2>{
+                renderer.create_render_target(w, h, second ? "backbuffer defocus" : "filter defocus"),
+                renderer.create_render_target(w, h, "defocus pass")};
+        // The first title's step spreads the taps over the larger reduced copy.
+        const float step = second ? 1.0f : 1.5666426f;
+        const int8_t mode = second ? 1 : 0;
+        constexpr float kSigma = 1.25f;
+        render::DrawItem reduce = full_screen_item(game.canvas_target.texture);
+        reduce.corners = {{{0, 0}, {float(w), 0}, {float(w), float(h)}, {0, float(h)}}};
+        draw_into(renderer, encoder, (*pair)[0], kOpaqueBlack, std::span(&reduce, 1));
+        renderer.blur_pass(encoder, *(*pair)[0].texture, (*pair)[1], step, 0, kSigma, mode);
+        renderer.blur_pass(encoder, *(*pair)[1].texture, (*pair)[0], 0, step, kSigma, mode);
+        const render::DrawItem blurred = full_screen_item((*pair)[0].texture);
+        draw_into(renderer, encoder, game.menu_blur_target, kOpaqueBlack, std::span(&blurred, 1));
+        backdrop.frozen = true;
+    }
+    const float q = std::floor(std::min(backdrop.alpha, 1.0f) * 255.0f) / 255.0f;
+    render::DrawItem item = full_screen_item(game.menu_blur_target.texture, {1, 1, 1, q});
+    item.kind = render::ShaderKind::ForceAlpha;
+    draw_into(renderer, encoder, game.canvas_target, std::nullopt, std::span(&item, 1));
 }
 
 // Steps 16 to 18: the screens' items, the queued surface draws, then the screens' items
@@ -111,12 +224,32 @@ render::DrawItem full_screen_item(render::SharedTexture texture, render::Color c
     return item;
 }
 
+std::array<render::RenderTarget, 3>& Game::ensure_group_targets(render::Renderer& renderer) {
+    // New targets are zero-filled: transparent black.
+    if (!group_targets)
+        group_targets = std::array<render::RenderTarget, 3>{
+            renderer.create_render_target(uint32_t(kLogicalWidth), uint32_t(kLogicalHeight), "group pixel"),
+            renderer.create_render_target(uint32_t(kLogicalWidth), uint32_t(kLogicalHeight), "group mask"),
+            renderer.create_render_target(uint32_t(kLogicalWidth), uint32_t(kLogicalHeight), "group composite")};
+    return *group_targets;
+}
+
 void compose_game_frame(Game& game, render::Renderer& renderer, const OverlayCallback& overlay) {
     render::FrameEncoder encoder = renderer.begin_frame();
     rescale_targets(game, renderer, encoder);
+    if (game.noise_target.texture) game.layers.noise_slot = game.noise_target.texture;
     game.assets->poll_loads(renderer);
+    if (game.capture_old_frame) {
+        renderer.copy_target(encoder, game.scene_target, game.old_frame_target);
+        game.capture_old_frame = false;
+    }
+    draw_noise(game, renderer, encoder);
     draw_stage(game, renderer, encoder);
+    fx::draw_focus_effect(game.focus, {game.transition.duration, game.transition.elapsed, game.transition.state},
+                          renderer, encoder, game.scene_target, game.blur_target, game.ghost_targets);
+    draw_screen_effect(game, renderer, encoder);
     draw_transition(game, renderer, encoder);
+    draw_menu_backdrop(game, renderer, encoder);
     draw_overlay(game, renderer, encoder, overlay);
     draw_screen_capture(game, renderer, encoder);
     renderer.present(std::move(encoder), game.canvas_target);

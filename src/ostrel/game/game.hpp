@@ -18,6 +18,7 @@
 #include "fx/screen_effect.hpp"
 #include "game/backlog.hpp"
 #include "game/choice.hpp"
+#include "game/focus.hpp"
 #include "game/message_fonts.hpp"
 #include "game/message_page.hpp"
 #include "game/script_vars.hpp"
@@ -107,19 +108,6 @@ struct ScreenFade {
     bool skippable = false;
 };
 
-struct ShakeState {
-    std::array<float, 2> amplitude{};
-    std::array<float, 2> offset{};
-    float duration = 0;
-    float elapsed = 0;
-    float accumulator = 0;
-};
-
-struct StageSway {
-    int32_t active = 0;
-    int32_t remaining = 0;
-};
-
 // Whether a sound-effect command records a backlog point (SEPL only in some forms).
 bool sound_command_marks_backlog(int32_t mode, const vm::ScriptCommand& cmd);
 
@@ -149,7 +137,15 @@ public:
     void script_step(render::Renderer& renderer, float dt_ms, bool first);
     std::vector<CommandLogEntry> recent_command_log(size_t count) const;
     void fast_forward_animations(render::Renderer& renderer);
+    // The scene effects, each on fixed sub-steps of the scaled frame time.
+    void advance_focus_effect(float sdt_ms);
+    void advance_screen_effect(float sdt_ms);
+    void advance_shake(float sdt_ms);
+    void advance_sway(float sdt_ms);
     void end_fast_forward(bool replay_held_audio);
+    // The layer-group targets "group pixel", "group mask" and "group composite", made
+    // (transparent black) on the first group operation.
+    std::array<render::RenderTarget, 3>& ensure_group_targets(render::Renderer& renderer);
     // Opens "movie/{name}.mp4" and makes it the game's movie; a failure is logged and
     // the current movie stays.
     void play_movie(render::Renderer& renderer, std::string_view name);
@@ -228,9 +224,17 @@ public:
     render::RenderTarget stage_target;
     render::RenderTarget scene_target, old_frame_target, blur_target;
     fx::ScreenEffect screen_effect;
+    fx::FocusEffect focus;
     render::RenderTarget canvas_target;
     render::RenderTarget screen_capture_target;  // made on the first capture
     std::vector<SurfaceDraw> surface_draws;
+    // Made on first use by the frame composition.
+    render::RenderTarget menu_blur_target, noise_target;
+    std::optional<std::array<render::RenderTarget, 2>> defocus_targets;        // 960x540, first title
+    std::optional<std::array<render::RenderTarget, 2>> small_defocus_targets;  // 480x270, second title
+    std::optional<std::array<render::RenderTarget, 2>> ghost_targets;          // the focus effect's
+    std::optional<std::array<render::RenderTarget, 3>> group_targets;          // pixel, mask, composite
+    bool capture_old_frame = false;  // copy "scene" into "old frame" at the next frame's start
     std::optional<std::string> fatal_error;
 
     // ======== script position and run control

@@ -152,8 +152,11 @@ void Game::script_step(render::Renderer& renderer, float dt, bool first) {
         layers.voice_flag = wait.is(WaitKind::Click) && voice_over;
     }
     layers.tick_effects(sdt);
-    // The focus and screen effects, the layer motions, the shake and the sway join
-    // with their commands.
+    advance_focus_effect(sdt);
+    advance_screen_effect(sdt);
+    // The layer motions join with their commands.
+    advance_shake(sdt);
+    advance_sway(sdt);
 
     if (transition.state == 0) {
         transition.elapsed += sdt;

@@ -1,0 +1,177 @@
+// Whole frames of the composition on the GLES backend (llvmpipe) against the CPU model of
+// solid quads: stage layers with a group, a rule transition, and the focus effect. The
+// layer tables are filled as the stage commands fill them (replace, then commit).
+
+#include <gtest/gtest.h>
+
+#include "base/log.hpp"
+#include "game/compose.hpp"
+#include "stage/image_adapter.hpp"
+#include "testing/canvas_model.hpp"
+#include "tests/game/game_fixture.hpp"
+
+namespace ostrel::game {
+namespace {
+
+using render::BlendMode;
+using testing::CanvasModel;
+using testing::Rgba;
+
+// Half scale: 960x540 physical pixels, two logical units per pixel.
+constexpr uint32_t kW = 960, kH = 540;
+constexpr float kScale = 0.5f;
+
+struct PixelGame {
+    std::unique_ptr<render::Renderer> renderer;
+    std::unique_ptr<Game> game;
+    std::string why;
+
+    PixelGame() {
+        reset_engine_globals();
+        set_title_variant(0);
+        renderer = testing::gles_renderer(kW, kH, &why);
+        if (!renderer) return;
+        renderer->set_render_scale(kScale);
+        game = Game::create(test::shared_sample(0).open_ok(), motion::MotionTables{}, MessageFonts{}, *renderer);
+    }
+    ~PixelGame() {
+        game.reset();
+        reset_engine_globals();
+    }
+    render::SharedTexture solid(std::array<uint8_t, 4> rgba) {
+        return renderer->create_texture(1, 1, {render::PixelKind::Rgba8, rgba}, "solid");
+    }
+    // A solid image over (x, y, w, h) in logical units, placed the way the asset store's
+    // images are: through the stage image adapter, anchor 0.
+    void image(int32_t slot, render::SharedTexture tex, float x, float y, float w, float h, int32_t priority,
+               BlendMode blend, float alpha = 1, std::optional<uint64_t> group = std::nullopt) {
+        assets::ImageTexture asset{std::move(tex), {w / 3.0f, h / 2.9834254f}, {0, 0}, 1.0f, false};
+        stage::LayerRecord r;
+        r.content = stage::shared_stage_image(std::make_shared<const assets::ImageTexture>(asset));
+        r.x = motion::Tween::at(x / 4.0f);
+        r.y = motion::Tween::at(y / 3.9705882f);
+        r.alpha = motion::Tween::at(alpha);
+        r.pending_priority = priority;
+        r.pending_blend = {0, uint8_t(blend)};
+        r.group_parent = group;
+        r.pending_show = true;
+        game->layers.replace_layer(slot, std::move(r));
+    }
+    void fill(int32_t slot, stage::LayerColour c, int32_t priority) {
+        stage::LayerRecord r;
+        r.content = c;
+        r.x = motion::Tween::at(240);
+        r.y = motion::Tween::at(136);
+        r.pending_priority = priority;
+        game->layers.replace_layer(slot, std::move(r));
+    }
+    std::vector<uint8_t> frame() {
+        game->layers.commit_pending();
+        compose_game_frame(*game, *renderer, {});
+        return testing::read_texture(renderer->device(), game->canvas_target.texture->texture);
+    }
+};
+
+#define REQUIRE_GLES(g) \
+    if (!(g).renderer) FAIL() << "no GLES renderer: " << (g).why
+
+// Logical rectangle to pixels.
+void draw(CanvasModel& m, float x, float y, float w, float h, const std::array<uint8_t, 4>& texel,
+          const render::Color& c, BlendMode b, render::ShaderKind k = render::ShaderKind::Sprite) {
+    m.draw(uint32_t(x * kScale), uint32_t(y * kScale), uint32_t((x + w) * kScale), uint32_t((y + h) * kScale), texel,
+           c, b, k);
+}
+
+TEST(ComposePixels, LayersAndAGroupThroughTheMask) {
+    log::ScopedCapture log;
+    PixelGame g;
+    REQUIRE_GLES(g);
+    const std::array<uint8_t, 4> a{200, 100, 50, 160}, b{40, 80, 200, 255}, root{250, 200, 150, 200},
+        member{60, 120, 180, 255};
+    g.image(0, g.solid(a), 0, 0, 800, 600, 1, BlendMode::Alpha);
+    g.image(1, g.solid(b), 400, 200, 800, 600, 2, BlendMode::Add);
+    // The root sits at the layout centre, so its member is not moved by it.
+    g.image(2, g.solid(root), 960, 540, 400, 300, 3, BlendMode::Add);
+    g.image(3, g.solid(member), 1100, 600, 400, 300, 4, BlendMode::Add, 0.5f, 2);
+    const std::vector<uint8_t> got = g.frame();
+
+    CanvasModel stage(kW, kH), pixel(kW, kH), mask(kW, kH);
+    stage.clear({0, 0, 0, 1});
+    draw(stage, 0, 0, 800, 600, a, {1, 1, 1, 1}, BlendMode::Alpha);
+    draw(stage, 400, 200, 800, 600, b, {1, 1, 1, 1}, BlendMode::Add);
+    // The root's footprint and its picture drawn Over; the member added to the picture.
+    mask.clear({0, 0, 0, 0});
+    draw(mask, 960, 540, 400, 300, root, {1, 1, 1, 1}, BlendMode::FootprintMask);
+    pixel.clear({0, 0, 0, 0});
+    draw(pixel, 960, 540, 400, 300, root, {1, 1, 1, 1}, BlendMode::Over);
+    draw(pixel, 1100, 600, 400, 300, member, {1, 1, 1, 0.5f}, BlendMode::Add);
+    // The composite keeps the picture where the mask is opaque, and is added to the stage
+    // with the group's alpha.
+    CanvasModel composite = pixel;
+    composite.draw(mask, {1, 1, 1, 1}, BlendMode::MaskAlpha);
+    stage.draw(composite, {1, 1, 1, 1}, BlendMode::Add);
+    const std::string diff = testing::compare_images("compose_group", kW, kH, got, stage.stored(), 1);
+    EXPECT_TRUE(diff.empty()) << diff;
+    for (const auto& rec : log.capture().records()) EXPECT_NE(rec.level, log::Level::Error) << rec.message;
+}
+
+TEST(ComposePixels, RuleTransitionHalfWay) {
+    PixelGame g;
+    REQUIRE_GLES(g);
+    g.fill(0, {0.9f, 0.2f, 0.1f}, 1);
+    g.frame();  // the old scene
+    g.game->layers.clear_layers(0);
+    g.fill(1, {0.1f, 0.4f, 0.8f}, 1);
+    g.game->capture_old_frame = true;
+    auto rule = g.renderer->create_texture(1, 1, {render::PixelKind::R8, std::vector<uint8_t>{90}}, "rule");
+    g.game->transition = {rule, 400, 200, 0};
+    const std::vector<uint8_t> got = g.frame();
+
+    CanvasModel from(kW, kH), to(kW, kH), canvas(kW, kH);
+    from.clear({0, 0, 0, 1});
+    from.draw(0, 0, kW, kH, Rgba{1, 1, 1, 1}, {0.9f, 0.2f, 0.1f, 1}, BlendMode::Alpha);
+    to.clear({0, 0, 0, 1});
+    to.draw(0, 0, kW, kH, Rgba{1, 1, 1, 1}, {0.1f, 0.4f, 0.8f, 1}, BlendMode::Alpha);
+    // The first title's vague width of 128, as the pass's flags (8 x width).
+    canvas.transition(from, to, testing::model_rule_mask(90 / 255.0, 0.5, 8 * 128));
+    const std::string diff = testing::compare_images("compose_rule_transition", kW, kH, got, canvas.stored(), 1);
+    EXPECT_TRUE(diff.empty()) << diff;
+}
+
+TEST(ComposePixels, FocusEffectOverlaysThreeChannels) {
+    PixelGame g;
+    REQUIRE_GLES(g);
+    const render::Color colour{0.8f, 0.5f, 0.3f, 1};
+    g.fill(0, {colour[0], colour[1], colour[2]}, 1);
+    fx::FocusEffect& focus = g.game->focus;
+    focus.kind = 4;
+    focus.strength = 0.75f;
+    focus.target = -40;
+    focus.offset_factor = 3;
+    focus.angle = 30;
+    const std::vector<uint8_t> got = g.frame();
+
+    CanvasModel scene(kW, kH), blur(kW, kH), channels(kW, kH);
+    scene.clear({0, 0, 0, 1});
+    scene.draw(0, 0, kW, kH, Rgba{1, 1, 1, 1}, colour, BlendMode::Alpha);
+    const CanvasModel ghost = scene;
+    const auto tints = fx::focus_tints(-40);
+    // A uniform scene: the shifted copy equals the unshifted one wherever it lands.
+    for (size_t ch = 0; ch < 3; ++ch) {
+        blur.draw(ghost, tints[ch], BlendMode::Opaque);
+        channels.draw(blur, tints[ch], ch == 0 ? BlendMode::Opaque : BlendMode::Add);
+    }
+    // Each pass within one step: the channel image, then the overlay of the channel image
+    // the GPU made (the overlay doubles a step of its input).
+    const std::vector<uint8_t> got_channels =
+        testing::read_texture(g.renderer->device(), (*g.game->ghost_targets)[1].texture->texture);
+    std::string diff = testing::compare_images("compose_focus_channels", kW, kH, got_channels, channels.stored(), 1);
+    EXPECT_TRUE(diff.empty()) << diff;
+    channels = CanvasModel::from_stored(kW, kH, got_channels);
+    scene.draw(channels, {1, 1, 1, 0.75f}, render::ps_blend(render::PsBlendOp::Overlay));
+    diff = testing::compare_images("compose_focus", kW, kH, got, scene.stored(), 1);
+    EXPECT_TRUE(diff.empty()) << diff;
+}
+
+}  // namespace
+}  // namespace ostrel::game

@@ -1,0 +1,181 @@
+// The frame composition's stage and effect steps: layer groups through the group targets,
+// the captured old frame, the noise layer, the focus and screen effects, the menu
+// backdrop and the lazily made targets; structurally on the headless backend.
+
+#include <gtest/gtest.h>
+
+#include "game/compose.hpp"
+#include "testing/canvas_model.hpp"
+#include "tests/game/game_fixture.hpp"
+
+namespace ostrel::game {
+namespace {
+
+using Trace = std::vector<std::string>;
+
+render::SharedTexture solid(render::Renderer& r, std::array<uint8_t, 4> rgba) {
+    return r.create_texture(1, 1, {render::PixelKind::Rgba8, rgba}, "solid");
+}
+
+// A whole-pixel image layer: a 1x1 texture stretched over (x, y, w, h) in 1920x1080 units.
+stage::LayerRecord image_layer(render::SharedTexture tex, float x, float y, float w, float h, int32_t priority,
+                               uint8_t blend = stage::kBlendAlpha) {
+    stage::LayerRecord r;
+    // Anchor 0: the top-left corner at the position; sizes in 640x362 image units.
+    r.content = std::make_shared<const stage::StageImage>(
+        stage::StageImage{std::move(tex), {w / 3.0f, h / 2.9834254f}, {0, 0}, 1.0f, false});
+    r.x = motion::Tween::at(x / 4.0f);
+    r.y = motion::Tween::at(y / 3.9705882f);
+    r.priority = priority;
+    r.blend = blend;
+    return r;
+}
+
+struct StageFrame : test::GameFixture {
+    explicit StageFrame(unsigned variant = 0) : GameFixture(variant) { renderer->device().set_trace(true); }
+    Trace compose() {
+        renderer->device().take_trace();
+        compose_game_frame(*game, *renderer, {});
+        return testing::trace_summary(*renderer);
+    }
+    void put(int32_t slot, stage::LayerRecord r) {
+        game->layers.replace_layer(slot, std::move(r));
+        game->layers.commit_pending();
+    }
+};
+
+// The part of a trace from the first line that starts with `from` up to, not including,
+// the first that starts with `to`.
+Trace between(const Trace& t, std::string_view from, std::string_view to) {
+    auto starts = [](std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; };
+    auto a = std::find_if(t.begin(), t.end(), [&](const std::string& s) { return starts(s, from); });
+    auto b = std::find_if(a, t.end(), [&](const std::string& s) { return starts(s, to); });
+    return Trace(a, b);
+}
+
+const std::string kStageClear = "draw into stage clear 0 0 0 1";
+
+TEST(ComposeStage, GroupOperationsGoThroughTheGroupTargets) {
+    StageFrame f;
+    auto white = f.renderer->white();
+    f.put(0, image_layer(white, 0, 0, 400, 400, 1));
+    // A group root and its member, both added: the group picture is composited with the
+    // root's blend and alpha.
+    f.put(1, image_layer(white, 100, 100, 200, 200, 2, uint8_t(render::BlendMode::Add)));
+    stage::LayerRecord member = image_layer(white, 200, 200, 200, 200, 3, uint8_t(render::BlendMode::Add));
+    member.group_parent = 1;
+    f.put(2, member);
+    EXPECT_EQ(between(f.compose(), "draw into stage", "copy scene"),
+              (Trace{kStageClear + " draws 1", "draw into group mask clear 0 0 0 0 draws 1",
+                     "draw into group pixel clear 0 0 0 0 draws 1", "draw into group pixel draws 1",
+                     "copy group pixel to group composite", "draw into group composite draws 1",
+                     "draw into stage draws 1", "copy stage to scene"}));
+    ASSERT_TRUE(f.game->group_targets);
+    EXPECT_EQ((*f.game->group_targets)[2].texture->texture->desc.label, "group composite");
+
+    // A group as the first operation: the flush before it clears "stage" with nothing.
+    f.game->layers.clear_layers(0);
+    const Trace t = f.compose();
+    EXPECT_EQ(between(t, "draw into stage", "draw into group"), Trace{kStageClear + " draws 0"});
+}
+
+TEST(ComposeStage, OldFrameCaptureAndNoiseLayer) {
+    StageFrame f;
+    f.game->capture_old_frame = true;
+    auto grain = solid(*f.renderer, {90, 90, 90, 255});
+    f.game->layers.noise_textures = std::pair{grain, grain};
+    stage::LayerRecord noise = image_layer(grain, 0, 0, 1920, 1080, 1);
+    noise.layer_kind = 1;
+    f.put(4, noise);
+    Trace t = f.compose();
+    EXPECT_EQ(Trace(t.begin(), t.begin() + 4),
+              (Trace{"copy scene to old frame", "draw into noise rt40 clear 0 0 0 1 draws 1",
+                     "draw into noise rt40 draws 1", kStageClear + " draws 1"}));
+    EXPECT_FALSE(f.game->capture_old_frame);
+    EXPECT_EQ(f.game->layers.noise_slot, f.game->noise_target.texture);
+    // Later frames draw the grain without filling the target first.
+    t = f.compose();
+    EXPECT_EQ(t.at(0), "draw into noise rt40 draws 1");
+}
+
+TEST(ComposeStage, FocusAndScreenEffectsDrawOntoTheScene) {
+    StageFrame f;
+    f.game->focus.kind = 4;
+    f.game->focus.strength = 0.5f;
+    f.game->focus.target = -40;
+    Trace t = between(f.compose(), "copy stage to scene", "copy scene to canvas");
+    // The three channels through "blur" into "ghost channels", then the overlay onto "scene"
+    // (a layer-blend draw reads a copy of its target).
+    ASSERT_GE(t.size(), 9u);
+    EXPECT_EQ(t[1], "copy scene to ghost frame");
+    for (size_t ch = 0; ch < 3; ++ch) {
+        EXPECT_EQ(t[2 + 2 * ch], "draw into blur draws 1");  // both copies in one batch
+        EXPECT_EQ(t[3 + 2 * ch], "draw into ghost channels draws 1");
+    }
+    EXPECT_EQ(t.back(), "draw into scene draws 1");
+    EXPECT_EQ(f.game->focus.previous, -40.0f);  // no transition: the value is taken
+    // While a transition runs the value moves with it and is not kept.
+    f.game->transition = {nullptr, 100, 50, 0};
+    f.game->focus.target = 0;
+    f.compose();
+    EXPECT_EQ(f.game->focus.previous, -40.0f);
+    f.game->transition.release();
+    f.game->focus = fx::FocusEffect{};
+
+    // The screen effect: nothing without its parts; F963 = 1 hides it.
+    fx::ScreenEffect& e = f.game->screen_effect;
+    e.state = 2;
+    e.kind = 1;
+    e.progress = 1;
+    e.particles[0] = {0, 10, 10, 1.0f, 0, 0, 0, 0, 0, 0, 96, 4, 0, 0};
+    e.particles[1] = {0, 90, 10, 1.0f, 0, 0, 0, 0, 2, 0, 64, 4, 0, 0};
+    EXPECT_EQ(between(f.compose(), "copy stage to scene", "copy scene to canvas"), Trace{"copy stage to scene"});
+    EXPECT_FALSE(e.parts);
+    auto w = f.renderer->white();
+    e.parts = fx::EffectParts{w, w, w, w};
+    EXPECT_EQ(between(f.compose(), "copy stage to scene", "copy scene to canvas"),
+              (Trace{"copy stage to scene", "draw into scene draws 1"}));  // one batch of both notes
+    f.game->set_var("F963", 1);
+    EXPECT_EQ(between(f.compose(), "copy stage to scene", "copy scene to canvas"), Trace{"copy stage to scene"});
+}
+
+TEST(ComposeStage, MenuBackdropIsBlurredOnceWhileFrozen) {
+    for (unsigned variant : {0u, 2u}) {
+        StageFrame f(variant);
+        const std::string pair = variant == 2 ? "backbuffer defocus" : "filter defocus";
+        f.game->menu_backdrop.shown = 1;
+        f.game->menu_backdrop.alpha = 0.5f;
+        EXPECT_EQ(between(f.compose(), "copy scene to canvas", "present"),
+                  (Trace{"copy scene to canvas", "draw into " + pair + " clear 0 0 0 1 draws 1",
+                         "blur into defocus pass draws 1", "blur into " + pair + " draws 1",
+                         "draw into menu blur clear 0 0 0 1 draws 1", "draw into canvas draws 1"}))
+            << variant;
+        EXPECT_TRUE(f.game->menu_backdrop.frozen);
+        EXPECT_EQ(between(f.compose(), "copy scene to canvas", "present"),
+                  (Trace{"copy scene to canvas", "draw into canvas draws 1"}));
+        f.game->menu_backdrop.shown = 0;
+        f.compose();
+        EXPECT_FALSE(f.game->menu_backdrop.frozen);
+        // The reduced pair has its title's size.
+        const auto& targets = variant == 2 ? f.game->small_defocus_targets : f.game->defocus_targets;
+        ASSERT_TRUE(targets);
+        EXPECT_EQ((*targets)[0].logical_width, variant == 2 ? 480.0f : 960.0f);
+    }
+}
+
+TEST(ComposeStage, LazyTargetsAreRemadeAfterAScaleChange) {
+    StageFrame f;
+    f.game->menu_backdrop.shown = 1;
+    f.game->ensure_group_targets(*f.renderer);
+    f.compose();
+    f.renderer->set_render_scale(1.5f);
+    const Trace t = f.compose();
+    const Trace remade(t.begin(), t.begin() + 11);
+    EXPECT_EQ(remade[5], "draw into menu blur clear 0 0 0 0 draws 1");
+    EXPECT_EQ(std::count(remade.begin(), remade.end(), "draw into scratch clear 0 0 0 0 draws 1"), 5);
+    EXPECT_EQ((*f.game->group_targets)[1].texture->width, 2880u);
+    EXPECT_EQ((*f.game->defocus_targets)[0].texture->width, 1440u);
+}
+
+}  // namespace
+}  // namespace ostrel::game
