@@ -216,3 +216,21 @@ TEST(MoviePlayer, TheEndFinishesOrRestartsALoop) {
 
 }  // namespace
 }  // namespace ostrel::movie
+
+namespace ostrel::movie {
+namespace {
+
+TEST(MoviePlayer, AReplacedPlayerIsStopped) {
+    auto r = testing::headless_renderer(64, 64);
+    std::optional<MoviePlayer> slot = *MoviePlayer::open(*r, fixture_movie(), false);
+    slot->start_audio();
+    const auto cancel = slot->audio_cancel;
+    ASSERT_TRUE(cancel);
+    slot = *MoviePlayer::open(*r, fixture_movie(), true);
+    EXPECT_TRUE(cancel->load()) << "the old sound decoding is asked to give up";
+    EXPECT_TRUE(slot->looping);
+    EXPECT_TRUE(slot->startup_receiver.has_value());
+}
+
+}  // namespace
+}  // namespace ostrel::movie

@@ -211,11 +211,11 @@ void mediacodec_release(std::unique_ptr<MediaCodec>& codec) {
 void platform_decoder_thread_main(CodecJob job) {
     auto created = job.create(job.params);
     if (!created) {
-        job.started.try_send(fail(std::move(created.error())));
+        job.started.try_send({false, std::move(created.error())});
         return;
     }
     MediaCodecDecoder decoder = std::move(*created);
-    job.started.try_send(Result<void>());
+    job.started.try_send({true, Error()});
     job.started = {};
     FrameSink sink{std::move(job.frames), {}, job.pool, job.skip, 0, false};
     Result<void> fed = feed_avc_samples(decoder, job.cursor, job.config, sink);

@@ -73,9 +73,15 @@ struct FrameSink {
 
 using CodecCreate = std::function<Result<MediaCodecDecoder>(const CodecParams&)>;
 
+// The codec thread's one report to the start-up thread: running, or why not.
+struct CodecStartReport {
+    bool started = false;
+    Error error;
+};
+
 // What the start-up thread hands to the codec thread.
 struct CodecJob {
-    Sender<Result<void>> started;
+    Sender<CodecStartReport> started;
     Sender<MovieFrame> frames;
     CodecCreate create;
     CodecParams params;

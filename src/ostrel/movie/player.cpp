@@ -62,6 +62,33 @@ Result<MoviePlayer> MoviePlayer::open(render::Renderer& renderer, const std::str
 
 MoviePlayer::~MoviePlayer() { stop(); }
 
+MoviePlayer& MoviePlayer::operator=(MoviePlayer&& other) noexcept {
+    if (this == &other) return *this;
+    stop();
+    pipeline = std::move(other.pipeline);
+    startup_receiver = std::move(other.startup_receiver);
+    audio_receiver = std::move(other.audio_receiver);
+    path = std::move(other.path);
+    last_error = std::move(other.last_error);
+    frame_pool = std::move(other.frame_pool);
+    texture = std::move(other.texture);
+    audio_cancel = std::move(other.audio_cancel);
+    frames_shown = other.frames_shown;
+    frame_rate = other.frame_rate;
+    clock = other.clock;
+    alpha = other.alpha;
+    loop_start = other.loop_start;
+    finished = other.finished;
+    looping = other.looping;
+    paused = other.paused;
+    frame_shown = other.frame_shown;
+    fading_in = other.fading_in;
+    done = other.done;
+    ticks_after_fade_out = other.ticks_after_fade_out;
+    hold_counter = other.hold_counter;
+    return *this;
+}
+
 void MoviePlayer::start_audio() {
     if (auto previous = std::exchange(audio_cancel, nullptr)) previous->store(true);
     auto [tx, rx] = make_channel<MovieAudio>(1);

@@ -31,7 +31,8 @@ public:
     static Result<MoviePlayer> open(render::Renderer& renderer, const std::string& path, bool looping);
 
     MoviePlayer(MoviePlayer&&) noexcept = default;
-    MoviePlayer& operator=(MoviePlayer&&) noexcept = default;
+    // A player replaced by another is stopped first, as a released one is.
+    MoviePlayer& operator=(MoviePlayer&& other) noexcept;
     // Releasing the player stops it.
     ~MoviePlayer();
 

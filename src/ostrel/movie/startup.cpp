@@ -32,7 +32,7 @@ Result<MoviePipeline> start_decoding(const StartupJob& job, float frame_rate) {
     AvcConfig config = TRY(avc_config_from_entry(track.avc).context("reading the AVC configuration"));
     const StartPlan plan = plan_start(track, job.start_seconds, frame_rate);
 
-    auto [started_tx, started_rx] = make_channel<Result<void>>(1);
+    auto [started_tx, started_rx] = make_channel<CodecStartReport>(1);
     auto [frames_tx, frames_rx] = make_channel<MovieFrame>(kFrameChannelCapacity);
     CodecJob codec;
     codec.started = std::move(started_tx);
@@ -57,7 +57,7 @@ Result<MoviePipeline> start_decoding(const StartupJob& job, float frame_rate) {
     RecvStatus status = RecvStatus::Ok;
     auto report = started_rx.recv_timeout(kCodecStartDeadline, &status);
     if (!report) return fail("{} failed to start", kCodecBackendName);
-    if (!*report) return fail(std::move(report->error()));
+    if (!report->started) return fail(std::move(report->error));
     return MoviePipeline{std::move(frames_rx), frame_rate};
 }
 
