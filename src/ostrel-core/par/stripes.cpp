@@ -122,7 +122,8 @@ size_t stripe_workers(size_t units) {
 }
 
 void for_each_stripe(std::span<uint8_t> out, size_t unit_len,
-                     const std::function<void(size_t first_unit, std::span<uint8_t> stripe)>& job) {
+                     const std::function<void(size_t first_unit, std::span<uint8_t> stripe)>& job,
+                     size_t max_workers) {
     if (unit_len == 0) return;
     const size_t units = out.size() / unit_len;
     size_t min_bytes = min_stripe_override.load(std::memory_order_relaxed);
@@ -131,7 +132,8 @@ void for_each_stripe(std::span<uint8_t> out, size_t unit_len,
     const size_t min_units = std::max<size_t>(1, min_bytes / unit_len + (min_bytes % unit_len != 0 ? 1 : 0));
     const size_t most_stripes = units / min_units;
     // Small work never asks for the processor count (a system call).
-    const size_t workers = most_stripes <= 1 || stripes_inline ? 1 : std::min(stripe_workers(units), most_stripes);
+    size_t workers = most_stripes <= 1 || stripes_inline ? 1 : std::min(stripe_workers(units), most_stripes);
+    if (max_workers > 0) workers = std::min(workers, max_workers);
     if (workers <= 1) {
         job(0, out);
         return;

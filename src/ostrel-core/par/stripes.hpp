@@ -17,9 +17,11 @@ namespace ostrel::par {
 // or on a thread marked by run_stripes_inline_on_this_thread, runs as one stripe on
 // the calling thread. A failure inside a stripe is rethrown in the caller as
 // InternalError("a scoped thread panicked"); a pool that cannot start any thread is
-// InternalError("failed to spawn thread: <the reason>").
+// InternalError("failed to spawn thread: <the reason>"). `max_workers` > 0 caps the
+// number of stripes (a caller whose work is cut for at most that many threads).
 void for_each_stripe(std::span<uint8_t> out, size_t unit_len,
-                     const std::function<void(size_t first_unit, std::span<uint8_t> stripe)>& job);
+                     const std::function<void(size_t first_unit, std::span<uint8_t> stripe)>& job,
+                     size_t max_workers = 0);
 
 // The worker count the runner uses for `units` units (before the minimum stripe size).
 size_t stripe_workers(size_t units);

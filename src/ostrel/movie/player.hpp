@@ -1,15 +1,21 @@
 #pragma once
-// The movie player the game holds while a movie plays. Movie decoding is not built
-// yet: opening a movie fails, so the game never holds a player; the fields are the ones
-// the game and the screens read.
+// The movie player the game holds while a movie plays. Opening starts the decoding
+// pipeline on its own threads; once per game tick `update` advances the movie clock,
+// uploads the newest due picture into the 1920x1080 "movie" texture, fades the picture
+// in and out, restarts a looping movie or finishes, and hands the decoded movie sound
+// to its caller once.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "audio/decoded_sound.hpp"
+#include "base/channel.hpp"
 #include "base/error.hpp"
+#include "movie/audio.hpp"
+#include "movie/startup.hpp"
 
 namespace ostrel::render {
 class Renderer;
@@ -20,18 +26,33 @@ namespace ostrel::movie {
 
 class MoviePlayer {
 public:
-    // Fails "movie playback is not built".
+    // Starts the pipeline and creates the "movie" texture. The start-up thread's own
+    // failures arrive later, through update.
     static Result<MoviePlayer> open(render::Renderer& renderer, const std::string& path, bool looping);
 
-    void start_audio() {}
-    // One tick; the movie's decoded sound once it is ready.
-    std::optional<audio::DecodedSound> update(render::Renderer&, float) { return std::nullopt; }
-    void restart_at(float) {}
-    void stop() {}
+    MoviePlayer(MoviePlayer&&) noexcept = default;
+    // A player replaced by another is stopped first, as a released one is.
+    MoviePlayer& operator=(MoviePlayer&& other) noexcept;
+    // Releasing the player stops it.
+    ~MoviePlayer();
 
+    // Starts decoding the movie's sound on "ostrel-movie-audio"; the pictures wait for it.
+    void start_audio();
+    // One tick of dt_ms milliseconds; the movie's decoded sound on the tick it arrives.
+    std::optional<audio::DecodedSound> update(render::Renderer& renderer, float dt_ms);
+    // Restarts the pictures from a movie time (the sound is the caller's).
+    void restart_at(float seconds);
+    // Asks the audio thread to give up and releases every channel end and the pipeline.
+    void stop();
+
+    std::optional<MoviePipeline> pipeline;
+    std::optional<Receiver<StartupResult>> startup_receiver;
+    std::optional<Receiver<MovieAudio>> audio_receiver;
     std::string path;
     std::optional<std::string> last_error;
+    std::shared_ptr<MovieFramePool> frame_pool;
     std::shared_ptr<render::GpuTexture> texture;
+    std::shared_ptr<std::atomic<bool>> audio_cancel;
     uint64_t frames_shown = 0;
     float frame_rate = 30.0f;
     float clock = 0;
@@ -45,6 +66,13 @@ public:
     bool done = false;
     uint8_t ticks_after_fade_out = 0;
     uint8_t hold_counter = 4;
+
+private:
+    MoviePlayer() = default;
+    void fail_start(std::string message);
 };
+
+// Movie number to file name (no folder, no extension); none for an unknown number.
+std::optional<std::string> movie_file_name(int64_t n);
 
 }  // namespace ostrel::movie

@@ -1,0 +1,88 @@
+// Movie hot paths: the conversion of one 1080p picture to RGBA on 1, 2 and all (up to
+// 8) stripes, beside a memcpy of the same 8,294,400 output bytes and against the 33 ms
+// a picture may take at 30 fps; and decoding plus conversion of a real fixture movie
+// through the codec thread, in pictures per second.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "movie/decoder.hpp"
+#include "movie/startup.hpp"
+#include "par/stripes.hpp"
+#include "testing/movie_fixture.hpp"
+
+namespace {
+
+using namespace ostrel::movie;
+
+constexpr double kBudgetMs = 1000.0 / 30.0;
+
+ScratchPlanes picture_planes() {
+    ScratchPlanes p;
+    p.luma.resize(size_t(kMovieWidth) * kMovieHeight);
+    p.chroma.resize(size_t(kMovieWidth) * (kMovieHeight / 2));
+    for (size_t i = 0; i < p.luma.size(); ++i) p.luma[i] = uint8_t(16 + (i * 7 + i / kMovieWidth) % 220);
+    for (size_t i = 0; i < p.chroma.size(); ++i) p.chroma[i] = uint8_t(64 + (i * 13) % 128);
+    return p;
+}
+
+void BM_picture_conversion(benchmark::State& state) {
+    const ScratchPlanes planes = picture_planes();
+    const size_t workers = state.range(0) == 0 ? kMaxConversionWorkers : size_t(state.range(0));
+    std::vector<uint8_t> out;
+    for (auto _ : state) {
+        yuv420_to_rgba(planes, kMovieWidth, kMovieHeight, out, workers);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["budget_ms"] = kBudgetMs;
+    state.counters["stripes"] = double(std::min(workers, ostrel::par::stripe_workers(kMovieHeight / 2)));
+}
+BENCHMARK(BM_picture_conversion)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reference: copying the output's bytes once.
+void BM_picture_memcpy(benchmark::State& state) {
+    std::vector<uint8_t> from(kMovieFrameBytes, 7), to(kMovieFrameBytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), kMovieFrameBytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["budget_ms"] = kBudgetMs;
+}
+BENCHMARK(BM_picture_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const std::string& fixture_path() {
+    static const std::string path = [] {
+        ostrel::testing::MovieFixtureSpec spec;
+        spec.frames = 60;
+        spec.channels = 0;
+        auto bytes = ostrel::testing::encode_fixture_movie(spec);
+        auto p = std::filesystem::temp_directory_path() / "ostrel-bench-movie.mp4";
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return p.string();
+    }();
+    return path;
+}
+
+// The whole pipeline of the fixture (60 pictures of 1080p): start-up, decoding and
+// conversion, the pictures taken as fast as they come.
+void BM_decode_and_convert(benchmark::State& state) {
+    const std::string& path = fixture_path();
+    size_t pictures = 0;
+    for (auto _ : state) {
+        auto rx = spawn_pipeline(path, false, std::make_shared<MovieFramePool>(), 0.0f, 0.0f);
+        auto started = rx->recv_timeout(std::chrono::seconds(20));
+        if (!started || !*started) {
+            state.SkipWithError("the fixture did not start");
+            return;
+        }
+        while (auto frame = (*started)->frames.recv_timeout(std::chrono::seconds(20))) ++pictures;
+    }
+    state.counters["pictures_per_s"] = benchmark::Counter(double(pictures), benchmark::Counter::kIsRate);
+    state.counters["needed_per_s"] = 30;
+}
+BENCHMARK(BM_decode_and_convert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "base/log.hpp"
+#include "movie/decoder.hpp"
+#include "movie/startup.hpp"
+#include "movie_test_util.hpp"
+
+namespace ostrel::movie {
+namespace {
+
+constexpr const char* kNoSoftware =
+    "AMediaCodec software decoder unavailable (c2.android.avc.decoder / OMX.google.h264.decoder)";
+
+MediaCodecFaults scripted() {
+    MediaCodecFaults f;
+    f.scripted = true;
+    return f;
+}
+
+// The red value the conversion gives a grey picture of luma y.
+uint8_t red_of(uint8_t y) { return uint8_t(std::clamp((4768 * y - 76288) >> 12, 0, 255)); }
+
+struct Played {
+    Result<void> started;
+    std::vector<uint8_t> reds;  // pixel 0's red of every picture received
+};
+
+// Runs the pipeline for a file and collects every picture until the codec thread ends.
+Played play(const std::string& path, bool restart, float start_seconds) {
+    Played out;
+    auto rx = spawn_pipeline(path, restart, std::make_shared<MovieFramePool>(), start_seconds, 30.0f);
+    if (!rx) return {fail(rx.error()), {}};
+    auto result = rx->recv_timeout(std::chrono::seconds(20));
+    if (!result) return {fail("no startup result"), {}};
+    if (!*result) return {fail(std::move(result->error())), {}};
+    out.started = {};
+    for (;;) {
+        auto frame = (*result)->frames.recv_timeout(std::chrono::seconds(20));
+        if (!frame) break;
+        EXPECT_EQ(frame->size(), kMovieFrameBytes);
+        out.reds.push_back((*frame)[0]);
+    }
+    return out;
+}
+
+TEST(MovieDecoderCreation, HardwareFirstThenTheSoftwareNames) {
+    const CodecParams params{1920, 1080, 30};
+    {
+        MediaCodecFaults f = scripted();
+        f.no_codec_by_type = true;
+        test::ScopedFaults faults(f);
+        log::ScopedCapture capture;
+        auto d = mediacodec_create_hardware(params);
+        ASSERT_TRUE(d);
+        EXPECT_FALSE(d->hardware);
+        EXPECT_FALSE(capture.capture().contains(log::Level::Warn, "")) << "no codec by type is no warning";
+    }
+    {
+        MediaCodecFaults f = scripted();
+        f.hardware_refuses_color_format = true;
+        test::ScopedFaults faults(f);
+        auto d = mediacodec_create_hardware(params);
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(d->hardware) << "the configure retry without the colour format stays hardware";
+    }
+    {
+        MediaCodecFaults f = scripted();
+        f.no_codec_by_type = true;
+        f.missing_names = {std::string(kSoftwareCodecC2), std::string(kSoftwareCodecOmx)};
+        test::ScopedFaults faults(f);
+        EXPECT_EQ(mediacodec_create_hardware(params).error().message(), kNoSoftware);
+    }
+    {
+        MediaCodecFaults f = scripted();
+        f.configure_fails = true;
+        test::ScopedFaults faults(f);
+        log::ScopedCapture capture;
+        EXPECT_EQ(mediacodec_create_hardware(params).error().message(), "AMediaCodec_configure failed: -10000");
+        EXPECT_TRUE(capture.capture().contains(
+            log::Level::Warn,
+            "AMediaCodec hardware decoder init failed, trying software fallback: AMediaCodec_configure failed: -10000"));
+    }
+    {
+        MediaCodecFaults f = scripted();
+        f.format_new_fails = true;
+        f.no_codec_by_type = true;
+        test::ScopedFaults faults(f);
+        EXPECT_EQ(mediacodec_create_hardware(params).error().message(), "AMediaFormat_new failed");
+    }
+}
+
+TEST(MovieDecoderGeometry, OutputFormatKeysGiveStrideSliceAndCrop) {
+    struct Case {
+        const char* name;
+        std::optional<int32_t> stride, slice, left, right, bottom;
+        uint32_t want_stride, want_slice, x, w, h;
+    };
+    const Case cases[] = {
+        {"padded buffer", 2048, 1088, std::nullopt, 1919, 1079, 2048, 1088, 0, 1920, 1080},
+        {"crop-left 1 clears its lowest bit", std::nullopt, std::nullopt, 1, 1919, 1079, 1920, 1080, 0, 1918, 1080},
+        {"a stride below the width is ignored", 1000, 500, std::nullopt, 1919, 1079, 1920, 1080, 0, 1920, 1080},
+        {"an invalid crop is the whole picture", std::nullopt, std::nullopt, 100, 50, 1079, 1920, 1080, 0, 1920, 1080},
+    };
+    for (const Case& c : cases) {
+        MediaCodecFaults f = scripted();
+        f.stride = c.stride;
+        f.slice_height = c.slice;
+        f.crop_left = c.left;
+        f.crop_right = c.right;
+        f.crop_bottom = c.bottom;
+        test::ScopedFaults faults(f);
+        auto d = mediacodec_create_hardware({1920, 1080, 30});
+        ASSERT_TRUE(d) << c.name;
+        EXPECT_EQ(d->stride, c.want_stride) << c.name;
+        EXPECT_EQ(d->slice_height, c.want_slice) << c.name;
+        EXPECT_EQ(d->crop_x, c.x) << c.name;
+        EXPECT_EQ(d->crop_width, c.w) << c.name;
+        EXPECT_EQ(d->crop_height, c.h) << c.name;
+    }
+}
+
+TEST(MovieDecoderThread, LayoutsAndPaddingDeliverTheSamePictures) {
+    const auto path = test::scratch_file("layouts.mp4", testing::write_mp4({test::fake_video(5)}));
+    for (int32_t format : {19, 21}) {
+        MediaCodecFaults f = scripted();
+        f.colour_format = format;
+        f.stride = 2048;
+        f.slice_height = 1088;
+        test::ScopedFaults faults(f);
+        Played p = play(path, false, 0);
+        ASSERT_TRUE(p.started) << p.started.error().chain();
+        EXPECT_EQ(p.reds, (std::vector<uint8_t>{red_of(16), red_of(17), red_of(18), red_of(19), red_of(20)}))
+            << "format " << format;
+    }
+}
+
+TEST(MovieDecoderThread, HardwareFailureMidStreamContinuesInSoftware) {
+    testing::Mp4TrackSpec track = test::fake_video(130);
+    track.sync = std::vector<uint32_t>{1};
+    const auto path = test::scratch_file("fallback.mp4", testing::write_mp4({track}));
+    MediaCodecFaults f = scripted();
+    f.hardware_fails_after = 107;  // 7 skipped, then 100 delivered
+    test::ScopedFaults faults(f);
+    log::ScopedCapture capture;
+    Played p = play(path, true, 7.0f / 30.0f);
+    ASSERT_TRUE(p.started) << p.started.error().chain();
+    ASSERT_EQ(p.reds.size(), 123u) << "pictures 7..129, none twice";
+    for (size_t k = 0; k < p.reds.size(); ++k) ASSERT_EQ(p.reds[k], red_of(uint8_t(16 + 7 + k))) << k;
+    EXPECT_TRUE(capture.capture().contains(
+        log::Level::Warn,
+        "Android AMediaCodec hardware decoding failed, decoding in software: AMediaCodec_dequeueOutputBuffer failed: -10000"));
+}
+
+TEST(MovieDecoderThread, PicturesOfAnotherSizeAreDropped) {
+    const auto path = test::scratch_file("small.mp4", testing::write_mp4({test::fake_video(3, 1280, 720)}));
+    test::ScopedFaults faults(scripted());
+    log::ScopedCapture capture;
+    Played p = play(path, false, 0);
+    ASSERT_TRUE(p.started);
+    EXPECT_TRUE(p.reds.empty());
+    EXPECT_TRUE(capture.capture().contains(log::Level::Warn, "movie frame is 1280x720, expected 1920x1080"));
+}
+
+TEST(MovieStartup, ErrorChains) {
+    testing::Mp4TrackSpec hevc = test::fake_video(2);
+    hevc.entry_type = testing::mp4_fourcc("hvc1");
+    MediaCodecFaults none = scripted();
+    none.no_codec_by_type = true;
+    none.missing_names = {std::string(kSoftwareCodecC2), std::string(kSoftwareCodecOmx)};
+    struct Case {
+        const char* name;
+        std::string path;
+        MediaCodecFaults faults;
+        std::string chain;
+    };
+    const std::string missing = "/nonexistent/m.mp4";
+    const auto hevc_path = test::scratch_file("hevc.mp4", testing::write_mp4({hevc})).string();
+    const auto good = test::scratch_file("good.mp4", testing::write_mp4({test::fake_video(2)})).string();
+    const Case cases[] = {
+        {"missing file", missing, scripted(),
+         "opening movie " + missing + ": opening " + missing + ": No such file or directory"},
+        {"HEVC track", hevc_path, scripted(),
+         "platform movie decoder failed: reading the AVC configuration: The track does not contain AVC1 configuration"},
+        {"no decoder", good, none, std::string("platform movie decoder failed: ") + kNoSoftware},
+    };
+    for (const Case& c : cases) {
+        test::ScopedFaults faults(c.faults);
+        Played p = play(c.path, false, 0);
+        ASSERT_FALSE(p.started) << c.name;
+        EXPECT_EQ(p.started.error().chain(), c.chain) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace ostrel::movie
