@@ -54,16 +54,25 @@ TEST(MovieFileName, NumbersToNames) {
     for (const auto& [n, name] : cases) EXPECT_EQ(movie_file_name(n), name) << n;
 }
 
-TEST(MoviePlayer, StartupFailureFinishesAndIsDoneThreeTicksLater) {
+TEST(MoviePlayer, AMovieThatCannotBeOpenedIsRefusedAtOnce) {
     auto r = testing::headless_renderer(64, 64);
     const std::string path = "/nonexistent/movie/prologue.mp4";
+    auto p = MoviePlayer::open(*r, path, false);
+    ASSERT_FALSE(p);
+    EXPECT_EQ(p.error().chain(), "opening " + path + ": No such file or directory");
+}
+
+TEST(MoviePlayer, StartupFailureFinishesAndIsDoneThreeTicksLater) {
+    auto r = testing::headless_renderer(64, 64);
+    const std::string path = test::scratch_file("not_a_movie.mp4", std::vector<uint8_t>(64, 0x5A)).string();
     auto p = MoviePlayer::open(*r, path, false);
     ASSERT_TRUE(p);
     ASSERT_TRUE(test::wait_until([&] {
         p->update(*r, 16.0f);
         return p->finished;
     }));
-    EXPECT_EQ(p->last_error, "movie " + path + ": opening movie " + path);
+    ASSERT_TRUE(p->last_error);
+    EXPECT_EQ(*p->last_error, "movie " + path + ": opening movie " + path);
     EXPECT_FALSE(p->fading_in);
     EXPECT_EQ(p->alpha, 0.0f);
     p->update(*r, 16.0f);

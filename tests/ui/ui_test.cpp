@@ -201,7 +201,7 @@ TEST(UiFirstScreen, APlayedPrologueShowsTheIntroOrWithSkipTheTitle) {
         EXPECT_EQ(f.ui->intro_state, 0);
         EXPECT_FALSE(f.ui->prologue_pending);
         EXPECT_TRUE(f.env.game->intro_movie);
-        // Movie playback is not built: the failure to open "QL_CI" is logged, nothing plays.
+        // The sample game has no "QL_CI" movie: the failure to open it is logged, nothing plays.
         EXPECT_TRUE(logs.capture().contains(log::Level::Warn, "movie QL_CI: "));
         EXPECT_FALSE(f.env.game->movie);
     }

@@ -1,11 +1,16 @@
 #include "movie/player.hpp"
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <array>
 #include <cmath>
 #include <limits>
 
 #include "base/log.hpp"
+#include "base/unique_fd.hpp"
 #include "base/thread.hpp"
 #include "render/renderer.hpp"
 
@@ -49,6 +54,10 @@ std::string language_form(int64_t entry, const char* suffix) {
 }  // namespace
 
 Result<MoviePlayer> MoviePlayer::open(render::Renderer& renderer, const std::string& path, bool looping) {
+    // A movie that cannot be opened is the caller's to report; what fails after this point
+    // (not an MP4, no AVC track, the decoder) is the player's own failure.
+    if (const UniqueFd probe(::open(path.c_str(), O_RDONLY | O_CLOEXEC)); !probe)
+        return fail(Error(std::strerror(errno)).add_context(fmt::format("opening {}", path)));
     auto pool = std::make_shared<MovieFramePool>();
     auto receiver = TRY(spawn_pipeline(path, false, pool, 0.0f, 0.0f));
     MoviePlayer p;
