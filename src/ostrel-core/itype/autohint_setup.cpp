@@ -8,6 +8,7 @@
 #include "itype/autohint.hpp"
 #include "itype/fixed.hpp"
 #include "itype/glyph.hpp"
+#include "itype/tt.hpp"
 
 namespace ostrel::itype {
 
@@ -36,17 +37,9 @@ const LatinReferences kLatinReferences[] = {
 // True when the cmap has a record for platform 3 with encoding 1 or 10.
 bool has_windows_unicode_cmap(const OutlineFace& face) {
     if (!face.cmap_offset) return false;
-    BeView v{face.data};
-    uint64_t cmap = *face.cmap_offset;
-    uint16_t count = v.u16(cmap + 2);
-    for (uint16_t encoding : {uint16_t(1), uint16_t(10)}) {
-        for (uint32_t i = 0; i < count; ++i) {
-            uint64_t rec = cmap + 4 + 8 * uint64_t(i);
-            if (!v.has(rec, 8)) break;
-            if (v.u16(rec) == 3 && v.u16(rec + 2) == encoding) return true;
-        }
-    }
-    return false;
+    const BeView v{face.data};
+    const uint32_t cmap = *face.cmap_offset;
+    return cmap_subtable(v, cmap, 1).has_value() || cmap_subtable(v, cmap, 10).has_value();
 }
 
 struct Measurer {
