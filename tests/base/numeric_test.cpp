@@ -213,5 +213,32 @@ TEST(Numeric, FormattedFloatsReadBackExactly) {
     }
 }
 
+TEST(Numeric, FormatFloatDebugSwitchesToExponentsAtTheEnds) {
+    struct Case {
+        float in;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {250.0f, "250.0"},
+        {0.0f, "0.0"},
+        {-0.0f, "-0.0"},
+        {0.1f, "0.1"},
+        {1e-4f, "0.0001"},
+        {1.5e-5f, "1.5e-5"},
+        {-1.5e-5f, "-1.5e-5"},
+        {1e15f, "1000000000000000.0"},
+        {1e16f, "1e16"},
+        {-2.5e20f, "-2.5e20"},
+        {1e-40f, "1e-40"},
+        {std::numeric_limits<float>::quiet_NaN(), "NaN"},
+        {std::numeric_limits<float>::infinity(), "inf"},
+        {-std::numeric_limits<float>::infinity(), "-inf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(format_float_debug(c.in), c.text);
+    }
+}
+
 }  // namespace
 }  // namespace ostrel

@@ -160,6 +160,37 @@ TEST_F(Session, StartTickFramesAndStop) {
     EXPECT_EQ(s["engineSpecific"]["outputWidth"], 960);
     EXPECT_EQ(s["steps"], 8);
     EXPECT_EQ(s["title"], "Corvale -An ember of silent ash-");
+    // The game's and the screens' sections, and what the document copies from them.
+    EXPECT_EQ(s["execution"]["activeScript"], "S000");
+    EXPECT_EQ(s["execution"]["waitState"], "click");
+    const auto keys_of = [](const json& o) {
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : o.items()) keys.push_back(key);
+        return keys;
+    };
+    using Keys = std::vector<std::string>;
+    const json& game = s["engineSpecific"]["game"];
+    EXPECT_EQ(keys_of(game), (Keys{"data", "execution", "fault", "io", "media", "redacted"}));
+    EXPECT_EQ(keys_of(game["execution"]),
+              (Keys{"archive", "auto", "cmdHistory", "ended", "flowReplay", "frameNo", "paused", "pc", "rewinding",
+                    "sceneIndex", "sceneName", "skip", "skipMode", "speed", "staffTask", "storyMoviePlaying",
+                    "teatimeActive", "teatimeReplay", "wait", "waitDetail"}));
+    EXPECT_EQ(keys_of(game["data"]),
+              (Keys{"edgesSetBits", "endingsSetBits", "heardSetBits", "lastPick", "movieFlags", "nodesSetBits",
+                    "nonZeroVarCount", "readKey", "readLen", "readNonZeroCount", "sampleNumbers", "seenSetBits",
+                    "varCount", "varsDigestFnv1a"}));
+    EXPECT_EQ(keys_of(game["media"]),
+              (Keys{"activeLayerCount", "audioVoicesLoaded", "audioVoicesPlaying", "backdrop", "backlogPagesCount",
+                    "choiceCount", "hasNoise", "historyLen", "layers", "loadedTextures", "moviePlaying", "page",
+                    "ruleSoft", "shake", "sound"}));
+    EXPECT_EQ(keys_of(game["io"]),
+              (Keys{"build", "imageBytes", "language", "languages", "missingImages", "missingSounds",
+                    "mountedArchives"}));
+    EXPECT_EQ(keys_of(game["fault"]), (Keys{"fatalError", "warned"}));
+    EXPECT_EQ(keys_of(s["engineSpecific"]["ui"]),
+              (Keys{"inGame", "loadedUiTextures", "populatedSaveSlots", "popupActive", "redacted", "saveCool",
+                    "saveWaitActive", "screen", "stack", "systemMenuShown", "titleMovie", "windowHidden"}));
+    EXPECT_EQ(s["execution"]["activeLabel"], s["engineSpecific"]["ui"]["screen"]);
     // Keys in ascending byte order.
     std::vector<char> buf(1 << 20);
     const int32_t n = d->state_summary(h, buf.data(), buf.size());

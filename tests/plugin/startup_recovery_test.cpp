@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "audio/host_pull.hpp"
+#include "qvostrel/diagnostics/state_document.hpp"
 #include "qvostrel/logging.hpp"
 #include "qvostrel/qvostrel.h"
 #include "qvostrel/recovery.hpp"
@@ -264,6 +266,63 @@ TEST_F(WorkerHarness, AFailedHealthPollAfterAResumeRecovers) {
     EXPECT_FALSE(ctx.engine->renderer->is_device_lost());
     EXPECT_GE(ctx.engine->frame_serial, serial + 1);
     EXPECT_NE(log_ring_recent_text(*ctx.log_ring, 4000).find("device lost; recreating"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+using json = nlohmann::json;
+
+json full_document(WorkerContext& ctx) {
+    return json::parse(build_engine_state_document(ctx, true, std::nullopt, "tick_boundary", std::nullopt));
+}
+
+TEST_F(WorkerHarness, TheFullDocumentCopiesTheGameAndScreenSections) {
+    ASSERT_TRUE(start());
+    EngineInstance& e = *ctx.engine;
+    // 40 stacked screens: 32 names and 32 call-stack entries.
+    e.ui->screen_stack.assign(40, ostrel::ui::Screen::Gallery{});
+    struct Case {
+        int images, sounds;
+        size_t image_entries, sound_entries;
+    };
+    for (const Case c : {Case{40, 5, 32, 0}, Case{10, 30, 10, 22}}) {
+        SCOPED_TRACE(c.images);
+        auto& assets = *e.game->assets;
+        assets.texture_cache.clear();
+        assets.sound_cache.clear();
+        for (int i = 0; i < c.images; ++i) assets.texture_cache[fmt::format("IMG{:02}", i)].image = nullptr;
+        for (int i = 0; i < c.sounds; ++i) assets.sound_cache[fmt::format("SND{:02}", i)] = nullptr;
+        const json d = full_document(ctx);
+        const json& missing = d["io"]["missingResources"];
+        ASSERT_EQ(missing.size(), c.image_entries + c.sound_entries);
+        EXPECT_EQ(missing[0], "image:IMG00");
+        if (c.sound_entries) {
+            EXPECT_EQ(missing[c.image_entries], "sound:SND00");
+        }
+        EXPECT_EQ(d["engineSpecific"]["ui"]["stack"].size(), 32u);
+        EXPECT_EQ(d["execution"]["callStack"].size(), 32u);
+        EXPECT_EQ(d["execution"]["callStack"][0]["label"], "gallery");
+        EXPECT_EQ(d["execution"]["activeScript"], d["engineSpecific"]["game"]["execution"]["sceneName"]);
+    }
+}
+
+TEST_F(WorkerHarness, TheGameSectionsFaultFollowsARestart) {
+    ASSERT_TRUE(start());
+    ctx.engine->game->fatal_error = "movie restart /srv/games/movie/op.mp4: gone";
+    json fault = full_document(ctx)["engineSpecific"]["game"]["fault"];
+    ASSERT_TRUE(fault["fatalError"].is_string());
+    EXPECT_EQ(fault["fatalError"].get<std::string>().find("/srv/games"), std::string::npos);  // redacted
+    ctx.engine.reset();
+    {
+        std::lock_guard lock(ctx.shared_status->lock);
+        ctx.shared_status->data.fault_message = "the earlier engine's fault";
+    }
+    ASSERT_TRUE(start());
+    const json d = full_document(ctx);
+    EXPECT_TRUE(d["engineSpecific"]["game"]["fault"]["fatalError"].is_null());
+    EXPECT_NE(d["execution"]["phase"], "faulted");
 }
 
 }  // namespace

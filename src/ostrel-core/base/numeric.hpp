@@ -91,5 +91,8 @@ std::string format_float(double v);
 std::string format_float(float v);
 std::string format_float_plain(double v);
 std::string format_float_plain(float v);
+// The debug-text form of a float: its shortest digits, ".0" on whole values, and the
+// exponent form at a magnitude of at least 1e16 or below 1e-4 (not 0): "1e16", "1.5e-5".
+std::string format_float_debug(float v);
 
 }  // namespace ostrel

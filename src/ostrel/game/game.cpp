@@ -80,9 +80,9 @@ void Game::text_layout_snapshot() const {
         text::text_layout_publish(*session_shared->text_layout, {}, 1920, 1080);
 }
 
-std::string_view Game::scene_name() const {
+std::string_view Game::scene_name_of(uint64_t index) const {
     const auto& names = assets->scene_table.names;
-    return scene_index < names.size() ? std::string_view(names[scene_index]) : std::string_view("?");
+    return index < names.size() ? std::string_view(names[index]) : std::string_view("?");
 }
 
 void Game::end_fast_forward(bool /*replay_held_audio*/) {

@@ -190,7 +190,8 @@ public:
     bool second_title() const { return assets->variant == 2; }
     bool english_text() const { return assets->language == kLanguageEnglish; }
     // The scene's name; "?" beyond the scene table.
-    std::string_view scene_name() const;
+    std::string_view scene_name() const { return scene_name_of(scene_index); }
+    std::string_view scene_name_of(uint64_t index) const;
 
     // ======== owned fields, released in this order
     std::unique_ptr<assets::AssetStore> assets;

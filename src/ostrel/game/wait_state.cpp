@@ -19,7 +19,7 @@ constexpr std::array<std::string_view, 11> kDocumentNames{
 std::string wait_debug_text(const WaitState& wait) {
     switch (wait.kind) {
     case WaitKind::Time:
-        return fmt::format("Time {{ left: {}, click: {} }}", format_float(wait.left), wait.click);
+        return fmt::format("Time {{ left: {}, click: {} }}", format_float_debug(wait.left), wait.click);
     case WaitKind::Layer:
         return fmt::format("Layer({}, {})", wait.layer, wait.mask);
     case WaitKind::Message:

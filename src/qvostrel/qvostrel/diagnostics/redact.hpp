@@ -13,6 +13,8 @@ namespace qvostrel {
 // turns control characters into spaces and cuts the text to at most `limit` bytes on
 // a character boundary.
 std::string redact_paths_in_text(std::string_view text, size_t limit);
+// The limit of redacted texts in the state documents.
+inline constexpr size_t kRedactLimit = 512;
 
 // A drive-letter path ("C:\\..." or "C:/...") or any path from the root with two or
 // more components ("/a/b"); web addresses are not paths.

@@ -7,7 +7,9 @@
 #include <fmt/format.h>
 
 #include "base/log.hpp"
+#include "qvostrel/diagnostics/game_section.hpp"
 #include "qvostrel/diagnostics/redact.hpp"
+#include "qvostrel/diagnostics/ui_section.hpp"
 #include "qvostrel/version.hpp"
 #include "globals/engine_globals.hpp"
 #include "qvostrel/worker.hpp"
@@ -19,7 +21,6 @@ using json = nlohmann::json;
 
 constexpr size_t kFirstLimit = 65536;
 constexpr size_t kSecondLimit = 262144;
-constexpr size_t kRedactLimit = 512;
 
 uint64_t timestamp_ms() {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -62,11 +63,6 @@ uint64_t non_negative_integer(const json& v) {
     return 0;
 }
 
-json scale_value(float scale) {
-    if (!std::isfinite(scale)) return nullptr;
-    return static_cast<double>(scale);
-}
-
 json recent_logs(LogRing& ring) {
     json lines = json::array();
     for (auto& line : log_ring_recent_lines(ring, 64)) lines.push_back(std::move(line));
@@ -93,10 +89,13 @@ json missing_resources(const json& game) {
     return out;
 }
 
-// The sections of the game and the screens join the document when the game and the
-// screens exist; until then both are empty objects, and every copy from them is null.
-json build_game_state_section(const EngineInstance&, bool) { return json::object(); }
-json build_ui_state_section(const EngineInstance&, bool) { return json::object(); }
+// Without a game or screens their section is an empty object, and every copy from it is null.
+json game_section_of(const EngineInstance& instance, bool redacted) {
+    return instance.game ? build_game_state_section(*instance.game, redacted) : json::object();
+}
+json ui_section_of(const EngineInstance& instance, bool redacted) {
+    return instance.ui ? build_ui_state_section(*instance.ui, redacted) : json::object();
+}
 
 }  // namespace
 
@@ -167,8 +166,8 @@ std::string build_engine_state_document(WorkerContext& context, bool redacted, s
                                             fault);
     EngineInstance& instance = *context.engine;
     const EngineObservation view = observe_engine(instance);
-    const json game = build_game_state_section(instance, redacted);
-    const json ui = build_ui_state_section(instance, redacted);
+    const json game = game_section_of(instance, redacted);
+    const json ui = ui_section_of(instance, redacted);
     const bool host_paused = context.paused->load();
     const uint64_t now_ms = timestamp_ms();
 
@@ -260,7 +259,7 @@ std::string build_engine_state_document(WorkerContext& context, bool redacted, s
                              {"language", status_language_code(view.language)},
                              {"languages", view.language_count},
                              {"corvaline", instance.fan_translation},
-                             {"backingScale", scale_value(context.config.render_scale)},
+                             {"backingScale", float_value(context.config.render_scale)},
                              {"outputWidth", static_cast<int32_t>(instance.width)},
                              {"outputHeight", static_cast<int32_t>(instance.height)},
                              {"audioFrames", context.audio_frames->load()},
@@ -326,7 +325,7 @@ std::string build_offline_state_document(SharedStatus& shared, LogRing& ring, st
     doc["engineSpecific"] = {{"sceneIndex", rec.scene_index},
                              {"language", rec.language},
                              {"corvaline", rec.corvaline},
-                             {"backingScale", scale_value(rec.render_scale)},
+                             {"backingScale", float_value(rec.render_scale)},
                              {"warnings", ring.warnings.load()},
                              {"errors", ring.errors.load()},
                              {"redacted", true}};

@@ -1,0 +1,100 @@
+// The screens' section of the engine-state document.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "qvostrel/diagnostics/ui_section.hpp"
+#include "testing/savedata_fixtures.hpp"
+#include "tests/game/game_fixture.hpp"
+#include "ui/ui.hpp"
+
+namespace qvostrel {
+namespace {
+
+using json = nlohmann::json;
+using ostrel::ui::ConfirmAction;
+using ostrel::ui::Screen;
+using ostrel::ui::Ui;
+
+struct UiSectionFixture {
+    UiSectionFixture() { ui = Ui::create(*env.game, *env.renderer); }
+    ostrel::game::test::GameFixture env{0};
+    ostrel::testing::ScopedSaveFolder save_folder;
+    std::unique_ptr<Ui> ui;
+};
+
+TEST(UiSection, CarriesExactlyTheDocumentedKeys) {
+    UiSectionFixture f;
+    const json s = build_ui_state_section(*f.ui, true);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : s.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"inGame", "loadedUiTextures", "populatedSaveSlots", "popupActive",
+                                              "redacted", "saveCool", "saveWaitActive", "screen", "stack",
+                                              "systemMenuShown", "titleMovie", "windowHidden"}));
+    EXPECT_EQ(s["redacted"], true);
+    EXPECT_EQ(build_ui_state_section(*f.ui, false)["redacted"], false);
+}
+
+TEST(UiSection, ScreenNamesStackAndSystemMenu) {
+    UiSectionFixture f;
+    Ui& ui = *f.ui;
+    struct Case {
+        const char* what;
+        Screen screen;
+        std::vector<Screen> stack;
+        float fade, page_alpha;
+        const char* name;
+        bool in_game, menu_shown;
+    };
+    const std::vector<Case> cases = {
+        {"empty stack on the game", Screen::Game{}, {}, 1, 1, "game", true, false},
+        {"menu under the game", Screen::Game{}, {Screen::Title{}, Screen::Menu{}}, 1, 1, "game", true, true},
+        {"second title", Screen::OrvainUi{}, {}, 1, 1, "orvain_ui", false, false},
+        {"save screen", Screen::SaveLoad{0, true}, {Screen::Game{}}, 1, 1, "save", false, false},
+        {"load screen", Screen::SaveLoad{0, false}, {Screen::Menu{}}, 1, 1, "load", false, true},
+        {"confirm over a menu", ConfirmAction{ConfirmAction::DeleteSlot, 3}, {Screen::Menu{}}, 1, 1, "confirm", false, true},
+        {"confirm alone", ConfirmAction{ConfirmAction::ResetConfig}, {}, 1, 1, "confirm", false, false},
+        {"menu half faded", Screen::Menu{}, {}, 1, 0, "menu", false, false},
+        {"menu shown", Screen::Menu{}, {}, 1, 1, "menu", false, true},
+        {"menu with NaN fade", Screen::Menu{}, {Screen::Menu{}}, NAN, 1, "menu", false, false},
+        {"config", Screen::Config{}, {}, 1, 1, "config", false, true},
+        {"flowchart over a menu", Screen::Flowchart{}, {Screen::Menu{}}, 1, 1, "flowchart", false, false},
+        {"cg view", Screen::CgView{2, 1}, {Screen::Gallery{}}, 1, 1, "cg_view", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.screen = c.screen;
+        ui.screen_stack = c.stack;
+        ui.screen_fade = c.fade;
+        ui.menu_page_alpha = c.page_alpha;
+        const json s = build_ui_state_section(ui, false);
+        EXPECT_EQ(s["screen"], c.name);
+        EXPECT_EQ(s["inGame"], c.in_game);
+        EXPECT_EQ(s["systemMenuShown"], c.menu_shown);
+        ASSERT_EQ(s["stack"].size(), c.stack.size());
+        for (size_t i = 0; i < c.stack.size(); ++i) EXPECT_EQ(s["stack"][i], std::string(c.stack[i].name()));
+    }
+}
+
+TEST(UiSection, NamesTheLowest32StackEntriesButReadsTheWholeStack) {
+    UiSectionFixture f;
+    Ui& ui = *f.ui;
+    ui.screen = Screen::Game{};
+    ui.screen_stack.assign(40, Screen::Gallery{});
+    ui.screen_stack[0] = Screen::SaveLoad{0, false};
+    ui.screen_stack[34] = Screen::Menu{};
+    ui.window_hidden = true;
+    const json s = build_ui_state_section(ui, false);
+    ASSERT_EQ(s["stack"].size(), 32u);
+    EXPECT_EQ(s["stack"][0], "load");
+    EXPECT_EQ(s["stack"][31], "gallery");
+    EXPECT_EQ(s["systemMenuShown"], true);
+    EXPECT_EQ(s["windowHidden"], true);
+}
+
+}  // namespace
+}  // namespace qvostrel
