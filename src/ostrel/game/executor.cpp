@@ -82,7 +82,7 @@ void Game::unimplemented(std::string_view name) {
     LOG_INFO(kLog, "unimplemented: {}", name);
 }
 
-void Game::execute_command(render::Renderer& /*renderer*/, const vm::ScriptCommand& cmd) {
+void Game::execute_command(render::Renderer& renderer, const vm::ScriptCommand& cmd) {
     switch (cmd.kind) {
     case vm::CommandKind::Message:
         // The message line itself joins with the message page: the read mark, the
@@ -248,7 +248,11 @@ void Game::execute_command(render::Renderer& /*renderer*/, const vm::ScriptComma
         break;
     }
 
-    if (!known_code(code) || !run_control_command(cmd)) unimplemented(cmd.name);
+    const bool handled = known_code(code) &&
+                         (run_control_command(cmd) || run_message_command(renderer, cmd) ||
+                          run_stage_command(renderer, cmd) || run_sound_command(renderer, cmd) ||
+                          run_movie_command(renderer, cmd) || run_choice_command(renderer, cmd));
+    if (!handled) unimplemented(cmd.name);
 }
 
 }  // namespace ostrel::game

@@ -348,8 +348,14 @@ private:
     void preload_ahead();
     void regrade_visible_layers();
     void write_log_text(CommandLogEntry& entry, const vm::ScriptCommand& cmd) const;
-    // The control commands; false for a code of another family.
+    // The command families, one file each; each answers false for a code of another
+    // family, and the executor reports a code no family takes as unimplemented.
     bool run_control_command(const vm::ScriptCommand& cmd);
+    bool run_message_command(render::Renderer& renderer, const vm::ScriptCommand& cmd);
+    bool run_stage_command(render::Renderer& renderer, const vm::ScriptCommand& cmd);
+    bool run_sound_command(render::Renderer& renderer, const vm::ScriptCommand& cmd);
+    bool run_movie_command(render::Renderer& renderer, const vm::ScriptCommand& cmd);
+    bool run_choice_command(render::Renderer& renderer, const vm::ScriptCommand& cmd);
     bool condition_holds(const vm::ScriptCommand& cmd, uint32_t code);
     void unimplemented(std::string_view name);
     bool stall_warned_ = false;  // the fast-forward cap warned for the current stall
