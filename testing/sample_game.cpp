@@ -19,6 +19,7 @@
 #include "testing/fixtures.hpp"
 #include "testing/jpeg_encoder.hpp"
 #include "testing/opus_container_writer.hpp"
+#include "testing/sample_game_stage.hpp"
 #include "testing/scene_script_writer.hpp"
 #include "testing/scene_table_writer.hpp"
 #include "testing/script_text_writer.hpp"
@@ -243,6 +244,9 @@ SampleGameFacts sample_game_facts(unsigned variant) {
     facts.stream_sounds = {"voice01", "bgm01"};
     facts.archive_voices = {"voice02"};
     for (size_t k = 0; k < 5; ++k) facts.system_messages.push_back(fmt::format("ja message {}", k));
+    // The stage pictures and their scene.
+    facts.stage_scene = facts.scene_names.size();
+    facts.scene_names.push_back(kStageSceneName);
     return facts;
 }
 
@@ -307,6 +311,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         s.command("WTIN");
         scripts.push_back(s.text());
     }
+    scripts.insert(scripts.begin() + ptrdiff_t(facts.stage_scene), stage_scene_script());
     write_file(dir / "allscr.mrg", write_allscr(facts.scene_names, scripts));
     write_file(dir / "script_text.mrg", write_script_text(lines));
 
@@ -321,12 +326,15 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     };
     for (size_t i = 0; i < options.extra_image_names; ++i)
         bundle.images.push_back({fmt::format("EXT{:05}", i), 32, 32, 16, 16, 0, 0, 0, 0});
+    add_stage_image_rows(bundle.images);
     // Scene 0 carries the id a fresh first-title save starts at.
     bundle.scene_ids = {kPrologueSceneId, 101, 102, 103, 104};
     bundle.motion = true;
     const std::string name(sample_game_folder_name(variant));
     write_file(dir / fmt::format("exe_tables_{}.oxt", name), write_exe_bundle(bundle));
-    write_file(dir / fmt::format("title_tables_{}.json", name), write_title_tables());
+    TitleTablesParams tables;
+    if (variant != 2) tables.image_name_ids = stage_image_name_ids();
+    write_file(dir / fmt::format("title_tables_{}.json", name), write_title_tables(tables));
 
     // ---- the main image archive: images, then thumbnails at matching rows
     const uint32_t n = facts.language_count;
@@ -342,6 +350,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         {"THUM0003.bntx", rgba_bntx("THUM0003", 8, 8, 3)},
         {"THUM0004.bntx", rgba_bntx("THUM0004", 8, 8, 4)},
     };
+    for (auto& entry : stage_archive_entries()) allpac.push_back(std::move(entry));
     write_archive_files(dir, variant_archive(variant, "allpac"), write_archive(allpac));
     if (variant == 2) {
         // High-definition counterparts at the same rows.
@@ -380,6 +389,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         allui.push_back({fmt::format("TITLE_PARTS_{}.bntx", ascii::upper(codes[l])),
                          part_set({"logo_" + codes[l], "button_" + codes[l], "cursor"}, 30 + uint32_t(l))});
     }
+    allui.push_back(noise_parts_entry());
     write_archive_files(dir, variant_archive(variant, "allui"), write_archive(allui));
 
     // ---- sounds: two system sounds, a voice in the archive, two stream files

@@ -51,6 +51,8 @@ struct SampleGameFacts {
     // never wait (it loops on itself).
     uint64_t control_flow_scene = 0;
     uint64_t busy_scene = 0;
+    // The scene that places, moves, fades and transitions pictures (sample_game_stage.hpp).
+    uint64_t stage_scene = 0;
 };
 
 // Writes the game folder of a variant into `dir` (created when missing) and the

@@ -8,7 +8,7 @@ std::string write_title_tables(const TitleTablesParams& params) {
     nlohmann::json loops = nlohmann::json::array();
     for (const auto& [id, value] : params.motion_loop_starts) loops.push_back({id, value});
     const nlohmann::json unset_row(20, nullptr);
-    const nlohmann::json doc = {
+    nlohmann::json doc = {
         {"schema_version", 1},
         {"settings",
          {{"scene_script_xor_key", params.settings.scene_script_xor_key},
@@ -18,6 +18,9 @@ std::string write_title_tables(const TitleTablesParams& params) {
         {"motion_loop_starts", loops},
         {"voice_names", params.voice_names},
     };
+    nlohmann::json ids = nlohmann::json::object();
+    for (const auto& [name, id] : params.image_name_ids) ids[name] = id;
+    doc["image_name_ids"] = ids;
     return doc.dump(1) + "\n";
 }
 

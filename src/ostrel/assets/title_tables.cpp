@@ -78,6 +78,10 @@ Result<TitleTables> parse_title_tables(std::string_view json_text, uint32_t vari
     else
         warn_missing(file, "voice_names", "voice names and ids are unknown");
     tables.voices = build_voice_table(tables.variant == 2, voice_lines);
+    // Only the first title names its character pictures by this map.
+    tables.image_name_ids = TRY(image_name_ids_from_json(doc));
+    if (!tables.image_name_ids && tables.variant != 2)
+        warn_missing(file, "image_name_ids", "character pictures mark no seen images");
     return tables;
 }
 

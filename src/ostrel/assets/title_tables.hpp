@@ -15,6 +15,7 @@
 #include "grade/grade.hpp"
 #include "motion/motion_tables.hpp"
 #include "assets/voice_ids.hpp"
+#include "assets/image_name_ids.hpp"
 
 namespace ostrel {
 
@@ -27,6 +28,7 @@ struct TitleTables {
     std::optional<grade::GradePresetTable> grade_presets;      // "grade_presets"
     std::optional<motion::LoopStartTable> motion_loop_starts;  // "motion_loop_starts"
     VoiceTable voices;                                         // "voice_names" (empty without)
+    std::optional<ImageNameIds> image_name_ids;                // "image_name_ids" (first title)
 };
 
 // "title_tables_<variant>.json" for the low byte of `variant` ("unknown" for other values).

@@ -19,6 +19,7 @@
 #include "game/backlog.hpp"
 #include "game/choice.hpp"
 #include "game/focus.hpp"
+#include "game/layer_channels.hpp"
 #include "game/message_fonts.hpp"
 #include "game/message_page.hpp"
 #include "game/script_vars.hpp"
@@ -111,6 +112,13 @@ struct ScreenFade {
 // Whether a sound-effect command records a backlog point (SEPL only in some forms).
 bool sound_command_marks_backlog(int32_t mode, const vm::ScriptCommand& cmd);
 
+// A layer image to request again with the layer's new grade.
+struct LayerImageReload {
+    std::string name;
+    grade::GradeRequest grade;
+    size_t slot = 0;
+};
+
 class Game {
 public:
     // Creates the sound system, then the game around it. Never fails: missing part sets
@@ -186,6 +194,41 @@ public:
     // ---- host queries (their contents join with the message layout)
     void text_layout_snapshot() const;
     std::string current_message_text() const { return {}; }
+
+    // ---- image placement, clocks, stage transitions, layer images and motion bindings
+    // (image_placement.cpp, transitions.cpp, layer_channels.cpp)
+    // STCH, SCH2, STCG, CKDP and CKTT; false for any other code.
+    bool run_image_command(render::Renderer& renderer, const vm::ScriptCommand& cmd);
+    // STCH and SCH2 place an image or a flat colour into a slot; STCG marks an image seen.
+    void place_image_layer(render::Renderer& renderer, const vm::ScriptCommand& cmd);
+    // CKDP: the clock face, its two hands and their shadows in five slots from argument 0.
+    void place_clock(render::Renderer& renderer, const vm::ScriptCommand& cmd);
+    // CKTT: turns the hands of the clock in slots from argument 0 to a new time.
+    void set_clock_time(const vm::ScriptCommand& cmd);
+    // FADS's transition start: commits the stage, captures the display state, picks the
+    // rule image and sets the transition with its wait.
+    void start_stage_transition(render::Renderer& renderer, const vm::ScriptCommand& cmd);
+    // Requests every image whose grade changed before it waits for any, puts the new
+    // images in place and commits the pending layer changes.
+    void reload_layer_images(render::Renderer& renderer);
+    // Its two halves: start the decodes of the layers marked for a new grade (so they
+    // run side by side), then take each result in slot order and commit.
+    std::vector<LayerImageReload> request_layer_image_reloads();
+    void finish_layer_image_reloads(render::Renderer& renderer, const std::vector<LayerImageReload>& reloads);
+    // The noise layer's two textures from "NOISE_PARTS", once.
+    void load_noise_textures(render::Renderer& renderer);
+    // A slot's current values as the defaults of a motion evaluation; zeros for an
+    // empty or out-of-range slot.
+    LayerChannelValues layer_channel_values(int64_t slot) const;
+    // Writes an evaluated motion sample into the layer of a slot.
+    void apply_motion_sample(render::Renderer& renderer, int64_t slot, const motion::MotionSample& sample);
+    // The numbered variant of `name` that the sample's channels 22 and 23 select, when
+    // it differs from `name` and the image table has it.
+    std::optional<std::string> motion_image_name(std::string_view name, const motion::MotionSample& sample) const;
+    // The placement offset of a numbered variant relative to its base image.
+    std::array<float, 2> variant_offset(std::string_view name) const;
+    // Sets the seen-image bit of an image, when it has one.
+    void mark_image_seen(std::string_view name);
 
     bool second_title() const { return assets->variant == 2; }
     bool english_text() const { return assets->language == kLanguageEnglish; }
@@ -336,6 +379,11 @@ public:
     bool ui_hides_message_window = false;
     bool click_seen = false;
     int32_t se_command_mode = 0;
+
+    // ======== stage commands
+    // The screen-effect kind last requested by an effect command (0 after a stop);
+    // captures keep it and a restore requests it again.
+    uint8_t effect_request = 0;
 
     // Fast-forward runs have no budget; this many commands without a wait end the run
     // as a spent budget would, so a script loop cannot hang the worker.

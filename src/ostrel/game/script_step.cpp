@@ -218,7 +218,8 @@ void Game::script_step(render::Renderer& renderer, float dt, bool first) {
 
     if (refresh_next_step) {
         refresh_next_step = false;
-        // Layer refresh and image reload join with the layer commands.
+        // The layer refresh of the animation fields joins with the layer commands.
+        reload_layer_images(renderer);
         transition.release();
         if (wait.is(WaitKind::Transition)) wait = WaitState::none();
         return;
@@ -243,6 +244,7 @@ void Game::script_step(render::Renderer& renderer, float dt, bool first) {
     if (reload_layers) {
         reload_layers = false;
         if (!fast_forward) {
+            reload_layer_images(renderer);
             transition.release();
             if (wait.is(WaitKind::Transition)) wait = WaitState::none();
         }
