@@ -77,6 +77,12 @@ TEST(Executor, StageMarkAndFlags) {
         GameFixture f(c.variant);
         Game& g = *f.game;
         g.pc = 1;
+        // FADS in its run of delay: the stage fade itself records nothing then, so only
+        // the preamble could.
+        if (c.name == "FADS") {
+            g.stage_fade_phase = 0;
+            g.stage_fade_delay = 1;
+        }
         g.execute_command(*f.renderer, command(c.name, c.args));
         const std::string what = c.name + " " + (c.args.empty() ? "" : c.args[0]);
         EXPECT_EQ(g.vars.get("F991"), c.marks ? 1 : 0) << what;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/stage_fixture.hpp"
 #include "tests/game/game_fixture.hpp"
 
 namespace ostrel::game::test {
@@ -13,13 +14,8 @@ namespace ostrel::game::test {
 struct StageCommandFixture : GameFixture {
     using GameFixture::GameFixture;
 
-    void run(const std::string& name, std::vector<std::string> args = {}) {
-        vm::ScriptCommand c;
-        c.name = name;
-        c.args = std::move(args);
-        c.kind = vm::CommandKind::Command;
-        c.code = vm::command_code(name);
-        game->execute_command(*renderer, c);
+    void run(const std::string& name, const std::vector<std::string>& args = {}) {
+        game->execute_command(*renderer, testing::StageFixture::command(name, args));
     }
     stage::LayerRecord& colour_layer(size_t slot) {
         stage::LayerRecord rec;

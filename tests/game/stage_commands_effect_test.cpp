@@ -310,6 +310,9 @@ TEST(StagePrefetch, RangeCornersAndRequests) {
     f.run("SPFC", {"0", "../IMG0003"});
     f.run("SPFC", {"0", ""});
     EXPECT_EQ(store.pending_images.size(), 2u);
+    // The corners (2, 5), (2, 12), (3, 5) and (3, 12): two of them are images.
+    f.run("SPRD", {"0", "BG10", "2", "5", "3", "12"});
+    EXPECT_EQ(store.pending_images.size(), 4u);
     EXPECT_TRUE(f.game->unimplemented_ops.empty());
     f.run("SPRC", {"1"});
     f.run("SPAB", {});

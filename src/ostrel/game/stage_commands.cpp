@@ -1,5 +1,6 @@
 // The stage commands: layers, images, tweens, grades, shakes, sways and effects. The
-// dispatch hands each code to its group; the codes accepted without work end here.
+// dispatch hands each code to the image placement or to its group; the codes accepted
+// without work end here.
 
 #include "game/stage_commands.hpp"
 
@@ -29,9 +30,11 @@ bool Game::run_stage_command(render::Renderer& renderer, const vm::ScriptCommand
     default:
         break;
     }
-    return run_layer_field_command(*this, cmd) || run_tween_command(*this, cmd) || run_grade_command(*this, cmd) ||
-           run_rule_command(*this, renderer, cmd) || run_layer_motion_command(*this, renderer, cmd) ||
-           run_shake_command(*this, cmd) || run_effect_command(*this, cmd) || run_prefetch_command(*this, cmd);
+    return run_image_command(renderer, cmd) || run_layer_field_command(*this, cmd) || run_tween_command(*this, cmd) ||
+           run_grade_command(*this, cmd) || run_rule_command(*this, renderer, cmd) ||
+           run_layer_motion_command(*this, renderer, cmd) || run_shake_command(*this, cmd) ||
+           run_effect_command(*this, cmd) || run_stage_fade_command(*this, renderer, cmd) ||
+           run_prefetch_command(*this, cmd);
 }
 
 }  // namespace ostrel::game

@@ -61,6 +61,7 @@ bool run_rule_command(Game& game, render::Renderer& renderer, const vm::ScriptCo
 bool run_layer_motion_command(Game& game, render::Renderer& renderer, const vm::ScriptCommand& cmd);  // stage_motions
 bool run_shake_command(Game& game, const vm::ScriptCommand& cmd);                                  // stage_shakes
 bool run_effect_command(Game& game, const vm::ScriptCommand& cmd);                                 // stage_effects
+bool run_stage_fade_command(Game& game, render::Renderer& renderer, const vm::ScriptCommand& cmd);  // stage_fade
 bool run_prefetch_command(Game& game, const vm::ScriptCommand& cmd);                               // stage_prefetch
 
 }  // namespace ostrel::game

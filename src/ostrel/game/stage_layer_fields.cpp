@@ -1,5 +1,7 @@
 // Stage commands that write a layer's pending fields (committed with the next layer
-// reload), clear layers and wait for layers to come to rest.
+// reload), set its pivot, clear layers and wait for layers to come to rest.
+
+#include <cmath>
 
 #include "game/game.hpp"
 #include "game/stage_commands.hpp"
@@ -59,6 +61,27 @@ void wait_for_layers(Game& g, int32_t n, int32_t mask) {
         g.wait = WaitState::layer_wait(slot, mask);
 }
 
+// STPV: the pivot of used layer n, as a size override and origin.
+void set_pivot(Game& g, const vm::ScriptCommand& cmd) {
+    stage::LayerRecord* rec = used_layer(g.layers, CommandArgs::int_or(cmd, 0, -1));
+    if (!rec) return;
+    const auto [ox, oy] = g.variant_offset(rec->name);
+    std::array<float, 2> size{0, 0};
+    float scale = 1.0f;
+    if (const stage::StageImage* image = rec->image()) {
+        size = image->size;
+        if (!g.second_title()) size = {std::trunc(size[0]), std::trunc(size[1])};
+        scale = image->scale;
+    }
+    if (rec->pending_size_override) size = *rec->pending_size_override;
+    const auto dx = CommandArgs::int_(cmd, 1), dy = CommandArgs::int_(cmd, 2);
+    const float x = dx ? ox + float(*dx) * 1.875f / 0.46875f * scale * 0.33333f : size[0];
+    const float y = dy ? oy + float(*dy) * 1.875f * 576.0f / 272.0f * scale * 362.0f / 1080.0f : size[1];
+    rec->pending_size_override = rec->size_override = std::array{x, y};
+    rec->pending_origin = std::array{std::trunc(-x), std::trunc(-y)};
+    if (const auto rot = CommandArgs::int_(cmd, 3)) rec->pending_rotation = float(*rot) / 100.0f;
+}
+
 }  // namespace
 
 bool run_layer_field_command(Game& g, const vm::ScriptCommand& cmd) {
@@ -69,6 +92,9 @@ bool run_layer_field_command(Game& g, const vm::ScriptCommand& cmd) {
         return true;
     case command_code("STCC"):
         clear_layers(g, n);
+        return true;
+    case command_code("STPV"):
+        set_pivot(g, cmd);
         return true;
     case command_code("STCF"):
         wait_for_layers(g, CommandArgs::int_or(cmd, 0, -1), CommandArgs::int_or(cmd, 1, 63));

@@ -1,6 +1,7 @@
 // Stage commands that bind layers to motions, release their waits and write a layer's
 // current values into a motion key.
 
+#include <algorithm>
 #include <vector>
 
 #include "base/log.hpp"
@@ -40,10 +41,33 @@ void store_motion_key(Game& g, const vm::ScriptCommand& cmd) {
     g.motion.set_key_fields(uint32_t(m), uint32_t(k), fields);
 }
 
+// STMA: binds used layer n to motion m at time t, or unbinds it.
+void bind_motion(Game& g, render::Renderer& renderer, const vm::ScriptCommand& cmd) {
+    const int32_t n = CommandArgs::int_or(cmd, 0, -1);
+    const int32_t m = CommandArgs::int_or(cmd, 1, 0);
+    const int32_t t = CommandArgs::int_or(cmd, 3, 0);
+    const bool has_keys = g.motion.has_keys(m);
+    motion::MotionSample defaults;
+    defaults.value = g.layer_channel_values(std::max(n, 0));
+    stage::LayerRecord* rec = used_layer(g.layers, n);
+    if (!rec) return;
+    if (m <= 0 || !has_keys) {
+        rec->motion.reset();
+        return;
+    }
+    motion::MotionState state{uint32_t(m), float(t), false, false};
+    const motion::MotionSample sample = g.motion.advance_all(state, defaults, 0);
+    rec->motion = stage::LayerMotion{state.id, state.finished, state.paused, trunc_sat<int16_t>(state.time)};
+    g.apply_motion_sample(renderer, n, sample);
+}
+
 }  // namespace
 
-bool run_layer_motion_command(Game& g, render::Renderer& /*renderer*/, const vm::ScriptCommand& cmd) {
+bool run_layer_motion_command(Game& g, render::Renderer& renderer, const vm::ScriptCommand& cmd) {
     switch (cmd.code) {
+    case command_code("STMA"):
+        bind_motion(g, renderer, cmd);
+        return true;
     case command_code("SPMA"): {
         const bool release = CommandArgs::int_or(cmd, 0, 0) == 1;
         for (auto& rec : g.layers.records)

@@ -72,6 +72,18 @@ void set_haze(Game& g, const vm::ScriptCommand& cmd) {
     }
 }
 
+// STNS: the noise layer's textures, and the noise variant of used layer n.
+void set_noise(Game& g, render::Renderer& renderer, const vm::ScriptCommand& cmd) {
+    const int32_t n = CommandArgs::int_or(cmd, 0, 0);
+    const int32_t v = CommandArgs::int_or(cmd, 1, 0);
+    g.load_noise_textures(renderer);
+    if (stage::LayerRecord* rec = used_layer(g.layers, n)) {
+        rec->layer_kind = v > 0 ? 1 : 0;
+        rec->noise_variant = v;
+    }
+    if (n >= 0 && n < int32_t(stage::kLayerSlots)) g.reload_layers = true;
+}
+
 }  // namespace
 
 bool run_rule_command(Game& g, render::Renderer& renderer, const vm::ScriptCommand& cmd) {
@@ -81,6 +93,9 @@ bool run_rule_command(Game& g, render::Renderer& renderer, const vm::ScriptComma
         return true;
     case command_code("STRA"):
         set_haze(g, cmd);
+        return true;
+    case command_code("STNS"):
+        set_noise(g, renderer, cmd);
         return true;
     default:
         return false;
