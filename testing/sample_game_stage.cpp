@@ -107,19 +107,20 @@ std::string stage_scene_script() {
     SceneScriptWriter s;
     s.label("STAGE_START");
     // A background and a picture grouped under it, shown through a rule transition.
-    s.command("STCH", {"0", "STAGE_BLUE"});
-    s.command("STCH", {"1", "STAGE_RED", "160", "100", "", "", "", "", "", "", "", "0"});
+    // (Slot 0 would get priority 0, which hides a layer.)
+    s.command("STCH", {"1", "STAGE_BLUE"});
+    s.command("STCH", {"2", "STAGE_RED", "160", "100", "", "", "", "", "", "", "", "1"});
     s.command("FADS", {"2", "400", "3"});
     // A shake of the background and a sway of the red picture.
-    s.command("SQK2", {"0", "4", "4", "100", "300"});
-    s.command("STQK", {"1", "1", "6", "6", "400", "600"});
+    s.command("SQK2", {"1", "4", "4", "100", "300"});
+    s.command("STQK", {"2", "1", "6", "6", "400", "600"});
     s.command("WTTM", {"600"});
-    // The red picture moves; a green one fades in half-transparent.
-    s.command("SCH2", {"1", "STAGE_RED", "320", "160"});
-    s.command("STCH", {"2", "STAGE_GREEN", "120", "200", "", "128"});
+    // The red picture moves; a green one fades in half-transparent; a small clock.
+    s.command("SCH2", {"2", "STAGE_RED", "320", "160"});
+    s.command("STCH", {"3", "STAGE_GREEN", "120", "200", "", "128"});
     s.command("FADS", {"3", "300"});
     s.command("WTTM", {"400"});
-    s.command("CKDP", {"10", "3", "30", "0", "0", "500"});
+    s.command("CKDP", {"10", "3", "30", "-420", "-400", "300"});
     s.command("WTIN");
     s.command("END_");
     return s.text();
