@@ -1,6 +1,7 @@
 // One engine frame of an idle sample game and one audio pull of 256 frames, with the
 // heap allocations each makes once warm; start to first frame and the game-folder
-// inspection on a sample game scaled to a real title's counts.
+// inspection on a sample game scaled to a real title's counts; the full engine-state
+// document beside a plain dump of the same JSON value.
 
 #include <atomic>
 #include <cmath>
@@ -20,6 +21,9 @@
 #include "format/scene_table.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/sample_game.hpp"
+#include "plugin/worker_fixture.hpp"
+#include "qvostrel/diagnostics/state_document.hpp"
+#include "game/game.hpp"
 
 namespace {
 
@@ -184,5 +188,69 @@ void BM_InspectGameReferenceReadAllscr(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_InspectGameReferenceReadAllscr)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A started engine on the headless GPU backend with every layer slot filled (40 layer
+// items), a full command history (64 commands) and 64 non-zero variables, so the game
+// section carries its largest lists.
+struct FullStateEngine {
+    qvostrel::test::ScopedHeadlessGpu headless;
+    ostrel::testing::TempDir tmp{"bench-state"};
+    qvostrel::WorkerContext ctx;
+    FullStateEngine()
+        : ctx(qvostrel::test::test_worker_context((tmp.path() / "game").string(), (tmp.path() / "save").string())) {
+        ostrel::testing::write_sample_game(tmp.path() / "game", 0);
+        std::vector<uint8_t> frame;
+        if (!qvostrel::start_engine(ctx, frame)) std::abort();
+        ostrel::game::Game& game = *ctx.engine->game;
+        for (size_t i = 0; i < ostrel::stage::kLayerSlots; ++i) {
+            ostrel::stage::LayerRecord record;
+            record.name = "BG" + std::to_string(10 + i);
+            record.priority = static_cast<int32_t>(i);
+            game.layers.records[i] = std::move(record);
+        }
+        for (size_t i = 0; i < ostrel::game::CommandLogRing::kCapacity; ++i) {
+            ostrel::game::CommandLogEntry& e = game.command_log.push();
+            e.scene = 3;
+            e.pc = i;
+            e.text = "STCH 3, BG" + std::to_string(i) + ", 0, 0, 500";
+        }
+        for (int i = 0; i < 64; ++i) game.vars.assign("F" + std::to_string(100 + i), i + 1);
+    }
+};
+
+std::string full_state_document(qvostrel::WorkerContext& ctx) {
+    return qvostrel::build_engine_state_document(ctx, true, std::nullopt, "tick_boundary", std::nullopt);
+}
+
+// Built from the running engine (sections, size limit, sorted compact text).
+void BM_FullStateDocument(benchmark::State& state) {
+    FullStateEngine engine;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = full_state_document(engine.ctx);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_FullStateDocument)->Unit(benchmark::kMicrosecond);
+
+// The reference: the same document, already a JSON value, written by a plain dump.
+void BM_FullStateDocumentPlainDump(benchmark::State& state) {
+    FullStateEngine engine;
+    const nlohmann::json value = nlohmann::json::parse(full_state_document(engine.ctx));
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = value.dump();
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_FullStateDocumentPlainDump)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -136,6 +136,48 @@ TEST(Channel, ManyProducersLoseNothing) {
     EXPECT_EQ(total, kProducers * kEach);
 }
 
+TEST(Channel, BoundedRingKeepsOrderAcrossManyWraps) {
+    auto [tx, rx] = make_channel<std::unique_ptr<int>>(3);
+    int next_in = 0, next_out = 0;
+    for (int round = 0; round < 20; ++round) {
+        for (int k = 0; k < 1 + round % 3; ++k) ASSERT_EQ(tx.try_send(std::make_unique<int>(next_in++)), SendStatus::Ok);
+        while (auto v = rx.try_recv()) EXPECT_EQ(**v, next_out++);
+    }
+    EXPECT_EQ(next_out, next_in);
+    // The receiver going disconnects the senders, queued values or not.
+    ASSERT_EQ(tx.try_send(std::make_unique<int>(1)), SendStatus::Ok);
+    { auto gone = std::move(rx); }
+    EXPECT_EQ(tx.try_send(std::make_unique<int>(2)), SendStatus::Disconnected);
+}
+
+TEST(ReplySlot, EachArmingAnswersItsOwnRequestOnly) {
+    ReplySlot<int> slot;
+    auto [tx1, rx1] = slot.arm();
+    RecvStatus st = RecvStatus::Ok;
+    EXPECT_EQ(rx1.wait_for(1ms, &st), std::nullopt);  // the waiter gives up on the first request
+    EXPECT_EQ(st, RecvStatus::Timeout);
+    { auto gone = std::move(rx1); }
+
+    auto [tx2, rx2] = slot.arm();
+    EXPECT_FALSE(tx1.connected());
+    EXPECT_FALSE(tx1.send(1));  // the late answer to the first request is refused
+    EXPECT_TRUE(tx2.connected());
+    std::thread answer([tx = std::move(tx2)] mutable { EXPECT_TRUE(tx.send(2)); });
+    EXPECT_EQ(rx2.wait_for(10s, &st), 2);
+    EXPECT_EQ(st, RecvStatus::Ok);
+    answer.join();
+
+    // A dropped sender of the current arming wakes its waiter; a stale one does not.
+    auto [tx3, rx3] = slot.arm();
+    auto [tx4, rx4] = slot.arm();
+    { auto stale = std::move(tx3); }
+    EXPECT_EQ(rx4.wait_for(5ms, &st), std::nullopt);
+    EXPECT_EQ(st, RecvStatus::Timeout);
+    { auto gone = std::move(tx4); }
+    EXPECT_EQ(rx4.wait_for(10s, &st), std::nullopt);
+    EXPECT_EQ(st, RecvStatus::Disconnected);
+}
+
 TEST(Reply, DeliversOnceAndCarriesMoveOnlyValues) {
     auto [tx, rx] = make_reply<std::unique_ptr<int>>();
     EXPECT_TRUE(tx.connected());

@@ -102,7 +102,8 @@ TEST(StageDraw, DrawOrderByPriorityThenSlot) {
     s.put(9, 1);
     s.put(1, 0);
     s.put(4, 2).pending_show = true;
-    EXPECT_EQ(stage_draw_order(s.table), (std::vector<size_t>{9, 2, 5}));
+    const StageOrder order = stage_draw_order(s.table);
+    EXPECT_EQ(std::vector<size_t>(order.begin(), order.end()), (std::vector<size_t>{9, 2, 5}));
     EXPECT_EQ(stage_collect_draw_items(s.table, s.white).size(), 3u);
 }
 

@@ -5,10 +5,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace ostrel {
 
@@ -16,12 +18,58 @@ enum class SendStatus { Ok, Full, Disconnected };
 enum class RecvStatus { Ok, Empty, Timeout, Disconnected };
 
 namespace detail {
+// The values in flight: a ring of fixed capacity made once (a bounded channel never
+// allocates per message), or a deque that grows (capacity 0: unbounded).
+template <typename T>
+class MessageQueue {
+public:
+    explicit MessageQueue(size_t capacity = 0) : capacity_(capacity) {
+        if (capacity_ != 0) ring_.resize(capacity_);
+    }
+    bool empty() const { return size() == 0; }
+    size_t size() const { return capacity_ != 0 ? count_ : growing_.size(); }
+    // The caller checks the capacity first.
+    void push_back(T value) {
+        if (capacity_ == 0) {
+            growing_.push_back(std::move(value));
+            return;
+        }
+        ring_[(head_ + count_) % capacity_].emplace(std::move(value));
+        ++count_;
+    }
+    T& front() { return capacity_ != 0 ? *ring_[head_] : growing_.front(); }
+    void pop_front() {
+        if (capacity_ == 0) {
+            growing_.pop_front();
+            return;
+        }
+        ring_[head_].reset();
+        head_ = (head_ + 1) % capacity_;
+        --count_;
+    }
+    void swap(MessageQueue& o) noexcept {
+        std::swap(capacity_, o.capacity_);
+        ring_.swap(o.ring_);
+        growing_.swap(o.growing_);
+        std::swap(head_, o.head_);
+        std::swap(count_, o.count_);
+    }
+
+private:
+    size_t capacity_ = 0;
+    std::vector<std::optional<T>> ring_;
+    std::deque<T> growing_;
+    size_t head_ = 0;
+    size_t count_ = 0;
+};
+
 template <typename T>
 struct ChannelState {
+    explicit ChannelState(size_t capacity) : queue(capacity), capacity(capacity) {}
     std::mutex mutex;
     std::condition_variable not_empty;
     std::condition_variable not_full;
-    std::deque<T> queue;
+    MessageQueue<T> queue;
     size_t capacity = 0;  // 0: unbounded
     size_t senders = 0;
     bool receiver_alive = true;
@@ -101,6 +149,11 @@ template <typename T>
 class ReplyReceiver;
 template <typename T>
 std::pair<ReplySender<T>, ReplyReceiver<T>> make_reply();
+// A reply slot kept by the waiting side and armed again for every request: its state
+// is made once, so a request/reply round trip allocates nothing. An answer to an
+// earlier arming (one the waiter gave up on) is refused and dropped.
+template <typename T>
+class ReplySlot;
 
 }  // namespace ostrel
 

@@ -62,7 +62,7 @@ bool Sender<T>::connected() const {
 template <typename T>
 void Receiver<T>::release() {
     if (!state_) return;
-    std::deque<T> pending;
+    detail::MessageQueue<T> pending;
     {
         std::lock_guard lock(state_->mutex);
         state_->receiver_alive = false;
@@ -140,8 +140,7 @@ std::optional<T> Receiver<T>::try_recv(RecvStatus* status) {
 
 template <typename T>
 std::pair<Sender<T>, Receiver<T>> make_channel(size_t capacity) {
-    auto state = std::make_shared<detail::ChannelState<T>>();
-    state->capacity = capacity;
+    auto state = std::make_shared<detail::ChannelState<T>>(capacity);
     return {Sender<T>(state), Receiver<T>(state)};
 }
 
@@ -155,6 +154,7 @@ struct ReplyState {
     std::optional<T> value;
     bool sender_alive = true;
     bool receiver_alive = true;
+    uint64_t generation = 0;  // the current arming; both ends act only on their own
 };
 }  // namespace detail
 
@@ -169,6 +169,7 @@ public:
         if (this != &o) {
             release();
             state_ = std::move(o.state_);
+            generation_ = o.generation_;
         }
         return *this;
     }
@@ -182,6 +183,7 @@ public:
         if (!state_) return false;
         auto state = std::move(state_);
         std::lock_guard lock(state->mutex);
+        if (state->generation != generation_) return false;
         state->sender_alive = false;
         if (!state->receiver_alive) return false;
         state->value.emplace(std::move(value));
@@ -192,23 +194,28 @@ public:
     bool connected() const {
         if (!state_) return false;
         std::lock_guard lock(state_->mutex);
-        return state_->receiver_alive;
+        return state_->generation == generation_ && state_->receiver_alive;
     }
 
 private:
     template <typename U>
     friend std::pair<ReplySender<U>, ReplyReceiver<U>> make_reply();
-    explicit ReplySender(std::shared_ptr<detail::ReplyState<T>> s) : state_(std::move(s)) {}
+    friend class ReplySlot<T>;
+    ReplySender(std::shared_ptr<detail::ReplyState<T>> s, uint64_t generation)
+        : state_(std::move(s)), generation_(generation) {}
     void release() {
         if (!state_) return;
         {
             std::lock_guard lock(state_->mutex);
-            state_->sender_alive = false;
-            state_->ready.notify_all();
+            if (state_->generation == generation_) {
+                state_->sender_alive = false;
+                state_->ready.notify_all();
+            }
         }
         state_.reset();
     }
     std::shared_ptr<detail::ReplyState<T>> state_;
+    uint64_t generation_ = 0;
 };
 
 // The waiting end.
@@ -221,6 +228,7 @@ public:
         if (this != &o) {
             release();
             state_ = std::move(o.state_);
+            generation_ = o.generation_;
         }
         return *this;
     }
@@ -233,7 +241,7 @@ public:
         if (!state_) return std::nullopt;
         auto& s = *state_;
         std::unique_lock lock(s.mutex);
-        s.ready.wait(lock, [&] { return s.value.has_value() || !s.sender_alive; });
+        s.ready.wait(lock, [&] { return s.generation != generation_ || s.value.has_value() || !s.sender_alive; });
         return take(s);
     }
 
@@ -249,7 +257,7 @@ public:
         }
         auto& s = *state_;
         std::unique_lock lock(s.mutex);
-        if (!s.ready.wait_for(lock, timeout, [&] { return s.value.has_value() || !s.sender_alive; })) {
+        if (!s.ready.wait_for(lock, timeout, [&] { return s.generation != generation_ || s.value.has_value() || !s.sender_alive; })) {
             set(RecvStatus::Timeout);
             return std::nullopt;
         }
@@ -261,8 +269,11 @@ public:
 private:
     template <typename U>
     friend std::pair<ReplySender<U>, ReplyReceiver<U>> make_reply();
-    explicit ReplyReceiver(std::shared_ptr<detail::ReplyState<T>> s) : state_(std::move(s)) {}
-    static std::optional<T> take(detail::ReplyState<T>& s) {
+    friend class ReplySlot<T>;
+    ReplyReceiver(std::shared_ptr<detail::ReplyState<T>> s, uint64_t generation)
+        : state_(std::move(s)), generation_(generation) {}
+    std::optional<T> take(detail::ReplyState<T>& s) const {
+        if (s.generation != generation_) return std::nullopt;
         std::optional<T> v = std::move(s.value);
         s.value.reset();
         return v;
@@ -272,19 +283,49 @@ private:
         std::optional<T> unclaimed;
         {
             std::lock_guard lock(state_->mutex);
-            state_->receiver_alive = false;
-            unclaimed = std::move(state_->value);
-            state_->value.reset();
+            if (state_->generation == generation_) {
+                state_->receiver_alive = false;
+                unclaimed = std::move(state_->value);
+                state_->value.reset();
+            }
         }
         state_.reset();
     }
     std::shared_ptr<detail::ReplyState<T>> state_;
+    uint64_t generation_ = 0;
 };
 
 template <typename T>
 std::pair<ReplySender<T>, ReplyReceiver<T>> make_reply() {
     auto state = std::make_shared<detail::ReplyState<T>>();
-    return {ReplySender<T>(state), ReplyReceiver<T>(state)};
+    return {ReplySender<T>(state, 0), ReplyReceiver<T>(state, 0)};
 }
+
+template <typename T>
+class ReplySlot {
+public:
+    ReplySlot() : state_(std::make_shared<detail::ReplyState<T>>()) { state_->receiver_alive = false; }
+    ReplySlot(const ReplySlot&) = delete;
+    ReplySlot& operator=(const ReplySlot&) = delete;
+
+    // A fresh pair for one request. Both ends of the previous arming stop acting on
+    // the slot: a late answer to it is refused, its drop wakes nobody.
+    std::pair<ReplySender<T>, ReplyReceiver<T>> arm() {
+        uint64_t generation = 0;
+        std::optional<T> stale;
+        {
+            std::lock_guard lock(state_->mutex);
+            generation = ++state_->generation;
+            stale = std::move(state_->value);
+            state_->value.reset();
+            state_->sender_alive = true;
+            state_->receiver_alive = true;
+        }
+        return {ReplySender<T>(state_, generation), ReplyReceiver<T>(state_, generation)};
+    }
+
+private:
+    std::shared_ptr<detail::ReplyState<T>> state_;
+};
 
 }  // namespace ostrel

@@ -23,23 +23,6 @@ float u24(uint64_t x) { return float(x >> 40) * 0x1p-24f; }
 int16_t raw_angle(uint64_t x) { return int16_t(int32_t(u31(x) % 65536) - 32768); }
 float radians(int16_t raw) { return float(raw) * kPi / 32768.0f; }
 
-// (a, b) of the focus presets 6..13 (11 has none): offset base and pulse in percent.
-struct FocusPreset {
-    float a, b;
-};
-FocusPreset focus_preset(int32_t p) {
-    switch (p) {
-        case 6:
-        case 7:
-        case 12: return {2.5f, 200};
-        case 8: return {3.5f, 200};
-        case 9: return {3.1f, 105};
-        case 10: return {3.1f, 150};
-        case 13: return {1.5f, 105};
-        default: return {3.1f, 200};
-    }
-}
-
 // One keyframe of a line burst: time and interval in ms, centre in 1280x720 units,
 // radius and count bounds, alpha 0..255. Time -1 marks a keyframe that does not exist.
 struct BurstKey {
@@ -296,6 +279,31 @@ void Game::advance_screen_effect(float sdt) {
     }
 }
 
+FocusPreset focus_preset(int32_t p) {
+    switch (p) {
+        case 6:
+        case 7:
+        case 12: return {2.5f, 200, 0.5f};
+        case 8: return {3.5f, 200, 0.7f};
+        case 9: return {3.1f, 105, 0.62f};
+        case 10: return {3.1f, 150, 0.62f};
+        case 13: return {1.5f, 105, 0.3f};
+        default: return {3.1f, 200, 0.62f};
+    }
+}
+
+void sway_begin(StageSway& s, int32_t amp_x, int32_t amp_y, int32_t period_ms, int32_t cycles) {
+    s.active = 1;
+    s.remaining = wrap_mul<int32_t>(wrap_mul<int32_t>(period_ms, cycles), 3) / 50;
+    s.period = float(period_ms) * 3.0f / 50.0f;
+    if (s.period == 0) s.period = 1.0f;
+    s.cycles = float(std::max(cycles, 1));
+    s.amp_x = float(amp_x);
+    s.amp_y = float(amp_y);
+    s.phase = 0;
+    s.envelope = 1;
+}
+
 void Game::advance_shake(float sdt) {
     shake.accumulator += sdt;
     stage::Xorshift64 gen{shake_rng};
@@ -322,18 +330,7 @@ void Game::advance_sway(float sdt) {
         s.accumulator -= kEffectStepMs;
         if (s.delay > 0) {
             s.delay = std::max(s.delay - 16, 0);
-            if (s.delay == 0) {
-                const int32_t P = s.pending_period, C = s.pending_cycles;
-                s.active = 1;
-                s.remaining = wrap_mul<int32_t>(wrap_mul<int32_t>(P, C), 3) / 50;
-                s.period = float(P) * 3.0f / 50.0f;
-                if (s.period == 0) s.period = 1.0f;
-                s.cycles = float(std::max(C, 1));
-                s.amp_x = float(s.pending_amp_x);
-                s.amp_y = float(s.pending_amp_y);
-                s.phase = 0;
-                s.envelope = 1;
-            }
+            if (s.delay == 0) sway_begin(s, s.pending_amp_x, s.pending_amp_y, s.pending_period, s.pending_cycles);
         }
         if (s.remaining == 0) {
             s.offset = {0, 0};

@@ -37,4 +37,15 @@ struct StageSway {
     float accumulator = 0;
 };
 
+// A focus-effect preset row: offset base and pulse in percent, and the offset factor a
+// first start begins with. Rows 6..13 (11 has none) have their own; every other row
+// is the default.
+struct FocusPreset {
+    float a, b, start_offset_factor;
+};
+FocusPreset focus_preset(int32_t row);
+
+// Starts the stage sway now: period (ms) and cycles become sub-steps, the envelope 1.
+void sway_begin(StageSway& sway, int32_t amp_x, int32_t amp_y, int32_t period_ms, int32_t cycles);
+
 }  // namespace ostrel::game

@@ -380,6 +380,11 @@ public:
     bool click_seen = false;
     int32_t se_command_mode = 0;
 
+    // ======== stage commands
+    // The screen-effect kind last requested by an effect command (0 after a stop);
+    // captures keep it and a restore requests it again.
+    uint8_t effect_request = 0;
+
     // Fast-forward runs have no budget; this many commands without a wait end the run
     // as a spent budget would, so a script loop cannot hang the worker.
     static constexpr uint64_t kFastForwardCap = 1000000;

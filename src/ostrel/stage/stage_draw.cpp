@@ -184,16 +184,20 @@ StageGroupOp op_of(uint8_t kind, DrawItem item, bool clear = false) {
 
 }  // namespace
 
-std::vector<size_t> stage_draw_order(const LayerTable& table) {
-    std::vector<size_t> order;
-    order.reserve(kLayerSlots);
+StageOrder stage_draw_order(const LayerTable& table) {
+    StageOrder order;
+    // Insertion by priority, after equal priorities: stable, and cheap for 40 slots.
     for (size_t i = 0; i < kLayerSlots; ++i) {
         const auto& r = table.records[i];
-        if (r && !r->pending_show && r->priority > 0) order.push_back(i);
+        if (!r || r->pending_show || r->priority <= 0) continue;
+        size_t at = order.count;
+        while (at > 0 && table.records[order.slots[at - 1]]->priority > r->priority) {
+            order.slots[at] = order.slots[at - 1];
+            --at;
+        }
+        order.slots[at] = i;
+        ++order.count;
     }
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return table.records[a]->priority < table.records[b]->priority;
-    });
     return order;
 }
 
@@ -547,7 +551,7 @@ void stage_finish_group(LayerTable& table, std::vector<StageGroupOp>& ops, size_
 std::vector<StageGroupOp> stage_composite_groups(LayerTable& table, const render::SharedTexture& white,
                                                  std::span<const render::SharedTexture> borders) {
     std::vector<StageGroupOp> ops;
-    const std::vector<size_t> order = stage_draw_order(table);
+    const StageOrder order = stage_draw_order(table);
     std::array<int32_t, kLayerSlots> group_of;
     group_of.fill(-1);
     for (size_t i = 0; i < kLayerSlots; ++i) {

@@ -35,8 +35,16 @@ struct StageGroupOp {
 };
 
 // Slots drawn this frame: used, not pending and of priority above 0; lower priority
-// first, ties in slot order.
-std::vector<size_t> stage_draw_order(const LayerTable& table);
+// first, ties in slot order. Held in place: ordering the stage allocates nothing.
+struct StageOrder {
+    std::array<size_t, kLayerSlots> slots{};
+    size_t count = 0;
+    const size_t* begin() const { return slots.data(); }
+    const size_t* end() const { return slots.data() + count; }
+    size_t size() const { return count; }
+    size_t operator[](size_t k) const { return slots[k]; }
+};
+StageOrder stage_draw_order(const LayerTable& table);
 
 // The one record of a slot; none for an empty or invisible slot or a missing texture.
 std::optional<DrawItem> stage_layer_draw_items(const LayerTable& table, size_t slot,

@@ -92,19 +92,25 @@ void log_sink_record_line(LogRing& ring, int32_t level, std::string_view target,
     if (ring.sink_.fn != nullptr && line.find('\0') == std::string::npos) ring.sink_.fn(ring.sink_.user, level, line.c_str());
 }
 
-std::string log_ring_recent_text(LogRing& ring, size_t limit) {
-    std::string joined;
+void log_ring_recent_text(LogRing& ring, size_t limit, std::string& out) {
+    out.clear();
     {
         std::lock_guard lock(ring.lines_lock_);
         for (size_t i = 0; i < ring.lines_.size(); ++i) {
-            if (i) joined += '\n';
-            joined += ring.lines_[i];
+            if (i) out += '\n';
+            out += ring.lines_[i];
         }
     }
-    if (joined.size() <= limit) return joined;
-    size_t start = joined.size() - limit;
-    while (start < joined.size() && (static_cast<uint8_t>(joined[start]) & 0xC0) == 0x80) ++start;
-    return joined.substr(start);
+    if (out.size() <= limit) return;
+    size_t start = out.size() - limit;
+    while (start < out.size() && (static_cast<uint8_t>(out[start]) & 0xC0) == 0x80) ++start;
+    out.erase(0, start);
+}
+
+std::string log_ring_recent_text(LogRing& ring, size_t limit) {
+    std::string out;
+    log_ring_recent_text(ring, limit, out);
+    return out;
 }
 
 std::vector<std::string> log_ring_recent_lines(LogRing& ring, size_t count) {

@@ -39,7 +39,7 @@ public:
 
 private:
     friend void log_sink_record_line(LogRing&, int32_t, std::string_view, std::string_view);
-    friend std::string log_ring_recent_text(LogRing&, size_t);
+    friend void log_ring_recent_text(LogRing&, size_t, std::string&);
     friend std::vector<std::string> log_ring_recent_lines(LogRing&, size_t);
     std::mutex lines_lock_;
     std::deque<std::string> lines_;
@@ -52,6 +52,8 @@ void log_sink_record_line(LogRing& ring, int32_t level, std::string_view target,
 // The stored lines joined by "\n", the tail of at most `limit` bytes starting on a
 // character boundary.
 std::string log_ring_recent_text(LogRing& ring, size_t limit);
+// The same into `out`, whose buffer is reused (the per-tick status allocates nothing).
+void log_ring_recent_text(LogRing& ring, size_t limit, std::string& out);
 // Copies of the last `count` stored lines, oldest first.
 std::vector<std::string> log_ring_recent_lines(LogRing& ring, size_t count);
 

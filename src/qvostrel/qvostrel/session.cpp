@@ -257,7 +257,7 @@ int32_t Session::send_frame_request(Make&& make, bool* running) {
         stats_.running = 0;
         return -1;
     }
-    auto [reply_tx, reply_rx] = ostrel::make_reply<FrameReply>();
+    auto [reply_tx, reply_rx] = frame_reply_.arm();
     std::optional<FrameReply> reply = exchange(make(std::exchange(frame_, {}), std::move(reply_tx)), reply_rx);
     if (!reply) {
         stats_.running = 0;
@@ -278,7 +278,7 @@ int32_t Session::send_frame_request(Make&& make, bool* running) {
 template <typename Make>
 int32_t Session::send_status_request(Make&& make) {
     if (!worker_available()) return -1;
-    auto [reply_tx, reply_rx] = ostrel::make_reply<StatusReply>();
+    auto [reply_tx, reply_rx] = status_reply_.arm();
     std::optional<StatusReply> reply = exchange(make(std::move(reply_tx)), reply_rx);
     if (!reply) return -1;
     if (!*reply) {

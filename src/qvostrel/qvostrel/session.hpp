@@ -103,6 +103,9 @@ private:
 
     std::mutex request_lock_;
     std::optional<ostrel::Sender<WorkerRequest>> sender_;
+    // Armed per request under `request_lock_`; made once, so a tick allocates no reply.
+    ostrel::ReplySlot<FrameReply> frame_reply_;
+    ostrel::ReplySlot<StatusReply> status_reply_;
     std::vector<uint8_t> frame_;
     uint64_t message_serial_ = 0;
     std::string message_text_;

@@ -579,7 +579,8 @@ StatusSnapshot build_status_snapshot(WorkerContext& context, EngineInstance& e) 
     fill_fixed_text(b.screen, view.screen);
     fill_fixed_text(b.scene_name, view.scene_name);
     fill_fixed_text(b.copy_text, ostrel::copy_text_snapshot());
-    fill_fixed_text(b.recent_log, log_ring_recent_text(*context.log_ring, 4000));
+    log_ring_recent_text(*context.log_ring, 4000, context.recent_log_scratch);
+    fill_fixed_text(b.recent_log, context.recent_log_scratch);
 
     {
         std::lock_guard lock(context.shared_status->lock);

@@ -99,6 +99,7 @@ struct WorkerContext {
     std::shared_ptr<SharedStatus> shared_status;
     std::shared_ptr<TextLayoutStore> text_layout;
     MessageCache message_cache;
+    std::string recent_log_scratch;  // the status's log text, rebuilt every tick in place
 };
 
 // Serves requests until Shutdown or until every sender is gone.
