@@ -35,6 +35,9 @@ demo: deps
 	./build/dev/bin/ostrel-mkgame out/games
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/japanese --save out/demo-save --frames 120 --out $(DEMO_OUT)
+	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
+	  --game out/games/japanese --save out/demo-save-stage --frames 120 --out $(DEMO_OUT)/stage \
+	  --options '{"start_scene":"STAGE"}'
 
 test: deps
 	$(call CONFIGURE,asan)

@@ -326,7 +326,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     };
     for (size_t i = 0; i < options.extra_image_names; ++i)
         bundle.images.push_back({fmt::format("EXT{:05}", i), 32, 32, 16, 16, 0, 0, 0, 0});
-    add_stage_image_rows(bundle.images);
+    add_stage_image_rows(bundle.images, options.large_pictures);
     // Scene 0 carries the id a fresh first-title save starts at.
     bundle.scene_ids = {kPrologueSceneId, 101, 102, 103, 104};
     bundle.motion = true;
@@ -350,7 +350,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         {"THUM0003.bntx", rgba_bntx("THUM0003", 8, 8, 3)},
         {"THUM0004.bntx", rgba_bntx("THUM0004", 8, 8, 4)},
     };
-    for (auto& entry : stage_archive_entries()) allpac.push_back(std::move(entry));
+    for (auto& entry : stage_archive_entries(options.large_pictures)) allpac.push_back(std::move(entry));
     write_archive_files(dir, variant_archive(variant, "allpac"), write_archive(allpac));
     if (variant == 2) {
         // High-definition counterparts at the same rows.

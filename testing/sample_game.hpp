@@ -34,6 +34,8 @@ struct SampleGameOptions {
     bool disp_parts = true;
     bool border_parts = true;  // false: a game without the soft-mask rows
     bool rule_images = false;
+    // Full-HD photographs "BIG00".. in the main archive (benchmarks of image loads).
+    size_t large_pictures = 0;
 };
 
 // What a sample game holds, for tests that check it through the asset store.

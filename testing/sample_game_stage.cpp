@@ -1,6 +1,9 @@
 #include "testing/sample_game_stage.hpp"
 
+#include <fmt/format.h>
+
 #include "testing/bntx_writer.hpp"
+#include "testing/jpeg_encoder.hpp"
 #include "testing/scene_script_writer.hpp"
 
 namespace ostrel::testing {
@@ -50,17 +53,35 @@ const std::vector<std::string>& character_pictures() {
     return names;
 }
 
-void add_stage_image_rows(std::vector<BundleImage>& images) {
+std::string large_picture_name(size_t i) { return fmt::format("BIG{:02}", i); }
+
+void add_stage_image_rows(std::vector<BundleImage>& images, size_t large) {
     for (const StagePicture& p : stage_pictures())
         images.push_back({p.name, p.size[0], p.size[1], p.anchor[0], p.anchor[1], 0, 0,
                           uint8_t(p.numbered ? kNumberedFlag : 0), 0});
+    for (size_t i = 0; i < large; ++i)
+        images.push_back({large_picture_name(i), kFull[0], kFull[1], kCentre[0], kCentre[1], 0, 0, 0, 0});
     if (images.size() < kCharacterPictureIndex) images.resize(kCharacterPictureIndex);
     for (const std::string& name : character_pictures()) images.push_back({name, 160, 300, 80, 150, 0, 0, 0, 0});
 }
 
-std::vector<ArchiveWriterEntry> stage_archive_entries() {
+std::vector<ArchiveWriterEntry> stage_archive_entries(size_t large) {
     std::vector<ArchiveWriterEntry> entries;
     for (const StagePicture& p : stage_pictures()) entries.push_back({p.name + ".bntx", solid_bntx(p.name, p.colour)});
+    for (size_t i = 0; i < large; ++i) {
+        // A photograph-like picture: smooth gradients with fine detail, so it decodes
+        // as slowly as a real background.
+        constexpr uint32_t w = 1920, h = 1080;
+        Bytes rgb(size_t(w) * h * 3);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+                p[0] = uint8_t(x * 255 / w + (x * y + i * 31) % 17);
+                p[1] = uint8_t(y * 255 / h + (x ^ y) % 13);
+                p[2] = uint8_t((x + y + i * 40) % 256);
+            }
+        entries.push_back({large_picture_name(i) + ".jpg", encode_baseline_jpeg(w, h, rgb)});
+    }
     for (const std::string& name : character_pictures())
         entries.push_back({name + ".bntx", solid_bntx(name, {200, 180, 160, 255})});
     return entries;
@@ -86,19 +107,20 @@ std::string stage_scene_script() {
     SceneScriptWriter s;
     s.label("STAGE_START");
     // A background and a picture grouped under it, shown through a rule transition.
-    s.command("STCH", {"0", "STAGE_BLUE"});
-    s.command("STCH", {"1", "STAGE_RED", "160", "100", "", "", "", "", "", "", "", "0"});
+    // (Slot 0 would get priority 0, which hides a layer.)
+    s.command("STCH", {"1", "STAGE_BLUE"});
+    s.command("STCH", {"2", "STAGE_RED", "160", "100", "", "", "", "", "", "", "", "1"});
     s.command("FADS", {"2", "400", "3"});
     // A shake of the background and a sway of the red picture.
-    s.command("SQK2", {"0", "4", "4", "100", "300"});
-    s.command("STQK", {"1", "1", "6", "6", "400", "600"});
+    s.command("SQK2", {"1", "4", "4", "100", "300"});
+    s.command("STQK", {"2", "1", "6", "6", "400", "600"});
     s.command("WTTM", {"600"});
-    // The red picture moves; a green one fades in half-transparent.
-    s.command("SCH2", {"1", "STAGE_RED", "320", "160"});
-    s.command("STCH", {"2", "STAGE_GREEN", "120", "200", "", "128"});
+    // The red picture moves; a green one fades in half-transparent; a small clock.
+    s.command("SCH2", {"2", "STAGE_RED", "320", "160"});
+    s.command("STCH", {"3", "STAGE_GREEN", "120", "200", "", "128"});
     s.command("FADS", {"3", "300"});
     s.command("WTTM", {"400"});
-    s.command("CKDP", {"10", "3", "30", "0", "0", "500"});
+    s.command("CKDP", {"10", "3", "30", "-420", "-400", "300"});
     s.command("WTIN");
     s.command("END_");
     return s.text();

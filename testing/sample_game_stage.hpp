@@ -35,11 +35,14 @@ const std::vector<StagePicture>& stage_pictures();
 // The character pictures (the first one at kCharacterPictureIndex) and their ids.
 const std::vector<std::string>& character_pictures();
 
-// Appends the pictures' rows to the image table: the stage pictures at the end, then
-// blank rows up to kCharacterPictureIndex, then the character pictures.
-void add_stage_image_rows(std::vector<BundleImage>& images);
-// The pictures' entries of the main image archive.
-std::vector<ArchiveWriterEntry> stage_archive_entries();
+// The name of large picture i: "BIG00", "BIG01", ...
+std::string large_picture_name(size_t i);
+// Appends the pictures' rows to the image table: the stage pictures and `large`
+// full-HD pictures at the end, then blank rows up to kCharacterPictureIndex, then the
+// character pictures.
+void add_stage_image_rows(std::vector<BundleImage>& images, size_t large = 0);
+// The pictures' entries of the main image archive, with `large` full-HD JPEG pictures.
+std::vector<ArchiveWriterEntry> stage_archive_entries(size_t large = 0);
 // The UI archive's "NOISE_PARTS" entry.
 ArchiveWriterEntry noise_parts_entry();
 // The title tables' "image_name_ids" rows.

@@ -3,6 +3,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "assets/title_resources.hpp"
 #include "globals/engine_globals.hpp"
 #include "testing/gpu_model.hpp"
 #include "testing/sample_game_fixture.hpp"
@@ -28,6 +29,9 @@ StageFixture::StageFixture(unsigned variant) {
     set_system_locale_override(std::string("ja-jp"));
     set_title_variant(TitleVariant(variant));
     const SampleGame& sample = stage_sample(variant);
+    // The title tables (the image-name map among them) come from the game folder, as
+    // the start-up finds them.
+    set_resource_search_path({sample.dir.path()});
     renderer = headless_renderer(64, 36);
     auto motion = motion::MotionTables::build(sample.bundle);
     game = game::Game::create(sample.open_ok(), motion ? std::move(*motion) : motion::MotionTables{},
@@ -38,6 +42,7 @@ StageFixture::StageFixture(unsigned variant) {
 
 StageFixture::~StageFixture() {
     game.reset();
+    set_resource_search_path({});
     set_system_locale_override(std::nullopt);
     reset_engine_globals();
 }

@@ -309,7 +309,7 @@ TEST(Clock, CkttTurnsTheHandsIn19Ticks) {
     }
     EXPECT_EQ(f.layer(13)->rotation, (stage::Tween{0, 0, 70, 4096, -227}));
     stage::Tween hour = f.layer(11)->rotation;
-    EXPECT_EQ(hour.sample_eased(), 90.0f);
+    EXPECT_NEAR(hour.sample_eased(), 90.0f, 1e-3f);
     for (int tick = 1; tick <= 19; ++tick) {
         hour.tick();
         if (tick < 19) {

@@ -250,7 +250,8 @@ void Game::execute_command(render::Renderer& renderer, const vm::ScriptCommand& 
 
     const bool handled = known_code(code) &&
                          (run_control_command(cmd) || run_message_command(renderer, cmd) ||
-                          run_stage_command(renderer, cmd) || run_sound_command(renderer, cmd) ||
+                          run_image_command(renderer, cmd) || run_stage_command(renderer, cmd) ||
+                          run_sound_command(renderer, cmd) ||
                           run_movie_command(renderer, cmd) || run_choice_command(renderer, cmd));
     if (!handled) unimplemented(cmd.name);
 }
