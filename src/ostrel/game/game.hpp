@@ -152,6 +152,14 @@ public:
     // A delayed sound-effect command; the sound commands join later.
     void apply_se_command(const vm::ScriptCommand&) {}
 
+    // ---- sound levels and options (game/config_block.cpp)
+    // The second title's options block: the settings, the sound levels by the block's
+    // curves and the music gain under the current ducking, then the volumes applied.
+    void apply_config_block(savedata::ConstConfigBlock block);
+    // The 19 voice-group gains from the settings into the sound system, then every
+    // playing sound takes the new volumes.
+    void apply_volume_settings();
+
     // ---- waits and advance input
     void apply_wait_rules(float dt_ms, float sdt_ms, bool fast_skip);
     void run_timed_jump(float dt_ms);
