@@ -18,6 +18,7 @@
 #include "testing/exe_bundle_writer.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/jpeg_encoder.hpp"
+#include "testing/movie_fixture.hpp"
 #include "testing/opus_container_writer.hpp"
 #include "testing/sample_game_stage.hpp"
 #include "testing/scene_script_writer.hpp"
@@ -211,6 +212,49 @@ Bytes opus_stream(double frequency) {
     return write_opus_container(params).bytes;
 }
 
+// ---- music, a sound effect and a movie, played by one scene
+
+void add_sound_movie_facts(SampleGameFacts& facts) {
+    facts.sound_movie_scene = facts.scene_names.size();
+    facts.scene_names.push_back("MOVI");
+    // Movie 7 has the same file in every language and a short fade.
+    facts.movie_number = 7;
+    facts.movie_file = "phaseout";
+    // The stream items follow the three wave sounds: bgm01 is item 3, MPLY's id 4.
+    facts.music_id = 4;
+    facts.sound_effect = "se01";
+    facts.stream_sounds.push_back("se01");
+}
+
+std::string sound_movie_script(const SampleGameFacts& facts) {
+    SceneScriptWriter s;
+    s.command("MPLY", {std::to_string(facts.music_id)});
+    s.command("SEPL", {"0", "0", facts.sound_effect});
+    s.command("VPL2", {"voice01"});
+    s.command("TOMP", {std::to_string(facts.movie_number)});
+    s.command("TOMW");
+    s.command("WKST", {"F120", "0", "1"});
+    s.command("END_");
+    return s.text();
+}
+
+// The movie: one second of two colours with a 440 Hz tone, at its script number's file
+// (and the second title's four openings).
+void add_sound_movie_files(const std::filesystem::path& dir, const SampleGameFacts& facts,
+                           SoundArchiveParams& sounds) {
+    sounds.streams = {{"STRM_BGM01", "stream/bgm01.opus", std::nullopt, 127},
+                      {"STRM_SE01", "stream/se01.opus", std::nullopt, 127}};
+    write_file(dir / "stream" / "se01.opus", opus_stream(880));
+    MovieFixtureSpec spec;
+    spec.frames = 30;
+    spec.colours = {{200, 30, 30}, {30, 30, 200}};
+    const Bytes movie = encode_fixture_movie(spec);
+    write_file(dir / "movie" / (facts.movie_file + ".mp4"), movie);
+    if (facts.variant == 2)
+        for (const char* code : {"ja", "en", "zc", "zt"})
+            write_file(dir / "movie" / fmt::format("opening_{}.mp4", code), movie);
+}
+
 std::string variant_archive(unsigned variant, const std::string& base) {
     if (variant == 1) return "w_" + base;
     if (variant == 2 && base == "allpac") return "jallpac";
@@ -247,6 +291,7 @@ SampleGameFacts sample_game_facts(unsigned variant) {
     // The stage pictures and their scene.
     facts.stage_scene = facts.scene_names.size();
     facts.scene_names.push_back(kStageSceneName);
+    add_sound_movie_facts(facts);
     return facts;
 }
 
@@ -304,6 +349,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         s.command("END_");
         scripts.push_back(s.text());
     }
+    scripts.push_back(sound_movie_script(facts));
     for (size_t i = 0; i < options.extra_scenes; ++i) {
         facts.scene_names.push_back(fmt::format("X{:04}", i));
         SceneScriptWriter s;
@@ -404,6 +450,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     WaveParams voice;
     voice.channels = {tone(220, 1600)};
     sounds.waves = {{"SE_DECIDE", pcm}, {"SE_CANCEL", adpcm}, {"wsd_voice02", voice}};
+    add_sound_movie_files(dir, facts, sounds);
     write_file(dir / (variant == 2 ? "orvain.bfsar" : "ostrel1.bfsar"), write_sound_archive(sounds));
     write_file(dir / "stream" / "voice01.opus", opus_stream(440));
     write_file(dir / "stream" / "bgm01.opus", opus_stream(262));

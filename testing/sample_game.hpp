@@ -55,6 +55,14 @@ struct SampleGameFacts {
     uint64_t busy_scene = 0;
     // The scene that places, moves, fades and transitions pictures (sample_game_stage.hpp).
     uint64_t stage_scene = 0;
+    // The scene that starts music (MPLY of an archive stream item), plays a sound
+    // effect and a voice, then a movie (TOMP, TOMW), and sets F120 to 1 once the movie
+    // is over. Its movie file, and the movie's script number and music id.
+    uint64_t sound_movie_scene = 0;
+    std::string movie_file;
+    int32_t movie_number = 0;
+    int32_t music_id = 0;
+    std::string sound_effect;
 };
 
 // Writes the game folder of a variant into `dir` (created when missing) and the

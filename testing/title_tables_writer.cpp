@@ -4,6 +4,22 @@
 
 namespace ostrel::testing {
 
+std::vector<uint16_t> TitleTablesParams::fixture_movie_marks() {
+    std::vector<uint16_t> marks(34, 0);
+    marks[1] = 1;
+    marks[2] = 2;
+    marks[31] = 3;
+    marks[32] = 4;
+    marks[33] = 5;
+    return marks;
+}
+
+std::vector<float> TitleTablesParams::fixture_start_sound_curve() {
+    std::vector<float> curve(100);
+    for (size_t i = 0; i < curve.size(); ++i) curve[i] = float(i) / 100.0f;
+    return curve;
+}
+
 std::string write_title_tables(const TitleTablesParams& params) {
     nlohmann::json loops = nlohmann::json::array();
     for (const auto& [id, value] : params.motion_loop_starts) loops.push_back({id, value});
@@ -17,6 +33,8 @@ std::string write_title_tables(const TitleTablesParams& params) {
         {"grade_presets", nlohmann::json(83, unset_row)},
         {"motion_loop_starts", loops},
         {"voice_names", params.voice_names},
+        {"movie_marks", params.movie_marks},
+        {"start_sound_curve", params.start_sound_curve},
     };
     nlohmann::json ids = nlohmann::json::object();
     for (const auto& [name, id] : params.image_name_ids) ids[name] = id;

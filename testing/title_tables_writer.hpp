@@ -17,6 +17,14 @@ struct TitleTablesParams {
     std::vector<std::string> voice_names;
     // The first title's character picture names and seen ids.
     std::vector<std::pair<std::string, uint32_t>> image_name_ids;
+    // Story movie m - 4 sets this bit of movie_flags: fixture bits 0..5 for the six
+    // marked movies (4, 5, 6, 35, 36, 37), 0 elsewhere.
+    std::vector<uint16_t> movie_marks = fixture_movie_marks();
+    // A straight rising line, a fixture unlike the built-in curve.
+    std::vector<float> start_sound_curve = fixture_start_sound_curve();
+
+    static std::vector<uint16_t> fixture_movie_marks();
+    static std::vector<float> fixture_start_sound_curve();
 };
 
 // A document with every documented key: the settings, 83 unset grade-preset rows, the

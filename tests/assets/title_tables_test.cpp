@@ -61,6 +61,8 @@ TEST_F(TitleTablesTest, EachKeyIsReadIntoTheValue) {
         {"grade_presets", presets_with_row4_lifted()},
         {"motion_loop_starts", {{273, 300}, {2160, 13600}}},
         {"voice_names", {"@1_0", "vce_1_0_0012 1000041"}},
+        {"movie_marks", {0, 1, 2, 0, 7}},
+        {"start_sound_curve", std::vector<float>(100, 0.25f)},
     };
     log::ScopedCapture capture;
     const auto second = parse_title_tables(doc.dump(), 2);
@@ -73,6 +75,9 @@ TEST_F(TitleTablesTest, EachKeyIsReadIntoTheValue) {
     EXPECT_EQ((*second->grade_presets)[4][1], 255.0f);
     EXPECT_EQ(second->motion_loop_starts, (motion::LoopStartTable{{273, 300}, {2160, 13600}}));
     EXPECT_EQ(voice_name_from_id(second->voices, 0x1000041), "vce_1_0_0012");
+    EXPECT_EQ(second->movie_marks, (std::vector<uint16_t>{0, 1, 2, 0, 7}));
+    ASSERT_TRUE(second->start_sound_curve);
+    EXPECT_EQ((*second->start_sound_curve)[99], 0.25f);
     EXPECT_EQ(voice_id_from_name(second->voices, "vce_1_0_0012"), 0x1000041);
 
     // The first title numbers the same lines one name a line.
@@ -100,12 +105,15 @@ TEST_F(TitleTablesTest, MissingKeysWarnOnceEach) {
          {"title_tables_orvain.json: title table settings missing; the built-in settings apply",
           "title_tables_orvain.json: title table grade_presets missing; grade presets change nothing",
           "title_tables_orvain.json: title table motion_loop_starts missing; no motion loops",
-          "title_tables_orvain.json: title table voice_names missing; voice names and ids are unknown"}},
+          "title_tables_orvain.json: title table voice_names missing; voice names and ids are unknown",
+          "title_tables_orvain.json: title table movie_marks missing; the marked story movies play unmarked",
+          "title_tables_orvain.json: title table start_sound_curve missing; the start sound follows the built-in curve"}},
         {R"({"schema_version": 1, "settings": {"font_container_key": 7}, "motion_loop_starts": [],
-             "voice_names": []})",
+             "voice_names": [], "movie_marks": []})",
          {"title_tables_orvain.json: title setting scene_script_xor_key missing; the built-in value applies",
           "title_tables_orvain.json: title setting font_container_signature missing; the built-in value applies",
-          "title_tables_orvain.json: title table grade_presets missing; grade presets change nothing"}},
+          "title_tables_orvain.json: title table grade_presets missing; grade presets change nothing",
+          "title_tables_orvain.json: title table start_sound_curve missing; the start sound follows the built-in curve"}},
     };
     for (const auto& c : cases) {
         log::ScopedCapture capture;
@@ -130,6 +138,8 @@ TEST_F(TitleTablesTest, BrokenDocumentsAndTablesAreErrors) {
         {R"({"schema_version": 2})", "unsupported title tables schema version 2"},
         {R"({"schema_version": "1"})", "unsupported title tables schema version \"1\""},
         {R"({"schema_version": 1, "settings": 5})", "title tables settings are not a JSON object"},
+        {R"({"schema_version": 1, "movie_marks": [0, 16]})", "movie_marks is not a list of numbers 0-15"},
+        {R"({"schema_version": 1, "start_sound_curve": [0.5]})", "start_sound_curve is not a list of 100 numbers"},
         {R"({"schema_version": 1, "settings": {"scene_script_xor_key": 256}})",
          "title setting scene_script_xor_key is not a byte"},
         {R"({"schema_version": 1, "settings": {"scene_script_xor_key": -1}})",

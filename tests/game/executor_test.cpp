@@ -27,12 +27,13 @@ size_t count_messages(log::ScopedCapture& capture, std::string_view text) {
 TEST(Executor, UnimplementedCodesAreRecordedOnce) {
     GameFixture f(0);
     log::ScopedCapture capture;
-    for (const char* name : {"QQQQ", "QQQQ", "wkst", "SEPL", "SEPL", "TOOLONG", "STRC"})
+    for (const char* name : {"QQQQ", "QQQQ", "wkst", "STRC", "STRC", "TOOLONG"})
         f.game->execute_command(*f.renderer, command(name, {"1"}));
-    EXPECT_EQ(f.game->unimplemented_ops, (std::set<std::string, std::less<>>{"QQQQ", "wkst", "SEPL", "TOOLONG", "STRC"}));
+    EXPECT_EQ(f.game->unimplemented_ops, (std::set<std::string, std::less<>>{"QQQQ", "wkst", "TOOLONG", "STRC"}));
     EXPECT_EQ(count_messages(capture, "unimplemented: QQQQ"), 1u);
     EXPECT_EQ(count_messages(capture, "unimplemented: wkst"), 1u);
-    EXPECT_EQ(count_messages(capture, "unimplemented: SEPL"), 1u);
+    // A known code without a handler is reported once too.
+    EXPECT_EQ(count_messages(capture, "unimplemented: STRC"), 1u);
     // XSKR is the second title's alone.
     f.game->execute_command(*f.renderer, command("XSKR", {"1", "L"}));
     EXPECT_TRUE(f.game->unimplemented_ops.contains("XSKR"));
@@ -144,7 +145,7 @@ TEST(Executor, SoundAndMusicBacklogPoints) {
     for (const auto& c : cases) {
         EXPECT_EQ(sound_command_marks_backlog(c.mode, command("SEPL", c.args)), c.marks) << c.args.size();
         GameFixture f(0);
-        f.game->se_command_mode = c.mode;
+        f.game->held_audio.state = AudioState(c.mode);
         f.game->pc = 1;
         f.game->execute_command(*f.renderer, command("SEPL", c.args));
         ASSERT_EQ(f.game->backlog.size(), c.marks ? 1u : 0u);

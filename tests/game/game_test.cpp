@@ -170,14 +170,21 @@ TEST(GameTick, ReadTextColoursOnTheSecondTitleOnly) {
 TEST(GameTick, PendingSoundCommandsLoseOneFrameLessWhenJustQueued) {
     GameFixture f(0);
     Game& g = *f.game;
-    vm::ScriptCommand c;
-    c.name = "SEPL";
-    g.pending_se = {{c, 40.0f, true}, {c, 20.0f, false}, {std::nullopt, 100.0f, false}};
+    const auto record = [](int32_t channel, float remaining, bool first) {
+        PendingSeCommand c;
+        c.kind = SeCommandKind::Volume;
+        c.channel = channel;
+        c.remaining_ms = remaining;
+        c.first_tick = first;
+        return c;
+    };
+    g.pending_se = {record(0, 40.0f, true), record(1, 20.0f, false), record(2, 100.0f, false)};
     g.run_pending_se_commands(25.0f);
     ASSERT_EQ(g.pending_se.size(), 2u);
-    EXPECT_FLOAT_EQ(g.pending_se[0].delay_ms, 40.0f - (25.0f - 16.666666f));
-    EXPECT_FALSE(g.pending_se[0].just_queued);
-    EXPECT_FLOAT_EQ(g.pending_se[1].delay_ms, 75.0f);
+    EXPECT_FLOAT_EQ(g.pending_se[0].remaining_ms, 40.0f - (25.0f - 16.666666f));
+    EXPECT_FALSE(g.pending_se[0].first_tick);
+    EXPECT_EQ(g.pending_se[1].channel, 2);
+    EXPECT_FLOAT_EQ(g.pending_se[1].remaining_ms, 75.0f);
 }
 
 TEST(ScriptStep, BudgetOfTwentyThousandCommands) {

@@ -38,6 +38,27 @@ void warn_missing(std::string_view file, std::string_view key, std::string_view 
     LOG_WARN(kLog, "{}: title table {} missing; {}", file, key, consequence);
 }
 
+Result<std::vector<uint16_t>> movie_marks_from_json(const nlohmann::json& v) {
+    std::vector<uint16_t> out;
+    if (!v.is_array()) return fail("movie_marks is not a list of numbers 0-15");
+    for (const nlohmann::json& e : v) {
+        if (!e.is_number_integer() || e.get<int64_t>() < 0 || e.get<int64_t>() > 15)
+            return fail("movie_marks is not a list of numbers 0-15");
+        out.push_back(uint16_t(e.get<int64_t>()));
+    }
+    return out;
+}
+
+Result<std::array<float, 100>> start_sound_curve_from_json(const nlohmann::json& v) {
+    std::array<float, 100> out{};
+    if (!v.is_array() || v.size() != out.size()) return fail("start_sound_curve is not a list of 100 numbers");
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (!v[i].is_number()) return fail("start_sound_curve is not a list of 100 numbers");
+        out[i] = v[i].get<float>();
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string title_tables_file_name(uint32_t variant) {
@@ -82,6 +103,15 @@ Result<TitleTables> parse_title_tables(std::string_view json_text, uint32_t vari
     tables.image_name_ids = TRY(image_name_ids_from_json(doc));
     if (!tables.image_name_ids && tables.variant != 2)
         warn_missing(file, "image_name_ids", "character pictures mark no seen images");
+
+    if (const auto marks = doc.find("movie_marks"); marks != doc.end())
+        tables.movie_marks = TRY(movie_marks_from_json(*marks));
+    else
+        warn_missing(file, "movie_marks", "the marked story movies play unmarked");
+    if (const auto curve = doc.find("start_sound_curve"); curve != doc.end())
+        tables.start_sound_curve = TRY(start_sound_curve_from_json(*curve));
+    else
+        warn_missing(file, "start_sound_curve", "the start sound follows the built-in curve");
     return tables;
 }
 

@@ -4,6 +4,9 @@
 // once per session, when the asset store opens, into one TitleTables value; every
 // reader of a table takes it from that value (AssetStore::title_tables).
 
+#include <array>
+#include <optional>
+#include <vector>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +32,11 @@ struct TitleTables {
     std::optional<motion::LoopStartTable> motion_loop_starts;  // "motion_loop_starts"
     VoiceTable voices;                                         // "voice_names" (empty without)
     std::optional<ImageNameIds> image_name_ids;                // "image_name_ids" (first title)
+    // The movie_flags bit of each story movie, indexed by movie number - 4; the game
+    // reads the entries of its six marked movies.
+    std::optional<std::vector<uint16_t>> movie_marks;          // "movie_marks"
+    // The start sound's volume by whole music percentage 0..99.
+    std::optional<std::array<float, 100>> start_sound_curve;   // "start_sound_curve"
 };
 
 // "title_tables_<variant>.json" for the low byte of `variant` ("unknown" for other values).

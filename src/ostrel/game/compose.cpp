@@ -184,11 +184,10 @@ void draw_menu_backdrop(Game& game, render::Renderer& renderer, render::FrameEnc
     draw_into(renderer, encoder, game.canvas_target, std::nullopt, std::span(&item, 1));
 }
 
-// Steps 16 to 18: the screens' items, the queued surface draws, then the screens' items
-// into "canvas".
+// Steps 16 to 18: the screens' items after the ones the list starts with, the queued
+// surface draws, then the list into "canvas".
 void draw_overlay(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder,
-                  const OverlayCallback& overlay) {
-    std::vector<render::DrawItem> ui_items;
+                  const OverlayCallback& overlay, std::vector<render::DrawItem> ui_items) {
     if (overlay) overlay(game, renderer, ui_items);
     std::vector<SurfaceDraw> queued = std::move(game.surface_draws);
     game.surface_draws.clear();
@@ -212,6 +211,19 @@ void draw_screen_capture(Game& game, render::Renderer& renderer, render::FrameEn
 }
 
 }  // namespace
+
+std::vector<render::DrawItem> movie_overlay_items(const Game& game, render::Renderer& renderer) {
+    std::vector<render::DrawItem> items;
+    if (!game.hide_movie && game.movie && game.movie->frame_shown && game.movie->texture)
+        items.push_back(full_screen_item(game.movie->texture, {1, 1, 1, game.movie->alpha}));
+    const ScreenFade& fade = game.screen_fade;
+    // The opening draws its own covering; a story movie is covered by 1 - progress.
+    if (fade.active() && !fade.reset_f36 && 1.0f - fade.progress > 0) {
+        const float g = fade.effect_level;
+        items.push_back(full_screen_item(renderer.white(), {g, g, g, 1.0f - fade.progress}));
+    }
+    return items;
+}
 
 render::DrawItem full_screen_item(render::SharedTexture texture, render::Color color) {
     render::DrawItem item;
@@ -249,8 +261,15 @@ void compose_game_frame(Game& game, render::Renderer& renderer, const OverlayCal
                           renderer, encoder, game.scene_target, game.blur_target, game.ghost_targets);
     draw_screen_effect(game, renderer, encoder);
     draw_transition(game, renderer, encoder);
+    // Step 14: the second title draws the movie and its fade under the menu backdrop, the
+    // first title over it, with the screens' items.
+    std::vector<render::DrawItem> title_items = movie_overlay_items(game, renderer);
+    if (game.second_title()) {
+        if (!title_items.empty()) draw_into(renderer, encoder, game.canvas_target, std::nullopt, title_items);
+        title_items.clear();
+    }
     draw_menu_backdrop(game, renderer, encoder);
-    draw_overlay(game, renderer, encoder, overlay);
+    draw_overlay(game, renderer, encoder, overlay, std::move(title_items));
     draw_screen_capture(game, renderer, encoder);
     renderer.present(std::move(encoder), game.canvas_target);
 }

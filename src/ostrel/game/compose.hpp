@@ -18,6 +18,10 @@ using OverlayCallback = std::function<void(Game& game, render::Renderer& rendere
 
 void compose_game_frame(Game& game, render::Renderer& renderer, const OverlayCallback& overlay);
 
+// The movie picture (unless the screens hide it) and the covering fade of the movie
+// sequence, each only when there is something to show.
+std::vector<render::DrawItem> movie_overlay_items(const Game& game, render::Renderer& renderer);
+
 // A full-screen item of a texture: corners (0, 0)-(1920, 1080), the whole texture, the
 // colour, sprite shader and alpha blending.
 render::DrawItem full_screen_item(render::SharedTexture texture, render::Color color = {1, 1, 1, 1});

@@ -236,7 +236,7 @@ void Game::execute_command(render::Renderer& renderer, const vm::ScriptCommand& 
     switch (code) {
     case command_code("SEPL"): case command_code("SEFD"): case command_code("SESP"):
     case command_code("SEVL"): case command_code("SEPN"): case command_code("SEAC"):
-        if (sound_command_marks_backlog(se_command_mode, cmd)) record_backlog_point(kBacklogSound);
+        if (sound_command_marks_backlog(int32_t(held_audio.state), cmd)) record_backlog_point(kBacklogSound);
         break;
     case command_code("MPLY"): case command_code("MFAD"): case command_code("MSTP"): case command_code("MVOL"):
         record_backlog_point(kBacklogMusic);

@@ -85,13 +85,6 @@ std::string_view Game::scene_name_of(uint64_t index) const {
     return index < names.size() ? std::string_view(names[index]) : std::string_view("?");
 }
 
-void Game::end_fast_forward(bool /*replay_held_audio*/) {
-    // Held audio joins with the sound commands; nothing is replayed yet.
-    fast_forward = false;
-    held_audio.reset();
-    refresh_after_run = true;
-}
-
 void Game::record_voice_group(std::string_view voice) {
     const bool second = second_title();
     const uint32_t group = scene_code_index(voice, second);
@@ -113,19 +106,6 @@ void Game::mark_voice_group(std::string_view voice) {
     // past 15 set nothing.
     const int32_t bits = group < 16 ? int32_t(int16_t(uint16_t(1u << group))) : 0;
     vars.set("G073", vars.get("G073") | bits);
-}
-
-void Game::play_movie(render::Renderer& renderer, std::string_view name) {
-    auto player = [&]() -> Result<movie::MoviePlayer> {
-        const std::filesystem::path path = TRY(assets->resolve_data_path(fmt::format("movie/{}.mp4", name)));
-        return movie::MoviePlayer::open(renderer, path.string(), false);
-    }();
-    if (!player) {
-        LOG_WARN(kLog, "movie {}: {}", name, player.error());
-        return;
-    }
-    player->start_audio();
-    movie = std::move(*player);
 }
 
 }  // namespace ostrel::game

@@ -22,6 +22,7 @@
 #include "game/layer_channels.hpp"
 #include "game/message_fonts.hpp"
 #include "game/message_page.hpp"
+#include "game/movie_sequence.hpp"
 #include "game/script_vars.hpp"
 #include "game/sound_commands.hpp"
 #include "game/tinymt.hpp"
@@ -102,13 +103,6 @@ struct MenuBackdrop {
     bool frozen = false;
 };
 
-// The movie sequence's full-screen fade; kind 2 is none.
-struct ScreenFade {
-    uint16_t kind = 2;
-    bool skip_request = false;
-    bool skippable = false;
-};
-
 // Whether a sound-effect command records a backlog point (SEPL only in some forms).
 bool sound_command_marks_backlog(int32_t mode, const vm::ScriptCommand& cmd);
 
@@ -150,15 +144,55 @@ public:
     void advance_screen_effect(float sdt_ms);
     void advance_shake(float sdt_ms);
     void advance_sway(float sdt_ms);
-    void end_fast_forward(bool replay_held_audio);
     // The layer-group targets "group pixel", "group mask" and "group composite", made
     // (transparent black) on the first group operation.
     std::array<render::RenderTarget, 3>& ensure_group_targets(render::Renderer& renderer);
+
+    // ---- sound levels and options (game/config_block.cpp)
+    // The second title's options block: the settings, the sound levels by the block's
+    // curves and the music gain under the current ducking, then the volumes applied.
+    void apply_config_block(savedata::ConstConfigBlock block);
+    // The 19 voice-group gains from the settings into the sound system, then every
+    // playing sound takes the new volumes.
+    void apply_volume_settings();
+
+    // ---- sound, music and voices (game/sound_*.cpp)
+    // SEPL, SEFD, SESP, SEVL, SEPN and SEAC, at once or queued by their delay.
+    void run_se_command(const vm::ScriptCommand& cmd);
+    // One due delayed sound-effect command.
+    void apply_se_command(const PendingSeCommand& c);
+    // Music `id` (an item of the sound archive, counted from 1) from a start frame; an id
+    // below 1 stops the music with the fade.
+    void play_bgm(int32_t id, uint64_t start, float volume, double fade);
+    void play_voice(std::string_view name, bool remember);
+    void play_voice_stream(std::string_view name, uint32_t option_bit);
+    void replay_message_voice();
+    void play_system_sound(uint64_t index);
+    // The settings test of sound effects: (played, channel); (false, 20) with no free
+    // channel.
+    std::pair<bool, uint8_t> config_se_test(int32_t stop_previous, uint32_t previous_channel);
+    void config_voice_test(std::string_view name, uint64_t row);
+    // Fast-forwarding holds the music and loops and silences them; its end plays what is
+    // still held when `restore`, else drops it.
+    void start_fast_forward();
+    void end_fast_forward(bool restore);
+    void replay_held_audio(const HeldAudio& held);
+
+    // ---- movies (game/movie_commands.cpp, game/movie_sequence.cpp)
     // Opens "movie/{name}.mp4" and makes it the game's movie; a failure is logged and
     // the current movie stays.
     void play_movie(render::Renderer& renderer, std::string_view name);
-    // A delayed sound-effect command; the sound commands join later.
-    void apply_se_command(const vm::ScriptCommand&) {}
+    // Ends the movie and closes its sequence (marks, F36, movie mode, auto and skip).
+    void end_movie();
+    // Stops the player and its sound; the player stays until the step ends it.
+    void stop_movie();
+    void play_opening_movie(render::Renderer& renderer);
+    void play_title_movie(render::Renderer& renderer);
+    void play_title_bgm();
+    void refresh_title_screen_var(bool reset);
+    // The player's tick, its failure and the movie sequence of the screen fade; true
+    // when a failure of the player ends the step (its text is in fatal_error).
+    bool advance_movie(render::Renderer& renderer, float dt);
 
     // ---- waits and advance input
     void apply_wait_rules(float dt_ms, float sdt_ms, bool fast_skip);
@@ -253,7 +287,7 @@ public:
     std::vector<uint8_t> read_marks;
     std::vector<uint64_t> node_bits, ending_bits, edge_bits, seen_bits, heard_bits;
     std::vector<PendingSeCommand> pending_se;
-    std::optional<HeldAudio> held_audio;
+    HeldAudio held_audio;
     std::set<std::string, std::less<>> unimplemented_ops;
     CommandLogRing command_log;
     std::shared_ptr<SessionShared> session_shared;
@@ -378,7 +412,13 @@ public:
     bool choice_backdrop_hidden = false;
     bool ui_hides_message_window = false;
     bool click_seen = false;
-    int32_t se_command_mode = 0;
+
+    // ======== sound, voice and movie commands
+    bool log_voice = false;         // the current voice is only logged (VLOG)
+    bool voice_dropped = false;     // a voice command came while fast-forwarding
+    bool movie_mode = false;        // a story movie or the opening plays
+    bool saved_movie_mode = false;
+    bool hide_movie = false;        // the screens hide the movie picture
 
     // ======== stage commands
     // The screen-effect kind last requested by an effect command (0 after a stop);
@@ -402,6 +442,8 @@ private:
     bool run_message_command(render::Renderer& renderer, const vm::ScriptCommand& cmd);
     bool run_stage_command(render::Renderer& renderer, const vm::ScriptCommand& cmd);
     bool run_sound_command(render::Renderer& renderer, const vm::ScriptCommand& cmd);
+    bool run_music_command(const vm::ScriptCommand& cmd);
+    bool run_voice_command(const vm::ScriptCommand& cmd);
     bool run_movie_command(render::Renderer& renderer, const vm::ScriptCommand& cmd);
     bool run_choice_command(render::Renderer& renderer, const vm::ScriptCommand& cmd);
     bool condition_holds(const vm::ScriptCommand& cmd, uint32_t code);

@@ -163,17 +163,9 @@ void Game::script_step(render::Renderer& renderer, float dt, bool first) {
         if (transition.elapsed >= transition.duration || fast_skip) transition.release();
     }
 
-    // The message window, reveal, choice, tea-time and movie animations join later; a
-    // movie's failure ends the frame.
-    if (movie) {
-        if (auto audio = movie->update(renderer, dt))
-            sound->play_movie_audio(std::make_shared<const audio::DecodedSound>(std::move(*audio)));
-        if (movie->last_error) {
-            fatal_error = std::move(movie->last_error);
-            movie->last_error.reset();
-            return;
-        }
-    }
+    // The message window, reveal, choice and tea-time animations join later; a movie's
+    // failure ends the frame.
+    if (advance_movie(renderer, dt)) return;
 
     apply_wait_rules(dt, sdt, fast_skip);
 

@@ -124,17 +124,16 @@ void Game::run_pending_se_commands(float e) {
     if (pending_se.empty()) return;
     std::vector<PendingSeCommand> due;
     for (auto it = pending_se.begin(); it != pending_se.end();) {
-        it->delay_ms -= it->just_queued ? std::max(e - kFrameMs, 0.0f) : e;
-        it->just_queued = false;
-        if (it->delay_ms <= 0.01f) {
+        it->remaining_ms -= it->first_tick ? std::max(e - kFrameMs, 0.0f) : e;
+        it->first_tick = false;
+        if (it->remaining_ms <= 0.01f) {
             due.push_back(std::move(*it));
             it = pending_se.erase(it);
         } else {
             ++it;
         }
     }
-    for (const PendingSeCommand& c : due)
-        if (c.command) apply_se_command(*c.command);
+    for (const PendingSeCommand& c : due) apply_se_command(c);
 }
 
 }  // namespace ostrel::game

@@ -178,7 +178,7 @@ public:
     float voice_volume = 1.0f;
     bool bgm_mute = false;
     bool se_mute = false;
-    std::array<uint16_t, kSeChannels> channel_percents;
+    std::array<int16_t, kSeChannels> channel_percents;  // recorded volume percentages
     std::array<int16_t, kSeChannels> channel_pans{};
     std::array<bool, kSeChannels> channel_flags{};
     int16_t music_word = 0;

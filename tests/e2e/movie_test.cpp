@@ -1,0 +1,104 @@
+// The sample game's movie scene through the loaded library: music, a sound effect and a
+// voice start, the movie plays with its sound in the pull, the script goes on after it,
+// and with the movie-skip option a confirm skips it.
+
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/e2e/plugin_session.hpp"
+
+namespace {
+
+using json = nlohmann::json;
+using ostrel::testing::e2e::PluginSession;
+
+constexpr double kTick = 1.0 / 60.0;
+constexpr int32_t kPullFrames = 800;  // one tick at 48 kHz
+
+// Amplitude of the component at `hz` in the left channel (one DFT bin).
+double tone_level(const std::vector<int16_t>& stereo, double hz) {
+    double re = 0, im = 0;
+    const size_t n = stereo.size() / 2;
+    for (size_t i = 0; i < n; ++i) {
+        const double ph = 2.0 * std::numbers::pi * hz * double(i) / 48000.0;
+        re += stereo[2 * i] / 32767.0 * std::cos(ph);
+        im += stereo[2 * i] / 32767.0 * std::sin(ph);
+    }
+    return 2.0 * std::sqrt(re * re + im * im) / double(n);
+}
+
+class MovieScene : public PluginSession {
+protected:
+    void start(bool skip_movies) {
+        const json options{{"start_scene", "movi"}, {"skip_movies", skip_movies}};
+        h = create(options.dump().c_str());
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(d->start(h), 0) << error();
+    }
+    // One tick with the host's pull of its audio; the movie decodes in real time, so
+    // each tick also waits a little.
+    void tick(std::vector<int16_t>* audio = nullptr) {
+        ASSERT_EQ(d->tick(h, kTick), 1) << error();
+        std::vector<int16_t> pulled(2 * kPullFrames);
+        d->audio_pull(h, pulled.data(), nullptr, kPullFrames);
+        if (audio) audio->insert(audio->end(), pulled.begin(), pulled.end());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    bool movie_playing() { return summary()["movie_playing"].get<bool>(); }
+};
+
+TEST_F(MovieScene, SoundReachesTheHostAndTheScriptGoesOn) {
+    start(false);
+    int n = 0;
+    while (!movie_playing() && n < 600) {
+        tick();
+        ++n;
+    }
+    ASSERT_TRUE(movie_playing()) << error();
+    // While the one-second movie plays, its sound and the music are in the pull.
+    std::vector<int16_t> audio;
+    for (int i = 0; i < 30; ++i) tick(&audio);
+    EXPECT_TRUE(movie_playing());
+    EXPECT_GT(tone_level(audio, 440.0), 0.02) << "the movie's tone";
+    EXPECT_GT(tone_level(audio, 262.0), 0.01) << "the music of MPLY";
+
+    n = 0;
+    while (movie_playing() && n < 1200) {
+        tick();
+        ++n;
+    }
+    EXPECT_FALSE(movie_playing());
+    // The sequence still fades the (finished) movie out from frame 312, then the script
+    // goes past TOMW (the scene's fifth command) to its end.
+    for (int i = 0; i < 600 && summary()["pc"].get<uint64_t>() < 6; ++i) tick();
+    const json s = summary();
+    EXPECT_EQ(s["scene_name"], "MOVI");
+    EXPECT_GE(s["pc"].get<uint64_t>(), 6u) << s.dump();
+}
+
+TEST_F(MovieScene, WithTheSkipOptionAConfirmEndsTheMovieEarly) {
+    start(true);
+    int n = 0;
+    while (!movie_playing() && n < 600) {
+        tick();
+        ++n;
+    }
+    ASSERT_TRUE(movie_playing()) << error();
+    // The story movie's skip is taken once its fade-in is over.
+    int ticks = 0;
+    while (movie_playing() && ticks < 400) {
+        ASSERT_EQ(d->command(h, QVOSTREL_COMMAND_CONFIRM, 0), 0) << error();
+        tick();
+        ++ticks;
+    }
+    EXPECT_FALSE(movie_playing());
+    // Unskipped, movie 7 plays at least until its fade-out at frame 312.
+    EXPECT_LT(ticks, 250);
+}
+
+}  // namespace
