@@ -456,6 +456,12 @@ void BM_Frame(benchmark::State& state) {
     std::vector<uint8_t> frame;
     FrameTimes ours;
     double raw_ms = 0;
+    // One frame each first: the programs are built on first use.
+    if (!our_frame(*r, canvas, record, frame, ours) || !raw.draw()) {
+        state.SkipWithError("warm-up frame failed");
+        return;
+    }
+    ours = {};
     for (auto _ : state) {
         if (!our_frame(*r, canvas, record, frame, ours)) state.SkipWithError("frame or readback failed");
         state.PauseTiming();
@@ -573,6 +579,11 @@ void BM_GameFrame(benchmark::State& state) {
     };
     std::vector<uint8_t> frame;
     FrameTimes sums;
+    if (!our_frame(*r, canvas, record, frame, sums)) {
+        state.SkipWithError("warm-up frame failed");
+        return;
+    }
+    sums = {};
     for (auto _ : state)
         if (!our_frame(*r, canvas, record, frame, sums)) state.SkipWithError("frame or readback failed");
     auto n = static_cast<double>(state.iterations());
