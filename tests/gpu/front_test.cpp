@@ -319,12 +319,12 @@ TEST(GpuFront, BindingsPipelinesAndDrawsAreChecked) {
     ShaderModule module = dev.create_shader_module(md);
     PipelineLayout pl = dev.create_pipeline_layout("p", {layout});
     VertexLayout vl{16, {{0, 4, 0}}};
-    RenderPipeline bad = dev.create_render_pipeline({"p", pl, module, "fs", "fs", vl, TextureFormat::Rgba8Unorm, {}});
+    RenderPipeline bad = dev.create_render_pipeline({"p", pl, module, "fs", "fs", vl, TextureFormat::Rgba8Unorm, {}, {}});
     EXPECT_FALSE(bad->valid);
     EXPECT_TRUE(fx.last_error_has("no vertex entry point fs"));
-    bad = dev.create_render_pipeline({"p", pl, module, "vs", "fs", {16, {{0, 4, 4}}}, TextureFormat::Rgba8Unorm, {}});
+    bad = dev.create_render_pipeline({"p", pl, module, "vs", "fs", {16, {{0, 4, 4}}}, TextureFormat::Rgba8Unorm, {}, {}});
     EXPECT_TRUE(fx.last_error_has("does not fit the stride"));
-    RenderPipeline pipe = dev.create_render_pipeline({"p", pl, module, "vs", "fs", vl, TextureFormat::Rgba8Unorm, {}});
+    RenderPipeline pipe = dev.create_render_pipeline({"p", pl, module, "vs", "fs", vl, TextureFormat::Rgba8Unorm, {}, {}});
     ASSERT_TRUE(pipe->valid);
 
     Buffer vb = dev.create_buffer({"vb", 16 * 6, BufferUsageVertex});

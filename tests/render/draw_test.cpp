@@ -123,12 +123,40 @@ TEST(DrawItems, LayerBlendRecordsCopyTheTargetFirst) {
     EXPECT_EQ(std::get<gpu::CopyTextureToTexture>(run.commands[1]).dst, backdrop);
 }
 
-TEST(DrawItems, LayerBlendRecordWithoutVerticesOnlyCopies) {
+TEST(DrawItems, LayerBlendRecordWithoutVerticesNeitherCopiesNorDraws) {
     DrawRun run;
     DrawItem ps = rect_item(run.tex, 0, 0, 10, 10, ps_blend(PsBlendOp::Add));
     ps.clip = Quad{{{50, 50}, {60, 50}, {60, 60}, {50, 60}}};
     run.draw({ps, rect_item(run.tex, 0, 0, 10, 10)});
-    EXPECT_EQ(run.summary(), (Strings{"copy", "pass", "fs_sprite 0+6"}));
+    EXPECT_EQ(run.summary(), (Strings{"pass", "fs_sprite 0+6"}));
+}
+
+// The backdrop copy of a layer-blend record covers the pixels the record can touch:
+// its clipped outline's bounding box (physical 200x100 over logical 100x50), whole
+// pixels outward, within the target.
+TEST(DrawItems, LayerBlendCopiesOnlyTheCoveredRectangle) {
+    struct Case {
+        const char* name;
+        DrawItem item;
+        std::array<uint32_t, 4> rect;  // x, y, width, height
+    };
+    DrawRun run;
+    DrawItem clipped = rect_item(run.tex, 0, 0, 100, 50, ps_blend(PsBlendOp::Overlay));
+    clipped.clip = Quad{{{20, 10}, {40, 10}, {40, 30}, {20, 30}}};
+    DrawItem turned = rect_item(run.tex, 0, 0, 0, 0, ps_blend(PsBlendOp::Add));
+    turned.corners = {{{30, 5}, {40, 15}, {30, 25}, {20, 15}}};
+    const Case cases[] = {
+        {"fractional edges", rect_item(run.tex, 10.25f, 5.5f, 30.5f, 20, ps_blend(PsBlendOp::Add)), {20, 11, 41, 29}},
+        {"beyond the target", rect_item(run.tex, -10, -10, 500, 500, ps_blend(PsBlendOp::Add)), {0, 0, 200, 100}},
+        {"clipped", clipped, {40, 20, 40, 40}},
+        {"turned", turned, {40, 10, 40, 40}},
+    };
+    for (const Case& c : cases) {
+        run.draw({c.item});
+        ASSERT_EQ(run.commands.size(), 2u) << c.name;
+        const auto& copy = std::get<gpu::CopyTextureToTexture>(run.commands[0]);
+        EXPECT_EQ((std::array<uint32_t, 4>{copy.x, copy.y, copy.width, copy.height}), c.rect) << c.name;
+    }
 }
 
 // Clipped vertex counts, per clip quadrilateral over the square (0,0)-(10,10).

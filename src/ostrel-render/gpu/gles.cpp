@@ -255,11 +255,17 @@ GLenum gl_op(BlendOperation o) {
     return GL_FUNC_ADD;
 }
 
-Result<GLuint> compile(GLenum stage, std::string_view common, std::string_view body, std::string_view entry) {
+// The common text's first line (the version) comes first, then the defines, the rest of
+// the common text and the entry point's text.
+Result<GLuint> compile(GLenum stage, std::string_view common, std::string_view defines, std::string_view body,
+                       std::string_view entry) {
     GLuint s = glCreateShader(stage);
-    const char* parts[] = {common.data(), body.data()};
-    GLint lens[] = {GLint(common.size()), GLint(body.size())};
-    glShaderSource(s, 2, parts, lens);
+    size_t newline = common.find('\n');
+    size_t first = newline == std::string_view::npos ? common.size() : newline + 1;
+    std::string_view version = common.substr(0, first), rest = common.substr(first);
+    const char* parts[] = {version.data(), defines.data(), rest.data(), body.data()};
+    GLint lens[] = {GLint(version.size()), GLint(defines.size()), GLint(rest.size()), GLint(body.size())};
+    glShaderSource(s, 4, parts, lens);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -340,7 +346,7 @@ public:
 
     Result<RenderPipeline> create_render_pipeline(const RenderPipelineDesc& desc) override {
         if (!current()) return fail("context unavailable");
-        std::string key = desc.vertex_entry + "|" + desc.fragment_entry;
+        std::string key = desc.vertex_entry + "|" + desc.fragment_entry + "|" + desc.defines;
         std::shared_ptr<GlProgram>& prog = programs_[key];
         if (!prog) {
             Result<std::shared_ptr<GlProgram>> p = link(desc);
@@ -375,9 +381,9 @@ public:
             if (const auto* p = std::get_if<RenderPassCommand>(&c))
                 run_pass(*p);
             else if (const auto* cp = std::get_if<CopyTextureToTexture>(&c))
-                glCopyImageSubData(static_cast<GlTexture&>(*cp->src).name, GL_TEXTURE_2D, 0, 0, 0, 0,
-                                   static_cast<GlTexture&>(*cp->dst).name, GL_TEXTURE_2D, 0, 0, 0, 0,
-                                   GLsizei(cp->width), GLsizei(cp->height), 1);
+                glCopyImageSubData(static_cast<GlTexture&>(*cp->src).name, GL_TEXTURE_2D, 0, GLint(cp->x),
+                                   GLint(cp->y), 0, static_cast<GlTexture&>(*cp->dst).name, GL_TEXTURE_2D, 0,
+                                   GLint(cp->x), GLint(cp->y), 0, GLsizei(cp->width), GLsizei(cp->height), 1);
             else if (const auto* cb = std::get_if<CopyTextureToBuffer>(&c))
                 read_into(*cb);
         }
@@ -497,8 +503,9 @@ private:
         const ShaderModuleDesc& m = desc.module->desc;
         const ShaderEntry& vs = m.entries.find(desc.vertex_entry)->second;
         const ShaderEntry& fs = m.entries.find(desc.fragment_entry)->second;
-        GLuint v = TRY(compile(GL_VERTEX_SHADER, m.vertex_common, vs.source, desc.vertex_entry));
-        Result<GLuint> f = compile(GL_FRAGMENT_SHADER, m.fragment_common, fs.source, desc.fragment_entry);
+        GLuint v = TRY(compile(GL_VERTEX_SHADER, m.vertex_common, desc.defines, vs.source, desc.vertex_entry));
+        Result<GLuint> f =
+            compile(GL_FRAGMENT_SHADER, m.fragment_common, desc.defines, fs.source, desc.fragment_entry);
         if (!f) {
             glDeleteShader(v);
             return fail(std::move(f).error());

@@ -632,8 +632,8 @@ void RenderPassEncoder::end() {
     enc->buf_.commands.emplace_back(std::move(pass_));
 }
 
-void CommandEncoder::copy_texture_to_texture(const Texture& src, const Texture& dst, uint32_t width,
-                                             uint32_t height) {
+void CommandEncoder::copy_texture_to_texture(const Texture& src, const Texture& dst, uint32_t x, uint32_t y,
+                                             uint32_t width, uint32_t height) {
     if (!src || !src->valid || !dst || !dst->valid) return core_->invalid("copy between invalid textures");
     if (src == dst) return core_->invalid("copy of texture \"{}\" onto itself", src->label);
     if (remove_srgb_suffix(src->desc.format) != remove_srgb_suffix(dst->desc.format) ||
@@ -641,11 +641,12 @@ void CommandEncoder::copy_texture_to_texture(const Texture& src, const Texture& 
         return core_->invalid("copy from \"{}\" to \"{}\": incompatible formats", src->label, dst->label);
     if (!(src->desc.usage & TextureUsageCopySrc) || !(dst->desc.usage & TextureUsageCopyDst))
         return core_->invalid("copy from \"{}\" to \"{}\": missing copy usage", src->label, dst->label);
-    if (width > src->desc.width || height > src->desc.height || width > dst->desc.width || height > dst->desc.height)
-        return core_->invalid("copy of {}x{} from \"{}\" to \"{}\" out of bounds", width, height, src->label,
-                              dst->label);
+    const uint64_t right = uint64_t(x) + width, bottom = uint64_t(y) + height;
+    if (right > src->desc.width || bottom > src->desc.height || right > dst->desc.width || bottom > dst->desc.height)
+        return core_->invalid("copy of {}x{} at {},{} from \"{}\" to \"{}\" out of bounds", width, height, x, y,
+                              src->label, dst->label);
     if (width == 0 || height == 0) return;
-    buf_.commands.emplace_back(CopyTextureToTexture{src, dst, width, height});
+    buf_.commands.emplace_back(CopyTextureToTexture{src, dst, width, height, x, y});
 }
 
 void CommandEncoder::copy_texture_to_buffer(const Texture& src, const Buffer& dst, uint64_t offset,

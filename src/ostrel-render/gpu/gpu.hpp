@@ -302,6 +302,9 @@ struct RenderPipelineDesc {
     VertexLayout vertex;
     TextureFormat format = TextureFormat::Rgba8Unorm;
     std::optional<BlendState> blend;
+    // Preprocessor lines ("#define NAME VALUE\n") placed after the version line of both
+    // stages' programs: one source builds in several variants.
+    std::string defines;
 };
 struct RenderPipelineObj : Object {
     RenderPipelineDesc desc;
@@ -324,11 +327,14 @@ struct RenderPassCommand {
     std::optional<ColorF> clear;  // none: keep the contents
     std::vector<DrawCommand> draws;
 };
+// The rectangle at (x, y) of `src` onto the same rectangle of `dst`.
 struct CopyTextureToTexture {
     Texture src;
     Texture dst;
     uint32_t width = 0;
     uint32_t height = 0;
+    uint32_t x = 0;
+    uint32_t y = 0;
 };
 struct CopyTextureToBuffer {
     Texture src;
@@ -379,7 +385,12 @@ public:
 
     // A pass on `target` (a render attachment); `clear` clears it first, none keeps it.
     RenderPassEncoder begin_render_pass(std::string label, const Texture& target, std::optional<ColorF> clear);
-    void copy_texture_to_texture(const Texture& src, const Texture& dst, uint32_t width, uint32_t height);
+    void copy_texture_to_texture(const Texture& src, const Texture& dst, uint32_t width, uint32_t height) {
+        copy_texture_to_texture(src, dst, 0, 0, width, height);
+    }
+    // The rectangle at (x, y) of `src` onto the same place of `dst`.
+    void copy_texture_to_texture(const Texture& src, const Texture& dst, uint32_t x, uint32_t y, uint32_t width,
+                                 uint32_t height);
     void copy_texture_to_buffer(const Texture& src, const Buffer& dst, uint64_t offset, uint32_t bytes_per_row,
                                 uint32_t rows_per_image, uint32_t width, uint32_t height);
     CommandBuffer finish();

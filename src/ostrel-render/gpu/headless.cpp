@@ -73,9 +73,9 @@ public:
                 auto& s = static_cast<HTexture&>(*cp->src);
                 auto& d = static_cast<HTexture&>(*cp->dst);
                 size_t bpp = format_info(s.desc.format).block_bytes;
-                for (uint32_t y = 0; y < cp->height; ++y)
-                    std::memcpy(d.bytes.data() + size_t(y) * d.desc.width * bpp,
-                                s.bytes.data() + size_t(y) * s.desc.width * bpp, size_t(cp->width) * bpp);
+                for (uint32_t y = cp->y; y < cp->y + cp->height; ++y)
+                    std::memcpy(d.bytes.data() + (size_t(y) * d.desc.width + cp->x) * bpp,
+                                s.bytes.data() + (size_t(y) * s.desc.width + cp->x) * bpp, size_t(cp->width) * bpp);
             } else if (const auto* cb = std::get_if<CopyTextureToBuffer>(&c)) {
                 auto& s = static_cast<HTexture&>(*cb->src);
                 auto& d = static_cast<HBuffer&>(*cb->dst);

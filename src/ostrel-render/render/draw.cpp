@@ -55,6 +55,38 @@ void clip_polygon(Polygon& poly, const Quad& c) {
     }
 }
 
+// The switches a record's fields use (see ProgramSwitch); each test is the one the
+// general program makes per fragment, so a variant with these bits draws the same pixels.
+uint32_t record_variant(const DrawItem& it, const Vertex& base) {
+    uint32_t v = 0;
+    if (!(it.hx[0] == 0 && it.hy[0] == 0)) v |= kSwitchHaze;
+    if (!(base.s2[0] <= 0)) v |= kSwitchSoftMask;
+    if (it.hx[3] > 0.5f) v |= kSwitchPremultiply;
+    if (it.hy[2] > 0.5f) v |= kSwitchEdged;
+    if (it.rule && it.rule->progress >= 0) v |= kSwitchRule;
+    if (is_ps(it.blend)) v |= ps_op_variant(ps_op(it.blend));
+    return v;
+}
+
+// The pixels a polygon can cover: its bounding box in target pixels, whole pixels
+// outward, within the target; the whole target when a coordinate is not finite.
+TexelRect covered_pixels(const Polygon& poly, float kx, float ky, uint32_t pw, uint32_t ph) {
+    if (poly.n == 0) return {0, 0, 0, 0};
+    float x0 = poly.v[0].x, x1 = x0, y0 = poly.v[0].y, y1 = y0;
+    for (size_t i = 1; i < poly.n; ++i) {
+        x0 = std::fmin(x0, poly.v[i].x);
+        x1 = std::fmax(x1, poly.v[i].x);
+        y0 = std::fmin(y0, poly.v[i].y);
+        y1 = std::fmax(y1, poly.v[i].y);
+    }
+    if (!std::isfinite(x0 * kx) || !std::isfinite(x1 * kx) || !std::isfinite(y0 * ky) || !std::isfinite(y1 * ky))
+        return {0, 0, pw, ph};
+    auto lo = [](float v, uint32_t limit) { return std::min(trunc_sat<uint32_t>(std::floor(v)), limit); };
+    auto hi = [](float v, uint32_t limit) { return std::min(trunc_sat<uint32_t>(std::ceil(v)), limit); };
+    uint32_t left = lo(x0 * kx, pw), top = lo(y0 * ky, ph);
+    return {left, top, hi(x1 * kx, pw) - left, hi(y1 * ky, ph) - top};
+}
+
 uint32_t rule_flags(const RuleMask& r) {
     float vague = std::fmax(1.0f, std::fmin(r.vague, 255.0f));
     return (r.flip & 3u) + (r.invert ? 4u : 0u) + 8u * trunc_sat<uint32_t>(vague);
@@ -110,13 +142,14 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
     const float lw = target.logical_width, lh = target.logical_height;
     const uint32_t pw = target.texture->width, ph = target.texture->height;
     const float k = static_cast<float>(pw) / lw;
+    const float ky = static_cast<float>(ph) / lh;
 
-    // 1. Vertices.
+    // 1. Vertices, each record's program variant, and the pixels a layer-blend record covers.
     // The scratch lists keep their capacity from call to call.
     std::vector<Vertex>& vertices = vertex_scratch_;
     vertices.clear();
     vertices.reserve(items.size() * 6);
-    std::vector<std::pair<uint32_t, uint32_t>>& ranges = range_scratch_;
+    std::vector<RecordSpan>& ranges = range_scratch_;
     ranges.clear();
     ranges.reserve(items.size());
     for (const DrawItem& it : items) {
@@ -154,19 +187,22 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
             emit(poly.v[j]);
             emit(poly.v[j + 1]);
         }
-        ranges.emplace_back(start, static_cast<uint32_t>(vertices.size()));
+        uint32_t variant = specialised_programs ? record_variant(it, base) : kGeneralVariant;
+        RecordSpan span{start, static_cast<uint32_t>(vertices.size()), variant, {}};
+        if (is_ps(it.blend)) span.covered = covered_pixels(poly, k, ky, pw, ph);
+        ranges.push_back(span);
     }
 
-    // 2. Pipelines.
+    // 2. Pipelines: a layer-blend or rule record draws alone in its own variant; a batch of
+    // other records in the union of its records' variants.
     bool any_ps = false;
-    for (const DrawItem& it : items) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        const DrawItem& it = items[i];
         if (is_ps(it.blend)) {
             any_ps = true;
-            pipeline_for(ShaderKind::Ps, it.blend, kTargetFormat);
+            pipeline_for(ShaderKind::Ps, it.blend, kTargetFormat, ranges[i].variant);
         } else if (it.rule) {
-            pipeline_for(ShaderKind::Rule, it.blend, kTargetFormat);
-        } else {
-            pipeline_for(it.kind, it.blend, kTargetFormat);
+            pipeline_for(ShaderKind::Rule, it.blend, kTargetFormat, ranges[i].variant);
         }
     }
 
@@ -213,8 +249,8 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
     // 6. Passes, split before each layer-blend record by a copy of the target.
     gpu::CommandEncoder& enc = encoder.encoder_;
     const gpu::Texture& target_tex = target.texture->texture;
-    auto draw_range = [](gpu::RenderPassEncoder& pass, std::pair<uint32_t, uint32_t> r) {
-        if (r.second > r.first) pass.draw(r.second - r.first, 1, r.first);
+    auto draw_range = [](gpu::RenderPassEncoder& pass, uint32_t first, uint32_t end) {
+        if (end > first) pass.draw(end - first, 1, first);
     };
     size_t i = 0;
     bool clear_pending = clear.has_value();
@@ -231,34 +267,38 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
             while (r < j) {
                 const DrawItem& it = items[r];
                 if (effects[r]) {
-                    pass.set_pipeline(pipeline({ShaderKind::Rule, it.blend, kTargetFormat}));
+                    pass.set_pipeline(pipeline({ShaderKind::Rule, it.blend, kTargetFormat, ranges[r].variant}));
                     pass.set_bind_group(0, effects[r]);
                     pass.set_bind_group(1, soft_lut_group_);
-                    draw_range(pass, ranges[r]);
+                    draw_range(pass, ranges[r].first, ranges[r].end);
                     ++r;
                     continue;
                 }
                 size_t e = r + 1;
+                uint32_t variant = ranges[r].variant;
                 while (e < j && items[e].texture == it.texture && items[e].blend == it.blend &&
                        items[e].kind == it.kind && !items[e].rule)
-                    ++e;
-                pass.set_pipeline(pipeline({it.kind, it.blend, kTargetFormat}));
+                    variant |= ranges[e++].variant;
+                pipeline_for(it.kind, it.blend, kTargetFormat, variant);
+                pass.set_pipeline(pipeline({it.kind, it.blend, kTargetFormat, variant}));
                 pass.set_bind_group(0, (it.texture ? it.texture : white_)->bind_group);
                 pass.set_bind_group(1, soft_lut_group_);
-                draw_range(pass, {ranges[r].first, ranges[e - 1].second});
+                draw_range(pass, ranges[r].first, ranges[e - 1].end);
                 r = e;
             }
             pass.end();
         }
         if (j >= items.size()) break;
-        enc.copy_texture_to_texture(target_tex, backdrop->texture->texture, pw, ph);
-        if (ranges[j].second > ranges[j].first) {
+        // The program reads the backdrop only under its own fragments.
+        const TexelRect& c = ranges[j].covered;
+        enc.copy_texture_to_texture(target_tex, backdrop->texture->texture, c.x, c.y, c.w, c.h);
+        if (ranges[j].end > ranges[j].first) {
             gpu::RenderPassEncoder pass = enc.begin_render_pass("draw", target_tex, std::nullopt);
             pass.set_vertex_buffer(quads);
-            pass.set_pipeline(pipeline({ShaderKind::Ps, items[j].blend, kTargetFormat}));
+            pass.set_pipeline(pipeline({ShaderKind::Ps, items[j].blend, kTargetFormat, ranges[j].variant}));
             pass.set_bind_group(0, effects[j]);
             pass.set_bind_group(1, soft_lut_group_);
-            draw_range(pass, ranges[j]);
+            draw_range(pass, ranges[j].first, ranges[j].end);
             pass.end();
         }
         i = j + 1;

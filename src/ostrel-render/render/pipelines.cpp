@@ -79,6 +79,39 @@ std::string_view fragment_entry(ShaderKind kind, gpu::TextureFormat format) {
     return "fs_sprite";
 }
 
+uint32_t normalised_variant(ShaderKind kind, uint32_t variant) {
+    constexpr uint32_t kSample = kSwitchHaze | kSwitchSoftMask | kSwitchPremultiply;
+    switch (kind) {
+        case ShaderKind::Sprite:
+        case ShaderKind::Fill:
+        case ShaderKind::Mono:
+        case ShaderKind::Nega:
+        case ShaderKind::NoAlpha:
+        case ShaderKind::ForceAlpha:
+        case ShaderKind::Rule: return variant & kSample;
+        case ShaderKind::Ps: return variant & (kSample | kSwitchRule | 0xff00u);
+        case ShaderKind::Text: return variant & kSwitchEdged;
+        case ShaderKind::Transition:
+        case ShaderKind::Blur:
+        case ShaderKind::Present: break;
+    }
+    return 0;
+}
+
+std::string variant_defines(ShaderKind kind, uint32_t variant) {
+    uint32_t v = normalised_variant(kind, variant);
+    if (v == normalised_variant(kind, kGeneralVariant)) return {};
+    static constexpr std::pair<uint32_t, std::string_view> kSwitches[] = {{kSwitchHaze, "HAZE"},
+                                                                          {kSwitchSoftMask, "SOFT_MASK"},
+                                                                          {kSwitchPremultiply, "PREMULTIPLY"},
+                                                                          {kSwitchEdged, "EDGED"},
+                                                                          {kSwitchRule, "RULE"}};
+    std::string out = "#define SPECIALISED 1\n";
+    for (auto [bit, name] : kSwitches) out += fmt::format("#define {} {}\n", name, (v & bit) != 0 ? 1 : 0);
+    if (uint32_t op = v >> 8; op != 0) out += fmt::format("#define PS_OP {}\n", op);
+    return out;
+}
+
 bool uses_transition_layout(ShaderKind kind) {
     auto k = static_cast<uint8_t>(kind);
     return k >= 7 && k <= 10;
@@ -98,7 +131,7 @@ const gpu::VertexLayout& vertex_layout() {
 }
 
 gpu::RenderPipeline Renderer::build_pipeline(std::string_view fragment, ShaderKind kind, gpu::TextureFormat format,
-                                             std::optional<gpu::BlendState> blend) {
+                                             std::optional<gpu::BlendState> blend, std::string defines) {
     gpu::RenderPipelineDesc d;
     d.label = std::string(fragment);
     d.layout = uses_transition_layout(kind) ? transition_pipeline_layout_ : sprite_pipeline_layout_;
@@ -108,15 +141,17 @@ gpu::RenderPipeline Renderer::build_pipeline(std::string_view fragment, ShaderKi
     d.vertex = vertex_layout();
     d.format = format;
     d.blend = blend;
+    d.defines = std::move(defines);
     return device_->create_render_pipeline(d);
 }
 
-void Renderer::pipeline_for(ShaderKind kind, BlendMode blend, gpu::TextureFormat format) {
-    PipelineKey key{kind, blend, format};
+void Renderer::pipeline_for(ShaderKind kind, BlendMode blend, gpu::TextureFormat format, uint32_t variant) {
+    PipelineKey key{kind, blend, format, normalised_variant(kind, variant)};
     if (pipelines_.contains(key)) return;
     std::optional<gpu::BlendState> state =
         static_cast<uint8_t>(kind) <= 7 ? hardware_blend(blend) : std::optional<gpu::BlendState>();
-    pipelines_.emplace(key, build_pipeline(fragment_entry(kind, format), kind, format, state));
+    pipelines_.emplace(key, build_pipeline(fragment_entry(kind, format), kind, format, state,
+                                           variant_defines(kind, variant)));
 }
 
 const gpu::RenderPipeline& Renderer::pipeline(const PipelineKey& key) const {

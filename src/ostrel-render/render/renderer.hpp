@@ -51,6 +51,8 @@ public:
     bool bc_supported() const { return bc_supported_; }
     // Set by the session from the host's display mode: present samples the canvas nearest.
     bool present_nearest = false;
+    // Off: every record draws with the general program of its kind (tests compare the two).
+    bool specialised_programs = true;
     // +1 per presented frame.
     uint64_t frame_counter() const { return frame_counter_; }
     uint32_t output_width() const { return output_width_; }
@@ -76,7 +78,9 @@ public:
     uint32_t physical_size(float logical) const;
 
     // ---- pipelines
-    void pipeline_for(ShaderKind kind, BlendMode blend, gpu::TextureFormat format);
+    // Builds the pipeline of the key on first use; programs are built lazily per variant.
+    void pipeline_for(ShaderKind kind, BlendMode blend, gpu::TextureFormat format,
+                      uint32_t variant = kGeneralVariant);
     // The cached pipeline of a key; a missing key is the internal error "no entry found for key".
     const gpu::RenderPipeline& pipeline(const PipelineKey& key) const;
     size_t pipeline_count() const { return pipelines_.size(); }
@@ -123,7 +127,7 @@ private:
                         std::optional<gpu::ColorF> clear, ShaderKind kind, gpu::TextureFormat format,
                         const gpu::BindGroup& group, std::span<const Vertex, 6> quad);
     gpu::RenderPipeline build_pipeline(std::string_view fragment, ShaderKind kind, gpu::TextureFormat format,
-                                       std::optional<gpu::BlendState> blend);
+                                       std::optional<gpu::BlendState> blend, std::string defines = {});
 
     std::unordered_map<PipelineKey, gpu::RenderPipeline, PipelineKeyHash> pipelines_;
     std::map<std::pair<uint32_t, uint32_t>, RenderTarget> backdrops_;
@@ -144,7 +148,14 @@ private:
     bool bc_supported_ = false;
     uint64_t frame_counter_ = 0;
     std::vector<Vertex> vertex_scratch_;
-    std::vector<std::pair<uint32_t, uint32_t>> range_scratch_;
+    // Per record of draw_items: its vertices [first, end), its program variant and, for a
+    // layer-blend record, the target pixels it covers.
+    struct RecordSpan {
+        uint32_t first, end;
+        uint32_t variant;
+        TexelRect covered;
+    };
+    std::vector<RecordSpan> range_scratch_;
     std::vector<gpu::BindGroup> effect_scratch_;
 };
 

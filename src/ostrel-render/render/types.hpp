@@ -86,13 +86,35 @@ std::string_view fragment_entry(ShaderKind kind, gpu::TextureFormat format);
 // Kinds 7 to 10 use the "transition" layout, the others "sprite".
 bool uses_transition_layout(ShaderKind kind);
 
-// Kind, blend and target format; the blend only counts for kinds 0 to 7.
+// The variant a fragment program is built in: one bit per switch of the shaders' common
+// text (a set bit keeps the feature, decided per record as the general program decides
+// it; a clear bit removes its code and its inputs), and in bits 8 to 15 a layer-blend
+// operation fixed at build time (0: read from the uniform). The general program keeps
+// every feature.
+enum ProgramSwitch : uint32_t {
+    kSwitchHaze = 1,
+    kSwitchSoftMask = 2,
+    kSwitchPremultiply = 4,
+    kSwitchEdged = 8,
+    kSwitchRule = 16,
+};
+constexpr uint32_t kGeneralVariant = kSwitchHaze | kSwitchSoftMask | kSwitchPremultiply | kSwitchEdged | kSwitchRule;
+constexpr uint32_t ps_op_variant(PsBlendOp op) { return static_cast<uint32_t>(op) << 8; }
+// The bits of `variant` that `kind`'s program has.
+uint32_t normalised_variant(ShaderKind kind, uint32_t variant);
+// The preprocessor lines that build `kind`'s program in `variant`; empty for the general one.
+std::string variant_defines(ShaderKind kind, uint32_t variant);
+
+// Kind, blend, target format and program variant; the blend only counts for kinds 0 to 7,
+// the variant only in the bits the kind's program has.
 struct PipelineKey {
     ShaderKind kind;
     BlendMode blend;
     gpu::TextureFormat format;
+    uint32_t variant = kGeneralVariant;
     bool operator==(const PipelineKey& o) const {
         if (kind != o.kind || format != o.format) return false;
+        if (normalised_variant(kind, variant) != normalised_variant(kind, o.variant)) return false;
         return static_cast<uint8_t>(kind) > 7 || blend == o.blend;
     }
 };
@@ -100,6 +122,7 @@ struct PipelineKeyHash {
     size_t operator()(const PipelineKey& k) const {
         size_t h = static_cast<uint8_t>(k.kind);
         if (static_cast<uint8_t>(k.kind) <= 7) h = h * 257 + static_cast<uint8_t>(k.blend);
+        h = h * 65599 + normalised_variant(k.kind, k.variant);
         return std::hash<size_t>{}(h * 65537 + static_cast<uint8_t>(k.format));
     }
 };

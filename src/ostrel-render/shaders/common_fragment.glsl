@@ -23,6 +23,25 @@ flat in vec4 v_s2;
 
 layout(location = 0) out vec4 out_color;
 
+// Program switches. A specialised build defines SPECIALISED and fixes each switch at 0
+// or 1: a switch at 0 removes its code, so its inputs are neither read nor interpolated;
+// at 1 the feature is decided per record exactly as the general build decides it. The
+// general build defines none of them and keeps every feature; PS_OP, when defined, fixes
+// the layer-blend operation (else it is read from the uniform).
+#ifdef SPECIALISED
+#define USES_HAZE (HAZE == 1)
+#define USES_SOFT_MASK (SOFT_MASK == 1)
+#define PREMULTIPLIED (PREMULTIPLY == 1 && v_hx.w > 0.5)
+#define EDGED_TEXT (EDGED == 1 && v_hy.z > 0.5)
+#define USES_RULE (RULE == 1)
+#else
+#define USES_HAZE true
+#define USES_SOFT_MASK true
+#define PREMULTIPLIED (v_hx.w > 0.5)
+#define EDGED_TEXT (v_hy.z > 0.5)
+#define USES_RULE true
+#endif
+
 const float TAU = 6.2831853;
 
 // The fragment's position in target pixels, top-left origin, centres at half-integers.
@@ -30,14 +49,14 @@ vec2 frag_pos() { return gl_FragCoord.xy; }
 
 vec2 haze_uv() {
     // Zero amplitudes leave the coordinate as it is; skip the sines then (most draws).
-    if (v_hx.x == 0.0 && v_hy.x == 0.0) return v_uv;
+    if (!USES_HAZE || (v_hx.x == 0.0 && v_hy.x == 0.0)) return v_uv;
     float dx = sin(TAU * (fract(v_uv.y * v_hx.y) + fract(v_hx.z))) * v_hx.x;
     float dy = cos(TAU * (fract(v_uv.y * v_hy.y) + fract(v_hy.z))) * v_hy.x;
     return v_uv + vec2(dx, dy);
 }
 
 float soft_mask() {
-    if (v_s2.x <= 0.0) return 1.0;
+    if (!USES_SOFT_MASK || v_s2.x <= 0.0) return 1.0;
     vec2 p = frag_pos() - v_s1.xy;
     vec2 q = vec2(p.x * v_s1.w + p.y * v_s1.z, p.y * v_s1.w - p.x * v_s1.z);
     vec2 d = vec2(max(max(v_s0.x - q.x, q.x - v_s0.z), 0.0), max(max(v_s0.y - q.y, q.y - v_s0.w), 0.0));
@@ -54,7 +73,7 @@ float soft_mask() {
 vec4 sample_img() {
     vec4 t = texture(tex0, haze_uv());
     float a = t.a * soft_mask();
-    return v_hx.w > 0.5 ? vec4(t.rgb * a, a) : vec4(t.rgb, a);
+    return PREMULTIPLIED ? vec4(t.rgb * a, a) : vec4(t.rgb, a);
 }
 
 float rule_at(vec2 u, float f) {

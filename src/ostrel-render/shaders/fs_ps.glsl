@@ -34,10 +34,14 @@ void main() {
     vec3 s = t.rgb * v_color.rgb;
     if (tu.params.y > 0.5) s = v_color.rgb;
     float ca = v_color.a;
-    if (tu.params2.x >= 0.0)
+    if (USES_RULE && tu.params2.x >= 0.0)
         ca *= rule_mask(rule_at(p / tu.params.zw, tu.params2.y), tu.params2.x, tu.params2.y);
     float a = t.a * ca;
+#ifdef PS_OP
+    const int op = PS_OP;
+#else
     int op = int(tu.params.x + 0.5);
+#endif
     bool keeps = (op >= 1 && op <= 15) || op == 19 || op == 20 || op == 23 || op == 24;
     if (a <= 0.0 && keeps) {
         out_color = d4;

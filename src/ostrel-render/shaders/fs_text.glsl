@@ -1,7 +1,7 @@
 // Glyph coverage in the red channel; hy.z selects the edged form, hx.x packs 0xRRGGBB.
 void main() {
     float v = texture(tex0, v_uv).r;
-    if (v_hy.z > 0.5) {
+    if (EDGED_TEXT) {
         float a = v >= 0.54 ? 1.0 : 2.0 * v;
         float f = v >= 0.54 ? clamp(2.0 * v - 1.0, 0.0, 1.0) : 0.0;
         uint e = uint(v_hx.x);
