@@ -245,10 +245,13 @@ void add_sound_movie_files(const std::filesystem::path& dir, const SampleGameFac
     sounds.streams = {{"STRM_BGM01", "stream/bgm01.opus", std::nullopt, 127},
                       {"STRM_SE01", "stream/se01.opus", std::nullopt, 127}};
     write_file(dir / "stream" / "se01.opus", opus_stream(880));
-    MovieFixtureSpec spec;
-    spec.frames = 30;
-    spec.colours = {{200, 30, 30}, {30, 30, 200}};
-    const Bytes movie = encode_fixture_movie(spec);
+    // Encoded once per process: many tests write sample games.
+    static const Bytes movie = [] {
+        MovieFixtureSpec spec;
+        spec.frames = 30;
+        spec.colours = {{200, 30, 30}, {30, 30, 200}};
+        return encode_fixture_movie(spec);
+    }();
     write_file(dir / "movie" / (facts.movie_file + ".mp4"), movie);
     if (facts.variant == 2)
         for (const char* code : {"ja", "en", "zc", "zt"})
