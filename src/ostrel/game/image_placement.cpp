@@ -11,6 +11,7 @@
 #include "base/numeric.hpp"
 #include "game/game.hpp"
 #include "game/image_seen.hpp"
+#include "game/stage_commands.hpp"
 #include "game/text_helpers.hpp"
 #include "stage/image_adapter.hpp"
 
@@ -368,6 +369,7 @@ void Game::place_clock(render::Renderer& renderer, const vm::ScriptCommand& cmd)
         r.colour_mode = part.shadow ? kSilhouetteMode : colour_mode;
         r.colour_mul = r.colour_mode == kSilhouetteMode ? stage::LayerColour{0, 0, 0} : stage::LayerColour{1, 1, 1};
         layers.replace_layer(slot, std::move(r));
+        refresh_layer_grade(layers, slot);
     }
     reload_layers = true;
 }
