@@ -61,6 +61,7 @@ TEST_F(TitleTablesTest, EachKeyIsReadIntoTheValue) {
         {"grade_presets", presets_with_row4_lifted()},
         {"motion_loop_starts", {{273, 300}, {2160, 13600}}},
         {"voice_names", {"@1_0", "vce_1_0_0012 1000041"}},
+        {"window_styles", {{168.75, 142.333, 1, 85, 1, 316, 275, 261.9}}},
     };
     log::ScopedCapture capture;
     const auto second = parse_title_tables(doc.dump(), 2);
@@ -74,6 +75,8 @@ TEST_F(TitleTablesTest, EachKeyIsReadIntoTheValue) {
     EXPECT_EQ(second->motion_loop_starts, (motion::LoopStartTable{{273, 300}, {2160, 13600}}));
     EXPECT_EQ(voice_name_from_id(second->voices, 0x1000041), "vce_1_0_0012");
     EXPECT_EQ(voice_id_from_name(second->voices, "vce_1_0_0012"), 0x1000041);
+    EXPECT_EQ(second->window_styles,
+              (std::vector<WindowStyleRecord>{{168.75f, 142.333f, 1, 85, 1, 316, 275, 261.9f}}));
 
     // The first title numbers the same lines one name a line.
     const auto first = parse_title_tables(doc.dump(), 0);
@@ -100,12 +103,14 @@ TEST_F(TitleTablesTest, MissingKeysWarnOnceEach) {
          {"title_tables_orvain.json: title table settings missing; the built-in settings apply",
           "title_tables_orvain.json: title table grade_presets missing; grade presets change nothing",
           "title_tables_orvain.json: title table motion_loop_starts missing; no motion loops",
-          "title_tables_orvain.json: title table voice_names missing; voice names and ids are unknown"}},
+          "title_tables_orvain.json: title table voice_names missing; voice names and ids are unknown",
+          "title_tables_orvain.json: title table window_styles missing; every message window style is unstyled"}},
         {R"({"schema_version": 1, "settings": {"font_container_key": 7}, "motion_loop_starts": [],
              "voice_names": []})",
          {"title_tables_orvain.json: title setting scene_script_xor_key missing; the built-in value applies",
           "title_tables_orvain.json: title setting font_container_signature missing; the built-in value applies",
-          "title_tables_orvain.json: title table grade_presets missing; grade presets change nothing"}},
+          "title_tables_orvain.json: title table grade_presets missing; grade presets change nothing",
+          "title_tables_orvain.json: title table window_styles missing; every message window style is unstyled"}},
     };
     for (const auto& c : cases) {
         log::ScopedCapture capture;

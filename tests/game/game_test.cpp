@@ -67,10 +67,10 @@ TEST(GameCreation, SeedsFromTheClock) {
 
 TEST(GameCreation, BubbleFontsAndSessionShared) {
     GameFixture f(0);
-    f.game->set_message_fonts(MessageFonts{});
-    f.game->set_message_fonts(MessageFonts{});
+    f.game->set_message_fonts(text::FontSet{});
+    f.game->set_message_fonts(text::FontSet{});
     ASSERT_TRUE(f.game->bubble_fonts);
-    EXPECT_TRUE(f.game->bubble_fonts->is_bubble_set);
+    EXPECT_EQ(f.game->bubble_fonts->message_font, 1);
     auto shared = std::make_shared<SessionShared>();
     shared->text_layout = std::make_shared<text::TextLayoutStore>();
     f.game->attach_session_shared(shared);

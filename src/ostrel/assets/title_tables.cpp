@@ -78,6 +78,10 @@ Result<TitleTables> parse_title_tables(std::string_view json_text, uint32_t vari
     else
         warn_missing(file, "voice_names", "voice names and ids are unknown");
     tables.voices = build_voice_table(tables.variant == 2, voice_lines);
+
+    tables.window_styles = TRY(window_styles_from_json(doc));
+    if (!tables.window_styles && tables.variant == 2)
+        warn_missing(file, "window_styles", "every message window style is unstyled");
     return tables;
 }
 

@@ -15,6 +15,7 @@
 #include "grade/grade.hpp"
 #include "motion/motion_tables.hpp"
 #include "assets/voice_ids.hpp"
+#include "assets/window_styles.hpp"
 
 namespace ostrel {
 
@@ -27,6 +28,9 @@ struct TitleTables {
     std::optional<grade::GradePresetTable> grade_presets;      // "grade_presets"
     std::optional<motion::LoopStartTable> motion_loop_starts;  // "motion_loop_starts"
     VoiceTable voices;                                         // "voice_names" (empty without)
+    // The second title's message window styles ("window_styles"; the first title's are
+    // built in). Without it every style of the second title is unstyled.
+    std::optional<std::vector<WindowStyleRecord>> window_styles;
 };
 
 // "title_tables_<variant>.json" for the low byte of `variant` ("unknown" for other values).

@@ -25,6 +25,7 @@
 #include "game/sound_commands.hpp"
 #include "game/tinymt.hpp"
 #include "game/wait_state.hpp"
+#include "game/window_metrics.hpp"
 #include "motion/motion_tables.hpp"
 #include "movie/player.hpp"
 #include "render/renderer.hpp"
@@ -125,7 +126,8 @@ public:
     // The wall clock the generator seed is taken from (tests replace it).
     static inline std::chrono::system_clock::time_point (*clock_now)() = &std::chrono::system_clock::now;
 
-    void set_message_fonts(MessageFonts fonts);
+    // Installs the bubble font set (marking it as the game's message font set).
+    void set_message_fonts(text::FontSet set);
     void attach_session_shared(std::shared_ptr<SessionShared> shared);
     void reload_snapshot() { load_snapshot(true); }
     // Snapshots join later: nothing to restore yet.
@@ -187,6 +189,25 @@ public:
     void text_layout_snapshot() const;
     std::string current_message_text() const { return {}; }
 
+    // ---- message window metrics and styles (window_metrics.cpp)
+    // The style the scripts chose: F1109 for English text when above 0, else F1105.
+    int32_t window_style() const;
+    WindowStyleSource window_style_source() const;
+    // The metrics of the message box for lines of the page's current line kind, or of
+    // `line_kind` (2 ordinary lines; 1 and 0 the second title's "@z" lines).
+    MessageBoxMetrics message_layout_metrics() const;
+    MessageBoxMetrics message_layout_metrics(uint8_t line_kind) const;
+    // The window offset (x, y) the scripts chose with F1106 and F1107.
+    std::pair<float, float> message_window_offset() const;
+    // The text origin (x, y) of a valid framed style with the given window offset.
+    std::pair<float, float> window_text_origin(int32_t style, float x_offset, float y_offset) const;
+    // The first title's second window: its style (F1111), and the offset of its text
+    // from the message text.
+    std::optional<int32_t> second_window_style() const;
+    std::optional<std::pair<float, float>> second_window_offset() const;
+    // The second title's default line colours into F800..F821.
+    void write_window_tone_vars();
+
     bool second_title() const { return assets->variant == 2; }
     bool english_text() const { return assets->language == kLanguageEnglish; }
     // The scene's name; "?" beyond the scene table.
@@ -198,8 +219,8 @@ public:
     motion::MotionTables motion;
     stage::LayerTable layers;
     std::unique_ptr<sound::SoundSystem> sound;
-    MessageFonts fonts;
-    std::optional<MessageFonts> bubble_fonts;
+    text::FontSet fonts;                       // the main message font set
+    std::optional<text::FontSet> bubble_fonts;  // for bubble windows; absent without a bubble font
     savedata::GameSettings settings;
     std::shared_ptr<const vm::ParsedScene> scene;
     ScriptVars vars;
