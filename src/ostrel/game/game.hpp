@@ -185,6 +185,14 @@ public:
     void record_voice_group(std::string_view voice_name);
     void mark_voice_group(std::string_view voice_name);
 
+    // ---- message page
+    // Starts a new page; `keep` files the old page (when it has lines) for the backlog.
+    void clear_message_page(bool keep);
+    // The window's opacity and hide fade; true while the window's opening holds the reveal.
+    bool advance_message_window(float dt_ms, bool skip_now);
+    void advance_glyph_motion(float dt_ms);
+    void advance_reveal(float dt_ms, bool hold);
+
     // ---- host queries (their contents join with the message layout)
     void text_layout_snapshot() const;
     std::string current_message_text() const { return {}; }
@@ -237,7 +245,6 @@ public:
     std::shared_ptr<SessionShared> session_shared;
     Backlog backlog;
     std::optional<std::string> display_state;
-    std::vector<uint8_t> line_kinds;
     std::string scratch_text;
     std::optional<std::string> message_voice, voice_name, pending_voice, line_voice_name;
     std::optional<movie::MoviePlayer> movie;
@@ -344,7 +351,6 @@ public:
     StageSway sway;
     TinyMT32State rng;
     float pointer_x = 0, pointer_y = 0;
-    uint64_t page_count = 0;
     int32_t last_pick = 0;
     int32_t transition_variant = -1;
     uint16_t movie_flags = 0;

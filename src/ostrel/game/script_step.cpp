@@ -163,8 +163,13 @@ void Game::script_step(render::Renderer& renderer, float dt, bool first) {
         if (transition.elapsed >= transition.duration || fast_skip) transition.release();
     }
 
-    // The message window, reveal, choice, tea-time and movie animations join later; a
-    // movie's failure ends the frame.
+    {
+        const bool hold = advance_message_window(dt, skip);
+        advance_glyph_motion(dt);
+        advance_reveal(dt, hold);
+    }
+    // The choice, tea-time and movie animations join later; a movie's failure ends the
+    // frame.
     if (movie) {
         if (auto audio = movie->update(renderer, dt))
             sound->play_movie_audio(std::make_shared<const audio::DecodedSound>(std::move(*audio)));
@@ -250,7 +255,7 @@ void Game::script_step(render::Renderer& renderer, float dt, bool first) {
     refresh_next_step = refresh_after_run;
     refresh_after_run = false;
 
-    if (vars.get("F822") == 1 && vars.get("F823") == 0 && !message.lines.empty()) clear_message_page(message, true);
+    if (vars.get("F822") == 1 && vars.get("F823") == 0 && !message.page_lines.empty()) clear_message_page(true);
     assets->trim_texture_cache(400);
 }
 
