@@ -24,6 +24,7 @@
 #include "game/script_vars.hpp"
 #include "game/sound_commands.hpp"
 #include "game/tinymt.hpp"
+#include "game/message_layers.hpp"
 #include "game/wait_state.hpp"
 #include "game/window_metrics.hpp"
 #include "motion/motion_tables.hpp"
@@ -216,6 +217,12 @@ public:
     // The second title's default line colours into F800..F821.
     void write_window_tone_vars();
 
+    // ---- message layers (message_layers.cpp)
+    // The dash piece of a glyph's run: `revealed` units of it when `clamp` is set, all
+    // of them otherwise; none for a glyph without a run or a missing dash atlas.
+    std::optional<render::DrawItem> dash_piece_item(const PendingDash& dash, bool clamp, uint64_t revealed,
+                                                    const render::Color& colour, uint8_t outline) const;
+
     bool second_title() const { return assets->variant == 2; }
     bool english_text() const { return assets->language == kLanguageEnglish; }
     // The scene's name; "?" beyond the scene table.
@@ -363,6 +370,9 @@ public:
     bool ui_hides_message_window = false;
     bool click_seen = false;
     int32_t se_command_mode = 0;
+
+    // ======== message layers: the click-wait icon's animation phase
+    float click_icon_phase = 0;
 
     // Fast-forward runs have no budget; this many commands without a wait end the run
     // as a spent budget would, so a script loop cannot hang the worker.

@@ -234,7 +234,7 @@ std::pair<float, float> Game::window_text_origin(int32_t style, float x_offset, 
             (y_offset + fy + py) * kRowToLayoutY * kLayoutToLogicalY};
 }
 
-MessageBoxMetrics Game::message_layout_metrics() const { return message_layout_metrics(kOrdinaryKind); }
+MessageBoxMetrics Game::message_layout_metrics() const { return message_layout_metrics(message.current_line_kind); }
 
 MessageBoxMetrics Game::message_layout_metrics(uint8_t line_kind) const {
     const bool en = english_text();
