@@ -75,12 +75,6 @@ void Game::set_message_fonts(text::FontSet set) {
 
 void Game::attach_session_shared(std::shared_ptr<SessionShared> shared) { session_shared = std::move(shared); }
 
-void Game::text_layout_snapshot() const {
-    // The message layout is not built yet: the visible layout is empty.
-    if (session_shared && session_shared->text_layout && session_shared->publish_enabled)
-        text::text_layout_publish(*session_shared->text_layout, {}, 1920, 1080);
-}
-
 std::string_view Game::scene_name_of(uint64_t index) const {
     const auto& names = assets->scene_table.names;
     return index < names.size() ? std::string_view(names[index]) : std::string_view("?");

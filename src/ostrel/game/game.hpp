@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "savedata/settings.hpp"
 #include "sound/sound_system.hpp"
 #include "stage/layer_table.hpp"
+#include "text/markup.hpp"
 #include "text/text_layout.hpp"
 #include "vm/scene_script.hpp"
 
@@ -186,17 +188,43 @@ public:
     void record_voice_group(std::string_view voice_name);
     void mark_voice_group(std::string_view voice_name);
 
-    // ---- message page
+    // ---- host queries
+    // Publishes the visible text (nothing without `content`) when the session reads it.
+    void text_layout_snapshot(bool content) const;
+    MessageRevealStatus message_reveal_status() const;
+    // The plain texts of the revealed page lines from line `skip` on.
+    std::vector<std::string> current_message_text(uint64_t skip) const;
+    // Per page line, how much its text is dimmed (1 undimmed): a line that goes on with
+    // "@k" dims with the line that ends its sentence.
+    std::vector<float> line_dim_factors() const;
+
+    // ---- message page (message_page.cpp, message_line.cpp, message_animation.cpp)
     // Starts a new page; `keep` files the old page (when it has lines) for the backlog.
     void clear_message_page(bool keep);
+    // A message line of the script (cut at its first marker); `wait` starts a click wait.
+    void add_message_line(std::string_view text, bool wait);
+    // MSAD: the text joined to the last line (a new line on an empty page).
+    void append_message_text(std::string_view text, bool wait);
+    // False (logged, kept in `last_error_text`) for text that must not be shown.
+    bool check_message_text(std::span<const text::MarkupToken> tokens, std::string_view text);
+    // The font request kind a new or re-laid line starts with; queues its glyph warm-up.
+    uint8_t line_style(std::span<const text::MarkupToken> tokens, bool replacing_last);
+    void seed_glyph_motion(std::span<text::LaidGlyph> fresh, std::span<const text::LaidGlyph> previous);
+    // The page's glyphs marked drawn or hidden after a line changed.
+    void refresh_page_fonts(float font_size);
+    std::vector<std::vector<text::MarkupToken>> parse_page_lines() const;
+    // The space after the last line's last character.
+    float last_line_extent(float gap) const;
+    // The font set message text is laid out and drawn with.
+    const text::FontSet& message_font_set() const;
+    // A script text with its "$" references replaced by the script-text lines.
+    std::string expand_script_text(std::string_view text) const;
     // The window's opacity and hide fade; true while the window's opening holds the reveal.
     bool advance_message_window(float dt_ms, bool skip_now);
     void advance_glyph_motion(float dt_ms);
     void advance_reveal(float dt_ms, bool hold);
-
-    // ---- host queries (their contents join with the message layout)
-    void text_layout_snapshot() const;
-    std::string current_message_text() const { return {}; }
+    // Lays the page out again in a new language; true when the page was laid out again.
+    bool apply_language_change(render::Renderer& renderer, uint64_t language);
 
     // ---- message window metrics and styles (window_metrics.cpp)
     // The style the scripts chose: F1109 for English text when above 0, else F1105.
@@ -224,6 +252,7 @@ public:
                                                     const render::Color& colour, uint8_t outline) const;
 
     bool second_title() const { return assets->variant == 2; }
+    bool multi_language_edition() const { return assets->variant == 1; }
     bool english_text() const { return assets->language == kLanguageEnglish; }
     // The scene's name; "?" beyond the scene table.
     std::string_view scene_name() const { return scene_name_of(scene_index); }
@@ -374,6 +403,11 @@ public:
     // ======== message layers: the click-wait icon's animation phase
     float click_icon_phase = 0;
 
+    // ======== message lines: the line on screen and the first message after a reset
+    uint16_t line_voice_code = 0;  // voice-name group of the line's voice, 0 without one
+    bool awaiting_first_message = false;
+    int32_t rewind_counter = 0;  // lowered by each message line while positive
+
     // Fast-forward runs have no budget; this many commands without a wait end the run
     // as a spent budget would, so a script loop cannot hang the worker.
     static constexpr uint64_t kFastForwardCap = 1000000;
@@ -394,6 +428,14 @@ private:
     bool run_movie_command(render::Renderer& renderer, const vm::ScriptCommand& cmd);
     bool run_choice_command(render::Renderer& renderer, const vm::ScriptCommand& cmd);
     bool condition_holds(const vm::ScriptCommand& cmd, uint32_t code);
+    // The message family's helpers.
+    void run_message_reference(const vm::ScriptCommand& cmd);
+    void write_line_mode_vars();
+    void start_click_wait();
+    std::vector<text::MarkupToken> parse_message_text(std::string_view expanded) const;
+    void relay_page();
+    size_t revealed_line_count() const;
+    void append_dialogue_blocks(std::vector<text::TextLayoutBlock>& blocks) const;
     void unimplemented(std::string_view name);
     bool stall_warned_ = false;  // the fast-forward cap warned for the current stall
 };

@@ -64,6 +64,14 @@ struct BacklogPage {
     bool styled = false;
 };
 
+// What the host's status reads of the current message.
+struct MessageRevealStatus {
+    uint64_t serial = 0;  // the page's message serial
+    bool discarded = false;
+    uint64_t revealed_lines = 0;
+    std::optional<std::string> last_line;  // the raw text of the last page line
+};
+
 // The line kind of ordinary lines; the second title's "@z" lines take 1 the first time
 // at a line position and 0 after that.
 inline constexpr uint8_t kOrdinaryLineKind = 2;
