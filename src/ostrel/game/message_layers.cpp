@@ -6,6 +6,7 @@
 
 #include "base/numeric.hpp"
 #include "game/game.hpp"
+#include "game/message_window_units.hpp"
 #include "game/settings_access.hpp"
 #include "render/renderer.hpp"
 #include "text/markup.hpp"
@@ -13,28 +14,19 @@
 namespace ostrel::game {
 namespace {
 
-// 640x448 layout space to the 1920x1080 space, and 1280x720 rows to it.
-constexpr float kLayoutX = 3.0f;
-constexpr float kLayoutY = 2.4107143f;
+// 1280x720 frame rows to the 1920x1080 space.
 constexpr float kRowScale = 1.5f;
 // Frame part ids are this far above the part set's indices (two less on the second title).
 constexpr uint16_t kFramePartBase = 52;
 constexpr uint16_t kSecondFramePartShift = 2;
 // Opacity of the framed windows of the first title (styles 3 and up, and the second window).
 constexpr float kFramedOpacity = 0.78431f;
-// How far a finished line dims, unless a second window shows the text.
-constexpr float kDimFactor = 0.6078432f;
 // Border widths by border index + 1.
 constexpr std::array<uint16_t, 4> kBorderWidths = {0, 2, 3, 4};
 constexpr uint32_t kOutlinedLineBit = 1u << 24;
 constexpr uint32_t kEdgeMask = 0xFFFFFF;
 constexpr uint8_t kNoDash = 2;
 constexpr uint8_t kOrdinaryLine = 2;
-
-// Line colours of the second title (RGB 5-6-5).
-constexpr uint16_t kToneStyled = 0x79E0;
-constexpr uint16_t kToneRead = 0xDC6D;
-constexpr uint16_t kToneWhite = 0xFFFF;
 
 // Border colours of the outline tokens, by index.
 constexpr std::array<uint32_t, 4> kFirstTitleEdges = {0x0000FF, 0x282828, 0x000000, 0xFFFFFF};
@@ -97,22 +89,22 @@ struct LineTables {
 };
 
 uint16_t line_colour(const Game& game, const Frame& f, size_t k, size_t n) {
-    if (!f.second) return kToneWhite;
+    if (!f.second) return kLineToneWhite;
     const uint16_t tone = settings::read_text_tone(game.settings);
     const bool read = game.message_read;
     const bool styled = f.style > 2;
     if (k + 1 == n) {
-        if (tone == 1 && read) return styled ? kToneStyled : kToneRead;
-        if (tone == 2) return kToneWhite;
-        return styled ? kToneStyled : kToneWhite;
+        if (tone == 1 && read) return styled ? kLineToneStyled : kLineToneRead;
+        if (tone == 2) return kLineToneWhite;
+        return styled ? kLineToneStyled : kLineToneWhite;
     }
-    if (tone == 1 && read) return styled ? kToneStyled : kToneRead;
+    if (tone == 1 && read) return styled ? kLineToneStyled : kLineToneRead;
     if (tone == 1) {
         const size_t m = std::min<size_t>(k, 10);
         const int32_t hi = game.var(fmt::format("F{}", 800 + m)), lo = game.var(fmt::format("F{}", 811 + m));
         return uint16_t((uint32_t(hi) << 8) | (uint32_t(lo) & 0xFF));
     }
-    return styled ? kToneStyled : kToneWhite;
+    return styled ? kLineToneStyled : kLineToneWhite;
 }
 
 uint32_t border_word(const std::string& text, bool second) {
@@ -133,16 +125,12 @@ LineTables line_tables(const Game& game, const Frame& f) {
     const auto& records = game.message.reveal_records;
     const size_t n = records.size();
     LineTables tables;
-    const float dim = game.second_window_style() ? 0.0f : kDimFactor;
     for (size_t k = 0; k < n; ++k) {
         tables.colours.push_back(rgb565(line_colour(game, f, k, n)));
         tables.borders.push_back(
             border_word(k < game.message.page_lines.size() ? game.message.page_lines[k] : std::string(), f.second));
-        // A line that goes on with "@k" dims with the line that ends its sentence.
-        size_t l = k;
-        while (l + 1 < n && records[l].ends_with_k) ++l;
-        tables.dims.push_back(1.0f - records[l].progress * dim);
     }
+    tables.dims = game.line_dim_factors();
     return tables;
 }
 
@@ -160,7 +148,7 @@ bool line_bordered(const Frame& f, const LineTables& tables, size_t line) {
 
 void draw_frames(Game& game, const Frame& f, std::vector<render::DrawItem>& out) {
     if (game.var("F1103") != 0 || game.var("F822") != 1 || game.var("F1104") != 0) return;
-    const float bx = f.shake[0] * kLayoutX, by = f.shake[1] * kLayoutY;
+    const float bx = f.shake[0] * kLayoutToLogicalX, by = f.shake[1] * kLayoutToLogicalY;
     auto frame_item = [&](int32_t style, float dx, float dy, float alpha) {
         const auto row = window_style_row(f.source, style);
         if (!row) return;
@@ -217,7 +205,7 @@ void draw_text(Game& game, render::Renderer& renderer, const Frame& f, const Lin
         records.empty() ? std::nullopt : std::optional<uint64_t>(records.back().start);
     const float r = page.reveal_cursor;
     const bool gradual = settings::reveal_animation(game.settings);
-    const float bx = f.shake[0] * kLayoutX, by = f.shake[1] * kLayoutY;
+    const float bx = f.shake[0] * kLayoutToLogicalX, by = f.shake[1] * kLayoutToLogicalY;
     render::DrawLists lists;
     size_t line = 0;
     for (size_t i = 0; i < page.page_glyphs.size(); ++i) {
@@ -299,10 +287,11 @@ void draw_click_icon(Game& game, const Frame& f, std::vector<render::DrawItem>& 
     if (!texture) return;
 
     float x = game.message.layout_cursor_x;
+    if (x > m.left) x -= game.last_line_extent(m.gap);
     if (game.english_text() && (f.second || game.assets->variant == 1)) x += m.size / 2;
     const float y = game.message.layout_cursor_y - m.ascent;
-    const int32_t ix = trunc_sat<int32_t>(x / kLayoutX), iy = trunc_sat<int32_t>(y / kLayoutY);
-    float px = (float(ix) + sheet.ox) * kLayoutX, py = (float(iy) + sheet.oy) * kLayoutY;
+    const int32_t ix = trunc_sat<int32_t>(x / kLayoutToLogicalX), iy = trunc_sat<int32_t>(y / kLayoutToLogicalY);
+    float px = (float(ix) + sheet.ox) * kLayoutToLogicalX, py = (float(iy) + sheet.oy) * kLayoutToLogicalY;
     if (f.second_offset) px += f.second_offset->first, py += f.second_offset->second;
 
     const float period = f.second ? 120.0f : 2.0f * float(sheet.frames);
@@ -316,7 +305,7 @@ void draw_click_icon(Game& game, const Frame& f, std::vector<render::DrawItem>& 
         const float h = row == 1 && !alt ? 44.0f : sheet.h;
         u0 = float(column) * sheet.w / tw, u1 = float(column + 1) * sheet.w / tw;
         v0 = float(row) * sheet.r / th, v1 = v0 + h / th;
-        sw = 0.333f * sheet.w * kLayoutX, sh = 0.333f * h * kLayoutY;
+        sw = 0.333f * sheet.w * kLayoutToLogicalX, sh = 0.333f * h * kLayoutToLogicalY;
     } else {
         uint32_t frame = trunc_sat<uint32_t>(game.click_icon_phase * 0.5f) % sheet.frames;
         if (alt && !sheet.framed && frame == 104) frame = 103;

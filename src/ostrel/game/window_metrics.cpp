@@ -6,6 +6,7 @@
 
 #include "fmt/format.h"
 #include "game/game.hpp"
+#include "game/message_window_units.hpp"
 #include "game/settings_access.hpp"
 #include "linebreak/text_globals.hpp"
 
@@ -91,8 +92,6 @@ float table_at(const std::array<float, N>& table, int32_t index) {
 }
 
 // ---- conversions to the 1920x1080 space
-constexpr float kLayoutToLogicalX = 3.0f;
-constexpr float kLayoutToLogicalY = 2.4107144f;  // 1080 / 448
 constexpr float kRowToLayoutX = 0.5f;            // 1280x720 to 640x448
 constexpr float kRowToLayoutY = 448.0f / 720.0f;
 
@@ -121,10 +120,6 @@ struct TitleValues {
 constexpr TitleValues kFirstTitle = {45.6f, 41.04f, 24, 264, 1656, 96, 1815, 464, 573, -2.0f};
 constexpr TitleValues kSecondTitle = {44.4f, 39.96f, 23, 276, 1584, 90, 1758, 436, 556, -2.4f};
 
-// Default line colours of the second title (RGB 5-6-5).
-constexpr uint16_t kToneStyled = 0x79E0;
-constexpr uint16_t kToneRead = 0xDC6D;
-constexpr uint16_t kToneWhite = 0xFFFF;
 constexpr int kToneLines = 11;
 
 uint32_t style_count(const WindowStyleSource& source) {
@@ -325,12 +320,12 @@ std::optional<std::pair<float, float>> Game::second_window_offset() const {
 }
 
 void Game::write_window_tone_vars() {
-    uint16_t k = kToneWhite;
+    uint16_t k = kLineToneWhite;
     if (second_title()) {
         if (window_style() > 2)
-            k = kToneStyled;
+            k = kLineToneStyled;
         else if (settings::read_text_tone(settings) == 1)
-            k = kToneRead;
+            k = kLineToneRead;
     }
     for (int i = 0; i < kToneLines; ++i) {
         set_var(fmt::format("F{}", 800 + i), k >> 8);
