@@ -4,6 +4,8 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 DEMO_OUT ?= out/demo
+# The host's font folder: the CJK fonts that draw the sample games' Japanese text.
+DEMO_FONTS ?= /usr/share/fonts/opentype/noto
 WERROR ?= OFF
 PREFIX ?= /usr/local
 CONFIGURE = cmake --preset $(1) -DOSTREL_WERROR=$(WERROR) >/dev/null
@@ -34,10 +36,11 @@ demo: deps
 	cmake --build --preset dev -j $(JOBS) --target qvostrel qvostrel-host ostrel-mkgame
 	./build/dev/bin/ostrel-mkgame out/games
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
-	  --game out/games/japanese --save out/demo-save --frames 120 --out $(DEMO_OUT)
+	  --game out/games/japanese --save out/demo-save --frames 120 --out $(DEMO_OUT) \
+	  --fonts $(DEMO_FONTS)
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/japanese --save out/demo-save-stage --frames 120 --out $(DEMO_OUT)/stage \
-	  --options '{"start_scene":"STAGE"}'
+	  --options '{"start_scene":"STAGE"}' --fonts $(DEMO_FONTS)
 
 test: deps
 	$(call CONFIGURE,asan)

@@ -234,6 +234,39 @@ std::string sound_movie_script(const SampleGameFacts& facts) {
     s.command("TOMP", {std::to_string(facts.movie_number)});
     s.command("TOMW");
     s.command("WKST", {"F120", "0", "1"});
+// ---- the message scene: Japanese and English lines with ruby, a line cut at "@n", line
+// mode with a line ending in "@k" and text appended to it, the click icon's kind and a
+// styled (bubble) window. The texts come from the script text, so a language change
+// shows the same lines in the other language.
+std::string message_scene_script(std::vector<std::vector<std::string>>& lines) {
+    // Japanese, then the text of every other language.
+    const auto text = [&](const std::string& ja, const std::string& other) {
+        const size_t id = lines[0].size();
+        for (size_t l = 0; l < lines.size(); ++l) lines[l].push_back(l == 0 ? ja : other);
+        return fmt::format("${}", id);
+    };
+    const auto id = [](size_t n) { return fmt::format("M{:04}", n); };
+    SceneScriptWriter s;
+    s.label("MSG_START");
+    s.message(id(0), text("ようこそ、\x01星空\x02ほしぞら\x03の町へ。",
+                          "Welcome to the town under the \x01starry sky\x02stars\x03."));
+    s.message(id(1), text("風が吹いている。", "The wind is blowing.") + "@n");
+    s.message(id(2), text("そして、夜が明けた。", "And then the night was over."));
+    s.command("WKST", {"F822", "0", "1"});
+    s.command("WKST", {"F823", "0", "0"});
+    s.message(id(3), text("一行目の台詞。", "The first line of the talk.") + "@k");
+    s.command("WKST", {"F823", "0", "2"});
+    s.message(id(4), text("二行目の台詞、", "The second line, "));
+    s.command("MSAD", {text("そして続き。", "and what follows.")});
+    s.command("WNTY", {"1"});
+    s.command("WKST", {"F823", "0", "0"});
+    s.command("WKST", {"F1105", "0", "9"});
+    s.message(id(5), text("吹き出しの中の言葉。", "Words inside a bubble."));
+    s.command("WKST", {"F1105", "0", "0"});
+    s.command("WKST", {"F822", "0", "0"});
+    s.command("CLO4", {"200"});
+    s.command("CLO6", {"200"});
+    s.message(id(6), text("メッセージの終わり。", "The end of the messages."));
     s.command("END_");
     return s.text();
 }
@@ -285,6 +318,8 @@ SampleGameFacts sample_game_facts(unsigned variant) {
     facts.busy_scene = 4;
     for (uint64_t index = kFirstNumberedScene; index <= kLastNumberedScene; ++index)
         facts.scene_names.push_back(fmt::format("S{:03}", index));
+    facts.message_scene = facts.scene_names.size();
+    facts.scene_names.push_back(kMessageSceneName);
     facts.images = {"IMG0001", "IMG0002", "IMG0003", "IMG0004"};
     facts.language_image = "IMG0004";
     facts.system_sound_ids = {sound_item_id(0), sound_item_id(1)};
@@ -352,6 +387,8 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         s.command("END_");
         scripts.push_back(s.text());
     }
+    // In the order of the names above; the stage scene is inserted at its place below.
+    scripts.push_back(message_scene_script(lines));
     scripts.push_back(sound_movie_script(facts));
     for (size_t i = 0; i < options.extra_scenes; ++i) {
         facts.scene_names.push_back(fmt::format("X{:04}", i));

@@ -16,6 +16,9 @@ namespace ostrel::testing {
 inline constexpr uint64_t kFirstNumberedScene = 5;
 inline constexpr uint64_t kLastNumberedScene = 12;
 inline constexpr const char* kSampleLabel = "top";
+// The scene of Japanese and English messages (ruby, "@n", "@k", line mode, a styled
+// window), started by name.
+inline constexpr const char* kMessageSceneName = "MSGS";
 // The scene id of scene 0: the scene a fresh save of the first title starts with.
 inline constexpr uint16_t kPrologueSceneId = 260;
 
@@ -63,6 +66,7 @@ struct SampleGameFacts {
     int32_t movie_number = 0;
     int32_t music_id = 0;
     std::string sound_effect;
+    uint64_t message_scene = 0;
 };
 
 // Writes the game folder of a variant into `dir` (created when missing) and the

@@ -7,9 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include "assets/window_styles.hpp"
 #include "format/title_settings.hpp"
 
 namespace ostrel::testing {
+
+// 99 window styles of the second title: a plain bubble everywhere (frame parts 59 to
+// 61 for the unstyled styles, 85 to 99 for the others), with frame rows, origins and
+// widths the window art is known to have at styles 3, 4, 12, 22, 38, 48 and 98.
+std::vector<WindowStyleRecord> fixture_window_styles();
 
 struct TitleTablesParams {
     format::TitleSettings settings;
@@ -29,6 +35,11 @@ struct TitleTablesParams {
 
 // A document with every documented key: the settings, 83 unset grade-preset rows, the
 // loop starts, the voice name lines and the image-name ids of `params`.
+    std::vector<WindowStyleRecord> window_styles = fixture_window_styles();
+};
+
+// A document with every documented key: the settings, 83 unset grade-preset rows, the
+// loop starts, the voice name lines and the window styles of `params`.
 std::string write_title_tables(const TitleTablesParams& params = {});
 
 }  // namespace ostrel::testing

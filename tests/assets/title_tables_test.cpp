@@ -63,6 +63,7 @@ TEST_F(TitleTablesTest, EachKeyIsReadIntoTheValue) {
         {"voice_names", {"@1_0", "vce_1_0_0012 1000041"}},
         {"movie_marks", {0, 1, 2, 0, 7}},
         {"start_sound_curve", std::vector<float>(100, 0.25f)},
+        {"window_styles", {{168.75, 142.333, 1, 85, 1, 316, 275, 261.9}}},
     };
     log::ScopedCapture capture;
     const auto second = parse_title_tables(doc.dump(), 2);
@@ -79,6 +80,8 @@ TEST_F(TitleTablesTest, EachKeyIsReadIntoTheValue) {
     ASSERT_TRUE(second->start_sound_curve);
     EXPECT_EQ((*second->start_sound_curve)[99], 0.25f);
     EXPECT_EQ(voice_id_from_name(second->voices, "vce_1_0_0012"), 0x1000041);
+    EXPECT_EQ(second->window_styles,
+              (std::vector<WindowStyleRecord>{{168.75f, 142.333f, 1, 85, 1, 316, 275, 261.9f}}));
 
     // The first title numbers the same lines one name a line.
     const auto first = parse_title_tables(doc.dump(), 0);
@@ -107,13 +110,15 @@ TEST_F(TitleTablesTest, MissingKeysWarnOnceEach) {
           "title_tables_orvain.json: title table motion_loop_starts missing; no motion loops",
           "title_tables_orvain.json: title table voice_names missing; voice names and ids are unknown",
           "title_tables_orvain.json: title table movie_marks missing; the marked story movies play unmarked",
-          "title_tables_orvain.json: title table start_sound_curve missing; the start sound follows the built-in curve"}},
+          "title_tables_orvain.json: title table start_sound_curve missing; the start sound follows the built-in curve",
+          "title_tables_orvain.json: title table window_styles missing; every message window style is unstyled"}},
         {R"({"schema_version": 1, "settings": {"font_container_key": 7}, "motion_loop_starts": [],
              "voice_names": [], "movie_marks": []})",
          {"title_tables_orvain.json: title setting scene_script_xor_key missing; the built-in value applies",
           "title_tables_orvain.json: title setting font_container_signature missing; the built-in value applies",
           "title_tables_orvain.json: title table grade_presets missing; grade presets change nothing",
-          "title_tables_orvain.json: title table start_sound_curve missing; the start sound follows the built-in curve"}},
+          "title_tables_orvain.json: title table start_sound_curve missing; the start sound follows the built-in curve",
+          "title_tables_orvain.json: title table window_styles missing; every message window style is unstyled"}},
     };
     for (const auto& c : cases) {
         log::ScopedCapture capture;

@@ -67,10 +67,10 @@ TEST(GameCreation, SeedsFromTheClock) {
 
 TEST(GameCreation, BubbleFontsAndSessionShared) {
     GameFixture f(0);
-    f.game->set_message_fonts(MessageFonts{});
-    f.game->set_message_fonts(MessageFonts{});
+    f.game->set_message_fonts(text::FontSet{});
+    f.game->set_message_fonts(text::FontSet{});
     ASSERT_TRUE(f.game->bubble_fonts);
-    EXPECT_TRUE(f.game->bubble_fonts->is_bubble_set);
+    EXPECT_EQ(f.game->bubble_fonts->message_font, 1);
     auto shared = std::make_shared<SessionShared>();
     shared->text_layout = std::make_shared<text::TextLayoutStore>();
     f.game->attach_session_shared(shared);
@@ -135,20 +135,20 @@ TEST(GameTick, CaptureFadeAndReveal) {
 
     // Every record but the newest shows at once with the reveal animation off.
     g.settings.flag13 = false;
-    g.message.reveals.resize(3);
+    g.message.reveal_records.resize(3);
     f.tick();
-    EXPECT_EQ(g.message.reveals[0].progress, 1.0f);
-    EXPECT_EQ(g.message.reveals[1].progress, 1.0f);
-    EXPECT_EQ(g.message.reveals[2].progress, 0.0f);
+    EXPECT_EQ(g.message.reveal_records[0].progress, 1.0f);
+    EXPECT_EQ(g.message.reveal_records[1].progress, 1.0f);
+    EXPECT_EQ(g.message.reveal_records[2].progress, 0.0f);
     // With it on, a paused record holds the ones after it.
     g.settings.flag13 = true;
-    g.message.reveals.assign(3, RevealRecord{0, 0, 0, 100});
-    g.message.reveals[0].paused = 1;
-    g.message.reveals[1].paused = 1;
+    g.message.reveal_records.assign(3, RevealRecord{0, 0, false, 100});
+    g.message.reveal_records[0].ends_with_k = true;
+    g.message.reveal_records[1].ends_with_k = true;
     g.settings.value_a = 100;
     f.tick(10.0f);
-    EXPECT_EQ(g.message.reveals[0].progress, 0.0f);
-    EXPECT_FLOAT_EQ(g.message.reveals[2].duration, 120.0f);
+    EXPECT_EQ(g.message.reveal_records[0].progress, 0.0f);
+    EXPECT_FLOAT_EQ(g.message.reveal_records[2].duration, 120.0f);
 }
 
 TEST(GameTick, ReadTextColoursOnTheSecondTitleOnly) {
@@ -158,7 +158,7 @@ TEST(GameTick, ReadTextColoursOnTheSecondTitleOnly) {
         g.settings.word_g = 1;
         g.message_read = true;
         g.message.message_visible = true;
-        g.message.reveals.resize(4);
+        g.message.reveal_records.resize(4);
         g.vars.set("F1105", 3);
         f.tick();
         EXPECT_EQ(g.vars.get("F800"), variant == 2 ? 121 : 0);

@@ -2,6 +2,10 @@
 //
 //   qvostrel-host version [--plugin PATH]
 //   qvostrel-host run [--plugin PATH] --game DIR --save DIR --frames N --out DIR [--options JSON]
+//                     [--fonts DIR]
+//
+// --fonts names the host's font folder, where the engine looks for fallback fonts (the
+// CJK fonts that draw Japanese and Chinese text).
 //
 // The default plug-in is lib/libqvostrel.so beside the folder of this program.
 
@@ -24,7 +28,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: qvostrel-host version [--plugin PATH]\n"
                  "       qvostrel-host run [--plugin PATH] --game DIR --save DIR --frames N --out DIR "
-                 "[--options JSON]\n");
+                 "[--options JSON] [--fonts DIR]\n");
     return 2;
 }
 
@@ -52,7 +56,8 @@ int main(int argc, char** argv) {
     std::map<std::string, std::string, std::less<>> args;
     for (int i = 2; i < argc; i += 2) {
         const std::string_view key = argv[i];
-        static constexpr std::string_view kKnown[] = {"--plugin", "--game", "--save", "--frames", "--out", "--options"};
+        static constexpr std::string_view kKnown[] = {"--plugin", "--game",    "--save",
+                                                      "--frames", "--out",     "--options", "--fonts"};
         if (std::find(std::begin(kKnown), std::end(kKnown), key) == std::end(kKnown)) {
             std::fprintf(stderr, "error: unknown argument %s\n", argv[i]);
             return usage();
@@ -87,6 +92,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         if (args.contains("--options")) options.options_json = args["--options"];
+        if (args.contains("--fonts")) options.fonts = args["--fonts"];
     }
 
     auto api = host::load_plugin(plugin_path);

@@ -106,10 +106,12 @@ int run_session(const PluginApi& api, const RunOptions& options) {
 
     const std::string game = options.game.string();
     const std::string save = options.save.string();
+    const std::string fonts = options.fonts ? options.fonts->string() : std::string();
     HostParams params{};
     params.game_root = game.c_str();
     params.save_root = save.c_str();
     params.options_json = options.options_json ? options.options_json->c_str() : nullptr;
+    params.font_root = options.fonts ? fonts.c_str() : nullptr;
     params.sample_rate = kSampleRate;
     params.display_mode = 0;
     params.text_scale = 1.0f;

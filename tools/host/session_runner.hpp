@@ -17,6 +17,7 @@ struct RunOptions {
     std::filesystem::path out;
     uint32_t frames = 0;
     std::optional<std::string> options_json;
+    std::optional<std::filesystem::path> fonts;  // the host's font folder
 };
 
 constexpr int32_t kSampleRate = 48000;

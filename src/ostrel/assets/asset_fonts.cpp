@@ -80,6 +80,10 @@ std::optional<HostFont> read_host_fallback_font(const ContainerSettings& contain
     return HostFont{restore_font(std::move(*bytes), containers), font->policy == 1};
 }
 
+Result<std::vector<uint8_t>> read_font_file(const std::filesystem::path& path, const ContainerSettings& containers) {
+    return restore_font(TRY(read_whole_file(path)), containers);
+}
+
 bool load_font_file_once(std::vector<std::filesystem::path>& taken, std::vector<std::vector<uint8_t>>& fonts,
                          const std::filesystem::path& path, bool allow_cjk, bool& cjk_taken,
                          const ContainerSettings& containers) {

@@ -234,6 +234,9 @@ struct HostFont {
     bool force = false;
 };
 std::optional<HostFont> read_host_fallback_font(const format::FontContainerSettings& containers);
+// A font file's bytes, restored when the file is a console font container.
+Result<std::vector<uint8_t>> read_font_file(const std::filesystem::path& path,
+                                            const format::FontContainerSettings& containers);
 
 // Appends a regular font file to `fonts` unless its canonical path was taken already.
 // CJK fallback fonts (by file name) are taken only when `allow_cjk` is set and none

@@ -112,6 +112,10 @@ Result<TitleTables> parse_title_tables(std::string_view json_text, uint32_t vari
         tables.start_sound_curve = TRY(start_sound_curve_from_json(*curve));
     else
         warn_missing(file, "start_sound_curve", "the start sound follows the built-in curve");
+
+    tables.window_styles = TRY(window_styles_from_json(doc));
+    if (!tables.window_styles && tables.variant == 2)
+        warn_missing(file, "window_styles", "every message window style is unstyled");
     return tables;
 }
 

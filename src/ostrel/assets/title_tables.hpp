@@ -19,6 +19,7 @@
 #include "motion/motion_tables.hpp"
 #include "assets/voice_ids.hpp"
 #include "assets/image_name_ids.hpp"
+#include "assets/window_styles.hpp"
 
 namespace ostrel {
 
@@ -37,6 +38,9 @@ struct TitleTables {
     std::optional<std::vector<uint16_t>> movie_marks;          // "movie_marks"
     // The start sound's volume by whole music percentage 0..99.
     std::optional<std::array<float, 100>> start_sound_curve;   // "start_sound_curve"
+    // The second title's message window styles ("window_styles"; the first title's are
+    // built in). Without it every style of the second title is unstyled.
+    std::optional<std::vector<WindowStyleRecord>> window_styles;
 };
 
 // "title_tables_<variant>.json" for the low byte of `variant` ("unknown" for other values).

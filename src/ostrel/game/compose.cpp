@@ -5,6 +5,7 @@
 
 #include "fx/screen_effect.hpp"
 #include "game/game.hpp"
+#include "game/message_layers.hpp"
 #include "stage/stage_draw.hpp"
 
 namespace ostrel::game {
@@ -148,6 +149,13 @@ void draw_transition(Game& game, render::Renderer& renderer, render::FrameEncode
                              t.rule.get(), progress, game.layers.rule_soft);
 }
 
+// Step 14: what the game shows over the scene. The second title draws it into "canvas",
+// under the menu backdrop; the first title hands it on to the screens' list, so that it
+// stays sharp above the backdrop.
+std::vector<render::DrawItem> title_overlay_items(Game& game, render::Renderer& renderer) {
+    return draw_message_layers(game, renderer);
+}
+
 // Step 15: the blurred frame behind a menu. Blurred once at reduced size, then frozen
 // until the backdrop is hidden again.
 void draw_menu_backdrop(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder) {
@@ -184,8 +192,8 @@ void draw_menu_backdrop(Game& game, render::Renderer& renderer, render::FrameEnc
     draw_into(renderer, encoder, game.canvas_target, std::nullopt, std::span(&item, 1));
 }
 
-// Steps 16 to 18: the screens' items after the ones the list starts with, the queued
-// surface draws, then the list into "canvas".
+// Steps 16 to 18: the screens' items (after the game's own, when the list starts with
+// them), the queued surface draws, then the list into "canvas".
 void draw_overlay(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder,
                   const OverlayCallback& overlay, std::vector<render::DrawItem> ui_items) {
     if (overlay) overlay(game, renderer, ui_items);
@@ -261,15 +269,17 @@ void compose_game_frame(Game& game, render::Renderer& renderer, const OverlayCal
                           renderer, encoder, game.scene_target, game.blur_target, game.ghost_targets);
     draw_screen_effect(game, renderer, encoder);
     draw_transition(game, renderer, encoder);
-    // Step 14: the second title draws the movie and its fade under the menu backdrop, the
-    // first title over it, with the screens' items.
-    std::vector<render::DrawItem> title_items = movie_overlay_items(game, renderer);
+    // Step 14: the movie and fade items, then the message layers. The second title draws
+    // them into "canvas" under the menu backdrop; the first title starts the screens' list
+    // with them, so that they stay sharp above the backdrop.
+    std::vector<render::DrawItem> overlay_items = movie_overlay_items(game, renderer);
+    for (render::DrawItem& item : title_overlay_items(game, renderer)) overlay_items.push_back(std::move(item));
     if (game.second_title()) {
-        if (!title_items.empty()) draw_into(renderer, encoder, game.canvas_target, std::nullopt, title_items);
-        title_items.clear();
+        if (!overlay_items.empty()) draw_into(renderer, encoder, game.canvas_target, std::nullopt, overlay_items);
+        overlay_items.clear();
     }
     draw_menu_backdrop(game, renderer, encoder);
-    draw_overlay(game, renderer, encoder, overlay, std::move(title_items));
+    draw_overlay(game, renderer, encoder, overlay, std::move(overlay_items));
     draw_screen_capture(game, renderer, encoder);
     renderer.present(std::move(encoder), game.canvas_target);
 }

@@ -85,11 +85,7 @@ void Game::unimplemented(std::string_view name) {
 void Game::execute_command(render::Renderer& renderer, const vm::ScriptCommand& cmd) {
     switch (cmd.kind) {
     case vm::CommandKind::Message:
-        // The message line itself joins with the message page: the read mark, the
-        // stage mark and the click wait.
-        read_mark_step(cmd.name);
-        finish_stage_mark();
-        wait = WaitState::of(WaitKind::Click);
+        run_message_reference(cmd);
         return;
     case vm::CommandKind::Label:
         read_mark_step(cmd.name);

@@ -51,7 +51,8 @@ std::unique_ptr<Game> Game::from_parts(std::unique_ptr<assets::AssetStore> asset
     }
     g->assets = std::move(assets);
     g->motion = std::move(motion);
-    g->fonts = std::move(fonts);
+    g->fonts = std::move(fonts.main);
+    if (fonts.bubble) g->set_message_fonts(std::move(*fonts.bubble));
     g->sound = std::move(sound);
     g->settings = savedata::GameSettings::defaults();
     g->rng = tinymt32_init(clock_seed(clock_now()));
@@ -66,19 +67,13 @@ std::unique_ptr<Game> Game::from_parts(std::unique_ptr<assets::AssetStore> asset
     return g;
 }
 
-void Game::set_message_fonts(MessageFonts set) {
-    set.is_bubble_set = true;
+void Game::set_message_fonts(text::FontSet set) {
+    set.message_font = 1;
     bubble_fonts.reset();
     bubble_fonts = std::move(set);
 }
 
 void Game::attach_session_shared(std::shared_ptr<SessionShared> shared) { session_shared = std::move(shared); }
-
-void Game::text_layout_snapshot() const {
-    // The message layout is not built yet: the visible layout is empty.
-    if (session_shared && session_shared->text_layout && session_shared->publish_enabled)
-        text::text_layout_publish(*session_shared->text_layout, {}, 1920, 1080);
-}
 
 std::string_view Game::scene_name_of(uint64_t index) const {
     const auto& names = assets->scene_table.names;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,13 +27,16 @@
 #include "game/script_vars.hpp"
 #include "game/sound_commands.hpp"
 #include "game/tinymt.hpp"
+#include "game/message_layers.hpp"
 #include "game/wait_state.hpp"
+#include "game/window_metrics.hpp"
 #include "motion/motion_tables.hpp"
 #include "movie/player.hpp"
 #include "render/renderer.hpp"
 #include "savedata/settings.hpp"
 #include "sound/sound_system.hpp"
 #include "stage/layer_table.hpp"
+#include "text/markup.hpp"
 #include "text/text_layout.hpp"
 #include "vm/scene_script.hpp"
 
@@ -127,7 +131,8 @@ public:
     // The wall clock the generator seed is taken from (tests replace it).
     static inline std::chrono::system_clock::time_point (*clock_now)() = &std::chrono::system_clock::now;
 
-    void set_message_fonts(MessageFonts fonts);
+    // Installs the bubble font set (marking it as the game's message font set).
+    void set_message_fonts(text::FontSet set);
     void attach_session_shared(std::shared_ptr<SessionShared> shared);
     void reload_snapshot() { load_snapshot(true); }
     // Snapshots join later: nothing to restore yet.
@@ -225,9 +230,68 @@ public:
     void record_voice_group(std::string_view voice_name);
     void mark_voice_group(std::string_view voice_name);
 
-    // ---- host queries (their contents join with the message layout)
-    void text_layout_snapshot() const;
-    std::string current_message_text() const { return {}; }
+    // ---- host queries
+    // Publishes the visible text (nothing without `content`) when the session reads it.
+    void text_layout_snapshot(bool content) const;
+    MessageRevealStatus message_reveal_status() const;
+    // The plain texts of the revealed page lines from line `skip` on.
+    std::vector<std::string> current_message_text(uint64_t skip) const;
+    // Per page line, how much its text is dimmed (1 undimmed): a line that goes on with
+    // "@k" dims with the line that ends its sentence.
+    std::vector<float> line_dim_factors() const;
+
+    // ---- message page (message_page.cpp, message_line.cpp, message_animation.cpp)
+    // Starts a new page; `keep` files the old page (when it has lines) for the backlog.
+    void clear_message_page(bool keep);
+    // A message line of the script (cut at its first marker); `wait` starts a click wait.
+    void add_message_line(std::string_view text, bool wait);
+    // MSAD: the text joined to the last line (a new line on an empty page).
+    void append_message_text(std::string_view text, bool wait);
+    // False (logged, kept in `last_error_text`) for text that must not be shown.
+    bool check_message_text(std::span<const text::MarkupToken> tokens, std::string_view text);
+    // The font request kind a new or re-laid line starts with; queues its glyph warm-up.
+    uint8_t line_style(std::span<const text::MarkupToken> tokens, bool replacing_last);
+    void seed_glyph_motion(std::span<text::LaidGlyph> fresh, std::span<const text::LaidGlyph> previous);
+    // The page's glyphs marked drawn or hidden after a line changed.
+    void refresh_page_fonts(float font_size);
+    std::vector<std::vector<text::MarkupToken>> parse_page_lines() const;
+    // The space after the last line's last character.
+    float last_line_extent(float gap) const;
+    // The font set message text is laid out and drawn with.
+    const text::FontSet& message_font_set() const;
+    // A script text with its "$" references replaced by the script-text lines.
+    std::string expand_script_text(std::string_view text) const;
+    // The window's opacity and hide fade; true while the window's opening holds the reveal.
+    bool advance_message_window(float dt_ms, bool skip_now);
+    void advance_glyph_motion(float dt_ms);
+    void advance_reveal(float dt_ms, bool hold);
+    // Lays the page out again in a new language; true when the page was laid out again.
+    bool apply_language_change(render::Renderer& renderer, uint64_t language);
+
+    // ---- message window metrics and styles (window_metrics.cpp)
+    // The style the scripts chose: F1109 for English text when above 0, else F1105.
+    int32_t window_style() const;
+    WindowStyleSource window_style_source() const;
+    // The metrics of the message box for lines of the page's current line kind, or of
+    // `line_kind` (2 ordinary lines; 1 and 0 the second title's "@z" lines).
+    MessageBoxMetrics message_layout_metrics() const;
+    MessageBoxMetrics message_layout_metrics(uint8_t line_kind) const;
+    // The window offset (x, y) the scripts chose with F1106 and F1107.
+    std::pair<float, float> message_window_offset() const;
+    // The text origin (x, y) of a valid framed style with the given window offset.
+    std::pair<float, float> window_text_origin(int32_t style, float x_offset, float y_offset) const;
+    // The first title's second window: its style (F1111), and the offset of its text
+    // from the message text.
+    std::optional<int32_t> second_window_style() const;
+    std::optional<std::pair<float, float>> second_window_offset() const;
+    // The second title's default line colours into F800..F821.
+    void write_window_tone_vars();
+
+    // ---- message layers (message_layers.cpp)
+    // The dash piece of a glyph's run: `revealed` units of it when `clamp` is set, all
+    // of them otherwise; none for a glyph without a run or a missing dash atlas.
+    std::optional<render::DrawItem> dash_piece_item(const PendingDash& dash, bool clamp, uint64_t revealed,
+                                                    const render::Color& colour, uint8_t outline) const;
 
     // ---- image placement, clocks, stage transitions, layer images and motion bindings
     // (image_placement.cpp, transitions.cpp, layer_channels.cpp)
@@ -265,6 +329,7 @@ public:
     void mark_image_seen(std::string_view name);
 
     bool second_title() const { return assets->variant == 2; }
+    bool multi_language_edition() const { return assets->variant == 1; }
     bool english_text() const { return assets->language == kLanguageEnglish; }
     // The scene's name; "?" beyond the scene table.
     std::string_view scene_name() const { return scene_name_of(scene_index); }
@@ -275,8 +340,8 @@ public:
     motion::MotionTables motion;
     stage::LayerTable layers;
     std::unique_ptr<sound::SoundSystem> sound;
-    MessageFonts fonts;
-    std::optional<MessageFonts> bubble_fonts;
+    text::FontSet fonts;                       // the main message font set
+    std::optional<text::FontSet> bubble_fonts;  // for bubble windows; absent without a bubble font
     savedata::GameSettings settings;
     std::shared_ptr<const vm::ParsedScene> scene;
     ScriptVars vars;
@@ -293,7 +358,6 @@ public:
     std::shared_ptr<SessionShared> session_shared;
     Backlog backlog;
     std::optional<std::string> display_state;
-    std::vector<uint8_t> line_kinds;
     std::string scratch_text;
     std::optional<std::string> message_voice, voice_name, pending_voice, line_voice_name;
     std::optional<movie::MoviePlayer> movie;
@@ -400,7 +464,6 @@ public:
     StageSway sway;
     TinyMT32State rng;
     float pointer_x = 0, pointer_y = 0;
-    uint64_t page_count = 0;
     int32_t last_pick = 0;
     int32_t transition_variant = -1;
     uint16_t movie_flags = 0;
@@ -425,6 +488,14 @@ public:
     // captures keep it and a restore requests it again.
     uint8_t effect_request = 0;
 
+    // ======== message layers: the click-wait icon's animation phase
+    float click_icon_phase = 0;
+
+    // ======== message lines: the line on screen and the first message after a reset
+    uint16_t line_voice_code = 0;  // voice-name group of the line's voice, 0 without one
+    bool awaiting_first_message = false;
+    int32_t rewind_counter = 0;  // lowered by each message line while positive
+
     // Fast-forward runs have no budget; this many commands without a wait end the run
     // as a spent budget would, so a script loop cannot hang the worker.
     static constexpr uint64_t kFastForwardCap = 1000000;
@@ -447,6 +518,14 @@ private:
     bool run_movie_command(render::Renderer& renderer, const vm::ScriptCommand& cmd);
     bool run_choice_command(render::Renderer& renderer, const vm::ScriptCommand& cmd);
     bool condition_holds(const vm::ScriptCommand& cmd, uint32_t code);
+    // The message family's helpers.
+    void run_message_reference(const vm::ScriptCommand& cmd);
+    void write_line_mode_vars();
+    void start_click_wait();
+    std::vector<text::MarkupToken> parse_message_text(std::string_view expanded) const;
+    void relay_page();
+    size_t revealed_line_count() const;
+    void append_dialogue_blocks(std::vector<text::TextLayoutBlock>& blocks) const;
     void unimplemented(std::string_view name);
     bool stall_warned_ = false;  // the fast-forward cap warned for the current stall
 };

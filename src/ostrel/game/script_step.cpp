@@ -163,8 +163,12 @@ void Game::script_step(render::Renderer& renderer, float dt, bool first) {
         if (transition.elapsed >= transition.duration || fast_skip) transition.release();
     }
 
-    // The message window, reveal, choice and tea-time animations join later; a movie's
-    // failure ends the frame.
+    {
+        const bool hold = advance_message_window(dt, skip);
+        advance_glyph_motion(dt);
+        advance_reveal(dt, hold);
+    }
+    // The choice and tea-time animations join later; a movie's failure ends the frame.
     if (advance_movie(renderer, dt)) return;
 
     apply_wait_rules(dt, sdt, fast_skip);
@@ -244,7 +248,7 @@ void Game::script_step(render::Renderer& renderer, float dt, bool first) {
     refresh_next_step = refresh_after_run;
     refresh_after_run = false;
 
-    if (vars.get("F822") == 1 && vars.get("F823") == 0 && !message.lines.empty()) clear_message_page(message, true);
+    if (vars.get("F822") == 1 && vars.get("F823") == 0 && !message.page_lines.empty()) clear_message_page(true);
     assets->trim_texture_cache(400);
 }
 

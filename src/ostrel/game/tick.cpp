@@ -29,7 +29,7 @@ void Game::tick(render::Renderer& renderer, float dt) {
         !rewinding) {
         const int32_t f1109 = vars.get("F1109");
         const int32_t s = f1109 > 0 && english_text() ? f1109 : vars.get("F1105");
-        const size_t n = message.reveals.size();
+        const size_t n = message.reveal_records.size();
         if (n >= 2) {
             const auto [a, b] = s >= 3 ? std::pair{121, 224} : std::pair{220, 109};
             for (size_t i = 0; i < std::min<size_t>(n - 1, 11); ++i) {
@@ -74,10 +74,10 @@ void Game::tick(render::Renderer& renderer, float dt) {
     for (int32_t i = 0; i < steps; ++i) script_step(renderer, dt, i == 0);
 
     if (!paused) {
-        auto& reveals = message.reveals;
+        auto& reveals = message.reveal_records;
         const size_t n = reveals.size();
         size_t m = n < 2 ? 0 : n - 1;
-        while (m > 0 && reveals[m - 1].paused) --m;
+        while (m > 0 && reveals[m - 1].ends_with_k) --m;
         if (message.window_fade != 0 || vars.get("F1103") != 0) m = 0;
         if (n > 0)
             reveals.back().duration =

@@ -171,7 +171,7 @@ uint64_t savedata_write_count() { return g_save_writes.load(std::memory_order_re
 void increment_savedata_write_count() { g_save_writes.fetch_add(1, std::memory_order_relaxed); }
 void reset_savedata_write_count() { g_save_writes.store(0, std::memory_order_relaxed); }
 
-void set_copy_text(std::string text) {
+void replace_copy_text(std::string text) {
     std::unique_lock lock(g_copy_text_lock);
     g_copy_text = std::move(text);
 }

@@ -80,7 +80,9 @@ uint64_t savedata_write_count();
 void increment_savedata_write_count();
 void reset_savedata_write_count();
 
-void set_copy_text(std::string text);
+// The host's copy text as it is stored: the reset empties it with this; messages go
+// through the game's `set_copy_text`, which keeps the old text for an empty one.
+void replace_copy_text(std::string text);
 std::string copy_text_snapshot();
 
 // Folders searched, in order, for the engine's title resource files (the host's

@@ -18,7 +18,7 @@ void reset_engine_globals() {
     reset_savedata_write_count();
     set_text_language(0);
     set_font_metric_globals(FontMetricGlobals{});
-    set_copy_text(std::string());
+    replace_copy_text(std::string());
     set_resource_search_path({});
 }
 

@@ -155,18 +155,15 @@ void Ui::on_pointer_moved(game::Game& game, float x, float y) {
 
 void Ui::on_touch_down(game::Game& game, render::Renderer& renderer) {
     (void)game;
-    (void)renderer;
     pointer_down = true;
 }
 
 void Ui::on_touch_up(game::Game& game, render::Renderer& renderer) {
-    (void)renderer;
     pointer_down = false;
     if (is_on_game_screen()) game.on_advance_input();
 }
 
 void Ui::on_pad_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool pressed, bool repeat) {
-    (void)renderer;
     if (button < 32) {
         const uint32_t bit = uint32_t{1} << button;
         held_buttons = pressed ? held_buttons | bit : held_buttons & ~bit;
@@ -213,7 +210,6 @@ bool Ui::host_load_slot(game::Game&, render::Renderer&, int64_t) { return false;
 // ---------------------------------------------------------------- settings and save data
 
 bool Ui::set_language(game::Game& game, render::Renderer& renderer, int32_t requested) {
-    (void)renderer;
     const uint64_t count = game.assets->language_count;
     if (count <= 1) return false;
     uint64_t language = requested < 0 || (requested & 0x8000) != 0
@@ -221,12 +217,11 @@ bool Ui::set_language(game::Game& game, render::Renderer& renderer, int32_t requ
                             : uint64_t(requested);
     language = std::min(language, count - 1);
     if (save_image.language_setting() == language && game.assets->language == language) return true;
-    // The save file keeps the language only once the game has it: a language whose text
-    // cannot be read would otherwise stop every later start.
-    if (auto changed = game.assets->set_language(int16_t(language)); !changed) {
-        LOG_WARN(kLog, "changing the language to {}: {:#}", language, changed.error());
-        return false;
-    }
+    // The game takes the new script text and fonts and lays the page out again. The save
+    // file keeps the language only once the game has it: a language whose text cannot be
+    // read would otherwise stop every later start.
+    game.apply_language_change(renderer, language);
+    if (game.assets->language != language) return false;
     save_image.set_language_setting(uint16_t(language));
     english_layout = game.english_text();
     system_messages.clear();

@@ -56,7 +56,10 @@ EngineObservation observe_engine(const EngineInstance& instance) {
         o.waiting = !g->wait.is(ostrel::game::WaitKind::None);
         o.wait_text = ostrel::game::wait_debug_text(g->wait);
         o.fatal_error = g->fatal_error;
-        // The reveal status and the message lines join with the message layout.
+        const ostrel::game::MessageRevealStatus status = g->message_reveal_status();
+        o.reveal_status = {status.serial, status.revealed_lines, uint8_t(status.discarded),
+                           status.last_line ? status.last_line->size() : 0};
+        o.message_lines = g->current_message_text(0);
     }
     return o;
 }
@@ -243,7 +246,7 @@ void drop_unused_textures(EngineInstance& instance) {
     if (instance.game) instance.game->assets->drop_unused_textures();
 }
 void publish_text_layout(EngineInstance& instance) {
-    if (instance.game) instance.game->text_layout_snapshot();
+    if (instance.game) instance.game->text_layout_snapshot(true);
 }
 void gamepad_set_button(EngineInstance& e, int32_t device, int32_t button, bool pressed) {
     if (button >= 0) e.hub.set_button(device_key(device), uint32_t(button), pressed);

@@ -100,9 +100,9 @@ ostrel::Result<std::unique_ptr<ostrel::game::Game>> build_game(GameBuild build, 
         LOG_WARN("qvostrel", "clip inset mask optional LUT unavailable: {}", rows.error().chain());
     }
     auto motion = TRY(ostrel::motion::MotionTables::build(bundle).context("{}", texts.motion));
-    // Loading the fonts cannot fail yet; its context waits for the glyph sets.
-    (void)texts.fonts;
-    ostrel::game::MessageFonts fonts = ostrel::game::load_message_fonts(*store);
+    // A refused or missing main font stops the start.
+    ostrel::game::MessageFonts fonts =
+        TRY(ostrel::game::load_message_fonts(*store, renderer).context("{}", texts.fonts));
     std::unique_ptr<ostrel::game::Game> game =
         build.sound ? ostrel::game::Game::from_parts(std::move(store), std::move(motion), std::move(fonts), renderer,
                                                      std::move(build.sound))

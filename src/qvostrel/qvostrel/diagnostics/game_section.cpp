@@ -113,7 +113,7 @@ json media_part(const ostrel::game::Game& game) {
                  {"alpha", float_value(game.message.window_alpha)},
                  {"waiting", game.message.message_waiting}};
     m["choiceCount"] = game.choice_options.size();
-    m["backlogPagesCount"] = game.page_count;
+    m["backlogPagesCount"] = game.message.backlog_pages.size();
     m["historyLen"] = game.backlog.size();
     m["moviePlaying"] = game.movie.has_value() && !game.movie->finished && !game.movie->done;
     return m;

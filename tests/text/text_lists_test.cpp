@@ -1,0 +1,215 @@
+// Text lists: which characters of a list of texts are collected under which request
+// kind, how the kind runs from text to text, and which laid glyphs stay hidden.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/utf8.hpp"
+#include "globals/engine_globals.hpp"
+#include "testing/gpu_model.hpp"
+#include "text/text_lists.hpp"
+#include "text_fixtures.hpp"
+
+namespace ostrel::text::test {
+namespace {
+
+using T = MarkupToken;
+
+// DejaVu Sans four times, as fonts of kinds 0 to 3: the key's font kind then tells
+// which request kind's font order found a character.
+FontSet kind_set() {
+    const auto bytes = font_bytes(kDejaVuSans);
+    auto set = FontSet::from_font_file(bytes);
+    EXPECT_TRUE(set);
+    for (uint8_t kind = 1; kind <= 3; ++kind) EXPECT_TRUE(set->add_fallback_font(bytes, kind));
+    return std::move(*set);
+}
+
+// "a0" is base 'a' found under request kind 0, "^y2" ruby 'y' under kind 2.
+std::string describe(const std::vector<TextGlyphItem>& items) {
+    std::string out;
+    for (const auto& item : items) {
+        if (!out.empty()) out += ' ';
+        if (item.ruby) out += '^';
+        out += utf8::encode(item.code) + std::to_string(item.request_kind);
+    }
+    return out;
+}
+
+struct Globals {
+    TitleVariant variant = 0;
+    Language language = kLanguageJapanese;
+    bool fan = false;
+};
+
+class TextLists : public ::testing::Test {
+protected:
+    void SetUp() override { apply({}); }
+    void TearDown() override { reset_engine_globals(); }
+    static void apply(const Globals& g) {
+        reset_engine_globals();
+        set_title_variant(g.variant);
+        set_current_language(g.language);
+        set_fan_translation_mode(g.fan);
+    }
+    static std::vector<T> parse(std::string_view text, const Globals& g) {
+        return parse_markup(text, 1, MarkupContext{g.variant == 2, g.variant == 1, g.language == kLanguageEnglish});
+    }
+    FontSet set = kind_set();
+};
+
+TEST_F(TextLists, ReadsOneTextByTitleLanguageAndFontState) {
+    struct Case {
+        const char* name;
+        Globals globals;
+        std::vector<T> tokens;
+        uint8_t message_font;
+        uint8_t incoming;
+        const char* items;
+        uint8_t base_kind;
+        uint8_t next_kind;
+    };
+    // '@g' in the middle with a ruby before it; the parser closes the span at the end.
+    const std::vector<T> g_text = {T{T::Text{"ab"}}, T{T::Ruby{"x", "y"}}, T{T::FontSpan{1}}, T{T::Text{"cd"}},
+                                   T{T::FontSpan{2}}};
+    const Globals jp{0}, multi{1}, second{2}, english{1, kLanguageEnglish}, fan{0, kLanguageJapanese, true};
+    const Case cases[] = {
+        {"'@g' in the Japanese edition", jp, g_text, 0, 0, "a0 b0 x0 c1 d1 ^y2", 2, 2},
+        {"'@g' in the multi-language edition", multi, g_text, 0, 0, "a0 b0 x0 c1 d1 ^y1", 1, 2},
+        {"plain text keeps the incoming kind", jp, parse("ab", jp), 0, 3, "a3 b3", 3, 3},
+        {"control 7 takes a full-width character", jp, parse("\x07\u00E9z", jp), 0, 0, "z0", 0, 0},
+        {"control 7 leaves a half-width character", jp, parse("\x07" "Az", jp), 0, 0, "A0 z0", 0, 0},
+        {"control 7 takes a control token whole", jp, parse("\x07\x14z", jp), 0, 0, "z0", 0, 1},
+        {"in English every first character is taken", english, parse("\x07" "Az\x05" "bc", english), 0, 0, "z0 c0", 0, 0},
+        {"fan translations count Latin-1 as half-width", fan, parse("\x07\u00E9z", fan), 0, 0, "\u00E90 z0", 0, 0},
+        {"control characters are never collected", jp, parse("a\x01" "b", jp), 0, 0, "a0 b0", 0, 0},
+        {"0x18 in the first title", jp, parse("a\x18" "b", jp), 0, 0, "a0 b3", 2, 3},
+        {"0x18 in the second title is not collected", second, parse("a\x18" "b", second), 0, 0, "a0", 0, 0},
+        {"0x14 and 0x15", jp, parse("a\x14" "b\x15" "c", jp), 0, 0, "a0 c0 b1", 2, 2},
+        {"the message fonts start in state 2", jp, parse("ab", jp), 1, 0, "a3 b3", 0, 2},
+        {"the message fonts after '@g'", jp, parse("a@gb", jp), 1, 0, "b1 a3", 0, 2},
+    };
+    for (const Case& c : cases) {
+        apply(c.globals);
+        set.message_font = c.message_font;
+        const TextGlyphKeys r = text_glyph_keys(set, c.tokens, c.incoming);
+        EXPECT_EQ(describe(r.items), c.items) << c.name;
+        EXPECT_EQ(int(r.base_kind), int(c.base_kind)) << c.name;
+        EXPECT_EQ(int(r.next_kind), int(c.next_kind)) << c.name;
+        // Every key names the font that the item's request kind puts first: kinds 0 and 2
+        // keep the set order, 1 prefers the kind-1 font, 3 the kind-2 font.
+        constexpr uint8_t kFirstFontKind[] = {0, 1, 0, 2};
+        for (const auto& item : r.items)
+            EXPECT_TRUE(r.keys.contains(TextGlyphKey{item.ruby, kFirstFontKind[item.request_kind], item.code}))
+                << c.name << " " << item.code;
+    }
+}
+
+TEST_F(TextLists, RightToLeftTextCollectsMirroredBrackets) {
+    const auto tokens = parse("\u05E9\u05DC(", {});
+    const TextGlyphKeys r = text_glyph_keys(set, tokens, 0);
+    EXPECT_EQ(describe(r.items), "\u05E90 \u05DC0 (0 )0");
+    EXPECT_EQ(r.keys.size(), 4u);
+    // Without a right-to-left character the brackets stay as written.
+    EXPECT_EQ(describe(text_glyph_keys(set, parse("a(", {}), 0).items), "a0 (0");
+}
+
+TEST_F(TextLists, CarriesTheKindThroughTheListUntilItSettles) {
+    const auto plain = parse("a", {}), shifting = parse("b\x14", {});
+    const TextTokens texts[] = {plain, shifting};
+    for (const bool wrap : {false, true}) {
+        uint8_t kind = 0;
+        const auto results = text_list_glyph_keys(kind, set, texts, wrap);
+        ASSERT_EQ(results.size(), 2u);
+        // The list ends in kind 1, so it is read again from there.
+        EXPECT_EQ(describe(results[0].items), "a1") << wrap;
+        EXPECT_EQ(describe(results[1].items), "b1") << wrap;
+        EXPECT_EQ(kind, 1) << wrap;
+    }
+    uint8_t kind = 0;
+    EXPECT_EQ(describe(collect_text_list_glyph_keys(kind, set, texts, true)), "a1 b1");
+    kind = 0;
+    const auto g = parse("x@gy", {});
+    const TextTokens with_g[] = {plain, g};
+    EXPECT_EQ(text_list_base_kinds(kind, set, with_g, true), (std::vector<uint8_t>{2, 2}));
+    EXPECT_EQ(kind, 2);
+    kind = 3;
+    EXPECT_TRUE(text_list_base_kinds(kind, set, {}, true).empty());
+    EXPECT_EQ(kind, 3);  // an empty list keeps the incoming kind
+}
+
+LaidGlyph laid(char32_t code, float size = 40.0f, uint8_t font_kind = 0) {
+    LaidGlyph g;
+    g.code = code;
+    g.size = size;
+    g.font_kind = font_kind;
+    g.list_flag = 7;
+    return g;
+}
+
+std::string flags(const std::vector<LaidGlyph>& glyphs) {
+    std::string out;
+    for (const auto& g : glyphs) out += char('0' + g.list_flag);
+    return out;
+}
+
+TEST_F(TextLists, HidesWhatTheMarkupReadingDoesNotPlace) {
+    // Text 0 lays out é (the argument of control 7), z, and "q" once as ruby (small)
+    // and once at base size; text 1 collects both of its characters.
+    const auto t0 = parse("\x07\u00E9z", {});
+    std::vector<T> t0r = t0;
+    t0r.push_back(T{T::Ruby{"", "q"}});
+    const auto t1 = parse("z\u00E9", {});
+    const TextTokens texts[] = {t0r, t1};
+    std::vector<LaidGlyph> glyphs = {laid(0xE9), laid('z'), laid('q', 20.0f), laid('q'), laid('z'), laid(0xE9)};
+    const size_t starts[] = {0, 4};
+    uint8_t kind = 0;
+    mark_text_list_glyphs(kind, set, texts, glyphs, 40.0f, starts, true);
+    // é is an argument; ruby q drawn small; a base-size q is not what was collected.
+    EXPECT_EQ(flags(glyphs), "100100");
+    EXPECT_EQ(kind, 0);
+
+    // A glyph laid under another font kind than the one that collected it is hidden;
+    // a glyph drawn in one text stays drawn in the next even when that text does not
+    // collect it, but not in the text after.
+    const auto z = parse("z", {}), w = parse("w", {});
+    const TextTokens chain[] = {z, w, w, w};
+    glyphs = {laid('z', 40, 1), laid('z'), laid('z'), laid('w'), laid('z')};
+    const size_t chain_starts[] = {0, 2, 3, 4};
+    kind = 0;
+    mark_text_list_glyphs(kind, set, chain, glyphs, 40.0f, chain_starts, false);
+    EXPECT_EQ(flags(glyphs), "10001");
+}
+
+TEST_F(TextLists, NeverHidesBitmapRunAndMissingGlyphs) {
+    auto renderer = testing::headless_renderer(64, 64);
+    ASSERT_TRUE(set.set_bitmap_font(*renderer, test_bffnt()));
+    LaidGlyph run = laid('x');
+    run.is_run = 1;
+    // 0x153 is a bitmap-font glyph, U+4E00 is in no font (the alternate box draws it),
+    // 'x' is a run, 'y' an outline glyph that no text collected.
+    std::vector<LaidGlyph> glyphs = {laid(0x153), laid(0x4E00), run, laid('y'), laid(U'\u00E9')};
+    const size_t starts[] = {0};
+    const std::vector<T> empty;
+    const TextTokens texts[] = {empty};
+    uint8_t kind = 0;
+    mark_text_list_glyphs(kind, set, texts, glyphs, 40.0f, starts, true);
+    EXPECT_EQ(flags(glyphs), "00011");
+
+    // Without the bitmap font a character no font has is still drawn (as the fallback).
+    FontSet plain = kind_set();
+    glyphs = {laid(0x4E00), laid('y')};
+    mark_text_list_glyphs(kind, plain, texts, glyphs, 40.0f, starts, true);
+    EXPECT_EQ(flags(glyphs), "01");
+
+    // A forced custom font that has the character draws it instead of the bitmap font.
+    set.custom_primary = set.custom_forced = 1;
+    glyphs = {laid(0x153)};
+    mark_text_list_glyphs(kind, set, texts, glyphs, 40.0f, starts, true);
+    EXPECT_EQ(flags(glyphs), "1");
+}
+
+}  // namespace
+}  // namespace ostrel::text::test
