@@ -248,18 +248,20 @@ std::string message_scene_script(std::vector<std::vector<std::string>>& lines) {
     const auto id = [](size_t n) { return fmt::format("M{:04}", n); };
     SceneScriptWriter s;
     s.label("MSG_START");
-    s.message(id(0), text("ようこそ、\x01星空\x02ほしぞら\x03の町へ。",
-                          "Welcome to the town under the \x01starry sky\x02stars\x03."));
+    // Ordinary pages first (a start at a scene turns the line mode on).
+    s.command("WKST", {"F822", "0", "0"});
+    s.message(id(0), text("ようこそ、\x01星空\x02\x03ほしぞら\x04の町へ。",
+                          "Welcome to the town under the \x01starry sky\x02\x03stars\x04."));
     s.message(id(1), text("風が吹いている。", "The wind is blowing.") + "@n");
     s.message(id(2), text("そして、夜が明けた。", "And then the night was over."));
     s.command("WKST", {"F822", "0", "1"});
-    s.command("WKST", {"F823", "0", "0"});
+    s.command("WKST", {"F823", "0", "1"});
     s.message(id(3), text("一行目の台詞。", "The first line of the talk.") + "@k");
     s.command("WKST", {"F823", "0", "2"});
     s.message(id(4), text("二行目の台詞、", "The second line, "));
     s.command("MSAD", {text("そして続き。", "and what follows.")});
     s.command("WNTY", {"1"});
-    s.command("WKST", {"F823", "0", "0"});
+    s.command("WKST", {"F823", "0", "1"});
     s.command("WKST", {"F1105", "0", "9"});
     s.message(id(5), text("吹き出しの中の言葉。", "Words inside a bubble."));
     s.command("WKST", {"F1105", "0", "0"});

@@ -53,6 +53,15 @@ std::vector<text::TextTokens> token_views(const std::vector<std::vector<MarkupTo
     return {lists.begin(), lists.end()};
 }
 
+// The layout of a line's tokens. A game without message fonts keeps its lines' texts but
+// lays out no glyphs.
+text::LayoutEnd lay_out_text(const text::FontSet& set, const text::LayoutBox& box, std::span<const MarkupToken> tokens,
+                             uint64_t counter, float x0, float y, float cursor_x, std::vector<text::LaidGlyph>& glyphs,
+                             uint8_t style_byte) {
+    if (set.font_count() == 0) return {cursor_x, y, counter};
+    return text::layout_message(set, box, tokens, counter, x0, y, cursor_x, glyphs, style_byte);
+}
+
 }  // namespace
 
 std::string Game::expand_script_text(std::string_view text) const {
@@ -97,6 +106,7 @@ bool Game::check_message_text(std::span<const MarkupToken> tokens, std::string_v
 }
 
 uint8_t Game::line_style(std::span<const MarkupToken> tokens, bool replacing_last) {
+    if (message_font_set().font_count() == 0) return message.text_style_state;
     std::vector<std::vector<MarkupToken>> lists = parse_page_lines();
     if (replacing_last && !lists.empty()) lists.pop_back();
     const uint64_t line_index = lists.size();
@@ -117,6 +127,7 @@ uint8_t Game::line_style(std::span<const MarkupToken> tokens, bool replacing_las
 }
 
 void Game::refresh_page_fonts(float font_size) {
+    if (message_font_set().font_count() == 0) return;
     const std::vector<std::vector<MarkupToken>> lists = parse_page_lines();
     std::vector<size_t> starts;
     starts.reserve(message.reveal_records.size());
@@ -240,8 +251,7 @@ void Game::add_message_line(std::string_view raw, bool wait_click) {
     uint8_t style_byte = line_style(tokens, false);
     uint64_t counter = page.layout_counter;
     std::vector<text::LaidGlyph> fresh;
-    text::LayoutEnd end = text::layout_message(message_font_set(), box, tokens, counter, x0, y, cursor_x, fresh,
-                                               style_byte);
+    text::LayoutEnd end = lay_out_text(message_font_set(), box, tokens, counter, x0, y, cursor_x, fresh, style_byte);
     message.message_command_position = pc == 0 ? 0 : pc - 1;
 
     if (end.end_y > kPageBottom && !page.page_glyphs.empty() && !page.replaying_lines) {
@@ -251,7 +261,7 @@ void Game::add_message_line(std::string_view raw, bool wait_click) {
         cursor_x = x0;
         y = !second_title() && page_break && !valid ? m.ascent : m.first_y;
         fresh.clear();
-        end = text::layout_message(message_font_set(), box, tokens, counter, x0, y, cursor_x, fresh, style_byte);
+        end = lay_out_text(message_font_set(), box, tokens, counter, x0, y, cursor_x, fresh, style_byte);
     }
 
     const uint64_t first_glyph = page.page_glyphs.size();
@@ -301,8 +311,8 @@ void Game::append_message_text(std::string_view raw, bool wait_click) {
     const uint8_t style_byte = line_style(tokens, true);
     const LineOrigin o = page.last_line_origin;
     std::vector<text::LaidGlyph> fresh;
-    const text::LayoutEnd end = text::layout_message(message_font_set(), m.layout_box(), tokens, o.counter, o.x0,
-                                                     o.y, o.cursor_x, fresh, style_byte);
+    const text::LayoutEnd end =
+        lay_out_text(message_font_set(), m.layout_box(), tokens, o.counter, o.x0, o.y, o.cursor_x, fresh, style_byte);
     seed_glyph_motion(fresh, previous);
     page.layout_cursor_x = end.end_x;
     page.layout_cursor_y = end.end_y;
