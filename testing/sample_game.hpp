@@ -51,6 +51,8 @@ struct SampleGameFacts {
     // never wait (it loops on itself).
     uint64_t control_flow_scene = 0;
     uint64_t busy_scene = 0;
+    // The records scene: sets G020 = 1234, G100 = -7 and F100 = 5, then shows two messages.
+    uint64_t records_scene = 0;
 };
 
 // Writes the game folder of a variant into `dir` (created when missing) and the

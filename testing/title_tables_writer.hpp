@@ -15,10 +15,14 @@ struct TitleTablesParams {
     format::TitleSettings settings;
     std::vector<std::pair<uint16_t, uint32_t>> motion_loop_starts;
     std::vector<std::string> voice_names;
+    std::vector<std::string> se_names;  // the key is written only when not empty
 };
 
+// A sound-effect name table of the title's size and order (fixture names).
+std::vector<std::string> fixture_se_names(bool second_title);
+
 // A document with every documented key: the settings, 83 unset grade-preset rows, the
-// loop starts and the voice name lines of `params`.
+// loop starts, the voice name lines and (when given) the sound-effect names of `params`.
 std::string write_title_tables(const TitleTablesParams& params = {});
 
 }  // namespace ostrel::testing
