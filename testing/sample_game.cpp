@@ -322,6 +322,8 @@ SampleGameFacts sample_game_facts(unsigned variant) {
         facts.scene_names.push_back(fmt::format("S{:03}", index));
     facts.message_scene = facts.scene_names.size();
     facts.scene_names.push_back(kMessageSceneName);
+    facts.records_scene = facts.scene_names.size();
+    facts.scene_names.push_back("RECS");
     facts.images = {"IMG0001", "IMG0002", "IMG0003", "IMG0004"};
     facts.language_image = "IMG0004";
     facts.system_sound_ids = {sound_item_id(0), sound_item_id(1)};
@@ -391,6 +393,18 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     }
     // In the order of the names above; the stage scene is inserted at its place below.
     scripts.push_back(message_scene_script(lines));
+    // The records scene: global G variables (kept in the save file's system area), an F
+    // variable (kept only in slots), then two messages (passing the first marks it read).
+    {
+        SceneScriptWriter s;
+        s.command("WKST", {"G020", "0", "1234"});
+        s.command("WKST", {"G100", "0", "-7"});
+        s.command("WKST", {"F100", "0", "5"});
+        s.message(line("The records are set."), "");
+        s.message(line("The first message is read."), "");
+        s.command("END_");
+        scripts.push_back(s.text());
+    }
     scripts.push_back(sound_movie_script(facts));
     for (size_t i = 0; i < options.extra_scenes; ++i) {
         facts.scene_names.push_back(fmt::format("X{:04}", i));
@@ -422,6 +436,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     write_file(dir / fmt::format("exe_tables_{}.oxt", name), write_exe_bundle(bundle));
     TitleTablesParams tables;
     if (variant != 2) tables.image_name_ids = stage_image_name_ids();
+    tables.se_names = fixture_se_names(variant == 2);  // sound effects saved by name
     write_file(dir / fmt::format("title_tables_{}.json", name), write_title_tables(tables));
 
     // ---- the main image archive: images, then thumbnails at matching rows

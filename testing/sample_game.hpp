@@ -67,6 +67,8 @@ struct SampleGameFacts {
     int32_t music_id = 0;
     std::string sound_effect;
     uint64_t message_scene = 0;
+    // The records scene: sets G020 = 1234, G100 = -7 and F100 = 5, then shows two messages.
+    uint64_t records_scene = 0;
 };
 
 // Writes the game folder of a variant into `dir` (created when missing) and the

@@ -1,5 +1,6 @@
 #include "testing/title_tables_writer.hpp"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 namespace ostrel::testing {
@@ -59,7 +60,26 @@ std::string write_title_tables(const TitleTablesParams& params) {
     nlohmann::json ids = nlohmann::json::object();
     for (const auto& [name, id] : params.image_name_ids) ids[name] = id;
     doc["image_name_ids"] = ids;
+    if (!params.se_names.empty()) doc["se_names"] = params.se_names;
     return doc.dump(1) + "\n";
+}
+
+std::vector<std::string> fixture_se_names(bool second_title) {
+    std::vector<std::string> names;
+    if (!second_title) {
+        // 30 runs of eight name families.
+        static constexpr const char* kFamilies[] = {"", "B", "C", "D", "E", "F", "G", "H"};
+        for (int run = 0; names.size() < 1'291; ++run)
+            for (const char* family : kFamilies)
+                if (names.size() < 1'291) names.push_back(fmt::format("{}SE{:04}", family, run));
+        return names;
+    }
+    const std::pair<int, const char*> groups[] = {{815, "SE{:05}"},    {3, "SEED{:02}"},    {26, "SEETC{:02}"},
+                                                  {34, "SEEX{:02}"},   {10, "EDITSE_{:02}"}, {17, "MIXSE_{:02}"}};
+    for (const auto& [count, pattern] : groups)
+        for (int k = 0; k < count; ++k)
+            names.push_back(fmt::format(fmt::runtime(pattern), pattern[2] == '{' ? 1001 + k : k));
+    return names;
 }
 
 }  // namespace ostrel::testing

@@ -64,6 +64,7 @@ TEST_F(TitleTablesTest, EachKeyIsReadIntoTheValue) {
         {"movie_marks", {0, 1, 2, 0, 7}},
         {"start_sound_curve", std::vector<float>(100, 0.25f)},
         {"window_styles", {{168.75, 142.333, 1, 85, 1, 316, 275, 261.9}}},
+        {"se_names", testing::fixture_se_names(true)},
     };
     log::ScopedCapture capture;
     const auto second = parse_title_tables(doc.dump(), 2);
@@ -82,6 +83,7 @@ TEST_F(TitleTablesTest, EachKeyIsReadIntoTheValue) {
     EXPECT_EQ(voice_id_from_name(second->voices, "vce_1_0_0012"), 0x1000041);
     EXPECT_EQ(second->window_styles,
               (std::vector<WindowStyleRecord>{{168.75f, 142.333f, 1, 85, 1, 316, 275, 261.9f}}));
+    EXPECT_EQ(second->se_names, testing::fixture_se_names(true));
 
     // The first title numbers the same lines one name a line.
     const auto first = parse_title_tables(doc.dump(), 0);
@@ -91,7 +93,9 @@ TEST_F(TitleTablesTest, EachKeyIsReadIntoTheValue) {
     // Unknown keys are passed over; the sample games' writer sets every key.
     EXPECT_TRUE(parse_title_tables(R"({"schema_version": 1, "future_table": [1, 2]})", 0));
     log::ScopedCapture quiet;
-    const auto written = parse_title_tables(testing::write_title_tables(), 1);
+    testing::TitleTablesParams first_title;
+    first_title.se_names = testing::fixture_se_names(false);
+    const auto written = parse_title_tables(testing::write_title_tables(first_title), 1);
     ASSERT_TRUE(written) << written.error().chain();
     EXPECT_EQ(written->settings, format::TitleSettings{});
     EXPECT_TRUE(warnings(quiet.capture()).empty());
@@ -111,14 +115,16 @@ TEST_F(TitleTablesTest, MissingKeysWarnOnceEach) {
           "title_tables_orvain.json: title table voice_names missing; voice names and ids are unknown",
           "title_tables_orvain.json: title table movie_marks missing; the marked story movies play unmarked",
           "title_tables_orvain.json: title table start_sound_curve missing; the start sound follows the built-in curve",
-          "title_tables_orvain.json: title table window_styles missing; every message window style is unstyled"}},
+          "title_tables_orvain.json: title table window_styles missing; every message window style is unstyled",
+          "title_tables_orvain.json: title table se_names missing; sound effects are not saved by name"}},
         {R"({"schema_version": 1, "settings": {"font_container_key": 7}, "motion_loop_starts": [],
              "voice_names": [], "movie_marks": []})",
          {"title_tables_orvain.json: title setting scene_script_xor_key missing; the built-in value applies",
           "title_tables_orvain.json: title setting font_container_signature missing; the built-in value applies",
           "title_tables_orvain.json: title table grade_presets missing; grade presets change nothing",
           "title_tables_orvain.json: title table start_sound_curve missing; the start sound follows the built-in curve",
-          "title_tables_orvain.json: title table window_styles missing; every message window style is unstyled"}},
+          "title_tables_orvain.json: title table window_styles missing; every message window style is unstyled",
+          "title_tables_orvain.json: title table se_names missing; sound effects are not saved by name"}},
     };
     for (const auto& c : cases) {
         log::ScopedCapture capture;
@@ -129,6 +135,38 @@ TEST_F(TitleTablesTest, MissingKeysWarnOnceEach) {
         EXPECT_EQ(tables->settings.font_container.signature, format::FontContainerSettings::kDefaultSignature);
         EXPECT_FALSE(tables->grade_presets);
         EXPECT_EQ(voice_name_from_id(tables->voices, 0x1000041), std::nullopt);
+    }
+}
+
+// A sound-effect name table without the title's size or group order is dropped with one
+// warning: its codes would name the wrong sounds in every save slot.
+TEST_F(TitleTablesTest, SeNamesOfTheWrongShapeAreDropped) {
+    const std::vector<std::string> second = testing::fixture_se_names(true);
+    std::vector<std::string> swapped = second;
+    std::swap(swapped[814], swapped[815]);  // an SEED name inside the SE group
+    std::vector<std::string> first = testing::fixture_se_names(false);
+    first[7] = "SEX";
+    struct Case {
+        std::vector<std::string> names;
+        unsigned variant;
+        std::string problem;
+    } cases[] = {
+        {second, 0, "it holds 905 names, expected 1291"},
+        {swapped, 2, "name 814 (SEED00) does not begin with SE"},
+        {first, 0, "name 7 (SEX) is not a prefix, SE and digits"},
+    };
+    for (const auto& c : cases) {
+        const nlohmann::json doc = {{"schema_version", 1}, {"se_names", c.names}};
+        log::ScopedCapture capture;
+        const auto tables = parse_title_tables(doc.dump(), c.variant);
+        ASSERT_TRUE(tables) << tables.error().chain();
+        EXPECT_TRUE(tables->se_names.empty());
+        const auto w = warnings(capture.capture());
+        const std::string file = title_tables_file_name(c.variant);
+        EXPECT_NE(std::ranges::find(w, file + ": title table se_names dropped: " + c.problem +
+                                           "; sound effects are not saved by name"),
+                  w.end())
+            << c.problem;
     }
 }
 
@@ -156,6 +194,7 @@ TEST_F(TitleTablesTest, BrokenDocumentsAndTablesAreErrors) {
         {R"({"schema_version": 1, "grade_presets": 3})", "grade_presets is not a list of 83 rows"},
         {R"({"schema_version": 1, "motion_loop_starts": "x"})", "motion_loop_starts is not a list"},
         {R"({"schema_version": 1, "voice_names": {}})", "voice_names is not an array of strings"},
+        {R"({"schema_version": 1, "se_names": ["SE0001", 2]})", "se_names is not an array of strings"},
     };
     for (const auto& c : cases) {
         const auto r = parse_title_tables(c.json, 0);

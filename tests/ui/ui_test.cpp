@@ -347,12 +347,17 @@ TEST(UiSaveData, AFailedWriteIsLoggedOnly) {
     EXPECT_TRUE(logs.capture().contains(log::Level::Warn, "saving savedata.bin: no save folder has been set"));
 }
 
-TEST(UiPrologue, PendingFollowsBit485OfTheFirstFlagSet) {
+// The flag set is the saved one: the UI folds the file's records into the game first.
+TEST(UiPrologue, PendingFollowsBit485OfTheSavedFirstFlagSet) {
     UiFixture f;
     EXPECT_TRUE(f.ui->prologue_pending);
     f.env.game->node_bits.assign(7, ~uint64_t{0});  // seven words: bit 485 is beyond them
+    f.ui->persist_savedata(*f.env.game);
     EXPECT_TRUE(Ui::create(*f.env.game, *f.env.renderer)->prologue_pending);
     f.mark_prologue_seen();
+    EXPECT_TRUE(Ui::create(*f.env.game, *f.env.renderer)->prologue_pending);  // not in the file yet
+    f.mark_prologue_seen();
+    f.ui->persist_savedata(*f.env.game);
     EXPECT_FALSE(Ui::create(*f.env.game, *f.env.renderer)->prologue_pending);
 }
 

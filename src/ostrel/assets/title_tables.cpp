@@ -57,6 +57,53 @@ Result<std::array<float, 100>> start_sound_curve_from_json(const nlohmann::json&
         out[i] = v[i].get<float>();
     }
     return out;
+// The sound-effect name tables: 1,291 names of the form prefix + "SE" + digits for the
+// first title; for the second, 905 names in six groups.
+constexpr size_t kFirstTitleSeNames = 1'291;
+constexpr size_t kSecondTitleSeNames = 905;
+struct SeNameGroup {
+    size_t count;
+    std::string_view prefix;
+};
+constexpr SeNameGroup kSecondTitleSeGroups[] = {{815, "SE"},     {3, "SEED"},     {26, "SEETC"},
+                                                {34, "SEEX"},    {10, "EDITSE_"}, {17, "MIXSE_"}};
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// Why a table does not have the title's shape; empty when it has.
+std::string se_names_problem(const std::vector<std::string>& names, bool second_title) {
+    const size_t expected = second_title ? kSecondTitleSeNames : kFirstTitleSeNames;
+    if (names.size() != expected) return fmt::format("it holds {} names, expected {}", names.size(), expected);
+    if (!second_title) {
+        for (size_t i = 0; i < names.size(); ++i) {
+            const size_t se = names[i].find("SE");
+            if (se == std::string::npos || se + 2 >= names[i].size() || !digit(names[i][se + 2]))
+                return fmt::format("name {} ({}) is not a prefix, SE and digits", i, names[i]);
+        }
+        return {};
+    }
+    size_t i = 0;
+    for (const SeNameGroup& group : kSecondTitleSeGroups) {
+        for (size_t k = 0; k < group.count; ++k, ++i) {
+            const std::string& name = names[i];
+            // The first group's names are SE and digits, which the later SE groups are not.
+            const bool ok = name.starts_with(group.prefix) &&
+                            (group.prefix != "SE" || (name.size() > 2 && digit(name[2])));
+            if (!ok) return fmt::format("name {} ({}) does not begin with {}", i, name, group.prefix);
+        }
+    }
+    return {};
+}
+
+Result<std::vector<std::string>> se_names_from_json(const nlohmann::json& value) {
+    if (!value.is_array()) return fail("se_names is not an array of strings");
+    std::vector<std::string> names;
+    names.reserve(value.size());
+    for (const auto& v : value) {
+        if (!v.is_string()) return fail("se_names is not an array of strings");
+        names.push_back(v.get<std::string>());
+    }
+    return names;
 }
 
 }  // namespace
@@ -116,6 +163,16 @@ Result<TitleTables> parse_title_tables(std::string_view json_text, uint32_t vari
     tables.window_styles = TRY(window_styles_from_json(doc));
     if (!tables.window_styles && tables.variant == 2)
         warn_missing(file, "window_styles", "every message window style is unstyled");
+
+    if (const auto se = doc.find("se_names"); se != doc.end()) {
+        std::vector<std::string> names = TRY(se_names_from_json(*se));
+        if (const std::string problem = se_names_problem(names, tables.variant == 2); !problem.empty())
+            LOG_WARN(kLog, "{}: title table se_names dropped: {}; sound effects are not saved by name", file, problem);
+        else
+            tables.se_names = std::move(names);
+    } else {
+        warn_missing(file, "se_names", "sound effects are not saved by name");
+    }
     return tables;
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.hpp"
 #include "format/title_settings.hpp"
@@ -41,6 +42,9 @@ struct TitleTables {
     // The second title's message window styles ("window_styles"; the first title's are
     // built in). Without it every style of the second title is unstyled.
     std::optional<std::vector<WindowStyleRecord>> window_styles;
+    // The sound-effect names in the console's order; a name's index is its code in a
+    // save slot. Empty without the key or when it does not have the title's shape.
+    std::vector<std::string> se_names;                         // "se_names"
 };
 
 // "title_tables_<variant>.json" for the low byte of `variant` ("unknown" for other values).
@@ -51,7 +55,9 @@ std::string title_tables_file_name(uint32_t variant);
 // Errors: "title tables are not JSON: {}", "title tables are not a JSON object",
 // "title tables without a schema_version", "unsupported title tables schema version {}",
 // "title tables settings are not a JSON object", "title setting {} is not a byte",
-// "title setting {} is not a 32-bit word", and each table's own errors.
+// "title setting {} is not a 32-bit word", "se_names is not an array of strings", and
+// each table's own errors. A se_names table of the wrong size or order is dropped with
+// one warning.
 Result<TitleTables> parse_title_tables(std::string_view json_text, uint32_t variant);
 
 // The tables of a variant from its "title_tables_<variant>.json". A missing file gives

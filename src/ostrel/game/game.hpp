@@ -25,6 +25,7 @@
 #include "game/message_page.hpp"
 #include "game/movie_sequence.hpp"
 #include "game/script_vars.hpp"
+#include "game/snapshot.hpp"
 #include "game/sound_commands.hpp"
 #include "game/tinymt.hpp"
 #include "game/message_layers.hpp"
@@ -33,6 +34,7 @@
 #include "motion/motion_tables.hpp"
 #include "movie/player.hpp"
 #include "render/renderer.hpp"
+#include "savedata/layout.hpp"
 #include "savedata/settings.hpp"
 #include "sound/sound_system.hpp"
 #include "stage/layer_table.hpp"
@@ -211,7 +213,10 @@ public:
     int32_t operand_value(std::optional<std::string_view> arg) const;
     void record_backlog_point(uint16_t kind);
     void finish_stage_mark();
-    std::string capture_display_state() const { return {}; }
+    // The current stage as a save file's display block (game/display_state.cpp).
+    std::vector<uint8_t> capture_display_state() const;
+    // The saved form of the 40 layer slots, in slot order.
+    std::vector<SavedLayer> capture_layer_states() const;
 
     // ---- control flow
     bool goto_label(std::string_view label);
@@ -357,7 +362,7 @@ public:
     CommandLogRing command_log;
     std::shared_ptr<SessionShared> session_shared;
     Backlog backlog;
-    std::optional<std::string> display_state;
+    std::optional<std::vector<uint8_t>> display_state;
     std::string scratch_text;
     std::optional<std::string> message_voice, voice_name, pending_voice, line_voice_name;
     std::optional<movie::MoviePlayer> movie;
@@ -495,6 +500,14 @@ public:
     uint16_t line_voice_code = 0;  // voice-name group of the line's voice, 0 without one
     bool awaiting_first_message = false;
     int32_t rewind_counter = 0;  // lowered by each message line while positive
+
+    // ======== save data and records (game/records.cpp, game/display_state.cpp)
+    // The first title's extras flag word, kept in the save file in the word of G005.
+    uint16_t extras_flags = 0;
+    // The system area's records into the game (settings and volumes, G variables, seen
+    // images and heard music, read marks, the first title's flag sets), and back.
+    void load_records(const savedata::SaveImage& image);
+    void store_records(savedata::SaveImage& image) const;
 
     // Fast-forward runs have no budget; this many commands without a wait end the run
     // as a spent budget would, so a script loop cannot hang the worker.

@@ -54,6 +54,10 @@ struct SaveSlotRecord {
     // The main blob of a record this title accepts; none for another title's or
     // edition's record and for a record not in use.
     static std::optional<std::span<const uint8_t>> main_blob(std::span<const uint8_t> record);
+    // The nested position of an accepted record whose second-blob flag is above 0: a
+    // blank main blob with the stored bytes over its start and an empty text (the
+    // nested position never carries one). None otherwise. (savedata/slot_codec.cpp)
+    static std::optional<std::vector<uint8_t>> second_blob(std::span<const uint8_t> record);
     // The family tag this engine writes: 1000 second title, 1010 multi-language
     // edition, 1030 Japanese edition.
     static int16_t family_tag();

@@ -37,6 +37,9 @@ bool prologue_unplayed(const game::Game& game) { return !game::bitset_test(game.
 std::unique_ptr<Ui> Ui::create(game::Game& game, render::Renderer& renderer) {
     (void)renderer;  // the part sets join with the screens' drawing
     std::unique_ptr<Ui> ui(new Ui(savedata::SaveImage::load()));
+    // The save file's settings, volumes and records become the game's before anything
+    // plays.
+    game.load_records(ui->save_image);
     ui->prologue_pending = prologue_unplayed(game);
     return ui;
 }
@@ -230,8 +233,7 @@ bool Ui::set_language(game::Game& game, render::Renderer& renderer, int32_t requ
 }
 
 void Ui::persist_savedata(game::Game& game) {
-    // The game's records are folded into the image with the save snapshots.
-    (void)game;
+    game.store_records(save_image);
     if (auto written = save_image.write_file(); !written) LOG_WARN(kLog, "saving savedata.bin: {:#}", written.error());
 }
 

@@ -1,0 +1,192 @@
+#include "savedata/main_blob.hpp"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "base/ascii.hpp"
+#include "base/bytes.hpp"
+#include "base/error.hpp"
+#include "globals/engine_globals.hpp"
+#include "savedata/display_block.hpp"
+
+namespace ostrel::savedata {
+namespace {
+
+static_assert(kFirstTitleMainBlob.display_second == kFirstTitleMainBlob.display_first + kFirstTitleDisplayBlock.size);
+static_assert(kSecondTitleMainBlob.display_second ==
+              kSecondTitleMainBlob.display_first + kSecondTitleDisplayBlock.size);
+static_assert(kFirstTitleMainBlob.sound_records + kSoundRecordCount * kSoundRecordSize <= kFirstTitleMainBlob.size);
+static_assert(kSecondTitleMainBlob.text + kBlobTextField == kSecondTitleMainBlob.size);
+
+// Blank values.
+constexpr int16_t kNoMusic = -1;
+constexpr int16_t kSecondTitleBlankMusicVolume = 255;
+constexpr int16_t kNoCode = -1;
+constexpr uint8_t kBlankSeVolume = 100;
+constexpr int32_t kNoVoice = -1;
+
+// A table written as single codes and inclusive runs {a, b}.
+struct Run {
+    int16_t first, last;
+    Run(int16_t v) : first(v), last(v) {}  // NOLINT: single codes read as one-code runs
+    Run(int16_t a, int16_t b) : first(a), last(b) {}
+};
+
+std::vector<int16_t> expand(std::initializer_list<Run> runs) {
+    std::vector<int16_t> out;
+    for (const Run& r : runs)
+        for (int32_t c = r.first; c <= r.last; ++c) out.push_back(int16_t(c));
+    return out;
+}
+
+FlagCodeTables first_title_tables() {
+    return FlagCodeTables{
+        .values = expand({{0, 8}, 22, 991, 985, 954, 966, 965, 964, {931, 939}, {859, 869}, 110, 1122}),
+        .bits = expand({998, 997, 996, 994, 993, 991, 992, 988, 987, 986, 984, 822, 1103, 1104, 929, 983, 975, 460,
+                        {54, 74}, 1118, 1123, 28}),
+        .bytes = expand({298, 1100, 989, 982, 963, 962, 1101, 981, {799, 821}, {823, 858}, {870, 880}, 23, {50, 53},
+                         {75, 81}, {24, 27}, {31, 33}, {1105, 1108}, {1110, 1113}, 1109, 100, 101, 1098, {201, 272},
+                         199, 200, 995, {600, 687}, 1120, 1121}),
+    };
+}
+
+FlagCodeTables second_title_tables() {
+    return FlagCodeTables{
+        .values = expand({{0, 9}, 991, 985, 954, 10, 1122, 966, 965, 964, {931, 939}, {161, 168}}),
+        .bits = expand({998, 997, 996, 994, 993, 991, 992, 988, 987, 986, 984, 822, 1104, 929, 983, 975, 500}),
+        .bytes = expand({298, 1100, 989, 982, 10, 963, 962, 1101, 981, {799, 821}, {823, 869}, {10, 18}, {20, 23},
+                         31, 32, {1105, 1109}, {24, 26}, 1103, {51, 69}, 80, 98, 100, 101, 33, 102, 103, {105, 107},
+                         104, {110, 122}, {130, 149}, {151, 158}, 170, 171, 180, 1098, 190, 191, {201, 223},
+                         {231, 253}, {261, 283}, {291, 297}, {299, 313}, {321, 336}, 199, 200, 995, 459}),
+    };
+}
+
+}  // namespace
+
+const MainBlobLayout& main_blob_layout() { return main_blob_layout_for(is_second_title()); }
+
+const FlagCodeTables& flag_code_tables_for(bool second_title) {
+    static const FlagCodeTables first = first_title_tables();
+    static const FlagCodeTables second = second_title_tables();
+    return second_title ? second : first;
+}
+
+const FlagCodeTables& flag_code_tables() { return flag_code_tables_for(is_second_title()); }
+
+MainBlob::MainBlob(const MainBlobLayout& layout) : layout_(&layout), bytes_(layout.size, 0) {}
+
+MainBlob MainBlob::blank() {
+    const MainBlobLayout& l = main_blob_layout();
+    MainBlob b(l);
+    b.set_i16(l.music_number, kNoMusic);
+    if (l.second_title) b.set_i16(l.music_volume, kSecondTitleBlankMusicVolume);
+    for (uint32_t c = 0; c < kSeChannelCount; ++c) {
+        b.set_i16(l.se_codes + 2 * c, kNoCode);
+        b.set_u8(l.se_volumes + c, kBlankSeVolume);
+    }
+    for (uint32_t n = 0; n < kSoundRecordCount; ++n) {
+        b.set_i16(b.sound_record(n, SoundRecordField::name_code), kNoCode);
+        b.set_i32(b.sound_record(n, SoundRecordField::first_value), -1);
+        for (uint32_t f : {SoundRecordField::byte_a, SoundRecordField::byte_b, SoundRecordField::flag})
+            b.set_u8(b.sound_record(n, f), 0xFF);
+        b.set_i16(b.sound_record(n, SoundRecordField::word_a), -1);
+        b.set_i16(b.sound_record(n, SoundRecordField::word_b), -1);
+    }
+    const DisplayStateBlock display = DisplayStateBlock::blank();
+    std::ranges::copy(display.bytes(), b.span(l.display_first, uint32_t(display.bytes().size())).begin());
+    std::ranges::copy(display.bytes(), b.span(l.display_second, uint32_t(display.bytes().size())).begin());
+    b.set_i32(l.voice_id, kNoVoice);
+    return b;
+}
+
+std::optional<MainBlob> MainBlob::from_bytes(std::span<const uint8_t> bytes) {
+    const MainBlobLayout& l = main_blob_layout();
+    if (bytes.size() != l.size) return std::nullopt;
+    MainBlob b(l);
+    std::ranges::copy(bytes, b.bytes_.begin());
+    return b;
+}
+
+size_t MainBlob::place(uint64_t at, uint32_t width) const {
+    OSTREL_CHECK(range_ok(bytes_.size(), at, width), "main blob access at {} past its {} bytes", at, bytes_.size());
+    return size_t(at);
+}
+
+uint8_t MainBlob::u8(uint32_t at) const { return bytes_[place(at, 1)]; }
+int16_t MainBlob::i16(uint32_t at) const { return int16_t(load_u16le(bytes_.data() + place(at, 2))); }
+int32_t MainBlob::i32(uint32_t at) const { return int32_t(load_u32le(bytes_.data() + place(at, 4))); }
+int64_t MainBlob::i64(uint32_t at) const { return int64_t(load_u64le(bytes_.data() + place(at, 8))); }
+
+void MainBlob::set_u8(uint32_t at, uint8_t v) { bytes_[place(at, 1)] = v; }
+
+void MainBlob::set_i16(uint32_t at, int16_t v) {
+    const size_t p = place(at, 2);
+    bytes_[p] = uint8_t(uint16_t(v));
+    bytes_[p + 1] = uint8_t(uint16_t(v) >> 8);
+}
+
+void MainBlob::set_i32(uint32_t at, int32_t v) {
+    const size_t p = place(at, 4);
+    for (size_t k = 0; k < 4; ++k) bytes_[p + k] = uint8_t(uint32_t(v) >> (8 * k));
+}
+
+void MainBlob::set_i64(uint32_t at, int64_t v) {
+    const size_t p = place(at, 8);
+    for (size_t k = 0; k < 8; ++k) bytes_[p + k] = uint8_t(uint64_t(v) >> (8 * k));
+}
+
+std::span<const uint8_t> MainBlob::span(uint32_t at, uint32_t size) const {
+    return std::span<const uint8_t>(bytes_).subspan(place(at, size), size);
+}
+
+std::span<uint8_t> MainBlob::span(uint32_t at, uint32_t size) {
+    return std::span<uint8_t>(bytes_).subspan(place(at, size), size);
+}
+
+uint32_t MainBlob::sound_record(uint32_t n, uint32_t field) const {
+    OSTREL_CHECK(n < kSoundRecordCount && field < kSoundRecordSize, "sound record {} field {} out of range", n, field);
+    return layout_->sound_records + n * kSoundRecordSize + field;
+}
+
+std::vector<std::pair<int16_t, int16_t>> MainBlob::read_code_values() const {
+    const FlagCodeTables& t = flag_code_tables_for(layout_->second_title);
+    std::vector<std::pair<int16_t, int16_t>> out;
+    out.reserve(t.values.size() + t.bits.size() + t.bytes.size());
+    const auto put = [&](int16_t code, int16_t value) {
+        const auto it = std::ranges::find(out, code, &std::pair<int16_t, int16_t>::first);
+        if (it != out.end())
+            it->second = value;
+        else
+            out.emplace_back(code, value);
+    };
+    for (size_t i = 0; i < t.values.size(); ++i) put(t.values[i], i16(layout_->value_variables + uint32_t(2 * i)));
+    for (size_t i = 0; i < t.bytes.size(); ++i) put(t.bytes[i], int16_t(u8(layout_->byte_variables + uint32_t(i))));
+    for (size_t i = 0; i < t.bits.size(); ++i) {
+        const uint8_t byte = u8(layout_->bit_variables + uint32_t(i / 8));
+        put(t.bits[i], int16_t((byte >> (i % 8)) & 1));
+    }
+    return out;
+}
+
+bool MainBlob::set_code_bit(int16_t code) {
+    const FlagCodeTables& t = flag_code_tables_for(layout_->second_title);
+    const auto it = std::ranges::find(t.bits, code);
+    if (it == t.bits.end()) return false;
+    const auto j = uint32_t(it - t.bits.begin());
+    const uint32_t at = layout_->bit_variables + j / 8;
+    set_u8(at, uint8_t(u8(at) | (1u << (j % 8))));
+    return true;
+}
+
+std::optional<int16_t> sound_name_code(std::span<const std::string> table, std::string_view name) {
+    for (size_t i = 0; i < table.size() && i <= size_t(INT16_MAX); ++i)
+        if (ascii::iequals(table[i], name)) return int16_t(i);
+    return std::nullopt;
+}
+
+std::optional<std::string_view> sound_name_of(std::span<const std::string> table, int32_t code) {
+    if (code < 0 || size_t(code) >= table.size()) return std::nullopt;
+    return table[size_t(code)];
+}
+
+}  // namespace ostrel::savedata

@@ -1,0 +1,73 @@
+// The save file's records through the loaded library: a run sets G variables and reads
+// a message, the host's flush writes them into savedata000 at their places, and a new
+// start loads them back (a later flush writes the loaded values again).
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/e2e/plugin_session.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ostrel::testing::e2e::PluginSession;
+
+class Records : public PluginSession {
+protected:
+    int32_t start_at(const std::string& scene) {
+        if (h) d->destroy(h);
+        h = create(nlohmann::json{{"start_scene", scene}}.dump().c_str());
+        if (h == nullptr) return -2;
+        return d->start(h);
+    }
+    std::vector<uint8_t> save_file() const { return ostrel::testing::read_file(fs::path(save) / "savedata000"); }
+};
+
+int16_t i16_at(const std::vector<uint8_t>& bytes, size_t offset) {
+    return int16_t(uint16_t(bytes.at(offset) | (bytes.at(offset + 1) << 8)));
+}
+
+TEST_F(Records, FlushWritesGlobalVariablesAndANewStartLoadsThem) {
+    for (unsigned variant = 0; variant < 3; ++variant) {
+        SCOPED_TRACE(variant);
+        game = (tmp.path() / ("game" + std::to_string(variant))).string();
+        save = (tmp.path() / ("save" + std::to_string(variant))).string();
+        facts = ostrel::testing::write_sample_game(game, variant);
+        const size_t globals = variant == 2 ? 324 : 108;  // G000's place
+        const size_t read_marks = variant == 2 ? 1508 : 1639;
+
+        ASSERT_EQ(start_at("RECS"), 0) << error();
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(d->tick(h, 0.016), 1);
+        d->text_input(h, "\n");  // on to the second message
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(d->tick(h, 0.016), 1);
+        ASSERT_EQ(d->flush_save(h), 0) << error();
+        std::vector<uint8_t> bytes = save_file();
+        EXPECT_EQ(i16_at(bytes, globals + 2 * 20), 1234);
+        EXPECT_EQ(i16_at(bytes, globals + 2 * 100), -7);
+        EXPECT_EQ(i16_at(bytes, 2), 1);  // the system area is initialised
+        size_t read = 0;
+        for (size_t i = 0; i < 4020; ++i) read += bytes.at(read_marks + i) != 0;
+        EXPECT_GE(read, 1u) << "the message's read mark";
+        d->mark_stopping(h);
+        EXPECT_EQ(d->tick(h, 0.016), 0);
+
+        // A value only the file holds comes back through a new start into the next flush.
+        bytes[globals + 2 * 21] = 55;
+        ostrel::testing::write_file(fs::path(save) / "savedata000", bytes);
+        ASSERT_EQ(start_at("0"), 0) << error();
+        ASSERT_EQ(d->flush_save(h), 0) << error();
+        const std::vector<uint8_t> again = save_file();
+        EXPECT_EQ(i16_at(again, globals + 2 * 20), 1234);
+        EXPECT_EQ(i16_at(again, globals + 2 * 21), 55);
+        EXPECT_EQ(i16_at(again, globals + 2 * 100), -7);
+        d->destroy(h);
+        h = nullptr;
+    }
+}
+
+}  // namespace
