@@ -237,6 +237,10 @@ SampleGameFacts sample_game_facts(unsigned variant) {
     facts.busy_scene = 4;
     for (uint64_t index = kFirstNumberedScene; index <= kLastNumberedScene; ++index)
         facts.scene_names.push_back(fmt::format("S{:03}", index));
+    if (variant == 2) {
+        facts.teatime_scene = facts.scene_names.size();
+        facts.scene_names.push_back("TEA");
+    }
     facts.images = {"IMG0001", "IMG0002", "IMG0003", "IMG0004"};
     facts.language_image = "IMG0004";
     facts.system_sound_ids = {sound_item_id(0), sound_item_id(1)};
@@ -297,6 +301,15 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         s.message(line(fmt::format("Scene {} begins.", index)), "");
         s.label(kSampleLabel);
         s.message(line(fmt::format("Scene {} from its label.", index)), "");
+        s.command("END_");
+        scripts.push_back(s.text());
+    }
+    // The second title's tea-time selection: leaving it (row 3) goes on to the message.
+    if (facts.teatime_scene != 0) {
+        SceneScriptWriter s;
+        s.label("TEA");
+        s.command("TTCT", {"8"});
+        s.message(line("Back from tea."), "");
         s.command("END_");
         scripts.push_back(s.text());
     }

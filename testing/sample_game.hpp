@@ -51,6 +51,8 @@ struct SampleGameFacts {
     // never wait (it loops on itself).
     uint64_t control_flow_scene = 0;
     uint64_t busy_scene = 0;
+    // The second title's tea-time scene (TTCT 8, then a message and END_); 0: none.
+    uint64_t teatime_scene = 0;
 };
 
 // Writes the game folder of a variant into `dir` (created when missing) and the

@@ -2,13 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "testing/flowchart_fixture.hpp"
+
 namespace ostrel::testing {
 
 std::string write_title_tables(const TitleTablesParams& params) {
     nlohmann::json loops = nlohmann::json::array();
     for (const auto& [id, value] : params.motion_loop_starts) loops.push_back({id, value});
     const nlohmann::json unset_row(20, nullptr);
-    const nlohmann::json doc = {
+    nlohmann::json doc = {
         {"schema_version", 1},
         {"settings",
          {{"scene_script_xor_key", params.settings.scene_script_xor_key},
@@ -18,6 +20,7 @@ std::string write_title_tables(const TitleTablesParams& params) {
         {"motion_loop_starts", loops},
         {"voice_names", params.voice_names},
     };
+    doc.update(flowchart_fixture());
     return doc.dump(1) + "\n";
 }
 

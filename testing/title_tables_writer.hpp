@@ -18,7 +18,7 @@ struct TitleTablesParams {
 };
 
 // A document with every documented key: the settings, 83 unset grade-preset rows, the
-// loop starts and the voice name lines of `params`.
+// loop starts and the voice name lines of `params`, and the fixture flowchart tables.
 std::string write_title_tables(const TitleTablesParams& params = {});
 
 }  // namespace ostrel::testing

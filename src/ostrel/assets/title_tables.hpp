@@ -15,6 +15,7 @@
 #include "grade/grade.hpp"
 #include "motion/motion_tables.hpp"
 #include "assets/voice_ids.hpp"
+#include "assets/flowchart_tables.hpp"
 
 namespace ostrel {
 
@@ -27,6 +28,8 @@ struct TitleTables {
     std::optional<grade::GradePresetTable> grade_presets;      // "grade_presets"
     std::optional<motion::LoopStartTable> motion_loop_starts;  // "motion_loop_starts"
     VoiceTable voices;                                         // "voice_names" (empty without)
+    // The first title's flowchart tables (the "flowchart_..." keys).
+    FlowchartTables flowchart;
 };
 
 // "title_tables_<variant>.json" for the low byte of `variant` ("unknown" for other values).

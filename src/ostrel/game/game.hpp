@@ -22,6 +22,7 @@
 #include "game/message_fonts.hpp"
 #include "game/message_page.hpp"
 #include "game/script_vars.hpp"
+#include "game/teatime.hpp"
 #include "game/sound_commands.hpp"
 #include "game/tinymt.hpp"
 #include "game/wait_state.hpp"
@@ -183,6 +184,30 @@ public:
     void record_voice_group(std::string_view voice_name);
     void mark_voice_group(std::string_view voice_name);
 
+    // ---- the tea-time selection (game/teatime.cpp)
+    // TTCT: opens the selection; `kind` is the first operand when it is a number.
+    void open_teatime(std::optional<int32_t> kind);
+    // Pad input: step -2 to 2 (2 and -2 jump to the last and first row); `clamp` stops
+    // at the ends instead of wrapping.
+    void teatime_move_cursor(int32_t step, bool clamp);
+    // A click at (`pointer_x`, `pointer_y`): moves the cursor to the row or confirms it.
+    void teatime_pointer();
+    void teatime_confirm();
+    // The selection's states, once per tick (the first step call).
+    void advance_teatime(float dt_ms);
+    // One of the title's system sounds by index.
+    void play_system_sound(uint64_t index);
+
+    // ---- flowchart marks of a jump (game/flow_jump.cpp; the first title's tables)
+    void mark_jump(uint64_t from_scene_index, int32_t scene_id);
+    void mark_edges(int32_t from, int32_t to);
+    void mark_bits(uint64_t var_index, uint16_t mask);
+    void or_flag_word(uint64_t var_index, uint16_t mask);
+    // Flag byte i: byte i mod 2 of F(i / 2), low byte first; the word: F(i / 2).
+    uint8_t flag_byte(uint64_t var_index) const;
+    int32_t flag_word(uint64_t var_index) const;
+    void set_current_node(int32_t node);
+
     // ---- host queries (their contents join with the message layout)
     void text_layout_snapshot() const;
     std::string current_message_text() const { return {}; }
@@ -336,6 +361,11 @@ public:
     bool ui_hides_message_window = false;
     bool click_seen = false;
     int32_t se_command_mode = 0;
+
+    // ======== the tea-time selection
+    std::optional<TeaTimeState> teatime;
+    bool save_indicator_active = false;  // set by the selection, kept by the screens while they save
+    bool save_indicator_hurry = false;   // asks the screens to shorten their saving indicator
 
     // Fast-forward runs have no budget; this many commands without a wait end the run
     // as a spent budget would, so a script loop cannot hang the worker.

@@ -123,7 +123,6 @@ void Game::fast_forward_animations(render::Renderer& /*renderer*/) {
 }
 
 void Game::script_step(render::Renderer& renderer, float dt, bool first) {
-    (void)first;
     step_clock_ms += dt;
     sound->poll_bgm_loader();
 
@@ -163,8 +162,9 @@ void Game::script_step(render::Renderer& renderer, float dt, bool first) {
         if (transition.elapsed >= transition.duration || fast_skip) transition.release();
     }
 
-    // The message window, reveal, choice, tea-time and movie animations join later; a
-    // movie's failure ends the frame.
+    // The message window, reveal, choice and movie animations join later; a movie's
+    // failure ends the frame.
+    if (first) advance_teatime(dt);
     if (movie) {
         if (auto audio = movie->update(renderer, dt))
             sound->play_movie_audio(std::make_shared<const audio::DecodedSound>(std::move(*audio)));
