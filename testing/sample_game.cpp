@@ -324,6 +324,10 @@ SampleGameFacts sample_game_facts(unsigned variant) {
     facts.scene_names.push_back(kMessageSceneName);
     facts.records_scene = facts.scene_names.size();
     facts.scene_names.push_back("RECS");
+    if (variant == 2) {
+        facts.teatime_scene = facts.scene_names.size();
+        facts.scene_names.push_back("TEA");
+    }
     facts.images = {"IMG0001", "IMG0002", "IMG0003", "IMG0004"};
     facts.language_image = "IMG0004";
     facts.system_sound_ids = {sound_item_id(0), sound_item_id(1)};
@@ -402,6 +406,15 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         s.command("WKST", {"F100", "0", "5"});
         s.message(line("The records are set."), "");
         s.message(line("The first message is read."), "");
+        s.command("END_");
+        scripts.push_back(s.text());
+    }
+    // The second title's tea-time selection: leaving it (row 3) goes on to the message.
+    if (facts.teatime_scene != 0) {
+        SceneScriptWriter s;
+        s.label("TEA");
+        s.command("TTCT", {"8"});
+        s.message(line("Back from tea."), "");
         s.command("END_");
         scripts.push_back(s.text());
     }

@@ -69,6 +69,8 @@ struct SampleGameFacts {
     uint64_t message_scene = 0;
     // The records scene: sets G020 = 1234, G100 = -7 and F100 = 5, then shows two messages.
     uint64_t records_scene = 0;
+    // The second title's tea-time scene (TTCT 8, then a message and END_); 0: none.
+    uint64_t teatime_scene = 0;
 };
 
 // Writes the game folder of a variant into `dir` (created when missing) and the

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "testing/flowchart_fixture.hpp"
+
 namespace ostrel::testing {
 
 std::vector<uint16_t> TitleTablesParams::fixture_movie_marks() {
@@ -61,6 +63,7 @@ std::string write_title_tables(const TitleTablesParams& params) {
     for (const auto& [name, id] : params.image_name_ids) ids[name] = id;
     doc["image_name_ids"] = ids;
     if (!params.se_names.empty()) doc["se_names"] = params.se_names;
+    doc.update(flowchart_fixture());
     return doc.dump(1) + "\n";
 }
 

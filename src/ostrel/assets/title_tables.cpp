@@ -106,6 +106,24 @@ Result<std::vector<std::string>> se_names_from_json(const nlohmann::json& value)
     return names;
 }
 
+// The flowchart keys are the first title's; the second title's file has none of them.
+Result<void> read_flowchart_tables(const nlohmann::json& doc, std::string_view file, TitleVariant variant,
+                                   FlowchartTables& out) {
+    out.rows = TRY(flowchart_rows_from_json(doc));
+    out.scene_nodes = TRY(flowchart_scene_nodes_from_json(doc));
+    out.targets = TRY(flowchart_targets_from_json(doc));
+    out.edges = TRY(flowchart_edges_from_json(doc));
+    out.rules = TRY(flowchart_rules_from_json(doc));
+    if (variant == 2) return {};
+    if (!out.rows) warn_missing(file, "flowchart_rows", "the flowchart has no rows");
+    for (const auto& [present, key] : {std::pair{out.scene_nodes.has_value(), "flowchart_scene_nodes"},
+                                       std::pair{out.targets.has_value(), "flowchart_targets"},
+                                       std::pair{out.edges.has_value(), "flowchart_edges"},
+                                       std::pair{out.rules.has_value(), "flowchart_rules"}})
+        if (!present) warn_missing(file, key, "jumps record no flowchart marks");
+    return {};
+}
+
 }  // namespace
 
 std::string title_tables_file_name(uint32_t variant) {
@@ -173,6 +191,7 @@ Result<TitleTables> parse_title_tables(std::string_view json_text, uint32_t vari
     } else {
         warn_missing(file, "se_names", "sound effects are not saved by name");
     }
+    TRY(read_flowchart_tables(doc, file, tables.variant, tables.flowchart));
     return tables;
 }
 

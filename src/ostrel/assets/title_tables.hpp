@@ -21,6 +21,7 @@
 #include "assets/voice_ids.hpp"
 #include "assets/image_name_ids.hpp"
 #include "assets/window_styles.hpp"
+#include "assets/flowchart_tables.hpp"
 
 namespace ostrel {
 
@@ -45,6 +46,8 @@ struct TitleTables {
     // The sound-effect names in the console's order; a name's index is its code in a
     // save slot. Empty without the key or when it does not have the title's shape.
     std::vector<std::string> se_names;                         // "se_names"
+    // The first title's flowchart tables (the "flowchart_..." keys).
+    FlowchartTables flowchart;
 };
 
 // "title_tables_<variant>.json" for the low byte of `variant` ("unknown" for other values).

@@ -235,7 +235,8 @@ bool Game::run_control_command(const vm::ScriptCommand& cmd) {
             ended = true;
             return true;
         }
-        // The flowchart marks of the jump join with the flowchart records.
+        // The flowchart data is the first title's.
+        if (!second_title()) mark_jump(scene_index, id);
         enter_scene(*index, CommandArgs::get(cmd, 1));
         return true;
     }

@@ -26,6 +26,7 @@
 #include "game/movie_sequence.hpp"
 #include "game/script_vars.hpp"
 #include "game/snapshot.hpp"
+#include "game/teatime.hpp"
 #include "game/sound_commands.hpp"
 #include "game/tinymt.hpp"
 #include "game/message_layers.hpp"
@@ -332,6 +333,28 @@ public:
     std::array<float, 2> variant_offset(std::string_view name) const;
     // Sets the seen-image bit of an image, when it has one.
     void mark_image_seen(std::string_view name);
+    // ---- the tea-time selection (game/teatime.cpp)
+    // TTCT: opens the selection; `kind` is the first operand when it is a number.
+    void open_teatime(std::optional<int32_t> kind);
+    // Pad input: step -2 to 2 (2 and -2 jump to the last and first row); `clamp` stops
+    // at the ends instead of wrapping.
+    void teatime_move_cursor(int32_t step, bool clamp);
+    // A click at (`pointer_x`, `pointer_y`): moves the cursor to the row or confirms it.
+    void teatime_pointer();
+    void teatime_confirm();
+    // The selection's states, once per tick (the first step call).
+    void advance_teatime(float dt_ms);
+
+    // ---- flowchart marks of a jump (game/flow_jump.cpp; the first title's tables)
+    void mark_jump(uint64_t from_scene_index, int32_t scene_id);
+    void mark_edges(int32_t from, int32_t to);
+    void mark_bits(uint64_t var_index, uint16_t mask);
+    void or_flag_word(uint64_t var_index, uint16_t mask);
+    // Flag byte i: byte i mod 2 of F(i / 2), low byte first; the word: F(i / 2).
+    uint8_t flag_byte(uint64_t var_index) const;
+    int32_t flag_word(uint64_t var_index) const;
+    void set_current_node(int32_t node);
+
 
     bool second_title() const { return assets->variant == 2; }
     bool multi_language_edition() const { return assets->variant == 1; }
@@ -508,6 +531,11 @@ public:
     // images and heard music, read marks, the first title's flag sets), and back.
     void load_records(const savedata::SaveImage& image);
     void store_records(savedata::SaveImage& image) const;
+
+    // ======== the tea-time selection
+    std::optional<TeaTimeState> teatime;
+    bool save_indicator_active = false;  // set by the selection, kept by the screens while they save
+    bool save_indicator_hurry = false;   // asks the screens to shorten their saving indicator
 
     // Fast-forward runs have no budget; this many commands without a wait end the run
     // as a spent budget would, so a script loop cannot hang the worker.

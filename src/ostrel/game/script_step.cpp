@@ -123,7 +123,6 @@ void Game::fast_forward_animations(render::Renderer& /*renderer*/) {
 }
 
 void Game::script_step(render::Renderer& renderer, float dt, bool first) {
-    (void)first;
     step_clock_ms += dt;
     sound->poll_bgm_loader();
 
@@ -168,7 +167,8 @@ void Game::script_step(render::Renderer& renderer, float dt, bool first) {
         advance_glyph_motion(dt);
         advance_reveal(dt, hold);
     }
-    // The choice and tea-time animations join later; a movie's failure ends the frame.
+    if (first) advance_teatime(dt);
+    // The choice animation joins later; a movie's failure ends the frame.
     if (advance_movie(renderer, dt)) return;
 
     apply_wait_rules(dt, sdt, fast_skip);

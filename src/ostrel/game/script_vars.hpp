@@ -32,6 +32,10 @@ public:
         return it == values_.end() ? 0 : it->second;
     }
     void set(std::string key, int32_t value) { values_.insert_or_assign(std::move(key), value); }
+    // Forgets the variable (it reads 0 again).
+    void erase(std::string_view key) {
+        if (const auto it = values_.find(key); it != values_.end()) values_.erase(it);
+    }
     size_t size() const { return values_.size(); }
     const auto& values() const { return values_; }
     void replace(std::unordered_map<std::string, int32_t, StringHash, std::equal_to<>> values) {
