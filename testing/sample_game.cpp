@@ -234,6 +234,10 @@ std::string sound_movie_script(const SampleGameFacts& facts) {
     s.command("TOMP", {std::to_string(facts.movie_number)});
     s.command("TOMW");
     s.command("WKST", {"F120", "0", "1"});
+    s.command("END_");
+    return s.text();
+}
+
 // ---- the message scene: Japanese and English lines with ruby, a line cut at "@n", line
 // mode with a line ending in "@k" and text appended to it, the click icon's kind and a
 // styled (bubble) window. The texts come from the script text, so a language change

@@ -32,15 +32,11 @@ struct TitleTablesParams {
     static std::vector<uint16_t> fixture_movie_marks();
     static std::vector<float> fixture_start_sound_curve();
     std::vector<std::string> se_names;  // the key is written only when not empty
+    std::vector<WindowStyleRecord> window_styles = fixture_window_styles();
 };
 
 // A sound-effect name table of the title's size and order (fixture names).
 std::vector<std::string> fixture_se_names(bool second_title);
-
-// A document with every documented key: the settings, 83 unset grade-preset rows, the
-// loop starts, the voice name lines and the image-name ids of `params`.
-    std::vector<WindowStyleRecord> window_styles = fixture_window_styles();
-};
 
 // A document with every documented key: the settings, 83 unset grade-preset rows, the
 // loop starts, the voice name lines, the window styles and (when given) the sound-effect

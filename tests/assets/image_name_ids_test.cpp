@@ -62,6 +62,7 @@ TEST(ImageNameIds, InTheTitleTables) {
     testing::TitleTablesParams params;
     params.image_name_ids = {{"KRS_A_01_02_A01", 2760}};
     for (unsigned variant : {0u, 1u, 2u}) {
+        params.se_names = testing::fixture_se_names(variant == 2);  // so no other key is missing
         log::ScopedCapture capture;
         const auto tables = parse_title_tables(testing::write_title_tables(params), variant);
         ASSERT_TRUE(tables) << tables.error().chain();
@@ -72,6 +73,7 @@ TEST(ImageNameIds, InTheTitleTables) {
     nlohmann::json doc = nlohmann::json::parse(testing::write_title_tables());
     doc.erase("image_name_ids");
     for (unsigned variant : {0u, 2u}) {
+        doc["se_names"] = testing::fixture_se_names(variant == 2);
         log::ScopedCapture capture;
         const auto tables = parse_title_tables(doc.dump(), variant);
         ASSERT_TRUE(tables);

@@ -57,6 +57,8 @@ Result<std::array<float, 100>> start_sound_curve_from_json(const nlohmann::json&
         out[i] = v[i].get<float>();
     }
     return out;
+}
+
 // The sound-effect name tables: 1,291 names of the form prefix + "SE" + digits for the
 // first title; for the second, 905 names in six groups.
 constexpr size_t kFirstTitleSeNames = 1'291;

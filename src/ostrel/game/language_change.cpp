@@ -18,7 +18,7 @@ constexpr std::string_view kLog = "ostrel::game";
 bool Game::apply_language_change(render::Renderer& renderer, uint64_t language) {
     const auto changed = assets->set_language(int16_t(language));
     if (!changed) {
-        LOG_WARN(kLog, "language {}: {:#}", language, changed.error());
+        LOG_WARN(kLog, "changing the language to {}: {:#}", language, changed.error());
         return false;
     }
     if (!*changed) return false;

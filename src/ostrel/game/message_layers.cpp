@@ -201,8 +201,8 @@ void draw_text(Game& game, render::Renderer& renderer, const Frame& f, const Lin
                std::vector<render::DrawItem>& out, std::vector<PendingDash>& dashes) {
     const MessagePage& page = game.message;
     const auto& records = page.reveal_records;
-    const std::optional<uint64_t> newest_start =
-        records.empty() ? std::nullopt : std::optional<uint64_t>(records.back().start);
+    // The newest line's first glyph; past every glyph without lines.
+    const uint64_t newest_start = records.empty() ? UINT64_MAX : records.back().start;
     const float r = page.reveal_cursor;
     const bool gradual = settings::reveal_animation(game.settings);
     const float bx = f.shake[0] * kLayoutToLogicalX, by = f.shake[1] * kLayoutToLogicalY;
@@ -221,7 +221,7 @@ void draw_text(Game& game, render::Renderer& renderer, const Frame& f, const Lin
         text::LaidGlyph glyph = page.page_glyphs[i];
         glyph.x += bx;
         glyph.y += by;
-        if (f.second_offset && newest_start && i >= *newest_start) {
+        if (f.second_offset && i >= newest_start) {
             glyph.x += f.second_offset->first;
             glyph.y += f.second_offset->second;
         }

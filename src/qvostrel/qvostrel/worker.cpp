@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "qvostrel/worker.hpp"
 
 #include <cmath>
@@ -497,7 +498,9 @@ std::optional<std::pair<uint64_t, std::string>> message_update(
     } release{cache.in_use};
     if (cache.reveal == reveal) return std::nullopt;
     cache.reveal = reveal;
-    if (lines.empty()) return std::nullopt;
+    // A page whose lines carry no text (a message line of only markers) is no message
+    // for the host.
+    if (std::ranges::all_of(lines, [](const std::string& l) { return l.empty(); })) return std::nullopt;
     std::string text;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i) text += '\n';
