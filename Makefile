@@ -41,6 +41,9 @@ demo: deps
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/japanese --save out/demo-save-stage --frames 120 --out $(DEMO_OUT)/stage \
 	  --options '{"start_scene":"STAGE"}' --fonts $(DEMO_FONTS)
+	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
+	  --game out/games/japanese --save out/demo-save-messages --frames 120 --out $(DEMO_OUT)/messages \
+	  --options '{"start_scene":"MSGS"}' --fonts $(DEMO_FONTS)
 
 test: deps
 	$(call CONFIGURE,asan)

@@ -95,6 +95,15 @@ TEST(GameSection, ExecutionFollowsTheScriptAndItsCommands) {
     f.game->assets->scene_table.names.at(1).clear();
     f.game->scene_index = 1;
     EXPECT_EQ(build_game_state_section(*f.game, false)["execution"]["sceneName"], "");
+
+    // A story movie and a tea-time selection show while the game holds them.
+    EXPECT_EQ(e["storyMoviePlaying"], false);
+    EXPECT_EQ(e["teatimeActive"], false);
+    f.game->movie_mode = true;
+    f.game->teatime.emplace();
+    e = build_game_state_section(*f.game, false)["execution"];
+    EXPECT_EQ(e["storyMoviePlaying"], true);
+    EXPECT_EQ(e["teatimeActive"], true);
 }
 
 TEST(GameSection, WaitWordsAndDebugTexts) {

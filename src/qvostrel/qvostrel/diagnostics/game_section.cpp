@@ -64,9 +64,8 @@ json execution_part(const ostrel::game::Game& game) {
     e["teatimeReplay"] = game.teatime_replay;
     e["rewinding"] = game.rewinding;
     e["speed"] = static_cast<uint32_t>(game.steps_per_frame);
-    // Story movies and tea-time join with their commands; until then neither runs.
-    e["storyMoviePlaying"] = false;
-    e["teatimeActive"] = false;
+    e["storyMoviePlaying"] = game.movie_mode;
+    e["teatimeActive"] = game.teatime.has_value();
     e["frameNo"] = game.frame_no;
     return e;
 }
