@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "support/motion_fixture.hpp"
 #include "game/compose.hpp"
 #include "game/game.hpp"
 #include "globals/engine_globals.hpp"
@@ -123,22 +124,7 @@ void BM_StageFrame(benchmark::State& state) {
         r.haze.active = 1;
         table.replace_layer(int32_t(i), r);
     }
-    motion::MotionData data;
-    for (int k = 0; k < 12; ++k) {
-        motion::MotionKey key;
-        key.fill(-32767);
-        key[0] = k * 500;
-        key[2] = 1;  // spline
-        key[8] = k * 1000;
-        for (size_t c : {3, 4, 5, 9, 10}) key[c] = (k * 37 + int(c) * 11) % 300;
-        data.keys.push_back(key);
-    }
-    data.key_end = {12};
-    data.duration = {5500};
-    data.channel_flags = {0, motion::channel_mask::kX | motion::channel_mask::kY | motion::channel_mask::kAlpha |
-                                 motion::channel_mask::kRotation | motion::channel_mask::kScaleX |
-                                 motion::channel_mask::kScaleY};
-    const auto tables = motion::MotionTables::from_data(data, false, motion::LoopStartTable{{1, 1}});
+    const auto tables = bench::twelve_key_motion_tables();
     std::vector<motion::MotionState> states(stage::kLayerSlots, motion::MotionState{1, 0, false, false});
     std::vector<motion::MotionSample> samples(stage::kLayerSlots);
     for (auto _ : state) {

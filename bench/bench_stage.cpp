@@ -4,6 +4,7 @@
 // the samples written back into the layers against the frame without that step.
 #include <benchmark/benchmark.h>
 
+#include "support/motion_fixture.hpp"
 #include "game/game.hpp"
 #include "globals/engine_globals.hpp"
 #include "motion/motion_tables.hpp"
@@ -89,22 +90,7 @@ void BM_StageFrameBound(benchmark::State& state) {
     for (size_t i = 0; i < stage::kLayerSlots; ++i)
         f.run_image("STCH", {std::to_string(i), i % 2 ? "STAGE_RED" : "BG10", std::to_string(i * 10), "100"});
     f.game->layers.commit_pending();
-    motion::MotionData data;
-    for (int k = 0; k < 12; ++k) {
-        motion::MotionKey key;
-        key.fill(-32767);
-        key[0] = k * 500;
-        key[2] = 1;  // spline
-        key[8] = k * 1000;
-        for (size_t c : {3, 4, 5, 9, 10}) key[c] = (k * 37 + int(c) * 11) % 300;
-        data.keys.push_back(key);
-    }
-    data.key_end = {12};
-    data.duration = {5500};
-    data.channel_flags = {0, motion::channel_mask::kX | motion::channel_mask::kY | motion::channel_mask::kAlpha |
-                                 motion::channel_mask::kRotation | motion::channel_mask::kScaleX |
-                                 motion::channel_mask::kScaleY};
-    const auto tables = motion::MotionTables::from_data(data, false, motion::LoopStartTable{{1, 1}});
+    const auto tables = bench::twelve_key_motion_tables();
     std::vector<motion::MotionState> states(stage::kLayerSlots, motion::MotionState{1, 0, false, false});
     std::vector<motion::MotionSample> samples(stage::kLayerSlots);
     for (size_t i = 0; i < samples.size(); ++i) {
