@@ -2,6 +2,7 @@
 // voice start, the movie plays with its sound in the pull, the script goes on after it,
 // and with the movie-skip option a confirm skips it.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -66,6 +67,12 @@ TEST_F(MovieScene, SoundReachesTheHostAndTheScriptGoesOn) {
     EXPECT_TRUE(movie_playing());
     EXPECT_GT(tone_level(audio, 440.0), 0.02) << "the movie's tone";
     EXPECT_GT(tone_level(audio, 262.0), 0.01) << "the music of MPLY";
+    // The movie's picture (red, then blue, under its fade-in) fills the frame.
+    const auto picture = copy_picture();
+    ASSERT_FALSE(picture.rgba.empty());
+    const size_t centre = (size_t(picture.height / 2) * size_t(picture.width) + size_t(picture.width / 2)) * 4;
+    const uint8_t r = picture.rgba[centre], g = picture.rgba[centre + 1], b = picture.rgba[centre + 2];
+    EXPECT_GT(std::max(r, b), 2 * g + 20) << int(r) << "," << int(g) << "," << int(b);
 
     n = 0;
     while (movie_playing() && n < 1200) {

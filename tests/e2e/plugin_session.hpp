@@ -109,7 +109,8 @@ protected:
     };
     Picture copy_picture() {
         Picture p;
-        if (d->copy_frame(h, nullptr, 0, &p.width, &p.height) < 0 || p.width <= 0 || p.height <= 0) return p;
+        // Asking without a buffer answers -2 (buffer missing) with the frame's size.
+        if (d->copy_frame(h, nullptr, 0, &p.width, &p.height) == -1 || p.width <= 0 || p.height <= 0) return p;
         p.rgba.resize(size_t(p.width) * size_t(p.height) * 4);
         if (d->copy_frame(h, p.rgba.data(), p.rgba.size(), &p.width, &p.height) <= 0) p.rgba.clear();
         return p;
