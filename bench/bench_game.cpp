@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "support/allocation_counter.hpp"
+#include "support/bench_game.hpp"
 
 #include "game/compose.hpp"
 #include "game/game.hpp"
@@ -24,30 +25,15 @@ namespace {
 
 using ostrel::game::Game;
 
-struct BenchGame {
-    BenchGame() : sample(0, options()) {
-        ostrel::reset_engine_globals();
-        ostrel::set_title_variant(0);
-        renderer = ostrel::testing::headless_renderer(64, 36);
-        auto motion = ostrel::motion::MotionTables::build(sample.bundle);
-        game = Game::create(sample.open_ok(), motion ? std::move(*motion) : ostrel::motion::MotionTables{},
-                            ostrel::game::MessageFonts{}, *renderer);
-    }
-    static ostrel::testing::SampleGameOptions options() {
-        ostrel::testing::SampleGameOptions o;
-        o.font.clear();
-        return o;
-    }
+// The first title's game, with a script loaded in place of its scene.
+struct BenchGame : ostrel::bench::BenchGame {
+    BenchGame() : ostrel::bench::BenchGame(0) {}
     void load(const std::string& text) {
         game->scene = std::make_shared<const ostrel::vm::ParsedScene>(ostrel::vm::parse_scene_script(
             std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
         game->pc = 0;
         game->wait = ostrel::game::WaitState::none();
     }
-
-    ostrel::testing::SampleGame sample;
-    std::unique_ptr<ostrel::render::Renderer> renderer;
-    std::unique_ptr<Game> game;
 };
 
 void BM_ScriptDispatch(benchmark::State& state) {

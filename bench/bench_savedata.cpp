@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/bench_game.hpp"
 #include "game/game.hpp"
 #include "game/slot_codec.hpp"
 #include "globals/engine_globals.hpp"
@@ -20,25 +21,11 @@ namespace {
 
 using ostrel::game::GameSnapshot;
 
-struct BenchGame {
-    BenchGame() : sample(1, options()) {
-        ostrel::reset_engine_globals();
-        ostrel::set_title_variant(1);
-        renderer = ostrel::testing::headless_renderer(64, 36);
-        auto motion = ostrel::motion::MotionTables::build(sample.bundle);
-        game = ostrel::game::Game::create(sample.open_ok(), motion ? std::move(*motion) : ostrel::motion::MotionTables{},
-                                          ostrel::game::MessageFonts{}, *renderer);
+// The multi-language edition's game, with the fixture sound-effect names.
+struct BenchGame : ostrel::bench::BenchGame {
+    BenchGame() : ostrel::bench::BenchGame(1) {
         game->assets->title_tables.se_names = ostrel::testing::fixture_se_names(false);
     }
-    static ostrel::testing::SampleGameOptions options() {
-        ostrel::testing::SampleGameOptions o;
-        o.font.clear();
-        return o;
-    }
-
-    ostrel::testing::SampleGame sample;
-    std::unique_ptr<ostrel::render::Renderer> renderer;
-    std::unique_ptr<ostrel::game::Game> game;
 };
 
 // A busy position: 12 layers, 40 variables, loops, delayed sounds, text and a parent.
