@@ -35,13 +35,7 @@ std::optional<uint64_t> at_number(std::string_view rest) {
 
 bool rendering_starts_with(const vm::ScriptCommand& cmd, std::string_view prefix, std::string& scratch) {
     scratch.clear();
-    scratch.append(cmd.name);
-    scratch.push_back('(');
-    for (size_t i = 0; i < cmd.args.size(); ++i) {
-        if (i) scratch.push_back(',');
-        scratch.append(cmd.args[i]);
-    }
-    scratch.push_back(')');
+    append_command_text(cmd, scratch);
     return std::string_view(scratch).starts_with(prefix);
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -18,6 +19,7 @@
 #include "assets/asset_store.hpp"
 #include "fx/screen_effect.hpp"
 #include "game/backlog.hpp"
+#include "game/backlog_draw.hpp"
 #include "game/choice.hpp"
 #include "game/focus.hpp"
 #include "game/layer_channels.hpp"
@@ -355,6 +357,45 @@ public:
     int32_t flag_word(uint64_t var_index) const;
     void set_current_node(int32_t node);
 
+    // ---- game operations of the screens (game/game_ops*.cpp)
+    // A new game's state; the asset store, fonts, settings, render targets, G variables
+    // and persistent bit sets stay.
+    void reset_state();
+    // The archive scene (id 3000) from a reset game with G008 = `value`; false without it.
+    bool start_archive_scene(int32_t value);
+    // reset_state while the music plays on.
+    void reset_keeping_bgm();
+    // The story entered from flowchart node position `p`: later nodes' flags cleared,
+    // F110 = `value`, then scene id `scene_id` from a reset game that keeps the
+    // flowchart's variables; false when no scene was entered.
+    bool flowchart_jump(uint64_t p, int32_t value, int32_t scene_id);
+    void clear_stage_layers();
+    void cancel_held_transition();
+    // The image-table size of an image name, for the slot memos.
+    stage::ImageSizeLookup image_size_lookup() const;
+
+    // ---- backlog drawing (game/backlog_draw.cpp)
+    // 2 for a text without "@z"; for a marked text 1 the first time any key of its bit
+    // shows one, else 0. Cached per key while the text stays the same.
+    uint8_t entry_marker_state(uint64_t key, std::string_view text);
+    // A text laid out for a backlog row at (x, y) of the 640x448 space.
+    BacklogTextLayout layout_backlog_text(std::string_view text, const BacklogTextStyle& style, float x,
+                                          float y) const;
+    // The glyph sprites and dash pieces of a laid-out backlog text: the lines below
+    // `line_limit` (every line when negative), the outline colour from `raw_text`'s markup.
+    std::vector<render::DrawItem> backlog_text_draw_items(render::Renderer& renderer, const BacklogTextLayout& layout,
+                                                          bool styled, std::string_view raw_text, float alpha,
+                                                          int64_t line_limit);
+    // Plays a backlog row's voice when voices are on.
+    void play_backlog_voice(std::string_view name);
+    // The draw items of the filed page `index` places back from the newest (0 newest).
+    std::vector<render::DrawItem> build_backlog_page_draw_list(render::Renderer& renderer, uint64_t index);
+    // Pushes the bordered sprite of one laid glyph in its glyph colour into `out`.
+    void glyph_sprite(render::Renderer& renderer, text::FontSet& set, const text::LaidGlyph& glyph,
+                      render::DrawLists& out, uint32_t border, float alpha) const;
+    // The default message box (no framed window style) with the main font metrics.
+    MessageBoxMetrics default_message_box() const;
+
 
     bool second_title() const { return assets->variant == 2; }
     bool multi_language_edition() const { return assets->variant == 1; }
@@ -536,6 +577,9 @@ public:
     std::optional<TeaTimeState> teatime;
     bool save_indicator_active = false;  // set by the selection, kept by the screens while they save
     bool save_indicator_hurry = false;   // asks the screens to shorten their saving indicator
+
+    // ======== backlog drawing: the "@z" state of each row key and the text it was taken for
+    std::map<uint64_t, std::pair<std::string, uint8_t>> marker_cache;
 
     // Fast-forward runs have no budget; this many commands without a wait end the run
     // as a spent budget would, so a script loop cannot hang the worker.

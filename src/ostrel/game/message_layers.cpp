@@ -8,6 +8,7 @@
 #include "game/game.hpp"
 #include "game/message_window_units.hpp"
 #include "game/settings_access.hpp"
+#include "game/text_colours.hpp"
 #include "render/renderer.hpp"
 #include "text/markup.hpp"
 
@@ -27,16 +28,6 @@ constexpr uint32_t kOutlinedLineBit = 1u << 24;
 constexpr uint32_t kEdgeMask = 0xFFFFFF;
 constexpr uint8_t kNoDash = 2;
 constexpr uint8_t kOrdinaryLine = 2;
-
-// Border colours of the outline tokens, by index.
-constexpr std::array<uint32_t, 4> kFirstTitleEdges = {0x0000FF, 0x282828, 0x000000, 0xFFFFFF};
-constexpr std::array<uint32_t, 5> kSecondTitleEdges = {0x663300, 0x000000, 0x000000, 0x000000, 0xFFFFFF};
-
-// Glyph colours by colour index 1..n (RGB 0..255).
-constexpr std::array<std::array<float, 3>, 5> kFirstTitleColours = {
-    {{255, 0, 0}, {50, 136, 255}, {16, 16, 16}, {170, 170, 170}, {0, 0, 255}}};
-constexpr std::array<std::array<float, 3>, 4> kSecondTitleColours = {
-    {{255, 0, 0}, {0, 0, 0}, {0, 157, 255}, {255, 255, 0}}};
 
 // The dash atlas: 68-texel cells in a 1428x1972 texture.
 constexpr float kDashCell = 68.0f, kDashAtlasWidth = 1428.0f, kDashAtlasHeight = 1972.0f;
@@ -113,10 +104,7 @@ uint32_t border_word(const std::string& text, bool second) {
         const auto* outline = token.get_if<text::MarkupToken::ColourExtra>();
         if (!outline) continue;
         if (!second) word |= kOutlinedLineBit;
-        const size_t i = outline->index;
-        const uint32_t edge = second ? (i < kSecondTitleEdges.size() ? kSecondTitleEdges[i] : 0)
-                                     : (i < kFirstTitleEdges.size() ? kFirstTitleEdges[i] : 0);
-        word = (word & ~kEdgeMask) | edge;
+        word = (word & ~kEdgeMask) | line_edge_colour(second, outline->index);
     }
     return word;
 }
@@ -185,18 +173,6 @@ void warm_glyph_cache(Game& game, render::Renderer& renderer, const Frame& f, co
     }
 }
 
-std::optional<Rgb> glyph_colour(const Frame& f, uint8_t index) {
-    if (index == 0) return std::nullopt;
-    if (f.second) {
-        if (index > kSecondTitleColours.size()) return std::nullopt;
-        const auto& c = kSecondTitleColours[index - 1];
-        return Rgb{c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f};
-    }
-    if (index > kFirstTitleColours.size()) return std::nullopt;
-    const auto& c = kFirstTitleColours[index - 1];
-    return Rgb{c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f};
-}
-
 void draw_text(Game& game, render::Renderer& renderer, const Frame& f, const LineTables& tables,
                std::vector<render::DrawItem>& out, std::vector<PendingDash>& dashes) {
     const MessagePage& page = game.message;
@@ -238,7 +214,7 @@ void draw_text(Game& game, render::Renderer& renderer, const Frame& f, const Lin
         if (v > 0 && !gradual) v = 1;
         if (v <= 0 || game.rewinding) continue;
         const float alpha = f.g <= 0 ? 0.0f : float(trunc_sat<int32_t>(255.0f * e * f.t)) / 255.0f * v * f.t;
-        const Rgb c = glyph_colour(f, glyph.colour).value_or(colour);
+        const Rgb c = glyph_colour(f.second, glyph.colour).value_or(colour);
         const render::Color rgba{c[0], c[1], c[2], alpha};
 
         text::FontSet& set = line_font_set(game, f, line);

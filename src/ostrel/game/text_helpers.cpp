@@ -161,4 +161,14 @@ std::string int_to_decimal_string(int32_t value) {
     return std::string(buf, end);
 }
 
+void append_command_text(const vm::ScriptCommand& cmd, std::string& out) {
+    out.append(cmd.name);
+    out.push_back('(');
+    for (size_t i = 0; i < cmd.args.size(); ++i) {
+        if (i) out.push_back(',');
+        out.append(cmd.args[i]);
+    }
+    out.push_back(')');
+}
+
 }  // namespace ostrel::game

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "vm/scene_script.hpp"
+
 namespace ostrel::game {
 
 inline constexpr size_t kMessageTextLimit = 767;
@@ -55,6 +57,9 @@ std::optional<uint32_t> voice_group_option_bit(uint32_t group, bool second_title
 bool bitset_test_and_set(std::vector<uint64_t>& bits, uint64_t bit);
 // Reads a bit; bits past the end read clear.
 bool bitset_test(const std::vector<uint64_t>& bits, uint64_t bit);
+
+// Appends a command as scripts print it: "NAME(arg,arg)".
+void append_command_text(const vm::ScriptCommand& cmd, std::string& out);
 
 // The blend-mode byte of a script blend number (25, alpha, outside 1..30).
 uint8_t script_blend_mode(int32_t number, bool second_title);

@@ -231,33 +231,46 @@ std::pair<float, float> Game::window_text_origin(int32_t style, float x_offset, 
 
 MessageBoxMetrics Game::message_layout_metrics() const { return message_layout_metrics(message.current_line_kind); }
 
-MessageBoxMetrics Game::message_layout_metrics(uint8_t line_kind) const {
+MessageBoxMetrics Game::default_message_box() const {
     const bool en = english_text();
     const bool second = second_title();
     const TitleValues& tv = second ? kSecondTitle : kFirstTitle;
     const FontMetricGlobals fm = font_metric_globals();
     const float scale = text_scale();
     const float message_ascent = float(fm.message_font_ascent) + 1.0f;
-    const float bubble_ascent = float(fm.bubble_font_ascent) + 1.0f;
 
     float b = kBaseAscent * (en ? kEnglishFactor : 1.0f) * scale * message_ascent / kAscentDivisor;
     if (second) b *= kSecondAscentFactor;
     const float v = scale * (en ? tv.size_english : tv.size);
-    const float p = tv.h + float(fm.message_font_height) * v / kMetricSize;
-    const float t = en ? kFirstDepthEnglish : kFirstDepth;
-
     MessageBoxMetrics m;
-    m.gap = kGap;
-    m.spacing = tv.spacing;
+    m.left = en ? tv.left_english : tv.left;
+    m.right = en ? tv.right_english : tv.right;
     m.size = v;
+    m.gap = kGap;
     m.width_scale = 1.0f;
+    m.pitch = tv.h + float(fm.message_font_height) * v / kMetricSize;
+    m.ascent = b;
+    m.spacing = tv.spacing;
+    m.first_y = b + (en ? kFirstDepthEnglish : kFirstDepth);
+    return m;
+}
+
+MessageBoxMetrics Game::message_layout_metrics(uint8_t line_kind) const {
+    const bool en = english_text();
+    const bool second = second_title();
+    const TitleValues& tv = second ? kSecondTitle : kFirstTitle;
+    const FontMetricGlobals fm = font_metric_globals();
+    const float message_ascent = float(fm.message_font_ascent) + 1.0f;
+    const float bubble_ascent = float(fm.bubble_font_ascent) + 1.0f;
+
+    MessageBoxMetrics m = default_message_box();
+    const float v = m.size, b = m.ascent;
+    const float t = en ? kFirstDepthEnglish : kFirstDepth;
     const int32_t s = window_style();
     if (var("F822") != 1) {
         const float q = en ? tv.fixed_width_english : tv.fixed_width;
         m.left = kFixedLeft;
         m.right = std::min((q + kFixedWidthExtra) * 3.0f, kFixedRightLimit);
-        m.pitch = p;
-        m.ascent = b;
         m.first_y = kFixedFirstY + b;
         return m;
     }
@@ -288,13 +301,7 @@ MessageBoxMetrics Game::message_layout_metrics(uint8_t line_kind) const {
         m.first_y = oy + m.ascent;
         return m;
     }
-    m.left = en ? tv.left_english : tv.left;
-    m.right = en ? tv.right_english : tv.right;
-    if (line_kind == kOrdinaryKind) {
-        m.pitch = p;
-        m.ascent = b;
-        m.first_y = b + t;
-    } else {
+    if (line_kind != kOrdinaryKind) {
         m.pitch = tv.h + float(fm.bubble_font_height) * v / kMetricSize;
         if (line_kind == kZFirstLineKind) m.pitch -= kPitchCut;
         m.ascent = b * bubble_ascent / message_ascent;
