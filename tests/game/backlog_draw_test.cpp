@@ -19,12 +19,7 @@ namespace {
 // width (100 + index) and the fixture window styles.
 struct BacklogFixture : GameFixture {
     explicit BacklogFixture(unsigned variant) : GameFixture(variant) {
-        auto set = text::FontSet::from_font_file(testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-        EXPECT_TRUE(set);
-        game->fonts = std::move(*set);
-        game->window_parts.clear();
-        for (uint32_t i = 0; i < 72; ++i)
-            game->window_parts.push_back(renderer->create_dynamic_texture(100 + i, 200, false, "part"));
+        use_drawing_fonts_and_parts();
         game->assets->title_tables.window_styles = testing::fixture_window_styles();
         game->settings.flag9 = false;  // outline all text: off
     }

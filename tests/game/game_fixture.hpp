@@ -11,6 +11,7 @@
 
 #include "game/game.hpp"
 #include "globals/engine_globals.hpp"
+#include "testing/fixtures.hpp"
 #include "testing/gpu_model.hpp"
 #include "testing/sample_game_fixture.hpp"
 #include "testing/scene_script_writer.hpp"
@@ -76,6 +77,17 @@ struct GameFixture {
             ++n;
         }
         return n;
+    }
+
+    // DejaVu Sans as the message fonts, and 72 window parts told apart by their width
+    // (100 + index), for the tests that draw text as data.
+    void use_drawing_fonts_and_parts() {
+        auto set = text::FontSet::from_font_file(testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        EXPECT_TRUE(set);
+        if (set) game->fonts = std::move(*set);
+        game->window_parts.clear();
+        for (uint32_t i = 0; i < 72; ++i)
+            game->window_parts.push_back(renderer->create_dynamic_texture(100 + i, 200, false, "part"));
     }
 
     std::unique_ptr<render::Renderer> renderer;

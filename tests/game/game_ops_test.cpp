@@ -262,6 +262,22 @@ TEST(StageClears, LayersGoOnlyWhenReturningToTheMenu) {
     EXPECT_TRUE(f.game->layers.records[2]);
 }
 
+TEST(StageClears, ImageCacheDropsOnePreviewOrAll) {
+    GameFixture f(0);
+    Game& g = *f.game;
+    for (const uint64_t id : {1, 2, 1, 3}) g.previews.queue.push_back(PreviewRequest{{}, id, std::nullopt});
+    for (const uint64_t id : {1, 2}) g.previews.pictures[id] = f.renderer->create_dynamic_texture(8, 8, false, "p");
+    g.clear_image_cache(true, 1);
+    std::vector<uint64_t> queued;
+    for (const auto& r : g.previews.queue) queued.push_back(r.id);
+    EXPECT_EQ(queued, (std::vector<uint64_t>{2, 3}));
+    EXPECT_FALSE(g.previews.pictures.contains(1));
+    EXPECT_TRUE(g.previews.pictures.contains(2));
+    g.clear_image_cache(false, 0);
+    EXPECT_TRUE(g.previews.queue.empty());
+    EXPECT_TRUE(g.previews.pictures.empty());
+}
+
 TEST(StageClears, OnlyAWaitingFadeDropsAHeldTransition) {
     struct Case {
         uint8_t phase, state, state_after;

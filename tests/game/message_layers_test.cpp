@@ -19,12 +19,7 @@ constexpr float kDim = 0.6078432f;
 // width (100 + index) and a visible window.
 struct LayerFixture : GameFixture {
     explicit LayerFixture(unsigned variant) : GameFixture(variant) {
-        auto set = text::FontSet::from_font_file(testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-        EXPECT_TRUE(set);
-        game->fonts = std::move(*set);
-        game->window_parts.clear();
-        for (uint32_t i = 0; i < 72; ++i)
-            game->window_parts.push_back(renderer->create_dynamic_texture(100 + i, 200, false, "part"));
+        use_drawing_fonts_and_parts();
         game->message.window_alpha = 1;
         game->message.window_fade = 0;
         game->settings.flag13 = true;  // gradual reveal

@@ -371,6 +371,9 @@ public:
     // flowchart's variables; false when no scene was entered.
     bool flowchart_jump(uint64_t p, int32_t value, int32_t scene_id);
     void clear_stage_layers();
+    // Drops the save-slot preview of `id` and its queued requests (`one`), or every
+    // preview and request.
+    void clear_image_cache(bool one, uint64_t id);
     void cancel_held_transition();
     // The image-table size of an image name, for the slot memos.
     stage::ImageSizeLookup image_size_lookup() const;

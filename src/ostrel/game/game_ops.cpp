@@ -1,6 +1,6 @@
 // The game operations the screens call between games and when they leave the story: the
 // full reset to a new game's state, the archive scene, the reset that keeps the music,
-// and emptying the stage or a held transition.
+// and emptying the stage, the save-slot previews or a held transition.
 
 #include <algorithm>
 
@@ -146,6 +146,13 @@ void Game::clear_stage_layers() {
     if (!return_to_menu || var("F000") != 0) return;
     layers.clear_layers(-1);
     transition.release();
+}
+
+void Game::clear_image_cache(bool one, uint64_t id) {
+    if (one)
+        previews.forget(id);
+    else
+        previews.clear();
 }
 
 void Game::cancel_held_transition() {
