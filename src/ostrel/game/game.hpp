@@ -20,6 +20,7 @@
 #include "game/backlog.hpp"
 #include "game/choice.hpp"
 #include "game/focus.hpp"
+#include "game/history.hpp"
 #include "game/layer_channels.hpp"
 #include "game/message_fonts.hpp"
 #include "game/message_page.hpp"
@@ -137,9 +138,8 @@ public:
     // Installs the bubble font set (marking it as the game's message font set).
     void set_message_fonts(text::FontSet set);
     void attach_session_shared(std::shared_ptr<SessionShared> shared);
-    void reload_snapshot() { load_snapshot(true); }
-    // Snapshots join later: nothing to restore yet.
-    void load_snapshot(bool) {}
+    // The device-loss rebuild's return to its resume point: the quiet load.
+    void reload_snapshot(render::Renderer& renderer, const GameSnapshot& s) { load_snapshot(renderer, s, true); }
 
     // ---- per frame
     void tick(render::Renderer& renderer, float dt_ms);
@@ -218,6 +218,50 @@ public:
     std::vector<uint8_t> capture_display_state() const;
     // The saved form of the 40 layer slots, in slot order.
     std::vector<SavedLayer> capture_layer_states() const;
+
+    // ---- snapshots (game/snapshot_capture.cpp, game/snapshot_restore.cpp)
+    // The running game as a position that resumes at `at_pc`, with the caller's message
+    // lines: kind 0, no choice, no parent, no message text.
+    GameSnapshot capture_snapshot(uint64_t at_pc, std::vector<std::string> message_lines) const;
+    // What a save slot stores now, or none when the game cannot be saved.
+    std::optional<GameSnapshot> saveable_snapshot() const;
+    // Makes `s` the game's position: backlog and rewind history start again around it,
+    // then the restore. `quiet` leaves the sound as it plays (the device-loss rebuild).
+    void load_snapshot(render::Renderer& renderer, const GameSnapshot& s, bool quiet);
+    // The restore proper: stage, variables, sound, scene, message page, voices, choice.
+    // `keep_music` keeps the music running when the snapshot plays the same one.
+    void restore_snapshot(render::Renderer& renderer, const GameSnapshot& s, bool keep_music, bool quiet);
+    // Makes a copy of `s`, chained to the newest rewind point, the current snapshot;
+    // nothing with `skip`, kinds 11 and 12, an open choice or F823 above 1.
+    void refresh_current_snapshot(const GameSnapshot& s, uint32_t skip, uint16_t kind);
+    // `s` with the newest rewind point's snapshot as its parent (none when the history
+    // is empty); s's own parent is dropped.
+    static GameSnapshot chain_to_history(std::span<const HistoryPoint> history, GameSnapshot s);
+
+    // ---- backlog and rewind history (game/backlog.cpp, game/backlog_refresh.cpp)
+    // Appends an entry (evicting the oldest at 800, or replacing the newest after a
+    // load) and returns its id.
+    uint64_t push_backlog_entry(GameSnapshot s, BacklogPosition position, bool movie_or_staff, uint16_t kind);
+    // Restores ring entry `index` (0 = oldest): mode 0 steps back to a message, 1 is the
+    // backlog page's jump, 2 steps back to a point (the music restarts). An index outside
+    // the ring is refused with a logged error.
+    void restore_backlog_entry(render::Renderer& renderer, uint64_t index, uint8_t mode);
+    // The message-line entries, newest first.
+    std::vector<BacklogRow> backlog_summary() const;
+    // The save-slot style picture of the entry with `id` (kept under the reserved id -2);
+    // `clear` drops the previous one first. Null until it is rendered or without entry.
+    render::SharedTexture backlog_entry_preview(uint64_t id, bool clear);
+    // After a message line: the newest entry takes the message text and last line, and
+    // the current snapshot follows it.
+    void refresh_backlog_message();
+    // A message line's backlog entry and current snapshot (once per line and page size).
+    void record_message_line();
+    // ATSV's save point with its kind (6, or 7 with text): the backlog point, the
+    // current snapshot and the rewind history point (unless `with_history` is clear).
+    void record_auto_save_point(uint16_t kind, bool with_history);
+    // ATSV with text while fast-forwarding: the message's first line onto an empty page;
+    // returns the page metric it copies.
+    float prepare_auto_save_message();
 
     // ---- control flow
     bool goto_label(std::string_view label);
@@ -384,7 +428,6 @@ public:
     std::set<std::string, std::less<>> unimplemented_ops;
     CommandLogRing command_log;
     std::shared_ptr<SessionShared> session_shared;
-    Backlog backlog;
     std::optional<std::vector<uint8_t>> display_state;
     std::string scratch_text;
     std::optional<std::string> message_voice, voice_name, pending_voice, line_voice_name;
@@ -536,6 +579,14 @@ public:
     std::optional<TeaTimeState> teatime;
     bool save_indicator_active = false;  // set by the selection, kept by the screens while they save
     bool save_indicator_hurry = false;   // asks the screens to shorten their saving indicator
+
+    // ======== snapshots, backlog and rewind history
+    std::optional<GameSnapshot> snapshot;  // the current position: what a save stores
+    Backlog backlog;                       // "historyLen" in the engine-state document
+    uint64_t backlog_next_id = 0;
+    std::vector<HistoryPoint> history;     // oldest first, at most kHistoryCapacity
+    bool backlog_restored = false;         // a backlog restore showed a message again; cleared by a push
+    bool replace_next_backlog_point = false;  // after a load: the next push replaces the newest entry
 
     // Fast-forward runs have no budget; this many commands without a wait end the run
     // as a spent budget would, so a script loop cannot hang the worker.
