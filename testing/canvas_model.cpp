@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -59,6 +60,31 @@ void CanvasModel::draw(const CanvasModel& source, const render::Color& color, re
                        render::ShaderKind kind) {
     const Rgba c{color[0], color[1], color[2], color[3]};
     for (size_t i = 0; i < px_.size() && i < source.px_.size(); ++i) blend_pixel(px_[i], source.px_[i], c, blend, kind);
+}
+
+CanvasModel CanvasModel::resampled(uint32_t w, uint32_t h) const {
+    CanvasModel out(w, h);
+    // The texel coordinate of a pixel centre, its two neighbours and the weight of the
+    // second, along one axis.
+    const auto taps = [](uint32_t i, uint32_t from, uint32_t to) {
+        const double u = (i + 0.5) * double(from) / double(to) - 0.5;
+        const double f = u - std::floor(u);
+        const auto clamp = [&](double v) { return uint32_t(std::clamp(v, 0.0, double(from - 1))); };
+        return std::tuple{clamp(std::floor(u)), clamp(std::floor(u) + 1), f};
+    };
+    for (uint32_t y = 0; y < h; ++y) {
+        const auto [y0, y1, fy] = taps(y, height_, h);
+        for (uint32_t x = 0; x < w; ++x) {
+            const auto [x0, x1, fx] = taps(x, width_, w);
+            Rgba& o = out.px_[size_t(y) * w + x];
+            for (size_t c = 0; c < 4; ++c) {
+                const double top = at(x0, y0)[c] * (1 - fx) + at(x1, y0)[c] * fx;
+                const double bottom = at(x0, y1)[c] * (1 - fx) + at(x1, y1)[c] * fx;
+                o[c] = top * (1 - fy) + bottom * fy;
+            }
+        }
+    }
+    return out;
 }
 
 void CanvasModel::transition(const CanvasModel& from, const CanvasModel& to, double t) {

@@ -1,9 +1,10 @@
 #pragma once
 // A CPU model of render targets holding pixel-aligned solid quads: what the GPU stores
 // after clears, draws of one-colour textures (hardware and layer blending), copies of
-// whole targets and the transition and blur passes; for the pixel tests of the renderer
-// and of the frame composition. The model samples no textures, so tests place solid
-// colours on whole pixels.
+// whole targets, the linear resampling of a whole target and the transition and blur
+// passes; for the pixel tests of the renderer and of the frame composition. Apart from
+// the resampling the model samples no textures, so tests place solid colours on whole
+// pixels.
 
 #include <array>
 #include <cstdint>
@@ -39,6 +40,11 @@ public:
     // Another target of the same size drawn over the whole of this one.
     void draw(const CanvasModel& source, const render::Color& color, render::BlendMode blend,
               render::ShaderKind kind = render::ShaderKind::Sprite);
+    // The whole target sampled with the linear filter (clamped at the edges) at the pixel
+    // centres of a w x h target: the texels a full-target item drawn at another size
+    // reads, as the preview's reduction draws its scratch target. Not stored: draw the
+    // result over a target of that size.
+    CanvasModel resampled(uint32_t w, uint32_t h) const;
     // The transition pass without a rule image: from -> to at progress t.
     void transition(const CanvasModel& from, const CanvasModel& to, double t);
     // The bytes the target stores, top row first.

@@ -45,7 +45,9 @@ TEST_F(AssetStoreTest, ImageInfoAndThumbnailKeys) {
     store->image_index["IMG0002_01_02"] = 1;
     EXPECT_EQ(store->thumbnail_key("img0002_01_02"), "THUMB:IMG0002");
     EXPECT_EQ(store->thumbnail_key("THUMB:IMG0001"), "THUMB:IMG0001");
-    EXPECT_EQ(store->thumbnail_key("unknown_01_02"), "THUMB:UNKNOWN_01_02");
+    // A name the image table does not know has no thumbnail.
+    EXPECT_EQ(store->thumbnail_key("unknown_01_02"), std::nullopt);
+    EXPECT_EQ(store->thumbnail_key("THUMB:unknown"), std::nullopt);
 }
 
 TEST_F(AssetStoreTest, ArchiveLists) {

@@ -208,14 +208,14 @@ const format::ImageInfo* AssetStore::image_info(std::string_view name) const {
     }
 }
 
-std::string AssetStore::thumbnail_key(std::string_view name) const {
+std::optional<std::string> AssetStore::thumbnail_key(std::string_view name) const {
     const std::string upper = ascii::upper(name);
     std::string_view stripped = strip_thumb(upper);
-    if (const auto it = image_index.find(std::string(stripped)); it != image_index.end()) {
-        if (stripped.size() > 6 && it->second < exe_tables.images.size() &&
-            exe_tables.images[size_t(it->second)].thumb_suffix)
-            stripped = stripped.substr(0, stripped.size() - 6);
-    }
+    const auto it = image_index.find(std::string(stripped));
+    if (it == image_index.end()) return std::nullopt;
+    if (stripped.size() > 6 && it->second < exe_tables.images.size() &&
+        exe_tables.images[size_t(it->second)].thumb_suffix)
+        stripped = stripped.substr(0, stripped.size() - 6);
     return fmt::format("THUMB:{}", stripped);
 }
 

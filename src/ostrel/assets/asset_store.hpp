@@ -127,7 +127,10 @@ public:
     // ---- image table and archive lists
     std::optional<uint64_t> image_index_of(std::string_view name) const;
     const format::ImageInfo* image_info(std::string_view name) const;
-    std::string thumbnail_key(std::string_view name) const;
+    // "THUMB:" and the upper-cased image name (cut by its six-character suffix when the
+    // image table marks it so): the key of the image's thumbnail. None for a name the
+    // image table does not know.
+    std::optional<std::string> thumbnail_key(std::string_view name) const;
     ImageArchiveList image_archive_lists() const;
     ImageArchiveList archives_with_images() const;
     bool has_image(std::string_view name) const;

@@ -258,7 +258,9 @@ void compose_game_frame(Game& game, render::Renderer& renderer, const OverlayCal
     render::FrameEncoder encoder = renderer.begin_frame();
     rescale_targets(game, renderer, encoder);
     if (game.noise_target.texture) game.layers.noise_slot = game.noise_target.texture;
+    drop_stale_previews(game.previews, renderer);
     game.assets->poll_loads(renderer);
+    render_ready_previews(game, renderer, encoder);
     if (game.capture_old_frame) {
         renderer.copy_target(encoder, game.scene_target, game.old_frame_target);
         game.capture_old_frame = false;

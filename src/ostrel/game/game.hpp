@@ -25,6 +25,7 @@
 #include "game/message_fonts.hpp"
 #include "game/message_page.hpp"
 #include "game/movie_sequence.hpp"
+#include "game/previews.hpp"
 #include "game/script_vars.hpp"
 #include "game/snapshot.hpp"
 #include "game/teatime.hpp"
@@ -574,6 +575,17 @@ public:
     // images and heard music, read marks, the first title's flag sets), and back.
     void load_records(const savedata::SaveImage& image);
     void store_records(savedata::SaveImage& image) const;
+
+    // ======== save-slot previews (game/previews.cpp) and saved layers made records again
+    // (game/layer_textures.cpp)
+    SlotPreviews previews;
+    // The picture of `id` when it is rendered; otherwise queues the rendering of the
+    // position's stage (or of its scene's fixed picture) once and answers null until the
+    // frame composition has rendered it. Asked every frame for each visible slot.
+    render::SharedTexture image_by_id(uint64_t id, const GameSnapshot& snapshot);
+    // The record a saved layer shows, its graded image taken from the asset store; none
+    // for a saved layer that shows nothing or whose image cannot be had.
+    std::optional<stage::LayerRecord> prepare_layer_textures(render::Renderer& renderer, const SavedLayer& saved);
 
     // ======== the tea-time selection
     std::optional<TeaTimeState> teatime;

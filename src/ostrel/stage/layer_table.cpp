@@ -60,6 +60,14 @@ SlotMemo SlotMemo::unpack(uint64_t v) {
                     static_cast<uint8_t>(v >> 32), static_cast<uint8_t>(v >> 40), static_cast<uint8_t>(v >> 48)};
 }
 
+Tween restarted_alpha_fade(const LayerRecord& r, float base, int16_t current) {
+    const float b = static_cast<float>(round_sat<int32_t>(base * 255.0f)) / 255.0f;
+    const float h = static_cast<float>(r.fade_from) / 255.0f;
+    const float frac = std::fabs((b - static_cast<float>(current) / 255.0f) / (b - h));
+    return Tween{b, h - b, r.fade_ease, as_i16(trunc_sat<int32_t>(frac * 4096.0f)),
+                 static_cast<int16_t>(-4096 / r.fade_ticks)};
+}
+
 LayerTable::LayerTable() : rule_soft(is_second_title() ? 64.0f : 128.0f) {}
 
 void LayerTable::replace_layer(int32_t slot, LayerRecord record) {
@@ -99,13 +107,8 @@ void LayerTable::commit_pending() {
         r.scale_x = Tween::at(r.scale_x.base);
         r.scale_y = Tween::at(r.scale_y.base);
         if (second && r.fade_ticks > 0) {
-            const float c = r.alpha.sample_eased();
-            const int16_t v = as_i16(trunc_sat<int32_t>(c * 255.0f + 0.001f));
-            const float b = static_cast<float>(round_sat<int32_t>(r.alpha.base * 255.0f)) / 255.0f;
-            const float h = static_cast<float>(r.fade_from) / 255.0f;
-            const float frac = std::fabs((b - static_cast<float>(v) / 255.0f) / (b - h));
-            r.alpha = Tween{b, h - b, r.fade_ease, as_i16(trunc_sat<int32_t>(frac * 4096.0f)),
-                            static_cast<int16_t>(-4096 / r.fade_ticks)};
+            const int16_t v = as_i16(trunc_sat<int32_t>(r.alpha.sample_eased() * 255.0f + 0.001f));
+            r.alpha = restarted_alpha_fade(r, r.alpha.base, v);
         }
     }
 }

@@ -172,6 +172,11 @@ struct LayerRecord {
     const StageImage* image() const;
 };
 
+// The alpha fade a layer starts again from `current` (its alpha x 255 now) towards
+// `base`: from the record's fade start, with its easing, over its fade ticks (which
+// must be positive).
+Tween restarted_alpha_fade(const LayerRecord& r, float base, int16_t current);
+
 // What a stage-clear command remembered of a slot, packed as layer_snapshot_entry.
 struct SlotMemo {
     int16_t x = 0, y = 0;
