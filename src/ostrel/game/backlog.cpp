@@ -137,14 +137,10 @@ void Game::restore_backlog_entry(render::Renderer& renderer, uint64_t index, uin
 }
 
 render::SharedTexture Game::backlog_entry_preview(uint64_t id, bool clear) {
-    // With `clear`, the picture and queued requests of the reserved id -2 go first:
-    // clear_image_cache(true, -2), built with the game operations, joins here.
-    (void)clear;
+    if (clear) previews.forget(kBacklogPreviewId);
     const auto it = std::ranges::find(backlog, id, &BacklogEntry::id);
     if (it == backlog.end()) return nullptr;
-    // The picture itself is the save-slot preview kept under the reserved id -2:
-    // image_by_id(kBacklogPreviewId, it->snapshot), built with the preview queue, joins here.
-    return nullptr;
+    return image_by_id(kBacklogPreviewId, it->snapshot);
 }
 
 }  // namespace ostrel::game

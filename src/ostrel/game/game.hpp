@@ -378,6 +378,32 @@ public:
     std::array<float, 2> variant_offset(std::string_view name) const;
     // Sets the seen-image bit of an image, when it has one.
     void mark_image_seen(std::string_view name);
+    // ---- choices (game/choice.cpp, game/choice_draw.cpp)
+    // SELR: one pending option; the first title puts its row label in front of the text.
+    void add_choice_option(int32_t value, std::string text, bool disabled);
+    // SELD, SELS, SELA or SEWI (any other code opens like SELD) with the target variable.
+    void open_choice(std::string_view code, std::string target);
+    // Lays out a text list's options, makes the menu the open one and waits for it.
+    void install_choice(ChoiceState state);
+    void layout_choice_texts(ChoiceState& state) const;
+    // The open menu's animation and phases, once per tick (the first step call).
+    void advance_choice(float dt_ms);
+    // Confirms option `index` (nothing for a disabled option or without a menu).
+    void confirm_choice(uint64_t index);
+    // Pad and wheel: up (direction < 0) or down; `clamp` stops at the ends.
+    void choice_cursor_step(int32_t direction, bool clamp);
+    // The pad's cursor of the image menus and the panels.
+    void choice_move_cursor(bool forward, bool clamp);
+    // Pointer hover over the menu's rows (and the tea-time rows); (x, y) in 1920x1080.
+    void choice_pointer_update(bool active, float x, float y);
+    // The option under a point of the 1920x1080 space, by the menu's hit rectangles.
+    std::optional<uint64_t> choice_option_at(float x, float y) const;
+    // "SELECT_PARTS_JA", loaded once (empty after a failed load).
+    std::vector<render::SharedTexture> choice_part_textures(render::Renderer& renderer);
+    std::optional<render::DrawItem> choice_backdrop_item(render::Renderer& renderer, float alpha);
+    // The text list's items at the message window's alpha.
+    void layout_choice_menu(render::Renderer& renderer, std::vector<render::DrawItem>& list, float alpha);
+
     // ---- the tea-time selection (game/teatime.cpp)
     // TTCT: opens the selection; `kind` is the first operand when it is a number.
     void open_teatime(std::optional<int32_t> kind);
@@ -600,6 +626,12 @@ public:
     bool backlog_restored = false;         // a backlog restore showed a message again; cleared by a push
     bool replace_next_backlog_point = false;  // after a load: the next push replaces the newest entry
 
+    // ======== choices: the part sets and the glow sheet of the option texts
+    std::optional<std::vector<render::SharedTexture>> choice_parts;        // "SELECT_PARTS_JA"
+    std::optional<std::vector<render::SharedTexture>> choice_sheet_parts;  // "WIK_SEL_PARTS" of the panels
+    std::optional<std::vector<std::string>> option_label_texts;  // the first title's row labels
+    render::RenderTarget choice_text_target, choice_glow_target;   // made by the first sheet
+
     // Fast-forward runs have no budget; this many commands without a wait end the run
     // as a spent budget would, so a script loop cannot hang the worker.
     static constexpr uint64_t kFastForwardCap = 1000000;
@@ -628,6 +660,8 @@ private:
     void start_click_wait();
     std::vector<text::MarkupToken> parse_message_text(std::string_view expanded) const;
     void relay_page();
+    // The open menu's options laid out again in a new language.
+    void relay_choice();
     size_t revealed_line_count() const;
     void append_dialogue_blocks(std::vector<text::TextLayoutBlock>& blocks) const;
     void unimplemented(std::string_view name);

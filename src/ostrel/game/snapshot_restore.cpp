@@ -152,9 +152,7 @@ void Game::restore_snapshot(render::Renderer& renderer, const GameSnapshot& s, b
 
     for (size_t i = 0; i < s.layers.size() && i < stage::kLayerSlots; ++i) {
         if (s.layers[i].empty) continue;
-        // The saved layer becomes a layer record again with its textures requested:
-        // prepare_layer_textures (built with the save-slot previews) joins here.
-        // if (auto record = prepare_layer_textures(renderer, s.layers[i])) layers.replace_layer(int32_t(i), std::move(*record));
+        if (auto record = prepare_layer_textures(renderer, s.layers[i])) layers.replace_layer(int32_t(i), std::move(*record));
     }
     if (second_title()) layers.backdrop = !scene_without_backdrop(s.scene_index);
     reload_layer_images(renderer);
@@ -233,9 +231,7 @@ void Game::restore_snapshot(render::Renderer& renderer, const GameSnapshot& s, b
     if (s.choice) {
         std::vector<ChoiceOption> options;
         for (const auto& [value, text] : s.choice->options) options.push_back({text, value, false});
-        // The saved choice opens again (wait Choice): install_choice, built with the
-        // choices, joins here.
-        // install_choice(ChoiceState::new(s.choice->target, 0, std::move(options)));
+        install_choice(ChoiceState::create(s.choice->target, ChoiceKind::List, std::move(options)));
     }
 
     capture_old_frame = false;

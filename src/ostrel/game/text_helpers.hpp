@@ -9,7 +9,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <span>
 #include <vector>
+
+#include "text/markup.hpp"
 
 namespace ostrel::game {
 
@@ -33,6 +36,9 @@ struct HeadCut {
 HeadCut text_head_767(std::string_view text, std::string_view previous);
 // The longest prefix of at most 510 bytes that ends on a character boundary.
 std::string_view text_clamp_510(std::string_view text);
+
+// Whether the tokens hold an "@g" span start.
+bool holds_g_span(std::span<const text::MarkupToken> tokens);
 
 // Replaces "$n" by script-text line n (nothing when n is past the lines); a "$" without
 // digits, or with a number beyond 64 bits, stays as written.
