@@ -126,6 +126,57 @@ double model_blur_tap_sum(uint32_t x, uint32_t width, double sigma, int mode) {
     return sum;
 }
 
+std::vector<uint8_t> model_blur_pass(const std::vector<uint8_t>& stored, uint32_t width, uint32_t height,
+                                     double step_x, double step_y, double sigma, int mode) {
+    const auto texel = [&](int64_t x, int64_t y) {
+        x = std::clamp<int64_t>(x, 0, int64_t(width) - 1);
+        y = std::clamp<int64_t>(y, 0, int64_t(height) - 1);
+        const size_t i = (size_t(y) * width + size_t(x)) * 4;
+        return Rgba{srgb_sample(stored[i]), srgb_sample(stored[i + 1]), srgb_sample(stored[i + 2]),
+                    stored[i + 3] / 255.0};
+    };
+    // Bilinear between the texel centres around (qx, qy), in pixels.
+    const auto sample = [&](double qx, double qy) {
+        const double fx = qx - 0.5, fy = qy - 0.5;
+        const double x0 = std::floor(fx), y0 = std::floor(fy);
+        const double tx = fx - x0, ty = fy - y0;
+        const Rgba a = texel(int64_t(x0), int64_t(y0)), b = texel(int64_t(x0) + 1, int64_t(y0));
+        const Rgba c = texel(int64_t(x0), int64_t(y0) + 1), d = texel(int64_t(x0) + 1, int64_t(y0) + 1);
+        Rgba out;
+        for (size_t i = 0; i < 4; ++i)
+            out[i] = (a[i] * (1 - tx) + b[i] * tx) * (1 - ty) + (c[i] * (1 - tx) + d[i] * tx) * ty;
+        return out;
+    };
+    sigma = std::max(sigma, 0.01);
+    const int n = int(std::ceil(3.0 * sigma));
+    const double norm = std::sqrt(2 * sigma * sigma * 3.1416);
+    std::vector<uint8_t> out(stored.size());
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            Rgba sum{0, 0, 0, 0};
+            for (int k = -n; k <= n; ++k) {
+                const double w = std::exp(-double(k) * k / (2 * sigma * sigma)) / norm;
+                if (mode == 0) {
+                    const Rgba t = sample(x + 0.5 + step_x * k, y + 0.5 + step_y * k);
+                    for (size_t i = 0; i < 3; ++i) sum[i] += w * t[i];
+                    continue;
+                }
+                const double qx = x + 0.5 - step_x * k, qy = y + 0.5 - step_y * k;
+                if (qx < 0 || qy < 0 || qx > width || qy > height) continue;
+                const Rgba t = sample(qx, qy);
+                if (mode == 1)
+                    sum = {sum[0] + w * t[0] * t[3], sum[1] + w * t[1] * t[3], sum[2] + w * t[2] * t[3], sum[3] + w * t[3]};
+                else
+                    for (double& v : sum) v += w * t[0];
+            }
+            if (mode == 0) sum[3] = 1;
+            const size_t i = (size_t(y) * width + x) * 4;
+            for (size_t c = 0; c < 3; ++c) out[i + c] = srgb_byte(std::clamp(sum[c], 0.0, 1.0));
+            out[i + 3] = unorm_byte(std::clamp(sum[3], 0.0, 1.0));
+        }
+    return out;
+}
+
 std::vector<gpu::Command> trace_commands(render::Renderer& r) {
     std::vector<gpu::Command> out;
     for (gpu::CommandBuffer& b : r.device().take_trace())

@@ -67,6 +67,14 @@ Rgba model_transition(const Rgba& from, const Rgba& to, double t);
 double model_blur_weight(int k, double sigma);
 double model_blur_tap_sum(uint32_t x, uint32_t width, double sigma, int mode);
 
+// One blur pass over a target's stored bytes (top row first) as the blur program runs
+// it: 2 x ceil(3 sigma) + 1 taps `step` physical pixels apart, sampled bilinearly from the
+// decoded texels; mode 0 sums colours, mode 1 premultiplied colours and alpha, mode 2 the
+// red channel into all four, modes 1 and 2 skipping taps beyond the image. The bytes the
+// destination stores.
+std::vector<uint8_t> model_blur_pass(const std::vector<uint8_t>& stored, uint32_t width, uint32_t height,
+                                     double step_x, double step_y, double sigma, int mode);
+
 // The commands recorded since the device trace was last taken, in order.
 std::vector<gpu::Command> trace_commands(render::Renderer& renderer);
 // One command in words: "LABEL into TARGET[ clear R G B A] draws N", "copy SRC to DST"

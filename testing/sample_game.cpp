@@ -332,6 +332,9 @@ SampleGameFacts sample_game_facts(unsigned variant) {
         facts.teatime_scene = facts.scene_names.size();
         facts.scene_names.push_back("TEA");
     }
+    // The first scene's choice and where its options lead.
+    facts.choice_options = {"To the next scene", "Stay here"};
+    facts.choice_branch_scenes = {1, 2};
     facts.images = {"IMG0001", "IMG0002", "IMG0003", "IMG0004"};
     facts.language_image = "IMG0004";
     facts.system_sound_ids = {sound_item_id(0), sound_item_id(1)};
@@ -369,6 +372,11 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         s.command("SELR", {"0", "To the next scene"});
         s.command("SELR", {"1", "Stay here"});
         s.command("SELD", {"F100"});
+        // The choice's branch: the second option (F100 = 1) goes to the last scene at
+        // once, the first one on to the next scene.
+        s.command("IF__", {"F100", "eq", "1", "START_ON"});
+        s.command("JUMP", {"102"});
+        s.label("START_ON");
         s.command("JUMP", {"101", "NEXT"});
         scripts.push_back(s.text());
     }

@@ -69,6 +69,10 @@ struct SampleGameFacts {
     uint64_t message_scene = 0;
     // The records scene: sets G020 = 1234, G100 = -7 and F100 = 5, then shows two messages.
     uint64_t records_scene = 0;
+    // The first scene (0) shows a message, waits for a click, then a choice into F100
+    // of these options; option i leads to scene choice_branch_scenes[i].
+    std::vector<std::string> choice_options;
+    std::vector<uint64_t> choice_branch_scenes;
     // The second title's tea-time scene (TTCT 8, then a message and END_); 0: none.
     uint64_t teatime_scene = 0;
 };

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,6 +115,37 @@ protected:
         p.rgba.resize(size_t(p.width) * size_t(p.height) * 4);
         if (d->copy_frame(h, p.rgba.data(), p.rgba.size(), &p.width, &p.height) <= 0) p.rgba.clear();
         return p;
+    }
+
+    // The published text-layout document; an empty object without one.
+    nlohmann::json text_layout() {
+        uint64_t digest = 0;
+        std::vector<char> doc(1 << 20);
+        const int32_t n = library().copy_text_layout(h, &digest, doc.data(), doc.size());
+        if (n <= 0) return nlohmann::json::object();
+        return nlohmann::json::parse(std::string(doc.data()), nullptr, false);
+    }
+    // A block of the document by id; null when absent.
+    static const nlohmann::json* layout_block(const nlohmann::json& doc, const std::string& id) {
+        if (!doc.contains("blocks")) return nullptr;
+        for (const nlohmann::json& b : doc["blocks"])
+            if (b.value("block_id", "") == id) return &b;
+        return nullptr;
+    }
+    // Ticks (1/60 s) until the condition holds; false after `limit` frames or a failed tick.
+    bool tick_until(const std::function<bool()>& done, int limit = 120) {
+        for (int i = 0; i < limit; ++i) {
+            if (done()) return true;
+            if (d->tick(h, 1.0 / 60.0) < 0) return false;
+        }
+        return done();
+    }
+    // A touch pressed and released at (x, y) of the 1920x1080 frame.
+    void tap(float x, float y) {
+        HostInputEvent down{QVOSTREL_INPUT_TOUCH, 0, QVOSTREL_TOUCH_DOWN, x, y, 0, 1};
+        HostInputEvent up{QVOSTREL_INPUT_TOUCH, 0, QVOSTREL_TOUCH_UP, x, y, 0, 1};
+        d->input_event(h, &down);
+        d->input_event(h, &up);
     }
 
     TempDir tmp{"e2e-session"};

@@ -104,6 +104,36 @@ TEST(BacklogRows, LayoutSizesPitchesAndLines) {
     EXPECT_EQ(ruby.line_count, 0);
 }
 
+TEST(BacklogRows, RowsOfMoreThanFourLinesAreLaidOutCompact) {
+    BacklogFixture f(2);
+    Game& g = *f.game;
+    struct Case {
+        const char* text;
+        int32_t style;
+        bool compact;
+    };
+    const Case cases[] = {
+        {"one^two^three^four", 0, false},
+        {"one^two^three^four^five", 0, true},
+        {"one^two^three^four^five^six^seven^eight^nine", 22, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        BacklogRow row;
+        row.message_text = c.text;
+        row.window_style = c.style;
+        const float width = backlog_row_width(g.window_style_source(), c.style);
+        const auto expected = g.layout_backlog_text(
+            c.text, backlog_text_style(c.compact, false, width, c.style > 2, 2), 12, 34);
+        const auto items = g.backlog_row_draw_items(*f.renderer, row, 0, 12, 34, 1);
+        const auto sprites = f.of_kind(items, render::ShaderKind::Text);
+        ASSERT_EQ(sprites.size(), expected.glyphs.size());
+        // The rows' pitches tell the two style sets apart.
+        EXPECT_NEAR(sprites.back().corners[0][1] - sprites.front().corners[0][1],
+                    expected.glyphs.back().y - expected.glyphs.front().y, 1e-3);
+    }
+}
+
 TEST(BacklogRows, DrawItemsFollowTheLineLimitAndTheOutlineOption) {
     BacklogFixture f(2);
     Game& g = *f.game;

@@ -106,17 +106,17 @@ TEST(Executor, StagePointsAroundARunOfStageCommands) {
     f.step();
     Game& g = *f.game;
     ASSERT_EQ(g.backlog.size(), 2u);
-    EXPECT_EQ(g.backlog.entries[0].kind, kBacklogStage);
-    EXPECT_EQ(g.backlog.entries[0].position, 0u);
-    EXPECT_EQ(g.backlog.entries[1].kind, kBacklogStageAfter);
-    EXPECT_EQ(g.backlog.entries[1].position, 2u);
+    EXPECT_EQ(g.backlog.at(0).kind, kBacklogStage);
+    EXPECT_EQ(g.backlog.at(0).pc, 0u);
+    EXPECT_EQ(g.backlog.at(1).kind, kBacklogStageAfter);
+    EXPECT_EQ(g.backlog.at(1).pc, 2u);
     EXPECT_EQ(g.vars.get("F991"), 0);
     g.wait = WaitState::none();
     f.step();
     ASSERT_EQ(g.backlog.size(), 4u);
-    EXPECT_EQ(g.backlog.entries[2].kind, kBacklogStage);
-    EXPECT_EQ(g.backlog.entries[3].kind, kBacklogStageAfter);
-    EXPECT_EQ(g.backlog.entries[3].position, 4u);
+    EXPECT_EQ(g.backlog.at(2).kind, kBacklogStage);
+    EXPECT_EQ(g.backlog.at(3).kind, kBacklogStageAfter);
+    EXPECT_EQ(g.backlog.at(3).pc, 4u);
 
     // Backlog points are off while F929 or F1102 is set; the mark still happens.
     for (const char* gate : {"F929", "F1102"}) {

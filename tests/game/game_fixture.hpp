@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/log.hpp"
 #include "game/game.hpp"
 #include "globals/engine_globals.hpp"
 #include "testing/fixtures.hpp"
@@ -32,6 +33,15 @@ inline const testing::SampleGame& shared_sample(unsigned variant, bool disp = tr
         slot = std::make_unique<testing::SampleGame>(variant, options);
     }
     return *slot;
+}
+
+// The system sounds played while the capture ran, in order.
+inline std::vector<uint64_t> played_system_sounds(log::ScopedCapture& capture) {
+    std::vector<uint64_t> out;
+    for (const auto& r : capture.capture().records())
+        if (r.target == "ostrel::game" && r.message.starts_with("system sound "))
+            out.push_back(std::stoull(r.message.substr(13)));
+    return out;
 }
 
 struct GameFixture {
@@ -68,6 +78,12 @@ struct GameFixture {
         load_script(w);
     }
     void step(float dt = 16.666666f) { game->script_step(*renderer, dt, true); }
+    // DejaVu Sans as the main message font set (the sample games carry no font).
+    void use_latin_fonts() {
+        auto set = text::FontSet::from_font_file(testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        ASSERT_TRUE(set);
+        game->fonts = std::move(*set);
+    }
     void tick(float dt = 16.666666f) { game->tick(*renderer, dt); }
     // Ticks until the script ends or `limit` frames have passed; the frame count.
     int run_until_ended(int limit, float dt = 16.666666f) {

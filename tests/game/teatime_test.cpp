@@ -11,15 +11,6 @@ namespace {
 
 constexpr float kFrame = 16.666666f;
 
-// The system sounds played while the capture ran, in order.
-std::vector<uint64_t> system_sounds(log::ScopedCapture& capture) {
-    std::vector<uint64_t> out;
-    for (const auto& r : capture.capture().records())
-        if (r.target == "ostrel::game" && r.message.starts_with("system sound "))
-            out.push_back(std::stoull(r.message.substr(13)));
-    return out;
-}
-
 // A point in the middle of a row, in the 1920x1080 space.
 std::pair<float, float> row_centre(int row) {
     static constexpr float kTops[] = {218.1926f, 264.65186f, 311.1111f, 361.7185f};
@@ -132,7 +123,7 @@ TEST(TeaTime, PadCursor) {
         log::ScopedCapture capture;
         f.game->teatime_move_cursor(c.step, c.clamp);
         EXPECT_EQ(f.t().cursor, c.to) << c.from << " " << c.step << " " << c.clamp;
-        EXPECT_EQ(system_sounds(capture), c.to == c.from ? std::vector<uint64_t>{} : std::vector<uint64_t>{2})
+        EXPECT_EQ(played_system_sounds(capture), c.to == c.from ? std::vector<uint64_t>{} : std::vector<uint64_t>{2})
             << c.from << " " << c.step;
     }
     // Only a selection that accepts input moves.
@@ -154,12 +145,12 @@ TEST(TeaTime, PointerMovesOrConfirms) {
     f.click(3);
     EXPECT_EQ(f.t().cursor, 3u);
     EXPECT_EQ(f.t().state, 2);
-    EXPECT_EQ(system_sounds(capture), std::vector<uint64_t>{2});
+    EXPECT_EQ(played_system_sounds(capture), std::vector<uint64_t>{2});
     // The cursor's row confirms it.
     f.click(3);
     EXPECT_EQ(f.t().state, 6);
     EXPECT_EQ(f.t().rows[3].flash, 10.0f);
-    EXPECT_EQ(system_sounds(capture), (std::vector<uint64_t>{2, 0}));
+    EXPECT_EQ(played_system_sounds(capture), (std::vector<uint64_t>{2, 0}));
     // A confirmed selection no longer moves.
     f.click(0);
     EXPECT_EQ(f.t().cursor, 3u);
@@ -195,7 +186,7 @@ TEST(TeaTime, Confirmation) {
         const std::string what = fmt::format("row {} F025 {} scene {}", c.row, c.f025, c.scene);
         EXPECT_EQ(f.t().state, c.state) << what;
         EXPECT_EQ(f.t().outcome, c.outcome) << what;
-        EXPECT_EQ(system_sounds(capture), c.sounds) << what;
+        EXPECT_EQ(played_system_sounds(capture), c.sounds) << what;
         EXPECT_EQ(f.t().rows[c.row].flash, 10.0f) << what;
         EXPECT_EQ(f.game->vars.values().contains("G009"), c.g009 >= 0) << what;
         if (c.g009 >= 0) {

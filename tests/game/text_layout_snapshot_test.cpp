@@ -142,5 +142,67 @@ TEST(TextLayoutSnapshot, CopyTextKeepsTheOldTextForMarkupOnly) {
     EXPECT_EQ(copy_text_snapshot(), "Hello world");
 }
 
+// The open text list publishes a block per shown row, before the dialogue, at the
+// menu's own positions.
+TEST(TextLayoutSnapshot, ChoiceBlocks) {
+    SnapshotFixture f;
+    Game& g = *f.game;
+    g.add_message_line("Question", false);
+    f.reveal_all();
+    g.install_choice(ChoiceState::create("F100", ChoiceKind::List, {{"Yes", 0, false}, {"No", 1, false}}));
+    ChoiceState& c = *g.choice;
+    g.text_layout_snapshot(true);
+    EXPECT_EQ(f.published(), (Blocks{{"dialogue-0", "Question"}})) << "the menu has not appeared yet";
+
+    c.appear = 1;
+    c.reveal = {3, 1};
+    g.text_layout_snapshot(true);
+    EXPECT_EQ(f.published(), (Blocks{{"choice-0", "Yes"}, {"choice-1", "N"}, {"dialogue-0", "Question"}}));
+    // The first title's rows are laid out in place.
+    text::text_layout_read(*f.store, [&](uint64_t, bool, text::TextLayoutState& s) {
+        const text::TextLayoutCluster& y = s.blocks.at(0).clusters.at(0);
+        EXPECT_EQ(y.x, c.option_glyphs[0][0].x);
+        EXPECT_LT(y.y, c.option_glyphs[0][0].y);
+        EXPECT_GT(y.y + y.h, c.option_glyphs[0][0].y);
+        return 0;
+    });
+
+    // A closing list shows only the confirmed row; a hidden window none.
+    c.reveal = {3, 2};
+    c.phase = kChoiceClosing;
+    c.cursor = 1;
+    g.text_layout_snapshot(true);
+    EXPECT_EQ(f.published(), (Blocks{{"choice-1", "No"}, {"dialogue-0", "Question"}}));
+    g.message.window_alpha = 0;
+    g.text_layout_snapshot(true);
+    EXPECT_EQ(f.published(), Blocks{});
+}
+
+TEST(TextLayoutSnapshot, SecondTitleChoiceBlocksAtTheirRows) {
+    GameFixture f(2);
+    f.use_latin_fonts();
+    auto store = std::make_shared<text::TextLayoutStore>();
+    f.game->session_shared->text_layout = store;
+    f.game->message.window_alpha = 1;
+    f.game->install_choice(ChoiceState::create("F100", ChoiceKind::List, {{"Up", 0, false}, {"Down", 1, false}}));
+    ChoiceState& c = *f.game->choice;
+    c.appear = 1;
+    f.game->text_layout_snapshot(true);
+    const auto origins = choice_glyph_origins(c);
+    text::text_layout_read(*store, [&](uint64_t, bool, text::TextLayoutState& s) {
+        EXPECT_EQ(s.blocks.size(), 2u);
+        for (size_t i = 0; i < s.blocks.size() && i < 2; ++i) {
+            EXPECT_EQ(s.blocks[i].block_id, fmt::format("choice-{}", i));
+            const text::TextLayoutCluster& first = s.blocks[i].clusters.at(0);
+            // Centred on the row: x = 960 plus the glyph's offset from the centre.
+            EXPECT_FLOAT_EQ(first.x, c.option_glyphs[i][0].x + 960.0f);
+            EXPECT_FLOAT_EQ(origins[i].first, 960.0f);
+            EXPECT_LT(first.y, origins[i].second);
+            EXPECT_GT(first.y + first.h, origins[i].second);
+        }
+        return 0;
+    });
+}
+
 }  // namespace
 }  // namespace ostrel::game::test

@@ -54,7 +54,8 @@ TEST(Waits, AdvanceInputOnAClickWait) {
     EXPECT_EQ(g.wait.kind, WaitKind::None);
     // A choice on screen takes the input.
     g.wait = WaitState::of(WaitKind::Click);
-    g.choice = ChoiceState{1, 0, 3};
+    g.choice = ChoiceState::create("F100", ChoiceKind::List, {{"a", 0, false}});
+    g.choice->phase = kChoiceShown;
     g.on_advance_input();
     EXPECT_EQ(g.wait.kind, WaitKind::Click);
 }
@@ -144,7 +145,7 @@ TEST(Waits, CanSaveNow) {
     for (const auto& c : cases) {
         GameFixture f(0);
         f.game->wait = WaitState::of(c.wait);
-        if (c.choice_kind) f.game->choice = ChoiceState{0, *c.choice_kind, 3};
+        if (c.choice_kind) f.game->choice = ChoiceState::create("F100", ChoiceKind(*c.choice_kind), {});
         f.game->ended = c.ended;
         EXPECT_EQ(f.game->can_save_now(), c.can) << int(c.wait) << " " << int(c.choice_kind.value_or(9));
     }

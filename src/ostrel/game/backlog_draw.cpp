@@ -100,6 +100,21 @@ BacklogTextStyle backlog_text_style(bool compact, bool english, float width, boo
     return s;
 }
 
+std::vector<render::DrawItem> Game::backlog_row_draw_items(render::Renderer& renderer, const BacklogRow& row,
+                                                           uint64_t row_index, float x, float y, float alpha) {
+    const int32_t style = row.window_style;
+    const bool framed = style > 2;
+    const bool en = english_text();
+    const float width = backlog_row_width(window_style_source(), style);
+    const std::string text = expand_script_text(row.message_text);
+    const uint64_t key = row_index > UINT64_MAX - kBacklogRowMarkerKey ? UINT64_MAX : row_index + kBacklogRowMarkerKey;
+    const uint8_t marker = entry_marker_state(key, text);
+    BacklogTextLayout layout = layout_backlog_text(text, backlog_text_style(false, en, width, framed, marker), x, y);
+    if (layout.line_count > kMaxNormalLines)
+        layout = layout_backlog_text(text, backlog_text_style(true, en, width, framed, marker), x, y);
+    return backlog_text_draw_items(renderer, layout, marker != 2 || framed, row.message_text, alpha, -1);
+}
+
 BacklogTextLayout Game::layout_backlog_text(std::string_view text, const BacklogTextStyle& style, float x,
                                             float y) const {
     const bool bubble = bubble_fonts && (style.framed || style.marker_state != 2);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fx/screen_effect.hpp"
+#include "game/choice_draw.hpp"
 #include "game/game.hpp"
 #include "game/message_layers.hpp"
 #include "stage/stage_draw.hpp"
@@ -44,7 +45,9 @@ void rescale_targets(Game& game, render::Renderer& renderer, render::FrameEncode
     renderer.rescale_target(encoder, game.canvas_target, "canvas");
     for (auto [target, label] : {std::pair{&game.menu_blur_target, "menu blur"},
                                  std::pair{&game.screen_capture_target, "screen capture"},
-                                 std::pair{&game.noise_target, "noise rt40"}})
+                                 std::pair{&game.noise_target, "noise rt40"},
+                                 std::pair{&game.choice_text_target, "choice text"},
+                                 std::pair{&game.choice_glow_target, "choice glow"}})
         if (target->texture) renderer.rescale_target(encoder, *target, label);
     // The pairs and the triple are remade under one label.
     auto scratch = [&](auto& group) {
@@ -266,6 +269,7 @@ void compose_game_frame(Game& game, render::Renderer& renderer, const OverlayCal
         game.capture_old_frame = false;
     }
     draw_noise(game, renderer, encoder);
+    draw_choice_sheet(game, renderer, encoder);
     draw_stage(game, renderer, encoder);
     fx::draw_focus_effect(game.focus, {game.transition.duration, game.transition.elapsed, game.transition.state},
                           renderer, encoder, game.scene_target, game.blur_target, game.ghost_targets);
@@ -279,6 +283,11 @@ void compose_game_frame(Game& game, render::Renderer& renderer, const OverlayCal
     if (game.second_title()) {
         if (!overlay_items.empty()) draw_into(renderer, encoder, game.canvas_target, std::nullopt, overlay_items);
         overlay_items.clear();
+    } else if (game.menu_backdrop.shown != 0 && !game.menu_backdrop.frozen) {
+        // The first title blurs the choice backdrop with the scene.
+        const float a = game.choice_backdrop_hidden ? 0.0f : game.message.window_alpha;
+        if (auto backdrop = game.choice_backdrop_item(renderer, a))
+            draw_into(renderer, encoder, game.canvas_target, std::nullopt, std::span(&*backdrop, 1));
     }
     draw_menu_backdrop(game, renderer, encoder);
     draw_overlay(game, renderer, encoder, overlay, std::move(overlay_items));

@@ -346,9 +346,14 @@ bool Game::run_control_command(const vm::ScriptCommand& cmd) {
     case command_code("ATSV"): {
         const int32_t v = CommandArgs::int_or(cmd, 0, 0);
         if (v & 8) return true;
-        // The save point's snapshot, backlog point and rewind history come with the
-        // snapshots; only ending fast-forward applies before them.
-        if (fast_forward) end_fast_forward(true);
+        const bool with_text = CommandArgs::get(cmd, 0).has_value();
+        const bool text_point = v % 4 == 1 && with_text;
+        if (fast_forward) {
+            end_fast_forward(true);
+            if (text_point) prepare_auto_save_message();
+        }
+        if (!with_text) scratch_text.clear();
+        record_auto_save_point(text_point ? kBacklogAutoSaveText : kBacklogAutoSave, (v & 4) == 0);
         return true;
     }
 

@@ -64,9 +64,13 @@ void Game::record_backlog_point(uint16_t kind) {
     const uint64_t position = pc == 0 ? 0 : pc - 1;
     if (!backlog.empty()) {
         const BacklogEntry& last = backlog.newest();
-        if (last.is_point() && last.scene == scene_index && last.position == position) return;
+        if (last.is_point() && last.scene_index == scene_index && last.pc == position) return;
     }
-    backlog.push({scene_index, position, kind, wait.is(WaitKind::Movie) || staff_sequence});
+    GameSnapshot s = capture_snapshot(position, message.page_lines);
+    s.kind = kind;
+    s.voice_name.reset();
+    push_backlog_entry(std::move(s), {scene_index, position, kBacklogPointMarker},
+                       wait.is(WaitKind::Movie) || staff_sequence, kind);
 }
 
 void Game::finish_stage_mark() {

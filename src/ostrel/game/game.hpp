@@ -22,6 +22,7 @@
 #include "game/backlog_draw.hpp"
 #include "game/choice.hpp"
 #include "game/focus.hpp"
+#include "game/history.hpp"
 #include "game/layer_channels.hpp"
 #include "game/message_fonts.hpp"
 #include "game/message_page.hpp"
@@ -140,9 +141,8 @@ public:
     // Installs the bubble font set (marking it as the game's message font set).
     void set_message_fonts(text::FontSet set);
     void attach_session_shared(std::shared_ptr<SessionShared> shared);
-    void reload_snapshot() { load_snapshot(true); }
-    // Snapshots join later: nothing to restore yet.
-    void load_snapshot(bool) {}
+    // The device-loss rebuild's return to its resume point: the quiet load.
+    void reload_snapshot(render::Renderer& renderer, const GameSnapshot& s) { load_snapshot(renderer, s, true); }
 
     // ---- per frame
     void tick(render::Renderer& renderer, float dt_ms);
@@ -221,6 +221,50 @@ public:
     std::vector<uint8_t> capture_display_state() const;
     // The saved form of the 40 layer slots, in slot order.
     std::vector<SavedLayer> capture_layer_states() const;
+
+    // ---- snapshots (game/snapshot_capture.cpp, game/snapshot_restore.cpp)
+    // The running game as a position that resumes at `at_pc`, with the caller's message
+    // lines: kind 0, no choice, no parent, no message text.
+    GameSnapshot capture_snapshot(uint64_t at_pc, std::vector<std::string> message_lines) const;
+    // What a save slot stores now, or none when the game cannot be saved.
+    std::optional<GameSnapshot> saveable_snapshot() const;
+    // Makes `s` the game's position: backlog and rewind history start again around it,
+    // then the restore. `quiet` leaves the sound as it plays (the device-loss rebuild).
+    void load_snapshot(render::Renderer& renderer, const GameSnapshot& s, bool quiet);
+    // The restore proper: stage, variables, sound, scene, message page, voices, choice.
+    // `keep_music` keeps the music running when the snapshot plays the same one.
+    void restore_snapshot(render::Renderer& renderer, const GameSnapshot& s, bool keep_music, bool quiet);
+    // Makes a copy of `s`, chained to the newest rewind point, the current snapshot;
+    // nothing with `skip`, kinds 11 and 12, an open choice or F823 above 1.
+    void refresh_current_snapshot(const GameSnapshot& s, uint32_t skip, uint16_t kind);
+    // `s` with the newest rewind point's snapshot as its parent (none when the history
+    // is empty); s's own parent is dropped.
+    static GameSnapshot chain_to_history(std::span<const HistoryPoint> history, GameSnapshot s);
+
+    // ---- backlog and rewind history (game/backlog.cpp, game/backlog_refresh.cpp)
+    // Appends an entry (evicting the oldest at 800, or replacing the newest after a
+    // load) and returns its id.
+    uint64_t push_backlog_entry(GameSnapshot s, BacklogPosition position, bool movie_or_staff, uint16_t kind);
+    // Restores ring entry `index` (0 = oldest): mode 0 steps back to a message, 1 is the
+    // backlog page's jump, 2 steps back to a point (the music restarts). An index outside
+    // the ring is refused with a logged error.
+    void restore_backlog_entry(render::Renderer& renderer, uint64_t index, uint8_t mode);
+    // The message-line entries, newest first.
+    std::vector<BacklogRow> backlog_summary() const;
+    // The save-slot style picture of the entry with `id` (kept under the reserved id -2);
+    // `clear` drops the previous one first. Null until it is rendered or without entry.
+    render::SharedTexture backlog_entry_preview(uint64_t id, bool clear);
+    // After a message line: the newest entry takes the message text and last line, and
+    // the current snapshot follows it.
+    void refresh_backlog_message();
+    // A message line's backlog entry and current snapshot (once per line and page size).
+    void record_message_line();
+    // ATSV's save point with its kind (6, or 7 with text): the backlog point, the
+    // current snapshot and the rewind history point (unless `with_history` is clear).
+    void record_auto_save_point(uint16_t kind, bool with_history);
+    // ATSV with text while fast-forwarding: the message's first line onto an empty page;
+    // returns the page metric it copies.
+    float prepare_auto_save_message();
 
     // ---- control flow
     bool goto_label(std::string_view label);
@@ -336,6 +380,32 @@ public:
     std::array<float, 2> variant_offset(std::string_view name) const;
     // Sets the seen-image bit of an image, when it has one.
     void mark_image_seen(std::string_view name);
+    // ---- choices (game/choice.cpp, game/choice_draw.cpp)
+    // SELR: one pending option; the first title puts its row label in front of the text.
+    void add_choice_option(int32_t value, std::string text, bool disabled);
+    // SELD, SELS, SELA or SEWI (any other code opens like SELD) with the target variable.
+    void open_choice(std::string_view code, std::string target);
+    // Lays out a text list's options, makes the menu the open one and waits for it.
+    void install_choice(ChoiceState state);
+    void layout_choice_texts(ChoiceState& state) const;
+    // The open menu's animation and phases, once per tick (the first step call).
+    void advance_choice(float dt_ms);
+    // Confirms option `index` (nothing for a disabled option or without a menu).
+    void confirm_choice(uint64_t index);
+    // Pad and wheel: up (direction < 0) or down; `clamp` stops at the ends.
+    void choice_cursor_step(int32_t direction, bool clamp);
+    // The pad's cursor of the image menus and the panels.
+    void choice_move_cursor(bool forward, bool clamp);
+    // Pointer hover over the menu's rows (and the tea-time rows); (x, y) in 1920x1080.
+    void choice_pointer_update(bool active, float x, float y);
+    // The option under a point of the 1920x1080 space, by the menu's hit rectangles.
+    std::optional<uint64_t> choice_option_at(float x, float y) const;
+    // "SELECT_PARTS_JA", loaded once (empty after a failed load).
+    std::vector<render::SharedTexture> choice_part_textures(render::Renderer& renderer);
+    std::optional<render::DrawItem> choice_backdrop_item(render::Renderer& renderer, float alpha);
+    // The text list's items at the message window's alpha.
+    void layout_choice_menu(render::Renderer& renderer, std::vector<render::DrawItem>& list, float alpha);
+
     // ---- the tea-time selection (game/teatime.cpp)
     // TTCT: opens the selection; `kind` is the first operand when it is a number.
     void open_teatime(std::optional<int32_t> kind);
@@ -375,6 +445,14 @@ public:
     // preview and request.
     void clear_image_cache(bool one, uint64_t id);
     void cancel_held_transition();
+    // The mode panel's rewind to an earlier automatic save point; false when the history
+    // has none to go back to.
+    bool rewind_to_previous_point(render::Renderer& renderer);
+    // One message back in the backlog; false when there was none to step back to.
+    bool rewind_to_previous_message(render::Renderer& renderer);
+    // The first message of the filed page `n` places back from the newest; false
+    // without such a page or entry.
+    bool restore_history_mark(render::Renderer& renderer, uint64_t n);
     // The image-table size of an image name, for the slot memos.
     stage::ImageSizeLookup image_size_lookup() const;
 
@@ -382,6 +460,10 @@ public:
     // 2 for a text without "@z"; for a marked text 1 the first time any key of its bit
     // shows one, else 0. Cached per key while the text stays the same.
     uint8_t entry_marker_state(uint64_t key, std::string_view text);
+    // The draw items of one second-title backlog row at (x, y) of the 640x448 space;
+    // `row_index` is its place on the page.
+    std::vector<render::DrawItem> backlog_row_draw_items(render::Renderer& renderer, const BacklogRow& row,
+                                                         uint64_t row_index, float x, float y, float alpha);
     // A text laid out for a backlog row at (x, y) of the 640x448 space.
     BacklogTextLayout layout_backlog_text(std::string_view text, const BacklogTextStyle& style, float x,
                                           float y) const;
@@ -429,7 +511,6 @@ public:
     std::set<std::string, std::less<>> unimplemented_ops;
     CommandLogRing command_log;
     std::shared_ptr<SessionShared> session_shared;
-    Backlog backlog;
     std::optional<std::vector<uint8_t>> display_state;
     std::string scratch_text;
     std::optional<std::string> message_voice, voice_name, pending_voice, line_voice_name;
@@ -596,6 +677,20 @@ public:
     // ======== backlog drawing: the "@z" state of each row key and the text it was taken for
     std::map<uint64_t, std::pair<std::string, uint8_t>> marker_cache;
 
+    // ======== snapshots, backlog and rewind history
+    std::optional<GameSnapshot> snapshot;  // the current position: what a save stores
+    Backlog backlog;                       // "historyLen" in the engine-state document
+    uint64_t backlog_next_id = 0;
+    std::vector<HistoryPoint> history;     // oldest first, at most kHistoryCapacity
+    bool backlog_restored = false;         // a backlog restore showed a message again; cleared by a push
+    bool replace_next_backlog_point = false;  // after a load: the next push replaces the newest entry
+
+    // ======== choices: the part sets and the glow sheet of the option texts
+    std::optional<std::vector<render::SharedTexture>> choice_parts;        // "SELECT_PARTS_JA"
+    std::optional<std::vector<render::SharedTexture>> choice_sheet_parts;  // "WIK_SEL_PARTS" of the panels
+    std::optional<std::vector<std::string>> option_label_texts;  // the first title's row labels
+    render::RenderTarget choice_text_target, choice_glow_target;   // made by the first sheet
+
     // Fast-forward runs have no budget; this many commands without a wait end the run
     // as a spent budget would, so a script loop cannot hang the worker.
     static constexpr uint64_t kFastForwardCap = 1000000;
@@ -624,6 +719,8 @@ private:
     void start_click_wait();
     std::vector<text::MarkupToken> parse_message_text(std::string_view expanded) const;
     void relay_page();
+    // The open menu's options laid out again in a new language.
+    void relay_choice();
     size_t revealed_line_count() const;
     void append_dialogue_blocks(std::vector<text::TextLayoutBlock>& blocks) const;
     void unimplemented(std::string_view name);

@@ -45,14 +45,18 @@ void Game::reset_state() {
     delay_ms = 0;
     pending_se.clear();
 
-    backlog.entries.clear();
+    backlog.clear();
+    replace_next_backlog_point = false;
     message.backlog_pages.clear();
     read_mark.reset();
+    // A new game's entries count from 0 again: nothing refers to the old ids any more.
+    backlog_next_id = 0;
 
     fast_forward = false;
     refresh_after_run = false;
     refresh_next_step = false;
     regrade_layers = false;
+    backlog_restored = false;
     held_audio = HeldAudio{};
 
     steps_per_frame = 1;
@@ -73,6 +77,7 @@ void Game::reset_state() {
     layers.cleared_memo = memos;
 
     display_state.reset();
+    history.clear();
     scratch_text.clear();
     message_continues = false;
     keep_music = false;

@@ -44,6 +44,7 @@ bool Game::apply_language_change(render::Renderer& renderer, uint64_t language) 
         window_parts.clear();
         for (auto& [name, texture] : *parts) window_parts.push_back(std::move(texture));
     }
+    choice_parts.reset();  // loaded again by the next frame that draws the menu
 
     relay_page();
 
@@ -51,7 +52,19 @@ bool Game::apply_language_change(render::Renderer& renderer, uint64_t language) 
         const std::string expanded = expand_script_text(message.page_lines.back());
         set_copy_text(text_until_marker(expanded).head);
     }
+    if (choice) relay_choice();
     return true;
+}
+
+void Game::relay_choice() {
+    ChoiceState& c = *choice;
+    // Options that were shown whole stay whole; the others reveal on from where they were.
+    std::vector<bool> complete(c.reveal.size());
+    for (size_t i = 0; i < c.reveal.size(); ++i) complete[i] = c.reveal[i] >= c.glyph_count(i);
+    layout_choice_texts(c);
+    for (size_t i = 0; i < c.reveal.size() && i < complete.size(); ++i)
+        if (complete[i]) c.reveal[i] = c.glyph_count(i);
+    c.sheet_dirty = true;
 }
 
 void Game::relay_page() {

@@ -69,6 +69,7 @@ void Game::run_message_reference(const vm::ScriptCommand& cmd) {
     // The voice of the line is started by the voice commands; a line waits for the click
     // alone until then.
     if (!head.complete) wait = WaitState::message(false);
+    if (!ended) record_message_line();
     message_continues = scratch.marker_found && scratch.marker == 'n';
 }
 
@@ -126,6 +127,7 @@ bool Game::run_message_command(render::Renderer& /*renderer*/, const vm::ScriptC
         append_message_text(text_until_marker(raw).head, head.complete);
         if (!head.complete) wait = WaitState::message(false);
         if (!head.head.empty()) set_copy_text(head.head);
+        refresh_backlog_message();
         message_continues = scratch.marker_found && scratch.marker == 'n';
         return true;
     }

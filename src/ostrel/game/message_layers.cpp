@@ -5,9 +5,11 @@
 #include <optional>
 
 #include "base/numeric.hpp"
+#include "game/choice_draw.hpp"
 #include "game/game.hpp"
 #include "game/message_window_units.hpp"
 #include "game/settings_access.hpp"
+#include "game/teatime_draw.hpp"
 #include "game/text_colours.hpp"
 #include "render/renderer.hpp"
 #include "text/markup.hpp"
@@ -292,6 +294,13 @@ void draw_click_icon(Game& game, const Frame& f, std::vector<render::DrawItem>& 
     out.push_back(quad_item(texture, px, py, sw, sh, u0, v0, u1, v1, {1, 1, 1, sheet.factor * p * f.a * f.q * f.t}));
 }
 
+// The panel menu, the tea-time selection and the timed-jump gauge, above the message.
+void append_choice_and_teatime_layers(Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& out) {
+    draw_choice_grid(game, renderer, out);
+    draw_teatime_layer(game, renderer, out);
+    draw_timed_jump_gauge(game, renderer, out);
+}
+
 }  // namespace
 
 std::optional<render::DrawItem> Game::dash_piece_item(const PendingDash& dash, bool clamp, uint64_t revealed,
@@ -328,9 +337,15 @@ std::vector<render::DrawItem> draw_message_layers(Game& game, render::Renderer& 
     f.second_offset = game.second_window_offset();
     f.outline_all = settings::outline_text(game.settings) && (!f.second || f.style < kFirstFramedStyle);
     f.source = game.window_style_source();
-    if (!(f.a > 0)) return out;
+    if (!(f.a > 0)) {
+        // A hidden window still runs the choice menu, at alpha 0.
+        game.layout_choice_menu(renderer, out, f.a);
+        append_choice_and_teatime_layers(game, renderer, out);
+        return out;
+    }
 
     draw_frames(game, f, out);
+    game.layout_choice_menu(renderer, out, f.a);
     const LineTables tables = line_tables(game, f);
     warm_glyph_cache(game, renderer, f, tables);
     std::vector<PendingDash> dashes;
@@ -341,6 +356,7 @@ std::vector<render::DrawItem> draw_message_layers(Game& game, render::Renderer& 
                                              uint8_t(f.outline_all ? 1 : 0)))
             out.push_back(std::move(*item));
     draw_click_icon(game, f, out);
+    append_choice_and_teatime_layers(game, renderer, out);
     return out;
 }
 

@@ -41,13 +41,6 @@ bool holds_page_break(std::span<const MarkupToken> tokens) {
                        [](const MarkupToken& t) { return t.get_if<MarkupToken::PageBreak>() != nullptr; });
 }
 
-bool holds_g_span(std::span<const MarkupToken> tokens) {
-    return std::any_of(tokens.begin(), tokens.end(), [](const MarkupToken& t) {
-        const auto* s = t.get_if<MarkupToken::FontSpan>();
-        return s && s->edge == 1;
-    });
-}
-
 // Views of token lists, as the text-list passes take them.
 std::vector<text::TextTokens> token_views(const std::vector<std::vector<MarkupToken>>& lists) {
     return {lists.begin(), lists.end()};

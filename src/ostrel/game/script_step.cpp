@@ -167,8 +167,11 @@ void Game::script_step(render::Renderer& renderer, float dt, bool first) {
         advance_glyph_motion(dt);
         advance_reveal(dt, hold);
     }
-    if (first) advance_teatime(dt);
-    // The choice animation joins later; a movie's failure ends the frame.
+    if (first) {
+        advance_choice(dt);
+        advance_teatime(dt);
+    }
+    // A movie's failure ends the frame.
     if (advance_movie(renderer, dt)) return;
 
     apply_wait_rules(dt, sdt, fast_skip);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -168,6 +169,15 @@ struct GameSnapshot {
     GameSnapshot(const GameSnapshot& other) { *this = other; }
     GameSnapshot& operator=(const GameSnapshot& other);
 
+    // A deep copy without the parent chain.
+    GameSnapshot without_parent() const;
+    // The value of the first pair of `vars` named `name`.
+    std::optional<int32_t> var(std::string_view name) const {
+        for (const auto& [n, v] : vars)
+            if (n == name) return v;
+        return std::nullopt;
+    }
+
     // Field by field, parents compared by value.
     bool operator==(const GameSnapshot& other) const;
 
@@ -199,6 +209,12 @@ inline GameSnapshot& GameSnapshot::operator=(const GameSnapshot& other) {
     fields() = other.fields();
     parent = other.parent ? std::make_unique<GameSnapshot>(*other.parent) : nullptr;
     return *this;
+}
+
+inline GameSnapshot GameSnapshot::without_parent() const {
+    GameSnapshot c;
+    c.fields() = fields();
+    return c;
 }
 
 inline bool GameSnapshot::operator==(const GameSnapshot& other) const {

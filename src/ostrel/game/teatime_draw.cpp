@@ -4,6 +4,7 @@
 
 #include "base/log.hpp"
 #include "game/game.hpp"
+#include "game/sprite_quads.hpp"
 
 namespace ostrel::game {
 namespace {
@@ -17,25 +18,6 @@ constexpr std::array<float, 4> kRowTops{218.1926f, 264.6519f, 311.1111f, 361.718
 // Texel rows of each row kind's strip in the row image.
 constexpr std::array<float, 5> kStripOffsets{240, 128, 352, 352, 16};
 constexpr size_t kBannerPart = 8;
-
-// The image size over the GPU size (block-compressed images can be larger).
-std::array<float, 2> image_extent(const render::GpuTexture& t) {
-    const auto& d = t.texture ? t.texture->desc : gpu::TextureDesc{};
-    if (d.width == 0 || d.height == 0) return {1, 1};
-    return {float(t.width) / float(d.width), float(t.height) / float(d.height)};
-}
-
-render::DrawItem quad(render::SharedTexture texture, std::array<float, 4> rect, std::array<float, 4> uv,
-                      render::Color color) {
-    render::DrawItem item;
-    item.texture = std::move(texture);
-    item.corners = {{{rect[0], rect[1]}, {rect[2], rect[1]}, {rect[2], rect[3]}, {rect[0], rect[3]}}};
-    item.uvs = {{{uv[0], uv[1]}, {uv[2], uv[1]}, {uv[2], uv[3]}, {uv[0], uv[3]}}};
-    item.color = color;
-    item.kind = render::ShaderKind::Sprite;
-    item.blend = render::BlendMode::Alpha;
-    return item;
-}
 
 }  // namespace
 
@@ -64,7 +46,7 @@ void draw_teatime_layer(Game& game, render::Renderer& renderer, std::vector<rend
         // Texels 16 to 424 of the kind's strip fill the 408-pixel row.
         const auto strip = [&](uint64_t kind, float alpha) {
             const float o = kStripOffsets[std::min<uint64_t>(kind, kStripOffsets.size() - 1)];
-            list.push_back(quad(parts[j], {1527.99f, y0, 1935.99f, y0 + 88.0f},
+            list.push_back(sprite_quad(parts[j], {1527.99f, y0, 1935.99f, y0 + 88.0f},
                                 {16.0f * u / iw, o * v / ih, 424.0f * u / iw, (o + 88.0f) * v / ih}, {1, 1, 1, alpha}));
         };
         if (row.alpha > 0.0f) strip(row.kind, row.alpha);
@@ -76,10 +58,7 @@ void draw_teatime_layer(Game& game, render::Renderer& renderer, std::vector<rend
         const float y = n <= 35.0f ? (448.0f - 46.459f * n / 36.0f) * kLayoutY : 968.0001f;
         // The banner fades out over frames 216 to 252.
         const float alpha = n > 215.0f ? a * ((252.0f - n) / 36.0f) : a;
-        const render::GpuTexture& tex = *parts[kBannerPart];
-        const auto [u, v] = image_extent(tex);
-        list.push_back(quad(parts[kBannerPart], {1200.0f, y, 1200.0f + float(tex.width), y + float(tex.height)},
-                            {0, 0, u, v}, {1, 1, 1, alpha}));
+        list.push_back(image_quad(parts[kBannerPart], 1200.0f, y, {1, 1, 1, alpha}));
     }
 }
 
@@ -87,11 +66,11 @@ void draw_timed_jump_gauge(const Game& game, render::Renderer& renderer, std::ve
     if (!game.pending_jump || game.pending_jump_arg < 0) return;
     const float f = std::floor(game.pending_jump_frames);
     if (!(f >= 1.0f)) return;
-    list.push_back(quad(renderer.white(), {1640, 1020, 1840, 1060}, {0, 0, 1, 1}, {0.5f, 0.5f, 0.5f, 1}));
+    list.push_back(sprite_quad(renderer.white(), {1640, 1020, 1840, 1060}, {0, 0, 1, 1}, {0.5f, 0.5f, 0.5f, 1}));
     // Left of x the grey shows: the part of the 180 frames that has passed.
     const float b = 822.0f + f * 96.0f / 180.0f;
     const float x = 2.0f * b;
-    list.push_back(quad(renderer.white(), {x, 1024, x + 2.0f * (918.0f - b), 1056}, {0, 0, 1, 1}, {0, 0, 0, 1}));
+    list.push_back(sprite_quad(renderer.white(), {x, 1024, x + 2.0f * (918.0f - b), 1056}, {0, 0, 1, 1}, {0, 0, 0, 1}));
 }
 
 }  // namespace ostrel::game

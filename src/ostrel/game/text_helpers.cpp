@@ -1,5 +1,6 @@
 #include "game/text_helpers.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -74,6 +75,13 @@ HeadCut text_head_767(std::string_view text, std::string_view previous) {
 }
 
 std::string_view text_clamp_510(std::string_view text) { return utf8::truncate(text, kStoredTextLimit); }
+
+bool holds_g_span(std::span<const text::MarkupToken> tokens) {
+    return std::any_of(tokens.begin(), tokens.end(), [](const text::MarkupToken& t) {
+        const auto* s = t.get_if<text::MarkupToken::FontSpan>();
+        return s && s->edge == 1;
+    });
+}
 
 std::string text_expand_variables(const std::vector<std::string>& lines, std::string_view text) {
     std::string out;

@@ -8,9 +8,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <span>
 #include <utility>
 #include <vector>
 
+#include "text/markup.hpp"
 #include "vm/scene_script.hpp"
 
 namespace ostrel::game {
@@ -35,6 +37,9 @@ struct HeadCut {
 HeadCut text_head_767(std::string_view text, std::string_view previous);
 // The longest prefix of at most 510 bytes that ends on a character boundary.
 std::string_view text_clamp_510(std::string_view text);
+
+// Whether the tokens hold an "@g" span start.
+bool holds_g_span(std::span<const text::MarkupToken> tokens);
 
 // Replaces "$n" by script-text line n (nothing when n is past the lines); a "$" without
 // digits, or with a number beyond 64 bits, stays as written.

@@ -30,6 +30,64 @@ bool ascii_alnum(std::string_view s) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// The text of one block and its clusters, glyph by glyph.
+struct BlockText {
+    std::string text;
+    std::vector<text::TextLayoutCluster> clusters;
+    std::optional<float> prev_y;
+    std::string prev_text;
+
+    // A glyph at pen position (x, y), `ascent` and `height` being its font set's line
+    // metrics at size 40; skipped when its rectangle lies off the canvas.
+    void add(const text::FontSet& set, const text::LaidGlyph& g, float x, float y, float ascent, float height) {
+        const std::string glyph_text = text::glyph_display_text(g);
+        const float top = y - g.size * (ascent + 1) / 40.0f;
+        float w;
+        if (set.bitmap_font && set.bitmap_font_glyph(char32_t(g.code)))
+            w = float(set.bitmap_font->font.cell_width);
+        else
+            w = std::max(set.glyph_advance(char32_t(g.code), g.font_kind, g.size) * g.width_factor * g.scale, 1.0f);
+        const float h = std::max({g.size * height / 40.0f, g.size, 1.0f});
+        if (x >= float(kCanvasWidth) || x + w <= 0 || top >= float(kCanvasHeight) || top + h <= 0) return;
+        // A Latin word broken across lines keeps its parts apart.
+        if (prev_y && std::fabs(top - *prev_y) > g.size * 0.5f && ascii_alnum(prev_text) && ascii_alnum(glyph_text))
+            text += '\n';
+        const uint32_t s = uint32_t(text.size());
+        text += glyph_text;
+        clusters.push_back({s, uint32_t(text.size()), x, top, w, h});
+        prev_y = top;
+        prev_text = glyph_text;
+    }
+};
+
+// One block per option row the open text list shows, where the menu draws it.
+void append_choice_blocks(const Game& game, float window_alpha, std::vector<text::TextLayoutBlock>& blocks) {
+    if (!game.choice || game.choice->kind != ChoiceKind::List) return;
+    const ChoiceState& c = *game.choice;
+    if (!(window_alpha * c.appear > 0)) return;
+    const FontMetricGlobals metrics = font_metric_globals();
+    const float ascent = float(metrics.message_font_ascent), height = float(metrics.message_font_height);
+    const bool gradual = settings::reveal_animation(game.settings);
+    const std::vector<std::pair<float, float>> origins = choice_glyph_origins(c);
+    for (size_t i = 0; i < c.option_glyphs.size() && i < origins.size(); ++i) {
+        // A closing list shows only the confirmed row.
+        if (c.phase == kChoiceClosing && c.cursor != i) continue;
+        const auto [dx, dy] = origins[i];
+        const float revealed = i < c.reveal.size() ? c.reveal[i] : 0.0f;
+        BlockText block;
+        for (const text::LaidGlyph& g : c.option_glyphs[i]) {
+            if (g.list_flag != 0) continue;
+            float amount = std::clamp(revealed - float(g.sequence), 0.0f, 1.0f);
+            if (amount > 0 && !gradual) amount = 1;
+            if (amount <= 0) continue;
+            block.add(game.fonts, g, g.x + dx, g.y + dy, ascent, height);
+        }
+        if (block.text.empty()) continue;
+        text::text_layout_make_block(blocks, fmt::format("choice-{}", i), text::TextLayoutRole::Choice,
+                                     text::TextLayoutWritingMode::Ltr, block.text, std::move(block.clusters));
+    }
+}
+
 }  // namespace
 
 void set_copy_text(std::string_view script_text) {
@@ -57,6 +115,7 @@ void Game::text_layout_snapshot(bool content) const {
     const MessagePage& page = message;
     const bool hidden = !content || (multi_language_edition() && ui_hides_message_window) || message_layers_hidden ||
                         !(page.window_alpha > 0);
+    if (!hidden) append_choice_blocks(*this, page.window_alpha, blocks);
     if (!hidden && vars.get("F1103") == 0 && !page.page_glyphs.empty()) append_dialogue_blocks(blocks);
     text::text_layout_publish(*session_shared->text_layout, std::move(blocks), kCanvasWidth, kCanvasHeight);
 }
@@ -98,10 +157,7 @@ void Game::append_dialogue_blocks(std::vector<text::TextLayoutBlock>& blocks) co
     for (const Range& r : ranges) {
         const float a = A * (r.line < dims.size() ? dims[r.line] : 1.0f);
         const float a_q = std::floor(a * 255.0f) / 255.0f;
-        std::string text;
-        std::vector<text::TextLayoutCluster> clusters;
-        std::optional<float> prev_y;
-        std::string prev_text;
+        BlockText block;
         for (size_t i = r.begin; i < r.end; ++i) {
             const text::LaidGlyph& g = page.page_glyphs[i];
             if (g.list_flag != 0) continue;
@@ -118,26 +174,11 @@ void Game::append_dialogue_blocks(std::vector<text::TextLayoutBlock>& blocks) co
                 x += g.outline_metrics[0] * std::sin(g.phase_a);
                 y += g.outline_metrics[1] * std::sin(g.phase_b);
             }
-            const std::string glyph_text = text::glyph_display_text(g);
-            const float top = y - g.size * (ascent + 1) / 40.0f;
-            float w;
-            if (set.bitmap_font && set.bitmap_font_glyph(char32_t(g.code)))
-                w = float(set.bitmap_font->font.cell_width);
-            else
-                w = std::max(set.glyph_advance(char32_t(g.code), g.font_kind, g.size) * g.width_factor * g.scale, 1.0f);
-            const float h = std::max({g.size * height / 40.0f, g.size, 1.0f});
-            if (x >= float(kCanvasWidth) || x + w <= 0 || top >= float(kCanvasHeight) || top + h <= 0) continue;
-            if (prev_y && std::fabs(top - *prev_y) > g.size * 0.5f && ascii_alnum(prev_text) && ascii_alnum(glyph_text))
-                text += '\n';
-            const uint32_t s = uint32_t(text.size());
-            text += glyph_text;
-            clusters.push_back({s, uint32_t(text.size()), x, top, w, h});
-            prev_y = top;
-            prev_text = glyph_text;
+            block.add(set, g, x, y, ascent, height);
         }
-        if (text.empty()) continue;
+        if (block.text.empty()) continue;
         text::text_layout_make_block(blocks, fmt::format("dialogue-{}", r.line), text::TextLayoutRole::Dialogue,
-                                     text::TextLayoutWritingMode::Ltr, text, std::move(clusters));
+                                     text::TextLayoutWritingMode::Ltr, block.text, std::move(block.clusters));
     }
 }
 

@@ -121,10 +121,12 @@ void Game::run_timed_jump(float dt) {
 
 void Game::on_advance_input() {
     if (choice) {
-        if (choice->appear_phase == 3 && choice->selection_state == 1) {
-            // Confirming the option at the cursor joins with the choice menu.
-        } else if (choice->appear_phase == 2) {
-            // Showing the whole menu at once joins with the choice menu.
+        ChoiceState& c = *choice;
+        if (c.phase == kChoiceShown && c.cursor) {
+            confirm_choice(*c.cursor);
+        } else if (c.phase == kChoiceRevealing) {
+            // The whole menu at once.
+            for (size_t i = 0; i < c.reveal.size(); ++i) c.reveal[i] = c.glyph_count(i);
         }
         return;
     }
@@ -163,7 +165,7 @@ bool Game::can_save_now() const {
     const WaitKind k = wait.kind;
     if (k == WaitKind::Click || k == WaitKind::TeaTime) return true;
     if (k != WaitKind::Choice || !choice) return false;
-    return choice->kind == 0 || choice->kind == 3;
+    return choice->kind == ChoiceKind::List || choice->kind == ChoiceKind::Panels;
 }
 
 }  // namespace ostrel::game

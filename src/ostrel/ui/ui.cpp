@@ -152,18 +152,25 @@ void Ui::enter_game_screen() {
 // ---------------------------------------------------------------- input
 
 void Ui::on_pointer_moved(game::Game& game, float x, float y) {
-    (void)game;
     pointer = {x, y};
+    // On the game screen the pointer highlights the choice or tea-time row under it.
+    game.choice_pointer_update(is_on_game_screen(), x, y);
 }
 
 void Ui::on_touch_down(game::Game& game, render::Renderer& renderer) {
-    (void)game;
     pointer_down = true;
+    game.choice_pointer_update(is_on_game_screen(), pointer[0], pointer[1]);
 }
 
 void Ui::on_touch_up(game::Game& game, render::Renderer& renderer) {
     pointer_down = false;
-    if (is_on_game_screen()) game.on_advance_input();
+    if (!is_on_game_screen()) return;
+    // The tea-time rows take the tap themselves; otherwise it is the advance input, which
+    // confirms a shown choice's highlighted row (the press highlighted the row under it).
+    if (game.teatime)
+        game.teatime_pointer();
+    else
+        game.on_advance_input();
 }
 
 void Ui::on_pad_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool pressed, bool repeat) {

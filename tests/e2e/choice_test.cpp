@@ -1,0 +1,85 @@
+// Choices and the tea-time selection through the C ABI: the first scene's choice shows
+// its options as "choice-N" blocks of the text-layout document, and a touch on the
+// second option's row takes its branch; the second title's tea-time row is picked the
+// same way.
+
+#include "plugin_session.hpp"
+
+namespace ostrel::testing::e2e {
+namespace {
+
+using nlohmann::json;
+
+class ChoiceSession : public PluginSession {
+protected:
+    void start_at(const std::string& scene) {
+        h = create(json{{"start_scene", scene}}.dump().c_str());
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(d->start(h), 0) << error();
+    }
+    std::string dialogue() {
+        const json doc = text_layout();
+        const json* b = layout_block(doc, "dialogue-0");
+        return b ? b->value("utf8_text", "") : std::string();
+    }
+    // The centre of a block's first cluster.
+    static std::pair<float, float> first_cluster_centre(const json& block) {
+        const json& c = block.at("clusters").at(0);
+        return {c["x"].get<float>() + c["w"].get<float>() / 2, c["y"].get<float>() + c["h"].get<float>() / 2};
+    }
+};
+
+TEST_F(ChoiceSession, TouchOnTheSecondOptionTakesItsBranch) {
+    start_at("0");
+    ASSERT_TRUE(tick_until([&] { return dialogue().find("Welcome") != std::string::npos; })) << text_layout().dump();
+    // Past the click wait the choice opens with a block per option.
+    ASSERT_TRUE(tick_until([&] {
+        if (layout_block(text_layout(), "choice-1")) return true;
+        d->command(h, QVOSTREL_COMMAND_CONFIRM, 0);
+        return false;
+    }, 300)) << text_layout().dump();
+    const json doc = text_layout();
+    const json* first = layout_block(doc, "choice-0");
+    const json* second = layout_block(doc, "choice-1");
+    ASSERT_TRUE(first && second) << doc.dump();
+    EXPECT_EQ((*first)["role"], "choice");
+    EXPECT_GT(second->at("clusters").at(0)["y"].get<float>(), first->at("clusters").at(0)["y"].get<float>());
+    // The rows reveal their texts; the whole of both shows in time.
+    ASSERT_TRUE(tick_until([&] {
+        const json now = text_layout();
+        const json* a = layout_block(now, "choice-0");
+        const json* b = layout_block(now, "choice-1");
+        return a && b && a->value("utf8_text", "") == facts.choice_options[0] &&
+               b->value("utf8_text", "") == facts.choice_options[1];
+    }, 300)) << text_layout().dump();
+
+    // Touches on the second row until the menu takes one (it takes none before it has
+    // appeared): the confirmed row alone stays while the menu closes.
+    const auto [x, y] = first_cluster_centre(*layout_block(text_layout(), "choice-1"));
+    ASSERT_TRUE(tick_until([&] {
+        const json now = text_layout();
+        if (!layout_block(now, "choice-0") && layout_block(now, "choice-1")) return true;
+        tap(x, y);
+        return false;
+    }, 300)) << text_layout().dump();
+    // Option 1 goes to the last scene at once.
+    ASSERT_TRUE(tick_until([&] { return dialogue().find("The end.") != std::string::npos; }, 300))
+        << text_layout().dump();
+    EXPECT_EQ(summary().value("scene_index", -1), int(facts.choice_branch_scenes[1])) << summary().dump();
+}
+
+TEST_F(ChoiceSession, TouchPicksTheTeaTimeRow) {
+    game = (tmp.path() / "orvain").string();
+    facts = write_sample_game(game, 2);
+    start_at("TEA");
+    // Row 3 (leave) of the selection, in the middle of its strip.
+    const float x = 577.0f * 3.0f, y = (361.7185f + 18.0f) * 2.4107144f;
+    ASSERT_TRUE(tick_until([&] {
+        if (dialogue().find("Back from tea.") != std::string::npos) return true;
+        tap(x, y);
+        return false;
+    }, 400)) << text_layout().dump();
+}
+
+}  // namespace
+}  // namespace ostrel::testing::e2e
