@@ -83,14 +83,27 @@ void BM_DecodeTenPicturesInTurn(benchmark::State& state) {
 BENCHMARK(BM_DecodeTenPicturesInTurn)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One tick of 40 layers bound to a spline motion: the layer animations and the motion
-// evaluation, then (range 1) each sample written into its layer.
+// evaluation, then (apply 1) each sample written into its layer; apply 2 is the script
+// step's own motion section (each layer's values as the defaults, the evaluation and
+// the write) after the layer animations.
 void BM_StageFrameBound(benchmark::State& state) {
-    const bool apply = state.range(0) != 0;
+    const bool apply = state.range(0) == 1;
+    const bool step_section = state.range(0) == 2;
     testing::StageFixture f(0);
     for (size_t i = 0; i < stage::kLayerSlots; ++i)
         f.run_image("STCH", {std::to_string(i), i % 2 ? "STAGE_RED" : "BG10", std::to_string(i * 10), "100"});
     f.game->layers.commit_pending();
     const auto tables = bench::twelve_key_motion_tables();
+    if (step_section) {
+        f.game->motion = tables;
+        for (auto& r : f.game->layers.records)
+            if (r) r->motion = stage::LayerMotion{1};
+        for (auto _ : state) {
+            f.game->layers.tick_effects(16.666666f);
+            f.game->advance_layer_motions(*f.renderer, 16.666666f);
+        }
+        return;
+    }
     std::vector<motion::MotionState> states(stage::kLayerSlots, motion::MotionState{1, 0, false, false});
     std::vector<motion::MotionSample> samples(stage::kLayerSlots);
     for (size_t i = 0; i < samples.size(); ++i) {
@@ -106,6 +119,6 @@ void BM_StageFrameBound(benchmark::State& state) {
         benchmark::DoNotOptimize(samples.data());
     }
 }
-BENCHMARK(BM_StageFrameBound)->ArgName("apply")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StageFrameBound)->ArgName("apply")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -58,6 +58,24 @@ protected:
         d->current_message(h, &serial, aux, sizeof aux, text.data(), text.size());
         return {serial, std::string(text.data())};
     }
+    // The pixels of a picture's region (in canvas units of 1920x1080) that stand out from
+    // the region's median colour: the strokes of text drawn on a plain ground.
+    static size_t standing_out_pixels(const Picture& p, float x, float y, float w, float h) {
+        const float sx = float(p.width) / 1920.0f, sy = float(p.height) / 1080.0f;
+        const int x0 = std::max(0, int(x * sx)), y0 = std::max(0, int(y * sy));
+        const int x1 = std::min(p.width, int((x + w) * sx)), y1 = std::min(p.height, int((y + h) * sy));
+        std::vector<int> luma;
+        for (int py = y0; py < y1; ++py)
+            for (int px = x0; px < x1; ++px) {
+                const uint8_t* c = &p.rgba[(size_t(py) * size_t(p.width) + size_t(px)) * 4];
+                luma.push_back((c[0] * 2 + c[1] * 5 + c[2]) / 8);
+            }
+        if (luma.empty()) return 0;
+        std::vector<int> sorted = luma;
+        std::nth_element(sorted.begin(), sorted.begin() + ptrdiff_t(sorted.size() / 2), sorted.end());
+        const int median = sorted[sorted.size() / 2];
+        return size_t(std::count_if(luma.begin(), luma.end(), [&](int l) { return std::abs(l - median) > 64; }));
+    }
     // Ticks until the condition holds; false after `limit` frames.
     bool tick_until(const std::function<bool()>& done, int limit = 120) {
         for (int i = 0; i < limit; ++i) {
@@ -116,11 +134,47 @@ TEST_F(MessageSession, LanguageCommandLaysThePageOutInEnglish) {
     facts = write_sample_game(game, 1);
     start_messages("ja");
     ASSERT_TRUE(tick_until([&] { return block_text(layout(), "dialogue-0").find("町へ") != std::string::npos; }));
+    ASSERT_TRUE(tick_until([&] { return message().second.find("町へ") != std::string::npos; }));
+    const uint64_t serial = message().first;
     ASSERT_EQ(d->command(h, QVOSTREL_COMMAND_LANGUAGE, 1), 0) << error();
     ASSERT_TRUE(tick_until([&] { return block_text(layout(), "dialogue-0").find("Welcome") != std::string::npos; }))
         << layout().dump();
     EXPECT_NE(block_text(layout(), "dialogue-0").find("starry sky"), std::string::npos);
     EXPECT_EQ(block_text(layout(), "dialogue-0").find("町"), std::string::npos);
+    // The host's current message follows the page into English; it is the same message.
+    ASSERT_TRUE(tick_until([&] { return message().second.find("Welcome") != std::string::npos; }, 10))
+        << message().second;
+    EXPECT_EQ(message(), std::pair(serial, std::string("Welcome to the town under the starry sky.")));
+}
+
+TEST_F(MessageSession, MessageBoxHoldsTextPixelsTheFrameBeforeLacks) {
+    start_messages("ja");
+    const Picture before = copy_picture();
+    ASSERT_FALSE(before.rgba.empty());
+    ASSERT_TRUE(tick_until([&] { return message().second == "ようこそ、星空の町へ。"; }));
+    // The window's fade-in (300 ms) and the reveal are over well within a second.
+    for (int i = 0; i < 60; ++i) ASSERT_GE(d->tick(h, 1.0 / 60.0), 0) << error();
+    const Picture after = copy_picture();
+    ASSERT_EQ(after.width, before.width);
+    const json doc = layout();
+    const json* block = nullptr;
+    for (const json& b : doc["blocks"])
+        if (b["block_id"] == "dialogue-0") block = &b;
+    ASSERT_NE(block, nullptr) << doc.dump();
+    // Where the layout puts the line's characters, the frame shows their strokes; the
+    // frame before the line has nothing there.
+    size_t clusters = 0, with_strokes = 0, strokes_before = 0;
+    for (const json& c : (*block)["clusters"]) {
+        const float x = c["x"].get<float>(), y = c["y"].get<float>(), w = c["w"].get<float>(), h = c["h"].get<float>();
+        if (w < 16 || h < 16) continue;  // ruby and punctuation are too small to judge
+        ++clusters;
+        const size_t area = size_t(w * h * float(after.width) / 1920.0f * float(after.height) / 1080.0f);
+        if (standing_out_pixels(after, x, y, w, h) * 20 >= area) ++with_strokes;
+        strokes_before += standing_out_pixels(before, x, y, w, h);
+    }
+    ASSERT_GE(clusters, 5u) << block->dump();
+    EXPECT_GE(with_strokes * 10, clusters * 8) << with_strokes << " of " << clusters;
+    EXPECT_EQ(strokes_before, 0u);
 }
 
 }  // namespace

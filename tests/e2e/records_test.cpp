@@ -2,6 +2,7 @@
 // a message, the host's flush writes them into savedata000 at their places, and a new
 // start loads them back (a later flush writes the loaded values again).
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -60,11 +61,23 @@ TEST_F(Records, FlushWritesGlobalVariablesAndANewStartLoadsThem) {
         bytes[globals + 2 * 21] = 55;
         ostrel::testing::write_file(fs::path(save) / "savedata000", bytes);
         ASSERT_EQ(start_at("0"), 0) << error();
+        // The new start holds what the file holds: the G variables (the F variable stays
+        // with the slots) and every read mark.
+        const nlohmann::json data = summary()["engineSpecific"]["game"]["data"];
+        const nlohmann::json& numbers = data["sampleNumbers"];
+        EXPECT_EQ(numbers.value("G020", 0), 1234) << numbers.dump();
+        EXPECT_EQ(numbers.value("G021", 0), 55);
+        EXPECT_EQ(numbers.value("G100", 0), -7);
+        EXPECT_FALSE(numbers.contains("F100"));
+        EXPECT_EQ(data["readNonZeroCount"], read);
         ASSERT_EQ(d->flush_save(h), 0) << error();
         const std::vector<uint8_t> again = save_file();
         EXPECT_EQ(i16_at(again, globals + 2 * 20), 1234);
         EXPECT_EQ(i16_at(again, globals + 2 * 21), 55);
         EXPECT_EQ(i16_at(again, globals + 2 * 100), -7);
+        EXPECT_TRUE(std::equal(again.begin() + ptrdiff_t(read_marks), again.begin() + ptrdiff_t(read_marks + 4020),
+                               bytes.begin() + ptrdiff_t(read_marks)))
+            << "the read marks written again as loaded";
         d->destroy(h);
         h = nullptr;
     }

@@ -1,6 +1,8 @@
 // The sample games' stage scene through the loaded library: pictures placed, moved,
 // faded and transitioned show up in the frames the host copies.
 
+#include <set>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -20,6 +22,14 @@ constexpr float kScale = 0.5f;
 
 class StageScene : public PluginSession {
 protected:
+    // Starts the stage scene on a half-size frame.
+    void start() {
+        h = create(nlohmann::json{{"start_scene", ostrel::testing::kStageSceneName}, {"backing_scale", kScale}}
+                       .dump()
+                       .c_str());
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(d->start(h), 0) << error();
+    }
     // The current frame through copy_frame, into a buffer of the known size.
     Picture frame() {
         Picture p;
@@ -62,11 +72,7 @@ bool within_one_step(const std::array<uint8_t, 4>& a, const std::array<uint8_t, 
 std::string text(const std::array<uint8_t, 4>& c) { return fmt::format("({}, {}, {}, {})", c[0], c[1], c[2], c[3]); }
 
 TEST_F(StageScene, PlacedPicturesShowAndEndAsTheModelOfTheStage) {
-    h = create(nlohmann::json{{"start_scene", ostrel::testing::kStageSceneName}, {"backing_scale", kScale}}
-                   .dump()
-                   .c_str());
-    ASSERT_NE(h, nullptr);
-    ASSERT_EQ(d->start(h), 0) << error();
+    ASSERT_NO_FATAL_FAILURE(start());
     const Picture first = frame();
     ASSERT_EQ(first.width, kW);
     ASSERT_EQ(first.height, kH);
@@ -98,6 +104,53 @@ TEST_F(StageScene, PlacedPicturesShowAndEndAsTheModelOfTheStage) {
     // frame-composition pixel tests.
     EXPECT_FALSE(within_one_step(pixel(last, 480, 794), blue)) << text(pixel(last, 480, 794));
     EXPECT_GT(pixel(last, 480, 794)[1], blue[1]) << text(pixel(last, 480, 794)) << " " << text(green);
+}
+
+// The stage scene's two fades: the first (a rule image over 400 ms) holds the black
+// frame and then shows the stage; the second (300 ms without a rule) mixes the stage
+// with the green picture step by step.
+TEST_F(StageScene, StageFadesRunTheirTransitions) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    struct Tick {
+        bool transition;
+        std::array<uint8_t, 4> background, green;
+    };
+    std::vector<Tick> ticks;
+    for (int tick = 0; tick < 150; ++tick) {
+        ASSERT_EQ(d->tick(h, 1.0 / 60), 1) << error();
+        const Picture p = frame();
+        ticks.push_back({summary()["execution"]["waitState"] == "transition", pixel(p, 100, 100), pixel(p, 480, 794)});
+    }
+    // The two runs of transition waits, as (first tick, ticks).
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t i = 0; i < ticks.size(); ++i)
+        if (ticks[i].transition && (i == 0 || !ticks[i - 1].transition)) runs.emplace_back(i, 0);
+        else if (ticks[i].transition) ++runs.back().second;
+    std::string trace;
+    for (const Tick& t : ticks) trace += fmt::format("{}{} {} | ", t.transition ? "T " : "", text(t.background), text(t.green));
+    ASSERT_EQ(runs.size(), 2u) << trace;
+    EXPECT_NEAR(double(runs[0].second + 1), 400.0 / (1000.0 / 60), 3) << trace;
+    EXPECT_NEAR(double(runs[1].second + 1), 300.0 / (1000.0 / 60), 3) << trace;
+
+    // The first fade: black while it holds and as it starts, the stage when it is over.
+    const std::array<uint8_t, 4> black = modelled({}), blue = modelled({{"STAGE_BLUE", 1}});
+    for (size_t i = 0; i <= runs[0].first; ++i) EXPECT_TRUE(within_one_step(ticks[i].background, black)) << i << trace;
+    const size_t after_first = runs[0].first + runs[0].second + 1;
+    EXPECT_TRUE(within_one_step(ticks[after_first].background, blue)) << trace;
+
+    // The second fade: the green picture's point moves from the blue stage towards its
+    // end colour in several steps, never back.
+    const size_t second = runs[1].first, second_end = second + runs[1].second + 1;
+    const std::array<uint8_t, 4> start = ticks[second].green, end = ticks[second_end + 1].green;
+    EXPECT_TRUE(within_one_step(start, blue)) << trace;
+    EXPECT_GT(int(end[1]), int(blue[1]) + 40) << trace;
+    std::set<int> between;
+    for (size_t i = second; i <= second_end + 1; ++i) {
+        const int g = ticks[i].green[1];
+        if (i > second) EXPECT_GE(g + 1, int(ticks[i - 1].green[1])) << i << trace;
+        if (g > start[1] + 2 && g < end[1] - 2) between.insert(g);
+    }
+    EXPECT_GE(between.size(), 5u) << trace;
 }
 
 }  // namespace

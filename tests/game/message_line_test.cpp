@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/decoded_sound.hpp"
 #include "base/log.hpp"
 #include "game_fixture.hpp"
 #include "testing/fixtures.hpp"
@@ -250,6 +251,55 @@ TEST(MessageCommands, LineModeVariables) {
         EXPECT_EQ(g.vars.get(c.written[1]), 255);
         EXPECT_EQ(g.vars.get(c.written[2]), 31);
         EXPECT_EQ(g.vars.get(c.written[3]), 32);
+    }
+}
+
+TEST(MessageCommands, LineVoice) {
+    struct Case {
+        const char* name;
+        const char* command;  // the voice command before the line; none when empty
+        const char* text;
+        bool skip, sound_on;
+        bool plays;                // the line's voice is queued in a slot
+        bool earlier_voice_ends;   // a voice playing before the line is stopped
+        const char* message_voice; // the voice a replay plays afterwards
+        WaitKind wait;
+        bool waits_for_voice;
+    };
+    const Case cases[] = {
+        {"played, the line waits for it", "VPLY", "one@e", false, true, true, true, "voice01", WaitKind::Message, true},
+        {"played, goes on after @n", "VPLY", "one@ntwo", false, true, true, true, "voice01", WaitKind::Message, false},
+        {"played under a click wait", "VPLY", "plain", false, true, true, true, "voice01", WaitKind::Click, false},
+        {"logged: ends the voices", "VLOG", "one@e", false, true, false, true, "voice01", WaitKind::Message, false},
+        {"logged while skipping: dropped", "VLOG", "one@e", true, true, false, false, "earlier", WaitKind::Message,
+         false},
+        {"logged with the voices off: dropped", "VLOG", "one@e", false, false, false, false, "earlier",
+         WaitKind::Message, false},
+        {"no voice", "", "one@e", false, true, false, false, "earlier", WaitKind::Message, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageFixture f(0);
+        Game& g = *f.game;
+        g.settings.flag8 = c.sound_on;
+        g.message_voice = "earlier";
+        auto earlier = std::make_shared<audio::DecodedSound>();
+        earlier->rate = 48000;
+        earlier->frames.resize(48000);
+        g.sound->queue_voice(earlier, false, 1.0f);
+        sound::VoiceSlot& earlier_slot = g.sound->voice_slots[g.sound->current_voice_slot];
+        if (*c.command) f.run(c.command, {"voice01"});
+        g.skip = c.skip;
+        f.message(c.text);
+        EXPECT_FALSE(g.pending_voice);
+        EXPECT_FALSE(g.log_voice);
+        const sound::VoiceSlot& now = g.sound->voice_slots[g.sound->current_voice_slot];
+        EXPECT_EQ(&now != &earlier_slot && now.active && now.pending != nullptr, c.plays);
+        EXPECT_EQ(!earlier_slot.active, c.earlier_voice_ends);
+        EXPECT_EQ(g.message_voice, std::optional<std::string>(c.message_voice));
+        EXPECT_EQ(g.line_voice_name, *c.command ? std::optional<std::string>("voice01") : std::nullopt);
+        EXPECT_EQ(g.wait.kind, c.wait);
+        EXPECT_EQ(g.wait.voice, c.waits_for_voice);
     }
 }
 

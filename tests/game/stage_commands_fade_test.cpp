@@ -126,6 +126,61 @@ TEST(StageBindings, MotionBindsAppliesAndUnbinds) {
     EXPECT_FALSE(g.layers.records[3]);
 }
 
+TEST(StageBindings, StepMovesBoundMotionsOn) {
+    StageCommandFixture f(0);
+    Game& g = *f.game;
+    install_motion(g.motion);
+    g.motion.eased_ids.clear();
+    g.motion.loop_starts.clear();
+    stage::LayerRecord& rec = f.colour_layer(2);
+    const auto x = [&] { return rec.x.sample(); };
+    const auto steps = [&](int n) {
+        for (int i = 0; i < n; ++i) f.step();
+    };
+
+    // Half the motion in 30 frames, with the frames' fractions of a millisecond kept.
+    f.run("STMA", {"2", "1", "0", "0"});
+    steps(30);
+    EXPECT_NEAR(x(), 150.0f, 0.05f);
+    EXPECT_FALSE(rec.motion->finished);
+    EXPECT_NEAR(rec.motion->value, 500, 1);
+    steps(30);
+    EXPECT_NEAR(x(), 200.0f, 0.05f);
+    EXPECT_TRUE(rec.motion->finished) << "an ended motion no longer holds a wait";
+    steps(3);
+    EXPECT_EQ(x(), 200.0f);
+    EXPECT_EQ(rec.motion->value, 1000);
+
+    // A new binding starts from its own time; a paused one stays where it is.
+    f.run("STMA", {"2", "1", "0", "250"});
+    f.run("SPMA", {"1"});
+    steps(10);
+    EXPECT_NEAR(x(), 125.0f, 0.05f);
+    f.run("SPMA", {"0"});
+    steps(15);
+    EXPECT_NEAR(x(), 150.0f, 0.05f);
+
+    // A fast-forward moves every motion on by a second at once.
+    f.run("STMA", {"2", "1", "0", "0"});
+    g.fast_forward_animations(*f.renderer);
+    EXPECT_EQ(x(), 200.0f);
+    EXPECT_TRUE(rec.motion->finished);
+
+    // A looping motion keeps its clock inside the motion and never ends.
+    g.motion.loop_starts = {{1, 1}};
+    f.run("STMA", {"2", "1", "0", "0"});
+    for (int i = 0; i < 3; ++i) g.advance_layer_motions(*f.renderer, 500.0f);
+    EXPECT_NEAR(x(), 150.0f, 0.05f);
+    EXPECT_EQ(rec.motion->value, 500);
+    EXPECT_FALSE(rec.motion->finished);
+
+    // Unbound layers are left alone.
+    f.run("STMA", {"2", "0"});
+    rec.x = motion::Tween::at(7);
+    steps(5);
+    EXPECT_EQ(x(), 7.0f);
+}
+
 TEST(StageBindings, PivotFromTheVariantOffsetAndSize) {
     StageCommandFixture f(0);
     f.run("STCH", {"2", "BG10_03_12"});

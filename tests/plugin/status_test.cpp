@@ -64,19 +64,30 @@ TEST(StatusTexts, TitlesBuildsAndLanguages) {
 TEST(MessageUpdate, SerialCountsDistinctMessages) {
     MessageCache cache;
     using R = std::tuple<uint64_t, uint64_t, uint8_t, uint64_t>;
-    EXPECT_EQ(message_update(cache, R{0, 0, 0, 0}, {}), std::nullopt);
-    auto u = message_update(cache, R{1, 1, 0, 5}, {"Hello"});
+    EXPECT_EQ(message_update(cache, R{0, 0, 0, 0}, 0, {}), std::nullopt);
+    auto u = message_update(cache, R{1, 1, 0, 5}, 0, {"Hello"});
     ASSERT_TRUE(u);
     EXPECT_EQ(*u, std::pair(uint64_t{1}, std::string("Hello")));
-    EXPECT_EQ(message_update(cache, R{1, 1, 0, 5}, {"Hello"}), std::nullopt);  // unchanged reveal
-    u = message_update(cache, R{1, 2, 0, 5}, {"Hello", "world"});               // grows: same serial
+    EXPECT_EQ(message_update(cache, R{1, 1, 0, 5}, 0, {"Hello"}), std::nullopt);  // unchanged reveal
+    u = message_update(cache, R{1, 2, 0, 5}, 0, {"Hello", "world"});               // grows: same serial
     ASSERT_TRUE(u);
     EXPECT_EQ(*u, std::pair(uint64_t{1}, std::string("Hello\nworld")));
-    EXPECT_EQ(message_update(cache, R{1, 2, 1, 5}, {"Hello", "world"}), std::nullopt);  // same text
-    u = message_update(cache, R{2, 1, 0, 3}, {"Bye"});
+    EXPECT_EQ(message_update(cache, R{1, 2, 1, 5}, 0, {"Hello", "world"}), std::nullopt);  // same text
+    u = message_update(cache, R{2, 1, 0, 3}, 0, {"Bye"});
     ASSERT_TRUE(u);
     EXPECT_EQ(u->first, 2u);
-    EXPECT_EQ(message_update(cache, R{3, 0, 0, 0}, {}), std::nullopt);  // no lines shown
+    EXPECT_EQ(message_update(cache, R{3, 0, 0, 0}, 0, {}), std::nullopt);  // no lines shown
+
+    // The same page laid out again in another language: its reveal status is unchanged,
+    // the text is sent again with the message's serial.
+    u = message_update(cache, R{4, 1, 0, 3}, 0, {"Ja"});
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->first, 3u);
+    u = message_update(cache, R{4, 1, 0, 3}, 1, {"En"});
+    ASSERT_TRUE(u);
+    EXPECT_EQ(*u, std::pair(uint64_t{3}, std::string("En")));
+    EXPECT_EQ(message_update(cache, R{4, 1, 0, 3}, 1, {"En"}), std::nullopt);
+    EXPECT_EQ(message_update(cache, R{4, 1, 0, 3}, 2, {"En"}), std::nullopt) << "the same text";
 }
 
 TEST(FrameTimeStatistics, CountsShortIntervalsOnly) {

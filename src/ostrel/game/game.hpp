@@ -176,6 +176,8 @@ public:
     // below 1 stops the music with the fade.
     void play_bgm(int32_t id, uint64_t start, float volume, double fade);
     void play_voice(std::string_view name, bool remember);
+    // Whether the player muted the voice group of a voice name.
+    bool voice_group_muted(std::string_view name) const;
     void play_voice_stream(std::string_view name, uint32_t option_bit);
     void replay_message_voice();
     void play_system_sound(uint64_t index);
@@ -373,6 +375,9 @@ public:
     LayerChannelValues layer_channel_values(int64_t slot) const;
     // Writes an evaluated motion sample into the layer of a slot.
     void apply_motion_sample(render::Renderer& renderer, int64_t slot, const motion::MotionSample& sample);
+    // Moves every bound layer motion on by `dt_ms`, in slot order, and writes each
+    // sample into its layer (script_step.cpp).
+    void advance_layer_motions(render::Renderer& renderer, float dt_ms);
     // The numbered variant of `name` that the sample's channels 22 and 23 select, when
     // it differs from `name` and the image table has it.
     std::optional<std::string> motion_image_name(std::string_view name, const motion::MotionSample& sample) const;
@@ -650,6 +655,11 @@ public:
     bool awaiting_first_message = false;
     int32_t rewind_counter = 0;  // lowered by each message line while positive
 
+    // ======== layer motions (script_step.cpp): each slot's motion time in ms with its
+    // fraction. The layer's binding keeps it whole; a binding whose whole time differs
+    // (a new STMA, a restore) starts the slot's clock again from it.
+    std::array<float, stage::kLayerSlots> motion_clock_ms{};
+
     // ======== save data and records (game/records.cpp, game/display_state.cpp)
     // The first title's extras flag word, kept in the save file in the word of G005.
     uint16_t extras_flags = 0;
@@ -716,6 +726,8 @@ private:
     // The message family's helpers.
     void run_message_reference(const vm::ScriptCommand& cmd);
     void write_line_mode_vars();
+    // The voice waiting for a message line: played, or only logged; true when played.
+    bool start_line_voice();
     void start_click_wait();
     std::vector<text::MarkupToken> parse_message_text(std::string_view expanded) const;
     void relay_page();

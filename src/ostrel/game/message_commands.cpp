@@ -52,6 +52,7 @@ void Game::run_message_reference(const vm::ScriptCommand& cmd) {
     if (!second_title() || vars.get("F1103") == 1) vars.set("F1103", 0);
 
     read_mark_step(cmd.name);
+    const bool voice_started = start_line_voice();
 
     const std::string expanded = text_expand_variables(assets->text_lines.lines, raw);
     if (!(vars.get("F823") >= 2 && vars.get("F822") == 1)) clear_message_page(true);
@@ -66,11 +67,26 @@ void Game::run_message_reference(const vm::ScriptCommand& cmd) {
 
     const HeadCut scratch = text_head_767(raw, {});
     scratch_text = scratch.text;
-    // The voice of the line is started by the voice commands; a line waits for the click
-    // alone until then.
-    if (!head.complete) wait = WaitState::message(false);
+    const bool continues = scratch.marker_found && scratch.marker == 'n';
+    // A line that goes on after "@n" does not wait for its voice.
+    if (!head.complete) wait = WaitState::message(voice_started && !continues);
     if (!ended) record_message_line();
-    message_continues = scratch.marker_found && scratch.marker == 'n';
+    message_continues = continues;
+}
+
+bool Game::start_line_voice() {
+    const std::optional<std::string> voice = std::exchange(pending_voice, std::nullopt);
+    if (!voice) return false;
+    if (std::exchange(log_voice, false)) {
+        // A logged voice plays nothing: it ends the voices that still play and becomes
+        // the line's voice for a replay, unless the voices are off for it.
+        if (skip || fast_forward || !settings::sound_on(settings) || voice_group_muted(*voice)) return false;
+        for (sound::VoiceSlot& slot : sound->voice_slots) slot.stop();
+        message_voice = *voice;
+        return false;
+    }
+    play_voice(*voice, true);
+    return true;
 }
 
 void Game::write_line_mode_vars() {

@@ -16,6 +16,8 @@ namespace ostrel::game {
 namespace {
 
 constexpr std::string_view kLog = "ostrel::game";
+// A fast-forward moves the layer motions on by this much at each wait.
+constexpr float kFastForwardMotionMs = 1000.0f;
 using vm::command_code;
 using vm::CommandArgs;
 using vm::CommandKind;
@@ -117,9 +119,30 @@ std::vector<CommandLogEntry> Game::recent_command_log(size_t count) const {
     return out;
 }
 
-void Game::fast_forward_animations(render::Renderer& /*renderer*/) {
+void Game::fast_forward_animations(render::Renderer& renderer) {
     run_pending_se_commands(1066.6666f);
-    // Layer motions are evaluated and applied with the motion bindings, which join later.
+    advance_layer_motions(renderer, kFastForwardMotionMs);
+}
+
+void Game::advance_layer_motions(render::Renderer& renderer, float dt_ms) {
+    for (size_t slot = 0; slot < stage::kLayerSlots; ++slot) {
+        const std::optional<stage::LayerRecord>& rec = layers.records[slot];
+        if (!rec || !rec->motion) continue;
+        const stage::LayerMotion bound = *rec->motion;
+        float& clock = motion_clock_ms[slot];
+        if (trunc_sat<int16_t>(clock) != bound.value) clock = float(bound.value);
+        motion::MotionState state{bound.id, clock, bound.finished, bound.paused};
+        motion::MotionSample defaults;
+        defaults.value = layer_channel_values(int64_t(slot));
+        const motion::MotionSample sample = motion.advance_all(state, defaults, dt_ms);
+        // A looping motion's clock stays inside the motion, and an ended one at its end.
+        clock = motion.wrap_time(state.id, state.time).second;
+        apply_motion_sample(renderer, int64_t(slot), sample);
+        if (std::optional<stage::LayerRecord>& now = layers.records[slot]; now && now->motion) {
+            now->motion->finished = state.finished;
+            now->motion->value = trunc_sat<int16_t>(clock);
+        }
+    }
 }
 
 void Game::script_step(render::Renderer& renderer, float dt, bool first) {
@@ -153,7 +176,7 @@ void Game::script_step(render::Renderer& renderer, float dt, bool first) {
     layers.tick_effects(sdt);
     advance_focus_effect(sdt);
     advance_screen_effect(sdt);
-    // The layer motions join with their commands.
+    advance_layer_motions(renderer, sdt);
     advance_shake(sdt);
     advance_sway(sdt);
 
@@ -403,8 +426,20 @@ void Game::preload_ahead() {
         case command_code("SEAC"):
             if (const auto name = CommandArgs::get(cmd, 1); name && !skip) assets->request_stream_sound(*name);
             break;
+        case command_code("STMA"): {
+            // The picture a motion switches the layer to, as the motion starts.
+            const auto it = layers_ahead.find(n);
+            const int32_t id = CommandArgs::int_or(cmd, 1, 0);
+            if (id < 1 || !motion.has_keys(id) || it == layers_ahead.end()) break;
+            motion::MotionState start{uint32_t(id), 0, false, false};
+            const motion::MotionSample sample = motion.advance_all(start, motion::MotionSample{}, 0);
+            if (std::optional<std::string> name = motion_image_name(it->second.name, sample)) {
+                assets->prefetch_image(*name);
+                it->second.name = std::move(*name);
+            }
+            break;
+        }
         default:
-            // STMA's motion images join with the motion bindings.
             break;
         }
     }

@@ -72,15 +72,21 @@ void Game::play_voice(std::string_view name, bool remember) {
     if (skip || fast_forward || !settings::sound_on(settings)) return;
     LOG_DEBUG(kLog, "voice {}", name);
     if (remember) message_voice = std::string(name);
+    if (voice_group_muted(name)) return;
     const bool second = second_title();
     const auto bit = voice_group_option_bit(scene_code_index(name, second), second);
-    if (bit && *bit < 32 && ((settings::voice_mutes(settings) >> *bit) & 1)) return;
     auto data = assets::read_sound_file(*assets, voice_file(name));
     if (!data) {
         LOG_WARN(kLog, "voice {}: {}", name, data.error());
         return;
     }
     sound->queue_voice(std::move(*data), remember, bit ? voice_gain(settings, *bit) : 1.0f);
+}
+
+bool Game::voice_group_muted(std::string_view name) const {
+    const bool second = second_title();
+    const auto bit = voice_group_option_bit(scene_code_index(name, second), second);
+    return bit && *bit < 32 && ((settings::voice_mutes(settings) >> *bit) & 1);
 }
 
 void Game::play_voice_stream(std::string_view name, uint32_t option_bit) {

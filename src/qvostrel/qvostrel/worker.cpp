@@ -488,7 +488,7 @@ void worker_thread_main(WorkerContext context, ostrel::Receiver<WorkerRequest> r
 }
 
 std::optional<std::pair<uint64_t, std::string>> message_update(
-    MessageCache& cache, const std::tuple<uint64_t, uint64_t, uint8_t, uint64_t>& reveal,
+    MessageCache& cache, const std::tuple<uint64_t, uint64_t, uint8_t, uint64_t>& reveal, uint64_t language,
     const std::vector<std::string>& lines) {
     OSTREL_CHECK(!cache.in_use, "message cache used re-entrantly");
     cache.in_use = true;
@@ -496,8 +496,9 @@ std::optional<std::pair<uint64_t, std::string>> message_update(
         bool& flag;
         ~Release() { flag = false; }
     } release{cache.in_use};
-    if (cache.reveal == reveal) return std::nullopt;
+    if (cache.reveal == reveal && cache.language == language) return std::nullopt;
     cache.reveal = reveal;
+    cache.language = language;
     // A page whose lines carry no text (a message line of only markers) is no message
     // for the host.
     if (std::ranges::all_of(lines, [](const std::string& l) { return l.empty(); })) return std::nullopt;
@@ -600,7 +601,7 @@ StatusSnapshot build_status_snapshot(WorkerContext& context, EngineInstance& e) 
         d.render_scale = context.config.render_scale;
     }
 
-    if (auto update = message_update(context.message_cache, view.reveal_status, view.message_lines)) {
+    if (auto update = message_update(context.message_cache, view.reveal_status, view.language, view.message_lines)) {
         s.message_serial = update->first;
         s.message_text = std::move(update->second);
     }

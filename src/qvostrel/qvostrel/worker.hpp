@@ -74,9 +74,11 @@ using WorkerRequest =
 inline constexpr size_t kRequestQueueCapacity = 16;
 inline constexpr size_t kWorkerStackSize = 8 * 1024 * 1024;
 
-// Last reveal status, numbered message and sent text of the current message.
+// Last reveal status (with the text language it was shown in), numbered message and
+// sent text of the current message.
 struct MessageCache {
     std::optional<std::tuple<uint64_t, uint64_t, uint8_t, uint64_t>> reveal;
+    std::optional<uint64_t> language;
     std::optional<uint64_t> last_message;
     std::string last_text;
     uint64_t serial = 0;
@@ -84,9 +86,10 @@ struct MessageCache {
 };
 
 // The message update of a snapshot: (serial, text) when the message changed. The
-// serial counts distinct messages; a message whose text grows keeps its serial.
+// serial counts distinct messages; a message whose text grows keeps its serial, and so
+// does a message laid out again in another language (its reveal status stays the same).
 std::optional<std::pair<uint64_t, std::string>> message_update(
-    MessageCache& cache, const std::tuple<uint64_t, uint64_t, uint8_t, uint64_t>& reveal,
+    MessageCache& cache, const std::tuple<uint64_t, uint64_t, uint8_t, uint64_t>& reveal, uint64_t language,
     const std::vector<std::string>& lines);
 
 struct WorkerContext {
