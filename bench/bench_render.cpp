@@ -103,8 +103,13 @@ out vec2 v_uv;
 void main() { gl_Position = vec4(pos, 0.0, 1.0); v_uv = uv; }
 )";
 
+// Samplers at high precision, as the renderer's programs declare them: the default for a
+// fragment sampler is low precision, and Mesa then computes what the texture returns at
+// 16 bits with a conversion at each use, which made this floor up to 3x slower than ours
+// (and off by up to 4 steps).
 constexpr const char* kRawHeader = R"(#version 300 es
 precision highp float;
+precision highp sampler2D;
 uniform sampler2D tex0;
 uniform sampler2D tex1;
 in vec2 v_uv;

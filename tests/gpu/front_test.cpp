@@ -286,6 +286,59 @@ using namespace ostrel;
 using namespace ostrel::gpu;
 
 // Bind groups, pipelines and draws that do not fit their layouts are reported and dropped.
+// Submitted buffers leave their passes and lists behind for reuse: a later pass starts
+// empty, with its own label, target and clear, and holds nothing of the earlier ones.
+TEST(GpuFront, ReusedPassesStartEmptyAndReleaseTheirTargets) {
+    Fixture fx;
+    Device& dev = fx.dev();
+    BindGroupLayout layout = dev.create_bind_group_layout({"empty", {}});
+    BindGroup group = dev.create_bind_group({"g", layout, {}});
+    ShaderModuleDesc md{"m", "", "", {}};
+    md.entries.emplace("vs", ShaderEntry{ShaderStage::Vertex, "void main() {}"});
+    md.entries.emplace("fs", ShaderEntry{ShaderStage::Fragment, "void main() {}"});
+    RenderPipeline pipe = dev.create_render_pipeline({"p", dev.create_pipeline_layout("p", {layout}),
+                                                      dev.create_shader_module(md), "vs", "fs", {16, {{0, 4, 0}}},
+                                                      TextureFormat::Rgba8Unorm, {}, {}});
+    ASSERT_TRUE(pipe->valid);
+    Buffer vb = dev.create_buffer({"vb", 16 * 6, BufferUsageVertex});
+    Texture first = fx.rgba(4, 4), copy = fx.rgba(4, 4), second = fx.rgba(2, 2);
+    dev.set_trace(true);
+    {
+        CommandEncoder e = dev.create_command_encoder();
+        RenderPassEncoder pass = e.begin_render_pass("a label longer than a short string", first, ColorF{0, 0, 0, 1});
+        pass.set_pipeline(pipe);
+        pass.set_bind_group(0, group);
+        pass.set_vertex_buffer(vb);
+        pass.draw(6, 1, 0);
+        pass.draw(3, 1, 3);
+        pass.end();
+        e.copy_texture_to_texture(first, copy, 4, 4);
+        dev.queue().submit(e.finish());
+    }
+    for (int i = 0; i < 2; ++i) {
+        CommandEncoder e = dev.create_command_encoder();
+        e.begin_render_pass("b", second, std::nullopt).end();
+        dev.queue().submit(e.finish());
+    }
+    std::vector<CommandBuffer> trace = dev.take_trace();
+    ASSERT_EQ(trace.size(), 3u);
+    EXPECT_EQ(trace[0].commands.size(), 2u);
+    EXPECT_EQ(std::get<RenderPassCommand>(trace[0].commands[0]).draws.size(), 2u);
+    for (size_t i = 1; i < 3; ++i) {
+        ASSERT_EQ(trace[i].commands.size(), 1u) << i;
+        const auto& p = std::get<RenderPassCommand>(trace[i].commands[0]);
+        EXPECT_EQ(p.label, "b");
+        EXPECT_EQ(p.target, second);
+        EXPECT_FALSE(p.clear);
+        EXPECT_TRUE(p.draws.empty());
+    }
+    trace.clear();
+    EXPECT_EQ(first.use_count(), 1);
+    EXPECT_EQ(copy.use_count(), 1);
+    EXPECT_EQ(vb.use_count(), 1);
+    EXPECT_TRUE(fx.errors.empty());
+}
+
 TEST(GpuFront, BindingsPipelinesAndDrawsAreChecked) {
     Fixture fx;
     Device& dev = fx.dev();

@@ -71,6 +71,43 @@ TEST(Present, NearestSamplingUsesItsOwnBindGroup) {
     EXPECT_EQ(r->frame_counter(), 2u);
 }
 
+// The full-target passes keep their few quads in buffers made once; each pass still
+// draws its own quad, however the passes of a frame interleave.
+TEST(Present, FullTargetPassesReuseOneBufferPerQuad) {
+    auto r = headless(1000, 1000);
+    RenderTarget canvas = r->create_render_target(1920, 1080, "canvas");
+    RenderTarget dst = r->create_render_target(1920, 1080, "dst");
+    SharedTexture a = r->create_texture(1, 1, {PixelKind::Rgba8, std::vector<uint8_t>(4)}, "a");
+    const float letterbox_top = 1 - 2 * 218.75f / 1000;
+    std::vector<gpu::Buffer> seen;
+    for (int frame = 0; frame < 3; ++frame) {
+        trace_commands(*r);
+        FrameEncoder f = r->begin_frame();
+        r->transition_pass(f, dst, *a, *a, nullptr, 0.5f, 0);
+        r->present(std::move(f), canvas);
+        std::vector<gpu::Command> cmds = trace_commands(*r);
+        ASSERT_EQ(cmds.size(), 3u);
+        const auto& transition = std::get<gpu::RenderPassCommand>(cmds[0]);
+        const auto& present = std::get<gpu::RenderPassCommand>(cmds[1]);
+        EXPECT_EQ(transition.label, "transition");
+        EXPECT_EQ(present.label, "present-offscreen");
+        EXPECT_EQ(present.target, r->offscreen()->texture);
+        std::vector<Vertex> tv = vertices_of(*r, transition.draws.at(0).vertex_buffer);
+        std::vector<Vertex> pv = vertices_of(*r, present.draws.at(0).vertex_buffer);
+        ASSERT_EQ(tv.size(), 6u);
+        ASSERT_EQ(pv.size(), 6u);
+        EXPECT_FLOAT_EQ(tv[0].pos[1], 1) << frame;
+        EXPECT_FLOAT_EQ(pv[0].pos[1], letterbox_top) << frame;
+        if (frame == 0) {
+            seen = {transition.draws[0].vertex_buffer, present.draws[0].vertex_buffer};
+            EXPECT_NE(seen[0], seen[1]);
+        } else {
+            EXPECT_EQ(transition.draws[0].vertex_buffer, seen[0]) << frame;
+            EXPECT_EQ(present.draws[0].vertex_buffer, seen[1]) << frame;
+        }
+    }
+}
+
 TEST(Transition, UniformAndTextures) {
     auto r = headless(8, 8);
     RenderTarget dst = r->create_render_target(16, 8, "dst");

@@ -183,8 +183,34 @@ public:
         MapCallback callback;
     };
     std::vector<PendingMap> pending_;
+    std::vector<PendingMap> spare_pending_;  // the list poll() answers from, kept for its capacity
     bool tracing_ = false;
     std::vector<CommandBuffer> trace_;
+
+    // What submitted command buffers leave behind, kept for their capacity so that a
+    // steady frame records without touching the heap: one command list and the passes
+    // (label and draw list) of the last submissions.
+    static constexpr size_t kSparePasses = 64;
+    std::vector<Command> spare_commands_;
+    std::vector<RenderPassCommand> spare_passes_;
+
+    // Empties the submitted buffer's passes and list into the spares.
+    void recycle(CommandBuffer& buffer) {
+        for (Command& c : buffer.commands)
+            if (auto* p = std::get_if<RenderPassCommand>(&c); p && spare_passes_.size() < kSparePasses) {
+                p->target.reset();
+                p->draws.clear();
+                spare_passes_.push_back(std::move(*p));
+            }
+        buffer.commands.clear();
+        if (buffer.commands.capacity() > spare_commands_.capacity()) spare_commands_ = std::move(buffer.commands);
+    }
+    RenderPassCommand take_pass() {
+        if (spare_passes_.empty()) return {};
+        RenderPassCommand p = std::move(spare_passes_.back());
+        spare_passes_.pop_back();
+        return p;
+    }
 };
 
 // ---------------------------------------------------------------- instance and adapter
@@ -399,7 +425,11 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDesc& desc) {
     return *p;
 }
 
-CommandEncoder Device::create_command_encoder(std::string label) { return CommandEncoder(core_, std::move(label)); }
+CommandEncoder Device::create_command_encoder(std::string label) {
+    CommandEncoder e(core_, std::move(label));
+    e.buf_.commands = std::exchange(core_->spare_commands_, {});
+    return e;
+}
 
 void Device::set_uncaptured_error_handler(ErrorHandler handler) {
     std::lock_guard lock(core_->mutex_);
@@ -472,7 +502,9 @@ Result<void> Device::poll(PollWait mode) {
     }
     if (core_->lost()) return fail("parent device is lost");
     if (!done) return {};
-    std::vector<DeviceCore::PendingMap> ready = std::move(core_->pending_);
+    // Swapped with the spare list rather than moved, so that neither list loses its
+    // capacity; a callback that maps again lands in the fresh pending list.
+    std::vector<DeviceCore::PendingMap> ready = std::exchange(core_->pending_, std::move(core_->spare_pending_));
     core_->pending_.clear();
     for (auto& p : ready) {
         if (faults && faults->drop_map_callback) {
@@ -487,6 +519,8 @@ Result<void> Device::poll(PollWait mode) {
         p.buffer->map_state = BufferObj::MapState::Mapped;
         p.callback({});
     }
+    ready.clear();
+    if (ready.capacity() > core_->spare_pending_.capacity()) core_->spare_pending_ = std::move(ready);
     return {};
 }
 
@@ -563,13 +597,17 @@ void Queue::submit(CommandBuffer buffer) const {
     if (core_->tracing_) core_->trace_.push_back(buffer);
     core_->backend_->submit(buffer);
     core_->backend_->check_health();
+    core_->recycle(buffer);
 }
 
 // ---------------------------------------------------------------- encoders
 
-RenderPassEncoder CommandEncoder::begin_render_pass(std::string label, const Texture& target,
+RenderPassEncoder CommandEncoder::begin_render_pass(std::string_view label, const Texture& target,
                                                     std::optional<ColorF> clear) {
-    RenderPassCommand pass{std::move(label), target, clear, {}};
+    RenderPassCommand pass = core_->take_pass();
+    pass.label.assign(label);
+    pass.target = target;
+    pass.clear = clear;
     if (pass_open_) core_->invalid("render pass \"{}\" begun while another is open", pass.label);
     pass_open_ = true;
     return RenderPassEncoder(this, std::move(pass));

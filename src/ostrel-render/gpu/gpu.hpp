@@ -384,7 +384,7 @@ public:
     CommandEncoder& operator=(CommandEncoder&&) noexcept = default;
 
     // A pass on `target` (a render attachment); `clear` clears it first, none keeps it.
-    RenderPassEncoder begin_render_pass(std::string label, const Texture& target, std::optional<ColorF> clear);
+    RenderPassEncoder begin_render_pass(std::string_view label, const Texture& target, std::optional<ColorF> clear);
     void copy_texture_to_texture(const Texture& src, const Texture& dst, uint32_t width, uint32_t height) {
         copy_texture_to_texture(src, dst, 0, 0, width, height);
     }

@@ -1,6 +1,8 @@
 // The full-target passes: transition, blur, and the present pass that ends a frame.
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/numeric.hpp"
 #include "render/renderer.hpp"
@@ -29,18 +31,26 @@ std::array<Vertex, 6> quad(float left, float top, float right, float bottom) {
 
 }  // namespace
 
-gpu::Buffer Renderer::fullscreen_buffer(std::string_view label, std::span<const Vertex> vertices) {
-    return device_->create_buffer_init(
-        {std::string(label), vertices.size_bytes(), gpu::BufferUsageVertex},
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(vertices.data()), vertices.size_bytes()));
+const gpu::Buffer& Renderer::fullscreen_buffer(std::string_view label, std::span<const Vertex, 6> quad) {
+    // A pass's quad depends only on the output size, so the few in use are made once;
+    // a replaced buffer lives on in the commands that still draw from it.
+    for (const QuadBuffer& q : quad_buffers_)
+        if (std::memcmp(q.vertices.data(), quad.data(), quad.size_bytes()) == 0) return q.buffer;
+    if (quad_buffers_.size() == kQuadBuffers) quad_buffers_.erase(quad_buffers_.begin());
+    QuadBuffer& q = quad_buffers_.emplace_back();
+    std::copy(quad.begin(), quad.end(), q.vertices.begin());
+    q.buffer = device_->create_buffer_init(
+        {std::string(label), quad.size_bytes(), gpu::BufferUsageVertex},
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(quad.data()), quad.size_bytes()));
+    return q.buffer;
 }
 
-void Renderer::draw_quad_pass(gpu::CommandEncoder& encoder, std::string label, const gpu::Texture& target,
+void Renderer::draw_quad_pass(gpu::CommandEncoder& encoder, std::string_view label, const gpu::Texture& target,
                               std::optional<gpu::ColorF> clear, ShaderKind kind, gpu::TextureFormat format,
                               const gpu::BindGroup& group, std::span<const Vertex, 6> quad) {
     pipeline_for(kind, BlendMode::Opaque, format);
-    gpu::Buffer vb = fullscreen_buffer(label, quad);
-    gpu::RenderPassEncoder pass = encoder.begin_render_pass(std::move(label), target, clear);
+    const gpu::Buffer& vb = fullscreen_buffer(label, quad);
+    gpu::RenderPassEncoder pass = encoder.begin_render_pass(label, target, clear);
     pass.set_pipeline(pipeline({kind, BlendMode::Opaque, format}));
     pass.set_bind_group(0, group);
     pass.set_bind_group(1, soft_lut_group_);

@@ -14,7 +14,10 @@ Result<std::optional<ReadbackInfo>> Renderer::read_back_frame(std::vector<uint8_
 
     // The GPU layer answers map requests inside a poll on the polling thread, so the
     // outcome slot is filled (or its callback dropped unanswered) once the poll returns.
-    auto outcome = std::make_shared<std::optional<Result<void>>>();
+    // The slot is the renderer's own: a callback holding only its address is stored
+    // without a heap allocation, and the device (the only caller) lives no longer.
+    std::optional<Result<void>>* outcome = &map_outcome_;
+    outcome->reset();
     device_->map_read(off.readback, [outcome](Result<void> r) { *outcome = std::move(r); });
 
     auto failed = [&](Error e) -> Result<std::optional<ReadbackInfo>> {

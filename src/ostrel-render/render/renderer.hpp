@@ -120,10 +120,11 @@ private:
                                std::string_view label);
     SharedTexture alter_upload(uint32_t width, uint32_t height, TexturePixels pixels, bool srgb,
                                std::optional<Crop> crop, float scale, std::string_view label, bool copy);
-    gpu::Buffer fullscreen_buffer(std::string_view label, std::span<const Vertex> vertices);
+    // The vertex buffer holding `quad`, made on first use.
+    const gpu::Buffer& fullscreen_buffer(std::string_view label, std::span<const Vertex, 6> quad);
     // One pass that draws the six vertices of `quad` into `target` with an opaque
     // pipeline of `kind` (made on first use).
-    void draw_quad_pass(gpu::CommandEncoder& encoder, std::string label, const gpu::Texture& target,
+    void draw_quad_pass(gpu::CommandEncoder& encoder, std::string_view label, const gpu::Texture& target,
                         std::optional<gpu::ColorF> clear, ShaderKind kind, gpu::TextureFormat format,
                         const gpu::BindGroup& group, std::span<const Vertex, 6> quad);
     gpu::RenderPipeline build_pipeline(std::string_view fragment, ShaderKind kind, gpu::TextureFormat format,
@@ -157,6 +158,15 @@ private:
     };
     std::vector<RecordSpan> range_scratch_;
     std::vector<gpu::BindGroup> effect_scratch_;
+    // The full-target passes' vertex buffers by content (the target's quad and present's).
+    struct QuadBuffer {
+        std::array<Vertex, 6> vertices;
+        gpu::Buffer buffer;
+    };
+    static constexpr size_t kQuadBuffers = 4;
+    std::vector<QuadBuffer> quad_buffers_;
+    // Where the readback's map request answers; read only inside read_back_frame.
+    std::optional<Result<void>> map_outcome_;
 };
 
 }  // namespace ostrel::render
