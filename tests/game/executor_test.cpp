@@ -105,18 +105,21 @@ TEST(Executor, StagePointsAroundARunOfStageCommands) {
     f.load_script(w);
     f.step();
     Game& g = *f.game;
-    ASSERT_EQ(g.backlog.size(), 2u);
+    // The message line records its own entry after the two points.
+    ASSERT_EQ(g.backlog.size(), 3u);
     EXPECT_EQ(g.backlog.at(0).kind, kBacklogStage);
     EXPECT_EQ(g.backlog.at(0).pc, 0u);
     EXPECT_EQ(g.backlog.at(1).kind, kBacklogStageAfter);
     EXPECT_EQ(g.backlog.at(1).pc, 2u);
+    EXPECT_EQ(g.backlog.at(2).kind, kBacklogMessage);
+    EXPECT_FALSE(g.backlog.at(2).is_point());
     EXPECT_EQ(g.vars.get("F991"), 0);
     g.wait = WaitState::none();
     f.step();
-    ASSERT_EQ(g.backlog.size(), 4u);
-    EXPECT_EQ(g.backlog.at(2).kind, kBacklogStage);
-    EXPECT_EQ(g.backlog.at(3).kind, kBacklogStageAfter);
-    EXPECT_EQ(g.backlog.at(3).pc, 4u);
+    ASSERT_EQ(g.backlog.size(), 5u);
+    EXPECT_EQ(g.backlog.at(3).kind, kBacklogStage);
+    EXPECT_EQ(g.backlog.at(4).kind, kBacklogStageAfter);
+    EXPECT_EQ(g.backlog.at(4).pc, 4u);
 
     // Backlog points are off while F929 or F1102 is set; the mark still happens.
     for (const char* gate : {"F929", "F1102"}) {

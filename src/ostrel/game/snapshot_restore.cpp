@@ -31,8 +31,6 @@ constexpr bool scene_without_backdrop(uint64_t s) {
            s == 216 || s == 247;
 }
 
-int16_t clamp_i16(int64_t v) { return int16_t(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
-
 PendingSeCommand pending_se_command(const SavedSeCommand& c) {
     PendingSeCommand p;
     p.name = c.name;
@@ -164,7 +162,7 @@ void Game::restore_snapshot(render::Renderer& renderer, const GameSnapshot& s, b
         for (const SavedLoop& loop : s.loops) {
             if (loop.channel >= uint32_t(kSoundEffectChannels)) continue;
             sound->channel_flags[loop.channel] = true;
-            sound->channel_percents[loop.channel] = clamp_i16(round_sat<int64_t>(double(loop.volume) * 100.0));
+            sound->channel_percents[loop.channel] = round_sat<int16_t>(double(loop.volume) * 100.0);
         }
         std::copy_n(s.channel_volumes.begin(), std::min<size_t>(s.channel_volumes.size(), kSoundEffectChannels),
                     sound->channel_percents.begin());
@@ -176,7 +174,7 @@ void Game::restore_snapshot(render::Renderer& renderer, const GameSnapshot& s, b
             sound->music_word = s.recorded_music_volume;
         } else if (s.music_present == 1) {
             const double scale = second_title() ? 255.0 : 100.0;
-            sound->music_word = clamp_i16(round_sat<int64_t>(double(s.music_volume) * scale));
+            sound->music_word = round_sat<int16_t>(double(s.music_volume) * scale);
         }
         pending_se.clear();
         for (const SavedSeCommand& c : s.pending_se) pending_se.push_back(pending_se_command(c));

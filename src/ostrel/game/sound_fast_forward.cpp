@@ -2,6 +2,7 @@
 // sound commands meanwhile change only what is held, and its end plays what is still
 // held once.
 
+#include "base/numeric.hpp"
 #include "game/game.hpp"
 
 namespace ostrel::game {
@@ -55,6 +56,12 @@ void Game::replay_held_audio(const HeldAudio& held) {
                               ? float(sound->channel_pans[size_t(channel)]) / 1000.0f
                               : 0.0f;
         sound->play_se(channel, loop.name, std::move(data), true, loop.volume, 0.0, pan);
+    }
+    // The second title's layers of indexed images fade from where they stand.
+    if (!second_title()) return;
+    for (std::optional<stage::LayerRecord>& r : layers.records) {
+        if (!r || r->name.empty() || assets->image_index_of(r->name).value_or(0) == 0) continue;
+        r->fade_from = round_sat<int16_t>(r->alpha.base * 255.0f);
     }
 }
 

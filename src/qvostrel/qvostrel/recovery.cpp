@@ -26,6 +26,9 @@ struct Kept {
     bool fan_translation = false;
     int32_t pointer_x = 0, pointer_y = 0;
     uint64_t frames_read_back = 0, frames_ticked = 0, frame_serial = 0;
+    // The position to resume at: the game screen's current position when it could be
+    // saved now.
+    std::optional<ostrel::game::GameSnapshot> resume;
 };
 
 Kept keep_from(EngineInstance& old) {
@@ -43,6 +46,7 @@ Kept keep_from(EngineInstance& old) {
     k.frames_read_back = old.frames_read_back;
     k.frames_ticked = old.frames_ticked;
     k.frame_serial = old.frame_serial;
+    if (old.ui && old.ui->is_on_game_screen()) k.resume = game.saveable_snapshot();
     return k;
 }
 
@@ -63,9 +67,14 @@ ostrel::Result<EngineInstance> rebuild(WorkerContext& context, Kept& kept, std::
     build.rebuilding = true;
     auto game = TRY(build_game(std::move(build), bundle, *renderer));
     auto ui = ostrel::ui::Ui::create(*game, *renderer);
-    // The game keeps no resume point yet (its snapshots are not built): the first
-    // screen again, with the intro skipped.
-    TRY(enter_first_position(*game, *ui, *renderer, std::nullopt, title_parts_exist(*game->assets), true));
+    if (kept.resume) {
+        // The quiet load: the kept sound system plays on.
+        game->reload_snapshot(*renderer, *kept.resume);
+        ui->enter_game_screen();
+    } else {
+        // No position to resume at: the first screen again, with the intro skipped.
+        TRY(enter_first_position(*game, *ui, *renderer, std::nullopt, title_parts_exist(*game->assets), true));
+    }
 
     EngineInstance instance;
     instance.renderer = std::move(renderer);
