@@ -15,16 +15,7 @@ protected:
     // Starts a scene with the host's Latin fonts (the sample games carry none that
     // draw the options).
     void start_at(const std::string& scene) {
-        const std::string options = json{{"start_scene", scene}}.dump();
-        HostParams p{};
-        p.game_root = game.c_str();
-        p.save_root = save.c_str();
-        p.font_root = "/usr/share/fonts/truetype/dejavu";
-        p.options_json = options.c_str();
-        p.sample_rate = 48000;
-        p.text_scale = 1.0f;
-        HostCallbacks cb{&events, on_log, on_event, {}};
-        h = d->create(&p, &cb);
+        h = create(json{{"start_scene", scene}}.dump().c_str(), true, "/usr/share/fonts/truetype/dejavu");
         ASSERT_NE(h, nullptr);
         ASSERT_EQ(d->start(h), 0) << error();
     }

@@ -52,44 +52,36 @@ std::vector<std::string> option_texts(const ChoiceState& c) {
 }
 
 TEST(Choice, OptionLabelsOfEachEdition) {
-    // The Japanese edition's labels are system texts 1434, 1435, ... (1433 for the tenth).
-    {
-        ChoiceFixture f(0);
-        f.game->option_label_texts.emplace();
-        for (int i = 0; i < 1440; ++i) f.game->option_label_texts->push_back(fmt::format("<{}>", i));
-        f.open_list({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"});
+    const std::vector<std::string> eleven = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"};
+    struct Case {
+        const char* name;
+        unsigned variant;
+        bool labels;  // a system message list long enough for the labels
+        std::vector<std::pair<size_t, std::string>> want;
+    } cases[] = {
+        // The Japanese edition's labels are system texts 1434, 1435, ... (1433 for the tenth).
+        {"system texts", 0, true, {{0, "<1434>a"}, {1, "<1435>b"}, {2, "<1436>c"}, {9, "<1433>j"}, {10, "<1434>k"}}},
+        // A list shorter than the label's index gives no label.
+        {"short list", 0, false, {{0, "a"}, {1, "b"}}},
+        // The multi-language edition puts text references in front; the tenth and later share one.
+        {"references", 1, false,
+         {{0, "$043960a"}, {1, "$043961b"}, {2, "$043962c"}, {8, "$043968i"}, {9, "$043959j"}, {10, "$043959k"}}},
+        {"second title", 2, false, {{0, "a"}, {10, "k"}}},
+    };
+    for (const auto& c : cases) {
+        ChoiceFixture f(c.variant);
+        if (c.labels) {
+            f.game->option_label_texts.emplace();
+            for (int i = 0; i < 1440; ++i) f.game->option_label_texts->push_back(fmt::format("<{}>", i));
+        }
+        f.open_list(eleven);
         const auto texts = option_texts(f.c());
-        EXPECT_EQ(texts[0], "<1434>a");
-        EXPECT_EQ(texts[1], "<1435>b");
-        EXPECT_EQ(texts[2], "<1436>c");
-        EXPECT_EQ(texts[9], "<1433>j");
-        EXPECT_EQ(texts[10], "<1434>k");
-    }
-    // A system message list shorter than the label's index gives no label; it is loaded once.
-    {
-        ChoiceFixture f(0);
-        f.open_list({"a", "b"});
-        EXPECT_EQ(option_texts(f.c()), (std::vector<std::string>{"a", "b"}));
-        ASSERT_TRUE(f.game->option_label_texts);
-        EXPECT_EQ(f.game->option_label_texts->size(), f.facts.system_messages.size());
-    }
-    // The multi-language edition puts text references in front; the tenth and later share one.
-    {
-        ChoiceFixture f(1);
-        f.open_list({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"});
-        const auto texts = option_texts(f.c());
-        EXPECT_EQ(texts[0], "$043960a");
-        EXPECT_EQ(texts[1], "$043961b");
-        EXPECT_EQ(texts[2], "$043962c");
-        EXPECT_EQ(texts[8], "$043968i");
-        EXPECT_EQ(texts[9], "$043959j");
-        EXPECT_EQ(texts[10], "$043959k");
-    }
-    // The second title keeps its texts.
-    {
-        ChoiceFixture f(2);
-        f.open_list({"a", "b"});
-        EXPECT_EQ(option_texts(f.c()), (std::vector<std::string>{"a", "b"}));
+        for (const auto& [i, text] : c.want) EXPECT_EQ(texts.at(i), text) << c.name;
+        // The Japanese edition loads the list once, in the text language.
+        if (c.variant == 0 && !c.labels) {
+            ASSERT_TRUE(f.game->option_label_texts);
+            EXPECT_EQ(f.game->option_label_texts->size(), f.facts.system_messages.size());
+        }
     }
 }
 
