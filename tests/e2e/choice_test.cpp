@@ -1,7 +1,7 @@
 // Choices and the tea-time selection through the C ABI: the first scene's choice shows
 // its options as "choice-N" blocks of the text-layout document, and a touch on the
-// second option's row takes its branch; the second title's tea-time row is picked the
-// same way.
+// second option's row takes its branch; a touch on the second title's tea-time row
+// leaves the selection the same way.
 
 #include "plugin_session.hpp"
 
@@ -12,15 +12,12 @@ using nlohmann::json;
 
 class ChoiceSession : public PluginSession {
 protected:
+    // Starts a scene with the host's Latin fonts (the sample games carry none that
+    // draw the options).
     void start_at(const std::string& scene) {
-        h = create(json{{"start_scene", scene}}.dump().c_str());
+        h = create(json{{"start_scene", scene}}.dump().c_str(), true, "/usr/share/fonts/truetype/dejavu");
         ASSERT_NE(h, nullptr);
         ASSERT_EQ(d->start(h), 0) << error();
-    }
-    std::string dialogue() {
-        const json doc = text_layout();
-        const json* b = layout_block(doc, "dialogue-0");
-        return b ? b->value("utf8_text", "") : std::string();
     }
     // The centre of a block's first cluster.
     static std::pair<float, float> first_cluster_centre(const json& block) {
@@ -31,8 +28,7 @@ protected:
 
 TEST_F(ChoiceSession, TouchOnTheSecondOptionTakesItsBranch) {
     start_at("0");
-    ASSERT_TRUE(tick_until([&] { return dialogue().find("Welcome") != std::string::npos; })) << text_layout().dump();
-    // Past the click wait the choice opens with a block per option.
+    // Past the first message's click wait the choice opens with a block per option.
     ASSERT_TRUE(tick_until([&] {
         if (layout_block(text_layout(), "choice-1")) return true;
         d->command(h, QVOSTREL_COMMAND_CONFIRM, 0);
@@ -63,22 +59,26 @@ TEST_F(ChoiceSession, TouchOnTheSecondOptionTakesItsBranch) {
         return false;
     }, 300)) << text_layout().dump();
     // Option 1 goes to the last scene at once.
-    ASSERT_TRUE(tick_until([&] { return dialogue().find("The end.") != std::string::npos; }, 300))
-        << text_layout().dump();
-    EXPECT_EQ(summary().value("scene_index", -1), int(facts.choice_branch_scenes[1])) << summary().dump();
+    const auto scene = [&] { return summary().value("scene_index", -1); };
+    ASSERT_TRUE(tick_until([&] { return scene() != 0; }, 300));
+    EXPECT_EQ(scene(), int(facts.choice_branch_scenes[1]));
 }
 
 TEST_F(ChoiceSession, TouchPicksTheTeaTimeRow) {
     game = (tmp.path() / "orvain").string();
     facts = write_sample_game(game, 2);
     start_at("TEA");
-    // Row 3 (leave) of the selection, in the middle of its strip.
+    const auto execution = [&] { return summary()["engineSpecific"]["game"]["execution"]; };
+    ASSERT_TRUE(tick_until([&] { return execution().value("teatimeActive", false); }));
+    // Row 3 (leave) of the selection, in the middle of its strip: the selection fades
+    // out and the script goes on to its message.
     const float x = 577.0f * 3.0f, y = (361.7185f + 18.0f) * 2.4107144f;
     ASSERT_TRUE(tick_until([&] {
-        if (dialogue().find("Back from tea.") != std::string::npos) return true;
+        if (!execution().value("teatimeActive", true)) return true;
         tap(x, y);
         return false;
-    }, 400)) << text_layout().dump();
+    }, 400)) << execution().dump();
+    ASSERT_TRUE(tick_until([&] { return execution().value("wait", "") == "click"; })) << execution().dump();
 }
 
 }  // namespace

@@ -75,10 +75,11 @@ protected:
     void TearDown() override {
         if (h) d->destroy(h);
     }
-    PluginHandle* create(const char* options = nullptr, bool with_callbacks = true) {
+    PluginHandle* create(const char* options = nullptr, bool with_callbacks = true, const char* font_root = nullptr) {
         HostParams p{};
         p.game_root = game.c_str();
         p.save_root = save.c_str();
+        p.font_root = font_root;
         p.options_json = options;
         p.sample_rate = 48000;
         p.text_scale = 1.0f;

@@ -49,7 +49,19 @@ TEST(ChoiceGlow, ReadBackEqualsTheBlurModel) {
     const double step = 1.5 * kScale;
     const std::vector<uint8_t> across = testing::model_blur_pass(sheet, kW, kH, step, 0, 2.0, 2);
     const std::vector<uint8_t> want = testing::model_blur_pass(across, kW, kH, 0, step, 2.0, 2);
-    EXPECT_EQ(testing::compare_images("choice_glow", kW, kH, glow, want, 1), "");
+    // Colour within two sRGB steps (llvmpipe filters the half-texel taps with 8-bit
+    // weights, which moves a few pixels at the glyphs' edges by a second step); alpha
+    // holds the same value unencoded, where one step of the colour is about two.
+    auto split = [](std::vector<uint8_t> rgba, bool alpha) {
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            if (alpha)
+                rgba[i] = rgba[i + 1] = rgba[i + 2] = rgba[i + 3];
+            else
+                rgba[i + 3] = 255;
+        return rgba;
+    };
+    EXPECT_EQ(testing::compare_images("choice_glow", kW, kH, split(glow, false), split(want, false), 2), "");
+    EXPECT_EQ(testing::compare_images("choice_glow_alpha", kW, kH, split(glow, true), split(want, true), 4), "");
 
     // Later frames keep the glow without drawing it again.
     compose_game_frame(*game, *renderer, {});

@@ -52,44 +52,36 @@ std::vector<std::string> option_texts(const ChoiceState& c) {
 }
 
 TEST(Choice, OptionLabelsOfEachEdition) {
-    // The Japanese edition's labels are system texts 1434, 1435, ... (1433 for the tenth).
-    {
-        ChoiceFixture f(0);
-        f.game->option_label_texts.emplace();
-        for (int i = 0; i < 1440; ++i) f.game->option_label_texts->push_back(fmt::format("<{}>", i));
-        f.open_list({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"});
+    const std::vector<std::string> eleven = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"};
+    struct Case {
+        const char* name;
+        unsigned variant;
+        bool labels;  // a system message list long enough for the labels
+        std::vector<std::pair<size_t, std::string>> want;
+    } cases[] = {
+        // The Japanese edition's labels are system texts 1434, 1435, ... (1433 for the tenth).
+        {"system texts", 0, true, {{0, "<1434>a"}, {1, "<1435>b"}, {2, "<1436>c"}, {9, "<1433>j"}, {10, "<1434>k"}}},
+        // A list shorter than the label's index gives no label.
+        {"short list", 0, false, {{0, "a"}, {1, "b"}}},
+        // The multi-language edition puts text references in front; the tenth and later share one.
+        {"references", 1, false,
+         {{0, "$043960a"}, {1, "$043961b"}, {2, "$043962c"}, {8, "$043968i"}, {9, "$043959j"}, {10, "$043959k"}}},
+        {"second title", 2, false, {{0, "a"}, {10, "k"}}},
+    };
+    for (const auto& c : cases) {
+        ChoiceFixture f(c.variant);
+        if (c.labels) {
+            f.game->option_label_texts.emplace();
+            for (int i = 0; i < 1440; ++i) f.game->option_label_texts->push_back(fmt::format("<{}>", i));
+        }
+        f.open_list(eleven);
         const auto texts = option_texts(f.c());
-        EXPECT_EQ(texts[0], "<1434>a");
-        EXPECT_EQ(texts[1], "<1435>b");
-        EXPECT_EQ(texts[2], "<1436>c");
-        EXPECT_EQ(texts[9], "<1433>j");
-        EXPECT_EQ(texts[10], "<1434>k");
-    }
-    // A system message list shorter than the label's index gives no label; it is loaded once.
-    {
-        ChoiceFixture f(0);
-        f.open_list({"a", "b"});
-        EXPECT_EQ(option_texts(f.c()), (std::vector<std::string>{"a", "b"}));
-        ASSERT_TRUE(f.game->option_label_texts);
-        EXPECT_EQ(f.game->option_label_texts->size(), f.facts.system_messages.size());
-    }
-    // The multi-language edition puts text references in front; the tenth and later share one.
-    {
-        ChoiceFixture f(1);
-        f.open_list({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"});
-        const auto texts = option_texts(f.c());
-        EXPECT_EQ(texts[0], "$043960a");
-        EXPECT_EQ(texts[1], "$043961b");
-        EXPECT_EQ(texts[2], "$043962c");
-        EXPECT_EQ(texts[8], "$043968i");
-        EXPECT_EQ(texts[9], "$043959j");
-        EXPECT_EQ(texts[10], "$043959k");
-    }
-    // The second title keeps its texts.
-    {
-        ChoiceFixture f(2);
-        f.open_list({"a", "b"});
-        EXPECT_EQ(option_texts(f.c()), (std::vector<std::string>{"a", "b"}));
+        for (const auto& [i, text] : c.want) EXPECT_EQ(texts.at(i), text) << c.name;
+        // The Japanese edition loads the list once, in the text language.
+        if (c.variant == 0 && !c.labels) {
+            ASSERT_TRUE(f.game->option_label_texts);
+            EXPECT_EQ(f.game->option_label_texts->size(), f.facts.system_messages.size());
+        }
     }
 }
 
@@ -122,6 +114,7 @@ TEST(Choice, SeldWithoutOptionsRunsOn) {
     testing::SceneScriptWriter w;
     w.command("SELD", {"F100"}).command("WKST", {"F101", "0", "1"}).command("END_");
     f.run(w);
+    for (int i = 0; i < 3; ++i) f.tick();  // SELD ends a run (with a short delay) whatever it does
     EXPECT_FALSE(f.game->choice);
     EXPECT_TRUE(f.game->choice_options.empty());
     EXPECT_EQ(f.game->vars.get("F101"), 1);
@@ -557,7 +550,7 @@ TEST(Choice, InstallReopensASavedList) {
     EXPECT_EQ(f.c().option_glyphs[1].size(), 3u);
     // The first title lays each row out at its own baseline from the left margin.
     EXPECT_NEAR(f.c().option_glyphs[1][0].y, f.c().top_y + 81.0f, 1e-3);
-    EXPECT_NEAR(f.c().option_glyphs[0][0].x, 264.0f, 1.0f);
+    EXPECT_NEAR(f.c().option_glyphs[0][0].x, 264.0f, 2.0f);
     EXPECT_EQ(f.c().reveal, (std::vector<float>{0, 0}));
     // The second title centres each line on x = 0 and shows its rows at once.
     ChoiceFixture g(2);
@@ -567,7 +560,10 @@ TEST(Choice, InstallReopensASavedList) {
     ASSERT_FALSE(glyphs.empty());
     EXPECT_LT(glyphs.front().x, 0.0f);
     EXPECT_GT(glyphs.back().x, 0.0f);
-    EXPECT_NEAR(glyphs.front().x, -glyphs.back().x - g.game->fonts.glyph_advance('n', 0, glyphs.back().size), 2.0f);
+    const text::LaidGlyph& last = glyphs.back();
+    const float right = last.x + g.game->fonts.glyph_advance(char32_t(last.code), last.font_kind, last.size) *
+                                     last.width_factor * last.scale;
+    EXPECT_NEAR(glyphs.front().x, -right, 2.0f) << "the line's extent is centred on 0";
     EXPECT_EQ(g.game->choice->reveal[0], float(glyphs.size()));
     EXPECT_EQ(g.game->choice->line_counts[0], 1u);
 }

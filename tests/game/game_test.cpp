@@ -233,7 +233,9 @@ TEST(ScriptStep, RunEndingCommands) {
         bool ends;
     } cases[] = {
         {0, "CLO2", {}, true},     {2, "CLO2", {}, true},     {0, "CLO3", {}, true},       {2, "CLO3", {}, false},
-        {0, "NOP_", {}, true},     {0, "SEWI", {}, true},     {2, "SELA", {}, false},      {0, "SELA", {}, true},
+        // SELD without pending options opens nothing; the other choice codes open a menu
+        // and wait, which stops the run anyway.
+        {0, "NOP_", {}, true},     {0, "SELD", {}, true},     {2, "SELD", {}, true},
         {0, "WKAD", {"F1"}, false}, {0, "clo2", {}, false},
     };
     for (const auto& c : cases) {
