@@ -12,7 +12,7 @@ namespace {
 struct RewindFixture : GameFixture {
     explicit RewindFixture(unsigned variant = 0) : GameFixture(variant) {
         testing::SceneScriptWriter w;
-        w.message("1", "first line").message("2", "second@e").message("3", "third").message("4", "fourth");
+        w.message("001", "first line").message("002", "second@e").message("003", "third").message("004", "fourth");
         load_script(w);
     }
     // Pushes an entry at `pc` of the current scene; its id.
