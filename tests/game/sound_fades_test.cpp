@@ -46,14 +46,15 @@ struct PulledGame {
         s.update();
         s.submit_frame();
     }
-    // Waits (at most five seconds) until the requested music plays.
+    // Waits (at most five seconds) until the requested music plays from its whole track.
+    // (A stop while it still plays its first window ends with that window.)
     bool music_starts() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (f->game->sound->bgm.state == sound::BgmState::None && std::chrono::steady_clock::now() < deadline) {
+        while (f->game->sound->bgm.state != sound::BgmState::Whole && std::chrono::steady_clock::now() < deadline) {
             sound_tick(kWindowMs);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        return f->game->sound->bgm.state != sound::BgmState::None;
+        return f->game->sound->bgm.state == sound::BgmState::Whole;
     }
     // The peak of the left channel in each of the next `count` 10 ms windows, a sound
     // tick before each.
