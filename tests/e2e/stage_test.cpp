@@ -147,7 +147,9 @@ TEST_F(StageScene, StageFadesRunTheirTransitions) {
     std::set<int> between;
     for (size_t i = second; i <= second_end + 1; ++i) {
         const int g = ticks[i].green[1];
-        if (i > second) EXPECT_GE(g + 1, int(ticks[i - 1].green[1])) << i << trace;
+        if (i > second) {
+            EXPECT_GE(g + 1, int(ticks[i - 1].green[1])) << i << trace;
+        }
         if (g > start[1] + 2 && g < end[1] - 2) between.insert(g);
     }
     EXPECT_GE(between.size(), 5u) << trace;
