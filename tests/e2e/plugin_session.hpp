@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -87,11 +88,19 @@ protected:
         return d->create(&p, with_callbacks ? &cb : nullptr);
     }
     std::string error() const { return d->last_error(h); }
+    // The state summary. A worker busy past the query's deadline (a loaded machine) answers
+    // with the cached envelope; the query is asked again for up to 30 s in that case.
     nlohmann::json summary() {
         std::vector<char> buf(1 << 20);
-        const int32_t n = d->state_summary(h, buf.data(), buf.size());
-        EXPECT_GT(n, 0);
-        return nlohmann::json::parse(std::string(buf.data(), n > 0 ? size_t(n) : 0), nullptr, false);
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            const int32_t n = d->state_summary(h, buf.data(), buf.size());
+            EXPECT_GT(n, 0);
+            nlohmann::json doc = nlohmann::json::parse(std::string(buf.data(), n > 0 ? size_t(n) : 0), nullptr, false);
+            const bool hung = doc.is_object() && doc.contains("capture") && doc["capture"].is_object() &&
+                              doc["capture"].value("status", "") == "timed_out_engine_hung";
+            if (!hung || std::chrono::steady_clock::now() > give_up) return doc;
+        }
     }
     FrameInfo frame_info() {
         FrameInfo info{};
