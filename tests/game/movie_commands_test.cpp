@@ -90,17 +90,19 @@ struct MovieFixture : GameFixture {
     void run(const std::string& name, std::vector<std::string> args = {}) {
         game->execute_command(*renderer, cmd(name, std::move(args)));
     }
-    // Steps until `done` holds; the number of steps, or -1 after `limit` or a failure.
-    // The movie decodes on its own threads in real time, so each step waits a little.
+    // Steps until `done` holds; the number of steps, or -1 after a failure or a minute.
+    // The movie decodes on its own threads, and its clock waits for pictures that are
+    // late, so on a loaded machine the same steps need more wall time: the limit is time,
+    // never a step count. Each step waits a little for the decoder.
     template <class F>
-    int step_until(F done, int limit = 3000) {
-        for (int n = 0; n < limit; ++n) {
+    int step_until(F done) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        for (int n = 0;; ++n) {
             if (done()) return n;
-            if (game->fatal_error) return -1;
+            if (game->fatal_error || std::chrono::steady_clock::now() > give_up) return -1;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             step();
         }
-        return -1;
     }
 };
 
