@@ -290,6 +290,32 @@ TEST(Mixer, WindowThenWholeIsContinuous) {
     auto d = rig2.pull(2);
     EXPECT_EQ(c[29999].left, 509999 / 1e6f);
     EXPECT_EQ(d[0].left, 510000 / 1e6f);
+
+    // A window stopped with a fade and run out before the whole data came: the whole
+    // data carries the fade on over the rest of its length (a frame per millisecond).
+    auto dc = std::make_shared<DecodedSound>();
+    dc->rate = 1000;
+    dc->frames.assign(5000, {1.0f, 1.0f});
+    dc->loop = std::pair<uint64_t, uint64_t>{0, 5000};
+    auto dc_window = std::make_shared<DecodedSound>(*dc);
+    dc_window->frames.resize(100);
+    dc_window->loop.reset();
+    Rig rig3(1000);
+    auto h3 = rig3.engine.play_window(dc_window, 0, true, 0, 1.0f, 0.0, 0);
+    rig3.engine.submit_pending();
+    rig3.pull(50);
+    h3.stop(0.5);
+    rig3.engine.submit_pending();
+    auto fading = rig3.pull(60);
+    EXPECT_NEAR(fading[37].left, 1.0f - 38.0f / 500, 1e-5);  // the window's last playable frame
+    EXPECT_EQ(fading[38], StereoFrame{});
+    EXPECT_FALSE(h3.is_finished());
+    h3.replace_data(dc);
+    rig3.engine.submit_pending();
+    auto rest = rig3.pull(600);
+    for (size_t i : {0, 100, 300, 438}) EXPECT_NEAR(rest[i].left, 1.0f - float(61 + i) / 500, 1e-5) << i;
+    EXPECT_EQ(rest[439], StereoFrame{});
+    EXPECT_TRUE(h3.is_finished());
 }
 
 TEST(Mixer, CommandsTakeEffectAtTheNextBlock) {

@@ -364,6 +364,50 @@ TEST(Music, ASupersededDecodeStops) {
     EXPECT_EQ(s.pending_bgm.bgm_id, 2);
 }
 
+// Music stopped with a fade in its first window keeps its track decoding past a newer
+// request while the fade needs the track, and lets go of it once the fade is over: the
+// superseded decoding then stops.
+TEST(Music, AFadingFirstWindowHoldsItsDecodeUntilTheFadeEnds) {
+    testing::TempDir dir("music");
+    auto paths = write_tracks(dir, 2, 0.5);
+    // Track 1's whole track waits (at most five seconds) until the test lets it go.
+    auto go = std::make_shared<std::atomic<bool>>(false);
+    set_music_whole_decode_hook([go](int32_t id) -> Result<void> {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (id == 1 && !go->load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return {};
+    });
+    struct Release {
+        std::shared_ptr<std::atomic<bool>> go;
+        ~Release() {
+            go->store(true);
+            set_music_whole_decode_hook({});
+        }
+    } release{go};
+
+    SoundRig rig;
+    auto& s = rig.sound;
+    s.play_bgm(1, 0, paths[0], {}, 1.0f, 0.0);
+    ASSERT_TRUE(poll_until(s, [&] { return s.pending_bgm.state == BgmRequestState::FirstWindowReady; }));
+    rig.frame(13);
+    rig.frame(1);
+    ASSERT_EQ(s.bgm.state, BgmState::FirstWindow);
+    s.stop_bgm(0.1);
+    s.play_bgm(2, 0, paths[1], {}, 1.0f, 0.0);
+    ASSERT_EQ(s.fading_windows.size(), 1u);
+    rig.frame(1);
+    rig.pull(kRate / 10 + 256);  // the fade is over
+    s.poll_bgm_loader();
+    EXPECT_TRUE(s.fading_windows.empty());
+
+    go->store(true);
+    ASSERT_TRUE(join_background_threads(std::chrono::seconds(60)).has_value());
+    s.poll_bgm_loader();
+    EXPECT_TRUE(s.music_cache.contains(2));
+    EXPECT_FALSE(s.music_cache.contains(1));  // its thread stopped instead of finishing the track
+}
+
 TEST(SoundReport, KeysOrderAndCounts) {
     SoundRig rig;
     auto& s = rig.sound;

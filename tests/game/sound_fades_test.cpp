@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "audio/host_pull.hpp"
@@ -18,6 +20,46 @@ namespace {
 constexpr uint32_t kRate = 48000;
 constexpr size_t kWindowFrames = kRate / 100;  // 10 ms
 constexpr int kWindowMs = 10;
+constexpr auto kDeadline = std::chrono::seconds(5);
+
+// Holds the music decoding thread of one music id after its first window, before the
+// whole track, until opened (at most five seconds); opened with a failure text, the
+// whole track fails with it.
+class WholeTrackGate {
+public:
+    explicit WholeTrackGate(int32_t bgm_id) {
+        sound::set_music_whole_decode_hook([state = state_, bgm_id](int32_t id) -> Result<void> {
+            if (id != bgm_id) return {};
+            std::unique_lock lock(state->mutex);
+            if (!state->opened.wait_for(lock, kDeadline, [&] { return state->open; }))
+                return fail("the test never opened the gate");
+            if (!state->failure.empty()) return fail("{}", state->failure);
+            return {};
+        });
+    }
+    ~WholeTrackGate() {
+        open();
+        sound::set_music_whole_decode_hook({});
+    }
+    void open(std::string failure = {}) {
+        {
+            std::lock_guard lock(state_->mutex);
+            if (state_->open) return;
+            state_->open = true;
+            state_->failure = std::move(failure);
+        }
+        state_->opened.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        std::string failure;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
 
 // A game whose sound system mixes into the host's pull.
 struct PulledGame {
@@ -46,15 +88,20 @@ struct PulledGame {
         s.update();
         s.submit_frame();
     }
-    // Waits (at most five seconds) until the requested music plays from its whole track.
-    // (A stop while it still plays its first window ends with that window.)
-    bool music_starts() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (f->game->sound->bgm.state != sound::BgmState::Whole && std::chrono::steady_clock::now() < deadline) {
-            sound_tick(kWindowMs);
+    // Ticks (at most five seconds) until the requested music plays `state`: its whole
+    // track, or its first window while the whole track is held back.
+    bool music_starts(sound::BgmState state = sound::BgmState::Whole) {
+        return ticks_until([&] { return f->game->sound->bgm.state == state; }, kWindowMs);
+    }
+    // Ticks of `ms` with a short real wait between them until `done` (at most five seconds).
+    template <typename Done>
+    bool ticks_until(Done done, double ms) {
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            sound_tick(ms);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        return f->game->sound->bgm.state == sound::BgmState::Whole;
+        return done();
     }
     // The peak of the left channel in each of the next `count` 10 ms windows, a sound
     // tick before each.
@@ -85,6 +132,18 @@ std::string levels_text(const std::vector<float>& peaks, float level) {
     return text;
 }
 
+// The level falls (along the mixer's volume curve) and the sound ends with the fade:
+// still there in its last windows, nothing from its end on.
+void expect_fade_of_length(const std::vector<float>& fading, float level, int length_ms) {
+    SCOPED_TRACE(levels_text(fading, level));
+    const size_t end = size_t(length_ms / kWindowMs);
+    EXPECT_LT(fading[end / 2], 0.8f * level);
+    EXPECT_GT(fading[end / 2], 0.1f * level);
+    EXPECT_GT(fading[end - 2], 0.0f);
+    const auto last_heard = std::find_if(fading.rbegin(), fading.rend(), [](float p) { return p > 0; });
+    EXPECT_NEAR(int(fading.rend() - last_heard) * kWindowMs, length_ms, kWindowMs);
+}
+
 TEST(SoundFades, FadeOutsLastTheirLengthInThePull) {
     struct Case {
         const char* name;
@@ -111,16 +170,67 @@ TEST(SoundFades, FadeOutsLastTheirLengthInThePull) {
         ASSERT_GT(level, 0.02f) << "the sound plays before its fade";
 
         g.run(c.fade[0], std::vector<std::string>(c.fade.begin() + 1, c.fade.end()));
-        const std::vector<float> fading = g.pull_windows(size_t(2 * c.length_ms / kWindowMs));
-        SCOPED_TRACE(levels_text(fading, level));
-        // The level falls (along the mixer's volume curve) and the sound ends with the
-        // fade: still there in its last windows, nothing from its end on.
-        const size_t end = size_t(c.length_ms / kWindowMs);
-        EXPECT_LT(fading[end / 2], 0.8f * level);
-        EXPECT_GT(fading[end / 2], 0.1f * level);
-        EXPECT_GT(fading[end - 2], 0.0f);
-        const auto last_heard = std::find_if(fading.rbegin(), fading.rend(), [](float p) { return p > 0; });
-        EXPECT_NEAR(int(fading.rend() - last_heard) * kWindowMs, c.length_ms, kWindowMs);
+        expect_fade_of_length(g.pull_windows(size_t(2 * c.length_ms / kWindowMs)), level, c.length_ms);
+    }
+}
+
+// Music stopped while it still plays the first window of its track (the whole track
+// still decoding) fades over the fade's whole length with the track's own samples: the
+// whole track takes the window's place when it comes, even after a newer request.
+// Should the whole track fail, the fade ends with the window's rest and a warning.
+TEST(SoundFades, MusicStoppedInItsFirstWindowFadesOverItsLength) {
+    enum class Then { WholeTrackComes, NewerRequestThenWholeTrack, WholeTrackFails };
+    struct Case {
+        const char* name;
+        std::vector<std::string> fade;
+        int length_ms;
+        Then then;
+    };
+    const Case cases[] = {
+        {"MSTP at full volume: 0.4 s", {"MSTP"}, 400, Then::WholeTrackComes},
+        {"MFAD over 700 ms", {"MFAD", "`001:700"}, 700, Then::WholeTrackComes},
+        {"MFAD over 700 ms, then a silent MPLY 5", {"MFAD", "`001:700"}, 700, Then::NewerRequestThenWholeTrack},
+        {"MFAD over 700 ms, the whole track fails", {"MFAD", "`001:700"}, 700, Then::WholeTrackFails},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log::ScopedCapture capture;
+        PulledGame g;
+        sound::SoundSystem& s = *g.f->game->sound;
+        WholeTrackGate gate(4);
+        g.run("MPLY", {"4"});
+        ASSERT_TRUE(g.music_starts(sound::BgmState::FirstWindow));
+        // The track (0.2 s) is shorter than a window: the window holds it once, unlooped,
+        // and runs out about 150 ms after the fade starts.
+        const float level = median_level(g.pull_windows(5));
+        ASSERT_GT(level, 0.02f) << "the first window plays before the fade";
+
+        g.run(c.fade[0], std::vector<std::string>(c.fade.begin() + 1, c.fade.end()));
+        std::vector<float> fading = g.pull_windows(3);
+        EXPECT_EQ(s.fading_windows.size(), 1u);
+        if (c.then == Then::NewerRequestThenWholeTrack) {
+            g.run("MPLY", {"5", "`017:0"});
+            ASSERT_TRUE(g.ticks_until([&] { return s.bgm.bgm_id == 5 && s.bgm.state != sound::BgmState::None; }, 1));
+        }
+        // The whole track (or its failure) comes while the window still plays.
+        gate.open(c.then == Then::WholeTrackFails ? "injected decoding fault" : "");
+        ASSERT_TRUE(g.ticks_until([&] { return s.fading_windows.empty(); }, 0));
+        EXPECT_EQ(s.music_cache.contains(4), c.then != Then::WholeTrackFails);
+
+        const std::vector<float> rest = g.pull_windows(size_t(2 * c.length_ms / kWindowMs) - fading.size());
+        fading.insert(fading.end(), rest.begin(), rest.end());
+        if (c.then == Then::WholeTrackFails) {
+            SCOPED_TRACE(levels_text(fading, level));
+            EXPECT_TRUE(capture.capture().contains(log::Level::Warn, "bgm 4: injected decoding fault"));
+            // Heard to the window's end, silent from there on.
+            const auto last_heard = std::find_if(fading.rbegin(), fading.rend(), [](float p) { return p > 0; });
+            EXPECT_NEAR(int(fading.rend() - last_heard) * kWindowMs, 150, 2 * kWindowMs);
+            continue;
+        }
+        expect_fade_of_length(fading, level, c.length_ms);
+        // Heard throughout: the whole track came before the window ran out.
+        EXPECT_TRUE(std::all_of(fading.begin(), fading.begin() + c.length_ms / kWindowMs - 1,
+                                [](float p) { return p > 0; }));
     }
 }
 

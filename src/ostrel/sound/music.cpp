@@ -1,9 +1,11 @@
 // Music: requests, the decoding thread (first window, then the whole track), the
 // cache of whole tracks and the delayed start.
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <limits>
+#include <mutex>
 
 #include "assets/files.hpp"
 #include "base/log.hpp"
@@ -22,9 +24,22 @@ constexpr size_t kMusicCacheLimit = 3;
 // Raised by stop_music_decoding; a thread started before a raise stops.
 std::atomic<uint64_t> music_stop_epoch{0};
 
+std::mutex whole_decode_hook_mutex;
+std::function<Result<void>(int32_t)> whole_decode_hook;  // guarded by the mutex
+
+std::function<Result<void>(int32_t)> current_whole_decode_hook() {
+    std::lock_guard lock(whole_decode_hook_mutex);
+    return whole_decode_hook;
+}
+
 }  // namespace
 
 void stop_music_decoding() { music_stop_epoch.fetch_add(1, std::memory_order_acq_rel); }
+
+void set_music_whole_decode_hook(std::function<Result<void>(int32_t bgm_id)> hook) {
+    std::lock_guard lock(whole_decode_hook_mutex);
+    whole_decode_hook = std::move(hook);
+}
 
 void bgm_decode_worker_main(std::optional<std::pair<uint32_t, uint32_t>> loop, Sender<BgmLoadMessage> sender,
                             std::string path, uint64_t start_frame, uint64_t request_id, int32_t bgm_id,
@@ -52,6 +67,8 @@ void bgm_decode_worker_main(std::optional<std::pair<uint32_t, uint32_t>> loop, S
                  BgmLoadMessage::FirstWindow{std::make_shared<const audio::DecodedSound>(std::move(window->second)),
                                              window->first}});
 
+    if (const auto hook = current_whole_decode_hook())
+        if (auto injected = hook(bgm_id); !injected) return send_error(std::move(injected).error());
     auto whole = audio::opus_container_decode(*bytes, stopped);
     if (!whole) return send_error(std::move(whole).error());
     const uint64_t count = whole->frames.size();
@@ -85,9 +102,13 @@ void SoundSystem::play_bgm(int32_t bgm_id, uint64_t start_frame, const std::stri
         request.state = BgmRequestState::WholeReady;
     } else {
         request.state = BgmRequestState::Loading;
-        // This request supersedes the one still decoding, if any.
-        if (music_decode_stop_) music_decode_stop_->store(true, std::memory_order_release);
+        // This request supersedes the one still decoding, if any, unless a fading first
+        // window still waits for that one's whole track.
+        const bool awaited = std::ranges::any_of(
+            fading_windows, [&](const FadingWindow& w) { return w.request_id == music_decode_request_; });
+        if (music_decode_stop_ && !awaited) music_decode_stop_->store(true, std::memory_order_release);
         music_decode_stop_ = std::make_shared<std::atomic<bool>>(false);
+        music_decode_request_ = request_id;
         auto started = spawn_background(
             "ostrel-music", [loop = stream.loop, sender = loader_sender_, path, start_frame, request_id, bgm_id,
                              stop = std::shared_ptr<const std::atomic<bool>>(music_decode_stop_)]() mutable {
@@ -108,20 +129,41 @@ void SoundSystem::play_bgm(int32_t bgm_id, uint64_t start_frame, const std::stri
 
 void SoundSystem::stop_bgm(double fade) {
     pending_bgm = PendingBgm{};
+    if (bgm.handle) {
+        bgm.handle->stop(fade);
+        // The fade outlasts a first window that runs out: the window keeps its hand-over.
+        if (bgm.state == BgmState::FirstWindow && fade > 0.0 && !bgm.handle->is_finished())
+            fading_windows.push_back({bgm.request_id, *bgm.handle,
+                                      bgm.request_id == music_decode_request_ ? music_decode_stop_ : nullptr});
+    }
     bgm.state = BgmState::None;
-    if (bgm.handle) bgm.handle->stop(fade);
     bgm.handle.reset();
+}
+
+void SoundSystem::end_fading_windows() {
+    // A fade that ended before its whole track came needs the track no more. Its decoding
+    // thread, kept going past a newer request, stops; the latest one still fills the cache.
+    std::erase_if(fading_windows, [&](const FadingWindow& w) {
+        if (!w.handle.is_finished()) return false;
+        if (w.decode_stop && w.decode_stop != music_decode_stop_)
+            w.decode_stop->store(true, std::memory_order_release);
+        return true;
+    });
 }
 
 void SoundSystem::set_bgm_volume(float volume, double duration) { change_bgm_volume(volume, duration); }
 
 void SoundSystem::poll_bgm_loader() {
+    end_fading_windows();
     while (auto message = loader_receiver_.try_recv()) {
         BgmLoadMessage& m = *message;
         const bool current_request = pending_bgm.state != BgmRequestState::None && pending_bgm.request_id == m.request_id;
+        const auto fading = std::ranges::find(fading_windows, m.request_id, &FadingWindow::request_id);
         if (auto* error = std::get_if<Error>(&m.payload)) {
             LOG_WARN("ostrel::sound", "bgm {}: {}", m.bgm_id, *error);
             if (current_request) pending_bgm = PendingBgm{};
+            // The fade goes on over the window's rest and silence after it.
+            if (fading != fading_windows.end()) fading_windows.erase(fading);
         } else if (auto* whole = std::get_if<BgmLoadMessage::WholeFile>(&m.payload)) {
             if (music_cache.size() > kMusicCacheLimit) music_cache.clear();
             music_cache[m.bgm_id] = whole->data;
@@ -131,6 +173,10 @@ void SoundSystem::poll_bgm_loader() {
             } else if (bgm.state == BgmState::FirstWindow && bgm.request_id == m.request_id) {
                 if (bgm.handle) bgm.handle->replace_data(whole->data);
                 bgm.state = BgmState::Whole;
+            }
+            if (fading != fading_windows.end()) {
+                fading->handle.replace_data(whole->data);
+                fading_windows.erase(fading);
             }
         } else if (auto* window = std::get_if<BgmLoadMessage::FirstWindow>(&m.payload)) {
             if (current_request && pending_bgm.state == BgmRequestState::Loading) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -90,6 +91,15 @@ struct PendingBgm {
     float own_volume = 0.0f;
 };
 
+// A first window whose music was stopped with a fade: the fade plays on past the
+// window's end once the whole track, still decoding, takes the window's place.
+struct FadingWindow {
+    uint64_t request_id = 0;
+    SoundHandle handle;
+    // The stop flag of the decoding thread the fade waits on.
+    std::shared_ptr<std::atomic<bool>> decode_stop;
+};
+
 struct BgmLoadMessage {
     struct FirstWindow {
         SharedSound data;
@@ -113,6 +123,11 @@ void bgm_decode_worker_main(std::optional<std::pair<uint32_t, uint32_t>> loop, S
 // Stops every music decoding thread at its next packet (engine shutdown). The threads
 // are background threads (base/thread.hpp).
 void stop_music_decoding();
+
+// Fault injection for tests: called on the decoding thread with the music id after the
+// first window was sent and before the whole track decodes; an error it returns stands
+// for a failed decode of the whole track. Empty (the default): no call.
+void set_music_whole_decode_hook(std::function<Result<void>(int32_t bgm_id)> hook);
 
 class SoundSystem {
 public:
@@ -186,6 +201,7 @@ public:
     // State the report and tests read.
     BgmBlock bgm;
     PendingBgm pending_bgm;
+    std::vector<FadingWindow> fading_windows;
     std::map<int32_t, SharedSound> music_cache;
     std::map<int32_t, SeChannel> se_channels;
     std::map<int32_t, double> se_end_times;
@@ -204,10 +220,13 @@ private:
     float movie_volume() const;
     void start_ready_bgm();
     void change_bgm_volume(float volume, double duration);
+    void end_fading_windows();
 
     audio::AudioEngine engine_;
-    // Set to stop the decoding thread of the latest request once another supersedes it.
+    // Set to stop the decoding thread of the latest request once another supersedes it
+    // (unless a fading window still waits on it).
     std::shared_ptr<std::atomic<bool>> music_decode_stop_;
+    uint64_t music_decode_request_ = 0;
     Sender<BgmLoadMessage> loader_sender_;
     Receiver<BgmLoadMessage> loader_receiver_;
     double clock_ = 0.0;
