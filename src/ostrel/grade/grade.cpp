@@ -223,6 +223,14 @@ public:
             weighted_[1][i] = 183.0f * table[i];
             weighted_[2][i] = 19.0f * table[i];
         }
+        // Float addition is monotonic, so every luma lies in [0, top]: below 65281, its step
+        // is inside the table, whose last word repeats for a luma of exactly 65280.
+        float top = 0.0f;
+        for (const auto& weights : weighted_) {
+            OSTREL_CHECK(std::ranges::all_of(weights, [](float v) { return v >= 0.0f; }), "negative luma weight");
+            top += std::ranges::max(weights);
+        }
+        OSTREL_CHECK(top < 65281.0f, "luma up to {} exceeds the ramp", top);
         const SrgbByteEncoder& encode = srgb_encoder();
         // Per channel the byte at each step's start and whether it changes inside the step;
         // a channel with the curve of the one before shares its bytes too.
@@ -258,12 +266,13 @@ public:
         const uint8_t* r_changes = changes[source[0]].data();
         const uint8_t* g_changes = changes[source[1]].data();
         const uint8_t* b_changes = changes[source[2]].data();
-        steps_.resize(kSteps);
+        steps_.resize(kSteps + 1);
         for (size_t m = 0; m < kSteps; ++m) {
             const std::array<uint8_t, 4> step{r[m], g[m], b[m],
                                               static_cast<uint8_t>(r_changes[m] | g_changes[m] | b_changes[m])};
             std::memcpy(&steps_[m], step.data(), 4);
         }
+        steps_[kSteps] = steps_[kSteps - 1];
     }
 
     // Four pixels at a time: their steps are read together and one test finds the rare
@@ -276,7 +285,7 @@ public:
         size_t i = 0;
         for (; i + 4 <= n; i += 4, px += 16) {
             std::array<uint32_t, 4> step;
-            for (size_t k = 0; k < 4; ++k) step[k] = steps[step_of(luma(w, px + 4 * k))];
+            for (size_t k = 0; k < 4; ++k) step[k] = steps[static_cast<int64_t>(luma(w, px + 4 * k))];
             if (((step[0] | step[1] | step[2] | step[3]) & kFourthByte) == 0) {
                 for (size_t k = 0; k < 4; ++k) put(px + 4 * k, step[k]);
             } else {
@@ -287,12 +296,6 @@ public:
     }
 
 private:
-    // Truncation toward zero, at most 65279. The table holds finite values of 0..255 (a
-    // hair above 255 at most) and the weights are positive, so p is never negative, NaN
-    // nor out of the int range; were it negative, the unsigned minimum still keeps the
-    // step inside the table.
-    static uint32_t step_of(float p) { return std::min(static_cast<uint32_t>(static_cast<int32_t>(p)), 65279u); }
-
     // The step's bytes over the pixel's red, green and blue, its alpha kept.
     static void put(uint8_t* px, uint32_t step) {
         uint32_t word;
@@ -309,13 +312,14 @@ private:
     // interpolated and encoded.
     void grade_one(const Weights& w, uint8_t* px) const {
         const float p = luma(w, px);
-        const uint32_t m = step_of(p);
-        const uint32_t step = steps_[m];
+        const uint32_t step = steps_[static_cast<int64_t>(p)];
         if ((step & kFourthByte) == 0) {
             put(px, step);
             return;
         }
         const SrgbByteEncoder& encode = srgb_encoder();
+        // Truncation toward zero into 0..65279: a luma of 65280 interpolates in the last step.
+        const int64_t m = std::min<int64_t>(static_cast<int64_t>(p), kSteps - 1);
         const float f = p - static_cast<float>(m);
         for (size_t ch = 0; ch < 3; ++ch) {
             const float* curve = curves_[ch];
@@ -333,7 +337,9 @@ private:
     Weights weighted_;
     std::array<std::vector<float>, 3> storage_;
     std::array<const float*, 3> curves_{};  // a channel with the curve of the one before shares it
-    std::vector<uint32_t> steps_;  // red, green, blue bytes, then 1 when one of them changes, as one word
+    // Red, green, blue bytes, then 1 when one of them changes, as one word; one more
+    // word, a copy of the last, for a luma of exactly 65280.
+    std::vector<uint32_t> steps_;
 };
 
 }  // namespace
