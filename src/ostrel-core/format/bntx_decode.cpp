@@ -96,17 +96,18 @@ void deswizzle_rows(const Layout& l, uint8_t* base, uint64_t first_row, uint64_t
                                        ? (l.source.size() - gob_at - 512) / column_bytes + 1
                                        : 0;
         const uint64_t fast = std::min(whole_columns, in_source);
-        const uint8_t* s = fast > 0 ? l.source.data() + gob_at + ((y % 8) / 2) * 64 + (y % 2) * 16 : nullptr;
+        const uint8_t* row = fast > 0 ? l.source.data() + gob_at + ((y % 8) / 2) * 64 + (y % 2) * 16 : nullptr;
         uint8_t* d = base + y * l.pitch;
         if (rows == 4) {
-            for (uint64_t gx = 0; gx < fast; ++gx, s += column_bytes, d += 64) {
-                copy_gob_row<Stream>(d, s);
-                copy_gob_row<Stream>(d + l.pitch, s + 16);
-                copy_gob_row<Stream>(d + 2 * l.pitch, s + 64);
-                copy_gob_row<Stream>(d + 3 * l.pitch, s + 80);
+            for (uint64_t gx = 0; gx < fast; ++gx) {
+                const uint8_t* s = row + gx * column_bytes;
+                copy_gob_row<Stream>(d + gx * 64, s);
+                copy_gob_row<Stream>(d + gx * 64 + l.pitch, s + 16);
+                copy_gob_row<Stream>(d + gx * 64 + 2 * l.pitch, s + 64);
+                copy_gob_row<Stream>(d + gx * 64 + 3 * l.pitch, s + 80);
             }
         } else {
-            for (uint64_t gx = 0; gx < fast; ++gx, s += column_bytes, d += 64) copy_gob_row<Stream>(d, s);
+            for (uint64_t gx = 0; gx < fast; ++gx) copy_gob_row<Stream>(d + gx * 64, row + gx * column_bytes);
         }
         for (uint64_t gx = fast; gx < l.gobs_per_row; ++gx)
             copy_gob(l, base, gob_at + gx * column_bytes, gx * 64, y - y % 8, y, y + rows);
