@@ -218,13 +218,15 @@ TEST(Bntx, BlocksBeyondTheFileStayZero) {
 // The output is written once, without a zero fill before: every byte of a buffer that
 // held garbage must come out as the block-linear formula's byte or, for blocks past
 // the end of a cut source, as zero. Shapes cover partial GOB columns, every block
-// size, several GOB heights, sources cut inside a GOB, and several stripe counts.
+// size, several GOB heights, sources cut inside a GOB, and several stripe counts. The
+// last shape is large enough (over 4 MiB) for the streaming stores.
 TEST(Bntx, DeswizzleIntoOverwritesEveryByteByTheFormula) {
     struct Case {
         uint64_t blocks_wide, blocks_high;
         uint32_t bytes_per_block, gobs;
     };
-    const Case cases[] = {{37, 29, 4, 1}, {5, 130, 16, 16}, {70, 45, 8, 2}, {100, 19, 1, 4}, {16, 300, 16, 8}};
+    const Case cases[] = {{37, 29, 4, 1},   {5, 130, 16, 16},  {70, 45, 8, 2},
+                          {100, 19, 1, 4},  {16, 300, 16, 8},  {1040, 1030, 4, 16}};
     for (const Case& c : cases) {
         const uint64_t pitch = c.blocks_wide * c.bytes_per_block;
         const auto full = noise(size_t(((c.blocks_high + 8 * c.gobs - 1) / (8 * c.gobs)) * ((pitch + 63) / 64) * c.gobs * 512),

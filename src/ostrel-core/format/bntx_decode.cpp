@@ -1,7 +1,12 @@
 // Deswizzling and pixel decoding of BNTX textures, split over stripes of rows.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/bytes.hpp"
 #include "format/bc_decode.hpp"
@@ -27,14 +32,6 @@ void copy_unit(uint8_t* dst, std::span<const uint8_t> source, uint64_t at, uint6
     }
 }
 
-// One GOB row: the 64 bytes of a row of a GOB lie in four 16-byte runs of its 512.
-inline void copy_gob_row(uint8_t* dst, const uint8_t* row) {
-    std::memcpy(dst, row, 16);
-    std::memcpy(dst + 16, row + 32, 16);
-    std::memcpy(dst + 32, row + 256, 16);
-    std::memcpy(dst + 48, row + 288, 16);
-}
-
 // The geometry of one deswizzle.
 struct Layout {
     std::span<const uint8_t> source;
@@ -45,18 +42,11 @@ struct Layout {
 };
 
 // Copies rows [row_begin, row_end) of one GOB (8 rows of 64 bytes at byte column x0
-// from source offset `gob`, y0 being its first row); `base` is row 0 of the output.
+// from source offset `gob`, y0 being its first row), 16-byte run by run, zero-filling
+// what lies beyond the source; `base` is row 0 of the output.
 void copy_gob(const Layout& l, uint8_t* base, uint64_t gob, uint64_t x0, uint64_t y0, uint64_t row_begin,
               uint64_t row_end) {
     uint8_t* dst = base + x0;
-    if (x0 + 64 <= l.pitch && range_ok(l.source.size(), gob, 512)) {
-        const uint8_t* s = l.source.data() + gob;
-        for (uint64_t y = row_begin; y < row_end; ++y) {
-            const uint64_t r = y - y0;
-            copy_gob_row(dst + y * l.pitch, s + (r / 2) * 64 + (r % 2) * 16);
-        }
-        return;
-    }
     for (uint64_t y = row_begin; y < row_end; ++y) {
         const uint64_t r = y - y0;
         const uint64_t row_at = gob + (r / 2) * 64 + (r % 2) * 16;
@@ -66,26 +56,66 @@ void copy_gob(const Layout& l, uint8_t* base, uint64_t gob, uint64_t x0, uint64_
     }
 }
 
-// Output rows [first_row, end_row), `base` being row 0. Walks each band of GOB blocks
-// a few GOB columns at a time, GOB row by GOB row down the band: the source streams in
-// once, in a few sequential runs (a GOB block's GOBs are contiguous), and each output
-// row takes whole runs of 4 x 64 bytes.
-constexpr uint64_t kColumnsAtOnce = 4;
+// Outputs at least this large are written with streaming stores: they go straight to
+// memory instead of first reading every destination line into the cache, which is
+// what bounds a copy far larger than the cache. Smaller outputs stay cached for the
+// reader that usually follows.
+constexpr uint64_t kStreamingBytes = uint64_t{4} << 20;
 
+// One GOB row: the 64 bytes of a row of a GOB lie in four 16-byte runs of its 512.
+template <bool Stream>
+inline void copy_gob_row(uint8_t* dst, const uint8_t* row) {
+#if defined(__SSE2__)
+    if constexpr (Stream) {
+        for (int c = 0; c < 4; ++c)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + c * 16),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + (c / 2) * 256 + (c % 2) * 32)));
+        return;
+    }
+#endif
+    std::memcpy(dst, row, 16);
+    std::memcpy(dst + 16, row + 32, 16);
+    std::memcpy(dst + 32, row + 256, 16);
+    std::memcpy(dst + 48, row + 288, 16);
+}
+
+// Output rows [first_row, end_row), `base` being row 0, in order, four rows at a time
+// where a stripe allows: the four rows of a GOB that share two pairs of adjacent
+// 64-byte source lines are written together, so each source line is read once, whole,
+// and the output is written as a few sequential streams. GOB columns cut by the row's
+// end or reaching beyond the source take the run-by-run copy.
+template <bool Stream>
 void deswizzle_rows(const Layout& l, uint8_t* base, uint64_t first_row, uint64_t end_row) {
     const uint64_t block_rows = 8 * l.gobs;
-    for (uint64_t band = first_row - first_row % block_rows; band < end_row; band += block_rows) {
-        const uint64_t band_at = (band / block_rows) * l.gobs_per_row * l.gobs * 512;
-        const uint64_t g_begin = first_row > band ? (first_row - band) / 8 : 0;
-        const uint64_t g_end = std::min<uint64_t>(l.gobs, (end_row - band + 7) / 8);
-        for (uint64_t gx0 = 0; gx0 < l.gobs_per_row; gx0 += kColumnsAtOnce)
-            for (uint64_t g = g_begin; g < g_end; ++g) {
-                const uint64_t y0 = band + g * 8;
-                for (uint64_t gx = gx0; gx < std::min(gx0 + kColumnsAtOnce, l.gobs_per_row); ++gx)
-                    copy_gob(l, base, band_at + (gx * l.gobs + g) * 512, gx * 64, y0,
-                             std::max<uint64_t>(y0, first_row), std::min<uint64_t>(y0 + 8, end_row));
+    const uint64_t column_bytes = l.gobs * 512;  // one GOB column of a band
+    const uint64_t whole_columns = l.pitch / 64;
+    for (uint64_t y = first_row; y < end_row;) {
+        const uint64_t rows = y % 4 == 0 && end_row - y >= 4 ? 4 : 1;
+        const uint64_t gob_at = (y / block_rows) * l.gobs_per_row * column_bytes + ((y % block_rows) / 8) * 512;
+        const uint64_t in_source = range_ok(l.source.size(), gob_at, 512)
+                                       ? (l.source.size() - gob_at - 512) / column_bytes + 1
+                                       : 0;
+        const uint64_t fast = std::min(whole_columns, in_source);
+        const uint8_t* row = fast > 0 ? l.source.data() + gob_at + ((y % 8) / 2) * 64 + (y % 2) * 16 : nullptr;
+        uint8_t* d = base + y * l.pitch;
+        if (rows == 4) {
+            for (uint64_t gx = 0; gx < fast; ++gx) {
+                const uint8_t* s = row + gx * column_bytes;
+                copy_gob_row<Stream>(d + gx * 64, s);
+                copy_gob_row<Stream>(d + gx * 64 + l.pitch, s + 16);
+                copy_gob_row<Stream>(d + gx * 64 + 2 * l.pitch, s + 64);
+                copy_gob_row<Stream>(d + gx * 64 + 3 * l.pitch, s + 80);
             }
+        } else {
+            for (uint64_t gx = 0; gx < fast; ++gx) copy_gob_row<Stream>(d + gx * 64, row + gx * column_bytes);
+        }
+        for (uint64_t gx = fast; gx < l.gobs_per_row; ++gx)
+            copy_gob(l, base, gob_at + gx * column_bytes, gx * 64, y - y % 8, y, y + rows);
+        y += rows;
     }
+#if defined(__SSE2__)
+    if constexpr (Stream) _mm_sfence();  // streaming stores are seen by other threads after this
+#endif
 }
 
 }  // namespace
@@ -96,8 +126,14 @@ void deswizzle_into(std::span<uint8_t> out, std::span<const uint8_t> source, uin
     if (pitch == 0 || out.empty()) return;
     OSTREL_CHECK(out.size() % pitch == 0, "deswizzle output of {} bytes is not whole rows of {}", out.size(), pitch);
     const Layout l{source, pitch, gobs_per_block, (pitch + 63) / 64, bytes_per_block};
+    // Streaming stores need 16-byte aligned destinations.
+    const bool stream = out.size() >= kStreamingBytes && pitch % 16 == 0 &&
+                        reinterpret_cast<uintptr_t>(out.data()) % 16 == 0;
     par::for_each_stripe(out, pitch, [&](size_t first_row, std::span<uint8_t> stripe) {
-        deswizzle_rows(l, stripe.data() - first_row * pitch, first_row, first_row + stripe.size() / pitch);
+        uint8_t* base = stripe.data() - first_row * pitch;
+        const uint64_t end_row = first_row + stripe.size() / pitch;
+        if (stream) deswizzle_rows<true>(l, base, first_row, end_row);
+        else deswizzle_rows<false>(l, base, first_row, end_row);
     });
 }
 

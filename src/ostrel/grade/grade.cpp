@@ -123,6 +123,14 @@ public:
         return static_cast<uint8_t>(b);
     }
 
+    // The same byte, tried first as `guess`: along a smooth curve the byte of the entry
+    // before is nearly always right, and one range check costs less than the search.
+    uint8_t near(float y, uint8_t guess) const {
+        const uint32_t bits = std::bit_cast<uint32_t>(y);
+        if (y > 0.0f && y < 1.0f && bits >= lo_[guess] && (guess == 255 || bits < lo_[guess + 1])) return guess;
+        return (*this)(y);
+    }
+
 private:
     static constexpr uint32_t kOneBits = 0x3F800000;
     std::array<uint32_t, 256> lo_{};
@@ -215,64 +223,110 @@ public:
             weighted_[1][i] = 183.0f * table[i];
             weighted_[2][i] = 19.0f * table[i];
         }
+        // Float addition is monotonic, so every luma lies in [0, top]: below 65281, its step
+        // is inside the table, whose last word repeats for a luma of exactly 65280.
+        float top = 0.0f;
+        for (const auto& weights : weighted_) {
+            OSTREL_CHECK(std::ranges::all_of(weights, [](float v) { return v >= 0.0f; }), "negative luma weight");
+            top += std::ranges::max(weights);
+        }
+        OSTREL_CHECK(top < 65281.0f, "luma up to {} exceeds the ramp", top);
         const SrgbByteEncoder& encode = srgb_encoder();
-        steps_.assign(kSteps, {0, 0, 0, 0});
-        std::vector<uint8_t> bytes(kEntries);
-        std::vector<std::array<uint8_t, 2>> step_bytes(kSteps);  // the byte at the step's start; 1 when it changes
+        // Per channel the byte at each step's start and whether it changes inside the step;
+        // a channel with the curve of the one before shares its bytes too.
+        std::array<std::vector<uint8_t>, 3> starts, changes;
+        std::array<size_t, 3> source{0, 1, 2};
         ChannelGrade previous;
         for (size_t ch = 0; ch < 3; ++ch) {
             const ChannelGrade grade = channel_grade(params, request, ch);
             if (ch > 0 && same_channel_curve(grade, previous)) {
                 curves_[ch] = curves_[ch - 1];
+                source[ch] = source[ch - 1];
             } else {
                 std::vector<float>& curve = storage_[ch];
                 curve.resize(kEntries);
                 for (size_t j = 0; j < kEntries; ++j) curve[j] = grade_channel(grade, static_cast<float>(j) / 256.0f);
-                for (size_t j = 0; j < kEntries; ++j) bytes[j] = encode(curve[j]);
+                std::vector<uint8_t>& bytes = starts[ch];
+                bytes.resize(kEntries);
+                uint8_t guess = 0;
+                for (size_t j = 0; j < kEntries; ++j) bytes[j] = guess = encode.near(curve[j], guess);
+                changes[ch].resize(kSteps);
                 for (size_t m = 0; m < kSteps; ++m) {
                     const float end = lerp(curve[m], curve[m + 1], 1.0f);
                     const uint8_t last = end == curve[m + 1] ? bytes[m + 1] : encode(end);
-                    step_bytes[m] = {bytes[m], last != bytes[m]};
+                    changes[ch][m] = last != bytes[m];
                 }
                 curves_[ch] = curve.data();
             }
             previous = grade;
-            for (size_t m = 0; m < kSteps; ++m) {
-                steps_[m][ch] = step_bytes[m][0];
-                steps_[m][3] |= step_bytes[m][1];
-            }
         }
+        const uint8_t* r = starts[source[0]].data();
+        const uint8_t* g = starts[source[1]].data();
+        const uint8_t* b = starts[source[2]].data();
+        const uint8_t* r_changes = changes[source[0]].data();
+        const uint8_t* g_changes = changes[source[1]].data();
+        const uint8_t* b_changes = changes[source[2]].data();
+        steps_.resize(kSteps + 1);
+        for (size_t m = 0; m < kSteps; ++m) {
+            const std::array<uint8_t, 4> step{r[m], g[m], b[m],
+                                              static_cast<uint8_t>(r_changes[m] | g_changes[m] | b_changes[m])};
+            std::memcpy(&steps_[m], step.data(), 4);
+        }
+        steps_[kSteps] = steps_[kSteps - 1];
     }
 
+    // Four pixels at a time: their steps are read together and one test finds the rare
+    // group in which a step changes a byte.
     void apply(std::span<uint8_t> stripe) const {
         const auto w = weighted_;
-        const std::array<uint8_t, 4>* steps = steps_.data();
-        const SrgbByteEncoder& encode = srgb_encoder();
+        const uint32_t* steps = steps_.data();
         const size_t n = stripe.size() / 4;
         uint8_t* px = stripe.data();
-        for (size_t i = 0; i < n; ++i, px += 4) {
-            const float p = w[0][px[0]] + w[1][px[1]] + w[2][px[2]];
-            // Truncation toward zero into 0..65279. The table holds finite values of 0..255
-            // (a hair above 255 at most), so p is never NaN nor out of the int range.
-            const int32_t m = std::clamp(static_cast<int32_t>(p), 0, 65279);
-            uint32_t step;
-            std::memcpy(&step, &steps[m], 4);
-            if ((step & kFourthByte) == 0) {
-                uint32_t word;
-                std::memcpy(&word, px, 4);
-                word = (word & kFourthByte) | step;
-                std::memcpy(px, &word, 4);
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4, px += 16) {
+            std::array<uint32_t, 4> step;
+            for (size_t k = 0; k < 4; ++k) step[k] = steps[static_cast<int64_t>(luma(w, px + 4 * k))];
+            if (((step[0] | step[1] | step[2] | step[3]) & kFourthByte) == 0) {
+                for (size_t k = 0; k < 4; ++k) put(px + 4 * k, step[k]);
             } else {
-                const float f = p - static_cast<float>(m);
-                for (size_t ch = 0; ch < 3; ++ch) {
-                    const float* curve = curves_[ch];
-                    px[ch] = encode(lerp(curve[m], curve[m + 1], f));
-                }
+                for (size_t k = 0; k < 4; ++k) grade_one(w, px + 4 * k);
             }
         }
+        for (; i < n; ++i, px += 4) grade_one(w, px);
     }
 
 private:
+    // The step's bytes over the pixel's red, green and blue, its alpha kept.
+    static void put(uint8_t* px, uint32_t step) {
+        uint32_t word;
+        std::memcpy(&word, px, 4);
+        word = (word & kFourthByte) | step;
+        std::memcpy(px, &word, 4);
+    }
+
+    using Weights = std::array<std::array<float, 256>, 3>;
+
+    static float luma(const Weights& w, const uint8_t* px) { return w[0][px[0]] + w[1][px[1]] + w[2][px[2]]; }
+
+    // One pixel: the bytes of its step, or where one of them changes inside the step,
+    // interpolated and encoded.
+    void grade_one(const Weights& w, uint8_t* px) const {
+        const float p = luma(w, px);
+        const uint32_t step = steps_[static_cast<int64_t>(p)];
+        if ((step & kFourthByte) == 0) {
+            put(px, step);
+            return;
+        }
+        const SrgbByteEncoder& encode = srgb_encoder();
+        // Truncation toward zero into 0..65279: a luma of 65280 interpolates in the last step.
+        const int64_t m = std::min<int64_t>(static_cast<int64_t>(p), kSteps - 1);
+        const float f = p - static_cast<float>(m);
+        for (size_t ch = 0; ch < 3; ++ch) {
+            const float* curve = curves_[ch];
+            px[ch] = encode(lerp(curve[m], curve[m + 1], f));
+        }
+    }
+
     static constexpr size_t kEntries = 65281;  // grey 0..255 in 256ths
     static constexpr size_t kSteps = kEntries - 1;
     // The fourth byte of four read as one word: a pixel's alpha, a step's "changes" flag.
@@ -280,10 +334,12 @@ private:
 
     static float lerp(float lo, float hi, float f) { return lo + f * (hi - lo); }
 
-    std::array<std::array<float, 256>, 3> weighted_;
+    Weights weighted_;
     std::array<std::vector<float>, 3> storage_;
     std::array<const float*, 3> curves_{};  // a channel with the curve of the one before shares it
-    std::vector<std::array<uint8_t, 4>> steps_;  // red, green, blue bytes, then 1 when one of them changes
+    // Red, green, blue bytes, then 1 when one of them changes, as one word; one more
+    // word, a copy of the last, for a luma of exactly 65280.
+    std::vector<uint32_t> steps_;
 };
 
 }  // namespace
