@@ -61,29 +61,41 @@ struct CellRaster {
         int32_t m = half(xa, xb);
         const int32_t col = std::max<int32_t>(int32_t(int16_t(m >> 16)) - left, 0);
         if (col >= width) return false;
-        int32_t h = yb - ya;
-        int32_t f = m & 0xFFFF;
-        int32_t area;
-        if (f == 0) area = h;
-        else if (h >= kOne) area = kOne - f;
-        else area = int32_t((uint32_t(kOne - f) * uint32_t(h) + 32768) >> 16);
+        add_cell(size_t(int32_t(offset) - k_begin), col, m & 0xFFFF, yb - ya);
+        return false;
+    }
+
+    // Adds a piece of height `h` (at most one pixel) crossing row `r` of the band at the
+    // fraction `f` of column `col`.
+    void add_cell(size_t r, int32_t col, int32_t f, int32_t h) {
+        // The area right of the piece: (1 - f) h, rounded.
+        const int32_t part = int32_t((uint32_t(kOne - f) * uint32_t(h) + 32768) >> 16);
+        int32_t area = f == 0 ? h : h >= kOne ? kOne - f : part;
         int32_t cover = h;
         if (direction < 0) {
             area = -area;
             cover = -cover;
         }
-        const size_t r = size_t(int32_t(offset) - k_begin);
         const size_t at = r * size_t(width) + size_t(col);
         areas[at] = wrap_add(areas[at], area);
         covers[at] = wrap_add(covers[at], cover);
         touched[r * words + (size_t(col) >> 6)] |= uint64_t(1) << (col & 63);
         first[r] = std::min(first[r], col);
         last[r] = std::max(last[r], col);
-        return false;
     }
 
+    // Draws a line of the path; true when the band's pool overflowed.
     bool add_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         if (y0 == y1) return false;
+        // The line is drawn on a copy: the accumulators' stores cannot alias a local,
+        // so its fields stay in registers.
+        CellRaster local = *this;
+        const bool full = local.draw_line(x0, y0, x1, y1);
+        cells = local.cells;
+        return full;
+    }
+
+    bool draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         direction = y1 > y0 ? 1 : -1;
         int32_t xl = x0, yl = y0, xh = x1, yh = y1;
         if (y1 < y0) {
@@ -92,6 +104,11 @@ struct CellRaster {
         if (band_count >= 2) {
             int64_t dx = int64_t(xh) - xl, dy = int64_t(yh) - yl;
             auto x_at = [&](int32_t y) {
+                int64_t n64;
+                if (!__builtin_mul_overflow(dx, int64_t(y) - yl, &n64) && n64 > INT64_MIN / 2 && n64 < INT64_MAX / 2) {
+                    int64_t q = ((n64 < 0 ? -n64 : n64) + dy / 2) / dy;
+                    return int32_t(xl + (n64 < 0 ? -q : q));
+                }
                 __int128 n = static_cast<__int128>(dx) * (int64_t(y) - yl);
                 __int128 an = n < 0 ? -n : n;
                 int64_t q = int64_t((an + dy / 2) / dy);
@@ -108,67 +125,70 @@ struct CellRaster {
             if (yl >= yh) return false;
         }
         const int64_t dx = int64_t(xh) - xl;
-        const int64_t dy = int64_t(yh) - yl;
         // One pixel row and one column: a single cell.
         int32_t ca = dx <= 0 ? wrap_sub(xl, 1) : xl, cb = dx > 0 ? wrap_sub(xh, 1) : xh;
         if (((yl ^ (yh - 1)) >> 16) == 0 && ((ca ^ cb) >> 16) == 0) return push_cell(xl, yl, xh, yh);
 
+        // A vertical line crosses rows only, at its own x.
+        if (dx == 0) {
+            int64_t ya = yl;
+            for (int64_t ry = (int64_t(yl) & ~int64_t(0xFFFF)) + kOne; ry < yh; ry += kOne) {
+                if (push_cell(xl, int32_t(ya), xl, int32_t(ry))) return true;
+                ya = ry;
+            }
+            return push_cell(xl, int32_t(ya), xl, yh);
+        }
+        return dx > 0 ? walk_line<true>(xl, yl, xh, yh) : walk_line<false>(xl, yl, xh, yh);
+    }
+
+    // Draws a sloped line from (xl, yl) up to (xh, yh), moving right or left, cell by
+    // cell: the crossings with row and column boundaries come from steps per row and per
+    // column, each taken in the order met. The divisions for a step are made only when
+    // the line crosses such a boundary at all.
+    template <bool kRight>
+    bool walk_line(int32_t xl, int32_t yl, int32_t xh, int32_t yh) {
+        const int64_t dy = int64_t(yh) - yl;
+        const uint64_t adx = uint64_t(kRight ? int64_t(xh) - xl : int64_t(xl) - xh);
         auto capped_quotient = [](uint64_t num, uint64_t den) {
             uint64_t q = (num * 65536 + den / 2) / den;
             return int32_t(std::min<uint64_t>(q, uint64_t(kFixedMax)));
         };
-        const uint64_t adx = uint64_t(dx < 0 ? -dx : dx);
-        int32_t x_step = capped_quotient(adx, uint64_t(dy));
-        if (dx < 0) x_step = -x_step;
-        int32_t y_step = adx == 0 ? 0 : capped_quotient(uint64_t(dy), adx);
-
         // Next row boundary above the lower end, and the x there.
         int64_t ry = (int64_t(yl) & ~int64_t(0xFFFF)) + kOne;
-        int64_t rx = int64_t(xl) + step_times(x_step, int32_t(ry - yl));
+        int64_t rx = xl;
+        int32_t x_step = 0;
+        if (ry < yh) {
+            x_step = capped_quotient(adx, uint64_t(dy));
+            if (!kRight) x_step = -x_step;
+            rx = int64_t(xl) + step_times(x_step, int32_t(ry - yl));
+        }
         // Next column boundary in the direction of travel, and the y there.
-        int64_t cx = 0, cy = 0;
-        bool columns = dx != 0;
-        if (dx > 0) {
-            cx = (int64_t(xl) & ~int64_t(0xFFFF)) + kOne;
-            cy = int64_t(yl) + step_times(y_step, int32_t(cx - xl));
-        } else if (dx < 0) {
-            cx = (int64_t(xl) - 1) & ~int64_t(0xFFFF);
-            cy = int64_t(yl) + step_times(y_step, int32_t(xl - cx));
+        int64_t cx = kRight ? (int64_t(xl) & ~int64_t(0xFFFF)) + kOne : (int64_t(xl) - 1) & ~int64_t(0xFFFF);
+        int64_t cy = yl;
+        int32_t y_step = 0;
+        if (kRight ? cx < xh : cx > xh) {
+            y_step = capped_quotient(uint64_t(dy), adx);
+            cy = int64_t(yl) + step_times(y_step, int32_t(kRight ? cx - xl : xl - cx));
         }
         int64_t xa = xl, ya = yl;
         for (;;) {
-            bool row_next = ry < yh;
-            bool col_next = columns && (dx > 0 ? cx < xh : cx > xh);
+            const bool row_next = ry < yh;
+            const bool col_next = kRight ? cx < xh : cx > xh;
             if (!row_next && !col_next) break;
-            int64_t nx, ny;
-            bool take_row, take_col;
-            if (row_next && col_next) {
-                int64_t cyc = std::clamp<int64_t>(cy, ya, yh);
-                take_row = ry <= cyc;
-                take_col = cyc <= ry;
-            } else {
-                take_row = row_next;
-                take_col = col_next;
-            }
-            if (take_row && take_col) {
-                nx = cx, ny = ry;
-            } else if (take_row) {
-                nx = rx, ny = ry;
-                // Rounding must not carry the crossing past a column boundary not yet taken.
-                if (columns) nx = dx > 0 ? std::min(nx, cx) : std::max(nx, cx);
-            } else {
-                nx = cx, ny = std::clamp<int64_t>(cy, ya, yh);
-            }
+            // Where both come next, the nearer is taken, or both at once on a tie.
+            const int64_t cyc = std::clamp<int64_t>(cy, ya, yh);
+            const bool take_row = row_next && (!col_next || ry <= cyc);
+            const bool take_col = col_next && (!row_next || cyc <= ry);
+            // Rounding must not carry a row crossing past a column boundary not yet taken.
+            const int64_t row_x = kRight ? std::min(rx, cx) : std::max(rx, cx);
+            const int64_t nx = take_col ? cx : row_x;
+            const int64_t ny = take_row ? ry : cyc;
             if (push_cell(int32_t(xa), int32_t(ya), int32_t(nx), int32_t(ny))) return true;
             xa = nx, ya = ny;
-            if (take_row) {
-                ry += kOne;
-                rx += x_step;
-            }
-            if (take_col) {
-                cx += dx > 0 ? kOne : -kOne;
-                cy += y_step;
-            }
+            ry += take_row ? kOne : 0;
+            rx += take_row ? x_step : 0;
+            cx += take_col ? (kRight ? kOne : -kOne) : 0;
+            cy += take_col ? y_step : 0;
         }
         return push_cell(int32_t(xa), int32_t(ya), xh, yh);
     }
