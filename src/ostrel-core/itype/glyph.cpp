@@ -44,12 +44,12 @@ std::optional<Bytes> table_bytes(const OutlineFace& face, Tag tag) {
 
 SharedBytes share(Bytes b) { return std::make_shared<const std::vector<uint8_t>>(b.begin(), b.end()); }
 
+// The assembly's original positions are its current ones, set once it is whole: the
+// two appends below leave them out.
 void append_points(GlyphOutline& dst, const GlyphOutline& src, size_t count) {
     auto add = [&](auto& d, const auto& s) { d.insert(d.end(), s.begin(), s.begin() + std::min(count, s.size())); };
     add(dst.cur_x, src.cur_x);
     add(dst.cur_y, src.cur_y);
-    add(dst.org_x, src.org_x);
-    add(dst.org_y, src.org_y);
     add(dst.orus_x, src.orus_x);
     add(dst.orus_y, src.orus_y);
     add(dst.on_curve, src.on_curve);
@@ -60,8 +60,6 @@ void append_last_points(GlyphOutline& dst, const GlyphOutline& src, size_t count
     auto add = [&](auto& d, const auto& s) { d.insert(d.end(), s.end() - std::min(count, s.size()), s.end()); };
     add(dst.cur_x, src.cur_x);
     add(dst.cur_y, src.cur_y);
-    add(dst.org_x, src.org_x);
-    add(dst.org_y, src.org_y);
     add(dst.orus_x, src.orus_x);
     add(dst.orus_y, src.orus_y);
     add(dst.on_curve, src.on_curve);
@@ -363,12 +361,12 @@ std::optional<GlyphOutline> SizeInstance::assemble_composite(const OutlineFace& 
             comp.cur_x[i] = wrap_add(comp.cur_x[i], dx);
             comp.cur_y[i] = wrap_add(comp.cur_y[i], dy);
         }
-        comp.org_x = comp.cur_x;
-        comp.org_y = comp.cur_y;
-
         if (nested) {
             hs.graphics_state = hs.stored_graphics_state;
             if (nested->has_instructions && hint && !nested->instructions.empty()) {
+                // The nested assembly's program starts from its placed points.
+                comp.org_x = comp.cur_x;
+                comp.org_y = comp.cur_y;
                 unscale_outline(comp, face.units_per_em, scale.pixel_size_16_16);
                 state.hinted_components = true;
                 if (run_glyph_program(comp, nested->instructions, hook_for(face, c.glyph))) return std::nullopt;

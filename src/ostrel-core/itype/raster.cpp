@@ -243,9 +243,18 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     bmp.coverage.assign(size_t(width) * height, 0);
     if (e.tags.empty()) return bmp;
 
-    // Walks the path, calling fn(tag, points) for every drawing element.
-    const size_t npts = std::min(e.xs.size(), e.ys.size());
-    auto walk = [&](auto&& fn) -> bool {
+    // The drawing elements, put in order of their lowest y once a glyph takes several
+    // bands. A band only visits the elements that reach into it: coverage sums and the
+    // pool's fill do not depend on the order cells arrive in, so this draws exactly what
+    // walking every element for every band would, without the cost of bands times
+    // elements on tall glyphs. The same walk sums the path's length.
+    RasterScratch& scratch = raster_scratch();
+    std::vector<Element>& elements = scratch.elements;
+    elements.clear();
+    elements.reserve(e.tags.size());
+    uint32_t length = 0;
+    {
+        const size_t npts = std::min(e.xs.size(), e.ys.size());
         size_t i = 0;
         Point cur{0, 0};
         for (uint8_t tag : e.tags) {
@@ -264,38 +273,18 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                 cur = p[0];
                 continue;
             }
-            if (fn(tag, cur, p)) return true;
+            Element el{tag, {cur, p[0], tag >= 2 ? p[1] : p[0], tag == 3 ? p[2] : p[tag - 1]}, cur.y, cur.y};
+            Point prev = cur;
+            for (int k = 0; k < tag; ++k) {
+                length += abs_diff(p[k].x, prev.x) + abs_diff(p[k].y, prev.y);
+                prev = p[k];
+                el.y_low = std::min(el.y_low, p[k].y);
+                el.y_high = std::max(el.y_high, p[k].y);
+            }
+            elements.push_back(el);
             cur = p[need - 1];
         }
-        return false;
-    };
-
-    uint32_t length = 0;
-    walk([&](uint8_t tag, Point cur, const Point* p) {
-        Point prev = cur;
-        for (int k = 0; k < tag; ++k) {
-            length += abs_diff(p[k].x, prev.x) + abs_diff(p[k].y, prev.y);
-            prev = p[k];
-        }
-        return false;
-    });
-    // The drawing elements, put in order of their lowest y once a glyph takes several
-    // bands. A band only visits the elements that reach into it: coverage sums and the pool's fill do not depend on the order
-    // cells arrive in, so this draws exactly what walking every element for every band
-    // would, without the cost of bands times elements on tall glyphs.
-    RasterScratch& scratch = raster_scratch();
-    std::vector<Element>& elements = scratch.elements;
-    elements.clear();
-    elements.reserve(e.tags.size());
-    walk([&](uint8_t tag, Point cur, const Point* p) {
-        Element el{tag, {cur, p[0], tag >= 2 ? p[1] : p[0], tag == 3 ? p[2] : p[tag - 1]}, cur.y, cur.y};
-        for (int k = 0; k < tag; ++k) {
-            el.y_low = std::min(el.y_low, p[k].y);
-            el.y_high = std::max(el.y_high, p[k].y);
-        }
-        elements.push_back(el);
-        return false;
-    });
+    }
     // A single band finds its elements by a plain scan, without the sort.
     bool sorted = false;
     std::vector<uint32_t>& active = scratch.active;
@@ -339,7 +328,7 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
             raster.last[r] = -1;
         }
     };
-    std::array<int32_t, 64> stack{};
+    std::array<int32_t, 64> stack;  // read only where pushed
     bool overflowed_before = false;
     int report_attempts = 0;
 

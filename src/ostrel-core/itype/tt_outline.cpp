@@ -19,13 +19,6 @@ void append_phantom_points(const OutlineFace& face, GlyphOutline& o, uint16_t gl
     o.touch.assign(o.orus_x.size(), 0);
 }
 
-std::vector<uint8_t> on_curve_flags(std::span<const uint8_t> flags) {
-    std::vector<uint8_t> out;
-    out.reserve(flags.size() + kPhantomCount);  // room for the phantom points
-    for (uint8_t f : flags) out.push_back(f & 1);
-    return out;
-}
-
 std::optional<OutlineFace::SimpleGlyph> OutlineFace::load_simple_glyph(uint16_t glyph) const {
     Bytes g = glyph_data(glyph);
     BeView v{g};
@@ -59,9 +52,11 @@ std::optional<OutlineFace::SimpleGlyph> OutlineFace::load_simple_glyph(uint16_t 
             pos += ins_len;
             size_t n = size_t(o.contour_ends.back()) + 1;
             if (n > kMaxContourPoints) return std::nullopt;
-            std::vector<uint8_t> flags;
-            flags.reserve(n);
-            while (flags.size() < n) {
+            // The flags are read into the on-curve list (with room for the phantom
+            // points), which keeps only their on-curve bit once the points are read.
+            std::vector<uint8_t>& flags = o.on_curve;
+            flags.resize(n + kPhantomCount);
+            for (size_t k = 0; k < n;) {
                 if (pos >= g.size()) return std::nullopt;
                 uint8_t f = g[pos++];
                 size_t repeat = 1;
@@ -69,7 +64,9 @@ std::optional<OutlineFace::SimpleGlyph> OutlineFace::load_simple_glyph(uint16_t 
                     if (pos >= g.size()) return std::nullopt;
                     repeat += g[pos++];
                 }
-                flags.insert(flags.end(), std::min(repeat, n - flags.size()), f);
+                repeat = std::min(repeat, n - k);
+                std::fill_n(flags.begin() + ptrdiff_t(k), repeat, f);
+                k += repeat;
             }
             // Room for the phantom points appended below.
             o.orus_x.reserve(n + kPhantomCount);
@@ -94,7 +91,8 @@ std::optional<OutlineFace::SimpleGlyph> OutlineFace::load_simple_glyph(uint16_t 
                 return true;
             };
             if (!read_axis(o.orus_x, 0x02, 0x10) || !read_axis(o.orus_y, 0x04, 0x20)) return std::nullopt;
-            o.on_curve = on_curve_flags(flags);
+            flags.resize(n);
+            for (uint8_t& f : flags) f &= 1;
         }
     }
     append_phantom_points(*this, out.outline, glyph, x_min, y_max);
