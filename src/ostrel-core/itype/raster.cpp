@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kPoolSize = 512;
 constexpr int kRowHeads = 256;
-constexpr int32_t kNoColumn = INT32_MAX;  // the first column of a row without cells
 constexpr int kOne = 65536;
 
 int32_t floor_px(int32_t v) { return v >> 16; }
@@ -42,15 +41,13 @@ struct CellRaster {
     int direction = 1;
     // The band's accumulators: its row offsets [k_begin, k_end) that land in the bitmap,
     // `width` columns from `left` each, with the columns that have cells marked in
-    // `touched` (`words` per row) and the first and last of them.
+    // `touched` (`words` per row).
     int32_t k_begin = 0, k_end = 0;
     int32_t left = 0, width = 0;
     size_t words = 0;
     int32_t* areas = nullptr;
     int32_t* covers = nullptr;
     uint64_t* touched = nullptr;
-    int32_t* first = nullptr;
-    int32_t* last = nullptr;
 
     bool push_cell(int32_t xa, int32_t ya, int32_t xb, int32_t yb) {
         if (cells >= kPoolSize) return true;
@@ -80,8 +77,6 @@ struct CellRaster {
         areas[at] = wrap_add(areas[at], area);
         covers[at] = wrap_add(covers[at], cover);
         touched[r * words + (size_t(col) >> 6)] |= uint64_t(1) << (col & 63);
-        first[r] = std::min(first[r], col);
-        last[r] = std::max(last[r], col);
     }
 
     // Draws a line of the path; true when the band's pool overflowed.
@@ -213,7 +208,6 @@ struct RasterScratch {
     std::vector<uint32_t> active;
     std::vector<int32_t> areas, covers;
     std::vector<uint64_t> touched;
-    std::vector<int32_t> first, last;
 };
 constexpr size_t kKeptElements = 1 << 16;
 constexpr size_t kKeptCells = 1 << 18;
@@ -294,7 +288,7 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     int32_t flatness = pixel_size < 16 ? 2048 : pixel_size > 64 ? 8192 : int32_t(pixel_size) * 128;
 
     // The accumulators of the rows of one band (at most 254, and no more than the
-    // bitmap's). They hold zeros (and no first or last column) whenever no band is
+    // bitmap's). They hold zeros (and no marked column) whenever no band is
     // being drawn: each row's sweep clears what its cells added, so they are only
     // ever grown here, never filled.
     const size_t band_rows = size_t(std::min(height, kRowHeads - 2));
@@ -305,8 +299,6 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     grow(scratch.areas, band_rows * size_t(width), 0);
     grow(scratch.covers, band_rows * size_t(width), 0);
     grow(scratch.touched, band_rows * words, uint64_t(0));
-    grow(scratch.first, band_rows, kNoColumn);
-    grow(scratch.last, band_rows, -1);
     CellRaster raster;
     raster.left = left;
     raster.width = width;
@@ -314,18 +306,16 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     raster.areas = scratch.areas.data();
     raster.covers = scratch.covers.data();
     raster.touched = scratch.touched.data();
-    raster.first = scratch.first.data();
-    raster.last = scratch.last.data();
     // Clears what an overflowing band added.
     auto clear_band = [&] {
-        for (size_t r = 0; r < size_t(std::max(raster.k_end - raster.k_begin, 0)); ++r) {
-            const int32_t first = raster.first[r], last = raster.last[r];
-            if (last < 0) continue;
-            std::fill(raster.areas + r * width + first, raster.areas + r * width + last + 1, 0);
-            std::fill(raster.covers + r * width + first, raster.covers + r * width + last + 1, 0);
-            std::fill(raster.touched + r * words + (first >> 6), raster.touched + r * words + (last >> 6) + 1, 0);
-            raster.first[r] = kNoColumn;
-            raster.last[r] = -1;
+        const size_t n = size_t(std::max(raster.k_end - raster.k_begin, 0)) * words;
+        for (size_t w = 0; w < n; ++w) {
+            for (uint64_t bits = raster.touched[w]; bits != 0; bits &= bits - 1) {
+                const size_t at = (w / words) * size_t(width) + (w % words) * 64 + size_t(std::countr_zero(bits));
+                raster.areas[at] = 0;
+                raster.covers[at] = 0;
+            }
+            raster.touched[w] = 0;
         }
     };
     std::array<int32_t, 64> stack;  // read only where pushed
@@ -456,25 +446,28 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                 clear_band();
                 continue;
             }
-            for (int32_t k = raster.k_begin; k < raster.k_end; ++k) {
-                const size_t r = size_t(k - raster.k_begin);
-                const int32_t first = raster.first[r], last = raster.last[r];
-                if (last < 0) continue;
-                raster.first[r] = kNoColumn;
-                raster.last[r] = -1;
-                int32_t* areas = raster.areas + r * size_t(width);
-                int32_t* covers = raster.covers + r * size_t(width);
-                uint64_t* touched = raster.touched + r * words;
+            // The sweep reads the band through locals: its byte stores could alias anything else.
+            const int32_t k_begin = raster.k_begin, k_end = raster.k_end;
+            int32_t* const band_areas = raster.areas;
+            int32_t* const band_covers = raster.covers;
+            uint64_t* const band_touched = raster.touched;
+            uint8_t* const rows_out = bmp.coverage.data();
+            for (int32_t k = k_begin; k < k_end; ++k) {
+                const size_t r = size_t(k - k_begin);
+                int32_t* areas = band_areas + r * size_t(width);
+                int32_t* covers = band_covers + r * size_t(width);
+                uint64_t* touched = band_touched + r * words;
                 // Only the columns with cells change the running cover; between them
                 // every pixel takes the cover as it stands.
-                uint8_t* out = bmp.coverage.data() + size_t(to_row + k) * width;
+                uint8_t* out = rows_out + size_t(to_row + k) * width;
                 int32_t s = 0;
-                int32_t next = first;
-                for (int32_t word = first >> 6; word <= last >> 6; ++word) {
-                    uint64_t bits = touched[size_t(word)];
-                    touched[size_t(word)] = 0;
+                int32_t next = 0;
+                for (size_t word = 0; word < words; ++word) {
+                    uint64_t bits = touched[word];
+                    if (bits == 0) continue;
+                    touched[word] = 0;
                     while (bits != 0) {
-                        const int32_t c = word * 64 + std::countr_zero(bits);
+                        const int32_t c = int32_t(word * 64) + std::countr_zero(bits);
                         bits &= bits - 1;
                         if (s != 0 && c > next) std::fill(out + next, out + c, coverage_of(s));
                         out[c] = coverage_of(wrap_add(s, areas[c]));
@@ -484,7 +477,7 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                         next = c + 1;
                     }
                 }
-                if (s != 0) std::fill(out + last + 1, out + width, coverage_of(s));
+                if (s != 0) std::fill(out + next, out + width, coverage_of(s));
             }
         }
         if (!overflow) return bmp;
