@@ -66,6 +66,27 @@ void append_last_points(GlyphOutline& dst, const GlyphOutline& src, size_t count
     add(dst.touch, src.touch);
 }
 
+// Room in an assembly for the points and contours of its simple components (as their
+// headers give them, up to a bound) and its phantom points.
+void reserve_for_components(const OutlineFace& face, const OutlineFace::CompositeGlyph& composite, GlyphOutline& o) {
+    constexpr size_t kMostReserved = 4096;
+    size_t points = kPhantomCount, contours = 0;
+    for (const auto& c : composite.components) {
+        BeView v{face.glyph_data(c.glyph)};
+        const int16_t n = v.i16(0);
+        if (n <= 0) continue;
+        points += size_t(v.u16(10 + 2 * uint64_t(n - 1))) + 1;
+        contours += size_t(n);
+    }
+    points = std::min(points, kMostReserved);
+    contours = std::min(contours, kMostReserved);
+    for (auto* list : {&o.cur_x, &o.cur_y, &o.org_x, &o.org_y, &o.orus_x, &o.orus_y}) list->reserve(points);
+    o.on_curve.reserve(points);
+    o.touch.reserve(points);
+    o.contour_starts.reserve(contours);
+    o.contour_ends.reserve(contours);
+}
+
 size_t contour_point_count(const GlyphOutline& o) { return o.point_count() >= kPhantomCount ? o.point_count() - kPhantomCount : 0; }
 
 }  // namespace
@@ -291,7 +312,11 @@ std::optional<GlyphOutline> SizeInstance::assemble_composite(const OutlineFace& 
     } guard{state};
 
     GlyphOutline result;
+    reserve_for_components(face, composite, result);
     HintingState& hs = *hinting;
+    // The components' outlines, kept from one to the next so that their lists keep their room.
+    OutlineFace::SimpleGlyph simple;
+    GlyphOutline assembled_comp;
     for (const auto& c : composite.components) {
         if (++state.components_loaded > kMaxCompositeComponents) return std::nullopt;
         Matrix tc = t;
@@ -303,17 +328,15 @@ std::optional<GlyphOutline> SizeInstance::assemble_composite(const OutlineFace& 
                   wrap_add(mul16(c.scale_01, t[2]), mul16(c.y_scale, t[3]))};
         }
         auto nested = face.read_composite_glyph(c.glyph);
-        GlyphOutline comp;
+        GlyphOutline& comp = nested ? assembled_comp : simple.outline;
         if (!nested) {
-            auto simple = face.load_simple_glyph(c.glyph);
-            if (!simple) return std::nullopt;
-            comp = std::move(simple->outline);
+            if (!face.load_simple_glyph(c.glyph, simple)) return std::nullopt;
             scale_outline(comp, scale);
             fit_phantom_points(comp, scale, face.units_per_em, hint);
             hs.graphics_state = hs.stored_graphics_state;
-            if (!simple->instructions.empty() && hint && !(measuring && auto_hint)) {
+            if (!simple.instructions.empty() && hint && !(measuring && auto_hint)) {
                 state.hinted_components = true;
-                if (run_glyph_program(comp, simple->instructions, hook_for(face, c.glyph))) return std::nullopt;
+                if (run_glyph_program(comp, simple.instructions, hook_for(face, c.glyph))) return std::nullopt;
             }
             if (state.transformed) {
                 size_t n = comp.point_count();

@@ -103,6 +103,8 @@ struct OutlineFace {
         Bytes instructions;
     };
     std::optional<SimpleGlyph> load_simple_glyph(uint16_t glyph) const;
+    // The same into `out`, whose lists keep their room; false where the above is absent.
+    bool load_simple_glyph(uint16_t glyph, SimpleGlyph& out) const;
 
     struct CompositeComponent {
         bool has_transform = false;
