@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/error.hpp"
 #include "base/numeric.hpp"
@@ -469,7 +470,7 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                     while (bits != 0) {
                         const int32_t c = int32_t(word * 64) + std::countr_zero(bits);
                         bits &= bits - 1;
-                        if (s != 0 && c > next) std::fill(out + next, out + c, coverage_of(s));
+                        if (s != 0 && c > next) std::memset(out + next, coverage_of(s), size_t(c - next));
                         out[c] = coverage_of(wrap_add(s, areas[c]));
                         s = wrap_add(s, covers[c]);
                         areas[c] = 0;
@@ -477,7 +478,7 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                         next = c + 1;
                     }
                 }
-                if (s != 0) std::fill(out + next, out + width, coverage_of(s));
+                if (s != 0) std::memset(out + next, coverage_of(s), size_t(width - next));
             }
         }
         if (!overflow) return bmp;
