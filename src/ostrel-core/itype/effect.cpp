@@ -64,10 +64,14 @@ GlyphBitmap crop_to_ink(GlyphBitmap b) {
     }
     int nw = right < l ? 0 : right - l;
     if (t == 0 && bottom == H && nw == W) return b;
-    // The kept rows move down to the front of the same buffer.
+    // The kept rows move down to the front of the same buffer, in one piece when they
+    // keep their whole width.
     int nh = bottom - t;
-    for (int y = 0; y < nh; ++y)
-        if (nw > 0) std::memmove(px + size_t(y) * nw, px + size_t(y + t) * W + l, size_t(nw));
+    if (nw == W)
+        std::memmove(px, px + size_t(t) * W, size_t(nh) * size_t(W));
+    else
+        for (int y = 0; y < nh; ++y)
+            if (nw > 0) std::memmove(px + size_t(y) * nw, px + size_t(y + t) * W + l, size_t(nw));
     b.coverage.resize(size_t(nw) * nh);
     b.left = int16_t(wrap_add<int16_t>(b.left, int16_t(l)));
     b.top = int16_t(wrap_sub<int16_t>(b.top, int16_t(t)));

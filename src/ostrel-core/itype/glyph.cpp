@@ -498,7 +498,6 @@ EdgeList build_truetype_edges(const GlyphOutline& o) {
     e.tags.reserve(limit + 2 * o.contour_count());
     e.xs.reserve(2 * limit + 2 * o.contour_count());
     e.ys.reserve(e.xs.capacity());
-    bool any = false;
     auto to16 = [](int32_t v) { return wrap_mul<int32_t>(v, 1024); };
     auto mid = [](int32_t a, int32_t b) {
         return wrap_mul<int32_t>(int32_t(uint32_t(wrap_add(a, b)) & ~1u), 512);
@@ -506,16 +505,6 @@ EdgeList build_truetype_edges(const GlyphOutline& o) {
     auto point = [&](int32_t x, int32_t y) {
         e.xs.push_back(x);
         e.ys.push_back(y);
-        if (!any) {
-            e.x_min = e.x_max = x;
-            e.y_min = e.y_max = y;
-            any = true;
-        } else {
-            e.x_min = std::min(e.x_min, x);
-            e.x_max = std::max(e.x_max, x);
-            e.y_min = std::min(e.y_min, y);
-            e.y_max = std::max(e.y_max, y);
-        }
     };
     auto px = [&](size_t i) { return to16(o.cur_x[i]); };
     auto py = [&](size_t i) { return to16(o.cur_y[i]); };
@@ -587,6 +576,7 @@ EdgeList build_truetype_edges(const GlyphOutline& o) {
         }
     }
     if (!e.tags.empty()) e.tags[0] |= 0x80;
+    bound_points(e);
     return e;
 }
 

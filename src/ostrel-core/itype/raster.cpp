@@ -222,6 +222,15 @@ RasterScratch& raster_scratch() {
 
 }  // namespace
 
+void bound_points(EdgeList& e) {
+    e.x_min = e.x_max = e.y_min = e.y_max = 0;
+    if (e.xs.empty() || e.ys.empty()) return;
+    const auto [x_low, x_high] = std::minmax_element(e.xs.begin(), e.xs.end());
+    const auto [y_low, y_high] = std::minmax_element(e.ys.begin(), e.ys.end());
+    e.x_min = *x_low, e.x_max = *x_high;
+    e.y_min = *y_low, e.y_max = *y_high;
+}
+
 std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel_size, RasterReport* report) {
     GlyphBitmap bmp;
     const int32_t left = floor_px(e.x_min), right = ceil_px(e.x_max);
