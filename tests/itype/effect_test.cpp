@@ -1,5 +1,9 @@
 // Bitmap effects: cropping to the ink and growing a border.
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "base/error.hpp"
@@ -101,6 +105,36 @@ TEST(CropToInk, TrimsReturnsUnchangedOrEmpties) {
     EXPECT_EQ(e.height, 0);
     EXPECT_EQ(e.left, 7);
     EXPECT_EQ(e.top, 4);
+}
+
+// The ink is searched eight bytes at a time: two inked pixels on every side of the word
+// boundaries of rows up to 70 wide give the bounds and pixels of a plain search.
+TEST(CropToInk, FindsInkOnEitherSideOfWordBoundaries) {
+    for (int width : {7, 8, 9, 16, 17, 63, 64, 70}) {
+        for (int a = 0; a < width; ++a) {
+            for (int b : {0, a / 2, a, width - 1}) {
+                GlyphBitmap g;
+                g.width = int16_t(width);
+                g.height = 4;
+                g.left = 2;
+                g.top = 10;
+                g.coverage.assign(size_t(width) * 4, 0);
+                g.coverage[size_t(width) + size_t(a)] = 5;
+                g.coverage[size_t(width) * 2 + size_t(b)] = 9;
+                const int l = std::min(a, b), w = std::abs(a - b) + 1;
+                std::vector<uint8_t> want(size_t(w) * 2, 0);
+                want[size_t(a - l)] = 5;
+                want[size_t(w + b - l)] = 9;
+                GlyphBitmap c = crop_to_ink(std::move(g));
+                SCOPED_TRACE(::testing::Message() << "width " << width << ", ink at " << a << " and " << b);
+                EXPECT_EQ(c.left, 2 + l);
+                EXPECT_EQ(c.top, 9);
+                EXPECT_EQ(c.width, w);
+                EXPECT_EQ(c.height, 2);
+                EXPECT_EQ(c.coverage, want);
+            }
+        }
+    }
 }
 
 TEST(CropToInk, ShortCoverageIsAnInvariantFailure) {

@@ -919,7 +919,6 @@ EdgeList build_cff_edges(const GlyphOutline& o) {
     EdgeList e;
     size_t n = o.point_count();
     if (n <= 10) return e;
-    bool any = false;
     auto on = [&](size_t i) { return i < o.on_curve.size() && o.on_curve[i] != 0; };
     auto cx = [&](size_t i) { return i < o.cur_x.size() ? wrap_mul<int32_t>(o.cur_x[i], 1024) : 0; };
     auto cy = [&](size_t i) { return i < o.cur_y.size() ? wrap_mul<int32_t>(o.cur_y[i], 1024) : 0; };
@@ -927,13 +926,6 @@ EdgeList build_cff_edges(const GlyphOutline& o) {
         int32_t x = cx(i), y = cy(i);
         e.xs.push_back(x);
         e.ys.push_back(y);
-        if (!any) {
-            e.x_min = e.x_max = x, e.y_min = e.y_max = y;
-            any = true;
-        } else {
-            e.x_min = std::min(e.x_min, x), e.x_max = std::max(e.x_max, x);
-            e.y_min = std::min(e.y_min, y), e.y_max = std::max(e.y_max, y);
-        }
     };
     for (size_t c = 0; c < o.contour_count(); ++c) {
         size_t s = o.contour_starts[c], end = o.contour_ends[c];
@@ -963,6 +955,7 @@ EdgeList build_cff_edges(const GlyphOutline& o) {
         }
     }
     if (!e.tags.empty()) e.tags[0] |= 0x80;
+    bound_points(e);
     return e;
 }
 

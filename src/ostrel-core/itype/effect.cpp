@@ -1,6 +1,7 @@
 #include "itype/effect.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -17,14 +18,40 @@ void check_coverage(const GlyphBitmap& b) {
 }
 }  // namespace
 
+namespace {
+// The first non-zero byte of [r, r + n), or n; eight bytes at a time.
+int first_ink(const uint8_t* r, int n) {
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        uint64_t w;
+        std::memcpy(&w, r + x, 8);
+        if (w != 0)
+            return x + (std::endian::native == std::endian::little ? std::countr_zero(w) : std::countl_zero(w)) / 8;
+    }
+    for (; x < n; ++x)
+        if (r[x]) return x;
+    return n;
+}
+// One past the last non-zero byte of [r + from, r + n), or `from`.
+int end_of_ink(const uint8_t* r, int from, int n) {
+    int x = n;
+    for (; x - 8 >= from; x -= 8) {
+        uint64_t w;
+        std::memcpy(&w, r + x - 8, 8);
+        if (w != 0)
+            return x - (std::endian::native == std::endian::little ? std::countl_zero(w) : std::countr_zero(w)) / 8;
+    }
+    for (; x > from; --x)
+        if (r[x - 1]) return x;
+    return from;
+}
+}  // namespace
+
 GlyphBitmap crop_to_ink(GlyphBitmap b) {
     check_coverage(b);
     const int W = std::max<int16_t>(b.width, 0), H = std::max<int16_t>(b.height, 0);
-    const uint8_t* px = b.coverage.data();
-    auto row_has_ink = [&](int y) {
-        const uint8_t* r = px + size_t(y) * W;
-        return std::any_of(r, r + W, [](uint8_t v) { return v != 0; });
-    };
+    uint8_t* px = b.coverage.data();
+    auto row_has_ink = [&](int y) { return first_ink(px + size_t(y) * W, W) < W; };
     int t = 0;
     while (t < H && !row_has_ink(t)) ++t;
     int bottom = H;
@@ -32,29 +59,25 @@ GlyphBitmap crop_to_ink(GlyphBitmap b) {
     int l = W, right = 0;
     for (int y = t; y < bottom; ++y) {
         const uint8_t* r = px + size_t(y) * W;
-        for (int x = 0; x < l; ++x)
-            if (r[x]) {
-                l = x;
-                break;
-            }
-        for (int x = W; x > right; --x)
-            if (r[x - 1]) {
-                right = x;
-                break;
-            }
+        l = first_ink(r, l);
+        right = end_of_ink(r, right, W);
     }
     int nw = right < l ? 0 : right - l;
     if (t == 0 && bottom == H && nw == W) return b;
-    GlyphBitmap out;
+    // The kept rows move down to the front of the same buffer, in one piece when they
+    // keep their whole width.
     int nh = bottom - t;
-    out.coverage.resize(size_t(nw) * nh);
-    for (int y = 0; y < nh; ++y)
-        if (nw > 0) std::memcpy(out.coverage.data() + size_t(y) * nw, px + size_t(y + t) * W + l, nw);
-    out.left = int16_t(wrap_add<int16_t>(b.left, int16_t(l)));
-    out.top = int16_t(wrap_sub<int16_t>(b.top, int16_t(t)));
-    out.width = int16_t(nw);
-    out.height = int16_t(nh);
-    return out;
+    if (nw == W)
+        std::memmove(px, px + size_t(t) * W, size_t(nh) * size_t(W));
+    else
+        for (int y = 0; y < nh; ++y)
+            if (nw > 0) std::memmove(px + size_t(y) * nw, px + size_t(y + t) * W + l, size_t(nw));
+    b.coverage.resize(size_t(nw) * nh);
+    b.left = int16_t(wrap_add<int16_t>(b.left, int16_t(l)));
+    b.top = int16_t(wrap_sub<int16_t>(b.top, int16_t(t)));
+    b.width = int16_t(nw);
+    b.height = int16_t(nh);
+    return b;
 }
 
 namespace {

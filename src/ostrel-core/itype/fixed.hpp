@@ -40,6 +40,13 @@ inline int32_t div_shift(int32_t a, int32_t b, int s) {
     return with_sign_capped(m, (a < 0) != (b < 0));
 }
 
+// Truncating 32-bit division that wraps instead of trapping on MIN / -1; 0 for a zero divisor.
+inline int32_t wrap_div(int32_t a, int32_t b) {
+    if (b == 0) return 0;
+    if (b == -1) return wrap_neg(a);
+    return a / b;
+}
+
 // Whole pixel in 26.6, halves up: (v + 32) AND NOT 63.
 inline int32_t round_pixel(int32_t v) { return int32_t(uint32_t(wrap_add<int32_t>(v, 32)) & ~uint32_t(63)); }
 

@@ -44,12 +44,12 @@ std::optional<Bytes> table_bytes(const OutlineFace& face, Tag tag) {
 
 SharedBytes share(Bytes b) { return std::make_shared<const std::vector<uint8_t>>(b.begin(), b.end()); }
 
+// The assembly's original positions are its current ones, set once it is whole: the
+// two appends below leave them out.
 void append_points(GlyphOutline& dst, const GlyphOutline& src, size_t count) {
     auto add = [&](auto& d, const auto& s) { d.insert(d.end(), s.begin(), s.begin() + std::min(count, s.size())); };
     add(dst.cur_x, src.cur_x);
     add(dst.cur_y, src.cur_y);
-    add(dst.org_x, src.org_x);
-    add(dst.org_y, src.org_y);
     add(dst.orus_x, src.orus_x);
     add(dst.orus_y, src.orus_y);
     add(dst.on_curve, src.on_curve);
@@ -60,12 +60,31 @@ void append_last_points(GlyphOutline& dst, const GlyphOutline& src, size_t count
     auto add = [&](auto& d, const auto& s) { d.insert(d.end(), s.end() - std::min(count, s.size()), s.end()); };
     add(dst.cur_x, src.cur_x);
     add(dst.cur_y, src.cur_y);
-    add(dst.org_x, src.org_x);
-    add(dst.org_y, src.org_y);
     add(dst.orus_x, src.orus_x);
     add(dst.orus_y, src.orus_y);
     add(dst.on_curve, src.on_curve);
     add(dst.touch, src.touch);
+}
+
+// Room in an assembly for the points and contours of its simple components (as their
+// headers give them, up to a bound) and its phantom points.
+void reserve_for_components(const OutlineFace& face, const OutlineFace::CompositeGlyph& composite, GlyphOutline& o) {
+    constexpr size_t kMostReserved = 4096;
+    size_t points = kPhantomCount, contours = 0;
+    for (const auto& c : composite.components) {
+        BeView v{face.glyph_data(c.glyph)};
+        const int16_t n = v.i16(0);
+        if (n <= 0) continue;
+        points += size_t(v.u16(10 + 2 * uint64_t(n - 1))) + 1;
+        contours += size_t(n);
+    }
+    points = std::min(points, kMostReserved);
+    contours = std::min(contours, kMostReserved);
+    for (auto* list : {&o.cur_x, &o.cur_y, &o.org_x, &o.org_y, &o.orus_x, &o.orus_y}) list->reserve(points);
+    o.on_curve.reserve(points);
+    o.touch.reserve(points);
+    o.contour_starts.reserve(contours);
+    o.contour_ends.reserve(contours);
 }
 
 size_t contour_point_count(const GlyphOutline& o) { return o.point_count() >= kPhantomCount ? o.point_count() - kPhantomCount : 0; }
@@ -293,7 +312,11 @@ std::optional<GlyphOutline> SizeInstance::assemble_composite(const OutlineFace& 
     } guard{state};
 
     GlyphOutline result;
+    reserve_for_components(face, composite, result);
     HintingState& hs = *hinting;
+    // The components' outlines, kept from one to the next so that their lists keep their room.
+    OutlineFace::SimpleGlyph simple;
+    GlyphOutline assembled_comp;
     for (const auto& c : composite.components) {
         if (++state.components_loaded > kMaxCompositeComponents) return std::nullopt;
         Matrix tc = t;
@@ -305,17 +328,15 @@ std::optional<GlyphOutline> SizeInstance::assemble_composite(const OutlineFace& 
                   wrap_add(mul16(c.scale_01, t[2]), mul16(c.y_scale, t[3]))};
         }
         auto nested = face.read_composite_glyph(c.glyph);
-        GlyphOutline comp;
+        GlyphOutline& comp = nested ? assembled_comp : simple.outline;
         if (!nested) {
-            auto simple = face.load_simple_glyph(c.glyph);
-            if (!simple) return std::nullopt;
-            comp = std::move(simple->outline);
+            if (!face.load_simple_glyph(c.glyph, simple)) return std::nullopt;
             scale_outline(comp, scale);
             fit_phantom_points(comp, scale, face.units_per_em, hint);
             hs.graphics_state = hs.stored_graphics_state;
-            if (!simple->instructions.empty() && hint && !(measuring && auto_hint)) {
+            if (!simple.instructions.empty() && hint && !(measuring && auto_hint)) {
                 state.hinted_components = true;
-                if (run_glyph_program(comp, simple->instructions, hook_for(face, c.glyph))) return std::nullopt;
+                if (run_glyph_program(comp, simple.instructions, hook_for(face, c.glyph))) return std::nullopt;
             }
             if (state.transformed) {
                 size_t n = comp.point_count();
@@ -363,12 +384,12 @@ std::optional<GlyphOutline> SizeInstance::assemble_composite(const OutlineFace& 
             comp.cur_x[i] = wrap_add(comp.cur_x[i], dx);
             comp.cur_y[i] = wrap_add(comp.cur_y[i], dy);
         }
-        comp.org_x = comp.cur_x;
-        comp.org_y = comp.cur_y;
-
         if (nested) {
             hs.graphics_state = hs.stored_graphics_state;
             if (nested->has_instructions && hint && !nested->instructions.empty()) {
+                // The nested assembly's program starts from its placed points.
+                comp.org_x = comp.cur_x;
+                comp.org_y = comp.cur_y;
                 unscale_outline(comp, face.units_per_em, scale.pixel_size_16_16);
                 state.hinted_components = true;
                 if (run_glyph_program(comp, nested->instructions, hook_for(face, c.glyph))) return std::nullopt;
@@ -477,7 +498,6 @@ EdgeList build_truetype_edges(const GlyphOutline& o) {
     e.tags.reserve(limit + 2 * o.contour_count());
     e.xs.reserve(2 * limit + 2 * o.contour_count());
     e.ys.reserve(e.xs.capacity());
-    bool any = false;
     auto to16 = [](int32_t v) { return wrap_mul<int32_t>(v, 1024); };
     auto mid = [](int32_t a, int32_t b) {
         return wrap_mul<int32_t>(int32_t(uint32_t(wrap_add(a, b)) & ~1u), 512);
@@ -485,16 +505,6 @@ EdgeList build_truetype_edges(const GlyphOutline& o) {
     auto point = [&](int32_t x, int32_t y) {
         e.xs.push_back(x);
         e.ys.push_back(y);
-        if (!any) {
-            e.x_min = e.x_max = x;
-            e.y_min = e.y_max = y;
-            any = true;
-        } else {
-            e.x_min = std::min(e.x_min, x);
-            e.x_max = std::max(e.x_max, x);
-            e.y_min = std::min(e.y_min, y);
-            e.y_max = std::max(e.y_max, y);
-        }
     };
     auto px = [&](size_t i) { return to16(o.cur_x[i]); };
     auto py = [&](size_t i) { return to16(o.cur_y[i]); };
@@ -566,6 +576,7 @@ EdgeList build_truetype_edges(const GlyphOutline& o) {
         }
     }
     if (!e.tags.empty()) e.tags[0] |= 0x80;
+    bound_points(e);
     return e;
 }
 

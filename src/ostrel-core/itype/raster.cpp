@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/error.hpp"
 #include "base/numeric.hpp"
@@ -15,7 +16,6 @@ namespace {
 
 constexpr int kPoolSize = 512;
 constexpr int kRowHeads = 256;
-constexpr int32_t kNoColumn = INT32_MAX;  // the first column of a row without cells
 constexpr int kOne = 65536;
 
 int32_t floor_px(int32_t v) { return v >> 16; }
@@ -42,15 +42,13 @@ struct CellRaster {
     int direction = 1;
     // The band's accumulators: its row offsets [k_begin, k_end) that land in the bitmap,
     // `width` columns from `left` each, with the columns that have cells marked in
-    // `touched` (`words` per row) and the first and last of them.
+    // `touched` (`words` per row).
     int32_t k_begin = 0, k_end = 0;
     int32_t left = 0, width = 0;
     size_t words = 0;
     int32_t* areas = nullptr;
     int32_t* covers = nullptr;
     uint64_t* touched = nullptr;
-    int32_t* first = nullptr;
-    int32_t* last = nullptr;
 
     bool push_cell(int32_t xa, int32_t ya, int32_t xb, int32_t yb) {
         if (cells >= kPoolSize) return true;
@@ -61,29 +59,39 @@ struct CellRaster {
         int32_t m = half(xa, xb);
         const int32_t col = std::max<int32_t>(int32_t(int16_t(m >> 16)) - left, 0);
         if (col >= width) return false;
-        int32_t h = yb - ya;
-        int32_t f = m & 0xFFFF;
-        int32_t area;
-        if (f == 0) area = h;
-        else if (h >= kOne) area = kOne - f;
-        else area = int32_t((uint32_t(kOne - f) * uint32_t(h) + 32768) >> 16);
+        add_cell(size_t(int32_t(offset) - k_begin), col, m & 0xFFFF, yb - ya);
+        return false;
+    }
+
+    // Adds a piece of height `h` (at most one pixel) crossing row `r` of the band at the
+    // fraction `f` of column `col`.
+    void add_cell(size_t r, int32_t col, int32_t f, int32_t h) {
+        // The area right of the piece: (1 - f) h, rounded.
+        const int32_t part = int32_t((uint32_t(kOne - f) * uint32_t(h) + 32768) >> 16);
+        int32_t area = f == 0 ? h : h >= kOne ? kOne - f : part;
         int32_t cover = h;
         if (direction < 0) {
             area = -area;
             cover = -cover;
         }
-        const size_t r = size_t(int32_t(offset) - k_begin);
         const size_t at = r * size_t(width) + size_t(col);
         areas[at] = wrap_add(areas[at], area);
         covers[at] = wrap_add(covers[at], cover);
         touched[r * words + (size_t(col) >> 6)] |= uint64_t(1) << (col & 63);
-        first[r] = std::min(first[r], col);
-        last[r] = std::max(last[r], col);
-        return false;
     }
 
+    // Draws a line of the path; true when the band's pool overflowed.
     bool add_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         if (y0 == y1) return false;
+        // The line is drawn on a copy: the accumulators' stores cannot alias a local,
+        // so its fields stay in registers.
+        CellRaster local = *this;
+        const bool full = local.draw_line(x0, y0, x1, y1);
+        cells = local.cells;
+        return full;
+    }
+
+    bool draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         direction = y1 > y0 ? 1 : -1;
         int32_t xl = x0, yl = y0, xh = x1, yh = y1;
         if (y1 < y0) {
@@ -92,6 +100,11 @@ struct CellRaster {
         if (band_count >= 2) {
             int64_t dx = int64_t(xh) - xl, dy = int64_t(yh) - yl;
             auto x_at = [&](int32_t y) {
+                int64_t n64;
+                if (!__builtin_mul_overflow(dx, int64_t(y) - yl, &n64) && n64 > INT64_MIN / 2 && n64 < INT64_MAX / 2) {
+                    int64_t q = ((n64 < 0 ? -n64 : n64) + dy / 2) / dy;
+                    return int32_t(xl + (n64 < 0 ? -q : q));
+                }
                 __int128 n = static_cast<__int128>(dx) * (int64_t(y) - yl);
                 __int128 an = n < 0 ? -n : n;
                 int64_t q = int64_t((an + dy / 2) / dy);
@@ -108,67 +121,70 @@ struct CellRaster {
             if (yl >= yh) return false;
         }
         const int64_t dx = int64_t(xh) - xl;
-        const int64_t dy = int64_t(yh) - yl;
         // One pixel row and one column: a single cell.
         int32_t ca = dx <= 0 ? wrap_sub(xl, 1) : xl, cb = dx > 0 ? wrap_sub(xh, 1) : xh;
         if (((yl ^ (yh - 1)) >> 16) == 0 && ((ca ^ cb) >> 16) == 0) return push_cell(xl, yl, xh, yh);
 
+        // A vertical line crosses rows only, at its own x.
+        if (dx == 0) {
+            int64_t ya = yl;
+            for (int64_t ry = (int64_t(yl) & ~int64_t(0xFFFF)) + kOne; ry < yh; ry += kOne) {
+                if (push_cell(xl, int32_t(ya), xl, int32_t(ry))) return true;
+                ya = ry;
+            }
+            return push_cell(xl, int32_t(ya), xl, yh);
+        }
+        return dx > 0 ? walk_line<true>(xl, yl, xh, yh) : walk_line<false>(xl, yl, xh, yh);
+    }
+
+    // Draws a sloped line from (xl, yl) up to (xh, yh), moving right or left, cell by
+    // cell: the crossings with row and column boundaries come from steps per row and per
+    // column, each taken in the order met. The divisions for a step are made only when
+    // the line crosses such a boundary at all.
+    template <bool kRight>
+    bool walk_line(int32_t xl, int32_t yl, int32_t xh, int32_t yh) {
+        const int64_t dy = int64_t(yh) - yl;
+        const uint64_t adx = uint64_t(kRight ? int64_t(xh) - xl : int64_t(xl) - xh);
         auto capped_quotient = [](uint64_t num, uint64_t den) {
             uint64_t q = (num * 65536 + den / 2) / den;
             return int32_t(std::min<uint64_t>(q, uint64_t(kFixedMax)));
         };
-        const uint64_t adx = uint64_t(dx < 0 ? -dx : dx);
-        int32_t x_step = capped_quotient(adx, uint64_t(dy));
-        if (dx < 0) x_step = -x_step;
-        int32_t y_step = adx == 0 ? 0 : capped_quotient(uint64_t(dy), adx);
-
         // Next row boundary above the lower end, and the x there.
         int64_t ry = (int64_t(yl) & ~int64_t(0xFFFF)) + kOne;
-        int64_t rx = int64_t(xl) + step_times(x_step, int32_t(ry - yl));
+        int64_t rx = xl;
+        int32_t x_step = 0;
+        if (ry < yh) {
+            x_step = capped_quotient(adx, uint64_t(dy));
+            if (!kRight) x_step = -x_step;
+            rx = int64_t(xl) + step_times(x_step, int32_t(ry - yl));
+        }
         // Next column boundary in the direction of travel, and the y there.
-        int64_t cx = 0, cy = 0;
-        bool columns = dx != 0;
-        if (dx > 0) {
-            cx = (int64_t(xl) & ~int64_t(0xFFFF)) + kOne;
-            cy = int64_t(yl) + step_times(y_step, int32_t(cx - xl));
-        } else if (dx < 0) {
-            cx = (int64_t(xl) - 1) & ~int64_t(0xFFFF);
-            cy = int64_t(yl) + step_times(y_step, int32_t(xl - cx));
+        int64_t cx = kRight ? (int64_t(xl) & ~int64_t(0xFFFF)) + kOne : (int64_t(xl) - 1) & ~int64_t(0xFFFF);
+        int64_t cy = yl;
+        int32_t y_step = 0;
+        if (kRight ? cx < xh : cx > xh) {
+            y_step = capped_quotient(uint64_t(dy), adx);
+            cy = int64_t(yl) + step_times(y_step, int32_t(kRight ? cx - xl : xl - cx));
         }
         int64_t xa = xl, ya = yl;
         for (;;) {
-            bool row_next = ry < yh;
-            bool col_next = columns && (dx > 0 ? cx < xh : cx > xh);
+            const bool row_next = ry < yh;
+            const bool col_next = kRight ? cx < xh : cx > xh;
             if (!row_next && !col_next) break;
-            int64_t nx, ny;
-            bool take_row, take_col;
-            if (row_next && col_next) {
-                int64_t cyc = std::clamp<int64_t>(cy, ya, yh);
-                take_row = ry <= cyc;
-                take_col = cyc <= ry;
-            } else {
-                take_row = row_next;
-                take_col = col_next;
-            }
-            if (take_row && take_col) {
-                nx = cx, ny = ry;
-            } else if (take_row) {
-                nx = rx, ny = ry;
-                // Rounding must not carry the crossing past a column boundary not yet taken.
-                if (columns) nx = dx > 0 ? std::min(nx, cx) : std::max(nx, cx);
-            } else {
-                nx = cx, ny = std::clamp<int64_t>(cy, ya, yh);
-            }
+            // Where both come next, the nearer is taken, or both at once on a tie.
+            const int64_t cyc = std::clamp<int64_t>(cy, ya, yh);
+            const bool take_row = row_next && (!col_next || ry <= cyc);
+            const bool take_col = col_next && (!row_next || cyc <= ry);
+            // Rounding must not carry a row crossing past a column boundary not yet taken.
+            const int64_t row_x = kRight ? std::min(rx, cx) : std::max(rx, cx);
+            const int64_t nx = take_col ? cx : row_x;
+            const int64_t ny = take_row ? ry : cyc;
             if (push_cell(int32_t(xa), int32_t(ya), int32_t(nx), int32_t(ny))) return true;
             xa = nx, ya = ny;
-            if (take_row) {
-                ry += kOne;
-                rx += x_step;
-            }
-            if (take_col) {
-                cx += dx > 0 ? kOne : -kOne;
-                cy += y_step;
-            }
+            ry += take_row ? kOne : 0;
+            rx += take_row ? x_step : 0;
+            cx += take_col ? (kRight ? kOne : -kOne) : 0;
+            cy += take_col ? y_step : 0;
         }
         return push_cell(int32_t(xa), int32_t(ya), xh, yh);
     }
@@ -193,7 +209,6 @@ struct RasterScratch {
     std::vector<uint32_t> active;
     std::vector<int32_t> areas, covers;
     std::vector<uint64_t> touched;
-    std::vector<int32_t> first, last;
 };
 constexpr size_t kKeptElements = 1 << 16;
 constexpr size_t kKeptCells = 1 << 18;
@@ -206,6 +221,15 @@ RasterScratch& raster_scratch() {
 }
 
 }  // namespace
+
+void bound_points(EdgeList& e) {
+    e.x_min = e.x_max = e.y_min = e.y_max = 0;
+    if (e.xs.empty() || e.ys.empty()) return;
+    const auto [x_low, x_high] = std::minmax_element(e.xs.begin(), e.xs.end());
+    const auto [y_low, y_high] = std::minmax_element(e.ys.begin(), e.ys.end());
+    e.x_min = *x_low, e.x_max = *x_high;
+    e.y_min = *y_low, e.y_max = *y_high;
+}
 
 std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel_size, RasterReport* report) {
     GlyphBitmap bmp;
@@ -223,9 +247,18 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     bmp.coverage.assign(size_t(width) * height, 0);
     if (e.tags.empty()) return bmp;
 
-    // Walks the path, calling fn(tag, points) for every drawing element.
-    const size_t npts = std::min(e.xs.size(), e.ys.size());
-    auto walk = [&](auto&& fn) -> bool {
+    // The drawing elements, put in order of their lowest y once a glyph takes several
+    // bands. A band only visits the elements that reach into it: coverage sums and the
+    // pool's fill do not depend on the order cells arrive in, so this draws exactly what
+    // walking every element for every band would, without the cost of bands times
+    // elements on tall glyphs. The same walk sums the path's length.
+    RasterScratch& scratch = raster_scratch();
+    std::vector<Element>& elements = scratch.elements;
+    elements.clear();
+    elements.reserve(e.tags.size());
+    uint32_t length = 0;
+    {
+        const size_t npts = std::min(e.xs.size(), e.ys.size());
         size_t i = 0;
         Point cur{0, 0};
         for (uint8_t tag : e.tags) {
@@ -244,38 +277,18 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                 cur = p[0];
                 continue;
             }
-            if (fn(tag, cur, p)) return true;
+            Element el{tag, {cur, p[0], tag >= 2 ? p[1] : p[0], tag == 3 ? p[2] : p[tag - 1]}, cur.y, cur.y};
+            Point prev = cur;
+            for (int k = 0; k < tag; ++k) {
+                length += abs_diff(p[k].x, prev.x) + abs_diff(p[k].y, prev.y);
+                prev = p[k];
+                el.y_low = std::min(el.y_low, p[k].y);
+                el.y_high = std::max(el.y_high, p[k].y);
+            }
+            elements.push_back(el);
             cur = p[need - 1];
         }
-        return false;
-    };
-
-    uint32_t length = 0;
-    walk([&](uint8_t tag, Point cur, const Point* p) {
-        Point prev = cur;
-        for (int k = 0; k < tag; ++k) {
-            length += abs_diff(p[k].x, prev.x) + abs_diff(p[k].y, prev.y);
-            prev = p[k];
-        }
-        return false;
-    });
-    // The drawing elements, put in order of their lowest y once a glyph takes several
-    // bands. A band only visits the elements that reach into it: coverage sums and the pool's fill do not depend on the order
-    // cells arrive in, so this draws exactly what walking every element for every band
-    // would, without the cost of bands times elements on tall glyphs.
-    RasterScratch& scratch = raster_scratch();
-    std::vector<Element>& elements = scratch.elements;
-    elements.clear();
-    elements.reserve(e.tags.size());
-    walk([&](uint8_t tag, Point cur, const Point* p) {
-        Element el{tag, {cur, p[0], tag >= 2 ? p[1] : p[0], tag == 3 ? p[2] : p[tag - 1]}, cur.y, cur.y};
-        for (int k = 0; k < tag; ++k) {
-            el.y_low = std::min(el.y_low, p[k].y);
-            el.y_high = std::max(el.y_high, p[k].y);
-        }
-        elements.push_back(el);
-        return false;
-    });
+    }
     // A single band finds its elements by a plain scan, without the sort.
     bool sorted = false;
     std::vector<uint32_t>& active = scratch.active;
@@ -285,7 +298,7 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     int32_t flatness = pixel_size < 16 ? 2048 : pixel_size > 64 ? 8192 : int32_t(pixel_size) * 128;
 
     // The accumulators of the rows of one band (at most 254, and no more than the
-    // bitmap's). They hold zeros (and no first or last column) whenever no band is
+    // bitmap's). They hold zeros (and no marked column) whenever no band is
     // being drawn: each row's sweep clears what its cells added, so they are only
     // ever grown here, never filled.
     const size_t band_rows = size_t(std::min(height, kRowHeads - 2));
@@ -296,8 +309,6 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     grow(scratch.areas, band_rows * size_t(width), 0);
     grow(scratch.covers, band_rows * size_t(width), 0);
     grow(scratch.touched, band_rows * words, uint64_t(0));
-    grow(scratch.first, band_rows, kNoColumn);
-    grow(scratch.last, band_rows, -1);
     CellRaster raster;
     raster.left = left;
     raster.width = width;
@@ -305,21 +316,19 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     raster.areas = scratch.areas.data();
     raster.covers = scratch.covers.data();
     raster.touched = scratch.touched.data();
-    raster.first = scratch.first.data();
-    raster.last = scratch.last.data();
     // Clears what an overflowing band added.
     auto clear_band = [&] {
-        for (size_t r = 0; r < size_t(std::max(raster.k_end - raster.k_begin, 0)); ++r) {
-            const int32_t first = raster.first[r], last = raster.last[r];
-            if (last < 0) continue;
-            std::fill(raster.areas + r * width + first, raster.areas + r * width + last + 1, 0);
-            std::fill(raster.covers + r * width + first, raster.covers + r * width + last + 1, 0);
-            std::fill(raster.touched + r * words + (first >> 6), raster.touched + r * words + (last >> 6) + 1, 0);
-            raster.first[r] = kNoColumn;
-            raster.last[r] = -1;
+        const size_t n = size_t(std::max(raster.k_end - raster.k_begin, 0)) * words;
+        for (size_t w = 0; w < n; ++w) {
+            for (uint64_t bits = raster.touched[w]; bits != 0; bits &= bits - 1) {
+                const size_t at = (w / words) * size_t(width) + (w % words) * 64 + size_t(std::countr_zero(bits));
+                raster.areas[at] = 0;
+                raster.covers[at] = 0;
+            }
+            raster.touched[w] = 0;
         }
     };
-    std::array<int32_t, 64> stack{};
+    std::array<int32_t, 64> stack;  // read only where pushed
     bool overflowed_before = false;
     int report_attempts = 0;
 
@@ -447,27 +456,30 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                 clear_band();
                 continue;
             }
-            for (int32_t k = raster.k_begin; k < raster.k_end; ++k) {
-                const size_t r = size_t(k - raster.k_begin);
-                const int32_t first = raster.first[r], last = raster.last[r];
-                if (last < 0) continue;
-                raster.first[r] = kNoColumn;
-                raster.last[r] = -1;
-                int32_t* areas = raster.areas + r * size_t(width);
-                int32_t* covers = raster.covers + r * size_t(width);
-                uint64_t* touched = raster.touched + r * words;
+            // The sweep reads the band through locals: its byte stores could alias anything else.
+            const int32_t k_begin = raster.k_begin, k_end = raster.k_end;
+            int32_t* const band_areas = raster.areas;
+            int32_t* const band_covers = raster.covers;
+            uint64_t* const band_touched = raster.touched;
+            uint8_t* const rows_out = bmp.coverage.data();
+            for (int32_t k = k_begin; k < k_end; ++k) {
+                const size_t r = size_t(k - k_begin);
+                int32_t* areas = band_areas + r * size_t(width);
+                int32_t* covers = band_covers + r * size_t(width);
+                uint64_t* touched = band_touched + r * words;
                 // Only the columns with cells change the running cover; between them
                 // every pixel takes the cover as it stands.
-                uint8_t* out = bmp.coverage.data() + size_t(to_row + k) * width;
+                uint8_t* out = rows_out + size_t(to_row + k) * width;
                 int32_t s = 0;
-                int32_t next = first;
-                for (int32_t word = first >> 6; word <= last >> 6; ++word) {
-                    uint64_t bits = touched[size_t(word)];
-                    touched[size_t(word)] = 0;
+                int32_t next = 0;
+                for (size_t word = 0; word < words; ++word) {
+                    uint64_t bits = touched[word];
+                    if (bits == 0) continue;
+                    touched[word] = 0;
                     while (bits != 0) {
-                        const int32_t c = word * 64 + std::countr_zero(bits);
+                        const int32_t c = int32_t(word * 64) + std::countr_zero(bits);
                         bits &= bits - 1;
-                        if (s != 0 && c > next) std::fill(out + next, out + c, coverage_of(s));
+                        if (s != 0 && c > next) std::memset(out + next, coverage_of(s), size_t(c - next));
                         out[c] = coverage_of(wrap_add(s, areas[c]));
                         s = wrap_add(s, covers[c]);
                         areas[c] = 0;
@@ -475,7 +487,7 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                         next = c + 1;
                     }
                 }
-                if (s != 0) std::fill(out + last + 1, out + width, coverage_of(s));
+                if (s != 0) std::memset(out + next, coverage_of(s), size_t(width - next));
             }
         }
         if (!overflow) return bmp;

@@ -16,6 +16,10 @@ struct EdgeList {
     int32_t x_min = 0, x_max = 0, y_min = 0, y_max = 0;
 };
 
+// Sets the bounds to those of the points (all 0 without points); a separate pass, as
+// bounds kept point by point would be reloaded after every store to the lists.
+void bound_points(EdgeList& edges);
+
 // Coverage rows top first; row k lies at y = top - k.
 struct GlyphBitmap {
     std::vector<uint8_t> coverage;

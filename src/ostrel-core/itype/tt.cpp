@@ -342,29 +342,6 @@ std::optional<FUnitScale> FUnitScale::make(uint16_t pixel_size, uint16_t units_p
     return s;
 }
 
-namespace {
-// Truncating 32-bit division that wraps instead of trapping on MIN / -1.
-int32_t wrap_div(int32_t a, int32_t b) {
-    if (b == 0) return 0;
-    if (b == -1) return wrap_neg(a);
-    return a / b;
-}
-}  // namespace
-
-int32_t FUnitScale::scale(int32_t v) const {
-    switch (mode) {
-        case 0: return wrap_add(wrap_mul(v, multiplier), divisor / 2) >> shift;
-        case 1:
-            if (v >= 0) return wrap_div(wrap_add(wrap_mul(v, multiplier), divisor / 2), divisor);
-            return wrap_neg(wrap_div(wrap_sub(divisor / 2, wrap_mul(v, multiplier)), divisor));
-        default: {
-            if (v == 0 || fixed_scale == 0) return 0;
-            uint64_t p = uint64_t(abs_u32(v)) * abs_u32(fixed_scale) + 0x8000;
-            return with_sign_capped(p >> 16, (v < 0) != (fixed_scale < 0));
-        }
-    }
-}
-
 uint32_t outline_font_sampling_period(Bytes data) {
     uint32_t n = 256;
     auto dir = sfnt_directory(data, true);

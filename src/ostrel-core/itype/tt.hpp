@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "base/bytes.hpp"
+#include "base/numeric.hpp"
 #include "itype/cff.hpp"
+#include "itype/fixed.hpp"
 #include "itype/outline.hpp"
 
 namespace ostrel::itype {
@@ -26,7 +28,6 @@ std::optional<uint64_t> sfnt_directory(Bytes data, bool need_fonts);
 // field is not readable.
 std::optional<uint32_t> find_sfnt_table(Bytes data, uint64_t directory, Tag tag);
 
-struct BeView;
 // The encoding subtable of the first cmap record with platform 3 and the encoding
 // (cmap = the table's offset), or absent.
 std::optional<uint64_t> cmap_subtable(const BeView& v, uint32_t cmap, uint16_t encoding);
@@ -51,8 +52,23 @@ struct FUnitScale {
 
     // Absent for unitsPerEm 0, which has no scale.
     static std::optional<FUnitScale> make(uint16_t pixel_size, uint16_t units_per_em);
+    // Inline: outlines scale every point through it, and the mode test then leaves the loop.
     int32_t scale(int32_t value) const;
 };
+
+inline int32_t FUnitScale::scale(int32_t v) const {
+    switch (mode) {
+        case 0: return wrap_add(wrap_mul(v, multiplier), divisor / 2) >> shift;
+        case 1:
+            if (v >= 0) return wrap_div(wrap_add(wrap_mul(v, multiplier), divisor / 2), divisor);
+            return wrap_neg(wrap_div(wrap_sub(divisor / 2, wrap_mul(v, multiplier)), divisor));
+        default: {
+            if (v == 0 || fixed_scale == 0) return 0;
+            uint64_t p = uint64_t(abs_u32(v)) * abs_u32(fixed_scale) + 0x8000;
+            return with_sign_capped(p >> 16, (v < 0) != (fixed_scale < 0));
+        }
+    }
+}
 
 struct SizeInstance;
 
@@ -87,6 +103,8 @@ struct OutlineFace {
         Bytes instructions;
     };
     std::optional<SimpleGlyph> load_simple_glyph(uint16_t glyph) const;
+    // The same into `out`, whose lists keep their room; false where the above is absent.
+    bool load_simple_glyph(uint16_t glyph, SimpleGlyph& out) const;
 
     struct CompositeComponent {
         bool has_transform = false;
@@ -133,7 +151,6 @@ std::optional<LineMetrics> pick_line_metrics(std::span<const FontVerticalMetrics
 
 // Outline operations shared by the loaders, the interpreter and the automatic hinter.
 void append_phantom_points(const OutlineFace& face, GlyphOutline& outline, uint16_t glyph, int32_t x_min, int32_t y_max);
-std::vector<uint8_t> on_curve_flags(std::span<const uint8_t> flags);
 void scale_outline(GlyphOutline& outline, const FUnitScale& scale);
 void fit_phantom_points(GlyphOutline& outline, const FUnitScale& scale, uint16_t units_per_em, bool round);
 void unscale_outline(GlyphOutline& outline, uint16_t units_per_em, int32_t pixel_size_16_16);

@@ -19,57 +19,65 @@ void append_phantom_points(const OutlineFace& face, GlyphOutline& o, uint16_t gl
     o.touch.assign(o.orus_x.size(), 0);
 }
 
-std::vector<uint8_t> on_curve_flags(std::span<const uint8_t> flags) {
-    std::vector<uint8_t> out;
-    out.reserve(flags.size() + kPhantomCount);  // room for the phantom points
-    for (uint8_t f : flags) out.push_back(f & 1);
+std::optional<OutlineFace::SimpleGlyph> OutlineFace::load_simple_glyph(uint16_t glyph) const {
+    SimpleGlyph out;
+    if (!load_simple_glyph(glyph, out)) return std::nullopt;
     return out;
 }
 
-std::optional<OutlineFace::SimpleGlyph> OutlineFace::load_simple_glyph(uint16_t glyph) const {
+bool OutlineFace::load_simple_glyph(uint16_t glyph, SimpleGlyph& out) const {
     Bytes g = glyph_data(glyph);
     BeView v{g};
-    SimpleGlyph out;
+    GlyphOutline& o = out.outline;
+    for (auto* list : {&o.cur_x, &o.cur_y, &o.org_x, &o.org_y, &o.orus_x, &o.orus_y}) list->clear();
+    o.on_curve.clear();
+    o.touch.clear();
+    o.contour_starts.clear();
+    o.contour_ends.clear();
+    out.instructions = {};
     int32_t x_min = 0, y_max = 0;
     if (g.size() >= 10) {
         int16_t contours = v.i16(0);
-        if (contours < 0) return std::nullopt;
+        if (contours < 0) return false;
         x_min = v.i16(2);
         y_max = v.i16(8);
         if (contours > 0) {
-            if (g.size() < 12) return std::nullopt;
-            GlyphOutline& o = out.outline;
+            if (g.size() < 12) return false;
             uint64_t pos = 10;
             o.contour_ends.reserve(contours);
             for (int i = 0; i < contours; ++i, pos += 2) {
-                if (!v.has(pos, 2)) return std::nullopt;
+                if (!v.has(pos, 2)) return false;
                 uint16_t end = v.u16(pos);
                 // Contours run in increasing order; anything else would name points twice
                 // or outside the glyph, so the glyph is refused.
-                if (i > 0 && end <= o.contour_ends.back()) return std::nullopt;
+                if (i > 0 && end <= o.contour_ends.back()) return false;
                 o.contour_ends.push_back(end);
             }
             o.contour_starts.push_back(0);
             for (size_t i = 0; i + 1 < o.contour_ends.size(); ++i) o.contour_starts.push_back(o.contour_ends[i] + 1);
-            if (!v.has(pos, 2)) return std::nullopt;
+            if (!v.has(pos, 2)) return false;
             uint16_t ins_len = v.u16(pos);
             pos += 2;
-            if (!v.has(pos, ins_len)) return std::nullopt;
+            if (!v.has(pos, ins_len)) return false;
             out.instructions = g.subspan(pos, ins_len);
             pos += ins_len;
             size_t n = size_t(o.contour_ends.back()) + 1;
-            if (n > kMaxContourPoints) return std::nullopt;
-            std::vector<uint8_t> flags;
-            flags.reserve(n);
-            while (flags.size() < n) {
-                if (pos >= g.size()) return std::nullopt;
+            if (n > kMaxContourPoints) return false;
+            // The flags are read into the on-curve list (with room for the phantom
+            // points), which keeps only their on-curve bit once the points are read.
+            std::vector<uint8_t>& flags = o.on_curve;
+            flags.resize(n + kPhantomCount);
+            for (size_t k = 0; k < n;) {
+                if (pos >= g.size()) return false;
                 uint8_t f = g[pos++];
                 size_t repeat = 1;
                 if (f & 0x08) {
-                    if (pos >= g.size()) return std::nullopt;
+                    if (pos >= g.size()) return false;
                     repeat += g[pos++];
                 }
-                flags.insert(flags.end(), std::min(repeat, n - flags.size()), f);
+                repeat = std::min(repeat, n - k);
+                std::fill_n(flags.begin() + ptrdiff_t(k), repeat, f);
+                k += repeat;
             }
             // Room for the phantom points appended below.
             o.orus_x.reserve(n + kPhantomCount);
@@ -93,12 +101,13 @@ std::optional<OutlineFace::SimpleGlyph> OutlineFace::load_simple_glyph(uint16_t 
                 }
                 return true;
             };
-            if (!read_axis(o.orus_x, 0x02, 0x10) || !read_axis(o.orus_y, 0x04, 0x20)) return std::nullopt;
-            o.on_curve = on_curve_flags(flags);
+            if (!read_axis(o.orus_x, 0x02, 0x10) || !read_axis(o.orus_y, 0x04, 0x20)) return false;
+            flags.resize(n);
+            for (uint8_t& f : flags) f &= 1;
         }
     }
     append_phantom_points(*this, out.outline, glyph, x_min, y_max);
-    return out;
+    return true;
 }
 
 std::optional<OutlineFace::CompositeGlyph> OutlineFace::read_composite_glyph(uint16_t glyph) const {
