@@ -11,24 +11,14 @@
 #include "game/choice_draw.hpp"
 #include "game/game.hpp"
 #include "game/teatime_draw.hpp"
-#include "globals/engine_globals.hpp"
-#include "testing/gpu_model.hpp"
-#include "testing/sample_game_fixture.hpp"
+#include "support/bench_game.hpp"
+#include "support/draw_lists.hpp"
 
 namespace {
 
-using ostrel::game::Game;
 
-struct BenchMenu {
-    explicit BenchMenu(unsigned variant) : sample(variant, {}) {
-        ostrel::reset_engine_globals();
-        ostrel::set_title_variant(ostrel::TitleVariant(variant));
-        renderer = ostrel::testing::headless_renderer(64, 36);
-        auto motion = ostrel::motion::MotionTables::build(sample.bundle);
-        auto fonts = ostrel::game::load_message_fonts(*sample.open_ok(), *renderer);
-        if (!fonts) throw std::runtime_error(fonts.error().chain());
-        game = Game::create(sample.open_ok(), motion ? std::move(*motion) : ostrel::motion::MotionTables{},
-                            std::move(*fonts), *renderer);
+struct BenchMenu : ostrel::bench::BenchGame {
+    explicit BenchMenu(unsigned variant) : BenchGame(variant, true) {
         game->message.window_alpha = 1;
         std::vector<ostrel::game::ChoiceOption> options;
         const size_t count = variant == 2 ? 5 : 4;
@@ -66,21 +56,11 @@ struct BenchMenu {
         for (const auto& g : game->choice->option_glyphs) n += g.size();
         return n;
     }
-
-    ostrel::testing::SampleGame sample;
-    std::unique_ptr<ostrel::render::Renderer> renderer;
-    std::unique_ptr<Game> game;
 };
 
 void BM_ChoiceMenuFrame(benchmark::State& state) {
     BenchMenu b(unsigned(state.range(0)));
-    size_t items = 0;
-    for (auto _ : state) {
-        auto list = b.frame();
-        items = list.size();
-        benchmark::DoNotOptimize(list);
-    }
-    state.counters["items"] = double(items);
+    ostrel::bench::measure_draw_list(state, [&] { return b.frame(); });
     state.counters["glyphs"] = double(b.glyphs());
 }
 BENCHMARK(BM_ChoiceMenuFrame)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
@@ -89,14 +69,10 @@ BENCHMARK(BM_ChoiceMenuFrame)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 // silhouette sprites per glyph for the glow sheet.
 void BM_ChoiceGlowSheet(benchmark::State& state) {
     BenchMenu b(0);
-    size_t items = 0;
-    for (auto _ : state) {
+    ostrel::bench::measure_draw_list(state, [&] {
         b.game->choice->sheet_dirty = true;
-        auto list = ostrel::game::choice_sheet_items(*b.game, *b.renderer);
-        items = list.size();
-        benchmark::DoNotOptimize(list);
-    }
-    state.counters["items"] = double(items);
+        return ostrel::game::choice_sheet_items(*b.game, *b.renderer);
+    });
 }
 BENCHMARK(BM_ChoiceGlowSheet)->Unit(benchmark::kMicrosecond);
 
@@ -107,8 +83,7 @@ void BM_OptionGlyphSpritesReference(benchmark::State& state) {
         std::vector<ostrel::render::DrawItem> list;
         list.reserve(b.glyphs());
         for (const auto& option : b.game->choice->option_glyphs)
-            for (const auto& g : option)
-                if (auto item = b.game->fonts.glyph_sprite(*b.renderer, g, {1, 1, 1, 1}, 0, 0)) list.push_back(*item);
+            ostrel::bench::append_plain_glyph_sprites(b.game->fonts, *b.renderer, option, list);
         benchmark::DoNotOptimize(list);
     }
 }

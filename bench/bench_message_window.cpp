@@ -7,26 +7,15 @@
 
 #include "game/game.hpp"
 #include "game/message_layers.hpp"
-#include "globals/engine_globals.hpp"
-#include "testing/fixtures.hpp"
-#include "testing/gpu_model.hpp"
-#include "testing/sample_game_fixture.hpp"
+#include "support/bench_game.hpp"
+#include "support/draw_lists.hpp"
 
 namespace {
 
-using ostrel::game::Game;
 constexpr size_t kLines = 10, kPerLine = 30;
 
-struct BenchWindow {
-    BenchWindow() : sample(0, {}) {
-        ostrel::reset_engine_globals();
-        ostrel::set_title_variant(0);
-        renderer = ostrel::testing::headless_renderer(64, 36);
-        auto motion = ostrel::motion::MotionTables::build(sample.bundle);
-        auto fonts = ostrel::game::load_message_fonts(*sample.open_ok(), *renderer);
-        if (!fonts) throw std::runtime_error(fonts.error().chain());
-        game = Game::create(sample.open_ok(), motion ? std::move(*motion) : ostrel::motion::MotionTables{},
-                            std::move(*fonts), *renderer);
+struct BenchWindow : ostrel::bench::BenchGame {
+    BenchWindow() : BenchGame(0, true) {
         auto& m = game->message;
         m.window_alpha = 1;
         game->set_var("F822", 1);
@@ -55,21 +44,11 @@ struct BenchWindow {
         m.layout_counter = sequence;
         ostrel::game::draw_message_layers(*game, *renderer);  // renders the glyphs into the cache
     }
-
-    ostrel::testing::SampleGame sample;
-    std::unique_ptr<ostrel::render::Renderer> renderer;
-    std::unique_ptr<Game> game;
 };
 
 void BM_DrawMessageLayers300(benchmark::State& state) {
     BenchWindow b;
-    size_t items = 0;
-    for (auto _ : state) {
-        auto list = ostrel::game::draw_message_layers(*b.game, *b.renderer);
-        items = list.size();
-        benchmark::DoNotOptimize(list);
-    }
-    state.counters["items"] = double(items);
+    ostrel::bench::measure_draw_list(state, [&] { return ostrel::game::draw_message_layers(*b.game, *b.renderer); });
 }
 BENCHMARK(BM_DrawMessageLayers300)->Unit(benchmark::kMicrosecond);
 
@@ -79,8 +58,7 @@ void BM_GlyphSpritesReference300(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<ostrel::render::DrawItem> list;
         list.reserve(b.game->message.page_glyphs.size());
-        for (const auto& g : b.game->message.page_glyphs)
-            if (auto item = b.game->fonts.glyph_sprite(*b.renderer, g, {1, 1, 1, 1}, 0, 0)) list.push_back(*item);
+        ostrel::bench::append_plain_glyph_sprites(b.game->fonts, *b.renderer, b.game->message.page_glyphs, list);
         benchmark::DoNotOptimize(list);
     }
 }

@@ -1,10 +1,13 @@
 #pragma once
 // A game over a sample game of one variant, its motion tables and a small headless
-// renderer, without message fonts: the game benchmarks' common subject.
+// renderer, without message fonts or with the sample's: the game benchmarks' common
+// subject.
 
 #include <memory>
+#include <stdexcept>
 
 #include "game/game.hpp"
+#include "game/message_fonts.hpp"
 #include "globals/engine_globals.hpp"
 #include "testing/gpu_model.hpp"
 #include "testing/sample_game_fixture.hpp"
@@ -12,17 +15,23 @@
 namespace ostrel::bench {
 
 struct BenchGame {
-    explicit BenchGame(unsigned variant) : sample(variant, options()) {
+    explicit BenchGame(unsigned variant, bool message_fonts = false) : sample(variant, options(message_fonts)) {
         reset_engine_globals();
         set_title_variant(variant);
         renderer = testing::headless_renderer(64, 36);
         auto motion = motion::MotionTables::build(sample.bundle);
+        game::MessageFonts fonts;
+        if (message_fonts) {
+            auto loaded = game::load_message_fonts(*sample.open_ok(), *renderer);
+            if (!loaded) throw std::runtime_error(loaded.error().chain());
+            fonts = std::move(*loaded);
+        }
         game = game::Game::create(sample.open_ok(), motion ? std::move(*motion) : motion::MotionTables{},
-                                  game::MessageFonts{}, *renderer);
+                                  std::move(fonts), *renderer);
     }
-    static testing::SampleGameOptions options() {
+    static testing::SampleGameOptions options(bool font = false) {
         testing::SampleGameOptions o;
-        o.font.clear();
+        if (!font) o.font.clear();
         return o;
     }
 

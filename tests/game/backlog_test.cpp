@@ -9,11 +9,7 @@
 namespace ostrel::game {
 namespace {
 
-// A scene of the test's own at `index` of the asset store's cache.
-void replace_scene(Game& game, uint64_t index, const testing::SceneScriptWriter& w) {
-    game.assets->parsed_scenes[index] = std::make_shared<const vm::ParsedScene>(vm::parse_scene_script(
-        std::span(reinterpret_cast<const uint8_t*>(w.text().data()), w.text().size())));
-}
+using test::replace_scene;
 
 GameSnapshot at(uint64_t scene, uint64_t pc) {
     GameSnapshot s;

@@ -235,6 +235,30 @@ TEST(ChoiceDraw, FirstTitleRows) {
     EXPECT_NEAR(items[8].corners[0][1], c.top_y - M - 911.009f + P, 1e-3);
 }
 
+// Option glyphs take the colour of their colour index, by title: index 3 is 101010 on
+// the first title and 009dff on the second; index 5 is the first title's blue, index 4
+// the second's yellow.
+TEST(ChoiceDraw, OptionGlyphsTakeTheirColourIndex) {
+    struct Case {
+        unsigned variant;
+        const char* text;
+        render::Color first, second;
+    } cases[] = {{0, "@c3A@c5B", {16 / 255.0f, 16 / 255.0f, 16 / 255.0f, 1}, {0, 0, 1, 1}},
+                 {2, "@c3A@c4B", {0, 157 / 255.0f, 1, 1}, {1, 1, 0, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        MenuFixture f(c.variant);
+        f.list({c.text});
+        // Without parts, buttons or glow, the menu is the two glyphs.
+        const auto items = f.menu();
+        ASSERT_EQ(items.size(), 2u);
+        for (size_t k = 0; k < 4; ++k) {
+            EXPECT_FLOAT_EQ(items[0].color[k], c.first[k]) << k;
+            EXPECT_FLOAT_EQ(items[1].color[k], c.second[k]) << k;
+        }
+    }
+}
+
 // The panel grid, the tea-time rows and the timed-jump gauge close the message layers,
 // also while the window is hidden.
 TEST(ChoiceDraw, LastLayersOfTheMessageLayers) {

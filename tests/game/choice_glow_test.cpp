@@ -6,7 +6,7 @@
 
 #include "game/compose.hpp"
 #include "testing/canvas_model.hpp"
-#include "tests/game/game_fixture.hpp"
+#include "tests/game/pixel_game.hpp"
 
 namespace ostrel::game {
 namespace {
@@ -16,13 +16,10 @@ constexpr uint32_t kW = 960, kH = 540;
 constexpr float kScale = 0.5f;
 
 TEST(ChoiceGlow, ReadBackEqualsTheBlurModel) {
-    reset_engine_globals();
-    set_title_variant(0);
-    std::string why;
-    std::unique_ptr<render::Renderer> renderer = testing::gles_renderer(kW, kH, &why);
-    ASSERT_TRUE(renderer) << "no GLES renderer: " << why;
-    renderer->set_render_scale(kScale);
-    auto game = Game::create(test::shared_sample(0).open_ok(), motion::MotionTables{}, MessageFonts{}, *renderer);
+    test::PixelGame g(kW, kH, kScale);
+    REQUIRE_GLES(g);
+    render::Renderer* renderer = g.renderer.get();
+    Game* game = g.game.get();
     auto set = text::FontSet::from_font_file(testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     ASSERT_TRUE(set);
     game->fonts = std::move(*set);
@@ -66,8 +63,6 @@ TEST(ChoiceGlow, ReadBackEqualsTheBlurModel) {
     // Later frames keep the glow without drawing it again.
     compose_game_frame(*game, *renderer, {});
     EXPECT_EQ(testing::read_texture(renderer->device(), game->choice_glow_target.texture->texture), glow);
-    game.reset();
-    reset_engine_globals();
 }
 
 }  // namespace

@@ -464,6 +464,29 @@ TEST(Choice, HighlightAndPulse) {
     EXPECT_GE(f.c().pulse, 1.0f / 3.0f);
 }
 
+// The second title's skip mode ends once its menu is shown, with the option that asks
+// for it; otherwise, and on the first title, it runs on.
+TEST(Choice, SkipModeEndsAtAShownSecondTitleMenu) {
+    struct Case {
+        unsigned variant;
+        bool option;
+        bool ends;
+    } cases[] = {{2, true, true}, {2, false, false}, {0, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "variant " << c.variant << " option " << c.option);
+        ChoiceFixture f(c.variant);
+        f.game->settings.flag12 = c.option;
+        f.game->skip_mode = true;
+        f.open_list({"a", "b"});
+        ASSERT_GT(f.frames_until_phase(kChoiceShown), 0);
+        EXPECT_TRUE(f.game->skip_mode) << "not before the menu is shown";
+        f.step();
+        EXPECT_EQ(f.game->skip_mode, !c.ends);
+        ASSERT_TRUE(f.game->choice) << "skipping confirms nothing";
+        EXPECT_EQ(f.c().phase, kChoiceShown);
+    }
+}
+
 // Hit rectangles of every kind, and the pointer moving the cursor over them.
 TEST(Choice, PointerHitRectangles) {
     struct Case {

@@ -8,7 +8,7 @@
 #include "game/compose.hpp"
 #include "stage/image_adapter.hpp"
 #include "testing/canvas_model.hpp"
-#include "tests/game/game_fixture.hpp"
+#include "tests/game/pixel_game.hpp"
 
 namespace ostrel::game {
 namespace {
@@ -21,23 +21,8 @@ using testing::Rgba;
 constexpr uint32_t kW = 960, kH = 540;
 constexpr float kScale = 0.5f;
 
-struct PixelGame {
-    std::unique_ptr<render::Renderer> renderer;
-    std::unique_ptr<Game> game;
-    std::string why;
-
-    PixelGame() {
-        reset_engine_globals();
-        set_title_variant(0);
-        renderer = testing::gles_renderer(kW, kH, &why);
-        if (!renderer) return;
-        renderer->set_render_scale(kScale);
-        game = Game::create(test::shared_sample(0).open_ok(), motion::MotionTables{}, MessageFonts{}, *renderer);
-    }
-    ~PixelGame() {
-        game.reset();
-        reset_engine_globals();
-    }
+struct StageGame : test::PixelGame {
+    StageGame() : PixelGame(kW, kH, kScale) {}
     render::SharedTexture solid(std::array<uint8_t, 4> rgba) {
         return renderer->create_texture(1, 1, {render::PixelKind::Rgba8, rgba}, "solid");
     }
@@ -72,9 +57,6 @@ struct PixelGame {
     }
 };
 
-#define REQUIRE_GLES(g) \
-    if (!(g).renderer) FAIL() << "no GLES renderer: " << (g).why
-
 // Logical rectangle to pixels.
 void draw(CanvasModel& m, float x, float y, float w, float h, const std::array<uint8_t, 4>& texel,
           const render::Color& c, BlendMode b, render::ShaderKind k = render::ShaderKind::Sprite) {
@@ -84,7 +66,7 @@ void draw(CanvasModel& m, float x, float y, float w, float h, const std::array<u
 
 TEST(ComposePixels, LayersAndAGroupThroughTheMask) {
     log::ScopedCapture log;
-    PixelGame g;
+    StageGame g;
     REQUIRE_GLES(g);
     const std::array<uint8_t, 4> a{200, 100, 50, 160}, b{40, 80, 200, 255}, root{250, 200, 150, 200},
         member{60, 120, 180, 255};
@@ -116,7 +98,7 @@ TEST(ComposePixels, LayersAndAGroupThroughTheMask) {
 }
 
 TEST(ComposePixels, RuleTransitionHalfWay) {
-    PixelGame g;
+    StageGame g;
     REQUIRE_GLES(g);
     g.fill(0, {0.9f, 0.2f, 0.1f}, 1);
     g.frame();  // the old scene
@@ -139,7 +121,7 @@ TEST(ComposePixels, RuleTransitionHalfWay) {
 }
 
 TEST(ComposePixels, FocusEffectOverlaysThreeChannels) {
-    PixelGame g;
+    StageGame g;
     REQUIRE_GLES(g);
     const render::Color colour{0.8f, 0.5f, 0.3f, 1};
     g.fill(0, {colour[0], colour[1], colour[2]}, 1);

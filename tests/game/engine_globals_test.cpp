@@ -1,4 +1,5 @@
 #include "globals/engine_globals.hpp"
+#include "linebreak/text_globals.hpp"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,48 @@ TEST(EngineGlobals, LineMetricHeightsStayPositive) {
     EXPECT_EQ(got.bubble_font_height, 1u);
     EXPECT_EQ(got.message_font_ascent, 30u);
     set_font_metric_globals(FontMetricGlobals{});
+}
+
+// The engine's reset returns its own globals to their start values and keeps the
+// host's text choices, which the host makes before the engine starts with that reset;
+// the session's end returns those too, so the next session starts clean.
+TEST(EngineGlobals, ResetsReturnEveryGlobalToItsStart) {
+    set_title_variant(2);
+    set_fan_translation_mode(true);
+    set_savedata_root(std::filesystem::path("/tmp/save"));
+    set_default_language(kLanguageEnglish);
+    set_language_override(kLanguageSimplifiedChinese);
+    increment_savedata_write_count();
+    set_current_language(kLanguageTraditionalChinese);
+    FontMetricGlobals metrics;
+    metrics.message_font_ascent = 30;
+    set_font_metric_globals(metrics);
+    replace_copy_text("copied");
+    set_resource_search_path({"/tmp/mod"});
+    set_text_scale(1.5f);
+    set_custom_font(std::filesystem::path("/tmp/font.ttf"), 1);
+    set_system_font_paths({"/tmp/fallback.ttf"});
+
+    reset_engine_globals();
+    EXPECT_FALSE(is_second_title());
+    EXPECT_FALSE(is_multi_language_edition());
+    EXPECT_EQ(fan_translation_mode(), 0);
+    EXPECT_FALSE(savedata_root());
+    EXPECT_EQ(default_language(), kLanguageJapanese);
+    EXPECT_FALSE(language_override());
+    EXPECT_EQ(savedata_write_count(), 0u);
+    EXPECT_EQ(current_language(), kLanguageJapanese);
+    EXPECT_EQ(font_metric_globals().message_font_ascent, FontMetricGlobals{}.message_font_ascent);
+    EXPECT_EQ(copy_text_snapshot(), "");
+    EXPECT_TRUE(resource_search_path().empty());
+    EXPECT_EQ(text_scale(), 1.5f) << "the host's choices stay for the engine's start";
+    ASSERT_TRUE(custom_font());
+    EXPECT_EQ(system_font_paths().size(), 1u);
+
+    reset_host_text_settings();
+    EXPECT_EQ(text_scale(), 1.0f);
+    EXPECT_FALSE(custom_font());
+    EXPECT_TRUE(system_font_paths().empty());
 }
 
 }  // namespace

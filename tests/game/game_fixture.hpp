@@ -44,6 +44,17 @@ inline std::vector<uint64_t> played_system_sounds(log::ScopedCapture& capture) {
     return out;
 }
 
+// A script's text parsed as a scene.
+inline std::shared_ptr<const vm::ParsedScene> parsed_script(const std::string& text) {
+    return std::make_shared<const vm::ParsedScene>(
+        vm::parse_scene_script(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
+}
+
+// A scene of the test's own at `index` of the asset store's cache.
+inline void replace_scene(Game& game, uint64_t index, const testing::SceneScriptWriter& w) {
+    game.assets->parsed_scenes[index] = parsed_script(w.text());
+}
+
 struct GameFixture {
     explicit GameFixture(unsigned variant, bool disp = true, bool border = true, bool rules = true) {
         reset_engine_globals();
@@ -64,8 +75,7 @@ struct GameFixture {
 
     // Makes `text` the current scene, running from its first command.
     void load_script(const std::string& text) {
-        game->scene = std::make_shared<const vm::ParsedScene>(vm::parse_scene_script(
-            std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
+        game->scene = parsed_script(text);
         game->pc = 0;
         game->wait = WaitState::none();
         game->ended = false;

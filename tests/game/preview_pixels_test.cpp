@@ -5,7 +5,7 @@
 
 #include "game/compose.hpp"
 #include "testing/canvas_model.hpp"
-#include "tests/game/game_fixture.hpp"
+#include "tests/game/pixel_game.hpp"
 
 namespace ostrel::game {
 namespace {
@@ -16,22 +16,8 @@ using testing::Rgba;
 
 constexpr uint32_t kW = 248, kH = 140;
 
-struct PixelGame {
-    std::unique_ptr<render::Renderer> renderer;
-    std::unique_ptr<Game> game;
-    std::string why;
-
-    PixelGame() {
-        reset_engine_globals();
-        set_title_variant(0);
-        renderer = testing::gles_renderer(64, 36, &why);
-        if (!renderer) return;
-        game = Game::create(test::shared_sample(0).open_ok(), motion::MotionTables{}, MessageFonts{}, *renderer);
-    }
-    ~PixelGame() {
-        game.reset();
-        reset_engine_globals();
-    }
+struct PreviewGame : test::PixelGame {
+    PreviewGame() : PixelGame(64, 36) {}
     // The rendered picture of a request, read back; empty when it was not rendered.
     std::vector<uint8_t> picture(uint64_t id, std::vector<SavedLayer> layers) {
         game->previews.queue.push_back({std::move(layers), id, std::nullopt});
@@ -70,8 +56,8 @@ std::vector<uint8_t> reduced(const CanvasModel& scratch) {
 }
 
 TEST(PreviewPixels, SolidRegionsMatchTheReducedModel) {
-    PixelGame g;
-    if (!g.renderer) FAIL() << "no GLES renderer: " << g.why;
+    PreviewGame g;
+    REQUIRE_GLES(g);
     const Rgb a{0.2f, 0.3f, 0.4f}, b{0.9f, 0.1f, 0.1f}, c{0.1f, 0.8f, 0.3f};
     // Logical units on multiples of 7.5, so that every edge falls between pixels of the
     // 256x144 scratch target.
@@ -89,8 +75,8 @@ TEST(PreviewPixels, SolidRegionsMatchTheReducedModel) {
 }
 
 TEST(PreviewPixels, FilteredStagesAreBlackAndTheLaterPictureOfAnIdStays) {
-    PixelGame g;
-    if (!g.renderer) FAIL() << "no GLES renderer: " << g.why;
+    PreviewGame g;
+    REQUIRE_GLES(g);
     const std::vector<uint8_t> black = g.picture(1, {region(0, 0, 1920, 1080, {1, 1, 1}, 1, 0.0f)});
     std::vector<uint8_t> opaque_black(size_t(kW) * kH * 4, 0);
     for (size_t i = 3; i < opaque_black.size(); i += 4) opaque_black[i] = 255;

@@ -4,6 +4,8 @@
 // (preview_pixels_test.cpp).
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include "assets/images.hpp"
 #include "game/compose.hpp"
 #include "testing/canvas_model.hpp"
+#include "testing/thread_refusal.hpp"
 #include "tests/game/game_fixture.hpp"
 
 namespace ostrel::game {
@@ -178,6 +181,30 @@ TEST(SlotPreviews, ARequestWaitsUntilItsImagesAreLoaded) {
     f.queue(4, {fill_layer()}, "THUMB:NOPE");
     ASSERT_TRUE(f.wait_for_picture(4));
     EXPECT_FALSE(f.game->assets->texture_cache.at("THUMB:NOPE").image);
+}
+
+// While the system refuses new threads, an image load cannot be handed to a loader: the
+// frames go on asking for it, and each image is warned about once, not once a frame.
+TEST(SlotPreviewsDeathTest, RefusedLoadsWarnOncePerImageAndAreAskedForAgain) {
+    PreviewFixture f;
+    f.queue(3, {image_layer("img0002"), image_layer("img0003"), fill_layer()});
+    render::FrameEncoder encoder = f.renderer->begin_frame();
+    EXPECT_EXIT(
+        {
+            if (const std::string why = testing::refuse_new_threads(); !why.empty()) {
+                std::fprintf(stderr, "no refusal: %s\n", why.c_str());
+                std::_Exit(2);
+            }
+            log::ScopedCapture capture;
+            for (int frame = 0; frame < 5; ++frame) render_ready_previews(*f.game, *f.renderer, encoder);
+            size_t warnings = 0;
+            for (const auto& r : capture.capture().records())
+                warnings += r.target == "ostrel::assets" && r.message.starts_with("image decode thread: ");
+            std::fprintf(stderr, "warnings %zu queued %zu pending %zu\n", warnings, f.game->previews.queue.size(),
+                         f.game->assets->pending_images.size());
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "warnings 2 queued 1 pending 0");
 }
 
 TEST(SlotPreviews, LayerImagesAreRequestedAsThumbnails) {

@@ -18,12 +18,7 @@ namespace {
 using savedata::DisplayStateBlock;
 using savedata::MainBlob;
 using savedata::SoundRecordField;
-
-// A scene of the test's own at `index` of the asset store's cache.
-void replace_scene(Game& game, uint64_t index, const testing::SceneScriptWriter& w) {
-    game.assets->parsed_scenes[index] = std::make_shared<const vm::ParsedScene>(vm::parse_scene_script(
-        std::span(reinterpret_cast<const uint8_t*>(w.text().data()), w.text().size())));
-}
+using test::replace_scene;
 
 const vm::ScriptCommand& command_of(Game& game, uint64_t scene, uint64_t pc) {
     return game.assets->parsed_scene(scene)->commands.at(pc);

@@ -259,12 +259,30 @@ TEST(TeaTime, RowKinds) {
     EXPECT_EQ(f.t().state, 2);
 }
 
-// The banner counts frames while it shows and stops after 251.
-TEST(TeaTime, BannerCounter) {
+// A kind shown for the first time brings the banner in as the selection shows; the
+// banner counts frames while it shows and stops after 251.
+TEST(TeaTime, BannerOfAFirstShowing) {
+    struct Case {
+        std::optional<int32_t> kind;
+        int32_t g026;
+        bool banner;
+    } cases[] = {{8, 0, true}, {1, 1 << 8, true}, {8, 1 << 8, false}, {3, 0, false}, {std::nullopt, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind.value_or(-1) << " G026 " << c.g026);
+        GameFixture f(2);
+        f.game->vars.set("G026", c.g026);
+        f.game->open_teatime(c.kind);
+        TeaTimeState& t = *f.game->teatime;
+        EXPECT_EQ(t.banner_state, 0u) << "not before it shows";
+        f.game->advance_teatime(kFrame);
+        EXPECT_TRUE(t.shown);
+        EXPECT_EQ(t.banner_state, c.banner ? 1u : 0u);
+        f.game->advance_teatime(kFrame);
+        EXPECT_FLOAT_EQ(t.banner_frames, c.banner ? 2.0f : 0.0f);
+    }
+
     OpenSelection f(1);
-    f.t().banner_state = 1;
-    f.game->advance_teatime(kFrame * 2);
-    EXPECT_FLOAT_EQ(f.t().banner_frames, 2.0f);
+    ASSERT_EQ(f.t().banner_state, 1u) << "kind 8 the first time";
     f.t().banner_frames = 251;
     f.game->advance_teatime(kFrame);
     EXPECT_EQ(f.t().banner_state, 0u);

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "assets/archive.hpp"
@@ -189,6 +190,9 @@ public:
     std::unordered_map<uint64_t, std::shared_ptr<const vm::ParsedScene>> parsed_scenes;
     std::unordered_map<std::string, TextureCacheEntry> texture_cache;
     std::unordered_map<std::string, std::unique_ptr<PendingImageLoad>> pending_images;
+    // Keys whose load could not be handed to a loader thread since the last load that
+    // could: each is warned about once, and every request of it tries again.
+    std::unordered_set<std::string> refused_image_loads;
     std::deque<std::string> recent_textures;
     std::unordered_map<std::string, SharedSound> sound_cache;
     std::unordered_map<std::string, std::unique_ptr<PendingSoundLoad>> pending_sounds;

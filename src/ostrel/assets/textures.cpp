@@ -55,9 +55,11 @@ void AssetStore::request_image(std::string_view name, const grade::GradeRequest&
     auto [sender, receiver] = make_channel<ImageDecodeResult>(0);
     auto job = image_job(image_archive_lists(), request.name, request.grade, stamp, std::move(sender));
     if (auto submitted = image_loaders().submit(job); !submitted) {
-        LOG_WARN(kTarget, "image decode thread: {:#}", submitted.error());
+        if (refused_image_loads.insert(request.key).second)
+            LOG_WARN(kTarget, "image decode thread: {:#}", submitted.error());
         return;
     }
+    refused_image_loads.clear();
     auto pending = std::make_unique<PendingImageLoad>();
     pending->stamp = stamp;
     pending->receiver = std::move(receiver);

@@ -5,6 +5,7 @@
 
 #include "base/numeric.hpp"
 #include "globals/engine_globals.hpp"
+#include "stage/texture_extent.hpp"
 
 namespace ostrel::fx {
 namespace {
@@ -22,12 +23,6 @@ constexpr float kDegToRad = 0.017453292f;
 constexpr size_t kNoteSlots = 50;
 constexpr size_t kFocusLineSlots = 20;
 
-// Texture size over the allocated GPU size (block-compressed images can be larger).
-std::array<float, 2> extent_of(const render::GpuTexture& t) {
-    const auto& d = t.texture ? t.texture->desc : gpu::TextureDesc{};
-    if (d.width == 0 || d.height == 0) return {1, 1};
-    return {float(t.width) / float(d.width), float(t.height) / float(d.height)};
-}
 std::array<float, 2> gpu_size_of(const render::GpuTexture& t) {
     const auto& d = t.texture ? t.texture->desc : gpu::TextureDesc{};
     if (d.width == 0 || d.height == 0) return {float(t.width), float(t.height)};
@@ -204,7 +199,7 @@ std::vector<DrawItem> screen_effect_items(const ScreenEffect& e, const EffectPar
     if (!line || e.kind < 4 || e.kind > 33) return out;
     if (is_second_title()) {
         if (e.kind != 4) return out;
-        const auto [eu, ev] = extent_of(*line);
+        const auto [eu, ev] = stage::image_extent(*line);
         for (size_t i = 0; i < kFocusLineSlots && i < e.particles.size(); ++i) {
             const EffectParticle& q = e.particles[i];
             if (!drawn(q)) continue;
@@ -258,7 +253,7 @@ std::optional<DrawItem> noise_layer_item(const stage::LayerTable& table) {
     const float ox = -noise_lane(seed, 0x85EBCA6Bu) * span[0] / 2;
     const float oy = -noise_lane(seed, 0x0BD794D6u) * span[1] / 2;
     const float w = 2 * e * float(tex->width), h = 2 * e * float(tex->height);
-    const auto [u1, v1] = extent_of(*tex);
+    const auto [u1, v1] = stage::image_extent(*tex);
     const float ua = (f & 1) ? u1 : 0, ub = (f & 1) ? 0 : u1;
     return quad_item(tex, Quad{{{ox, oy}, {ox + w, oy}, {ox + w, oy + h}, {ox, oy + h}}},
                      Quad{{{ua, 0}, {ub, 0}, {ub, v1}, {ua, v1}}}, 1.0f, BlendMode::Alpha);

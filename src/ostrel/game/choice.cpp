@@ -335,6 +335,9 @@ void Game::advance_choice(float dt) {
         const float count = c.glyph_count(i);
         c.reveal[i] = speed <= 0 || instant ? count : std::min(c.reveal[i] + kRevealUnit / speed * k, count);
     }
+    // The second title's skip mode ends at a shown menu when the player asked for that.
+    if (second && settings::skip_stops_at_choice(settings) && c.appear >= 1.0f && c.phase == kChoiceShown)
+        skip_mode = false;
 
     // How the menu closes: none yet, plain, or with a new page.
     enum class Close { None, Plain, Page } close = Close::None;

@@ -91,13 +91,12 @@ render::DrawItem turned_image(render::SharedTexture texture, float cx, float cy,
     return item;
 }
 
-// The sprite of one option glyph moved by (dx, dy), with its white fill at `alpha`.
-std::optional<render::DrawItem> option_glyph(Game& game, render::Renderer& renderer, const text::LaidGlyph& g,
-                                             float dx, float dy, float alpha) {
-    text::LaidGlyph moved = g;
-    moved.x += dx;
-    moved.y += dy;
-    return game.fonts.bordered_glyph_sprite(renderer, moved, 1, {1, 1, 1, alpha}, 0);
+// The option glyph `g` moved by (dx, dy).
+text::LaidGlyph moved(const text::LaidGlyph& g, float dx, float dy) {
+    text::LaidGlyph out = g;
+    out.x += dx;
+    out.y += dy;
+    return out;
 }
 
 // Loads a part set's textures in set order; a failure is logged once and leaves the
@@ -125,7 +124,7 @@ void second_title_rows(Game& game, render::Renderer& renderer, std::vector<rende
     const auto positions = choice_layout_positions(c);
     const auto origins = choice_glyph_origins(c);
     const float glyph_alpha = std::floor(a * 255.0f) / 255.0f;
-    std::vector<render::DrawItem> glyphs;
+    render::DrawLists glyphs;
     for (size_t i = 0; i < positions.size(); ++i) {
         const auto [x, y] = positions[i];
         const bool tall = i < c.line_counts.size() && c.line_counts[i] >= 2;
@@ -144,9 +143,9 @@ void second_title_rows(Game& game, render::Renderer& renderer, std::vector<rende
         if (i >= c.option_glyphs.size()) continue;
         const auto [gx, gy] = origins[i];
         for (const text::LaidGlyph& g : c.option_glyphs[i])
-            if (auto item = option_glyph(game, renderer, g, gx, gy, glyph_alpha)) glyphs.push_back(std::move(*item));
+            game.glyph_sprite(renderer, game.fonts, moved(g, gx, gy), glyphs, 0, glyph_alpha);
     }
-    for (render::DrawItem& item : glyphs) list.push_back(std::move(item));
+    glyphs.append_to(list);
 }
 
 void first_title_rows(Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& list, float alpha) {
@@ -160,6 +159,7 @@ void first_title_rows(Game& game, render::Renderer& renderer, std::vector<render
     const bool fade = settings::reveal_animation(game.settings);
     const bool closing = c.phase == kChoiceClosing;
 
+    render::DrawLists glyphs;
     for (size_t i = 0; i < c.options.size(); ++i) {
         const float yi = c.top_y + float(i) * m.pitch;
         const bool is_cursor = c.cursor == i;
@@ -170,11 +170,12 @@ void first_title_rows(Game& game, render::Renderer& renderer, std::vector<render
                 float v = std::clamp(revealed - float(g.sequence), 0.0f, 1.0f);
                 if (v > 0 && !fade) v = 1;
                 if (v <= 0) continue;
-                auto item = option_glyph(game, renderer, g, 0, 0, ga * v);
-                if (!item) continue;
-                if (is_cursor) item->blend = render::BlendMode::Add;
-                list.push_back(std::move(*item));
+                game.glyph_sprite(renderer, game.fonts, g, glyphs, 0, ga * v);
             }
+            const size_t first = list.size();
+            glyphs.append_to(list);
+            if (is_cursor)
+                for (size_t j = first; j < list.size(); ++j) list[j].blend = render::BlendMode::Add;
         }
         float V = 0;
         if (is_cursor)

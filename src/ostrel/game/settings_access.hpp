@@ -13,7 +13,8 @@
 //   voice mutes / voice gains                             mute_bits / channel_volumes
 // The engine's own choice for the options the save layout holds as plain flags:
 //   reveal animation flag13, music ducking flag14, voices stop on advance flag10,
-//   skip seen scenes flag6, skip unread text flag7, outline all text flag9.
+//   skip seen scenes flag6, skip unread text flag7, outline all text flag9, skip mode
+//   ends at a shown choice flag12 (the second title's on/off row stored at block word 68).
 
 #include "savedata/settings.hpp"
 
@@ -39,5 +40,6 @@ inline bool voice_stops_on_advance(const GameSettings& s) { return s.flag10; }
 inline bool skip_seen_scenes(const GameSettings& s) { return s.flag6; }
 inline bool skip_unread_text(const GameSettings& s) { return s.flag7; }
 inline bool outline_text(const GameSettings& s) { return s.flag9; }
+inline bool skip_stops_at_choice(const GameSettings& s) { return s.flag12; }
 
 }  // namespace ostrel::game::settings

@@ -1,12 +1,8 @@
 #include "game/sprite_quads.hpp"
 
-namespace ostrel::game {
+#include "stage/texture_extent.hpp"
 
-std::array<float, 2> image_extent(const render::GpuTexture& t) {
-    const auto& d = t.texture ? t.texture->desc : gpu::TextureDesc{};
-    if (d.width == 0 || d.height == 0) return {1, 1};
-    return {float(t.width) / float(d.width), float(t.height) / float(d.height)};
-}
+namespace ostrel::game {
 
 render::DrawItem sprite_quad(render::SharedTexture texture, std::array<float, 4> rect, std::array<float, 4> uv,
                              render::Color color, render::BlendMode blend) {
@@ -22,7 +18,7 @@ render::DrawItem sprite_quad(render::SharedTexture texture, std::array<float, 4>
 
 render::DrawItem image_quad(render::SharedTexture texture, float x, float y, render::Color color,
                             render::BlendMode blend, float sx, float sy) {
-    const auto [u, v] = texture ? image_extent(*texture) : std::array<float, 2>{1, 1};
+    const auto [u, v] = texture ? stage::image_extent(*texture) : std::array<float, 2>{1, 1};
     const float w = texture ? float(texture->width) * sx : 0, h = texture ? float(texture->height) * sy : 0;
     return sprite_quad(std::move(texture), {x, y, x + w, y + h}, {0, 0, u, v}, color, blend);
 }

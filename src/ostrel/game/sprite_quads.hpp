@@ -1,15 +1,11 @@
 #pragma once
-// Upright textured quads of the game's layers, and the texture coordinates that cover
-// exactly a texture's image.
+// Upright textured quads of the game's layers.
 
 #include <array>
 
 #include "render/types.hpp"
 
 namespace ostrel::game {
-
-// The image size over the GPU size (block-compressed images can be larger): (U, V).
-std::array<float, 2> image_extent(const render::GpuTexture& texture);
 
 // A sprite quad over rect (left, top, right, bottom) with texture coordinates uv (left,
 // top, right, bottom); corners and coordinates go top-left, top-right, bottom-right,

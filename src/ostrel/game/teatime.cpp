@@ -134,6 +134,8 @@ void Game::advance_teatime(float dt) {
         t.shown = true;
         t.cursor = 1;
         vars.erase("G009");
+        // A kind shown for the first time brings its banner in with it.
+        if (t.first_time) t.banner_state = 1;
         [[fallthrough]];
     case 1:
         t.alpha += k / 60.0f;

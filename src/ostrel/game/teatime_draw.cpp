@@ -5,6 +5,7 @@
 #include "base/log.hpp"
 #include "game/game.hpp"
 #include "game/sprite_quads.hpp"
+#include "stage/texture_extent.hpp"
 
 namespace ostrel::game {
 namespace {
@@ -41,7 +42,7 @@ void draw_teatime_layer(Game& game, render::Renderer& renderer, std::vector<rend
         const render::GpuTexture& tex = *parts[j];
         const TeaTimeRow& row = t.rows[r];
         const float y0 = kRowTops[r] * kLayoutY;
-        const auto [u, v] = image_extent(tex);
+        const auto [u, v] = stage::image_extent(tex);
         const float iw = float(tex.width), ih = float(tex.height);
         // Texels 16 to 424 of the kind's strip fill the 408-pixel row.
         const auto strip = [&](uint64_t kind, float alpha) {

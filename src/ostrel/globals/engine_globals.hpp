@@ -2,7 +2,7 @@
 // Process-wide engine settings: the title variant flags, languages, the save folder,
 // the host's font choices, the message-font line metrics, the copy text and the
 // save-write counter. The session sets them while it builds the engine; every
-// subsystem reads them. reset_engine_globals() returns all of them to their defaults.
+// subsystem reads them. The two resets below return them to their defaults.
 
 #include <cstdint>
 #include <filesystem>
@@ -90,6 +90,11 @@ std::string copy_text_snapshot();
 void set_resource_search_path(std::vector<std::filesystem::path> folders);
 std::vector<std::filesystem::path> resource_search_path();
 
+// Returns the engine's own globals to their defaults. The host's text choices (text
+// scale, custom font, system font list) are kept: the host makes them when it creates
+// the session, before the engine starts with this reset.
 void reset_engine_globals();
+// Returns the host's text choices to their defaults, for the end of a session.
+void reset_host_text_settings();
 
 }  // namespace ostrel

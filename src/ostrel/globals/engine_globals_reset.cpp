@@ -5,7 +5,6 @@
 
 namespace ostrel {
 
-
 uint64_t current_language() { return text_language(); }
 void set_current_language(uint64_t language) { set_text_language(static_cast<uint32_t>(language)); }
 
@@ -20,6 +19,12 @@ void reset_engine_globals() {
     set_font_metric_globals(FontMetricGlobals{});
     replace_copy_text(std::string());
     set_resource_search_path({});
+}
+
+void reset_host_text_settings() {
+    set_text_scale(1.0f);
+    set_custom_font(std::nullopt, 0);
+    set_system_font_paths({});
 }
 
 }  // namespace ostrel

@@ -9,6 +9,7 @@
 #include "base/log.hpp"
 #include "base/numeric.hpp"
 #include "globals/engine_globals.hpp"
+#include "stage/texture_extent.hpp"
 
 namespace ostrel::stage {
 namespace {
@@ -254,11 +255,9 @@ std::optional<DrawItem> stage_layer_draw_items(const LayerTable& table, size_t s
         C = m[0] * kImageX;
         D = m[1] * kImageY;
         item.texture = img->texture;
-        const auto& desc = img->texture->texture ? img->texture->texture->desc : gpu::TextureDesc{};
-        if (desc.width > 0 && desc.height > 0) {
-            eu = float(img->texture->width) / float(desc.width);
-            ev = float(img->texture->height) / float(desc.height);
-        }
+        const std::array<float, 2> extent = image_extent(*img->texture);
+        eu = extent[0];
+        ev = extent[1];
     }
     if (rec.layer_kind != 0 && table.noise_slot) {
         item.texture = table.noise_slot;
