@@ -105,7 +105,7 @@ TEST(Readback, ARepeatedFrameIsReadOnlyIntoABufferThatLacksIt) {
     Frames f(4, 2);
     std::vector<uint8_t> frame;
     auto read = [&](std::vector<uint8_t>& into) {
-        Result<std::optional<ReadbackInfo>> r = f.r->read_back_frame(into);
+        Result<std::optional<ReadbackInfo>> r = f.r->read_back_owned_frame(into);
         EXPECT_TRUE(r.has_value() && r->has_value());
         return r.has_value() && r->has_value() ? **r : ReadbackInfo{};
     };
@@ -144,7 +144,7 @@ TEST(Readback, ARepeatedFrameIsReadOnlyIntoABufferThatLacksIt) {
     f.present();
     ASSERT_TRUE(f.r->offscreen()->repeated);
     f.faults->fail_poll = true;
-    Result<std::optional<ReadbackInfo>> r = f.r->read_back_frame(frame);
+    Result<std::optional<ReadbackInfo>> r = f.r->read_back_owned_frame(frame);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().chain(), "waiting for Ostrel GPU readback: device poll failed (injected)");
     EXPECT_TRUE(f.r->is_device_lost());

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/numeric.hpp"
 #include "render/renderer.hpp"
@@ -140,9 +141,10 @@ gpu::BindGroup Renderer::effect_bind_group(const gpu::Texture& a, const gpu::Tex
             {"effect", transition_layout_, {{0, a}, {1, linear_sampler_}, {2, b}, {3, c}, {4, ub}}});
     }
     if (effect_slots_used_ == effect_slots_.size())
-        effect_slots_.push_back({device_->create_buffer({"effect params", raw.size(), kUsage}), {}, {}, {}});
+        effect_slots_.push_back({device_->create_buffer_init({"effect params", raw.size(), kUsage}, raw), data, {}, {}});
     EffectSlot& slot = effect_slots_[effect_slots_used_++];
-    if (slot.data != data) {
+    // Compared as bytes: -0 and 0 differ to the program, and a not-a-number equals itself.
+    if (!slot.data || std::memcmp(slot.data->data(), data.data(), sizeof data) != 0) {
         device_->queue().write_buffer(slot.uniform, 0, raw);
         slot.data = data;
     }
@@ -162,14 +164,13 @@ gpu::Buffer Renderer::frame_vertex_buffer(std::span<const Vertex> vertices) {
     if (vertex_slots_used_ == vertex_slots_.size()) vertex_slots_.emplace_back();
     VertexSlot& slot = vertex_slots_[vertex_slots_used_++];
     // The buffer holds exactly the call's vertices: a list of another length gets a new one.
-    if (!slot.buffer || slot.buffer->desc.size != raw.size()) {
-        slot.buffer = device_->create_buffer({"quads", raw.size(), kUsage});
-        slot.bytes.clear();
-    }
-    if (!std::ranges::equal(slot.bytes, raw)) {
+    if (!slot.buffer || slot.buffer->desc.size != raw.size())
+        slot.buffer = device_->create_buffer_init({"quads", raw.size(), kUsage}, raw);
+    else if (!std::ranges::equal(slot.bytes, raw))
         device_->queue().write_buffer(slot.buffer, 0, raw);
-        slot.bytes.assign(raw.begin(), raw.end());
-    }
+    else
+        return slot.buffer;
+    slot.bytes.assign(raw.begin(), raw.end());
     return slot.buffer;
 }
 

@@ -7,23 +7,29 @@
 
 namespace ostrel::render {
 
+Result<std::optional<ReadbackInfo>> Renderer::read_back_owned_frame(std::vector<uint8_t>& frame) {
+    if (!offscreen_ || !offscreen_->frame_ready) return std::optional<ReadbackInfo>();
+    OffscreenTarget& off = *offscreen_;
+    const uint32_t w = off.width, h = off.height;
+    // A repeated frame whose picture this buffer already holds: only the device's health
+    // is asked for, as a blocking wait would.
+    if (!off.repeated || read_back_into_ == nullptr || read_back_into_ != frame.data() ||
+        frame.size() != size_t(w) * 4 * h)
+        return read_back_frame(frame);
+    off.frame_ready = false;
+    if (Result<void> polled = device_->poll({.wait = false}); !polled) {
+        read_back_into_ = nullptr;
+        device_lost_->store(true);
+        return fail(std::move(polled).error().add_context("waiting for Ostrel GPU readback"));
+    }
+    return std::optional<ReadbackInfo>(ReadbackInfo{w, h, false});
+}
+
 Result<std::optional<ReadbackInfo>> Renderer::read_back_frame(std::vector<uint8_t>& frame) {
     if (!offscreen_ || !offscreen_->frame_ready) return std::optional<ReadbackInfo>();
     OffscreenTarget& off = *offscreen_;
     const uint32_t w = off.width, h = off.height, padded = off.padded_row;
     const size_t row = size_t(w) * 4, total = row * h;
-
-    // A repeated frame whose picture this buffer already holds: only the device's health
-    // is asked for, as a blocking wait would.
-    if (off.repeated && read_back_into_ != nullptr && read_back_into_ == frame.data() && frame.size() == total) {
-        off.frame_ready = false;
-        if (Result<void> polled = device_->poll({.wait = false}); !polled) {
-            read_back_into_ = nullptr;
-            device_lost_->store(true);
-            return fail(std::move(polled).error().add_context("waiting for Ostrel GPU readback"));
-        }
-        return std::optional<ReadbackInfo>(ReadbackInfo{w, h, false});
-    }
     read_back_into_ = nullptr;
 
     // The GPU layer answers map requests inside a poll on the polling thread, so the

@@ -108,6 +108,11 @@ public:
     // Copies the presented frame into `frame` (rows top first, tightly packed). Nothing
     // when no frame was presented since the last readback.
     Result<std::optional<ReadbackInfo>> read_back_frame(std::vector<uint8_t>& frame);
+    // The same for a caller whose buffer nobody else writes between readbacks: a frame
+    // that repeats the last drawn picture (its submission was dropped), read back into
+    // the buffer that got that picture, is answered unchanged after a health poll,
+    // without mapping or comparing.
+    Result<std::optional<ReadbackInfo>> read_back_owned_frame(std::vector<uint8_t>& frame);
 
     // ---- for tests and tools
     gpu::Device& device() { return *device_; }

@@ -133,7 +133,8 @@ ostrel::Result<void> engine_render_frame(EngineInstance& instance, std::vector<u
     }
     instance.compose_ms = ms_since(start);
     const auto readback_start = std::chrono::steady_clock::now();
-    auto readback = instance.renderer->read_back_frame(frame);
+    // The frame buffer is the session's own, lent to the worker: nobody writes it between frames.
+    auto readback = instance.renderer->read_back_owned_frame(frame);
     instance.readback_ms = ms_since(readback_start);
     if (!readback) return ostrel::fail(std::move(readback).error());
     if (!*readback) return {};
