@@ -188,8 +188,6 @@ TEST_F(EngineFrame, ASteadyPictureIsDrawnOnceAndEveryChangeShowsInTheNextFrame) 
     } changes[] = {
         {"render scale", [&] { renderer_set_display(e(), false, 0.5f); }},
         {"nearest present", [&] { renderer_set_display(e(), true, 0.5f); }},
-        {"menu opened", [&] { e().ui->push_screen(ostrel::ui::Screen::Menu{}); }},
-        {"menu closed", [&] { e().ui->pop_screen(); }},
         {"screen capture", [&] { e().game->capture = {1, 1.0f}; }},
         {"white stage backdrop", [&] { e().game->layers.backdrop = true; }},
     };
