@@ -20,14 +20,20 @@ struct Quad {
     ShaderKind kind;
 };
 
+// A kW x kH target that stands for the whole 1920x1080 logical space.
+RenderTarget logical_canvas(Renderer& r) {
+    RenderTarget canvas = r.create_target_texture(kW, kH, "canvas");
+    canvas.logical_width = 1920;
+    canvas.logical_height = 1080;
+    return canvas;
+}
+
 TEST(Frame, EndToEndAgainstTheModel) {
     ostrel::log::ScopedCapture log;
     std::string why;
     auto r = ostrel::testing::gles_renderer(kW, kH, &why);
     ASSERT_TRUE(r) << why;
-    RenderTarget canvas = r->create_target_texture(kW, kH, "canvas");
-    canvas.logical_width = 1920;
-    canvas.logical_height = 1080;
+    RenderTarget canvas = logical_canvas(*r);
     const Color clear = {0.1f, 0.2f, 0.3f, 1.0f};
     const std::vector<Quad> quads = {
         {2, 2, 20, 12, {200, 100, 50, 160}, {1, 1, 1, 1}, BlendMode::Alpha, ShaderKind::Sprite},
@@ -93,9 +99,7 @@ TEST(Frame, ChangesAfterASteadyStretchShowInTheNextPicture) {
     std::string why;
     auto r = ostrel::testing::gles_renderer(kW, kH, &why);
     ASSERT_TRUE(r) << why;
-    RenderTarget canvas = r->create_target_texture(kW, kH, "canvas");
-    canvas.logical_width = 1920;
-    canvas.logical_height = 1080;
+    RenderTarget canvas = logical_canvas(*r);
     SharedTexture dynamic = r->create_dynamic_texture(1, 1, false, "dynamic");
     auto upload = [&](std::array<uint8_t, 4> texel) { r->write_dynamic_texture(*dynamic, {0, 0, 1, 1}, 4, texel); };
     upload({255, 0, 0, 255});
