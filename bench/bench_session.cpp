@@ -88,7 +88,8 @@ constexpr double kFrameBudgetMs = 1000.0 / 60.0;
 // 16.7 ms budget of a 60 Hz display; llvmpipe renders.
 void BM_IdleEngineFrame(benchmark::State& state) {
     RunningSession r(double(state.range(0)) / 100.0);
-    for (int i = 0; i < 30; ++i) qvostrel::Session::tick(r.s, 1.0 / 60.0);  // warm-up
+    // Warm-up: the window fades in and the text reveals before the picture holds still.
+    for (int i = 0; i < 300; ++i) qvostrel::Session::tick(r.s, 1.0 / 60.0);
     qvostrel::FrameTimings sum;
     const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) {

@@ -1,6 +1,8 @@
 // The GPU layer's front: validation, zero-filling, mapping, polling and fault injection,
 // through the headless backend.
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -406,6 +408,112 @@ TEST(GpuFront, BindingsPipelinesAndDrawsAreChecked) {
     Texture no_attach = fx.rgba(4, 4, TextureUsageBinding);
     draw(no_attach, good, 0, 6);
     EXPECT_TRUE(fx.last_error_has("lacks the render-attachment usage"));
+}
+
+// A frame-like submission: a pass that clears "canvas" and draws a sampled texture from
+// a vertex buffer, a copy of "canvas" into "out", and "out" into a readback buffer.
+struct SteadyFrame {
+    Fixture fx;
+    BindGroupLayout layout = fx.dev().create_bind_group_layout({"one texture", {{0, BindingKind::FilterableTexture}}});
+    Texture sampled = fx.rgba(2, 2), canvas = fx.rgba(2, 2), out = fx.rgba(2, 2);
+    Buffer vertices = fx.dev().create_buffer({"vb", 16 * 6, BufferUsageVertex | BufferUsageCopyDst});
+    Buffer readback = fx.dev().create_buffer({"rb", 256 * 2, BufferUsageMapRead | BufferUsageCopyDst});
+    BindGroup group = fx.dev().create_bind_group({"g", layout, {{0, sampled}}});
+    RenderPipeline pipe;
+    ColorF clear{0, 0, 1, 1};
+    uint32_t vertex_count = 6;
+    bool keep_canvas = false;      // the pass loads "canvas" instead of clearing it
+    bool partial_copy = false;     // only a part of "canvas" goes into "out"
+
+    SteadyFrame() {
+        ShaderModuleDesc md{"m", "", "", {}};
+        md.entries.emplace("vs", ShaderEntry{ShaderStage::Vertex, "void main() {}"});
+        md.entries.emplace("fs", ShaderEntry{ShaderStage::Fragment, "void main() {}"});
+        pipe = fx.dev().create_render_pipeline({"p", fx.dev().create_pipeline_layout("p", {layout}),
+                                                fx.dev().create_shader_module(md), "vs", "fs", {16, {{0, 4, 0}}},
+                                                TextureFormat::Rgba8Unorm, {}, {}});
+    }
+    // Submits the frame; true when it ran, false when it was dropped as a repeat.
+    bool submit() {
+        CommandEncoder e = fx.dev().create_command_encoder();
+        {
+            RenderPassEncoder pass =
+                e.begin_render_pass("draw", canvas, keep_canvas ? std::nullopt : std::optional<ColorF>(clear));
+            pass.set_pipeline(pipe);
+            pass.set_bind_group(0, group);
+            pass.set_vertex_buffer(vertices);
+            pass.draw(vertex_count, 1, 0);
+        }
+        if (partial_copy)
+            e.copy_texture_to_texture(canvas, out, 0, 0, 1, 2);
+        else
+            e.copy_texture_to_texture(canvas, out, 2, 2);
+        e.copy_texture_to_buffer(out, readback, 0, 256, 2, 2, 2);
+        fx.dev().queue().submit(e.finish());
+        return !fx.dev().last_submission_repeated();
+    }
+    std::vector<uint8_t> first_pixel() {
+        std::vector<uint8_t> b = *fx.dev().debug_buffer_bytes(readback);
+        return {b.begin(), b.begin() + 4};
+    }
+};
+
+TEST(SubmissionMemo, ASteadyFrameRunsOnceAndEveryChangeRunsTheNextOne) {
+    SteadyFrame f;
+    ASSERT_TRUE(f.submit());
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(f.submit()) << "steady frame " << i;
+    const std::vector<uint8_t> one{1, 2, 3, 4};
+    struct Change {
+        const char* name;
+        std::function<void(SteadyFrame&)> apply;
+    } changes[] = {
+        {"upload into a sampled texture",
+         [&](SteadyFrame& s) { s.fx.dev().queue().write_texture(s.sampled, 0, 0, 1, 1, 4, one); }},
+        {"vertex bytes", [&](SteadyFrame& s) { s.fx.dev().queue().write_buffer(s.vertices, 0, one); }},
+        {"upload into a target the frame overwrites",
+         [&](SteadyFrame& s) { s.fx.dev().queue().write_texture(s.out, 0, 0, 1, 1, 4, one); }},
+        {"bytes written into the readback buffer",
+         [&](SteadyFrame& s) { s.fx.dev().queue().write_buffer(s.readback, 0, one); }},
+        {"clear colour", [](SteadyFrame& s) { s.clear = {1, 0, 0, 1}; }},
+        {"draw count", [](SteadyFrame& s) { s.vertex_count = 3; }},
+        {"an equal bind group made anew",
+         [](SteadyFrame& s) { s.group = s.fx.dev().create_bind_group({"g", s.layout, {{0, s.sampled}}}); }},
+        {"another submission in between",
+         [](SteadyFrame& s) {
+             CommandEncoder e = s.fx.dev().create_command_encoder();
+             e.copy_texture_to_texture(s.sampled, s.out, 2, 2);
+             s.fx.dev().queue().submit(e.finish());
+         }},
+    };
+    for (const Change& c : changes) {
+        c.apply(f);
+        EXPECT_TRUE(f.submit()) << c.name;
+        EXPECT_FALSE(f.submit()) << c.name << ": steady again";
+        EXPECT_FALSE(f.submit()) << c.name << ": steady again";
+    }
+    // The picture follows: a new clear colour reaches the readback buffer at once.
+    EXPECT_EQ(f.first_pixel(), (std::vector<uint8_t>{255, 0, 0, 255}));
+    f.clear = {0, 1, 0, 1};
+    ASSERT_TRUE(f.submit());
+    EXPECT_EQ(f.first_pixel(), (std::vector<uint8_t>{0, 255, 0, 255}));
+    EXPECT_TRUE(f.fx.errors.empty());
+}
+
+TEST(SubmissionMemo, FramesBuildingOnTheirOwnOutputAlwaysRun) {
+    // A pass that keeps its target adds to what the last frame left there; a part copy
+    // keeps the rest of its destination. Neither can be dropped, however steady.
+    for (int kind = 0; kind < 2; ++kind) {
+        SteadyFrame f;
+        (kind == 0 ? f.keep_canvas : f.partial_copy) = true;
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(f.submit()) << kind << " " << i;
+    }
+    // A device that was lost forgets the remembered frame.
+    SteadyFrame f;
+    ASSERT_TRUE(f.submit());
+    ASSERT_FALSE(f.submit());
+    f.fx.dev().lose("reset");
+    f.submit();
+    EXPECT_FALSE(f.fx.dev().last_submission_repeated());
 }
 
 }  // namespace

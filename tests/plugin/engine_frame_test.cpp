@@ -3,6 +3,7 @@
 // off the game screen.
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -160,6 +161,43 @@ TEST_F(EngineFrame, HoldToSkipOnlyOnTheGameScreen) {
     EXPECT_FALSE(e().game->skip);
     EXPECT_FALSE(e().game->skip_stopped);
     EXPECT_TRUE(e().game->paused);  // off the game screen the game pauses
+}
+
+TEST_F(EngineFrame, ASteadyPictureIsDrawnOnceAndEveryChangeShowsInTheNextFrame) {
+    ostrel::gpu::Device& device = e().renderer->device();
+    // Frames of no time: nothing animates, so the picture holds still unless changed.
+    auto still_frame = [&] { return bool(engine_frame(e(), frame, 0.0f)); };
+    auto settle = [&] {
+        int repeated = 0;
+        for (int i = 0; i < 20 && repeated < 2; ++i) {
+            ASSERT_TRUE(still_frame());
+            repeated = device.last_submission_repeated() ? repeated + 1 : 0;
+        }
+        ASSERT_EQ(repeated, 2) << "the picture never held still";
+    };
+    settle();
+    const uint64_t serial = e().frame_serial, read_back = e().frames_read_back;
+    ASSERT_TRUE(still_frame());
+    EXPECT_TRUE(device.last_submission_repeated());
+    EXPECT_EQ(e().frames_read_back, read_back + 1);  // the host still gets a frame
+    EXPECT_EQ(e().frame_serial, serial);
+
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    } changes[] = {
+        {"render scale", [&] { renderer_set_display(e(), false, 0.5f); }},
+        {"nearest present", [&] { renderer_set_display(e(), true, 0.5f); }},
+        {"screen capture", [&] { e().game->capture = {1, 1.0f}; }},
+        {"white stage backdrop", [&] { e().game->layers.backdrop = true; }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        settle();
+        c.apply();
+        ASSERT_TRUE(still_frame());
+        EXPECT_FALSE(device.last_submission_repeated());
+    }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // A whole frame on the GLES backend: clear, textured quads in several blend modes
 // (hardware and layer-blend), present, readback; every pixel against the CPU model.
 
+#include <cstdlib>
+#include <functional>
+
 #include "base/log.hpp"
 #include "fixture.hpp"
 
@@ -17,14 +20,20 @@ struct Quad {
     ShaderKind kind;
 };
 
+// A kW x kH target that stands for the whole 1920x1080 logical space.
+RenderTarget logical_canvas(Renderer& r) {
+    RenderTarget canvas = r.create_target_texture(kW, kH, "canvas");
+    canvas.logical_width = 1920;
+    canvas.logical_height = 1080;
+    return canvas;
+}
+
 TEST(Frame, EndToEndAgainstTheModel) {
     ostrel::log::ScopedCapture log;
     std::string why;
     auto r = ostrel::testing::gles_renderer(kW, kH, &why);
     ASSERT_TRUE(r) << why;
-    RenderTarget canvas = r->create_target_texture(kW, kH, "canvas");
-    canvas.logical_width = 1920;
-    canvas.logical_height = 1080;
+    RenderTarget canvas = logical_canvas(*r);
     const Color clear = {0.1f, 0.2f, 0.3f, 1.0f};
     const std::vector<Quad> quads = {
         {2, 2, 20, 12, {200, 100, 50, 160}, {1, 1, 1, 1}, BlendMode::Alpha, ShaderKind::Sprite},
@@ -81,6 +90,71 @@ TEST(Frame, EndToEndAgainstTheModel) {
     // The driver reported nothing: no validation, memory or internal error on the way.
     for (const auto& rec : log.capture().records())
         EXPECT_NE(rec.level, ostrel::log::Level::Error) << rec.message;
+    EXPECT_FALSE(r->is_device_lost());
+}
+
+// A steady frame is read back without being drawn; whatever changes after such a
+// stretch is in the very next picture.
+TEST(Frame, ChangesAfterASteadyStretchShowInTheNextPicture) {
+    std::string why;
+    auto r = ostrel::testing::gles_renderer(kW, kH, &why);
+    ASSERT_TRUE(r) << why;
+    RenderTarget canvas = logical_canvas(*r);
+    SharedTexture dynamic = r->create_dynamic_texture(1, 1, false, "dynamic");
+    auto upload = [&](std::array<uint8_t, 4> texel) { r->write_dynamic_texture(*dynamic, {0, 0, 1, 1}, 4, texel); };
+    upload({255, 0, 0, 255});
+    Color background = {0, 0, 0, 1};
+    std::vector<DrawItem> items = {rect_item(dynamic, 0, 0, 960, 1080, BlendMode::Opaque),
+                                   rect_item(r->white(), 960, 0, 1920, 1080)};
+    std::vector<uint8_t> frame;
+    // One frame; (drawn, changed, the left and the right half's first pixel).
+    struct Shown {
+        bool drawn, changed;
+        std::array<uint8_t, 3> left, right;
+    };
+    auto show = [&] {
+        FrameEncoder f = r->begin_frame();
+        std::optional<Color> clear = background;
+        r->draw_items(f, canvas, clear, items);
+        r->present(std::move(f), canvas);
+        Result<std::optional<ReadbackInfo>> info = r->read_back_frame(frame);
+        EXPECT_TRUE(info.has_value() && info->has_value());
+        const size_t right = (kW - 1) * 4;
+        return Shown{!r->device().last_submission_repeated(), info.has_value() && info->has_value() && (*info)->changed,
+                     {frame[0], frame[1], frame[2]}, {frame[right], frame[right + 1], frame[right + 2]}};
+    };
+    auto near = [](std::array<uint8_t, 3> a, std::array<uint8_t, 3> b) {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(int(a[i]) - int(b[i])) > 1) return false;
+        return true;
+    };
+    Shown s = show();
+    EXPECT_TRUE(s.drawn && s.changed);
+    EXPECT_TRUE(near(s.left, {255, 0, 0}));
+    EXPECT_TRUE(near(s.right, {255, 255, 255}));
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        std::array<uint8_t, 3> left, right;
+    } changes[] = {
+        {"texture upload", [&] { upload({0, 255, 0, 255}); }, {0, 255, 0}, {255, 255, 255}},
+        {"tint", [&] { items[1].color = {0, 0, 1, 1}; }, {0, 255, 0}, {0, 0, 255}},
+        {"moved quad", [&] { items[0].corners = {{{960, 0}, {1920, 0}, {1920, 1080}, {960, 1080}}}; }, {0, 0, 0},
+         {0, 0, 255}},
+        {"clear colour", [&] { background = {1, 1, 1, 1}; }, {255, 255, 255}, {0, 0, 255}},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 3; ++i) {
+            s = show();
+            EXPECT_FALSE(s.drawn || s.changed) << "steady frame " << i;
+        }
+        c.apply();
+        s = show();
+        EXPECT_TRUE(s.drawn && s.changed);
+        EXPECT_TRUE(near(s.left, c.left)) << int(s.left[0]) << " " << int(s.left[1]) << " " << int(s.left[2]);
+        EXPECT_TRUE(near(s.right, c.right)) << int(s.right[0]) << " " << int(s.right[1]) << " " << int(s.right[2]);
+    }
     EXPECT_FALSE(r->is_device_lost());
 }
 

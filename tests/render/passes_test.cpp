@@ -1,5 +1,7 @@
 // The transition, blur and present passes.
 
+#include <set>
+
 #include "fixture.hpp"
 
 namespace render_test {
@@ -160,6 +162,60 @@ TEST(Blur, TapsAndStepsInPhysicalPixels) {
         EXPECT_EQ(u.params2, (std::array<float, 4>{float(c.mode), 0, 0, 0}));
         EXPECT_EQ(*d.groups[0]->texture(2), r->white()->texture);
     }
+}
+
+// The GPU objects a frame draws with, in draw order: each draw's vertex buffer, its
+// first bind group and that group's uniform buffer (none for sprite groups).
+std::vector<std::shared_ptr<void>> draw_objects(const std::vector<gpu::Command>& cmds) {
+    std::vector<std::shared_ptr<void>> out;
+    for (const auto& c : cmds)
+        if (const auto* p = std::get_if<gpu::RenderPassCommand>(&c))
+            for (const gpu::DrawCommand& d : p->draws) {
+                out.push_back(d.vertex_buffer);
+                out.push_back(d.groups[0]);
+                const gpu::Buffer* u = d.groups[0]->buffer(4);
+                out.push_back(u ? *u : nullptr);
+            }
+    return out;
+}
+
+TEST(FrameObjects, ASecondIdenticalFrameMakesNoNewBuffersOrGroups) {
+    auto r = headless(64, 36);
+    RenderTarget canvas = r->create_render_target(1920, 1080, "canvas");
+    RenderTarget scratch = r->create_render_target(1920, 1080, "scratch");
+    SharedTexture a = r->create_texture(1, 1, {PixelKind::Rgba8, std::vector<uint8_t>{9, 8, 7, 255}}, "a");
+    DrawItem ruled = rect_item(a, 0, 0, 300, 300);
+    ruled.rule = RuleMask{a, 0.25f, 8};
+    const std::vector<DrawItem> items = {rect_item(a, 0, 0, 100, 100), ruled,
+                                         rect_item(a, 50, 50, 500, 400, ps_blend(PsBlendOp::Overlay)),
+                                         rect_item(r->white(), 10, 10, 20, 20)};
+    auto frame = [&](float progress) {
+        trace_commands(*r);
+        FrameEncoder f = r->begin_frame();
+        std::optional<Color> clear = Color{0, 0, 0, 1};
+        r->draw_items(f, canvas, clear, items);
+        r->transition_pass(f, scratch, *a, *canvas.texture, nullptr, progress, 1);
+        r->blur_pass(f, *scratch.texture, canvas, 1, 0, 1.25f, 0);
+        r->draw_items(f, canvas, clear, std::span(items).first(1));
+        r->present(std::move(f), canvas);
+        return trace_commands(*r);
+    };
+    const std::vector<gpu::Command> first = frame(0.5f);
+    const std::vector<std::shared_ptr<void>> objects = draw_objects(first);
+    ASSERT_GE(objects.size(), 3u * 7);
+    // Each draw_items call has its own vertex buffer and each effect its own uniforms.
+    std::set<std::shared_ptr<void>> distinct(objects.begin(), objects.end());
+    distinct.erase(nullptr);
+    EXPECT_GE(distinct.size(), 10u);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(draw_objects(frame(0.5f)), objects) << "frame " << i + 2;
+    // New uniforms go into the same buffer: the transition's progress follows.
+    const std::vector<gpu::Command> changed = frame(0.75f);
+    EXPECT_EQ(draw_objects(changed), objects);
+    const gpu::RenderPassCommand* transition = nullptr;
+    for (const auto& c : changed)
+        if (const auto* p = std::get_if<gpu::RenderPassCommand>(&c); p && p->label == "transition") transition = p;
+    ASSERT_TRUE(transition);
+    EXPECT_EQ(uniform_of(*r, transition->draws.at(0).groups[0]).params[0], 0.75f);
 }
 
 }  // namespace

@@ -101,5 +101,54 @@ TEST(Readback, FailuresMarkTheDeviceLost) {
     EXPECT_EQ(r.error().chain(), "waiting for Ostrel GPU readback: parent device is lost");
 }
 
+TEST(Readback, ARepeatedFrameIsReadOnlyIntoABufferThatLacksIt) {
+    Frames f(4, 2);
+    std::vector<uint8_t> frame;
+    auto read = [&](std::vector<uint8_t>& into) {
+        Result<std::optional<ReadbackInfo>> r = f.r->read_back_owned_frame(into);
+        EXPECT_TRUE(r.has_value() && r->has_value());
+        return r.has_value() && r->has_value() ? **r : ReadbackInfo{};
+    };
+    f.present();
+    EXPECT_EQ(read(frame), (ReadbackInfo{4, 2, true}));
+    const std::vector<uint8_t> picture = frame;
+    // The same frame again is not drawn, and the buffer that holds its picture stays.
+    f.present();
+    ASSERT_TRUE(f.r->offscreen()->repeated);
+    EXPECT_EQ(read(frame), (ReadbackInfo{4, 2, false}));
+    EXPECT_EQ(frame, picture);
+    // Another buffer of the same size gets the picture.
+    std::vector<uint8_t> other(picture.size(), 7);
+    f.present();
+    ASSERT_TRUE(f.r->offscreen()->repeated);
+    EXPECT_EQ(read(other), (ReadbackInfo{4, 2, true}));
+    EXPECT_EQ(other, picture);
+    // A frame drawn but never read back: the repeat after it is read in full, so a buffer
+    // that lags behind (here: changed behind the renderer's back) is brought up to date.
+    frame[5] = 9;
+    FrameEncoder e = f.r->begin_frame();
+    std::optional<Color> clear = Color{0, 0, 0, 1};
+    f.r->draw_items(e, f.canvas, clear, {});
+    f.r->present(std::move(e), f.canvas);
+    ASSERT_FALSE(f.r->offscreen()->repeated);
+    e = f.r->begin_frame();
+    clear = Color{0, 0, 0, 1};
+    f.r->draw_items(e, f.canvas, clear, {});
+    f.r->present(std::move(e), f.canvas);
+    ASSERT_TRUE(f.r->offscreen()->repeated);
+    EXPECT_EQ(read(frame), (ReadbackInfo{4, 2, true}));
+    EXPECT_EQ(frame, picture);
+    // A repeated frame still asks after the device: a failing poll is a failed readback.
+    f.present();
+    read(frame);
+    f.present();
+    ASSERT_TRUE(f.r->offscreen()->repeated);
+    f.faults->fail_poll = true;
+    Result<std::optional<ReadbackInfo>> r = f.r->read_back_owned_frame(frame);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().chain(), "waiting for Ostrel GPU readback: device poll failed (injected)");
+    EXPECT_TRUE(f.r->is_device_lost());
+}
+
 }  // namespace
 }  // namespace render_test

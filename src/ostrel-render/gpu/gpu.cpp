@@ -7,6 +7,7 @@
 
 #include "base/log.hpp"
 #include "gpu/backend.hpp"
+#include "gpu/submission_memo.hpp"
 
 namespace ostrel::gpu {
 
@@ -107,6 +108,7 @@ public:
         }
         pending_.clear();
         trace_.clear();
+        memo_.forget();
         if (cb) cb(LostReason::Destroyed, "device destroyed");
         backend_.reset();
     }
@@ -190,6 +192,8 @@ public:
     // What submitted command buffers leave behind, kept for their capacity so that a
     // steady frame records without touching the heap: one command list and the passes
     // (label and draw list) of the last submissions.
+    SubmissionMemo memo_;
+    bool last_repeated_ = false;
     static constexpr size_t kSparePasses = 64;
     std::vector<Command> spare_commands_;
     std::vector<RenderPassCommand> spare_passes_;
@@ -524,11 +528,15 @@ Result<void> Device::poll(PollWait mode) {
     return {};
 }
 
+bool Device::last_submission_repeated() const { return core_->last_repeated_; }
+
 void Device::set_trace(bool on) { core_->tracing_ = on; }
 std::vector<CommandBuffer> Device::take_trace() { return std::exchange(core_->trace_, {}); }
 
 void Device::lose(std::string message) {
     core_->pending_.clear();
+    CommandBuffer forgotten = core_->memo_.forget();
+    core_->recycle(forgotten);
     core_->report_lost(std::move(message));
 }
 void Device::inject_error(GpuError error) { core_->report_error(std::move(error)); }
@@ -573,6 +581,7 @@ void Queue::write_texture(const Texture& t, uint32_t x, uint32_t y, uint32_t w, 
     if (data.size() < need)
         return core_->invalid("write to texture \"{}\": {} bytes of data for {} needed", t->label, data.size(), need);
     core_->backend_->write_texture(t, x, y, w, h, bytes_per_row, data.first(need));
+    ++t->version;
 }
 
 void Queue::write_buffer(const Buffer& b, uint64_t offset, std::span<const uint8_t> data) const {
@@ -585,19 +594,26 @@ void Queue::write_buffer(const Buffer& b, uint64_t offset, std::span<const uint8
                               b->desc.size);
     if (b->map_state != BufferObj::MapState::Unmapped)
         return core_->invalid("write to mapped buffer \"{}\"", b->label);
-    if (!data.empty()) core_->backend_->write_buffer(b, offset, data);
+    if (data.empty()) return;
+    core_->backend_->write_buffer(b, offset, data);
+    ++b->version;
 }
 
 void Queue::submit(CommandBuffer buffer) const {
+    core_->last_repeated_ = false;
     if (core_->lost()) return;
     for (const Command& c : buffer.commands)
         if (const auto* cp = std::get_if<CopyTextureToBuffer>(&c))
             if (cp->dst->map_state != BufferObj::MapState::Unmapped)
                 return core_->invalid("submit uses buffer \"{}\" while it is mapped", cp->dst->label);
     if (core_->tracing_) core_->trace_.push_back(buffer);
+    core_->last_repeated_ = core_->memo_.repeats(buffer);
+    if (core_->last_repeated_) return core_->recycle(buffer);
+    core_->memo_.before_run(buffer);
     core_->backend_->submit(buffer);
     core_->backend_->check_health();
-    core_->recycle(buffer);
+    CommandBuffer replaced = core_->memo_.after_run(std::move(buffer));
+    core_->recycle(replaced);
 }
 
 // ---------------------------------------------------------------- encoders

@@ -237,9 +237,11 @@ struct Object {
 
 struct TextureObj : Object {
     TextureDesc desc;
+    uint64_t version = 0;  // advances whenever the contents may change
 };
 struct BufferObj : Object {
     BufferDesc desc;
+    uint64_t version = 0;  // advances whenever the contents may change
     enum class MapState : uint8_t { Unmapped, Pending, Mapped } map_state = MapState::Unmapped;
 };
 struct SamplerObj : Object {
@@ -467,6 +469,10 @@ public:
     // Runs finished work's callbacks; with wait, first blocks until the GPU is idle
     // (at most the instance's wait timeout). Fails on a lost device or a timeout.
     Result<void> poll(PollWait mode);
+
+    // True when the last submission was dropped because running it would have left
+    // every texture and buffer as they already were (see SubmissionMemo).
+    bool last_submission_repeated() const;
 
     // Records every submitted command buffer (tests inspect the commands of a frame).
     void set_trace(bool on);

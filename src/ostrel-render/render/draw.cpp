@@ -1,7 +1,9 @@
 // Draw records: clipping, triangles, pipelines, batching and the backdrop copies of the
 // layer-blend operations.
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/numeric.hpp"
 #include "render/renderer.hpp"
@@ -127,13 +129,59 @@ FrameEncoder Renderer::begin_frame() { return FrameEncoder(device_->create_comma
 
 gpu::BindGroup Renderer::effect_bind_group(const gpu::Texture& a, const gpu::Texture& b, const gpu::Texture& c,
                                            const TransUniform& u) {
-    float data[8];
-    std::copy(u.params.begin(), u.params.end(), data);
-    std::copy(u.params2.begin(), u.params2.end(), data + 4);
-    gpu::Buffer ub = device_->create_buffer_init(
-        {"effect params", sizeof data, gpu::BufferUsageUniform | gpu::BufferUsageCopyDst},
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data), sizeof data));
-    return device_->create_bind_group({"effect", transition_layout_, {{0, a}, {1, linear_sampler_}, {2, b}, {3, c}, {4, ub}}});
+    std::array<float, 8> data;
+    std::copy(u.params.begin(), u.params.end(), data.begin());
+    std::copy(u.params2.begin(), u.params2.end(), data.begin() + 4);
+    const auto bytes = std::as_bytes(std::span(data));
+    const std::span<const uint8_t> raw(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    constexpr uint32_t kUsage = gpu::BufferUsageUniform | gpu::BufferUsageCopyDst;
+    if (effect_slots_used_ == kFrameSlots) {
+        gpu::Buffer ub = device_->create_buffer_init({"effect params", raw.size(), kUsage}, raw);
+        return device_->create_bind_group(
+            {"effect", transition_layout_, {{0, a}, {1, linear_sampler_}, {2, b}, {3, c}, {4, ub}}});
+    }
+    if (effect_slots_used_ == effect_slots_.size())
+        effect_slots_.push_back({device_->create_buffer_init({"effect params", raw.size(), kUsage}, raw), data, {}, {}});
+    EffectSlot& slot = effect_slots_[effect_slots_used_++];
+    // Compared as bytes: -0 and 0 differ to the program, and a not-a-number equals itself.
+    if (!slot.data || std::memcmp(slot.data->data(), data.data(), sizeof data) != 0) {
+        device_->queue().write_buffer(slot.uniform, 0, raw);
+        slot.data = data;
+    }
+    if (!slot.group || slot.textures != std::array<gpu::Texture, 3>{a, b, c}) {
+        slot.textures = {a, b, c};
+        slot.group = device_->create_bind_group(
+            {"effect", transition_layout_, {{0, a}, {1, linear_sampler_}, {2, b}, {3, c}, {4, slot.uniform}}});
+    }
+    return slot.group;
+}
+
+gpu::Buffer Renderer::frame_vertex_buffer(std::span<const Vertex> vertices) {
+    const auto bytes = std::as_bytes(vertices);
+    const std::span<const uint8_t> raw(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    constexpr uint32_t kUsage = gpu::BufferUsageVertex | gpu::BufferUsageCopyDst;
+    if (vertex_slots_used_ == kFrameSlots) return device_->create_buffer_init({"quads", raw.size(), kUsage}, raw);
+    if (vertex_slots_used_ == vertex_slots_.size()) vertex_slots_.emplace_back();
+    VertexSlot& slot = vertex_slots_[vertex_slots_used_++];
+    // The buffer holds exactly the call's vertices: a list of another length gets a new one.
+    if (!slot.buffer || slot.buffer->desc.size != raw.size())
+        slot.buffer = device_->create_buffer_init({"quads", raw.size(), kUsage}, raw);
+    else if (!std::ranges::equal(slot.bytes, raw))
+        device_->queue().write_buffer(slot.buffer, 0, raw);
+    else
+        return slot.buffer;
+    slot.bytes.assign(raw.begin(), raw.end());
+    return slot.buffer;
+}
+
+void Renderer::rewind_frame_slots() {
+    vertex_slots_used_ = 0;
+    // Slots the frame left unused let go of the textures their groups hold.
+    for (size_t i = effect_slots_used_; i < effect_slots_.size(); ++i) {
+        effect_slots_[i].group.reset();
+        effect_slots_[i].textures = {};
+    }
+    effect_slots_used_ = 0;
 }
 
 void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std::optional<Color>& clear,
@@ -240,11 +288,7 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
 
     // 5. One vertex buffer for every record.
     gpu::Buffer quads;
-    if (!vertices.empty())
-        quads = device_->create_buffer_init(
-            {"quads", vertices.size() * sizeof(Vertex), gpu::BufferUsageVertex},
-            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(vertices.data()),
-                                     vertices.size() * sizeof(Vertex)));
+    if (!vertices.empty()) quads = frame_vertex_buffer(vertices);
 
     // 6. Passes, split before each layer-blend record by a copy of the target.
     gpu::CommandEncoder& enc = encoder.encoder_;

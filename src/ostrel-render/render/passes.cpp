@@ -95,14 +95,19 @@ void Renderer::present(FrameEncoder&& encoder, const RenderTarget& canvas) {
     float x1 = x0 + 1920.0f * s, y1 = y0 + 1080.0f * s;
     std::array<Vertex, 6> q = quad(2.0f * x0 / W - 1.0f, 1.0f - 2.0f * y0 / H, 2.0f * x1 / W - 1.0f,
                                    1.0f - 2.0f * y1 / H);
-    gpu::BindGroup group = present_nearest ? sprite_group(canvas.texture->texture, nearest_sampler_)
-                                           : canvas.texture->bind_group;
+    // The nearest group is kept while the canvas stays, so that a steady frame stays the same.
+    if (present_nearest && nearest_canvas_.first != canvas.texture->texture)
+        nearest_canvas_ = {canvas.texture->texture, sprite_group(canvas.texture->texture, nearest_sampler_)};
+    const gpu::BindGroup& group = present_nearest ? nearest_canvas_.second : canvas.texture->bind_group;
     draw_quad_pass(frame.encoder_, "present-offscreen", off.texture, gpu::ColorF{0, 0, 0, 1}, ShaderKind::Present,
                    fmt, group, q);
     frame.encoder_.copy_texture_to_buffer(off.texture, off.readback, 0, off.padded_row, off.height, off.width,
                                           off.height);
     device_->queue().submit(frame.encoder_.finish());
+    rewind_frame_slots();
     off.frame_ready = true;
+    off.repeated = device_->last_submission_repeated();
+    if (!off.repeated) read_back_into_ = nullptr;
     ++frame_counter_;
 }
 

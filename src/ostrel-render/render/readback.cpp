@@ -7,10 +7,30 @@
 
 namespace ostrel::render {
 
+Result<std::optional<ReadbackInfo>> Renderer::read_back_owned_frame(std::vector<uint8_t>& frame) {
+    if (!offscreen_ || !offscreen_->frame_ready) return std::optional<ReadbackInfo>();
+    OffscreenTarget& off = *offscreen_;
+    const uint32_t w = off.width, h = off.height;
+    // A repeated frame whose picture this buffer already holds: only the device's health
+    // is asked for, as a blocking wait would.
+    if (!off.repeated || read_back_into_ == nullptr || read_back_into_ != frame.data() ||
+        frame.size() != size_t(w) * 4 * h)
+        return read_back_frame(frame);
+    off.frame_ready = false;
+    if (Result<void> polled = device_->poll({.wait = false}); !polled) {
+        read_back_into_ = nullptr;
+        device_lost_->store(true);
+        return fail(std::move(polled).error().add_context("waiting for Ostrel GPU readback"));
+    }
+    return std::optional<ReadbackInfo>(ReadbackInfo{w, h, false});
+}
+
 Result<std::optional<ReadbackInfo>> Renderer::read_back_frame(std::vector<uint8_t>& frame) {
     if (!offscreen_ || !offscreen_->frame_ready) return std::optional<ReadbackInfo>();
     OffscreenTarget& off = *offscreen_;
     const uint32_t w = off.width, h = off.height, padded = off.padded_row;
+    const size_t row = size_t(w) * 4, total = row * h;
+    read_back_into_ = nullptr;
 
     // The GPU layer answers map requests inside a poll on the polling thread, so the
     // outcome slot is filled (or its callback dropped unanswered) once the poll returns.
@@ -34,7 +54,6 @@ Result<std::optional<ReadbackInfo>> Renderer::read_back_frame(std::vector<uint8_
     Result<std::span<const uint8_t>> mapped = device_->mapped_range(off.readback);
     if (!mapped) return failed(std::move(mapped).error().add_context("reading Ostrel GPU frame"));
 
-    const size_t row = size_t(w) * 4, total = row * h;
     const uint8_t* src = mapped->data();
     bool changed = false;
     if (frame.size() != total) {
@@ -53,6 +72,7 @@ Result<std::optional<ReadbackInfo>> Renderer::read_back_frame(std::vector<uint8_
     }
     device_->unmap(off.readback);
     off.frame_ready = false;
+    read_back_into_ = frame.data();
     return std::optional<ReadbackInfo>(ReadbackInfo{w, h, changed});
 }
 

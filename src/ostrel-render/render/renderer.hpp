@@ -26,6 +26,8 @@ struct OffscreenTarget {
     uint32_t height = 1;
     uint32_t padded_row = 256;
     bool frame_ready = false;
+    // The ready frame's submission was dropped as a repeat: the picture is the last one drawn.
+    bool repeated = false;
 };
 
 // Bytes per row of a readback buffer: width x 4 rounded up to a multiple of 256.
@@ -106,6 +108,11 @@ public:
     // Copies the presented frame into `frame` (rows top first, tightly packed). Nothing
     // when no frame was presented since the last readback.
     Result<std::optional<ReadbackInfo>> read_back_frame(std::vector<uint8_t>& frame);
+    // The same for a caller whose buffer nobody else writes between readbacks: a frame
+    // that repeats the last drawn picture (its submission was dropped), read back into
+    // the buffer that got that picture, is answered unchanged after a health poll,
+    // without mapping or comparing.
+    Result<std::optional<ReadbackInfo>> read_back_owned_frame(std::vector<uint8_t>& frame);
 
     // ---- for tests and tools
     gpu::Device& device() { return *device_; }
@@ -167,6 +174,32 @@ private:
     std::vector<QuadBuffer> quad_buffers_;
     // Where the readback's map request answers; read only inside read_back_frame.
     std::optional<Result<void>> map_outcome_;
+    // The frame buffer that the last readback filled with the last drawn picture (none
+    // once another picture is drawn or a readback fails): a repeated frame leaves it as is.
+    const uint8_t* read_back_into_ = nullptr;
+    // The canvas that present last sampled nearest, with its bind group.
+    std::pair<gpu::Texture, gpu::BindGroup> nearest_canvas_;
+
+    // Per-frame arenas, rewound by present: the vertex buffers of draw_items calls and the
+    // uniform buffers and bind groups of effect passes, taken in call order. A frame like
+    // the last one gets the same buffers and groups back and rewrites only changed bytes.
+    struct VertexSlot {
+        gpu::Buffer buffer;
+        std::vector<uint8_t> bytes;  // what the buffer holds
+    };
+    struct EffectSlot {
+        gpu::Buffer uniform;
+        std::optional<std::array<float, 8>> data;  // what the uniform buffer holds
+        std::array<gpu::Texture, 3> textures;
+        gpu::BindGroup group;
+    };
+    static constexpr size_t kFrameSlots = 256;  // beyond this many per frame, objects are made per call
+    std::vector<VertexSlot> vertex_slots_;
+    size_t vertex_slots_used_ = 0;
+    std::vector<EffectSlot> effect_slots_;
+    size_t effect_slots_used_ = 0;
+    gpu::Buffer frame_vertex_buffer(std::span<const Vertex> vertices);
+    void rewind_frame_slots();
 };
 
 }  // namespace ostrel::render

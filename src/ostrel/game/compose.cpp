@@ -152,13 +152,6 @@ void draw_transition(Game& game, render::Renderer& renderer, render::FrameEncode
                              t.rule.get(), progress, game.layers.rule_soft);
 }
 
-// Step 14: what the game shows over the scene. The second title draws it into "canvas",
-// under the menu backdrop; the first title hands it on to the screens' list, so that it
-// stays sharp above the backdrop.
-std::vector<render::DrawItem> title_overlay_items(Game& game, render::Renderer& renderer) {
-    return draw_message_layers(game, renderer);
-}
-
 // Step 15: the blurred frame behind a menu. Blurred once at reduced size, then frozen
 // until the backdrop is hidden again.
 void draw_menu_backdrop(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder) {
@@ -198,7 +191,7 @@ void draw_menu_backdrop(Game& game, render::Renderer& renderer, render::FrameEnc
 // Steps 16 to 18: the screens' items (after the game's own, when the list starts with
 // them), the queued surface draws, then the list into "canvas".
 void draw_overlay(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder,
-                  const OverlayCallback& overlay, std::vector<render::DrawItem> ui_items) {
+                  const OverlayCallback& overlay, std::vector<render::DrawItem>& ui_items) {
     if (overlay) overlay(game, renderer, ui_items);
     std::vector<SurfaceDraw> queued = std::move(game.surface_draws);
     game.surface_draws.clear();
@@ -225,6 +218,11 @@ void draw_screen_capture(Game& game, render::Renderer& renderer, render::FrameEn
 
 std::vector<render::DrawItem> movie_overlay_items(const Game& game, render::Renderer& renderer) {
     std::vector<render::DrawItem> items;
+    append_movie_overlay_items(game, renderer, items);
+    return items;
+}
+
+void append_movie_overlay_items(const Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
     if (!game.hide_movie && game.movie && game.movie->frame_shown && game.movie->texture)
         items.push_back(full_screen_item(game.movie->texture, {1, 1, 1, game.movie->alpha}));
     const ScreenFade& fade = game.screen_fade;
@@ -233,7 +231,6 @@ std::vector<render::DrawItem> movie_overlay_items(const Game& game, render::Rend
         const float g = fade.effect_level;
         items.push_back(full_screen_item(renderer.white(), {g, g, g, 1.0f - fade.progress}));
     }
-    return items;
 }
 
 render::DrawItem full_screen_item(render::SharedTexture texture, render::Color color) {
@@ -278,8 +275,10 @@ void compose_game_frame(Game& game, render::Renderer& renderer, const OverlayCal
     // Step 14: the movie and fade items, then the message layers. The second title draws
     // them into "canvas" under the menu backdrop; the first title starts the screens' list
     // with them, so that they stay sharp above the backdrop.
-    std::vector<render::DrawItem> overlay_items = movie_overlay_items(game, renderer);
-    for (render::DrawItem& item : title_overlay_items(game, renderer)) overlay_items.push_back(std::move(item));
+    std::vector<render::DrawItem>& overlay_items = game.overlay_scratch;
+    overlay_items.clear();
+    append_movie_overlay_items(game, renderer, overlay_items);
+    draw_message_layers(game, renderer, overlay_items);
     if (game.second_title()) {
         if (!overlay_items.empty()) draw_into(renderer, encoder, game.canvas_target, std::nullopt, overlay_items);
         overlay_items.clear();
@@ -290,7 +289,8 @@ void compose_game_frame(Game& game, render::Renderer& renderer, const OverlayCal
             draw_into(renderer, encoder, game.canvas_target, std::nullopt, std::span(&*backdrop, 1));
     }
     draw_menu_backdrop(game, renderer, encoder);
-    draw_overlay(game, renderer, encoder, overlay, std::move(overlay_items));
+    draw_overlay(game, renderer, encoder, overlay, overlay_items);
+    overlay_items.clear();
     draw_screen_capture(game, renderer, encoder);
     renderer.present(std::move(encoder), game.canvas_target);
 }

@@ -21,6 +21,8 @@ void compose_game_frame(Game& game, render::Renderer& renderer, const OverlayCal
 // The movie picture (unless the screens hide it) and the covering fade of the movie
 // sequence, each only when there is something to show.
 std::vector<render::DrawItem> movie_overlay_items(const Game& game, render::Renderer& renderer);
+// The same items appended to `items`.
+void append_movie_overlay_items(const Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
 
 // A full-screen item of a texture: corners (0, 0)-(1920, 1080), the whole texture, the
 // colour, sprite shader and alpha blending.

@@ -294,6 +294,8 @@ public:
     // Per page line, how much its text is dimmed (1 undimmed): a line that goes on with
     // "@k" dims with the line that ends its sentence.
     std::vector<float> line_dim_factors() const;
+    // The same into `out` (its capacity is kept).
+    void line_dim_factors(std::vector<float>& out) const;
 
     // ---- message page (message_page.cpp, message_line.cpp, message_animation.cpp)
     // Starts a new page; `keep` files the old page (when it has lines) for the backlog.
@@ -700,6 +702,12 @@ public:
     std::optional<std::vector<render::SharedTexture>> choice_sheet_parts;  // "WIK_SEL_PARTS" of the panels
     std::optional<std::vector<std::string>> option_label_texts;  // the first title's row labels
     render::RenderTarget choice_text_target, choice_glow_target;   // made by the first sheet
+
+    // ======== frame composition: lists a steady frame refills without touching the heap:
+    // the message layers' per-line tables, and the overlay items of a frame (emptied,
+    // textures released, once the frame is recorded).
+    MessageLayerScratch message_layer_scratch;
+    std::vector<render::DrawItem> overlay_scratch;
 
     // Fast-forward runs have no budget; this many commands without a wait end the run
     // as a spent budget would, so a script loop cannot hang the worker.

@@ -75,11 +75,7 @@ struct Frame {
     WindowStyleSource source;
 };
 
-struct LineTables {
-    std::vector<Rgb> colours;
-    std::vector<uint32_t> borders;
-    std::vector<float> dims;
-};
+using LineTables = MessageLayerScratch;
 
 uint16_t line_colour(const Game& game, const Frame& f, size_t k, size_t n) {
     if (!f.second) return kLineToneWhite;
@@ -111,16 +107,19 @@ uint32_t border_word(const std::string& text, bool second) {
     return word;
 }
 
-LineTables line_tables(const Game& game, const Frame& f) {
+// Fills the per-line tables of the game's scratch and returns them.
+const LineTables& line_tables(Game& game, const Frame& f) {
     const auto& records = game.message.reveal_records;
     const size_t n = records.size();
-    LineTables tables;
+    LineTables& tables = game.message_layer_scratch;
+    tables.colours.clear();
+    tables.borders.clear();
     for (size_t k = 0; k < n; ++k) {
         tables.colours.push_back(rgb565(line_colour(game, f, k, n)));
         tables.borders.push_back(
             border_word(k < game.message.page_lines.size() ? game.message.page_lines[k] : std::string(), f.second));
     }
-    tables.dims = game.line_dim_factors();
+    game.line_dim_factors(tables.dims);
     return tables;
 }
 
@@ -322,9 +321,8 @@ std::optional<render::DrawItem> Game::dash_piece_item(const PendingDash& dash, b
                      kDashCell * float(k) / kDashAtlasWidth, vt + kDashStripHeight, colour);
 }
 
-std::vector<render::DrawItem> draw_message_layers(Game& game, render::Renderer& renderer) {
-    std::vector<render::DrawItem> out;
-    if (game.assets->variant == 1 && game.ui_hides_message_window) return out;
+void draw_message_layers(Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& out) {
+    if (game.assets->variant == 1 && game.ui_hides_message_window) return;
     Frame f;
     f.second = game.second_title();
     f.a = game.message_layers_hidden ? 0.0f : game.message.window_alpha;
@@ -341,14 +339,15 @@ std::vector<render::DrawItem> draw_message_layers(Game& game, render::Renderer& 
         // A hidden window still runs the choice menu, at alpha 0.
         game.layout_choice_menu(renderer, out, f.a);
         append_choice_and_teatime_layers(game, renderer, out);
-        return out;
+        return;
     }
 
     draw_frames(game, f, out);
     game.layout_choice_menu(renderer, out, f.a);
-    const LineTables tables = line_tables(game, f);
+    const LineTables& tables = line_tables(game, f);
     warm_glyph_cache(game, renderer, f, tables);
-    std::vector<PendingDash> dashes;
+    std::vector<PendingDash>& dashes = game.message_layer_scratch.dashes;
+    dashes.clear();
     draw_text(game, renderer, f, tables, out, dashes);
     for (const PendingDash& dash : dashes)
         if (auto item = game.dash_piece_item(dash, true, dash.revealed,
@@ -357,6 +356,11 @@ std::vector<render::DrawItem> draw_message_layers(Game& game, render::Renderer& 
             out.push_back(std::move(*item));
     draw_click_icon(game, f, out);
     append_choice_and_teatime_layers(game, renderer, out);
+}
+
+std::vector<render::DrawItem> draw_message_layers(Game& game, render::Renderer& renderer) {
+    std::vector<render::DrawItem> out;
+    draw_message_layers(game, renderer, out);
     return out;
 }
 

@@ -28,8 +28,20 @@ struct PendingDash {
     std::array<float, 3> colour{1, 1, 1};
 };
 
-// The items of the message layers. Advances the click-wait icon's phase and renders the
-// page's newly added glyphs into their glyph cache first.
+// What one frame of the message layers works in, kept by the game so that a steady
+// frame reuses the lists' capacity: per page line its colour, border word and dim
+// factor, and the dash pieces queued behind the text.
+struct MessageLayerScratch {
+    std::vector<std::array<float, 3>> colours;
+    std::vector<uint32_t> borders;
+    std::vector<float> dims;
+    std::vector<PendingDash> dashes;
+};
+
+// Appends the items of the message layers to `out`. Advances the click-wait icon's phase
+// and renders the page's newly added glyphs into their glyph cache first.
+void draw_message_layers(Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& out);
+// The same items as a new list.
 std::vector<render::DrawItem> draw_message_layers(Game& game, render::Renderer& renderer);
 
 }  // namespace ostrel::game

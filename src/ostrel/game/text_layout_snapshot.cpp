@@ -96,15 +96,20 @@ void set_copy_text(std::string_view script_text) {
 }
 
 std::vector<float> Game::line_dim_factors() const {
+    std::vector<float> out;
+    line_dim_factors(out);
+    return out;
+}
+
+void Game::line_dim_factors(std::vector<float>& out) const {
     const auto& records = message.reveal_records;
-    std::vector<float> out(records.size(), 1.0f);
-    if (!second_title() && second_window_style()) return out;
+    out.assign(records.size(), 1.0f);
+    if (!second_title() && second_window_style()) return;
     for (size_t i = 0; i < records.size(); ++i) {
         size_t j = i;
         while (j + 1 < records.size() && records[j].ends_with_k) ++j;
         out[i] = 1.0f - records[j].progress * kDimDepth;
     }
-    return out;
 }
 
 void Game::text_layout_snapshot(bool content) const {

@@ -59,9 +59,13 @@ EngineObservation observe_engine(const EngineInstance& instance) {
         const ostrel::game::MessageRevealStatus status = g->message_reveal_status();
         o.reveal_status = {status.serial, status.revealed_lines, uint8_t(status.discarded),
                            status.last_line ? status.last_line->size() : 0};
-        o.message_lines = g->current_message_text(0);
     }
     return o;
+}
+
+std::vector<std::string> current_message_lines(const EngineInstance& instance) {
+    if (!instance.game) return {};
+    return instance.game->current_message_text(0);
 }
 
 std::vector<RecentCommand> recent_command_log(const EngineInstance& instance, size_t count) {
@@ -129,7 +133,8 @@ ostrel::Result<void> engine_render_frame(EngineInstance& instance, std::vector<u
     }
     instance.compose_ms = ms_since(start);
     const auto readback_start = std::chrono::steady_clock::now();
-    auto readback = instance.renderer->read_back_frame(frame);
+    // The frame buffer is the session's own, lent to the worker: nobody writes it between frames.
+    auto readback = instance.renderer->read_back_owned_frame(frame);
     instance.readback_ms = ms_since(readback_start);
     if (!readback) return ostrel::fail(std::move(readback).error());
     if (!*readback) return {};

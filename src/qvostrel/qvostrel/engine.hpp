@@ -82,9 +82,10 @@ struct EngineObservation {
     std::optional<std::string> fatal_error;
     // (message number, revealed lines, state flag, last line length)
     std::tuple<uint64_t, uint64_t, uint8_t, uint64_t> reveal_status{};
-    std::vector<std::string> message_lines;
 };
 EngineObservation observe_engine(const EngineInstance& instance);
+// The plain texts of the revealed lines of the message on screen (none without a game).
+std::vector<std::string> current_message_lines(const EngineInstance& instance);
 std::vector<RecentCommand> recent_command_log(const EngineInstance& instance, size_t count);
 
 // Renderer size for a render scale: round(scale x 1920) x round(scale x 1080) after

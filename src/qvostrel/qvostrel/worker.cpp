@@ -487,6 +487,11 @@ void worker_thread_main(WorkerContext context, ostrel::Receiver<WorkerRequest> r
     engine.reset();
 }
 
+bool message_update_due(const MessageCache& cache, const std::tuple<uint64_t, uint64_t, uint8_t, uint64_t>& reveal,
+                        uint64_t language) {
+    return !(cache.reveal == reveal && cache.language == language);
+}
+
 std::optional<std::pair<uint64_t, std::string>> message_update(
     MessageCache& cache, const std::tuple<uint64_t, uint64_t, uint8_t, uint64_t>& reveal, uint64_t language,
     const std::vector<std::string>& lines) {
@@ -496,7 +501,7 @@ std::optional<std::pair<uint64_t, std::string>> message_update(
         bool& flag;
         ~Release() { flag = false; }
     } release{cache.in_use};
-    if (cache.reveal == reveal && cache.language == language) return std::nullopt;
+    if (!message_update_due(cache, reveal, language)) return std::nullopt;
     cache.reveal = reveal;
     cache.language = language;
     // A page whose lines carry no text (a message line of only markers) is no message
@@ -601,10 +606,13 @@ StatusSnapshot build_status_snapshot(WorkerContext& context, EngineInstance& e) 
         d.render_scale = context.config.render_scale;
     }
 
-    if (auto update = message_update(context.message_cache, view.reveal_status, view.language, view.message_lines)) {
-        s.message_serial = update->first;
-        s.message_text = std::move(update->second);
-    }
+    // The lines are read only when the message may have changed: a steady frame reads none.
+    if (message_update_due(context.message_cache, view.reveal_status, view.language))
+        if (auto update = message_update(context.message_cache, view.reveal_status, view.language,
+                                         current_message_lines(e))) {
+            s.message_serial = update->first;
+            s.message_text = std::move(update->second);
+        }
 
     s.timings = {e.update_ms, e.compose_ms, e.readback_ms};
     s.frame_width = e.width;

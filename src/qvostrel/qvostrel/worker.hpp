@@ -91,6 +91,10 @@ struct MessageCache {
 std::optional<std::pair<uint64_t, std::string>> message_update(
     MessageCache& cache, const std::tuple<uint64_t, uint64_t, uint8_t, uint64_t>& reveal, uint64_t language,
     const std::vector<std::string>& lines);
+// False when message_update would answer nothing without looking at the lines: the
+// reveal status and the language are those of the last update.
+bool message_update_due(const MessageCache& cache, const std::tuple<uint64_t, uint64_t, uint8_t, uint64_t>& reveal,
+                        uint64_t language);
 
 struct WorkerContext {
     std::optional<EngineInstance> engine;
