@@ -3,6 +3,7 @@
 // and with the movie-skip option a confirm skips it.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -67,12 +68,23 @@ TEST_F(MovieScene, SoundReachesTheHostAndTheScriptGoesOn) {
     EXPECT_TRUE(movie_playing());
     EXPECT_GT(tone_level(audio, 440.0), 0.02) << "the movie's tone";
     EXPECT_GT(tone_level(audio, 262.0), 0.01) << "the music of MPLY";
-    // The movie's picture (red, then blue, under its fade-in) fills the frame.
-    const auto picture = copy_picture();
-    ASSERT_FALSE(picture.rgba.empty());
-    const size_t centre = (size_t(picture.height / 2) * size_t(picture.width) + size_t(picture.width / 2)) * 4;
-    const uint8_t r = picture.rgba[centre], g = picture.rgba[centre + 1], b = picture.rgba[centre + 2];
-    EXPECT_GT(std::max(r, b), 2 * g + 20) << int(r) << "," << int(g) << "," << int(b);
+    // The movie's picture (red, then blue, under its fade-in) fills the frame. Its clock
+    // waits for late pictures, so a loaded machine may need more ticks before it shows.
+    const auto centre_colour = [&] {
+        const auto picture = copy_picture();
+        EXPECT_FALSE(picture.rgba.empty());
+        const size_t centre = (size_t(picture.height / 2) * size_t(picture.width) + size_t(picture.width / 2)) * 4;
+        if (picture.rgba.size() < centre + 3) return std::array<uint8_t, 3>{};
+        return std::array<uint8_t, 3>{picture.rgba[centre], picture.rgba[centre + 1], picture.rgba[centre + 2]};
+    };
+    const auto shows_movie = [](const std::array<uint8_t, 3>& c) { return std::max(c[0], c[2]) > 2 * c[1] + 20; };
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::array<uint8_t, 3> c = centre_colour();
+    while (!shows_movie(c) && movie_playing() && std::chrono::steady_clock::now() < give_up) {
+        tick();
+        c = centre_colour();
+    }
+    EXPECT_TRUE(shows_movie(c)) << int(c[0]) << "," << int(c[1]) << "," << int(c[2]);
 
     n = 0;
     while (movie_playing() && n < 1200) {

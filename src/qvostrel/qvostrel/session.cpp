@@ -594,6 +594,7 @@ void Session::shutdown(Session* s) {
     ostrel::audio::host_pull_clear();
     ostrel::audio::host_pull_configure(false, 0);
     ostrel::reset_engine_globals();
+    ostrel::reset_host_text_settings();
     install_host_log_sink(nullptr);
     g_session_active.store(false);
     delete s;
