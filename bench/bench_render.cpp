@@ -94,6 +94,14 @@ std::vector<DrawItem> synthetic_frame(Renderer& r, std::vector<SharedTexture>& k
     return items;
 }
 
+// The GPU layer drops a submission that repeats the last one exactly (a steady frame).
+// Writing the glyph atlas's first texel again, unchanged, makes every benchmark frame one
+// that is drawn, as a frame of a running scene is.
+void redraw_next_frame(Renderer& r, const SharedTexture& glyph_atlas) {
+    static const std::vector<uint8_t> first_texel = {atlas_pixels()[0]};
+    r.write_dynamic_texture(*glyph_atlas, {0, 0, 1, 1}, 1, first_texel);
+}
+
 // ---------------------------------------------------------------- the raw baseline
 
 constexpr const char* kRawVertex = R"(#version 300 es
@@ -454,7 +462,9 @@ void BM_Frame(benchmark::State& state) {
         state.SkipWithError(e.c_str());
         return;
     }
+    const SharedTexture& glyph_atlas = keep.at(kLayers);
     auto record = [&](FrameEncoder& f) {
+        redraw_next_frame(*r, glyph_atlas);
         std::optional<Color> clear = Color{0, 0, 0, 1};
         r->draw_items(f, canvas, clear, items);
     };
@@ -576,7 +586,9 @@ void BM_GameFrame(benchmark::State& state) {
     }
     RenderTarget canvas = r->create_render_target(1920, 1080, "canvas");
     GameFrame g = game_frame(*r);
+    const SharedTexture glyph_atlas = g.keep.back();
     auto record = [&](FrameEncoder& f) {
+        redraw_next_frame(*r, glyph_atlas);
         std::optional<Color> clear = Color{0, 0, 0, 0};
         r->draw_items(f, g.group, clear, g.group_items);
         clear = Color{0, 0, 0, 1};
