@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include "assets/files.hpp"
+#include "support/allocation_counter.hpp"
 #include "itype/effect.hpp"
 #include "itype/glyph.hpp"
 #include "itype/tt.hpp"
@@ -52,16 +53,6 @@ const BenchFont& font(int which) {
             for (uint32_t g = 0; g < f.face->glyph_count; g += which == 1 ? 16 : 1) f.glyphs.push_back(uint16_t(g));
     }
     return f;
-}
-
-// The unhinted render: scaled outline, edges, scan conversion, border.
-std::optional<GlyphBitmap> render_unhinted(SizeInstance& inst, const OutlineFace& face, uint16_t g, uint16_t radius) {
-    auto outline = inst.load_glyph_outline(face, g, false);
-    if (!outline) return std::nullopt;
-    EdgeList edges = face.is_truetype() ? build_truetype_edges(*outline) : build_cff_edges(*outline);
-    auto bitmap = rasterize_edge_list(edges, inst.auto_hint_state.pixel_size);
-    if (!bitmap) return std::nullopt;
-    return apply_glyph_effect(std::move(*bitmap), radius);
 }
 
 struct FreeTypeFace {
@@ -120,15 +111,18 @@ void freetype_loads(benchmark::State& state, bool v35, FT_Int32 flags, bool outl
     });
 }
 
+// The engine's own render (scaled outline, edges, scan conversion, border), unhinted.
 void BM_Engine(benchmark::State& state) {
     const BenchFont& f = font(int(state.range(0)));
     auto inst = engine_instance(state, f);
     if (!inst) return;
     const uint16_t radius = uint16_t(state.range(2));
+    const uint64_t before = ostrel::bench::allocation_count();
     over_glyphs(state, f, [&](uint16_t g) {
-        auto bitmap = render_unhinted(*inst, *f.face, g, radius);
+        auto bitmap = inst->render_glyph(*f.face, g, radius, false);
         benchmark::DoNotOptimize(bitmap);
     });
+    state.counters["allocs_per_glyph"] = double(ostrel::bench::allocation_count() - before) / double(state.iterations());
 }
 
 void BM_FreeType(benchmark::State& state) {

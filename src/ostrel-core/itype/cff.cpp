@@ -890,13 +890,19 @@ std::pair<int32_t, int32_t> unit_vector(int32_t x, int32_t y) {
 
 std::optional<GlyphOutline> CffFont::load_outline(uint16_t glyph, int32_t outline_scale) const {
     GlyphOutline o;
+    if (!load_outline(glyph, outline_scale, o)) return std::nullopt;
+    return o;
+}
+
+bool CffFont::load_outline(uint16_t glyph, int32_t outline_scale, GlyphOutline& o) const {
+    o.clear();
     CharstringState st(*this, o);
     st.outline_scale = outline_scale;
     st.dict = font_dict_for_glyph(glyph);
     Bytes cs = charstring(glyph);
     int32_t advance = 0;
     if (!cs.empty()) {
-        if (st.run(cs) == Status::Fail) return std::nullopt;
+        if (st.run(cs) == Status::Fail) return false;
         st.close_contour();
         for (size_t c = 0; c < o.contour_count(); ++c) {
             size_t s = o.contour_starts[c], e = o.contour_ends[c];
@@ -912,13 +918,22 @@ std::optional<GlyphOutline> CffFont::load_outline(uint16_t glyph, int32_t outlin
     o.orus_y.insert(o.orus_y.end(), 8, 0);
     o.on_curve.resize(o.orus_x.size(), 0);
     o.touch.assign(o.orus_x.size(), 0);
-    return o;
+    return true;
 }
 
 EdgeList build_cff_edges(const GlyphOutline& o) {
     EdgeList e;
+    build_cff_edges(o, e);
+    return e;
+}
+
+void build_cff_edges(const GlyphOutline& o, EdgeList& e) {
+    e.tags.clear();
+    e.xs.clear();
+    e.ys.clear();
+    e.x_min = e.x_max = e.y_min = e.y_max = 0;
     size_t n = o.point_count();
-    if (n <= 10) return e;
+    if (n <= 10) return;
     auto on = [&](size_t i) { return i < o.on_curve.size() && o.on_curve[i] != 0; };
     auto cx = [&](size_t i) { return i < o.cur_x.size() ? wrap_mul<int32_t>(o.cur_x[i], 1024) : 0; };
     auto cy = [&](size_t i) { return i < o.cur_y.size() ? wrap_mul<int32_t>(o.cur_y[i], 1024) : 0; };
@@ -956,7 +971,6 @@ EdgeList build_cff_edges(const GlyphOutline& o) {
     }
     if (!e.tags.empty()) e.tags[0] |= 0x80;
     bound_points(e);
-    return e;
 }
 
 }  // namespace ostrel::itype

@@ -38,6 +38,8 @@ struct CffFont {
     std::optional<std::pair<uint16_t, Bytes>> standard_code_charstring(int32_t code) const;
     // The glyph in font units with its phantom points; absent when the charstring fails.
     std::optional<GlyphOutline> load_outline(uint16_t glyph, int32_t outline_scale) const;
+    // The same into `out`, whose lists keep their room; false where the above is absent.
+    bool load_outline(uint16_t glyph, int32_t outline_scale, GlyphOutline& out) const;
     // The CharStrings entry of a glyph (empty when missing).
     Bytes charstring(uint16_t glyph) const;
     uint32_t charstring_count() const;
@@ -47,5 +49,7 @@ struct CffFont {
 std::pair<int32_t, int32_t> unit_vector(int32_t x, int32_t y);
 
 EdgeList build_cff_edges(const GlyphOutline& outline);
+// The same into `edges`, whose lists keep their room.
+void build_cff_edges(const GlyphOutline& outline, EdgeList& edges);
 
 }  // namespace ostrel::itype

@@ -206,23 +206,28 @@ std::optional<GlyphOutline> SizeInstance::load_outline(const OutlineFace& face, 
 }
 
 std::optional<GlyphOutline> SizeInstance::load_glyph_outline(const OutlineFace& face, uint16_t glyph, bool h) {
+    GlyphOutline outline;
+    if (!load_glyph_outline(face, glyph, h, outline)) return std::nullopt;
+    return outline;
+}
+
+bool SizeInstance::load_glyph_outline(const OutlineFace& face, uint16_t glyph, bool h, GlyphOutline& out) {
     if (!face.is_truetype()) {
-        if (is_truetype()) return std::nullopt;
+        if (is_truetype()) return false;
         int32_t outline_scale = scale.pixel_size_16_16 / int32_t(face.units_per_em);
-        auto outline = face.cff->load_outline(glyph, outline_scale);
-        if (!outline) return std::nullopt;
-        scale_outline(*outline, scale);
-        size_t p0 = outline->point_count() - kPhantomCount;
-        outline->cur_x[p0] = round_pixel(outline->cur_x[p0]);
-        if (h && outline->contour_count() >= 1 && auto_hint) {
+        if (!face.cff->load_outline(glyph, outline_scale, out)) return false;
+        scale_outline(out, scale);
+        size_t p0 = out.point_count() - kPhantomCount;
+        out.cur_x[p0] = round_pixel(out.cur_x[p0]);
+        if (h && out.contour_count() >= 1 && auto_hint) {
             auto_hint_state.status = 1;
             uint32_t c = face.code_point_of_glyph(glyph);
-            run_auto_hinter(*outline, script_class_of(c, unicode_ranges), c, auto_hint_state);
+            run_auto_hinter(out, script_class_of(c, unicode_ranges), c, auto_hint_state);
         }
-        return outline;
+        return true;
     }
 
-    if (!hinting || hinting->programs_failed) return std::nullopt;
+    if (!hinting || hinting->programs_failed) return false;
     HintingState& hs = *hinting;
     // Every program of this load (a control value program run again, the programs of
     // the components, the glyph's own) draws on one budget.
@@ -232,43 +237,46 @@ std::optional<GlyphOutline> SizeInstance::load_glyph_outline(const OutlineFace& 
         ~BudgetScope() { h.load_budget.reset(); }
     } budget_scope{hs};
     if (g_last_prepared.exchange(hs.instance_id) != hs.instance_id) {
-        if (hs.run_control_value_program()) return std::nullopt;
+        if (hs.run_control_value_program()) return false;
     }
     if (hs.graphics_state.instruction_control & 1) h = false;
 
-    if (auto simple = face.load_simple_glyph(glyph)) {
-        GlyphOutline& o = simple->outline;
+    Bytes instructions;
+    if (face.load_simple_glyph(glyph, out, instructions)) {
+        GlyphOutline& o = out;
         scale_outline(o, scale);
         fit_phantom_points(o, scale, face.units_per_em, h);
         const SharedBytes* program = nullptr;
         SharedBytes own;
         if (h && o.contour_count() >= 1) {
-            if (auto_hint && (simple->instructions.empty() || measuring)) {
+            if (auto_hint && (instructions.empty() || measuring)) {
                 program = &auto_hint_program();
-            } else if (!simple->instructions.empty()) {
-                own = share(simple->instructions);
+            } else if (!instructions.empty()) {
+                own = share(instructions);
                 program = &own;
             }
         }
         hs.graphics_state = hs.stored_graphics_state;
         if (program) {
             AutoHintHook hook = hook_for(face, glyph);
-            if (run_program(hs, *program, false, o, &hook)) return std::nullopt;
+            if (run_program(hs, *program, false, o, &hook)) return false;
         }
-        return std::move(o);
+        return true;
     }
 
-    auto composite = face.read_composite_glyph(glyph);
-    if (!composite) return std::nullopt;
-    GlyphOutline base;
-    append_phantom_points(face, base, glyph, composite->x_min, composite->y_max);
+    if (work_.levels.empty()) work_.levels.emplace_back();
+    const OutlineFace::CompositeGlyph& composite = work_.levels[0].composite;
+    if (!face.read_composite_glyph(glyph, work_.levels[0].composite)) return false;
+    GlyphOutline& base = work_.base;
+    base.clear();
+    append_phantom_points(face, base, glyph, composite.x_min, composite.y_max);
     scale_outline(base, scale);
     fit_phantom_points(base, scale, face.units_per_em, h);
     CompositeState state;
     size_t b0 = base.point_count() - kPhantomCount;
     for (int i = 0; i < 4; ++i) state.phantom[i] = {base.cur_x[b0 + i], base.cur_y[b0 + i]};
-    auto result = assemble_composite(face, *composite, Matrix{0x10000, 0, 0, 0x10000}, h, state, base);
-    if (!result) return std::nullopt;
+    GlyphOutline* result = &out;
+    if (!assemble_composite(face, composite, Matrix{0x10000, 0, 0, 0x10000}, h, state, base, out)) return false;
     std::fill(result->touch.begin(), result->touch.end(), 0);
     const SharedBytes* program = nullptr;
     SharedBytes own;
@@ -276,16 +284,16 @@ std::optional<GlyphOutline> SizeInstance::load_glyph_outline(const OutlineFace& 
         if (auto_hint) {
             if (measuring) {
                 program = &auto_hint_program();
-            } else if (composite->has_instructions) {
-                if (!composite->instructions.empty()) {
-                    own = share(composite->instructions);
+            } else if (composite.has_instructions) {
+                if (!composite.instructions.empty()) {
+                    own = share(composite.instructions);
                     program = &own;
                 }
             } else if (!state.hinted_components) {
                 program = &auto_hint_program();
             }
-        } else if (composite->has_instructions && !composite->instructions.empty()) {
-            own = share(composite->instructions);
+        } else if (composite.has_instructions && !composite.instructions.empty()) {
+            own = share(composite.instructions);
             program = &own;
         }
     }
@@ -293,32 +301,34 @@ std::optional<GlyphOutline> SizeInstance::load_glyph_outline(const OutlineFace& 
         unscale_outline(*result, face.units_per_em, scale.pixel_size_16_16);
         hs.graphics_state = hs.stored_graphics_state;
         AutoHintHook hook = hook_for(face, glyph);
-        if (run_program(hs, *program, false, *result, &hook)) return std::nullopt;
+        if (run_program(hs, *program, false, *result, &hook)) return false;
     } else {
         hs.graphics_state = hs.stored_graphics_state;
     }
-    return result;
+    return true;
 }
 
-std::optional<GlyphOutline> SizeInstance::assemble_composite(const OutlineFace& face,
-                                                             const OutlineFace::CompositeGlyph& composite,
-                                                             const Matrix& t, bool hint, CompositeState& state,
-                                                             const GlyphOutline& base) {
-    if (state.depth >= kMaxCompositeDepth) return std::nullopt;
+bool SizeInstance::assemble_composite(const OutlineFace& face, const OutlineFace::CompositeGlyph& composite,
+                                      const Matrix& t, bool hint, CompositeState& state, const GlyphOutline& base,
+                                      GlyphOutline& result) {
+    if (state.depth >= kMaxCompositeDepth) return false;
+    const size_t level = state.depth;
     ++state.depth;
     struct DepthGuard {
         CompositeState& s;
         ~DepthGuard() { --s.depth; }
     } guard{state};
 
-    GlyphOutline result;
+    result.clear();
     reserve_for_components(face, composite, result);
     HintingState& hs = *hinting;
-    // The components' outlines, kept from one to the next so that their lists keep their room.
-    OutlineFace::SimpleGlyph simple;
-    GlyphOutline assembled_comp;
+    // This level's component outlines and the next level's record, kept from glyph to
+    // glyph (a deque keeps the outer levels in place while it grows).
+    while (work_.levels.size() < level + 2) work_.levels.emplace_back();
+    GlyphWork::Level& here = work_.levels[level];
+    OutlineFace::CompositeGlyph& nested_record = work_.levels[level + 1].composite;
     for (const auto& c : composite.components) {
-        if (++state.components_loaded > kMaxCompositeComponents) return std::nullopt;
+        if (++state.components_loaded > kMaxCompositeComponents) return false;
         Matrix tc = t;
         if (c.has_transform) {
             state.transformed = true;
@@ -327,16 +337,17 @@ std::optional<GlyphOutline> SizeInstance::assemble_composite(const OutlineFace& 
                   wrap_add(mul16(c.x_scale, t[2]), mul16(c.scale_10, t[3])),
                   wrap_add(mul16(c.scale_01, t[2]), mul16(c.y_scale, t[3]))};
         }
-        auto nested = face.read_composite_glyph(c.glyph);
-        GlyphOutline& comp = nested ? assembled_comp : simple.outline;
+        const bool nested = face.read_composite_glyph(c.glyph, nested_record);
+        GlyphOutline& comp = nested ? here.nested : here.simple;
         if (!nested) {
-            if (!face.load_simple_glyph(c.glyph, simple)) return std::nullopt;
+            Bytes instructions;
+            if (!face.load_simple_glyph(c.glyph, comp, instructions)) return false;
             scale_outline(comp, scale);
             fit_phantom_points(comp, scale, face.units_per_em, hint);
             hs.graphics_state = hs.stored_graphics_state;
-            if (!simple.instructions.empty() && hint && !(measuring && auto_hint)) {
+            if (!instructions.empty() && hint && !(measuring && auto_hint)) {
                 state.hinted_components = true;
-                if (run_glyph_program(comp, simple.instructions, hook_for(face, c.glyph))) return std::nullopt;
+                if (run_glyph_program(comp, instructions, hook_for(face, c.glyph))) return false;
             }
             if (state.transformed) {
                 size_t n = comp.point_count();
@@ -352,10 +363,8 @@ std::optional<GlyphOutline> SizeInstance::assemble_composite(const OutlineFace& 
                     std::swap(comp.cur_y[p0], comp.cur_y[p1]);
                 }
             }
-        } else {
-            auto assembled = assemble_composite(face, *nested, tc, hint, state, base);
-            if (!assembled) return std::nullopt;
-            comp = std::move(*assembled);
+        } else if (!assemble_composite(face, nested_record, tc, hint, state, base, comp)) {
+            return false;
         }
 
         int32_t dx = 0, dy = 0;
@@ -386,13 +395,13 @@ std::optional<GlyphOutline> SizeInstance::assemble_composite(const OutlineFace& 
         }
         if (nested) {
             hs.graphics_state = hs.stored_graphics_state;
-            if (nested->has_instructions && hint && !nested->instructions.empty()) {
+            if (nested_record.has_instructions && hint && !nested_record.instructions.empty()) {
                 // The nested assembly's program starts from its placed points.
                 comp.org_x = comp.cur_x;
                 comp.org_y = comp.cur_y;
                 unscale_outline(comp, face.units_per_em, scale.pixel_size_16_16);
                 state.hinted_components = true;
-                if (run_glyph_program(comp, nested->instructions, hook_for(face, c.glyph))) return std::nullopt;
+                if (run_glyph_program(comp, nested_record.instructions, hook_for(face, c.glyph))) return false;
             }
         } else {
             ++state.simple_count;
@@ -402,7 +411,7 @@ std::optional<GlyphOutline> SizeInstance::assemble_composite(const OutlineFace& 
             for (int i = 0; i < 4; ++i) state.phantom[i] = {comp.cur_x[p0 + i], comp.cur_y[p0 + i]};
 
         uint16_t before = uint16_t(result.point_count());
-        if (result.point_count() + p0 > kMaxContourPoints) return std::nullopt;
+        if (result.point_count() + p0 > kMaxContourPoints) return false;
         append_points(result, comp, p0);
         for (size_t i = 0; i < comp.contour_count(); ++i) {
             result.contour_starts.push_back(uint16_t(comp.contour_starts[i] + before));
@@ -417,7 +426,7 @@ std::optional<GlyphOutline> SizeInstance::assemble_composite(const OutlineFace& 
     }
     result.org_x = result.cur_x;
     result.org_y = result.cur_y;
-    return result;
+    return true;
 }
 
 std::optional<std::pair<int32_t, int32_t>> measure_glyph_extent(SizeInstance& instance, const OutlineFace& face,
@@ -491,32 +500,58 @@ ScriptClass script_class_of(uint32_t c, const std::array<uint32_t, 3>& r) {
 
 EdgeList build_truetype_edges(const GlyphOutline& o) {
     EdgeList e;
+    build_truetype_edges(o, e);
+    return e;
+}
+
+void build_truetype_edges(const GlyphOutline& o, EdgeList& e) {
+    e.x_min = e.x_max = e.y_min = e.y_max = 0;
     size_t n = std::min({o.point_count(), o.cur_x.size(), o.cur_y.size(), o.on_curve.size()});
-    if (n < kPhantomCount + 3) return e;
-    size_t limit = n - kPhantomCount;
-    // Every point adds at most one implied midpoint; every contour its start and close.
-    e.tags.reserve(limit + 2 * o.contour_count());
-    e.xs.reserve(2 * limit + 2 * o.contour_count());
-    e.ys.reserve(e.xs.capacity());
+    const size_t limit = n < kPhantomCount + 3 ? 0 : n - kPhantomCount;
+    // Contours outside the points, and single points, are skipped.
+    auto drawn = [&](size_t s, size_t end) { return s < end && end < limit; };
+    // A contour of m points gives at most m + 1 elements and 2 m + 1 points (one
+    // implied midpoint per point, the start, the close).
+    size_t tag_room = 0, point_room = 0;
+    for (size_t c = 0; c < o.contour_count(); ++c) {
+        const size_t s = o.contour_starts[c], end = o.contour_ends[c];
+        if (!drawn(s, end)) continue;
+        tag_room += end - s + 2;
+        point_room += 2 * (end - s + 1) + 1;
+    }
+    // The lists are written through pointers and cut to what was written; the bounds
+    // are kept in locals as the points go.
+    if (e.tags.size() < tag_room) e.tags.resize(tag_room);
+    if (e.xs.size() < point_room) e.xs.resize(point_room);
+    if (e.ys.size() < point_room) e.ys.resize(point_room);
+    uint8_t* const tags = e.tags.data();
+    int32_t* const xs = e.xs.data();
+    int32_t* const ys = e.ys.data();
+    size_t tag_count = 0, point_count = 0;
+    int32_t x_min = INT32_MAX, x_max = INT32_MIN, y_min = INT32_MAX, y_max = INT32_MIN;
     auto to16 = [](int32_t v) { return wrap_mul<int32_t>(v, 1024); };
     auto mid = [](int32_t a, int32_t b) {
         return wrap_mul<int32_t>(int32_t(uint32_t(wrap_add(a, b)) & ~1u), 512);
     };
+    auto tag = [&](uint8_t t) { tags[tag_count++] = t; };
     auto point = [&](int32_t x, int32_t y) {
-        e.xs.push_back(x);
-        e.ys.push_back(y);
+        xs[point_count] = x;
+        ys[point_count] = y;
+        ++point_count;
+        x_min = std::min(x_min, x);
+        x_max = std::max(x_max, x);
+        y_min = std::min(y_min, y);
+        y_max = std::max(y_max, y);
     };
     auto px = [&](size_t i) { return to16(o.cur_x[i]); };
     auto py = [&](size_t i) { return to16(o.cur_y[i]); };
     for (size_t c = 0; c < o.contour_count(); ++c) {
         size_t s = o.contour_starts[c], end = o.contour_ends[c];
-        if (s == end) continue;
-        if (s > end || end >= limit) continue;  // contours outside the points are skipped
+        if (!drawn(s, end)) continue;
         int32_t fx, fy;
         size_t walk;
         bool pending = false;
         size_t q = 0;  // pending control point
-        bool mid_first = false;
         if (o.on_curve[s]) {
             fx = px(s), fy = py(s);
             walk = s + 1;
@@ -529,25 +564,23 @@ EdgeList build_truetype_edges(const GlyphOutline& o) {
             walk = s + 2;
             pending = true;
             q = s + 1;
-            mid_first = true;
         }
-        (void)mid_first;
-        e.tags.push_back(0);
+        tag(0);
         point(fx, fy);
         for (size_t k = walk; k <= end; ++k) {
             if (o.on_curve[k]) {
                 if (pending) {
-                    e.tags.push_back(2);
+                    tag(2);
                     point(px(q), py(q));
                     point(px(k), py(k));
                     pending = false;
                 } else {
-                    e.tags.push_back(1);
+                    tag(1);
                     point(px(k), py(k));
                 }
             } else {
                 if (pending) {
-                    e.tags.push_back(2);
+                    tag(2);
                     point(px(q), py(q));
                     point(mid(o.cur_x[q], o.cur_x[k]), mid(o.cur_y[q], o.cur_y[k]));
                 }
@@ -557,34 +590,46 @@ EdgeList build_truetype_edges(const GlyphOutline& o) {
         }
         if (o.on_curve[s]) {
             if (o.on_curve[end]) {
-                e.tags.push_back(1);
+                tag(1);
                 point(fx, fy);
             } else {
-                e.tags.push_back(2);
+                tag(2);
                 point(px(end), py(end));
                 point(fx, fy);
             }
         } else {
             if (!o.on_curve[end]) {
-                e.tags.push_back(2);
+                tag(2);
                 point(px(end), py(end));
                 point(mid(o.cur_x[end], o.cur_x[s]), mid(o.cur_y[end], o.cur_y[s]));
             }
-            e.tags.push_back(2);
+            tag(2);
             point(px(s), py(s));
             point(fx, fy);
         }
     }
-    if (!e.tags.empty()) e.tags[0] |= 0x80;
-    bound_points(e);
-    return e;
+    e.tags.resize(tag_count);
+    e.xs.resize(point_count);
+    e.ys.resize(point_count);
+    if (tag_count != 0) tags[0] |= 0x80;
+    if (point_count != 0) {
+        e.x_min = x_min, e.x_max = x_max;
+        e.y_min = y_min, e.y_max = y_max;
+    }
 }
 
 std::optional<GlyphBitmap> SizeInstance::render_glyph(const OutlineFace& face, uint16_t glyph, uint16_t radius) {
-    auto outline = load_glyph_outline(face, glyph, face.is_truetype() || auto_hint != 0);
-    if (!outline) return std::nullopt;
-    EdgeList edges = face.is_truetype() ? build_truetype_edges(*outline) : build_cff_edges(*outline);
-    auto bitmap = rasterize_edge_list(edges, auto_hint_state.pixel_size);
+    return render_glyph(face, glyph, radius, face.is_truetype() || auto_hint != 0);
+}
+
+std::optional<GlyphBitmap> SizeInstance::render_glyph(const OutlineFace& face, uint16_t glyph, uint16_t radius,
+                                                      bool hint) {
+    if (!load_glyph_outline(face, glyph, hint, work_.outline)) return std::nullopt;
+    if (face.is_truetype())
+        build_truetype_edges(work_.outline, work_.edges);
+    else
+        build_cff_edges(work_.outline, work_.edges);
+    auto bitmap = rasterize_edge_list(work_.edges, auto_hint_state.pixel_size);
     if (!bitmap) return std::nullopt;
     return apply_glyph_effect(std::move(*bitmap), radius);
 }

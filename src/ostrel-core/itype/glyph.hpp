@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -65,6 +66,22 @@ struct CompositeState {
 inline constexpr uint32_t kMaxCompositeDepth = 32;
 inline constexpr uint32_t kMaxCompositeComponents = 8192;
 
+// The lists a glyph load and render work in, kept from glyph to glyph so that they
+// keep their room.
+struct GlyphWork {
+    GlyphOutline outline;
+    EdgeList edges;
+    GlyphOutline base;  // a composite's own phantom points
+    // Per nesting level of a composite assembly: its record, its simple components'
+    // outline and its nested assemblies' outline.
+    struct Level {
+        OutlineFace::CompositeGlyph composite;
+        GlyphOutline simple;
+        GlyphOutline nested;
+    };
+    std::deque<Level> levels;
+};
+
 struct SizeInstance {
     std::optional<HintingState> hinting;
     FUnitScale scale;
@@ -76,16 +93,21 @@ struct SizeInstance {
     bool is_truetype() const { return hinting.has_value(); }
     std::optional<GlyphOutline> load_outline(const OutlineFace& face, uint16_t glyph);
     std::optional<GlyphOutline> load_glyph_outline(const OutlineFace& face, uint16_t glyph, bool hint);
+    // The same into `out`, whose lists keep their room; false where the above is absent.
+    bool load_glyph_outline(const OutlineFace& face, uint16_t glyph, bool hint, GlyphOutline& out);
+    // Loaded with hinting where the face has it (programs or the automatic hinter).
     std::optional<GlyphBitmap> render_glyph(const OutlineFace& face, uint16_t glyph, uint16_t border_radius);
+    std::optional<GlyphBitmap> render_glyph(const OutlineFace& face, uint16_t glyph, uint16_t border_radius, bool hint);
     bool run_glyph_program(GlyphOutline& outline, Bytes instructions, const AutoHintHook& hook);
 
     // Matrix (a, b, c, d) in 16.16 maps (x, y) to (a x + c y, b x + d y).
     using Matrix = std::array<int32_t, 4>;
-    std::optional<GlyphOutline> assemble_composite(const OutlineFace& face, const OutlineFace::CompositeGlyph& composite,
-                                                   const Matrix& transform, bool hint, CompositeState& state,
-                                                   const GlyphOutline& base);
+    // Assembles into `result` (emptied first); false when the assembly fails.
+    bool assemble_composite(const OutlineFace& face, const OutlineFace::CompositeGlyph& composite, const Matrix& transform,
+                            bool hint, CompositeState& state, const GlyphOutline& base, GlyphOutline& result);
 
 private:
+    GlyphWork work_;
     AutoHintHook hook_for(const OutlineFace& face, uint16_t glyph);
 };
 
@@ -93,6 +115,8 @@ std::optional<std::pair<int32_t, int32_t>> measure_glyph_extent(SizeInstance& in
                                                                 uint32_t code_point, bool hint);
 ScriptClass script_class_of(uint32_t code_point, const std::array<uint32_t, 3>& unicode_ranges);
 EdgeList build_truetype_edges(const GlyphOutline& outline);
+// The same into `edges`, whose lists keep their room.
+void build_truetype_edges(const GlyphOutline& outline, EdgeList& edges);
 GlyphBitmap apply_glyph_effect(GlyphBitmap bitmap, uint16_t border_radius);
 
 }  // namespace ostrel::itype

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace ostrel::itype {
@@ -22,6 +23,14 @@ struct GlyphOutline {
     std::vector<uint16_t> contour_ends;
 
     size_t point_count() const { return orus_x.size(); }
+    // Empties every list; they keep their room for the next glyph.
+    void clear() {
+        for (auto* list : {&cur_x, &cur_y, &org_x, &org_y, &orus_x, &orus_y}) list->clear();
+        on_curve.clear();
+        touch.clear();
+        contour_starts.clear();
+        contour_ends.clear();
+    }
     size_t contour_count() const {
         return contour_starts.size() < contour_ends.size() ? contour_starts.size() : contour_ends.size();
     }

@@ -304,6 +304,22 @@ Bytes OutlineFace::glyph_data(uint16_t glyph) const {
     return data.subspan(from, end - start);
 }
 
+void FUnitScale::scale_all(const int32_t* values, int32_t* scaled, size_t count) const {
+    // A copy in a local, which the stores cannot reach: each case then knows its mode.
+    const FUnitScale k = *this;
+    switch (k.mode) {
+        case 0:
+            for (size_t i = 0; i < count; ++i) scaled[i] = k.scale(values[i]);
+            break;
+        case 1:
+            for (size_t i = 0; i < count; ++i) scaled[i] = k.scale(values[i]);
+            break;
+        default:
+            for (size_t i = 0; i < count; ++i) scaled[i] = k.scale(values[i]);
+            break;
+    }
+}
+
 std::optional<FUnitScale> FUnitScale::make(uint16_t pixel_size, uint16_t units_per_em) {
     if (units_per_em == 0) return std::nullopt;
     FUnitScale s;

@@ -54,6 +54,8 @@ struct FUnitScale {
     static std::optional<FUnitScale> make(uint16_t pixel_size, uint16_t units_per_em);
     // Inline: outlines scale every point through it, and the mode test then leaves the loop.
     int32_t scale(int32_t value) const;
+    // Scales `count` values, picking the mode once for the whole list.
+    void scale_all(const int32_t* values, int32_t* scaled, size_t count) const;
 };
 
 inline int32_t FUnitScale::scale(int32_t v) const {
@@ -105,6 +107,7 @@ struct OutlineFace {
     std::optional<SimpleGlyph> load_simple_glyph(uint16_t glyph) const;
     // The same into `out`, whose lists keep their room; false where the above is absent.
     bool load_simple_glyph(uint16_t glyph, SimpleGlyph& out) const;
+    bool load_simple_glyph(uint16_t glyph, GlyphOutline& outline, Bytes& instructions) const;
 
     struct CompositeComponent {
         bool has_transform = false;
@@ -120,6 +123,8 @@ struct OutlineFace {
         int32_t x_min = 0, y_max = 0;
     };
     std::optional<CompositeGlyph> read_composite_glyph(uint16_t glyph) const;
+    // The same into `out`, whose component list keeps its room; false where the above is absent.
+    bool read_composite_glyph(uint16_t glyph, CompositeGlyph& out) const;
 
     SizeInstance new_size_instance(uint16_t pixel_size) const;
 };

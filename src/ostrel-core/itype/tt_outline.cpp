@@ -26,15 +26,57 @@ std::optional<OutlineFace::SimpleGlyph> OutlineFace::load_simple_glyph(uint16_t 
 }
 
 bool OutlineFace::load_simple_glyph(uint16_t glyph, SimpleGlyph& out) const {
+    return load_simple_glyph(glyph, out.outline, out.instructions);
+}
+
+namespace {
+// A point's coordinate form from its flag, for one axis: bit 0 the one-byte form,
+// bit 1 "same" (a positive one-byte delta, or no delta at all).
+inline uint32_t coordinate_kind(uint8_t flag, int short_shift, int same_shift) {
+    return ((uint32_t(flag) >> short_shift) & 1) | (((uint32_t(flag) >> same_shift) & 1) << 1);
+}
+// Bytes of a coordinate by its kind: a 16-bit delta, a negative byte, none, a positive byte.
+constexpr uint8_t kCoordinateBytes[4] = {2, 1, 0, 1};
+
+// Reads one axis of `n` points whose bytes the caller has checked lie within
+// `bytes`, from `pos` on; each point is its running sum of deltas.
+void read_coordinates(Bytes bytes, size_t& pos, const uint8_t* flags, size_t n, int short_shift,
+                      int same_shift, int32_t* dst) {
+    const uint8_t* p = bytes.data();
+    int32_t acc = 0;
+    size_t i = 0;
+    // Every point reads two bytes, used or not, so this loop stops two bytes short of the end.
+    for (; i < n && pos + 2 <= bytes.size(); ++i) {
+        const uint32_t kind = coordinate_kind(flags[i], short_shift, same_shift);
+        const int32_t b0 = p[pos];
+        const int32_t word = int16_t(uint16_t((p[pos] << 8) | p[pos + 1]));
+        const int32_t is_short = int32_t(kind & 1), same = int32_t(kind >> 1);
+        const int32_t negate = -(is_short & (same ^ 1));
+        const int32_t short_delta = (b0 ^ negate) - negate;
+        const int32_t d = (short_delta & -is_short) | (word & -((is_short | same) ^ 1));
+        pos += kCoordinateBytes[kind];
+        acc = wrap_add(acc, d);
+        dst[i] = acc;
+    }
+    for (; i < n; ++i) {
+        const uint32_t kind = coordinate_kind(flags[i], short_shift, same_shift);
+        if (kind & 1) {
+            const int32_t d = p[pos++];
+            acc = wrap_add(acc, (kind & 2) ? d : -d);
+        } else if (!(kind & 2)) {
+            acc = wrap_add<int32_t>(acc, int16_t(load_u16be(p + pos)));
+            pos += 2;
+        }
+        dst[i] = acc;
+    }
+}
+}  // namespace
+
+bool OutlineFace::load_simple_glyph(uint16_t glyph, GlyphOutline& o, Bytes& instructions) const {
     Bytes g = glyph_data(glyph);
     BeView v{g};
-    GlyphOutline& o = out.outline;
-    for (auto* list : {&o.cur_x, &o.cur_y, &o.org_x, &o.org_y, &o.orus_x, &o.orus_y}) list->clear();
-    o.on_curve.clear();
-    o.touch.clear();
-    o.contour_starts.clear();
-    o.contour_ends.clear();
-    out.instructions = {};
+    o.clear();
+    instructions = {};
     int32_t x_min = 0, y_max = 0;
     if (g.size() >= 10) {
         int16_t contours = v.i16(0);
@@ -44,29 +86,32 @@ bool OutlineFace::load_simple_glyph(uint16_t glyph, SimpleGlyph& out) const {
         if (contours > 0) {
             if (g.size() < 12) return false;
             uint64_t pos = 10;
-            o.contour_ends.reserve(contours);
+            if (!v.has(pos, 2 * uint64_t(contours))) return false;
+            o.contour_ends.resize(size_t(contours));
+            o.contour_starts.resize(size_t(contours));
+            uint16_t prev_end = 0;
             for (int i = 0; i < contours; ++i, pos += 2) {
-                if (!v.has(pos, 2)) return false;
-                uint16_t end = v.u16(pos);
+                uint16_t end = load_u16be(g.data() + pos);
                 // Contours run in increasing order; anything else would name points twice
                 // or outside the glyph, so the glyph is refused.
-                if (i > 0 && end <= o.contour_ends.back()) return false;
-                o.contour_ends.push_back(end);
+                if (i > 0 && end <= prev_end) return false;
+                o.contour_starts[size_t(i)] = i == 0 ? 0 : uint16_t(prev_end + 1);
+                o.contour_ends[size_t(i)] = end;
+                prev_end = end;
             }
-            o.contour_starts.push_back(0);
-            for (size_t i = 0; i + 1 < o.contour_ends.size(); ++i) o.contour_starts.push_back(o.contour_ends[i] + 1);
             if (!v.has(pos, 2)) return false;
             uint16_t ins_len = v.u16(pos);
             pos += 2;
             if (!v.has(pos, ins_len)) return false;
-            out.instructions = g.subspan(pos, ins_len);
+            instructions = g.subspan(pos, ins_len);
             pos += ins_len;
-            size_t n = size_t(o.contour_ends.back()) + 1;
+            size_t n = size_t(prev_end) + 1;
             if (n > kMaxContourPoints) return false;
             // The flags are read into the on-curve list (with room for the phantom
             // points), which keeps only their on-curve bit once the points are read.
             std::vector<uint8_t>& flags = o.on_curve;
             flags.resize(n + kPhantomCount);
+            size_t x_bytes = 0, y_bytes = 0;
             for (size_t k = 0; k < n;) {
                 if (pos >= g.size()) return false;
                 uint8_t f = g[pos++];
@@ -77,78 +122,74 @@ bool OutlineFace::load_simple_glyph(uint16_t glyph, SimpleGlyph& out) const {
                 }
                 repeat = std::min(repeat, n - k);
                 std::fill_n(flags.begin() + ptrdiff_t(k), repeat, f);
+                x_bytes += repeat * kCoordinateBytes[coordinate_kind(f, 1, 4)];
+                y_bytes += repeat * kCoordinateBytes[coordinate_kind(f, 2, 5)];
                 k += repeat;
             }
+            if (!v.has(pos, x_bytes + y_bytes)) return false;
             // Room for the phantom points appended below.
             o.orus_x.reserve(n + kPhantomCount);
             o.orus_y.reserve(n + kPhantomCount);
             o.orus_x.resize(n);
             o.orus_y.resize(n);
-            auto read_axis = [&](std::vector<int32_t>& dst, uint8_t short_bit, uint8_t same_bit) {
-                int32_t acc = 0;
-                for (size_t i = 0; i < n; ++i) {
-                    uint8_t f = flags[i];
-                    if (f & short_bit) {
-                        if (pos >= g.size()) return false;
-                        int32_t d = g[pos++];
-                        acc = wrap_add(acc, (f & same_bit) ? d : -d);
-                    } else if (!(f & same_bit)) {
-                        if (!v.has(pos, 2)) return false;
-                        acc = wrap_add<int32_t>(acc, v.i16(pos));
-                        pos += 2;
-                    }
-                    dst[i] = acc;
-                }
-                return true;
-            };
-            if (!read_axis(o.orus_x, 0x02, 0x10) || !read_axis(o.orus_y, 0x04, 0x20)) return false;
+            size_t at = size_t(pos);
+            read_coordinates(g, at, flags.data(), n, 1, 4, o.orus_x.data());
+            read_coordinates(g, at, flags.data(), n, 2, 5, o.orus_y.data());
             flags.resize(n);
             for (uint8_t& f : flags) f &= 1;
         }
     }
-    append_phantom_points(*this, out.outline, glyph, x_min, y_max);
+    append_phantom_points(*this, o, glyph, x_min, y_max);
     return true;
 }
 
 std::optional<OutlineFace::CompositeGlyph> OutlineFace::read_composite_glyph(uint16_t glyph) const {
+    CompositeGlyph c;
+    if (!read_composite_glyph(glyph, c)) return std::nullopt;
+    return c;
+}
+
+bool OutlineFace::read_composite_glyph(uint16_t glyph, CompositeGlyph& c) const {
     Bytes g = glyph_data(glyph);
     BeView v{g};
-    if (g.size() <= 9 || v.i16(0) != -1) return std::nullopt;
-    CompositeGlyph c;
+    if (g.size() <= 9 || v.i16(0) != -1) return false;
+    c.components.clear();
+    c.instructions = {};
+    c.has_instructions = false;
     c.x_min = v.i16(2);
     c.y_max = v.i16(8);
     uint64_t pos = 10;
     for (;;) {
-        if (!v.has(pos, 4)) return std::nullopt;
+        if (!v.has(pos, 4)) return false;
         CompositeComponent k;
         k.flags = v.u16(pos);
         k.glyph = v.u16(pos + 2);
         pos += 4;
         if (k.flags & 0x0001) {
-            if (!v.has(pos, 4)) return std::nullopt;
+            if (!v.has(pos, 4)) return false;
             k.arg1 = (k.flags & 0x0002) ? int32_t(v.i16(pos)) : int32_t(v.u16(pos));
             k.arg2 = (k.flags & 0x0002) ? int32_t(v.i16(pos + 2)) : int32_t(v.u16(pos + 2));
             pos += 4;
         } else {
-            if (!v.has(pos, 2)) return std::nullopt;
+            if (!v.has(pos, 2)) return false;
             k.arg1 = (k.flags & 0x0002) ? int32_t(int8_t(g[pos])) : int32_t(g[pos]);
             k.arg2 = (k.flags & 0x0002) ? int32_t(int8_t(g[pos + 1])) : int32_t(g[pos + 1]);
             pos += 2;
         }
         auto f2 = [&](uint64_t at) { return int32_t(v.i16(at)) * 4; };
         if (k.flags & 0x0008) {
-            if (!v.has(pos, 2)) return std::nullopt;
+            if (!v.has(pos, 2)) return false;
             k.has_transform = true;
             k.x_scale = k.y_scale = f2(pos);
             pos += 2;
         } else if (k.flags & 0x0040) {
-            if (!v.has(pos, 4)) return std::nullopt;
+            if (!v.has(pos, 4)) return false;
             k.has_transform = true;
             k.x_scale = f2(pos);
             k.y_scale = f2(pos + 2);
             pos += 4;
         } else if (k.flags & 0x0080) {
-            if (!v.has(pos, 8)) return std::nullopt;
+            if (!v.has(pos, 8)) return false;
             k.has_transform = true;
             k.x_scale = f2(pos);
             k.scale_01 = f2(pos + 2);
@@ -161,22 +202,21 @@ std::optional<OutlineFace::CompositeGlyph> OutlineFace::read_composite_glyph(uin
         if (!(k.flags & 0x0020)) break;
     }
     if (c.has_instructions) {
-        if (!v.has(pos, 2)) return std::nullopt;
+        if (!v.has(pos, 2)) return false;
         uint64_t len = v.u16(pos);
         pos += 2;
         c.instructions = g.subspan(pos, std::min<uint64_t>(len, g.size() - pos));
     }
-    return c;
+    return true;
 }
 
 void scale_outline(GlyphOutline& o, const FUnitScale& s) {
-    size_t n = o.point_count();
+    const size_t n = o.point_count(), with_y = std::min(n, o.orus_y.size());
     o.cur_x.resize(n);
     o.cur_y.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        o.cur_x[i] = s.scale(o.orus_x[i]);
-        o.cur_y[i] = s.scale(i < o.orus_y.size() ? o.orus_y[i] : 0);
-    }
+    s.scale_all(o.orus_x.data(), o.cur_x.data(), n);
+    s.scale_all(o.orus_y.data(), o.cur_y.data(), with_y);
+    std::fill(o.cur_y.begin() + ptrdiff_t(with_y), o.cur_y.end(), s.scale(0));
     o.org_x = o.cur_x;
     o.org_y = o.cur_y;
 }
