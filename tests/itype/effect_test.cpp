@@ -108,10 +108,12 @@ TEST(CropToInk, TrimsReturnsUnchangedOrEmpties) {
 }
 
 // The ink is searched eight bytes at a time: two inked pixels on every side of the word
-// boundaries of rows up to 70 wide give the bounds and pixels of a plain search.
+// boundaries of rows up to 70 wide give the bounds and pixels of a plain search. So do
+// they at both ends of a row wider than 4,096, whose search needs more room.
 TEST(CropToInk, FindsInkOnEitherSideOfWordBoundaries) {
-    for (int width : {7, 8, 9, 16, 17, 63, 64, 70}) {
+    for (int width : {7, 8, 9, 16, 17, 63, 64, 70, 4103}) {
         for (int a = 0; a < width; ++a) {
+            if (width > 70 && a % 4096 > 8 && a < width - 9) continue;
             for (int b : {0, a / 2, a, width - 1}) {
                 GlyphBitmap g;
                 g.width = int16_t(width);

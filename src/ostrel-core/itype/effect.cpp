@@ -51,17 +51,42 @@ GlyphBitmap crop_to_ink(GlyphBitmap b) {
     check_coverage(b);
     const int W = std::max<int16_t>(b.width, 0), H = std::max<int16_t>(b.height, 0);
     uint8_t* px = b.coverage.data();
-    auto row_has_ink = [&](int y) { return first_ink(px + size_t(y) * W, W) < W; };
-    int t = 0;
-    while (t < H && !row_has_ink(t)) ++t;
-    int bottom = H;
-    while (bottom > t && !row_has_ink(bottom - 1)) --bottom;
-    int l = W, right = 0;
-    for (int y = t; y < bottom; ++y) {
-        const uint8_t* r = px + size_t(y) * W;
-        l = first_ink(r, l);
-        right = end_of_ink(r, right, W);
+    // One pass over the rows, eight bytes at a time and without a branch per byte:
+    // which rows hold ink, and every row OR-ed into one, whose first and last non-zero
+    // bytes are the ink's columns.
+    constexpr size_t kStackWords = 512;
+    const size_t words = (size_t(W) + 7) / 8;
+    uint64_t stack_columns[kStackWords];
+    std::vector<uint64_t> heap_columns;
+    uint64_t* columns = stack_columns;
+    if (words > kStackWords) {
+        heap_columns.resize(words);
+        columns = heap_columns.data();
     }
+    std::fill_n(columns, words, 0);
+    uint8_t* column_bytes = reinterpret_cast<uint8_t*>(columns);
+    const int full = W / 8;
+    int t = H, bottom = H;
+    for (int y = 0; y < H; ++y) {
+        const uint8_t* r = px + size_t(y) * W;
+        uint64_t any = 0;
+        for (int k = 0; k < full; ++k) {
+            uint64_t w;
+            std::memcpy(&w, r + 8 * k, 8);
+            columns[k] |= w;
+            any |= w;
+        }
+        for (int x = 8 * full; x < W; ++x) {
+            column_bytes[x] |= r[x];
+            any |= r[x];
+        }
+        if (any != 0) {
+            if (t == H) t = y;
+            bottom = y + 1;
+        }
+    }
+    const int l = first_ink(column_bytes, W);
+    const int right = end_of_ink(column_bytes, 0, W);
     int nw = right < l ? 0 : right - l;
     if (t == 0 && bottom == H && nw == W) return b;
     // The kept rows move down to the front of the same buffer, in one piece when they

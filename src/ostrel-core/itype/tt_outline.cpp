@@ -39,9 +39,10 @@ inline uint32_t coordinate_kind(uint8_t flag, int short_shift, int same_shift) {
 constexpr uint8_t kCoordinateBytes[4] = {2, 1, 0, 1};
 
 // Reads one axis of `n` points whose bytes the caller has checked lie within
-// `bytes`, from `pos` on; each point is its running sum of deltas.
-void read_coordinates(Bytes bytes, size_t& pos, const uint8_t* flags, size_t n, int short_shift,
-                      int same_shift, int32_t* dst) {
+// `bytes`, from `pos` on; each point is its running sum of deltas. The axis's flag
+// bits are template arguments, so that the loop holds no variable shifts.
+template <int short_shift, int same_shift>
+void read_coordinates(Bytes bytes, size_t& pos, const uint8_t* flags, size_t n, int32_t* dst) {
     const uint8_t* p = bytes.data();
     int32_t acc = 0;
     size_t i = 0;
@@ -133,8 +134,8 @@ bool OutlineFace::load_simple_glyph(uint16_t glyph, GlyphOutline& o, Bytes& inst
             o.orus_x.resize(n);
             o.orus_y.resize(n);
             size_t at = size_t(pos);
-            read_coordinates(g, at, flags.data(), n, 1, 4, o.orus_x.data());
-            read_coordinates(g, at, flags.data(), n, 2, 5, o.orus_y.data());
+            read_coordinates<1, 4>(g, at, flags.data(), n, o.orus_x.data());
+            read_coordinates<2, 5>(g, at, flags.data(), n, o.orus_y.data());
             flags.resize(n);
             for (uint8_t& f : flags) f &= 1;
         }
