@@ -543,24 +543,32 @@ void build_truetype_edges(const GlyphOutline& o, EdgeList& e) {
         y_min = std::min(y_min, y);
         y_max = std::max(y_max, y);
     };
-    auto px = [&](size_t i) { return to16(o.cur_x[i]); };
-    auto py = [&](size_t i) { return to16(o.cur_y[i]); };
-    for (size_t c = 0; c < o.contour_count(); ++c) {
-        size_t s = o.contour_starts[c], end = o.contour_ends[c];
+    // The outline's lists through pointers in locals: the byte stores to the tags could
+    // otherwise reach the lists' own pointers, which would be loaded again after each.
+    const int32_t* const cur_x = o.cur_x.data();
+    const int32_t* const cur_y = o.cur_y.data();
+    const uint8_t* const on_curve = o.on_curve.data();
+    const uint16_t* const starts = o.contour_starts.data();
+    const uint16_t* const ends = o.contour_ends.data();
+    const size_t contours = o.contour_count();
+    auto px = [&](size_t i) { return to16(cur_x[i]); };
+    auto py = [&](size_t i) { return to16(cur_y[i]); };
+    for (size_t c = 0; c < contours; ++c) {
+        size_t s = starts[c], end = ends[c];
         if (!drawn(s, end)) continue;
         int32_t fx, fy;
         size_t walk;
         bool pending = false;
         size_t q = 0;  // pending control point
-        if (o.on_curve[s]) {
+        if (on_curve[s]) {
             fx = px(s), fy = py(s);
             walk = s + 1;
-        } else if (o.on_curve[s + 1]) {
+        } else if (on_curve[s + 1]) {
             fx = px(s + 1), fy = py(s + 1);
             walk = s + 2;
         } else {
-            fx = mid(o.cur_x[s], o.cur_x[s + 1]);
-            fy = mid(o.cur_y[s], o.cur_y[s + 1]);
+            fx = mid(cur_x[s], cur_x[s + 1]);
+            fy = mid(cur_y[s], cur_y[s + 1]);
             walk = s + 2;
             pending = true;
             q = s + 1;
@@ -568,7 +576,7 @@ void build_truetype_edges(const GlyphOutline& o, EdgeList& e) {
         tag(0);
         point(fx, fy);
         for (size_t k = walk; k <= end; ++k) {
-            if (o.on_curve[k]) {
+            if (on_curve[k]) {
                 if (pending) {
                     tag(2);
                     point(px(q), py(q));
@@ -582,14 +590,14 @@ void build_truetype_edges(const GlyphOutline& o, EdgeList& e) {
                 if (pending) {
                     tag(2);
                     point(px(q), py(q));
-                    point(mid(o.cur_x[q], o.cur_x[k]), mid(o.cur_y[q], o.cur_y[k]));
+                    point(mid(cur_x[q], cur_x[k]), mid(cur_y[q], cur_y[k]));
                 }
                 pending = true;
                 q = k;
             }
         }
-        if (o.on_curve[s]) {
-            if (o.on_curve[end]) {
+        if (on_curve[s]) {
+            if (on_curve[end]) {
                 tag(1);
                 point(fx, fy);
             } else {
@@ -598,10 +606,10 @@ void build_truetype_edges(const GlyphOutline& o, EdgeList& e) {
                 point(fx, fy);
             }
         } else {
-            if (!o.on_curve[end]) {
+            if (!on_curve[end]) {
                 tag(2);
                 point(px(end), py(end));
-                point(mid(o.cur_x[end], o.cur_x[s]), mid(o.cur_y[end], o.cur_y[s]));
+                point(mid(cur_x[end], cur_x[s]), mid(cur_y[end], cur_y[s]));
             }
             tag(2);
             point(px(s), py(s));
