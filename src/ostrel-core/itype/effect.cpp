@@ -66,6 +66,10 @@ GlyphBitmap crop_to_ink(GlyphBitmap b) {
     std::fill_n(columns, words, 0);
     uint8_t* column_bytes = reinterpret_cast<uint8_t*>(columns);
     const int full = W / 8;
+    // A row's bytes past its last whole word: in rows of 8 or more, its last eight bytes
+    // (overlapping that word), OR-ed in a register and added to the columns at the end.
+    const bool tail_word = W >= 8 && W % 8 != 0;
+    uint64_t tail = 0;
     int t = H, bottom = H;
     for (int y = 0; y < H; ++y) {
         const uint8_t* r = px + size_t(y) * W;
@@ -76,14 +80,27 @@ GlyphBitmap crop_to_ink(GlyphBitmap b) {
             columns[k] |= w;
             any |= w;
         }
-        for (int x = 8 * full; x < W; ++x) {
-            column_bytes[x] |= r[x];
-            any |= r[x];
+        if (tail_word) {
+            uint64_t w;
+            std::memcpy(&w, r + W - 8, 8);
+            tail |= w;
+            any |= w;
+        } else {
+            for (int x = 8 * full; x < W; ++x) {
+                column_bytes[x] |= r[x];
+                any |= r[x];
+            }
         }
         if (any != 0) {
             if (t == H) t = y;
             bottom = y + 1;
         }
+    }
+    if (tail_word) {
+        uint64_t c;
+        std::memcpy(&c, column_bytes + W - 8, 8);
+        c |= tail;
+        std::memcpy(column_bytes + W - 8, &c, 8);
     }
     const int l = first_ink(column_bytes, W);
     const int right = end_of_ink(column_bytes, 0, W);
