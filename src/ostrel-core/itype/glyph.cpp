@@ -275,12 +275,11 @@ bool SizeInstance::load_glyph_outline(const OutlineFace& face, uint16_t glyph, b
     CompositeState state;
     size_t b0 = base.point_count() - kPhantomCount;
     for (int i = 0; i < 4; ++i) state.phantom[i] = {base.cur_x[b0 + i], base.cur_y[b0 + i]};
-    GlyphOutline* result = &out;
     if (!assemble_composite(face, composite, Matrix{0x10000, 0, 0, 0x10000}, h, state, base, out)) return false;
-    std::fill(result->touch.begin(), result->touch.end(), 0);
+    std::fill(out.touch.begin(), out.touch.end(), 0);
     const SharedBytes* program = nullptr;
     SharedBytes own;
-    if (h && result->contour_count() >= 1) {
+    if (h && out.contour_count() >= 1) {
         if (auto_hint) {
             if (measuring) {
                 program = &auto_hint_program();
@@ -298,10 +297,10 @@ bool SizeInstance::load_glyph_outline(const OutlineFace& face, uint16_t glyph, b
         }
     }
     if (program) {
-        unscale_outline(*result, face.units_per_em, scale.pixel_size_16_16);
+        unscale_outline(out, face.units_per_em, scale.pixel_size_16_16);
         hs.graphics_state = hs.stored_graphics_state;
         AutoHintHook hook = hook_for(face, glyph);
-        if (run_program(hs, *program, false, *result, &hook)) return false;
+        if (run_program(hs, *program, false, out, &hook)) return false;
     } else {
         hs.graphics_state = hs.stored_graphics_state;
     }
