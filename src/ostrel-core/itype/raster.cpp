@@ -33,17 +33,41 @@ int32_t half(int32_t a, int32_t b) { return int32_t((int64_t(a) + b) >> 1); }
 // The pixel value of an accumulated area.
 uint8_t coverage_of(int32_t v) { return uint8_t(std::min<uint32_t>(abs_u32(v) >> 8, 255)); }
 
+// Sets the n > 0 bytes at p to v; the short runs between a row's cells take a few
+// overlapping stores instead of a call.
+void fill_run(uint8_t* p, uint8_t v, size_t n) {
+    if (n > 16) {
+        std::memset(p, v, n);
+        return;
+    }
+    const uint64_t w = 0x0101010101010101u * v;
+    if (n >= 8) {
+        std::memcpy(p, &w, 8);
+        std::memcpy(p + n - 8, &w, 8);
+    } else if (n >= 4) {
+        const uint32_t w4 = uint32_t(w);
+        std::memcpy(p, &w4, 4);
+        std::memcpy(p + n - 4, &w4, 4);
+    } else {
+        p[0] = v;
+        p[n / 2] = v;
+        p[n - 1] = v;
+    }
+}
+
 struct CellRaster {
     // Cells drawn in the band so far: the band overflows at the 513th, as a pool of
     // 512 cells would.
     int cells = 0;
     int32_t band_count = 1;
     int32_t band_bottom = 0, band_top = 0, band_top_row = 0;
-    int direction = 1;
+    // 0 for a line drawn upwards, -1 for one drawn downwards (its cells count negative).
+    int32_t sign = 0;
     // The band's accumulators: its row offsets [k_begin, k_end) that land in the bitmap,
     // `width` columns from `left` each, with the columns that have cells marked in
     // `touched` (`words` per row).
     int32_t k_begin = 0, k_end = 0;
+    uint32_t drawn_rows = 0;  // k_end - k_begin, or 0
     int32_t left = 0, width = 0;
     size_t words = 0;
     int32_t* areas = nullptr;
@@ -52,32 +76,32 @@ struct CellRaster {
 
     bool push_cell(int32_t xa, int32_t ya, int32_t xb, int32_t yb) {
         if (cells >= kPoolSize) return true;
-        uint32_t offset = uint32_t(band_top_row - int32_t((int64_t(ya) + yb) >> 17));
-        if (offset > 255) return false;
+        const uint32_t offset = uint32_t(band_top_row - int32_t((int64_t(ya) + yb) >> 17));
+        // Rows [k_begin, k_end) lie within the 256 row heads, so a drawn piece is counted.
+        const uint32_t r = offset - uint32_t(k_begin);
+        if (r >= drawn_rows) {
+            cells += offset <= 255;
+            return false;
+        }
         ++cells;
-        if (int32_t(offset) < k_begin || int32_t(offset) >= k_end) return false;
-        int32_t m = half(xa, xb);
+        const int32_t m = half(xa, xb);
         const int32_t col = std::max<int32_t>(int32_t(int16_t(m >> 16)) - left, 0);
         if (col >= width) return false;
-        add_cell(size_t(int32_t(offset) - k_begin), col, m & 0xFFFF, yb - ya);
+        add_cell(r, col, m & 0xFFFF, yb - ya);
         return false;
     }
 
     // Adds a piece of height `h` (at most one pixel) crossing row `r` of the band at the
     // fraction `f` of column `col`.
-    void add_cell(size_t r, int32_t col, int32_t f, int32_t h) {
-        // The area right of the piece: (1 - f) h, rounded.
+    void add_cell(uint32_t r, int32_t col, int32_t f, int32_t h) {
+        // The area right of the piece: (1 - f) h, rounded; the product fits 32 bits but
+        // for f = 0 and a whole pixel, where the area is h.
         const int32_t part = int32_t((uint32_t(kOne - f) * uint32_t(h) + 32768) >> 16);
-        int32_t area = f == 0 ? h : h >= kOne ? kOne - f : part;
-        int32_t cover = h;
-        if (direction < 0) {
-            area = -area;
-            cover = -cover;
-        }
-        const size_t at = r * size_t(width) + size_t(col);
-        areas[at] = wrap_add(areas[at], area);
-        covers[at] = wrap_add(covers[at], cover);
-        touched[r * words + (size_t(col) >> 6)] |= uint64_t(1) << (col & 63);
+        const int32_t area = f == 0 ? h : part;
+        const size_t at = size_t(r) * size_t(width) + size_t(col);
+        areas[at] = wrap_add(areas[at], (area ^ sign) - sign);
+        covers[at] = wrap_add(covers[at], (h ^ sign) - sign);
+        touched[size_t(r) * words + (size_t(col) >> 6)] |= uint64_t(1) << (col & 63);
     }
 
     // Draws a line of the path; true when the band's pool overflowed.
@@ -92,7 +116,7 @@ struct CellRaster {
     }
 
     bool draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-        direction = y1 > y0 ? 1 : -1;
+        sign = y1 > y0 ? 0 : -1;
         int32_t xl = x0, yl = y0, xh = x1, yh = y1;
         if (y1 < y0) {
             xl = x1, yl = y1, xh = x0, yh = y0;
@@ -436,6 +460,7 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
             const int32_t to_row = top_px - raster.band_top_row - 1;  // row = to_row + k
             raster.k_begin = std::max<int32_t>(1, -to_row);
             raster.k_end = int32_t(std::min<int64_t>(rows, int64_t(height) - 1 - to_row)) + 1;
+            raster.drawn_rows = uint32_t(std::max(raster.k_end - raster.k_begin, 0));
             if (sorted) {
                 while (next_element < elements.size() && elements[next_element].y_low <= raster.band_top)
                     active.push_back(uint32_t(next_element++));
@@ -479,7 +504,7 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                     while (bits != 0) {
                         const int32_t c = int32_t(word * 64) + std::countr_zero(bits);
                         bits &= bits - 1;
-                        if (s != 0 && c > next) std::memset(out + next, coverage_of(s), size_t(c - next));
+                        if (s != 0 && c > next) fill_run(out + next, coverage_of(s), size_t(c - next));
                         out[c] = coverage_of(wrap_add(s, areas[c]));
                         s = wrap_add(s, covers[c]);
                         areas[c] = 0;
@@ -487,7 +512,7 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                         next = c + 1;
                     }
                 }
-                if (s != 0) std::memset(out + next, coverage_of(s), size_t(width - next));
+                if (s != 0 && width > next) fill_run(out + next, coverage_of(s), size_t(width - next));
             }
         }
         if (!overflow) return bmp;
