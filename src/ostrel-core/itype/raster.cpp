@@ -94,10 +94,8 @@ struct CellRaster {
     // Adds a piece of height `h` (at most one pixel) crossing row `r` of the band at the
     // fraction `f` of column `col`.
     void add_cell(uint32_t r, int32_t col, int32_t f, int32_t h) {
-        // The area right of the piece: (1 - f) h, rounded; the product fits 32 bits but
-        // for f = 0 and a whole pixel, where the area is h.
-        const int32_t part = int32_t((uint32_t(kOne - f) * uint32_t(h) + 32768) >> 16);
-        const int32_t area = f == 0 ? h : part;
+        // The area right of the piece: (1 - f) h, rounded.
+        const int32_t area = int32_t((uint64_t(uint32_t(kOne - f)) * uint32_t(h) + 32768) >> 16);
         const size_t at = size_t(r) * size_t(width) + size_t(col);
         areas[at] = wrap_add(areas[at], (area ^ sign) - sign);
         covers[at] = wrap_add(covers[at], (h ^ sign) - sign);
@@ -190,6 +188,36 @@ struct CellRaster {
             y_step = capped_quotient(uint64_t(dy), adx);
             cy = int64_t(yl) + step_times(y_step, int32_t(kRight ? cx - xl : xl - cx));
         }
+        // Every piece lies between the line's ends in y, and in x between its lower end
+        // and the grid line at or past its upper end (on the side of travel), whatever
+        // the rounding of the steps. When those rows and columns are all drawn and the
+        // pool has room for a piece per boundary crossed, the pieces need no checks.
+        const int64_t x_far = kRight ? ((int64_t(xh) + 0xFFFF) & ~int64_t(0xFFFF)) : int64_t(xh) & ~int64_t(0xFFFF);
+        const int64_t col_low = (kRight ? int64_t(xl) : x_far) >> 16, col_high = (kRight ? x_far : int64_t(xl)) >> 16;
+        const int64_t row_low = int64_t(yl) >> 16, row_high = int64_t(yh) >> 16;
+        const int64_t max_pieces = (row_high - row_low + 1) + (col_high - col_low + 1) + 1;
+        if (cells + max_pieces <= kPoolSize && band_top_row - row_high >= k_begin && band_top_row - row_low < k_end &&
+            col_low >= left && col_high < int64_t(left) + width)
+            return walk_pieces<kRight, false>(xl, yl, xh, yh, ry, rx, x_step, cx, cy, y_step);
+        return walk_pieces<kRight, true>(xl, yl, xh, yh, ry, rx, x_step, cx, cy, y_step);
+    }
+
+    // The walk itself, from the first crossings on; `kChecked` pieces go through
+    // `push_cell`, the others straight into their cells.
+    template <bool kRight, bool kChecked>
+    bool walk_pieces(int32_t xl, int32_t yl, int32_t xh, int32_t yh, int64_t ry, int64_t rx, int32_t x_step, int64_t cx,
+                     int64_t cy, int32_t y_step) {
+        auto piece = [&](int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
+            if constexpr (kChecked) {
+                return push_cell(int32_t(xa), int32_t(ya), int32_t(xb), int32_t(yb));
+            } else {
+                ++cells;
+                const uint32_t r = uint32_t(band_top_row - int32_t((ya + yb) >> 17) - k_begin);
+                const int32_t m = int32_t((xa + xb) >> 1);
+                add_cell(r, (m >> 16) - left, m & 0xFFFF, int32_t(yb - ya));
+                return false;
+            }
+        };
         int64_t xa = xl, ya = yl;
         for (;;) {
             const bool row_next = ry < yh;
@@ -203,14 +231,14 @@ struct CellRaster {
             const int64_t row_x = kRight ? std::min(rx, cx) : std::max(rx, cx);
             const int64_t nx = take_col ? cx : row_x;
             const int64_t ny = take_row ? ry : cyc;
-            if (push_cell(int32_t(xa), int32_t(ya), int32_t(nx), int32_t(ny))) return true;
+            if (piece(xa, ya, nx, ny)) return true;
             xa = nx, ya = ny;
             ry += take_row ? kOne : 0;
             rx += take_row ? x_step : 0;
             cx += take_col ? (kRight ? kOne : -kOne) : 0;
             cy += take_col ? y_step : 0;
         }
-        return push_cell(int32_t(xa), int32_t(ya), xh, yh);
+        return piece(xa, ya, xh, yh);
     }
 };
 
@@ -281,6 +309,9 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     elements.clear();
     elements.reserve(e.tags.size());
     uint32_t length = 0;
+    // The vertical extent of all elements (the path's bounds as given need not hold
+    // the origin, where elements before the first move start).
+    int32_t path_low = INT32_MAX, path_high = INT32_MIN;
     {
         const size_t npts = std::min(e.xs.size(), e.ys.size());
         size_t i = 0;
@@ -309,6 +340,8 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                 el.y_low = std::min(el.y_low, p[k].y);
                 el.y_high = std::max(el.y_high, p[k].y);
             }
+            path_low = std::min(path_low, el.y_low);
+            path_high = std::max(path_high, el.y_high);
             elements.push_back(el);
             cur = p[need - 1];
         }
@@ -352,76 +385,77 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
             raster.touched[w] = 0;
         }
     };
-    std::array<int32_t, 64> stack;  // read only where pushed
     bool overflowed_before = false;
     int report_attempts = 0;
 
-    auto flatten_conic = [&](Point p0, Point c, Point p2) {
-        int sp = 0;
-        auto push = [&](Point a, Point b, Point d) {
-            stack[sp] = a.x, stack[sp + 1] = a.y, stack[sp + 2] = b.x, stack[sp + 3] = b.y, stack[sp + 4] = d.x,
-            stack[sp + 5] = d.y;
-            sp += 6;
-        };
-        push(p0, c, p2);
-        while (sp > 0) {
-            int base = sp - 6;
-            Point a{stack[base], stack[base + 1]}, b{stack[base + 2], stack[base + 3]}, d{stack[base + 4], stack[base + 5]};
-            int32_t ylo = std::min({a.y, b.y, d.y}), yhi = std::max({a.y, b.y, d.y});
-            if (ylo > raster.band_top || yhi < raster.band_bottom) {
-                sp = base;
-                continue;
+    // Curves are split in halves until flat, the first half drawn first; the piece in
+    // hand stays in locals and only second halves wait on the stack. `held` counts
+    // the pieces waiting there and in hand, which bounds the split depth. Pieces wholly
+    // above or below the band are dropped, a test that a band holding every element
+    // (as one band mostly does) can skip.
+    bool cull = false;
+    auto flatten_conic = [&](Point a, Point b, Point d) {
+        std::array<Point, 32> stack;  // second halves: (control, end) pairs, read only where pushed
+        int held = 1;
+        for (;;) {
+            bool draw = false;
+            if (cull && (std::min({a.y, b.y, d.y}) > raster.band_top || std::max({a.y, b.y, d.y}) < raster.band_bottom)) {
+            } else {
+                Point m0{half(a.x, b.x), half(a.y, b.y)}, m1{half(b.x, d.x), half(b.y, d.y)};
+                Point q{half(m0.x, m1.x), half(m0.y, m1.y)};
+                uint32_t ex = abs_diff(b.x, q.x), ey = abs_diff(b.y, q.y);
+                uint32_t est = std::max(ex, ey) + ((3 * std::min(ex, ey)) >> 3);
+                if (held * 6 > 53 || est < uint32_t(flatness)) {
+                    draw = true;
+                } else {
+                    stack[size_t(2 * held - 2)] = m1;
+                    stack[size_t(2 * held - 1)] = d;
+                    ++held;
+                    b = m0, d = q;
+                    continue;
+                }
             }
-            Point m0{half(a.x, b.x), half(a.y, b.y)}, m1{half(b.x, d.x), half(b.y, d.y)};
-            Point q{half(m0.x, m1.x), half(m0.y, m1.y)};
-            uint32_t ex = abs_diff(b.x, q.x), ey = abs_diff(b.y, q.y);
-            uint32_t est = std::max(ex, ey) + ((3 * std::min(ex, ey)) >> 3);
-            if (sp > 53 || est < uint32_t(flatness)) {
-                sp = base;
-                if (raster.add_line(a.x, a.y, d.x, d.y)) return true;
-                continue;
-            }
-            sp = base;
-            push(q, m1, d);
-            push(a, m0, q);
+            if (draw && raster.add_line(a.x, a.y, d.x, d.y)) return true;
+            if (--held == 0) return false;
+            a = d;
+            b = stack[size_t(2 * held - 2)];
+            d = stack[size_t(2 * held - 1)];
         }
-        return false;
     };
-    auto flatten_cubic = [&](Point p0, Point c1, Point c2, Point p3) {
-        int sp = 0;
-        auto push = [&](Point a, Point b, Point c, Point d) {
-            stack[sp] = a.x, stack[sp + 1] = a.y, stack[sp + 2] = b.x, stack[sp + 3] = b.y, stack[sp + 4] = c.x,
-            stack[sp + 5] = c.y, stack[sp + 6] = d.x, stack[sp + 7] = d.y;
-            sp += 8;
-        };
-        push(p0, c1, c2, p3);
-        while (sp > 0) {
-            int base = sp - 8;
-            Point a{stack[base], stack[base + 1]}, b{stack[base + 2], stack[base + 3]}, c{stack[base + 4], stack[base + 5]},
-                d{stack[base + 6], stack[base + 7]};
-            bool above = a.y > raster.band_top && b.y > raster.band_top && c.y > raster.band_top && d.y > raster.band_top;
-            bool below = a.y < raster.band_bottom && b.y < raster.band_bottom && c.y < raster.band_bottom &&
-                         d.y < raster.band_bottom;
-            if (above || below) {
-                sp = base;
-                continue;
+    auto flatten_cubic = [&](Point a, Point b, Point c, Point d) {
+        std::array<Point, 48> stack;  // second halves: (control, control, end), read only where pushed
+        int held = 1;
+        for (;;) {
+            bool draw = false;
+            const bool above = a.y > raster.band_top && b.y > raster.band_top && c.y > raster.band_top && d.y > raster.band_top;
+            const bool below = a.y < raster.band_bottom && b.y < raster.band_bottom && c.y < raster.band_bottom &&
+                               d.y < raster.band_bottom;
+            if (cull && (above || below)) {
+            } else {
+                Point m0{half(a.x, b.x), half(a.y, b.y)}, m1{half(b.x, c.x), half(b.y, c.y)}, m2{half(c.x, d.x), half(c.y, d.y)};
+                Point r0{half(m0.x, m1.x), half(m0.y, m1.y)}, r1{half(m1.x, m2.x), half(m1.y, m2.y)};
+                Point q{half(r0.x, r1.x), half(r0.y, r1.y)};
+                auto estimate = [](uint32_t dx, uint32_t dy) { return std::max(dx, dy) + std::min(dx, dy) / 3; };
+                uint32_t est = std::max(estimate(abs_diff(b.x, r0.x), abs_diff(b.y, r0.y)),
+                                        estimate(abs_diff(c.x, r1.x), abs_diff(c.y, r1.y)));
+                if (held * 8 > 55 || est < uint32_t(flatness)) {
+                    draw = true;
+                } else {
+                    stack[size_t(3 * held - 3)] = r1;
+                    stack[size_t(3 * held - 2)] = m2;
+                    stack[size_t(3 * held - 1)] = d;
+                    ++held;
+                    b = m0, c = r0, d = q;
+                    continue;
+                }
             }
-            Point m0{half(a.x, b.x), half(a.y, b.y)}, m1{half(b.x, c.x), half(b.y, c.y)}, m2{half(c.x, d.x), half(c.y, d.y)};
-            Point r0{half(m0.x, m1.x), half(m0.y, m1.y)}, r1{half(m1.x, m2.x), half(m1.y, m2.y)};
-            Point q{half(r0.x, r1.x), half(r0.y, r1.y)};
-            auto estimate = [](uint32_t dx, uint32_t dy) { return std::max(dx, dy) + std::min(dx, dy) / 3; };
-            uint32_t est = std::max(estimate(abs_diff(b.x, r0.x), abs_diff(b.y, r0.y)),
-                                    estimate(abs_diff(c.x, r1.x), abs_diff(c.y, r1.y)));
-            if (sp > 55 || est < uint32_t(flatness)) {
-                sp = base;
-                if (raster.add_line(a.x, a.y, d.x, d.y)) return true;
-                continue;
-            }
-            sp = base;
-            push(q, r1, m2, d);
-            push(a, m0, r0, q);
+            if (draw && raster.add_line(a.x, a.y, d.x, d.y)) return true;
+            if (--held == 0) return false;
+            a = d;
+            b = stack[size_t(3 * held - 3)];
+            c = stack[size_t(3 * held - 2)];
+            d = stack[size_t(3 * held - 1)];
         }
-        return false;
     };
 
     for (;;) {
@@ -455,6 +489,7 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
             raster.band_bottom = int32_t(bottom);
             raster.band_top = int32_t(top);
             raster.band_top_row = int32_t(top >> 16);
+            cull = path_low < raster.band_bottom || path_high > raster.band_top;
             raster.cells = 0;
             // Row offsets 1..rows of the band, as far as they land in the bitmap.
             const int32_t to_row = top_px - raster.band_top_row - 1;  // row = to_row + k
