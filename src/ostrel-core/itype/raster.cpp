@@ -21,9 +21,6 @@ constexpr int kOne = 65536;
 int32_t floor_px(int32_t v) { return v >> 16; }
 int32_t ceil_px(int32_t v) { return int32_t((int64_t(v) + 65535) >> 16); }
 
-// Rounded 16.16 product of a step and a distance, capped, with the product's sign.
-int32_t step_times(int32_t step, int32_t dist) { return mul_shift(step, dist, 16); }
-
 uint32_t abs_diff(int32_t a, int32_t b) {
     int64_t d = int64_t(a) - b;
     return uint32_t(d < 0 ? -d : d);
@@ -55,6 +52,12 @@ void fill_run(uint8_t* p, uint8_t v, size_t n) {
     }
 }
 
+// What a band's cell has gathered: the area right of its pieces and their height.
+struct CellSums {
+    int32_t area = 0;
+    int32_t cover = 0;
+};
+
 struct CellRaster {
     // Cells drawn in the band so far: the band overflows at the 513th, as a pool of
     // 512 cells would.
@@ -70,8 +73,7 @@ struct CellRaster {
     uint32_t drawn_rows = 0;  // k_end - k_begin, or 0
     int32_t left = 0, width = 0;
     size_t words = 0;
-    int32_t* areas = nullptr;
-    int32_t* covers = nullptr;
+    CellSums* sums = nullptr;
     uint64_t* touched = nullptr;
 
     bool push_cell(int32_t xa, int32_t ya, int32_t xb, int32_t yb) {
@@ -87,18 +89,20 @@ struct CellRaster {
         const int32_t m = half(xa, xb);
         const int32_t col = std::max<int32_t>(int32_t(int16_t(m >> 16)) - left, 0);
         if (col >= width) return false;
-        add_cell(r, col, m & 0xFFFF, yb - ya);
+        add_cell(r, col, m & 0xFFFF, yb - ya, sign);
         return false;
     }
 
     // Adds a piece of height `h` (at most one pixel) crossing row `r` of the band at the
-    // fraction `f` of column `col`.
-    void add_cell(uint32_t r, int32_t col, int32_t f, int32_t h) {
-        // The area right of the piece: (1 - f) h, rounded.
+    // fraction `f` of column `col`, with the line's `sign`.
+    void add_cell(uint32_t r, int32_t col, int32_t f, int32_t h, int32_t sign) {
+        // The area right of the piece: (1 - f) h, rounded (a whole pixel's h at f = 0
+        // needs the 64-bit product).
         const int32_t area = int32_t((uint64_t(uint32_t(kOne - f)) * uint32_t(h) + 32768) >> 16);
         const size_t at = size_t(r) * size_t(width) + size_t(col);
-        areas[at] = wrap_add(areas[at], (area ^ sign) - sign);
-        covers[at] = wrap_add(covers[at], (h ^ sign) - sign);
+        CellSums& cell = sums[at];
+        cell.area = wrap_add(cell.area, (area ^ sign) - sign);
+        cell.cover = wrap_add(cell.cover, (h ^ sign) - sign);
         touched[size_t(r) * words + (size_t(col) >> 6)] |= uint64_t(1) << (col & 63);
     }
 
@@ -171,14 +175,20 @@ struct CellRaster {
             uint64_t q = (num * 65536 + den / 2) / den;
             return int32_t(std::min<uint64_t>(q, uint64_t(kFixedMax)));
         };
+        // The rounded product of a step of `magnitude` >= 0 and a distance in (0, 1]
+        // pixel, capped.
+        auto times_distance = [](int32_t magnitude, int64_t dist) {
+            return int64_t(std::min<uint64_t>((uint64_t(magnitude) * uint64_t(dist) + 32768) >> 16, uint64_t(kFixedMax)));
+        };
         // Next row boundary above the lower end, and the x there.
         int64_t ry = (int64_t(yl) & ~int64_t(0xFFFF)) + kOne;
         int64_t rx = xl;
         int32_t x_step = 0;
         if (ry < yh) {
             x_step = capped_quotient(adx, uint64_t(dy));
+            const int64_t run = times_distance(x_step, ry - yl);
             if (!kRight) x_step = -x_step;
-            rx = int64_t(xl) + step_times(x_step, int32_t(ry - yl));
+            rx = kRight ? int64_t(xl) + run : int64_t(xl) - run;
         }
         // Next column boundary in the direction of travel, and the y there.
         int64_t cx = kRight ? (int64_t(xl) & ~int64_t(0xFFFF)) + kOne : (int64_t(xl) - 1) & ~int64_t(0xFFFF);
@@ -186,7 +196,7 @@ struct CellRaster {
         int32_t y_step = 0;
         if (kRight ? cx < xh : cx > xh) {
             y_step = capped_quotient(uint64_t(dy), adx);
-            cy = int64_t(yl) + step_times(y_step, int32_t(kRight ? cx - xl : xl - cx));
+            cy = int64_t(yl) + times_distance(y_step, kRight ? cx - xl : xl - cx);
         }
         // Every piece lies between the line's ends in y, and in x between its lower end
         // and the grid line at or past its upper end (on the side of travel), whatever
@@ -198,13 +208,14 @@ struct CellRaster {
         const int64_t max_pieces = (row_high - row_low + 1) + (col_high - col_low + 1) + 1;
         if (cells + max_pieces <= kPoolSize && band_top_row - row_high >= k_begin && band_top_row - row_low < k_end &&
             col_low >= left && col_high < int64_t(left) + width)
-            return walk_pieces<kRight, false>(xl, yl, xh, yh, ry, rx, x_step, cx, cy, y_step);
-        return walk_pieces<kRight, true>(xl, yl, xh, yh, ry, rx, x_step, cx, cy, y_step);
+            return sign == 0 ? walk_pieces<kRight, false, 0>(xl, yl, xh, yh, ry, rx, x_step, cx, cy, y_step)
+                             : walk_pieces<kRight, false, -1>(xl, yl, xh, yh, ry, rx, x_step, cx, cy, y_step);
+        return walk_pieces<kRight, true, 0>(xl, yl, xh, yh, ry, rx, x_step, cx, cy, y_step);
     }
 
     // The walk itself, from the first crossings on; `kChecked` pieces go through
-    // `push_cell`, the others straight into their cells.
-    template <bool kRight, bool kChecked>
+    // `push_cell`, the others straight into their cells with the line's sign `kSign`.
+    template <bool kRight, bool kChecked, int32_t kSign>
     bool walk_pieces(int32_t xl, int32_t yl, int32_t xh, int32_t yh, int64_t ry, int64_t rx, int32_t x_step, int64_t cx,
                      int64_t cy, int32_t y_step) {
         auto piece = [&](int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
@@ -214,7 +225,7 @@ struct CellRaster {
                 ++cells;
                 const uint32_t r = uint32_t(band_top_row - int32_t((ya + yb) >> 17) - k_begin);
                 const int32_t m = int32_t((xa + xb) >> 1);
-                add_cell(r, (m >> 16) - left, m & 0xFFFF, int32_t(yb - ya));
+                add_cell(r, (m >> 16) - left, m & 0xFFFF, int32_t(yb - ya), kSign);
                 return false;
             }
         };
@@ -223,8 +234,10 @@ struct CellRaster {
             const bool row_next = ry < yh;
             const bool col_next = kRight ? cx < xh : cx > xh;
             if (!row_next && !col_next) break;
-            // Where both come next, the nearer is taken, or both at once on a tie.
-            const int64_t cyc = std::clamp<int64_t>(cy, ya, yh);
+            // Where both come next, the nearer is taken, or both at once on a tie. The
+            // column crossing's y never lies below the walk (steps are not negative),
+            // so only the upper end bounds it.
+            const int64_t cyc = std::min<int64_t>(cy, yh);
             const bool take_row = row_next && (!col_next || ry <= cyc);
             const bool take_col = col_next && (!row_next || cyc <= ry);
             // Rounding must not carry a row crossing past a column boundary not yet taken.
@@ -259,7 +272,7 @@ struct Element {
 struct RasterScratch {
     std::vector<Element> elements;
     std::vector<uint32_t> active;
-    std::vector<int32_t> areas, covers;
+    std::vector<CellSums> sums;
     std::vector<uint64_t> touched;
 };
 constexpr size_t kKeptElements = 1 << 16;
@@ -268,7 +281,7 @@ constexpr size_t kKeptCells = 1 << 18;
 RasterScratch& raster_scratch() {
     thread_local RasterScratch scratch;
     if (scratch.elements.capacity() > kKeptElements) scratch.elements = {};
-    if (scratch.areas.capacity() > kKeptCells) scratch.areas = {}, scratch.covers = {}, scratch.touched = {};
+    if (scratch.sums.capacity() > kKeptCells) scratch.sums = {}, scratch.touched = {};
     return scratch;
 }
 
@@ -363,15 +376,13 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     auto grow = [](auto& v, size_t n, auto value) {
         if (v.size() < n) v.resize(n, value);
     };
-    grow(scratch.areas, band_rows * size_t(width), 0);
-    grow(scratch.covers, band_rows * size_t(width), 0);
+    grow(scratch.sums, band_rows * size_t(width), CellSums{});
     grow(scratch.touched, band_rows * words, uint64_t(0));
     CellRaster raster;
     raster.left = left;
     raster.width = width;
     raster.words = words;
-    raster.areas = scratch.areas.data();
-    raster.covers = scratch.covers.data();
+    raster.sums = scratch.sums.data();
     raster.touched = scratch.touched.data();
     // Clears what an overflowing band added.
     auto clear_band = [&] {
@@ -379,8 +390,7 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
         for (size_t w = 0; w < n; ++w) {
             for (uint64_t bits = raster.touched[w]; bits != 0; bits &= bits - 1) {
                 const size_t at = (w / words) * size_t(width) + (w % words) * 64 + size_t(std::countr_zero(bits));
-                raster.areas[at] = 0;
-                raster.covers[at] = 0;
+                raster.sums[at] = {};
             }
             raster.touched[w] = 0;
         }
@@ -496,21 +506,20 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
             raster.k_begin = std::max<int32_t>(1, -to_row);
             raster.k_end = int32_t(std::min<int64_t>(rows, int64_t(height) - 1 - to_row)) + 1;
             raster.drawn_rows = uint32_t(std::max(raster.k_end - raster.k_begin, 0));
+            auto draw = [&](const Element& el) {
+                if (el.tag == 1) return raster.add_line(el.p[0].x, el.p[0].y, el.p[1].x, el.p[1].y);
+                if (el.tag == 2) return flatten_conic(el.p[0], el.p[1], el.p[2]);
+                return flatten_cubic(el.p[0], el.p[1], el.p[2], el.p[3]);
+            };
             if (sorted) {
                 while (next_element < elements.size() && elements[next_element].y_low <= raster.band_top)
                     active.push_back(uint32_t(next_element++));
                 std::erase_if(active, [&](uint32_t k) { return elements[k].y_high < raster.band_bottom; });
+                for (uint32_t k : active)
+                    if ((overflow = draw(elements[k]))) break;
             } else {
-                for (uint32_t k = 0; k < elements.size(); ++k)
-                    if (elements[k].y_low <= raster.band_top && elements[k].y_high >= raster.band_bottom)
-                        active.push_back(k);
-            }
-            for (uint32_t k : active) {
-                const Element& el = elements[k];
-                if (el.tag == 1) overflow = raster.add_line(el.p[0].x, el.p[0].y, el.p[1].x, el.p[1].y);
-                else if (el.tag == 2) overflow = flatten_conic(el.p[0], el.p[1], el.p[2]);
-                else overflow = flatten_cubic(el.p[0], el.p[1], el.p[2], el.p[3]);
-                if (overflow) break;
+                for (const Element& el : elements)
+                    if (el.y_low <= raster.band_top && el.y_high >= raster.band_bottom && (overflow = draw(el))) break;
             }
             if (overflow) {
                 clear_band();
@@ -518,14 +527,12 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
             }
             // The sweep reads the band through locals: its byte stores could alias anything else.
             const int32_t k_begin = raster.k_begin, k_end = raster.k_end;
-            int32_t* const band_areas = raster.areas;
-            int32_t* const band_covers = raster.covers;
+            CellSums* const band_sums = raster.sums;
             uint64_t* const band_touched = raster.touched;
             uint8_t* const rows_out = bmp.coverage.data();
             for (int32_t k = k_begin; k < k_end; ++k) {
                 const size_t r = size_t(k - k_begin);
-                int32_t* areas = band_areas + r * size_t(width);
-                int32_t* covers = band_covers + r * size_t(width);
+                CellSums* sums = band_sums + r * size_t(width);
                 uint64_t* touched = band_touched + r * words;
                 // Only the columns with cells change the running cover; between them
                 // every pixel takes the cover as it stands.
@@ -540,10 +547,9 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                         const int32_t c = int32_t(word * 64) + std::countr_zero(bits);
                         bits &= bits - 1;
                         if (s != 0 && c > next) fill_run(out + next, coverage_of(s), size_t(c - next));
-                        out[c] = coverage_of(wrap_add(s, areas[c]));
-                        s = wrap_add(s, covers[c]);
-                        areas[c] = 0;
-                        covers[c] = 0;
+                        out[c] = coverage_of(wrap_add(s, sums[c].area));
+                        s = wrap_add(s, sums[c].cover);
+                        sums[c] = {};
                         next = c + 1;
                     }
                 }
