@@ -290,10 +290,17 @@ RasterScratch& raster_scratch() {
 void bound_points(EdgeList& e) {
     e.x_min = e.x_max = e.y_min = e.y_max = 0;
     if (e.xs.empty() || e.ys.empty()) return;
-    const auto [x_low, x_high] = std::minmax_element(e.xs.begin(), e.xs.end());
-    const auto [y_low, y_high] = std::minmax_element(e.ys.begin(), e.ys.end());
-    e.x_min = *x_low, e.x_max = *x_high;
-    e.y_min = *y_low, e.y_max = *y_high;
+    // Plain running bounds in locals, which the compiler turns into vector code.
+    auto bounds = [](const std::vector<int32_t>& v, int32_t& low, int32_t& high) {
+        int32_t lo = v[0], hi = v[0];
+        for (const int32_t x : v) {
+            lo = std::min(lo, x);
+            hi = std::max(hi, x);
+        }
+        low = lo, high = hi;
+    };
+    bounds(e.xs, e.x_min, e.x_max);
+    bounds(e.ys, e.y_min, e.y_max);
 }
 
 std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel_size, RasterReport* report) {
@@ -408,24 +415,20 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
         std::array<Point, 32> stack;  // second halves: (control, end) pairs, read only where pushed
         int held = 1;
         for (;;) {
-            bool draw = false;
-            if (cull && (std::min({a.y, b.y, d.y}) > raster.band_top || std::max({a.y, b.y, d.y}) < raster.band_bottom)) {
-            } else {
+            if (!cull || (std::min({a.y, b.y, d.y}) <= raster.band_top && std::max({a.y, b.y, d.y}) >= raster.band_bottom)) {
                 Point m0{half(a.x, b.x), half(a.y, b.y)}, m1{half(b.x, d.x), half(b.y, d.y)};
                 Point q{half(m0.x, m1.x), half(m0.y, m1.y)};
                 uint32_t ex = abs_diff(b.x, q.x), ey = abs_diff(b.y, q.y);
                 uint32_t est = std::max(ex, ey) + ((3 * std::min(ex, ey)) >> 3);
-                if (held * 6 > 53 || est < uint32_t(flatness)) {
-                    draw = true;
-                } else {
+                if (held * 6 <= 53 && est >= uint32_t(flatness)) {
                     stack[size_t(2 * held - 2)] = m1;
                     stack[size_t(2 * held - 1)] = d;
                     ++held;
                     b = m0, d = q;
                     continue;
                 }
+                if (raster.add_line(a.x, a.y, d.x, d.y)) return true;
             }
-            if (draw && raster.add_line(a.x, a.y, d.x, d.y)) return true;
             if (--held == 0) return false;
             a = d;
             b = stack[size_t(2 * held - 2)];
@@ -436,21 +439,17 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
         std::array<Point, 48> stack;  // second halves: (control, control, end), read only where pushed
         int held = 1;
         for (;;) {
-            bool draw = false;
             const bool above = a.y > raster.band_top && b.y > raster.band_top && c.y > raster.band_top && d.y > raster.band_top;
             const bool below = a.y < raster.band_bottom && b.y < raster.band_bottom && c.y < raster.band_bottom &&
                                d.y < raster.band_bottom;
-            if (cull && (above || below)) {
-            } else {
+            if (!cull || !(above || below)) {
                 Point m0{half(a.x, b.x), half(a.y, b.y)}, m1{half(b.x, c.x), half(b.y, c.y)}, m2{half(c.x, d.x), half(c.y, d.y)};
                 Point r0{half(m0.x, m1.x), half(m0.y, m1.y)}, r1{half(m1.x, m2.x), half(m1.y, m2.y)};
                 Point q{half(r0.x, r1.x), half(r0.y, r1.y)};
                 auto estimate = [](uint32_t dx, uint32_t dy) { return std::max(dx, dy) + std::min(dx, dy) / 3; };
                 uint32_t est = std::max(estimate(abs_diff(b.x, r0.x), abs_diff(b.y, r0.y)),
                                         estimate(abs_diff(c.x, r1.x), abs_diff(c.y, r1.y)));
-                if (held * 8 > 55 || est < uint32_t(flatness)) {
-                    draw = true;
-                } else {
+                if (held * 8 <= 55 && est >= uint32_t(flatness)) {
                     stack[size_t(3 * held - 3)] = r1;
                     stack[size_t(3 * held - 2)] = m2;
                     stack[size_t(3 * held - 1)] = d;
@@ -458,8 +457,8 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                     b = m0, c = r0, d = q;
                     continue;
                 }
+                if (raster.add_line(a.x, a.y, d.x, d.y)) return true;
             }
-            if (draw && raster.add_line(a.x, a.y, d.x, d.y)) return true;
             if (--held == 0) return false;
             a = d;
             b = stack[size_t(3 * held - 3)];
