@@ -1,6 +1,7 @@
 // Scan conversion: exact area coverage, bands, flattening and the overflow retry.
 
 #include <cmath>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,57 @@ TEST(Rasterize, FlatnessFollowsThePixelSize) {
     EXPECT_EQ(at15.coverage, at16.coverage);
     EXPECT_NE(at16.coverage, at80.coverage);
     EXPECT_EQ(at40.coverage, at80.coverage);
+}
+
+TEST(Rasterize, EmptyColumnsBesideAShapeChangeNoPixelOfIt) {
+    // Lines that reach the bitmap's last column have their cells checked one by one;
+    // the same lines with empty columns beside them (a move far to the left and right,
+    // at the shape's own heights) are drawn without those checks. Both must give the
+    // same pixels and the same report, for lines and curves of every slope, including
+    // shapes whose cells come close to what one band holds.
+    std::mt19937 rng(2024);
+    std::uniform_int_distribution<int32_t> coord(0, 12 * kPx), pick(0, 9);
+    for (int n = 0; n < 300; ++n) {
+        Path shape;
+        const int corners = 3 + int(rng() % (n % 3 == 0 ? 120 : 8));
+        auto point = [&] {
+            // Some corners on whole pixels, so that lines end on the bitmap's edges.
+            int32_t x = coord(rng), y = coord(rng);
+            if (pick(rng) < 3) x &= ~(kPx - 1);
+            if (pick(rng) < 3) y &= ~(kPx - 1);
+            return std::pair{x, y};
+        };
+        auto [x0, y0] = point();
+        shape.move(x0, y0);
+        for (int k = 0; k < corners; ++k) {
+            auto [x, y] = point();
+            if (pick(rng) < 3) {
+                auto [cx, cy] = point();
+                shape.conic(cx, cy, x, y);
+            } else {
+                shape.line(x, y);
+            }
+        }
+        shape.line(x0, y0);
+        Path wide = shape;
+        wide.move(shape.e.x_min - 40 * kPx, shape.e.y_min).move(shape.e.x_max + 40 * kPx, shape.e.y_max);
+        RasterReport alone_report, wide_report;
+        auto alone = rasterize_edge_list(shape.e, 40, &alone_report);
+        auto beside = rasterize_edge_list(wide.e, 40, &wide_report);
+        ASSERT_TRUE(alone && beside) << "shape " << n;
+        ASSERT_EQ(beside->height, alone->height);
+        ASSERT_EQ(beside->top, alone->top);
+        EXPECT_EQ(wide_report.attempts, alone_report.attempts) << "shape " << n;
+        EXPECT_EQ(wide_report.band_count, alone_report.band_count) << "shape " << n;
+        const size_t offset = size_t(alone->left - beside->left);
+        for (size_t row = 0; row < size_t(alone->height); ++row) {
+            const auto* from = beside->coverage.data() + row * size_t(beside->width) + offset;
+            ASSERT_EQ(std::vector<uint8_t>(from, from + alone->width),
+                      std::vector<uint8_t>(alone->coverage.begin() + ptrdiff_t(row * size_t(alone->width)),
+                                           alone->coverage.begin() + ptrdiff_t((row + 1) * size_t(alone->width))))
+                << "shape " << n << " row " << row;
+        }
+    }
 }
 
 }  // namespace

@@ -21,9 +21,6 @@ constexpr int kOne = 65536;
 int32_t floor_px(int32_t v) { return v >> 16; }
 int32_t ceil_px(int32_t v) { return int32_t((int64_t(v) + 65535) >> 16); }
 
-// Rounded 16.16 product of a step and a distance, capped, with the product's sign.
-int32_t step_times(int32_t step, int32_t dist) { return mul_shift(step, dist, 16); }
-
 uint32_t abs_diff(int32_t a, int32_t b) {
     int64_t d = int64_t(a) - b;
     return uint32_t(d < 0 ? -d : d);
@@ -33,51 +30,80 @@ int32_t half(int32_t a, int32_t b) { return int32_t((int64_t(a) + b) >> 1); }
 // The pixel value of an accumulated area.
 uint8_t coverage_of(int32_t v) { return uint8_t(std::min<uint32_t>(abs_u32(v) >> 8, 255)); }
 
+// Sets the n > 0 bytes at p to v; the short runs between a row's cells take a few
+// overlapping stores instead of a call.
+void fill_run(uint8_t* p, uint8_t v, size_t n) {
+    if (n > 16) {
+        std::memset(p, v, n);
+        return;
+    }
+    const uint64_t w = 0x0101010101010101u * v;
+    if (n >= 8) {
+        std::memcpy(p, &w, 8);
+        std::memcpy(p + n - 8, &w, 8);
+    } else if (n >= 4) {
+        const uint32_t w4 = uint32_t(w);
+        std::memcpy(p, &w4, 4);
+        std::memcpy(p + n - 4, &w4, 4);
+    } else {
+        p[0] = v;
+        p[n / 2] = v;
+        p[n - 1] = v;
+    }
+}
+
+// What a band's cell has gathered: the area right of its pieces and their height.
+struct CellSums {
+    int32_t area = 0;
+    int32_t cover = 0;
+};
+
 struct CellRaster {
     // Cells drawn in the band so far: the band overflows at the 513th, as a pool of
     // 512 cells would.
     int cells = 0;
     int32_t band_count = 1;
     int32_t band_bottom = 0, band_top = 0, band_top_row = 0;
-    int direction = 1;
+    // 0 for a line drawn upwards, -1 for one drawn downwards (its cells count negative).
+    int32_t sign = 0;
     // The band's accumulators: its row offsets [k_begin, k_end) that land in the bitmap,
     // `width` columns from `left` each, with the columns that have cells marked in
     // `touched` (`words` per row).
     int32_t k_begin = 0, k_end = 0;
+    uint32_t drawn_rows = 0;  // k_end - k_begin, or 0
     int32_t left = 0, width = 0;
     size_t words = 0;
-    int32_t* areas = nullptr;
-    int32_t* covers = nullptr;
+    CellSums* sums = nullptr;
     uint64_t* touched = nullptr;
 
     bool push_cell(int32_t xa, int32_t ya, int32_t xb, int32_t yb) {
         if (cells >= kPoolSize) return true;
-        uint32_t offset = uint32_t(band_top_row - int32_t((int64_t(ya) + yb) >> 17));
-        if (offset > 255) return false;
+        const uint32_t offset = uint32_t(band_top_row - int32_t((int64_t(ya) + yb) >> 17));
+        // Rows [k_begin, k_end) lie within the 256 row heads, so a drawn piece is counted.
+        const uint32_t r = offset - uint32_t(k_begin);
+        if (r >= drawn_rows) {
+            cells += offset <= 255;
+            return false;
+        }
         ++cells;
-        if (int32_t(offset) < k_begin || int32_t(offset) >= k_end) return false;
-        int32_t m = half(xa, xb);
+        const int32_t m = half(xa, xb);
         const int32_t col = std::max<int32_t>(int32_t(int16_t(m >> 16)) - left, 0);
         if (col >= width) return false;
-        add_cell(size_t(int32_t(offset) - k_begin), col, m & 0xFFFF, yb - ya);
+        add_cell(r, col, m & 0xFFFF, yb - ya, sign);
         return false;
     }
 
     // Adds a piece of height `h` (at most one pixel) crossing row `r` of the band at the
-    // fraction `f` of column `col`.
-    void add_cell(size_t r, int32_t col, int32_t f, int32_t h) {
-        // The area right of the piece: (1 - f) h, rounded.
-        const int32_t part = int32_t((uint32_t(kOne - f) * uint32_t(h) + 32768) >> 16);
-        int32_t area = f == 0 ? h : h >= kOne ? kOne - f : part;
-        int32_t cover = h;
-        if (direction < 0) {
-            area = -area;
-            cover = -cover;
-        }
-        const size_t at = r * size_t(width) + size_t(col);
-        areas[at] = wrap_add(areas[at], area);
-        covers[at] = wrap_add(covers[at], cover);
-        touched[r * words + (size_t(col) >> 6)] |= uint64_t(1) << (col & 63);
+    // fraction `f` of column `col`, with the line's `sign`.
+    void add_cell(uint32_t r, int32_t col, int32_t f, int32_t h, int32_t sign) {
+        // The area right of the piece: (1 - f) h, rounded (a whole pixel's h at f = 0
+        // needs the 64-bit product).
+        const int32_t area = int32_t((uint64_t(uint32_t(kOne - f)) * uint32_t(h) + 32768) >> 16);
+        const size_t at = size_t(r) * size_t(width) + size_t(col);
+        CellSums& cell = sums[at];
+        cell.area = wrap_add(cell.area, (area ^ sign) - sign);
+        cell.cover = wrap_add(cell.cover, (h ^ sign) - sign);
+        touched[size_t(r) * words + (size_t(col) >> 6)] |= uint64_t(1) << (col & 63);
     }
 
     // Draws a line of the path; true when the band's pool overflowed.
@@ -92,7 +118,7 @@ struct CellRaster {
     }
 
     bool draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-        direction = y1 > y0 ? 1 : -1;
+        sign = y1 > y0 ? 0 : -1;
         int32_t xl = x0, yl = y0, xh = x1, yh = y1;
         if (y1 < y0) {
             xl = x1, yl = y1, xh = x0, yh = y0;
@@ -149,14 +175,20 @@ struct CellRaster {
             uint64_t q = (num * 65536 + den / 2) / den;
             return int32_t(std::min<uint64_t>(q, uint64_t(kFixedMax)));
         };
+        // The rounded product of a step of `magnitude` >= 0 and a distance in (0, 1]
+        // pixel, capped.
+        auto times_distance = [](int32_t magnitude, int64_t dist) {
+            return int64_t(std::min<uint64_t>((uint64_t(magnitude) * uint64_t(dist) + 32768) >> 16, uint64_t(kFixedMax)));
+        };
         // Next row boundary above the lower end, and the x there.
         int64_t ry = (int64_t(yl) & ~int64_t(0xFFFF)) + kOne;
         int64_t rx = xl;
         int32_t x_step = 0;
         if (ry < yh) {
             x_step = capped_quotient(adx, uint64_t(dy));
+            const int64_t run = times_distance(x_step, ry - yl);
             if (!kRight) x_step = -x_step;
-            rx = int64_t(xl) + step_times(x_step, int32_t(ry - yl));
+            rx = kRight ? int64_t(xl) + run : int64_t(xl) - run;
         }
         // Next column boundary in the direction of travel, and the y there.
         int64_t cx = kRight ? (int64_t(xl) & ~int64_t(0xFFFF)) + kOne : (int64_t(xl) - 1) & ~int64_t(0xFFFF);
@@ -164,29 +196,62 @@ struct CellRaster {
         int32_t y_step = 0;
         if (kRight ? cx < xh : cx > xh) {
             y_step = capped_quotient(uint64_t(dy), adx);
-            cy = int64_t(yl) + step_times(y_step, int32_t(kRight ? cx - xl : xl - cx));
+            cy = int64_t(yl) + times_distance(y_step, kRight ? cx - xl : xl - cx);
         }
+        // Every piece lies between the line's ends in y, and in x between its lower end
+        // and the grid line at or past its upper end (on the side of travel), whatever
+        // the rounding of the steps. When those rows and columns are all drawn and the
+        // pool has room for a piece per boundary crossed, the pieces need no checks.
+        const int64_t x_far = kRight ? ((int64_t(xh) + 0xFFFF) & ~int64_t(0xFFFF)) : int64_t(xh) & ~int64_t(0xFFFF);
+        const int64_t col_low = (kRight ? int64_t(xl) : x_far) >> 16, col_high = (kRight ? x_far : int64_t(xl)) >> 16;
+        const int64_t row_low = int64_t(yl) >> 16, row_high = int64_t(yh) >> 16;
+        const int64_t max_pieces = (row_high - row_low + 1) + (col_high - col_low + 1) + 1;
+        if (cells + max_pieces <= kPoolSize && band_top_row - row_high >= k_begin && band_top_row - row_low < k_end &&
+            col_low >= left && col_high < int64_t(left) + width)
+            return sign == 0 ? walk_pieces<kRight, false, 0>(xl, yl, xh, yh, ry, rx, x_step, cx, cy, y_step)
+                             : walk_pieces<kRight, false, -1>(xl, yl, xh, yh, ry, rx, x_step, cx, cy, y_step);
+        return walk_pieces<kRight, true, 0>(xl, yl, xh, yh, ry, rx, x_step, cx, cy, y_step);
+    }
+
+    // The walk itself, from the first crossings on; `kChecked` pieces go through
+    // `push_cell`, the others straight into their cells with the line's sign `kSign`.
+    template <bool kRight, bool kChecked, int32_t kSign>
+    bool walk_pieces(int32_t xl, int32_t yl, int32_t xh, int32_t yh, int64_t ry, int64_t rx, int32_t x_step, int64_t cx,
+                     int64_t cy, int32_t y_step) {
+        auto piece = [&](int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
+            if constexpr (kChecked) {
+                return push_cell(int32_t(xa), int32_t(ya), int32_t(xb), int32_t(yb));
+            } else {
+                ++cells;
+                const uint32_t r = uint32_t(band_top_row - int32_t((ya + yb) >> 17) - k_begin);
+                const int32_t m = int32_t((xa + xb) >> 1);
+                add_cell(r, (m >> 16) - left, m & 0xFFFF, int32_t(yb - ya), kSign);
+                return false;
+            }
+        };
         int64_t xa = xl, ya = yl;
         for (;;) {
             const bool row_next = ry < yh;
             const bool col_next = kRight ? cx < xh : cx > xh;
             if (!row_next && !col_next) break;
-            // Where both come next, the nearer is taken, or both at once on a tie.
-            const int64_t cyc = std::clamp<int64_t>(cy, ya, yh);
+            // Where both come next, the nearer is taken, or both at once on a tie. The
+            // column crossing's y never lies below the walk (steps are not negative),
+            // so only the upper end bounds it.
+            const int64_t cyc = std::min<int64_t>(cy, yh);
             const bool take_row = row_next && (!col_next || ry <= cyc);
             const bool take_col = col_next && (!row_next || cyc <= ry);
             // Rounding must not carry a row crossing past a column boundary not yet taken.
             const int64_t row_x = kRight ? std::min(rx, cx) : std::max(rx, cx);
             const int64_t nx = take_col ? cx : row_x;
             const int64_t ny = take_row ? ry : cyc;
-            if (push_cell(int32_t(xa), int32_t(ya), int32_t(nx), int32_t(ny))) return true;
+            if (piece(xa, ya, nx, ny)) return true;
             xa = nx, ya = ny;
             ry += take_row ? kOne : 0;
             rx += take_row ? x_step : 0;
             cx += take_col ? (kRight ? kOne : -kOne) : 0;
             cy += take_col ? y_step : 0;
         }
-        return push_cell(int32_t(xa), int32_t(ya), xh, yh);
+        return piece(xa, ya, xh, yh);
     }
 };
 
@@ -207,7 +272,7 @@ struct Element {
 struct RasterScratch {
     std::vector<Element> elements;
     std::vector<uint32_t> active;
-    std::vector<int32_t> areas, covers;
+    std::vector<CellSums> sums;
     std::vector<uint64_t> touched;
 };
 constexpr size_t kKeptElements = 1 << 16;
@@ -216,7 +281,7 @@ constexpr size_t kKeptCells = 1 << 18;
 RasterScratch& raster_scratch() {
     thread_local RasterScratch scratch;
     if (scratch.elements.capacity() > kKeptElements) scratch.elements = {};
-    if (scratch.areas.capacity() > kKeptCells) scratch.areas = {}, scratch.covers = {}, scratch.touched = {};
+    if (scratch.sums.capacity() > kKeptCells) scratch.sums = {}, scratch.touched = {};
     return scratch;
 }
 
@@ -225,10 +290,17 @@ RasterScratch& raster_scratch() {
 void bound_points(EdgeList& e) {
     e.x_min = e.x_max = e.y_min = e.y_max = 0;
     if (e.xs.empty() || e.ys.empty()) return;
-    const auto [x_low, x_high] = std::minmax_element(e.xs.begin(), e.xs.end());
-    const auto [y_low, y_high] = std::minmax_element(e.ys.begin(), e.ys.end());
-    e.x_min = *x_low, e.x_max = *x_high;
-    e.y_min = *y_low, e.y_max = *y_high;
+    // Plain running bounds in locals, which the compiler turns into vector code.
+    auto bounds = [](const std::vector<int32_t>& v, int32_t& low, int32_t& high) {
+        int32_t lo = v[0], hi = v[0];
+        for (const int32_t x : v) {
+            lo = std::min(lo, x);
+            hi = std::max(hi, x);
+        }
+        low = lo, high = hi;
+    };
+    bounds(e.xs, e.x_min, e.x_max);
+    bounds(e.ys, e.y_min, e.y_max);
 }
 
 std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel_size, RasterReport* report) {
@@ -257,6 +329,9 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     elements.clear();
     elements.reserve(e.tags.size());
     uint32_t length = 0;
+    // The vertical extent of all elements (the path's bounds as given need not hold
+    // the origin, where elements before the first move start).
+    int32_t path_low = INT32_MAX, path_high = INT32_MIN;
     {
         const size_t npts = std::min(e.xs.size(), e.ys.size());
         size_t i = 0;
@@ -285,6 +360,8 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                 el.y_low = std::min(el.y_low, p[k].y);
                 el.y_high = std::max(el.y_high, p[k].y);
             }
+            path_low = std::min(path_low, el.y_low);
+            path_high = std::max(path_high, el.y_high);
             elements.push_back(el);
             cur = p[need - 1];
         }
@@ -306,15 +383,13 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     auto grow = [](auto& v, size_t n, auto value) {
         if (v.size() < n) v.resize(n, value);
     };
-    grow(scratch.areas, band_rows * size_t(width), 0);
-    grow(scratch.covers, band_rows * size_t(width), 0);
+    grow(scratch.sums, band_rows * size_t(width), CellSums{});
     grow(scratch.touched, band_rows * words, uint64_t(0));
     CellRaster raster;
     raster.left = left;
     raster.width = width;
     raster.words = words;
-    raster.areas = scratch.areas.data();
-    raster.covers = scratch.covers.data();
+    raster.sums = scratch.sums.data();
     raster.touched = scratch.touched.data();
     // Clears what an overflowing band added.
     auto clear_band = [&] {
@@ -322,82 +397,74 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
         for (size_t w = 0; w < n; ++w) {
             for (uint64_t bits = raster.touched[w]; bits != 0; bits &= bits - 1) {
                 const size_t at = (w / words) * size_t(width) + (w % words) * 64 + size_t(std::countr_zero(bits));
-                raster.areas[at] = 0;
-                raster.covers[at] = 0;
+                raster.sums[at] = {};
             }
             raster.touched[w] = 0;
         }
     };
-    std::array<int32_t, 64> stack;  // read only where pushed
     bool overflowed_before = false;
     int report_attempts = 0;
 
-    auto flatten_conic = [&](Point p0, Point c, Point p2) {
-        int sp = 0;
-        auto push = [&](Point a, Point b, Point d) {
-            stack[sp] = a.x, stack[sp + 1] = a.y, stack[sp + 2] = b.x, stack[sp + 3] = b.y, stack[sp + 4] = d.x,
-            stack[sp + 5] = d.y;
-            sp += 6;
-        };
-        push(p0, c, p2);
-        while (sp > 0) {
-            int base = sp - 6;
-            Point a{stack[base], stack[base + 1]}, b{stack[base + 2], stack[base + 3]}, d{stack[base + 4], stack[base + 5]};
-            int32_t ylo = std::min({a.y, b.y, d.y}), yhi = std::max({a.y, b.y, d.y});
-            if (ylo > raster.band_top || yhi < raster.band_bottom) {
-                sp = base;
-                continue;
-            }
-            Point m0{half(a.x, b.x), half(a.y, b.y)}, m1{half(b.x, d.x), half(b.y, d.y)};
-            Point q{half(m0.x, m1.x), half(m0.y, m1.y)};
-            uint32_t ex = abs_diff(b.x, q.x), ey = abs_diff(b.y, q.y);
-            uint32_t est = std::max(ex, ey) + ((3 * std::min(ex, ey)) >> 3);
-            if (sp > 53 || est < uint32_t(flatness)) {
-                sp = base;
+    // Curves are split in halves until flat, the first half drawn first; the piece in
+    // hand stays in locals and only second halves wait on the stack. `held` counts
+    // the pieces waiting there and in hand, which bounds the split depth. Pieces wholly
+    // above or below the band are dropped, a test that a band holding every element
+    // (as one band mostly does) can skip.
+    bool cull = false;
+    auto flatten_conic = [&](Point a, Point b, Point d) {
+        std::array<Point, 32> stack;  // second halves: (control, end) pairs, read only where pushed
+        int held = 1;
+        for (;;) {
+            if (!cull || (std::min({a.y, b.y, d.y}) <= raster.band_top && std::max({a.y, b.y, d.y}) >= raster.band_bottom)) {
+                Point m0{half(a.x, b.x), half(a.y, b.y)}, m1{half(b.x, d.x), half(b.y, d.y)};
+                Point q{half(m0.x, m1.x), half(m0.y, m1.y)};
+                uint32_t ex = abs_diff(b.x, q.x), ey = abs_diff(b.y, q.y);
+                uint32_t est = std::max(ex, ey) + ((3 * std::min(ex, ey)) >> 3);
+                if (held * 6 <= 53 && est >= uint32_t(flatness)) {
+                    stack[size_t(2 * held - 2)] = m1;
+                    stack[size_t(2 * held - 1)] = d;
+                    ++held;
+                    b = m0, d = q;
+                    continue;
+                }
                 if (raster.add_line(a.x, a.y, d.x, d.y)) return true;
-                continue;
             }
-            sp = base;
-            push(q, m1, d);
-            push(a, m0, q);
+            if (--held == 0) return false;
+            a = d;
+            b = stack[size_t(2 * held - 2)];
+            d = stack[size_t(2 * held - 1)];
         }
-        return false;
     };
-    auto flatten_cubic = [&](Point p0, Point c1, Point c2, Point p3) {
-        int sp = 0;
-        auto push = [&](Point a, Point b, Point c, Point d) {
-            stack[sp] = a.x, stack[sp + 1] = a.y, stack[sp + 2] = b.x, stack[sp + 3] = b.y, stack[sp + 4] = c.x,
-            stack[sp + 5] = c.y, stack[sp + 6] = d.x, stack[sp + 7] = d.y;
-            sp += 8;
-        };
-        push(p0, c1, c2, p3);
-        while (sp > 0) {
-            int base = sp - 8;
-            Point a{stack[base], stack[base + 1]}, b{stack[base + 2], stack[base + 3]}, c{stack[base + 4], stack[base + 5]},
-                d{stack[base + 6], stack[base + 7]};
-            bool above = a.y > raster.band_top && b.y > raster.band_top && c.y > raster.band_top && d.y > raster.band_top;
-            bool below = a.y < raster.band_bottom && b.y < raster.band_bottom && c.y < raster.band_bottom &&
-                         d.y < raster.band_bottom;
-            if (above || below) {
-                sp = base;
-                continue;
-            }
-            Point m0{half(a.x, b.x), half(a.y, b.y)}, m1{half(b.x, c.x), half(b.y, c.y)}, m2{half(c.x, d.x), half(c.y, d.y)};
-            Point r0{half(m0.x, m1.x), half(m0.y, m1.y)}, r1{half(m1.x, m2.x), half(m1.y, m2.y)};
-            Point q{half(r0.x, r1.x), half(r0.y, r1.y)};
-            auto estimate = [](uint32_t dx, uint32_t dy) { return std::max(dx, dy) + std::min(dx, dy) / 3; };
-            uint32_t est = std::max(estimate(abs_diff(b.x, r0.x), abs_diff(b.y, r0.y)),
-                                    estimate(abs_diff(c.x, r1.x), abs_diff(c.y, r1.y)));
-            if (sp > 55 || est < uint32_t(flatness)) {
-                sp = base;
+    auto flatten_cubic = [&](Point a, Point b, Point c, Point d) {
+        std::array<Point, 48> stack;  // second halves: (control, control, end), read only where pushed
+        int held = 1;
+        for (;;) {
+            const bool above = a.y > raster.band_top && b.y > raster.band_top && c.y > raster.band_top && d.y > raster.band_top;
+            const bool below = a.y < raster.band_bottom && b.y < raster.band_bottom && c.y < raster.band_bottom &&
+                               d.y < raster.band_bottom;
+            if (!cull || !(above || below)) {
+                Point m0{half(a.x, b.x), half(a.y, b.y)}, m1{half(b.x, c.x), half(b.y, c.y)}, m2{half(c.x, d.x), half(c.y, d.y)};
+                Point r0{half(m0.x, m1.x), half(m0.y, m1.y)}, r1{half(m1.x, m2.x), half(m1.y, m2.y)};
+                Point q{half(r0.x, r1.x), half(r0.y, r1.y)};
+                auto estimate = [](uint32_t dx, uint32_t dy) { return std::max(dx, dy) + std::min(dx, dy) / 3; };
+                uint32_t est = std::max(estimate(abs_diff(b.x, r0.x), abs_diff(b.y, r0.y)),
+                                        estimate(abs_diff(c.x, r1.x), abs_diff(c.y, r1.y)));
+                if (held * 8 <= 55 && est >= uint32_t(flatness)) {
+                    stack[size_t(3 * held - 3)] = r1;
+                    stack[size_t(3 * held - 2)] = m2;
+                    stack[size_t(3 * held - 1)] = d;
+                    ++held;
+                    b = m0, c = r0, d = q;
+                    continue;
+                }
                 if (raster.add_line(a.x, a.y, d.x, d.y)) return true;
-                continue;
             }
-            sp = base;
-            push(q, r1, m2, d);
-            push(a, m0, r0, q);
+            if (--held == 0) return false;
+            a = d;
+            b = stack[size_t(3 * held - 3)];
+            c = stack[size_t(3 * held - 2)];
+            d = stack[size_t(3 * held - 1)];
         }
-        return false;
     };
 
     for (;;) {
@@ -431,26 +498,27 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
             raster.band_bottom = int32_t(bottom);
             raster.band_top = int32_t(top);
             raster.band_top_row = int32_t(top >> 16);
+            cull = path_low < raster.band_bottom || path_high > raster.band_top;
             raster.cells = 0;
             // Row offsets 1..rows of the band, as far as they land in the bitmap.
             const int32_t to_row = top_px - raster.band_top_row - 1;  // row = to_row + k
             raster.k_begin = std::max<int32_t>(1, -to_row);
             raster.k_end = int32_t(std::min<int64_t>(rows, int64_t(height) - 1 - to_row)) + 1;
+            raster.drawn_rows = uint32_t(std::max(raster.k_end - raster.k_begin, 0));
+            auto draw = [&](const Element& el) {
+                if (el.tag == 1) return raster.add_line(el.p[0].x, el.p[0].y, el.p[1].x, el.p[1].y);
+                if (el.tag == 2) return flatten_conic(el.p[0], el.p[1], el.p[2]);
+                return flatten_cubic(el.p[0], el.p[1], el.p[2], el.p[3]);
+            };
             if (sorted) {
                 while (next_element < elements.size() && elements[next_element].y_low <= raster.band_top)
                     active.push_back(uint32_t(next_element++));
                 std::erase_if(active, [&](uint32_t k) { return elements[k].y_high < raster.band_bottom; });
+                for (uint32_t k : active)
+                    if ((overflow = draw(elements[k]))) break;
             } else {
-                for (uint32_t k = 0; k < elements.size(); ++k)
-                    if (elements[k].y_low <= raster.band_top && elements[k].y_high >= raster.band_bottom)
-                        active.push_back(k);
-            }
-            for (uint32_t k : active) {
-                const Element& el = elements[k];
-                if (el.tag == 1) overflow = raster.add_line(el.p[0].x, el.p[0].y, el.p[1].x, el.p[1].y);
-                else if (el.tag == 2) overflow = flatten_conic(el.p[0], el.p[1], el.p[2]);
-                else overflow = flatten_cubic(el.p[0], el.p[1], el.p[2], el.p[3]);
-                if (overflow) break;
+                for (const Element& el : elements)
+                    if (el.y_low <= raster.band_top && el.y_high >= raster.band_bottom && (overflow = draw(el))) break;
             }
             if (overflow) {
                 clear_band();
@@ -458,14 +526,12 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
             }
             // The sweep reads the band through locals: its byte stores could alias anything else.
             const int32_t k_begin = raster.k_begin, k_end = raster.k_end;
-            int32_t* const band_areas = raster.areas;
-            int32_t* const band_covers = raster.covers;
+            CellSums* const band_sums = raster.sums;
             uint64_t* const band_touched = raster.touched;
             uint8_t* const rows_out = bmp.coverage.data();
             for (int32_t k = k_begin; k < k_end; ++k) {
                 const size_t r = size_t(k - k_begin);
-                int32_t* areas = band_areas + r * size_t(width);
-                int32_t* covers = band_covers + r * size_t(width);
+                CellSums* sums = band_sums + r * size_t(width);
                 uint64_t* touched = band_touched + r * words;
                 // Only the columns with cells change the running cover; between them
                 // every pixel takes the cover as it stands.
@@ -479,15 +545,14 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                     while (bits != 0) {
                         const int32_t c = int32_t(word * 64) + std::countr_zero(bits);
                         bits &= bits - 1;
-                        if (s != 0 && c > next) std::memset(out + next, coverage_of(s), size_t(c - next));
-                        out[c] = coverage_of(wrap_add(s, areas[c]));
-                        s = wrap_add(s, covers[c]);
-                        areas[c] = 0;
-                        covers[c] = 0;
+                        if (s != 0 && c > next) fill_run(out + next, coverage_of(s), size_t(c - next));
+                        out[c] = coverage_of(wrap_add(s, sums[c].area));
+                        s = wrap_add(s, sums[c].cover);
+                        sums[c] = {};
                         next = c + 1;
                     }
                 }
-                if (s != 0) std::memset(out + next, coverage_of(s), size_t(width - next));
+                if (s != 0 && width > next) fill_run(out + next, coverage_of(s), size_t(width - next));
             }
         }
         if (!overflow) return bmp;
