@@ -1,11 +1,29 @@
 #pragma once
 // Template implementation of the channels declared in base/channel.hpp.
 
+#include <algorithm>
 #include <utility>
 
 #include "base/channel.hpp"
 
 namespace ostrel {
+
+namespace detail {
+// Before a waiting end sleeps: releases the lock, polls until `changes` moves or the
+// spin (cut to `limit`) is over, and takes the lock again. Returns the time it took,
+// which the caller takes off its deadline.
+template <typename Lock>
+std::chrono::nanoseconds spin_before_sleep(Lock& lock, const std::atomic<uint64_t>& changes,
+                                           std::chrono::nanoseconds spin, std::chrono::nanoseconds limit) {
+    if (spin <= std::chrono::nanoseconds{0} || limit <= std::chrono::nanoseconds{0}) return {};
+    const auto start = std::chrono::steady_clock::now();
+    const uint64_t seen = changes.load(std::memory_order_relaxed);
+    lock.unlock();
+    (void)spin_until_changed(changes, seen, start + std::min(spin, limit));
+    lock.lock();
+    return std::chrono::steady_clock::now() - start;
+}
+}  // namespace detail
 
 // ---- Sender ----
 
@@ -21,7 +39,10 @@ void Sender<T>::release() {
     if (!state_) return;
     {
         std::lock_guard lock(state_->mutex);
-        if (--state_->senders == 0) state_->not_empty.notify_all();
+        if (--state_->senders == 0) {
+            state_->changes.fetch_add(1, std::memory_order_release);
+            state_->not_empty.notify_all();
+        }
     }
     state_.reset();
 }
@@ -34,6 +55,7 @@ SendStatus Sender<T>::send(T value) {
     s.not_full.wait(lock, [&] { return !s.receiver_alive || s.capacity == 0 || s.queue.size() < s.capacity; });
     if (!s.receiver_alive) return SendStatus::Disconnected;
     s.queue.push_back(std::move(value));
+    s.changes.fetch_add(1, std::memory_order_release);
     s.not_empty.notify_one();
     return SendStatus::Ok;
 }
@@ -46,6 +68,7 @@ SendStatus Sender<T>::try_send(T value) {
     if (!s.receiver_alive) return SendStatus::Disconnected;
     if (s.capacity != 0 && s.queue.size() >= s.capacity) return SendStatus::Full;
     s.queue.push_back(std::move(value));
+    s.changes.fetch_add(1, std::memory_order_release);
     s.not_empty.notify_one();
     return SendStatus::Ok;
 }
@@ -80,7 +103,9 @@ std::optional<T> Receiver<T>::recv() {
     if (!state_) return std::nullopt;
     auto& s = *state_;
     std::unique_lock lock(s.mutex);
-    s.not_empty.wait(lock, [&] { return !s.queue.empty() || s.senders == 0; });
+    const auto ready = [&] { return !s.queue.empty() || s.senders == 0; };
+    if (!ready()) (void)detail::spin_before_sleep(lock, s.changes, s.spin, s.spin);
+    s.not_empty.wait(lock, ready);
     if (s.queue.empty()) return std::nullopt;
     std::optional<T> value(std::move(s.queue.front()));
     s.queue.pop_front();
@@ -99,7 +124,10 @@ std::optional<T> Receiver<T>::recv_timeout(std::chrono::nanoseconds timeout, Rec
     }
     auto& s = *state_;
     std::unique_lock lock(s.mutex);
-    const bool ready = s.not_empty.wait_for(lock, timeout, [&] { return !s.queue.empty() || s.senders == 0; });
+    const auto arrived = [&] { return !s.queue.empty() || s.senders == 0; };
+    std::chrono::nanoseconds left = timeout;
+    if (!arrived()) left -= detail::spin_before_sleep(lock, s.changes, s.spin, timeout);
+    const bool ready = s.not_empty.wait_for(lock, std::max(left, std::chrono::nanoseconds{0}), arrived);
     if (!s.queue.empty()) {
         std::optional<T> value(std::move(s.queue.front()));
         s.queue.pop_front();
@@ -139,8 +167,8 @@ std::optional<T> Receiver<T>::try_recv(RecvStatus* status) {
 #pragma GCC diagnostic pop
 
 template <typename T>
-std::pair<Sender<T>, Receiver<T>> make_channel(size_t capacity) {
-    auto state = std::make_shared<detail::ChannelState<T>>(capacity);
+std::pair<Sender<T>, Receiver<T>> make_channel(size_t capacity, std::chrono::nanoseconds spin) {
+    auto state = std::make_shared<detail::ChannelState<T>>(capacity, detail::effective_spin(spin));
     return {Sender<T>(state), Receiver<T>(state)};
 }
 
@@ -154,7 +182,9 @@ struct ReplyState {
     std::optional<T> value;
     bool sender_alive = true;
     bool receiver_alive = true;
-    uint64_t generation = 0;  // the current arming; both ends act only on their own
+    uint64_t generation = 0;              // the current arming; both ends act only on their own
+    std::chrono::nanoseconds spin{0};     // the waiter's poll before it sleeps
+    std::atomic<uint64_t> changes{0};     // raised under the lock by each answer, drop and arming
 };
 }  // namespace detail
 
@@ -187,6 +217,7 @@ public:
         state->sender_alive = false;
         if (!state->receiver_alive) return false;
         state->value.emplace(std::move(value));
+        state->changes.fetch_add(1, std::memory_order_release);
         state->ready.notify_all();
         return true;
     }
@@ -209,6 +240,7 @@ private:
             std::lock_guard lock(state_->mutex);
             if (state_->generation == generation_) {
                 state_->sender_alive = false;
+                state_->changes.fetch_add(1, std::memory_order_release);
                 state_->ready.notify_all();
             }
         }
@@ -241,7 +273,9 @@ public:
         if (!state_) return std::nullopt;
         auto& s = *state_;
         std::unique_lock lock(s.mutex);
-        s.ready.wait(lock, [&] { return s.generation != generation_ || s.value.has_value() || !s.sender_alive; });
+        const auto settled = [&] { return answered(s); };
+        if (!settled()) (void)detail::spin_before_sleep(lock, s.changes, s.spin, s.spin);
+        s.ready.wait(lock, settled);
         return take(s);
     }
 
@@ -257,7 +291,10 @@ public:
         }
         auto& s = *state_;
         std::unique_lock lock(s.mutex);
-        if (!s.ready.wait_for(lock, timeout, [&] { return s.generation != generation_ || s.value.has_value() || !s.sender_alive; })) {
+        const auto settled = [&] { return answered(s); };
+        std::chrono::nanoseconds left = timeout;
+        if (!settled()) left -= detail::spin_before_sleep(lock, s.changes, s.spin, timeout);
+        if (!s.ready.wait_for(lock, std::max(left, std::chrono::nanoseconds{0}), settled)) {
             set(RecvStatus::Timeout);
             return std::nullopt;
         }
@@ -272,6 +309,10 @@ private:
     friend class ReplySlot<T>;
     ReplyReceiver(std::shared_ptr<detail::ReplyState<T>> s, uint64_t generation)
         : state_(std::move(s)), generation_(generation) {}
+    // Whether the wait is over: an answer, a dropped sender or a newer arming.
+    bool answered(const detail::ReplyState<T>& s) const {
+        return s.generation != generation_ || s.value.has_value() || !s.sender_alive;
+    }
     std::optional<T> take(detail::ReplyState<T>& s) const {
         if (s.generation != generation_) return std::nullopt;
         std::optional<T> v = std::move(s.value);
@@ -304,7 +345,10 @@ std::pair<ReplySender<T>, ReplyReceiver<T>> make_reply() {
 template <typename T>
 class ReplySlot {
 public:
-    ReplySlot() : state_(std::make_shared<detail::ReplyState<T>>()) { state_->receiver_alive = false; }
+    explicit ReplySlot(std::chrono::nanoseconds spin = {}) : state_(std::make_shared<detail::ReplyState<T>>()) {
+        state_->receiver_alive = false;
+        state_->spin = detail::effective_spin(spin);
+    }
     ReplySlot(const ReplySlot&) = delete;
     ReplySlot& operator=(const ReplySlot&) = delete;
 
@@ -320,6 +364,7 @@ public:
             state_->value.reset();
             state_->sender_alive = true;
             state_->receiver_alive = true;
+            state_->changes.fetch_add(1, std::memory_order_release);
         }
         return {ReplySender<T>(state_, generation), ReplyReceiver<T>(state_, generation)};
     }

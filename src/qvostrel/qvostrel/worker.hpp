@@ -3,6 +3,7 @@
 // session sends, one at a time, each inside its own failure guard.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -72,6 +73,13 @@ using WorkerRequest =
                  req::Shutdown>;
 
 inline constexpr size_t kRequestQueueCapacity = 16;
+// How long each side of a request polls before it sleeps: the worker for the next
+// request once it has answered, the session for the answer. An idle tick's work takes
+// a few microseconds and a host sends its next request soon after the answer, so
+// these spare the sleeps and wake-ups of both hand-offs; a host ticking at 60 Hz pays
+// at most one request spin per frame on the worker.
+inline constexpr std::chrono::microseconds kRequestSpin{30};
+inline constexpr std::chrono::microseconds kAnswerSpin{30};
 inline constexpr size_t kWorkerStackSize = 8 * 1024 * 1024;
 
 // Last reveal status (with the text language it was shown in), numbered message and
