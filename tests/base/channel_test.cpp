@@ -240,9 +240,11 @@ TEST(Reply, ReplyInsideAnUnreadRequestIsDroppedWithTheReceiver) {
 
 // Waits that poll before they sleep. The answer comes before the wait, at once (while
 // the waiter most likely polls) or after the poll is over (while it sleeps); the plain
-// and the timed wait must take it each time.
+// and the timed wait must take it each time, whether the last wait was short (the end
+// polls) or long (it sleeps at once).
 enum class Arrival { BeforeTheWait, DuringThePoll, AfterThePoll };
-constexpr Arrival kArrivals[] = {Arrival::BeforeTheWait, Arrival::DuringThePoll, Arrival::AfterThePoll};
+constexpr Arrival kArrivals[] = {Arrival::BeforeTheWait, Arrival::DuringThePoll, Arrival::AfterThePoll,
+                                 Arrival::DuringThePoll, Arrival::AfterThePoll, Arrival::BeforeTheWait};
 
 // Runs `act` on another thread as `when` says, while the caller runs `wait`.
 template <typename Act, typename Wait>
@@ -264,33 +266,39 @@ void answer_while_waiting(Arrival when, Act act, Wait wait) {
 }
 
 TEST(SpinningWait, TakesAnAnswerThatComesBeforeDuringOrAfterThePoll) {
-    for (Arrival when : kArrivals) {
-        for (bool timed : {false, true}) {
-            SCOPED_TRACE(::testing::Message() << "arrival " << int(when) << (timed ? ", timed" : ", plain"));
-            ReplySlot<std::unique_ptr<int>> slot(kMaxSpin);
+    for (bool timed : {false, true}) {
+        ReplySlot<std::unique_ptr<int>> slot(kMaxSpin);
+        auto [ctx, crx] = make_channel<int>(4, kMaxSpin);
+        int n = 0;
+        for (Arrival when : kArrivals) {
+            SCOPED_TRACE(::testing::Message() << "answer " << n << (timed ? ", timed" : ", plain"));
             auto [tx, rx] = slot.arm();
             std::optional<std::unique_ptr<int>> got;
             RecvStatus st = RecvStatus::Empty;
             answer_while_waiting(
-                when, [&, tx = &tx] { EXPECT_TRUE(tx->send(std::make_unique<int>(7))); },
+                when, [&, tx = &tx] { EXPECT_TRUE(tx->send(std::make_unique<int>(n))); },
                 [&] { got = timed ? rx.wait_for(10s, &st) : rx.wait(); });
             ASSERT_TRUE(got && *got);
-            EXPECT_EQ(**got, 7);
-            if (timed) EXPECT_EQ(st, RecvStatus::Ok);
+            EXPECT_EQ(**got, n);
+            if (timed) {
+                EXPECT_EQ(st, RecvStatus::Ok);
+            }
 
-            auto [ctx, crx] = make_channel<int>(4, kMaxSpin);
             std::optional<int> value;
             answer_while_waiting(
-                when, [&, ctx = &ctx] { EXPECT_EQ(ctx->try_send(8), SendStatus::Ok); },
+                when, [&, ctx = &ctx] { EXPECT_EQ(ctx->try_send(n), SendStatus::Ok); },
                 [&] { value = timed ? crx.recv_timeout(10s, &st) : crx.recv(); });
-            EXPECT_EQ(value, 8);
-            if (timed) EXPECT_EQ(st, RecvStatus::Ok);
+            EXPECT_EQ(value, n);
+            if (timed) {
+                EXPECT_EQ(st, RecvStatus::Ok);
+            }
+            ++n;
         }
     }
 }
 
 TEST(SpinningWait, ADroppedSenderEndsTheWaitDuringOrAfterThePoll) {
-    for (Arrival when : kArrivals) {
+    for (Arrival when : {Arrival::DuringThePoll, Arrival::AfterThePoll}) {
         SCOPED_TRACE(::testing::Message() << "arrival " << int(when));
         ReplySlot<int> slot(kMaxSpin);
         auto [tx, rx] = slot.arm();

@@ -4,7 +4,10 @@
 //
 // A waiting end may poll for a short, bounded time before it sleeps (its "spin"): when
 // the answer is only microseconds away, that saves the sleep and the wake-up, which
-// cost more than the wait itself. The spin counts against every wait's deadline.
+// cost more than the wait itself. It polls only while its last wait ended within the
+// spin, so an end whose values come far apart sleeps at once, as without a spin, and
+// leaves its processor to the thread it has just woken. The spin counts against every
+// wait's deadline.
 
 #include <atomic>
 #include <chrono>
@@ -34,6 +37,12 @@ std::chrono::nanoseconds effective_spin(std::chrono::nanoseconds spin);
 // or `until` passes; true when it changed.
 bool spin_until_changed(const std::atomic<uint64_t>& changes, uint64_t seen,
                         std::chrono::steady_clock::time_point until);
+
+// A waiting end's poll, guarded by its channel's mutex.
+struct Spin {
+    std::chrono::nanoseconds limit{0};  // 0: never polls
+    bool pays = true;                   // the last wait ended within `limit`
+};
 
 // The values in flight: a ring of fixed capacity made once (a bounded channel never
 // allocates per message), or a deque that grows (capacity 0: unbounded).
@@ -82,7 +91,7 @@ private:
 
 template <typename T>
 struct ChannelState {
-    ChannelState(size_t capacity, std::chrono::nanoseconds spin) : queue(capacity), capacity(capacity), spin(spin) {}
+    ChannelState(size_t capacity, std::chrono::nanoseconds spin) : queue(capacity), capacity(capacity), spin{spin} {}
     std::mutex mutex;
     std::condition_variable not_empty;
     std::condition_variable not_full;
@@ -90,8 +99,8 @@ struct ChannelState {
     size_t capacity = 0;  // 0: unbounded
     size_t senders = 0;
     bool receiver_alive = true;
-    const std::chrono::nanoseconds spin;  // the receiver's poll before it sleeps
-    std::atomic<uint64_t> changes{0};     // raised under the lock by each send and the last sender's end
+    Spin spin;                         // the receiver's poll before it sleeps
+    std::atomic<uint64_t> changes{0};  // raised under the lock by each send and the last sender's end
 };
 }  // namespace detail
 

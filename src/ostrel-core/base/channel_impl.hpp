@@ -9,19 +9,38 @@
 namespace ostrel {
 
 namespace detail {
-// Before a waiting end sleeps: releases the lock, polls until `changes` moves or the
-// spin (cut to `limit`) is over, and takes the lock again. Returns the time it took,
-// which the caller takes off its deadline.
-template <typename Lock>
-std::chrono::nanoseconds spin_before_sleep(Lock& lock, const std::atomic<uint64_t>& changes,
-                                           std::chrono::nanoseconds spin, std::chrono::nanoseconds limit) {
-    if (spin <= std::chrono::nanoseconds{0} || limit <= std::chrono::nanoseconds{0}) return {};
-    const auto start = std::chrono::steady_clock::now();
-    const uint64_t seen = changes.load(std::memory_order_relaxed);
-    lock.unlock();
-    (void)spin_until_changed(changes, seen, start + std::min(spin, limit));
-    lock.lock();
-    return std::chrono::steady_clock::now() - start;
+// Waits on `cv` until `ready` holds or `timeout` (none: no limit) passes, as
+// condition_variable::wait_for does, and polls first while `spin` says it pays.
+template <typename Lock, typename Ready>
+bool wait_polling_first(std::condition_variable& cv, Lock& lock, const std::atomic<uint64_t>& changes, Spin& spin,
+                        std::optional<std::chrono::nanoseconds> timeout, Ready ready) {
+    using std::chrono::nanoseconds;
+    using std::chrono::steady_clock;
+    if (ready()) {
+        spin.pays = true;
+        return true;
+    }
+    if (spin.limit <= nanoseconds{0}) {
+        if (!timeout) {
+            cv.wait(lock, ready);
+            return true;
+        }
+        return cv.wait_for(lock, *timeout, ready);
+    }
+    const auto start = steady_clock::now();
+    if (spin.pays && (!timeout || *timeout > nanoseconds{0})) {
+        const uint64_t seen = changes.load(std::memory_order_relaxed);
+        lock.unlock();
+        (void)spin_until_changed(changes, seen, start + (timeout ? std::min(spin.limit, *timeout) : spin.limit));
+        lock.lock();
+    }
+    bool done = true;
+    if (!timeout)
+        cv.wait(lock, ready);
+    else
+        done = cv.wait_for(lock, std::max(*timeout - (steady_clock::now() - start), nanoseconds{0}), ready);
+    spin.pays = done && steady_clock::now() - start <= spin.limit;
+    return done;
 }
 }  // namespace detail
 
@@ -103,9 +122,8 @@ std::optional<T> Receiver<T>::recv() {
     if (!state_) return std::nullopt;
     auto& s = *state_;
     std::unique_lock lock(s.mutex);
-    const auto ready = [&] { return !s.queue.empty() || s.senders == 0; };
-    if (!ready()) (void)detail::spin_before_sleep(lock, s.changes, s.spin, s.spin);
-    s.not_empty.wait(lock, ready);
+    (void)detail::wait_polling_first(s.not_empty, lock, s.changes, s.spin, std::nullopt,
+                                     [&] { return !s.queue.empty() || s.senders == 0; });
     if (s.queue.empty()) return std::nullopt;
     std::optional<T> value(std::move(s.queue.front()));
     s.queue.pop_front();
@@ -124,10 +142,8 @@ std::optional<T> Receiver<T>::recv_timeout(std::chrono::nanoseconds timeout, Rec
     }
     auto& s = *state_;
     std::unique_lock lock(s.mutex);
-    const auto arrived = [&] { return !s.queue.empty() || s.senders == 0; };
-    std::chrono::nanoseconds left = timeout;
-    if (!arrived()) left -= detail::spin_before_sleep(lock, s.changes, s.spin, timeout);
-    const bool ready = s.not_empty.wait_for(lock, std::max(left, std::chrono::nanoseconds{0}), arrived);
+    const bool ready = detail::wait_polling_first(s.not_empty, lock, s.changes, s.spin, timeout,
+                                                  [&] { return !s.queue.empty() || s.senders == 0; });
     if (!s.queue.empty()) {
         std::optional<T> value(std::move(s.queue.front()));
         s.queue.pop_front();
@@ -183,7 +199,7 @@ struct ReplyState {
     bool sender_alive = true;
     bool receiver_alive = true;
     uint64_t generation = 0;              // the current arming; both ends act only on their own
-    std::chrono::nanoseconds spin{0};     // the waiter's poll before it sleeps
+    Spin spin;                            // the waiter's poll before it sleeps
     std::atomic<uint64_t> changes{0};     // raised under the lock by each answer, drop and arming
 };
 }  // namespace detail
@@ -273,9 +289,7 @@ public:
         if (!state_) return std::nullopt;
         auto& s = *state_;
         std::unique_lock lock(s.mutex);
-        const auto settled = [&] { return answered(s); };
-        if (!settled()) (void)detail::spin_before_sleep(lock, s.changes, s.spin, s.spin);
-        s.ready.wait(lock, settled);
+        (void)detail::wait_polling_first(s.ready, lock, s.changes, s.spin, std::nullopt, [&] { return answered(s); });
         return take(s);
     }
 
@@ -291,10 +305,7 @@ public:
         }
         auto& s = *state_;
         std::unique_lock lock(s.mutex);
-        const auto settled = [&] { return answered(s); };
-        std::chrono::nanoseconds left = timeout;
-        if (!settled()) left -= detail::spin_before_sleep(lock, s.changes, s.spin, timeout);
-        if (!s.ready.wait_for(lock, std::max(left, std::chrono::nanoseconds{0}), settled)) {
+        if (!detail::wait_polling_first(s.ready, lock, s.changes, s.spin, timeout, [&] { return answered(s); })) {
             set(RecvStatus::Timeout);
             return std::nullopt;
         }
@@ -347,7 +358,7 @@ class ReplySlot {
 public:
     explicit ReplySlot(std::chrono::nanoseconds spin = {}) : state_(std::make_shared<detail::ReplyState<T>>()) {
         state_->receiver_alive = false;
-        state_->spin = detail::effective_spin(spin);
+        state_->spin.limit = detail::effective_spin(spin);
     }
     ReplySlot(const ReplySlot&) = delete;
     ReplySlot& operator=(const ReplySlot&) = delete;

@@ -74,10 +74,11 @@ using WorkerRequest =
 
 inline constexpr size_t kRequestQueueCapacity = 16;
 // How long each side of a request polls before it sleeps: the worker for the next
-// request once it has answered, the session for the answer. An idle tick's work takes
-// a few microseconds and a host sends its next request soon after the answer, so
-// these spare the sleeps and wake-ups of both hand-offs; a host ticking at 60 Hz pays
-// at most one request spin per frame on the worker.
+// request once it has answered, the session for the answer. When an idle tick's answer
+// comes within microseconds and the host sends its next request as soon, these spare
+// the sleeps and wake-ups of both hand-offs. A host that ticks once a frame finds the
+// worker asleep and waits longer than the spin, so both sides sleep at once, as they
+// would without it.
 inline constexpr std::chrono::microseconds kRequestSpin{30};
 inline constexpr std::chrono::microseconds kAnswerSpin{30};
 inline constexpr size_t kWorkerStackSize = 8 * 1024 * 1024;
