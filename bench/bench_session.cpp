@@ -106,6 +106,23 @@ std::chrono::nanoseconds thread_cpu_time(const std::string& name) {
     return total;
 }
 
+// The engine's own split of a frame (update, composition, read-back), summed over ticks.
+struct FrameTimingSum {
+    qvostrel::FrameTimings sum;
+    void add(qvostrel::Session* s) {
+        const qvostrel::FrameTimings t = qvostrel::Session::timings_of(s);
+        sum.update_ms += t.update_ms;
+        sum.compose_ms += t.compose_ms;
+        sum.readback_ms += t.readback_ms;
+    }
+    void report(benchmark::State& state) const {
+        const double n = double(state.iterations());
+        state.counters["update_ms"] = sum.update_ms / n;
+        state.counters["compose_ms"] = sum.compose_ms / n;
+        state.counters["readback_ms"] = sum.readback_ms / n;
+    }
+};
+
 std::chrono::nanoseconds this_thread_cpu_time() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -119,23 +136,18 @@ void BM_IdleEngineFrame(benchmark::State& state) {
     RunningSession r(double(state.range(0)) / 100.0);
     // Warm-up: the window fades in and the text reveals before the picture holds still.
     for (int i = 0; i < 300; ++i) qvostrel::Session::tick(r.s, 1.0 / 60.0);
-    qvostrel::FrameTimings sum;
+    FrameTimingSum timings;
     const auto worker_before = thread_cpu_time("qvostrel-worker");
     const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) {
         if (qvostrel::Session::tick(r.s, 1.0 / 60.0) != 1) std::abort();
-        const qvostrel::FrameTimings t = qvostrel::Session::timings_of(r.s);
-        sum.update_ms += t.update_ms;
-        sum.compose_ms += t.compose_ms;
-        sum.readback_ms += t.readback_ms;
+        timings.add(r.s);
     }
     const double n = double(state.iterations());
     state.counters["allocs_per_frame"] = double(ostrel::bench::allocation_count() - before) / n;
     const std::chrono::duration<double, std::milli> worker = thread_cpu_time("qvostrel-worker") - worker_before;
     state.counters["worker_cpu_ms"] = worker.count() / n;
-    state.counters["update_ms"] = sum.update_ms / n;
-    state.counters["compose_ms"] = sum.compose_ms / n;
-    state.counters["readback_ms"] = sum.readback_ms / n;
+    timings.report(state);
     state.counters["budget_ms"] = kFrameBudgetMs;
 }
 BENCHMARK(BM_IdleEngineFrame)->Arg(100)->Arg(150)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -150,6 +162,7 @@ void BM_IdleEngineFramePaced(benchmark::State& state) {
     const auto frame = std::chrono::nanoseconds(static_cast<int64_t>(1e9 / 60.0));
     std::vector<double> ticks_us;
     ticks_us.reserve(size_t(state.max_iterations));
+    FrameTimingSum timings;
     const auto host_before = this_thread_cpu_time();
     const auto worker_before = thread_cpu_time("qvostrel-worker");
     auto next = std::chrono::steady_clock::now() + frame;
@@ -161,6 +174,7 @@ void BM_IdleEngineFramePaced(benchmark::State& state) {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count());
         ticks_us.push_back(took.count() * 1e6);
+        timings.add(r.s);
     }
     const double n = double(state.iterations());
     const std::chrono::duration<double, std::micro> host = this_thread_cpu_time() - host_before;
@@ -170,6 +184,7 @@ void BM_IdleEngineFramePaced(benchmark::State& state) {
     std::ranges::sort(ticks_us);
     state.counters["tick_p50_us"] = ticks_us[ticks_us.size() / 2];
     state.counters["tick_p90_us"] = ticks_us[ticks_us.size() * 9 / 10];
+    timings.report(state);
 }
 BENCHMARK(BM_IdleEngineFramePaced)->Arg(100)->Arg(150)->Iterations(600)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

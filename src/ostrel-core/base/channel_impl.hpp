@@ -9,6 +9,16 @@
 namespace ostrel {
 
 namespace detail {
+// Tells a waiting end that its condition may hold. Called after the lock is released,
+// so that a waiter that wakes or stops polling finds the lock free.
+inline void announce(std::atomic<uint64_t>& changes, std::condition_variable& cv, bool all) {
+    changes.fetch_add(1, std::memory_order_release);
+    if (all)
+        cv.notify_all();
+    else
+        cv.notify_one();
+}
+
 // Waits on `cv` until `ready` holds or `timeout` (none: no limit) passes, as
 // condition_variable::wait_for does, and polls first while `spin` says it pays.
 template <typename Lock, typename Ready>
@@ -56,13 +66,12 @@ void Sender<T>::attach() {
 template <typename T>
 void Sender<T>::release() {
     if (!state_) return;
+    bool last = false;
     {
         std::lock_guard lock(state_->mutex);
-        if (--state_->senders == 0) {
-            state_->changes.fetch_add(1, std::memory_order_release);
-            state_->not_empty.notify_all();
-        }
+        last = --state_->senders == 0;
     }
+    if (last) detail::announce(state_->changes, state_->not_empty, true);
     state_.reset();
 }
 
@@ -74,8 +83,8 @@ SendStatus Sender<T>::send(T value) {
     s.not_full.wait(lock, [&] { return !s.receiver_alive || s.capacity == 0 || s.queue.size() < s.capacity; });
     if (!s.receiver_alive) return SendStatus::Disconnected;
     s.queue.push_back(std::move(value));
-    s.changes.fetch_add(1, std::memory_order_release);
-    s.not_empty.notify_one();
+    lock.unlock();
+    detail::announce(s.changes, s.not_empty, false);
     return SendStatus::Ok;
 }
 
@@ -83,12 +92,13 @@ template <typename T>
 SendStatus Sender<T>::try_send(T value) {
     if (!state_) return SendStatus::Disconnected;
     auto& s = *state_;
-    std::lock_guard lock(s.mutex);
-    if (!s.receiver_alive) return SendStatus::Disconnected;
-    if (s.capacity != 0 && s.queue.size() >= s.capacity) return SendStatus::Full;
-    s.queue.push_back(std::move(value));
-    s.changes.fetch_add(1, std::memory_order_release);
-    s.not_empty.notify_one();
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.receiver_alive) return SendStatus::Disconnected;
+        if (s.capacity != 0 && s.queue.size() >= s.capacity) return SendStatus::Full;
+        s.queue.push_back(std::move(value));
+    }
+    detail::announce(s.changes, s.not_empty, false);
     return SendStatus::Ok;
 }
 
@@ -228,13 +238,14 @@ public:
     bool send(T value) {
         if (!state_) return false;
         auto state = std::move(state_);
-        std::lock_guard lock(state->mutex);
-        if (state->generation != generation_) return false;
-        state->sender_alive = false;
-        if (!state->receiver_alive) return false;
-        state->value.emplace(std::move(value));
-        state->changes.fetch_add(1, std::memory_order_release);
-        state->ready.notify_all();
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->generation != generation_) return false;
+            state->sender_alive = false;
+            if (!state->receiver_alive) return false;
+            state->value.emplace(std::move(value));
+        }
+        detail::announce(state->changes, state->ready, true);
         return true;
     }
 
@@ -252,14 +263,13 @@ private:
         : state_(std::move(s)), generation_(generation) {}
     void release() {
         if (!state_) return;
+        bool current = false;
         {
             std::lock_guard lock(state_->mutex);
-            if (state_->generation == generation_) {
-                state_->sender_alive = false;
-                state_->changes.fetch_add(1, std::memory_order_release);
-                state_->ready.notify_all();
-            }
+            current = state_->generation == generation_;
+            if (current) state_->sender_alive = false;
         }
+        if (current) detail::announce(state_->changes, state_->ready, true);
         state_.reset();
     }
     std::shared_ptr<detail::ReplyState<T>> state_;
