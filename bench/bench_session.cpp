@@ -3,11 +3,17 @@
 // inspection on a sample game scaled to a real title's counts; the full engine-state
 // document beside a plain dump of the same JSON value.
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -83,6 +89,46 @@ struct RunningSession {
 
 constexpr double kFrameBudgetMs = 1000.0 / 60.0;
 
+// CPU time the threads of this process with this name have run, from the kernel's
+// scheduler record (an ended session's worker may linger under the same name).
+std::chrono::nanoseconds thread_cpu_time(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::chrono::nanoseconds total{0};
+    for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (!std::getline(comm, line) || line != name) continue;
+        std::ifstream stat(task.path() / "schedstat");
+        int64_t on_cpu_ns = 0;
+        stat >> on_cpu_ns;
+        total += std::chrono::nanoseconds(on_cpu_ns);
+    }
+    return total;
+}
+
+// The engine's own split of a frame (update, composition, read-back), summed over ticks.
+struct FrameTimingSum {
+    qvostrel::FrameTimings sum;
+    void add(qvostrel::Session* s) {
+        const qvostrel::FrameTimings t = qvostrel::Session::timings_of(s);
+        sum.update_ms += t.update_ms;
+        sum.compose_ms += t.compose_ms;
+        sum.readback_ms += t.readback_ms;
+    }
+    void report(benchmark::State& state) const {
+        const double n = double(state.iterations());
+        state.counters["update_ms"] = sum.update_ms / n;
+        state.counters["compose_ms"] = sum.compose_ms / n;
+        state.counters["readback_ms"] = sum.readback_ms / n;
+    }
+};
+
+std::chrono::nanoseconds this_thread_cpu_time() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
 // One engine frame of an idle game (the sample scene waits for a click) as a tick
 // round trip, split into the engine's update, composition and read-back, beside the
 // 16.7 ms budget of a 60 Hz display; llvmpipe renders.
@@ -90,23 +136,57 @@ void BM_IdleEngineFrame(benchmark::State& state) {
     RunningSession r(double(state.range(0)) / 100.0);
     // Warm-up: the window fades in and the text reveals before the picture holds still.
     for (int i = 0; i < 300; ++i) qvostrel::Session::tick(r.s, 1.0 / 60.0);
-    qvostrel::FrameTimings sum;
+    FrameTimingSum timings;
+    const auto worker_before = thread_cpu_time("qvostrel-worker");
     const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) {
         if (qvostrel::Session::tick(r.s, 1.0 / 60.0) != 1) std::abort();
-        const qvostrel::FrameTimings t = qvostrel::Session::timings_of(r.s);
-        sum.update_ms += t.update_ms;
-        sum.compose_ms += t.compose_ms;
-        sum.readback_ms += t.readback_ms;
+        timings.add(r.s);
     }
     const double n = double(state.iterations());
     state.counters["allocs_per_frame"] = double(ostrel::bench::allocation_count() - before) / n;
-    state.counters["update_ms"] = sum.update_ms / n;
-    state.counters["compose_ms"] = sum.compose_ms / n;
-    state.counters["readback_ms"] = sum.readback_ms / n;
+    const std::chrono::duration<double, std::milli> worker = thread_cpu_time("qvostrel-worker") - worker_before;
+    state.counters["worker_cpu_ms"] = worker.count() / n;
+    timings.report(state);
     state.counters["budget_ms"] = kFrameBudgetMs;
 }
 BENCHMARK(BM_IdleEngineFrame)->Arg(100)->Arg(150)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The idle tick as a 60 Hz host sees it: 600 ticks, each at the start of its own 16.7 ms
+// frame, so each hand-off finds the other side asleep. The time is the tick call alone
+// (median and 90th percentile beside the mean); the CPU counters are what the host's
+// thread and the worker spend per frame, the wait between frames included.
+void BM_IdleEngineFramePaced(benchmark::State& state) {
+    RunningSession r(double(state.range(0)) / 100.0);
+    for (int i = 0; i < 300; ++i) qvostrel::Session::tick(r.s, 1.0 / 60.0);
+    const auto frame = std::chrono::nanoseconds(static_cast<int64_t>(1e9 / 60.0));
+    std::vector<double> ticks_us;
+    ticks_us.reserve(size_t(state.max_iterations));
+    FrameTimingSum timings;
+    const auto host_before = this_thread_cpu_time();
+    const auto worker_before = thread_cpu_time("qvostrel-worker");
+    auto next = std::chrono::steady_clock::now() + frame;
+    for (auto _ : state) {
+        std::this_thread::sleep_until(next);
+        next += frame;
+        const auto start = std::chrono::steady_clock::now();
+        if (qvostrel::Session::tick(r.s, 1.0 / 60.0) != 1) std::abort();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        ticks_us.push_back(took.count() * 1e6);
+        timings.add(r.s);
+    }
+    const double n = double(state.iterations());
+    const std::chrono::duration<double, std::micro> host = this_thread_cpu_time() - host_before;
+    const std::chrono::duration<double, std::micro> worker = thread_cpu_time("qvostrel-worker") - worker_before;
+    state.counters["host_cpu_us_per_frame"] = host.count() / n;
+    state.counters["worker_cpu_us_per_frame"] = worker.count() / n;
+    std::ranges::sort(ticks_us);
+    state.counters["tick_p50_us"] = ticks_us[ticks_us.size() / 2];
+    state.counters["tick_p90_us"] = ticks_us[ticks_us.size() * 9 / 10];
+    timings.report(state);
+}
+BENCHMARK(BM_IdleEngineFramePaced)->Arg(100)->Arg(150)->Iterations(600)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_AudioPull256(benchmark::State& state) {
     Running r;

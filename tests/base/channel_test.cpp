@@ -238,5 +238,108 @@ TEST(Reply, ReplyInsideAnUnreadRequestIsDroppedWithTheReceiver) {
     EXPECT_EQ(st, RecvStatus::Disconnected);
 }
 
+// Waits that poll before they sleep. The answer comes before the wait, at once (while
+// the waiter most likely polls) or after the poll is over (while it sleeps); the plain
+// and the timed wait must take it each time, whether the last wait was short (the end
+// polls) or long (it sleeps at once).
+enum class Arrival { BeforeTheWait, DuringThePoll, AfterThePoll };
+constexpr Arrival kArrivals[] = {Arrival::BeforeTheWait, Arrival::DuringThePoll, Arrival::AfterThePoll,
+                                 Arrival::DuringThePoll, Arrival::AfterThePoll, Arrival::BeforeTheWait};
+
+// Runs `act` on another thread as `when` says, while the caller runs `wait`.
+template <typename Act, typename Wait>
+void answer_while_waiting(Arrival when, Act act, Wait wait) {
+    if (when == Arrival::BeforeTheWait) {
+        act();
+        wait();
+        return;
+    }
+    std::atomic<bool> waiting{false};
+    std::thread other([&] {
+        while (!waiting.load()) std::this_thread::yield();
+        if (when == Arrival::AfterThePoll) std::this_thread::sleep_for(20ms);
+        act();
+    });
+    waiting = true;
+    wait();
+    other.join();
+}
+
+TEST(SpinningWait, TakesAnAnswerThatComesBeforeDuringOrAfterThePoll) {
+    for (bool timed : {false, true}) {
+        ReplySlot<std::unique_ptr<int>> slot(kMaxSpin);
+        auto [ctx, crx] = make_channel<int>(4, kMaxSpin);
+        int n = 0;
+        for (Arrival when : kArrivals) {
+            SCOPED_TRACE(::testing::Message() << "answer " << n << (timed ? ", timed" : ", plain"));
+            auto [tx, rx] = slot.arm();
+            std::optional<std::unique_ptr<int>> got;
+            RecvStatus st = RecvStatus::Empty;
+            answer_while_waiting(
+                when, [&, tx = &tx] { EXPECT_TRUE(tx->send(std::make_unique<int>(n))); },
+                [&] { got = timed ? rx.wait_for(10s, &st) : rx.wait(); });
+            ASSERT_TRUE(got && *got);
+            EXPECT_EQ(**got, n);
+            if (timed) {
+                EXPECT_EQ(st, RecvStatus::Ok);
+            }
+
+            std::optional<int> value;
+            answer_while_waiting(
+                when, [&, ctx = &ctx] { EXPECT_EQ(ctx->try_send(n), SendStatus::Ok); },
+                [&] { value = timed ? crx.recv_timeout(10s, &st) : crx.recv(); });
+            EXPECT_EQ(value, n);
+            if (timed) {
+                EXPECT_EQ(st, RecvStatus::Ok);
+            }
+            ++n;
+        }
+    }
+}
+
+TEST(SpinningWait, ADroppedSenderEndsTheWaitDuringOrAfterThePoll) {
+    for (Arrival when : {Arrival::DuringThePoll, Arrival::AfterThePoll}) {
+        SCOPED_TRACE(::testing::Message() << "arrival " << int(when));
+        ReplySlot<int> slot(kMaxSpin);
+        auto [tx, rx] = slot.arm();
+        std::optional<ReplySender<int>> sender(std::move(tx));
+        RecvStatus st = RecvStatus::Empty;
+        std::optional<int> got = 1;
+        answer_while_waiting(when, [&] { sender.reset(); }, [&] { got = rx.wait_for(10s, &st); });
+        EXPECT_EQ(got, std::nullopt);
+        EXPECT_EQ(st, RecvStatus::Disconnected);
+
+        auto [ctx, crx] = make_channel<int>(4, kMaxSpin);
+        std::optional<Sender<int>> last(std::move(ctx));
+        std::optional<int> value = 1;
+        answer_while_waiting(when, [&] { last.reset(); }, [&] { value = crx.recv(); });
+        EXPECT_EQ(value, std::nullopt);
+    }
+}
+
+TEST(SpinningWait, KeepsItsWholeDeadlineWhetherShorterOrLongerThanThePoll) {
+    // A poll longer than the longest allowed is cut to it; either way no answer means a
+    // timeout, never before the deadline.
+    for (auto spin : {std::chrono::nanoseconds(kMaxSpin), std::chrono::nanoseconds(10s)}) {
+        for (auto timeout : {std::chrono::nanoseconds(0), std::chrono::nanoseconds(40us), std::chrono::nanoseconds(20ms)}) {
+            SCOPED_TRACE(::testing::Message() << "spin " << spin.count() << " ns, timeout " << timeout.count() << " ns");
+            ReplySlot<int> slot(spin);
+            auto [tx, rx] = slot.arm();
+            RecvStatus st = RecvStatus::Ok;
+            auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(rx.wait_for(timeout, &st), std::nullopt);
+            EXPECT_EQ(st, RecvStatus::Timeout);
+            EXPECT_GE(std::chrono::steady_clock::now() - start, timeout);
+
+            auto [ctx, crx] = make_channel<int>(4, spin);
+            st = RecvStatus::Ok;
+            start = std::chrono::steady_clock::now();
+            EXPECT_EQ(crx.recv_timeout(timeout, &st), std::nullopt);
+            EXPECT_EQ(st, RecvStatus::Timeout);
+            EXPECT_GE(std::chrono::steady_clock::now() - start, timeout);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ostrel

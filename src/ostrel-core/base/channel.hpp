@@ -1,7 +1,15 @@
 #pragma once
 // Channels between threads: a bounded multi-producer single-consumer queue with
 // disconnect detection, an unbounded variant, and a one-shot reply slot.
+//
+// A waiting end may poll for a short, bounded time before it sleeps (its "spin"): when
+// the answer is only microseconds away, that saves the sleep and the wake-up, which
+// cost more than the wait itself. It polls only while its last wait ended within the
+// spin, so an end whose values come far apart sleeps at once, as without a spin, and
+// leaves its processor to the thread it has just woken. The spin counts against every
+// wait's deadline.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -17,7 +25,25 @@ namespace ostrel {
 enum class SendStatus { Ok, Full, Disconnected };
 enum class RecvStatus { Ok, Empty, Timeout, Disconnected };
 
+// Longest spin a waiting end accepts; longer ones are cut to it.
+inline constexpr std::chrono::nanoseconds kMaxSpin = std::chrono::microseconds(100);
+
 namespace detail {
+// The spin a waiting end uses: `spin` within 0..kMaxSpin, and none on a single processor,
+// where the answer cannot come while the waiter polls.
+std::chrono::nanoseconds effective_spin(std::chrono::nanoseconds spin);
+
+// Polls `changes` (with a pause instruction between reads) until it differs from `seen`
+// or `until` passes; true when it changed.
+bool spin_until_changed(const std::atomic<uint64_t>& changes, uint64_t seen,
+                        std::chrono::steady_clock::time_point until);
+
+// A waiting end's poll, guarded by its channel's mutex.
+struct Spin {
+    std::chrono::nanoseconds limit{0};  // 0: never polls
+    bool pays = true;                   // the last wait ended within `limit`
+};
+
 // The values in flight: a ring of fixed capacity made once (a bounded channel never
 // allocates per message), or a deque that grows (capacity 0: unbounded).
 template <typename T>
@@ -65,7 +91,7 @@ private:
 
 template <typename T>
 struct ChannelState {
-    explicit ChannelState(size_t capacity) : queue(capacity), capacity(capacity) {}
+    ChannelState(size_t capacity, std::chrono::nanoseconds spin) : queue(capacity), capacity(capacity), spin{spin} {}
     std::mutex mutex;
     std::condition_variable not_empty;
     std::condition_variable not_full;
@@ -73,6 +99,8 @@ struct ChannelState {
     size_t capacity = 0;  // 0: unbounded
     size_t senders = 0;
     bool receiver_alive = true;
+    Spin spin;                         // the receiver's poll before it sleeps
+    std::atomic<uint64_t> changes{0};  // raised under the lock by each send and the last sender's end
 };
 }  // namespace detail
 
@@ -101,7 +129,7 @@ public:
 
 private:
     template <typename U>
-    friend std::pair<Sender<U>, Receiver<U>> make_channel(size_t capacity);
+    friend std::pair<Sender<U>, Receiver<U>> make_channel(size_t capacity, std::chrono::nanoseconds spin);
     explicit Sender(std::shared_ptr<detail::ChannelState<T>> s) : state_(std::move(s)) { attach(); }
     void attach();
     void release();
@@ -131,15 +159,16 @@ public:
 
 private:
     template <typename U>
-    friend std::pair<Sender<U>, Receiver<U>> make_channel(size_t capacity);
+    friend std::pair<Sender<U>, Receiver<U>> make_channel(size_t capacity, std::chrono::nanoseconds spin);
     explicit Receiver(std::shared_ptr<detail::ChannelState<T>> s) : state_(std::move(s)) {}
     void release();
     std::shared_ptr<detail::ChannelState<T>> state_;
 };
 
-// capacity 0 makes an unbounded channel.
+// capacity 0 makes an unbounded channel. `spin` (at most kMaxSpin) is how long the
+// receiver polls for a value before it sleeps; 0: it sleeps at once.
 template <typename T>
-std::pair<Sender<T>, Receiver<T>> make_channel(size_t capacity);
+std::pair<Sender<T>, Receiver<T>> make_channel(size_t capacity, std::chrono::nanoseconds spin = {});
 
 // A single reply: one side fulfils it once, the other waits for it. Waiting on a slot
 // whose sender was dropped unfulfilled gives nullopt.
@@ -151,7 +180,8 @@ template <typename T>
 std::pair<ReplySender<T>, ReplyReceiver<T>> make_reply();
 // A reply slot kept by the waiting side and armed again for every request: its state
 // is made once, so a request/reply round trip allocates nothing. An answer to an
-// earlier arming (one the waiter gave up on) is refused and dropped.
+// earlier arming (one the waiter gave up on) is refused and dropped. Its waits poll
+// for `spin` (at most kMaxSpin) before they sleep.
 template <typename T>
 class ReplySlot;
 

@@ -1,11 +1,58 @@
 #pragma once
 // Template implementation of the channels declared in base/channel.hpp.
 
+#include <algorithm>
 #include <utility>
 
 #include "base/channel.hpp"
 
 namespace ostrel {
+
+namespace detail {
+// Tells a waiting end that its condition may hold. Called after the lock is released,
+// so that a waiter that wakes or stops polling finds the lock free.
+inline void announce(std::atomic<uint64_t>& changes, std::condition_variable& cv, bool all) {
+    changes.fetch_add(1, std::memory_order_release);
+    if (all)
+        cv.notify_all();
+    else
+        cv.notify_one();
+}
+
+// Waits on `cv` until `ready` holds or `timeout` (none: no limit) passes, as
+// condition_variable::wait_for does, and polls first while `spin` says it pays.
+template <typename Lock, typename Ready>
+bool wait_polling_first(std::condition_variable& cv, Lock& lock, const std::atomic<uint64_t>& changes, Spin& spin,
+                        std::optional<std::chrono::nanoseconds> timeout, Ready ready) {
+    using std::chrono::nanoseconds;
+    using std::chrono::steady_clock;
+    if (ready()) {
+        spin.pays = true;
+        return true;
+    }
+    if (spin.limit <= nanoseconds{0}) {
+        if (!timeout) {
+            cv.wait(lock, ready);
+            return true;
+        }
+        return cv.wait_for(lock, *timeout, ready);
+    }
+    const auto start = steady_clock::now();
+    if (spin.pays && (!timeout || *timeout > nanoseconds{0})) {
+        const uint64_t seen = changes.load(std::memory_order_relaxed);
+        lock.unlock();
+        (void)spin_until_changed(changes, seen, start + (timeout ? std::min(spin.limit, *timeout) : spin.limit));
+        lock.lock();
+    }
+    bool done = true;
+    if (!timeout)
+        cv.wait(lock, ready);
+    else
+        done = cv.wait_for(lock, std::max(*timeout - (steady_clock::now() - start), nanoseconds{0}), ready);
+    spin.pays = done && steady_clock::now() - start <= spin.limit;
+    return done;
+}
+}  // namespace detail
 
 // ---- Sender ----
 
@@ -19,10 +66,12 @@ void Sender<T>::attach() {
 template <typename T>
 void Sender<T>::release() {
     if (!state_) return;
+    bool last = false;
     {
         std::lock_guard lock(state_->mutex);
-        if (--state_->senders == 0) state_->not_empty.notify_all();
+        last = --state_->senders == 0;
     }
+    if (last) detail::announce(state_->changes, state_->not_empty, true);
     state_.reset();
 }
 
@@ -34,7 +83,8 @@ SendStatus Sender<T>::send(T value) {
     s.not_full.wait(lock, [&] { return !s.receiver_alive || s.capacity == 0 || s.queue.size() < s.capacity; });
     if (!s.receiver_alive) return SendStatus::Disconnected;
     s.queue.push_back(std::move(value));
-    s.not_empty.notify_one();
+    lock.unlock();
+    detail::announce(s.changes, s.not_empty, false);
     return SendStatus::Ok;
 }
 
@@ -42,11 +92,13 @@ template <typename T>
 SendStatus Sender<T>::try_send(T value) {
     if (!state_) return SendStatus::Disconnected;
     auto& s = *state_;
-    std::lock_guard lock(s.mutex);
-    if (!s.receiver_alive) return SendStatus::Disconnected;
-    if (s.capacity != 0 && s.queue.size() >= s.capacity) return SendStatus::Full;
-    s.queue.push_back(std::move(value));
-    s.not_empty.notify_one();
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.receiver_alive) return SendStatus::Disconnected;
+        if (s.capacity != 0 && s.queue.size() >= s.capacity) return SendStatus::Full;
+        s.queue.push_back(std::move(value));
+    }
+    detail::announce(s.changes, s.not_empty, false);
     return SendStatus::Ok;
 }
 
@@ -80,7 +132,8 @@ std::optional<T> Receiver<T>::recv() {
     if (!state_) return std::nullopt;
     auto& s = *state_;
     std::unique_lock lock(s.mutex);
-    s.not_empty.wait(lock, [&] { return !s.queue.empty() || s.senders == 0; });
+    (void)detail::wait_polling_first(s.not_empty, lock, s.changes, s.spin, std::nullopt,
+                                     [&] { return !s.queue.empty() || s.senders == 0; });
     if (s.queue.empty()) return std::nullopt;
     std::optional<T> value(std::move(s.queue.front()));
     s.queue.pop_front();
@@ -99,7 +152,8 @@ std::optional<T> Receiver<T>::recv_timeout(std::chrono::nanoseconds timeout, Rec
     }
     auto& s = *state_;
     std::unique_lock lock(s.mutex);
-    const bool ready = s.not_empty.wait_for(lock, timeout, [&] { return !s.queue.empty() || s.senders == 0; });
+    const bool ready = detail::wait_polling_first(s.not_empty, lock, s.changes, s.spin, timeout,
+                                                  [&] { return !s.queue.empty() || s.senders == 0; });
     if (!s.queue.empty()) {
         std::optional<T> value(std::move(s.queue.front()));
         s.queue.pop_front();
@@ -139,8 +193,8 @@ std::optional<T> Receiver<T>::try_recv(RecvStatus* status) {
 #pragma GCC diagnostic pop
 
 template <typename T>
-std::pair<Sender<T>, Receiver<T>> make_channel(size_t capacity) {
-    auto state = std::make_shared<detail::ChannelState<T>>(capacity);
+std::pair<Sender<T>, Receiver<T>> make_channel(size_t capacity, std::chrono::nanoseconds spin) {
+    auto state = std::make_shared<detail::ChannelState<T>>(capacity, detail::effective_spin(spin));
     return {Sender<T>(state), Receiver<T>(state)};
 }
 
@@ -154,7 +208,9 @@ struct ReplyState {
     std::optional<T> value;
     bool sender_alive = true;
     bool receiver_alive = true;
-    uint64_t generation = 0;  // the current arming; both ends act only on their own
+    uint64_t generation = 0;              // the current arming; both ends act only on their own
+    Spin spin;                            // the waiter's poll before it sleeps
+    std::atomic<uint64_t> changes{0};     // raised under the lock by each answer, drop and arming
 };
 }  // namespace detail
 
@@ -182,12 +238,14 @@ public:
     bool send(T value) {
         if (!state_) return false;
         auto state = std::move(state_);
-        std::lock_guard lock(state->mutex);
-        if (state->generation != generation_) return false;
-        state->sender_alive = false;
-        if (!state->receiver_alive) return false;
-        state->value.emplace(std::move(value));
-        state->ready.notify_all();
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->generation != generation_) return false;
+            state->sender_alive = false;
+            if (!state->receiver_alive) return false;
+            state->value.emplace(std::move(value));
+        }
+        detail::announce(state->changes, state->ready, true);
         return true;
     }
 
@@ -205,13 +263,13 @@ private:
         : state_(std::move(s)), generation_(generation) {}
     void release() {
         if (!state_) return;
+        bool current = false;
         {
             std::lock_guard lock(state_->mutex);
-            if (state_->generation == generation_) {
-                state_->sender_alive = false;
-                state_->ready.notify_all();
-            }
+            current = state_->generation == generation_;
+            if (current) state_->sender_alive = false;
         }
+        if (current) detail::announce(state_->changes, state_->ready, true);
         state_.reset();
     }
     std::shared_ptr<detail::ReplyState<T>> state_;
@@ -241,7 +299,7 @@ public:
         if (!state_) return std::nullopt;
         auto& s = *state_;
         std::unique_lock lock(s.mutex);
-        s.ready.wait(lock, [&] { return s.generation != generation_ || s.value.has_value() || !s.sender_alive; });
+        (void)detail::wait_polling_first(s.ready, lock, s.changes, s.spin, std::nullopt, [&] { return answered(s); });
         return take(s);
     }
 
@@ -257,7 +315,7 @@ public:
         }
         auto& s = *state_;
         std::unique_lock lock(s.mutex);
-        if (!s.ready.wait_for(lock, timeout, [&] { return s.generation != generation_ || s.value.has_value() || !s.sender_alive; })) {
+        if (!detail::wait_polling_first(s.ready, lock, s.changes, s.spin, timeout, [&] { return answered(s); })) {
             set(RecvStatus::Timeout);
             return std::nullopt;
         }
@@ -272,6 +330,10 @@ private:
     friend class ReplySlot<T>;
     ReplyReceiver(std::shared_ptr<detail::ReplyState<T>> s, uint64_t generation)
         : state_(std::move(s)), generation_(generation) {}
+    // Whether the wait is over: an answer, a dropped sender or a newer arming.
+    bool answered(const detail::ReplyState<T>& s) const {
+        return s.generation != generation_ || s.value.has_value() || !s.sender_alive;
+    }
     std::optional<T> take(detail::ReplyState<T>& s) const {
         if (s.generation != generation_) return std::nullopt;
         std::optional<T> v = std::move(s.value);
@@ -304,7 +366,10 @@ std::pair<ReplySender<T>, ReplyReceiver<T>> make_reply() {
 template <typename T>
 class ReplySlot {
 public:
-    ReplySlot() : state_(std::make_shared<detail::ReplyState<T>>()) { state_->receiver_alive = false; }
+    explicit ReplySlot(std::chrono::nanoseconds spin = {}) : state_(std::make_shared<detail::ReplyState<T>>()) {
+        state_->receiver_alive = false;
+        state_->spin.limit = detail::effective_spin(spin);
+    }
     ReplySlot(const ReplySlot&) = delete;
     ReplySlot& operator=(const ReplySlot&) = delete;
 
@@ -320,6 +385,7 @@ public:
             state_->value.reset();
             state_->sender_alive = true;
             state_->receiver_alive = true;
+            state_->changes.fetch_add(1, std::memory_order_release);
         }
         return {ReplySender<T>(state_, generation), ReplyReceiver<T>(state_, generation)};
     }

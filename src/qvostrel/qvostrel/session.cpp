@@ -121,7 +121,7 @@ Session* qvostrel_create(const SessionCreateConfig* config, HostLogSinkFn log_fn
         s->stats_.sample_rate = normalized.sample_rate;
         s->sample_rate_ = normalized.sample_rate;
 
-        auto [sender, receiver] = ostrel::make_channel<WorkerRequest>(kRequestQueueCapacity);
+        auto [sender, receiver] = ostrel::make_channel<WorkerRequest>(kRequestQueueCapacity, kRequestSpin);
         auto [done_tx, done_rx] = ostrel::make_reply<bool>();
         struct Start {
             WorkerContext context;

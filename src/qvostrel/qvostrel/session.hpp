@@ -104,8 +104,8 @@ private:
     std::mutex request_lock_;
     std::optional<ostrel::Sender<WorkerRequest>> sender_;
     // Armed per request under `request_lock_`; made once, so a tick allocates no reply.
-    ostrel::ReplySlot<FrameReply> frame_reply_;
-    ostrel::ReplySlot<StatusReply> status_reply_;
+    ostrel::ReplySlot<FrameReply> frame_reply_{kAnswerSpin};
+    ostrel::ReplySlot<StatusReply> status_reply_{kAnswerSpin};
     std::vector<uint8_t> frame_;
     uint64_t message_serial_ = 0;
     std::string message_text_;

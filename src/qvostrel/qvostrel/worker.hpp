@@ -3,6 +3,7 @@
 // session sends, one at a time, each inside its own failure guard.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -72,6 +73,14 @@ using WorkerRequest =
                  req::Shutdown>;
 
 inline constexpr size_t kRequestQueueCapacity = 16;
+// How long each side of a request polls before it sleeps: the worker for the next
+// request once it has answered, the session for the answer. When an idle tick's answer
+// comes within microseconds and the host sends its next request as soon, these spare
+// the sleeps and wake-ups of both hand-offs. A host that ticks once a frame finds the
+// worker asleep and waits longer than the spin, so both sides sleep at once, as they
+// would without it.
+inline constexpr std::chrono::microseconds kRequestSpin{30};
+inline constexpr std::chrono::microseconds kAnswerSpin{30};
 inline constexpr size_t kWorkerStackSize = 8 * 1024 * 1024;
 
 // Last reveal status (with the text language it was shown in), numbered message and
