@@ -105,8 +105,8 @@ struct OutlineFace {
         Bytes instructions;
     };
     std::optional<SimpleGlyph> load_simple_glyph(uint16_t glyph) const;
-    // The same into `out`, whose lists keep their room; false where the above is absent.
-    bool load_simple_glyph(uint16_t glyph, SimpleGlyph& out) const;
+    // The same into `outline` and `instructions`; the outline's lists keep their room.
+    // False where the above is absent.
     bool load_simple_glyph(uint16_t glyph, GlyphOutline& outline, Bytes& instructions) const;
 
     struct CompositeComponent {

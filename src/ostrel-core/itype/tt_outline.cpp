@@ -21,12 +21,8 @@ void append_phantom_points(const OutlineFace& face, GlyphOutline& o, uint16_t gl
 
 std::optional<OutlineFace::SimpleGlyph> OutlineFace::load_simple_glyph(uint16_t glyph) const {
     SimpleGlyph out;
-    if (!load_simple_glyph(glyph, out)) return std::nullopt;
+    if (!load_simple_glyph(glyph, out.outline, out.instructions)) return std::nullopt;
     return out;
-}
-
-bool OutlineFace::load_simple_glyph(uint16_t glyph, SimpleGlyph& out) const {
-    return load_simple_glyph(glyph, out.outline, out.instructions);
 }
 
 namespace {
