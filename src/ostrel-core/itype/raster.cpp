@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,34 +29,6 @@ int32_t half(int32_t a, int32_t b) { return int32_t((int64_t(a) + b) >> 1); }
 // The pixel value of an accumulated area.
 uint8_t coverage_of(int32_t v) { return uint8_t(std::min<uint32_t>(abs_u32(v) >> 8, 255)); }
 
-// Sets the n > 0 bytes at p to v; the short runs between a row's cells take a few
-// overlapping stores instead of a call.
-void fill_run(uint8_t* p, uint8_t v, size_t n) {
-    if (n > 16) {
-        std::memset(p, v, n);
-        return;
-    }
-    const uint64_t w = 0x0101010101010101u * v;
-    if (n >= 8) {
-        std::memcpy(p, &w, 8);
-        std::memcpy(p + n - 8, &w, 8);
-    } else if (n >= 4) {
-        const uint32_t w4 = uint32_t(w);
-        std::memcpy(p, &w4, 4);
-        std::memcpy(p + n - 4, &w4, 4);
-    } else {
-        p[0] = v;
-        p[n / 2] = v;
-        p[n - 1] = v;
-    }
-}
-
-// What a band's cell has gathered: the area right of its pieces and their height.
-struct CellSums {
-    int32_t area = 0;
-    int32_t cover = 0;
-};
-
 struct CellRaster {
     // Cells drawn in the band so far: the band overflows at the 513th, as a pool of
     // 512 cells would.
@@ -67,14 +38,15 @@ struct CellRaster {
     // 0 for a line drawn upwards, -1 for one drawn downwards (its cells count negative).
     int32_t sign = 0;
     // The band's accumulators: its row offsets [k_begin, k_end) that land in the bitmap,
-    // `width` columns from `left` each, with the columns that have cells marked in
-    // `touched` (`words` per row).
+    // `stride` = `width` + 1 columns from `left` each. A cell's pixel value is that of
+    // the area right of its pieces plus the height of all pieces left of it in its row:
+    // the area goes into the cell and the height less the area into the cell to its
+    // right, so that the running sum along the row gives every pixel's value.
     int32_t k_begin = 0, k_end = 0;
     uint32_t drawn_rows = 0;  // k_end - k_begin, or 0
     int32_t left = 0, width = 0;
-    size_t words = 0;
-    CellSums* sums = nullptr;
-    uint64_t* touched = nullptr;
+    size_t stride = 0;
+    int32_t* sums = nullptr;
 
     bool push_cell(int32_t xa, int32_t ya, int32_t xb, int32_t yb) {
         if (cells >= kPoolSize) return true;
@@ -99,11 +71,10 @@ struct CellRaster {
         // The area right of the piece: (1 - f) h, rounded (a whole pixel's h at f = 0
         // needs the 64-bit product).
         const int32_t area = int32_t((uint64_t(uint32_t(kOne - f)) * uint32_t(h) + 32768) >> 16);
-        const size_t at = size_t(r) * size_t(width) + size_t(col);
-        CellSums& cell = sums[at];
-        cell.area = wrap_add(cell.area, (area ^ sign) - sign);
-        cell.cover = wrap_add(cell.cover, (h ^ sign) - sign);
-        touched[size_t(r) * words + (size_t(col) >> 6)] |= uint64_t(1) << (col & 63);
+        const int32_t signed_area = (area ^ sign) - sign;
+        int32_t* cell = sums + size_t(r) * stride + size_t(col);
+        cell[0] = wrap_add(cell[0], signed_area);
+        cell[1] = wrap_add(cell[1], wrap_sub((h ^ sign) - sign, signed_area));
     }
 
     // Draws a line of the path; true when the band's pool overflowed.
@@ -255,6 +226,40 @@ struct CellRaster {
     }
 };
 
+// Turns a row of accumulators into pixels (the running sum's coverage) and clears it,
+// with the extra accumulator past the last pixel.
+void sweep_row(int32_t* acc, uint8_t* out, int32_t width) {
+    // Unsigned lanes: the sums wrap as the cells' own do.
+    using Lanes = uint32_t __attribute__((vector_size(16)));
+    using SignedLanes = int32_t __attribute__((vector_size(16)));
+    using Bytes = uint8_t __attribute__((vector_size(4)));
+    const Lanes zero{};
+    Lanes carry{};
+    int32_t c = 0;
+    for (; c + 4 <= width; c += 4) {
+        Lanes v;
+        std::memcpy(&v, acc + c, sizeof v);
+        std::memcpy(acc + c, &zero, sizeof zero);
+        // The running sum within the four lanes, plus the sum before them.
+        v += __builtin_shufflevector(v, zero, 4, 0, 1, 2);
+        v += __builtin_shufflevector(v, zero, 4, 4, 0, 1);
+        v += carry;
+        carry = __builtin_shufflevector(v, v, 3, 3, 3, 3);
+        const Lanes negative = Lanes(SignedLanes(v) >> 31);
+        Lanes magnitude = ((v ^ negative) - negative) >> 8;
+        magnitude = magnitude < 255u ? magnitude : 255u;
+        const Bytes px = __builtin_convertvector(magnitude, Bytes);
+        std::memcpy(out + c, &px, sizeof px);
+    }
+    int32_t s = int32_t(carry[0]);
+    for (; c < width; ++c) {
+        s = wrap_add(s, acc[c]);
+        acc[c] = 0;
+        out[c] = coverage_of(s);
+    }
+    acc[width] = 0;
+}
+
 struct Point {
     int32_t x, y;
 };
@@ -272,8 +277,7 @@ struct Element {
 struct RasterScratch {
     std::vector<Element> elements;
     std::vector<uint32_t> active;
-    std::vector<CellSums> sums;
-    std::vector<uint64_t> touched;
+    std::vector<int32_t> sums;
 };
 constexpr size_t kKeptElements = 1 << 16;
 constexpr size_t kKeptCells = 1 << 18;
@@ -281,7 +285,7 @@ constexpr size_t kKeptCells = 1 << 18;
 RasterScratch& raster_scratch() {
     thread_local RasterScratch scratch;
     if (scratch.elements.capacity() > kKeptElements) scratch.elements = {};
-    if (scratch.sums.capacity() > kKeptCells) scratch.sums = {}, scratch.touched = {};
+    if (scratch.sums.capacity() > kKeptCells) scratch.sums = {};
     return scratch;
 }
 
@@ -375,32 +379,19 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     int32_t flatness = pixel_size < 16 ? 2048 : pixel_size > 64 ? 8192 : int32_t(pixel_size) * 128;
 
     // The accumulators of the rows of one band (at most 254, and no more than the
-    // bitmap's). They hold zeros (and no marked column) whenever no band is
-    // being drawn: each row's sweep clears what its cells added, so they are only
-    // ever grown here, never filled.
+    // bitmap's). They hold zeros whenever no band is being drawn: the sweep clears
+    // the rows it reads, so they are only ever grown here, never filled.
     const size_t band_rows = size_t(std::min(height, kRowHeads - 2));
-    const size_t words = (size_t(width) + 63) / 64;
-    auto grow = [](auto& v, size_t n, auto value) {
-        if (v.size() < n) v.resize(n, value);
-    };
-    grow(scratch.sums, band_rows * size_t(width), CellSums{});
-    grow(scratch.touched, band_rows * words, uint64_t(0));
+    const size_t stride = size_t(width) + 1;
+    if (scratch.sums.size() < band_rows * stride) scratch.sums.resize(band_rows * stride, 0);
     CellRaster raster;
     raster.left = left;
     raster.width = width;
-    raster.words = words;
+    raster.stride = stride;
     raster.sums = scratch.sums.data();
-    raster.touched = scratch.touched.data();
     // Clears what an overflowing band added.
     auto clear_band = [&] {
-        const size_t n = size_t(std::max(raster.k_end - raster.k_begin, 0)) * words;
-        for (size_t w = 0; w < n; ++w) {
-            for (uint64_t bits = raster.touched[w]; bits != 0; bits &= bits - 1) {
-                const size_t at = (w / words) * size_t(width) + (w % words) * 64 + size_t(std::countr_zero(bits));
-                raster.sums[at] = {};
-            }
-            raster.touched[w] = 0;
-        }
+        std::fill_n(raster.sums, size_t(std::max(raster.k_end - raster.k_begin, 0)) * stride, 0);
     };
     bool overflowed_before = false;
     int report_attempts = 0;
@@ -524,36 +515,9 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                 clear_band();
                 continue;
             }
-            // The sweep reads the band through locals: its byte stores could alias anything else.
-            const int32_t k_begin = raster.k_begin, k_end = raster.k_end;
-            CellSums* const band_sums = raster.sums;
-            uint64_t* const band_touched = raster.touched;
             uint8_t* const rows_out = bmp.coverage.data();
-            for (int32_t k = k_begin; k < k_end; ++k) {
-                const size_t r = size_t(k - k_begin);
-                CellSums* sums = band_sums + r * size_t(width);
-                uint64_t* touched = band_touched + r * words;
-                // Only the columns with cells change the running cover; between them
-                // every pixel takes the cover as it stands.
-                uint8_t* out = rows_out + size_t(to_row + k) * width;
-                int32_t s = 0;
-                int32_t next = 0;
-                for (size_t word = 0; word < words; ++word) {
-                    uint64_t bits = touched[word];
-                    if (bits == 0) continue;
-                    touched[word] = 0;
-                    while (bits != 0) {
-                        const int32_t c = int32_t(word * 64) + std::countr_zero(bits);
-                        bits &= bits - 1;
-                        if (s != 0 && c > next) fill_run(out + next, coverage_of(s), size_t(c - next));
-                        out[c] = coverage_of(wrap_add(s, sums[c].area));
-                        s = wrap_add(s, sums[c].cover);
-                        sums[c] = {};
-                        next = c + 1;
-                    }
-                }
-                if (s != 0 && width > next) fill_run(out + next, coverage_of(s), size_t(width - next));
-            }
+            for (int32_t k = raster.k_begin; k < raster.k_end; ++k)
+                sweep_row(raster.sums + size_t(k - raster.k_begin) * stride, rows_out + size_t(to_row + k) * width, width);
         }
         if (!overflow) return bmp;
         if (!overflowed_before) {
