@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/error.hpp"
 #include "base/numeric.hpp"
 #include "itype/fixed.hpp"
@@ -226,32 +230,42 @@ struct CellRaster {
     }
 };
 
+#if defined(__SSE2__)
+// The running sum of four accumulators plus `carry` (the sum before them, in every lane);
+// `carry` becomes the new sum. The accumulators are cleared.
+__m128i running_sum(int32_t* acc, __m128i& carry) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(acc), _mm_setzero_si128());
+    v = _mm_add_epi32(v, _mm_slli_si128(v, 4));
+    v = _mm_add_epi32(v, _mm_slli_si128(v, 8));
+    v = _mm_add_epi32(v, carry);
+    carry = _mm_shuffle_epi32(v, 0xFF);
+    return v;
+}
+
+// The pixel values of four sums, as 32-bit lanes of at most 2^23.
+__m128i coverage_lanes(__m128i v) {
+    const __m128i negative = _mm_srai_epi32(v, 31);
+    return _mm_srli_epi32(_mm_sub_epi32(_mm_xor_si128(v, negative), negative), 8);
+}
+#endif
+
 // Turns a row of accumulators into pixels (the running sum's coverage) and clears it,
 // with the extra accumulator past the last pixel.
 void sweep_row(int32_t* acc, uint8_t* out, int32_t width) {
-    // Unsigned lanes: the sums wrap as the cells' own do.
-    using Lanes = uint32_t __attribute__((vector_size(16)));
-    using SignedLanes = int32_t __attribute__((vector_size(16)));
-    using Bytes = uint8_t __attribute__((vector_size(4)));
-    const Lanes zero{};
-    Lanes carry{};
     int32_t c = 0;
-    for (; c + 4 <= width; c += 4) {
-        Lanes v;
-        std::memcpy(&v, acc + c, sizeof v);
-        std::memcpy(acc + c, &zero, sizeof zero);
-        // The running sum within the four lanes, plus the sum before them.
-        v += __builtin_shufflevector(v, zero, 4, 0, 1, 2);
-        v += __builtin_shufflevector(v, zero, 4, 4, 0, 1);
-        v += carry;
-        carry = __builtin_shufflevector(v, v, 3, 3, 3, 3);
-        const Lanes negative = Lanes(SignedLanes(v) >> 31);
-        Lanes magnitude = ((v ^ negative) - negative) >> 8;
-        magnitude = magnitude < 255u ? magnitude : 255u;
-        const Bytes px = __builtin_convertvector(magnitude, Bytes);
-        std::memcpy(out + c, &px, sizeof px);
+    int32_t s = 0;
+#if defined(__SSE2__)
+    __m128i carry = _mm_setzero_si128();
+    for (; c + 8 <= width; c += 8) {
+        const __m128i low = coverage_lanes(running_sum(acc + c, carry));
+        const __m128i high = coverage_lanes(running_sum(acc + c + 4, carry));
+        // Saturating packs take the values to 16 bits and then to 255 at most.
+        const __m128i words = _mm_packs_epi32(low, high);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + c), _mm_packus_epi16(words, words));
     }
-    int32_t s = int32_t(carry[0]);
+    s = _mm_cvtsi128_si32(carry);
+#endif
     for (; c < width; ++c) {
         s = wrap_add(s, acc[c]);
         acc[c] = 0;
