@@ -33,6 +33,11 @@ int32_t half(int32_t a, int32_t b) { return int32_t((int64_t(a) + b) >> 1); }
 // The pixel value of an accumulated area.
 uint8_t coverage_of(int32_t v) { return uint8_t(std::min<uint32_t>(abs_u32(v) >> 8, 255)); }
 
+// A line of the flattened path, not horizontal.
+struct Line {
+    int32_t x0, y0, x1, y1;
+};
+
 struct CellRaster {
     // Cells drawn in the band so far: the band overflows at the 513th, as a pool of
     // 512 cells would.
@@ -81,13 +86,14 @@ struct CellRaster {
         cell[1] = wrap_add(cell[1], wrap_sub((h ^ sign) - sign, signed_area));
     }
 
-    // Draws a line of the path; true when the band's pool overflowed.
-    bool add_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-        if (y0 == y1) return false;
-        // The line is drawn on a copy: the accumulators' stores cannot alias a local,
-        // so its fields stay in registers.
+    // Draws the lines [begin, end) of the path in turn; true when the band's pool
+    // overflowed.
+    bool draw_lines(const Line* begin, const Line* end) {
+        // The lines are drawn on a copy: the accumulators' stores cannot alias a local,
+        // so its fields can stay in registers.
         CellRaster local = *this;
-        const bool full = local.draw_line(x0, y0, x1, y1);
+        bool full = false;
+        for (const Line* l = begin; l != end && !full; ++l) full = local.draw_line(l->x0, l->y0, l->x1, l->y1);
         cells = local.cells;
         return full;
     }
@@ -290,6 +296,7 @@ struct Element {
 // lets its lists go at the next draw.
 struct RasterScratch {
     std::vector<Element> elements;
+    std::vector<Line> lines;
     std::vector<uint32_t> active;
     std::vector<int32_t> sums;
 };
@@ -299,6 +306,7 @@ constexpr size_t kKeptCells = 1 << 18;
 RasterScratch& raster_scratch() {
     thread_local RasterScratch scratch;
     if (scratch.elements.capacity() > kKeptElements) scratch.elements = {};
+    if (scratch.lines.capacity() > kKeptElements) scratch.lines = {};
     if (scratch.sums.capacity() > kKeptCells) scratch.sums = {};
     return scratch;
 }
@@ -410,6 +418,11 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     bool overflowed_before = false;
     int report_attempts = 0;
 
+    // A band's lines are gathered first and then drawn in one run.
+    std::vector<Line>& lines = scratch.lines;
+    auto add_line = [&](Point a, Point d) {
+        if (a.y != d.y) lines.push_back({a.x, a.y, d.x, d.y});
+    };
     // Curves are split in halves until flat, the first half drawn first; the piece in
     // hand stays in locals and only second halves wait on the stack. `held` counts
     // the pieces waiting there and in hand, which bounds the split depth. Pieces wholly
@@ -432,9 +445,9 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                     b = m0, d = q;
                     continue;
                 }
-                if (raster.add_line(a.x, a.y, d.x, d.y)) return true;
+                add_line(a, d);
             }
-            if (--held == 0) return false;
+            if (--held == 0) return;
             a = d;
             b = stack[size_t(2 * held - 2)];
             d = stack[size_t(2 * held - 1)];
@@ -462,9 +475,9 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                     b = m0, c = r0, d = q;
                     continue;
                 }
-                if (raster.add_line(a.x, a.y, d.x, d.y)) return true;
+                add_line(a, d);
             }
-            if (--held == 0) return false;
+            if (--held == 0) return;
             a = d;
             b = stack[size_t(3 * held - 3)];
             c = stack[size_t(3 * held - 2)];
@@ -510,21 +523,22 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
             raster.k_begin = std::max<int32_t>(1, -to_row);
             raster.k_end = int32_t(std::min<int64_t>(rows, int64_t(height) - 1 - to_row)) + 1;
             raster.drawn_rows = uint32_t(std::max(raster.k_end - raster.k_begin, 0));
-            auto draw = [&](const Element& el) {
-                if (el.tag == 1) return raster.add_line(el.p[0].x, el.p[0].y, el.p[1].x, el.p[1].y);
-                if (el.tag == 2) return flatten_conic(el.p[0], el.p[1], el.p[2]);
-                return flatten_cubic(el.p[0], el.p[1], el.p[2], el.p[3]);
+            auto flatten = [&](const Element& el) {
+                if (el.tag == 1) add_line(el.p[0], el.p[1]);
+                else if (el.tag == 2) flatten_conic(el.p[0], el.p[1], el.p[2]);
+                else flatten_cubic(el.p[0], el.p[1], el.p[2], el.p[3]);
             };
+            lines.clear();
             if (sorted) {
                 while (next_element < elements.size() && elements[next_element].y_low <= raster.band_top)
                     active.push_back(uint32_t(next_element++));
                 std::erase_if(active, [&](uint32_t k) { return elements[k].y_high < raster.band_bottom; });
-                for (uint32_t k : active)
-                    if ((overflow = draw(elements[k]))) break;
+                for (uint32_t k : active) flatten(elements[k]);
             } else {
                 for (const Element& el : elements)
-                    if (el.y_low <= raster.band_top && el.y_high >= raster.band_bottom && (overflow = draw(el))) break;
+                    if (el.y_low <= raster.band_top && el.y_high >= raster.band_bottom) flatten(el);
             }
+            overflow = raster.draw_lines(lines.data(), lines.data() + lines.size());
             if (overflow) {
                 clear_band();
                 continue;
