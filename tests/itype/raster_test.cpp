@@ -63,6 +63,26 @@ TEST(Rasterize, SquaresOnAndOffThePixelGrid) {
               draw(Path().rect(kPx / 3, kPx / 5, 2 * kPx, 3 * kPx)).coverage);
 }
 
+TEST(Rasterize, EdgesInEveryColumnOfAWideRow) {
+    // A rectangle from x = k + 1/4 to k + 5.5 in a bitmap 24 pixels wide (a move at each
+    // side widens it): the row sums carry across every column, whichever pixel of a
+    // group the edges fall in.
+    for (int32_t k = 0; k <= 18; ++k) {
+        Path p;
+        p.move(0, 0).move(24 * kPx, 0);
+        p.rect(k * kPx + kPx / 4, 0, k * kPx + 11 * kPx / 2, 2 * kPx);
+        GlyphBitmap b = draw(p);
+        ASSERT_EQ(b.width, 24);
+        std::vector<uint8_t> row(24, 0);
+        row[size_t(k)] = 192;
+        for (int32_t x = k + 1; x < k + 5; ++x) row[size_t(x)] = 255;
+        row[size_t(k + 5)] = 128;
+        std::vector<uint8_t> rows = row;
+        rows.insert(rows.end(), row.begin(), row.end());
+        EXPECT_EQ(b.coverage, rows) << "left edge in column " << k;
+    }
+}
+
 TEST(Rasterize, WindingSaturatesAndCancels) {
     Path same = Path().rect(0, 0, 2 * kPx, 2 * kPx);
     same.rect(0, 0, 2 * kPx, 2 * kPx);
