@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "base/error.hpp"
 #include "base/numeric.hpp"
 #include "itype/fixed.hpp"
+#include "itype/row_sweep.hpp"
 
 namespace ostrel::itype {
 
@@ -29,9 +26,6 @@ uint32_t abs_diff(int32_t a, int32_t b) {
     return uint32_t(d < 0 ? -d : d);
 }
 int32_t half(int32_t a, int32_t b) { return int32_t((int64_t(a) + b) >> 1); }
-
-// The pixel value of an accumulated area.
-uint8_t coverage_of(int32_t v) { return uint8_t(std::min<uint32_t>(abs_u32(v) >> 8, 255)); }
 
 // A line of the flattened path, not horizontal.
 struct Line {
@@ -235,50 +229,6 @@ struct CellRaster {
         return piece(xa, ya, xh, yh);
     }
 };
-
-#if defined(__SSE2__)
-// The running sum of four accumulators plus `carry` (the sum before them, in every lane);
-// `carry` becomes the new sum. The accumulators are cleared.
-__m128i running_sum(int32_t* acc, __m128i& carry) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(acc), _mm_setzero_si128());
-    v = _mm_add_epi32(v, _mm_slli_si128(v, 4));
-    v = _mm_add_epi32(v, _mm_slli_si128(v, 8));
-    v = _mm_add_epi32(v, carry);
-    carry = _mm_shuffle_epi32(v, 0xFF);
-    return v;
-}
-
-// The pixel values of four sums, as 32-bit lanes of at most 2^23.
-__m128i coverage_lanes(__m128i v) {
-    const __m128i negative = _mm_srai_epi32(v, 31);
-    return _mm_srli_epi32(_mm_sub_epi32(_mm_xor_si128(v, negative), negative), 8);
-}
-#endif
-
-// Turns a row of accumulators into pixels (the running sum's coverage) and clears it,
-// with the extra accumulator past the last pixel.
-void sweep_row(int32_t* acc, uint8_t* out, int32_t width) {
-    int32_t c = 0;
-    int32_t s = 0;
-#if defined(__SSE2__)
-    __m128i carry = _mm_setzero_si128();
-    for (; c + 8 <= width; c += 8) {
-        const __m128i low = coverage_lanes(running_sum(acc + c, carry));
-        const __m128i high = coverage_lanes(running_sum(acc + c + 4, carry));
-        // Saturating packs take the values to 16 bits and then to 255 at most.
-        const __m128i words = _mm_packs_epi32(low, high);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + c), _mm_packus_epi16(words, words));
-    }
-    s = _mm_cvtsi128_si32(carry);
-#endif
-    for (; c < width; ++c) {
-        s = wrap_add(s, acc[c]);
-        acc[c] = 0;
-        out[c] = coverage_of(s);
-    }
-    acc[width] = 0;
-}
 
 struct Point {
     int32_t x, y;

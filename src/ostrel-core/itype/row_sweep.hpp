@@ -1,0 +1,25 @@
+#pragma once
+// The last step of scan conversion: a row of cell accumulators becomes a row of coverage
+// pixels. Each accumulator holds what its cell adds to the running sum along the row;
+// a pixel's value is the coverage of the sum up to and including its own cell
+// (|sum| / 256, at most 255).
+
+#include <cstdint>
+
+namespace ostrel::itype {
+
+// Turns `width` accumulators at `acc` into pixels at `out` and clears them, with the
+// extra accumulator past the last pixel (`acc[width]`).
+void sweep_row(int32_t* acc, uint8_t* out, int32_t width);
+
+// The forms behind `sweep_row`, each complete on its own, so that tests can hold them
+// against one another: the vector form where the processor has the instructions, else
+// the plain one.
+namespace row_sweep {
+void scalar(int32_t* acc, uint8_t* out, int32_t width);
+#if defined(__SSE2__)
+void sse2(int32_t* acc, uint8_t* out, int32_t width);
+#endif
+}  // namespace row_sweep
+
+}  // namespace ostrel::itype

@@ -1,0 +1,48 @@
+// Sweeping a row of cell accumulators into pixels: the vector form against the plain one.
+
+#include <climits>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "itype/row_sweep.hpp"
+
+namespace ostrel::itype {
+namespace {
+
+TEST(RowSweep, PlainFormGivesTheCoverageOfTheRunningSum) {
+    // 256 per step of coverage; the sum's sign does not count; 255 at most; the sum
+    // wraps as 32-bit integers do (INT_MAX + 1 is INT_MIN, whose magnitude saturates).
+    std::vector<int32_t> acc = {256, 256, -768, -256, 66047, -65535, INT_MAX, 1, INT_MAX, 5};
+    std::vector<uint8_t> out(9, 7);
+    row_sweep::scalar(acc.data(), out.data(), 9);
+    EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 1, 2, 255, 0, 255, 255, 0}));
+    EXPECT_EQ(acc, std::vector<int32_t>(10, 0));
+}
+
+#if defined(__SSE2__)
+TEST(RowSweep, VectorFormMatchesThePlainOneOnRandomRows) {
+    std::mt19937 rng(7);
+    // Small cell values, whole-pixel heights, and values near the limits whose sums wrap.
+    std::uniform_int_distribution<int32_t> small(-70000, 70000), any(INT_MIN, INT_MAX), pick(0, 9);
+    for (int32_t width = 0; width <= 41; ++width) {
+        for (int round = 0; round < 40; ++round) {
+            std::vector<int32_t> acc(size_t(width) + 1);
+            for (int32_t& v : acc) {
+                const int32_t p = pick(rng);
+                v = p < 4 ? 0 : p < 8 ? small(rng) : p < 9 ? 65536 * (p - 8 + (round % 3) - 1) : any(rng);
+            }
+            std::vector<int32_t> plain_acc = acc, vector_acc = acc;
+            std::vector<uint8_t> plain(size_t(width), 1), vector(size_t(width), 2);
+            row_sweep::scalar(plain_acc.data(), plain.data(), width);
+            row_sweep::sse2(vector_acc.data(), vector.data(), width);
+            ASSERT_EQ(vector, plain) << "width " << width << " round " << round;
+            ASSERT_EQ(vector_acc, std::vector<int32_t>(size_t(width) + 1, 0)) << "width " << width;
+        }
+    }
+}
+#endif
+
+}  // namespace
+}  // namespace ostrel::itype
