@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdlib>
 
-
 #include "base/error.hpp"
 #include "base/numeric.hpp"
 #include "itype/fixed.hpp"
@@ -373,7 +372,7 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     auto add_line = [&](Point a, Point d) {
         if (a.y != d.y) lines.push_back({a.x, a.y, d.x, d.y});
     };
-    // Curves are split in halves until flat, the first half drawn first; the piece in
+    // Curves are split in halves until flat, the first half taken first; the piece in
     // hand stays in locals and only second halves wait on the stack. `held` counts
     // the pieces waiting there and in hand, which bounds the split depth. Pieces wholly
     // above or below the band are dropped, a test that a band holding every element
