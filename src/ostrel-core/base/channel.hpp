@@ -33,8 +33,8 @@ namespace detail {
 // where the answer cannot come while the waiter polls.
 std::chrono::nanoseconds effective_spin(std::chrono::nanoseconds spin);
 
-// Polls `changes` (with a pause instruction between reads) until it differs from `seen`
-// or `until` passes; true when it changed.
+// Polls `changes` (with a pause instruction between reads, giving way to other threads
+// between rounds) until it differs from `seen` or `until` passes; true when it changed.
 bool spin_until_changed(const std::atomic<uint64_t>& changes, uint64_t seen,
                         std::chrono::steady_clock::time_point until);
 
@@ -100,7 +100,7 @@ struct ChannelState {
     size_t senders = 0;
     bool receiver_alive = true;
     Spin spin;                         // the receiver's poll before it sleeps
-    std::atomic<uint64_t> changes{0};  // raised under the lock by each send and the last sender's end
+    std::atomic<uint64_t> changes{0};  // raised by each send and the last sender's end, after the lock
 };
 }  // namespace detail
 

@@ -210,7 +210,7 @@ struct ReplyState {
     bool receiver_alive = true;
     uint64_t generation = 0;              // the current arming; both ends act only on their own
     Spin spin;                            // the waiter's poll before it sleeps
-    std::atomic<uint64_t> changes{0};     // raised under the lock by each answer, drop and arming
+    std::atomic<uint64_t> changes{0};     // raised by each answer and drop (after the lock) and each arming
 };
 }  // namespace detail
 
