@@ -8,9 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "game/choice_draw.hpp"
+#include "game/choice/choice_draw.hpp"
 #include "game/game.hpp"
-#include "game/teatime_draw.hpp"
+#include "game/choice/teatime_draw.hpp"
 #include "support/bench_game.hpp"
 #include "support/draw_lists.hpp"
 

@@ -14,7 +14,7 @@
 #include "support/allocation_counter.hpp"
 #include "support/bench_game.hpp"
 
-#include "game/compose.hpp"
+#include "game/frame/compose.hpp"
 #include "game/game.hpp"
 #include "globals/engine_globals.hpp"
 #include "testing/gpu_model.hpp"

@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "game/game.hpp"
-#include "game/message_layers.hpp"
+#include "game/model/message_layers.hpp"
 #include "support/bench_game.hpp"
 #include "support/draw_lists.hpp"
 

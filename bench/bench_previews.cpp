@@ -11,7 +11,7 @@
 
 #include "support/bench_game.hpp"
 
-#include "game/previews.hpp"
+#include "game/model/previews.hpp"
 #include "testing/gpu_model.hpp"
 
 namespace {

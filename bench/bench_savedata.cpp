@@ -10,7 +10,7 @@
 
 #include "support/bench_game.hpp"
 #include "game/game.hpp"
-#include "game/slot_codec.hpp"
+#include "game/snapshot/slot_codec.hpp"
 #include "globals/engine_globals.hpp"
 #include "savedata/layout.hpp"
 #include "testing/gpu_model.hpp"

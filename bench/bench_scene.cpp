@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/motion_fixture.hpp"
-#include "game/compose.hpp"
+#include "game/frame/compose.hpp"
 #include "game/game.hpp"
 #include "globals/engine_globals.hpp"
 #include "grade/grade.hpp"

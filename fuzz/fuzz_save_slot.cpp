@@ -13,7 +13,7 @@
 
 #include "base/log.hpp"
 #include "game/game.hpp"
-#include "game/slot_codec.hpp"
+#include "game/snapshot/slot_codec.hpp"
 #include "globals/engine_globals.hpp"
 #include "savedata/main_blob.hpp"
 #include "savedata/slots.hpp"

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "game/game.hpp"
-#include "game/message_fonts.hpp"
+#include "game/model/message_fonts.hpp"
 #include "globals/engine_globals.hpp"
 #include "testing/gpu_model.hpp"
 #include "testing/sample_game_fixture.hpp"

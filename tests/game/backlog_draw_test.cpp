@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/backlog_draw.hpp"
+#include "game/model/backlog_draw.hpp"
 #include "game_fixture.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/title_tables_writer.hpp"

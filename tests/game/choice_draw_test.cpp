@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game/choice_draw.hpp"
-#include "game/message_layers.hpp"
+#include "game/choice/choice_draw.hpp"
+#include "game/model/message_layers.hpp"
 #include "tests/game/game_fixture.hpp"
 
 namespace ostrel::game::test {

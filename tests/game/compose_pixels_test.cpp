@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/log.hpp"
-#include "game/compose.hpp"
+#include "game/frame/compose.hpp"
 #include "stage/image_adapter.hpp"
 #include "testing/canvas_model.hpp"
 #include "tests/game/pixel_game.hpp"

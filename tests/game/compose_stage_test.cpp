@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/compose.hpp"
+#include "game/frame/compose.hpp"
 #include "testing/canvas_model.hpp"
 #include "tests/game/game_fixture.hpp"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/log.hpp"
-#include "game/text_helpers.hpp"
+#include "game/model/text_helpers.hpp"
 #include "tests/game/game_fixture.hpp"
 
 namespace ostrel::game::test {

@@ -4,7 +4,7 @@
 
 #include "assets/title_tables.hpp"
 #include "base/log.hpp"
-#include "game/text_helpers.hpp"
+#include "game/model/text_helpers.hpp"
 #include "testing/flowchart_fixture.hpp"
 #include "tests/game/game_fixture.hpp"
 

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "game/script_vars.hpp"
-#include "game/text_helpers.hpp"
-#include "game/tinymt.hpp"
-#include "game/wait_state.hpp"
+#include "game/model/script_vars.hpp"
+#include "game/model/text_helpers.hpp"
+#include "game/model/tinymt.hpp"
+#include "game/model/wait_state.hpp"
 
 namespace ostrel::game {
 namespace {

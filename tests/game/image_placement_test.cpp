@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "base/ascii.hpp"
-#include "game/image_seen.hpp"
-#include "game/text_helpers.hpp"
+#include "game/staging/image_seen.hpp"
+#include "game/model/text_helpers.hpp"
 #include "testing/stage_fixture.hpp"
 
 namespace ostrel::game {

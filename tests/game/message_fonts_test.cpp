@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/log.hpp"
-#include "game/message_fonts.hpp"
+#include "game/model/message_fonts.hpp"
 #include "globals/engine_globals.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/gpu_model.hpp"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/message_layers.hpp"
+#include "game/model/message_layers.hpp"
 #include "game_fixture.hpp"
 #include "testing/fixtures.hpp"
 #include "text/font_set.hpp"

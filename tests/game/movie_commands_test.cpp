@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "game/compose.hpp"
-#include "game/movie_sequence.hpp"
-#include "game/text_helpers.hpp"
+#include "game/frame/compose.hpp"
+#include "game/model/movie_sequence.hpp"
+#include "game/model/text_helpers.hpp"
 #include "game_fixture.hpp"
 #include "movie/player.hpp"
 

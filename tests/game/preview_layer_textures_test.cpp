@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/text_helpers.hpp"
+#include "game/model/text_helpers.hpp"
 #include "stage/image_adapter.hpp"
 #include "tests/game/game_fixture.hpp"
 

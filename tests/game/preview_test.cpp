@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/images.hpp"
-#include "game/compose.hpp"
+#include "game/frame/compose.hpp"
 #include "testing/canvas_model.hpp"
 #include "testing/thread_refusal.hpp"
 #include "tests/game/game_fixture.hpp"

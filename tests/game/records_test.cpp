@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/error.hpp"
-#include "game/records.hpp"
-#include "game/text_helpers.hpp"
+#include "game/snapshot/records.hpp"
+#include "game/model/text_helpers.hpp"
 #include "testing/savedata_fixtures.hpp"
 #include "tests/game/game_fixture.hpp"
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "base/ascii.hpp"
-#include "game/display_state.hpp"
-#include "game/slot_codec.hpp"
+#include "game/snapshot/display_state.hpp"
+#include "game/snapshot/slot_codec.hpp"
 #include "savedata/main_blob.hpp"
 #include "savedata/slots.hpp"
 #include "testing/savedata_fixtures.hpp"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/slot_codec.hpp"
+#include "game/snapshot/slot_codec.hpp"
 #include "savedata/slots.hpp"
 #include "testing/savedata_fixtures.hpp"
 #include "tests/game/game_fixture.hpp"

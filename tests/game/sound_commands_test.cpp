@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/text_helpers.hpp"
+#include "game/model/text_helpers.hpp"
 #include "game_fixture.hpp"
 
 namespace ostrel::game::test {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/stage_commands.hpp"
+#include "game/staging/stage_commands.hpp"
 #include "tests/game/stage_command_fixture.hpp"
 
 namespace ostrel::game::test {

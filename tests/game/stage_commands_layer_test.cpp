@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "base/log.hpp"
-#include "game/stage_commands.hpp"
-#include "game/text_helpers.hpp"
+#include "game/staging/stage_commands.hpp"
+#include "game/model/text_helpers.hpp"
 #include "tests/game/stage_command_fixture.hpp"
 
 namespace ostrel::game::test {

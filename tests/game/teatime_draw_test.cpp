@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/log.hpp"
-#include "game/teatime_draw.hpp"
+#include "game/choice/teatime_draw.hpp"
 #include "tests/game/game_fixture.hpp"
 
 namespace ostrel::game::test {

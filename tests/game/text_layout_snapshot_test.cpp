@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/text_layout_snapshot.hpp"
+#include "game/message/text_layout_snapshot.hpp"
 #include "game_fixture.hpp"
 #include "testing/fixtures.hpp"
 

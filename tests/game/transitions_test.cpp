@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/text_helpers.hpp"
+#include "game/model/text_helpers.hpp"
 #include "testing/stage_fixture.hpp"
 
 namespace ostrel::game {

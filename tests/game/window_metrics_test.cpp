@@ -7,7 +7,7 @@
 
 #include "assets/title_tables.hpp"
 #include "base/log.hpp"
-#include "game/window_metrics.hpp"
+#include "game/model/window_metrics.hpp"
 #include "game_fixture.hpp"
 #include "linebreak/text_globals.hpp"
 #include "testing/title_tables_writer.hpp"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/log.hpp"
-#include "game/text_helpers.hpp"
+#include "game/model/text_helpers.hpp"
 #include "savedata/save_file.hpp"
 #include "testing/savedata_fixtures.hpp"
 #include "tests/game/game_fixture.hpp"

@@ -2,7 +2,7 @@
 
 #include "base/log.hpp"
 #include "fx/particles.hpp"
-#include "game/text_helpers.hpp"
+#include "game/model/text_helpers.hpp"
 #include "assets/voice_ids.hpp"
 
 namespace ostrel::game {

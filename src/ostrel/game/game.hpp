@@ -18,24 +18,24 @@
 
 #include "assets/asset_store.hpp"
 #include "fx/screen_effect.hpp"
-#include "game/backlog.hpp"
-#include "game/backlog_draw.hpp"
-#include "game/choice.hpp"
-#include "game/focus.hpp"
-#include "game/history.hpp"
-#include "game/layer_channels.hpp"
-#include "game/message_fonts.hpp"
-#include "game/message_page.hpp"
-#include "game/movie_sequence.hpp"
-#include "game/previews.hpp"
-#include "game/script_vars.hpp"
-#include "game/snapshot.hpp"
-#include "game/teatime.hpp"
-#include "game/sound_commands.hpp"
-#include "game/tinymt.hpp"
-#include "game/message_layers.hpp"
-#include "game/wait_state.hpp"
-#include "game/window_metrics.hpp"
+#include "game/model/backlog.hpp"
+#include "game/model/backlog_draw.hpp"
+#include "game/model/choice.hpp"
+#include "game/model/focus.hpp"
+#include "game/model/history.hpp"
+#include "game/model/layer_channels.hpp"
+#include "game/model/message_fonts.hpp"
+#include "game/model/message_page.hpp"
+#include "game/model/movie_sequence.hpp"
+#include "game/model/previews.hpp"
+#include "game/model/script_vars.hpp"
+#include "game/model/snapshot.hpp"
+#include "game/model/teatime.hpp"
+#include "game/model/sound_commands.hpp"
+#include "game/model/tinymt.hpp"
+#include "game/model/message_layers.hpp"
+#include "game/model/wait_state.hpp"
+#include "game/model/window_metrics.hpp"
 #include "motion/motion_tables.hpp"
 #include "movie/player.hpp"
 #include "render/renderer.hpp"
@@ -159,7 +159,7 @@ public:
     // (transparent black) on the first group operation.
     std::array<render::RenderTarget, 3>& ensure_group_targets(render::Renderer& renderer);
 
-    // ---- sound levels and options (game/config_block.cpp)
+    // ---- sound levels and options (game/sound/config_block.cpp)
     // The second title's options block: the settings, the sound levels by the block's
     // curves and the music gain under the current ducking, then the volumes applied.
     void apply_config_block(savedata::ConstConfigBlock block);
@@ -191,7 +191,7 @@ public:
     void end_fast_forward(bool restore);
     void replay_held_audio(const HeldAudio& held);
 
-    // ---- movies (game/movie_commands.cpp, game/movie_sequence.cpp)
+    // ---- movies (game/movie/commands.cpp, game/movie/sequence.cpp)
     // Opens "movie/{name}.mp4" and makes it the game's movie; a failure is logged and
     // the current movie stays.
     void play_movie(render::Renderer& renderer, std::string_view name);
@@ -219,12 +219,12 @@ public:
     int32_t operand_value(std::optional<std::string_view> arg) const;
     void record_backlog_point(uint16_t kind);
     void finish_stage_mark();
-    // The current stage as a save file's display block (game/display_state.cpp).
+    // The current stage as a save file's display block (game/snapshot/display_state.cpp).
     std::vector<uint8_t> capture_display_state() const;
     // The saved form of the 40 layer slots, in slot order.
     std::vector<SavedLayer> capture_layer_states() const;
 
-    // ---- snapshots (game/snapshot_capture.cpp, game/snapshot_restore.cpp)
+    // ---- snapshots (game/snapshot/capture.cpp, game/snapshot/restore.cpp)
     // The running game as a position that resumes at `at_pc`, with the caller's message
     // lines: kind 0, no choice, no parent, no message text.
     GameSnapshot capture_snapshot(uint64_t at_pc, std::vector<std::string> message_lines) const;
@@ -243,7 +243,7 @@ public:
     // is empty); s's own parent is dropped.
     static GameSnapshot chain_to_history(std::span<const HistoryPoint> history, GameSnapshot s);
 
-    // ---- backlog and rewind history (game/backlog.cpp, game/backlog_refresh.cpp)
+    // ---- backlog and rewind history (game/backlog/backlog.cpp, game/backlog/refresh.cpp)
     // Appends an entry (evicting the oldest at 800, or replacing the newest after a
     // load) and returns its id.
     uint64_t push_backlog_entry(GameSnapshot s, BacklogPosition position, bool movie_or_staff, uint16_t kind);
@@ -297,7 +297,7 @@ public:
     // The same into `out` (its capacity is kept).
     void line_dim_factors(std::vector<float>& out) const;
 
-    // ---- message page (message_page.cpp, message_line.cpp, message_animation.cpp)
+    // ---- message page (game/message/page.cpp, line.cpp, animation.cpp)
     // Starts a new page; `keep` files the old page (when it has lines) for the backlog.
     void clear_message_page(bool keep);
     // A message line of the script (cut at its first marker); `wait` starts a click wait.
@@ -325,7 +325,7 @@ public:
     // Lays the page out again in a new language; true when the page was laid out again.
     bool apply_language_change(render::Renderer& renderer, uint64_t language);
 
-    // ---- message window metrics and styles (window_metrics.cpp)
+    // ---- message window metrics and styles (game/message/window_metrics.cpp)
     // The style the scripts chose: F1109 for English text when above 0, else F1105.
     int32_t window_style() const;
     WindowStyleSource window_style_source() const;
@@ -344,14 +344,14 @@ public:
     // The second title's default line colours into F800..F821.
     void write_window_tone_vars();
 
-    // ---- message layers (message_layers.cpp)
+    // ---- message layers (game/message/layers.cpp)
     // The dash piece of a glyph's run: `revealed` units of it when `clamp` is set, all
     // of them otherwise; none for a glyph without a run or a missing dash atlas.
     std::optional<render::DrawItem> dash_piece_item(const PendingDash& dash, bool clamp, uint64_t revealed,
                                                     const render::Color& colour, uint8_t outline) const;
 
     // ---- image placement, clocks, stage transitions, layer images and motion bindings
-    // (image_placement.cpp, transitions.cpp, layer_channels.cpp)
+    // (game/staging/image_placement.cpp, transitions.cpp, layer_channels.cpp)
     // STCH, SCH2, STCG, CKDP and CKTT; false for any other code.
     bool run_image_command(render::Renderer& renderer, const vm::ScriptCommand& cmd);
     // STCH and SCH2 place an image or a flat colour into a slot; STCG marks an image seen.
@@ -387,7 +387,7 @@ public:
     std::array<float, 2> variant_offset(std::string_view name) const;
     // Sets the seen-image bit of an image, when it has one.
     void mark_image_seen(std::string_view name);
-    // ---- choices (game/choice.cpp, game/choice_draw.cpp)
+    // ---- choices (game/choice/choice.cpp, game/choice/choice_draw.cpp)
     // SELR: one pending option; the first title puts its row label in front of the text.
     void add_choice_option(int32_t value, std::string text, bool disabled);
     // SELD, SELS, SELA or SEWI (any other code opens like SELD) with the target variable.
@@ -413,7 +413,7 @@ public:
     // The text list's items at the message window's alpha.
     void layout_choice_menu(render::Renderer& renderer, std::vector<render::DrawItem>& list, float alpha);
 
-    // ---- the tea-time selection (game/teatime.cpp)
+    // ---- the tea-time selection (game/choice/teatime.cpp)
     // TTCT: opens the selection; `kind` is the first operand when it is a number.
     void open_teatime(std::optional<int32_t> kind);
     // Pad input: step -2 to 2 (2 and -2 jump to the last and first row); `clamp` stops
@@ -425,7 +425,7 @@ public:
     // The selection's states, once per tick (the first step call).
     void advance_teatime(float dt_ms);
 
-    // ---- flowchart marks of a jump (game/flow_jump.cpp; the first title's tables)
+    // ---- flowchart marks of a jump (game/control/flow_jump.cpp; the first title's tables)
     void mark_jump(uint64_t from_scene_index, int32_t scene_id);
     void mark_edges(int32_t from, int32_t to);
     void mark_bits(uint64_t var_index, uint16_t mask);
@@ -463,7 +463,7 @@ public:
     // The image-table size of an image name, for the slot memos.
     stage::ImageSizeLookup image_size_lookup() const;
 
-    // ---- backlog drawing (game/backlog_draw.cpp)
+    // ---- backlog drawing (game/backlog/backlog_draw.cpp)
     // 2 for a text without "@z"; for a marked text 1 the first time any key of its bit
     // shows one, else 0. Cached per key while the text stays the same.
     uint8_t entry_marker_state(uint64_t key, std::string_view text);
@@ -662,7 +662,7 @@ public:
     // (a new STMA, a restore) starts the slot's clock again from it.
     std::array<float, stage::kLayerSlots> motion_clock_ms{};
 
-    // ======== save data and records (game/records.cpp, game/display_state.cpp)
+    // ======== save data and records (game/snapshot/records.cpp, game/snapshot/display_state.cpp)
     // The first title's extras flag word, kept in the save file in the word of G005.
     uint16_t extras_flags = 0;
     // The system area's records into the game (settings and volumes, G variables, seen
@@ -670,8 +670,8 @@ public:
     void load_records(const savedata::SaveImage& image);
     void store_records(savedata::SaveImage& image) const;
 
-    // ======== save-slot previews (game/previews.cpp) and saved layers made records again
-    // (game/layer_textures.cpp)
+    // ======== save-slot previews (game/snapshot/previews.cpp) and saved layers made records again
+    // (game/staging/layer_textures.cpp)
     SlotPreviews previews;
     // The picture of `id` when it is rendered; otherwise queues the rendering of the
     // position's stage (or of its scene's fixed picture) once and answers null until the

@@ -6,7 +6,7 @@
 
 #include "base/numeric.hpp"
 #include "game/game.hpp"
-#include "game/settings_access.hpp"
+#include "game/model/settings_access.hpp"
 
 namespace ostrel::game {
 namespace {

@@ -2,7 +2,7 @@
 // The stage picture of a saved position as the save file keeps it: per-title parallel
 // arrays of 40 entries, entry i for layer slot i, with fixed blank values. This file
 // holds the console form only (places, blanks, checked access); what the game's
-// layers put into the arrays and take out of them is game/display_state.cpp.
+// layers put into the arrays and take out of them is game/snapshot/display_state.cpp.
 
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,7 @@
 // message reference, music, the sound-effect channels and records, two display
 // blocks, fixed lists of flag variables, the voice id and the message text. This file
 // holds the console form only (places, blank blob, code tables, checked access); the
-// conversion from and to a game position is game/snapshot_codec.cpp.
+// conversion from and to a game position is game/snapshot/slot_codec.cpp.
 
 #include <cstdint>
 #include <optional>

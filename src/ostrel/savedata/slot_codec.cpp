@@ -1,5 +1,5 @@
 // The slot record's nested position. The conversion of whole positions to and from
-// records is game/slot_codec.cpp (the game's snapshot type lives above this folder).
+// records is game/snapshot/slot_codec.cpp (the game's snapshot type lives above this folder).
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 
 #include "base/log.hpp"
 #include "game/game.hpp"
-#include "game/text_helpers.hpp"
+#include "game/model/text_helpers.hpp"
 #include "globals/engine_globals.hpp"
 #include "render/types.hpp"
 

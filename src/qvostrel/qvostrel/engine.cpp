@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "base/numeric.hpp"
-#include "game/compose.hpp"
+#include "game/frame/compose.hpp"
 #include "game/game.hpp"
 #include "globals/engine_globals.hpp"
 #include "qvostrel/input.hpp"

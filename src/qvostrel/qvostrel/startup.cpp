@@ -13,7 +13,7 @@
 #include "audio/host_pull.hpp"
 #include "base/log.hpp"
 #include "format/scene_table.hpp"
-#include "game/message_fonts.hpp"
+#include "game/model/message_fonts.hpp"
 #include "globals/engine_globals.hpp"
 #include "motion/motion_tables.hpp"
 #include "qvostrel/engine.hpp"

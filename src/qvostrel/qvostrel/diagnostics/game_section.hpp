@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/wait_state.hpp"
+#include "game/model/wait_state.hpp"
 
 namespace ostrel::game {
 class Game;

@@ -1,0 +1,323 @@
+// Adding a line to the message page and appending text to its last line: where the line
+// goes (its row, or the end of the previous line), the layout of its glyphs, page
+// overflow, the text check, the font request kinds carried from line to line, the
+// glyph-cache warm-up list and the glyphs' motion values.
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/log.hpp"
+#include "base/numeric.hpp"
+#include "game/game.hpp"
+#include "game/model/settings_access.hpp"
+#include "game/model/text_helpers.hpp"
+#include "game/model/window_metrics.hpp"
+#include "globals/engine_globals.hpp"
+#include "text/message_layout.hpp"
+#include "text/text_lists.hpp"
+
+namespace ostrel::game {
+namespace {
+
+constexpr std::string_view kLog = "ostrel::game";
+// Rows of a styled window of the first title start on multiples of one layout unit.
+constexpr float kLayoutUnitY = 2.4107144f;
+// A line whose layout ends below this y starts a new page (unless it is the first).
+constexpr float kPageBottom = 1000.0f;
+// Space between a continued line and the text before it.
+constexpr float kContinueGap = 6.0f;
+// Line gaps above 32 count down from 63 (first title) or 64 (second title).
+constexpr int32_t kGapLimit = 32;
+constexpr float kTwoPi = 6.2832f;
+// The second title dims each line over this many ms.
+constexpr float kSecondTitleDimMs = 30.0f;
+// Warm-up borders of base and ruby glyphs.
+constexpr uint16_t kBaseBorder = 2, kRubyBorder = 3;
+
+using text::MarkupToken;
+
+bool holds_page_break(std::span<const MarkupToken> tokens) {
+    return std::any_of(tokens.begin(), tokens.end(),
+                       [](const MarkupToken& t) { return t.get_if<MarkupToken::PageBreak>() != nullptr; });
+}
+
+// Views of token lists, as the text-list passes take them.
+std::vector<text::TextTokens> token_views(const std::vector<std::vector<MarkupToken>>& lists) {
+    return {lists.begin(), lists.end()};
+}
+
+// The layout of a line's tokens. A game without message fonts keeps its lines' texts but
+// lays out no glyphs.
+text::LayoutEnd lay_out_text(const text::FontSet& set, const text::LayoutBox& box, std::span<const MarkupToken> tokens,
+                             uint64_t counter, float x0, float y, float cursor_x, std::vector<text::LaidGlyph>& glyphs,
+                             uint8_t style_byte) {
+    if (set.font_count() == 0) return {cursor_x, y, counter};
+    return text::layout_message(set, box, tokens, counter, x0, y, cursor_x, glyphs, style_byte);
+}
+
+}  // namespace
+
+std::string Game::expand_script_text(std::string_view text) const {
+    return text_expand_variables(assets->text_lines.lines, text);
+}
+
+std::vector<MarkupToken> Game::parse_message_text(std::string_view expanded) const {
+    return text::parse_markup(expanded, 1);
+}
+
+const text::FontSet& Game::message_font_set() const {
+    if (bubble_fonts && (window_style() > 2 || message.current_line_kind != kOrdinaryLineKind)) return *bubble_fonts;
+    return fonts;
+}
+
+std::vector<std::vector<MarkupToken>> Game::parse_page_lines() const {
+    std::vector<std::vector<MarkupToken>> out;
+    out.reserve(message.page_lines.size() + 1);
+    for (const std::string& line : message.page_lines) out.push_back(parse_message_text(expand_script_text(line)));
+    return out;
+}
+
+bool Game::check_message_text(std::span<const MarkupToken> tokens, std::string_view text) {
+    const auto refuse = [&](std::string error) {
+        LOG_ERROR(kLog, "{}", error);
+        message.last_error_text = std::move(error);
+        return false;
+    };
+    for (const MarkupToken& t : tokens)
+        if (const auto* raw = t.get_if<MarkupToken::RawRuby>(); raw && !raw->base)
+            return refuse(fmt::format("{}: a raw ruby tag (0x03 with no 0x01 base before it, or an unclosed 0x01 / "
+                                      "0x03) that stops the game",
+                                      text));
+    if (second_title())
+        for (const MarkupToken& t : tokens) {
+            const auto* span = t.get_if<MarkupToken::FontSpan>();
+            const auto* control = t.get_if<MarkupToken::Control>();
+            if ((span && span->edge == 1) || (control && control->code == 0x14))
+                return refuse(fmt::format("{}: a tag 20 (0x14 or `@g`) that stops Orvain of the Still Hours", text));
+        }
+    return true;
+}
+
+uint8_t Game::line_style(std::span<const MarkupToken> tokens, bool replacing_last) {
+    if (message_font_set().font_count() == 0) return message.text_style_state;
+    std::vector<std::vector<MarkupToken>> lists = parse_page_lines();
+    if (replacing_last && !lists.empty()) lists.pop_back();
+    const uint64_t line_index = lists.size();
+    lists.emplace_back(tokens.begin(), tokens.end());
+    const text::FontSet& set = message_font_set();
+    uint8_t kind = message.text_style_state;
+    const std::vector<uint8_t> bases = text::text_list_base_kinds(kind, set, token_views(lists), true);
+    const uint8_t result = bases.empty() ? 0 : bases.back();
+    const bool g_kind = multi_language_edition() && holds_g_span(tokens);
+    const text::TextGlyphKeys keys = text::text_glyph_keys(set, tokens, g_kind ? 1 : kind);
+    GlyphWarmup warmup{line_index, {}};
+    warmup.glyphs.reserve(keys.items.size());
+    for (const text::TextGlyphItem& item : keys.items)
+        warmup.glyphs.push_back({item.code, item.ruby ? kRubyBorder : kBaseBorder, item.request_kind});
+    message.pending_glyph_warmups.push_back(std::move(warmup));
+    message.text_style_state = kind;
+    return result;
+}
+
+void Game::refresh_page_fonts(float font_size) {
+    if (message_font_set().font_count() == 0) return;
+    const std::vector<std::vector<MarkupToken>> lists = parse_page_lines();
+    std::vector<size_t> starts;
+    starts.reserve(message.reveal_records.size());
+    for (const RevealRecord& r : message.reveal_records) starts.push_back(size_t(r.start));
+    uint8_t kind = message.text_style_state;
+    text::mark_text_list_glyphs(kind, message_font_set(), token_views(lists), message.page_glyphs, font_size, starts,
+                                true);
+    message.text_style_state = kind;
+}
+
+void Game::seed_glyph_motion(std::span<text::LaidGlyph> fresh, std::span<const text::LaidGlyph> previous) {
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        text::LaidGlyph& g = fresh[i];
+        if (g.outline == 0) continue;
+        if (i < previous.size() && previous[i].outline == 1 && previous[i].outline_style == g.outline_style) {
+            g.phase_a = previous[i].phase_a;
+            g.phase_b = previous[i].phase_b;
+            g.rate_a = previous[i].rate_a;
+            g.rate_b = previous[i].rate_b;
+        } else if (g.outline_style == 1) {
+            g.phase_a = rng.next_float() * kTwoPi;
+            g.phase_b = rng.next_float() * kTwoPi;
+            g.rate_a = (rng.next_float() * 0.0275f + 0.0125f) * 4.0f;
+            g.rate_b = (rng.next_float() * 0.0275f + 0.0125f) * 4.0f;
+        } else {
+            g.phase_a = 0;
+            g.phase_b = rng.next_float() * kTwoPi;
+            g.rate_a = 0;
+            g.rate_b = rng.next_float() * 0.0275f + 0.0125f;
+        }
+    }
+}
+
+float Game::last_line_extent(float gap) const {
+    if (message.page_lines.empty()) return 0;
+    const std::vector<MarkupToken> tokens = parse_message_text(expand_script_text(message.page_lines.back()));
+    return text::trailing_gap(tokens, tokens.size(), gap);
+}
+
+void Game::start_click_wait() {
+    message.message_waiting = true;
+    wait = WaitState::of(WaitKind::Click);
+    click_wait_ms = 0;
+}
+
+void Game::add_message_line(std::string_view raw, bool wait_click) {
+    MessagePage& page = message;
+    click_seen = false;
+    const std::string expanded = expand_script_text(raw);
+    const std::vector<MarkupToken> tokens = parse_message_text(expanded);
+    if (!check_message_text(tokens, expanded)) return;
+
+    page.message_visible = true;
+    const size_t n = page.reveal_records.size();
+    if (page.replaying_lines) {
+        page.current_line_kind = n < page.replay_line_kinds.size() ? page.replay_line_kinds[n] : kOrdinaryLineKind;
+    } else {
+        page.current_line_kind = kOrdinaryLineKind;
+        if (second_title() && expanded.find("@z") != std::string::npos) {
+            const uint64_t bit = uint64_t(1) << (4 + std::min<size_t>(n, 59));
+            page.current_line_kind = (page.z_marker_mask & bit) ? 0 : 1;
+            page.z_marker_mask |= bit;
+        }
+    }
+
+    if (page.pending_shift.set) {
+        const PendingShift shift = std::exchange(page.pending_shift, {});
+        for (size_t i = shift.first; i < page.page_glyphs.size(); ++i) {
+            text::LaidGlyph& g = page.page_glyphs[i];
+            g.y += shift.amount;
+            if (g.kind != text::kTextGlyph) g.icon_y += shift.amount;
+        }
+        page.layout_cursor_y += shift.amount;
+    }
+
+    const MessageBoxMetrics m = message_layout_metrics();
+    const bool line_mode = vars.get("F822") == 1;
+    const int32_t f = line_mode ? vars.get(fmt::format("F{}", 847 + n)) : 0;
+    const int32_t e = f > kGapLimit ? f - (second_title() ? 64 : 63) : std::max(f, 0);
+    const bool page_break = holds_page_break(tokens);
+
+    const int32_t style = window_style();
+    const bool valid = line_mode && window_layout_row_count(window_style_source(), style).valid;
+    const float h = valid && !second_title() && f >= 1
+                        ? std::trunc((m.first_y - m.ascent) / kLayoutUnitY) * kLayoutUnitY + m.ascent
+                        : m.first_y;
+
+    const float x0 = m.left;
+    float cursor_x = m.left;
+    float y;
+    if (page.page_glyphs.empty()) {
+        y = h + float(std::max(e, 0)) * m.pitch;
+        if (!second_title() && page_break) {
+            y -= m.pitch;
+            y = !valid && y < m.first_y - 0.5f ? m.ascent : std::max(y, m.first_y);
+        }
+    } else {
+        if (h == m.first_y) {
+            y = std::max(page.layout_cursor_y + float(e + 1) * m.pitch, m.first_y);
+        } else {
+            const float k = std::round((page.layout_cursor_y - m.first_y) / m.pitch);
+            y = std::max((float(e + 1) + k) * m.pitch + h, h);
+        }
+        if (page_break) {
+            float candidate = page.layout_cursor_x - last_line_extent(m.gap) + kContinueGap;
+            if (english_text() && (second_title() || multi_language_edition()))
+                candidate += m.size * 0.5f;
+            if (candidate >= m.right) {
+                if (second_title()) y += m.pitch;
+            } else {
+                cursor_x = std::max(m.left, candidate);
+                if (!(second_title() && f != 0)) {
+                    const float y3 = y - m.pitch;
+                    y = !second_title() && !valid && y3 < m.first_y - 0.5f ? m.ascent : std::max(y3, m.first_y);
+                }
+            }
+        }
+    }
+
+    const text::LayoutBox box = m.layout_box();
+    uint8_t style_byte = line_style(tokens, false);
+    uint64_t counter = page.layout_counter;
+    std::vector<text::LaidGlyph> fresh;
+    text::LayoutEnd end = lay_out_text(message_font_set(), box, tokens, counter, x0, y, cursor_x, fresh, style_byte);
+    message.message_command_position = pc == 0 ? 0 : pc - 1;
+
+    if (end.end_y > kPageBottom && !page.page_glyphs.empty() && !page.replaying_lines) {
+        clear_message_page(true);
+        style_byte = line_style(tokens, false);
+        counter = 0;
+        cursor_x = x0;
+        y = !second_title() && page_break && !valid ? m.ascent : m.first_y;
+        fresh.clear();
+        end = lay_out_text(message_font_set(), box, tokens, counter, x0, y, cursor_x, fresh, style_byte);
+    }
+
+    const uint64_t first_glyph = page.page_glyphs.size();
+    page.layout_cursor_x = end.end_x;
+    page.layout_cursor_y = end.end_y;
+    page.layout_counter = end.next_sequence;
+    if (y < m.first_y - 0.5f) page.pending_shift = {true, first_glyph, m.first_y - m.ascent};
+    page.last_line_origin = {x0, y, counter, cursor_x};
+    page.reveal_cursor = std::max(page.reveal_cursor, float(counter));
+
+    seed_glyph_motion(fresh, {});
+
+    const float duration =
+        second_title() ? kSecondTitleDimMs
+                       : (message_read ? settings::text_speed_read(settings) : settings::text_speed_unread(settings)) *
+                             1.2f;
+    page.reveal_records.push_back({first_glyph, 0, expanded.ends_with("@k"), duration});
+    page.page_line_kinds.push_back(page.current_line_kind);
+    page.page_glyphs.insert(page.page_glyphs.end(), fresh.begin(), fresh.end());
+    page.page_line_gaps.push_back(vars.get(fmt::format("F{}", 847 + page.page_lines.size())));
+    page.page_lines.emplace_back(raw);
+
+    refresh_page_fonts(m.size);
+    if (wait_click) start_click_wait();
+}
+
+void Game::append_message_text(std::string_view raw, bool wait_click) {
+    MessagePage& page = message;
+    if (page.page_lines.empty() || page.reveal_records.empty()) {
+        add_message_line(raw, wait_click);
+        return;
+    }
+    std::string_view last = page.page_lines.back();
+    if (last.ends_with("@k")) last.remove_suffix(2);
+    std::string joined;
+    joined.reserve(last.size() + raw.size());
+    joined.append(last).append(raw);
+    const std::string expanded = expand_script_text(joined);
+    const std::vector<MarkupToken> tokens = parse_message_text(expanded);
+    if (!check_message_text(tokens, expanded)) return;
+
+    const MessageBoxMetrics m = message_layout_metrics();
+    const size_t cut = std::min<size_t>(page.reveal_records.back().start, page.page_glyphs.size());
+    const std::vector<text::LaidGlyph> previous(page.page_glyphs.begin() + ptrdiff_t(cut), page.page_glyphs.end());
+    page.page_glyphs.resize(cut);
+
+    const uint8_t style_byte = line_style(tokens, true);
+    const LineOrigin o = page.last_line_origin;
+    std::vector<text::LaidGlyph> fresh;
+    const text::LayoutEnd end =
+        lay_out_text(message_font_set(), m.layout_box(), tokens, o.counter, o.x0, o.y, o.cursor_x, fresh, style_byte);
+    seed_glyph_motion(fresh, previous);
+    page.layout_cursor_x = end.end_x;
+    page.layout_cursor_y = end.end_y;
+    page.layout_counter = end.next_sequence;
+    page.page_glyphs.insert(page.page_glyphs.end(), fresh.begin(), fresh.end());
+
+    page.reveal_records.back().ends_with_k = expanded.ends_with("@k");
+    page.page_lines.back() = std::move(joined);
+
+    refresh_page_fonts(m.size);
+    page.message_visible = true;
+    if (wait_click) start_click_wait();
+}
+
+}  // namespace ostrel::game
