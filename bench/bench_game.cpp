@@ -2,8 +2,8 @@
 // GOTO and a label) with the heap allocations each command makes, beside a loop that
 // only compares the commands' 32-bit codes; and the preloader's walk over a window of
 // 240 image commands, 64 calls against the 16.7 ms of a frame; and the frame
-// composition of an idle game with its allocations, beside the same passes recorded
-// directly.
+// composition of an idle game with its allocations (also with a surface queued every
+// frame), beside the same passes recorded directly.
 
 #include <atomic>
 #include <cstdlib>
@@ -112,6 +112,26 @@ void BM_ComposeIdleFrame(benchmark::State& state) {
         benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
 }
 BENCHMARK(BM_ComposeIdleFrame)->Arg(100)->Arg(150)->Unit(benchmark::kMicrosecond);
+
+// The same idle frame with a screen that queues a surface draw of two items every
+// frame, as the screens' off-screen panels do: the queue reuses the storage of earlier
+// frames, so after warm-up the frame allocates as little as the idle one.
+void BM_ComposeIdleFrameWithSurfaceDraw(benchmark::State& state) {
+    BenchGame b;
+    ostrel::render::RenderTarget panel = b.renderer->create_render_target(320, 180, "panel");
+    const ostrel::game::OverlayCallback overlay = [&panel](Game& game, ostrel::render::Renderer& renderer,
+                                                           std::vector<ostrel::render::DrawItem>&) {
+        ostrel::game::SurfaceDraw& d = game.queue_surface_draw(panel, ostrel::render::Color{0, 0, 0, 0});
+        d.items.push_back(ostrel::game::full_screen_item(renderer.white()));
+        d.items.push_back(ostrel::game::full_screen_item(renderer.white(), {1, 0, 0, 0.5f}));
+    };
+    for (int warm = 0; warm < 2; ++warm) ostrel::game::compose_game_frame(*b.game, *b.renderer, overlay);
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) ostrel::game::compose_game_frame(*b.game, *b.renderer, overlay);
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
+}
+BENCHMARK(BM_ComposeIdleFrameWithSurfaceDraw)->Unit(benchmark::kMicrosecond);
 
 // Reference: the passes of that frame recorded by direct renderer calls.
 void BM_ComposeIdleFrameDirectPasses(benchmark::State& state) {

@@ -97,6 +97,31 @@ TEST(ComposeGameFrame, TheTransitionStatesChooseTheCanvas) {
     EXPECT_EQ(f.compose().at(2), "copy scene to canvas");
 }
 
+TEST(ComposeGameFrame, QueuedSurfaceDrawsReuseTheirListsFromFrameToFrame) {
+    ComposeFixture f;
+    render::RenderTarget extra = f.renderer->create_render_target(320, 180, "extra");
+    const render::DrawItem* first_list = nullptr;
+    int frame = 0;
+    const OverlayCallback overlay = [&](Game& game, render::Renderer& renderer, std::vector<render::DrawItem>&) {
+        SurfaceDraw& d = game.queue_surface_draw(extra, std::nullopt);
+        EXPECT_TRUE(d.items.empty());
+        d.items.push_back(full_screen_item(renderer.white()));
+        d.items.push_back(full_screen_item(renderer.white(), {1, 0, 0, 1}));
+        if (frame++ == 0)
+            first_list = d.items.data();
+        else
+            EXPECT_EQ(d.items.data(), first_list) << "frame " << frame;
+    };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(f.compose(overlay).at(3), "draw into extra draws 2");
+    // Drawn entries wait as spares, holding no texture and no item.
+    EXPECT_TRUE(f.game->surface_draws.empty());
+    ASSERT_EQ(f.game->spare_surface_draws.size(), 1u);
+    EXPECT_EQ(f.game->spare_surface_draws[0].target.texture, nullptr);
+    EXPECT_TRUE(f.game->spare_surface_draws[0].items.empty());
+    // A frame that queues nothing draws nothing off-screen.
+    EXPECT_EQ(f.compose().at(3), kPresent);
+}
+
 TEST(ComposeGameFrame, TheOverlayAndQueuedDrawsComeAfterTheTransitionAndBeforeTheCapture) {
     ComposeFixture f;
     render::RenderTarget extra = f.renderer->create_render_target(320, 180, "extra");

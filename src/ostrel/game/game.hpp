@@ -100,8 +100,9 @@ struct ScreenCapture {
     float fade_speed = 0;
 };
 
-// Items the screens queue for an off-screen target; the frame composition draws and
-// drops them after the screens' overlay.
+// Items the screens queue for an off-screen target (through `Game::queue_surface_draw`);
+// the frame composition draws them after the screens' overlay and keeps their emptied
+// lists for the next frame's queue.
 struct SurfaceDraw {
     render::RenderTarget target;
     std::optional<render::Color> clear;
@@ -145,6 +146,10 @@ public:
     void reload_snapshot(render::Renderer& renderer, const GameSnapshot& s) { load_snapshot(renderer, s, true); }
 
     // ---- per frame
+    // A surface draw for this frame into `target`, its item list empty; the storage of
+    // earlier frames' draws is reused, so a screen that queues one every frame does not
+    // allocate once warm (game/frame/compose.cpp).
+    SurfaceDraw& queue_surface_draw(const render::RenderTarget& target, std::optional<render::Color> clear);
     void tick(render::Renderer& renderer, float dt_ms);
     void run_pending_se_commands(float elapsed_ms);
     void script_step(render::Renderer& renderer, float dt_ms, bool first);
@@ -530,7 +535,8 @@ public:
     fx::FocusEffect focus;
     render::RenderTarget canvas_target;
     render::RenderTarget screen_capture_target;  // made on the first capture
-    std::vector<SurfaceDraw> surface_draws;
+    std::vector<SurfaceDraw> surface_draws;        // queued for this frame
+    std::vector<SurfaceDraw> spare_surface_draws;  // drawn entries, lists emptied with their storage kept
     // Made on first use by the frame composition.
     render::RenderTarget menu_blur_target, noise_target;
     std::optional<std::array<render::RenderTarget, 2>> defocus_targets;        // 960x540, first title

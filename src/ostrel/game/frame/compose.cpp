@@ -193,9 +193,14 @@ void draw_menu_backdrop(Game& game, render::Renderer& renderer, render::FrameEnc
 void draw_overlay(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder,
                   const OverlayCallback& overlay, std::vector<render::DrawItem>& ui_items) {
     if (overlay) overlay(game, renderer, ui_items);
-    std::vector<SurfaceDraw> queued = std::move(game.surface_draws);
+    for (SurfaceDraw& d : game.surface_draws) {
+        draw_into(renderer, encoder, d.target, d.clear, d.items);
+        // The entry goes to the spares with its textures released and its list's storage kept.
+        d.target = {};
+        d.items.clear();
+        game.spare_surface_draws.push_back(std::move(d));
+    }
     game.surface_draws.clear();
-    for (SurfaceDraw& d : queued) draw_into(renderer, encoder, d.target, d.clear, d.items);
     if (!ui_items.empty()) draw_into(renderer, encoder, game.canvas_target, std::nullopt, ui_items);
 }
 
@@ -215,6 +220,20 @@ void draw_screen_capture(Game& game, render::Renderer& renderer, render::FrameEn
 }
 
 }  // namespace
+
+SurfaceDraw& Game::queue_surface_draw(const render::RenderTarget& target, std::optional<render::Color> clear) {
+    if (spare_surface_draws.empty()) {
+        surface_draws.emplace_back();
+    } else {
+        surface_draws.push_back(std::move(spare_surface_draws.back()));
+        spare_surface_draws.pop_back();
+    }
+    SurfaceDraw& d = surface_draws.back();
+    d.target = target;
+    d.clear = clear;
+    d.items.clear();
+    return d;
+}
 
 std::vector<render::DrawItem> movie_overlay_items(const Game& game, render::Renderer& renderer) {
     std::vector<render::DrawItem> items;
