@@ -13,6 +13,7 @@
 
 #include "base/log.hpp"
 #include "game/game.hpp"
+#include "game/model/message_fonts.hpp"
 #include "game/snapshot/slot_codec.hpp"
 #include "globals/engine_globals.hpp"
 #include "savedata/main_blob.hpp"

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "assets/title_resources.hpp"
+#include "game/model/message_fonts.hpp"
 #include "globals/engine_globals.hpp"
 #include "testing/gpu_model.hpp"
 #include "testing/sample_game_fixture.hpp"

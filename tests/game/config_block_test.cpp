@@ -4,6 +4,7 @@
 
 #include "game_fixture.hpp"
 #include "savedata/settings.hpp"
+#include "sound/sound_system.hpp"
 
 namespace ostrel::game::test {
 namespace {

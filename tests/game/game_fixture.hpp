@@ -11,6 +11,7 @@
 
 #include "base/log.hpp"
 #include "game/game.hpp"
+#include "game/model/message_fonts.hpp"
 #include "globals/engine_globals.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/gpu_model.hpp"

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "game_fixture.hpp"
+#include "sound/sound_system.hpp"
 
 namespace ostrel::game::test {
 namespace {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "base/log.hpp"
+#include "sound/sound_system.hpp"
 #include "tests/game/game_fixture.hpp"
+#include "text/text_layout.hpp"
 
 namespace ostrel::game::test {
 namespace {

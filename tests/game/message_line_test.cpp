@@ -6,6 +6,7 @@
 #include "audio/decoded_sound.hpp"
 #include "base/log.hpp"
 #include "game_fixture.hpp"
+#include "sound/sound_system.hpp"
 #include "testing/fixtures.hpp"
 
 namespace ostrel::game::test {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "game/model/message_fonts.hpp"
 #include "tests/game/game_fixture.hpp"
 
 namespace ostrel::game::test {

@@ -1,10 +1,13 @@
 // The player's records between the game and the save file's system area.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "base/error.hpp"
 #include "game/snapshot/records.hpp"
 #include "game/model/text_helpers.hpp"
+#include "sound/sound_system.hpp"
 #include "testing/savedata_fixtures.hpp"
 #include "tests/game/game_fixture.hpp"
 

@@ -6,6 +6,7 @@
 
 #include "game/model/text_helpers.hpp"
 #include "game_fixture.hpp"
+#include "sound/sound_system.hpp"
 
 namespace ostrel::game::test {
 namespace {

@@ -6,6 +6,7 @@
 #include "game/message/text_layout_snapshot.hpp"
 #include "game_fixture.hpp"
 #include "testing/fixtures.hpp"
+#include "text/text_layout.hpp"
 
 namespace ostrel::game::test {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/asset_store.hpp"
 #include "game/model/text_helpers.hpp"
 #include "testing/stage_fixture.hpp"
 

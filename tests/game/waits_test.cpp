@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sound/sound_system.hpp"
 #include "tests/game/game_fixture.hpp"
 
 namespace ostrel::game::test {

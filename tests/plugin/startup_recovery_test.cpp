@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "assets/asset_store.hpp"
 #include "audio/host_pull.hpp"
 #include "qvostrel/diagnostics/state_document.hpp"
 #include "qvostrel/logging.hpp"

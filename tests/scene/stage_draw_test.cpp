@@ -4,6 +4,7 @@
 #include "stage/stage_draw.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "base/log.hpp"
 #include "stage/image_adapter.hpp"

@@ -5,6 +5,7 @@
 
 #include "base/numeric.hpp"
 #include "globals/engine_globals.hpp"
+#include "render/renderer.hpp"
 #include "stage/texture_extent.hpp"
 
 namespace ostrel::fx {

@@ -9,8 +9,12 @@
 #include <optional>
 #include <vector>
 
-#include "render/renderer.hpp"
+#include "render/types.hpp"
 #include "stage/layer_table.hpp"
+
+namespace ostrel::render {
+class Renderer;
+}
 
 namespace ostrel::fx {
 

@@ -1,9 +1,14 @@
 #include "game/game.hpp"
 
+#include "assets/asset_store.hpp"
 #include "base/log.hpp"
 #include "fx/particles.hpp"
+#include "game/model/message_fonts.hpp"
 #include "game/model/text_helpers.hpp"
 #include "assets/voice_ids.hpp"
+#include "movie/player.hpp"
+#include "render/renderer.hpp"
+#include "sound/sound_system.hpp"
 
 namespace ostrel::game {
 namespace {
@@ -29,6 +34,12 @@ CommandLogEntry& CommandLogRing::push() {
     }
     return entries_[(head_ + count_++) % kCapacity];
 }
+
+Game::~Game() = default;
+
+bool Game::second_title() const { return assets->variant == 2; }
+bool Game::multi_language_edition() const { return assets->variant == 1; }
+bool Game::english_text() const { return assets->language == kLanguageEnglish; }
 
 std::unique_ptr<Game> Game::create(std::unique_ptr<assets::AssetStore> assets, motion::MotionTables motion,
                                    MessageFonts fonts, render::Renderer& renderer) {

@@ -16,7 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include "assets/asset_store.hpp"
 #include "fx/screen_effect.hpp"
 #include "game/model/backlog.hpp"
 #include "game/model/backlog_draw.hpp"
@@ -24,7 +23,6 @@
 #include "game/model/focus.hpp"
 #include "game/model/history.hpp"
 #include "game/model/layer_channels.hpp"
-#include "game/model/message_fonts.hpp"
 #include "game/model/message_page.hpp"
 #include "game/model/movie_sequence.hpp"
 #include "game/model/previews.hpp"
@@ -37,17 +35,36 @@
 #include "game/model/wait_state.hpp"
 #include "game/model/window_metrics.hpp"
 #include "motion/motion_tables.hpp"
-#include "movie/player.hpp"
-#include "render/renderer.hpp"
-#include "savedata/layout.hpp"
+#include "render/types.hpp"
 #include "savedata/settings.hpp"
-#include "sound/sound_system.hpp"
 #include "stage/layer_table.hpp"
+#include "text/font_set.hpp"
 #include "text/markup.hpp"
-#include "text/text_layout.hpp"
 #include "vm/scene_script.hpp"
 
+namespace ostrel::assets {
+class AssetStore;
+}
+namespace ostrel::movie {
+class MoviePlayer;
+}
+namespace ostrel::render {
+class Renderer;
+}
+namespace ostrel::savedata {
+class SaveImage;
+}
+namespace ostrel::sound {
+class SoundSystem;
+}
+namespace ostrel::text {
+class TextLayoutStore;
+struct TextLayoutBlock;
+}
+
 namespace ostrel::game {
+
+struct MessageFonts;
 
 // State shared with the session: the text-layout store the game publishes into.
 struct SessionShared {
@@ -136,6 +153,8 @@ public:
     static std::unique_ptr<Game> from_parts(std::unique_ptr<assets::AssetStore> assets, motion::MotionTables motion,
                                             MessageFonts fonts, render::Renderer& renderer,
                                             std::unique_ptr<sound::SoundSystem> sound);
+    // Out of line: the owned asset store, sound system and movie player are incomplete here.
+    ~Game();
     // The wall clock the generator seed is taken from (tests replace it).
     static inline std::chrono::system_clock::time_point (*clock_now)() = &std::chrono::system_clock::now;
 
@@ -495,9 +514,9 @@ public:
     MessageBoxMetrics default_message_box() const;
 
 
-    bool second_title() const { return assets->variant == 2; }
-    bool multi_language_edition() const { return assets->variant == 1; }
-    bool english_text() const { return assets->language == kLanguageEnglish; }
+    bool second_title() const;
+    bool multi_language_edition() const;
+    bool english_text() const;
     // The scene's name; "?" beyond the scene table.
     std::string_view scene_name() const { return scene_name_of(scene_index); }
     std::string_view scene_name_of(uint64_t index) const;
@@ -526,7 +545,7 @@ public:
     std::optional<std::vector<uint8_t>> display_state;
     std::string scratch_text;
     std::optional<std::string> message_voice, voice_name, pending_voice, line_voice_name;
-    std::optional<movie::MoviePlayer> movie;
+    std::unique_ptr<movie::MoviePlayer> movie;
     std::vector<stage::SharedTexture> window_parts;
     std::vector<stage::SharedTexture> rule_images;
     render::RenderTarget stage_target;

@@ -6,11 +6,14 @@
 #include <charconv>
 #include <map>
 
+#include "assets/asset_store.hpp"
 #include "base/log.hpp"
 #include "base/numeric.hpp"
 #include "base/utf8.hpp"
 #include "game/game.hpp"
 #include "grade/grade.hpp"
+#include "movie/player.hpp"
+#include "sound/sound_system.hpp"
 
 namespace ostrel::game {
 namespace {

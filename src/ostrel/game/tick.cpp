@@ -7,6 +7,7 @@
 #include "base/numeric.hpp"
 #include "game/game.hpp"
 #include "game/model/settings_access.hpp"
+#include "sound/sound_system.hpp"
 
 namespace ostrel::game {
 namespace {

@@ -10,20 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "globals/language_variant.hpp"
+
 namespace ostrel {
 
-// 0 Japanese, 1 English, 2 simplified Chinese, 3 traditional Chinese.
-using Language = uint16_t;
-inline constexpr Language kLanguageJapanese = 0;
-inline constexpr Language kLanguageEnglish = 1;
-inline constexpr Language kLanguageSimplifiedChinese = 2;
-inline constexpr Language kLanguageTraditionalChinese = 3;
-inline constexpr uint16_t kNoLanguage = 0xFFFF;
 // "ja", "en", "zc", "zt"; empty for other values.
 const char* language_code(uint64_t language);
-
-// 0 the first title's Japanese edition, 1 its multi-language edition, 2 the second title.
-using TitleVariant = uint8_t;
 
 // Sets both title flags; returns whether the variant is the second title.
 bool set_title_variant(TitleVariant variant);

@@ -1,5 +1,7 @@
 // The sound part of the engine-state document and the activity counts.
 
+#include <nlohmann/json.hpp>
+
 #include "sound/sound_system.hpp"
 
 namespace ostrel::sound {

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "assets/asset_store.hpp"
 #include "base/log.hpp"
 #include "game/game.hpp"
 #include "game/model/text_helpers.hpp"
 #include "globals/engine_globals.hpp"
+#include "render/renderer.hpp"
 #include "render/types.hpp"
+#include "savedata/layout.hpp"
 
 namespace ostrel::ui {
 namespace {

@@ -4,12 +4,15 @@
 #include <chrono>
 #include <cmath>
 
+#include "assets/asset_store.hpp"
 #include "base/numeric.hpp"
 #include "game/frame/compose.hpp"
 #include "game/game.hpp"
 #include "globals/engine_globals.hpp"
+#include "movie/player.hpp"
 #include "qvostrel/input.hpp"
 #include "qvostrel/qvostrel.h"
+#include "sound/sound_system.hpp"
 
 namespace qvostrel {
 namespace {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <tuple>
 
+#include "assets/asset_store.hpp"
 #include "assets/title_resources.hpp"
 #include "audio/host_pull.hpp"
 #include "base/log.hpp"

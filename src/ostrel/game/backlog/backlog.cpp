@@ -1,6 +1,8 @@
 // The backlog ring: pushing entries with their eviction and replace rules, the rows the
 // second title's message window lists, and the restore of an entry.
 
+#include <algorithm>
+
 #include "base/log.hpp"
 #include "game/game.hpp"
 #include "game/model/text_helpers.hpp"

@@ -3,6 +3,7 @@
 // state of each row key; and the first title's filed message pages, laid out again
 // line by line as the window placed them and drawn with bordered glyphs.
 
+#include "assets/asset_store.hpp"
 #include "game/model/backlog_draw.hpp"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "linebreak/text_globals.hpp"
 #include "text/glyph_sprites.hpp"
 #include "text/message_layout.hpp"
+#include "text/text_layout.hpp"
 #include "text/text_lists.hpp"
 
 namespace ostrel::game {

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <map>
 
+#include "assets/asset_store.hpp"
 #include "base/log.hpp"
 #include "game/game.hpp"
 #include "game/model/settings_access.hpp"
 #include "game/model/text_helpers.hpp"
 #include "globals/engine_globals.hpp"
 #include "linebreak/text_globals.hpp"
+#include "savedata/layout.hpp"
 #include "text/markup.hpp"
 #include "text/message_layout.hpp"
 

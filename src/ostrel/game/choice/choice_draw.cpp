@@ -2,6 +2,7 @@
 // title's halo, markers and closing flourish), its part set and backdrop, the first
 // title's glow sheet of the option texts, and the panel menu's grid.
 
+#include "assets/asset_store.hpp"
 #include "game/choice/choice_draw.hpp"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "game/model/settings_access.hpp"
 #include "game/model/sprite_quads.hpp"
 #include "game/model/text_helpers.hpp"
+#include "render/renderer.hpp"
 #include "text/message_layout.hpp"
 
 namespace ostrel::game {

@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "assets/asset_store.hpp"
 #include "base/log.hpp"
 #include "game/game.hpp"
 #include "game/model/sprite_quads.hpp"
+#include "render/renderer.hpp"
 #include "stage/texture_extent.hpp"
 
 namespace ostrel::game {

@@ -3,6 +3,7 @@
 // the transition, recorded in the node, ending and edge bits and in F110 (the current
 // node). The tables are the title tables' "flowchart_..." keys.
 
+#include "assets/asset_store.hpp"
 #include "base/log.hpp"
 #include "game/game.hpp"
 #include "game/model/text_helpers.hpp"

@@ -4,6 +4,7 @@
 #include "base/numeric.hpp"
 #include "game/game.hpp"
 #include "game/model/settings_access.hpp"
+#include "sound/sound_system.hpp"
 
 namespace ostrel::game {
 namespace {

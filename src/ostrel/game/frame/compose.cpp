@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "assets/asset_store.hpp"
 #include "fx/screen_effect.hpp"
 #include "game/choice/choice_draw.hpp"
 #include "game/game.hpp"
 #include "game/model/message_layers.hpp"
+#include "movie/player.hpp"
+#include "render/renderer.hpp"
 #include "stage/stage_draw.hpp"
 
 namespace ostrel::game {

@@ -2,12 +2,16 @@
 // to the last line (MSAD), the page-style variable (PGST), the click-icon kind (WNTY)
 // and the window commands CLO2 to CLO6.
 
+#include <algorithm>
+
+#include "assets/asset_store.hpp"
 #include "base/log.hpp"
 #include "game/game.hpp"
 #include "game/message/text_layout_snapshot.hpp"
 #include "game/model/settings_access.hpp"
 #include "game/model/text_helpers.hpp"
 #include "globals/engine_globals.hpp"
+#include "sound/sound_system.hpp"
 
 namespace ostrel::game {
 namespace {

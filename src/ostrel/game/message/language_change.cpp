@@ -2,6 +2,7 @@
 // fonts, the localized window parts, and the page laid out again in the new language
 // with each line's dimming and the glyphs' wave motion kept where the glyphs match.
 
+#include "assets/asset_store.hpp"
 #include "base/log.hpp"
 #include "game/game.hpp"
 #include "game/message/text_layout_snapshot.hpp"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "assets/asset_store.hpp"
 #include "base/numeric.hpp"
 #include "game/choice/choice_draw.hpp"
 #include "game/game.hpp"

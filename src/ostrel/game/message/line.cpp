@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "assets/asset_store.hpp"
 #include "base/log.hpp"
 #include "base/numeric.hpp"
 #include "game/game.hpp"

@@ -13,6 +13,7 @@
 #include "game/model/window_metrics.hpp"
 #include "globals/engine_globals.hpp"
 #include "text/markup.hpp"
+#include "text/text_layout.hpp"
 
 namespace ostrel::game {
 namespace {

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "assets/asset_store.hpp"
 #include "fmt/format.h"
 #include "game/game.hpp"
 #include "game/model/message_window_units.hpp"

@@ -8,8 +8,11 @@
 #include <string_view>
 #include <utility>
 
-#include "assets/asset_store.hpp"
 #include "stage/stage_image.hpp"
+
+namespace ostrel::assets {
+class AssetStore;
+}
 
 namespace ostrel::game {
 

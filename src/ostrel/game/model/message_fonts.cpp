@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "assets/asset_store.hpp"
 #include "base/ascii.hpp"
 #include "base/log.hpp"
 #include "globals/engine_globals.hpp"

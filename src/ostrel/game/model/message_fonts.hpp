@@ -13,10 +13,12 @@
 #include <optional>
 #include <string>
 
-#include "assets/asset_store.hpp"
 #include "base/error.hpp"
 #include "text/font_set.hpp"
 
+namespace ostrel::assets {
+class AssetStore;
+}
 namespace ostrel::render {
 class Renderer;
 }

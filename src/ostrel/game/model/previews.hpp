@@ -13,7 +13,11 @@
 #include <vector>
 
 #include "game/model/snapshot.hpp"
-#include "render/renderer.hpp"
+#include "render/types.hpp"
+
+namespace ostrel::render {
+class Renderer;
+}
 
 namespace ostrel::game {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "assets/window_styles.hpp"
-#include "globals/engine_globals.hpp"
+#include "globals/language_variant.hpp"
 #include "text/laid_glyph.hpp"
 
 namespace ostrel::game {

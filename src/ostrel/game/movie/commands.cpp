@@ -4,9 +4,12 @@
 
 #include <array>
 
+#include "assets/asset_store.hpp"
 #include "base/log.hpp"
 #include "game/game.hpp"
 #include "game/model/text_helpers.hpp"
+#include "movie/player.hpp"
+#include "sound/sound_system.hpp"
 
 namespace ostrel::game {
 namespace {
@@ -108,7 +111,7 @@ void Game::play_movie(render::Renderer& renderer, std::string_view name) {
         return;
     }
     player->start_audio();
-    movie = std::move(*player);
+    movie = std::make_unique<movie::MoviePlayer>(std::move(*player));
 }
 
 void Game::play_opening_movie(render::Renderer& renderer) {
@@ -129,7 +132,7 @@ void Game::play_opening_movie(render::Renderer& renderer) {
 }
 
 void Game::end_movie() {
-    if (std::optional<movie::MoviePlayer> player = std::exchange(movie, std::nullopt)) player->stop();
+    if (std::unique_ptr<movie::MoviePlayer> player = std::exchange(movie, nullptr)) player->stop();
     sound->movie_data.reset();
     if (sound->movie_handle) sound->movie_handle->stop(0.1);
     if (!screen_fade.active()) return;
@@ -162,7 +165,7 @@ void Game::play_title_movie(render::Renderer& renderer) {
         return;
     }
     player->loop_start = kTitleLoopStart;
-    movie = std::move(*player);
+    movie = std::make_unique<movie::MoviePlayer>(std::move(*player));
 }
 
 void Game::play_title_bgm() { play_bgm(var("G002") == 5 ? 72 : 2, 0, 1.0f, 0.0); }

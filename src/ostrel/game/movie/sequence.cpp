@@ -2,6 +2,7 @@
 // sequence around a story movie or the opening (the covering fade, skipping, the timed
 // sounds and music, and the movie's end).
 
+#include "assets/asset_store.hpp"
 #include "game/model/movie_sequence.hpp"
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <cmath>
 
 #include "game/game.hpp"
+#include "movie/player.hpp"
+#include "sound/sound_system.hpp"
 
 namespace ostrel::game {
 namespace {

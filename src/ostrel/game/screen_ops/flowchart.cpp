@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "assets/asset_store.hpp"
 #include "base/log.hpp"
 #include "game/game.hpp"
 

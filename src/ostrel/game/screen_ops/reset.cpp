@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "assets/asset_store.hpp"
 #include "base/log.hpp"
 #include "game/game.hpp"
+#include "sound/sound_system.hpp"
 
 namespace ostrel::game {
 namespace {

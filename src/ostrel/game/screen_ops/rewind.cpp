@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "assets/asset_store.hpp"
 #include "base/utf8.hpp"
 #include "game/game.hpp"
 #include "game/model/text_helpers.hpp"

@@ -8,6 +8,7 @@
 #include "base/numeric.hpp"
 #include "game/game.hpp"
 #include "savedata/slots.hpp"
+#include "sound/sound_system.hpp"
 
 namespace ostrel::game {
 namespace {

@@ -38,6 +38,7 @@
 // of a side-list entry whose flag byte is clear, and side-list entries of slots that
 // hold a layer. Values come back within their stored precision.
 
+#include "assets/asset_store.hpp"
 #include "game/snapshot/display_state.hpp"
 
 #include <algorithm>
@@ -46,6 +47,7 @@
 #include "base/numeric.hpp"
 #include "game/game.hpp"
 #include "globals/engine_globals.hpp"
+#include "savedata/layout.hpp"
 
 namespace ostrel::game {
 namespace {

@@ -1,6 +1,7 @@
 // Save-slot previews: the requests, their readiness, the render at 256x144 and the
 // reduction into the 248x140 picture of the map.
 
+#include "assets/asset_store.hpp"
 #include "game/model/previews.hpp"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "base/numeric.hpp"
 #include "game/game.hpp"
 #include "game/staging/layer_textures.hpp"
+#include "render/renderer.hpp"
 #include "stage/stage_draw.hpp"
 
 namespace ostrel::game {

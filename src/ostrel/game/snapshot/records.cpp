@@ -8,6 +8,8 @@
 #include "base/numeric.hpp"
 #include "game/game.hpp"
 #include "game/model/text_helpers.hpp"
+#include "savedata/layout.hpp"
+#include "sound/sound_system.hpp"
 
 namespace ostrel::game {
 namespace {

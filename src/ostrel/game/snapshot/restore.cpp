@@ -4,10 +4,12 @@
 
 #include <algorithm>
 
+#include "assets/asset_store.hpp"
 #include "base/log.hpp"
 #include "base/numeric.hpp"
 #include "game/game.hpp"
 #include "game/model/text_helpers.hpp"
+#include "sound/sound_system.hpp"
 
 namespace ostrel::game {
 namespace {

@@ -6,6 +6,7 @@
 // sound effects without a name in the table, and what the display block drops
 // (game/snapshot/display_state.cpp).
 
+#include "assets/asset_store.hpp"
 #include "game/snapshot/slot_codec.hpp"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "game/game.hpp"
 #include "game/snapshot/records.hpp"
 #include "game/model/text_helpers.hpp"
+#include "savedata/layout.hpp"
 #include "savedata/main_blob.hpp"
 #include "savedata/slots.hpp"
 

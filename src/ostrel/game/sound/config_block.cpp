@@ -5,6 +5,7 @@
 
 #include "game/game.hpp"
 #include "game/model/settings_access.hpp"
+#include "sound/sound_system.hpp"
 
 namespace ostrel::game {
 namespace {

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <string>
 
+#include "assets/asset_store.hpp"
 #include "base/ascii.hpp"
 #include "base/log.hpp"
 #include "game/game.hpp"
 #include "game/model/settings_access.hpp"
+#include "sound/sound_system.hpp"
 
 namespace ostrel::game {
 namespace {

@@ -2,8 +2,10 @@
 // sound commands meanwhile change only what is held, and its end plays what is still
 // held once.
 
+#include "assets/asset_store.hpp"
 #include "base/numeric.hpp"
 #include "game/game.hpp"
+#include "sound/sound_system.hpp"
 
 namespace ostrel::game {
 

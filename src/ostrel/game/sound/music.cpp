@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "assets/asset_store.hpp"
 #include "base/log.hpp"
 #include "game/game.hpp"
 #include "game/model/text_helpers.hpp"
+#include "sound/sound_system.hpp"
 
 namespace ostrel::game {
 namespace {

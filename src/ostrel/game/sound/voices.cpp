@@ -3,11 +3,13 @@
 
 #include <array>
 
+#include "assets/asset_store.hpp"
 #include "assets/sounds.hpp"
 #include "base/log.hpp"
 #include "game/game.hpp"
 #include "game/model/settings_access.hpp"
 #include "game/model/text_helpers.hpp"
+#include "sound/sound_system.hpp"
 
 namespace ostrel::game {
 namespace {

@@ -1,5 +1,6 @@
 #include "game/staging/image_seen.hpp"
 
+#include "assets/asset_store.hpp"
 #include "base/ascii.hpp"
 #include "game/game.hpp"
 

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "assets/asset_store.hpp"
 #include "base/numeric.hpp"
 #include "game/game.hpp"
 #include "game/staging/stage_commands.hpp"

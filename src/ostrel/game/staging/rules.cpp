@@ -3,6 +3,7 @@
 #include <bit>
 #include <fmt/format.h>
 
+#include "assets/asset_store.hpp"
 #include "game/game.hpp"
 #include "game/staging/stage_commands.hpp"
 

@@ -8,9 +8,12 @@
 
 #include <fmt/format.h>
 
+#include "assets/asset_store.hpp"
 #include "game/game.hpp"
+#include "movie/player.hpp"
 #include "qvostrel/diagnostics/redact.hpp"
 #include "qvostrel/status.hpp"
+#include "sound/sound_system.hpp"
 #include "stage/stage_draw.hpp"
 
 namespace qvostrel {

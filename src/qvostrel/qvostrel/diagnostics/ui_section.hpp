@@ -2,7 +2,7 @@
 // The screens' part of the engine-state document: the current screen, the stack under
 // it and the few screen states the host looks at.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace ostrel::ui {
 class Ui;
