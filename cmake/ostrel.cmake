@@ -13,8 +13,15 @@ function(ostrel_add_test_folder name)
   endif()
   add_executable(test_${name} ${srcs})
   target_link_libraries(test_${name} PRIVATE ostrel_testing GTest::gtest GTest::gmock GTest::gtest_main ${ARGN})
+  set(env "OSTREL_BUILD_DIR=${CMAKE_BINARY_DIR};OSTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};LIBGL_ALWAYS_SOFTWARE=1;EGL_PLATFORM=surfaceless;LP_NUM_THREADS=2;MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/mesa-cache")
+  set(fixture)
+  # The folders that read sample games copy them from the ones written once per run
+  # (the sample_games fixture, tests/CMakeLists.txt).
+  if(name IN_LIST OSTREL_SAMPLE_GAME_TEST_FOLDERS)
+    string(APPEND env ";OSTREL_SAMPLE_GAMES=${OSTREL_SAMPLE_GAMES_DIR}")
+    set(fixture FIXTURES_REQUIRED sample_games)
+  endif()
   gtest_discover_tests(test_${name}
-    PROPERTIES LABELS ${name}
-    ENVIRONMENT "OSTREL_BUILD_DIR=${CMAKE_BINARY_DIR};OSTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};LIBGL_ALWAYS_SOFTWARE=1;EGL_PLATFORM=surfaceless;LP_NUM_THREADS=2;MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/mesa-cache"
+    PROPERTIES LABELS ${name} ENVIRONMENT "${env}" ${fixture}
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -39,6 +39,8 @@ struct SampleGameOptions {
     bool rule_images = false;
     // Full-HD photographs "BIG00".. in the main archive (benchmarks of image loads).
     size_t large_pictures = 0;
+
+    bool operator==(const SampleGameOptions&) const = default;
 };
 
 // What a sample game holds, for tests that check it through the asset store.

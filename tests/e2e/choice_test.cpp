@@ -66,7 +66,7 @@ TEST_F(ChoiceSession, TouchOnTheSecondOptionTakesItsBranch) {
 
 TEST_F(ChoiceSession, TouchPicksTheTeaTimeRow) {
     game = (tmp.path() / "orvain").string();
-    facts = write_sample_game(game, 2);
+    facts = place_sample_game(game, 2);
     start_at("TEA");
     const auto execution = [&] { return summary()["engineSpecific"]["game"]["execution"]; };
     ASSERT_TRUE(tick_until([&] { return execution().value("teatimeActive", false); }));

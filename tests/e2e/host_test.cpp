@@ -16,7 +16,7 @@
 #include "base/bytes.hpp"
 #include "qvostrel/version.hpp"
 #include "testing/fixtures.hpp"
-#include "testing/sample_game.hpp"
+#include "testing/sample_game_fixture.hpp"
 #include "tests/e2e/plugin_session.hpp"
 
 namespace {
@@ -131,7 +131,7 @@ TEST(Host, RunDrivesTheLibrarySession) {
     ostrel::testing::TempDir tmp("host-run");
     const fs::path out = tmp.path() / "out";
     const fs::path save = tmp.path() / "save" / "nested";
-    ostrel::testing::write_sample_game(tmp.path() / "game", 0);
+    ostrel::testing::place_sample_game(tmp.path() / "game", 0);
     const Outcome o = run_host({"run", "--plugin", OSTREL_PLUGIN_PATH, "--game", (tmp.path() / "game").string(),
                                 "--save", save.string(), "--frames", "5", "--out", out.string()});
     EXPECT_EQ(o.exit_code, 0) << o.output;

@@ -131,7 +131,7 @@ TEST_F(MessageSession, ConfirmShowsTheNextLineOnANewPage) {
 
 TEST_F(MessageSession, LanguageCommandLaysThePageOutInEnglish) {
     game = (tmp.path() / "overseas").string();
-    facts = write_sample_game(game, 1);
+    facts = place_sample_game(game, 1);
     start_messages("ja");
     ASSERT_TRUE(tick_until([&] { return block_text(layout(), "dialogue-0").find("町へ") != std::string::npos; }));
     ASSERT_TRUE(tick_until([&] { return message().second.find("町へ") != std::string::npos; }));

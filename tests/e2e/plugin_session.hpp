@@ -17,7 +17,7 @@
 
 #include "qvostrel/qvostrel.h"
 #include "testing/fixtures.hpp"
-#include "testing/sample_game.hpp"
+#include "testing/sample_game_fixture.hpp"
 
 namespace ostrel::testing::e2e {
 
@@ -71,7 +71,7 @@ protected:
         d = library().d;
         game = (tmp.path() / "game").string();
         save = (tmp.path() / "save").string();
-        facts = write_sample_game(game, 0);
+        facts = place_sample_game(game, 0);
     }
     void TearDown() override {
         if (h) d->destroy(h);

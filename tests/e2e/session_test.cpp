@@ -17,7 +17,7 @@
 #include "qvostrel/qvostrel.h"
 #include "tests/e2e/plugin_session.hpp"
 #include "testing/fixtures.hpp"
-#include "testing/sample_game.hpp"
+#include "testing/sample_game_fixture.hpp"
 #include "testing/savedata_fixtures.hpp"
 #include "savedata/slots.hpp"
 
@@ -427,7 +427,7 @@ TEST_F(Session, InspectGameOnEachSampleGame) {
     };
     for (const Case& c : cases) {
         const fs::path dir = tmp.path() / ("game" + std::to_string(c.variant));
-        const auto facts = ostrel::testing::write_sample_game(dir, c.variant);
+        const auto facts = ostrel::testing::place_sample_game(dir, c.variant);
         std::vector<char> out(4096, 'x');
         const int32_t status = inspect(dir.c_str(), out.data(), out.size());
         ASSERT_EQ(status, 1) << d->last_error(nullptr);
@@ -472,7 +472,7 @@ TEST_F(Session, InspectSavedataThatTheSaveCodeWrote) {
         reinterpret_cast<decltype(&qvostrel_inspect_savedata)>(dlsym(library().handle, "qvostrel_inspect_savedata"));
     ASSERT_NE(inspect, nullptr);
     game = (tmp.path() / "overseas").string();
-    const auto facts = ostrel::testing::write_sample_game(game, 1);
+    const auto facts = ostrel::testing::place_sample_game(game, 1);
     {
         namespace sd = ostrel::savedata;
         ostrel::testing::ScopedTitleVariant variant(1);
@@ -506,7 +506,7 @@ TEST_F(Session, InspectSavedataThatTheSaveCodeWrote) {
     EXPECT_EQ(std::string(out.data()), expected);
     // The same file beside a second-title game is refused.
     const fs::path orvain = tmp.path() / "orvain";
-    ostrel::testing::write_sample_game(orvain, 2);
+    ostrel::testing::place_sample_game(orvain, 2);
     EXPECT_EQ(inspect(bytes.data(), bytes.size(), orvain.c_str(), out.data(), out.size()), 0);
     EXPECT_STREQ(d->last_error(nullptr),
                  "This save file belongs to Corvale, which is incompatible with the installed ORVAIN OF THE STILL "

@@ -33,52 +33,58 @@ protected:
     }
 };
 
-TEST_F(Startup, EachSampleGameStartsTicksStopsAndRestarts) {
-    for (unsigned variant = 0; variant < 3; ++variant) {
-        SCOPED_TRACE(variant);
-        game = (tmp.path() / ("variant" + std::to_string(variant))).string();
-        save = (tmp.path() / ("save" + std::to_string(variant))).string();
-        ostrel::testing::write_sample_game(game, variant);
-        ASSERT_EQ(start_with("{}"), 0) << error();
-        FrameInfo info = frame_info();
-        EXPECT_EQ(info.running, 1u);
-        EXPECT_EQ(frame_serial(), 1u);
-        EXPECT_EQ(info.frames_read_back, 1u);
-        FrameView view{};
-        ASSERT_EQ(d->acquire_frame(h, &view), 1);
-        EXPECT_EQ(view.width, 1920);
-        EXPECT_EQ(view.height, 1080);
-        EXPECT_EQ(view.stride, 1920 * 4);
-        EXPECT_EQ(view.serial, 1u);
-        // The sample scene on an empty stage.
-        EXPECT_EQ(ostrel::testing::e2e::opaque_black_pixels(view.pixels, size_t(view.stride) * size_t(view.height)),
-                  size_t(1920) * 1080);
+// One case per title variant, so the three run side by side.
+class SampleGameStartup : public Startup, public ::testing::WithParamInterface<unsigned> {};
 
-        // An idle engine shows the same picture: the serial stays.
-        ASSERT_EQ(d->tick(h, 0.016), 1);
-        ASSERT_EQ(d->tick(h, 0.016), 1);
-        info = frame_info();
-        EXPECT_EQ(info.frames_read_back, 3u);
-        EXPECT_EQ(frame_serial(), 1u);
+TEST_P(SampleGameStartup, StartsTicksStopsAndRestarts) {
+    const unsigned variant = GetParam();
+    game = (tmp.path() / ("variant" + std::to_string(variant))).string();
+    save = (tmp.path() / ("save" + std::to_string(variant))).string();
+    ostrel::testing::place_sample_game(game, variant);
+    ASSERT_EQ(start_with("{}"), 0) << error();
+    FrameInfo info = frame_info();
+    EXPECT_EQ(info.running, 1u);
+    EXPECT_EQ(frame_serial(), 1u);
+    EXPECT_EQ(info.frames_read_back, 1u);
+    FrameView view{};
+    ASSERT_EQ(d->acquire_frame(h, &view), 1);
+    EXPECT_EQ(view.width, 1920);
+    EXPECT_EQ(view.height, 1080);
+    EXPECT_EQ(view.stride, 1920 * 4);
+    EXPECT_EQ(view.serial, 1u);
+    // The sample scene on an empty stage.
+    EXPECT_EQ(ostrel::testing::e2e::opaque_black_pixels(view.pixels, size_t(view.stride) * size_t(view.height)),
+              size_t(1920) * 1080);
 
-        // Scale 1.5: a new size, a new serial.
-        ASSERT_EQ(d->command(h, QVOSTREL_COMMAND_RENDER_SCALE_PERCENT, 150), 0) << error();
-        const auto big = copy_picture();
-        EXPECT_EQ(big.width, 2880);
-        EXPECT_EQ(big.height, 1620);
-        EXPECT_EQ(frame_serial(), 2u);
+    // An idle engine shows the same picture: the serial stays.
+    ASSERT_EQ(d->tick(h, 0.016), 1);
+    ASSERT_EQ(d->tick(h, 0.016), 1);
+    info = frame_info();
+    EXPECT_EQ(info.frames_read_back, 3u);
+    EXPECT_EQ(frame_serial(), 1u);
 
-        // Stop writes the save file; a new start keeps the last scale.
-        EXPECT_EQ(d->command(h, QVOSTREL_COMMAND_LANGUAGE, variant == 0 ? 0 : 1), 0) << error();
-        d->mark_stopping(h);
-        EXPECT_EQ(d->tick(h, 0.016), 0);
-        EXPECT_TRUE(fs::is_regular_file(fs::path(save) / "savedata000"));
-        ASSERT_EQ(d->start(h), 0) << error();
-        EXPECT_EQ(frame_info().running, 1u);
-        EXPECT_EQ(copy_picture().width, 2880);
-        EXPECT_EQ(summary()["language"], variant == 0 ? "ja" : "en");
-    }
+    // Scale 1.5: a new size, a new serial.
+    ASSERT_EQ(d->command(h, QVOSTREL_COMMAND_RENDER_SCALE_PERCENT, 150), 0) << error();
+    const auto big = copy_picture();
+    EXPECT_EQ(big.width, 2880);
+    EXPECT_EQ(big.height, 1620);
+    EXPECT_EQ(frame_serial(), 2u);
+
+    // Stop writes the save file; a new start keeps the last scale.
+    EXPECT_EQ(d->command(h, QVOSTREL_COMMAND_LANGUAGE, variant == 0 ? 0 : 1), 0) << error();
+    d->mark_stopping(h);
+    EXPECT_EQ(d->tick(h, 0.016), 0);
+    EXPECT_TRUE(fs::is_regular_file(fs::path(save) / "savedata000"));
+    ASSERT_EQ(d->start(h), 0) << error();
+    EXPECT_EQ(frame_info().running, 1u);
+    EXPECT_EQ(copy_picture().width, 2880);
+    EXPECT_EQ(summary()["language"], variant == 0 ? "ja" : "en");
 }
+
+INSTANTIATE_TEST_SUITE_P(Variant, SampleGameStartup, ::testing::Values(0u, 1u, 2u),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                             return std::string(ostrel::testing::sample_game_folder_name(info.param));
+                         });
 
 TEST_F(Startup, AnExistingSaveFileInAnotherCaseIsReused) {
     fs::create_directories(save);
@@ -104,7 +110,7 @@ TEST_F(Startup, StartErrors) {
     const std::string nothing = (tmp.path() / "nothing").string();
     fs::create_directories(nothing);
     const std::string no_bundle = (tmp.path() / "no-bundle").string();
-    ostrel::testing::write_sample_game(no_bundle, 0);
+    ostrel::testing::place_sample_game(no_bundle, 0);
     fs::remove(fs::path(no_bundle) / "exe_tables_japanese.oxt");
     const Case cases[] = {
         {"no game data", nothing, "{}",

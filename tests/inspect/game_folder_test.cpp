@@ -10,7 +10,7 @@
 #include "testing/archive_writer.hpp"
 #include "testing/byte_writer.hpp"
 #include "testing/fixtures.hpp"
-#include "testing/sample_game.hpp"
+#include "testing/sample_game_fixture.hpp"
 #include "testing/scene_table_writer.hpp"
 
 namespace ostrel::inspect {
@@ -23,7 +23,7 @@ const fs::path kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 // A sample game of `variant` in `dir`; the message-font folders need the DejaVu font.
 testing::SampleGameFacts sample(const fs::path& dir, unsigned variant) {
     if (!fs::exists(kFont)) throw std::runtime_error("the sample games need " + kFont.string() + " (fonts-dejavu-core)");
-    return testing::write_sample_game(dir, variant);
+    return testing::place_sample_game(dir, variant);
 }
 
 std::string error_of(const Result<std::optional<GameInspection>>& r) {

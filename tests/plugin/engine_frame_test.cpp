@@ -15,7 +15,7 @@
 #include "qvostrel/startup.hpp"
 #include "qvostrel/worker.hpp"
 #include "testing/fixtures.hpp"
-#include "testing/sample_game.hpp"
+#include "testing/sample_game_fixture.hpp"
 #include "tests/plugin/worker_fixture.hpp"
 
 namespace {
@@ -25,7 +25,7 @@ using namespace qvostrel;
 class EngineFrame : public ::testing::Test {
 protected:
     void SetUp() override {
-        ostrel::testing::write_sample_game(tmp.path() / "game", 0);
+        ostrel::testing::place_sample_game(tmp.path() / "game", 0);
         ctx = test::test_worker_context((tmp.path() / "game").string(), (tmp.path() / "save").string());
         ctx.config.start_scene = "5";  // the game screen, waiting for a click
         // The frame buffer already holds the picture the start renders.

@@ -24,7 +24,7 @@
 #include "audio/host_pull.hpp"
 #include "qvostrel/qvostrel.h"
 #include "testing/fixtures.hpp"
-#include "testing/sample_game.hpp"
+#include "testing/sample_game_fixture.hpp"
 #include "tests/plugin/worker_fixture.hpp"
 #include "globals/engine_globals.hpp"
 #include "linebreak/text_globals.hpp"
@@ -108,7 +108,7 @@ protected:
         g_text_payload = true;
         game = (tmp.path() / "game").string();
         save = (tmp.path() / "save").string();
-        ostrel::testing::write_sample_game(game, 0);
+        ostrel::testing::place_sample_game(game, 0);
         HostParams p{};
         p.game_root = game.c_str();
         p.save_root = save.c_str();

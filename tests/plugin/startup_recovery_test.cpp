@@ -21,7 +21,7 @@
 #include "qvostrel/startup.hpp"
 #include "qvostrel/worker.hpp"
 #include "testing/fixtures.hpp"
-#include "testing/sample_game.hpp"
+#include "testing/sample_game_fixture.hpp"
 #include "testing/sound_archive_writer.hpp"
 #include "tests/plugin/worker_fixture.hpp"
 
@@ -35,7 +35,7 @@ class WorkerHarness : public ::testing::Test {
 protected:
     void SetUp() override {
         game = tmp.path() / "game";
-        facts = ostrel::testing::write_sample_game(game, 0);
+        facts = ostrel::testing::place_sample_game(game, 0);
         ctx = test::test_worker_context(game.string(), (tmp.path() / "save").string());
         install_host_log_sink(ctx.log_ring);
     }
@@ -143,7 +143,7 @@ TEST_F(WorkerHarness, AGameWithoutBorderPartsWarnsOnce) {
 
     ostrel::testing::SampleGameOptions options;
     options.border_parts = false;
-    ostrel::testing::write_sample_game(tmp.path() / "plain", 0, options);
+    ostrel::testing::place_sample_game(tmp.path() / "plain", 0, options);
     ctx.config.game_root = (tmp.path() / "plain").string();
     ASSERT_TRUE(start());
     EXPECT_EQ(ctx.log_ring->warnings.load(), 2 * warnings_with + 1);
@@ -163,7 +163,7 @@ TEST_F(WorkerHarness, TheClipInsetWarningReachesTheHostAtLevelZero) {
                             {}};
     ostrel::testing::SampleGameOptions options;
     options.border_parts = false;
-    ostrel::testing::write_sample_game(tmp.path() / "plain", 0, options);
+    ostrel::testing::place_sample_game(tmp.path() / "plain", 0, options);
     const std::string plain = (tmp.path() / "plain").string(), save = (tmp.path() / "save").string();
     HostParams p{};
     p.game_root = plain.c_str();

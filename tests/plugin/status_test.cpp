@@ -12,7 +12,7 @@
 #include "qvostrel/session.hpp"
 #include "qvostrel/status.hpp"
 #include "testing/fixtures.hpp"
-#include "testing/sample_game.hpp"
+#include "testing/sample_game_fixture.hpp"
 #include "tests/plugin/worker_fixture.hpp"
 #include "qvostrel/worker.hpp"
 
@@ -128,7 +128,7 @@ protected:
         SessionCreateConfig c;
         game = (tmp.path() / "g").string();
         save = (tmp.path() / "s").string();
-        ostrel::testing::write_sample_game(game, 0);
+        ostrel::testing::place_sample_game(game, 0);
         c.game_root = game.c_str();
         c.save_root = save.c_str();
         c.mod_root = "   ";

@@ -1,6 +1,7 @@
 // The specialised fragment programs on the GLES backend: every variant a record selects
 // draws the same bytes as the general program of its kind.
 
+#include <cctype>
 #include <set>
 
 #include "fixture.hpp"
@@ -21,6 +22,7 @@ std::vector<uint8_t> pattern(int seed) {
 }
 
 struct Case {
+    std::string group;  // the switch set, "layer blend" or "text"
     std::string name;
     std::vector<DrawItem> items;
 };
@@ -69,9 +71,10 @@ std::vector<Case> cases(Renderer& r, std::vector<SharedTexture>& keep) {
     variants.emplace_back("mask of radius 0", masked_off);
 
     std::vector<Case> out;
+    std::string group;
     auto add = [&](std::string name, std::vector<DrawItem> items) {
         items.insert(items.begin(), rect_item(back, 0, 0, 24, 16, BlendMode::Opaque));
-        out.push_back({std::move(name), std::move(items)});
+        out.push_back({group, std::move(name), std::move(items)});
     };
     const ShaderKind kinds[] = {ShaderKind::Sprite, ShaderKind::Fill,    ShaderKind::Mono,
                                 ShaderKind::Nega,   ShaderKind::NoAlpha, ShaderKind::ForceAlpha};
@@ -79,6 +82,7 @@ std::vector<Case> cases(Renderer& r, std::vector<SharedTexture>& keep) {
                                 BlendMode::Screen, BlendMode::Opaque, BlendMode::Over, BlendMode::FootprintMask,
                                 BlendMode::MaskAlpha};
     for (const auto& [vname, v] : variants) {
+        group = vname;
         for (ShaderKind kind : kinds) {
             DrawItem d = v;
             d.kind = kind;
@@ -99,6 +103,7 @@ std::vector<Case> cases(Renderer& r, std::vector<SharedTexture>& keep) {
         }
     }
     // The layer-blend program's own switches: a rule (also one before its start), fill, no alpha.
+    group = "layer blend";
     for (int op = 1; op <= 24; ++op) {
         DrawItem d = base;
         d.blend = ps_blend(static_cast<PsBlendOp>(op));
@@ -112,6 +117,7 @@ std::vector<Case> cases(Renderer& r, std::vector<SharedTexture>& keep) {
         add(fmt::format("{} no alpha", d.blend), {d});
     }
     // Text, plain and edged.
+    group = "text";
     for (bool edged : {false, true}) {
         DrawItem d = rect_item(glyphs, 1, 1, 23, 15, BlendMode::Alpha, ShaderKind::Text);
         d.color = {1, 0.5f, 0.25f, 0.9f};
@@ -136,7 +142,34 @@ std::vector<uint8_t> render(Renderer& r, const std::vector<DrawItem>& items) {
     return ostrel::testing::read_texture(r.device(), t.texture->texture);
 }
 
-TEST(ProgramVariants, EverySpecialisedProgramDrawsWhatTheGeneralOneDraws) {
+// The groups of cases, one test each so they run side by side, with the fewest programs
+// each group's specialised draws build: the six sprite programs, the rule program and
+// the 24 layer-blend operations of a switch set; the layer-blend operations with and
+// without their rule; the text programs, plain and edged, beside the batch and the
+// backdrop. The switch sets' programs differ in their switches, so together the groups
+// build more than 250 variants.
+struct Group {
+    const char* name;
+    size_t least_programs;
+};
+const Group kGroups[] = {
+    {"plain", 31},
+    {"haze", 31},
+    {"soft mask", 31},
+    {"haze+soft mask", 31},
+    {"premultiplied", 31},
+    {"haze+premultiplied", 31},
+    {"soft mask+premultiplied", 31},
+    {"haze+soft mask+premultiplied", 31},
+    {"mask of radius 0", 31},
+    {"layer blend", 48},
+    {"text", 4},
+};
+
+class ProgramVariants : public ::testing::TestWithParam<Group> {};
+
+TEST_P(ProgramVariants, EverySpecialisedProgramDrawsWhatTheGeneralOneDraws) {
+    const Group& group = GetParam();
     std::string why;
     std::unique_ptr<Renderer> r = ostrel::testing::gles_renderer(16, 9, &why);
     ASSERT_TRUE(r) << why;
@@ -145,8 +178,11 @@ TEST(ProgramVariants, EverySpecialisedProgramDrawsWhatTheGeneralOneDraws) {
     r->upload_soft_lut(std::vector<std::vector<uint8_t>>{ramp});
     std::vector<SharedTexture> keep;
     std::set<std::string> programs;  // every variant the specialised draws built
-    int index = 0;
+    int index = 0, drawn = 0;
     for (const Case& c : cases(*r, keep)) {
+        ++index;
+        if (c.group != group.name) continue;
+        ++drawn;
         r->specialised_programs = false;
         std::vector<uint8_t> general = render(*r, c.items);
         r->specialised_programs = true;
@@ -157,15 +193,22 @@ TEST(ProgramVariants, EverySpecialisedProgramDrawsWhatTheGeneralOneDraws) {
             if (const auto* pass = std::get_if<gpu::RenderPassCommand>(&command))
                 for (const gpu::DrawCommand& d : pass->draws)
                     programs.insert(d.pipeline->desc.fragment_entry + "\n" + d.pipeline->desc.defines);
-        EXPECT_EQ(ostrel::testing::compare_images(fmt::format("variant_{}", index++), 24, 16, specialised, general,
+        EXPECT_EQ(ostrel::testing::compare_images(fmt::format("variant_{}", index - 1), 24, 16, specialised, general,
                                                   0),
                   "")
             << c.name;
     }
-    // The records selected their own variants (8 switch sets for each sprite program and
-    // each layer-blend operation, 2 for text), not the general programs.
-    EXPECT_GT(programs.size(), 250u);
+    EXPECT_GT(drawn, 0);
+    EXPECT_GE(programs.size(), group.least_programs);
 }
+
+INSTANTIATE_TEST_SUITE_P(Group, ProgramVariants, ::testing::ValuesIn(kGroups),
+                         [](const ::testing::TestParamInfo<Group>& info) {
+                             std::string name;
+                             for (char ch : std::string(info.param.name))
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace render_test
