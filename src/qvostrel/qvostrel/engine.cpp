@@ -53,7 +53,7 @@ EngineObservation observe_engine(const EngineInstance& instance) {
         o.skip_mode = g->skip_mode;
         o.choice_active = g->choice.has_value();
         // A stopped movie still fading out (or a skipped one) no longer plays.
-        o.movie_playing = g->movie.has_value() && !g->movie->finished;
+        o.movie_playing = g->movie != nullptr && !g->movie->finished;
         o.ended = g->ended;
         o.game_paused = g->paused;
         o.waiting = !g->wait.is(ostrel::game::WaitKind::None);

@@ -117,7 +117,7 @@ json media_part(const ostrel::game::Game& game) {
     m["choiceCount"] = game.choice_options.size();
     m["backlogPagesCount"] = game.message.backlog_pages.size();
     m["historyLen"] = game.backlog.size();
-    m["moviePlaying"] = game.movie.has_value() && !game.movie->finished && !game.movie->done;
+    m["moviePlaying"] = game.movie != nullptr && !game.movie->finished && !game.movie->done;
     return m;
 }
 
