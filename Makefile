@@ -38,7 +38,7 @@ demo: deps
 	@# Frames of an earlier run, written at another cadence, would mix with the new ones.
 	rm -rf $(DEMO_OUT)/frames
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
-	  --game out/games/japanese --save out/demo-save --frames 720 --frame-every 60 --out $(DEMO_OUT) \
+	  --game out/games/japanese --save out/demo-save --frames 780 --frame-every 60 --out $(DEMO_OUT) \
 	  --options '{"start_scene":"DEMO"}' --fonts $(DEMO_FONTS)
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/japanese --save out/demo-save-stage --frames 120 --out $(DEMO_OUT)/stage \
