@@ -24,7 +24,7 @@ using ostrel::testing::e2e::PluginSession;
 // The host's font folder with the CJK fonts that draw the Japanese line, as `make demo`.
 constexpr const char* kCjkFonts = "/usr/share/fonts/opentype/noto";
 constexpr int32_t kPullFrames = 800;  // one tick at 48 kHz
-// The scene lasts about ten seconds; this is twice that.
+// The scene lasts about eleven seconds; this is almost twice that.
 constexpr int kTickLimit = 1200;
 
 // Pixels of a kind in a picture: their count and mean column.
