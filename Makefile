@@ -35,9 +35,11 @@ demo: deps
 	$(call CONFIGURE,dev)
 	cmake --build --preset dev -j $(JOBS) --target qvostrel qvostrel-host ostrel-mkgame
 	./build/dev/bin/ostrel-mkgame out/games
+	@# Frames of an earlier run, written at another cadence, would mix with the new ones.
+	rm -rf $(DEMO_OUT)/frames
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
-	  --game out/games/japanese --save out/demo-save --frames 120 --out $(DEMO_OUT) \
-	  --fonts $(DEMO_FONTS)
+	  --game out/games/japanese --save out/demo-save --frames 780 --frame-every 60 --out $(DEMO_OUT) \
+	  --options '{"start_scene":"DEMO"}' --fonts $(DEMO_FONTS)
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/japanese --save out/demo-save-stage --frames 120 --out $(DEMO_OUT)/stage \
 	  --options '{"start_scene":"STAGE"}' --fonts $(DEMO_FONTS)

@@ -238,16 +238,22 @@ std::string sound_movie_script(const SampleGameFacts& facts) {
     return s.text();
 }
 
+// Adds a line to the script text, `ja` in Japanese (language 0) and `other` in every other
+// language, and returns the message text that refers to it.
+std::string script_text_line(std::vector<std::vector<std::string>>& lines, const std::string& ja,
+                             const std::string& other) {
+    const size_t id = lines[0].size();
+    for (size_t l = 0; l < lines.size(); ++l) lines[l].push_back(l == 0 ? ja : other);
+    return fmt::format("${}", id);
+}
+
 // ---- the message scene: Japanese and English lines with ruby, a line cut at "@n", line
 // mode with a line ending in "@k" and text appended to it, the click icon's kind and a
 // styled (bubble) window. The texts come from the script text, so a language change
 // shows the same lines in the other language.
 std::string message_scene_script(std::vector<std::vector<std::string>>& lines) {
-    // Japanese, then the text of every other language.
     const auto text = [&](const std::string& ja, const std::string& other) {
-        const size_t id = lines[0].size();
-        for (size_t l = 0; l < lines.size(); ++l) lines[l].push_back(l == 0 ? ja : other);
-        return fmt::format("${}", id);
+        return script_text_line(lines, ja, other);
     };
     const auto id = [](size_t n) { return fmt::format("M{:04}", n); };
     SceneScriptWriter s;
@@ -273,6 +279,35 @@ std::string message_scene_script(std::vector<std::vector<std::string>>& lines) {
     s.command("CLO4", {"200"});
     s.command("CLO6", {"200"});
     s.message(id(6), text("メッセージの終わり。", "The end of the messages."));
+    s.command("END_");
+    return s.text();
+}
+
+// ---- the demo scene: what the engine shows and plays without input, paced by timed
+// waits. Music starts, a background and a picture fade in, a Japanese line with ruby and
+// an English line each stay a while, the picture moves with a sound effect, and the music
+// fades out before the end. Its lines end in "@n", so they wait for their text, not for a
+// click.
+std::string demo_scene_script(std::vector<std::vector<std::string>>& lines, const SampleGameFacts& facts) {
+    SceneScriptWriter s;
+    s.label("DEMO_START");
+    s.command("WKST", {"F822", "0", "0"});  // ordinary pages, not line mode
+    s.command("MPLY", {std::to_string(facts.music_id)});
+    s.command("STCH", {"1", "STAGE_BLUE"});
+    s.command("FADS", {"0", "1000"});
+    s.command("STCH", {"2", "STAGE_RED", "120", "80"});
+    s.command("FADS", {"0", "600"});
+    s.message("DEMO0", script_text_line(lines, "\x01星空\x02\x03ほしぞら\x04の下で、物語が始まる。",
+                                        "Under the \x01starry sky\x02\x03stars\x04, a story begins.") +
+                           "@n");
+    s.command("WTTM", {"2500"});
+    s.message("DEMO1", script_text_line(lines, "This line is in English.", "This line is in English.") + "@n");
+    s.command("WTTM", {"2500"});
+    s.command("STCL", {"0", "2", "", "", "360", "120", "1500"});
+    s.command("SEPL", {"0", "0", facts.sound_effect});
+    s.command("WTTM", {"2000"});
+    s.command("MFAD", {"`001:1000"});
+    s.command("WTTM", {"1000"});
     s.command("END_");
     return s.text();
 }
@@ -345,6 +380,8 @@ SampleGameFacts sample_game_facts(unsigned variant) {
     facts.stage_scene = facts.scene_names.size();
     facts.scene_names.push_back(kStageSceneName);
     add_sound_movie_facts(facts);
+    facts.demo_scene = facts.scene_names.size();
+    facts.scene_names.push_back(kDemoSceneName);
     return facts;
 }
 
@@ -431,6 +468,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         scripts.push_back(s.text());
     }
     scripts.push_back(sound_movie_script(facts));
+    scripts.push_back(demo_scene_script(lines, facts));
     for (size_t i = 0; i < options.extra_scenes; ++i) {
         facts.scene_names.push_back(fmt::format("X{:04}", i));
         SceneScriptWriter s;

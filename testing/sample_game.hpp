@@ -19,6 +19,9 @@ inline constexpr const char* kSampleLabel = "top";
 // The scene of Japanese and English messages (ruby, "@n", "@k", line mode, a styled
 // window), started by name.
 inline constexpr const char* kMessageSceneName = "MSGS";
+// The scene that shows pictures, music, a Japanese and an English message and a sound
+// effect without input, and ends (`make demo` starts it).
+inline constexpr const char* kDemoSceneName = "DEMO";
 // The scene id of scene 0: the scene a fresh save of the first title starts with.
 inline constexpr uint16_t kPrologueSceneId = 260;
 
@@ -77,6 +80,8 @@ struct SampleGameFacts {
     std::vector<uint64_t> choice_branch_scenes;
     // The second title's tea-time scene (TTCT 8, then a message and END_); 0: none.
     uint64_t teatime_scene = 0;
+    // The demo scene (kDemoSceneName): timed waits only, it reaches END_ by itself.
+    uint64_t demo_scene = 0;
 };
 
 // Writes the game folder of a variant into `dir` (created when missing) and the

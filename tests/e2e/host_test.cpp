@@ -185,6 +185,9 @@ TEST(Host, RefusesBadArgumentsAndUnusableLibraries) {
          "error: run needs --game"},
         {{"run", "--plugin", OSTREL_PLUGIN_PATH, "--game", "g", "--save", "s", "--frames", "0", "--out", out}, 2,
          "error: --frames needs a count from 1"},
+        {{"run", "--plugin", OSTREL_PLUGIN_PATH, "--game", "g", "--save", "s", "--frames", "1", "--out", out,
+          "--frame-every", "0"},
+         2, "error: --frame-every needs a count from 1"},
         {{"version", "--plugin"}, 2, "error: --plugin needs a value"},
         {{"version", "--colour", "red"}, 2, "error: unknown argument --colour"},
         {{"frobnicate"}, 2, "usage: qvostrel-host"},
@@ -232,22 +235,26 @@ TEST(Host, SessionWritesFramesAudioAndState) {
         std::string env;
         std::string options;
         int frames;
+        std::vector<std::string> more_args;
         int ticks;  // the engine may end earlier
         std::vector<std::string> files;
     };
     const Case cases[] = {
-        {"lent frames", "", "{}", 40, 40, {"frame_00030.png", "frame_00040.png"}},
-        {"copied frames", "FAKE_PLUGIN_COPY_ONLY=1", "{}", 31, 31, {"frame_00030.png", "frame_00031.png"}},
-        {"engine ends early", "", "end_after=10", 40, 10, {"frame_00010.png"}},
+        {"lent frames", "", "{}", 40, {}, 40, {"frame_00030.png", "frame_00040.png"}},
+        {"copied frames", "FAKE_PLUGIN_COPY_ONLY=1", "{}", 31, {}, 31, {"frame_00030.png", "frame_00031.png"}},
+        {"engine ends early", "", "end_after=10", 40, {}, 10, {"frame_00010.png"}},
+        {"every 20th frame", "", "{}", 45, {"--frame-every", "20"}, 45,
+         {"frame_00020.png", "frame_00040.png", "frame_00045.png"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ostrel::testing::TempDir tmp("host-session");
         const fs::path out = tmp.path() / "out";
-        const Outcome o = run_host({"run", "--plugin", OSTREL_FAKE_PLUGIN_PATH, "--game", "g", "--save", "s",
-                                    "--frames", std::to_string(c.frames), "--out", out.string(), "--options",
-                                    c.options},
-                                   c.env);
+        std::vector<std::string> args{"run", "--plugin", OSTREL_FAKE_PLUGIN_PATH, "--game", "g", "--save", "s",
+                                      "--frames", std::to_string(c.frames), "--out", out.string(), "--options",
+                                      c.options};
+        args.insert(args.end(), c.more_args.begin(), c.more_args.end());
+        const Outcome o = run_host(args, c.env);
         ASSERT_EQ(o.exit_code, 0) << o.output;
         EXPECT_NE(o.output.find("qvostrel_version: fake 1.0\n"), std::string::npos) << o.output;
         const bool ended = c.ticks < c.frames;

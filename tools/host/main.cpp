@@ -2,10 +2,11 @@
 //
 //   qvostrel-host version [--plugin PATH]
 //   qvostrel-host run [--plugin PATH] --game DIR --save DIR --frames N --out DIR [--options JSON]
-//                     [--fonts DIR]
+//                     [--fonts DIR] [--frame-every N]
 //
 // --fonts names the host's font folder, where the engine looks for fallback fonts (the
-// CJK fonts that draw Japanese and Chinese text).
+// CJK fonts that draw Japanese and Chinese text). --frame-every N writes every Nth frame
+// (default 30) and the last one.
 //
 // The default plug-in is lib/libqvostrel.so beside the folder of this program.
 
@@ -28,7 +29,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: qvostrel-host version [--plugin PATH]\n"
                  "       qvostrel-host run [--plugin PATH] --game DIR --save DIR --frames N --out DIR "
-                 "[--options JSON] [--fonts DIR]\n");
+                 "[--options JSON] [--fonts DIR] [--frame-every N]\n");
     return 2;
 }
 
@@ -56,8 +57,8 @@ int main(int argc, char** argv) {
     std::map<std::string, std::string, std::less<>> args;
     for (int i = 2; i < argc; i += 2) {
         const std::string_view key = argv[i];
-        static constexpr std::string_view kKnown[] = {"--plugin", "--game",    "--save",
-                                                      "--frames", "--out",     "--options", "--fonts"};
+        static constexpr std::string_view kKnown[] = {"--plugin",  "--game",    "--save",  "--frames",
+                                                      "--out",     "--options", "--fonts", "--frame-every"};
         if (std::find(std::begin(kKnown), std::end(kKnown), key) == std::end(kKnown)) {
             std::fprintf(stderr, "error: unknown argument %s\n", argv[i]);
             return usage();
@@ -83,13 +84,17 @@ int main(int argc, char** argv) {
         options.game = args["--game"];
         options.save = args["--save"];
         options.out = args["--out"];
-        const std::string& frames = args["--frames"];
-        auto [end, ec] = std::from_chars(frames.data(), frames.data() + frames.size(), options.frames);
-        if (ec != std::errc() || end != frames.data() + frames.size() || options.frames == 0 ||
-            options.frames > kMaxFrames) {
-            std::fprintf(stderr, "error: --frames needs a count from 1 to %u, not \"%s\"\n", kMaxFrames,
-                         frames.c_str());
-            return 2;
+        // --frames is required; --frame-every keeps its default when absent.
+        for (auto [key, count] :
+             {std::pair{"--frames", &options.frames}, std::pair{"--frame-every", &options.frame_every}}) {
+            if (!args.contains(key)) continue;
+            const std::string& text = args[key];
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *count);
+            if (ec != std::errc() || end != text.data() + text.size() || *count == 0 || *count > kMaxFrames) {
+                std::fprintf(stderr, "error: %s needs a count from 1 to %u, not \"%s\"\n", key, kMaxFrames,
+                             text.c_str());
+                return 2;
+            }
         }
         if (args.contains("--options")) options.options_json = args["--options"];
         if (args.contains("--fonts")) options.fonts = args["--fonts"];

@@ -146,7 +146,7 @@ int run_session(const PluginApi& api, const RunOptions& options) {
         ticked = i;
         const bool last = r == 0 || i == options.frames;
         Frame frame;
-        if ((i % kFrameEvery == 0 || last) && take_frame(d, handle, frame_copy, frame)) {
+        if ((i % options.frame_every == 0 || last) && take_frame(d, handle, frame_copy, frame)) {
             char name[32];
             std::snprintf(name, sizeof name, "frame_%05u.png", i);
             if (auto ok = write_png_rgba(options.out / "frames" / name, frame.pixels, frame.width, frame.height,

@@ -18,12 +18,12 @@ struct RunOptions {
     uint32_t frames = 0;
     std::optional<std::string> options_json;
     std::optional<std::filesystem::path> fonts;  // the host's font folder
+    uint32_t frame_every = 30;                   // write every Nth frame, and the last
 };
 
 constexpr int32_t kSampleRate = 48000;
 constexpr double kTickSeconds = 1.0 / 60.0;
 constexpr int32_t kAudioFramesPerTick = 800;  // 48000 Hz / 60 ticks per second
-constexpr uint32_t kFrameEvery = 30;          // write every 30th frame and the last
 
 // Creates, starts, ticks and destroys a session. Returns the process exit code.
 int run_session(const PluginApi& api, const RunOptions& options);
