@@ -7,6 +7,7 @@
 #include "game/choice/choice_draw.hpp"
 #include "game/game.hpp"
 #include "game/model/message_layers.hpp"
+#include "game/model/script_var_names.hpp"
 #include "stage/stage_draw.hpp"
 
 namespace ostrel::game {
@@ -119,7 +120,7 @@ void draw_stage(Game& game, render::Renderer& renderer, render::FrameEncoder& en
 // tries again.
 void draw_screen_effect(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder) {
     fx::ScreenEffect& effect = game.screen_effect;
-    if (effect.state == 0 || game.var("F963") == 1) return;
+    if (effect.state == 0 || game.var(var_names::kScreenEffectHidden) == 1) return;
     if (!effect.parts) {
         auto set = game.assets->load_part_set(renderer, "EFFECT_PARTS");
         if (!set) return;

@@ -6,6 +6,7 @@
 
 #include "base/log.hpp"
 #include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
 
 namespace ostrel::game {
 namespace {
@@ -131,7 +132,7 @@ bool Game::start_archive_scene(int32_t value) {
     else
         sound->stop_bgm(kArchiveFadeWithoutMusic);
     reset_state();
-    assign_var("G008", value);
+    assign_var(var_names::kArchiveSceneValue, value);
     archive_scene = true;
     enter_scene(*index, std::nullopt);
     wait = WaitState::none();
@@ -148,7 +149,7 @@ void Game::reset_keeping_bgm() {
 void Game::clear_stage_layers() {
     message.message_visible = false;
     message.message_waiting = false;
-    if (!return_to_menu || var("F000") != 0) return;
+    if (!return_to_menu || var(var_names::kKeepStageOnMenuReturn) != 0) return;
     layers.clear_layers(-1);
     transition.release();
 }
