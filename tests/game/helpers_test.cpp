@@ -73,18 +73,18 @@ TEST(TextHelpers, MarkersAndCuts) {
     EXPECT_FALSE(text_until_marker("@nrest").complete);
     EXPECT_EQ(text_until_marker("ab@ecd@n").head, "ab");
 
-    const auto head = text_head_767("tail@nmore", "pre ");
+    const auto head = join_message_head("tail@nmore", "pre ");
     EXPECT_EQ(head.text, "pre tail");
     EXPECT_TRUE(head.marker_found);
     EXPECT_EQ(head.marker, 'n');
     // 760 + 20 bytes: cut to 767, and one byte less when byte 767 splits a character.
-    EXPECT_EQ(text_head_767(std::string(20, 'b'), std::string(760, 'a')).text.size(), 767u);
+    EXPECT_EQ(join_message_head(std::string(20, 'b'), std::string(760, 'a')).text.size(), 767u);
     const std::string three = "\xe3\x81\x82";
-    EXPECT_EQ(text_head_767(three + three, std::string(765, 'a')).text.size(), 765u);
-    EXPECT_FALSE(text_head_767("plain", "").marker_found);
+    EXPECT_EQ(join_message_head(three + three, std::string(765, 'a')).text.size(), 765u);
+    EXPECT_FALSE(join_message_head("plain", "").marker_found);
 
-    EXPECT_EQ(text_clamp_510(std::string(600, 'x')).size(), 510u);
-    EXPECT_EQ(text_clamp_510(std::string(509, 'x') + three).size(), 509u);
+    EXPECT_EQ(clamp_stored_text(std::string(600, 'x')).size(), 510u);
+    EXPECT_EQ(clamp_stored_text(std::string(509, 'x') + three).size(), 509u);
 }
 
 TEST(TextHelpers, DollarReferences) {

@@ -7,6 +7,7 @@
 
 #include "base/log.hpp"
 #include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
 
 namespace ostrel::game {
 namespace {
@@ -60,7 +61,9 @@ int32_t Game::operand_value(std::optional<std::string_view> arg) const {
 }
 
 void Game::record_backlog_point(uint16_t kind) {
-    if (vars.get("F929") != 0 || vars.get("F1102") != 0 || message_continues || ended) return;
+    if (vars.get(var_names::kBacklogOff) != 0 || vars.get(var_names::kBacklogPointsOff) != 0 || message_continues ||
+        ended)
+        return;
     const uint64_t position = pc == 0 ? 0 : pc - 1;
     if (!backlog.empty()) {
         const BacklogEntry& last = backlog.newest();
@@ -74,10 +77,10 @@ void Game::record_backlog_point(uint16_t kind) {
 }
 
 void Game::finish_stage_mark() {
-    if (vars.get("F991") == 0) return;
+    if (vars.get(var_names::kStageMarkOpen) == 0) return;
     display_state = capture_display_state();
     record_backlog_point(kBacklogStageAfter);
-    vars.set("F991", 0);
+    vars.set(var_names::kStageMarkOpen, 0);
 }
 
 void Game::unimplemented(std::string_view name) {
@@ -105,10 +108,10 @@ void Game::execute_command(render::Renderer& renderer, const vm::ScriptCommand& 
     const uint32_t code = cmd.code;
     const auto layer = CommandArgs::int_(cmd, 0);
     const auto mark = [&] {
-        if (vars.get("F991") != 0) return;
+        if (vars.get(var_names::kStageMarkOpen) != 0) return;
         record_backlog_point(kBacklogStage);
         display_state = capture_display_state();
-        vars.set("F991", 1);
+        vars.set(var_names::kStageMarkOpen, 1);
     };
 
     // P0
@@ -119,7 +122,7 @@ void Game::execute_command(render::Renderer& renderer, const vm::ScriptCommand& 
         break;
     case command_code("STMA"): {
         const auto a2 = CommandArgs::int_(cmd, 2);
-        if (a2 == 1 || (a2 == 2 && message.window_fade == 0.0f)) vars.set("F1103", 1);
+        if (a2 == 1 || (a2 == 2 && message.window_fade == 0.0f)) vars.set(var_names::kWindowClosed, 1);
         break;
     }
     case command_code("WTTM"):
@@ -212,7 +215,7 @@ void Game::execute_command(render::Renderer& renderer, const vm::ScriptCommand& 
         default:
             break;
         }
-        if (f996) vars.set("F996", 1);
+        if (f996) vars.set(var_names::kStageChangedSinceTransition, 1);
 
         // P3: F997.
         bool f997 = false;
@@ -229,7 +232,7 @@ void Game::execute_command(render::Renderer& renderer, const vm::ScriptCommand& 
         default:
             break;
         }
-        if (f997) vars.set("F997", 1);
+        if (f997) vars.set(var_names::kImageChangedSinceTransition, 1);
     }
 
     // Backlog points that the sound, music and choice commands take before their work.

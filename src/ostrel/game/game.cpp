@@ -4,6 +4,7 @@
 #include "base/log.hpp"
 #include "fx/particles.hpp"
 #include "game/model/message_fonts.hpp"
+#include "game/model/script_var_names.hpp"
 #include "game/model/text_helpers.hpp"
 #include "assets/voice_ids.hpp"
 #include "movie/player.hpp"
@@ -111,7 +112,7 @@ void Game::mark_voice_group(std::string_view voice) {
     // The bit is taken as a signed 16-bit number: group 15 sets bits 15..31, groups
     // past 15 set nothing.
     const int32_t bits = group < 16 ? int32_t(int16_t(uint16_t(1u << group))) : 0;
-    vars.set("G073", vars.get("G073") | bits);
+    vars.set(var_names::kVoiceGroupsHeard, vars.get(var_names::kVoiceGroupsHeard) | bits);
 }
 
 }  // namespace ostrel::game

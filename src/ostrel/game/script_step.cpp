@@ -11,6 +11,7 @@
 #include "base/numeric.hpp"
 #include "base/utf8.hpp"
 #include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
 #include "grade/grade.hpp"
 #include "movie/player.hpp"
 #include "sound/sound_system.hpp"
@@ -222,14 +223,14 @@ void Game::script_step(render::Renderer& renderer, float dt, bool first) {
         }
     }
 
-    if (staff_sequence && vars.get("F036") == 0) end_staff_sequence();
+    if (staff_sequence && vars.get(var_names::kStaffSequence) == 0) end_staff_sequence();
 
     if (!second_title()) {
-        vars.set("F824", 65);
+        vars.set(var_names::kFirstLineTextOrigin, 65);
     } else {
         // The window styles' text origins join with the message window; until then every
         // style takes the plain value.
-        vars.set("F824", english_text() ? 55 : 65);
+        vars.set(var_names::kFirstLineTextOrigin, english_text() ? 55 : 65);
     }
 
     if (second_title()) {
@@ -277,7 +278,8 @@ void Game::script_step(render::Renderer& renderer, float dt, bool first) {
     refresh_next_step = refresh_after_run;
     refresh_after_run = false;
 
-    if (vars.get("F822") == 1 && vars.get("F823") == 0 && !message.page_lines.empty()) clear_message_page(true);
+    if (vars.get(var_names::kLineMode) == 1 && vars.get(var_names::kLineModeLine) == 0 && !message.page_lines.empty())
+        clear_message_page(true);
     assets->trim_texture_cache(400);
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/numeric.hpp"
 #include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
 #include "game/model/settings_access.hpp"
 #include "sound/sound_system.hpp"
 
@@ -28,8 +29,8 @@ void Game::tick(render::Renderer& renderer, float dt) {
     // Read-text colours of the second title's line mode.
     if (second_title() && settings::read_text_tone(settings) == 1 && message_read && message.message_visible &&
         !rewinding) {
-        const int32_t f1109 = vars.get("F1109");
-        const int32_t s = f1109 > 0 && english_text() ? f1109 : vars.get("F1105");
+        const int32_t f1109 = vars.get(var_names::kEnglishWindowStyle);
+        const int32_t s = f1109 > 0 && english_text() ? f1109 : vars.get(var_names::kWindowStyle);
         const size_t n = message.reveal_records.size();
         if (n >= 2) {
             const auto [a, b] = s >= 3 ? std::pair{121, 224} : std::pair{220, 109};
@@ -79,7 +80,7 @@ void Game::tick(render::Renderer& renderer, float dt) {
         const size_t n = reveals.size();
         size_t m = n < 2 ? 0 : n - 1;
         while (m > 0 && reveals[m - 1].ends_with_k) --m;
-        if (message.window_fade != 0 || vars.get("F1103") != 0) m = 0;
+        if (message.window_fade != 0 || vars.get(var_names::kWindowClosed) != 0) m = 0;
         if (n > 0)
             reveals.back().duration =
                 second_title() ? 30.0f

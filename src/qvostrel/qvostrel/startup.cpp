@@ -14,6 +14,7 @@
 #include "base/log.hpp"
 #include "format/scene_table.hpp"
 #include "game/model/message_fonts.hpp"
+#include "game/model/script_var_names.hpp"
 #include "globals/engine_globals.hpp"
 #include "motion/motion_tables.hpp"
 #include "qvostrel/engine.hpp"
@@ -142,7 +143,7 @@ ostrel::Result<void> enter_first_position(ostrel::game::Game& game, ostrel::ui::
         index = *found;
     }
     game.enter_scene(index, start.label ? std::optional<std::string_view>(*start.label) : std::nullopt);
-    if (index != 0) game.set_var("F822", 1);
+    if (index != 0) game.set_var(ostrel::game::var_names::kLineMode, 1);
     ui.enter_game_screen();
     return {};
 }

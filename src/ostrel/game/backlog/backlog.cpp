@@ -5,13 +5,14 @@
 
 #include "base/log.hpp"
 #include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
 #include "game/model/text_helpers.hpp"
 #include "game/message/text_layout_snapshot.hpp"
 
 namespace ostrel::game {
 namespace {
 
-constexpr std::string_view kLog = "game";
+constexpr std::string_view kLog = "ostrel::game";
 
 // The id that starts the message page after a restore: the newest message line that
 // began a page, or the newest point of kind 0 (a loaded position).
@@ -58,8 +59,9 @@ std::vector<BacklogRow> Game::backlog_summary() const {
     for (auto it = backlog.end(); it != backlog.begin();) {
         const BacklogEntry& e = *--it;
         if (e.kind != kBacklogMessage) continue;
-        rows.push_back({e.snapshot.message_text, e.snapshot.voice_name, e.id, e.snapshot.var("F1105").value_or(0),
-                        e.snapshot.var("F823") == 1 && !e.movie_or_staff});
+        rows.push_back({e.snapshot.message_text, e.snapshot.voice_name, e.id,
+                        e.snapshot.var(var_names::kWindowStyle).value_or(0),
+                        e.snapshot.var(var_names::kLineModeLine) == 1 && !e.movie_or_staff});
     }
     return rows;
 }
@@ -109,7 +111,7 @@ void Game::restore_backlog_entry(render::Renderer& renderer, uint64_t index, uin
         backlog_restored = true;
         if (scene && pc < scene->commands.size() && scene->commands[pc].kind == vm::CommandKind::Message) {
             const std::string_view text = vm::CommandArgs::get(scene->commands[pc], 0).value_or(std::string_view());
-            const HeadCut marker = text_head_767(text, {});
+            const HeadCut marker = join_message_head(text, {});
             const bool continues = marker.marker_found && marker.marker == 'n';
             message_read = true;
             pc += 1;

@@ -1,6 +1,7 @@
 // The automatic save points: a backlog point, the current snapshot and a rewind point.
 
 #include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
 #include "game/model/text_helpers.hpp"
 
 namespace ostrel::game {
@@ -11,18 +12,18 @@ void Game::record_auto_save_point(uint16_t kind, bool with_history) {
     s.kind = kind;
     s.voice_name.reset();
     if (kind == kBacklogAutoSaveText) {
-        s.message_text = std::string(text_clamp_510(scratch_text));
+        s.message_text = std::string(clamp_stored_text(scratch_text));
         const size_t lines = message.page_lines.size();
         s.message_lines.assign(message.page_lines.begin(), message.page_lines.end() - (lines ? 1 : 0));
     }
-    if (vars.get("F929") != 0 || vars.get("F1102") != 0 || message_continues) {
+    if (vars.get(var_names::kBacklogOff) != 0 || vars.get(var_names::kBacklogPointsOff) != 0 || message_continues) {
         // No point of its own: the newest entry takes the text.
         if (!backlog.empty()) backlog.newest().snapshot.message_text = std::move(s.message_text);
         return;
     }
     const bool movie_or_staff = wait.is(WaitKind::Movie) || staff_sequence;
     const uint64_t id = push_backlog_entry(s, {scene_index, at, kBacklogPointMarker}, movie_or_staff, kind);
-    if (vars.get("F823") <= 1 && !backlog_restored) refresh_current_snapshot(s, 0, kind);
+    if (vars.get(var_names::kLineModeLine) <= 1 && !backlog_restored) refresh_current_snapshot(s, 0, kind);
     if (!with_history) return;
     if (history.size() >= kHistoryCapacity) history.erase(history.begin());
     history.push_back({std::move(s), id});

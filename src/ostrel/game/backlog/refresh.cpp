@@ -3,6 +3,7 @@
 // before its message arrived (or of a line that text was appended to).
 
 #include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
 #include "game/model/text_helpers.hpp"
 
 namespace ostrel::game {
@@ -21,22 +22,24 @@ void Game::record_message_line() {
     }
     std::vector<std::string> earlier(message.page_lines.begin(), message.page_lines.end() - (lines ? 1 : 0));
     GameSnapshot s = capture_snapshot(at, std::move(earlier));
-    s.message_text = std::string(text_clamp_510(scratch_text));
+    s.message_text = std::string(clamp_stored_text(scratch_text));
     const bool movie_or_staff = wait.is(WaitKind::Movie) || staff_sequence;
-    if (vars.get("F929") == 0) {
+    if (vars.get(var_names::kBacklogOff) == 0) {
         const uint64_t id = push_backlog_entry(s, {scene_index, at, lines}, movie_or_staff, kBacklogMessage);
         if (lines == 1) message.page_backlog_first = id;
         message.page_backlog_last = id;
     }
-    if (!movie_or_staff && vars.get("F823") <= 1 && !backlog_restored) snapshot = chain_to_history(history, std::move(s));
+    if (!movie_or_staff && vars.get(var_names::kLineModeLine) <= 1 && !backlog_restored)
+        snapshot = chain_to_history(history, std::move(s));
 }
 
 void Game::refresh_backlog_message() {
     if (backlog.empty()) return;
     BacklogEntry& newest = backlog.newest();
-    newest.snapshot.message_text = std::string(text_clamp_510(scratch_text));
+    newest.snapshot.message_text = std::string(clamp_stored_text(scratch_text));
     newest.snapshot.last_line_text = message.page_lines.empty() ? std::string() : expand_script_text(message.page_lines.back());
-    if (newest.kind == 11 || newest.kind == 12 || newest.movie_or_staff || vars.get("F823") > 1 || backlog_restored)
+    if (newest.kind == 11 || newest.kind == 12 || newest.movie_or_staff || vars.get(var_names::kLineModeLine) > 1 ||
+        backlog_restored)
         return;
     snapshot = chain_to_history(history, newest.snapshot.without_parent());
 }

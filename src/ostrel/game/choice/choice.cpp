@@ -10,6 +10,7 @@
 #include "assets/asset_store.hpp"
 #include "base/log.hpp"
 #include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
 #include "game/model/settings_access.hpp"
 #include "game/model/text_helpers.hpp"
 #include "globals/engine_globals.hpp"
@@ -229,14 +230,14 @@ void Game::open_choice(std::string_view code, std::string target) {
     case ChoiceKind::SaveImages:
         options = {{"", 0, false}, {"", 1, false}};
         message.message_visible = false;
-        vars.set("F823", 0);
-        vars.set("F1103", 1);
+        vars.set(var_names::kLineModeLine, 0);
+        vars.set(var_names::kWindowClosed, 1);
         break;
     case ChoiceKind::Panels:
         for (size_t i = 0; i < kPanelCount; ++i) options.push_back({"", int32_t(i), false});
         clear_message_page(true);
-        vars.set("F823", 0);
-        vars.set("F1103", 1);
+        vars.set(var_names::kLineModeLine, 0);
+        vars.set(var_names::kWindowClosed, 1);
         break;
     case ChoiceKind::List:
         options = std::exchange(choice_options, {});
@@ -268,7 +269,7 @@ void Game::install_choice(ChoiceState state) {
         const ChoiceMetrics m = choice_metrics();
         const float step = m.pitch;
         float y = message.page_glyphs.empty() ? m.default_top : message.layout_cursor_y + step;
-        if (vars.get("F823") > 0) y += step;
+        if (vars.get(var_names::kLineModeLine) > 0) y += step;
         state.top_y = y;
         layout_choice_texts(state);
     }

@@ -3,6 +3,7 @@
 
 #include "base/log.hpp"
 #include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
 
 namespace ostrel::game {
 namespace {
@@ -36,9 +37,9 @@ void Game::open_teatime(std::optional<int32_t> kind) {
     TeaTimeState t;
     if (kind && *kind >= 0) {
         const int32_t k = *kind;
-        const int32_t seen = vars.get("G026");
+        const int32_t seen = vars.get(var_names::kTeaTimeKindsSeen);
         if (records_first_time(k) && (seen >> k & 1) == 0) {
-            vars.set("G026", seen | int32_t(1u << k));
+            vars.set(var_names::kTeaTimeKindsSeen, seen | int32_t(1u << k));
             t.first_time = true;
         }
         t.alt_page = uses_alt_page(k);
@@ -79,7 +80,7 @@ void Game::teatime_pointer() {
 }
 
 void Game::teatime_confirm() {
-    const int32_t f025 = vars.get("F025");
+    const int32_t f025 = vars.get(var_names::kTeaTimeNoSave);
     if (!teatime) return;
     TeaTimeState& t = *teatime;
     if (t.state == 13) {
@@ -89,7 +90,7 @@ void Game::teatime_confirm() {
     if (!t.accepts_input()) return;
     switch (t.cursor) {
     case 0:
-        vars.set("G009", scene_index >= 138 && scene_index <= 150 ? int32_t(scene_index) - 137 : 0);
+        vars.set(var_names::kTeaTimeScene, scene_index >= 138 && scene_index <= 150 ? int32_t(scene_index) - 137 : 0);
         t.state = 9;
         play_system_sound(0);
         break;
@@ -133,7 +134,7 @@ void Game::advance_teatime(float dt) {
         t.state = 1;
         t.shown = true;
         t.cursor = 1;
-        vars.erase("G009");
+        vars.erase(var_names::kTeaTimeScene);
         // A kind shown for the first time brings its banner in with it.
         if (t.first_time) t.banner_state = 1;
         [[fallthrough]];

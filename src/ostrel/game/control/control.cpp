@@ -8,6 +8,7 @@
 #include "base/log.hpp"
 #include "base/numeric.hpp"
 #include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
 #include "game/model/settings_access.hpp"
 #include "game/model/text_helpers.hpp"
 #include "sound/sound_system.hpp"
@@ -140,7 +141,7 @@ void Game::read_mark_step(std::string_view name) {
 void Game::end_staff_sequence() {
     if (!staff_sequence) return;
     staff_sequence = false;
-    vars.set("F036", 0);
+    vars.set(var_names::kStaffSequence, 0);
     panel_locked = saved_panel_locked;
     auto_mode = saved_auto;
     skip_mode = saved_skip_mode;
@@ -271,7 +272,7 @@ bool Game::run_control_command(const vm::ScriptCommand& cmd) {
     case command_code("XSTP"):
         if (fast_forward) end_fast_forward(true);
         end_staff_sequence();
-        vars.set("F036", 1);
+        vars.set(var_names::kStaffSequence, 1);
         staff_sequence = true;
         steps_per_frame = 1;
         saved_panel_locked = panel_locked;
@@ -317,14 +318,15 @@ bool Game::run_control_command(const vm::ScriptCommand& cmd) {
         const auto v = CommandArgs::int_(cmd, 0);
         if (!v || *v < 0 || *v > 575) return true;
         set_scene_flag_bit('R', uint32_t(*v));
-        if ((*v >= 533 && *v <= 557) || vars.get("F024") != 0) vars.set("F110", *v);
+        if ((*v >= 533 && *v <= 557) || vars.get(var_names::kGalleryReplay) != 0) vars.set(var_names::kCurrentNode, *v);
         return true;
     }
     case command_code("RDED"): {
         const auto v = CommandArgs::int_(cmd, 0);
-        if (!v || *v < 0 || *v > 575 || *v != vars.get("F110") || !scene_flag_bit('R', uint32_t(*v))) return true;
+        if (!v || *v < 0 || *v > 575 || *v != vars.get(var_names::kCurrentNode) || !scene_flag_bit('R', uint32_t(*v)))
+            return true;
         bitset_test_and_set(ending_bits, uint64_t(*v));
-        if (vars.get("F024") != 0) {
+        if (vars.get(var_names::kGalleryReplay) != 0) {
             LOG_INFO(kLog, "RDED {}: gallery replay finished", *v);
             return_to_menu = true;
             end_script();

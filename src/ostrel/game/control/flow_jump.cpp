@@ -6,6 +6,7 @@
 #include "assets/asset_store.hpp"
 #include "base/log.hpp"
 #include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
 #include "game/model/text_helpers.hpp"
 
 namespace ostrel::game {
@@ -50,7 +51,7 @@ void Game::mark_bits(uint64_t var_index, uint16_t mask) {
 }
 
 void Game::set_current_node(int32_t node) {
-    if (vars.get("F024") != 0) vars.set("F110", node);
+    if (vars.get(var_names::kGalleryReplay) != 0) vars.set(var_names::kCurrentNode, node);
 }
 
 void Game::mark_edges(int32_t from, int32_t to) {
@@ -63,7 +64,7 @@ void Game::mark_edges(int32_t from, int32_t to) {
             for (size_t k = 1; k < row.ids.size() && row.ids[k] > 0; ++k) set_edge_bit(edge_bits, row.ids[k]);
             break;
         }
-    vars.set("F110", to);
+    vars.set(var_names::kCurrentNode, to);
 }
 
 void Game::mark_jump(uint64_t from_scene_index, int32_t scene_id) {
@@ -119,7 +120,8 @@ void Game::mark_jump(uint64_t from_scene_index, int32_t scene_id) {
             }
         }
     }
-    LOG_DEBUG(kLog, "JUMP marks: node {} -> {} (scene id {}), F110 = {}", f, u, scene_id, vars.get("F110"));
+    LOG_DEBUG(kLog, "JUMP marks: node {} -> {} (scene id {}), F110 = {}", f, u, scene_id,
+              vars.get(var_names::kCurrentNode));
 }
 
 }  // namespace ostrel::game

@@ -10,6 +10,7 @@
 #include "game/model/message_layers.hpp"
 #include "movie/player.hpp"
 #include "render/renderer.hpp"
+#include "game/model/script_var_names.hpp"
 #include "stage/stage_draw.hpp"
 
 namespace ostrel::game {
@@ -122,7 +123,7 @@ void draw_stage(Game& game, render::Renderer& renderer, render::FrameEncoder& en
 // tries again.
 void draw_screen_effect(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder) {
     fx::ScreenEffect& effect = game.screen_effect;
-    if (effect.state == 0 || game.var("F963") == 1) return;
+    if (effect.state == 0 || game.var(var_names::kScreenEffectHidden) == 1) return;
     if (!effect.parts) {
         auto set = game.assets->load_part_set(renderer, "EFFECT_PARTS");
         if (!set) return;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
 #include "game/model/settings_access.hpp"
 
 namespace ostrel::game {
@@ -27,7 +28,7 @@ bool Game::advance_message_window(float dt, bool skip_now) {
     MessagePage& page = message;
     const float target = page.message_visible ? 1.0f : 0.0f;
     const bool hold = page.message_visible && (page.window_alpha < 1 || page.window_fade_rate < 0) &&
-                      vars.get("F1103") == 0;
+                      vars.get(var_names::kWindowClosed) == 0;
     if (skip_now) {
         page.window_alpha = target;
     } else {

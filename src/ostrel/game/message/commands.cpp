@@ -8,6 +8,7 @@
 #include "base/log.hpp"
 #include "game/game.hpp"
 #include "game/message/text_layout_snapshot.hpp"
+#include "game/model/script_var_names.hpp"
 #include "game/model/settings_access.hpp"
 #include "game/model/text_helpers.hpp"
 #include "globals/engine_globals.hpp"
@@ -46,30 +47,30 @@ void Game::run_message_reference(const vm::ScriptCommand& cmd) {
 
     MessagePage& page = message;
     if (page.window_fade_rate >= 0) {
-        if (page.window_fade > 0 || vars.get("F1103") != 0) {
+        if (page.window_fade > 0 || vars.get(var_names::kWindowClosed) != 0) {
             page.window_fade = 1.0f;
             page.window_fade_rate = kLineFadeInRate;
         } else {
             page.window_fade_rate = 0;
         }
     }
-    if (!second_title() || vars.get("F1103") == 1) vars.set("F1103", 0);
+    if (!second_title() || vars.get(var_names::kWindowClosed) == 1) vars.set(var_names::kWindowClosed, 0);
 
     read_mark_step(cmd.name);
     const bool voice_started = start_line_voice();
 
     const std::string expanded = text_expand_variables(assets->text_lines.lines, raw);
-    if (!(vars.get("F823") >= 2 && vars.get("F822") == 1)) clear_message_page(true);
+    if (!(vars.get(var_names::kLineModeLine) >= 2 && vars.get(var_names::kLineMode) == 1)) clear_message_page(true);
 
-    if (vars.get("F822") == 1) write_line_mode_vars();
+    if (vars.get(var_names::kLineMode) == 1) write_line_mode_vars();
 
     const MarkerCut head = text_until_marker(expanded);
     add_message_line(text_until_marker(raw).head, head.complete);
 
-    if (second_title() ? vars.get("F1103") != 2 : !fast_forward) reveal_hold_frame = frame_no + 1;
+    if (second_title() ? vars.get(var_names::kWindowClosed) != 2 : !fast_forward) reveal_hold_frame = frame_no + 1;
     set_copy_text(head.head);
 
-    const HeadCut scratch = text_head_767(raw, {});
+    const HeadCut scratch = join_message_head(raw, {});
     scratch_text = scratch.text;
     const bool continues = scratch.marker_found && scratch.marker == 'n';
     // A line that goes on after "@n" does not wait for its voice.
@@ -94,7 +95,7 @@ bool Game::start_line_voice() {
 }
 
 void Game::write_line_mode_vars() {
-    const int32_t n = std::clamp(vars.get("F823"), 0, kLastLineModeLine);
+    const int32_t n = std::clamp(vars.get(var_names::kLineModeLine), 0, kLastLineModeLine);
     std::pair<int32_t, int32_t> tone = kPlainTone;
     if (second_title()) {
         const int32_t s = window_style();
@@ -107,8 +108,8 @@ void Game::write_line_mode_vars() {
     const auto set = [&](int32_t base, int32_t value) { vars.set(resolve_var_name(fmt::format("F{}", base + n)), value); };
     set(799, tone.first);
     set(810, tone.second);
-    set(824, vars.get("F031"));
-    set(835, vars.get("F032"));
+    set(824, vars.get(var_names::kLineTextOrigin));
+    set(835, vars.get(var_names::kLineRecordedValue));
 }
 
 bool Game::run_message_command(render::Renderer& /*renderer*/, const vm::ScriptCommand& cmd) {
@@ -131,7 +132,7 @@ bool Game::run_message_command(render::Renderer& /*renderer*/, const vm::ScriptC
         page.message_visible = true;
         page.window_fast_fade = false;
         page.window_alpha = 1.0f;
-        vars.set("F1103", 0);
+        vars.set(var_names::kWindowClosed, 0);
     };
 
     switch (cmd.code) {
@@ -140,7 +141,7 @@ bool Game::run_message_command(render::Renderer& /*renderer*/, const vm::ScriptC
         message_continues = false;
         std::string previous = std::exchange(scratch_text, std::string());
         if (std::string_view(previous).ends_with("@k")) previous.resize(previous.size() - 2);
-        const HeadCut scratch = text_head_767(raw, previous);
+        const HeadCut scratch = join_message_head(raw, previous);
         scratch_text = scratch.text;
         const std::string expanded = text_expand_variables(assets->text_lines.lines, raw);
         const MarkerCut head = text_until_marker(expanded);
@@ -152,23 +153,23 @@ bool Game::run_message_command(render::Renderer& /*renderer*/, const vm::ScriptC
         return true;
     }
     case command_code("PGST"):
-        vars.set("F1122", t);
+        vars.set(var_names::kSlotPictureState, t);
         return true;
     case command_code("WNTY"):
         page.click_icon_kind = t;
-        vars.set("F799", t != 0 ? 1 : 0);
+        vars.set(var_names::kClickIconKind, t != 0 ? 1 : 0);
         return true;
     case command_code("CLO2"):
         clear_message_page(true);
         page.message_visible = false;
         page.window_alpha = 0;
-        vars.set("F1103", 1);
+        vars.set(var_names::kWindowClosed, 1);
         return true;
     case command_code("CLO3"):
         if (!second_title() && page.message_visible) {
             page.message_visible = false;
             page.window_fast_fade = true;
-            vars.set("F1103", 1);
+            vars.set(var_names::kWindowClosed, 1);
         }
         return true;
     case command_code("CLO4"):
@@ -197,7 +198,7 @@ bool Game::run_message_command(render::Renderer& /*renderer*/, const vm::ScriptC
     case command_code("CLO5"):
         if (!second_title()) {
             if (t > 0 && !skip) {
-                if (page.window_fade_rate > 0 || vars.get("F1103") != 0 || page.window_fade >= 1)
+                if (page.window_fade_rate > 0 || vars.get(var_names::kWindowClosed) != 0 || page.window_fade >= 1)
                     fade_in(float(t));
                 else
                     show_now();
@@ -207,10 +208,10 @@ bool Game::run_message_command(render::Renderer& /*renderer*/, const vm::ScriptC
             open_window();
         } else {
             if (t == 0 || t == 2) {
-                vars.set("F1103", 2);
+                vars.set(var_names::kWindowClosed, 2);
                 page.reveal_cursor = std::min(float(page.layout_counter), kRevealCursorCap);
-            } else if (vars.get("F1103") != 0) {
-                vars.set("F1103", 1);
+            } else if (vars.get(var_names::kWindowClosed) != 0) {
+                vars.set(var_names::kWindowClosed, 1);
             }
             if (t != 2 && t != 3 && fast_forward) {
                 end_fast_forward(false);
@@ -220,7 +221,7 @@ bool Game::run_message_command(render::Renderer& /*renderer*/, const vm::ScriptC
         return true;
     case command_code("CLO6"):
         if (t > 0 && !skip && !fast_forward) {
-            if (page.window_fade_rate > 0 || vars.get("F1103") == 1 || page.window_fade >= 1)
+            if (page.window_fade_rate > 0 || vars.get(var_names::kWindowClosed) == 1 || page.window_fade >= 1)
                 fade_in(float(t));
             else
                 show_now();

@@ -9,6 +9,7 @@
 #include "game/choice/choice_draw.hpp"
 #include "game/game.hpp"
 #include "game/model/message_window_units.hpp"
+#include "game/model/script_var_names.hpp"
 #include "game/model/settings_access.hpp"
 #include "game/choice/teatime_draw.hpp"
 #include "game/model/text_colours.hpp"
@@ -137,7 +138,9 @@ bool line_bordered(const Frame& f, const LineTables& tables, size_t line) {
 }
 
 void draw_frames(Game& game, const Frame& f, std::vector<render::DrawItem>& out) {
-    if (game.var("F1103") != 0 || game.var("F822") != 1 || game.var("F1104") != 0) return;
+    if (game.var(var_names::kWindowClosed) != 0 || game.var(var_names::kLineMode) != 1 ||
+        game.var(var_names::kWindowFramesHidden) != 0)
+        return;
     const float bx = f.shake[0] * kLayoutToLogicalX, by = f.shake[1] * kLayoutToLogicalY;
     auto frame_item = [&](int32_t style, float dx, float dy, float alpha) {
         const auto row = window_style_row(f.source, style);
@@ -157,8 +160,8 @@ void draw_frames(Game& game, const Frame& f, std::vector<render::DrawItem>& out)
         frame_item(f.style, ox, oy, opacity * f.a * f.t);
     }
     if (const auto s2 = game.second_window_style())
-        frame_item(*s2, first_title_window_offset_x(game.var("F1112")),
-                   first_title_window_offset_y(game.var("F1113")), kFramedOpacity * f.a * f.t);
+        frame_item(*s2, first_title_window_offset_x(game.var(var_names::kSecondWindowOffsetX)),
+                   first_title_window_offset_y(game.var(var_names::kSecondWindowOffsetY)), kFramedOpacity * f.a * f.t);
 }
 
 void warm_glyph_cache(Game& game, render::Renderer& renderer, const Frame& f, const LineTables& tables) {
@@ -246,7 +249,7 @@ void draw_click_icon(Game& game, const Frame& f, std::vector<render::DrawItem>& 
     const float p = game.click_icon_alpha;
     if (!(p > 0) || game.auto_mode || game.rewinding) return;
     const MessageBoxMetrics m = game.message_layout_metrics();
-    const bool styled_vars = game.var("F822") == 1;
+    const bool styled_vars = game.var(var_names::kLineMode) == 1;
     const bool alt = game.message.click_icon_kind == 1 || !styled_vars;
     IconSheet sheet;
     if (f.second) {
@@ -329,7 +332,7 @@ void draw_message_layers(Game& game, render::Renderer& renderer, std::vector<ren
     f.a = game.message_layers_hidden ? 0.0f : game.message.window_alpha;
     f.q = 1.0f - game.message.window_fade;
     f.t = std::clamp(2.0f * (f.q - 0.5f), 0.0f, 1.0f) * f.a;
-    f.g = game.var("F1103") != 0 ? 0.0f : f.t * f.t;
+    f.g = game.var(var_names::kWindowClosed) != 0 ? 0.0f : f.t * f.t;
     f.style = game.window_style();
     f.wide = f.style >= kFirstFramedStyle;
     f.shake = game.shake.offset;

@@ -10,6 +10,7 @@
 #include "base/log.hpp"
 #include "base/numeric.hpp"
 #include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
 #include "game/model/settings_access.hpp"
 #include "game/model/text_helpers.hpp"
 #include "game/model/window_metrics.hpp"
@@ -198,7 +199,7 @@ void Game::add_message_line(std::string_view raw, bool wait_click) {
     }
 
     const MessageBoxMetrics m = message_layout_metrics();
-    const bool line_mode = vars.get("F822") == 1;
+    const bool line_mode = vars.get(var_names::kLineMode) == 1;
     const int32_t f = line_mode ? vars.get(fmt::format("F{}", 847 + n)) : 0;
     const int32_t e = f > kGapLimit ? f - (second_title() ? 64 : 63) : std::max(f, 0);
     const bool page_break = holds_page_break(tokens);

@@ -2,6 +2,7 @@
 
 #include "base/numeric.hpp"
 #include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
 
 namespace ostrel::game {
 
@@ -20,7 +21,7 @@ void Game::clear_message_page(bool keep) {
     const std::optional<uint64_t> last = std::exchange(m.page_backlog_last, std::nullopt);
     if (keep && !lines.empty())
         m.backlog_pages.push_back({first, last, std::move(lines), std::move(gaps),
-                                   !second_title() && vars.get("F1105") > 2});
+                                   !second_title() && vars.get(var_names::kWindowStyle) > 2});
     m.message_serial += 1;
     m.page_discarded = !keep;
     // The lists keep their storage for the next page.

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
 #include "game/model/settings_access.hpp"
 #include "game/model/text_helpers.hpp"
 #include "game/model/window_metrics.hpp"
@@ -122,7 +123,7 @@ void Game::text_layout_snapshot(bool content) const {
     const bool hidden = !content || (multi_language_edition() && ui_hides_message_window) || message_layers_hidden ||
                         !(page.window_alpha > 0);
     if (!hidden) append_choice_blocks(*this, page.window_alpha, blocks);
-    if (!hidden && vars.get("F1103") == 0 && !page.page_glyphs.empty()) append_dialogue_blocks(blocks);
+    if (!hidden && vars.get(var_names::kWindowClosed) == 0 && !page.page_glyphs.empty()) append_dialogue_blocks(blocks);
     text::text_layout_publish(*session_shared->text_layout, std::move(blocks), kCanvasWidth, kCanvasHeight);
 }
 

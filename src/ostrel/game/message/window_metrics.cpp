@@ -8,6 +8,7 @@
 #include "fmt/format.h"
 #include "game/game.hpp"
 #include "game/model/message_window_units.hpp"
+#include "game/model/script_var_names.hpp"
 #include "game/model/settings_access.hpp"
 #include "linebreak/text_globals.hpp"
 
@@ -190,8 +191,8 @@ float first_title_window_offset_y(int32_t index) { return table_at(kFirstOffsetY
 // ---- Game members
 
 int32_t Game::window_style() const {
-    const int32_t english_style = var("F1109");
-    return english_text() && english_style > 0 ? english_style : var("F1105");
+    const int32_t english_style = var(var_names::kEnglishWindowStyle);
+    return english_text() && english_style > 0 ? english_style : var(var_names::kWindowStyle);
 }
 
 WindowStyleSource Game::window_style_source() const {
@@ -202,9 +203,10 @@ WindowStyleSource Game::window_style_source() const {
 
 std::pair<float, float> Game::message_window_offset() const {
     if (second_title())
-        return {table_at(kSecondOffsetX, var("F1106")) * kSecondOffsetScale,
-                table_at(kSecondOffsetY, var("F1107")) * kSecondOffsetScale};
-    return {table_at(kFirstOffsetX, var("F1106")), table_at(kFirstOffsetY, var("F1107"))};
+        return {table_at(kSecondOffsetX, var(var_names::kWindowOffsetX)) * kSecondOffsetScale,
+                table_at(kSecondOffsetY, var(var_names::kWindowOffsetY)) * kSecondOffsetScale};
+    return {table_at(kFirstOffsetX, var(var_names::kWindowOffsetX)),
+            table_at(kFirstOffsetY, var(var_names::kWindowOffsetY))};
 }
 
 std::pair<float, float> Game::window_text_origin(int32_t style, float x_offset, float y_offset) const {
@@ -213,7 +215,7 @@ std::pair<float, float> Game::window_text_origin(int32_t style, float x_offset, 
         float ox = 0, oy = 0;
         if (const WindowStyleRecord* r = second_record(source, style))
             ox = r->origin_x * kOriginScaleX, oy = r->origin_y * kOriginScaleY;
-        const float lines = float(var("F1108") - 1);
+        const float lines = float(var(var_names::kBubbleLines) - 1);
         oy -= (lines * kBubbleLineUnits + kBubbleBaseUnits) * kBubbleUnitScale;
         return {(x_offset * kRowToLayoutX + ox) * kLayoutToLogicalX,
                 (y_offset * kRowToLayoutY + oy) * kLayoutToLogicalY};
@@ -268,7 +270,7 @@ MessageBoxMetrics Game::message_layout_metrics(uint8_t line_kind) const {
     const float v = m.size, b = m.ascent;
     const float t = en ? kFirstDepthEnglish : kFirstDepth;
     const int32_t s = window_style();
-    if (var("F822") != 1) {
+    if (var(var_names::kLineMode) != 1) {
         const float q = en ? tv.fixed_width_english : tv.fixed_width;
         m.left = kFixedLeft;
         m.right = std::min((q + kFixedWidthExtra) * 3.0f, kFixedRightLimit);
@@ -313,8 +315,9 @@ MessageBoxMetrics Game::message_layout_metrics(uint8_t line_kind) const {
 
 std::optional<int32_t> Game::second_window_style() const {
     if (second_title()) return std::nullopt;
-    const int32_t s2 = var("F1111");
-    if (var("F822") != 1 || !window_layout_row_count(window_style_source(), s2).valid) return std::nullopt;
+    const int32_t s2 = var(var_names::kSecondWindowStyle);
+    if (var(var_names::kLineMode) != 1 || !window_layout_row_count(window_style_source(), s2).valid)
+        return std::nullopt;
     return s2;
 }
 
@@ -322,7 +325,8 @@ std::optional<std::pair<float, float>> Game::second_window_offset() const {
     const auto s2 = second_window_style();
     if (!s2) return std::nullopt;
     const auto [ox2, oy2] =
-        window_text_origin(*s2, first_title_window_offset_x(var("F1112")), first_title_window_offset_y(var("F1113")));
+        window_text_origin(*s2, first_title_window_offset_x(var(var_names::kSecondWindowOffsetX)),
+                           first_title_window_offset_y(var(var_names::kSecondWindowOffsetY)));
     const MessageBoxMetrics m = message_layout_metrics();
     return std::pair{ox2 - m.left, oy2 + kBaseAscent - m.first_y - m.pitch};
 }

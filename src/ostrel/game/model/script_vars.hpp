@@ -9,6 +9,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "game/model/script_var_names.hpp"
+
 namespace ostrel::game {
 
 // Upper-cases ASCII letters; an F, G or Z followed only by digits becomes the letter and
@@ -31,7 +33,13 @@ public:
         const auto it = values_.find(key);
         return it == values_.end() ? 0 : it->second;
     }
-    void set(std::string key, int32_t value) { values_.insert_or_assign(std::move(key), value); }
+    // Looks the key up first, so a variable already set takes no new key string.
+    void set(std::string_view key, int32_t value) {
+        if (const auto it = values_.find(key); it != values_.end())
+            it->second = value;
+        else
+            values_.emplace(key, value);
+    }
     // Forgets the variable (it reads 0 again).
     void erase(std::string_view key) {
         if (const auto it = values_.find(key); it != values_.end()) values_.erase(it);
@@ -43,7 +51,7 @@ public:
     }
 
     // By name as scripts write it.
-    std::string resolve(std::string_view name) const { return resolve_var_name(name, get("F823")); }
+    std::string resolve(std::string_view name) const { return resolve_var_name(name, get(var_names::kLineModeLine)); }
     int32_t var(std::string_view name) const { return get(resolve(name)); }
     void assign(std::string_view name, int32_t value) { set(resolve(name), value); }
 

@@ -61,7 +61,7 @@ MarkerCut text_until_marker(std::string_view text) {
     return {text, true};
 }
 
-HeadCut text_head_767(std::string_view text, std::string_view previous) {
+HeadCut join_message_head(std::string_view text, std::string_view previous) {
     HeadCut out;
     const auto at = find_marker(text);
     const std::string_view head = at ? text.substr(0, *at) : text;
@@ -74,7 +74,7 @@ HeadCut text_head_767(std::string_view text, std::string_view previous) {
     return out;
 }
 
-std::string_view text_clamp_510(std::string_view text) { return utf8::truncate(text, kStoredTextLimit); }
+std::string_view clamp_stored_text(std::string_view text) { return utf8::truncate(text, kStoredTextLimit); }
 
 bool holds_g_span(std::span<const text::MarkupToken> tokens) {
     return std::any_of(tokens.begin(), tokens.end(), [](const text::MarkupToken& t) {

@@ -17,7 +17,9 @@
 
 namespace ostrel::game {
 
+// The bytes a message's running text (its line and the text MSAD appends) keeps.
 inline constexpr size_t kMessageTextLimit = 767;
+// The bytes of that text a snapshot (a backlog entry, a save) keeps.
 inline constexpr size_t kStoredTextLimit = 510;
 
 struct MarkerCut {
@@ -32,11 +34,11 @@ struct HeadCut {
     bool marker_found = false;
     char marker = 0;  // 'n' or 'e' when found
 };
-// `previous` joined with the text before its first marker, cut to 767 bytes on a
-// character boundary.
-HeadCut text_head_767(std::string_view text, std::string_view previous);
-// The longest prefix of at most 510 bytes that ends on a character boundary.
-std::string_view text_clamp_510(std::string_view text);
+// `previous` joined with the text before its first marker, cut to kMessageTextLimit
+// bytes on a character boundary.
+HeadCut join_message_head(std::string_view text, std::string_view previous);
+// The longest prefix of at most kStoredTextLimit bytes that ends on a character boundary.
+std::string_view clamp_stored_text(std::string_view text);
 
 // Whether the tokens hold an "@g" span start.
 bool holds_g_span(std::span<const text::MarkupToken> tokens);

@@ -7,6 +7,7 @@
 #include "assets/asset_store.hpp"
 #include "base/log.hpp"
 #include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
 #include "game/model/text_helpers.hpp"
 #include "movie/player.hpp"
 #include "sound/sound_system.hpp"
@@ -77,7 +78,7 @@ bool Game::run_movie_command(render::Renderer& renderer, const vm::ScriptCommand
         skip = false;
         mark = marked_movie_bit(*assets, m);
     }
-    vars.set("F1103", 1);
+    vars.set(var_names::kWindowClosed, 1);
     const int32_t localized = localized_movie_number(m, assets->language);
     const std::optional<std::string> name = m < 0 ? std::nullopt : movie::movie_file_name(localized);
     if (!name) {
@@ -118,7 +119,7 @@ void Game::play_opening_movie(render::Renderer& renderer) {
     if (screen_fade.active()) end_movie();
     play_movie(renderer, kOpeningNames[std::min<uint64_t>(assets->language, 3)]);
     if (!movie) return;
-    vars.set("F036", 1);
+    vars.set(var_names::kStaffSequence, 1);
     ScreenFade f;
     f.language = assets->language;
     f.kind = kFadeMovie;
@@ -138,7 +139,7 @@ void Game::end_movie() {
     if (!screen_fade.active()) return;
     if (screen_fade.kind == kFadeMarkedMovie && screen_fade.mark_bit < 16)
         movie_flags = uint16_t(movie_flags | (1u << screen_fade.mark_bit));
-    if (screen_fade.reset_f36) vars.set("F036", 0);
+    if (screen_fade.reset_f36) vars.set(var_names::kStaffSequence, 0);
     movie_mode = saved_movie_mode;
     auto_mode = saved_auto;
     skip_mode = saved_skip_mode;
@@ -156,7 +157,8 @@ void Game::stop_movie() {
 
 void Game::play_title_movie(render::Renderer& renderer) {
     auto player = [&]() -> Result<movie::MoviePlayer> {
-        const std::string file = fmt::format("movie/titlebg{}.mp4", title_movie_number(var("G002")));
+        const std::string file =
+            fmt::format("movie/titlebg{}.mp4", title_movie_number(var(var_names::kTitleScreenStage)));
         const std::filesystem::path path = TRY(assets->resolve_data_path(file));
         return movie::MoviePlayer::open(renderer, path.string(), true);
     }();
@@ -168,12 +170,12 @@ void Game::play_title_movie(render::Renderer& renderer) {
     movie = std::make_unique<movie::MoviePlayer>(std::move(*player));
 }
 
-void Game::play_title_bgm() { play_bgm(var("G002") == 5 ? 72 : 2, 0, 1.0f, 0.0); }
+void Game::play_title_bgm() { play_bgm(var(var_names::kTitleScreenStage) == 5 ? 72 : 2, 0, 1.0f, 0.0); }
 
 void Game::refresh_title_screen_var(bool reset) {
     int32_t next = 0;
     if (!reset) {
-        switch (var("G002")) {
+        switch (var(var_names::kTitleScreenStage)) {
         case 0: next = bitset_test(node_bits, kTitleNodeFirst) ? 1 : 0; break;
         case 1: next = bitset_test(node_bits, kTitleNodeSecond) ? 3 : 1; break;
         case 3: next = bitset_test(node_bits, kTitleNodeThird) ? 5 : 3; break;
@@ -181,7 +183,7 @@ void Game::refresh_title_screen_var(bool reset) {
         default: next = 0; break;
         }
     }
-    vars.set("G002", next);
+    vars.set(var_names::kTitleScreenStage, next);
 }
 
 }  // namespace ostrel::game

@@ -11,6 +11,7 @@
 #include "assets/asset_store.hpp"
 #include "base/log.hpp"
 #include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
 
 namespace ostrel::game {
 namespace {
@@ -119,9 +120,9 @@ bool Game::flowchart_jump(uint64_t p, int32_t value, int32_t scene_id) {
         if (p == kKeptAtOwnNode.threshold && c.var == kKeptAtOwnNode.var) continue;
         assign_var(flag_name(c.var), 0);
     }
-    assign_var("F110", value);
-    assign_var("F026", scene_id);
-    assign_var("F1103", 1);
+    assign_var(var_names::kCurrentNode, value);
+    assign_var(var_names::kJumpSceneId, scene_id);
+    assign_var(var_names::kWindowClosed, 1);
     for_each_var(kZeroed, [&](int32_t v) { assign_var(flag_name(v), 0); });
     if (!index) return false;
 

@@ -8,6 +8,7 @@
 #include "base/log.hpp"
 #include "game/game.hpp"
 #include "sound/sound_system.hpp"
+#include "game/model/script_var_names.hpp"
 
 namespace ostrel::game {
 namespace {
@@ -133,7 +134,7 @@ bool Game::start_archive_scene(int32_t value) {
     else
         sound->stop_bgm(kArchiveFadeWithoutMusic);
     reset_state();
-    assign_var("G008", value);
+    assign_var(var_names::kArchiveSceneValue, value);
     archive_scene = true;
     enter_scene(*index, std::nullopt);
     wait = WaitState::none();
@@ -150,7 +151,7 @@ void Game::reset_keeping_bgm() {
 void Game::clear_stage_layers() {
     message.message_visible = false;
     message.message_waiting = false;
-    if (!return_to_menu || var("F000") != 0) return;
+    if (!return_to_menu || var(var_names::kKeepStageOnMenuReturn) != 0) return;
     layers.clear_layers(-1);
     transition.release();
 }

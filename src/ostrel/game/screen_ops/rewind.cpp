@@ -8,6 +8,7 @@
 #include "assets/asset_store.hpp"
 #include "base/utf8.hpp"
 #include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
 #include "game/model/text_helpers.hpp"
 
 namespace ostrel::game {
@@ -76,7 +77,8 @@ bool Game::rewind_to_previous_message(render::Renderer& renderer) {
     std::string text;
     while (i > 0) {
         const BacklogEntry& e = backlog.at(i);
-        bool skip = e.kind != kBacklogMessage || e.movie_or_staff || e.snapshot.var("F823").value_or(0) > 1;
+        bool skip =
+            e.kind != kBacklogMessage || e.movie_or_staff || e.snapshot.var(var_names::kLineModeLine).value_or(0) > 1;
         if (!skip) {
             const std::shared_ptr<const vm::ParsedScene> s =
                 e.scene_index == scene_index ? scene : assets->parsed_scene(e.scene_index);

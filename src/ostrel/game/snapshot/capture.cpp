@@ -7,6 +7,7 @@
 
 #include "base/numeric.hpp"
 #include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
 #include "savedata/slots.hpp"
 #include "sound/sound_system.hpp"
 
@@ -95,7 +96,7 @@ GameSnapshot Game::chain_to_history(std::span<const HistoryPoint> history, GameS
 
 void Game::refresh_current_snapshot(const GameSnapshot& s, uint32_t skip, uint16_t kind) {
     if (skip != 0 || kind == 11 || kind == 12 || s.choice) return;
-    if (s.var("F823").value_or(0) > 1) return;
+    if (s.var(var_names::kLineModeLine).value_or(0) > 1) return;
     snapshot = chain_to_history(history, s.without_parent());
 }
 

@@ -11,6 +11,7 @@
 #include "assets/images.hpp"
 #include "base/numeric.hpp"
 #include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
 #include "game/staging/layer_textures.hpp"
 #include "render/renderer.hpp"
 #include "stage/stage_draw.hpp"
@@ -130,7 +131,7 @@ std::optional<std::string> scene_picture(const Game& game, const GameSnapshot& s
     const auto* row = std::find_if(std::begin(kScenePictures), std::end(kScenePictures),
                                    [&](const ScenePicture& p) { return p.scene == s.scene_index; });
     if (row == std::end(kScenePictures)) return std::nullopt;
-    const int32_t f = snapshot_var(s, "F1122");
+    const int32_t f = snapshot_var(s, var_names::kSlotPictureState);
     if (f > 0 && f != row->expected) return std::nullopt;
     std::string name = fmt::format("IMG60{:02}", row->number);
     const std::optional<uint64_t> index = game.assets->image_index_of(name);

@@ -8,13 +8,14 @@
 #include "base/log.hpp"
 #include "base/numeric.hpp"
 #include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
 #include "game/model/text_helpers.hpp"
 #include "sound/sound_system.hpp"
 
 namespace ostrel::game {
 namespace {
 
-constexpr std::string_view kLog = "game";
+constexpr std::string_view kLog = "ostrel::game";
 
 // The focus effect's presets (a, b, offset base) by F1121 - 6, and for other rows.
 struct FocusRow {
@@ -127,15 +128,15 @@ void Game::restore_snapshot(render::Renderer& renderer, const GameSnapshot& s, b
         vars.replace(std::move(kept));
         for (const auto& [name, value] : s.vars) vars.set(name, value);
     }
-    message.click_icon_kind = vars.get("F799");
+    message.click_icon_kind = vars.get(var_names::kClickIconKind);
 
-    focus.kind = uint32_t(vars.get("F1100"));
+    focus.kind = uint32_t(vars.get(var_names::kFocusKind));
     if (focus.kind == 4) {
-        const int32_t row = vars.get("F1121") - 6;
+        const int32_t row = vars.get(var_names::kFocusRow) - 6;
         const FocusRow p = row >= 0 && row < int32_t(kFocusPresets.size()) ? kFocusPresets[size_t(row)] : kFocusDefault;
         focus.preset_a = p.a;
         focus.preset_b = p.b;
-        focus.target = float(vars.get("F1120") - 127);
+        focus.target = float(vars.get(var_names::kFocusTarget) - 127);
         focus.counter = 0;
         focus.sub_steps = 0;
         focus.phase = 0;

@@ -5,6 +5,7 @@
 
 #include "base/numeric.hpp"
 #include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
 #include "game/staging/stage_commands.hpp"
 
 namespace ostrel::game {
@@ -59,17 +60,17 @@ void first_title_effect_stop(Game& g, int32_t ms) {
 void focus_command(Game& g, const vm::ScriptCommand& cmd) {
     switch (CommandArgs::int_or(cmd, 0, 0)) {
     case 40: {
-        const bool first = g.var("F1100") == 0;
+        const bool first = g.var(var_names::kFocusKind) == 0;
         const int32_t c = CommandArgs::int_or(cmd, 1, 0);
         const int32_t r = CommandArgs::int_or(cmd, 2, 0);
-        g.assign_var("F1100", 4);
-        g.assign_var("F1120", wrap_add<int32_t>(c, 127));
-        g.assign_var("F1121", r);
+        g.assign_var(var_names::kFocusKind, 4);
+        g.assign_var(var_names::kFocusTarget, wrap_add<int32_t>(c, 127));
+        g.assign_var(var_names::kFocusRow, r);
         focus_effect_start(g.focus, c, r, first);
         break;
     }
     case 41:
-        g.assign_var("F1100", 0);
+        g.assign_var(var_names::kFocusKind, 0);
         g.focus.kind = 5;
         break;
     default:

@@ -9,6 +9,7 @@
 
 #include "base/numeric.hpp"
 #include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
 
 namespace ostrel::game {
 namespace {
@@ -194,8 +195,8 @@ void Game::advance_focus_effect(float sdt) {
         f.accumulator = 0;
         return;
     }
-    const int32_t channel = var("F1120");
-    const int32_t p = var("F1121");
+    const int32_t channel = var(var_names::kFocusTarget);
+    const int32_t p = var(var_names::kFocusRow);
     f.accumulator += sdt;
     while (f.accumulator >= kEffectStepMs && (f.kind == 4 || f.kind == 5)) {
         f.accumulator -= kEffectStepMs;

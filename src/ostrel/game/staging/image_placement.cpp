@@ -10,6 +10,7 @@
 #include "base/ascii.hpp"
 #include "base/numeric.hpp"
 #include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
 #include "game/staging/image_seen.hpp"
 #include "game/staging/stage_commands.hpp"
 #include "game/model/text_helpers.hpp"
@@ -31,9 +32,8 @@ constexpr uint64_t kFirstTitleSeenIndexLimit = 2701;
 constexpr uint64_t kSecondTitleSeenIndexLimit = 2881;
 // Clip angles are kept in hundredths of a degree within -180..180 degrees.
 constexpr int32_t kFullTurn = 36000, kHalfTurn = 18000;
-// Script alphas and the variable of the default blend of new images.
+// Script alphas.
 constexpr int32_t kAlphaMax = 255;
-constexpr std::string_view kDefaultBlendVar = "F982";
 
 // The clock: CKDP and CKTT take a first slot below this; five slots follow it.
 constexpr int32_t kClockSlotLimit = 35;
@@ -251,7 +251,7 @@ void Game::place_image_layer(render::Renderer& renderer, const vm::ScriptCommand
         }
     }
 
-    const int32_t default_blend = var(kDefaultBlendVar);
+    const int32_t default_blend = var(var_names::kDefaultBlend);
     const auto index = assets->image_index_of(name);
     const bool fixed_blend =
         index && *index < assets->exe_tables.images.size() && assets->exe_tables.images[size_t(*index)].attr_bit0;

@@ -3,6 +3,7 @@
 
 #include "base/ascii.hpp"
 #include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
 #include "game/staging/image_seen.hpp"
 #include "game/model/text_helpers.hpp"
 #include "stage/image_adapter.hpp"
@@ -32,14 +33,14 @@ void Game::start_stage_transition(render::Renderer& renderer, const vm::ScriptCo
     const auto window_rule = CommandArgs::int_(cmd, 3);
     const int32_t softness = CommandArgs::int_or(cmd, 4, kDefaultRuleSoftness);
 
-    vars.set("F996", 0);
-    vars.set("F997", 0);
-    vars.set("F985", 0);
+    vars.set(var_names::kStageChangedSinceTransition, 0);
+    vars.set(var_names::kImageChangedSinceTransition, 0);
+    vars.set(var_names::kTransitionClearedFlag, 0);
     if (window_rule == kKeepWindow) {
-        vars.set("F1103", 1);
+        vars.set(var_names::kWindowClosed, 1);
     } else if (window_rule == kKeepWindowWhileFading ||
                (second_title() && (!window_rule || *window_rule == -1))) {
-        if (duration >= 2 && message.window_fade == 0.0f) vars.set("F1103", 1);
+        if (duration >= 2 && message.window_fade == 0.0f) vars.set(var_names::kWindowClosed, 1);
     }
 
     reload_layer_images(renderer);
