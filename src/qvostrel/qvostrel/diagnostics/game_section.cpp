@@ -11,7 +11,7 @@
 #include "game/game.hpp"
 #include "qvostrel/diagnostics/redact.hpp"
 #include "qvostrel/status.hpp"
-#include "stage/stage_draw.hpp"
+#include "stage/stage_items.hpp"
 
 namespace qvostrel {
 namespace {
