@@ -2,10 +2,6 @@
 // and automatic save point makes, the rule for when a save slot may store one, and the
 // current snapshot's chaining to the rewind history.
 
-#include <algorithm>
-#include <climits>
-
-#include "base/numeric.hpp"
 #include "game/game.hpp"
 #include "game/model/saved_se_command.hpp"
 #include "savedata/slots.hpp"
