@@ -8,6 +8,7 @@
 
 #include "base/log.hpp"
 #include "stage/image_adapter.hpp"
+#include "stage/stage_items.hpp"
 #include "testing/savedata_fixtures.hpp"
 
 namespace ostrel::stage {

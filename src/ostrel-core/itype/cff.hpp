@@ -1,6 +1,7 @@
 #pragma once
 // CFF outlines: the "CFF " table (Top DICT, Private DICT, CID FDArray/FDSelect,
-// charsets) and the Type 2 charstring interpreter that builds a GlyphOutline.
+// charsets; cff.cpp) and the Type 2 charstring interpreter that builds a GlyphOutline
+// (cff_charstring.cpp).
 
 #include <cstdint>
 #include <optional>

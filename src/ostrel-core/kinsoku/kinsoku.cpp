@@ -20,6 +20,23 @@ namespace {
 #define OSTREL_S3 ".,-!?:;！？．，。、：；」』）】》”’ー～ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ々"
 constexpr std::string_view kEndForbidden = "・「『（【“‘";
 
+// Walks the characters from `start` until `end` or a NUL, adding each to `full` or
+// `half` by its width. `claims(c, pos)` sees every character first and returns true for
+// those it counts itself (span markers, and "!?" as one full-width character).
+template <typename Claims>
+void count_widths(const ParagraphText& text, size_t start, size_t end, int32_t& full, int32_t& half, Claims&& claims) {
+    for (size_t pos = start; pos < text.size();) {
+        PChar c = read_char(text, pos);
+        if (!claims(c, pos)) {
+            if (c.is_byte(0)) break;
+            if (c.single()) ++half;
+            else ++full;
+        }
+        pos += c.len;
+        if (pos >= end) break;
+    }
+}
+
 }  // namespace
 
 const KinsokuRules kKinsokuRulesJapanese{OSTREL_S1, kEndForbidden, OSTREL_S1 "…―─—Œœ", 1, 0, 0};
@@ -43,50 +60,36 @@ int32_t count_columns(const ParagraphText& text, size_t start, size_t end) {
     bool span_open = false;
 
     if (!rules.second_variant) {
-        for (size_t pos = start; pos < text.size();) {
-            PChar c = read_char(text, pos);
+        count_widths(text, start, end, full, half, [&](PChar& c, size_t pos) {
             if (is_span_marker(rules, c)) {
                 span_open = !c.is_byte(0x11);
-            } else if (c.is_byte('!') && text.byte_at(pos + 1) == '?') {
+                return true;
+            }
+            if (c.is_byte('!') && text.byte_at(pos + 1) == '?') {
                 ++full;
                 c.len = 2;
-            } else if (c.is_byte(0)) {
-                break;
-            } else if (c.single()) {
-                ++half;
-            } else {
-                ++full;
+                return true;
             }
-            pos += c.len;
-            if (pos >= end) break;
-        }
+            return false;
+        });
         if (rules.extra_span_markers && span_open) return -1;
         return full + (half + 1) / 2;
     }
 
     int32_t smallest_full_at_open = INT32_MAX;  // none seen: the 13-half case adds 4
     bool saw_1b = false;
-    for (size_t pos = start; pos < text.size();) {
-        PChar c = read_char(text, pos);
+    count_widths(text, start, end, full, half, [&](PChar& c, size_t) {
         const uint8_t b = c.lead();
-        if (c.single() && (b == 0x10 || b == 0x11 || b == 0x1A || b == 0x1B)) {
-            if (b != 0x11) {
-                smallest_full_at_open = std::min(smallest_full_at_open, full);
-                span_open = true;
-            } else {
-                span_open = false;
-            }
-            if (b == 0x1B) saw_1b = true;
-        } else if (c.is_byte(0)) {
-            break;
-        } else if (c.single()) {
-            ++half;
+        if (!c.single() || !(b == 0x10 || b == 0x11 || b == 0x1A || b == 0x1B)) return false;
+        if (b != 0x11) {
+            smallest_full_at_open = std::min(smallest_full_at_open, full);
+            span_open = true;
         } else {
-            ++full;
+            span_open = false;
         }
-        pos += c.len;
-        if (pos >= end) break;
-    }
+        if (b == 0x1B) saw_1b = true;
+        return true;
+    });
     if (span_open) return -1;
     const int32_t h = half;
     if (h > 8 && h != 13)

@@ -33,6 +33,16 @@ std::array<Vertex, 6> full_quad(float u0, float v0, float u1, float v1, std::arr
     return out;
 }
 
+// A texture with the bind group that samples it, at its visible size.
+SharedTexture shared_texture(gpu::Texture texture, gpu::BindGroup bind_group, uint32_t width, uint32_t height) {
+    auto out = std::make_shared<GpuTexture>();
+    out->texture = std::move(texture);
+    out->bind_group = std::move(bind_group);
+    out->width = width;
+    out->height = height;
+    return out;
+}
+
 }  // namespace
 
 gpu::TextureFormat pixel_format(PixelKind kind, bool srgb) {
@@ -66,12 +76,7 @@ SharedTexture Renderer::texture_path(uint32_t width, uint32_t height, TexturePix
         {std::string(label), round_up(width, b), round_up(height, b), format,
          gpu::TextureUsageCopyDst | gpu::TextureUsageBinding},
         pixels.bytes);
-    auto out = std::make_shared<GpuTexture>();
-    out->texture = t;
-    out->bind_group = sprite_group(t, linear_sampler_);
-    out->width = width;
-    out->height = height;
-    return out;
+    return shared_texture(t, sprite_group(t, linear_sampler_), width, height);
 }
 
 SharedTexture Renderer::create_texture(uint32_t width, uint32_t height, TexturePixels pixels, std::string_view label) {
@@ -86,11 +91,7 @@ SharedTexture Renderer::alter_upload(uint32_t w, uint32_t h, TexturePixels pixel
     float H = static_cast<float>(round_up(h, b));
     gpu::Texture dst = device_->create_texture({std::string(label), w, h, gpu::TextureFormat::Rgba8UnormSrgb,
                                                 gpu::TextureUsageBinding | gpu::TextureUsageRenderAttachment});
-    auto out = std::make_shared<GpuTexture>();
-    out->texture = dst;
-    out->bind_group = sprite_group(dst, linear_sampler_);
-    out->width = w;
-    out->height = h;
+    SharedTexture out = shared_texture(dst, sprite_group(dst, linear_sampler_), w, h);
     if (w == 0 || h == 0) return out;  // reported by the texture creation
 
     float fw_ = static_cast<float>(w), fh = static_cast<float>(h);
@@ -137,12 +138,7 @@ SharedTexture Renderer::create_dynamic_texture(uint32_t width, uint32_t height, 
     gpu::Texture t = device_->create_texture(
         {std::string(label), width, height, single_channel ? gpu::TextureFormat::R8Unorm : gpu::TextureFormat::Rgba8Unorm,
          gpu::TextureUsageCopyDst | gpu::TextureUsageBinding});
-    auto out = std::make_shared<GpuTexture>();
-    out->texture = t;
-    out->bind_group = sprite_group(t, linear_sampler_);
-    out->width = width;
-    out->height = height;
-    return out;
+    return shared_texture(t, sprite_group(t, linear_sampler_), width, height);
 }
 
 void Renderer::write_dynamic_texture(const GpuTexture& texture, TexelRect r, uint32_t bytes_per_texel,

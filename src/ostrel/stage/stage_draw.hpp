@@ -10,8 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "render/types.hpp"
 #include "stage/layer_table.hpp"
 
@@ -80,8 +78,5 @@ std::optional<std::pair<std::array<float, 4>, std::array<float, 4>>> haze_params
 
 // The item's footprint: white at `alpha`, blended into the group mask.
 DrawItem group_mask_item(const DrawItem& item, float alpha);
-
-// The used slots for the engine-state document, at most `limit` of them.
-nlohmann::ordered_json stage_collect_items(const LayerTable& table, size_t limit);
 
 }  // namespace ostrel::stage

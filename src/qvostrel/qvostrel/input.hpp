@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "qvostrel/qvostrel.h"
 #include "ui/pad.hpp"
 
 namespace qvostrel {
@@ -21,5 +22,9 @@ std::optional<int32_t> android_key_to_controller_button(int32_t code);
 int32_t gamepad_device_id(int64_t id);
 // Whether a scroll amount of a non-precise wheel has a fractional part.
 bool scroll_is_fractional(float value);
+
+// Passes one host input event to the session, under the handle's lock: the touch it
+// follows and the pointer position live in the handle.
+void translate_input_event(PluginHandle& h, const HostInputEvent& e);
 
 }  // namespace qvostrel

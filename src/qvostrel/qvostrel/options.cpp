@@ -12,6 +12,8 @@
 #include "qvostrel/c_args.hpp"
 #include "globals/engine_globals.hpp"
 #include "qvostrel/last_error.hpp"
+#include "qvostrel/plugin_handle.hpp"
+#include "qvostrel/session.hpp"
 #include "linebreak/text_globals.hpp"
 #include "qvostrel/worker.hpp"
 
@@ -43,6 +45,12 @@ std::optional<int32_t> low_32_signed(const json& v) {
     if (v.is_number_unsigned()) return static_cast<int32_t>(static_cast<uint32_t>(v.get<uint64_t>()));
     if (v.is_number_integer()) return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v.get<int64_t>())));
     return std::nullopt;
+}
+
+// A refused set-option: the reason goes to the process last error.
+int32_t refuse_option(std::string_view reason) {
+    set_last_error_string(std::string(reason));
+    return -1;
 }
 
 std::optional<bool> json_flag(const json& v) {
@@ -257,7 +265,7 @@ int32_t set_fallback_fonts(const char* const* paths, uint64_t count) {
         ostrel::set_system_font_paths(std::move(list));
         return 0;
     } catch (...) {
-        set_last_error_string(fmt::format("qvostrel panic: {}", describe_panic_payload(std::current_exception())));
+        record_panic();
         return -1;
     }
 }
@@ -287,9 +295,101 @@ int32_t set_text_scale_guarded(float value) {
         ostrel::set_text_scale(value);
         return 0;
     } catch (...) {
-        set_last_error_string(fmt::format("qvostrel panic: {}", describe_panic_payload(std::current_exception())));
+        record_panic();
         return -1;
     }
+}
+
+// The process-wide font and text settings of a create, applied only once the session
+// slot is taken. None of them makes the create fail; problems fall back to defaults.
+void apply_create_settings(const std::vector<std::string>& fonts, const CreateOptions& options, float text_scale) {
+    std::vector<const char*> font_ptrs;
+    for (const auto& f : fonts) font_ptrs.push_back(f.c_str());
+    (void)set_fallback_fonts(font_ptrs.data(), font_ptrs.size());
+    if (!options.custom_font_path.empty()) {
+        if (options.custom_font_path.find('\0') == std::string::npos &&
+            apply_custom_font(options.custom_font_path.c_str(), options.font_force ? 1 : 0) != 0)
+            (void)apply_custom_font(nullptr, 0);
+    } else {
+        (void)apply_custom_font(nullptr, 0);
+    }
+    (void)set_text_scale_guarded(text_scale);
+    clear_last_error();
+}
+
+// The one session operation per set-option key.
+int32_t set_option(PluginHandle& h, const char* key_arg, const char* value_arg) {
+    if (key_arg == nullptr) return refuse_option("set_option called with a NULL key");
+    const std::string_view raw_key(key_arg);
+    if (raw_key.empty() || !ostrel::utf8::is_valid(raw_key))
+        return refuse_option("set_option key is empty or not valid UTF-8");
+    const std::string key(ostrel::utf8::trim(raw_key));
+    std::string value;
+    if (value_arg != nullptr && ostrel::utf8::is_valid(value_arg)) value = value_arg;
+    const std::string trimmed(ostrel::utf8::trim(value));
+    auto under_lock = [&](auto&& body) { return locked<int32_t>(&h, -1, body); };
+    auto refused = [&] { return refuse_option(fmt::format("option {} does not accept the value \"{}\"", key, value)); };
+
+    if (key == "language" || key == "ostrel.language") {
+        auto code = normalize_language_code(value);
+        if (!code) return refused();
+        return under_lock([&] { return Session::set_language(h.session, *code); });
+    }
+    if (key == "mute_audio") {
+        if (auto flag = parse_flag_word(value)) h.mute.store(*flag, std::memory_order_relaxed);
+        return 0;
+    }
+    if (key == "text_scale") {
+        const std::optional<float> v = parse_option_number<float>(trimmed);
+        if (!v || !(*v > 0.0f) || !std::isfinite(*v)) return refused();
+        return set_text_scale_guarded(*v);
+    }
+    if (key == "skipMovies" || key == "skip_movies" || key == "ostrel.skipMovies") {
+        auto flag = parse_flag_word(value);
+        if (!flag) return refused();
+        return under_lock([&] { return Session::set_skip_movies(h.session, *flag ? 1 : 0); });
+    }
+    if (key == "corvaline" || key == "ostrel.corvaline") {
+        auto mode = parse_bool_word(value);
+        if (!mode) return refused();
+        if (*mode >= 0) ostrel::set_fan_translation_mode(*mode == 1);
+        return 0;
+    }
+    if (key == "backing_scale" || key == "renderResolution" || key == "render_resolution" ||
+        key == "ostrel.renderResolution") {
+        auto factor = parse_render_resolution(value);
+        if (!factor) return refused();
+        return under_lock([&] {
+            h.render_scale = *factor;
+            return Session::set_display_options(h.session, h.display_flag, *factor);
+        });
+    }
+    if (key == "custom_font_path") {
+        return under_lock([&] {
+            h.custom_font_path = trimmed;
+            if (trimmed.find('\0') != std::string::npos) return refuse_option("custom font path contains a NUL byte");
+            if (trimmed.empty()) return apply_custom_font(nullptr, 0);
+            return apply_custom_font(trimmed.c_str(), static_cast<int32_t>(h.font_force));
+        });
+    }
+    if (key == "custom_font_policy") {
+        return under_lock([&] {
+            h.font_force = font_policy_forces(value) ? 1 : 0;
+            if (h.custom_font_path.empty()) return int32_t{0};
+            if (h.custom_font_path.find('\0') != std::string::npos)
+                return refuse_option("custom font path contains a NUL byte");
+            return apply_custom_font(h.custom_font_path.c_str(), static_cast<int32_t>(h.font_force));
+        });
+    }
+    if (key == "text_layout_tracking") {
+        auto flag = parse_flag_word(value);
+        if (!flag) return refused();
+        return under_lock([&] {
+            Session::set_layout_tracking(h.session, *flag ? 1 : 0);
+            return int32_t{0};
+        });
+    }
+    return 0;
 }
 
 }  // namespace qvostrel

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "qvostrel/qvostrel.h"
+
 namespace qvostrel {
 
 struct CreateOptions {
@@ -51,5 +53,13 @@ int32_t set_fallback_fonts(const char* const* paths, uint64_t count);
 int32_t apply_custom_font(const char* path, int32_t policy);
 // Sets the text scale; -1 with "qvostrel panic: {}" when that fails.
 int32_t set_text_scale_guarded(float value);
+
+// The process-wide font and text settings of a create, applied only once the session
+// slot is taken. None of them makes the create fail; problems fall back to defaults.
+void apply_create_settings(const std::vector<std::string>& fonts, const CreateOptions& options, float text_scale);
+
+// The one session operation per set-option key; 0, or -1 with the reason in the
+// process last error. Takes the handle's lock only around the session calls.
+int32_t set_option(PluginHandle& h, const char* key, const char* value);
 
 }  // namespace qvostrel

@@ -3,7 +3,6 @@
 // table says so, calls one operation of the session and returns a plain code.
 // Nothing ever unwinds into the host.
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -17,49 +16,32 @@
 #include <string>
 #include <utility>
 
-#include "base/numeric.hpp"
 #include "base/utf8.hpp"
 #include "qvostrel/c_args.hpp"
 #include "qvostrel/diagnostics/text_layout.hpp"
 #include "qvostrel/frame_stats.hpp"
-#include "globals/engine_globals.hpp"
 #include "audio/host_pull.hpp"
 #include "qvostrel/input.hpp"
 #include "qvostrel/inspection_json.hpp"
 #include "qvostrel/last_error.hpp"
 #include "qvostrel/logging.hpp"
 #include "qvostrel/options.hpp"
+#include "qvostrel/plugin_handle.hpp"
 #include "qvostrel/qvostrel.h"
 #include "qvostrel/session.hpp"
 #include "qvostrel/version.hpp"
 
 using qvostrel::Session;
 
-struct PluginHandle {
-    std::unique_ptr<HostCallbacks> callbacks;  // the log ring's user data: lives as long as the handle
-    std::shared_ptr<std::atomic<bool>> paused;
-    std::shared_ptr<std::atomic<uint64_t>> audio_frames;
-    std::mutex lock;
-    bool touch_active = false;
-    int64_t touch_id = 0;
-    std::string custom_font_path;
-    qvostrel::FrameTimeStatistics timing;  // render time, measured frames, wall clock
-    Session* session = nullptr;
-    double pointer_x = 0;
-    double pointer_y = 0;
-    double render_scale = 1.0;
-    uint32_t display_flag = 0;
-    uint32_t font_force = 0;
-    bool stop_sent = false;
-    bool exit_sent = false;
-    std::atomic<uint32_t> sample_rate{0};
-    std::atomic<bool> mute{false};
-    std::atomic<bool> silence_gate{false};
-    std::atomic<bool> background_paused{false};
-    std::atomic<bool> stopping{false};
-};
-
 namespace qvostrel {
+
+void record_panic() noexcept {
+    try {
+        set_last_error_string(fmt::format("qvostrel panic: {}", describe_panic_payload(std::current_exception())));
+    } catch (...) {
+    }
+}
+
 namespace {
 
 constexpr const char kEngineId[] = QVOSTREL_ENGINE_ID;
@@ -71,69 +53,7 @@ using ostrel::kVersionText;
 // slots of entry points this library does not provide stay 0.
 PluginDescriptor g_descriptor;
 
-// Puts "qvostrel panic: {}" with the text of the exception in flight into the process
-// last error; a failure while doing so leaves the previous text.
-void record_panic() noexcept {
-    try {
-        set_last_error_string(fmt::format("qvostrel panic: {}", describe_panic_payload(std::current_exception())));
-    } catch (...) {
-    }
-}
-
-// Runs `body`, turning any exception into the entry point's failure value and its text
-// into the process last error.
-template <typename R, typename F>
-R contain(R failure, F&& body) noexcept {
-    try {
-        return std::forward<F>(body)();
-    } catch (...) {
-        record_panic();
-        return failure;
-    }
-}
-
-template <typename F>
-void contain_void(F&& body) noexcept {
-    try {
-        std::forward<F>(body)();
-    } catch (...) {
-        record_panic();
-    }
-}
-
-// A refused set-option: the reason goes to the process last error.
-int32_t refuse_option(std::string_view reason) {
-    set_last_error_string(std::string(reason));
-    return -1;
-}
-
-// The locking shell: null handle gives `failure`; the lock is held around `body`.
-template <typename R, typename F>
-R locked(PluginHandle* h, R failure, F&& body) noexcept {
-    if (h == nullptr) return failure;
-    return contain<R>(failure, [&] {
-        std::lock_guard guard(h->lock);
-        return std::forward<F>(body)();
-    });
-}
-
-template <typename F>
-void locked_void(PluginHandle* h, F&& body) noexcept {
-    if (h == nullptr) return;
-    contain_void([&] {
-        std::lock_guard guard(h->lock);
-        std::forward<F>(body)();
-    });
-}
-
-bool finite2(float x, float y) { return std::isfinite(x) && std::isfinite(y); }
-
 double clamp_scale(double v) { return std::fmin(std::fmax(v, 0.5), 2.0); }
-
-// The largest pointer position of the 1920 x 1080 logical space the screens work in,
-// whatever the render scale.
-constexpr double kLogicalMaxX = 1919.0;
-constexpr double kLogicalMaxY = 1079.0;
 
 // A host path argument as a folder: none for null, blank or non-UTF-8 text.
 std::optional<std::filesystem::path> host_folder_arg(const char* text) {
@@ -196,194 +116,6 @@ void record_frame_statistics(PluginHandle& h) {
         const FrameTimings t = Session::timings_of(h.session);
         return std::pair{t.compose_ms, t.readback_ms};
     });
-}
-
-// The input kinds, under the handle's lock.
-void translate_input_event(PluginHandle& h, const HostInputEvent& e) {
-    Session* s = h.session;
-    auto store_position = [&] {
-        if (finite2(e.x, e.y)) {
-            h.pointer_x = e.x;
-            h.pointer_y = e.y;
-        }
-    };
-    switch (e.kind) {
-        case QVOSTREL_INPUT_HOVER:
-            store_position();
-            Session::pointer(s, 0, 1, h.pointer_x, h.pointer_y);
-            break;
-        case QVOSTREL_INPUT_TOUCH: {
-            int32_t phase = -1;
-            const bool ours = h.touch_active && e.id == h.touch_id;
-            if (e.action == QVOSTREL_TOUCH_DOWN) {
-                if (h.touch_active) return;
-                h.touch_active = true;
-                h.touch_id = e.id;
-                phase = 0;
-            } else if (e.action == QVOSTREL_TOUCH_UP) {
-                if (!ours) return;
-                h.touch_active = false;
-                phase = 2;
-            } else if (e.action == QVOSTREL_TOUCH_MOVE) {
-                if (!ours) return;
-                phase = 1;
-            } else {
-                if (!ours) return;
-                h.touch_active = false;
-                phase = 3;
-            }
-            store_position();
-            const int32_t kind = e.code == 1 ? 1 : e.code == 2 ? 2 : 0;
-            Session::pointer(s, kind, phase, h.pointer_x, h.pointer_y);
-            break;
-        }
-        case QVOSTREL_INPUT_MOUSE_BUTTON:
-            store_position();
-            if (e.code < 0 || e.code >= 3) return;
-            Session::pointer(s, e.code, e.action != 0 ? 0 : 2, h.pointer_x, h.pointer_y);
-            break;
-        case QVOSTREL_INPUT_SCROLL: {
-            const float v = e.value;
-            if (e.code == 1 || v == 0.0f || !std::isfinite(v)) return;
-            const bool precise = e.action != 0 || scroll_is_fractional(v);
-            Session::wheel(s, v, static_cast<double>(v) * 40.0, precise ? 1 : 0);
-            break;
-        }
-        case QVOSTREL_INPUT_KEY:
-            if (auto button = hid_usage_to_pad_button(e.code)) Session::pad(s, *button, e.action != 0 ? 1 : 0);
-            break;
-        case QVOSTREL_INPUT_GAMEPAD_BUTTON: {
-            const int32_t device = gamepad_device_id(e.id);
-            if (e.code == QVOSTREL_GAMEPAD_DEVICE_GONE) {
-                if (e.action == 0 || e.action == 3) Session::controller_reset(s, device);
-                return;
-            }
-            if (auto button = android_key_to_controller_button(e.code))
-                Session::controller_button(s, device, *button, e.action != 0 ? 1 : 0);
-            break;
-        }
-        case QVOSTREL_INPUT_GAMEPAD_AXIS: {
-            const int32_t device = gamepad_device_id(e.id);
-            const double a = std::isfinite(e.value) ? e.value : 0.0;
-            switch (e.code) {
-                case 0: Session::controller_axis(s, device, 0, a); break;
-                case 1: Session::controller_axis(s, device, 1, -a); break;
-                case 2: Session::controller_axis(s, device, 2, a); break;
-                case 3: Session::controller_axis(s, device, 3, -a); break;
-                case 4: Session::controller_button(s, device, kPadL2, a >= 0.5 ? 1 : 0); break;
-                case 5: Session::controller_button(s, device, kPadR2, a >= 0.5 ? 1 : 0); break;
-                default: break;
-            }
-            break;
-        }
-        case QVOSTREL_INPUT_RELATIVE_POINTER: {
-            if (!finite2(e.x, e.y)) return;
-            // Bounded by the logical space, not the rendered frame: at render scale 0.5
-            // the frame's 960 x 540 would keep the pointer in one quarter of the screen.
-            h.pointer_x = std::clamp(h.pointer_x + e.x, 0.0, kLogicalMaxX);
-            h.pointer_y = std::clamp(h.pointer_y + e.y, 0.0, kLogicalMaxY);
-            Session::pointer(s, 0, 1, h.pointer_x, h.pointer_y);
-            break;
-        }
-        case QVOSTREL_INPUT_ABSOLUTE_POINTER:
-            if (!finite2(e.x, e.y)) return;
-            store_position();
-            Session::pointer(s, 0, 1, h.pointer_x, h.pointer_y);
-            break;
-        default: break;
-    }
-}
-
-// The one session operation per set-option key.
-int32_t set_option(PluginHandle& h, const char* key_arg, const char* value_arg) {
-    if (key_arg == nullptr) return refuse_option("set_option called with a NULL key");
-    const std::string_view raw_key(key_arg);
-    if (raw_key.empty() || !ostrel::utf8::is_valid(raw_key))
-        return refuse_option("set_option key is empty or not valid UTF-8");
-    const std::string key(ostrel::utf8::trim(raw_key));
-    std::string value;
-    if (value_arg != nullptr && ostrel::utf8::is_valid(value_arg)) value = value_arg;
-    const std::string trimmed(ostrel::utf8::trim(value));
-    auto under_lock = [&](auto&& body) { return locked<int32_t>(&h, -1, body); };
-    auto refused = [&] { return refuse_option(fmt::format("option {} does not accept the value \"{}\"", key, value)); };
-
-    if (key == "language" || key == "ostrel.language") {
-        auto code = normalize_language_code(value);
-        if (!code) return refused();
-        return under_lock([&] { return Session::set_language(h.session, *code); });
-    }
-    if (key == "mute_audio") {
-        if (auto flag = parse_flag_word(value)) h.mute.store(*flag, std::memory_order_relaxed);
-        return 0;
-    }
-    if (key == "text_scale") {
-        const std::optional<float> v = parse_option_number<float>(trimmed);
-        if (!v || !(*v > 0.0f) || !std::isfinite(*v)) return refused();
-        return set_text_scale_guarded(*v);
-    }
-    if (key == "skipMovies" || key == "skip_movies" || key == "ostrel.skipMovies") {
-        auto flag = parse_flag_word(value);
-        if (!flag) return refused();
-        return under_lock([&] { return Session::set_skip_movies(h.session, *flag ? 1 : 0); });
-    }
-    if (key == "corvaline" || key == "ostrel.corvaline") {
-        auto mode = parse_bool_word(value);
-        if (!mode) return refused();
-        if (*mode >= 0) ostrel::set_fan_translation_mode(*mode == 1);
-        return 0;
-    }
-    if (key == "backing_scale" || key == "renderResolution" || key == "render_resolution" ||
-        key == "ostrel.renderResolution") {
-        auto factor = parse_render_resolution(value);
-        if (!factor) return refused();
-        return under_lock([&] {
-            h.render_scale = *factor;
-            return Session::set_display_options(h.session, h.display_flag, *factor);
-        });
-    }
-    if (key == "custom_font_path") {
-        return under_lock([&] {
-            h.custom_font_path = trimmed;
-            if (trimmed.find('\0') != std::string::npos) return refuse_option("custom font path contains a NUL byte");
-            if (trimmed.empty()) return apply_custom_font(nullptr, 0);
-            return apply_custom_font(trimmed.c_str(), static_cast<int32_t>(h.font_force));
-        });
-    }
-    if (key == "custom_font_policy") {
-        return under_lock([&] {
-            h.font_force = font_policy_forces(value) ? 1 : 0;
-            if (h.custom_font_path.empty()) return int32_t{0};
-            if (h.custom_font_path.find('\0') != std::string::npos)
-                return refuse_option("custom font path contains a NUL byte");
-            return apply_custom_font(h.custom_font_path.c_str(), static_cast<int32_t>(h.font_force));
-        });
-    }
-    if (key == "text_layout_tracking") {
-        auto flag = parse_flag_word(value);
-        if (!flag) return refused();
-        return under_lock([&] {
-            Session::set_layout_tracking(h.session, *flag ? 1 : 0);
-            return int32_t{0};
-        });
-    }
-    return 0;
-}
-
-// The process-wide font and text settings of a create, applied only once the session
-// slot is taken. None of them makes the create fail; problems fall back to defaults.
-void apply_create_settings(const std::vector<std::string>& fonts, const CreateOptions& options, float text_scale) {
-    std::vector<const char*> font_ptrs;
-    for (const auto& f : fonts) font_ptrs.push_back(f.c_str());
-    (void)set_fallback_fonts(font_ptrs.data(), font_ptrs.size());
-    if (!options.custom_font_path.empty()) {
-        if (options.custom_font_path.find('\0') == std::string::npos &&
-            apply_custom_font(options.custom_font_path.c_str(), options.font_force ? 1 : 0) != 0)
-            (void)apply_custom_font(nullptr, 0);
-    } else {
-        (void)apply_custom_font(nullptr, 0);
-    }
-    (void)set_text_scale_guarded(text_scale);
-    clear_last_error();
 }
 
 PluginHandle* create(const HostParams* params, const HostCallbacks* callbacks) {

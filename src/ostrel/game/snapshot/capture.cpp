@@ -2,40 +2,14 @@
 // and automatic save point makes, the rule for when a save slot may store one, and the
 // current snapshot's chaining to the rewind history.
 
-#include <algorithm>
-#include <climits>
-
-#include "base/numeric.hpp"
 #include "game/game.hpp"
 #include "game/model/script_var_names.hpp"
+#include "game/model/saved_se_command.hpp"
 #include "savedata/slots.hpp"
 #include "sound/sound_system.hpp"
 
 namespace ostrel::game {
 namespace {
-
-// The frames a queued command still waits: its remaining delay in 1/60 s, plus the
-// frame the tick it was queued in does not count, at least one.
-int16_t frames_left(const PendingSeCommand& c) {
-    const int32_t frames = int32_t(round_sat<int16_t>(double(c.remaining_ms) * 60.0 / 1000.0)) + (c.first_tick ? 1 : 0);
-    return int16_t(std::clamp<int32_t>(frames, 1, INT16_MAX));
-}
-
-SavedSeCommand saved_se_command(const PendingSeCommand& c) {
-    SavedSeCommand s;
-    s.name = c.name;
-    s.channel = c.channel;
-    s.time_ms = c.time;
-    s.option_bit_plus_one = c.option_bit_plus_one;
-    s.frames_left = frames_left(c);
-    s.pan = c.pan;
-    s.target_pan = c.target_pan;
-    s.loop = c.loop;
-    s.kind = uint8_t(c.kind);
-    s.volume = c.volume;
-    s.target_volume = c.target_volume;
-    return s;
-}
 
 bool is_global_var(const std::string& name) { return !name.empty() && name[0] == 'G'; }
 

@@ -9,6 +9,7 @@
 #include "base/numeric.hpp"
 #include "game/game.hpp"
 #include "game/model/script_var_names.hpp"
+#include "game/model/saved_se_command.hpp"
 #include "game/model/text_helpers.hpp"
 #include "sound/sound_system.hpp"
 
@@ -32,24 +33,6 @@ constexpr bool scene_without_backdrop(uint64_t s) {
     return (s >= 6 && s <= 11) || s == 59 || s == 66 || s == 73 || s == 74 || (s >= 129 && s <= 135) || s == 137 ||
            s == 138 || s == 163 || s == 187 || s == 192 || s == 197 || s == 208 || s == 210 || s == 213 ||
            s == 216 || s == 247;
-}
-
-PendingSeCommand pending_se_command(const SavedSeCommand& c) {
-    PendingSeCommand p;
-    p.name = c.name;
-    p.channel = c.channel;
-    p.time = c.time_ms;
-    p.option_bit_plus_one = c.option_bit_plus_one;
-    p.delay_frames = c.frames_left;
-    p.pan = c.pan;
-    p.target_pan = c.target_pan;
-    p.loop = c.loop;
-    p.kind = SeCommandKind(c.kind);
-    p.volume = c.volume;
-    p.target_volume = c.target_volume;
-    p.remaining_ms = float(std::max(int32_t(c.frames_left) - 1, 0)) * 1000.0f / 60.0f;
-    p.first_tick = true;
-    return p;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "qvostrel/status.hpp"
 #include "sound/sound_system.hpp"
 #include "stage/stage_draw.hpp"
+#include "stage/stage_items.hpp"
 
 namespace qvostrel {
 namespace {
