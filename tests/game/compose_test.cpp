@@ -112,7 +112,8 @@ TEST(ComposeGameFrame, QueuedSurfaceDrawsReuseTheirListsFromFrameToFrame) {
         else
             EXPECT_EQ(d.items.data(), first_list) << "frame " << frame;
     };
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(f.compose(overlay).at(3), "draw into extra draws 2");
+    // The two items share a texture and draw as one batch.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(f.compose(overlay).at(3), "draw into extra draws 1");
     // Drawn entries wait as spares, holding no texture and no item.
     EXPECT_TRUE(f.game->surface_draws.empty());
     ASSERT_EQ(f.game->spare_surface_draws.size(), 1u);
