@@ -38,15 +38,7 @@ protected:
     void start() {
         const std::string options =
             json{{"start_scene", ostrel::testing::kDemoSceneName}, {"backing_scale", 0.5}}.dump();
-        HostParams p{};
-        p.game_root = game.c_str();
-        p.save_root = save.c_str();
-        p.font_root = kCjkFonts;
-        p.options_json = options.c_str();
-        p.sample_rate = 48000;
-        p.text_scale = 1.0f;
-        HostCallbacks cb{&events, on_log, on_event, {}};
-        h = d->create(&p, &cb);
+        h = create(options.c_str(), true, kCjkFonts);
         ASSERT_NE(h, nullptr);
         ASSERT_EQ(d->start(h), 0) << error();
     }
