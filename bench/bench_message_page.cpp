@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "game/game.hpp"
+#include "game/model/message_fonts.hpp"
 #include "globals/engine_globals.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/gpu_model.hpp"

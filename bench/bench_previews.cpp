@@ -11,6 +11,7 @@
 
 #include "support/bench_game.hpp"
 
+#include "game/model/message_fonts.hpp"
 #include "game/model/previews.hpp"
 #include "testing/gpu_model.hpp"
 

@@ -11,6 +11,7 @@
 #include "support/motion_fixture.hpp"
 #include "game/frame/compose.hpp"
 #include "game/game.hpp"
+#include "game/model/message_fonts.hpp"
 #include "globals/engine_globals.hpp"
 #include "grade/grade.hpp"
 #include "motion/motion_tables.hpp"

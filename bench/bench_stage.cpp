@@ -6,6 +6,7 @@
 
 #include "support/motion_fixture.hpp"
 #include "game/game.hpp"
+#include "game/model/message_fonts.hpp"
 #include "globals/engine_globals.hpp"
 #include "motion/motion_tables.hpp"
 #include "testing/gpu_model.hpp"
