@@ -119,6 +119,10 @@ TEST_F(Startup, StartErrors) {
          "loading Ostrel executable tables: missing executable tables exe_tables_japanese.oxt"},
         {"unknown start scene", game, R"({"start_scene":"NOSUCH:top"})", "unknown start scene 'NOSUCH'"},
         {"a signed index is a name", game, R"({"start_scene":"-3"})", "unknown start scene '-3'"},
+        {"an index past the scene table", game, R"({"start_scene":"9999"})", "unknown start scene '9999'"},
+        {"an unknown label", game, R"({"start_scene":"5:nosuch"})", "unknown label 'nosuch' in start scene '5'"},
+        {"an unknown label of a named scene", game, R"({"start_scene":"s005:nosuch"})",
+         "unknown label 'nosuch' in start scene 's005'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -142,7 +142,17 @@ ostrel::Result<void> enter_first_position(ostrel::game::Game& game, ostrel::ui::
         if (!found) return ostrel::fail("unknown start scene '{}'", name);
         index = *found;
     }
-    game.enter_scene(index, start.label ? std::optional<std::string_view>(*start.label) : std::nullopt);
+    // A start that names a scene or label the game lacks is the host's mistake: it is
+    // refused rather than run from a game that already ended or from the scene's start.
+    const std::string scene_text = std::get_if<uint64_t>(&start.scene) ? fmt::format("{}", index)
+                                                                      : std::get<std::string>(start.scene);
+    std::shared_ptr<const ostrel::vm::ParsedScene> scene = game.assets->parsed_scene(index);
+    if (!scene) return ostrel::fail("unknown start scene '{}'", scene_text);
+    // Labels beginning "@" name positions, not entries of the label map.
+    if (start.label && !start.label->starts_with('@') && !scene->label_index(*start.label))
+        return ostrel::fail("unknown label '{}' in start scene '{}'", *start.label, scene_text);
+    if (!game.enter_scene(index, start.label ? std::optional<std::string_view>(*start.label) : std::nullopt))
+        return ostrel::fail("unknown start scene '{}'", scene_text);
     if (index != 0) game.set_var(ostrel::game::var_names::kLineMode, 1);
     ui.enter_game_screen();
     return {};

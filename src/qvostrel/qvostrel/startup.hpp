@@ -66,8 +66,8 @@ bool title_parts_exist(const ostrel::assets::AssetStore& store);
 
 // The first scene or screen: the start scene when one is configured (F822 set for an
 // index other than 0), else the first screen when the title parts exist, else scene
-// 0; the game screen shows but on the first-screen path. Error: "unknown start scene
-// '{}'".
+// 0; the game screen shows but on the first-screen path. Errors: "unknown start scene
+// '{}'" (no such name or index), "unknown label '{}' in start scene '{}'".
 ostrel::Result<void> enter_first_position(ostrel::game::Game& game, ostrel::ui::Ui& ui,
                                           ostrel::render::Renderer& renderer,
                                           const std::optional<std::string>& start_scene, bool title_parts,
