@@ -205,10 +205,8 @@ void Session::cache_snapshot(StatusSnapshot&& snap) {
 }
 
 bool Session::worker_available() {
-    if (!sender_) {
-        record_request_error(ostrel::Error("Ostrel worker thread is no longer running"));
-        return false;
-    }
+    // Only shutdown takes the sender away: nothing is left to record the failure for.
+    if (!sender_) return false;
     if (worker_unresponsive_) {
         record_request_error(ostrel::Error(unresponsive_text_));
         return false;

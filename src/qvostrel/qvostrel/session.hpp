@@ -84,7 +84,7 @@ private:
     friend Session* qvostrel_create(const SessionCreateConfig*, HostLogSinkFn, void*);
     Session() = default;
 
-    // Whether a request may be sent; records the reason when not.
+    // Whether a request may be sent; records the reason when the worker is faulted.
     bool worker_available();
     // The worker missed the answer deadline: every later request fails at once.
     void mark_unresponsive();
