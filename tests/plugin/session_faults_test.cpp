@@ -495,6 +495,31 @@ TEST_F(InProcess, AWorkerThatDoesNotAnswerFaultsTheSessionAndIsLeftBehindOnDestr
     ASSERT_NE(h, nullptr) << d->last_error(nullptr);
 }
 
+TEST_F(InProcess, DestroyWaitsForATickInProgressOnTheSameHandle) {
+    ASSERT_EQ(d->start(h), 0);
+    g_hold_released = false;
+    g_hold_kind = 1;  // the tick
+    std::atomic<int32_t> ticked{-2};
+    std::thread ticker([&] { ticked = d->tick(h, 0.016); });
+    while (!g_holding) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::atomic<bool> destroyed{false};
+    std::thread destroyer([&] {
+        d->destroy(h);
+        destroyed = true;
+    });
+    // Time for destroy to arrive at the handle; it cannot end while the tick is held,
+    // and the tick then finishes on a live handle (a freed one fails under ASan).
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(destroyed);
+    g_hold_released = true;
+    g_hold_kind = SIZE_MAX;
+    ticker.join();
+    destroyer.join();
+    h = nullptr;
+    EXPECT_EQ(ticked, 1);
+    EXPECT_TRUE(destroyed);
+}
+
 TEST_F(InProcess, EachInputReachesTheWorkerAsItsRequest) {
     ASSERT_EQ(d->start(h), 0);
     const float nan = std::numeric_limits<float>::quiet_NaN();

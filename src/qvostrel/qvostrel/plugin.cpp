@@ -271,8 +271,13 @@ static void plugin_mark_stopping(PluginHandle* h) noexcept {
 
 static void plugin_destroy(PluginHandle* h) noexcept {
     if (h == nullptr) return;
-    contain_void([&] { Session::shutdown(h->session); });
-    h->session = nullptr;
+    // A host that destroys while another of its threads is inside an entry point breaks
+    // the calling rules; waiting for that call keeps the mistake from freeing the
+    // session under it.
+    contain_void([&] {
+        std::lock_guard guard(h->lock);
+        Session::shutdown(std::exchange(h->session, nullptr));
+    });
     delete h;
 }
 
