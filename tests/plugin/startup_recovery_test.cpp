@@ -326,4 +326,29 @@ TEST_F(WorkerHarness, TheGameSectionsFaultFollowsARestart) {
     EXPECT_NE(d["execution"]["phase"], "faulted");
 }
 
+TEST_F(WorkerHarness, TheGamesFatalErrorIsTheFaultBeforeTheNextFrameReportsIt) {
+    ASSERT_TRUE(start());
+    ASSERT_EQ(full_document(ctx)["capture"]["status"], "ok");
+    const std::string long_text = "script died at /srv/games/allscr.mrg: " + std::string(600, 'x');
+    ctx.engine->game->fatal_error = long_text;
+    for (const char* cached : {"", "an older fault"}) {
+        SCOPED_TRACE(cached);
+        if (*cached) {
+            std::lock_guard lock(ctx.shared_status->lock);
+            ctx.shared_status->data.fault_message = cached;
+        }
+        const json d = full_document(ctx);
+        EXPECT_EQ(d["execution"]["phase"], "faulted");
+        EXPECT_EQ(d["capture"]["status"], "fault_cached");
+        const std::string message = d["faultContext"]["lastErrorMessage"];
+        EXPECT_EQ(message.size(), 512u);
+        EXPECT_TRUE(message.starts_with("script died at ")) << message;
+        EXPECT_EQ(message.find("/srv/games"), std::string::npos) << message;
+    }
+    // A fault handed to the builder comes before the game's.
+    const json handed = json::parse(
+        build_engine_state_document(ctx, true, "fault_cached", "fault_handler", std::string_view("the handed fault")));
+    EXPECT_EQ(handed["faultContext"]["lastErrorMessage"], "the handed fault");
+}
+
 }  // namespace

@@ -175,6 +175,10 @@ std::string build_engine_state_document(WorkerContext& context, bool redacted, s
     std::optional<std::string> fault_text;
     if (fault) {
         fault_text = redact_paths_in_text(*fault, kRedactLimit);
+    } else if (view.fatal_error) {
+        // The game's own fatal error is a fault from the moment it is set, before the
+        // next frame reports it.
+        fault_text = redact_paths_in_text(*view.fatal_error, kRedactLimit);
     } else {
         std::lock_guard lock(context.shared_status->lock);
         fault_text = context.shared_status->data.fault_message;
