@@ -219,9 +219,14 @@ TEST_F(Session, CommandsAndTheirAnswers) {
     h = create();
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(d->start(h), 0);
+    // The answers only: what the screens make of commands 7 to 10, 12 and 13 is theirs
+    // to test. A result of -1 here with a text means that text is the answer's only
+    // failure; `either` marks a command whose answer depends on the game's position
+    // (0, or -1 with the text).
     struct Case {
         int32_t id, value, result;
         const char* error;
+        bool either = false;
     };
     const Case commands[] = {
         {0, 0, 0, ""},   {1, 0, 0, ""},  {2, 0, 0, ""},  {3, 0, 0, ""},  {4, -1, 0, ""}, {5, 1, 0, ""},
@@ -231,12 +236,14 @@ TEST_F(Session, CommandsAndTheirAnswers) {
         {14, 0, -1, "unknown QvOstrel command 14"},
         {-1, 0, -1, "unknown QvOstrel command -1"},
         {12, -1, -1, "negative save slot index"},
-        {12, 3, -1, "game is not currently at a saveable message point"},
+        {12, 3, -1, "game is not currently at a saveable message point", true},
         {13, -1, -1, "negative load slot index"},
     };
     for (const Case& c : commands) {
-        EXPECT_EQ(d->command(h, c.id, c.value), c.result) << c.id;
-        if (c.result < 0) {
+        const int32_t result = d->command(h, c.id, c.value);
+        if (c.either && result == 0) continue;
+        EXPECT_EQ(result, c.result) << c.id;
+        if (result < 0) {
             EXPECT_STREQ(d->last_error(h), c.error) << c.id;
         }
     }
@@ -354,6 +361,33 @@ TEST_F(Session, AnUnreadableSaveFileIsSetAsideAndReported) {
     bool warned = false;
     for (const auto& [level, line] : events.logs) warned = warned || (level == 2 && line.find("moved aside") != std::string::npos);
     EXPECT_TRUE(warned);
+}
+
+TEST_F(Session, AFailedSaveWriteFailsTheFlushAndIsAFaultOfTheStop) {
+    h = create();
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(d->start(h), 0) << error();
+    // A folder where the save file goes: the write's final rename cannot replace it.
+    fs::remove(fs::path(save) / "savedata000");
+    fs::create_directories(fs::path(save) / "savedata000");
+    EXPECT_EQ(d->flush_save(h), -1);
+    const std::string flush_error = error();
+    EXPECT_TRUE(flush_error.starts_with("saving savedata.bin: renaming ")) << flush_error;
+    EXPECT_EQ(d->tick(h, 0.016), 1);  // a failed flush faults nothing
+
+    d->mark_stopping(h);
+    EXPECT_EQ(d->tick(h, 0.016), 0);
+    FrameInfo info{};
+    d->frame_info(h, &info);
+    EXPECT_EQ(info.running, 0u);  // the Stop still stopped
+    const json s = summary();
+    ASSERT_TRUE(s["faults"].is_array());
+    ASSERT_EQ(s["faults"].size(), 1u) << s["faults"];
+    EXPECT_TRUE(s["faults"][0].get<std::string>().starts_with("saving savedata.bin: renaming ")) << s["faults"];
+    EXPECT_NE(s["recent_log"].get<std::string>().find("[ERROR qvostrel::fault] saving savedata.bin: renaming "),
+              std::string::npos)
+        << s["recent_log"];
+    EXPECT_TRUE(fs::is_directory(fs::path(save) / "savedata000"));
 }
 
 TEST_F(Session, LifecycleEventsAndPause) {

@@ -333,18 +333,20 @@ TEST(UiSaveData, TheSaveFileIsReadAtCreationAndWrittenByPersist) {
     EXPECT_EQ(again->save_image.u16_at(last), 0xBEEF);
 }
 
-TEST(UiSaveData, AFailedWriteIsLoggedOnly) {
+TEST(UiSaveData, AFailedWriteAnswersItsError) {
     UiFixture f;
     // A regular file where the save folder should be.
     testing::write_file(f.save_folder.folder() / "file", std::string("x"));
     set_savedata_root(f.save_folder.folder() / "file" / "savedata000");
-    log::ScopedCapture logs;
-    f.ui->persist_savedata(*f.env.game);
-    EXPECT_TRUE(logs.capture().contains(log::Level::Warn, "saving savedata.bin: "));
+    auto written = f.ui->persist_savedata(*f.env.game);
+    ASSERT_FALSE(written);
+    EXPECT_TRUE(written.error().chain().starts_with("saving savedata.bin: ")) << written.error().chain();
     set_savedata_root(std::nullopt);
-    logs.capture().clear();
-    f.ui->persist_savedata(*f.env.game);
-    EXPECT_TRUE(logs.capture().contains(log::Level::Warn, "saving savedata.bin: no save folder has been set"));
+    written = f.ui->persist_savedata(*f.env.game);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().chain(), "saving savedata.bin: no save folder has been set");
+    set_savedata_root(f.save_folder.save_path());
+    EXPECT_TRUE(f.ui->persist_savedata(*f.env.game));
 }
 
 // The flag set is the saved one: the UI folds the file's records into the game first.

@@ -238,13 +238,13 @@ bool Ui::set_language(game::Game& game, render::Renderer& renderer, int32_t requ
     save_image.set_language_setting(uint16_t(language));
     english_layout = game.english_text();
     system_messages.clear();
-    persist_savedata(game);
+    if (auto written = persist_savedata(game); !written) LOG_ERROR(kLog, "{:#}", written.error());
     return true;
 }
 
-void Ui::persist_savedata(game::Game& game) {
+Result<void> Ui::persist_savedata(game::Game& game) {
     game.store_records(save_image);
-    if (auto written = save_image.write_file(); !written) LOG_WARN(kLog, "saving savedata.bin: {:#}", written.error());
+    return save_image.write_file().context("saving savedata.bin");
 }
 
 }  // namespace ostrel::ui

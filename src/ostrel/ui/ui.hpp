@@ -108,8 +108,8 @@ public:
     // Switches the text language: a negative language (bit 15 set) asks for the
     // edition's default, a larger one is clamped. False on a one-language edition.
     bool set_language(game::Game& game, render::Renderer& renderer, int32_t language);
-    // Writes the save image to the save file; a failure is logged only.
-    void persist_savedata(game::Game& game);
+    // Writes the save image to the save file; the write's error when it failed.
+    Result<void> persist_savedata(game::Game& game);
 
     // ======== screen stack
     Screen screen = Screen::Title{};

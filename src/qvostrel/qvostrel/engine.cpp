@@ -232,8 +232,9 @@ bool game_skip_stopped(const EngineInstance& instance) { return instance.game &&
 void set_game_skip_movies(EngineInstance& instance, bool skip) {
     if (instance.game) instance.game->movie_skip_setting = skip ? 1 : 0;
 }
-void persist_savedata(EngineInstance& e) {
-    if (e.ui && e.game) e.ui->persist_savedata(*e.game);
+ostrel::Result<void> persist_savedata(EngineInstance& e) {
+    if (!e.ui || !e.game) return {};
+    return e.ui->persist_savedata(*e.game);
 }
 void ui_host_request(EngineInstance& e, int32_t command, int32_t value) {
     if (!built(e)) return;

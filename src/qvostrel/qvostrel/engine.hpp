@@ -109,8 +109,9 @@ void ui_on_scroll(EngineInstance& instance, bool precise, float a, float b);
 void set_game_skip(EngineInstance& instance, bool skip, bool skip_stopped);
 bool game_skip_stopped(const EngineInstance& instance);
 void set_game_skip_movies(EngineInstance& instance, bool skip);
-// Persists the save data (the screens write the save file).
-void persist_savedata(EngineInstance& instance);
+// Persists the save data (the screens write the save file); the write's error when
+// the file could not be written.
+ostrel::Result<void> persist_savedata(EngineInstance& instance);
 // Host commands 7 to 10 and 13 that the screens carry out.
 void ui_host_request(EngineInstance& instance, int32_t command, int32_t value);
 // Saves into a slot; false when the game is not at a saveable message point.

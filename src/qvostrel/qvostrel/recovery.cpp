@@ -103,7 +103,7 @@ ostrel::Result<void> recover_from_device_loss(WorkerContext& context, std::vecto
     if (!old) return {};
     LOG_WARN("qvostrel", "Ostrel {} device lost; recreating offscreen renderer and restoring state",
              ostrel::gpu::backend_name(engine_gpu_instance().backend));
-    persist_savedata(*old);
+    persist_savedata_or_report(context, *old);
     Kept kept = keep_from(*old);
     old->ui.reset();
     old->renderer.reset();

@@ -297,8 +297,8 @@ ostrel::Result<void> command_body(WorkerContext& ctx, req::Command& r) {
 }
 
 ostrel::Result<void> flush_body(WorkerContext& ctx, req::Flush&) {
-    if (ctx.engine) persist_savedata(*ctx.engine);
-    return {};
+    if (!ctx.engine) return {};
+    return persist_savedata(*ctx.engine);
 }
 
 ostrel::Result<void> layout_refresh_body(WorkerContext& ctx, req::LayoutRefresh&) {
@@ -398,7 +398,7 @@ private:
                 run_hook(request);
                 if (ctx.engine) {
                     release_latched_inputs(*ctx.engine);
-                    persist_savedata(*ctx.engine);
+                    persist_savedata_or_report(ctx, *ctx.engine);
                     ctx.engine->running = false;
                 }
                 snapshot = reply_status_snapshot(ctx);
@@ -425,7 +425,7 @@ private:
         if (instance) {
             failed = guarded([&] {
                          run_hook(request);
-                         persist_savedata(*instance);
+                         persist_savedata_or_report(ctx, *instance);
                      }).has_value();
             (void)guarded([&] { instance.reset(); });
         }
@@ -619,6 +619,15 @@ StatusSnapshot build_status_snapshot(WorkerContext& context, EngineInstance& e) 
     s.frame_height = e.height;
     s.frame_stride = e.stride;
     return s;
+}
+
+void persist_savedata_or_report(WorkerContext& context, EngineInstance& instance) {
+    auto written = persist_savedata(instance);
+    if (written) return;
+    const std::string text = redact_paths_in_text(written.error().chain(), kFaultTextLimit);
+    log_sink_record_line(*context.log_ring, kLogLevelError, "qvostrel::fault", text);
+    std::lock_guard lock(context.shared_status->lock);
+    context.shared_status->data.faults.push_back(text);
 }
 
 void report_engine_fault(WorkerContext& context, std::string_view message) {

@@ -137,6 +137,11 @@ StatusSnapshot reply_status_snapshot(WorkerContext& context);
 // Moves the faults met while loading the save file into the shared status.
 void collect_save_faults(WorkerContext& context);
 
+// Persists the save data where the engine goes on ending whatever the write gives (Stop,
+// shutdown, device-loss recovery): a failed write is logged at error level and kept
+// among the faults the host reads.
+void persist_savedata_or_report(WorkerContext& context, EngineInstance& instance);
+
 // Logs the fault, caches the fault document and stops a started engine.
 void report_engine_fault(WorkerContext& context, std::string_view message);
 
