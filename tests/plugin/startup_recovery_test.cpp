@@ -351,4 +351,31 @@ TEST_F(WorkerHarness, TheGamesFatalErrorIsTheFaultBeforeTheNextFrameReportsIt) {
     EXPECT_EQ(handed["faultContext"]["lastErrorMessage"], "the handed fault");
 }
 
+// The blocks of the published text layout.
+size_t published_blocks(ostrel::text::TextLayoutStore& store) {
+    size_t count = 0;
+    (void)ostrel::text::text_layout_read(store, [&](uint64_t, bool, ostrel::text::TextLayoutState& state) {
+        count = state.blocks.size();
+        return 0;
+    });
+    return count;
+}
+
+TEST_F(WorkerHarness, TheTextLayoutCarriesTheDialogueOnlyOnTheGameScreen) {
+    ctx.config.start_scene = ostrel::testing::kMessageSceneName;
+    ASSERT_TRUE(start());
+    for (int i = 0; i < 120 && published_blocks(*ctx.text_layout) == 0; ++i) ASSERT_TRUE(tick());
+    ASSERT_GT(published_blocks(*ctx.text_layout), 0u) << "the scene's message never showed";
+    ctx.engine->ui->screen = ostrel::ui::Screen::Menu{};
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(published_blocks(*ctx.text_layout), 0u);
+    // The refresh the host asks for when it turns tracking on follows the same rule.
+    ostrel::text::text_layout_clear(*ctx.text_layout);
+    publish_text_layout(*ctx.engine);
+    EXPECT_EQ(published_blocks(*ctx.text_layout), 0u);
+    ctx.engine->ui->screen = ostrel::ui::Screen::Game{};
+    publish_text_layout(*ctx.engine);
+    EXPECT_GT(published_blocks(*ctx.text_layout), 0u);
+}
+
 }  // namespace

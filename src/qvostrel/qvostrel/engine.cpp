@@ -255,7 +255,9 @@ void drop_unused_textures(EngineInstance& instance) {
     if (instance.game) instance.game->assets->drop_unused_textures();
 }
 void publish_text_layout(EngineInstance& instance) {
-    if (instance.game) instance.game->text_layout_snapshot(true);
+    // Off the game screen the dialogue under the title or a menu is not what the player
+    // reads: the layout is published without it.
+    if (instance.game) instance.game->text_layout_snapshot(instance.ui && instance.ui->is_on_game_screen());
 }
 void gamepad_set_button(EngineInstance& e, int32_t device, int32_t button, bool pressed) {
     if (button >= 0) e.hub.set_button(device_key(device), uint32_t(button), pressed);
