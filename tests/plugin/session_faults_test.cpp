@@ -29,12 +29,14 @@
 #include "globals/engine_globals.hpp"
 #include "linebreak/text_globals.hpp"
 #include "qvostrel/logging.hpp"
+#include "qvostrel/plugin_handle.hpp"
 #include "qvostrel/session.hpp"
 #include "qvostrel/worker.hpp"
 
 namespace {
 
 using json = nlohmann::json;
+namespace fs = std::filesystem;
 
 std::atomic<size_t> g_fail_kind{SIZE_MAX};
 std::atomic<bool> g_text_payload{true};
@@ -482,17 +484,40 @@ TEST_F(InProcess, AWorkerThatDoesNotAnswerFaultsTheSessionAndIsLeftBehindOnDestr
     EXPECT_EQ(s["faults"].back(), text);
 
     // Destroy does not wait for the stuck worker beyond the deadline.
+    const std::weak_ptr<qvostrel::LogRing> first_ring = h->session->log_ring;
     d->destroy(h);
     h = nullptr;
     EXPECT_TRUE(g_holding) << "destroy waited for the stuck request";
     EXPECT_STREQ(d->last_error(nullptr), "worker did not end within 200 ms: it is left running detached");
+    qvostrel::set_worker_answer_deadline(std::chrono::milliseconds(10000));
+
+    // The next session runs (on a save folder of its own) while the first worker is
+    // still stuck, with a voice of its own in the host's audio list.
+    const std::string second_save = (tmp.path() / "second-save").string();
+    HostParams p{};
+    p.game_root = game.c_str();
+    p.save_root = second_save.c_str();
+    p.sample_rate = 48000;
+    h = d->create(&p, nullptr);
+    ASSERT_NE(h, nullptr) << d->last_error(nullptr);
+    ASSERT_EQ(d->start(h), 0) << d->last_error(h);
+    ostrel::audio::host_pull_register(std::make_unique<ConstantRenderer>());
+    const fs::path second_file = fs::path(second_save) / "savedata000";
+    ASSERT_FALSE(fs::exists(second_file));
+
+    // The first worker ends once its request is let go; its context (and so the first
+    // session's log ring) goes last.
     g_hold_released = true;
     g_hold_kind = SIZE_MAX;
-    while (g_holding) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the detached worker ends
-    qvostrel::set_worker_answer_deadline(std::chrono::milliseconds(10000));
-    h = create_with(nullptr, 1.0f, nullptr);
-    ASSERT_NE(h, nullptr) << d->last_error(nullptr);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!first_ring.expired() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(first_ring.expired()) << "the first worker did not end";
+    EXPECT_FALSE(fs::exists(second_file)) << "the first worker wrote into the second session's save folder";
+    std::vector<int16_t> buf(512, 1);
+    d->audio_pull(h, buf.data(), nullptr, 256);
+    EXPECT_EQ(buf[0], 16383) << "the first worker cleared the second session's audio";
+    EXPECT_EQ(d->tick(h, 0.016), 1);
 }
 
 TEST_F(InProcess, DestroyWaitsForATickInProgressOnTheSameHandle) {

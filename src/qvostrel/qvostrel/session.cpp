@@ -118,6 +118,7 @@ Session* qvostrel_create(const SessionCreateConfig* config, HostLogSinkFn log_fn
         s->shared_status->data.render_scale = normalized.render_scale;
         s->shared_status->data.stats.sample_rate = normalized.sample_rate;
         s->text_layout = std::make_shared<TextLayoutStore>();
+        s->worker_left_behind_ = std::make_shared<std::atomic<bool>>(false);
         s->stats_.sample_rate = normalized.sample_rate;
         s->sample_rate_ = normalized.sample_rate;
 
@@ -136,6 +137,7 @@ Session* qvostrel_create(const SessionCreateConfig* config, HostLogSinkFn log_fn
         start->context.resume_check = s->resume_check;
         start->context.shared_status = s->shared_status;
         start->context.text_layout = s->text_layout;
+        start->context.left_behind = s->worker_left_behind_;
         start->receiver = std::move(receiver);
         start->done = std::move(done_tx);
         s->query_sender_ = sender;
@@ -580,6 +582,7 @@ void Session::shutdown(Session* s) {
         if (ended) {
             (void)worker->join();  // a worker that ended by a panic is not reported
         } else {
+            s->worker_left_behind_->store(true);
             worker->detach();
             const std::string text =
                 fmt::format("worker did not end within {} ms: it is left running detached", answer_deadline().count());

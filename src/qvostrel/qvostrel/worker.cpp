@@ -354,6 +354,11 @@ private:
         std::optional<StatusSnapshot> snapshot;
         std::optional<std::string> panic = guarded([&] {
             run_hook(request);
+            if (left_behind()) {
+                // Nobody waits for the answer; the engine stays as it is.
+                outcome = ostrel::fail("worker was left behind by the session's shutdown");
+                return;
+            }
             outcome = rule.body(ctx, request);
             if (*outcome) snapshot = reply_status_snapshot(ctx);
         });
@@ -370,6 +375,10 @@ private:
                                     : std::move(*outcome).error();
         if constexpr (kFrameReply) {
             std::vector<uint8_t>().swap(r.frame);
+            if (left_behind()) {
+                send_reply(r.reply, ostrel::fail(std::move(error)));
+                return true;
+            }
             // A failure while reporting is contained like the original one.
             const std::string message = error.chain();
             (void)guarded([&] { report_engine_fault(ctx, message); });
@@ -396,7 +405,7 @@ private:
         std::optional<StatusSnapshot> snapshot;
         if (auto panic = guarded([&] {
                 run_hook(request);
-                if (ctx.engine) {
+                if (ctx.engine && !left_behind()) {
                     release_latched_inputs(*ctx.engine);
                     persist_savedata_or_report(ctx, *ctx.engine);
                     ctx.engine->running = false;
@@ -410,7 +419,7 @@ private:
                 text_layout_clear(*ctx.text_layout);
                 std::optional<EngineInstance> dropped = std::exchange(ctx.engine, std::nullopt);
                 dropped.reset();
-                ostrel::audio::host_pull_clear();
+                if (!left_behind()) ostrel::audio::host_pull_clear();
             })) {
             send_reply(r.reply, ostrel::fail("Ostrel shutdown panic: {}", *panic));
             return true;
@@ -425,13 +434,15 @@ private:
         if (instance) {
             failed = guarded([&] {
                          run_hook(request);
-                         persist_savedata_or_report(ctx, *instance);
+                         if (!left_behind()) persist_savedata_or_report(ctx, *instance);
                      }).has_value();
             (void)guarded([&] { instance.reset(); });
         }
-        if (!failed) ostrel::audio::host_pull_clear();
+        if (!failed && !left_behind()) ostrel::audio::host_pull_clear();
         return false;
     }
+
+    bool left_behind() const { return ctx.left_behind && ctx.left_behind->load(); }
 };
 
 }  // namespace

@@ -114,6 +114,10 @@ struct WorkerContext {
     std::shared_ptr<std::atomic<bool>> resume_check;
     std::shared_ptr<SharedStatus> shared_status;
     std::shared_ptr<TextLayoutStore> text_layout;
+    // Set by a shutdown that stopped waiting for this worker. The process-wide state
+    // (the save path, the host's audio list, the globals) may belong to the next session
+    // by then: a worker left behind does no more work and touches none of it.
+    std::shared_ptr<std::atomic<bool>> left_behind;
     MessageCache message_cache;
     std::string recent_log_scratch;  // the status's log text, rebuilt every tick in place
 };
