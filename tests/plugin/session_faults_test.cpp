@@ -520,6 +520,18 @@ TEST_F(InProcess, AWorkerThatDoesNotAnswerFaultsTheSessionAndIsLeftBehindOnDestr
     EXPECT_EQ(d->tick(h, 0.016), 1);
 }
 
+TEST_F(InProcess, ASlowStartIsNotAHungWorker) {
+    qvostrel::set_worker_answer_deadline(std::chrono::milliseconds(200));
+    g_stall_kind = 0;  // the start takes 600 ms
+    const int32_t started = d->start(h);
+    const std::string error = d->last_error(h);
+    const int32_t ticked = d->tick(h, 0.016);
+    qvostrel::set_worker_answer_deadline(std::chrono::milliseconds(10000));
+    EXPECT_EQ(started, 0) << error;
+    EXPECT_EQ(ticked, 1);
+    EXPECT_TRUE(summary()["faults"].empty()) << summary()["faults"];
+}
+
 TEST_F(InProcess, DestroyWaitsForATickInProgressOnTheSameHandle) {
     ASSERT_EQ(d->start(h), 0);
     g_hold_released = false;

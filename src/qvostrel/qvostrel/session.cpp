@@ -1,5 +1,6 @@
 #include "qvostrel/session.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -30,6 +31,16 @@ void run_create_hook(const char* step) {
 }
 
 std::chrono::milliseconds answer_deadline() { return std::chrono::milliseconds(g_answer_deadline_ms.load()); }
+
+// A start opens the archives, builds the fonts and renders the first frame: on a slow
+// phone or under the sanitizers that takes far longer than any later request, and a
+// start that outlasts the common deadline is working, not hung.
+constexpr std::chrono::milliseconds kStartAnswerDeadline{120000};
+
+std::chrono::milliseconds deadline_of(const WorkerRequest& request) {
+    const std::chrono::milliseconds common = answer_deadline();
+    return std::holds_alternative<req::Start>(request) ? std::max(common, kStartAnswerDeadline) : common;
+}
 
 // The threads of the engine other than the worker (loader pools, music decoding, the
 // stripe pool) end here, after the worker, so that after destroy no thread of the
@@ -216,10 +227,9 @@ bool Session::worker_available() {
     return true;
 }
 
-void Session::mark_unresponsive() {
+void Session::mark_unresponsive(std::chrono::milliseconds deadline) {
     worker_unresponsive_ = true;
-    unresponsive_text_ =
-        fmt::format("worker did not answer within {} ms: the session is faulted", answer_deadline().count());
+    unresponsive_text_ = fmt::format("worker did not answer within {} ms: the session is faulted", deadline.count());
     stats_.running = 0;
     record_request_error(ostrel::Error(unresponsive_text_));
     // A worker stuck while it holds the shared record leaves it alone.
@@ -233,18 +243,19 @@ void Session::mark_unresponsive() {
 
 template <typename Reply>
 std::optional<Reply> Session::exchange(WorkerRequest&& request, ostrel::ReplyReceiver<Reply>& reply_rx) {
+    const std::chrono::milliseconds deadline = deadline_of(request);
     switch (sender_->try_send(std::move(request))) {
         case ostrel::SendStatus::Ok: break;
-        case ostrel::SendStatus::Full: mark_unresponsive(); return std::nullopt;
+        case ostrel::SendStatus::Full: mark_unresponsive(deadline); return std::nullopt;
         case ostrel::SendStatus::Disconnected:
             record_request_error(ostrel::Error("Ostrel worker thread is no longer running"));
             return std::nullopt;
     }
     ostrel::RecvStatus status = ostrel::RecvStatus::Ok;
-    std::optional<Reply> reply = reply_rx.wait_for(answer_deadline(), &status);
+    std::optional<Reply> reply = reply_rx.wait_for(deadline, &status);
     if (reply) return reply;
     if (status == ostrel::RecvStatus::Timeout)
-        mark_unresponsive();
+        mark_unresponsive(deadline);
     else
         record_request_error(ostrel::Error("Ostrel worker thread disconnected unexpectedly"));
     return std::nullopt;

@@ -87,7 +87,7 @@ private:
     // Whether a request may be sent; records the reason when the worker is faulted.
     bool worker_available();
     // The worker missed the answer deadline: every later request fails at once.
-    void mark_unresponsive();
+    void mark_unresponsive(std::chrono::milliseconds deadline);
     // Sends without waiting for room and waits for the answer up to the deadline.
     template <typename Reply>
     std::optional<Reply> exchange(WorkerRequest&& request, ostrel::ReplyReceiver<Reply>& reply_rx);
@@ -135,7 +135,8 @@ using CreateHook = void (*)(const char* step);
 void set_create_hook(CreateHook hook);
 void run_create_step(const char* step);
 // How long a request or the shutdown waits for the worker (10 s; tests shorten it).
-// Past it the session is faulted ("worker did not answer ...") and the call fails.
+// Past it the session is faulted ("worker did not answer ...") and the call fails. A
+// start waits at least 120 s.
 void set_worker_answer_deadline(std::chrono::milliseconds deadline);
 
 // The render scale of a create or display request: positive finite values narrowed and
