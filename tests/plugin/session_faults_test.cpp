@@ -452,6 +452,36 @@ TEST_F(InProcess, RefusedOptionsLeaveTheirReason) {
     }
 }
 
+TEST_F(InProcess, UnreadableOptionsAreIgnoredWithOneWarningNamingWhy) {
+    struct Case {
+        const char* options;
+        const char* warning;  // null: none
+    };
+    const Case cases[] = {
+        {R"({"skip_intro": tru})", "[WARN qvostrel] options_json ignored: [json.exception.parse_error.101] parse error"},
+        {"\xff{}", "[WARN qvostrel] options_json ignored: not valid UTF-8"},
+        {"[1, 2]", "[WARN qvostrel] options_json ignored: not a JSON object"},
+        {R"({"skip_intro": true})", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        d->destroy(h);
+        h = create_with(nullptr, 1.0f, c.options);
+        ASSERT_NE(h, nullptr) << d->last_error(nullptr);
+        const json s = summary();
+        const std::string log = s["recent_log"];
+        if (c.warning) {
+            EXPECT_NE(log.find(c.warning), std::string::npos) << log;
+            EXPECT_EQ(s["warnings"], 1);
+        } else {
+            EXPECT_EQ(log.find("options_json"), std::string::npos) << log;
+            EXPECT_EQ(s["warnings"], 0);
+        }
+        EXPECT_EQ(d->start(h), 0) << d->last_error(h);  // the defaults hold
+    }
+}
+
 TEST_F(InProcess, LanguageOverrideOutsideItsRangeIsRefused) {
     ASSERT_EQ(d->start(h), 0);
     ASSERT_EQ(d->command(h, QVOSTREL_COMMAND_LANGUAGE, 2), 0);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "base/ascii.hpp"
@@ -151,9 +152,24 @@ CreateOptions read_create_options(const char* options_json) {
     CreateOptions o;
     if (options_json == nullptr) return o;
     const std::string_view text(options_json);
-    if (text.empty() || !ostrel::utf8::is_valid(text)) return o;
-    const json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return o;
+    if (text.empty()) return o;
+    // Options that cannot be read leave every default, as if none were given; the
+    // reason is kept so that the host can see why its options had no effect.
+    if (!ostrel::utf8::is_valid(text)) {
+        o.ignored_because = "options_json ignored: not valid UTF-8";
+        return o;
+    }
+    json doc;
+    try {
+        doc = json::parse(text);
+    } catch (const json::exception& e) {
+        o.ignored_because = fmt::format("options_json ignored: {}", e.what());
+        return o;
+    }
+    if (!doc.is_object()) {
+        o.ignored_because = "options_json ignored: not a JSON object";
+        return o;
+    }
     auto find = [&](const char* key) -> const json* {
         auto it = doc.find(key);
         return it == doc.end() ? nullptr : &*it;

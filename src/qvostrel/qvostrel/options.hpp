@@ -22,6 +22,8 @@ struct CreateOptions {
     std::string custom_font_path;
     bool font_force = false;
     std::optional<std::string> start_scene;
+    // Why a given options text was ignored as a whole (the session logs it once).
+    std::optional<std::string> ignored_because;
 };
 
 // The one number reader of the option words: the whole text as a decimal number with

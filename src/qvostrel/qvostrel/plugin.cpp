@@ -145,6 +145,8 @@ PluginHandle* create(const HostParams* params, const HostCallbacks* callbacks) {
     Session* session =
         qvostrel_create(&config, record->log != nullptr ? host_log_adapter : nullptr, record.get());
     if (session == nullptr) return nullptr;
+    if (options.ignored_because)
+        log_sink_record_line(*session->log_ring, kLogLevelWarn, "qvostrel", *options.ignored_because);
 
     // The record is the log ring's user data: it outlives the session on every path.
     std::unique_ptr<PluginHandle> h;
