@@ -62,12 +62,24 @@ TEST_F(MovieScene, SoundReachesTheHostAndTheScriptGoesOn) {
         ++n;
     }
     ASSERT_TRUE(movie_playing()) << error();
-    // While the one-second movie plays, its sound and the music are in the pull.
+    // While the one-second movie plays, its sound and the music are in the pull: the
+    // last 30 ticks' pulls carry both. The movie's sound decodes in real time, so a
+    // loaded machine may need more ticks before it is heard.
     std::vector<int16_t> audio;
-    for (int i = 0; i < 30; ++i) tick(&audio);
+    const size_t window = 2 * 30 * size_t(kPullFrames);
+    const auto last_window = [&] {
+        return std::vector<int16_t>(audio.end() - std::ptrdiff_t(std::min(window, audio.size())), audio.end());
+    };
+    const auto tones_heard = [&] {
+        if (audio.size() < window) return false;
+        const std::vector<int16_t> recent = last_window();
+        return tone_level(recent, 440.0) > 0.02 && tone_level(recent, 262.0) > 0.01;
+    };
+    const auto give_up_sound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!tones_heard() && movie_playing() && std::chrono::steady_clock::now() < give_up_sound) tick(&audio);
     EXPECT_TRUE(movie_playing());
-    EXPECT_GT(tone_level(audio, 440.0), 0.02) << "the movie's tone";
-    EXPECT_GT(tone_level(audio, 262.0), 0.01) << "the music of MPLY";
+    EXPECT_GT(tone_level(last_window(), 440.0), 0.02) << "the movie's tone";
+    EXPECT_GT(tone_level(last_window(), 262.0), 0.01) << "the music of MPLY";
     // The movie's picture (red, then blue, under its fade-in) fills the frame. Its clock
     // waits for late pictures, so a loaded machine may need more ticks before it shows.
     const auto centre_colour = [&] {
