@@ -350,7 +350,8 @@ bool Game::run_control_command(const vm::ScriptCommand& cmd) {
     case command_code("ATSV"): {
         const int32_t v = CommandArgs::int_or(cmd, 0, 0);
         if (v & 8) return true;
-        const bool with_text = CommandArgs::get(cmd, 0).has_value();
+        const auto text = CommandArgs::get(cmd, 0);
+        const bool with_text = text && !text->empty();
         const bool text_point = v % 4 == 1 && with_text;
         if (fast_forward) {
             end_fast_forward(true);
