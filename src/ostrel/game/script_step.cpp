@@ -154,7 +154,7 @@ void Game::script_step(render::Renderer& renderer, float dt, bool first) {
     sound->poll_bgm_loader();
 
     if (paused) {
-        if (movie && movie_runs_when_paused) {
+        if (movie && (movie->runs_in_background || movie_runs_when_paused)) {
             if (auto audio = movie->update(renderer, dt))
                 sound->play_movie_audio(std::make_shared<const audio::DecodedSound>(std::move(*audio)));
             if (movie->last_error) {
@@ -162,7 +162,7 @@ void Game::script_step(render::Renderer& renderer, float dt, bool first) {
                 movie->last_error.reset();
                 return;
             }
-            if (movie->finished) movie.reset();
+            if (movie->finished) end_movie();
         }
         return;
     }
