@@ -16,10 +16,12 @@ namespace ostrel::game::test {
 namespace {
 
 // A game with DejaVu Sans as its message fonts, 72 window parts told apart by their
-// width (100 + index) and the fixture window styles.
+// width (100 + index) and the fixture window styles. The line metrics are the defaults
+// (ascent 41, height 50), so that the pitches below are worked by hand.
 struct BacklogFixture : GameFixture {
     explicit BacklogFixture(unsigned variant) : GameFixture(variant) {
         use_drawing_fonts_and_parts();
+        set_font_metric_globals(FontMetricGlobals{});
         game->assets->title_tables.window_styles = testing::fixture_window_styles();
         game->settings.flag9 = false;  // outline all text: off
     }
@@ -85,15 +87,19 @@ TEST(BacklogRows, LayoutSizesPitchesAndLines) {
     EXPECT_FLOAT_EQ(one.glyphs[0].x, 30);
     EXPECT_FLOAT_EQ(one.glyphs[0].y, 20 * 2.4107143f + 42 * v / 40);
 
-    // Each line one pitch lower; the pitch loses 8 for a marked row and 8 for a framed one.
-    const FontMetricGlobals fm = font_metric_globals();
-    for (const auto& [framed, marker] : {std::pair{false, uint8_t(2)}, {false, uint8_t(0)}, {true, uint8_t(1)}}) {
+    // Each line one pitch lower: 50 x 42.12 / 40 + 14 - 6 = 60.65, less 8 for a marked row
+    // and 8 for a framed one.
+    const struct {
+        bool framed;
+        uint8_t marker;
+        float pitch;
+    } pitches[] = {{false, 2, 52.65f}, {false, 0, 60.65f}, {true, 1, 44.65f}};
+    for (const auto& [framed, marker, p] : pitches) {
         const BacklogTextStyle s = backlog_text_style(false, false, 392, framed, marker);
         const BacklogTextLayout two = g.layout_backlog_text("A^B^C", s, 0, 0);
         ASSERT_EQ(two.glyphs.size(), 3u);
         EXPECT_EQ(two.line_count, 3);
         EXPECT_EQ(two.line_indices, (std::vector<int32_t>{0, 1, 2}));
-        const float p = float(fm.message_font_height) * v / 40 + 14 - 6 - (marker != 0 ? 8 : 0) - (framed ? 8 : 0);
         EXPECT_NEAR(two.glyphs[2].y - two.glyphs[0].y, 2 * p, 1e-3);
     }
 
@@ -107,30 +113,29 @@ TEST(BacklogRows, LayoutSizesPitchesAndLines) {
 TEST(BacklogRows, RowsOfMoreThanFourLinesAreLaidOutCompact) {
     BacklogFixture f(2);
     Game& g = *f.game;
+    // Pitches of an unmarked row (marker state 2 takes 8): normal 50 x 42.12 / 40 + 14 - 6
+    // - 8 = 52.65; compact (size 60 x 0.588 = 35.28) 50 x 35.28 / 40 + 14 - 10 - 8 = 40.1,
+    // framed 8 less. The first glyph of the first line to that of the last.
     struct Case {
         const char* text;
         int32_t style;
-        bool compact;
+        size_t glyphs;
+        float span;
     };
     const Case cases[] = {
-        {"one^two^three^four", 0, false},
-        {"one^two^three^four^five", 0, true},
-        {"one^two^three^four^five^six^seven^eight^nine", 22, true},
+        {"one^two^three^four", 0, 15, 3 * 52.65f},
+        {"one^two^three^four^five", 0, 19, 4 * 40.1f},
+        {"one^two^three^four^five^six^seven^eight^nine", 22, 36, 8 * 32.1f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         BacklogRow row;
         row.message_text = c.text;
         row.window_style = c.style;
-        const float width = backlog_row_width(g.window_style_source(), c.style);
-        const auto expected = g.layout_backlog_text(
-            c.text, backlog_text_style(c.compact, false, width, c.style > 2, 2), 12, 34);
         const auto items = g.backlog_row_draw_items(*f.renderer, row, 0, 12, 34, 1);
         const auto sprites = f.of_kind(items, render::ShaderKind::Text);
-        ASSERT_EQ(sprites.size(), expected.glyphs.size());
-        // The rows' pitches tell the two style sets apart.
-        EXPECT_NEAR(sprites.back().corners[0][1] - sprites.front().corners[0][1],
-                    expected.glyphs.back().y - expected.glyphs.front().y, 1e-3);
+        ASSERT_EQ(sprites.size(), c.glyphs);
+        EXPECT_NEAR(sprites.back().corners[0][1] - sprites.front().corners[0][1], c.span, 1e-3);
     }
 }
 
@@ -191,7 +196,8 @@ TEST(BacklogPages, LineGapsAndContinuations) {
     for (const unsigned variant : {0u, 2u}) {
         SCOPED_TRACE(variant);
         BacklogFixture f(variant);
-        const float p = f.game->default_message_box().pitch;
+        // The default box's pitch: 24 + 50 x 45.6 / 40 = 81, or 23 + 50 x 44.4 / 40 = 78.5.
+        const float p = variant == 0 ? 81.0f : 78.5f;
         const auto plain = line_ys(f, {"A", "B"}, {0, 0});
         ASSERT_EQ(plain.size(), 2u);
         EXPECT_NEAR(plain[1] - plain[0], p, 0.01);

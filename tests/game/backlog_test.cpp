@@ -152,6 +152,77 @@ TEST(Backlog, AutomaticSavePoints) {
     EXPECT_EQ(g.history.size(), kHistoryCapacity);
 }
 
+// With F929 or F1102 set, or while a message goes on after "@n", ATSV pushes no entry of
+// its own: the newest entry takes the text and the rewind point is a copy of that entry
+// tied to none. No entry at all: nothing happens.
+TEST(Backlog, AutomaticSavePointWithoutAnEntryOfItsOwn) {
+    for (const char* off : {"F929", "F1102", "@n"}) {
+        SCOPED_TRACE(off);
+        test::GameFixture f(0);
+        Game& g = *f.game;
+        auto suppress = [&] {
+            if (std::string(off) == "@n") {
+                g.message_continues = true;
+            } else {
+                g.vars.set(off, 1);
+            }
+        };
+        suppress();
+        f.load_command("ATSV", {"0"});
+        f.step();
+        EXPECT_TRUE(g.backlog.empty());
+        EXPECT_TRUE(g.history.empty()) << "no entry to copy";
+        EXPECT_FALSE(g.snapshot);
+
+        g.push_backlog_entry(at(7, 3), {7, 3, kBacklogPointMarker}, false, kBacklogStage);
+        const size_t entries = g.backlog.size();
+        g.scratch_text = "spoken";
+        f.load_command("ATSV", {"1"});
+        f.step();
+        EXPECT_EQ(g.backlog.size(), entries);
+        EXPECT_EQ(g.backlog.newest().snapshot.message_text, "spoken");
+        ASSERT_EQ(g.history.size(), 1u);
+        EXPECT_FALSE(g.history.back().backlog_id);
+        EXPECT_EQ(g.history.back().snapshot.scene_index, 7u) << "a copy of the newest entry";
+        EXPECT_EQ(g.history.back().snapshot.pc, 3u);
+        EXPECT_EQ(g.history.back().snapshot.message_text, "spoken");
+        EXPECT_EQ(g.rewind_counter, 2);
+        ASSERT_TRUE(g.snapshot) << "the current snapshot still follows the save point";
+        EXPECT_EQ(g.snapshot->kind, kBacklogAutoSaveText);
+    }
+}
+
+// A save point inside a movie or the staff roll is recorded in the backlog, marked, but
+// becomes neither the current snapshot nor a rewind point; a copied entry so marked
+// neither.
+TEST(Backlog, AutomaticSavePointsInsideMoviesAndStaffRolls) {
+    for (bool movie : {true, false}) {
+        SCOPED_TRACE(movie ? "movie" : "staff");
+        test::GameFixture f(0);
+        Game& g = *f.game;
+        f.load_command("ATSV", {"0"});
+        if (movie) {
+            g.wait = WaitState::of(WaitKind::Movie);
+        } else {
+            g.staff_sequence = true;
+        }
+        g.record_auto_save_point(kBacklogAutoSave, true);
+        ASSERT_EQ(g.backlog.size(), 1u);
+        EXPECT_TRUE(g.backlog.newest().movie_or_staff);
+        EXPECT_TRUE(g.history.empty());
+        EXPECT_FALSE(g.snapshot);
+        EXPECT_NE(g.rewind_counter, 2);
+
+        g.vars.set("F929", 1);
+        g.wait = WaitState::none();
+        g.staff_sequence = false;
+        g.record_auto_save_point(kBacklogAutoSave, true);
+        EXPECT_EQ(g.backlog.size(), 1u);
+        EXPECT_TRUE(g.history.empty()) << "the copied entry is marked";
+        EXPECT_FALSE(g.snapshot);
+    }
+}
+
 // Restores of a message entry: mode 0 cuts the ring back to the entry, drops the rewind
 // points of later entries and shows the message at the entry again; "@n" continues
 // without a wait, "@e" waits. Mode 2 leaves the history; mode 1 hides the window.

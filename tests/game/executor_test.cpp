@@ -97,6 +97,29 @@ TEST(Executor, StageMarkAndFlags) {
     }
 }
 
+// STMA's argument 2 closes the window before the motion binds: 1 always, 2 only while
+// the window's fade stands still (its rate is 0, whatever its level).
+TEST(Executor, MotionCommandClosesTheWindow) {
+    const struct {
+        const char* a2;
+        float level, rate;
+        int32_t f1103;
+    } cases[] = {
+        {"1", 0, 0.01f, 1}, {"2", 0, 0, 1},       {"2", 0.5f, 0, 1},  {"2", 1, 0, 1},
+        {"2", 0, -0.01f, 0}, {"2", 0, 0.01f, 0},  {"0", 0, 0, 0},     {"3", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        GameFixture f(0);
+        Game& g = *f.game;
+        g.pc = 1;
+        g.message.window_fade = c.level;
+        g.message.window_fade_rate = c.rate;
+        g.execute_command(*f.renderer, command("STMA", {"0", "1", c.a2}));
+        EXPECT_EQ(g.vars.get("F1103"), c.f1103) << c.a2 << " level=" << c.level << " rate=" << c.rate;
+        EXPECT_EQ(g.vars.get("F991"), 1) << "the mark follows";
+    }
+}
+
 TEST(Executor, StagePointsAroundARunOfStageCommands) {
     GameFixture f(0);
     testing::SceneScriptWriter w;

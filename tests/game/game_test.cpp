@@ -4,7 +4,10 @@
 
 #include "base/log.hpp"
 #include "sound/sound_system.hpp"
+#include "grade/grade.hpp"
 #include "tests/game/game_fixture.hpp"
+#include "tests/game/stage_command_fixture.hpp"
+#include "testing/title_tables_writer.hpp"
 #include "text/text_layout.hpp"
 
 namespace ostrel::game::test {
@@ -333,6 +336,97 @@ TEST(ScriptStep, HangReportOncePerStall) {
     f.step(16.666666f);
     for (int i = 0; i < 400; ++i) f.step(16.666666f);
     EXPECT_EQ(reports(), 2u);
+}
+
+// F824 on the second title follows the framed style's text origin, the bubble's line
+// count F1108 and the window's y offset F1107; the values are worked by hand from the
+// style rows (origin y) and the offset table, truncated toward zero.
+TEST(ScriptStep, FirstLineTextOrigin) {
+    const struct {
+        unsigned variant;
+        bool english;
+        int32_t style, english_style, lines, y_offset;
+        int32_t f824;
+    } cases[] = {
+        {0, false, 3, 0, 1, 0, 65},      // the first title: always 65
+        {2, false, 3, 0, 1, 0, 203},     // 275 x 0.77778 - 26 x 0.41481 = 203.104
+        {2, false, 4, 0, 3, 1, 370},     // 337.557 - 108 x 0.41481 + 100 x 0.77778 = 370.535
+        {2, false, 12, 0, 0, 12, 129},   // 201.445 + 15 x 0.41481 - 100 x 0.77778 = 129.889
+        {2, false, 22, 0, 2, 21, 177},   // offset index beyond the table: 205.334 - 27.792 = 177.542
+        {2, false, 48, 0, 10, 0, -107},  // 56.000 - 395 x 0.41481 = -107.850
+        {2, true, 2, 3, 1, 0, 203},      // English text takes F1109 when above 0
+        {2, true, 3, 0, 1, 0, 203},
+        {2, false, 2, 0, 1, 0, 65},      // unframed styles: the plain depth
+        {2, true, 2, 0, 1, 0, 55},
+        {2, false, 99, 0, 1, 0, 65},
+    };
+    for (const auto& c : cases) {
+        GameFixture f(c.variant);
+        Game& g = *f.game;
+        g.assets->title_tables.window_styles = testing::fixture_window_styles();
+        if (c.english) g.assets->language = kLanguageEnglish;
+        g.vars.set("F1105", c.style);
+        g.vars.set("F1109", c.english_style);
+        g.vars.set("F1108", c.lines);
+        g.vars.set("F1107", c.y_offset);
+        f.step();
+        EXPECT_EQ(g.vars.get("F824"), c.f824) << c.variant << " style " << c.style << "/" << c.english_style
+                                              << " lines " << c.lines << " offset " << c.y_offset;
+    }
+}
+
+// The layer refresh a step after a run: the second title's commit-time fade is not
+// started again, and the stage shows the layers as they stand.
+TEST(ScriptStep, LayerRefreshDoesNotRestartTheFade) {
+    StageCommandFixture f(2);
+    Game& g = *f.game;
+    stage::LayerRecord& rec = f.image_layer(4);
+    rec.alpha = stage::Tween::at(1);
+    rec.pending_show = true;
+    rec.fade_from = 0;
+    rec.fade_ticks = 30;
+    rec.fade_ease = 2;
+    g.refresh_next_step = true;
+    f.step();
+    const stage::LayerRecord& after = f.layer(4);
+    EXPECT_FALSE(after.pending_show) << "the refresh commits";
+    EXPECT_EQ(after.fade_from, 0);
+    EXPECT_EQ(after.fade_ticks, 0);
+    EXPECT_EQ(after.fade_ease, 0);
+    EXPECT_EQ(after.alpha.sample(), 1.0f) << "no fade from 0 restarted";
+    EXPECT_FALSE(g.refresh_next_step);
+}
+
+// The regrade after a fast-forward takes every shown image layer's grade from its colour
+// mode and levels; colour mode 1 turns the multiplier through the levels into the tint:
+// brightness 1.2 (+51 of 255) and contrast 1 give (255, 127.5, 0) + 51 = (1.0, 0.7, 0.2).
+TEST(ScriptStep, RegradeAfterARunTakesEachLayersGrade) {
+    StageCommandFixture f(0);
+    Game& g = *f.game;
+    ASSERT_TRUE(grade::grade_preset_lookup(5));
+    stage::LayerRecord& levels = f.image_layer(2);
+    levels.colour_mode = 1;
+    levels.colour_mul = {1.0f, 0.5f, 0.0f};
+    levels.grade_factors = {1.2f, 1.0f, 0, 0};
+    stage::LayerRecord& preset = f.image_layer(3);
+    preset.colour_mode = 5;
+    preset.grade_factors = {1.0f, 1.5f, 0, 0};
+    stage::LayerRecord& plain = f.image_layer(5);
+    plain.colour_mode = 90;  // no such preset
+    f.colour_layer(6).colour_mode = 5;
+    g.refresh_after_run = true;
+    g.regrade_layers = true;
+    f.step();
+    EXPECT_FALSE(g.regrade_layers);
+    EXPECT_EQ(f.layer(2).grade_request, (grade::GradeRequest{0, 1.2f, 1.0f, false}));
+    ASSERT_TRUE(f.layer(2).tint);
+    EXPECT_NEAR(f.layer(2).tint->r, 1.0f, 1e-6);
+    EXPECT_NEAR(f.layer(2).tint->g, 0.7f, 1e-6);
+    EXPECT_NEAR(f.layer(2).tint->b, 0.2f, 1e-6);
+    EXPECT_EQ(f.layer(3).grade_request, (grade::GradeRequest{5, 1.0f, 1.5f, false}));
+    EXPECT_FALSE(f.layer(3).tint);
+    EXPECT_EQ(f.layer(5).grade_request, (grade::GradeRequest{}));
+    EXPECT_EQ(f.layer(6).grade_request, (grade::GradeRequest{})) << "colour layers keep theirs";
 }
 
 TEST(ScriptStep, PausedGameRunsNothing) {

@@ -71,5 +71,31 @@ TEST(MessagePage, PageStartFilesTheOldPage) {
     }
 }
 
+// A page start puts the layout cursor, which the click-wait icon of an empty page reads,
+// at the window's left edge and first baseline: the fixed window (508.74, 104.00062 +
+// 47.88), the unstyled window (264, 47.88 + 156.69644) and style 9 (934.5, 166.5 +
+// 47.88), with the default line metrics.
+TEST(MessagePage, PageStartPutsTheCursorAtTheFirstLine) {
+    const struct {
+        int32_t f822, style;
+        float x, y;
+    } cases[] = {
+        {0, 0, 508.74f, 151.88062f},
+        {1, 2, 264.0f, 204.57644f},
+        {1, 9, 934.5f, 214.38f},
+    };
+    for (const auto& c : cases) {
+        GameFixture f(0);
+        Game& g = *f.game;
+        g.vars.set("F822", c.f822);
+        g.vars.set("F1105", c.style);
+        g.message.layout_cursor_x = 1700;
+        g.message.layout_cursor_y = 900;
+        g.clear_message_page(true);
+        EXPECT_NEAR(g.message.layout_cursor_x, c.x, 2e-3) << c.f822 << " " << c.style;
+        EXPECT_NEAR(g.message.layout_cursor_y, c.y, 2e-3) << c.f822 << " " << c.style;
+    }
+}
+
 }  // namespace
 }  // namespace ostrel::game::test

@@ -184,6 +184,40 @@ TEST(MovieSequence, OpeningSkipRestartsAtItsLastPart) {
     EXPECT_EQ(g.var("F036"), 0);
 }
 
+// A paused game runs its movie only when the player keeps running in the background or
+// the screens ask for it; a movie that finishes while paused ends as any movie does: the
+// movie mode, auto and skip come back and the sequence is over.
+TEST(MovieSequence, APausedGameRunsItsMovieOnlyWhenAsked) {
+    for (bool background : {true, false}) {
+        SCOPED_TRACE(background ? "player flag" : "screen flag");
+        MovieFixture f;
+        Game& g = *f.game;
+        g.auto_mode = true;
+        f.run("TOMP", {"7"});
+        ASSERT_TRUE(g.movie);
+        ASSERT_TRUE(g.movie_mode);
+        ASSERT_FALSE(g.auto_mode);
+        g.paused = true;
+        for (int i = 0; i < 30; ++i) f.step();
+        EXPECT_EQ(g.movie->clock, 0.0f) << "neither flag: the movie stands";
+        EXPECT_FALSE(g.movie->frame_shown);
+
+        if (background) {
+            g.movie->runs_in_background = true;
+        } else {
+            g.movie_runs_when_paused = true;
+        }
+        ASSERT_GE(f.step_until([&] { return g.movie->clock > 0.0f; }), 0);
+
+        g.movie->finished = true;
+        f.step();
+        EXPECT_FALSE(g.movie);
+        EXPECT_FALSE(g.movie_mode);
+        EXPECT_TRUE(g.auto_mode);
+        EXPECT_EQ(g.screen_fade.kind, kFadeNone);
+    }
+}
+
 TEST(MovieSequence, FadeItemCoversAStoryMovieByItsProgress) {
     MovieFixture f;
     Game& g = *f.game;

@@ -176,6 +176,25 @@ TEST(Records, SoundLevelsOfEachTitle) {
     }
 }
 
+// A damaged first-title file's sound levels are held to 0..100.
+TEST(Records, FirstTitleSoundLevelsAreClamped) {
+    const struct {
+        int16_t music, effects;
+        float bgm, se;
+    } cases[] = {{32767, -5, 1.0f, 0.0f}, {101, 100, 1.0f, 1.0f}, {-32768, 0, 0.0f, 0.0f}};
+    for (const auto& c : cases) {
+        test::GameFixture f(0);
+        Game& game = *f.game;
+        savedata::SaveImage image = savedata::SaveImage::new_blank();
+        const uint64_t block = image.layout().config_block_offset;
+        image.set_i16(block + 4, c.music);
+        image.set_i16(block + 8, c.effects);
+        game.load_records(image);
+        EXPECT_FLOAT_EQ(game.sound->bgm_volume, c.bgm) << c.music;
+        EXPECT_FLOAT_EQ(game.sound->se_volume_setting, c.se) << c.effects;
+    }
+}
+
 TEST(Records, FlagWordPackingAndNumberedVariables) {
     testing::ScopedTitleVariant title(0);
     savedata::SaveImage image = savedata::SaveImage::new_blank();

@@ -163,6 +163,23 @@ TEST(SoundEffects, SeacStartsAtOnePercentAndSkipsAnUnchangedVolume) {
     EXPECT_EQ(g.s().channel_pans[2], -1000);  // no SEPN: the target pan is the start pan
 }
 
+// A delayed SEAC's volume move: a start of 0 counts as 1, the target as it is, so a
+// move to 0 ends silent and a move to 1 from 1 changes nothing. The recorded volume
+// changes only with the move.
+TEST(SoundEffects, DelayedSeacMovesToItsTargetVolume) {
+    const struct {
+        const char *start, *target;
+        int16_t percent;
+    } cases[] = {{"1", "0", 0}, {"50", "0", 0}, {"1", "1", 1}, {"20", "70", 70}};
+    for (const auto& c : cases) {
+        SoundFixture f;
+        f.run("SEAC", {"3", "voice01", "1", c.start, c.target, "64", "64", "0", "`068:0"});
+        ASSERT_EQ(f.game->pending_se.size(), 1u);
+        f.tick();
+        EXPECT_EQ(f.s().channel_percents[3], c.percent) << c.start << " -> " << c.target;
+    }
+}
+
 TEST(Music, MplyMstpMfadAndMvol) {
     SoundFixture f;
     sound::SoundSystem& s = f.s();

@@ -148,21 +148,24 @@ void expect_fade_of_length(const std::vector<float>& fading, float level, int le
 TEST(SoundFades, FadeOutsLastTheirLengthInThePull) {
     struct Case {
         const char* name;
-        bool music;  // the fade applies to music 4, else to a loop on channel 0
+        std::vector<std::string> music;  // the fade applies to this MPLY, else to a loop on channel 0
         std::vector<std::string> fade;
         int length_ms;
     };
     const Case cases[] = {
-        {"SEFD over 500 ms", false, {"SEFD", "0", "`001:500"}, 500},
-        {"SEFD of every channel over 250 ms", false, {"SEFD", "", "`001:250"}, 250},
-        {"MSTP at full volume: 0.4 s", true, {"MSTP"}, 400},
-        {"MFAD over 700 ms", true, {"MFAD", "`001:700"}, 700},
+        {"SEFD over 500 ms", {}, {"SEFD", "0", "`001:500"}, 500},
+        {"SEFD of every channel over 250 ms", {}, {"SEFD", "", "`001:250"}, 250},
+        {"MSTP at full volume: 0.4 s", {"4"}, {"MSTP"}, 400},
+        {"MFAD over 700 ms", {"4"}, {"MFAD", "`001:700"}, 700},
+        // 100 x 100 / 25000.201 s per unit of volume
+        {"END_ at full volume: 0.4 s", {"4"}, {"END_"}, 400},
+        {"END_ at 75%: 0.3 s", {"4", "`017:75"}, {"END_"}, 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PulledGame g;
-        if (c.music) {
-            g.run("MPLY", {"4"});
+        if (!c.music.empty()) {
+            g.run("MPLY", c.music);
             ASSERT_TRUE(g.music_starts());
         } else {
             g.run("SEPL", {"0", "1", "bgm01"});

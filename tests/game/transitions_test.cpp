@@ -105,23 +105,29 @@ TEST(StageTransition, RuleSoftnessPerTitle) {
     }
 }
 
+// The window rule reads the window's fade rate, not its level: a window shown half-faded
+// but standing still counts as still, one fading in from fully shown does not.
 TEST(StageTransition, WindowRule) {
     const struct {
         unsigned variant;
         const char* w;
         const char* d;
-        float fade;
+        float level, rate;
         int32_t f1103;
     } cases[] = {
-        {0, "1", "0", 0.5f, 1}, {0, "2", "2", 0, 1}, {0, "2", "1", 0, 0}, {0, "2", "2", 0.1f, 0},
-        {0, "", "500", 0, 0},   {2, "", "500", 0, 1}, {2, "-1", "500", 0, 1}, {2, "3", "500", 0, 0},
+        {0, "1", "0", 0.5f, 0.01f, 1},  {0, "2", "2", 0, 0, 1},        {0, "2", "1", 0, 0, 0},
+        {0, "2", "2", 0.5f, 0, 1},      {0, "2", "2", 0, -0.002f, 0},  {0, "2", "2", 0, 0.002f, 0},
+        {0, "", "500", 0, 0, 0},        {2, "", "500", 0, 0, 1},       {2, "-1", "500", 1, 0, 1},
+        {2, "-1", "500", 0, 0.01f, 0},  {2, "3", "500", 0, 0, 0},
     };
     for (const auto& c : cases) {
         StageFixture f(c.variant);
-        f.game->message.window_fade = c.fade;
+        f.game->message.window_fade = c.level;
+        f.game->message.window_fade_rate = c.rate;
         f.game->set_var("F996", 1);
         transition(f, {"2", c.d, "0", c.w});
-        EXPECT_EQ(f.game->var("F1103"), c.f1103) << c.variant << " w=" << c.w << " d=" << c.d;
+        EXPECT_EQ(f.game->var("F1103"), c.f1103)
+            << c.variant << " w=" << c.w << " d=" << c.d << " level=" << c.level << " rate=" << c.rate;
         EXPECT_EQ(f.game->var("F996"), 0);
     }
 }

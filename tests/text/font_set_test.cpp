@@ -8,6 +8,7 @@
 #include "../itype/font_builder.hpp"
 #include "../itype/real_fonts.hpp"
 #include "assets/asset_store.hpp"
+#include "assets/system_fallback_fonts.hpp"
 #include "globals/engine_globals.hpp"
 #include "testing/gpu_model.hpp"
 #include "text/font_set.hpp"
@@ -243,6 +244,50 @@ TEST(FontFiles, LoadFontFileOnceTakesEachFileAndOneCjkFont) {
     ASSERT_GE(collected.size(), 2u);
     EXPECT_EQ(collected[0], font_bytes(kDejaVuSans));
     EXPECT_EQ(collected[1], font_bytes(kNotoCjk));
+}
+
+// The system's CJK font joins whenever the host's list gave no CJK font, so a host that
+// lists only Latin fonts still shows Japanese; the last-resort file stands in for a
+// missing CJK font; the first system Latin font that loads closes the list.
+TEST(FontFiles, SystemCjkFontJoinsWhenTheHostListHasNone) {
+    testing::TempDir dir;
+    const auto latin = dir.path() / "HostLatin.ttf";
+    std::filesystem::copy_file(kDejaVuSans, latin);
+    const auto host_cjk = dir.path() / "NotoSerifCJK-Regular.ttc";
+    std::filesystem::copy_file(kNotoCjk, host_cjk);
+    const auto system_cjk = dir.path() / "NotoSansCJK-Regular.ttc";
+    std::filesystem::copy_file(kNotoCjk, system_cjk);
+    const auto system_latin = dir.path() / "Roboto-Regular.ttf";
+    std::filesystem::copy_file(kDejaVuSans, system_latin);
+    const auto missing = dir.path() / "missing.ttf";
+    const format::FontContainerSettings containers;
+    const auto dejavu = font_bytes(kDejaVuSans);
+    const auto cjk = font_bytes(kNotoCjk);
+
+    const struct {
+        const char* name;
+        std::vector<std::string> host;
+        std::filesystem::path system_cjk, last_resort;
+        std::vector<std::vector<uint8_t>> want;
+    } cases[] = {
+        {"host Latin only", {latin.string()}, system_cjk, missing, {dejavu, cjk, dejavu}},
+        {"no host list", {}, system_cjk, missing, {cjk, dejavu}},
+        {"system CJK missing: the last resort", {latin.string()}, missing, system_cjk, {dejavu, cjk, dejavu}},
+        {"the host gave a CJK font", {latin.string(), host_cjk.string()}, system_cjk, missing, {dejavu, cjk, dejavu}},
+        {"no CJK font anywhere", {latin.string()}, missing, missing, {dejavu, dejavu}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        assets::SystemFallbackFiles system;
+        system.cjk = c.system_cjk;
+        system.cjk_last_resort = c.last_resort;
+        system.latin = {missing, system_latin};
+        set_system_font_paths(c.host);
+        const auto collected = assets::collect_fallback_fonts_from(system, containers);
+        set_system_font_paths({});
+        EXPECT_EQ(collected.size(), c.want.size());
+        EXPECT_TRUE(collected == c.want);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "assets/asset_store.hpp"
 #include "assets/data_paths.hpp"
 #include "assets/files.hpp"
+#include "assets/system_fallback_fonts.hpp"
 #include "base/ascii.hpp"
 #include "base/log.hpp"
 #include "format/bffnt.hpp"
@@ -104,19 +105,22 @@ bool load_font_file_once(std::vector<std::filesystem::path>& taken, std::vector<
     return true;
 }
 
-std::vector<std::vector<uint8_t>> collect_fallback_fonts(const ContainerSettings& containers) {
+std::vector<std::vector<uint8_t>> collect_fallback_fonts_from(const SystemFallbackFiles& system,
+                                                              const ContainerSettings& containers) {
     std::vector<std::vector<uint8_t>> fonts;
     std::vector<std::filesystem::path> taken;
     bool cjk_taken = false;
-    bool any = false;
-    for (const auto& path : system_font_paths())
-        any = load_font_file_once(taken, fonts, path, true, cjk_taken, containers) || any;
-    if (!any && !load_font_file_once(taken, fonts, "/system/fonts/NotoSansCJK-Regular.ttc", true, cjk_taken, containers))
-        load_font_file_once(taken, fonts, "/system/fonts/DroidSansFallback.ttf", true, cjk_taken, containers);
-    for (const char* latin : {"/system/fonts/Roboto-VF.ttf", "/system/fonts/Roboto-Regular.ttf",
-                              "/system/fonts/RobotoStatic-Regular.ttf", "/system/fonts/NotoSans-Regular.ttf"})
+    for (const auto& path : system_font_paths()) load_font_file_once(taken, fonts, path, true, cjk_taken, containers);
+    // A host list of Latin fonts alone still leaves Japanese text its glyphs.
+    if (!cjk_taken && !load_font_file_once(taken, fonts, system.cjk, true, cjk_taken, containers))
+        load_font_file_once(taken, fonts, system.cjk_last_resort, true, cjk_taken, containers);
+    for (const auto& latin : system.latin)
         if (load_font_file_once(taken, fonts, latin, false, cjk_taken, containers)) break;
     return fonts;
+}
+
+std::vector<std::vector<uint8_t>> collect_fallback_fonts(const ContainerSettings& containers) {
+    return collect_fallback_fonts_from(SystemFallbackFiles{}, containers);
 }
 
 std::optional<std::filesystem::path> AssetStore::find_localized_entry(std::string_view suffix) const {

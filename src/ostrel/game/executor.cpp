@@ -122,7 +122,7 @@ void Game::execute_command(render::Renderer& renderer, const vm::ScriptCommand& 
         break;
     case command_code("STMA"): {
         const auto a2 = CommandArgs::int_(cmd, 2);
-        if (a2 == 1 || (a2 == 2 && message.window_fade == 0.0f)) vars.set(var_names::kWindowClosed, 1);
+        if (a2 == 1 || (a2 == 2 && message.window_fade_rate == 0.0f)) vars.set(var_names::kWindowClosed, 1);
         break;
     }
     case command_code("WTTM"):

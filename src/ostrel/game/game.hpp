@@ -173,6 +173,9 @@ public:
     void run_pending_se_commands(float elapsed_ms);
     void script_step(render::Renderer& renderer, float dt_ms, bool first);
     std::vector<CommandLogEntry> recent_command_log(size_t count) const;
+    // F824: the baseline depth of a page's first line in the 640x448 layout space, which
+    // the step writes every frame.
+    int32_t first_line_text_origin() const;
     void fast_forward_animations(render::Renderer& renderer);
     // The scene effects, each on fixed sub-steps of the scaled frame time.
     void advance_focus_effect(float sdt_ms);

@@ -11,7 +11,9 @@
 #include "base/numeric.hpp"
 #include "base/utf8.hpp"
 #include "game/game.hpp"
+#include "game/model/message_window_units.hpp"
 #include "game/model/script_var_names.hpp"
+#include "game/staging/stage_commands.hpp"
 #include "grade/grade.hpp"
 #include "movie/player.hpp"
 #include "sound/sound_system.hpp"
@@ -149,12 +151,24 @@ void Game::advance_layer_motions(render::Renderer& renderer, float dt_ms) {
     }
 }
 
+int32_t Game::first_line_text_origin() const {
+    constexpr int32_t kPlain = 65, kPlainEnglish = 55;
+    constexpr int32_t kLastStyleWithOrigin = 98;
+    if (!second_title()) return kPlain;
+    const int32_t style = window_style();
+    if (style < kFirstFramedStyle || style > kLastStyleWithOrigin) return english_text() ? kPlainEnglish : kPlain;
+    // The styled window's text origin in the 640x448 layout space, with the window's
+    // vertical offset and no horizontal one.
+    const float y = window_text_origin(style, 0, message_window_offset().second).second / kLayoutToLogicalY;
+    return trunc_sat<int32_t>(y);
+}
+
 void Game::script_step(render::Renderer& renderer, float dt, bool first) {
     step_clock_ms += dt;
     sound->poll_bgm_loader();
 
     if (paused) {
-        if (movie && movie_runs_when_paused) {
+        if (movie && (movie->runs_in_background || movie_runs_when_paused)) {
             if (auto audio = movie->update(renderer, dt))
                 sound->play_movie_audio(std::make_shared<const audio::DecodedSound>(std::move(*audio)));
             if (movie->last_error) {
@@ -162,7 +176,7 @@ void Game::script_step(render::Renderer& renderer, float dt, bool first) {
                 movie->last_error.reset();
                 return;
             }
-            if (movie->finished) movie.reset();
+            if (movie->finished) end_movie();
         }
         return;
     }
@@ -225,13 +239,7 @@ void Game::script_step(render::Renderer& renderer, float dt, bool first) {
 
     if (staff_sequence && vars.get(var_names::kStaffSequence) == 0) end_staff_sequence();
 
-    if (!second_title()) {
-        vars.set(var_names::kFirstLineTextOrigin, 65);
-    } else {
-        // The window styles' text origins join with the message window; until then every
-        // style takes the plain value.
-        vars.set(var_names::kFirstLineTextOrigin, english_text() ? 55 : 65);
-    }
+    vars.set(var_names::kFirstLineTextOrigin, first_line_text_origin());
 
     if (second_title()) {
         static constexpr uint16_t kNoBackdrop[] = {59,  66,  73,  74,  137, 138, 163, 187, 192,
@@ -244,7 +252,14 @@ void Game::script_step(render::Renderer& renderer, float dt, bool first) {
 
     if (refresh_next_step) {
         refresh_next_step = false;
-        // The layer refresh of the animation fields joins with the layer commands.
+        // The refreshed stage shows the layers as they stand: the commit below must not
+        // start the second title's alpha fade again.
+        for (std::optional<stage::LayerRecord>& rec : layers.records) {
+            if (!rec) continue;
+            rec->fade_from = 0;
+            rec->fade_ticks = 0;
+            rec->fade_ease = 0;
+        }
         reload_layer_images(renderer);
         transition.release();
         if (wait.is(WaitKind::Transition)) wait = WaitState::none();
@@ -454,12 +469,7 @@ void Game::preload_ahead() {
 void Game::regrade_visible_layers() {
     for (auto& rec : layers.records) {
         if (!rec || !rec->image()) continue;
-        grade::GradeRequest want = rec->grade_request;
-        if (!(want.preset >= 2 && grade::grade_preset_lookup(uint32_t(want.preset)))) want.preset = 0;
-        if (want != rec->grade_request || rec->regrade_pending) {
-            rec->grade_request = want;
-            rec->regrade_pending = true;
-        }
+        if (update_layer_grade_request(*rec)) rec->regrade_pending = true;
     }
 }
 

@@ -93,6 +93,7 @@ MoviePlayer& MoviePlayer::operator=(MoviePlayer&& other) noexcept {
     frame_shown = other.frame_shown;
     fading_in = other.fading_in;
     done = other.done;
+    runs_in_background = other.runs_in_background;
     ticks_after_fade_out = other.ticks_after_fade_out;
     hold_counter = other.hold_counter;
     return *this;

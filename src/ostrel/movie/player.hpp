@@ -64,6 +64,8 @@ public:
     bool frame_shown = false;
     bool fading_in = true;
     bool done = false;
+    // Set by whoever shows the movie while the game is paused, so that it keeps playing.
+    bool runs_in_background = false;
     uint8_t ticks_after_fade_out = 0;
     uint8_t hold_counter = 4;
 

@@ -16,17 +16,26 @@ void Game::record_auto_save_point(uint16_t kind, bool with_history) {
         const size_t lines = message.page_lines.size();
         s.message_lines.assign(message.page_lines.begin(), message.page_lines.end() - (lines ? 1 : 0));
     }
-    if (vars.get(var_names::kBacklogOff) != 0 || vars.get(var_names::kBacklogPointsOff) != 0 || message_continues) {
-        // No point of its own: the newest entry takes the text.
-        if (!backlog.empty()) backlog.newest().snapshot.message_text = std::move(s.message_text);
-        return;
+    HistoryPoint point;
+    bool movie_or_staff = false;
+    if (vars.get(var_names::kBacklogOff) == 0 && vars.get(var_names::kBacklogPointsOff) == 0 && !message_continues) {
+        movie_or_staff = wait.is(WaitKind::Movie) || staff_sequence;
+        point = {s, push_backlog_entry(s, {scene_index, at, kBacklogPointMarker}, movie_or_staff, kind)};
+    } else {
+        // No point of its own: the newest entry takes the text, and the rewind point is a
+        // copy of that entry, tied to no entry.
+        if (backlog.empty()) return;
+        BacklogEntry& newest = backlog.newest();
+        newest.snapshot.message_text = s.message_text;
+        point = {newest.snapshot, std::nullopt};
+        movie_or_staff = newest.movie_or_staff;
     }
-    const bool movie_or_staff = wait.is(WaitKind::Movie) || staff_sequence;
-    const uint64_t id = push_backlog_entry(s, {scene_index, at, kBacklogPointMarker}, movie_or_staff, kind);
+    // Points inside a movie or the staff roll are never rewind or resume positions.
+    if (movie_or_staff) return;
     if (vars.get(var_names::kLineModeLine) <= 1 && !backlog_restored) refresh_current_snapshot(s, 0, kind);
     if (!with_history) return;
     if (history.size() >= kHistoryCapacity) history.erase(history.begin());
-    history.push_back({std::move(s), id});
+    history.push_back(std::move(point));
     rewind_counter = 2;
 }
 

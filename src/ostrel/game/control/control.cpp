@@ -106,9 +106,15 @@ void Game::end_script() {
     sound->channel_flags.fill(false);
     sound->music_word = 0;
     for (auto& slot : sound->voice_slots) slot.stop();
-    // The music's own fade parameter comes with the music commands; until then the
-    // music stops at once.
-    if (!keep_music) sound->stop_bgm(0.0);
+    if (!keep_music) {
+        // Playing music fades as MSTP fades it (its volume in percent x 100 / 25000.201
+        // seconds); music already stopping ends almost at once.
+        constexpr double kStoppingMusicFade = 0.004;
+        constexpr float kEndFadeDivisor = 25000.201f;
+        const bool playing = sound->bgm.state != sound::BgmState::None;
+        sound->stop_bgm(playing ? double(sound->bgm.own_volume * 100.0f * 100.0f / kEndFadeDivisor)
+                                : kStoppingMusicFade);
+    }
     keep_music = false;
     sway.active = -1;
     sway.remaining = 0;
@@ -350,7 +356,8 @@ bool Game::run_control_command(const vm::ScriptCommand& cmd) {
     case command_code("ATSV"): {
         const int32_t v = CommandArgs::int_or(cmd, 0, 0);
         if (v & 8) return true;
-        const bool with_text = CommandArgs::get(cmd, 0).has_value();
+        const auto text = CommandArgs::get(cmd, 0);
+        const bool with_text = text && !text->empty();
         const bool text_point = v % 4 == 1 && with_text;
         if (fast_forward) {
             end_fast_forward(true);

@@ -33,6 +33,10 @@ void Game::clear_message_page(bool keep) {
     m.pending_shift = {};
     m.layout_counter = 0;
     m.reveal_cursor = 0;
+    // The click-wait icon of an empty page stands where its first line would start.
+    const MessageBoxMetrics metrics = message_layout_metrics();
+    m.layout_cursor_x = metrics.left;
+    m.layout_cursor_y = metrics.first_y;
 }
 
 }  // namespace ostrel::game

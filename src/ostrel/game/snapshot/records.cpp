@@ -115,8 +115,12 @@ void Game::load_records(const savedata::SaveImage& image) {
     } else {
         settings = savedata::GameSettings::from_config_block(image.config_block());
         const uint64_t block = l.config_block_offset;
-        sound->bgm_volume = float(image.i16_at(block + kFirstLevelWord)) / 100.0f;
-        sound->se_volume_setting = float(image.i16_at(block + kSecondLevelWord)) / 100.0f;
+        // A damaged file's level must not turn into a gain above full.
+        const auto level = [&](uint64_t word) {
+            return float(std::clamp<int16_t>(image.i16_at(block + word), 0, 100)) / 100.0f;
+        };
+        sound->bgm_volume = level(kFirstLevelWord);
+        sound->se_volume_setting = level(kSecondLevelWord);
         sound->bgm_mute = (settings.option_bits & 1) != 0;
         sound->se_mute = (settings.option_bits & 2) != 0;
         apply_volume_settings();

@@ -378,8 +378,9 @@ void Game::apply_se_command(const PendingSeCommand& c) {
         play.pan = start_pan;
         apply_se_command(play);
         if (!live) return;
-        const auto counted = [](int32_t v) { return v == 0 ? 1 : v; };
-        if (c.target_volume != -1 && counted(c.target_volume) != counted(start_volume)) {
+        // A start of 0 plays at 1 %; the target is taken as it is, so a fade to 0 ends silent.
+        const int32_t start_counted = start_volume == 0 ? 1 : start_volume;
+        if (c.target_volume != -1 && c.target_volume != start_counted) {
             const float rate =
                 c.time > 0 ? rate_over(c.target_volume - s.channel_percents[i], float(c.time)) : kImmediateRate;
             s.tween_se_volume(ch, float(c.target_volume) / 100.0f, rate);

@@ -40,7 +40,7 @@ void Game::start_stage_transition(render::Renderer& renderer, const vm::ScriptCo
         vars.set(var_names::kWindowClosed, 1);
     } else if (window_rule == kKeepWindowWhileFading ||
                (second_title() && (!window_rule || *window_rule == -1))) {
-        if (duration >= 2 && message.window_fade == 0.0f) vars.set(var_names::kWindowClosed, 1);
+        if (duration >= 2 && message.window_fade_rate == 0.0f) vars.set(var_names::kWindowClosed, 1);
     }
 
     reload_layer_images(renderer);
