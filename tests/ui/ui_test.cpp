@@ -227,7 +227,7 @@ TEST(UiFirstScreen, TheSecondTitleEntersItsOwnScreens) {
     f.give_prologue_scene(1);
     f.ui->enter_first_screen(*f.env.game, *f.env.renderer, true);
     EXPECT_TRUE(f.ui->screen.is<Screen::OrvainUi>());
-    EXPECT_TRUE(f.ui->orvain_skip_intro);
+    EXPECT_TRUE(f.ui->orvain.logo_shown);
     EXPECT_EQ(f.env.game->scene_index, 0u);
 }
 

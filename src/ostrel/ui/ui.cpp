@@ -51,7 +51,7 @@ std::unique_ptr<Ui> Ui::create(game::Game& game, render::Renderer& renderer) {
 
 void Ui::enter_first_screen(game::Game& game, render::Renderer& renderer, bool skip_intro) {
     if (game.second_title()) {
-        orvain_skip_intro = skip_intro;
+        orvain.logo_shown = skip_intro;
         screen = Screen::OrvainUi{};
         return;
     }
@@ -83,7 +83,7 @@ void Ui::enter_first_screen(game::Game& game, render::Renderer& renderer, bool s
 void Ui::push_screen(Screen next) {
     // The title menu's items join with the title screen; until then no item is
     // remembered.
-    if (screen.is<Screen::Title>()) title_item_memory = TitleItemMemory{};
+    if (screen.is<Screen::Title>()) title_item_memory = UiAction{};
 
     if (focus_stack.size() >= screen_stack.size()) focus_stack.resize(screen_stack.size());
     focus_stack.push_back(focus);

@@ -15,9 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "game/model/snapshot.hpp"
 #include "savedata/layout.hpp"
+#include "ui/action.hpp"
+#include "ui/orvain/orvain_ui.hpp"
 #include "ui/pad.hpp"
+#include "ui/particles.hpp"
 #include "ui/screen.hpp"
+#include "ui/touch/touch_state.hpp"
 
 namespace ostrel::game {
 class Game;
@@ -29,12 +34,54 @@ struct DrawItem;
 
 namespace ostrel::ui {
 
-// The title-menu item that had the focus when the title was left: the item's action tag
-// (kNoTitleItem for none) and its payload bytes.
-struct TitleItemMemory {
-    static constexpr uint8_t kNoTitleItem = 255;
-    uint8_t tag = kNoTitleItem;
-    std::array<uint8_t, 15> payload{};
+// The decoded slots, one entry per slot of the save file; none where a slot is empty or
+// does not decode.
+using SaveSlotList = std::vector<std::optional<game::GameSnapshot>>;
+
+// The item that was just activated; it blinks for a few frames.
+struct PressFlash {
+    static constexpr int64_t kNone = -1, kTitleMenu = 0, kGameMenu = 1, kDialogButtons = 3;
+    int64_t list = kNone;
+    uint64_t index = 0;
+    uint32_t frames = 0;
+};
+
+// A confirmation screen that is closing, its close animation and its answer.
+struct ClosingDialog {
+    std::optional<Screen> screen;
+    std::array<float, 2> anim{};
+    bool answer = false;  // Yes: the confirmation's action runs once it has closed
+};
+
+// The title screen's entry and exit animation.
+struct TitleState {
+    bool second_title = false;  // the title was entered while the second title runs
+    bool press_start = false;   // "press start" shows instead of the menu
+    float menu_alpha = 0;
+    float menu_alpha_step = 0;
+    bool logo_staggered = false;
+    bool movie_started = false;  // the title movie has been started
+    bool logo_hidden = false;
+    float logo_alpha = 0;
+    float press_clock = 0;
+    float exit_fade = 0;
+    float exit_fade_step = 0;
+    bool exit_fading = false;
+    std::array<float, 3> fade_markers{};
+};
+
+// The badge that tells an automatic save (or auto mode) happened.
+struct StatusBadge {
+    static constexpr uint8_t kRising = 0, kFalling = 1, kHidden = 2;
+    uint64_t kind = 0;
+    float phase = 0;
+    uint8_t state = kHidden;
+};
+
+// The save/load screen's completion animation after a save.
+struct SaveCompletion {
+    bool active = false;
+    float frames = 0;
 };
 
 // The in-game menu's tab cross-fade.
@@ -55,6 +102,10 @@ public:
     static constexpr uint8_t kNoIntro = 255;
     // The flowchart replay state while a replay runs.
     static constexpr uint8_t kFlowReplayRunning = 2;
+    // The extras rows remembered across a replay while none is.
+    static constexpr int32_t kNoTab = -1;
+    static constexpr int32_t kNoReplay = -1;
+    static constexpr float kMusicRoomVolume = 0.6f;
 
     // Reads the save file (a missing or unreadable one gives a blank image) and sets
     // every field to its initial value on the title screen. Never fails.
@@ -120,7 +171,7 @@ public:
     float change_fade = 1.0f;
     std::optional<Screen> pending_change;  // extras screen to change to once faded
     bool leaving = false;                  // fading out, then popped
-    TitleItemMemory title_item_memory;
+    UiAction title_item_memory;  // the title item focused when the title was left
     uint64_t menu_tab = 0;
     bool menu_return = false;  // the menu was reached by popping back to it
     bool menu_tab_mode = false;
@@ -130,17 +181,48 @@ public:
     bool extras_tab_refocus = false;
     uint32_t dialog_anim = 0;  // the confirmation dialog's animation counter
     bool english_layout = false;
+    bool rewind_pending = false;  // a jump back to a backlog entry was confirmed
+    ClosingDialog closing_dialog;
+    PressFlash press_flash;
+    bool sound_played = false;  // an action started a system sound this frame
 
-    // ======== notice line and save data
+    // ======== notice line
     uint32_t toast_state = kToastOff;
-    std::vector<std::string> system_messages;
-    savedata::SaveImage save_image;
+    float toast_limit = 0;  // frames, timed state
+    uint64_t toast_message = 0;
+    float toast_duration = 0;  // frames at full alpha
+    float toast_alpha = 0;
+    float toast_time = 0;
+    bool toast_closing = false;
+    std::vector<std::string> system_messages;  // loaded on first use
 
-    // ======== first screen
+    // ======== save data
+    savedata::SaveImage save_image;
+    SaveSlotList save_slots;
+    std::optional<uint64_t> pending_continue;
+    std::optional<uint64_t> pending_load;
+    uint32_t save_cooldown = 0;  // frames
+    StatusBadge status_badge;
+    SaveCompletion save_completion;
+
+    // ======== title, intro and replays
+    UiAction title_exit_action;  // runs when the title's exit fade ends
+    TitleState title;
+    UiAction endings_focus_action;
+    int32_t replay_return_tab = kNoTab;
+    int32_t replay_return_id = kNoReplay;
+    int32_t replay_saved_tab = kNoTab;
+    int32_t extras_origin_tab = kNoTab;
+    int32_t extras_request_tab = kNoTab;
     uint8_t intro_state = kNoIntro;
     int32_t intro_timer = 0;
-    bool prologue_pending = false;   // the prologue has not been played on this save
-    bool orvain_skip_intro = false;  // the second title's screens skip their intro
+    bool prologue_pending = false;  // the prologue has not been played on this save
+    TitleParticleField title_particles;
+    EmberField embers;
+    float music_volume = kMusicRoomVolume;
+
+    // ======== the second title's screens
+    OrvainUi orvain;
 
     // ======== input, also read and written by the engine frame
     uint32_t held_buttons = 0;  // bit n while pad button n is held
@@ -150,6 +232,7 @@ public:
     std::array<int32_t, 2> left_stick{};  // -128..128 each
     int32_t right_stick_y = 0;            // -128..128
     uint8_t mode_panel_state = 0;         // 0 hidden
+    TouchState touch;
     uint8_t flow_replay_state = 0;
     bool window_hidden = false;  // the player hid the message window
 
