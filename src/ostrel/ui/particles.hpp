@@ -65,4 +65,11 @@ struct TitleParticleField {
     game::TinyMT32State rng;
 };
 
+// One step of `frames` 60 Hz frames. The embers rise and fade by their rates and are
+// emptied at strength 0; they spawn one per frame up to the cap.
+void step_embers(EmberField& field, float frames);
+// One step of `frames` title frames: a piece per two frames and four sparkles per frame
+// up to the caps, in the spawn areas of the text language (`language`).
+void step_title_particles(TitleParticleField& field, float frames, uint64_t language);
+
 }  // namespace ostrel::ui

@@ -17,9 +17,11 @@
 
 #include "game/model/snapshot.hpp"
 #include "savedata/layout.hpp"
+#include "text/font_set.hpp"
 #include "ui/action.hpp"
 #include "ui/orvain/orvain_ui.hpp"
 #include "ui/pad.hpp"
+#include "ui/part_sets.hpp"
 #include "ui/particles.hpp"
 #include "ui/screen.hpp"
 #include "ui/touch/touch_state.hpp"
@@ -110,6 +112,9 @@ public:
     // Reads the save file (a missing or unreadable one gives a blank image) and sets
     // every field to its initial value on the title screen. Never fails.
     static std::unique_ptr<Ui> create(game::Game& game, render::Renderer& renderer);
+    // Releases the stacks, the parts and save image, the lists and particle fields, the
+    // second title's state and the font, in this order.
+    ~Ui();
 
     // ---- screens
     // The first screen after start-up: the second title's own screens; a fresh save's
@@ -122,8 +127,16 @@ public:
     // Leaves the current screen: the fading screens fade out first (the update pops
     // them), every other screen is popped at once.
     void leave_screen();
-    // The game screen after a load or a flowchart jump: the stack is emptied.
+    // The game screen after a load or a flowchart jump: the stack is emptied and the
+    // embers start anew.
     void enter_game_screen();
+    // The title screen as every return to it shows it: the stack emptied, the menu
+    // fading in (or "press start" while the prologue is pending) and the focus on the
+    // default item.
+    void enter_title_screen(game::Game& game);
+    // Shows a system message on the notice line for `duration` frames (infinity: until
+    // replaced); the messages are loaded on first use.
+    void show_toast(game::Game& game, uint64_t message, float duration);
     bool is_on_game_screen() const { return screen.is<Screen::Game>(); }
 
     // ---- input
@@ -155,6 +168,41 @@ public:
     bool host_save_slot(game::Game& game, render::Renderer& renderer, int64_t slot);
     bool host_load_slot(game::Game& game, render::Renderer& renderer, int64_t slot);
 
+    // ---- items of the current screen
+    // The title menu: continue (when the newest save's slot is used), new game, load,
+    // configuration and extras.
+    std::vector<TitleMenuItem> title_menu_items() const;
+    // The current screen's interactive items in the canvas, in focus order.
+    std::vector<HitTarget> hit_targets(const game::Game& game) const;
+    // Whether the current screen offers the action; the title's new-game entry (code 0)
+    // stands for its default item: continue, else load, else new game.
+    bool has_action(const game::Game& game, UiAction action) const;
+    // Where the current screen lists the action (resolved as by has_action).
+    std::optional<size_t> action_position(const game::Game& game, UiAction action) const;
+
+    // ---- slots
+    // Decodes every slot of the save image anew; a used slot that does not decode is
+    // not loadable and logged.
+    void refresh_save_slot_list(game::Game& game);
+    // The slot list anew, then the game's pictures are dropped from its image cache.
+    void refresh_slots(game::Game& game);
+
+    // ---- parts and fonts
+    // The standard part sets (and the gallery set when asked) of the current language,
+    // merged into a new table; a set that fails to load is logged and left out.
+    static PartSetTable load_part_sets(game::Game& game, render::Renderer& renderer, bool with_gallery);
+    // Appends a part of `part_table` over the canvas rectangle; false for a part the table
+    // lacks.
+    bool draw_part(std::vector<render::DrawItem>& items, std::string_view name, float x, float y, float width,
+                   float height, PartSource source = {}) const;
+    // A font file of the game's archives for the current language ("{code}{name}"); none,
+    // with a warning, when it is missing or does not load.
+    static std::optional<text::FontSet> load_archive_font(const game::Game& game, std::string_view name);
+    // The screens' font: the configured font chain, else the archive's font "2", else
+    // the language's own entry. Built on first use and kept until the language changes;
+    // null when none loads.
+    const text::FontSet* ui_font(const game::Game& game);
+
     // ---- settings and the save file
     // Switches the text language: a negative language (bit 15 set) asks for the
     // edition's default, a larger one is clamped. False on a one-language edition.
@@ -185,6 +233,11 @@ public:
     ClosingDialog closing_dialog;
     PressFlash press_flash;
     bool sound_played = false;  // an action started a system sound this frame
+
+    // ======== parts and fonts
+    PartSetTable part_table;
+    std::optional<text::FontSet> ui_font_set;
+    bool ui_font_tried = false;  // the font order was tried for this language
 
     // ======== notice line
     uint32_t toast_state = kToastOff;
@@ -237,9 +290,15 @@ public:
     bool window_hidden = false;  // the player hid the message window
 
 private:
+    // The title's new-game entry stands for continue when the newest slot loads, else
+    // for load when any manual slot is used.
+    UiAction resolve_default_title_action(UiAction action) const;
+
     explicit Ui(savedata::SaveImage image) : save_image(std::move(image)) {}
     // The press and release of one button as a host request sends it, leaving it not held.
     void tap_button(game::Game& game, render::Renderer& renderer, uint32_t button);
+    // The second title's held bit of a tapped button, while its screens show.
+    void release_second_title_bit(const game::Game& game, uint32_t bit);
 };
 
 // Whether the prologue has yet to be played: the game's first flag set lacks bit 485.
