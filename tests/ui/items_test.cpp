@@ -132,6 +132,7 @@ TEST(UiSlots, AUsedSlotThatDoesNotResolveIsNotLoadableButStaysOnTheTitle) {
     EXPECT_FALSE(ui.save_slots[0]);
 
     // The newest save is slot 9: continue shows, but the default item is load.
+    ui.prologue_pending = false;
     ui.enter_title_screen(game);
     const auto items = ui.title_menu_items();
     ASSERT_EQ(items.size(), 5u);

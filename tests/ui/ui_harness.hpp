@@ -2,13 +2,13 @@
 // The screens' test harness: a game of a sample folder, a private save folder and the
 // screens built on them.
 
-#include <algorithm>
 #include <memory>
 
 #include <gtest/gtest.h>
 
 #include "game/model/text_helpers.hpp"
 #include "game/snapshot/slot_codec.hpp"
+#include "savedata/main_blob.hpp"
 #include "testing/savedata_fixtures.hpp"
 #include "tests/game/game_fixture.hpp"
 #include "ui/ui.hpp"
@@ -37,9 +37,9 @@ struct UiFixture {
     void wait_for_click() { env.game->wait = game::WaitState::time(1000, true); }
     bool advanced() const { return env.game->wait.is(game::WaitKind::None); }
 
-    // Writes a slot of the save image at the start of the control-flow scene, or with
-    // its position blanked when it should not resolve, and makes the newest-save fields
-    // follow.
+    // Writes a slot of the save image at the start of the control-flow scene, or in a
+    // scene the game does not have when it should not resolve, and makes the newest-save
+    // fields follow.
     void put_slot(int64_t n, int64_t timestamp, bool resolves = true) {
         game::GameSnapshot s;
         s.scene_index = env.facts.control_flow_scene;
@@ -47,8 +47,8 @@ struct UiFixture {
         auto record = game::encode_save_slot(*env.game, s);
         ASSERT_TRUE(record);
         if (!resolves) {
-            const auto& layout = ui->save_image.layout();
-            std::fill_n(record->begin() + layout.main_blob_offset, layout.main_blob_size, uint8_t(0));
+            const size_t at = ui->save_image.layout().main_blob_offset + savedata::main_blob_layout().scene_number;
+            (*record)[at] = 0xFF, (*record)[at + 1] = 0x7F;  // scene 32767
         }
         ASSERT_TRUE(ui->save_image.write_slot(n, *record));
         ui->save_image.update_latest_slot();
