@@ -192,6 +192,21 @@ Bytes part_set(const std::vector<std::string>& names, uint32_t tint) {
     return write_bntx(textures);
 }
 
+// One 8x8 texture per name, each a solid colour of its own counted from `colour`.
+Bytes solid_part_set(const std::vector<std::string>& names, uint32_t& colour) {
+    std::vector<BntxWriterTexture> textures;
+    for (const auto& name : names) {
+        const uint32_t c = colour++;
+        std::vector<uint8_t> pixels(8 * 8 * 4);
+        for (size_t p = 0; p < pixels.size(); p += 4) {
+            pixels[p] = uint8_t(c * 37), pixels[p + 1] = uint8_t(c * 101), pixels[p + 2] = uint8_t(c * 11 + 7);
+            pixels[p + 3] = 255;
+        }
+        textures.push_back({name, format::BntxFormat::Rgba8, 8, 8, 1, std::move(pixels), false});
+    }
+    return write_bntx(textures);
+}
+
 std::vector<int16_t> tone(double frequency, size_t count) {
     std::vector<int16_t> out(count);
     for (size_t i = 0; i < count; ++i)
@@ -551,6 +566,25 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
             allui.push_back({fmt::format("DISP_PARTS_{}.bntx", upper),
                              part_set({"window", "name_box", "click_icon"}, 40)});
         }
+    // The screens' sets: each part one solid colour of its own.
+    uint32_t colour = 1;
+    for (const auto& code : codes) {
+        const std::string upper = ascii::upper(code);
+        std::vector<std::string> conf;
+        for (size_t i = 0; i < options.conf_parts; ++i) conf.push_back(fmt::format("conf_{:02}", i));
+        allui.push_back({fmt::format("CONF_PARTS_{}.bntx", upper), solid_part_set(conf, colour), true});
+        const std::pair<const char*, std::vector<std::string>> sets[] = {
+            {"MENU_PARTS", {"menu_bg", "menu_btn"}},
+            {"SAVE_PARTS", {"save_tile"}},
+            {"DIALOG_PARTS", {"dialog_win", "dialog_btn"}},
+            {"MODEPNL_PARTS", {"modepnl_bg"}},
+            // Shares "conf_00" with the configuration set: a merge keeps one entry.
+            {"GALLERY_PARTS", {"gallerymenu_btn", "gallery_frame", "conf_00"}},
+            {"CG_THUMB_PARTS", {"cg_thumb_all"}},
+        };
+        for (const auto& [set, names] : sets)
+            allui.push_back({fmt::format("{}_{}.bntx", set, upper), solid_part_set(names, colour), true});
+    }
     for (size_t l = 1; l < codes.size(); ++l) {
         allui.push_back({fmt::format("TITLE_PARTS_{}.bntx", ascii::upper(codes[l])),
                          part_set({"logo_" + codes[l], "button_" + codes[l], "cursor"}, 30 + uint32_t(l))});

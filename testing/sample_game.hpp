@@ -40,6 +40,8 @@ struct SampleGameOptions {
     bool disp_parts = true;
     bool border_parts = true;  // false: a game without the soft-mask rows
     bool rule_images = false;
+    // Textures of the configuration screen's part set ("CONF_PARTS" per language).
+    size_t conf_parts = 20;
     // Full-HD photographs "BIG00".. in the main archive (benchmarks of image loads).
     size_t large_pictures = 0;
 

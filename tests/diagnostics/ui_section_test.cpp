@@ -39,6 +39,21 @@ TEST(UiSection, CarriesExactlyTheDocumentedKeys) {
     EXPECT_EQ(build_ui_state_section(*f.ui, false)["redacted"], false);
 }
 
+TEST(UiSection, CountsThePartsAndTheLoadableSlots) {
+    UiSectionFixture f;
+    Ui& ui = *f.ui;
+    json s = build_ui_state_section(ui, true);
+    EXPECT_EQ(s["loadedUiTextures"], ui.part_table.size());
+    EXPECT_GT(s["loadedUiTextures"].get<size_t>(), 0u);
+    EXPECT_EQ(s["populatedSaveSlots"], 0);
+    // Two slots decode; the list's other entries are empty.
+    ui.save_slots.assign(140, std::nullopt);
+    ui.save_slots[3].emplace();
+    ui.save_slots[100].emplace();
+    s = build_ui_state_section(ui, true);
+    EXPECT_EQ(s["populatedSaveSlots"], 2);
+}
+
 TEST(UiSection, ScreenNamesStackAndSystemMenu) {
     UiSectionFixture f;
     Ui& ui = *f.ui;

@@ -129,11 +129,49 @@ TEST(WindowMetrics, StyleRowsAndCounts) {
     const auto table = window_layout_table_for_variant({2, false, second});
     ASSERT_EQ(table.rows.size(), 99u);
     EXPECT_NEAR(table.rows[4].x, 93.75f, 1e-4);
-    EXPECT_NEAR(table.rows[4].y, 257.444f * 720 / 448, 1e-3);
+    EXPECT_EQ(table.rows[4].y, 413.75003f);
     const auto multi = window_layout_table_for_variant({1, false, {}});
     ASSERT_EQ(multi.rows.size(), 56u);
     EXPECT_EQ(multi.rows[42].x, -5);
     EXPECT_EQ(multi.rows[10].x, 525);  // styles 9 and 10 share their position
+}
+
+TEST(WindowMetrics, SecondTitleRowsAsPrinted) {
+    const auto records = second_title_styles();
+    const auto rows = build_orvain_window_layout(records);
+    ASSERT_EQ(rows.size(), 99u);
+    EXPECT_EQ(rows.capacity(), 99u);
+    struct Case {
+        size_t style;
+        WindowLayoutRow row;
+    };
+    const Case cases[] = {
+        {0, {0, 59, 0}},          {1, {0, 60, 0}},          {2, {0, 61, 0}},
+        {3, {337.5f, 85, 228.75f}}, {4, {93.75f, 86, 413.75003f}}, {12, {196.25f, 90, 210}},
+        {48, {0, 92, -35.000004f}}, {98, {525, 88, 413.75003f}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rows[c.style], c.row) << "built row " << c.style;
+        const auto single = window_style_row({2, false, records}, int32_t(c.style));
+        ASSERT_TRUE(single) << c.style;
+        EXPECT_EQ((WindowLayoutRow{single->x, single->part, single->y}), c.row) << "looked up " << c.style;
+    }
+    // Negative positions stay negative.
+    EXPECT_EQ(rows[38].x, -12.5f);
+    EXPECT_EQ(rows[53].x, -25.0f);
+    EXPECT_EQ(window_style_row({2, false, records}, 53)->x, -25.0f);
+    // Identical records give equal rows of their own.
+    EXPECT_EQ(rows[4], rows[5]);
+    EXPECT_NE(&rows[4], &rows[5]);
+    // English swaps the unstyled windows' parts at lookup; the rows keep theirs.
+    for (int32_t s = 0; s < 3; ++s) {
+        EXPECT_EQ(window_layout_row({2, true, records}, s), (WindowFrameRow{1, uint16_t(62 + s), 1})) << s;
+        EXPECT_EQ(window_style_row({2, true, records}, s)->part, 62 + s) << s;
+        EXPECT_EQ(rows[size_t(s)].part_id, 59 + s) << s;
+    }
+    EXPECT_FALSE(window_style_row({2, false, records}, 99));
+    EXPECT_FALSE(window_layout_row({2, false, records}, 99));
+    EXPECT_TRUE(window_layout_row({2, false, records}, 98));
 }
 
 TEST(WindowMetrics, OffsetsAndTheSecondWindow) {

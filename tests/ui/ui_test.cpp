@@ -8,38 +8,15 @@
 #include "game/model/text_helpers.hpp"
 #include "savedata/save_file.hpp"
 #include "testing/savedata_fixtures.hpp"
-#include "tests/game/game_fixture.hpp"
+#include "tests/ui/ui_harness.hpp"
 #include "ui/ui.hpp"
 
 namespace ostrel::ui {
 namespace {
 
-// Bit 485 of the first flag set: the prologue has been played.
-constexpr uint64_t kPrologueSeenBit = 485;
+using test::UiFixture;
+using test::kPrologueSeenBit;
 
-// A game of a sample folder, a private save folder and the screens built on them.
-struct UiFixture {
-    explicit UiFixture(unsigned variant = 0) : env(variant) { ui = Ui::create(*env.game, *env.renderer); }
-
-    void mark_prologue_seen() { game::bitset_test_and_set(env.game->node_bits, kPrologueSeenBit); }
-    // Makes scene id 260 name the scene at `index` (and no other).
-    void give_prologue_scene(size_t index) {
-        auto& ids = env.game->assets->exe_tables.scene_ids;
-        for (auto& id : ids)
-            if (id == 260) id = 0xFFFF;
-        ids.at(index) = 260;
-    }
-    void pad(uint32_t button, bool pressed, bool repeat = false) {
-        ui->on_pad_button(*env.game, *env.renderer, button, pressed, repeat);
-    }
-    // A wait that one advance input ends.
-    void wait_for_click() { env.game->wait = game::WaitState::time(1000, true); }
-    bool advanced() const { return env.game->wait.is(game::WaitKind::None); }
-
-    game::test::GameFixture env;
-    testing::ScopedSaveFolder save_folder;
-    std::unique_ptr<Ui> ui;
-};
 
 TEST(UiStack, PopOnAnEmptyStackGivesTheGameScreenWithoutFocus) {
     UiFixture f;
@@ -226,9 +203,169 @@ TEST(UiFirstScreen, TheSecondTitleEntersItsOwnScreens) {
     UiFixture f(2);
     f.give_prologue_scene(1);
     f.ui->enter_first_screen(*f.env.game, *f.env.renderer, true);
-    EXPECT_TRUE(f.ui->screen.is<Screen::OrvainUi>());
-    EXPECT_TRUE(f.ui->orvain_skip_intro);
+    EXPECT_TRUE(f.ui->screen.is<Screen::Title>());
+    EXPECT_TRUE(f.ui->orvain.logo_shown);
     EXPECT_EQ(f.env.game->scene_index, 0u);
+    f.ui->enter_first_screen(*f.env.game, *f.env.renderer, false);
+    EXPECT_FALSE(f.ui->orvain.logo_shown);
+    EXPECT_EQ(f.ui->orvain.page, OrvainUi::kNoPage);
+}
+
+TEST(UiTitle, LeavingTheTitleOnLoadComesBackToLoad) {
+    // Whether continue appears, goes or stays while the title is away.
+    struct Case {
+        const char* what;
+        bool slot_before, slot_after;
+    };
+    for (const Case& c : {Case{"continue appears", false, true}, Case{"continue goes", true, false},
+                          Case{"no continue", false, false}, Case{"continue stays", true, true}}) {
+        UiFixture f;
+        Ui& ui = *f.ui;
+        game::Game& game = *f.env.game;
+        const auto set_slot = [&](bool used) {
+            if (used)
+                f.put_slot(2, 1'700'000'000);
+            else
+                ASSERT_TRUE(ui.save_image.clear_slot(2));
+            ui.save_image.update_latest_slot();
+            ui.refresh_save_slot_list(game);
+        };
+        set_slot(c.slot_before);
+        ui.screen = Screen::Title{};
+        ui.focus = SavedFocus::at(c.slot_before ? 2 : 1);
+        ASSERT_EQ(ui.title_menu_items()[ui.focus.index].action, UiAction::of(UiAction::OpenLoad)) << c.what;
+        ui.push_screen(Screen::SaveLoad{0, false});
+        EXPECT_EQ(ui.title_item_memory, UiAction::of(UiAction::OpenLoad)) << c.what;
+        set_slot(c.slot_after);
+        ui.pop_screen();
+        ASSERT_TRUE(ui.screen.is<Screen::Title>());
+        ASSERT_TRUE(ui.focus.present) << c.what;
+        EXPECT_EQ(ui.focus.index, c.slot_after ? 2u : 1u) << c.what;
+    }
+
+    // Without a focus nothing is remembered, and the title comes back unfocused.
+    UiFixture f;
+    f.ui->screen = Screen::Title{};
+    f.ui->focus = {};
+    f.ui->push_screen(Screen::Config{});
+    EXPECT_TRUE(f.ui->title_item_memory.is_none());
+    f.ui->pop_screen();
+    EXPECT_FALSE(f.ui->focus.present);
+}
+
+TEST(UiTitle, EnteringTheTitleFocusesItsDefaultItem) {
+    struct Case {
+        const char* what;
+        bool manual, newest_loads;
+        UiAction::Code focused;
+    };
+    for (const Case& c : {Case{"no slot", false, false, UiAction::NewGame},
+                          Case{"a manual slot that is not the newest", true, false, UiAction::OpenLoad},
+                          Case{"the newest save loads", true, true, UiAction::Continue}}) {
+        UiFixture f;
+        Ui& ui = *f.ui;
+        if (c.manual) f.put_slot(4, 1'600'000'000);
+        // An automatic save is the newest; it resolves or not.
+        if (c.manual) f.put_slot(101, 1'700'000'000, c.newest_loads);
+        ui.refresh_save_slot_list(*f.env.game);
+        ui.screen_stack = {Screen::Game{}};
+        ui.prologue_pending = false;
+        ui.enter_title_screen(*f.env.game);
+        EXPECT_TRUE(ui.screen.is<Screen::Title>());
+        EXPECT_TRUE(ui.screen_stack.empty());
+        EXPECT_FALSE(ui.title.press_start);
+        EXPECT_EQ(ui.title.menu_alpha_step, 0.008333334f);
+        EXPECT_EQ(ui.title.exit_fade, 1.0f);
+        EXPECT_EQ(ui.title.exit_fade_step, -0.012f);
+        EXPECT_TRUE(ui.title.logo_staggered);
+        EXPECT_EQ(ui.intro_state, Ui::kNoIntro);
+        ASSERT_TRUE(ui.focus.present) << c.what;
+        EXPECT_EQ(ui.title_menu_items()[ui.focus.index].action, UiAction::of(c.focused)) << c.what;
+    }
+
+    // While the prologue is pending the title asks for "press start" and focuses nothing.
+    UiFixture f;
+    f.ui->prologue_pending = true;
+    f.ui->enter_title_screen(*f.env.game);
+    EXPECT_TRUE(f.ui->title.press_start);
+    EXPECT_FALSE(f.ui->focus.present);
+}
+
+TEST(UiTitle, EnteringTheGameReseedsAndEmptiesTheEmbers) {
+    UiFixture f;
+    Ui& ui = *f.ui;
+    const auto clock = game::Game::clock_now;
+    game::Game::clock_now = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1234)); };
+    ui.embers.particles.resize(4);
+    ui.embers.strength = 0.5f;
+    ui.embers.strength_rate = 0.1f;
+    ui.embers.rising = true;
+    ui.title.movie_started = true;
+    ui.screen_stack = {Screen::Title{}};
+    ui.enter_game_screen();
+    game::Game::clock_now = clock;
+    EXPECT_TRUE(ui.is_on_game_screen());
+    EXPECT_TRUE(ui.screen_stack.empty());
+    EXPECT_FALSE(ui.title.movie_started);
+    EXPECT_TRUE(ui.embers.particles.empty());
+    EXPECT_EQ(ui.embers.strength, 0);
+    EXPECT_EQ(ui.embers.strength_rate, 0);
+    EXPECT_FALSE(ui.embers.rising);
+    EXPECT_EQ(ui.embers.rng.status, game::tinymt32_init(1234u * 1'000'000u).status);
+}
+
+TEST(UiTitle, LeavingTheMenusLetsTheEmbersFall) {
+    struct Case {
+        const char* what;
+        Screen under;
+        Screen current;
+        float rate;
+    };
+    const Case cases[] = {
+        {"menu over the game", Screen::Game{}, Screen::Menu{}, -1.0f / 30.0f},
+        {"load over the title", Screen::Title{}, Screen::SaveLoad{0, false}, -0.024f},
+        {"configuration over the title", Screen::Title{}, Screen::Config{}, -0.024f},
+        {"configuration over the menu", Screen::Menu{}, Screen::Config{}, 0.5f},
+    };
+    for (const Case& c : cases) {
+        UiFixture f;
+        Ui& ui = *f.ui;
+        ui.screen_stack = {c.under};
+        ui.screen = c.current;
+        ui.embers.strength_rate = ui.embers.second_rate = 0.5f;
+        ui.embers.rising = true;
+        ui.leave_screen();
+        EXPECT_EQ(ui.embers.strength_rate, c.rate) << c.what;
+        EXPECT_EQ(ui.embers.second_rate, c.rate) << c.what;
+        EXPECT_EQ(ui.embers.rising, c.rate > 0) << c.what;
+        EXPECT_TRUE(ui.leaving) << c.what;
+    }
+}
+
+TEST(UiToast, TheMessagesAreLoadedOnce) {
+    UiFixture f;
+    Ui& ui = *f.ui;
+    ui.show_toast(*f.env.game, 3, 480);
+    ASSERT_FALSE(ui.system_messages.empty());
+    EXPECT_EQ(ui.system_messages[0], f.env.facts.system_messages[0]);
+    EXPECT_EQ(ui.toast_state, Ui::kToastNormal);
+    EXPECT_EQ(ui.toast_message, 3u);
+    EXPECT_EQ(ui.toast_duration, 480);
+    ui.system_messages = {"kept"};
+    ui.toast_alpha = 0.5f;
+    ui.toast_closing = true;
+    ui.show_toast(*f.env.game, 4, 1);
+    EXPECT_EQ(ui.system_messages, std::vector<std::string>{"kept"});
+    EXPECT_EQ(ui.toast_alpha, 0);
+    EXPECT_FALSE(ui.toast_closing);
+}
+
+TEST(UiStack, AnEndingQuestionNeedsARowOfTheTable) {
+    UiFixture f;
+    f.ui->screen = Screen::Game{};
+    f.ui->push_screen(Screen::Confirm{ConfirmAction::ReplayEnding, 24});
+    EXPECT_TRUE(f.ui->screen.is<Screen::Confirm>());
+    EXPECT_THROW(f.ui->push_screen(Screen::Confirm{ConfirmAction::ReplayEnding, 25}), InternalError);
 }
 
 TEST(UiInput, PadButtonsAreHeldAndConfirmAdvancesOnTheGameScreen) {
@@ -312,6 +449,19 @@ TEST(UiInput, HostBackAndBacklogRequestsTapOnlyOnTheQuietGameScreen) {
     f.pad(1, true);
     ui.host_backlog_request(*f.env.game, *f.env.renderer);
     EXPECT_EQ(ui.held_buttons, (1u << 7) | (1u << 5) | 1u);
+}
+
+TEST(UiInput, TheSecondTitlesHeldBitsStayWhileTheGameScreenShows) {
+    // The second title's bits of a tapped button are released only when the tap left
+    // its own screens showing; on the game screen they stay.
+    UiFixture f(2);
+    Ui& ui = *f.ui;
+    ui.screen = Screen::Game{};
+    ui.touch.buttons_held = (1u << 4) | (1u << 14);
+    ui.host_back_request(*f.env.game, *f.env.renderer);
+    ui.host_backlog_request(*f.env.game, *f.env.renderer);
+    EXPECT_EQ(ui.held_buttons, 0u);
+    EXPECT_EQ(ui.touch.buttons_held, (1u << 4) | (1u << 14));
 }
 
 TEST(UiSaveData, TheSaveFileIsReadAtCreationAndWrittenByPersist) {

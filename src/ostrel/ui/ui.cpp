@@ -3,13 +3,16 @@
 #include <algorithm>
 
 #include "assets/asset_store.hpp"
+#include "base/error.hpp"
 #include "base/log.hpp"
 #include "game/game.hpp"
 #include "game/model/text_helpers.hpp"
+#include "game/model/tinymt.hpp"
 #include "globals/engine_globals.hpp"
 #include "render/renderer.hpp"
 #include "render/types.hpp"
 #include "savedata/layout.hpp"
+#include "ui/orvain/title.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -24,6 +27,22 @@ constexpr uint32_t kPrologueSceneId = 260;
 constexpr const char* kIntroMovie = "QL_CI";
 // The in-game menu's outgoing tab fades over 60 frames.
 constexpr float kMenuTabFadeStep = 1.0f / 60.0f;
+// The embers fade out when the menu closes onto the game, and when the save, load or
+// configuration screen closes onto the title.
+constexpr float kEmbersFallFromMenu = -1.0f / 30.0f;
+constexpr float kEmbersFallToTitle = -0.024f;
+// The title's entry: the menu fades in over 120 frames, the exit fade starts full.
+constexpr float kTitleMenuAlphaStep = 1.0f / 120.0f;
+constexpr float kTitleExitFadeStep = -0.012f;
+
+game::TinyMT32State clock_seeded() { return game::tinymt32_init(game::clock_seed(game::Game::clock_now())); }
+
+// A fresh ember field: no particles, rates and values zero, a new generator.
+EmberField fresh_embers() {
+    EmberField embers;
+    embers.rng = clock_seeded();
+    return embers;
+}
 
 // The row of an extras screen in the extras tab column (2 is the flowchart, 5 back).
 uint64_t extras_tab_of(const Screen& extras) {
@@ -38,21 +57,39 @@ uint64_t extras_tab_of(const Screen& extras) {
 bool prologue_unplayed(const game::Game& game) { return !game::bitset_test(game.node_bits, kPrologueSeenBit); }
 
 std::unique_ptr<Ui> Ui::create(game::Game& game, render::Renderer& renderer) {
-    (void)renderer;  // the part sets join with the screens' drawing
+    // The gallery's sets join when the extras open.
+    PartSetTable parts = load_part_sets(game, renderer, false);
     std::unique_ptr<Ui> ui(new Ui(savedata::SaveImage::load()));
+    ui->part_table = std::move(parts);
+    // Each field reads the clock anew, the title's first.
+    ui->title_particles.rng = clock_seeded();
+    ui->embers.rng = clock_seeded();
     // The save file's settings, volumes and records become the game's before anything
     // plays.
     game.load_records(ui->save_image);
     ui->prologue_pending = prologue_unplayed(game);
+    ui->refresh_slots(game);
     return ui;
+}
+
+Ui::~Ui() {
+    screen_stack.clear();
+    focus_stack.clear();
+    part_table.clear();
+    save_slots.clear();
+    system_messages.clear();
+    title_particles = {};
+    embers = {};
+    orvain = {};
+    ui_font_set.reset();
 }
 
 // ---------------------------------------------------------------- screens
 
 void Ui::enter_first_screen(game::Game& game, render::Renderer& renderer, bool skip_intro) {
     if (game.second_title()) {
-        orvain_skip_intro = skip_intro;
-        screen = Screen::OrvainUi{};
+        orvain.logo_shown = skip_intro;
+        OrvainTitle::enter(*this, game);
         return;
     }
     prologue_pending = prologue_unplayed(game);
@@ -72,18 +109,48 @@ void Ui::enter_first_screen(game::Game& game, render::Renderer& renderer, bool s
         screen = Screen::Intro{};
         return;
     }
+    enter_title_screen(game);
+}
+
+void Ui::enter_title_screen(game::Game& game) {
+    title.second_title = game.second_title();
     screen = Screen::Title{};
     menu_return = false;
     screen_stack.clear();
     intro_state = kNoIntro;
+    title.press_start = prologue_pending;
+    title.menu_alpha = 0.0f;
+    title.menu_alpha_step = kTitleMenuAlphaStep;
+    title.logo_staggered = true;
+    title.movie_started = false;
+    title.logo_hidden = false;
+    title.logo_alpha = 0.0f;
+    title.press_clock = 0.0f;
+    title.exit_fade = 1.0f;
+    title.exit_fade_step = kTitleExitFadeStep;
     screen_fade = 1.0f;
     leaving = false;
+    const auto item = action_position(game, UiAction::of(UiAction::NewGame));
+    focus = item ? SavedFocus::at(*item) : SavedFocus{};
+}
+
+void Ui::show_toast(game::Game& game, uint64_t message, float duration) {
+    if (system_messages.empty()) system_messages = game.assets->system_message_list(game.assets->language);
+    toast_state = kToastNormal;
+    toast_message = message;
+    toast_duration = duration;
+    toast_alpha = 0.0f;
+    toast_time = 0.0f;
+    toast_closing = false;
 }
 
 void Ui::push_screen(Screen next) {
-    // The title menu's items join with the title screen; until then no item is
-    // remembered.
-    if (screen.is<Screen::Title>()) title_item_memory = TitleItemMemory{};
+    // The title remembers its focused item by action: the items move when continue
+    // appears or goes.
+    if (screen.is<Screen::Title>()) {
+        const auto items = title_menu_items();
+        title_item_memory = focus.present && focus.index < items.size() ? items[focus.index].action : UiAction{};
+    }
 
     if (focus_stack.size() >= screen_stack.size()) focus_stack.resize(screen_stack.size());
     focus_stack.push_back(focus);
@@ -105,6 +172,8 @@ void Ui::push_screen(Screen next) {
     }
     pending_change.reset();
     if (const Screen::Confirm* question = screen.get_if<Screen::Confirm>()) {
+        OSTREL_CHECK(question->kind != ConfirmAction::ReplayEnding || question->value < ConfirmAction::kEndingRows,
+                     "ending replay question for row {}", question->value);
         dialog_anim = 0;
         focus = SavedFocus::at(question->default_button());
     }
@@ -125,9 +194,17 @@ void Ui::pop_screen() {
     } else if (screen.is<Screen::Menu>()) {
         menu_return = true;
         focus = SavedFocus::at(menu_tab);
+    } else if (screen.is<Screen::Title>()) {
+        focus = {};
+        if (!title_item_memory.is_none()) {
+            const auto items = title_menu_items();
+            for (size_t i = 0; i < items.size(); ++i)
+                if (items[i].action == title_item_memory) {
+                    focus = SavedFocus::at(i);
+                    break;
+                }
+        }
     } else {
-        // The title's remembered item joins with the title menu; no other screen keeps
-        // its focus.
         focus = {};
         if (screen.is_extras()) {
             extras_tab = extras_tab_of(screen);
@@ -140,7 +217,15 @@ void Ui::pop_screen() {
 }
 
 void Ui::leave_screen() {
-    // The ember fade of the menus joins with the title and menu effects.
+    const Screen* under = screen_stack.empty() ? nullptr : &screen_stack.back();
+    if (screen.is<Screen::Menu>() && (under == nullptr || under->is<Screen::Game>())) {
+        embers.strength_rate = embers.second_rate = kEmbersFallFromMenu;
+        embers.rising = false;
+    } else if ((screen.is<Screen::SaveLoad>() || screen.is<Screen::Config>()) && under != nullptr &&
+               under->is<Screen::Title>()) {
+        embers.strength_rate = embers.second_rate = kEmbersFallToTitle;
+        embers.rising = false;
+    }
     if (screen.fades())
         leaving = true;
     else
@@ -150,6 +235,8 @@ void Ui::leave_screen() {
 void Ui::enter_game_screen() {
     screen = Screen::Game{};
     screen_stack.clear();
+    title.movie_started = false;
+    embers = fresh_embers();
 }
 
 // ---------------------------------------------------------------- input
@@ -206,12 +293,20 @@ void Ui::tap_button(game::Game& game, render::Renderer& renderer, uint32_t butto
 
 void Ui::host_backlog_request(game::Game& game, render::Renderer& renderer) {
     if (!is_on_game_screen() || toast_state != kToastOff) return;
-    tap_button(game, renderer, mode_panel_state != 0 ? kPadDown : kPadUp);
+    const bool down = mode_panel_state != 0;
+    tap_button(game, renderer, down ? kPadDown : kPadUp);
+    release_second_title_bit(game, down ? TouchState::kDownBit : TouchState::kUpBit);
 }
 
 void Ui::host_back_request(game::Game& game, render::Renderer& renderer) {
     if (!is_on_game_screen() || toast_state != kToastOff) return;
     tap_button(game, renderer, kPadCancel);
+    release_second_title_bit(game, TouchState::kCancelBit);
+}
+
+void Ui::release_second_title_bit(const game::Game& game, uint32_t bit) {
+    if (screen.is<Screen::OrvainUi>() || (screen.is<Screen::Title>() && game.second_title()))
+        touch.buttons_held &= ~(uint32_t{1} << bit);
 }
 
 // Quick save and load, and the slot requests, join with the save screens.
@@ -237,7 +332,12 @@ bool Ui::set_language(game::Game& game, render::Renderer& renderer, int32_t requ
     if (game.assets->language != language) return false;
     save_image.set_language_setting(uint16_t(language));
     english_layout = game.english_text();
+    // The parts, messages and font of the new language; the gallery's sets stay loaded
+    // when they were.
+    part_table = load_part_sets(game, renderer, part_table.contains(kGalleryMarkerPart));
     system_messages.clear();
+    ui_font_set.reset();
+    ui_font_tried = false;
     if (auto written = persist_savedata(game); !written) LOG_ERROR(kLog, "{:#}", written.error());
     return true;
 }

@@ -15,9 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "game/model/snapshot.hpp"
 #include "savedata/layout.hpp"
+#include "text/font_set.hpp"
+#include "ui/action.hpp"
+#include "ui/orvain/orvain_ui.hpp"
 #include "ui/pad.hpp"
+#include "ui/part_sets.hpp"
+#include "ui/particles.hpp"
 #include "ui/screen.hpp"
+#include "ui/touch/touch_state.hpp"
 
 namespace ostrel::game {
 class Game;
@@ -29,12 +36,54 @@ struct DrawItem;
 
 namespace ostrel::ui {
 
-// The title-menu item that had the focus when the title was left: the item's action tag
-// (kNoTitleItem for none) and its payload bytes.
-struct TitleItemMemory {
-    static constexpr uint8_t kNoTitleItem = 255;
-    uint8_t tag = kNoTitleItem;
-    std::array<uint8_t, 15> payload{};
+// The decoded slots, one entry per slot of the save file; none where a slot is empty or
+// does not decode.
+using SaveSlotList = std::vector<std::optional<game::GameSnapshot>>;
+
+// The item that was just activated; it blinks for a few frames.
+struct PressFlash {
+    static constexpr int64_t kNone = -1, kTitleMenu = 0, kGameMenu = 1, kDialogButtons = 3;
+    int64_t list = kNone;
+    uint64_t index = 0;
+    uint32_t frames = 0;
+};
+
+// A confirmation screen that is closing, its close animation and its answer.
+struct ClosingDialog {
+    std::optional<Screen> screen;
+    std::array<float, 2> anim{};
+    bool answer = false;  // Yes: the confirmation's action runs once it has closed
+};
+
+// The title screen's entry and exit animation.
+struct TitleState {
+    bool second_title = false;  // the title was entered while the second title runs
+    bool press_start = false;   // "press start" shows instead of the menu
+    float menu_alpha = 0;
+    float menu_alpha_step = 0;
+    bool logo_staggered = false;
+    bool movie_started = false;  // the title movie has been started
+    bool logo_hidden = false;
+    float logo_alpha = 0;
+    float press_clock = 0;
+    float exit_fade = 0;
+    float exit_fade_step = 0;
+    bool exit_fading = false;
+    std::array<float, 3> fade_markers{};
+};
+
+// The badge that tells an automatic save (or auto mode) happened.
+struct StatusBadge {
+    static constexpr uint8_t kRising = 0, kFalling = 1, kHidden = 2;
+    uint64_t kind = 0;
+    float phase = 0;
+    uint8_t state = kHidden;
+};
+
+// The save/load screen's completion animation after a save.
+struct SaveCompletion {
+    bool active = false;
+    float frames = 0;
 };
 
 // The in-game menu's tab cross-fade.
@@ -55,10 +104,17 @@ public:
     static constexpr uint8_t kNoIntro = 255;
     // The flowchart replay state while a replay runs.
     static constexpr uint8_t kFlowReplayRunning = 2;
+    // The extras rows remembered across a replay while none is.
+    static constexpr int32_t kNoTab = -1;
+    static constexpr int32_t kNoReplay = -1;
+    static constexpr float kMusicRoomVolume = 0.6f;
 
     // Reads the save file (a missing or unreadable one gives a blank image) and sets
     // every field to its initial value on the title screen. Never fails.
     static std::unique_ptr<Ui> create(game::Game& game, render::Renderer& renderer);
+    // Releases the stacks, the parts and save image, the lists and particle fields, the
+    // second title's state and the font, in this order.
+    ~Ui();
 
     // ---- screens
     // The first screen after start-up: the second title's own screens; a fresh save's
@@ -71,8 +127,16 @@ public:
     // Leaves the current screen: the fading screens fade out first (the update pops
     // them), every other screen is popped at once.
     void leave_screen();
-    // The game screen after a load or a flowchart jump: the stack is emptied.
+    // The game screen after a load or a flowchart jump: the stack is emptied and the
+    // embers start anew.
     void enter_game_screen();
+    // The title screen as every return to it shows it: the stack emptied, the menu
+    // fading in (or "press start" while the prologue is pending) and the focus on the
+    // default item.
+    void enter_title_screen(game::Game& game);
+    // Shows a system message on the notice line for `duration` frames (infinity: until
+    // replaced); the messages are loaded on first use.
+    void show_toast(game::Game& game, uint64_t message, float duration);
     bool is_on_game_screen() const { return screen.is<Screen::Game>(); }
 
     // ---- input
@@ -104,6 +168,41 @@ public:
     bool host_save_slot(game::Game& game, render::Renderer& renderer, int64_t slot);
     bool host_load_slot(game::Game& game, render::Renderer& renderer, int64_t slot);
 
+    // ---- items of the current screen
+    // The title menu: continue (when the newest save's slot is used), new game, load,
+    // configuration and extras.
+    std::vector<TitleMenuItem> title_menu_items() const;
+    // The current screen's interactive items in the canvas, in focus order.
+    std::vector<HitTarget> hit_targets(const game::Game& game) const;
+    // Whether the current screen offers the action; the title's new-game entry (code 0)
+    // stands for its default item: continue, else load, else new game.
+    bool has_action(const game::Game& game, UiAction action) const;
+    // Where the current screen lists the action (resolved as by has_action).
+    std::optional<size_t> action_position(const game::Game& game, UiAction action) const;
+
+    // ---- slots
+    // Decodes every slot of the save image anew; a used slot that does not decode is
+    // not loadable and logged.
+    void refresh_save_slot_list(game::Game& game);
+    // The slot list anew, then the game's pictures are dropped from its image cache.
+    void refresh_slots(game::Game& game);
+
+    // ---- parts and fonts
+    // The standard part sets (and the gallery set when asked) of the current language,
+    // merged into a new table; a set that fails to load is logged and left out.
+    static PartSetTable load_part_sets(game::Game& game, render::Renderer& renderer, bool with_gallery);
+    // Appends a part of `part_table` over the canvas rectangle; false for a part the table
+    // lacks.
+    bool draw_part(std::vector<render::DrawItem>& items, std::string_view name, float x, float y, float width,
+                   float height, PartSource source = {}) const;
+    // A font file of the game's archives for the current language ("{code}{name}"); none,
+    // with a warning, when it is missing or does not load.
+    static std::optional<text::FontSet> load_archive_font(const game::Game& game, std::string_view name);
+    // The screens' font: the configured font chain, else the archive's font "2", else
+    // the language's own entry. Built on first use and kept until the language changes;
+    // null when none loads.
+    const text::FontSet* ui_font(const game::Game& game);
+
     // ---- settings and the save file
     // Switches the text language: a negative language (bit 15 set) asks for the
     // edition's default, a larger one is clamped. False on a one-language edition.
@@ -120,7 +219,7 @@ public:
     float change_fade = 1.0f;
     std::optional<Screen> pending_change;  // extras screen to change to once faded
     bool leaving = false;                  // fading out, then popped
-    TitleItemMemory title_item_memory;
+    UiAction title_item_memory;  // the title item focused when the title was left
     uint64_t menu_tab = 0;
     bool menu_return = false;  // the menu was reached by popping back to it
     bool menu_tab_mode = false;
@@ -130,17 +229,53 @@ public:
     bool extras_tab_refocus = false;
     uint32_t dialog_anim = 0;  // the confirmation dialog's animation counter
     bool english_layout = false;
+    bool rewind_pending = false;  // a jump back to a backlog entry was confirmed
+    ClosingDialog closing_dialog;
+    PressFlash press_flash;
+    bool sound_played = false;  // an action started a system sound this frame
 
-    // ======== notice line and save data
+    // ======== parts and fonts
+    PartSetTable part_table;
+    std::optional<text::FontSet> ui_font_set;
+    bool ui_font_tried = false;  // the font order was tried for this language
+
+    // ======== notice line
     uint32_t toast_state = kToastOff;
-    std::vector<std::string> system_messages;
-    savedata::SaveImage save_image;
+    float toast_limit = 0;  // frames, timed state
+    uint64_t toast_message = 0;
+    float toast_duration = 0;  // frames at full alpha
+    float toast_alpha = 0;
+    float toast_time = 0;
+    bool toast_closing = false;
+    std::vector<std::string> system_messages;  // loaded on first use
 
-    // ======== first screen
+    // ======== save data
+    savedata::SaveImage save_image;
+    SaveSlotList save_slots;
+    std::optional<uint64_t> pending_continue;
+    std::optional<uint64_t> pending_load;
+    uint32_t save_cooldown = 0;  // frames
+    StatusBadge status_badge;
+    SaveCompletion save_completion;
+
+    // ======== title, intro and replays
+    UiAction title_exit_action;  // runs when the title's exit fade ends
+    TitleState title;
+    UiAction endings_focus_action;
+    int32_t replay_return_tab = kNoTab;
+    int32_t replay_return_id = kNoReplay;
+    int32_t replay_saved_tab = kNoTab;
+    int32_t extras_origin_tab = kNoTab;
+    int32_t extras_request_tab = kNoTab;
     uint8_t intro_state = kNoIntro;
     int32_t intro_timer = 0;
-    bool prologue_pending = false;   // the prologue has not been played on this save
-    bool orvain_skip_intro = false;  // the second title's screens skip their intro
+    bool prologue_pending = false;  // the prologue has not been played on this save
+    TitleParticleField title_particles;
+    EmberField embers;
+    float music_volume = kMusicRoomVolume;
+
+    // ======== the second title's screens
+    OrvainUi orvain;
 
     // ======== input, also read and written by the engine frame
     uint32_t held_buttons = 0;  // bit n while pad button n is held
@@ -150,13 +285,20 @@ public:
     std::array<int32_t, 2> left_stick{};  // -128..128 each
     int32_t right_stick_y = 0;            // -128..128
     uint8_t mode_panel_state = 0;         // 0 hidden
+    TouchState touch;
     uint8_t flow_replay_state = 0;
     bool window_hidden = false;  // the player hid the message window
 
 private:
+    // The title's new-game entry stands for continue when the newest slot loads, else
+    // for load when any manual slot is used.
+    UiAction resolve_default_title_action(UiAction action) const;
+
     explicit Ui(savedata::SaveImage image) : save_image(std::move(image)) {}
     // The press and release of one button as a host request sends it, leaving it not held.
     void tap_button(game::Game& game, render::Renderer& renderer, uint32_t button);
+    // The second title's held bit of a tapped button, while its screens show.
+    void release_second_title_bit(const game::Game& game, uint32_t bit);
 };
 
 // Whether the prologue has yet to be played: the game's first flag set lacks bit 485.

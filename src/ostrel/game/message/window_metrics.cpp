@@ -67,7 +67,7 @@ constexpr float kOwnStyleWidth = 464, kOwnStyleWidthEnglish = 573;
 // ---- the second title's styles
 // The records' frame positions are in a 640x448 space, the rows' in 1280x720.
 constexpr float kRecordToRowX = 2.0f;
-constexpr float kRecordToRowY = 720.0f / 448.0f;
+constexpr float kRowHeight = 720.0f, kRecordHeight = 448.0f;
 // English parts of the unstyled windows 0..2.
 constexpr uint16_t kSecondEnglishUnstyledPart = 62;
 constexpr float kSecondDefaultWidth = 436, kSecondDefaultWidthEnglish = 556;
@@ -143,6 +143,18 @@ const WindowStyleRecord* second_record(const WindowStyleSource& source, int32_t 
 
 }  // namespace
 
+WindowLayoutRow orvain_window_layout_row(const WindowStyleRecord& record) {
+    const float scaled = record.frame_y * kRowHeight;
+    return {record.frame_x * kRecordToRowX, record.part, scaled / kRecordHeight};
+}
+
+std::vector<WindowLayoutRow> build_orvain_window_layout(std::span<const WindowStyleRecord> records) {
+    std::vector<WindowLayoutRow> rows;
+    rows.reserve(records.size());
+    for (const WindowStyleRecord& r : records) rows.push_back(orvain_window_layout_row(r));
+    return rows;
+}
+
 WindowStyleCount window_layout_row_count(const WindowStyleSource& source, int32_t style) {
     const uint32_t count = style_count(source);
     return {count, style >= kFirstFramedStyle && uint32_t(style) < count};
@@ -153,7 +165,8 @@ std::optional<WindowStyleRow> window_style_row(const WindowStyleSource& source, 
     WindowStyleRow row;
     if (source.variant == 2) {
         const WindowStyleRecord& r = source.second_title[size_t(style)];
-        row = {r.frame_x * kRecordToRowX, r.frame_y * kRecordToRowY, r.part, r.scale_x, r.scale_y};
+        const WindowLayoutRow at = orvain_window_layout_row(r);
+        row = {at.x, at.y, at.part_id, r.scale_x, r.scale_y};
         if (english_unstyled(source, style)) row.part = uint16_t(kSecondEnglishUnstyledPart + style);
         return row;
     }

@@ -39,7 +39,18 @@ struct WaitState {
     static WaitState of(WaitKind kind) { return {kind}; }
 
     bool is(WaitKind k) const { return kind == k; }
-    bool operator==(const WaitState&) const = default;
+    // Same kind, and the fields that kind carries: Time its time left (a time that is
+    // not a number equals nothing) and click flag, Layer both numbers, Message its voice
+    // flag. Fields a kind does not carry do not count.
+    bool operator==(const WaitState& o) const {
+        if (kind != o.kind) return false;
+        switch (kind) {
+            case WaitKind::Time: return left == o.left && click == o.click;
+            case WaitKind::Layer: return layer == o.layer && mask == o.mask;
+            case WaitKind::Message: return voice == o.voice;
+            default: return true;
+        }
+    }
 };
 
 // "Time { left: 1200.0, click: false }", "Layer(3, 8)", "Message { voice: true }", "Click".

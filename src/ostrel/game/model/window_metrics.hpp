@@ -42,6 +42,21 @@ struct WindowStyleRow {
     float scale_y = 1;
 };
 
+// A second-title style's frame row in the 1280x720 window space.
+struct WindowLayoutRow {
+    float x = 0;
+    uint16_t part_id = 0;
+    float y = 0;
+    bool operator==(const WindowLayoutRow&) const = default;
+};
+
+// The frame row of a second-title style record: x doubled, y times 720 and then
+// divided by 448, each step in single precision in that order (one factor of 720/448
+// gives other values).
+WindowLayoutRow orvain_window_layout_row(const WindowStyleRecord& record);
+// The rows of all records, in record order; built per session from its records.
+std::vector<WindowLayoutRow> build_orvain_window_layout(std::span<const WindowStyleRecord> records);
+
 // What the frame drawing needs of a style.
 struct WindowFrameRow {
     float scale_x = 1;

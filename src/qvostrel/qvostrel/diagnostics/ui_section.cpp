@@ -32,8 +32,8 @@ json build_ui_state_section(const ostrel::ui::Ui& ui, bool redacted) {
     section["saveWaitActive"] = false;
     section["saveCool"] = 0;
     section["titleMovie"] = false;
-    section["loadedUiTextures"] = 0;
-    section["populatedSaveSlots"] = 0;
+    section["loadedUiTextures"] = ui.part_table.size();
+    section["populatedSaveSlots"] = std::ranges::count_if(ui.save_slots, [](const auto& slot) { return slot.has_value(); });
     section["inGame"] = ui.screen.is<Screen::Game>();
     section["windowHidden"] = ui.window_hidden;
     section["systemMenuShown"] = system_menu_shown(ui);

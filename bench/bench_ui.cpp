@@ -1,0 +1,153 @@
+// The screens' per-frame building blocks beside plain references in the same run: 60
+// named part draws against 60 pushes of textures found beforehand, and one step of the
+// title particles and embers at their caps against a plain loop moving as many
+// particles; and the slot list rebuilt from 140 used slots against 140 plain decodes
+// (not per frame: at start and after each save). The engine frame's CPU budget is 1.6 ms.
+
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "game/snapshot/slot_codec.hpp"
+#include "render/types.hpp"
+#include "support/allocation_counter.hpp"
+#include "support/bench_game.hpp"
+#include "testing/savedata_fixtures.hpp"
+#include "ui/part_sets.hpp"
+#include "ui/particles.hpp"
+#include "ui/ui.hpp"
+
+namespace {
+
+using ostrel::render::DrawItem;
+using ostrel::ui::PartSetTable;
+
+constexpr size_t kDraws = 60;
+
+// A table of a screen's size: 200 parts, of which a frame draws 60.
+struct PartBench {
+    PartBench() {
+        ostrel::ui::PartSet set;
+        for (size_t i = 0; i < 200; ++i) {
+            auto t = std::make_shared<ostrel::render::GpuTexture>();
+            t->width = 64, t->height = 32;
+            set.emplace_back("part_" + std::to_string(i), std::move(t));
+        }
+        table.merge(std::move(set));
+        for (size_t i = 0; i < kDraws; ++i) names.push_back("part_" + std::to_string(i * 3));
+        items.reserve(4 * kDraws);
+    }
+    PartSetTable table;
+    std::vector<std::string> names;
+    std::vector<DrawItem> items;
+};
+
+PartBench& parts() {
+    static PartBench p;
+    return p;
+}
+
+void BM_DrawParts(benchmark::State& state) {
+    PartBench& p = parts();
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        p.items.clear();
+        for (size_t i = 0; i < kDraws; ++i)
+            ostrel::ui::draw_part(p.table, p.items, p.names[i], float(i), 10, 64, 32, {true, 0, 0, 32, 16});
+        benchmark::DoNotOptimize(p.items.data());
+    }
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
+}
+BENCHMARK(BM_DrawParts);
+
+// The same items pushed with their textures looked up before the loop.
+void BM_DrawPartsPrefound(benchmark::State& state) {
+    PartBench& p = parts();
+    std::vector<std::shared_ptr<ostrel::render::GpuTexture>> found;
+    for (const auto& name : p.names) found.push_back(*p.table.find(name));
+    for (auto _ : state) {
+        p.items.clear();
+        for (size_t i = 0; i < kDraws; ++i) {
+            DrawItem& item = p.items.emplace_back();
+            item.texture = found[i];
+            const float x = float(i);
+            item.corners = {{{x, 10}, {x + 64, 10}, {x + 64, 42}, {x, 42}}};
+            item.uvs = {{{0, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 0.5f}}};
+        }
+        benchmark::DoNotOptimize(p.items.data());
+    }
+}
+BENCHMARK(BM_DrawPartsPrefound);
+
+// Fields held at their caps: every step spawns into full lists and moves 420 particles.
+void BM_ParticleStep(benchmark::State& state) {
+    ostrel::ui::TitleParticleField title;
+    title.rng = ostrel::game::tinymt32_init(1);
+    ostrel::ui::EmberField embers;
+    embers.rng = ostrel::game::tinymt32_init(2);
+    embers.strength = 1;
+    title.pieces.assign(120, {0, 1, 1e9f});
+    title.sparkles.assign(200, {0, 1, 1e9f});
+    embers.particles.assign(100, {1, 1e9f});
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        ostrel::ui::step_title_particles(title, 1, 0);
+        ostrel::ui::step_embers(embers, 1);
+        benchmark::DoNotOptimize(title.pieces.data());
+    }
+    state.counters["allocs_per_step"] =
+        benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
+}
+BENCHMARK(BM_ParticleStep);
+
+// The same 420 particles moved in a plain loop.
+void BM_ParticleMovePlain(benchmark::State& state) {
+    std::vector<ostrel::ui::Ember> particles(420, {1, 1e9f, 0, 0.1f, 0.2f, 1, 10, 10});
+    for (auto _ : state) {
+        for (auto& e : particles) {
+            e.x += e.vx;
+            e.y -= e.vy;
+            e.age += 1;
+        }
+        benchmark::DoNotOptimize(particles.data());
+    }
+}
+BENCHMARK(BM_ParticleMovePlain);
+
+struct SlotBench {
+    SlotBench() : b(0) {
+        ostrel::game::GameSnapshot s;
+        s.scene_index = b.sample.facts.control_flow_scene;
+        const auto record = ostrel::game::encode_save_slot(*b.game, s);
+        if (!record) throw std::runtime_error("no slot record");
+        ui = ostrel::ui::Ui::create(*b.game, *b.renderer);
+        for (int64_t n = 0; n < 140; ++n)
+            if (!ui->save_image.write_slot(n, *record)) throw std::runtime_error("slot write");
+    }
+    ostrel::testing::ScopedSaveFolder folder;
+    ostrel::bench::BenchGame b;
+    std::unique_ptr<ostrel::ui::Ui> ui;
+};
+
+SlotBench& slots() {
+    static SlotBench s;
+    return s;
+}
+
+void BM_RefreshSaveSlotList(benchmark::State& state) {
+    SlotBench& s = slots();
+    for (auto _ : state) s.ui->refresh_save_slot_list(*s.b.game);
+}
+BENCHMARK(BM_RefreshSaveSlotList)->Unit(benchmark::kMicrosecond);
+
+void BM_DecodeSlotsPlain(benchmark::State& state) {
+    SlotBench& s = slots();
+    for (auto _ : state)
+        for (int64_t n = 0; n < 140; ++n)
+            benchmark::DoNotOptimize(ostrel::game::decode_save_slot(*s.b.game, *s.ui->save_image.slot_record(n)));
+}
+BENCHMARK(BM_DecodeSlotsPlain)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,114 @@
+// The items the screens offer: the title menu, the hit rectangles of each screen and
+// the test whether an action is offered.
+#include <cmath>
+
+#include "game/game.hpp"
+#include "ui/ui.hpp"
+
+namespace ostrel::ui {
+namespace {
+
+// The 640x448 layout's rows on the 1080-line canvas.
+constexpr float kRowScale = 2.4107144f;
+
+// ---- title menu: items, label sources and hit rectangles
+constexpr float kTitleItemX = 816, kTitleItemWidth = 297, kTitleItemHeight = 53.035717f;
+constexpr float kTitleItemStep = 23.22963f;
+constexpr float kTitleTopFour = 312.35553f, kTitleTopFive = 298.66666f;
+constexpr float kTitleRowOffset = 4;
+constexpr float kLabelX = 24, kLabelWidth = 296, kLabelHeight = 72;
+
+// ---- in-game menu: save, load, configuration, flowchart, title
+constexpr float kMenuX = 78, kMenuWidth = 225, kMenuHeight = 72.321434f;
+constexpr float kMenuY[] = {103.660721f, 178.392868f, 253.125015f, 327.857147f, 405.000031f};
+constexpr UiAction::Code kMenuActions[] = {UiAction::OpenSave, UiAction::OpenLoad, UiAction::OpenConfig,
+                                           UiAction::OpenFlowchart, UiAction::TitleFromMenu};
+
+// ---- backlog: the page left of the scroll bar
+constexpr HitTarget kBacklogPage{0, 0, 1629, 1080, UiAction::of(UiAction::JumpToBacklogEntry)};
+
+// ---- confirmation buttons: Yes right of No
+constexpr float kYesX = 990, kNoX = 756, kButtonWidth = 219, kButtonHeight = 65.089287f;
+constexpr float kButtonY = 595.44647f, kButtonYWithPreview = 624.375f;
+
+// The newest save's slot, when it is used.
+std::optional<uint64_t> used_latest_slot(const savedata::SaveImage& image, size_t slots) {
+    const savedata::LatestSlot latest = image.latest_slot();
+    if (!latest.used || latest.index < 0 || size_t(latest.index) >= slots || !image.slot_used(latest.index))
+        return std::nullopt;
+    return uint64_t(latest.index);
+}
+
+// Row i's top: the label row snapped to the layout's whole rows, in single precision in
+// this order.
+float title_item_y(size_t i, float top) {
+    float y = float(i) * kTitleItemStep;
+    y = y + top;
+    y = y * kRowScale;
+    y = y / kRowScale;
+    y = std::trunc(y) + kTitleRowOffset;
+    return y * kRowScale;
+}
+
+}  // namespace
+
+std::vector<TitleMenuItem> Ui::title_menu_items() const {
+    std::vector<TitleMenuItem> items;
+    items.reserve(5);
+    const auto label = [&](UiAction::Code code, float y) {
+        items.push_back({UiAction::of(code), TitleMenuItem::kLabelPart, kLabelX, y, kLabelWidth, kLabelHeight});
+    };
+    if (used_latest_slot(save_image, save_slots.size())) label(UiAction::Continue, 376);
+    label(UiAction::NewGame, 24);
+    label(UiAction::OpenLoad, 112);
+    label(UiAction::OpenConfig, 200);
+    label(UiAction::ExtrasFromTitle, 288);
+    return items;
+}
+
+std::vector<HitTarget> Ui::hit_targets(const game::Game&) const {
+    std::vector<HitTarget> targets;
+    if (screen.is<Screen::Title>()) {
+        if (title.press_start) return targets;
+        const auto items = title_menu_items();
+        const float top = items.size() == 4 ? kTitleTopFour : kTitleTopFive;
+        for (size_t i = 0; i < items.size(); ++i)
+            targets.push_back({kTitleItemX, title_item_y(i, top), kTitleItemWidth, kTitleItemHeight, items[i].action});
+    } else if (screen.is<Screen::Menu>()) {
+        for (size_t i = 0; i < std::size(kMenuY); ++i)
+            targets.push_back({kMenuX, kMenuY[i], kMenuWidth, kMenuHeight, UiAction::of(kMenuActions[i])});
+    } else if (screen.is<Screen::Backlog>()) {
+        targets.push_back(kBacklogPage);
+    } else if (const Screen::Confirm* question = screen.get_if<Screen::Confirm>()) {
+        const float y = question->kind == ConfirmAction::QuickLoad ? kButtonYWithPreview : kButtonY;
+        targets.push_back({kYesX, y, kButtonWidth, kButtonHeight, UiAction::of(UiAction::Yes)});
+        targets.push_back({kNoX, y, kButtonWidth, kButtonHeight, UiAction::of(UiAction::No)});
+    }
+    // The save and load, configuration, flowchart and extras screens list their items
+    // once they are built; intro, game, movie play, CG view and the second title's
+    // screens have none.
+    return targets;
+}
+
+UiAction Ui::resolve_default_title_action(UiAction action) const {
+    if (action.code != UiAction::NewGame) return action;
+    const auto latest = used_latest_slot(save_image, save_slots.size());
+    if (latest && save_slots[*latest]) return UiAction::of(UiAction::Continue);
+    for (uint32_t n = 0; n < save_image.layout().manual_slot_count; ++n)
+        if (save_image.slot_used(n)) return UiAction::of(UiAction::OpenLoad);
+    return action;
+}
+
+std::optional<size_t> Ui::action_position(const game::Game& game, UiAction action) const {
+    action = resolve_default_title_action(action);
+    const auto targets = hit_targets(game);
+    for (size_t i = 0; i < targets.size(); ++i)
+        if (targets[i].action == action) return i;
+    return std::nullopt;
+}
+
+bool Ui::has_action(const game::Game& game, UiAction action) const {
+    return action_position(game, action).has_value();
+}
+
+}  // namespace ostrel::ui
