@@ -126,15 +126,29 @@ void track(ByteWriter& w, const Mp4TrackSpec& t, const std::vector<uint64_t>& of
         w.u32(0); w.u32(uint32_t(n));
         for (const auto& s : t.samples) w.u32(uint32_t(s.size()));
     }
+    std::vector<uint64_t> chunk_offsets = offsets;
     {
         BoxScope stsc(w, mp4_fourcc("stsc"));
         full(w);
-        w.u32(1); w.u32(1); w.u32(1); w.u32(1);
+        if (!t.chunk_lengths) {
+            w.u32(1); w.u32(1); w.u32(1); w.u32(1);
+        } else {
+            // An empty chunk points at the file's start, where no sample lies.
+            chunk_offsets.clear();
+            w.u32(uint32_t(t.chunk_lengths->size()));
+            size_t first = 0;
+            for (size_t c = 0; c < t.chunk_lengths->size(); ++c) {
+                const uint32_t len = (*t.chunk_lengths)[c];
+                w.u32(uint32_t(c + 1)); w.u32(len); w.u32(1);
+                chunk_offsets.push_back(len > 0 ? offsets[first] : 0);
+                first += len;
+            }
+        }
     }
     BoxScope stco(w, t.co64 ? mp4_fourcc("co64") : mp4_fourcc("stco"));
     full(w);
-    w.u32(uint32_t(n));
-    for (uint64_t o : offsets) t.co64 ? w.u64(o) : w.u32(uint32_t(o));
+    w.u32(uint32_t(chunk_offsets.size()));
+    for (uint64_t o : chunk_offsets) t.co64 ? w.u64(o) : w.u32(uint32_t(o));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// Writes small MP4 files for the movie tests: one chunk per sample in one mdat, the
-// movie box after it, with whichever sample tables a test asks for.
+// Writes small MP4 files for the movie tests: the samples in one mdat, the movie box
+// after it, with whichever sample tables a test asks for.
 
 #include <cstdint>
 #include <optional>
@@ -30,6 +30,9 @@ struct Mp4TrackSpec {
     std::optional<std::vector<uint32_t>> sync;  // 1-based; none: no stss
     std::optional<std::vector<uint64_t>> edits;  // segment durations
     bool co64 = false;
+    // Samples per chunk, each chunk given its own sample-to-chunk entry (none: one
+    // chunk per sample, described by a single entry). Samples stay back to back.
+    std::optional<std::vector<uint32_t>> chunk_lengths;
 };
 
 std::vector<uint8_t> write_mp4(const std::vector<Mp4TrackSpec>& tracks, uint32_t movie_timescale = 1000);

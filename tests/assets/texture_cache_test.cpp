@@ -8,6 +8,8 @@
 
 #include "assets/images.hpp"
 #include "assets/loader_pool.hpp"
+#include "assets/sounds.hpp"
+#include "audio/decoded_sound.hpp"
 #include "base/channel.hpp"
 #include "base/log.hpp"
 #include "base/thread.hpp"
@@ -162,9 +164,12 @@ TEST_F(AssetStoreTest, RequestsArriveOnceTwoPerPoll) {
         store->request_image(name, {});  // a second request starts nothing
     }
     EXPECT_EQ(store->pending_images.size(), game.facts.images.size());
-    // Give the loaders time to finish all four before the first poll.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Every load has run (and sent its result) before the first poll, so the polls
+    // are bounded by their quota and not by what happened to arrive.
+    ASSERT_TRUE(wait_until([&] { return store->image_loaders().queued() == 0 && store->image_loaders().running_threads() == 0; }));
     const auto finished = poll_all(*store, *renderer);
+    ASSERT_FALSE(finished.empty());
+    EXPECT_EQ(finished.front(), AssetStore::kImagesPerPoll);
     for (size_t n : finished) EXPECT_LE(n, AssetStore::kImagesPerPoll);
     EXPECT_EQ(store->texture_cache.size(), game.facts.images.size());
     EXPECT_EQ(store->recent_textures.size(), game.facts.images.size());
@@ -202,6 +207,52 @@ TEST_F(AssetStoreTest, TextureWaitsForOrTakesBackAPendingLoad) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].message, "image NOPE: not found");
     EXPECT_EQ(store->missing_texture_names(32), std::vector<std::string>{"NOPE"});
+}
+
+// A loader thread that never answers (stuck on slow storage, say) costs the worker a
+// bounded wait: it decodes the image or the sound itself, and the thread's result,
+// should it come, goes nowhere.
+TEST_F(AssetStoreTest, AStuckLoaderThreadCostsABoundedWait) {
+    SampleGame game(0);
+    auto store = game.open_ok();
+    auto renderer = testing::headless_renderer(64, 64);
+    // Pending loads as a loader thread holds them: not queued, so not taken back. The
+    // sending ends stay with a watchdog that lets go after 10 s, so that a wait with
+    // no bound ends the test instead of hanging it.
+    auto [image_tx, image_rx] = make_channel<ImageDecodeResult>(0);
+    auto image = std::make_unique<PendingImageLoad>();
+    image->receiver = std::move(image_rx);
+    image->name = "IMG0002";
+    image->stamp = store->language_stamp("IMG0002");
+    image->job = std::make_shared<LoaderJob>();
+    store->pending_images.emplace("IMG0002", std::move(image));
+    auto [sound_tx, sound_rx] = make_channel<Result<SharedSound>>(0);
+    auto sound = std::make_unique<PendingSoundLoad>();
+    sound->receiver = std::move(sound_rx);
+    sound->name = "voice01";
+    sound->job = std::make_shared<LoaderJob>();
+    store->pending_sounds.emplace("voice01", std::move(sound));
+    auto [done_tx, done_rx] = make_channel<int>(0);
+    std::thread watchdog([done = std::move(done_rx), image_tx = std::move(image_tx), sound_tx = std::move(sound_tx)]() mutable {
+        (void)done.recv_timeout(std::chrono::seconds(10));
+        image_tx = {};
+        sound_tx = {};
+    });
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto texture = store->texture(*renderer, "IMG0002", {});
+    const auto voice = store->stream_sound("voice01");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    done_tx = {};
+    watchdog.join();
+
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->texture->width, 48u);
+    ASSERT_TRUE(voice);
+    EXPECT_EQ(voice->rate, 48000u);
+    EXPECT_TRUE(store->pending_images.empty());
+    EXPECT_TRUE(store->pending_sounds.empty());
+    EXPECT_LT(waited, std::chrono::seconds(5)) << "two waits of " << AssetStore::kLoadWait.count() << " ms each";
 }
 
 TEST_F(AssetStoreTest, LanguageChangeMakesTexturesStale) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -12,6 +14,7 @@
 #include "audio/codec.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/opus_container_writer.hpp"
+#include "testing/thread_refusal.hpp"
 
 namespace ostrel::sound {
 namespace {
@@ -339,16 +342,80 @@ TEST(Music, CacheSupersedingLoopsAndErrors) {
     EXPECT_EQ(s.music_cache.at(3)->loop, (std::pair<uint64_t, uint64_t>{100, s.music_cache.at(3)->frames.size()}));
     s.play_bgm(4, 0, paths[3], {}, 1.0f, 0.0);
     ASSERT_TRUE(poll_until(s, [&] { return s.music_cache.size() == 4; }));
-    // The fifth track empties the cache before it enters.
+    // The cache is bounded by bytes, not by tracks: short tracks all stay.
     s.play_bgm(5, 0, paths[4], {}, 1.0f, 0.0);
     ASSERT_TRUE(poll_until(s, [&] { return s.music_cache.contains(5); }));
-    EXPECT_EQ(s.music_cache.size(), 1u);
+    EXPECT_EQ(s.music_cache.size(), 5u);
 
     // An unreadable track is logged and dropped.
     log::ScopedCapture capture;
     s.play_bgm(9, 0, (dir.path() / "missing.opus").string(), {}, 1.0f, 0.0);
     ASSERT_TRUE(poll_until(s, [&] { return s.pending_bgm.state == BgmRequestState::None; }));
     EXPECT_TRUE(capture.capture().contains(log::Level::Warn, "bgm 9: reading "));
+}
+
+// Whole tracks fill the cache up to its byte bound; a track arriving beyond it pushes
+// out the least recently used ones, never the track that arrived nor the one playing,
+// even when those two alone exceed the bound.
+TEST(Music, TheCacheIsBoundedByBytesAndKeepsTheTracksInUse) {
+    testing::TempDir dir("music");
+    auto paths = write_tracks(dir, 2, 0.1);
+    SoundRig rig;
+    auto& s = rig.sound;
+    auto of_mib = [](uint64_t mib) { return constant(size_t((mib << 20) / sizeof(StereoFrame))); };
+    s.music_cache[10] = of_mib(24);
+    s.music_cache[11] = of_mib(48);
+    // Track 1 decodes while cached track 10 starts playing in its place.
+    auto play_cached_while_decoding = [&](int32_t decoding, const std::string& path, int32_t cached) {
+        s.play_bgm(decoding, 0, path, {}, 1.0f, 0.0);
+        s.play_bgm(cached, 0, "", {}, 1.0f, 0.0);
+        rig.frame(13);
+        rig.frame(1);
+        ASSERT_EQ(s.bgm.state, BgmState::Whole);
+        ASSERT_EQ(s.bgm.bgm_id, cached);
+        ASSERT_TRUE(poll_until(s, [&] { return s.music_cache.contains(decoding); }));
+    };
+    play_cached_while_decoding(1, paths[0], 10);
+    // 72 MiB and the new track: the unused track 11 goes, 24 MiB and a bit stay.
+    EXPECT_EQ(s.music_cache.size(), 2u);
+    EXPECT_TRUE(s.music_cache.contains(10));
+    EXPECT_TRUE(s.music_cache.contains(1));
+
+    // A 65 MiB track plays while track 2 arrives: track 10 (used before track 1
+    // arrived) goes first, then track 1; the two in use stay though they exceed the bound.
+    s.music_cache[20] = of_mib(65);
+    play_cached_while_decoding(2, paths[1], 20);
+    EXPECT_EQ(s.music_cache.size(), 2u);
+    EXPECT_TRUE(s.music_cache.contains(20));
+    EXPECT_TRUE(s.music_cache.contains(2));
+}
+
+// While the system refuses new threads a music request cannot decode: it is dropped
+// with one warning (not a fault of the session), and the next request tries again.
+TEST(MusicDeathTest, ADecodingThreadThatCannotStartIsWarnedOnceAndTriedAgain) {
+    testing::TempDir dir("music");
+    auto paths = write_tracks(dir, 2, 0.1);
+    SoundRig rig;
+    auto& s = rig.sound;
+    EXPECT_EXIT(
+        {
+            if (const std::string why = testing::refuse_new_threads(); !why.empty()) {
+                std::fprintf(stderr, "no refusal: %s\n", why.c_str());
+                std::_Exit(2);
+            }
+            log::ScopedCapture capture;
+            s.play_bgm(1, 0, paths[0], {}, 1.0f, 0.0);
+            const bool dropped = s.pending_bgm.state == BgmRequestState::None;
+            s.play_bgm(1, 0, paths[0], {}, 1.0f, 0.0);  // tried again, not taken for a pending one
+            s.play_bgm(2, 0, paths[1], {}, 1.0f, 0.0);
+            size_t warnings = 0;
+            for (const auto& r : capture.capture().records())
+                warnings += r.level == log::Level::Warn && r.message.find("starting the music decoding thread: ") != std::string::npos;
+            std::fprintf(stderr, "dropped %d warnings %zu requests %llu\n", int(dropped), warnings,
+                         (unsigned long long)s.music_request_counter);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "dropped 1 warnings 1 requests 3");
 }
 
 TEST(Music, ASupersededDecodeStops) {

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -12,6 +18,44 @@ namespace ostrel {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The kernel id of the calling thread.
+pid_t this_thread_id() { return pid_t(::syscall(SYS_gettid)); }
+
+// Waits up to 10 s until thread `tid` of this process sleeps on a futex: blocked in a
+// channel's wait, the only thing the threads of these tests sleep on. Reads the state
+// the kernel reports (/proc), so a test checks the blocked path it means and not
+// whatever a fixed pause happened to reach.
+bool wait_until_blocked(pid_t tid) {
+    const std::string task = "/proc/self/task/" + std::to_string(tid);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream stat_file(task + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(stat_file)), std::istreambuf_iterator<char>());
+        std::ifstream wchan_file(task + "/wchan");
+        std::string wchan;
+        wchan_file >> wchan;
+        const size_t name_end = stat.rfind(')');
+        const bool sleeping = name_end != std::string::npos && stat.size() > name_end + 2 && stat[name_end + 2] == 'S';
+        // Kernels that hide the wait channel show "0".
+        if (sleeping && (wchan.find("futex") != std::string::npos || wchan == "0")) return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+// Runs `body` on a new thread and waits until it blocks.
+template <typename Body>
+std::thread start_blocked(Body body) {
+    std::atomic<pid_t> tid{0};
+    std::thread t([&tid, body = std::move(body)]() mutable {
+        tid = this_thread_id();
+        body();
+    });
+    while (tid.load() == 0) std::this_thread::yield();
+    EXPECT_TRUE(wait_until_blocked(tid.load())) << "the thread never blocked";
+    return t;
+}
 
 TEST(Channel, DeliversInOrderAndDrainsBeforeDisconnecting) {
     auto [tx, rx] = make_channel<int>(0);
@@ -36,12 +80,11 @@ TEST(Channel, BoundedChannelRefusesOrBlocksWhenFull) {
     EXPECT_EQ(tx.try_send(3), SendStatus::Full);
 
     std::atomic<bool> sent{false};
-    std::thread blocked([&, tx = tx] mutable {
+    std::thread blocked = start_blocked([&, tx = tx] mutable {
         EXPECT_EQ(tx.send(4), SendStatus::Ok);
         sent = true;
     });
-    std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(sent.load());  // still waiting for room
+    EXPECT_FALSE(sent.load());  // waiting for room
     EXPECT_EQ(rx.recv(), 1);
     blocked.join();
     EXPECT_TRUE(sent.load());
@@ -53,8 +96,7 @@ TEST(Channel, ReceiverGoneDisconnectsSenders) {
     auto [tx, rx] = make_channel<int>(1);
     EXPECT_TRUE(tx.connected());
     EXPECT_EQ(tx.send(1), SendStatus::Ok);
-    std::thread blocked([&, tx = tx] mutable { EXPECT_EQ(tx.send(2), SendStatus::Disconnected); });
-    std::this_thread::sleep_for(20ms);
+    std::thread blocked = start_blocked([&, tx = tx] mutable { EXPECT_EQ(tx.send(2), SendStatus::Disconnected); });
     { auto gone = std::move(rx); }  // wakes the blocked sender
     blocked.join();
     EXPECT_FALSE(tx.connected());
@@ -68,8 +110,7 @@ TEST(Channel, ReceiverGoneDisconnectsSenders) {
 TEST(Channel, BlockedReceiverWakesWhenTheLastSenderGoes) {
     auto [tx, rx] = make_channel<int>(4);
     std::optional<int> got = 7;
-    std::thread waiter([&] { got = rx.recv(); });
-    std::this_thread::sleep_for(20ms);
+    std::thread waiter = start_blocked([&] { got = rx.recv(); });
     { auto gone = std::move(tx); }
     waiter.join();
     EXPECT_EQ(got, std::nullopt);
@@ -96,8 +137,9 @@ TEST(Channel, TimedAndNonBlockingReceive) {
     EXPECT_EQ(st, RecvStatus::Timeout);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 30ms);
 
-    std::thread late([&, tx = tx] mutable {
-        std::this_thread::sleep_for(20ms);
+    // The value comes while the receiver sleeps in its timed wait.
+    std::thread late([&, tx = tx, receiver = this_thread_id()] mutable {
+        EXPECT_TRUE(wait_until_blocked(receiver));
         tx.send(5);
     });
     EXPECT_EQ(rx.recv_timeout(10s, &st), 5);
@@ -194,8 +236,7 @@ TEST(Reply, DeliversOnceAndCarriesMoveOnlyValues) {
 TEST(Reply, DroppedSenderGivesNullopt) {
     auto [tx, rx] = make_reply<int>();
     std::optional<int> got = 1;
-    std::thread waiter([&] { got = rx.wait(); });
-    std::this_thread::sleep_for(20ms);
+    std::thread waiter = start_blocked([&] { got = rx.wait(); });
     { auto gone = std::move(tx); }
     waiter.join();
     EXPECT_EQ(got, std::nullopt);
@@ -255,9 +296,11 @@ void answer_while_waiting(Arrival when, Act act, Wait wait) {
         return;
     }
     std::atomic<bool> waiting{false};
-    std::thread other([&] {
+    std::thread other([&, waiter = this_thread_id()] {
         while (!waiting.load()) std::this_thread::yield();
-        if (when == Arrival::AfterThePoll) std::this_thread::sleep_for(20ms);
+        if (when == Arrival::AfterThePoll) {
+            EXPECT_TRUE(wait_until_blocked(waiter));
+        }
         act();
     });
     waiting = true;

@@ -107,6 +107,23 @@ TEST(CropToInk, TrimsReturnsUnchangedOrEmpties) {
     EXPECT_EQ(e.top, 4);
 }
 
+// Bitmaps without pixels (a zero or negative side) have no buffer at all; cropping
+// them gives an empty bitmap and touches no memory.
+TEST(CropToInk, BitmapsWithoutPixels) {
+    struct Case {
+        int16_t width, height;
+    };
+    for (const Case c : {Case{0, 3}, Case{-2, 4}, Case{5, 0}, Case{0, 0}}) {
+        GlyphBitmap g;
+        g.width = c.width;
+        g.height = c.height;
+        GlyphBitmap e = crop_to_ink(std::move(g));
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+        EXPECT_EQ(e.width * e.height, 0);
+        EXPECT_TRUE(e.coverage.empty());
+    }
+}
+
 // The ink is searched eight bytes at a time: two inked pixels on every side of the word
 // boundaries of rows up to 70 wide give the bounds and pixels of a plain search. So do
 // they at both ends of a row wider than 4,096, whose search needs more room.

@@ -160,7 +160,9 @@ TEST(MovieDecoderThread, PicturesOfAnotherSizeAreDropped) {
     Played p = play(path, false, 0);
     ASSERT_TRUE(p.started);
     EXPECT_TRUE(p.reds.empty());
-    EXPECT_TRUE(capture.capture().contains(log::Level::Warn, "movie frame is 1280x720, expected 1920x1080"));
+    size_t warnings = 0;
+    for (const auto& r : capture.capture().records()) warnings += r.message == "movie frame is 1280x720, expected 1920x1080";
+    EXPECT_EQ(warnings, 1u) << "one warning for the movie, not one per picture";
 }
 
 TEST(MovieStartup, ErrorChains) {

@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
 #include <gtest/gtest.h>
 
 #include "movie/mp4.hpp"
@@ -137,6 +141,8 @@ TEST(Mp4Parser, BrokenFilesAreErrorsNeverOverreads) {
          "mp4 track holds 1048577 samples, more than 1048576"},
         {"chunk offset outside the file", [&](auto& f) { store32(f, find(f, "stco") + 16, 0xfffffff0u); },
          "mp4 sample 1 of track 1 lies outside the file"},
+        {"samples of one size larger than the file", [&](auto& f) { store32(f, find(f, "stsz") + 12, 0x10000); },
+         "mp4 track 1 holds 4 samples of 65536 bytes, more than the file"},
         {"header cut short", [&](auto& f) { f.resize(f.size() - 3); }, nullptr},
     };
     for (const Case& c : cases) {
@@ -148,6 +154,65 @@ TEST(Mp4Parser, BrokenFilesAreErrorsNeverOverreads) {
             EXPECT_EQ(r.error().message(), c.error) << c.name;
         }
     }
+}
+
+// Samples of several sizes in chunks of several lengths, empty ones among them: each
+// sample's byte range is where the writer put its bytes.
+TEST(Mp4Parser, ChunkRunsPlaceEverySample) {
+    const std::vector<std::vector<uint32_t>> layouts = {
+        {5}, {1, 1, 1, 1, 1}, {2, 0, 3}, {0, 0, 4, 1}, {3, 2, 0, 0},
+    };
+    for (const auto& chunks : layouts) {
+        Mp4TrackSpec video = test::fake_video(0);
+        for (uint8_t i = 1; i <= 5; ++i) video.samples.push_back(std::vector<uint8_t>(i, uint8_t(0xa0 + i)));
+        video.chunk_lengths = chunks;
+        const auto file = write_mp4({video});
+        auto movie = parse_mp4(file);
+        SCOPED_TRACE(::testing::Message() << "chunk lengths " << ::testing::PrintToString(chunks));
+        ASSERT_TRUE(movie) << movie.error().chain();
+        const Mp4Track& t = movie->tracks.at(0);
+        ASSERT_EQ(t.sample_count(), 5u);
+        for (size_t i = 0; i < 5; ++i) {
+            ASSERT_EQ(t.sizes[i], i + 1);
+            EXPECT_TRUE(std::equal(video.samples[i].begin(), video.samples[i].end(), file.begin() + int64_t(t.offsets[i])))
+                << "sample " << i + 1 << " at " << t.offsets[i];
+        }
+    }
+
+    // Entries out of chunk order are refused.
+    Mp4TrackSpec video = test::fake_video(3);
+    video.chunk_lengths = {1, 1, 1};
+    auto file = write_mp4({video});
+    const auto at = std::search(file.begin(), file.end(), std::begin("stsc"), std::end("stsc") - 1) - file.begin();
+    file[size_t(at) + 4 + 4 + 4 + 12 + 3] = 4;  // the second entry's first chunk: 2 becomes 4
+    auto r = parse_mp4(file);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), "mp4 stsc entry 3 starts at chunk 3, before the previous entry");
+}
+
+// A movie box of tens of thousands of chunks, each with its own sample-to-chunk entry
+// and all but the last empty, costs work in proportion to its size: the processor time
+// of the parse is far below what one step per chunk and entry pair would take.
+TEST(Mp4Parser, ManyChunksAndRunsCostLinearWork) {
+    constexpr uint32_t kChunks = 60000;
+    Mp4TrackSpec video = test::fake_video(1);
+    video.chunk_lengths = std::vector<uint32_t>(kChunks, 0);
+    video.chunk_lengths->back() = 1;
+    const auto file = write_mp4({video});
+    ASSERT_GT(file.size(), size_t(kChunks) * 16);
+    auto thread_cpu = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+    };
+    const auto start = thread_cpu();
+    auto movie = parse_mp4(file);
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(thread_cpu() - start);
+    ASSERT_TRUE(movie) << movie.error().chain();
+    const Mp4Track& t = movie->tracks.at(0);
+    ASSERT_EQ(t.sample_count(), 1u);
+    EXPECT_TRUE(std::equal(video.samples[0].begin(), video.samples[0].end(), file.begin() + int64_t(t.offsets[0])));
+    EXPECT_LT(spent.count(), 500) << "3.6e9 steps would take seconds; a single pass takes milliseconds";
 }
 
 TEST(Mp4Opening, ErrorsOfOpeningAndReading) {

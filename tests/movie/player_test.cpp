@@ -72,7 +72,9 @@ TEST(MoviePlayer, StartupFailureFinishesAndIsDoneThreeTicksLater) {
         return p->finished;
     }));
     ASSERT_TRUE(p->last_error);
-    EXPECT_EQ(*p->last_error, "movie " + path + ": opening movie " + path);
+    // The whole chain, down to the broken box.
+    EXPECT_EQ(*p->last_error, "movie " + path + ": opening movie " + path +
+                                  ": reading the MP4 headers: mp4 box ZZZZ size 1515870810 exceeds the file");
     EXPECT_FALSE(p->fading_in);
     EXPECT_EQ(p->alpha, 0.0f);
     p->update(*r, 16.0f);

@@ -109,11 +109,14 @@ GlyphBitmap crop_to_ink(GlyphBitmap b) {
     // The kept rows move down to the front of the same buffer, in one piece when they
     // keep their whole width.
     int nh = bottom - t;
-    if (nw == W)
+    // A bitmap without pixels has no buffer, and memmove must not be given a null one.
+    if (nh == 0 || nw == 0)
+        nh = nw = 0;
+    else if (nw == W)
         std::memmove(px, px + size_t(t) * W, size_t(nh) * size_t(W));
     else
         for (int y = 0; y < nh; ++y)
-            if (nw > 0) std::memmove(px + size_t(y) * nw, px + size_t(y + t) * W + l, size_t(nw));
+            std::memmove(px + size_t(y) * nw, px + size_t(y + t) * W + l, size_t(nw));
     b.coverage.resize(size_t(nw) * nh);
     b.left = int16_t(wrap_add<int16_t>(b.left, int16_t(l)));
     b.top = int16_t(wrap_sub<int16_t>(b.top, int16_t(t)));

@@ -6,6 +6,7 @@
 // their own shared handles of the immutable archives.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -208,6 +209,9 @@ public:
     static constexpr size_t kImagesPerPoll = 2;
     static constexpr uint64_t kTextureByteBound = 0x10000000;
     static constexpr size_t kSoundCacheBound = 256;
+    // How long the worker waits for a loader thread's result it needs now; past it the
+    // worker decodes in place, so one slow decode costs a frame, not the session.
+    static constexpr std::chrono::milliseconds kLoadWait{250};
 
     // The loader threads of this store: "image decode" and "sound decode".
     LoaderPool& image_loaders();

@@ -90,10 +90,12 @@ SharedSound AssetStore::stream_sound(std::string_view name) {
     if (const auto it = pending_sounds.find(key); it != pending_sounds.end()) {
         std::unique_ptr<PendingSoundLoad> pending = std::move(it->second);
         pending_sounds.erase(it);
-        // A load still queued is run here rather than waited for behind the queue.
+        // A load still queued is run here rather than waited for behind the queue; so is
+        // one whose thread is too slow to answer.
         const bool queued = sound_loaders_ && sound_loaders_->take_back(pending->job);
         if (!queued) {
-            if (auto result = pending->receiver.recv()) return finish_sound_load(name, key, std::move(*result));
+            if (auto result = pending->receiver.recv_timeout(kLoadWait))
+                return finish_sound_load(name, key, std::move(*result));
         }
     }
     auto path = resolve_data_path(fmt::format("stream/{}.opus", name));

@@ -90,10 +90,11 @@ SharedImage AssetStore::texture(render::Renderer& renderer, std::string_view nam
         pending_images.erase(it);
         if (!load_is_stale(pending->name, pending->stamp)) {
             // Still queued: no thread is working on it, so decoding here is quicker
-            // than waiting behind the other loads.
+            // than waiting behind the other loads. A thread that does not answer in
+            // time is left behind the same way; its late result goes nowhere.
             const bool queued = image_loaders_ && image_loaders_->take_back(pending->job);
             if (!queued) {
-                if (auto result = pending->receiver.recv())
+                if (auto result = pending->receiver.recv_timeout(kLoadWait))
                     return finish_image_load(renderer, request.key, request.name, std::move(*result), false);
             }
         } else if (image_loaders_) {

@@ -1,6 +1,7 @@
 #include "movie/decoder.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/log.hpp"
 
@@ -52,7 +53,7 @@ Result<MediaCodecDecoder> mediacodec_create_hardware(const CodecParams& params) 
     if (auto codec = media_codec_create_by_type(kAvcMime)) {
         auto decoder = mediacodec_configure(params, std::move(codec), true);
         if (decoder) return decoder;
-        LOG_WARN(kLogPlatform, "AMediaCodec hardware decoder init failed, trying software fallback: {}",
+        LOG_WARN(kLogPlatform, "AMediaCodec hardware decoder init failed, trying software fallback: {:#}",
                  decoder.error());
     }
     return mediacodec_create_software(params);
@@ -184,8 +185,10 @@ Result<void> mediacodec_drain_outputs(MediaCodecDecoder& d, FrameSink& sink, boo
             if (sink.skip != 0) {
                 --sink.skip;
             } else if (d.crop_width != kMovieWidth || d.crop_height != kMovieHeight) {
-                LOG_WARN(kLogDecoder, "movie frame is {}x{}, expected {}x{}", d.crop_width, d.crop_height,
-                         kMovieWidth, kMovieHeight);
+                // Every picture of such a movie is dropped: one warning says so.
+                if (!std::exchange(sink.wrong_size_warned, true))
+                    LOG_WARN(kLogDecoder, "movie frame is {}x{}, expected {}x{}", d.crop_width, d.crop_height,
+                             kMovieWidth, kMovieHeight);
             } else {
                 ++sink.delivered;
                 MovieFrame frame = sink.pool->take();
@@ -220,7 +223,7 @@ void platform_decoder_thread_main(CodecJob job) {
     FrameSink sink{std::move(job.frames), {}, job.pool, job.skip, 0, false};
     Result<void> fed = feed_avc_samples(decoder, job.cursor, job.config, sink);
     if (!fed && decoder.hardware) {
-        LOG_WARN(kLogDecoder, "{} hardware decoding failed, decoding in software: {}", kCodecBackendName,
+        LOG_WARN(kLogDecoder, "{} hardware decoding failed, decoding in software: {:#}", kCodecBackendName,
                  fed.error());
         mediacodec_release(decoder.codec);
         auto software = mediacodec_create_software(job.params);
@@ -234,7 +237,7 @@ void platform_decoder_thread_main(CodecJob job) {
             fed = feed_avc_samples(decoder, job.cursor, job.config, sink);
         }
     }
-    if (!fed) LOG_WARN(kLogDecoder, "{}: {}", kCodecBackendName, fed.error());
+    if (!fed) LOG_WARN(kLogDecoder, "{}: {:#}", kCodecBackendName, fed.error());
     mediacodec_release(decoder.codec);
 }
 

@@ -69,6 +69,7 @@ struct FrameSink {
     int32_t skip = 0;       // pictures still to drop
     int32_t delivered = 0;  // pictures sent by the current decoder
     bool consumer_closed = false;
+    bool wrong_size_warned = false;  // pictures of another size were reported
 };
 
 using CodecCreate = std::function<Result<MediaCodecDecoder>(const CodecParams&)>;

@@ -233,6 +233,9 @@ Result<void> parse_stbl(Bytes payload, Mp4Track& t, uint64_t file_length) {
             for (uint32_t i = 0; i < n; ++i) {
                 const uint32_t first = TRY(r.u32()), per = TRY(r.u32());
                 TRY(r.skip(4));
+                // Runs are stored in chunk order; the placement walk relies on it.
+                if (!s.stsc.empty() && first < s.stsc.back()[0])
+                    return fail("mp4 stsc entry {} starts at chunk {}, before the previous entry", i + 1, first);
                 s.stsc.push_back({first, per});
             }
             break;
@@ -253,15 +256,20 @@ Result<void> parse_stbl(Bytes payload, Mp4Track& t, uint64_t file_length) {
     }
     if (!have_stsz) return {};
     const uint32_t n = s.sample_count;
+    // Samples of one size cost no table bytes, so their count is bounded by the file.
+    if (s.uniform_size != 0 && uint64_t(s.uniform_size) * n > file_length)
+        return fail("mp4 track {} holds {} samples of {} bytes, more than the file", t.id, n, s.uniform_size);
     if (s.uniform_size != 0) s.sizes.assign(n, s.uniform_size);
 
-    // Byte ranges: chunk by chunk, each chunk's samples back to back.
+    // Byte ranges: chunk by chunk, each chunk's samples back to back. The chunk table
+    // and the sample-to-chunk runs are walked together once, so the work grows with
+    // the tables and the sample count, never with their product.
     t.offsets.resize(n);
     uint32_t sample = 0;
+    size_t run = 0;  // the runs before `run` start at or before the current chunk
+    uint32_t per = 0;
     for (size_t chunk = 0; chunk < s.chunk_offsets.size() && sample < n; ++chunk) {
-        uint32_t per = 0;
-        for (const auto& e : s.stsc)
-            if (e[0] <= chunk + 1) per = e[1];
+        for (; run < s.stsc.size() && s.stsc[run][0] <= chunk + 1; ++run) per = s.stsc[run][1];
         uint64_t at = s.chunk_offsets[chunk];
         for (uint32_t k = 0; k < per && sample < n; ++k, ++sample) {
             if (!range_ok(file_length, at, s.sizes[sample]))
@@ -406,7 +414,8 @@ Result<Mp4Movie> parse_mp4(std::span<const uint8_t> file) {
     return parse_mp4(
         [file](uint64_t offset, std::span<uint8_t> out) -> Result<void> {
             if (!range_ok(file.size(), offset, out.size())) return fail("unexpected end of file");
-            std::memcpy(out.data(), file.data() + offset, out.size());
+            // An empty read may come with null pointers, which memcpy must not be given.
+            if (!out.empty()) std::memcpy(out.data(), file.data() + offset, out.size());
             return {};
         },
         file.size());

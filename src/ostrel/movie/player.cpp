@@ -113,7 +113,7 @@ void MoviePlayer::start_audio() {
         tx.send(std::move(result));
     });
     if (!spawned) {
-        LOG_WARN(kLogMovie, "movie audio worker: {}", spawned.error());
+        LOG_WARN(kLogMovie, "movie audio worker: {:#}", spawned.error());
         return;
     }
     audio_receiver = std::move(rx);
@@ -152,7 +152,7 @@ std::optional<audio::DecodedSound> MoviePlayer::update(render::Renderer& rendere
             return std::nullopt;
         }
         if (!*result) {
-            fail_start(fmt::format("movie {}: {}", path, result->error()));
+            fail_start(fmt::format("movie {}: {:#}", path, result->error()));
             return std::nullopt;
         }
         frame_rate = (*result)->frame_rate;
@@ -170,7 +170,7 @@ std::optional<audio::DecodedSound> MoviePlayer::update(render::Renderer& rendere
         if (message) {
             audio_cancel.reset();
             if (auto* error = std::get_if<Error>(&*message))
-                LOG_WARN(kLogMovie, "{}: {}", path, *error);
+                LOG_WARN(kLogMovie, "{}: {:#}", path, *error);
             else if (auto* decoded = std::get_if<audio::DecodedSound>(&*message))
                 sound = std::move(*decoded);
         }
@@ -234,7 +234,7 @@ void MoviePlayer::restart_at(float seconds) {
     stop();
     auto receiver = spawn_pipeline(path, true, frame_pool, seconds, frame_rate);
     if (!receiver) {
-        fail_start(fmt::format("movie restart {}: {}", path, receiver.error()));
+        fail_start(fmt::format("movie restart {}: {:#}", path, receiver.error()));
         return;
     }
     startup_receiver = std::move(*receiver);

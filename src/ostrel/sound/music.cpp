@@ -1,11 +1,12 @@
 // Music: requests, the decoding thread (first window, then the whole track), the
-// cache of whole tracks and the delayed start.
+// cache of whole tracks (bounded by bytes) and the delayed start.
 
 #include <algorithm>
 #include <atomic>
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 #include "assets/files.hpp"
 #include "base/log.hpp"
@@ -18,8 +19,8 @@ namespace ostrel::sound {
 namespace {
 
 constexpr uint64_t kFirstWindowFrames = 48000;
-// Whole tracks kept; the cache is emptied whole when a track arrives beyond this.
-constexpr size_t kMusicCacheLimit = 3;
+
+uint64_t track_bytes(const SharedSound& track) { return track ? track->frames.size() * sizeof(audio::StereoFrame) : 0; }
 
 // Raised by stop_music_decoding; a thread started before a raise stops.
 std::atomic<uint64_t> music_stop_epoch{0};
@@ -100,6 +101,7 @@ void SoundSystem::play_bgm(int32_t bgm_id, uint64_t start_frame, const std::stri
     if (auto cached = music_cache.find(bgm_id); cached != music_cache.end()) {
         request.data = cached->second;
         request.state = BgmRequestState::WholeReady;
+        music_cache_uses_[bgm_id] = ++music_cache_clock_;
     } else {
         request.state = BgmRequestState::Loading;
         // This request supersedes the one still decoding, if any, unless a fading first
@@ -115,7 +117,14 @@ void SoundSystem::play_bgm(int32_t bgm_id, uint64_t start_frame, const std::stri
                 bgm_decode_worker_main(loop, std::move(sender), std::move(path), start_frame, request_id, bgm_id,
                                        std::move(stop));
             });
-        OSTREL_CHECK(started.has_value(), "starting the music decoding thread: {:#}", started.error());
+        if (!started) {
+            // The system is short of threads: this request is dropped and the next one
+            // tries again. One warning until a thread starts.
+            if (!std::exchange(music_thread_refused_, true))
+                LOG_WARN("ostrel::sound", "bgm {}: starting the music decoding thread: {:#}", bgm_id, started.error());
+            return;
+        }
+        music_thread_refused_ = false;
     }
     request.request_id = request_id;
     request.fade_in = fade_in;
@@ -160,13 +169,13 @@ void SoundSystem::poll_bgm_loader() {
         const bool current_request = pending_bgm.state != BgmRequestState::None && pending_bgm.request_id == m.request_id;
         const auto fading = std::ranges::find(fading_windows, m.request_id, &FadingWindow::request_id);
         if (auto* error = std::get_if<Error>(&m.payload)) {
-            LOG_WARN("ostrel::sound", "bgm {}: {}", m.bgm_id, *error);
+            LOG_WARN("ostrel::sound", "bgm {}: {:#}", m.bgm_id, *error);
             if (current_request) pending_bgm = PendingBgm{};
             // The fade goes on over the window's rest and silence after it.
             if (fading != fading_windows.end()) fading_windows.erase(fading);
         } else if (auto* whole = std::get_if<BgmLoadMessage::WholeFile>(&m.payload)) {
-            if (music_cache.size() > kMusicCacheLimit) music_cache.clear();
             music_cache[m.bgm_id] = whole->data;
+            music_cache_uses_[m.bgm_id] = ++music_cache_clock_;
             if (current_request) {
                 pending_bgm.data = whole->data;
                 pending_bgm.state = BgmRequestState::WholeReady;
@@ -178,6 +187,7 @@ void SoundSystem::poll_bgm_loader() {
                 fading->handle.replace_data(whole->data);
                 fading_windows.erase(fading);
             }
+            trim_music_cache(m.bgm_id);
         } else if (auto* window = std::get_if<BgmLoadMessage::FirstWindow>(&m.payload)) {
             if (current_request && pending_bgm.state == BgmRequestState::Loading) {
                 pending_bgm.data = window->data;
@@ -185,6 +195,32 @@ void SoundSystem::poll_bgm_loader() {
                 pending_bgm.window_start = window->window_start;
             }
         }
+    }
+}
+
+void SoundSystem::trim_music_cache(int32_t arrived) {
+    auto kept = [&](int32_t id) {
+        return id == arrived || (bgm.state != BgmState::None && bgm.bgm_id == id) ||
+               (pending_bgm.state != BgmRequestState::None && pending_bgm.bgm_id == id);
+    };
+    uint64_t bytes = 0;
+    for (const auto& [id, track] : music_cache) bytes += track_bytes(track);
+    while (bytes > kMusicCacheBytes) {
+        auto oldest = music_cache.end();
+        uint64_t oldest_use = std::numeric_limits<uint64_t>::max();
+        for (auto it = music_cache.begin(); it != music_cache.end(); ++it) {
+            if (kept(it->first)) continue;
+            const auto use = music_cache_uses_.find(it->first);
+            const uint64_t stamp = use == music_cache_uses_.end() ? 0 : use->second;
+            if (stamp < oldest_use) {
+                oldest = it;
+                oldest_use = stamp;
+            }
+        }
+        if (oldest == music_cache.end()) break;  // only kept tracks are left
+        bytes -= track_bytes(oldest->second);
+        music_cache_uses_.erase(oldest->first);
+        music_cache.erase(oldest);
     }
 }
 

@@ -32,6 +32,8 @@ inline constexpr double kLingerMs = 49.5;
 // Voices and music start no earlier than this after the request (ms), and one frame later.
 inline constexpr double kStartDelayMs = 12.5;
 inline constexpr int kSeChannels = 20;
+// Bytes of whole music tracks kept for a quick return (a second of stereo float is 384 KB).
+inline constexpr uint64_t kMusicCacheBytes = 64ull << 20;
 
 struct SeChannel {
     int32_t channel = 0;
@@ -202,6 +204,7 @@ public:
     BgmBlock bgm;
     PendingBgm pending_bgm;
     std::vector<FadingWindow> fading_windows;
+    // Whole tracks by id, within kMusicCacheBytes but for the tracks in use.
     std::map<int32_t, SharedSound> music_cache;
     std::map<int32_t, SeChannel> se_channels;
     std::map<int32_t, double> se_end_times;
@@ -221,12 +224,18 @@ private:
     void start_ready_bgm();
     void change_bgm_volume(float volume, double duration);
     void end_fading_windows();
+    // Drops the least recently used tracks until the cache is within its bound; the
+    // track that has just arrived and the one playing or about to play stay.
+    void trim_music_cache(int32_t arrived);
 
     audio::AudioEngine engine_;
     // Set to stop the decoding thread of the latest request once another supersedes it
     // (unless a fading window still waits on it).
     std::shared_ptr<std::atomic<bool>> music_decode_stop_;
     uint64_t music_decode_request_ = 0;
+    bool music_thread_refused_ = false;  // warned that no decoding thread could start
+    std::map<int32_t, uint64_t> music_cache_uses_;  // id -> last use; a track without one is the oldest
+    uint64_t music_cache_clock_ = 0;
     Sender<BgmLoadMessage> loader_sender_;
     Receiver<BgmLoadMessage> loader_receiver_;
     double clock_ = 0.0;

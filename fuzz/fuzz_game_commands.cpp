@@ -1,0 +1,43 @@
+// Script commands with hostile arguments run on a game of each title: unknown names,
+// numbers out of every range, arguments missing or of the wrong kind. The first byte
+// picks the title; the rest is scene-script text. One game per title is opened on its
+// sample folder and enters the stage scene once; every input starts from that position
+// (loaded again, as a saved one would be, which is far quicker than a new game), runs
+// each of its commands through the executor, and two frames follow so that the values
+// the commands stored are used as well.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "title_games.hpp"
+#include "vm/scene_script.hpp"
+
+namespace {
+
+// Enough for any sequence of interest; more only slows the run down.
+constexpr size_t kMaxCommands = 48;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace ostrel;
+    if (size < 1) return 0;
+    const unsigned variant = data[0] % 3;
+    fuzz::TitleGame& title = fuzz::title_game(variant);
+    game::Game& game = *title.game;
+    render::Renderer& renderer = *title.renderer;
+    static std::array<std::optional<game::GameSnapshot>, 3> starts;
+    if (!starts[variant]) {
+        game.enter_scene(title.sample->facts.stage_scene, std::nullopt);
+        starts[variant] = game.capture_snapshot(game.pc, {});
+    }
+    game.load_snapshot(renderer, *starts[variant], false);
+
+    const vm::ParsedScene scene = vm::parse_scene_script(std::span(data + 1, size - 1));
+    const size_t count = std::min(scene.commands.size(), kMaxCommands);
+    for (size_t i = 0; i < count; ++i) game.execute_command(renderer, scene.commands[i]);
+    for (int frame = 0; frame < 2; ++frame) game.tick(renderer, 16.0f);
+    return 0;
+}
