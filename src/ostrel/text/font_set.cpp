@@ -139,6 +139,15 @@ uint16_t FontSet::glyph_index_in_font(size_t font, char32_t c) const {
     if (font >= font_count()) return 0;
     if (font < slots.size() && slots[font]) {
         FontSlot& slot = *slots[font];
+        if (c < FontSlot::kDirectGlyphIndices) {
+            // The index depends on the font alone, so threads that race store the same value.
+            std::atomic<uint32_t>& known = slot.direct_glyph_indices[c];
+            if (const uint32_t v = known.load(std::memory_order_relaxed)) return uint16_t(v - 1);
+            const auto face = slot.face();
+            const uint16_t glyph = face ? face->glyph_index(c) : 0;
+            known.store(uint32_t(glyph) + 1, std::memory_order_relaxed);
+            return glyph;
+        }
         auto found = slot.glyph_indices.with([&](auto& map) -> uint16_t {
             if (auto it = map.find(c); it != map.end()) return it->second;
             const auto face = slot.face();

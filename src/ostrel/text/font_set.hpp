@@ -81,6 +81,10 @@ struct FontSlot {
     PoisonLock<SizeList> size_instances;
     PoisonLock<std::unordered_map<char32_t, Advance>> advances;
     PoisonLock<std::unordered_map<char32_t, uint16_t>> glyph_indices;
+    // Glyph indices of the code points below kDirectGlyphIndices (through kana), read
+    // without the lock by every per-glyph query: the glyph index + 1, 0 while unknown.
+    static constexpr char32_t kDirectGlyphIndices = 0x3100;
+    std::array<std::atomic<uint32_t>, kDirectGlyphIndices> direct_glyph_indices{};
 
     // Empty when the outline engine refuses the bytes.
     static std::unique_ptr<FontSlot> make(std::shared_ptr<const std::vector<uint8_t>> bytes);

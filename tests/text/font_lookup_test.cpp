@@ -1,5 +1,6 @@
-// The set's font lookup order, held inline for the per-glyph queries, against a plain
-// stable sort of the fonts by their kinds' priority on random sets of fonts.
+// The per-glyph lookups of a font set against their plain forms on random input: the
+// font order held inline against a plain stable sort of the fonts by their kinds'
+// priority, and the glyph indices kept per font against the face's own cmap lookup.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <random>
 
 #include "text/font_set.hpp"
+#include "text_fixtures.hpp"
 
 namespace ostrel::text::test {
 namespace {
@@ -46,6 +48,25 @@ TEST(FontOrder, InlineOrderMatchesAPlainStableSortOnRandomSets) {
             ASSERT_EQ(set.font_order(kind), expected);
         }
     }
+}
+
+TEST(GlyphIndices, KeptIndicesMatchTheFaceOnRandomCodePoints) {
+    auto set = FontSet::from_font_file(font_bytes(kDejaVuSans));
+    ASSERT_TRUE(set) << set.error().chain();
+    ASSERT_TRUE(set->add_fallback_font(font_bytes(kNotoCjk), 1));
+    std::mt19937 rng(7);
+    std::vector<char32_t> codes;
+    for (int i = 0; i < 3000; ++i) codes.push_back(char32_t(rng() % 0x3200));  // around the kept range's end
+    for (int i = 0; i < 500; ++i) codes.push_back(char32_t(rng() % 0x20000));
+    size_t mapped = 0;
+    for (int pass = 0; pass < 2; ++pass)  // the first pass fills what the second reads
+        for (const char32_t c : codes)
+            for (size_t font = 0; font < 2; ++font) {
+                const uint16_t expected = set->slots[font]->face()->glyph_index(c);
+                ASSERT_EQ(set->glyph_index_in_font(font, c), expected) << "U+" << std::hex << uint32_t(c) << " font " << font;
+                mapped += expected != 0;
+            }
+    EXPECT_GT(mapped, codes.size() / 2);  // the fonts do map much of the input
 }
 
 }  // namespace
