@@ -16,6 +16,7 @@
 #include "linebreak/code_points.hpp"
 #include "linebreak/text_globals.hpp"
 #include "render/renderer.hpp"
+#include "support/allocation_counter.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/gpu_model.hpp"
 #include "text/font_set.hpp"
@@ -187,39 +188,62 @@ std::vector<char32_t> miss_glyphs() {
     return out;
 }
 
+// The state of the miss-path rows, their own so that their result does not depend on
+// which rows ran before them: a renderer and the font files.
+struct MissPathState {
+    std::unique_ptr<ostrel::render::Renderer> renderer = ostrel::testing::headless_renderer(64, 36);
+    std::vector<uint8_t> dejavu = ostrel::testing::read_file(kDejaVu), noto = ostrel::testing::read_file(kNotoCjk);
+    std::vector<char32_t> glyphs = miss_glyphs();
+    std::unique_ptr<ostrel::text::FontSet> fresh_set() const {
+        auto set = ostrel::text::FontSet::from_font_file(dejavu);
+        if (!set || !set->add_fallback_font(noto, 1)) std::abort();
+        return std::make_unique<ostrel::text::FontSet>(std::move(*set));
+    }
+};
+
 // The miss path alone: a fresh set with its texture made and warmed outside the timing,
 // then every lookup renders and uploads a glyph.
 void BM_GlyphCacheMisses(benchmark::State& state) {
-    auto& r = headless();
-    const auto glyphs = miss_glyphs();
-    const auto dejavu = ostrel::testing::read_file(kDejaVu), noto = ostrel::testing::read_file(kNotoCjk);
+    const MissPathState m;
+    auto& r = *m.renderer;
+    uint64_t allocations = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto set = ostrel::text::FontSet::from_font_file(dejavu);
-        if (!set || !set->add_fallback_font(noto, 1)) std::abort();
+        auto set = m.fresh_set();
         set->cached_glyph(r, U' ', 0, 0);
+        const uint64_t before = ostrel::bench::allocation_count();
         state.ResumeTiming();
-        for (char32_t c : glyphs) benchmark::DoNotOptimize(set->cached_glyph(r, c, 0, 0));
+        for (char32_t c : m.glyphs) benchmark::DoNotOptimize(set->cached_glyph(r, c, 0, 0));
+        state.PauseTiming();
+        allocations += ostrel::bench::allocation_count() - before;
+        state.ResumeTiming();
     }
-    state.SetItemsProcessed(int64_t(state.iterations() * glyphs.size()));
+    state.SetItemsProcessed(int64_t(state.iterations() * m.glyphs.size()));
+    state.counters["allocs_per_glyph"] = double(allocations) / double(state.iterations() * m.glyphs.size());
 }
 BENCHMARK(BM_GlyphCacheMisses)->Unit(benchmark::kMillisecond);
 
 // Every iteration changes the render scale, which empties the cache: a new texture, the
 // warm-up glyphs, and each lookup misses.
 void BM_GlyphCacheRebuild(benchmark::State& state) {
-    auto& r = headless();
-    const auto glyphs = miss_glyphs();
+    const MissPathState m;
+    auto& r = *m.renderer;
+    const auto set = m.fresh_set();
     float scale = 1.0f;
+    uint64_t allocations = 0;
     for (auto _ : state) {
         state.PauseTiming();  // the renderer remakes its own images for the new scale
         scale = scale == 1.0f ? 0.99f : 1.0f;  // the same texture size and pixel size
         r.set_render_scale(scale);
+        const uint64_t before = ostrel::bench::allocation_count();
         state.ResumeTiming();
-        for (char32_t c : glyphs) benchmark::DoNotOptimize(message_fonts().cached_glyph(r, c, 0, 0));
+        for (char32_t c : m.glyphs) benchmark::DoNotOptimize(set->cached_glyph(r, c, 0, 0));
+        state.PauseTiming();
+        allocations += ostrel::bench::allocation_count() - before;
+        state.ResumeTiming();
     }
-    r.set_render_scale(1.0f);
-    state.SetItemsProcessed(int64_t(state.iterations() * glyphs.size()));
+    state.SetItemsProcessed(int64_t(state.iterations() * m.glyphs.size()));
+    state.counters["allocs_per_glyph"] = double(allocations) / double(state.iterations() * m.glyphs.size());
 }
 BENCHMARK(BM_GlyphCacheRebuild)->Unit(benchmark::kMillisecond);
 

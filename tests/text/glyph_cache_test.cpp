@@ -1,6 +1,7 @@
 // The glyph cache on the headless backend with real glyphs: texture sizes per render
-// scale and device limit, the pinned warm-up glyphs, empty entries, a full texture and
-// eviction only of glyphs unused for two frames.
+// scale and device limit, the pinned warm-up glyphs, empty entries, a full texture,
+// eviction only of glyphs unused for two frames, and shelves of one height class
+// given to another when the texture is full.
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,58 @@ void next_frame(render::Renderer& r) {
 size_t pinned(const FontSet& set) {
     return size_t(std::count_if(set.cache.last_used.begin(), set.cache.last_used.end(),
                                 [](const auto& e) { return e.second == kPinnedFrame; }));
+}
+
+GlyphKey key_of(char32_t c, uint16_t border = 0) { return GlyphKey{uint32_t(c), border, 0}; }
+
+// The shelf holding the glyph, or null.
+const AtlasShelf* shelf_of(const FontSet& set, const GlyphKey& key) {
+    for (const AtlasShelf& shelf : set.cache.atlas->shelves)
+        for (const AtlasSlot& slot : shelf.slots)
+            if (!slot.removed && slot.key == key) return &shelf;
+    return nullptr;
+}
+
+// Shelves lie in order without overlapping, inside the texture; every cached glyph
+// has one slot, and its entry lies in that slot's shelf.
+void expect_consistent(const FontSet& set) {
+    const auto& shelves = set.cache.atlas->shelves;
+    const uint32_t rows = 2 * set.cache.texture_width;
+    for (size_t i = 0; i < shelves.size(); ++i) {
+        EXPECT_LT(shelves[i].y + shelves[i].height_class, rows) << "shelf " << i;
+        if (i + 1 < shelves.size()) {
+            EXPECT_LE(shelves[i].y + shelves[i].height_class + 2, shelves[i + 1].y) << "shelf " << i;
+        }
+        for (const AtlasSlot& slot : shelves[i].slots) {
+            if (!slot.removed) {
+                EXPECT_TRUE(set.cache.glyph_map.contains(slot.key)) << slot.key.code << " in shelf " << i;
+            }
+        }
+    }
+    for (const auto& [key, entry] : set.cache.glyph_map) {
+        size_t slots = 0;
+        for (const AtlasShelf& shelf : shelves)
+            for (const AtlasSlot& slot : shelf.slots)
+                if (!slot.removed && slot.key == key) {
+                    ++slots;
+                    if (entry.w > 0) {
+                        EXPECT_EQ(entry.x, slot.x + 1) << key.code;
+                        EXPECT_EQ(entry.y + entry.h, rows - shelf.y) << key.code;
+                        EXPECT_LE(entry.h, shelf.height_class + 2) << key.code;
+                    }
+                }
+        EXPECT_EQ(slots, 1u) << key.code << " border " << key.border;
+    }
+}
+
+// Looks up glyphs until the texture refuses one (which is answered).
+std::optional<GlyphKey> fill(FontSet& set, render::Renderer& r, const std::vector<GlyphKey>& keys) {
+    for (const GlyphKey& k : keys) {
+        const bool known = set.cache.glyph_map.contains(k);
+        set.cached_glyph(r, k.code, k.border, 0);
+        if (!known && !set.cache.glyph_map.contains(k)) return k;
+    }
+    return std::nullopt;
 }
 
 TEST(GlyphCache, TextureSizeFollowsTheRenderScaleAndTheDevice) {
@@ -116,6 +169,116 @@ TEST(GlyphCache, AFullTextureEvictsOnlyGlyphsUnusedForTwoFrames) {
             EXPECT_TRUE(set.cache.glyph_map.contains(key));
         }
     }
+}
+
+TEST(GlyphCache, AFullTextureGivesTheLeastRecentlyUsedShelvesToAnotherHeightClass) {
+    // A 128 x 256 texture filled with tall letter shelves and small accent shelves.
+    auto r = testing::headless_renderer(64, 36, limit(256));
+    FontSet set = dejavu();
+    auto probe_renderer = testing::headless_renderer(64, 36);
+    FontSet probe = dejavu();
+    auto height_class = [&](const GlyphKey& k) {
+        probe.cached_glyph(*probe_renderer, k.code, k.border, 0);
+        return shelf_of(probe, k)->height_class;
+    };
+    const uint32_t tall = height_class(key_of(U'A'));
+    const uint32_t small = height_class(key_of(U'`'));
+    ASSERT_LT(small, tall) << "the fixture needs two classes";
+    std::vector<GlyphKey> letters, marks;
+    for (const uint16_t border : {0, 2})
+        for (char32_t c = U'A'; c <= U'z'; ++c)
+            if (height_class(key_of(c, border)) == tall) letters.push_back(key_of(c, border));
+    for (uint16_t border = 0; border < 4; ++border)
+        for (const char32_t c : {U'`', U'\'', U'^', U'"', U'\u00B0', U'\u00B4', U'\u00A8', U'\u00AF', U'\u02C6', U'\u02DC',
+                                 U'\u02DA', U'\u02D9', U'\u02C7', U'\u02D8'})
+            if (height_class(key_of(c, border)) == small) marks.push_back(key_of(c, border));
+
+    const auto refused_letter = fill(set, *r, letters);
+    const auto refused_mark = fill(set, *r, marks);
+    ASSERT_TRUE(refused_letter && refused_mark) << "the texture never filled";
+    std::vector<GlyphKey> cached_marks;
+    for (const GlyphKey& k : marks)
+        if (set.cache.glyph_map.contains(k)) cached_marks.push_back(k);
+    auto draw = [&](const std::vector<GlyphKey>& keys) {
+        for (const GlyphKey& k : keys) set.cached_glyph(*r, k.code, k.border, 0);
+    };
+
+    // Frame N + 1: the letters of the lowest letter shelf that can go are drawn again.
+    next_frame(*r);
+    const AtlasShelf* lowest = nullptr;
+    for (const AtlasShelf& shelf : set.cache.atlas->shelves)
+        if (shelf.height_class == tall &&
+            std::none_of(shelf.slots.begin(), shelf.slots.end(),
+                         [&](const AtlasSlot& s) { return set.cache.last_used.at(s.key) == kPinnedFrame; })) {
+            lowest = &shelf;
+            break;
+        }
+    ASSERT_NE(lowest, nullptr);
+    std::vector<GlyphKey> recent;
+    for (const AtlasSlot& slot : lowest->slots) recent.push_back(slot.key);
+    draw(recent);
+    draw(cached_marks);
+
+    // Frame N + 3: the accents are all in use, so the refused one takes the rows of a
+    // letter shelf last used in frame N, not of the one used in frame N + 1.
+    next_frame(*r);
+    draw(cached_marks);
+    next_frame(*r);
+    draw(cached_marks);
+    EXPECT_GT(set.cached_glyph(*r, refused_mark->code, refused_mark->border, 0).w, 0u);
+    ASSERT_NE(shelf_of(set, *refused_mark), nullptr);
+    EXPECT_EQ(shelf_of(set, *refused_mark)->height_class, small);
+    for (const GlyphKey& k : recent) EXPECT_TRUE(set.cache.glyph_map.contains(k)) << k.code;
+    EXPECT_EQ(pinned(set), 8u);
+    expect_consistent(set);
+
+    // Frame N + 5: now the letters are in use and the accents are old: the refused letter
+    // takes the rows of accent shelves.
+    std::vector<GlyphKey> kept;
+    for (const GlyphKey& k : letters)
+        if (set.cache.glyph_map.contains(k)) kept.push_back(k);
+    next_frame(*r);
+    draw(kept);
+    next_frame(*r);
+    draw(kept);
+    EXPECT_GT(set.cached_glyph(*r, refused_letter->code, refused_letter->border, 0).w, 0u);
+    ASSERT_NE(shelf_of(set, *refused_letter), nullptr);
+    EXPECT_EQ(shelf_of(set, *refused_letter)->height_class, tall);
+    for (const GlyphKey& k : kept) EXPECT_TRUE(set.cache.glyph_map.contains(k)) << k.code;
+    EXPECT_EQ(pinned(set), 8u);
+    expect_consistent(set);
+}
+
+TEST(GlyphCache, TheShelfLimitStillLetsOldShelvesGo) {
+    // 256 shelves of unused glyphs of the smallest class: a glyph of another class
+    // replaces some of them instead of being refused for good.
+    auto r = testing::headless_renderer(64, 36);
+    r->set_render_scale(2.0f);  // room for 256 small shelves
+    FontSet set = dejavu();
+    set.cached_glyph(*r, U'?', 0, 0);
+    auto& shelves = set.cache.atlas->shelves;
+    const uint32_t first_filler = shelves.back().y + shelves.back().height_class + 2;
+    uint32_t y = first_filler;
+    for (uint32_t i = 0; shelves.size() < 256; ++i, y += 18) {
+        const GlyphKey filler{0xF0000 + i, 0, 0};
+        shelves.push_back({{AtlasSlot{filler, 0, 10, 0}}, y, 16, 12});
+        set.cache.glyph_map[filler] = GlyphCacheEntry{1, 1, 2 * set.cache.texture_width - y - 18, 10, 18, 0, 0, 2};
+    }
+    ASSERT_LT(y, 2 * set.cache.texture_width);
+    next_frame(*r);
+    next_frame(*r);
+
+    const GlyphCacheEntry grave = set.cached_glyph(*r, U'`', 0, 0);
+    EXPECT_GT(grave.w, 0u);
+    const AtlasShelf* shelf = shelf_of(set, key_of(U'`'));
+    ASSERT_NE(shelf, nullptr);
+    EXPECT_GT(shelf->height_class, 16u);  // several filler shelves make one
+    EXPECT_EQ(shelf->y, first_filler);     // the lowest fillers went first
+    EXPECT_FALSE(set.cache.glyph_map.contains(GlyphKey{0xF0000, 0, 0}));
+    EXPECT_TRUE(set.cache.glyph_map.contains(GlyphKey{0xF0000 + 200, 0, 0}));
+    EXPECT_LT(shelves.size(), 256u);
+    EXPECT_EQ(pinned(set), 8u);
+    expect_consistent(set);
 }
 
 TEST(GlyphCache, CellsLargerThanTheTextureAreStoredEmpty) {

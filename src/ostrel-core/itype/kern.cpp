@@ -243,21 +243,21 @@ int16_t KernTable::pair_value(uint16_t a, uint16_t b) const {
     return wrap_add<int16_t>(v, pair ? pair->x_advance : 0);
 }
 
-int16_t sfnt_kern_pair_value(Bytes font, uint16_t left, uint16_t right) {
+std::optional<uint64_t> sfnt_kern_subtable(Bytes font) {
     auto kern = locate_table(font, "kern");
-    if (!kern) return 0;
+    if (!kern) return std::nullopt;
     BeView v{font};
     uint16_t tables = v.u16(*kern + 2);
     uint64_t sub = *kern + 4;
-    bool found = false;
     for (uint32_t i = 0; i < tables; ++i) {
-        if (v.u16(sub) == 0) {
-            found = true;
-            break;
-        }
+        if (v.u16(sub) == 0) return sub;
         sub += v.u16(sub + 2);
     }
-    if (!found) return 0;
+    return std::nullopt;
+}
+
+int16_t sfnt_kern_subtable_pair_value(Bytes font, uint64_t sub, uint16_t left, uint16_t right) {
+    BeView v{font};
     uint16_t pairs = v.u16(sub + 6);
     if (pairs == 0) return 0;
     uint32_t key = uint32_t(left) << 16 | right;
@@ -271,6 +271,11 @@ int16_t sfnt_kern_pair_value(Bytes font, uint16_t left, uint16_t right) {
         else high = mid - 1;
     }
     return 0;
+}
+
+int16_t sfnt_kern_pair_value(Bytes font, uint16_t left, uint16_t right) {
+    const auto sub = sfnt_kern_subtable(font);
+    return sub ? sfnt_kern_subtable_pair_value(font, *sub, left, right) : 0;
 }
 
 int32_t funits_to_pixels(int16_t value, uint16_t units_per_em, uint32_t size) {

@@ -32,6 +32,10 @@ struct KernTable {
 
 std::optional<KernTable> build_kern_palt_table(Bytes font, bool skip_palt);
 int16_t sfnt_kern_pair_value(Bytes font, uint16_t left, uint16_t right);
+// The same in two steps, for callers that keep the subtable's place per font: where the
+// first format 0 subtable of the 'kern' table lies, then a pair's value in it.
+std::optional<uint64_t> sfnt_kern_subtable(Bytes font);
+int16_t sfnt_kern_subtable_pair_value(Bytes font, uint64_t subtable, uint16_t left, uint16_t right);
 int32_t funits_to_pixels(int16_t value, uint16_t units_per_em, uint32_t size);
 
 }  // namespace ostrel::itype

@@ -56,9 +56,12 @@ std::vector<uint8_t> extract_first_face(std::span<const uint8_t> bytes) {
 // ---------------------------------------------------------------- slots
 
 std::unique_ptr<FontSlot> FontSlot::make(std::shared_ptr<const std::vector<uint8_t>> bytes) {
-    if (!itype::OutlineFace::parse(*bytes)) return nullptr;
+    auto face = itype::OutlineFace::parse(*bytes);
+    if (!face) return nullptr;
     auto slot = std::make_unique<FontSlot>();
-    slot->font_bytes = std::move(bytes);
+    slot->font_bytes = std::move(bytes);  // the face reads the bytes the shared vector keeps in place
+    slot->parsed_face = std::move(face);
+    slot->kern_subtable = itype::sfnt_kern_subtable(*slot->font_bytes);
     return slot;
 }
 
@@ -136,6 +139,15 @@ uint16_t FontSet::glyph_index_in_font(size_t font, char32_t c) const {
     if (font >= font_count()) return 0;
     if (font < slots.size() && slots[font]) {
         FontSlot& slot = *slots[font];
+        if (c < FontSlot::kDirectGlyphIndices) {
+            // The index depends on the font alone, so threads that race store the same value.
+            std::atomic<uint32_t>& known = slot.direct_glyph_indices[c];
+            if (const uint32_t v = known.load(std::memory_order_relaxed)) return uint16_t(v - 1);
+            const auto face = slot.face();
+            const uint16_t glyph = face ? face->glyph_index(c) : 0;
+            known.store(uint32_t(glyph) + 1, std::memory_order_relaxed);
+            return glyph;
+        }
         auto found = slot.glyph_indices.with([&](auto& map) -> uint16_t {
             if (auto it = map.find(c); it != map.end()) return it->second;
             const auto face = slot.face();
@@ -149,9 +161,19 @@ uint16_t FontSet::glyph_index_in_font(size_t font, char32_t c) const {
 }
 
 std::vector<size_t> FontSet::font_order(uint8_t kind) const {
-    std::vector<size_t> order(font_count());
+    const FontOrder order = lookup_order(kind);
+    const auto fonts = order.fonts();
+    return {fonts.begin(), fonts.end()};
+}
+
+FontSet::FontOrder FontSet::lookup_order(uint8_t kind) const {
+    FontOrder out;
+    out.count = font_count();
+    if (out.count > out.inline_order.size()) out.larger.resize(out.count);
+    const std::span<size_t> order = out.larger.empty() ? std::span<size_t>(out.inline_order.data(), out.count)
+                                                       : std::span<size_t>(out.larger);
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    if (kind == 0) return order;
+    if (kind == 0) return out;
     uint8_t pref[3] = {0, 1, 2};
     if (kind == 1) pref[0] = 1, pref[1] = 0, pref[2] = 2;
     if (kind == 3) pref[0] = 2, pref[1] = 0, pref[2] = 1;
@@ -161,8 +183,10 @@ std::vector<size_t> FontSet::font_order(uint8_t kind) const {
         return uint32_t(kinds[i]) + 3;
     };
     const auto from = order.begin() + (custom_primary == 1 && !order.empty() ? 1 : 0);
-    std::stable_sort(from, order.end(), [&](size_t a, size_t b) { return priority(a) < priority(b); });
-    return order;
+    // Insertion sort: stable, and without the buffer a library stable sort may take.
+    for (auto it = from; it != order.end(); ++it)
+        for (auto at = it; at != from && priority(*(at - 1)) > priority(*at); --at) std::iter_swap(at - 1, at);
+    return out;
 }
 
 std::pair<bool, size_t> FontSet::first_font_with_glyph(char32_t c, std::span<const size_t> order) const {
@@ -182,7 +206,8 @@ std::pair<bool, size_t> FontSet::first_font_with_glyph(char32_t c, std::span<con
 }
 
 size_t FontSet::font_for_char(char32_t c, uint8_t kind) const {
-    const auto order = font_order(kind);
+    const FontOrder lookup = lookup_order(kind);
+    const auto order = lookup.fonts();
     const auto [found, index] = first_font_with_glyph(c, order);
     if (found) return index;
     return order.empty() ? 0 : order.front();
@@ -273,7 +298,8 @@ const itype::KernTable* FontSet::kern_table(size_t font) const {
 
 float FontSet::kerning(char32_t prev, char32_t c, uint8_t kind, float size) const {
     if (prev != kNoPrevChar && bitmap_font_entry(prev) && bitmap_font_entry(c)) return 0.0f;
-    const auto order = font_order(kind);
+    const FontOrder lookup = lookup_order(kind);
+    const auto order = lookup.fonts();
     const auto [found_a, a] = first_font_with_glyph(prev == kNoPrevChar ? 0 : prev, order);
     const auto [found_b, b] = first_font_with_glyph(c, order);
     if (!found_a || !found_b) return 0.0f;
@@ -284,18 +310,20 @@ float FontSet::kerning(char32_t prev, char32_t c, uint8_t kind, float size) cons
     } else if (a == b && b < slots.size() && slots[b]) {
         const uint16_t ga = glyph_index_in_font(a, prev);
         if (const auto* table = kern_table(a)) base = kern_pixels(table->pair_value(ga, gb), table->scale);
-        if (base == 0) {
-            const auto& bytes = *slots[a]->font_bytes;
-            const auto face = slots[a]->face();
-            base = itype::funits_to_pixels(itype::sfnt_kern_pair_value(bytes, ga, gb),
-                                           face ? face->units_per_em : uint16_t(1000), kBaseSizePixels);
+        if (base == 0 && slots[a]->kern_subtable) {
+            const FontSlot& slot = *slots[a];
+            const auto face = slot.face();
+            base = itype::funits_to_pixels(
+                itype::sfnt_kern_subtable_pair_value(*slot.font_bytes, *slot.kern_subtable, ga, gb),
+                face ? face->units_per_em : uint16_t(1000), kBaseSizePixels);
         }
     }
     return size * float(base) / kBaseSize;
 }
 
 float FontSet::advance_adjustment(char32_t c, uint8_t kind, float size) const {
-    const auto order = font_order(kind);
+    const FontOrder lookup = lookup_order(kind);
+    const auto order = lookup.fonts();
     bool gate = false;
     for (const size_t i : order)
         if (i < font_count() && armed[i].load() == 1 && glyph_index_in_font(i, 0) != 0) gate = true;

@@ -4,6 +4,7 @@
 // draws a character, what is drawn when none has it, advances, kerning and the
 // bitmap-font metrics. Metrics are taken at the base size 40 and scaled linearly.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -72,15 +73,24 @@ struct FontSlot {
     };
 
     std::shared_ptr<const std::vector<uint8_t>> font_bytes;
+    // The face read from `font_bytes` once: its tables and CFF dictionaries are per font,
+    // not per glyph.
+    std::optional<itype::OutlineFace> parsed_face;
+    // Where the pairs of the font's 'kern' table lie, found once.
+    std::optional<uint64_t> kern_subtable;
     PoisonLock<SizeList> size_instances;
     PoisonLock<std::unordered_map<char32_t, Advance>> advances;
     PoisonLock<std::unordered_map<char32_t, uint16_t>> glyph_indices;
+    // Glyph indices of the code points below kDirectGlyphIndices (through kana), read
+    // without the lock by every per-glyph query: the glyph index + 1, 0 while unknown.
+    static constexpr char32_t kDirectGlyphIndices = 0x3100;
+    std::array<std::atomic<uint32_t>, kDirectGlyphIndices> direct_glyph_indices{};
 
     // Empty when the outline engine refuses the bytes.
     static std::unique_ptr<FontSlot> make(std::shared_ptr<const std::vector<uint8_t>> bytes);
     // The instance of that size: the list keeps the 40-pixel instance and at most one other.
     static itype::SizeInstance& size_instance(SizeList& list, const itype::OutlineFace& face, uint16_t size);
-    std::optional<itype::OutlineFace> face() const { return itype::OutlineFace::parse(*font_bytes); }
+    const itype::OutlineFace* face() const { return parsed_face ? &*parsed_face : nullptr; }
 };
 
 // The font's positioning table, built on first use.
@@ -107,6 +117,17 @@ public:
     size_t font_count() const { return kinds.size(); }
     uint16_t glyph_index_in_font(size_t font, char32_t c) const;
     std::vector<size_t> font_order(uint8_t kind) const;
+    // The same order held inline for sets of up to 8 fonts: the per-glyph queries take
+    // it for every character.
+    struct FontOrder {
+        std::array<size_t, 8> inline_order{};
+        std::vector<size_t> larger;
+        size_t count = 0;
+        std::span<const size_t> fonts() const {
+            return larger.empty() ? std::span<const size_t>(inline_order.data(), count) : std::span<const size_t>(larger);
+        }
+    };
+    FontOrder lookup_order(uint8_t kind) const;
     // (found, index); arms fonts whose sampling period divides the code point.
     std::pair<bool, size_t> first_font_with_glyph(char32_t c, std::span<const size_t> order) const;
     size_t font_for_char(char32_t c, uint8_t kind) const;

@@ -1,6 +1,7 @@
 // The glyph cache of a font set (FontSet::cached_glyph): shelves of power-of-two
 // height classes stacked from the texture's last row upward, cells stored upside
-// down, eviction of glyphs unused in the current and the previous frame.
+// down, eviction of glyphs unused in the current and the previous frame: first runs
+// of glyphs in shelves of the new glyph's class, then whole shelves of any class.
 
 #include <algorithm>
 #include <bit>
@@ -30,6 +31,65 @@ uint32_t height_class(int32_t h) {
     if (u <= 1) return kSmallestClass;
     if (u <= kLargestPowerClass) return std::max(kSmallestClass, std::bit_ceil(u));
     return std::bit_ceil(u);  // taller cells take the next power of two too
+}
+
+// Replaces the least recently used run of adjacent shelves, whatever their classes,
+// whose rows (with the gaps around them) hold a shelf of class `cls`, by a new shelf
+// holding the key's slot. A shelf can go when none of its glyphs is pinned or was
+// looked up in this frame or the previous one. Answers the new shelf's y.
+std::optional<uint32_t> reclaim_shelves(GlyphCache& cache, const GlyphKey& key, uint32_t cls, uint32_t width,
+                                        uint64_t frame) {
+    Atlas& atlas = *cache.atlas;
+    auto& shelves = atlas.shelves;
+    const uint64_t top = 2 * uint64_t(cache.texture_width);
+    const bool any_used = !cache.last_used.empty();
+    // A shelf's last use, or nothing when it must stay.
+    auto last_use = [&](const AtlasShelf& shelf) -> std::optional<uint64_t> {
+        uint64_t latest = 0;
+        for (const AtlasSlot& slot : shelf.slots) {
+            if (slot.removed || !any_used) continue;
+            const auto it = cache.last_used.find(slot.key);
+            if (it == cache.last_used.end()) continue;
+            if (it->second == kPinnedFrame || it->second + 1 >= frame) return std::nullopt;
+            latest = std::max(latest, it->second);
+        }
+        return latest;
+    };
+    std::vector<std::optional<uint64_t>> uses(shelves.size());
+    std::transform(shelves.begin(), shelves.end(), uses.begin(), last_use);
+
+    // Runs are shelves first .. end - 1; the room runs from the kept shelf below to the one above.
+    struct Run {
+        size_t first = 0, end = 0;
+        uint64_t use = 0;
+    };
+    std::optional<Run> best;
+    for (size_t first = 0; first <= shelves.size(); ++first) {
+        const uint64_t floor = first == 0 ? 0 : uint64_t(shelves[first - 1].y) + shelves[first - 1].height_class + 2;
+        uint64_t use = 0;
+        for (size_t end = first;; ++end) {
+            const bool fits = end < shelves.size() ? floor + cls + 2 <= shelves[end].y : floor + cls < top;
+            const size_t count = shelves.size() - (end - first) + 1;
+            if (fits && count <= kMaxShelves) {
+                if (!best || use < best->use) best = Run{first, end, use};
+                break;
+            }
+            if (end == shelves.size() || !uses[end]) break;
+            use = std::max(use, *uses[end]);
+        }
+    }
+    if (!best) return std::nullopt;
+
+    const uint32_t y = best->first == 0 ? 0 : shelves[best->first - 1].y + shelves[best->first - 1].height_class + 2;
+    for (size_t i = best->first; i < best->end; ++i)
+        for (const AtlasSlot& slot : shelves[i].slots) {
+            if (slot.removed) continue;
+            cache.glyph_map.erase(slot.key);
+            cache.last_used.erase(slot.key);
+        }
+    shelves.erase(shelves.begin() + ptrdiff_t(best->first), shelves.begin() + ptrdiff_t(best->end));
+    shelves.insert(shelves.begin() + ptrdiff_t(best->first), AtlasShelf{{AtlasSlot{key, 0, width, 0}}, y, cls, width + 2});
+    return y;
 }
 
 }  // namespace
@@ -139,8 +199,17 @@ GlyphCacheEntry FontSet::cached_glyph(render::Renderer& renderer, char32_t c, ui
             if (y + cls < 2 * uint64_t(W)) {
                 atlas.shelves.push_back({{AtlasSlot{key, 0, width, 0}}, uint32_t(y), cls, width + 2});
                 place = {0, uint32_t(y)};
-            } else {
-                place = evict(key, cls, width, frame);
+            }
+        }
+        if (!place) place = evict(key, cls, width, frame);
+        if (!place) {
+            // No run of this class is free: the rows of shelves of any class go to a new shelf.
+            if (const auto y = reclaim_shelves(cache_, key, cls, width, frame)) {
+                // The old cells' ink must not show in the new cells' padding.
+                const uint32_t length = uint32_t(std::min<uint64_t>(uint64_t(cls) + 2, 2 * uint64_t(W) - *y));
+                const std::vector<uint8_t> zeros(size_t(W) * length, 0);
+                renderer.write_dynamic_texture(*atlas.texture, {0, 2 * W - *y - length, W, length}, 1, zeros);
+                place = {0, *y};
             }
         }
         if (!place) return GlyphCacheEntry::empty();  // full: tried again at the next lookup
