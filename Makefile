@@ -18,7 +18,10 @@ DEB_PACKAGES := cmake ninja-build g++ pkg-config ccache zlib1g-dev libopus-dev l
 
 FUZZ_PACKAGES := clang-19 libclang-rt-19-dev
 
-.PHONY: deps fuzz-deps build demo test bench compile install fuzz clean
+# The test programs of the labels with threads of their own, for `make tsan`.
+TSAN_TARGETS := test_e2e test_plugin test_game test_assets test_audio test_movie test_base
+
+.PHONY: deps fuzz-deps build demo test tsan bench compile install fuzz clean
 
 deps:
 	@scripts/install-deps.sh $(DEB_PACKAGES)
@@ -51,6 +54,13 @@ test: deps
 	$(call CONFIGURE,asan)
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# The threaded labels under the thread sanitizer (Mesa's own reports are suppressed in
+# tools/tsan.supp). A cold build of its own and slow to run: CI leaves it out.
+tsan: deps
+	$(call CONFIGURE,tsan)
+	cmake --build --preset tsan -j $(JOBS) --target $(TSAN_TARGETS)
+	ctest --preset tsan -j $(JOBS)
 
 bench: deps
 	$(call CONFIGURE,bench)

@@ -11,8 +11,14 @@ function(ostrel_add_test_folder name)
   if(NOT srcs)
     return()
   endif()
+  # Every test program stops and joins the engine's threads when its tests have run.
+  if(NOT TARGET ostrel_test_teardown)
+    add_library(ostrel_test_teardown OBJECT ${CMAKE_SOURCE_DIR}/testing/teardown/stop_engine_threads.cpp)
+    target_link_libraries(ostrel_test_teardown PRIVATE ostrel_testing GTest::gtest)
+  endif()
   add_executable(test_${name} ${srcs})
-  target_link_libraries(test_${name} PRIVATE ostrel_testing GTest::gtest GTest::gmock GTest::gtest_main ${ARGN})
+  target_link_libraries(test_${name} PRIVATE ostrel_testing ostrel_test_teardown GTest::gtest GTest::gmock GTest::gtest_main
+    ${ARGN})
   set(env "OSTREL_BUILD_DIR=${CMAKE_BINARY_DIR};OSTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};LIBGL_ALWAYS_SOFTWARE=1;EGL_PLATFORM=surfaceless;LP_NUM_THREADS=2;MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/mesa-cache")
   set(fixture)
   # The folders that read sample games copy them from the ones written once per run

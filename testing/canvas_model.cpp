@@ -13,6 +13,13 @@ Rgba CanvasModel::store(const Rgba& v) {
             unorm_byte(v[3]) / 255.0};
 }
 
+Rgba CanvasModel::altered(const std::array<uint8_t, 4>& bytes) {
+    Rgba t;
+    for (size_t c = 0; c < 3; ++c) t[c] = srgb_sample(srgb_byte(std::pow(bytes[c] / 255.0, 1 / 2.2)));
+    t[3] = bytes[3] / 255.0;
+    return t;
+}
+
 CanvasModel CanvasModel::from_stored(uint32_t width, uint32_t height, const std::vector<uint8_t>& stored) {
     CanvasModel m(width, height);
     for (size_t i = 0; i < m.px_.size() && i * 4 + 3 < stored.size(); ++i)

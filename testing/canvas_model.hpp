@@ -29,6 +29,11 @@ public:
     static CanvasModel from_stored(uint32_t width, uint32_t height, const std::vector<uint8_t>& stored);
     // The value an sRGB target keeps for a linear value (its bytes decoded again).
     static Rgba store(const Rgba& v);
+    // The texel a picture of RGBA8 bytes samples as after the upload's alter pass: the
+    // colour raised to the power 1/2.2 and kept in an sRGB texture. The image store's
+    // pictures reach the canvas this way, so their blends mix these values, not the
+    // bytes' own.
+    static Rgba altered(const std::array<uint8_t, 4>& bytes);
     void clear(const render::Color& c);
     // A texel `t` (0..1, as sampled) over pixels [x0, x1) x [y0, y1) with the colour,
     // shader kind and blend of a draw record.

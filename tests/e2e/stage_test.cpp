@@ -1,6 +1,7 @@
 // The sample games' stage scene through the loaded library: pictures placed, moved,
 // faded and transitioned show up in the frames the host copies.
 
+#include <algorithm>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -54,22 +55,37 @@ std::array<uint8_t, 4> colour_of(const char* name) {
     return {};
 }
 
-// What the host gets for pictures drawn over black, one over the other, with alphas.
+// The canvas bytes of pictures drawn over black, one over the other, with alphas. The
+// image store uploads the pictures through the alter pass, so the canvas mixes their
+// altered values.
 std::array<uint8_t, 4> modelled(std::initializer_list<std::pair<const char*, float>> layers) {
     CanvasModel m(1, 1);
     m.clear({0, 0, 0, 1});
-    for (const auto& [name, alpha] : layers) m.draw(0, 0, 1, 1, colour_of(name), {1, 1, 1, alpha}, BlendMode::Alpha);
-    const std::vector<uint8_t> shown = m.stored();
-    return {shown[0], shown[1], shown[2], shown[3]};
+    for (const auto& [name, alpha] : layers)
+        m.draw(0, 0, 1, 1, CanvasModel::altered(colour_of(name)), {1, 1, 1, alpha}, BlendMode::Alpha);
+    const std::vector<uint8_t> stored = m.stored();
+    return {stored[0], stored[1], stored[2], stored[3]};
 }
 
-bool within_one_step(const std::array<uint8_t, 4>& a, const std::array<uint8_t, 4>& b) {
-    for (size_t i = 0; i < 4; ++i)
-        if (std::abs(int(a[i]) - int(b[i])) > 1) return false;
-    return true;
+// Whether a pixel of the host's frame shows the canvas bytes within one step of the
+// canvas. The present pass raises the canvas to the power 2.2, so in the mid tones one
+// step of the canvas is two of the frame: each channel lies between what the pass makes
+// of the neighbouring canvas steps, give or take its own rounding.
+bool within_one_step(const std::array<uint8_t, 4>& frame, const std::array<uint8_t, 4>& canvas) {
+    const auto presented = [](int step) {
+        return int(ostrel::testing::model_present(ostrel::testing::srgb_sample(uint8_t(std::clamp(step, 0, 255)))));
+    };
+    for (size_t i = 0; i < 3; ++i)
+        if (int(frame[i]) < presented(canvas[i] - 1) - 1 || int(frame[i]) > presented(canvas[i] + 1) + 1) return false;
+    return frame[3] == 255;
 }
 
 std::string text(const std::array<uint8_t, 4>& c) { return fmt::format("({}, {}, {}, {})", c[0], c[1], c[2], c[3]); }
+// A canvas colour and what the host should see of it.
+std::string expected(const std::array<uint8_t, 4>& canvas) {
+    const std::vector<uint8_t> shown = ostrel::testing::presented({canvas.begin(), canvas.end()});
+    return fmt::format("canvas {} shown as ({}, {}, {})", text(canvas), shown[0], shown[1], shown[2]);
+}
 
 TEST_F(StageScene, PlacedPicturesShowAndEndAsTheModelOfTheStage) {
     ASSERT_NO_FATAL_FAILURE(start());
@@ -98,12 +114,9 @@ TEST_F(StageScene, PlacedPicturesShowAndEndAsTheModelOfTheStage) {
     // the green one at (120, 200) at alpha 128.
     const std::array<uint8_t, 4> red = modelled({{"STAGE_BLUE", 1}, {"STAGE_RED", 1}});
     const std::array<uint8_t, 4> green = modelled({{"STAGE_BLUE", 1}, {"STAGE_GREEN", 128.0f / 255.0f}});
-    EXPECT_TRUE(within_one_step(pixel(last, 100, 100), blue)) << text(pixel(last, 100, 100)) << " " << text(blue);
-    EXPECT_TRUE(within_one_step(pixel(last, 1280, 635), red)) << text(pixel(last, 1280, 635)) << " " << text(red);
-    // The half-transparent green one shows over the blue; its exact blend is left to the
-    // frame-composition pixel tests.
-    EXPECT_FALSE(within_one_step(pixel(last, 480, 794), blue)) << text(pixel(last, 480, 794));
-    EXPECT_GT(pixel(last, 480, 794)[1], blue[1]) << text(pixel(last, 480, 794)) << " " << text(green);
+    EXPECT_TRUE(within_one_step(pixel(last, 100, 100), blue)) << text(pixel(last, 100, 100)) << " " << expected(blue);
+    EXPECT_TRUE(within_one_step(pixel(last, 1280, 635), red)) << text(pixel(last, 1280, 635)) << " " << expected(red);
+    EXPECT_TRUE(within_one_step(pixel(last, 480, 794), green)) << text(pixel(last, 480, 794)) << " " << expected(green);
 }
 
 // The stage scene's two fades: the first (a rule image over 400 ms) holds the black
@@ -143,7 +156,7 @@ TEST_F(StageScene, StageFadesRunTheirTransitions) {
     const size_t second = runs[1].first, second_end = second + runs[1].second + 1;
     const std::array<uint8_t, 4> start = ticks[second].green, end = ticks[second_end + 1].green;
     EXPECT_TRUE(within_one_step(start, blue)) << trace;
-    EXPECT_GT(int(end[1]), int(blue[1]) + 40) << trace;
+    EXPECT_GT(int(end[1]), int(start[1]) + 40) << trace;
     std::set<int> between;
     for (size_t i = second; i <= second_end + 1; ++i) {
         const int g = ticks[i].green[1];

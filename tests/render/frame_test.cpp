@@ -1,5 +1,6 @@
 // A whole frame on the GLES backend: clear, textured quads in several blend modes
-// (hardware and layer-blend), present, readback; every pixel against the CPU model.
+// (hardware and layer-blend) and pictures uploaded through the alter pass, present,
+// readback; every pixel against the CPU model.
 
 #include <cstdlib>
 #include <functional>
@@ -52,6 +53,19 @@ TEST(Frame, EndToEndAgainstTheModel) {
         items.push_back(rect_item(t, q.x0 * 60.0f, q.y0 * 60.0f, q.x1 * 60.0f, q.y1 * 60.0f, q.blend, q.kind));
         items.back().color = q.color;
         model.draw(q.x0, q.y0, q.x1, q.y1, q.texel, q.color, q.blend, q.kind);
+    }
+    // The image store's pictures come through the alter pass: a half-transparent one over
+    // an opaque one mixes their altered values, which the present pass then shows.
+    const std::vector<Quad> pictures = {
+        {0, 12, 8, 18, {30, 60, 200, 255}, {1, 1, 1, 1}, BlendMode::Alpha, ShaderKind::Sprite},
+        {2, 13, 6, 18, {40, 200, 60, 255}, {1, 1, 1, 128.0f / 255.0f}, BlendMode::Alpha, ShaderKind::Sprite},
+    };
+    for (const Quad& q : pictures) {
+        SharedTexture t =
+            r->create_texture_altered(1, 1, {PixelKind::Rgba8, q.texel}, false, std::nullopt, 1.0f, "picture");
+        items.push_back(rect_item(t, q.x0 * 60.0f, q.y0 * 60.0f, q.x1 * 60.0f, q.y1 * 60.0f, q.blend, q.kind));
+        items.back().color = q.color;
+        model.draw(q.x0, q.y0, q.x1, q.y1, ostrel::testing::CanvasModel::altered(q.texel), q.color, q.blend, q.kind);
     }
     FrameEncoder f = r->begin_frame();
     std::optional<Color> c = clear;

@@ -296,14 +296,11 @@ TEST(Shaders, UploadConversions) {
     for (const auto& [tex, name] : {std::pair{altered, "alter"}, std::pair{copied, "alter copy"}}) {
         std::vector<uint8_t> px = render(*r, 2, 1, {0, 0, 0, 0}, {rect_item(tex, 0, 0, 2, 1, BlendMode::Opaque)});
         for (size_t x = 0; x < 2; ++x) {
-            Rgba t;
-            for (int c = 0; c < 3; ++c) {
-                uint8_t b = img[x * 4 + c];
-                // alter: linear bytes raised to 1/2.2 (then stored as sRGB); alter copy: sRGB bytes kept.
-                t[c] = name == std::string("alter") ? srgb_sample(srgb_byte(std::pow(b / 255.0, 1 / 2.2)))
-                                                    : srgb_sample(b);
-            }
-            t[3] = img[x * 4 + 3] / 255.0;
+            // alter: linear bytes raised to 1/2.2 (then stored as sRGB); alter copy: sRGB bytes kept.
+            const std::array<uint8_t, 4> bytes{img[x * 4], img[x * 4 + 1], img[x * 4 + 2], img[x * 4 + 3]};
+            Rgba t = ostrel::testing::CanvasModel::altered(bytes);
+            if (name != std::string("alter"))
+                t = {srgb_sample(bytes[0]), srgb_sample(bytes[1]), srgb_sample(bytes[2]), bytes[3] / 255.0};
             expect_pixel(px, x, stored({t[0] * t[3], t[1] * t[3], t[2] * t[3], t[3]}), name);
         }
     }

@@ -113,7 +113,16 @@ void jpeg_idct_islow_wide(const int32_t* coef, uint8_t* out, size_t stride) {
 
 // On x86-64 a second copy built for AVX2 (eight 32-bit lanes, one vector per pass
 // row) is chosen at load time where the processor has it; the results are the same.
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
+// The choice is made by an ifunc resolver that runs before the thread sanitizer's
+// runtime has started, and crashes every program under it: that build keeps one copy.
+#if defined(__SANITIZE_THREAD__)
+#define OSTREL_IDCT_NO_CLONES 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define OSTREL_IDCT_NO_CLONES 1
+#endif
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__) && !defined(OSTREL_IDCT_NO_CLONES)
 #define OSTREL_IDCT_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define OSTREL_IDCT_CLONES
