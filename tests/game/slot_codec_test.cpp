@@ -1,10 +1,14 @@
 // Positions in save slots: the main blob's encoding and decoding, the display block's
 // capture and rebuild, and whole records through the save file on each title.
 
+#include <random>
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "base/ascii.hpp"
 #include "game/snapshot/display_state.hpp"
+#include "game/snapshot/records.hpp"
 #include "game/snapshot/slot_codec.hpp"
 #include "savedata/main_blob.hpp"
 #include "savedata/slots.hpp"
@@ -227,6 +231,42 @@ TEST(SlotCodec, ReferencesAndVariables) {
     // A stored reference wins over the command's.
     s.read_mark = SavedReadMark{5, 2};
     EXPECT_EQ(encode(*f.game, s).i16(l.message_number), 5);
+}
+
+// The flag variables written for random variable lists agree with looking each code's
+// key up in the variables set in turn: spellings that are not the key (F5, F0005, f005)
+// stay out, a name listed twice keeps its later value, values clamp to 16 bits.
+TEST(SlotCodec, FlagVariablesAgreeWithThePlainLookupOnRandomLists) {
+    std::mt19937 rng(11);
+    for (unsigned variant : {0u, 2u}) {
+        SCOPED_TRACE(variant);
+        test::GameFixture f(variant);
+        const savedata::FlagCodeTables& t = savedata::flag_code_tables();
+        static constexpr const char* kSpellings[] = {"F{:03}", "F{:03}", "F{:03}", "F{}", "F{:04}", "f{:03}"};
+        for (int round = 0; round < 20; ++round) {
+            GameSnapshot s;
+            s.scene_index = 0;
+            for (int k = 0; k < 300; ++k) {
+                const auto& list = k % 3 == 0 ? t.values : k % 3 == 1 ? t.bytes : t.bits;
+                const uint32_t code = rng() % 4 == 0 ? rng() % 1200 : uint32_t(list[rng() % list.size()]);
+                const int32_t value = int32_t(rng() % 140'001) - 70'000;
+                s.vars.emplace_back(fmt::format(fmt::runtime(kSpellings[rng() % 6]), code), rng() % 2 ? value : value % 3);
+            }
+            ScriptVars named;
+            for (const auto& [name, value] : s.vars) named.set(name, value);
+            const MainBlob blob = encode(*f.game, s);
+            const auto& l = blob.layout();
+            for (size_t i = 0; i < t.values.size(); ++i)
+                ASSERT_EQ(blob.i16(l.value_variables + uint32_t(2 * i)),
+                          lookup_numbered_variable(named, uint32_t(t.values[i]))) << "value code " << t.values[i];
+            for (size_t i = 0; i < t.bytes.size(); ++i)
+                ASSERT_EQ(blob.u8(l.byte_variables + uint32_t(i)),
+                          uint8_t(lookup_numbered_variable(named, uint32_t(t.bytes[i])))) << "byte code " << t.bytes[i];
+            for (size_t i = 0; i < t.bits.size(); ++i)
+                ASSERT_EQ((blob.u8(l.bit_variables + uint32_t(i / 8)) >> (i % 8)) & 1,
+                          lookup_numbered_variable(named, uint32_t(t.bits[i])) != 0 ? 1 : 0) << "bit code " << t.bits[i];
+        }
+    }
 }
 
 // An empty stage is the blank block but for the display value and the scene flag; fills

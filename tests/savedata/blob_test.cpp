@@ -2,9 +2,11 @@
 // the display block's blank form, and the slot record's nested position.
 
 #include <algorithm>
+#include <random>
 
 #include <gtest/gtest.h>
 
+#include "base/ascii.hpp"
 #include "base/error.hpp"
 #include "savedata/display_block.hpp"
 #include "savedata/layout.hpp"
@@ -105,14 +107,71 @@ TEST(MainBlob, ReadCodeValuesPrecedence) {
     EXPECT_EQ(std::ranges::adjacent_find(codes), codes.end());
 }
 
+// The plain reading of the code tables: each entry in turn, a code met again keeping the
+// later value, the first meeting fixing its place.
+std::vector<std::pair<int16_t, int16_t>> plain_code_values(const MainBlob& b) {
+    const MainBlobLayout& l = b.layout();
+    const FlagCodeTables& t = flag_code_tables_for(l.second_title);
+    std::vector<std::pair<int16_t, int16_t>> out;
+    const auto put = [&](int16_t code, int16_t value) {
+        const auto it = std::ranges::find(out, code, &std::pair<int16_t, int16_t>::first);
+        if (it != out.end())
+            it->second = value;
+        else
+            out.emplace_back(code, value);
+    };
+    for (size_t i = 0; i < t.values.size(); ++i) put(t.values[i], b.i16(l.value_variables + uint32_t(2 * i)));
+    for (size_t i = 0; i < t.bytes.size(); ++i) put(t.bytes[i], int16_t(b.u8(l.byte_variables + uint32_t(i))));
+    for (size_t i = 0; i < t.bits.size(); ++i)
+        put(t.bits[i], int16_t((b.u8(l.bit_variables + uint32_t(i / 8)) >> (i % 8)) & 1));
+    return out;
+}
+
+TEST(MainBlob, ReadCodeValuesAgreesWithThePlainReadingOnRandomBlobs) {
+    std::mt19937 rng(42);
+    for (TitleVariant v : kVariants) {
+        ScopedTitleVariant title(v);
+        SCOPED_TRACE(int(v));
+        for (int round = 0; round < 20; ++round) {
+            MainBlob b = MainBlob::blank();
+            for (uint8_t& byte : b.bytes()) byte = uint8_t(rng());
+            EXPECT_EQ(b.read_code_values(), plain_code_values(b));
+        }
+    }
+}
+
 TEST(MainBlob, SoundNamesMatchIgnoringCase) {
     const std::vector<std::string> table{"SE01001", "SEED01", "se01001"};
     EXPECT_EQ(sound_name_code(table, "se01001"), 0);
     EXPECT_EQ(sound_name_code(table, "SEed01"), 1);
     EXPECT_EQ(sound_name_code(table, "SE0100"), std::nullopt);
+    EXPECT_EQ(sound_name_code(table, ""), std::nullopt);
+    EXPECT_EQ(sound_name_code(std::vector<std::string>{"SE", ""}, ""), 1);
     EXPECT_EQ(sound_name_of(table, 1), "SEED01");
     EXPECT_EQ(sound_name_of(table, 3), std::nullopt);
     EXPECT_EQ(sound_name_of(table, -1), std::nullopt);
+}
+
+// Names of one family that differ in case and in their first, middle or last letter.
+TEST(MainBlob, SoundNameCodesAgreeWithAPlainSearchOnRandomTables) {
+    std::mt19937 rng(7);
+    const auto random_name = [&] {
+        static constexpr char kLetters[] = "sSeEaA01";
+        std::string name(size_t(rng() % 4), 'x');
+        for (char& c : name) c = kLetters[rng() % 8];
+        return name;
+    };
+    for (int round = 0; round < 50; ++round) {
+        std::vector<std::string> table(rng() % 40);
+        for (auto& name : table) name = random_name();
+        for (int query = 0; query < 20; ++query) {
+            const std::string name = random_name();
+            std::optional<int16_t> plain;
+            for (size_t i = 0; i < table.size() && !plain; ++i)
+                if (ascii::iequals(table[i], name)) plain = int16_t(i);
+            EXPECT_EQ(sound_name_code(table, name), plain) << name;
+        }
+    }
 }
 
 TEST(DisplayStateBlock, BlankFormOfEachTitle) {

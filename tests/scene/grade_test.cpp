@@ -331,6 +331,39 @@ TEST_F(Grade, ImageMatchesPerPixelGradingForEveryPreset) {
     EXPECT_GT(gradient_rows, 20u);
 }
 
+// Pictures graded one after another, each against per-pixel grading: a repeat of the
+// grade just used, then a change of only the installed row behind the same preset
+// number, of the levels, of the raw flag or of the source encoding.
+TEST_F(Grade, RepeatedGradientPresetsFollowEveryChange) {
+    GradePresetTable second_form = fixture_table();
+    second_form[3][0] = 0.3f;  // row 3, still a gradient map, with another red gamma
+    struct Step {
+        bool second_table;
+        GradeRequest req;
+        bool srgb;
+    };
+    const Step steps[] = {
+        {false, {3, 1, 1, false}, true},   {false, {3, 1, 1, false}, true},  {true, {3, 1, 1, false}, true},
+        {true, {3, 1, 1, false}, true},    {true, {3, 1.1f, 1, false}, true}, {true, {3, 1.1f, 1, true}, true},
+        {true, {3, 1.1f, 1, true}, false}, {true, {2, 1.1f, 1, true}, false}, {true, {3, 1.1f, 1, true}, false},
+    };
+    const std::vector<uint8_t> src = random_pixels(4 * 4000, 9);
+    for (size_t n = 0; n < std::size(steps); ++n) {
+        const Step& step = steps[n];
+        install_grade_presets(false, step.second_table ? second_form : fixture_table());
+        const auto params = grade_preset_lookup(uint32_t(step.req.preset));
+        ASSERT_TRUE(params && params->gradient);
+        std::vector<uint8_t> px = src;
+        ASSERT_TRUE(grade_image_parallel(step.req, px, step.srgb));
+        size_t wrong = 0;
+        for (size_t i = 0; i < px.size(); i += 4) {
+            const auto want = grade_one_pixel(params, step.req, &src[i], step.srgb);
+            wrong += px[i] != want[0] || px[i + 1] != want[1] || px[i + 2] != want[2];
+        }
+        EXPECT_EQ(wrong, 0u) << "step " << n;
+    }
+}
+
 TEST_F(Grade, PresetsFromJson) {
     nlohmann::json rows = nlohmann::json::array();
     for (size_t r = 0; r < kPresetRows; ++r) {

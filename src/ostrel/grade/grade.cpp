@@ -342,6 +342,43 @@ private:
     std::vector<uint32_t> steps_;
 };
 
+// What a ramp is built from: the looked-up preset (not its number, so a reinstalled
+// table builds anew), the levels, and the source encoding the level table follows.
+struct RampKey {
+    GradeParams params;
+    GradeRequest request;
+    bool srgb = false;
+    bool operator==(const RampKey&) const = default;
+};
+
+// The last ramp built, kept for the next picture of the same grade: pictures of one
+// preset come in runs, and building a ramp costs about a fifth of grading a picture.
+class LastRamp {
+public:
+    std::shared_ptr<const LumaRamp> get(const RampKey& key, const std::array<float, 256>& table) {
+        {
+            std::lock_guard lock(mutex_);
+            if (ramp_ && key_ == key) return ramp_;
+        }
+        // Built outside the lock, so a picture of another grade does not wait for it.
+        auto ramp = std::make_shared<const LumaRamp>(table, key.params, key.request);
+        std::lock_guard lock(mutex_);
+        key_ = key;
+        ramp_ = ramp;
+        return ramp;
+    }
+
+private:
+    std::mutex mutex_;
+    RampKey key_;
+    std::shared_ptr<const LumaRamp> ramp_;
+};
+
+LastRamp& last_ramp() {
+    static LastRamp last;
+    return last;
+}
+
 }  // namespace
 
 uint8_t encode_srgb_byte(float y) { return encode_srgb(y); }
@@ -419,8 +456,8 @@ Result<void> grade_image_parallel(const GradeRequest& request, std::span<uint8_t
 
     try {
         if (params && params->gradient) {
-            const LumaRamp ramp(table, params, request);
-            par::for_each_stripe(pixels, 4, [&](size_t, std::span<uint8_t> stripe) { ramp.apply(stripe); });
+            const auto ramp = last_ramp().get(RampKey{*params, request, srgb}, table);
+            par::for_each_stripe(pixels, 4, [&](size_t, std::span<uint8_t> stripe) { ramp->apply(stripe); });
         } else {
             ChannelLuts luts;
             for (size_t ch = 0; ch < 3; ++ch) {

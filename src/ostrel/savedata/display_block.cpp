@@ -43,8 +43,16 @@ const DisplayBlockLayout& display_block_layout() { return display_block_layout_f
 
 DisplayStateBlock::DisplayStateBlock(const DisplayBlockLayout& layout) : layout_(&layout), bytes_(layout.size, 0) {}
 
-DisplayStateBlock DisplayStateBlock::blank() {
-    const DisplayBlockLayout& l = display_block_layout();
+DisplayStateBlock DisplayStateBlock::blank() { return blank_for(is_second_title()); }
+
+// Built once per title: every slot encoding starts from copies of it.
+const DisplayStateBlock& DisplayStateBlock::blank_for(bool second_title) {
+    static const DisplayStateBlock first = build_blank(display_block_layout_for(false));
+    static const DisplayStateBlock second = build_blank(display_block_layout_for(true));
+    return second_title ? second : first;
+}
+
+DisplayStateBlock DisplayStateBlock::build_blank(const DisplayBlockLayout& l) {
     DisplayStateBlock b(l);
     b.set_i16(l.header, 0, kBlankHeader);
     for (uint32_t i = 0; i < kDisplaySlots; ++i) {

@@ -106,6 +106,7 @@ class DisplayStateBlock {
 public:
     // The blank block: the arrays' blank values, everything else 0.
     static DisplayStateBlock blank();
+    static const DisplayStateBlock& blank_for(bool second_title);
     // A copy of `bytes`, which must be exactly one block long; none otherwise.
     static std::optional<DisplayStateBlock> from_bytes(std::span<const uint8_t> bytes);
 
@@ -128,6 +129,7 @@ public:
 
 private:
     explicit DisplayStateBlock(const DisplayBlockLayout& layout);
+    static DisplayStateBlock build_blank(const DisplayBlockLayout& l);
     size_t place(uint32_t base, uint32_t slot, uint32_t entry, uint32_t field, uint32_t width) const;
 
     const DisplayBlockLayout* layout_;

@@ -61,13 +61,38 @@ FlagCodeTables second_title_tables() {
     };
 }
 
+// Fills the derived fields of `t` from its three lists.
+FlagCodeTables indexed(FlagCodeTables t) {
+    for (const auto* list : {&t.values, &t.bytes, &t.bits})
+        for (int16_t code : *list) t.max_code = std::max(t.max_code, code);
+    std::vector<int32_t> place_of(size_t(t.max_code) + 1, -1);
+    const auto places = [&](const std::vector<int16_t>& list) {
+        std::vector<uint16_t> out;
+        out.reserve(list.size());
+        for (int16_t code : list) {
+            OSTREL_CHECK(code >= 0, "flag code {} is negative", code);
+            int32_t& place = place_of[size_t(code)];
+            if (place < 0) {
+                place = int32_t(t.distinct.size());
+                t.distinct.push_back(code);
+            }
+            out.push_back(uint16_t(place));
+        }
+        return out;
+    };
+    t.value_places = places(t.values);
+    t.byte_places = places(t.bytes);
+    t.bit_places = places(t.bits);
+    return t;
+}
+
 }  // namespace
 
 const MainBlobLayout& main_blob_layout() { return main_blob_layout_for(is_second_title()); }
 
 const FlagCodeTables& flag_code_tables_for(bool second_title) {
-    static const FlagCodeTables first = first_title_tables();
-    static const FlagCodeTables second = second_title_tables();
+    static const FlagCodeTables first = indexed(first_title_tables());
+    static const FlagCodeTables second = indexed(second_title_tables());
     return second_title ? second : first;
 }
 
@@ -76,7 +101,14 @@ const FlagCodeTables& flag_code_tables() { return flag_code_tables_for(is_second
 MainBlob::MainBlob(const MainBlobLayout& layout) : layout_(&layout), bytes_(layout.size, 0) {}
 
 MainBlob MainBlob::blank() {
-    const MainBlobLayout& l = main_blob_layout();
+    // Built once per title: every slot encoding starts from a copy.
+    static const MainBlob first = build_blank(false);
+    static const MainBlob second = build_blank(true);
+    return is_second_title() ? second : first;
+}
+
+MainBlob MainBlob::build_blank(bool second_title) {
+    const MainBlobLayout& l = main_blob_layout_for(second_title);
     MainBlob b(l);
     b.set_i16(l.music_number, kNoMusic);
     if (l.second_title) b.set_i16(l.music_volume, kSecondTitleBlankMusicVolume);
@@ -92,7 +124,7 @@ MainBlob MainBlob::blank() {
         b.set_i16(b.sound_record(n, SoundRecordField::word_a), -1);
         b.set_i16(b.sound_record(n, SoundRecordField::word_b), -1);
     }
-    const DisplayStateBlock display = DisplayStateBlock::blank();
+    const DisplayStateBlock& display = DisplayStateBlock::blank_for(second_title);
     std::ranges::copy(display.bytes(), b.span(l.display_first, uint32_t(display.bytes().size())).begin());
     std::ranges::copy(display.bytes(), b.span(l.display_second, uint32_t(display.bytes().size())).begin());
     b.set_i32(l.voice_id, kNoVoice);
@@ -150,21 +182,16 @@ uint32_t MainBlob::sound_record(uint32_t n, uint32_t field) const {
 
 std::vector<std::pair<int16_t, int16_t>> MainBlob::read_code_values() const {
     const FlagCodeTables& t = flag_code_tables_for(layout_->second_title);
-    std::vector<std::pair<int16_t, int16_t>> out;
-    out.reserve(t.values.size() + t.bits.size() + t.bytes.size());
-    const auto put = [&](int16_t code, int16_t value) {
-        const auto it = std::ranges::find(out, code, &std::pair<int16_t, int16_t>::first);
-        if (it != out.end())
-            it->second = value;
-        else
-            out.emplace_back(code, value);
-    };
-    for (size_t i = 0; i < t.values.size(); ++i) put(t.values[i], i16(layout_->value_variables + uint32_t(2 * i)));
-    for (size_t i = 0; i < t.bytes.size(); ++i) put(t.bytes[i], int16_t(u8(layout_->byte_variables + uint32_t(i))));
-    for (size_t i = 0; i < t.bits.size(); ++i) {
-        const uint8_t byte = u8(layout_->bit_variables + uint32_t(i / 8));
-        put(t.bits[i], int16_t((byte >> (i % 8)) & 1));
-    }
+    std::vector<std::pair<int16_t, int16_t>> out(t.distinct.size());
+    for (size_t k = 0; k < out.size(); ++k) out[k].first = t.distinct[k];
+    // Written in table order, so a later table's value stays.
+    const auto values = span(layout_->value_variables, uint32_t(2 * t.values.size()));
+    for (size_t i = 0; i < t.values.size(); ++i)
+        out[t.value_places[i]].second = int16_t(load_u16le(values.data() + 2 * i));
+    const auto bytes = span(layout_->byte_variables, uint32_t(t.bytes.size()));
+    for (size_t i = 0; i < t.bytes.size(); ++i) out[t.byte_places[i]].second = int16_t(bytes[i]);
+    const auto bits = span(layout_->bit_variables, uint32_t((t.bits.size() + 7) / 8));
+    for (size_t i = 0; i < t.bits.size(); ++i) out[t.bit_places[i]].second = int16_t((bits[i / 8] >> (i % 8)) & 1);
     return out;
 }
 
@@ -179,8 +206,19 @@ bool MainBlob::set_code_bit(int16_t code) {
 }
 
 std::optional<int16_t> sound_name_code(std::span<const std::string> table, std::string_view name) {
-    for (size_t i = 0; i < table.size() && i <= size_t(INT16_MAX); ++i)
-        if (ascii::iequals(table[i], name)) return int16_t(i);
+    if (name.empty()) {
+        for (size_t i = 0; i < table.size() && i <= size_t(INT16_MAX); ++i)
+            if (table[i].empty()) return int16_t(i);
+        return std::nullopt;
+    }
+    // The names of a table share their lengths and first letters and differ at the end:
+    // the last letter rules out most before the whole comparison.
+    const char last = ascii::to_lower(name.back());
+    for (size_t i = 0; i < table.size() && i <= size_t(INT16_MAX); ++i) {
+        const std::string& entry = table[i];
+        if (entry.size() == name.size() && ascii::to_lower(entry.back()) == last && ascii::iequals(entry, name))
+            return int16_t(i);
+    }
     return std::nullopt;
 }
 

@@ -96,6 +96,12 @@ struct FlagCodeTables {
     std::vector<int16_t> values;
     std::vector<int16_t> bits;
     std::vector<int16_t> bytes;
+    // Derived once from the three lists, so reading a blob finds no code by search: every
+    // code once in the order of its first entry (values, bytes, bits), the place in that
+    // order of each list's entries, and the largest code.
+    std::vector<int16_t> distinct{};
+    std::vector<uint16_t> value_places{}, byte_places{}, bit_places{};
+    int16_t max_code = 0;
 };
 const FlagCodeTables& flag_code_tables();
 const FlagCodeTables& flag_code_tables_for(bool second_title);
@@ -144,6 +150,7 @@ public:
 
 private:
     explicit MainBlob(const MainBlobLayout& layout);
+    static MainBlob build_blank(bool second_title);
     size_t place(uint64_t at, uint32_t width) const;
 
     const MainBlobLayout* layout_;

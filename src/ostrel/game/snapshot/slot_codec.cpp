@@ -47,6 +47,30 @@ int16_t clamp_i16(int64_t v) { return int16_t(std::clamp<int64_t>(v, INT16_MIN, 
 
 std::span<const std::string> sound_names(const Game& game) { return game.assets->title_tables.se_names; }
 
+// The number n when `name` is the stored key of variable Fn ("F" and n with at least
+// three digits, as F005 or F1118); none for any other name.
+std::optional<uint32_t> numbered_variable(std::string_view name) {
+    constexpr size_t kMaxDigits = 9;
+    if (name.size() < 4 || name.size() > 1 + kMaxDigits || name[0] != 'F') return std::nullopt;
+    const std::string_view digits = name.substr(1);
+    if (digits.size() > 3 && digits[0] == '0') return std::nullopt;
+    uint32_t n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + uint32_t(c - '0');
+    }
+    return n;
+}
+
+// The values of variables F0..F`max_code` in the snapshot's list, by number, clamped to
+// 16 bits; a name listed twice takes its later value and an absent one reads 0.
+std::vector<int16_t> numbered_values(const std::vector<std::pair<std::string, int32_t>>& vars, int16_t max_code) {
+    std::vector<int16_t> out(size_t(max_code) + 1, 0);
+    for (const auto& [name, value] : vars)
+        if (const auto n = numbered_variable(name); n && *n < out.size()) out[*n] = clamp_i16(value);
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::vector<uint8_t>> GameSnapshot::encode_blob(Game& game) const {
@@ -138,18 +162,16 @@ std::optional<std::vector<uint8_t>> GameSnapshot::encode_blob(Game& game) const 
     }
 
     // 10. Flag variables.
-    ScriptVars named;
-    for (const auto& [name, value] : vars) named.set(name, value);
     const savedata::FlagCodeTables& tables = savedata::flag_code_tables();
+    const std::vector<int16_t> numbered = numbered_values(vars, tables.max_code);
     for (size_t i = 0; i < tables.values.size(); ++i)
-        blob.set_i16(l.value_variables + uint32_t(2 * i), lookup_numbered_variable(named, uint32_t(tables.values[i])));
+        blob.set_i16(l.value_variables + uint32_t(2 * i), numbered[size_t(tables.values[i])]);
     auto bits = blob.span(l.bit_variables, savedata::kBitVariableBytes);
     std::ranges::fill(bits, uint8_t(0));
     for (size_t j = 0; j < tables.bits.size(); ++j)
-        if (lookup_numbered_variable(named, uint32_t(tables.bits[j])) != 0) bits[j / 8] |= uint8_t(1u << (j % 8));
+        if (numbered[size_t(tables.bits[j])] != 0) bits[j / 8] |= uint8_t(1u << (j % 8));
     for (size_t i = 0; i < tables.bytes.size(); ++i)
-        blob.set_u8(l.byte_variables + uint32_t(i),
-                    uint8_t(uint16_t(lookup_numbered_variable(named, uint32_t(tables.bytes[i])))));
+        blob.set_u8(l.byte_variables + uint32_t(i), uint8_t(uint16_t(numbered[size_t(tables.bytes[i])])));
 
     // 11. Display blocks: the stage now, and the block kept at the last stage change.
     const auto captured = capture_display_block(game, layers, slot_memos, effect_request, scene_index);

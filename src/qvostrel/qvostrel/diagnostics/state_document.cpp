@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -31,8 +32,8 @@ uint64_t timestamp_ms() {
     return static_cast<uint64_t>(secs.count()) * 1000 + static_cast<uint64_t>(ms.count());
 }
 
-// The value at a path of nested objects, or null.
-json copy_path(const json& root, std::initializer_list<const char*> path) {
+// The value at a path of nested objects, when every step exists.
+const json* find_path(const json& root, std::initializer_list<const char*> path) {
     const json* v = &root;
     for (const char* key : path) {
         if (!v->is_object()) return nullptr;
@@ -40,19 +41,17 @@ json copy_path(const json& root, std::initializer_list<const char*> path) {
         if (it == v->end()) return nullptr;
         v = &*it;
     }
-    return *v;
+    return v;
 }
 
-// The value at a path, when every step exists.
 json* find_path(json& root, std::initializer_list<const char*> path) {
-    json* v = &root;
-    for (const char* key : path) {
-        if (!v->is_object()) return nullptr;
-        auto it = v->find(key);
-        if (it == v->end()) return nullptr;
-        v = &*it;
-    }
-    return v;
+    return const_cast<json*>(find_path(std::as_const(root), path));
+}
+
+// A copy of the value at a path, or null.
+json copy_path(const json& root, std::initializer_list<const char*> path) {
+    const json* v = find_path(root, path);
+    return v ? *v : json(nullptr);
 }
 
 uint64_t non_negative_integer(const json& v) {
@@ -72,9 +71,11 @@ json recent_logs(LogRing& ring) {
 
 json text_or_null(const std::string& s) { return s.empty() ? json(nullptr) : json(s); }
 
+std::optional<std::string> shrink_and_write(json& document);
+
 std::string finish(json& document) {
-    limit_state_document_size(document);
-    return write_state_json(document).value_or("{}");
+    if (auto text = shrink_and_write(document)) return std::move(*text);
+    return write_state_json(document).value_or("{}");  // reports why it cannot be written
 }
 
 json missing_resources(const json& game) {
@@ -115,21 +116,21 @@ std::optional<std::string> write_state_json(const json& document) {
 
 namespace {
 
-// The size of the written document; quiet, since the final write reports a failure.
-std::optional<size_t> written_size(const json& document) {
+// The written document; quiet, since the final write reports a failure.
+std::optional<std::string> written(const json& document) {
     try {
-        return document.dump(-1, ' ', false, json::error_handler_t::replace).size();
+        return document.dump(-1, ' ', false, json::error_handler_t::replace);
     } catch (...) {
         return std::nullopt;
     }
 }
 
-}  // namespace
-
-void limit_state_document_size(json& document) {
-    auto measure = [&] { return written_size(document); };
-    auto size = measure();
-    if (!size || *size <= kFirstLimit) return;
+// Shrinks the document in steps until its text fits the limits and returns the text
+// of the last step, so a document that fits is written once; none when it cannot be
+// written.
+std::optional<std::string> shrink_and_write(json& document) {
+    auto text = written(document);
+    if (!text || text->size() <= kFirstLimit) return text;
     if (json* capture = find_path(document, {"capture"}); capture && capture->is_object())
         (*capture)["truncated"] = true;
     if (json* layers = find_path(document, {"engineSpecific", "game", "media", "layers"});
@@ -138,8 +139,8 @@ void limit_state_document_size(json& document) {
     if (json* history = find_path(document, {"engineSpecific", "game", "execution", "cmdHistory"});
         history && history->is_array())
         history->clear();
-    size = measure();
-    if (!size || *size <= kFirstLimit) return;
+    text = written(document);
+    if (!text || text->size() <= kFirstLimit) return text;
     for (auto path : {std::initializer_list<const char*>{"execution", "recentOps"},
                       std::initializer_list<const char*>{"faultContext", "recentLogs"}}) {
         json* list = find_path(document, path);
@@ -147,8 +148,8 @@ void limit_state_document_size(json& document) {
     }
     if (json* numbers = find_path(document, {"data", "sampleNumbers"}); numbers && numbers->is_object())
         while (numbers->size() > 16) numbers->erase(numbers->begin());
-    size = measure();
-    if (!size || *size <= kSecondLimit) return;
+    text = written(document);
+    if (!text || text->size() <= kSecondLimit) return text;
     if (json* specific = find_path(document, {"engineSpecific"}); specific && specific->is_object()) {
         specific->erase("game");
         specific->erase("ui");
@@ -158,7 +159,12 @@ void limit_state_document_size(json& document) {
         json* list = find_path(document, path);
         if (list && list->is_array()) list->clear();
     }
+    return written(document);
 }
+
+}  // namespace
+
+void limit_state_document_size(json& document) { (void)shrink_and_write(document); }
 
 std::string build_engine_state_document(WorkerContext& context, bool redacted, std::optional<std::string_view> status,
                                         std::string_view safepoint, std::optional<std::string_view> fault) {
@@ -167,8 +173,9 @@ std::string build_engine_state_document(WorkerContext& context, bool redacted, s
                                             fault);
     EngineInstance& instance = *context.engine;
     const EngineObservation view = observe_engine(instance);
-    const json game = game_section_of(instance, redacted);
-    const json ui = ui_section_of(instance, redacted);
+    // Both sections move into the document at its end.
+    json game = game_section_of(instance, redacted);
+    json ui = ui_section_of(instance, redacted);
     const bool host_paused = context.paused->load();
     const uint64_t now_ms = timestamp_ms();
 
@@ -197,18 +204,19 @@ std::string build_engine_state_document(WorkerContext& context, bool redacted, s
                                                      : "ok";
 
     json recent_ops = json::array();
-    if (json history = copy_path(game, {"execution", "cmdHistory"}); history.is_array()) {
-        for (const auto& item : history)
+    if (const json* history = find_path(std::as_const(game), {"execution", "cmdHistory"});
+        history && history->is_array()) {
+        for (const auto& item : *history)
             recent_ops.push_back({{"script", copy_path(item, {"script"})},
                                   {"pc", copy_path(item, {"pc"})},
                                   {"line", copy_path(item, {"line"})},
                                   {"op", copy_path(item, {"op"})}});
     }
     json call_stack = json::array();
-    if (json stack = copy_path(ui, {"stack"}); stack.is_array()) {
-        for (size_t i = 0; i < stack.size() && i < 32; ++i)
+    if (const json* stack = find_path(std::as_const(ui), {"stack"}); stack && stack->is_array()) {
+        for (size_t i = 0; i < stack->size() && i < 32; ++i)
             call_stack.push_back({{"script", copy_path(game, {"execution", "sceneName"})},
-                                  {"label", stack[i]},
+                                  {"label", (*stack)[i]},
                                   {"pc", view.pc},
                                   {"line", 0}});
     }
@@ -271,8 +279,8 @@ std::string build_engine_state_document(WorkerContext& context, bool redacted, s
                              {"saves", ostrel::savedata_write_count()},
                              {"warnings", context.log_ring->warnings.load()},
                              {"errors", context.log_ring->errors.load()},
-                             {"game", game},
-                             {"ui", ui},
+                             {"game", std::move(game)},
+                             {"ui", std::move(ui)},
                              {"redacted", redacted}};
     return finish(doc);
 }
@@ -359,9 +367,8 @@ std::string build_state_capture_envelope(SharedStatus& shared, LogRing& ring, st
         capture["status"] = status;
         capture["safepoint"] = "cached";
         object_at(doc, "faultContext")["recentLogs"] = recent_logs(ring);
-        limit_state_document_size(doc);
-        if (auto text = write_state_json(doc)) return *text;
-        return cached;
+        if (auto text = shrink_and_write(doc)) return std::move(*text);
+        return write_state_json(doc).value_or(cached);  // reports why it cannot be written
     }
 }
 
