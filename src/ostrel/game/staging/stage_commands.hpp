@@ -32,10 +32,6 @@ stage::LayerRecord* used_layer(stage::LayerTable& table, int32_t n);
 // Recomputes the grade request of used layer n from its colour mode and grade
 // factors; marks an image layer for a new request when the grade changed.
 void refresh_layer_grade(stage::LayerTable& table, int32_t n);
-// The grade a layer's colour mode and grade factors ask for becomes its grade request;
-// a layer in colour mode 1 also takes its multiplier through the levels as its tint.
-// Whether the request changed.
-bool update_layer_grade_request(stage::LayerRecord& rec);
 
 // Copies `quake` into quake slot `index` (0 or 1) of used layer n, or of every used
 // layer when n < 0; n of 40 or more does nothing.
