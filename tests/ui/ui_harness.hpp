@@ -131,7 +131,6 @@ struct EngineHarness {
         if (game().scene_index >= ids.size()) return std::nullopt;
         return ids[game().scene_index];
     }
-    std::filesystem::path save_file() const { return save_dir.path() / "save" / "savedata000"; }
 
     EngineStart options;
     qvostrel::test::ScopedHeadlessGpu headless;
