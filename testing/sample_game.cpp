@@ -1,5 +1,6 @@
 #include "testing/sample_game.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
@@ -85,6 +86,22 @@ Bytes encode_jpeg(uint32_t w, uint32_t h, const Bytes& rgba) {
     Bytes rgb(size_t(w) * h * 3);
     for (size_t i = 0; i < size_t(w) * h; ++i) std::memcpy(&rgb[i * 3], &rgba[i * 4], 3);
     return encode_baseline_jpeg(w, h, rgb);
+}
+
+// The system messages: message n reads "M<n>" in every language.
+constexpr size_t kSystemMessages = 1499;
+std::vector<std::string> system_messages_in_engine_order() {
+    std::vector<std::string> strings;
+    strings.reserve(kSystemMessages);
+    for (size_t n = 0; n < kSystemMessages; ++n) strings.push_back(fmt::format("M{}", n));
+    return strings;
+}
+// The first title's files hold the last message at place 217 and messages 217 and on
+// one place later; the asset store puts them back in order.
+std::vector<std::string> system_messages_in_file_order(unsigned variant) {
+    std::vector<std::string> strings = system_messages_in_engine_order();
+    if (variant != 2) std::rotate(strings.begin() + 217, strings.end() - 1, strings.end());
+    return strings;
 }
 
 }  // namespace
@@ -390,7 +407,7 @@ SampleGameFacts sample_game_facts(unsigned variant) {
     facts.system_sound_ids = {sound_item_id(0), sound_item_id(1)};
     facts.stream_sounds = {"voice01", "bgm01"};
     facts.archive_voices = {"voice02"};
-    for (size_t k = 0; k < 5; ++k) facts.system_messages.push_back(fmt::format("ja message {}", k));
+    facts.system_messages = system_messages_in_engine_order();
     // The stage pictures and their scene.
     facts.stage_scene = facts.scene_names.size();
     facts.scene_names.push_back(kStageSceneName);
@@ -547,12 +564,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     }
 
     // ---- the UI archive
-    std::vector<std::vector<std::string>> messages;
-    for (const auto& code : codes) {
-        std::vector<std::string> strings;
-        for (size_t k = 0; k < 5; ++k) strings.push_back(fmt::format("{} message {}", code, k));
-        messages.push_back(std::move(strings));
-    }
+    const std::vector<std::vector<std::string>> messages(codes.size(), system_messages_in_file_order(variant));
     std::vector<ArchiveWriterEntry> allui{
         {variant == 1 ? "SYSMES_TEXT_ML.bin" : "SYSMES_TEXT.bin", write_system_messages(messages), true},
         {"CONTHELP_TXT_UV.bin", controller_help(n, 3)},

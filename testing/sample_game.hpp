@@ -58,7 +58,7 @@ struct SampleGameFacts {
     std::vector<uint32_t> system_sound_ids;   // wave sounds of the sound archive
     std::vector<std::string> stream_sounds;   // stream/NAME.opus files
     std::vector<std::string> archive_voices;  // names the sound archive holds as wsd_NAME
-    std::vector<std::string> system_messages; // language 0's strings
+    std::vector<std::string> system_messages; // language 0's strings, "M<n>" for message n in every language
     // The control-flow scene (runs to END_ without input) and the scene whose commands
     // never wait (it loops on itself).
     uint64_t control_flow_scene = 0;

@@ -103,8 +103,11 @@ TEST_F(AssetStoreTest, SystemMessages) {
     SampleGame game(1);
     const auto store = game.open_ok(0);
     EXPECT_EQ(store->system_message_list(0), game.facts.system_messages);
-    EXPECT_EQ(store->system_message_list(1).at(2), "en message 2");
+    EXPECT_EQ(store->system_message_list(1), game.facts.system_messages);  // "M<n>" in every language
     EXPECT_TRUE(store->system_message_list(9).empty());
+    // Each language reads its own table.
+    UiGame two({{"SYSMES_TEXT", testing::write_system_messages({{"a0", "a1"}, {"b0", "b1"}})}}, 2);
+    EXPECT_EQ(two.store->system_message_list(1), (std::vector<std::string>{"b0", "b1"}));
 
     std::vector<std::string> many;
     for (int i = 0; i < 1500; ++i) many.push_back(fmt::format("m{}", i));

@@ -40,13 +40,14 @@ TEST_F(ChoiceSession, TouchOnTheSecondOptionTakesItsBranch) {
     ASSERT_TRUE(first && second) << doc.dump();
     EXPECT_EQ((*first)["role"], "choice");
     EXPECT_GT(second->at("clusters").at(0)["y"].get<float>(), first->at("clusters").at(0)["y"].get<float>());
-    // The rows reveal their texts; the whole of both shows in time.
+    // The rows reveal their texts; the whole of both shows in time. This edition puts
+    // system texts 1434 and 1435 in front of the options as their labels.
+    const auto shown = [&](size_t i) { return facts.system_messages.at(1434 + i) + facts.choice_options.at(i); };
     ASSERT_TRUE(tick_until([&] {
         const json now = text_layout();
         const json* a = layout_block(now, "choice-0");
         const json* b = layout_block(now, "choice-1");
-        return a && b && a->value("utf8_text", "") == facts.choice_options[0] &&
-               b->value("utf8_text", "") == facts.choice_options[1];
+        return a && b && a->value("utf8_text", "") == shown(0) && b->value("utf8_text", "") == shown(1);
     }, 300)) << text_layout().dump();
 
     // Touches on the second row until the menu takes one (it takes none before it has

@@ -15,6 +15,9 @@ constexpr float kLayoutY = 2.4107144f;
 
 struct ChoiceFixture : GameFixture {
     explicit ChoiceFixture(unsigned variant) : GameFixture(variant) {}
+    // An empty label list: the rows show their own texts only (the sample's system
+    // messages would put labels in front of them on the Japanese edition).
+    void without_labels() { game->option_label_texts.emplace(); }
     // Runs a script up to its first wait.
     void run(const testing::SceneScriptWriter& w) {
         load_script(w);
@@ -56,23 +59,25 @@ TEST(Choice, OptionLabelsOfEachEdition) {
     struct Case {
         const char* name;
         unsigned variant;
-        bool labels;  // a system message list long enough for the labels
+        size_t labels;  // label texts given in place of the sample's system messages; 0: none given
         std::vector<std::pair<size_t, std::string>> want;
     } cases[] = {
         // The Japanese edition's labels are system texts 1434, 1435, ... (1433 for the tenth).
-        {"system texts", 0, true, {{0, "<1434>a"}, {1, "<1435>b"}, {2, "<1436>c"}, {9, "<1433>j"}, {10, "<1434>k"}}},
+        {"system texts", 0, 1440, {{0, "<1434>a"}, {1, "<1435>b"}, {2, "<1436>c"}, {9, "<1433>j"}, {10, "<1434>k"}}},
         // A list shorter than the label's index gives no label.
-        {"short list", 0, false, {{0, "a"}, {1, "b"}}},
+        {"short list", 0, 5, {{0, "a"}, {1, "b"}}},
+        // Without a list given, the game's own system messages in the text language.
+        {"the game's messages", 0, 0, {{0, "M1434a"}, {9, "M1433j"}}},
         // The multi-language edition puts text references in front; the tenth and later share one.
-        {"references", 1, false,
+        {"references", 1, 0,
          {{0, "$043960a"}, {1, "$043961b"}, {2, "$043962c"}, {8, "$043968i"}, {9, "$043959j"}, {10, "$043959k"}}},
-        {"second title", 2, false, {{0, "a"}, {10, "k"}}},
+        {"second title", 2, 0, {{0, "a"}, {10, "k"}}},
     };
     for (const auto& c : cases) {
         ChoiceFixture f(c.variant);
         if (c.labels) {
             f.game->option_label_texts.emplace();
-            for (int i = 0; i < 1440; ++i) f.game->option_label_texts->push_back(fmt::format("<{}>", i));
+            for (size_t i = 0; i < c.labels; ++i) f.game->option_label_texts->push_back(fmt::format("<{}>", i));
         }
         f.open_list(eleven);
         const auto texts = option_texts(f.c());
@@ -159,6 +164,7 @@ TEST(Choice, OpeningByCode) {
 
 TEST(Choice, FirstTitleFilesTheRowsWithThePage) {
     ChoiceFixture f(0);
+    f.without_labels();
     f.game->message.page_lines = {"one", "two"};
     f.game->vars.set("F849", 5);  // the gap variable of the first row (2 page lines + 0)
     f.game->vars.set("F850", 6);
@@ -198,6 +204,7 @@ TEST(Choice, WholePathOnBothTitles) {
     for (unsigned variant : {0u, 2u}) {
         const bool second = variant == 2;
         ChoiceFixture f(variant);
+        f.without_labels();
         f.use_latin_fonts();
         auto& s = f.game->settings;
         s.value_a = s.value_b = 33.334f;  // a glyph every two frames on the first title

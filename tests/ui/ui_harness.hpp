@@ -1,8 +1,13 @@
 #pragma once
 // The screens' test harness: a game of a sample folder, a private save folder and the
-// screens built on them.
+// screens built on them; and the engine started as a session starts it, run through its
+// real frames.
 
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +16,11 @@
 #include "savedata/main_blob.hpp"
 #include "testing/savedata_fixtures.hpp"
 #include "tests/game/game_fixture.hpp"
+#include "audio/host_pull.hpp"
+#include "qvostrel/engine.hpp"
+#include "qvostrel/startup.hpp"
+#include "testing/sample_game_fixture.hpp"
+#include "tests/plugin/worker_fixture.hpp"
 #include "ui/ui.hpp"
 
 namespace ostrel::ui::test {
@@ -57,6 +67,76 @@ struct UiFixture {
     game::test::GameFixture env;
     testing::ScopedSaveFolder save_folder;
     std::unique_ptr<Ui> ui;
+};
+
+// What an engine start is given besides its fresh save folder.
+struct EngineStart {
+    unsigned variant = 0;
+    testing::SampleGameOptions game;
+    bool skip_intro = false;
+    std::optional<std::string> start_scene;  // none: the first screen the screens choose
+};
+
+// The game folder of a variant and options, written once per test binary and shared:
+// an engine start reads it and never writes into it.
+inline const std::filesystem::path& engine_sample_game(unsigned variant, const testing::SampleGameOptions& options) {
+    struct Written {
+        unsigned variant;
+        testing::SampleGameOptions options;
+        std::unique_ptr<testing::TempDir> dir;
+    };
+    static std::vector<Written> written;
+    for (const Written& w : written)
+        if (w.variant == variant && w.options == options) return w.dir->path();
+    auto dir = std::make_unique<testing::TempDir>("ui-engine-game");
+    testing::place_sample_game(dir->path(), variant, options);
+    written.push_back({variant, options, std::move(dir)});
+    return written.back().dir->path();
+}
+
+// The engine as a session runs it, on the headless GPU backend, with a save folder of
+// its own: start_engine, then engine_frame for each frame. Start and restart answer the
+// start's error; frames answer the frame's.
+struct EngineHarness {
+    explicit EngineHarness(EngineStart start = {}) : options(std::move(start)) {}
+    ~EngineHarness() { stop(); }
+    EngineHarness(const EngineHarness&) = delete;
+    EngineHarness& operator=(const EngineHarness&) = delete;
+
+    // Starts (again, after a stop) on the same save folder.
+    Result<void> start() {
+        stop();
+        context = qvostrel::test::test_worker_context(engine_sample_game(options.variant, options.game).string(),
+                                                       (save_dir.path() / "save").string());
+        context.config.skip_intro = options.skip_intro;
+        context.config.start_scene = options.start_scene;
+        return qvostrel::start_engine(context, picture);
+    }
+    void stop() {
+        context.engine.reset();
+        audio::host_pull_clear();
+        reset_engine_globals();
+    }
+    Result<void> frame(float ms = 16.666666f) { return qvostrel::engine_frame(engine(), picture, ms); }
+
+    qvostrel::EngineInstance& engine() { return *context.engine; }
+    game::Game& game() { return *engine().game; }
+    Ui& ui() { return *engine().ui; }
+
+    // Queries.
+    std::string screen() const { return qvostrel::observe_engine(*context.engine).screen; }
+    // The id of the scene the game runs (none outside the scene table).
+    std::optional<uint16_t> scene_id() {
+        const auto& ids = game().assets->exe_tables.scene_ids;
+        if (game().scene_index >= ids.size()) return std::nullopt;
+        return ids[game().scene_index];
+    }
+
+    EngineStart options;
+    qvostrel::test::ScopedHeadlessGpu headless;
+    testing::TempDir save_dir{"ui-engine-save"};
+    qvostrel::WorkerContext context;
+    std::vector<uint8_t> picture;
 };
 
 }  // namespace ostrel::ui::test

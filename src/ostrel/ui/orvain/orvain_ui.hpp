@@ -1,10 +1,22 @@
 #pragma once
 // The second title's screen state inside the screens' record. For now its page and the
-// title's logo flag; the second title's screens fill in the rest.
+// title's logo flag; the second title's screens fill in the rest. Until they do, its
+// update does nothing and its draw appends nothing.
 
 #include <cstdint>
+#include <vector>
+
+namespace ostrel::game {
+class Game;
+}
+namespace ostrel::render {
+class Renderer;
+struct DrawItem;
+}  // namespace ostrel::render
 
 namespace ostrel::ui {
+
+class Ui;
 
 struct OrvainUi {
     static constexpr uint8_t kNoPage = 12;
@@ -12,6 +24,15 @@ struct OrvainUi {
     // request to enter the title.
     bool logo_shown = false;
     uint8_t page = kNoPage;
+
+    // The second title's per-frame update of its pages, dialogs and pop-ups.
+    static void update(Ui& ui, game::Game& game, render::Renderer& renderer, float elapsed_ms);
+    // Appends the second title's whole screen while it is the current one.
+    static void draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
 };
+
+// Whether all eleven unlock bits of the second title are set. None counts as set until
+// the second title's extras read them.
+bool orvain_all_unlock_flags_set(const game::Game& game);
 
 }  // namespace ostrel::ui

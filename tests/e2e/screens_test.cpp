@@ -1,0 +1,76 @@
+// The screens through the loaded library: the first screen a start shows on each title
+// and save, and the UI section's part-set and save-slot counts.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/e2e/plugin_session.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using ostrel::testing::e2e::PluginSession;
+
+class Screens : public PluginSession {
+protected:
+    // Starts a new session with the options and runs two ticks.
+    void start_and_tick(const json& options) {
+        if (h) d->destroy(h);
+        h = create(options.dump().c_str());
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(d->start(h), 0) << error();
+        for (int i = 0; i < 2; ++i) ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);
+    }
+    json ui() { return summary()["engineSpecific"]["ui"]; }
+    fs::path save_file() const { return fs::path(save) / "savedata000"; }
+};
+
+TEST_F(Screens, ABlankSaveStartsOnTheGameScreenWithPartSetsAndNoSlots) {
+    start_and_tick(json::object());
+    const json section = ui();
+    EXPECT_EQ(section["screen"], "game");
+    EXPECT_GT(section["loadedUiTextures"].get<int64_t>(), 0);
+    EXPECT_EQ(section["populatedSaveSlots"], 0);
+}
+
+TEST_F(Screens, APlayedPrologueStartsOnTheIntroOrWithSkipOnTheTitle) {
+    start_and_tick(json::object());
+    ASSERT_EQ(d->flush_save(h), 0) << error();
+    d->destroy(h);
+    h = nullptr;
+    // Bit 485 of the first flag set is bit 5 of G140 (G000 lies at byte 108).
+    std::vector<uint8_t> bytes = ostrel::testing::read_file(save_file());
+    ASSERT_GT(bytes.size(), 108u + 2 * 140);
+    bytes[108 + 2 * 140] |= uint8_t(1u << 5);
+    ostrel::testing::write_file(save_file(), bytes);
+
+    struct Case {
+        const char* name;
+        json options;
+        const char* screen;
+    };
+    const Case cases[] = {
+        {"without skip", json::object(), "intro"},
+        {"with skip_intro", json{{"skip_intro", true}}, "title"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_and_tick(c.options);
+        EXPECT_EQ(ui()["screen"], c.screen);
+    }
+}
+
+TEST_F(Screens, TheSecondTitleStartsOnItsTitle) {
+    game = (tmp.path() / "orvain").string();
+    facts = ostrel::testing::place_sample_game(game, 2);
+    start_and_tick(json::object());
+    EXPECT_EQ(ui()["screen"], "title");
+}
+
+}  // namespace
