@@ -12,7 +12,6 @@
 #include "render/renderer.hpp"
 #include "render/types.hpp"
 #include "savedata/layout.hpp"
-#include "ui/orvain/title.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -21,10 +20,6 @@ constexpr const char* kLog = "ostrel::ui";
 
 // The first flag set's bit that the prologue scene sets once it has played.
 constexpr uint64_t kPrologueSeenBit = 485;
-// The scene a fresh save starts with instead of the title.
-constexpr uint32_t kPrologueSceneId = 260;
-// The first title's intro movie.
-constexpr const char* kIntroMovie = "QL_CI";
 // The in-game menu's outgoing tab fades over 60 frames.
 constexpr float kMenuTabFadeStep = 1.0f / 60.0f;
 // The embers fade out when the menu closes onto the game, and when the save, load or
@@ -85,32 +80,6 @@ Ui::~Ui() {
 }
 
 // ---------------------------------------------------------------- screens
-
-void Ui::enter_first_screen(game::Game& game, render::Renderer& renderer, bool skip_intro) {
-    if (game.second_title()) {
-        orvain.logo_shown = skip_intro;
-        OrvainTitle::enter(*this, game);
-        return;
-    }
-    prologue_pending = prologue_unplayed(game);
-    if (prologue_pending) {
-        // Without the prologue scene the title stays.
-        if (auto index = game.assets->exe_tables.index_of_id(kPrologueSceneId)) {
-            game.enter_scene(*index, std::nullopt);
-            screen = Screen::Game{};
-        }
-        return;
-    }
-    if (!skip_intro) {
-        game.intro_movie = true;
-        game.play_movie(renderer, kIntroMovie);
-        intro_state = 0;
-        intro_timer = 0;
-        screen = Screen::Intro{};
-        return;
-    }
-    enter_title_screen(game);
-}
 
 void Ui::enter_title_screen(game::Game& game) {
     title.second_title = game.second_title();

@@ -19,7 +19,7 @@
 #include "savedata/layout.hpp"
 #include "text/font_set.hpp"
 #include "ui/action.hpp"
-#include "ui/orvain/orvain_ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/pad.hpp"
 #include "ui/part_sets.hpp"
 #include "ui/particles.hpp"

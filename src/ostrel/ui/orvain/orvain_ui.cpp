@@ -1,4 +1,4 @@
-#include "ui/orvain/orvain_ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
 
