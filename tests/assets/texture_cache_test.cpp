@@ -123,8 +123,12 @@ TEST(LoaderPool, AJobThatThrowsDisconnectsItsReceiver) {
 TEST(EngineThreads, StopDropsQueuedLoadsAndJoinsEveryThread) {
     LoaderPool pool("test loader", 1);
     auto release = std::make_shared<std::atomic<bool>>(false);
+    auto started = std::make_shared<std::atomic<bool>>(false);
     auto busy = std::make_shared<LoaderJob>();
-    busy->run = [release] { wait_until([&] { return release->load(); }); };
+    busy->run = [release, started] {
+        started->store(true);
+        wait_until([&] { return release->load(); });
+    };
     auto [tx, rx] = make_channel<int>(0);
     auto queued = std::make_shared<LoaderJob>();
     queued->run = [sender = std::move(tx)]() mutable { sender.send(1); };
@@ -134,6 +138,9 @@ TEST(EngineThreads, StopDropsQueuedLoadsAndJoinsEveryThread) {
     std::vector<uint8_t> big(1 << 20);
     par::for_each_stripe(big, 4096, [](size_t, std::span<uint8_t> s) { std::fill(s.begin(), s.end(), 1); });
     ASSERT_GT(background_threads_running(), available_processors() > 1 ? 1u : 0u);
+    // The loader thread holds the busy job before the stop: a job still queued would
+    // be dropped with the other and the stop would find nothing running.
+    ASSERT_TRUE(wait_until([&] { return started->load(); }));
 
     // A thread still busy past the deadline is reported, not waited for.
     auto early = stop_engine_threads(std::chrono::milliseconds(50));
