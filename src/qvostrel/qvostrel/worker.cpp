@@ -493,7 +493,10 @@ void worker_run_session(WorkerContext& context, ostrel::Receiver<WorkerRequest>&
 void worker_thread_main(WorkerContext context, ostrel::Receiver<WorkerRequest> receiver) {
     worker_run_session(context, receiver);
     // The configuration and the shared handles go first, the engine after them.
-    std::optional<EngineInstance> engine = std::move(context.engine);
+    // Swapped, not moved out: the same ownership, and the optimiser's flow warning on a
+    // moved-from engine's renderer does not fire.
+    std::optional<EngineInstance> engine;
+    engine.swap(context.engine);
     context = WorkerContext{};
     engine.reset();
 }
