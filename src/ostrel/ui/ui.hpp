@@ -168,6 +168,45 @@ public:
     bool host_save_slot(game::Game& game, render::Renderer& renderer, int64_t slot);
     bool host_load_slot(game::Game& game, render::Renderer& renderer, int64_t slot);
 
+    // ---- actions (ui/actions.cpp, ui/confirm_actions.cpp)
+    // Runs one action of a button, list item or key of the first title's screens.
+    void run_action(game::Game& game, render::Renderer& renderer, UiAction action);
+    // The cancel key or gesture.
+    void on_cancel(game::Game& game, render::Renderer& renderer);
+    // Back to the title: the save file written, the game reset (its music kept when
+    // asked) and the title entered.
+    void return_to_title(game::Game& game, bool keep_music);
+    // Pushes a confirmation screen with its sound; loads the dialog texts when needed.
+    void open_confirm(game::Game& game, ConfirmAction question);
+    // Carries out a question the player answered with Yes.
+    void run_confirm_action(game::Game& game, render::Renderer& renderer, ConfirmAction question);
+
+    // ---- configuration screen (ui/config_controls.cpp)
+    // What opening the configuration does after its sound: the screen pushed with its
+    // page, scroll, voice list and focus restored.
+    void open_config_screen(game::Game& game);
+    // Carries out one configuration control on the game's settings.
+    void apply_config_control(game::Game& game, uint64_t control, int32_t value);
+    // The configuration's voice-test rows anew.
+    void build_voice_list(game::Game& game);
+
+    // ---- saving and loading (ui/save_actions.cpp)
+    // Encodes the snapshot into slot n of the save image in memory.
+    Result<void> write_save_slot(game::Game& game, uint64_t slot, const game::GameSnapshot& snapshot);
+    // Saves the current position into slot n and writes the save file.
+    bool save_to_slot(game::Game& game, uint64_t slot);
+    // Loads slot n into the game; the screen is left as it is.
+    bool load_from_slot(game::Game& game, render::Renderer& renderer, uint64_t slot);
+    // The save screen's save into slot n, with its notices and completion.
+    void save_into_slot(game::Game& game, uint64_t slot);
+    // The automatic save when the player leaves the game from the menu, then the way
+    // out to the title.
+    void autosave_and_leave(game::Game& game);
+    // The quick saves and the second title's quick-load question.
+    void quick_save(game::Game& game);
+    void orvain_quick_save(game::Game& game);
+    void orvain_quick_load_dialog(game::Game& game, render::Renderer& renderer);
+
     // ---- items of the current screen
     // The title menu: continue (when the newest save's slot is used), new game, load,
     // configuration and extras.
@@ -290,6 +329,11 @@ public:
     bool window_hidden = false;  // the player hid the message window
 
 private:
+    // The hit rectangles of the save and load, configuration and endings screens.
+    void append_save_load_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
+    void append_config_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
+    void append_endings_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
+
     // The title's new-game entry stands for continue when the newest slot loads, else
     // for load when any manual slot is used.
     UiAction resolve_default_title_action(UiAction action) const;

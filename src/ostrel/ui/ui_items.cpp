@@ -66,7 +66,7 @@ std::vector<TitleMenuItem> Ui::title_menu_items() const {
     return items;
 }
 
-std::vector<HitTarget> Ui::hit_targets(const game::Game&) const {
+std::vector<HitTarget> Ui::hit_targets(const game::Game& game) const {
     std::vector<HitTarget> targets;
     if (screen.is<Screen::Title>()) {
         if (title.press_start) return targets;
@@ -83,9 +83,15 @@ std::vector<HitTarget> Ui::hit_targets(const game::Game&) const {
         const float y = question->kind == ConfirmAction::QuickLoad ? kButtonYWithPreview : kButtonY;
         targets.push_back({kYesX, y, kButtonWidth, kButtonHeight, UiAction::of(UiAction::Yes)});
         targets.push_back({kNoX, y, kButtonWidth, kButtonHeight, UiAction::of(UiAction::No)});
+    } else if (screen.is<Screen::SaveLoad>()) {
+        append_save_load_targets(game, targets);
+    } else if (screen.is<Screen::Config>()) {
+        append_config_targets(game, targets);
+    } else if (screen.is<Screen::Endings>()) {
+        append_endings_targets(game, targets);
     }
-    // The save and load, configuration, flowchart and extras screens list their items
-    // once they are built; intro, game, movie play, CG view and the second title's
+    // The flowchart and the other extras screens list their items once they are built;
+    // intro, game, movie play, CG view and the second title's
     // screens have none.
     return targets;
 }
