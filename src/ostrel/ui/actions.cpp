@@ -1,15 +1,564 @@
 // The actions of the first title's screens and the cancel key.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "assets/asset_store.hpp"
+#include "base/log.hpp"
 #include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
+#include "game/model/text_helpers.hpp"
+#include "sound/sound_system.hpp"
+#include "ui/endings.hpp"
+#include "ui/extras_tabs.hpp"
+#include "ui/music_room.hpp"
 #include "ui/ui.hpp"
 
 namespace ostrel::ui {
+namespace {
 
-void Ui::run_action(game::Game&, render::Renderer&, UiAction) {}
+constexpr const char* kLog = "ostrel::ui";
+constexpr float kForever = std::numeric_limits<float>::infinity();
 
-void Ui::on_cancel(game::Game&, render::Renderer&) {}
+// System sounds.
+constexpr uint64_t kSoundDecide = 1, kSoundRefuse = 2, kSoundOpen = 3, kSoundStart = 6;
+// The second title's title screen decides with its own sound.
+constexpr uint64_t kSoundSecondTitleDecide = 0;
 
-void Ui::return_to_title(game::Game& game, bool) { enter_title_screen(game); }
+// Notices.
+constexpr uint64_t kNoticeLoading = 184, kNoticeEmptySlot = 190, kNoticeNoContinue = 193;
+constexpr uint64_t kNoticeNoFlowchart = 1496;
+constexpr float kNoticeFrames = 480;
 
-void Ui::open_confirm(game::Game&, ConfirmAction question) { push_screen(question); }
+// The first flag set's bit of a played prologue.
+constexpr uint64_t kPrologueSeenBit = 485;
+constexpr size_t kPrologueWords = 8;
+
+// A new game fades the title's music over (volume × 100 / this) seconds.
+constexpr float kNewGameFadeDivisor = 90.0f;
+constexpr double kNewGameSilentFade = 1.1111111;
+constexpr float kTitleExitStep = 0.01f, kExtrasExitStep = 0.02f;
+
+// Ember rates: rising when a screen opens over the title or menu.
+constexpr float kEmbersSecondRate = 1.0f / 60.0f;
+constexpr float kEmbersOverTitle = 0.024f, kEmbersToExtras = 0.02f, kEmbersOpenExtras = 0.04f;
+constexpr float kEmbersOpenMenu = 0.0555f;
+// Falling when a replay leaves the screens.
+constexpr float kEmbersFalling = -0.04f;
+
+// The menu's cancel puts the pointer on its lowest button row (layout units).
+constexpr float kMenuCancelPointerY = 398.0f;
+// A movie the cancel key may not skip.
+constexpr uint16_t kUncancellableMovie = 2;
+
+// A replay that ends on music 2 keeps it playing into the title.
+constexpr int32_t kTitleMusic = 2;
+// The second title's archive music, when everything is unlocked and else.
+constexpr int32_t kSecondTitleAllUnlockedMusic = 42, kSecondTitleArchiveMusic = 65;
+// Ending replays start the scenes from this number on.
+constexpr int32_t kFirstEndingScene = 1000;
+
+// Configuration controls with an action of their own: the reset, the four languages,
+// and the voice rows (which answer with a sound).
+constexpr uint64_t kLanguageControls = 800, kLanguageControlCount = 4;
+constexpr uint64_t kVoiceControls = 400, kVoiceControlsEnd = 700;
+constexpr int32_t kConfigChangeFrames = 20, kLanguageInputPause = 5;
+
+// The close animation of a dialog: answered, or cancelled.
+constexpr std::array<float, 2> kDialogAnswered{15.0f, 1.0f}, kDialogCancelled{1.0f, 1.0f};
+
+// The menu's five buttons in list order: save, load, configuration, flowchart, title.
+uint64_t menu_button_position(uint8_t code) {
+    switch (code) {
+    case UiAction::OpenSave: return 0;
+    case UiAction::OpenLoad: return 1;
+    case UiAction::OpenConfig: return 2;
+    case UiAction::OpenFlowchart: return 3;
+    default: return 4;  // title
+    }
+}
+
+bool prologue_seen(const game::Game& game) {
+    return game.node_bits.size() >= kPrologueWords && game::bitset_test(game.node_bits, kPrologueSeenBit);
+}
+
+// Whether the game's newest save lies in the slot list and is used.
+std::optional<uint64_t> continue_slot(const Ui& ui) {
+    const savedata::LatestSlot latest = ui.save_image.latest_slot();
+    if (!latest.used || latest.index < 0 || size_t(latest.index) >= ui.save_slots.size() ||
+        !ui.save_image.slot_used(latest.index))
+        return std::nullopt;
+    return uint64_t(latest.index);
+}
+
+bool slot_used(const Ui& ui, uint64_t slot) {
+    return slot < ui.save_slots.size() && ui.save_image.slot_used(uint32_t(slot));
+}
+
+}  // namespace
+
+void Ui::play_sound(game::Game& game, uint64_t sound) {
+    game.play_system_sound(sound);
+    sound_played = true;
+}
+
+void Ui::embers_rising(float rate) {
+    embers.strength_rate = rate;
+    embers.second_rate = kEmbersSecondRate;
+    embers.rising = true;
+}
+
+void Ui::embers_falling() {
+    embers.strength_rate = embers.second_rate = kEmbersFalling;
+    embers.rising = false;
+}
+
+// As entering the game screen does it: no particles, a new generator.
+void Ui::reset_embers() {
+    embers = EmberField{};
+    embers.rng = game::tinymt32_init(game::clock_seed(game::Game::clock_now()));
+}
+
+void Ui::mark_press_flash(const game::Game& game, UiAction action) {
+    if (game.second_title()) return;
+    if (screen.is<Screen::Title>() && action.code != UiAction::ExtrasFromTitle) {
+        const auto items = title_menu_items();
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].action == action) {
+                press_flash = {PressFlash::kTitleMenu, i, kPressFlashFrames};
+                break;
+            }
+    } else if (screen.is<Screen::Menu>()) {
+        switch (action.code) {
+        case UiAction::OpenLoad:
+        case UiAction::OpenSave:
+        case UiAction::OpenConfig:
+        case UiAction::OpenFlowchart:
+        case UiAction::TitleFromMenu:
+            press_flash = {PressFlash::kGameMenu, menu_button_position(action.code), kPressFlashFrames};
+            break;
+        default: break;
+        }
+    } else if (screen.is<Screen::Confirm>() && (action.code == UiAction::Yes || action.code == UiAction::No)) {
+        const auto targets = hit_targets(game);
+        for (size_t i = 0; i < targets.size(); ++i)
+            if (targets[i].action == action) {
+                press_flash = {PressFlash::kDialogButtons, i, kPressFlashFrames};
+                break;
+            }
+    }
+}
+
+void Ui::run_action(game::Game& game, render::Renderer& renderer, UiAction action) {
+    mark_press_flash(game, action);
+    switch (action.code) {
+    case UiAction::NewGame:
+        if (screen.is<Screen::Title>()) play_sound(game, kSoundStart);
+        if (screen.is<Screen::Title>() && prologue_seen(game)) {
+            // The title fades out first; its end runs the new game.
+            stop_music_scaled(game, kNewGameFadeDivisor, kNewGameSilentFade);
+            title.fade_markers = {1.0f, 1.0f, 1.0f};
+            title.exit_fade = 0.0f;
+            title.exit_fade_step = kTitleExitStep;
+            title.exit_fading = false;
+            title_exit_action = UiAction::of(UiAction::BeginNewGame);
+        } else {
+            run_action(game, renderer, UiAction::of(UiAction::BeginNewGame));
+        }
+        break;
+    case UiAction::BeginNewGame: {
+        title.exit_fade = title.exit_fade_step = 0.0f;
+        game.reset_state();
+        const bool faded = title.fade_markers == std::array<float, 3>{1.0f, 1.0f, 1.0f};
+        if (faded) game.start_cover_alpha = 1.0f;
+        title.fade_markers = {};
+        game.enter_scene(0, std::nullopt);
+        screen = Screen::Game{};
+        screen_stack.clear();
+        reset_embers();
+        break;
+    }
+    case UiAction::Continue:
+        if (const auto slot = continue_slot(*this)) {
+            play_sound(game, kSoundDecide);
+            show_toast(game, kNoticeLoading, kForever);
+            pending_continue = *slot;
+        } else {
+            play_sound(game, kSoundRefuse);
+            show_toast(game, kNoticeNoContinue, kNoticeFrames);
+        }
+        break;
+    case UiAction::LoadSlot:
+        title.exit_fade = title.exit_fade_step = 0.0f;
+        title.logo_hidden = false;
+        if (slot_used(*this, action.value64)) {
+            if (load_from_slot(game, renderer, action.value64)) enter_game_screen();
+        } else {
+            show_toast(game, kNoticeEmptySlot, kNoticeFrames);
+        }
+        break;
+    case UiAction::OpenLoad: open_load_screen(game); break;
+    case UiAction::OpenSave:
+        if ((screen.is<Screen::Menu>() && game.var(game::var_names::kTeaTimeNoSave) != 0) || !game.can_save_now()) {
+            play_sound(game, kSoundRefuse);
+            break;
+        }
+        play_sound(game, kSoundDecide);
+        refresh_slots(game);
+        push_screen(Screen::SaveLoad{0, true});
+        focus = SavedFocus::at(0);
+        break;
+    case UiAction::OpenConfig:
+        play_sound(game, game.second_title() && screen.is<Screen::Title>() ? kSoundSecondTitleDecide : kSoundDecide);
+        if (screen.is<Screen::Title>()) embers_rising(kEmbersOverTitle);
+        open_config_screen(game);
+        break;
+    case UiAction::OpenFlowchart: open_flowchart_action(game, renderer); break;
+    case UiAction::FlowchartNode:
+        move_flowchart_cursor_to_node(action.value16);
+        select_flowchart_node(game, renderer);
+        break;
+    case UiAction::ExtrasFromTitle:
+        extras_request_tab = std::exchange(replay_return_tab, kNoTab);
+        extras_origin_tab = std::exchange(replay_saved_tab, kNoTab);
+        play_sound(game, kSoundDecide);
+        embers_rising(kEmbersToExtras);
+        title.exit_fade_step = kExtrasExitStep;
+        title.exit_fading = true;
+        title_exit_action = UiAction::of(UiAction::OpenExtras);
+        break;
+    case UiAction::OpenExtras: open_extras(game, renderer); break;
+    case UiAction::ReturnAfterReplay: return_after_replay(game, renderer); break;
+    case UiAction::ReturnToTitle:
+        if (game.second_title() && game.var(game::var_names::kTeaTimeScene) != 0) {
+            orvain_back_to_archive(game, false);
+            break;
+        }
+        title.exit_fade_step = 0.0f;
+        return_to_title(game, true);
+        break;
+    case UiAction::OpenGallery:
+    case UiAction::CgItem:
+    case UiAction::OpenMusic:
+    case UiAction::MusicTrack:
+    case UiAction::MusicControl:
+    case UiAction::MusicVolumeDrag:
+    case UiAction::OpenMovies:
+    case UiAction::PlayMovie:
+    case UiAction::OpenEndings:
+    case UiAction::Ending: run_extras_action(game, renderer, action); break;
+    case UiAction::TitleFromMenu:
+        if (game.var(game::var_names::kGalleryReplay) != 0) {
+            open_confirm(game, ConfirmAction{ConfirmAction::ReturnToTitle});
+        } else {
+            play_sound(game, kSoundDecide);
+            autosave_and_leave(game);
+        }
+        break;
+    case UiAction::SaveLoadSlot: save_load_slot(game, renderer, action.value64); break;
+    case UiAction::Back: back(game); break;
+    case UiAction::JumpToBacklogEntry: jump_to_backlog_entry(game); break;
+    case UiAction::ConfigControl: config_control(game, action.value32, action.value64); break;
+    case UiAction::Yes:
+    case UiAction::No:
+        if (!screen.is<Screen::Confirm>()) break;
+        closing_dialog = {screen, kDialogAnswered, action.code == UiAction::Yes};
+        play_sound(game, kSoundDecide);
+        break;
+    default: LOG_WARN(kLog, "screen action {} does not exist", action.code); break;
+    }
+}
+
+void Ui::open_load_screen(game::Game& game) {
+    if (screen.is<Screen::Menu>() && game.var(game::var_names::kTeaTimeNoSave) != 0) {
+        play_sound(game, kSoundRefuse);
+        return;
+    }
+    refresh_slots(game);
+    play_sound(game, game.second_title() && screen.is<Screen::Title>() ? kSoundSecondTitleDecide : kSoundDecide);
+    if (screen.is<Screen::Title>()) embers_rising(kEmbersOverTitle);
+    push_screen(Screen::SaveLoad{0, false});
+    // The load order lists used manual slots only, newest first: its first position is
+    // used whenever the order has one.
+    focus = {};
+    const uint32_t manual = save_image.layout().manual_slot_count;
+    for (size_t n = 0; n < manual && n < save_slots.size(); ++n)
+        if (save_slots[n]) {
+            focus = SavedFocus::at(0);
+            break;
+        }
+}
+
+void Ui::open_flowchart_action(game::Game& game, render::Renderer& renderer) {
+    if (screen.is<Screen::Menu>()) {
+        if (replay_return_tab == kFlowchartRow) {
+            open_confirm(game, ConfirmAction{ConfirmAction::ReplayReturnToTitle});
+        } else {
+            play_sound(game, kSoundDecide);
+            menu_flowchart_request = true;
+        }
+        return;
+    }
+    if (!flowchart_available(game, false)) {
+        play_sound(game, kSoundRefuse);
+        show_toast(game, kNoticeNoFlowchart, kNoticeFrames);
+        return;
+    }
+    play_sound(game, kSoundDecide);
+    extras_origin_tab = extras_row(screen);
+    if (screen.is<Screen::Music>()) stop_music_room(music, game);
+    open_flowchart(game, true, std::nullopt);
+    (void)renderer;
+}
+
+void Ui::open_extras(game::Game& game, render::Renderer& renderer) {
+    if (!part_table.contains(kGalleryMarkerPart))
+        if (auto loaded = merge_named_part_set(game, renderer, kGalleryPartSet); !loaded)
+            LOG_WARN(kLog, "gallery parts: {:#}", loaded.error());
+    title.exit_fade = title.exit_fade_step = 0.0f;
+    title.exit_fading = false;
+    embers_rising(kEmbersOpenExtras);
+    const int32_t row = std::exchange(extras_request_tab, kNoTab);
+    switch (row) {
+    case 1:
+    case 3:
+    case 4: run_action(game, renderer, UiAction::of(kExtrasTabActions[size_t(row)])); break;
+    case kFlowchartRow:
+        run_action(game, renderer, UiAction::of(UiAction::OpenGallery));
+        extras_tab = kFlowchartRow;
+        open_flowchart(game, true, std::nullopt);
+        break;
+    default: run_action(game, renderer, UiAction::of(UiAction::OpenGallery)); break;
+    }
+}
+
+void Ui::return_after_replay(game::Game& game, render::Renderer& renderer) {
+    if (game.second_title()) {
+        orvain_back_to_archive(game, true);
+        return;
+    }
+    // Persisted every time: nothing tells whether the replay changed the records, and
+    // a persist is one atomic write.
+    if (auto written = persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
+    const sound::SoundSystem& s = *game.sound;
+    const int32_t music = s.bgm.state != sound::BgmState::None ? s.bgm.bgm_id
+                          : s.pending_bgm.state != sound::BgmRequestState::None ? s.pending_bgm.bgm_id
+                                                                                 : -1;
+    if (music == kTitleMusic) {
+        game.reset_keeping_bgm();
+    } else {
+        game.reset_state();
+        game.play_title_bgm();
+    }
+    const int32_t tab = replay_return_tab, id = replay_return_id, saved = replay_saved_tab;
+    screen = Screen::Title{};
+    screen_stack.clear();
+    title.movie_started = false;
+    replay_return_id = kNoReplay;
+    run_action(game, renderer, UiAction::of(UiAction::OpenExtras));
+    replay_return_id = id;
+    extras_origin_tab = saved;
+    replay_return_tab = kNoTab;
+    replay_saved_tab = kNoTab;
+    if (tab == kEndingsRow) {
+        screen = Screen::Endings{};
+        reset_extras_screen(game);
+        if (id - kFirstEndingScene >= 0 && id - kFirstEndingScene < int32_t(ConfirmAction::kEndingRows))
+            if (const auto row = ending_row_of_scene(id))
+                endings_focus_action = UiAction::with_u64(UiAction::Ending, *row);
+        focus_remembered_extras_item(game);
+    } else if (tab == kFlowchartRow) {
+        extras_tab = kFlowchartRow;
+        open_flowchart(game, true, id);
+    }
+}
+
+void Ui::orvain_back_to_archive(game::Game& game, bool after_replay) {
+    if (auto written = persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
+    game.reset_state();
+    game.play_bgm(orvain_all_unlock_flags_set(game) ? kSecondTitleAllUnlockedMusic : kSecondTitleArchiveMusic, 0,
+                  1.0f, 0.0);
+    title.movie_started = false;
+    title.exit_fade = title.exit_fade_step = 0.0f;
+    orvain_enter_archive(game, after_replay);
+}
+
+void Ui::save_load_slot(game::Game& game, render::Renderer& renderer, uint64_t slot) {
+    const Screen::SaveLoad* page = screen.get_if<Screen::SaveLoad>();
+    if (page == nullptr || save_cooldown != 0) return;
+    if (page->save) {
+        if (slot_used(*this, slot))
+            open_confirm(game, ConfirmAction{ConfirmAction::OverwriteSlot, slot});
+        else
+            save_into_slot(game, slot);
+        return;
+    }
+    if (!slot_used(*this, slot)) return;
+    const bool over_game_or_title = std::any_of(screen_stack.begin(), screen_stack.end(), [](const Screen& s) {
+        return s.is<Screen::Game>() || s.is<Screen::Title>();
+    });
+    if (over_game_or_title) {
+        open_confirm(game, ConfirmAction{ConfirmAction::LoadSlot, slot});
+        return;
+    }
+    play_sound(game, kSoundDecide);
+    if (load_from_slot(game, renderer, slot)) enter_game_screen();
+}
+
+void Ui::back(game::Game& game) {
+    if (screen.is<Screen::CgView>()) {
+        if (gallery.view_state != GalleryState::kShowing) return;
+        play_sound(game, kSoundRefuse);
+        gallery.view_state = GalleryState::kClosing;
+        gallery.view_timer = 0;
+    } else if (screen.is<Screen::Confirm>()) {
+        closing_dialog = {screen, kDialogCancelled, false};
+        play_sound(game, kSoundRefuse);
+    } else if (screen.is<Screen::MoviePlay>()) {
+        if (movie_play && movie_play->state == MoviePlayRecord::kPlaying && movie_play->cancel_allowed) {
+            movie_play->cancel_allowed = false;
+            game.stop_movie();
+        }
+    } else {
+        play_sound(game, kSoundRefuse);
+        leave_screen();
+    }
+}
+
+void Ui::jump_to_backlog_entry(game::Game& game) {
+    const Screen::Backlog* page = screen.get_if<Screen::Backlog>();
+    const uint64_t n = page != nullptr ? page->scroll + 1 : 1;
+    if (game.backlog.size() < n) return;
+    const game::BacklogEntry& entry = game.backlog.at(game.backlog.size() - n);
+    // Only a position the rewind history still holds can be returned to.
+    for (const game::HistoryPoint& point : game.history)
+        if (point.snapshot.scene_index == entry.scene_index && point.snapshot.pc == entry.pc) {
+            open_confirm(game, ConfirmAction{ConfirmAction::ReturnToBacklog});
+            play_sound(game, kSoundDecide);
+            return;
+        }
+}
+
+void Ui::config_control(game::Game& game, int32_t value, uint64_t control) {
+    if (control == kResetConfigControl) {
+        open_confirm(game, ConfirmAction{ConfirmAction::ResetConfig});
+        return;
+    }
+    if (control >= kLanguageControls && control < kLanguageControls + kLanguageControlCount) {
+        play_sound(game, kSoundDecide);
+        config_change_counters = {kConfigChangeFrames, kLanguageInputPause};
+        const uint64_t language = control - kLanguageControls;
+        language_change.pending = language;
+        language_change.counter = 0;
+        language_change.target = language;
+        language_change.state = LanguageChange::kRequested;
+        return;
+    }
+    // The voice rows' controls answer with the decide sound.
+    if (control >= kVoiceControls && control < kVoiceControlsEnd) play_sound(game, kSoundDecide);
+    config_change_counters[0] = kConfigChangeFrames;
+    apply_config_control(game, control, value);
+    if (auto written = persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
+}
+
+void Ui::select_flowchart_node(game::Game& game, render::Renderer&) {
+    if (!screen.is<Screen::Flowchart>()) return;
+    const std::optional<FlowchartCell> cell = flowchart_cursor_cell();
+    if (!cell) return;
+    play_sound(game, kSoundDecide);
+    if (screen.get_if<Screen::Flowchart>()->replay) {
+        const int32_t origin = extras_origin_tab;
+        embers_falling();
+        replay_return_id = cell->first_jump >= 0 ? cell->first_jump : cell->second_jump;
+        replay_saved_tab = origin;
+        replay_return_tab = kFlowchartRow;
+        pop_screen();
+        if (cell->second_jump >= 0) {
+            replay_request = {cell->second_jump, cell->first_jump, origin};
+            flow_replay_state = kReplayRequested;
+        }
+        leaving = true;
+        return;
+    }
+    open_confirm(game, ConfirmAction{ConfirmAction::FlowchartJump, cell->row_value, cell->first_jump, cell->second_jump});
+}
+
+void Ui::open_confirm(game::Game& game, ConfirmAction question) {
+    if (system_messages.empty()) system_messages = game.assets->system_message_list(game.assets->language);
+    play_sound(game, kSoundOpen);
+    push_screen(question);
+}
+
+void Ui::return_to_title(game::Game& game, bool keep_music) {
+    if (auto written = persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
+    if (keep_music)
+        game.reset_keeping_bgm();
+    else
+        game.reset_state();
+    reset_embers();
+    enter_title_screen(game);
+}
+
+void Ui::on_cancel(game::Game& game, render::Renderer& renderer) {
+    if (toast_state != kToastOff) {
+        if (toast_state == kToastNormal) toast_closing = true;
+        return;
+    }
+    if (closing_dialog.screen && closing_dialog.anim[0] > 0) return;
+
+    if (screen.is<Screen::Intro>()) {
+        skip_input(game, renderer);
+        return;
+    }
+    if (screen.is<Screen::Title>()) {
+        if (game.second_title())
+            orvain_title_cancel(game);
+        else
+            skip_input(game, renderer);
+        return;
+    }
+    if (screen.is<Screen::Game>()) {
+        if (game.wait.is(game::WaitKind::Movie)) {
+            // A movie that may not be cancelled keeps playing.
+            if (game.screen_fade.kind != kUncancellableMovie) {
+                game.screen_fade.skip_request = true;
+                game.screen_fade.skippable = true;
+            }
+        } else if (!game.panel_locked) {
+            if (game.second_title()) {
+                orvain_open_menu(game);
+            } else {
+                if (system_messages.empty())
+                    system_messages = game.assets->system_message_list(game.assets->language);
+                game.play_system_sound(kSoundOpen);
+                push_screen(Screen::Menu{});
+                embers_rising(kEmbersOpenMenu);
+            }
+        }
+        return;
+    }
+    if (screen.is_extras() && !extras_tab_mode) {
+        if (is_input_blocked()) return;
+        game.play_system_sound(kSoundRefuse);
+        if (screen.is<Screen::Gallery>() && gallery.page) {
+            const GalleryState::ChosenGroup page = *gallery.page;
+            open_gallery_row(game, false, page.group, page.group, gallery.last_chosen ? gallery.last_chosen->scroll : 0);
+        } else {
+            enter_extras_tabs(game);
+        }
+        return;
+    }
+    if (screen.is<Screen::OrvainUi>()) {
+        touch.buttons_pressed |= uint32_t{1} << TouchState::kCancelBit;
+        return;
+    }
+    if (screen.is<Screen::Menu>()) {
+        if (!is_input_blocked()) pointer[1] = kMenuCancelPointerY;
+    } else if (is_input_blocked()) {
+        return;
+    }
+    run_action(game, renderer, UiAction::of(UiAction::Back));
+}
 
 }  // namespace ostrel::ui

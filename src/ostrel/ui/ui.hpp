@@ -19,6 +19,7 @@
 #include "savedata/layout.hpp"
 #include "text/font_set.hpp"
 #include "ui/action.hpp"
+#include "ui/actions_state.hpp"
 #include "ui/model/orvain_ui.hpp"
 #include "ui/pad.hpp"
 #include "ui/part_sets.hpp"
@@ -181,6 +182,76 @@ public:
     // Carries out a question the player answered with Yes.
     void run_confirm_action(game::Game& game, render::Renderer& renderer, ConfirmAction question);
 
+    // ---- actions' helpers (ui/actions.cpp, ui/music_room.cpp, ui/extras_entry.cpp)
+    // Starts track t of the music room at the room's volume.
+    void play_music_track(game::Game& game, uint64_t track);
+    // Confirms the flowchart cell under the cursor.
+    void select_flowchart_node(game::Game& game, render::Renderer& renderer);
+    // Opens an extras screen: pushed from elsewhere, cross-faded from another extras
+    // screen, nothing on itself.
+    void enter_extras_screen(game::Game& game, Screen next);
+    // The current extras screen's list state and focus anew.
+    void reset_extras_screen(game::Game& game);
+    // Focuses the item `endings_focus_action` names; false when the screen has no items.
+    bool focus_remembered_extras_item(game::Game& game);
+    // The second title's pages that actions and cancel reach (ui/entry/second_title_calls.cpp).
+    void orvain_open_menu(game::Game& game);
+    void orvain_title_cancel(game::Game& game);
+    void orvain_enter_archive(game::Game& game, bool after_replay);
+
+    // ---- entry points of later screens, least forms until their screens are built
+    // Whether the flowchart can be opened from the extras (ui/screen_fades.cpp).
+    bool flowchart_available(const game::Game& game, bool from_menu) const;
+    // Input of the screens is ignored (ui/pointer_input.cpp); the skip key on the intro
+    // and title (ui/direction_input.cpp).
+    bool is_input_blocked() const;
+    void skip_input(game::Game& game, render::Renderer& renderer);
+    // The flowchart screen (ui/flowchart_screen.cpp): opened at a node (none: its default
+    // node), the cell under the cursor, and the cursor moved onto a node's cell.
+    void open_flowchart(game::Game& game, bool replay, std::optional<int32_t> node);
+    std::optional<FlowchartCell> flowchart_cursor_cell() const;
+    bool move_flowchart_cursor_to_node(int16_t node);
+    // The extras screens' lists (ui/extras_lists.cpp).
+    void open_gallery_row(game::Game& game, bool category, uint64_t row, uint64_t item, float scroll_hint);
+    void focus_target(const game::Game& game, UiAction target);
+    void scroll_extras_list_to(game::Game& game, UiAction target);
+    std::vector<UiAction> extras_item_actions(const game::Game& game) const;
+    void enter_extras_tabs(game::Game& game);
+
+private:
+    // ---- the actions' steps (ui/actions.cpp, ui/extras_actions.cpp)
+    static constexpr uint32_t kPressFlashFrames = 10;
+    static constexpr uint8_t kReplayRequested = 1;        // `flow_replay_state` of a replay to start
+    static constexpr uint64_t kResetConfigControl = 10;  // the configuration's reset to defaults
+    void play_sound(game::Game& game, uint64_t sound);  // and marks `sound_played`
+    void embers_rising(float rate);
+    void embers_falling();
+    void reset_embers();
+    void mark_press_flash(const game::Game& game, UiAction action);
+    void open_load_screen(game::Game& game);
+    void open_flowchart_action(game::Game& game, render::Renderer& renderer);
+    void open_extras(game::Game& game, render::Renderer& renderer);
+    void return_after_replay(game::Game& game, render::Renderer& renderer);
+    void orvain_back_to_archive(game::Game& game, bool after_replay);
+    void save_load_slot(game::Game& game, render::Renderer& renderer, uint64_t slot);
+    void back(game::Game& game);
+    void jump_to_backlog_entry(game::Game& game);
+    void config_control(game::Game& game, int32_t value, uint64_t control);
+    void delete_slot(game::Game& game, uint64_t slot);
+    // Codes 13 to 22: the gallery, music room, movies and endings.
+    void run_extras_action(game::Game& game, render::Renderer& renderer, UiAction action);
+    void open_gallery(game::Game& game, render::Renderer& renderer);
+    void cg_item(game::Game& game, uint64_t group);
+    void open_music_room(game::Game& game);
+    void music_track(game::Game& game, uint64_t track);
+    void music_control(game::Game& game, uint8_t button);
+    void stop_music_room_track(game::Game& game);
+    void play_movie_row(game::Game& game, uint64_t row);
+    // A part set of the current language merged into `part_table`.
+    Result<void> merge_named_part_set(game::Game& game, render::Renderer& renderer, std::string_view set_name);
+
+public:
+
     // ---- configuration screen (ui/config_controls.cpp)
     // What opening the configuration does after its sound: the screen pushed with its
     // page, scroll, voice list and focus restored.
@@ -327,6 +398,21 @@ public:
     TouchState touch;
     uint8_t flow_replay_state = 0;
     bool window_hidden = false;  // the player hid the message window
+
+    // ======== actions' state
+    MusicRoom music;
+    GalleryState gallery;
+    std::optional<MoviePlayRecord> movie_play;
+    ExtrasListState extras_list;
+    bool extras_tab_mode = false;       // the extras tab column holds the focus
+    bool extras_remember_item = false;  // entering the extras focuses `endings_focus_action`
+    bool direction_input_seen = false;  // a direction key was used: pad users get a focus
+    ReplayRequest replay_request;       // started by the update when `flow_replay_state` is 1
+    DelayedAction delayed_action;
+    LanguageChange language_change;
+    std::array<int32_t, 2> config_change_counters{};  // the change highlight and input pause
+    bool menu_flowchart_request = false;  // the menu fades out, then the flowchart opens
+    bool delete_completion = false;       // a deleted slot's completion sequence runs
 
 private:
     // The hit rectangles of the save and load, configuration and endings screens.

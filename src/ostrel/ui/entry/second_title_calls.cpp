@@ -1,0 +1,18 @@
+// The second title's pages that the first title's actions and cancel reach; the calls
+// live here because the screens' own files do not include the second title's.
+#include "game/game.hpp"
+#include "ui/orvain/archive.hpp"
+#include "ui/orvain/menu.hpp"
+#include "ui/orvain/title.hpp"
+#include "ui/pad.hpp"
+#include "ui/ui.hpp"
+
+namespace ostrel::ui {
+
+void Ui::orvain_open_menu(game::Game& game) { OrvainMenu::open(*this, game, *game.assets); }
+
+void Ui::orvain_title_cancel(game::Game& game) { OrvainTitle::on_button(*this, game, kPadCancel, false); }
+
+void Ui::orvain_enter_archive(game::Game& game, bool after_replay) { OrvainArchive::enter(*this, game, after_replay); }
+
+}  // namespace ostrel::ui

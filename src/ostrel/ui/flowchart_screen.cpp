@@ -1,0 +1,15 @@
+// The flowchart screen: its grid, cursor and opening.
+#include "game/game.hpp"
+#include "ui/ui.hpp"
+
+namespace ostrel::ui {
+
+// Until the grid is built the screen opens empty: no cell lies under the cursor and no
+// node can be found.
+void Ui::open_flowchart(game::Game&, bool replay, std::optional<int32_t>) { push_screen(Screen::Flowchart{replay}); }
+
+std::optional<FlowchartCell> Ui::flowchart_cursor_cell() const { return std::nullopt; }
+
+bool Ui::move_flowchart_cursor_to_node(int16_t) { return false; }
+
+}  // namespace ostrel::ui
