@@ -19,6 +19,13 @@ uint64_t tab_row(const Screen& s) {
     return row < 0 ? 0 : uint64_t(row);
 }
 
+// The item equal to the remembered action, else the first item.
+UiAction remembered_or_first(const std::vector<UiAction>& items, UiAction remembered) {
+    for (const UiAction& item : items)
+        if (item == remembered) return item;
+    return items.front();
+}
+
 }  // namespace
 
 void Ui::enter_extras_screen(game::Game& game, Screen next) {
@@ -68,12 +75,11 @@ bool Ui::focus_remembered_extras_item(game::Game& game) {
             extras_tab_mode = false;
             extras_tab = 1;
         } else {
-            for (const UiAction& item : items)
-                if (item == endings_focus_action) {
-                    target = item;
-                    break;
-                }
+            target = remembered_or_first(items, endings_focus_action);
         }
+    } else {
+        // The endings list too gives the replayed ending its focus back.
+        target = remembered_or_first(items, endings_focus_action);
     }
     extras_tab_mode = false;
     extras_tab = tab_row(screen);
