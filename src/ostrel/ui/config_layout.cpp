@@ -114,7 +114,8 @@ uint64_t ConfigControl::id() const {
         case PageTab: return index;
         case Reset: return kResetId;
         case OnOff: return 500 + 2 * index + sub;
-        default: return uint64_t(kind) * 100 + index;
+        // The other kinds count in hundreds from the left arrows' 100.
+        default: return (uint64_t(kind) - 1) * 100 + index;
     }
 }
 
