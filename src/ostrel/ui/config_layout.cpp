@@ -75,8 +75,7 @@ Box pair_box(uint64_t row, bool first, bool multi_language, bool english_wide) {
             case 5: return kPairNarrow;
             case 1: return english_wide ? kPairWide : kPairNarrow;
             case 2: return multi_language ? kPairWide : kPairMid;
-            case 3: return kPairStandard;
-            default: return kPairStandard;
+            default: return kPairStandard;  // row 3 and any row past the pairs
         }
     }
     switch (row) {
