@@ -151,3 +151,54 @@ void BM_DecodeSlotsPlain(benchmark::State& state) {
 BENCHMARK(BM_DecodeSlotsPlain)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The configuration's sound page with all 19 voice rows: its control list and touch
+// rectangles as a frame builds them (the hover hint and the pointer read both), against
+// copying as many rectangles.
+namespace {
+
+struct ConfigBench {
+    ConfigBench() : b(0) {
+        ui = ostrel::ui::Ui::create(*b.game, *b.renderer);
+        for (uint32_t i = 0; i < ostrel::ui::ConfigListCursor::kEntries; ++i)
+            b.game->set_var(ostrel::ui::config_list_gate(i), 4);
+        ui->config_paging.page = 1;
+        ui->open_config_screen(*b.game);
+        if (ui->voice_list.size() != ostrel::ui::ConfigListCursor::kEntries)
+            throw std::runtime_error("voice rows missing");
+        targets = ui->hit_targets(*b.game);
+    }
+    ostrel::testing::ScopedSaveFolder folder;
+    ostrel::bench::BenchGame b;
+    std::unique_ptr<ostrel::ui::Ui> ui;
+    std::vector<ostrel::ui::HitTarget> targets;
+};
+
+ConfigBench& config_bench() {
+    static ConfigBench c;
+    return c;
+}
+
+void BM_ConfigTargets(benchmark::State& state) {
+    ConfigBench& c = config_bench();
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(c.ui->config_layout(c.ui->config_paging.shown_scroll));
+        benchmark::DoNotOptimize(c.ui->hit_targets(*c.b.game));
+    }
+    state.counters["targets"] = double(c.targets.size());
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
+}
+BENCHMARK(BM_ConfigTargets)->Unit(benchmark::kMicrosecond);
+
+void BM_ConfigTargetsPlain(benchmark::State& state) {
+    ConfigBench& c = config_bench();
+    for (auto _ : state) {
+        std::vector<ostrel::ui::HitTarget> copy = c.targets;
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+BENCHMARK(BM_ConfigTargetsPlain)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

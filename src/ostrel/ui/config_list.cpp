@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "base/error.hpp"
 #include "game/game.hpp"
 #include "game/model/text_helpers.hpp"
 
@@ -44,6 +45,11 @@ std::optional<ConfigListEntry> first_entry(const game::Game& game, bool in_game)
 }
 
 }  // namespace
+
+std::string_view config_list_gate(uint32_t entry) {
+    OSTREL_CHECK(entry < kGates.size(), "configuration list entry {}", entry);
+    return kGates[entry];
+}
 
 std::optional<ConfigListEntry> next_config_list_entry(const game::Game& game, ConfigListCursor& cursor) {
     const uint32_t end = std::min(cursor.end, ConfigListCursor::kEntries);

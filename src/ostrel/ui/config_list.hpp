@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace ostrel::game {
 class Game;
@@ -25,6 +26,9 @@ struct ConfigListCursor {
     uint32_t next = 0;
     uint32_t end = kEntries;
 };
+
+// The name of the global variable that gates entry `entry` (below kEntries).
+std::string_view config_list_gate(uint32_t entry);
 
 // The next offered entry at or after `cursor.next`, moving the cursor past it; none at
 // the end.

@@ -20,6 +20,8 @@
 #include "text/font_set.hpp"
 #include "ui/action.hpp"
 #include "ui/actions_state.hpp"
+#include "ui/config_list.hpp"
+#include "ui/config_state.hpp"
 #include "ui/model/orvain_ui.hpp"
 #include "ui/pad.hpp"
 #include "ui/part_sets.hpp"
@@ -261,6 +263,17 @@ public:
     // The configuration's voice-test rows anew.
     void build_voice_list(game::Game& game);
 
+    // ---- configuration screen: layout and keys (ui/config_layout.cpp, ui/config_nav.cpp)
+    // The current page's controls with the page scrolled by `scroll`; the page tabs and
+    // the reset button stay put.
+    std::vector<ConfigControl> config_layout(float scroll) const;
+    // The current page's lines for the direction keys, as positions in `controls`.
+    ConfigNavGrid config_nav_grid(const std::vector<ConfigControl>& controls) const;
+    // One step of the direction keys (dx, dy each -1, 0 or 1) on the configuration.
+    void config_navigate(game::Game& game, int32_t dx, int32_t dy);
+    // How far the current page scrolls.
+    float config_scroll_maximum(const game::Game& game) const;
+
     // ---- saving and loading (ui/save_actions.cpp)
     // Encodes the snapshot into slot n of the save image in memory.
     Result<void> write_save_slot(game::Game& game, uint64_t slot, const game::GameSnapshot& snapshot);
@@ -386,6 +399,15 @@ public:
 
     // ======== the second title's screens
     OrvainUi orvain;
+
+    // ======== configuration screen
+    ConfigPaging config_paging;
+    uint64_t config_header_focus = 0;  // 0..2 the page tabs, 3 the reset button
+    std::optional<uint64_t> config_page_request;  // the page to change to once faded
+    SeTestMark se_test_mark;
+    std::optional<uint64_t> voice_test_mark;  // the character last asked to speak
+    std::vector<ConfigListEntry> voice_list;  // the sound page's voice rows
+    SavedFocus menu_tab_saved_focus;  // the focus to return to from the menu's tab column
 
     // ======== input, also read and written by the engine frame
     uint32_t held_buttons = 0;  // bit n while pad button n is held

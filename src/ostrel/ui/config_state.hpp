@@ -1,0 +1,75 @@
+#pragma once
+// The configuration screen's records: one control of a page's layout, the paging and
+// scroll state the screen keeps per page, and the test-sound marks.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ostrel::ui {
+
+// One control of a configuration page, in the 1920x1080 canvas; y has the page's scroll
+// subtracted.
+struct ConfigControl {
+    enum Kind : uint8_t {
+        PageTab = 0,
+        Reset = 1,
+        LeftArrow = 2,
+        RightArrow = 3,
+        SliderBar = 4,
+        ValueBox = 5,
+        OnOff = 6,     // one button of an on/off pair; sub 1 the first, 0 the second
+        SoundBox = 7,  // the mute box of a sound row
+        VoiceTest = 8,
+        Language = 9,
+    };
+    static constexpr uint64_t kResetId = 10;
+    // The page tabs and the reset button: the first four controls of every page.
+    static constexpr uint64_t kHeaderControls = 4;
+
+    uint8_t kind = PageTab;
+    uint8_t sub = 0;
+    uint64_t index = 0;  // row of the control within its kind
+    float x = 0;
+    float y = 0;
+
+    // The id a touch or key carries to the control code.
+    uint64_t id() const;
+    bool operator==(const ConfigControl&) const = default;
+};
+
+// The lines the direction keys move along: positions in the page's control list.
+using ConfigNavGrid = std::vector<std::vector<size_t>>;
+
+// A grid position remembered for a page.
+struct ConfigGridSpot {
+    uint64_t row = 0;
+    uint64_t column = 0;
+    bool operator==(const ConfigGridSpot&) const = default;
+};
+
+// The three pages, their scroll and the eased scroll that is shown.
+struct ConfigPaging {
+    static constexpr uint64_t kPages = 3;
+    // How long the shown scroll takes to reach a new target.
+    static constexpr float kScrollEaseMs = 200.0f;
+
+    uint64_t page = 0;
+    std::array<float, kPages> scroll{};  // each page's scroll target, kept across visits
+    float shown_scroll = 0;
+    float ease_start = 0;
+    float ease_elapsed_ms = kScrollEaseMs;
+    // The page fade's pair as opening the screen sets it: (0, 1).
+    std::array<float, 2> page_fade{0.0f, 1.0f};
+    std::array<std::optional<ConfigGridSpot>, kPages> remembered{};
+};
+
+// The test sound effect that is playing: flag 1 while it plays on `channel`.
+struct SeTestMark {
+    uint32_t flag = 0;
+    uint32_t channel = 0;
+    bool operator==(const SeTestMark&) const = default;
+};
+
+}  // namespace ostrel::ui
