@@ -2,9 +2,13 @@
 // named part draws against 60 pushes of textures found beforehand, and one step of the
 // title particles and embers at their caps against a plain loop moving as many
 // particles; and the slot list rebuilt from 140 used slots against 140 plain decodes
-// (not per frame: at start and after each save). The engine frame's CPU budget is 1.6 ms.
+// (not per frame: at start and after each save); and the save screen's slot order and
+// hit targets over 100 used slots against sorting as many (time, slot) pairs. The engine
+// frame's CPU budget is 1.6 ms.
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -47,6 +51,61 @@ PartBench& parts() {
     static PartBench p;
     return p;
 }
+
+// The load screen over the menu with its 100 manual slots used, saved at scattered times.
+struct SaveScreenBench {
+    SaveScreenBench() : b(0) {
+        ui = ostrel::ui::Ui::create(*b.game, *b.renderer);
+        ui->save_slots.assign(ui->save_image.layout().slot_count, std::nullopt);
+        uint64_t time = 1'700'000'000;
+        for (uint64_t n = 0; n < 100; ++n) {
+            time = time * 6364136223846793005u + 1442695040888963407u;  // a fixed scatter
+            ostrel::game::GameSnapshot s;
+            s.timestamp = int64_t(time >> 33);
+            keyed.emplace_back(uint64_t(s.timestamp), n);
+            ui->save_slots[n] = std::move(s);
+        }
+        ui->screen = ostrel::ui::Screen::Menu{};
+        ui->push_screen(ostrel::ui::Screen::SaveLoad{0, false});
+        sorted.reserve(keyed.size());
+    }
+    ostrel::testing::ScopedSaveFolder folder;
+    ostrel::bench::BenchGame b;
+    std::unique_ptr<ostrel::ui::Ui> ui;
+    std::vector<std::pair<uint64_t, uint64_t>> keyed, sorted;
+    std::vector<ostrel::ui::HitTarget> targets;
+};
+
+SaveScreenBench& save_screen() {
+    static SaveScreenBench s;
+    return s;
+}
+
+// One frame's asks of the save screen: the order, then the targets (which order again).
+void BM_SaveScreenTargets(benchmark::State& state) {
+    SaveScreenBench& s = save_screen();
+    s.ui->hit_targets(*s.b.game, s.targets);  // warm: the kept lists reach their size
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(s.ui->save_slot_order(false).data());
+        s.ui->hit_targets(*s.b.game, s.targets);
+        benchmark::DoNotOptimize(s.targets.data());
+    }
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
+}
+BENCHMARK(BM_SaveScreenTargets);
+
+// The same 100 (time, slot) pairs sorted newest first with std::sort.
+void BM_SaveSlotSortPlain(benchmark::State& state) {
+    SaveScreenBench& s = save_screen();
+    for (auto _ : state) {
+        s.sorted.assign(s.keyed.begin(), s.keyed.end());
+        std::sort(s.sorted.begin(), s.sorted.end(), [](const auto& a, const auto& b) { return a > b; });
+        benchmark::DoNotOptimize(s.sorted.data());
+    }
+}
+BENCHMARK(BM_SaveSlotSortPlain);
 
 void BM_DrawParts(benchmark::State& state) {
     PartBench& p = parts();

@@ -216,17 +216,16 @@ TEST_F(Session, StartTickFramesAndStop) {
 // What each input becomes is followed in the in-process tests, which observe the
 // worker's requests; here the commands answer through the loaded library.
 TEST_F(Session, CommandsAndTheirAnswers) {
-    h = create();
+    // The scene whose commands never wait: no position there can be saved.
+    h = create(json{{"start_scene", std::to_string(facts.busy_scene)}}.dump().c_str());
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(d->start(h), 0);
     // The answers only: what the screens make of commands 7 to 10, 12 and 13 is theirs
     // to test. A result of -1 here with a text means that text is the answer's only
-    // failure; `either` marks a command whose answer depends on the game's position
-    // (0, or -1 with the text).
+    // failure.
     struct Case {
         int32_t id, value, result;
         const char* error;
-        bool either = false;
     };
     const Case commands[] = {
         {0, 0, 0, ""},   {1, 0, 0, ""},  {2, 0, 0, ""},  {3, 0, 0, ""},  {4, -1, 0, ""}, {5, 1, 0, ""},
@@ -236,12 +235,12 @@ TEST_F(Session, CommandsAndTheirAnswers) {
         {14, 0, -1, "unknown QvOstrel command 14"},
         {-1, 0, -1, "unknown QvOstrel command -1"},
         {12, -1, -1, "negative save slot index"},
-        {12, 3, -1, "game is not currently at a saveable message point", true},
+        {12, 3, -1, "game is not currently at a saveable message point"},
+        {12, 140, -1, "save slot 140 is outside 0..139"},
         {13, -1, -1, "negative load slot index"},
     };
     for (const Case& c : commands) {
         const int32_t result = d->command(h, c.id, c.value);
-        if (c.either && result == 0) continue;
         EXPECT_EQ(result, c.result) << c.id;
         if (result < 0) {
             EXPECT_STREQ(d->last_error(h), c.error) << c.id;
@@ -255,7 +254,7 @@ TEST_F(Session, CommandsAndTheirAnswers) {
     EXPECT_EQ(d->display_mode(h, 1, 0.0f), 0);
     EXPECT_EQ(d->tick(h, 0.016), 1);  // failed requests leave the engine running
     const json s = summary();
-    EXPECT_EQ(s["errors"], 5);  // five failed commands, each logged once
+    EXPECT_EQ(s["errors"], 6);  // six failed commands, each logged once
     EXPECT_NE(s["recent_log"].get<std::string>().find("[ERROR qvostrel] negative load slot index"), std::string::npos);
     // Error lines reach the host's log function at level 3.
     ASSERT_FALSE(events.logs.empty());

@@ -239,7 +239,10 @@ void Ui::on_pad_button(game::Game& game, render::Renderer& renderer, uint32_t bu
     }
     if (button == kPadConfirm) confirm_held = pressed;
     if (!pressed || repeat) return;
-    if (is_on_game_screen() && toast_state == kToastOff && button == kPadConfirm) game.on_advance_input();
+    if (!is_on_game_screen() || toast_state != kToastOff) return;
+    if (button == kPadConfirm) game.on_advance_input();
+    // Select on the second title's game screen asks to load the quick save.
+    if (button == kPadSelect && game.second_title()) orvain_quick_load_dialog(game, renderer);
 }
 
 void Ui::on_scroll(bool, float, float) {}
@@ -252,37 +255,6 @@ void Ui::update_mode_panel(game::Game&, render::Renderer&, float) {}
 void Ui::update(game::Game&, render::Renderer&, float) {}
 bool Ui::hides_message_window() const { return false; }
 void Ui::draw_overlay(game::Game&, render::Renderer&, std::vector<render::DrawItem>&) {}
-
-// ---------------------------------------------------------------- host requests
-
-void Ui::tap_button(game::Game& game, render::Renderer& renderer, uint32_t button) {
-    on_pad_button(game, renderer, button, true, false);
-    held_buttons &= ~(uint32_t{1} << button);
-}
-
-void Ui::host_backlog_request(game::Game& game, render::Renderer& renderer) {
-    if (!is_on_game_screen() || toast_state != kToastOff) return;
-    const bool down = mode_panel_state != 0;
-    tap_button(game, renderer, down ? kPadDown : kPadUp);
-    release_second_title_bit(game, down ? TouchState::kDownBit : TouchState::kUpBit);
-}
-
-void Ui::host_back_request(game::Game& game, render::Renderer& renderer) {
-    if (!is_on_game_screen() || toast_state != kToastOff) return;
-    tap_button(game, renderer, kPadCancel);
-    release_second_title_bit(game, TouchState::kCancelBit);
-}
-
-void Ui::release_second_title_bit(const game::Game& game, uint32_t bit) {
-    if (screen.is<Screen::OrvainUi>() || (screen.is<Screen::Title>() && game.second_title()))
-        touch.buttons_held &= ~(uint32_t{1} << bit);
-}
-
-// Quick save and load, and the slot requests, join with the save screens.
-void Ui::host_quick_save_request(game::Game&, render::Renderer&) {}
-void Ui::host_quick_load_request(game::Game&, render::Renderer&) {}
-bool Ui::host_save_slot(game::Game&, render::Renderer&, int64_t) { return false; }
-bool Ui::host_load_slot(game::Game&, render::Renderer&, int64_t) { return false; }
 
 // ---------------------------------------------------------------- settings and save data
 

@@ -27,6 +27,7 @@
 #include "ui/part_sets.hpp"
 #include "ui/particles.hpp"
 #include "ui/screen.hpp"
+#include "ui/slot_order.hpp"
 #include "ui/touch/touch_state.hpp"
 
 namespace ostrel::game {
@@ -291,12 +292,22 @@ public:
     void orvain_quick_save(game::Game& game);
     void orvain_quick_load_dialog(game::Game& game, render::Renderer& renderer);
 
+    // ---- save screen (ui/slot_order.cpp, ui/mode_panel.cpp)
+    // The manual slots newest first (ties: the higher slot first); `with_free_slot` puts
+    // the first free slot in front, or gives the kept order while `slot_order_cache`
+    // holds one. The list lives in the Ui: valid until the next call.
+    const std::vector<uint64_t>& save_slot_order(bool with_free_slot) const;
+    // A press of mode panel button k on the game screen.
+    void press_mode_panel_button(game::Game& game, render::Renderer& renderer, uint64_t button);
+
     // ---- items of the current screen
     // The title menu: continue (when the newest save's slot is used), new game, load,
     // configuration and extras.
     std::vector<TitleMenuItem> title_menu_items() const;
     // The current screen's interactive items in the canvas, in focus order.
     std::vector<HitTarget> hit_targets(const game::Game& game) const;
+    // The same into `out` (emptied first), so a caller that keeps the list allocates nothing.
+    void hit_targets(const game::Game& game, std::vector<HitTarget>& out) const;
     // Whether the current screen offers the action; the title's new-game entry (code 0)
     // stands for its default item: continue, else load, else new game.
     bool has_action(const game::Game& game, UiAction action) const;
@@ -380,6 +391,17 @@ public:
     uint32_t save_cooldown = 0;  // frames
     StatusBadge status_badge;
     SaveCompletion save_completion;
+
+    // ======== save screen
+    // The order shown for saving while a save's completion runs; the per-frame update
+    // drops it when the completion ends.
+    std::optional<std::vector<uint64_t>> slot_order_cache;
+    std::optional<uint64_t> just_saved_slot;  // the slot the save screen saved last
+    bool quit_after_fade = false;  // the game quits to the title once the screen faded out
+    // The mode panel's button under the pointer and the button the pad chose.
+    std::optional<uint64_t> panel_hover;
+    std::optional<uint64_t> panel_cursor;
+    mutable SlotOrderLists slot_order_lists;  // the storage save_slot_order answers in
 
     // ======== title, intro and replays
     UiAction title_exit_action;  // runs when the title's exit fade ends

@@ -68,8 +68,14 @@ std::vector<TitleMenuItem> Ui::title_menu_items() const {
 
 std::vector<HitTarget> Ui::hit_targets(const game::Game& game) const {
     std::vector<HitTarget> targets;
+    hit_targets(game, targets);
+    return targets;
+}
+
+void Ui::hit_targets(const game::Game& game, std::vector<HitTarget>& targets) const {
+    targets.clear();
     if (screen.is<Screen::Title>()) {
-        if (title.press_start) return targets;
+        if (title.press_start) return;
         const auto items = title_menu_items();
         const float top = items.size() == 4 ? kTitleTopFour : kTitleTopFive;
         for (size_t i = 0; i < items.size(); ++i)
@@ -93,7 +99,6 @@ std::vector<HitTarget> Ui::hit_targets(const game::Game& game) const {
     // The flowchart and the other extras screens list their items once they are built;
     // intro, game, movie play, CG view and the second title's
     // screens have none.
-    return targets;
 }
 
 UiAction Ui::resolve_default_title_action(UiAction action) const {

@@ -10,6 +10,7 @@
 #include "game/game.hpp"
 #include "globals/engine_globals.hpp"
 #include "movie/player.hpp"
+#include "savedata/layout.hpp"
 #include "qvostrel/input.hpp"
 #include "qvostrel/qvostrel.h"
 #include "sound/sound_system.hpp"
@@ -248,8 +249,14 @@ void ui_host_request(EngineInstance& e, int32_t command, int32_t value) {
         default: break;
     }
 }
-bool ui_host_save_slot(EngineInstance& e, int32_t slot) {
-    return built(e) && e.ui->host_save_slot(*e.game, *e.renderer, slot);
+ostrel::Result<void> ui_host_save_slot(EngineInstance& e, int32_t slot) {
+    const uint32_t count = ostrel::savedata::save_layout().slot_count;
+    // A slot the save file does not have can never be saved into: the host is told so
+    // instead of being asked to try again later.
+    if (slot >= 0 && uint32_t(slot) >= count) return ostrel::fail("save slot {} is outside 0..{}", slot, count - 1);
+    if (!built(e) || !e.ui->host_save_slot(*e.game, *e.renderer, slot))
+        return ostrel::fail("game is not currently at a saveable message point");
+    return {};
 }
 void drop_unused_textures(EngineInstance& instance) {
     if (instance.game) instance.game->assets->drop_unused_textures();

@@ -114,8 +114,9 @@ void set_game_skip_movies(EngineInstance& instance, bool skip);
 ostrel::Result<void> persist_savedata(EngineInstance& instance);
 // Host commands 7 to 10 and 13 that the screens carry out.
 void ui_host_request(EngineInstance& instance, int32_t command, int32_t value);
-// Saves into a slot; false when the game is not at a saveable message point.
-bool ui_host_save_slot(EngineInstance& instance, int32_t slot);
+// Saves into a slot; the refusal names a slot the save file lacks, else says the game
+// is not at a saveable message point.
+ostrel::Result<void> ui_host_save_slot(EngineInstance& instance, int32_t slot);
 // Releases the textures nothing uses any more.
 void drop_unused_textures(EngineInstance& instance);
 // Publishes the visible text layout again.

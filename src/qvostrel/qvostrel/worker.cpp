@@ -184,8 +184,7 @@ ostrel::Result<void> handle_command(EngineInstance& e, int32_t command, int32_t 
         case QVOSTREL_COMMAND_RELEASE_TEXTURES: drop_unused_textures(e); break;
         case QVOSTREL_COMMAND_SAVE_SLOT:
             if (value < 0) return ostrel::fail("negative save slot index");
-            if (!ui_host_save_slot(e, value)) return ostrel::fail("game is not currently at a saveable message point");
-            break;
+            return ui_host_save_slot(e, value);
         case QVOSTREL_COMMAND_LOAD_SLOT:
             if (value < 0) return ostrel::fail("negative load slot index");
             ui_host_request(e, QVOSTREL_COMMAND_LOAD_SLOT, value);

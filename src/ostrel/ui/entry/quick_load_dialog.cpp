@@ -1,0 +1,32 @@
+// The second title's quick-load question (select on its game screen, and the host's
+// quick load), which opens through the second title's dialogs.
+
+#include "game/game.hpp"
+#include "ui/orvain/dialog.hpp"
+#include "ui/save_rules.hpp"
+#include "ui/ui.hpp"
+
+namespace ostrel::ui {
+namespace {
+
+// The second title's dialog that asks to load the quick slot, and the page that
+// carries the answer (the confirmation kind it stands for).
+constexpr uint32_t kQuickLoadDialog = 9;
+constexpr uint8_t kQuickLoadPage = ConfirmAction::QuickLoad;
+constexpr uint64_t kSoundRefuse = 1;
+
+}  // namespace
+
+void Ui::orvain_quick_load_dialog(game::Game& game, render::Renderer&) {
+    if (!save_image.slot_used(save_image.layout().quick_slot)) return;
+    if (saving_forbidden(game) || in_scenes_without_quick_saves(game)) {
+        game.play_system_sound(kSoundRefuse);
+        sound_played = true;
+        return;
+    }
+    OrvainDialog::open(*this, game, kQuickLoadDialog);
+    orvain.page = kQuickLoadPage;
+    push_screen(Screen::OrvainUi{});
+}
+
+}  // namespace ostrel::ui

@@ -1,0 +1,25 @@
+// The mode panel's buttons on the game screen. Only quick load acts so far.
+#include "game/game.hpp"
+#include "ui/save_rules.hpp"
+#include "ui/ui.hpp"
+
+namespace ostrel::ui {
+namespace {
+
+constexpr uint64_t kQuickLoadButton = 6;
+constexpr uint64_t kSoundAccept = 1, kSoundRefuse = 2;
+
+}  // namespace
+
+void Ui::press_mode_panel_button(game::Game& game, render::Renderer&, uint64_t button) {
+    if (button != kQuickLoadButton) return;
+    const bool allowed = !saving_forbidden(game) && save_image.slot_used(save_image.layout().quick_slot);
+    if (!allowed) {
+        game.play_system_sound(kSoundRefuse);
+        return;
+    }
+    game.play_system_sound(kSoundAccept);
+    open_confirm(game, ConfirmAction{ConfirmAction::QuickLoad});
+}
+
+}  // namespace ostrel::ui
