@@ -20,11 +20,15 @@ TEST(UiConfirm, QuickLoadWithAnEmptySlotStillClosesThePanel) {
     f.ui->screen = Screen::Game{};
     f.ui->mode_panel_state = 1;
     f.ui->pointer = {900, 40};
+    f.ui->panel_hover = 2;
+    f.ui->panel_cursor = 5;
     ASSERT_FALSE(f.ui->save_image.slot_used(139));
     run_yes(f, ConfirmAction{ConfirmAction::QuickLoad});
     EXPECT_TRUE(f.ui->is_on_game_screen());
     EXPECT_EQ(f.ui->mode_panel_state, 3u);
-    // As the Part gives it, in the 640x448 layout although the pointer is in canvas pixels.
+    EXPECT_FALSE(f.ui->panel_hover);
+    EXPECT_FALSE(f.ui->panel_cursor);
+    // The centre of the 640x448 layout, although the pointer holds canvas pixels.
     EXPECT_EQ(f.ui->pointer, (std::array<float, 2>{320.0f, 224.0f}));
 }
 
@@ -95,7 +99,9 @@ TEST(UiConfirm, ReturningToTheTitleDuringAFlowchartReplayKeepsTheSavedRow) {
     EXPECT_EQ(f.env.game->var(game::var_names::kGalleryReplay), 0);
     EXPECT_EQ(ui.replay_return_tab, 1);
     EXPECT_EQ(ui.replay_saved_tab, -1);
-    EXPECT_TRUE(ui.screen.is<Screen::Title>());
+    // The way out to the title starts: the screen fades, then the game quits.
+    EXPECT_TRUE(ui.quit_after_fade);
+    EXPECT_TRUE(ui.leaving);
 }
 
 TEST(UiConfirm, LoadingASlotWaitsForTheUpdate) {

@@ -114,7 +114,7 @@ void Ui::embers_falling() {
     embers.rising = false;
 }
 
-// As entering the game screen does it: no particles, a new generator.
+// A fresh ember field: no particles, rates and values zero, a new generator.
 void Ui::reset_embers() {
     embers = EmberField{};
     embers.rng = game::tinymt32_init(game::clock_seed(game::Game::clock_now()));

@@ -79,6 +79,8 @@ void Ui::run_confirm_action(game::Game& game, render::Renderer& renderer, Confir
                 enter_game_screen();
         }
         mode_panel_state = kPanelClosing;
+        panel_hover.reset();
+        panel_cursor.reset();
         pointer = kLayoutCentre;
         if (game.second_title()) game.play_system_sound(kSecondTitleQuickLoadSound);
         break;

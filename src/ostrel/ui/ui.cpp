@@ -32,13 +32,6 @@ constexpr float kTitleExitFadeStep = -0.012f;
 
 game::TinyMT32State clock_seeded() { return game::tinymt32_init(game::clock_seed(game::Game::clock_now())); }
 
-// A fresh ember field: no particles, rates and values zero, a new generator.
-EmberField fresh_embers() {
-    EmberField embers;
-    embers.rng = clock_seeded();
-    return embers;
-}
-
 // The row of an extras screen in the extras tab column (2 is the flowchart, 5 back).
 uint64_t extras_tab_of(const Screen& extras) {
     if (extras.is<Screen::Gallery>()) return 0;
@@ -205,7 +198,7 @@ void Ui::enter_game_screen() {
     screen = Screen::Game{};
     screen_stack.clear();
     title.movie_started = false;
-    embers = fresh_embers();
+    reset_embers();
 }
 
 // ---------------------------------------------------------------- input
