@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,20 @@ std::vector<std::string> keys_of(const json& object) {
 
 using Keys = std::vector<std::string>;
 
+// The written section read back; its text is exactly the compact dump of what it says.
+json written_section(const ostrel::game::Game& game, bool redacted) {
+    const std::string text = game_state_section_text(game, redacted);
+    const json parsed = json::parse(text);
+    EXPECT_EQ(parsed.dump(), text);
+    return parsed;
+}
+
+json sample_of(const VariableSummary& s) {
+    json out = json::object();
+    for (const auto& [name, value] : s.sample) out[std::string(name)] = value;
+    return out;
+}
+
 TEST(GameSection, CarriesExactlyTheDocumentedKeysAtEveryLevel) {
     ostrel::game::test::GameFixture f(0);
     ostrel::testing::SceneScriptWriter w;
@@ -35,7 +50,7 @@ TEST(GameSection, CarriesExactlyTheDocumentedKeysAtEveryLevel) {
     f.load_script(w);
     f.step();
     f.game->layers.records[3] = ostrel::stage::LayerRecord{};
-    const json s = build_game_state_section(*f.game, false);
+    const json s = written_section(*f.game, false);
 
     EXPECT_EQ(keys_of(s), (Keys{"data", "execution", "fault", "io", "media", "redacted"}));
     EXPECT_EQ(keys_of(s["execution"]),
@@ -77,7 +92,7 @@ TEST(GameSection, ExecutionFollowsTheScriptAndItsCommands) {
     f.load_script(w);
     f.game->scene_index = 1;
     f.step();
-    json e = build_game_state_section(*f.game, false)["execution"];
+    json e = written_section(*f.game, false)["execution"];
     EXPECT_EQ(e["sceneIndex"], 1);
     EXPECT_EQ(e["sceneName"], "S001");
     EXPECT_EQ(e["pc"], 2);
@@ -89,19 +104,19 @@ TEST(GameSection, ExecutionFollowsTheScriptAndItsCommands) {
 
     // Earlier entries keep their own scene's name; beyond the scene table the name is "?".
     f.game->scene_index = 99999;
-    e = build_game_state_section(*f.game, false)["execution"];
+    e = written_section(*f.game, false)["execution"];
     EXPECT_EQ(e["sceneName"], "?");
     EXPECT_EQ(e["cmdHistory"][0]["script"], "S001");
     f.game->assets->scene_table.names.at(1).clear();
     f.game->scene_index = 1;
-    EXPECT_EQ(build_game_state_section(*f.game, false)["execution"]["sceneName"], "");
+    EXPECT_EQ(written_section(*f.game, false)["execution"]["sceneName"], "");
 
     // A story movie and a tea-time selection show while the game holds them.
     EXPECT_EQ(e["storyMoviePlaying"], false);
     EXPECT_EQ(e["teatimeActive"], false);
     f.game->movie_mode = true;
     f.game->teatime.emplace();
-    e = build_game_state_section(*f.game, false)["execution"];
+    e = written_section(*f.game, false)["execution"];
     EXPECT_EQ(e["storyMoviePlaying"], true);
     EXPECT_EQ(e["teatimeActive"], true);
 }
@@ -109,11 +124,11 @@ TEST(GameSection, ExecutionFollowsTheScriptAndItsCommands) {
 TEST(GameSection, WaitWordsAndDebugTexts) {
     struct Case {
         WaitState wait;
-        json word;
+        std::optional<std::string_view> word;
         const char* detail;
     };
     const std::vector<Case> cases = {
-        {WaitState::none(), nullptr, "None"},
+        {WaitState::none(), std::nullopt, "None"},
         {WaitState::time(250, true), "time", "Time { left: 250.0, click: true }"},
         {WaitState::time(1.5e-5f, false), "time", "Time { left: 1.5e-5, click: false }"},
         {WaitState::time(std::numeric_limits<float>::infinity(), false), "time", "Time { left: inf, click: false }"},
@@ -140,7 +155,7 @@ TEST(GameSection, VariableDigestCountAndSample) {
     VariableSummary empty = summarize_variables(vars);
     EXPECT_EQ(digest_text(empty.digest), "0xCBF29CE484222325");
     EXPECT_EQ(empty.non_zero, 0u);
-    EXPECT_EQ(empty.sample, json::object());
+    EXPECT_TRUE(empty.sample.empty());
 
     // Name bytes then little-endian value bytes: "fo" with "obar" hashes as "foobar".
     vars.set("fo", 'o' | ('b' << 8) | ('a' << 16) | ('r' << 24));
@@ -158,12 +173,13 @@ TEST(GameSection, VariableDigestCountAndSample) {
     const VariableSummary s = summarize_variables(many);
     EXPECT_EQ(s.non_zero, 101u);
     ASSERT_EQ(s.sample.size(), 64u);
-    EXPECT_EQ(s.sample.begin().key(), "F001");
-    EXPECT_EQ(s.sample["F007"], -7);
-    EXPECT_TRUE(s.sample.contains("F064"));
-    EXPECT_FALSE(s.sample.contains("F065"));
-    EXPECT_FALSE(s.sample.contains("G001"));
-    EXPECT_FALSE(s.sample.contains("A000"));
+    EXPECT_EQ(s.sample.front().first, "F001");
+    const json sample = sample_of(s);
+    EXPECT_EQ(sample["F007"], -7);
+    EXPECT_TRUE(sample.contains("F064"));
+    EXPECT_FALSE(sample.contains("F065"));
+    EXPECT_FALSE(sample.contains("G001"));
+    EXPECT_FALSE(sample.contains("A000"));
     EXPECT_EQ(summarize_variables(reversed).digest, s.digest);
     many.set("F999", 1);
     EXPECT_NE(summarize_variables(many).digest, s.digest);
@@ -172,10 +188,10 @@ TEST(GameSection, VariableDigestCountAndSample) {
     ostrel::game::ScriptVars short_names;
     for (int i = 1; i <= 100; ++i) short_names.set(fmt::format("F{}", i), 1);
     short_names.set("G001", 1);
-    const VariableSummary t = summarize_variables(short_names);
-    EXPECT_TRUE(t.sample.contains("F100"));
-    EXPECT_FALSE(t.sample.contains("F99"));
-    EXPECT_FALSE(t.sample.contains("G001"));
+    const json t = sample_of(summarize_variables(short_names));
+    EXPECT_TRUE(t.contains("F100"));
+    EXPECT_FALSE(t.contains("F99"));
+    EXPECT_FALSE(t.contains("G001"));
 }
 
 TEST(GameSection, DataCountsTheRecordsAndReadMarks) {
@@ -193,7 +209,7 @@ TEST(GameSection, DataCountsTheRecordsAndReadMarks) {
     g.heard_bits = {0x8000000000000000ull};
     g.movie_flags = 0x8001;
     g.last_pick = -1;
-    json d = build_game_state_section(g, false)["data"];
+    json d = written_section(g, false)["data"];
     EXPECT_EQ(d["varCount"], 2);
     EXPECT_EQ(d["nonZeroVarCount"], 1);
     EXPECT_EQ(d["sampleNumbers"], (json{{"F001", 3}}));
@@ -208,7 +224,7 @@ TEST(GameSection, DataCountsTheRecordsAndReadMarks) {
     EXPECT_EQ(d["movieFlags"], 0x8001);
     EXPECT_EQ(d["lastPick"], -1);
     g.read_mark.reset();
-    EXPECT_TRUE(build_game_state_section(g, false)["data"]["readKey"].is_null());
+    EXPECT_TRUE(written_section(g, false)["data"]["readKey"].is_null());
 }
 
 TEST(GameSection, MediaFloatsCacheAndMovie) {
@@ -221,7 +237,7 @@ TEST(GameSection, MediaFloatsCacheAndMovie) {
     for (int i = 0; i < 40; ++i)
         cache[fmt::format("IMG{:02}", i)].image =
             (i % 13 == 5) ? nullptr : std::make_shared<const ostrel::assets::ImageTexture>();
-    json s = build_game_state_section(g, false);
+    json s = written_section(g, false);
     const std::string text = *write_state_json(s["media"]);
     EXPECT_NE(text.find("\"alpha\":0.10000000149011612"), std::string::npos) << text;
     EXPECT_NE(text.find("\"shake\":[null,2.5]"), std::string::npos) << text;
@@ -232,7 +248,7 @@ TEST(GameSection, MediaFloatsCacheAndMovie) {
 
     cache.clear();
     for (int i = 49; i >= 0; --i) cache[fmt::format("M{:02}", i)].image = nullptr;
-    s = build_game_state_section(g, false);
+    s = written_section(g, false);
     ASSERT_EQ(s["io"]["missingImages"].size(), 32u);
     EXPECT_EQ(s["io"]["missingImages"][0], "M00");
     EXPECT_EQ(s["io"]["missingImages"][31], "M31");
@@ -247,24 +263,24 @@ TEST(GameSection, IoLanguageWords) {
     };
     for (const Case& c : {Case{0, "ja"}, Case{1, "en"}, Case{2, "zc"}, Case{3, "zt"}, Case{4, "ja"}}) {
         f.game->assets->language = c.language;
-        EXPECT_EQ(build_game_state_section(*f.game, false)["io"]["language"], c.code) << c.language;
+        EXPECT_EQ(written_section(*f.game, false)["io"]["language"], c.code) << c.language;
     }
-    EXPECT_EQ(build_game_state_section(*f.game, false)["io"]["build"], "japanese");
+    EXPECT_EQ(written_section(*f.game, false)["io"]["build"], "japanese");
 }
 
 TEST(GameSection, FaultWarnedSortedAndRedactedFatalError) {
     ostrel::game::test::GameFixture f(0);
     ostrel::game::Game& g = *f.game;
     g.unimplemented_ops.clear();
-    json fault = build_game_state_section(g, false)["fault"];
+    json fault = written_section(g, false)["fault"];
     EXPECT_TRUE(fault["fatalError"].is_null());
     EXPECT_EQ(fault["warned"], json::array());
     g.unimplemented_ops = {"ZZZZ", "ABCD"};
     g.fatal_error = "movie restart /home/player/games/movie/op.mp4: gone";
-    fault = build_game_state_section(g, false)["fault"];
+    fault = written_section(g, false)["fault"];
     EXPECT_EQ(fault["warned"], (json{"ABCD", "ZZZZ"}));
     EXPECT_EQ(fault["fatalError"], "movie restart /home/player/games/movie/op.mp4: gone");
-    const json redacted = build_game_state_section(g, true);
+    const json redacted = written_section(g, true);
     EXPECT_EQ(redacted["redacted"], true);
     const std::string text = redacted["fault"]["fatalError"];
     EXPECT_EQ(text.find("/home/player"), std::string::npos) << text;

@@ -20,6 +20,14 @@ using ostrel::ui::ConfirmAction;
 using ostrel::ui::Screen;
 using ostrel::ui::Ui;
 
+// The written section read back; its text is exactly the compact dump of what it says.
+json written_section(const Ui& ui, bool redacted) {
+    const std::string text = ui_state_section_text(ui, redacted);
+    const json parsed = json::parse(text);
+    EXPECT_EQ(parsed.dump(), text);
+    return parsed;
+}
+
 struct UiSectionFixture {
     UiSectionFixture() { ui = Ui::create(*env.game, *env.renderer); }
     ostrel::game::test::GameFixture env{0};
@@ -29,20 +37,20 @@ struct UiSectionFixture {
 
 TEST(UiSection, CarriesExactlyTheDocumentedKeys) {
     UiSectionFixture f;
-    const json s = build_ui_state_section(*f.ui, true);
+    const json s = written_section(*f.ui, true);
     std::vector<std::string> keys;
     for (const auto& [key, value] : s.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"inGame", "loadedUiTextures", "populatedSaveSlots", "popupActive",
                                               "redacted", "saveCool", "saveWaitActive", "screen", "stack",
                                               "systemMenuShown", "titleMovie", "windowHidden"}));
     EXPECT_EQ(s["redacted"], true);
-    EXPECT_EQ(build_ui_state_section(*f.ui, false)["redacted"], false);
+    EXPECT_EQ(written_section(*f.ui, false)["redacted"], false);
 }
 
 TEST(UiSection, CountsThePartsAndTheLoadableSlots) {
     UiSectionFixture f;
     Ui& ui = *f.ui;
-    json s = build_ui_state_section(ui, true);
+    json s = written_section(ui, true);
     EXPECT_EQ(s["loadedUiTextures"], ui.part_table.size());
     EXPECT_GT(s["loadedUiTextures"].get<size_t>(), 0u);
     EXPECT_EQ(s["populatedSaveSlots"], 0);
@@ -50,7 +58,7 @@ TEST(UiSection, CountsThePartsAndTheLoadableSlots) {
     ui.save_slots.assign(140, std::nullopt);
     ui.save_slots[3].emplace();
     ui.save_slots[100].emplace();
-    s = build_ui_state_section(ui, true);
+    s = written_section(ui, true);
     EXPECT_EQ(s["populatedSaveSlots"], 2);
 }
 
@@ -86,7 +94,7 @@ TEST(UiSection, ScreenNamesStackAndSystemMenu) {
         ui.screen_stack = c.stack;
         ui.screen_fade = c.fade;
         ui.menu_page_alpha = c.page_alpha;
-        const json s = build_ui_state_section(ui, false);
+        const json s = written_section(ui, false);
         EXPECT_EQ(s["screen"], c.name);
         EXPECT_EQ(s["inGame"], c.in_game);
         EXPECT_EQ(s["systemMenuShown"], c.menu_shown);
@@ -103,7 +111,7 @@ TEST(UiSection, NamesTheLowest32StackEntriesButReadsTheWholeStack) {
     ui.screen_stack[0] = Screen::SaveLoad{0, false};
     ui.screen_stack[34] = Screen::Menu{};
     ui.window_hidden = true;
-    const json s = build_ui_state_section(ui, false);
+    const json s = written_section(ui, false);
     ASSERT_EQ(s["stack"].size(), 32u);
     EXPECT_EQ(s["stack"][0], "load");
     EXPECT_EQ(s["stack"][31], "gallery");

@@ -275,8 +275,60 @@ namespace {
 
 using json = nlohmann::json;
 
+// The document read back; its text is exactly the compact dump of what it says.
 json full_document(WorkerContext& ctx) {
-    return json::parse(build_engine_state_document(ctx, true, std::nullopt, "tick_boundary", std::nullopt));
+    const std::string text = build_engine_state_document(ctx, true, std::nullopt, "tick_boundary", std::nullopt);
+    json parsed = json::parse(text);
+    EXPECT_EQ(parsed.dump(), text);
+    return parsed;
+}
+
+TEST_F(WorkerHarness, TheFullDocumentIsCutInStepsWhenItIsTooLong) {
+    ASSERT_TRUE(start());
+    ostrel::game::Game& game = *ctx.engine->game;
+    for (size_t i = 0; i < ostrel::stage::kLayerSlots; ++i) game.layers.records[i] = ostrel::stage::LayerRecord{};
+    game.vars.replace({});
+    for (int i = 0; i < 70; ++i) game.vars.set(fmt::format("F{}", 300 + i), i + 1);
+    const auto log_commands = [&](size_t length) {
+        for (size_t i = 0; i < ostrel::game::CommandLogRing::kCapacity; ++i) {
+            ostrel::game::CommandLogEntry& e = game.command_log.push();
+            e.pc = i;
+            e.text = fmt::format("{:03}", i) + std::string(length, 'x');
+        }
+    };
+    struct Case {
+        size_t op_length;
+        bool truncated, sections;
+        size_t layers, ops, numbers;
+    };
+    // Fits; the history and the layers go; then only the last 16 ops and numbers stay;
+    // then the sections and the ops go too.
+    for (const Case c : {Case{10, false, true, 40, 64, 64}, Case{500, true, true, 16, 64, 64},
+                         Case{3000, true, true, 16, 16, 16}, Case{20000, true, false, 0, 0, 16}}) {
+        SCOPED_TRACE(c.op_length);
+        log_commands(c.op_length);
+        const json d = full_document(ctx);
+        EXPECT_EQ(d["capture"]["truncated"], c.truncated);
+        ASSERT_EQ(d["execution"]["recentOps"].size(), c.ops);
+        if (c.ops) {
+            EXPECT_EQ(d["execution"]["recentOps"].back()["pc"], 63);
+        }
+        EXPECT_EQ(d["data"]["sampleNumbers"].size(), c.numbers);
+        EXPECT_EQ(d["engineSpecific"].contains("game"), c.sections);
+        EXPECT_EQ(d["engineSpecific"].contains("ui"), c.sections);
+        if (c.numbers == 16) {
+            EXPECT_TRUE(d["data"]["sampleNumbers"].contains("F363"));
+            EXPECT_FALSE(d["data"]["sampleNumbers"].contains("F347"));
+        }
+        if (!c.sections) {
+            EXPECT_TRUE(d["faultContext"]["recentLogs"].empty());
+            continue;
+        }
+        const json& g = d["engineSpecific"]["game"];
+        EXPECT_EQ(g["media"]["layers"].size(), c.layers);
+        EXPECT_EQ(g["execution"]["cmdHistory"].size(), c.truncated ? 0u : 64u);
+        EXPECT_EQ(g["data"]["sampleNumbers"].size(), 64u);  // only the top-level sample is cut
+    }
 }
 
 TEST_F(WorkerHarness, TheFullDocumentCopiesTheGameAndScreenSections) {

@@ -1,6 +1,12 @@
 #include "vm/scene_script.hpp"
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "base/utf8.hpp"
 
 #include "testing/scene_script_writer.hpp"
 
@@ -96,6 +102,61 @@ TEST(SceneScript, ParseTrimmedI32) {
                  {"+", {}},             {"-", {}},             {"", {}},            {"0000000000000000000012", 12},
                  {"99999999999999999999", {}}, {"+-1", {}},    {"\xFF", {}}};
     for (const auto& c : cases) EXPECT_EQ(parse_trimmed_i32(c.text), c.value) << c.text;
+}
+
+// The plain trim: white space removed one character at a time from both ends of
+// valid UTF-8.
+std::string_view plain_trim(std::string_view text) {
+    std::vector<std::pair<size_t, utf8::CodePoint>> chars;
+    for (size_t pos = 0; pos < text.size();) {
+        const auto cp = *utf8::next(text, pos);
+        chars.emplace_back(pos, cp);
+        pos += cp.length;
+    }
+    size_t first = 0, last = chars.size();
+    while (first < last && utf8::is_white_space(chars[first].second.value)) ++first;
+    while (last > first && utf8::is_white_space(chars[last - 1].second.value)) --last;
+    if (first == last) return {};
+    const size_t begin = chars[first].first;
+    return text.substr(begin, chars[last - 1].first + chars[last - 1].second.length - begin);
+}
+
+// The plain reading: the whole UTF-8 check, the plain trim, then an optional sign and
+// decimal digits that fit in 32 bits.
+std::optional<int32_t> plain_trimmed_i32(std::string_view text) {
+    if (!utf8::is_valid(text)) return std::nullopt;
+    std::string_view s = plain_trim(text);
+    bool negative = false;
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+        negative = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty() || s.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    s.remove_prefix(std::min(s.find_first_not_of('0'), s.size() - 1));
+    if (s.size() > 10) return std::nullopt;
+    int64_t v = 0;
+    for (const char c : s) v = v * 10 + (c - '0');
+    if (negative) v = -v;
+    if (v < INT32_MIN || v > INT32_MAX) return std::nullopt;
+    return int32_t(v);
+}
+
+// Arguments read as numbers take quick paths for plain ASCII ends and for names; they
+// must agree with the plain reading.
+TEST(SceneScript, ParseTrimmedI32AgreesWithThePlainReadingOnRandomTexts) {
+    static const std::string kPieces[] = {"0", "7", "9", "12", "-", "+", " ", "\t", "\n", "\v", "\x1f",
+                                          "\xc2\x85", "\xc2\xa0", "\xe3\x80\x80", "\xe2\x80\x8a", "F",
+                                          "_", "a", "`", "\x7f", "\x80", "\xe3\x80", "\xff", "2147483648",
+                                          "0000000000000"};
+    std::mt19937 rng(3);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        for (size_t n = rng() % 6; n > 0; --n) text += kPieces[rng() % std::size(kPieces)];
+        ASSERT_EQ(parse_trimmed_i32(text), plain_trimmed_i32(text)) << ::testing::PrintToString(text);
+        if (utf8::is_valid(text)) {
+            ASSERT_EQ(utf8::trim(text), plain_trim(text)) << ::testing::PrintToString(text);
+        }
+    }
 }
 
 TEST(SceneScript, CommandArgs) {

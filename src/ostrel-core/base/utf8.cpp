@@ -203,7 +203,16 @@ bool is_white_space(char32_t cp) {
     }
 }
 
+namespace {
+
+// A printable ASCII byte other than the space: never white space.
+bool plain_ascii(char c) { return static_cast<uint8_t>(static_cast<uint8_t>(c) - 0x21) < 0x5E; }
+
+}  // namespace
+
 std::string_view trim(std::string_view text) {
+    // Most texts (script arguments among them) have nothing to trim: decode no characters.
+    if (!text.empty() && plain_ascii(text.front()) && plain_ascii(text.back())) return text;
     size_t begin = 0;
     while (auto cp = next(text, begin)) {
         if (!is_white_space(cp->value)) break;

@@ -125,7 +125,14 @@ ParsedScene parse_scene_script(std::span<const uint8_t> s) {
 }
 
 std::optional<int32_t> parse_trimmed_i32(std::string_view text) {
-    if (!utf8::is_valid(text)) return std::nullopt;
+    // A text that starts with a printable ASCII byte other than a sign or digit (a
+    // variable or label name) keeps it after trimming and is no number.
+    if (!text.empty()) {
+        const char c = text[0];
+        if (c > ' ' && c < 0x7F && c != '+' && c != '-' && (c < '0' || c > '9')) return std::nullopt;
+    }
+    // No separate UTF-8 check: trimming removes only whole, well-formed white-space
+    // characters, so any broken byte stays in what is left and is not a digit.
     return parse_decimal<int32_t>(utf8::trim(text), true);
 }
 

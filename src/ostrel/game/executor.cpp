@@ -106,7 +106,12 @@ void Game::execute_command(render::Renderer& renderer, const vm::ScriptCommand& 
         return;
     }
     const uint32_t code = cmd.code;
-    const auto layer = CommandArgs::int_(cmd, 0);
+    // Read only by the stage commands' rules below, so read once and only for them.
+    std::optional<std::optional<int32_t>> layer_arg;
+    const auto layer_of = [&] {
+        if (!layer_arg) layer_arg = CommandArgs::int_(cmd, 0);
+        return *layer_arg;
+    };
     const auto mark = [&] {
         if (vars.get(var_names::kStageMarkOpen) != 0) return;
         record_backlog_point(kBacklogStage);
@@ -148,10 +153,10 @@ void Game::execute_command(render::Renderer& renderer, const vm::ScriptCommand& 
         case command_code("SOXY"):
         case command_code("STTR"):
         case command_code("STEC"):
-            if (in_layers(layer)) mark();
+            if (in_layers(layer_of())) mark();
             break;
         case command_code("STZ4"):
-            if (not_high(layer)) mark();
+            if (not_high(layer_of())) mark();
             break;
         case command_code("STCC"): case command_code("STBR"): case command_code("STCL"):
         case command_code("STCP"): case command_code("STRT"): case command_code("STRC"):
@@ -166,14 +171,14 @@ void Game::execute_command(render::Renderer& renderer, const vm::ScriptCommand& 
             break;
         case command_code("SNX2"):
         case command_code("SNX3"):
-            if (layer && *layer >= 0) mark();
+            if (const auto layer = layer_of(); layer && *layer >= 0) mark();
             break;
         case command_code("SNX4"):
             if (second_title()) mark();
             break;
         case command_code("CKDP"):
         case command_code("CKTT"):
-            if (layer && *layer >= 0 && *layer <= 34) mark();
+            if (const auto layer = layer_of(); layer && *layer >= 0 && *layer <= 34) mark();
             break;
         default:
             break;
@@ -183,20 +188,20 @@ void Game::execute_command(render::Renderer& renderer, const vm::ScriptCommand& 
         bool f996 = false;
         switch (code) {
         case command_code("STCH"):
-            f996 = in_layers(layer);
+            f996 = in_layers(layer_of());
             break;
         case command_code("STZ4"): case command_code("STGS"): case command_code("SQK2"):
         case command_code("SQS2"): case command_code("SHS2"): case command_code("SSS2"):
         case command_code("STQK"): case command_code("STQS"): case command_code("STSW"):
-            f996 = not_high(layer);
+            f996 = not_high(layer_of());
             break;
         case command_code("SHK2"):
-            f996 = absent_or_in(layer, -1, 39);
+            f996 = absent_or_in(layer_of(), -1, 39);
             break;
         case command_code("SSW2"):
         case command_code("STRR"):
         case command_code("STMA"):
-            f996 = absent_or_in(layer, 0, 39);
+            f996 = absent_or_in(layer_of(), 0, 39);
             break;
         case command_code("STCL"): {
             const auto a1 = CommandArgs::int_(cmd, 1);
@@ -205,7 +210,7 @@ void Game::execute_command(render::Renderer& renderer, const vm::ScriptCommand& 
         }
         case command_code("SGMA"): {
             const auto a1 = CommandArgs::int_(cmd, 1);
-            f996 = absent_or_in(layer, 0, 39) && a1 && *a1 > 0;
+            f996 = absent_or_in(layer_of(), 0, 39) && a1 && *a1 > 0;
             break;
         }
         case command_code("SPMA"): case command_code("FCSP"): case command_code("FCLN"):
@@ -221,13 +226,13 @@ void Game::execute_command(render::Renderer& renderer, const vm::ScriptCommand& 
         bool f997 = false;
         switch (code) {
         case command_code("STCH"):
-            f997 = in_layers(layer);
+            f997 = in_layers(layer_of());
             break;
         case command_code("STCC"):
-            f997 = not_high(layer);
+            f997 = not_high(layer_of());
             break;
         case command_code("STNS"):
-            f997 = absent_or_in(layer, 0, 39);
+            f997 = absent_or_in(layer_of(), 0, 39);
             break;
         default:
             break;

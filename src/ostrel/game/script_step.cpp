@@ -301,13 +301,15 @@ void Game::script_step(render::Renderer& renderer, float dt, bool first) {
 void Game::run_commands(render::Renderer& renderer, bool /*fast_skip*/) {
     int32_t budget = kRunBudget;
     uint64_t unbudgeted = 0;
+    // Hold the scene: a command may replace it while it runs. Taken again only when it
+    // changes, not for every command.
+    std::shared_ptr<const vm::ParsedScene> current;
     for (;;) {
         if (!wait.is(WaitKind::None) || ended || rewinding || end_at_halt[0] || end_at_halt[1] || budget < 1) {
             stall_warned_ = false;  // the run stopped on its own: a later stall warns again
             return;
         }
-        // Hold the scene: a command may replace it while it runs.
-        const std::shared_ptr<const vm::ParsedScene> current = scene;
+        if (current != scene) current = scene;
         if (pc >= current->commands.size()) {
             LOG_INFO(kLog, "scene {} ran off the end", scene_index);
             ended = true;

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <functional>
-#include <vector>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "assets/asset_store.hpp"
 #include "game/game.hpp"
@@ -19,8 +18,6 @@
 
 namespace qvostrel {
 namespace {
-
-using json = nlohmann::json;
 
 constexpr uint64_t kFnvOffset = 0xCBF29CE484222325ull;
 constexpr uint64_t kFnvPrime = 0x100000001B3ull;
@@ -36,130 +33,145 @@ uint64_t set_bits(const std::vector<uint64_t>& words) {
     return n;
 }
 
-json string_array(const std::vector<std::string>& names) {
-    json out = json::array();
-    for (const auto& name : names) out.push_back(name);
-    return out;
+void write_strings(JsonWriter& w, const std::vector<std::string>& names) {
+    w.begin_array();
+    for (const auto& name : names) w.value(name);
+    w.end_array();
 }
 
-json execution_part(const ostrel::game::Game& game) {
-    json history = json::array();
-    for (const auto& entry : game.recent_command_log(kGameHistoryEntries))
-        history.push_back({{"sceneIndex", entry.scene},
-                           {"script", std::string(game.scene_name_of(entry.scene))},
-                           {"pc", entry.pc},
-                           {"line", 0},
-                           {"op", entry.text}});
-    json e;
-    e["sceneIndex"] = game.scene_index;
-    e["sceneName"] = std::string(game.scene_name());
-    e["pc"] = game.pc;
-    e["wait"] = wait_word(game.wait);
-    e["waitDetail"] = ostrel::game::wait_debug_text(game.wait);
-    e["cmdHistory"] = std::move(history);
-    e["ended"] = game.ended;
-    e["paused"] = game.paused;
-    e["skip"] = game.skip;
-    e["skipMode"] = game.skip_mode;
-    e["auto"] = game.auto_mode;
-    e["flowReplay"] = game.flow_replay;
-    e["staffTask"] = game.staff_sequence;
-    e["archive"] = game.archive_scene;
-    e["teatimeReplay"] = game.teatime_replay;
-    e["rewinding"] = game.rewinding;
-    e["speed"] = static_cast<uint32_t>(game.steps_per_frame);
-    e["storyMoviePlaying"] = game.movie_mode;
-    e["teatimeActive"] = game.teatime.has_value();
-    e["frameNo"] = game.frame_no;
-    return e;
+void write_execution(JsonWriter& w, const ostrel::game::Game& game, GameSectionCut cut) {
+    w.begin_object();
+    w.field("archive", game.archive_scene);
+    w.field("auto", game.auto_mode);
+    w.key("cmdHistory");
+    write_command_history(w, game, true, cut.history ? kGameHistoryEntries : 0);
+    w.field("ended", game.ended);
+    w.field("flowReplay", game.flow_replay);
+    w.field("frameNo", game.frame_no);
+    w.field("paused", game.paused);
+    w.field("pc", game.pc);
+    w.field("rewinding", game.rewinding);
+    w.field("sceneIndex", game.scene_index);
+    w.field("sceneName", game.scene_name());
+    w.field("skip", game.skip);
+    w.field("skipMode", game.skip_mode);
+    w.field("speed", static_cast<uint32_t>(game.steps_per_frame));
+    w.field("staffTask", game.staff_sequence);
+    w.field("storyMoviePlaying", game.movie_mode);
+    w.field("teatimeActive", game.teatime.has_value());
+    w.field("teatimeReplay", game.teatime_replay);
+    w.field("wait", wait_word(game.wait));
+    w.field("waitDetail", ostrel::game::wait_debug_text(game.wait));
+    w.end_object();
 }
 
-json data_part(const ostrel::game::Game& game) {
-    const VariableSummary vars = summarize_variables(game.vars);
-    json d;
-    d["varCount"] = game.vars.size();
-    d["nonZeroVarCount"] = vars.non_zero;
-    d["varsDigestFnv1a"] = digest_text(vars.digest);
-    d["sampleNumbers"] = vars.sample;
-    d["readLen"] = game.read_marks.size();
-    d["readNonZeroCount"] = static_cast<uint64_t>(std::ranges::count_if(game.read_marks, [](uint8_t b) { return b != 0; }));
-    d["readKey"] = game.read_mark ? json::array({game.read_mark->first, static_cast<uint8_t>(game.read_mark->second)})
-                                  : json(nullptr);
-    d["nodesSetBits"] = set_bits(game.node_bits);
-    d["endingsSetBits"] = set_bits(game.ending_bits);
-    d["edgesSetBits"] = set_bits(game.edge_bits);
-    d["seenSetBits"] = set_bits(game.seen_bits);
-    d["heardSetBits"] = set_bits(game.heard_bits);
-    d["movieFlags"] = game.movie_flags;
-    d["lastPick"] = game.last_pick;
-    return d;
+void write_data(JsonWriter& w, const ostrel::game::Game& game, const GameFigures& f) {
+    w.begin_object();
+    w.field("edgesSetBits", f.edges_set);
+    w.field("endingsSetBits", f.endings_set);
+    w.field("heardSetBits", f.heard_set);
+    w.field("lastPick", game.last_pick);
+    w.field("movieFlags", game.movie_flags);
+    w.field("nodesSetBits", f.nodes_set);
+    w.field("nonZeroVarCount", f.vars.non_zero);
+    w.key("readKey");
+    if (game.read_mark) {
+        w.begin_array();
+        w.value(game.read_mark->first);
+        w.value(static_cast<uint8_t>(game.read_mark->second));
+        w.end_array();
+    } else {
+        w.null();
+    }
+    w.field("readLen", game.read_marks.size());
+    w.field("readNonZeroCount", f.read_non_zero);
+    w.key("sampleNumbers");
+    write_sample_numbers(w, f.vars, f.vars.sample.size());
+    w.field("seenSetBits", f.seen_set);
+    w.field("varCount", game.vars.size());
+    w.field("varsDigestFnv1a", digest_text(f.vars.digest));
+    w.end_object();
 }
 
-json media_part(const ostrel::game::Game& game) {
+void write_media(JsonWriter& w, const ostrel::game::Game& game, const GameFigures& f, GameSectionCut cut) {
     const auto& layers = game.layers;
-    const auto& cache = game.assets->texture_cache;
-    const auto [loaded, playing] = game.sound ? game.sound->activity_counts() : std::pair<uint64_t, uint64_t>{0, 0};
-    json m;
-    m["activeLayerCount"] = static_cast<uint64_t>(
-        std::ranges::count_if(layers.records, [](const auto& r) { return r.has_value(); }));
-    m["layers"] = json(ostrel::stage::stage_collect_items(layers, kGameLayerItems));
-    m["shake"] = json::array({float_value(game.shake.offset[0]), float_value(game.shake.offset[1])});
-    m["backdrop"] = static_cast<uint8_t>(layers.backdrop);
-    m["ruleSoft"] = float_value(layers.rule_soft);
-    m["hasNoise"] = layers.noise_textures.has_value();
-    m["loadedTextures"] = static_cast<uint64_t>(
-        std::ranges::count_if(cache, [](const auto& entry) { return entry.second.image != nullptr; }));
-    m["audioVoicesLoaded"] = loaded;
-    m["audioVoicesPlaying"] = playing;
-    m["sound"] = game.sound ? json(game.sound->state_json()) : json::object();
-    m["page"] = {{"visible", game.message.message_visible},
-                 {"alpha", float_value(game.message.window_alpha)},
-                 {"waiting", game.message.message_waiting}};
-    m["choiceCount"] = game.choice_options.size();
-    m["backlogPagesCount"] = game.message.backlog_pages.size();
-    m["historyLen"] = game.backlog.size();
-    m["moviePlaying"] = game.movie != nullptr && !game.movie->finished && !game.movie->done;
-    return m;
+    w.begin_object();
+    w.field("activeLayerCount", f.active_layers);
+    w.field("audioVoicesLoaded", f.voices_loaded);
+    w.field("audioVoicesPlaying", f.voices_playing);
+    w.field("backdrop", static_cast<uint8_t>(layers.backdrop));
+    w.field("backlogPagesCount", game.message.backlog_pages.size());
+    w.field("choiceCount", game.choice_options.size());
+    w.field("hasNoise", layers.noise_textures.has_value());
+    w.field("historyLen", game.backlog.size());
+    w.key("layers");
+    w.value(ostrel::stage::stage_collect_items(layers, std::min(cut.layers, kGameLayerItems)));
+    w.field("loadedTextures", f.loaded_textures);
+    w.field("moviePlaying", f.movie_playing);
+    w.key("page");
+    w.begin_object();
+    w.field("alpha", game.message.window_alpha);
+    w.field("visible", game.message.message_visible);
+    w.field("waiting", game.message.message_waiting);
+    w.end_object();
+    w.field("ruleSoft", layers.rule_soft);
+    w.key("shake");
+    w.begin_array();
+    w.value(game.shake.offset[0]);
+    w.value(game.shake.offset[1]);
+    w.end_array();
+    w.key("sound");
+    if (game.sound) {
+        w.value(game.sound->state_json());
+    } else {
+        w.begin_object();
+        w.end_object();
+    }
+    w.end_object();
 }
 
-json io_part(const ostrel::game::Game& game) {
+void write_io(JsonWriter& w, const ostrel::game::Game& game, const GameFigures& f) {
     const auto& assets = *game.assets;
-    json io;
-    io["build"] = build_word(assets.variant);
-    io["language"] = status_language_code(assets.language);
-    io["languages"] = assets.language_count;
-    io["imageBytes"] = assets.texture_bytes;
-    io["mountedArchives"] = string_array(assets.open_archive_names());
-    io["missingImages"] = string_array(assets.missing_texture_names(kGameMissingNames));
-    io["missingSounds"] = string_array(assets.missing_sound_names(kGameMissingNames));
-    return io;
+    w.begin_object();
+    w.field("build", build_word(assets.variant));
+    w.field("imageBytes", assets.texture_bytes);
+    w.field("language", status_language_code(assets.language));
+    w.field("languages", assets.language_count);
+    w.key("missingImages");
+    write_strings(w, f.missing_images);
+    w.key("missingSounds");
+    write_strings(w, f.missing_sounds);
+    w.key("mountedArchives");
+    write_strings(w, f.archives);
+    w.end_object();
 }
 
-json fault_part(const ostrel::game::Game& game, bool redacted) {
-    std::vector<std::string> warned(game.unimplemented_ops.begin(), game.unimplemented_ops.end());
+void write_fault(JsonWriter& w, const ostrel::game::Game& game, bool redacted) {
+    std::vector<std::string_view> warned(game.unimplemented_ops.begin(), game.unimplemented_ops.end());
     std::ranges::sort(warned);
-    json f;
+    w.begin_object();
+    w.key("fatalError");
     if (!game.fatal_error)
-        f["fatalError"] = nullptr;
+        w.null();
+    else if (redacted)
+        w.value(redact_paths_in_text(*game.fatal_error, kRedactLimit));
     else
-        f["fatalError"] = redacted ? redact_paths_in_text(*game.fatal_error, kRedactLimit) : *game.fatal_error;
-    f["warned"] = string_array(warned);
-    return f;
+        w.value(*game.fatal_error);
+    w.key("warned");
+    w.begin_array();
+    for (const std::string_view name : warned) w.value(name);
+    w.end_array();
+    w.end_object();
 }
 
 }  // namespace
-
-json float_value(float v) {
-    if (!std::isfinite(v)) return nullptr;
-    return static_cast<double>(v);
-}
 
 VariableSummary summarize_variables(const ostrel::game::ScriptVars& vars) {
     using Entry = std::pair<const std::string, int32_t>;
     std::vector<const Entry*> sorted;
     sorted.reserve(vars.size());
     for (const auto& entry : vars.values()) sorted.push_back(&entry);
-    std::ranges::stable_sort(sorted, std::less<>{}, [](const Entry* e) { return std::string_view(e->first); });
+    std::ranges::sort(sorted, std::less<>{}, [](const Entry* e) { return std::string_view(e->first); });
     VariableSummary out;
     out.digest = kFnvOffset;
     for (const Entry* e : sorted) {
@@ -169,27 +181,87 @@ VariableSummary summarize_variables(const ostrel::game::ScriptVars& vars) {
         out.digest = fnv1a(fnv1a(out.digest, e->first), std::string_view(bytes, 4));
         if (e->second == 0) continue;
         ++out.non_zero;
-        if (out.sample.size() < kGameSampleNumbers) out.sample[e->first] = e->second;
+        if (out.sample.size() < kGameSampleNumbers) out.sample.emplace_back(e->first, e->second);
     }
     return out;
 }
 
-std::string digest_text(uint64_t digest) { return fmt::format("0x{:016X}", digest); }
-
-json wait_word(const ostrel::game::WaitState& wait) {
-    const std::string_view word = ostrel::game::wait_document_name(wait.kind);
-    return word.empty() ? json(nullptr) : json(std::string(word));
+void write_sample_numbers(JsonWriter& w, const VariableSummary& vars, size_t last) {
+    w.begin_object();
+    const size_t n = vars.sample.size();
+    for (size_t i = n - std::min(last, n); i < n; ++i) w.field(vars.sample[i].first, vars.sample[i].second);
+    w.end_object();
 }
 
-json build_game_state_section(const ostrel::game::Game& game, bool redacted) {
-    json section;
-    section["execution"] = execution_part(game);
-    section["data"] = data_part(game);
-    section["media"] = media_part(game);
-    section["io"] = io_part(game);
-    section["fault"] = fault_part(game, redacted);
-    section["redacted"] = redacted;
-    return section;
+GameFigures gather_game_figures(const ostrel::game::Game& game) {
+    GameFigures f;
+    f.vars = summarize_variables(game.vars);
+    f.read_non_zero =
+        static_cast<uint64_t>(std::ranges::count_if(game.read_marks, [](uint8_t b) { return b != 0; }));
+    f.nodes_set = set_bits(game.node_bits);
+    f.endings_set = set_bits(game.ending_bits);
+    f.edges_set = set_bits(game.edge_bits);
+    f.seen_set = set_bits(game.seen_bits);
+    f.heard_set = set_bits(game.heard_bits);
+    f.active_layers = static_cast<uint64_t>(
+        std::ranges::count_if(game.layers.records, [](const auto& r) { return r.has_value(); }));
+    f.loaded_textures = static_cast<uint64_t>(std::ranges::count_if(
+        game.assets->texture_cache, [](const auto& entry) { return entry.second.image != nullptr; }));
+    if (game.sound) std::tie(f.voices_loaded, f.voices_playing) = game.sound->activity_counts();
+    f.movie_playing = game.movie != nullptr && !game.movie->finished && !game.movie->done;
+    f.archives = game.assets->open_archive_names();
+    f.missing_images = game.assets->missing_texture_names(kGameMissingNames);
+    f.missing_sounds = game.assets->missing_sound_names(kGameMissingNames);
+    return f;
+}
+
+void write_command_history(JsonWriter& w, const ostrel::game::Game& game, bool scene_index, size_t count) {
+    const auto& log = game.command_log;
+    const size_t n = std::min({count, kGameHistoryEntries, log.size()});
+    w.begin_array();
+    for (size_t i = log.size() - n; i < log.size(); ++i) {
+        const ostrel::game::CommandLogEntry& entry = log.at(i);
+        w.begin_object();
+        w.field("line", 0);
+        w.field("op", entry.text);
+        w.field("pc", entry.pc);
+        if (scene_index) w.field("sceneIndex", entry.scene);
+        w.field("script", game.scene_name_of(entry.scene));
+        w.end_object();
+    }
+    w.end_array();
+}
+
+std::string digest_text(uint64_t digest) { return fmt::format("0x{:016X}", digest); }
+
+std::optional<std::string_view> wait_word(const ostrel::game::WaitState& wait) {
+    const std::string_view word = ostrel::game::wait_document_name(wait.kind);
+    if (word.empty()) return std::nullopt;
+    return word;
+}
+
+void write_game_state_section(JsonWriter& w, const ostrel::game::Game& game, const GameFigures& figures,
+                              bool redacted, GameSectionCut cut) {
+    w.begin_object();
+    w.key("data");
+    write_data(w, game, figures);
+    w.key("execution");
+    write_execution(w, game, cut);
+    w.key("fault");
+    write_fault(w, game, redacted);
+    w.key("io");
+    write_io(w, game, figures);
+    w.key("media");
+    write_media(w, game, figures, cut);
+    w.field("redacted", redacted);
+    w.end_object();
+}
+
+std::string game_state_section_text(const ostrel::game::Game& game, bool redacted) {
+    std::string out;
+    JsonWriter w(out);
+    write_game_state_section(w, game, gather_game_figures(game), redacted);
+    return out;
 }
 
 }  // namespace qvostrel

@@ -9,12 +9,15 @@
 #include <nlohmann/json.hpp>
 
 #include "base/log.hpp"
+#include "game/game.hpp"
 #include "qvostrel/diagnostics/game_section.hpp"
+#include "qvostrel/diagnostics/json_writer.hpp"
 #include "qvostrel/diagnostics/redact.hpp"
 #include "qvostrel/diagnostics/ui_section.hpp"
 #include "qvostrel/version.hpp"
 #include "globals/engine_globals.hpp"
 #include "qvostrel/worker.hpp"
+#include "ui/ui.hpp"
 
 namespace qvostrel {
 namespace {
@@ -48,21 +51,6 @@ json* find_path(json& root, std::initializer_list<const char*> path) {
     return const_cast<json*>(find_path(std::as_const(root), path));
 }
 
-// A copy of the value at a path, or null.
-json copy_path(const json& root, std::initializer_list<const char*> path) {
-    const json* v = find_path(root, path);
-    return v ? *v : json(nullptr);
-}
-
-uint64_t non_negative_integer(const json& v) {
-    if (v.is_number_unsigned()) return v.get<uint64_t>();
-    if (v.is_number_integer()) {
-        const int64_t i = v.get<int64_t>();
-        return i >= 0 ? static_cast<uint64_t>(i) : 0;
-    }
-    return 0;
-}
-
 json recent_logs(LogRing& ring) {
     json lines = json::array();
     for (auto& line : log_ring_recent_lines(ring, 64)) lines.push_back(std::move(line));
@@ -71,32 +59,13 @@ json recent_logs(LogRing& ring) {
 
 json text_or_null(const std::string& s) { return s.empty() ? json(nullptr) : json(s); }
 
+json finite_or_null(float v) { return std::isfinite(v) ? json(double(v)) : json(nullptr); }
+
 std::optional<std::string> shrink_and_write(json& document);
 
 std::string finish(json& document) {
     if (auto text = shrink_and_write(document)) return std::move(*text);
     return write_state_json(document).value_or("{}");  // reports why it cannot be written
-}
-
-json missing_resources(const json& game) {
-    json out = json::array();
-    for (auto [key, prefix] : {std::pair{"missingImages", "image:"}, std::pair{"missingSounds", "sound:"}}) {
-        const json list = copy_path(game, {"io", key});
-        if (!list.is_array()) continue;
-        for (const auto& item : list) {
-            if (out.size() >= 32) return out;
-            if (item.is_string()) out.push_back(prefix + item.get<std::string>());
-        }
-    }
-    return out;
-}
-
-// Without a game or screens their section is an empty object, and every copy from it is null.
-json game_section_of(const EngineInstance& instance, bool redacted) {
-    return instance.game ? build_game_state_section(*instance.game, redacted) : json::object();
-}
-json ui_section_of(const EngineInstance& instance, bool redacted) {
-    return instance.ui ? build_ui_state_section(*instance.ui, redacted) : json::object();
 }
 
 }  // namespace
@@ -166,123 +135,279 @@ std::optional<std::string> shrink_and_write(json& document) {
 
 void limit_state_document_size(json& document) { (void)shrink_and_write(document); }
 
+namespace {
+
+// How far an oversized engine document is cut, in the same steps as the cut of a
+// document tree above: each level keeps the cuts of the levels before it.
+enum class CutLevel { None, HistoryAndLayers, RecentLists, Sections };
+
+// The engine document's parts taken once, then written at each cut level.
+struct EngineDocumentParts {
+    const ostrel::game::Game* game = nullptr;
+    const ostrel::ui::Ui* ui = nullptr;
+    std::optional<GameFigures> figures;
+    EngineObservation view;
+    bool redacted = false;
+    std::optional<std::string> fault_text;
+    std::string phase, capture_status, variant;
+    std::string_view safepoint;
+    uint64_t now_ms = 0, frame_count = 0, step_count = 0;
+    std::vector<std::string> logs;
+};
+
+// The last `keep` of `n` entries at this level: all of them, the last 16 or none.
+std::pair<size_t, size_t> recent_range(size_t n, CutLevel level) {
+    if (level >= CutLevel::Sections) return {n, n};
+    if (level >= CutLevel::RecentLists && n > 16) return {n - 16, n};
+    return {0, n};
+}
+
+void write_engine_document(JsonWriter& w, const EngineDocumentParts& p, WorkerContext& context, CutLevel level) {
+    const EngineInstance& instance = *context.engine;
+    const ostrel::game::Game* game = p.game;
+    const GameFigures* f = p.figures ? &*p.figures : nullptr;
+    const std::optional<std::string_view> scene_name =
+        game ? std::optional<std::string_view>(game->scene_name()) : std::nullopt;
+    w.begin_object();
+    w.field("abiVersion", 1);
+    w.key("capture");
+    w.begin_object();
+    w.field("safepoint", p.safepoint);
+    w.field("status", p.capture_status);
+    w.field("timestampMs", p.now_ms);
+    w.field("truncated", level != CutLevel::None);
+    w.end_object();
+
+    w.key("data");
+    w.begin_object();
+    w.key("bankDigests");
+    w.begin_object();
+    const auto figure = [&](uint64_t GameFigures::*member) {
+        return f ? std::optional<uint64_t>(f->*member) : std::nullopt;
+    };
+    w.field("edgesSetBits", figure(&GameFigures::edges_set));
+    w.field("endingsSetBits", figure(&GameFigures::endings_set));
+    w.field("heardSetBits", figure(&GameFigures::heard_set));
+    w.field("movieFlags", game ? std::optional(game->movie_flags) : std::nullopt);
+    w.field("nodesSetBits", figure(&GameFigures::nodes_set));
+    w.field("seenSetBits", figure(&GameFigures::seen_set));
+    w.field("varsFnv1a", f ? std::optional(digest_text(f->vars.digest)) : std::nullopt);
+    w.end_object();
+    w.field("flagCount", game ? uint64_t(game->read_marks.size()) : 0);
+    w.field("nonZeroFlagCount", f ? f->read_non_zero : 0);
+    w.field("numericVarCount", game ? std::optional(game->vars.size()) : std::nullopt);
+    w.field("redactionPolicy", "safe_primitives_only");
+    w.key("sampleNumbers");
+    if (f)
+        write_sample_numbers(w, f->vars, level >= CutLevel::RecentLists ? 16 : f->vars.sample.size());
+    else
+        w.null();
+    w.key(std::string("sampleSw") + "itches");
+    w.begin_object();
+    w.end_object();
+    w.field("stringVarCount", 0);
+    w.end_object();
+
+    w.field("engineId", "ostrel");
+    w.key("engineSpecific");
+    w.begin_object();
+    w.field("audioFrames", context.audio_frames->load());
+    w.field("backingScale", context.config.render_scale);
+    w.field("corvaline", instance.fan_translation);
+    w.field("errors", context.log_ring->errors.load());
+    if (level < CutLevel::Sections) {
+        w.key("game");
+        if (game) {
+            GameSectionCut cut;
+            if (level >= CutLevel::HistoryAndLayers) cut = {16, false};
+            write_game_state_section(w, *game, *f, p.redacted, cut);
+        } else {
+            w.begin_object();
+            w.end_object();
+        }
+    }
+    w.field("language", status_language_code(p.view.language));
+    w.field("languages", p.view.language_count);
+    w.field("outputHeight", static_cast<int32_t>(instance.height));
+    w.field("outputWidth", static_cast<int32_t>(instance.width));
+    w.field("redacted", p.redacted);
+    w.field("saves", ostrel::savedata_write_count());
+    w.field("sceneIndex", p.view.scene_index);
+    if (level < CutLevel::Sections) {
+        w.key("ui");
+        if (p.ui) {
+            write_ui_state_section(w, *p.ui, p.redacted);
+        } else {
+            w.begin_object();
+            w.end_object();
+        }
+    }
+    w.field("warnings", context.log_ring->warnings.load());
+    w.end_object();
+
+    w.field("engineVariant", p.variant);
+    w.field("engineVersion", ostrel::kEngineVersion);
+    w.key("execution");
+    w.begin_object();
+    w.field("activeLabel", p.ui ? std::optional<std::string_view>(p.ui->screen.name()) : std::nullopt);
+    w.field("activeScript", scene_name);
+    w.key("callStack");
+    w.begin_array();
+    if (p.ui) {
+        const size_t n = std::min(p.ui->screen_stack.size(), kUiStackNames);
+        for (size_t i = 0; i < n; ++i) {
+            w.begin_object();
+            w.field("label", p.ui->screen_stack[i].name());
+            w.field("line", 0);
+            w.field("pc", p.view.pc);
+            w.field("script", scene_name);
+            w.end_object();
+        }
+    }
+    w.end_array();
+    w.field("frameCount", p.frame_count);
+    w.field("lineNumber", 0);
+    w.field("phase", p.phase);
+    w.field("programCounter", p.view.pc);
+    w.key("recentOps");
+    if (game) {
+        const size_t logged = std::min(kGameHistoryEntries, game->command_log.size());
+        const auto [from, to] = recent_range(logged, level);
+        write_command_history(w, *game, false, to - from);
+    } else {
+        w.begin_array();
+        w.end_array();
+    }
+    w.field("stepCount", p.step_count);
+    w.field("waitState", game ? wait_word(game->wait) : std::nullopt);
+    w.end_object();
+
+    w.key("faultContext");
+    w.begin_object();
+    w.key("lastErrorCode");
+    if (p.fault_text)
+        w.value(-1);
+    else
+        w.null();
+    w.field("lastErrorMessage", p.fault_text);
+    w.key("recentLogs");
+    w.begin_array();
+    const auto [log_from, log_to] = recent_range(p.logs.size(), level);
+    for (size_t i = log_from; i < log_to; ++i) w.value(p.logs[i]);
+    w.end_array();
+    w.key("unimplementedOps");
+    w.begin_object();
+    w.end_object();
+    w.end_object();
+
+    w.key("io");
+    w.begin_object();
+    w.field("compatibilityProfile", p.variant);
+    w.field("encoding", "utf-8");
+    w.key("missingResources");
+    w.begin_array();
+    if (f) {
+        size_t listed = 0;
+        for (auto [names, prefix] : {std::pair{&f->missing_images, std::string_view("image:")},
+                                     std::pair{&f->missing_sounds, std::string_view("sound:")}})
+            for (const std::string& name : *names) {
+                if (listed++ >= 32) break;
+                w.value(std::string(prefix) + name);
+            }
+    }
+    w.end_array();
+    w.key("mountedArchives");
+    if (f) {
+        w.begin_array();
+        for (const std::string& name : f->archives) w.value(name);
+        w.end_array();
+    } else {
+        w.null();
+    }
+    w.end_object();
+
+    w.key("media");
+    w.begin_object();
+    w.field("activeLayers", figure(&GameFigures::active_layers));
+    w.field("audioVoicesLoaded", figure(&GameFigures::voices_loaded));
+    w.field("audioVoicesPlaying", figure(&GameFigures::voices_playing));
+    w.field("choiceCount", game ? std::optional(game->choice_options.size()) : std::nullopt);
+    w.field("loadedTextures", figure(&GameFigures::loaded_textures));
+    w.field("logicalHeight", 1080);
+    w.field("logicalWidth", 1920);
+    w.field("moviePlaying", f ? std::optional(f->movie_playing) : std::nullopt);
+    w.field("renderer", "vulkan");
+    w.end_object();
+
+    w.field("schema", kStateSchema);
+    w.end_object();
+}
+
+}  // namespace
+
 std::string build_engine_state_document(WorkerContext& context, bool redacted, std::optional<std::string_view> status,
                                         std::string_view safepoint, std::optional<std::string_view> fault) {
     if (!context.engine)
         return build_offline_state_document(*context.shared_status, *context.log_ring, status.value_or("offline"),
                                             fault);
     EngineInstance& instance = *context.engine;
-    const EngineObservation view = observe_engine(instance);
-    // Both sections move into the document at its end.
-    json game = game_section_of(instance, redacted);
-    json ui = ui_section_of(instance, redacted);
+    EngineDocumentParts p;
+    p.view = observe_engine(instance);
+    p.game = instance.game.get();
+    p.ui = instance.ui.get();
+    if (p.game) p.figures = gather_game_figures(*p.game);
+    p.redacted = redacted;
+    p.safepoint = safepoint;
     const bool host_paused = context.paused->load();
-    const uint64_t now_ms = timestamp_ms();
+    p.now_ms = timestamp_ms();
 
-    std::optional<std::string> fault_text;
     if (fault) {
-        fault_text = redact_paths_in_text(*fault, kRedactLimit);
-    } else if (view.fatal_error) {
+        p.fault_text = redact_paths_in_text(*fault, kRedactLimit);
+    } else if (p.view.fatal_error) {
         // The game's own fatal error is a fault from the moment it is set, before the
         // next frame reports it.
-        fault_text = redact_paths_in_text(*view.fatal_error, kRedactLimit);
+        p.fault_text = redact_paths_in_text(*p.view.fatal_error, kRedactLimit);
     } else {
         std::lock_guard lock(context.shared_status->lock);
-        fault_text = context.shared_status->data.fault_message;
+        p.fault_text = context.shared_status->data.fault_message;
     }
 
-    const uint64_t frame_count = instance.frames_read_back;
-    std::string phase = fault_text                                ? "faulted"
-                        : (!instance.running || view.ended)       ? "halted"
-                        : (host_paused || view.game_paused)       ? "paused"
-                        : view.waiting                            ? "waiting"
-                        : frame_count == 0                        ? "booting"
-                                                                  : "running";
-    const std::string capture_status = status      ? std::string(*status)
-                                       : fault_text ? "fault_cached"
-                                       : host_paused ? "paused"
-                                                     : "ok";
+    p.frame_count = instance.frames_read_back;
+    p.step_count = instance.frames_ticked;
+    p.phase = p.fault_text                                ? "faulted"
+              : (!instance.running || p.view.ended)       ? "halted"
+              : (host_paused || p.view.game_paused)       ? "paused"
+              : p.view.waiting                            ? "waiting"
+              : p.frame_count == 0                        ? "booting"
+                                                          : "running";
+    p.capture_status = status        ? std::string(*status)
+                       : p.fault_text ? "fault_cached"
+                       : host_paused  ? "paused"
+                                      : "ok";
+    p.variant = build_word(instance.title_variant);
+    p.logs = log_ring_recent_lines(*context.log_ring, 64);
 
-    json recent_ops = json::array();
-    if (const json* history = find_path(std::as_const(game), {"execution", "cmdHistory"});
-        history && history->is_array()) {
-        for (const auto& item : *history)
-            recent_ops.push_back({{"script", copy_path(item, {"script"})},
-                                  {"pc", copy_path(item, {"pc"})},
-                                  {"line", copy_path(item, {"line"})},
-                                  {"op", copy_path(item, {"op"})}});
+    // Written whole, then cut step by step while the text is over its limit.
+    try {
+        std::string text;
+        text.reserve(32768);
+        for (const CutLevel level :
+             {CutLevel::None, CutLevel::HistoryAndLayers, CutLevel::RecentLists, CutLevel::Sections}) {
+            text.clear();
+            JsonWriter w(text);
+            write_engine_document(w, p, context, level);
+            const size_t limit = level == CutLevel::RecentLists ? kSecondLimit : kFirstLimit;
+            if (text.size() <= limit) break;
+        }
+        return text;
+    } catch (...) {
+        try {
+            LOG_ERROR("qvostrel::state", "state document not written: {}",
+                      describe_panic_payload(std::current_exception()));
+        } catch (...) {
+        }
+        return "{}";
     }
-    json call_stack = json::array();
-    if (const json* stack = find_path(std::as_const(ui), {"stack"}); stack && stack->is_array()) {
-        for (size_t i = 0; i < stack->size() && i < 32; ++i)
-            call_stack.push_back({{"script", copy_path(game, {"execution", "sceneName"})},
-                                  {"label", (*stack)[i]},
-                                  {"pc", view.pc},
-                                  {"line", 0}});
-    }
-    const std::string variant = build_word(instance.title_variant);
-
-    json doc;
-    doc["schema"] = kStateSchema;
-    doc["engineId"] = "ostrel";
-    doc["engineVariant"] = variant;
-    doc["engineVersion"] = ostrel::kEngineVersion;
-    doc["abiVersion"] = 1;
-    doc["capture"] = {{"status", capture_status}, {"timestampMs", now_ms}, {"safepoint", safepoint}, {"truncated", false}};
-    doc["execution"] = {{"phase", phase},
-                        {"frameCount", frame_count},
-                        {"stepCount", instance.frames_ticked},
-                        {"activeScript", copy_path(game, {"execution", "sceneName"})},
-                        {"activeLabel", copy_path(ui, {"screen"})},
-                        {"programCounter", view.pc},
-                        {"lineNumber", 0},
-                        {"waitState", copy_path(game, {"execution", "wait"})},
-                        {"callStack", call_stack},
-                        {"recentOps", recent_ops}};
-    json digests = json::object();
-    digests["varsFnv1a"] = copy_path(game, {"data", "varsDigestFnv1a"});
-    for (const char* key : {"nodesSetBits", "endingsSetBits", "edgesSetBits", "seenSetBits", "heardSetBits", "movieFlags"})
-        digests[key] = copy_path(game, {"data", key});
-    doc["data"] = {{"redactionPolicy", "safe_primitives_only"},
-                   {"flagCount", non_negative_integer(copy_path(game, {"data", "readLen"}))},
-                   {"nonZeroFlagCount", non_negative_integer(copy_path(game, {"data", "readNonZeroCount"}))},
-                   {"numericVarCount", copy_path(game, {"data", "varCount"})},
-                   {"stringVarCount", 0},
-                   {"bankDigests", digests},
-                   {std::string("sampleSw") + "itches", json::object()},
-                   {"sampleNumbers", copy_path(game, {"data", "sampleNumbers"})}};
-    doc["media"] = {{"logicalWidth", 1920},
-                    {"logicalHeight", 1080},
-                    {"renderer", "vulkan"},
-                    {"activeLayers", copy_path(game, {"media", "activeLayerCount"})},
-                    {"loadedTextures", copy_path(game, {"media", "loadedTextures"})},
-                    {"audioVoicesLoaded", copy_path(game, {"media", "audioVoicesLoaded"})},
-                    {"audioVoicesPlaying", copy_path(game, {"media", "audioVoicesPlaying"})},
-                    {"moviePlaying", copy_path(game, {"media", "moviePlaying"})},
-                    {"choiceCount", copy_path(game, {"media", "choiceCount"})}};
-    doc["io"] = {{"mountedArchives", copy_path(game, {"io", "mountedArchives"})},
-                 {"encoding", "utf-8"},
-                 {"compatibilityProfile", variant},
-                 {"missingResources", missing_resources(game)}};
-    doc["faultContext"] = {{"lastErrorCode", fault_text ? json(-1) : json(nullptr)},
-                           {"lastErrorMessage", fault_text ? json(*fault_text) : json(nullptr)},
-                           {"unimplementedOps", json::object()},
-                           {"recentLogs", recent_logs(*context.log_ring)}};
-    doc["engineSpecific"] = {{"sceneIndex", view.scene_index},
-                             {"language", status_language_code(view.language)},
-                             {"languages", view.language_count},
-                             {"corvaline", instance.fan_translation},
-                             {"backingScale", float_value(context.config.render_scale)},
-                             {"outputWidth", static_cast<int32_t>(instance.width)},
-                             {"outputHeight", static_cast<int32_t>(instance.height)},
-                             {"audioFrames", context.audio_frames->load()},
-                             {"saves", ostrel::savedata_write_count()},
-                             {"warnings", context.log_ring->warnings.load()},
-                             {"errors", context.log_ring->errors.load()},
-                             {"game", std::move(game)},
-                             {"ui", std::move(ui)},
-                             {"redacted", redacted}};
-    return finish(doc);
 }
 
 std::string build_offline_state_document(SharedStatus& shared, LogRing& ring, std::string_view status,
@@ -338,7 +463,7 @@ std::string build_offline_state_document(SharedStatus& shared, LogRing& ring, st
     doc["engineSpecific"] = {{"sceneIndex", rec.scene_index},
                              {"language", rec.language},
                              {"corvaline", rec.corvaline},
-                             {"backingScale", float_value(rec.render_scale)},
+                             {"backingScale", finite_or_null(rec.render_scale)},
                              {"warnings", ring.warnings.load()},
                              {"errors", ring.errors.load()},
                              {"redacted", true}};

@@ -20,28 +20,6 @@ void append_number(std::string& out, float v) {
 
 }  // namespace
 
-void json_escape_into(std::string& out, std::string_view text) {
-    out += '"';
-    for (char ch : text) {
-        const auto c = static_cast<uint8_t>(ch);
-        switch (c) {
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            default:
-                if (c < 0x20)
-                    fmt::format_to(std::back_inserter(out), "\\u{:04x}", unsigned{c});
-                else
-                    out += ch;
-        }
-    }
-    out += '"';
-}
-
 int32_t text_layout_copy_json(TextLayoutStore& store, uint64_t* sequence, char* out, size_t size) {
     const auto result = ostrel::text::text_layout_read(
         store, [&](uint64_t seq, bool has_layout, ostrel::text::TextLayoutState& g) -> int32_t {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "qvostrel/diagnostics/json_writer.hpp"
 #include "text/text_layout.hpp"
 
 namespace qvostrel {
@@ -34,6 +35,5 @@ int32_t text_layout_copy_json(TextLayoutStore& store, uint64_t* sequence, char* 
 // The document for the given state (exposed for tests).
 std::string text_layout_write_json(uint64_t sequence, uint32_t canvas_width, uint32_t canvas_height,
                                    const std::vector<TextLayoutBlock>& blocks);
-void json_escape_into(std::string& out, std::string_view text);
 
 }  // namespace qvostrel
