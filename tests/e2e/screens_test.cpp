@@ -73,4 +73,29 @@ TEST_F(Screens, TheSecondTitleStartsOnItsTitle) {
     EXPECT_EQ(ui()["screen"], "title");
 }
 
+// The screens moving with time alone.
+using ScreensByTime = Screens;
+
+TEST_F(ScreensByTime, TheIntroWalksToTheTitleByTicks) {
+    start_and_tick(json::object());
+    ASSERT_EQ(d->flush_save(h), 0) << error();
+    d->destroy(h);
+    h = nullptr;
+    std::vector<uint8_t> bytes = ostrel::testing::read_file(save_file());
+    bytes[108 + 2 * 140] |= uint8_t(1u << 5);  // the prologue has been played
+    ostrel::testing::write_file(save_file(), bytes);
+    start_and_tick(json::object());
+    ASSERT_EQ(ui()["screen"], "intro");
+    // No logo movie or caution picture in the sample: the caution page's 40 + 480 + 40
+    // frames alone.
+    int ticks = 2;
+    while (ticks < 700 && ui()["screen"] == "intro") {
+        ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);
+        ++ticks;
+    }
+    EXPECT_EQ(ui()["screen"], "title");
+    EXPECT_GE(ticks, 560);
+    EXPECT_LE(ticks, 600);
+}
+
 }  // namespace

@@ -215,6 +215,9 @@ public:
     // Fast-forwarding holds the music and loops and silences them; its end plays what is
     // still held when `restore`, else drops it.
     void start_fast_forward();
+    // Drops the voices queued to start but not yet sounding; what sounds plays on, and
+    // the script's delayed sound effects keep their timing.
+    void cancel_pending_sound();
     void end_fast_forward(bool restore);
     void replay_held_audio(const HeldAudio& held);
 

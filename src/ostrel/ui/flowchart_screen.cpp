@@ -12,4 +12,7 @@ std::optional<FlowchartCell> Ui::flowchart_cursor_cell() const { return std::nul
 
 bool Ui::move_flowchart_cursor_to_node(int16_t) { return false; }
 
+// Until the chart's inputs are read every list is empty, so no chart is available.
+std::array<std::vector<uint8_t>, 5> Ui::flow_input_bits(const game::Game&) const { return {}; }
+
 }  // namespace ostrel::ui

@@ -3,8 +3,10 @@
 
 namespace ostrel::ui {
 
-// The language change and the screens' other blocking sequences join with their
-// update; until then nothing blocks input.
-bool Ui::is_input_blocked() const { return false; }
+// A language change blocks input from its request until a few steps after its captured
+// frame has faded; the screens' other blocking sequences join with their input.
+bool Ui::is_input_blocked() const {
+    return language_change.state != LanguageChange::kIdle || config_change_counters[1] > 0;
+}
 
 }  // namespace ostrel::ui

@@ -245,8 +245,6 @@ void Ui::on_scroll(bool, float, float) {}
 // The rewind and the mode panel join with the mode panel's screens.
 void Ui::update_rewind_gate(game::Game&) {}
 void Ui::update_mode_panel(game::Game&, render::Renderer&, float) {}
-void Ui::update(game::Game&, render::Renderer&, float) {}
-bool Ui::hides_message_window() const { return false; }
 void Ui::draw_overlay(game::Game&, render::Renderer&, std::vector<render::DrawItem>&) {}
 
 // ---------------------------------------------------------------- settings and save data
@@ -259,21 +257,7 @@ bool Ui::set_language(game::Game& game, render::Renderer& renderer, int32_t requ
                             : uint64_t(requested);
     language = std::min(language, count - 1);
     if (save_image.language_setting() == language && game.assets->language == language) return true;
-    // The game takes the new script text and fonts and lays the page out again. The save
-    // file keeps the language only once the game has it: a language whose text cannot be
-    // read would otherwise stop every later start.
-    game.apply_language_change(renderer, language);
-    if (game.assets->language != language) return false;
-    save_image.set_language_setting(uint16_t(language));
-    english_layout = game.english_text();
-    // The parts, messages and font of the new language; the gallery's sets stay loaded
-    // when they were.
-    part_table = load_part_sets(game, renderer, part_table.contains(kGalleryMarkerPart));
-    system_messages.clear();
-    ui_font_set.reset();
-    ui_font_tried = false;
-    if (auto written = persist_savedata(game); !written) LOG_ERROR(kLog, "{:#}", written.error());
-    return true;
+    return switch_language(game, renderer, language);
 }
 
 Result<void> Ui::persist_savedata(game::Game& game) {

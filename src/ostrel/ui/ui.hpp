@@ -29,6 +29,7 @@
 #include "ui/screen.hpp"
 #include "ui/slot_order.hpp"
 #include "ui/touch/touch_state.hpp"
+#include "ui/update_state.hpp"
 
 namespace ostrel::game {
 class Game;
@@ -158,6 +159,11 @@ public:
     void update(game::Game& game, render::Renderer& renderer, float dt_ms);
     // A menu or the configuration covers the game's message window.
     bool hides_message_window() const;
+    // The story has ended: the game stops its sounds and the exit fade leaves for the
+    // title (or the replay's return).
+    void quit_game_to_title(game::Game& game);
+    // Starts the archive scene on the game screen; the title again when it does not start.
+    void open_archive_scene(game::Game& game, int32_t scene);
     // Appends the screens' draw items of this frame (the frame composition's overlay).
     void draw_overlay(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
 
@@ -209,6 +215,10 @@ public:
     // and title (ui/direction_input.cpp).
     bool is_input_blocked() const;
     void skip_input(game::Game& game, render::Renderer& renderer);
+    // The flowchart's input bits: five lists of 0 or 1 (ui/flowchart_screen.cpp).
+    std::array<std::vector<uint8_t>, 5> flow_input_bits(const game::Game& game) const;
+    // One 60 Hz step of the lists, drags and counters (ui/ui_step.cpp).
+    void ui_step(game::Game& game);
     // The flowchart screen (ui/flowchart_screen.cpp): opened at a node (none: its default
     // node), the cell under the cursor, and the cursor moved onto a node's cell.
     void open_flowchart(game::Game& game, bool replay, std::optional<int32_t> node);
@@ -250,6 +260,35 @@ private:
     void music_control(game::Game& game, uint8_t button);
     void stop_music_room_track(game::Game& game);
     void play_movie_row(game::Game& game, uint64_t row);
+    // ---- the update's steps (ui/update.cpp, ui/screen_fades.cpp, ui/intro.cpp,
+    // ui/language_change.cpp, ui/completions.cpp)
+    void game_requests(game::Game& game, render::Renderer& renderer);
+    void automatic_save(game::Game& game);
+    void step_status_badge(game::Game& game, float frames);
+    void quit_after_fade(game::Game& game);
+    void deferred_loads(game::Game& game, render::Renderer& renderer);
+    void skip_request(game::Game& game);
+    void backdrop_and_window_flags(game::Game& game, float frames);
+    float title_frames(const game::Game& game, float frames) const;
+    void step_exit_fade(game::Game& game, render::Renderer& renderer, float tf);
+    void step_screen_fade(game::Game& game, render::Renderer& renderer, float tf);
+    void leave_faded_screen(game::Game& game, render::Renderer& renderer);
+    void step_pending_change(game::Game& game, float seconds);
+    void step_menu_flowchart(game::Game& game, float tf);
+    void step_common_window(float tf);
+    void step_closing_dialog(game::Game& game, render::Renderer& renderer, float frames);
+    void step_notice(float frames);
+    void step_intro(game::Game& game, render::Renderer& renderer, float tf);
+    void title_music_and_movie(game::Game& game, render::Renderer& renderer);
+    void step_title_effects(game::Game& game, float frames, float tf);
+    void step_endings_notice(game::Game& game, float tf);
+    void step_language_change(game::Game& game, render::Renderer& renderer, float dt_ms);
+    void language_step(game::Game& game, render::Renderer& renderer);
+    // The game, parts, messages, font and save file in a new language; false when the
+    // game refuses it (nothing is stored then).
+    bool switch_language(game::Game& game, render::Renderer& renderer, uint64_t language);
+    void step_save_completion(game::Game& game, float frames);
+    void step_delete_completion(game::Game& game, float frames);
     // A part set of the current language merged into `part_table`.
     Result<void> merge_named_part_set(game::Game& game, render::Renderer& renderer, std::string_view set_name);
 
@@ -458,6 +497,9 @@ public:
     bool menu_flowchart_request = false;  // the menu fades out, then the flowchart opens
     bool delete_completion = false;       // a deleted slot's completion sequence runs
 
+    // ======== update's state
+    UpdateState update_state;
+
 private:
     // The hit rectangles of the save and load, configuration and endings screens.
     void append_save_load_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
@@ -477,5 +519,18 @@ private:
 
 // Whether the prologue has yet to be played: the game's first flag set lacks bit 485.
 bool prologue_unplayed(const game::Game& game);
+// A save/load screen position: the page (first row) and the focused tile on it.
+struct SlotFocus {
+    uint64_t page = 0;
+    uint64_t tile = 0;
+};
+// Where the focus goes once a save into a slot completes: the order's length and the
+// used slots decide.
+SlotFocus save_completion_focus(size_t order_length, size_t used, bool second_title);
+// The focus kept in range once a deleted slot's list is shown anew.
+SlotFocus delete_completion_focus(size_t order_length, SlotFocus at);
+// The second title's chapter record of a story part (F026, from 1): chapter, the part
+// within it up to 3, the part beyond 3, the part; (1, 0, 0, 0) outside the 73 parts.
+std::array<uint8_t, 4> orvain_chapter_record(int32_t part);
 
 }  // namespace ostrel::ui

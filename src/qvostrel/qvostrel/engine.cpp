@@ -99,6 +99,10 @@ ostrel::Result<void> engine_frame(EngineInstance& instance, std::vector<uint8_t>
     game.input_held = ui.held_buttons != 0;
     if (!ui.confirm_held && !ui.pointer_down) game.hold_consumed = false;
     game.flow_replay = ui.flow_replay_state == ostrel::ui::Ui::kFlowReplayRunning;
+    // The second title's timed jump counts only while the story shows with nothing over
+    // it; leaving it forgets the click that held the jump.
+    game.timed_jump_armed = ui.update_state.story_in_view;
+    if (!ui.update_state.story_in_view) game.clicked_since_jump = false;
     if (instance.hold_skip) {
         if (on_game)
             game.skip = !game.skip_stopped;

@@ -144,4 +144,12 @@ void Game::config_voice_test(std::string_view name, uint64_t row) {
     sound->play_test_voice(std::move(*data), gain);
 }
 
+void Game::cancel_pending_sound() {
+    for (sound::VoiceSlot& slot : sound->voice_slots)
+        if (slot.pending) {
+            slot.pending.reset();
+            slot.active = false;
+        }
+}
+
 }  // namespace ostrel::game

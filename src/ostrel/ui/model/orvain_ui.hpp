@@ -3,6 +3,7 @@
 // title's logo flag; the second title's screens fill in the rest. Until they do, its
 // update does nothing and its draw appends nothing.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct OrvainUi {
     // request to enter the title.
     bool logo_shown = false;
     uint8_t page = kNoPage;
+    // Where the finished story stands among the chapters: chapter, two part counters and
+    // the part; the title's chapter page reads it.
+    std::array<uint8_t, 4> chapter{1, 0, 0, 0};
 
     // The second title's per-frame update of its pages, dialogs and pop-ups.
     static void update(Ui& ui, game::Game& game, render::Renderer& renderer, float elapsed_ms);

@@ -8,25 +8,30 @@ namespace qvostrel {
 
 using ostrel::ui::Screen;
 
-bool system_menu_shown(const ostrel::ui::Ui& ui) {
-    if (ui.screen.is<Screen::Menu>()) return ui.screen_fade * ui.menu_page_alpha > 0.0f;  // NaN compares false
-    if (ui.screen.is<Screen::Config>()) return true;
-    if (ui.screen.is<Screen::Flowchart>()) return false;
-    return std::ranges::any_of(ui.screen_stack, [](const Screen& s) { return s.is<Screen::Menu>(); });
+bool system_menu_shown(const ostrel::ui::Ui& ui) { return ui.hides_message_window(); }
+
+namespace {
+
+// A save's wait: the completion after a save into a slot, or the badge of an automatic
+// save or of the save before quitting.
+bool save_wait_active(const ostrel::ui::Ui& ui) {
+    const ostrel::ui::StatusBadge& badge = ui.status_badge;
+    const bool save_badge = badge.state != ostrel::ui::StatusBadge::kHidden && (badge.kind == 1 || badge.kind == 2);
+    return ui.save_completion.active || save_badge;
 }
 
+}  // namespace
+
 void write_ui_state_section(JsonWriter& w, const ostrel::ui::Ui& ui, bool redacted) {
-    // The pop-up, the save wait and its cool-down, the title movie, the part sets and the
-    // save-slot list join with the screens that own them; until then they are absent.
     w.begin_object();
     w.field("inGame", ui.screen.is<Screen::Game>());
     w.field("loadedUiTextures", ui.part_table.size());
     w.field("populatedSaveSlots",
             std::ranges::count_if(ui.save_slots, [](const auto& slot) { return slot.has_value(); }));
-    w.field("popupActive", false);
+    w.field("popupActive", ui.toast_state != ostrel::ui::Ui::kToastOff);
     w.field("redacted", redacted);
-    w.field("saveCool", 0);
-    w.field("saveWaitActive", false);
+    w.field("saveCool", ui.save_cooldown);
+    w.field("saveWaitActive", save_wait_active(ui));
     w.field("screen", ui.screen.name());
     w.key("stack");
     w.begin_array();
@@ -34,7 +39,7 @@ void write_ui_state_section(JsonWriter& w, const ostrel::ui::Ui& ui, bool redact
     for (size_t i = 0; i < n; ++i) w.value(ui.screen_stack[i].name());
     w.end_array();
     w.field("systemMenuShown", system_menu_shown(ui));
-    w.field("titleMovie", false);
+    w.field("titleMovie", ui.title.movie_started);
     w.field("windowHidden", ui.window_hidden);
     w.end_object();
 }
