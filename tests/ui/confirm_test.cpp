@@ -100,7 +100,7 @@ TEST(UiConfirm, ReturningToTheTitleDuringAFlowchartReplayKeepsTheSavedRow) {
     EXPECT_EQ(ui.replay_return_tab, 1);
     EXPECT_EQ(ui.replay_saved_tab, -1);
     // The way out to the title starts: the screen fades, then the game quits.
-    EXPECT_TRUE(ui.quit_after_fade);
+    EXPECT_TRUE(ui.update_state.quit_after_fade);
     EXPECT_TRUE(ui.leaving);
 }
 

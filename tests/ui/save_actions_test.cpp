@@ -260,7 +260,7 @@ TEST(SaveActions, LeavingTheMenuTwiceAtOnePositionSavesOnceAndNeverUnderF025) {
         EXPECT_EQ(std::filesystem::exists(f.save_folder.save_path()), c.in_file);
         EXPECT_EQ(ui.status_badge.kind, c.in_file ? 2u : 0u);
         EXPECT_EQ(ui.save_cooldown, c.f025 ? c.cooldown : 180u);
-        EXPECT_TRUE(ui.quit_after_fade);
+        EXPECT_TRUE(ui.update_state.quit_after_fade);
         EXPECT_TRUE(ui.leaving);
         EXPECT_EQ(ui.embers.strength_rate, -1.0f / 30.0f);
         EXPECT_FALSE(ui.embers.rising);

@@ -122,7 +122,7 @@ void Ui::autosave_and_leave(game::Game& game) {
         save_cooldown = kSaveCooldownFrames;
     }
     // The screen fades out; then the update quits the game to the title.
-    quit_after_fade = true;
+    update_state.quit_after_fade = true;
     leaving = true;
     embers.strength_rate = embers.second_rate = kEmbersFallOnLeaving;
     embers.rising = false;

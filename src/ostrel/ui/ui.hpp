@@ -436,7 +436,6 @@ public:
     // drops it when the completion ends.
     std::optional<std::vector<uint64_t>> slot_order_cache;
     std::optional<uint64_t> just_saved_slot;  // the slot the save screen saved last
-    bool quit_after_fade = false;  // the game quits to the title once the screen faded out
     // The mode panel's button under the pointer and the button the pad chose.
     std::optional<uint64_t> panel_hover;
     std::optional<uint64_t> panel_cursor;
