@@ -15,17 +15,11 @@ namespace {
 // Long enough for a decode that was running when the last test ended, under a
 // sanitizer on a loaded machine.
 constexpr std::chrono::seconds kStopDeadline{30};
-// A thread still winding down when the stop begins (a movie decoder whose player is
-// gone) may convert one more picture and so start a new stripe pool after the old one
-// was stopped; each round stops what was started since.
-constexpr std::chrono::milliseconds kRound{250};
 
 class EngineThreadsTeardown : public ::testing::Environment {
 public:
     void TearDown() override {
-        const auto until = std::chrono::steady_clock::now() + kStopDeadline;
-        auto stopped = ostrel::stop_engine_threads(kRound);
-        while (!stopped && std::chrono::steady_clock::now() < until) stopped = ostrel::stop_engine_threads(kRound);
+        const auto stopped = ostrel::stop_engine_threads(kStopDeadline);
         EXPECT_TRUE(stopped.has_value()) << stopped.error().chain();
         EXPECT_EQ(ostrel::background_threads_running(), 0u);
     }

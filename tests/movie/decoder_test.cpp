@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "base/log.hpp"
+#include "base/thread.hpp"
 #include "movie/decoder.hpp"
 #include "movie/startup.hpp"
 #include "movie_test_util.hpp"
+#include "par/stripes.hpp"
+#include "threads/engine_threads.hpp"
 
 namespace ostrel::movie {
 namespace {
@@ -32,12 +35,12 @@ Played play(const std::string& path, bool restart, float start_seconds) {
     Played out;
     auto rx = spawn_pipeline(path, restart, std::make_shared<MovieFramePool>(), start_seconds, 30.0f);
     if (!rx) return {fail(rx.error()), {}};
-    auto result = rx->recv_timeout(std::chrono::seconds(20));
+    auto result = rx->recv_timeout(test::kDeadline);
     if (!result) return {fail("no startup result"), {}};
     if (!*result) return {fail(std::move(result->error())), {}};
     out.started = {};
     for (;;) {
-        auto frame = (*result)->frames.recv_timeout(std::chrono::seconds(20));
+        auto frame = (*result)->frames.recv_timeout(test::kDeadline);
         if (!frame) break;
         EXPECT_EQ(frame->size(), kMovieFrameBytes);
         out.reds.push_back((*frame)[0]);
@@ -163,6 +166,34 @@ TEST(MovieDecoderThread, PicturesOfAnotherSizeAreDropped) {
     size_t warnings = 0;
     for (const auto& r : capture.capture().records()) warnings += r.message == "movie frame is 1280x720, expected 1920x1080";
     EXPECT_EQ(warnings, 1u) << "one warning for the movie, not one per picture";
+}
+
+// The engine's stop reaches a decoder whose player still takes pictures: once the stop
+// has begun, the decoder converts no picture (a conversion would start the stripe pool
+// again after its stop) and ends, so every thread of the library is joined.
+TEST(MovieDecoderThread, TheEnginesStopEndsADecoderWhosePlayerStillReads) {
+    par::set_processor_override(4);  // the conversion runs on the stripe pool
+    const auto path = test::scratch_file("stopped.mp4", testing::write_mp4({test::fake_video(40)}));
+    test::ScopedFaults faults(scripted());
+    auto rx = spawn_pipeline(path, false, std::make_shared<MovieFramePool>(), 0, 30.0f);
+    ASSERT_TRUE(rx);
+    auto started = rx->recv_timeout(test::kDeadline);
+    ASSERT_TRUE(started && *started);
+    Receiver<MovieFrame> frames = std::move((*started)->frames);
+    ASSERT_TRUE(frames.recv_timeout(test::kDeadline)) << "the decoder runs";
+
+    // The decoder is blocked on the full channel or still converting: the stop cannot
+    // join it yet.
+    (void)stop_engine_threads(std::chrono::milliseconds(100));
+    // What was converted before the stop still arrives: the channel's pictures and the
+    // one the decoder may hold.
+    size_t after_stop = 0;
+    while (frames.recv_timeout(test::kDeadline)) ++after_stop;
+    EXPECT_LE(after_stop, kFrameChannelCapacity + 1) << "39 pictures were left to decode";
+    const auto joined = join_background_threads(test::kDeadline);
+    EXPECT_TRUE(joined) << joined.error().chain();
+    EXPECT_EQ(background_threads_running(), 0u);
+    par::set_processor_override(0);
 }
 
 TEST(MovieStartup, ErrorChains) {

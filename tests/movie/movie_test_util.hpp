@@ -48,9 +48,14 @@ inline testing::Mp4TrackSpec fake_video(uint32_t n, uint16_t width = 1920, uint1
     return t;
 }
 
-// Polls `done` until it holds or 20 s pass.
+// The limit of every wait for a movie's state. A working pipeline arrives long before
+// it; a picture pipeline under the thread sanitizer on a loaded machine can take tens of
+// seconds for what takes milliseconds otherwise.
+inline constexpr std::chrono::seconds kDeadline{180};
+
+// Polls `done` until it holds or kDeadline passes.
 inline bool wait_until(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -108,7 +108,7 @@ Result<void> feed_avc_samples(MediaCodecDecoder& decoder, TrackSampleCursor& cur
         if (!sample) break;
         TRY(convert_avc_sample(config, sample->bytes, out));
         TRY(mediacodec_queue_sample(decoder, out, int64_t(sample->decode_time) + sample->rendering_offset, sink));
-        if (sink.consumer_closed) return {};
+        if (sink.consumer_closed || movie_decoding_stopped(sink.epoch)) return {};
     }
     bool queued_eos = false;
     for (int attempt = 0; attempt < kEndOfStreamRetries; ++attempt) {

@@ -1,6 +1,8 @@
 #include "movie/decoder.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <shared_mutex>
 #include <utility>
 
 #include "base/log.hpp"
@@ -25,7 +27,39 @@ Result<MediaCodecDecoder> try_software_name(const CodecParams& params, std::stri
     return decoder;
 }
 
+std::atomic<uint64_t> decoding_epoch{0};
+
+// A picture is converted under a shared hold and only while its movie's epoch is
+// current; stop_movie_decoding raises the epoch under the exclusive hold, so after it
+// no conversion is running or can begin.
+std::shared_timed_mutex& conversion_gate() {
+    // Never destroyed: decoder threads may still end during process exit.
+    static auto* gate = new std::shared_timed_mutex;
+    return *gate;
+}
+
+// Converts the held planes into `frame` unless the movie's decoding was stopped.
+bool convert_picture(const FrameSink& sink, const MediaCodecDecoder& d, MovieFrame& frame) {
+    std::shared_lock hold(conversion_gate());
+    if (movie_decoding_stopped(sink.epoch)) return false;
+    yuv420_to_rgba(sink.planes, d.crop_width, d.crop_height, frame);
+    return true;
+}
+
 }  // namespace
+
+uint64_t movie_decoding_epoch() { return decoding_epoch.load(std::memory_order_acquire); }
+
+bool movie_decoding_stopped(uint64_t epoch) { return movie_decoding_epoch() != epoch; }
+
+Result<void> stop_movie_decoding(std::chrono::milliseconds deadline) {
+    std::unique_lock hold(conversion_gate(), std::defer_lock);
+    const bool held = hold.try_lock_for(deadline);
+    // Raised either way: a conversion still running ends its thread after it.
+    decoding_epoch.fetch_add(1, std::memory_order_acq_rel);
+    if (!held) return fail("a movie picture conversion still ran after {} ms", deadline.count());
+    return {};
+}
 
 MovieFrame MovieFramePool::take() {
     std::lock_guard lock(mutex_);
@@ -189,10 +223,11 @@ Result<void> mediacodec_drain_outputs(MediaCodecDecoder& d, FrameSink& sink, boo
                 if (!std::exchange(sink.wrong_size_warned, true))
                     LOG_WARN(kLogDecoder, "movie frame is {}x{}, expected {}x{}", d.crop_width, d.crop_height,
                              kMovieWidth, kMovieHeight);
+            } else if (MovieFrame frame = sink.pool->take(); !convert_picture(sink, d, frame)) {
+                LOG_DEBUG(kLogDecoder, "movie decoding was stopped");
+                sink.consumer_closed = true;
             } else {
                 ++sink.delivered;
-                MovieFrame frame = sink.pool->take();
-                yuv420_to_rgba(sink.planes, d.crop_width, d.crop_height, frame);
                 if (sink.frames.send(std::move(frame)) == SendStatus::Disconnected) {
                     LOG_DEBUG(kLogDecoder, "movie consumer closed the frame channel");
                     sink.consumer_closed = true;
@@ -220,7 +255,7 @@ void platform_decoder_thread_main(CodecJob job) {
     MediaCodecDecoder decoder = std::move(*created);
     job.started.try_send({true, Error()});
     job.started = {};
-    FrameSink sink{std::move(job.frames), {}, job.pool, job.skip, 0, false};
+    FrameSink sink{std::move(job.frames), {}, job.pool, job.skip, 0, false, false, job.epoch};
     Result<void> fed = feed_avc_samples(decoder, job.cursor, job.config, sink);
     if (!fed && decoder.hardware) {
         LOG_WARN(kLogDecoder, "{} hardware decoding failed, decoding in software: {:#}", kCodecBackendName,

@@ -3,6 +3,7 @@
 // names), reads its output geometry, drains decoded pictures into RGBA frames for the
 // player, and runs the codec thread with its one mid-stream fallback to software.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -68,9 +69,21 @@ struct FrameSink {
     std::shared_ptr<MovieFramePool> pool;
     int32_t skip = 0;       // pictures still to drop
     int32_t delivered = 0;  // pictures sent by the current decoder
-    bool consumer_closed = false;
+    bool consumer_closed = false;    // no picture is wanted any more: the player is gone or decoding was stopped
     bool wrong_size_warned = false;  // pictures of another size were reported
+    uint64_t epoch = 0;              // movie_decoding_epoch() when the movie was started
 };
+
+// Raised by stop_movie_decoding. A movie started in an earlier epoch converts no more
+// pictures and its threads end at their next sample or picture.
+uint64_t movie_decoding_epoch();
+bool movie_decoding_stopped(uint64_t epoch);
+
+// Stops the movie threads that run now: once it returns, none of them converts another
+// picture (so none reaches the stripe pool, which the engine's stop ends next), and
+// each ends at its next sample or picture. Waits up to `deadline` for a conversion in
+// progress. Errors: "a movie picture conversion still ran after {} ms".
+Result<void> stop_movie_decoding(std::chrono::milliseconds deadline);
 
 using CodecCreate = std::function<Result<MediaCodecDecoder>(const CodecParams&)>;
 
@@ -91,6 +104,7 @@ struct CodecJob {
     std::shared_ptr<MovieFramePool> pool;
     int32_t skip = 0;
     uint32_t key_sample = 0;  // 0-based decode index
+    uint64_t epoch = 0;       // movie_decoding_epoch() when the movie was started
 };
 
 Result<MediaCodecDecoder> mediacodec_create_hardware(const CodecParams& params);

@@ -24,6 +24,7 @@ struct StartupJob {
     std::shared_ptr<MovieFramePool> pool;
     float start_seconds = 0.0f;
     CodecCreate create;
+    uint64_t epoch = 0;  // movie_decoding_epoch() when the movie was started
 };
 
 Result<MoviePipeline> start_decoding(const StartupJob& job, float frame_rate) {
@@ -45,6 +46,8 @@ Result<MoviePipeline> start_decoding(const StartupJob& job, float frame_rate) {
     codec.pool = job.pool;
     codec.skip = plan.skip;
     codec.key_sample = plan.key_sample;
+    codec.epoch = job.epoch;
+    if (movie_decoding_stopped(job.epoch)) return fail("movie decoding was stopped");
     auto spawned = spawn_background(fmt::format("movie decoder ({})", kCodecBackendName),
                                     [codec = std::move(codec)]() mutable {
                                         try {
@@ -115,7 +118,8 @@ Result<Receiver<StartupResult>> spawn_pipeline(const std::string& path, bool res
                                                std::shared_ptr<MovieFramePool> pool, float start_seconds,
                                                float frame_rate, CodecCreate create) {
     auto [tx, rx] = make_channel<StartupResult>(1);
-    StartupJob job{std::move(tx), path, restart, frame_rate, std::move(pool), start_seconds, std::move(create)};
+    StartupJob job{std::move(tx), path, restart, frame_rate, std::move(pool), start_seconds, std::move(create),
+                   movie_decoding_epoch()};
     TRY(spawn_background("ostrel-movie-start", [job = std::move(job)]() mutable {
         StartupResult result = fail("movie startup failed");
         try {

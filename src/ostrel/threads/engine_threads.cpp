@@ -1,17 +1,27 @@
 #include "threads/engine_threads.hpp"
 
+#include <algorithm>
+
 #include "assets/loader_pool.hpp"
 #include "base/thread.hpp"
+#include "movie/decoder.hpp"
 #include "par/stripes.hpp"
 #include "sound/sound_system.hpp"
 
 namespace ostrel {
 
 Result<void> stop_engine_threads(std::chrono::milliseconds deadline) {
+    const auto start = std::chrono::steady_clock::now();
     assets::drop_queued_loads();
     sound::stop_music_decoding();
+    // The movie threads convert pictures on the stripe pool: they are stopped first, so
+    // that none starts a new pool after the pool's stop.
+    Result<void> movies = movie::stop_movie_decoding(deadline);
     par::stop_stripe_pool();
-    return join_background_threads(deadline);
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    Result<void> joined = join_background_threads(std::max(deadline - spent, std::chrono::milliseconds(0)));
+    if (!movies) return movies;
+    return joined;
 }
 
 }  // namespace ostrel

@@ -69,9 +69,16 @@ struct SavedClip {
     bool operator==(const SavedClip&) const = default;
 };
 
+// A bound motion: its id, the binding's 16-bit value (the clock in whole milliseconds,
+// as the layer record keeps it), its kind (the binding's flags) and the clock itself,
+// which runs past the 16-bit value and keeps its fraction for the frame rounding of the
+// display block's opacity.
 struct SavedMotion {
+    static constexpr uint8_t kFinished = 1, kPaused = 2;  // bits of `kind`
     uint32_t id = 0;
     uint32_t value = 0;
+    uint8_t kind = 0;
+    float time_ms = 0;
     bool operator==(const SavedMotion&) const = default;
 };
 

@@ -6,7 +6,9 @@
 //   layer bits, bit 6  group_alpha_only
 //   layer byte         blend_code
 //   x, y               x * 0.5, y * 2 / 3
-//   opacity            alpha * 255 + 0.001, truncated
+//   opacity            alpha * 255 + 0.001, truncated; a layer with a motion takes the
+//                      motion's alpha at its clock rounded to whole frames instead, where
+//                      the motion has alpha keys there
 //   number             priority
 //   rotation           rotation * 100, rounded
 //   width, height      size_override, else the image table's size (first title: truncated)
@@ -14,7 +16,10 @@
 //   parent link        base_parent (-1: none)
 //   second link        group_parent (-1: none); the second title, which has no second
 //                      link, keeps it in the third word of its own group (2404)
-//   motion word        motion id - 1 in bits 0..11; timed motion, last int32: the value
+//   motion word        motion id - 1, clamped to int16, with the motion kind in bits
+//                      12..14 (only ids up to 4096 come back whole); timed motion: the
+//                      value as int16, the clock rounded to milliseconds, the value as
+//                      int32 (where slots written before the clock was kept hold it)
 //   word A, word B     offset
 //   rectangle (+extra) clip rectangle (and soft width), rounded; byte C = clip_shape + 1
 //                      when a clip is set, else 0; word D = clip_angle
@@ -33,7 +38,7 @@
 // bit 6; the entry's x and y -> bytes 2..5 of the layer record.
 //
 // What does not come back: colour fills (they return as the images "WHITE" and
-// "BLACK"), colour_mul, fade and fade_saved, the motion kind, zero origins and
+// "BLACK"), colour_mul, fade and fade_saved, zero origins and
 // rectangles, a tint of exactly white, a size equal to the image's own, the blend code
 // of a side-list entry whose flag byte is clear, and side-list entries of slots that
 // hold a layer. Values come back within their stored precision.
@@ -60,12 +65,15 @@ constexpr uint8_t kFirstFlagBit = 0x40;
 constexpr uint32_t kNoiseLayerKind = 1;
 constexpr int16_t kNoLink = -1;
 constexpr uint32_t kMotionIdBits = 0x0FFF;
+constexpr uint32_t kMotionKindShift = 12;
+constexpr uint32_t kMotionKindBits = 0x7000;
 constexpr uint8_t kFullOpacity = 255;
 constexpr int16_t kSideListGroupWord = 255;
 // Layer record bytes.
 constexpr uint32_t kRecTail = 0, kRecShader = 1, kRecX = 2, kRecY = 4, kRecTint = 6, kRecExtra = 9, kRecBlend = 17;
-// Timed motion: the value's place in the 12-byte entry.
-constexpr uint32_t kTimedMotionValue = 8;
+// Timed motion: the places in the 12-byte entry.
+constexpr uint32_t kTimedMotionValue16 = 0, kTimedMotionTime = 4, kTimedMotionValue = 8;
+constexpr double kFramesPerMs = 60.0 / 1000.0;
 
 int16_t link_of(const std::optional<uint64_t>& slot) {
     return slot && *slot < kDisplaySlots ? int16_t(*slot) : kNoLink;
@@ -103,6 +111,23 @@ std::optional<std::array<float, 2>> image_size(const Game& game, int64_t index) 
     return size;
 }
 
+// The stored opacity: the layer's own, or for a layer with a motion the motion's alpha
+// at its clock rounded to whole frames, where the motion's keys give one.
+int16_t opacity_of(const Game& game, const SavedLayer& s) {
+    const int16_t own = trunc_sat<int16_t>(double(s.alpha) * 255.0 + 0.001);
+    if (!s.motion.present()) return own;
+    const SavedMotion& m = s.motion.value;
+    const double frames = std::round(double(m.time_ms) * kFramesPerMs);
+    const auto [valid, alpha] = game.motion.sample_key_at(m.id, float(frames / kFramesPerMs), float(own));
+    // The alpha channel counts 0..255, as the stage applies it.
+    return valid ? trunc_sat<int16_t>(std::clamp(double(alpha), 0.0, 255.0)) : own;
+}
+
+int16_t motion_word_of(const SavedMotion& m) {
+    const auto id = uint16_t(std::clamp<int64_t>(int64_t(m.id) - 1, INT16_MIN, INT16_MAX));
+    return int16_t((id & ~kMotionKindBits) | ((uint32_t(m.kind) << kMotionKindShift) & kMotionKindBits));
+}
+
 void put_layer(const Game& game, DisplayStateBlock& b, uint32_t i, const SavedLayer& s) {
     const DisplayBlockLayout& l = b.layout();
     using savedata::kLayerRecordEntry;
@@ -118,7 +143,7 @@ void put_layer(const Game& game, DisplayStateBlock& b, uint32_t i, const SavedLa
     b.set_u8(l.layer_byte, i, s.blend_code);
     b.set_f32(l.x, i, float(double(s.x) * 0.5));
     b.set_f32(l.y, i, float(double(s.y) * 2.0 / 3.0));
-    b.set_i16(l.opacity, i, trunc_sat<int16_t>(double(s.alpha) * 255.0 + 0.001));
+    b.set_i16(l.opacity, i, opacity_of(game, s));
     b.set_i16(l.number, i, int16_t(std::clamp<int32_t>(s.priority, INT16_MIN, INT16_MAX)));
     b.set_i32(l.rotation, i, round_sat<int32_t>(double(s.rotation) * 100.0));
     const auto size = s.size_override ? s.size_override : image_size(game, image);
@@ -131,8 +156,12 @@ void put_layer(const Game& game, DisplayStateBlock& b, uint32_t i, const SavedLa
     b.set_i16(l.parent_link, i, link_of(s.base_parent));
     b.set_i16(l.second_title ? second_title_link(l) : l.second_link, i, link_of(s.group_parent));
     if (s.motion.present()) {
-        b.set_i16(l.motion_word, i, int16_t((s.motion.value.id - 1) & kMotionIdBits));
-        b.set_i32(l.timed_motion, i, int32_t(s.motion.value.value), savedata::kTimedMotionEntry, kTimedMotionValue);
+        const SavedMotion& m = s.motion.value;
+        using savedata::kTimedMotionEntry;
+        b.set_i16(l.motion_word, i, motion_word_of(m));
+        b.set_i16(l.timed_motion, i, int16_t(uint16_t(m.value)), kTimedMotionEntry, kTimedMotionValue16);
+        b.set_i32(l.timed_motion, i, round_sat<int32_t>(m.time_ms), kTimedMotionEntry, kTimedMotionTime);
+        b.set_i32(l.timed_motion, i, int32_t(m.value), kTimedMotionEntry, kTimedMotionValue);
     }
     b.set_i16(l.word_a, i, s.offset.first);
     b.set_i16(l.word_b, i, s.offset.second);
@@ -206,10 +235,16 @@ SavedLayer take_layer(const Game& game, const DisplayStateBlock& b, uint32_t i, 
     s.base_parent = link_from(b.i16(l.parent_link, i));
     s.group_parent = link_from(b.i16(l.second_title ? second_title_link(l) : l.second_link, i));
     if (const int16_t word = b.i16(l.motion_word, i); word != kNoLink) {
+        using savedata::kTimedMotionEntry;
         const uint32_t id = (uint32_t(uint16_t(word)) & kMotionIdBits) + 1;
-        if (game.motion.has_keys(id))
-            s.motion = {1, SavedMotion{id, uint32_t(b.i32(l.timed_motion, i, savedata::kTimedMotionEntry,
-                                                           kTimedMotionValue))}};
+        const auto value = uint32_t(b.i32(l.timed_motion, i, kTimedMotionEntry, kTimedMotionValue));
+        const auto value16 = int16_t(uint16_t(value));
+        float time = float(b.i32(l.timed_motion, i, kTimedMotionEntry, kTimedMotionTime));
+        // A slot written before the clock was kept has no 16-bit copy of the value; its
+        // clock is the value.
+        if (b.i16(l.timed_motion, i, kTimedMotionEntry, kTimedMotionValue16) != value16) time = float(value16);
+        const auto kind = uint8_t((uint32_t(uint16_t(word)) & kMotionKindBits) >> kMotionKindShift);
+        if (game.motion.has_keys(id)) s.motion = {1, SavedMotion{id, value, kind, time}};
     }
     s.offset = {b.i16(l.word_a, i), b.i16(l.word_b, i)};
     if (const uint8_t c = b.u8(l.byte_c, i); c != 0) {
@@ -331,7 +366,8 @@ uint8_t blend_code_of(uint8_t mode) {
     }
 }
 
-SavedLayer saved_layer_of(const stage::LayerRecord& r, bool second_title) {
+// `clock_ms`: the game's motion clock of the slot.
+SavedLayer saved_layer_of(const stage::LayerRecord& r, bool second_title, float clock_ms) {
     SavedLayer s;
     if (r.pending_show) return s;
     s.empty = false;
@@ -356,7 +392,14 @@ SavedLayer saved_layer_of(const stage::LayerRecord& r, bool second_title) {
     s.blend = {1, r.pending_blend.mode != 0 ? r.pending_blend.number : r.blend_number};
     s.stage_extra = uint64_t(std::bit_cast<uint32_t>(r.grade_factors[2])) |
                     (uint64_t(std::bit_cast<uint32_t>(r.grade_factors[3])) << 32);
-    if (r.motion) s.motion = {1, SavedMotion{r.motion->id, uint32_t(uint16_t(r.motion->value))}};
+    if (r.motion) {
+        const stage::LayerMotion& m = *r.motion;
+        // The game moves its clock back to the binding's value when they disagree (a
+        // command rebound the motion), so the value wins then.
+        const float time = trunc_sat<int16_t>(clock_ms) == m.value ? clock_ms : float(m.value);
+        const auto kind = uint8_t((m.finished ? SavedMotion::kFinished : 0) | (m.paused ? SavedMotion::kPaused : 0));
+        s.motion = {1, SavedMotion{m.id, uint32_t(uint16_t(m.value)), kind, time}};
+    }
     s.size_override = r.pending_size_override;
     s.origin = r.pending_origin;
     s.x = r.x.base;
@@ -398,7 +441,7 @@ SavedLayer saved_layer_of(const stage::LayerRecord& r, bool second_title) {
 std::vector<SavedLayer> Game::capture_layer_states() const {
     std::vector<SavedLayer> out(stage::kLayerSlots);
     for (size_t i = 0; i < stage::kLayerSlots; ++i)
-        if (layers.records[i]) out[i] = saved_layer_of(*layers.records[i], second_title());
+        if (layers.records[i]) out[i] = saved_layer_of(*layers.records[i], second_title(), motion_clock_ms[i]);
     return out;
 }
 
