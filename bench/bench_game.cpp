@@ -97,6 +97,30 @@ void BM_PreloadWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_PreloadWindow)->Unit(benchmark::kMillisecond);
 
+// The same 64 passes with the window moving one command at every pass, so each pass
+// walks the window and asks for its pictures (none waits unchanged).
+void BM_PreloadWindowMoving(benchmark::State& state) {
+    BenchGame b;
+    ostrel::testing::SceneScriptWriter w;
+    w.command("WTTM", {"100000"});
+    for (int i = 0; i < 241; ++i) {
+        const std::string layer = std::to_string(i % 40);
+        if (i % 3 == 2)
+            w.command("SNX2", {layer, "20"});
+        else
+            w.command("STCH", {layer, "IMG000" + std::to_string(1 + i % 4), "0", "0", "0", "0", "0", "0", "0",
+                               std::to_string(i % 2), "1"});
+    }
+    b.load(w.text());
+    b.game->script_step(*b.renderer, 16.666666f, true);
+    for (auto _ : state)
+        for (int call = 0; call < 64; ++call) {
+            b.game->pc = 1 + uint64_t(call % 2);
+            b.game->script_step(*b.renderer, 0.0f, true);
+        }
+}
+BENCHMARK(BM_PreloadWindowMoving)->Unit(benchmark::kMillisecond);
+
 // One composed frame of an idle game at render scale 1 and 1.5 on the headless backend
 // (which carries the copies and passes out on the CPU), with the heap allocations per
 // frame; the reference below records the same passes directly.

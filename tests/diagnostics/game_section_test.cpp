@@ -197,7 +197,7 @@ TEST(GameSection, VariableDigestCountAndSample) {
 TEST(GameSection, DataCountsTheRecordsAndReadMarks) {
     ostrel::game::test::GameFixture f(0);
     ostrel::game::Game& g = *f.game;
-    g.vars.replace({});
+    g.vars = {};
     g.vars.set("F001", 3);
     g.vars.set("F002", 0);
     g.read_marks = {0, 1, 0, 2};

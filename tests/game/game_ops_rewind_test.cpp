@@ -18,7 +18,7 @@ struct RewindFixture : GameFixture {
     // Pushes an entry at `pc` of the current scene; its id.
     uint64_t push(uint64_t pc, uint16_t kind, int32_t f823 = 0, bool movie = false) {
         GameSnapshot s = game->capture_snapshot(pc, {});
-        if (f823 != 0) s.vars.insert(s.vars.begin(), {"F823", f823});
+        if (f823 != 0) s.vars.set("F823", f823);
         return game->push_backlog_entry(std::move(s), {game->scene_index, pc, kind == 0 ? 1 : kBacklogPointMarker},
                                         movie, kind);
     }

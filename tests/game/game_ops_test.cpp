@@ -62,7 +62,7 @@ TEST(ResetState, KeepsGlobalsClearsTheGameAndLeavesSlotMemos) {
     EXPECT_EQ(g.var("G009"), 3);
     EXPECT_EQ(g.var("F001"), 0);
     EXPECT_EQ(g.var("Z010"), 0);
-    EXPECT_EQ(g.vars.values().count("F036"), 1u);  // the staff sequence ended (F36 = 0)
+    EXPECT_TRUE(g.vars.contains("F036"));  // the staff sequence ended (F36 = 0)
     EXPECT_EQ(g.layers.rule_soft, 99);
     EXPECT_EQ(g.layers.cleared_memo[3], (stage::SlotMemo{12, 0, 255, 0, 0}));
     EXPECT_EQ(g.layers.cleared_memo[4], (stage::SlotMemo{0, 9, 255, 0, 0}));

@@ -72,12 +72,12 @@ TEST(Records, LoadingReplacesTheGlobalVariables) {
         game.vars.set("G021", 1);
         game.vars.set("F050", 6);
         game.load_records(image);
-        EXPECT_EQ(game.vars.values().count("G050"), 0u);
+        EXPECT_FALSE(game.vars.contains("G050"));
         EXPECT_EQ(game.vars.get("G021"), 12);
         EXPECT_EQ(game.vars.get("G299"), -3);
         EXPECT_EQ(game.vars.get("F050"), 6);
         size_t globals = 0;
-        for (const auto& [name, value] : game.vars.values()) globals += name.starts_with('G');
+        game.vars.for_each([&](std::string_view name, int32_t) { globals += name.starts_with('G'); });
         EXPECT_EQ(globals, 2u);
     }
 }

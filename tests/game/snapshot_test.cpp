@@ -93,7 +93,7 @@ TEST(Snapshot, GlobalVariablesStayOthersAreReplaced) {
     EXPECT_EQ(g.vars.get("G020"), 9);
     EXPECT_EQ(g.vars.get("F100"), 7);
     EXPECT_EQ(g.vars.get("F200"), 3);
-    EXPECT_EQ(g.vars.values().count("F300"), 0u);
+    EXPECT_FALSE(g.vars.contains("F300"));
     EXPECT_EQ(g.pc, 2u);
     EXPECT_FALSE(g.ended);
 }

@@ -86,7 +86,7 @@ TEST(TeaTime, FadeIn) {
     EXPECT_EQ(t.state, 1);
     EXPECT_TRUE(t.shown);
     EXPECT_EQ(t.cursor, 1u);
-    EXPECT_FALSE(g.vars.values().contains("G009"));
+    EXPECT_FALSE(g.vars.contains("G009"));
     EXPECT_FLOAT_EQ(t.alpha, 1.0f / 60.0f);
     EXPECT_FALSE(t.input_enabled);
 
@@ -188,7 +188,7 @@ TEST(TeaTime, Confirmation) {
         EXPECT_EQ(f.t().outcome, c.outcome) << what;
         EXPECT_EQ(played_system_sounds(capture), c.sounds) << what;
         EXPECT_EQ(f.t().rows[c.row].flash, 10.0f) << what;
-        EXPECT_EQ(f.game->vars.values().contains("G009"), c.g009 >= 0) << what;
+        EXPECT_EQ(f.game->vars.contains("G009"), c.g009 >= 0) << what;
         if (c.g009 >= 0) {
             EXPECT_EQ(f.game->vars.get("G009"), c.g009) << what;
         }

@@ -25,6 +25,7 @@
 #include "game/model/layer_channels.hpp"
 #include "game/model/message_page.hpp"
 #include "game/model/movie_sequence.hpp"
+#include "game/model/preload_window.hpp"
 #include "game/model/previews.hpp"
 #include "game/model/script_vars.hpp"
 #include "game/model/snapshot.hpp"
@@ -748,7 +749,11 @@ public:
 private:
     Game() = default;
     void run_commands(render::Renderer& renderer, bool fast_skip);
+    // Asks the loaders for what the next commands show (game/preload_ahead.cpp).
     void preload_ahead();
+    PreloadWindow preload_window_;
+    // The layer records of the last capture, shared by the positions taken since.
+    mutable SavedLayerList captured_layers_;
     void regrade_visible_layers();
     void write_log_text(CommandLogEntry& entry, const vm::ScriptCommand& cmd) const;
     // The command families, one file each; each answers false for a code of another

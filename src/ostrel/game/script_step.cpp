@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <map>
 
 #include "assets/asset_store.hpp"
 #include "base/log.hpp"
@@ -72,13 +71,6 @@ bool loggable_named(std::string_view arg) {
 bool waits_cleared_by_fast_forward(WaitKind k) {
     return k == WaitKind::Time || k == WaitKind::Click || k == WaitKind::Transition || k == WaitKind::Layer ||
            k == WaitKind::Voice || k == WaitKind::Message;
-}
-
-bool equals_ignore_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
-    return true;
 }
 
 }  // namespace
@@ -354,118 +346,6 @@ void Game::run_commands(render::Renderer& renderer, bool /*fast_skip*/) {
         }
         if (delay_ms > 0) return;
     }
-}
-
-void Game::preload_ahead() {
-    const auto& commands = scene->commands;
-    const uint64_t end = std::min<uint64_t>(pc + 240, commands.size());
-    if (pc >= end) return;
-
-    struct Entry {
-        std::string name;
-        int32_t grade = 0;
-        std::array<float, 2> levels{1, 1};
-    };
-    std::map<int32_t, Entry> layers_ahead;
-    for (size_t slot = 0; slot < layers.records.size(); ++slot) {
-        const auto& rec = layers.records[slot];
-        if (!rec || !rec->image() || rec->name.empty()) continue;
-        layers_ahead[int32_t(slot)] = {rec->name, rec->grade_request.preset,
-                                       {rec->grade_request.brightness, rec->grade_request.contrast}};
-    }
-    const auto offer = [&](const Entry& e) {
-        if (e.grade >= 2 && grade::grade_preset_lookup(uint32_t(e.grade))) {
-            assets->request_image(e.name, grade::GradeRequest{e.grade, e.levels[0], e.levels[1]});
-        } else if (e.levels[0] != 1.0f || e.levels[1] != 1.0f) {
-            assets->request_image(e.name, grade::GradeRequest{0, e.levels[0], e.levels[1]});
-        }
-    };
-
-    size_t messages = 0;
-    for (uint64_t i = pc; i < end; ++i) {
-        const vm::ScriptCommand& cmd = commands[i];
-        if (cmd.kind == CommandKind::Message) {
-            if (++messages == 3 && !skip) break;
-            continue;
-        }
-        if (cmd.kind != CommandKind::Command || cmd.name.size() != 4) continue;
-        const int32_t n = CommandArgs::int_or(cmd, 0, -1);
-        switch (cmd.code) {
-        case command_code("STCH"):
-        case command_code("SCH2"): {
-            const auto arg = CommandArgs::get(cmd, 1);
-            if (!arg || equals_ignore_case(*arg, "white") || equals_ignore_case(*arg, "black")) break;
-            std::string name(*arg);
-            const auto a9 = CommandArgs::int_(cmd, 9), a10 = CommandArgs::int_(cmd, 10);
-            if (a9 && a10 && (*a9 != 0 || *a10 != 0)) {
-                std::string graded = fmt::format("{}_{:02}_{:02}", name, *a9, *a10);
-                std::string upper = graded;
-                for (char& c : upper)
-                    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-                if (assets->image_index_of(upper)) name = std::move(graded);
-            }
-            assets->prefetch_image(name);
-            Entry e{name};
-            const auto src = CommandArgs::int_(cmd, 18);
-            if (src && *src >= 0 && size_t(*src) < layers.records.size() && layers.records[size_t(*src)]) {
-                const auto& g = layers.records[size_t(*src)]->grade_request;
-                e.grade = g.preset;
-                e.levels = {g.brightness, g.contrast};
-            }
-            layers_ahead[n] = std::move(e);
-            break;
-        }
-        case command_code("STCC"):
-            if (n < 0)
-                layers_ahead.clear();
-            else
-                layers_ahead.erase(n);
-            break;
-        case command_code("STEC"): {
-            const auto it = layers_ahead.find(n);
-            const auto g = CommandArgs::int_(cmd, 1);
-            if (it != layers_ahead.end() && g && *g < 83) it->second.grade = *g;
-            break;
-        }
-        case command_code("SNX2"):
-        case command_code("SNX3"): {
-            const auto it = layers_ahead.find(n);
-            if (it == layers_ahead.end()) break;
-            const auto v = CommandArgs::int_(cmd, 1);
-            if (cmd.code == command_code("SNX2"))
-                it->second.levels[0] = v ? 1.0f + float(*v) / 255.0f : 1.0f;
-            else
-                it->second.levels[1] = v ? 1.0f + float(*v) / 100.0f : 1.0f;
-            break;
-        }
-        case command_code("FADS"):
-            for (const auto& [slot, e] : layers_ahead) offer(e);
-            break;
-        case command_code("SEPL"):
-            if (const auto name = CommandArgs::get(cmd, 2); name && (!skip || CommandArgs::int_(cmd, 1) == 1))
-                assets->request_stream_sound(*name);
-            break;
-        case command_code("SEAC"):
-            if (const auto name = CommandArgs::get(cmd, 1); name && !skip) assets->request_stream_sound(*name);
-            break;
-        case command_code("STMA"): {
-            // The picture a motion switches the layer to, as the motion starts.
-            const auto it = layers_ahead.find(n);
-            const int32_t id = CommandArgs::int_or(cmd, 1, 0);
-            if (id < 1 || !motion.has_keys(id) || it == layers_ahead.end()) break;
-            motion::MotionState start{uint32_t(id), 0, false, false};
-            const motion::MotionSample sample = motion.advance_all(start, motion::MotionSample{}, 0);
-            if (std::optional<std::string> name = motion_image_name(it->second.name, sample)) {
-                assets->prefetch_image(*name);
-                it->second.name = std::move(*name);
-            }
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    for (const auto& [slot, e] : layers_ahead) offer(e);
 }
 
 void Game::regrade_visible_layers() {

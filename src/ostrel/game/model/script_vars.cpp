@@ -51,4 +51,56 @@ std::string resolve_var_name(std::string_view name, int32_t f823) {
     return name_to_ascii_uppercase(name);
 }
 
+void ScriptVars::set(std::string_view key, int32_t value) {
+    if (is_global(key)) {
+        if (const auto it = globals_.find(key); it != globals_.end())
+            it->second = value;
+        else
+            globals_.emplace(key, value);
+        return;
+    }
+    if (const auto it = index_.find(key); it != index_.end()) {
+        if (!slots_->present(it->second) || slots_->value(it->second) != value) writable().write(it->second, value);
+        return;
+    }
+    std::string name(key);
+    const uint32_t slot = writable().append(name, value);
+    index_.emplace(std::move(name), slot);
+}
+
+void ScriptVars::erase(std::string_view key) {
+    if (is_global(key)) {
+        if (const auto it = globals_.find(key); it != globals_.end()) globals_.erase(it);
+        return;
+    }
+    if (const auto it = index_.find(key); it != index_.end() && slots_->present(it->second))
+        writable().forget(it->second);
+}
+
+bool ScriptVars::contains(std::string_view key) const {
+    if (is_global(key)) return globals_.contains(key);
+    const auto it = index_.find(key);
+    return it != index_.end() && slots_->present(it->second);
+}
+
+void ScriptVars::replace_locals(const SnapshotVars& taken) {
+    index_.clear();
+    slots_ = std::make_shared<VarSlots>();
+    const VarSlots* adopted = taken.slots();
+    if (!adopted) return;
+    // Adopt the position's slots when each name is listed once and none is global; a
+    // list made by hand may repeat a name (the later value wins, as a run of sets gives).
+    bool adoptable = true;
+    index_.reserve(adopted->slot_count());
+    for (uint32_t slot = 0; slot < adopted->slot_count() && adoptable; ++slot)
+        adoptable = !is_global(adopted->name(slot)) && index_.emplace(adopted->name(slot), slot).second;
+    if (adoptable) {
+        // Shared with the position, so the first write copies (VarSlots was made mutable).
+        slots_ = std::const_pointer_cast<VarSlots>(taken.shared_slots());
+        return;
+    }
+    index_.clear();
+    for (const auto& [name, value] : taken) set(name, value);
+}
+
 }  // namespace ostrel::game

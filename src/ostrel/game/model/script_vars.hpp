@@ -5,11 +5,13 @@
 // variable; a name never written reads 0.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "game/model/script_var_names.hpp"
+#include "game/model/var_slots.hpp"
 
 namespace ostrel::game {
 
@@ -26,29 +28,39 @@ struct StringHash {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
+// The running game's variables. The global G variables outlive a game and are never
+// part of a position; the others live in shared slots, so a position takes them
+// without copying (`locals`) and a restore adopts them the same way.
 class ScriptVars {
 public:
     // By normalised key.
     int32_t get(std::string_view key) const {
-        const auto it = values_.find(key);
-        return it == values_.end() ? 0 : it->second;
+        if (is_global(key)) {
+            const auto it = globals_.find(key);
+            return it == globals_.end() ? 0 : it->second;
+        }
+        const auto it = index_.find(key);
+        return it == index_.end() || !slots_->present(it->second) ? 0 : slots_->value(it->second);
     }
     // Looks the key up first, so a variable already set takes no new key string.
-    void set(std::string_view key, int32_t value) {
-        if (const auto it = values_.find(key); it != values_.end())
-            it->second = value;
-        else
-            values_.emplace(key, value);
-    }
+    void set(std::string_view key, int32_t value);
     // Forgets the variable (it reads 0 again).
-    void erase(std::string_view key) {
-        if (const auto it = values_.find(key); it != values_.end()) values_.erase(it);
+    void erase(std::string_view key);
+    bool contains(std::string_view key) const;
+    size_t size() const { return globals_.size() + slots_->present_count(); }
+    // Calls `f(name, value)` for every variable set, globals first.
+    template <typename F>
+    void for_each(F&& f) const {
+        for (const auto& [name, value] : globals_) f(std::string_view(name), value);
+        for (const auto& [name, value] : locals()) f(name, value);
     }
-    size_t size() const { return values_.size(); }
-    const auto& values() const { return values_; }
-    void replace(std::unordered_map<std::string, int32_t, StringHash, std::equal_to<>> values) {
-        values_ = std::move(values);
-    }
+
+    // The variables but the globals, sharing their storage.
+    SnapshotVars locals() const { return SnapshotVars(slots_); }
+    // The globals stay; the others become `taken`'s.
+    void replace_locals(const SnapshotVars& taken);
+    void clear_locals() { replace_locals({}); }
+    void clear_globals() { globals_.clear(); }
 
     // By name as scripts write it.
     std::string resolve(std::string_view name) const { return resolve_var_name(name, get(var_names::kLineModeLine)); }
@@ -56,7 +68,16 @@ public:
     void assign(std::string_view name, int32_t value) { set(resolve(name), value); }
 
 private:
-    std::unordered_map<std::string, int32_t, StringHash, std::equal_to<>> values_;
+    static bool is_global(std::string_view key) { return !key.empty() && key[0] == 'G'; }
+    // The slots, copied first while a position shares them (the copy shares the chunks).
+    VarSlots& writable() {
+        if (slots_.use_count() > 1) slots_ = std::make_shared<VarSlots>(*slots_);
+        return *slots_;
+    }
+
+    std::unordered_map<std::string, int32_t, StringHash, std::equal_to<>> globals_;
+    std::unordered_map<std::string, uint32_t, StringHash, std::equal_to<>> index_;
+    std::shared_ptr<VarSlots> slots_ = std::make_shared<VarSlots>();
 };
 
 }  // namespace ostrel::game

@@ -3,10 +3,12 @@
 // global G variables), the stage as one SavedLayer per layer slot, the message lines,
 // the sound that plays, the delayed sound effects, an optional open choice and a few
 // display values. Save slots, the backlog, rewinding and the rebuild after a device
-// loss all keep positions in this form. Copies are deep: a copy owns its own parent
-// chain.
+// loss all keep positions in this form. The variables and the layer records are shared
+// with other positions until written (each write copies what it changes), so a copy is
+// cheap and still independent; a copy owns its own parent chain.
 
 #include <array>
+#include <initializer_list>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/model/var_slots.hpp"
 #include "stage/layer_table.hpp"
 
 namespace ostrel::game {
@@ -131,6 +134,42 @@ struct SavedLayer {
     bool operator==(const SavedLayer&) const = default;
 };
 
+// The layer records of a position. Positions taken while the stage did not change
+// share one list; editing a list copies it first, so every position stays whole.
+class SavedLayerList {
+public:
+    SavedLayerList() = default;
+    SavedLayerList(std::vector<SavedLayer> layers)
+        : layers_(std::make_shared<std::vector<SavedLayer>>(std::move(layers))) {}
+    SavedLayerList(std::initializer_list<SavedLayer> layers) : SavedLayerList(std::vector<SavedLayer>(layers)) {}
+
+    const std::vector<SavedLayer>& list() const { return layers_ ? *layers_ : kNone; }
+    operator const std::vector<SavedLayer>&() const { return list(); }
+    size_t size() const { return list().size(); }
+    bool empty() const { return list().empty(); }
+    const SavedLayer* data() const { return list().data(); }
+    auto begin() const { return list().begin(); }
+    auto end() const { return list().end(); }
+    const SavedLayer& operator[](size_t i) const { return list()[i]; }
+    SavedLayer& operator[](size_t i) { return own()[i]; }
+    void resize(size_t n) { own().resize(n); }
+    // Holds the very list `other` holds (no copy between them).
+    bool shares_with(const SavedLayerList& other) const { return layers_ && layers_ == other.layers_; }
+
+    bool operator==(const SavedLayerList& other) const { return layers_ == other.layers_ || list() == other.list(); }
+    friend bool operator==(const SavedLayerList& a, const std::vector<SavedLayer>& b) { return a.list() == b; }
+
+private:
+    std::vector<SavedLayer>& own() {
+        if (!layers_ || layers_.use_count() > 1)
+            layers_ = std::make_shared<std::vector<SavedLayer>>(list());
+        // Made above or by the constructor without const, and owned by this list alone.
+        return const_cast<std::vector<SavedLayer>&>(*layers_);
+    }
+    static inline const std::vector<SavedLayer> kNone;
+    std::shared_ptr<const std::vector<SavedLayer>> layers_;
+};
+
 // The message reference of a position: block position and level.
 struct SavedReadMark {
     uint64_t position = 0;
@@ -141,8 +180,8 @@ struct SavedReadMark {
 struct GameSnapshot {
     std::optional<SavedReadMark> read_mark;
     std::string scene_name;
-    std::vector<std::pair<std::string, int32_t>> vars;
-    std::vector<SavedLayer> layers;
+    SnapshotVars vars;  // shares storage with the game and other positions
+    SavedLayerList layers;
     std::vector<std::string> message_lines;
     std::vector<SavedLoop> loops;
     std::string last_line_text;
@@ -178,12 +217,8 @@ struct GameSnapshot {
 
     // A deep copy without the parent chain.
     GameSnapshot without_parent() const;
-    // The value of the first pair of `vars` named `name`.
-    std::optional<int32_t> var(std::string_view name) const {
-        for (const auto& [n, v] : vars)
-            if (n == name) return v;
-        return std::nullopt;
-    }
+    // The value of the first variable of `vars` named `name`.
+    std::optional<int32_t> var(std::string_view name) const { return vars.get(name); }
 
     // Field by field, parents compared by value.
     bool operator==(const GameSnapshot& other) const;

@@ -91,9 +91,7 @@ void Game::reset_state() {
     line_voice_code = 0;
 
     // Only the global G variables outlive a game.
-    auto kept = vars.values();
-    std::erase_if(kept, [](const auto& kv) { return kv.first.empty() || kv.first[0] != 'G'; });
-    vars.replace(std::move(kept));
+    vars.clear_locals();
 
     clear_message_page(false);
     message.message_visible = false;

@@ -9,20 +9,18 @@
 #include "sound/sound_system.hpp"
 
 namespace ostrel::game {
-namespace {
-
-bool is_global_var(const std::string& name) { return !name.empty() && name[0] == 'G'; }
-
-}  // namespace
-
 GameSnapshot Game::capture_snapshot(uint64_t at_pc, std::vector<std::string> message_lines) const {
     GameSnapshot s;
     if (read_mark) s.read_mark = SavedReadMark{read_mark->first, uint8_t(read_mark->second)};
     s.scene_name = std::string(scene_name());
-    s.vars.reserve(vars.size());
-    for (const auto& [name, value] : vars.values())
-        if (!is_global_var(name)) s.vars.emplace_back(name, value);
-    s.layers = capture_layer_states();
+    s.vars = vars.locals();
+    // Lines that leave the stage alone share one list of layer records.
+    if (std::vector<SavedLayer> layers_now = capture_layer_states(); captured_layers_ == layers_now) {
+        s.layers = captured_layers_;
+    } else {
+        s.layers = std::move(layers_now);
+        captured_layers_ = s.layers;
+    }
     s.message_lines = std::move(message_lines);
     for (sound::SoundSystem::LoopingSe& loop : sound->looping_se_list())
         s.loops.push_back({std::move(loop.name), uint32_t(loop.channel), loop.volume});

@@ -120,8 +120,7 @@ constexpr ScenePicture kScenePictures[] = {
 };
 
 int32_t snapshot_var(const GameSnapshot& s, std::string_view name) {
-    const auto it = std::find_if(s.vars.begin(), s.vars.end(), [&](const auto& v) { return v.first == name; });
-    return it == s.vars.end() ? 0 : it->second;
+    return s.vars.get(name).value_or(0);
 }
 
 // The fixed picture a first-title position is shown by, when its scene has one that

@@ -127,9 +127,7 @@ void Game::load_records(const savedata::SaveImage& image) {
     }
 
     // 2. and 3. The file's G variables replace the running game's.
-    auto kept = vars.values();
-    std::erase_if(kept, [](const auto& v) { return v.first.starts_with('G'); });
-    vars.replace(std::move(kept));
+    vars.clear_globals();
     for (uint32_t k = 0; k < l.global_var_count; ++k)
         if (global_word_holds_number(k, second))
             if (const int16_t v = image.i16_at(global_word_offset(l, k)); v != 0) vars.set(global_name(k), v);

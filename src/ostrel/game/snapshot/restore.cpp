@@ -104,13 +104,7 @@ void Game::restore_snapshot(render::Renderer& renderer, const GameSnapshot& s, b
     }
     display_state = s.display_state;
 
-    {
-        std::remove_cvref_t<decltype(vars.values())> kept;
-        for (const auto& [name, value] : vars.values())
-            if (!name.empty() && name[0] == 'G') kept.emplace(name, value);
-        vars.replace(std::move(kept));
-        for (const auto& [name, value] : s.vars) vars.set(name, value);
-    }
+    vars.replace_locals(s.vars);
     message.click_icon_kind = vars.get(var_names::kClickIconKind);
 
     focus.kind = uint32_t(vars.get(var_names::kFocusKind));

@@ -64,7 +64,7 @@ std::optional<uint32_t> numbered_variable(std::string_view name) {
 
 // The values of variables F0..F`max_code` in the snapshot's list, by number, clamped to
 // 16 bits; a name listed twice takes its later value and an absent one reads 0.
-std::vector<int16_t> numbered_values(const std::vector<std::pair<std::string, int32_t>>& vars, int16_t max_code) {
+std::vector<int16_t> numbered_values(const SnapshotVars& vars, int16_t max_code) {
     std::vector<int16_t> out(size_t(max_code) + 1, 0);
     for (const auto& [name, value] : vars)
         if (const auto n = numbered_variable(name); n && *n < out.size()) out[*n] = clamp_i16(value);

@@ -167,21 +167,21 @@ void write_fault(JsonWriter& w, const ostrel::game::Game& game, bool redacted) {
 }  // namespace
 
 VariableSummary summarize_variables(const ostrel::game::ScriptVars& vars) {
-    using Entry = std::pair<const std::string, int32_t>;
-    std::vector<const Entry*> sorted;
+    using Entry = std::pair<std::string_view, int32_t>;
+    std::vector<Entry> sorted;
     sorted.reserve(vars.size());
-    for (const auto& entry : vars.values()) sorted.push_back(&entry);
-    std::ranges::sort(sorted, std::less<>{}, [](const Entry* e) { return std::string_view(e->first); });
+    vars.for_each([&](std::string_view name, int32_t value) { sorted.emplace_back(name, value); });
+    std::ranges::sort(sorted, std::less<>{}, &Entry::first);
     VariableSummary out;
     out.digest = kFnvOffset;
-    for (const Entry* e : sorted) {
-        const auto value = static_cast<uint32_t>(e->second);
+    for (const auto& [name, number] : sorted) {
+        const auto value = static_cast<uint32_t>(number);
         const char bytes[4] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
                                static_cast<char>((value >> 16) & 0xFF), static_cast<char>(value >> 24)};
-        out.digest = fnv1a(fnv1a(out.digest, e->first), std::string_view(bytes, 4));
-        if (e->second == 0) continue;
+        out.digest = fnv1a(fnv1a(out.digest, name), std::string_view(bytes, 4));
+        if (number == 0) continue;
         ++out.non_zero;
-        if (out.sample.size() < kGameSampleNumbers) out.sample.emplace_back(e->first, e->second);
+        if (out.sample.size() < kGameSampleNumbers) out.sample.emplace_back(std::string(name), number);
     }
     return out;
 }

@@ -1,0 +1,112 @@
+// The variable store's shared slots against a plain map: random writes, erasures,
+// positions taken and positions restored, where every position must keep the values
+// it was taken with however the game and the other positions change afterwards.
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "game/model/script_vars.hpp"
+
+namespace ostrel::game {
+namespace {
+
+using Plain = std::map<std::string, int32_t, std::less<>>;
+
+Plain locals_of(const Plain& all) {
+    Plain out;
+    for (const auto& [name, value] : all)
+        if (name[0] != 'G') out.emplace(name, value);
+    return out;
+}
+
+Plain as_map(const SnapshotVars& vars) {
+    Plain out;
+    for (const auto& [name, value] : vars) EXPECT_TRUE(out.emplace(std::string(name), value).second) << name;
+    return out;
+}
+
+TEST(ScriptVars, SharedSlotsAgreeWithAPlainMapOnRandomRuns) {
+    std::mt19937 rng(42);
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        ScriptVars vars;
+        Plain model;
+        std::vector<std::pair<SnapshotVars, Plain>> taken;
+        // Few names, so writes, re-writes and erasures hit the same slots and chunks.
+        const int names = 50 + int(rng() % 400);
+        for (int op = 0; op < 3000; ++op) {
+            const uint32_t pick = rng() % 100;
+            const std::string name = fmt::format("{}{:03}", rng() % 8 == 0 ? 'G' : 'F', rng() % uint32_t(names));
+            if (pick < 70) {
+                const int32_t value = int32_t(rng() % 7) - 3;  // repeats: a write of the same value
+                vars.set(name, value);
+                model[name] = value;
+            } else if (pick < 80) {
+                vars.erase(name);
+                model.erase(name);
+            } else if (pick < 90) {
+                taken.emplace_back(vars.locals(), locals_of(model));
+            } else if (pick < 93 && !taken.empty()) {
+                // A restore keeps the globals and takes the position's other variables.
+                const auto& [position, values] = taken[rng() % taken.size()];
+                vars.replace_locals(position);
+                std::erase_if(model, [](const auto& kv) { return kv.first[0] != 'G'; });
+                model.insert(values.begin(), values.end());
+            } else if (pick < 94) {
+                vars.clear_locals();
+                std::erase_if(model, [](const auto& kv) { return kv.first[0] != 'G'; });
+            } else {
+                ASSERT_EQ(vars.get(name), model.contains(name) ? model.at(name) : 0) << name;
+                ASSERT_EQ(vars.contains(name), model.contains(name)) << name;
+            }
+        }
+        ASSERT_EQ(vars.size(), model.size());
+        Plain all;
+        vars.for_each([&](std::string_view name, int32_t value) { all.emplace(std::string(name), value); });
+        EXPECT_EQ(all, model);
+        for (const auto& [position, values] : taken) {
+            ASSERT_EQ(as_map(position), values);
+            ASSERT_EQ(position.size(), values.size());
+            for (const auto& [name, value] : values) ASSERT_EQ(position.get(name), value);
+        }
+        // Positions compare by their values, not by where the values are stored.
+        for (size_t i = 0; i + 1 < taken.size(); ++i)
+            ASSERT_EQ(taken[i].first == taken[i + 1].first, taken[i].second == taken[i + 1].second) << i;
+    }
+}
+
+// A list made by hand behaves as the list of pairs it is written as: the first of a
+// repeated name is read, a restore lets the later one win, and editing a copy leaves
+// the original alone.
+TEST(ScriptVars, HandMadePositionLists) {
+    SnapshotVars made = {{"F823", 1}, {"F1105", 4}, {"F823", 0}};
+    EXPECT_EQ(made.get("F823"), 1);
+    EXPECT_EQ(made.size(), 3u);
+    EXPECT_EQ(made.get("F999"), std::nullopt);
+
+    SnapshotVars copy = made;
+    copy.set("F1105", 9);
+    copy.set("F001", 2);
+    EXPECT_EQ(made.get("F1105"), 4);
+    EXPECT_EQ(made.get("F001"), std::nullopt);
+    EXPECT_EQ(copy.get("F1105"), 9);
+    EXPECT_FALSE(copy == made);
+
+    ScriptVars vars;
+    vars.set("G001", 5);
+    vars.set("F002", 7);
+    vars.replace_locals(made);
+    EXPECT_EQ(vars.get("F823"), 0);
+    EXPECT_EQ(vars.get("F1105"), 4);
+    EXPECT_EQ(vars.get("F002"), 0);
+    EXPECT_EQ(vars.get("G001"), 5);
+    EXPECT_EQ(vars.size(), 3u);  // G001, F823, F1105
+}
+
+}  // namespace
+}  // namespace ostrel::game
