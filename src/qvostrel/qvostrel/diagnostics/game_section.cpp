@@ -181,7 +181,7 @@ VariableSummary summarize_variables(const ostrel::game::ScriptVars& vars) {
         out.digest = fnv1a(fnv1a(out.digest, name), std::string_view(bytes, 4));
         if (number == 0) continue;
         ++out.non_zero;
-        if (out.sample.size() < kGameSampleNumbers) out.sample.emplace_back(std::string(name), number);
+        if (out.sample.size() < kGameSampleNumbers) out.sample.emplace_back(name, number);
     }
     return out;
 }
