@@ -287,7 +287,8 @@ TEST_F(WorkerHarness, TheFullDocumentIsCutInStepsWhenItIsTooLong) {
     ASSERT_TRUE(start());
     ostrel::game::Game& game = *ctx.engine->game;
     for (size_t i = 0; i < ostrel::stage::kLayerSlots; ++i) game.layers.records[i] = ostrel::stage::LayerRecord{};
-    game.vars.replace({});
+    game.vars.clear_locals();
+    game.vars.clear_globals();
     for (int i = 0; i < 70; ++i) game.vars.set(fmt::format("F{}", 300 + i), i + 1);
     const auto log_commands = [&](size_t length) {
         for (size_t i = 0; i < ostrel::game::CommandLogRing::kCapacity; ++i) {
