@@ -68,6 +68,18 @@ void convert_rows(const uint8_t* const* planes, size_t stride, uint32_t width, u
     }
 }
 
+// Sizes the output for a width x height picture, keeping its buffer when that holds
+// enough bytes. The conversion writes every pixel, so reused bytes need no clearing.
+void size_output(JpegImage& image, uint32_t width, uint32_t height) {
+    const size_t n = size_t(width) * height * 3;
+    image.width = width;
+    image.height = height;
+    if (image.pixels.capacity() >= n)
+        image.pixels.resize(n);
+    else
+        image.pixels = large_zeroed_bytes(n);
+}
+
 struct Component {
     uint8_t id = 0;
     uint8_t quant_slot = 0;
@@ -89,11 +101,12 @@ constexpr const char* kNeedsPlanes = "JPEG needs whole planes";
 // keeps every component's whole plane until the end.
 class Decoder {
 public:
-    Decoder(std::span<const uint8_t> data, bool planes) : data_(data), planes_mode_(planes) {}
+    Decoder(std::span<const uint8_t> data, bool planes, JpegImage& image)
+        : data_(data), planes_mode_(planes), image_(image) {}
 
     bool needs_planes() const { return needs_planes_; }
 
-    Result<JpegImage> run() {
+    Result<void> run() {
         if (data_.size() < 2 || data_[0] != 0xFF || data_[1] != 0xD8) return fail("not a JPEG");
         size_t pos = 2;
         for (;;) {
@@ -248,9 +261,7 @@ private:
                 return fail("{}", kNeedsPlanes);
             }
             direct_rgb_ = rgb_planes();
-            image_.width = width_;
-            image_.height = height_;
-            image_.pixels = large_zeroed_bytes(size_t(width_) * height_ * 3);
+            size_output(image_, width_, height_);
         }
         ++scans_;
         JpegBitReader bits(data_);
@@ -351,7 +362,7 @@ private:
         return data_.size();
     }
 
-    Result<JpegImage> finish() {
+    Result<void> finish() {
         if (components_.empty()) return fail("no frame");
         const bool rgb = rgb_planes();
         if (!planes_mode_) {
@@ -361,17 +372,14 @@ private:
                 needs_planes_ = true;
                 return fail("{}", kNeedsPlanes);
             }
-            return std::move(image_);
+            return {};
         }
-        JpegImage img;
-        img.width = width_;
-        img.height = height_;
-        img.pixels = large_zeroed_bytes(size_t(width_) * height_ * 3);
+        size_output(image_, width_, height_);
         const uint8_t* planes[3] = {};
         for (size_t i = 0; i < components_.size(); ++i) planes[i] = components_[i].plane.data();
         convert_rows(planes, size_t(blocks_wide_) * 8, width_, height_, components_.size() == 1, rgb,
-                     img.pixels.data());
-        return img;
+                     image_.pixels.data());
+        return {};
     }
 
     std::span<const uint8_t> data_;
@@ -379,7 +387,7 @@ private:
     bool needs_planes_ = false;
     unsigned scans_ = 0;
     bool direct_rgb_ = false;
-    JpegImage image_;
+    JpegImage& image_;
     std::array<std::array<uint16_t, 64>, 4> quant_{};
     std::array<std::unique_ptr<JpegHuffmanTable>, 4> dc_, ac_;
     std::vector<Component> components_;
@@ -394,11 +402,21 @@ private:
 
 bool is_jpeg(std::span<const uint8_t> bytes) { return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8; }
 
+Result<void> decode_jpeg_into(std::span<const uint8_t> bytes, JpegImage& image) {
+    Decoder direct(bytes, false, image);
+    Result<void> done = direct.run();
+    if (!done && direct.needs_planes()) done = Decoder(bytes, true, image).run();
+    if (!done) {
+        image.width = image.height = 0;
+        image.pixels.clear();
+    }
+    return done;
+}
+
 Result<JpegImage> decode_jpeg(std::span<const uint8_t> bytes) {
-    Decoder direct(bytes, false);
-    Result<JpegImage> image = direct.run();
-    if (image || !direct.needs_planes()) return image;
-    return Decoder(bytes, true).run();
+    JpegImage image;
+    TRY(decode_jpeg_into(bytes, image));
+    return image;
 }
 
 }  // namespace ostrel::format
