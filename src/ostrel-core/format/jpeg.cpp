@@ -7,6 +7,7 @@
 
 #include "base/bytes.hpp"
 #include "base/numeric.hpp"
+#include "format/jpeg_color.hpp"
 #include "format/jpeg_entropy.hpp"
 #include "format/jpeg_idct.hpp"
 
@@ -20,26 +21,6 @@ constexpr uint8_t kNaturalOrder[64] = {
     41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
 };
-
-
-// The fixed-point YCbCr to RGB terms per 8-bit input, and a clamp to 0..255 for
-// every sum they can give (-227..480).
-struct YccTables {
-    int32_t r_cr[256], g_cr[256], g_cb[256], b_cb[256];
-    uint8_t clamp_table[1024];
-
-    constexpr YccTables() : r_cr{}, g_cr{}, g_cb{}, b_cb{}, clamp_table{} {
-        for (int32_t c = 0; c < 256; ++c) {
-            r_cr[c] = (91881 * c - 11728000) >> 16;
-            g_cr[c] = 8910208 - 46802 * c;
-            g_cb[c] = -22553 * c;
-            b_cb[c] = (116130 * c - 14831872) >> 16;
-        }
-        for (int32_t i = 0; i < 1024; ++i) clamp_table[i] = uint8_t(std::clamp(i - 384, 0, 255));
-    }
-    uint8_t clamp(int32_t v) const { return clamp_table[v + 384]; }
-};
-constexpr YccTables kYcc;
 
 // Converts `rows` rows of `width` samples (planes `stride` bytes wide) to RGB pixels.
 // `grey` takes plane 0 alone; `rgb` takes the three planes as red, green and blue;
@@ -58,13 +39,8 @@ void convert_rows(const uint8_t* const* planes, size_t stride, uint32_t width, u
             for (uint32_t x = 0; x < width; ++x, out += 3) out[0] = p0[x], out[1] = p1[x], out[2] = p2[x];
             continue;
         }
-        const YccTables& t = kYcc;
-        for (uint32_t x = 0; x < width; ++x, out += 3) {
-            const int32_t luma = p0[x], cb = p1[x], cr = p2[x];
-            out[0] = t.clamp(luma + t.r_cr[cr]);
-            out[1] = t.clamp(luma + ((t.g_cr[cr] + t.g_cb[cb]) >> 16));
-            out[2] = t.clamp(luma + t.b_cb[cb]);
-        }
+        jpeg_ycc_row_to_rgb(p0, p1, p2, width, out);
+        out += 3 * size_t(width);
     }
 }
 

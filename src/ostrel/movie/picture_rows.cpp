@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#if defined(__x86_64__) && defined(__SSE2__)
+#include "base/cpu_features.hpp"
+
+#if defined(OSTREL_X86_KERNELS)
 #include <immintrin.h>
-#define OSTREL_PICTURE_X86 1
 #endif
 
 namespace ostrel::movie {
@@ -42,7 +43,7 @@ void convert_pair(const uint8_t* luma, const uint8_t* near, const uint8_t* far, 
                 3 * own.v + right.v - 2048);
 }
 
-#if defined(OSTREL_PICTURE_X86)
+#if defined(OSTREL_X86_KERNELS)
 
 // The vector forms hold the same sums as store_pixel: a pixel's luma term and one
 // chroma term share a pair of 16-bit lanes, so that one multiply-add gives each 32-bit
@@ -104,9 +105,7 @@ void convert_pairs4(const uint8_t* luma, const uint8_t* near, const uint8_t* far
 // The same over eight column pairs in 256-bit registers: the low 128-bit half holds
 // pairs i..i+3 and the high half i+4..i+7, so every step works within its half exactly
 // as convert_pairs4 does, and the halves are put in order at the store.
-#define OSTREL_AVX2 __attribute__((target("avx2")))
-
-OSTREL_AVX2 inline __m256i blend8(const uint8_t* near, const uint8_t* far) {
+OSTREL_TARGET_AVX2 inline __m256i blend8(const uint8_t* near, const uint8_t* far) {
     const __m256i n = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(near)));
     const __m256i f = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(far)));
     return _mm256_add_epi16(_mm256_add_epi16(n, _mm256_add_epi16(n, n)), f);
@@ -115,7 +114,7 @@ OSTREL_AVX2 inline __m256i blend8(const uint8_t* near, const uint8_t* far) {
 struct Sums256 {
     __m256i r, g, b;
 };
-OSTREL_AVX2 inline Sums256 sums8(__m256i luma, __m256i uv) {
+OSTREL_TARGET_AVX2 inline Sums256 sums8(__m256i luma, __m256i uv) {
     const __m256i lu = _mm256_or_si256(luma, _mm256_slli_epi32(uv, 16));
     const __m256i lv = _mm256_or_si256(luma, _mm256_and_si256(uv, _mm256_set1_epi32(int32_t(0xFFFF0000u))));
     const __m256i r = _mm256_madd_epi16(lv, _mm256_set1_epi32(kLumaRed));
@@ -125,7 +124,7 @@ OSTREL_AVX2 inline Sums256 sums8(__m256i luma, __m256i uv) {
     return {_mm256_srai_epi32(r, 12), _mm256_srai_epi32(g, 12), _mm256_srai_epi32(b, 12)};
 }
 
-OSTREL_AVX2 void convert_pairs8(const uint8_t* luma, const uint8_t* near, const uint8_t* far, uint8_t* out) {
+OSTREL_TARGET_AVX2 void convert_pairs8(const uint8_t* luma, const uint8_t* near, const uint8_t* far, uint8_t* out) {
     const __m256i bias = _mm256_set1_epi16(2048);
     const __m256i own3 = _mm256_mullo_epi16(blend8(near, far), _mm256_set1_epi16(3));
     const __m256i left = _mm256_sub_epi16(_mm256_add_epi16(blend8(near - 2, far - 2), own3), bias);
@@ -145,14 +144,6 @@ OSTREL_AVX2 void convert_pairs8(const uint8_t* luma, const uint8_t* near, const 
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_permute2x128_si256(first, second, 0x31));
 }
 
-bool has_avx2() {
-    static const bool avx2 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return avx2;
-}
-
 #endif
 
 }  // namespace
@@ -164,9 +155,9 @@ void yuv_row_to_rgba(const uint8_t* luma, const uint8_t* uv_near, const uint8_t*
     // take the plain path, so the vector steps read only inside the rows.
     convert_pair(luma, uv_near, uv_far, pairs, 0, out);
     uint32_t i = 1;
-#if defined(OSTREL_PICTURE_X86)
+#if defined(OSTREL_X86_KERNELS)
     auto at = [&](uint32_t pair) { return 2 * size_t(pair); };
-    if (has_avx2())
+    if (cpu_has_avx2())
         for (; i + 8 < pairs; i += 8)
             convert_pairs8(luma + at(i), uv_near + at(i), uv_far + at(i), out + 8 * size_t(i));
     for (; i + 4 < pairs; i += 4) convert_pairs4(luma + at(i), uv_near + at(i), uv_far + at(i), out + 8 * size_t(i));
