@@ -135,7 +135,9 @@ TEST(Mixer, VectorResamplerMatchesPlainSum) {
 TEST(Mixer, SteadyVoiceReadsAsFrameByFrame) {
     // A steady voice reads most frames straight from the data; every output frame must
     // equal the taps applied to the frames the voice reads one by one (frame_at), also
-    // across the loop's end and start. Pan 0 and gain 1 leave the left sum as it is.
+    // across the loop's end and start. Pan 0 and gain 1 leave the sums as they are. The
+    // voice's loop runs in AVX2 registers where the processor has them, the sums here at
+    // the baseline instruction set: the two must agree to the bit.
     std::mt19937 rng(31);
     std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
     auto d = std::make_shared<DecodedSound>();
@@ -159,8 +161,9 @@ TEST(Mixer, SteadyVoiceReadsAsFrameByFrame) {
             std::array<StereoFrame, kResampleTaps> src;
             for (int k = 0; k < kResampleTaps; ++k) src[size_t(k)] = v.frame_at(ibase - 11 + k);
             const int64_t phase = std::min<int64_t>(int64_t(std::round((pos - base) * 1024.0)), 1024);
-            ASSERT_EQ(out[i].left, resample_frames(table->stereo_phase(phase), src.data()).left)
-                << "block " << block << " frame " << i;
+            const StereoFrame want = resample_frames(table->stereo_phase(phase), src.data());
+            ASSERT_EQ(out[i].left, want.left) << "block " << block << " frame " << i;
+            ASSERT_EQ(out[i].right, want.right) << "block " << block << " frame " << i;
             pos += ratio;
             if (pos >= 2600.0) pos = pos - 2600.0 + 500.0;
         }

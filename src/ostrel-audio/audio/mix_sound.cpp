@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/cpu_features.hpp"
 #include "base/numeric.hpp"
 
 namespace ostrel::audio {
@@ -42,6 +43,62 @@ float pan_step(float x) {
     if (x < -1.0f) return 0.0f;
     float t = std::trunc(((std::min(x, 1.0f) + 1.0f) * 0.5f) * 256.0f + 0.5f);
     return std::min(256.0f, t) / 256.0f;
+}
+
+// What the short loop of a steady voice reads (see MixSound::render).
+struct SteadyVoice {
+    const ResampleTable* table;
+    const StereoFrame* frames;
+    double ratio, dt;
+    // Positions in [11, end) have all 24 taps inside the directly readable data.
+    double end;
+    bool has_loop;
+    uint64_t loop_start, loop_end;
+    PanGains g;
+    float gain;
+};
+
+// Fills out[i], out[i + 1], ... while the position stays in [11, end); returns the index
+// of the first frame it left. The loop is built twice, for the baseline instruction set
+// and for AVX2 (the resampler's eight sums in one register); the results are the same.
+[[gnu::always_inline]] inline size_t steady_frames(const SteadyVoice& voice, std::span<StereoFrame> out, size_t i,
+                                                   double& position, double& elapsed) {
+    // A copy the output cannot alias, so that its fields stay in registers.
+    const SteadyVoice v = voice;
+    double pos = position, el = elapsed;
+    for (; i < out.size() && pos >= 11.0 && pos < v.end; ++i) {
+        el += v.dt;
+        const int64_t ibase = int64_t(pos);
+        const StereoFrame f =
+            resample_frames(v.table->stereo_phase(phase_of(pos - double(ibase))), v.frames + (ibase - 11));
+        out[i].left = (v.g.ll * f.left + v.g.rl * f.right) * v.gain;
+        out[i].right = (v.g.lr * f.left + v.g.rr * f.right) * v.gain;
+        pos += v.ratio;
+        if (v.has_loop && frame_index(pos) >= v.loop_end) pos = pos - double(v.loop_end) + double(v.loop_start);
+    }
+    position = pos;
+    elapsed = el;
+    return i;
+}
+
+size_t steady_frames_plain(const SteadyVoice& v, std::span<StereoFrame> out, size_t i, double& position,
+                           double& elapsed) {
+    return steady_frames(v, out, i, position, elapsed);
+}
+
+#if defined(OSTREL_X86_KERNELS)
+OSTREL_TARGET_AVX2 size_t steady_frames_avx2(const SteadyVoice& v, std::span<StereoFrame> out, size_t i,
+                                             double& position, double& elapsed) {
+    return steady_frames(v, out, i, position, elapsed);
+}
+#endif
+
+size_t run_steady_frames(const SteadyVoice& v, std::span<StereoFrame> out, size_t i, double& position,
+                         double& elapsed) {
+#if defined(OSTREL_X86_KERNELS)
+    if (cpu_has_avx2()) return steady_frames_avx2(v, out, i, position, elapsed);
+#endif
+    return steady_frames_plain(v, out, i, position, elapsed);
 }
 
 }  // namespace
@@ -168,24 +225,12 @@ void MixSound::render(std::span<StereoFrame> out, double dt) {
     // loop below, which does what the general one does for them.
     const bool steady = flat && !done_ && !st.stopped && !st.paused && !window_mode_ && table_ && ratio != 1.0 &&
                         !(st.stop_after_fade && st.tween_target <= 0.0f);
-    const double steady_end = double(direct_limit) - 12.0;
+    const SteadyVoice steady_voice{table_.get(), frames,   ratio, dt, double(direct_limit) - 12.0,
+                                   has_loop,     loop_start, loop_end, g, flat_gain};
 
     for (size_t i = 0; i < out.size(); ++i) {
         if (steady) {
-            double pos = position_;
-            double elapsed = st.tween_elapsed;
-            for (; i < out.size() && pos >= 11.0 && pos < steady_end; ++i) {
-                elapsed += dt;
-                const int64_t ibase = int64_t(pos);
-                const StereoFrame f =
-                    resample_frames(table_->stereo_phase(phase_of(pos - double(ibase))), frames + (ibase - 11));
-                out[i].left = (g.ll * f.left + g.rl * f.right) * flat_gain;
-                out[i].right = (g.lr * f.left + g.rr * f.right) * flat_gain;
-                pos += ratio;
-                if (has_loop && frame_index(pos) >= loop_end) pos = pos - double(loop_end) + double(loop_start);
-            }
-            position_ = pos;
-            st.tween_elapsed = elapsed;
+            i = run_steady_frames(steady_voice, out, i, position_, st.tween_elapsed);
             if (i == out.size()) break;
         }
         StereoFrame& o = out[i];
