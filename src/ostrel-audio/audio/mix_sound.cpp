@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "base/cpu_features.hpp"
@@ -45,6 +46,11 @@ float pan_step(float x) {
     return std::min(256.0f, t) / 256.0f;
 }
 
+// A resampled frame panned and scaled by its gain.
+StereoFrame pan_and_gain(const PanGains& g, float gain, StereoFrame f) {
+    return {(g.ll * f.left + g.rl * f.right) * gain, (g.lr * f.left + g.rr * f.right) * gain};
+}
+
 // What the short loop of a steady voice reads (see MixSound::render).
 struct SteadyVoice {
     const ResampleTable* table;
@@ -61,20 +67,47 @@ struct SteadyVoice {
 // Fills out[i], out[i + 1], ... while the position stays in [11, end); returns the index
 // of the first frame it left. The loop is built twice, for the baseline instruction set
 // and for AVX2 (the resampler's eight sums in one register); the results are the same.
+// A run of frames takes its running sums first; their totals, the pan and the gain
+// then go two frames to a vector, in the same operations as resample_total and
+// pan_and_gain.
 [[gnu::always_inline]] inline size_t steady_frames(const SteadyVoice& voice, std::span<StereoFrame> out, size_t i,
                                                    double& position, double& elapsed) {
+    using Float8 = float __attribute__((vector_size(32)));
+    using Float4 = float __attribute__((vector_size(16)));
+    constexpr size_t kRun = 32;
     // A copy the output cannot alias, so that its fields stay in registers.
     const SteadyVoice v = voice;
+    const Float4 from_left = {v.g.ll, v.g.lr, v.g.ll, v.g.lr}, from_right = {v.g.rl, v.g.rr, v.g.rl, v.g.rr};
+    const Float4 gain = {v.gain, v.gain, v.gain, v.gain};
     double pos = position, el = elapsed;
-    for (; i < out.size() && pos >= 11.0 && pos < v.end; ++i) {
-        el += v.dt;
-        const int64_t ibase = int64_t(pos);
-        const StereoFrame f =
-            resample_frames(v.table->stereo_phase(phase_of(pos - double(ibase))), v.frames + (ibase - 11));
-        out[i].left = (v.g.ll * f.left + v.g.rl * f.right) * v.gain;
-        out[i].right = (v.g.lr * f.left + v.g.rr * f.right) * v.gain;
-        pos += v.ratio;
-        if (v.has_loop && frame_index(pos) >= v.loop_end) pos = pos - double(v.loop_end) + double(v.loop_start);
+    for (;;) {
+        alignas(32) float sums[kRun][8];
+        size_t n = 0;
+        for (; n < kRun && i + n < out.size() && pos >= 11.0 && pos < v.end; ++n) {
+            el += v.dt;
+            const int64_t ibase = int64_t(pos);
+            resample_sums(v.table->stereo_phase(phase_of(pos - double(ibase))), v.frames + (ibase - 11), sums[n]);
+            pos += v.ratio;
+            if (v.has_loop && frame_index(pos) >= v.loop_end) pos = pos - double(v.loop_end) + double(v.loop_start);
+        }
+        size_t j = 0;
+        for (; j + 2 <= n; j += 2) {
+            Float8 a, b;
+            std::memcpy(&a, sums[j], sizeof a);
+            std::memcpy(&b, sums[j + 1], sizeof b);
+            const Float8 halves = __builtin_shufflevector(a, b, 0, 1, 4, 5, 8, 9, 12, 13) +
+                                  __builtin_shufflevector(a, b, 2, 3, 6, 7, 10, 11, 14, 15);
+            // Left and right totals of both frames.
+            const Float4 t = __builtin_shufflevector(halves, halves, 0, 1, 4, 5) +
+                             __builtin_shufflevector(halves, halves, 2, 3, 6, 7);
+            const Float4 o = (__builtin_shufflevector(t, t, 0, 0, 2, 2) * from_left +
+                              __builtin_shufflevector(t, t, 1, 1, 3, 3) * from_right) *
+                             gain;
+            std::memcpy(static_cast<void*>(&out[i + j]), &o, sizeof o);
+        }
+        if (j < n) out[i + j] = pan_and_gain(v.g, v.gain, resample_total(sums[j]));
+        i += n;
+        if (n < kRun) break;
     }
     position = pos;
     elapsed = el;
@@ -286,8 +319,7 @@ void MixSound::render(std::span<StereoFrame> out, double dt) {
         }
 
         const float gain = flat ? flat_gain : curve_gain(st.current_volume() * st.volume_scale, st.curve_mode);
-        o.left = (g.ll * f.left + g.rl * f.right) * gain;
-        o.right = (g.lr * f.left + g.rr * f.right) * gain;
+        o = pan_and_gain(g, gain, f);
 
         position_ += ratio;
         if (has_loop && frame_index(position_) >= loop_end) position_ = position_ - double(loop_end) + double(loop_start);

@@ -24,12 +24,11 @@ struct ResampleTable {
     const float* stereo_phase(int64_t phase) const { return stereo_taps.data() + size_t(phase) * 2 * kResampleTaps; }
 };
 
-// The resampled frame: the sum of 24 source frames weighted by one phase's stereo
-// taps. Eight running sums, one per float of two frames (lane 2m + c sums channel c of
-// the taps k with k mod 4 = m), added pairwise at the end. The sums are one vector of
-// eight floats: two registers at the baseline instruction set, one where a caller is
-// built for AVX2; the lanes and so the results are the same either way.
-[[gnu::always_inline]] inline StereoFrame resample_frames(const float* stereo_taps, const StereoFrame* src) {
+// The eight running sums of a resampled frame, one per float of two frames: lane
+// 2m + c sums channel c of the taps k with k mod 4 = m. They are one vector of eight
+// floats: two registers at the baseline instruction set, one where a caller is built
+// for AVX2; the lanes and so the results are the same either way.
+[[gnu::always_inline]] inline void resample_sums(const float* stereo_taps, const StereoFrame* src, float* sums) {
     using Float8 = float __attribute__((vector_size(32)));
     static_assert(sizeof(StereoFrame) == 2 * sizeof(float));
     const auto* samples = reinterpret_cast<const unsigned char*>(src);
@@ -40,11 +39,20 @@ struct ResampleTable {
         std::memcpy(&s, samples + k * sizeof(float), sizeof s);
         acc += t * s;
     }
-    // (acc[0] + acc[2]) + (acc[4] + acc[6]) for the left channel, the odd lanes for the
-    // right, with the first additions of both channels in one vector.
-    using Float4 = float __attribute__((vector_size(16)));
-    const Float4 pairs = __builtin_shufflevector(acc, acc, 0, 1, 4, 5) + __builtin_shufflevector(acc, acc, 2, 3, 6, 7);
-    return {pairs[0] + pairs[2], pairs[1] + pairs[3]};
+    std::memcpy(sums, &acc, sizeof acc);
+}
+
+// The eight running sums added pairwise: (s[0] + s[2]) + (s[4] + s[6]) for the left
+// channel, the odd lanes for the right.
+inline StereoFrame resample_total(const float* s) {
+    return {(s[0] + s[2]) + (s[4] + s[6]), (s[1] + s[3]) + (s[5] + s[7])};
+}
+
+// The resampled frame: the sum of 24 source frames weighted by one phase's stereo taps.
+[[gnu::always_inline]] inline StereoFrame resample_frames(const float* stereo_taps, const StereoFrame* src) {
+    float s[8];
+    resample_sums(stereo_taps, src, s);
+    return resample_total(s);
 }
 
 // Builds the table for source frames per output frame `ratio`.
