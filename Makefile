@@ -12,7 +12,7 @@ CONFIGURE = cmake --preset $(1) -DOSTREL_WERROR=$(WERROR) >/dev/null
 
 DEB_PACKAGES := cmake ninja-build g++ pkg-config ccache zlib1g-dev libopus-dev libpng-dev \
   libjpeg62-turbo-dev nlohmann-json3-dev libfmt-dev libegl-dev libgles-dev libegl-mesa0 \
-  libgl1-mesa-dri libavcodec-dev libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev \
+  libgl1-mesa-dri libavcodec-dev libswscale-dev libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev \
   fonts-dejavu-core fonts-dejavu-extra fonts-noto-cjk fonts-liberation2 fonts-noto-core \
   fonts-droid-fallback
 

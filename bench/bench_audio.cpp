@@ -1,5 +1,6 @@
 // Audio hot paths: the mixer's render of a host block with 1..128 resampled voices
-// (44.1 kHz data into a 48 kHz output), with the worst block time; and the time the
+// (44.1 kHz data into a 48 kHz output), with the worst block time, beside libswresample
+// resampling as many voices (where it is installed); and the time the
 // music loader takes to its first window of a long Opus track.
 #include <benchmark/benchmark.h>
 
@@ -7,11 +8,19 @@
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "audio/codec.hpp"
 #include "audio/engine.hpp"
 #include "audio/host_pull.hpp"
 #include "testing/opus_container_writer.hpp"
+
+#if defined(OSTREL_BENCH_HAS_SWRESAMPLE)
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+#endif
 
 namespace {
 
@@ -53,6 +62,57 @@ void BM_host_pull_render(benchmark::State& state) {
     host_pull_clear();
 }
 BENCHMARK(BM_host_pull_render)->Arg(1)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+
+#if defined(OSTREL_BENCH_HAS_SWRESAMPLE)
+// The reference: libswresample (its default filter) taking `voices` stereo float voices
+// from 44.1 kHz to 48 kHz, one context per voice, 256 output frames of each per
+// iteration, the input fed as a voice's position advances.
+void BM_swresample_voices(benchmark::State& state) {
+    const size_t voices = size_t(state.range(0));
+    constexpr size_t kFrames = 256;
+    constexpr int kInRate = 44100, kOutRate = 48000;
+    std::vector<float> source(2 * kInRate);
+    for (size_t i = 0; i < kInRate; ++i)
+        source[2 * i] = source[2 * i + 1] = 0.2f * float(std::sin(2 * std::numbers::pi * 440.0 * double(i) / kInRate));
+    std::vector<SwrContext*> contexts;
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    for (size_t v = 0; v < voices; ++v) {
+        SwrContext* ctx = nullptr;
+        if (swr_alloc_set_opts2(&ctx, &stereo, AV_SAMPLE_FMT_FLT, kOutRate, &stereo, AV_SAMPLE_FMT_FLT, kInRate, 0,
+                                nullptr) < 0 ||
+            swr_init(ctx) < 0) {
+            swr_free(&ctx);
+            for (SwrContext*& c : contexts) swr_free(&c);
+            state.SkipWithError("swr_init failed");
+            return;
+        }
+        contexts.push_back(ctx);
+    }
+    // Room for the frames a call may give beyond the block (the input comes in whole frames).
+    std::vector<float> out(2 * (kFrames + 64));
+    uint64_t block = 0, read = 0, produced = 0;
+    for (auto _ : state) {
+        // The input frames that bring the total to this block's end, at the rate ratio.
+        const uint64_t until = (block + 1) * kFrames * kInRate / kOutRate;
+        const int take = int(until - read);
+        const size_t at = size_t(read % kInRate);
+        const bool wraps = at + size_t(take) > kInRate;
+        for (SwrContext* ctx : contexts) {
+            const uint8_t* in = reinterpret_cast<const uint8_t*>(source.data() + 2 * (wraps ? 0 : at));
+            uint8_t* o = reinterpret_cast<uint8_t*>(out.data());
+            produced += uint64_t(swr_convert(ctx, &o, int(kFrames + 64), &in, take));
+        }
+        read = until;
+        ++block;
+        benchmark::DoNotOptimize(out.data());
+    }
+    for (SwrContext*& c : contexts) swr_free(&c);
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(double(state.iterations()) * kFrames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["frames_per_voice_block"] = double(produced) / double(std::max<uint64_t>(block * voices, 1));
+}
+BENCHMARK(BM_swresample_voices)->Arg(1)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+#endif
 
 const std::vector<uint8_t>& long_track() {
     static const std::vector<uint8_t> bytes = [] {

@@ -1,7 +1,7 @@
 // Texture deswizzling (into a touched buffer, and with its allocation) and block
 // decoding at one stripe and at all stripes, against a plain copy of the same bytes;
-// JPEG decoding against libjpeg-turbo, run once as is and once with
-// JSIMD_FORCENONE=1 for its plain C paths.
+// JPEG decoding (into a reused image, and into a new one each time) against
+// libjpeg-turbo, run once as is and once with JSIMD_FORCENONE=1 for its plain C paths.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -147,11 +147,30 @@ const std::vector<uint8_t>& jpeg_1080p() {
     return file;
 }
 
+// Our decoder into one image whose buffer serves every decode, as the references'
+// output buffer does.
 void BM_JpegOurs_1080p(benchmark::State& state) {
+    const auto& file = jpeg_1080p();
+    format::JpegImage img;
+    for (auto _ : state) {
+        if (auto done = format::decode_jpeg_into(file, img); !done) {
+            state.SkipWithError(done.error().chain().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(img.pixels.data());
+    }
+    state.counters["Mpixel/s"] = benchmark::Counter(1920.0 * 1080 * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The same with a new output on every decode.
+void BM_JpegOursAlloc_1080p(benchmark::State& state) {
     const auto& file = jpeg_1080p();
     for (auto _ : state) {
         auto img = format::decode_jpeg(file);
-        if (!img) state.SkipWithError(img.error().chain().c_str());
+        if (!img) {
+            state.SkipWithError(img.error().chain().c_str());
+            break;
+        }
         benchmark::DoNotOptimize(img);
     }
     state.counters["Mpixel/s"] = benchmark::Counter(1920.0 * 1080 * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
@@ -219,5 +238,6 @@ BENCHMARK(BM_DecodeBc1_2048)->ArgName("stripes_1_or_all_0")->Arg(1)->Arg(0)->Uni
 BENCHMARK(BM_DecodeBc7_2048)->ArgName("stripes_1_or_all_0")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeBc1_32)->ArgName("stripes_1_or_all_0")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_JpegOurs_1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JpegOursAlloc_1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JpegLibjpegTurbo_1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JpegLibjpegTurboScalar_1080p)->Unit(benchmark::kMillisecond)->UseRealTime();

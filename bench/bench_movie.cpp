@@ -1,6 +1,7 @@
 // Movie hot paths: the conversion of one 1080p picture to RGBA on 1, 2 and all (up to
-// 8) stripes, beside a memcpy of the same 8,294,400 output bytes and against the 33 ms
-// a picture may take at 30 fps; and decoding plus conversion of a real fixture movie
+// 8) stripes, beside a memcpy of the same 8,294,400 output bytes, libswscale's
+// conversion of the same picture (where it is installed) and the 33 ms a picture may
+// take at 30 fps; and decoding plus conversion of a real fixture movie
 // through the codec thread, in pictures per second.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,12 @@
 #include "movie/startup.hpp"
 #include "par/stripes.hpp"
 #include "testing/movie_fixture.hpp"
+
+#if defined(OSTREL_BENCH_HAS_SWSCALE)
+extern "C" {
+#include <libswscale/swscale.h>
+}
+#endif
 
 namespace {
 
@@ -52,6 +59,38 @@ void BM_picture_memcpy(benchmark::State& state) {
     state.counters["budget_ms"] = kBudgetMs;
 }
 BENCHMARK(BM_picture_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#if defined(OSTREL_BENCH_HAS_SWSCALE)
+// The reference: libswscale's conversion of the same semi-planar picture to RGBA, on
+// one thread. `full_chroma` asks it for chroma interpolated across columns too, as the
+// engine's conversion does; without it each pixel pair shares its column pair's chroma.
+void sws_bench(benchmark::State& state, bool full_chroma) {
+    const ScratchPlanes planes = picture_planes();
+    const int flags = SWS_BILINEAR | (full_chroma ? SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND : 0);
+    SwsContext* ctx = sws_getContext(int(kMovieWidth), int(kMovieHeight), AV_PIX_FMT_NV12, int(kMovieWidth),
+                                     int(kMovieHeight), AV_PIX_FMT_RGBA, flags, nullptr, nullptr, nullptr);
+    if (!ctx) {
+        state.SkipWithError("sws_getContext failed");
+        return;
+    }
+    std::vector<uint8_t> out(kMovieFrameBytes);
+    const uint8_t* src[4] = {planes.luma.data(), planes.chroma.data(), nullptr, nullptr};
+    const int src_stride[4] = {int(kMovieWidth), int(kMovieWidth), 0, 0};
+    uint8_t* dst[4] = {out.data(), nullptr, nullptr, nullptr};
+    const int dst_stride[4] = {int(kMovieWidth) * 4, 0, 0, 0};
+    for (auto _ : state) {
+        sws_scale(ctx, src, src_stride, 0, int(kMovieHeight), dst, dst_stride);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    sws_freeContext(ctx);
+    state.counters["budget_ms"] = kBudgetMs;
+}
+void BM_picture_swscale(benchmark::State& state) { sws_bench(state, false); }
+void BM_picture_swscale_full_chroma(benchmark::State& state) { sws_bench(state, true); }
+BENCHMARK(BM_picture_swscale)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_picture_swscale_full_chroma)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 const std::string& fixture_path() {
     static const std::string path = [] {

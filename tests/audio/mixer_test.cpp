@@ -135,7 +135,10 @@ TEST(Mixer, VectorResamplerMatchesPlainSum) {
 TEST(Mixer, SteadyVoiceReadsAsFrameByFrame) {
     // A steady voice reads most frames straight from the data; every output frame must
     // equal the taps applied to the frames the voice reads one by one (frame_at), also
-    // across the loop's end and start. Pan 0 and gain 1 leave the left sum as it is.
+    // across the loop's end and start, then panned and scaled as the general path does.
+    // The voice's loop runs in AVX2 registers where the processor has them and pans two
+    // frames at a time, the sums here at the baseline instruction set one frame at a
+    // time: the two must agree to the bit.
     std::mt19937 rng(31);
     std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
     auto d = std::make_shared<DecodedSound>();
@@ -145,6 +148,9 @@ TEST(Mixer, SteadyVoiceReadsAsFrameByFrame) {
     d->loop = std::pair<uint64_t, uint64_t>{500, 2600};
     auto state = std::make_shared<PlaybackState>();
     state->tween_target = 1.0f;
+    state->volume_scale = 0.7f;
+    state->pan = 0.35f;
+    const PanGains g = pan_gains(0.35f, false);
     const double dt = 1.0 / 48000.0;
     const double ratio = 44100.0 * dt;
     auto table = shared_resample_table(ratio);
@@ -159,8 +165,9 @@ TEST(Mixer, SteadyVoiceReadsAsFrameByFrame) {
             std::array<StereoFrame, kResampleTaps> src;
             for (int k = 0; k < kResampleTaps; ++k) src[size_t(k)] = v.frame_at(ibase - 11 + k);
             const int64_t phase = std::min<int64_t>(int64_t(std::round((pos - base) * 1024.0)), 1024);
-            ASSERT_EQ(out[i].left, resample_frames(table->stereo_phase(phase), src.data()).left)
-                << "block " << block << " frame " << i;
+            const StereoFrame f = resample_frames(table->stereo_phase(phase), src.data());
+            ASSERT_EQ(out[i].left, (g.ll * f.left + g.rl * f.right) * 0.7f) << "block " << block << " frame " << i;
+            ASSERT_EQ(out[i].right, (g.lr * f.left + g.rr * f.right) * 0.7f) << "block " << block << " frame " << i;
             pos += ratio;
             if (pos >= 2600.0) pos = pos - 2600.0 + 500.0;
         }

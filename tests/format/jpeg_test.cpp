@@ -405,6 +405,36 @@ TEST(Jpeg, ZeroBlocksAndUndefinedQuantisationGive128) {
     EXPECT_EQ(img->pixels[0], 128);
 }
 
+// Picture after picture into one image: its buffer is kept while large enough, each
+// decode gives exactly a fresh decode's pixels whatever the buffer held before (the
+// one-scan path and the whole-plane path), and a failure leaves no picture behind.
+TEST(Jpeg, DecodeIntoReusesTheBufferAndLeavesNoStalePixels) {
+    const Bytes large = encode(ycc(), 64, 48, 5);
+    const Bytes small = encode(grey(), 13, 7, 6);
+    const Bytes per_component = encode(with(ycc(), [](EncodeOptions& o) { o.scan_per_component = true; }), 41, 27, 7);
+    JpegImage image;
+    image.pixels.assign(64 * 48 * 3, 0xA5);
+    const uint8_t* buffer = image.pixels.data();
+    for (const Bytes* file : {&large, &small, &per_component, &large}) {
+        auto fresh = decode_jpeg(*file);
+        ASSERT_TRUE(fresh) << fresh.error().chain();
+        auto done = decode_jpeg_into(*file, image);
+        ASSERT_TRUE(done) << done.error().chain();
+        EXPECT_EQ(image.width, fresh->width);
+        EXPECT_EQ(image.height, fresh->height);
+        EXPECT_EQ(image.pixels, fresh->pixels);
+        EXPECT_EQ(image.pixels.data(), buffer) << "the buffer was replaced";
+        std::fill(image.pixels.begin(), image.pixels.end(), uint8_t(0x5A));
+    }
+    auto failed = decode_jpeg_into(cat({kSoi, kEoi}), image);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().chain(), "no frame");
+    EXPECT_EQ(image.width, 0u);
+    EXPECT_EQ(image.height, 0u);
+    EXPECT_TRUE(image.pixels.empty());
+    EXPECT_GE(image.pixels.capacity(), 64u * 48 * 3);
+}
+
 TEST(Jpeg, IsJpeg) {
     EXPECT_TRUE(is_jpeg(kSoi));
     EXPECT_FALSE(is_jpeg(Bytes{0xFF}));

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 #include <set>
 
 #include "movie/picture.hpp"
+#include "movie/picture_rows.hpp"
 #include "par/stripes.hpp"
 
 namespace ostrel::movie {
@@ -55,6 +57,27 @@ TEST(PictureConversion, EdgePairsAndRowsUseTheirOwnChroma) {
     EXPECT_EQ(out[6], std::min(255, (base + 516 * (16 * 48)) >> 12));
     // Row 1 (the last) reads chroma row 0 for both neighbours: same as row 0.
     EXPECT_TRUE(std::equal(out.begin(), out.begin() + 16, out.begin() + 16));
+}
+
+// The vector forms against the plain one on random rows: every even width up to 80
+// (the edge pairs alone, the four- and eight-pair steps and every tail) and 1920, with
+// luma and chroma over their whole range so that both clamps are reached.
+TEST(PictureConversion, VectorRowsEqualThePlainOneOnRandomInput) {
+    std::mt19937 rng(42);
+    std::vector<uint32_t> widths;
+    for (uint32_t w = 2; w <= 80; w += 2) widths.push_back(w);
+    widths.push_back(1920);
+    for (uint32_t w : widths)
+        for (int round = 0; round < 8; ++round) {
+            std::vector<uint8_t> luma(w), near(w), far(w);
+            for (auto* row : {&luma, &near, &far})
+                for (uint8_t& b : *row) b = uint8_t(rng());
+            // Guard bytes after the output catch a store past the row.
+            std::vector<uint8_t> want(size_t(w) * 4 + 64, 0xCD), got(size_t(w) * 4 + 64, 0xCD);
+            yuv_row_to_rgba_plain(luma.data(), near.data(), far.data(), w, want.data());
+            yuv_row_to_rgba(luma.data(), near.data(), far.data(), w, got.data());
+            ASSERT_EQ(got, want) << "width " << w << " round " << round;
+        }
 }
 
 TEST(PictureConversion, OneToEightWorkersGiveTheSameBytes) {

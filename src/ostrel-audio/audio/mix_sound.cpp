@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
+#include "base/cpu_features.hpp"
 #include "base/numeric.hpp"
 
 namespace ostrel::audio {
@@ -42,6 +44,94 @@ float pan_step(float x) {
     if (x < -1.0f) return 0.0f;
     float t = std::trunc(((std::min(x, 1.0f) + 1.0f) * 0.5f) * 256.0f + 0.5f);
     return std::min(256.0f, t) / 256.0f;
+}
+
+// A resampled frame panned and scaled by its gain.
+StereoFrame pan_and_gain(const PanGains& g, float gain, StereoFrame f) {
+    return {(g.ll * f.left + g.rl * f.right) * gain, (g.lr * f.left + g.rr * f.right) * gain};
+}
+
+// What the short loop of a steady voice reads (see MixSound::render).
+struct SteadyVoice {
+    const ResampleTable* table;
+    const StereoFrame* frames;
+    double ratio, dt;
+    // Positions in [11, end) have all 24 taps inside the directly readable data.
+    double end;
+    bool has_loop;
+    uint64_t loop_start, loop_end;
+    PanGains g;
+    float gain;
+};
+
+// Fills out[i], out[i + 1], ... while the position stays in [11, end); returns the index
+// of the first frame it left. The loop is built twice, for the baseline instruction set
+// and for AVX2 (the resampler's eight sums in one register); the results are the same.
+// A run of frames takes its running sums first; their totals, the pan and the gain
+// then go two frames to a vector, in the same operations as resample_total and
+// pan_and_gain.
+[[gnu::always_inline]] inline size_t steady_frames(const SteadyVoice& voice, std::span<StereoFrame> out, size_t i,
+                                                   double& position, double& elapsed) {
+    using Float8 = float __attribute__((vector_size(32)));
+    using Float4 = float __attribute__((vector_size(16)));
+    constexpr size_t kRun = 32;
+    // A copy the output cannot alias, so that its fields stay in registers.
+    const SteadyVoice v = voice;
+    const Float4 from_left = {v.g.ll, v.g.lr, v.g.ll, v.g.lr}, from_right = {v.g.rl, v.g.rr, v.g.rl, v.g.rr};
+    const Float4 gain = {v.gain, v.gain, v.gain, v.gain};
+    double pos = position, el = elapsed;
+    for (;;) {
+        alignas(32) float sums[kRun][8];
+        size_t n = 0;
+        for (; n < kRun && i + n < out.size() && pos >= 11.0 && pos < v.end; ++n) {
+            el += v.dt;
+            const int64_t ibase = int64_t(pos);
+            resample_sums(v.table->stereo_phase(phase_of(pos - double(ibase))), v.frames + (ibase - 11), sums[n]);
+            pos += v.ratio;
+            if (v.has_loop && frame_index(pos) >= v.loop_end) pos = pos - double(v.loop_end) + double(v.loop_start);
+        }
+        size_t j = 0;
+        for (; j + 2 <= n; j += 2) {
+            Float8 a, b;
+            std::memcpy(&a, sums[j], sizeof a);
+            std::memcpy(&b, sums[j + 1], sizeof b);
+            const Float8 halves = __builtin_shufflevector(a, b, 0, 1, 4, 5, 8, 9, 12, 13) +
+                                  __builtin_shufflevector(a, b, 2, 3, 6, 7, 10, 11, 14, 15);
+            // Left and right totals of both frames.
+            const Float4 t = __builtin_shufflevector(halves, halves, 0, 1, 4, 5) +
+                             __builtin_shufflevector(halves, halves, 2, 3, 6, 7);
+            const Float4 o = (__builtin_shufflevector(t, t, 0, 0, 2, 2) * from_left +
+                              __builtin_shufflevector(t, t, 1, 1, 3, 3) * from_right) *
+                             gain;
+            std::memcpy(static_cast<void*>(&out[i + j]), &o, sizeof o);
+        }
+        if (j < n) out[i + j] = pan_and_gain(v.g, v.gain, resample_total(sums[j]));
+        i += n;
+        if (n < kRun) break;
+    }
+    position = pos;
+    elapsed = el;
+    return i;
+}
+
+size_t steady_frames_plain(const SteadyVoice& v, std::span<StereoFrame> out, size_t i, double& position,
+                           double& elapsed) {
+    return steady_frames(v, out, i, position, elapsed);
+}
+
+#if defined(OSTREL_X86_KERNELS)
+OSTREL_TARGET_AVX2 size_t steady_frames_avx2(const SteadyVoice& v, std::span<StereoFrame> out, size_t i,
+                                             double& position, double& elapsed) {
+    return steady_frames(v, out, i, position, elapsed);
+}
+#endif
+
+size_t run_steady_frames(const SteadyVoice& v, std::span<StereoFrame> out, size_t i, double& position,
+                         double& elapsed) {
+#if defined(OSTREL_X86_KERNELS)
+    if (cpu_has_avx2()) return steady_frames_avx2(v, out, i, position, elapsed);
+#endif
+    return steady_frames_plain(v, out, i, position, elapsed);
 }
 
 }  // namespace
@@ -168,24 +258,12 @@ void MixSound::render(std::span<StereoFrame> out, double dt) {
     // loop below, which does what the general one does for them.
     const bool steady = flat && !done_ && !st.stopped && !st.paused && !window_mode_ && table_ && ratio != 1.0 &&
                         !(st.stop_after_fade && st.tween_target <= 0.0f);
-    const double steady_end = double(direct_limit) - 12.0;
+    const SteadyVoice steady_voice{table_.get(), frames,   ratio, dt, double(direct_limit) - 12.0,
+                                   has_loop,     loop_start, loop_end, g, flat_gain};
 
     for (size_t i = 0; i < out.size(); ++i) {
         if (steady) {
-            double pos = position_;
-            double elapsed = st.tween_elapsed;
-            for (; i < out.size() && pos >= 11.0 && pos < steady_end; ++i) {
-                elapsed += dt;
-                const int64_t ibase = int64_t(pos);
-                const StereoFrame f =
-                    resample_frames(table_->stereo_phase(phase_of(pos - double(ibase))), frames + (ibase - 11));
-                out[i].left = (g.ll * f.left + g.rl * f.right) * flat_gain;
-                out[i].right = (g.lr * f.left + g.rr * f.right) * flat_gain;
-                pos += ratio;
-                if (has_loop && frame_index(pos) >= loop_end) pos = pos - double(loop_end) + double(loop_start);
-            }
-            position_ = pos;
-            st.tween_elapsed = elapsed;
+            i = run_steady_frames(steady_voice, out, i, position_, st.tween_elapsed);
             if (i == out.size()) break;
         }
         StereoFrame& o = out[i];
@@ -241,8 +319,7 @@ void MixSound::render(std::span<StereoFrame> out, double dt) {
         }
 
         const float gain = flat ? flat_gain : curve_gain(st.current_volume() * st.volume_scale, st.curve_mode);
-        o.left = (g.ll * f.left + g.rl * f.right) * gain;
-        o.right = (g.lr * f.left + g.rr * f.right) * gain;
+        o = pan_and_gain(g, gain, f);
 
         position_ += ratio;
         if (has_loop && frame_index(position_) >= loop_end) position_ = position_ - double(loop_end) + double(loop_start);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -23,17 +24,35 @@ struct ResampleTable {
     const float* stereo_phase(int64_t phase) const { return stereo_taps.data() + size_t(phase) * 2 * kResampleTaps; }
 };
 
-// The resampled frame: the sum of 24 source frames weighted by one phase's stereo
-// taps. Eight running sums, one per float of two frames, so that the loop runs in
-// vector registers at the baseline instruction set; they are added pairwise at the end.
-inline StereoFrame resample_frames(const float* stereo_taps, const StereoFrame* src) {
-    float acc[8] = {};
-    for (int k = 0; k < kResampleTaps; k += 4)
-        for (int m = 0; m < 4; ++m) {
-            acc[2 * m] += stereo_taps[2 * (k + m)] * src[k + m].left;
-            acc[2 * m + 1] += stereo_taps[2 * (k + m) + 1] * src[k + m].right;
-        }
-    return {(acc[0] + acc[2]) + (acc[4] + acc[6]), (acc[1] + acc[3]) + (acc[5] + acc[7])};
+// The eight running sums of a resampled frame, one per float of two frames: lane
+// 2m + c sums channel c of the taps k with k mod 4 = m. They are one vector of eight
+// floats: two registers at the baseline instruction set, one where a caller is built
+// for AVX2; the lanes and so the results are the same either way.
+[[gnu::always_inline]] inline void resample_sums(const float* stereo_taps, const StereoFrame* src, float* sums) {
+    using Float8 = float __attribute__((vector_size(32)));
+    static_assert(sizeof(StereoFrame) == 2 * sizeof(float));
+    const auto* samples = reinterpret_cast<const unsigned char*>(src);
+    Float8 acc = {};
+    for (int k = 0; k < 2 * kResampleTaps; k += 8) {
+        Float8 t, s;
+        std::memcpy(&t, stereo_taps + k, sizeof t);
+        std::memcpy(&s, samples + k * sizeof(float), sizeof s);
+        acc += t * s;
+    }
+    std::memcpy(sums, &acc, sizeof acc);
+}
+
+// The eight running sums added pairwise: (s[0] + s[2]) + (s[4] + s[6]) for the left
+// channel, the odd lanes for the right.
+inline StereoFrame resample_total(const float* s) {
+    return {(s[0] + s[2]) + (s[4] + s[6]), (s[1] + s[3]) + (s[5] + s[7])};
+}
+
+// The resampled frame: the sum of 24 source frames weighted by one phase's stereo taps.
+[[gnu::always_inline]] inline StereoFrame resample_frames(const float* stereo_taps, const StereoFrame* src) {
+    float s[8];
+    resample_sums(stereo_taps, src, s);
+    return resample_total(s);
 }
 
 // Builds the table for source frames per output frame `ratio`.

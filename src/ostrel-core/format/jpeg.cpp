@@ -7,6 +7,7 @@
 
 #include "base/bytes.hpp"
 #include "base/numeric.hpp"
+#include "format/jpeg_color.hpp"
 #include "format/jpeg_entropy.hpp"
 #include "format/jpeg_idct.hpp"
 
@@ -20,26 +21,6 @@ constexpr uint8_t kNaturalOrder[64] = {
     41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
 };
-
-
-// The fixed-point YCbCr to RGB terms per 8-bit input, and a clamp to 0..255 for
-// every sum they can give (-227..480).
-struct YccTables {
-    int32_t r_cr[256], g_cr[256], g_cb[256], b_cb[256];
-    uint8_t clamp_table[1024];
-
-    constexpr YccTables() : r_cr{}, g_cr{}, g_cb{}, b_cb{}, clamp_table{} {
-        for (int32_t c = 0; c < 256; ++c) {
-            r_cr[c] = (91881 * c - 11728000) >> 16;
-            g_cr[c] = 8910208 - 46802 * c;
-            g_cb[c] = -22553 * c;
-            b_cb[c] = (116130 * c - 14831872) >> 16;
-        }
-        for (int32_t i = 0; i < 1024; ++i) clamp_table[i] = uint8_t(std::clamp(i - 384, 0, 255));
-    }
-    uint8_t clamp(int32_t v) const { return clamp_table[v + 384]; }
-};
-constexpr YccTables kYcc;
 
 // Converts `rows` rows of `width` samples (planes `stride` bytes wide) to RGB pixels.
 // `grey` takes plane 0 alone; `rgb` takes the three planes as red, green and blue;
@@ -58,14 +39,21 @@ void convert_rows(const uint8_t* const* planes, size_t stride, uint32_t width, u
             for (uint32_t x = 0; x < width; ++x, out += 3) out[0] = p0[x], out[1] = p1[x], out[2] = p2[x];
             continue;
         }
-        const YccTables& t = kYcc;
-        for (uint32_t x = 0; x < width; ++x, out += 3) {
-            const int32_t luma = p0[x], cb = p1[x], cr = p2[x];
-            out[0] = t.clamp(luma + t.r_cr[cr]);
-            out[1] = t.clamp(luma + ((t.g_cr[cr] + t.g_cb[cb]) >> 16));
-            out[2] = t.clamp(luma + t.b_cb[cb]);
-        }
+        jpeg_ycc_row_to_rgb(p0, p1, p2, width, out);
+        out += 3 * size_t(width);
     }
+}
+
+// Sizes the output for a width x height picture, keeping its buffer when that holds
+// enough bytes. The conversion writes every pixel, so reused bytes need no clearing.
+void size_output(JpegImage& image, uint32_t width, uint32_t height) {
+    const size_t n = size_t(width) * height * 3;
+    image.width = width;
+    image.height = height;
+    if (image.pixels.capacity() >= n)
+        image.pixels.resize(n);
+    else
+        image.pixels = large_zeroed_bytes(n);
 }
 
 struct Component {
@@ -89,11 +77,12 @@ constexpr const char* kNeedsPlanes = "JPEG needs whole planes";
 // keeps every component's whole plane until the end.
 class Decoder {
 public:
-    Decoder(std::span<const uint8_t> data, bool planes) : data_(data), planes_mode_(planes) {}
+    Decoder(std::span<const uint8_t> data, bool planes, JpegImage& image)
+        : data_(data), planes_mode_(planes), image_(image) {}
 
     bool needs_planes() const { return needs_planes_; }
 
-    Result<JpegImage> run() {
+    Result<void> run() {
         if (data_.size() < 2 || data_[0] != 0xFF || data_[1] != 0xD8) return fail("not a JPEG");
         size_t pos = 2;
         for (;;) {
@@ -248,9 +237,7 @@ private:
                 return fail("{}", kNeedsPlanes);
             }
             direct_rgb_ = rgb_planes();
-            image_.width = width_;
-            image_.height = height_;
-            image_.pixels = large_zeroed_bytes(size_t(width_) * height_ * 3);
+            size_output(image_, width_, height_);
         }
         ++scans_;
         JpegBitReader bits(data_);
@@ -351,7 +338,7 @@ private:
         return data_.size();
     }
 
-    Result<JpegImage> finish() {
+    Result<void> finish() {
         if (components_.empty()) return fail("no frame");
         const bool rgb = rgb_planes();
         if (!planes_mode_) {
@@ -361,17 +348,14 @@ private:
                 needs_planes_ = true;
                 return fail("{}", kNeedsPlanes);
             }
-            return std::move(image_);
+            return {};
         }
-        JpegImage img;
-        img.width = width_;
-        img.height = height_;
-        img.pixels = large_zeroed_bytes(size_t(width_) * height_ * 3);
+        size_output(image_, width_, height_);
         const uint8_t* planes[3] = {};
         for (size_t i = 0; i < components_.size(); ++i) planes[i] = components_[i].plane.data();
         convert_rows(planes, size_t(blocks_wide_) * 8, width_, height_, components_.size() == 1, rgb,
-                     img.pixels.data());
-        return img;
+                     image_.pixels.data());
+        return {};
     }
 
     std::span<const uint8_t> data_;
@@ -379,7 +363,7 @@ private:
     bool needs_planes_ = false;
     unsigned scans_ = 0;
     bool direct_rgb_ = false;
-    JpegImage image_;
+    JpegImage& image_;
     std::array<std::array<uint16_t, 64>, 4> quant_{};
     std::array<std::unique_ptr<JpegHuffmanTable>, 4> dc_, ac_;
     std::vector<Component> components_;
@@ -394,11 +378,21 @@ private:
 
 bool is_jpeg(std::span<const uint8_t> bytes) { return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8; }
 
+Result<void> decode_jpeg_into(std::span<const uint8_t> bytes, JpegImage& image) {
+    Decoder direct(bytes, false, image);
+    Result<void> done = direct.run();
+    if (!done && direct.needs_planes()) done = Decoder(bytes, true, image).run();
+    if (!done) {
+        image.width = image.height = 0;
+        image.pixels.clear();
+    }
+    return done;
+}
+
 Result<JpegImage> decode_jpeg(std::span<const uint8_t> bytes) {
-    Decoder direct(bytes, false);
-    Result<JpegImage> image = direct.run();
-    if (image || !direct.needs_planes()) return image;
-    return Decoder(bytes, true).run();
+    JpegImage image;
+    TRY(decode_jpeg_into(bytes, image));
+    return image;
 }
 
 }  // namespace ostrel::format

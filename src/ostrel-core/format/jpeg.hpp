@@ -28,4 +28,9 @@ bool is_jpeg(std::span<const uint8_t> bytes);
 
 Result<JpegImage> decode_jpeg(std::span<const uint8_t> bytes);
 
+// The same into `image`, whose pixel buffer is reused when it holds enough bytes (a
+// caller decoding picture after picture allocates once). On failure `image` holds no
+// picture (0 x 0, no pixels) and keeps its buffer's capacity.
+Result<void> decode_jpeg_into(std::span<const uint8_t> bytes, JpegImage& image);
+
 }  // namespace ostrel::format

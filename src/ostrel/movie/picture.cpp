@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "movie/picture_rows.hpp"
 #include "par/stripes.hpp"
 
 namespace ostrel::movie {
@@ -133,39 +134,14 @@ void yuv420_to_rgba(const ScratchPlanes& planes, uint32_t width, uint32_t height
 void yuv420_to_rgba_stripe(const ScratchPlanes& planes, uint32_t width, uint32_t height, uint32_t first_row,
                            uint32_t rows, std::span<uint8_t> out) {
     const uint32_t chroma_rows = height / 2;
-    // t holds two guard entries on each side: the first and last U,V pair repeated.
-    std::vector<int32_t> t(size_t(width) + 4);
     for (uint32_t k = 0; k < rows; ++k) {
         const uint32_t yrow = first_row + k;
+        // The row's own chroma row weighs 3, the one on the side the row leans to 1
+        // (the edge row stands in for the one beyond the picture).
         const uint32_t c = yrow / 2;
-        uint32_t n;
-        if (yrow & 1)
-            n = std::min(c + 1, chroma_rows - 1);
-        else
-            n = yrow < 2 ? 0 : c - 1;
-        const uint8_t* uv_c = planes.chroma.data() + size_t(c) * width;
-        const uint8_t* uv_n = planes.chroma.data() + size_t(n) * width;
-        int32_t* tt = t.data() + 2;
-        for (uint32_t j = 0; j < width; ++j) tt[j] = 3 * uv_c[j] + uv_n[j];
-        tt[-2] = tt[0];
-        tt[-1] = tt[1];
-        tt[width] = tt[width - 2];
-        tt[width + 1] = tt[width - 1];
-        const uint8_t* luma = planes.luma.data() + size_t(yrow) * width;
-        uint8_t* px = out.data() + size_t(k) * width * 4;
-        auto store = [](uint8_t* p, int32_t l, int32_t u, int32_t v) {
-            const int32_t base = 4768 * l - 76288;
-            p[0] = uint8_t(std::clamp((base + 409 * v) >> 12, 0, 255));
-            p[1] = uint8_t(std::clamp((base - 208 * v - 100 * u) >> 12, 0, 255));
-            p[2] = uint8_t(std::clamp((base + 516 * u) >> 12, 0, 255));
-            p[3] = 255;
-        };
-        for (uint32_t i = 0; i < width / 2; ++i) {
-            const int32_t* pair = tt + 2 * size_t(i);  // pair[-2], pair[-1]: the pair on the left
-            const int32_t ui = pair[0], vi = pair[1];
-            store(px + 8 * i, luma[2 * i], pair[-2] + 3 * ui - 2048, pair[-1] + 3 * vi - 2048);
-            store(px + 8 * i + 4, luma[2 * i + 1], 3 * ui + pair[2] - 2048, 3 * vi + pair[3] - 2048);
-        }
+        const uint32_t n = (yrow & 1) ? std::min(c + 1, chroma_rows - 1) : (yrow < 2 ? 0 : c - 1);
+        yuv_row_to_rgba(planes.luma.data() + size_t(yrow) * width, planes.chroma.data() + size_t(c) * width,
+                        planes.chroma.data() + size_t(n) * width, width, out.data() + size_t(k) * width * 4);
     }
 }
 
