@@ -21,7 +21,10 @@ Result<void> stop_engine_threads(std::chrono::milliseconds deadline) {
     const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     Result<void> joined = join_background_threads(std::max(deadline - spent, std::chrono::milliseconds(0)));
     if (!movies) return movies;
-    return joined;
+    // The join waited for what was left of the deadline; the error names the whole.
+    if (!joined)
+        return fail("{} background threads still running after {} ms", background_threads_running(), deadline.count());
+    return {};
 }
 
 }  // namespace ostrel

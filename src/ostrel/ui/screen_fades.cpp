@@ -8,7 +8,6 @@
 #include "game/game.hpp"
 #include "movie/player.hpp"
 #include "ui/music_room.hpp"
-#include "ui/orvain/title.hpp"
 #include "ui/ui.hpp"
 
 namespace ostrel::ui {
@@ -158,7 +157,7 @@ void Ui::leave_faded_screen(game::Game& game, render::Renderer& renderer) {
         settle_embers(embers);
         if (const auto slot = std::exchange(update_state.title_load, std::nullopt)) {
             if (game.second_title()) {
-                OrvainTitle::begin_exit(*this, game, int64_t(*slot));
+                orvain_title_begin_exit(game, int64_t(*slot));
                 return;
             }
             stop_music_scaled(game, kMusicFadeDivisor, kSilentMusicFade);

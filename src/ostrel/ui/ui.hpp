@@ -207,6 +207,9 @@ public:
     void orvain_open_menu(game::Game& game);
     void orvain_title_cancel(game::Game& game);
     void orvain_enter_archive(game::Game& game, bool after_replay);
+    // The second title's title leaving for a load of `slot`, and its save page opened.
+    void orvain_title_begin_exit(game::Game& game, int64_t slot);
+    void orvain_open_save_page(game::Game& game, render::Renderer& renderer, bool save_mode);
 
     // ---- entry points of later screens, least forms until their screens are built
     // Whether the flowchart can be opened from the extras (ui/screen_fades.cpp).

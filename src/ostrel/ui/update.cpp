@@ -11,7 +11,6 @@
 #include "game/model/script_var_names.hpp"
 #include "sound/sound_system.hpp"
 #include "ui/music_room.hpp"
-#include "ui/orvain/save.hpp"
 #include "ui/ui.hpp"
 
 namespace ostrel::ui {
@@ -128,7 +127,7 @@ void Ui::game_requests(game::Game& game, render::Renderer& renderer) {
     case kSavePageRequest:
         if (tea.outcome == kSavePageRequest && tea.state == kTeaPageAsked) {
             tea.state = kTeaPageOpen;
-            OrvainSave::open(*this, game, renderer, true);
+            orvain_open_save_page(game, renderer, true);
             push_screen(Screen::OrvainUi{});
             orvain.page = kOrvainSavePage;
         } else if (tea.state == kTeaPageOpen) {

@@ -3,6 +3,7 @@
 #include "game/game.hpp"
 #include "ui/orvain/archive.hpp"
 #include "ui/orvain/menu.hpp"
+#include "ui/orvain/save.hpp"
 #include "ui/orvain/title.hpp"
 #include "ui/pad.hpp"
 #include "ui/ui.hpp"
@@ -14,5 +15,11 @@ void Ui::orvain_open_menu(game::Game& game) { OrvainMenu::open(*this, game, *gam
 void Ui::orvain_title_cancel(game::Game& game) { OrvainTitle::on_button(*this, game, kPadCancel, false); }
 
 void Ui::orvain_enter_archive(game::Game& game, bool after_replay) { OrvainArchive::enter(*this, game, after_replay); }
+
+void Ui::orvain_title_begin_exit(game::Game& game, int64_t slot) { OrvainTitle::begin_exit(*this, game, slot); }
+
+void Ui::orvain_open_save_page(game::Game& game, render::Renderer& renderer, bool save_mode) {
+    OrvainSave::open(*this, game, renderer, save_mode);
+}
 
 }  // namespace ostrel::ui
