@@ -1,6 +1,8 @@
 // Text lists: which characters of a list of texts are collected under which request
 // kind, how the kind runs from text to text, and which laid glyphs stay hidden.
 
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -209,6 +211,88 @@ TEST_F(TextLists, NeverHidesBitmapRunAndMissingGlyphs) {
     glyphs = {laid(0x153)};
     mark_text_list_glyphs(kind, set, texts, glyphs, 40.0f, starts, true);
     EXPECT_EQ(flags(glyphs), "1");
+}
+
+
+// The kinds alone agree with the full reading, and the list's settled kinds with those
+// the full reading hands from text to text, on random markup in every title and edition.
+TEST_F(TextLists, KindsAloneAgreeWithTheFullReadingOnRandomTexts) {
+    const std::vector<T> palette = {
+        T{T::Text{"a"}},           T{T::Text{"A("}},           T{T::Text{"\u00E9"}},   T{T::Text{"\u05E9"}},
+        T{T::Ruby{"x", "y"}},      T{T::RawRuby{"r", "b"}},     T{T::RawRuby{"s", {}}}, T{T::IconCell{"i", 1}},
+        T{T::FontSpan{0}},         T{T::FontSpan{1}},           T{T::FontSpan{2}},       T{T::Control{0x14}},
+        T{T::Control{0x15}},       T{T::Control{0x18}},         T{T::Control{0x07}},     T{T::Control{0x05}},
+        T{T::PageBreak{}},
+    };
+    const Globals editions[] = {{}, {0, kLanguageEnglish, false}, {1, kLanguageJapanese, false}, {2, kLanguageJapanese, false}};
+    std::mt19937 rng(20261217);
+    for (int round = 0; round < 600; ++round) {
+        const Globals& g = editions[rng() % std::size(editions)];
+        apply(g);
+        set.message_font = uint8_t(rng() % 2);
+        std::vector<std::vector<T>> texts;
+        for (size_t t = rng() % 5; t > 0; --t) {
+            std::vector<T> text;
+            for (size_t n = rng() % 8; n > 0; --n) text.push_back(palette[rng() % palette.size()]);
+            texts.push_back(std::move(text));
+        }
+        std::vector<TextTokens> views(texts.begin(), texts.end());
+        for (uint8_t incoming = 0; incoming < 4; ++incoming)
+            for (const TextTokens& text : views) {
+                const TextGlyphKeys full = text_glyph_keys(set, text, incoming);
+                const TextKinds kinds = text_kinds(set, text, incoming);
+                ASSERT_EQ(kinds.base_kind, full.base_kind) << round;
+                ASSERT_EQ(kinds.next_kind, full.next_kind) << round;
+            }
+        // The list functions against the rounds written out with the full reading.
+        const bool wrap = rng() % 2;
+        const uint8_t start = uint8_t(rng() % 4);
+        uint8_t plain_kind = start;
+        std::vector<TextGlyphKeys> plain;
+        for (int r = 0; r < 8; ++r) {
+            const uint8_t begin = plain_kind;
+            uint8_t from = begin;
+            if (wrap && views.size() >= 2)
+                for (const TextTokens& text : views) from = text_glyph_keys(set, text, from).next_kind;
+            plain.clear();
+            for (const TextTokens& text : views) {
+                plain.push_back(text_glyph_keys(set, text, from));
+                from = plain.back().next_kind;
+            }
+            plain_kind = from;
+            if (plain_kind == begin) break;
+        }
+        uint8_t kind = start;
+        const auto results = text_list_glyph_keys(kind, set, views, wrap);
+        ASSERT_EQ(kind, plain_kind) << round;
+        ASSERT_EQ(results.size(), plain.size());
+        for (size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(describe(results[i].items), describe(plain[i].items));
+        kind = start;
+        const auto bases = text_list_base_kinds(kind, set, views, wrap);
+        ASSERT_EQ(kind, plain_kind);
+        for (size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(bases[i], plain[i].base_kind) << round;
+    }
+}
+
+// The sorted key set against a plain ordered set on random keys.
+TEST(TextGlyphKeySetTest, AgreesWithAPlainSetOnRandomKeys) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 50; ++round) {
+        TextGlyphKeySet a, b;
+        std::set<std::tuple<uint32_t, uint8_t, uint8_t>> plain;
+        const auto random_key = [&] { return TextGlyphKey{uint8_t(rng() % 2), uint8_t(rng() % 4), uint32_t(rng() % 40)}; };
+        for (int i = 0; i < 60; ++i) {
+            const TextGlyphKey k = random_key();
+            (i % 2 ? a : b).insert(k);
+            plain.insert({k.code, k.font_kind, k.small});
+        }
+        a.merge(b);
+        EXPECT_EQ(a.size(), plain.size());
+        for (int i = 0; i < 200; ++i) {
+            const TextGlyphKey k = random_key();
+            EXPECT_EQ(a.contains(k), plain.contains({k.code, k.font_kind, k.small}));
+        }
+    }
 }
 
 }  // namespace

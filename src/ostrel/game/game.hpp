@@ -342,9 +342,10 @@ public:
     void seed_glyph_motion(std::span<text::LaidGlyph> fresh, std::span<const text::LaidGlyph> previous);
     // The page's glyphs marked drawn or hidden after a line changed.
     void refresh_page_fonts(float font_size);
-    std::vector<std::vector<text::MarkupToken>> parse_page_lines() const;
+    // The markup reading of every page line (see MessagePage::parsed_lines).
+    const std::vector<ParsedLine>& parse_page_lines();
     // The space after the last line's last character.
-    float last_line_extent(float gap) const;
+    float last_line_extent(float gap);
     // The font set message text is laid out and drawn with.
     const text::FontSet& message_font_set() const;
     // A script text with its "$" references replaced by the script-text lines.

@@ -31,6 +31,8 @@ constexpr uint8_t kMessageFontNextKind = 2;
 constexpr uint8_t kShiftedBaseKind = 2;
 // The fixed point of the request kind is searched this many rounds at most.
 constexpr int kMaxRounds = 8;
+// Request kinds 0..3 are the ones the texts hand on; others are read without a memo.
+constexpr uint8_t kMemoKinds = 4;
 
 // The shifted states a title collects, with the request kind of each.
 struct ShiftedState {
@@ -46,21 +48,103 @@ std::span<const ShiftedState> shifted_states() {
 
 struct Collection {
     std::array<std::vector<char32_t>, kStates> base, ruby;
+    void push(size_t state, bool ruby_text, char32_t c) { (ruby_text ? ruby : base)[state].push_back(c); }
+};
+
+// Only whether each state collected anything: all the request kinds depend on.
+struct Presence {
+    std::array<bool, kStates> base{}, ruby{};
+    void push(size_t state, bool ruby_text, char32_t) { (ruby_text ? ruby : base)[state] = true; }
+};
+
+struct ReadState {
     bool argument_pending = false;
     bool last_half = false;
 };
 
-void append_text_code_points(bool english, std::vector<char32_t>& target, std::string_view text, bool& argument_pending,
-                             bool& last_half) {
+template <class Sink>
+void append_text_code_points(bool english, Sink& sink, size_t state, bool ruby_text, std::string_view text,
+                             ReadState& r) {
     bool first = true;
     for (const char32_t x : code_points_of(text)) {
         const bool half = !english && is_half_width(x, true);
-        const bool argument = first && argument_pending && last_half == half;
-        if (!argument && x >= 0x20) target.push_back(x);
-        if (first) argument_pending = false;
+        const bool argument = first && r.argument_pending && r.last_half == half;
+        if (!argument && x >= 0x20) sink.push(state, ruby_text, x);
+        if (first) r.argument_pending = false;
         first = false;
-        last_half = half;
+        r.last_half = half;
     }
+}
+
+bool has_g_span(TextTokens tokens) {
+    return is_multi_language_edition() && std::ranges::any_of(tokens, [](const MarkupToken& t) {
+               const auto* span = t.get_if<MarkupToken::FontSpan>();
+               return span && span->edge == 1;
+           });
+}
+
+// Reads a text's characters into the sink by font-kind state, base or ruby.
+template <class Sink>
+void collect_characters(TextTokens tokens, bool message_fonts, Sink& sink) {
+    const bool english = is_english();
+    ReadState r;
+    size_t s = message_fonts ? 2 : 0;
+    for (const MarkupToken& token : tokens) {
+        std::visit(
+            [&](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, MarkupToken::Text> || std::is_same_v<T, MarkupToken::IconCell>) {
+                    append_text_code_points(english, sink, s, false, v.text, r);
+                } else if constexpr (std::is_same_v<T, MarkupToken::Ruby>) {
+                    append_text_code_points(english, sink, s, false, v.base, r);
+                    append_text_code_points(english, sink, s, true, v.ruby, r);
+                } else if constexpr (std::is_same_v<T, MarkupToken::RawRuby>) {
+                    append_text_code_points(english, sink, s, true, v.ruby, r);
+                } else if constexpr (std::is_same_v<T, MarkupToken::FontSpan>) {
+                    s = v.edge == 1 ? 1 : 0;
+                } else if constexpr (std::is_same_v<T, MarkupToken::Control>) {
+                    if (r.argument_pending) {
+                        r.argument_pending = r.last_half = false;  // this token is the argument
+                        return;
+                    }
+                    r.argument_pending = r.last_half = false;
+                    if (std::ranges::find(kArgumentCodes, v.code) != std::end(kArgumentCodes))
+                        r.argument_pending = true;
+                    else if (v.code == kShiftToOne)
+                        s = 1;
+                    else if (v.code == kShiftToZero)
+                        s = 0;
+                    else if (v.code == kShiftToTwo)
+                        s = 2;
+                } else {
+                    r.last_half = false;
+                }
+            },
+            token.value);
+    }
+}
+
+// The base kind and the kind left in force, given whether shifted characters were read.
+TextKinds kinds_after(TextTokens tokens, bool message_fonts, bool g_text, bool shifted, uint8_t incoming_kind) {
+    TextKinds out;
+    out.base_kind = g_text ? kSpanKind : message_fonts ? 0 : shifted ? kShiftedBaseKind : incoming_kind;
+    const bool second = is_second_title();
+    uint8_t o = out.base_kind;
+    for (const MarkupToken& token : tokens) {
+        if (token.get_if<MarkupToken::Ruby>()) {
+            if (g_text) o = kSpanKind;
+        } else if (const auto* raw = token.get_if<MarkupToken::RawRuby>()) {
+            if (g_text && raw->base) o = kSpanKind;
+        } else if (const auto* control = token.get_if<MarkupToken::Control>()) {
+            if (control->code == kShiftToOne) o = 1;
+            if (control->code == kShiftToZero) o = 2;
+            if (control->code == kShiftToTwo && !second) o = 3;
+        } else if (const auto* span = token.get_if<MarkupToken::FontSpan>()) {
+            o = span->edge;
+        }
+    }
+    out.next_kind = message_fonts ? kMessageFontNextKind : o;
+    return out;
 }
 
 bool in_shaped_range(char32_t c) {
@@ -100,58 +184,28 @@ void add_glyph_keys(const FontSet& set, TextGlyphKeys& out, uint8_t ruby, const 
 
 }  // namespace
 
-size_t TextGlyphKeyHash::operator()(const TextGlyphKey& key) const noexcept {
-    uint64_t h = (uint64_t(key.code) << 16) | (uint64_t(key.font_kind) << 8) | key.small;
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    return size_t(h);
+void TextGlyphKeySet::merge(const TextGlyphKeySet& other) {
+    if (other.keys_.empty()) return;
+    const size_t middle = keys_.size();
+    keys_.insert(keys_.end(), other.keys_.begin(), other.keys_.end());
+    std::inplace_merge(keys_.begin(), keys_.begin() + ptrdiff_t(middle), keys_.end());
+    keys_.erase(std::unique(keys_.begin(), keys_.end()), keys_.end());
+}
+
+TextKinds text_kinds(const FontSet& set, TextTokens tokens, uint8_t incoming_kind) {
+    const bool message_fonts = set.message_font_byte() != 0;
+    Presence p;
+    collect_characters(tokens, message_fonts, p);
+    bool shifted = false;
+    for (const auto& st : shifted_states()) shifted |= p.base[st.state] || p.ruby[st.state];
+    return kinds_after(tokens, message_fonts, has_g_span(tokens), shifted, incoming_kind);
 }
 
 TextGlyphKeys text_glyph_keys(const FontSet& set, TextTokens tokens, uint8_t incoming_kind) {
     const bool message_fonts = set.message_font_byte() != 0;
-    const bool english = is_english();
-    const bool second = is_second_title();
-    const bool g_text = is_multi_language_edition() && std::ranges::any_of(tokens, [](const MarkupToken& t) {
-                            const auto* span = t.get_if<MarkupToken::FontSpan>();
-                            return span && span->edge == 1;
-                        });
-
+    const bool g_text = has_g_span(tokens);
     Collection c;
-    size_t s = message_fonts ? 2 : 0;
-    for (const MarkupToken& token : tokens) {
-        std::visit(
-            [&](const auto& v) {
-                using T = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<T, MarkupToken::Text> || std::is_same_v<T, MarkupToken::IconCell>) {
-                    append_text_code_points(english, c.base[s], v.text, c.argument_pending, c.last_half);
-                } else if constexpr (std::is_same_v<T, MarkupToken::Ruby>) {
-                    append_text_code_points(english, c.base[s], v.base, c.argument_pending, c.last_half);
-                    append_text_code_points(english, c.ruby[s], v.ruby, c.argument_pending, c.last_half);
-                } else if constexpr (std::is_same_v<T, MarkupToken::RawRuby>) {
-                    append_text_code_points(english, c.ruby[s], v.ruby, c.argument_pending, c.last_half);
-                } else if constexpr (std::is_same_v<T, MarkupToken::FontSpan>) {
-                    s = v.edge == 1 ? 1 : 0;
-                } else if constexpr (std::is_same_v<T, MarkupToken::Control>) {
-                    if (c.argument_pending) {
-                        c.argument_pending = c.last_half = false;  // this token is the argument
-                        return;
-                    }
-                    c.argument_pending = c.last_half = false;
-                    if (std::ranges::find(kArgumentCodes, v.code) != std::end(kArgumentCodes))
-                        c.argument_pending = true;
-                    else if (v.code == kShiftToOne)
-                        s = 1;
-                    else if (v.code == kShiftToZero)
-                        s = 0;
-                    else if (v.code == kShiftToTwo)
-                        s = 2;
-                } else {
-                    c.last_half = false;
-                }
-            },
-            token.value);
-    }
+    collect_characters(tokens, message_fonts, c);
 
     TextGlyphKeys out;
     bool shifted = false;
@@ -165,50 +219,61 @@ TextGlyphKeys text_glyph_keys(const FontSet& set, TextTokens tokens, uint8_t inc
         add_glyph_keys(set, out, 1, c.ruby[st.state], g_text ? kSpanKind : st.request_kind);
         shifted |= !c.ruby[st.state].empty();
     }
-
-    out.base_kind = g_text ? kSpanKind : message_fonts ? 0 : shifted ? kShiftedBaseKind : incoming_kind;
-    uint8_t o = out.base_kind;
-    for (const MarkupToken& token : tokens) {
-        if (token.get_if<MarkupToken::Ruby>()) {
-            if (g_text) o = kSpanKind;
-        } else if (const auto* raw = token.get_if<MarkupToken::RawRuby>()) {
-            if (g_text && raw->base) o = kSpanKind;
-        } else if (const auto* control = token.get_if<MarkupToken::Control>()) {
-            if (control->code == kShiftToOne) o = 1;
-            if (control->code == kShiftToZero) o = 2;
-            if (control->code == kShiftToTwo && !second) o = 3;
-        } else if (const auto* span = token.get_if<MarkupToken::FontSpan>()) {
-            o = span->edge;
-        }
-    }
-    out.next_kind = message_fonts ? kMessageFontNextKind : o;
+    const TextKinds kinds = kinds_after(tokens, message_fonts, g_text, shifted, incoming_kind);
+    out.base_kind = kinds.base_kind;
+    out.next_kind = kinds.next_kind;
     return out;
 }
 
-std::vector<TextGlyphKeys> text_list_glyph_keys(uint8_t& kind, const FontSet& set, std::span<const TextTokens> texts,
-                                                bool wrap) {
+namespace {
+
+// The incoming kind of each text once the list has settled; `kind` as in the list
+// functions below.
+std::vector<uint8_t> settled_incoming_kinds(uint8_t& kind, const FontSet& set, std::span<const TextTokens> texts,
+                                            bool wrap) {
     wrap = wrap && texts.size() >= 2;
-    std::vector<TextGlyphKeys> results;
+    std::vector<uint8_t> incoming(texts.size());
+    // The rounds read each text with a few incoming kinds again and again: remember the
+    // kind each text leaves for the kinds met so far.
+    constexpr uint8_t kUnknown = 0xFF;
+    std::vector<std::array<uint8_t, kMemoKinds>> next(texts.size());
+    for (auto& row : next) row.fill(kUnknown);
+    const auto next_kind = [&](size_t i, uint8_t from) {
+        if (from >= kMemoKinds) return text_kinds(set, texts[i], from).next_kind;
+        uint8_t& memo = next[i][from];
+        if (memo == kUnknown) memo = text_kinds(set, texts[i], from).next_kind;
+        return memo;
+    };
     for (int round = 0; round < kMaxRounds; ++round) {
         const uint8_t start = kind;
         uint8_t from = start;
         if (wrap)
-            for (const TextTokens& text : texts) from = text_glyph_keys(set, text, from).next_kind;
-        results.clear();
-        for (const TextTokens& text : texts) {
-            results.push_back(text_glyph_keys(set, text, from));
-            from = results.back().next_kind;
+            for (size_t i = 0; i < texts.size(); ++i) from = next_kind(i, from);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            incoming[i] = from;
+            from = next_kind(i, from);
         }
         kind = from;
         if (kind == start) break;
     }
+    return incoming;
+}
+
+}  // namespace
+
+std::vector<TextGlyphKeys> text_list_glyph_keys(uint8_t& kind, const FontSet& set, std::span<const TextTokens> texts,
+                                                bool wrap) {
+    const std::vector<uint8_t> incoming = settled_incoming_kinds(kind, set, texts, wrap);
+    std::vector<TextGlyphKeys> results;
+    results.reserve(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) results.push_back(text_glyph_keys(set, texts[i], incoming[i]));
     return results;
 }
 
 std::vector<uint8_t> text_list_base_kinds(uint8_t& kind, const FontSet& set, std::span<const TextTokens> texts,
                                           bool wrap) {
-    std::vector<uint8_t> kinds;
-    for (const auto& r : text_list_glyph_keys(kind, set, texts, wrap)) kinds.push_back(r.base_kind);
+    std::vector<uint8_t> kinds = settled_incoming_kinds(kind, set, texts, wrap);
+    for (size_t i = 0; i < texts.size(); ++i) kinds[i] = text_kinds(set, texts[i], kinds[i]).base_kind;
     return kinds;
 }
 
@@ -230,7 +295,7 @@ void mark_text_list_glyphs(uint8_t& kind, const FontSet& set, std::span<const Te
     for (size_t i = 0; i < texts.size(); ++i) {
         TextGlyphKeySet drawable = std::move(previous);
         previous.clear();
-        drawable.insert(results[i].keys.begin(), results[i].keys.end());
+        drawable.merge(results[i].keys);
         const size_t end = i + 1 < texts.size() ? std::min(glyphs.size(), starts[i + 1]) : glyphs.size();
         for (size_t g = std::min(starts[i], end); g < end; ++g) {
             LaidGlyph& glyph = glyphs[g];

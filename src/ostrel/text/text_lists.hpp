@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <unordered_set>
+#include <algorithm>
 #include <vector>
 
 #include "text/font_set.hpp"
@@ -36,10 +36,34 @@ struct TextGlyphKey {
     bool operator==(const TextGlyphKey&) const = default;
 };
 
-struct TextGlyphKeyHash {
-    size_t operator()(const TextGlyphKey& key) const noexcept;
+// A small set of keys, kept sorted in one array: a text holds a few dozen distinct
+// glyphs, and the message page rebuilds these sets for every line it adds.
+class TextGlyphKeySet {
+public:
+    void insert(const TextGlyphKey& key) {
+        const uint64_t packed = pack(key);
+        const auto at = std::lower_bound(keys_.begin(), keys_.end(), packed);
+        if (at == keys_.end() || *at != packed) keys_.insert(at, packed);
+    }
+    // Adds every key of `other`.
+    void merge(const TextGlyphKeySet& other);
+    bool contains(const TextGlyphKey& key) const { return std::binary_search(keys_.begin(), keys_.end(), pack(key)); }
+    size_t size() const { return keys_.size(); }
+    void clear() { keys_.clear(); }
+
+private:
+    static uint64_t pack(const TextGlyphKey& key) {
+        return (uint64_t(key.code) << 16) | (uint64_t(key.font_kind) << 8) | key.small;
+    }
+    std::vector<uint64_t> keys_;
 };
-using TextGlyphKeySet = std::unordered_set<TextGlyphKey, TextGlyphKeyHash>;
+
+// The request kinds of one text: the kind its base characters are read with and the
+// kind it leaves in force for the next text.
+struct TextKinds {
+    uint8_t base_kind = 0;
+    uint8_t next_kind = 0;
+};
 
 // The reading of one text of a list.
 struct TextGlyphKeys {
@@ -53,6 +77,8 @@ struct TextGlyphKeys {
 using TextTokens = std::span<const MarkupToken>;
 
 TextGlyphKeys text_glyph_keys(const FontSet& set, TextTokens tokens, uint8_t incoming_kind);
+// The kinds of text_glyph_keys alone, without looking up a glyph.
+TextKinds text_kinds(const FontSet& set, TextTokens tokens, uint8_t incoming_kind);
 
 // One result per text, carrying the request kind from text to text (and, with `wrap`
 // and two texts or more, from the end of the list back to its start) until it settles,

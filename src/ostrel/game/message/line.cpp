@@ -43,9 +43,14 @@ bool holds_page_break(std::span<const MarkupToken> tokens) {
                        [](const MarkupToken& t) { return t.get_if<MarkupToken::PageBreak>() != nullptr; });
 }
 
-// Views of token lists, as the text-list passes take them.
-std::vector<text::TextTokens> token_views(const std::vector<std::vector<MarkupToken>>& lists) {
-    return {lists.begin(), lists.end()};
+// Views of the page lines' token lists, as the text-list passes take them, the last
+// line left out when `drop_last`.
+std::vector<text::TextTokens> token_views(const std::vector<ParsedLine>& lines, bool drop_last) {
+    std::vector<text::TextTokens> views;
+    views.reserve(lines.size() + 1);
+    const size_t n = drop_last && !lines.empty() ? lines.size() - 1 : lines.size();
+    for (size_t i = 0; i < n; ++i) views.emplace_back(lines[i].tokens);
+    return views;
 }
 
 // The layout of a line's tokens. A game without message fonts keeps its lines' texts but
@@ -72,11 +77,13 @@ const text::FontSet& Game::message_font_set() const {
     return fonts;
 }
 
-std::vector<std::vector<MarkupToken>> Game::parse_page_lines() const {
-    std::vector<std::vector<MarkupToken>> out;
-    out.reserve(message.page_lines.size() + 1);
-    for (const std::string& line : message.page_lines) out.push_back(parse_message_text(expand_script_text(line)));
-    return out;
+const std::vector<ParsedLine>& Game::parse_page_lines() {
+    std::vector<ParsedLine>& parsed = message.parsed_lines;
+    const std::vector<std::string>& lines = message.page_lines;
+    parsed.resize(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (parsed[i].raw != lines[i]) parsed[i] = {lines[i], parse_message_text(expand_script_text(lines[i]))};
+    return parsed;
 }
 
 bool Game::check_message_text(std::span<const MarkupToken> tokens, std::string_view text) {
@@ -102,13 +109,12 @@ bool Game::check_message_text(std::span<const MarkupToken> tokens, std::string_v
 
 uint8_t Game::line_style(std::span<const MarkupToken> tokens, bool replacing_last) {
     if (message_font_set().font_count() == 0) return message.text_style_state;
-    std::vector<std::vector<MarkupToken>> lists = parse_page_lines();
-    if (replacing_last && !lists.empty()) lists.pop_back();
+    std::vector<text::TextTokens> lists = token_views(parse_page_lines(), replacing_last);
     const uint64_t line_index = lists.size();
-    lists.emplace_back(tokens.begin(), tokens.end());
+    lists.push_back(tokens);
     const text::FontSet& set = message_font_set();
     uint8_t kind = message.text_style_state;
-    const std::vector<uint8_t> bases = text::text_list_base_kinds(kind, set, token_views(lists), true);
+    const std::vector<uint8_t> bases = text::text_list_base_kinds(kind, set, lists, true);
     const uint8_t result = bases.empty() ? 0 : bases.back();
     const bool g_kind = multi_language_edition() && holds_g_span(tokens);
     const text::TextGlyphKeys keys = text::text_glyph_keys(set, tokens, g_kind ? 1 : kind);
@@ -123,12 +129,12 @@ uint8_t Game::line_style(std::span<const MarkupToken> tokens, bool replacing_las
 
 void Game::refresh_page_fonts(float font_size) {
     if (message_font_set().font_count() == 0) return;
-    const std::vector<std::vector<MarkupToken>> lists = parse_page_lines();
+    const std::vector<text::TextTokens> lists = token_views(parse_page_lines(), false);
     std::vector<size_t> starts;
     starts.reserve(message.reveal_records.size());
     for (const RevealRecord& r : message.reveal_records) starts.push_back(size_t(r.start));
     uint8_t kind = message.text_style_state;
-    text::mark_text_list_glyphs(kind, message_font_set(), token_views(lists), message.page_glyphs, font_size, starts,
+    text::mark_text_list_glyphs(kind, message_font_set(), lists, message.page_glyphs, font_size, starts,
                                 true);
     message.text_style_state = kind;
 }
@@ -156,9 +162,9 @@ void Game::seed_glyph_motion(std::span<text::LaidGlyph> fresh, std::span<const t
     }
 }
 
-float Game::last_line_extent(float gap) const {
+float Game::last_line_extent(float gap) {
     if (message.page_lines.empty()) return 0;
-    const std::vector<MarkupToken> tokens = parse_message_text(expand_script_text(message.page_lines.back()));
+    const std::vector<MarkupToken>& tokens = parse_page_lines().back().tokens;
     return text::trailing_gap(tokens, tokens.size(), gap);
 }
 
@@ -172,7 +178,7 @@ void Game::add_message_line(std::string_view raw, bool wait_click) {
     MessagePage& page = message;
     click_seen = false;
     const std::string expanded = expand_script_text(raw);
-    const std::vector<MarkupToken> tokens = parse_message_text(expanded);
+    std::vector<MarkupToken> tokens = parse_message_text(expanded);
     if (!check_message_text(tokens, expanded)) return;
 
     page.message_visible = true;
@@ -278,6 +284,8 @@ void Game::add_message_line(std::string_view raw, bool wait_click) {
     page.page_glyphs.insert(page.page_glyphs.end(), fresh.begin(), fresh.end());
     page.page_line_gaps.push_back(vars.get(fmt::format("F{}", 847 + page.page_lines.size())));
     page.page_lines.emplace_back(raw);
+    page.parsed_lines.resize(page.page_lines.size() - 1);
+    page.parsed_lines.push_back({page.page_lines.back(), std::move(tokens)});
 
     refresh_page_fonts(m.size);
     if (wait_click) start_click_wait();
@@ -295,7 +303,7 @@ void Game::append_message_text(std::string_view raw, bool wait_click) {
     joined.reserve(last.size() + raw.size());
     joined.append(last).append(raw);
     const std::string expanded = expand_script_text(joined);
-    const std::vector<MarkupToken> tokens = parse_message_text(expanded);
+    std::vector<MarkupToken> tokens = parse_message_text(expanded);
     if (!check_message_text(tokens, expanded)) return;
 
     const MessageBoxMetrics m = message_layout_metrics();
@@ -316,6 +324,8 @@ void Game::append_message_text(std::string_view raw, bool wait_click) {
 
     page.reveal_records.back().ends_with_k = expanded.ends_with("@k");
     page.page_lines.back() = std::move(joined);
+    page.parsed_lines.resize(page.page_lines.size() - 1);
+    page.parsed_lines.push_back({page.page_lines.back(), std::move(tokens)});
 
     refresh_page_fonts(m.size);
     page.message_visible = true;

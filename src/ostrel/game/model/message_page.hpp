@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "text/laid_glyph.hpp"
+#include "text/markup.hpp"
 
 namespace ostrel::game {
 
@@ -76,9 +77,19 @@ struct MessageRevealStatus {
 // at a line position and 0 after that.
 inline constexpr uint8_t kOrdinaryLineKind = 2;
 
+// A page line as the script gave it and its markup reading after "$" expansion.
+struct ParsedLine {
+    std::string raw;
+    std::vector<text::MarkupToken> tokens;
+};
+
 struct MessagePage {
     // ---- the lines on the page
     std::vector<std::string> page_lines;   // as the script gave them (before "$" expansion)
+    // The reading of each page line, written when the line is added so that the passes
+    // over the whole page do not read every line again; an entry whose raw text differs
+    // from its page line is read anew.
+    std::vector<ParsedLine> parsed_lines;
     std::vector<int32_t> page_line_gaps;   // F{847 + i} when line i was added
     std::vector<uint8_t> page_line_kinds;  // the line kind of each line
     std::vector<text::LaidGlyph> page_glyphs;
