@@ -119,5 +119,43 @@ TEST(UiSection, NamesTheLowest32StackEntriesButReadsTheWholeStack) {
     EXPECT_EQ(s["windowHidden"], true);
 }
 
+// The save-wait, pop-up and cool-down members read the fields the saves drive, and fall
+// back as the frames end the badge, the notice and the completion.
+TEST(UiSection, SaveWaitPopupAndCooldownFollowTheSaves) {
+    UiSectionFixture f;
+    Ui& ui = *f.ui;
+    ostrel::game::Game& game = *f.env.game;
+    game.snapshot = ostrel::game::GameSnapshot{};
+    game.snapshot->scene_index = f.env.facts.control_flow_scene;
+    game.scene_index = f.env.facts.control_flow_scene;
+    game.wait = ostrel::game::WaitState::of(ostrel::game::WaitKind::Click);
+    ui.screen = Screen::Game{};
+    ui.screen_stack.clear();
+    // Frames until neither member holds; -1 when they still hold after 600.
+    const auto frames_until_quiet = [&] {
+        for (int n = 1; n <= 600; ++n) {
+            ui.update(game, *f.env.renderer, 16.666666f);
+            const json s = written_section(ui, false);
+            if (!s["saveWaitActive"].get<bool>() && !s["popupActive"].get<bool>()) return n;
+        }
+        return -1;
+    };
+
+    ui.quick_save(game);
+    json s = written_section(ui, false);
+    EXPECT_EQ(s["saveCool"], 180);
+    EXPECT_EQ(s["saveWaitActive"], true) << "the badge shows";
+    EXPECT_EQ(s["popupActive"], false);
+    EXPECT_GT(frames_until_quiet(), 90);
+
+    ui.screen = Screen::SaveLoad{0, true};
+    ui.screen_stack = {Screen::Game{}};
+    ui.save_into_slot(game, 3);
+    s = written_section(ui, false);
+    EXPECT_EQ(s["popupActive"], true) << "the saved notice shows";
+    EXPECT_EQ(s["saveWaitActive"], true) << "the completion runs";
+    EXPECT_GT(frames_until_quiet(), 30);
+}
+
 }  // namespace
 }  // namespace qvostrel

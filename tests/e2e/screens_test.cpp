@@ -29,6 +29,20 @@ protected:
     }
     json ui() { return summary()["engineSpecific"]["ui"]; }
     fs::path save_file() const { return fs::path(save) / "savedata000"; }
+    json execution() { return summary()["engineSpecific"]["game"]["execution"]; }
+
+    // The second title at scene TEA, its tea-time selection open.
+    void start_tea_time() {
+        game = (tmp.path() / "orvain").string();
+        facts = ostrel::testing::place_sample_game(game, 2);
+        start_and_tick(json{{"start_scene", "TEA"}});
+        ASSERT_TRUE(tick_until([&] { return execution().value("teatimeActive", false); }));
+    }
+    // A touch in the middle of the selection's row r.
+    void tap_tea_row(int r) {
+        static constexpr float kTops[] = {218.1926f, 264.65186f, 311.1111f, 361.7185f};
+        tap(577.0f * 3.0f, (kTops[r] + 18.0f) * 2.4107144f);
+    }
 };
 
 TEST_F(Screens, ABlankSaveStartsOnTheGameScreenWithPartSetsAndNoSlots) {
@@ -96,6 +110,32 @@ TEST_F(ScreensByTime, TheIntroWalksToTheTitleByTicks) {
     EXPECT_EQ(ui()["screen"], "title");
     EXPECT_GE(ticks, 560);
     EXPECT_LE(ticks, 600);
+}
+
+TEST_F(ScreensByTime, TeaTimeRowOneOpensTheSavePageOverTheGame) {
+    start_tea_time();
+    // Row 1 holds the cursor as the selection opens: one accepted touch confirms it.
+    ASSERT_TRUE(tick_until([&] {
+        if (ui()["screen"] == "orvain_ui") return true;
+        tap_tea_row(1);
+        return false;
+    }, 400)) << ui().dump();
+    EXPECT_EQ(ui()["stack"], json::array({"game"}));
+}
+
+TEST_F(ScreensByTime, TeaTimeRowTwoRunsTheSaveBadgeAndTheStoryEndsOnTheTitle) {
+    start_tea_time();
+    // The first accepted touch moves the cursor to row 2, the second confirms it; the
+    // automatic save's badge then runs.
+    ASSERT_TRUE(tick_until([&] {
+        if (ui()["saveWaitActive"] == true) return true;
+        tap_tea_row(2);
+        return false;
+    }, 400)) << ui().dump();
+    // Set in the frame's first step, counted once by its UI step.
+    EXPECT_GE(ui()["saveCool"].get<int>(), 179);
+    // The badge ends the selection, the story ends and the exit fade leaves for the title.
+    ASSERT_TRUE(tick_until([&] { return ui()["screen"] == "title"; }, 400)) << ui().dump() << execution().dump();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The screens' frame: its step clock, the game's requests, the badge, the story's end,
 // the fades and transitions, the intro, the language change and the completions.
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -93,6 +94,44 @@ TEST(UiGameRequests, TeaTimeRequestsByByte) {
         EXPECT_EQ(f.ui->status_badge.state == StatusBadge::kHidden ? 0 : f.ui->status_badge.kind, c.badge);
         EXPECT_EQ(g.save_indicator_active, c.badge != 0);
         EXPECT_EQ(f.ui->save_cooldown, c.cooldown);
+    }
+}
+
+TEST(UiGameRequests, TeaTimeAutomaticSaveTakesItsTitlesSlotWhenTheGameCanSave) {
+    struct Case {
+        const char* name;
+        unsigned variant;
+        game::ChoiceKind mode;
+        uint8_t outcome;
+        int64_t slot;  // the slot written; -1: none
+        bool badge;
+    };
+    const Case cases[] = {
+        {"1 with mode 3 saves slot 100", 0, game::ChoiceKind::Panels, 1, 100, true},
+        {"1 with mode 3 on the second title saves slot 122", 2, game::ChoiceKind::Panels, 1, 122, true},
+        {"1 with mode 1 only writes the file", 0, game::ChoiceKind::Images, 1, -1, true},
+        {"2 writes the file without slot or badge", 0, game::ChoiceKind::Panels, 2, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiFixture f(c.variant);
+        on_game(f);
+        game::Game& g = *f.env.game;
+        g.snapshot = game::GameSnapshot{};
+        g.snapshot->scene_index = f.env.facts.control_flow_scene;
+        g.scene_index = f.env.facts.control_flow_scene;
+        g.install_choice(game::ChoiceState::create("F100", c.mode, std::vector<game::ChoiceOption>(2)));
+        g.wait = game::WaitState::of(game::WaitKind::Choice);
+        g.teatime = game::TeaTimeState{};
+        g.teatime->outcome = c.outcome;
+        std::filesystem::remove(f.save_folder.save_path());
+        f.ui->update(g, *f.env.renderer, kFrameMs);
+        // Every request writes the file; only the title's own slot is taken.
+        EXPECT_TRUE(std::filesystem::exists(f.save_folder.save_path()));
+        for (const int64_t slot : {int64_t(100), int64_t(122)})
+            EXPECT_EQ(f.ui->save_image.slot_used(slot), slot == c.slot) << "slot " << slot;
+        EXPECT_EQ(f.ui->status_badge.state != StatusBadge::kHidden, c.badge);
+        EXPECT_EQ(f.ui->save_cooldown, c.badge ? 180u : 0u);
     }
 }
 
