@@ -75,11 +75,11 @@ BENCHMARK(BM_ScriptDispatchCodeCompareOnly)->Unit(benchmark::kMillisecond);
 
 // 64 preloader passes (a step that runs no command: the script waits) over 240 image
 // commands; compare the time with a 16.7 ms frame.
-void BM_PreloadWindow(benchmark::State& state) {
-    BenchGame b;
+// A long wait, then `commands` picture commands over 40 layers (every third a move).
+std::string preload_script(int commands) {
     ostrel::testing::SceneScriptWriter w;
     w.command("WTTM", {"100000"});
-    for (int i = 0; i < 240; ++i) {
+    for (int i = 0; i < commands; ++i) {
         const std::string layer = std::to_string(i % 40);
         if (i % 3 == 2)
             w.command("SNX2", {layer, "20"});
@@ -87,7 +87,12 @@ void BM_PreloadWindow(benchmark::State& state) {
             w.command("STCH", {layer, "IMG000" + std::to_string(1 + i % 4), "0", "0", "0", "0", "0", "0", "0",
                                std::to_string(i % 2), "1"});
     }
-    b.load(w.text());
+    return w.text();
+}
+
+void BM_PreloadWindow(benchmark::State& state) {
+    BenchGame b;
+    b.load(preload_script(240));
     b.game->script_step(*b.renderer, 16.666666f, true);
     for (auto _ : state)
         for (int call = 0; call < 64; ++call) b.game->script_step(*b.renderer, 0.0f, true);
@@ -101,17 +106,7 @@ BENCHMARK(BM_PreloadWindow)->Unit(benchmark::kMillisecond);
 // walks the window and asks for its pictures (none waits unchanged).
 void BM_PreloadWindowMoving(benchmark::State& state) {
     BenchGame b;
-    ostrel::testing::SceneScriptWriter w;
-    w.command("WTTM", {"100000"});
-    for (int i = 0; i < 241; ++i) {
-        const std::string layer = std::to_string(i % 40);
-        if (i % 3 == 2)
-            w.command("SNX2", {layer, "20"});
-        else
-            w.command("STCH", {layer, "IMG000" + std::to_string(1 + i % 4), "0", "0", "0", "0", "0", "0", "0",
-                               std::to_string(i % 2), "1"});
-    }
-    b.load(w.text());
+    b.load(preload_script(241));
     b.game->script_step(*b.renderer, 16.666666f, true);
     for (auto _ : state)
         for (int call = 0; call < 64; ++call) {

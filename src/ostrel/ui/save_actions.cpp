@@ -30,6 +30,14 @@ bool same_position(const game::GameSnapshot& a, const game::GameSnapshot& b) {
     return a.scene_index == b.scene_index && a.pc == b.pc;
 }
 
+// The slot into the image, the records beside it, then the whole file, stopping at the
+// first error.
+Result<void> write_slot_and_file(Ui& ui, game::Game& game, uint64_t slot, const game::GameSnapshot& snapshot) {
+    TRY(ui.write_save_slot(game, slot, snapshot));
+    game.store_records(ui.save_image);
+    return ui.save_image.write_file();
+}
+
 }  // namespace
 
 Result<void> Ui::write_save_slot(game::Game& game, uint64_t slot, const game::GameSnapshot& snapshot) {
@@ -47,11 +55,7 @@ Result<void> Ui::write_save_slot(game::Game& game, uint64_t slot, const game::Ga
 bool Ui::save_to_slot(game::Game& game, uint64_t slot) {
     const auto snapshot = game.saveable_snapshot();
     if (!snapshot) return false;
-    auto written = write_save_slot(game, slot, *snapshot);
-    if (written) {
-        game.store_records(save_image);
-        written = save_image.write_file();
-    }
+    const Result<void> written = write_slot_and_file(*this, game, slot, *snapshot);
     if (!written) {
         // The slot stays in the image; the next write of the file stores it.
         LOG_WARN(kLog, "save to slot {}: {:#}", slot, written.error());
@@ -82,11 +86,7 @@ void Ui::save_into_slot(game::Game& game, uint64_t slot) {
     if (!snapshot) return;
     // The order as the player sees it now stays while the completion shows.
     std::vector<uint64_t> order = save_slot_order(true);
-    auto written = write_save_slot(game, slot, *snapshot);
-    if (written) {
-        game.store_records(save_image);
-        written = save_image.write_file();
-    }
+    const Result<void> written = write_slot_and_file(*this, game, slot, *snapshot);
     if (!written) {
         LOG_WARN(kLog, "save to slot {}: {:#}", slot, written.error());
         show_toast(game, kSaveFailedMessage, kSaveFailedFrames);
