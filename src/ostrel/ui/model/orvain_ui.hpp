@@ -7,17 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace ostrel::game {
-class Game;
-}
-namespace ostrel::render {
-class Renderer;
-struct DrawItem;
-}  // namespace ostrel::render
+#include "ui/model/screens_forward.hpp"
 
 namespace ostrel::ui {
-
-class Ui;
 
 struct OrvainUi {
     static constexpr uint8_t kNoPage = 12;

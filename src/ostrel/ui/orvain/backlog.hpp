@@ -1,17 +1,9 @@
 #pragma once
 // The second title's backlog page.
 
-namespace ostrel::game {
-class Game;
-}
-namespace ostrel::render {
-class Renderer;
-struct DrawItem;
-}  // namespace ostrel::render
+#include "ui/model/screens_forward.hpp"
 
 namespace ostrel::ui {
-
-class Ui;
 
 // Whether the backlog has an entry to show. No entry counts until the second title's
 // backlog reads the game's history.

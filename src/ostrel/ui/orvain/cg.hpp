@@ -1,17 +1,9 @@
 #pragma once
 // The second title's CG gallery page.
 
-namespace ostrel::game {
-class Game;
-}
-namespace ostrel::render {
-class Renderer;
-struct DrawItem;
-}  // namespace ostrel::render
+#include "ui/model/screens_forward.hpp"
 
 namespace ostrel::ui {
-
-class Ui;
 
 struct OrvainCg {
     // Opens the page; it opens with the page itself, until then nothing opens.

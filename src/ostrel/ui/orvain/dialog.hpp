@@ -7,17 +7,9 @@
 
 #include "ui/screen.hpp"
 
-namespace ostrel::game {
-class Game;
-}
-namespace ostrel::render {
-class Renderer;
-struct DrawItem;
-}  // namespace ostrel::render
+#include "ui/model/screens_forward.hpp"
 
 namespace ostrel::ui {
-
-class Ui;
 
 struct OrvainDialog {
     // The quick-load question of the mode panel and of the select button.

@@ -6,17 +6,9 @@
 #include <span>
 #include <vector>
 
-namespace ostrel::game {
-class Game;
-}
-namespace ostrel::render {
-class Renderer;
-struct DrawItem;
-}  // namespace ostrel::render
+#include "ui/model/screens_forward.hpp"
 
 namespace ostrel::ui {
-
-class Ui;
 
 struct OrvainPartRegistry {
     // Registers a table of part ids, loading the part sets not loaded yet, so that its

@@ -4,17 +4,9 @@
 
 #include <vector>
 
-namespace ostrel::game {
-class Game;
-}
-namespace ostrel::render {
-class Renderer;
-struct DrawItem;
-}  // namespace ostrel::render
+#include "ui/model/screens_forward.hpp"
 
 namespace ostrel::ui {
-
-class Ui;
 
 struct OrvainSave {
     // What one step of the page reports.
