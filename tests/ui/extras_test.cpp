@@ -44,7 +44,7 @@ TEST(UiExtrasEntry, APadUserGetsTheTabFocused) {
     UiFixture f;
     Ui& ui = *f.ui;
     ui.screen = Screen::Title{};
-    ui.direction_input_seen = true;
+    ui.cursor_moved = true;
     ui.enter_extras_screen(*f.env.game, Screen::Endings{});
     // The endings list keeps its 24 rows before the tab column; the endings tab is row 4.
     EXPECT_EQ(ui.focus, SavedFocus::at(24 + 4));

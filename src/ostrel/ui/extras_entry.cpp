@@ -53,7 +53,7 @@ void Ui::reset_extras_screen(game::Game& game) {
     if (std::exchange(extras_remember_item, false) && focus_remembered_extras_item(game)) return;
     extras_tab_mode = true;
     // Pointer users get no focus until they use a direction key.
-    if (!direction_input_seen) return;
+    if (!cursor_moved) return;
     focus_target(game, UiAction::of(kExtrasTabActions[extras_tab]));
 }
 

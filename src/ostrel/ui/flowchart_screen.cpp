@@ -15,4 +15,10 @@ bool Ui::move_flowchart_cursor_to_node(int16_t) { return false; }
 // Until the chart's inputs are read every list is empty, so no chart is available.
 std::array<std::vector<uint8_t>, 5> Ui::flow_input_bits(const game::Game&) const { return {}; }
 
+void Ui::flowchart_move(game::Game&, int32_t, int32_t) {}
+
+uint64_t Ui::flowchart_focused_kind() const { return 1; }
+
+float Ui::flowchart_max_scroll() const { return 0; }
+
 }  // namespace ostrel::ui

@@ -22,4 +22,11 @@ void Ui::press_mode_panel_button(game::Game& game, render::Renderer&, uint64_t b
     open_confirm(game, ConfirmAction{ConfirmAction::QuickLoad});
 }
 
+// The panel's opening, hit test and the tea-time's rewind join with the panel's screens.
+bool Ui::mode_panel_may_open(const game::Game&) const { return false; }
+
+std::optional<uint64_t> Ui::mode_panel_button_at(const game::Game&) const { return std::nullopt; }
+
+void Ui::leave_teatime_by_rewind(game::Game&) {}
+
 }  // namespace ostrel::ui

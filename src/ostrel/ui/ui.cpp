@@ -201,45 +201,6 @@ void Ui::enter_game_screen() {
     reset_embers();
 }
 
-// ---------------------------------------------------------------- input
-
-void Ui::on_pointer_moved(game::Game& game, float x, float y) {
-    pointer = {x, y};
-    // On the game screen the pointer highlights the choice or tea-time row under it.
-    game.choice_pointer_update(is_on_game_screen(), x, y);
-}
-
-void Ui::on_touch_down(game::Game& game, render::Renderer& renderer) {
-    pointer_down = true;
-    game.choice_pointer_update(is_on_game_screen(), pointer[0], pointer[1]);
-}
-
-void Ui::on_touch_up(game::Game& game, render::Renderer& renderer) {
-    pointer_down = false;
-    if (!is_on_game_screen()) return;
-    // The tea-time rows take the tap themselves; otherwise it is the advance input, which
-    // confirms a shown choice's highlighted row (the press highlighted the row under it).
-    if (game.teatime)
-        game.teatime_pointer();
-    else
-        game.on_advance_input();
-}
-
-void Ui::on_pad_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool pressed, bool repeat) {
-    if (button < 32) {
-        const uint32_t bit = uint32_t{1} << button;
-        held_buttons = pressed ? held_buttons | bit : held_buttons & ~bit;
-    }
-    if (button == kPadConfirm) confirm_held = pressed;
-    if (!pressed || repeat) return;
-    if (!is_on_game_screen() || toast_state != kToastOff) return;
-    if (button == kPadConfirm) game.on_advance_input();
-    // Select on the second title's game screen asks to load the quick save.
-    if (button == kPadSelect && game.second_title()) orvain_quick_load_dialog(game, renderer);
-}
-
-void Ui::on_scroll(bool, float, float) {}
-
 // ---------------------------------------------------------------- per frame
 
 // The rewind and the mode panel join with the mode panel's screens.

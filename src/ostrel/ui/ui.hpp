@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "ui/screen.hpp"
 #include "ui/slot_order.hpp"
 #include "ui/touch/touch_state.hpp"
+#include "ui/touch/pointer_records.hpp"
 #include "ui/update_state.hpp"
 
 namespace ostrel::game {
@@ -40,6 +42,8 @@ struct DrawItem;
 }  // namespace ostrel::render
 
 namespace ostrel::ui {
+
+struct NavSnapshot;
 
 // The decoded slots, one entry per slot of the save file; none where a slot is empty or
 // does not decode.
@@ -210,6 +214,59 @@ public:
     // The second title's title leaving for a load of `slot`, and its save page opened.
     void orvain_title_begin_exit(game::Game& game, int64_t slot);
     void orvain_open_save_page(game::Game& game, render::Renderer& renderer, bool save_mode);
+
+    // ---- pointer presses (ui/touch/pointer_press.cpp, ui/touch/input_blocked.cpp)
+    // The current screen's press action at `pointer`.
+    void on_tap(game::Game& game, render::Renderer& renderer);
+    // A stroke on the game screen that moved 7 layout units or more (layout points).
+    void on_game_flick(game::Game& game, render::Renderer& renderer, Point2 from, Point2 to);
+    // The CG viewer's neighbouring image: -1 the previous, +1 the next.
+    void cg_view_page(game::Game& game, int32_t direction);
+
+    // ---- hover and wheel (ui/touch/hover.cpp, ui/touch/wheel.cpp)
+    // The pointer has moved: drags, pans and the press's slop follow it.
+    void track_pointer();
+    // The action of target `index` of the current screen; code 255 out of range.
+    UiAction hit_target_action(const game::Game& game, size_t index) const;
+
+    // ---- pad buttons (ui/pad.cpp, ui/pad_handlers.cpp)
+    // Left-stick directions (codes 13..17) on the flowchart and the gallery.
+    void on_stick_direction(game::Game& game, render::Renderer& renderer, uint32_t button);
+    // L1 / R1 on list screens: -1 or +1.
+    void jump_to_end(game::Game& game, render::Renderer& renderer, int32_t direction);
+    // Button 6 on the save/load screen: asks to delete the focused slot.
+    void delete_focused_slot(game::Game& game);
+    // The CG viewer's zoom that fits the shown image to the canvas.
+    void cg_fit_zoom(const game::Game& game);
+
+    // ---- direction and confirm (ui/navigate.cpp)
+    // dy, dx: -1 up or left, +1 down or right, 0 none; only the signs count.
+    void navigate(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
+    // The in-game menu's tab column over a menu page.
+    void menu_tab_input(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
+    // What the cursor sound compares: taken before an input, given to focus_change_sound.
+    NavSnapshot nav_snapshot() const;
+    // Plays the cursor sound when the focus moved and nothing else sounded; true when the
+    // screen changed or the input played its own sound.
+    bool focus_change_sound(game::Game& game, const NavSnapshot& snapshot);
+
+    // ---- entry points of later screens, least forms until their screens are built
+    // The mode panel (ui/mode_panel.cpp): whether it may open, the button under the
+    // layout pointer, and leaving the tea-time by rewinding.
+    bool mode_panel_may_open(const game::Game& game) const;
+    std::optional<uint64_t> mode_panel_button_at(const game::Game& game) const;
+    void leave_teatime_by_rewind(game::Game& game);
+    // The flowchart (ui/flowchart_screen.cpp): one cursor step, the kind of the cell under
+    // the cursor (0: none), and how far the chart scrolls (0 without a chart).
+    void flowchart_move(game::Game& game, int32_t dy, int32_t dx);
+    uint64_t flowchart_focused_kind() const;
+    float flowchart_max_scroll() const;
+    // The extras screens' directions and confirm (ui/extras_nav.cpp); false when not handled.
+    bool extras_navigate(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
+    // The gallery's open page: its image indices (ui/gallery_list.cpp).
+    std::span<const uint64_t> gallery_index_list() const;
+    // The CG viewer's shown image size in pixels; 0 x 0 while unknown (ui/cg_view.cpp).
+    Point2 cg_shown_image_size(const game::Game& game) const;
 
     // ---- entry points of later screens, least forms until their screens are built
     // Whether the flowchart can be opened from the extras (ui/screen_fades.cpp).
@@ -491,13 +548,45 @@ public:
     ExtrasListState extras_list;
     bool extras_tab_mode = false;       // the extras tab column holds the focus
     bool extras_remember_item = false;  // entering the extras focuses `endings_focus_action`
-    bool direction_input_seen = false;  // a direction key was used: pad users get a focus
     ReplayRequest replay_request;       // started by the update when `flow_replay_state` is 1
     DelayedAction delayed_action;
     LanguageChange language_change;
     std::array<int32_t, 2> config_change_counters{};  // the change highlight and input pause
     bool menu_flowchart_request = false;  // the menu fades out, then the flowchart opens
     bool delete_completion = false;       // a deleted slot's completion sequence runs
+
+    // ======== pointer presses, hover and wheel
+    Point2 layout_pointer{};       // layout units; at a press and while down
+    bool pointer_activity = false;  // moved or pressed since the last frame
+    std::optional<Point2> press_point;  // layout units; taken at the release
+    bool press_moved = false;           // 7 layout units or more from `press_point`
+    bool tap_blocked = false;           // the coming release is not a tap
+    float press_frames = 0;             // frames the current press has lasted
+    float cursor_timer = 0;             // 256 while down or dragged, then down to 0
+    TouchHistory game_touch;            // the first title's stroke history
+    std::array<RippleSlot, kRippleSlots> ripples{};
+    ListDrag list_drag;
+    ThumbDrag thumb_drag;
+    float wheel_accum = 0;       // list steps, -32..32
+    float page_wheel_accum = 0;  // the save/load screen's paging
+    float help_bar_level = 0;    // the control-help bar; 1.0 fully shown
+
+    // ======== pad buttons and navigation
+    uint32_t l2_held = 0, r2_held = 0;  // 0 or 1
+    float l2_time = 0, r2_time = 0;     // frames held
+    bool pad_repeat = false;  // the last direction given to a list screen was a repeat
+    bool cursor_moved = false;  // a direction was seen: pad users get a focus
+
+    // ======== mode panel
+    float mode_panel_progress = 0;  // slide-in, 0..1
+    uint64_t panel_last = 0;        // the last button the pointer or the pad cursor had
+    bool orvain_panel_closed = false;
+
+    // ======== flowchart scroll and cursor
+    std::array<int32_t, 2> flow_cursor{};  // column, row
+    float flow_focus_y = 0;
+    FlowScroll flow_scroll;
+    bool flow_manual_scroll = false;
 
     // ======== update's state
     UpdateState update_state;
