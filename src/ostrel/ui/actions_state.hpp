@@ -4,6 +4,7 @@
 // record, the replay that waits for the screen to fade out, the mode panel's delayed
 // action and the language change a configuration control requests.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -53,6 +54,8 @@ struct GalleryState {
     float view_timer = 0;  // seconds
     uint8_t view_ui_hidden = 0;
     float view_hide_timer = 0;
+    float view_zoom = 0;              // the viewer's zoom; 0 until a zoom key sets one
+    std::array<float, 2> view_pan{};  // the viewer's pan, canvas pixels
 };
 
 // The movie-play screen's record; absent while no movie plays there.
