@@ -67,16 +67,7 @@ void Ui::open_config_screen(game::Game& game) {
     paging.ease_start = paging.scroll[p];
     paging.ease_elapsed_ms = ConfigPaging::kScrollEaseMs;
     config_header_focus = p;
-
-    const std::vector<ConfigControl> controls = config_layout(paging.shown_scroll);
-    const ConfigNavGrid grid = config_nav_grid(controls);
-    const std::optional<ConfigGridSpot>& spot = paging.remembered[p];
-    if (spot && spot->row < grid.size()) {
-        const std::vector<size_t>& line = grid[spot->row];
-        focus = SavedFocus::at(line[std::min<uint64_t>(spot->column, line.size() - 1)]);
-    } else {
-        focus = SavedFocus::at(p);
-    }
+    focus_remembered_config_control();
 }
 
 void Ui::apply_config_control(game::Game& game, uint64_t id, int32_t value) {

@@ -122,6 +122,27 @@ ConfigNavGrid Ui::config_nav_grid(const std::vector<ConfigControl>& controls) co
     return grid;
 }
 
+void Ui::focus_remembered_config_control() {
+    const uint64_t p = config_paging.page;
+    OSTREL_CHECK(p < ConfigPaging::kPages, "configuration page {}", p);
+    const ConfigNavGrid grid = config_nav_grid(config_layout(config_paging.shown_scroll));
+    const std::optional<ConfigGridSpot>& spot = config_paging.remembered[p];
+    if (spot && spot->row < grid.size()) {
+        const std::vector<size_t>& line = grid[spot->row];
+        focus = SavedFocus::at(line[std::min<uint64_t>(spot->column, line.size() - 1)]);
+    } else {
+        focus = SavedFocus::at(p);
+    }
+}
+
+void Ui::remember_config_focus() {
+    const uint64_t p = config_paging.page;
+    OSTREL_CHECK(p < ConfigPaging::kPages, "configuration page {}", p);
+    const ConfigNavGrid grid = config_nav_grid(config_layout(config_paging.shown_scroll));
+    const auto spot = find_in_grid(grid, focus);
+    config_paging.remembered[p] = spot ? std::optional(ConfigGridSpot{spot->line, spot->column}) : std::nullopt;
+}
+
 void Ui::config_navigate(game::Game& game, int32_t dx, int32_t dy) {
     const std::vector<ConfigControl> controls = config_layout(config_paging.shown_scroll);
     const ConfigNavGrid grid = config_nav_grid(controls);

@@ -65,6 +65,19 @@ struct ConfigPaging {
     std::array<std::optional<ConfigGridSpot>, kPages> remembered{};
 };
 
+// The message-speed page's two sample lines: how far each is revealed, the trailing
+// edge of its fade and the wait before it starts again.
+struct TextSpeedPreview {
+    static constexpr float kLineEnd = 768.0f;
+    struct Line {
+        float position = 0;
+        float trailing = 0;
+        float wait = 0;  // frames
+        bool operator==(const Line&) const = default;
+    };
+    std::array<Line, 2> lines{};
+};
+
 // The test sound effect that is playing: flag 1 while it plays on `channel`.
 struct SeTestMark {
     uint32_t flag = 0;

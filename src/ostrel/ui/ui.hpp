@@ -214,6 +214,10 @@ public:
     // The second title's title leaving for a load of `slot`, and its save page opened.
     void orvain_title_begin_exit(game::Game& game, int64_t slot);
     void orvain_open_save_page(game::Game& game, render::Renderer& renderer, bool save_mode);
+    // The second title's title sequence for one frame; whether one of its dialogs or
+    // pop-ups shows.
+    void orvain_title_update(game::Game& game, render::Renderer& renderer, float elapsed_ms);
+    bool orvain_overlay_shown() const;
 
     // ---- pointer presses (ui/touch/pointer_press.cpp, ui/touch/input_blocked.cpp)
     // The current screen's press action at `pointer`.
@@ -323,6 +327,7 @@ private:
     // ---- the update's steps (ui/update.cpp, ui/screen_fades.cpp, ui/intro.cpp,
     // ui/language_change.cpp, ui/completions.cpp)
     void game_requests(game::Game& game, render::Renderer& renderer);
+    void stop_config_test_sounds(game::Game& game);
     void automatic_save(game::Game& game);
     void step_status_badge(game::Game& game, float frames);
     void quit_after_fade(game::Game& game);
@@ -348,6 +353,8 @@ private:
     // game refuses it (nothing is stored then).
     bool switch_language(game::Game& game, render::Renderer& renderer, uint64_t language);
     void step_save_completion(game::Game& game, float frames);
+    void step_config_page(float tf);
+    void step_text_speed_preview(const game::Game& game, float tf);
     void step_delete_completion(game::Game& game, float frames);
     // A part set of the current language merged into `part_table`.
     Result<void> merge_named_part_set(game::Game& game, render::Renderer& renderer, std::string_view set_name);
@@ -373,6 +380,10 @@ public:
     void config_navigate(game::Game& game, int32_t dx, int32_t dy);
     // How far the current page scrolls.
     float config_scroll_maximum(const game::Game& game) const;
+    // The focus on the control remembered for the current page, else on the page's tab;
+    // and the focused control remembered for the page (forgotten when it is not in the grid).
+    void focus_remembered_config_control();
+    void remember_config_focus();
 
     // ---- saving and loading (ui/save_actions.cpp)
     // Encodes the snapshot into slot n of the save image in memory.
@@ -528,6 +539,7 @@ public:
     std::optional<uint64_t> voice_test_mark;  // the character last asked to speak
     std::vector<ConfigListEntry> voice_list;  // the sound page's voice rows
     SavedFocus menu_tab_saved_focus;  // the focus to return to from the menu's tab column
+    TextSpeedPreview text_speed_preview;
 
     // ======== input, also read and written by the engine frame
     uint32_t held_buttons = 0;  // bit n while pad button n is held

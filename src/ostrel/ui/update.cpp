@@ -3,6 +3,8 @@
 // message-window rule.
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <utility>
 
 #include "assets/asset_store.hpp"
 #include "base/error.hpp"
@@ -64,9 +66,14 @@ void Ui::update(game::Game& game, render::Renderer& renderer, float dt_ms) {
     const Screen shown_before = screen;
 
     if (is_on_game_screen()) game_requests(game, renderer);
+    stop_config_test_sounds(game);
     step_language_change(game, renderer, dt_ms);
-    if (game.second_title() && !screen.is<Screen::Title>() && screen.is<Screen::OrvainUi>())
-        OrvainUi::update(*this, game, renderer, dt_ms);
+    if (game.second_title()) {
+        if (screen.is<Screen::Title>())
+            orvain_title_update(game, renderer, dt_ms);
+        else if (screen.is<Screen::OrvainUi>() || orvain_overlay_shown())
+            OrvainUi::update(*this, game, renderer, dt_ms);
+    }
 
     update_state.step_clock = std::min(update_state.step_clock + dt_ms * kStepsPerMs, kMaxOwedSteps);
     while (update_state.step_clock >= 1.0f) {
@@ -90,7 +97,9 @@ void Ui::update(game::Game& game, render::Renderer& renderer, float dt_ms) {
     step_pending_change(game, seconds);
     step_menu_flowchart(game, tf);
 
+    if (screen.is<Screen::Config>()) step_config_page(tf);
     if (is_on_game_screen() && game.choice) menu_return = false;
+    if (screen.is<Screen::Config>() && config_paging.page == 0) step_text_speed_preview(game, tf);
     step_common_window(tf);
     title_music_and_movie(game, renderer);
     step_endings_notice(game, tf);
@@ -104,6 +113,18 @@ void Ui::update(game::Game& game, render::Renderer& renderer, float dt_ms) {
 
     if (!(screen == shown_before)) update_state.screen_time = 0.0f;
     update_state.story_in_view = is_on_game_screen() && toast_state == kToastOff;
+}
+
+// The configuration's test sounds end once the configuration is no longer shown or under
+// the current screen.
+void Ui::stop_config_test_sounds(game::Game& game) {
+    const auto is_config = [](const Screen& s) { return s.is<Screen::Config>(); };
+    if (is_config(screen) || std::any_of(screen_stack.begin(), screen_stack.end(), is_config)) return;
+    if (se_test_mark.flag == 1) game.sound->stop_se(int32_t(std::min<uint32_t>(se_test_mark.channel, INT32_MAX)));
+    if (voice_test_mark)
+        if (auto voice = std::exchange(game.sound->test_voice, std::nullopt)) voice->stop(0.0);
+    se_test_mark = {};
+    voice_test_mark.reset();
 }
 
 // ---------------------------------------------------------------- the game's requests

@@ -2,6 +2,7 @@
 // live here because the screens' own files do not include the second title's.
 #include "game/game.hpp"
 #include "ui/orvain/archive.hpp"
+#include "ui/orvain/dialog.hpp"
 #include "ui/orvain/menu.hpp"
 #include "ui/orvain/save.hpp"
 #include "ui/orvain/title.hpp"
@@ -17,6 +18,12 @@ void Ui::orvain_title_cancel(game::Game& game) { OrvainTitle::on_button(*this, g
 void Ui::orvain_enter_archive(game::Game& game, bool after_replay) { OrvainArchive::enter(*this, game, after_replay); }
 
 void Ui::orvain_title_begin_exit(game::Game& game, int64_t slot) { OrvainTitle::begin_exit(*this, game, slot); }
+
+void Ui::orvain_title_update(game::Game& game, render::Renderer& renderer, float elapsed_ms) {
+    OrvainTitle::update(*this, game, renderer, elapsed_ms);
+}
+
+bool Ui::orvain_overlay_shown() const { return OrvainDialog::shown(*this) || OrvainPopup::shown(*this); }
 
 void Ui::orvain_open_save_page(game::Game& game, render::Renderer& renderer, bool save_mode) {
     OrvainSave::open(*this, game, renderer, save_mode);

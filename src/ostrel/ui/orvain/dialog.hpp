@@ -21,6 +21,8 @@ struct OrvainDialog {
     static void open_for_action(Ui& ui, game::Game& game, ConfirmAction::Kind kind);
     // One step of the dialogs' fades.
     static void tick(Ui& ui, game::Game& game);
+    // A dialog shows (or is fading).
+    static bool shown(const Ui& ui);
     // Appends the two dialog slots over the game screen.
     static void draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
 };
@@ -28,6 +30,7 @@ struct OrvainDialog {
 struct OrvainPopup {
     // One step of the pop-up's fade.
     static void tick(Ui& ui, game::Game& game);
+    static bool shown(const Ui& ui);
     static void draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
 };
 

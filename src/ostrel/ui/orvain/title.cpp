@@ -12,6 +12,7 @@ void OrvainTitle::enter(Ui& ui, game::Game&) {
 }
 
 void OrvainTitle::begin_exit(Ui&, game::Game&, int64_t) {}
+void OrvainTitle::update(Ui&, game::Game&, render::Renderer&, float) {}
 void OrvainTitle::on_button(Ui&, game::Game&, uint32_t, bool) {}
 void OrvainTitle::on_pointer(Ui&, game::Game&) {}
 void OrvainTitle::draw_menu_item(const Ui&, std::vector<render::DrawItem>&, uint32_t, uint32_t, float) {}

@@ -13,6 +13,7 @@ namespace ostrel::game {
 class Game;
 }
 namespace ostrel::render {
+class Renderer;
 struct DrawItem;
 }  // namespace ostrel::render
 
@@ -26,6 +27,8 @@ struct OrvainTitle {
     // Leaves the title towards loading the slot.
     static void begin_exit(Ui& ui, game::Game& game, int64_t slot);
     // The pad handler of the title screen: each press on it, with its repeat flag.
+    // One frame of the title's timed sequence while the title is the current screen.
+    static void update(Ui& ui, game::Game& game, render::Renderer& renderer, float elapsed_ms);
     static void on_button(Ui& ui, game::Game& game, uint32_t button, bool repeat);
     // The pointer input of the title screen (menu rows, hover, press).
     static void on_pointer(Ui& ui, game::Game& game);
