@@ -3,8 +3,9 @@
 // title particles and embers at their caps against a plain loop moving as many
 // particles; and the slot list rebuilt from 140 used slots against 140 plain decodes
 // (not per frame: at start and after each save); and the save screen's slot order and
-// hit targets over 100 used slots against sorting as many (time, slot) pairs. The engine
-// frame's CPU budget is 1.6 ms.
+// hit targets over 100 used slots against sorting as many (time, slot) pairs; and the
+// screens' whole frame on the title and an idle game screen against the game's own tick
+// of that frame. The engine frame's CPU budget is 1.6 ms.
 
 #include <algorithm>
 #include <string>
@@ -174,6 +175,61 @@ void BM_ParticleMovePlain(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ParticleMovePlain);
+
+// The screens' frame: `Ui::update` of one 16.67 ms frame on the title, its particles
+// and embers at their caps, and on the game screen while the story waits for a click;
+// the reference is `Game::tick` of the same idle frame.
+struct UpdateBench {
+    UpdateBench() : b(0) {
+        b.game->enter_scene(b.sample.facts.message_scene, std::nullopt);
+        for (int i = 0; i < 300; ++i) b.game->tick(*b.renderer, kFrameMs);
+        ui = ostrel::ui::Ui::create(*b.game, *b.renderer);
+    }
+    void on_title() {
+        ui->enter_title_screen(*b.game);
+        ui->title_particles.pieces.assign(120, {0, 1, 1e9f});
+        ui->title_particles.sparkles.assign(200, {0, 1, 1e9f});
+        ui->embers.particles.assign(100, {1, 1e9f});
+        ui->embers.strength = 1;
+        for (int i = 0; i < 120; ++i) ui->update(*b.game, *b.renderer, kFrameMs);  // the fade-in ends
+    }
+    void on_game() {
+        ui->enter_game_screen();
+        for (int i = 0; i < 120; ++i) ui->update(*b.game, *b.renderer, kFrameMs);
+    }
+    static constexpr float kFrameMs = 16.666666f;
+    ostrel::testing::ScopedSaveFolder folder;
+    ostrel::bench::BenchGame b;
+    std::unique_ptr<ostrel::ui::Ui> ui;
+};
+
+void run_ui_update(benchmark::State& state, UpdateBench& u) {
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) u.ui->update(*u.b.game, *u.b.renderer, UpdateBench::kFrameMs);
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
+}
+
+void BM_UiUpdateTitle(benchmark::State& state) {
+    UpdateBench u;
+    u.on_title();
+    run_ui_update(state, u);
+}
+BENCHMARK(BM_UiUpdateTitle)->Unit(benchmark::kMicrosecond);
+
+void BM_UiUpdateGame(benchmark::State& state) {
+    UpdateBench u;
+    u.on_game();
+    run_ui_update(state, u);
+}
+BENCHMARK(BM_UiUpdateGame)->Unit(benchmark::kMicrosecond);
+
+// The reference: the game's own tick of the same idle frame.
+void BM_GameTickIdle(benchmark::State& state) {
+    UpdateBench u;
+    for (auto _ : state) u.b.game->tick(*u.b.renderer, UpdateBench::kFrameMs);
+}
+BENCHMARK(BM_GameTickIdle)->Unit(benchmark::kMicrosecond);
 
 struct SlotBench {
     SlotBench() : b(0) {
