@@ -19,8 +19,8 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <system_error>
+#include <utility>
 
 #include "plugin_loader.hpp"
 #include "session_runner.hpp"
