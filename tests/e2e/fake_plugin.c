@@ -1,6 +1,7 @@
 /* A stand-in plug-in for the host's session path: a 4 x 2 frame whose red channel is
  * the tick count, audio samples equal to the tick count, and a state summary naming
- * the ticks. "end_after=N" in the options makes the engine end at tick N. With the
+ * the ticks and the input events received (each with the ticks run before it, its kind,
+ * code, action and position). "end_after=N" in the options makes the engine end at tick N. With the
  * environment variable FAKE_PLUGIN_COPY_ONLY set, frames are offered only by copy.
  * Written in C against the public header, as a C host would include it. */
 #include <stdio.h>
@@ -18,6 +19,8 @@ struct PluginHandle {
     int32_t ticks;
     int32_t end_after;
     int exit_sent;
+    char inputs[2048]; /* the summary's "inputs" entries, comma-separated */
+    size_t inputs_length;
     uint8_t pixels[FAKE_STRIDE * FAKE_HEIGHT];
 };
 
@@ -60,6 +63,17 @@ static int32_t fake_tick(PluginHandle* h, double elapsed) {
     return 1;
 }
 
+static void fake_input_event(PluginHandle* h, const HostInputEvent* e) {
+    size_t room;
+    int n;
+    if (h == NULL || e == NULL) return;
+    room = sizeof h->inputs - h->inputs_length;
+    n = snprintf(h->inputs + h->inputs_length, room, "%s[%d,%u,%d,%d,%g,%g]", h->inputs_length ? "," : "",
+                 (int)h->ticks, (unsigned)e->kind, (int)e->code, (int)e->action, (double)e->x, (double)e->y);
+    if (n > 0 && (size_t)n < room) h->inputs_length += (size_t)n;
+    else h->inputs[h->inputs_length] = 0; /* full: the entry is dropped whole */
+}
+
 static void fake_destroy(PluginHandle* h) { (void)h; }
 
 static int32_t fake_acquire_frame(PluginHandle* h, FrameView* view) {
@@ -95,10 +109,13 @@ static void fake_audio_pull(PluginHandle* h, int16_t* samples, void* reserved, i
 }
 
 static int32_t fake_state_summary(PluginHandle* h, char* out, size_t size) {
-    char text[64];
+    char text[sizeof h->inputs + 64];
     int n;
     if (h == NULL) return -1;
-    n = snprintf(text, sizeof text, "{\"fake\":true,\"ticks\":%d}", (int)h->ticks);
+    if (h->inputs_length > 0)
+        n = snprintf(text, sizeof text, "{\"fake\":true,\"ticks\":%d,\"inputs\":[%s]}", (int)h->ticks, h->inputs);
+    else
+        n = snprintf(text, sizeof text, "{\"fake\":true,\"ticks\":%d}", (int)h->ticks);
     if (out == NULL || (size_t)n >= size) return -2;
     memcpy(out, text, (size_t)n + 1);
     return n;
@@ -119,6 +136,7 @@ QVOSTREL_EXPORT const PluginDescriptor* qv_android_engine_plugin_v1(void) {
         descriptor.start = fake_start;
         descriptor.tick = fake_tick;
         descriptor.destroy = fake_destroy;
+        descriptor.input_event = fake_input_event;
         if (getenv("FAKE_PLUGIN_COPY_ONLY") == NULL) descriptor.acquire_frame = fake_acquire_frame;
         descriptor.copy_frame = fake_copy_frame;
         descriptor.audio_pull = fake_audio_pull;

@@ -195,12 +195,70 @@ TEST(Host, RefusesBadArgumentsAndUnusableLibraries) {
         // A loadable library that is not the plug-in.
         {{"version", "--plugin", "libm.so.6"}, 1, "error: plug-in libm.so.6 does not export qv_android_engine_plugin_v1"},
     };
+    // Each malformed event of --input, refused before the plug-in is loaded.
+    const char* const bad_events[] = {
+        "5:key",            // no usage
+        "5:key:40:1",       // a field too many
+        "x:key:40",         // no frame number
+        "0:key:40",         // frames count from 1
+        "11:key:40",        // past the run's 10 frames
+        "5:key:0",          // no key
+        "5:key:256",        // beyond the keyboard page
+        "5:key:-4",
+        "5:press:40",       // no such kind
+        "5:tap:100",        // no y
+        "5:tap:nan:100",
+        "5:tap:100:inf",
+        "5:tap:1920:100",   // outside the frame
+        "5:tap:100:-1",
+        "5:tap:1e2x:100",
+        "",                 // an empty event
+    };
+    std::vector<Case> input_cases;
+    for (const char* event : bad_events) {
+        input_cases.push_back({{"run", "--plugin", OSTREL_PLUGIN_PATH, "--game", "g", "--save", "s", "--frames", "10",
+                                "--out", out, "--input", std::string("1:key:40,") + event + ",2:tap:10:10"},
+                               2, std::string("error: --input: ") + event + "\n"});
+    }
+    // The last event malformed, with a plug-in that cannot be loaded: the script is read first.
+    input_cases.push_back({{"run", "--plugin", "/nonexistent.so", "--game", "g", "--save", "s", "--frames", "10",
+                            "--out", out, "--input", "1:key:40,2:tap:10:10,3:key:4q"},
+                           2, "error: --input: 3:key:4q\n"});
+    for (const Case& c : input_cases) {
+        const Outcome o = run_host(c.args);
+        EXPECT_EQ(o.exit_code, c.exit_code) << o.output;
+        EXPECT_NE(o.output.find(c.message), std::string::npos) << c.message << " in " << o.output;
+        // Refused before the plug-in is loaded: its versions are never printed.
+        EXPECT_EQ(o.output.find("engine: "), std::string::npos) << o.output;
+    }
     for (const Case& c : cases) {
         const Outcome o = run_host(c.args);
         EXPECT_EQ(o.exit_code, c.exit_code) << o.output;
         EXPECT_NE(o.output.find(c.message), std::string::npos) << o.output;
     }
     EXPECT_FALSE(fs::exists(out));
+}
+
+// --input's events reach the plug-in before the tick of their frame, the releases
+// before the next tick, releases first.
+TEST(Host, InputEventsReachTheSessionAtTheirFrames) {
+    ostrel::testing::TempDir tmp("host-input");
+    const fs::path out = tmp.path() / "out";
+    const Outcome o = run_host({"run", "--plugin", OSTREL_FAKE_PLUGIN_PATH, "--game", "g", "--save", "s", "--frames",
+                                "10", "--out", out.string(), "--frame-every", "10", "--input",
+                                "3:tap:816.5:761.75,1:key:40,3:key:81,4:key:40,10:key:41"});
+    ASSERT_EQ(o.exit_code, 0) << o.output;
+    // [ticks run before it, kind, code, action, x, y]: kind 4 a key (action 1 pressed),
+    // 1 a touch (action 1 down, 0 up).
+    const nlohmann::json expected = nlohmann::json::parse(R"([
+        [0, 4, 40, 1, 0, 0],
+        [1, 4, 40, 0, 0, 0],
+        [2, 1, 0, 1, 816.5, 761.75], [2, 4, 81, 1, 0, 0],
+        [3, 1, 0, 0, 816.5, 761.75], [3, 4, 81, 0, 0, 0], [3, 4, 40, 1, 0, 0],
+        [4, 4, 40, 0, 0, 0],
+        [9, 4, 41, 1, 0, 0]
+    ])");
+    EXPECT_EQ(read_json(out / "state.json"), (nlohmann::json{{"fake", true}, {"ticks", 10}, {"inputs", expected}}));
 }
 
 // The red channel of every pixel of a frame written by the host, after checking its

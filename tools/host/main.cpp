@@ -2,11 +2,14 @@
 //
 //   qvostrel-host version [--plugin PATH]
 //   qvostrel-host run [--plugin PATH] --game DIR --save DIR --frames N --out DIR [--options JSON]
-//                     [--fonts DIR] [--frame-every N]
+//                     [--fonts DIR] [--frame-every N] [--input EVENTS]
 //
 // --fonts names the host's font folder, where the engine looks for fallback fonts (the
 // CJK fonts that draw Japanese and Chinese text). --frame-every N writes every Nth frame
-// (default 30) and the last one.
+// (default 30) and the last one. --input plays keys and taps into the session at chosen
+// frames: comma-separated "FRAME:key:USAGE" (a USB HID keyboard usage, pressed just
+// before tick FRAME and released before the next) and "FRAME:tap:X:Y" (a touch at X, Y
+// of the 1920 x 1080 frame, pressed and released the same way).
 //
 // The default plug-in is lib/libqvostrel.so beside the folder of this program.
 
@@ -17,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "plugin_loader.hpp"
 #include "session_runner.hpp"
@@ -29,7 +33,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: qvostrel-host version [--plugin PATH]\n"
                  "       qvostrel-host run [--plugin PATH] --game DIR --save DIR --frames N --out DIR "
-                 "[--options JSON] [--fonts DIR] [--frame-every N]\n");
+                 "[--options JSON] [--fonts DIR] [--frame-every N] [--input EVENTS]\n");
     return 2;
 }
 
@@ -57,8 +61,8 @@ int main(int argc, char** argv) {
     std::map<std::string, std::string, std::less<>> args;
     for (int i = 2; i < argc; i += 2) {
         const std::string_view key = argv[i];
-        static constexpr std::string_view kKnown[] = {"--plugin",  "--game",    "--save",  "--frames",
-                                                      "--out",     "--options", "--fonts", "--frame-every"};
+        static constexpr std::string_view kKnown[] = {"--plugin",  "--game",    "--save",  "--frames",      "--out",
+                                                      "--options", "--fonts",   "--input", "--frame-every"};
         if (std::find(std::begin(kKnown), std::end(kKnown), key) == std::end(kKnown)) {
             std::fprintf(stderr, "error: unknown argument %s\n", argv[i]);
             return usage();
@@ -95,6 +99,14 @@ int main(int argc, char** argv) {
                              text.c_str());
                 return 2;
             }
+        }
+        if (args.contains("--input")) {
+            auto script = host::parse_input_script(args["--input"], options.frames);
+            if (!script) {
+                std::fprintf(stderr, "error: --input: %s\n", script.error().c_str());
+                return 2;
+            }
+            options.input = std::move(*script);
         }
         if (args.contains("--options")) options.options_json = args["--options"];
         if (args.contains("--fonts")) options.fonts = args["--fonts"];

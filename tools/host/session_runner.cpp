@@ -92,6 +92,10 @@ int run_session(const PluginApi& api, const RunOptions& options) {
         std::fprintf(stderr, "error: the plug-in lacks one of the create, start, tick and destroy entry points\n");
         return 1;
     }
+    if (!options.input.empty() && d.input_event == nullptr) {
+        std::fprintf(stderr, "error: --input needs the plug-in's input_event entry point\n");
+        return 1;
+    }
     std::error_code ec;
     std::filesystem::create_directories(options.out / "frames", ec);
     if (ec) {
@@ -137,6 +141,7 @@ int run_session(const PluginApi& api, const RunOptions& options) {
     std::vector<uint8_t> frame_copy;
     uint32_t ticked = 0, written = 0;
     for (uint32_t i = 1; exit_code == 0 && i <= options.frames; ++i) {
+        send_scripted_input(d, handle, options.input, i);
         const int32_t r = d.tick(handle, kTickSeconds);
         if (r < 0) {
             std::fprintf(stderr, "error: tick %u failed: %s\n", i, plugin_error_text(api, handle).c_str());

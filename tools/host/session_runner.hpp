@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "input_script.hpp"
 #include "plugin_loader.hpp"
 
 namespace host {
@@ -19,6 +21,7 @@ struct RunOptions {
     std::optional<std::string> options_json;
     std::optional<std::filesystem::path> fonts;  // the host's font folder
     uint32_t frame_every = 30;                   // write every Nth frame, and the last
+    std::vector<ScriptedInput> input;            // keys and taps played in at their frames
 };
 
 constexpr int32_t kSampleRate = 48000;
