@@ -28,6 +28,9 @@ struct MusicRoom {
     float timer = 0;       // playback position, seconds
     float loop_timer = 0;  // seconds into the current loop window
     uint64_t selected_track = 0;  // the list's highlighted track, which play starts
+    uint64_t selected_control = 0;  // the playback button last chosen, 0..5
+    // The playback button (4 or 5) the volume slider returns to.
+    uint64_t slider_return_control = 4;
     // One byte per track of the music table: 1 when the track can be played.
     std::vector<uint8_t> available;
     ButtonPress press;

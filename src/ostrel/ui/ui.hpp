@@ -618,6 +618,16 @@ private:
     void tap_button(game::Game& game, render::Renderer& renderer, uint32_t button);
     // The second title's held bit of a tapped button, while its screens show.
     void release_second_title_bit(const game::Game& game, uint32_t bit);
+
+    // ---- hover (ui/touch/hover.cpp)
+    // The current screen's list still scrolls, so a resting pointer leaves the focus alone.
+    bool hover_list_moving() const;
+    // The focus follows the item under `pointer`; `changed`: the pointer moved.
+    void hover_focus(game::Game& game, bool changed);
+    // The tab row or the page item the extras focus now rests on.
+    void hover_extras_item(const game::Game& game);
+    // The hover's hit list, kept so pointer moves allocate nothing.
+    mutable std::vector<HitTarget> hover_targets;
 };
 
 // Whether the prologue has yet to be played: the game's first flag set lacks bit 485.

@@ -1,9 +1,47 @@
 // The wheel of both titles: list steps and paging totals for the first title's screens,
 // the touch record's accumulators for the second title's.
+#include <algorithm>
+#include <cmath>
+
+#include "globals/engine_globals.hpp"
 #include "ui/ui.hpp"
 
 namespace ostrel::ui {
+namespace {
 
-void Ui::on_scroll(bool, float, float) {}
+constexpr uint8_t kOrvainBacklogPage = 14;
+// A precise wheel's fine amount is in 338.99948-pixel notches; the backlog pages by 279.64285.
+constexpr float kPreciseNotch = 338.99948f;
+constexpr float kBacklogNotch = 279.64285f;
+constexpr float kStepsPerNotch = 4.0f;
+constexpr float kWheelLimit = 32.0f;
+
+// A wheel turned the other way starts its total anew.
+float carried(float total, float added) {
+    return total != 0 && std::signbit(total) != std::signbit(added) ? 0.0f : total;
+}
+
+}  // namespace
+
+void Ui::on_scroll(bool precise, float steps, float fine) {
+    // A non-finite amount would stay in the totals and hold every list (and hover) for good.
+    if (!std::isfinite(steps) || !std::isfinite(fine)) return;
+    if (is_second_title()) {
+        touch.scroll_accum = carried(touch.scroll_accum, steps) + steps;
+        if (screen.is<Screen::OrvainUi>() && orvain.page == kOrvainBacklogPage) {
+            const float amount = precise ? fine * kPreciseNotch / kBacklogNotch : fine;
+            touch.fine_scroll_accum = carried(touch.fine_scroll_accum, amount) + amount;
+        }
+        return;
+    }
+    if (is_input_blocked() || toast_state != kToastOff) {
+        wheel_accum = 0;
+        page_wheel_accum = 0;
+    } else if (screen.is<Screen::SaveLoad>() && !menu_tab_mode) {
+        if (fine != 0) page_wheel_accum = carried(page_wheel_accum, fine) + fine;
+    } else {
+        wheel_accum = std::clamp(kStepsPerNotch * steps + carried(wheel_accum, steps), -kWheelLimit, kWheelLimit);
+    }
+}
 
 }  // namespace ostrel::ui
