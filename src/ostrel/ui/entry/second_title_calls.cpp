@@ -2,6 +2,7 @@
 // live here because the screens' own files do not include the second title's.
 #include "game/game.hpp"
 #include "ui/orvain/archive.hpp"
+#include "ui/orvain/backlog.hpp"
 #include "ui/orvain/menu.hpp"
 #include "ui/orvain/save.hpp"
 #include "ui/orvain/title.hpp"
@@ -17,6 +18,8 @@ void Ui::orvain_title_cancel(game::Game& game) { OrvainTitle::on_button(*this, g
 void Ui::orvain_enter_archive(game::Game& game, bool after_replay) { OrvainArchive::enter(*this, game, after_replay); }
 
 void Ui::orvain_title_begin_exit(game::Game& game, int64_t slot) { OrvainTitle::begin_exit(*this, game, slot); }
+
+void Ui::orvain_open_backlog(game::Game& game, render::Renderer& renderer) { OrvainBacklog::open(*this, game, renderer); }
 
 void Ui::orvain_open_save_page(game::Game& game, render::Renderer& renderer, bool save_mode) {
     OrvainSave::open(*this, game, renderer, save_mode);
