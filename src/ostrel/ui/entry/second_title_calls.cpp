@@ -19,7 +19,9 @@ void Ui::orvain_enter_archive(game::Game& game, bool after_replay) { OrvainArchi
 
 void Ui::orvain_title_begin_exit(game::Game& game, int64_t slot) { OrvainTitle::begin_exit(*this, game, slot); }
 
-void Ui::orvain_open_backlog(game::Game& game, render::Renderer& renderer) { OrvainBacklog::open(*this, game, renderer); }
+void Ui::orvain_open_backlog(game::Game& game, render::Renderer& renderer) {
+    OrvainBacklog::open(*this, game, renderer);
+}
 
 void Ui::orvain_open_save_page(game::Game& game, render::Renderer& renderer, bool save_mode) {
     OrvainSave::open(*this, game, renderer, save_mode);
