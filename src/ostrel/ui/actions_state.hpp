@@ -59,6 +59,21 @@ struct GalleryState {
     float view_hide_timer = 0;
     float view_zoom = 0;              // the viewer's zoom; 0 until a zoom key sets one
     std::array<float, 2> view_pan{};  // the viewer's pan, canvas pixels
+    // The image a page turn leaves: drawn with its own zoom and pan while the turn
+    // (`view_state` changing, `view_timer` its progress) wipes it away.
+    struct LeavingImage {
+        bool forward = false;  // turned to the next image
+        float zoom = 0;
+        uint64_t group = 0;
+        uint64_t image = 0;
+        std::array<float, 2> pan{};
+        float hide_level = 0;  // the viewer's UI-hide level at the turn
+    };
+    LeavingImage leaving;
+    // The open page's thumbnail fade-in clock; the whole page shows from 0.72 on, so a
+    // page that has settled takes input at 1.
+    float page_clock = 1.0f;
+    uint64_t first_row = 0;  // the page's first visible row of six thumbnails
 };
 
 // The movie-play screen's record; absent while no movie plays there.

@@ -226,6 +226,9 @@ public:
     void on_game_flick(game::Game& game, render::Renderer& renderer, Point2 from, Point2 to);
     // The CG viewer's neighbouring image: -1 the previous, +1 the next.
     void cg_view_page(game::Game& game, int32_t direction);
+    // The second title's backlog page, opened by a flick on the game screen
+    // (ui/entry/second_title_calls.cpp).
+    void orvain_open_backlog(game::Game& game, render::Renderer& renderer);
 
     // ---- hover and wheel (ui/touch/hover.cpp, ui/touch/wheel.cpp)
     // The pointer has moved: drags, pans and the press's slop follow it.

@@ -3,6 +3,7 @@
 #include "game/game.hpp"
 #include "ui/orvain/archive.hpp"
 #include "ui/orvain/dialog.hpp"
+#include "ui/orvain/backlog.hpp"
 #include "ui/orvain/menu.hpp"
 #include "ui/orvain/save.hpp"
 #include "ui/orvain/title.hpp"
@@ -24,6 +25,10 @@ void Ui::orvain_title_update(game::Game& game, render::Renderer& renderer, float
 }
 
 bool Ui::orvain_overlay_shown() const { return OrvainDialog::shown(*this) || OrvainPopup::shown(*this); }
+
+void Ui::orvain_open_backlog(game::Game& game, render::Renderer& renderer) {
+    OrvainBacklog::open(*this, game, renderer);
+}
 
 void Ui::orvain_open_save_page(game::Game& game, render::Renderer& renderer, bool save_mode) {
     OrvainSave::open(*this, game, renderer, save_mode);

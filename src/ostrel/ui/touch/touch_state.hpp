@@ -29,7 +29,7 @@ struct TouchHistory {
     void reset(Point2 p);
     // The flick vector of a stroke from `start` to `end` (layout units): the whole
     // displacement when it spans at least 64 canvas pixels, else the recent motion scaled
-    // to two steps.
+    // to two steps. A NaN component (a bad position) comes out as 0.
     static Point2 flick_vector(const TouchHistory& history, Point2 start, Point2 end);
 };
 
@@ -62,11 +62,14 @@ struct TouchState {
     uint8_t release_pending = 0;
     uint8_t activity_pending = 0;
 
-    // A press at layout point `p`.
+    // A press at layout point `p`: the record is down at `p` with no history.
     void press(Point2 p);
-    // A pointer move to layout point `p`, while down or up.
+    // A pointer move to layout point `p`. While down, more than 12 layout units
+    // (Manhattan, truncated, NaN as 0) from `start` ends the tap candidate; while up it
+    // only counts as activity.
     void move(Point2 p);
-    // One 60 Hz step: the wheel split, the held step or the released stroke's gestures.
+    // One 60 Hz step: the wheel split, the held step or the released stroke's swipe and
+    // gestures. A release counts only here: until this step the record still reads down.
     void begin_frame();
 };
 
