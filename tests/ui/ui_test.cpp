@@ -381,10 +381,14 @@ TEST(UiInput, PadButtonsAreHeldAndConfirmAdvancesOnTheGameScreen) {
     EXPECT_FALSE(f.advanced()) << "a repeat does not advance";
     f.pad(5, true);
     EXPECT_FALSE(f.advanced()) << "cancel does not advance";
+    EXPECT_TRUE(ui.window_hidden) << "cancel hides a window not yet fully shown";
     ui.toast_state = Ui::kToastNormal;
     f.pad(4, true);
     EXPECT_FALSE(f.advanced()) << "a notice takes the press";
     ui.toast_state = Ui::kToastOff;
+    f.pad(4, true);
+    EXPECT_FALSE(f.advanced()) << "confirm shows the hidden window first";
+    EXPECT_FALSE(ui.window_hidden);
     f.pad(4, true);
     EXPECT_TRUE(f.advanced());
     EXPECT_EQ(ui.held_buttons, (1u << 4) | (1u << 5));
@@ -425,6 +429,7 @@ TEST(UiInput, HostBackAndBacklogRequestsTapOnlyOnTheQuietGameScreen) {
     UiFixture f;
     Ui& ui = *f.ui;
     ui.screen = Screen::Game{};
+    f.env.game->panel_locked = true;  // button 7 stays held without opening the menu
     f.pad(7, true);
     ui.host_back_request(*f.env.game, *f.env.renderer);
     ui.host_backlog_request(*f.env.game, *f.env.renderer);

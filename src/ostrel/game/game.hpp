@@ -237,6 +237,9 @@ public:
     // The player's tick, its failure and the movie sequence of the screen fade; true
     // when a failure of the player ends the step (its text is in fatal_error).
     bool advance_movie(render::Renderer& renderer, float dt);
+    // The player asks to skip the movie of a Movie wait: the sequence skips at its next
+    // step, unless no sequence runs.
+    void request_movie_skip();
 
     // ---- waits and advance input
     void apply_wait_rules(float dt_ms, float sdt_ms, bool fast_skip);

@@ -49,8 +49,6 @@ constexpr float kEmbersFalling = -0.04f;
 
 // The menu's cancel puts the pointer on its lowest button row (layout units).
 constexpr float kMenuCancelPointerY = 398.0f;
-// A movie the cancel key may not skip.
-constexpr uint16_t kUncancellableMovie = 2;
 
 // A replay that ends on music 2 keeps it playing into the title.
 constexpr int32_t kTitleMusic = 2;
@@ -520,11 +518,7 @@ void Ui::on_cancel(game::Game& game, render::Renderer& renderer) {
     }
     if (screen.is<Screen::Game>()) {
         if (game.wait.is(game::WaitKind::Movie)) {
-            // A movie that may not be cancelled keeps playing.
-            if (game.screen_fade.kind != kUncancellableMovie) {
-                game.screen_fade.skip_request = true;
-                game.screen_fade.skippable = true;
-            }
+            game.request_movie_skip();
         } else if (!game.panel_locked) {
             if (game.second_title()) {
                 orvain_open_menu(game);

@@ -2,6 +2,7 @@
 // The engine's pad buttons: the one vocabulary of keys, controller buttons and the
 // presses the host synthesises, as the screens receive them.
 
+#include <array>
 #include <cstdint>
 
 namespace ostrel::ui {
@@ -32,6 +33,25 @@ enum PadButton : uint32_t {
     kPadScrollUp = 20,
     kPadScrollDown = 21,
     kPadHoldSkip = 22,
+};
+
+// The codes the screens receive; 20 and above route nowhere.
+inline constexpr uint32_t kPadButtonCount = 20;
+
+// The direction codes: the d-pad and the left stick.
+constexpr bool is_direction_button(uint32_t button) {
+    return button <= kPadRight || (button >= kPadStickUp && button <= kPadStickRight);
+}
+
+// The second title's button masks, by code: the bit layout of the classic digital pad
+// its screens were written for.
+inline constexpr std::array<uint32_t, kPadButtonCount> kSecondTitleButtonMasks{
+    0x10,    0x40,    0x80,    0x20,     // up, down, left, right
+    0x2000,  0x4000,  0x1000,  0x8000,   // confirm, cancel, 6, 7
+    0x400,   0x800,   0x100,   0x200,    // L1, R1, L2, R2
+    0x4,     0x2,                        // R3, L3
+    0x10000, 0x40000, 0x80000, 0x20000,  // left stick up, down, left, right
+    0x1,     0x8,                        // select, start
 };
 
 }  // namespace ostrel::ui

@@ -246,6 +246,11 @@ public:
     // The CG viewer's zoom that fits the shown image to the canvas.
     void cg_fit_zoom(const game::Game& game);
 
+    // ---- pad buttons: the fit zoom's rule (ui/pad_handlers.cpp)
+    // The fit zoom of an image of `size` pixels: 1.0 kept between the two axes' scales;
+    // none for an empty (or NaN) size.
+    static std::optional<float> cg_fit_zoom_for(Point2 size);
+
     // ---- direction and confirm (ui/navigate.cpp)
     // dy, dx: -1 up or left, +1 down or right, 0 none; only the signs count.
     void navigate(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
@@ -631,6 +636,25 @@ private:
     void hover_extras_item(const game::Game& game);
     // The hover's hit list, kept so pointer moves allocate nothing.
     mutable std::vector<HitTarget> hover_targets;
+    // ---- pad routing (ui/pad.cpp; the second title's calls in ui/entry/second_title_calls.cpp)
+    // The second title's title screen takes a press, or a repeat of a direction.
+    void orvain_title_button(game::Game& game, uint32_t button, bool repeat);
+    // The second title's backlog page, when it has an entry to show.
+    void orvain_open_backlog_if_available(game::Game& game, render::Renderer& renderer);
+    // The second title's masks of a press, repeat or release (`button` below 20).
+    void second_title_button_bits(uint32_t button, bool pressed, bool repeat);
+    // A press or direction repeat on the game screen while no notice shows, by game state.
+    void game_screen_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
+    void teatime_button(game::Game& game, uint32_t button, bool repeat);
+    void mode_panel_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
+    void idle_game_button(game::Game& game, render::Renderer& renderer, uint32_t button);
+    void choice_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
+    // Every other screen, and the game screen under a notice.
+    void list_screen_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
+    // The hidden message window shows again; a pointer left in the bottom band moves up
+    // out of it.
+    void show_message_window();
+    void close_mode_panel(const game::Game& game);
 };
 
 // Whether the prologue has yet to be played: the game's first flag set lacks bit 485.

@@ -133,10 +133,7 @@ void Game::on_advance_input() {
     }
     switch (wait.kind) {
     case WaitKind::Movie:
-        if (movie_skip_setting == 1 && screen_fade.kind != 2) {
-            screen_fade.skip_request = true;
-            screen_fade.skippable = true;
-        }
+        if (movie_skip_setting == 1) request_movie_skip();
         break;
     case WaitKind::Time:
         if (wait.click) wait = WaitState::none();

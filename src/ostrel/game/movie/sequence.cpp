@@ -258,4 +258,10 @@ bool Game::advance_movie(render::Renderer& renderer, float dt) {
     return false;
 }
 
+void Game::request_movie_skip() {
+    if (screen_fade.kind == kFadeNone) return;
+    screen_fade.skip_request = true;
+    screen_fade.skippable = true;
+}
+
 }  // namespace ostrel::game

@@ -2,8 +2,8 @@
 // live here because the screens' own files do not include the second title's.
 #include "game/game.hpp"
 #include "ui/orvain/archive.hpp"
-#include "ui/orvain/dialog.hpp"
 #include "ui/orvain/backlog.hpp"
+#include "ui/orvain/dialog.hpp"
 #include "ui/orvain/menu.hpp"
 #include "ui/orvain/save.hpp"
 #include "ui/orvain/title.hpp"
@@ -32,6 +32,14 @@ void Ui::orvain_open_backlog(game::Game& game, render::Renderer& renderer) {
 
 void Ui::orvain_open_save_page(game::Game& game, render::Renderer& renderer, bool save_mode) {
     OrvainSave::open(*this, game, renderer, save_mode);
+}
+
+void Ui::orvain_title_button(game::Game& game, uint32_t button, bool repeat) {
+    OrvainTitle::on_button(*this, game, button, repeat);
+}
+
+void Ui::orvain_open_backlog_if_available(game::Game& game, render::Renderer& renderer) {
+    if (orvain_backlog_available(game)) OrvainBacklog::open(*this, game, renderer);
 }
 
 }  // namespace ostrel::ui
