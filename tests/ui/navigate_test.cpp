@@ -78,6 +78,30 @@ TEST(Navigate, ANoticeTakesTheConfirmAndHoldsTheDirections) {
     }
 }
 
+TEST(Navigate, TheGameScreenAdvancesUnlessTheModePanelWaits) {
+    struct Case {
+        std::string name;
+        std::function<void(Ui&)> prepare;
+        bool advances;
+    };
+    const std::vector<Case> cases = {
+        {"nothing pending", [](Ui&) {}, true},
+        {"a language change does not hold the story", [](Ui& u) { u.language_change.state = LanguageChange::kRequested; },
+         true},
+        {"a pending rewind", [](Ui& u) { u.delayed_action.action = DelayedAction::kRewind; }, false},
+        {"a quit after the fade", [](Ui& u) { u.update_state.quit_after_fade = true; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiFixture f;
+        on(f, Screen::Game{});
+        f.wait_for_click();
+        c.prepare(*f.ui);
+        press(f, kConfirm);
+        EXPECT_EQ(f.advanced(), c.advances);
+    }
+}
+
 TEST(Navigate, TheMenuWrapsOnFreshAndHeldKeys) {
     for (bool repeat : {false, true}) {
         SCOPED_TRACE(repeat);
@@ -402,6 +426,20 @@ TEST(Navigate, SkipInputShortensTheIntroOnlyOnceItMayEnd) {
         press(f, kConfirm);
         EXPECT_EQ(f.ui->update_state.intro.hold_ended, c.ended);
         EXPECT_EQ(f.ui->intro_state, c.state);
+    }
+}
+
+TEST(Navigate, TheLogoMovieEndsOnceItHasRunLongEnough) {
+    for (float alpha : {1.9f, 2.0f}) {
+        SCOPED_TRACE(alpha);
+        UiFixture f;
+        on(f, Screen::Intro{});
+        f.ui->intro_state = 0;
+        f.env.game->play_movie(*f.env.renderer, "phaseout");
+        ASSERT_TRUE(f.env.game->movie);
+        f.ui->update_state.intro.alpha = alpha;
+        press(f, kConfirm);
+        EXPECT_EQ(f.env.game->movie == nullptr, alpha >= 2.0f);
     }
 }
 
