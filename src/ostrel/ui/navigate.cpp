@@ -34,8 +34,8 @@ constexpr float kLogoSkippableAlpha = 2.0f, kPrologueSkippableHold = 240.0f;
 constexpr float kPrologueFadeDivisor = 30.0f;
 constexpr double kPrologueSilentFade = 3.3333333;
 
-// The flowchart cell kind whose confirm is left to the general steps.
-constexpr uint64_t kPlainFlowchartCell = 1;
+// Confirm on a node cell runs the focused item; on any other cell it starts the jump.
+constexpr uint64_t kFlowchartNodeCell = 1;
 
 int32_t sign(int32_t v) { return (v > 0) - (v < 0); }
 
@@ -100,7 +100,7 @@ void Ui::navigate_steps(game::Game& game, render::Renderer& renderer, int32_t dy
 
     if (confirm) {
         if (screen.is<Screen::Flowchart>()) {
-            if (flowchart_focused_kind() != kPlainFlowchartCell) {
+            if (flowchart_focused_kind() != kFlowchartNodeCell) {
                 select_flowchart_node(game, renderer);
                 return;
             }
