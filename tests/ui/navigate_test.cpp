@@ -1,4 +1,5 @@
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,7 @@ TEST(Navigate, TheCursorSoundPlaysOncePerMoveAndNeverOverAnActionsSound) {
         std::function<void(UiFixture&)> prepare;
         Input in;
         std::vector<uint64_t> sounds;
+        std::optional<uint64_t> notice = std::nullopt;
     };
     const std::vector<Case> cases = {
         {"a menu tab move", [](UiFixture& f) { on(f, Screen::Menu{}, {Screen::Game{}}); }, kDown, {0}},
@@ -256,8 +258,15 @@ TEST(Navigate, TheCursorSoundPlaysOncePerMoveAndNeverOverAnActionsSound) {
              f.ui->focus = SavedFocus::at(1);
          },
          kConfirm, {1}},
+        {"confirm on a backlog entry asks to return to it",
+         [](UiFixture& f) {
+             on(f, Screen::Backlog{0}, {Screen::Game{}});
+             f.env.game->backlog.append({});
+             f.env.game->history.push_back({});
+         },
+         kConfirm, {3, 1}},
         {"an empty load list refuses with notice 193",
-         [](UiFixture& f) { on(f, Screen::SaveLoad{0, false}, {Screen::Title{}}); }, kConfirm, {2}},
+         [](UiFixture& f) { on(f, Screen::SaveLoad{0, false}, {Screen::Title{}}); }, kConfirm, {2}, 193},
         {"the press-start title starts the prologue",
          [](UiFixture& f) {
              on(f, Screen::Title{});
@@ -282,6 +291,10 @@ TEST(Navigate, TheCursorSoundPlaysOncePerMoveAndNeverOverAnActionsSound) {
         press(f, c.in);
         EXPECT_EQ(game::test::played_system_sounds(capture), c.sounds);
         EXPECT_FALSE(f.ui->sound_played);
+        EXPECT_EQ(f.ui->toast_state == Ui::kToastNormal, c.notice.has_value());
+        if (c.notice) {
+            EXPECT_EQ(f.ui->toast_message, *c.notice);
+        }
     }
 }
 

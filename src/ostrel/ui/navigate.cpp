@@ -98,22 +98,16 @@ void Ui::navigate_steps(game::Game& game, render::Renderer& renderer, int32_t dy
         return;
     }
 
-    if (confirm) {
-        if (screen.is<Screen::Flowchart>()) {
-            if (flowchart_focused_kind() != kFlowchartNodeCell) {
-                select_flowchart_node(game, renderer);
-                return;
-            }
-        } else if (menu_tab_mode) {
-            menu_tab_input(game, renderer, dy, dx, confirm);
-            return;
-        } else if (screen.is<Screen::Backlog>()) {
-            run_action(game, renderer, UiAction::of(UiAction::JumpToBacklogEntry));
-            return;
-        }
+    if (confirm && screen.is<Screen::Flowchart>() && flowchart_focused_kind() != kFlowchartNodeCell) {
+        select_flowchart_node(game, renderer);
+        return;
     }
     if (menu_tab_mode) {
         menu_tab_input(game, renderer, dy, dx, confirm);
+        return;
+    }
+    if (confirm && screen.is<Screen::Backlog>()) {
+        run_action(game, renderer, UiAction::of(UiAction::JumpToBacklogEntry));
         return;
     }
 
