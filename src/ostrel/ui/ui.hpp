@@ -655,6 +655,16 @@ private:
     // out of it.
     void show_message_window();
     void close_mode_panel(const game::Game& game);
+    // ---- direction and confirm's steps (ui/navigate.cpp)
+    // Everything the input does before its cursor sound; returning is the steps' stop.
+    void navigate_steps(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
+    // The save and load list; false when the input goes on to the general focus steps.
+    bool navigate_save_load(game::Game& game, int32_t dy, int32_t dx, bool confirm);
+    void navigate_backlog(game::Game& game, int32_t dy, int32_t dx);
+    // The focus moved over the current screen's items, and the focused one run on confirm.
+    void navigate_items(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
+    // The tab column gives the focus back to the page under it.
+    void leave_menu_tabs();
 };
 
 // Whether the prologue has yet to be played: the game's first flag set lacks bit 485.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/game.hpp"
+#include "ui/menu_tabs.hpp"
 #include "ui/ui.hpp"
 
 namespace ostrel::ui {
@@ -21,8 +22,7 @@ constexpr float kLabelX = 24, kLabelWidth = 296, kLabelHeight = 72;
 // ---- in-game menu: save, load, configuration, flowchart, title
 constexpr float kMenuX = 78, kMenuWidth = 225, kMenuHeight = 72.321434f;
 constexpr float kMenuY[] = {103.660721f, 178.392868f, 253.125015f, 327.857147f, 405.000031f};
-constexpr UiAction::Code kMenuActions[] = {UiAction::OpenSave, UiAction::OpenLoad, UiAction::OpenConfig,
-                                           UiAction::OpenFlowchart, UiAction::TitleFromMenu};
+static_assert(std::size(kMenuY) == kMenuTabActions.size());
 
 // ---- backlog: the page left of the scroll bar
 constexpr HitTarget kBacklogPage{0, 0, 1629, 1080, UiAction::of(UiAction::JumpToBacklogEntry)};
@@ -82,7 +82,7 @@ void Ui::hit_targets(const game::Game& game, std::vector<HitTarget>& targets) co
             targets.push_back({kTitleItemX, title_item_y(i, top), kTitleItemWidth, kTitleItemHeight, items[i].action});
     } else if (screen.is<Screen::Menu>()) {
         for (size_t i = 0; i < std::size(kMenuY); ++i)
-            targets.push_back({kMenuX, kMenuY[i], kMenuWidth, kMenuHeight, UiAction::of(kMenuActions[i])});
+            targets.push_back({kMenuX, kMenuY[i], kMenuWidth, kMenuHeight, UiAction::of(kMenuTabActions[i])});
     } else if (screen.is<Screen::Backlog>()) {
         targets.push_back(kBacklogPage);
     } else if (const Screen::Confirm* question = screen.get_if<Screen::Confirm>()) {
