@@ -280,6 +280,7 @@ FlowGrid build_flowchart_layout(std::span<const FlowChartRow> table, FlowProgres
     FlowGrid grid;
     grid.progress = std::move(progress);
     grid.replay = replay;
+    grid.rows.reserve(table.size());
     for (size_t k = 0; k < table.size(); ++k) {
         if (!keeps_row(table, k, grid.progress)) continue;
         OSTREL_CHECK(table[k].phase < kPhases, "flowchart row {} has phase {}", k, table[k].phase);
@@ -289,6 +290,13 @@ FlowGrid build_flowchart_layout(std::span<const FlowChartRow> table, FlowProgres
         row.cells.reserve(table[k].cells.size());
         for (const CellDef& def : table[k].cells) row.cells.push_back({.def = def, .line_type = def[1]});
     }
+    // Every list at its largest at once: a cell places at most a node and two pieces
+    // per line pass, a row at most a header's three strips.
+    size_t cells = 0;
+    for (const FlowRow& r : grid.rows) cells += r.cells.size();
+    grid.sprites.reserve(5 * cells + 3 * grid.rows.size() + 2);
+    grid.nodes.reserve(cells);
+    grid.row_y.reserve(grid.rows.size());
     LayoutBuilder(grid, english).build();
     return grid;
 }
