@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "flow/flow_layout.hpp"
 #include "game/snapshot/slot_codec.hpp"
 #include "render/types.hpp"
 #include "support/allocation_counter.hpp"
@@ -315,5 +316,64 @@ void BM_ConfigTargetsPlain(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ConfigTargetsPlain)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// A chart table of the title's size: 277 rows in the sixteen phases' row ranges and 1286
+// cells of every line kind, with nodes, links, titles and thumbnails; all progress set.
+struct FlowchartBench {
+    std::vector<ostrel::FlowChartRow> table;
+    ostrel::flow::FlowProgress progress{std::vector<uint8_t>(576, 1), std::vector<uint8_t>(576, 1),
+                                        std::vector<uint8_t>(704, 1), std::vector<uint8_t>(576, 1),
+                                        std::vector<uint8_t>(704, 1)};
+    size_t sprites = 0;
+
+    FlowchartBench() {
+        static constexpr size_t kPhaseStarts[] = {0, 4, 24, 41, 55, 79, 108, 118, 135, 153, 174, 194, 202, 217, 245, 274};
+        for (size_t k = 0, serial = 0; k < 277; ++k) {
+            ostrel::FlowChartRow row;
+            row.phase = uint8_t(std::upper_bound(std::begin(kPhaseStarts), std::end(kPhaseStarts), k) -
+                                std::begin(kPhaseStarts) - 1);
+            const size_t cells = k < 178 ? 5 : 4;  // 1286 in all
+            for (size_t c = 0; c < cells; ++c, ++serial) {
+                const int32_t node = int32_t(serial % 575) + 1;
+                row.cells.push_back({serial % 3 == 2 ? -node : node, int32_t(3 + serial % 9), int32_t(565 + serial % 703),
+                                     300, c == 0 ? int32_t(k % 28) : -1, int32_t(serial % 520), node - 1, -1, -1});
+            }
+            table.push_back(std::move(row));
+        }
+        sprites = ostrel::flow::build_flowchart_layout(table, progress, false, false).sprites.size();
+    }
+};
+
+FlowchartBench& flowchart_bench() {
+    static FlowchartBench b;
+    return b;
+}
+
+void BM_FlowchartLayout(benchmark::State& state) {
+    FlowchartBench& b = flowchart_bench();
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) benchmark::DoNotOptimize(ostrel::flow::build_flowchart_layout(b.table, b.progress, false, false));
+    state.counters["sprites"] = double(b.sprites);
+    state.counters["allocs_per_opening"] =
+        benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
+}
+BENCHMARK(BM_FlowchartLayout)->Unit(benchmark::kMicrosecond);
+
+// The reference: as many sprite records, stable-sorted by depth from a copy.
+void BM_FlowchartSpriteSortPlain(benchmark::State& state) {
+    FlowchartBench& b = flowchart_bench();
+    std::vector<ostrel::flow::FlowSprite> records(b.sprites);
+    for (size_t i = 0; i < records.size(); ++i) records[i].depth = int32_t(400 + (i * 7919) % 7 * 10);
+    for (auto _ : state) {
+        std::vector<ostrel::flow::FlowSprite> copy = records;
+        std::stable_sort(copy.begin(), copy.end(), [](const auto& a, const auto& x) { return a.depth > x.depth; });
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+BENCHMARK(BM_FlowchartSpriteSortPlain)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

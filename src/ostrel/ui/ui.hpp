@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/flow_grid.hpp"
 #include "game/model/snapshot.hpp"
 #include "savedata/layout.hpp"
 #include "text/font_set.hpp"
@@ -608,6 +609,17 @@ public:
     FlowScroll flow_scroll;
     bool flow_manual_scroll = false;
 
+    // ======== flowchart (ui/flowchart_screen.cpp)
+    // The chart of the last opening; absent until the screen first opens.
+    std::optional<flow::FlowGrid> flow_grid;
+    float flow_view_top = 0;  // the scroll position the cursor-following rule works with
+    // Keeps the cursor's node in view: the view scrolls when the node comes within 2 of
+    // its top (the row above then sits 4 below the top) or beyond 966 (the row below
+    // then sits 966 below the top). Nothing while the player scrolls by hand.
+    void flowchart_scroll_to_cursor(bool animate);
+    // Scrolls to y within the chart's scroll limit: eased or at once.
+    void flowchart_scroll_to(bool animate, float y);
+
     // ======== update's state
     UpdateState update_state;
 
@@ -616,6 +628,7 @@ private:
     void append_save_load_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
     void append_config_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
     void append_endings_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
+    void append_flowchart_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
 
     // The title's new-game entry stands for continue when the newest slot loads, else
     // for load when any manual slot is used.

@@ -95,8 +95,10 @@ void Ui::hit_targets(const game::Game& game, std::vector<HitTarget>& targets) co
         append_config_targets(game, targets);
     } else if (screen.is<Screen::Endings>()) {
         append_endings_targets(game, targets);
+    } else if (screen.is<Screen::Flowchart>()) {
+        append_flowchart_targets(game, targets);
     }
-    // The flowchart and the other extras screens list their items once they are built;
+    // The other extras screens list their items once they are built;
     // intro, game, movie play, CG view and the second title's
     // screens have none.
 }
