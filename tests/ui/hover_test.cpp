@@ -11,7 +11,7 @@
 #include "game/model/choice.hpp"
 #include "game/model/text_helpers.hpp"
 #include "tests/ui/ui_harness.hpp"
-#include "ui/touch/hit_test.hpp"
+#include "ui/hit_test.hpp"
 #include "ui/ui.hpp"
 
 namespace ostrel::ui {
@@ -195,6 +195,7 @@ TEST(HoverWheel, TheMenuTabColumnStoresThePageFocus) {
         Ui& ui = *f.ui;
         ui.screen = c.over_menu ? Screen(Screen::Menu{}) : Screen(Screen::Title{});
         ui.push_screen(c.page);
+        ui.screen_fade = 1.0f;  // faded in
         ui.focus = SavedFocus::at(5);
         ui.cursor_moved = true;
         hover(f, {100, tab2_y});

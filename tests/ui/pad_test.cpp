@@ -289,9 +289,12 @@ TEST(PadRouting, EachScreenAndGameStateRoutesItsButtons) {
         {"list: a repeat of confirm is ignored", kFirstTitle,
          [](UiFixture& f) { f.ui->screen = Screen::Menu{}; }, kPadConfirm, true, {},
          [](UiFixture& f) { EXPECT_FALSE(f.ui->pad_repeat); }},
-        {"list: a repeat of up is given with its flag", kFirstTitle,
-         [](UiFixture& f) { f.ui->screen = Screen::Menu{}; }, kPadUp, true, {},
-         [](UiFixture& f) { EXPECT_TRUE(f.ui->pad_repeat); }},
+        {"list: a repeat of up moves with its flag", kFirstTitle,
+         [](UiFixture& f) { f.ui->screen = Screen::Menu{}; }, kPadUp, true, {0},
+         [](UiFixture& f) {
+             EXPECT_TRUE(f.ui->pad_repeat);
+             EXPECT_EQ(f.ui->menu_tab, 4u);
+         }},
         {"list: a notice on the game screen takes cancel", kFirstTitle,
          [](UiFixture& f) {
              f.ui->toast_state = Ui::kToastNormal;
@@ -453,6 +456,7 @@ TEST(PadRouting, JumpsToTheEndsOfTheSaveList) {
     ASSERT_EQ(ui.save_slot_order(false).size(), 10u);
     ui.screen = Screen::Game{};
     ui.push_screen(Screen::SaveLoad{2, false});
+    ui.screen_fade = 1.0f;  // faded in
     ui.focus = SavedFocus::at(1);
 
     f.pad(kPadR1, true);
@@ -486,8 +490,9 @@ TEST(PadRouting, ShoulderButtonsCycleTheConfigurationPages) {
         {2, std::nullopt, kPadR1, 0},
         {0, std::nullopt, kPadL1, 2},
         {1, std::nullopt, kPadR1, 2},
-        {0, 1, kPadR1, 2},
-        {0, 1, kPadL1, 0},  // back to the shown page: still asked, the pending change replaced
+        // A change already asked for holds the screen's input until it is carried out.
+        {0, 1, kPadR1, 1},
+        {0, 1, kPadL1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "page " << c.page << " button " << c.button);
@@ -495,15 +500,17 @@ TEST(PadRouting, ShoulderButtonsCycleTheConfigurationPages) {
         Ui& ui = *f.ui;
         ui.screen = Screen::Game{};
         ui.push_screen(Screen::Config{});
+        ui.screen_fade = 1.0f;  // faded in
         ui.config_paging.page = c.page;
         ui.config_page_request = c.pending;
         ui.menu_tab_mode = true;
         log::ScopedCapture capture;
         f.pad(c.button, true);
         EXPECT_EQ(ui.config_page_request, c.asked);
-        EXPECT_FALSE(ui.menu_tab_mode);
-        EXPECT_EQ(played(capture), std::vector<uint64_t>{1});
-        EXPECT_TRUE(std::filesystem::exists(f.save_folder.save_path()));
+        const bool blocked = c.pending.has_value();
+        EXPECT_EQ(ui.menu_tab_mode, blocked);
+        EXPECT_EQ(played(capture), blocked ? std::vector<uint64_t>{} : std::vector<uint64_t>{1});
+        EXPECT_EQ(std::filesystem::exists(f.save_folder.save_path()), !blocked);
     }
 }
 

@@ -407,6 +407,7 @@ TEST(UiConfigPage, APageChangeWaitsOutTheFadeAndReturnsToTheRememberedControl) {
     f.ui->open_config_screen(g);
     ASSERT_EQ(f.ui->config_paging.page, 0u);
     EXPECT_NEAR(frames_until(f, [&] { return f.ui->config_paging.page_fade[0] >= 1.0f; }), 20, 1);
+    frames_until(f, [&] { return !f.ui->is_input_blocked(); });
     const ConfigNavGrid grid = f.ui->config_nav_grid(f.ui->config_layout(0.0f));
     ASSERT_GE(grid.size(), 2u);
     f.ui->focus = SavedFocus::at(grid[1].back());

@@ -60,8 +60,9 @@ struct ConfigPaging {
     float shown_scroll = 0;
     float ease_start = 0;
     float ease_elapsed_ms = kScrollEaseMs;
-    // The page fade's pair as opening the screen sets it: (0, 1).
-    std::array<float, 2> page_fade{0.0f, 1.0f};
+    // The page fade's pair; opening the screen sets it to (0, 1). The first is the page's
+    // fade, rising to 1 once a page shows and falling while a page change is requested.
+    std::array<float, 2> page_fade{1.0f, 1.0f};
     std::array<std::optional<ConfigGridSpot>, kPages> remembered{};
 };
 

@@ -3,16 +3,14 @@
 // movies, endings and back.
 
 #include <array>
+#include <span>
 #include <vector>
 
 #include "ui/action.hpp"
 #include "ui/screen.hpp"
+#include "ui/hit_test.hpp"
 
 namespace ostrel::ui {
-
-inline constexpr std::array<UiAction::Code, 6> kExtrasTabActions = {
-    UiAction::OpenGallery, UiAction::OpenMusic, UiAction::OpenFlowchart,
-    UiAction::OpenMovies,  UiAction::OpenEndings, UiAction::Back};
 
 // Rows of the column that replays return to.
 inline constexpr int32_t kFlowchartRow = 2, kEndingsRow = 4;
@@ -28,9 +26,8 @@ inline int32_t extras_row(const Screen& s) {
 }
 
 inline void append_extras_tab_column(std::vector<HitTarget>& targets) {
-    constexpr float kX = 80, kTop = 160, kStep = 80, kWidth = 256, kHeight = 96;
-    for (size_t k = 0; k < kExtrasTabActions.size(); ++k)
-        targets.push_back({kX, kTop + kStep * float(k), kWidth, kHeight, UiAction::of(kExtrasTabActions[k])});
+    const std::span<const HitTarget> tabs = extras_tab_targets();
+    targets.insert(targets.end(), tabs.begin(), tabs.end());
 }
 
 }  // namespace ostrel::ui

@@ -258,6 +258,7 @@ NavSnapshot Ui::nav_snapshot() const {
     s.extras_tab = extras_tab;
     s.flow_cursor = flow_cursor;
     s.music_track = music.selected_track;
+    s.music_control = music.selected_control;
     s.config_header_focus = config_header_focus;
     s.menu_tab_mode = menu_tab_mode;
     s.extras_tab_mode = extras_tab_mode;

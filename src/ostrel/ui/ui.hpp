@@ -220,7 +220,7 @@ public:
     void orvain_title_update(game::Game& game, render::Renderer& renderer, float elapsed_ms);
     bool orvain_overlay_shown() const;
 
-    // ---- pointer presses (ui/touch/pointer_press.cpp, ui/touch/input_blocked.cpp)
+    // ---- pointer presses (ui/pointer_press.cpp, ui/input_blocked.cpp)
     // The current screen's press action at `pointer`.
     void on_tap(game::Game& game, render::Renderer& renderer);
     // A stroke on the game screen that moved 7 layout units or more (layout points).
@@ -231,7 +231,7 @@ public:
     // (ui/entry/second_title_calls.cpp).
     void orvain_open_backlog(game::Game& game, render::Renderer& renderer);
 
-    // ---- hover and wheel (ui/touch/hover.cpp, ui/touch/wheel.cpp)
+    // ---- hover and wheel (ui/hover.cpp, ui/wheel.cpp)
     // The pointer has moved: drags, pans and the press's slop follow it.
     void track_pointer();
     // The action of target `index` of the current screen; code 255 out of range.
@@ -284,8 +284,8 @@ public:
     // ---- entry points of later screens, least forms until their screens are built
     // Whether the flowchart can be opened from the extras (ui/screen_fades.cpp).
     bool flowchart_available(const game::Game& game, bool from_menu) const;
-    // Input of the screens is ignored (ui/pointer_input.cpp); the skip key on the intro
-    // and title (ui/direction_input.cpp).
+    // Input of the screens is ignored (ui/input_blocked.cpp); the skip key on the intro
+    // and title (ui/navigate.cpp).
     bool is_input_blocked() const;
     void skip_input(game::Game& game, render::Renderer& renderer);
     // The flowchart's input bits: five lists of 0 or 1 (ui/flowchart_screen.cpp).
@@ -640,7 +640,7 @@ private:
     // The second title's held bit of a tapped button, while its screens show.
     void release_second_title_bit(const game::Game& game, uint32_t bit);
 
-    // ---- hover (ui/touch/hover.cpp)
+    // ---- hover (ui/hover.cpp)
     // The current screen's list still scrolls, so a resting pointer leaves the focus alone.
     bool hover_list_moving() const;
     // The focus follows the item under `pointer`; `changed`: the pointer moved.

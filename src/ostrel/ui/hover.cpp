@@ -5,7 +5,7 @@
 #include "base/numeric.hpp"
 #include "game/game.hpp"
 #include "ui/navigate.hpp"
-#include "ui/touch/hit_test.hpp"
+#include "ui/hit_test.hpp"
 #include "ui/ui.hpp"
 
 namespace ostrel::ui {

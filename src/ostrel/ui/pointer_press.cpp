@@ -6,7 +6,8 @@
 
 #include "base/numeric.hpp"
 #include "game/game.hpp"
-#include "ui/touch/hit_test.hpp"
+#include "ui/hit_test.hpp"
+#include "ui/menu_tabs.hpp"
 #include "ui/ui.hpp"
 
 namespace ostrel::ui {
@@ -31,9 +32,6 @@ constexpr float kHelpBackX = 1638, kHelpBackY = 947.4107f;
 // The first load slot's tile, canvas pixels, left and top inclusive.
 constexpr float kFirstTileLeft = 433.001f, kFirstTileRight = 1331.001f;
 constexpr float kFirstTileTop = 117.00116f, kFirstTileBottom = 329.00116f;
-// The menu's tab column over a page it opened: save, load, configuration, flowchart, title.
-constexpr UiAction::Code kMenuTabActions[] = {UiAction::OpenSave, UiAction::OpenLoad, UiAction::OpenConfig,
-                                              UiAction::OpenFlowchart, UiAction::TitleFromMenu};
 // The scroll-bar thumb, canvas pixels.
 constexpr float kThumbLeft = 1839, kThumbRight = 1871, kThumbHeight = 288, kThumbTrack = 610, kThumbTop = 99;
 constexpr float kGalleryRowHeight = 139, kMusicListLength = 4720;

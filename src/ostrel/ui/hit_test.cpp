@@ -1,5 +1,5 @@
 // Hit tests over target lists, the menu's tab column and the extras tab row.
-#include "ui/touch/hit_test.hpp"
+#include "ui/hit_test.hpp"
 
 #include <array>
 #include <cmath>
@@ -41,11 +41,12 @@ bool is_slot_target(bool present, size_t index, std::span<const HitTarget> targe
 }
 
 std::span<const HitTarget> extras_tab_targets() {
-    static constexpr auto tab = [](float top, UiAction::Code code) { return HitTarget{80, top, 256, 96, UiAction::of(code)}; };
-    static constexpr std::array<HitTarget, 6> kTabs{
-        tab(160, UiAction::OpenGallery), tab(240, UiAction::OpenMusic), tab(320, UiAction::OpenFlowchart),
-        tab(400, UiAction::OpenMovies),  tab(480, UiAction::OpenEndings), tab(560, UiAction::Back),
-    };
+    static constexpr auto kTabs = [] {
+        std::array<HitTarget, kExtrasTabActions.size()> tabs{};
+        for (size_t k = 0; k < tabs.size(); ++k)
+            tabs[k] = HitTarget{80, 160 + 80 * float(k), 256, 96, UiAction::of(kExtrasTabActions[k])};
+        return tabs;
+    }();
     return kTabs;
 }
 

@@ -2,6 +2,7 @@
 // Hit tests over the screens' targets, in canvas pixels: a target contains (x, y) when
 // left <= x < left + width and top <= y < top + height; the first hit in list order wins.
 
+#include <array>
 #include <optional>
 #include <span>
 #include <vector>
@@ -20,6 +21,9 @@ std::optional<size_t> menu_tab_at(float x, float y);
 // Whether `index` (when present) is a save slot's target.
 bool is_slot_target(bool present, size_t index, std::span<const HitTarget> targets);
 // The extras screens' tab row: gallery, music room, flowchart, movies, endings, back.
+inline constexpr std::array<UiAction::Code, 6> kExtrasTabActions = {
+    UiAction::OpenGallery, UiAction::OpenMusic, UiAction::OpenFlowchart,
+    UiAction::OpenMovies,  UiAction::OpenEndings, UiAction::Back};
 std::span<const HitTarget> extras_tab_targets();
 
 }  // namespace ostrel::ui
