@@ -606,6 +606,10 @@ private:
     void tap_button(game::Game& game, render::Renderer& renderer, uint32_t button);
     // The second title's held bit of a tapped button, while its screens show.
     void release_second_title_bit(const game::Game& game, uint32_t bit);
+
+    // ======== gallery (ui/gallery_list.cpp)
+    // The gallery's hit rectangles: the open page's cells, then the tab column.
+    void append_gallery_targets(std::vector<HitTarget>& targets) const;
 };
 
 // Whether the prologue has yet to be played: the game's first flag set lacks bit 485.
