@@ -31,7 +31,9 @@ protected:
         h = nullptr;
         const auto file = std::filesystem::path(save) / "savedata000";
         std::vector<uint8_t> bytes = ostrel::testing::read_file(file);
-        const auto set_bit = [&](size_t g, unsigned bit) { bytes.at(108 + 2 * g + bit / 8) |= uint8_t(1u << (bit % 8)); };
+        const auto set_bit = [&](size_t g, unsigned bit) {
+            bytes.at(108 + 2 * g + bit / 8) |= uint8_t(1u << (bit % 8));
+        };
         set_bit(140, 5);   // bit 485 of the first set
         set_bit(300, 1);   // bit 1 of the second set
         set_bit(334, 13);  // bit 557 of the second set

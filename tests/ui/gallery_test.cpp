@@ -260,6 +260,13 @@ TEST(GalleryTable, LayerLookupReplacementRowsOffsetsAndLanguageBands) {
     };
     for (const Case& c : cases) EXPECT_EQ(gallery::gallery_layer(game, c.row, c.layer), c.info) << c.row;
 
+    // The second title's data shows the table's own rows there.
+    GalleryFixture second(2);
+    (*second.env.game->assets->title_tables.gallery.rows)[285] = rows[285];
+    EXPECT_EQ(gallery::gallery_layer(*second.env.game, 285, 0),
+              (GalleryLayerInfo{name("IMG0400"), 250, 0, 0, 5760, 3240}));
+    EXPECT_FALSE(gallery::gallery_layer(*second.env.game, 285, 1));
+
     // Only the multi-language edition stacks language bands.
     GalleryFixture overseas(1);
     for (const char* n : {"IMG2581", "IMG4026", "IMG1736"}) {

@@ -24,8 +24,8 @@ bool seen(const game::Game& game, std::string_view name) {
 const GalleryAlternate* alternate_of(const game::Game& game, const GalleryImageName& image) {
     const auto& rows = game.assets->title_tables.gallery.alternates;
     if (!rows) return nullptr;
-    const auto it = std::lower_bound(rows->begin(), rows->end(), image,
-                                     [](const GalleryAlternate& row, const GalleryImageName& n) { return row.image < n; });
+    const auto before = [](const GalleryAlternate& row, const GalleryImageName& n) { return row.image < n; };
+    const auto it = std::lower_bound(rows->begin(), rows->end(), image, before);
     return it != rows->end() && it->image == image ? &*it : nullptr;
 }
 
