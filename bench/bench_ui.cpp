@@ -5,7 +5,9 @@
 // (not per frame: at start and after each save); and the save screen's slot order and
 // hit targets over 100 used slots against sorting as many (time, slot) pairs; and the
 // screens' whole frame on the title and an idle game screen against the game's own tick
-// of that frame. The engine frame's CPU budget is 1.6 ms.
+// of that frame; and, not per frame but when their screens open, the flowchart's layout
+// against a plain depth sort of as many sprites and the gallery's rows against the
+// seen-image lookups they make. The engine frame's CPU budget is 1.6 ms.
 
 #include <algorithm>
 #include <string>
@@ -13,13 +15,18 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
+#include "assets/asset_store.hpp"
 #include "flow/flow_layout.hpp"
+#include "game/model/text_helpers.hpp"
 #include "game/snapshot/slot_codec.hpp"
+#include "game/staging/image_seen.hpp"
 #include "render/types.hpp"
 #include "support/allocation_counter.hpp"
 #include "support/bench_game.hpp"
 #include "testing/savedata_fixtures.hpp"
+#include "ui/gallery_pages.hpp"
 #include "ui/part_sets.hpp"
 #include "ui/particles.hpp"
 #include "ui/ui.hpp"
@@ -82,6 +89,65 @@ SaveScreenBench& save_screen() {
     static SaveScreenBench s;
     return s;
 }
+
+// The gallery's opening over a generated table of the title's size: 458 rows of 1977
+// layers, every other image seen, 105 alternates on unseen images; against the same
+// 1977 seen-image lookups in a plain loop. Not per frame: once per opening.
+struct GalleryBench {
+    GalleryBench() : b(0) {
+        auto& store = *b.game->assets;
+        std::vector<ostrel::GalleryRow> rows(ostrel::kGalleryTableRows);
+        std::vector<ostrel::GalleryAlternate> alternates;
+        constexpr size_t kLayers = 1977;
+        for (size_t k = 0; k < kLayers; ++k) {
+            names.push_back(fmt::format("IMG{:04}", k + 1));
+            store.image_index[names.back()] = k + 1;
+            if (k % 2 == 0) ostrel::game::bitset_test_and_set(b.game->seen_bits, k + 1);
+            const auto name = *ostrel::gallery_image_name(names.back());
+            rows[k * rows.size() / kLayers].layers.push_back({name, uint16_t(k), 1920, 0, 1080});
+            if (k % 2 == 1 && alternates.size() < ostrel::kGalleryAlternateRows)
+                alternates.push_back({name, {"KRS_A_01_02_A01"}});
+        }
+        store.title_tables.gallery.rows = std::move(rows);
+        store.title_tables.gallery.alternates = std::move(alternates);
+    }
+    ostrel::bench::BenchGame b;
+    std::vector<std::string> names;
+};
+
+GalleryBench& gallery_bench() {
+    static GalleryBench g;
+    return g;
+}
+
+void BM_GalleryPages(benchmark::State& state) {
+    GalleryBench& g = gallery_bench();
+    std::vector<std::vector<uint64_t>> groups;
+    groups.reserve(ostrel::kGalleryTableRows);
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        groups.clear();
+        ostrel::ui::GalleryPageIterator it{g.b.game.get(), false, 0, ostrel::ui::kGalleryRows};
+        while (auto page = ostrel::ui::next_gallery_page(it)) groups.push_back(std::move(*page));
+        benchmark::DoNotOptimize(groups.data());
+    }
+    state.counters["allocs_per_opening"] =
+        benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
+}
+BENCHMARK(BM_GalleryPages)->Unit(benchmark::kMicrosecond);
+
+void BM_GallerySeenLookupsPlain(benchmark::State& state) {
+    GalleryBench& g = gallery_bench();
+    for (auto _ : state) {
+        size_t seen = 0;
+        for (const std::string& name : g.names) {
+            const auto id = ostrel::game::PersistentRecords::image_seen_id(*g.b.game, name);
+            seen += id && ostrel::game::bitset_test(g.b.game->seen_bits, *id);
+        }
+        benchmark::DoNotOptimize(seen);
+    }
+}
+BENCHMARK(BM_GallerySeenLookupsPlain)->Unit(benchmark::kMicrosecond);
 
 // One frame's asks of the save screen: the order, then the targets (which order again).
 void BM_SaveScreenTargets(benchmark::State& state) {

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "testing/flowchart_fixture.hpp"
+#include "testing/gallery_fixture.hpp"
 
 namespace ostrel::testing {
 
@@ -105,6 +106,7 @@ std::string write_title_tables(const TitleTablesParams& params) {
     doc["image_name_ids"] = ids;
     if (!params.se_names.empty()) doc["se_names"] = params.se_names;
     doc.update(flowchart_fixture());
+    doc.update(gallery_fixture());
     return doc.dump(1) + "\n";
 }
 

@@ -126,6 +126,17 @@ Result<void> read_flowchart_tables(const nlohmann::json& doc, std::string_view f
     return {};
 }
 
+// The gallery keys are the first title's; the second title's file has none of them.
+Result<void> read_gallery_tables(const nlohmann::json& doc, std::string_view file, TitleVariant variant,
+                                 GalleryTables& out) {
+    out.rows = TRY(gallery_rows_from_json(doc));
+    out.alternates = TRY(gallery_alternates_from_json(doc));
+    if (variant == 2) return {};
+    if (!out.rows) warn_missing(file, "gallery_rows", "every gallery row is empty");
+    if (!out.alternates) warn_missing(file, "gallery_alternates", "only an image's own sighting unlocks it");
+    return {};
+}
+
 }  // namespace
 
 std::string title_tables_file_name(uint32_t variant) {
@@ -194,6 +205,7 @@ Result<TitleTables> parse_title_tables(std::string_view json_text, uint32_t vari
         warn_missing(file, "se_names", "sound effects are not saved by name");
     }
     TRY(read_flowchart_tables(doc, file, tables.variant, tables.flowchart));
+    TRY(read_gallery_tables(doc, file, tables.variant, tables.gallery));
     return tables;
 }
 

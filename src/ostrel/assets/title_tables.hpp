@@ -22,6 +22,7 @@
 #include "assets/image_name_ids.hpp"
 #include "assets/window_styles.hpp"
 #include "assets/flowchart_tables.hpp"
+#include "assets/gallery_tables.hpp"
 
 namespace ostrel {
 
@@ -48,6 +49,8 @@ struct TitleTables {
     std::vector<std::string> se_names;                         // "se_names"
     // The first title's flowchart tables (the "flowchart_..." keys).
     FlowchartTables flowchart;
+    // The first title's gallery tables (the "gallery_..." keys).
+    GalleryTables gallery;
 };
 
 // "title_tables_<variant>.json" for the low byte of `variant` ("unknown" for other values).

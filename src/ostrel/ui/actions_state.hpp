@@ -47,7 +47,10 @@ struct GalleryState {
         uint64_t group = 0;
         float scroll = 0;
     };
-    std::vector<std::vector<uint64_t>> groups;  // image indices per non-empty group
+    // The visible layer indices of each of the gallery table's rows (a group is a row),
+    // and the rows that show any: the group list.
+    std::vector<std::vector<uint64_t>> groups;
+    std::vector<uint64_t> shown_groups;
     std::optional<ChosenGroup> page;            // the group whose image page is open
     std::optional<ChosenGroup> last_chosen;
     float scroll = 0;

@@ -87,8 +87,12 @@ void Ui::open_gallery(game::Game& game, render::Renderer& renderer) {
                           game::bitset_test(game.ending_bits, kGalleryAllOpenBit);
     GalleryPageIterator rows{&game, all_open, 0, kGalleryRows};
     gallery.groups.clear();
-    while (auto images = next_gallery_page(rows))
-        if (!images->empty()) gallery.groups.push_back(std::move(*images));
+    gallery.groups.reserve(kGalleryRows);
+    gallery.shown_groups.clear();
+    while (auto images = next_gallery_page(rows)) {
+        if (!images->empty()) gallery.shown_groups.push_back(gallery.groups.size());
+        gallery.groups.push_back(std::move(*images));
+    }
     enter_extras_screen(game, Screen::Gallery{});
 }
 

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "gallery/gallery_table.hpp"
+
 namespace ostrel::game {
 class Game;
 }
@@ -19,7 +21,7 @@ struct GalleryPageIterator {
     uint64_t end_row = 0;
 };
 
-inline constexpr uint64_t kGalleryRows = 458;
+using gallery::kGalleryRows;
 
 // The next row's visible layer indices (empty for a locked row); none past the end.
 std::optional<std::vector<uint64_t>> next_gallery_page(GalleryPageIterator& it);

@@ -678,6 +678,9 @@ private:
     void navigate_items(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
     // The tab column gives the focus back to the page under it.
     void leave_menu_tabs();
+    // ======== gallery (ui/gallery_list.cpp)
+    // The gallery's hit rectangles: the open page's cells, then the tab column.
+    void append_gallery_targets(std::vector<HitTarget>& targets) const;
 };
 
 // Whether the prologue has yet to be played: the game's first flag set lacks bit 485.

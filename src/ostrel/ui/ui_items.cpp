@@ -97,6 +97,8 @@ void Ui::hit_targets(const game::Game& game, std::vector<HitTarget>& targets) co
         append_endings_targets(game, targets);
     } else if (screen.is<Screen::Flowchart>()) {
         append_flowchart_targets(game, targets);
+    } else if (screen.is<Screen::Gallery>()) {
+        append_gallery_targets(targets);
     }
     // The other extras screens list their items once they are built;
     // intro, game, movie play, CG view and the second title's
