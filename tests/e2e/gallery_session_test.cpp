@@ -1,5 +1,5 @@
 // The gallery through the loaded library: a save with the whole gallery open, the
-// extras reached from the title by keys, and a one-image group opened in the CG viewer.
+// extras reached from the title by keys, and a one-image group tapped open in the CG viewer.
 
 #include <cstdint>
 #include <filesystem>
@@ -47,15 +47,16 @@ protected:
         }
     }
     std::string screen() { return summary()["engineSpecific"]["ui"].value("screen", ""); }
-    // Ticks until the screen shows, then a second for its fade-in, so input reaches it.
+    // Ticks until the screen shows, then two seconds for its fade-in (the title's takes
+    // 84 frames), so input reaches it.
     bool reach(const std::string& name) {
         if (!tick_until([&] { return screen() == name; }, 240)) return false;
-        for (int i = 0; i < 60; ++i)
+        for (int i = 0; i < 120; ++i)
             if (d->tick(h, 1.0 / 60.0) < 0) return false;
         return screen() == name;
     }
 
-    static constexpr int32_t kEnter = 0x28, kRight = 0x4F, kDown = 0x51;
+    static constexpr int32_t kEnter = 0x28, kDown = 0x51;
 };
 
 TEST_F(FlowchartGallerySession, TheGalleryTabReachesTheGalleryAndItsFirstGroupTheViewer) {
@@ -69,9 +70,8 @@ TEST_F(FlowchartGallerySession, TheGalleryTabReachesTheGalleryAndItsFirstGroupTh
     for (int i = 0; i < 3; ++i) key(kDown);
     key(kEnter);
     ASSERT_TRUE(reach("gallery")) << screen();
-    // From the tab column into the list, onto its first group (row 0: one image).
-    key(kRight);
-    key(kEnter);
+    // A tap on its first group (row 0: one image), the list's first cell.
+    tap(392 + 115, 109 + 65);
     EXPECT_TRUE(reach("cg_view")) << screen();
 }
 
