@@ -54,7 +54,7 @@ demo: deps
 	rm -rf $(DEMO_OUT)/input/frames out/demo-save-input
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/japanese --save out/demo-save-input --frames 360 --frame-every 30 --out $(DEMO_OUT)/input \
-	  --options '{"start_scene":"0"}' --fonts $(DEMO_FONTS) --input 60:key:40,150:key:81,210:key:40
+	  --options '{"start_scene":"0"}' --fonts $(DEMO_FONTS) --input 60:key:40,150:key:81,165:key:81,210:key:40
 
 test: deps
 	$(call CONFIGURE,asan)
