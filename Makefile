@@ -49,8 +49,9 @@ demo: deps
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/japanese --save out/demo-save-messages --frames 120 --out $(DEMO_OUT)/messages \
 	  --options '{"start_scene":"MSGS"}' --fonts $(DEMO_FONTS)
-	@# Played by keys: Enter past the first message at frame 60, Down on the choice at 150
-	@# (its options have shown by 120) and Enter at 210 to take the second option.
+	@# Played by keys: Enter past the first message at frame 60, Down twice on the choice at
+	@# 150 and 165 (its options have shown by 120; the first Down highlights the first option)
+	@# and Enter at 210 to take the second option.
 	rm -rf $(DEMO_OUT)/input/frames out/demo-save-input
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/japanese --save out/demo-save-input --frames 360 --frame-every 30 --out $(DEMO_OUT)/input \
