@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 #include <vector>
 
@@ -387,6 +388,29 @@ TEST(FlowchartNavigation, TheNearestCellKeepsToItsLaneWhenNarrow) {
         const FlowGrid grid = text_grid({c.row});
         EXPECT_EQ(flow_nearest_in_row(grid, c.from, 0, c.wide), c.column) << c.row << " from " << c.from;
     }
+}
+
+// A chart of branching lines that never reach a node: every cell of 200 rows splits
+// right and up (and right and down). Each branch is followed once, so the search ends at
+// once instead of walking every path.
+TEST(FlowchartNavigation, ACraftedChartOfBranchesEndsItsSearchAtOnce) {
+    FlowGrid grid = text_grid({});
+    for (int r = 0; r < 200; ++r) {
+        flow::FlowRow& row = grid.rows.emplace_back();
+        row.cells.resize(9);
+        for (FlowCell& cell : row.cells) {
+            cell.def = {0, -1, 600, -1, -1, -1, -1, -1, -1};
+            cell.line_type = 2;
+        }
+    }
+    grid.progress.passed[600 - 564] = 1;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(flow_move_up(grid, 0, 199), std::nullopt);
+    EXPECT_EQ(flow_trace_up(grid, 0, 199), std::nullopt);
+    for (flow::FlowRow& row : grid.rows)
+        for (FlowCell& cell : row.cells) cell.line_type = 5;
+    EXPECT_EQ(flow_move_down(grid, 0, 0), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
 TEST(FlowchartNavigation, DownInTheReplayViewFollowsTheReachedLines) {

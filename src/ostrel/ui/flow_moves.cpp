@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 namespace ostrel::ui {
 namespace {
@@ -44,6 +45,34 @@ std::optional<int32_t> first_route_node(const FlowGrid& grid, int32_t row) {
             return int32_t(c);
     return std::nullopt;
 }
+
+// The tracers' searches branch at junctions; a (tracer, cell) that once found nothing
+// finds nothing again, so each is followed at most once per search and a crafted chart
+// cannot make a move's search grow beyond the grid's size.
+enum Tracer : uint8_t { kDownRight, kDownLeft, kUp, kUpLeft, kTracers };
+
+class TraceMemo {
+public:
+    explicit TraceMemo(const FlowGrid& grid) : rows_(grid.rows.size()), failed_(kTracers * rows_ * kColumns, 0) {}
+    bool failed(Tracer t, int32_t c, int32_t s) const {
+        const size_t i = index(t, c, s);
+        return i < failed_.size() && failed_[i] != 0;
+    }
+    void mark(Tracer t, int32_t c, int32_t s) {
+        if (const size_t i = index(t, c, s); i < failed_.size()) failed_[i] = 1;
+    }
+
+private:
+    static constexpr size_t kColumns = kLastColumn + 1;
+    size_t index(Tracer t, int32_t c, int32_t s) const {
+        if (c < 0 || s < 0 || size_t(c) >= kColumns || size_t(s) >= rows_) return failed_.size();
+        return (size_t(t) * rows_ + size_t(s)) * kColumns + size_t(c);
+    }
+    size_t rows_;
+    std::vector<uint8_t> failed_;
+};
+
+std::optional<FlowPos> trace(const FlowGrid& grid, TraceMemo& memo, Tracer t, int32_t c, int32_t s);
 
 }  // namespace
 
@@ -99,8 +128,9 @@ std::optional<FlowPos> flow_move_down(const FlowGrid& grid, int32_t c, int32_t r
             if (const auto column = first_route_node(grid, s)) return FlowPos{*column, s};
         return std::nullopt;
     }
+    TraceMemo memo(grid);
     for (int32_t s = r + 1; s <= last; ++s) {
-        if (const auto traced = flow_trace_down_right(grid, c, s)) return traced;
+        if (const auto traced = trace(grid, memo, kDownRight, c, s)) return traced;
         if (const auto column = flow_nearest_in_row(grid, c, s, false)) return FlowPos{*column, s};
     }
     for (int32_t s = r + 1; s <= last; ++s)
@@ -118,8 +148,9 @@ std::optional<FlowPos> flow_move_up(const FlowGrid& grid, int32_t c, int32_t r) 
         }
         return std::nullopt;
     }
+    TraceMemo memo(grid);
     for (int32_t s = r; s >= 1; --s) {
-        if (const auto traced = flow_trace_up(grid, c, s)) return traced;
+        if (const auto traced = trace(grid, memo, kUp, c, s)) return traced;
         if (const auto column = flow_nearest_in_row(grid, c, s - 1, false)) return FlowPos{*column, s - 1};
     }
     return std::nullopt;
@@ -138,7 +169,7 @@ std::optional<int32_t> flow_nearest_in_row(const FlowGrid& grid, int32_t c, int3
     return std::nullopt;
 }
 
-std::optional<FlowPos> flow_trace_down_right(const FlowGrid& grid, int32_t c, int32_t s) {
+static std::optional<FlowPos> trace_down_right(const FlowGrid& grid, TraceMemo& memo, int32_t c, int32_t s) {
     for (;;) {
         const FlowCell* cell = flow_cell_at(grid, c, s);
         if (!cell) return std::nullopt;
@@ -157,13 +188,13 @@ std::optional<FlowPos> flow_trace_down_right(const FlowGrid& grid, int32_t c, in
             break;
         case 5:
         case 11:
-            if (const auto right = flow_trace_down_right(grid, c + 1, s)) return right;
+            if (const auto right = trace(grid, memo, kDownRight, c + 1, s)) return right;
             ++s;
             break;
         case 6:
-        case 8: return flow_trace_down_left(grid, c - 1, s);
+        case 8: return trace(grid, memo, kDownLeft, c - 1, s);
         case 10:
-            if (!junction_reached(grid, *cell)) return flow_trace_down_left(grid, c - 1, s);
+            if (!junction_reached(grid, *cell)) return trace(grid, memo, kDownLeft, c - 1, s);
             ++s;
             break;
         default: return std::nullopt;
@@ -171,7 +202,7 @@ std::optional<FlowPos> flow_trace_down_right(const FlowGrid& grid, int32_t c, in
     }
 }
 
-std::optional<FlowPos> flow_trace_down_left(const FlowGrid& grid, int32_t c, int32_t s) {
+static std::optional<FlowPos> trace_down_left(const FlowGrid& grid, TraceMemo& memo, int32_t c, int32_t s) {
     for (;;) {
         const FlowCell* cell = flow_cell_at(grid, c, s);
         if (!cell) return std::nullopt;
@@ -181,19 +212,19 @@ std::optional<FlowPos> flow_trace_down_left(const FlowGrid& grid, int32_t c, int
         case 7:
         case 8: --c; break;
         case 11:
-            if (const auto left = flow_trace_down_left(grid, c - 1, s)) return left;
-            if (!junction_reached(grid, *cell)) return flow_trace_down_right(grid, c, s + 1);
+            if (const auto left = trace(grid, memo, kDownLeft, c - 1, s)) return left;
+            if (!junction_reached(grid, *cell)) return trace(grid, memo, kDownRight, c, s + 1);
             ++s;
             break;
         case 3:
         case 4:
-        case 5: return flow_trace_down_right(grid, c, s + 1);
+        case 5: return trace(grid, memo, kDownRight, c, s + 1);
         default: return std::nullopt;
         }
     }
 }
 
-std::optional<FlowPos> flow_trace_up(const FlowGrid& grid, int32_t c, int32_t s) {
+static std::optional<FlowPos> trace_up(const FlowGrid& grid, TraceMemo& memo, int32_t c, int32_t s) {
     for (;;) {
         const FlowCell* cell = flow_cell_at(grid, c, s);
         if (!cell) return std::nullopt;
@@ -203,29 +234,29 @@ std::optional<FlowPos> flow_trace_up(const FlowGrid& grid, int32_t c, int32_t s)
         case 2:
         case 5:
         case 8:
-            if (const auto right = flow_trace_up(grid, c + 1, s)) return right;
+            if (const auto right = trace(grid, memo, kUp, c + 1, s)) return right;
             --s;
             break;
         case 3: --s; break;
         case 4:
         case 7: ++c; break;
         case 6:
-            if (const auto above = flow_trace_up(grid, c, s - 1)) return above;
-            return flow_trace_up_left(grid, c - 1, s);
-        case 9: return flow_trace_up_left(grid, c - 1, s);
+            if (const auto above = trace(grid, memo, kUp, c, s - 1)) return above;
+            return trace(grid, memo, kUpLeft, c - 1, s);
+        case 9: return trace(grid, memo, kUpLeft, c - 1, s);
         case 10:
-            if (const auto left = flow_trace_up_left(grid, c - 1, s)) return left;
+            if (const auto left = trace(grid, memo, kUpLeft, c - 1, s)) return left;
             --s;
             break;
         case 11:
-            if (const auto right = flow_trace_up(grid, c + 1, s)) return right;
-            return flow_trace_up_left(grid, c - 1, s);
+            if (const auto right = trace(grid, memo, kUp, c + 1, s)) return right;
+            return trace(grid, memo, kUpLeft, c - 1, s);
         default: return std::nullopt;
         }
     }
 }
 
-std::optional<FlowPos> flow_trace_up_left(const FlowGrid& grid, int32_t c, int32_t s) {
+static std::optional<FlowPos> trace_up_left(const FlowGrid& grid, TraceMemo& memo, int32_t c, int32_t s) {
     if (c < 0 || !flow_cell_at(grid, c, s)) return std::nullopt;
     for (int32_t d = c; d >= 0; --d) {
         const FlowCell& cell = *flow_cell_at(grid, d, s);
@@ -236,14 +267,51 @@ std::optional<FlowPos> flow_trace_up_left(const FlowGrid& grid, int32_t c, int32
         case 11: continue;
         case 2:
         case 3:
-        case 5: return flow_trace_up(grid, d, s - 1);
+        case 5: return trace(grid, memo, kUp, d, s - 1);
         case 8:
-            if (const auto left = flow_trace_up_left(grid, d - 1, s)) return left;
-            return flow_trace_up(grid, d, s - 1);
+            if (const auto left = trace(grid, memo, kUpLeft, d - 1, s)) return left;
+            return trace(grid, memo, kUp, d, s - 1);
         default: return std::nullopt;
         }
     }
     return std::nullopt;
+}
+
+namespace {
+
+std::optional<FlowPos> trace(const FlowGrid& grid, TraceMemo& memo, Tracer t, int32_t c, int32_t s) {
+    if (memo.failed(t, c, s)) return std::nullopt;
+    std::optional<FlowPos> found;
+    switch (t) {
+        case kDownRight: found = trace_down_right(grid, memo, c, s); break;
+        case kDownLeft: found = trace_down_left(grid, memo, c, s); break;
+        case kUp: found = trace_up(grid, memo, c, s); break;
+        default: found = trace_up_left(grid, memo, c, s); break;
+    }
+    if (!found) memo.mark(t, c, s);
+    return found;
+}
+
+}  // namespace
+
+std::optional<FlowPos> flow_trace_down_right(const FlowGrid& grid, int32_t c, int32_t s) {
+    TraceMemo memo(grid);
+    return trace(grid, memo, kDownRight, c, s);
+}
+
+std::optional<FlowPos> flow_trace_down_left(const FlowGrid& grid, int32_t c, int32_t s) {
+    TraceMemo memo(grid);
+    return trace(grid, memo, kDownLeft, c, s);
+}
+
+std::optional<FlowPos> flow_trace_up(const FlowGrid& grid, int32_t c, int32_t s) {
+    TraceMemo memo(grid);
+    return trace(grid, memo, kUp, c, s);
+}
+
+std::optional<FlowPos> flow_trace_up_left(const FlowGrid& grid, int32_t c, int32_t s) {
+    TraceMemo memo(grid);
+    return trace(grid, memo, kUpLeft, c, s);
 }
 
 std::optional<FlowPos> flow_find_node(const FlowGrid& grid, int64_t id) {
