@@ -1,6 +1,7 @@
 // The configuration screen's timed parts: the page change behind the page fade and the
 // message-speed page's two sample lines.
 #include <algorithm>
+#include <array>
 
 #include "base/error.hpp"
 #include "game/game.hpp"
@@ -46,10 +47,15 @@ void Ui::step_config_page(float tf) {
         paging.shown_scroll = paging.ease_start = paging.scroll[next];
         paging.ease_elapsed_ms = 0.0f;
         focus_remembered_config_control();
+        paging.remembered_from.reset();
         return;
     }
     fade = std::min(fade + kPageFadeStep * tf, 1.0f);
-    if (focus.present && !is_input_blocked()) remember_config_focus();
+    if (!focus.present || is_input_blocked()) return;
+    const std::array<uint64_t, 2> from{paging.page, focus.index};
+    if (paging.remembered_from == from) return;
+    remember_config_focus();
+    paging.remembered_from = from;
 }
 
 void Ui::step_text_speed_preview(const game::Game& game, float tf) {

@@ -68,6 +68,7 @@ void Ui::open_config_screen(game::Game& game) {
     paging.ease_elapsed_ms = ConfigPaging::kScrollEaseMs;
     config_header_focus = p;
     focus_remembered_config_control();
+    paging.remembered_from.reset();  // the voice rows, and with them the grid, are new
 }
 
 void Ui::apply_config_control(game::Game& game, uint64_t id, int32_t value) {

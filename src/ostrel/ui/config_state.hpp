@@ -64,6 +64,9 @@ struct ConfigPaging {
     // fade, rising to 1 once a page shows and falling while a page change is requested.
     std::array<float, 2> page_fade{1.0f, 1.0f};
     std::array<std::optional<ConfigGridSpot>, kPages> remembered{};
+    // The page and focused control `remembered` was last taken from: an unchanged focus
+    // is not looked up in the page's grid again every frame.
+    std::optional<std::array<uint64_t, 2>> remembered_from;
 };
 
 // The message-speed page's two sample lines: how far each is revealed, the trailing

@@ -7,19 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "ui/model/screens_forward.hpp"
 #include "ui/part_sets.hpp"
 
-namespace ostrel::game {
-class Game;
-}
-namespace ostrel::render {
-class Renderer;
-struct DrawItem;
-}  // namespace ostrel::render
-
 namespace ostrel::ui {
-
-class Ui;
 
 struct OrvainTitle {
     // Resets and enters the title screen; the screens' record keeps the logo flag.
