@@ -665,6 +665,17 @@ public:
     int32_t transition_variant = -1;
     uint16_t movie_flags = 0;
     bool intro_movie = false;  // the first title's intro movie was started
+    // A yes/no question the screens show over the game: its message kind, progress
+    // (0..1), animation kind, the focused button (0 yes, 1 no) and whether the focus shows.
+    struct InGameDialog {
+        uint32_t kind = 0;
+        float progress = 0;
+        uint32_t animation = 0;
+        uint8_t focused = 0;
+        bool focus_shown = false;
+    };
+    std::optional<InGameDialog> ui_dialog;
+    float white_out = 0;  // the screen whitened over everything, 0..1 and above
     uint8_t stage_fade_phase = 2;
     int32_t stage_fade_delay = 0;
     std::array<uint8_t, 2> window_line_kind{2, 2};

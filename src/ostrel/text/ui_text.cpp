@@ -190,6 +190,13 @@ float draw_text(FontSet& fonts, render::Renderer& renderer, std::vector<render::
     return pen - x;
 }
 
+// Allocates like the plain form until the scratch is put to use.
+float draw_text(FontSet& fonts, render::Renderer& renderer, std::vector<render::DrawItem>& out, std::string_view text,
+                TextSizePair size, float gap, float x, float y, const render::Color& colour, bool bordered,
+                uint32_t border_index, bool proportional, TextDrawScratch&) {
+    return draw_text(fonts, renderer, out, text, size, gap, x, y, colour, bordered, border_index, proportional);
+}
+
 std::vector<std::string> wrap_text_lines(const FontQueries& fonts, std::string_view text, TextSizePair size, float gap,
                                          float max_width) {
     const auto cps = code_points_of(text);

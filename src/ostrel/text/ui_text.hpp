@@ -24,6 +24,17 @@ struct TextSizePair {
 float draw_text(FontSet& fonts, render::Renderer& renderer, std::vector<render::DrawItem>& out, std::string_view text,
                 TextSizePair size, float gap, float x, float y, const render::Color& colour, bool bordered,
                 uint32_t border_index, bool proportional);
+
+// Storage that draw_text reuses from call to call, so that a caller drawing the same
+// texts every frame allocates nothing once warm.
+struct TextDrawScratch {
+    std::vector<char32_t> code_points;
+    render::DrawLists groups;
+};
+// The same, with the caller's scratch.
+float draw_text(FontSet& fonts, render::Renderer& renderer, std::vector<render::DrawItem>& out, std::string_view text,
+                TextSizePair size, float gap, float x, float y, const render::Color& colour, bool bordered,
+                uint32_t border_index, bool proportional, TextDrawScratch& scratch);
 float text_width(const FontQueries& fonts, std::string_view text, TextSizePair size, float gap);
 float text_width_proportional(const FontQueries& fonts, std::string_view text, TextSizePair size, bool proportional,
                               float gap);

@@ -206,7 +206,6 @@ void Ui::enter_game_screen() {
 // The rewind and the mode panel join with the mode panel's screens.
 void Ui::update_rewind_gate(game::Game&) {}
 void Ui::update_mode_panel(game::Game&, render::Renderer&, float) {}
-void Ui::draw_overlay(game::Game&, render::Renderer&, std::vector<render::DrawItem>&) {}
 
 // ---------------------------------------------------------------- settings and save data
 

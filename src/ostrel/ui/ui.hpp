@@ -19,11 +19,15 @@
 #include "flow/flow_grid.hpp"
 #include "game/model/snapshot.hpp"
 #include "savedata/layout.hpp"
+#include "render/types.hpp"
 #include "text/font_set.hpp"
+#include "text/ui_text.hpp"
 #include "ui/action.hpp"
 #include "ui/actions_state.hpp"
 #include "ui/config_list.hpp"
 #include "ui/config_state.hpp"
+#include "ui/draw_state.hpp"
+#include "ui/hover_hint.hpp"
 #include "ui/model/orvain_ui.hpp"
 #include "ui/pad.hpp"
 #include "ui/part_sets.hpp"
@@ -454,7 +458,7 @@ public:
     // The screens' font: the configured font chain, else the archive's font "2", else
     // the language's own entry. Built on first use and kept until the language changes;
     // null when none loads.
-    const text::FontSet* ui_font(const game::Game& game);
+    text::FontSet* ui_font(const game::Game& game);
 
     // ---- settings and the save file
     // Switches the text language: a negative language (bit 15 set) asks for the
@@ -462,6 +466,56 @@ public:
     bool set_language(game::Game& game, render::Renderer& renderer, int32_t language);
     // Writes the save image to the save file; the write's error when it failed.
     Result<void> persist_savedata(game::Game& game);
+
+    // ---- drawing frame (ui/draw_frame.cpp; the shared operations in ui/draw_parts.cpp)
+    // The current screen, then the layers above every screen.
+    void draw_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // A part with the size of its source rectangle, else of its texture.
+    bool draw_part_at(std::vector<render::DrawItem>& items, std::string_view name, PartSource source, float x,
+                      float y) const;
+    // A part with the given alpha and blend.
+    bool draw_part_faded(std::vector<render::DrawItem>& items, std::string_view name, float x, float y, float width,
+                         float height, PartSource source, float alpha, render::BlendMode blend) const;
+    // The control-help bar of set `set` (0..11), `offset` layout rows below its place.
+    void draw_control_help(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
+                           uint64_t set, float offset);
+    // A '^'-separated message centred on the canvas from `top`, `gap` more between lines.
+    void draw_dialog_message_text(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
+                                  std::string_view text, float top, float gap);
+    // ---- intro and confirmation (ui/draw_intro_confirm.cpp)
+    void draw_intro_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    void draw_confirm_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // The quick slot's picture under the quick-load question.
+    void draw_quick_slot_preview(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // ---- menu and extras frame (ui/draw_menu.cpp)
+    void draw_menu_background(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // `under`: drawn under another screen, whose item `selected` (0 save, 1 load, 2
+    // configuration) shows pressed.
+    void draw_menu_page(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items, bool under,
+                        uint64_t selected, bool focused, uint64_t focus_index);
+    // Returns the list length from which the page's own items start.
+    size_t draw_extras_frame(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
+                             std::optional<std::string_view> title_part);
+    void draw_extras_tabs(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
+                          size_t visible_rows, size_t row_count, bool focused, uint64_t focus_index,
+                          uint64_t current_tab, size_t start);
+    // ---- title screen (ui/draw_title.cpp)
+    void draw_title_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // ---- hover hints (ui/hover_hint.cpp)
+    // The hint of the item under the pointer, if it has one.
+    HoverHint hover_hint() const;
+    // The hover record follows the hint once a frame (`tf`: title frames).
+    void step_hover_record(const game::Game& game, float tf);
+    // ---- control-help bar and the lists' per-frame steps (ui/help_bar.cpp, ui/list_frame.cpp)
+    // The control-help set the screen shows; none when it has no bar.
+    std::optional<uint64_t> help_set_for_screen(const game::Game& game, const Screen& shown) const;
+    // List easing, scroll-into-view, the control-help bar and the hover record, once a frame.
+    void step_list_frame(game::Game& game, float dt_ms);
+    // ---- extras screens per frame (ui/extras_frame.cpp)
+    // The tab record, the CG view, the music room's clock.
+    void step_extras_frame(game::Game& game, render::Renderer& renderer, float dt_ms);
+    // The movie-play screen.
+    void step_movie_play(game::Game& game, render::Renderer& renderer, float dt_ms);
 
     // ======== screen stack
     Screen screen = Screen::Title{};
@@ -619,6 +673,14 @@ public:
     void flowchart_scroll_to_cursor(bool animate);
     // Scrolls to y within the chart's scroll limit: eased or at once.
     void flowchart_scroll_to(bool animate, float y);
+
+    // ======== drawing: what the update keeps for it (ui/draw_state.hpp)
+    bool nested_draw = false;  // a screen below the current one is being drawn
+    FocusHighlight focus_highlight;
+    HoverRecord hover_record;
+    HelpBar help_bar;
+    ExtrasClocks extras_clocks;
+    text::TextDrawScratch text_scratch;
 
     // ======== update's state
     UpdateState update_state;

@@ -59,7 +59,7 @@ std::optional<text::FontSet> Ui::load_archive_font(const game::Game& game, std::
     return std::move(*set);
 }
 
-const text::FontSet* Ui::ui_font(const game::Game& game) {
+text::FontSet* Ui::ui_font(const game::Game& game) {
     if (!ui_font_tried) {
         ui_font_tried = true;
         if (auto configured = text::load_font_with_fallbacks(game.assets->load_font_chain()))

@@ -80,6 +80,8 @@ void Ui::update(game::Game& game, render::Renderer& renderer, float dt_ms) {
         update_state.step_clock -= 1.0f;
         ui_step(game);
     }
+    step_list_frame(game, dt_ms);
+    step_extras_frame(game, renderer, dt_ms);
 
     step_save_completion(game, frames);
     step_delete_completion(game, frames);
@@ -107,6 +109,7 @@ void Ui::update(game::Game& game, render::Renderer& renderer, float dt_ms) {
     step_status_badge(game, frames);
     quit_after_fade(game);
     deferred_loads(game, renderer);
+    step_movie_play(game, renderer, dt_ms);
 
     if (is_on_game_screen()) skip_request(game);
     if (is_on_game_screen() && game.ended && title_exit_action.is_none()) quit_game_to_title(game);

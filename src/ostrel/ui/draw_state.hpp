@@ -1,0 +1,47 @@
+#pragma once
+// Records the per-frame update keeps for the drawing: the focus highlight, the hover
+// record of the hints, the control-help bar and the extras pages' clocks.
+
+#include <array>
+#include <cstdint>
+
+namespace ostrel::ui {
+
+// The highlight that follows the pointer and the focus: a list kind (0 the title menu,
+// 1 the in-game menu) and an item, with its glow level.
+struct FocusHighlight {
+    static constexpr int64_t kNone = -1;
+    int64_t list = kNone;
+    uint64_t index = 0;
+    float glow = 0;
+};
+
+// The hint the hover showed last frame: its message and its anchor rounded to whole
+// layout units; `fade` rises while it stays the same.
+struct HoverRecord {
+    bool set = false;
+    uint64_t message = 0;
+    std::array<float, 2> anchor{};
+    float fade = 0;
+};
+
+// The control-help bar: the set shown and the one it changes to (10: none), the blend
+// value of the change and its state.
+struct HelpBar {
+    static constexpr uint64_t kNoSet = 10;
+    static constexpr int8_t kHidden = -2, kChanging = -1, kSteady = 0, kAppearing = 1;
+    uint64_t current = kNoSet;
+    uint64_t next = kNoSet;
+    float blend = 0;
+    int8_t state = kHidden;
+};
+
+// The extras pages' clocks, in seconds: now, and when the focus and the cursor last
+// moved (the tab column's light and line count from them).
+struct ExtrasClocks {
+    float now = 0;
+    float focus_changed = 0;
+    float cursor_moved = 0;
+};
+
+}  // namespace ostrel::ui

@@ -1,0 +1,36 @@
+#pragma once
+// The hint an item under the pointer offers: which message, where, and how its panel
+// is placed; and the panel's drawing, which the second title's pages share.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace ostrel::game {
+class Game;
+}
+namespace ostrel::render {
+class Renderer;
+struct DrawItem;
+}  // namespace ostrel::render
+
+namespace ostrel::ui {
+
+class Ui;
+
+struct HoverHint {
+    static constexpr uint32_t kBelow = 0x100;  // the panel always below the item
+    static constexpr uint32_t kRight = 0x200;  // the panel always extends to the right
+    bool present = false;
+    std::array<float, 4> target{};  // left, top, right, bottom: the item from the anchor
+    uint64_t message = 0;           // into the system messages
+    std::array<float, 2> anchor{};  // layout units
+    uint32_t placement = 0;
+};
+
+// Appends the hint panel with its message at strength `level`.
+void draw_mode_help_panel(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
+                          uint64_t message, std::array<float, 2> anchor, float level, std::array<float, 4> target,
+                          uint32_t placement);
+
+}  // namespace ostrel::ui
