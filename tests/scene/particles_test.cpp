@@ -49,6 +49,23 @@ TEST(Particles, SpritesGrowFlickerAndTurn) {
     EXPECT_EQ(m[0].alpha, 0.0f);
 }
 
+TEST(Particles, TheAppendingFormAddsTheSameQuadsAfterWhatTheListHolds) {
+    ParticleField field;
+    field.dots.push_back(DotParticle{2, 0.5f, 40, 10, 3, 4});
+    field.sprites.push_back(SpriteParticle{1, 1.5f, 300, 100, 0, 0, 0.8f, 2.5f, 0, 50, 60});
+    field.sprites.push_back(SpriteParticle{7, 1, 300, 100, 0, 0, 1, 0, 0, 0, 0});  // no such kind
+    const ParticleQuad marker{{1, 2, 3, 4}, {5, 6}, {7, 8}, 0.25f, true};
+    std::vector<ParticleQuad> out{marker};
+    out.reserve(8);
+    const ParticleQuad* storage = out.data();
+    fx_build_particles(field.dots, field.sprites, 0.75f, out);
+    const auto whole = fx_build_particles(field, 0.75f);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0], marker);
+    EXPECT_EQ(std::vector<ParticleQuad>(out.begin() + 1, out.end()), whole);
+    EXPECT_EQ(out.data(), storage) << "appends into the storage it was given";
+}
+
 TEST(RuleImages, NamesAndAllOrNothingLookup) {
     const auto names = rule_image_names();
     EXPECT_EQ(names[0], "alphagradation020");

@@ -20,7 +20,13 @@ constexpr Rect kSprites[3] = {{0, 0, 33, 44}, {64, 0, 96, 55}, {128, 0, 157, 45}
 std::vector<ParticleQuad> fx_build_particles(const ParticleField& field, float opacity) {
     std::vector<ParticleQuad> out;
     out.reserve(field.dots.size() + field.sprites.size());
-    for (const DotParticle& d : field.dots) {
+    fx_build_particles(field.dots, field.sprites, opacity, out);
+    return out;
+}
+
+void fx_build_particles(std::span<const DotParticle> dots, std::span<const SpriteParticle> sprites, float opacity,
+                        std::vector<ParticleQuad>& out) {
+    for (const DotParticle& d : dots) {
         if (d.kind > 2) continue;
         const Rect& r = kDots[d.kind];
         float f = (d.age + d.age) / d.life;
@@ -31,7 +37,7 @@ std::vector<ParticleQuad> fx_build_particles(const ParticleField& field, float o
                                    f * (d.alpha * opacity),
                                    false});
     }
-    for (const SpriteParticle& s : field.sprites) {
+    for (const SpriteParticle& s : sprites) {
         if (s.kind > 2) continue;
         const Rect& r = kSprites[s.kind];
         const int32_t n = trunc_sat<int32_t>(s.age);
@@ -60,7 +66,6 @@ std::vector<ParticleQuad> fx_build_particles(const ParticleField& field, float o
                                    b * (s.alpha * opacity),
                                    w < 0});
     }
-    return out;
 }
 
 std::string rule_image_name(std::string_view variant_suffix, std::string_view size_code) {

@@ -51,6 +51,10 @@ struct ParticleQuad {
 // One quad per dot, then one per sprite, with their fades and the overall opacity.
 // Kinds above 2 are skipped: the tables have three rows.
 std::vector<ParticleQuad> fx_build_particles(const ParticleField& field, float opacity);
+// The same quads appended to `out`, so that a caller keeping the list from frame to
+// frame allocates nothing once it has grown.
+void fx_build_particles(std::span<const DotParticle> dots, std::span<const SpriteParticle> sprites, float opacity,
+                        std::vector<ParticleQuad>& out);
 
 // "alphagradation{}{}" with the variant suffix, then the size code.
 std::string rule_image_name(std::string_view variant_suffix, std::string_view size_code);

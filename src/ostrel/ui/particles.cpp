@@ -92,8 +92,8 @@ void step_title_particles(TitleParticleField& field, float c, uint64_t language)
         p.scale = r.next_float() * 0.45f + 0.3f;
         p.life = std::floor(r.next_float() * 150 + 120);
         p.alpha = r.next_float() * 0.5f + 0.5f;
-        p.rotation = r.next_float() * 640 * kDegrees;
-        p.spin = (r.next_float() * 2.5f + 0.5f) * kDegrees;
+        p.spin = r.next_float() * 640 * kDegrees;
+        p.spin_rate = (r.next_float() * 2.5f + 0.5f) * kDegrees;
         p.x = kHalfWidth - area.piece_width / 2 + r.next_float() * area.piece_width;
         p.y = area.piece_centre_y - area.piece_height / 2 + r.next_float() * area.piece_height;
         field.pieces.push_back(p);
@@ -113,7 +113,7 @@ void step_title_particles(TitleParticleField& field, float c, uint64_t language)
     for (TitlePiece& p : field.pieces) {
         p.x += p.vx * c;
         p.y -= p.vy * c;
-        p.rotation += p.spin * c;
+        p.spin += p.spin_rate * c;
         p.age += c;
     }
     for (TitleSparkle& s : field.sparkles) s.age += c;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fx/particles.hpp"
 #include "game/model/tinymt.hpp"
 
 namespace ostrel::ui {
@@ -33,28 +34,11 @@ struct EmberField {
     game::TinyMT32State rng;
 };
 
-struct TitlePiece {
-    uint64_t kind = 0;  // 0..2
-    float scale = 0;
-    float life = 0;
-    float age = 0;
-    float vx = 0;
-    float vy = 0;
-    float alpha = 0;
-    float rotation = 0;  // radians
-    float spin = 0;      // radians per frame
-    float x = 0;
-    float y = 0;
-};
-
-struct TitleSparkle {
-    uint64_t kind = 0;  // 0..2
-    float alpha = 0;
-    float life = 0;
-    float age = 0;
-    float x = 0;
-    float y = 0;
-};
+// The title's pieces spin about their vertical axis (`spin`, radians, turning by
+// `spin_rate` per frame) and its sparkles are single texels: they are drawn as the
+// particle quads of these records.
+using TitlePiece = fx::SpriteParticle;
+using TitleSparkle = fx::DotParticle;
 
 struct TitleParticleField {
     static constexpr size_t kMaxPieces = 120;
