@@ -8,8 +8,8 @@
 
 namespace ostrel::ui {
 
-// One quad per ember in list order, appended to `out` (emptied first), then the end
-// marker.
+// One quad per ember in list order into `out` (emptied first, its storage kept). Embers
+// grow in over their first second and flicker while they die away in their last.
 void ember_quads(const EmberField& embers, std::vector<fx::ParticleQuad>& out);
 
 }  // namespace ostrel::ui

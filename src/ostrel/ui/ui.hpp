@@ -517,6 +517,14 @@ public:
     // The movie-play screen.
     void step_movie_play(game::Game& game, render::Renderer& renderer, float dt_ms);
 
+    // ---- title screen drawing's steps and lists (ui/draw_title.cpp, ui/ui_items.cpp)
+    // The title menu into `out` (emptied first), so the drawing allocates nothing.
+    void title_menu_items(std::vector<TitleMenuItem>& out) const;
+    // The logo's particles at `opacity`, clipped above the logo's lower edge.
+    void draw_title_particles(std::vector<render::DrawItem>& items, float opacity);
+    // The box and line that tell every ending has been seen.
+    void draw_title_notice(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+
     // ======== screen stack
     Screen screen = Screen::Title{};
     SavedFocus focus;
@@ -681,6 +689,10 @@ public:
     HelpBar help_bar;
     ExtrasClocks extras_clocks;
     text::TextDrawScratch text_scratch;
+
+    // ======== title screen drawing: its per-frame lists, kept so a frame allocates nothing
+    std::vector<fx::ParticleQuad> title_quads;
+    std::vector<TitleMenuItem> title_items;
 
     // ======== update's state
     UpdateState update_state;

@@ -55,6 +55,12 @@ float title_item_y(size_t i, float top) {
 std::vector<TitleMenuItem> Ui::title_menu_items() const {
     std::vector<TitleMenuItem> items;
     items.reserve(5);
+    title_menu_items(items);
+    return items;
+}
+
+void Ui::title_menu_items(std::vector<TitleMenuItem>& items) const {
+    items.clear();
     const auto label = [&](UiAction::Code code, float y) {
         items.push_back({UiAction::of(code), TitleMenuItem::kLabelPart, kLabelX, y, kLabelWidth, kLabelHeight});
     };
@@ -63,7 +69,6 @@ std::vector<TitleMenuItem> Ui::title_menu_items() const {
     label(UiAction::OpenLoad, 112);
     label(UiAction::OpenConfig, 200);
     label(UiAction::ExtrasFromTitle, 288);
-    return items;
 }
 
 std::vector<HitTarget> Ui::hit_targets(const game::Game& game) const {
