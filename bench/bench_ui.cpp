@@ -443,3 +443,114 @@ void BM_FlowchartSpriteSortPlain(benchmark::State& state) {
 BENCHMARK(BM_FlowchartSpriteSortPlain)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The title screen's frame in its menu phase: 120 pieces and 200 sparkles, the logo, five
+// items with the highlighted one's additive copies, and the notice with its line; against
+// as many plain white items appended to a reserved list.
+#include "render/renderer.hpp"
+#include "testing/fixtures.hpp"
+
+namespace {
+
+struct TitleDrawBench {
+    TitleDrawBench() : b(0) {
+        ostrel::game::GameSnapshot s;
+        s.scene_index = b.sample.facts.control_flow_scene;
+        const auto record = ostrel::game::encode_save_slot(*b.game, s);
+        if (!record) throw std::runtime_error("no slot record");
+        ui = ostrel::ui::Ui::create(*b.game, *b.renderer);
+        if (!ui->save_image.write_slot(0, *record)) throw std::runtime_error("slot write");
+        ui->save_image.update_latest_slot();
+        ui->refresh_save_slot_list(*b.game);
+
+        // The title's parts at their sizes, whatever the sample's atlases hold.
+        ostrel::ui::PartSet set;
+        const std::pair<const char*, uint32_t> parts[] = {
+            {"title_bg1", 1920}, {"logoparticle_all", 256}, {"title_titlelog", 2048},
+            {"titlemenu_lumi", 512}, {"titlemenu", 1024}, {"titlemenu_(c)halvery", 256}};
+        for (const auto& [name, size] : parts) {
+            auto t = std::make_shared<ostrel::render::GpuTexture>();
+            t->width = t->height = size;
+            set.emplace_back(name, std::move(t));
+        }
+        ui->part_table.merge(std::move(set));
+
+        auto font = ostrel::text::FontSet::from_font_file(
+            ostrel::testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        if (!font) throw std::runtime_error("no font");
+        ui->ui_font_set = std::move(*font);
+        ui->ui_font_tried = true;
+        ui->system_messages.assign(239, "");
+        ui->system_messages.push_back("Every ending has been seen. Thank you for playing.");
+
+        ui->screen = ostrel::ui::Screen::Title{};
+        ui->title.logo_alpha = 1;
+        ui->title.menu_alpha = 1;
+        ui->focus = ostrel::ui::SavedFocus::at(1);
+        ui->focus_highlight = {0, 1, 0.75f};
+        ui->update_state.endings_notice.state = 1;
+        ui->update_state.endings_notice.alpha = 1;
+        for (size_t i = 0; i < ostrel::ui::TitleParticleField::kMaxPieces; ++i) {
+            const float f = float(i);
+            ui->title_particles.pieces.push_back({i % 3, 0.5f, 270, 30 + f, 0, 0, 0.9f, 0.05f * f, 0, 400 + f, 300});
+        }
+        for (size_t i = 0; i < ostrel::ui::TitleParticleField::kMaxSparkles; ++i) {
+            const float f = float(i);
+            ui->title_particles.sparkles.push_back({i % 3, 0.8f, 40, float(i % 40), 420 + 0.5f * f, 250});
+        }
+        items.reserve(1024);
+        draw();  // warm: the glyphs, the kept lists
+        count = items.size();
+        if (ui->title_menu_items().size() != 5) throw std::runtime_error("no continue item");
+    }
+    void draw() {
+        items.clear();
+        ui->draw_title_screen(*b.game, *b.renderer, items);
+    }
+    ostrel::testing::ScopedSaveFolder folder;
+    ostrel::bench::BenchGame b;
+    std::unique_ptr<ostrel::ui::Ui> ui;
+    std::vector<DrawItem> items;
+    size_t count = 0;
+};
+
+TitleDrawBench& title_draw() {
+    static TitleDrawBench t;
+    return t;
+}
+
+void BM_TitleScreenDraw(benchmark::State& state) {
+    TitleDrawBench& t = title_draw();
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        t.draw();
+        benchmark::DoNotOptimize(t.items.data());
+    }
+    state.counters["items"] = double(t.count);
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
+}
+BENCHMARK(BM_TitleScreenDraw)->Unit(benchmark::kMicrosecond);
+
+// As many white items as the title's frame appends, into a reserved list.
+void BM_PlainQuadsReference(benchmark::State& state) {
+    TitleDrawBench& t = title_draw();
+    const ostrel::render::SharedTexture& white = t.b.renderer->white();
+    std::vector<DrawItem> items;
+    items.reserve(t.count);
+    for (auto _ : state) {
+        items.clear();
+        for (size_t i = 0; i < t.count; ++i) {
+            DrawItem& item = items.emplace_back();
+            item.texture = white;
+            const float x = float(i % 64) * 30;
+            item.corners = {{{x, 10}, {x + 20, 10}, {x + 20, 30}, {x, 30}}};
+            item.uvs = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+        }
+        benchmark::DoNotOptimize(items.data());
+    }
+    state.counters["items"] = double(t.count);
+}
+BENCHMARK(BM_PlainQuadsReference)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
