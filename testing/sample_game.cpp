@@ -414,6 +414,10 @@ SampleGameFacts sample_game_facts(unsigned variant) {
     add_sound_movie_facts(facts);
     facts.demo_scene = facts.scene_names.size();
     facts.scene_names.push_back(kDemoSceneName);
+    if (variant != 2) {
+        facts.archive_scene = facts.scene_names.size();
+        facts.scene_names.push_back("ARCH");
+    }
     return facts;
 }
 
@@ -501,6 +505,12 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     }
     scripts.push_back(sound_movie_script(facts));
     scripts.push_back(demo_scene_script(lines, facts));
+    if (facts.archive_scene != 0) {
+        SceneScriptWriter s;
+        s.message(line("A replayed part of the story."), "");
+        s.command("WTIN");
+        scripts.push_back(s.text());
+    }
     for (size_t i = 0; i < options.extra_scenes; ++i) {
         facts.scene_names.push_back(fmt::format("X{:04}", i));
         SceneScriptWriter s;
@@ -526,6 +536,10 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     add_stage_image_rows(bundle.images, options.large_pictures);
     // Scene 0 carries the id a fresh first-title save starts at.
     bundle.scene_ids = {kPrologueSceneId, 101, 102, 103, 104};
+    if (facts.archive_scene != 0) {
+        bundle.scene_ids.resize(facts.archive_scene + 1, 0);
+        bundle.scene_ids[facts.archive_scene] = kArchiveSceneId;
+    }
     bundle.motion = true;
     const std::string name(sample_game_folder_name(variant));
     write_file(dir / fmt::format("exe_tables_{}.oxt", name), write_exe_bundle(bundle));

@@ -24,6 +24,8 @@ inline constexpr const char* kMessageSceneName = "MSGS";
 inline constexpr const char* kDemoSceneName = "DEMO";
 // The scene id of scene 0: the scene a fresh save of the first title starts with.
 inline constexpr uint16_t kPrologueSceneId = 260;
+// The scene id of the archive scene, which flowchart and ending replays start.
+inline constexpr uint16_t kArchiveSceneId = 3000;
 
 // "japanese", "overseas", "orvain".
 std::string_view sample_game_folder_name(unsigned variant);
@@ -84,6 +86,9 @@ struct SampleGameFacts {
     uint64_t teatime_scene = 0;
     // The demo scene (kDemoSceneName): timed waits only, it reaches END_ by itself.
     uint64_t demo_scene = 0;
+    // The first title's archive scene (scene id kArchiveSceneId), which replays start
+    // with the chosen scene in a variable: a message and a click wait; 0: none.
+    uint64_t archive_scene = 0;
 };
 
 // Writes the game folder of a variant into `dir` (created when missing) and the

@@ -86,7 +86,9 @@ TEST(ResetState, KeepsGlobalsClearsTheGameAndLeavesSlotMemos) {
 TEST(ResetState, ArchiveSceneFadesTheMusicByItsVolume) {
     GameFixture f(0);
     Game& g = *f.game;
-    EXPECT_FALSE(g.start_archive_scene(5));  // no scene has the archive id
+    // The sample's archive scene taken away: no scene has the archive id.
+    g.assets->exe_tables.scene_ids[f.facts.archive_scene] = 0;
+    EXPECT_FALSE(g.start_archive_scene(5));
     EXPECT_EQ(g.var("G008"), 0);
 
     g.assets->exe_tables.scene_ids[1] = kArchiveId;

@@ -592,7 +592,8 @@ TEST(FlowchartNavigation, TheExtrasOpenTheChartWhenTheRecordsAllowIt) {
         game.set_var("F201", c.f201);
         game.set_var("F110", c.f110);
         EXPECT_EQ(f.ui->flowchart_available(game, c.first_list), c.available) << c.name;
-        if (c.first_list) continue;
+        // The extras ask by the records; the story's variables are the in-game test.
+        if (!c.first_list) continue;
         f.ui->screen = Screen::Gallery{};
         f.ui->run_action(game, *f.env.renderer, UiAction::of(UiAction::OpenFlowchart));
         EXPECT_EQ(f.ui->screen.is<Screen::Flowchart>(), c.available) << c.name;

@@ -1,5 +1,6 @@
 // The screens' frame: its step clock, the game's requests, the badge, the story's end,
 // the fades and transitions, the intro, the language change and the completions.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "game/model/teatime.hpp"
 #include "audio/decoded_sound.hpp"
 #include "sound/sound_system.hpp"
+#include "testing/sample_game.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/ui.hpp"
 
@@ -267,11 +269,15 @@ TEST(UiFades, AFailedArchiveSceneLogsAndShowsTheTitle) {
     UiFixture f;
     f.ui->screen = Screen::Title{};
     f.ui->push_screen(Screen::Gallery{});
-    f.ui->update_state.archive_request = 999999;
+    // A replay asked for, in a game without the archive scene.
+    std::ranges::replace(f.env.game->assets->exe_tables.scene_ids, ostrel::testing::kArchiveSceneId, 0);
+    f.ui->replay_request.scene = 999999;
+    f.ui->flow_replay_state = 1;
     f.ui->leave_screen();
     log::ScopedCapture capture;
     ASSERT_GT(frames_until(f, [&] { return !f.ui->leaving; }), 0);
     EXPECT_TRUE(f.ui->screen.is<Screen::Title>());
+    EXPECT_EQ(f.ui->flow_replay_state, 0u) << "no replay runs";
     EXPECT_TRUE(capture.capture().contains(log::Level::Warn, "528_ARCHIVE missing"));
 }
 

@@ -298,7 +298,9 @@ void Ui::open_flowchart_action(game::Game& game, render::Renderer& renderer) {
         }
         return;
     }
-    if (!flowchart_available(game, false)) {
+    // Outside the story the chart opens by the player's records (the second flag set),
+    // not by the story's own variables, which hold nothing on the title.
+    if (!flowchart_available(game, true)) {
         play_sound(game, kSoundRefuse);
         show_toast(game, kNoticeNoFlowchart, kNoticeFrames);
         return;
@@ -350,6 +352,7 @@ void Ui::return_after_replay(game::Game& game, render::Renderer& renderer) {
         game.play_title_bgm();
     }
     const int32_t tab = replay_return_tab, id = replay_return_id, saved = replay_saved_tab;
+    flow_replay_state = 0;
     screen = Screen::Title{};
     screen_stack.clear();
     title.movie_started = false;

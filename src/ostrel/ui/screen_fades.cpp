@@ -113,8 +113,10 @@ void Ui::leave_faded_screen(game::Game& game, render::Renderer& renderer) {
         enter_game_screen();
         return;
     }
-    if (const auto scene = std::exchange(update_state.archive_request, std::nullopt)) {
-        open_archive_scene(game, *scene);
+    // A replay chosen on the flowchart or the endings starts once its screen has faded.
+    if (flow_replay_state == kReplayRequested) {
+        flow_replay_state = kFlowReplayRunning;
+        open_archive_scene(game, replay_request.scene);
         return;
     }
     const bool jump = std::exchange(rewind_pending, false);
@@ -187,6 +189,7 @@ void Ui::open_archive_scene(game::Game& game, int32_t scene) {
         return;
     }
     LOG_WARN(kLog, "528_ARCHIVE missing");
+    flow_replay_state = 0;
     return_to_title(game, false);
 }
 

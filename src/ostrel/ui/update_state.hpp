@@ -53,7 +53,6 @@ struct UpdateState {
     float exit_threshold = kExitThreshold;
     bool quit_after_fade = false;  // the screen fades out, then the game ends to the title
     bool loaded = false;           // a deferred load succeeded; the faded screen leaves to the game
-    std::optional<int32_t> archive_request;  // the archive scene to start once faded
     std::optional<uint64_t> title_load;      // a load the title performs once current again
     uint8_t flowchart_request = kNoFlowchartRequest;
     float common_window_alpha = 0;

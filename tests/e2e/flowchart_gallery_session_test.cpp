@@ -1,5 +1,6 @@
-// The gallery through the loaded library: a save with the whole gallery open, the
-// extras reached from the title by keys, and a one-image group tapped open in the CG viewer.
+// The flowchart and the gallery through the loaded library: a save with the chart and the
+// whole gallery open, the extras reached from the title by keys; the chart's tab opens
+// the chart, whose first node replays when chosen, and a one-image group opens in the CG viewer.
 
 #include <cstdint>
 #include <filesystem>
@@ -47,6 +48,14 @@ protected:
         }
     }
     std::string screen() { return summary()["engineSpecific"]["ui"].value("screen", ""); }
+    // The title by keys to the extras, which open on the gallery. No slot is used: new
+    // game (focused), load, configuration, extras.
+    void open_extras() {
+        ASSERT_TRUE(reach("title"));
+        for (int i = 0; i < 3; ++i) key(kDown);
+        key(kEnter);
+        ASSERT_TRUE(reach("gallery")) << screen();
+    }
     // Ticks until the screen shows, then two seconds for its fade-in (the title's takes
     // 84 frames), so input reaches it.
     bool reach(const std::string& name) {
@@ -64,15 +73,33 @@ TEST_F(FlowchartGallerySession, TheGalleryTabReachesTheGalleryAndItsFirstGroupTh
     h = create(json{{"skip_intro", true}}.dump().c_str());
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(d->start(h), 0) << error();
-    ASSERT_TRUE(reach("title"));
-    // No slot is used: new game (focused), load, configuration, extras. The extras open
-    // on the gallery.
-    for (int i = 0; i < 3; ++i) key(kDown);
-    key(kEnter);
-    ASSERT_TRUE(reach("gallery")) << screen();
+    open_extras();
     // A tap on its first group (row 0: one image), the list's first cell.
     tap(392 + 115, 109 + 65);
     EXPECT_TRUE(reach("cg_view")) << screen();
+}
+
+TEST_F(FlowchartGallerySession, TheChartsTabOpensTheChartAndItsFirstNodeReplays) {
+    write_progress_save();
+    h = create(json{{"skip_intro", true}}.dump().c_str());
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(d->start(h), 0) << error();
+    open_extras();
+    // The tab column's third row is the chart's (rows 80 apart from y 160, 256 x 96).
+    tap(80 + 128, 160 + 2 * 80 + 48);
+    ASSERT_TRUE(reach("flowchart")) << screen();
+    // The sample's chart is one node, at (438, 4) and 104 x 64 in the view. The tap left
+    // the pointer over the tab column, where the chart has no item, so the pointer's
+    // focus is none: the node is chosen with the pointer too.
+    tap(438 + 52, 4 + 32);
+    ASSERT_TRUE(tick_until([&] { return screen() == "game"; }, 240)) << summary()["engineSpecific"]["ui"].dump();
+    // The replay runs the archive scene, which goes on to the node's scene (id 260,
+    // the sample's scene 0) by G008. The game's own flags follow the screens a frame later.
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);
+    const json game = summary()["engineSpecific"]["game"]["execution"];
+    EXPECT_EQ(game.value("sceneIndex", uint64_t(0)), facts.archive_scene) << game.dump();
+    EXPECT_TRUE(game.value("archive", false)) << game.dump();
+    EXPECT_TRUE(game.value("flowReplay", false)) << game.dump();
 }
 
 }  // namespace
