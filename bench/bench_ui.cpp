@@ -25,7 +25,10 @@
 #include "render/types.hpp"
 #include "support/allocation_counter.hpp"
 #include "support/bench_game.hpp"
+#include "testing/fixtures.hpp"
 #include "testing/savedata_fixtures.hpp"
+#include "text/font_set.hpp"
+#include "text/ui_text.hpp"
 #include "ui/gallery_pages.hpp"
 #include "ui/part_sets.hpp"
 #include "ui/particles.hpp"
@@ -441,6 +444,72 @@ void BM_FlowchartSpriteSortPlain(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FlowchartSpriteSortPlain)->Unit(benchmark::kMicrosecond);
+
+// A confirmation's frame over the game screen: the box, a two-line message in the UI
+// font, the buttons and the help bar; against the same message drawn by the text form
+// that keeps no scratch. Both draw into a kept list; 0 allocations once warm.
+struct ConfirmBench {
+    ConfirmBench() : b(0) {
+        ui = ostrel::ui::Ui::create(*b.game, *b.renderer);
+        auto font = ostrel::text::FontSet::from_font_file(
+            ostrel::testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        if (!font) std::abort();
+        ui->ui_font_set = std::move(*font);
+        ui->ui_font_tried = true;
+        ui->system_messages.assign(300, "");
+        ui->system_messages[229] = kMessage;
+        ui->screen = ostrel::ui::Screen::Game{};
+        ui->push_screen(ostrel::ui::Screen::Confirm{ostrel::ui::ConfirmAction{}});
+        ui->update_state.confirm_alpha = 1.0f;
+        ui->title.exit_fade = 0.0f;
+        items.reserve(256);
+    }
+    static constexpr const char* kMessage = "Return to the title screen?^Progress since the last save is lost.";
+    ostrel::bench::BenchGame b;
+    std::unique_ptr<ostrel::ui::Ui> ui;
+    std::vector<DrawItem> items;
+};
+
+ConfirmBench& confirm_bench() {
+    static ConfirmBench c;
+    return c;
+}
+
+void BM_ConfirmScreenDraw(benchmark::State& state) {
+    ConfirmBench& c = confirm_bench();
+    c.ui->draw_overlay(*c.b.game, *c.b.renderer, c.items);  // warm: glyph cache and lists
+    uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        c.items.clear();
+        c.ui->draw_overlay(*c.b.game, *c.b.renderer, c.items);
+        benchmark::DoNotOptimize(c.items.data());
+    }
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
+    state.counters["items"] = double(c.items.size());
+}
+BENCHMARK(BM_ConfirmScreenDraw)->Unit(benchmark::kMicrosecond);
+
+void BM_ConfirmTextPlainDraw(benchmark::State& state) {
+    ConfirmBench& c = confirm_bench();
+    ostrel::text::FontSet& font = *c.ui->ui_font(*c.b.game);
+    const std::string_view lines[] = {"Return to the title screen?", "Progress since the last save is lost."};
+    uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        c.items.clear();
+        float y = 500;
+        for (std::string_view line : lines) {
+            const float w = ostrel::text::text_width(font, line, {36, 42}, 0);
+            ostrel::text::draw_text(font, *c.b.renderer, c.items, line, {36, 42}, 0, (1920 - w) / 2, y, {1, 1, 1, 1},
+                                    false, 0, false);
+            y += 66;
+        }
+        benchmark::DoNotOptimize(c.items.data());
+    }
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
+}
+BENCHMARK(BM_ConfirmTextPlainDraw)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -55,8 +55,14 @@ void apply_outline_style(LaidGlyph& glyph, uint8_t outline_style) {
 }
 
 std::vector<uint8_t> proportional_ascii_mask(std::span<const char32_t> chars, uint8_t mode) {
-    std::vector<uint8_t> mask(chars.size(), 0);
-    if (!is_second_title() || is_english()) return mask;
+    std::vector<uint8_t> mask;
+    proportional_ascii_mask(chars, mode, mask);
+    return mask;
+}
+
+void proportional_ascii_mask(std::span<const char32_t> chars, uint8_t mode, std::vector<uint8_t>& mask) {
+    mask.assign(chars.size(), 0);
+    if (!is_second_title() || is_english()) return;
     auto is_bang = [](char32_t c) { return c == U'!' || c == U'?'; };
     for (size_t i = 0; i < chars.size();) {
         if (!is_ascii_printable(chars[i])) {
@@ -72,7 +78,6 @@ std::vector<uint8_t> proportional_ascii_mask(std::span<const char32_t> chars, ui
         std::fill(mask.begin() + i, mask.begin() + j, value);
         i = j;
     }
-    return mask;
 }
 
 std::vector<GlyphMeasure> measure_glyphs(const FontQueries& fonts, std::span<const char32_t> chars, int32_t next_char,

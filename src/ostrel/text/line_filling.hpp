@@ -44,6 +44,8 @@ enum : uint8_t { kModeMessage = 0, kModePlain = 1, kModeRuby = 2 };
 std::vector<GlyphMeasure> measure_glyphs(const FontQueries& fonts, std::span<const char32_t> chars, int32_t next_char,
                                          uint8_t mode, float size, float scale, float gap, const TextStyleState& style);
 std::vector<uint8_t> proportional_ascii_mask(std::span<const char32_t> chars, uint8_t mode);
+// The same into `mask`, whose storage a caller keeps from call to call.
+void proportional_ascii_mask(std::span<const char32_t> chars, uint8_t mode, std::vector<uint8_t>& mask);
 // (piece, length) of a drawable dash or box run starting at `index`, else (-1, 0).
 std::pair<int32_t, uint8_t> dash_run_glyph(std::span<const char32_t> chars, const FontQueries& fonts, size_t index);
 // Isolated dashes become the dash piece when the bitmap font has it.

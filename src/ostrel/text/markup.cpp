@@ -493,9 +493,14 @@ std::string glyph_display_text(const LaidGlyph& glyph) {
 std::vector<char32_t> display_code_points(std::string_view text, bool keep_spaces) {
     std::vector<char32_t> out;
     out.reserve(text.size());
+    display_code_points(text, keep_spaces, out);
+    return out;
+}
+
+void display_code_points(std::string_view text, bool keep_spaces, std::vector<char32_t>& out) {
+    out.clear();
     MarkupCharReader reader(text, keep_spaces);
     while (auto c = reader.next_char()) out.push_back(*c);
-    return out;
 }
 
 }  // namespace ostrel::text

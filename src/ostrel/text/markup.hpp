@@ -136,5 +136,7 @@ std::string markup_to_display_text(std::string_view text);
 // The code points of a display string read through the markup reader: unless
 // `keep_spaces` is set, two consecutive spaces read as one U+3000.
 std::vector<char32_t> display_code_points(std::string_view text, bool keep_spaces);
+// The same into `out` (emptied first), whose storage a caller keeps from call to call.
+void display_code_points(std::string_view text, bool keep_spaces, std::vector<char32_t>& out);
 
 }  // namespace ostrel::text

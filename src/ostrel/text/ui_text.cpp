@@ -33,9 +33,14 @@ Scaled scaled(TextSizePair size) {
     return s;
 }
 
-std::vector<char32_t> prepared(const FontQueries& fonts, std::string_view text) {
-    auto cps = display_code_points(text, is_english());
+void prepare(const FontQueries& fonts, std::string_view text, std::vector<char32_t>& cps) {
+    display_code_points(text, is_english(), cps);
     replace_isolated_dashes(cps, fonts);
+}
+
+std::vector<char32_t> prepared(const FontQueries& fonts, std::string_view text) {
+    std::vector<char32_t> cps;
+    prepare(fonts, text, cps);
     return cps;
 }
 
@@ -49,10 +54,12 @@ char32_t piece_of(char32_t c) {
 
 }  // namespace
 
-float text_width(const FontQueries& fonts, std::string_view text, TextSizePair size, float gap) {
-    const auto cps = prepared(fonts, text);
+namespace {
+
+// The width of prepared code points, `mask` their proportional-ASCII mask.
+float width_of(const FontQueries& fonts, std::span<const char32_t> cps, std::span<const uint8_t> mask,
+               TextSizePair size, float gap) {
     const Scaled s = scaled(size);
-    const auto mask = proportional_ascii_mask(cps, kModeMessage);
     const bool english = is_english();
     const float hwf = half_width_factor();
     const float trim = cps.empty() ? 0.0f : (is_half_width(cps[0], true) ? gap * hwf : gap);
@@ -80,6 +87,20 @@ float text_width(const FontQueries& fonts, std::string_view text, TextSizePair s
     return total - trim;
 }
 
+}  // namespace
+
+float text_width(const FontQueries& fonts, std::string_view text, TextSizePair size, float gap) {
+    const auto cps = prepared(fonts, text);
+    return width_of(fonts, cps, proportional_ascii_mask(cps, kModeMessage), size, gap);
+}
+
+float text_width(const FontQueries& fonts, std::string_view text, TextSizePair size, float gap,
+                 TextDrawScratch& scratch) {
+    prepare(fonts, text, scratch.code_points);
+    proportional_ascii_mask(scratch.code_points, kModeMessage, scratch.mask);
+    return width_of(fonts, scratch.code_points, scratch.mask, size, gap);
+}
+
 float text_width_proportional(const FontQueries& fonts, std::string_view text, TextSizePair size, bool proportional,
                               float gap) {
     if (!proportional) return text_width(fonts, text, size, gap);
@@ -95,21 +116,27 @@ float text_width_proportional(const FontQueries& fonts, std::string_view text, T
     return total - gap + fonts.advance_adjustment(cps.back(), 0, s.B);
 }
 
-float draw_text(FontSet& fonts, render::Renderer& renderer, std::vector<render::DrawItem>& out, std::string_view text,
+namespace {
+
+// Draws `text` with the storage of `scratch`: its lists keep their capacity, so text
+// drawn again allocates nothing (right-to-left text is shaped into new lists).
+float draw_with(FontSet& fonts, render::Renderer& renderer, std::vector<render::DrawItem>& out, std::string_view text,
                 TextSizePair size, float gap, float x, float y, const render::Color& colour, bool bordered,
-                uint32_t border_index, bool proportional) {
+                uint32_t border_index, bool proportional, TextDrawScratch& scratch) {
     render::Color c0 = colour;
     c0[3] = float(trunc_sat<int32_t>(colour[3] * 255.0f)) / 255.0f;
-    auto cps = prepared(fonts, text);
+    std::vector<char32_t>& cps = scratch.code_points;
+    prepare(fonts, text, cps);
     const bool rtl = has_right_to_left(cps);
     if (rtl) cps = reorder_right_to_left(shape_arabic(cps, fonts));
-    const auto mask = proportional_ascii_mask(cps, kModeMessage);
+    std::vector<uint8_t>& mask = scratch.mask;
+    proportional_ascii_mask(cps, kModeMessage, mask);
     const Scaled s = scaled(size);
     const bool prop = proportional || rtl;
     const bool kern = proportional && !rtl;
     const float hwf = half_width_factor();
     const uint16_t border = bordered ? border_width_of_index(border_index) : 0;
-    render::DrawLists groups;  // first: glyph cache, second: bitmap font
+    render::DrawLists& groups = scratch.groups;  // first: glyph cache, second: bitmap font
     auto cached = [&](std::optional<render::DrawItem> item) {
         if (!item) return;
         if (bordered) {
@@ -190,11 +217,21 @@ float draw_text(FontSet& fonts, render::Renderer& renderer, std::vector<render::
     return pen - x;
 }
 
-// Allocates like the plain form until the scratch is put to use.
+}  // namespace
+
 float draw_text(FontSet& fonts, render::Renderer& renderer, std::vector<render::DrawItem>& out, std::string_view text,
                 TextSizePair size, float gap, float x, float y, const render::Color& colour, bool bordered,
-                uint32_t border_index, bool proportional, TextDrawScratch&) {
-    return draw_text(fonts, renderer, out, text, size, gap, x, y, colour, bordered, border_index, proportional);
+                uint32_t border_index, bool proportional) {
+    TextDrawScratch scratch;
+    return draw_with(fonts, renderer, out, text, size, gap, x, y, colour, bordered, border_index, proportional,
+                     scratch);
+}
+
+float draw_text(FontSet& fonts, render::Renderer& renderer, std::vector<render::DrawItem>& out, std::string_view text,
+                TextSizePair size, float gap, float x, float y, const render::Color& colour, bool bordered,
+                uint32_t border_index, bool proportional, TextDrawScratch& scratch) {
+    return draw_with(fonts, renderer, out, text, size, gap, x, y, colour, bordered, border_index, proportional,
+                     scratch);
 }
 
 std::vector<std::string> wrap_text_lines(const FontQueries& fonts, std::string_view text, TextSizePair size, float gap,

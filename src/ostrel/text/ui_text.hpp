@@ -29,6 +29,7 @@ float draw_text(FontSet& fonts, render::Renderer& renderer, std::vector<render::
 // texts every frame allocates nothing once warm.
 struct TextDrawScratch {
     std::vector<char32_t> code_points;
+    std::vector<uint8_t> mask;
     render::DrawLists groups;
 };
 // The same, with the caller's scratch.
@@ -36,6 +37,9 @@ float draw_text(FontSet& fonts, render::Renderer& renderer, std::vector<render::
                 TextSizePair size, float gap, float x, float y, const render::Color& colour, bool bordered,
                 uint32_t border_index, bool proportional, TextDrawScratch& scratch);
 float text_width(const FontQueries& fonts, std::string_view text, TextSizePair size, float gap);
+// The same, with the caller's scratch (its lists keep their capacity).
+float text_width(const FontQueries& fonts, std::string_view text, TextSizePair size, float gap,
+                 TextDrawScratch& scratch);
 float text_width_proportional(const FontQueries& fonts, std::string_view text, TextSizePair size, bool proportional,
                               float gap);
 // Lines that fit `max_width` (at least one; a character wider than it still makes a line).

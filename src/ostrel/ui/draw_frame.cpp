@@ -1,18 +1,368 @@
 // The screens' drawing frame: the overlay's order of layers, the dispatch over the
-// current screen with the screen underneath, the control-help bar and the layers above
-// every screen.
+// current screen with the screen underneath, and the layers above every screen.
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "assets/asset_store.hpp"
+#include "base/error.hpp"
+#include "base/numeric.hpp"
+#include "game/game.hpp"
+#include "globals/engine_globals.hpp"
+#include "linebreak/text_globals.hpp"
+#include "render/renderer.hpp"
 #include "ui/draw_items.hpp"
+#include "ui/draw_quad.hpp"
+#include "ui/orvain/dialog.hpp"
+#include "ui/ripples.hpp"
 #include "ui/ui.hpp"
 
 namespace ostrel::ui {
+namespace {
 
-void Ui::draw_overlay(game::Game&, render::Renderer&, std::vector<render::DrawItem>&) {}
+constexpr float kCanvasW = 1920, kCanvasH = 1080;
+constexpr float kDialogW = 824, kDialogH = 416;
+constexpr float kEnglishTextScale = 0.9f;
+constexpr char kLineBreak = '^';
 
-void Ui::draw_screen(game::Game&, render::Renderer&, std::vector<render::DrawItem>&) {}
+// In-game dialog.
+constexpr uint32_t kDialogFromVariable = 1, kDialogFixed = 2;
+constexpr int64_t kDialogMessageBase = 1445;
+constexpr uint64_t kDialogFixedMessage = 216;
+constexpr std::string_view kDialogMessageVariable = "F027";
+constexpr float kDialogButtonY = 575.0036f, kDialogYesX = 723, kDialogNoX = 981;
+constexpr float kDialogButtonW = 216, kDialogButtonH = 56;
 
-void Ui::draw_control_help(game::Game&, render::Renderer&, std::vector<render::DrawItem>&, uint64_t, float) {}
+// Status badge: (sx, sy) at the key frames 0..9.
+constexpr std::array<std::array<float, 2>, 10> kBadgeKeys = {{
+    {0, 1.4f}, {0.2f, 1.23f}, {0.6f, 1.0f}, {1.2f, 0.8f}, {1.15f, 0.9f},
+    {1.1f, 0.98f}, {1.03f, 1.06f}, {1.02f, 1.04f}, {1, 1}, {1, 1},
+}};
+constexpr std::array<float, 4> kBadgeRows = {200, 72, 8, 136};
 
-void Ui::draw_dialog_message_text(game::Game&, render::Renderer&, std::vector<render::DrawItem>&, std::string_view,
-                                  float, float) {}
+constexpr float kNoticeTextTop = 515.8f, kNoticeLineGap = 4;
+constexpr float kHelpBarDrop = 25;
+constexpr uint64_t kHelpSets = 12;
+
+// Text scale of the screens' messages: English is drawn a little smaller.
+float message_text_scale(const game::Game& game) {
+    return text_scale() * (game.english_text() ? kEnglishTextScale : 1.0f);
+}
+
+// A part of `w` x `h` centred on the canvas, with its alpha.
+void draw_centred(const Ui& ui, std::vector<render::DrawItem>& items, std::string_view part, float w, float h,
+                  float alpha) {
+    ui.draw_part_faded(items, part, (kCanvasW - w) / 2, (kCanvasH - h) / 2, w, h, {}, alpha,
+                       render::BlendMode::Alpha);
+}
+
+bool is_white(const std::array<float, 3>& colour) { return colour == std::array<float, 3>{1, 1, 1}; }
+
+// Lines of a '^'-separated text drawn centred from baseline `y`, `step` apart.
+void draw_centred_lines(Ui& ui, text::FontSet& font, render::Renderer& renderer,
+                        std::vector<render::DrawItem>& items, std::string_view text, text::TextSizePair size,
+                        float y, float step, const render::Color& colour, bool english) {
+    for (size_t start = 0;;) {
+        const size_t end = std::min(text.find(kLineBreak, start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        const float width = text::text_width(font, line, size, 0.0f, ui.text_scratch);
+        text::draw_text(font, renderer, items, line, size, 0.0f, (kCanvasW - width) / 2, y, colour, false, 0,
+                        english, ui.text_scratch);
+        if (end == text.size()) break;
+        start = end + 1;
+        y += step;
+    }
+}
+
+// Restores the current screen, its focus, the fades and the nested flag however the
+// drawing in between ends.
+struct ShownScreen {
+    explicit ShownScreen(Ui& ui)
+        : ui(ui), screen(ui.screen), focus(ui.focus), screen_fade(ui.screen_fade), change_fade(ui.change_fade),
+          nested(ui.nested_draw) {}
+    ~ShownScreen() {
+        ui.screen = screen;
+        ui.focus = focus;
+        ui.screen_fade = screen_fade;
+        ui.change_fade = change_fade;
+        ui.nested_draw = nested;
+    }
+    ShownScreen(const ShownScreen&) = delete;
+    ShownScreen& operator=(const ShownScreen&) = delete;
+    Ui& ui;
+    Screen screen;
+    SavedFocus focus;
+    float screen_fade, change_fade;
+    bool nested;
+};
+
+void draw_in_game_dialog(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
+    const game::Game::InGameDialog& d = *game.ui_dialog;
+    uint64_t message;
+    if (d.kind == kDialogFromVariable)
+        message = uint64_t(std::max<int64_t>(int64_t(game.var(kDialogMessageVariable)) + kDialogMessageBase, 0));
+    else if (d.kind == kDialogFixed)
+        message = kDialogFixedMessage;
+    else
+        return;
+    const float p = d.progress;
+    if (!(p > 0.0f)) return;
+    float u = 1.0f;
+    if (d.animation == 4 || d.animation == 5)
+        u = (1.0f - p) * -0.05f + 1.0f;
+    else if (d.animation == 1)
+        u = (1.0f - p) * 0.05f + 1.0f;
+    ui.draw_part_faded(items, "dialog_BG", 0, 0, kCanvasW, kCanvasH, {}, p, render::BlendMode::Alpha);
+    draw_centred(ui, items, "dialog_win", kDialogW * u, kDialogH * u, p);
+
+    // The text keeps the scale of the frame it first showed on while the box animates.
+    const std::string_view text = ui.system_message(game, message);
+    if (text != ui.dialog_text) {
+        ui.dialog_text.assign(text);
+        ui.dialog_text_scale = u;
+    }
+    if (text::FontSet* font = ui.ui_font(game)) {
+        const FontMetricGlobals fm = font_metric_globals();
+        const float s = message_text_scale(game);
+        const float L = float(fm.message_font_ascent), S = float(fm.message_font_height);
+        const float cu = ui.dialog_text_scale;
+        const float o = 27.6264f * cu;
+        const float step = s * S * o / 40.0f + 14.0f;
+        const float top = (224.0f - 42.311f * u) * 1080.0f / 448.0f + s * (o * 1.05f) * (L + 1.0f) / 42.0f;
+        draw_centred_lines(ui, *font, renderer, items, text, {22.2f * cu, o}, top, step, {1, 1, 1, p},
+                           game.english_text());
+    }
+
+    const bool shown = d.focus_shown;
+    const PartSource yes = shown && d.focused == 0 ? PartSource{true, 0, 202, kDialogButtonW, kDialogButtonH}
+                                                   : PartSource{true, 224, 67, kDialogButtonW, kDialogButtonH};
+    const PartSource no = shown && d.focused == 1 ? PartSource{true, 0, 135, kDialogButtonW, kDialogButtonH}
+                                                  : PartSource{true, 224, 0, kDialogButtonW, kDialogButtonH};
+    ui.draw_part_faded(items, "dialog_btn_ja", kDialogYesX, kDialogButtonY, kDialogButtonW, kDialogButtonH, yes, p,
+                       render::BlendMode::Alpha);
+    ui.draw_part_faded(items, "dialog_btn_ja", kDialogNoX, kDialogButtonY, kDialogButtonW, kDialogButtonH, no, p,
+                       render::BlendMode::Alpha);
+}
+
+void draw_status_badge(const Ui& ui, const game::Game& game, std::vector<render::DrawItem>& items) {
+    const StatusBadge& badge = ui.status_badge;
+    if (badge.state == StatusBadge::kHidden) return;
+    const float phase = std::isnan(badge.phase) ? 0.0f : badge.phase;
+    const float frame = std::clamp(9.0f * phase, 0.0f, 9.0f);
+    const size_t k = size_t(trunc_sat<int32_t>(frame));
+    const auto& a = kBadgeKeys[k];
+    const auto& b = kBadgeKeys[std::min<size_t>(k + 1, 9)];
+    const float f = frame - float(k);
+    const float sx = a[0] + (b[0] - a[0]) * f, sy = a[1] + (b[1] - a[1]) * f;
+    if (game.second_title()) {
+        ui.draw_part(items, "popup_ja", 0, 1022.1429f - 32.3f * sy, 382.5f * sx, 64.6f * sy, {true, 0, 4, 450, 76});
+        return;
+    }
+    OSTREL_CHECK(badge.kind < kBadgeRows.size(), "status badge kind {}", badge.kind);
+    ui.draw_part(items, "popup_ja", 0, 77.14286f, 416 * sx, 56 * sy, {true, 8, kBadgeRows[badge.kind], 416, 56});
+}
+
+// The control-help bar of the current screen, with the strength its screen gives it.
+void draw_help_bar(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
+    const Screen& s = ui.screen;
+    const Screen::Flowchart* chart = s.get_if<Screen::Flowchart>();
+    std::optional<uint64_t> set;
+    float g = ui.screen_fade;
+    bool drops = false;
+    if ((chart && !chart->replay) || s.is_extras()) {
+        const HelpBar& bar = ui.help_bar;
+        if (bar.state == HelpBar::kHidden || bar.current >= kHelpSets) return;
+        set = bar.current;
+        const float h = bar.blend;
+        g = bar.state == HelpBar::kAppearing ? h * h
+            : bar.state == HelpBar::kChanging ? (1 - h) * (1 - h)
+            : bar.state == HelpBar::kSteady   ? 1.0f
+                                              : 0.0f;
+        drops = true;
+    } else if (s.is<Screen::CgView>()) {
+        set = ui.help_set_for_screen(game, s);
+        const float c = std::min(2.0f * ui.gallery.view_hide_timer, 1.0f);
+        switch (ui.gallery.view_ui_hidden) {
+        case 1: g = c * c; break;
+        case 2: g = 1.0f; break;
+        case 3: g = (1 - c) * (1 - c); break;
+        default: g = 0.0f;
+        }
+        drops = true;
+    } else {
+        set = ui.help_set_for_screen(game, s);
+    }
+    if (!set) return;
+    const size_t start = items.size();
+    ui.draw_control_help(game, renderer, items, *set, drops ? (1 - g) * kHelpBarDrop : 0.0f);
+    fade_draw_items(false, items, start, g);
+}
+
+void draw_hover_panel(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
+    const HoverHint hint = ui.hover_hint();
+    if (!hint.present) return;
+    const HoverRecord& record = ui.hover_record;
+    const std::array<float, 2> rounded = {std::round(hint.anchor[0]), std::round(hint.anchor[1])};
+    if (!record.set || record.message != hint.message || record.anchor != rounded) return;
+    const float alpha = record.fade * ui.screen_fade;
+    if (!(alpha > 0.0f) || ui.is_input_blocked() || ui.toast_state != Ui::kToastOff) return;
+    draw_mode_help_panel(ui, game, renderer, items, record.message, record.anchor, alpha, hint.target,
+                         hint.placement);
+}
+
+void draw_closing_dialog(const Ui& ui, std::vector<render::DrawItem>& items) {
+    const ClosingDialog& closing = ui.closing_dialog;
+    if (!closing.screen || closing.anim[0] > 0.0f) return;
+    const float p = closing.anim[1];
+    float d = (1.0f - p) * 0.2f;
+    if (closing.answer) d = -d;
+    const float grow = (1.0f + d) * (1.0f + d);
+    ui.draw_part_faded(items, "dialog_BG", 0, 0, kCanvasW, kCanvasH, {}, 0.75f * p, render::BlendMode::Alpha);
+    draw_centred(ui, items, "dialog_win", kDialogW * grow, kDialogH * grow, p);
+}
+
+void draw_notice(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
+    if (ui.toast_state == Ui::kToastOff) return;
+    const float p = ui.toast_alpha;
+    const float c = (1.0f - p) * -0.2f + 1.0f;
+    draw_centred(ui, items, "dialog_win", kDialogW * c * c, kDialogH * c * c, p);
+    if (p >= 1.0f)
+        ui.draw_dialog_message_text(game, renderer, items, ui.system_message(game, ui.toast_message), kNoticeTextTop,
+                                    kNoticeLineGap);
+}
+
+void draw_flashes(const Ui& ui, const game::Game& game, render::Renderer& renderer,
+                  std::vector<render::DrawItem>& items) {
+    if (game.white_out > 0.0f)
+        append_texture_quad(items, renderer.white(), 0, 0, kCanvasW, kCanvasH, {1, 1, 1, std::min(game.white_out, 1.0f)});
+    const float f = ui.title.exit_fade;
+    if (!(f > 0.0f) || ui.title.exit_fading) return;
+    const auto& colour = ui.title.fade_markers;
+    const float a = std::min(f, 1.0f);
+    append_texture_quad(items, renderer.white(), 0, 0, kCanvasW, kCanvasH, {colour[0], colour[1], colour[2], a});
+    if (is_white(colour))
+        append_texture_quad(items, renderer.white(), 0, 0, kCanvasW, kCanvasH, {1, 1, 1, a * 0.5f},
+                            render::BlendMode::Add);
+}
+
+// The layers over every screen but the confirmation, skipped while nested.
+void draw_common_layers(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
+    draw_help_bar(ui, game, renderer, items);
+    draw_status_badge(ui, game, items);
+    draw_hover_panel(ui, game, renderer, items);
+    draw_closing_dialog(ui, items);
+    draw_notice(ui, game, renderer, items);
+    draw_flashes(ui, game, renderer, items);
+}
+
+}  // namespace
+
+std::string_view Ui::system_message(const game::Game& game, uint64_t index) {
+    if (system_messages.empty()) system_messages = game.assets->system_message_list(game.assets->language);
+    return index < system_messages.size() ? std::string_view(system_messages[index]) : std::string_view();
+}
+
+void Ui::draw_overlay(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
+    if (help_labels_language != game.assets->language) {
+        help_label_rects = game.assets->controller_help_uvs();
+        help_labels_language = game.assets->language;
+    }
+    draw_screen(game, renderer, items);
+    if (screen.is<Screen::Game>()) {
+        if (game.ui_dialog) draw_in_game_dialog(*this, game, renderer, items);
+        draw_mode_panel(game, renderer, items);
+        if (game.second_title() && OrvainDialog::shown(*this)) OrvainDialog::draw(*this, game, renderer, items);
+    }
+    // Once, over everything: not again under a screen drawn on top.
+    if (!nested_draw) draw_ripples(*this, renderer, items);
+}
+
+void Ui::draw_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
+    const size_t start = items.size();
+    if (screen.is<Screen::Intro>()) {
+        draw_intro_screen(game, renderer, items);
+    } else if (screen.is<Screen::Title>()) {
+        if (!game.second_title()) draw_title_screen(game, renderer, items);
+    } else if (screen.is<Screen::Game>()) {
+        draw_menu_background(game, renderer, items);  // while it fades out after the menu
+    } else if (screen.is<Screen::Menu>()) {
+        draw_menu_background(game, renderer, items);
+        draw_menu_page(game, renderer, items, false, 0, focus.present, focus.index);
+        fade_draw_items(nested_draw, items, start, screen_fade * menu_page_alpha);
+    } else if (const Screen::SaveLoad* page = screen.get_if<Screen::SaveLoad>()) {
+        draw_menu_or_screen_below(game, renderer, items, page->save ? 0 : 1);
+    } else if (screen.is<Screen::Config>()) {
+        draw_menu_or_screen_below(game, renderer, items, 2);
+    } else if (screen.is<Screen::Confirm>()) {
+        draw_confirm_screen(game, renderer, items);
+        return;  // the confirmation draws its own help bar and no common layers
+    } else if (screen.is<Screen::OrvainUi>()) {
+        OrvainUi::draw(*this, game, renderer, items);
+    }
+    // The backlog, flowchart, extras pages, CG view and movie play draw nothing yet.
+    if (!nested_draw) draw_common_layers(*this, game, renderer, items);
+}
+
+void Ui::draw_screen_below(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
+    if (screen_stack.empty()) return;
+    const ShownScreen shown(*this);
+    const Screen below = screen_stack.back();
+    const SavedFocus below_focus = focus_stack.empty() ? SavedFocus{} : focus_stack.back();
+    screen_stack.pop_back();
+    if (!focus_stack.empty()) focus_stack.pop_back();
+    struct PutBack {
+        Ui& ui;
+        const Screen& below;
+        SavedFocus focus;
+        ~PutBack() {
+            ui.screen_stack.push_back(below);
+            ui.focus_stack.push_back(focus);
+        }
+    } put_back{*this, below, below_focus};
+    screen = below;
+    focus = below.is<Screen::SaveLoad>() ? below_focus : SavedFocus{};
+    nested_draw = true;
+    draw_overlay(game, renderer, items);
+}
+
+void Ui::draw_screen_below_directly(game::Game& game, render::Renderer& renderer,
+                                    std::vector<render::DrawItem>& items) {
+    if (screen_stack.empty()) return;
+    const size_t start = items.size();
+    const float a = screen_fade;
+    {
+        const ShownScreen shown(*this);
+        screen = screen_stack.back();
+        focus = {};
+        screen_fade = 1.0f;
+        nested_draw = false;
+        draw_screen(game, renderer, items);
+    }
+    fade_draw_items(false, items, start, (1.0f - a) * (1.0f - a));
+}
+
+void Ui::draw_menu_or_screen_below(game::Game& game, render::Renderer& renderer,
+                                   std::vector<render::DrawItem>& items, uint64_t selected) {
+    const bool menu_below = std::ranges::any_of(screen_stack, [](const Screen& s) { return s.is<Screen::Menu>(); });
+    if (!menu_below) {
+        draw_screen_below(game, renderer, items);
+        return;
+    }
+    draw_menu_background(game, renderer, items);
+    draw_menu_page(game, renderer, items, true, selected, false, 0);
+}
+
+void Ui::draw_dialog_message_text(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
+                                  std::string_view text, float top, float gap) {
+    text::FontSet* font = ui_font(game);
+    if (font == nullptr || text.empty()) return;
+    const FontMetricGlobals fm = font_metric_globals();
+    const float s = message_text_scale(game);
+    const float L = float(fm.message_font_ascent), S = float(fm.message_font_height);
+    const float step = gap + s * S * 1.05f + 14.0f;
+    const float first = top + s * 44.1f * (L + 1.0f) / 42.0f;
+    draw_centred_lines(*this, *font, renderer, items, text, {36, 42}, first, step, {1, 1, 1, 1},
+                       game.english_text());
+}
 
 }  // namespace ostrel::ui

@@ -29,4 +29,7 @@ std::optional<uint64_t> Ui::mode_panel_button_at(const game::Game&) const { retu
 
 void Ui::leave_teatime_by_rewind(game::Game&) {}
 
+// The panel's drawing joins with its opening.
+void Ui::draw_mode_panel(game::Game&, render::Renderer&, std::vector<render::DrawItem>&) {}
+
 }  // namespace ostrel::ui

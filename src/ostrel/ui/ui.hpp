@@ -524,6 +524,23 @@ public:
     void draw_title_particles(std::vector<render::DrawItem>& items, float opacity);
     // The box and line that tell every ending has been seen.
     void draw_title_notice(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // ---- drawing frame: the screen underneath, the mode panel (ui/draw_frame.cpp, ui/mode_panel.cpp)
+    // The screen under the current one (the stack's top) drawn whole as the overlay draws
+    // it, without its fade and its common layers; the stack is left as it was.
+    void draw_screen_below(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // The flowchart's form: the stack's top drawn as the current screen at full fade with
+    // its common layers, then faded out as the current screen fades in.
+    void draw_screen_below_directly(game::Game& game, render::Renderer& renderer,
+                                    std::vector<render::DrawItem>& items);
+    // Under the save/load and configuration screens: the menu's background and page
+    // (`selected`: 0 save, 1 load, 2 configuration) when a menu lies on the stack, else
+    // the screen below.
+    void draw_menu_or_screen_below(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
+                                   uint64_t selected);
+    // The system message `index` of the current language; empty past the list.
+    std::string_view system_message(const game::Game& game, uint64_t index);
+    // The mode panel over the game screen.
+    void draw_mode_panel(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
 
     // ======== screen stack
     Screen screen = Screen::Title{};
@@ -693,6 +710,14 @@ public:
     // ======== title screen drawing: its per-frame lists, kept so a frame allocates nothing
     std::vector<fx::ParticleQuad> title_quads;
     std::vector<TitleMenuItem> title_items;
+    // ======== drawing frame's caches (ui/draw_frame.cpp)
+    // The control-help label rectangles (x0, y0, x1, y1) and the language they were read for.
+    std::vector<std::array<uint16_t, 4>> help_label_rects;
+    std::optional<uint64_t> help_labels_language;
+    // The in-game dialog's text and the box scale of the frame it first showed on.
+    std::string dialog_text;
+    float dialog_text_scale = 1.0f;
+    std::shared_ptr<render::GpuTexture> ripple_texture;  // made on first use
 
     // ======== update's state
     UpdateState update_state;
