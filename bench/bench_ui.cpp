@@ -25,6 +25,7 @@
 #include "render/types.hpp"
 #include "support/allocation_counter.hpp"
 #include "support/bench_game.hpp"
+#include "testing/chapter_titles_fixture.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/savedata_fixtures.hpp"
 #include "text/font_set.hpp"
@@ -621,5 +622,99 @@ void BM_PlainQuadsReference(benchmark::State& state) {
     state.counters["items"] = double(t.count);
 }
 BENCHMARK(BM_PlainQuadsReference)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// The in-game menu's page over its background as a frame draws them: the eight drifting
+// layers, 100 embers, the header with its chapter title and subtitle, the five buttons
+// and the tab light; against appending as many white items to a reserved list.
+namespace {
+
+struct MenuPageBench {
+    MenuPageBench() : b(0) {
+        ui = ostrel::ui::Ui::create(*b.game, *b.renderer);
+        ostrel::ui::PartSet set;
+        for (const char* name :
+             {"menuBG01_upscale", "menuBG04_0_upscale", "menuBG04_1_upscale", "menuBG04_2_upscale",
+              "menuBG04_3_upscale", "menuBG05_0_upscale", "menuBG05_1_upscale", "menuBG05_2_upscale",
+              "menuBG05_3_upscale", "kirakira", "system_titlebg", "system_scenebg", "underline",
+              "system_phasetitle_ja", "menu_window", "menu_btn_ja", "systemcursor_line", "systemcursor_light"}) {
+            auto t = std::make_shared<ostrel::render::GpuTexture>();
+            t->width = 1024, t->height = 512;
+            set.emplace_back(name, std::move(t));
+        }
+        ui->part_table.clear();
+        ui->part_table.merge(std::move(set));
+        auto font = ostrel::text::FontSet::from_font_file(
+            ostrel::testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        if (!font) throw std::runtime_error(font.error().chain());
+        ui->ui_font_set = std::move(*font);
+        ui->ui_font_tried = true;
+        ui->system_messages.assign(400, "");
+        ui->system_messages[396] = "The night before the festival";
+        b.game->assets->title_tables.chapter_title_rects = ostrel::testing::fixture_chapter_title_rects();
+        b.game->set_var("F023", 1);
+        b.game->set_var("F022", 1);
+        ui->embers.strength = 1;
+        ui->embers.second = 1;
+        for (size_t i = 0; i < 100; ++i)
+            ui->embers.particles.push_back({0.2f, 200, float(i * 2), 0.1f, 0.3f, 0.4f, float(i * 9), float(i * 5)});
+        ui->focus_highlight = {ostrel::ui::PressFlash::kGameMenu, 2, 0.5f};
+        ui->menu_tab_fade = {2, 1, 0.75f, 1.0f / 120.0f};
+        ui->menu_cursor_growth = 1;
+        items.reserve(1024);
+        draw();
+        drawn = items.size();
+    }
+    void draw() {
+        items.clear();
+        ui->draw_menu_background(*b.game, *b.renderer, items);
+        ui->draw_menu_page(*b.game, *b.renderer, items, false, 0, true, 2);
+    }
+    ostrel::testing::ScopedSaveFolder folder;
+    ostrel::bench::BenchGame b;
+    std::unique_ptr<ostrel::ui::Ui> ui;
+    std::vector<DrawItem> items;
+    size_t drawn = 0;
+};
+
+MenuPageBench& menu_page_bench() {
+    static MenuPageBench m;
+    return m;
+}
+
+void BM_MenuPageDraw(benchmark::State& state) {
+    MenuPageBench& m = menu_page_bench();
+    for (int i = 0; i < 10; ++i) m.draw();  // warm: the glyphs cached, the lists grown
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        m.draw();
+        benchmark::DoNotOptimize(m.items.data());
+    }
+    state.counters["items"] = double(m.drawn);
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
+}
+BENCHMARK(BM_MenuPageDraw)->Unit(benchmark::kMicrosecond);
+
+void BM_MenuPlainQuadsReference(benchmark::State& state) {
+    MenuPageBench& m = menu_page_bench();
+    std::vector<DrawItem> items;
+    items.reserve(m.drawn);
+    const auto white = m.b.renderer->white();
+    for (auto _ : state) {
+        items.clear();
+        for (size_t i = 0; i < m.drawn; ++i) {
+            DrawItem item;
+            item.texture = white;
+            item.corners = {{{0, 0}, {64, 0}, {64, 64}, {0, 64}}};
+            item.uvs = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+            items.push_back(std::move(item));
+        }
+        benchmark::DoNotOptimize(items.data());
+    }
+    state.counters["items"] = double(m.drawn);
+}
+BENCHMARK(BM_MenuPlainQuadsReference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

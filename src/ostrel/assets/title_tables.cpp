@@ -206,6 +206,12 @@ Result<TitleTables> parse_title_tables(std::string_view json_text, uint32_t vari
     }
     TRY(read_flowchart_tables(doc, file, tables.variant, tables.flowchart));
     TRY(read_gallery_tables(doc, file, tables.variant, tables.gallery));
+    // The second title has no chapter titles of this kind; its file is not read for them.
+    if (tables.variant != 2) {
+        tables.chapter_title_rects = TRY(chapter_title_rects_from_json(doc));
+        if (!tables.chapter_title_rects)
+            warn_missing(file, "chapter_title_rects", "the menu shows no chapter title");
+    }
     return tables;
 }
 

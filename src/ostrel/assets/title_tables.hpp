@@ -23,6 +23,7 @@
 #include "assets/window_styles.hpp"
 #include "assets/flowchart_tables.hpp"
 #include "assets/gallery_tables.hpp"
+#include "assets/chapter_titles.hpp"
 
 namespace ostrel {
 
@@ -51,6 +52,9 @@ struct TitleTables {
     FlowchartTables flowchart;
     // The first title's gallery tables (the "gallery_..." keys).
     GalleryTables gallery;
+    // The first title's chapter titles in "system_phasetitle_ja" ("chapter_title_rects");
+    // without it the menu shows no chapter title.
+    std::optional<ChapterTitleRects> chapter_title_rects;
 };
 
 // "title_tables_<variant>.json" for the low byte of `variant` ("unknown" for other values).

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "flow/flow_grid.hpp"
+#include "fx/particles.hpp"
 #include "game/model/snapshot.hpp"
 #include "savedata/layout.hpp"
 #include "render/types.hpp"
@@ -541,6 +542,13 @@ public:
     std::string_view system_message(const game::Game& game, uint64_t index);
     // The mode panel over the game screen.
     void draw_mode_panel(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // ---- menu background and tabs: the parts of their drawing (ui/draw_menu.cpp)
+    // The sparkles of the menu background: each quad a "kirakira" source rectangle drawn
+    // over its destination at its alpha.
+    void draw_menu_sparkles(std::vector<render::DrawItem>& items, std::span<const fx::ParticleQuad> quads) const;
+    // The tab the extras tab column shows focused: the focused row's tab, else `current_tab`.
+    uint64_t focused_extras_tab(const game::Game& game, size_t row_count, bool focused, uint64_t focus_index,
+                                uint64_t current_tab);
 
     // ======== screen stack
     Screen screen = Screen::Title{};
@@ -718,6 +726,12 @@ public:
     std::string dialog_text;
     float dialog_text_scale = 1.0f;
     std::shared_ptr<render::GpuTexture> ripple_texture;  // made on first use
+    // ======== menu and extras frame's drawing (ui/draw_menu.cpp)
+    // The menu's tab light beyond `menu_tab_fade`: the cursor line's growth (0..1), which
+    // restarts with every change of the shown tab; the update's tab-light step drives it.
+    float menu_cursor_growth = 0;
+    std::vector<fx::ParticleQuad> ember_quad_list;  // the sparkles of this frame
+    std::vector<HitTarget> extras_tab_rows;         // the rows the tab column's focus reads
 
     // ======== update's state
     UpdateState update_state;
