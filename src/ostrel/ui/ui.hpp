@@ -28,6 +28,7 @@
 #include "ui/config_state.hpp"
 #include "ui/draw_state.hpp"
 #include "ui/hover_hint.hpp"
+#include "ui/list_scroll.hpp"
 #include "ui/model/orvain_ui.hpp"
 #include "ui/pad.hpp"
 #include "ui/part_sets.hpp"
@@ -517,6 +518,18 @@ public:
     // The movie-play screen.
     void step_movie_play(game::Game& game, render::Renderer& renderer, float dt_ms);
 
+    // ---- lists: scrolling, focus and the help bar (ui/list_scroll.cpp, ui/ui_step.cpp,
+    // ui/list_frame.cpp, ui/extras_lists.cpp, ui/slot_focus.cpp)
+    // The gallery's or the music room's scroll value (by the current screen; the music
+    // room's outside the gallery).
+    float& extras_scroll_value();
+    float extras_scroll_value() const;
+    // How far the gallery (by its rows) or the music room scrolls; 0 elsewhere.
+    float extras_scroll_maximum() const;
+    // Moves the gallery's or music room's scroll to `target` (not clamped here): eased
+    // over 166.66667 ms, or at once. Clears the easing flag, so the focus stays put.
+    void start_extras_scroll(float target, bool animate);
+
     // ======== screen stack
     Screen screen = Screen::Title{};
     SavedFocus focus;
@@ -681,6 +694,9 @@ public:
     HelpBar help_bar;
     ExtrasClocks extras_clocks;
     text::TextDrawScratch text_scratch;
+
+    // ======== lists: scrolling, focus and the help bar
+    ListEase extras_ease;  // the gallery's and music room's scroll target and ease
 
     // ======== update's state
     UpdateState update_state;

@@ -1,0 +1,42 @@
+// The gallery's and music room's scroll value, its maximum and the start of its ease.
+#include <algorithm>
+
+#include "ui/ui.hpp"
+
+namespace ostrel::ui {
+namespace {
+
+constexpr float kGalleryRowHeight = 139;
+constexpr size_t kGalleryColumns = 6, kGalleryVisibleRows = 6;
+constexpr float kMusicListLength = 4720;
+
+}  // namespace
+
+float& Ui::extras_scroll_value() { return screen.is<Screen::Gallery>() ? gallery.scroll : extras_list.scroll; }
+
+float Ui::extras_scroll_value() const { return screen.is<Screen::Gallery>() ? gallery.scroll : extras_list.scroll; }
+
+float Ui::extras_scroll_maximum() const {
+    if (screen.is<Screen::Music>()) return kMusicListLength;
+    if (!screen.is<Screen::Gallery>()) return 0;
+    // A partly filled last row counts; half a row of margin stays under the last one.
+    const size_t rows = (gallery_index_list().size() + kGalleryColumns - 1) / kGalleryColumns;
+    if (rows <= kGalleryVisibleRows) return 0;
+    return std::max(0.0f, float(rows - kGalleryVisibleRows) * kGalleryRowHeight - 69.5f);
+}
+
+void Ui::start_extras_scroll(float target, bool animate) {
+    extras_ease.easing = false;
+    extras_ease.target = target;
+    extras_ease.elapsed_ms = 0;
+    if (animate) {
+        extras_ease.start = extras_scroll_value();
+        extras_ease.duration_ms = ListEase::kEaseMs;
+    } else {
+        extras_scroll_value() = target;
+        extras_ease.start = target;
+        extras_ease.duration_ms = 0;
+    }
+}
+
+}  // namespace ostrel::ui
