@@ -6,8 +6,6 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr float kGalleryRowHeight = 139;
-constexpr size_t kGalleryColumns = 6, kGalleryVisibleRows = 6;
 constexpr float kMusicListLength = 4720;
 
 }  // namespace
@@ -18,11 +16,7 @@ float Ui::extras_scroll_value() const { return screen.is<Screen::Gallery>() ? ga
 
 float Ui::extras_scroll_maximum() const {
     if (screen.is<Screen::Music>()) return kMusicListLength;
-    if (!screen.is<Screen::Gallery>()) return 0;
-    // A partly filled last row counts; half a row of margin stays under the last one.
-    const size_t rows = (gallery_index_list().size() + kGalleryColumns - 1) / kGalleryColumns;
-    if (rows <= kGalleryVisibleRows) return 0;
-    return std::max(0.0f, float(rows - kGalleryVisibleRows) * kGalleryRowHeight - 69.5f);
+    return screen.is<Screen::Gallery>() ? gallery_scroll_maximum(gallery_index_list().size()) : 0;
 }
 
 void Ui::start_extras_scroll(float target, bool animate) {

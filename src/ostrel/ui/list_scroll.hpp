@@ -3,6 +3,8 @@
 // and how far it has come. The value itself stays with its list (`GalleryState::scroll`,
 // `ExtrasListState::scroll`), which the hit rectangles and the drawing read.
 
+#include <cstddef>
+
 namespace ostrel::ui {
 
 struct ListEase {
@@ -20,6 +22,15 @@ struct ListEase {
 inline float eased_value(float start, float target, float elapsed_ms, float duration_ms) {
     const float p = elapsed_ms / duration_ms;
     return start + p * (2.0f - p) * (target - start);
+}
+
+// The gallery's scroll range for `items` thumbnails, six a row with six rows shown; a
+// partly filled last row counts and half a row of margin stays under it.
+inline float gallery_scroll_maximum(size_t items) {
+    const size_t rows = (items + 5) / 6;
+    if (rows <= 6) return 0;
+    const float maximum = float(rows - 6) * 139.0f - 69.5f;
+    return maximum > 0 ? maximum : 0;
 }
 
 }  // namespace ostrel::ui
