@@ -84,7 +84,7 @@ TEST(ListScroll, TheSaveScreenTurnsOnlyForAFastDragAndTakesTheWheelsWholeUnits) 
     };
     const std::vector<Case> cases = {{11, 400, 8}, {-11, 400, 8}, {-13, 85, 8}, {-13, 86, 7}, {13, 86, 9}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.per_step << " x " << c.steps);
+        SCOPED_TRACE(::testing::Message() << c.per_step << " x " << c.steps);
         UiFixture f;
         use_slots(f, 20);
         on(f, Screen::SaveLoad{8, false}, {Screen::Title{}});
@@ -330,15 +330,15 @@ TEST(ListScroll, TheSaveScreensPreviewFollowsTheFocusedTile) {
     // The load order is newest first: tile 1 shows slot 4.
     ASSERT_TRUE(f.ui->slot_preview);
     EXPECT_EQ(*f.ui->slot_preview, "line 4");
-    EXPECT_FLOAT_EQ(f.ui->press_glow, 0.8f) << "flashed at 1, then one step down";
+    EXPECT_FLOAT_EQ(f.ui->press_glow, 1.0f) << "the new focus flashes";
     steps(f, 1);
-    EXPECT_FLOAT_EQ(f.ui->press_glow, 0.6f) << "the same focus builds nothing anew";
+    EXPECT_FLOAT_EQ(f.ui->press_glow, 0.8f) << "the same focus builds nothing anew";
     // Past the order's end there is no slot and no preview.
     f.ui->screen = Screen::SaveLoad{4, false};
     f.ui->focus = SavedFocus::at(2);
     steps(f, 1);
     EXPECT_FALSE(f.ui->slot_preview);
-    EXPECT_FLOAT_EQ(f.ui->press_glow, 0.8f);
+    EXPECT_FLOAT_EQ(f.ui->press_glow, 1.0f);
     on(f, Screen::Game{}, {});
     steps(f, 1);
     EXPECT_FALSE(f.ui->slot_preview_focus);
@@ -374,7 +374,7 @@ TEST(ListScroll, AGalleryRowOpensScrolledToItsItem) {
         {99, 0, 0, 0},         // not in the list: the top
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.item << " from " << c.hint);
+        SCOPED_TRACE(::testing::Message() << c.item << " from " << c.hint);
         UiFixture f;
         gallery_of(f, 60);
         f.ui->extras_ease.easing = true;
@@ -383,7 +383,9 @@ TEST(ListScroll, AGalleryRowOpensScrolledToItsItem) {
         EXPECT_EQ(f.ui->extras_ease.target, c.scroll);
         EXPECT_FALSE(f.ui->extras_ease.easing);
         EXPECT_EQ(f.ui->gallery.first_row, c.first_row);
-        if (c.item < 60) EXPECT_EQ(f.ui->hit_target_action(*f.env.game, f.ui->focus.index).value64, c.item);
+        if (c.item < 60) {
+            EXPECT_EQ(f.ui->hit_target_action(*f.env.game, f.ui->focus.index).value64, c.item);
+        }
     }
 }
 
@@ -436,7 +438,7 @@ TEST(ListScroll, ConfigurationControlsShowTheSettingsInForce) {
         {{ConfigControl::LeftArrow, 0, 0}, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.control.kind) << "/" << int(c.control.sub) << "/" << c.control.index);
+        SCOPED_TRACE(::testing::Message() << int(c.control.kind) << "/" << int(c.control.sub) << "/" << c.control.index);
         EXPECT_EQ(ui.is_focus_target_active(game, c.control), c.active);
     }
     // The language: the one being changed to while a change is pending.
