@@ -451,5 +451,49 @@ TEST(ListScroll, ConfigurationControlsShowTheSettingsInForce) {
     EXPECT_TRUE(ui.is_focus_target_active(game, {ConfigControl::Language, 0, 0})) << "out of range counts as 0";
 }
 
+TEST(ListScroll, TheScrollBarAndVolumeSliderFollowTheHeldPointer) {
+    struct Case {
+        float pointer_y;
+        float target;
+    };
+    // Grabbed at canvas y 540 with the gallery at 100; 610 lines of bar span the range.
+    for (const Case& c : std::vector<Case>{{540, 100}, {1080, 486.5f}, {0, 0}}) {
+        SCOPED_TRACE(c.pointer_y);
+        UiFixture f;
+        gallery_of(f, 60);
+        f.ui->gallery.scroll = 100;
+        f.ui->thumb_drag = {1, 224.0f / 447.0f * 1079.0f, 100};
+        f.ui->pointer = {1800, c.pointer_y};
+        f.ui->pointer_down = true;
+        steps(f, 1);
+        EXPECT_EQ(f.ui->extras_ease.target, c.target);
+        EXPECT_EQ(f.ui->extras_ease.duration_ms, 200);
+        EXPECT_TRUE(f.ui->extras_ease.easing);
+        f.ui->pointer_down = false;
+        steps(f, 1);
+        EXPECT_EQ(f.ui->thumb_drag.active, 0u) << "the release ends the drag";
+    }
+    struct Volume {
+        float pointer_x;
+        float volume;
+    };
+    // Grabbed at x 1000 at half volume; 364 units of slider span the range.
+    for (const Volume& c : std::vector<Volume>{{1091, 0.75f}, {1400, 1.0f}, {0, 0.0f}}) {
+        SCOPED_TRACE(c.pointer_x);
+        UiFixture f;
+        on(f, Screen::Music{}, {Screen::Title{}});
+        f.ui->music.slider_drag = true;
+        f.ui->music.drag_x = 1000;
+        f.ui->music.drag_volume = 0.5f;
+        f.ui->pointer = {c.pointer_x, 900};
+        f.ui->pointer_down = true;
+        steps(f, 1);
+        EXPECT_FLOAT_EQ(f.ui->music_volume, c.volume);
+        f.ui->pointer_down = false;
+        steps(f, 1);
+        EXPECT_FALSE(f.ui->music.slider_drag);
+    }
+}
+
 }  // namespace
 }  // namespace ostrel::ui
