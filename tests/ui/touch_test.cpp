@@ -532,7 +532,7 @@ TEST(PointerPress, TapsRouteToTheScreensItems) {
         ui.screen_stack = {Screen::Game{}};
         press(f, {1700, 1000});
         EXPECT_FALSE(ui.leaving) << "the bar is not shown";
-        ui.help_bar_level = 1.0f;
+        ui.help_bar.state = HelpBar::kSteady;
         press(f, {1700, 947.4107f});
         EXPECT_FALSE(ui.leaving) << "above the bar";
         press(f, {1700, 1000});

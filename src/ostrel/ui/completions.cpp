@@ -54,6 +54,7 @@ void Ui::step_save_completion(game::Game& game, float frames) {
                                                game.second_title());
     page->first_row = at.page;
     focus = SavedFocus::at(at.tile);
+    renew_slot_focus(game);
 }
 
 void Ui::step_delete_completion(game::Game& game, float frames) {
@@ -70,6 +71,7 @@ void Ui::step_delete_completion(game::Game& game, float frames) {
                                                      {page->first_row, focus.present ? focus.index : 0});
         page->first_row = at.page;
         focus = SavedFocus::at(at.tile);
+        renew_slot_focus(game);
     }
     show_toast(game, kNoticeDeleted, kNoticeDeletedFrames);
 }

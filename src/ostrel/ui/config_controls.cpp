@@ -10,6 +10,7 @@
 #include "base/numeric.hpp"
 #include "game/game.hpp"
 #include "sound/sound_system.hpp"
+#include "ui/config_flags.hpp"
 #include "ui/config_values.hpp"
 #include "ui/ui.hpp"
 
@@ -38,17 +39,6 @@ void stop_muted_test_voice(game::Game& game, const std::optional<uint64_t>& voic
     if (!voice_test_mark || *voice_test_mark >= 32) return;
     if ((game.settings.mute_bits >> *voice_test_mark & 1) == 0) return;
     for (sound::VoiceSlot& slot : game.sound->voice_slots) slot.stop();
-}
-
-bool& pair_flag(savedata::GameSettings& s, uint64_t pair) {
-    switch (pair) {
-        case 0: return s.flag3;
-        case 1: return s.flag5;
-        case 2: return s.flag6;
-        case 3: return s.flag7;
-        case 4: return s.flag8;
-        default: return s.flag9;
-    }
 }
 
 }  // namespace

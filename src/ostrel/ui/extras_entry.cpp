@@ -43,6 +43,7 @@ void Ui::enter_extras_screen(game::Game& game, Screen next) {
 
 void Ui::reset_extras_screen(game::Game& game) {
     extras_list = {};
+    extras_ease = {};
     gallery.page.reset();
     gallery.last_chosen.reset();
     music.selected_track = 0;

@@ -235,7 +235,7 @@ void Ui::on_tap(game::Game& game, render::Renderer& renderer) {
     const bool framed = screen.is<Screen::SaveLoad>() || screen.is<Screen::Config>() ||
                         screen.is<Screen::Backlog>() || screen.is<Screen::Flowchart>() ||
                         (screen.is<Screen::Gallery>() && !extras_tab_mode);
-    if (help_bar_level >= 1.0f && framed && x >= kHelpBackX && y > kHelpBackY) {
+    if (help_bar.state == HelpBar::kSteady && framed && x >= kHelpBackX && y > kHelpBackY) {
         on_cancel(game, renderer);
         return;
     }

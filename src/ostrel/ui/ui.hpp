@@ -29,6 +29,8 @@
 #include "ui/config_state.hpp"
 #include "ui/draw_state.hpp"
 #include "ui/hover_hint.hpp"
+#include "ui/list_scroll.hpp"
+#include "ui/list_state.hpp"
 #include "ui/model/orvain_ui.hpp"
 #include "ui/pad.hpp"
 #include "ui/part_sets.hpp"
@@ -549,6 +551,44 @@ public:
     // The tab the extras tab column shows focused: the focused row's tab, else `current_tab`.
     uint64_t focused_extras_tab(const game::Game& game, size_t row_count, bool focused, uint64_t focus_index,
                                 uint64_t current_tab);
+    // ---- lists: scrolling, focus and the help bar (ui/list_scroll.cpp, ui/ui_step.cpp,
+    // ui/list_frame.cpp, ui/extras_lists.cpp, ui/slot_focus.cpp)
+    // The gallery's or the music room's scroll value (by the current screen; the music
+    // room's outside the gallery).
+    float& extras_scroll_value();
+    float extras_scroll_value() const;
+    // How far the gallery (by its rows) or the music room scrolls; 0 elsewhere.
+    float extras_scroll_maximum() const;
+    // Moves the gallery's or music room's scroll to `target` (not clamped here): eased
+    // over 166.66667 ms, or at once. Clears the easing flag, so the focus stays put.
+    void start_extras_scroll(float target, bool animate);
+    // The flowchart's scroll target follows a fling.
+    void flowchart_follow_scroll(game::Game& game);
+    // The message preview of the slot on the focused save/load tile; none past the order
+    // or for an empty slot.
+    std::optional<std::string_view> slot_preview_text() const;
+    // On the save/load screen, the slot tile under the pointer takes the focus (unless
+    // the keys or the menu's tab column have it), with the cursor sound and its preview.
+    void focus_slot_under_pointer(game::Game& game);
+    // The slot list changed under the focus: the preview anew, then the pointer's tile.
+    void renew_slot_focus(game::Game& game);
+    // Whether a configuration control shows as selected (ui/config_active.cpp).
+    bool is_focus_target_active(const game::Game& game, const ConfigControl& control) const;
+
+private:
+    // The UI step's parts (ui/ui_step.cpp, ui/list_drags.cpp).
+    void second_title_wheel(game::Game& game);
+    void step_wheel(game::Game& game, int32_t drag_delta);
+    void step_drags_and_fling(game::Game& game);
+    void step_config_repeat(game::Game& game);
+    void step_menu_tab_light();
+    void step_save_load_paging(game::Game& game, int32_t drag_delta);
+    void refresh_slot_preview(game::Game& game);
+    // The per-frame step's parts (ui/list_frame.cpp).
+    void keep_focus_in_view(game::Game& game);
+    void step_help_bar(game::Game& game, float seconds);
+
+public:
 
     // ======== screen stack
     Screen screen = Screen::Title{};
@@ -677,7 +717,6 @@ public:
     ThumbDrag thumb_drag;
     float wheel_accum = 0;       // list steps, -32..32
     float page_wheel_accum = 0;  // the save/load screen's paging
-    float help_bar_level = 0;    // the control-help bar; 1.0 fully shown
 
     // ======== pad buttons and navigation
     uint32_t l2_held = 0, r2_held = 0;  // 0 or 1
@@ -732,6 +771,17 @@ public:
     float menu_cursor_growth = 0;
     std::vector<fx::ParticleQuad> ember_quad_list;  // the sparkles of this frame
     std::vector<HitTarget> extras_tab_rows;         // the rows the tab column's focus reads
+    // ======== lists: scrolling, focus and the help bar
+    ListEase extras_ease;  // the gallery's and music room's scroll target and ease
+    float wheel_steps = 0;        // wheel units towards the next backlog row or flowchart jump
+    int32_t page_drag_total = 0;  // the save/load screen's drag towards a page turn
+    float press_glow = 0;         // the save/load preview's flash, 1 when the focus changes
+    MenuTabLight menu_tab_light;
+    ConfigRepeat config_repeat;
+    // The save/load preview's text and the focus it was built for (present, tile, save
+    // mode, first row).
+    std::optional<std::string> slot_preview;
+    std::optional<std::array<uint64_t, 4>> slot_preview_focus;
 
     // ======== update's state
     UpdateState update_state;
