@@ -100,13 +100,16 @@ TEST_F(ExtrasSession, TheMusicRoomPlaysATrackTheHostHears) {
     // Right gives the list its first track; track 32 plays the sample's music.
     key(kRight);
     for (int i = 0; i < 32; ++i) key(kDown);
-    key(kEnter);
     std::vector<int16_t> audio;
     const size_t window = 2 * 30 * size_t(kPullFrames);
     const auto heard = [&] {
         if (audio.size() < window) return false;
         return tone_level(std::vector<int16_t>(audio.end() - std::ptrdiff_t(window), audio.end()), 262.0) > 0.01;
     };
+    // The room starts silent: the tone comes from the track, not from the title.
+    for (int i = 0; i < 30; ++i) tick(&audio);
+    ASSERT_FALSE(heard()) << "music before the track was chosen";
+    key(kEnter);
     for (int i = 0; i < 120 && !heard(); ++i) tick(&audio);
     EXPECT_TRUE(heard()) << "the music's tone";
     EXPECT_EQ(screen(), "music");
