@@ -119,6 +119,9 @@ void Ui::scroll_extras_list_to(game::Game& game, UiAction target) {
 }
 
 void Ui::scroll_extras_list_to(game::Game&, UiAction item, bool direction_aware, uint64_t previous, bool animate) {
+    // The focus now leads the list: the wheel's and drags' following of the visible rows
+    // stops even when nothing needs to scroll.
+    extras_ease.easing = false;
     const float s = extras_ease.target;
     float next = s;
     if (item.code == UiAction::MusicTrack) {

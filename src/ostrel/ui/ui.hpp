@@ -554,7 +554,6 @@ private:
     void append_movies_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
 
 public:
-
     // ======== screen stack
     Screen screen = Screen::Title{};
     SavedFocus focus;
