@@ -7,6 +7,7 @@
 #include "sound/sound_system.hpp"
 #include "ui/endings.hpp"
 #include "ui/gallery_pages.hpp"
+#include "ui/movie_list.hpp"
 #include "ui/music_room.hpp"
 #include "ui/music_table.hpp"
 #include "ui/ui.hpp"
@@ -28,10 +29,6 @@ constexpr int32_t kHeardMusicLimit = 1048;
 // Music room buttons.
 constexpr uint8_t kPlay = 0, kPause = 1, kStop = 2, kLoop = 3, kPrevious = 4, kNext = 5;
 
-// The movie list: movie numbers 4, 5 and 6; the last two need a bit of the extras
-// flag word.
-constexpr uint64_t kMovieRows = 3;
-constexpr uint16_t kMovieRowBits[kMovieRows] = {0, 1u << 0, 1u << 1};
 // The movie row that fades through white.
 constexpr uint64_t kWhiteMovieRow = 1;
 constexpr float kMovieStopDivisor = 200.0f;
@@ -179,7 +176,7 @@ void Ui::music_control(game::Game& game, uint8_t button) {
 }
 
 void Ui::play_movie_row(game::Game& game, uint64_t row) {
-    if (row >= kMovieRows || (kMovieRowBits[row] != 0 && (game.extras_flags & kMovieRowBits[row]) == 0)) return;
+    if (!movie_row_available(game, row)) return;
     const int32_t resume = current_music(*game.sound);
     stop_music_scaled(game, kMovieStopDivisor, kMovieStopSilent);
     music.playing.reset();

@@ -22,6 +22,8 @@ void stop_music_scaled(game::Game& game, float divisor, double silent_fade) {
     game.sound->stop_bgm(plays ? double(bgm.own_volume * 100.0f / divisor) : silent_fade);
 }
 
+float music_room_volume(float level) { return float(trunc_sat<int32_t>(level * 100.0f)) / 100.0f; }
+
 void silence_for_music_room(game::Game& game) { stop_music_scaled(game, kRoomStopDivisor, kRoomStopSilent); }
 
 void stop_music_room(MusicRoom& room, game::Game& game) {
@@ -36,9 +38,7 @@ void Ui::play_music_track(game::Game& game, uint64_t track) {
     music.timer = 0;
     game.sound->stop_bgm(0.0);
     OSTREL_CHECK(track < kMusicTracks, "music track {}", track);
-    // The room's volume in whole percent.
-    const float volume = float(trunc_sat<int32_t>(music_volume * 100.0f)) / 100.0f;
-    game.play_bgm(music_tracks()[track].music, 0, volume, 0.0);
+    game.play_bgm(music_tracks()[track].music, 0, music_room_volume(music_volume), 0.0);
     music.playing = track;
     music.last_played = track;
     music.loop_timer = 0;

@@ -10,6 +10,8 @@ namespace ostrel::ui {
 
 struct MusicRoom;
 
+// The room's volume slider level (0..1) as the music plays it: in whole percent.
+float music_room_volume(float level);
 // Stops the music with a fade of (playing volume × 100 / divisor) seconds, or of
 // `silent_fade` when no music plays.
 void stop_music_scaled(game::Game& game, float divisor, double silent_fade);

@@ -590,6 +590,30 @@ private:
 
 public:
 
+    // ======== extras navigation (ui/extras_nav.cpp, ui/extras_item_moves.cpp)
+    // Moves the gallery's or the music list's scroll (`item`: a CG item or a music track)
+    // so that the item lies inside the list's visible band. Direction-aware, it scrolls
+    // only past `previous` (the row or track the focus left), so a step back inside the
+    // band leaves the list still. Animated, the list eases there.
+    void scroll_extras_list_to(game::Game& game, UiAction item, bool direction_aware, uint64_t previous,
+                               bool animate);
+
+private:
+    // The tab column's directions and confirm.
+    void extras_tab_input(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
+    // A direction over the page's items, from the focused one (none when no item is).
+    void extras_item_move(game::Game& game, UiAction focused, int32_t dy, int32_t dx);
+    void move_gallery_focus(game::Game& game, const std::vector<UiAction>& items, UiAction focused, int32_t dy,
+                            int32_t dx);
+    void move_music_focus(game::Game& game, UiAction focused, int32_t dy, int32_t dx);
+    // The focus on an item, remembered as the page item to come back to.
+    void focus_extras_item(const game::Game& game, UiAction item);
+    // The music room's and the movie list's hit rectangles: tracks, playback buttons and
+    // volume slider; the listed movies; then the tab column.
+    void append_music_targets(std::vector<HitTarget>& targets) const;
+    void append_movies_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
+
+public:
     // ======== screen stack
     Screen screen = Screen::Title{};
     SavedFocus focus;

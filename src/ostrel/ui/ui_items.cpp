@@ -104,10 +104,12 @@ void Ui::hit_targets(const game::Game& game, std::vector<HitTarget>& targets) co
         append_flowchart_targets(game, targets);
     } else if (screen.is<Screen::Gallery>()) {
         append_gallery_targets(targets);
+    } else if (screen.is<Screen::Music>()) {
+        append_music_targets(targets);
+    } else if (screen.is<Screen::Movies>()) {
+        append_movies_targets(game, targets);
     }
-    // The other extras screens list their items once they are built;
-    // intro, game, movie play, CG view and the second title's
-    // screens have none.
+    // Intro, game, movie play, CG view and the second title's screens have none.
 }
 
 UiAction Ui::resolve_default_title_action(UiAction action) const {
