@@ -5,6 +5,7 @@
 
 #include "testing/flowchart_fixture.hpp"
 #include "testing/gallery_fixture.hpp"
+#include "testing/music_fixture.hpp"
 
 namespace ostrel::testing {
 
@@ -107,6 +108,7 @@ std::string write_title_tables(const TitleTablesParams& params) {
     if (!params.se_names.empty()) doc["se_names"] = params.se_names;
     doc.update(flowchart_fixture());
     doc.update(gallery_fixture());
+    doc.update(music_fixture());
     return doc.dump(1) + "\n";
 }
 

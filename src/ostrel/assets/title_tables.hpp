@@ -23,6 +23,7 @@
 #include "assets/window_styles.hpp"
 #include "assets/flowchart_tables.hpp"
 #include "assets/gallery_tables.hpp"
+#include "assets/music_tables.hpp"
 
 namespace ostrel {
 
@@ -51,6 +52,9 @@ struct TitleTables {
     FlowchartTables flowchart;
     // The first title's gallery tables (the "gallery_..." keys).
     GalleryTables gallery;
+    // The first title's music-room loop windows ("music_loop_windows"); without it the
+    // music room's clock never wraps or stops early.
+    std::optional<MusicLoopWindows> music_loop_windows;
 };
 
 // "title_tables_<variant>.json" for the low byte of `variant` ("unknown" for other values).
