@@ -27,6 +27,7 @@
 #include "ui/config_list.hpp"
 #include "ui/config_state.hpp"
 #include "ui/draw_state.hpp"
+#include "ui/extras_frame.hpp"
 #include "ui/hover_hint.hpp"
 #include "ui/model/orvain_ui.hpp"
 #include "ui/pad.hpp"
@@ -517,6 +518,14 @@ public:
     // The movie-play screen.
     void step_movie_play(game::Game& game, render::Renderer& renderer, float dt_ms);
 
+    // ---- extras screens per frame: the steps (ui/extras_frame.cpp)
+    // The focused rectangle's kind; none without a focus.
+    std::optional<uint8_t> focused_kind(const game::Game& game);
+    void step_extras_tab_record(game::Game& game);
+    void step_slider_hover(const game::Game& game);
+    void step_cg_view(game::Game& game, float seconds);
+    void step_music_clock(game::Game& game, float seconds);
+
     // ======== screen stack
     Screen screen = Screen::Title{};
     SavedFocus focus;
@@ -681,6 +690,10 @@ public:
     HelpBar help_bar;
     ExtrasClocks extras_clocks;
     text::TextDrawScratch text_scratch;
+
+    // ======== extras screens per frame (ui/extras_frame.hpp)
+    ExtrasFrameState extras_frame;
+    std::vector<HitTarget> extras_targets;  // the focused kind's items, kept between frames
 
     // ======== update's state
     UpdateState update_state;
