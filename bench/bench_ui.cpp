@@ -496,6 +496,12 @@ void BM_ExtrasFrame(benchmark::State& state) {
     ExtrasBench e;
     const bool gallery = state.range(0) == 1;
     if (gallery) e.on_gallery(); else e.on_music();
+    const bool shown = gallery ? e.ui->screen.is<ostrel::ui::Screen::Gallery>() && !e.ui->gallery.groups.empty()
+                               : e.ui->screen.is<ostrel::ui::Screen::Music>() && e.ui->music.playing.has_value();
+    if (!shown) {
+        state.SkipWithError("the screen did not open");
+        return;
+    }
     for (int i = 0; i < 10; ++i) e.frame();  // warm: the kept lists reach their size
     const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) {
@@ -503,6 +509,7 @@ void BM_ExtrasFrame(benchmark::State& state) {
         e.frame();
     }
     report_allocs(state, before);
+    state.counters["groups"] = double(e.ui->gallery.groups.size());
     state.SetLabel(gallery ? "gallery, 458 groups, easing" : "music room, a track playing");
 }
 BENCHMARK(BM_ExtrasFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
