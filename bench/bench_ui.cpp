@@ -718,3 +718,92 @@ void BM_MenuPlainQuadsReference(benchmark::State& state) {
 BENCHMARK(BM_MenuPlainQuadsReference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The extras screens' per-frame steps (the lists' step, then the extras' own): the music
+// room with a track playing and nothing moving (budget 10 us, 0 allocations), and a
+// 458-group gallery easing toward a far row while scroll-into-view moves the focus each
+// frame (budget 80 us); beside each, one `Ui::hit_targets` call on the same screen, the
+// rebuild each focus decision costs.
+namespace {
+
+struct ExtrasBench {
+    static constexpr float kFrameMs = 16.666666f;
+    ExtrasBench() {
+        ui = ostrel::ui::Ui::create(*g.b.game, *g.b.renderer);
+        ui->screen = ostrel::ui::Screen::Title{};
+    }
+    void on_music() {
+        ostrel::MusicLoopWindows windows(ostrel::kMusicLoopWindowRows, ostrel::MusicLoopWindow{0, 480'000'000});
+        g.b.game->assets->title_tables.music_loop_windows = std::move(windows);
+        ui->run_action(*g.b.game, *g.b.renderer, ostrel::ui::UiAction::of(ostrel::ui::UiAction::OpenMusic));
+        ui->screen_fade = 1;
+        ui->play_music_track(*g.b.game, 0);
+        ui->music.loop = true;
+        ui->extras_tab_mode = false;
+    }
+    void on_gallery() {
+        ui->run_action(*g.b.game, *g.b.renderer, ostrel::ui::UiAction::of(ostrel::ui::UiAction::OpenGallery));
+        ui->screen_fade = 1;
+        ui->extras_tab_mode = false;
+        ui->focus = ostrel::ui::SavedFocus::at(0);
+    }
+    // The gallery's ease restarts toward its last rows.
+    void start_ease() {
+        ui->extras_list.scroll = 0;
+        ui->extras_list.scroll_target = 60.0f * 139.0f;
+    }
+    void frame() {
+        ui->step_list_frame(*g.b.game, kFrameMs);
+        ui->step_extras_frame(*g.b.game, *g.b.renderer, kFrameMs);
+    }
+    ostrel::testing::ScopedSaveFolder folder;
+    GalleryBench g;
+    std::unique_ptr<ostrel::ui::Ui> ui;
+    std::vector<ostrel::ui::HitTarget> targets;
+};
+
+void report_allocs(benchmark::State& state, uint64_t before) {
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
+}
+
+void BM_ExtrasFrame(benchmark::State& state) {
+    ExtrasBench e;
+    const bool gallery = state.range(0) == 1;
+    if (gallery) e.on_gallery(); else e.on_music();
+    const bool shown = gallery ? e.ui->screen.is<ostrel::ui::Screen::Gallery>() && !e.ui->gallery.groups.empty()
+                               : e.ui->screen.is<ostrel::ui::Screen::Music>() && e.ui->music.playing.has_value();
+    if (!shown) {
+        state.SkipWithError("the screen did not open");
+        return;
+    }
+    for (int i = 0; i < 10; ++i) e.frame();  // warm: the kept lists reach their size
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        if (gallery) e.start_ease();
+        e.frame();
+    }
+    report_allocs(state, before);
+    state.counters["groups"] = double(e.ui->gallery.groups.size());
+    state.SetLabel(gallery ? "gallery, 458 groups, easing" : "music room, a track playing");
+}
+BENCHMARK(BM_ExtrasFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// One rebuild of the same screen's targets into a kept list.
+void BM_ExtrasFrameHitTargets(benchmark::State& state) {
+    ExtrasBench e;
+    const bool gallery = state.range(0) == 1;
+    if (gallery) e.on_gallery(); else e.on_music();
+    e.ui->hit_targets(*e.g.b.game, e.targets);
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        e.ui->hit_targets(*e.g.b.game, e.targets);
+        benchmark::DoNotOptimize(e.targets.data());
+    }
+    report_allocs(state, before);
+    state.counters["targets"] = double(e.targets.size());
+    state.SetLabel(gallery ? "gallery, 458 groups" : "music room");
+}
+BENCHMARK(BM_ExtrasFrameHitTargets)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

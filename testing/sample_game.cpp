@@ -345,7 +345,7 @@ std::string demo_scene_script(std::vector<std::vector<std::string>>& lines, cons
 }
 
 // The movie: one second of two colours with a 440 Hz tone, at its script number's file
-// (and the second title's four openings).
+// (and the second title's four openings, and the first title's prologue of the movie list).
 void add_sound_movie_files(const std::filesystem::path& dir, const SampleGameFacts& facts,
                            SoundArchiveParams& sounds) {
     sounds.streams = {{"STRM_BGM01", "stream/bgm01.opus", std::nullopt, 127},
@@ -359,6 +359,9 @@ void add_sound_movie_files(const std::filesystem::path& dir, const SampleGameFac
         return encode_fixture_movie(spec);
     }();
     write_file(dir / "movie" / (facts.movie_file + ".mp4"), movie);
+    // The movie list's first row: the prologue in the edition's first language.
+    if (facts.variant == 0) write_file(dir / "movie" / "prologue.mp4", movie);
+    if (facts.variant == 1) write_file(dir / "movie" / "prologue_en.mp4", movie);
     if (facts.variant == 2)
         for (const char* code : {"ja", "en", "zc", "zt"})
             write_file(dir / "movie" / fmt::format("opening_{}.mp4", code), movie);

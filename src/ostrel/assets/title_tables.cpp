@@ -212,6 +212,10 @@ Result<TitleTables> parse_title_tables(std::string_view json_text, uint32_t vari
         if (!tables.chapter_title_rects)
             warn_missing(file, "chapter_title_rects", "the menu shows no chapter title");
     }
+    // The music room is the first title's; the second title's file has no windows.
+    tables.music_loop_windows = TRY(music_loop_windows_from_json(doc));
+    if (!tables.music_loop_windows && tables.variant != 2)
+        warn_missing(file, "music_loop_windows", "the music room's clock never wraps");
     return tables;
 }
 

@@ -24,6 +24,7 @@
 #include "assets/flowchart_tables.hpp"
 #include "assets/gallery_tables.hpp"
 #include "assets/chapter_titles.hpp"
+#include "assets/music_tables.hpp"
 
 namespace ostrel {
 
@@ -55,6 +56,9 @@ struct TitleTables {
     // The first title's chapter titles in "system_phasetitle_ja" ("chapter_title_rects");
     // without it the menu shows no chapter title.
     std::optional<ChapterTitleRects> chapter_title_rects;
+    // The first title's music-room loop windows ("music_loop_windows"); without it the
+    // music room's clock never wraps or stops early.
+    std::optional<MusicLoopWindows> music_loop_windows;
 };
 
 // "title_tables_<variant>.json" for the low byte of `variant` ("unknown" for other values).

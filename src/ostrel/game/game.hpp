@@ -609,6 +609,10 @@ public:
     bool regrade_layers = false;
     bool reload_layers = false;
     bool movie_runs_when_paused = false;
+    // Set by the screen that shows a movie while the game is paused and ends it itself: a
+    // failure of its player is left on the player for that screen instead of stopping
+    // the game.
+    bool screen_ends_failed_movie = false;
 
     // ======== waits and advance
     float click_wait_ms = 0;

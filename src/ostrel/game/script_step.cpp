@@ -164,6 +164,7 @@ void Game::script_step(render::Renderer& renderer, float dt, bool first) {
             if (auto audio = movie->update(renderer, dt))
                 sound->play_movie_audio(std::make_shared<const audio::DecodedSound>(std::move(*audio)));
             if (movie->last_error) {
+                if (screen_ends_failed_movie) return;
                 fatal_error = std::move(movie->last_error);
                 movie->last_error.reset();
                 return;

@@ -28,6 +28,7 @@
 #include "ui/config_list.hpp"
 #include "ui/config_state.hpp"
 #include "ui/draw_state.hpp"
+#include "ui/extras_frame.hpp"
 #include "ui/hover_hint.hpp"
 #include "ui/list_scroll.hpp"
 #include "ui/list_state.hpp"
@@ -614,6 +615,14 @@ private:
     void append_movies_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
 
 public:
+    // ---- extras screens per frame: the steps (ui/extras_frame.cpp)
+    // The focused rectangle's kind; none without a focus.
+    std::optional<uint8_t> focused_kind(const game::Game& game);
+    void step_extras_tab_record(game::Game& game);
+    void step_slider_hover(const game::Game& game);
+    void step_cg_view(game::Game& game, float seconds);
+    void step_music_clock(game::Game& game, float seconds);
+
     // ======== screen stack
     Screen screen = Screen::Title{};
     SavedFocus focus;
@@ -806,6 +815,9 @@ public:
     // mode, first row).
     std::optional<std::string> slot_preview;
     std::optional<std::array<uint64_t, 4>> slot_preview_focus;
+    // ======== extras screens per frame (ui/extras_frame.hpp)
+    ExtrasFrameState extras_frame;
+    std::vector<HitTarget> extras_targets;  // the focused kind's items, kept between frames
 
     // ======== update's state
     UpdateState update_state;
