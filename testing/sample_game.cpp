@@ -589,7 +589,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
             {"MENU_PARTS", {"menu_bg", "menu_btn"}},
             {"SAVE_PARTS", {"save_tile"}},
             {"DIALOG_PARTS", {"dialog_win", "dialog_btn"}},
-            {"MODEPNL_PARTS", {"modepnl_bg"}},
+            {"MODEPNL_PARTS", {"modepnl_bg", "mode_help"}},
             // Shares "conf_00" with the configuration set: a merge keeps one entry.
             {"GALLERY_PARTS", {"gallerymenu_btn", "gallery_frame", "conf_00"}},
             {"CG_THUMB_PARTS", {"cg_thumb_all"}},

@@ -517,6 +517,11 @@ public:
     // The movie-play screen.
     void step_movie_play(game::Game& game, render::Renderer& renderer, float dt_ms);
 
+    // ---- the hover hint's panel (ui/hover_hint.cpp)
+    // The panel of the current hint, when the hover record has settled on it, the screen
+    // has faded in, input is taken and no notice shows; drawn above the screen.
+    void draw_hover_hint(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+
     // ======== screen stack
     Screen screen = Screen::Title{};
     SavedFocus focus;
@@ -681,6 +686,9 @@ public:
     HelpBar help_bar;
     ExtrasClocks extras_clocks;
     text::TextDrawScratch text_scratch;
+
+    // ======== hover hints (ui/hover_hint.cpp)
+    HoverPanelWidth hover_panel_width;
 
     // ======== update's state
     UpdateState update_state;
