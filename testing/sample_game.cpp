@@ -22,6 +22,7 @@
 #include "testing/movie_fixture.hpp"
 #include "testing/opus_container_writer.hpp"
 #include "testing/sample_game_stage.hpp"
+#include "testing/sample_ui_parts.hpp"
 #include "testing/scene_script_writer.hpp"
 #include "testing/scene_table_writer.hpp"
 #include "testing/script_text_writer.hpp"
@@ -201,16 +202,20 @@ std::string busy_script() {
     return s.text();
 }
 
-Bytes part_set(const std::vector<std::string>& names, uint32_t tint) {
+std::vector<BntxWriterTexture> part_textures(const std::vector<std::string>& names, uint32_t tint) {
     std::vector<BntxWriterTexture> textures;
     for (size_t i = 0; i < names.size(); ++i)
         textures.push_back(
             {names[i], format::BntxFormat::Rgba8, 8, 8, 1, gradient(8, 8, tint + uint32_t(i)), false});
-    return write_bntx(textures);
+    return textures;
 }
 
-// One 8x8 texture per name, each a solid colour of its own counted from `colour`.
-Bytes solid_part_set(const std::vector<std::string>& names, uint32_t& colour) {
+Bytes part_set(const std::vector<std::string>& names, uint32_t tint) { return write_bntx(part_textures(names, tint)); }
+
+// One 8x8 texture per name, each a solid colour of its own counted from `colour`; then
+// the screens' parts of the set (sample_ui_parts.hpp).
+Bytes solid_part_set(const std::vector<std::string>& names, uint32_t& colour,
+                     std::vector<BntxWriterTexture> screen_parts = {}) {
     std::vector<BntxWriterTexture> textures;
     for (const auto& name : names) {
         const uint32_t c = colour++;
@@ -221,6 +226,7 @@ Bytes solid_part_set(const std::vector<std::string>& names, uint32_t& colour) {
         }
         textures.push_back({name, format::BntxFormat::Rgba8, 8, 8, 1, std::move(pixels), false});
     }
+    for (auto& t : screen_parts) textures.push_back(std::move(t));
     return write_bntx(textures);
 }
 
@@ -568,7 +574,6 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     std::vector<ArchiveWriterEntry> allui{
         {variant == 1 ? "SYSMES_TEXT_ML.bin" : "SYSMES_TEXT.bin", write_system_messages(messages), true},
         {"CONTHELP_TXT_UV.bin", controller_help(n, 3)},
-        {"TITLE_PARTS_JA.bntx", part_set({"logo_ja", "button_ja", "cursor"}, 20)},
     };
     if (options.border_parts) allui.push_back({"BORDER_PARTS.bntx", border_parts(options.rule_images)});
     if (options.disp_parts)
@@ -588,18 +593,20 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         const std::pair<const char*, std::vector<std::string>> sets[] = {
             {"MENU_PARTS", {"menu_bg", "menu_btn"}},
             {"SAVE_PARTS", {"save_tile"}},
-            {"DIALOG_PARTS", {"dialog_win", "dialog_btn"}},
-            {"MODEPNL_PARTS", {"modepnl_bg", "mode_help"}},
+            {"DIALOG_PARTS", {"dialog_btn"}},
+            {"MODEPNL_PARTS", {"modepnl_bg"}},
             // Shares "conf_00" with the configuration set: a merge keeps one entry.
-            {"GALLERY_PARTS", {"gallerymenu_btn", "gallery_frame", "conf_00"}},
+            {"GALLERY_PARTS", {"gallery_frame", "conf_00"}},
             {"CG_THUMB_PARTS", {"cg_thumb_all"}},
         };
         for (const auto& [set, names] : sets)
-            allui.push_back({fmt::format("{}_{}.bntx", set, upper), solid_part_set(names, colour), true});
+            allui.push_back({fmt::format("{}_{}.bntx", set, upper),
+                             solid_part_set(names, colour, sample_ui_part_textures(variant, code, set)), true});
     }
-    for (size_t l = 1; l < codes.size(); ++l) {
-        allui.push_back({fmt::format("TITLE_PARTS_{}.bntx", ascii::upper(codes[l])),
-                         part_set({"logo_" + codes[l], "button_" + codes[l], "cursor"}, 30 + uint32_t(l))});
+    for (size_t l = 0; l < codes.size(); ++l) {
+        auto textures = part_textures({"logo_" + codes[l], "button_" + codes[l], "cursor"}, l == 0 ? 20 : 30 + uint32_t(l));
+        for (auto& t : sample_ui_part_textures(variant, codes[l], "TITLE_PARTS")) textures.push_back(std::move(t));
+        allui.push_back({fmt::format("TITLE_PARTS_{}.bntx", ascii::upper(codes[l])), write_bntx(textures), true});
     }
     allui.push_back(noise_parts_entry());
     write_archive_files(dir, variant_archive(variant, "allui"), write_archive(allui));
