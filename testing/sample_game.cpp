@@ -202,15 +202,13 @@ std::string busy_script() {
     return s.text();
 }
 
-std::vector<BntxWriterTexture> part_textures(const std::vector<std::string>& names, uint32_t tint) {
+Bytes part_set(const std::vector<std::string>& names, uint32_t tint) {
     std::vector<BntxWriterTexture> textures;
     for (size_t i = 0; i < names.size(); ++i)
         textures.push_back(
             {names[i], format::BntxFormat::Rgba8, 8, 8, 1, gradient(8, 8, tint + uint32_t(i)), false});
-    return textures;
+    return write_bntx(textures);
 }
-
-Bytes part_set(const std::vector<std::string>& names, uint32_t tint) { return write_bntx(part_textures(names, tint)); }
 
 // One 8x8 texture per name, each a solid colour of its own counted from `colour`; then
 // the screens' parts of the set (sample_ui_parts.hpp).
@@ -574,6 +572,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     std::vector<ArchiveWriterEntry> allui{
         {variant == 1 ? "SYSMES_TEXT_ML.bin" : "SYSMES_TEXT.bin", write_system_messages(messages), true},
         {"CONTHELP_TXT_UV.bin", controller_help(n, 3)},
+        {"TITLE_PARTS_JA.bntx", part_set({"logo_ja", "button_ja", "cursor"}, 20)},
     };
     if (options.border_parts) allui.push_back({"BORDER_PARTS.bntx", border_parts(options.rule_images)});
     if (options.disp_parts)
@@ -603,10 +602,9 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
             allui.push_back({fmt::format("{}_{}.bntx", set, upper),
                              solid_part_set(names, colour, sample_ui_part_textures(variant, code, set)), true});
     }
-    for (size_t l = 0; l < codes.size(); ++l) {
-        auto textures = part_textures({"logo_" + codes[l], "button_" + codes[l], "cursor"}, l == 0 ? 20 : 30 + uint32_t(l));
-        for (auto& t : sample_ui_part_textures(variant, codes[l], "TITLE_PARTS")) textures.push_back(std::move(t));
-        allui.push_back({fmt::format("TITLE_PARTS_{}.bntx", ascii::upper(codes[l])), write_bntx(textures), true});
+    for (size_t l = 1; l < codes.size(); ++l) {
+        allui.push_back({fmt::format("TITLE_PARTS_{}.bntx", ascii::upper(codes[l])),
+                         part_set({"logo_" + codes[l], "button_" + codes[l], "cursor"}, 30 + uint32_t(l))});
     }
     allui.push_back(noise_parts_entry());
     write_archive_files(dir, variant_archive(variant, "allui"), write_archive(allui));

@@ -69,19 +69,20 @@ std::vector<SampleUiPart> sample_ui_parts(unsigned variant, std::string_view lan
     const bool english = language == "en";
     std::vector<SampleUiPart> parts = {
         // The title: backgrounds by G002, the logo's three bands, the menu's labels in
-        // rows of plain, focused and flashing cells.
-        {"TITLE_PARTS", "title_bg0", 8, 8, {}},
-        {"TITLE_PARTS", "title_bg1", 8, 8, {}},
-        {"TITLE_PARTS", "title_bg2", 8, 8, {}},
-        {"TITLE_PARTS", "title_bg3", 8, 8, {}},
-        {"TITLE_PARTS", "title_bg4", 8, 8, {}},
-        {"TITLE_PARTS", "logoparticle_all", 8, 8, {}},
-        english ? SampleUiPart{"TITLE_PARTS", "title_titlelog", 1850, 440, {{0, 0, 1, 1}, {0, 1, 1850, 329}, {0, 330, 1850, 110}}}
-                : SampleUiPart{"TITLE_PARTS", "title_titlelog", 560, 648, {{0, 0, 560, 285}, {0, 285, 560, 285}, {0, 570, 560, 78}}},
-        {"TITLE_PARTS", "press_start", 8, 8, {}},
-        {"TITLE_PARTS", "titlemenu_lumi", 8, 8, {}},
-        {"TITLE_PARTS", "titlemenu", 944, 448, grid({24, 336, 648}, {24, 112, 200, 288, 376}, 296, 72)},
-        {"TITLE_PARTS", "titlemenu_(c)halvery", 8, 8, {}},
+        // rows of plain, focused and flashing cells. They ride in the menu's set: the
+        // sample's title set stays the three parts whose names its languages alias.
+        {"MENU_PARTS", "title_bg0", 8, 8, {}},
+        {"MENU_PARTS", "title_bg1", 8, 8, {}},
+        {"MENU_PARTS", "title_bg2", 8, 8, {}},
+        {"MENU_PARTS", "title_bg3", 8, 8, {}},
+        {"MENU_PARTS", "title_bg4", 8, 8, {}},
+        {"MENU_PARTS", "logoparticle_all", 8, 8, {}},
+        english ? SampleUiPart{"MENU_PARTS", "title_titlelog", 1850, 440, {{0, 0, 1, 1}, {0, 1, 1850, 329}, {0, 330, 1850, 110}}}
+                : SampleUiPart{"MENU_PARTS", "title_titlelog", 560, 648, {{0, 0, 560, 285}, {0, 285, 560, 285}, {0, 570, 560, 78}}},
+        {"MENU_PARTS", "press_start", 8, 8, {}},
+        {"MENU_PARTS", "titlemenu_lumi", 8, 8, {}},
+        {"MENU_PARTS", "titlemenu", 944, 448, grid({24, 336, 648}, {24, 112, 200, 288, 376}, 296, 72)},
+        {"MENU_PARTS", "titlemenu_(c)halvery", 8, 8, {}},
         // The menu: its background layers, the page and its five buttons in plain,
         // focused and pressed cells, the cursor's line and light.
         {"MENU_PARTS", "menuBG01_upscale", 8, 8, {}},

@@ -58,7 +58,7 @@ TEST(SampleParts, EveryScreenPartIsLoadedAtItsSize) {
 
 // The written textures hold at each cell's centre the colour the look-up gives.
 TEST(SampleParts, TheAtlasTexelsMatchTheLookUp) {
-    for (const char* set : {"TITLE_PARTS", "MENU_PARTS", "GALLERY_PARTS", "DIALOG_PARTS", "MODEPNL_PARTS"})
+    for (const char* set : {"MENU_PARTS", "GALLERY_PARTS", "DIALOG_PARTS", "MODEPNL_PARTS"})
         for (const auto& t : testing::sample_ui_part_textures(1, "en", set)) {
             testing::SampleUiPart part;
             for (const auto& p : testing::sample_ui_parts(1, "en"))
