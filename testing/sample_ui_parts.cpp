@@ -58,7 +58,8 @@ std::vector<uint32_t> first_colours(const std::vector<SampleUiPart>& parts) {
 std::array<uint8_t, 4> texel(const SampleUiPart& part, uint32_t first, uint32_t x, uint32_t y) {
     for (size_t k = 0; k < part.cells.size(); ++k) {
         const SampleCell& c = part.cells[k];
-        if (x >= c.x && x < c.x + c.width && y >= c.y && y < c.y + c.height) return numbered_colour(first + 1 + uint32_t(k));
+        if (x >= c.x && x < c.x + c.width && y >= c.y && y < c.y + c.height)
+            return numbered_colour(first + 1 + uint32_t(k));
     }
     return numbered_colour(first);
 }
@@ -77,8 +78,10 @@ std::vector<SampleUiPart> sample_ui_parts(unsigned variant, std::string_view lan
         {"MENU_PARTS", "title_bg3", 8, 8, {}},
         {"MENU_PARTS", "title_bg4", 8, 8, {}},
         {"MENU_PARTS", "logoparticle_all", 8, 8, {}},
-        english ? SampleUiPart{"MENU_PARTS", "title_titlelog", 1850, 440, {{0, 0, 1, 1}, {0, 1, 1850, 329}, {0, 330, 1850, 110}}}
-                : SampleUiPart{"MENU_PARTS", "title_titlelog", 560, 648, {{0, 0, 560, 285}, {0, 285, 560, 285}, {0, 570, 560, 78}}},
+        english ? SampleUiPart{"MENU_PARTS", "title_titlelog", 1850, 440,
+                               {{0, 0, 1, 1}, {0, 1, 1850, 329}, {0, 330, 1850, 110}}}
+                : SampleUiPart{"MENU_PARTS", "title_titlelog", 560, 648,
+                               {{0, 0, 560, 285}, {0, 285, 560, 285}, {0, 570, 560, 78}}},
         {"MENU_PARTS", "press_start", 8, 8, {}},
         {"MENU_PARTS", "titlemenu_lumi", 8, 8, {}},
         {"MENU_PARTS", "titlemenu", 944, 448, grid({24, 336, 648}, {24, 112, 200, 288, 376}, 296, 72)},

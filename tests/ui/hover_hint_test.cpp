@@ -57,7 +57,8 @@ struct HintFixture : UiFixture {
 // The panel box's top left (bx, by) in layout units, from the "mode_help" quad.
 std::array<float, 2> box_of(const std::vector<render::DrawItem>& items) {
     for (const auto& item : items)
-        if (label(item) == "mode_help") return {item.corners[0][0] / 3.0f + 20.0f, item.corners[0][1] * 448.0f / 1080.0f};
+        if (label(item) == "mode_help")
+            return {item.corners[0][0] / 3.0f + 20.0f, item.corners[0][1] * 448.0f / 1080.0f};
     ADD_FAILURE() << "no panel";
     return {};
 }
