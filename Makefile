@@ -56,6 +56,18 @@ demo: deps
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/japanese --save out/demo-save-input --frames 360 --frame-every 30 --out $(DEMO_OUT)/input \
 	  --options '{"start_scene":"0"}' --fonts $(DEMO_FONTS) --input 60:key:40,150:key:81,165:key:81,210:key:40
+	@# The title fading in with its menu, on a copy of the writer's save whose prologue was played.
+	rm -rf $(DEMO_OUT)/title/frames out/demo-save-title
+	mkdir -p out/demo-save-title
+	cp out/games/saves/title/savedata000 out/demo-save-title/
+	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
+	  --game out/games/japanese --save out/demo-save-title --frames 240 --frame-every 30 --out $(DEMO_OUT)/title \
+	  --options '{"skip_intro":true}' --fonts $(DEMO_FONTS)
+	@# The menu page opening over a numbered scene: M (usage 16) at frame 30.
+	rm -rf $(DEMO_OUT)/menu/frames out/demo-save-menu
+	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
+	  --game out/games/japanese --save out/demo-save-menu --frames 120 --frame-every 10 --out $(DEMO_OUT)/menu \
+	  --options '{"start_scene":"0"}' --fonts $(DEMO_FONTS) --input 30:key:16
 
 test: deps
 	$(call CONFIGURE,asan)

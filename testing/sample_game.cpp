@@ -22,6 +22,7 @@
 #include "testing/movie_fixture.hpp"
 #include "testing/opus_container_writer.hpp"
 #include "testing/sample_game_stage.hpp"
+#include "testing/sample_ui_parts.hpp"
 #include "testing/scene_script_writer.hpp"
 #include "testing/scene_table_writer.hpp"
 #include "testing/script_text_writer.hpp"
@@ -209,8 +210,10 @@ Bytes part_set(const std::vector<std::string>& names, uint32_t tint) {
     return write_bntx(textures);
 }
 
-// One 8x8 texture per name, each a solid colour of its own counted from `colour`.
-Bytes solid_part_set(const std::vector<std::string>& names, uint32_t& colour) {
+// One 8x8 texture per name, each a solid colour of its own counted from `colour`; then
+// the screens' parts of the set (sample_ui_parts.hpp).
+Bytes solid_part_set(const std::vector<std::string>& names, uint32_t& colour,
+                     std::vector<BntxWriterTexture> screen_parts = {}) {
     std::vector<BntxWriterTexture> textures;
     for (const auto& name : names) {
         const uint32_t c = colour++;
@@ -221,6 +224,7 @@ Bytes solid_part_set(const std::vector<std::string>& names, uint32_t& colour) {
         }
         textures.push_back({name, format::BntxFormat::Rgba8, 8, 8, 1, std::move(pixels), false});
     }
+    for (auto& t : screen_parts) textures.push_back(std::move(t));
     return write_bntx(textures);
 }
 
@@ -605,14 +609,15 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         const std::pair<const char*, std::vector<std::string>> sets[] = {
             {"MENU_PARTS", {"menu_bg", "menu_btn"}},
             {"SAVE_PARTS", {"save_tile"}},
-            {"DIALOG_PARTS", {"dialog_win", "dialog_btn"}},
+            {"DIALOG_PARTS", {"dialog_btn"}},
             {"MODEPNL_PARTS", {"modepnl_bg"}},
             // Shares "conf_00" with the configuration set: a merge keeps one entry.
-            {"GALLERY_PARTS", {"gallerymenu_btn", "gallery_frame", "conf_00"}},
+            {"GALLERY_PARTS", {"gallery_frame", "conf_00"}},
             {"CG_THUMB_PARTS", {"cg_thumb_all"}},
         };
         for (const auto& [set, names] : sets)
-            allui.push_back({fmt::format("{}_{}.bntx", set, upper), solid_part_set(names, colour), true});
+            allui.push_back({fmt::format("{}_{}.bntx", set, upper),
+                             solid_part_set(names, colour, sample_ui_part_textures(variant, code, set)), true});
     }
     for (size_t l = 1; l < codes.size(); ++l) {
         allui.push_back({fmt::format("TITLE_PARTS_{}.bntx", ascii::upper(codes[l])),

@@ -1,6 +1,10 @@
 #include "testing/savedata_fixtures.hpp"
 
 #include <random>
+#include <vector>
+
+#include "game/model/text_helpers.hpp"
+#include "game/snapshot/records.hpp"
 
 namespace ostrel::testing {
 
@@ -29,6 +33,15 @@ savedata::SaveImage patterned_image(uint32_t seed) {
     for (uint8_t& b : image.bytes()) b = static_cast<uint8_t>(rng());
     image.set_u16(savedata::kInitialisedMarkerOffset, 1);
     image.set_language_setting(kLanguageTraditionalChinese);
+    return image;
+}
+
+savedata::SaveImage prologue_played_image() {
+    constexpr uint64_t kPrologueSeenBit = 485;
+    savedata::SaveImage image = savedata::SaveImage::new_blank();
+    std::vector<uint64_t> bits(game::kFirstFlagWords.word_count * 16 / 64, 0);
+    game::bitset_test_and_set(bits, kPrologueSeenBit);
+    game::pack_flag_words(image, game::kFirstFlagWords.first_g, game::kFirstFlagWords.word_count, bits);
     return image;
 }
 

@@ -44,4 +44,8 @@ private:
 // the initialised marker set and a valid language, so that reading it back changes nothing.
 savedata::SaveImage patterned_image(uint32_t seed);
 
+// The first title's blank save with the prologue played (bit 485 of the node bits), so a
+// start without the intro shows the title. The first title must be the one running.
+savedata::SaveImage prologue_played_image();
+
 }  // namespace ostrel::testing

@@ -1,5 +1,7 @@
 // ostrel-mkgame OUT: writes the sample game folders of the three title variants
-// (OUT/japanese, OUT/overseas, OUT/orvain), each with the variant's resource files.
+// (OUT/japanese, OUT/overseas, OUT/orvain), each with the variant's resource files, and
+// a first-title save with the prologue played (OUT/saves/title/savedata000), from which
+// a start without the intro shows the title.
 // ostrel-mkgame OUT --test-sets: writes them once for each option set the tests read
 // (OUT/<set>/<variant folder>), each folder on a thread of its own.
 
@@ -10,8 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "globals/engine_globals.hpp"
+#include "testing/fixtures.hpp"
 #include "testing/sample_game.hpp"
 #include "testing/sample_game_fixture.hpp"
+#include "testing/savedata_fixtures.hpp"
 
 namespace {
 
@@ -65,6 +70,19 @@ int main(int argc, char** argv) {
             status = 1;
         } else {
             std::printf("wrote %s\n", job.folder.c_str());
+        }
+    }
+    if (!test_sets) {
+        const std::filesystem::path save = out / "saves" / "title" / "savedata000";
+        try {
+            ostrel::set_title_variant(0);
+            std::filesystem::create_directories(save.parent_path());
+            const auto image = ostrel::testing::prologue_played_image();
+            ostrel::testing::write_file(save, std::vector<uint8_t>(image.bytes().begin(), image.bytes().end()));
+            std::printf("wrote %s\n", save.c_str());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "error: writing %s: %s\n", save.c_str(), e.what());
+            status = 1;
         }
     }
     return status;

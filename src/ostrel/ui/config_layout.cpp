@@ -108,6 +108,11 @@ HitTarget snapped_target(float x, float y, const Box& box, bool clipped) {
 
 }  // namespace
 
+ConfigControl config_header_control(uint64_t position) {
+    if (position < std::size(kPageTabX)) return {Kind::PageTab, 0, position, kPageTabX[position], kHeaderY};
+    return {Kind::Reset, 0, 0, kResetX, kHeaderY};
+}
+
 uint64_t ConfigControl::id() const {
     switch (kind) {
         case PageTab: return index;
@@ -126,8 +131,7 @@ std::vector<ConfigControl> Ui::config_layout(float scroll) const {
     const auto add = [&](Kind kind, uint64_t index, float x, float y, uint8_t sub = 0) {
         list.push_back({kind, sub, index, x, y - scroll});
     };
-    for (uint64_t i = 0; i < std::size(kPageTabX); ++i) list.push_back({Kind::PageTab, 0, i, kPageTabX[i], kHeaderY});
-    list.push_back({Kind::Reset, 0, 0, kResetX, kHeaderY});
+    for (uint64_t i = 0; i < kHeaderCount; ++i) list.push_back(config_header_control(i));
 
     if (page == 0) {
         for (uint64_t r = 0; r < std::size(kTextRowY); ++r) {

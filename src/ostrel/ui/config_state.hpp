@@ -39,6 +39,10 @@ struct ConfigControl {
     bool operator==(const ConfigControl&) const = default;
 };
 
+// Header control `position` (below kHeaderControls): the page tabs, then the reset button.
+// They head every page's list and do not scroll, so no page's layout is needed for them.
+ConfigControl config_header_control(uint64_t position);
+
 // The lines the direction keys move along: positions in the page's control list.
 using ConfigNavGrid = std::vector<std::vector<size_t>>;
 

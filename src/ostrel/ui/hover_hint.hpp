@@ -28,6 +28,17 @@ struct HoverHint {
     uint32_t placement = 0;
 };
 
+// The width of the text the panel showed last, so a panel that stays measures its text
+// once: measuring builds lists, and the panel is drawn every frame.
+struct HoverPanelWidth {
+    bool valid = false;
+    const void* font = nullptr;
+    uint64_t language = 0;
+    uint64_t message = 0;
+    float scale = 0;
+    float width = 0;  // canvas pixels
+};
+
 // Appends the hint panel with its message at strength `level`.
 void draw_mode_help_panel(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
                           uint64_t message, std::array<float, 2> anchor, float level, std::array<float, 4> target,

@@ -622,6 +622,10 @@ public:
     void step_slider_hover(const game::Game& game);
     void step_cg_view(game::Game& game, float seconds);
     void step_music_clock(game::Game& game, float seconds);
+    // ---- the hover hint's panel (ui/hover_hint.cpp)
+    // The panel of the current hint, when the hover record has settled on it, the screen
+    // has faded in, input is taken and no notice shows; drawn above the screen.
+    void draw_hover_hint(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
 
     // ======== screen stack
     Screen screen = Screen::Title{};
@@ -818,6 +822,8 @@ public:
     // ======== extras screens per frame (ui/extras_frame.hpp)
     ExtrasFrameState extras_frame;
     std::vector<HitTarget> extras_targets;  // the focused kind's items, kept between frames
+    // ======== hover hints (ui/hover_hint.cpp)
+    HoverPanelWidth hover_panel_width;
 
     // ======== update's state
     UpdateState update_state;

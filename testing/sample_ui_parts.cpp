@@ -1,0 +1,164 @@
+#include "testing/sample_ui_parts.hpp"
+
+#include <stdexcept>
+
+namespace ostrel::testing {
+namespace {
+
+// A grid of equal cells: columns at `xs`, rows at `ys`.
+std::vector<SampleCell> grid(std::initializer_list<uint32_t> xs, std::initializer_list<uint32_t> ys, uint32_t w,
+                             uint32_t h) {
+    std::vector<SampleCell> cells;
+    for (uint32_t y : ys)
+        for (uint32_t x : xs) cells.push_back({x, y, w, h});
+    return cells;
+}
+
+std::vector<SampleCell> key_icons() {
+    std::vector<SampleCell> cells;
+    for (uint32_t i = 0; i < 7; ++i) cells.push_back({8 + 48 * i, 8, 40, 40});
+    for (uint32_t i = 0; i < 6; ++i) cells.push_back({8 + 48 * i, 56, 40, 40});
+    const SampleCell rest[] = {{288, 50, 40, 40},  {16, 98, 40, 40},   {56, 104, 40, 40}, {8, 152, 44, 40},
+                               {60, 152, 44, 40},  {152, 104, 40, 40}, {112, 152, 44, 40}, {164, 152, 44, 40},
+                               {104, 104, 44, 40}, {200, 104, 40, 40}};
+    cells.insert(cells.end(), std::begin(rest), std::end(rest));
+    return cells;
+}
+
+// The control-help labels where a language's list has none: 28 high.
+std::vector<SampleCell> help_labels() {
+    const uint32_t xyw[][3] = {{8, 8, 48},    {64, 8, 48},    {120, 8, 48},   {176, 8, 48},   {232, 8, 48},
+                               {288, 8, 48},  {344, 8, 68},   {8, 44, 68},    {84, 44, 68},   {160, 44, 112},
+                               {280, 44, 112}, {8, 80, 148},  {164, 80, 136}, {308, 80, 116}, {8, 116, 148},
+                               {164, 116, 92}, {264, 116, 48}, {320, 116, 184}, {152, 152, 116}, {72, 152, 84},
+                               {276, 152, 116}, {400, 152, 48}, {8, 188, 116}, {132, 188, 116}, {256, 188, 116},
+                               {380, 188, 48}, {8, 224, 116}};
+    std::vector<SampleCell> cells;
+    for (const auto& r : xyw) cells.push_back({r[0], r[1], r[2], 28});
+    return cells;
+}
+
+// Colour number c: the red channel alone tells 256 numbers apart.
+std::array<uint8_t, 4> numbered_colour(uint32_t c) {
+    return {uint8_t(c * 67 + 40), uint8_t(c * 151 + 90), uint8_t(c * 199 + 20), 255};
+}
+
+// The first colour number of each part: its ground, then one per cell.
+std::vector<uint32_t> first_colours(const std::vector<SampleUiPart>& parts) {
+    std::vector<uint32_t> first;
+    uint32_t next = 0;
+    for (const SampleUiPart& p : parts) {
+        first.push_back(next);
+        next += 1 + uint32_t(p.cells.size());
+    }
+    if (next > 256) throw std::logic_error("sample UI parts: more cells than colours");
+    return first;
+}
+
+std::array<uint8_t, 4> texel(const SampleUiPart& part, uint32_t first, uint32_t x, uint32_t y) {
+    for (size_t k = 0; k < part.cells.size(); ++k) {
+        const SampleCell& c = part.cells[k];
+        if (x >= c.x && x < c.x + c.width && y >= c.y && y < c.y + c.height)
+            return numbered_colour(first + 1 + uint32_t(k));
+    }
+    return numbered_colour(first);
+}
+
+}  // namespace
+
+std::vector<SampleUiPart> sample_ui_parts(unsigned variant, std::string_view language) {
+    const bool english = language == "en";
+    std::vector<SampleUiPart> parts = {
+        // The title: backgrounds by G002, the logo's three bands, the menu's labels in
+        // rows of plain, focused and flashing cells. They ride in the menu's set: the
+        // sample's title set stays the three parts whose names its languages alias.
+        {"MENU_PARTS", "title_bg0", 8, 8, {}},
+        {"MENU_PARTS", "title_bg1", 8, 8, {}},
+        {"MENU_PARTS", "title_bg2", 8, 8, {}},
+        {"MENU_PARTS", "title_bg3", 8, 8, {}},
+        {"MENU_PARTS", "title_bg4", 8, 8, {}},
+        {"MENU_PARTS", "logoparticle_all", 8, 8, {}},
+        english ? SampleUiPart{"MENU_PARTS", "title_titlelog", 1850, 440,
+                               {{0, 0, 1, 1}, {0, 1, 1850, 329}, {0, 330, 1850, 110}}}
+                : SampleUiPart{"MENU_PARTS", "title_titlelog", 560, 648,
+                               {{0, 0, 560, 285}, {0, 285, 560, 285}, {0, 570, 560, 78}}},
+        {"MENU_PARTS", "press_start", 8, 8, {}},
+        {"MENU_PARTS", "titlemenu_lumi", 8, 8, {}},
+        {"MENU_PARTS", "titlemenu", 944, 448, grid({24, 336, 648}, {24, 112, 200, 288, 376}, 296, 72)},
+        {"MENU_PARTS", "titlemenu_(c)halvery", 8, 8, {}},
+        // The menu: its background layers, the page and its five buttons in plain,
+        // focused and pressed cells, the cursor's line and light.
+        {"MENU_PARTS", "menuBG01_upscale", 8, 8, {}},
+        {"MENU_PARTS", "menuBG04_0_upscale", 64, 64, {}},
+        {"MENU_PARTS", "menuBG04_1_upscale", 64, 64, {}},
+        {"MENU_PARTS", "menuBG04_2_upscale", 64, 64, {}},
+        {"MENU_PARTS", "menuBG04_3_upscale", 64, 64, {}},
+        {"MENU_PARTS", "menuBG05_0_upscale", 64, 64, {}},
+        {"MENU_PARTS", "menuBG05_1_upscale", 64, 64, {}},
+        {"MENU_PARTS", "menuBG05_2_upscale", 64, 64, {}},
+        {"MENU_PARTS", "menuBG05_3_upscale", 64, 64, {}},
+        {"MENU_PARTS", "kirakira", 80, 80, {}},
+        {"MENU_PARTS", "system_titlebg", 8, 8, {}},
+        {"MENU_PARTS", "system_scenebg", 8, 8, {}},
+        {"MENU_PARTS", "underline", 8, 8, {}},
+        {"MENU_PARTS", "system_phasetitle_ja", 8, 8, {}},
+        {"MENU_PARTS", "menu_window", 8, 8, {}},
+        {"MENU_PARTS", "menu_btn_ja", 728, 528, grid({24, 264, 504}, {24, 128, 232, 336, 440}, 224, 88)},
+        {"MENU_PARTS", "systemcursor_line", 344, 32, {{16, 8, 328, 24}}},
+        {"MENU_PARTS", "systemcursor_light", 8, 8, {}},
+        // The extras frame: its page, titles and tab column.
+        {"MENU_PARTS", "config_innerbg", 8, 8, {}},
+        {"MENU_PARTS", "cg_title", 8, 8, {}},
+        {"MENU_PARTS", "music_title", 8, 8, {}},
+        {"MENU_PARTS", "movie_title", 8, 8, {}},
+        {"MENU_PARTS", "ending_title", 8, 8, {}},
+        {"MENU_PARTS", "gallerymenu_window", 8, 8, {}},
+        {"MENU_PARTS", "gallerycursor_line", 8, 8, {}},
+        {"GALLERY_PARTS", "gallerymenu_btn", 792, 624, grid({8, 272, 536}, {8, 112, 216, 320, 424, 528}, 256, 96)},
+        // Dialogs: the dim, the box and its buttons (no and yes, each plain, focused and
+        // pressed); the prologue's pages.
+        {"DIALOG_PARTS", "dialog_BG", 8, 8, {}},
+        {"DIALOG_PARTS", "dialog_win", 8, 8, {}},
+        {"DIALOG_PARTS", "dialog_btn_ja", 440, 258, grid({0, 224}, {0, 67, 135, 202}, 216, 56)},
+        {"DIALOG_PARTS", "caution(UpRGB)(scale)(x1.500000)", 8, 8, {}},
+        {"DIALOG_PARTS", "caution1_1920x1080", 8, 8, {}},
+        // Above every screen: the control-help bar's keys and labels, the status badge.
+        {"DIALOG_PARTS", "help_key", 336, 192, key_icons()},
+        {"DIALOG_PARTS", "help_txt_ja", 504, 252, help_labels()},
+        variant == 2 ? SampleUiPart{"DIALOG_PARTS", "popup_ja", 450, 80, {{0, 4, 450, 76}}}
+                     : SampleUiPart{"DIALOG_PARTS", "popup_ja", 424, 256, grid({8}, {8, 72, 136, 200}, 416, 56)},
+        // The hover hint's panel.
+        {"MODEPNL_PARTS", "mode_help", 8, 8, {}},
+    };
+    return parts;
+}
+
+std::array<uint8_t, 4> sample_part_texel(unsigned variant, std::string_view language, std::string_view part,
+                                         uint32_t x, uint32_t y) {
+    const auto parts = sample_ui_parts(variant, language);
+    const auto first = first_colours(parts);
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (parts[i].name == part) return texel(parts[i], first[i], x, y);
+    throw std::invalid_argument("no sample UI part " + std::string(part));
+}
+
+std::vector<BntxWriterTexture> sample_ui_part_textures(unsigned variant, std::string_view language,
+                                                       std::string_view set) {
+    const auto parts = sample_ui_parts(variant, language);
+    const auto first = first_colours(parts);
+    std::vector<BntxWriterTexture> textures;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const SampleUiPart& p = parts[i];
+        if (p.set != set) continue;
+        std::vector<uint8_t> pixels(size_t(p.width) * p.height * 4);
+        for (uint32_t y = 0; y < p.height; ++y)
+            for (uint32_t x = 0; x < p.width; ++x) {
+                const auto c = texel(p, first[i], x, y);
+                std::copy(c.begin(), c.end(), pixels.begin() + (size_t(y) * p.width + x) * 4);
+            }
+        textures.push_back({p.name, format::BntxFormat::Rgba8, p.width, p.height, 1, std::move(pixels), false});
+    }
+    return textures;
+}
+
+}  // namespace ostrel::testing

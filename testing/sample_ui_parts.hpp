@@ -1,0 +1,43 @@
+#pragma once
+// The screens' parts of the sample games: each part with the texture size its drawing
+// expects and the source cells the screens cut from it, every cell and the ground
+// around the cells in a colour of their own, so a frame's pixels tell which part and
+// which cell were drawn.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "testing/bntx_writer.hpp"
+
+namespace ostrel::testing {
+
+// A source rectangle in texels.
+struct SampleCell {
+    uint32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+struct SampleUiPart {
+    std::string set;  // the part set without its language suffix, e.g. "MENU_PARTS"
+    std::string name;
+    uint32_t width = 8, height = 8;
+    std::vector<SampleCell> cells;  // none: one colour over the whole texture
+};
+
+// The parts of a variant's language ("ja", "en", ...): the English logo is cut
+// differently, the second title's badge is one cell.
+std::vector<SampleUiPart> sample_ui_parts(unsigned variant, std::string_view language);
+
+// The colour of texel (x, y) of a part of sample_ui_parts, opaque: its cell's colour
+// (the first listed cell holding it), else the part's ground colour. Colours are
+// distinct over every part and cell of one language's list.
+std::array<uint8_t, 4> sample_part_texel(unsigned variant, std::string_view language, std::string_view part,
+                                         uint32_t x, uint32_t y);
+
+// The textures of the parts of `set` for a language, for the set's atlas.
+std::vector<BntxWriterTexture> sample_ui_part_textures(unsigned variant, std::string_view language,
+                                                       std::string_view set);
+
+}  // namespace ostrel::testing
