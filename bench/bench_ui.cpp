@@ -661,7 +661,7 @@ struct MenuPageBench {
             ui->embers.particles.push_back({0.2f, 200, float(i * 2), 0.1f, 0.3f, 0.4f, float(i * 9), float(i * 5)});
         ui->focus_highlight = {ostrel::ui::PressFlash::kGameMenu, 2, 0.5f};
         ui->menu_tab_fade = {2, 1, 0.75f, 1.0f / 120.0f};
-        ui->menu_cursor_growth = 1;
+        ui->menu_tab_light = {1, 1, 0.75f, 1.0f / 120.0f, 2};
         items.reserve(1024);
         draw();
         drawn = items.size();

@@ -236,8 +236,8 @@ TEST_F(MenuFrameDraw, TheSubtitleEndsAtTheRightEdgeWhenItsMessageHasText) {
 }
 
 TEST_F(MenuFrameDraw, TheTabLightsLineGrowsFromItsCentreOnTheShownTabsRow) {
-    ui.menu_tab_fade = {2, 0.8f, 0.6f, 1.0f / 120.0f};
-    ui.menu_cursor_growth = 0.5f;
+    ui.menu_tab_fade.shown_tab = 2;
+    ui.menu_tab_light = {0.8f, 0.5f, 0.6f, 1.0f / 120.0f, 2};
     auto items = page();
     auto line = items_of(items, "systemcursor_line");
     auto light = items_of(items, "systemcursor_light");
@@ -251,7 +251,7 @@ TEST_F(MenuFrameDraw, TheTabLightsLineGrowsFromItsCentreOnTheShownTabsRow) {
     expect_rect(light[0], {0, 182, 528, 240});
     EXPECT_FLOAT_EQ(light[0].color[3], 0.6f);
     EXPECT_EQ(light[0].blend, BlendMode::Add);
-    ui.menu_cursor_growth = 0.0f;
+    ui.menu_tab_light.second_alpha = 0.0f;
     items = page();
     EXPECT_TRUE(items_of(items, "systemcursor_line").empty());
     EXPECT_EQ(items_of(items, "systemcursor_light").size(), 1u);
@@ -442,7 +442,7 @@ TEST_F(MenuFrameDraw, TabsShowTheCurrentAndFocusedTabAndFadeThePageThenTheColumn
 TEST_F(MenuFrameDraw, NothingIsDrawnForMissingPartsAndNothingIsLoggedPerFrame) {
     ui.part_table.clear();
     game.set_var("F023", 1);
-    ui.menu_cursor_growth = 1.0f;
+    ui.menu_tab_light.second_alpha = 1.0f;
     ui.extras_tab_mode = true;
     const auto frame = [&] {
         std::vector<DrawItem> items;

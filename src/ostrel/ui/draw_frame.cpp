@@ -198,18 +198,6 @@ void draw_help_bar(Ui& ui, game::Game& game, render::Renderer& renderer, std::ve
     fade_draw_items(false, items, start, g);
 }
 
-void draw_hover_panel(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    const HoverHint hint = ui.hover_hint();
-    if (!hint.present) return;
-    const HoverRecord& record = ui.hover_record;
-    const std::array<float, 2> rounded = {std::round(hint.anchor[0]), std::round(hint.anchor[1])};
-    if (!record.set || record.message != hint.message || record.anchor != rounded) return;
-    const float alpha = record.fade * ui.screen_fade;
-    if (!(alpha > 0.0f) || ui.is_input_blocked() || ui.toast_state != Ui::kToastOff) return;
-    draw_mode_help_panel(ui, game, renderer, items, record.message, record.anchor, alpha, hint.target,
-                         hint.placement);
-}
-
 void draw_closing_dialog(const Ui& ui, std::vector<render::DrawItem>& items) {
     const ClosingDialog& closing = ui.closing_dialog;
     if (!closing.screen || closing.anim[0] > 0.0f) return;
@@ -249,7 +237,7 @@ void draw_flashes(const Ui& ui, const game::Game& game, render::Renderer& render
 void draw_common_layers(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
     draw_help_bar(ui, game, renderer, items);
     draw_status_badge(ui, game, items);
-    draw_hover_panel(ui, game, renderer, items);
+    ui.draw_hover_hint(game, renderer, items);
     draw_closing_dialog(ui, items);
     draw_notice(ui, game, renderer, items);
     draw_flashes(ui, game, renderer, items);

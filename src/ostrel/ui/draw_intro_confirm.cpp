@@ -7,6 +7,7 @@
 #include "movie/player.hpp"
 #include "render/renderer.hpp"
 #include "savedata/layout.hpp"
+#include "ui/additive_copies.hpp"
 #include "ui/draw_quad.hpp"
 #include "ui/endings.hpp"
 #include "ui/ui.hpp"
@@ -113,7 +114,11 @@ void Ui::draw_confirm_screen(game::Game& game, render::Renderer& renderer, std::
             const bool focused = focus.present && focus.index == row;
             const float sx = pressed ? kPlainX : focused ? kFocusedX : kPlainX;
             const float sy = kButtons[row].row + (pressed || focused ? kHighlightedRows : 0.0f);
+            const size_t start = items.size();
             draw_part(items, "dialog_btn_ja", kButtons[row].x, y, kButtonW, kButtonH, {true, sx, sy, kButtonW, kButtonH});
+            // The button under the press highlight glows by its level.
+            if (focus_highlight.list == PressFlash::kDialogButtons && focus_highlight.index == row)
+                push_additive_copies(items, start, items.size(), focus_highlight.glow);
         }
     }
     if (!nested_draw && !screen_stack.empty())

@@ -151,13 +151,14 @@ void Ui::draw_menu_page(game::Game& game, render::Renderer& renderer, std::vecto
             push_additive_copies(items, start, items.size(), focus_highlight.glow);
     }
 
-    // The tab light: the shown tab's row, the line's growth, the line's and the light's alphas.
+    // The tab light on the shown tab's row: the line grows with the light's second alpha
+    // and shows with its first; the light itself pulses.
     const float row = float(menu_tab_fade.shown_tab);
-    const float t = menu_cursor_growth;
+    const float t = menu_tab_light.second_alpha;
     if (t > 0.0f)
         draw_part_faded(items, "systemcursor_line", 198.0f - 164.0f * t, 75.0f * row + 136.0f, 328.0f * t, 24,
-                        PartSource{true, 16, 8, 328, 24}, menu_tab_fade.incoming_alpha, BlendMode::Add);
-    draw_part_faded(items, "systemcursor_light", 0, 75.0f * row + 32.0f, 528, 240, {}, menu_tab_fade.outgoing_alpha,
+                        PartSource{true, 16, 8, 328, 24}, menu_tab_light.alpha, BlendMode::Add);
+    draw_part_faded(items, "systemcursor_light", 0, 75.0f * row + 32.0f, 528, 240, {}, menu_tab_light.pulse,
                     BlendMode::Add);
 }
 

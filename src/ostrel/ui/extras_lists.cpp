@@ -17,6 +17,8 @@ constexpr float kShownTop = 109, kShownBottom = 804;
 void Ui::open_gallery_row(game::Game& game, bool category, uint64_t row, uint64_t item, float scroll_hint) {
     // What the CG view's return goes back to.
     gallery.last_chosen = GalleryState::ChosenGroup{gallery.page ? gallery.page->group : row, gallery.scroll};
+    extras_frame.cg_return = {uint8_t(gallery.page ? 1 : 0), gallery.page ? gallery.page->group : 0, gallery.scroll,
+                              focus};
     if (category)
         gallery.page = GalleryState::ChosenGroup{row, scroll_hint};
     else

@@ -131,6 +131,7 @@ void Ui::push_screen(Screen next) {
     if (menu) {
         menu_page_alpha = 1.0f;
         menu_tab_fade = {menu_tab, 0.0f, 0.0f, kMenuTabFadeStep};
+        menu_tab_light = {};  // the tab light starts anew
     }
     pending_change.reset();
     if (const Screen::Confirm* question = screen.get_if<Screen::Confirm>()) {

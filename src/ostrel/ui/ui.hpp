@@ -803,9 +803,6 @@ public:
     float dialog_text_scale = 1.0f;
     std::shared_ptr<render::GpuTexture> ripple_texture;  // made on first use
     // ======== menu and extras frame's drawing (ui/draw_menu.cpp)
-    // The menu's tab light beyond `menu_tab_fade`: the cursor line's growth (0..1), which
-    // restarts with every change of the shown tab; the update's tab-light step drives it.
-    float menu_cursor_growth = 0;
     std::vector<fx::ParticleQuad> ember_quad_list;  // the sparkles of this frame
     std::vector<HitTarget> extras_tab_rows;         // the rows the tab column's focus reads
     // ======== lists: scrolling, focus and the help bar

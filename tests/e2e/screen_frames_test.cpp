@@ -1,0 +1,145 @@
+// The screens in the frames a host takes: the sample games' parts give every part and
+// cell a colour of its own, so a pixel tells which part and which cell the screens drew
+// there. The title after its fade-in, the in-game menu opened by its key, and the
+// quick-load question with the quick slot's picture.
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "testing/gpu_model.hpp"
+#include "testing/sample_ui_parts.hpp"
+#include "tests/e2e/plugin_session.hpp"
+
+namespace {
+
+using json = nlohmann::json;
+using ostrel::testing::sample_part_texel;
+using ostrel::testing::e2e::PluginSession;
+using Rgba = std::array<uint8_t, 4>;
+
+constexpr int32_t kKeyM = 16;
+
+class ScreenFrames : public PluginSession {
+protected:
+    std::string screen() { return summary()["engineSpecific"]["ui"].value("screen", ""); }
+    void ticks(int n) {
+        for (int i = 0; i < n; ++i) ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);
+    }
+    // The frame's pixel at (x, y) of the 1920 x 1080 canvas.
+    Rgba pixel(const Picture& p, int x, int y) {
+        const size_t px = size_t(int64_t(x) * p.width / 1920), py = size_t(int64_t(y) * p.height / 1080);
+        const uint8_t* at = p.rgba.data() + (py * size_t(p.width) + px) * 4;
+        return {at[0], at[1], at[2], at[3]};
+    }
+    // What the frame shows of a part's texel: the parts are plain RGBA (linear) textures,
+    // and the frame is encoded as sRGB.
+    static Rgba part(std::string_view name, uint32_t x, uint32_t y) {
+        Rgba c = sample_part_texel(0, "ja", name, x, y);
+        for (size_t i = 0; i < 3; ++i) c[i] = ostrel::testing::srgb_byte(c[i] / 255.0);
+        return c;
+    }
+    static bool near(const Rgba& a, const Rgba& b) {
+        for (size_t i = 0; i < 3; ++i)
+            if (std::abs(int(a[i]) - int(b[i])) > 3) return false;
+        return true;
+    }
+    static std::string text(const Rgba& c) {
+        return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
+    }
+};
+
+TEST_F(ScreenFrames, TheTitleShowsItsBackgroundLogoAndFocusedItem) {
+    // A save with the prologue played: skip_intro starts on the title.
+    std::vector<uint8_t> bytes;
+    {
+        h = create();
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(d->start(h), 0) << error();
+        ticks(1);
+        ASSERT_EQ(d->flush_save(h), 0) << error();
+        d->destroy(h);
+        h = nullptr;
+        const auto file = std::filesystem::path(save) / "savedata000";
+        bytes = ostrel::testing::read_file(file);
+        bytes.at(108 + 2 * 140) |= uint8_t(1u << 5);  // G140 bit 5: node 485, the prologue
+        ostrel::testing::write_file(file, bytes);
+    }
+    h = create(json{{"skip_intro", true}}.dump().c_str());
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(d->start(h), 0) << error();
+    ASSERT_TRUE(tick_until([&] { return screen() == "title"; }, 240));
+    ticks(150);  // the title's fade-in
+    const Picture p = copy_picture();
+    ASSERT_FALSE(p.rgba.empty());
+
+    // G002 is 0: the first background, in a corner nothing else covers.
+    EXPECT_TRUE(near(pixel(p, 1800, 1000), part("title_bg1", 4, 4))) << text(pixel(p, 1800, 1000));
+    // The logo's first band, (680, 72) 560 x 285 from its first 285 rows.
+    EXPECT_TRUE(near(pixel(p, 960, 200), part("title_titlelog", 280, 128))) << text(pixel(p, 960, 200));
+    // No slot is used: four items from y 753, 56 apart; the first focused (its cell 312
+    // to the right), which its glow copies can only brighten; the second plain.
+    const Rgba focused = part("titlemenu", 24 + 312 + 148, 24 + 36);
+    const Rgba shown = pixel(p, 816 + 148, 753 + 36);
+    for (size_t i = 0; i < 3; ++i) EXPECT_GE(int(shown[i]) + 3, int(focused[i])) << text(shown) << " " << text(focused);
+    EXPECT_FALSE(near(shown, part("titlemenu", 24 + 148, 24 + 36))) << "the focused item shows its focused cell";
+    const int second_y = int((23.22963f + 312.35553f) * 2.4107144f) + 36;
+    EXPECT_TRUE(near(pixel(p, 816 + 148, second_y), part("titlemenu", 24 + 148, 112 + 36)))
+        << text(pixel(p, 816 + 148, second_y));
+}
+
+TEST_F(ScreenFrames, TheMenuKeyOpensTheMenuPageOverTheGame) {
+    h = create(json{{"start_scene", "5"}}.dump().c_str());
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(d->start(h), 0) << error();
+    ticks(2);
+    for (const int32_t pressed : {1, 0}) {
+        HostInputEvent e{QVOSTREL_INPUT_KEY, kKeyM, pressed, 0, 0, 0, 0};
+        d->input_event(h, &e);
+        ticks(1);
+    }
+    ASSERT_TRUE(tick_until([&] { return screen() == "menu"; }, 120)) << screen();
+    ticks(90);  // the menu's fade
+    const Picture p = copy_picture();
+    ASSERT_FALSE(p.rgba.empty());
+    EXPECT_TRUE(near(pixel(p, 200, 900), part("menu_window", 4, 4))) << text(pixel(p, 200, 900));
+    // Button 4 (return to the title) at (80, 405), 224 x 88, in its plain cell.
+    EXPECT_TRUE(near(pixel(p, 192, 449), part("menu_btn_ja", 24 + 112, 24 + 104 * 4 + 44)))
+        << text(pixel(p, 192, 449));
+}
+
+TEST_F(ScreenFrames, TheQuickLoadQuestionShowsItsBoxButtonsAndTheSlotsPicture) {
+    h = create(json{{"start_scene", "5"}}.dump().c_str());
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(d->start(h), 0) << error();
+    ticks(2);
+    ASSERT_EQ(d->command(h, QVOSTREL_COMMAND_QUICK_SAVE, 0), 0) << error();
+    ASSERT_EQ(d->command(h, QVOSTREL_COMMAND_QUICK_LOAD, 0), 0) << error();
+    ASSERT_TRUE(tick_until([&] { return screen() == "confirm"; }, 60)) << screen();
+    ticks(60);  // the box opens
+    const Picture p = copy_picture();
+    ASSERT_FALSE(p.rgba.empty());
+    EXPECT_TRUE(near(pixel(p, 600, 700), part("dialog_win", 4, 4))) << text(pixel(p, 600, 700));
+    // Yes at x 990 (sprite row 0), No at x 756 (row 67), both from y 630.3: each shows
+    // its plain or its focused cell.
+    const struct {
+        int x;
+        uint32_t row;
+    } buttons[] = {{990, 0}, {756, 67}};
+    for (const auto& b : buttons) {
+        const Rgba at = pixel(p, b.x + 108, 658);
+        const bool plain = near(at, part("dialog_btn_ja", 224 + 108, b.row + 28));
+        const bool focused = near(at, part("dialog_btn_ja", 108, b.row + 135 + 28));
+        EXPECT_TRUE(plain || focused) << b.x << ": " << text(at);
+    }
+    // The quick slot's picture sits in a black frame.
+    EXPECT_TRUE(near(pixel(p, 854, 484), Rgba{0, 0, 0, 255})) << text(pixel(p, 854, 484));
+}
+
+}  // namespace
