@@ -18,21 +18,10 @@ namespace {
 
 using json = nlohmann::json;
 using ostrel::testing::e2e::PluginSession;
+using ostrel::testing::e2e::kPullFrames;
+using ostrel::testing::e2e::tone_level;
 
 constexpr double kTick = 1.0 / 60.0;
-constexpr int32_t kPullFrames = 800;  // one tick at 48 kHz
-
-// Amplitude of the component at `hz` in the left channel (one DFT bin).
-double tone_level(const std::vector<int16_t>& stereo, double hz) {
-    double re = 0, im = 0;
-    const size_t n = stereo.size() / 2;
-    for (size_t i = 0; i < n; ++i) {
-        const double ph = 2.0 * std::numbers::pi * hz * double(i) / 48000.0;
-        re += stereo[2 * i] / 32767.0 * std::cos(ph);
-        im += stereo[2 * i] / 32767.0 * std::sin(ph);
-    }
-    return 2.0 * std::sqrt(re * re + im * im) / double(n);
-}
 
 class MovieScene : public PluginSession {
 protected:

@@ -5,9 +5,11 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +22,20 @@
 #include "testing/sample_game_fixture.hpp"
 
 namespace ostrel::testing::e2e {
+
+constexpr int32_t kPullFrames = 800;  // one tick at 48 kHz
+
+// Amplitude of the component at `hz` in the left channel (one DFT bin).
+inline double tone_level(const std::vector<int16_t>& stereo, double hz) {
+    double re = 0, im = 0;
+    const size_t n = stereo.size() / 2;
+    for (size_t i = 0; i < n; ++i) {
+        const double ph = 2.0 * std::numbers::pi * hz * double(i) / 48000.0;
+        re += stereo[2 * i] / 32767.0 * std::cos(ph);
+        im += stereo[2 * i] / 32767.0 * std::sin(ph);
+    }
+    return 2.0 * std::sqrt(re * re + im * im) / double(n);
+}
 
 struct Library {
     void* handle = nullptr;

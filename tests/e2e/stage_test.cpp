@@ -105,6 +105,9 @@ TEST_F(StageScene, PlacedPicturesShowAndEndAsTheModelOfTheStage) {
             frames_until_shown = tick;
         }
         ASSERT_EQ(d->tick(h, 1.0 / 60), 1) << error();
+        // Once the scene has ended the screens fade the game out towards the title: the
+        // stage's last picture is the frame before.
+        if (summary()["engineSpecific"]["game"]["execution"].value("ended", false)) break;
         last = frame();
     }
     ASSERT_GE(frames_until_shown, 0) << "the stage never left black";

@@ -13,7 +13,6 @@
 #include "render/renderer.hpp"
 #include "ui/draw_items.hpp"
 #include "ui/draw_quad.hpp"
-#include "ui/orvain/dialog.hpp"
 #include "ui/ripples.hpp"
 #include "ui/ui.hpp"
 
@@ -259,7 +258,7 @@ void Ui::draw_overlay(game::Game& game, render::Renderer& renderer, std::vector<
     if (screen.is<Screen::Game>()) {
         if (game.ui_dialog) draw_in_game_dialog(*this, game, renderer, items);
         draw_mode_panel(game, renderer, items);
-        if (game.second_title() && OrvainDialog::shown(*this)) OrvainDialog::draw(*this, game, renderer, items);
+        if (game.second_title()) orvain_draw_dialog(game, renderer, items);
     }
     // Once, over everything: not again under a screen drawn on top.
     if (!nested_draw) draw_ripples(*this, renderer, items);

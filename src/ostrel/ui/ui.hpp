@@ -227,6 +227,8 @@ public:
     // pop-ups shows.
     void orvain_title_update(game::Game& game, render::Renderer& renderer, float elapsed_ms);
     bool orvain_overlay_shown() const;
+    // The second title's dialog over its game screen, while one of its slots is active.
+    void orvain_draw_dialog(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
 
     // ---- pointer presses (ui/pointer_press.cpp, ui/input_blocked.cpp)
     // The current screen's press action at `pointer`.

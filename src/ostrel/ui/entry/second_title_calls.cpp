@@ -26,6 +26,10 @@ void Ui::orvain_title_update(game::Game& game, render::Renderer& renderer, float
 
 bool Ui::orvain_overlay_shown() const { return OrvainDialog::shown(*this) || OrvainPopup::shown(*this); }
 
+void Ui::orvain_draw_dialog(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
+    if (OrvainDialog::shown(*this)) OrvainDialog::draw(*this, game, renderer, items);
+}
+
 void Ui::orvain_open_backlog(game::Game& game, render::Renderer& renderer) {
     OrvainBacklog::open(*this, game, renderer);
 }
