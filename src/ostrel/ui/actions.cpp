@@ -12,6 +12,7 @@
 #include "sound/sound_system.hpp"
 #include "ui/endings.hpp"
 #include "ui/extras_tabs.hpp"
+#include "ui/model/orvain_unlock.hpp"
 #include "ui/music_room.hpp"
 #include "ui/ui.hpp"
 

@@ -31,7 +31,6 @@ constexpr uint64_t kAutoSlot = 100, kSecondTitleAutoSlot = 122;
 constexpr uint8_t kNoRequest = 255, kSavePageRequest = 0, kPersistRequest = 2;
 // Tea-time steps: the page is asked for, open, done.
 constexpr uint8_t kTeaPageAsked = 3, kTeaPageOpen = 4, kTeaPageDone = 5;
-constexpr uint8_t kOrvainSavePage = 15;
 // The badge: kind of an automatic save, its rise per frame, the phase of its stay's end.
 constexpr uint64_t kBadgeAutoSave = 1;
 constexpr float kBadgeRate = 0.04f, kBadgeTop = 3.0f, kBadgeStay = 1.0f;
@@ -153,7 +152,7 @@ void Ui::game_requests(game::Game& game, render::Renderer& renderer) {
             tea.state = kTeaPageOpen;
             orvain_open_save_page(game, renderer, true);
             push_screen(Screen::OrvainUi{});
-            orvain.page = kOrvainSavePage;
+            orvain.page = kOrvainSaveLoadPage;
         } else if (tea.state == kTeaPageOpen) {
             tea.outcome = kNoRequest;
             tea.state = kTeaPageDone;

@@ -9,7 +9,6 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr uint8_t kOrvainBacklogPage = 14;
 // A precise wheel's fine amount is in 338.99948-pixel notches; the backlog pages by 279.64285.
 constexpr float kPreciseNotch = 338.99948f;
 constexpr float kBacklogNotch = 279.64285f;

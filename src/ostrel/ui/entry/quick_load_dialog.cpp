@@ -9,24 +9,20 @@
 namespace ostrel::ui {
 namespace {
 
-// The second title's dialog that asks to load the quick slot, and the page that
-// carries the answer (the confirmation kind it stands for).
-constexpr uint32_t kQuickLoadDialog = 9;
-constexpr uint8_t kQuickLoadPage = ConfirmAction::QuickLoad;
 constexpr uint64_t kSoundRefuse = 1;
 
 }  // namespace
 
-void Ui::orvain_quick_load_dialog(game::Game& game, render::Renderer&) {
+void Ui::orvain_quick_load_dialog(game::Game& game, render::Renderer& renderer) {
     if (!save_image.slot_used(save_image.layout().quick_slot)) return;
     if (saving_forbidden(game) || in_scenes_without_quick_saves(game)) {
         game.play_system_sound(kSoundRefuse);
         sound_played = true;
         return;
     }
-    OrvainDialog::open(*this, game, kQuickLoadDialog);
-    orvain.page = kQuickLoadPage;
-    push_screen(Screen::OrvainUi{});
+    ConfirmAction load;
+    load.kind = ConfirmAction::QuickLoad;
+    OrvainDialog::open_for_action(*this, game, renderer, load);
 }
 
 }  // namespace ostrel::ui

@@ -5,6 +5,7 @@
 #include "ui/orvain/backlog.hpp"
 #include "ui/orvain/dialog.hpp"
 #include "ui/orvain/menu.hpp"
+#include "ui/orvain/popup.hpp"
 #include "ui/orvain/save.hpp"
 #include "ui/orvain/title.hpp"
 #include "ui/pad.hpp"

@@ -4,7 +4,7 @@ namespace ostrel::ui {
 
 void OrvainUi::update(Ui&, game::Game&, render::Renderer&, float) {}
 void OrvainUi::draw(Ui&, game::Game&, render::Renderer&, std::vector<render::DrawItem>&) {}
-
-bool orvain_all_unlock_flags_set(const game::Game&) { return false; }
+void OrvainUi::return_to_title(Ui&, game::Game&, render::Renderer&) {}
+void OrvainUi::reload_language(Ui&, game::Game&, render::Renderer&) {}
 
 }  // namespace ostrel::ui

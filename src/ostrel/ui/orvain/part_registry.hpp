@@ -1,26 +1,24 @@
 #pragma once
-// The second title's parts by id, and their drawing. Until the registry is built no
-// part is registered and the draws append nothing.
+// The second title's part tables: each page registers the ids it draws by.
 
-#include <cstdint>
 #include <span>
-#include <vector>
 
-#include "ui/model/screens_forward.hpp"
+#include "ui/model/orvain_part_registry.hpp"
 
 namespace ostrel::ui {
 
-struct OrvainPartRegistry {
-    // Registers a table of part ids, loading the part sets not loaded yet, so that its
-    // parts draw by id.
-    static void register_parts(Ui& ui, game::Game& game, render::Renderer& renderer, std::span<const uint16_t> ids);
-};
-
-// Appends a registered part at (x, y), anchored by the low bits of `flags`.
-void orvain_draw_part(const Ui& ui, std::vector<render::DrawItem>& items, uint16_t part, float x, float y,
-                      uint32_t flags, float alpha);
-// Appends one of the five state sprites of a mode-panel button with its cross-fade.
-void orvain_draw_mode_panel_button(const Ui& ui, std::vector<render::DrawItem>& items, uint32_t button, float x,
-                                   float y, float alpha);
+// The part tables, each registered by the page that uses it.
+std::span<const PartRef> menu_part_refs();       // "MENU_PARTS" 395..401
+std::span<const PartRef> save_part_refs();       // "SAVE_PARTS" 405..418
+std::span<const PartRef> dialog_part_refs();     // "DIALOG_PARTS" 485, 486
+std::span<const PartRef> conf_part_refs();       // "CONF_PARTS" 491..515
+std::span<const PartRef> modepnl_part_refs();    // "MODEPNL_PARTS" 526, 527
+std::span<const PartRef> disp_part_refs();       // "DISP_PARTS" 51..99 (42 ids)
+std::span<const PartRef> extra_part_refs();      // "EXTRA_PARTS" 3624..3637
+std::span<const PartRef> sound_part_refs();      // "SOUND_PARTS" 3639..3655
+std::span<const PartRef> cg_part_refs();         // "CG_PARTS" 3656..4056
+std::span<const PartRef> archive_part_refs();    // "ARCHIVE_PARTS" 4201..4269
+std::span<const PartRef> archthumb_part_refs();  // "ARCHTHUMB_PARTS" 4281..4416
+std::span<const PartRef> border_part_refs();     // "BORDER_PARTS" 242
 
 }  // namespace ostrel::ui

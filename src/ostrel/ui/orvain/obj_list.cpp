@@ -1,7 +1,0 @@
-#include "ui/orvain/obj_list.hpp"
-
-namespace ostrel::ui {
-
-void OrvainObjList::update_focus(Ui&) {}
-
-}  // namespace ostrel::ui
