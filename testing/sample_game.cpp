@@ -210,6 +210,25 @@ Bytes part_set(const std::vector<std::string>& names, uint32_t tint) {
     return write_bntx(textures);
 }
 
+// The message window's parts; the second title's set also carries its pages' parts up to
+// the controller-help bar's icon sheet (index 26) and label sheet (index 27), which are
+// drawn by cell and so have their full size.
+Bytes disp_part_set(unsigned variant) {
+    std::vector<BntxWriterTexture> textures;
+    const std::string_view window[] = {"window", "name_box", "click_icon"};
+    for (size_t i = 0; i < std::size(window); ++i)
+        textures.push_back(
+            {std::string(window[i]), format::BntxFormat::Rgba8, 8, 8, 1, gradient(8, 8, 40 + uint32_t(i)), false});
+    if (variant == 2) {
+        for (uint32_t i = 3; i < 26; ++i)
+            textures.push_back({fmt::format("disp_{:02}", i), format::BntxFormat::Rgba8, 8, 8, 1,
+                                gradient(8, 8, 40 + i), false});
+        textures.push_back({"conthelp_icon", format::BntxFormat::Rgba8, 336, 192, 1, gradient(336, 192, 70), false});
+        textures.push_back({"conthelp_text", format::BntxFormat::Rgba8, 512, 256, 1, gradient(512, 256, 71), false});
+    }
+    return write_bntx(textures);
+}
+
 // One 8x8 texture per name, each a solid colour of its own counted from `colour`; then
 // the screens' parts of the set (sample_ui_parts.hpp).
 Bytes solid_part_set(const std::vector<std::string>& names, uint32_t& colour,
@@ -596,8 +615,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         for (const auto& code : codes) {
             std::string upper = code;
             for (char& c : upper) c = char(c - 'a' + 'A');
-            allui.push_back({fmt::format("DISP_PARTS_{}.bntx", upper),
-                             part_set({"window", "name_box", "click_icon"}, 40)});
+            allui.push_back({fmt::format("DISP_PARTS_{}.bntx", upper), disp_part_set(variant)});
         }
     // The screens' sets: each part one solid colour of its own.
     uint32_t colour = 1;

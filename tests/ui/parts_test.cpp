@@ -145,11 +145,13 @@ TEST(UiFonts, TheFontOrderIsTheChainThenArchiveFontTwoThenTheLanguagesOwn) {
     game.assets->override_dir = override_dir.path();
     const auto font = testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     {
-        // Neither archive font: two warnings in the order tried, no font, and no retry.
+        // No configured chain and neither archive font: a warning for each in the order
+        // tried, no font, and no retry.
         log::ScopedCapture capture(log::Level::Warn);
         EXPECT_EQ(f.ui->ui_font(game), nullptr);
         EXPECT_EQ(f.ui->ui_font(game), nullptr);
-        EXPECT_EQ(warnings(capture), (std::vector<std::string>{"no font in ja2", "no font in ja"}));
+        EXPECT_EQ(warnings(capture), (std::vector<std::string>{"bubble game font fallback: no usable font",
+                                                               "no font in ja2", "no font in ja"}));
     }
     testing::write_file(override_dir.path() / "ja" / "font.ttf", font);
     f.ui->ui_font_tried = false;  // as a language change leaves it
@@ -157,7 +159,8 @@ TEST(UiFonts, TheFontOrderIsTheChainThenArchiveFontTwoThenTheLanguagesOwn) {
         log::ScopedCapture capture(log::Level::Warn);
         const text::FontSet* own = f.ui->ui_font(game);
         ASSERT_NE(own, nullptr);
-        EXPECT_EQ(warnings(capture), std::vector<std::string>{"no font in ja2"});
+        EXPECT_EQ(warnings(capture),
+                  (std::vector<std::string>{"bubble game font fallback: no usable font", "no font in ja2"}));
         EXPECT_EQ(f.ui->ui_font(game), own) << "kept";
     }
     testing::write_file(override_dir.path() / "ja2" / "font.ttf", font);
@@ -166,7 +169,8 @@ TEST(UiFonts, TheFontOrderIsTheChainThenArchiveFontTwoThenTheLanguagesOwn) {
     {
         log::ScopedCapture capture(log::Level::Warn);
         ASSERT_NE(f.ui->ui_font(game), nullptr);
-        EXPECT_TRUE(warnings(capture).empty()) << "font 2 comes before the language's own";
+        EXPECT_EQ(warnings(capture), std::vector<std::string>{"bubble game font fallback: no usable font"})
+            << "font 2 comes before the language's own";
     }
 }
 

@@ -89,7 +89,7 @@ void Game::tick(render::Renderer& renderer, float dt) {
                                      1.2f;
         for (size_t i = 0; i < m; ++i) {
             RevealRecord& r = reveals[i];
-            if (!settings::reveal_animation(settings))
+            if (!settings::reveal_animation(settings, second_title()))
                 r.progress = 1;
             else if (r.duration <= 0)
                 r.progress = 1;

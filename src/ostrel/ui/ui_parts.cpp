@@ -64,6 +64,8 @@ text::FontSet* Ui::ui_font(const game::Game& game) {
         ui_font_tried = true;
         if (auto configured = text::load_font_with_fallbacks(game.assets->load_font_chain()))
             ui_font_set = std::move(*configured);
+        else
+            LOG_WARN(kLog, "bubble game font fallback: {:#}", configured.error());
         for (std::string_view name : kArchiveFontNames) {
             if (ui_font_set) break;
             ui_font_set = load_archive_font(game, name);

@@ -158,7 +158,7 @@ void first_title_rows(Game& game, render::Renderer& renderer, std::vector<render
     const float a = alpha * c.appear;
     const float ga = std::floor(alpha * 255.0f) / 255.0f;
     const float left = english() ? kLeftEnglish : kLeft;
-    const bool fade = settings::reveal_animation(game.settings);
+    const bool fade = settings::reveal_animation(game.settings, game.second_title());
     const bool closing = c.phase == kChoiceClosing;
 
     render::DrawLists glyphs;

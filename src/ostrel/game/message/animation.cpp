@@ -33,7 +33,7 @@ bool Game::advance_message_window(float dt, bool skip_now) {
         page.window_alpha = target;
     } else {
         const float step = target == 0 && page.window_fast_fade ? kFastAlphaPerFrame * dt / kFrameMs : kAlphaPerMs * dt;
-        if (page.window_alpha > target && !settings::reveal_animation(settings))
+        if (page.window_alpha > target && !settings::reveal_animation(settings, second_title()))
             page.window_alpha = target;
         else if (page.window_alpha < target)
             page.window_alpha = std::min(page.window_alpha + step, target);

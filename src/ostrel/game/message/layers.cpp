@@ -185,7 +185,7 @@ void draw_text(Game& game, render::Renderer& renderer, const Frame& f, const Lin
     // The newest line's first glyph; past every glyph without lines.
     const uint64_t newest_start = records.empty() ? UINT64_MAX : records.back().start;
     const float r = page.reveal_cursor;
-    const bool gradual = settings::reveal_animation(game.settings);
+    const bool gradual = settings::reveal_animation(game.settings, game.second_title());
     const float bx = f.shake[0] * kLayoutToLogicalX, by = f.shake[1] * kLayoutToLogicalY;
     render::DrawLists lists;
     size_t line = 0;

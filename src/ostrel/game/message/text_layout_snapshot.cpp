@@ -69,7 +69,7 @@ void append_choice_blocks(const Game& game, float window_alpha, std::vector<text
     if (!(window_alpha * c.appear > 0)) return;
     const FontMetricGlobals metrics = font_metric_globals();
     const float ascent = float(metrics.message_font_ascent), height = float(metrics.message_font_height);
-    const bool gradual = settings::reveal_animation(game.settings);
+    const bool gradual = settings::reveal_animation(game.settings, game.second_title());
     const std::vector<std::pair<float, float>> origins = choice_glyph_origins(c);
     for (size_t i = 0; i < c.option_glyphs.size() && i < origins.size(); ++i) {
         // A closing list shows only the confirmed row.
@@ -158,7 +158,7 @@ void Game::append_dialogue_blocks(std::vector<text::TextLayoutBlock>& blocks) co
     const float height = float(bubble ? metrics.bubble_font_height : metrics.message_font_height);
     const auto [wx, wy] = message_window_offset();
     const std::optional<std::pair<float, float>> second = second_window_offset();
-    const bool gradual = settings::reveal_animation(settings);
+    const bool gradual = settings::reveal_animation(settings, second_title());
     const size_t last_line = page.reveal_records.empty() ? 0 : page.reveal_records.size() - 1;
 
     for (const Range& r : ranges) {

@@ -12,7 +12,8 @@
 //   instant text, unread / read                           flag1 / flag2
 //   voice mutes / voice gains                             mute_bits / channel_volumes
 // The engine's own choice for the options the save layout holds as plain flags:
-//   reveal animation flag13, music ducking flag14, voices stop on advance flag10,
+//   help bubbles flag13 (also the first title's reveal animation; the second title
+//   always reveals gradually), music ducking flag14, voices stop on advance flag10,
 //   skip seen scenes flag6, skip unread text flag7, outline all text flag9, skip mode
 //   ends at a shown choice flag12 (the second title's on/off row stored at block word 68).
 
@@ -34,7 +35,10 @@ inline bool sound_on(const GameSettings& s) { return s.flag8; }
 inline bool instant_text_unread(const GameSettings& s) { return s.flag1; }
 inline bool instant_text_read(const GameSettings& s) { return s.flag2; }
 inline uint32_t voice_mutes(const GameSettings& s) { return s.mute_bits; }
-inline bool reveal_animation(const GameSettings& s) { return s.flag13; }
+// The second title keeps its help-bubble option in the same flag, so it never turns the
+// text reveal off there.
+inline bool reveal_animation(const GameSettings& s, bool second_title) { return second_title || s.flag13; }
+inline bool help_bubbles(const GameSettings& s) { return s.flag13; }
 inline bool music_ducking(const GameSettings& s) { return s.flag14; }
 inline bool voice_stops_on_advance(const GameSettings& s) { return s.flag10; }
 inline bool skip_seen_scenes(const GameSettings& s) { return s.flag6; }

@@ -1,8 +1,52 @@
 #include "ui/orvain/text_item.hpp"
 
-namespace ostrel::ui {
+#include "game/game.hpp"
+#include "globals/engine_globals.hpp"
+#include "linebreak/text_globals.hpp"
+#include "text/ui_text.hpp"
+#include "ui/ui.hpp"
 
-void orvain_draw_text_item(Ui&, game::Game&, render::Renderer&, std::vector<render::DrawItem>&, std::string_view, float,
-                           float, uint32_t, float, float, TextAlign, render::Color) {}
+namespace ostrel::ui {
+namespace {
+
+constexpr float kCellSize = 60;
+constexpr float kGap = 4;
+constexpr float kEnglishScale = 0.9f;
+// Baseline offsets: the UI font's, and the message font's by its size constant M.
+constexpr float kBubbleBaseline = 1.156f;
+constexpr float kMessageBaseline = 47.88f;
+constexpr float kMessageBaselineBase = 45.6f;
+constexpr float kMessageFontDesign = 42;
+
+}  // namespace
+
+void orvain_draw_text_item(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
+                           std::string_view text, float x, float y, uint32_t flags, float hx, float hy,
+                           TextAlign align, render::Color colour) {
+    if (text.empty()) return;
+    const bool english = game.english_text();
+    const float e = english ? kEnglishScale : 1.0f;
+    const float t = text_scale();
+    const text::TextSizePair size{kCellSize * hx, kCellSize * hy};
+    text::FontSet* fonts = nullptr;
+    float d = 0;
+    if (flags & kTextItemBubbleFont) {
+        fonts = ui.ui_font(game);
+        d = kBubbleBaseline * e * t * kCellSize * hy;
+    } else {
+        fonts = &game.fonts;
+        const float m = float(font_metric_globals().message_font_ascent);
+        d = e * t * (kMessageBaseline * kCellSize * hy / kMessageBaselineBase) * (m + 1) / kMessageFontDesign;
+    }
+    if (fonts == nullptr) return;
+    float a = 0;
+    if (align != TextAlign::Left) {
+        const float w = text::text_width(*fonts, text, size, kGap, ui.text_scratch);
+        a = align == TextAlign::Centre ? w / 2 : w;
+    }
+    const bool proportional = (flags & kTextItemDashes) != 0 || english;
+    text::draw_text(*fonts, renderer, items, text, size, kGap, 3 * x - a, y * 1080 / 448 + d, colour, false, 0,
+                    proportional, ui.text_scratch);
+}
 
 }  // namespace ostrel::ui
