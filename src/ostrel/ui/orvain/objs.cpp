@@ -90,8 +90,10 @@ int32_t OrvainObjList::update_focus(TouchState& touch) {
     if (names_object) {
         const OrvainUiObject& o = objects[size_t(candidate)];
         const int64_t x = layout_unit(o.pos[0]), y = layout_unit(o.pos[1]);
-        const int64_t left = std::max<int64_t>(x + o.hit_rect[0], 0), right = std::min<int64_t>(x + o.hit_rect[2], kLayoutWidth);
-        const int64_t top = std::max<int64_t>(y + o.hit_rect[1], 0), bottom = std::min<int64_t>(y + o.hit_rect[3], kLayoutHeight);
+        const int64_t left = std::max<int64_t>(x + o.hit_rect[0], 0);
+        const int64_t right = std::min<int64_t>(x + o.hit_rect[2], kLayoutWidth);
+        const int64_t top = std::max<int64_t>(y + o.hit_rect[1], 0);
+        const int64_t bottom = std::min<int64_t>(y + o.hit_rect[3], kLayoutHeight);
         const bool nan = std::isnan(touch.position[0]) || std::isnan(touch.position[1]);
         const int64_t px = layout_unit(touch.position[0]), py = layout_unit(touch.position[1]);
         if (nan || px < left || px > right || py < top || py > bottom) touch.gestures &= ~kTapOnFocusedObject;
