@@ -10,7 +10,9 @@
 
 #include "base/log.hpp"
 #include "game/model/settings_access.hpp"
+#include "testing/fixtures.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "text/font_set.hpp"
 #include "ui/model/orvain_unlock.hpp"
 #include "ui/orvain/control_help.hpp"
 #include "ui/orvain/objs.hpp"
@@ -70,17 +72,30 @@ std::pair<float, float> extent(const std::vector<render::DrawItem>& items) {
     return {lo, hi};
 }
 
+text::FontSet dejavu() {
+    auto font = text::FontSet::from_font_file(testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    EXPECT_TRUE(font);
+    return std::move(*font);
+}
+
 TEST(OrvainText, AlignmentPutsTheLinesStartCentreOrEndAtThePoint) {
     UiFixture f(kOrvain);
     game::Game& game = *f.env.game;
+    {
+        // No font loaded: nothing to draw with, and no failure.
+        std::vector<render::DrawItem> none;
+        orvain_draw_text_item(*f.ui, game, *f.env.renderer, none, "ABC", 100, 50, 0, 0.5f, 0.5f, TextAlign::Left,
+                              {1, 1, 1, 1});
+        EXPECT_TRUE(none.empty());
+    }
+    game.fonts = dejavu();
+    f.ui->ui_font_set = dejavu();
+    f.ui->ui_font_tried = true;
     for (uint32_t flags : {0u, kTextItemBubbleFont}) {
         std::vector<render::DrawItem> left, centre, right;
         orvain_draw_text_item(*f.ui, game, *f.env.renderer, left, "ABC", 100, 50, flags, 0.5f, 0.5f, TextAlign::Left,
                               {1, 1, 1, 1});
-        if (left.empty()) {
-            ASSERT_EQ(flags, kTextItemBubbleFont) << "the message font draws";
-            continue;  // no UI font in this sample
-        }
+        ASSERT_FALSE(left.empty()) << flags;
         orvain_draw_text_item(*f.ui, game, *f.env.renderer, centre, "ABC", 100, 50, flags, 0.5f, 0.5f,
                               TextAlign::Centre, {1, 1, 1, 1});
         orvain_draw_text_item(*f.ui, game, *f.env.renderer, right, "ABC", 100, 50, flags, 0.5f, 0.5f,

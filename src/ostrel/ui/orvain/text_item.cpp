@@ -38,7 +38,7 @@ void orvain_draw_text_item(Ui& ui, game::Game& game, render::Renderer& renderer,
         const float m = float(font_metric_globals().message_font_ascent);
         d = e * t * (kMessageBaseline * kCellSize * hy / kMessageBaselineBase) * (m + 1) / kMessageFontDesign;
     }
-    if (fonts == nullptr) return;
+    if (fonts == nullptr || fonts->font_count() == 0) return;  // nothing loaded to draw with
     float a = 0;
     if (align != TextAlign::Left) {
         const float w = text::text_width(*fonts, text, size, kGap, ui.text_scratch);
