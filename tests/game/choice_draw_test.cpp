@@ -248,6 +248,7 @@ TEST(ChoiceDraw, OptionGlyphsTakeTheirColourIndex) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.variant);
         MenuFixture f(c.variant);
+        f.game->window_parts.clear();  // the second title's sample set carries a button part
         f.list({c.text});
         // Without parts, buttons or glow, the menu is the two glyphs.
         const auto items = f.menu();
