@@ -4,6 +4,7 @@
 #include "ui/orvain/dialog.hpp"
 
 #include <array>
+#include <utility>
 
 #include "base/error.hpp"
 #include "game/game.hpp"
@@ -26,6 +27,10 @@ constexpr std::array<float, 2> kButtonX{330, 252};  // accept, decline
 constexpr uint64_t kSoundAccept = 0, kSoundCancel = 1, kSoundMove = 2, kSoundOpen = 7;
 // The touch record's short tap (released after 3..23 steps).
 constexpr uint32_t kShortTap = 2;
+// A button's flag: the press that began the current touch moved the focus onto it, so
+// that touch's tap must not also accept (a tap on the other button only moves the
+// focus; the next tap accepts).
+constexpr uint32_t kFocusFromPress = 0x10000;
 
 // The message line of each dialog kind; 0: none.
 constexpr std::array<uint16_t, 24> kKindLines{155, 154, 156, 175, 174, 176, 187, 170, 204, 205, 207, 208,
@@ -100,18 +105,23 @@ void step_shown(Ui& ui, game::Game& game, OrvainDialogSlot& slot) {
     const bool tap = ui.touch.gestures & kShortTap;
     const bool press_edge = ui.touch.phase != TouchState::kUp && ui.touch.first_step;
     const bool confirm = ui.touch.buttons_pressed & kOrvainConfirm;
+    OrvainObjList& list = ui.orvain.objects;
+    if (press_edge)
+        for (size_t b = 0; b < 2; ++b) list.objects[b].flags &= ~kFocusFromPress;
     if ((pointed == 0 || pointed == 1) && (tap || press_edge)) {
+        OrvainUiObject& button = list.objects[size_t(pointed)];
         if (pointed != d.dialog_focus) {
             // The first touch on the other button only moves the focus.
             game.play_system_sound(kSoundMove);
             d.dialog_focus = pointed;
-            ui.orvain.objects.focus = pointed;
+            list.focus = pointed;
+            if (press_edge) button.flags |= kFocusFromPress;
             if (confirm) return accept(ui, game, slot);
-        } else if (tap || confirm) {
+        } else if (confirm || (tap && !(std::exchange(button.flags, button.flags & ~kFocusFromPress) & kFocusFromPress))) {
             return accept(ui, game, slot);
         }
     } else {
-        ui.orvain.objects.focus = d.dialog_focus;
+        list.focus = d.dialog_focus;
         if (confirm) return accept(ui, game, slot);
     }
     cancel_or_move(ui, game, slot);
