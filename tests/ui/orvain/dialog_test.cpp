@@ -316,7 +316,8 @@ TEST(OrvainDialog, TheBoxGrowsInThenShrinksWhenAcceptedAndGrowsWhenDeclined) {
         x.open(12, OrvainDialog::kAccept);
         auto box_width = [&] {
             for (const auto& item : x.last)
-                if (item.texture && item.texture->texture->desc.label == kBox) return item.corners[1][0] - item.corners[0][0];
+                if (item.texture && item.texture->texture->desc.label == kBox)
+                    return item.corners[1][0] - item.corners[0][0];
             return 0.0f;
         };
         x.step();
@@ -368,9 +369,10 @@ TEST(OrvainDialog, PopUpsCloseByTimeOrInput) {
              x.ui().on_touch_up(x.game(), x.renderer());
          },
          1},
-        {"untimed, a tap of 5 steps is no input", OrvainPopupRecord::kUntimed, [](DialogFixture& x) { x.tap(300, 300); },
-         0},
-        {"untimed, a direction is no input", OrvainPopupRecord::kUntimed, [](DialogFixture& x) { x.press(kPadDown); }, 0},
+        {"untimed, a tap of 5 steps is no input", OrvainPopupRecord::kUntimed,
+         [](DialogFixture& x) { x.tap(300, 300); }, 0},
+        {"untimed, a direction is no input", OrvainPopupRecord::kUntimed,
+         [](DialogFixture& x) { x.press(kPadDown); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,7 +4,6 @@
 #include "ui/orvain/dialog.hpp"
 
 #include <array>
-#include <utility>
 
 #include "base/error.hpp"
 #include "game/game.hpp"
@@ -40,8 +39,9 @@ constexpr std::array<uint16_t, 24> kKindLines{155, 154, 156, 175, 174, 176, 187,
 // (and selected), 1 focused, 2 pressed.
 constexpr int16_t kCellW = 172, kCellH = 64;
 constexpr OrvainSprite button_cell(int16_t row, int16_t column) {
+    const int16_t x = int16_t(column * kCellW), y = int16_t(row * kCellH);
     return {{0, 0},
-            {int16_t(column * kCellW), int16_t(row * kCellH), int16_t((column + 1) * kCellW), int16_t((row + 1) * kCellH)},
+            {x, y, int16_t(x + kCellW), int16_t(y + kCellH)},
             kOrvainDialogButtonsPart,
             kSpritePartScale,
             0,
@@ -55,6 +55,13 @@ constexpr OrvainStateSprites button_sprites(int row) {
     return {{plain, focused, plain, focused, pressed}};
 }
 const std::array<OrvainStateSprites, 2> kButtonSprites{button_sprites(0), button_sprites(1)};
+
+// Whether the press of the current touch moved the focus onto the button; clears the mark.
+bool take_press_mark(OrvainUiObject& button) {
+    const bool marked = button.flags & kFocusFromPress;
+    button.flags &= ~kFocusFromPress;
+    return marked;
+}
 
 // Objects of the dialog's group become hit-testable (or stop being).
 void set_buttons_active(OrvainObjList& list, bool active) {
@@ -101,11 +108,12 @@ void cancel_or_move(Ui& ui, game::Game& game, OrvainDialogSlot& slot) {
 void step_shown(Ui& ui, game::Game& game, OrvainDialogSlot& slot) {
     OrvainDialogState& d = ui.orvain.dialogs;
     d.dialog_active = 2;
-    const int32_t pointed = ui.orvain.objects.pointed;
+    OrvainObjList& list = ui.orvain.objects;
+    const int32_t pointed = list.pointed;
     const bool tap = ui.touch.gestures & kShortTap;
+    // A press that began in this step.
     const bool press_edge = ui.touch.phase != TouchState::kUp && ui.touch.first_step;
     const bool confirm = ui.touch.buttons_pressed & kOrvainConfirm;
-    OrvainObjList& list = ui.orvain.objects;
     if (press_edge)
         for (size_t b = 0; b < 2; ++b) list.objects[b].flags &= ~kFocusFromPress;
     if ((pointed == 0 || pointed == 1) && (tap || press_edge)) {
@@ -117,7 +125,7 @@ void step_shown(Ui& ui, game::Game& game, OrvainDialogSlot& slot) {
             list.focus = pointed;
             if (press_edge) button.flags |= kFocusFromPress;
             if (confirm) return accept(ui, game, slot);
-        } else if (confirm || (tap && !(std::exchange(button.flags, button.flags & ~kFocusFromPress) & kFocusFromPress))) {
+        } else if (confirm || (tap && !take_press_mark(button))) {
             return accept(ui, game, slot);
         }
     } else {
