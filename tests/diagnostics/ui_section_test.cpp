@@ -10,6 +10,7 @@
 #include "qvostrel/diagnostics/ui_section.hpp"
 #include "testing/savedata_fixtures.hpp"
 #include "tests/game/game_fixture.hpp"
+#include "ui/orvain/popup.hpp"
 #include "ui/ui.hpp"
 
 namespace qvostrel {
@@ -29,8 +30,8 @@ json written_section(const Ui& ui, bool redacted) {
 }
 
 struct UiSectionFixture {
-    UiSectionFixture() { ui = Ui::create(*env.game, *env.renderer); }
-    ostrel::game::test::GameFixture env{0};
+    explicit UiSectionFixture(unsigned variant = 0) : env(variant) { ui = Ui::create(*env.game, *env.renderer); }
+    ostrel::game::test::GameFixture env;
     ostrel::testing::ScopedSaveFolder save_folder;
     std::unique_ptr<Ui> ui;
 };
@@ -155,6 +156,26 @@ TEST(UiSection, SaveWaitPopupAndCooldownFollowTheSaves) {
     EXPECT_EQ(s["popupActive"], true) << "the saved notice shows";
     EXPECT_EQ(s["saveWaitActive"], true) << "the completion runs";
     EXPECT_GT(frames_until_quiet(), 30);
+}
+
+// "popupActive" is the first title's pop-up: the second title's pop-ups, shown, held
+// and closing, never set it.
+TEST(UiSection, SecondTitlePopUpsLeavePopupActiveFalse) {
+    UiSectionFixture f(2);
+    Ui& ui = *f.ui;
+    ui.screen = Screen::OrvainUi{};
+    ostrel::ui::OrvainPopup::show(ui, *f.env.game, 163, 30);
+    bool seen_shown = false;
+    for (int step = 0; step < 70; ++step) {
+        ostrel::ui::OrvainPopup::tick(ui);
+        seen_shown = seen_shown || ui.orvain.dialogs.popup_active == 2;
+        EXPECT_EQ(written_section(ui, true)["popupActive"], false) << "step " << step;
+    }
+    EXPECT_TRUE(seen_shown);
+    EXPECT_FALSE(ostrel::ui::OrvainPopup::shown(ui)) << "shown, timed out and faded";
+    // The first title's notice is what the key reads.
+    ui.toast_state = Ui::kToastNormal;
+    EXPECT_EQ(written_section(ui, true)["popupActive"], true);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
-// A game on the GLES backend (llvmpipe) for the tests that read pixels back: the first
-// title's sample game, the renderer at a given size and render scale, and the engine
-// globals reset around it.
+// A game on the GLES backend (llvmpipe) for the tests that read pixels back: a sample
+// game (the first title's unless a variant is given), the renderer at a given size and
+// render scale, and the engine globals reset around it.
 
 #include <memory>
 #include <string>
@@ -16,13 +16,13 @@ struct PixelGame {
     std::unique_ptr<Game> game;
     std::string why;  // why there is no renderer
 
-    PixelGame(uint32_t width, uint32_t height, float scale = 1.0f) {
+    PixelGame(uint32_t width, uint32_t height, float scale = 1.0f, unsigned variant = 0) {
         reset_engine_globals();
-        set_title_variant(0);
+        set_title_variant(TitleVariant(variant));
         renderer = testing::gles_renderer(width, height, &why);
         if (!renderer) return;
         if (scale != 1.0f) renderer->set_render_scale(scale);
-        game = Game::create(shared_sample(0).open_ok(), motion::MotionTables{}, MessageFonts{}, *renderer);
+        game = Game::create(shared_sample(variant).open_ok(), motion::MotionTables{}, MessageFonts{}, *renderer);
     }
     ~PixelGame() {
         game.reset();
