@@ -609,7 +609,8 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         const std::pair<const char*, std::vector<std::string>> sets[] = {
             {"MENU_PARTS", {"menu_bg", "menu_btn"}},
             {"SAVE_PARTS", {"save_tile"}},
-            {"DIALOG_PARTS", {"dialog_btn"}},
+            // The second title's set starts with the parts its dialog draws by index.
+            {"DIALOG_PARTS", variant == 2 ? std::vector<std::string>{} : std::vector<std::string>{"dialog_btn"}},
             {"MODEPNL_PARTS", {"modepnl_bg"}},
             // Shares "conf_00" with the configuration set: a merge keeps one entry.
             {"GALLERY_PARTS", {"gallery_frame", "conf_00"}},

@@ -1,5 +1,6 @@
 #include "testing/sample_ui_parts.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace ostrel::testing {
@@ -130,6 +131,19 @@ std::vector<SampleUiPart> sample_ui_parts(unsigned variant, std::string_view lan
         // The hover hint's panel.
         {"MODEPNL_PARTS", "mode_help", 8, 8, {}},
     };
+    if (variant == 2) {
+        // The second title's dialog draws by the set's indices: the box first, then the
+        // sheet of its two buttons (rows accept and decline; columns plain, focused,
+        // pressed).
+        const SampleUiPart dialog[] = {
+            {"DIALOG_PARTS", "orvain_dialog_box", 960, 400, {}},
+            {"DIALOG_PARTS", "orvain_dialog_buttons", 516, 128, grid({0, 172, 344}, {0, 64}, 172, 64)},
+        };
+        const auto first_dialog_part = std::find_if(parts.begin(), parts.end(), [](const SampleUiPart& p) {
+            return p.set == "DIALOG_PARTS";
+        });
+        parts.insert(first_dialog_part, std::begin(dialog), std::end(dialog));
+    }
     return parts;
 }
 
