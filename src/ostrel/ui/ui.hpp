@@ -229,6 +229,8 @@ public:
     bool orvain_overlay_shown() const;
     // The second title's dialog over its game screen, while one of its slots is active.
     void orvain_draw_dialog(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // The second title's help lines, messages and part sets again under a new language.
+    void orvain_reload_language(game::Game& game, render::Renderer& renderer);
 
     // ---- pointer presses (ui/pointer_press.cpp, ui/input_blocked.cpp)
     // The current screen's press action at `pointer`.

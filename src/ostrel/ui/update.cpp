@@ -72,6 +72,8 @@ void Ui::update(game::Game& game, render::Renderer& renderer, float dt_ms) {
             orvain_title_update(game, renderer, dt_ms);
         else if (screen.is<Screen::OrvainUi>() || orvain_overlay_shown())
             OrvainUi::update(*this, game, renderer, dt_ms);
+        // Its pages keep the menu blur; without them it is off.
+        if (!screen.is<Screen::OrvainUi>()) game.menu_backdrop = {};
     }
 
     update_state.step_clock = std::min(update_state.step_clock + dt_ms * kStepsPerMs, kMaxOwedSteps);

@@ -31,6 +31,10 @@ void Ui::orvain_draw_dialog(game::Game& game, render::Renderer& renderer, std::v
     if (OrvainDialog::shown(*this)) OrvainDialog::draw(*this, game, renderer, items);
 }
 
+void Ui::orvain_reload_language(game::Game& game, render::Renderer& renderer) {
+    OrvainUi::reload_language(*this, game, renderer);
+}
+
 void Ui::orvain_open_backlog(game::Game& game, render::Renderer& renderer) {
     OrvainBacklog::open(*this, game, renderer);
 }

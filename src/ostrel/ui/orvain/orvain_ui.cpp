@@ -1,10 +1,154 @@
+// The second title's page loop: fixed 60 Hz steps of the touch record, the objects'
+// focus, the dialogs and pop-ups, the page frame's fade, the back corner and the shown
+// page; the menu blur after them; and the common end of the page drawing.
 #include "ui/model/orvain_ui.hpp"
 
-namespace ostrel::ui {
+#include <cmath>
+#include <optional>
 
-void OrvainUi::update(Ui&, game::Game&, render::Renderer&, float) {}
-void OrvainUi::draw(Ui&, game::Game&, render::Renderer&, std::vector<render::DrawItem>&) {}
-void OrvainUi::return_to_title(Ui&, game::Game&, render::Renderer&) {}
-void OrvainUi::reload_language(Ui&, game::Game&, render::Renderer&) {}
+#include "game/game.hpp"
+#include "ui/orvain/dialog.hpp"
+#include "ui/orvain/popup.hpp"
+#include "ui/orvain/save.hpp"
+#include "ui/ui.hpp"
+
+namespace ostrel::ui {
+namespace {
+
+constexpr float kFrameFadeStep = 0.04f;
+constexpr int32_t kBackPressSteps = 10;
+// The back corner: the bottom right of the layout space.
+constexpr float kBackCornerLeft = 548, kBackCornerTop = 395;
+// Where the pointer is put after a tap on the back corner, so that no object under the
+// corner takes the tap as well.
+constexpr float kBackCornerPointerY = 398;
+// A short tap was released in this step.
+constexpr uint32_t kShortTapGesture = 0x2;
+// The in-game menu's states 4..9: on the way to, inside, or back from a sub-page.
+constexpr uint8_t kMenuSubPageFirst = 4, kMenuSubPageLast = 9;
+
+// The help-bubble option of the game's settings (the config page's bubble row).
+bool help_bubbles_on(const game::Game& game) { return game.settings.flag13; }
+
+bool is_confirmation(uint8_t page) { return page < ConfirmAction::kKinds; }
+
+void clear_step_buttons(TouchState& touch) {
+    touch.buttons_pressed_or_repeated = 0;
+    touch.buttons_pressed = 0;
+}
+
+void step_frame_fade(OrvainUi& o) {
+    if (o.ui_fade_up) {
+        if (o.ui_alpha < 1.0f) {
+            o.ui_alpha += kFrameFadeStep;
+            o.ui_fade_state = 1;
+            if (o.ui_alpha >= 1.0f) {
+                o.ui_alpha = 1.0f;
+                o.ui_fade_state = 2;
+            }
+        }
+    } else if (o.ui_alpha > 0.0f) {
+        o.ui_alpha -= kFrameFadeStep;
+        o.ui_fade_state = 3;
+        if (o.ui_alpha <= 0.0f) {
+            o.ui_alpha = 0.0f;
+            o.back_tapped = false;
+            o.ui_fade_state = 0;
+        }
+    }
+}
+
+void step_back_corner(Ui& ui) {
+    OrvainUi& o = ui.orvain;
+    if (o.back_press_steps > 0) --o.back_press_steps;
+    if (o.ui_fade_state != 2 || o.dialogs.dialog_active != 0) return;
+    if (!(ui.touch.gestures & kShortTapGesture)) return;
+    if (!(ui.touch.start[0] >= kBackCornerLeft && ui.touch.start[1] > kBackCornerTop)) return;
+    o.back_tapped = true;
+    o.back_press_steps = kBackPressSteps;
+    ui.touch.position[1] = kBackCornerPointerY;
+    ui.layout_pointer[1] = kBackCornerPointerY;
+}
+
+// The shown page's step; an accepted confirmation comes back to run after the pop.
+std::optional<ConfirmAction> step_page(Ui& ui, game::Game& game, render::Renderer& renderer) {
+    OrvainUi& o = ui.orvain;
+    if (is_confirmation(o.page)) {
+        if (o.dialogs.dialog_active != 0) return std::nullopt;
+        o.page = kOrvainNoPage;
+        if (o.dialogs.dialog_focus == OrvainDialog::kAccept) return o.pending_action;
+        return std::nullopt;
+    }
+    if (o.page == kOrvainSaveLoadPage && OrvainSave::update(ui, game, renderer) != OrvainSave::Nothing) {
+        o.page = kOrvainNoPage;
+        clear_step_buttons(ui.touch);
+        ui.touch.buttons_held = 0;
+    }
+    // The menu, backlog, CG, music and archive pages step themselves once they are built.
+    return std::nullopt;
+}
+
+void set_menu_blur(const OrvainUi& o, game::MenuBackdrop& blur) {
+    float level;
+    if (o.page == kOrvainMenuPage)
+        level = o.menu_state >= kMenuSubPageFirst && o.menu_state <= kMenuSubPageLast ? 1.0f
+                                                                                        : o.menu_alpha * o.menu_alpha;
+    else if (o.page == kOrvainBacklogPage)
+        level = o.backlog_alpha;
+    else
+        return;
+    blur.shown = level > 0.0f ? 1 : 0;
+    blur.alpha = level;
+}
+
+}  // namespace
+
+void OrvainUi::update(Ui& ui, game::Game& game, render::Renderer& renderer, float elapsed_ms) {
+    OrvainUi& o = ui.orvain;
+    // A bad frame time would poison the clock for good; it adds nothing instead.
+    if (std::isfinite(elapsed_ms) && elapsed_ms > 0.0f) o.step_accumulator += elapsed_ms;
+    o.objects.tips_enabled = help_bubbles_on(game);
+    o.update_ended = false;
+    while (o.step_accumulator >= kStepMs) {
+        o.step_accumulator -= kStepMs;
+        ui.touch.begin_frame();
+        o.objects.update_focus(ui.touch);
+        OrvainDialog::tick(ui, game);
+        OrvainPopup::tick(ui);
+        step_frame_fade(o);
+        step_back_corner(ui);
+        const std::optional<ConfirmAction> accepted = step_page(ui, game, renderer);
+        if (o.update_ended) return;
+        clear_step_buttons(ui.touch);
+        if (o.page == kOrvainNoPage && ui.screen.is<Screen::OrvainUi>()) ui.pop_screen();
+        if (accepted) ui.run_confirm_action(game, renderer, *accepted);
+    }
+    if (ui.screen.is<Screen::OrvainUi>()) set_menu_blur(o, game.menu_backdrop);
+}
+
+void OrvainUi::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
+    // The pages draw themselves once they are built; a confirmation shows the mode panel
+    // under its dialog.
+    if (is_confirmation(ui.orvain.page)) ui.draw_mode_panel(game, renderer, items);
+    OrvainDialog::draw(ui, game, renderer, items);
+    OrvainPopup::draw(ui, game, renderer, items);
+}
+
+void OrvainUi::return_to_title(Ui& ui, game::Game&, render::Renderer&) {
+    OrvainUi& o = ui.orvain;
+    o.page = kOrvainNoPage;
+    // The title loads its parts and takes its returning state once the title screen is built.
+    ui.screen = Screen::Title{};
+    ui.screen_stack.clear();
+    clear_step_buttons(ui.touch);
+    o.update_ended = true;
+}
+
+void OrvainUi::reload_language(Ui& ui, game::Game& game, render::Renderer& renderer) {
+    OrvainUi& o = ui.orvain;
+    o.tip_messages.clear();
+    o.dialogs.system_messages.clear();
+    o.registry.reload_all(game, renderer);
+}
 
 }  // namespace ostrel::ui
