@@ -24,7 +24,7 @@ using ostrel::testing::sample_part_texel;
 using ostrel::testing::e2e::PluginSession;
 using Rgba = std::array<uint8_t, 4>;
 
-constexpr int32_t kKeyM = 16;
+constexpr int32_t kKeyM = 16, kKeyEnter = 40;
 
 class ScreenFrames : public PluginSession {
 protected:
@@ -149,21 +149,17 @@ TEST_F(ScreenFrames, TheSaveScreenShowsTheFirstTilesDateDigits) {
     ticks(2);
     ASSERT_EQ(d->command(h, QVOSTREL_COMMAND_SAVE_SLOT, 0), 0) << error();
     ticks(2);
-    // The menu by its key, then its first item (save) by a direction and confirm.
-    const auto key = [&](int32_t usage) {
+    // The menu by its key, then its first item (save) by confirm.
+    for (const int32_t usage : {kKeyM, kKeyEnter}) {
         for (const int32_t pressed : {1, 0}) {
             HostInputEvent e{QVOSTREL_INPUT_KEY, usage, pressed, 0, 0, 0, 0};
             d->input_event(h, &e);
             ticks(1);
         }
-    };
-    constexpr int32_t kKeyDown = 81, kKeyUp = 82, kKeyEnter = 40;
-    key(kKeyM);
-    ASSERT_TRUE(tick_until([&] { return screen() == "menu"; }, 120)) << screen();
-    ticks(60);
-    key(kKeyDown);
-    key(kKeyUp);
-    key(kKeyEnter);
+        if (usage == kKeyM) {
+            ASSERT_TRUE(tick_until([&] { return screen() == "menu"; }, 120)) << screen();
+        }
+    }
     ASSERT_TRUE(tick_until([&] { return screen() == "save"; }, 120)) << screen();
     ticks(60);  // the screen's fade-in
     const Picture p = copy_picture();

@@ -369,7 +369,8 @@ TEST(SaveLoadDrawing, TheInformationPanelShowsThreeAndAHalfLinesWithoutRuby) {
     for (const DrawItem& g : glyphs) lowest = std::max(lowest, g.corners[2][1]);
     EXPECT_LT(lowest, top + 3.5f * step + 24.0f);
     EXPECT_GT(lowest, top + 2.5f * step);
-    for (const DrawItem& g : glyphs) EXPECT_GE(g.corners[0][0], 1390.0f - 1e-3f);
+    // From the box's left edge (a glyph's bearing may reach a little past it).
+    for (const DrawItem& g : glyphs) EXPECT_GT(g.corners[0][0], 1385.0f);
 
     // A ruby over the base text adds no glyph of its own.
     s.put(0, 1000).message_text = "\x01" "AB\x02\x03" "ruby\x04";
@@ -421,6 +422,14 @@ TEST(SaveLoadDrawing, AFullPageDrawsItsReviewedList) {
         PanelText s;
         s.game.assets->language = m.language;
         set_text_language(m.language);
+        // The subtitles of F022 0 and 1 in the UI font; F022 -1 has none.
+        auto font = text::FontSet::from_font_file(testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        ASSERT_TRUE(font);
+        s.ui.ui_font_set = std::move(*font);
+        s.ui.ui_font_tried = true;
+        s.ui.system_messages.assign(400, "");
+        s.ui.system_messages[395] = "Before the rain";
+        s.ui.system_messages[396] = "Night";
         for (uint64_t slot = 0; slot < 12; ++slot) {
             auto& saved = s.put(slot, kLeapDayEvening + int64_t(slot) * 86'461,
                                 {{"F023", int32_t(10 + slot)}, {"F022", int32_t(slot % 3) - 1}});
