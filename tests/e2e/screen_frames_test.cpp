@@ -24,7 +24,7 @@ using ostrel::testing::sample_part_texel;
 using ostrel::testing::e2e::PluginSession;
 using Rgba = std::array<uint8_t, 4>;
 
-constexpr int32_t kKeyM = 16, kKeyEnter = 40;
+constexpr int32_t kKeyM = 16;
 
 class ScreenFrames : public PluginSession {
 protected:
@@ -150,6 +150,7 @@ TEST_F(ScreenFrames, TheSaveScreenShowsTheFirstTilesDateDigits) {
     ASSERT_EQ(d->command(h, QVOSTREL_COMMAND_SAVE_SLOT, 0), 0) << error();
     ticks(2);
     // The menu by its key, then its first item (save) by confirm.
+    constexpr int32_t kKeyEnter = 40;
     for (const int32_t usage : {kKeyM, kKeyEnter}) {
         for (const int32_t pressed : {1, 0}) {
             HostInputEvent e{QVOSTREL_INPUT_KEY, usage, pressed, 0, 0, 0, 0};
