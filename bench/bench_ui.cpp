@@ -807,3 +807,114 @@ void BM_ExtrasFrameHitTargets(benchmark::State& state) {
 BENCHMARK(BM_ExtrasFrameHitTargets)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The save/load screen's frame over the menu: one `Ui::update` and one `Ui::draw_screen`
+// with twelve used slots, their previews ready, chapter titles and subtitles, and the
+// focused slot's information panel; against appending as many white items to a
+// reserved list.
+#include "testing/save_titles_fixture.hpp"
+
+namespace {
+
+struct SaveLoadFrameBench {
+    static constexpr float kFrameMs = 16.666666f;
+    SaveLoadFrameBench() : b(0) {
+        ui = ostrel::ui::Ui::create(*b.game, *b.renderer);
+        ostrel::ui::PartSet set;
+        for (const char* name :
+             {"config_innerbg", "save_win", "save_scene_plus", "savedate_number", "savetime_number", "saveauto",
+              "savetitle", "saveinfobg_vae", "saveinfobg_qirel", "saveinfobg_unknown", "scroll_bar",
+              "scroll_slider", "menuBG01_upscale", "system_titlebg", "menu_window", "menu_btn_ja"}) {
+            auto t = std::make_shared<ostrel::render::GpuTexture>();
+            t->width = 1024, t->height = 1024;
+            set.emplace_back(name, std::move(t));
+        }
+        ui->part_table.clear();
+        ui->part_table.merge(std::move(set));
+        auto font = ostrel::text::FontSet::from_font_file(
+            ostrel::testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        auto message_font = ostrel::text::FontSet::from_font_file(
+            ostrel::testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        if (!font || !message_font) throw std::runtime_error("no DejaVu Sans");
+        ui->ui_font_set = std::move(*font);
+        ui->ui_font_tried = true;
+        b.game->fonts = std::move(*message_font);
+        ui->system_messages.assign(400, "");
+        ui->system_messages[396] = "The night before the festival";
+        b.game->assets->title_tables.save_title_rects = ostrel::testing::fixture_save_title_rects();
+        ui->save_slots.assign(ui->save_image.layout().slot_count, std::nullopt);
+        for (uint64_t n = 0; n < 12; ++n) {
+            ostrel::game::GameSnapshot s;
+            s.timestamp = 1'700'000'000 + int64_t(n) * 86'461;
+            s.vars = {{"F022", 1}, {"F023", int32_t(11 + n)}};
+            s.message_text = "A message long enough to fill the panel's three and a half lines and then some more, "
+                             "so that the cut at the panel's foot has glyphs to leave out of the frame.";
+            ui->save_slots[n] = std::move(s);
+            auto t = std::make_shared<ostrel::render::GpuTexture>();
+            t->width = 248, t->height = 140;
+            b.game->previews.pictures[n] = std::move(t);
+        }
+        ui->screen = ostrel::ui::Screen::Menu{};
+        ui->push_screen(ostrel::ui::Screen::SaveLoad{4, false});
+        ui->screen_fade = 1;
+        ui->focus = ostrel::ui::SavedFocus::at(1);
+        items.reserve(4096);
+        frame();
+        drawn = items.size();
+    }
+    void frame() {
+        ui->update(*b.game, *b.renderer, kFrameMs);
+        items.clear();
+        ui->draw_screen(*b.game, *b.renderer, items);
+    }
+    ostrel::testing::ScopedSaveFolder folder;
+    ostrel::bench::BenchGame b;
+    std::unique_ptr<ostrel::ui::Ui> ui;
+    std::vector<DrawItem> items;
+    size_t drawn = 0;
+};
+
+SaveLoadFrameBench& save_load_frame_bench() {
+    static SaveLoadFrameBench s;
+    return s;
+}
+
+void BM_SaveLoadScreenFrame(benchmark::State& state) {
+    SaveLoadFrameBench& s = save_load_frame_bench();
+    if (!s.ui->screen.is<ostrel::ui::Screen::SaveLoad>() || !s.ui->slot_preview) {
+        state.SkipWithError("the screen shows no focused slot");
+        return;
+    }
+    for (int i = 0; i < 10; ++i) s.frame();  // warm: the glyphs cached, the lists grown
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        s.frame();
+        benchmark::DoNotOptimize(s.items.data());
+    }
+    state.counters["items"] = double(s.drawn);
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
+}
+BENCHMARK(BM_SaveLoadScreenFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveLoadPlainQuadsReference(benchmark::State& state) {
+    SaveLoadFrameBench& s = save_load_frame_bench();
+    std::vector<DrawItem> items;
+    items.reserve(s.drawn);
+    const auto white = s.b.renderer->white();
+    for (auto _ : state) {
+        items.clear();
+        for (size_t i = 0; i < s.drawn; ++i) {
+            DrawItem& item = items.emplace_back();
+            item.texture = white;
+            const float x = float(i % 64) * 30;
+            item.corners = {{{x, 10}, {x + 20, 10}, {x + 20, 30}, {x, 30}}};
+            item.uvs = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+        }
+        benchmark::DoNotOptimize(items.data());
+    }
+    state.counters["items"] = double(s.drawn);
+}
+BENCHMARK(BM_SaveLoadPlainQuadsReference)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -142,4 +142,36 @@ TEST_F(ScreenFrames, TheQuickLoadQuestionShowsItsBoxButtonsAndTheSlotsPicture) {
     EXPECT_TRUE(near(pixel(p, 854, 484), Rgba{0, 0, 0, 255})) << text(pixel(p, 854, 484));
 }
 
+TEST_F(ScreenFrames, TheSaveScreenShowsTheFirstTilesDateDigits) {
+    h = create(json{{"start_scene", "5"}}.dump().c_str());
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(d->start(h), 0) << error();
+    ticks(2);
+    ASSERT_EQ(d->command(h, QVOSTREL_COMMAND_SAVE_SLOT, 0), 0) << error();
+    ticks(2);
+    // The menu by its key, then its first item (save) by confirm.
+    constexpr int32_t kKeyEnter = 40;
+    for (const int32_t usage : {kKeyM, kKeyEnter}) {
+        for (const int32_t pressed : {1, 0}) {
+            HostInputEvent e{QVOSTREL_INPUT_KEY, usage, pressed, 0, 0, 0, 0};
+            d->input_event(h, &e);
+            ticks(1);
+        }
+        if (usage == kKeyM) {
+            ASSERT_TRUE(tick_until([&] { return screen() == "menu"; }, 120)) << screen();
+        }
+    }
+    ASSERT_TRUE(tick_until([&] { return screen() == "save"; }, 120)) << screen();
+    ticks(60);  // the screen's fade-in
+    const Picture p = copy_picture();
+    ASSERT_FALSE(p.rgba.empty());
+    // Saving lists the free slot first, then slot 0: its tile is the second row, from
+    // y 315.0008. The year's first digit (2 in this millennium) sits at x 401.00104 +
+    // 3 x 118 and y + 60, in the digit's own cell (24 x 32 from 16 + 32 d).
+    const int x = int(401.00104f + 3 * 118.0f) + 12, y = int(89.00116f + 225.99965f + 60.0f) + 16;
+    const Rgba two = part("savedate_number", 16 + 32 * 2 + 12, 32);
+    EXPECT_TRUE(near(pixel(p, x, y), two)) << text(pixel(p, x, y));
+    EXPECT_FALSE(near(pixel(p, x, y - 226), two)) << text(pixel(p, x, y - 226));
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -43,5 +44,10 @@ struct ChapterTitleRects {
 // 0 <= x0 <= x1 and 0 <= y0 <= y1, 32-bit integers. Errors are documented in
 // docs/title-tables.md.
 Result<std::optional<ChapterTitleRects>> chapter_title_rects_from_json(const nlohmann::json& doc);
+
+// One table of 38 such rows from a key's list `value`; `key` and `script` name it in the
+// errors ("{key} {script} is not a list of 38 rows", "{key} {script} row {i} is not ...").
+Result<void> read_title_rect_table(const nlohmann::json& value, std::string_view key, std::string_view script,
+                                   ChapterTitleTable& out);
 
 }  // namespace ostrel

@@ -216,6 +216,11 @@ Result<TitleTables> parse_title_tables(std::string_view json_text, uint32_t vari
     tables.music_loop_windows = TRY(music_loop_windows_from_json(doc));
     if (!tables.music_loop_windows && tables.variant != 2)
         warn_missing(file, "music_loop_windows", "the music room's clock never wraps");
+    // The save tiles' chapter titles are the first title's; the second title's file has none.
+    if (tables.variant != 2) {
+        tables.save_title_rects = TRY(save_title_rects_from_json(doc));
+        if (!tables.save_title_rects) warn_missing(file, "save_title_rects", "no chapter title on the save tiles");
+    }
     return tables;
 }
 

@@ -25,6 +25,7 @@
 #include "assets/gallery_tables.hpp"
 #include "assets/chapter_titles.hpp"
 #include "assets/music_tables.hpp"
+#include "assets/save_titles.hpp"
 
 namespace ostrel {
 
@@ -59,6 +60,9 @@ struct TitleTables {
     // The first title's music-room loop windows ("music_loop_windows"); without it the
     // music room's clock never wraps or stops early.
     std::optional<MusicLoopWindows> music_loop_windows;
+    // The first title's chapter titles in "savetitle" ("save_title_rects"); without it
+    // the save tiles show no chapter title.
+    std::optional<SaveTitleRects> save_title_rects;
 };
 
 // "title_tables_<variant>.json" for the low byte of `variant` ("unknown" for other values).

@@ -3,7 +3,10 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+
+#include <fmt/format.h>
 
 #include "base/bytes.hpp"
 #include "base/numeric.hpp"
@@ -93,9 +96,31 @@ SaveTimestamp SaveTimestamp::read(std::span<const uint8_t> in) {
     return SaveTimestamp{load_u16le(in.data()), in[2], in[3], in[4], in[5], in[6]};
 }
 
+namespace {
+
+// "YYYY/MM/DD hh:mm" into a buffer long enough for any year of 64-bit seconds.
+using CivilText = std::array<char, 32>;
+size_t civil_text(uint64_t seconds, CivilText& out) {
+    const Civil c = civil_from_seconds(seconds);
+    const auto written = fmt::format_to_n(out.data(), out.size(), "{:04}/{:02}/{:02} {:02}:{:02}", c.year, c.month,
+                                          c.day, c.hour, c.minute);
+    return std::min(size_t(written.size), out.size());
+}
+
+}  // namespace
+
 std::string civil_from_unix_seconds(uint64_t seconds) {
-    Civil c = civil_from_seconds(seconds);
-    return fmt::format("{:04}/{:02}/{:02} {:02}:{:02}", c.year, c.month, c.day, c.hour, c.minute);
+    CivilText text;
+    return std::string(text.data(), civil_text(seconds, text));
+}
+
+size_t civil_digits_from_unix_seconds(uint64_t seconds, std::span<uint8_t> out) {
+    CivilText text;
+    const size_t length = civil_text(seconds, text);
+    size_t n = 0;
+    for (size_t i = 0; i < length && n < out.size(); ++i)
+        if (text[i] >= '0' && text[i] <= '9') out[n++] = uint8_t(text[i] - '0');
+    return n;
 }
 
 uint64_t local_wall_clock_seconds(int64_t unix_seconds) {

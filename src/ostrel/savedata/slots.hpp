@@ -39,6 +39,9 @@ struct SaveTimestamp {
 
 // "YYYY/MM/DD hh:mm" of seconds since 1970 (the year in at least four digits).
 std::string civil_from_unix_seconds(uint64_t seconds);
+// The decimal digits of that text in order (year, month, day, hour, minute), as many
+// as fit in `out`, without allocating; returns how many were written.
+size_t civil_digits_from_unix_seconds(uint64_t seconds, std::span<uint8_t> out);
 
 // The local wall-clock time of a moment, counted in seconds since 1970 as if it were
 // universal time: what a snapshot stores as its save time.

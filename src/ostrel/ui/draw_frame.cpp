@@ -276,8 +276,8 @@ void Ui::draw_screen(game::Game& game, render::Renderer& renderer, std::vector<r
         draw_menu_background(game, renderer, items);
         draw_menu_page(game, renderer, items, false, 0, focus.present, focus.index);
         fade_draw_items(nested_draw, items, start, screen_fade * menu_page_alpha);
-    } else if (const Screen::SaveLoad* page = screen.get_if<Screen::SaveLoad>()) {
-        draw_menu_or_screen_below(game, renderer, items, page->save ? 0 : 1);
+    } else if (screen.is<Screen::SaveLoad>()) {
+        draw_save_load_screen(game, renderer, items);
     } else if (screen.is<Screen::Config>()) {
         draw_menu_or_screen_below(game, renderer, items, 2);
     } else if (screen.is<Screen::Confirm>()) {

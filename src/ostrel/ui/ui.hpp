@@ -41,6 +41,7 @@
 #include "ui/touch/touch_state.hpp"
 #include "ui/touch/pointer_records.hpp"
 #include "ui/update_state.hpp"
+#include "ui/save_info_panel.hpp"
 
 namespace ostrel::game {
 class Game;
@@ -509,6 +510,13 @@ public:
                           uint64_t current_tab, size_t start);
     // ---- title screen (ui/draw_title.cpp)
     void draw_title_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // ---- save and load drawing (ui/draw_save_load.cpp, ui/draw_scroll_bar.cpp)
+    // The save/load screen: what lies under it, the visible slots' tiles, the focused
+    // slot's information panel and the scroll bar, faded by the screen's fade.
+    void draw_save_load_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // The list screens' scroll bar, its slider `fraction` of `travel` pixels down from
+    // the top (the fraction clamped to 0..1; not a number reads as 0).
+    void draw_list_scroll_bar(std::vector<render::DrawItem>& items, float fraction, float travel) const;
     // ---- hover hints (ui/hover_hint.cpp)
     // The hint of the item under the pointer, if it has one.
     HoverHint hover_hint() const;
@@ -828,6 +836,8 @@ public:
 
     // ======== update's state
     UpdateState update_state;
+    // ======== save and load drawing (ui/draw_save_load.cpp)
+    SaveInfoPanel save_info_panel;  // the focused slot's message, laid out for its inputs
 
 private:
     // The hit rectangles of the save and load, configuration and endings screens.
