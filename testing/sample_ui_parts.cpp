@@ -129,6 +129,8 @@ std::vector<SampleUiPart> sample_ui_parts(unsigned variant, std::string_view lan
                      : SampleUiPart{"DIALOG_PARTS", "popup_ja", 424, 256, grid({8}, {8, 72, 136, 200}, 416, 56)},
         // The hover hint's panel.
         {"MODEPNL_PARTS", "mode_help", 8, 8, {}},
+        // The configuration's value digits 0..9, 24 x 32 each, 32 apart from x 2.
+        {"MENU_PARTS", "config_number_ja", 320, 32, grid({2, 34, 66, 98, 130, 162, 194, 226, 258, 290}, {0}, 24, 32)},
     };
     return parts;
 }

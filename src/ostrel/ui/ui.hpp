@@ -507,6 +507,13 @@ public:
                           uint64_t current_tab, size_t start);
     // ---- title screen (ui/draw_title.cpp)
     void draw_title_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // ---- configuration drawing (ui/draw_config.cpp)
+    // The configuration over what lies under it: the page, its values and controls, the
+    // text-speed sample and the scroll bar.
+    void draw_config_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // The current page's controls into `out` (emptied first), as config_layout gives them,
+    // so a caller that keeps the list allocates nothing.
+    void config_layout(float scroll, std::vector<ConfigControl>& out) const;
     // ---- hover hints (ui/hover_hint.cpp)
     // The hint of the item under the pointer, if it has one.
     HoverHint hover_hint() const;
@@ -826,6 +833,8 @@ public:
 
     // ======== update's state
     UpdateState update_state;
+    // ======== configuration drawing (ui/draw_config.cpp)
+    std::vector<ConfigControl> config_draw_controls;  // this frame's controls, kept between frames
 
 private:
     // The hit rectangles of the save and load, configuration and endings screens.
