@@ -11,6 +11,7 @@
 
 #include "assets/asset_store.hpp"
 #include "globals/language_variant.hpp"
+#include "testing/fixtures.hpp"
 #include "sound/sound_system.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/config_flags.hpp"
@@ -163,7 +164,7 @@ TEST_F(ConfigDrawing, TheSoundPageShowsPercentagesAndOneRowPerVoiceClosedByItsCa
     ASSERT_EQ(voice_bg.size(), 3u);
     const Rect row = rect_of(voice_bg[1]), cap = rect_of(voice_bg[2]);
     EXPECT_FLOAT_EQ(row.h, 122);
-    EXPECT_NEAR(cap.y, row.y + row.h, 1e-3f);
+    EXPECT_NEAR(cap.y, row.y + row.h, 2e-3f);  // 50.607 rows of 448 are 121.999 pixels
     EXPECT_FLOAT_EQ(cap.h, 19);
     EXPECT_FLOAT_EQ(source_of(voice_bg[2]).y, 508);
 }
@@ -306,6 +307,32 @@ TEST_F(ConfigDrawing, TheSliderFollowsTheScrollOverEachPagesHeight) {
     }
     ui.config_paging.page_fade = {0.0f, 1.0f};
     EXPECT_TRUE(items_of(draw(0), "scroll_slider").empty()) << "no bar while the page is faded out";
+}
+
+TEST_F(ConfigDrawing, TheTextSpeedSampleRevealsGlyphsBetweenItsTrailingEdgeAndPosition) {
+    auto font = text::FontSet::from_font_file(testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    ASSERT_TRUE(font);
+    game.fonts = std::move(*font);
+    ui.system_messages.assign(140, "");
+    ui.system_messages[138] = "abcdef";
+    ui.system_messages[139] = "ghijkl";
+    // Line 0 fades over two glyphs behind its position; line 1 has no fade band.
+    ui.text_speed_preview.lines = {{{2.5f, 0.5f, 0}, {2.0f, 2.0f, 0}}};
+    ui.config_paging.page_fade = {0.5f, 1.0f};
+    const auto items = draw(0, 20);
+    std::vector<DrawItem> glyphs;
+    for (const DrawItem& item : items)
+        if (!names.contains(item.texture.get())) glyphs.push_back(item);
+    const float alphas[] = {1, 0.75f, 0.25f, 1, 1};  // the first line's three, the second's two
+    ASSERT_EQ(glyphs.size(), std::size(alphas));
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        EXPECT_NEAR(glyphs[i].color[3], alphas[i] * 0.5f, 1e-6f) << i << ": times the page fade";
+        ASSERT_TRUE(glyphs[i].clip.has_value()) << i;
+        EXPECT_FLOAT_EQ((*glyphs[i].clip)[0][1], 165) << i;
+    }
+    EXPECT_LT(glyphs[0].corners[0][0], glyphs[1].corners[0][0]);
+    EXPECT_GE(glyphs[0].corners[0][0], 756.99896f - 8) << "the line starts at its column";
+    EXPECT_LT(glyphs[2].corners[2][1], glyphs[3].corners[2][1]) << "the second line lies lower";
 }
 
 TEST_F(ConfigDrawing, AMissingKnobPartLeavesTheDigits) {

@@ -136,12 +136,13 @@ void draw_sample_line(text::FontSet& font, render::Renderer& renderer, std::vect
     }
 }
 
-// The list screens' scroll bar: its track and the slider at `slider_y`, at `alpha`.
-void draw_scroll_bar(const Ui& ui, std::vector<render::DrawItem>& items, float slider_y, float alpha) {
-    ui.draw_part_faded(items, "scroll_bar", 1847, 105, 16, 888, {true, 0, 0, 16, 888}, alpha,
-                       render::BlendMode::Alpha);
-    ui.draw_part_faded(items, "scroll_slider", 1839, slider_y, 32, 288, {true, 48, 24, 32, 288}, alpha,
-                       render::BlendMode::Alpha);
+// The list screens' scroll bar with its slider `fraction` of `travel` down. The save and
+// load screen's branch brings the shared Ui::draw_list_scroll_bar of the same arguments;
+// this stands in for it until the two meet.
+void draw_list_scroll_bar(const Ui& ui, std::vector<render::DrawItem>& items, float fraction, float travel) {
+    ui.draw_part(items, "scroll_bar", 1847, 105, 16, 888, {true, 0, 0, 16, 888});
+    ui.draw_part(items, "scroll_slider", 1839, kSliderTop + travel * std::clamp(fraction, 0.0f, 1.0f), 32, 288,
+                 {true, 48, 24, 32, 288});
 }
 
 }  // namespace
@@ -282,7 +283,7 @@ void Ui::draw_config_screen(game::Game& game, render::Renderer& renderer, std::v
     }
 
     // ---- the text-speed sample
-    if (page == 0) {
+    if (page == 0 && game.fonts.font_count() != 0) {
         const float size = kSampleSize * (english ? kEnglishScale : 1.0f) * text_scale();
         for (size_t i = 0; i < kSampleMessages.size(); ++i)
             draw_sample_line(game.fonts, renderer, items, system_message(game, kSampleMessages[i]),
@@ -306,8 +307,9 @@ void Ui::draw_config_screen(game::Game& game, render::Renderer& renderer, std::v
         if (page == 0) height = multi_language ? kTextPageHeightMultiLanguage : kTextPageHeight;
         else if (page == 1)
             height = std::max(kVoiceContentRow * float(voice_list.size()), kVoiceContentVisible) - kVoiceContentVisible;
-        const float travel = height > 0 ? std::clamp(c / height, 0.0f, 1.0f) : 0.0f;
-        draw_scroll_bar(*this, items, kSliderTop + kSliderTravel * travel, bar_alpha);
+        const size_t bar = items.size();
+        draw_list_scroll_bar(*this, items, height > 0 ? c / height : 0.0f, kSliderTravel);
+        fade_draw_items(false, items, bar, bar_alpha);
     }
 }
 
