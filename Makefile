@@ -23,6 +23,30 @@ TSAN_TARGETS := test_e2e test_plugin test_game test_assets test_audio test_movie
 
 .PHONY: deps fuzz-deps build demo test tsan bench compile install fuzz clean
 
+# The demo's screens of the japanese sample, reached by keys at given frames (USB usages:
+# 16 M, 40 Enter, 81 Down, 80 Left, 5 B): the menu's buttons over a numbered scene, the
+# backlog after the MSGS scene's messages, and from the title (the prologue played)
+# Down three times to the extras, whose tab column Left reaches.
+SCREEN_KEYS_save := 30:key:16,90:key:40
+SCREEN_KEYS_config := 30:key:16,80:key:81,90:key:81,100:key:40
+SCREEN_KEYS_backlog := 40:key:40,80:key:40,120:key:40,160:key:40,200:key:5
+SCREEN_TO_EXTRAS := 160:key:81,175:key:81,190:key:81,205:key:40
+SCREEN_KEYS_gallery := $(SCREEN_TO_EXTRAS)
+SCREEN_KEYS_music := $(SCREEN_TO_EXTRAS),290:key:80,305:key:81,320:key:40
+SCREEN_KEYS_flowchart := $(SCREEN_TO_EXTRAS),290:key:80,305:key:81,320:key:81,335:key:40
+SCREEN_KEYS_endings := $(SCREEN_TO_EXTRAS),290:key:80,305:key:81,320:key:81,335:key:81,350:key:81,365:key:40
+# One screen's run: $(1) the screen, $(2) the start options, $(3) the save to start from
+# (empty: a fresh one), $(4) the frames, $(5) the variable of its keys. The run fails
+# unless its summary names the screen.
+define SCREEN_RUN
+mkdir -p out/demo-save-screens/$(1)
+$(if $(3),cp $(3) out/demo-save-screens/$(1)/savedata000)
+./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
+  --game out/games/japanese --save out/demo-save-screens/$(1) --frames $(4) --frame-every 30 \
+  --out $(DEMO_OUT)/screens/$(1) --options '$(2)' --fonts $(DEMO_FONTS) --input $($(5))
+grep -Eq '"screen": ?"$(1)"' $(DEMO_OUT)/screens/$(1)/state.json || { echo "demo: the $(1) screen was not reached" >&2; exit 1; }
+endef
+
 deps:
 	@scripts/install-deps.sh $(DEB_PACKAGES)
 
@@ -68,6 +92,19 @@ demo: deps
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/japanese --save out/demo-save-menu --frames 120 --frame-every 10 --out $(DEMO_OUT)/menu \
 	  --options '{"start_scene":"0"}' --fonts $(DEMO_FONTS) --input 30:key:16
+	@# The screens, each reached by keys into $(DEMO_OUT)/screens/<screen>/ (see SCREEN_RUN).
+	rm -rf $(DEMO_OUT)/screens out/demo-save-screens
+	mkdir -p out/demo-save-screens
+	@# The flowchart opens from the extras once an ending was seen: ending bit 1 is G300 bit 1.
+	cp out/games/saves/title/savedata000 out/demo-save-screens/ending-seen
+	printf '\x02' | dd of=out/demo-save-screens/ending-seen bs=1 seek=708 conv=notrunc status=none
+	$(call SCREEN_RUN,save,{"start_scene":"0"},,150,SCREEN_KEYS_save)
+	$(call SCREEN_RUN,config,{"start_scene":"0"},,180,SCREEN_KEYS_config)
+	$(call SCREEN_RUN,backlog,{"start_scene":"MSGS"},,240,SCREEN_KEYS_backlog)
+	$(call SCREEN_RUN,flowchart,{"skip_intro":true},out/demo-save-screens/ending-seen,420,SCREEN_KEYS_flowchart)
+	$(call SCREEN_RUN,gallery,{"skip_intro":true},out/games/saves/title/savedata000,330,SCREEN_KEYS_gallery)
+	$(call SCREEN_RUN,music,{"skip_intro":true},out/games/saves/title/savedata000,420,SCREEN_KEYS_music)
+	$(call SCREEN_RUN,endings,{"skip_intro":true},out/games/saves/title/savedata000,480,SCREEN_KEYS_endings)
 
 test: deps
 	$(call CONFIGURE,asan)

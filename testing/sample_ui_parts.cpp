@@ -143,6 +143,8 @@ std::vector<SampleUiPart> sample_ui_parts(unsigned variant, std::string_view lan
         {"SAVE_PARTS", "saveinfobg_unknown", 8, 8, {}},
         {"SAVE_PARTS", "scroll_bar", 8, 8, {}},
         {"SAVE_PARTS", "scroll_slider", 8, 8, {}},
+        // The configuration's value digits 0..9, 24 x 32 each, 32 apart from x 2.
+        {"MENU_PARTS", "config_number_ja", 320, 32, grid({2, 34, 66, 98, 130, 162, 194, 226, 258, 290}, {0}, 24, 32)},
     };
     if (variant == 2) {
         // The second title's dialog draws by the set's indices: the box first, then the

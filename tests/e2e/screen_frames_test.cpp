@@ -143,6 +143,8 @@ TEST_F(ScreenFrames, TheQuickLoadQuestionShowsItsBoxButtonsAndTheSlotsPicture) {
 }
 
 TEST_F(ScreenFrames, TheSaveScreenShowsTheFirstTilesDateDigits) {
+TEST_F(ScreenFrames, TheConfigurationOpenedFromTheMenuShowsItsValueDigits) {
+    constexpr int32_t kKeyDown = 81, kKeyEnter = 40;
     h = create(json{{"start_scene", "5"}}.dump().c_str());
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(d->start(h), 0) << error();
@@ -152,6 +154,7 @@ TEST_F(ScreenFrames, TheSaveScreenShowsTheFirstTilesDateDigits) {
     // The menu by its key, then its first item (save) by confirm.
     constexpr int32_t kKeyEnter = 40;
     for (const int32_t usage : {kKeyM, kKeyEnter}) {
+    const auto key = [&](int32_t usage) {
         for (const int32_t pressed : {1, 0}) {
             HostInputEvent e{QVOSTREL_INPUT_KEY, usage, pressed, 0, 0, 0, 0};
             d->input_event(h, &e);
@@ -172,6 +175,23 @@ TEST_F(ScreenFrames, TheSaveScreenShowsTheFirstTilesDateDigits) {
     const Rgba two = part("savedate_number", 16 + 32 * 2 + 12, 32);
     EXPECT_TRUE(near(pixel(p, x, y), two)) << text(pixel(p, x, y));
     EXPECT_FALSE(near(pixel(p, x, y - 226), two)) << text(pixel(p, x, y - 226));
+    };
+    key(kKeyM);
+    ASSERT_TRUE(tick_until([&] { return screen() == "menu"; }, 120)) << screen();
+    ticks(60);  // the menu's fade
+    key(kKeyDown);  // the menu's third button: the configuration
+    key(kKeyDown);
+    key(kKeyEnter);
+    ASSERT_TRUE(tick_until([&] { return screen() == "config"; }, 120)) << screen();
+    ticks(60);  // the screen and its first page fade in
+    const Picture p = copy_picture();
+    ASSERT_FALSE(p.rgba.empty());
+    // The first page's first value, its right digit at x 1350 on row 131.5 of 448: one of
+    // the ten digit cells, whatever the value.
+    const Rgba at = pixel(p, 1350 + 12, int(131.5f * 1080.0f / 448.0f) + 16);
+    bool digit = false;
+    for (uint32_t n = 0; n < 10; ++n) digit = digit || near(at, part("config_number_ja", 2 + 32 * n + 12, 16));
+    EXPECT_TRUE(digit) << text(at);
 }
 
 }  // namespace

@@ -125,6 +125,12 @@ uint64_t ConfigControl::id() const {
 
 std::vector<ConfigControl> Ui::config_layout(float scroll) const {
     std::vector<ConfigControl> list;
+    config_layout(scroll, list);
+    return list;
+}
+
+void Ui::config_layout(float scroll, std::vector<ConfigControl>& list) const {
+    list.clear();
     const uint64_t page = config_paging.page;
     list.reserve(page == 0 ? kTextPageCount : page == 1 ? kSoundPageCount + kControlsPerVoice * voice_list.size()
                                                         : kHeaderCount);
@@ -167,7 +173,6 @@ std::vector<ConfigControl> Ui::config_layout(float scroll) const {
             add(Kind::VoiceTest, v + kFirstVoiceTest, kVoiceTestX, layout_to_canvas(b - kVoiceTestAbove));
         }
     }
-    return list;
 }
 
 void Ui::append_config_targets(const game::Game& game, std::vector<HitTarget>& targets) const {

@@ -279,7 +279,7 @@ void Ui::draw_screen(game::Game& game, render::Renderer& renderer, std::vector<r
     } else if (screen.is<Screen::SaveLoad>()) {
         draw_save_load_screen(game, renderer, items);
     } else if (screen.is<Screen::Config>()) {
-        draw_menu_or_screen_below(game, renderer, items, 2);
+        draw_config_screen(game, renderer, items);
     } else if (screen.is<Screen::Confirm>()) {
         draw_confirm_screen(game, renderer, items);
         return;  // the confirmation draws its own help bar and no common layers

@@ -517,6 +517,13 @@ public:
     // The list screens' scroll bar, its slider `fraction` of `travel` pixels down from
     // the top (the fraction clamped to 0..1; not a number reads as 0).
     void draw_list_scroll_bar(std::vector<render::DrawItem>& items, float fraction, float travel) const;
+    // ---- configuration drawing (ui/draw_config.cpp)
+    // The configuration over what lies under it: the page, its values and controls, the
+    // text-speed sample and the scroll bar.
+    void draw_config_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // The current page's controls into `out` (emptied first), as config_layout gives them,
+    // so a caller that keeps the list allocates nothing.
+    void config_layout(float scroll, std::vector<ConfigControl>& out) const;
     // ---- hover hints (ui/hover_hint.cpp)
     // The hint of the item under the pointer, if it has one.
     HoverHint hover_hint() const;
@@ -838,6 +845,8 @@ public:
     UpdateState update_state;
     // ======== save and load drawing (ui/draw_save_load.cpp)
     SaveInfoPanel save_info_panel;  // the focused slot's message, laid out for its inputs
+    // ======== configuration drawing (ui/draw_config.cpp)
+    std::vector<ConfigControl> config_draw_controls;  // this frame's controls, kept between frames
 
 private:
     // The hit rectangles of the save and load, configuration and endings screens.
