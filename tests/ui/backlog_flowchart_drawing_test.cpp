@@ -187,6 +187,9 @@ TEST(BacklogFlowchartDrawing, TheKeptBacklogPageFollowsThePageAndTheFiledPages) 
     // A page filed while the screen shows: the same index names another page.
     pages.push_back({});
     EXPECT_EQ(page_items(1), newest);
+    // A load files other pages of the same count.
+    pages[1].lines = {"A much longer line of the older page"};
+    EXPECT_EQ(page_items(1), older);
 }
 
 TEST(BacklogFlowchartDrawing, PhaseTitlesStickBelowTheTopUntilTheNextPhasePushesThemUp) {

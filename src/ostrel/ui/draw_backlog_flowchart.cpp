@@ -1,7 +1,10 @@
 // The backlog screen's page and the flowchart screen's chart, cursor and node panel.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "assets/asset_store.hpp"
 #include "base/numeric.hpp"
@@ -55,6 +58,15 @@ constexpr float kInfoLabelX = 1672, kInfoLabelY = 120, kInfoLabelW = 144, kInfoL
 // The screens' text scale: English is drawn a little smaller.
 float screen_text_scale(const game::Game& game) {
     return text_scale() * (game.english_text() ? kEnglishTextScale : 1.0f);
+}
+
+// What a backlog page shows, hashed: its lines, their gaps and its style.
+uint64_t page_hash(const game::BacklogPage& page) {
+    uint64_t h = page.styled ? 1 : 2;
+    const auto mix = [&](uint64_t v) { h = (h ^ v) * 0x100000001b3ull; };
+    for (const std::string& line : page.lines) mix(std::hash<std::string_view>{}(line));
+    for (const int32_t gap : page.line_gaps) mix(uint64_t(uint32_t(gap)));
+    return h;
 }
 
 // The list screens' scroll bar, its slider `fraction` (clamped; not a number reads as 0)
@@ -230,8 +242,11 @@ void Ui::draw_backlog_screen(game::Game& game, render::Renderer& renderer, std::
     const size_t start = items.size();
     append_texture_quad(items, renderer.white(), 0, 0, kCanvasW, kCanvasH, {0, 0, 0, 0.75f});
     const uint64_t page = screen.get_if<Screen::Backlog>()->scroll;
-    const uint64_t pages = game.message.backlog_pages.size();
-    const KeptItemsKey key{int64_t(std::min<uint64_t>(page, INT64_MAX)), pages, game.assets->language, text_scale()};
+    const auto& filed = game.message.backlog_pages;
+    const uint64_t pages = filed.size();
+    const KeptItemsKey key{int64_t(std::min<uint64_t>(page, INT64_MAX)),
+                           page < pages ? page_hash(filed[size_t(pages - 1 - page)]) : 0, game.assets->language,
+                           text_scale()};
     if (backlog_page_items.key != key) {
         backlog_page_items.items = game.build_backlog_page_draw_list(renderer, page);
         backlog_page_items.key = key;

@@ -848,7 +848,7 @@ public:
     // (picture and text at full alpha).
     struct KeptItemsKey {
         int64_t shown = 0;       // the backlog page, or the node number
-        uint64_t count = 0;      // the backlog's filed pages
+        uint64_t content = 0;    // the backlog page's lines, hashed: a load files other pages
         uint64_t language = 0;
         float text_scale = 0;
         bool operator==(const KeptItemsKey&) const = default;
