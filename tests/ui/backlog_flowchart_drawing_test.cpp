@@ -11,6 +11,7 @@
 
 #include "assets/asset_store.hpp"
 #include "grade/grade.hpp"
+#include "testing/fixtures.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/draw_items.hpp"
 #include "ui/flow_panel_picture.hpp"
@@ -44,6 +45,13 @@ struct Draw {
             ui.part_table.merge({{p.name, t}});
         }
         ui.screen_fade = 1.0f;
+        // The sample games carry no font: DejaVu Sans for the messages and the screens.
+        f.env.use_latin_fonts();
+        auto font = text::FontSet::from_font_file(testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        EXPECT_TRUE(font);
+        if (font) ui.ui_font_set = std::move(*font);
+        ui.ui_font_tried = true;
+        ui.system_messages = {"Festival night", "The lanterns are lit along the river."};
     }
     std::string name_of(const DrawItem& item) const {
         const auto it = names.find(item.texture.get());

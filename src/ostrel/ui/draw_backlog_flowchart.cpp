@@ -105,7 +105,7 @@ void draw_sticky_titles(const Ui& ui, const flow::FlowGrid& grid, std::vector<re
     uint8_t previous_phase = 0;
     size_t row = 0;
     for (size_t phase = 0; phase < grid.phase_titles.size(); ++phase) {
-        // Skip the headers of this phase and earlier ones.
+        // Count the headers up to this phase's last row.
         for (; row < grid.rows.size() && grid.rows[row].phase <= phase; ++row) {
             if (grid.rows[row].phase != previous_phase) ++next_header;
             previous_phase = grid.rows[row].phase;
@@ -142,7 +142,8 @@ void draw_cursor(Ui& ui, std::vector<render::DrawItem>& items, float s, float no
     // change stamped later than now has long settled.
     if (record.since && *record.since > now) record.since.reset();
     const std::optional<uint64_t> node = cursor_node(ui);
-    if (record.node != node && (node || record.node)) {
+    // Leaving a node for none fades the node out as leaving it for another does.
+    if (record.node != node) {
         record.previous = record.node;
         record.node = node;
         record.since = now;
