@@ -240,9 +240,11 @@ std::optional<PictureBand> flow_picture_band(int32_t picture, uint64_t language,
 }
 
 void Ui::draw_backlog_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
+    const Screen::Backlog* shown = screen.get_if<Screen::Backlog>();
+    if (shown == nullptr) return;
     const size_t start = items.size();
     append_texture_quad(items, renderer.white(), 0, 0, kCanvasW, kCanvasH, {0, 0, 0, 0.75f});
-    const uint64_t page = screen.get_if<Screen::Backlog>()->scroll;
+    const uint64_t page = shown->scroll;
     const auto& filed = game.message.backlog_pages;
     const uint64_t pages = filed.size();
     const KeptItemsKey key{int64_t(std::min<uint64_t>(page, INT64_MAX)),
@@ -262,9 +264,11 @@ void Ui::draw_backlog_screen(game::Game& game, render::Renderer& renderer, std::
 }
 
 void Ui::draw_flowchart_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
+    const Screen::Flowchart* shown = screen.get_if<Screen::Flowchart>();
+    if (shown == nullptr) return;
     const size_t start = items.size();
     const float a = screen_fade;
-    const bool from_game = !screen.get_if<Screen::Flowchart>()->replay;
+    const bool from_game = !shown->replay;
     // The screen below keeps its own fade, (1 - a)^2: it fades out as the chart fades in;
     // everything else fades in by a^2.
     size_t own = start;
