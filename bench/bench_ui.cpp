@@ -828,6 +828,23 @@ struct SaveLoadFrameBench {
             auto t = std::make_shared<ostrel::render::GpuTexture>();
             t->width = 1024, t->height = 1024;
             set.emplace_back(name, std::move(t));
+// The flowchart screen's frame, update and draw, scrolled half way down the title-sized
+// chart with every node reached, the cursor on a node and its information panel shown;
+// against as many plain white items appended to a reserved list. And the backlog
+// screen's frame on a page of three lines.
+namespace {
+
+struct FlowchartFrameBench {
+    FlowchartFrameBench() : b(0) {
+        ui = ostrel::ui::Ui::create(*b.game, *b.renderer);
+        ostrel::ui::PartSet set;
+        std::vector<std::string_view> names(ostrel::flow::kFlowAtlasNames.begin(), ostrel::flow::kFlowAtlasNames.end());
+        for (std::string_view name : {"flow_bg", "flow_infobase", "flow_cur", "flow_info", "scroll_bar", "scroll_slider"})
+            names.push_back(name);
+        for (std::string_view name : names) {
+            auto t = std::make_shared<ostrel::render::GpuTexture>();
+            t->width = 2048, t->height = 2048;
+            set.emplace_back(std::string(name), std::move(t));
         }
         ui->part_table.clear();
         ui->part_table.merge(std::move(set));
@@ -866,6 +883,41 @@ struct SaveLoadFrameBench {
         ui->update(*b.game, *b.renderer, kFrameMs);
         items.clear();
         ui->draw_screen(*b.game, *b.renderer, items);
+        if (!font) throw std::runtime_error(font.error().chain());
+        ui->ui_font_set = std::move(*font);
+        ui->ui_font_tried = true;
+        ui->system_messages.assign(1200, "A night at the festival^The lanterns are lit along the river, and the "
+                                         "crowd moves slowly towards the bridge.");
+
+        FlowchartBench& chart = flowchart_bench();
+        ui->flow_grid = ostrel::flow::build_flowchart_layout(chart.table, chart.progress, true, false);
+        for (size_t k = 0; k < ui->flow_grid->nodes.size(); ++k)
+            ui->flow_grid->nodes[k].refs = {-1, int32_t(397 + k % 400), int32_t(800 + k % 400)};
+        ui->screen = ostrel::ui::Screen::Title{};
+        ui->push_screen(ostrel::ui::Screen::Flowchart{true});
+        ui->screen_fade = 1;
+        ui->flow_scroll.current = ui->flow_scroll.target = ui->flow_grid->max_scroll / 2;
+        // The cursor on the first node in view.
+        for (size_t r = 0; r < ui->flow_grid->rows.size() && !on_node; ++r)
+            for (size_t c = 0; c < ui->flow_grid->rows[r].cells.size(); ++c) {
+                const auto& cell = ui->flow_grid->rows[r].cells[c];
+                if (cell.kind == 1 && ui->flow_grid->nodes[size_t(cell.id)].y >= ui->flow_scroll.current) {
+                    ui->flow_cursor = {int32_t(c), int32_t(r)};
+                    on_node = true;
+                    break;
+                }
+            }
+        ui->flow_cursor_record.node = size_t(ui->flow_grid->rows[size_t(ui->flow_cursor[1])]
+                                                 .cells[size_t(ui->flow_cursor[0])]
+                                                 .id);
+        items.reserve(4096);
+        for (int i = 0; i < 10; ++i) frame();  // warm: the glyphs, the kept panel and lists
+        count = items.size();
+    }
+    void frame() {
+        ui->update(*b.game, *b.renderer, 16.666666f);
+        items.clear();
+        ui->draw_overlay(*b.game, *b.renderer, items);
     }
     ostrel::testing::ScopedSaveFolder folder;
     ostrel::bench::BenchGame b;
@@ -905,6 +957,41 @@ void BM_SaveLoadPlainQuadsReference(benchmark::State& state) {
     for (auto _ : state) {
         items.clear();
         for (size_t i = 0; i < s.drawn; ++i) {
+    size_t count = 0;
+    bool on_node = false;
+};
+
+FlowchartFrameBench& flowchart_frame_bench() {
+    static FlowchartFrameBench f;
+    return f;
+}
+
+void BM_FlowchartScreenFrame(benchmark::State& state) {
+    FlowchartFrameBench& f = flowchart_frame_bench();
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        f.frame();
+        benchmark::DoNotOptimize(f.items.data());
+    }
+    if (!f.on_node || !f.ui->screen.is<ostrel::ui::Screen::Flowchart>()) state.SkipWithError("not on a node");
+    state.counters["items"] = double(f.count);
+    size_t cells = 0;
+    for (const auto& row : flowchart_bench().table) cells += row.cells.size();
+    state.counters["cells"] = double(cells);
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
+}
+BENCHMARK(BM_FlowchartScreenFrame)->Unit(benchmark::kMicrosecond);
+
+// As many white items as the flowchart's frame appends, into a reserved list.
+void BM_FlowchartPlainQuadsReference(benchmark::State& state) {
+    FlowchartFrameBench& f = flowchart_frame_bench();
+    const ostrel::render::SharedTexture& white = f.b.renderer->white();
+    std::vector<DrawItem> items;
+    items.reserve(f.count);
+    for (auto _ : state) {
+        items.clear();
+        for (size_t i = 0; i < f.count; ++i) {
             DrawItem& item = items.emplace_back();
             item.texture = white;
             const float x = float(i % 64) * 30;
@@ -916,5 +1003,47 @@ void BM_SaveLoadPlainQuadsReference(benchmark::State& state) {
     state.counters["items"] = double(s.drawn);
 }
 BENCHMARK(BM_SaveLoadPlainQuadsReference)->Unit(benchmark::kMicrosecond);
+    state.counters["items"] = double(f.count);
+}
+BENCHMARK(BM_FlowchartPlainQuadsReference)->Unit(benchmark::kMicrosecond);
+
+// The backlog over the game screen: the darkened page of three lines and its slider.
+struct BacklogFrameBench {
+    BacklogFrameBench() : b(0, true) {
+        ui = ostrel::ui::Ui::create(*b.game, *b.renderer);
+        auto& pages = b.game->message.backlog_pages;
+        pages.assign(3, {});
+        for (auto& page : pages)
+            page.lines = {"The lanterns are lit along the river,", "and the crowd moves slowly", "towards the bridge."};
+        ui->enter_game_screen();
+        ui->push_screen(ostrel::ui::Screen::Backlog{1});
+        ui->screen_fade = 1;
+        items.reserve(1024);
+        for (int i = 0; i < 10; ++i) frame();
+    }
+    void frame() {
+        ui->update(*b.game, *b.renderer, 16.666666f);
+        items.clear();
+        ui->draw_overlay(*b.game, *b.renderer, items);
+    }
+    ostrel::testing::ScopedSaveFolder folder;
+    ostrel::bench::BenchGame b;
+    std::unique_ptr<ostrel::ui::Ui> ui;
+    std::vector<DrawItem> items;
+};
+
+void BM_BacklogScreenFrame(benchmark::State& state) {
+    BacklogFrameBench f;
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        f.frame();
+        benchmark::DoNotOptimize(f.items.data());
+    }
+    if (!f.ui->screen.is<ostrel::ui::Screen::Backlog>()) state.SkipWithError("not on the backlog");
+    state.counters["items"] = double(f.items.size());
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
+}
+BENCHMARK(BM_BacklogScreenFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

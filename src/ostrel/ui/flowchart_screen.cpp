@@ -85,7 +85,11 @@ void Ui::open_flowchart(game::Game& game, bool replay, std::optional<int32_t> no
         flowchart_scroll_to_cursor(false);
     }
     push_screen(Screen::Flowchart{replay});
-    focus = focus_of(flow_cell_at(*flow_grid, flow_cursor[0], flow_cursor[1]));
+    const flow::FlowCell* cell = flow_cell_at(*flow_grid, flow_cursor[0], flow_cursor[1]);
+    focus = focus_of(cell);
+    // The drawing's cursor record starts settled on the cursor's node: no glow, no fade.
+    flow_cursor_record = {};
+    if (cell && cell->kind == 1) flow_cursor_record.node = uint64_t(cell->id);
 }
 
 std::optional<FlowchartCell> Ui::flowchart_cursor_cell() const {

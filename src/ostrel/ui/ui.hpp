@@ -524,6 +524,13 @@ public:
     // The current page's controls into `out` (emptied first), as config_layout gives them,
     // so a caller that keeps the list allocates nothing.
     void config_layout(float scroll, std::vector<ConfigControl>& out) const;
+    // ---- backlog and flowchart drawing (ui/draw_backlog_flowchart.cpp)
+    // The darkened backlog page of the page the backlog screen shows, with its scroll bar.
+    void draw_backlog_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // The chart with its sticky phase titles, the cursor, the scroll bar and the node
+    // information panel; opened from the game, over the menu background and the screen
+    // below while it fades in.
+    void draw_flowchart_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
     // ---- hover hints (ui/hover_hint.cpp)
     // The hint of the item under the pointer, if it has one.
     HoverHint hover_hint() const;
@@ -847,6 +854,32 @@ public:
     SaveInfoPanel save_info_panel;  // the focused slot's message, laid out for its inputs
     // ======== configuration drawing (ui/draw_config.cpp)
     std::vector<ConfigControl> config_draw_controls;  // this frame's controls, kept between frames
+    // ======== backlog and flowchart drawing (ui/draw_backlog_flowchart.cpp)
+    // The flowchart cursor's node (its place in the chart's node list) since `since`, on
+    // the screens' clock, and the node it came from; none while it rests on no node. No
+    // `since`: settled long ago, so nothing animates.
+    struct FlowCursorRecord {
+        std::optional<uint64_t> node;
+        std::optional<uint64_t> previous;
+        std::optional<float> since;
+    };
+    FlowCursorRecord flow_cursor_record;
+    // Items laid out once and drawn again while what they show stays the same, so a steady
+    // frame allocates nothing: the backlog page, and the flowchart panel's two nodes
+    // (picture and text at full alpha).
+    struct KeptItemsKey {
+        int64_t shown = 0;       // the backlog page, or the node number
+        uint64_t content = 0;    // the backlog page's lines, hashed: a load files other pages
+        uint64_t language = 0;
+        float text_scale = 0;
+        bool operator==(const KeptItemsKey&) const = default;
+    };
+    struct KeptItems {
+        std::optional<KeptItemsKey> key;
+        std::vector<render::DrawItem> items;
+    };
+    KeptItems backlog_page_items;
+    std::array<KeptItems, 2> flow_panel_items;
 
 private:
     // The hit rectangles of the save and load, configuration and endings screens.
