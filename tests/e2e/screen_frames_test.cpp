@@ -155,6 +155,29 @@ TEST_F(ScreenFrames, TheConfigurationOpenedFromTheMenuShowsItsValueDigits) {
     constexpr int32_t kKeyEnter = 40;
     for (const int32_t usage : {kKeyM, kKeyEnter}) {
     const auto key = [&](int32_t usage) {
+TEST_F(ScreenFrames, TheTitlesExtrasItemOpensTheGalleryUnderItsTitle) {
+    // A save with the prologue played starts on the title; with no slot used its fourth
+    // item, the extras, opens the gallery.
+    {
+        h = create();
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(d->start(h), 0) << error();
+        ticks(1);
+        ASSERT_EQ(d->flush_save(h), 0) << error();
+        d->destroy(h);
+        h = nullptr;
+        const auto file = std::filesystem::path(save) / "savedata000";
+        std::vector<uint8_t> bytes = ostrel::testing::read_file(file);
+        bytes.at(108 + 2 * 140) |= uint8_t(1u << 5);  // G140 bit 5: node 485, the prologue
+        ostrel::testing::write_file(file, bytes);
+    }
+    h = create(json{{"skip_intro", true}}.dump().c_str());
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(d->start(h), 0) << error();
+    ASSERT_TRUE(tick_until([&] { return screen() == "title"; }, 240));
+    ticks(150);  // the title's menu fades in
+    constexpr int32_t kKeyEnter = 40, kKeyDown = 81;
+    for (const int32_t usage : {kKeyDown, kKeyDown, kKeyDown, kKeyEnter})
         for (const int32_t pressed : {1, 0}) {
             HostInputEvent e{QVOSTREL_INPUT_KEY, usage, pressed, 0, 0, 0, 0};
             d->input_event(h, &e);
@@ -192,6 +215,12 @@ TEST_F(ScreenFrames, TheConfigurationOpenedFromTheMenuShowsItsValueDigits) {
     bool digit = false;
     for (uint32_t n = 0; n < 10; ++n) digit = digit || near(at, part("config_number_ja", 2 + 32 * n + 12, 16));
     EXPECT_TRUE(digit) << text(at);
+    ASSERT_TRUE(tick_until([&] { return screen() == "gallery"; }, 240)) << screen();
+    ticks(90);  // the gallery's fade-in
+    const Picture p = copy_picture();
+    ASSERT_FALSE(p.rgba.empty());
+    // "cg_title" at (64, 0), at its own size.
+    EXPECT_TRUE(near(pixel(p, 68, 4), part("cg_title", 4, 4))) << text(pixel(p, 68, 4));
 }
 
 }  // namespace

@@ -290,6 +290,11 @@ void Ui::draw_screen(game::Game& game, render::Renderer& renderer, std::vector<r
         draw_backlog_screen(game, renderer, items);
     } else if (screen.is<Screen::Flowchart>()) {
         draw_flowchart_screen(game, renderer, items);
+    else if (screen.is<Screen::Gallery>()) {
+        draw_gallery_screen(game, renderer, items);
+    }
+    else if (screen.is<Screen::CgView>()) {
+        draw_cg_view_screen(game, renderer, items);
     }
     // The backlog, flowchart, extras pages, CG view and movie play draw nothing yet.
     if (!nested_draw) draw_common_layers(*this, game, renderer, items);

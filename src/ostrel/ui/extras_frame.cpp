@@ -32,6 +32,7 @@ constexpr std::array<uint8_t, 6> kTabKinds{UiAction::OpenGallery, UiAction::Open
 constexpr float kCgOpenThreshold = 0.13333334f, kCgCloseThreshold = 0.016666668f, kCgSettle = 0.5f;
 constexpr float kCaptionFadeIn = 0.5f, kCaptionHold = 2.0f, kCaptionFadeOut = 0.5f;
 constexpr float kReturnTimerEnd = 1.5f, kReturnRecordClear = 0.5f;
+constexpr float kPageClockEnd = 1.0f, kPreviousPageGone = 0.5f;
 
 // The music room: the last five tracks stop 1.5 s before their window's end; a single
 // pass fades out over 1.5 s.
@@ -82,6 +83,10 @@ void Ui::step_extras_frame(game::Game& game, render::Renderer&, float dt_ms) {
     step_slider_hover(game);
     step_cg_view(game, seconds);
     step_music_clock(game, seconds);
+    // The gallery's page change: the page left has faded out at half a second, the new
+    // page's thumbnails have all faded in well before 1.
+    gallery.page_clock = std::min(gallery.page_clock + seconds, kPageClockEnd);
+    if (gallery.page_clock >= kPreviousPageGone) gallery_draw.previous.reset();
 }
 
 // The focused rectangle's kind, from the screen's items; none without a focus.

@@ -19,6 +19,13 @@ void Ui::open_gallery_row(game::Game& game, bool category, uint64_t row, uint64_
     gallery.last_chosen = GalleryState::ChosenGroup{gallery.page ? gallery.page->group : row, gallery.scroll};
     extras_frame.cg_return = {uint8_t(gallery.page ? 1 : 0), gallery.page ? gallery.page->group : 0, gallery.scroll,
                               focus};
+    // A change of page fades the page left out while the new one fades in.
+    const std::optional<uint64_t> before = gallery.page ? std::optional(gallery.page->group) : std::nullopt;
+    const std::optional<uint64_t> after = category ? std::optional(row) : std::nullopt;
+    if (screen.is<Screen::Gallery>() && before != after) {
+        gallery_draw.previous = GalleryPageView{before, gallery.scroll, focus};
+        gallery.page_clock = 0;
+    }
     if (category)
         gallery.page = GalleryState::ChosenGroup{row, scroll_hint};
     else

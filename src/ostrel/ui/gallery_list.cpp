@@ -27,9 +27,13 @@ constexpr float kBandTop = 109, kBandBottom = 1014, kRowStep = 139;
 }  // namespace
 
 std::span<const uint64_t> Ui::gallery_index_list() const {
-    if (!gallery.page) return gallery.shown_groups;
-    if (gallery.page->group >= gallery.groups.size()) return {};
-    return std::span(kPositions).first(std::min(kPositions.size(), gallery.groups[gallery.page->group].size()));
+    return gallery_index_list(gallery.page ? std::optional(gallery.page->group) : std::nullopt);
+}
+
+std::span<const uint64_t> Ui::gallery_index_list(std::optional<uint64_t> group) const {
+    if (!group) return gallery.shown_groups;
+    if (*group >= gallery.groups.size()) return {};
+    return std::span(kPositions).first(std::min(kPositions.size(), gallery.groups[*group].size()));
 }
 
 // A cell scrolled out of the band keeps its position with no height.

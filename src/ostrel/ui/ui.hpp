@@ -27,6 +27,7 @@
 #include "ui/actions_state.hpp"
 #include "ui/config_list.hpp"
 #include "ui/config_state.hpp"
+#include "ui/draw_gallery.hpp"
 #include "ui/draw_state.hpp"
 #include "ui/extras_frame.hpp"
 #include "ui/hover_hint.hpp"
@@ -531,6 +532,20 @@ public:
     // information panel; opened from the game, over the menu background and the screen
     // below while it fades in.
     void draw_flowchart_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // ---- gallery and CG view drawing (ui/draw_gallery.cpp)
+    void draw_gallery_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    void draw_cg_view_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // The thumbnails of a page (no group: the group list) scrolled by `scroll`, each at
+    // the alpha `alpha` gives it; the focused cell's cursor at `limit`, and its flash at
+    // `flash` x `limit` when enabled.
+    void draw_cg_thumbnails(const game::Game& game, std::vector<render::DrawItem>& items,
+                            std::optional<uint64_t> group, bool focused, uint64_t focus_cell, float scroll,
+                            float flash, float limit, bool flash_enabled, const void* data, CellAlphaFn alpha) const;
+    // The cells of a page: the rows that show anything, or the group's picture positions.
+    std::span<const uint64_t> gallery_index_list(std::optional<uint64_t> group) const;
+    // The target the CG view's change draws the old picture into, made anew when the
+    // render scale changed its size.
+    const render::RenderTarget& cg_capture_target(render::Renderer& renderer);
     // ---- hover hints (ui/hover_hint.cpp)
     // The hint of the item under the pointer, if it has one.
     HoverHint hover_hint() const;
@@ -880,6 +895,8 @@ public:
     };
     KeptItems backlog_page_items;
     std::array<KeptItems, 2> flow_panel_items;
+    // ======== gallery and CG view drawing (ui/draw_gallery.cpp)
+    GalleryDrawState gallery_draw;
 
 private:
     // The hit rectangles of the save and load, configuration and endings screens.
