@@ -129,6 +129,22 @@ std::vector<SampleUiPart> sample_ui_parts(unsigned variant, std::string_view lan
                      : SampleUiPart{"DIALOG_PARTS", "popup_ja", 424, 256, grid({8}, {8, 72, 136, 200}, 416, 56)},
         // The hover hint's panel.
         {"MODEPNL_PARTS", "mode_help", 8, 8, {}},
+        // The music room (its background, rows, panel, buttons, bars and knobs), the
+        // movie list's cells and the endings' icons, grid and buttons.
+        {"MENU_PARTS", "music_soundbg", 64, 64, {}},
+        {"MENU_PARTS", "music_bgline", 8, 8, {}},
+        {"MENU_PARTS", "music_btnbg", 8, 8, {}},
+        {"MENU_PARTS", "music_controlbtn", 8, 8, {}},
+        {"MENU_PARTS", "music_slider", 8, 8, {}},
+        {"MENU_PARTS", "music_soundbtn", 8, 8, {}},
+        {"MENU_PARTS", "movie_cur", 8, 8, {}},
+        {"MENU_PARTS", "ending_icon_Vaela", 8, 8, {}},
+        {"MENU_PARTS", "ending_icon_Qirel_1", 8, 8, {}},
+        {"MENU_PARTS", "ending_icon_Qirel_2", 8, 8, {}},
+        {"MENU_PARTS", "ending_icon_non", 64, 64, {}},
+        {"MENU_PARTS", "ending_btn", 8, 8, {}},
+        {"MENU_PARTS", "ending_badend", 8, 8, {}},
+        {"MENU_PARTS", "ending_badendbtn", 8, 8, {}},
     };
     return parts;
 }

@@ -59,6 +59,12 @@ struct TitleTables {
     // The first title's music-room loop windows ("music_loop_windows"); without it the
     // music room's clock never wraps or stops early.
     std::optional<MusicLoopWindows> music_loop_windows;
+    // The first title's music-room credit lines ("music_credits"); without it no track
+    // shows credits.
+    std::optional<MusicCredits> music_credits;
+    // The first title's track lengths ("music_lengths"); without it the position bar's
+    // knob stays at the bar's start.
+    std::optional<MusicLengths> music_lengths;
 };
 
 // "title_tables_<variant>.json" for the low byte of `variant` ("unknown" for other values).
