@@ -207,10 +207,11 @@ TEST_F(ExtrasDrawing, BackgroundParallaxAndClip) {
     }
     ui().extras_scroll_value() = 300;
     const auto items = draw();
-    // Rows whose tops lie from 109 - 64 to 1014: 300 / 59 -> rows 5..22.
+    // Rows whose tops lie from 109 - 64 to 1014: rows 4 (its bottom on the band's top)
+    // to 20.
     const auto lines = labelled(items, "music_bgline");
-    ASSERT_FALSE(lines.empty());
-    EXPECT_FLOAT_EQ(lines.front()->corners[0][1], 109.0f + 59.0f * 5 - 300.0f);
+    ASSERT_EQ(lines.size(), 17u);
+    EXPECT_FLOAT_EQ(lines.front()->corners[0][1], 109.0f + 59.0f * 4 - 300.0f);
     EXPECT_FLOAT_EQ(lines.back()->corners[0][1], 109.0f + 59.0f * 20 - 300.0f);
     const auto slider = labelled(items, "scroll_slider");
     ASSERT_EQ(slider.size(), 1u);
@@ -283,6 +284,45 @@ TEST_F(ExtrasDrawing, PlaybackButtonStates) {
         for (size_t b = 0; b < 6; ++b) {
             EXPECT_FLOAT_EQ(buttons[b]->uvs[0][1] * 272.0f, c.source_y[b]) << c.what << " button " << b;
             EXPECT_FLOAT_EQ(buttons[b]->uvs[0][0] * 600.0f, 8.0f + 96.0f * float(b)) << c.what;
+        }
+    }
+}
+
+// A press of stop, previous or next flashes its button for 1/6 s; the volume knob glows
+// for 1/6 s once the slider takes the focus. Play, pause and repeat show their state
+// instead of a flash.
+TEST_F(ExtrasDrawing, PressFlashAndKnobGlowFadeOut) {
+    open_music_room();
+    ui().music_volume = 0.25f;
+    struct Case {
+        float now;
+        MusicRoom::ButtonPress press;
+        std::optional<float> flash, glow;
+    };
+    const Case cases[] = {
+        {10.0f, {true, 5, 10.0f - 1.0f / 12.0f}, 0.75f, 0.9375f},
+        {10.0f, {false, 0, 10.0f}, std::nullopt, 0.9375f},
+        {10.2f, {true, 5, 10.0f - 1.0f / 12.0f}, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ui().extras_clocks.now = c.now;
+        ui().music.press = c.press;
+        ui().extras_frame.slider_hover_since = 10.0f - 1.0f / 24.0f;
+        const auto items = draw();
+        const auto buttons = labelled(items, "music_controlbtn");
+        ASSERT_EQ(buttons.size(), c.flash ? 7u : 6u) << c.now;
+        if (c.flash) {
+            EXPECT_NEAR(buttons[6]->color[3], *c.flash, 1e-5f);
+            EXPECT_FLOAT_EQ(buttons[6]->uvs[0][0] * 600.0f, 8.0f + 96.0f * 5);
+            EXPECT_FLOAT_EQ(buttons[6]->uvs[0][1] * 272.0f, 96.0f);
+        }
+        const auto knobs = labelled(items, "music_soundbtn");
+        ASSERT_EQ(knobs.size(), c.glow ? 3u : 2u) << c.now;
+        if (c.glow) {
+            EXPECT_NEAR(knobs[2]->color[3], *c.glow, 1e-5f);
+            EXPECT_EQ(knobs[2]->blend, render::BlendMode::Add);
+            EXPECT_FLOAT_EQ(knobs[2]->corners[0][0], 1376.0f + 364.0f * 0.25f);
+            EXPECT_FLOAT_EQ(knobs[2]->uvs[0][0] * 248.0f, 168.0f);
         }
     }
 }
