@@ -279,7 +279,8 @@ TEST_F(ExtrasDrawing, PlaybackButtonStates) {
             ASSERT_TRUE(at);
             ui().focus = {true, *at};
         }
-        const auto buttons = labelled(draw(), "music_controlbtn");
+        const auto items = draw();
+        const auto buttons = labelled(items, "music_controlbtn");
         ASSERT_EQ(buttons.size(), 6u) << c.what;
         for (size_t b = 0; b < 6; ++b) {
             EXPECT_FLOAT_EQ(buttons[b]->uvs[0][1] * 272.0f, c.source_y[b]) << c.what << " button " << b;
@@ -370,7 +371,8 @@ TEST_F(ExtrasDrawing, MovieListCells) {
     ui().screen = Screen::Movies{};
     game().extras_flags = 0x3;  // every row listed
     ui().focus = {true, 1};
-    const auto cells = labelled(draw(), "movie_cur");
+    const auto items = draw();
+    const auto cells = labelled(items, "movie_cur");
     ASSERT_EQ(cells.size(), 3u);
     const std::array<float, 3> band{312, 8, 160};
     for (size_t i = 0; i < 3; ++i) {
