@@ -922,6 +922,49 @@ struct FlowchartFrameBench {
     ostrel::testing::ScopedSaveFolder folder;
     ostrel::bench::BenchGame b;
     std::unique_ptr<ostrel::ui::Ui> ui;
+// The music room's whole frame, its update steps and its drawing: a track playing with
+// four credit lines, the list mid-scroll with its titles, the buttons, the clock, the
+// volume and the bars (budget 400 us, 0 allocations once warm); against appending as
+// many white items to a reserved list.
+namespace {
+
+struct MusicRoomBench {
+    MusicRoomBench() {
+        e.on_music();
+        ostrel::ui::Ui& ui = *e.ui;
+        ostrel::ui::PartSet set;
+        for (const char* name :
+             {"config_innerbg", "underline", "gallerymenu_window", "gallerymenu_btn", "music_title", "music_soundbg",
+              "music_bgline", "music_btnbg", "music_controlbtn", "music_slider", "music_soundbtn", "scroll_bar",
+              "scroll_slider"}) {
+            auto t = std::make_shared<ostrel::render::GpuTexture>();
+            t->width = 1024, t->height = 512;
+            set.emplace_back(name, std::move(t));
+        }
+        ui.part_table.merge(std::move(set));
+        auto font = ostrel::text::FontSet::from_font_file(
+            ostrel::testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        if (!font) throw std::runtime_error(font.error().chain());
+        ui.ui_font_set = std::move(*font);
+        ui.ui_font_tried = true;
+        ui.system_messages.assign(400, "");
+        for (size_t m = 240; m < 400; ++m) ui.system_messages[m] = fmt::format("Track title {}^second line", m);
+        ostrel::TitleTables& tables = e.g.b.game->assets->title_tables;
+        tables.music_credits = ostrel::MusicCredits(ostrel::kMusicLoopWindowRows, {-1, -1, -1, -1});
+        (*tables.music_credits)[0] = {300, 301, 302, 303};
+        tables.music_lengths = ostrel::MusicLengths(ostrel::kMusicLoopWindowRows, 48'000u * 180u);
+        ui.extras_list.scroll = ui.extras_list.scroll_target = 1200;
+        ui.focus = ostrel::ui::SavedFocus::at(25);
+        items.reserve(4096);
+        for (int i = 0; i < 10; ++i) frame();  // warm: the glyphs cached, the lists grown
+        drawn = items.size();
+    }
+    void frame() {
+        e.frame();
+        items.clear();
+        e.ui->draw_overlay(*e.g.b.game, *e.g.b.renderer, items);
+    }
+    ExtrasBench e;
     std::vector<DrawItem> items;
     size_t drawn = 0;
 };
@@ -996,6 +1039,38 @@ void BM_FlowchartPlainQuadsReference(benchmark::State& state) {
             item.texture = white;
             const float x = float(i % 64) * 30;
             item.corners = {{{x, 10}, {x + 20, 10}, {x + 20, 30}, {x, 30}}};
+MusicRoomBench& music_room_bench() {
+    static MusicRoomBench m;
+    return m;
+}
+
+void BM_MusicRoomFrame(benchmark::State& state) {
+    MusicRoomBench& m = music_room_bench();
+    if (!m.e.ui->music.playing) {
+        state.SkipWithError("no track plays");
+        return;
+    }
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        m.frame();
+        benchmark::DoNotOptimize(m.items.data());
+    }
+    report_allocs(state, before);
+    state.counters["items"] = double(m.drawn);
+}
+BENCHMARK(BM_MusicRoomFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_MusicRoomPlainQuadsReference(benchmark::State& state) {
+    MusicRoomBench& m = music_room_bench();
+    std::vector<DrawItem> items;
+    items.reserve(m.drawn);
+    const auto white = m.e.g.b.renderer->white();
+    for (auto _ : state) {
+        items.clear();
+        for (size_t i = 0; i < m.drawn; ++i) {
+            DrawItem& item = items.emplace_back();
+            item.texture = white;
+            item.corners = {{{0, 0}, {64, 0}, {64, 64}, {0, 64}}};
             item.uvs = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
         }
         benchmark::DoNotOptimize(items.data());
@@ -1045,5 +1120,8 @@ void BM_BacklogScreenFrame(benchmark::State& state) {
         benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
 }
 BENCHMARK(BM_BacklogScreenFrame)->Unit(benchmark::kMicrosecond);
+    state.counters["items"] = double(m.drawn);
+}
+BENCHMARK(BM_MusicRoomPlainQuadsReference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

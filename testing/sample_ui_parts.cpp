@@ -145,6 +145,22 @@ std::vector<SampleUiPart> sample_ui_parts(unsigned variant, std::string_view lan
         {"SAVE_PARTS", "scroll_slider", 8, 8, {}},
         // The configuration's value digits 0..9, 24 x 32 each, 32 apart from x 2.
         {"MENU_PARTS", "config_number_ja", 320, 32, grid({2, 34, 66, 98, 130, 162, 194, 226, 258, 290}, {0}, 24, 32)},
+        // The music room (its background, rows, panel, buttons, bars and knobs), the
+        // movie list's cells and the endings' icons, grid and buttons.
+        {"MENU_PARTS", "music_soundbg", 64, 64, {}},
+        {"MENU_PARTS", "music_bgline", 8, 8, {}},
+        {"MENU_PARTS", "music_btnbg", 8, 8, {}},
+        {"MENU_PARTS", "music_controlbtn", 8, 8, {}},
+        {"MENU_PARTS", "music_slider", 8, 8, {}},
+        {"MENU_PARTS", "music_soundbtn", 8, 8, {}},
+        {"MENU_PARTS", "movie_cur", 8, 8, {}},
+        {"MENU_PARTS", "ending_icon_Vaela", 8, 8, {}},
+        {"MENU_PARTS", "ending_icon_Qirel_1", 8, 8, {}},
+        {"MENU_PARTS", "ending_icon_Qirel_2", 8, 8, {}},
+        {"MENU_PARTS", "ending_icon_non", 64, 64, {}},
+        {"MENU_PARTS", "ending_btn", 8, 8, {}},
+        {"MENU_PARTS", "ending_badend", 8, 8, {}},
+        {"MENU_PARTS", "ending_badendbtn", 8, 8, {}},
     };
     if (variant == 2) {
         // The second title's dialog draws by the set's indices: the box first, then the

@@ -224,3 +224,62 @@ TEST_F(ScreenFrames, TheTitlesExtrasItemOpensTheGalleryUnderItsTitle) {
 }
 
 }  // namespace
+
+namespace {
+
+// From the title's extras, the music room's background and then the endings screen's
+// first icon, unseen on a fresh save.
+TEST_F(ScreenFrames, TheMusicRoomAndTheEndingsShowTheirParts) {
+    constexpr int32_t kEnter = 0x28, kDown = 0x51;
+    const auto key = [&](int32_t usage) {
+        for (const int32_t pressed : {1, 0}) {
+            HostInputEvent e{QVOSTREL_INPUT_KEY, usage, pressed, 0, 0, 0, 0};
+            d->input_event(h, &e);
+            ticks(1);
+        }
+    };
+    const auto reach = [&](const std::string& name) {
+        if (!tick_until([&] { return screen() == name; }, 240)) return false;
+        ticks(120);  // its fade-in
+        return screen() == name;
+    };
+    // A save with the prologue played (G140 bit 5) starts on the title.
+    {
+        h = create();
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(d->start(h), 0) << error();
+        ticks(1);
+        ASSERT_EQ(d->flush_save(h), 0) << error();
+        d->destroy(h);
+        h = nullptr;
+        const auto file = std::filesystem::path(save) / "savedata000";
+        std::vector<uint8_t> bytes = ostrel::testing::read_file(file);
+        bytes.at(108 + 2 * 140) |= uint8_t(1u << 5);
+        ostrel::testing::write_file(file, bytes);
+    }
+    h = create(json{{"skip_intro", true}}.dump().c_str());
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(d->start(h), 0) << error();
+    ASSERT_TRUE(reach("title"));
+    // New game, load, configuration, extras; the extras open on the gallery with the
+    // tab column focused; the music room is the next tab, the endings three further.
+    for (int i = 0; i < 3; ++i) key(kDown);
+    key(kEnter);
+    ASSERT_TRUE(reach("gallery")) << screen();
+    key(kDown);
+    key(kEnter);
+    ASSERT_TRUE(reach("music")) << screen();
+    Picture p = copy_picture();
+    ASSERT_FALSE(p.rgba.empty());
+    // The background at (392, 106), left of the rows' lines and titles.
+    EXPECT_TRUE(near(pixel(p, 400, 140), part("music_soundbg", 8, 34))) << text(pixel(p, 400, 140));
+
+    for (int i = 0; i < 3; ++i) key(kDown);
+    key(kEnter);
+    ASSERT_TRUE(reach("endings")) << screen();
+    p = copy_picture();
+    ASSERT_FALSE(p.rgba.empty());
+    EXPECT_TRUE(near(pixel(p, 440, 150), part("ending_icon_non", 24, 30))) << text(pixel(p, 440, 150));
+}
+
+}  // namespace

@@ -1,8 +1,10 @@
 #pragma once
 // The first title's music-room data read from the title tables (docs/title-tables.md):
-// each track's loop window, the stretch of the track the stream repeats. The music
-// room's clock wraps by it and ends a single pass at its end.
+// each track's loop window, the stretch of the track the stream repeats (the music
+// room's clock wraps by it and ends a single pass at its end), each track's credit lines
+// and each track's length (the position bar's scale).
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -33,5 +35,19 @@ using MusicLoopWindows = std::vector<std::optional<MusicLoopWindow>>;
 // positions", "music_loop_windows row … is not a loop window: its end … is not above its
 // start …".
 Result<std::optional<MusicLoopWindows>> music_loop_windows_from_json(const nlohmann::json& doc);
+
+inline constexpr size_t kMusicCreditLines = 4;
+// Each track's credit lines (row = track): system-message numbers, negative where the
+// track has no such line.
+using MusicCredits = std::vector<std::array<int32_t, kMusicCreditLines>>;
+// Each track's length in samples at 48 kHz (row = track).
+using MusicLengths = std::vector<uint32_t>;
+
+// The reader of "music_credits"; an absent key gives none. Errors: "music_credits is not
+// a list of 95 rows", "music_credits row … is not four 32-bit message numbers".
+Result<std::optional<MusicCredits>> music_credits_from_json(const nlohmann::json& doc);
+// The reader of "music_lengths"; an absent key gives none. Errors: "music_lengths is not
+// a list of 95 rows", "music_lengths row … is not a 32-bit sample count".
+Result<std::optional<MusicLengths>> music_lengths_from_json(const nlohmann::json& doc);
 
 }  // namespace ostrel

@@ -221,6 +221,12 @@ Result<TitleTables> parse_title_tables(std::string_view json_text, uint32_t vari
         tables.save_title_rects = TRY(save_title_rects_from_json(doc));
         if (!tables.save_title_rects) warn_missing(file, "save_title_rects", "no chapter title on the save tiles");
     }
+    tables.music_credits = TRY(music_credits_from_json(doc));
+    if (!tables.music_credits && tables.variant != 2)
+        warn_missing(file, "music_credits", "the music room shows no credit lines");
+    tables.music_lengths = TRY(music_lengths_from_json(doc));
+    if (!tables.music_lengths && tables.variant != 2)
+        warn_missing(file, "music_lengths", "the music room's position knob stays at the bar's start");
     return tables;
 }
 

@@ -63,6 +63,12 @@ struct TitleTables {
     // The first title's chapter titles in "savetitle" ("save_title_rects"); without it
     // the save tiles show no chapter title.
     std::optional<SaveTitleRects> save_title_rects;
+    // The first title's music-room credit lines ("music_credits"); without it no track
+    // shows credits.
+    std::optional<MusicCredits> music_credits;
+    // The first title's track lengths ("music_lengths"); without it the position bar's
+    // knob stays at the bar's start.
+    std::optional<MusicLengths> music_lengths;
 };
 
 // "title_tables_<variant>.json" for the low byte of `variant` ("unknown" for other values).

@@ -285,6 +285,14 @@ void Ui::draw_screen(game::Game& game, render::Renderer& renderer, std::vector<r
         return;  // the confirmation draws its own help bar and no common layers
     } else if (screen.is<Screen::OrvainUi>()) {
         OrvainUi::draw(*this, game, renderer, items);
+    } else if (screen.is<Screen::Music>()) {
+        if (!draw_music_room(game, renderer, items)) return;  // no font: nothing more this frame
+    } else if (screen.is<Screen::Movies>()) {
+        draw_movies_screen(game, renderer, items);
+    } else if (screen.is<Screen::MoviePlay>()) {
+        draw_movie_play(game, renderer, items);
+    } else if (screen.is<Screen::Endings>()) {
+        draw_endings_screen(game, renderer, items);
     }
     else if (screen.is<Screen::Backlog>()) {
         draw_backlog_screen(game, renderer, items);

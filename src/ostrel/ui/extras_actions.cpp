@@ -149,7 +149,7 @@ void Ui::music_track(game::Game& game, uint64_t track) {
 
 void Ui::music_control(game::Game& game, uint8_t button) {
     const bool long_flash = button == kStop || button == kPrevious || button == kNext;
-    music.press = {long_flash, button, extras_list.item_timer};
+    music.press = {long_flash, button, extras_clocks.now};
     const uint64_t reference = music.playing ? *music.playing : music.last_played.value_or(0);
     const auto play_or_stop = [&](std::optional<uint64_t> track) {
         if (track && *track < music.available.size() && music.available[*track] != 0)

@@ -546,6 +546,16 @@ public:
     // The target the CG view's change draws the old picture into, made anew when the
     // render scale changed its size.
     const render::RenderTarget& cg_capture_target(render::Renderer& renderer);
+    // ---- music room, movies and endings drawing (ui/draw_music_movies.cpp)
+    // The music room; false when no UI font loads, and then the rest of the frame (the
+    // layers above every screen too) is skipped.
+    bool draw_music_room(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    void draw_movies_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // The movie's cover fading in and out over the screen below, then the movie itself.
+    void draw_movie_play(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // The screen under the movie-play screen, as the screen below is drawn.
+    void draw_movie_play_under(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    void draw_endings_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
     // ---- hover hints (ui/hover_hint.cpp)
     // The hint of the item under the pointer, if it has one.
     HoverHint hover_hint() const;
@@ -862,6 +872,11 @@ public:
     std::vector<HitTarget> extras_targets;  // the focused kind's items, kept between frames
     // ======== hover hints (ui/hover_hint.cpp)
     HoverPanelWidth hover_panel_width;
+    // ======== music room drawing (ui/draw_music_movies.cpp)
+    // The background's parallax offset: it follows the list's scroll near both ends only.
+    float music_background_offset = 0;
+    // A track title or credit line as drawn, kept so a frame allocates nothing.
+    std::string music_line;
 
     // ======== update's state
     UpdateState update_state;
