@@ -285,6 +285,14 @@ void Ui::draw_screen(game::Game& game, render::Renderer& renderer, std::vector<r
         return;  // the confirmation draws its own help bar and no common layers
     } else if (screen.is<Screen::OrvainUi>()) {
         OrvainUi::draw(*this, game, renderer, items);
+    } else if (screen.is<Screen::Backlog>()) {
+        draw_backlog_screen(game, renderer, items);
+    } else if (screen.is<Screen::Flowchart>()) {
+        draw_flowchart_screen(game, renderer, items);
+    } else if (screen.is<Screen::Gallery>()) {
+        draw_gallery_screen(game, renderer, items);
+    } else if (screen.is<Screen::CgView>()) {
+        draw_cg_view_screen(game, renderer, items);
     } else if (screen.is<Screen::Music>()) {
         if (!draw_music_room(game, renderer, items)) return;  // no font: nothing more this frame
     } else if (screen.is<Screen::Movies>()) {
@@ -294,17 +302,6 @@ void Ui::draw_screen(game::Game& game, render::Renderer& renderer, std::vector<r
     } else if (screen.is<Screen::Endings>()) {
         draw_endings_screen(game, renderer, items);
     }
-    else if (screen.is<Screen::Backlog>()) {
-        draw_backlog_screen(game, renderer, items);
-    } else if (screen.is<Screen::Flowchart>()) {
-        draw_flowchart_screen(game, renderer, items);
-    else if (screen.is<Screen::Gallery>()) {
-        draw_gallery_screen(game, renderer, items);
-    }
-    else if (screen.is<Screen::CgView>()) {
-        draw_cg_view_screen(game, renderer, items);
-    }
-    // The backlog, flowchart, extras pages, CG view and movie play draw nothing yet.
     if (!nested_draw) draw_common_layers(*this, game, renderer, items);
 }
 
