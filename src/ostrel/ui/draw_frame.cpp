@@ -11,6 +11,7 @@
 #include "globals/engine_globals.hpp"
 #include "linebreak/text_globals.hpp"
 #include "render/renderer.hpp"
+#include "ui/draw_gallery.hpp"
 #include "ui/draw_items.hpp"
 #include "ui/draw_quad.hpp"
 #include "ui/ripples.hpp"
@@ -172,21 +173,11 @@ void draw_help_bar(Ui& ui, game::Game& game, render::Renderer& renderer, std::ve
         const HelpBar& bar = ui.help_bar;
         if (bar.state == HelpBar::kHidden || bar.current >= kHelpSets) return;
         set = bar.current;
-        const float h = bar.blend;
-        g = bar.state == HelpBar::kAppearing ? h * h
-            : bar.state == HelpBar::kChanging ? (1 - h) * (1 - h)
-            : bar.state == HelpBar::kSteady   ? 1.0f
-                                              : 0.0f;
+        g = help_bar_strength(bar);
         drops = true;
     } else if (s.is<Screen::CgView>()) {
         set = ui.help_set_for_screen(game, s);
-        const float c = std::min(2.0f * ui.gallery.view_hide_timer, 1.0f);
-        switch (ui.gallery.view_ui_hidden) {
-        case 1: g = c * c; break;
-        case 2: g = 1.0f; break;
-        case 3: g = (1 - c) * (1 - c); break;
-        default: g = 0.0f;
-        }
+        g = cg_help_level(ui.gallery);
         drops = true;
     } else {
         set = ui.help_set_for_screen(game, s);

@@ -64,24 +64,11 @@ float constant_callback(const void*, uint64_t, float limit) { return constant_al
 void draw_page_scroll_bar(const Ui& ui, std::vector<render::DrawItem>& items, size_t cells, float scroll) {
     const float overflow = (std::ceil(float(cells) / float(kColumns)) - kVisibleRows) * kRowStep - kOverflowTrim;
     if (!(overflow > 0.0f)) return;
-    ui.draw_part(items, "scroll_bar", 1847, 105, 16, 888, {true, 0, 0, 16, 888});
-    ui.draw_part(items, "scroll_slider", 1839, kSliderTop + kSliderTravel * std::clamp(scroll / overflow, 0.0f, 1.0f),
-                 32, 288, {true, 48, 24, 32, 288});
+    ui.draw_list_scroll_bar(items, scroll / overflow, kSliderTravel);
 }
 
-// The strength of the control-help bar from its record: rising while it appears, falling
-// while it changes, whole while steady.
-float help_bar_strength(const HelpBar& bar) {
-    const float h = bar.blend;
-    switch (bar.state) {
-        case HelpBar::kAppearing: return h * h;
-        case HelpBar::kChanging: return (1 - h) * (1 - h);
-        case HelpBar::kSteady: return 1.0f;
-        default: return 0.0f;
-    }
-}
+}  // namespace
 
-// The CG view's own help level, by its hide state.
 float cg_help_level(const GalleryState& g) {
     const float c = std::min(2.0f * g.view_hide_timer, 1.0f);
     switch (g.view_ui_hidden) {
@@ -91,6 +78,8 @@ float cg_help_level(const GalleryState& g) {
         default: return 0.0f;
     }
 }
+
+namespace {
 
 // A picture fitted over the canvas; none when it does not load.
 std::optional<CgFit> push_cg_picture(render::Renderer& renderer, const game::Game& game,

@@ -55,6 +55,8 @@ struct ThumbnailStagger {
     float progress = 1;
 };
 
+// The CG view's own help level, by its hide state.
+float cg_help_level(const GalleryState& g);
 // Every cell at `value`.
 float constant_alpha(float value);
 // The thumbnails fade in diagonally from the top left of the visible rows; cells past

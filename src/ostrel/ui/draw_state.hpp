@@ -35,6 +35,9 @@ struct HelpBar {
     float blend = 0;
     int8_t state = kHidden;
 };
+// The bar's strength from its record: rising while it appears, falling while it
+// changes, whole while steady.
+float help_bar_strength(const HelpBar& bar);
 
 // The extras pages' clocks, in seconds: now, and when the focus and the cursor last
 // moved (the tab column's light and line count from them).

@@ -30,4 +30,14 @@ std::optional<uint64_t> Ui::help_set_for_screen(const game::Game& game, const Sc
     return std::nullopt;
 }
 
+float help_bar_strength(const HelpBar& bar) {
+    const float h = bar.blend;
+    switch (bar.state) {
+        case HelpBar::kAppearing: return h * h;
+        case HelpBar::kChanging: return (1 - h) * (1 - h);
+        case HelpBar::kSteady: return 1.0f;
+        default: return 0.0f;
+    }
+}
+
 }  // namespace ostrel::ui
