@@ -30,6 +30,7 @@
 #include "testing/savedata_fixtures.hpp"
 #include "text/font_set.hpp"
 #include "text/ui_text.hpp"
+#include "gallery/gallery_table.hpp"
 #include "ui/gallery_pages.hpp"
 #include "ui/part_sets.hpp"
 #include "ui/particles.hpp"
@@ -1035,6 +1036,81 @@ void BM_FlowchartPlainQuadsReference(benchmark::State& state) {
     for (auto _ : state) {
         items.clear();
         for (size_t i = 0; i < f.count; ++i) {
+// The gallery in the middle of a page change, one frame of the lists' and extras' steps
+// and the screen's drawing: the group list fading out over a 458-group table while a
+// group's page staggers in, both with their scroll bars, cursor and tab column; against
+// appending as many white items to a reserved list.
+namespace {
+
+struct GalleryChangeBench {
+    GalleryChangeBench() {
+        ostrel::ui::Ui& ui = *e.ui;
+        ostrel::ui::PartSet set;
+        for (const char* name : {"cg_thumb_all", "cg_cursor", "cg_title", "scroll_bar", "scroll_slider",
+                                 "config_innerbg", "underline", "gallerymenu_window", "gallerymenu_btn"}) {
+            auto t = std::make_shared<ostrel::render::GpuTexture>();
+            t->width = 2048, t->height = 2048;
+            set.emplace_back(name, std::move(t));
+        }
+        ui.part_table.merge(std::move(set));
+        e.on_gallery();
+        // Every layer of the table shown, whatever the bench game has seen.
+        ui.gallery.shown_groups.clear();
+        for (uint64_t g = 0; g < ui.gallery.groups.size(); ++g) {
+            const size_t layers = ostrel::gallery::gallery_row_layers(*e.g.b.game, g).size();
+            ui.gallery.groups[g].resize(layers);
+            for (size_t k = 0; k < layers; ++k) ui.gallery.groups[g][k] = k;
+            if (layers > 0) ui.gallery.shown_groups.push_back(g);
+        }
+        // The largest group, so the new page fills its rows.
+        for (uint64_t g = 0; g < ui.gallery.groups.size(); ++g)
+            if (ui.gallery.groups[g].size() > ui.gallery.groups[group].size()) group = g;
+        ui.gallery.page = ostrel::ui::GalleryState::ChosenGroup{group, 0};
+        items.reserve(1024);
+        for (int i = 0; i < 10; ++i) frame();  // warm: the kept lists reach their size
+        count = items.size();
+    }
+    // Each frame lands at the same point of the change: the page left half faded.
+    void frame() {
+        ostrel::ui::Ui& ui = *e.ui;
+        ui.gallery.page_clock = 0.125f;
+        ui.gallery_draw.previous = ostrel::ui::GalleryPageView{std::nullopt, 139, ostrel::ui::SavedFocus::at(7)};
+        e.frame();
+        items.clear();
+        ui.draw_screen(*e.g.b.game, *e.g.b.renderer, items);
+    }
+    ExtrasBench e;
+    uint64_t group = 0;
+    std::vector<DrawItem> items;
+    size_t count = 0;
+};
+
+void BM_GalleryPageChangeFrame(benchmark::State& state) {
+    GalleryChangeBench g;
+    if (!g.e.ui->screen.is<ostrel::ui::Screen::Gallery>() || g.count == 0) {
+        state.SkipWithError("the gallery did not open");
+        return;
+    }
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        g.frame();
+        benchmark::DoNotOptimize(g.items.data());
+    }
+    report_allocs(state, before);
+    state.counters["items"] = double(g.count);
+    state.counters["cells"] = double(g.e.ui->gallery_index_list().size() + g.e.ui->gallery.shown_groups.size());
+}
+BENCHMARK(BM_GalleryPageChangeFrame)->Unit(benchmark::kMicrosecond);
+
+// As many white items as the gallery's frame appends, into a reserved list.
+void BM_GalleryPlainQuadsReference(benchmark::State& state) {
+    GalleryChangeBench g;
+    std::vector<DrawItem> items;
+    items.reserve(g.count);
+    const ostrel::render::SharedTexture& white = g.e.g.b.renderer->white();
+    for (auto _ : state) {
+        items.clear();
+        for (size_t i = 0; i < g.count; ++i) {
             DrawItem& item = items.emplace_back();
             item.texture = white;
             const float x = float(i % 64) * 30;
@@ -1123,5 +1199,8 @@ BENCHMARK(BM_BacklogScreenFrame)->Unit(benchmark::kMicrosecond);
     state.counters["items"] = double(m.drawn);
 }
 BENCHMARK(BM_MusicRoomPlainQuadsReference)->Unit(benchmark::kMicrosecond);
+    state.counters["items"] = double(g.count);
+}
+BENCHMARK(BM_GalleryPlainQuadsReference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
