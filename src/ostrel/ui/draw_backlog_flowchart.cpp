@@ -25,9 +25,7 @@ namespace {
 constexpr float kCanvasW = 1920, kCanvasH = 1080;
 constexpr float kEnglishTextScale = 0.9f;
 
-// The scroll bar at the canvas' right edge; the slider's top travels down from 99.
-constexpr float kBarX = 1847, kBarY = 105, kBarW = 16, kBarH = 888;
-constexpr float kSliderX = 1839, kSliderTop = 99, kSliderW = 32, kSliderH = 288;
+// How far the scroll bar's slider travels down.
 constexpr float kBacklogTravel = 608, kFlowTravel = 610;
 
 // The chart's view ends above the help bar.
@@ -67,15 +65,6 @@ uint64_t page_hash(const game::BacklogPage& page) {
     for (const std::string& line : page.lines) mix(std::hash<std::string_view>{}(line));
     for (const int32_t gap : page.line_gaps) mix(uint64_t(uint32_t(gap)));
     return h;
-}
-
-// The list screens' scroll bar, its slider `fraction` (clamped; not a number reads as 0)
-// of `travel` pixels down from the top.
-void draw_scroll_bar(const Ui& ui, std::vector<render::DrawItem>& items, float fraction, float travel) {
-    ui.draw_part(items, "scroll_bar", kBarX, kBarY, kBarW, kBarH, {true, 0, 0, kBarW, kBarH});
-    const float f = std::isnan(fraction) ? 0.0f : std::clamp(fraction, 0.0f, 1.0f);
-    ui.draw_part(items, "scroll_slider", kSliderX, kSliderTop + travel * f, kSliderW, kSliderH,
-                 {true, 48, 24, kSliderW, kSliderH});
 }
 
 // Appends `kept` with every alpha times `alpha`.
@@ -257,9 +246,9 @@ void Ui::draw_backlog_screen(game::Game& game, render::Renderer& renderer, std::
     items.insert(items.end(), backlog_page_items.items.begin(), backlog_page_items.items.end());
     // The newest page puts the slider at the bottom.
     if (pages >= 2)
-        draw_scroll_bar(*this, items, 1 - float(page) / float(pages - 1), kBacklogTravel);
+        draw_list_scroll_bar(items, 1 - float(page) / float(pages - 1), kBacklogTravel);
     else if (game.second_title())
-        draw_scroll_bar(*this, items, 0, kBacklogTravel);
+        draw_list_scroll_bar(items, 0, kBacklogTravel);
     fade_draw_items(nested_draw, items, start, screen_fade);
 }
 
@@ -295,7 +284,7 @@ void Ui::draw_flowchart_screen(game::Game& game, render::Renderer& renderer, std
     for (size_t i = clipped; i < items.size(); ++i) items[i].clip = kViewClip;
 
     const float H = flowchart_max_scroll();
-    if (H > 0) draw_scroll_bar(*this, items, s / H, kFlowTravel);
+    if (H > 0) draw_list_scroll_bar(items, s / H, kFlowTravel);
     if (flow_grid) draw_node_panels(*this, game, renderer, items, now);
     if (flowchart_focused_kind() == 1) draw_part(items, "flow_info", kInfoLabelX, kInfoLabelY, kInfoLabelW, kInfoLabelH);
 

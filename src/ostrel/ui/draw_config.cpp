@@ -136,15 +136,6 @@ void draw_sample_line(text::FontSet& font, render::Renderer& renderer, std::vect
     }
 }
 
-// The list screens' scroll bar with its slider `fraction` of `travel` down. The save and
-// load screen's branch brings the shared Ui::draw_list_scroll_bar of the same arguments;
-// this stands in for it until the two meet.
-void draw_list_scroll_bar(const Ui& ui, std::vector<render::DrawItem>& items, float fraction, float travel) {
-    ui.draw_part(items, "scroll_bar", 1847, 105, 16, 888, {true, 0, 0, 16, 888});
-    ui.draw_part(items, "scroll_slider", 1839, kSliderTop + travel * std::clamp(fraction, 0.0f, 1.0f), 32, 288,
-                 {true, 48, 24, 32, 288});
-}
-
 }  // namespace
 
 void Ui::draw_config_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
@@ -308,7 +299,7 @@ void Ui::draw_config_screen(game::Game& game, render::Renderer& renderer, std::v
         else if (page == 1)
             height = std::max(kVoiceContentRow * float(voice_list.size()), kVoiceContentVisible) - kVoiceContentVisible;
         const size_t bar = items.size();
-        draw_list_scroll_bar(*this, items, height > 0 ? c / height : 0.0f, kSliderTravel);
+        draw_list_scroll_bar(items, height > 0 ? c / height : 0.0f, kSliderTravel);
         fade_draw_items(false, items, bar, bar_alpha);
     }
 }
