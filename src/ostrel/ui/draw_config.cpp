@@ -50,7 +50,7 @@ constexpr std::array<float, 2> kSampleRows = {126.93f, 201.19f};
 constexpr float kSampleX = 756.99896f, kSampleSize = 44.4f, kSampleGap = 4, kEnglishScale = 0.9f;
 
 // ---- scroll bar
-constexpr float kSliderTop = 99, kSliderTravel = 608;
+constexpr float kSliderTravel = 608;
 constexpr float kTextPageHeight = 485, kTextPageHeightMultiLanguage = 750;
 constexpr float kVoiceContentRow = 122, kVoiceContentVisible = 113;
 

@@ -40,7 +40,7 @@ constexpr uint64_t kStaggeredCells = 42;
 constexpr float kStaggerStep = 50;
 
 // The scroll bar: the slider travels 610 from 99 over the page's overflow.
-constexpr float kSliderTop = 99, kSliderTravel = 610;
+constexpr float kSliderTravel = 610;
 constexpr float kVisibleRows = 6, kOverflowTrim = 69.5f;
 
 // The CG view: the level's thresholds, the backdrop grey, the wipe's rule images and the
