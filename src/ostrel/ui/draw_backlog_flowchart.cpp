@@ -16,6 +16,7 @@
 #include "ui/draw_quad.hpp"
 #include "ui/flow_moves.hpp"
 #include "ui/flow_panel_picture.hpp"
+#include "ui/screen_text.hpp"
 #include "ui/ui.hpp"
 #include "ui/wrapped_text.hpp"
 
@@ -23,7 +24,6 @@ namespace ostrel::ui {
 namespace {
 
 constexpr float kCanvasW = 1920, kCanvasH = 1080;
-constexpr float kEnglishTextScale = 0.9f;
 
 // How far the scroll bar's slider travels down.
 constexpr float kBacklogTravel = 608, kFlowTravel = 610;
@@ -52,11 +52,6 @@ constexpr render::Color kTitleColour{0.258824f, 0.254902f, 0.5176471f, 1};
 constexpr render::Color kDescriptionColour{0, 0, 0, 1};
 constexpr float kOutline = 1, kOutlineEnglish = 0.25f;
 constexpr float kInfoLabelX = 1672, kInfoLabelY = 120, kInfoLabelW = 144, kInfoLabelH = 32;
-
-// The screens' text scale: English is drawn a little smaller.
-float screen_text_scale(const game::Game& game) {
-    return text_scale() * (game.english_text() ? kEnglishTextScale : 1.0f);
-}
 
 // What a backlog page shows, hashed: its lines, their gaps and its style.
 uint64_t page_hash(const game::BacklogPage& page) {

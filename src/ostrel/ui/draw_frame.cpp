@@ -13,6 +13,7 @@
 #include "render/renderer.hpp"
 #include "ui/draw_gallery.hpp"
 #include "ui/draw_items.hpp"
+#include "ui/screen_text.hpp"
 #include "ui/draw_quad.hpp"
 #include "ui/ripples.hpp"
 #include "ui/ui.hpp"
@@ -44,10 +45,6 @@ constexpr float kNoticeTextTop = 515.8f, kNoticeLineGap = 4;
 constexpr float kHelpBarDrop = 25;
 constexpr uint64_t kHelpSets = 12;
 
-// Text scale of the screens' messages: English is drawn a little smaller.
-float message_text_scale(const game::Game& game) {
-    return text_scale() * (game.english_text() ? kEnglishTextScale : 1.0f);
-}
 
 // A part of `w` x `h` centred on the canvas, with its alpha.
 void draw_centred(const Ui& ui, std::vector<render::DrawItem>& items, std::string_view part, float w, float h,
@@ -123,7 +120,7 @@ void draw_in_game_dialog(Ui& ui, game::Game& game, render::Renderer& renderer, s
     }
     if (text::FontSet* font = ui.ui_font(game)) {
         const FontMetricGlobals fm = font_metric_globals();
-        const float s = message_text_scale(game);
+        const float s = screen_text_scale(game);
         const float L = float(fm.message_font_ascent), S = float(fm.message_font_height);
         const float cu = ui.dialog_text_scale;
         const float o = 27.6264f * cu;
@@ -350,12 +347,16 @@ void Ui::draw_dialog_message_text(game::Game& game, render::Renderer& renderer, 
     text::FontSet* font = ui_font(game);
     if (font == nullptr || text.empty()) return;
     const FontMetricGlobals fm = font_metric_globals();
-    const float s = message_text_scale(game);
+    const float s = screen_text_scale(game);
     const float L = float(fm.message_font_ascent), S = float(fm.message_font_height);
     const float step = gap + s * S * 1.05f + 14.0f;
     const float first = top + s * 44.1f * (L + 1.0f) / 42.0f;
     draw_centred_lines(*this, *font, renderer, items, text, {36, 42}, first, step, {1, 1, 1, 1},
                        game.english_text());
+}
+
+float screen_text_scale(const game::Game& game) {
+    return text_scale() * (game.english_text() ? kEnglishTextScale : 1.0f);
 }
 
 }  // namespace ostrel::ui
