@@ -45,7 +45,7 @@ constexpr std::string_view kUnknownTitle = "\xEF\xBC\x9F\xEF\xBC\x9F\xEF\xBC\x9F
 // The background follows the scroll only near the list's ends.
 constexpr int32_t kParallaxTopEnd = 200, kParallaxBottomStart = 4465, kParallaxBottomShift = 3939;
 constexpr float kSoundBgX = 392, kSoundBgY = 106;
-constexpr float kScrollTravel = 4720, kSliderTop = 99, kSliderTravel = 610;
+constexpr float kScrollTravel = 4720, kSliderTravel = 610;
 
 // Credits: centred on the panel, the first credit label is this message.
 constexpr float kCreditsX = 1593, kCreditsTop = 244, kCreditsHalfStep = 32;
@@ -209,9 +209,7 @@ bool Ui::draw_music_room(game::Game& game, render::Renderer& renderer, std::vect
                         {1, 1, 1, alpha}, false, 0, english, text_scratch);
     }
     clip_items(items, band_start, kBandTop, kBandBottom);
-    const float slider = kSliderTop + kSliderTravel * std::clamp(s / kScrollTravel, 0.0f, 1.0f);
-    draw_part(items, "scroll_bar", 1847, 105, 16, 888, {true, 0, 0, 16, 888});
-    draw_part(items, "scroll_slider", 1839, slider, 32, 288, {true, 48, 24, 32, 288});
+    draw_list_scroll_bar(items, s / kScrollTravel, kSliderTravel);
 
     draw_part_at(items, "music_btnbg", {}, 1368, 104);
     if (music.playing) draw_credits(*this, game, *font, renderer, items, *music.playing);
