@@ -372,14 +372,14 @@ TEST(SaveActions, TheSecondTitlesQuickSaveAndItsQuickLoadQuestion) {
         uint64_t scene;  // 0: the saveable scene
         std::vector<uint64_t> save_sounds;
         bool saved;
-        std::vector<uint64_t> load_sounds;
+        std::vector<uint64_t> load_sounds;  // the question opens with sound 7
         bool asks;
     };
     const Case cases[] = {
-        {"saves, then asks", true, 0, 0, 0, {0, 13}, true, {}, true},
-        {"no quick save yet: saves, nothing to ask", false, 0, 0, 0, {0, 13}, true, {}, true},
+        {"saves, then asks", true, 0, 0, 0, {0, 13}, true, {7}, true},
+        {"no quick save yet: saves, nothing to ask", false, 0, 0, 0, {0, 13}, true, {7}, true},
         {"F025", true, 1, 0, 0, {1}, false, {1}, false},
-        {"cool-down", true, 0, 20, 0, {1}, false, {}, true},
+        {"cool-down", true, 0, 20, 0, {1}, false, {7}, true},
         {"scene 140", true, 0, 0, 140, {1}, false, {1}, false},
     };
     for (const Case& c : cases) {
