@@ -603,15 +603,14 @@ void BM_TitleScreenDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_TitleScreenDraw)->Unit(benchmark::kMicrosecond);
 
-// As many white items as the title's frame appends, into a reserved list.
-void BM_PlainQuadsReference(benchmark::State& state) {
-    TitleDrawBench& t = title_draw();
-    const ostrel::render::SharedTexture& white = t.b.renderer->white();
+// `count` white items appended to a reserved list, once per iteration: the reference
+// of the screens' draw benchmarks.
+void append_plain_quads(benchmark::State& state, const ostrel::render::SharedTexture& white, size_t count) {
     std::vector<DrawItem> items;
-    items.reserve(t.count);
+    items.reserve(count);
     for (auto _ : state) {
         items.clear();
-        for (size_t i = 0; i < t.count; ++i) {
+        for (size_t i = 0; i < count; ++i) {
             DrawItem& item = items.emplace_back();
             item.texture = white;
             const float x = float(i % 64) * 30;
@@ -620,7 +619,13 @@ void BM_PlainQuadsReference(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(items.data());
     }
-    state.counters["items"] = double(t.count);
+    state.counters["items"] = double(count);
+}
+
+// As many white items as the title's frame appends.
+void BM_PlainQuadsReference(benchmark::State& state) {
+    TitleDrawBench& t = title_draw();
+    append_plain_quads(state, t.b.renderer->white(), t.count);
 }
 BENCHMARK(BM_PlainQuadsReference)->Unit(benchmark::kMicrosecond);
 
@@ -1177,6 +1182,71 @@ struct BacklogFrameBench {
         items.clear();
         ui->draw_overlay(*b.game, *b.renderer, items);
     }
+// The second title's object group of a page as a frame draws it: 40 objects in the
+// middle of a cross-fade (two items each) over the registry's bound parts, then the
+// dialog and pop-up layers; against appending as many white items to a reserved list.
+#include "ui/orvain/dialog.hpp"
+#include "ui/orvain/objs.hpp"
+#include "ui/orvain/part_registry.hpp"
+#include "ui/orvain/popup.hpp"
+
+namespace {
+
+struct OrvainObjectsBench {
+    static constexpr size_t kObjects = 40;
+    static constexpr uint8_t kGroup = 1;
+
+    OrvainObjectsBench() : b(2) {
+        ui = ostrel::ui::Ui::create(*b.game, *b.renderer);
+        auto& orvain = ui->orvain;
+        orvain.registry.register_parts(*b.game, *b.renderer, ostrel::ui::dialog_part_refs());
+        if (!orvain.registry.texture_by_id(485) || !orvain.registry.texture_by_id(486))
+            throw std::runtime_error("the dialog parts are not bound");
+        sprites.states = {normal, focused, normal, focused, normal};
+        for (size_t i = 0; i < kObjects; ++i) {
+            auto& o = orvain.objects.objects[i];
+            o.sprites = &sprites;
+            o.pos = {float(i % 8) * 70, float(i / 8) * 80};
+            o.hit_rect = {0, 0, 60, 40};
+            o.flags = ostrel::ui::kObjActive | ostrel::ui::kObjCrossfade;
+            o.alpha = 1;
+            o.group = kGroup;
+            o.state = ostrel::ui::Focused;
+            o.shown_state = ostrel::ui::Focused;
+            o.prev_state = ostrel::ui::Normal;
+            o.fade_weight = 0.6f;
+            o.fade_speed = 0.2f;
+        }
+        ostrel::ui::OrvainDialog::ensure_parts(*ui, *b.game, *b.renderer);
+        ostrel::ui::OrvainDialog::open(*ui, *b.game, *b.renderer, ostrel::ui::OrvainDialog::kQuickLoad,
+                                       ostrel::ui::OrvainDialog::kDecline, false);
+        ostrel::ui::OrvainPopup::show(*ui, *b.game, 1, 100000);
+        for (int i = 0; i < 30; ++i) {  // both fully faded in
+            ostrel::ui::OrvainDialog::tick(*ui, *b.game);
+            ostrel::ui::OrvainPopup::tick(*ui);
+        }
+        items.reserve(1024);
+        draw();  // warm: the kept list
+        object_items = count_object_items();
+        count = items.size();
+    }
+    void draw() {
+        items.clear();
+        ostrel::ui::orvain_objects_draw_matching(ui->orvain.objects, ostrel::ui::OrvainDrawContext{}, kGroup, items,
+                                                 ui->orvain.registry);
+        ostrel::ui::OrvainDialog::draw(*ui, *b.game, *b.renderer, items);
+        ostrel::ui::OrvainPopup::draw(*ui, *b.game, *b.renderer, items);
+    }
+    size_t count_object_items() {
+        std::vector<DrawItem> only;
+        ostrel::ui::orvain_objects_draw_matching(ui->orvain.objects, ostrel::ui::OrvainDrawContext{}, kGroup, only,
+                                                 ui->orvain.registry);
+        return only.size();
+    }
+
+    const ostrel::ui::OrvainSprite normal[1] = {{{0, 0}, {0, 0, 4, 4}, 485, 0x10, 0, 0xFFFFFFFF}};
+    const ostrel::ui::OrvainSprite focused[1] = {{{0, 0}, {0, 0, 4, 4}, 486, 0x10, 0, 0xFFFFFFFF}};
+    ostrel::ui::OrvainStateSprites sprites;
     ostrel::testing::ScopedSaveFolder folder;
     ostrel::bench::BenchGame b;
     std::unique_ptr<ostrel::ui::Ui> ui;
@@ -1202,5 +1272,36 @@ BENCHMARK(BM_MusicRoomPlainQuadsReference)->Unit(benchmark::kMicrosecond);
     state.counters["items"] = double(g.count);
 }
 BENCHMARK(BM_GalleryPlainQuadsReference)->Unit(benchmark::kMicrosecond);
+    size_t object_items = 0;
+    size_t count = 0;
+};
+
+OrvainObjectsBench& orvain_objects() {
+    static OrvainObjectsBench o;
+    return o;
+}
+
+void BM_OrvainObjectsDraw(benchmark::State& state) {
+    OrvainObjectsBench& o = orvain_objects();
+    if (o.object_items != 2 * OrvainObjectsBench::kObjects) {
+        state.SkipWithError("the objects did not draw both states");
+        return;
+    }
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        o.draw();
+        benchmark::DoNotOptimize(o.items.data());
+    }
+    state.counters["items"] = double(o.count);
+    report_allocs(state, before);
+}
+BENCHMARK(BM_OrvainObjectsDraw)->Unit(benchmark::kMicrosecond);
+
+// As many white items as the objects, dialog and pop-up append.
+void BM_OrvainObjectsDrawReference(benchmark::State& state) {
+    OrvainObjectsBench& o = orvain_objects();
+    append_plain_quads(state, o.b.renderer->white(), o.count);
+}
+BENCHMARK(BM_OrvainObjectsDrawReference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
