@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -397,9 +398,14 @@ std::string listing(const PanelText& s, const std::vector<DrawItem>& items) {
     return out;
 }
 
-std::string golden_path() {
-    const char* source = std::getenv("OSTREL_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/tests/ui/golden/save_load_draw_list.txt";
+// Beside this file: the compiler names it relative to the build folder.
+std::filesystem::path golden_path() {
+    std::filesystem::path here = std::filesystem::path(__FILE__).parent_path();
+    if (here.is_relative()) {
+        const char* build = std::getenv("OSTREL_BUILD_DIR");
+        here = std::filesystem::path(build ? build : ".") / here;
+    }
+    return here / "golden" / "save_load_draw_list.txt";
 }
 
 // Twelve used slots on the load screen's second page with ready previews, and the
@@ -443,10 +449,10 @@ TEST(SaveLoadDrawing, AFullPageDrawsItsReviewedList) {
     }
     if (std::getenv("OSTREL_UPDATE_GOLDEN") != nullptr) {
         std::ofstream(golden_path()) << got;
-        GTEST_SKIP() << "wrote " << golden_path();
+        GTEST_SKIP() << "wrote " << golden_path().string();
     }
     std::ifstream in(golden_path());
-    ASSERT_TRUE(in) << golden_path();
+    ASSERT_TRUE(in) << golden_path().string();
     std::stringstream want;
     want << in.rdbuf();
     EXPECT_EQ(got, want.str());
