@@ -105,6 +105,13 @@ demo: deps
 	$(call SCREEN_RUN,gallery,{"skip_intro":true},out/games/saves/title/savedata000,330,SCREEN_KEYS_gallery)
 	$(call SCREEN_RUN,music,{"skip_intro":true},out/games/saves/title/savedata000,420,SCREEN_KEYS_music)
 	$(call SCREEN_RUN,endings,{"skip_intro":true},out/games/saves/title/savedata000,480,SCREEN_KEYS_endings)
+	@# The second title's quick-load question over a numbered scene: the start key (usage 12)
+	@# quick-saves at frame 40, select (usage 24) asks at frame 80 and the box fades in with
+	@# the slot's picture.
+	rm -rf $(DEMO_OUT)/orvain-dialog/frames out/demo-save-orvain-dialog
+	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
+	  --game out/games/orvain --save out/demo-save-orvain-dialog --frames 150 --frame-every 10 \
+	  --out $(DEMO_OUT)/orvain-dialog --options '{"start_scene":"5"}' --fonts $(DEMO_FONTS) --input 40:key:12,80:key:24
 
 test: deps
 	$(call CONFIGURE,asan)

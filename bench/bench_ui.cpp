@@ -7,9 +7,12 @@
 // screens' whole frame on the title and an idle game screen against the game's own tick
 // of that frame; and, not per frame but when their screens open, the flowchart's layout
 // against a plain depth sort of as many sprites and the gallery's rows against the
-// seen-image lookups they make. The engine frame's CPU budget is 1.6 ms.
+// seen-image lookups they make; and the second title's page loop for one frame against as
+// many plain rectangle tests as it has objects. The engine frame's CPU budget is 1.6 ms.
 
 #include <algorithm>
+#include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +35,8 @@
 #include "text/ui_text.hpp"
 #include "gallery/gallery_table.hpp"
 #include "ui/gallery_pages.hpp"
+#include "ui/orvain/dialog.hpp"
+#include "ui/orvain/popup.hpp"
 #include "ui/part_sets.hpp"
 #include "ui/particles.hpp"
 #include "ui/ui.hpp"
@@ -1303,5 +1308,87 @@ void BM_OrvainObjectsDrawReference(benchmark::State& state) {
     append_plain_quads(state, o.b.renderer->white(), o.count);
 }
 BENCHMARK(BM_OrvainObjectsDrawReference)->Unit(benchmark::kMicrosecond);
+// The second title's page loop: one 16.7 ms frame of `OrvainUi::update` over 374 filled,
+// active objects under a held pointer, with a dialog shown and a pop-up up (arg 0; the
+// pop-up closes the pointer range, so the focus step tests no rectangle), and with
+// nothing up and the pointer on the last object only (arg 1: all 374 rectangle tests);
+// beside them the same 374 rectangle tests as a plain loop over an array.
+namespace {
+
+const ostrel::ui::OrvainSprite kLoopSprite{};
+const ostrel::ui::OrvainStateSprites kLoopSprites{{std::span(&kLoopSprite, 1), std::span(&kLoopSprite, 1),
+                                                   std::span(&kLoopSprite, 1), std::span(&kLoopSprite, 1),
+                                                   std::span(&kLoopSprite, 1)}};
+
+struct OrvainLoopBench {
+    explicit OrvainLoopBench(bool boxes_up) : b(2) {
+        using namespace ostrel::ui;
+        ui = Ui::create(*b.game, *b.renderer);
+        ui->screen = Screen::Game{};
+        if (boxes_up) {
+            ConfirmAction load;
+            load.kind = ConfirmAction::QuickLoad;
+            OrvainDialog::open_for_action(*ui, *b.game, *b.renderer, load);
+            OrvainPopup::show(*ui, *b.game, 159, OrvainPopupRecord::kUntimed);
+        } else {
+            ui->push_screen(Screen::OrvainUi{});
+            ui->orvain.page = kOrvainMenuPage;
+        }
+        // Every object filled and active; with nothing up only the last one is under the
+        // pointer, so each step tests them all.
+        const size_t first = boxes_up ? 2 : 0;
+        for (size_t i = first; i < ui->orvain.objects.objects.size(); ++i) {
+            OrvainUiObject& o = ui->orvain.objects.objects[i];
+            o.sprites = &kLoopSprites;
+            o.flags = kObjActive;
+            o.alpha = 1;
+            const bool last = i + 1 == ui->orvain.objects.objects.size();
+            o.pos = {boxes_up || last ? 300.0f : 10.0f, boxes_up || last ? 200.0f : 10.0f};
+            o.hit_rect = {0, 0, 40, 40};
+        }
+        ui->touch.press({320, 220});
+    }
+    void frame() { ostrel::ui::OrvainUi::update(*ui, *b.game, *b.renderer, 16.7f); }
+
+    ostrel::testing::ScopedSaveFolder folder;
+    ostrel::bench::BenchGame b;
+    std::unique_ptr<ostrel::ui::Ui> ui;
+};
+
+void BM_OrvainUpdateFrame(benchmark::State& state) {
+    const bool boxes_up = state.range(0) == 0;
+    OrvainLoopBench e(boxes_up);
+    for (int i = 0; i < 30; ++i) e.frame();  // warm: the boxes have faded in
+    if (!e.ui->screen.is<ostrel::ui::Screen::OrvainUi>()) state.SkipWithError("the page closed while warming");
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) e.frame();
+    report_allocs(state, before);
+    state.counters["pointed"] = double(e.ui->orvain.objects.pointed);
+    state.SetLabel(boxes_up ? "374 objects, a dialog and a pop-up up" : "374 objects, nothing up");
+}
+BENCHMARK(BM_OrvainUpdateFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_OrvainRectanglesReference(benchmark::State& state) {
+    struct Rect {
+        int64_t left, top, right, bottom;
+    };
+    std::vector<Rect> rects(374, Rect{10, 10, 50, 50});
+    rects.back() = {300, 200, 340, 240};
+    int64_t px = 320, py = 220;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(px);
+        int32_t hit = -1;
+        for (size_t i = 0; i < rects.size(); ++i) {
+            const Rect& r = rects[i];
+            if (r.top <= py && py <= r.bottom && r.left <= px && px <= r.right) {
+                hit = int32_t(i);
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(hit);
+    }
+    state.counters["rectangles"] = double(rects.size());
+}
+BENCHMARK(BM_OrvainRectanglesReference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -146,7 +146,9 @@ TEST(OrvainUpdate, TheBackTapLastsUntilTheFrameHasFadedOut) {
     for (; steps < 40 && o.ui_alpha > 0.0f; ++steps) {
         EXPECT_TRUE(o.back_tapped) << steps;
         f.frame(kStep);
-        if (o.ui_alpha > 0.0f) EXPECT_EQ(o.ui_fade_state, 3);
+        if (o.ui_alpha > 0.0f) {
+            EXPECT_EQ(o.ui_fade_state, 3);
+        }
     }
     EXPECT_GE(steps, 25);  // 25 steps of 0.04, one more when f32 leaves a crumb
     EXPECT_LE(steps, 26);
@@ -219,7 +221,10 @@ TEST(OrvainUpdate, ALanguageChangeDropsTheLoadedLines) {
     Ui& ui = *f.ui;
     ui.orvain.tip_messages = {"tip"};
     ui.orvain.dialogs.system_messages = {"message"};
-    ASSERT_TRUE(ui.switch_language(*f.env.game, *f.env.renderer, f.env.game->assets->language));
+    const uint64_t other = ui.save_image.language_setting() == 0 ? 1 : 0;
+    ui.language_change = {other, 0, other, LanguageChange::kRequested};
+    for (int i = 0; i < 20; ++i) ui.update(*f.env.game, *f.env.renderer, kStep);
+    ASSERT_EQ(f.env.game->assets->language, other);
     EXPECT_TRUE(ui.orvain.tip_messages.empty());
     EXPECT_TRUE(ui.orvain.dialogs.system_messages.empty());
 }
