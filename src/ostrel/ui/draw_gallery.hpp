@@ -55,6 +55,7 @@ struct ThumbnailStagger {
     float progress = 1;
 };
 
+struct GalleryState;
 // The CG view's own help level, by its hide state.
 float cg_help_level(const GalleryState& g);
 // Every cell at `value`.
