@@ -143,8 +143,6 @@ TEST_F(ScreenFrames, TheQuickLoadQuestionShowsItsBoxButtonsAndTheSlotsPicture) {
 }
 
 TEST_F(ScreenFrames, TheSaveScreenShowsTheFirstTilesDateDigits) {
-TEST_F(ScreenFrames, TheConfigurationOpenedFromTheMenuShowsItsValueDigits) {
-    constexpr int32_t kKeyDown = 81, kKeyEnter = 40;
     h = create(json{{"start_scene", "5"}}.dump().c_str());
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(d->start(h), 0) << error();
@@ -154,7 +152,59 @@ TEST_F(ScreenFrames, TheConfigurationOpenedFromTheMenuShowsItsValueDigits) {
     // The menu by its key, then its first item (save) by confirm.
     constexpr int32_t kKeyEnter = 40;
     for (const int32_t usage : {kKeyM, kKeyEnter}) {
+        for (const int32_t pressed : {1, 0}) {
+            HostInputEvent e{QVOSTREL_INPUT_KEY, usage, pressed, 0, 0, 0, 0};
+            d->input_event(h, &e);
+            ticks(1);
+        }
+        if (usage == kKeyM) {
+            ASSERT_TRUE(tick_until([&] { return screen() == "menu"; }, 120)) << screen();
+        }
+    }
+    ASSERT_TRUE(tick_until([&] { return screen() == "save"; }, 120)) << screen();
+    ticks(60);  // the screen's fade-in
+    const Picture p = copy_picture();
+    ASSERT_FALSE(p.rgba.empty());
+    // Saving lists the free slot first, then slot 0: its tile is the second row, from
+    // y 315.0008. The year's first digit (2 in this millennium) sits at x 401.00104 +
+    // 3 x 118 and y + 60, in the digit's own cell (24 x 32 from 16 + 32 d).
+    const int x = int(401.00104f + 3 * 118.0f) + 12, y = int(89.00116f + 225.99965f + 60.0f) + 16;
+    const Rgba two = part("savedate_number", 16 + 32 * 2 + 12, 32);
+    EXPECT_TRUE(near(pixel(p, x, y), two)) << text(pixel(p, x, y));
+    EXPECT_FALSE(near(pixel(p, x, y - 226), two)) << text(pixel(p, x, y - 226));
+}
+
+TEST_F(ScreenFrames, TheConfigurationOpenedFromTheMenuShowsItsValueDigits) {
+    constexpr int32_t kKeyDown = 81, kKeyEnter = 40;
+    h = create(json{{"start_scene", "5"}}.dump().c_str());
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(d->start(h), 0) << error();
+    ticks(2);
     const auto key = [&](int32_t usage) {
+        for (const int32_t pressed : {1, 0}) {
+            HostInputEvent e{QVOSTREL_INPUT_KEY, usage, pressed, 0, 0, 0, 0};
+            d->input_event(h, &e);
+            ticks(1);
+        }
+    };
+    key(kKeyM);
+    ASSERT_TRUE(tick_until([&] { return screen() == "menu"; }, 120)) << screen();
+    ticks(60);  // the menu's fade
+    key(kKeyDown);  // the menu's third button: the configuration
+    key(kKeyDown);
+    key(kKeyEnter);
+    ASSERT_TRUE(tick_until([&] { return screen() == "config"; }, 120)) << screen();
+    ticks(60);  // the screen and its first page fade in
+    const Picture p = copy_picture();
+    ASSERT_FALSE(p.rgba.empty());
+    // The first page's first value, its right digit at x 1350 on row 131.5 of 448: one of
+    // the ten digit cells, whatever the value.
+    const Rgba at = pixel(p, 1350 + 12, int(131.5f * 1080.0f / 448.0f) + 16);
+    bool digit = false;
+    for (uint32_t n = 0; n < 10; ++n) digit = digit || near(at, part("config_number_ja", 2 + 32 * n + 12, 16));
+    EXPECT_TRUE(digit) << text(at);
+}
+
 TEST_F(ScreenFrames, TheTitlesExtrasItemOpensTheGalleryUnderItsTitle) {
     // A save with the prologue played starts on the title; with no slot used its fourth
     // item, the extras, opens the gallery.
@@ -183,38 +233,6 @@ TEST_F(ScreenFrames, TheTitlesExtrasItemOpensTheGalleryUnderItsTitle) {
             d->input_event(h, &e);
             ticks(1);
         }
-        if (usage == kKeyM) {
-            ASSERT_TRUE(tick_until([&] { return screen() == "menu"; }, 120)) << screen();
-        }
-    }
-    ASSERT_TRUE(tick_until([&] { return screen() == "save"; }, 120)) << screen();
-    ticks(60);  // the screen's fade-in
-    const Picture p = copy_picture();
-    ASSERT_FALSE(p.rgba.empty());
-    // Saving lists the free slot first, then slot 0: its tile is the second row, from
-    // y 315.0008. The year's first digit (2 in this millennium) sits at x 401.00104 +
-    // 3 x 118 and y + 60, in the digit's own cell (24 x 32 from 16 + 32 d).
-    const int x = int(401.00104f + 3 * 118.0f) + 12, y = int(89.00116f + 225.99965f + 60.0f) + 16;
-    const Rgba two = part("savedate_number", 16 + 32 * 2 + 12, 32);
-    EXPECT_TRUE(near(pixel(p, x, y), two)) << text(pixel(p, x, y));
-    EXPECT_FALSE(near(pixel(p, x, y - 226), two)) << text(pixel(p, x, y - 226));
-    };
-    key(kKeyM);
-    ASSERT_TRUE(tick_until([&] { return screen() == "menu"; }, 120)) << screen();
-    ticks(60);  // the menu's fade
-    key(kKeyDown);  // the menu's third button: the configuration
-    key(kKeyDown);
-    key(kKeyEnter);
-    ASSERT_TRUE(tick_until([&] { return screen() == "config"; }, 120)) << screen();
-    ticks(60);  // the screen and its first page fade in
-    const Picture p = copy_picture();
-    ASSERT_FALSE(p.rgba.empty());
-    // The first page's first value, its right digit at x 1350 on row 131.5 of 448: one of
-    // the ten digit cells, whatever the value.
-    const Rgba at = pixel(p, 1350 + 12, int(131.5f * 1080.0f / 448.0f) + 16);
-    bool digit = false;
-    for (uint32_t n = 0; n < 10; ++n) digit = digit || near(at, part("config_number_ja", 2 + 32 * n + 12, 16));
-    EXPECT_TRUE(digit) << text(at);
     ASSERT_TRUE(tick_until([&] { return screen() == "gallery"; }, 240)) << screen();
     ticks(90);  // the gallery's fade-in
     const Picture p = copy_picture();
@@ -222,10 +240,6 @@ TEST_F(ScreenFrames, TheTitlesExtrasItemOpensTheGalleryUnderItsTitle) {
     // "cg_title" at (64, 0), at its own size.
     EXPECT_TRUE(near(pixel(p, 68, 4), part("cg_title", 4, 4))) << text(pixel(p, 68, 4));
 }
-
-}  // namespace
-
-namespace {
 
 // From the title's extras, the music room's background and then the endings screen's
 // first icon, unseen on a fresh save.
