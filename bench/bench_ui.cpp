@@ -7,8 +7,7 @@
 // screens' whole frame on the title and an idle game screen against the game's own tick
 // of that frame; and, not per frame but when their screens open, the flowchart's layout
 // against a plain depth sort of as many sprites and the gallery's rows against the
-// seen-image lookups they make; and the second title's page loop for one frame against as
-// many plain rectangle tests as it has objects. The engine frame's CPU budget is 1.6 ms.
+// seen-image lookups they make. The engine frame's CPU budget is 1.6 ms.
 
 #include <algorithm>
 #include <memory>
@@ -22,6 +21,7 @@
 
 #include "assets/asset_store.hpp"
 #include "flow/flow_layout.hpp"
+#include "gallery/gallery_table.hpp"
 #include "game/model/text_helpers.hpp"
 #include "game/snapshot/slot_codec.hpp"
 #include "game/staging/image_seen.hpp"
@@ -33,10 +33,7 @@
 #include "testing/savedata_fixtures.hpp"
 #include "text/font_set.hpp"
 #include "text/ui_text.hpp"
-#include "gallery/gallery_table.hpp"
 #include "ui/gallery_pages.hpp"
-#include "ui/orvain/dialog.hpp"
-#include "ui/orvain/popup.hpp"
 #include "ui/part_sets.hpp"
 #include "ui/particles.hpp"
 #include "ui/ui.hpp"
@@ -819,6 +816,109 @@ BENCHMARK(BM_ExtrasFrameHitTargets)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecon
 
 }  // namespace
 
+// The second title's object group of a page as a frame draws it: 40 objects in the
+// middle of a cross-fade (two items each) over the registry's bound parts, then the
+// dialog and pop-up layers; against appending as many white items to a reserved list.
+#include "ui/orvain/dialog.hpp"
+#include "ui/orvain/objs.hpp"
+#include "ui/orvain/part_registry.hpp"
+#include "ui/orvain/popup.hpp"
+
+namespace {
+
+struct OrvainObjectsBench {
+    static constexpr size_t kObjects = 40;
+    static constexpr uint8_t kGroup = 1;
+
+    OrvainObjectsBench() : b(2) {
+        ui = ostrel::ui::Ui::create(*b.game, *b.renderer);
+        auto& orvain = ui->orvain;
+        orvain.registry.register_parts(*b.game, *b.renderer, ostrel::ui::dialog_part_refs());
+        if (!orvain.registry.texture_by_id(485) || !orvain.registry.texture_by_id(486))
+            throw std::runtime_error("the dialog parts are not bound");
+        sprites.states = {normal, focused, normal, focused, normal};
+        for (size_t i = 0; i < kObjects; ++i) {
+            auto& o = orvain.objects.objects[i];
+            o.sprites = &sprites;
+            o.pos = {float(i % 8) * 70, float(i / 8) * 80};
+            o.hit_rect = {0, 0, 60, 40};
+            o.flags = ostrel::ui::kObjActive | ostrel::ui::kObjCrossfade;
+            o.alpha = 1;
+            o.group = kGroup;
+            o.state = ostrel::ui::Focused;
+            o.shown_state = ostrel::ui::Focused;
+            o.prev_state = ostrel::ui::Normal;
+            o.fade_weight = 0.6f;
+            o.fade_speed = 0.2f;
+        }
+        ostrel::ui::OrvainDialog::ensure_parts(*ui, *b.game, *b.renderer);
+        ostrel::ui::OrvainDialog::open(*ui, *b.game, *b.renderer, ostrel::ui::OrvainDialog::kQuickLoad,
+                                       ostrel::ui::OrvainDialog::kDecline, false);
+        ostrel::ui::OrvainPopup::show(*ui, *b.game, 1, 100000);
+        for (int i = 0; i < 30; ++i) {  // both fully faded in
+            ostrel::ui::OrvainDialog::tick(*ui, *b.game);
+            ostrel::ui::OrvainPopup::tick(*ui);
+        }
+        items.reserve(1024);
+        draw();  // warm: the kept list
+        object_items = count_object_items();
+        count = items.size();
+    }
+    void draw() {
+        items.clear();
+        ostrel::ui::orvain_objects_draw_matching(ui->orvain.objects, ostrel::ui::OrvainDrawContext{}, kGroup, items,
+                                                 ui->orvain.registry);
+        ostrel::ui::OrvainDialog::draw(*ui, *b.game, *b.renderer, items);
+        ostrel::ui::OrvainPopup::draw(*ui, *b.game, *b.renderer, items);
+    }
+    size_t count_object_items() {
+        std::vector<DrawItem> only;
+        ostrel::ui::orvain_objects_draw_matching(ui->orvain.objects, ostrel::ui::OrvainDrawContext{}, kGroup, only,
+                                                 ui->orvain.registry);
+        return only.size();
+    }
+
+    const ostrel::ui::OrvainSprite normal[1] = {{{0, 0}, {0, 0, 4, 4}, 485, 0x10, 0, 0xFFFFFFFF}};
+    const ostrel::ui::OrvainSprite focused[1] = {{{0, 0}, {0, 0, 4, 4}, 486, 0x10, 0, 0xFFFFFFFF}};
+    ostrel::ui::OrvainStateSprites sprites;
+    ostrel::testing::ScopedSaveFolder folder;
+    ostrel::bench::BenchGame b;
+    std::unique_ptr<ostrel::ui::Ui> ui;
+    std::vector<DrawItem> items;
+    size_t object_items = 0;
+    size_t count = 0;
+};
+
+OrvainObjectsBench& orvain_objects() {
+    static OrvainObjectsBench o;
+    return o;
+}
+
+void BM_OrvainObjectsDraw(benchmark::State& state) {
+    OrvainObjectsBench& o = orvain_objects();
+    if (o.object_items != 2 * OrvainObjectsBench::kObjects) {
+        state.SkipWithError("the objects did not draw both states");
+        return;
+    }
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        o.draw();
+        benchmark::DoNotOptimize(o.items.data());
+    }
+    state.counters["items"] = double(o.count);
+    report_allocs(state, before);
+}
+BENCHMARK(BM_OrvainObjectsDraw)->Unit(benchmark::kMicrosecond);
+
+// As many white items as the objects, dialog and pop-up append.
+void BM_OrvainObjectsDrawReference(benchmark::State& state) {
+    OrvainObjectsBench& o = orvain_objects();
+    append_plain_quads(state, o.b.renderer->white(), o.count);
+}
+BENCHMARK(BM_OrvainObjectsDrawReference)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
 // The save/load screen's frame over the menu: one `Ui::update` and one `Ui::draw_screen`
 // with twelve used slots, their previews ready, chapter titles and subtitles, and the
 // focused slot's information panel; against appending as many white items to a
@@ -839,23 +939,6 @@ struct SaveLoadFrameBench {
             auto t = std::make_shared<ostrel::render::GpuTexture>();
             t->width = 1024, t->height = 1024;
             set.emplace_back(name, std::move(t));
-// The flowchart screen's frame, update and draw, scrolled half way down the title-sized
-// chart with every node reached, the cursor on a node and its information panel shown;
-// against as many plain white items appended to a reserved list. And the backlog
-// screen's frame on a page of three lines.
-namespace {
-
-struct FlowchartFrameBench {
-    FlowchartFrameBench() : b(0) {
-        ui = ostrel::ui::Ui::create(*b.game, *b.renderer);
-        ostrel::ui::PartSet set;
-        std::vector<std::string_view> names(ostrel::flow::kFlowAtlasNames.begin(), ostrel::flow::kFlowAtlasNames.end());
-        for (std::string_view name : {"flow_bg", "flow_infobase", "flow_cur", "flow_info", "scroll_bar", "scroll_slider"})
-            names.push_back(name);
-        for (std::string_view name : names) {
-            auto t = std::make_shared<ostrel::render::GpuTexture>();
-            t->width = 2048, t->height = 2048;
-            set.emplace_back(std::string(name), std::move(t));
         }
         ui->part_table.clear();
         ui->part_table.merge(std::move(set));
@@ -894,6 +977,81 @@ struct FlowchartFrameBench {
         ui->update(*b.game, *b.renderer, kFrameMs);
         items.clear();
         ui->draw_screen(*b.game, *b.renderer, items);
+    }
+    ostrel::testing::ScopedSaveFolder folder;
+    ostrel::bench::BenchGame b;
+    std::unique_ptr<ostrel::ui::Ui> ui;
+    std::vector<DrawItem> items;
+    size_t drawn = 0;
+};
+
+SaveLoadFrameBench& save_load_frame_bench() {
+    static SaveLoadFrameBench s;
+    return s;
+}
+
+void BM_SaveLoadScreenFrame(benchmark::State& state) {
+    SaveLoadFrameBench& s = save_load_frame_bench();
+    if (!s.ui->screen.is<ostrel::ui::Screen::SaveLoad>() || !s.ui->slot_preview) {
+        state.SkipWithError("the screen shows no focused slot");
+        return;
+    }
+    for (int i = 0; i < 10; ++i) s.frame();  // warm: the glyphs cached, the lists grown
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        s.frame();
+        benchmark::DoNotOptimize(s.items.data());
+    }
+    state.counters["items"] = double(s.drawn);
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
+}
+BENCHMARK(BM_SaveLoadScreenFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveLoadPlainQuadsReference(benchmark::State& state) {
+    SaveLoadFrameBench& s = save_load_frame_bench();
+    std::vector<DrawItem> items;
+    items.reserve(s.drawn);
+    const auto white = s.b.renderer->white();
+    for (auto _ : state) {
+        items.clear();
+        for (size_t i = 0; i < s.drawn; ++i) {
+            DrawItem& item = items.emplace_back();
+            item.texture = white;
+            const float x = float(i % 64) * 30;
+            item.corners = {{{x, 10}, {x + 20, 10}, {x + 20, 30}, {x, 30}}};
+            item.uvs = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+        }
+        benchmark::DoNotOptimize(items.data());
+    }
+    state.counters["items"] = double(s.drawn);
+}
+BENCHMARK(BM_SaveLoadPlainQuadsReference)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// The flowchart screen's frame, update and draw, scrolled half way down the title-sized
+// chart with every node reached, the cursor on a node and its information panel shown;
+// against as many plain white items appended to a reserved list. And the backlog
+// screen's frame on a page of three lines.
+namespace {
+
+struct FlowchartFrameBench {
+    FlowchartFrameBench() : b(0) {
+        ui = ostrel::ui::Ui::create(*b.game, *b.renderer);
+        ostrel::ui::PartSet set;
+        std::vector<std::string_view> names(ostrel::flow::kFlowAtlasNames.begin(), ostrel::flow::kFlowAtlasNames.end());
+        for (std::string_view name : {"flow_bg", "flow_infobase", "flow_cur", "flow_info", "scroll_bar", "scroll_slider"})
+            names.push_back(name);
+        for (std::string_view name : names) {
+            auto t = std::make_shared<ostrel::render::GpuTexture>();
+            t->width = 2048, t->height = 2048;
+            set.emplace_back(std::string(name), std::move(t));
+        }
+        ui->part_table.clear();
+        ui->part_table.merge(std::move(set));
+        auto font = ostrel::text::FontSet::from_font_file(
+            ostrel::testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
         if (!font) throw std::runtime_error(font.error().chain());
         ui->ui_font_set = std::move(*font);
         ui->ui_font_tried = true;
@@ -933,84 +1091,7 @@ struct FlowchartFrameBench {
     ostrel::testing::ScopedSaveFolder folder;
     ostrel::bench::BenchGame b;
     std::unique_ptr<ostrel::ui::Ui> ui;
-// The music room's whole frame, its update steps and its drawing: a track playing with
-// four credit lines, the list mid-scroll with its titles, the buttons, the clock, the
-// volume and the bars (budget 400 us, 0 allocations once warm); against appending as
-// many white items to a reserved list.
-namespace {
-
-struct MusicRoomBench {
-    MusicRoomBench() {
-        e.on_music();
-        ostrel::ui::Ui& ui = *e.ui;
-        ostrel::ui::PartSet set;
-        for (const char* name :
-             {"config_innerbg", "underline", "gallerymenu_window", "gallerymenu_btn", "music_title", "music_soundbg",
-              "music_bgline", "music_btnbg", "music_controlbtn", "music_slider", "music_soundbtn", "scroll_bar",
-              "scroll_slider"}) {
-            auto t = std::make_shared<ostrel::render::GpuTexture>();
-            t->width = 1024, t->height = 512;
-            set.emplace_back(name, std::move(t));
-        }
-        ui.part_table.merge(std::move(set));
-        auto font = ostrel::text::FontSet::from_font_file(
-            ostrel::testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-        if (!font) throw std::runtime_error(font.error().chain());
-        ui.ui_font_set = std::move(*font);
-        ui.ui_font_tried = true;
-        ui.system_messages.assign(400, "");
-        for (size_t m = 240; m < 400; ++m) ui.system_messages[m] = fmt::format("Track title {}^second line", m);
-        ostrel::TitleTables& tables = e.g.b.game->assets->title_tables;
-        tables.music_credits = ostrel::MusicCredits(ostrel::kMusicLoopWindowRows, {-1, -1, -1, -1});
-        (*tables.music_credits)[0] = {300, 301, 302, 303};
-        tables.music_lengths = ostrel::MusicLengths(ostrel::kMusicLoopWindowRows, 48'000u * 180u);
-        ui.extras_list.scroll = ui.extras_list.scroll_target = 1200;
-        ui.focus = ostrel::ui::SavedFocus::at(25);
-        items.reserve(4096);
-        for (int i = 0; i < 10; ++i) frame();  // warm: the glyphs cached, the lists grown
-        drawn = items.size();
-    }
-    void frame() {
-        e.frame();
-        items.clear();
-        e.ui->draw_overlay(*e.g.b.game, *e.g.b.renderer, items);
-    }
-    ExtrasBench e;
     std::vector<DrawItem> items;
-    size_t drawn = 0;
-};
-
-SaveLoadFrameBench& save_load_frame_bench() {
-    static SaveLoadFrameBench s;
-    return s;
-}
-
-void BM_SaveLoadScreenFrame(benchmark::State& state) {
-    SaveLoadFrameBench& s = save_load_frame_bench();
-    if (!s.ui->screen.is<ostrel::ui::Screen::SaveLoad>() || !s.ui->slot_preview) {
-        state.SkipWithError("the screen shows no focused slot");
-        return;
-    }
-    for (int i = 0; i < 10; ++i) s.frame();  // warm: the glyphs cached, the lists grown
-    const uint64_t before = ostrel::bench::allocation_count();
-    for (auto _ : state) {
-        s.frame();
-        benchmark::DoNotOptimize(s.items.data());
-    }
-    state.counters["items"] = double(s.drawn);
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
-}
-BENCHMARK(BM_SaveLoadScreenFrame)->Unit(benchmark::kMicrosecond);
-
-void BM_SaveLoadPlainQuadsReference(benchmark::State& state) {
-    SaveLoadFrameBench& s = save_load_frame_bench();
-    std::vector<DrawItem> items;
-    items.reserve(s.drawn);
-    const auto white = s.b.renderer->white();
-    for (auto _ : state) {
-        items.clear();
-        for (size_t i = 0; i < s.drawn; ++i) {
     size_t count = 0;
     bool on_node = false;
 };
@@ -1046,6 +1127,59 @@ void BM_FlowchartPlainQuadsReference(benchmark::State& state) {
     for (auto _ : state) {
         items.clear();
         for (size_t i = 0; i < f.count; ++i) {
+            DrawItem& item = items.emplace_back();
+            item.texture = white;
+            const float x = float(i % 64) * 30;
+            item.corners = {{{x, 10}, {x + 20, 10}, {x + 20, 30}, {x, 30}}};
+            item.uvs = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+        }
+        benchmark::DoNotOptimize(items.data());
+    }
+    state.counters["items"] = double(f.count);
+}
+BENCHMARK(BM_FlowchartPlainQuadsReference)->Unit(benchmark::kMicrosecond);
+
+// The backlog over the game screen: the darkened page of three lines and its slider.
+struct BacklogFrameBench {
+    BacklogFrameBench() : b(0, true) {
+        ui = ostrel::ui::Ui::create(*b.game, *b.renderer);
+        auto& pages = b.game->message.backlog_pages;
+        pages.assign(3, {});
+        for (auto& page : pages)
+            page.lines = {"The lanterns are lit along the river,", "and the crowd moves slowly", "towards the bridge."};
+        ui->enter_game_screen();
+        ui->push_screen(ostrel::ui::Screen::Backlog{1});
+        ui->screen_fade = 1;
+        items.reserve(1024);
+        for (int i = 0; i < 10; ++i) frame();
+    }
+    void frame() {
+        ui->update(*b.game, *b.renderer, 16.666666f);
+        items.clear();
+        ui->draw_overlay(*b.game, *b.renderer, items);
+    }
+    ostrel::testing::ScopedSaveFolder folder;
+    ostrel::bench::BenchGame b;
+    std::unique_ptr<ostrel::ui::Ui> ui;
+    std::vector<DrawItem> items;
+};
+
+void BM_BacklogScreenFrame(benchmark::State& state) {
+    BacklogFrameBench f;
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        f.frame();
+        benchmark::DoNotOptimize(f.items.data());
+    }
+    if (!f.ui->screen.is<ostrel::ui::Screen::Backlog>()) state.SkipWithError("not on the backlog");
+    state.counters["items"] = double(f.items.size());
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
+}
+BENCHMARK(BM_BacklogScreenFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
 // The gallery in the middle of a page change, one frame of the lists' and extras' steps
 // and the screen's drawing: the group list fading out over a 458-group table while a
 // group's page staggers in, both with their scroll bars, cursor and tab column; against
@@ -1125,6 +1259,63 @@ void BM_GalleryPlainQuadsReference(benchmark::State& state) {
             item.texture = white;
             const float x = float(i % 64) * 30;
             item.corners = {{{x, 10}, {x + 20, 10}, {x + 20, 30}, {x, 30}}};
+            item.uvs = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+        }
+        benchmark::DoNotOptimize(items.data());
+    }
+    state.counters["items"] = double(g.count);
+}
+BENCHMARK(BM_GalleryPlainQuadsReference)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// The music room's whole frame, its update steps and its drawing: a track playing with
+// four credit lines, the list mid-scroll with its titles, the buttons, the clock, the
+// volume and the bars (budget 400 us, 0 allocations once warm); against appending as
+// many white items to a reserved list.
+namespace {
+
+struct MusicRoomBench {
+    MusicRoomBench() {
+        e.on_music();
+        ostrel::ui::Ui& ui = *e.ui;
+        ostrel::ui::PartSet set;
+        for (const char* name :
+             {"config_innerbg", "underline", "gallerymenu_window", "gallerymenu_btn", "music_title", "music_soundbg",
+              "music_bgline", "music_btnbg", "music_controlbtn", "music_slider", "music_soundbtn", "scroll_bar",
+              "scroll_slider"}) {
+            auto t = std::make_shared<ostrel::render::GpuTexture>();
+            t->width = 1024, t->height = 512;
+            set.emplace_back(name, std::move(t));
+        }
+        ui.part_table.merge(std::move(set));
+        auto font = ostrel::text::FontSet::from_font_file(
+            ostrel::testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        if (!font) throw std::runtime_error(font.error().chain());
+        ui.ui_font_set = std::move(*font);
+        ui.ui_font_tried = true;
+        ui.system_messages.assign(400, "");
+        for (size_t m = 240; m < 400; ++m) ui.system_messages[m] = fmt::format("Track title {}^second line", m);
+        ostrel::TitleTables& tables = e.g.b.game->assets->title_tables;
+        tables.music_credits = ostrel::MusicCredits(ostrel::kMusicLoopWindowRows, {-1, -1, -1, -1});
+        (*tables.music_credits)[0] = {300, 301, 302, 303};
+        tables.music_lengths = ostrel::MusicLengths(ostrel::kMusicLoopWindowRows, 48'000u * 180u);
+        ui.extras_list.scroll = ui.extras_list.scroll_target = 1200;
+        ui.focus = ostrel::ui::SavedFocus::at(25);
+        items.reserve(4096);
+        for (int i = 0; i < 10; ++i) frame();  // warm: the glyphs cached, the lists grown
+        drawn = items.size();
+    }
+    void frame() {
+        e.frame();
+        items.clear();
+        e.ui->draw_overlay(*e.g.b.game, *e.g.b.renderer, items);
+    }
+    ExtrasBench e;
+    std::vector<DrawItem> items;
+    size_t drawn = 0;
+};
+
 MusicRoomBench& music_room_bench() {
     static MusicRoomBench m;
     return m;
@@ -1161,153 +1352,12 @@ void BM_MusicRoomPlainQuadsReference(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(items.data());
     }
-    state.counters["items"] = double(s.drawn);
-}
-BENCHMARK(BM_SaveLoadPlainQuadsReference)->Unit(benchmark::kMicrosecond);
-    state.counters["items"] = double(f.count);
-}
-BENCHMARK(BM_FlowchartPlainQuadsReference)->Unit(benchmark::kMicrosecond);
-
-// The backlog over the game screen: the darkened page of three lines and its slider.
-struct BacklogFrameBench {
-    BacklogFrameBench() : b(0, true) {
-        ui = ostrel::ui::Ui::create(*b.game, *b.renderer);
-        auto& pages = b.game->message.backlog_pages;
-        pages.assign(3, {});
-        for (auto& page : pages)
-            page.lines = {"The lanterns are lit along the river,", "and the crowd moves slowly", "towards the bridge."};
-        ui->enter_game_screen();
-        ui->push_screen(ostrel::ui::Screen::Backlog{1});
-        ui->screen_fade = 1;
-        items.reserve(1024);
-        for (int i = 0; i < 10; ++i) frame();
-    }
-    void frame() {
-        ui->update(*b.game, *b.renderer, 16.666666f);
-        items.clear();
-        ui->draw_overlay(*b.game, *b.renderer, items);
-    }
-// The second title's object group of a page as a frame draws it: 40 objects in the
-// middle of a cross-fade (two items each) over the registry's bound parts, then the
-// dialog and pop-up layers; against appending as many white items to a reserved list.
-#include "ui/orvain/dialog.hpp"
-#include "ui/orvain/objs.hpp"
-#include "ui/orvain/part_registry.hpp"
-#include "ui/orvain/popup.hpp"
-
-namespace {
-
-struct OrvainObjectsBench {
-    static constexpr size_t kObjects = 40;
-    static constexpr uint8_t kGroup = 1;
-
-    OrvainObjectsBench() : b(2) {
-        ui = ostrel::ui::Ui::create(*b.game, *b.renderer);
-        auto& orvain = ui->orvain;
-        orvain.registry.register_parts(*b.game, *b.renderer, ostrel::ui::dialog_part_refs());
-        if (!orvain.registry.texture_by_id(485) || !orvain.registry.texture_by_id(486))
-            throw std::runtime_error("the dialog parts are not bound");
-        sprites.states = {normal, focused, normal, focused, normal};
-        for (size_t i = 0; i < kObjects; ++i) {
-            auto& o = orvain.objects.objects[i];
-            o.sprites = &sprites;
-            o.pos = {float(i % 8) * 70, float(i / 8) * 80};
-            o.hit_rect = {0, 0, 60, 40};
-            o.flags = ostrel::ui::kObjActive | ostrel::ui::kObjCrossfade;
-            o.alpha = 1;
-            o.group = kGroup;
-            o.state = ostrel::ui::Focused;
-            o.shown_state = ostrel::ui::Focused;
-            o.prev_state = ostrel::ui::Normal;
-            o.fade_weight = 0.6f;
-            o.fade_speed = 0.2f;
-        }
-        ostrel::ui::OrvainDialog::ensure_parts(*ui, *b.game, *b.renderer);
-        ostrel::ui::OrvainDialog::open(*ui, *b.game, *b.renderer, ostrel::ui::OrvainDialog::kQuickLoad,
-                                       ostrel::ui::OrvainDialog::kDecline, false);
-        ostrel::ui::OrvainPopup::show(*ui, *b.game, 1, 100000);
-        for (int i = 0; i < 30; ++i) {  // both fully faded in
-            ostrel::ui::OrvainDialog::tick(*ui, *b.game);
-            ostrel::ui::OrvainPopup::tick(*ui);
-        }
-        items.reserve(1024);
-        draw();  // warm: the kept list
-        object_items = count_object_items();
-        count = items.size();
-    }
-    void draw() {
-        items.clear();
-        ostrel::ui::orvain_objects_draw_matching(ui->orvain.objects, ostrel::ui::OrvainDrawContext{}, kGroup, items,
-                                                 ui->orvain.registry);
-        ostrel::ui::OrvainDialog::draw(*ui, *b.game, *b.renderer, items);
-        ostrel::ui::OrvainPopup::draw(*ui, *b.game, *b.renderer, items);
-    }
-    size_t count_object_items() {
-        std::vector<DrawItem> only;
-        ostrel::ui::orvain_objects_draw_matching(ui->orvain.objects, ostrel::ui::OrvainDrawContext{}, kGroup, only,
-                                                 ui->orvain.registry);
-        return only.size();
-    }
-
-    const ostrel::ui::OrvainSprite normal[1] = {{{0, 0}, {0, 0, 4, 4}, 485, 0x10, 0, 0xFFFFFFFF}};
-    const ostrel::ui::OrvainSprite focused[1] = {{{0, 0}, {0, 0, 4, 4}, 486, 0x10, 0, 0xFFFFFFFF}};
-    ostrel::ui::OrvainStateSprites sprites;
-    ostrel::testing::ScopedSaveFolder folder;
-    ostrel::bench::BenchGame b;
-    std::unique_ptr<ostrel::ui::Ui> ui;
-    std::vector<DrawItem> items;
-};
-
-void BM_BacklogScreenFrame(benchmark::State& state) {
-    BacklogFrameBench f;
-    const uint64_t before = ostrel::bench::allocation_count();
-    for (auto _ : state) {
-        f.frame();
-        benchmark::DoNotOptimize(f.items.data());
-    }
-    if (!f.ui->screen.is<ostrel::ui::Screen::Backlog>()) state.SkipWithError("not on the backlog");
-    state.counters["items"] = double(f.items.size());
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
-}
-BENCHMARK(BM_BacklogScreenFrame)->Unit(benchmark::kMicrosecond);
     state.counters["items"] = double(m.drawn);
 }
 BENCHMARK(BM_MusicRoomPlainQuadsReference)->Unit(benchmark::kMicrosecond);
-    state.counters["items"] = double(g.count);
-}
-BENCHMARK(BM_GalleryPlainQuadsReference)->Unit(benchmark::kMicrosecond);
-    size_t object_items = 0;
-    size_t count = 0;
-};
 
-OrvainObjectsBench& orvain_objects() {
-    static OrvainObjectsBench o;
-    return o;
-}
+}  // namespace
 
-void BM_OrvainObjectsDraw(benchmark::State& state) {
-    OrvainObjectsBench& o = orvain_objects();
-    if (o.object_items != 2 * OrvainObjectsBench::kObjects) {
-        state.SkipWithError("the objects did not draw both states");
-        return;
-    }
-    const uint64_t before = ostrel::bench::allocation_count();
-    for (auto _ : state) {
-        o.draw();
-        benchmark::DoNotOptimize(o.items.data());
-    }
-    state.counters["items"] = double(o.count);
-    report_allocs(state, before);
-}
-BENCHMARK(BM_OrvainObjectsDraw)->Unit(benchmark::kMicrosecond);
-
-// As many white items as the objects, dialog and pop-up append.
-void BM_OrvainObjectsDrawReference(benchmark::State& state) {
-    OrvainObjectsBench& o = orvain_objects();
-    append_plain_quads(state, o.b.renderer->white(), o.count);
-}
-BENCHMARK(BM_OrvainObjectsDrawReference)->Unit(benchmark::kMicrosecond);
 // The second title's page loop: one 16.7 ms frame of `OrvainUi::update` over 374 filled,
 // active objects under a held pointer, with a dialog shown and a pop-up up (arg 0; the
 // pop-up closes the pointer range, so the focus step tests no rectangle), and with
