@@ -91,6 +91,7 @@ protected:
 TEST_F(OrvainDialogSession, TheStartKeySavesAndSelectAsksToLoadTheQuickSlot) {
     start_at_scene_5();
     const uint64_t saved_pc = pc();
+    const json saved_scene = summary()["engineSpecific"]["sceneIndex"];
     key(kKeyStart);
     ASSERT_EQ(d->flush_save(h), 0) << error();
     const std::vector<uint8_t> bytes = ostrel::testing::read_file(fs::path(save) / "savedata000");
@@ -112,7 +113,9 @@ TEST_F(OrvainDialogSession, TheStartKeySavesAndSelectAsksToLoadTheQuickSlot) {
     key(kKeyDown);
     key(kKeyEnter);
     ASSERT_TRUE(tick_until([&] { return ui()["screen"] == "game"; }, 60)) << ui().dump();
-    EXPECT_EQ(pc(), saved_pc);
+    // The loaded position runs its message command again and waits where it was saved.
+    EXPECT_TRUE(tick_until([&] { return pc() == saved_pc; }, 30)) << pc();
+    EXPECT_EQ(summary()["engineSpecific"]["sceneIndex"], saved_scene);
 }
 
 TEST_F(OrvainDialogSession, EscapeDeclinesAndTheStoryStaysWhereItIs) {
