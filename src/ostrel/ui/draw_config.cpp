@@ -139,8 +139,9 @@ void draw_sample_line(text::FontSet& font, render::Renderer& renderer, std::vect
 }  // namespace
 
 void Ui::draw_config_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    const size_t start = items.size();
     draw_menu_or_screen_below(game, renderer, items, 2);
+    // The screen fades in over what lies under it, as the save and load screen does.
+    const size_t start = items.size();
     draw_part(items, "config_innerbg", 360, 0, 1560, 1080);
     draw_part(items, "tab_bg", 400, 96, 1416, 72);
 
