@@ -837,8 +837,9 @@ struct OrvainObjectsBench {
         if (!orvain.registry.texture_by_id(485) || !orvain.registry.texture_by_id(486))
             throw std::runtime_error("the dialog parts are not bound");
         sprites.states = {normal, focused, normal, focused, normal};
+        // Objects 0 and 1 are the dialog's buttons: the group starts after them.
         for (size_t i = 0; i < kObjects; ++i) {
-            auto& o = orvain.objects.objects[i];
+            auto& o = orvain.objects.objects[i + 2];
             o.sprites = &sprites;
             o.pos = {float(i % 8) * 70, float(i / 8) * 80};
             o.hit_rect = {0, 0, 60, 40};
