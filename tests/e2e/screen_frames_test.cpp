@@ -50,15 +50,9 @@ protected:
             if (std::abs(int(a[i]) - int(b[i])) > 3) return false;
         return true;
     }
-    static std::string text(const Rgba& c) {
-        return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
-    }
-};
-
-TEST_F(ScreenFrames, TheTitleShowsItsBackgroundLogoAndFocusedItem) {
-    // A save with the prologue played: skip_intro starts on the title.
-    std::vector<uint8_t> bytes;
-    {
+    // Writes a save with the prologue played (G140 bit 5: node 485), so that a start
+    // with skip_intro shows the title.
+    void write_prologue_save() {
         h = create();
         ASSERT_NE(h, nullptr);
         ASSERT_EQ(d->start(h), 0) << error();
@@ -67,10 +61,18 @@ TEST_F(ScreenFrames, TheTitleShowsItsBackgroundLogoAndFocusedItem) {
         d->destroy(h);
         h = nullptr;
         const auto file = std::filesystem::path(save) / "savedata000";
-        bytes = ostrel::testing::read_file(file);
-        bytes.at(108 + 2 * 140) |= uint8_t(1u << 5);  // G140 bit 5: node 485, the prologue
+        std::vector<uint8_t> bytes = ostrel::testing::read_file(file);
+        bytes.at(108 + 2 * 140) |= uint8_t(1u << 5);
         ostrel::testing::write_file(file, bytes);
     }
+    static std::string text(const Rgba& c) {
+        return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
+    }
+};
+
+TEST_F(ScreenFrames, TheTitleShowsItsBackgroundLogoAndFocusedItem) {
+    // A save with the prologue played: skip_intro starts on the title.
+    ASSERT_NO_FATAL_FAILURE(write_prologue_save());
     h = create(json{{"skip_intro", true}}.dump().c_str());
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(d->start(h), 0) << error();
@@ -208,19 +210,7 @@ TEST_F(ScreenFrames, TheConfigurationOpenedFromTheMenuShowsItsValueDigits) {
 TEST_F(ScreenFrames, TheTitlesExtrasItemOpensTheGalleryUnderItsTitle) {
     // A save with the prologue played starts on the title; with no slot used its fourth
     // item, the extras, opens the gallery.
-    {
-        h = create();
-        ASSERT_NE(h, nullptr);
-        ASSERT_EQ(d->start(h), 0) << error();
-        ticks(1);
-        ASSERT_EQ(d->flush_save(h), 0) << error();
-        d->destroy(h);
-        h = nullptr;
-        const auto file = std::filesystem::path(save) / "savedata000";
-        std::vector<uint8_t> bytes = ostrel::testing::read_file(file);
-        bytes.at(108 + 2 * 140) |= uint8_t(1u << 5);  // G140 bit 5: node 485, the prologue
-        ostrel::testing::write_file(file, bytes);
-    }
+    ASSERT_NO_FATAL_FAILURE(write_prologue_save());
     h = create(json{{"skip_intro", true}}.dump().c_str());
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(d->start(h), 0) << error();
@@ -258,19 +248,7 @@ TEST_F(ScreenFrames, TheMusicRoomAndTheEndingsShowTheirParts) {
         return screen() == name;
     };
     // A save with the prologue played (G140 bit 5) starts on the title.
-    {
-        h = create();
-        ASSERT_NE(h, nullptr);
-        ASSERT_EQ(d->start(h), 0) << error();
-        ticks(1);
-        ASSERT_EQ(d->flush_save(h), 0) << error();
-        d->destroy(h);
-        h = nullptr;
-        const auto file = std::filesystem::path(save) / "savedata000";
-        std::vector<uint8_t> bytes = ostrel::testing::read_file(file);
-        bytes.at(108 + 2 * 140) |= uint8_t(1u << 5);
-        ostrel::testing::write_file(file, bytes);
-    }
+    ASSERT_NO_FATAL_FAILURE(write_prologue_save());
     h = create(json{{"skip_intro", true}}.dump().c_str());
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(d->start(h), 0) << error();
