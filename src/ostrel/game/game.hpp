@@ -634,6 +634,13 @@ public:
     bool keep_music = false;
     bool skip_stopped = false;
     bool panel_locked = false;
+    // Set by the mode panel's controller from the held controls; nothing in the game reads
+    // them yet: a rewind held between its steps, a delayed panel action counting down, a
+    // rewind of the second title, and the second title's leave for its panel's actions.
+    bool rewind_hold = false;
+    bool delayed_action_pending = false;
+    bool orvain_rewinding = false;
+    bool panel_actions = false;
     bool saved_panel_locked = false;
     bool staff_sequence = false;
     bool archive_scene = false;

@@ -515,7 +515,7 @@ void Ui::on_cancel(game::Game& game, render::Renderer& renderer) {
     }
     if (screen.is<Screen::Title>()) {
         if (game.second_title())
-            orvain_title_cancel(game);
+            orvain_title_cancel(game, renderer);
         else
             skip_input(game, renderer);
         return;

@@ -257,7 +257,10 @@ void Ui::draw_screen(game::Game& game, render::Renderer& renderer, std::vector<r
     if (screen.is<Screen::Intro>()) {
         draw_intro_screen(game, renderer, items);
     } else if (screen.is<Screen::Title>()) {
-        if (!game.second_title()) draw_title_screen(game, renderer, items);
+        if (game.second_title())
+            orvain_draw_title_screen(game, renderer, items);
+        else
+            draw_title_screen(game, renderer, items);
     } else if (screen.is<Screen::Game>()) {
         draw_menu_background(game, renderer, items);  // while it fades out after the menu
     } else if (screen.is<Screen::Menu>()) {

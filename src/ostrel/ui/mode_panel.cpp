@@ -22,14 +22,15 @@ void Ui::press_mode_panel_button(game::Game& game, render::Renderer&, uint64_t b
     open_confirm(game, ConfirmAction{ConfirmAction::QuickLoad});
 }
 
-// The panel's opening, hit test and the tea-time's rewind join with the panel's screens.
+// The panel's opening and hit test join with the panel's screens.
 bool Ui::mode_panel_may_open(const game::Game&) const { return false; }
 
 std::optional<uint64_t> Ui::mode_panel_button_at(const game::Game&) const { return std::nullopt; }
 
-void Ui::leave_teatime_by_rewind(game::Game&) {}
-
-// The panel's drawing joins with its opening.
+// The panel's states, sprites and drawing join with its opening.
+void Ui::refresh_panel_buttons(const game::Game&, uint8_t) {}
+void Ui::step_mode_panel_state(game::Game&, float, bool) {}
+void Ui::update_orvain_panel_sprites(float) {}
 void Ui::draw_mode_panel(game::Game&, render::Renderer&, std::vector<render::DrawItem>&) {}
 
 }  // namespace ostrel::ui

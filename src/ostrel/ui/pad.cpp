@@ -57,7 +57,7 @@ void Ui::on_pad_button(game::Game& game, render::Renderer& renderer, uint32_t bu
     }
     if (screen.is<Screen::Title>() && game.second_title()) {
         second_title_button_bits(button, pressed, repeat);
-        if (pressed && (!repeat || is_direction_button(button))) orvain_title_button(game, button, repeat);
+        if (pressed && (!repeat || is_direction_button(button))) orvain_title_button(game, renderer, button, repeat);
         return;
     }
 
@@ -93,7 +93,7 @@ void Ui::game_screen_button(game::Game& game, render::Renderer& renderer, uint32
     }
     // The tea-time takes the buttons up to R2; the later ones act as on the idle screen.
     if (game.teatime && button <= kPadR2) {
-        teatime_button(game, button, repeat);
+        teatime_button(game, renderer, button, repeat);
         return;
     }
     if (game.panel_locked && !game.choice) {
@@ -115,7 +115,7 @@ void Ui::game_screen_button(game::Game& game, render::Renderer& renderer, uint32
     if (!repeat) idle_game_button(game, renderer, button);
 }
 
-void Ui::teatime_button(game::Game& game, uint32_t button, bool repeat) {
+void Ui::teatime_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat) {
     // A repeat stops at the ends; a press wraps.
     switch (button) {
     case kPadUp:
@@ -129,7 +129,7 @@ void Ui::teatime_button(game::Game& game, uint32_t button, bool repeat) {
         if (!repeat) game.teatime_confirm();
         break;
     case kPadL2:
-        if (!repeat) leave_teatime_by_rewind(game);
+        if (!repeat) leave_teatime_by_rewind(game, renderer);
         break;
     default: break;
     }

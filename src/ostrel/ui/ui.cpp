@@ -76,6 +76,8 @@ Ui::~Ui() {
 
 void Ui::enter_title_screen(game::Game& game) {
     title.second_title = game.second_title();
+    // The second title enters its own title screen afresh at its next step.
+    if (title.second_title) orvain.title.enter_request = true;
     screen = Screen::Title{};
     menu_return = false;
     screen_stack.clear();
@@ -203,10 +205,6 @@ void Ui::enter_game_screen() {
 }
 
 // ---------------------------------------------------------------- per frame
-
-// The rewind and the mode panel join with the mode panel's screens.
-void Ui::update_rewind_gate(game::Game&) {}
-void Ui::update_mode_panel(game::Game&, render::Renderer&, float) {}
 
 // ---------------------------------------------------------------- settings and save data
 

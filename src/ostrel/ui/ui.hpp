@@ -33,6 +33,7 @@
 #include "ui/hover_hint.hpp"
 #include "ui/list_scroll.hpp"
 #include "ui/list_state.hpp"
+#include "ui/mode_panel_state.hpp"
 #include "ui/model/orvain_ui.hpp"
 #include "ui/pad.hpp"
 #include "ui/part_sets.hpp"
@@ -220,7 +221,7 @@ public:
     bool focus_remembered_extras_item(game::Game& game);
     // The second title's pages that actions and cancel reach (ui/entry/second_title_calls.cpp).
     void orvain_open_menu(game::Game& game);
-    void orvain_title_cancel(game::Game& game);
+    void orvain_title_cancel(game::Game& game, render::Renderer& renderer);
     void orvain_enter_archive(game::Game& game, bool after_replay);
     // The second title's title leaving for a load of `slot`, and its save page opened.
     void orvain_title_begin_exit(game::Game& game, int64_t slot);
@@ -228,6 +229,7 @@ public:
     // The second title's title sequence for one frame; whether one of its dialogs or
     // pop-ups shows.
     void orvain_title_update(game::Game& game, render::Renderer& renderer, float elapsed_ms);
+    void orvain_draw_title_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
     bool orvain_overlay_shown() const;
     // The second title's dialog over its game screen, while one of its slots is active.
     void orvain_draw_dialog(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
@@ -282,7 +284,7 @@ public:
     // layout pointer, and leaving the tea-time by rewinding.
     bool mode_panel_may_open(const game::Game& game) const;
     std::optional<uint64_t> mode_panel_button_at(const game::Game& game) const;
-    void leave_teatime_by_rewind(game::Game& game);
+    void leave_teatime_by_rewind(game::Game& game, render::Renderer& renderer);
     // The flowchart (ui/flowchart_screen.cpp): one cursor step, the kind of the cell under
     // the cursor (0: none), and how far the chart scrolls (0 without a chart).
     void flowchart_move(game::Game& game, int32_t dy, int32_t dx);
@@ -816,6 +818,27 @@ public:
     float mode_panel_progress = 0;  // slide-in, 0..1
     uint64_t panel_last = 0;        // the last button the pointer or the pad cursor had
     bool orvain_panel_closed = false;
+    // Per button: 1 disabled, except button 2 where 1 is auto mode on.
+    std::array<uint8_t, kModePanelButtons> panel_button_state{};
+    std::array<float, kModePanelButtons> panel_flash{};  // press flash, 10 down to 0 frames
+    std::array<OrvainPanelSprite, kModePanelButtons> orvain_panel_sprites{};
+
+    // ======== skip, rewind and auto controller (ui/mode_controller.cpp)
+    float touch_clock = 0;  // frames towards the next `game_touch` sample
+    Point2 drag_origin{};   // layout units: where the message-area drag was pressed
+    float drag_dx = 0;      // layout units, -260..260
+    float drag_alpha = 0;   // the drag bar's visibility
+    float ramp_time = 0;    // frames panel button 1 has been held
+    bool skipping = false;  // a held fast-forward source set the game's skip state
+    uint8_t rewind_mode = 0;  // source of the running rewind: 0 L2, 1 panel button 1, 2 drag
+    int32_t rewind_speed = 0;  // 0: no rewind runs
+    float rewind_clock = 0;    // frames towards the next rewind step
+    float rewind_pause = 0;    // second title: frames to wait before the next step
+    bool rewound = false;      // the last rewind step went back
+    uint64_t indicator_kind = 0;  // 0 none, 1 back-point pending, 2 rewinding, 3 fast-forward, 4 skip pending, 5 latch
+    float indicator_alpha = 0;
+    float flash_overlay = 0;  // the skip action's white full-screen overlay level
+    OrvainAutoIndicator orvain_auto_indicator;
 
     // ======== flowchart scroll and cursor
     std::array<int32_t, 2> flow_cursor{};  // column, row
@@ -941,14 +964,14 @@ private:
     mutable std::vector<HitTarget> hover_targets;
     // ---- pad routing (ui/pad.cpp; the second title's calls in ui/entry/second_title_calls.cpp)
     // The second title's title screen takes a press, or a repeat of a direction.
-    void orvain_title_button(game::Game& game, uint32_t button, bool repeat);
+    void orvain_title_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
     // The second title's backlog page, when it has an entry to show.
     void orvain_open_backlog_if_available(game::Game& game, render::Renderer& renderer);
     // The second title's masks of a press, repeat or release (`button` below 20).
     void second_title_button_bits(uint32_t button, bool pressed, bool repeat);
     // A press or direction repeat on the game screen while no notice shows, by game state.
     void game_screen_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
-    void teatime_button(game::Game& game, uint32_t button, bool repeat);
+    void teatime_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
     void mode_panel_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
     void idle_game_button(game::Game& game, render::Renderer& renderer, uint32_t button);
     void choice_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
@@ -958,6 +981,15 @@ private:
     // out of it.
     void show_message_window();
     void close_mode_panel(const game::Game& game);
+    // The mode panel's per-frame pieces (ui/mode_panel.cpp), run by `update_mode_panel`:
+    // the button states of the buttons in `mask` (bit k for button k), the open/close
+    // state machine with `may_open` taken at the frame's start, and the second title's
+    // sprite cross-fade; and the controller's indicators drawn under the panel
+    // (ui/mode_controller.cpp).
+    void refresh_panel_buttons(const game::Game& game, uint8_t mask);
+    void step_mode_panel_state(game::Game& game, float frames, bool may_open);
+    void update_orvain_panel_sprites(float frames);
+    void draw_mode_indicators(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
     // ---- direction and confirm's steps (ui/navigate.cpp)
     // Everything the input does before its cursor sound; returning is the steps' stop.
     void navigate_steps(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);

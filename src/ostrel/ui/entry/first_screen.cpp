@@ -19,7 +19,7 @@ constexpr const char* kIntroMovie = "QL_CI";
 void Ui::enter_first_screen(game::Game& game, render::Renderer& renderer, bool skip_intro) {
     if (game.second_title()) {
         orvain.logo_shown = skip_intro;
-        OrvainTitle::enter(*this, game);
+        OrvainTitle::enter(*this, game, renderer);
         return;
     }
     prologue_pending = prologue_unplayed(game);

@@ -15,7 +15,9 @@ namespace ostrel::ui {
 
 void Ui::orvain_open_menu(game::Game& game) { OrvainMenu::open(*this, game, *game.assets); }
 
-void Ui::orvain_title_cancel(game::Game& game) { OrvainTitle::on_button(*this, game, kPadCancel, false); }
+void Ui::orvain_title_cancel(game::Game& game, render::Renderer& renderer) {
+    OrvainTitle::on_button(*this, game, renderer, kPadCancel, false);
+}
 
 void Ui::orvain_enter_archive(game::Game& game, bool after_replay) { OrvainArchive::enter(*this, game, after_replay); }
 
@@ -43,8 +45,12 @@ void Ui::orvain_open_save_page(game::Game& game, render::Renderer& renderer, boo
     OrvainSave::open(*this, game, renderer, save_mode);
 }
 
-void Ui::orvain_title_button(game::Game& game, uint32_t button, bool repeat) {
-    OrvainTitle::on_button(*this, game, button, repeat);
+void Ui::orvain_title_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat) {
+    OrvainTitle::on_button(*this, game, renderer, button, repeat);
+}
+
+void Ui::orvain_draw_title_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
+    OrvainTitle::draw_screen(*this, game, renderer, items);
 }
 
 void Ui::orvain_open_backlog_if_available(game::Game& game, render::Renderer& renderer) {

@@ -1,11 +1,12 @@
 #pragma once
 // The second title's screen state inside the screens' record: the shown page (or the
 // confirmation waiting behind a dialog), the fixed-step clock, the page frame's fade,
-// the UI objects, the part registry and the dialog records. The title's own state is
-// the title screen's.
+// the UI objects, the part registry, the dialog records, the in-game menu and the title
+// screen's own state.
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "ui/model/orvain_dialog_state.hpp"
 #include "ui/model/orvain_objects.hpp"
 #include "ui/model/orvain_part_registry.hpp"
+#include "ui/model/orvain_title_state.hpp"
 
 namespace ostrel::ui {
 
@@ -65,6 +67,19 @@ struct OrvainUi {
     uint8_t menu_state = 0;
     float menu_alpha = 0;
     float backlog_alpha = 0;
+    // The in-game menu: its item (0..4), the cursor sprite's frame (only the drawing
+    // advances it), its parts and objects set up once.
+    int32_t menu_cursor = 0;
+    float cursor_phase = 0;
+    bool menu_parts_ready = false;
+    // The drawing's surfaces, made on first use and again when the render scale changes:
+    // the menu panel's pair (decorations, whole panel).
+    std::array<render::RenderTarget, 2> menu_surfaces{};
+    // The save and load page was opened from the title: it hands the slot it picked back
+    // to the title instead of loading it.
+    bool save_page_from_title = false;
+    std::optional<uint64_t> save_page_picked;
+    OrvainTitleState title{};
     // An update ended early (a page left for the title or started a scene).
     bool update_ended = false;
 

@@ -9,6 +9,8 @@
 namespace ostrel::ui {
 
 struct OrvainConf {
+    // Opens the page; it opens with the page itself, until then nothing opens.
+    static void open(Ui& ui, game::Game& game, render::Renderer& renderer);
     // One step of the page; true when it closed.
     static bool update(Ui& ui, game::Game& game, render::Renderer& renderer);
     // Appends the page over the title screen; nothing while it is closed.

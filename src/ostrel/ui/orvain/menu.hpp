@@ -1,21 +1,28 @@
 #pragma once
-// The second title's in-game menu.
+// The second title's in-game menu: five items over the blurred game (save, load,
+// configuration, quit, back), the save and load and configuration pages it fades into,
+// and the quit through the automatic slot.
+
+#include <vector>
+
+#include "ui/model/screens_forward.hpp"
 
 namespace ostrel::assets {
 class AssetStore;
 }
-namespace ostrel::game {
-class Game;
-}
 
 namespace ostrel::ui {
 
-class Ui;
-
 struct OrvainMenu {
-    // Opens the menu over the game screen (cancel on that screen). The menu's pages come
-    // with the second title's menu; until then nothing opens.
+    // Opens the menu over the game screen (cancel on that screen).
     static void open(Ui& ui, game::Game& game, const assets::AssetStore& assets);
+    // Sets the items' selected and disabled marks from the script's flags.
+    static void sync_flag_objects(Ui& ui, game::Game& game);
+    // One step of the menu page; true once it has closed.
+    static bool update(Ui& ui, game::Game& game, render::Renderer& renderer);
+    // Appends the menu page: its panel through the menu surfaces, items, cursor and help
+    // bubble.
+    static void draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
 };
 
 }  // namespace ostrel::ui

@@ -1,6 +1,6 @@
 // The second title's page loop: fixed 60 Hz steps of the touch record, the objects'
 // focus, the dialogs and pop-ups, the page frame's fade, the back corner and the shown
-// page; the menu blur after them; and the common end of the page drawing.
+// page; the menu blur after them.
 #include "ui/model/orvain_ui.hpp"
 
 #include <cmath>
@@ -8,8 +8,10 @@
 
 #include "game/game.hpp"
 #include "ui/orvain/dialog.hpp"
+#include "ui/orvain/menu.hpp"
 #include "ui/orvain/popup.hpp"
 #include "ui/orvain/save.hpp"
+#include "ui/orvain/title.hpp"
 #include "ui/ui.hpp"
 
 namespace ostrel::ui {
@@ -84,7 +86,8 @@ std::optional<ConfirmAction> step_page(Ui& ui, game::Game& game, render::Rendere
         clear_step_buttons(ui.touch);
         ui.touch.buttons_held = 0;
     }
-    // The menu, backlog, CG, music and archive pages step themselves once they are built.
+    if (o.page == kOrvainMenuPage && OrvainMenu::update(ui, game, renderer)) o.page = kOrvainNoPage;
+    // The backlog, CG, music and archive pages step themselves once they are built.
     return std::nullopt;
 }
 
@@ -126,20 +129,10 @@ void OrvainUi::update(Ui& ui, game::Game& game, render::Renderer& renderer, floa
     if (ui.screen.is<Screen::OrvainUi>()) set_menu_blur(o, game.menu_backdrop);
 }
 
-void OrvainUi::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    // The pages draw themselves once they are built; a confirmation shows the mode panel
-    // under its dialog.
-    if (is_confirmation(ui.orvain.page)) ui.draw_mode_panel(game, renderer, items);
-    OrvainDialog::draw(ui, game, renderer, items);
-    OrvainPopup::draw(ui, game, renderer, items);
-}
-
-void OrvainUi::return_to_title(Ui& ui, game::Game&, render::Renderer&) {
+void OrvainUi::return_to_title(Ui& ui, game::Game& game, render::Renderer& renderer) {
     OrvainUi& o = ui.orvain;
     o.page = kOrvainNoPage;
-    // The title loads its parts and takes its returning state once the title screen is built.
-    ui.screen = Screen::Title{};
-    ui.screen_stack.clear();
+    OrvainTitle::return_from_page(ui, game, renderer);
     clear_step_buttons(ui.touch);
     o.update_ended = true;
 }

@@ -3,7 +3,8 @@
 namespace ostrel::ui {
 
 void OrvainSave::open(Ui&, game::Game&, render::Renderer&, bool) {}
-OrvainSave::Update OrvainSave::update(Ui&, game::Game&, render::Renderer&) { return Nothing; }
+// Until the page is built it never opens, so a step finds it closed.
+OrvainSave::Update OrvainSave::update(Ui&, game::Game&, render::Renderer&) { return Closed; }
 void OrvainSave::draw(Ui&, game::Game&, render::Renderer&, std::vector<render::DrawItem>&) {}
 
 }  // namespace ostrel::ui
