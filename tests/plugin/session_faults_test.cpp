@@ -645,6 +645,13 @@ TEST_F(InProcess, EachInputReachesTheWorkerAsItsRequest) {
 }
 
 TEST_F(InProcess, RelativePointerStaysInTheLogicalSpaceAtEveryRenderScale) {
+    // A 200 % scale makes the targets again at four times the pixels; under a thread
+    // sanitizer that outlasts the default answer deadline, which is not what this test
+    // is about.
+    struct LongDeadline {
+        LongDeadline() { qvostrel::set_worker_answer_deadline(std::chrono::milliseconds(120000)); }
+        ~LongDeadline() { qvostrel::set_worker_answer_deadline(std::chrono::milliseconds(10000)); }
+    } long_deadline;
     ASSERT_EQ(d->start(h), 0);
     for (int32_t percent : {50, 200}) {
         SCOPED_TRACE(percent);
