@@ -993,11 +993,13 @@ SaveLoadFrameBench& save_load_frame_bench() {
 
 void BM_SaveLoadScreenFrame(benchmark::State& state) {
     SaveLoadFrameBench& s = save_load_frame_bench();
+    // Warm: the glyphs cached, the lists grown. The screens step at 60 Hz on their own
+    // clock, so the focused slot's preview is taken only from the second frame on.
+    for (int i = 0; i < 10; ++i) s.frame();
     if (!s.ui->screen.is<ostrel::ui::Screen::SaveLoad>() || !s.ui->slot_preview) {
         state.SkipWithError("the screen shows no focused slot");
         return;
     }
-    for (int i = 0; i < 10; ++i) s.frame();  // warm: the glyphs cached, the lists grown
     const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) {
         s.frame();
