@@ -3,35 +3,32 @@
 #include <utility>
 
 namespace ostrel::testing {
-namespace {
 
-constexpr ChapterTitleRect kEmpty{0, 0, 1, 1};
-
-// Chapter i at column i % 4 and line i / 4 of a grid of w x h cells.
-ChapterTitleTable grid(int32_t w, int32_t h) {
+ChapterTitleTable chapter_title_grid(int32_t columns, int32_t w, int32_t h, int32_t margin, int32_t gap_x,
+                                     int32_t gap_y) {
+    constexpr ChapterTitleRect kEmpty{0, 0, 1, 1};
     ChapterTitleTable t{};
     for (size_t i = 0; i < t.size(); ++i) {
-        const int32_t col = int32_t(i % 4), line = int32_t(i / 4);
-        t[i] = {24 + col * (w + 8), 24 + line * (h + 8), 24 + col * (w + 8) + w, 24 + line * (h + 8) + h};
+        const int32_t x = margin + int32_t(i % size_t(columns)) * (w + gap_x);
+        const int32_t y = margin + int32_t(i / size_t(columns)) * (h + gap_y);
+        t[i] = {x, y, x + w, y + h};
     }
     t.front() = t.back() = kEmpty;
     return t;
 }
 
-nlohmann::json table_json(const ChapterTitleTable& t) {
+nlohmann::json chapter_title_table_json(const ChapterTitleTable& t) {
     nlohmann::json rows = nlohmann::json::array();
     for (const ChapterTitleRect& r : t) rows.push_back({r.x0, r.y0, r.x1, r.y1});
     return rows;
 }
 
-}  // namespace
-
 ChapterTitleRects fixture_chapter_title_rects() {
     ChapterTitleRects out;
-    out.japanese = grid(568, 80);
+    out.japanese = chapter_title_grid(4, 568, 80, 24, 8, 8);
     out.japanese[1] = {1192, 696, 1760, 776};
     out.japanese[2] = {24, 24, 592, 104};
-    out.english = grid(1236, 100);
+    out.english = chapter_title_grid(4, 1236, 100, 24, 8, 8);
     out.english[1] = {2633, 698, 3541, 798};
     out.english[2] = {24, 26, 1260, 126};
     out.chinese = out.japanese;
@@ -43,8 +40,9 @@ ChapterTitleRects fixture_chapter_title_rects() {
 
 nlohmann::json chapter_titles_fixture() {
     const ChapterTitleRects t = fixture_chapter_title_rects();
-    return {{"chapter_title_rects", {{"ja", table_json(t.japanese)}, {"en", table_json(t.english)},
-                                     {"zh", table_json(t.chinese)}}}};
+    return {{"chapter_title_rects", {{"ja", chapter_title_table_json(t.japanese)},
+                                     {"en", chapter_title_table_json(t.english)},
+                                     {"zh", chapter_title_table_json(t.chinese)}}}};
 }
 
 }  // namespace ostrel::testing
