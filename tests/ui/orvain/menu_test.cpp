@@ -449,7 +449,8 @@ TEST(OrvainMenu, QuitSavesIntoTheAutomaticSlotWaitsForTheIndicatorAndLeaves) {
         EXPECT_EQ(ui.orvain.menu_state, kSaveWait);
         EXPECT_EQ(ui.status_badge.kind, 1u);
         EXPECT_EQ(ui.status_badge.state, StatusBadge::kRising);
-        EXPECT_GT(ui.save_cooldown, 170u);
+        // Set in the frame's page step, then counted down once by its UI step.
+        EXPECT_EQ(ui.save_cooldown, 179u);
         EXPECT_EQ(ui.save_image.slot_used(kAutoSlot), c.slot_in_image);
         if (!c.refused) {
             auto file = savedata::SaveImage::read_file(save_path);
