@@ -533,5 +533,33 @@ TEST(OrvainMenu, QuitAtTheAutomaticSlotsOwnPositionLeavesWithoutSavingAgain) {
     EXPECT_EQ(moved.ui().orvain.menu_state, kSaveWait);
 }
 
+
+TEST(OrvainMenu, InTheEngineCancelOpensItAndItsQuitWritesTheSlotAndLeavesForTheTitle) {
+    test::EngineStart start;
+    start.variant = 2;
+    start.start_scene = "5";
+    test::EngineHarness e(start);
+    ASSERT_TRUE(e.start());
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(e.frame());
+    ASSERT_TRUE(e.game().can_save_now());
+    const auto press = [&](uint32_t button) {
+        e.ui().on_pad_button(e.game(), *e.engine().renderer, button, true, false);
+        e.ui().on_pad_button(e.game(), *e.engine().renderer, button, false, false);
+        ASSERT_TRUE(e.frame());
+    };
+    press(kPadButton7);
+    EXPECT_EQ(e.screen(), "orvain_ui");
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(e.frame());
+    ASSERT_EQ(e.ui().orvain.menu_state, kList);
+    for (int i = 0; i < 3; ++i) press(kPadDown);
+    press(kPadConfirm);
+    EXPECT_EQ(e.ui().orvain.menu_state, kSaveWait);
+    for (int i = 0; i < 600 && e.screen() != "title"; ++i) ASSERT_TRUE(e.frame());
+    EXPECT_EQ(e.screen(), "title");
+    auto file = savedata::SaveImage::read_file(e.save_dir.path() / "save" / "savedata000");
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->slot_used(kAutoSlot));
+}
+
 }  // namespace
 }  // namespace ostrel::ui
