@@ -59,11 +59,13 @@ void use_menu_parts(game::Game& game, const std::filesystem::path& dir) {
     for (size_t i = 0; i < kMenuParts.size(); ++i) {
         const MenuPart& p = kMenuParts[i];
         std::vector<uint8_t> pixels;
-        for (size_t n = 0; n < size_t(p.width) * p.height; ++n) pixels.insert(pixels.end(), p.colour.begin(), p.colour.end());
+        for (size_t n = 0; n < size_t(p.width) * p.height; ++n)
+            pixels.insert(pixels.end(), p.colour.begin(), p.colour.end());
         textures.push_back(
             {"menu" + std::to_string(i), format::BntxFormat::Rgba8, p.width, p.height, 1, std::move(pixels), false});
     }
-    testing::write_archive_files(dir, "ui", testing::write_archive({{"MENU_PARTS.bntx", testing::write_bntx(textures)}}));
+    testing::write_archive_files(dir, "ui",
+                                 testing::write_archive({{"MENU_PARTS.bntx", testing::write_bntx(textures)}}));
     auto opened = assets::Archive::open(dir, std::nullopt, "ui");
     ASSERT_TRUE(opened) << opened.error().chain();
     game.assets->allui = *opened;
@@ -106,7 +108,8 @@ struct MenuDrawFixture {
     }
     const render::SharedTexture& part(uint32_t id) { return *ui().orvain.registry.texture_by_id(id); }
     // The items drawing a part (or a texture).
-    std::vector<const render::DrawItem*> of(const std::vector<render::DrawItem>& items, const render::SharedTexture& t) {
+    std::vector<const render::DrawItem*> of(const std::vector<render::DrawItem>& items,
+                                            const render::SharedTexture& t) {
         std::vector<const render::DrawItem*> out;
         for (const auto& i : items)
             if (i.texture == t) out.push_back(&i);
@@ -425,6 +428,35 @@ TEST(OrvainDrawPass, AClosingMenuDropsItsHelpBubbleAtOnce) {
     x.ui().orvain.objects.tip_index = 171, x.ui().orvain.objects.tip_message = 5;
     x.draw();
     EXPECT_EQ(x.ui().orvain.objects.tip_index, 171);
+}
+
+TEST(OrvainDrawPass, TheHelpBubbleShowsForAnActiveTippedItemUnderAValidCursor) {
+    struct Case {
+        const char* name;
+        int32_t cursor, tip_index, tip_message;
+        bool active, bubble;
+    };
+    const Case cases[] = {
+        {"tipped item", 0, 171, 5, true, true},     {"no cursor", 5, 171, 5, true, false},
+        {"inactive item", 0, 171, 5, false, false}, {"no message", 0, 171, 0, true, false},
+        {"empty slot", 0, 300, 5, true, false},     {"no tip", 0, -1, 5, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuDrawFixture x;
+        x.game().assets->override_dir = x.dir.path() / "fonts";
+        const auto font = testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+        for (const char* language : {"ja", "en", "zc", "zt"})
+            testing::write_file(x.dir.path() / "fonts" / language / "font.ttf", font);
+        x.ui().ui_font_tried = false;
+        x.ui().system_messages.assign(8, "a tip");
+        x.show(3, 1, c.cursor);
+        const size_t plain = x.draw().size();
+        OrvainObjList& list = x.ui().orvain.objects;
+        list.tip_index = c.tip_index, list.tip_message = c.tip_message, list.tip_alpha = 1;
+        if (!c.active) x.item(1).flags = 0;
+        EXPECT_EQ(x.draw().size() > plain, c.bubble);
+    }
 }
 
 TEST(OrvainDrawPass, TheCursorSheetAdvancesHalfACellPerDrawnFrameAndWraps) {
