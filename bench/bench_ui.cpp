@@ -1445,3 +1445,87 @@ void BM_OrvainRectanglesReference(benchmark::State& state) {
 BENCHMARK(BM_OrvainRectanglesReference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The second title's in-game menu shown (state 3): one frame of `OrvainUi::draw` with its
+// two surface batches, the composition drawing them and keeping their lists between
+// frames (not timed, its allocations counted); against as many white items appended to
+// a reserved list.
+#include "game/frame/compose.hpp"
+#include "ui/orvain/menu.hpp"
+
+namespace {
+
+// The menu frame's items: backdrop, panel, heading, five items and cursor on the UI
+// list; two decorations, and panel, decorations and outline in the batches.
+constexpr int64_t kOrvainMenuFrameItems = 14;
+
+const ostrel::ui::OrvainSprite kMenuLabel{{0, 0}, {0, 0, 8, 8}, 395, ostrel::ui::kSpritePartScale, 0, 0xFFFFFFFF};
+const ostrel::ui::OrvainStateSprites kMenuLabels{{std::span(&kMenuLabel, 1), std::span(&kMenuLabel, 1),
+                                                  std::span(&kMenuLabel, 1), std::span(&kMenuLabel, 1),
+                                                  std::span(&kMenuLabel, 1)}};
+
+struct OrvainMenuBench {
+    OrvainMenuBench() : b(2) {
+        using namespace ostrel::ui;
+        ui = Ui::create(*b.game, *b.renderer);
+        ui->screen = Screen::OrvainUi{};
+        OrvainUi& o = ui->orvain;
+        o.page = kOrvainMenuPage;
+        o.registry.register_parts(*b.game, *b.renderer, menu_part_refs());
+        for (size_t i = 170; i < 175; ++i) {
+            OrvainUiObject& item = o.objects.objects[i];
+            item.sprites = &kMenuLabels;
+            item.group = 1;
+            item.flags = kObjActive;
+        }
+        o.menu_state = 3;
+        o.menu_alpha = 1;
+        o.menu_cursor = 2;
+        items.reserve(64);
+        for (int i = 0; i < 10; ++i) frame(), compose();  // warm: surfaces made, lists grown
+        frame();
+        drawn = int64_t(items.size());
+        for (const auto& batch : b.game->surface_draws) drawn += int64_t(batch.items.size());
+        compose();
+    }
+    void frame() {
+        items.clear();
+        ostrel::ui::OrvainUi::draw(*ui, *b.game, *b.renderer, items);
+    }
+    void compose() { ostrel::game::compose_game_frame(*b.game, *b.renderer, nothing_more); }
+
+    ostrel::testing::ScopedSaveFolder folder;
+    ostrel::bench::BenchGame b;
+    std::unique_ptr<ostrel::ui::Ui> ui;
+    std::vector<DrawItem> items;
+    // The batches are already queued: the composition only draws and keeps them.
+    const ostrel::game::OverlayCallback nothing_more = [](auto&, auto&, auto&) {};
+    int64_t drawn = 0;
+};
+
+void BM_OrvainMenuFrame(benchmark::State& state) {
+    OrvainMenuBench m;
+    if (m.drawn != kOrvainMenuFrameItems) {
+        const std::string why = fmt::format("the menu frame drew {} items, not {}", m.drawn, kOrvainMenuFrameItems);
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        m.frame();
+        benchmark::DoNotOptimize(m.items.data());
+        state.PauseTiming();
+        m.compose();
+        state.ResumeTiming();
+    }
+    report_allocs(state, before);
+    state.counters["items"] = double(m.drawn);
+}
+BENCHMARK(BM_OrvainMenuFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_OrvainMenuPlainQuadsReference(benchmark::State& state) {
+    append_plain_quads(state, std::make_shared<ostrel::render::GpuTexture>(), size_t(kOrvainMenuFrameItems));
+}
+BENCHMARK(BM_OrvainMenuPlainQuadsReference)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
