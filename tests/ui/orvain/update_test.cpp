@@ -167,7 +167,9 @@ TEST(OrvainUpdate, TheMenuBlurFollowsTheMenuAndTheBacklogAndGoesWithThePages) {
     const Case cases[] = {
         {"menu in its save sub-page", kOrvainMenuPage, 5, 0.3f, 0.0f, 1, 1.0f},
         {"menu back from a sub-page", kOrvainMenuPage, 9, 0.0f, 0.0f, 1, 1.0f},
-        {"menu fading", kOrvainMenuPage, 2, 0.5f, 0.0f, 1, 0.25f},
+        // The step fades the menu in by one before the blur follows it.
+        {"menu fading in", kOrvainMenuPage, 2, 0.5f, 0.0f, 1, (0.5f + 0.083333f) * (0.5f + 0.083333f)},
+        {"menu list", kOrvainMenuPage, 3, 0.5f, 0.0f, 1, 0.25f},
         {"menu gone", kOrvainMenuPage, 10, 0.0f, 0.0f, 0, 0.0f},
         {"backlog", kOrvainBacklogPage, 5, 0.3f, 0.75f, 1, 0.75f},
     };

@@ -14,9 +14,11 @@ class AssetStore;
 namespace ostrel::ui {
 
 struct OrvainMenu {
-    // Opens the menu over the game screen (cancel on that screen).
+    // Opens the menu over the game screen (cancel on that screen); its items are set up
+    // on the first opening, its parts bound by its first step.
     static void open(Ui& ui, game::Game& game, const assets::AssetStore& assets);
-    // Sets the items' selected and disabled marks from the script's flags.
+    // Marks save and load selected (unavailable) while saving is off, and gives the quit
+    // item its label and help line for a replayed scene while one runs.
     static void sync_flag_objects(Ui& ui, game::Game& game);
     // One step of the menu page; true once it has closed.
     static bool update(Ui& ui, game::Game& game, render::Renderer& renderer);
