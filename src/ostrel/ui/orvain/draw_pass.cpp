@@ -1,16 +1,38 @@
 // The second title's UI drawing: the shown page, then the dialog box and pop-up over it.
 #include "ui/model/orvain_ui.hpp"
 
+#include "ui/orvain/archive.hpp"
 #include "ui/orvain/dialog.hpp"
+#include "ui/orvain/menu.hpp"
 #include "ui/orvain/popup.hpp"
+#include "ui/orvain/save.hpp"
 #include "ui/ui.hpp"
 
 namespace ostrel::ui {
 
+namespace {
+
+// The page between the save and load page and the gallery: only the mode panel shows.
+constexpr uint8_t kModePanelPage = 16;
+
+}  // namespace
+
 void OrvainUi::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    // The pages draw themselves once they are built; a confirmation shows the mode panel
-    // under its dialog.
-    if (ui.orvain.page < ConfirmAction::kKinds) ui.draw_mode_panel(game, renderer, items);
+    switch (ui.orvain.page) {
+        case kOrvainNoPage: break;
+        case kOrvainMenuPage: OrvainMenu::draw(ui, game, renderer, items); break;
+        case kOrvainSaveLoadPage: OrvainSave::draw(ui, game, renderer, items); break;
+        case kOrvainArchivePage: OrvainArchive::draw(ui, game, renderer, items); break;
+        // The backlog, gallery and music room pages never open until they are built.
+        case kOrvainBacklogPage:
+        case kOrvainCgPage:
+        case kOrvainMusicPage: break;
+        default:
+            // A confirmation waiting behind its dialog shows the mode panel under it.
+            if (ui.orvain.page < ConfirmAction::kKinds || ui.orvain.page == kModePanelPage)
+                ui.draw_mode_panel(game, renderer, items);
+            break;
+    }
     OrvainDialog::draw(ui, game, renderer, items);
     OrvainPopup::draw(ui, game, renderer, items);
 }
