@@ -112,6 +112,16 @@ demo: deps
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/orvain --save out/demo-save-orvain-dialog --frames 150 --frame-every 10 \
 	  --out $(DEMO_OUT)/orvain-dialog --options '{"start_scene":"5"}' --fonts $(DEMO_FONTS) --input 40:key:12,80:key:24
+	@# The second title's first start on a fresh save: its two cards, then the story, which
+	@# marks the first start done; then a second start on the same save folder skipping the
+	@# intro: the title fading in with its music and menu.
+	rm -rf $(DEMO_OUT)/orvain/start/frames $(DEMO_OUT)/orvain/title/frames out/demo-save-orvain
+	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
+	  --game out/games/orvain --save out/demo-save-orvain --frames 720 --frame-every 30 \
+	  --out $(DEMO_OUT)/orvain/start --fonts $(DEMO_FONTS)
+	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
+	  --game out/games/orvain --save out/demo-save-orvain --frames 240 --frame-every 30 \
+	  --out $(DEMO_OUT)/orvain/title --options '{"skip_intro":true}' --fonts $(DEMO_FONTS)
 
 test: deps
 	$(call CONFIGURE,asan)

@@ -368,7 +368,8 @@ std::string demo_scene_script(std::vector<std::vector<std::string>>& lines, cons
 }
 
 // The movie: one second of two colours with a 440 Hz tone, at its script number's file
-// (and the second title's four openings, and the first title's prologue of the movie list).
+// (and the second title's four openings and logo, and the first title's prologue of the movie
+// list).
 void add_sound_movie_files(const std::filesystem::path& dir, const SampleGameFacts& facts,
                            SoundArchiveParams& sounds) {
     sounds.streams = {{"STRM_BGM01", "stream/bgm01.opus", std::nullopt, 127},
@@ -385,9 +386,12 @@ void add_sound_movie_files(const std::filesystem::path& dir, const SampleGameFac
     // The movie list's first row: the prologue in the edition's first language.
     if (facts.variant == 0) write_file(dir / "movie" / "prologue.mp4", movie);
     if (facts.variant == 1) write_file(dir / "movie" / "prologue_en.mp4", movie);
-    if (facts.variant == 2)
+    if (facts.variant == 2) {
         for (const char* code : {"ja", "en", "zc", "zt"})
             write_file(dir / "movie" / fmt::format("opening_{}.mp4", code), movie);
+        // The second title's logo movie, before its title screen.
+        write_file(dir / "movie" / "logo.mp4", movie);
+    }
 }
 
 std::string variant_archive(unsigned variant, const std::string& base) {
@@ -465,6 +469,9 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     };
     {
         SceneScriptWriter s;
+        // The second title's story marks its first start, so that the next start of the
+        // title shows its menu.
+        if (variant == 2) s.command("WKST", {"G010", "0", "1"});
         s.label("START");
         s.message(line("Welcome to the sample game."), "");
         s.command("WTIN");
@@ -608,7 +615,8 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     std::vector<ArchiveWriterEntry> allui{
         {variant == 1 ? "SYSMES_TEXT_ML.bin" : "SYSMES_TEXT.bin", write_system_messages(messages), true},
         {"CONTHELP_TXT_UV.bin", controller_help(n, 3)},
-        {"TITLE_PARTS_JA.bntx", part_set({"logo_ja", "button_ja", "cursor"}, 20)},
+        {"TITLE_PARTS_JA.bntx", variant == 2 ? write_bntx(orvain_title_part_textures())
+                                             : part_set({"logo_ja", "button_ja", "cursor"}, 20)},
     };
     if (options.border_parts) allui.push_back({"BORDER_PARTS.bntx", border_parts(options.rule_images)});
     if (options.disp_parts)
@@ -640,7 +648,9 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     }
     for (size_t l = 1; l < codes.size(); ++l) {
         allui.push_back({fmt::format("TITLE_PARTS_{}.bntx", ascii::upper(codes[l])),
-                         part_set({"logo_" + codes[l], "button_" + codes[l], "cursor"}, 30 + uint32_t(l))});
+                         variant == 2 ? write_bntx(orvain_title_part_textures())
+                                      : part_set({"logo_" + codes[l], "button_" + codes[l], "cursor"},
+                                                 30 + uint32_t(l))});
     }
     allui.push_back(noise_parts_entry());
     write_archive_files(dir, variant_archive(variant, "allui"), write_archive(allui));

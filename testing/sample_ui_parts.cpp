@@ -1,6 +1,7 @@
 #include "testing/sample_ui_parts.hpp"
 
 #include <algorithm>
+#include <string>
 #include <stdexcept>
 
 namespace ostrel::testing {
@@ -202,6 +203,22 @@ std::vector<BntxWriterTexture> sample_ui_part_textures(unsigned variant, std::st
                 std::copy(c.begin(), c.end(), pixels.begin() + (size_t(y) * p.width + x) * 4);
             }
         textures.push_back({p.name, format::BntxFormat::Rgba8, p.width, p.height, 1, std::move(pixels), false});
+    }
+    return textures;
+}
+
+std::array<uint8_t, 4> orvain_title_part_colour(uint32_t index) {
+    return {uint8_t(16 + 19 * index), uint8_t(230 - 13 * index), uint8_t(131 + 7 * index), 255};
+}
+
+std::vector<BntxWriterTexture> orvain_title_part_textures() {
+    std::vector<BntxWriterTexture> textures;
+    for (uint32_t i = 0; i < kOrvainTitleParts; ++i) {
+        const auto c = orvain_title_part_colour(i);
+        std::vector<uint8_t> pixels;
+        for (int p = 0; p < 8 * 8; ++p) pixels.insert(pixels.end(), c.begin(), c.end());
+        textures.push_back({"orvain_title_" + std::to_string(i), format::BntxFormat::Rgba8, 8, 8, 1,
+                            std::move(pixels), false});
     }
     return textures;
 }

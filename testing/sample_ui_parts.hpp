@@ -40,4 +40,9 @@ std::array<uint8_t, 4> sample_part_texel(unsigned variant, std::string_view lang
 std::vector<BntxWriterTexture> sample_ui_part_textures(unsigned variant, std::string_view language,
                                                        std::string_view set);
 
+// The second title's title set: kOrvainTitleParts textures in atlas order, each 8x8 of
+// one colour of its own.
+inline constexpr uint32_t kOrvainTitleParts = 13;
+std::array<uint8_t, 4> orvain_title_part_colour(uint32_t index);
+std::vector<BntxWriterTexture> orvain_title_part_textures();
 }  // namespace ostrel::testing

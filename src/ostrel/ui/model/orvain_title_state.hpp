@@ -66,6 +66,10 @@ struct OrvainTitleState {
     bool overlay_flag = false;  // the title draws (and its music started)
     bool logo_playing = false;
     bool enter_request = false;  // enter the title afresh at the next step loop
+    // The sparkle beside the chosen item, advanced by the drawing once per drawn frame
+    // while the menu is fully in: its level (0..1) and its sheet frame (0..40).
+    float sparkle_level = 0;
+    float sparkle_frame = 0;
 };
 
 }  // namespace ostrel::ui

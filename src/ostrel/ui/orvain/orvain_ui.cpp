@@ -9,6 +9,7 @@
 #include "game/game.hpp"
 #include "ui/orvain/dialog.hpp"
 #include "ui/orvain/menu.hpp"
+#include "ui/orvain/page_frame.hpp"
 #include "ui/orvain/popup.hpp"
 #include "ui/orvain/save.hpp"
 #include "ui/orvain/title.hpp"
@@ -33,11 +34,6 @@ constexpr uint8_t kMenuSubPageFirst = 4, kMenuSubPageLast = 9;
 bool help_bubbles_on(const game::Game& game) { return game.settings.flag13; }
 
 bool is_confirmation(uint8_t page) { return page < ConfirmAction::kKinds; }
-
-void clear_step_buttons(TouchState& touch) {
-    touch.buttons_pressed_or_repeated = 0;
-    touch.buttons_pressed = 0;
-}
 
 void step_frame_fade(OrvainUi& o) {
     if (o.ui_fade_up) {
@@ -83,7 +79,7 @@ std::optional<ConfirmAction> step_page(Ui& ui, game::Game& game, render::Rendere
     }
     if (o.page == kOrvainSaveLoadPage && OrvainSave::update(ui, game, renderer) != OrvainSave::Nothing) {
         o.page = kOrvainNoPage;
-        clear_step_buttons(ui.touch);
+        orvain_clear_step_buttons(ui.touch);
         ui.touch.buttons_held = 0;
     }
     if (o.page == kOrvainMenuPage && OrvainMenu::update(ui, game, renderer)) o.page = kOrvainNoPage;
@@ -106,6 +102,16 @@ void set_menu_blur(const OrvainUi& o, game::MenuBackdrop& blur) {
 
 }  // namespace
 
+void orvain_step_page_frame(Ui& ui) {
+    step_frame_fade(ui.orvain);
+    step_back_corner(ui);
+}
+
+void orvain_clear_step_buttons(TouchState& touch) {
+    touch.buttons_pressed_or_repeated = 0;
+    touch.buttons_pressed = 0;
+}
+
 void OrvainUi::update(Ui& ui, game::Game& game, render::Renderer& renderer, float elapsed_ms) {
     OrvainUi& o = ui.orvain;
     // A bad frame time would poison the clock for good; it adds nothing instead.
@@ -118,11 +124,10 @@ void OrvainUi::update(Ui& ui, game::Game& game, render::Renderer& renderer, floa
         o.objects.update_focus(ui.touch);
         OrvainDialog::tick(ui, game);
         OrvainPopup::tick(ui);
-        step_frame_fade(o);
-        step_back_corner(ui);
+        orvain_step_page_frame(ui);
         const std::optional<ConfirmAction> accepted = step_page(ui, game, renderer);
         if (o.update_ended) return;
-        clear_step_buttons(ui.touch);
+        orvain_clear_step_buttons(ui.touch);
         if (o.page == kOrvainNoPage && ui.screen.is<Screen::OrvainUi>()) ui.pop_screen();
         if (accepted) ui.run_confirm_action(game, renderer, *accepted);
     }
@@ -133,7 +138,7 @@ void OrvainUi::return_to_title(Ui& ui, game::Game& game, render::Renderer& rende
     OrvainUi& o = ui.orvain;
     o.page = kOrvainNoPage;
     OrvainTitle::return_from_page(ui, game, renderer);
-    clear_step_buttons(ui.touch);
+    orvain_clear_step_buttons(ui.touch);
     o.update_ended = true;
 }
 

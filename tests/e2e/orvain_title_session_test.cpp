@@ -1,0 +1,135 @@
+// The second title's title screen through the loaded library: a first start shows the
+// cards and goes into the story; a later start shows the menu, whose new game starts the
+// story; the in-game menu's quit saves into the automatic slot and returns to the title.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "savedata/layout.hpp"
+#include "testing/gpu_model.hpp"
+#include "testing/sample_ui_parts.hpp"
+#include "tests/e2e/plugin_session.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using ostrel::savedata::kSecondTitleLayout;
+using ostrel::testing::e2e::PluginSession;
+using Rgba = std::array<uint8_t, 4>;
+
+constexpr int32_t kKeyEnter = 40, kKeyEscape = 41, kKeyDown = 81;
+// A slot record's in-use word follows its family tag.
+constexpr uint64_t kInUseOffset = 2;
+// The title's main menu sheet in its part set.
+constexpr uint32_t kMainMenuSheet = 2;
+// The cards take about 600 steps; the menu fades in over about 90.
+constexpr int kCardsTicks = 900, kMenuTicks = 300;
+
+class OrvainTitleSession : public PluginSession {
+protected:
+    void SetUp() override {
+        PluginSession::SetUp();
+        game = (tmp.path() / "orvain").string();
+        facts = ostrel::testing::place_sample_game(game, 2);
+    }
+    void start(bool skip_intro) {
+        if (h) d->destroy(h);
+        h = create(json{{"skip_intro", skip_intro}}.dump().c_str());
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(d->start(h), 0) << error();
+    }
+    void stop() {
+        ASSERT_EQ(d->flush_save(h), 0) << error();
+        d->destroy(h);
+        h = nullptr;
+    }
+    void key(int32_t hid) {
+        for (const int32_t pressed : {1, 0}) {
+            HostInputEvent e{QVOSTREL_INPUT_KEY, hid, pressed, 0, 0, 0, 0};
+            d->input_event(h, &e);
+            ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);
+        }
+    }
+    json ui() { return summary()["engineSpecific"]["ui"]; }
+    std::string screen() { return ui().value("screen", ""); }
+    // The frame's pixels within 3 per channel of a colour as the sRGB frame shows it.
+    size_t pixels_of(const Rgba& linear) {
+        Rgba c = linear;
+        for (size_t i = 0; i < 3; ++i) c[i] = ostrel::testing::srgb_byte(c[i] / 255.0);
+        const Picture p = copy_picture();
+        size_t n = 0;
+        for (size_t i = 0; i + 3 < p.rgba.size(); i += 4) {
+            bool near = true;
+            for (size_t k = 0; k < 3; ++k) near = near && std::abs(int(p.rgba[i + k]) - int(c[k])) <= 3;
+            n += near;
+        }
+        return n;
+    }
+    // A first start on the fresh save folder, through the cards into the story.
+    void first_start() {
+        start(false);
+        ASSERT_EQ(screen(), "title");
+        int title_ticks = 0;
+        while (screen() == "title" && title_ticks < kCardsTicks) {
+            ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);
+            ++title_ticks;
+        }
+        // The cards' fade, hold and fades: no quick way past them on a first start.
+        EXPECT_GT(title_ticks, 500);
+        ASSERT_EQ(screen(), "game");
+        EXPECT_EQ(summary()["engineSpecific"]["sceneIndex"], 0);
+        // The story's start marks the first start done.
+        ASSERT_TRUE(tick_until([&] { return summary()["execution"]["phase"] == "waiting"; }, 120));
+        stop();
+    }
+    // A later start skipping the intro, up to its main menu.
+    void later_start_to_menu() {
+        start(true);
+        ASSERT_EQ(screen(), "title");
+        const Rgba sheet = ostrel::testing::orvain_title_part_colour(kMainMenuSheet);
+        ASSERT_TRUE(tick_until([&] { return pixels_of(sheet) > 0; }, kMenuTicks)) << ui().dump();
+        EXPECT_EQ(screen(), "title");
+    }
+};
+
+TEST_F(OrvainTitleSession, AFirstStartShowsTheCardsThenTheStory) { first_start(); }
+
+TEST_F(OrvainTitleSession, ALaterStartShowsTheMenuWhoseNewGameStartsTheStory) {
+    first_start();
+    later_start_to_menu();
+    key(kKeyEnter);
+    ASSERT_TRUE(tick_until([&] { return screen() == "game"; }, 300)) << ui().dump();
+    EXPECT_EQ(summary()["engineSpecific"]["sceneIndex"], 0);
+}
+
+TEST_F(OrvainTitleSession, TheInGameMenusQuitSavesTheAutomaticSlotAndReturnsToTheTitle) {
+    first_start();
+    later_start_to_menu();
+    key(kKeyEnter);
+    ASSERT_TRUE(tick_until([&] { return screen() == "game"; }, 300)) << ui().dump();
+    ASSERT_TRUE(tick_until([&] { return summary()["execution"]["phase"] == "waiting"; }, 120));
+
+    key(kKeyEscape);
+    ASSERT_TRUE(tick_until([&] { return screen() == "orvain_ui"; }, 60)) << ui().dump();
+    for (int i = 0; i < 60; ++i) ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);  // the menu fades in
+    for (int i = 0; i < 3; ++i) key(kKeyDown);
+    key(kKeyEnter);
+    ASSERT_TRUE(tick_until([&] { return screen() == "title"; }, 600)) << ui().dump();
+    ASSERT_EQ(d->flush_save(h), 0) << error();
+    const std::vector<uint8_t> bytes = ostrel::testing::read_file(fs::path(save) / "savedata000");
+    const uint64_t record = kSecondTitleLayout.slot_offset(122);
+    ASSERT_GT(bytes.size(), record + kInUseOffset + 1);
+    EXPECT_EQ(int16_t(bytes[record] | (bytes[record + 1] << 8)), ostrel::savedata::kFamilyTagSecondTitle);
+    const size_t in_use = record + kInUseOffset;
+    EXPECT_NE(bytes[in_use] | (bytes[in_use + 1] << 8), 0);
+    EXPECT_EQ(ui()["populatedSaveSlots"], 1);
+}
+
+}  // namespace
