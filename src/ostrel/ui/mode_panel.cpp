@@ -6,8 +6,8 @@
 #include "base/error.hpp"
 #include "base/numeric.hpp"
 #include "game/game.hpp"
+#include "ui/entry/orvain_mode_panel.hpp"
 #include "ui/mode_panel_geometry.hpp"
-#include "ui/orvain/dialog.hpp"
 #include "ui/save_rules.hpp"
 #include "ui/ui.hpp"
 
@@ -189,8 +189,8 @@ void Ui::press_mode_panel_button(game::Game& game, render::Renderer& renderer, u
         const bool asks = back ? points - 1 > (game.choice ? 0 : -1) : game.var(kSkipAheadBlocked) == 0 && !game.choice;
         if (!asks) break;
         game.cancel_pending_sound();
-        OrvainDialog::open_for_action(*this, game, renderer,
-                                      ConfirmAction{back ? ConfirmAction::Rewind : ConfirmAction::SkipAhead});
+        orvain_ask_from_mode_panel(*this, game, renderer,
+                                   ConfirmAction{back ? ConfirmAction::Rewind : ConfirmAction::SkipAhead});
         break;
     }
     case kAutoButton:
@@ -216,7 +216,7 @@ void Ui::press_mode_panel_button(game::Game& game, render::Renderer& renderer, u
         if (!load_allowed) return refuse(refuse_sound);
         play_sound(game, accept_sound);
         if (second)
-            OrvainDialog::open_for_action(*this, game, renderer, ConfirmAction{ConfirmAction::QuickLoad});
+            orvain_ask_from_mode_panel(*this, game, renderer, ConfirmAction{ConfirmAction::QuickLoad});
         else
             open_confirm(game, ConfirmAction{ConfirmAction::QuickLoad});
         break;

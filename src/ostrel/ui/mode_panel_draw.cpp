@@ -3,9 +3,8 @@
 #include <array>
 
 #include "game/game.hpp"
+#include "ui/entry/orvain_mode_panel.hpp"
 #include "ui/mode_panel_geometry.hpp"
-#include "ui/model/orvain_objects.hpp"
-#include "ui/orvain/objs.hpp"
 #include "ui/ui.hpp"
 
 namespace ostrel::ui {
@@ -13,6 +12,8 @@ namespace {
 
 constexpr uint8_t kOpen = 2;
 constexpr uint64_t kAutoButton = 2;
+// The second title's sprite state of a flashing button.
+constexpr uint8_t kSpritePressed = 4;
 // Layout to canvas: x by 3, y by 1080 / 448.
 constexpr float kCanvasPerLayoutX = 3.0f, kCanvasPerLayoutY = 2.4107144f;
 
@@ -21,36 +22,8 @@ constexpr float kCanvasPerLayoutX = 3.0f, kCanvasPerLayoutY = 2.4107144f;
 constexpr float kCellW = 224, kCellH = 64, kCellStepX = 232, kCellStepY = 72, kCellMargin = 8;
 constexpr uint64_t kRowDisabled = 0, kRowPlain = 1, kRowHighlighted = 2, kRowFlash = 3;
 constexpr float kDisabledHighlightAlpha = 0.502f;
-// The second title's press-flash state, and the cross-fade's step per frame.
+// The second title's sprite cross-fade, per frame.
 constexpr float kSpriteFadePerFrame = 0.2f;
-
-// The second title's set: the window (index 0, id 526) and the button sheet (id 527),
-// laid out as the first title's sheet with one row per sprite state.
-constexpr uint32_t kOrvainWindowPart = 526, kOrvainButtonPart = 527;
-
-constexpr OrvainSprite orvain_button_cell(size_t k, size_t state) {
-    OrvainSprite s;
-    const int16_t x = int16_t(kCellMargin + kCellStepX * float(k)), y = int16_t(kCellMargin + kCellStepY * float(state));
-    s.source = {x, y, int16_t(x + int16_t(kCellW)), int16_t(y + int16_t(kCellH))};
-    s.part_id = kOrvainButtonPart;
-    s.flags = kSpritePartScale;
-    return s;
-}
-
-constexpr std::array<std::array<OrvainSprite, 5>, kModePanelButtons> kOrvainButtonCells = [] {
-    std::array<std::array<OrvainSprite, 5>, kModePanelButtons> cells{};
-    for (size_t k = 0; k < kModePanelButtons; ++k)
-        for (size_t state = 0; state < 5; ++state) cells[k][state] = orvain_button_cell(k, state);
-    return cells;
-}();
-
-constexpr std::array<OrvainStateSprites, kModePanelButtons> kOrvainButtons = [] {
-    std::array<OrvainStateSprites, kModePanelButtons> buttons{};
-    for (size_t k = 0; k < kModePanelButtons; ++k)
-        for (size_t state = 0; state < 5; ++state)
-            buttons[k].states[state] = std::span<const OrvainSprite>(&kOrvainButtonCells[k][state], 1);
-    return buttons;
-}();
 
 }  // namespace
 
@@ -61,7 +34,7 @@ void Ui::update_orvain_panel_sprites(float frames) {
         OrvainPanelSprite& sprite = orvain_panel_sprites[k];
         uint8_t state = uint8_t(2 * panel_button_state[k]);
         if (panel_flash[k] > 0.0f)
-            state = Pressed;
+            state = kSpritePressed;
         else if (mode_panel_state == kOpen && lit == k && !hover_suppressed)
             state += 1;
         if (state != sprite.current) {
@@ -85,17 +58,7 @@ void Ui::draw_mode_panel(game::Game& game, render::Renderer& renderer, std::vect
     const float w = mode_panel_window_top(p), t = mode_panel_row_top(p);
 
     if (game.second_title()) {
-        const OrvainPartRegistry& registry = orvain.registry;
-        if (const auto* window = registry.texture_by_id(kOrvainWindowPart))
-            orvain_draw_part(OrvainDrawContext{}, items, *window, kSpritePartScale, std::nullopt, 0, w);
-        for (size_t k = 0; k < kModePanelButtons; ++k) {
-            const OrvainPanelSprite& s = orvain_panel_sprites[k];
-            const float x = mode_panel_button_left(float(k));
-            // The state fading out lies over the new one by its blend.
-            orvain_draw_mode_panel_button(*this, kOrvainButtons[k], s.current, items, x, t, 1.0f);
-            if (s.blend > 0.0f && s.previous != s.current)
-                orvain_draw_mode_panel_button(*this, kOrvainButtons[k], s.previous, items, x, t, s.blend);
-        }
+        orvain_draw_mode_panel(*this, items, w, t);
         return;
     }
 
