@@ -455,6 +455,48 @@ TEST(ModePanel, TheWindowSlidesWithTheProgressAndNothingShowsHidden) {
     EXPECT_EQ(lit_rows(), 0);
 }
 
+TEST(ModePanel, TheModeIconAndTheDragBarLieUnderThePanel) {
+    struct Icon {
+        uint64_t kind;
+        float x, source_x, alpha;
+    };
+    for (const Icon c : {Icon{1, 1596, 0, 0.5f}, Icon{2, 1596, 88, 0.5f}, Icon{3, 1836, 264, 0.5f},
+                         Icon{4, 1836, 352, 0.5f}, Icon{5, 1836, 264, 0.3f}}) {
+        SCOPED_TRACE(c.kind);
+        Panel f;
+        f.ui->mode_panel_progress = 1;
+        f.ui->indicator_kind = c.kind;
+        f.ui->indicator_alpha = 0.5f;
+        const auto items = f.draw();
+        ASSERT_EQ(items.size(), 1u + 1u + 8u);
+        ASSERT_EQ(label(items[0]), "mode_disp");
+        EXPECT_EQ(label(items[1]), "modepanel_window");
+        const auto& icons = **f.ui->part_table.find("mode_disp");
+        EXPECT_EQ(items[0].corners[0], (render::Point{c.x, 48}));
+        EXPECT_EQ(items[0].corners[2], (render::Point{c.x + 88, 48 + 88}));
+        EXPECT_FLOAT_EQ(items[0].uvs[0][0] * float(icons.width), c.source_x);
+        EXPECT_FLOAT_EQ(items[0].color[3], c.alpha);
+    }
+    // The drag bar runs from the press, to the left for a leftward drag.
+    for (const float dx : {88.0f, -88.0f}) {
+        SCOPED_TRACE(dx);
+        Panel f;
+        f.ui->drag_origin = {200, 300};
+        f.ui->drag_dx = dx;
+        f.ui->drag_alpha = 1;
+        f.ui->indicator_alpha = 1;
+        const auto items = f.draw();
+        ASSERT_EQ(items.size(), 1u);
+        ASSERT_EQ(label(items[0]), "mode_skip_0");
+        const auto& bar = **f.ui->part_table.find("mode_skip_0");
+        const float length = dx * float(bar.width) * 3.0f / 176.0f;
+        EXPECT_FLOAT_EQ(items[0].corners[0][0], 600);
+        EXPECT_FLOAT_EQ(items[0].corners[1][0], 600 + length);
+        EXPECT_NEAR(items[0].corners[2][1] - items[0].corners[0][1], float(bar.height) * 0.5f * 2.4107144f, 1e-4);
+        EXPECT_FLOAT_EQ(items[0].color[3], 0.6f);
+    }
+}
+
 TEST(ModePanel, TheSecondTitlesSpritesCrossFadeFromTheirPreviousState) {
     Panel f(2);
     f.open();

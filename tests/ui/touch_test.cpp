@@ -407,6 +407,8 @@ TEST(PointerPress, GameScreenFlicks) {
          [](UiFixture& f) { f.ui->window_hidden = true; }, game, 0},
         {"a pull down from the top opens the panel", {300, 99}, {300, 106}, none, game, 1},
         {"a pull down from y 100 does nothing", {300, 100}, {300, 107}, none, game, 0},
+        {"a pull down while the panel may not open does nothing", {300, 99}, {300, 106},
+         [](UiFixture& f) { f.env.game->panel_locked = true; }, game, 0},
         {"a flick up closes the open panel", {300, 200}, {300, 193}, [](UiFixture& f) { f.ui->mode_panel_state = 2; },
          game, 3},
     };

@@ -12,6 +12,7 @@ namespace {
 
 constexpr uint8_t kOpen = 2;
 constexpr uint64_t kAutoButton = 2;
+constexpr uint64_t kNoButton = kModePanelButtons;  // no button highlighted
 // The second title's sprite state of a flashing button.
 constexpr uint8_t kSpritePressed = 4;
 // Layout to canvas: x by 3, y by 1080 / 448.
@@ -28,7 +29,7 @@ constexpr float kSpriteFadePerFrame = 0.2f;
 }  // namespace
 
 void Ui::update_orvain_panel_sprites(float frames) {
-    const std::optional<uint64_t> lit = panel_hover ? panel_hover : panel_cursor;
+    const uint64_t lit = panel_hover.value_or(panel_cursor.value_or(kNoButton));
     const bool hover_suppressed = orvain.objects.hover_lock != 0;
     for (size_t k = 0; k < kModePanelButtons; ++k) {
         OrvainPanelSprite& sprite = orvain_panel_sprites[k];
@@ -66,8 +67,8 @@ void Ui::draw_mode_panel(game::Game& game, render::Renderer& renderer, std::vect
     // No highlight while a confirmation closes over the panel or the game screen lies
     // under another screen.
     const bool dialog_closing = closing_dialog.screen && closing_dialog.anim[0] > 0.0f;
-    const std::optional<uint64_t> lit =
-        dialog_closing || nested_draw ? std::nullopt : panel_hover ? panel_hover : panel_cursor;
+    const uint64_t lit =
+        dialog_closing || nested_draw ? kNoButton : panel_hover.value_or(panel_cursor.value_or(kNoButton));
     const auto row = [&](uint64_t k, uint64_t r, float alpha) {
         const PartSource cell{true, kCellMargin + kCellStepX * float(k), kCellMargin + kCellStepY * float(r), kCellW,
                               kCellH};
