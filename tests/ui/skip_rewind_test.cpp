@@ -1,10 +1,14 @@
 // The skip, rewind and auto controller: the message-area drag, the held panel buttons,
 // R2 and L2, the skip latch, the held rewind and its gate, the delayed panel action, the
 // bottom band that hides the window, and the tea-time left by a rewind.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -541,6 +545,91 @@ TEST(SkipRewind, TheSecondTitlesAutoIndicatorTurnsWhileAutoOrSkipRuns) {
     r.ui->orvain.page = kOrvainBacklogPage;
     r.frame();
     EXPECT_FLOAT_EQ(b.alpha, 0);
+}
+
+// The items of one overlay drawn with this texture label.
+std::vector<render::DrawItem> drawn(ControllerFixture& f, std::string_view label) {
+    std::vector<render::DrawItem> items, out;
+    f.ui->draw_overlay(*f.env.game, *f.env.renderer, items);
+    for (const render::DrawItem& item : items)
+        if (item.texture && item.texture->texture && item.texture->texture->desc.label == label) out.push_back(item);
+    return out;
+}
+
+TEST(SkipRewind, TheModeIconByIndicatorKind) {
+    struct Case {
+        uint64_t kind;
+        float x, source_x, alpha;
+    };
+    const Case cases[] = {
+        {1, 1596, 0, 0.5f}, {2, 1596, 88, 0.5f}, {3, 1836, 264, 0.5f}, {4, 1836, 352, 0.5f}, {5, 1836, 264, 0.3f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ControllerFixture f;
+        f.ui->indicator_kind = c.kind;
+        f.ui->indicator_alpha = 0.5f;
+        const auto icons = drawn(f, "mode_disp");
+        ASSERT_EQ(icons.size(), 1u);
+        const render::DrawItem& icon = icons[0];
+        EXPECT_FLOAT_EQ(icon.corners[0][0], c.x);
+        EXPECT_FLOAT_EQ(icon.corners[0][1], 48);
+        EXPECT_FLOAT_EQ(icon.corners[2][0], c.x + 88);
+        EXPECT_FLOAT_EQ(icon.corners[2][1], 136);
+        EXPECT_FLOAT_EQ(icon.uvs[0][0] * 440, c.source_x);
+        EXPECT_FLOAT_EQ(icon.uvs[2][0] * 440, c.source_x + 88);
+        EXPECT_FLOAT_EQ(icon.color[3], c.alpha);
+    }
+    ControllerFixture none;
+    none.ui->indicator_alpha = 1;
+    EXPECT_TRUE(drawn(none, "mode_disp").empty()) << "kind 0 draws no icon";
+}
+
+TEST(SkipRewind, TheDragBarFollowsTheDragAndMirrorsLeftward) {
+    struct Case {
+        float dx;
+        float left, right;
+    };
+    // 88 layout units are half the bar's 176: half its 176 texels, three canvas pixels each.
+    for (const Case c : {Case{88, 600, 864}, Case{-88, 600, 336}, Case{260, 600, 1380}}) {
+        SCOPED_TRACE(c.dx);
+        ControllerFixture f;
+        f.ui->drag_alpha = 1;
+        f.ui->indicator_alpha = 0.5f;
+        f.ui->drag_origin = {200, 200};
+        f.ui->drag_dx = c.dx;
+        const auto bars = drawn(f, "mode_skip_0");
+        ASSERT_EQ(bars.size(), 1u);
+        const render::DrawItem& bar = bars[0];
+        EXPECT_FLOAT_EQ(bar.corners[0][0], c.left);
+        EXPECT_FLOAT_EQ(bar.corners[1][0], c.right);
+        const float height = 16 * 0.5f * 2.4107144f, centre = 200 * 2.4107144f;
+        EXPECT_NEAR(bar.corners[0][1], centre - height / 2, 1e-3f);
+        EXPECT_NEAR(bar.corners[2][1], centre + height / 2, 1e-3f);
+        EXPECT_FLOAT_EQ(bar.color[3], 0.3f);
+    }
+    ControllerFixture hidden;
+    hidden.ui->drag_alpha = 1;
+    hidden.ui->drag_dx = 100;
+    EXPECT_TRUE(drawn(hidden, "mode_skip_0").empty()) << "the indicator's alpha 0 hides the bar";
+}
+
+TEST(SkipRewind, TheWhiteOverlayCoversTheCanvasAtMostFully) {
+    for (const auto& [level, alpha] : {std::pair{0.867f, 0.867f}, std::pair{1.5f, 1.0f}}) {
+        SCOPED_TRACE(level);
+        ControllerFixture f;
+        f.ui->flash_overlay = level;
+        std::vector<render::DrawItem> items;
+        f.ui->draw_overlay(*f.env.game, *f.env.renderer, items);
+        const auto white = std::find_if(items.begin(), items.end(), [&](const render::DrawItem& item) {
+            return item.texture == f.env.renderer->white();
+        });
+        ASSERT_NE(white, items.end());
+        EXPECT_EQ(white->corners[0], (std::array<float, 2>{0, 0}));
+        EXPECT_EQ(white->corners[2], (std::array<float, 2>{1920, 1080}));
+        EXPECT_FLOAT_EQ(white->color[3], alpha);
+        EXPECT_EQ(white->color[0], 1.0f);
+    }
 }
 
 }  // namespace
