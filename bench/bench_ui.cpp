@@ -1529,3 +1529,66 @@ void BM_OrvainMenuPlainQuadsReference(benchmark::State& state) {
 BENCHMARK(BM_OrvainMenuPlainQuadsReference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// BM_ModePanelFrame: the mode panel's controller and drawing of one first-title frame,
+// hidden or open and still, with the drag bar and the skip latch's indicator shown
+// (budget 25 us); beside it as many white items appended to a reserved list.
+namespace {
+
+struct ModePanelBench {
+    explicit ModePanelBench(bool open) : b(0) {
+        using namespace ostrel::ui;
+        ui = Ui::create(*b.game, *b.renderer);
+        ui->screen = Screen::Game{};
+        b.game->wait = ostrel::game::WaitState::of(ostrel::game::WaitKind::Click);
+        b.game->history.assign(3, ostrel::game::HistoryPoint{});
+        b.game->skip_mode = true;  // the latch's indicator
+        if (open) {
+            ui->mode_panel_state = 1;
+            ui->layout_pointer = {300, 20};
+        }
+        items.reserve(256);
+        for (int i = 0; i < 30; ++i) frame();  // warm: the panel slid in
+        count = items.size();
+    }
+    void frame() {
+        // The bar of a drag made before the panel opened, still fading.
+        ui->drag_origin = {200, 300};
+        ui->drag_dx = -120;
+        ui->drag_alpha = 1;
+        ui->update_mode_panel(*b.game, *b.renderer, 16.666667f);
+        items.clear();
+        ui->draw_mode_panel(*b.game, *b.renderer, items);
+    }
+    ostrel::testing::ScopedSaveFolder folder;
+    ostrel::bench::BenchGame b;
+    std::unique_ptr<ostrel::ui::Ui> ui;
+    std::vector<DrawItem> items;
+    size_t count = 0;
+};
+
+void BM_ModePanelFrame(benchmark::State& state) {
+    const bool open = state.range(0) == 1;
+    ModePanelBench m(open);
+    if (open != (m.ui->mode_panel_state == 2) || m.ui->indicator_alpha <= 0) {
+        state.SkipWithError("the panel or its indicator is not as asked");
+        return;
+    }
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        m.frame();
+        benchmark::DoNotOptimize(m.items.data());
+    }
+    report_allocs(state, before);
+    state.counters["items"] = double(m.count);
+    state.SetLabel(open ? "open and still, drag bar and indicator" : "hidden, drag bar and indicator");
+}
+BENCHMARK(BM_ModePanelFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_ModePanelPlainQuadsReference(benchmark::State& state) {
+    ModePanelBench m(state.range(0) == 1);
+    append_plain_quads(state, m.b.renderer->white(), m.count);
+}
+BENCHMARK(BM_ModePanelPlainQuadsReference)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -637,7 +637,8 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
             {"SAVE_PARTS", {"save_tile"}},
             // The second title's set starts with the parts its dialog draws by index.
             {"DIALOG_PARTS", variant == 2 ? std::vector<std::string>{} : std::vector<std::string>{"dialog_btn"}},
-            {"MODEPNL_PARTS", {"modepnl_bg"}},
+            // The second title's set, too, starts with the parts its panel draws by index.
+            {"MODEPNL_PARTS", variant == 2 ? std::vector<std::string>{} : std::vector<std::string>{"modepnl_bg"}},
             // Shares "conf_00" with the configuration set: a merge keeps one entry.
             {"GALLERY_PARTS", {"gallery_frame", "conf_00"}},
             {"CG_THUMB_PARTS", {"cg_thumb_all"}},

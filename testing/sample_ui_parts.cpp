@@ -66,6 +66,33 @@ std::array<uint8_t, 4> texel(const SampleUiPart& part, uint32_t first, uint32_t 
     return numbered_colour(first);
 }
 
+// The mode panel's parts. The first title's: its window, the button sheet (columns the
+// eight buttons, rows plain, normal, highlighted, flashing), the indicators' icons and the
+// drag bar. The second title draws its set by index: the window first, then the sheet of
+// its buttons' five sprite states. Each title carries only its own, as the colour numbers
+// run out.
+void add_mode_panel_parts(unsigned variant, std::vector<SampleUiPart>& parts) {
+    const auto first = std::find_if(parts.begin(), parts.end(), [](const SampleUiPart& p) {
+        return p.set == "MODEPNL_PARTS";
+    });
+    const std::initializer_list<uint32_t> columns{8, 240, 472, 704, 936, 1168, 1400, 1632};
+    if (variant == 2) {
+        const SampleUiPart second[] = {
+            {"MODEPNL_PARTS", "orvain_modepnl_window", 1920, 104, {}},
+            {"MODEPNL_PARTS", "orvain_modepnl_buttons", 1864, 368, grid(columns, {8, 80, 152, 224, 296}, 224, 64)},
+        };
+        parts.insert(first, std::begin(second), std::end(second));
+        return;
+    }
+    const SampleUiPart panel[] = {
+        {"MODEPNL_PARTS", "modepanel_window", 1920, 104, {}},
+        {"MODEPNL_PARTS", "mode_panel_btn_ja", 1864, 296, grid(columns, {8, 80, 152, 224}, 224, 64)},
+        {"MODEPNL_PARTS", "mode_disp", 440, 88, grid({0, 88, 176, 264, 352}, {0}, 88, 88)},
+        {"MODEPNL_PARTS", "mode_skip_0", 176, 16, {}},
+    };
+    parts.insert(first, std::begin(panel), std::end(panel));
+}
+
 }  // namespace
 
 std::vector<SampleUiPart> sample_ui_parts(unsigned variant, std::string_view language) {
@@ -176,6 +203,7 @@ std::vector<SampleUiPart> sample_ui_parts(unsigned variant, std::string_view lan
         });
         parts.insert(first_dialog_part, std::begin(dialog), std::end(dialog));
     }
+    add_mode_panel_parts(variant, parts);
     return parts;
 }
 

@@ -15,6 +15,7 @@
 
 #include "testing/gpu_model.hpp"
 #include "testing/sample_ui_parts.hpp"
+#include "tests/e2e/frame_probe.hpp"
 #include "tests/e2e/plugin_session.hpp"
 
 namespace {
@@ -22,7 +23,7 @@ namespace {
 using json = nlohmann::json;
 using ostrel::testing::sample_part_texel;
 using ostrel::testing::e2e::PluginSession;
-using Rgba = std::array<uint8_t, 4>;
+using ostrel::testing::e2e::Rgba;
 
 constexpr int32_t kKeyM = 16;
 
@@ -32,24 +33,11 @@ protected:
     void ticks(int n) {
         for (int i = 0; i < n; ++i) ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);
     }
-    // The frame's pixel at (x, y) of the 1920 x 1080 canvas.
-    Rgba pixel(const Picture& p, int x, int y) {
-        const size_t px = size_t(int64_t(x) * p.width / 1920), py = size_t(int64_t(y) * p.height / 1080);
-        const uint8_t* at = p.rgba.data() + (py * size_t(p.width) + px) * 4;
-        return {at[0], at[1], at[2], at[3]};
-    }
-    // What the frame shows of a part's texel: the parts are plain RGBA (linear) textures,
-    // and the frame is encoded as sRGB.
+    Rgba pixel(const Picture& p, int x, int y) { return ostrel::testing::e2e::frame_pixel(p, x, y); }
     static Rgba part(std::string_view name, uint32_t x, uint32_t y) {
-        Rgba c = sample_part_texel(0, "ja", name, x, y);
-        for (size_t i = 0; i < 3; ++i) c[i] = ostrel::testing::srgb_byte(c[i] / 255.0);
-        return c;
+        return ostrel::testing::e2e::shown_part_texel(name, x, y);
     }
-    static bool near(const Rgba& a, const Rgba& b) {
-        for (size_t i = 0; i < 3; ++i)
-            if (std::abs(int(a[i]) - int(b[i])) > 3) return false;
-        return true;
-    }
+    static bool near(const Rgba& a, const Rgba& b) { return ostrel::testing::e2e::near_colour(a, b); }
     // Writes a save with the prologue played (G140 bit 5: node 485), so that a start
     // with skip_intro shows the title.
     void write_prologue_save() {

@@ -14,6 +14,7 @@
 #include "testing/canvas_model.hpp"
 #include "testing/savedata_fixtures.hpp"
 #include "tests/game/pixel_game.hpp"
+#include "tests/ui/pixel_screens.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/additive_copies.hpp"
 #include "ui/ripples.hpp"
@@ -21,6 +22,7 @@
 namespace ostrel::ui {
 namespace {
 
+using test::PixelScreens;
 using test::UiFixture;
 
 std::string label_of(const render::DrawItem& item) {
@@ -480,36 +482,6 @@ TEST(ConfirmDraw, TheIntroPagesByState) {
 }
 
 // ---------------------------------------------------------------- UiDrawPixels
-
-// The screens over a game on llvmpipe, their items drawn by the frame composition at
-// full scale, with every part a solid 1x1 texture so the model needs no sampling.
-struct PixelScreens : game::test::PixelGame {
-    PixelScreens() : PixelGame(kW, kH) {
-        if (!renderer) return;
-        ui = Ui::create(*game, *renderer);
-        ui->part_table.clear();
-        ui->screen = Screen::Game{};
-        ui->screen_fade = 1.0f;
-        ui->title.exit_fade = 0.0f;
-        ui->toast_state = Ui::kToastOff;
-        ui->status_badge.state = StatusBadge::kHidden;
-    }
-    void part(const char* name, std::array<uint8_t, 4> texel) {
-        PartSet set;
-        set.emplace_back(name, renderer->create_texture(1, 1, {render::PixelKind::Rgba8, texel}, name));
-        ui->part_table.merge(std::move(set));
-    }
-    std::vector<uint8_t> frame(const game::OverlayCallback& extra = {}) {
-        game::compose_game_frame(*game, *renderer, [&](game::Game& g, render::Renderer& r, auto& items) {
-            ui->draw_overlay(g, r, items);
-            if (extra) extra(g, r, items);
-        });
-        return testing::read_texture(renderer->device(), game->canvas_target.texture->texture);
-    }
-    static constexpr uint32_t kW = 1920, kH = 1080;
-    testing::ScopedSaveFolder saves;
-    std::unique_ptr<Ui> ui;
-};
 
 TEST(UiDrawPixels, TheWhiteExitFadeLightensWithItsAddedQuad) {
     PixelScreens s;

@@ -243,22 +243,24 @@ TEST(PointerPress, AGameScreenTapActsByBandAndPanel) {
     struct Case {
         std::string name;
         float layout_y;
-        std::function<void(Ui&)> prepare;
+        std::function<void(UiFixture&)> prepare;
         bool advances;
         uint8_t panel;
     };
-    const auto none = [](Ui&) {};
+    const auto none = [](UiFixture&) {};
     const std::vector<Case> cases = {
         {"y 408 taps", 408, none, true, 0},
         {"y 409 is the bottom band", 409, none, false, 0},
-        {"a hidden window takes no tap", 200, [](Ui& u) { u.window_hidden = true; }, false, 0},
-        {"the top band taps while the panel may not open", 24, none, true, 0},
+        {"a hidden window takes no tap", 200, [](UiFixture& f) { f.ui->window_hidden = true; }, false, 0},
+        {"the top band opens the panel", 24, none, false, 1},
+        {"the top band taps while the panel may not open", 24,
+         [](UiFixture& f) { f.env.game->panel_locked = true; }, true, 0},
         {"a pending panel action takes no tap",
-         200, [](Ui& u) { u.delayed_action.action = DelayedAction::kRewind; }, false, 0},
-        {"below the open panel closes it", 121, [](Ui& u) { u.mode_panel_state = 2; }, false, 3},
-        {"beside the open panel's buttons", 118, [](Ui& u) { u.mode_panel_state = 2; }, false, 2},
-        {"the panel opening", 200, [](Ui& u) { u.mode_panel_state = 1; }, false, 1},
-        {"a moved press is no tap", 200, [](Ui& u) { u.press_moved = true; }, false, 0},
+         200, [](UiFixture& f) { f.ui->delayed_action.action = DelayedAction::kRewind; }, false, 0},
+        {"below the open panel closes it", 121, [](UiFixture& f) { f.ui->mode_panel_state = 2; }, false, 3},
+        {"beside the open panel's buttons", 118, [](UiFixture& f) { f.ui->mode_panel_state = 2; }, false, 2},
+        {"the panel opening", 200, [](UiFixture& f) { f.ui->mode_panel_state = 1; }, false, 1},
+        {"a moved press is no tap", 200, [](UiFixture& f) { f.ui->press_moved = true; }, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,7 +270,7 @@ TEST(PointerPress, AGameScreenTapActsByBandAndPanel) {
         f.wait_for_click();
         const Point2 at{900, canvas_y(c.layout_y)};
         press(f, at);
-        c.prepare(ui);
+        c.prepare(f);
         release(f, at);
         EXPECT_EQ(f.advanced(), c.advances);
         EXPECT_EQ(ui.mode_panel_state, c.panel);
@@ -407,6 +409,8 @@ TEST(PointerPress, GameScreenFlicks) {
          [](UiFixture& f) { f.ui->window_hidden = true; }, game, 0},
         {"a pull down from the top opens the panel", {300, 99}, {300, 106}, none, game, 1},
         {"a pull down from y 100 does nothing", {300, 100}, {300, 107}, none, game, 0},
+        {"a pull down while the panel may not open does nothing", {300, 99}, {300, 106},
+         [](UiFixture& f) { f.env.game->panel_locked = true; }, game, 0},
         {"a flick up closes the open panel", {300, 200}, {300, 193}, [](UiFixture& f) { f.ui->mode_panel_state = 2; },
          game, 3},
     };

@@ -454,6 +454,12 @@ TEST(UiInput, HostBackAndBacklogRequestsTapOnlyOnTheQuietGameScreen) {
     f.pad(1, true);
     ui.host_backlog_request(*f.env.game, *f.env.renderer);
     EXPECT_EQ(ui.held_buttons, (1u << 7) | (1u << 5) | 1u);
+
+    // On the quiet game screen its up opens the panel.
+    f.env.game->panel_locked = false;
+    ui.mode_panel_state = 0;
+    ui.host_backlog_request(*f.env.game, *f.env.renderer);
+    EXPECT_EQ(ui.mode_panel_state, 1);
 }
 
 TEST(UiInput, TheSecondTitlesHeldBitsStayWhileTheGameScreenShows) {

@@ -209,7 +209,8 @@ void Ui::on_game_flick(game::Game& game, render::Renderer& renderer, Point2 from
     if (choice_shown) return;
     if (mode_panel_state == 2 && v[1] <= -kFlick)
         mode_panel_state = 3;
-    else if (mode_panel_state == 0 && !window_hidden && from[1] <= kFlickTopEdge && v[1] >= kFlick)
+    else if (mode_panel_state == 0 && !window_hidden && from[1] <= kFlickTopEdge && v[1] >= kFlick &&
+             mode_panel_may_open(game))
         mode_panel_state = 1;
 }
 

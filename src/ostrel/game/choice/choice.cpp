@@ -261,6 +261,8 @@ void Game::open_choice(std::string_view code, std::string target) {
         publish_copy_text(expanded);
     }
     LOG_DEBUG(kLog, "{} opens {} options into {}", code, options.size(), target);
+    // A choice is where the mode panel's fast-forward stops: what it held plays again.
+    if (fast_forward) end_fast_forward(true);
     install_choice(ChoiceState::create(std::move(target), kind, std::move(options)));
 }
 

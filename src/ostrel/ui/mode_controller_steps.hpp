@@ -1,0 +1,26 @@
+#pragma once
+// The skip, rewind and auto controller's pieces shared by its files: the rewind of one
+// frame, the choice sheet a paused rewind redraws, and the second title's auto indicator.
+
+#include <cstdint>
+
+#include "ui/model/screens_forward.hpp"
+
+namespace ostrel::ui {
+
+// Where the running rewind comes from: L2, panel button 1 held, or a leftward drag.
+inline constexpr uint8_t kRewindL2 = 0, kRewindPanelButton = 1, kRewindDrag = 2;
+
+struct RewindSource {
+    uint8_t mode = kRewindL2;
+    int32_t speed = 0;
+};
+
+// One frame of a rewind from `source`, or its end when none is held.
+void step_rewind(Ui& ui, game::Game& game, render::Renderer& renderer, const RewindSource* source, float frames);
+// A rewind that stops or pauses at a shown choice has its option sheet drawn again.
+void refresh_choice_sheet(game::Game& game);
+// The second title's rotating auto / skip indicator for one frame.
+void step_orvain_auto_indicator(Ui& ui, const game::Game& game, float frames);
+
+}  // namespace ostrel::ui
