@@ -25,11 +25,6 @@ constexpr float kEmbersFallOnLeaving = -1.0f / 30.0f;
 // System sounds of the second title's quick save: accepted, refused, saved.
 constexpr uint64_t kOrvainSoundAccept = 0, kOrvainSoundRefuse = 1, kOrvainSoundSaved = 13;
 
-// The same position: scene and command.
-bool same_position(const game::GameSnapshot& a, const game::GameSnapshot& b) {
-    return a.scene_index == b.scene_index && a.pc == b.pc;
-}
-
 // The slot into the image, the records beside it, then the whole file, stopping at the
 // first error.
 Result<void> write_slot_and_file(Ui& ui, game::Game& game, uint64_t slot, const game::GameSnapshot& snapshot) {

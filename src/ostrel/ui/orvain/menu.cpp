@@ -13,6 +13,7 @@
 #include "ui/orvain/dialog.hpp"
 #include "ui/orvain/part_registry.hpp"
 #include "ui/orvain/save.hpp"
+#include "ui/save_rules.hpp"
 #include "ui/ui.hpp"
 
 namespace ostrel::ui {
@@ -162,12 +163,11 @@ bool fade_in(Ui& ui) {
     return true;
 }
 
-// The position stands saved in the automatic slot already: same scene and command.
+// The automatic slot holds the position already.
 bool already_saved(const Ui& ui, const game::Game& game) {
     const auto now = game.saveable_snapshot();
     if (!now || ui.save_slots.size() <= kAutoSlot || !ui.save_slots[kAutoSlot]) return false;
-    const game::GameSnapshot& saved = *ui.save_slots[kAutoSlot];
-    return saved.scene_index == now->scene_index && saved.pc == now->pc;
+    return same_position(*ui.save_slots[kAutoSlot], *now);
 }
 
 void quit(Ui& ui, game::Game& game, render::Renderer& renderer, bool saving_off) {
@@ -326,7 +326,7 @@ void OrvainMenu::open(Ui& ui, game::Game& game, const assets::AssetStore& assets
 }
 
 void OrvainMenu::sync_flag_objects(Ui& ui, game::Game& game) {
-    const bool saving_off = game.var(game::var_names::kTeaTimeNoSave) != 0;
+    const bool saving_off = saving_forbidden(game);
     const bool replay = game.var(game::var_names::kGalleryReplay) != 0;
     for (int32_t n : {kSaveItem, kLoadItem}) {
         OrvainUiObject& o = item(ui, n);
@@ -340,7 +340,7 @@ void OrvainMenu::sync_flag_objects(Ui& ui, game::Game& game) {
 
 bool OrvainMenu::update(Ui& ui, game::Game& game, render::Renderer& renderer) {
     OrvainUi& o = ui.orvain;
-    const bool saving_off = game.var(game::var_names::kTeaTimeNoSave) != 0;
+    const bool saving_off = saving_forbidden(game);
     switch (o.menu_state) {
     case 0:
     case 1:
