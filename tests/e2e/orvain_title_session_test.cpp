@@ -30,7 +30,7 @@ constexpr uint64_t kInUseOffset = 2;
 // The title's main menu sheet in its part set.
 constexpr uint32_t kMainMenuSheet = 2;
 // The cards take about 600 steps; the menu fades in over about 90.
-constexpr int kCardsTicks = 900, kMenuTicks = 300;
+constexpr int kCardsTicks = 900, kMenuTicks = 300, kFadeInTicks = 100;
 
 class OrvainTitleSession : public PluginSession {
 protected:
@@ -96,6 +96,9 @@ protected:
         const Rgba sheet = ostrel::testing::orvain_title_part_colour(kMainMenuSheet);
         ASSERT_TRUE(tick_until([&] { return pixels_of(sheet) > 0; }, kMenuTicks)) << ui().dump();
         EXPECT_EQ(screen(), "title");
+        // The menu takes input once the title has faded in with its music (84 steps).
+        for (int i = 0; i < kFadeInTicks; ++i) ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);
+        EXPECT_GT(pixels_of(sheet), 0u);
     }
 };
 
