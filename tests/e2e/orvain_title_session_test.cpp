@@ -24,7 +24,8 @@ using ostrel::savedata::kSecondTitleLayout;
 using ostrel::testing::e2e::PluginSession;
 using Rgba = std::array<uint8_t, 4>;
 
-constexpr int32_t kKeyEnter = 40, kKeyEscape = 41, kKeyDown = 81;
+// M is the menu key; Escape on the story's screen hides or shows the message window.
+constexpr int32_t kKeyM = 16, kKeyEnter = 40, kKeyDown = 81;
 // A slot record's in-use word follows its family tag.
 constexpr uint64_t kInUseOffset = 2;
 // The title's main menu sheet in its part set.
@@ -119,7 +120,7 @@ TEST_F(OrvainTitleSession, TheInGameMenusQuitSavesTheAutomaticSlotAndReturnsToTh
     ASSERT_TRUE(tick_until([&] { return screen() == "game"; }, 300)) << ui().dump();
     ASSERT_TRUE(tick_until([&] { return summary()["execution"]["phase"] == "waiting"; }, 120));
 
-    key(kKeyEscape);
+    key(kKeyM);
     ASSERT_TRUE(tick_until([&] { return screen() == "orvain_ui"; }, 60)) << ui().dump();
     for (int i = 0; i < 60; ++i) ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);  // the menu fades in
     for (int i = 0; i < 3; ++i) key(kKeyDown);
