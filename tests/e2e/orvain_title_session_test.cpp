@@ -24,13 +24,14 @@ using ostrel::savedata::kSecondTitleLayout;
 using ostrel::testing::e2e::PluginSession;
 using Rgba = std::array<uint8_t, 4>;
 
-constexpr int32_t kKeyEnter = 40, kKeyEscape = 41, kKeyDown = 81;
+// M is the menu key; Escape on the story's screen hides or shows the message window.
+constexpr int32_t kKeyM = 16, kKeyEnter = 40, kKeyDown = 81;
 // A slot record's in-use word follows its family tag.
 constexpr uint64_t kInUseOffset = 2;
 // The title's main menu sheet in its part set.
 constexpr uint32_t kMainMenuSheet = 2;
 // The cards take about 600 steps; the menu fades in over about 90.
-constexpr int kCardsTicks = 900, kMenuTicks = 300;
+constexpr int kCardsTicks = 900, kMenuTicks = 300, kFadeInTicks = 100;
 
 class OrvainTitleSession : public PluginSession {
 protected:
@@ -96,6 +97,9 @@ protected:
         const Rgba sheet = ostrel::testing::orvain_title_part_colour(kMainMenuSheet);
         ASSERT_TRUE(tick_until([&] { return pixels_of(sheet) > 0; }, kMenuTicks)) << ui().dump();
         EXPECT_EQ(screen(), "title");
+        // The menu takes input once the title has faded in with its music (84 steps).
+        for (int i = 0; i < kFadeInTicks; ++i) ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);
+        EXPECT_GT(pixels_of(sheet), 0u);
     }
 };
 
@@ -116,7 +120,7 @@ TEST_F(OrvainTitleSession, TheInGameMenusQuitSavesTheAutomaticSlotAndReturnsToTh
     ASSERT_TRUE(tick_until([&] { return screen() == "game"; }, 300)) << ui().dump();
     ASSERT_TRUE(tick_until([&] { return summary()["execution"]["phase"] == "waiting"; }, 120));
 
-    key(kKeyEscape);
+    key(kKeyM);
     ASSERT_TRUE(tick_until([&] { return screen() == "orvain_ui"; }, 60)) << ui().dump();
     for (int i = 0; i < 60; ++i) ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);  // the menu fades in
     for (int i = 0; i < 3; ++i) key(kKeyDown);
