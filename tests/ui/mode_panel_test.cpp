@@ -203,6 +203,40 @@ TEST(ModePanel, EachSlideTakesTwentyFramesAndTheOpeningShowsTheWindow) {
     EXPECT_EQ(f.ui->panel_last, 3u);
 }
 
+TEST(ModePanel, TheOpenPanelFollowsThePointerWithTheCursorSoundOfItsTitle) {
+    struct Case {
+        unsigned variant;
+        uint64_t sound;
+    };
+    for (const Case c : {Case{0, 0}, Case{2, 2}}) {
+        SCOPED_TRACE(c.variant);
+        Panel f(c.variant);
+        f.open();
+        f.ui->panel_cursor = 2;
+        // Onto the pad's button: no sound, the pad cursor gives way to the hover.
+        const auto move = [&](float x, float y) {
+            f.ui->layout_pointer = {x, y};
+            f.ui->pointer_activity = true;
+            log::ScopedCapture capture;
+            f.frames(1);
+            return played_system_sounds(capture);
+        };
+        EXPECT_TRUE(move(200, 20).empty());
+        EXPECT_EQ(f.ui->panel_hover, 2u);
+        EXPECT_FALSE(f.ui->panel_cursor);
+        EXPECT_EQ(move(300, 20), std::vector<uint64_t>{c.sound});
+        EXPECT_EQ(f.ui->panel_last, 3u);
+        EXPECT_TRUE(move(310, 20).empty()) << "the same button";
+        // Without pointer activity the hover stays.
+        f.ui->layout_pointer = {50, 20};
+        f.frames(1);
+        EXPECT_EQ(f.ui->panel_hover, 3u);
+        EXPECT_TRUE(move(300, 200).empty()) << "off the buttons";
+        EXPECT_FALSE(f.ui->panel_hover);
+        EXPECT_EQ(f.ui->panel_last, 3u);
+    }
+}
+
 TEST(ModePanel, ATapOnAButtonDuringTheSlidePressesNothing) {
     Panel f;
     f.ui->mode_panel_state = 1;
