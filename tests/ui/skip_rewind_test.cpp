@@ -519,6 +519,7 @@ TEST(SkipRewind, TheSecondTitlesAutoIndicatorTurnsWhileAutoOrSkipRuns) {
     EXPECT_NEAR(a.alpha, 0.5f, 1e-5f);
     EXPECT_FLOAT_EQ(a.alpha_factor, 1);
     EXPECT_FALSE(a.reverse);
+    EXPECT_NE(f.ui->orvain.registry.texture_by_id(526), nullptr) << "the panel's parts are registered by now";
     // Auto alone fades out after two seconds; its run stops at three.
     f.frames(140);
     EXPECT_NEAR(a.run_time, 150, 0.01f);
