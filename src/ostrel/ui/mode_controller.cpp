@@ -85,7 +85,6 @@ void Ui::update_mode_panel(game::Game& game, render::Renderer& renderer, float e
 
     // A press held on the game screen has its point recorded; elsewhere only the flag.
     const bool pressed = pointer_down;
-    pointer_activity = false;
 
     touch_clock += f;
     if (touch_clock >= 1.0f) {
@@ -242,7 +241,10 @@ void Ui::update_mode_panel(game::Game& game, render::Renderer& renderer, float e
     }
     if (!on_game) show_window_off_band();
 
+    // The open panel follows the pointer when it moved or was pressed since the last
+    // frame; the mark is spent here.
     step_mode_panel_state(game, f, may_open);
+    pointer_activity = false;
 }
 
 }  // namespace ostrel::ui
