@@ -1592,3 +1592,83 @@ void BM_ModePanelPlainQuadsReference(benchmark::State& state) {
 BENCHMARK(BM_ModePanelPlainQuadsReference)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The second title's title in its main menu (state 11): one frame of the title's step
+// loop and its drawing (picture, logo, sparkle, five rows, footer) into a reserved list;
+// against as many white items appended plainly.
+#include "ui/orvain/title.hpp"
+
+namespace {
+
+struct OrvainTitleMenuBench {
+    OrvainTitleMenuBench() : b(2) {
+        using namespace ostrel::ui;
+        ui = Ui::create(*b.game, *b.renderer);
+        ui->screen = Screen::Title{};
+        b.game->set_var("G010", 1);
+        OrvainTitleState& t = ui->orvain.title;
+        // The title's thirteen textures at their sizes: pictures, sheets, logos, footer, cards.
+        const uint32_t sizes[13][2] = {{1920, 1080}, {1920, 1080}, {1216, 1104}, {952, 300}, {952, 300},
+                                       {1200, 160},  {1200, 160},  {600, 40},    {1216, 1104}, {1920, 1080},
+                                       {1920, 1080}, {1920, 1080}, {1920, 1080}};
+        for (const auto& size : sizes) {
+            auto texture = std::make_shared<ostrel::render::GpuTexture>();
+            texture->width = size[0], texture->height = size[1];
+            t.textures.push_back(std::move(texture));
+        }
+        t.state = 11;
+        t.overlay_flag = true;
+        t.fade_level = 0;
+        t.menu_visible = 1;
+        t.menu_shown = true;
+        t.main_cursor = 1;
+        t.main_enabled = {1, 1, 1, 1, 0, 1, 0};
+        t.main_rows = {0, 1, 2, 3, -1, 4, -1};
+        t.main_row_count = 5;
+        t.extras_enabled = {1, 1, 1, 0, 1};
+        t.extras_rows = {0, 1, 2, -1, 3};
+        t.extras_row_count = 4;
+        items.reserve(256);
+        for (int i = 0; i < 10; ++i) frame();  // warm
+        drawn = items.size();
+    }
+    void frame() {
+        ostrel::ui::OrvainTitle::update(*ui, *b.game, *b.renderer, 16.7f);
+        items.clear();
+        ostrel::ui::OrvainTitle::draw_screen(*ui, *b.game, *b.renderer, items);
+    }
+    ostrel::testing::ScopedSaveFolder folder;
+    ostrel::bench::BenchGame b;
+    std::unique_ptr<ostrel::ui::Ui> ui;
+    std::vector<DrawItem> items;
+    size_t drawn = 0;
+};
+
+OrvainTitleMenuBench& orvain_title_menu() {
+    static OrvainTitleMenuBench t;
+    return t;
+}
+
+void BM_OrvainTitleMenuFrame(benchmark::State& state) {
+    OrvainTitleMenuBench& t = orvain_title_menu();
+    if (t.ui->orvain.title.state != 11) {
+        state.SkipWithError("the title left its main menu while warming");
+        return;
+    }
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        t.frame();
+        benchmark::DoNotOptimize(t.items.data());
+    }
+    report_allocs(state, before);
+    state.counters["items"] = double(t.drawn);
+}
+BENCHMARK(BM_OrvainTitleMenuFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_OrvainTitleMenuPlainQuadsReference(benchmark::State& state) {
+    OrvainTitleMenuBench& t = orvain_title_menu();
+    append_plain_quads(state, t.b.renderer->white(), t.drawn);
+}
+BENCHMARK(BM_OrvainTitleMenuPlainQuadsReference)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
