@@ -21,7 +21,9 @@ using ostrel::testing::e2e::shown_part_texel;
 // (76 + 221 k, 16) canvas, 224 x 64. Probes inside the window below the buttons and
 // inside button 2; the sheet's cell (k, row) starts at (8 + 232 k, 8 + 72 row).
 constexpr int kWindowProbeX = 960, kWindowProbeY = 95;
-constexpr int kButton2X = 630, kButton2Y = 48;
+constexpr int kButton0X = 188, kButtonStride = 221, kButtonY = 48;
+constexpr int kButton2X = kButton0X + 2 * kButtonStride, kButton2Y = kButtonY;
+constexpr int kVoiceButton = 7;
 constexpr int kSlideFrames = 20;
 constexpr int32_t kAndroidR2 = 105;
 
@@ -31,13 +33,15 @@ protected:
     void ticks(int n) {
         for (int i = 0; i < n; ++i) ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);
     }
-    // The window's and button 2's plain colours at their probes.
-    bool panel_shown() {
+    // The window's and button k's plain colours at their probes (a button the pointer
+    // or the pad cursor rests on shows its highlighted row instead).
+    bool panel_shown(int k = 2) {
         const Picture p = copy_picture();
         if (p.rgba.empty()) return false;
+        const int button_x = kButton0X + kButtonStride * k;
         return near_colour(frame_pixel(p, kWindowProbeX, kWindowProbeY), shown_part_texel("modepanel_window", 960, 95)) &&
-               near_colour(frame_pixel(p, kButton2X, kButton2Y),
-                           shown_part_texel("mode_panel_btn_ja", 8 + 232 * 2 + 112, 8 + 72 + 32));
+               near_colour(frame_pixel(p, button_x, kButtonY),
+                           shown_part_texel("mode_panel_btn_ja", 8 + 232 * k + 112, 8 + 72 + 32));
     }
     void r2(bool pressed) {
         HostInputEvent e{QVOSTREL_INPUT_GAMEPAD_BUTTON, kAndroidR2, pressed ? 1 : 0, 0, 0, 0, 1};
@@ -65,16 +69,18 @@ TEST_F(ModePanelSession, TheHostSeesThePanelAutoSkipAndSpeed) {
     ticks(1);
     EXPECT_EQ(frame_info().auto_mode, 0);
 
-    // The host's backlog request closes the panel, and opens it again.
+    // The host's backlog request closes the panel, and opens it again. Button 2 keeps
+    // the pad cursor and the resting pointer now, so the voice button is probed: it is
+    // never disabled.
     ASSERT_EQ(d->command(h, QVOSTREL_COMMAND_BACKLOG, 0), 0) << error();
     ticks(kSlideFrames + 1);
-    EXPECT_FALSE(panel_shown());
+    EXPECT_FALSE(panel_shown(kVoiceButton));
     ASSERT_EQ(d->command(h, QVOSTREL_COMMAND_BACKLOG, 0), 0) << error();
     ticks(kSlideFrames + 1);
-    EXPECT_TRUE(panel_shown());
+    EXPECT_TRUE(panel_shown(kVoiceButton));
     ASSERT_EQ(d->command(h, QVOSTREL_COMMAND_BACKLOG, 0), 0) << error();
     ticks(kSlideFrames + 1);
-    ASSERT_FALSE(panel_shown());
+    ASSERT_FALSE(panel_shown(kVoiceButton));
 
     // R2 held fast-forwards without the latch; released, one step a frame again.
     r2(true);

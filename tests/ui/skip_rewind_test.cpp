@@ -501,7 +501,9 @@ TEST(SkipRewind, L2DuringATeaTimeSelectionLeavesItWithOneStepBack) {
         EXPECT_EQ(g.rewinding, c.left);
         EXPECT_EQ(f.ui->rewind_speed, c.left ? 1 : 0);
         if (c.left) {
-            EXPECT_TRUE(g.wait.is(game::WaitKind::None));
+            // The tea-time's wait is dropped; the wait now is the one of the position
+            // the step went back to.
+            EXPECT_FALSE(g.wait.is(game::WaitKind::TeaTime));
             EXPECT_TRUE(f.ui->rewound);
             EXPECT_FLOAT_EQ(f.ui->rewind_pause, 1.0f) << "the second title pauses after the step";
         }

@@ -8,7 +8,7 @@
 
 #include "base/numeric.hpp"
 #include "game/game.hpp"
-#include "ui/entry/orvain_mode_parts.hpp"
+#include "ui/model/orvain_mode_calls.hpp"
 #include "ui/mode_controller_steps.hpp"
 #include "ui/ui.hpp"
 

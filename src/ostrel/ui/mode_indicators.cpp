@@ -7,7 +7,7 @@
 #include "game/game.hpp"
 #include "render/renderer.hpp"
 #include "ui/draw_quad.hpp"
-#include "ui/entry/orvain_mode_parts.hpp"
+#include "ui/model/orvain_mode_calls.hpp"
 #include "ui/mode_controller_steps.hpp"
 #include "ui/model/orvain_ui.hpp"
 #include "ui/ui.hpp"

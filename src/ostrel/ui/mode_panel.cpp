@@ -6,7 +6,7 @@
 #include "base/error.hpp"
 #include "base/numeric.hpp"
 #include "game/game.hpp"
-#include "ui/entry/orvain_mode_panel.hpp"
+#include "ui/model/orvain_mode_calls.hpp"
 #include "ui/mode_panel_geometry.hpp"
 #include "ui/save_rules.hpp"
 #include "ui/ui.hpp"

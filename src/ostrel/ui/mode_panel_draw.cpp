@@ -3,7 +3,7 @@
 #include <array>
 
 #include "game/game.hpp"
-#include "ui/entry/orvain_mode_panel.hpp"
+#include "ui/model/orvain_mode_calls.hpp"
 #include "ui/mode_panel_geometry.hpp"
 #include "ui/ui.hpp"
 

@@ -1,4 +1,4 @@
-#include "ui/entry/orvain_mode_panel.hpp"
+#include "ui/model/orvain_mode_calls.hpp"
 
 #include <array>
 #include <optional>

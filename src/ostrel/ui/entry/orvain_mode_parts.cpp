@@ -1,4 +1,4 @@
-#include "ui/entry/orvain_mode_parts.hpp"
+#include "ui/model/orvain_mode_calls.hpp"
 
 #include <cmath>
 #include <numbers>
