@@ -280,8 +280,8 @@ public:
     bool focus_change_sound(game::Game& game, const NavSnapshot& snapshot);
 
     // ---- entry points of later screens, least forms until their screens are built
-    // The mode panel (ui/mode_panel.cpp): whether it may open, the button under the
-    // layout pointer, and leaving the tea-time by rewinding.
+    // The mode panel (ui/mode_panel.cpp): whether it may open and the button under the
+    // layout pointer; leaving the tea-time by rewinding (ui/mode_rewind.cpp).
     bool mode_panel_may_open(const game::Game& game) const;
     std::optional<uint64_t> mode_panel_button_at(const game::Game& game) const;
     void leave_teatime_by_rewind(game::Game& game, render::Renderer& renderer);
@@ -581,7 +581,7 @@ public:
     void draw_title_particles(std::vector<render::DrawItem>& items, float opacity);
     // The box and line that tell every ending has been seen.
     void draw_title_notice(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    // ---- drawing frame: the screen underneath, the mode panel (ui/draw_frame.cpp, ui/mode_panel.cpp)
+    // ---- drawing frame: the screen underneath, the mode panel (ui/draw_frame.cpp, ui/mode_panel_draw.cpp)
     // The screen under the current one (the stack's top) drawn whole as the overlay draws
     // it, without its fade and its common layers; the stack is left as it was.
     void draw_screen_below(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
@@ -985,7 +985,7 @@ private:
     // the button states of the buttons in `mask` (bit k for button k), the open/close
     // state machine with `may_open` taken at the frame's start, and the second title's
     // sprite cross-fade; and the controller's indicators drawn under the panel
-    // (ui/mode_controller.cpp).
+    // (ui/mode_indicators.cpp).
     void refresh_panel_buttons(const game::Game& game, uint8_t mask);
     void step_mode_panel_state(game::Game& game, float frames, bool may_open);
     void update_orvain_panel_sprites(float frames);
