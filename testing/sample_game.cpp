@@ -428,6 +428,10 @@ SampleGameFacts sample_game_facts(unsigned variant) {
     if (variant == 2) {
         facts.teatime_scene = facts.scene_names.size();
         facts.scene_names.push_back("TEA");
+        facts.backlog_scene = facts.scene_names.size();
+        facts.scene_names.push_back("BLOG");
+        facts.unlock_scene = facts.scene_names.size();
+        facts.scene_names.push_back("UNLK");
     }
     // The first scene's choice and where its options lead.
     facts.choice_options = {"To the next scene", "Stay here"};
@@ -536,6 +540,29 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         s.command("END_");
         scripts.push_back(s.text());
     }
+    // The second title's backlog scene: eight lines from the script text, the third
+    // voiced, lines 2, 4 and 6 shown in line mode (F823 1) so that they can be jumped to.
+    if (facts.backlog_scene != 0) {
+        SceneScriptWriter s;
+        for (int i = 1; i <= 8; ++i) {
+            s.command("WKST", {"F823", "0", i % 2 == 0 && i <= 6 ? "1" : "0"});
+            if (i == 3) s.command("VPLY", {"voice01"});
+            s.message(fmt::format("M{:04}", 100 + i),
+                      script_text_line(lines, fmt::format("履歴の{}行目。", i), fmt::format("Backlog line {}.", i)));
+        }
+        s.command("END_");
+        scripts.push_back(s.text());
+    }
+    // The second title's unlock scene: every flag that opens the extras' pictures,
+    // tracks and archive items.
+    if (facts.unlock_scene != 0) {
+        SceneScriptWriter s;
+        s.command("WKST", {"G138", "0", std::to_string(0x7F)});
+        s.command("WKST", {"G134", "0", std::to_string(0x302)});
+        s.command("WKST", {"G142", "0", std::to_string(0x4000)});
+        s.command("END_");
+        scripts.push_back(s.text());
+    }
     scripts.push_back(sound_movie_script(facts));
     scripts.push_back(demo_scene_script(lines, facts));
     if (facts.archive_scene != 0) {
@@ -632,9 +659,12 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         std::vector<std::string> conf;
         for (size_t i = 0; i < options.conf_parts; ++i) conf.push_back(fmt::format("conf_{:02}", i));
         allui.push_back({fmt::format("CONF_PARTS_{}.bntx", upper), solid_part_set(conf, colour), true});
+        const bool second = variant == 2;
         const std::pair<const char*, std::vector<std::string>> sets[] = {
             {"MENU_PARTS", {"menu_bg", "menu_btn"}},
-            {"SAVE_PARTS", {"save_tile"}},
+            // The second title's pages draw their sets by index: theirs hold only the
+            // parts of sample_ui_parts.
+            {"SAVE_PARTS", second ? std::vector<std::string>{} : std::vector<std::string>{"save_tile"}},
             // The second title's set starts with the parts its dialog draws by index.
             {"DIALOG_PARTS", variant == 2 ? std::vector<std::string>{} : std::vector<std::string>{"dialog_btn"}},
             // The second title's set, too, starts with the parts its panel draws by index.
@@ -642,10 +672,19 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
             // Shares "conf_00" with the configuration set: a merge keeps one entry.
             {"GALLERY_PARTS", {"gallery_frame", "conf_00"}},
             {"CG_THUMB_PARTS", {"cg_thumb_all"}},
+            {"SOUND_PARTS", {}},
+            {"EXTRA_PARTS", {}},
+            {"CG_PARTS", {}},
+            {"ARCHIVE_PARTS", {}},
+            {"ARCHTHUMB_PARTS", {}},
         };
-        for (const auto& [set, names] : sets)
+        for (const auto& [set, names] : sets) {
+            auto screen_parts = sample_ui_part_textures(variant, code, set);
+            // A set with nothing in it is not written at all.
+            if (names.empty() && screen_parts.empty()) continue;
             allui.push_back({fmt::format("{}_{}.bntx", set, upper),
-                             solid_part_set(names, colour, sample_ui_part_textures(variant, code, set)), true});
+                             solid_part_set(names, colour, std::move(screen_parts)), true});
+        }
     }
     for (size_t l = 1; l < codes.size(); ++l) {
         allui.push_back({fmt::format("TITLE_PARTS_{}.bntx", ascii::upper(codes[l])),

@@ -84,6 +84,13 @@ struct SampleGameFacts {
     std::vector<uint64_t> choice_branch_scenes;
     // The second title's tea-time scene (TTCT 8, then a message and END_); 0: none.
     uint64_t teatime_scene = 0;
+    // The second title's backlog scene (BLOG): eight messages "Backlog line N." from the
+    // script text, the third voiced (VPLY voice01), F823 1 on lines 2, 4 and 6 and 0 on
+    // the others; 0: none.
+    uint64_t backlog_scene = 0;
+    // The second title's unlock scene (UNLK): sets G138 = 0x7F, G134 = 0x302 and
+    // G142 = 0x4000, every unlock flag of the extras, then END_; 0: none.
+    uint64_t unlock_scene = 0;
     // The demo scene (kDemoSceneName): timed waits only, it reaches END_ by itself.
     uint64_t demo_scene = 0;
     // The first title's archive scene (scene id kArchiveSceneId), which replays start

@@ -1,5 +1,7 @@
 #include "testing/sample_ui_parts.hpp"
 
+#include "testing/sample_orvain_page_parts.hpp"
+
 #include <algorithm>
 #include <string>
 #include <stdexcept>
@@ -40,9 +42,10 @@ std::vector<SampleCell> help_labels() {
     return cells;
 }
 
-// Colour number c: the red channel alone tells 256 numbers apart.
+// Colour number c: the red channel alone tells the first 256 numbers apart; red and
+// green together tell 65536 apart (the green channel moves by 97 for each further 256).
 std::array<uint8_t, 4> numbered_colour(uint32_t c) {
-    return {uint8_t(c * 67 + 40), uint8_t(c * 151 + 90), uint8_t(c * 199 + 20), 255};
+    return {uint8_t(c * 67 + 40), uint8_t(c * 151 + 90 + 97 * (c >> 8)), uint8_t(c * 199 + 20), 255};
 }
 
 // The first colour number of each part: its ground, then one per cell.
@@ -53,7 +56,7 @@ std::vector<uint32_t> first_colours(const std::vector<SampleUiPart>& parts) {
         first.push_back(next);
         next += 1 + uint32_t(p.cells.size());
     }
-    if (next > 256) throw std::logic_error("sample UI parts: more cells than colours");
+    if (next > 65536) throw std::logic_error("sample UI parts: more cells than colours");
     return first;
 }
 
@@ -204,6 +207,13 @@ std::vector<SampleUiPart> sample_ui_parts(unsigned variant, std::string_view lan
         parts.insert(first_dialog_part, std::begin(dialog), std::end(dialog));
     }
     add_mode_panel_parts(variant, parts);
+    if (variant == 2) {
+        add_orvain_save_parts(parts);
+        add_orvain_conf_parts(parts);
+        add_orvain_music_room_parts(parts);
+        add_orvain_cg_parts(parts);
+        add_orvain_archive_parts(parts);
+    }
     return parts;
 }
 

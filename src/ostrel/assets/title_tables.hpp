@@ -25,6 +25,7 @@
 #include "assets/gallery_tables.hpp"
 #include "assets/chapter_titles.hpp"
 #include "assets/music_tables.hpp"
+#include "assets/orvain_cg_tables.hpp"
 #include "assets/save_titles.hpp"
 
 namespace ostrel {
@@ -69,6 +70,10 @@ struct TitleTables {
     // The first title's track lengths ("music_lengths"); without it the position bar's
     // knob stays at the bar's start.
     std::optional<MusicLengths> music_lengths;
+    // The second title's gallery cells ("orvain_cg_cells") and flag unlocks
+    // ("orvain_cg_unlock"); without them every cell is empty and locked.
+    std::optional<OrvainCgCells> orvain_cg_cells;
+    std::optional<OrvainCgUnlock> orvain_cg_unlock;
 };
 
 // "title_tables_<variant>.json" for the low byte of `variant` ("unknown" for other values).

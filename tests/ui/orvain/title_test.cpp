@@ -496,7 +496,7 @@ TEST(OrvainTitle, TheMainMenusItemsLeadWhereTheySay) {
         OrvainTitle::confirm_item(*f.ui, f.game(), *f.env.renderer);
         EXPECT_EQ(f.t().state, c.state);
         EXPECT_EQ(game::test::played_system_sounds(capture), c.sounds);
-        EXPECT_EQ(f.ui->orvain.save_page_from_title, c.save_page_from_title);
+        EXPECT_EQ(f.ui->orvain.save.from_title, c.save_page_from_title);
         const int32_t item = std::max(c.cursor, 1);
         EXPECT_EQ(f.t().items[size_t(item)].flash, item == 5 ? 0 : 10);
         EXPECT_EQ(f.t().menu_shown, item == 4 || item == 5);

@@ -6,15 +6,20 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "ui/model/screens_forward.hpp"
 #include "ui/model/confirm_action.hpp"
+#include "ui/model/orvain_archive.hpp"
+#include "ui/model/orvain_backlog.hpp"
+#include "ui/model/orvain_cg.hpp"
+#include "ui/model/orvain_conf.hpp"
 #include "ui/model/orvain_dialog_state.hpp"
 #include "ui/model/orvain_objects.hpp"
 #include "ui/model/orvain_part_registry.hpp"
+#include "ui/model/orvain_save.hpp"
+#include "ui/model/orvain_sound.hpp"
 #include "ui/model/orvain_title_state.hpp"
 
 namespace ostrel::ui {
@@ -75,10 +80,13 @@ struct OrvainUi {
     // The drawing's surfaces, made on first use and again when the render scale changes:
     // the menu panel's pair (decorations, whole panel).
     std::array<render::RenderTarget, 2> menu_surfaces{};
-    // The save and load page was opened from the title: it hands the slot it picked back
-    // to the title instead of loading it.
-    bool save_page_from_title = false;
-    std::optional<uint64_t> save_page_picked;
+    // The pages' own records.
+    OrvainSave save{};
+    OrvainConf conf{};
+    OrvainBacklog backlog{};
+    OrvainSound sound{};
+    OrvainCg cg{};
+    OrvainArchive archive{};
     OrvainTitleState title{};
     // An update ended early (a page left for the title or started a scene).
     bool update_ended = false;

@@ -1,13 +1,5 @@
 #pragma once
-// The second title's CG gallery page.
+// The second title's CG gallery (its record and entry points are in
+// ui/model/orvain_cg.hpp).
 
-#include "ui/model/screens_forward.hpp"
-
-namespace ostrel::ui {
-
-struct OrvainCg {
-    // Opens the page; it opens with the page itself, until then nothing opens.
-    static void open(Ui& ui, game::Game& game, render::Renderer& renderer);
-};
-
-}  // namespace ostrel::ui
+#include "ui/model/orvain_cg.hpp"

@@ -2,10 +2,13 @@
 #include "ui/model/orvain_ui.hpp"
 
 #include "ui/orvain/archive.hpp"
+#include "ui/orvain/backlog.hpp"
+#include "ui/orvain/cg.hpp"
 #include "ui/orvain/dialog.hpp"
 #include "ui/orvain/menu.hpp"
 #include "ui/orvain/popup.hpp"
 #include "ui/orvain/save.hpp"
+#include "ui/orvain/sound.hpp"
 #include "ui/ui.hpp"
 
 namespace ostrel::ui {
@@ -23,10 +26,9 @@ void OrvainUi::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::v
         case kOrvainMenuPage: OrvainMenu::draw(ui, game, renderer, items); break;
         case kOrvainSaveLoadPage: OrvainSave::draw(ui, game, renderer, items); break;
         case kOrvainArchivePage: OrvainArchive::draw(ui, game, renderer, items); break;
-        // The backlog, gallery and music room pages never open until they are built.
-        case kOrvainBacklogPage:
-        case kOrvainCgPage:
-        case kOrvainMusicPage: break;
+        case kOrvainBacklogPage: OrvainBacklog::draw(ui, game, renderer, items); break;
+        case kOrvainMusicPage: OrvainSound::draw(ui, game, renderer, items); break;
+        case kOrvainCgPage: OrvainCg::draw(ui, game, renderer, items); break;
         default:
             // A confirmation waiting behind its dialog shows the mode panel under it.
             if (ui.orvain.page < ConfirmAction::kKinds || ui.orvain.page == kModePanelPage)

@@ -7,11 +7,15 @@
 #include <optional>
 
 #include "game/game.hpp"
+#include "ui/orvain/archive.hpp"
+#include "ui/orvain/backlog.hpp"
+#include "ui/orvain/cg.hpp"
 #include "ui/orvain/dialog.hpp"
 #include "ui/orvain/menu.hpp"
 #include "ui/orvain/page_frame.hpp"
 #include "ui/orvain/popup.hpp"
 #include "ui/orvain/save.hpp"
+#include "ui/orvain/sound.hpp"
 #include "ui/orvain/title.hpp"
 #include "ui/ui.hpp"
 
@@ -82,8 +86,16 @@ std::optional<ConfirmAction> step_page(Ui& ui, game::Game& game, render::Rendere
         orvain_clear_step_buttons(ui.touch);
         ui.touch.buttons_held = 0;
     }
-    if (o.page == kOrvainMenuPage && OrvainMenu::update(ui, game, renderer)) o.page = kOrvainNoPage;
-    // The backlog, CG, music and archive pages step themselves once they are built.
+    switch (o.page) {
+    case kOrvainMenuPage:
+        if (OrvainMenu::update(ui, game, renderer)) o.page = kOrvainNoPage;
+        break;
+    case kOrvainBacklogPage: OrvainBacklog::update(ui, game, renderer); break;
+    case kOrvainCgPage: OrvainCg::update(ui, game, renderer); break;
+    case kOrvainMusicPage: OrvainSound::update(ui, game, renderer); break;
+    case kOrvainArchivePage: OrvainArchive::update(ui, game, renderer); break;
+    default: break;
+    }
     return std::nullopt;
 }
 

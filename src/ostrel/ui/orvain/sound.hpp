@@ -1,13 +1,5 @@
 #pragma once
-// The second title's music room page.
+// The second title's music room (its record and entry points are in
+// ui/model/orvain_sound.hpp).
 
-#include "ui/model/screens_forward.hpp"
-
-namespace ostrel::ui {
-
-struct OrvainSound {
-    // Opens the page; it opens with the page itself, until then nothing opens.
-    static void open(Ui& ui, game::Game& game, render::Renderer& renderer);
-};
-
-}  // namespace ostrel::ui
+#include "ui/model/orvain_sound.hpp"

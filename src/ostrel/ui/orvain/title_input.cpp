@@ -159,8 +159,8 @@ void confirm_main(Ui& ui, game::Game& game, render::Renderer& renderer, OrvainTi
         return;
     case 2:
         t.state = 25;
-        ui.orvain.save_page_from_title = true;
         OrvainSave::open(ui, game, renderer, false);
+        ui.orvain.save.from_title = true;
         return;
     case 3:
         t.state = 26;

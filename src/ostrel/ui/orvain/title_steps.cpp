@@ -130,7 +130,7 @@ void load_page_step(Ui& ui, game::Game& game, render::Renderer& renderer) {
     OrvainTitleState& t = ui.orvain.title;
     switch (OrvainSave::update(ui, game, renderer)) {
     case OrvainSave::LoadChosen:
-        t.pending_load_slot = ui.orvain.save_page_picked.value_or(kAutoSlot);
+        t.pending_load_slot = ui.orvain.save.load_request ? ui.orvain.save.load_request_slot : kAutoSlot;
         orvain_title_fade_music(game);
         t.overlay_flag = true;
         t.state = 23;

@@ -1,0 +1,44 @@
+#pragma once
+// The second title's CG gallery data read from the title tables (docs/title-tables.md):
+// the pictures of each gallery cell ("orvain_cg_cells") and the unlock flags of the
+// pictures that open by flag ("orvain_cg_unlock").
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "base/error.hpp"
+
+namespace ostrel {
+
+inline constexpr size_t kOrvainCgPages = 21;
+
+// One picture of a cell: its image name, its size in pixels and the backdrop it is shown
+// on (0 black, 1 white).
+struct OrvainCgVariant {
+    std::string name;
+    uint16_t width = 0, height = 0;
+    uint8_t backdrop = 0;
+    bool operator==(const OrvainCgVariant&) const = default;
+};
+
+// Pages of cells, each cell its pictures in viewing order.
+using OrvainCgCells = std::vector<std::vector<std::vector<OrvainCgVariant>>>;
+
+// A picture that opens once any of its flags is set.
+struct OrvainCgUnlockRow {
+    uint32_t image_number = 0;
+    std::vector<uint8_t> flags;
+    bool operator==(const OrvainCgUnlockRow&) const = default;
+};
+using OrvainCgUnlock = std::vector<OrvainCgUnlockRow>;
+
+// The reader of "orvain_cg_cells"; an absent key gives none.
+Result<std::optional<OrvainCgCells>> orvain_cg_cells_from_json(const nlohmann::json& doc);
+// The reader of "orvain_cg_unlock"; an absent key gives none.
+Result<std::optional<OrvainCgUnlock>> orvain_cg_unlock_from_json(const nlohmann::json& doc);
+
+}  // namespace ostrel

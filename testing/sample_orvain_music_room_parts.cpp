@@ -1,0 +1,7 @@
+#include "testing/sample_orvain_page_parts.hpp"
+
+namespace ostrel::testing {
+
+void add_orvain_music_room_parts(std::vector<SampleUiPart>&) {}
+
+}  // namespace ostrel::testing

@@ -1,0 +1,7 @@
+#include "testing/sample_orvain_page_parts.hpp"
+
+namespace ostrel::testing {
+
+void add_orvain_save_parts(std::vector<SampleUiPart>&) {}
+
+}  // namespace ostrel::testing
