@@ -10,6 +10,5 @@ OrvainSave::Update OrvainSave::update(Ui& ui, game::Game&, render::Renderer&) {
     const bool leave = (ui.touch.buttons_pressed & kOrvainCancel) != 0 || ui.orvain.back_tapped;
     return leave ? Closed : Nothing;
 }
-void OrvainSave::draw(Ui&, game::Game&, render::Renderer&, std::vector<render::DrawItem>&) {}
 
 }  // namespace ostrel::ui
