@@ -1672,3 +1672,115 @@ void BM_OrvainTitleMenuPlainQuadsReference(benchmark::State& state) {
 BENCHMARK(BM_OrvainTitleMenuPlainQuadsReference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+
+// The second title's save page (state Selecting, page 0 shown whole): one frame of its
+// step and its drawing, twenty used cells with ready previews, chapter icons and the
+// info panel's texts and message, the two surface batches drawn and kept by the
+// composition (not timed, its allocations counted); against as many white items
+// appended to a reserved list.
+#include "ui/orvain/part_registry.hpp"
+#include "ui/orvain/save.hpp"
+
+namespace {
+
+struct OrvainSavePageBench {
+    OrvainSavePageBench() : b(2, true) {
+        using namespace ostrel::ui;
+        ui = Ui::create(*b.game, *b.renderer);
+        ui->screen = Screen::OrvainUi{};
+        OrvainUi& o = ui->orvain;
+        o.page = kOrvainSaveLoadPage;
+        OrvainSave::open(*ui, *b.game, *b.renderer, true);
+        o.registry.register_parts(*b.game, *b.renderer, save_part_refs());
+        auto font = ostrel::text::FontSet::from_font_file(
+            ostrel::testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        if (!font) throw std::runtime_error("no DejaVu Sans");
+        ui->ui_font_set = std::move(*font);
+        ui->ui_font_tried = true;
+        o.tip_messages.assign(240, "");
+        o.tip_messages[213 + 4] = "The fourth chapter";
+        for (int64_t n = 0; n < 20; ++n) {
+            ostrel::game::GameSnapshot s;
+            s.scene_index = b.sample.facts.control_flow_scene;
+            s.timestamp = 1'700'000'000 + n * 86'461;
+            auto record = ostrel::game::encode_save_slot(*b.game, s);
+            if (!record || !ui->save_image.write_slot(n, *record)) throw std::runtime_error("no save record");
+        }
+        ui->save_image.update_latest_slot();
+        ui->save_slots.assign(ui->save_image.layout().slot_count, std::nullopt);
+        for (uint64_t n = 0; n < 20; ++n) {
+            ostrel::game::GameSnapshot s;
+            s.scene_index = 1 + n * 12;
+            s.vars = {{"F023", 4}, {"F024", 1}, {"F1105", int32_t(n % 4)}};
+            s.message_text = "A saved message long enough to take the info panel's lines, with words to break.";
+            ui->save_slots[n] = std::move(s);
+            auto t = std::make_shared<ostrel::render::GpuTexture>();
+            t->width = 248, t->height = 140;
+            b.game->previews.pictures[n] = std::move(t);
+        }
+        OrvainSave& p = o.save;
+        p.state = OrvainSaveState::Selecting;
+        p.save_mode = true;
+        p.fade = 1;
+        p.content_alpha = 2;
+        p.page = p.shown_page = p.info_page = 0;
+        p.row = p.reported_row = p.info_row = 7;
+        p.shown_marks.assign(OrvainSave::kManualSlots, 0);
+        items.reserve(1024);
+        for (int i = 0; i < 10; ++i) frame(), compose();  // warm: surfaces made, glyphs cached, lists grown
+        frame();
+        drawn = int64_t(items.size());
+        for (const auto& batch : b.game->surface_draws) drawn += int64_t(batch.items.size());
+        compose();
+    }
+    void frame() {
+        ostrel::ui::OrvainSave::update(*ui, *b.game, *b.renderer);
+        items.clear();
+        ostrel::ui::OrvainUi::draw(*ui, *b.game, *b.renderer, items);
+    }
+    void compose() { ostrel::game::compose_game_frame(*b.game, *b.renderer, nothing_more); }
+
+    ostrel::testing::ScopedSaveFolder folder;
+    ostrel::bench::BenchGame b;
+    std::unique_ptr<ostrel::ui::Ui> ui;
+    std::vector<DrawItem> items;
+    const ostrel::game::OverlayCallback nothing_more = [](auto&, auto&, auto&) {};
+    int64_t drawn = 0;
+};
+
+OrvainSavePageBench& orvain_save_page() {
+    static OrvainSavePageBench s;
+    return s;
+}
+
+void BM_OrvainSavePageFrame(benchmark::State& state) {
+    OrvainSavePageBench& s = orvain_save_page();
+    const ostrel::ui::OrvainSave& p = s.ui->orvain.save;
+    // 20 previews, frames and icons, the newest marker, the panel's icon: the cells and
+    // the info panel are there.
+    if (p.state != ostrel::ui::OrvainSaveState::Selecting || s.drawn < 62 + 4) {
+        const std::string why = fmt::format("the page drew {} items in state {}", s.drawn, uint32_t(p.state));
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        s.frame();
+        benchmark::DoNotOptimize(s.items.data());
+        state.PauseTiming();
+        s.compose();
+        state.ResumeTiming();
+    }
+    report_allocs(state, before);
+    state.counters["items"] = double(s.drawn);
+}
+BENCHMARK(BM_OrvainSavePageFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_OrvainSavePagePlainQuadsReference(benchmark::State& state) {
+    OrvainSavePageBench& s = orvain_save_page();
+    append_plain_quads(state, s.b.renderer->white(), size_t(s.drawn));
+}
+BENCHMARK(BM_OrvainSavePagePlainQuadsReference)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
