@@ -413,6 +413,13 @@ TEST(OrvainSaveDrawing, TheInfoPanelShowsTheSlotsNumberChapterTimestampAndMessag
     EXPECT_TRUE(contains_run(large, game.backlog_text_draw_items(x.renderer(), laid, true, "Saved words", 1, -1)));
     EXPECT_FALSE(contains_run(large, message));
 
+    // A save over the same slot shows its own message, not the one laid out before.
+    saved.vars.set("F1105", 0);
+    saved.message_text = "Other words";
+    const auto other = game.layout_backlog_text("Other words", style, 84.667f, y + 33.185f);
+    EXPECT_TRUE(
+        contains_run(x.draw(), game.backlog_text_draw_items(x.renderer(), other, false, "Other words", 1, -1)));
+
     // An empty slot: its number and the no-save line, nothing of the saved one.
     x.page().info_row = 6;
     const auto empty = x.draw();
