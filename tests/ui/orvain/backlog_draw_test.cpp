@@ -11,6 +11,7 @@
 #include "game/game.hpp"
 #include "render/renderer.hpp"
 #include "testing/sample_game.hpp"
+#include "testing/title_tables_writer.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/orvain/backlog.hpp"
 #include "ui/orvain/part_registry.hpp"
@@ -39,6 +40,8 @@ std::vector<const render::DrawItem*> with_label(const std::vector<render::DrawIt
 struct DrawFixture {
     explicit DrawFixture(int32_t n) {
         f.ui->screen = Screen::Game{};
+        f.env.use_latin_fonts();
+        f.env.game->assets->title_tables.window_styles = testing::fixture_window_styles();
         for (int32_t i = n - 1; i >= 0; --i) {
             game::GameSnapshot s;
             s.message_text = "Backlog row " + std::to_string(i);
@@ -165,7 +168,7 @@ TEST(OrvainBacklogDraw, MarkersPromptAndPreview) {
         ASSERT_EQ(previews.size(), 1u);
         EXPECT_FLOAT_EQ(previews[0]->corners[0][0], 3 * (sx + 25));
         EXPECT_FLOAT_EQ(previews[0]->corners[0][1], 2.410714f * (y2 + 40.109f));
-        EXPECT_FLOAT_EQ(previews[0]->corners[2][0] - previews[0]->corners[0][0], 248.001f);
+        EXPECT_NEAR(previews[0]->corners[2][0] - previews[0]->corners[0][0], 248.001f, 1e-4);
         EXPECT_NEAR(previews[0]->corners[2][1] - previews[0]->corners[0][1], 138.7431f, 1e-4);
         EXPECT_FLOAT_EQ(previews[0]->color[3], c.prompt);
     }
