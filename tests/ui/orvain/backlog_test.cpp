@@ -369,6 +369,7 @@ TEST(OrvainBacklog, JumpPromptDialogAndRestore) {
         EXPECT_EQ(d.dialog_focus, OrvainDialog::kDecline);
         EXPECT_EQ(d.slots[d.current_slot].text, "line 206");  // the jump question
         const size_t entries = b.game().backlog.size();
+        b.step(20);  // the dialog takes answers once it shows
 
         if (answer != Decline) {
             b.press(kPadLeft);
