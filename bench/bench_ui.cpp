@@ -1740,6 +1740,47 @@ struct OrvainSavePageBench {
         ostrel::ui::OrvainUi::draw(*ui, *b.game, *b.renderer, items);
     }
     void compose() { ostrel::game::compose_game_frame(*b.game, *b.renderer, nothing_more); }
+// ---------------------------------------------------------------------------------------
+// BM_OrvainBacklogFrame: the second title's backlog page browsing the newest rows of a
+// 200-row backlog, steady: one step of the page loop and one drawing (its eight cached
+// rows, of which the band shows four, with their texts, the bar, the frame and the
+// controller help). Beside it BM_OrvainBacklogRowsAlone, the same rows laid out through
+// `Game::backlog_row_draw_items` alone: the frame minus it is the page's own share.
+#include <iterator>
+
+#include "game/model/backlog.hpp"
+#include "ui/orvain/backlog.hpp"
+
+namespace {
+
+constexpr size_t kBacklogBenchRows = 200;
+constexpr const char* kBacklogBenchFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+struct OrvainBacklogBench {
+    OrvainBacklogBench() : b(2) {
+        using namespace ostrel::ui;
+        auto set = ostrel::text::FontSet::from_font_file(ostrel::testing::read_file(kBacklogBenchFont));
+        if (set) b.game->fonts = std::move(*set);
+        ui = Ui::create(*b.game, *b.renderer);
+        ui->screen = Screen::Game{};
+        for (size_t i = 0; i < kBacklogBenchRows; ++i) {
+            ostrel::game::GameSnapshot s;
+            s.message_text = fmt::format("Line {} of the story, long enough to fill a good part of its row.", i);
+            s.vars = {{"F823", int32_t(i % 2)}};
+            if (i % 3 == 0) s.voice_name = "voice01";
+            b.game->push_backlog_entry(std::move(s), {0, 0, 1}, false, ostrel::game::kBacklogMessage);
+        }
+        OrvainBacklog::open(*ui, *b.game, *b.renderer);
+        items.reserve(1024);
+        for (int i = 0; i < 120 && ui->orvain.backlog.backlog_state != OrvainBacklogState::Browsing; ++i) frame();
+        for (int i = 0; i < 10; ++i) frame();  // warm: glyphs cached, lists grown
+        browsing = ui->orvain.backlog.backlog_state == OrvainBacklogState::Browsing;
+    }
+    void frame() {
+        ostrel::ui::OrvainUi::update(*ui, *b.game, *b.renderer, ostrel::ui::OrvainUi::kStepMs);
+        items.clear();
+        ostrel::ui::OrvainUi::draw(*ui, *b.game, *b.renderer, items);
+    }
 
     ostrel::testing::ScopedSaveFolder folder;
     ostrel::bench::BenchGame b;
@@ -1762,6 +1803,18 @@ void BM_OrvainSavePageFrame(benchmark::State& state) {
     if (p.state != ostrel::ui::OrvainSaveState::Selecting || s.drawn < 62 + 4) {
         const std::string why = fmt::format("the page drew {} items in state {}", s.drawn, uint32_t(p.state));
         state.SkipWithError(why.c_str());
+    bool browsing = false;
+};
+
+OrvainBacklogBench& orvain_backlog_bench() {
+    static OrvainBacklogBench g;
+    return g;
+}
+
+void BM_OrvainBacklogFrame(benchmark::State& state) {
+    OrvainBacklogBench& f = orvain_backlog_bench();
+    if (!f.browsing) {
+        state.SkipWithError("the backlog page did not reach browsing");
         return;
     }
     const uint64_t before = ostrel::bench::allocation_count();
@@ -1782,5 +1835,35 @@ void BM_OrvainSavePagePlainQuadsReference(benchmark::State& state) {
     append_plain_quads(state, s.b.renderer->white(), size_t(s.drawn));
 }
 BENCHMARK(BM_OrvainSavePagePlainQuadsReference)->Unit(benchmark::kMicrosecond);
+        f.frame();
+        benchmark::DoNotOptimize(f.items.data());
+    }
+    report_allocs(state, before);
+    state.counters["items"] = double(f.items.size());
+}
+BENCHMARK(BM_OrvainBacklogFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_OrvainBacklogRowsAlone(benchmark::State& state) {
+    OrvainBacklogBench& f = orvain_backlog_bench();
+    const ostrel::ui::OrvainBacklog& page = f.ui->orvain.backlog;
+    std::vector<DrawItem> items;
+    items.reserve(1024);
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        items.clear();
+        for (size_t i = 0; i < ostrel::ui::OrvainBacklog::kSlots; ++i) {
+            const int32_t row = page.row_cache[i].row;
+            const int32_t y = 440 - (116 * row + page.scroll_offset + 116);
+            if (y <= -116 || y >= 448) continue;  // out of the band: the page lays it out neither
+            auto drawn = f.b.game->backlog_row_draw_items(*f.b.renderer, page.rows[size_t(row)], i, 55,
+                                                          float(y) + 18, 1);
+            items.insert(items.end(), std::make_move_iterator(drawn.begin()), std::make_move_iterator(drawn.end()));
+        }
+        benchmark::DoNotOptimize(items.data());
+    }
+    report_allocs(state, before);
+    state.counters["items"] = double(items.size());
+}
+BENCHMARK(BM_OrvainBacklogRowsAlone)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

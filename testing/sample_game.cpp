@@ -147,8 +147,9 @@ Bytes controller_help(uint32_t languages, int16_t per_language) {
 }
 
 // Border shapes: alpha rises from the left edge to the centre of the middle row. With
-// the rule images, the twelve gradations follow the two shapes.
-Bytes border_parts(bool rule_images) {
+// the rule images, the twelve gradations follow the two shapes; without them the second
+// title's set runs to index 4 (its part 242) in square shapes.
+Bytes border_parts(unsigned variant, bool rule_images) {
     std::vector<BntxWriterTexture> textures;
     const auto add = [&](const std::string& name, uint32_t w, uint32_t h) {
         Bytes px(size_t(w) * h * 4, 0);
@@ -159,6 +160,8 @@ Bytes border_parts(bool rule_images) {
     for (uint32_t i = 0; i < 2; ++i) add(fmt::format("border{}", i), 16 << i, 16 << i);
     if (rule_images)
         for (const std::string& name : fx::rule_image_names()) add(name, 8, 8);
+    else if (variant == 2)
+        for (uint32_t i = 2; i <= 4; ++i) add(fmt::format("border{}", i), 16, 16);
     return write_bntx(textures);
 }
 
@@ -210,6 +213,16 @@ Bytes part_set(const std::vector<std::string>& names, uint32_t tint) {
     return write_bntx(textures);
 }
 
+// A backlog part of the second title's status set: one solid colour; the background
+// (part 70) is larger, so that it shows beside every other part of the page.
+BntxWriterTexture backlog_part(uint32_t id) {
+    const uint32_t size = id == kBacklogBackgroundPart ? 64 : 8;
+    const auto c = sample_backlog_part_colour(id);
+    std::vector<uint8_t> pixels(size_t(size) * size * 4);
+    for (size_t p = 0; p < pixels.size(); p += 4) std::copy(c.begin(), c.end(), pixels.begin() + ptrdiff_t(p));
+    return {sample_backlog_part_name(id), format::BntxFormat::Rgba8, size, size, 1, std::move(pixels), false};
+}
+
 // The message window's parts; the second title's set also carries its pages' parts up to
 // the controller-help bar's icon sheet (index 26) and label sheet (index 27), which are
 // drawn by cell and so have their full size.
@@ -220,9 +233,15 @@ Bytes disp_part_set(unsigned variant) {
         textures.push_back(
             {std::string(window[i]), format::BntxFormat::Rgba8, 8, 8, 1, gradient(8, 8, 40 + uint32_t(i)), false});
     if (variant == 2) {
-        for (uint32_t i = 3; i < 26; ++i)
+        for (uint32_t i = 3; i < 26; ++i) {
+            const uint32_t id = i + kDispPartIdOffset;
+            if (id >= kFirstBacklogPart && id <= kLastBacklogPart) {
+                textures.push_back(backlog_part(id));
+                continue;
+            }
             textures.push_back({fmt::format("disp_{:02}", i), format::BntxFormat::Rgba8, 8, 8, 1,
                                 gradient(8, 8, 40 + i), false});
+        }
         textures.push_back({"conthelp_icon", format::BntxFormat::Rgba8, 336, 192, 1, gradient(336, 192, 70), false});
         textures.push_back({"conthelp_text", format::BntxFormat::Rgba8, 512, 256, 1, gradient(512, 256, 71), false});
     }
@@ -645,7 +664,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         {"TITLE_PARTS_JA.bntx", variant == 2 ? write_bntx(orvain_title_part_textures())
                                              : part_set({"logo_ja", "button_ja", "cursor"}, 20)},
     };
-    if (options.border_parts) allui.push_back({"BORDER_PARTS.bntx", border_parts(options.rule_images)});
+    if (options.border_parts) allui.push_back({"BORDER_PARTS.bntx", border_parts(variant, options.rule_images)});
     if (options.disp_parts)
         for (const auto& code : codes) {
             std::string upper = code;
@@ -733,6 +752,13 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         }
     }
     return facts;
+}
+
+std::string sample_backlog_part_name(uint32_t part_id) { return fmt::format("backlog_part_{}", part_id); }
+
+std::array<uint8_t, 4> sample_backlog_part_colour(uint32_t part_id) {
+    const uint32_t k = part_id - kFirstBacklogPart;
+    return {uint8_t(30 + 23 * k), uint8_t(210 - 19 * k), uint8_t(95 + 13 * k), 255};
 }
 
 }  // namespace ostrel::testing

@@ -3,6 +3,7 @@
 // variants, written with the project's own writers. `ostrel-mkgame` writes them for
 // `make demo`; tests write them (or variations) into temporary folders.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -107,6 +108,13 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
 // The system-message entry of the UI archive: the language count, the string count,
 // per language a table of u64 string offsets, then the zero-terminated strings.
 std::vector<uint8_t> write_system_messages(const std::vector<std::vector<std::string>>& languages);
+
+// The second title's backlog parts in its status set ("DISP_PARTS", part id = atlas
+// position + 50): each solid in a colour of its own, named by its id.
+inline constexpr uint32_t kDispPartIdOffset = 50;
+inline constexpr uint32_t kFirstBacklogPart = 65, kLastBacklogPart = 73, kBacklogBackgroundPart = 70;
+std::string sample_backlog_part_name(uint32_t part_id);
+std::array<uint8_t, 4> sample_backlog_part_colour(uint32_t part_id);
 
 // What write_sample_game writes for a variant, without writing anything.
 SampleGameFacts sample_game_facts(unsigned variant);

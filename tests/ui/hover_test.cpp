@@ -359,7 +359,7 @@ TEST(HoverWheel, SecondTitleWheelTotals) {
         ui.wheel_accum = 8;
         ui.on_scroll(c.precise, c.steps, c.fine);
         EXPECT_EQ(ui.touch.scroll_accum, c.scroll) << c.name;
-        EXPECT_NEAR(ui.touch.fine_scroll_accum, c.fine_total, 1e-6) << c.name;
+        EXPECT_NEAR(ui.orvain.backlog.backlog_wheel, c.fine_total, 1e-6) << c.name;
         EXPECT_EQ(ui.wheel_accum, 8) << c.name;
     }
 }

@@ -1,5 +1,5 @@
 // The wheel of both titles: list steps and paging totals for the first title's screens,
-// the touch record's accumulators for the second title's.
+// the touch record's accumulator and the backlog page's rows for the second title's.
 #include <algorithm>
 #include <cmath>
 
@@ -29,7 +29,8 @@ void Ui::on_scroll(bool precise, float steps, float fine) {
         touch.scroll_accum = carried(touch.scroll_accum, steps) + steps;
         if (screen.is<Screen::OrvainUi>() && orvain.page == kOrvainBacklogPage) {
             const float amount = precise ? fine * kPreciseNotch / kBacklogNotch : fine;
-            touch.fine_scroll_accum = carried(touch.fine_scroll_accum, amount) + amount;
+            float& rows = orvain.backlog.backlog_wheel;
+            rows = carried(rows, amount) + amount;
         }
         return;
     }

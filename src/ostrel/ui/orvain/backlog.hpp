@@ -6,8 +6,7 @@
 
 namespace ostrel::ui {
 
-// Whether the backlog has an entry to show. No entry counts until the second title's
-// backlog reads the game's history.
+// Whether the game's backlog holds a message entry, the rows the page lists.
 bool orvain_backlog_available(const game::Game& game);
 
 }  // namespace ostrel::ui

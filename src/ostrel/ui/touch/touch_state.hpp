@@ -56,7 +56,6 @@ struct TouchState {
     int32_t scroll_steps = 0;                  // whole wheel steps of this step
     int32_t activity_timer = 0;                // 256 after pointer activity, then down to 0
     float scroll_accum = 0;                    // wheel amount not yet whole steps
-    float fine_scroll_accum = 0;               // the second title's backlog wheel
     uint8_t active_this_step = 0;
     uint8_t first_step = 0;
     uint8_t release_pending = 0;
