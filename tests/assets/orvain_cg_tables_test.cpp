@@ -7,9 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "assets/images.hpp"
 #include "assets/title_resources.hpp"
 #include "assets/title_tables.hpp"
 #include "base/log.hpp"
+#include "sample_game_helpers.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/orvain_cg_fixture.hpp"
 #include "testing/title_tables_writer.hpp"
@@ -18,6 +20,9 @@ namespace ostrel {
 namespace {
 
 using Json = nlohmann::json;
+
+// The sample's test opens an asset store, which writes process-wide settings.
+class OrvainCgTables : public assets::test::AssetStoreTest {};
 
 std::vector<std::string> warnings_naming(const log::CapturingSubscriber& capture, std::string_view word) {
     std::vector<std::string> out;
@@ -29,7 +34,7 @@ std::vector<std::string> warnings_naming(const log::CapturingSubscriber& capture
 // The fixture arrives whole: the title's page shape and variant total, the known
 // variants and the sample's pictures at their places, every name once, the unlock rows
 // in the file's order.
-TEST(OrvainCgTables, FixtureIsRead) {
+TEST_F(OrvainCgTables, FixtureIsRead) {
     log::ScopedCapture capture;
     const auto tables = parse_title_tables(testing::write_title_tables(), 2);
     ASSERT_TRUE(tables) << tables.error().chain();
@@ -76,7 +81,7 @@ TEST(OrvainCgTables, FixtureIsRead) {
 
 // The bounds themselves are taken: 36 variants, a 32-byte name, 65535 pixels, a white
 // backdrop, image 9999 and 0, six flags, flag 255.
-TEST(OrvainCgTables, BoundsAreAccepted) {
+TEST_F(OrvainCgTables, BoundsAreAccepted) {
     Json doc = Json::parse(testing::write_title_tables());
     Json& cell = doc["orvain_cg_cells"][4][7];
     cell = Json::array();
@@ -90,7 +95,7 @@ TEST(OrvainCgTables, BoundsAreAccepted) {
 }
 
 // A malformed table stops the start-up with its fault; sizes of 0 are refused.
-TEST(OrvainCgTables, MalformedTablesAreErrors) {
+TEST_F(OrvainCgTables, MalformedTablesAreErrors) {
     struct Case {
         std::function<void(Json&)> edit;
         std::string error;
@@ -104,7 +109,8 @@ TEST(OrvainCgTables, MalformedTablesAreErrors) {
         {[&](Json& d) { cells(d)[3].erase(19); }, "orvain_cg_cells page 3 holds 19 cells, expected 20"},
         {[&](Json& d) { cells(d)[20].push_back(cells(d)[20][0]); },
          "orvain_cg_cells page 20 holds 2 cells, expected 1"},
-        {[&](Json& d) { cells(d)[0][5] = Json::array(); }, "orvain_cg_cells page 0 cell 5: not a list of 1 to 36 variants"},
+        {[&](Json& d) { cells(d)[0][5] = Json::array(); },
+         "orvain_cg_cells page 0 cell 5: not a list of 1 to 36 variants"},
         {[&](Json& d) { cells(d)[0][5] = Json(37, {"IMG5000", 8, 8, 0}); },
          "orvain_cg_cells page 0 cell 5: not a list of 1 to 36 variants"},
         {[&](Json& d) { cells(d)[0][1][2].erase(3); },
@@ -140,8 +146,10 @@ TEST(OrvainCgTables, MalformedTablesAreErrors) {
          "orvain_cg_unlock row 2: flags are not a list of 1 to 6 numbers"},
         {[&](Json& d) { unlock(d)[2][1] = {1, 2, 3, 4, 5, 6, 7}; },
          "orvain_cg_unlock row 2: flags are not a list of 1 to 6 numbers"},
-        {[&](Json& d) { unlock(d)[3][1] = {31, 256}; }, "orvain_cg_unlock row 3: flag 256 is not a number from 0 to 255"},
-        {[&](Json& d) { unlock(d)[3][1] = {"31"}; }, "orvain_cg_unlock row 3: flag \"31\" is not a number from 0 to 255"},
+        {[&](Json& d) { unlock(d)[3][1] = {31, 256}; },
+         "orvain_cg_unlock row 3: flag 256 is not a number from 0 to 255"},
+        {[&](Json& d) { unlock(d)[3][1] = {"31"}; },
+         "orvain_cg_unlock row 3: flag \"31\" is not a number from 0 to 255"},
         {[&](Json& d) { unlock(d)[4][0] = 184; }, "orvain_cg_unlock lists image 184 twice"},
     };
     Json fixture = {{"schema_version", 1}};
@@ -170,7 +178,7 @@ TEST(OrvainCgTables, MalformedTablesAreErrors) {
 
 // Missing on the second title: one warning each, and no tables. The first title has no
 // gallery of this kind.
-TEST(OrvainCgTables, MissingKeysWarnOnTheSecondTitleOnly) {
+TEST_F(OrvainCgTables, MissingKeysWarnOnTheSecondTitleOnly) {
     for (const unsigned variant : {0u, 1u, 2u}) {
         log::ScopedCapture capture;
         const auto tables = parse_title_tables(R"({"schema_version": 1})", variant);
@@ -185,6 +193,32 @@ TEST(OrvainCgTables, MissingKeysWarnOnTheSecondTitleOnly) {
                                file + ": title table orvain_cg_unlock missing; no gallery picture opens by its unlock "
                                       "flags"};
         EXPECT_EQ(warnings_naming(capture.capture(), "orvain_cg"), expected) << variant;
+    }
+}
+
+// The orvain sample carries the tables and its two pictures where the gallery looks: the
+// HD archive (solid, of their colour) and the image table (their seen bits). The other
+// listed names have no picture.
+TEST_F(OrvainCgTables, SampleCarriesTheTablesAndPictures) {
+    testing::SampleGame game(2);
+    set_resource_search_path({game.dir.path()});
+    const auto store = game.open_ok();
+    set_resource_search_path({});
+    ASSERT_TRUE(store->title_tables.orvain_cg_cells);
+    ASSERT_TRUE(store->title_tables.orvain_cg_unlock);
+    EXPECT_FALSE(store->has_image("IMG1902"));
+    EXPECT_FALSE(store->has_image(fmt::format("IMG{}", testing::kOrvainCgFirstGeneratedNumber)));
+    for (const auto& p : testing::kOrvainCgSamplePictures) {
+        EXPECT_EQ((*store->title_tables.orvain_cg_cells)[p.page][p.cell].front().name, p.name);
+        EXPECT_TRUE(store->has_image(p.name)) << p.name;
+        EXPECT_TRUE(store->image_index_of(p.name)) << p.name;
+        const auto decoded = assets::decode_image_entry(store->archives_with_images(), p.name, {}, std::nullopt);
+        ASSERT_TRUE(decoded) << p.name << ": " << decoded.error().chain();
+        const auto& texture = std::get<assets::BntxImage>(decoded->value).texture;
+        EXPECT_EQ(texture.width, testing::kOrvainCgSamplePictureTexels);
+        EXPECT_EQ(texture.height, testing::kOrvainCgSamplePictureTexels);
+        for (size_t i = 0; i < texture.data.size(); i += 4)
+            ASSERT_TRUE(std::equal(p.colour.begin(), p.colour.end(), texture.data.begin() + ptrdiff_t(i))) << p.name;
     }
 }
 
