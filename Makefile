@@ -128,6 +128,18 @@ demo: deps
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/orvain --save out/demo-save-orvain --frames 240 --frame-every 30 \
 	  --out $(DEMO_OUT)/orvain/title --options '{"skip_intro":true}' --fonts $(DEMO_FONTS)
+	@# The second title's CG gallery: the unlock scene sets every unlock flag; a start
+	@# skipping the intro then goes by keys to the extras (Up at 200, Enter at 215), the
+	@# gallery (Down at 320, Enter at 335), shows its first page with the sample's two
+	@# pictures, and opens cell 2's red picture (Right at 480 and 495, Enter at 510).
+	rm -rf $(DEMO_OUT)/orvain-gallery out/demo-save-orvain-gallery
+	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
+	  --game out/games/orvain --save out/demo-save-orvain-gallery --frames 60 \
+	  --out $(DEMO_OUT)/orvain-gallery/unlock --options '{"start_scene":"UNLK"}' --fonts $(DEMO_FONTS)
+	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
+	  --game out/games/orvain --save out/demo-save-orvain-gallery --frames 660 --frame-every 30 \
+	  --out $(DEMO_OUT)/orvain-gallery --options '{"skip_intro":true}' --fonts $(DEMO_FONTS) \
+	  --input 200:key:82,215:key:40,320:key:81,335:key:40,480:key:79,495:key:79,510:key:40
 
 test: deps
 	$(call CONFIGURE,asan)

@@ -1729,6 +1729,51 @@ struct OrvainSavePageBench {
         p.shown_marks.assign(OrvainSave::kManualSlots, 0);
         items.reserve(1024);
         for (int i = 0; i < 10; ++i) frame(), compose();  // warm: surfaces made, glyphs cached, lists grown
+// The second title's CG gallery: the grid in the middle of a page turn (20 cells with
+// frame, thumbnail and one focus, code 2, grid alpha 0.5) and the picture view during a
+// variant cross-fade (two pictures, the capture batch and its quad), each one frame of
+// `OrvainCg::draw` into a reserved list, the batches kept between frames; against as
+// many plain items appended to a reserved list.
+#include "testing/orvain_cg_parts_fixture.hpp"
+#include "ui/orvain/cg.hpp"
+#include "ui/orvain/part_registry.hpp"
+
+namespace {
+
+struct OrvainCgBench {
+    explicit OrvainCgBench(bool picture) : b(2) {
+        using namespace ostrel::ui;
+        if (auto parts = ostrel::testing::use_orvain_cg_parts(*b.game, dir.path(), 0); !parts)
+            throw std::runtime_error(parts.error().chain());
+        ostrel::OrvainCgCells cells(OrvainCg::kPages);
+        for (size_t p = 0; p < cells.size(); ++p)
+            cells[p].assign(p + 1 < cells.size() ? 20 : 1, {ostrel::OrvainCgVariant{"IMG0003", 1920, 1080, 0}});
+        cells[0][0] = {{"IMG0003", 3840, 2160, 0}, {"IMG0002", 2100, 1260, 1}};
+        b.game->assets->title_tables.orvain_cg_cells = std::move(cells);
+        ui = Ui::create(*b.game, *b.renderer);
+        ui->screen = Screen::OrvainUi{};
+        OrvainUi& o = ui->orvain;
+        o.page = kOrvainCgPage;
+        o.registry.register_parts(*b.game, *b.renderer, extra_part_refs());
+        o.registry.register_parts(*b.game, *b.renderer, cg_part_refs());
+        OrvainCg& g = o.cg;
+        g.cg_visible.assign(OrvainCg::kCells, {0});
+        g.cg_visible[0] = {0, 1};
+        g.page_fade = 1;
+        if (picture) {
+            g.viewing = true;
+            g.image_alpha = g.image_fade = 1;
+            g.crossfade = 0.5f;
+            g.cg_variant = 1;
+            g.cg_images = {b.renderer->white(), b.renderer->white()};
+            g.cg_viewport = {{-100, -50}, {-1920, -1344}, {0, 0}, 1.2f, 0.5f, {}};
+            g.cg_zoom_source = OrvainCgZoomSource{b.renderer->white(), g.cg_viewport, 0};
+        } else {
+            g.grid_alpha = 0.5f;
+            g.turn_code = 2;
+        }
+        items.reserve(128);
+        for (int i = 0; i < 10; ++i) frame(), compose();  // warm: the capture made, lists grown
         frame();
         drawn = int64_t(items.size());
         for (const auto& batch : b.game->surface_draws) drawn += int64_t(batch.items.size());
@@ -1783,6 +1828,13 @@ struct OrvainBacklogBench {
     }
 
     ostrel::testing::ScopedSaveFolder folder;
+        items.clear();
+        ostrel::ui::OrvainCg::draw(*ui, *b.game, *b.renderer, items);
+    }
+    void compose() { ostrel::game::compose_game_frame(*b.game, *b.renderer, nothing_more); }
+
+    ostrel::testing::ScopedSaveFolder folder;
+    ostrel::testing::TempDir dir{"bench-orvain-cg"};
     ostrel::bench::BenchGame b;
     std::unique_ptr<ostrel::ui::Ui> ui;
     std::vector<DrawItem> items;
@@ -1865,5 +1917,35 @@ void BM_OrvainBacklogRowsAlone(benchmark::State& state) {
     state.counters["items"] = double(items.size());
 }
 BENCHMARK(BM_OrvainBacklogRowsAlone)->Unit(benchmark::kMicrosecond);
+OrvainCgBench& orvain_cg_bench(bool picture) {
+    static OrvainCgBench grid(false), view(true);
+    return picture ? view : grid;
+}
+
+void run_orvain_cg_frame(benchmark::State& state, bool picture) {
+    OrvainCgBench& m = orvain_cg_bench(picture);
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        m.frame();
+        benchmark::DoNotOptimize(m.items.data());
+        state.PauseTiming();
+        m.compose();
+        state.ResumeTiming();
+    }
+    report_allocs(state, before);
+    state.counters["items"] = double(m.drawn);
+}
+
+void BM_OrvainCgGridTurn(benchmark::State& state) { run_orvain_cg_frame(state, false); }
+BENCHMARK(BM_OrvainCgGridTurn)->Unit(benchmark::kMicrosecond);
+
+void BM_OrvainCgCrossFade(benchmark::State& state) { run_orvain_cg_frame(state, true); }
+BENCHMARK(BM_OrvainCgCrossFade)->Unit(benchmark::kMicrosecond);
+
+void BM_OrvainCgPlainQuadsReference(benchmark::State& state) {
+    OrvainCgBench& m = orvain_cg_bench(state.range(0) != 0);
+    append_plain_quads(state, m.b.renderer->white(), size_t(m.drawn));
+}
+BENCHMARK(BM_OrvainCgPlainQuadsReference)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

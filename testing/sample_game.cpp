@@ -20,6 +20,7 @@
 #include "testing/fixtures.hpp"
 #include "testing/jpeg_encoder.hpp"
 #include "testing/movie_fixture.hpp"
+#include "testing/orvain_cg_fixture.hpp"
 #include "testing/opus_container_writer.hpp"
 #include "testing/sample_game_stage.hpp"
 #include "testing/sample_ui_parts.hpp"
@@ -132,6 +133,25 @@ Bytes write_system_messages(const std::vector<std::vector<std::string>>& languag
 }
 
 namespace {
+
+// The second title's gallery pictures: rows at the end of the image table (their seen
+// bits) and solid entries of the HD archive, where the gallery looks for them.
+void add_orvain_cg_picture_rows(std::vector<BundleImage>& images) {
+    const float texels = float(kOrvainCgSamplePictureTexels);
+    for (const OrvainCgSamplePicture& p : kOrvainCgSamplePictures)
+        images.push_back({p.name, texels, texels, texels / 2, texels / 2, 0, 0, 0, 0});
+}
+
+void add_orvain_cg_picture_entries(std::vector<ArchiveWriterEntry>& hd) {
+    const uint32_t texels = kOrvainCgSamplePictureTexels;
+    for (const OrvainCgSamplePicture& p : kOrvainCgSamplePictures) {
+        Bytes pixels(size_t(texels) * texels * 4);
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            std::copy(p.colour.begin(), p.colour.end(), pixels.begin() + ptrdiff_t(i));
+        const BntxWriterTexture texture{p.name, format::BntxFormat::Rgba8, texels, texels, 1, std::move(pixels), false};
+        hd.push_back({std::string(p.name) + ".bntx", write_bntx({texture})});
+    }
+}
 
 Bytes controller_help(uint32_t languages, int16_t per_language) {
     Bytes out(8 + 8 * size_t(per_language) * languages);
@@ -613,6 +633,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     for (size_t i = 0; i < options.extra_image_names; ++i)
         bundle.images.push_back({fmt::format("EXT{:05}", i), 32, 32, 16, 16, 0, 0, 0, 0});
     add_stage_image_rows(bundle.images, options.large_pictures);
+    if (variant == 2) add_orvain_cg_picture_rows(bundle.images);
     // Scene 0 carries the id a fresh first-title save starts at.
     bundle.scene_ids = {kPrologueSceneId, 101, 102, 103, 104};
     if (facts.archive_scene != 0) {
@@ -648,6 +669,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         std::vector<ArchiveWriterEntry> hd(allpac.size());
         for (size_t i = 0; i < hd.size(); ++i) hd[i].name = allpac[i].name;
         hd[1].data = bc1_bntx("IMG0001HD", 48, 48);
+        add_orvain_cg_picture_entries(hd);
         write_archive_files(dir, "jallpachd", write_archive(hd));
     } else {
         write_archive_files(dir, variant_archive(variant, "allpaccg"),

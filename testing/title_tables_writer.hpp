@@ -40,7 +40,8 @@ std::vector<std::string> fixture_se_names(bool second_title);
 
 // A document with every documented key: the settings, 83 unset grade-preset rows, the
 // loop starts, the voice name lines, the window styles and (when given) the sound-effect
-// names of `params`, and the fixture flowchart, gallery and chapter-title tables.
+// names of `params`, and the fixture flowchart, gallery, chapter-title, music and save-title
+// tables and the second title's gallery tables.
 std::string write_title_tables(const TitleTablesParams& params = {});
 
 }  // namespace ostrel::testing

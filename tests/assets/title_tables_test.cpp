@@ -8,6 +8,7 @@
 #include "base/log.hpp"
 #include "globals/engine_globals.hpp"
 #include "testing/fixtures.hpp"
+#include "testing/orvain_cg_fixture.hpp"
 #include "testing/title_tables_writer.hpp"
 
 namespace ostrel {
@@ -54,7 +55,7 @@ nlohmann::json presets_with_row4_lifted() {
 
 // Every key is read into its own field of the one value, in the form of the variant's title.
 TEST_F(TitleTablesTest, EachKeyIsReadIntoTheValue) {
-    const nlohmann::json doc = {
+    nlohmann::json doc = {
         {"schema_version", 1},
         {"settings",
          {{"scene_script_xor_key", 90}, {"font_container_signature", 0x11223344u}, {"font_container_key", 4294967295u}}},
@@ -66,6 +67,7 @@ TEST_F(TitleTablesTest, EachKeyIsReadIntoTheValue) {
         {"window_styles", {{168.75, 142.333, 1, 85, 1, 316, 275, 261.9}}},
         {"se_names", testing::fixture_se_names(true)},
     };
+    doc.update(testing::orvain_cg_fixture());
     log::ScopedCapture capture;
     const auto second = parse_title_tables(doc.dump(), 2);
     ASSERT_TRUE(second) << second.error().chain();
@@ -84,6 +86,10 @@ TEST_F(TitleTablesTest, EachKeyIsReadIntoTheValue) {
     EXPECT_EQ(second->window_styles,
               (std::vector<WindowStyleRecord>{{168.75f, 142.333f, 1, 85, 1, 316, 275, 261.9f}}));
     EXPECT_EQ(second->se_names, testing::fixture_se_names(true));
+    ASSERT_TRUE(second->orvain_cg_cells);
+    EXPECT_EQ((*second->orvain_cg_cells)[20][0].front().name, "IMG3075");
+    ASSERT_TRUE(second->orvain_cg_unlock);
+    EXPECT_EQ(second->orvain_cg_unlock->front(), (OrvainCgUnlockRow{101, {5}}));
 
     // The first title numbers the same lines one name a line.
     const auto first = parse_title_tables(doc.dump(), 0);
@@ -116,7 +122,10 @@ TEST_F(TitleTablesTest, MissingKeysWarnOnceEach) {
           "title_tables_orvain.json: title table movie_marks missing; the marked story movies play unmarked",
           "title_tables_orvain.json: title table start_sound_curve missing; the start sound follows the built-in curve",
           "title_tables_orvain.json: title table window_styles missing; every message window style is unstyled",
-          "title_tables_orvain.json: title table se_names missing; sound effects are not saved by name"}},
+          "title_tables_orvain.json: title table se_names missing; sound effects are not saved by name",
+          "title_tables_orvain.json: title table orvain_cg_cells missing; every gallery cell is empty and locked",
+          "title_tables_orvain.json: title table orvain_cg_unlock missing; no gallery picture opens by its unlock "
+          "flags"}},
         {R"({"schema_version": 1, "settings": {"font_container_key": 7}, "motion_loop_starts": [],
              "voice_names": [], "movie_marks": []})",
          {"title_tables_orvain.json: title setting scene_script_xor_key missing; the built-in value applies",
@@ -124,7 +133,10 @@ TEST_F(TitleTablesTest, MissingKeysWarnOnceEach) {
           "title_tables_orvain.json: title table grade_presets missing; grade presets change nothing",
           "title_tables_orvain.json: title table start_sound_curve missing; the start sound follows the built-in curve",
           "title_tables_orvain.json: title table window_styles missing; every message window style is unstyled",
-          "title_tables_orvain.json: title table se_names missing; sound effects are not saved by name"}},
+          "title_tables_orvain.json: title table se_names missing; sound effects are not saved by name",
+          "title_tables_orvain.json: title table orvain_cg_cells missing; every gallery cell is empty and locked",
+          "title_tables_orvain.json: title table orvain_cg_unlock missing; no gallery picture opens by its unlock "
+          "flags"}},
     };
     for (const auto& c : cases) {
         log::ScopedCapture capture;

@@ -227,6 +227,13 @@ Result<TitleTables> parse_title_tables(std::string_view json_text, uint32_t vari
     tables.music_lengths = TRY(music_lengths_from_json(doc));
     if (!tables.music_lengths && tables.variant != 2)
         warn_missing(file, "music_lengths", "the music room's position knob stays at the bar's start");
+    // The CG gallery is the second title's; the first title's file has no cells.
+    tables.orvain_cg_cells = TRY(orvain_cg_cells_from_json(doc));
+    if (!tables.orvain_cg_cells && tables.variant == 2)
+        warn_missing(file, "orvain_cg_cells", "every gallery cell is empty and locked");
+    tables.orvain_cg_unlock = TRY(orvain_cg_unlock_from_json(doc));
+    if (!tables.orvain_cg_unlock && tables.variant == 2)
+        warn_missing(file, "orvain_cg_unlock", "no gallery picture opens by its unlock flags");
     return tables;
 }
 
