@@ -227,6 +227,9 @@ Result<TitleTables> parse_title_tables(std::string_view json_text, uint32_t vari
     tables.music_lengths = TRY(music_lengths_from_json(doc));
     if (!tables.music_lengths && tables.variant != 2)
         warn_missing(file, "music_lengths", "the music room's position knob stays at the bar's start");
+    tables.orvain_archive_figures = TRY(orvain_archive_figures_from_json(doc));
+    if (!tables.orvain_archive_figures && tables.variant == 2)
+        warn_missing(file, "orvain_archive_figures", "the archive's figures are neither drawn nor hit");
     return tables;
 }
 
