@@ -12,6 +12,7 @@ void add_orvain_archive_parts(std::vector<SampleUiPart>& parts) {
     for (uint32_t i = 0; i < 69; ++i) {
         SampleUiPart p{"ARCHIVE_PARTS", fmt::format("archive_{:02}", i), 8, 8, {}};
         const uint32_t id = 4201 + i;
+        if (id == 4201) p = {p.set, p.name, 64, 64, {}};  // background: more than the frame's corner
         if (id == 4204) p = {p.set, p.name, 576, 104, {{16, 16, 270, 87}, {302, 16, 270, 87}}};  // back button
         if (id >= 4206 && id <= 4225) p = {p.set, p.name, 96, 64, {}};                         // figures
         if (id == 4247) p = {p.set, p.name, 124, 3, {{1, 1, 26, 1}, {33, 1, 26, 1}, {97, 1, 26, 1}}};  // bar
