@@ -17,7 +17,7 @@ namespace {
 
 TEST(OrvainArchiveFigures, TheTitleTablesCarryTheRowsAsWritten) {
     auto tables = parse_title_tables(testing::write_title_tables(), 2);
-    ASSERT_TRUE(tables) << tables.error();
+    ASSERT_TRUE(tables) << tables.error().chain();
     ASSERT_TRUE(tables->orvain_archive_figures);
     EXPECT_EQ(*tables->orvain_archive_figures, testing::fixture_orvain_archive_figures());
     // The rows lie where the page's layout puts its two rows of figures.
@@ -34,7 +34,7 @@ TEST(OrvainArchiveFigures, WithoutTheKeyTheSecondTitleWarnsOnce) {
     for (const uint32_t variant : {0u, 2u}) {
         log::ScopedCapture capture;
         auto tables = parse_title_tables(doc.dump(), variant);
-        ASSERT_TRUE(tables) << tables.error();
+        ASSERT_TRUE(tables) << tables.error().chain();
         EXPECT_FALSE(tables->orvain_archive_figures);
         size_t warnings = 0;
         for (const auto& r : capture.capture().records())
@@ -80,7 +80,7 @@ TEST(OrvainArchiveFigures, AMalformedTableNamesItsFault) {
         doc["orvain_archive_figures"] = c.table;
         const auto tables = parse_title_tables(doc.dump(), 2);
         ASSERT_FALSE(tables);
-        EXPECT_NE(fmt::format("{:#}", tables.error()).find(c.error), std::string::npos);
+        EXPECT_NE(tables.error().chain().find(c.error), std::string::npos);
     }
 }
 

@@ -19,7 +19,7 @@ namespace ostrel::ui::archive_test {
 inline constexpr uint8_t kChoosing = 6, kList = 8;
 
 struct ArchiveFixture {
-    UiFixture f{2};
+    test::UiFixture f{2};
     Ui& ui() { return *f.ui; }
     game::Game& game() { return *f.env.game; }
     render::Renderer& renderer() { return *f.env.renderer; }

@@ -19,6 +19,7 @@
 #include "testing/canvas_model.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/gpu_model.hpp"
+#include "testing/savedata_fixtures.hpp"
 #include "tests/game/pixel_game.hpp"
 #include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/archive.hpp"

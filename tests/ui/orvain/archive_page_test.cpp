@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -251,6 +252,7 @@ TEST(OrvainArchive, ThePadMovesOverTheListRowsAndButtons) {
         t.a().archive_cursor = m.cursor;
         t.a().archive_scroll = m.scroll;
         t.a().archive_choice = m.choice;
+        t.ui().orvain.objects.focus = kFirstRow + m.cursor;
         t.press(m.button, m.repeat);
         EXPECT_EQ(t.a().archive_cursor, m.to_cursor);
         EXPECT_EQ(t.a().archive_scroll, m.to_scroll);
@@ -290,7 +292,7 @@ TEST(OrvainArchive, APressOnTheScrollBarScrollsByItsPlace) {
         {7, 470, 333.51f, 2, true},            // nine items: (333.51 - 285.81) / 95.407 is just under 3 / 6
         {7, 470, 381.0f, 5, true},             // the bottom ends at n - 4
         {7, 466, 333.51f, 0, false},           // beside the bar
-        {14, 470, 333.51f - 171.73f, 1, true},  // lower entries' list is higher; five items
+        {14, 470, 350.0f - 171.73f, 1, true},  // lower entries' list is higher; five items
         {4, 470, 333.51f, 0, false},           // one item: no bar to drag
     };
     for (const Case& c : cases) {
@@ -352,9 +354,17 @@ TEST(OrvainArchive, LeavingReplaysTheTeaTimeOfG009OrReturnsToTheTitle) {
 }
 
 TEST(OrvainArchive, TheStartButtonFadesOutThenStartsTheArchiveScene) {
-    for (const bool scene : {true, false}) {
-        SCOPED_TRACE(scene ? "with the archive scene" : "without it");
+    struct Case {
+        const char* name;
+        bool scene;
+        bool refused;  // a directory where the save file goes
+    };
+    for (const Case& c : {Case{"with the archive scene", true, false}, Case{"without it", false, false},
+                          Case{"the save file refused", true, true}}) {
+        SCOPED_TRACE(c.name);
+        const bool scene = c.scene;
         ArchiveFixture t;
+        if (c.refused) std::filesystem::create_directories(t.f.save_folder.save_path() / "savedata000");
         if (scene) t.game().assets->exe_tables.scene_ids.at(t.f.env.facts.message_scene) = 3000;
         t.unlock_all();
         t.enter();
@@ -368,6 +378,7 @@ TEST(OrvainArchive, TheStartButtonFadesOutThenStartsTheArchiveScene) {
         log::ScopedCapture capture;
         for (int i = 0; i < 60 && t.ui().orvain.page == kOrvainArchivePage; ++i) t.step();
         EXPECT_EQ(t.ui().orvain.page, kOrvainNoPage);
+        EXPECT_EQ(capture.capture().contains(log::Level::Warn, "saving savedata.bin: "), c.refused);
         if (scene) {
             EXPECT_TRUE(t.ui().screen.is<Screen::Game>());
             EXPECT_EQ(t.game().scene_index, t.f.env.facts.message_scene);
@@ -410,7 +421,9 @@ TEST(OrvainArchive, PressesDuringTheFadesAreIgnored) {
             t.a().archive_entry = 14;
             if (c.state == kFadingOut) t.press(kPadCancel);
             if (c.state != kFadingOut) t.press(kPadConfirm);
-            if (c.state == kListClosing || c.state == kStarting) ASSERT_TRUE(t.step_until(kList));
+            if (c.state == kListClosing || c.state == kStarting) {
+                ASSERT_TRUE(t.step_until(kList));
+            }
             if (c.state == kListClosing) t.press(kPadCancel);
             if (c.state == kStarting) {
                 t.press(kPadConfirm);
