@@ -140,6 +140,18 @@ demo: deps
 	  --game out/games/orvain --save out/demo-save-orvain-gallery --frames 660 --frame-every 30 \
 	  --out $(DEMO_OUT)/orvain-gallery --options '{"skip_intro":true}' --fonts $(DEMO_FONTS) \
 	  --input 200:key:82,215:key:40,320:key:81,335:key:40,480:key:79,495:key:79,510:key:40
+	@# The second title's archive: a first run plays UNLK, whose flags open every item; a
+	@# second run on the same save folder skips the intro, takes the extras (Right, Enter)
+	@# and their archive (Enter), goes up from the back button to entry 14 and opens its
+	@# list (Enter): the list's rows and the entry's figure shining.
+	rm -rf $(DEMO_OUT)/orvain-archive/unlock/frames $(DEMO_OUT)/orvain-archive/archive/frames out/demo-save-orvain-archive
+	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
+	  --game out/games/orvain --save out/demo-save-orvain-archive --frames 60 --frame-every 30 \
+	  --out $(DEMO_OUT)/orvain-archive/unlock --options '{"start_scene":"UNLK"}' --fonts $(DEMO_FONTS)
+	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
+	  --game out/games/orvain --save out/demo-save-orvain-archive --frames 540 --frame-every 30 \
+	  --out $(DEMO_OUT)/orvain-archive/archive --options '{"skip_intro":true}' --fonts $(DEMO_FONTS) \
+	  --input 240:key:79,250:key:40,340:key:40,420:key:82,430:key:40
 
 test: deps
 	$(call CONFIGURE,asan)

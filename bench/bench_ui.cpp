@@ -1774,6 +1774,30 @@ struct OrvainCgBench {
         }
         items.reserve(128);
         for (int i = 0; i < 10; ++i) frame(), compose();  // warm: the capture made, lists grown
+// BM_OrvainArchiveFrame: the archive page with entry 14's list open on four rows and the
+// selected figure's glow on: one step and one draw (the composition drawing the glow
+// batch outside the timing); beside it the eight list titles alone, and as many white
+// items appended to a reserved list.
+#include "ui/orvain/archive.hpp"
+#include "ui/orvain/text_item.hpp"
+
+namespace {
+
+struct OrvainArchiveBench {
+    OrvainArchiveBench() : b(2) {
+        using namespace ostrel::ui;
+        ui = Ui::create(*b.game, *b.renderer);
+        // Every unlock flag: entry 14 holds five items, four rows of them shown.
+        b.game->set_var("G138", 0x7F);
+        b.game->set_var("G134", 0x302);
+        b.game->set_var("G142", 0x4000);
+        OrvainArchive& a = ui->orvain.archive;
+        a.archive_entry = 14;
+        OrvainArchive::enter(*ui, *b.game, false, 1);
+        for (int i = 0; i < 60 && a.archive_state != 8; ++i) step();
+        a.shine_phases[0] = 1.0f;  // the glow strong enough to be drawn
+        items.reserve(1024);
+        for (int i = 0; i < 10; ++i) frame(), compose();  // warm: surface made, lists grown
         frame();
         drawn = int64_t(items.size());
         for (const auto& batch : b.game->surface_draws) drawn += int64_t(batch.items.size());
@@ -1838,6 +1862,25 @@ struct OrvainBacklogBench {
     ostrel::bench::BenchGame b;
     std::unique_ptr<ostrel::ui::Ui> ui;
     std::vector<DrawItem> items;
+        const auto& list = b.game->assets->system_message_list(b.game->assets->language);
+        for (int32_t line = 272; line < 276; ++line) titles.push_back(size_t(line) < list.size() ? list[size_t(line)] : "");
+    }
+    void step() { ostrel::ui::OrvainArchive::update(*ui, *b.game, *b.renderer); }
+    void frame() {
+        step();
+        // Held where the glow shows, so every frame draws the same.
+        ui->orvain.archive.shine_phases = {1.0f, 1.0f};
+        items.clear();
+        ostrel::ui::OrvainArchive::draw(*ui, *b.game, *b.renderer, items);
+    }
+    void compose() { ostrel::game::compose_game_frame(*b.game, *b.renderer, nothing_more); }
+    bool ready() const { return ui->orvain.archive.archive_state == 8 && !b.game->surface_draws.empty(); }
+
+    ostrel::testing::ScopedSaveFolder folder;
+    ostrel::bench::BenchGame b;
+    std::unique_ptr<ostrel::ui::Ui> ui;
+    std::vector<DrawItem> items;
+    std::vector<std::string> titles;
     const ostrel::game::OverlayCallback nothing_more = [](auto&, auto&, auto&) {};
     int64_t drawn = 0;
 };
@@ -1947,5 +1990,55 @@ void BM_OrvainCgPlainQuadsReference(benchmark::State& state) {
     append_plain_quads(state, m.b.renderer->white(), size_t(m.drawn));
 }
 BENCHMARK(BM_OrvainCgPlainQuadsReference)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+OrvainArchiveBench& orvain_archive() {
+    static OrvainArchiveBench a;
+    return a;
+}
+
+void BM_OrvainArchiveFrame(benchmark::State& state) {
+    OrvainArchiveBench& a = orvain_archive();
+    a.frame();
+    if (!a.ready()) {
+        state.SkipWithError("the archive is not in its open list with the glow queued");
+        return;
+    }
+    a.compose();
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        a.frame();
+        benchmark::DoNotOptimize(a.items.data());
+        state.PauseTiming();
+        a.compose();
+        state.ResumeTiming();
+    }
+    report_allocs(state, before);
+    state.counters["items"] = double(a.drawn);
+}
+BENCHMARK(BM_OrvainArchiveFrame)->Unit(benchmark::kMicrosecond);
+
+// The list's eight title lines: two per row, the second in section 1's language.
+void BM_OrvainArchiveTitlesAlone(benchmark::State& state) {
+    OrvainArchiveBench& a = orvain_archive();
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        a.items.clear();
+        for (size_t r = 0; r < a.titles.size(); ++r) {
+            const float y = 282.9f + 24.889f * float(r);
+            ostrel::ui::orvain_draw_text_item(*a.ui, *a.b.game, *a.b.renderer, a.items, a.titles[r], 226.33f, y,
+                                              0x987040, 0.5f, 0.5f, ostrel::ui::TextAlign::Left, {0, 0, 0, 1});
+            ostrel::ui::orvain_draw_text_item(*a.ui, *a.b.game, *a.b.renderer, a.items, a.titles[r], 226.33f,
+                                              y + 14.11f, 0x987040, 0.35f, 0.3f, ostrel::ui::TextAlign::Left,
+                                              {0, 0, 0, 1});
+        }
+        benchmark::DoNotOptimize(a.items.data());
+    }
+    report_allocs(state, before);
+}
+BENCHMARK(BM_OrvainArchiveTitlesAlone)->Unit(benchmark::kMicrosecond);
+
+void BM_OrvainArchivePlainQuadsReference(benchmark::State& state) {
+    append_plain_quads(state, std::make_shared<ostrel::render::GpuTexture>(), size_t(orvain_archive().drawn));
+}
+BENCHMARK(BM_OrvainArchivePlainQuadsReference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

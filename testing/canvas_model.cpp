@@ -47,6 +47,8 @@ void CanvasModel::blend_pixel(Rgba& d, Rgba t, const Rgba& c, render::BlendMode 
     Rgba src{t[0] * c[0] * a, t[1] * c[1] * a, t[2] * c[2] * a, a};
     if (kind == render::ShaderKind::Fill) src = {c[0] * a, c[1] * a, c[2] * a, a};
     if (kind == render::ShaderKind::NoAlpha) src = {t[0] * c[0], t[1] * c[1], t[2] * c[2], 1};
+    // The texel's own alpha does not gate it: the colour's alpha scales and is written.
+    if (kind == render::ShaderKind::ForceAlpha) src = {t[0] * c[0] * c[3], t[1] * c[1] * c[3], t[2] * c[2] * c[3], c[3]};
     d = store(model_hw_blend(blend, src, d));
 }
 

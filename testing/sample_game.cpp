@@ -498,6 +498,13 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
                                   const SampleGameOptions& options) {
     if (variant > 2) throw std::runtime_error("no such title variant");
     SampleGameFacts facts = sample_game_facts(variant);
+    // The second title's archive scenes, after every other named scene.
+    if (variant == 2 && options.archive_scenes) {
+        facts.archive_scene = facts.scene_names.size();
+        facts.scene_names.push_back("ARCH");
+        facts.replay_scene = facts.scene_names.size();
+        facts.scene_names.push_back("RPLY");
+    }
     const auto codes = language_codes(variant);
     std::filesystem::create_directories(dir);
 
@@ -607,7 +614,13 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     if (facts.archive_scene != 0) {
         SceneScriptWriter s;
         s.message(line("A replayed part of the story."), "");
-        s.command("WTIN");
+        s.command(variant == 2 ? "END_" : "WTIN");
+        scripts.push_back(s.text());
+    }
+    if (facts.replay_scene != 0) {
+        SceneScriptWriter s;
+        s.message(line("A tea-time replayed."), "");
+        s.command("END_");
         scripts.push_back(s.text());
     }
     for (size_t i = 0; i < options.extra_scenes; ++i) {
@@ -639,6 +652,10 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     if (facts.archive_scene != 0) {
         bundle.scene_ids.resize(facts.archive_scene + 1, 0);
         bundle.scene_ids[facts.archive_scene] = kArchiveSceneId;
+    }
+    if (facts.replay_scene != 0) {
+        bundle.scene_ids.resize(facts.replay_scene + 1, 0);
+        bundle.scene_ids[facts.replay_scene] = kOrvainReplaySceneId;
     }
     bundle.motion = true;
     const std::string name(sample_game_folder_name(variant));

@@ -27,6 +27,8 @@ inline constexpr const char* kDemoSceneName = "DEMO";
 inline constexpr uint16_t kPrologueSceneId = 260;
 // The scene id of the archive scene, which flowchart and ending replays start.
 inline constexpr uint16_t kArchiveSceneId = 3000;
+// The second title's replay of the first tea-time (G009 = 1).
+inline constexpr uint16_t kOrvainReplaySceneId = 500;
 
 // "japanese", "overseas", "orvain".
 std::string_view sample_game_folder_name(unsigned variant);
@@ -47,6 +49,9 @@ struct SampleGameOptions {
     size_t conf_parts = 20;
     // Full-HD photographs "BIG00".. in the main archive (benchmarks of image loads).
     size_t large_pictures = 0;
+    // The second title's archive scenes: ARCH (scene id kArchiveSceneId) and RPLY (id
+    // kOrvainReplaySceneId, the first tea-time's replay).
+    bool archive_scenes = false;
 
     bool operator==(const SampleGameOptions&) const = default;
 };
@@ -97,6 +102,9 @@ struct SampleGameFacts {
     // The first title's archive scene (scene id kArchiveSceneId), which replays start
     // with the chosen scene in a variable: a message and a click wait; 0: none.
     uint64_t archive_scene = 0;
+    // With SampleGameOptions::archive_scenes, the second title's ARCH (a message, END_)
+    // is archive_scene, and its replay scene RPLY (a message, END_) this; 0: none.
+    uint64_t replay_scene = 0;
 };
 
 // Writes the game folder of a variant into `dir` (created when missing) and the

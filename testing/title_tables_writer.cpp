@@ -6,6 +6,7 @@
 #include "testing/flowchart_fixture.hpp"
 #include "testing/gallery_fixture.hpp"
 #include "testing/chapter_titles_fixture.hpp"
+#include "testing/orvain_archive_figures_fixture.hpp"
 #include "testing/save_titles_fixture.hpp"
 #include "testing/music_fixture.hpp"
 #include "testing/orvain_cg_fixture.hpp"
@@ -115,6 +116,7 @@ std::string write_title_tables(const TitleTablesParams& params) {
     doc.update(music_fixture());
     doc.update(save_titles_fixture());
     doc.update(orvain_cg_fixture());
+    doc.update(orvain_archive_figures_fixture());
     return doc.dump(1) + "\n";
 }
 

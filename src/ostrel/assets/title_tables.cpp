@@ -234,6 +234,9 @@ Result<TitleTables> parse_title_tables(std::string_view json_text, uint32_t vari
     tables.orvain_cg_unlock = TRY(orvain_cg_unlock_from_json(doc));
     if (!tables.orvain_cg_unlock && tables.variant == 2)
         warn_missing(file, "orvain_cg_unlock", "no gallery picture opens by its unlock flags");
+    tables.orvain_archive_figures = TRY(orvain_archive_figures_from_json(doc));
+    if (!tables.orvain_archive_figures && tables.variant == 2)
+        warn_missing(file, "orvain_archive_figures", "the archive's figures are neither drawn nor hit");
     return tables;
 }
 

@@ -25,6 +25,7 @@
 #include "assets/gallery_tables.hpp"
 #include "assets/chapter_titles.hpp"
 #include "assets/music_tables.hpp"
+#include "assets/orvain_archive_figures.hpp"
 #include "assets/orvain_cg_tables.hpp"
 #include "assets/save_titles.hpp"
 
@@ -74,6 +75,9 @@ struct TitleTables {
     // ("orvain_cg_unlock"); without them every cell is empty and locked.
     std::optional<OrvainCgCells> orvain_cg_cells;
     std::optional<OrvainCgUnlock> orvain_cg_unlock;
+    // The second title's archive figures ("orvain_archive_figures"); without it the
+    // figures are neither drawn nor hit, and the keys still choose entries.
+    std::optional<OrvainArchiveFigures> orvain_archive_figures;
 };
 
 // "title_tables_<variant>.json" for the low byte of `variant` ("unknown" for other values).
