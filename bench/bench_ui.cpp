@@ -1876,6 +1876,34 @@ struct OrvainBacklogBench {
     void compose() { ostrel::game::compose_game_frame(*b.game, *b.renderer, nothing_more); }
     bool ready() const { return ui->orvain.archive.archive_state == 8 && !b.game->surface_draws.empty(); }
 
+// BM_OrvainConfPageFrame: the second title's configuration page on its sound tab (fifteen
+// channels, knobs, toggles and tracks), shown and still: one page step and its drawing
+// into a reserved list; against as many white items appended plainly.
+#include "ui/orvain/conf.hpp"
+
+namespace {
+
+struct OrvainConfBench {
+    OrvainConfBench() : b(2) {
+        using namespace ostrel::ui;
+        ui = Ui::create(*b.game, *b.renderer);
+        OrvainConf::open(*ui, *b.game, *b.renderer);
+        steps_until_active();
+        OrvainConf::focus_row(*ui, *b.game, 1, -1);
+        steps_until_active();
+        items.reserve(256);
+        for (int i = 0; i < 10; ++i) frame();  // warm: the content list grown
+        drawn = items.size();
+    }
+    void steps_until_active() {
+        for (int i = 0; i < 200 && ui->orvain.conf.state != 3; ++i)
+            ostrel::ui::OrvainConf::update(*ui, *b.game, *b.renderer);
+    }
+    void frame() {
+        ostrel::ui::OrvainConf::update(*ui, *b.game, *b.renderer);
+        items.clear();
+        ostrel::ui::OrvainConf::draw(*ui, *b.game, *b.renderer, items);
+    }
     ostrel::testing::ScopedSaveFolder folder;
     ostrel::bench::BenchGame b;
     std::unique_ptr<ostrel::ui::Ui> ui;
@@ -1910,6 +1938,18 @@ void BM_OrvainBacklogFrame(benchmark::State& state) {
     OrvainBacklogBench& f = orvain_backlog_bench();
     if (!f.browsing) {
         state.SkipWithError("the backlog page did not reach browsing");
+    size_t drawn = 0;
+};
+
+OrvainConfBench& orvain_conf_page() {
+    static OrvainConfBench c;
+    return c;
+}
+
+void BM_OrvainConfPageFrame(benchmark::State& state) {
+    OrvainConfBench& c = orvain_conf_page();
+    if (c.ui->orvain.conf.state != 3 || c.ui->orvain.conf.tab != 1) {
+        state.SkipWithError("the page did not settle on its sound tab");
         return;
     }
     const uint64_t before = ostrel::bench::allocation_count();
@@ -2040,5 +2080,18 @@ void BM_OrvainArchivePlainQuadsReference(benchmark::State& state) {
     append_plain_quads(state, std::make_shared<ostrel::render::GpuTexture>(), size_t(orvain_archive().drawn));
 }
 BENCHMARK(BM_OrvainArchivePlainQuadsReference)->Unit(benchmark::kMicrosecond);
+        c.frame();
+        benchmark::DoNotOptimize(c.items.data());
+    }
+    report_allocs(state, before);
+    state.counters["items"] = double(c.drawn);
+}
+BENCHMARK(BM_OrvainConfPageFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_OrvainConfPagePlainQuadsReference(benchmark::State& state) {
+    OrvainConfBench& c = orvain_conf_page();
+    append_plain_quads(state, c.b.renderer->white(), c.drawn);
+}
+BENCHMARK(BM_OrvainConfPagePlainQuadsReference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

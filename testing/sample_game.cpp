@@ -716,7 +716,13 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         const std::string upper = ascii::upper(code);
         std::vector<std::string> conf;
         for (size_t i = 0; i < options.conf_parts; ++i) conf.push_back(fmt::format("conf_{:02}", i));
-        allui.push_back({fmt::format("CONF_PARTS_{}.bntx", upper), solid_part_set(conf, colour), true});
+        // The second title's page draws its set by index: only the parts of
+        // sample_ui_parts, and none when the options ask for no set.
+        if (variant != 2)
+            allui.push_back({fmt::format("CONF_PARTS_{}.bntx", upper), solid_part_set(conf, colour), true});
+        else if (options.conf_parts > 0)
+            allui.push_back({fmt::format("CONF_PARTS_{}.bntx", upper),
+                             solid_part_set({}, colour, sample_ui_part_textures(variant, code, "CONF_PARTS")), true});
         const bool second = variant == 2;
         const std::pair<const char*, std::vector<std::string>> sets[] = {
             {"MENU_PARTS", {"menu_bg", "menu_btn"}},

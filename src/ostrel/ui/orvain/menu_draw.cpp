@@ -8,7 +8,6 @@
 #include "game/game.hpp"
 #include "render/renderer.hpp"
 #include "ui/draw_quad.hpp"
-#include "ui/hover_hint.hpp"
 #include "ui/orvain/conf.hpp"
 #include "ui/orvain/menu.hpp"
 #include "ui/orvain/objs.hpp"
@@ -137,17 +136,6 @@ void draw_cursor(OrvainUi& o, std::vector<render::DrawItem>& items, uint8_t s, f
               OrvainSource{sx, sy, sx + kCursorCell, sy + kCursorCell});
 }
 
-void draw_help_bubble(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    const OrvainObjList& list = ui.orvain.objects;
-    if (list.tip_index < 0 || list.tip_index >= OrvainObjList::kObjects || list.tip_message <= 0) return;
-    const OrvainUiObject& o = list.objects[size_t(list.tip_index)];
-    if (!o.sprites || !(o.flags & kObjActive)) return;
-    const std::array<float, 4> hit{float(o.hit_rect[0]), float(o.hit_rect[1]), float(o.hit_rect[2]),
-                                   float(o.hit_rect[3])};
-    draw_mode_help_panel(ui, game, renderer, items, uint64_t(list.tip_message), o.pos, o.alpha * list.tip_alpha, hit,
-                         o.flags);
-}
-
 }  // namespace
 
 void OrvainMenu::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
@@ -177,7 +165,7 @@ void OrvainMenu::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std:
 
     if (o.menu_cursor < 0 || o.menu_cursor >= kItems) return;
     draw_cursor(o, items, s, a);
-    draw_help_bubble(ui, game, renderer, items);
+    orvain_draw_help_bubble(ui, game, renderer, items);
 }
 
 }  // namespace ostrel::ui

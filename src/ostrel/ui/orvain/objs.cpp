@@ -5,6 +5,7 @@
 
 #include "base/error.hpp"
 #include "base/numeric.hpp"
+#include "ui/hover_hint.hpp"
 #include "ui/touch/touch_state.hpp"
 #include "ui/ui.hpp"
 
@@ -255,6 +256,17 @@ void orvain_draw_mode_panel_button(const Ui& ui, const OrvainStateSprites& butto
                                   float(sprite.source[3])};
         orvain_draw_part(ctx, items, *texture, sprite.flags, source, x + sprite.offset[0], y + sprite.offset[1]);
     }
+}
+
+void orvain_draw_help_bubble(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
+    const OrvainObjList& list = ui.orvain.objects;
+    if (list.tip_index < 0 || list.tip_index >= OrvainObjList::kObjects || list.tip_message <= 0) return;
+    const OrvainUiObject& o = list.objects[size_t(list.tip_index)];
+    if (!o.sprites || !(o.flags & kObjActive)) return;
+    const std::array<float, 4> hit{float(o.hit_rect[0]), float(o.hit_rect[1]), float(o.hit_rect[2]),
+                                   float(o.hit_rect[3])};
+    draw_mode_help_panel(ui, game, renderer, items, uint64_t(list.tip_message), o.pos, o.alpha * list.tip_alpha, hit,
+                         o.flags);
 }
 
 }  // namespace ostrel::ui

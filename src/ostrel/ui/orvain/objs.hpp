@@ -39,4 +39,9 @@ void orvain_objects_draw_matching(const OrvainObjList& list, const OrvainDrawCon
 void orvain_draw_mode_panel_button(const Ui& ui, const OrvainStateSprites& button, uint8_t state,
                                    std::vector<render::DrawItem>& items, float x, float y, float alpha);
 
+// Appends the help bubble of the list's tip object while that object is set up and
+// enabled and its message is positive, at the object's alpha times the tip's.
+void orvain_draw_help_bubble(Ui& ui, game::Game& game, render::Renderer& renderer,
+                             std::vector<render::DrawItem>& items);
+
 }  // namespace ostrel::ui

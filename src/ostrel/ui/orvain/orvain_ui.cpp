@@ -159,6 +159,11 @@ void OrvainUi::reload_language(Ui& ui, game::Game& game, render::Renderer& rende
     o.tip_messages.clear();
     o.dialogs.system_messages.clear();
     o.registry.reload_all(game, renderer);
+    // The title's own set, only when it was loaded.
+    if (!o.title.textures.empty()) {
+        o.title.textures.clear();
+        OrvainTitle::load_title_parts(ui, game, renderer);
+    }
 }
 
 }  // namespace ostrel::ui
