@@ -1798,6 +1798,29 @@ struct OrvainArchiveBench {
         a.shine_phases[0] = 1.0f;  // the glow strong enough to be drawn
         items.reserve(1024);
         for (int i = 0; i < 10; ++i) frame(), compose();  // warm: surface made, lists grown
+// BM_OrvainMusicRoomFrame: the second title's music room with every track open, track 2
+// playing and its light up: one page-loop step and one draw with the two light batches,
+// the composition drawing them and keeping their lists (not timed); against as many
+// white items appended to a reserved list.
+#include "ui/orvain/sound.hpp"
+
+namespace {
+
+struct OrvainMusicRoomBench {
+    OrvainMusicRoomBench() : b(2) {
+        using namespace ostrel::ui;
+        ui = Ui::create(*b.game, *b.renderer);
+        b.game->set_var("G138", 0x7F);
+        b.game->set_var("G134", 0x302);
+        b.game->set_var("G142", 0x4000);
+        OrvainSound::open(*ui, *b.game, *b.renderer);
+        OrvainSound& s = ui->orvain.sound;
+        for (int i = 0; i < 100 && s.music_state != 11; ++i) step();
+        OrvainSound::select_track(*ui, *b.game, 2);
+        s.play_all = true;
+        s.focused_control = 10;
+        items.reserve(256);
+        for (int i = 0; i < 60; ++i) hold_track(), step(), frame(), compose();  // warm: the light up, lists grown
         frame();
         drawn = int64_t(items.size());
         for (const auto& batch : b.game->surface_draws) drawn += int64_t(batch.items.size());
@@ -1805,6 +1828,10 @@ struct OrvainArchiveBench {
     }
     void frame() {
         ostrel::ui::OrvainSave::update(*ui, *b.game, *b.renderer);
+        hold_track();
+    }
+    void step() { ostrel::ui::OrvainUi::update(*ui, *b.game, *b.renderer, ostrel::ui::OrvainUi::kStepMs); }
+    void frame() {
         items.clear();
         ostrel::ui::OrvainUi::draw(*ui, *b.game, *b.renderer, items);
     }
@@ -1909,6 +1936,16 @@ struct OrvainConfBench {
     std::unique_ptr<ostrel::ui::Ui> ui;
     std::vector<DrawItem> items;
     std::vector<std::string> titles;
+    // The automatic play stays waiting, so the track is never changed under the timing.
+    void hold_track() {
+        ui->orvain.sound.input_pause = 60;
+        ui->orvain.sound.elapsed_steps = 0;
+    }
+
+    ostrel::testing::ScopedSaveFolder folder;
+    ostrel::bench::BenchGame b;
+    std::unique_ptr<ostrel::ui::Ui> ui;
+    std::vector<DrawItem> items;
     const ostrel::game::OverlayCallback nothing_more = [](auto&, auto&, auto&) {};
     int64_t drawn = 0;
 };
@@ -1950,6 +1987,15 @@ void BM_OrvainConfPageFrame(benchmark::State& state) {
     OrvainConfBench& c = orvain_conf_page();
     if (c.ui->orvain.conf.state != 3 || c.ui->orvain.conf.tab != 1) {
         state.SkipWithError("the page did not settle on its sound tab");
+OrvainMusicRoomBench& orvain_music_room() {
+    static OrvainMusicRoomBench m;
+    return m;
+}
+
+void BM_OrvainMusicRoomFrame(benchmark::State& state) {
+    OrvainMusicRoomBench& m = orvain_music_room();
+    if (m.ui->orvain.sound.music_state != 11 || !(m.ui->orvain.sound.light_alpha >= 1)) {
+        state.SkipWithError("the room is not shown with its light up");
         return;
     }
     const uint64_t before = ostrel::bench::allocation_count();
@@ -2009,10 +2055,12 @@ void run_orvain_cg_frame(benchmark::State& state, bool picture) {
     OrvainCgBench& m = orvain_cg_bench(picture);
     const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) {
+        m.step();
         m.frame();
         benchmark::DoNotOptimize(m.items.data());
         state.PauseTiming();
         m.compose();
+        m.hold_track();
         state.ResumeTiming();
     }
     report_allocs(state, before);
@@ -2093,5 +2141,12 @@ void BM_OrvainConfPagePlainQuadsReference(benchmark::State& state) {
     append_plain_quads(state, c.b.renderer->white(), c.drawn);
 }
 BENCHMARK(BM_OrvainConfPagePlainQuadsReference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OrvainMusicRoomFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_OrvainMusicRoomPlainQuadsReference(benchmark::State& state) {
+    OrvainMusicRoomBench& m = orvain_music_room();
+    append_plain_quads(state, m.b.renderer->white(), size_t(m.drawn));
+}
+BENCHMARK(BM_OrvainMusicRoomPlainQuadsReference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
