@@ -1738,9 +1738,14 @@ struct OrvainCgBench {
     int64_t drawn = 0;
 };
 
+// Made on first use, one at a time: each holds a game of its own.
 OrvainCgBench& orvain_cg_bench(bool picture) {
-    static OrvainCgBench grid(false), view(true);
-    return picture ? view : grid;
+    if (picture) {
+        static OrvainCgBench view(true);
+        return view;
+    }
+    static OrvainCgBench grid(false);
+    return grid;
 }
 
 void run_orvain_cg_frame(benchmark::State& state, bool picture) {
