@@ -2046,9 +2046,14 @@ void BM_OrvainBacklogRowsAlone(benchmark::State& state) {
     state.counters["items"] = double(items.size());
 }
 BENCHMARK(BM_OrvainBacklogRowsAlone)->Unit(benchmark::kMicrosecond);
+// Made on first use, one at a time: each holds a game of its own.
 OrvainCgBench& orvain_cg_bench(bool picture) {
-    static OrvainCgBench grid(false), view(true);
-    return picture ? view : grid;
+    if (picture) {
+        static OrvainCgBench view(true);
+        return view;
+    }
+    static OrvainCgBench grid(false);
+    return grid;
 }
 
 void run_orvain_cg_frame(benchmark::State& state, bool picture) {

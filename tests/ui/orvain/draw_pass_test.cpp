@@ -162,7 +162,9 @@ TEST(OrvainDrawPass, OnlyTheMenuPageDrawsTheMenu) {
         x.ui().orvain.page = c.page;
         const auto items = x.draw();
         SCOPED_TRACE(int(c.page));
-        EXPECT_EQ(x.backdrop_at(items) >= 0, c.menu);
+        // The menu's backdrop darkens the game to 0.8; other pages may draw their own.
+        const int backdrop = x.backdrop_at(items);
+        EXPECT_EQ(backdrop >= 0 && items[size_t(backdrop)].color[3] == 0.8f, c.menu);
         EXPECT_EQ(x.game().surface_draws.size(), c.menu ? 2u : 0u);
         EXPECT_EQ(x.of(items, 398).size(), c.menu ? 1u : 0u);
     }

@@ -97,12 +97,14 @@ void draw_cell(const Ui& ui, const game::Game& game, std::vector<render::DrawIte
             if (k == 7 || k == 8) y -= e;
         }
     }
+    // A cell that has not begun to fade in shows nothing.
+    if (!(alpha > 0)) return;
     x = float(trunc_sat<int32_t>(x));
     const float ox = kUnitX * x, oy = kGridUnitY * y;
 
     const int32_t n = OrvainCg::kCellsPerPage * g.cg_page + cell;
     const bool unlocked = n < OrvainCg::kCells && size_t(n) < g.cg_visible.size() && !g.cg_visible[size_t(n)].empty();
-    if (alpha > 0 && frame) {
+    if (frame) {
         const render::Color colour = unlocked ? render::Color{0, 0, 0, alpha} : render::Color{1, 1, 1, alpha};
         append_canvas_part(items, *frame, kCellFrameSource, ox, oy, kCellFrameW, kCellFrameH, colour);
     }
