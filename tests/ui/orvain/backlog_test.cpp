@@ -183,6 +183,8 @@ TEST(OrvainBacklog, RowCountsSetTheRangeTheThumbAndItsHeight) {
             EXPECT_TRUE(played(capture).empty());
         }
         b.press(kPadCancel);
+        b.step();
+        ASSERT_EQ(p.backlog_state, State::Closing);
         ASSERT_TRUE(b.step_while(State::Closing));
         EXPECT_EQ(b.ui().orvain.page, kOrvainNoPage);
         EXPECT_TRUE(b.ui().screen.is<Screen::Game>());
