@@ -112,6 +112,8 @@ struct PageFixture {
     void at(int32_t page, int32_t row) {
         s().page = s().shown_page = s().tab_cursor = page;
         s().row = row, s().column = row % 5, s().grid_line = row / 5;
+        // The pointer rests over no cell (a flip leaves the old cursor's cell pointed).
+        ui().orvain.objects.pointed = -1;
     }
     void point(Point2 layout) { ui().on_pointer_moved(game(), layout[0] * 3.0f, layout[1] * 1080.0f / 448.0f); }
     std::string popup_text() { return ui().orvain.dialogs.popups[ui().orvain.dialogs.current_popup].text; }
@@ -287,7 +289,9 @@ TEST(OrvainSavePage, SelectJumpsToTheNewestSavesPageAndThereDoesNothing) {
         EXPECT_EQ(p.s().row, 0);
         EXPECT_EQ(p.s().state, from == 3 ? State::Selecting : State::FlipOut);
         EXPECT_EQ(played(capture), from == 3 ? std::vector<uint64_t>{} : std::vector<uint64_t>{0});
-        if (from != 3) EXPECT_EQ(p.s().flip_direction, 1.0f);
+        if (from != 3) {
+            EXPECT_EQ(p.s().flip_direction, 1.0f);
+        }
     }
 }
 
