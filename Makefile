@@ -165,6 +165,14 @@ demo: deps
 	  --game out/games/orvain --save out/demo-save-orvain-music --frames 720 --frame-every 30 \
 	  --out $(DEMO_OUT)/orvain-music/room --options '{"skip_intro":true}' --fonts $(DEMO_FONTS) \
 	  --input 240:key:79,250:key:40,340:key:81,350:key:81,360:key:40,480:key:81,490:key:81,500:key:79,510:key:79,520:key:40
+	@# The second title's save page over a numbered scene: M (usage 16) opens the menu at
+	@# frame 30, Enter (usage 40) takes its save item at 60, Enter on the page's first cell at
+	@# 150 and on the dialog at 200 writes the slot; the saving pop-up closes by 260.
+	rm -rf $(DEMO_OUT)/orvain/save/frames out/demo-save-orvain-save
+	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
+	  --game out/games/orvain --save out/demo-save-orvain-save --frames 300 --frame-every 10 \
+	  --out $(DEMO_OUT)/orvain/save --options '{"start_scene":"5"}' --fonts $(DEMO_FONTS) \
+	  --input 30:key:16,60:key:40,150:key:40,200:key:40
 
 test: deps
 	$(call CONFIGURE,asan)

@@ -219,8 +219,8 @@ TEST(OrvainMenu, TheNoSaveFlagMarksSaveAndLoadSelectedAndRefusesThemWithoutAFlas
 }
 
 TEST(OrvainMenu, TheSubPagesFadeTheMenuOutAndBackIn) {
-    // The unbuilt save page stays until cancel leaves it; the unbuilt configuration page
-    // reports itself closed at once.
+    // The save page stays until cancel, taken once it has faded in, leaves it; the
+    // unbuilt configuration page reports itself closed at once.
     for (int32_t item : {0, 1, 2}) {
         SCOPED_TRACE(item);
         MenuFixture m;
@@ -236,6 +236,8 @@ TEST(OrvainMenu, TheSubPagesFadeTheMenuOutAndBackIn) {
             const uint8_t on_page = m.ui().orvain.menu_state;
             m.step();
             EXPECT_EQ(m.ui().orvain.menu_state, on_page) << "the save page closed by itself";
+            for (int i = 0; i < 200 && m.ui().orvain.save.state != OrvainSaveState::Selecting; ++i) m.step();
+            ASSERT_EQ(m.ui().orvain.save.state, OrvainSaveState::Selecting);
             m.press(kPadCancel);
         }
         for (int i = 0; i < 3 && m.ui().orvain.menu_state != kList; ++i) m.step_while(m.ui().orvain.menu_state);

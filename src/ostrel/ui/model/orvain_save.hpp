@@ -76,6 +76,14 @@ struct OrvainSave {
     static Update update(Ui& ui, game::Game& game, render::Renderer& renderer);
     // Appends the page; nothing while it is closed.
     static void draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // The input of one step while selecting a slot (`copy_mode` false) or a copy's
+    // destination (true): leaving, tabs, cursor, page flips and the actions.
+    static void act_on_slot(Ui& ui, game::Game& game, render::Renderer& renderer, bool copy_mode);
+    // Flips to the tab cursor's page through `next_state`.
+    static void update_highlight(Ui& ui, game::Game& game, OrvainSaveState next_state);
+    // Stores the records and writes the save file after a delete or copy: the state after
+    // `action_state` on success, `Failed` with its pop-up otherwise.
+    static void persist(Ui& ui, game::Game& game, OrvainSaveState action_state);
 };
 
 }  // namespace ostrel::ui
