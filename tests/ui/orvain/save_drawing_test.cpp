@@ -127,11 +127,13 @@ TEST(OrvainSaveDrawing, TheChapterIconFollowsTheSavedSceneWhenF024IsOne) {
         float column;
     };
     const Case cases[] = {{1, 8}, {2, 9}, {150, 0}, {151, 7}, {245, 7}, {0, 0}, {246, 0}, {30, 2}, {49, 7}};
+    SaveDrawFixture x;
+    game::GameSnapshot& saved = x.save_at(6, 100);
+    x.page().info_row = 6;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scene);
-        SaveDrawFixture x;
-        x.save_at(6, 100, c.scene, 1);
-        x.page().info_row = 6;
+        saved.scene_index = c.scene;
+        saved.vars.set("F024", 1);
         const auto items = x.draw();
         const float u0 = 56 * c.column + 8;
         const std::array<float, 4> icon{u0, 16, u0 + 45, 61};
@@ -149,9 +151,7 @@ TEST(OrvainSaveDrawing, TheChapterIconFollowsTheSavedSceneWhenF024IsOne) {
     }
     // Without F024 at 1 no icon shows.
     for (int32_t f024 : {0, 2}) {
-        SaveDrawFixture x;
-        x.save_at(6, 100, 2, f024);
-        x.page().info_row = 6;
+        saved.vars.set("F024", f024);
         EXPECT_TRUE(x.of(x.draw(), 418).empty()) << f024;
     }
 }
@@ -172,39 +172,53 @@ TEST(OrvainSaveDrawing, EachCellShowsItsPreviewOrTheRightPlaceholder) {
         {"undecodable", true, false, false, 0, empty},
         {"preview ready", true, true, true, 0, {}},
     };
-    constexpr int32_t kRow = 13;
-    constexpr int64_t kSlot = 2 * 20 + kRow;  // on page 2
-    for (const Case& c : cases) {
+    // Each case on its own cell of page 2; the cells after them stay empty.
+    SaveDrawFixture x;
+    x.page().shown_page = 2;
+    const render::SharedTexture preview = x.renderer().white();
+    const auto slot_of = [](size_t k) { return int64_t(2 * 20 + k); };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        if (c.used) x.save_at(slot_of(k), 100 + int64_t(k));
+    }
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        if (c.used && !c.decodes) x.ui().save_slots[size_t(slot_of(k))].reset();
+        x.page().shown_marks[size_t(slot_of(k))] = c.mark;
+        if (c.ready) x.game().previews.pictures[uint64_t(slot_of(k))] = preview;
+    }
+    const auto items = x.draw();
+    size_t ready = 0;
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
         SCOPED_TRACE(c.name);
-        SaveDrawFixture x;
-        x.page().shown_page = 2;
-        if (c.used) x.save_at(kSlot, 100);
-        if (c.used && !c.decodes) x.ui().save_slots[size_t(kSlot)].reset();
-        x.page().shown_marks[size_t(kSlot)] = c.mark;
-        const render::SharedTexture preview = x.renderer().white();
-        if (c.ready) x.game().previews.pictures[uint64_t(kSlot)] = preview;
-        const auto items = x.draw();
-
-        const auto* placeholder = x.at(items, 416, cell_x(kRow), cell_y(kRow));
+        const int32_t row = int32_t(k);
+        const size_t slot = size_t(slot_of(k));
+        const auto* placeholder = x.at(items, 416, cell_x(row), cell_y(row));
         if (c.ready) {
+            ++ready;
             EXPECT_EQ(placeholder, nullptr);
             const render::DrawItem* shown = nullptr;
             for (const auto& i : items)
-                if (i.texture == preview) shown = &i;
+                if (i.texture == preview && std::abs(i.corners[0][0] - 3 * cell_x(row)) < 1e-3f &&
+                    std::abs(i.corners[0][1] - kLayoutY * cell_y(row)) < 1e-3f)
+                    shown = &i;
             ASSERT_NE(shown, nullptr);
-            EXPECT_NEAR(shown->corners[0][0], 3 * cell_x(kRow), 1e-3);
-            EXPECT_NEAR(shown->corners[0][1], kLayoutY * cell_y(kRow), 1e-3);
             EXPECT_NEAR(shown->corners[2][0] - shown->corners[0][0], 248.1f, 1e-3);
             EXPECT_NEAR(shown->corners[2][1] - shown->corners[0][1], 139.5225f, 1e-3);
-            EXPECT_EQ(x.page().shown_marks[size_t(kSlot)], 1) << "a shown preview marks its slot";
+            EXPECT_EQ(x.page().shown_marks[slot], 1) << "a shown preview marks its slot";
         } else {
             ASSERT_NE(placeholder, nullptr);
             EXPECT_EQ(x.source(*placeholder), c.placeholder);
-            EXPECT_EQ(x.page().shown_marks[size_t(kSlot)], c.mark);
+            EXPECT_EQ(x.page().shown_marks[slot], c.mark);
         }
-        // Every other cell of the page is empty and never shown.
-        EXPECT_EQ(x.of(items, 416).size(), c.ready ? 19u : 20u);
     }
+    for (int32_t row = int32_t(std::size(cases)); row < 20; ++row) {
+        const auto* placeholder = x.at(items, 416, cell_x(row), cell_y(row));
+        ASSERT_NE(placeholder, nullptr) << row;
+        EXPECT_EQ(x.source(*placeholder), empty) << row;
+    }
+    EXPECT_EQ(x.of(items, 416).size(), 20u - ready);
 }
 
 TEST(OrvainSaveDrawing, TheNewestSaveIsMarkedOnItsOwnCellOnly) {
@@ -251,9 +265,9 @@ TEST(OrvainSaveDrawing, FramesLightTheCursorOrTheCopySource) {
         {"copying", OrvainSaveState::Copying, true, 0, 4, {{4, lit}, {9, plain}}},
         {"a copy's source after the copy", OrvainSaveState::Saved, false, 0, 9, {}},
     };
+    SaveDrawFixture x;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SaveDrawFixture x;
         OrvainSave& p = x.page();
         p.state = c.state;
         p.tab_focus = c.tab_focus;
@@ -304,9 +318,9 @@ TEST(OrvainSaveDrawing, CellsMoveByStateAndFlipDirection) {
         {"closing, bottom right", OrvainSaveState::Closing, 1, 0.5f, 0, 19, 0, -20},
         {"selecting, dragged", OrvainSaveState::Selecting, 1, 2, 40, 7, 1, 0},
     };
+    SaveDrawFixture x;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SaveDrawFixture x;
         OrvainSave& p = x.page();
         p.state = c.state;
         p.flip_direction = c.direction;
@@ -339,9 +353,9 @@ TEST(OrvainSaveDrawing, NothingShowsAtFadeZeroAndNoCellsAtContentAlphaZero) {
 }
 
 TEST(OrvainSaveDrawing, TitleStripInfoBackgroundAndTabsFollowTheModeAndTheFade) {
+    SaveDrawFixture x;
     for (bool save : {false, true}) {
         SCOPED_TRACE(save);
-        SaveDrawFixture x;
         x.page().save_mode = save;
         x.page().fade = 0.5f;
         const auto items = x.draw();
