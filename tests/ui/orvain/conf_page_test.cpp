@@ -46,6 +46,7 @@ struct ConfFixture {
         ui().orvain.menu_cursor = 2;
         press(kPadConfirm);
         step_until([&] { return ui().orvain.menu_state == kMenuInConfig && conf().state == kActive; });
+        step();
     }
     void step(int n = 1) {
         for (int i = 0; i < n; ++i) ui().update(game(), renderer(), kStep);
@@ -358,7 +359,8 @@ TEST(OrvainConfPage, TheGridHitTestAndTheBarRows) {
 }
 
 TEST(OrvainConfPage, EveryRowWritesItsBlockFieldsAndAppliesTheBlock) {
-    const int32_t def = int32_t(default_language_for_variant(2));
+    // The edition's default language, read once the fixture has set the locale.
+    constexpr int32_t kDefault = -100;
     struct Case {
         int32_t tab, row;
         std::function<void(OrvainConf&)> set;
@@ -385,7 +387,7 @@ TEST(OrvainConfPage, EveryRowWritesItsBlockFieldsAndAppliesTheBlock) {
         {2, 3, option(2, 3, 0), {{38, 0}}},
         {2, 4, option(2, 4, 1), {{36, 1}}},
         {2, 5, option(2, 5, 1), {{42, 1}}},
-        {2, 6, none, {{32, 127}, {46, 127}, {42, 0}, {38, 1}, {40, 0}, {36, def}, {70, 0}, {16, 255}}},
+        {2, 6, none, {{32, 127}, {46, 127}, {42, 0}, {38, 1}, {40, 0}, {36, kDefault}, {70, 0}, {16, 255}}},
         {3, 0, option(3, 0, 0), {{48, 0}}},
         {3, 1, option(3, 1, 1), {{68, 1}}},
         {3, 2, option(3, 2, 0), {{52, 0}}},
@@ -408,7 +410,9 @@ TEST(OrvainConfPage, EveryRowWritesItsBlockFieldsAndAppliesTheBlock) {
         c.set(conf);
         x.game().settings.word_g = 0xBEEF;
         OrvainConf::apply(x.ui(), x.game(), x.renderer(), c.row, false);
-        for (const auto& [offset, value] : c.writes) EXPECT_EQ(x.block(offset), value) << "offset " << offset;
+        const int32_t def = int32_t(default_language_for_variant(2));
+        for (const auto& [offset, value] : c.writes)
+            EXPECT_EQ(x.block(offset), value == kDefault ? def : value) << "offset " << offset;
         EXPECT_EQ(x.game().settings, savedata::GameSettings::from_config_block(x.ui().save_image.config_block()));
     }
 }
@@ -432,11 +436,12 @@ TEST(OrvainConfPage, TheLanguageRowWrapsAndTheUiFollowsTheGame) {
         x.down(4);
         ASSERT_EQ(x.ui().orvain.objects.focus, 114);
         if (c.next) x.press(kPadRight);
-        const auto* before = x.ui().orvain.registry.texture_by_id(491)->get();
+        // Kept alive, so a new texture cannot take its address.
+        const OrvainPartRegistry::Texture before = *x.ui().orvain.registry.texture_by_id(491);
         x.press(kPadConfirm);
         EXPECT_EQ(x.block(36), int32_t(c.to));
         EXPECT_EQ(x.game().assets->language, c.to);
-        EXPECT_NE(x.ui().orvain.registry.texture_by_id(491)->get(), before) << "the page's parts were loaded again";
+        EXPECT_NE(*x.ui().orvain.registry.texture_by_id(491), before) << "the page's parts were loaded again";
         // The next step points the bubble at the arrow used.
         x.step();
         EXPECT_EQ(x.ui().orvain.objects.tip_index, c.next ? 115 : 114);
@@ -444,8 +449,8 @@ TEST(OrvainConfPage, TheLanguageRowWrapsAndTheUiFollowsTheGame) {
 }
 
 TEST(OrvainConfPage, TheLanguageResetGivesTheDefaultAndReloadsEveryLocalisedSet) {
-    const auto def = uint64_t(default_language_for_variant(2));
     ConfFixture x;
+    const auto def = uint64_t(default_language_for_variant(2));
     x.use_language(def == 0 ? 1 : 0);
     x.open_page();
     x.go_to_tab(2);
@@ -453,14 +458,15 @@ TEST(OrvainConfPage, TheLanguageResetGivesTheDefaultAndReloadsEveryLocalisedSet)
     ASSERT_EQ(x.ui().orvain.objects.focus, 118);
     const OrvainPartRegistry& registry = x.ui().orvain.registry;
     const std::array<uint32_t, 3> ids{395, 491, 515};  // the menu's set and the page's
-    std::array<const render::GpuTexture*, 3> before{};
-    for (size_t i = 0; i < ids.size(); ++i) before[i] = registry.texture_by_id(ids[i])->get();
+    // Kept alive, so a new texture cannot take an old one's address.
+    std::array<OrvainPartRegistry::Texture, 3> before{};
+    for (size_t i = 0; i < ids.size(); ++i) before[i] = *registry.texture_by_id(ids[i]);
     x.press(kPadConfirm);
     EXPECT_EQ(x.game().assets->language, def);
     EXPECT_EQ(x.block(36), int32_t(def));
     for (size_t i = 0; i < ids.size(); ++i) {
         ASSERT_NE(registry.texture_by_id(ids[i]), nullptr);
-        EXPECT_NE(registry.texture_by_id(ids[i])->get(), before[i]) << ids[i];
+        EXPECT_NE(*registry.texture_by_id(ids[i]), before[i]) << ids[i];
     }
     EXPECT_FALSE(x.ui().ui_font_set.has_value());
 }
@@ -478,6 +484,60 @@ TEST(OrvainConfPage, ALanguageTheGameRefusesIsNotKeptInTheBlock) {
     EXPECT_EQ(x.game().assets->language, 3u);
     EXPECT_EQ(x.block(36), 3);
     EXPECT_EQ(x.game().settings, savedata::GameSettings::from_config_block(x.ui().save_image.config_block()));
+}
+
+// The first item drawn with the part of that name, or null.
+const render::DrawItem* item_of(const std::vector<render::DrawItem>& items, std::string_view part) {
+    for (const render::DrawItem& item : items)
+        if (item.texture && item.texture->texture && item.texture->texture->desc.label == part) return &item;
+    return nullptr;
+}
+
+TEST(OrvainConfPage, TheDrawingShowsTheBlocksLanguageAndMovesTheContentAsOne) {
+    ConfFixture x;
+    x.open_page();
+    x.go_to_tab(2);
+    OrvainConf& c = x.conf();
+    std::vector<render::DrawItem> items;
+    const auto draw = [&] {
+        items.clear();
+        OrvainConf::draw(x.ui(), x.game(), x.renderer(), items);
+    };
+    // The names sheet's row: the block's language, the default when out of range.
+    const int32_t def = int32_t(default_language_for_variant(2));
+    for (const auto& [stored, shown] : {std::pair{1, 1}, std::pair{3, 3}, std::pair{4, def}, std::pair{-1, def}}) {
+        SCOPED_TRACE(stored);
+        x.set_block(36, stored);
+        draw();
+        const render::DrawItem* names = item_of(items, "orvain_conf_511");
+        ASSERT_NE(names, nullptr);
+        EXPECT_FLOAT_EQ(names->uvs[0][1] * float(names->texture->height), 88.0f * float(shown));
+    }
+    // The panel (layout x 17, canvas 51) moves with the content: during a tab change by
+    // (1 - a)^2 x 300 toward the side it leaves for, during a drag by a fortieth of it.
+    struct Case {
+        int32_t state;
+        float alpha, flip;
+        int32_t drag_x, grab_count;
+        float x, tint;
+    };
+    const Case cases[] = {
+        {4, 0.5f, 1, 0, 0, 51 + 225, 0.5f}, {5, 0.5f, 1, 0, 0, 51 - 225, 0.5f}, {5, 0.5f, -1, 0, 0, 51 + 225, 0.5f},
+        {3, 1, 1, 40, 0, 51 + 3, 1},       {3, 1, 1, 40, 2, 51, 1},             {8, 0.35f, 1, 0, 0, 51, 0.5f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.state * 100 + k.drag_x + k.grab_count);
+        c.state = k.state;
+        c.content_alpha = k.alpha;
+        c.flip_direction = k.flip;
+        c.drag_x = k.drag_x;
+        c.grab_count = k.grab_count;
+        draw();
+        const render::DrawItem* panel = item_of(items, "orvain_conf_495");
+        ASSERT_NE(panel, nullptr);
+        EXPECT_NEAR(panel->corners[0][0], k.x, 0.01f);
+        EXPECT_NEAR(panel->color[3], k.tint, 0.001f);
+    }
 }
 
 }  // namespace

@@ -219,8 +219,7 @@ TEST(OrvainMenu, TheNoSaveFlagMarksSaveAndLoadSelectedAndRefusesThemWithoutAFlas
 }
 
 TEST(OrvainMenu, TheSubPagesFadeTheMenuOutAndBackIn) {
-    // The save page stays until cancel, taken once it has faded in, leaves it; the
-    // unbuilt configuration page reports itself closed at once.
+    // Each page stays until cancel, taken once it has faded in, leaves it.
     for (int32_t item : {0, 1, 2}) {
         SCOPED_TRACE(item);
         MenuFixture m;
@@ -232,14 +231,17 @@ TEST(OrvainMenu, TheSubPagesFadeTheMenuOutAndBackIn) {
         ASSERT_TRUE(m.step_while(out));
         EXPECT_EQ(m.ui().orvain.menu_alpha, 0.0f);
         EXPECT_EQ(m.item(0).flags & kObjActive, 0u);
+        const uint8_t on_page = m.ui().orvain.menu_state;
+        m.step();
+        EXPECT_EQ(m.ui().orvain.menu_state, on_page) << "the page closed by itself";
         if (item != 2) {
-            const uint8_t on_page = m.ui().orvain.menu_state;
-            m.step();
-            EXPECT_EQ(m.ui().orvain.menu_state, on_page) << "the save page closed by itself";
             for (int i = 0; i < 200 && m.ui().orvain.save.state != OrvainSaveState::Selecting; ++i) m.step();
             ASSERT_EQ(m.ui().orvain.save.state, OrvainSaveState::Selecting);
-            m.press(kPadCancel);
+        } else {
+            for (int i = 0; i < 100 && m.ui().orvain.conf.state != 3; ++i) m.step();
+            ASSERT_EQ(m.ui().orvain.conf.state, 3);
         }
+        m.press(kPadCancel);
         for (int i = 0; i < 3 && m.ui().orvain.menu_state != kList; ++i) m.step_while(m.ui().orvain.menu_state);
         EXPECT_EQ(m.ui().orvain.menu_state, kList);
         EXPECT_EQ(m.ui().orvain.menu_alpha, 1.0f);
