@@ -25,7 +25,8 @@ void add_orvain_archive_parts(std::vector<SampleUiPart>& parts) {
     // ARCHTHUMB_PARTS 4281..4416; thumbnails 128..133 hold one band per language.
     for (uint32_t i = 0; i < 136; ++i) {
         SampleUiPart p{"ARCHTHUMB_PARTS", fmt::format("archthumb_{:03}", i), 8, 8, {}};
-        if (i >= 128 && i <= 133) p = {p.set, p.name, 8, 32, {{0, 0, 8, 8}, {0, 8, 8, 8}, {0, 16, 8, 8}, {0, 24, 8, 8}}};
+        if (i >= 128 && i <= 133)
+            p = {p.set, p.name, 8, 32, {{0, 0, 8, 8}, {0, 8, 8, 8}, {0, 16, 8, 8}, {0, 24, 8, 8}}};
         parts.push_back(std::move(p));
     }
 }

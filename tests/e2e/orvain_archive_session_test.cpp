@@ -111,7 +111,8 @@ TEST_F(OrvainArchiveSession, WithoutTheArchiveSceneTheTitleComesBack) {
     start_first_item_of_entry_14();
     ASSERT_TRUE(tick_until([&] { return screen() == "title"; }, kFadeTicks)) << ui().dump();
     bool logged = false;
-    for (const auto& [level, line] : events.logs) logged = logged || line.find("528_ARCHIVE missing") != std::string::npos;
+    for (const auto& [level, line] : events.logs)
+        logged = logged || line.find("528_ARCHIVE missing") != std::string::npos;
     EXPECT_TRUE(logged);
 }
 

@@ -272,5 +272,20 @@ TEST(OrvainArchiveDraw, TheSelectedFigureShinesThroughTheGlowSurface) {
     EXPECT_TRUE(t.game().surface_draws.empty());
 }
 
+TEST(OrvainArchiveDraw, WithoutTheFigureTableFiguresAreNeitherDrawnNorHitButKeysChoose) {
+    ArchiveFixture t;
+    t.game().assets->title_tables.orvain_archive_figures.reset();
+    t.unlock_all();
+    t.enter();
+    for (int32_t k = 326; k <= 345; ++k) EXPECT_EQ(t.object(k).sprites, nullptr) << k;
+    const Drawn d = draw(t);
+    for (uint32_t part = 4206; part <= 4225; ++part) EXPECT_TRUE(d.of(part).empty()) << part;
+    EXPECT_EQ(t.ui().orvain.objects.hit_test(100, 60), -1);
+    t.press(kPadUp);
+    EXPECT_EQ(t.a().archive_entry, 14);
+    t.press(kPadConfirm);
+    EXPECT_TRUE(t.step_until(archive_test::kList));
+}
+
 }  // namespace
 }  // namespace ostrel::ui

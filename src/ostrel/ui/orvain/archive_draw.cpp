@@ -173,7 +173,8 @@ void draw_shine(Ui& ui, game::Game& game, render::Renderer& renderer, std::vecto
     std::swap(game.queue_surface_draw(a.archive_shine_surface, kClear).items, shine);
     append_texture_quad(items, a.archive_shine_surface.texture, 0, 0, kCanvasW, kCanvasH, {1, 1, 1, g},
                         render::BlendMode::Add);
-    if (!items.empty() && items.back().texture == a.archive_shine_surface.texture)
+    const render::SharedTexture& glow = a.archive_shine_surface.texture;
+    if (glow && !items.empty() && items.back().texture == glow)
         items.back().kind = render::ShaderKind::ForceAlpha;
 }
 
@@ -214,7 +215,8 @@ void draw_rows(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector
         const int32_t i = a.archive_scroll + r;
         if (!v.shows(i)) continue;
         const OrvainArchiveItem& item = v.items[size_t(i)];
-        const bool seen = item.seen_flag <= 255 && item.seen_flag >= 0 && orvain_unlock_flag(game, uint32_t(item.seen_flag));
+        const bool seen =
+            item.seen_flag >= 0 && item.seen_flag <= 255 && orvain_unlock_flag(game, uint32_t(item.seen_flag));
         const float x = 209.67f, y = kIconY[size_t(r)] + v.o;
         if (seen) {
             const float sx = 8 + 56 * float(item.style);
