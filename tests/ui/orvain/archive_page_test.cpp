@@ -477,6 +477,7 @@ TEST(OrvainArchive, EnterLoadsTheTwoMessageListsAndShowsThePage) {
     // The shine phases advance every step and wrap at a whole turn.
     t.step();
     EXPECT_NEAR(t.a().shine_phases[0], 0.05236f, 1e-6f);
+    t.step();  // set up: the phases start again from 0
     t.a().shine_phases = {6.25f, 6.25f};
     t.step();
     EXPECT_NEAR(t.a().shine_phases[0], 6.25f + 0.05236f - 6.2832f, 1e-5f);
