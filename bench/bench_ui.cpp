@@ -1729,6 +1729,304 @@ struct OrvainSavePageBench {
         p.shown_marks.assign(OrvainSave::kManualSlots, 0);
         items.reserve(1024);
         for (int i = 0; i < 10; ++i) frame(), compose();  // warm: surfaces made, glyphs cached, lists grown
+        frame();
+        drawn = int64_t(items.size());
+        for (const auto& batch : b.game->surface_draws) drawn += int64_t(batch.items.size());
+        compose();
+    }
+    void frame() {
+        ostrel::ui::OrvainSave::update(*ui, *b.game, *b.renderer);
+        items.clear();
+        ostrel::ui::OrvainUi::draw(*ui, *b.game, *b.renderer, items);
+    }
+    void compose() { ostrel::game::compose_game_frame(*b.game, *b.renderer, nothing_more); }
+
+    ostrel::testing::ScopedSaveFolder folder;
+    ostrel::bench::BenchGame b;
+    std::unique_ptr<ostrel::ui::Ui> ui;
+    std::vector<DrawItem> items;
+    const ostrel::game::OverlayCallback nothing_more = [](auto&, auto&, auto&) {};
+    int64_t drawn = 0;
+};
+
+OrvainSavePageBench& orvain_save_page() {
+    static OrvainSavePageBench s;
+    return s;
+}
+
+void BM_OrvainSavePageFrame(benchmark::State& state) {
+    OrvainSavePageBench& s = orvain_save_page();
+    const ostrel::ui::OrvainSave& p = s.ui->orvain.save;
+    // 20 previews, frames and icons, the newest marker, the panel's icon: the cells and
+    // the info panel are there.
+    if (p.state != ostrel::ui::OrvainSaveState::Selecting || s.drawn < 62 + 4) {
+        const std::string why = fmt::format("the page drew {} items in state {}", s.drawn, uint32_t(p.state));
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        s.frame();
+        benchmark::DoNotOptimize(s.items.data());
+        state.PauseTiming();
+        s.compose();
+        state.ResumeTiming();
+    }
+    report_allocs(state, before);
+    state.counters["items"] = double(s.drawn);
+}
+BENCHMARK(BM_OrvainSavePageFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_OrvainSavePagePlainQuadsReference(benchmark::State& state) {
+    OrvainSavePageBench& s = orvain_save_page();
+    append_plain_quads(state, s.b.renderer->white(), size_t(s.drawn));
+}
+BENCHMARK(BM_OrvainSavePagePlainQuadsReference)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// BM_OrvainConfPageFrame: the second title's configuration page on its sound tab (fifteen
+// channels, knobs, toggles and tracks), shown and still: one page step and its drawing
+// into a reserved list; against as many white items appended plainly.
+#include "ui/orvain/conf.hpp"
+
+namespace {
+
+struct OrvainConfBench {
+    OrvainConfBench() : b(2) {
+        using namespace ostrel::ui;
+        ui = Ui::create(*b.game, *b.renderer);
+        OrvainConf::open(*ui, *b.game, *b.renderer);
+        steps_until_active();
+        OrvainConf::focus_row(*ui, *b.game, 1, -1);
+        steps_until_active();
+        items.reserve(256);
+        for (int i = 0; i < 10; ++i) frame();  // warm: the content list grown
+        drawn = items.size();
+    }
+    void steps_until_active() {
+        for (int i = 0; i < 200 && ui->orvain.conf.state != 3; ++i)
+            ostrel::ui::OrvainConf::update(*ui, *b.game, *b.renderer);
+    }
+    void frame() {
+        ostrel::ui::OrvainConf::update(*ui, *b.game, *b.renderer);
+        items.clear();
+        ostrel::ui::OrvainConf::draw(*ui, *b.game, *b.renderer, items);
+    }
+    ostrel::testing::ScopedSaveFolder folder;
+    ostrel::bench::BenchGame b;
+    std::unique_ptr<ostrel::ui::Ui> ui;
+    std::vector<DrawItem> items;
+    size_t drawn = 0;
+};
+
+OrvainConfBench& orvain_conf_page() {
+    static OrvainConfBench c;
+    return c;
+}
+
+void BM_OrvainConfPageFrame(benchmark::State& state) {
+    OrvainConfBench& c = orvain_conf_page();
+    if (c.ui->orvain.conf.state != 3 || c.ui->orvain.conf.tab != 1) {
+        state.SkipWithError("the page did not settle on its sound tab");
+        return;
+    }
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        c.frame();
+        benchmark::DoNotOptimize(c.items.data());
+    }
+    report_allocs(state, before);
+    state.counters["items"] = double(c.drawn);
+}
+BENCHMARK(BM_OrvainConfPageFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_OrvainConfPagePlainQuadsReference(benchmark::State& state) {
+    OrvainConfBench& c = orvain_conf_page();
+    append_plain_quads(state, c.b.renderer->white(), c.drawn);
+}
+BENCHMARK(BM_OrvainConfPagePlainQuadsReference)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// BM_OrvainBacklogFrame: the second title's backlog page browsing the newest rows of a
+// 200-row backlog, steady: one step of the page loop and one drawing (its eight cached
+// rows, of which the band shows four, with their texts, the bar, the frame and the
+// controller help). Beside it BM_OrvainBacklogRowsAlone, the same rows laid out through
+// `Game::backlog_row_draw_items` alone: the frame minus it is the page's own share.
+#include <iterator>
+
+#include "game/model/backlog.hpp"
+#include "ui/orvain/backlog.hpp"
+
+namespace {
+
+constexpr size_t kBacklogBenchRows = 200;
+constexpr const char* kBacklogBenchFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+struct OrvainBacklogBench {
+    OrvainBacklogBench() : b(2) {
+        using namespace ostrel::ui;
+        auto set = ostrel::text::FontSet::from_font_file(ostrel::testing::read_file(kBacklogBenchFont));
+        if (set) b.game->fonts = std::move(*set);
+        ui = Ui::create(*b.game, *b.renderer);
+        ui->screen = Screen::Game{};
+        for (size_t i = 0; i < kBacklogBenchRows; ++i) {
+            ostrel::game::GameSnapshot s;
+            s.message_text = fmt::format("Line {} of the story, long enough to fill a good part of its row.", i);
+            s.vars = {{"F823", int32_t(i % 2)}};
+            if (i % 3 == 0) s.voice_name = "voice01";
+            b.game->push_backlog_entry(std::move(s), {0, 0, 1}, false, ostrel::game::kBacklogMessage);
+        }
+        OrvainBacklog::open(*ui, *b.game, *b.renderer);
+        items.reserve(1024);
+        for (int i = 0; i < 120 && ui->orvain.backlog.backlog_state != OrvainBacklogState::Browsing; ++i) frame();
+        for (int i = 0; i < 10; ++i) frame();  // warm: glyphs cached, lists grown
+        browsing = ui->orvain.backlog.backlog_state == OrvainBacklogState::Browsing;
+    }
+    void frame() {
+        ostrel::ui::OrvainUi::update(*ui, *b.game, *b.renderer, ostrel::ui::OrvainUi::kStepMs);
+        items.clear();
+        ostrel::ui::OrvainUi::draw(*ui, *b.game, *b.renderer, items);
+    }
+
+    ostrel::testing::ScopedSaveFolder folder;
+    ostrel::bench::BenchGame b;
+    std::unique_ptr<ostrel::ui::Ui> ui;
+    std::vector<DrawItem> items;
+    bool browsing = false;
+};
+
+OrvainBacklogBench& orvain_backlog_bench() {
+    static OrvainBacklogBench g;
+    return g;
+}
+
+void BM_OrvainBacklogFrame(benchmark::State& state) {
+    OrvainBacklogBench& f = orvain_backlog_bench();
+    if (!f.browsing) {
+        state.SkipWithError("the backlog page did not reach browsing");
+        return;
+    }
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        f.frame();
+        benchmark::DoNotOptimize(f.items.data());
+    }
+    report_allocs(state, before);
+    state.counters["items"] = double(f.items.size());
+}
+BENCHMARK(BM_OrvainBacklogFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_OrvainBacklogRowsAlone(benchmark::State& state) {
+    OrvainBacklogBench& f = orvain_backlog_bench();
+    const ostrel::ui::OrvainBacklog& page = f.ui->orvain.backlog;
+    std::vector<DrawItem> items;
+    items.reserve(1024);
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        items.clear();
+        for (size_t i = 0; i < ostrel::ui::OrvainBacklog::kSlots; ++i) {
+            const int32_t row = page.row_cache[i].row;
+            const int32_t y = 440 - (116 * row + page.scroll_offset + 116);
+            if (y <= -116 || y >= 448) continue;  // out of the band: the page lays it out neither
+            auto drawn = f.b.game->backlog_row_draw_items(*f.b.renderer, page.rows[size_t(row)], i, 55,
+                                                          float(y) + 18, 1);
+            items.insert(items.end(), std::make_move_iterator(drawn.begin()), std::make_move_iterator(drawn.end()));
+        }
+        benchmark::DoNotOptimize(items.data());
+    }
+    report_allocs(state, before);
+    state.counters["items"] = double(items.size());
+}
+BENCHMARK(BM_OrvainBacklogRowsAlone)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// BM_OrvainMusicRoomFrame: the second title's music room with every track open, track 2
+// playing and its light up: one page-loop step and one draw with the two light batches,
+// the composition drawing them and keeping their lists (not timed); against as many
+// white items appended to a reserved list.
+#include "ui/orvain/sound.hpp"
+
+namespace {
+
+struct OrvainMusicRoomBench {
+    OrvainMusicRoomBench() : b(2) {
+        using namespace ostrel::ui;
+        ui = Ui::create(*b.game, *b.renderer);
+        b.game->set_var("G138", 0x7F);
+        b.game->set_var("G134", 0x302);
+        b.game->set_var("G142", 0x4000);
+        OrvainSound::open(*ui, *b.game, *b.renderer);
+        OrvainSound& s = ui->orvain.sound;
+        for (int i = 0; i < 100 && s.music_state != 11; ++i) step();
+        OrvainSound::select_track(*ui, *b.game, 2);
+        s.play_all = true;
+        s.focused_control = 10;
+        items.reserve(256);
+        for (int i = 0; i < 60; ++i) hold_track(), step(), frame(), compose();  // warm: the light up, lists grown
+        frame();
+        drawn = int64_t(items.size());
+        for (const auto& batch : b.game->surface_draws) drawn += int64_t(batch.items.size());
+        compose();
+        hold_track();
+    }
+    void step() { ostrel::ui::OrvainUi::update(*ui, *b.game, *b.renderer, ostrel::ui::OrvainUi::kStepMs); }
+    void frame() {
+        items.clear();
+        ostrel::ui::OrvainUi::draw(*ui, *b.game, *b.renderer, items);
+    }
+    void compose() { ostrel::game::compose_game_frame(*b.game, *b.renderer, nothing_more); }
+    // The automatic play stays waiting, so the track is never changed under the timing.
+    void hold_track() {
+        ui->orvain.sound.input_pause = 60;
+        ui->orvain.sound.elapsed_steps = 0;
+    }
+
+    ostrel::testing::ScopedSaveFolder folder;
+    ostrel::bench::BenchGame b;
+    std::unique_ptr<ostrel::ui::Ui> ui;
+    std::vector<DrawItem> items;
+    const ostrel::game::OverlayCallback nothing_more = [](auto&, auto&, auto&) {};
+    int64_t drawn = 0;
+};
+
+OrvainMusicRoomBench& orvain_music_room() {
+    static OrvainMusicRoomBench m;
+    return m;
+}
+
+void BM_OrvainMusicRoomFrame(benchmark::State& state) {
+    OrvainMusicRoomBench& m = orvain_music_room();
+    if (m.ui->orvain.sound.music_state != 11 || !(m.ui->orvain.sound.light_alpha >= 1)) {
+        state.SkipWithError("the room is not shown with its light up");
+        return;
+    }
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        m.step();
+        m.frame();
+        benchmark::DoNotOptimize(m.items.data());
+        state.PauseTiming();
+        m.compose();
+        m.hold_track();
+        state.ResumeTiming();
+    }
+    report_allocs(state, before);
+    state.counters["items"] = double(m.drawn);
+}
+BENCHMARK(BM_OrvainMusicRoomFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_OrvainMusicRoomPlainQuadsReference(benchmark::State& state) {
+    OrvainMusicRoomBench& m = orvain_music_room();
+    append_plain_quads(state, m.b.renderer->white(), size_t(m.drawn));
+}
+BENCHMARK(BM_OrvainMusicRoomPlainQuadsReference)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
 // The second title's CG gallery: the grid in the middle of a page turn (20 cells with
 // frame, thumbnail and one focus, code 2, grid alpha 0.5) and the picture view during a
 // variant cross-fade (two pictures, the capture batch and its quad), each one frame of
@@ -1774,6 +2072,64 @@ struct OrvainCgBench {
         }
         items.reserve(128);
         for (int i = 0; i < 10; ++i) frame(), compose();  // warm: the capture made, lists grown
+        frame();
+        drawn = int64_t(items.size());
+        for (const auto& batch : b.game->surface_draws) drawn += int64_t(batch.items.size());
+        compose();
+    }
+    void frame() {
+        items.clear();
+        ostrel::ui::OrvainCg::draw(*ui, *b.game, *b.renderer, items);
+    }
+    void compose() { ostrel::game::compose_game_frame(*b.game, *b.renderer, nothing_more); }
+
+    ostrel::testing::ScopedSaveFolder folder;
+    ostrel::testing::TempDir dir{"bench-orvain-cg"};
+    ostrel::bench::BenchGame b;
+    std::unique_ptr<ostrel::ui::Ui> ui;
+    std::vector<DrawItem> items;
+    const ostrel::game::OverlayCallback nothing_more = [](auto&, auto&, auto&) {};
+    int64_t drawn = 0;
+};
+
+// Made on first use, one at a time: each holds a game of its own.
+OrvainCgBench& orvain_cg_bench(bool picture) {
+    if (picture) {
+        static OrvainCgBench view(true);
+        return view;
+    }
+    static OrvainCgBench grid(false);
+    return grid;
+}
+
+void run_orvain_cg_frame(benchmark::State& state, bool picture) {
+    OrvainCgBench& m = orvain_cg_bench(picture);
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        m.frame();
+        benchmark::DoNotOptimize(m.items.data());
+        state.PauseTiming();
+        m.compose();
+        state.ResumeTiming();
+    }
+    report_allocs(state, before);
+    state.counters["items"] = double(m.drawn);
+}
+
+void BM_OrvainCgGridTurn(benchmark::State& state) { run_orvain_cg_frame(state, false); }
+BENCHMARK(BM_OrvainCgGridTurn)->Unit(benchmark::kMicrosecond);
+
+void BM_OrvainCgCrossFade(benchmark::State& state) { run_orvain_cg_frame(state, true); }
+BENCHMARK(BM_OrvainCgCrossFade)->Unit(benchmark::kMicrosecond);
+
+void BM_OrvainCgPlainQuadsReference(benchmark::State& state) {
+    OrvainCgBench& m = orvain_cg_bench(state.range(0) != 0);
+    append_plain_quads(state, m.b.renderer->white(), size_t(m.drawn));
+}
+BENCHMARK(BM_OrvainCgPlainQuadsReference)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
 // BM_OrvainArchiveFrame: the archive page with entry 14's list open on four rows and the
 // selected figure's glow on: one step and one draw (the composition drawing the glow
 // batch outside the timing); beside it the eight list titles alone, and as many white
@@ -1798,97 +2154,10 @@ struct OrvainArchiveBench {
         a.shine_phases[0] = 1.0f;  // the glow strong enough to be drawn
         items.reserve(1024);
         for (int i = 0; i < 10; ++i) frame(), compose();  // warm: surface made, lists grown
-// BM_OrvainMusicRoomFrame: the second title's music room with every track open, track 2
-// playing and its light up: one page-loop step and one draw with the two light batches,
-// the composition drawing them and keeping their lists (not timed); against as many
-// white items appended to a reserved list.
-#include "ui/orvain/sound.hpp"
-
-namespace {
-
-struct OrvainMusicRoomBench {
-    OrvainMusicRoomBench() : b(2) {
-        using namespace ostrel::ui;
-        ui = Ui::create(*b.game, *b.renderer);
-        b.game->set_var("G138", 0x7F);
-        b.game->set_var("G134", 0x302);
-        b.game->set_var("G142", 0x4000);
-        OrvainSound::open(*ui, *b.game, *b.renderer);
-        OrvainSound& s = ui->orvain.sound;
-        for (int i = 0; i < 100 && s.music_state != 11; ++i) step();
-        OrvainSound::select_track(*ui, *b.game, 2);
-        s.play_all = true;
-        s.focused_control = 10;
-        items.reserve(256);
-        for (int i = 0; i < 60; ++i) hold_track(), step(), frame(), compose();  // warm: the light up, lists grown
         frame();
         drawn = int64_t(items.size());
         for (const auto& batch : b.game->surface_draws) drawn += int64_t(batch.items.size());
         compose();
-    }
-    void frame() {
-        ostrel::ui::OrvainSave::update(*ui, *b.game, *b.renderer);
-        hold_track();
-    }
-    void step() { ostrel::ui::OrvainUi::update(*ui, *b.game, *b.renderer, ostrel::ui::OrvainUi::kStepMs); }
-    void frame() {
-        items.clear();
-        ostrel::ui::OrvainUi::draw(*ui, *b.game, *b.renderer, items);
-    }
-    void compose() { ostrel::game::compose_game_frame(*b.game, *b.renderer, nothing_more); }
-// ---------------------------------------------------------------------------------------
-// BM_OrvainBacklogFrame: the second title's backlog page browsing the newest rows of a
-// 200-row backlog, steady: one step of the page loop and one drawing (its eight cached
-// rows, of which the band shows four, with their texts, the bar, the frame and the
-// controller help). Beside it BM_OrvainBacklogRowsAlone, the same rows laid out through
-// `Game::backlog_row_draw_items` alone: the frame minus it is the page's own share.
-#include <iterator>
-
-#include "game/model/backlog.hpp"
-#include "ui/orvain/backlog.hpp"
-
-namespace {
-
-constexpr size_t kBacklogBenchRows = 200;
-constexpr const char* kBacklogBenchFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-struct OrvainBacklogBench {
-    OrvainBacklogBench() : b(2) {
-        using namespace ostrel::ui;
-        auto set = ostrel::text::FontSet::from_font_file(ostrel::testing::read_file(kBacklogBenchFont));
-        if (set) b.game->fonts = std::move(*set);
-        ui = Ui::create(*b.game, *b.renderer);
-        ui->screen = Screen::Game{};
-        for (size_t i = 0; i < kBacklogBenchRows; ++i) {
-            ostrel::game::GameSnapshot s;
-            s.message_text = fmt::format("Line {} of the story, long enough to fill a good part of its row.", i);
-            s.vars = {{"F823", int32_t(i % 2)}};
-            if (i % 3 == 0) s.voice_name = "voice01";
-            b.game->push_backlog_entry(std::move(s), {0, 0, 1}, false, ostrel::game::kBacklogMessage);
-        }
-        OrvainBacklog::open(*ui, *b.game, *b.renderer);
-        items.reserve(1024);
-        for (int i = 0; i < 120 && ui->orvain.backlog.backlog_state != OrvainBacklogState::Browsing; ++i) frame();
-        for (int i = 0; i < 10; ++i) frame();  // warm: glyphs cached, lists grown
-        browsing = ui->orvain.backlog.backlog_state == OrvainBacklogState::Browsing;
-    }
-    void frame() {
-        ostrel::ui::OrvainUi::update(*ui, *b.game, *b.renderer, ostrel::ui::OrvainUi::kStepMs);
-        items.clear();
-        ostrel::ui::OrvainUi::draw(*ui, *b.game, *b.renderer, items);
-    }
-
-    ostrel::testing::ScopedSaveFolder folder;
-        items.clear();
-        ostrel::ui::OrvainCg::draw(*ui, *b.game, *b.renderer, items);
-    }
-    void compose() { ostrel::game::compose_game_frame(*b.game, *b.renderer, nothing_more); }
-
-    ostrel::testing::ScopedSaveFolder folder;
-    ostrel::testing::TempDir dir{"bench-orvain-cg"};
-    ostrel::bench::BenchGame b;
-    std::unique_ptr<ostrel::ui::Ui> ui;
-    std::vector<DrawItem> items;
         const auto& list = b.game->assets->system_message_list(b.game->assets->language);
         for (int32_t line = 272; line < 276; ++line) titles.push_back(size_t(line) < list.size() ? list[size_t(line)] : "");
     }
@@ -1903,186 +2172,15 @@ struct OrvainBacklogBench {
     void compose() { ostrel::game::compose_game_frame(*b.game, *b.renderer, nothing_more); }
     bool ready() const { return ui->orvain.archive.archive_state == 8 && !b.game->surface_draws.empty(); }
 
-// BM_OrvainConfPageFrame: the second title's configuration page on its sound tab (fifteen
-// channels, knobs, toggles and tracks), shown and still: one page step and its drawing
-// into a reserved list; against as many white items appended plainly.
-#include "ui/orvain/conf.hpp"
-
-namespace {
-
-struct OrvainConfBench {
-    OrvainConfBench() : b(2) {
-        using namespace ostrel::ui;
-        ui = Ui::create(*b.game, *b.renderer);
-        OrvainConf::open(*ui, *b.game, *b.renderer);
-        steps_until_active();
-        OrvainConf::focus_row(*ui, *b.game, 1, -1);
-        steps_until_active();
-        items.reserve(256);
-        for (int i = 0; i < 10; ++i) frame();  // warm: the content list grown
-        drawn = items.size();
-    }
-    void steps_until_active() {
-        for (int i = 0; i < 200 && ui->orvain.conf.state != 3; ++i)
-            ostrel::ui::OrvainConf::update(*ui, *b.game, *b.renderer);
-    }
-    void frame() {
-        ostrel::ui::OrvainConf::update(*ui, *b.game, *b.renderer);
-        items.clear();
-        ostrel::ui::OrvainConf::draw(*ui, *b.game, *b.renderer, items);
-    }
     ostrel::testing::ScopedSaveFolder folder;
     ostrel::bench::BenchGame b;
     std::unique_ptr<ostrel::ui::Ui> ui;
     std::vector<DrawItem> items;
     std::vector<std::string> titles;
-    // The automatic play stays waiting, so the track is never changed under the timing.
-    void hold_track() {
-        ui->orvain.sound.input_pause = 60;
-        ui->orvain.sound.elapsed_steps = 0;
-    }
-
-    ostrel::testing::ScopedSaveFolder folder;
-    ostrel::bench::BenchGame b;
-    std::unique_ptr<ostrel::ui::Ui> ui;
-    std::vector<DrawItem> items;
     const ostrel::game::OverlayCallback nothing_more = [](auto&, auto&, auto&) {};
     int64_t drawn = 0;
 };
 
-OrvainSavePageBench& orvain_save_page() {
-    static OrvainSavePageBench s;
-    return s;
-}
-
-void BM_OrvainSavePageFrame(benchmark::State& state) {
-    OrvainSavePageBench& s = orvain_save_page();
-    const ostrel::ui::OrvainSave& p = s.ui->orvain.save;
-    // 20 previews, frames and icons, the newest marker, the panel's icon: the cells and
-    // the info panel are there.
-    if (p.state != ostrel::ui::OrvainSaveState::Selecting || s.drawn < 62 + 4) {
-        const std::string why = fmt::format("the page drew {} items in state {}", s.drawn, uint32_t(p.state));
-        state.SkipWithError(why.c_str());
-    bool browsing = false;
-};
-
-OrvainBacklogBench& orvain_backlog_bench() {
-    static OrvainBacklogBench g;
-    return g;
-}
-
-void BM_OrvainBacklogFrame(benchmark::State& state) {
-    OrvainBacklogBench& f = orvain_backlog_bench();
-    if (!f.browsing) {
-        state.SkipWithError("the backlog page did not reach browsing");
-    size_t drawn = 0;
-};
-
-OrvainConfBench& orvain_conf_page() {
-    static OrvainConfBench c;
-    return c;
-}
-
-void BM_OrvainConfPageFrame(benchmark::State& state) {
-    OrvainConfBench& c = orvain_conf_page();
-    if (c.ui->orvain.conf.state != 3 || c.ui->orvain.conf.tab != 1) {
-        state.SkipWithError("the page did not settle on its sound tab");
-OrvainMusicRoomBench& orvain_music_room() {
-    static OrvainMusicRoomBench m;
-    return m;
-}
-
-void BM_OrvainMusicRoomFrame(benchmark::State& state) {
-    OrvainMusicRoomBench& m = orvain_music_room();
-    if (m.ui->orvain.sound.music_state != 11 || !(m.ui->orvain.sound.light_alpha >= 1)) {
-        state.SkipWithError("the room is not shown with its light up");
-        return;
-    }
-    const uint64_t before = ostrel::bench::allocation_count();
-    for (auto _ : state) {
-        s.frame();
-        benchmark::DoNotOptimize(s.items.data());
-        state.PauseTiming();
-        s.compose();
-        state.ResumeTiming();
-    }
-    report_allocs(state, before);
-    state.counters["items"] = double(s.drawn);
-}
-BENCHMARK(BM_OrvainSavePageFrame)->Unit(benchmark::kMicrosecond);
-
-void BM_OrvainSavePagePlainQuadsReference(benchmark::State& state) {
-    OrvainSavePageBench& s = orvain_save_page();
-    append_plain_quads(state, s.b.renderer->white(), size_t(s.drawn));
-}
-BENCHMARK(BM_OrvainSavePagePlainQuadsReference)->Unit(benchmark::kMicrosecond);
-        f.frame();
-        benchmark::DoNotOptimize(f.items.data());
-    }
-    report_allocs(state, before);
-    state.counters["items"] = double(f.items.size());
-}
-BENCHMARK(BM_OrvainBacklogFrame)->Unit(benchmark::kMicrosecond);
-
-void BM_OrvainBacklogRowsAlone(benchmark::State& state) {
-    OrvainBacklogBench& f = orvain_backlog_bench();
-    const ostrel::ui::OrvainBacklog& page = f.ui->orvain.backlog;
-    std::vector<DrawItem> items;
-    items.reserve(1024);
-    const uint64_t before = ostrel::bench::allocation_count();
-    for (auto _ : state) {
-        items.clear();
-        for (size_t i = 0; i < ostrel::ui::OrvainBacklog::kSlots; ++i) {
-            const int32_t row = page.row_cache[i].row;
-            const int32_t y = 440 - (116 * row + page.scroll_offset + 116);
-            if (y <= -116 || y >= 448) continue;  // out of the band: the page lays it out neither
-            auto drawn = f.b.game->backlog_row_draw_items(*f.b.renderer, page.rows[size_t(row)], i, 55,
-                                                          float(y) + 18, 1);
-            items.insert(items.end(), std::make_move_iterator(drawn.begin()), std::make_move_iterator(drawn.end()));
-        }
-        benchmark::DoNotOptimize(items.data());
-    }
-    report_allocs(state, before);
-    state.counters["items"] = double(items.size());
-}
-BENCHMARK(BM_OrvainBacklogRowsAlone)->Unit(benchmark::kMicrosecond);
-// Made on first use, one at a time: each holds a game of its own.
-OrvainCgBench& orvain_cg_bench(bool picture) {
-    if (picture) {
-        static OrvainCgBench view(true);
-        return view;
-    }
-    static OrvainCgBench grid(false);
-    return grid;
-}
-
-void run_orvain_cg_frame(benchmark::State& state, bool picture) {
-    OrvainCgBench& m = orvain_cg_bench(picture);
-    const uint64_t before = ostrel::bench::allocation_count();
-    for (auto _ : state) {
-        m.step();
-        m.frame();
-        benchmark::DoNotOptimize(m.items.data());
-        state.PauseTiming();
-        m.compose();
-        m.hold_track();
-        state.ResumeTiming();
-    }
-    report_allocs(state, before);
-    state.counters["items"] = double(m.drawn);
-}
-
-void BM_OrvainCgGridTurn(benchmark::State& state) { run_orvain_cg_frame(state, false); }
-BENCHMARK(BM_OrvainCgGridTurn)->Unit(benchmark::kMicrosecond);
-
-void BM_OrvainCgCrossFade(benchmark::State& state) { run_orvain_cg_frame(state, true); }
-BENCHMARK(BM_OrvainCgCrossFade)->Unit(benchmark::kMicrosecond);
-
-void BM_OrvainCgPlainQuadsReference(benchmark::State& state) {
-    OrvainCgBench& m = orvain_cg_bench(state.range(0) != 0);
-    append_plain_quads(state, m.b.renderer->white(), size_t(m.drawn));
-}
-BENCHMARK(BM_OrvainCgPlainQuadsReference)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 OrvainArchiveBench& orvain_archive() {
     static OrvainArchiveBench a;
     return a;
@@ -2133,25 +2231,5 @@ void BM_OrvainArchivePlainQuadsReference(benchmark::State& state) {
     append_plain_quads(state, std::make_shared<ostrel::render::GpuTexture>(), size_t(orvain_archive().drawn));
 }
 BENCHMARK(BM_OrvainArchivePlainQuadsReference)->Unit(benchmark::kMicrosecond);
-        c.frame();
-        benchmark::DoNotOptimize(c.items.data());
-    }
-    report_allocs(state, before);
-    state.counters["items"] = double(c.drawn);
-}
-BENCHMARK(BM_OrvainConfPageFrame)->Unit(benchmark::kMicrosecond);
-
-void BM_OrvainConfPagePlainQuadsReference(benchmark::State& state) {
-    OrvainConfBench& c = orvain_conf_page();
-    append_plain_quads(state, c.b.renderer->white(), c.drawn);
-}
-BENCHMARK(BM_OrvainConfPagePlainQuadsReference)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OrvainMusicRoomFrame)->Unit(benchmark::kMicrosecond);
-
-void BM_OrvainMusicRoomPlainQuadsReference(benchmark::State& state) {
-    OrvainMusicRoomBench& m = orvain_music_room();
-    append_plain_quads(state, m.b.renderer->white(), size_t(m.drawn));
-}
-BENCHMARK(BM_OrvainMusicRoomPlainQuadsReference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

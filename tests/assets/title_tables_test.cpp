@@ -8,6 +8,7 @@
 #include "base/log.hpp"
 #include "globals/engine_globals.hpp"
 #include "testing/fixtures.hpp"
+#include "testing/orvain_archive_figures_fixture.hpp"
 #include "testing/orvain_cg_fixture.hpp"
 #include "testing/title_tables_writer.hpp"
 
@@ -68,6 +69,7 @@ TEST_F(TitleTablesTest, EachKeyIsReadIntoTheValue) {
         {"se_names", testing::fixture_se_names(true)},
     };
     doc.update(testing::orvain_cg_fixture());
+    doc.update(testing::orvain_archive_figures_fixture());
     log::ScopedCapture capture;
     const auto second = parse_title_tables(doc.dump(), 2);
     ASSERT_TRUE(second) << second.error().chain();
@@ -90,6 +92,7 @@ TEST_F(TitleTablesTest, EachKeyIsReadIntoTheValue) {
     EXPECT_EQ((*second->orvain_cg_cells)[20][0].front().name, "IMG3075");
     ASSERT_TRUE(second->orvain_cg_unlock);
     EXPECT_EQ(second->orvain_cg_unlock->front(), (OrvainCgUnlockRow{101, {5}}));
+    EXPECT_EQ(second->orvain_archive_figures, testing::fixture_orvain_archive_figures());
 
     // The first title numbers the same lines one name a line.
     const auto first = parse_title_tables(doc.dump(), 0);
@@ -125,7 +128,9 @@ TEST_F(TitleTablesTest, MissingKeysWarnOnceEach) {
           "title_tables_orvain.json: title table se_names missing; sound effects are not saved by name",
           "title_tables_orvain.json: title table orvain_cg_cells missing; every gallery cell is empty and locked",
           "title_tables_orvain.json: title table orvain_cg_unlock missing; no gallery picture opens by its unlock "
-          "flags"}},
+          "flags",
+          "title_tables_orvain.json: title table orvain_archive_figures missing; the archive's figures are neither "
+          "drawn nor hit"}},
         {R"({"schema_version": 1, "settings": {"font_container_key": 7}, "motion_loop_starts": [],
              "voice_names": [], "movie_marks": []})",
          {"title_tables_orvain.json: title setting scene_script_xor_key missing; the built-in value applies",
@@ -136,7 +141,9 @@ TEST_F(TitleTablesTest, MissingKeysWarnOnceEach) {
           "title_tables_orvain.json: title table se_names missing; sound effects are not saved by name",
           "title_tables_orvain.json: title table orvain_cg_cells missing; every gallery cell is empty and locked",
           "title_tables_orvain.json: title table orvain_cg_unlock missing; no gallery picture opens by its unlock "
-          "flags"}},
+          "flags",
+          "title_tables_orvain.json: title table orvain_archive_figures missing; the archive's figures are neither "
+          "drawn nor hit"}},
     };
     for (const auto& c : cases) {
         log::ScopedCapture capture;

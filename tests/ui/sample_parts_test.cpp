@@ -1,12 +1,16 @@
 // The sample games' screen parts: every part the screens draw is loaded at the size its
 // cells need, and each cell holds the colour the tests look for.
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "assets/archive.hpp"
+#include "assets/asset_store.hpp"
 #include "game/game.hpp"
 #include "render/types.hpp"
 #include "testing/sample_ui_parts.hpp"
@@ -33,8 +37,23 @@ std::optional<testing::SampleCell> ground_texel(const testing::SampleUiPart& par
 // Each part is loaded with the size its cells need.
 void expect_parts_as_listed(UiFixture& f, unsigned variant, const std::string& language) {
     f.ui->part_table = Ui::load_part_sets(*f.env.game, *f.env.renderer, true);  // the gallery's set too
+    // The second title's extras pages read sets of their own, which the screens' table
+    // does not hold: those are loaded here as their part registry loads them.
+    std::map<std::string, std::shared_ptr<render::GpuTexture>> page_parts;
+    for (const char* set : {"SOUND_PARTS", "EXTRA_PARTS", "CG_PARTS", "ARCHIVE_PARTS", "ARCHTHUMB_PARTS"}) {
+        const assets::AssetStore& store = *f.env.game->assets;
+        const std::string name = store.localized_name(set);
+        if (!store.allui || !store.allui->find_entry(name)) continue;
+        auto loaded = store.load_part_set(*f.env.renderer, name);
+        ASSERT_TRUE(loaded) << name;
+        for (auto& [part_name, texture] : *loaded) page_parts.emplace(part_name, texture);
+    }
     for (const testing::SampleUiPart& part : testing::sample_ui_parts(variant, language)) {
         const auto* texture = f.ui->part_table.find(part.name);
+        if (!texture) {
+            const auto found = page_parts.find(part.name);
+            if (found != page_parts.end()) texture = &found->second;
+        }
         ASSERT_TRUE(texture != nullptr && *texture) << part.name << " in " << language;
         EXPECT_EQ((*texture)->width, part.width) << part.name;
         EXPECT_EQ((*texture)->height, part.height) << part.name;

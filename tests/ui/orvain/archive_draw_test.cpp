@@ -133,7 +133,8 @@ TEST(OrvainArchiveDraw, ListRowsShowTheUnseenMarkOrTheStyleIcon) {
     const auto icons = d.of(4248);
     ASSERT_EQ(icons.size(), 1u);
     expect_at(*icons[0], 209.67f, 311.11f);
-    EXPECT_EQ(texels(*icons[0]), (std::array<float, 4>{8 + 56 * 5, 16, 53 + 56 * 5, 61}));
+    const std::array<float, 4> icon = texels(*icons[0]), column5{8 + 56 * 5, 16, 53 + 56 * 5, 61};
+    for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(icon[k], column5[k], 1e-3) << k;
     // Rows 0, 2 and 3 carry the mark, after the three marks on the figure row.
     const auto marks = d.of(4205);
     ASSERT_EQ(marks.size(), 6u);

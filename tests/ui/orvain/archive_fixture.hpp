@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game.hpp"
+#include "testing/orvain_archive_figures_fixture.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/orvain/archive.hpp"
 #include "ui/pad.hpp"
@@ -19,6 +20,9 @@ namespace ostrel::ui::archive_test {
 inline constexpr uint8_t kChoosing = 6, kList = 8;
 
 struct ArchiveFixture {
+    // The harness's game reads no title tables: the figures are the fixture's rows.
+    ArchiveFixture() { game().assets->title_tables.orvain_archive_figures = testing::fixture_orvain_archive_figures(); }
+
     test::UiFixture f{2};
     Ui& ui() { return *f.ui; }
     game::Game& game() { return *f.env.game; }

@@ -171,7 +171,8 @@ TEST(OrvainUpdate, TheMenuBlurFollowsTheMenuAndTheBacklogAndGoesWithThePages) {
         {"menu fading in", kOrvainMenuPage, 2, 0.5f, 0.0f, 1, (0.5f + 0.083333f) * (0.5f + 0.083333f)},
         {"menu list", kOrvainMenuPage, 3, 0.5f, 0.0f, 1, 0.25f},
         {"menu gone", kOrvainMenuPage, 10, 0.0f, 0.0f, 0, 0.0f},
-        {"backlog", kOrvainBacklogPage, 5, 0.3f, 0.75f, 1, 0.75f},
+        // The backlog's step, too, raises its level by one before the blur follows it.
+        {"backlog", kOrvainBacklogPage, 5, 0.3f, 0.75f, 1, 0.75f + 0.083333f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
