@@ -65,7 +65,9 @@ struct GalleryFixture : UiFixture {
 std::vector<std::string> gallery_warnings(log::ScopedCapture& capture) {
     std::vector<std::string> out;
     for (const auto& r : capture.capture().records())
-        if (r.level == log::Level::Warn && r.message.find("gallery") != std::string::npos) out.push_back(r.message);
+        // The first title's gallery keys; the second title's gallery has keys of its own.
+        if (r.level == log::Level::Warn && r.message.find("table gallery_") != std::string::npos)
+            out.push_back(r.message);
     return out;
 }
 
