@@ -558,8 +558,7 @@ TEST(OrvainTitle, LeavingForAnExtrasPageFadesToOnePointTwoThenOpensIt) {
         EXPECT_FALSE(f.t().extras_shown);
         EXPECT_EQ(game::test::played_system_sounds(capture), std::vector<uint64_t>{0});
         EXPECT_EQ(f.game().var("G009"), c.kind == OrvainTitleOutcome::Archive ? 0 : 7);
-        // The outcome is taken in the frame of the step that made it; the least pages
-        // open nothing, so the title stays on its state 0.
+        // The outcome is taken in the frame of the step that made it.
         int steps = 0;
         while (f.t().state == c.state && steps < 100) f.step(), ++steps;
         EXPECT_EQ(steps, 11);
