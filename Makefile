@@ -149,14 +149,14 @@ demo: deps
 	  --game out/games/orvain --save out/demo-save-orvain-archive --frames 60 --frame-every 30 \
 	  --out $(DEMO_OUT)/orvain-archive/unlock --options '{"start_scene":"UNLK"}' --fonts $(DEMO_FONTS)
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
-	  --game out/games/orvain --save out/demo-save-orvain-archive --frames 540 --frame-every 30 \
+	  --game out/games/orvain --save out/demo-save-orvain-archive --frames 600 --frame-every 30 \
 	  --out $(DEMO_OUT)/orvain-archive/archive --options '{"skip_intro":true}' --fonts $(DEMO_FONTS) \
-	  --input 240:key:79,250:key:40,340:key:40,420:key:82,430:key:40
+	  --input 240:key:79,250:key:40,340:key:40,480:key:82,490:key:40
 	@# The second title's music room: a first run plays UNLK, whose flags open every track;
 	@# a second run on the same save folder skips the intro, takes the extras (Right, Enter)
-	@# and their music room (Down twice, Enter), moves from the play control down to the
-	@# tabs and the first track, right twice to track 2 and plays it (Enter): its light
-	@# beams sweep the now-playing panel.
+	@# and their music room (Down twice, Enter), goes down to the play control, the tabs and
+	@# the first track, right twice to track 2 and plays it (Enter): its light beams sweep
+	@# the now-playing panel.
 	rm -rf $(DEMO_OUT)/orvain-music/unlock/frames $(DEMO_OUT)/orvain-music/room/frames out/demo-save-orvain-music
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/orvain --save out/demo-save-orvain-music --frames 60 --frame-every 30 \
@@ -164,7 +164,7 @@ demo: deps
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/orvain --save out/demo-save-orvain-music --frames 720 --frame-every 30 \
 	  --out $(DEMO_OUT)/orvain-music/room --options '{"skip_intro":true}' --fonts $(DEMO_FONTS) \
-	  --input 240:key:79,250:key:40,340:key:81,350:key:81,360:key:40,480:key:81,490:key:81,500:key:79,510:key:79,520:key:40
+	  --input 240:key:79,250:key:40,340:key:81,350:key:81,360:key:40,480:key:81,490:key:81,500:key:81,510:key:79,520:key:79,530:key:40
 	@# The second title's save page over a numbered scene: M (usage 16) opens the menu at
 	@# frame 30, Enter (usage 40) takes its save item at 60, Enter on the page's first cell at
 	@# 150 and on the dialog at 200 writes the slot; the saving pop-up closes by 260.

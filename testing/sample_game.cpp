@@ -600,9 +600,11 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         scripts.push_back(s.text());
     }
     // The second title's unlock scene: every flag that opens the extras' pictures,
-    // tracks and archive items.
+    // tracks and archive items, and the story marked as begun (G010), so that a later
+    // start shows the title's menu instead of the first start's cards and new game.
     if (facts.unlock_scene != 0) {
         SceneScriptWriter s;
+        s.command("WKST", {"G010", "0", "1"});
         s.command("WKST", {"G138", "0", std::to_string(0x7F)});
         s.command("WKST", {"G134", "0", std::to_string(0x302)});
         s.command("WKST", {"G142", "0", std::to_string(0x4000)});

@@ -94,8 +94,9 @@ struct SampleGameFacts {
     // script text, the third voiced (VPLY voice01), F823 1 on lines 2, 4 and 6 and 0 on
     // the others; 0: none.
     uint64_t backlog_scene = 0;
-    // The second title's unlock scene (UNLK): sets G138 = 0x7F, G134 = 0x302 and
-    // G142 = 0x4000, every unlock flag of the extras, then END_; 0: none.
+    // The second title's unlock scene (UNLK): sets G010 = 1 (the story begun, so a later
+    // start shows the title's menu), G138 = 0x7F, G134 = 0x302 and G142 = 0x4000, every
+    // unlock flag of the extras, then END_; 0: none.
     uint64_t unlock_scene = 0;
     // The demo scene (kDemoSceneName): timed waits only, it reaches END_ by itself.
     uint64_t demo_scene = 0;

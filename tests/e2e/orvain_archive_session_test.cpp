@@ -93,8 +93,7 @@ protected:
     }
 };
 
-// Off until the key presses reach the archive: the title's extras menu is not reached by these presses.
-TEST_F(OrvainArchiveSession, DISABLED_AnItemStartsTheArchiveSceneWithItsValue) {
+TEST_F(OrvainArchiveSession, AnItemStartsTheArchiveSceneWithItsValue) {
     write_game(true);
     into_archive();
     start_first_item_of_entry_14();
@@ -105,8 +104,7 @@ TEST_F(OrvainArchiveSession, DISABLED_AnItemStartsTheArchiveSceneWithItsValue) {
     EXPECT_EQ(game["data"]["sampleNumbers"].value("G008", 0), 284) << game["data"].dump();
 }
 
-// Off until the key presses reach the archive: the title's extras menu is not reached by these presses.
-TEST_F(OrvainArchiveSession, DISABLED_WithoutTheArchiveSceneTheTitleComesBack) {
+TEST_F(OrvainArchiveSession, WithoutTheArchiveSceneTheTitleComesBack) {
     write_game(false);
     into_archive();
     events.logs.clear();

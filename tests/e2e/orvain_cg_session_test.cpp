@@ -69,8 +69,7 @@ protected:
     }
 };
 
-// Off until the key presses reach the gallery: the title's extras menu is not reached by these presses.
-TEST_F(OrvainCgSession, DISABLED_TheExtrasOpenTheGalleryWhosePictureFillsTheFrameAndEscapeLeavesTwice) {
+TEST_F(OrvainCgSession, TheExtrasOpenTheGalleryWhosePictureFillsTheFrameAndEscapeLeavesTwice) {
     // The unlock scene sets every unlock flag; the flags outlive the session.
     start(json{{"start_scene", "UNLK"}});
     ASSERT_TRUE(tick_until([&] { return summary()["execution"]["phase"] != "running"; }, 120));

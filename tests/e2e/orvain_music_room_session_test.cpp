@@ -63,8 +63,7 @@ protected:
     json bgm_id() { return summary()["engineSpecific"]["game"]["media"]["sound"]["bgmId"]; }
 };
 
-// Off until the key presses reach the room: the title's extras menu is not reached by these presses.
-TEST_F(OrvainMusicRoomSession, DISABLED_ATrackChosenByTouchAndEnterPlaysAndEscapeGoesBack) {
+TEST_F(OrvainMusicRoomSession, ATrackChosenByTouchAndEnterPlaysAndEscapeGoesBack) {
     unlock_everything();
     h = create(json{{"skip_intro", true}}.dump().c_str());
     ASSERT_NE(h, nullptr);

@@ -1,0 +1,131 @@
+// The second title's save and configuration pages through the loaded library: from the
+// in-game menu a save into the first cell reaches savedata000 at once, and the UI section
+// shows the slot and the cooldown while the page is open; the configuration's language
+// row, reached by the gamepad's R1, changes the summary's language, and closing the page
+// writes the save file once.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "savedata/layout.hpp"
+#include "tests/e2e/plugin_session.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using ostrel::savedata::kSecondTitleLayout;
+using ostrel::testing::e2e::PluginSession;
+
+// M opens the in-game menu, whose first item is the save page.
+constexpr int32_t kKeyEnter = 40, kKeyEscape = 41, kKeyRight = 79, kKeyDown = 81, kKeyM = 16;
+constexpr int32_t kAndroidR1 = 103;
+constexpr int64_t kPadDevice = 1;
+constexpr std::array<const char*, 4> kLanguages{"ja", "en", "zc", "zt"};
+// A slot record's in-use word follows its family tag.
+constexpr uint64_t kInUseOffset = 2;
+// The menu fades in over 12 steps, the pages over 42, a tab change takes 40; the save
+// dialog opens at once.
+constexpr int kMenuTicks = 30, kPageTicks = 90, kDialogTicks = 30, kTabTicks = 50;
+
+class OrvainSaveSession : public PluginSession {
+protected:
+    void SetUp() override {
+        PluginSession::SetUp();
+        game = (tmp.path() / "orvain").string();
+        facts = ostrel::testing::place_sample_game(game, 2);
+    }
+    void ticks(int n) {
+        for (int i = 0; i < n; ++i) ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);
+    }
+    // A press and its release, a step apart.
+    void send(HostInputEvent e) {
+        for (const int32_t pressed : {1, 0}) {
+            e.action = pressed;
+            d->input_event(h, &e);
+            ticks(1);
+        }
+    }
+    void key(int32_t hid) { send({QVOSTREL_INPUT_KEY, hid, 1, 0, 0, 0, 0}); }
+    void r1() { send({QVOSTREL_INPUT_GAMEPAD_BUTTON, kAndroidR1, 1, 0, 0, 0, kPadDevice}); }
+    json ui() { return summary()["engineSpecific"]["ui"]; }
+    std::string language() { return summary()["engineSpecific"].value("language", ""); }
+    uint64_t saves() { return summary()["engineSpecific"].value("saves", uint64_t(0)); }
+    void start_at_a_click_wait() {
+        h = create(json{{"start_scene", "5"}}.dump().c_str());
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(d->start(h), 0) << error();
+        ASSERT_TRUE(tick_until(
+            [&] { return summary()["engineSpecific"]["game"]["execution"].value("wait", "") == "click"; }, 240));
+    }
+    // The in-use word of slot 0's record in the file as it is now, with its family tag.
+    std::pair<int16_t, uint16_t> slot_zero_on_disk() {
+        const std::vector<uint8_t> bytes = ostrel::testing::read_file(fs::path(save) / "savedata000");
+        const uint64_t record = kSecondTitleLayout.slot_offset(0);
+        if (bytes.size() <= record + kInUseOffset + 1) return {0, 0};
+        return {int16_t(bytes[record] | (bytes[record + 1] << 8)),
+                uint16_t(bytes[record + kInUseOffset] | (bytes[record + kInUseOffset + 1] << 8))};
+    }
+};
+
+TEST_F(OrvainSaveSession, ASaveFromTheMenuIsInTheSaveFileAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(start_at_a_click_wait());
+    EXPECT_EQ(ui()["populatedSaveSlots"], 0);
+
+    key(kKeyM);
+    ASSERT_TRUE(tick_until([&] { return ui().value("screen", "") == "orvain_ui"; }, 60)) << ui().dump();
+    ticks(kMenuTicks);
+    key(kKeyEnter);  // the menu's save item
+    ticks(kPageTicks);
+    key(kKeyEnter);  // the first cell
+    ticks(kDialogTicks);
+    key(kKeyEnter);  // the dialog's yes
+    ASSERT_TRUE(tick_until([&] { return ui().value("populatedSaveSlots", 0) == 1; }, 60)) << ui().dump();
+    EXPECT_NE(ui().value("saveCool", 0), 0) << ui().dump();
+
+    // No flush: the page writes the file itself.
+    const auto [tag, in_use] = slot_zero_on_disk();
+    EXPECT_EQ(tag, ostrel::savedata::kFamilyTagSecondTitle);
+    EXPECT_NE(in_use, 0);
+    for (const auto& [level, line] : events.logs) EXPECT_EQ(line.find("save to slot"), std::string::npos) << line;
+}
+
+TEST_F(OrvainSaveSession, TheLanguageRowChangesTheLanguageAndClosingWritesTheSaveFileOnce) {
+    ASSERT_NO_FATAL_FAILURE(start_at_a_click_wait());
+    const std::string before = language();
+    const auto at = std::find(kLanguages.begin(), kLanguages.end(), before);
+    ASSERT_NE(at, kLanguages.end()) << before;
+    const std::string next = kLanguages[size_t(at - kLanguages.begin() + 1) % kLanguages.size()];
+
+    key(kKeyM);
+    ASSERT_TRUE(tick_until([&] { return ui().value("screen", "") == "orvain_ui"; }, 60)) << ui().dump();
+    ticks(kMenuTicks);
+    key(kKeyDown);
+    key(kKeyDown);
+    key(kKeyEnter);
+    ticks(kPageTicks);
+    const uint64_t saves_at_open = saves();
+
+    r1();
+    ticks(kTabTicks);
+    r1();
+    ticks(kTabTicks);
+    for (int i = 0; i < 4; ++i) key(kKeyDown);
+    key(kKeyRight);
+    key(kKeyEnter);
+    ASSERT_TRUE(tick_until([&] { return language() == next; }, 30)) << language();
+
+    key(kKeyEscape);
+    ticks(kPageTicks);
+    EXPECT_EQ(ui().value("screen", ""), "orvain_ui") << "the page closed back into the menu";
+    EXPECT_EQ(saves() - saves_at_open, 1u);
+}
+
+}  // namespace
