@@ -3,10 +3,10 @@
 // each had, the save image, and the input state the engine frame reads and writes. One
 // per running engine, built after the game and owned by the worker thread.
 //
-// This is the least form of the screens: the stack rules, the first screen, the input
-// that advances the story on the game screen, the language switch and the save file.
-// The screens' own update, drawing and input join later; their entry points exist here
-// already and do nothing yet.
+// Declared here: the stack rules, the first screen, the input that advances the story
+// on the game screen, the language switch, the save file and every screen's entry
+// points. Each screen's update, drawing and input live in the files beside this one;
+// the second title's pages in ui/orvain/, the choice of the first screen in ui/entry/.
 
 #include <array>
 #include <cstdint>
@@ -279,7 +279,7 @@ public:
     // screen changed or the input played its own sound.
     bool focus_change_sound(game::Game& game, const NavSnapshot& snapshot);
 
-    // ---- entry points of later screens, least forms until their screens are built
+    // ---- entry points of the screens, each defined in the file named beside it
     // The mode panel (ui/mode_panel.cpp): whether it may open and the button under the
     // layout pointer; leaving the tea-time by rewinding (ui/mode_rewind.cpp).
     bool mode_panel_may_open(const game::Game& game) const;
@@ -297,7 +297,7 @@ public:
     // The CG viewer's shown image size in pixels; 0 x 0 while unknown (ui/cg_view.cpp).
     Point2 cg_shown_image_size(const game::Game& game) const;
 
-    // ---- entry points of later screens, least forms until their screens are built
+    // ---- more entry points of the screens, each defined in the file named beside it
     // Whether the flowchart can be opened from the extras (ui/screen_fades.cpp).
     bool flowchart_available(const game::Game& game, bool from_menu) const;
     // Input of the screens is ignored (ui/input_blocked.cpp); the skip key on the intro
