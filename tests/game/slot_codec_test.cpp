@@ -269,6 +269,33 @@ TEST(SlotCodec, FlagVariablesAgreeWithThePlainLookupOnRandomLists) {
     }
 }
 
+// The variables decoded from blobs of random flag words, with the stage and the text
+// left blank: every code of the tables not 0, named F and at least three digits, in the
+// tables' order of first meeting.
+TEST(SlotCodec, DecodedVariablesAgreeWithThePlainNamingOnRandomBlobs) {
+    std::mt19937 rng(5);
+    for (unsigned variant : {0u, 2u}) {
+        SCOPED_TRACE(variant);
+        test::GameFixture f(variant);
+        GameSnapshot s;
+        s.scene_index = 0;
+        MainBlob blob = encode(*f.game, s);
+        const auto& l = blob.layout();
+        const uint32_t end = l.byte_variables + uint32_t(savedata::flag_code_tables().bytes.size());
+        for (int round = 0; round < 20; ++round) {
+            for (uint32_t at = l.value_variables; at < end; ++at)
+                blob.set_u8(at, rng() % 3 == 0 ? uint8_t(0) : uint8_t(rng()));
+            std::vector<std::pair<std::string, int32_t>> plain;
+            for (const auto& [code, value] : blob.read_code_values())
+                if (value != 0) plain.emplace_back(fmt::format("F{:03}", code), value);
+            const GameSnapshot back = decode(*f.game, blob);
+            std::vector<std::pair<std::string, int32_t>> got;
+            for (const auto& [name, value] : back.vars) got.emplace_back(name, value);
+            ASSERT_EQ(got, plain);
+        }
+    }
+}
+
 // An empty stage is the blank block but for the display value and the scene flag; fills
 // are the images WHITE and BLACK; opacity is alpha x 255 + 0.001 truncated.
 TEST(DisplayBlock, CaptureOfEmptyAndFilledStages) {

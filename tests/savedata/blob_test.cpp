@@ -152,24 +152,33 @@ TEST(MainBlob, SoundNamesMatchIgnoringCase) {
     EXPECT_EQ(sound_name_of(table, -1), std::nullopt);
 }
 
-// Names of one family that differ in case and in their first, middle or last letter.
+// Names of one family that differ in case and in their first, middle or last letter,
+// some longer than the index takes: the plain search against a loop over the table, the
+// indexed look-up against the plain search, over tables that alternate (each one looked
+// up in again after others).
 TEST(MainBlob, SoundNameCodesAgreeWithAPlainSearchOnRandomTables) {
     std::mt19937 rng(7);
     const auto random_name = [&] {
         static constexpr char kLetters[] = "sSeEaA01";
-        std::string name(size_t(rng() % 4), 'x');
+        std::string name(rng() % 16 == 0 ? size_t(60 + rng() % 8) : size_t(rng() % 4), 'x');
         for (char& c : name) c = kLetters[rng() % 8];
         return name;
     };
-    for (int round = 0; round < 50; ++round) {
-        std::vector<std::string> table(rng() % 40);
+    std::vector<std::vector<std::string>> tables(8);
+    for (auto& table : tables) {
+        table.resize(rng() % 40);
         for (auto& name : table) name = random_name();
+    }
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::string>& table = tables[rng() % tables.size()];
         for (int query = 0; query < 20; ++query) {
-            const std::string name = random_name();
+            const std::string name =
+                rng() % 3 == 0 && !table.empty() ? ascii::upper(table[rng() % table.size()]) : random_name();
             std::optional<int16_t> plain;
             for (size_t i = 0; i < table.size() && !plain; ++i)
                 if (ascii::iequals(table[i], name)) plain = int16_t(i);
             EXPECT_EQ(sound_name_code(table, name), plain) << name;
+            EXPECT_EQ(sound_name_code_indexed(table, name), plain) << name;
         }
     }
 }

@@ -43,6 +43,9 @@ const DisplayBlockLayout& display_block_layout() { return display_block_layout_f
 
 DisplayStateBlock::DisplayStateBlock(const DisplayBlockLayout& layout) : layout_(&layout), bytes_(layout.size, 0) {}
 
+DisplayStateBlock::DisplayStateBlock(const DisplayBlockLayout& layout, std::span<const uint8_t> bytes)
+    : layout_(&layout), bytes_(bytes.begin(), bytes.end()) {}
+
 DisplayStateBlock DisplayStateBlock::blank() { return blank_for(is_second_title()); }
 
 // Built once per title: every slot encoding starts from copies of it.
@@ -80,54 +83,7 @@ DisplayStateBlock DisplayStateBlock::build_blank(const DisplayBlockLayout& l) {
 std::optional<DisplayStateBlock> DisplayStateBlock::from_bytes(std::span<const uint8_t> bytes) {
     const DisplayBlockLayout& l = display_block_layout();
     if (bytes.size() != l.size) return std::nullopt;
-    DisplayStateBlock b(l);
-    std::copy(bytes.begin(), bytes.end(), b.bytes_.begin());
-    return b;
-}
-
-size_t DisplayStateBlock::place(uint32_t base, uint32_t slot, uint32_t entry, uint32_t field, uint32_t width) const {
-    OSTREL_CHECK(slot < kDisplaySlots, "display block slot {} out of range", slot);
-    const uint64_t at = uint64_t(base) + uint64_t(slot) * entry + field;
-    OSTREL_CHECK(range_ok(bytes_.size(), at, width), "display block access at {} past its {} bytes", at,
-                 bytes_.size());
-    return size_t(at);
-}
-
-uint8_t DisplayStateBlock::u8(uint32_t base, uint32_t slot, uint32_t entry, uint32_t field) const {
-    return bytes_[place(base, slot, entry, field, 1)];
-}
-
-int16_t DisplayStateBlock::i16(uint32_t base, uint32_t slot, uint32_t entry, uint32_t field) const {
-    return int16_t(load_u16le(bytes_.data() + place(base, slot, entry, field, 2)));
-}
-
-int32_t DisplayStateBlock::i32(uint32_t base, uint32_t slot, uint32_t entry, uint32_t field) const {
-    return int32_t(load_u32le(bytes_.data() + place(base, slot, entry, field, 4)));
-}
-
-float DisplayStateBlock::f32(uint32_t base, uint32_t slot, uint32_t entry, uint32_t field) const {
-    return std::bit_cast<float>(load_u32le(bytes_.data() + place(base, slot, entry, field, 4)));
-}
-
-void DisplayStateBlock::set_u8(uint32_t base, uint32_t slot, uint8_t v, uint32_t entry, uint32_t field) {
-    bytes_[place(base, slot, entry, field, 1)] = v;
-}
-
-void DisplayStateBlock::set_i16(uint32_t base, uint32_t slot, int16_t v, uint32_t entry, uint32_t field) {
-    const size_t at = place(base, slot, entry, field, 2);
-    const auto u = uint16_t(v);
-    bytes_[at] = uint8_t(u);
-    bytes_[at + 1] = uint8_t(u >> 8);
-}
-
-void DisplayStateBlock::set_i32(uint32_t base, uint32_t slot, int32_t v, uint32_t entry, uint32_t field) {
-    const size_t at = place(base, slot, entry, field, 4);
-    const auto u = uint32_t(v);
-    for (size_t k = 0; k < 4; ++k) bytes_[at + k] = uint8_t(u >> (8 * k));
-}
-
-void DisplayStateBlock::set_f32(uint32_t base, uint32_t slot, float v, uint32_t entry, uint32_t field) {
-    set_i32(base, slot, std::bit_cast<int32_t>(v), entry, field);
+    return DisplayStateBlock(l, bytes);
 }
 
 int16_t display_scene_flag(uint64_t scene_number) { return scene_without_backdrop(scene_number) ? 0 : 1; }

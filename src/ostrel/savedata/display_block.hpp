@@ -4,10 +4,14 @@
 // holds the console form only (places, blanks, checked access); what the game's
 // layers put into the arrays and take out of them is game/snapshot/display_state.cpp.
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
+
+#include "base/bytes.hpp"
+#include "base/error.hpp"
 
 namespace ostrel::savedata {
 
@@ -129,12 +133,61 @@ public:
 
 private:
     explicit DisplayStateBlock(const DisplayBlockLayout& layout);
+    DisplayStateBlock(const DisplayBlockLayout& layout, std::span<const uint8_t> bytes);
     static DisplayStateBlock build_blank(const DisplayBlockLayout& l);
     size_t place(uint32_t base, uint32_t slot, uint32_t entry, uint32_t field, uint32_t width) const;
 
     const DisplayBlockLayout* layout_;
     std::vector<uint8_t> bytes_;
 };
+
+// The accessors are defined here: a block capture or rebuild makes about a thousand of
+// them, and a call each cost more than the access.
+inline size_t DisplayStateBlock::place(uint32_t base, uint32_t slot, uint32_t entry, uint32_t field,
+                                       uint32_t width) const {
+    OSTREL_CHECK(slot < kDisplaySlots, "display block slot {} out of range", slot);
+    const uint64_t at = uint64_t(base) + uint64_t(slot) * entry + field;
+    OSTREL_CHECK(range_ok(bytes_.size(), at, width), "display block access at {} past its {} bytes", at,
+                 bytes_.size());
+    return size_t(at);
+}
+
+inline uint8_t DisplayStateBlock::u8(uint32_t base, uint32_t slot, uint32_t entry, uint32_t field) const {
+    return bytes_[place(base, slot, entry, field, 1)];
+}
+
+inline int16_t DisplayStateBlock::i16(uint32_t base, uint32_t slot, uint32_t entry, uint32_t field) const {
+    return int16_t(load_u16le(bytes_.data() + place(base, slot, entry, field, 2)));
+}
+
+inline int32_t DisplayStateBlock::i32(uint32_t base, uint32_t slot, uint32_t entry, uint32_t field) const {
+    return int32_t(load_u32le(bytes_.data() + place(base, slot, entry, field, 4)));
+}
+
+inline float DisplayStateBlock::f32(uint32_t base, uint32_t slot, uint32_t entry, uint32_t field) const {
+    return std::bit_cast<float>(load_u32le(bytes_.data() + place(base, slot, entry, field, 4)));
+}
+
+inline void DisplayStateBlock::set_u8(uint32_t base, uint32_t slot, uint8_t v, uint32_t entry, uint32_t field) {
+    bytes_[place(base, slot, entry, field, 1)] = v;
+}
+
+inline void DisplayStateBlock::set_i16(uint32_t base, uint32_t slot, int16_t v, uint32_t entry, uint32_t field) {
+    const size_t at = place(base, slot, entry, field, 2);
+    const auto u = uint16_t(v);
+    bytes_[at] = uint8_t(u);
+    bytes_[at + 1] = uint8_t(u >> 8);
+}
+
+inline void DisplayStateBlock::set_i32(uint32_t base, uint32_t slot, int32_t v, uint32_t entry, uint32_t field) {
+    const size_t at = place(base, slot, entry, field, 4);
+    const auto u = uint32_t(v);
+    for (size_t k = 0; k < 4; ++k) bytes_[at + k] = uint8_t(u >> (8 * k));
+}
+
+inline void DisplayStateBlock::set_f32(uint32_t base, uint32_t slot, float v, uint32_t entry, uint32_t field) {
+    set_i32(base, slot, std::bit_cast<int32_t>(v), entry, field);
+}
 
 // Second title: the scene flag of a scene number (0 for the scenes drawn without the
 // stage backdrop, 1 for every other scene).

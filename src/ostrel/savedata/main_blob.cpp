@@ -1,7 +1,10 @@
 #include "savedata/main_blob.hpp"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <initializer_list>
+#include <unordered_map>
 
 #include "base/ascii.hpp"
 #include "base/bytes.hpp"
@@ -100,12 +103,22 @@ const FlagCodeTables& flag_code_tables() { return flag_code_tables_for(is_second
 
 MainBlob::MainBlob(const MainBlobLayout& layout) : layout_(&layout), bytes_(layout.size, 0) {}
 
-MainBlob MainBlob::blank() {
+MainBlob::MainBlob(const MainBlobLayout& layout, std::span<const uint8_t> bytes)
+    : layout_(&layout), bytes_(bytes.begin(), bytes.end()) {}
+
+MainBlob::MainBlob(const MainBlobLayout& layout, std::vector<uint8_t>&& bytes)
+    : layout_(&layout), bytes_(std::move(bytes)) {}
+
+const MainBlob& MainBlob::blank_of_title() {
     // Built once per title: every slot encoding starts from a copy.
     static const MainBlob first = build_blank(false);
     static const MainBlob second = build_blank(true);
     return is_second_title() ? second : first;
 }
+
+MainBlob MainBlob::blank() { return blank_of_title(); }
+
+std::span<const uint8_t> MainBlob::blank_bytes() { return blank_of_title().bytes(); }
 
 MainBlob MainBlob::build_blank(bool second_title) {
     const MainBlobLayout& l = main_blob_layout_for(second_title);
@@ -134,37 +147,13 @@ MainBlob MainBlob::build_blank(bool second_title) {
 std::optional<MainBlob> MainBlob::from_bytes(std::span<const uint8_t> bytes) {
     const MainBlobLayout& l = main_blob_layout();
     if (bytes.size() != l.size) return std::nullopt;
-    MainBlob b(l);
-    std::ranges::copy(bytes, b.bytes_.begin());
-    return b;
+    return MainBlob(l, bytes);
 }
 
-size_t MainBlob::place(uint64_t at, uint32_t width) const {
-    OSTREL_CHECK(range_ok(bytes_.size(), at, width), "main blob access at {} past its {} bytes", at, bytes_.size());
-    return size_t(at);
-}
-
-uint8_t MainBlob::u8(uint32_t at) const { return bytes_[place(at, 1)]; }
-int16_t MainBlob::i16(uint32_t at) const { return int16_t(load_u16le(bytes_.data() + place(at, 2))); }
-int32_t MainBlob::i32(uint32_t at) const { return int32_t(load_u32le(bytes_.data() + place(at, 4))); }
-int64_t MainBlob::i64(uint32_t at) const { return int64_t(load_u64le(bytes_.data() + place(at, 8))); }
-
-void MainBlob::set_u8(uint32_t at, uint8_t v) { bytes_[place(at, 1)] = v; }
-
-void MainBlob::set_i16(uint32_t at, int16_t v) {
-    const size_t p = place(at, 2);
-    bytes_[p] = uint8_t(uint16_t(v));
-    bytes_[p + 1] = uint8_t(uint16_t(v) >> 8);
-}
-
-void MainBlob::set_i32(uint32_t at, int32_t v) {
-    const size_t p = place(at, 4);
-    for (size_t k = 0; k < 4; ++k) bytes_[p + k] = uint8_t(uint32_t(v) >> (8 * k));
-}
-
-void MainBlob::set_i64(uint32_t at, int64_t v) {
-    const size_t p = place(at, 8);
-    for (size_t k = 0; k < 8; ++k) bytes_[p + k] = uint8_t(uint64_t(v) >> (8 * k));
+std::optional<MainBlob> MainBlob::from_bytes(std::vector<uint8_t>&& bytes) {
+    const MainBlobLayout& l = main_blob_layout();
+    if (bytes.size() != l.size) return std::nullopt;
+    return MainBlob(l, std::move(bytes));
 }
 
 std::span<const uint8_t> MainBlob::span(uint32_t at, uint32_t size) const {
@@ -182,17 +171,24 @@ uint32_t MainBlob::sound_record(uint32_t n, uint32_t field) const {
 
 std::vector<std::pair<int16_t, int16_t>> MainBlob::read_code_values() const {
     const FlagCodeTables& t = flag_code_tables_for(layout_->second_title);
+    std::vector<int16_t> values(t.distinct.size());
+    read_code_values(values);
     std::vector<std::pair<int16_t, int16_t>> out(t.distinct.size());
-    for (size_t k = 0; k < out.size(); ++k) out[k].first = t.distinct[k];
+    for (size_t k = 0; k < out.size(); ++k) out[k] = {t.distinct[k], values[k]};
+    return out;
+}
+
+void MainBlob::read_code_values(std::span<int16_t> out) const {
+    const FlagCodeTables& t = flag_code_tables_for(layout_->second_title);
+    OSTREL_CHECK(out.size() == t.distinct.size(), "{} code values asked of a table of {} codes", out.size(),
+                 t.distinct.size());
     // Written in table order, so a later table's value stays.
     const auto values = span(layout_->value_variables, uint32_t(2 * t.values.size()));
-    for (size_t i = 0; i < t.values.size(); ++i)
-        out[t.value_places[i]].second = int16_t(load_u16le(values.data() + 2 * i));
+    for (size_t i = 0; i < t.values.size(); ++i) out[t.value_places[i]] = int16_t(load_u16le(values.data() + 2 * i));
     const auto bytes = span(layout_->byte_variables, uint32_t(t.bytes.size()));
-    for (size_t i = 0; i < t.bytes.size(); ++i) out[t.byte_places[i]].second = int16_t(bytes[i]);
+    for (size_t i = 0; i < t.bytes.size(); ++i) out[t.byte_places[i]] = int16_t(bytes[i]);
     const auto bits = span(layout_->bit_variables, uint32_t((t.bits.size() + 7) / 8));
-    for (size_t i = 0; i < t.bits.size(); ++i) out[t.bit_places[i]].second = int16_t((bits[i / 8] >> (i % 8)) & 1);
-    return out;
+    for (size_t i = 0; i < t.bits.size(); ++i) out[t.bit_places[i]] = int16_t((bits[i / 8] >> (i % 8)) & 1);
 }
 
 bool MainBlob::set_code_bit(int16_t code) {
@@ -220,6 +216,47 @@ std::optional<int16_t> sound_name_code(std::span<const std::string> table, std::
             return int16_t(i);
     }
     return std::nullopt;
+}
+
+namespace {
+
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// The first code of every name of one table, by its lower-case form.
+struct SoundNameIndex {
+    const std::string* table = nullptr;
+    size_t size = 0;
+    std::unordered_map<std::string, int16_t, NameHash, std::equal_to<>> codes;
+
+    void build(std::span<const std::string> names) {
+        table = names.data();
+        size = names.size();
+        codes.clear();
+        for (size_t i = 0; i < names.size() && i <= size_t(INT16_MAX); ++i)
+            codes.try_emplace(ascii::lower(names[i]), int16_t(i));
+    }
+};
+
+}  // namespace
+
+std::optional<int16_t> sound_name_code_indexed(std::span<const std::string> table, std::string_view name) {
+    // Names longer than this are searched for without the index.
+    constexpr size_t kLongestIndexed = 64;
+    if (name.size() > kLongestIndexed) return sound_name_code(table, name);
+    std::array<char, kLongestIndexed> buffer;
+    std::ranges::transform(name, buffer.begin(), ascii::to_lower);
+    const std::string_view key(buffer.data(), name.size());
+    thread_local SoundNameIndex index;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt > 0 || index.table != table.data() || index.size != table.size()) index.build(table);
+        const auto it = index.codes.find(key);
+        if (it == index.codes.end()) break;
+        if (ascii::iequals(table[size_t(it->second)], name)) return it->second;
+    }
+    return sound_name_code(table, name);
 }
 
 std::optional<std::string_view> sound_name_of(std::span<const std::string> table, int32_t code) {

@@ -7,12 +7,16 @@
 // conversion from and to a game position is game/snapshot/slot_codec.cpp.
 
 #include <cstdint>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "base/bytes.hpp"
+#include "base/error.hpp"
 
 namespace ostrel::savedata {
 
@@ -117,8 +121,12 @@ public:
     // (second title: music volume 255), sound-effect codes -1 and volumes 100, blank
     // sound records, two blank display blocks, voice id -1.
     static MainBlob blank();
+    // The bytes of that blob, without a copy.
+    static std::span<const uint8_t> blank_bytes();
     // A copy of `bytes`, which must be exactly one blob long; none otherwise.
     static std::optional<MainBlob> from_bytes(std::span<const uint8_t> bytes);
+    // The same over `bytes` itself, without a copy.
+    static std::optional<MainBlob> from_bytes(std::vector<uint8_t>&& bytes);
 
     const MainBlobLayout& layout() const { return *layout_; }
     std::span<const uint8_t> bytes() const { return bytes_; }
@@ -144,22 +152,64 @@ public:
     // then the byte table (0..255), then the bit table (0 or 1); a code met again takes
     // the later value, so a bit wins over a byte and a byte over a value.
     std::vector<std::pair<int16_t, int16_t>> read_code_values() const;
+    // The same values without a list: `values[k]` takes the value of the tables'
+    // `distinct[k]`; `values` holds exactly one entry per distinct code.
+    void read_code_values(std::span<int16_t> values) const;
 
     // Sets the bit of `code` in the bit table; false when the table has no such code.
     bool set_code_bit(int16_t code);
 
 private:
     explicit MainBlob(const MainBlobLayout& layout);
+    MainBlob(const MainBlobLayout& layout, std::span<const uint8_t> bytes);
+    MainBlob(const MainBlobLayout& layout, std::vector<uint8_t>&& bytes);
     static MainBlob build_blank(bool second_title);
+    static const MainBlob& blank_of_title();
     size_t place(uint64_t at, uint32_t width) const;
 
     const MainBlobLayout* layout_;
     std::vector<uint8_t> bytes_;
 };
 
+// The field accessors are defined here: encoding or decoding a position makes hundreds.
+inline size_t MainBlob::place(uint64_t at, uint32_t width) const {
+    OSTREL_CHECK(range_ok(bytes_.size(), at, width), "main blob access at {} past its {} bytes", at, bytes_.size());
+    return size_t(at);
+}
+
+inline uint8_t MainBlob::u8(uint32_t at) const { return bytes_[place(at, 1)]; }
+inline int16_t MainBlob::i16(uint32_t at) const { return int16_t(load_u16le(bytes_.data() + place(at, 2))); }
+inline int32_t MainBlob::i32(uint32_t at) const { return int32_t(load_u32le(bytes_.data() + place(at, 4))); }
+inline int64_t MainBlob::i64(uint32_t at) const { return int64_t(load_u64le(bytes_.data() + place(at, 8))); }
+
+inline void MainBlob::set_u8(uint32_t at, uint8_t v) { bytes_[place(at, 1)] = v; }
+
+inline void MainBlob::set_i16(uint32_t at, int16_t v) {
+    const size_t p = place(at, 2);
+    bytes_[p] = uint8_t(uint16_t(v));
+    bytes_[p + 1] = uint8_t(uint16_t(v) >> 8);
+}
+
+inline void MainBlob::set_i32(uint32_t at, int32_t v) {
+    const size_t p = place(at, 4);
+    for (size_t k = 0; k < 4; ++k) bytes_[p + k] = uint8_t(uint32_t(v) >> (8 * k));
+}
+
+inline void MainBlob::set_i64(uint32_t at, int64_t v) {
+    const size_t p = place(at, 8);
+    for (size_t k = 0; k < 8; ++k) bytes_[p + k] = uint8_t(uint64_t(v) >> (8 * k));
+}
+
 // The code of a sound-effect name in the title's sound name table: the first name
 // equal to it ignoring ASCII case; none when absent.
 std::optional<int16_t> sound_name_code(std::span<const std::string> table, std::string_view name);
+// The same answer through an index of the table by name, built at the first look-up in
+// a table and kept (one per thread) while look-ups name the same table. A table is known
+// by its address and size: it must not change in place while it is looked up in (the
+// title's table is loaded once and only read). The entry the index gives is still
+// checked against the name (a failed check builds the index again), and a name the
+// index lacks is searched for as above.
+std::optional<int16_t> sound_name_code_indexed(std::span<const std::string> table, std::string_view name);
 // The name of a code; none for a negative code or one past the table.
 std::optional<std::string_view> sound_name_of(std::span<const std::string> table, int32_t code);
 

@@ -21,11 +21,17 @@ std::optional<std::vector<uint8_t>> SaveSlotRecord::second_blob(std::span<const 
         return std::nullopt;
     OSTREL_CHECK(range_ok(record.size(), l.second_blob_offset, l.second_blob_size), "save record of {} bytes too short",
                  record.size());
-    MainBlob blob = MainBlob::blank();
+    // The stored bytes, then the blank blob's rest.
+    const auto blank = MainBlob::blank_bytes();
+    OSTREL_CHECK(l.second_blob_size <= blank.size(), "second blob of {} bytes past the main blob's {}",
+                 l.second_blob_size, blank.size());
+    std::vector<uint8_t> bytes;
+    bytes.reserve(blank.size());
     const auto stored = record.subspan(l.second_blob_offset, l.second_blob_size);
-    std::ranges::copy(stored, blob.bytes().begin());
-    blob.set_u8(blob.layout().text, 0);
-    return std::move(blob).take_bytes();
+    bytes.insert(bytes.end(), stored.begin(), stored.end());
+    bytes.insert(bytes.end(), blank.begin() + l.second_blob_size, blank.end());
+    bytes[main_blob_layout().text] = 0;
+    return bytes;
 }
 
 }  // namespace ostrel::savedata

@@ -10,6 +10,8 @@
 #include "game/snapshot/slot_codec.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -62,13 +64,28 @@ std::optional<uint32_t> numbered_variable(std::string_view name) {
     return n;
 }
 
-// The values of variables F0..F`max_code` in the snapshot's list, by number, clamped to
-// 16 bits; a name listed twice takes its later value and an absent one reads 0.
-std::vector<int16_t> numbered_values(const SnapshotVars& vars, int16_t max_code) {
-    std::vector<int16_t> out(size_t(max_code) + 1, 0);
+// Room for either title's code tables: codes up to this number, this many distinct codes.
+constexpr size_t kMaxFlagCode = 2'047;
+constexpr size_t kMaxDistinctFlagCodes = 512;
+
+// The values of variables F0..F(out.size() - 1) in the snapshot's list, by number,
+// clamped to 16 bits; a name listed twice takes its later value and an absent one reads 0.
+void numbered_values(const SnapshotVars& vars, std::span<int16_t> out) {
+    std::ranges::fill(out, int16_t(0));
     for (const auto& [name, value] : vars)
         if (const auto n = numbered_variable(name); n && *n < out.size()) out[*n] = clamp_i16(value);
-    return out;
+}
+
+// The stored names of the flag variables of a title, in the order of its code tables'
+// distinct codes.
+const std::vector<std::string>& flag_variable_names(bool second_title) {
+    static const auto names_of = [](bool second) {
+        std::vector<std::string> out;
+        for (int16_t code : savedata::flag_code_tables_for(second).distinct) out.push_back(fmt::format("F{:03}", code));
+        return out;
+    };
+    static const std::vector<std::string> first = names_of(false), second = names_of(true);
+    return second_title ? second : first;
 }
 
 }  // namespace
@@ -117,7 +134,7 @@ std::optional<std::vector<uint8_t>> GameSnapshot::encode_blob(Game& game) const 
 
     // 5. Text.
     const size_t text_size = std::min<size_t>(message_text.size(), savedata::kBlobTextLimit);
-    std::copy_n(message_text.begin(), text_size, blob.span(l.text, savedata::kBlobTextField).begin());
+    std::memcpy(blob.span(l.text, savedata::kBlobTextField).data(), message_text.data(), text_size);
 
     // 6. Music.
     if (music_present == 1) {
@@ -129,7 +146,7 @@ std::optional<std::vector<uint8_t>> GameSnapshot::encode_blob(Game& game) const 
     // 7. and 8. Sound-effect channels.
     for (const SavedLoop& loop : loops) {
         if (loop.channel >= savedata::kSeChannelCount) continue;
-        const auto code = savedata::sound_name_code(sound_names(game), loop.name);
+        const auto code = savedata::sound_name_code_indexed(sound_names(game), loop.name);
         if (!code) continue;
         blob.set_i16(l.se_codes + 2 * loop.channel, *code);
         blob.set_u8(l.se_volumes + loop.channel, uint8_t(std::clamp(round_sat<int32_t>(double(loop.volume) * 100.0), 0, 255)));
@@ -147,7 +164,7 @@ std::optional<std::vector<uint8_t>> GameSnapshot::encode_blob(Game& game) const 
         const auto n = uint32_t(se.channel);
         const auto at = [&](uint32_t field) { return blob.sound_record(n, field); };
         blob.set_i16(at(SoundRecordField::count_word), se.frames_left);
-        const auto code = se.name ? savedata::sound_name_code(sound_names(game), *se.name) : std::nullopt;
+        const auto code = se.name ? savedata::sound_name_code_indexed(sound_names(game), *se.name) : std::nullopt;
         blob.set_i16(at(SoundRecordField::name_code), code ? *code : int16_t(-1));
         blob.set_i32(at(SoundRecordField::first_value), se.time_ms);
         blob.set_u8(at(SoundRecordField::kind), se.kind);
@@ -163,7 +180,9 @@ std::optional<std::vector<uint8_t>> GameSnapshot::encode_blob(Game& game) const 
 
     // 10. Flag variables.
     const savedata::FlagCodeTables& tables = savedata::flag_code_tables();
-    const std::vector<int16_t> numbered = numbered_values(vars, tables.max_code);
+    std::array<int16_t, kMaxFlagCode + 1> numbered;
+    OSTREL_CHECK(size_t(tables.max_code) <= kMaxFlagCode, "flag code {} past {}", tables.max_code, kMaxFlagCode);
+    numbered_values(vars, std::span(numbered).first(size_t(tables.max_code) + 1));
     for (size_t i = 0; i < tables.values.size(); ++i)
         blob.set_i16(l.value_variables + uint32_t(2 * i), numbered[size_t(tables.values[i])]);
     auto bits = blob.span(l.bit_variables, savedata::kBitVariableBytes);
@@ -176,18 +195,18 @@ std::optional<std::vector<uint8_t>> GameSnapshot::encode_blob(Game& game) const 
     // 11. Display blocks: the stage now, and the block kept at the last stage change.
     const auto captured = capture_display_block(game, layers, slot_memos, effect_request, scene_index);
     const auto block_size = uint32_t(captured.bytes().size());
-    std::ranges::copy(captured.bytes(), blob.span(l.display_first, block_size).begin());
+    // memcpy: a range copy between these iterators goes byte by byte.
+    std::memcpy(blob.span(l.display_first, block_size).data(), captured.bytes().data(), block_size);
     const bool kept = display_state && display_state->size() == block_size;
-    std::ranges::copy(kept ? std::span<const uint8_t>(*display_state) : captured.bytes(),
-                      blob.span(l.display_second, block_size).begin());
+    std::memcpy(blob.span(l.display_second, block_size).data(),
+                kept ? display_state->data() : captured.bytes().data(), block_size);
     return std::move(blob).take_bytes();
 }
 
-std::optional<GameSnapshot> GameSnapshot::decode_blob(Game& game, std::span<const uint8_t> bytes,
-                                                      int64_t save_seconds) {
-    const auto found = MainBlob::from_bytes(bytes);
-    if (!found) return std::nullopt;
-    const MainBlob& blob = *found;
+namespace {
+
+// The position of a blob of the running title (GameSnapshot::decode_blob).
+std::optional<GameSnapshot> decode_position(Game& game, const MainBlob& blob, int64_t save_seconds) {
     const MainBlobLayout& l = blob.layout();
 
     // 1. and 2. Scene and command.
@@ -214,8 +233,12 @@ std::optional<GameSnapshot> GameSnapshot::decode_blob(Game& game, std::span<cons
     s.timestamp = save_seconds;
 
     // 3. Variables of the code tables that are not zero.
-    for (const auto& [code, value] : blob.read_code_values())
-        if (value != 0) s.vars.emplace_back(fmt::format("F{:03}", code), value);
+    const std::vector<std::string>& names = flag_variable_names(l.second_title);
+    std::array<int16_t, kMaxDistinctFlagCodes> values;
+    OSTREL_CHECK(names.size() <= values.size(), "{} flag codes, room for {}", names.size(), values.size());
+    blob.read_code_values(std::span(values).first(names.size()));
+    for (size_t k = 0; k < names.size(); ++k)
+        if (values[k] != 0) s.vars.emplace_back(names[k], values[k]);
 
     // 4. Text, to its first zero byte.
     const auto field = blob.span(l.text, savedata::kBlobTextField);
@@ -225,6 +248,9 @@ std::optional<GameSnapshot> GameSnapshot::decode_blob(Game& game, std::span<cons
         s.last_line_text = text_expand_variables(game.assets->text_lines.lines, s.message_text);
 
     // 5. Sound-effect channels.
+    s.channel_volumes.reserve(savedata::kSeChannelCount);
+    s.channel_loops.reserve(savedata::kSeChannelCount);
+    s.channel_pans.reserve(savedata::kSeChannelCount);
     for (uint32_t c = 0; c < savedata::kSeChannelCount; ++c) {
         const uint8_t volume = blob.u8(l.se_volumes + c);
         const uint8_t active = blob.u8(l.se_flags + c);
@@ -291,10 +317,19 @@ std::optional<GameSnapshot> GameSnapshot::decode_blob(Game& game, std::span<cons
     return s;
 }
 
+}  // namespace
+
+std::optional<GameSnapshot> GameSnapshot::decode_blob(Game& game, std::span<const uint8_t> bytes,
+                                                      int64_t save_seconds) {
+    const auto blob = MainBlob::from_bytes(bytes);
+    if (!blob) return std::nullopt;
+    return decode_position(game, *blob, save_seconds);
+}
+
 std::optional<std::vector<uint8_t>> encode_save_slot(Game& game, const GameSnapshot& snapshot) {
     auto main = snapshot.encode_blob(game);
     if (!main) return std::nullopt;
-    if (auto marked = MainBlob::from_bytes(*main)) {
+    if (auto marked = MainBlob::from_bytes(std::move(*main))) {
         marked->set_code_bit(savedata::kSavedFromSlotCode);  // the second title's table has no such code
         main = std::move(*marked).take_bytes();
     }
@@ -311,9 +346,10 @@ std::optional<GameSnapshot> decode_save_slot(Game& game, std::span<const uint8_t
     const int64_t seconds = savedata::SaveTimestamp::to_unix_seconds(record, savedata::save_layout().timestamp_offset);
     auto snapshot = GameSnapshot::decode_blob(game, *main, seconds);
     if (!snapshot) return std::nullopt;
-    if (const auto second = savedata::SaveSlotRecord::second_blob(record))
-        if (auto nested = GameSnapshot::decode_blob(game, *second, seconds))
-            snapshot->parent = std::make_unique<GameSnapshot>(std::move(*nested));
+    if (auto second = savedata::SaveSlotRecord::second_blob(record))
+        if (const auto blob = MainBlob::from_bytes(std::move(*second)))
+            if (auto nested = decode_position(game, *blob, seconds))
+                snapshot->parent = std::make_unique<GameSnapshot>(std::move(*nested));
     return snapshot;
 }
 
