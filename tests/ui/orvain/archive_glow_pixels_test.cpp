@@ -61,8 +61,7 @@ void use_archive_parts(game::Game& game, const std::filesystem::path& dir) {
     game.assets->allui = *opened;
 }
 
-// Off: the glow does not show where the model expects it yet.
-TEST(OrvainArchiveGlowPixels, DISABLED_TheSelectedFigureGlowsWhereItsNeighbourDoesNotCoverIt) {
+TEST(OrvainArchiveGlowPixels, TheSelectedFigureGlowsWhereItsNeighbourDoesNotCoverIt) {
     game::test::PixelGame g(kW, kH, 1.0f, 2);
     REQUIRE_GLES(g);
     testing::ScopedSaveFolder saves;
@@ -75,13 +74,15 @@ TEST(OrvainArchiveGlowPixels, DISABLED_TheSelectedFigureGlowsWhereItsNeighbourDo
     rows[7].x = 100;
     rows[5].x = 110;
     g.game->assets->title_tables.orvain_archive_figures = rows;
-    g.game->set_var("G130", 0x21);  // flags 0 and 5: entries 1 and 2
-
+    // The Ui's creation gives the game the save file's G variables: the flags go in after it.
     std::unique_ptr<Ui> ui = Ui::create(*g.game, *g.renderer);
+    g.game->set_var("G130", 0x21);  // flags 0 and 5: entries 1 and 2
     ui->screen = Screen::OrvainUi{};
     ui->orvain.page = kOrvainArchivePage;
     OrvainArchive& a = ui->orvain.archive;
     OrvainArchive::open(*ui, *g.game, *g.renderer);
+    ASSERT_GT(a.entry_counts[0][0], 0) << "entry 1 has items";
+    ASSERT_GT(a.entry_counts[1][0], 0) << "entry 2 has items";
     a.page_fade = 0;
     a.list_fade = 0;
     a.archive_entry = 1;

@@ -141,7 +141,10 @@ void run_moves(const std::vector<uint32_t>& flags, bool all, const std::vector<M
         if (all) t.unlock_all();
         for (uint32_t flag : flags) t.set_flag(flag);
         t.enter();
+        // The page's selection and the object list's focus move together: a move that does
+        // nothing leaves the focus on the start.
         t.a().archive_entry = m.from;
+        t.ui().orvain.objects.focus = orvain_archive_entry_object(m.from);
         log::ScopedCapture capture;
         t.press(m.button, m.repeat);
         EXPECT_EQ(t.a().archive_entry, m.to);
@@ -151,8 +154,7 @@ void run_moves(const std::vector<uint32_t>& flags, bool all, const std::vector<M
     }
 }
 
-// Off: the pad's moves over the figures end on the back button; the page's orders are still wrong.
-TEST(OrvainArchive, DISABLED_ThePadMovesOverTheFiguresInTheirOrders) {
+TEST(OrvainArchive, ThePadMovesOverTheFiguresInTheirOrders) {
     run_moves({}, true,
               {
                   {"down from back, repeated", 0, kPadDown, true, 0, std::nullopt},
@@ -172,8 +174,7 @@ TEST(OrvainArchive, DISABLED_ThePadMovesOverTheFiguresInTheirOrders) {
               });
 }
 
-// Off: the pad's moves over the figures end on the back button; the page's orders are still wrong.
-TEST(OrvainArchive, DISABLED_ThePadSkipsEntriesWithoutItems) {
+TEST(OrvainArchive, ThePadSkipsEntriesWithoutItems) {
     // Items only in entries 1, 3 and 17.
     run_moves({0, 11, 127}, false,
               {
