@@ -2133,16 +2133,26 @@ BENCHMARK(BM_OrvainCgPlainQuadsReference)->Arg(0)->Arg(1)->Unit(benchmark::kMicr
 // BM_OrvainArchiveFrame: the archive page with entry 14's list open on four rows and the
 // selected figure's glow on: one step and one draw (the composition drawing the glow
 // batch outside the timing); beside it the eight list titles alone, and as many white
-// items appended to a reserved list.
+// items appended to a reserved list. The titles are laid out in DejaVu Sans, the Ui's
+// font, so both the frame and the titles draw real glyphs.
 #include "ui/orvain/archive.hpp"
 #include "ui/orvain/text_item.hpp"
 
 namespace {
 
+constexpr const char* kArchiveBenchFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
 struct OrvainArchiveBench {
     OrvainArchiveBench() : b(2) {
         using namespace ostrel::ui;
         ui = Ui::create(*b.game, *b.renderer);
+        auto font = ostrel::text::FontSet::from_font_file(ostrel::testing::read_file(kArchiveBenchFont));
+        if (!font) throw std::runtime_error("no DejaVu Sans");
+        ui->ui_font_set = std::move(*font);
+        ui->ui_font_tried = true;
+        // Japanese text: each row has its title and, below it, section 1's line.
+        if (!b.game->assets->set_language(0) || b.game->english_text())
+            throw std::runtime_error("the archive bench needs the first language");
         // Every unlock flag: entry 14 holds five items, four rows of them shown.
         b.game->set_var("G138", 0x7F);
         b.game->set_var("G134", 0x302);
@@ -2150,16 +2160,28 @@ struct OrvainArchiveBench {
         OrvainArchive& a = ui->orvain.archive;
         a.archive_entry = 14;
         OrvainArchive::enter(*ui, *b.game, false, 1);
+        // The sample's lines are a few letters; the shown rows get titles of a story's length.
+        for (size_t n = 272; n < 276; ++n) {
+            if (n < a.messages.size()) a.messages[n] = fmt::format("Chapter {}: The Night the Lanterns Went Out", n);
+            if (n < a.messages_section1.size())
+                a.messages_section1[n] = fmt::format("Chapter {}: The night the lanterns went out, again", n);
+        }
         for (int i = 0; i < 60 && a.archive_state != 8; ++i) step();
         a.shine_phases[0] = 1.0f;  // the glow strong enough to be drawn
         items.reserve(1024);
-        for (int i = 0; i < 10; ++i) frame(), compose();  // warm: surface made, lists grown
+        for (int i = 0; i < 10; ++i) frame(), compose();  // warm: surface made, glyphs cached, lists grown
         frame();
         drawn = int64_t(items.size());
         for (const auto& batch : b.game->surface_draws) drawn += int64_t(batch.items.size());
         compose();
-        const auto& list = b.game->assets->system_message_list(b.game->assets->language);
-        for (int32_t line = 272; line < 276; ++line) titles.push_back(size_t(line) < list.size() ? list[size_t(line)] : "");
+        // The shown rows' title lines (entry 14's first four items) in the page's two lists.
+        const auto line = [](const std::vector<std::string>& list, size_t n) {
+            return n < list.size() ? list[n] : std::string();
+        };
+        for (size_t n = 272; n < 276; ++n) {
+            titles.push_back(line(a.messages, n));
+            second_titles.push_back(line(a.messages_section1, n));
+        }
     }
     void step() { ostrel::ui::OrvainArchive::update(*ui, *b.game, *b.renderer); }
     void frame() {
@@ -2176,7 +2198,7 @@ struct OrvainArchiveBench {
     ostrel::bench::BenchGame b;
     std::unique_ptr<ostrel::ui::Ui> ui;
     std::vector<DrawItem> items;
-    std::vector<std::string> titles;
+    std::vector<std::string> titles, second_titles;
     const ostrel::game::OverlayCallback nothing_more = [](auto&, auto&, auto&) {};
     int64_t drawn = 0;
 };
@@ -2207,23 +2229,33 @@ void BM_OrvainArchiveFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_OrvainArchiveFrame)->Unit(benchmark::kMicrosecond);
 
-// The list's eight title lines: two per row, the second in section 1's language.
+// The list's eight title lines: two per row, the second from section 1's list.
+void draw_archive_titles(OrvainArchiveBench& a) {
+    a.items.clear();
+    for (size_t r = 0; r < a.titles.size(); ++r) {
+        const float y = 282.9f + 24.889f * float(r);
+        ostrel::ui::orvain_draw_text_item(*a.ui, *a.b.game, *a.b.renderer, a.items, a.titles[r], 226.33f, y, 0x987040,
+                                          0.5f, 0.5f, ostrel::ui::TextAlign::Left, {0, 0, 0, 1});
+        ostrel::ui::orvain_draw_text_item(*a.ui, *a.b.game, *a.b.renderer, a.items, a.second_titles[r], 226.33f,
+                                          297.01f + 24.889f * float(r), 0x987040, 0.35f, 0.3f,
+                                          ostrel::ui::TextAlign::Left, {0, 0, 0, 1});
+    }
+}
+
 void BM_OrvainArchiveTitlesAlone(benchmark::State& state) {
     OrvainArchiveBench& a = orvain_archive();
+    draw_archive_titles(a);
+    if (a.items.empty()) {
+        state.SkipWithError("the titles laid out no glyphs");
+        return;
+    }
     const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) {
-        a.items.clear();
-        for (size_t r = 0; r < a.titles.size(); ++r) {
-            const float y = 282.9f + 24.889f * float(r);
-            ostrel::ui::orvain_draw_text_item(*a.ui, *a.b.game, *a.b.renderer, a.items, a.titles[r], 226.33f, y,
-                                              0x987040, 0.5f, 0.5f, ostrel::ui::TextAlign::Left, {0, 0, 0, 1});
-            ostrel::ui::orvain_draw_text_item(*a.ui, *a.b.game, *a.b.renderer, a.items, a.titles[r], 226.33f,
-                                              y + 14.11f, 0x987040, 0.35f, 0.3f, ostrel::ui::TextAlign::Left,
-                                              {0, 0, 0, 1});
-        }
+        draw_archive_titles(a);
         benchmark::DoNotOptimize(a.items.data());
     }
     report_allocs(state, before);
+    state.counters["glyphs"] = double(a.items.size());
 }
 BENCHMARK(BM_OrvainArchiveTitlesAlone)->Unit(benchmark::kMicrosecond);
 
