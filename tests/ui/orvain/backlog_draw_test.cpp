@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game.hpp"
+#include "linebreak/text_globals.hpp"
 #include "render/renderer.hpp"
 #include "testing/sample_game.hpp"
 #include "testing/title_tables_writer.hpp"
@@ -220,6 +221,60 @@ TEST(OrvainBacklogDraw, ASlotPastTheRowsDrawsNoText) {
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(after[ptrdiff_t(i)].corners, expected[i].corners) << i;
         EXPECT_EQ(after[ptrdiff_t(i)].texture, expected[i].texture) << i;
+    }
+}
+
+// The page keeps each slot's laid-out text between frames; whatever a row's text depends
+// on (its place, the list's fade, the slot's row, the message, the text scale) lays it
+// out again, so the items always equal a fresh layout of the row.
+TEST(OrvainBacklogDraw, KeptRowTextsEqualAFreshLayoutAfterEachChange) {
+    struct Case {
+        const char* name;
+        void (*change)(OrvainBacklog&);
+    };
+    const Case cases[] = {
+        {"steady", [](OrvainBacklog&) {}},
+        {"scrolled", [](OrvainBacklog& b) { b.scroll_offset = b.target_offset = -30; }},
+        {"fading", [](OrvainBacklog& b) { b.list_alpha = 0.5f; }},
+        {"another row in a slot", [](OrvainBacklog& b) { b.row_cache[1].row = 2; }},
+        {"another message", [](OrvainBacklog& b) { b.rows[0].message_text = "A message of another length"; }},
+        {"another window style", [](OrvainBacklog& b) { b.rows[1].window_style = 5; }},
+        {"larger text", [](OrvainBacklog&) { set_text_scale(1.5f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawFixture d(3);
+        d.draw();
+        c.change(d.page());
+        const auto& items = d.draw();
+        const OrvainBacklog& b = d.page();
+        const float a = b.list_alpha, dx = -300 * (1 - a) * (1 - a);
+        std::vector<render::DrawItem> expected;
+        for (int32_t i = 0; i < OrvainBacklog::kSlots; ++i) {
+            const int32_t v = b.row_cache[size_t(i)].row, y = 440 - (116 * v + b.scroll_offset + 116);
+            if (v < 0 || v >= int32_t(b.rows.size()) || y <= -116 || y >= 448) continue;
+            const auto text =
+                d.game().backlog_row_draw_items(d.renderer(), b.rows[size_t(v)], uint64_t(i), 55 + dx, float(y) + 18, a);
+            expected.insert(expected.end(), text.begin(), text.end());
+        }
+        set_text_scale(1.0f);
+        ASSERT_FALSE(expected.empty());
+        const auto last_frame =
+            std::find_if(items.rbegin(), items.rend(), [](const auto& i) { return labelled(i, part(69)); });
+        ASSERT_NE(last_frame, items.rend());
+        const auto after = last_frame.base();
+        ASSERT_GE(size_t(items.end() - after), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const render::DrawItem& got = after[ptrdiff_t(i)];
+            EXPECT_EQ(got.texture, expected[i].texture) << i;
+            EXPECT_EQ(got.corners, expected[i].corners) << i;
+            EXPECT_EQ(got.uvs, expected[i].uvs) << i;
+            EXPECT_EQ(got.color, expected[i].color) << i;
+        }
+        // The item after the texts is no glyph of them.
+        if (size_t(items.end() - after) > expected.size()) {
+            EXPECT_NE(after[ptrdiff_t(expected.size())].texture, expected.back().texture);
+        }
     }
 }
 

@@ -6,9 +6,11 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "game/model/backlog.hpp"
+#include "game/model/backlog_draw.hpp"
 #include "ui/model/screens_forward.hpp"
 
 namespace ostrel::ui {
@@ -35,11 +37,30 @@ struct OrvainBacklogSlot {
     bool has_voice = false;
 };
 
+// The text of a slot's row as the drawing last laid it out, kept while the slot shows
+// the same row and message at the same place in the same language and text scale.
+struct OrvainBacklogRowText {
+    struct Key {
+        int32_t row = -1;
+        int32_t window_style = 0;
+        uint64_t language = 0;
+        float text_scale = 0;
+        float x = 0, y = 0;
+        bool operator==(const Key&) const = default;
+    };
+    bool laid_out = false;
+    Key key{};
+    std::string message;  // the row's text as it was laid out
+    bool styled = false;  // drawn with the bubble fonts
+    game::BacklogTextLayout layout;
+};
+
 struct OrvainBacklog {
     static constexpr int32_t kSlots = 8;
 
     std::vector<game::BacklogRow> rows;  // rebuilt on every open
     std::array<OrvainBacklogSlot, kSlots> row_cache{};
+    std::array<OrvainBacklogRowText, kSlots> row_texts{};  // dropped on every open
     uint64_t jump_key = 0;  // the row whose jump prompt shows
     OrvainBacklogState backlog_state = OrvainBacklogState::Closed;
     float list_alpha = 0;

@@ -359,6 +359,7 @@ void OrvainBacklog::open(Ui& ui, game::Game& game, render::Renderer& renderer) {
     OrvainBacklog& b = o.backlog;
     b.backlog_wheel = 0;
     b.rows = game.backlog_summary();
+    for (OrvainBacklogRowText& t : b.row_texts) t.laid_out = false;
     b.backlog_state = State::Starting;
     b.list_alpha = 0;
     if (ui.touch.position[1] >= kPointerLimitY) {

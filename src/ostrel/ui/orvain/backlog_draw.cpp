@@ -5,8 +5,12 @@
 #include <array>
 #include <iterator>
 #include <optional>
+#include <string>
 
+#include "assets/asset_store.hpp"
 #include "game/game.hpp"
+#include "game/model/backlog_draw.hpp"
+#include "linebreak/text_globals.hpp"
 #include "ui/draw_quad.hpp"
 #include "ui/orvain/backlog.hpp"
 #include "ui/orvain/control_help.hpp"
@@ -30,6 +34,8 @@ constexpr std::array<float, 2> kRowScale{0.29688f, 0.49778f}, kPromptScale{0.403
 constexpr OrvainSource kRowSource{32, 8, 1754, 270}, kSelectedRowSource{32, 288, 1754, 550};
 constexpr OrvainSource kVoiceSource{16, 32, 87, 95}, kSelectedVoiceSource{112, 32, 183, 95};
 constexpr OrvainSource kTrackSource{0, 0, 44, 944}, kThumbSource{44, 8, 72, 160};
+// Rows of more lines than this are laid out in the compact style.
+constexpr int32_t kMaxNormalLines = 4;
 // The controller-help layout of the page.
 constexpr uint32_t kHelpLayout = 5;
 
@@ -46,6 +52,32 @@ OrvainDrawContext with(OrvainDrawContext ctx, float alpha, std::array<float, 2> 
     ctx.tint[3] = alpha;
     ctx.part_scale = scale;
     return ctx;
+}
+
+// The text of slot i's row v at (x, y), laid out as `Game::backlog_row_draw_items` lays
+// it out; the layout is kept in the slot and taken again while nothing it depends on
+// changed, so a steady page only turns it into glyph items.
+void draw_row_text(OrvainBacklog& b, game::Game& game, render::Renderer& renderer,
+                   std::vector<render::DrawItem>& items, int32_t i, int32_t v, float x, float y, float alpha) {
+    const game::BacklogRow& row = b.rows[size_t(v)];
+    OrvainBacklogRowText& t = b.row_texts[size_t(i)];
+    const OrvainBacklogRowText::Key key{v, row.window_style, game.assets->language, text_scale(), x, y};
+    if (!t.laid_out || !(t.key == key) || t.message != row.message_text) {
+        const bool framed = row.window_style > 2;
+        const bool en = game.english_text();
+        const float width = game::backlog_row_width(game.window_style_source(), row.window_style);
+        const std::string text = game.expand_script_text(row.message_text);
+        const uint8_t marker = game.entry_marker_state(game::kBacklogRowMarkerKey + uint64_t(i), text);
+        t.layout = game.layout_backlog_text(text, game::backlog_text_style(false, en, width, framed, marker), x, y);
+        if (t.layout.line_count > kMaxNormalLines)
+            t.layout = game.layout_backlog_text(text, game::backlog_text_style(true, en, width, framed, marker), x, y);
+        t.styled = marker != 2 || framed;
+        t.message = row.message_text;
+        t.key = key;
+        t.laid_out = true;
+    }
+    std::vector<render::DrawItem> text = game.backlog_text_draw_items(renderer, t.layout, t.styled, t.message, alpha, -1);
+    items.insert(items.end(), std::make_move_iterator(text.begin()), std::make_move_iterator(text.end()));
 }
 
 void place(OrvainObjList& list, int32_t index, float x, float y) {
@@ -88,9 +120,7 @@ void OrvainBacklog::draw(Ui& ui, game::Game& game, render::Renderer& renderer, s
     for (int32_t i = 0; i < kSlots; ++i) {
         const int32_t v = b.row_cache[size_t(i)].row;
         if (!visible[size_t(i)] || v < 0 || size_t(v) >= b.rows.size()) continue;
-        std::vector<render::DrawItem> text =
-            game.backlog_row_draw_items(renderer, b.rows[size_t(v)], uint64_t(i), 55 + dx, y[size_t(i)] + 18, a);
-        items.insert(items.end(), std::make_move_iterator(text.begin()), std::make_move_iterator(text.end()));
+        draw_row_text(b, game, renderer, items, i, v, 55 + dx, y[size_t(i)] + 18, a);
     }
 
     for (int32_t i = 0; i < kSlots; ++i)
