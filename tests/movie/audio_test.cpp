@@ -2,6 +2,7 @@
 
 #include "../audio/audio_test_util.hpp"
 #include "movie/audio.hpp"
+#include "movie/decoder.hpp"
 #include "movie_test_util.hpp"
 #include "testing/movie_fixture.hpp"
 
@@ -23,7 +24,7 @@ std::string sound_movie(const char* name, uint32_t channels, uint32_t rate, uint
 
 MovieAudio decode(const std::string& path, bool cancelled = false) {
     std::atomic<bool> cancel{cancelled};
-    return movie_decode_aac_track(path, cancel);
+    return movie_decode_aac_track(path, cancel, movie_decoding_epoch());
 }
 
 TEST(MovieAudio, MonoTrackIsCopiedToBothSides) {
@@ -71,6 +72,19 @@ TEST(MovieAudio, NoSoundAndErrors) {
     sound.entry_type = testing::mp4_fourcc("mp4a");  // no esds: no configuration, no rate
     const auto bare = test::scratch_file("bare.mp4", testing::write_mp4({test::fake_video(2), sound}));
     EXPECT_EQ(std::get<Error>(decode(bare)).message(), "AAC sample rate missing");
+}
+
+// The engine's stop ends the sound decode of a movie started before it, as it ends the
+// codec threads; a movie started after the stop decodes its sound as usual.
+TEST(MovieAudio, TheEnginesStopEndsTheDecodeOfAnEarlierMovie) {
+    const std::string path = sound_movie("stopped.mp4", 2, 48000, 30);
+    std::atomic<bool> cancel{false};
+    const uint64_t started = movie_decoding_epoch();
+    ASSERT_TRUE(stop_movie_decoding(std::chrono::seconds(10)));
+    EXPECT_TRUE(std::holds_alternative<NoSound>(movie_decode_aac_track(path, cancel, started)));
+    MovieAudio later = movie_decode_aac_track(path, cancel, movie_decoding_epoch());
+    ASSERT_TRUE(std::holds_alternative<audio::DecodedSound>(later));
+    EXPECT_GT(std::get<audio::DecodedSound>(later).frames.size(), 40000u);
 }
 
 }  // namespace

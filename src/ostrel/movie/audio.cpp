@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+#include "movie/decoder.hpp"
 #include "movie/mp4.hpp"
 
 namespace ostrel::movie {
@@ -74,8 +75,10 @@ Result<void> take_frames(AacDecoder& d, std::vector<audio::StereoFrame>& out, ui
 
 }  // namespace
 
-MovieAudio movie_decode_aac_track(const std::string& path, const std::atomic<bool>& cancel) {
-    if (cancel.load()) return NoSound{};
+MovieAudio movie_decode_aac_track(const std::string& path, const std::atomic<bool>& cancel, uint64_t epoch) {
+    // The engine's stop ends this thread as it ends the codec threads: at the next packet.
+    auto given_up = [&] { return cancel.load() || movie_decoding_stopped(epoch); };
+    if (given_up()) return NoSound{};
     auto opened = movie_open_mp4(path);
     if (!opened) return std::move(opened.error());
     if (!opened->sound) return NoSound{};
@@ -101,7 +104,7 @@ MovieAudio movie_decode_aac_track(const std::string& path, const std::atomic<boo
     sound.rate = rate;
     TrackSampleCursor cursor = *opened->sound;
     for (;;) {
-        if (cancel.load()) return NoSound{};
+        if (given_up()) return NoSound{};
         auto sample = mp4_read_sample_locked(cursor);
         if (!sample) return std::move(sample.error());
         if (!*sample) break;

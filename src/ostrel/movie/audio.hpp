@@ -20,7 +20,8 @@ struct NoSound {};
 // The one message of the audio channel.
 using MovieAudio = std::variant<audio::DecodedSound, NoSound, Error>;
 
-// Decodes the movie's sound track; gives up with no sound once `cancel` is set.
-MovieAudio movie_decode_aac_track(const std::string& path, const std::atomic<bool>& cancel);
+// Decodes the movie's sound track; gives up with no sound once `cancel` is set or the
+// movie threads were stopped after `epoch` (movie_decoding_epoch() when the movie started).
+MovieAudio movie_decode_aac_track(const std::string& path, const std::atomic<bool>& cancel, uint64_t epoch);
 
 }  // namespace ostrel::movie

@@ -103,10 +103,11 @@ void MoviePlayer::start_audio() {
     if (auto previous = std::exchange(audio_cancel, nullptr)) previous->store(true);
     auto [tx, rx] = make_channel<MovieAudio>(1);
     auto cancel = std::make_shared<std::atomic<bool>>(false);
-    auto spawned = spawn_background("ostrel-movie-audio", [tx = std::move(tx), file = path, cancel]() mutable {
+    auto spawned = spawn_background("ostrel-movie-audio", [tx = std::move(tx), file = path, cancel,
+                                                           epoch = movie_decoding_epoch()]() mutable {
         MovieAudio result = NoSound{};
         try {
-            result = movie_decode_aac_track(file, *cancel);
+            result = movie_decode_aac_track(file, *cancel, epoch);
         } catch (const std::exception& e) {
             result = Error(e.what());
         }
