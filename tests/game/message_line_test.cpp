@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "audio/decoded_sound.hpp"
 #include "base/log.hpp"
 #include "game_fixture.hpp"
 #include "sound/sound_system.hpp"
 #include "testing/fixtures.hpp"
+#include "text/text_lists.hpp"
 
 namespace ostrel::game::test {
 namespace {
@@ -202,6 +205,59 @@ TEST(MessageLine, AppendedText) {
     EXPECT_GT(f.page().page_glyphs.size(), before);
     EXPECT_EQ(f.page().last_line_origin.y, origin.y) << "laid out again from the line's own start";
     EXPECT_EQ(f.page().last_line_origin.cursor_x, origin.cursor_x);
+}
+
+// The font passes keep what they learnt of earlier lines between added lines; the list
+// flags and the carried request kind must stay those of one pass over the whole page.
+// Random pages of mixed Japanese and English with ruby, line breaks, font spans and
+// the shift controls, lines added and appended, on both titles.
+TEST(MessageLine, PageFontPassesMatchOneWholePagePass) {
+    const char* const pieces[] = {"The wind ", "in the old house ", "風が", "古い家で", "<風|かぜ>", "<家|いえ>", "^",
+                                  "@n", "@g", "@h", "\x14", "\x15", "\x18", "歌った。", "quiet song, ", "A1 b2 ", "\f"};
+    for (const unsigned variant : {0u, 2u}) {
+        SCOPED_TRACE(variant);
+        PageFixture f(variant);
+        Game& g = *f.game;
+        std::mt19937 rng(1234 + variant);
+        size_t compared = 0;
+        for (int step = 0; step < 120; ++step) {
+            std::string line;
+            const int count = 1 + int(rng() % 5);
+            for (int i = 0; i < count; ++i) {
+                line += pieces[rng() % std::size(pieces)];
+            }
+            if (f.page().page_lines.size() >= 3) g.clear_message_page(rng() % 2 == 0);
+            const bool append = !f.page().page_lines.empty() && rng() % 4 == 0;
+            const size_t lines_before = f.page().page_lines.size();
+            const uint64_t serial = f.page().message_serial;
+            const uint8_t kind_before = f.page().text_style_state;
+            const std::string last_before = lines_before ? f.page().page_lines.back() : std::string();
+            if (append)
+                g.append_message_text(line, false);
+            else
+                g.add_message_line(line, false);
+            const size_t lines_after = f.page().page_lines.size();
+            if (f.page().message_serial != serial || lines_after != lines_before + (append ? 0 : 1)) continue;
+            if (append && f.page().page_lines.back() == last_before) continue;  // refused
+
+            const text::FontSet& set = g.message_font_set();
+            std::vector<text::TextTokens> lists;
+            for (size_t i = 0; i < lines_after; ++i)
+                lists.emplace_back(f.page().parsed_lines[i].tokens);
+            uint8_t kind = kind_before;
+            text::text_list_base_kinds(kind, set, lists, true);
+            std::vector<size_t> starts;
+            for (const RevealRecord& r : f.page().reveal_records) starts.push_back(size_t(r.start));
+            std::vector<text::LaidGlyph> expected = f.page().page_glyphs;
+            text::mark_text_list_glyphs(kind, set, lists, expected, g.message_layout_metrics().size, starts, true);
+            ASSERT_EQ(kind, f.page().text_style_state) << line;
+            ASSERT_EQ(expected.size(), f.page().page_glyphs.size());
+            for (size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ(expected[i].list_flag, f.page().page_glyphs[i].list_flag) << line << " glyph " << i;
+            ++compared;
+        }
+        EXPECT_GT(compared, 60u);
+    }
 }
 
 TEST(MessageLine, SeedGlyphMotion) {

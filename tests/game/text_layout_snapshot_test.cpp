@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 #include "game/message/text_layout_snapshot.hpp"
 #include "game_fixture.hpp"
 #include "testing/fixtures.hpp"
 #include "text/text_layout.hpp"
+#include "game/model/settings_access.hpp"
+#include "globals/engine_globals.hpp"
+#include "text/laid_glyph.hpp"
 
 namespace ostrel::game::test {
 namespace {
@@ -104,6 +110,110 @@ TEST(TextLayoutSnapshot, LinesEndingInKDimWithTheLineThatEndsTheSentence) {
     EXPECT_FLOAT_EQ(dims[0], 1 - 0.60784316f);
     EXPECT_FLOAT_EQ(dims[1], 1 - 0.25f * 0.60784316f);
     EXPECT_FLOAT_EQ(dims[2], 1 - 0.25f * 0.60784316f);
+}
+
+// The dialogue blocks of a page, built the plain way: every glyph's text and width read
+// from the font set, one block per line with its dimming.
+std::vector<text::TextLayoutBlock> plain_dialogue_blocks(const Game& g) {
+    const MessagePage& page = g.message;
+    std::vector<text::TextLayoutBlock> blocks;
+    const float A = page.window_alpha * std::clamp((0.5f - page.window_fade) * 2.0f, 0.0f, 1.0f);
+    const std::vector<float> dims = g.line_dim_factors();
+    const text::FontSet& set = g.message_font_set();
+    const FontMetricGlobals metrics = font_metric_globals();
+    const float ascent = float(metrics.message_font_ascent), height = float(metrics.message_font_height);
+    const auto [wx, wy] = g.message_window_offset();
+    const auto second = g.second_window_offset();
+    const bool gradual = settings::reveal_animation(g.settings, g.second_title());
+    const size_t n = page.reveal_records.size();
+    for (size_t line = 0; line < n; ++line) {
+        const size_t b = page.reveal_records[line].start;
+        const size_t e = line + 1 < n ? page.reveal_records[line + 1].start : page.page_glyphs.size();
+        const float a_q = std::floor(A * dims[line] * 255.0f) / 255.0f;
+        std::string out;
+        std::vector<text::TextLayoutCluster> clusters;
+        std::optional<float> prev_y;
+        std::string prev_text;
+        const auto alnum = [](const std::string& t) { return t.size() == 1 && std::isalnum(uint8_t(t[0])); };
+        for (size_t i = b; i < e; ++i) {
+            const text::LaidGlyph& gl = page.page_glyphs[i];
+            if (gl.list_flag != 0) continue;
+            float amount = std::clamp(page.reveal_cursor - float(gl.sequence), 0.0f, 1.0f);
+            if (amount > 0 && !gradual) amount = 1;
+            if (amount <= 0 || amount * a_q * A * 255.0f < 1.0f) continue;
+            float x = gl.x + wx * 3.0f, y = gl.y + wy * 2.4107143f;
+            if (second && line + 1 == n) x += second->first, y += second->second;
+            if (gl.outline == 1) {
+                x += gl.outline_metrics[0] * std::sin(gl.phase_a);
+                y += gl.outline_metrics[1] * std::sin(gl.phase_b);
+            }
+            const std::string t = text::glyph_display_text(gl);
+            const float top = y - gl.size * (ascent + 1) / 40.0f;
+            const float w = set.bitmap_font && set.bitmap_font_glyph(char32_t(gl.code))
+                                ? float(set.bitmap_font->font.cell_width)
+                                : std::max(set.glyph_advance(char32_t(gl.code), gl.font_kind, gl.size) *
+                                               gl.width_factor * gl.scale,
+                                           1.0f);
+            const float h = std::max({gl.size * height / 40.0f, gl.size, 1.0f});
+            if (x >= 1920 || x + w <= 0 || top >= 1080 || top + h <= 0) continue;
+            if (prev_y && std::fabs(top - *prev_y) > gl.size * 0.5f && alnum(prev_text) && alnum(t)) out += '\n';
+            const uint32_t s = uint32_t(out.size());
+            out += t;
+            clusters.push_back({s, uint32_t(out.size()), x, top, w, h});
+            prev_y = top;
+            prev_text = t;
+        }
+        text::text_layout_make_block(blocks, "dialogue-" + std::to_string(line), text::TextLayoutRole::Dialogue,
+                                     text::TextLayoutWritingMode::Ltr, out, std::move(clusters));
+    }
+    return blocks;
+}
+
+// Random pages of mixed Japanese and English with ruby, line breaks, "@k" lines, wave
+// borders and the window offsets, partly revealed and dimmed: the published blocks are
+// those of the plain form, text and every cluster's rectangle.
+TEST(TextLayoutSnapshot, BlocksMatchThePlainFormOnRandomPages) {
+    const char* const pieces[] = {"The wind ", "in the old house ", "風が", "古い家で", "<風|かぜ>", "^", "@n",
+                                  "@a1", "@a0", "歌った。", "quiet song, ", "A1 b2 ", "word", "@k"};
+    SnapshotFixture f;
+    Game& g = *f.game;
+    std::mt19937 rng(77);
+    size_t blocks_seen = 0;
+    for (int page = 0; page < 40; ++page) {
+        g.clear_message_page(false);
+        const int lines = 1 + int(rng() % 4);
+        for (int l = 0; l < lines; ++l) {
+            std::string line;
+            for (int i = 0, count = 1 + int(rng() % 6); i < count; ++i) line += pieces[rng() % std::size(pieces)];
+            g.add_message_line(line, false);
+        }
+        for (RevealRecord& r : g.message.reveal_records) r.progress = float(rng() % 5) / 4.0f;
+        g.message.reveal_cursor = float(rng() % (g.message.layout_counter + 2));
+        g.message.window_alpha = rng() % 3 == 0 ? 0.5f : 1.0f;
+        g.vars.set("F1106", int32_t(rng() % 3) * 7);
+        g.vars.set("F1107", int32_t(rng() % 3) * 5);
+        g.advance_glyph_motion(float(rng() % 100));
+        g.text_layout_snapshot(true);
+        const std::vector<text::TextLayoutBlock> expected = plain_dialogue_blocks(g);
+        text::text_layout_read(*f.store, [&](uint64_t, bool, text::TextLayoutState& s) -> int32_t {
+            EXPECT_EQ(s.blocks.size(), expected.size());
+            for (size_t i = 0; i < std::min(s.blocks.size(), expected.size()); ++i) {
+                const text::TextLayoutBlock& got = s.blocks[i];
+                EXPECT_EQ(got.block_id, expected[i].block_id);
+                EXPECT_EQ(got.utf8_text, expected[i].utf8_text);
+                EXPECT_EQ(got.clusters.size(), expected[i].clusters.size());
+                for (size_t c = 0; c < std::min(got.clusters.size(), expected[i].clusters.size()); ++c) {
+                    const auto& a = got.clusters[c];
+                    const auto& b = expected[i].clusters[c];
+                    EXPECT_TRUE(a.s == b.s && a.e == b.e && a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h)
+                        << got.block_id << " cluster " << c;
+                }
+            }
+            blocks_seen += s.blocks.size();
+            return 0;
+        });
+    }
+    EXPECT_GT(blocks_seen, 40u);
 }
 
 TEST(TextLayoutSnapshot, RevealStatusAndMessageText) {

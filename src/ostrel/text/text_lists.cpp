@@ -284,36 +284,40 @@ std::vector<TextGlyphItem> collect_text_list_glyph_keys(uint8_t& kind, const Fon
     return items;
 }
 
+void mark_text_glyphs(const FontSet& set, const TextGlyphKeySet& keys, TextGlyphKeySet& previous,
+                      std::span<LaidGlyph> glyphs, float threshold, GlyphFontOrders& orders) {
+    TextGlyphKeySet drawable = std::move(previous);
+    previous.clear();
+    drawable.merge(keys);
+    for (LaidGlyph& glyph : glyphs) {
+        glyph.list_flag = 0;
+        if (glyph.is_run) continue;
+        const char32_t code = glyph.code;
+        // The bitmap font (or its alternate box) draws it.
+        if (set.bitmap_font && set.bitmap_font_has(code)) continue;
+        auto& order = orders[std::min<size_t>(glyph.font_kind, orders.size() - 1)];
+        if (!order) order = set.font_order(glyph.font_kind);
+        const auto [found, font] = set.first_font_with_glyph(code, *order);
+        if (!found) continue;
+        const TextGlyphKey key{uint8_t(glyph.size < threshold ? 1 : 0), set.kinds[font], glyph.code};
+        if (drawable.contains(key))
+            previous.insert(key);
+        else
+            glyph.list_flag = 1;
+    }
+}
+
 void mark_text_list_glyphs(uint8_t& kind, const FontSet& set, std::span<const TextTokens> texts,
                            std::span<LaidGlyph> glyphs, float threshold, std::span<const size_t> starts, bool wrap) {
     OSTREL_CHECK(starts.size() >= texts.size(), "text list of {} texts has {} glyph starts", texts.size(),
                  starts.size());
     const auto results = text_list_glyph_keys(kind, set, texts, wrap);
-    // Font orders by the laid glyph's font kind (0..3), built on first use.
-    std::array<std::optional<std::vector<size_t>>, 4> orders;
+    GlyphFontOrders orders;
     TextGlyphKeySet previous;
     for (size_t i = 0; i < texts.size(); ++i) {
-        TextGlyphKeySet drawable = std::move(previous);
-        previous.clear();
-        drawable.merge(results[i].keys);
         const size_t end = i + 1 < texts.size() ? std::min(glyphs.size(), starts[i + 1]) : glyphs.size();
-        for (size_t g = std::min(starts[i], end); g < end; ++g) {
-            LaidGlyph& glyph = glyphs[g];
-            glyph.list_flag = 0;
-            if (glyph.is_run) continue;
-            const char32_t code = glyph.code;
-            // The bitmap font (or its alternate box) draws it.
-            if (set.bitmap_font && set.bitmap_font_has(code)) continue;
-            auto& order = orders[std::min<size_t>(glyph.font_kind, orders.size() - 1)];
-            if (!order) order = set.font_order(glyph.font_kind);
-            const auto [found, font] = set.first_font_with_glyph(code, *order);
-            if (!found) continue;
-            const TextGlyphKey key{uint8_t(glyph.size < threshold ? 1 : 0), set.kinds[font], glyph.code};
-            if (drawable.contains(key))
-                previous.insert(key);
-            else
-                glyph.list_flag = 1;
-        }
+        const size_t begin = std::min(starts[i], end);
+        mark_text_glyphs(set, results[i].keys, previous, glyphs.subspan(begin, end - begin), threshold, orders);
     }
 }
 

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <span>
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <vector>
 
 #include "text/font_set.hpp"
@@ -91,6 +93,16 @@ std::vector<uint8_t> text_list_base_kinds(uint8_t& kind, const FontSet& set, std
 // The items of every text, text after text.
 std::vector<TextGlyphItem> collect_text_list_glyph_keys(uint8_t& kind, const FontSet& set,
                                                         std::span<const TextTokens> texts, bool wrap);
+
+// The font orders by laid glyph font kind (0..3) that marking looks glyphs up with,
+// built on first use.
+using GlyphFontOrders = std::array<std::optional<std::vector<size_t>>, 4>;
+
+// Sets the list_flag of one text's glyphs, `keys` being the text's own keys and
+// `previous` the keys the text before it drew; `previous` leaves as the keys this text
+// drew. The step mark_text_list_glyphs takes for each text.
+void mark_text_glyphs(const FontSet& set, const TextGlyphKeySet& keys, TextGlyphKeySet& previous,
+                      std::span<LaidGlyph> glyphs, float threshold, GlyphFontOrders& orders);
 
 // Sets each laid glyph's list_flag: 0 drawn, 1 hidden. Text i owns the glyphs from
 // starts[i] to starts[i + 1] (to the end for the last text); there must be one start

@@ -80,6 +80,7 @@ void Game::relay_page() {
     page.page_glyphs.clear();
     page.page_line_gaps.clear();
     page.page_line_kinds.clear();
+    page.style_memo.reset();
     page.replaying_lines = true;
     const bool waiting = page.message_waiting, visible = page.message_visible;
     const uint64_t position = page.message_command_position;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "assets/asset_store.hpp"
+#include "base/error.hpp"
 #include "base/log.hpp"
 #include "base/numeric.hpp"
 #include "game/game.hpp"
@@ -17,6 +18,7 @@
 #include "globals/engine_globals.hpp"
 #include "text/message_layout.hpp"
 #include "text/text_lists.hpp"
+#include "text/text_rules.hpp"
 
 namespace ostrel::game {
 namespace {
@@ -43,14 +45,55 @@ bool holds_page_break(std::span<const MarkupToken> tokens) {
                        [](const MarkupToken& t) { return t.get_if<MarkupToken::PageBreak>() != nullptr; });
 }
 
-// Views of the page lines' token lists, as the text-list passes take them, the last
-// line left out when `drop_last`.
-std::vector<text::TextTokens> token_views(const std::vector<ParsedLine>& lines, bool drop_last) {
-    std::vector<text::TextTokens> views;
-    views.reserve(lines.size() + 1);
-    const size_t n = drop_last && !lines.empty() ? lines.size() - 1 : lines.size();
-    for (size_t i = 0; i < n; ++i) views.emplace_back(lines[i].tokens);
-    return views;
+// The memo of the page's lines, dropped when the font set or the language it was read
+// under changed, and cut to its first `keep` lines.
+void sync_style_memo(PageStyleMemo& memo, const text::FontSet& set, size_t keep) {
+    const uint8_t language = uint8_t((text::is_english() ? 1 : 0) | (is_second_title() ? 2 : 0) |
+                                     (is_multi_language_edition() ? 4 : 0));
+    if (memo.font_set != &set || memo.language != language) {
+        memo.reset();
+        memo.font_set = &set;
+        memo.language = language;
+    }
+    if (memo.lines.size() > keep) memo.lines.resize(keep);
+}
+
+// Fills memo.views with the first `count` page lines' token lists.
+void fill_views(PageStyleMemo& memo, const std::vector<ParsedLine>& lines, size_t count) {
+    memo.views.clear();
+    for (size_t i = 0; i < count; ++i) memo.views.emplace_back(lines[i].tokens);
+}
+
+// The request kind line `line` leaves for an incoming kind, read once per kind.
+uint8_t memo_next_kind(const text::FontSet& set, text::TextTokens tokens, LineStyleMemo& line, uint8_t from) {
+    if (from >= line.next_kind.size()) return text::text_kinds(set, tokens, from).next_kind;
+    uint8_t& known = line.next_kind[from];
+    if (known == 0xFF) known = text::text_kinds(set, tokens, from).next_kind;
+    return known;
+}
+
+// The incoming request kind of each text once the page's list has settled (the list
+// wraps from its end back to its start), into memo.incoming; `kind` comes in as the
+// start and leaves as the kind the last text leaves in force. The same rounds as the
+// text-list passes, with each line's kinds read once for the whole page.
+void settle_kinds(uint8_t& kind, const text::FontSet& set, PageStyleMemo& memo) {
+    constexpr int kMaxRounds = 8;
+    const std::span<const text::TextTokens> texts = memo.views;
+    const bool wrap = texts.size() >= 2;
+    memo.incoming.assign(texts.size(), 0);
+    const auto next = [&](size_t i, uint8_t from) { return memo_next_kind(set, texts[i], memo.lines[i], from); };
+    for (int round = 0; round < kMaxRounds; ++round) {
+        const uint8_t start = kind;
+        uint8_t from = start;
+        if (wrap)
+            for (size_t i = 0; i < texts.size(); ++i) from = next(i, from);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            memo.incoming[i] = from;
+            from = next(i, from);
+        }
+        kind = from;
+        if (kind == start) break;
+    }
 }
 
 // The layout of a line's tokens. A game without message fonts keeps its lines' texts but
@@ -108,14 +151,18 @@ bool Game::check_message_text(std::span<const MarkupToken> tokens, std::string_v
 }
 
 uint8_t Game::line_style(std::span<const MarkupToken> tokens, bool replacing_last) {
-    if (message_font_set().font_count() == 0) return message.text_style_state;
-    std::vector<text::TextTokens> lists = token_views(parse_page_lines(), replacing_last);
-    const uint64_t line_index = lists.size();
-    lists.push_back(tokens);
     const text::FontSet& set = message_font_set();
+    if (set.font_count() == 0) return message.text_style_state;
+    const std::vector<ParsedLine>& parsed = parse_page_lines();
+    const size_t line_index = replacing_last && !parsed.empty() ? parsed.size() - 1 : parsed.size();
+    PageStyleMemo& memo = message.style_memo;
+    sync_style_memo(memo, set, line_index);
+    memo.lines.resize(line_index + 1);
+    fill_views(memo, parsed, line_index);
+    memo.views.push_back(tokens);
     uint8_t kind = message.text_style_state;
-    const std::vector<uint8_t> bases = text::text_list_base_kinds(kind, set, lists, true);
-    const uint8_t result = bases.empty() ? 0 : bases.back();
+    settle_kinds(kind, set, memo);
+    const uint8_t result = text::text_kinds(set, tokens, memo.incoming.back()).base_kind;
     const bool g_kind = multi_language_edition() && holds_g_span(tokens);
     const text::TextGlyphKeys keys = text::text_glyph_keys(set, tokens, g_kind ? 1 : kind);
     GlyphWarmup warmup{line_index, {}};
@@ -127,15 +174,48 @@ uint8_t Game::line_style(std::span<const MarkupToken> tokens, bool replacing_las
     return result;
 }
 
+// Marks the list flags line by line. A line keeps the flags it has while it and every
+// line before it are read with the incoming kinds they were marked with: a line's flags
+// depend only on its own glyphs, its incoming kind and the keys the line before it drew.
 void Game::refresh_page_fonts(float font_size) {
-    if (message_font_set().font_count() == 0) return;
-    const std::vector<text::TextTokens> lists = token_views(parse_page_lines(), false);
-    std::vector<size_t> starts;
-    starts.reserve(message.reveal_records.size());
-    for (const RevealRecord& r : message.reveal_records) starts.push_back(size_t(r.start));
+    const text::FontSet& set = message_font_set();
+    if (set.font_count() == 0) return;
+    const std::vector<ParsedLine>& parsed = parse_page_lines();
+    const size_t n = parsed.size();
+    std::vector<text::LaidGlyph>& glyphs = message.page_glyphs;
+    const std::vector<RevealRecord>& records = message.reveal_records;
+    OSTREL_CHECK(records.size() >= n, "message page of {} lines has {} reveal records", n, records.size());
+    PageStyleMemo& memo = message.style_memo;
+    sync_style_memo(memo, set, n);
+    if (memo.threshold != font_size) {
+        for (LineStyleMemo& line : memo.lines) line.marked_with = 0xFF;
+        memo.threshold = font_size;
+    }
+    memo.lines.resize(n);
+    fill_views(memo, parsed, n);
     uint8_t kind = message.text_style_state;
-    text::mark_text_list_glyphs(kind, message_font_set(), lists, message.page_glyphs, font_size, starts,
-                                true);
+    settle_kinds(kind, set, memo);
+
+    size_t first = 0;
+    while (first < n && memo.lines[first].marked_with == memo.incoming[first]) ++first;
+    // The keys entering a line are kept with it, not with the line before: the line
+    // before the first one to mark is marked again to learn the keys it leaves.
+    if (first > 0) --first;
+    text::TextGlyphKeySet previous;
+    if (first < n) previous = memo.lines[first].previous;
+    text::GlyphFontOrders orders;
+    for (size_t i = first; i < n; ++i) {
+        LineStyleMemo& line = memo.lines[i];
+        if (line.marked_with != memo.incoming[i]) {
+            line.keys = text::text_glyph_keys(set, memo.views[i], memo.incoming[i]).keys;
+            line.marked_with = memo.incoming[i];
+        }
+        line.previous = previous;
+        const size_t end = i + 1 < n ? std::min<size_t>(glyphs.size(), records[i + 1].start) : glyphs.size();
+        const size_t begin = std::min<size_t>(records[i].start, end);
+        text::mark_text_glyphs(set, line.keys, previous, std::span(glyphs).subspan(begin, end - begin), font_size,
+                               orders);
+    }
     message.text_style_state = kind;
 }
 

@@ -30,6 +30,7 @@ void Game::clear_message_page(bool keep) {
     m.page_line_gaps.clear();
     m.reveal_records.clear();
     m.page_line_kinds.clear();
+    m.style_memo.reset();
     m.pending_shift = {};
     m.layout_counter = 0;
     m.reveal_cursor = 0;

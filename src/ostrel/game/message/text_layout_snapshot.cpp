@@ -5,6 +5,7 @@
 #include "game/message/text_layout_snapshot.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "game/game.hpp"
@@ -32,33 +33,70 @@ bool ascii_alnum(std::string_view s) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// The widths of the glyphs met in one snapshot: a page repeats few characters, and the
+// font set's look-up of each goes through its fallback chain and advance map.
+class GlyphWidths {
+public:
+    explicit GlyphWidths(const text::FontSet& set) : set_(set) {}
+    // The glyph's cell width in the bitmap font, or its advance (before its width factor
+    // and scale) in the outline fonts.
+    float base_width(const text::LaidGlyph& g) {
+        Entry& e = entries_[(g.code * 31u + g.font_kind) % kEntries];
+        if (!(e.used && e.code == g.code && e.font_kind == g.font_kind && e.size == g.size)) {
+            e.used = true;
+            e.code = g.code;
+            e.font_kind = g.font_kind;
+            e.size = g.size;
+            e.bitmap = set_.bitmap_font && set_.bitmap_font_glyph(char32_t(g.code));
+            e.width = e.bitmap ? float(set_.bitmap_font->font.cell_width)
+                               : set_.glyph_advance(char32_t(g.code), g.font_kind, g.size);
+        }
+        return e.bitmap ? e.width : std::max(e.width * g.width_factor * g.scale, 1.0f);
+    }
+
+private:
+    struct Entry {
+        bool used = false;
+        bool bitmap = false;
+        uint8_t font_kind = 0;
+        uint32_t code = 0;
+        float size = 0;
+        float width = 0;
+    };
+    static constexpr size_t kEntries = 64;
+    const text::FontSet& set_;
+    std::array<Entry, kEntries> entries_{};
+};
+
 // The text of one block and its clusters, glyph by glyph.
 struct BlockText {
     std::string text;
     std::vector<text::TextLayoutCluster> clusters;
     std::optional<float> prev_y;
-    std::string prev_text;
+    bool prev_alnum = false;
+
+    // Room for `glyphs` glyphs of up to three bytes each.
+    void reserve(size_t glyphs) {
+        text.reserve(glyphs * 3);
+        clusters.reserve(glyphs);
+    }
 
     // A glyph at pen position (x, y), `ascent` and `height` being its font set's line
     // metrics at size 40; skipped when its rectangle lies off the canvas.
-    void add(const text::FontSet& set, const text::LaidGlyph& g, float x, float y, float ascent, float height) {
-        const std::string glyph_text = text::glyph_display_text(g);
+    void add(GlyphWidths& widths, const text::LaidGlyph& g, float x, float y, float ascent, float height) {
         const float top = y - g.size * (ascent + 1) / 40.0f;
-        float w;
-        if (set.bitmap_font && set.bitmap_font_glyph(char32_t(g.code)))
-            w = float(set.bitmap_font->font.cell_width);
-        else
-            w = std::max(set.glyph_advance(char32_t(g.code), g.font_kind, g.size) * g.width_factor * g.scale, 1.0f);
+        const float w = widths.base_width(g);
         const float h = std::max({g.size * height / 40.0f, g.size, 1.0f});
         if (x >= float(kCanvasWidth) || x + w <= 0 || top >= float(kCanvasHeight) || top + h <= 0) return;
+        const std::string glyph_text = text::glyph_display_text(g);
+        const bool alnum = ascii_alnum(glyph_text);
         // A Latin word broken across lines keeps its parts apart.
-        if (prev_y && std::fabs(top - *prev_y) > g.size * 0.5f && ascii_alnum(prev_text) && ascii_alnum(glyph_text))
-            text += '\n';
+        if (prev_y && std::fabs(top - *prev_y) > g.size * 0.5f && prev_alnum && alnum) text += '\n';
         const uint32_t s = uint32_t(text.size());
         text += glyph_text;
         clusters.push_back({s, uint32_t(text.size()), x, top, w, h});
         prev_y = top;
-        prev_text = glyph_text;
+        prev_alnum = alnum;
     }
 };
 
@@ -77,12 +115,13 @@ void append_choice_blocks(const Game& game, float window_alpha, std::vector<text
         const auto [dx, dy] = origins[i];
         const float revealed = i < c.reveal.size() ? c.reveal[i] : 0.0f;
         BlockText block;
+        GlyphWidths widths(game.fonts);
         for (const text::LaidGlyph& g : c.option_glyphs[i]) {
             if (g.list_flag != 0) continue;
             float amount = std::clamp(revealed - float(g.sequence), 0.0f, 1.0f);
             if (amount > 0 && !gradual) amount = 1;
             if (amount <= 0) continue;
-            block.add(game.fonts, g, g.x + dx, g.y + dy, ascent, height);
+            block.add(widths, g, g.x + dx, g.y + dy, ascent, height);
         }
         if (block.text.empty()) continue;
         text::text_layout_make_block(blocks, fmt::format("choice-{}", i), text::TextLayoutRole::Choice,
@@ -131,25 +170,8 @@ void Game::append_dialogue_blocks(std::vector<text::TextLayoutBlock>& blocks) co
     const MessagePage& page = message;
     const float A = page.window_alpha * std::clamp((0.5f - page.window_fade) * 2.0f, 0.0f, 1.0f);
     if (!(A * A > 0)) return;
-    const std::vector<float> dims = line_dim_factors();
-
-    // Line ranges of the page's glyphs; one range when the page has no records.
-    struct Range {
-        size_t line, begin, end;
-    };
-    std::vector<Range> ranges;
-    const size_t count = page.page_glyphs.size();
-    if (page.reveal_records.empty()) {
-        ranges.push_back({0, 0, count});
-    } else {
-        for (size_t i = 0; i < page.reveal_records.size(); ++i) {
-            const size_t b = std::min<size_t>(page.reveal_records[i].start, count);
-            const size_t e = i + 1 < page.reveal_records.size()
-                                 ? std::min<size_t>(page.reveal_records[i + 1].start, count)
-                                 : count;
-            if (b < e) ranges.push_back({i, b, e});
-        }
-    }
+    const auto& records = page.reveal_records;
+    const bool undimmed = !second_title() && second_window_style();
 
     const text::FontSet& set = message_font_set();
     const FontMetricGlobals metrics = font_metric_globals();
@@ -159,13 +181,29 @@ void Game::append_dialogue_blocks(std::vector<text::TextLayoutBlock>& blocks) co
     const auto [wx, wy] = message_window_offset();
     const std::optional<std::pair<float, float>> second = second_window_offset();
     const bool gradual = settings::reveal_animation(settings, second_title());
-    const size_t last_line = page.reveal_records.empty() ? 0 : page.reveal_records.size() - 1;
+    const size_t last_line = records.empty() ? 0 : records.size() - 1;
+    GlyphWidths widths(set);
 
-    for (const Range& r : ranges) {
-        const float a = A * (r.line < dims.size() ? dims[r.line] : 1.0f);
+    // One block per line, over the line's glyphs; one line of all glyphs when the page
+    // has no records.
+    const size_t count = page.page_glyphs.size();
+    const size_t lines = records.empty() ? 1 : records.size();
+    for (size_t line = 0; line < lines; ++line) {
+        const size_t begin = records.empty() ? 0 : std::min<size_t>(records[line].start, count);
+        const size_t end = line + 1 < records.size() ? std::min<size_t>(records[line + 1].start, count) : count;
+        if (!(begin < end)) continue;
+        // The line's dimming is that of the line ending its "@k" chain (see line_dim_factors).
+        float dim = 1.0f;
+        if (!records.empty() && !undimmed) {
+            size_t j = line;
+            while (j + 1 < records.size() && records[j].ends_with_k) ++j;
+            dim = 1.0f - records[j].progress * kDimDepth;
+        }
+        const float a = A * dim;
         const float a_q = std::floor(a * 255.0f) / 255.0f;
         BlockText block;
-        for (size_t i = r.begin; i < r.end; ++i) {
+        block.reserve(end - begin);
+        for (size_t i = begin; i < end; ++i) {
             const text::LaidGlyph& g = page.page_glyphs[i];
             if (g.list_flag != 0) continue;
             float amount = std::clamp(page.reveal_cursor - float(g.sequence), 0.0f, 1.0f);
@@ -173,7 +211,7 @@ void Game::append_dialogue_blocks(std::vector<text::TextLayoutBlock>& blocks) co
             if (amount <= 0 || amount * a_q * A * 255.0f < 1.0f) continue;
             float x = g.x + wx * kLayoutScaleX;
             float y = g.y + wy * kLayoutScaleY;
-            if (second && r.line == last_line) {
+            if (second && line == last_line) {
                 x += second->first;
                 y += second->second;
             }
@@ -181,10 +219,12 @@ void Game::append_dialogue_blocks(std::vector<text::TextLayoutBlock>& blocks) co
                 x += g.outline_metrics[0] * std::sin(g.phase_a);
                 y += g.outline_metrics[1] * std::sin(g.phase_b);
             }
-            block.add(set, g, x, y, ascent, height);
+            block.add(widths, g, x, y, ascent, height);
         }
         if (block.text.empty()) continue;
-        text::text_layout_make_block(blocks, fmt::format("dialogue-{}", r.line), text::TextLayoutRole::Dialogue,
+        char id[32];
+        const auto written = fmt::format_to_n(id, sizeof id, "dialogue-{}", line);
+        text::text_layout_make_block(blocks, std::string_view(id, written.size), text::TextLayoutRole::Dialogue,
                                      text::TextLayoutWritingMode::Ltr, block.text, std::move(block.clusters));
     }
 }

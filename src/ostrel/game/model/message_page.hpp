@@ -5,6 +5,7 @@
 // hide fade and glyph motion clock. `Game` keeps one; the operations that change it are
 // members of `Game` (game/message/line.cpp, page.cpp).
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "text/laid_glyph.hpp"
 #include "text/markup.hpp"
+#include "text/text_lists.hpp"
 
 namespace ostrel::game {
 
@@ -83,6 +85,31 @@ struct ParsedLine {
     std::vector<text::MarkupToken> tokens;
 };
 
+// What the font passes over the page learnt of each line, so that adding a line reads
+// only that line again. `next_kind[k]` is the request kind the line leaves for an
+// incoming kind k (0xFF: not read yet); `marked_with` is the incoming kind its glyphs'
+// list flags were set with (0xFF: not set), `keys` the glyphs it keys with that kind and
+// `previous` the drawn keys of the line before it.
+struct LineStyleMemo {
+    std::array<uint8_t, 4> next_kind{0xFF, 0xFF, 0xFF, 0xFF};
+    uint8_t marked_with = 0xFF;
+    text::TextGlyphKeySet keys;
+    text::TextGlyphKeySet previous;
+};
+
+// The memo of the page's lines and what it was read under; dropped when any of these
+// change or the page's lines are replaced.
+struct PageStyleMemo {
+    std::vector<LineStyleMemo> lines;
+    const void* font_set = nullptr;
+    float threshold = 0;
+    uint8_t language = 0;  // english, second title and multi-language edition flags
+    // Scratch of the passes, kept for its storage.
+    std::vector<uint8_t> incoming;
+    std::vector<text::TextTokens> views;
+    void reset() { lines.clear(); }
+};
+
 struct MessagePage {
     // ---- the lines on the page
     std::vector<std::string> page_lines;   // as the script gave them (before "$" expansion)
@@ -108,6 +135,7 @@ struct MessagePage {
     bool replaying_lines = false;  // a language change lays the page out again
     uint8_t text_style_state = 2;  // the font request kind carried from text to text
     std::vector<GlyphWarmup> pending_glyph_warmups;
+    PageStyleMemo style_memo;
 
     // ---- visibility and wait
     bool message_visible = false;
