@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "base/numeric.hpp"
+#include "game/backlog/backlog_row_layout.hpp"
 #include "game/game.hpp"
 #include "game/model/message_layers.hpp"
 #include "game/model/settings_access.hpp"
@@ -102,19 +103,27 @@ BacklogTextStyle backlog_text_style(bool compact, bool english, float width, boo
     return s;
 }
 
-std::vector<render::DrawItem> Game::backlog_row_draw_items(render::Renderer& renderer, const BacklogRow& row,
-                                                           uint64_t row_index, float x, float y, float alpha) {
+BacklogTextLayout backlog_row_layout(Game& game, const BacklogRow& row, uint64_t row_index, float x, float y,
+                                     bool& styled) {
     const int32_t style = row.window_style;
     const bool framed = style > 2;
-    const bool en = english_text();
-    const float width = backlog_row_width(window_style_source(), style);
-    const std::string text = expand_script_text(row.message_text);
+    const bool en = game.english_text();
+    const float width = backlog_row_width(game.window_style_source(), style);
+    const std::string text = game.expand_script_text(row.message_text);
     const uint64_t key = row_index > UINT64_MAX - kBacklogRowMarkerKey ? UINT64_MAX : row_index + kBacklogRowMarkerKey;
-    const uint8_t marker = entry_marker_state(key, text);
-    BacklogTextLayout layout = layout_backlog_text(text, backlog_text_style(false, en, width, framed, marker), x, y);
+    const uint8_t marker = game.entry_marker_state(key, text);
+    BacklogTextLayout layout = game.layout_backlog_text(text, backlog_text_style(false, en, width, framed, marker), x, y);
     if (layout.line_count > kMaxNormalLines)
-        layout = layout_backlog_text(text, backlog_text_style(true, en, width, framed, marker), x, y);
-    return backlog_text_draw_items(renderer, layout, marker != 2 || framed, row.message_text, alpha, -1);
+        layout = game.layout_backlog_text(text, backlog_text_style(true, en, width, framed, marker), x, y);
+    styled = marker != 2 || framed;
+    return layout;
+}
+
+std::vector<render::DrawItem> Game::backlog_row_draw_items(render::Renderer& renderer, const BacklogRow& row,
+                                                           uint64_t row_index, float x, float y, float alpha) {
+    bool styled = false;
+    const BacklogTextLayout layout = backlog_row_layout(*this, row, row_index, x, y, styled);
+    return backlog_text_draw_items(renderer, layout, styled, row.message_text, alpha, -1);
 }
 
 BacklogTextLayout Game::layout_backlog_text(std::string_view text, const BacklogTextStyle& style, float x,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "assets/asset_store.hpp"
+#include "game/backlog/backlog_row_layout.hpp"
 #include "game/game.hpp"
 #include "game/model/backlog_draw.hpp"
 #include "linebreak/text_globals.hpp"
@@ -34,8 +35,6 @@ constexpr std::array<float, 2> kRowScale{0.29688f, 0.49778f}, kPromptScale{0.403
 constexpr OrvainSource kRowSource{32, 8, 1754, 270}, kSelectedRowSource{32, 288, 1754, 550};
 constexpr OrvainSource kVoiceSource{16, 32, 87, 95}, kSelectedVoiceSource{112, 32, 183, 95};
 constexpr OrvainSource kTrackSource{0, 0, 44, 944}, kThumbSource{44, 8, 72, 160};
-// Rows of more lines than this are laid out in the compact style.
-constexpr int32_t kMaxNormalLines = 4;
 // The controller-help layout of the page.
 constexpr uint32_t kHelpLayout = 5;
 
@@ -63,15 +62,7 @@ void draw_row_text(OrvainBacklog& b, game::Game& game, render::Renderer& rendere
     OrvainBacklogRowText& t = b.row_texts[size_t(i)];
     const OrvainBacklogRowText::Key key{v, row.window_style, game.assets->language, text_scale(), x, y};
     if (!t.laid_out || !(t.key == key) || t.message != row.message_text) {
-        const bool framed = row.window_style > 2;
-        const bool en = game.english_text();
-        const float width = game::backlog_row_width(game.window_style_source(), row.window_style);
-        const std::string text = game.expand_script_text(row.message_text);
-        const uint8_t marker = game.entry_marker_state(game::kBacklogRowMarkerKey + uint64_t(i), text);
-        t.layout = game.layout_backlog_text(text, game::backlog_text_style(false, en, width, framed, marker), x, y);
-        if (t.layout.line_count > kMaxNormalLines)
-            t.layout = game.layout_backlog_text(text, game::backlog_text_style(true, en, width, framed, marker), x, y);
-        t.styled = marker != 2 || framed;
+        t.layout = game::backlog_row_layout(game, row, uint64_t(i), x, y, t.styled);
         t.message = row.message_text;
         t.key = key;
         t.laid_out = true;
