@@ -25,6 +25,7 @@
 #include "testing/gpu_model.hpp"
 #include "testing/savedata_fixtures.hpp"
 #include "tests/game/pixel_game.hpp"
+#include "tests/ui/orvain/music_room_parts.hpp"
 #include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/sound.hpp"
 #include "ui/ui.hpp"
@@ -35,17 +36,12 @@ namespace {
 constexpr uint32_t kW = 1920, kH = 1080;
 using Colour = std::array<uint8_t, 4>;
 
-struct Part {
-    uint32_t width, height;
-    Colour colour;
-};
-
 // The parts the frame shows; every other part of the sets is transparent. The label,
 // title and control sheets are large enough for the cells the room cuts from them.
 constexpr Colour kBar{40, 60, 120, 255}, kLabel{200, 40, 40, 255}, kNote{40, 200, 40, 255},
     kTitle{220, 200, 40, 255}, kControl{120, 40, 160, 255}, kLocked{40, 160, 160, 255}, kBeam{255, 160, 60, 255};
 
-Part part_of(uint32_t id) {
+RoomPart part_of(uint32_t id) {
     switch (id) {
         case 3634: return {1920, 24, kBar};
         case 3635: return {32, 32, kNote};
@@ -56,30 +52,6 @@ Part part_of(uint32_t id) {
         case 242: return {256, 256, kBeam};
         default: return {8, 8, {0, 0, 0, 0}};
     }
-}
-
-// A UI archive holding only the room's sets: EXTRA (3624..3637), SOUND (3639..3655) and
-// BORDER with part 242 at index 4.
-void use_light_parts(game::Game& game, const std::filesystem::path& dir) {
-    const auto set = [](uint32_t first, uint32_t count, const std::string& prefix) {
-        std::vector<testing::BntxWriterTexture> textures;
-        for (uint32_t i = 0; i < count; ++i) {
-            const Part p = part_of(first + i);
-            std::vector<uint8_t> pixels;
-            for (size_t n = 0; n < size_t(p.width) * p.height; ++n)
-                pixels.insert(pixels.end(), p.colour.begin(), p.colour.end());
-            textures.push_back({prefix + std::to_string(i), format::BntxFormat::Rgba8, p.width, p.height, 1,
-                                std::move(pixels), false});
-        }
-        return testing::write_bntx(textures);
-    };
-    testing::write_archive_files(dir, "ui",
-                                 testing::write_archive({{"EXTRA_PARTS.bntx", set(3624, 14, "extra")},
-                                                         {"SOUND_PARTS.bntx", set(3639, 17, "sound")},
-                                                         {"BORDER_PARTS.bntx", set(238, 5, "border")}}));
-    auto opened = assets::Archive::open(dir, std::nullopt, "ui");
-    ASSERT_TRUE(opened) << opened.error().chain();
-    game.assets->allui = *opened;
 }
 
 // A pixel rectangle [x0, x1) x [y0, y1).
@@ -120,7 +92,7 @@ struct LightFrame {
     // The room open and fully shown on track 1 with the light up; no controls, no focus.
     bool open() {
         if (!g.renderer) return false;
-        use_light_parts(*g.game, dir.path());
+        use_room_parts(*g.game, dir.path(), part_of);
         ui = Ui::create(*g.game, *g.renderer);
         OrvainSound::open(*ui, *g.game, *g.renderer);
         OrvainSound& s = ui->orvain.sound;

@@ -18,6 +18,7 @@
 #include "testing/archive_writer.hpp"
 #include "testing/bntx_writer.hpp"
 #include "testing/fixtures.hpp"
+#include "tests/ui/orvain/music_room_parts.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/orvain/sound.hpp"
 #include "ui/ui.hpp"
@@ -27,36 +28,14 @@ namespace {
 
 constexpr float kX = 3.0f, kY = 1080.0f / 448.0f;
 
-// A part of the room's sets: one colour over its size.
-struct RoomPart {
-    uint32_t width = 8, height = 8;
-    std::array<uint8_t, 4> colour{0, 0, 0, 0};
-};
 using RoomParts = std::map<uint32_t, RoomPart>;
 
-// Gives the game a UI archive holding only the room's sets (EXTRA 3624.., SOUND 3639..,
-// BORDER with part 242 at index 4); parts not listed are transparent 8 x 8.
-void use_room_parts(game::Game& game, const std::filesystem::path& dir, const RoomParts& parts) {
-    const auto set = [&](uint32_t first, uint32_t count, const std::string& prefix) {
-        std::vector<testing::BntxWriterTexture> textures;
-        for (uint32_t i = 0; i < count; ++i) {
-            const auto it = parts.find(first + i);
-            const RoomPart p = it == parts.end() ? RoomPart{} : it->second;
-            std::vector<uint8_t> pixels;
-            for (size_t n = 0; n < size_t(p.width) * p.height; ++n)
-                pixels.insert(pixels.end(), p.colour.begin(), p.colour.end());
-            textures.push_back({prefix + std::to_string(i), format::BntxFormat::Rgba8, p.width, p.height, 1,
-                                std::move(pixels), false});
-        }
-        return testing::write_bntx(textures);
-    };
-    testing::write_archive_files(dir, "ui",
-                                 testing::write_archive({{"EXTRA_PARTS.bntx", set(3624, 14, "extra")},
-                                                         {"SOUND_PARTS.bntx", set(3639, 17, "sound")},
-                                                         {"BORDER_PARTS.bntx", set(238, 5, "border")}}));
-    auto opened = assets::Archive::open(dir, std::nullopt, "ui");
-    ASSERT_TRUE(opened) << opened.error().chain();
-    game.assets->allui = *opened;
+// Parts not listed are transparent 8 x 8.
+void use_listed_room_parts(game::Game& game, const std::filesystem::path& dir, const RoomParts& parts) {
+    use_room_parts(game, dir, [&](uint32_t id) {
+        const auto it = parts.find(id);
+        return it == parts.end() ? RoomPart{} : it->second;
+    });
 }
 
 const RoomParts kDrawParts{
@@ -68,7 +47,7 @@ const RoomParts kDrawParts{
 // The room opened on the orvain sample with the test's sets, then set as a case wants.
 struct RoomDraw {
     RoomDraw() {
-        use_room_parts(game(), dir.path(), kDrawParts);
+        use_listed_room_parts(game(), dir.path(), kDrawParts);
         OrvainSound::open(ui(), game(), renderer());
         s().music_state = 11;
         s().page_fade = s().controls_fade = 1;
