@@ -297,7 +297,8 @@ typedef void (*qvostrel_lifecycle_fn)(PluginHandle* handle, int32_t event);
 /* 0 or -1. */
 typedef int32_t (*qvostrel_flush_save_fn)(PluginHandle* handle);
 typedef void (*qvostrel_mark_stopping_fn)(PluginHandle* handle);
-/* Ends the session and waits for the worker thread at most 10 s. When it ended, no
+/* Ends the session and waits for the worker thread 10 s, longer (up to 120 s) while the
+ * worker keeps using the processor. When it ended, no
  * thread of the library runs afterwards and the library may be unloaded; when it did
  * not, it is left running detached, last_error(NULL) says so, and the library must
  * then stay loaded. */

@@ -41,6 +41,7 @@ namespace fs = std::filesystem;
 std::atomic<size_t> g_fail_kind{SIZE_MAX};
 std::atomic<bool> g_text_payload{true};
 std::atomic<size_t> g_stall_kind{SIZE_MAX};
+std::atomic<size_t> g_busy_kind{SIZE_MAX};
 std::atomic<bool> g_long_payload{false};
 
 // A request held until the test lets it go (or 5 s pass).
@@ -90,6 +91,15 @@ void failing_hook(const qvostrel::WorkerRequest& request) {
         g_holding = false;
         return;
     }
+    size_t busy = kind;
+    if (g_busy_kind.compare_exchange_strong(busy, SIZE_MAX)) {
+        // Works on the processor for 700 ms, as a slow machine would.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+        volatile uint64_t sink = 0;
+        while (std::chrono::steady_clock::now() < until)
+            for (int i = 0; i < 1000; ++i) sink = sink + uint64_t(i);
+        return;
+    }
     size_t stall = kind;
     if (g_stall_kind.compare_exchange_strong(stall, SIZE_MAX)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
@@ -121,6 +131,7 @@ protected:
     void TearDown() override {
         g_fail_kind = SIZE_MAX;
         g_stall_kind = SIZE_MAX;
+        g_busy_kind = SIZE_MAX;
         g_long_payload = false;
         g_recording = false;
         d->destroy(h);
@@ -562,6 +573,22 @@ TEST_F(InProcess, ASlowStartIsNotAHungWorker) {
     EXPECT_TRUE(summary()["faults"].empty()) << summary()["faults"];
 }
 
+TEST_F(InProcess, AWorkerStillWorkingPastTheDeadlineIsNotHung) {
+    ASSERT_EQ(d->start(h), 0);
+    qvostrel::set_worker_answer_deadline(std::chrono::milliseconds(200));
+    g_busy_kind = 1;  // the tick works for 700 ms
+    const auto begun = std::chrono::steady_clock::now();
+    const int32_t ticked = d->tick(h, 0.016);
+    const auto took = std::chrono::steady_clock::now() - begun;
+    const std::string error = d->last_error(h);
+    const int32_t next = d->tick(h, 0.016);
+    qvostrel::set_worker_answer_deadline(std::chrono::milliseconds(10000));
+    EXPECT_EQ(ticked, 1) << error;
+    EXPECT_GE(took, std::chrono::milliseconds(700));
+    EXPECT_EQ(next, 1);
+    EXPECT_TRUE(summary()["faults"].empty()) << summary()["faults"];
+}
+
 TEST_F(InProcess, DestroyWaitsForATickInProgressOnTheSameHandle) {
     ASSERT_EQ(d->start(h), 0);
     g_hold_released = false;
@@ -645,13 +672,6 @@ TEST_F(InProcess, EachInputReachesTheWorkerAsItsRequest) {
 }
 
 TEST_F(InProcess, RelativePointerStaysInTheLogicalSpaceAtEveryRenderScale) {
-    // A 200 % scale makes the targets again at four times the pixels; under a thread
-    // sanitizer that outlasts the default answer deadline, which is not what this test
-    // is about.
-    struct LongDeadline {
-        LongDeadline() { qvostrel::set_worker_answer_deadline(std::chrono::milliseconds(120000)); }
-        ~LongDeadline() { qvostrel::set_worker_answer_deadline(std::chrono::milliseconds(10000)); }
-    } long_deadline;
     ASSERT_EQ(d->start(h), 0);
     for (int32_t percent : {50, 200}) {
         SCOPED_TRACE(percent);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -47,6 +48,15 @@ NamedThread::~NamedThread() {
 }
 
 bool NamedThread::joinable() const { return joinable_; }
+
+std::optional<std::chrono::nanoseconds> NamedThread::cpu_time() const {
+    if (!joinable_) return std::nullopt;
+    clockid_t clock{};
+    timespec now{};
+    if (pthread_getcpuclockid(static_cast<pthread_t>(handle_), &clock) != 0 || clock_gettime(clock, &now) != 0)
+        return std::nullopt;
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 Result<void> NamedThread::join() {
     OSTREL_CHECK(joinable_, "join of a thread that is not joinable");

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/error.hpp"
@@ -25,6 +26,9 @@ public:
     // Waits for the thread; returns the failure text when its function threw.
     Result<void> join();
     void detach();
+    // Processor time the thread has used so far; nothing once it was joined or detached
+    // or when the OS does not tell.
+    std::optional<std::chrono::nanoseconds> cpu_time() const;
 
 private:
     friend Result<NamedThread> spawn_named(std::string name, size_t stack_size, std::function<void()> fn);

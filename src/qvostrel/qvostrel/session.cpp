@@ -42,6 +42,30 @@ std::chrono::milliseconds deadline_of(const WorkerRequest& request) {
     return std::holds_alternative<req::Start>(request) ? std::max(common, kStartAnswerDeadline) : common;
 }
 
+// A worker that used the processor for at least a tenth of a deadline's wait is working
+// (a sanitizer build, a loaded or slow phone), not hung: the wait goes on for another
+// deadline, up to this limit in all. One that sleeps, blocks or waits is hung.
+constexpr std::chrono::milliseconds kWorkingAnswerLimit{120000};
+
+// Waits for `reply` in steps of `deadline` while `worker` keeps working; `waited` is how
+// long it waited in all.
+template <typename T>
+std::optional<T> wait_while_working(ostrel::ReplyReceiver<T>& reply, const ostrel::NamedThread& worker,
+                                    std::chrono::milliseconds deadline, ostrel::RecvStatus* status,
+                                    std::chrono::milliseconds* waited) {
+    *waited = std::chrono::milliseconds(0);
+    std::optional<std::chrono::nanoseconds> used_before = worker.cpu_time();
+    for (;;) {
+        std::optional<T> answer = reply.wait_for(deadline, status);
+        if (answer || *status != ostrel::RecvStatus::Timeout) return answer;
+        *waited += deadline;
+        const std::optional<std::chrono::nanoseconds> used_now = worker.cpu_time();
+        const bool working = used_before && used_now && *used_now - *used_before >= deadline / 10;
+        if (!working || *waited >= kWorkingAnswerLimit) return std::nullopt;
+        used_before = used_now;
+    }
+}
+
 // The threads of the engine other than the worker (loader pools, music decoding, the
 // stripe pool) end here, after the worker, so that after destroy no thread of the
 // library runs. One that does not end in time is a logged fault.
@@ -252,10 +276,11 @@ std::optional<Reply> Session::exchange(WorkerRequest&& request, ostrel::ReplyRec
             return std::nullopt;
     }
     ostrel::RecvStatus status = ostrel::RecvStatus::Ok;
-    std::optional<Reply> reply = reply_rx.wait_for(deadline, &status);
+    std::chrono::milliseconds waited{0};
+    std::optional<Reply> reply = wait_while_working(reply_rx, *worker_, deadline, &status, &waited);
     if (reply) return reply;
     if (status == ostrel::RecvStatus::Timeout)
-        mark_unresponsive(deadline);
+        mark_unresponsive(waited);
     else
         record_request_error(ostrel::Error("Ostrel worker thread disconnected unexpectedly"));
     return std::nullopt;
@@ -588,15 +613,16 @@ void Session::shutdown(Session* s) {
     sender.reset();  // without senders the worker's loop ends even when the queue was full
     if (worker) {
         ostrel::RecvStatus status = ostrel::RecvStatus::Ok;
-        const bool ended =
-            s->worker_done_.wait_for(answer_deadline(), &status).has_value() || status != ostrel::RecvStatus::Timeout;
+        std::chrono::milliseconds waited{0};
+        const bool ended = wait_while_working(s->worker_done_, *worker, answer_deadline(), &status, &waited) ||
+                           status != ostrel::RecvStatus::Timeout;
         if (ended) {
             (void)worker->join();  // a worker that ended by a panic is not reported
         } else {
             s->worker_left_behind_->store(true);
             worker->detach();
             const std::string text =
-                fmt::format("worker did not end within {} ms: it is left running detached", answer_deadline().count());
+                fmt::format("worker did not end within {} ms: it is left running detached", waited.count());
             log_sink_record_line(*s->log_ring, kLogLevelError, "qvostrel::fault", text);
             set_last_error_string(text);
         }

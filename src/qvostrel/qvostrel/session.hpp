@@ -88,7 +88,8 @@ private:
     bool worker_available();
     // The worker missed the answer deadline: every later request fails at once.
     void mark_unresponsive(std::chrono::milliseconds deadline);
-    // Sends without waiting for room and waits for the answer up to the deadline.
+    // Sends without waiting for room and waits for the answer up to the deadline, longer
+    // while the worker keeps working.
     template <typename Reply>
     std::optional<Reply> exchange(WorkerRequest&& request, ostrel::ReplyReceiver<Reply>& reply_rx);
     template <typename Make>
