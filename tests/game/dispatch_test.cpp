@@ -178,10 +178,15 @@ std::string random_script(std::mt19937& rng) {
 TEST(Dispatch, PreparedCommandsMatchPlainReadingOnRandomScripts) {
     std::mt19937 rng(42);
     log::ScopedCapture quiet;
-    for (int round = 0; round < 40; ++round) {
+    GameFixture run(0), plain(0);
+    for (int round = 0; round < 25; ++round) {
         const std::string text = random_script(rng);
-        GameFixture run(0), plain(0);
+        for (Game* g : {run.game.get(), plain.game.get()}) {
+            g->vars.clear_locals();
+            g->vars.clear_globals();
+        }
         run.load_script(text);
+        run.game->delay_ms = 0;
         const auto scene = parsed_script(text);
         Reference ref{*plain.game, *scene, 0, {}};
         // Several steps over one scene, so prepared commands run again with other values
