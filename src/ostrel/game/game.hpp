@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fx/screen_effect.hpp"
+#include "game/executor_prepared.hpp"
 #include "game/model/backlog.hpp"
 #include "game/model/backlog_draw.hpp"
 #include "game/model/choice.hpp"
@@ -251,6 +252,10 @@ public:
     // ---- executor
     void execute_command(render::Renderer& renderer, const vm::ScriptCommand& cmd);
     int32_t operand_value(std::optional<std::string_view> arg) const;
+    // The same for an operand worked out beforehand; and the assignment to a variable
+    // name worked out beforehand (nothing for an absent name).
+    int32_t prepared_value(const PreparedValue& v) const;
+    void assign_prepared(const PreparedValue& name, int32_t value);
     void record_backlog_point(uint16_t kind);
     void finish_stage_mark();
     // The current stage as a save file's display block (game/snapshot/display_state.cpp).
@@ -781,10 +786,12 @@ private:
     // The layer records of the last capture, shared by the positions taken since.
     mutable SavedLayerList captured_layers_;
     void regrade_visible_layers();
-    void write_log_text(CommandLogEntry& entry, const vm::ScriptCommand& cmd) const;
+    // The prepared commands of the scene the script step runs.
+    PreparedScript prepared_script_;
+    void execute_prepared(render::Renderer& renderer, const vm::ScriptCommand& cmd, const PreparedCommand& prepared);
     // The command families, one file each; each answers false for a code of another
     // family, and the executor reports a code no family takes as unimplemented.
-    bool run_control_command(const vm::ScriptCommand& cmd);
+    bool run_control_command(const vm::ScriptCommand& cmd, const PreparedCommand& prepared);
     bool run_message_command(render::Renderer& renderer, const vm::ScriptCommand& cmd);
     bool run_stage_command(render::Renderer& renderer, const vm::ScriptCommand& cmd);
     bool run_sound_command(render::Renderer& renderer, const vm::ScriptCommand& cmd);
@@ -792,7 +799,9 @@ private:
     bool run_voice_command(const vm::ScriptCommand& cmd);
     bool run_movie_command(render::Renderer& renderer, const vm::ScriptCommand& cmd);
     bool run_choice_command(render::Renderer& renderer, const vm::ScriptCommand& cmd);
-    bool condition_holds(const vm::ScriptCommand& cmd, uint32_t code);
+    bool condition_holds(const vm::ScriptCommand& cmd, const PreparedCommand& prepared);
+    // Moves to the prepared label target of a jump or condition (label argument `arg`).
+    void jump_to_prepared_label(const vm::ScriptCommand& cmd, const PreparedCommand& prepared, size_t arg);
     // The message family's helpers.
     void run_message_reference(const vm::ScriptCommand& cmd);
     void write_line_mode_vars();

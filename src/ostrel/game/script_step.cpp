@@ -27,34 +27,6 @@ using vm::command_code;
 using vm::CommandArgs;
 using vm::CommandKind;
 
-// Commands after which the run ends (with a short delay when nothing waits).
-bool ends_run(const vm::ScriptCommand& cmd, bool second_title) {
-    if (cmd.name.size() != 4) return false;
-    switch (cmd.code) {
-    case command_code("CLO3"):
-    case command_code("CLO4"):
-    case command_code("SELA"):
-    case command_code("SELS"):
-        return !second_title;
-    case command_code("WTTM"):
-        return !second_title || CommandArgs::int_or(cmd, 0, 0) != 0;
-    case command_code("CLO2"):
-    case command_code("CLO5"):
-    case command_code("STCF"):
-    case command_code("NOP_"):
-    case command_code("TOMW"):
-    case command_code("MSAD"):
-    case command_code("SELD"):
-    case command_code("END_"):
-    case command_code("JUMP"):
-    case command_code("WTIN"):
-    case command_code("SEWI"):
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A named argument "`digits:value" with a numeric value, as the log writes it.
 bool loggable_named(std::string_view arg) {
     if (arg.size() < 3 || arg[0] != '`') return false;
@@ -75,15 +47,14 @@ bool waits_cleared_by_fast_forward(WaitKind k) {
 
 }  // namespace
 
-void Game::write_log_text(CommandLogEntry& entry, const vm::ScriptCommand& cmd) const {
-    std::string& out = entry.text;
+void write_command_log_text(std::string& out, const vm::ScriptCommand& cmd) {
     out.clear();
     if (cmd.kind == CommandKind::Message) {
-        out = "_ZM";
+        out.append("_ZM");
         return;
     }
     if (cmd.kind == CommandKind::Label) {
-        out = "_";
+        out.push_back('_');
         out.append(utf8::truncate(cmd.name, std::min<size_t>(cmd.name.size(), 2)));
         return;
     }
@@ -221,9 +192,7 @@ void Game::script_step(render::Renderer& renderer, float dt, bool first) {
                 const uint64_t at = pc == 0 ? 0 : pc - 1;
                 std::string text;
                 if (at < scene->commands.size()) {
-                    CommandLogEntry e;
-                    write_log_text(e, scene->commands[at]);
-                    text = std::move(e.text);
+                    write_command_log_text(text, scene->commands[at]);
                 }
                 LOG_WARN(kLog, "stuck at scene {} pc {} wait {}: {}", scene_index, pc, wait_debug_text(wait), text);
             }
@@ -302,22 +271,33 @@ void Game::run_commands(render::Renderer& renderer, bool /*fast_skip*/) {
             stall_warned_ = false;  // the run stopped on its own: a later stall warns again
             return;
         }
-        if (current != scene) current = scene;
+        if (current != scene) {
+            current = scene;
+            // A scene's commands are prepared when they first run, and kept while the
+            // script stays in it.
+            if (prepared_script_.scene != current) {
+                prepared_script_.scene = current;
+                prepared_script_.commands.clear();
+                prepared_script_.commands.resize(current->commands.size());
+            }
+        }
         if (pc >= current->commands.size()) {
             LOG_INFO(kLog, "scene {} ran off the end", scene_index);
             ended = true;
             return;
         }
         const vm::ScriptCommand& cmd = current->commands[pc];
+        PreparedCommand& prepared = prepared_script_.commands[pc];
+        if (!prepared.ready) prepare_command(prepared, cmd, current.get());
         CommandLogEntry& entry = command_log.push();
         entry.scene = scene_index;
         entry.pc = pc;
         pc += 1;
-        write_log_text(entry, cmd);
+        entry.text.assign(prepared.log_text);
 
-        execute_command(renderer, cmd);
+        execute_prepared(renderer, cmd, prepared);
 
-        bool stop = ends_run(cmd, second_title());
+        bool stop = command_ends_run(prepared, cmd, second_title());
         if (!stop) {
             stop = stop_after_command;
             stop_after_command = false;

@@ -162,20 +162,22 @@ bool Game::scene_flag_bit(char kind, uint32_t bit) const {
     return (vars.get(flag_var_name((kind == 'R' ? 201 : 600) + int64_t(bit / 8))) >> (bit % 8) & 1) != 0;
 }
 
-bool Game::condition_holds(const vm::ScriptCommand& cmd, uint32_t code) {
-    switch (code) {
+bool Game::condition_holds(const vm::ScriptCommand& cmd, const PreparedCommand& prepared) {
+    switch (cmd.code) {
     case command_code("IF__"): {
-        const int32_t a = operand_value(CommandArgs::get(cmd, 0));
-        const int32_t b = operand_value(CommandArgs::get(cmd, 2));
-        const std::string_view op = CommandArgs::get(cmd, 1).value_or("eq");
-        if (op == "eq") return a == b;
-        if (op == "ne") return a != b;
-        if (op == "gt") return a > b;
-        if (op == "lt") return a < b;
-        if (op == "ge") return a >= b;
-        if (op == "le") return a <= b;
-        if (op == "an") return (a & b) != 0;
-        LOG_WARN(kLog, "IF__ op {}", op);
+        const int32_t a = prepared_value(prepared.a);
+        const int32_t b = prepared_value(prepared.b);
+        switch (prepared.compare) {
+        case PreparedCompare::Eq: return a == b;
+        case PreparedCompare::Ne: return a != b;
+        case PreparedCompare::Gt: return a > b;
+        case PreparedCompare::Lt: return a < b;
+        case PreparedCompare::Ge: return a >= b;
+        case PreparedCompare::Le: return a <= b;
+        case PreparedCompare::An: return (a & b) != 0;
+        case PreparedCompare::Unknown: break;
+        }
+        LOG_WARN(kLog, "IF__ op {}", CommandArgs::get(cmd, 1).value_or("eq"));
         return false;
     }
     case command_code("IFSC"):
@@ -183,7 +185,7 @@ bool Game::condition_holds(const vm::ScriptCommand& cmd, uint32_t code) {
     case command_code("IFP4"):
         return false;
     case command_code("IFLA"):
-        return uint64_t(int64_t(operand_value(CommandArgs::get(cmd, 0)))) == assets->language;
+        return uint64_t(int64_t(prepared_value(prepared.a))) == assets->language;
     case command_code("IFUR"):
         for (uint64_t b = 533; b <= 556; ++b)
             if (!bitset_test(ending_bits, b)) return true;
@@ -193,19 +195,25 @@ bool Game::condition_holds(const vm::ScriptCommand& cmd, uint32_t code) {
     }
 }
 
-bool Game::run_control_command(const vm::ScriptCommand& cmd) {
+void Game::jump_to_prepared_label(const vm::ScriptCommand& cmd, const PreparedCommand& prepared, size_t arg) {
+    if (!prepared.has_label) return;
+    if (prepared.label_target)
+        pc = *prepared.label_target;
+    else
+        goto_label(*CommandArgs::get(cmd, arg));  // reports the missing label
+}
+
+bool Game::run_control_command(const vm::ScriptCommand& cmd, const PreparedCommand& prepared) {
     const uint32_t code = cmd.code;
     switch (code) {
     case command_code("WKST"):
-        if (const auto name = CommandArgs::get(cmd, 0)) assign_var(*name, operand_value(CommandArgs::get(cmd, 2)));
+        assign_prepared(prepared.name, prepared_value(prepared.a));
         return true;
     case command_code("WKAD"):
-        if (const auto name = CommandArgs::get(cmd, 0))
-            assign_var(*name, wrap_add(var(*name), operand_value(CommandArgs::get(cmd, 1))));
+        assign_prepared(prepared.name, wrap_add(prepared_value(prepared.name), prepared_value(prepared.a)));
         return true;
     case command_code("WKOR"):
-        if (const auto name = CommandArgs::get(cmd, 0))
-            assign_var(*name, var(*name) | operand_value(CommandArgs::get(cmd, 1)));
+        assign_prepared(prepared.name, prepared_value(prepared.name) | prepared_value(prepared.a));
         return true;
 
     case command_code("IF__"):
@@ -213,14 +221,13 @@ bool Game::run_control_command(const vm::ScriptCommand& cmd) {
     case command_code("IFP4"):
     case command_code("IFLA"):
     case command_code("IFUR"):
-        if (!condition_holds(cmd, code))
-            if (const auto label = CommandArgs::get(cmd, code == command_code("IF__") ? 3 : 1)) goto_label(*label);
+        if (!condition_holds(cmd, prepared)) jump_to_prepared_label(cmd, prepared, code == command_code("IF__") ? 3 : 1);
         return true;
     case command_code("IFNX"):
         return true;
 
     case command_code("GOTO"):
-        if (const auto label = CommandArgs::get(cmd, 0)) goto_label(*label);
+        jump_to_prepared_label(cmd, prepared, 0);
         return true;
     case command_code("GOTS"): {
         const int32_t v = operand_value(CommandArgs::get(cmd, 0));
