@@ -7,7 +7,7 @@
 
 #include "base/log.hpp"
 #include "game/game.hpp"
-#include "game/executor_prepared.hpp"
+#include "game/model/prepared_command.hpp"
 #include "game/model/script_var_names.hpp"
 
 namespace ostrel::game {
