@@ -38,29 +38,31 @@ bool ascii_alnum(std::string_view s) {
 // fallback chain and advance map.
 class GlyphCells {
 public:
+    // Written whole when first used.
     struct Cell {
-        bool used = false;
-        bool bitmap = false;
-        bool alnum = false;  // the text is one ASCII letter or digit
-        uint8_t font_kind = 0;
-        uint8_t text_size = 0;  // 0xFF: the text does not fit `text`
-        uint32_t code = 0;
-        float size = 0;
+        bool bitmap;
+        bool alnum;  // the text is one ASCII letter or digit
+        uint8_t font_kind;
+        uint8_t text_size;  // 0xFF: the text does not fit `text`
+        uint32_t code;
+        float size;
         // The cell width in the bitmap font, or the advance (before the glyph's width
         // factor and scale) in the outline fonts.
-        float width = 0;
-        float top = 0;     // from the pen y up to the top of the box
-        float height = 0;  // of the box
-        std::array<char, 4> text{};  // the display text of a glyph that is not a run
+        float width;
+        float top;     // from the pen y up to the top of the box
+        float height;  // of the box
+        std::array<char, 4> text;  // the display text of a glyph that is not a run
     };
 
     // `ascent` and `height` are the font set's line metrics at size 40.
     GlyphCells(const text::FontSet& set, float ascent, float height) : set_(set), ascent_(ascent), height_(height) {}
 
     const Cell& of(const text::LaidGlyph& g) {
-        Cell& e = entries_[(g.code * 31u + g.font_kind) % kEntries];
-        if (e.used && e.code == g.code && e.font_kind == g.font_kind && e.size == g.size) return e;
-        e.used = true;
+        // Printable ASCII takes distinct entries.
+        const size_t slot = (g.code + g.font_kind * 37u) % kEntries;
+        Cell& e = entries_[slot];
+        if (used_[slot] && e.code == g.code && e.font_kind == g.font_kind && e.size == g.size) return e;
+        used_[slot] = true;
         e.code = g.code;
         e.font_kind = g.font_kind;
         e.size = g.size;
@@ -74,15 +76,17 @@ public:
         const std::string t = text::glyph_display_text(one);
         e.alnum = ascii_alnum(t);
         e.text_size = t.size() <= e.text.size() ? uint8_t(t.size()) : uint8_t(0xFF);
+        e.text = {};
         if (e.text_size != 0xFF) std::copy(t.begin(), t.end(), e.text.begin());
         return e;
     }
 
 private:
-    static constexpr size_t kEntries = 64;
+    static constexpr size_t kEntries = 128;
     const text::FontSet& set_;
     float ascent_, height_;
-    std::array<Cell, kEntries> entries_{};
+    std::array<bool, kEntries> used_{};
+    std::array<Cell, kEntries> entries_;
 };
 
 // Blocks come from the snapshot's scratch: the spare blocks of the list published
@@ -117,19 +121,29 @@ struct BlockText {
         const float w = cell.bitmap ? cell.width : std::max(cell.width * g.width_factor * g.scale, 1.0f);
         const float h = cell.height;
         if (x >= float(kCanvasWidth) || x + w <= 0 || top >= float(kCanvasHeight) || top + h <= 0) return;
-        std::string& text = block.utf8_text;
-        std::string long_text;
-        std::string_view glyph_text;
-        bool alnum = cell.alnum;
         if (g.is_run == 1 || cell.text_size == 0xFF) {
-            long_text = text::glyph_display_text(g);
-            glyph_text = long_text;
-            alnum = ascii_alnum(glyph_text);
-        } else {
-            glyph_text = std::string_view(cell.text.data(), cell.text_size);
+            add_text(text::glyph_display_text(g), g.size, x, top, w, h);
+            return;
         }
+        const bool alnum = cell.alnum;
+        std::string& text = block.utf8_text;
         // A Latin word broken across lines keeps its parts apart.
-        if (prev_y && std::fabs(top - *prev_y) > g.size * 0.5f && prev_alnum && alnum) text += '\n';
+        if (alnum && prev_alnum && prev_y && std::fabs(top - *prev_y) > g.size * 0.5f) text += '\n';
+        const uint32_t s = uint32_t(text.size());
+        if (cell.text_size == 1)
+            text.push_back(cell.text[0]);
+        else
+            text.append(cell.text.data(), cell.text_size);
+        block.clusters.push_back({s, uint32_t(text.size()), x, top, w, h});
+        prev_y = top;
+        prev_alnum = alnum;
+    }
+
+    // A glyph whose text the cells do not hold (a run of bitmap-font cells).
+    void add_text(std::string_view glyph_text, float size, float x, float top, float w, float h) {
+        const bool alnum = ascii_alnum(glyph_text);
+        std::string& text = block.utf8_text;
+        if (alnum && prev_alnum && prev_y && std::fabs(top - *prev_y) > size * 0.5f) text += '\n';
         const uint32_t s = uint32_t(text.size());
         text += glyph_text;
         block.clusters.push_back({s, uint32_t(text.size()), x, top, w, h});
