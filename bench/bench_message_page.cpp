@@ -1,7 +1,7 @@
-// The message page on its hot paths: adding a line to an almost full page (the style and
-// font passes re-read every line of the page) beside the layout of that line alone, and
-// the per-frame text-layout snapshot of a 300-glyph page beside publishing the same
-// blocks ready-made. The engine frame's CPU budget is 1.6 ms.
+// The message page on its hot paths: adding a line to an almost full page beside the
+// layout of that line alone, and the per-frame text-layout snapshot of a page of about
+// 300 glyphs beside publishing one block of 300 ready clusters; each row with its heap
+// allocations per call. The engine frame's CPU budget is 1.6 ms.
 
 #include <memory>
 #include <string>
@@ -11,6 +11,7 @@
 #include "game/game.hpp"
 #include "game/model/message_fonts.hpp"
 #include "globals/engine_globals.hpp"
+#include "support/allocation_counter.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/gpu_model.hpp"
 #include "testing/sample_game_fixture.hpp"
@@ -73,15 +74,19 @@ size_t lines_per_page(BenchGame& b) {
 void BM_AddMessageLineToAlmostFullPage(benchmark::State& state) {
     BenchGame& b = bench_game();
     const size_t n = lines_per_page(b);
+    uint64_t allocations = 0;
     for (auto _ : state) {
         state.PauseTiming();
         b.game->clear_message_page(false);
         for (size_t i = 0; i + 1 < n; ++i) b.game->add_message_line(kLine, false);
         b.game->message.pending_glyph_warmups.clear();
+        const uint64_t before = ostrel::bench::allocation_count();
         state.ResumeTiming();
         b.game->add_message_line(kLine, false);
+        allocations += ostrel::bench::allocation_count() - before;
     }
     state.counters["lines"] = double(n);
+    state.counters["allocs_per_call"] = double(allocations) / double(state.iterations());
 }
 BENCHMARK(BM_AddMessageLineToAlmostFullPage)->Unit(benchmark::kMicrosecond);
 
@@ -91,11 +96,14 @@ void BM_LayoutOneLine(benchmark::State& state) {
     const auto tokens = ostrel::text::parse_markup(kLine, 1);
     const auto m = b.game->message_layout_metrics();
     std::vector<ostrel::text::LaidGlyph> glyphs;
+    const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) {
         glyphs.clear();
         benchmark::DoNotOptimize(
             ostrel::text::layout_message(b.game->fonts, m.layout_box(), tokens, 0, m.left, m.first_y, m.left, glyphs, 0));
     }
+    state.counters["allocs_per_call"] =
+        double(ostrel::bench::allocation_count() - before) / double(state.iterations());
 }
 BENCHMARK(BM_LayoutOneLine)->Unit(benchmark::kMicrosecond);
 
@@ -112,7 +120,10 @@ void show_page(BenchGame& b) {
 void BM_TextLayoutSnapshot300Glyphs(benchmark::State& state) {
     BenchGame& b = bench_game();
     show_page(b);
+    const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) b.game->text_layout_snapshot(true);
+    state.counters["allocs_per_call"] =
+        double(ostrel::bench::allocation_count() - before) / double(state.iterations());
     state.counters["glyphs"] = double(b.game->message.page_glyphs.size());
 }
 BENCHMARK(BM_TextLayoutSnapshot300Glyphs)->Unit(benchmark::kMicrosecond);
@@ -123,12 +134,15 @@ void BM_PublishReadyBlocks(benchmark::State& state) {
     std::string text(300, 'a');
     std::vector<ostrel::text::TextLayoutCluster> clusters;
     for (uint32_t i = 0; i < 300; ++i) clusters.push_back({i, i + 1, float(i), 100, 20, 40});
+    const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) {
         std::vector<ostrel::text::TextLayoutBlock> blocks;
         ostrel::text::text_layout_make_block(blocks, "dialogue-0", ostrel::text::TextLayoutRole::Dialogue,
                                              ostrel::text::TextLayoutWritingMode::Ltr, text, clusters);
         ostrel::text::text_layout_publish(*b.game->session_shared->text_layout, std::move(blocks), 1920, 1080);
     }
+    state.counters["allocs_per_call"] =
+        double(ostrel::bench::allocation_count() - before) / double(state.iterations());
 }
 BENCHMARK(BM_PublishReadyBlocks)->Unit(benchmark::kMicrosecond);
 

@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <random>
+#include <tuple>
 
 #include "audio/decoded_sound.hpp"
 #include "base/log.hpp"
 #include "game_fixture.hpp"
 #include "sound/sound_system.hpp"
 #include "testing/fixtures.hpp"
+#include "game/model/text_helpers.hpp"
+#include "text/message_layout.hpp"
 #include "text/text_lists.hpp"
 
 namespace ostrel::game::test {
@@ -208,9 +212,22 @@ TEST(MessageLine, AppendedText) {
 }
 
 // The font passes keep what they learnt of earlier lines between added lines; the list
-// flags and the carried request kind must stay those of one pass over the whole page.
-// Random pages of mixed Japanese and English with ruby, line breaks, font spans and
-// the shift controls, lines added and appended, on both titles.
+// flags and the carried request kind must stay those of one pass over the whole page,
+// the warm-up keys those of the added text read alone, and the line's glyphs (laid out
+// at the end of the page's) those of its layout alone from its origin. Random pages of
+// mixed Japanese and English with ruby, line breaks, font spans and the shift
+// controls, lines added and appended, on both titles.
+// What the layout places of a glyph, floats by their bits: all but its list flag (the
+// font pass's) and its motion values (drawn after the layout).
+auto placement(const text::LaidGlyph& g) {
+    const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    return std::tuple(g.outline, bits(g.outline_metrics[0]), bits(g.outline_metrics[1]), g.outline_style, g.kind,
+                      bits(g.span_width), bits(g.span_height), bits(g.icon_y), bits(g.icon_size), g.icon_index,
+                      g.icon_cells, g.sequence, g.is_run, g.run_length, bits(g.run_gap), g.code, bits(g.x), bits(g.y),
+                      bits(g.size), bits(g.width_factor), bits(g.scale), bits(g.slant), bits(g.line_height), g.ruby,
+                      g.font_kind, g.colour);
+}
+
 TEST(MessageLine, PageFontPassesMatchOneWholePagePass) {
     const char* const pieces[] = {"The wind ", "in the old house ", "風が", "古い家で", "<風|かぜ>", "<家|いえ>", "^",
                                   "@n", "@g", "@h", "\x14", "\x15", "\x18", "歌った。", "quiet song, ", "A1 b2 ", "\f"};
@@ -232,6 +249,7 @@ TEST(MessageLine, PageFontPassesMatchOneWholePagePass) {
             const uint64_t serial = f.page().message_serial;
             const uint8_t kind_before = f.page().text_style_state;
             const std::string last_before = lines_before ? f.page().page_lines.back() : std::string();
+            f.page().pending_glyph_warmups.clear();
             if (append)
                 g.append_message_text(line, false);
             else
@@ -245,7 +263,26 @@ TEST(MessageLine, PageFontPassesMatchOneWholePagePass) {
             for (size_t i = 0; i < lines_after; ++i)
                 lists.emplace_back(f.page().parsed_lines[i].tokens);
             uint8_t kind = kind_before;
-            text::text_list_base_kinds(kind, set, lists, true);
+            const std::vector<uint8_t> base_kinds = text::text_list_base_kinds(kind, set, lists, true);
+
+            const text::TextTokens added = lists.back();
+            const uint8_t key_kind = g.multi_language_edition() && holds_g_span(added) ? 1 : kind;
+            std::vector<GlyphWarmupKey> warm;
+            for (const text::TextGlyphItem& item : text::text_glyph_keys(set, added, key_kind).items)
+                warm.push_back({item.code, uint16_t(item.ruby ? 3 : 2), item.request_kind});
+            ASSERT_EQ(f.page().pending_glyph_warmups.size(), 1u) << line;
+            EXPECT_EQ(f.page().pending_glyph_warmups[0].line, lines_after - 1);
+            ASSERT_EQ(f.page().pending_glyph_warmups[0].glyphs, warm) << line;
+
+            const LineOrigin o = f.page().last_line_origin;
+            const size_t first = size_t(f.page().reveal_records.back().start);
+            std::vector<text::LaidGlyph> alone;
+            text::layout_message(set, g.message_layout_metrics().layout_box(), added, o.counter, o.x0, o.y, o.cursor_x,
+                                 alone, base_kinds.back());
+            ASSERT_EQ(alone.size(), f.page().page_glyphs.size() - first) << line;
+            for (size_t i = 0; i < alone.size(); ++i)
+                ASSERT_EQ(placement(f.page().page_glyphs[first + i]), placement(alone[i])) << line << " glyph " << i;
+
             std::vector<size_t> starts;
             for (const RevealRecord& r : f.page().reveal_records) starts.push_back(size_t(r.start));
             std::vector<text::LaidGlyph> expected = f.page().page_glyphs;

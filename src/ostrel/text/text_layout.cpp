@@ -114,35 +114,48 @@ const char* text_layout_mode_name(TextLayoutWritingMode m) { return mode_name(m)
 void text_layout_make_block(std::vector<TextLayoutBlock>& blocks, std::string_view id, TextLayoutRole role,
                             TextLayoutWritingMode mode, std::string_view text, std::vector<TextLayoutCluster> clusters) {
     if (text.empty() || clusters.empty()) return;
-    text = utf8::truncate(text, kTextLayoutMaxText);
-    std::vector<TextLayoutCluster> kept;
-    kept.reserve(std::min(clusters.size(), kTextLayoutMaxClusters));
-    const size_t examined = std::min(clusters.size(), kTextLayoutMaxClusters);
-    for (size_t i = 0; i < examined; ++i) {
-        TextLayoutCluster c = clusters[i];
+    text_layout_add_block(blocks, TextLayoutBlock{std::string(id), std::string(text), std::move(clusters), mode, role});
+}
+
+bool text_layout_add_block(std::vector<TextLayoutBlock>& blocks, TextLayoutBlock&& block) {
+    std::string& text = block.utf8_text;
+    std::vector<TextLayoutCluster>& clusters = block.clusters;
+    if (text.empty() || clusters.empty()) return false;
+    text.resize(utf8::truncate(text, kTextLayoutMaxText).size());
+    if (clusters.size() > kTextLayoutMaxClusters) clusters.resize(kTextLayoutMaxClusters);
+    size_t kept = 0;
+    for (const TextLayoutCluster& cluster : clusters) {
+        TextLayoutCluster c = cluster;
         if (!(c.s < c.e && c.e <= text.size() && is_boundary(text, c.s) && is_boundary(text, c.e))) continue;
         if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.w) || !std::isfinite(c.h)) continue;
         c.w = std::max(c.w, 1.0f);
         c.h = std::max(c.h, 1.0f);
-        kept.push_back(c);
+        clusters[kept++] = c;
     }
-    if (kept.empty()) return;
-    id = utf8::truncate(id, kTextLayoutMaxId);
+    clusters.resize(kept);
+    if (kept == 0) return false;
+    block.block_id.resize(utf8::truncate(block.block_id, kTextLayoutMaxId).size());
     for (auto& b : blocks) {
-        if (b.block_id == id) {
-            b.role = role;
-            b.writing_mode = mode;
-            b.utf8_text.assign(text);
-            b.clusters = std::move(kept);
-            return;
+        if (b.block_id == block.block_id) {
+            b.role = block.role;
+            b.writing_mode = block.writing_mode;
+            std::swap(b.utf8_text, text);
+            std::swap(b.clusters, clusters);
+            return false;
         }
     }
-    if (blocks.size() >= kTextLayoutMaxBlocks) return;
-    blocks.push_back(TextLayoutBlock{std::string(id), std::string(text), std::move(kept), mode, role});
+    if (blocks.size() >= kTextLayoutMaxBlocks) return false;
+    blocks.push_back(std::move(block));
+    return true;
 }
 
 void text_layout_publish(TextLayoutStore& store, std::vector<TextLayoutBlock> blocks, uint32_t canvas_width,
                          uint32_t canvas_height) {
+    text_layout_publish_swap(store, blocks, canvas_width, canvas_height);
+}
+
+void text_layout_publish_swap(TextLayoutStore& store, std::vector<TextLayoutBlock>& blocks, uint32_t canvas_width,
+                              uint32_t canvas_height) {
     std::lock_guard lock(store.lock_);
     if (store.broken_) return;
     BreakOnUnwind guard{store.broken_};

@@ -59,7 +59,7 @@ public:
     std::atomic<bool> tracking{true};
 
 private:
-    friend void text_layout_publish(TextLayoutStore&, std::vector<TextLayoutBlock>, uint32_t, uint32_t);
+    friend void text_layout_publish_swap(TextLayoutStore&, std::vector<TextLayoutBlock>&, uint32_t, uint32_t);
     friend void text_layout_clear(TextLayoutStore&);
     friend std::optional<int32_t> text_layout_read(
         TextLayoutStore&, const std::function<int32_t(uint64_t, bool, TextLayoutState&)>&);
@@ -71,8 +71,17 @@ private:
 // Validates a block and adds it to (or replaces its namesake in) a list being built.
 void text_layout_make_block(std::vector<TextLayoutBlock>& blocks, std::string_view id, TextLayoutRole role,
                             TextLayoutWritingMode mode, std::string_view text, std::vector<TextLayoutCluster> clusters);
+// The same for a block the caller filled, validated in its own storage. True when the
+// block was moved into the list; otherwise it is left, with unspecified content, for
+// the caller to fill again (a namesake takes its text and clusters and leaves it its
+// own).
+bool text_layout_add_block(std::vector<TextLayoutBlock>& blocks, TextLayoutBlock&& block);
 void text_layout_publish(TextLayoutStore& store, std::vector<TextLayoutBlock> blocks, uint32_t canvas_width,
                          uint32_t canvas_height);
+// Publishes `blocks` and hands back in it the list published before, so that a caller
+// publishing every frame builds its next list in that list's storage.
+void text_layout_publish_swap(TextLayoutStore& store, std::vector<TextLayoutBlock>& blocks, uint32_t canvas_width,
+                              uint32_t canvas_height);
 void text_layout_clear(TextLayoutStore& store);
 // Under the store's lock, brings the sequence up to date and calls
 // fn(sequence, has_layout, state); none when the store is broken.

@@ -162,14 +162,23 @@ uint8_t Game::line_style(std::span<const MarkupToken> tokens, bool replacing_las
     memo.views.push_back(tokens);
     uint8_t kind = message.text_style_state;
     settle_kinds(kind, set, memo);
-    const uint8_t result = text::text_kinds(set, tokens, memo.incoming.back()).base_kind;
+    const uint8_t incoming = memo.incoming.back();
     const bool g_kind = multi_language_edition() && holds_g_span(tokens);
-    const text::TextGlyphKeys keys = text::text_glyph_keys(set, tokens, g_kind ? 1 : kind);
+    const uint8_t key_kind = g_kind ? 1 : kind;
+    text::TextGlyphKeys keys = text::text_glyph_keys(set, tokens, key_kind);
+    // The keys read with the line's own incoming kind are those the page font pass marks
+    // its glyphs with: the line keeps them.
+    const uint8_t result = key_kind == incoming ? keys.base_kind : text::text_kinds(set, tokens, incoming).base_kind;
     GlyphWarmup warmup{line_index, {}};
     warmup.glyphs.reserve(keys.items.size());
     for (const text::TextGlyphItem& item : keys.items)
         warmup.glyphs.push_back({item.code, item.ruby ? kRubyBorder : kBaseBorder, item.request_kind});
     message.pending_glyph_warmups.push_back(std::move(warmup));
+    if (key_kind == incoming) {
+        LineStyleMemo& line = memo.lines[line_index];
+        line.keys = std::move(keys.keys);
+        line.keys_kind = key_kind;
+    }
     message.text_style_state = kind;
     return result;
 }
@@ -198,23 +207,24 @@ void Game::refresh_page_fonts(float font_size) {
 
     size_t first = 0;
     while (first < n && memo.lines[first].marked_with == memo.incoming[first]) ++first;
-    // The keys entering a line are kept with it, not with the line before: the line
-    // before the first one to mark is marked again to learn the keys it leaves.
-    if (first > 0) --first;
     text::TextGlyphKeySet previous;
-    if (first < n) previous = memo.lines[first].previous;
+    if (first > 0 && first < n) previous = memo.lines[first - 1].leaves;
     text::GlyphFontOrders orders;
     for (size_t i = first; i < n; ++i) {
         LineStyleMemo& line = memo.lines[i];
-        if (line.marked_with != memo.incoming[i]) {
+        if (line.keys_kind != memo.incoming[i]) {
             line.keys = text::text_glyph_keys(set, memo.views[i], memo.incoming[i]).keys;
-            line.marked_with = memo.incoming[i];
+            line.keys_kind = memo.incoming[i];
         }
-        line.previous = previous;
+        line.marked_with = memo.incoming[i];
         const size_t end = i + 1 < n ? std::min<size_t>(glyphs.size(), records[i + 1].start) : glyphs.size();
         const size_t begin = std::min<size_t>(records[i].start, end);
         text::mark_text_glyphs(set, line.keys, previous, std::span(glyphs).subspan(begin, end - begin), font_size,
                                orders);
+        if (i + 1 < n)
+            line.leaves = previous;
+        else
+            line.leaves = std::move(previous);
     }
     message.text_style_state = kind;
 }
@@ -328,24 +338,25 @@ void Game::add_message_line(std::string_view raw, bool wait_click) {
         }
     }
 
+    // The line is laid out at the end of the page's glyphs.
     const text::LayoutBox box = m.layout_box();
     uint8_t style_byte = line_style(tokens, false);
     uint64_t counter = page.layout_counter;
-    std::vector<text::LaidGlyph> fresh;
-    text::LayoutEnd end = lay_out_text(message_font_set(), box, tokens, counter, x0, y, cursor_x, fresh, style_byte);
+    uint64_t first_glyph = page.page_glyphs.size();
+    text::LayoutEnd end =
+        lay_out_text(message_font_set(), box, tokens, counter, x0, y, cursor_x, page.page_glyphs, style_byte);
     message.message_command_position = pc == 0 ? 0 : pc - 1;
 
-    if (end.end_y > kPageBottom && !page.page_glyphs.empty() && !page.replaying_lines) {
+    if (end.end_y > kPageBottom && first_glyph > 0 && !page.replaying_lines) {
         clear_message_page(true);
         style_byte = line_style(tokens, false);
         counter = 0;
         cursor_x = x0;
         y = !second_title() && page_break && !valid ? m.ascent : m.first_y;
-        fresh.clear();
-        end = lay_out_text(message_font_set(), box, tokens, counter, x0, y, cursor_x, fresh, style_byte);
+        first_glyph = 0;
+        end = lay_out_text(message_font_set(), box, tokens, counter, x0, y, cursor_x, page.page_glyphs, style_byte);
     }
 
-    const uint64_t first_glyph = page.page_glyphs.size();
     page.layout_cursor_x = end.end_x;
     page.layout_cursor_y = end.end_y;
     page.layout_counter = end.next_sequence;
@@ -353,7 +364,7 @@ void Game::add_message_line(std::string_view raw, bool wait_click) {
     page.last_line_origin = {x0, y, counter, cursor_x};
     page.reveal_cursor = std::max(page.reveal_cursor, float(counter));
 
-    seed_glyph_motion(fresh, {});
+    seed_glyph_motion(std::span(page.page_glyphs).subspan(first_glyph), {});
 
     const float duration =
         second_title() ? kSecondTitleDimMs
@@ -361,7 +372,6 @@ void Game::add_message_line(std::string_view raw, bool wait_click) {
                              1.2f;
     page.reveal_records.push_back({first_glyph, 0, expanded.ends_with("@k"), duration});
     page.page_line_kinds.push_back(page.current_line_kind);
-    page.page_glyphs.insert(page.page_glyphs.end(), fresh.begin(), fresh.end());
     page.page_line_gaps.push_back(vars.get(fmt::format("F{}", 847 + page.page_lines.size())));
     page.page_lines.emplace_back(raw);
     page.parsed_lines.resize(page.page_lines.size() - 1);

@@ -33,70 +33,135 @@ bool ascii_alnum(std::string_view s) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// The widths of the glyphs met in one snapshot: a page repeats few characters, and the
-// font set's look-up of each goes through its fallback chain and advance map.
-class GlyphWidths {
+// What one snapshot needs of each glyph it meets, by code point, font kind and size: a
+// page repeats few characters, and the font set's look-up of each goes through its
+// fallback chain and advance map.
+class GlyphCells {
 public:
-    explicit GlyphWidths(const text::FontSet& set) : set_(set) {}
-    // The glyph's cell width in the bitmap font, or its advance (before its width factor
-    // and scale) in the outline fonts.
-    float base_width(const text::LaidGlyph& g) {
-        Entry& e = entries_[(g.code * 31u + g.font_kind) % kEntries];
-        if (!(e.used && e.code == g.code && e.font_kind == g.font_kind && e.size == g.size)) {
-            e.used = true;
-            e.code = g.code;
-            e.font_kind = g.font_kind;
-            e.size = g.size;
-            e.bitmap = set_.bitmap_font && set_.bitmap_font_glyph(char32_t(g.code));
-            e.width = e.bitmap ? float(set_.bitmap_font->font.cell_width)
-                               : set_.glyph_advance(char32_t(g.code), g.font_kind, g.size);
-        }
-        return e.bitmap ? e.width : std::max(e.width * g.width_factor * g.scale, 1.0f);
+    // Written whole when first used.
+    struct Cell {
+        bool bitmap;
+        bool alnum;  // the text is one ASCII letter or digit
+        uint8_t font_kind;
+        uint8_t text_size;  // 0xFF: the text does not fit `text`
+        uint32_t code;
+        float size;
+        // The cell width in the bitmap font, or the advance (before the glyph's width
+        // factor and scale) in the outline fonts.
+        float width;
+        float top;     // from the pen y up to the top of the box
+        float height;  // of the box
+        std::array<char, 4> text;  // the display text of a glyph that is not a run
+    };
+
+    // `ascent` and `height` are the font set's line metrics at size 40.
+    GlyphCells(const text::FontSet& set, float ascent, float height) : set_(set), ascent_(ascent), height_(height) {}
+
+    const Cell& of(const text::LaidGlyph& g) {
+        // Printable ASCII takes distinct entries.
+        const size_t slot = (g.code + g.font_kind * 37u) % kEntries;
+        Cell& e = entries_[slot];
+        if (used_[slot] && e.code == g.code && e.font_kind == g.font_kind && e.size == g.size) return e;
+        used_[slot] = true;
+        e.code = g.code;
+        e.font_kind = g.font_kind;
+        e.size = g.size;
+        e.bitmap = set_.bitmap_font && set_.bitmap_font_glyph(char32_t(g.code));
+        e.width = e.bitmap ? float(set_.bitmap_font->font.cell_width)
+                           : set_.glyph_advance(char32_t(g.code), g.font_kind, g.size);
+        e.top = g.size * (ascent_ + 1) / 40.0f;
+        e.height = std::max({g.size * height_ / 40.0f, g.size, 1.0f});
+        text::LaidGlyph one{};
+        one.code = g.code;
+        const std::string t = text::glyph_display_text(one);
+        e.alnum = ascii_alnum(t);
+        e.text_size = t.size() <= e.text.size() ? uint8_t(t.size()) : uint8_t(0xFF);
+        e.text = {};
+        if (e.text_size != 0xFF) std::copy(t.begin(), t.end(), e.text.begin());
+        return e;
     }
 
 private:
-    struct Entry {
-        bool used = false;
-        bool bitmap = false;
-        uint8_t font_kind = 0;
-        uint32_t code = 0;
-        float size = 0;
-        float width = 0;
-    };
-    static constexpr size_t kEntries = 64;
+    static constexpr size_t kEntries = 128;
     const text::FontSet& set_;
-    std::array<Entry, kEntries> entries_{};
+    float ascent_, height_;
+    std::array<bool, kEntries> used_{};
+    std::array<Cell, kEntries> entries_;
 };
+
+// Blocks come from the snapshot's scratch: the spare blocks of the list published
+// before keep their storage.
+text::TextLayoutBlock take_block(TextLayoutScratch& scratch) {
+    if (scratch.spare.empty()) return {};
+    text::TextLayoutBlock block = std::move(scratch.spare.back());
+    scratch.spare.pop_back();
+    block.utf8_text.clear();
+    block.clusters.clear();
+    return block;
+}
 
 // The text of one block and its clusters, glyph by glyph.
 struct BlockText {
-    std::string text;
-    std::vector<text::TextLayoutCluster> clusters;
+    explicit BlockText(text::TextLayoutBlock storage) : block(std::move(storage)) {}
+
+    text::TextLayoutBlock block;
     std::optional<float> prev_y;
     bool prev_alnum = false;
 
     // Room for `glyphs` glyphs of up to three bytes each.
     void reserve(size_t glyphs) {
-        text.reserve(glyphs * 3);
-        clusters.reserve(glyphs);
+        block.utf8_text.reserve(glyphs * 3);
+        block.clusters.reserve(glyphs);
     }
 
-    // A glyph at pen position (x, y), `ascent` and `height` being its font set's line
-    // metrics at size 40; skipped when its rectangle lies off the canvas.
-    void add(GlyphWidths& widths, const text::LaidGlyph& g, float x, float y, float ascent, float height) {
-        const float top = y - g.size * (ascent + 1) / 40.0f;
-        const float w = widths.base_width(g);
-        const float h = std::max({g.size * height / 40.0f, g.size, 1.0f});
+    // A glyph at pen position (x, y); skipped when its rectangle lies off the canvas.
+    void add(GlyphCells& cells, const text::LaidGlyph& g, float x, float y) {
+        const GlyphCells::Cell& cell = cells.of(g);
+        const float top = y - cell.top;
+        const float w = cell.bitmap ? cell.width : std::max(cell.width * g.width_factor * g.scale, 1.0f);
+        const float h = cell.height;
         if (x >= float(kCanvasWidth) || x + w <= 0 || top >= float(kCanvasHeight) || top + h <= 0) return;
-        const std::string glyph_text = text::glyph_display_text(g);
-        const bool alnum = ascii_alnum(glyph_text);
+        if (g.is_run == 1 || cell.text_size == 0xFF) {
+            add_text(text::glyph_display_text(g), g.size, x, top, w, h);
+            return;
+        }
+        const bool alnum = cell.alnum;
+        std::string& text = block.utf8_text;
         // A Latin word broken across lines keeps its parts apart.
-        if (prev_y && std::fabs(top - *prev_y) > g.size * 0.5f && prev_alnum && alnum) text += '\n';
+        if (alnum && prev_alnum && prev_y && std::fabs(top - *prev_y) > g.size * 0.5f) text += '\n';
         const uint32_t s = uint32_t(text.size());
-        text += glyph_text;
-        clusters.push_back({s, uint32_t(text.size()), x, top, w, h});
+        if (cell.text_size == 1)
+            text.push_back(cell.text[0]);
+        else
+            text.append(cell.text.data(), cell.text_size);
+        block.clusters.push_back({s, uint32_t(text.size()), x, top, w, h});
         prev_y = top;
         prev_alnum = alnum;
+    }
+
+    // A glyph whose text the cells do not hold (a run of bitmap-font cells).
+    void add_text(std::string_view glyph_text, float size, float x, float top, float w, float h) {
+        const bool alnum = ascii_alnum(glyph_text);
+        std::string& text = block.utf8_text;
+        if (alnum && prev_alnum && prev_y && std::fabs(top - *prev_y) > size * 0.5f) text += '\n';
+        const uint32_t s = uint32_t(text.size());
+        text += glyph_text;
+        block.clusters.push_back({s, uint32_t(text.size()), x, top, w, h});
+        prev_y = top;
+        prev_alnum = alnum;
+    }
+
+    // Adds the block under `id` unless it holds no text; a block the list does not
+    // take goes back to the spares.
+    void finish(TextLayoutScratch& scratch, std::vector<text::TextLayoutBlock>& blocks, std::string_view id,
+                text::TextLayoutRole role) {
+        if (!block.utf8_text.empty()) {
+            block.block_id.assign(id);
+            block.role = role;
+            block.writing_mode = text::TextLayoutWritingMode::Ltr;
+            if (text::text_layout_add_block(blocks, std::move(block))) return;
+        }
+        scratch.spare.push_back(std::move(block));
     }
 };
 
@@ -105,8 +170,9 @@ void append_choice_blocks(const Game& game, float window_alpha, std::vector<text
     if (!game.choice || game.choice->kind != ChoiceKind::List) return;
     const ChoiceState& c = *game.choice;
     if (!(window_alpha * c.appear > 0)) return;
+    TextLayoutScratch& scratch = game.message.layout_scratch;
     const FontMetricGlobals metrics = font_metric_globals();
-    const float ascent = float(metrics.message_font_ascent), height = float(metrics.message_font_height);
+    GlyphCells cells(game.fonts, float(metrics.message_font_ascent), float(metrics.message_font_height));
     const bool gradual = settings::reveal_animation(game.settings, game.second_title());
     const std::vector<std::pair<float, float>> origins = choice_glyph_origins(c);
     for (size_t i = 0; i < c.option_glyphs.size() && i < origins.size(); ++i) {
@@ -114,18 +180,17 @@ void append_choice_blocks(const Game& game, float window_alpha, std::vector<text
         if (c.phase == kChoiceClosing && c.cursor != i) continue;
         const auto [dx, dy] = origins[i];
         const float revealed = i < c.reveal.size() ? c.reveal[i] : 0.0f;
-        BlockText block;
-        GlyphWidths widths(game.fonts);
+        BlockText block(take_block(scratch));
         for (const text::LaidGlyph& g : c.option_glyphs[i]) {
             if (g.list_flag != 0) continue;
             float amount = std::clamp(revealed - float(g.sequence), 0.0f, 1.0f);
             if (amount > 0 && !gradual) amount = 1;
             if (amount <= 0) continue;
-            block.add(widths, g, g.x + dx, g.y + dy, ascent, height);
+            block.add(cells, g, g.x + dx, g.y + dy);
         }
-        if (block.text.empty()) continue;
-        text::text_layout_make_block(blocks, fmt::format("choice-{}", i), text::TextLayoutRole::Choice,
-                                     text::TextLayoutWritingMode::Ltr, block.text, std::move(block.clusters));
+        char id[32];
+        const auto written = fmt::format_to_n(id, sizeof id, "choice-{}", i);
+        block.finish(scratch, blocks, std::string_view(id, written.size), text::TextLayoutRole::Choice);
     }
 }
 
@@ -157,13 +222,18 @@ void Game::text_layout_snapshot(bool content) const {
     if (!session_shared || !session_shared->text_layout || !session_shared->publish_enabled ||
         !session_shared->text_layout->tracking.load())
         return;
-    std::vector<text::TextLayoutBlock> blocks;
     const MessagePage& page = message;
+    TextLayoutScratch& scratch = page.layout_scratch;
+    std::vector<text::TextLayoutBlock>& blocks = scratch.blocks;
+    blocks.clear();
     const bool hidden = !content || (multi_language_edition() && ui_hides_message_window) || message_layers_hidden ||
                         !(page.window_alpha > 0);
     if (!hidden) append_choice_blocks(*this, page.window_alpha, blocks);
     if (!hidden && vars.get(var_names::kWindowClosed) == 0 && !page.page_glyphs.empty()) append_dialogue_blocks(blocks);
-    text::text_layout_publish(*session_shared->text_layout, std::move(blocks), kCanvasWidth, kCanvasHeight);
+    // The list published before comes back; its blocks are the next snapshot's spares.
+    text::text_layout_publish_swap(*session_shared->text_layout, blocks, kCanvasWidth, kCanvasHeight);
+    for (text::TextLayoutBlock& block : blocks) scratch.spare.push_back(std::move(block));
+    blocks.clear();
 }
 
 void Game::append_dialogue_blocks(std::vector<text::TextLayoutBlock>& blocks) const {
@@ -182,7 +252,8 @@ void Game::append_dialogue_blocks(std::vector<text::TextLayoutBlock>& blocks) co
     const std::optional<std::pair<float, float>> second = second_window_offset();
     const bool gradual = settings::reveal_animation(settings, second_title());
     const size_t last_line = records.empty() ? 0 : records.size() - 1;
-    GlyphWidths widths(set);
+    TextLayoutScratch& scratch = page.layout_scratch;
+    GlyphCells cells(set, ascent, height);
 
     // One block per line, over the line's glyphs; one line of all glyphs when the page
     // has no records.
@@ -201,7 +272,7 @@ void Game::append_dialogue_blocks(std::vector<text::TextLayoutBlock>& blocks) co
         }
         const float a = A * dim;
         const float a_q = std::floor(a * 255.0f) / 255.0f;
-        BlockText block;
+        BlockText block(take_block(scratch));
         block.reserve(end - begin);
         for (size_t i = begin; i < end; ++i) {
             const text::LaidGlyph& g = page.page_glyphs[i];
@@ -219,13 +290,11 @@ void Game::append_dialogue_blocks(std::vector<text::TextLayoutBlock>& blocks) co
                 x += g.outline_metrics[0] * std::sin(g.phase_a);
                 y += g.outline_metrics[1] * std::sin(g.phase_b);
             }
-            block.add(widths, g, x, y, ascent, height);
+            block.add(cells, g, x, y);
         }
-        if (block.text.empty()) continue;
         char id[32];
         const auto written = fmt::format_to_n(id, sizeof id, "dialogue-{}", line);
-        text::text_layout_make_block(blocks, std::string_view(id, written.size), text::TextLayoutRole::Dialogue,
-                                     text::TextLayoutWritingMode::Ltr, block.text, std::move(block.clusters));
+        block.finish(scratch, blocks, std::string_view(id, written.size), text::TextLayoutRole::Dialogue);
     }
 }
 

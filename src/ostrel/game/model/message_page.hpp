@@ -13,6 +13,7 @@
 
 #include "text/laid_glyph.hpp"
 #include "text/markup.hpp"
+#include "text/text_layout.hpp"
 #include "text/text_lists.hpp"
 
 namespace ostrel::game {
@@ -87,14 +88,16 @@ struct ParsedLine {
 
 // What the font passes over the page learnt of each line, so that adding a line reads
 // only that line again. `next_kind[k]` is the request kind the line leaves for an
-// incoming kind k (0xFF: not read yet); `marked_with` is the incoming kind its glyphs'
-// list flags were set with (0xFF: not set), `keys` the glyphs it keys with that kind and
-// `previous` the drawn keys of the line before it.
+// incoming kind k (0xFF: not read yet); `keys` are the glyphs the line keys with the
+// incoming kind `keys_kind` (0xFF: not read); `marked_with` is the incoming kind its
+// glyphs' list flags were set with (0xFF: not set) and `leaves` the keys the line drew
+// then, which the line after it draws on.
 struct LineStyleMemo {
     std::array<uint8_t, 4> next_kind{0xFF, 0xFF, 0xFF, 0xFF};
+    uint8_t keys_kind = 0xFF;
     uint8_t marked_with = 0xFF;
     text::TextGlyphKeySet keys;
-    text::TextGlyphKeySet previous;
+    text::TextGlyphKeySet leaves;
 };
 
 // The memo of the page's lines and what it was read under; dropped when any of these
@@ -108,6 +111,13 @@ struct PageStyleMemo {
     std::vector<uint8_t> incoming;
     std::vector<text::TextTokens> views;
     void reset() { lines.clear(); }
+};
+
+// The storage the text-layout snapshot builds its blocks in, kept from frame to frame:
+// `blocks` is the list being built, `spare` the blocks of the list published before.
+struct TextLayoutScratch {
+    std::vector<text::TextLayoutBlock> blocks;
+    std::vector<text::TextLayoutBlock> spare;
 };
 
 struct MessagePage {
@@ -136,6 +146,8 @@ struct MessagePage {
     uint8_t text_style_state = 2;  // the font request kind carried from text to text
     std::vector<GlyphWarmup> pending_glyph_warmups;
     PageStyleMemo style_memo;
+    // Scratch of the per-frame text-layout snapshot, which reads the page as a whole.
+    mutable TextLayoutScratch layout_scratch;
 
     // ---- visibility and wait
     bool message_visible = false;
