@@ -27,7 +27,58 @@ function(ostrel_add_test_folder name)
     string(APPEND env ";OSTREL_SAMPLE_GAMES=${OSTREL_SAMPLE_GAMES_DIR}")
     set(fixture FIXTURES_REQUIRED sample_games)
   endif()
-  gtest_discover_tests(test_${name}
-    PROPERTIES LABELS ${name} ENVIRONMENT "${env}" ${fixture}
-    DISCOVERY_TIMEOUT 60)
+  # The end-to-end sessions run frames for a minute or more each: one CTest test per gtest
+  # test, started before the rest (COST) so a parallel run does not end waiting on them.
+  # Elsewhere a test takes milliseconds to seconds and a process start (the sanitized
+  # binary, its sample game and GPU) as long: one CTest test per gtest suite.
+  if(name STREQUAL "e2e")
+    gtest_discover_tests(test_${name}
+      PROPERTIES LABELS ${name} ENVIRONMENT "${env}" ${fixture} COST 1000
+      DISCOVERY_TIMEOUT 60)
+  else()
+    ostrel_add_gtest_suites(test_${name} LABELS ${name} ENVIRONMENT "${env}" ${fixture})
+  endif()
+endfunction()
+
+# One CTest test per gtest suite of a test binary test_<folder>, named <folder>.<suite>
+# (two binaries may have suites of one name) and running the suite's tests
+# (--gtest_filter=<suite>.*), with the given test properties. The binary's test list is
+# written after each link; CTest reads it when it runs.
+function(ostrel_add_gtest_suites target)
+  string(REGEX REPLACE "^test_" "" prefix "${target}")
+  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_list.txt")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  add_custom_command(TARGET ${target} POST_BUILD
+    BYPRODUCTS "${list_file}"
+    COMMAND "${CMAKE_COMMAND}" -D "EXE=$<TARGET_FILE:${target}>" -D "OUT=${list_file}"
+            -P "${CMAKE_SOURCE_DIR}/cmake/gtest_list.cmake"
+    VERBATIM)
+  # The properties as CTest arguments, each quoted (ENVIRONMENT holds a list).
+  set(props "")
+  math(EXPR last "${ARGC} - 1")
+  foreach(i RANGE 1 ${last})
+    set(arg "${ARGV${i}}")
+    string(REPLACE "\\" "\\\\" arg "${arg}")
+    string(REPLACE "\"" "\\\"" arg "${arg}")
+    string(APPEND props " \"${arg}\"")
+  endforeach()
+  file(GENERATE OUTPUT "${include_file}" CONTENT "\
+if(EXISTS \"${list_file}\")
+  file(STRINGS \"${list_file}\" lines)
+  foreach(line IN LISTS lines)
+    if(line MATCHES \"^([A-Za-z_][^ .]*)\\\\.\")
+      set(suite \"\${CMAKE_MATCH_1}\")
+    else()
+      continue()
+    endif()
+    if(NOT suite MATCHES \"^DISABLED_\")
+      add_test(\"${prefix}.\${suite}\" \"$<TARGET_FILE:${target}>\" \"--gtest_filter=\${suite}.*\")
+      set_tests_properties(\"${prefix}.\${suite}\" PROPERTIES${props})
+    endif()
+  endforeach()
+else()
+  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
