@@ -36,15 +36,23 @@ function(ostrel_add_test_folder name)
       PROPERTIES LABELS ${name} ENVIRONMENT "${env}" ${fixture} COST 1000
       DISCOVERY_TIMEOUT 60)
   else()
-    ostrel_add_gtest_suites(test_${name} LABELS ${name} ENVIRONMENT "${env}" ${fixture})
+    # The screens' tests run the engine's frames too: after e2e, before the rest.
+    set(cost 1)
+    if(name STREQUAL "ui")
+      set(cost 100)
+    endif()
+    ostrel_add_gtest_suites(test_${name} LABELS ${name} ENVIRONMENT "${env}" COST ${cost} ${fixture})
   endif()
 endfunction()
 
 # One CTest test per gtest suite of a test binary test_<folder>, named <folder>.<suite>
 # (two binaries may have suites of one name) and running the suite's tests
-# (--gtest_filter=<suite>.*), with the given test properties. The binary's test list is
-# written after each link; CTest reads it when it runs.
+# (--gtest_filter=<suite>.*); a suite of more than 8 tests is run in shards of up to 8,
+# <folder>.<suite>/<shard>, so no one test holds a parallel run up. The tests get the
+# LABELS, ENVIRONMENT, COST and fixture given. The binary's test list is written after each
+# link; CTest reads it when it runs.
 function(ostrel_add_gtest_suites target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABELS;ENVIRONMENT;COST;FIXTURES_REQUIRED" "")
   string(REGEX REPLACE "^test_" "" prefix "${target}")
   set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_list.txt")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
@@ -53,27 +61,39 @@ function(ostrel_add_gtest_suites target)
     COMMAND "${CMAKE_COMMAND}" -D "EXE=$<TARGET_FILE:${target}>" -D "OUT=${list_file}"
             -P "${CMAKE_SOURCE_DIR}/cmake/gtest_list.cmake"
     VERBATIM)
-  # The properties as CTest arguments, each quoted (ENVIRONMENT holds a list).
-  set(props "")
-  math(EXPR last "${ARGC} - 1")
-  foreach(i RANGE 1 ${last})
-    set(arg "${ARGV${i}}")
-    string(REPLACE "\\" "\\\\" arg "${arg}")
-    string(REPLACE "\"" "\\\"" arg "${arg}")
-    string(APPEND props " \"${arg}\"")
-  endforeach()
+  set(props "LABELS \"${arg_LABELS}\" COST ${arg_COST}")
+  if(arg_FIXTURES_REQUIRED)
+    string(APPEND props " FIXTURES_REQUIRED \"${arg_FIXTURES_REQUIRED}\"")
+  endif()
   file(GENERATE OUTPUT "${include_file}" CONTENT "\
 if(EXISTS \"${list_file}\")
   file(STRINGS \"${list_file}\" lines)
+  set(suites \"\")
+  set(suite \"\")
   foreach(line IN LISTS lines)
     if(line MATCHES \"^([A-Za-z_][^ .]*)\\\\.\")
       set(suite \"\${CMAKE_MATCH_1}\")
-    else()
+      list(APPEND suites \"\${suite}\")
+      set(\"tests_\${suite}\" 0)
+    elseif(suite AND line MATCHES \"^  [A-Za-z_]\")
+      math(EXPR \"tests_\${suite}\" \"\${tests_\${suite}} + 1\")
+    endif()
+  endforeach()
+  foreach(suite IN LISTS suites)
+    if(suite MATCHES \"^DISABLED_\")
       continue()
     endif()
-    if(NOT suite MATCHES \"^DISABLED_\")
+    math(EXPR shards \"(\${tests_\${suite}} + 7) / 8\")
+    if(shards LESS 2)
       add_test(\"${prefix}.\${suite}\" \"$<TARGET_FILE:${target}>\" \"--gtest_filter=\${suite}.*\")
-      set_tests_properties(\"${prefix}.\${suite}\" PROPERTIES${props})
+      set_tests_properties(\"${prefix}.\${suite}\" PROPERTIES ${props} ENVIRONMENT \"${arg_ENVIRONMENT}\")
+    else()
+      math(EXPR last \"\${shards} - 1\")
+      foreach(shard RANGE \${last})
+        add_test(\"${prefix}.\${suite}/\${shard}\" \"$<TARGET_FILE:${target}>\" \"--gtest_filter=\${suite}.*\")
+        set_tests_properties(\"${prefix}.\${suite}/\${shard}\" PROPERTIES ${props}
+          ENVIRONMENT \"${arg_ENVIRONMENT};GTEST_TOTAL_SHARDS=\${shards};GTEST_SHARD_INDEX=\${shard}\")
+      endforeach()
     endif()
   endforeach()
 else()
