@@ -1947,7 +1947,10 @@ BENCHMARK(BM_OrvainBacklogRowsAlone)->Unit(benchmark::kMicrosecond);
 // BM_OrvainMusicRoomFrame: the second title's music room with every track open, track 2
 // playing and its light up: one page-loop step and one draw with the two light batches,
 // the composition drawing them and keeping their lists (not timed); against as many
-// white items appended to a reserved list.
+// white items appended to a reserved list. The step and draw spend most of their wall
+// time waiting on the GPU, and each untimed composition takes milliseconds: the row is
+// timed and its iterations counted in real time, so its figure is the frame as run and a
+// run takes about a thousand frames, not the tens of thousands its CPU time would ask.
 #include "ui/orvain/sound.hpp"
 
 namespace {
@@ -2017,7 +2020,7 @@ void BM_OrvainMusicRoomFrame(benchmark::State& state) {
     report_allocs(state, before);
     state.counters["items"] = double(m.drawn);
 }
-BENCHMARK(BM_OrvainMusicRoomFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OrvainMusicRoomFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_OrvainMusicRoomPlainQuadsReference(benchmark::State& state) {
     OrvainMusicRoomBench& m = orvain_music_room();

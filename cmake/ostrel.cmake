@@ -27,7 +27,78 @@ function(ostrel_add_test_folder name)
     string(APPEND env ";OSTREL_SAMPLE_GAMES=${OSTREL_SAMPLE_GAMES_DIR}")
     set(fixture FIXTURES_REQUIRED sample_games)
   endif()
-  gtest_discover_tests(test_${name}
-    PROPERTIES LABELS ${name} ENVIRONMENT "${env}" ${fixture}
-    DISCOVERY_TIMEOUT 60)
+  # The end-to-end sessions run frames for a minute or more each: one CTest test per gtest
+  # test, started before the rest (COST) so a parallel run does not end waiting on them.
+  # Elsewhere a test takes milliseconds to seconds and a process start (the sanitized
+  # binary, its sample game and GPU) as long: one CTest test per gtest suite.
+  if(name STREQUAL "e2e")
+    gtest_discover_tests(test_${name}
+      PROPERTIES LABELS ${name} ENVIRONMENT "${env}" ${fixture} COST 1000
+      DISCOVERY_TIMEOUT 60)
+  else()
+    # The screens' tests run the engine's frames too: after e2e, before the rest.
+    set(cost 1)
+    if(name STREQUAL "ui")
+      set(cost 100)
+    endif()
+    ostrel_add_gtest_suites(test_${name} LABELS ${name} ENVIRONMENT "${env}" COST ${cost} ${fixture})
+  endif()
+endfunction()
+
+# One CTest test per gtest suite of a test binary test_<folder>, named <folder>.<suite>
+# (two binaries may have suites of one name) and running the suite's tests
+# (--gtest_filter=<suite>.*); a suite of more than 8 tests is run in shards of up to 8,
+# <folder>.<suite>/<shard>, so no one test holds a parallel run up. The tests get the
+# LABELS, ENVIRONMENT, COST and fixture given. The binary's test list is written after each
+# link; CTest reads it when it runs.
+function(ostrel_add_gtest_suites target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABELS;ENVIRONMENT;COST;FIXTURES_REQUIRED" "")
+  string(REGEX REPLACE "^test_" "" prefix "${target}")
+  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_list.txt")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  add_custom_command(TARGET ${target} POST_BUILD
+    BYPRODUCTS "${list_file}"
+    COMMAND "${CMAKE_COMMAND}" -D "EXE=$<TARGET_FILE:${target}>" -D "OUT=${list_file}"
+            -P "${CMAKE_SOURCE_DIR}/cmake/gtest_list.cmake"
+    VERBATIM)
+  set(props "LABELS \"${arg_LABELS}\" COST ${arg_COST}")
+  if(arg_FIXTURES_REQUIRED)
+    string(APPEND props " FIXTURES_REQUIRED \"${arg_FIXTURES_REQUIRED}\"")
+  endif()
+  file(GENERATE OUTPUT "${include_file}" CONTENT "\
+if(EXISTS \"${list_file}\")
+  file(STRINGS \"${list_file}\" lines)
+  set(suites \"\")
+  set(suite \"\")
+  foreach(line IN LISTS lines)
+    if(line MATCHES \"^([A-Za-z_][^ .]*)\\\\.\")
+      set(suite \"\${CMAKE_MATCH_1}\")
+      list(APPEND suites \"\${suite}\")
+      set(\"tests_\${suite}\" 0)
+    elseif(suite AND line MATCHES \"^  [A-Za-z_]\")
+      math(EXPR \"tests_\${suite}\" \"\${tests_\${suite}} + 1\")
+    endif()
+  endforeach()
+  foreach(suite IN LISTS suites)
+    if(suite MATCHES \"^DISABLED_\")
+      continue()
+    endif()
+    math(EXPR shards \"(\${tests_\${suite}} + 7) / 8\")
+    if(shards LESS 2)
+      add_test(\"${prefix}.\${suite}\" \"$<TARGET_FILE:${target}>\" \"--gtest_filter=\${suite}.*\")
+      set_tests_properties(\"${prefix}.\${suite}\" PROPERTIES ${props} ENVIRONMENT \"${arg_ENVIRONMENT}\")
+    else()
+      math(EXPR last \"\${shards} - 1\")
+      foreach(shard RANGE \${last})
+        add_test(\"${prefix}.\${suite}/\${shard}\" \"$<TARGET_FILE:${target}>\" \"--gtest_filter=\${suite}.*\")
+        set_tests_properties(\"${prefix}.\${suite}/\${shard}\" PROPERTIES ${props}
+          ENVIRONMENT \"${arg_ENVIRONMENT};GTEST_TOTAL_SHARDS=\${shards};GTEST_SHARD_INDEX=\${shard}\")
+      endforeach()
+    endif()
+  endforeach()
+else()
+  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

@@ -15,7 +15,7 @@ protected:
     // Starts a scene with the host's Latin fonts (the sample games carry none that
     // draw the options).
     void start_at(const std::string& scene) {
-        h = create(json{{"start_scene", scene}}.dump().c_str(), true, "/usr/share/fonts/truetype/dejavu");
+        h = create(small_frames(json{{"start_scene", scene}}).c_str(), true, "/usr/share/fonts/truetype/dejavu");
         ASSERT_NE(h, nullptr);
         ASSERT_EQ(d->start(h), 0) << error();
     }

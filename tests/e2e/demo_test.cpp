@@ -52,11 +52,16 @@ protected:
         return true;
     }
     // Ticks until the condition holds, within the scene's time limit.
-    bool tick_until(const std::function<bool()>& done) {
+    ::testing::AssertionResult tick_until(const std::function<bool()>& done) {
         while (!done()) {
-            if (ticks >= kTickLimit || !tick()) return false;
+            if (ticks >= kTickLimit)
+                return ::testing::AssertionFailure() << "still waiting at the scene's limit of " << kTickLimit
+                                                     << " ticks, last error: \"" << error() << "\"; ";
+            if (!tick())
+                return ::testing::AssertionFailure() << "tick " << ticks + 1 << " failed, last error: \"" << error()
+                                                     << "\"; ";
         }
-        return true;
+        return ::testing::AssertionSuccess();
     }
     std::string message_text() {
         uint64_t serial = 0;

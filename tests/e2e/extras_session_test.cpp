@@ -30,7 +30,7 @@ protected:
     // and flushes; the save then gets bit 485 of the first flag set (the prologue
     // played). G000 lies at byte 108, a G word is two bytes, low byte first.
     void write_progress_save() {
-        h = create(json{{"start_scene", "movi"}}.dump().c_str());
+        h = create(small_frames(json{{"start_scene", "movi"}}).c_str());
         ASSERT_NE(h, nullptr);
         ASSERT_EQ(d->start(h), 0) << error();
         ASSERT_TRUE(tick_until([&] { return summary()["movie_playing"].get<bool>(); }, 600)) << error();
@@ -45,7 +45,7 @@ protected:
     // The second session from the title, with the extras open on the gallery.
     void open_extras() {
         write_progress_save();
-        h = create(json{{"skip_intro", true}}.dump().c_str());
+        h = create(small_frames(json{{"skip_intro", true}}).c_str());
         ASSERT_NE(h, nullptr);
         ASSERT_EQ(d->start(h), 0) << error();
         ASSERT_TRUE(reach("title"));

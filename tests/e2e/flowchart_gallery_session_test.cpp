@@ -70,7 +70,7 @@ protected:
 
 TEST_F(FlowchartGallerySession, TheGalleryTabReachesTheGalleryAndItsFirstGroupTheViewer) {
     write_progress_save();
-    h = create(json{{"skip_intro", true}}.dump().c_str());
+    h = create(small_frames(json{{"skip_intro", true}}).c_str());
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(d->start(h), 0) << error();
     open_extras();
@@ -81,7 +81,7 @@ TEST_F(FlowchartGallerySession, TheGalleryTabReachesTheGalleryAndItsFirstGroupTh
 
 TEST_F(FlowchartGallerySession, TheChartsTabOpensTheChartAndItsFirstNodeReplays) {
     write_progress_save();
-    h = create(json{{"skip_intro", true}}.dump().c_str());
+    h = create(small_frames(json{{"skip_intro", true}}).c_str());
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(d->start(h), 0) << error();
     open_extras();

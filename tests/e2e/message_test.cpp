@@ -3,7 +3,6 @@
 // language command and the message box's pixels.
 
 #include <algorithm>
-#include <functional>
 
 #include "plugin_session.hpp"
 
@@ -75,14 +74,6 @@ protected:
         std::nth_element(sorted.begin(), sorted.begin() + ptrdiff_t(sorted.size() / 2), sorted.end());
         const int median = sorted[sorted.size() / 2];
         return size_t(std::count_if(luma.begin(), luma.end(), [&](int l) { return std::abs(l - median) > 64; }));
-    }
-    // Ticks until the condition holds; false after `limit` frames.
-    bool tick_until(const std::function<bool()>& done, int limit = 120) {
-        for (int i = 0; i < limit; ++i) {
-            if (done()) return true;
-            if (d->tick(h, 1.0 / 60.0) < 0) return false;
-        }
-        return done();
     }
 };
 

@@ -17,7 +17,7 @@
 namespace {
 
 using json = nlohmann::json;
-using ostrel::testing::e2e::PluginSession;
+using ostrel::testing::e2e::OrvainPluginSession;
 using Rgba = std::array<uint8_t, 4>;
 
 constexpr int32_t kKeyEnter = 40, kKeyRight = 79, kKeyUp = 82;
@@ -25,32 +25,16 @@ constexpr int32_t kKeyEnter = 40, kKeyRight = 79, kKeyUp = 82;
 // archive's fade-in and its start's fade-out take 50 steps each.
 constexpr int kMenuTicks = 300, kFadeTicks = 80;
 
-class OrvainArchiveSession : public PluginSession {
+class OrvainArchiveSession : public OrvainPluginSession {
 protected:
+    // The sample with or without the archive scene, in a folder of its own.
     void write_game(bool archive_scenes) {
         ostrel::testing::SampleGameOptions options;
         options.archive_scenes = archive_scenes;
-        game = (tmp.path() / "orvain").string();
+        game = (tmp.path() / (archive_scenes ? "orvain-archive" : "orvain-no-archive")).string();
         ostrel::testing::place_sample_game(game, 2, options);
     }
-    void start(const json& options) {
-        if (h) d->destroy(h);
-        h = create(options.dump().c_str());
-        ASSERT_NE(h, nullptr);
-        ASSERT_EQ(d->start(h), 0) << error();
-    }
-    void wait(int ticks) {
-        for (int i = 0; i < ticks; ++i) ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);
-    }
-    void key(int32_t hid) {
-        for (const int32_t pressed : {1, 0}) {
-            HostInputEvent e{QVOSTREL_INPUT_KEY, hid, pressed, 0, 0, 0, 0};
-            d->input_event(h, &e);
-            ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);
-        }
-    }
-    json ui() { return summary()["engineSpecific"]["ui"]; }
-    std::string screen() { return ui().value("screen", ""); }
+    void wait(int n) { ticks(n); }
     size_t pixels_of(const Rgba& linear) {
         Rgba c = linear;
         for (size_t i = 0; i < 3; ++i) c[i] = ostrel::testing::srgb_byte(c[i] / 255.0);

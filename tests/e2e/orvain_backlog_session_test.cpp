@@ -18,31 +18,18 @@
 namespace {
 
 using json = nlohmann::json;
-using ostrel::testing::e2e::PluginSession;
+using ostrel::testing::e2e::OrvainPluginSession;
 
 constexpr int32_t kKeyB = 5, kKeyEnter = 40, kKeyEscape = 41, kKeyLeft = 80, kKeyUp = 82;
 // A point of the page's background (layout 640 x 448) that no other part covers.
 constexpr float kProbeX = 6.0f, kProbeY = 12.0f;
 
-class OrvainBacklogSession : public PluginSession {
+class OrvainBacklogSession : public OrvainPluginSession {
 protected:
     void SetUp() override {
-        PluginSession::SetUp();
-        game = (tmp.path() / "orvain").string();
-        facts = ostrel::testing::place_sample_game(game, 2);
-        h = create(json{{"start_scene", "BLOG"}}.dump().c_str());
-        ASSERT_NE(h, nullptr);
-        ASSERT_EQ(d->start(h), 0) << error();
+        OrvainPluginSession::SetUp();
+        ASSERT_NO_FATAL_FAILURE(start(json{{"start_scene", "BLOG"}}));
     }
-    void key(int32_t hid) {
-        for (const int32_t pressed : {1, 0}) {
-            HostInputEvent e{QVOSTREL_INPUT_KEY, hid, pressed, 0, 0, 0, 0};
-            d->input_event(h, &e);
-            ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);
-        }
-    }
-    json ui() { return summary()["engineSpecific"]["ui"]; }
-    std::string screen() { return ui().value("screen", ""); }
     std::string dialogue() {
         const json doc = text_layout();
         const json* block = layout_block(doc, "dialogue-0");

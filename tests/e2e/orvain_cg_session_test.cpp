@@ -19,38 +19,15 @@
 namespace {
 
 using json = nlohmann::json;
-using ostrel::testing::e2e::PluginSession;
+using ostrel::testing::e2e::OrvainPluginSession;
 using Rgba = std::array<uint8_t, 4>;
 
 constexpr int32_t kKeyEnter = 40, kKeyEscape = 41, kKeyRight = 79, kKeyDown = 81, kKeyUp = 82;
 // The title's main menu sheet in its part set.
 constexpr uint32_t kMainMenuSheet = 2;
 
-class OrvainCgSession : public PluginSession {
+class OrvainCgSession : public OrvainPluginSession {
 protected:
-    void SetUp() override {
-        PluginSession::SetUp();
-        game = (tmp.path() / "orvain").string();
-        ostrel::testing::place_sample_game(game, 2);
-    }
-    void start(const json& options) {
-        if (h) d->destroy(h);
-        h = create(options.dump().c_str());
-        ASSERT_NE(h, nullptr);
-        ASSERT_EQ(d->start(h), 0) << error();
-    }
-    void key(int32_t hid) {
-        for (const int32_t pressed : {1, 0}) {
-            HostInputEvent e{QVOSTREL_INPUT_KEY, hid, pressed, 0, 0, 0, 0};
-            d->input_event(h, &e);
-            ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);
-        }
-    }
-    void ticks(int n) {
-        for (int i = 0; i < n; ++i) ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);
-    }
-    json ui() { return summary()["engineSpecific"]["ui"]; }
-    std::string screen() { return ui().value("screen", ""); }
     // The frame's pixels within 3 per channel of a colour as the sRGB frame shows it, in
     // the middle third of the frame.
     size_t central_pixels_of(const Rgba& linear) {

@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 using ostrel::savedata::kSecondTitleLayout;
-using ostrel::testing::e2e::PluginSession;
+using ostrel::testing::e2e::OrvainPluginSession;
 using Rgba = std::array<uint8_t, 4>;
 
 // The dialog's box: 960 x 400 texels drawn at their size from (480, 337) of the canvas;
@@ -31,34 +31,19 @@ constexpr const char* kBoxPart = "orvain_dialog_box";
 constexpr std::array<int, 2> kBoxProbe{520, 370};
 constexpr int32_t kKeyStart = 12, kKeySelect = 24, kKeyEnter = 40, kKeyEscape = 41, kKeyDown = 81;
 
-class OrvainDialogSession : public PluginSession {
+class OrvainDialogSession : public OrvainPluginSession {
 protected:
     // A session of the second title's sample at the click wait of numbered scene 5.
     void start_at_scene_5() {
-        if (h) d->destroy(h);
-        game = (tmp.path() / "orvain").string();
-        facts = ostrel::testing::place_sample_game(game, 2);
-        h = create(json{{"start_scene", "5"}}.dump().c_str());
-        ASSERT_NE(h, nullptr);
-        ASSERT_EQ(d->start(h), 0) << error();
+        ASSERT_NO_FATAL_FAILURE(start(json{{"start_scene", "5"}}));
         ticks(2);
         ASSERT_EQ(summary()["execution"]["phase"], "waiting");
     }
-    void ticks(int n) {
-        for (int i = 0; i < n; ++i) {
-            ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);
-            // The second title's boxes are not the first title's pop-up.
-            ASSERT_FALSE(ui().value("popupActive", true));
-        }
+    void step() override {
+        ASSERT_NO_FATAL_FAILURE(OrvainPluginSession::step());
+        // The second title's boxes are not the first title's pop-up.
+        ASSERT_FALSE(ui().value("popupActive", true));
     }
-    void key(int32_t hid) {
-        for (const int32_t pressed : {1, 0}) {
-            HostInputEvent e{QVOSTREL_INPUT_KEY, hid, pressed, 0, 0, 0, 0};
-            d->input_event(h, &e);
-            ticks(1);
-        }
-    }
-    json ui() { return summary()["engineSpecific"]["ui"]; }
     uint64_t pc() { return summary()["pc"]; }
     // The frame's pixel at (x, y) of the 1920 x 1080 canvas, and a part's texel as the
     // sRGB frame shows it.

@@ -16,58 +16,36 @@ namespace {
 
 using json = nlohmann::json;
 using ostrel::testing::e2e::kPullFrames;
-using ostrel::testing::e2e::PluginSession;
+using ostrel::testing::e2e::OrvainPluginSession;
 using ostrel::testing::e2e::tone_level;
 
-constexpr double kTick = 1.0 / 60.0;
 constexpr int32_t kEnter = 0x28, kEscape = 0x29, kRight = 0x4F, kDown = 0x51;
 // Track 2's cell: column 2, row 0 at (429.333, 63.052) in the 640 x 448 layout, 172 x 27;
 // its middle on the 1920 x 1080 frame.
 constexpr float kTrackTwoX = (429.333f + 86) * 3, kTrackTwoY = (63.052f + 13.5f) * 1080 / 448;
 
-class OrvainMusicRoomSession : public PluginSession {
+class OrvainMusicRoomSession : public OrvainPluginSession {
 protected:
-    void SetUp() override {
-        PluginSession::SetUp();
-        game = (tmp.path() / "orvain").string();
-        facts = ostrel::testing::place_sample_game(game, 2);
-    }
     // The unlock scene runs to its end and its flags go to the save.
     void unlock_everything() {
-        h = create(json{{"start_scene", std::to_string(facts.unlock_scene)}}.dump().c_str());
-        ASSERT_NE(h, nullptr);
-        ASSERT_EQ(d->start(h), 0) << error();
+        ASSERT_NO_FATAL_FAILURE(start(json{{"start_scene", std::to_string(facts.unlock_scene)}}));
         for (int i = 0; i < 120; ++i) ASSERT_GE(d->tick(h, kTick), 0);
-        ASSERT_EQ(d->flush_save(h), 0) << error();
-        d->destroy(h);
-        h = nullptr;
+        ASSERT_NO_FATAL_FAILURE(stop());
     }
-    void tick(std::vector<int16_t>* audio = nullptr) {
-        ASSERT_EQ(d->tick(h, kTick), 1);
+    // A step and the host's pull of its audio, kept in `audio` when given.
+    void tick(std::vector<int16_t>* audio) {
+        ASSERT_EQ(d->tick(h, kTick), 1) << error();
         std::vector<int16_t> pulled(2 * kPullFrames);
         d->audio_pull(h, pulled.data(), nullptr, kPullFrames);
         if (audio) audio->insert(audio->end(), pulled.begin(), pulled.end());
     }
-    void ticks(int n) {
-        for (int i = 0; i < n; ++i) tick();
-    }
-    void key(int32_t usage) {
-        for (const int32_t pressed : {1, 0}) {
-            HostInputEvent e{QVOSTREL_INPUT_KEY, usage, pressed, 0, 0, 0, 0};
-            d->input_event(h, &e);
-            tick();
-        }
-    }
-    json ui() { return summary()["engineSpecific"]["ui"]; }
-    std::string screen() { return ui().value("screen", ""); }
+    void step() override { tick(nullptr); }
     json bgm_id() { return summary()["engineSpecific"]["game"]["media"]["sound"]["bgmId"]; }
 };
 
 TEST_F(OrvainMusicRoomSession, ATrackChosenByTouchAndEnterPlaysAndEscapeGoesBack) {
-    unlock_everything();
-    h = create(json{{"skip_intro", true}}.dump().c_str());
-    ASSERT_NE(h, nullptr);
-    ASSERT_EQ(d->start(h), 0) << error();
+    ASSERT_NO_FATAL_FAILURE(unlock_everything());
+    ASSERT_NO_FATAL_FAILURE(start(json{{"skip_intro", true}}));
     ASSERT_TRUE(tick_until([&] { return screen() == "title"; }, 240));
     ticks(300);  // the title and its menu fade in
     // The last main item is the extras; their third row the music room.

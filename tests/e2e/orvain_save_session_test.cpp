@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 using ostrel::savedata::kSecondTitleLayout;
-using ostrel::testing::e2e::PluginSession;
+using ostrel::testing::e2e::OrvainPluginSession;
 
 // M opens the in-game menu, whose first item is the save page.
 constexpr int32_t kKeyEnter = 40, kKeyEscape = 41, kKeyRight = 79, kKeyDown = 81, kKeyM = 16;
@@ -35,33 +35,13 @@ constexpr uint64_t kInUseOffset = 2;
 // dialog opens at once.
 constexpr int kMenuTicks = 30, kPageTicks = 90, kDialogTicks = 30, kTabTicks = 50;
 
-class OrvainSaveSession : public PluginSession {
+class OrvainSaveSession : public OrvainPluginSession {
 protected:
-    void SetUp() override {
-        PluginSession::SetUp();
-        game = (tmp.path() / "orvain").string();
-        facts = ostrel::testing::place_sample_game(game, 2);
-    }
-    void ticks(int n) {
-        for (int i = 0; i < n; ++i) ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);
-    }
-    // A press and its release, a step apart.
-    void send(HostInputEvent e) {
-        for (const int32_t pressed : {1, 0}) {
-            e.action = pressed;
-            d->input_event(h, &e);
-            ticks(1);
-        }
-    }
-    void key(int32_t hid) { send({QVOSTREL_INPUT_KEY, hid, 1, 0, 0, 0, 0}); }
-    void r1() { send({QVOSTREL_INPUT_GAMEPAD_BUTTON, kAndroidR1, 1, 0, 0, 0, kPadDevice}); }
-    json ui() { return summary()["engineSpecific"]["ui"]; }
+    void r1() { pad_button(kAndroidR1, kPadDevice); }
     std::string language() { return summary()["engineSpecific"].value("language", ""); }
     uint64_t saves() { return summary()["engineSpecific"].value("saves", uint64_t(0)); }
     void start_at_a_click_wait() {
-        h = create(json{{"start_scene", "5"}}.dump().c_str());
-        ASSERT_NE(h, nullptr);
-        ASSERT_EQ(d->start(h), 0) << error();
+        ASSERT_NO_FATAL_FAILURE(start(json{{"start_scene", "5"}}));
         ASSERT_TRUE(tick_until(
             [&] { return summary()["engineSpecific"]["game"]["execution"].value("wait", "") == "click"; }, 240));
     }

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 using ostrel::savedata::kSecondTitleLayout;
-using ostrel::testing::e2e::PluginSession;
+using ostrel::testing::e2e::OrvainPluginSession;
 using Rgba = std::array<uint8_t, 4>;
 
 // M is the menu key; Escape on the story's screen hides or shows the message window.
@@ -33,33 +33,9 @@ constexpr uint32_t kMainMenuSheet = 2;
 // The cards take about 600 steps; the menu fades in over about 90.
 constexpr int kCardsTicks = 900, kMenuTicks = 300, kFadeInTicks = 100;
 
-class OrvainTitleSession : public PluginSession {
+class OrvainTitleSession : public OrvainPluginSession {
 protected:
-    void SetUp() override {
-        PluginSession::SetUp();
-        game = (tmp.path() / "orvain").string();
-        facts = ostrel::testing::place_sample_game(game, 2);
-    }
-    void start(bool skip_intro) {
-        if (h) d->destroy(h);
-        h = create(json{{"skip_intro", skip_intro}}.dump().c_str());
-        ASSERT_NE(h, nullptr);
-        ASSERT_EQ(d->start(h), 0) << error();
-    }
-    void stop() {
-        ASSERT_EQ(d->flush_save(h), 0) << error();
-        d->destroy(h);
-        h = nullptr;
-    }
-    void key(int32_t hid) {
-        for (const int32_t pressed : {1, 0}) {
-            HostInputEvent e{QVOSTREL_INPUT_KEY, hid, pressed, 0, 0, 0, 0};
-            d->input_event(h, &e);
-            ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);
-        }
-    }
-    json ui() { return summary()["engineSpecific"]["ui"]; }
-    std::string screen() { return ui().value("screen", ""); }
+    void start(bool skip_intro) { OrvainPluginSession::start(json{{"skip_intro", skip_intro}}); }
     // The frame's pixels within 3 per channel of a colour as the sRGB frame shows it.
     size_t pixels_of(const Rgba& linear) {
         Rgba c = linear;
@@ -79,7 +55,7 @@ protected:
         ASSERT_EQ(screen(), "title");
         int title_ticks = 0;
         while (screen() == "title" && title_ticks < kCardsTicks) {
-            ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);
+            ASSERT_NO_FATAL_FAILURE(step());
             ++title_ticks;
         }
         // The cards' fade, hold and fades: no quick way past them on a first start.
@@ -98,7 +74,7 @@ protected:
         ASSERT_TRUE(tick_until([&] { return pixels_of(sheet) > 0; }, kMenuTicks)) << ui().dump();
         EXPECT_EQ(screen(), "title");
         // The menu takes input once the title has faded in with its music (84 steps).
-        for (int i = 0; i < kFadeInTicks; ++i) ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);
+        ASSERT_NO_FATAL_FAILURE(ticks(kFadeInTicks));
         EXPECT_GT(pixels_of(sheet), 0u);
     }
 };
@@ -122,7 +98,7 @@ TEST_F(OrvainTitleSession, TheInGameMenusQuitSavesTheAutomaticSlotAndReturnsToTh
 
     key(kKeyM);
     ASSERT_TRUE(tick_until([&] { return screen() == "orvain_ui"; }, 60)) << ui().dump();
-    for (int i = 0; i < 60; ++i) ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);  // the menu fades in
+    ticks(60);  // the menu fades in
     for (int i = 0; i < 3; ++i) key(kKeyDown);
     key(kKeyEnter);
     ASSERT_TRUE(tick_until([&] { return screen() == "title"; }, 600)) << ui().dump();

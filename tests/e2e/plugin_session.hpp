@@ -103,7 +103,17 @@ protected:
         HostCallbacks cb{&events, on_log, on_event, {}};
         return d->create(&p, with_callbacks ? &cb : nullptr);
     }
-    std::string error() const { return d->last_error(h); }
+    // Options at the least backing scale (960 x 540 targets): a quarter of the software
+    // rasterizer's work per frame for the same screens, flows and colours. The tests that
+    // check the full-size frame or pixels at fixed frame points keep the default.
+    static std::string small_frames(nlohmann::json options) {
+        options["backing_scale"] = 0.5;
+        return options.dump();
+    }
+    std::string error() const {
+        const char* text = d->last_error(h);
+        return text ? text : "";
+    }
     // The state summary. A worker busy past the query's deadline (a loaded machine) answers
     // with the cached envelope; the query is asked again for up to 30 s in that case.
     nlohmann::json summary() {
@@ -158,13 +168,18 @@ protected:
             if (b.value("block_id", "") == id) return &b;
         return nullptr;
     }
-    // Ticks (1/60 s) until the condition holds; false after `limit` frames or a failed tick.
-    bool tick_until(const std::function<bool()>& done, int limit = 120) {
+    // Ticks (1/60 s) until the condition holds. A failure after `limit` frames or at a
+    // failed tick says which, with the session's last error.
+    ::testing::AssertionResult tick_until(const std::function<bool()>& done, int limit = 120) {
         for (int i = 0; i < limit; ++i) {
-            if (done()) return true;
-            if (d->tick(h, 1.0 / 60.0) < 0) return false;
+            if (done()) return ::testing::AssertionSuccess();
+            if (const int32_t r = d->tick(h, 1.0 / 60.0); r < 0)
+                return ::testing::AssertionFailure()
+                       << "tick " << i + 1 << " failed (" << r << "), last error: \"" << error() << "\"; ";
         }
-        return done();
+        if (done()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "still waiting after " << limit << " ticks, last error: \"" << error() << "\"; ";
     }
     // A touch pressed and released at (x, y) of the 1920x1080 frame.
     void tap(float x, float y) {
@@ -180,6 +195,55 @@ protected:
     const PluginDescriptor* d = nullptr;
     PluginHandle* h = nullptr;
     Events events;
+};
+
+// One session at a time on the second title's sample game (folder "orvain"), with the
+// steps, presses and screen state its pages' tests share; sessions run at the least
+// backing scale.
+class OrvainPluginSession : public PluginSession {
+protected:
+    static constexpr double kTick = 1.0 / 60.0;
+
+    void SetUp() override {
+        PluginSession::SetUp();
+        game = (tmp.path() / "orvain").string();
+        facts = place_sample_game(game, 2);
+    }
+    // A new session with these options, started; the previous one is destroyed.
+    void start(const nlohmann::json& options) {
+        if (h) d->destroy(h);
+        h = create(small_frames(options).c_str());
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(d->start(h), 0) << error();
+    }
+    // The save flushed and the session destroyed.
+    void stop() {
+        ASSERT_EQ(d->flush_save(h), 0) << error();
+        d->destroy(h);
+        h = nullptr;
+    }
+    // One step of 1/60 s, which must succeed; a fixture may check more at every step.
+    virtual void step() { ASSERT_EQ(d->tick(h, kTick), 1) << error(); }
+    void ticks(int n) {
+        for (int i = 0; i < n; ++i) {
+            ASSERT_NO_FATAL_FAILURE(step()) << "at step " << i + 1 << " of " << n;
+        }
+    }
+    // A press (action 1) and its release (action 0), each followed by a step. The event's
+    // action is what presses: its value field stays as given.
+    void press(HostInputEvent e) {
+        for (const int32_t pressed : {1, 0}) {
+            e.action = pressed;
+            d->input_event(h, &e);
+            ASSERT_NO_FATAL_FAILURE(step());
+        }
+    }
+    void key(int32_t hid) { press({QVOSTREL_INPUT_KEY, hid, 1, 0, 0, 0, 0}); }
+    void pad_button(int32_t android_key, int64_t device) {
+        press({QVOSTREL_INPUT_GAMEPAD_BUTTON, android_key, 1, 0, 0, 0, device});
+    }
+    nlohmann::json ui() { return summary()["engineSpecific"]["ui"]; }
+    std::string screen() { return ui().value("screen", ""); }
 };
 
 }  // namespace ostrel::testing::e2e

@@ -30,7 +30,7 @@ class ScreenInput : public PluginSession {
 protected:
     void start(const json& options) {
         if (h) d->destroy(h);
-        h = create(options.dump().c_str());
+        h = create(small_frames(options).c_str());
         ASSERT_NE(h, nullptr);
         ASSERT_EQ(d->start(h), 0) << error();
         ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);
@@ -59,7 +59,7 @@ protected:
     json ui() { return summary()["engineSpecific"]["ui"]; }
     // Ticks until the screen is `name`, then until its fade-in has ended.
     void expect_screen(const std::string& name) {
-        const bool reached = tick_until([&] { return ui()["screen"] == name; }, 300);
+        const ::testing::AssertionResult reached = tick_until([&] { return ui()["screen"] == name; }, 300);
         ASSERT_TRUE(reached) << "waiting for " << name << ": " << ui().dump();
         for (int i = 0; i < kSettleFrames; ++i) ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1) << error();
         ASSERT_EQ(ui()["screen"], name) << ui().dump();

@@ -22,7 +22,7 @@ protected:
     // Starts a new session with the options and runs two ticks.
     void start_and_tick(const json& options) {
         if (h) d->destroy(h);
-        h = create(options.dump().c_str());
+        h = create(small_frames(options).c_str());
         ASSERT_NE(h, nullptr);
         ASSERT_EQ(d->start(h), 0) << error();
         for (int i = 0; i < 2; ++i) ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);

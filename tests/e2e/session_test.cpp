@@ -303,6 +303,29 @@ TEST_F(Session, TickBeforeStartFaults) {
     EXPECT_TRUE(events.events.empty());
 }
 
+// A wait that fails says why: the tick that failed with the session's last error, or the
+// tick limit run out.
+TEST_F(Session, AFailedWaitSaysWhetherATickFailedOrTheLimitRanOut) {
+    h = create();
+    ASSERT_NE(h, nullptr);
+    const ::testing::AssertionResult unstarted = tick_until([] { return false; }, 5);
+    EXPECT_FALSE(unstarted);
+    const std::string why = unstarted.message();
+    EXPECT_NE(why.find("tick 1 failed (-1), last error: \"QvOstrel session has not been started\""), std::string::npos)
+        << why;
+    d->destroy(h);
+    h = nullptr;
+
+    h = create();
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(d->start(h), 0) << error();
+    int asked = 0;
+    const ::testing::AssertionResult never = tick_until([&] { return ++asked < 0; }, 3);
+    EXPECT_FALSE(never);
+    EXPECT_EQ(asked, 4);  // before each of the 3 ticks and once after the last
+    EXPECT_NE(std::string(never.message()).find("still waiting after 3 ticks"), std::string::npos) << never.message();
+}
+
 TEST_F(Session, SecondStartFaultsTheEngineWhichThenEndsOnce) {
     h = create();
     ASSERT_NE(h, nullptr);
