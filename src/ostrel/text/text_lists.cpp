@@ -8,6 +8,7 @@
 #include "base/error.hpp"
 #include "linebreak/code_points.hpp"
 #include "text/arabic.hpp"
+#include "text/settle_kinds.hpp"
 #include "text/text_rules.hpp"
 
 namespace ostrel::text {
@@ -29,8 +30,6 @@ constexpr uint8_t kShiftedRubyKind = 2;
 constexpr uint8_t kMessageFontNextKind = 2;
 // Base kind of a text with shifted characters.
 constexpr uint8_t kShiftedBaseKind = 2;
-// The fixed point of the request kind is searched this many rounds at most.
-constexpr int kMaxRounds = 8;
 // Request kinds 0..3 are the ones the texts hand on; others are read without a memo.
 constexpr uint8_t kMemoKinds = 4;
 
@@ -244,18 +243,7 @@ std::vector<uint8_t> settled_incoming_kinds(uint8_t& kind, const FontSet& set, s
         if (memo == kUnknown) memo = text_kinds(set, texts[i], from).next_kind;
         return memo;
     };
-    for (int round = 0; round < kMaxRounds; ++round) {
-        const uint8_t start = kind;
-        uint8_t from = start;
-        if (wrap)
-            for (size_t i = 0; i < texts.size(); ++i) from = next_kind(i, from);
-        for (size_t i = 0; i < texts.size(); ++i) {
-            incoming[i] = from;
-            from = next_kind(i, from);
-        }
-        kind = from;
-        if (kind == start) break;
-    }
+    settle_incoming_kinds(kind, incoming, wrap, next_kind);
     return incoming;
 }
 

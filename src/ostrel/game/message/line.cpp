@@ -17,6 +17,7 @@
 #include "game/model/window_metrics.hpp"
 #include "globals/engine_globals.hpp"
 #include "text/message_layout.hpp"
+#include "text/settle_kinds.hpp"
 #include "text/text_lists.hpp"
 #include "text/text_rules.hpp"
 
@@ -77,23 +78,11 @@ uint8_t memo_next_kind(const text::FontSet& set, text::TextTokens tokens, LineSt
 // start and leaves as the kind the last text leaves in force. The same rounds as the
 // text-list passes, with each line's kinds read once for the whole page.
 void settle_kinds(uint8_t& kind, const text::FontSet& set, PageStyleMemo& memo) {
-    constexpr int kMaxRounds = 8;
     const std::span<const text::TextTokens> texts = memo.views;
-    const bool wrap = texts.size() >= 2;
     memo.incoming.assign(texts.size(), 0);
-    const auto next = [&](size_t i, uint8_t from) { return memo_next_kind(set, texts[i], memo.lines[i], from); };
-    for (int round = 0; round < kMaxRounds; ++round) {
-        const uint8_t start = kind;
-        uint8_t from = start;
-        if (wrap)
-            for (size_t i = 0; i < texts.size(); ++i) from = next(i, from);
-        for (size_t i = 0; i < texts.size(); ++i) {
-            memo.incoming[i] = from;
-            from = next(i, from);
-        }
-        kind = from;
-        if (kind == start) break;
-    }
+    text::settle_incoming_kinds(kind, memo.incoming, texts.size() >= 2, [&](size_t i, uint8_t from) {
+        return memo_next_kind(set, texts[i], memo.lines[i], from);
+    });
 }
 
 // The layout of a line's tokens. A game without message fonts keeps its lines' texts but
