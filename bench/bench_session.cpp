@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -17,6 +18,9 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include "support/allocation_counter.hpp"
@@ -156,7 +160,9 @@ BENCHMARK(BM_IdleEngineFrame)->Arg(100)->Arg(150)->UseRealTime()->Unit(benchmark
 // The idle tick as a 60 Hz host sees it: 600 ticks, each at the start of its own 16.7 ms
 // frame, so each hand-off finds the other side asleep. The time is the tick call alone
 // (median and 90th percentile beside the mean); the CPU counters are what the host's
-// thread and the worker spend per frame, the wait between frames included.
+// thread and the worker spend per frame, the wait between frames included, and the
+// host's share inside the tick call alone (without the pacing sleep, which a host pays
+// whatever the engine does).
 void BM_IdleEngineFramePaced(benchmark::State& state) {
     RunningSession r(double(state.range(0)) / 100.0);
     for (int i = 0; i < 300; ++i) qvostrel::Session::tick(r.s, 1.0 / 60.0);
@@ -164,6 +170,7 @@ void BM_IdleEngineFramePaced(benchmark::State& state) {
     std::vector<double> ticks_us;
     ticks_us.reserve(size_t(state.max_iterations));
     FrameTimingSum timings;
+    std::chrono::nanoseconds host_tick_cpu{0};
     const auto host_before = this_thread_cpu_time();
     const auto worker_before = thread_cpu_time("qvostrel-worker");
     auto next = std::chrono::steady_clock::now() + frame;
@@ -171,7 +178,9 @@ void BM_IdleEngineFramePaced(benchmark::State& state) {
         std::this_thread::sleep_until(next);
         next += frame;
         const auto start = std::chrono::steady_clock::now();
+        const auto cpu_start = this_thread_cpu_time();
         if (qvostrel::Session::tick(r.s, 1.0 / 60.0) != 1) std::abort();
+        host_tick_cpu += this_thread_cpu_time() - cpu_start;
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count());
         ticks_us.push_back(took.count() * 1e6);
@@ -181,6 +190,7 @@ void BM_IdleEngineFramePaced(benchmark::State& state) {
     const std::chrono::duration<double, std::micro> host = this_thread_cpu_time() - host_before;
     const std::chrono::duration<double, std::micro> worker = thread_cpu_time("qvostrel-worker") - worker_before;
     state.counters["host_cpu_us_per_frame"] = host.count() / n;
+    state.counters["host_tick_cpu_us"] = std::chrono::duration<double, std::micro>(host_tick_cpu).count() / n;
     state.counters["worker_cpu_us_per_frame"] = worker.count() / n;
     std::ranges::sort(ticks_us);
     state.counters["tick_p50_us"] = ticks_us[ticks_us.size() / 2];
@@ -259,6 +269,82 @@ void BM_StartToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The first start in a process, which the row above only meets in its first repetition:
+// each iteration runs this program again as a child that creates and starts one session
+// on the scaled game and reports its times. The iteration time is the child's start
+// request; the counters add the create call and the processor time of the whole child
+// (every thread) over both.
+constexpr const char* kFirstStartFlag = "--first-start-child";
+
+double ms_between(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+double process_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+int first_start_child(const char* folder, const char* save_root) {
+    qvostrel::SessionCreateConfig c;
+    c.game_root = folder;
+    c.save_root = save_root;
+    c.sample_rate = 48000;
+    const double cpu0 = process_cpu_ms();
+    const auto t0 = std::chrono::steady_clock::now();
+    qvostrel::Session* s = qvostrel::qvostrel_create(&c, nullptr, nullptr);
+    if (s == nullptr) return 2;
+    const auto t1 = std::chrono::steady_clock::now();
+    if (qvostrel::Session::start(s) != 0) return 3;
+    const auto t2 = std::chrono::steady_clock::now();
+    const double cpu = process_cpu_ms() - cpu0;
+    qvostrel::Session::shutdown(s);
+    std::printf("%f %f %f\n", ms_between(t1, t2), ms_between(t0, t2), cpu);
+    return 0;
+}
+
+void BM_FirstStartInFreshProcess(benchmark::State& state) {
+    const std::string folder = scaled_game().dir.path().string();
+    ostrel::testing::TempDir save("bench-first-start");
+    const std::string save_root = save.path().string();
+    double create_and_start = 0, cpu = 0;
+    for (auto _ : state) {
+        int out[2];
+        if (pipe(out) != 0) std::abort();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(kFirstStartFlag),
+                        const_cast<char*>(folder.c_str()), const_cast<char*>(save_root.c_str()), nullptr};
+        pid_t pid = 0;
+        if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ) != 0) std::abort();
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        std::string text;
+        char buffer[256];
+        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+        close(out[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        double start_ms = 0, whole_ms = 0, cpu_ms = 0;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+            std::sscanf(text.c_str(), "%lf %lf %lf", &start_ms, &whole_ms, &cpu_ms) != 3) {
+            state.SkipWithError("the child process did not start a session");
+            return;
+        }
+        state.SetIterationTime(start_ms / 1e3);
+        create_and_start += whole_ms;
+        cpu += cpu_ms;
+    }
+    const double n = double(state.iterations());
+    state.counters["create_and_start_ms"] = create_and_start / n;
+    state.counters["process_cpu_ms"] = cpu / n;
+    state.counters["goal_ms"] = kStartGoalMs;
+}
+BENCHMARK(BM_FirstStartInFreshProcess)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 void BM_InspectGameReferenceReadAllscr(benchmark::State& state) {
     const auto path = scaled_game().dir.path() / "allscr.mrg";
     for (auto _ : state) {
@@ -336,3 +422,13 @@ void BM_FullStateDocumentPlainDump(benchmark::State& state) {
 BENCHMARK(BM_FullStateDocumentPlainDump)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The first-start child runs one start and leaves the benchmark library out.
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string_view(argv[1]) == kFirstStartFlag) return first_start_child(argv[2], argv[3]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
