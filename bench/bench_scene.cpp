@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <random>
+#include <variant>
 #include <vector>
 
 #include "support/motion_fixture.hpp"
@@ -136,6 +137,8 @@ void BM_StageFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StageFrame)->Unit(benchmark::kMicrosecond);
 
+constexpr std::array<uint8_t, 4> kSolidTexel{120, 160, 200, 200};
+
 // A 1080p stage of 40 layers: fills and solid images, two clipped groups of four, falling
 // notes and the focus effect; on a game of the sample title.
 struct BusyStage {
@@ -146,6 +149,7 @@ struct BusyStage {
     }()};
     std::unique_ptr<render::Renderer> renderer;
     std::unique_ptr<game::Game> game;
+    render::SharedTexture solid;
     std::string why;
 
     BusyStage(bool gles, float scale) {
@@ -154,8 +158,10 @@ struct BusyStage {
         if (!renderer) return;
         renderer->set_render_scale(scale);
         game = game::Game::create(sample.open_ok(), motion::MotionTables{}, game::MessageFonts{}, *renderer);
-        const uint8_t px[4] = {120, 160, 200, 200};
-        auto tex = renderer->create_texture(1, 1, {render::PixelKind::Rgba8, px}, "solid");
+        // Dynamic, so that each timed frame can rewrite it (see redraw_next_frame).
+        solid = renderer->create_dynamic_texture(1, 1, false, "solid");
+        renderer->write_dynamic_texture(*solid, {0, 0, 1, 1}, 4, kSolidTexel);
+        const auto& tex = solid;
         for (size_t i = 0; i < stage::kLayerSlots; ++i) {
             stage::LayerRecord r;
             if (i % 3 == 0) r.content = stage::LayerColour{0.2f, 0.3f, 0.4f};
@@ -182,7 +188,46 @@ struct BusyStage {
         game->focus.offset_factor = 3;
         game->focus.target = -40;
     }
+
+    // The GPU layer drops a submission that repeats the last one exactly (a steady frame).
+    // Writing the solid image's texel again, unchanged, makes the next frame one that is
+    // drawn, as a frame of a running scene is; both GPU rows do it before each frame.
+    void redraw_next_frame() { renderer->write_dynamic_texture(*solid, {0, 0, 1, 1}, 4, kSolidTexel); }
+
+    // After a frame: fails the row when the frame's submission was dropped as a repeat.
+    bool drawn(benchmark::State& state) {
+        if (!renderer->offscreen()->repeated) return true;
+        state.SkipWithError("the frame repeated the last one and was not drawn");
+        return false;
+    }
 };
+
+// The commands of one frame, recorded by `frame` with the device's trace on: render
+// passes, passes that clear, texture copies and the texels they copy in whole targets,
+// as counters of the row.
+template <typename F>
+void count_commands(benchmark::State& state, render::Renderer& renderer, F&& frame) {
+    renderer.device().set_trace(true);
+    frame();
+    renderer.device().set_trace(false);
+    const std::vector<gpu::CommandBuffer> trace = renderer.device().take_trace();
+    const double target_texels = double(renderer.output_width()) * renderer.output_height();
+    double passes = 0, clears = 0, copies = 0, copied = 0;
+    for (const gpu::CommandBuffer& b : trace)
+        for (const gpu::Command& c : b.commands) {
+            if (const auto* p = std::get_if<gpu::RenderPassCommand>(&c)) {
+                ++passes;
+                clears += p->clear ? 1 : 0;
+            } else if (const auto* cp = std::get_if<gpu::CopyTextureToTexture>(&c)) {
+                ++copies;
+                copied += double(cp->width) * cp->height / target_texels;
+            }
+        }
+    state.counters["passes"] = passes;
+    state.counters["clears"] = clears;
+    state.counters["copies"] = copies;
+    state.counters["copied_targets"] = copied;
+}
 
 // CPU time of recording one composed frame (headless: no drawing), range(0) = scale x 10.
 void BM_ComposeGameFrame(benchmark::State& state) {
@@ -200,11 +245,18 @@ void BM_ComposeGameFrameGpu(benchmark::State& state) {
         return;
     }
     std::vector<uint8_t> frame;
+    count_commands(state, *s.renderer, [&] {
+        s.redraw_next_frame();
+        game::compose_game_frame(*s.game, *s.renderer, {});
+        if (!s.renderer->read_back_frame(frame)) state.SkipWithError("read back failed");
+    });
     double record_us = 0;
     for (auto _ : state) {
+        s.redraw_next_frame();
         const auto t0 = std::chrono::steady_clock::now();
         game::compose_game_frame(*s.game, *s.renderer, {});
         record_us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        if (!s.drawn(state)) break;
         if (!s.renderer->read_back_frame(frame)) state.SkipWithError("read back failed");
     }
     // The call itself: recording and submitting, before the frame is waited for.
@@ -222,11 +274,20 @@ void BM_StraightDrawListGpu(benchmark::State& state) {
     for (auto& item : fx::screen_effect_items(s.game->screen_effect, *s.game->screen_effect.parts))
         items.push_back(std::move(item));
     std::vector<uint8_t> frame;
-    for (auto _ : state) {
+    const auto draw = [&] {
+        s.redraw_next_frame();
         render::FrameEncoder f = s.renderer->begin_frame();
         std::optional<render::Color> clear = render::Color{0, 0, 0, 1};
         s.renderer->draw_items(f, s.game->canvas_target, clear, items);
         s.renderer->present(std::move(f), s.game->canvas_target);
+    };
+    count_commands(state, *s.renderer, [&] {
+        draw();
+        if (!s.renderer->read_back_frame(frame)) state.SkipWithError("read back failed");
+    });
+    for (auto _ : state) {
+        draw();
+        if (!s.drawn(state)) break;
         if (!s.renderer->read_back_frame(frame)) state.SkipWithError("read back failed");
     }
 }

@@ -155,5 +155,60 @@ TEST(ComposePixels, FocusEffectOverlaysThreeChannels) {
     EXPECT_TRUE(diff.empty()) << diff;
 }
 
+// A scene with a differently coloured bottom-right quarter: each channel shows it moved
+// by its own offset (3 pixels, 3 the other way, 6 that way; along x at angle 0, along y
+// at angle 90), and unmoved in the rows or columns the move uncovers.
+TEST(ComposePixels, FocusEffectMovesEachChannel) {
+    struct Case {
+        float angle;
+        std::array<std::array<int, 2>, 3> shift;  // pixels, per channel
+    };
+    const Case cases[] = {{0, {{{3, 0}, {-3, 0}, {-6, 0}}}}, {90, {{{0, -3}, {0, 3}, {0, 6}}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        StageGame g;
+        REQUIRE_GLES(g);
+        const render::Color rest{0.8f, 0.5f, 0.3f, 1};
+        const std::array<uint8_t, 4> quarter{40, 160, 220, 255};
+        g.fill(0, {rest[0], rest[1], rest[2]}, 1);
+        g.image(1, g.solid(quarter), 960, 540, 960, 540, 2, BlendMode::Alpha);
+        fx::FocusEffect& focus = g.game->focus;
+        focus.kind = 4;
+        focus.strength = 0.75f;
+        focus.target = -40;
+        focus.offset_factor = 3;
+        focus.angle = c.angle;
+        const std::vector<uint8_t> got = g.frame();
+
+        CanvasModel scene(kW, kH), channels(kW, kH);
+        scene.clear({0, 0, 0, 1});
+        scene.draw(0, 0, kW, kH, Rgba{1, 1, 1, 1}, rest, BlendMode::Alpha);
+        draw(scene, 960, 540, 960, 540, quarter, {1, 1, 1, 1}, BlendMode::Alpha);
+        const auto tints = fx::focus_tints(-40);
+        for (size_t ch = 0; ch < 3; ++ch) {
+            CanvasModel moved(kW, kH);
+            for (int y = 0; y < int(kH); ++y)
+                for (int x = 0; x < int(kW); ++x) {
+                    const int sx = x - c.shift[ch][0], sy = y - c.shift[ch][1];
+                    const bool inside = sx >= 0 && sx < int(kW) && sy >= 0 && sy < int(kH);
+                    const Rgba& texel =
+                        inside ? scene.at(uint32_t(sx), uint32_t(sy)) : scene.at(uint32_t(x), uint32_t(y));
+                    moved.draw(uint32_t(x), uint32_t(y), uint32_t(x + 1), uint32_t(y + 1), texel, tints[ch],
+                               BlendMode::Opaque);
+                }
+            channels.draw(moved, tints[ch], ch == 0 ? BlendMode::Opaque : BlendMode::Add);
+        }
+        const std::vector<uint8_t> got_channels =
+            testing::read_texture(g.renderer->device(), (*g.game->ghost_targets)[1].texture->texture);
+        std::string diff =
+            testing::compare_images("compose_focus_moved_channels", kW, kH, got_channels, channels.stored(), 1);
+        EXPECT_TRUE(diff.empty()) << diff;
+        channels = CanvasModel::from_stored(kW, kH, got_channels);
+        scene.draw(channels, {1, 1, 1, 0.75f}, render::ps_blend(render::PsBlendOp::Overlay));
+        diff = testing::compare_images("compose_focus_moved", kW, kH, got, scene.stored(), 1);
+        EXPECT_TRUE(diff.empty()) << diff;
+    }
+}
+
 }  // namespace
 }  // namespace ostrel::game

@@ -60,23 +60,78 @@ TEST(ComposeStage, GroupOperationsGoThroughTheGroupTargets) {
     auto white = f.renderer->white();
     f.put(0, image_layer(white, 0, 0, 400, 400, 1));
     // A group root and its member, both added: the group picture is composited with the
-    // root's blend and alpha.
+    // root's blend and alpha. Each group target's draws are one list; the stage's list,
+    // with the composite, is drawn once the composite is made.
     f.put(1, image_layer(white, 100, 100, 200, 200, 2, uint8_t(render::BlendMode::Add)));
     stage::LayerRecord member = image_layer(white, 200, 200, 200, 200, 3, uint8_t(render::BlendMode::Add));
     member.group_parent = 1;
     f.put(2, member);
-    EXPECT_EQ(between(f.compose(), "draw into stage", "copy scene"),
-              (Trace{kStageClear + " draws 1", "draw into group mask clear 0 0 0 0 draws 1",
-                     "draw into group pixel clear 0 0 0 0 draws 1", "draw into group pixel draws 1",
+    const Trace t = f.compose();
+    EXPECT_EQ(between(t, "draw into group", "copy scene"),
+              (Trace{"draw into group pixel clear 0 0 0 0 draws 2", "draw into group mask clear 0 0 0 0 draws 1",
                      "copy group pixel to group composite", "draw into group composite draws 1",
-                     "draw into stage draws 1", "copy stage to scene"}));
+                     kStageClear + " draws 2", "copy stage to scene"}));
     ASSERT_TRUE(f.game->group_targets);
     EXPECT_EQ((*f.game->group_targets)[2].texture->texture->desc.label, "group composite");
 
-    // A group as the first operation: the flush before it clears "stage" with nothing.
+    // A group as the first operation: the stage is cleared by the pass that draws it.
     f.game->layers.clear_layers(0);
+    EXPECT_EQ(between(f.compose(), "draw into stage", "copy stage"), Trace{kStageClear + " draws 1"});
+}
+
+// The group picture is copied, cut and composited over the pixels its footprint can
+// cover (physical pixels at scale 1.5, whole pixels outward); under a blend that changes
+// the stage where the picture is transparent, over the whole target.
+TEST(ComposeStage, GroupsAreCompositedOverTheirFootprint) {
+    struct Case {
+        const char* name;
+        uint8_t blend;
+        std::array<uint32_t, 4> rect;  // x, y, width, height
+    };
+    const Case cases[] = {
+        {"added", uint8_t(render::BlendMode::Add), {150, 150, 301, 301}},
+        {"alpha", uint8_t(render::BlendMode::Alpha), {150, 150, 301, 301}},
+        {"layer-blend overlay", uint8_t(render::PsBlendOp::Overlay), {150, 150, 301, 301}},
+        {"layer-blend without alpha", uint8_t(render::PsBlendOp::NoAlpha), {0, 0, 2880, 1620}},
+        {"opaque", uint8_t(render::BlendMode::Opaque), {0, 0, 2880, 1620}},
+    };
+    for (const Case& c : cases) {
+        StageFrame f;
+        f.renderer->set_render_scale(1.5f);
+        auto white = f.renderer->white();
+        f.put(1, image_layer(white, 100, 100, 200.5f, 200.5f, 2, uint8_t(render::BlendMode::Add)));
+        stage::LayerRecord member = image_layer(white, 200, 200, 200, 200, 3, uint8_t(render::BlendMode::Add));
+        member.group_parent = 1;
+        f.put(2, member);
+        f.game->layers.records[1]->blend = c.blend;
+        f.compose();  // the targets are remade at the new scale
+        f.renderer->device().take_trace();
+        compose_game_frame(*f.game, *f.renderer, {});
+        const std::vector<gpu::Command> commands = testing::trace_commands(*f.renderer);
+        const gpu::CopyTextureToTexture* copy = nullptr;
+        for (const gpu::Command& cmd : commands) {
+            const auto* cp = std::get_if<gpu::CopyTextureToTexture>(&cmd);
+            if (cp && cp->dst->label == "group composite") copy = cp;
+        }
+        ASSERT_NE(copy, nullptr) << c.name;
+        EXPECT_EQ((std::array<uint32_t, 4>{copy->x, copy->y, copy->width, copy->height}), c.rect) << c.name;
+    }
+}
+
+// A group whose footprint covers no pixel is not composited; the stage is drawn as one
+// list around it.
+TEST(ComposeStage, GroupWithoutFootprintIsLeftOut) {
+    StageFrame f;
+    auto white = f.renderer->white();
+    f.put(0, image_layer(white, 0, 0, 400, 400, 1));
+    f.put(1, image_layer(white, 100, 100, 0, 0, 2, uint8_t(render::BlendMode::Add)));
+    stage::LayerRecord member = image_layer(white, 200, 200, 200, 200, 3, uint8_t(render::BlendMode::Add));
+    member.group_parent = 1;
+    f.put(2, member);
+    f.put(3, image_layer(white, 500, 500, 100, 100, 4));
     const Trace t = f.compose();
-    EXPECT_EQ(between(t, "draw into stage", "draw into group"), Trace{kStageClear + " draws 0"});
+    EXPECT_EQ(std::count(t.begin(), t.end(), "copy group pixel to group composite"), 0);
+    EXPECT_EQ(between(t, "draw into stage", "copy stage"), Trace{kStageClear + " draws 1"});
 }
 
 TEST(ComposeStage, OldFrameCaptureAndNoiseLayer) {
@@ -104,15 +159,12 @@ TEST(ComposeStage, FocusAndScreenEffectsDrawOntoTheScene) {
     f.game->focus.strength = 0.5f;
     f.game->focus.target = -40;
     Trace t = between(f.compose(), "copy stage to scene", "copy scene to canvas");
-    // The three channels through "blur" into "ghost channels", then the overlay onto "scene"
-    // (a layer-blend draw reads a copy of its target).
-    ASSERT_GE(t.size(), 9u);
-    EXPECT_EQ(t[1], "copy scene to ghost frame");
-    for (size_t ch = 0; ch < 3; ++ch) {
-        EXPECT_EQ(t[2 + 2 * ch], "draw into blur draws 1");  // both copies in one batch
-        EXPECT_EQ(t[3 + 2 * ch], "draw into ghost channels draws 1");
-    }
-    EXPECT_EQ(t.back(), "draw into scene draws 1");
+    // Each channel's picture in "blur" (the scene read where it is), added into "ghost
+    // channels", then the overlay onto "scene" (a layer-blend draw reads a copy of its
+    // target).
+    EXPECT_EQ(t, (Trace{"copy stage to scene", "draw into blur draws 1", "draw into ghost channels draws 1",
+                        "draw into blur draws 1", "draw into ghost channels draws 1", "draw into blur draws 1",
+                        "draw into ghost channels draws 1", "copy scene to backdrop", "draw into scene draws 1"}));
     EXPECT_EQ(f.game->focus.previous, -40.0f);  // no transition: the value is taken
     // While a transition runs the value moves with it and is not kept.
     f.game->transition = {nullptr, 100, 50, 0};

@@ -58,6 +58,13 @@ TEST(DrawItems, EmptyListsClearOnceOrRecordNothing) {
     EXPECT_EQ(run.summary(), Strings{"pass clear"});
     run.draw({});
     EXPECT_TRUE(run.commands.empty());
+    // Records that all fall outside their clips draw nothing: no pass either.
+    DrawItem gone = rect_item(run.tex, 0, 0, 10, 10);
+    gone.clip = Quad{{{20, 20}, {30, 20}, {30, 30}, {20, 30}}};
+    run.draw({gone, gone});
+    EXPECT_TRUE(run.commands.empty());
+    run.draw({gone}, Color{0, 0, 0, 0});
+    EXPECT_EQ(run.summary(), Strings{"pass clear"});
 }
 
 TEST(DrawItems, BatchesEqualTextureBlendAndKind) {
@@ -101,8 +108,9 @@ TEST(DrawItems, LayerBlendRecordsCopyTheTargetFirst) {
                                    rect_item(run.tex, 0, 0, 10, 10, ps_blend(PsBlendOp::Copy), ShaderKind::NoAlpha),
                                    rect_item(run.tex, 0, 0, 10, 10)};
     run.draw(items, Color{0, 0, 0, 1});
+    // The record after a layer-blend record joins its pass.
     EXPECT_EQ(run.summary(), (Strings{"pass clear", "fs_sprite 0+6", "copy", "pass", "fs_ps 6+6", "copy", "pass",
-                                      "fs_ps 12+6", "pass", "fs_sprite 18+6"}));
+                                      "fs_ps 12+6", "fs_sprite 18+6"}));
     EXPECT_EQ(run.r->backdrop_count(), 1u);
     const auto& copy = std::get<gpu::CopyTextureToTexture>(run.commands[1]);
     EXPECT_EQ(copy.src, run.target.texture->texture);

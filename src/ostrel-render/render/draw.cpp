@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "base/numeric.hpp"
 #include "render/renderer.hpp"
@@ -290,24 +291,33 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
     gpu::Buffer quads;
     if (!vertices.empty()) quads = frame_vertex_buffer(vertices);
 
-    // 6. Passes, split before each layer-blend record by a copy of the target.
+    // 6. Passes, split before each layer-blend record by a copy of the target: a pass draws
+    // the layer-blend record its copy was made for (none in the first pass), then the other
+    // records up to the next one. A pass that would neither clear nor draw is left out.
     gpu::CommandEncoder& enc = encoder.encoder_;
     const gpu::Texture& target_tex = target.texture->texture;
     auto draw_range = [](gpu::RenderPassEncoder& pass, uint32_t first, uint32_t end) {
         if (end > first) pass.draw(end - first, 1, first);
     };
+    std::optional<gpu::ColorF> load;
+    if (clear) load = gpu::ColorF{(*clear)[0], (*clear)[1], (*clear)[2], (*clear)[3]};
+    clear.reset();
     size_t i = 0;
-    bool clear_pending = clear.has_value();
-    for (;;) {
+    for (bool first_pass = true;; first_pass = false) {
         size_t j = i;
+        if (!first_pass) ++j;  // the layer-blend record at i
         while (j < items.size() && !is_ps(items[j].blend)) ++j;
-        if (j > i || clear_pending) {
-            std::optional<gpu::ColorF> load;
-            if (clear_pending) load = gpu::ColorF{(*clear)[0], (*clear)[1], (*clear)[2], (*clear)[3]};
-            clear.reset();
-            gpu::RenderPassEncoder pass = enc.begin_render_pass("draw", target_tex, load);
+        if (load || (j > i && ranges[j - 1].end > ranges[i].first)) {
+            gpu::RenderPassEncoder pass = enc.begin_render_pass("draw", target_tex, std::exchange(load, std::nullopt));
             if (quads) pass.set_vertex_buffer(quads);
             size_t r = i;
+            if (r < j && is_ps(items[r].blend)) {
+                pass.set_pipeline(pipeline({ShaderKind::Ps, items[r].blend, kTargetFormat, ranges[r].variant}));
+                pass.set_bind_group(0, effects[r]);
+                pass.set_bind_group(1, soft_lut_group_);
+                draw_range(pass, ranges[r].first, ranges[r].end);
+                ++r;
+            }
             while (r < j) {
                 const DrawItem& it = items[r];
                 if (effects[r]) {
@@ -335,18 +345,8 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
         if (j >= items.size()) break;
         // The program reads the backdrop only under its own fragments.
         const TexelRect& c = ranges[j].covered;
-        enc.copy_texture_to_texture(target_tex, backdrop->texture->texture, c.x, c.y, c.w, c.h);
-        if (ranges[j].end > ranges[j].first) {
-            gpu::RenderPassEncoder pass = enc.begin_render_pass("draw", target_tex, std::nullopt);
-            pass.set_vertex_buffer(quads);
-            pass.set_pipeline(pipeline({ShaderKind::Ps, items[j].blend, kTargetFormat, ranges[j].variant}));
-            pass.set_bind_group(0, effects[j]);
-            pass.set_bind_group(1, soft_lut_group_);
-            draw_range(pass, ranges[j].first, ranges[j].end);
-            pass.end();
-        }
-        i = j + 1;
-        clear_pending = false;
+        if (c.w > 0 && c.h > 0) enc.copy_texture_to_texture(target_tex, backdrop->texture->texture, c.x, c.y, c.w, c.h);
+        i = j;
     }
     effects.clear();  // the recorded commands hold their own shares
 }

@@ -275,7 +275,6 @@ void draw_focus_effect(FocusEffect& focus, const TransitionClock& tr, render::Re
     if (!ghosts)
         ghosts = std::array<render::RenderTarget, 2>{renderer.create_render_target(1920, 1080, "ghost frame"),
                                                      renderer.create_render_target(1920, 1080, "ghost channels")};
-    const render::RenderTarget& frame = (*ghosts)[0];
     const render::RenderTarget& channels = (*ghosts)[1];
     float v;
     if (tr.state == 2) {
@@ -293,22 +292,43 @@ void draw_focus_effect(FocusEffect& focus, const TransitionClock& tr, render::Re
                                                        {k * std::cos(a + kPi), -k * std::sin(a + kPi)},
                                                        {2 * k * std::cos(a + kPi), -2 * k * std::sin(a + kPi)}}};
     const auto tints = focus_tints(v);
-    renderer.copy_target(encoder, scene, frame);
-    auto full = [&](const render::SharedTexture& tex, float dx, float dy, const render::Color& c, BlendMode b) {
-        DrawItem d = quad_item(tex, Quad{{{dx, dy}, {w + dx, dy}, {w + dx, h + dy}, {dx, h + dy}}},
-                               Quad{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}}, 0, b);
-        d.color = c;
+    // The texels (u0, v0)-(u1, v1) of a texture over the rectangle (x0, y0)-(x1, y1), tinted.
+    auto piece = [&](float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+                     const render::SharedTexture& texture, const render::Color& tint) {
+        DrawItem d = quad_item(texture, Quad{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}},
+                               Quad{{{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}}, 0, BlendMode::Opaque);
+        d.color = tint;
         return d;
     };
     std::optional<render::Color> none;
     for (size_t ch = 0; ch < 3; ++ch) {
-        std::array<DrawItem, 2> pair{full(frame.texture, 0, 0, tints[ch], BlendMode::Opaque),
-                                     full(frame.texture, offsets[ch][0], offsets[ch][1], tints[ch], BlendMode::Opaque)};
-        renderer.draw_items(encoder, blur, none, pair);
-        DrawItem merged = full(blur.texture, 0, 0, tints[ch], ch == 0 ? BlendMode::Opaque : BlendMode::Add);
+        // The channel's picture: the scene moved by the channel's offset, and unmoved in the
+        // strips the move uncovers. The pieces share their edges, so each pixel is drawn once,
+        // as when the moved copy was drawn over an unmoved one.
+        const float dx = offsets[ch][0], dy = offsets[ch][1];
+        const render::Color& tint = tints[ch];
+        auto still = [&](float x0, float y0, float x1, float y1) {
+            return piece(x0, y0, x1, y1, x0 / w, y0 / h, x1 / w, y1 / h, scene.texture, tint);
+        };
+        std::array<DrawItem, 3> pieces;
+        size_t n = 0;
+        if (!std::isfinite(dx) || !std::isfinite(dy)) {
+            pieces[n++] = still(0, 0, w, h);  // a copy without a place draws nothing
+        } else {
+            pieces[n++] = piece(dx, dy, w + dx, h + dy, 0, 0, 1, 1, scene.texture, tint);
+            if (dx > 0) pieces[n++] = still(0, 0, dx, h);
+            if (dx < 0) pieces[n++] = still(w + dx, 0, w, h);
+            const float left = std::max(dx, 0.0f), right = std::min(w + dx, w);
+            if (dy > 0 && right > left) pieces[n++] = still(left, 0, right, dy);
+            if (dy < 0 && right > left) pieces[n++] = still(left, h + dy, right, h);
+        }
+        renderer.draw_items(encoder, blur, none, std::span(pieces.data(), n));
+        DrawItem merged = piece(0, 0, w, h, 0, 0, 1, 1, blur.texture, tint);
+        merged.blend = ch == 0 ? BlendMode::Opaque : BlendMode::Add;
         renderer.draw_items(encoder, channels, none, std::span(&merged, 1));
     }
-    DrawItem over = full(channels.texture, 0, 0, {1, 1, 1, focus.strength}, render::ps_blend(render::PsBlendOp::Overlay));
+    DrawItem over = piece(0, 0, w, h, 0, 0, 1, 1, channels.texture, {1, 1, 1, focus.strength});
+    over.blend = render::ps_blend(render::PsBlendOp::Overlay);
     renderer.draw_items(encoder, scene, none, std::span(&over, 1));
 }
 

@@ -77,11 +77,82 @@ void draw_noise(Game& game, render::Renderer& renderer, render::FrameEncoder& en
     game.layers.noise_slot = game.noise_target.texture;
 }
 
-// Step 10: the stage's group operations. Consecutive draws go into "stage" as one list;
-// the first flush of the frame clears it black (white with the layer table's backdrop
-// flag), even when the list is empty. A group is drawn into "group pixel", its footprint
-// into "group mask", and the composite cut by the mask joins the stage's list. Then
-// "stage" is copied into "scene".
+// A rectangle of logical units, left, top, right, bottom.
+using Bounds = std::array<float, 4>;
+constexpr Bounds kNoBounds{0, 0, 0, 0};
+
+Bounds united(const Bounds& a, const Bounds& b) {
+    if (a[0] >= a[2] || a[1] >= a[3]) return b;
+    if (b[0] >= b[2] || b[1] >= b[3]) return a;
+    return {std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[2], b[2]), std::max(a[3], b[3])};
+}
+
+Bounds quad_bounds(const render::Quad& q) {
+    Bounds b{q[0][0], q[0][1], q[0][0], q[0][1]};
+    for (const render::Point& p : q)
+        b = {std::fmin(b[0], p[0]), std::fmin(b[1], p[1]), std::fmax(b[2], p[0]), std::fmax(b[3], p[1])};
+    return b;
+}
+
+// What an item can draw on: its corners' bounds, within its clip's; the whole target when
+// a coordinate is not a number.
+Bounds item_bounds(const render::DrawItem& item) {
+    Bounds b = quad_bounds(item.corners);
+    if (item.clip) {
+        const Bounds c = quad_bounds(*item.clip);
+        b = {std::fmax(b[0], c[0]), std::fmax(b[1], c[1]), std::fmin(b[2], c[2]), std::fmin(b[3], c[3])};
+    }
+    for (float v : b)
+        if (std::isnan(v)) return {0, 0, kLogicalWidth, kLogicalHeight};
+    return b;
+}
+
+// True when a group picture drawn with `blend` leaves the stage as it is wherever the
+// picture is transparent (alpha 0, whatever its colour): the group then only needs to
+// be composited where its footprint lies.
+bool transparent_keeps_target(uint8_t blend) {
+    using render::BlendMode;
+    switch (static_cast<BlendMode>(blend)) {
+        case BlendMode::Alpha:
+        case BlendMode::Add:
+        case BlendMode::Sub:
+        case BlendMode::Multiply:
+        case BlendMode::Screen:
+        case BlendMode::Over:
+        case BlendMode::FootprintMask: return true;
+        default: break;
+    }
+    // The layer-blend operations that keep the backdrop under a transparent source.
+    return (blend >= 1 && blend <= 15) || blend == 19 || blend == 20 || blend == 23 || blend == 24;
+}
+
+// The target's whole pixels that cover a logical rectangle, outward, within the target.
+render::TexelRect covered_texels(const render::RenderTarget& t, const Bounds& b) {
+    const float kx = float(t.texture->width) / t.logical_width, ky = float(t.texture->height) / t.logical_height;
+    auto at = [](float v, uint32_t limit) { return std::min(uint32_t(std::clamp(v, 0.0f, float(limit))), limit); };
+    const uint32_t x0 = at(std::floor(b[0] * kx), t.texture->width), y0 = at(std::floor(b[1] * ky), t.texture->height);
+    const uint32_t x1 = at(std::ceil(b[2] * kx), t.texture->width), y1 = at(std::ceil(b[3] * ky), t.texture->height);
+    return {x0, y0, x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0};
+}
+
+// A texture of the target's size over the given pixels of it, texel for pixel.
+render::DrawItem texels_item(const render::RenderTarget& t, const render::SharedTexture& texture,
+                             const render::TexelRect& r, render::Color color = {1, 1, 1, 1}) {
+    const float tw = float(t.texture->width), th = float(t.texture->height);
+    const float u0 = float(r.x) / tw, v0 = float(r.y) / th, u1 = float(r.x + r.w) / tw, v1 = float(r.y + r.h) / th;
+    render::DrawItem item = full_screen_item(texture, color);
+    const float x0 = u0 * t.logical_width, y0 = v0 * t.logical_height, x1 = u1 * t.logical_width,
+                y1 = v1 * t.logical_height;
+    item.corners = {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
+    item.uvs = {{{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}};
+    return item;
+}
+
+// Step 10: the stage's group operations. The draws go into "stage" as one list, cleared
+// black first (white with the layer table's backdrop flag), even when the list is empty.
+// A group is drawn into "group pixel", its footprint into "group mask", and the composite
+// cut by the mask joins the stage's list; the list is drawn before the next group's
+// composite replaces the one it shows. Then "stage" is copied into "scene".
 void draw_stage(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder) {
     std::vector<stage::StageGroupOp> ops = stage::stage_composite_groups(game.layers, renderer.white(), game.rule_images);
     std::vector<render::DrawItem> pending;
@@ -91,29 +162,63 @@ void draw_stage(Game& game, render::Renderer& renderer, render::FrameEncoder& en
         clear.reset();
         pending.clear();
     };
+    // Where "group mask" may be above zero: unknown (the whole target) until a mask draw
+    // clears it this frame, then the bounds of what was drawn into it since.
+    std::optional<Bounds> mask_bounds;
+    bool shows_composite = false;  // the list holds a group composite
+    // The group targets' draws, each target's as one list up to the composite that reads
+    // them (neither target reads the other); a clear drops what the list held before it.
+    struct GroupList {
+        std::vector<render::DrawItem> items;
+        std::optional<render::Color> clear;
+    };
+    GroupList pixel_list, mask_list;
+    const auto draw_group_lists = [&] {
+        if (!game.group_targets) return;
+        auto& [pixel, mask, composite] = *game.group_targets;
+        for (auto [list, target] : {std::pair{&pixel_list, &pixel}, std::pair{&mask_list, &mask}}) {
+            if (list->items.empty() && !list->clear) continue;
+            renderer.draw_items(encoder, *target, list->clear, list->items);
+            list->items.clear();
+        }
+    };
     for (stage::StageGroupOp& op : ops) {
         if (op.kind == stage::StageGroupOp::End) break;
         if (op.kind == stage::StageGroupOp::Draw) {
             pending.push_back(std::move(op.item));
             continue;
         }
-        flush();
         auto& [pixel, mask, composite] = game.ensure_group_targets(renderer);
         if (op.kind == stage::StageGroupOp::Pixel || op.kind == stage::StageGroupOp::Mask) {
-            const std::optional<render::Color> group_clear =
-                op.flag == 1 ? std::optional<render::Color>(kTransparent) : std::nullopt;
-            draw_into(renderer, encoder, op.kind == stage::StageGroupOp::Pixel ? pixel : mask, group_clear,
-                      std::span(&op.item, 1));
+            const bool to_mask = op.kind == stage::StageGroupOp::Mask;
+            GroupList& list = to_mask ? mask_list : pixel_list;
+            if (op.flag == 1) {
+                list.items.clear();
+                list.clear = kTransparent;
+                if (to_mask) mask_bounds = kNoBounds;
+            }
+            if (to_mask && mask_bounds) mask_bounds = united(*mask_bounds, item_bounds(op.item));
+            list.items.push_back(std::move(op.item));
         } else if (op.kind == stage::StageGroupOp::Composite) {
-            renderer.copy_target(encoder, pixel, composite);
-            render::DrawItem cut = full_screen_item(mask.texture);
+            draw_group_lists();
+            // A transparent composite changes nothing under most blends: the group is then
+            // cut and composited only over its footprint, and not at all without one.
+            render::TexelRect r{0, 0, pixel.texture->width, pixel.texture->height};
+            if (mask_bounds && transparent_keeps_target(op.flag)) r = covered_texels(pixel, *mask_bounds);
+            if (r.w == 0 || r.h == 0) continue;
+            if (shows_composite) flush();
+            shows_composite = true;
+            encoder.commands().copy_texture_to_texture(pixel.texture->texture, composite.texture->texture, r.x, r.y,
+                                                       r.w, r.h);
+            render::DrawItem cut = texels_item(composite, mask.texture, r);
             cut.blend = render::BlendMode::MaskAlpha;
             draw_into(renderer, encoder, composite, std::nullopt, std::span(&cut, 1));
-            render::DrawItem group = full_screen_item(composite.texture, {1, 1, 1, op.alpha});
+            render::DrawItem group = texels_item(composite, composite.texture, r, {1, 1, 1, op.alpha});
             group.blend = static_cast<render::BlendMode>(op.flag);
             pending.push_back(std::move(group));
         }
     }
+    draw_group_lists();
     flush();
     renderer.copy_target(encoder, game.stage_target, game.scene_target);
 }
