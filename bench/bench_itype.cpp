@@ -187,6 +187,38 @@ void BM_FreeTypeHintedLoad35(benchmark::State& state) {
     freetype_loads(state, true, FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT, true);
 }
 
+// FreeType hinting each glyph the way the engine does: a glyph with a program runs it on
+// the version 35 interpreter, one without is fitted by the automatic hinter. The rows
+// above leave glyphs without programs unhinted, which is less work than the engine does
+// (DejaVu Sans has programs for about a third of its glyphs, Liberation Sans for nearly all).
+void freetype_matched_loads(benchmark::State& state, bool render) {
+    const BenchFont& f = font(int(state.range(0)));
+    FreeTypeFace ft(f, true);
+    if (!f.face || !ft.face) {
+        state.SkipWithError("font missing");
+        return;
+    }
+    FT_Set_Pixel_Sizes(ft.face, 0, FT_UInt(state.range(1)));
+    std::vector<bool> has_program(f.face->glyph_count, false);
+    size_t programs = 0;
+    for (uint16_t g : f.glyphs)
+        if (FT_Load_Glyph(ft.face, g, FT_LOAD_NO_AUTOHINT | FT_LOAD_NO_BITMAP) == 0 && ft.face->glyph->control_len > 0)
+            has_program[g] = true, ++programs;
+    const FT_Int32 extra = render ? FT_LOAD_RENDER : 0;
+    over_glyphs(state, f, [&](uint16_t g) {
+        FT_Load_Glyph(ft.face, g,
+                      FT_LOAD_NO_BITMAP | extra | (has_program[g] ? FT_LOAD_NO_AUTOHINT : FT_LOAD_FORCE_AUTOHINT));
+        if (render)
+            benchmark::DoNotOptimize(ft.face->glyph->bitmap.buffer);
+        else
+            benchmark::DoNotOptimize(ft.face->glyph->outline.points);
+    });
+    state.counters["with_program"] = double(programs) / double(f.glyphs.size());
+}
+
+void BM_FreeTypeHintedMatched(benchmark::State& state) { freetype_matched_loads(state, true); }
+void BM_FreeTypeHintedLoadMatched(benchmark::State& state) { freetype_matched_loads(state, false); }
+
 void BM_FreeTypeAutoHinted(benchmark::State& state) {
     freetype_loads(state, false, FT_LOAD_FORCE_AUTOHINT | FT_LOAD_NO_BITMAP | FT_LOAD_RENDER, false);
 }
@@ -282,6 +314,8 @@ BENCHMARK(BM_EngineHinted)->ArgsProduct({{0, 2}, {16, 40, 80}})->ArgNames({"font
 BENCHMARK(BM_FreeTypeHinted35)->ArgsProduct({{0, 2}, {16, 40, 80}})->ArgNames({"font", "px"});
 BENCHMARK(BM_EngineHintedLoad)->ArgsProduct({{0, 2}, {16, 40, 80}})->ArgNames({"font", "px"});
 BENCHMARK(BM_FreeTypeHintedLoad35)->ArgsProduct({{0, 2}, {16, 40, 80}})->ArgNames({"font", "px"});
+BENCHMARK(BM_FreeTypeHintedMatched)->ArgsProduct({{0, 2}, {16, 40, 80}})->ArgNames({"font", "px"});
+BENCHMARK(BM_FreeTypeHintedLoadMatched)->ArgsProduct({{0, 2}, {16, 40, 80}})->ArgNames({"font", "px"});
 BENCHMARK(BM_EngineHinted)->ArgsProduct({{3, 1}, {40, 80}})->ArgNames({"font", "px"})->Name("BM_EngineAutoHinted");
 BENCHMARK(BM_FreeTypeAutoHinted)->ArgsProduct({{3, 1}, {40, 80}})->ArgNames({"font", "px"});
 BENCHMARK(BM_EngineInstance)->Arg(0)->Arg(2)->Arg(3)->Arg(1)->ArgName("font");
