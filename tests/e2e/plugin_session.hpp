@@ -116,13 +116,16 @@ protected:
     }
     // The state summary. A worker busy past the query's deadline (a loaded machine) answers
     // with the cached envelope; the query is asked again for up to 30 s in that case.
+    // The buffer is the fixture's, made once: the tests ask for a summary at every tick, and
+    // a fresh megabyte each time cost more than the tick.
     nlohmann::json summary() {
-        std::vector<char> buf(1 << 20);
+        if (summary_buffer.empty()) summary_buffer.resize(1 << 20);
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         for (;;) {
-            const int32_t n = d->state_summary(h, buf.data(), buf.size());
+            const int32_t n = d->state_summary(h, summary_buffer.data(), summary_buffer.size());
             EXPECT_GT(n, 0);
-            nlohmann::json doc = nlohmann::json::parse(std::string(buf.data(), n > 0 ? size_t(n) : 0), nullptr, false);
+            nlohmann::json doc = nlohmann::json::parse(summary_buffer.data(),
+                                                       summary_buffer.data() + (n > 0 ? size_t(n) : 0), nullptr, false);
             const bool hung = doc.is_object() && doc.contains("capture") && doc["capture"].is_object() &&
                               doc["capture"].value("status", "") == "timed_out_engine_hung";
             if (!hung || std::chrono::steady_clock::now() > give_up) return doc;
@@ -189,6 +192,7 @@ protected:
         d->input_event(h, &up);
     }
 
+    std::vector<char> summary_buffer;
     TempDir tmp{"e2e-session"};
     std::string game, save;
     SampleGameFacts facts;
