@@ -66,6 +66,15 @@ protected:
         ASSERT_TRUE(tick_until([&] { return summary()["execution"]["phase"] == "waiting"; }, 120));
         stop();
     }
+    // The save a first start leaves, without its cards: the story's first scene started
+    // directly marks the story begun as it does after the cards, and is saved once it
+    // waits. The cards themselves are the first-start test's.
+    void story_begun() {
+        OrvainPluginSession::start(json{{"start_scene", "0"}});
+        ASSERT_EQ(screen(), "game");
+        ASSERT_TRUE(tick_until([&] { return summary()["execution"]["phase"] == "waiting"; }, 120));
+        stop();
+    }
     // A later start skipping the intro, up to its main menu.
     void later_start_to_menu() {
         start(true);
@@ -82,7 +91,7 @@ protected:
 TEST_F(OrvainTitleSession, AFirstStartShowsTheCardsThenTheStory) { first_start(); }
 
 TEST_F(OrvainTitleSession, ALaterStartShowsTheMenuWhoseNewGameStartsTheStory) {
-    first_start();
+    ASSERT_NO_FATAL_FAILURE(story_begun());
     later_start_to_menu();
     key(kKeyEnter);
     ASSERT_TRUE(tick_until([&] { return screen() == "game"; }, 300)) << ui().dump();
@@ -90,7 +99,7 @@ TEST_F(OrvainTitleSession, ALaterStartShowsTheMenuWhoseNewGameStartsTheStory) {
 }
 
 TEST_F(OrvainTitleSession, TheInGameMenusQuitSavesTheAutomaticSlotAndReturnsToTheTitle) {
-    first_start();
+    ASSERT_NO_FATAL_FAILURE(story_begun());
     later_start_to_menu();
     key(kKeyEnter);
     ASSERT_TRUE(tick_until([&] { return screen() == "game"; }, 300)) << ui().dump();

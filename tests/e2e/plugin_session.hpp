@@ -116,18 +116,8 @@ protected:
     }
     // The state summary. A worker busy past the query's deadline (a loaded machine) answers
     // with the cached envelope; the query is asked again for up to 30 s in that case.
-    nlohmann::json summary() {
-        std::vector<char> buf(1 << 20);
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (;;) {
-            const int32_t n = d->state_summary(h, buf.data(), buf.size());
-            EXPECT_GT(n, 0);
-            nlohmann::json doc = nlohmann::json::parse(std::string(buf.data(), n > 0 ? size_t(n) : 0), nullptr, false);
-            const bool hung = doc.is_object() && doc.contains("capture") && doc["capture"].is_object() &&
-                              doc["capture"].value("status", "") == "timed_out_engine_hung";
-            if (!hung || std::chrono::steady_clock::now() > give_up) return doc;
-        }
-    }
+    // Defined once in plugin_session.cpp, with the document parser it instantiates.
+    nlohmann::json summary();
     FrameInfo frame_info() {
         FrameInfo info{};
         info.size = sizeof info;
@@ -154,13 +144,7 @@ protected:
     }
 
     // The published text-layout document; an empty object without one.
-    nlohmann::json text_layout() {
-        uint64_t digest = 0;
-        std::vector<char> doc(1 << 20);
-        const int32_t n = library().copy_text_layout(h, &digest, doc.data(), doc.size());
-        if (n <= 0) return nlohmann::json::object();
-        return nlohmann::json::parse(std::string(doc.data()), nullptr, false);
-    }
+    nlohmann::json text_layout();
     // A block of the document by id; null when absent.
     static const nlohmann::json* layout_block(const nlohmann::json& doc, const std::string& id) {
         if (!doc.contains("blocks")) return nullptr;
@@ -189,6 +173,7 @@ protected:
         d->input_event(h, &up);
     }
 
+    std::vector<char> summary_buffer;
     TempDir tmp{"e2e-session"};
     std::string game, save;
     SampleGameFacts facts;

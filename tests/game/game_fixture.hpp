@@ -57,12 +57,15 @@ inline void replace_scene(Game& game, uint64_t index, const testing::SceneScript
 }
 
 struct GameFixture {
-    explicit GameFixture(unsigned variant, bool disp = true, bool border = true, bool rules = true) {
+    // `render_scale` sizes the render targets the game makes (1920x1080 logical at any scale).
+    explicit GameFixture(unsigned variant, bool disp = true, bool border = true, bool rules = true,
+                         float render_scale = 1.0f) {
         reset_engine_globals();
         set_system_locale_override(std::string("ja-jp"));
         set_title_variant(TitleVariant(variant));
         const testing::SampleGame& sample = shared_sample(variant, disp, border, rules);
         renderer = testing::headless_renderer(64, 36);
+        if (render_scale != 1.0f) renderer->set_render_scale(render_scale);
         auto motion = motion::MotionTables::build(sample.bundle);
         game = Game::create(sample.open_ok(), motion ? std::move(*motion) : motion::MotionTables{}, MessageFonts{},
                             *renderer);

@@ -102,7 +102,8 @@ struct GalleryDrawing : ::testing::Test {
         ui.gallery.view_timer = start + (phase == GalleryState::kClosing ? 1.0f - e : e) / 2.0f;
     }
 
-    UiFixture f;
+    // The capture target's size is checked in texels, at full scale.
+    UiFixture f{0, test::kFullFrames};
     Ui& ui;
     game::Game& game;
     render::Renderer& renderer;

@@ -47,7 +47,7 @@ constexpr int64_t kLeapDayEvening = 951'868'740;
 // The first title's save/load screen over nothing, its parts replaced by textures of
 // known sizes, with decoded slots put in by the test.
 struct SaveLoadScene {
-    explicit SaveLoadScene(unsigned variant = 0) : f(variant), ui(*f.ui), game(*f.env.game) {
+    explicit SaveLoadScene(unsigned variant = 0) : f(variant, test::kFullFrames), ui(*f.ui), game(*f.env.game) {
         ui.part_table.clear();
         for (const PartSize& p : kParts) add_part(p.name, p.width, p.height);
         game.assets->title_tables.save_title_rects = testing::fixture_save_title_rects();
@@ -101,6 +101,7 @@ struct SaveLoadScene {
         return out;
     }
 
+    // Glyphs are laid out on the texel grid of the render scale: the goldens are at full scale.
     test::UiFixture f;
     Ui& ui;
     game::Game& game;

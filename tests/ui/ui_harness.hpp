@@ -28,9 +28,17 @@ namespace ostrel::ui::test {
 // Bit 485 of the first flag set: the prologue has been played.
 constexpr uint64_t kPrologueSeenBit = 485;
 
+// The render scales of a fixture's targets: the half scale makes a quarter of the texels
+// for the same 1920x1080 logical screens (touch points, hit tests and layout stay as they
+// are); the suites that read pixels back or sizes in pixels keep the full scale.
+inline constexpr float kSmallFrames = 0.5f, kFullFrames = 1.0f;
+
 // A game of a sample folder, a private save folder and the screens built on them.
 struct UiFixture {
-    explicit UiFixture(unsigned variant = 0) : env(variant) { ui = Ui::create(*env.game, *env.renderer); }
+    explicit UiFixture(unsigned variant = 0, float render_scale = kSmallFrames)
+        : env(variant, true, true, true, render_scale) {
+        ui = Ui::create(*env.game, *env.renderer);
+    }
 
     void mark_prologue_seen() { game::bitset_test_and_set(env.game->node_bits, kPrologueSeenBit); }
     // Makes scene id 260 name the scene at `index` (and no other).
@@ -75,6 +83,7 @@ struct EngineStart {
     testing::SampleGameOptions game;
     bool skip_intro = false;
     std::optional<std::string> start_scene;  // none: the first screen the screens choose
+    float render_scale = kSmallFrames;
 };
 
 // The game folder of a variant and options, written once per test binary and shared:
@@ -110,6 +119,7 @@ struct EngineHarness {
                                                        (save_dir.path() / "save").string());
         context.config.skip_intro = options.skip_intro;
         context.config.start_scene = options.start_scene;
+        context.config.render_scale = options.render_scale;
         return qvostrel::start_engine(context, picture);
     }
     void stop() {

@@ -78,7 +78,7 @@ const OrvainStateSprites kItemSprites{{kLabel, kLabel, kLabel, kLabel, kLabel}};
 // The orvain sample with the menu page up, its parts bound and its five items set up as
 // the menu sets them up.
 struct MenuDrawFixture {
-    MenuDrawFixture() {
+    explicit MenuDrawFixture(float render_scale = test::kSmallFrames) : f(2, render_scale) {
         use_menu_parts(game(), dir.path());
         ui().screen = Screen::OrvainUi{};
         ui().orvain.page = kOrvainMenuPage;
@@ -137,7 +137,7 @@ struct MenuDrawFixture {
     game::Game& game() { return *f.env.game; }
     render::Renderer& renderer() { return *f.env.renderer; }
 
-    test::UiFixture f{2};
+    test::UiFixture f;
     testing::TempDir dir{"orvain-menu-parts"};
 };
 
@@ -288,7 +288,7 @@ TEST(OrvainDrawPass, AChangedRenderScaleReplacesBothSurfacesBeforeTheyAreDrawnIn
 }
 
 TEST(OrvainDrawPass, PreparingSurfacesMakesTheMissingOnesAndAllOfAPairWhoseFirstIsStale) {
-    MenuDrawFixture x;
+    MenuDrawFixture x{test::kFullFrames};  // the sizes in texels at the first scale
     render::Renderer& r = x.renderer();
     const std::array<std::string_view, 2> labels{"first", "second"};
 

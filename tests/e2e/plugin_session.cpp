@@ -1,0 +1,36 @@
+// The session fixture's document queries, compiled once for every test file: the JSON
+// parser they instantiate is the costliest part of the fixture to compile.
+
+#include "tests/e2e/plugin_session.hpp"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace ostrel::testing::e2e {
+
+// The buffer is the fixture's, made once: the tests ask for a summary at every tick, and
+// a fresh megabyte each time cost more than the tick.
+nlohmann::json PluginSession::summary() {
+    if (summary_buffer.empty()) summary_buffer.resize(1 << 20);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        const int32_t n = d->state_summary(h, summary_buffer.data(), summary_buffer.size());
+        EXPECT_GT(n, 0);
+        nlohmann::json doc = nlohmann::json::parse(summary_buffer.data(),
+                                                   summary_buffer.data() + (n > 0 ? size_t(n) : 0), nullptr, false);
+        const bool hung = doc.is_object() && doc.contains("capture") && doc["capture"].is_object() &&
+                          doc["capture"].value("status", "") == "timed_out_engine_hung";
+        if (!hung || std::chrono::steady_clock::now() > give_up) return doc;
+    }
+}
+
+nlohmann::json PluginSession::text_layout() {
+    uint64_t digest = 0;
+    std::vector<char> doc(1 << 20);
+    const int32_t n = library().copy_text_layout(h, &digest, doc.data(), doc.size());
+    if (n <= 0) return nlohmann::json::object();
+    return nlohmann::json::parse(std::string(doc.data()), nullptr, false);
+}
+
+}  // namespace ostrel::testing::e2e
