@@ -246,9 +246,12 @@ void BM_GlyphCacheMisses(benchmark::State& state) {
     auto& r = *m.renderer;
     uint64_t allocations = 0;
     double digest = 0;
+    std::unique_ptr<ostrel::text::FontSet> set;
     for (auto _ : state) {
         state.PauseTiming();
-        auto set = m.fresh_set();
+        // The previous set goes here too: freeing its font copies and texture is no lookup.
+        set.reset();
+        set = m.fresh_set();
         set->cached_glyph(r, U' ', 0, 0);
         const uint64_t before = ostrel::bench::allocation_count();
         state.ResumeTiming();
@@ -285,6 +288,7 @@ void BM_GlyphCacheRebuild(benchmark::State& state) {
     }
     state.SetItemsProcessed(int64_t(state.iterations() * m.glyphs.size()));
     state.counters["allocs_per_glyph"] = double(allocations) / double(state.iterations() * m.glyphs.size());
+    state.counters["digest"] = cache_digest(r, *set, m.glyphs);
 }
 BENCHMARK(BM_GlyphCacheRebuild)->Unit(benchmark::kMillisecond);
 

@@ -136,6 +136,32 @@ TEST(GlyphCache, ScaleChangesEmptyTheCacheAndPinTheWarmUpGlyphsAgain) {
     EXPECT_EQ(space, GlyphCacheEntry::empty());
 }
 
+TEST(GlyphCache, ANewScaleOfTheSameTextureSizeLeavesNoInkOfTheOldCells) {
+    // 128 x 256 textures at both scales; the glyphs of the first are larger and many.
+    auto r = testing::headless_renderer(64, 36, limit(256));
+    FontSet set = dejavu();
+    for (char32_t c = U'A'; c <= U'z'; ++c)
+        for (uint16_t border : {0, 3}) set.cached_glyph(*r, c, border, 0);
+    ASSERT_GT(set.cache.rows_written, 100u);
+    const render::SharedTexture first = set.cache.atlas->texture;
+    r->set_render_scale(0.75f);
+    set.cached_glyph(*r, U'a', 0, 0);
+    set.cached_glyph(*r, U'b', 3, 0);
+    EXPECT_EQ(set.cache.atlas->texture, first);  // taken again, cleared
+
+    // The texels are those of a set that never drew at the first scale.
+    auto fresh_renderer = testing::headless_renderer(64, 36, limit(256));
+    fresh_renderer->set_render_scale(0.75f);
+    FontSet fresh = dejavu();
+    EXPECT_EQ(fresh.cached_glyph(*fresh_renderer, U'a', 0, 0), set.cached_glyph(*r, U'a', 0, 0));
+    EXPECT_EQ(fresh.cached_glyph(*fresh_renderer, U'b', 3, 0), set.cached_glyph(*r, U'b', 3, 0));
+    const auto kept = testing::read_texture(r->device(), set.cache.atlas->texture->texture);
+    const auto made = testing::read_texture(fresh_renderer->device(), fresh.cache.atlas->texture->texture);
+    ASSERT_EQ(kept.size(), made.size());
+    EXPECT_TRUE(kept == made);
+    EXPECT_EQ(set.cache.rows_written, fresh.cache.rows_written);
+}
+
 TEST(GlyphCache, AFullTextureEvictsOnlyGlyphsUnusedForTwoFrames) {
     // A 128 x 256 texture holds a few shelves of glyphs.
     auto r = testing::headless_renderer(64, 36, limit(256));
