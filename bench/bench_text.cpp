@@ -153,11 +153,13 @@ void lay_out(benchmark::State& state, const std::string& text, uint32_t language
     const auto tokens = ostrel::text::parse_markup(text, 1);
     std::vector<ostrel::text::LaidGlyph> glyphs;
     ostrel::text::layout_message(message_fonts(), kBox, tokens, 0, 280, 100, 0, glyphs, 0);  // warm the caches
+    const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) {
         glyphs.clear();
         benchmark::DoNotOptimize(
             ostrel::text::layout_message(message_fonts(), kBox, tokens, 0, 280, 100, 0, glyphs, 0));
     }
+    state.counters["allocs_per_call"] = double(ostrel::bench::allocation_count() - before) / double(state.iterations());
     state.counters["glyphs"] = double(glyphs.size());
     state.counters["digest"] = glyphs_digest(glyphs);
     ostrel::install_line_break_tables(nullptr);
@@ -228,14 +230,13 @@ struct MissPathState {
     }
 };
 
-// The cached entries of the glyphs and the cache texture's texels.
+// The cached entries of the glyphs (the single-channel texture cannot be read back).
 double cache_digest(ostrel::render::Renderer& r, ostrel::text::FontSet& set, const std::vector<char32_t>& glyphs) {
     Digest d;
     for (char32_t c : glyphs) {
         const auto e = set.cached_glyph(r, c, 0, 0);
         d.add(e.present), d.add(e.x), d.add(e.y), d.add(e.w), d.add(e.h), d.add(e.offset_x), d.add(e.offset_y), d.add(e.scale);
     }
-    for (uint8_t t : ostrel::testing::read_texture(r.device(), set.cache.atlas->texture->texture)) d.add(t);
     return d.value();
 }
 
