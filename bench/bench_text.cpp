@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,31 @@ std::string paragraph_bytes(const std::vector<ostrel::text::MarkupToken>& tokens
 }
 
 const ostrel::text::MarkupContext kContext{false, false, false};
+
+// A digest of what a row produced, reported beside its time so that a faster form can
+// be checked to give the same output bit for bit (52 bits: a counter is a double).
+struct Digest {
+    uint64_t h = 1469598103934665603ull;
+    template <class T>
+    void add(const T& v) {
+        unsigned char b[sizeof(T)];
+        std::memcpy(b, &v, sizeof(T));
+        for (unsigned char c : b) h = (h ^ c) * 1099511628211ull;
+    }
+    double value() const { return double(h >> 12); }
+};
+
+double glyphs_digest(const std::vector<ostrel::text::LaidGlyph>& glyphs) {
+    Digest d;
+    for (const auto& g : glyphs) {
+        d.add(g.outline), d.add(g.outline_metrics[0]), d.add(g.outline_metrics[1]), d.add(g.outline_style);
+        d.add(g.kind), d.add(g.span_width), d.add(g.span_height), d.add(g.icon_y), d.add(g.icon_size);
+        d.add(g.icon_index), d.add(g.icon_cells), d.add(g.sequence), d.add(g.is_run), d.add(g.run_length);
+        d.add(g.run_gap), d.add(g.code), d.add(g.x), d.add(g.y), d.add(g.size), d.add(g.width_factor), d.add(g.scale);
+        d.add(g.slant), d.add(g.line_height), d.add(g.list_flag), d.add(g.ruby), d.add(g.font_kind), d.add(g.colour);
+    }
+    return d.value();
+}
 const ostrel::ParagraphMetrics kMetrics{{}, 40.0f, 2.0f, 0.5f};
 
 void BM_ParseMarkup(benchmark::State& state) {
@@ -127,12 +153,15 @@ void lay_out(benchmark::State& state, const std::string& text, uint32_t language
     const auto tokens = ostrel::text::parse_markup(text, 1);
     std::vector<ostrel::text::LaidGlyph> glyphs;
     ostrel::text::layout_message(message_fonts(), kBox, tokens, 0, 280, 100, 0, glyphs, 0);  // warm the caches
+    const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) {
         glyphs.clear();
         benchmark::DoNotOptimize(
             ostrel::text::layout_message(message_fonts(), kBox, tokens, 0, 280, 100, 0, glyphs, 0));
     }
+    state.counters["allocs_per_call"] = double(ostrel::bench::allocation_count() - before) / double(state.iterations());
     state.counters["glyphs"] = double(glyphs.size());
+    state.counters["digest"] = glyphs_digest(glyphs);
     ostrel::install_line_break_tables(nullptr);
     ostrel::set_text_language(0);
 }
@@ -201,23 +230,39 @@ struct MissPathState {
     }
 };
 
+// The cached entries of the glyphs (the single-channel texture cannot be read back).
+double cache_digest(ostrel::render::Renderer& r, ostrel::text::FontSet& set, const std::vector<char32_t>& glyphs) {
+    Digest d;
+    for (char32_t c : glyphs) {
+        const auto e = set.cached_glyph(r, c, 0, 0);
+        d.add(e.present), d.add(e.x), d.add(e.y), d.add(e.w), d.add(e.h), d.add(e.offset_x), d.add(e.offset_y), d.add(e.scale);
+    }
+    return d.value();
+}
+
 // The miss path alone: a fresh set with its texture made and warmed outside the timing,
 // then every lookup renders and uploads a glyph.
 void BM_GlyphCacheMisses(benchmark::State& state) {
     const MissPathState m;
     auto& r = *m.renderer;
     uint64_t allocations = 0;
+    double digest = 0;
+    std::unique_ptr<ostrel::text::FontSet> set;
     for (auto _ : state) {
         state.PauseTiming();
-        auto set = m.fresh_set();
+        // The previous set goes here too: freeing its font copies and texture is no lookup.
+        set.reset();
+        set = m.fresh_set();
         set->cached_glyph(r, U' ', 0, 0);
         const uint64_t before = ostrel::bench::allocation_count();
         state.ResumeTiming();
         for (char32_t c : m.glyphs) benchmark::DoNotOptimize(set->cached_glyph(r, c, 0, 0));
         state.PauseTiming();
         allocations += ostrel::bench::allocation_count() - before;
+        if (digest == 0) digest = cache_digest(r, *set, m.glyphs);
         state.ResumeTiming();
     }
+    state.counters["digest"] = digest;
     state.SetItemsProcessed(int64_t(state.iterations() * m.glyphs.size()));
     state.counters["allocs_per_glyph"] = double(allocations) / double(state.iterations() * m.glyphs.size());
 }
@@ -244,6 +289,7 @@ void BM_GlyphCacheRebuild(benchmark::State& state) {
     }
     state.SetItemsProcessed(int64_t(state.iterations() * m.glyphs.size()));
     state.counters["allocs_per_glyph"] = double(allocations) / double(state.iterations() * m.glyphs.size());
+    state.counters["digest"] = cache_digest(r, *set, m.glyphs);
 }
 BENCHMARK(BM_GlyphCacheRebuild)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,7 @@
 
 #include "font_builder.hpp"
 #include "itype/tt.hpp"
+#include "real_fonts.hpp"
 
 namespace ostrel::itype {
 namespace {
@@ -180,6 +181,69 @@ TEST(CharacterMap, MissingOrTruncatedCmapsGiveNoGlyph) {
     s.cmap_table = cmap({{3, 0, cmap4({{0x41, 0x41, 1, {}}})}});
     f = parse_kept(truetype(s));
     EXPECT_EQ(f->glyph_index(0x41), 0);
+}
+
+// The face's glyph-to-code-point table answers what the reverse search of the map
+// answers, glyph for glyph: random format 4 maps (deltas that wrap, glyph arrays with
+// holes, several codes on one glyph), random overlapping format 12 groups, a map too
+// costly to invert (no table, the search answers) and the installed fonts.
+TEST(CharacterMap, GlyphCodePointsMatchTheReverseSearchOnRandomMaps) {
+    uint64_t seed = 0x2545F4914F6CDD1Dull;
+    auto next = [&](uint64_t n) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return seed % n;
+    };
+    auto check = [](const OutlineFace& f, uint32_t glyphs, const std::string& what) {
+        for (uint32_t g = 0; g < glyphs + 8 && g <= 0xFFFF; ++g)
+            ASSERT_EQ(f.code_point_of_glyph(uint16_t(g)), reverse_cmap_lookup(f, uint16_t(g))) << what << " glyph " << g;
+    };
+    for (int round = 0; round < 60; ++round) {
+        const uint16_t glyphs = uint16_t(20 + next(400));
+        TrueTypeParams s;
+        s.glyphs.assign(glyphs, Buf{});
+        std::vector<Seg> segs;
+        uint32_t code = uint32_t(next(64));
+        for (size_t i = 0, n = 1 + next(12); i < n && code < 0xFF00; ++i) {
+            const uint32_t length = 1 + uint32_t(next(40));
+            Seg seg{uint16_t(code), uint16_t(code + length - 1), int16_t(next(2) ? next(glyphs) - code : next(65536)), {}};
+            if (next(2))
+                for (uint32_t k = 0; k < length; ++k) seg.glyphs.push_back(uint16_t(next(4) == 0 ? 0 : next(glyphs + 20)));
+            segs.push_back(seg);
+            code += length + uint32_t(next(100));
+        }
+        std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> groups;
+        for (size_t i = 0, n = next(8); i < n; ++i) {
+            const uint32_t start = uint32_t(next(0x30000)), length = uint32_t(next(100));
+            groups.push_back({start, start + length, uint32_t(next(glyphs + 50))});
+        }
+        if (round % 3 == 0)
+            s.cmap_table = cmap({{3, 10, cmap12(groups)}});
+        else
+            s.cmap_table = cmap({{3, 1, cmap4(segs)}, {3, 10, cmap12(groups)}});
+        auto f = parse_kept(truetype(s));
+        ASSERT_TRUE(f.has_value()) << round;
+        ASSERT_TRUE(f->glyph_code_points) << round;
+        check(*f, glyphs, "round " + std::to_string(round));
+    }
+    // Groups that each cover every glyph: inverting them would take too long.
+    TrueTypeParams s;
+    s.glyphs.assign(2000, Buf{});
+    std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> wide(2000, {0x100, 0x100 + 1999, 0});
+    s.cmap_table = cmap({{3, 10, cmap12(wide)}});
+    auto f = parse_kept(truetype(s));
+    ASSERT_TRUE(f.has_value());
+    EXPECT_FALSE(f->glyph_code_points);
+    EXPECT_EQ(f->code_point_of_glyph(7), 0x107u);
+
+    for (const char* path : {testfonts::kDejaVuSans, testfonts::kNotoCjk}) {
+        const auto bytes = testfonts::read_file(path);
+        ASSERT_FALSE(bytes.empty()) << path;
+        const auto face = OutlineFace::parse(bytes);
+        ASSERT_TRUE(face && face->glyph_code_points) << path;
+        const uint32_t stride = face->glyph_count > 10000 ? 37 : 1;  // the search is slow on the large face
+        for (uint32_t g = 0; g < face->glyph_count; g += stride)
+            ASSERT_EQ(face->code_point_of_glyph(uint16_t(g)), reverse_cmap_lookup(*face, uint16_t(g))) << path << " " << g;
+    }
 }
 
 TEST(GlyphMetrics, ShortRecordsAndVerticalFallback) {

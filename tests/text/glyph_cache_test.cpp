@@ -136,6 +136,29 @@ TEST(GlyphCache, ScaleChangesEmptyTheCacheAndPinTheWarmUpGlyphsAgain) {
     EXPECT_EQ(space, GlyphCacheEntry::empty());
 }
 
+TEST(GlyphCache, ANewScaleOfTheSameTextureSizeKeepsTheTextureAndAnswersAsAFreshSet) {
+    // 128 x 256 textures at both scales; the glyphs of the first are larger and many.
+    auto r = testing::headless_renderer(64, 36, limit(256));
+    FontSet set = dejavu();
+    for (char32_t c = U'A'; c <= U'z'; ++c)
+        for (uint16_t border : {0, 3}) set.cached_glyph(*r, c, border, 0);
+    ASSERT_GT(set.cache.rows_written, 100u);
+    const render::SharedTexture first = set.cache.atlas->texture;
+    r->set_render_scale(0.75f);
+    set.cached_glyph(*r, U'a', 0, 0);
+    set.cached_glyph(*r, U'b', 3, 0);
+    EXPECT_EQ(set.cache.atlas->texture, first);  // taken again, its written rows cleared
+
+    // The entries are those of a set that never drew at the first scale, and the rows
+    // written since are the same (the single-channel texture cannot be read back here).
+    auto fresh_renderer = testing::headless_renderer(64, 36, limit(256));
+    fresh_renderer->set_render_scale(0.75f);
+    FontSet fresh = dejavu();
+    EXPECT_EQ(fresh.cached_glyph(*fresh_renderer, U'a', 0, 0), set.cached_glyph(*r, U'a', 0, 0));
+    EXPECT_EQ(fresh.cached_glyph(*fresh_renderer, U'b', 3, 0), set.cached_glyph(*r, U'b', 3, 0));
+    EXPECT_EQ(set.cache.rows_written, fresh.cache.rows_written);
+}
+
 TEST(GlyphCache, AFullTextureEvictsOnlyGlyphsUnusedForTwoFrames) {
     // A 128 x 256 texture holds a few shelves of glyphs.
     auto r = testing::headless_renderer(64, 36, limit(256));

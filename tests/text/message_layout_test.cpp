@@ -268,6 +268,69 @@ TEST_F(Layout, JapaneseWithRubyAndEnglishOverDebianFonts) {
     EXPECT_GT(va, 0.0f);
 }
 
+// Answers every query from a font set without being one: English line filling then
+// takes every unit's metrics afresh, the plain form the font set's path must match.
+class ForwardedFonts : public FontQueries {
+public:
+    explicit ForwardedFonts(const FontSet& set) : set_(set) {}
+    std::optional<BitmapGlyphMetrics> bitmap_font_glyph(char32_t c) const override { return set_.bitmap_font_glyph(c); }
+    float glyph_advance(char32_t c, uint8_t kind, float size) const override { return set_.glyph_advance(c, kind, size); }
+    float kerning(char32_t prev, char32_t c, uint8_t kind, float size) const override {
+        return set_.kerning(prev, c, kind, size);
+    }
+    float advance_adjustment(char32_t c, uint8_t kind, float size) const override {
+        return set_.advance_adjustment(c, kind, size);
+    }
+    uint8_t message_font_byte() const override { return set_.message_font_byte(); }
+    bool can_draw(char32_t c) const override { return set_.can_draw(c); }
+
+private:
+    const FontSet& set_;
+};
+
+TEST_F(Layout, EnglishFillOverAFontSetMatchesThePlainFillOnRandomText) {
+    set_text_language(kLanguageEnglish);
+    install_line_break_tables(allow_all());
+    const auto bytes = font_bytes(kDejaVuSans);
+    // Kerning pairs, spaces, a character that arms the font (its code point is a
+    // multiple of the sampling period), dashes and a box.
+    const std::vector<std::string> words = {"AV", "Wave", "To", "y.", "LT", "  ", " ", "\u0400", "r,", "fi",
+                                            "\u2014\u2014", "\u2500", "quiet", "Yo", "P.", "\u4E00"};
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    auto next = [&](uint64_t n) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return seed % n;
+    };
+    for (int round = 0; round < 40; ++round) {
+        std::vector<Token> tokens;
+        for (size_t t = 0, n = 1 + next(3); t < n; ++t) {
+            std::string s;
+            for (size_t w = 0, m = 5 + next(40); w < m; ++w) s += words[next(words.size())];
+            tokens.push_back(text(s));
+            if (next(3) == 0) tokens.push_back(Token{Token::LineBreak{}});
+        }
+        const LayoutBox b{0.0f, 120.0f + float(next(700)), 40.0f, float(next(5)), 1.0f, 60.0f, 10.0f, 2.0f};
+        const float start = float(next(100));
+        auto a = FontSet::from_font_file(bytes), c = FontSet::from_font_file(bytes);
+        ASSERT_TRUE(a && c);
+        std::vector<LaidGlyph> fast, plain;
+        const LayoutEnd fast_end = layout_message(*a, b, tokens, 0, start, 100.0f, 0.0f, fast, 0);
+        const LayoutEnd plain_end = layout_message(ForwardedFonts(*c), b, tokens, 0, start, 100.0f, 0.0f, plain, 0);
+        ASSERT_EQ(fast.size(), plain.size()) << round;
+        for (size_t i = 0; i < fast.size(); ++i) {
+            const LaidGlyph &f = fast[i], &p = plain[i];
+            EXPECT_EQ(f.code, p.code) << round << " " << i;
+            EXPECT_EQ(f.x, p.x) << round << " " << i;
+            EXPECT_EQ(f.y, p.y) << round << " " << i;
+            EXPECT_EQ(f.scale, p.scale) << round << " " << i;
+            EXPECT_EQ(f.sequence, p.sequence) << round << " " << i;
+            EXPECT_EQ(f.is_run, p.is_run) << round << " " << i;
+        }
+        EXPECT_EQ(fast_end.end_x, plain_end.end_x) << round;
+        EXPECT_EQ(fast_end.end_y, plain_end.end_y) << round;
+    }
+}
+
 // The paragraph path with a pair table that allows every break, five cells a line.
 class Paragraph : public Layout {
 protected:

@@ -361,7 +361,10 @@ void run_auto_hinter(GlyphOutline& g, ScriptClass script, uint32_t code_point, A
     }
     const int32_t max_width = (int32_t(state.pixel_size) * (cjk_like(script) ? kCjkMaxWidth : kMaxWidth) + 48) / 100;
 
-    PointListPool x_pool;
+    // The node pools of both axes, emptied for every glyph; they keep their room.
+    thread_local PointListPool x_pool, y_pool;
+    x_pool.nodes.clear();
+    y_pool.nodes.clear();
     StemList xs = build_stems(HintAxis::x, script, g, max_width, x_pool);
     if (!learn_bearings(g, xs, state)) return;
     if (latin_like(script) && has_caps && !xs.empty()) {
@@ -373,7 +376,6 @@ void run_auto_hinter(GlyphOutline& g, ScriptClass script, uint32_t code_point, A
     apply_stems(HintAxis::x, script, xs, g, x_pool, state.outline_kind_code);
     if (script != kCjk) interpolate_untouched_points(g, true);
 
-    PointListPool y_pool;
     StemList ys = build_stems(HintAxis::y, script, g, max_width, y_pool);
     if (!ys.empty()) record_stem_edges(ys, state);
     if (latin_like(script)) {

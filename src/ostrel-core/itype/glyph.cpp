@@ -44,6 +44,14 @@ std::optional<Bytes> table_bytes(const OutlineFace& face, Tag tag) {
 
 SharedBytes share(Bytes b) { return std::make_shared<const std::vector<uint8_t>>(b.begin(), b.end()); }
 
+// The instructions in `buffer`, which is taken again unless a function definition of an
+// earlier program still holds it.
+SharedBytes share_into(std::shared_ptr<std::vector<uint8_t>>& buffer, Bytes b) {
+    if (!buffer || buffer.use_count() != 1) buffer = std::make_shared<std::vector<uint8_t>>();
+    buffer->assign(b.begin(), b.end());
+    return buffer;
+}
+
 // The assembly's original positions are its current ones, set once it is whole: the
 // two appends below leave them out.
 void append_points(GlyphOutline& dst, const GlyphOutline& src, size_t count) {
@@ -190,7 +198,7 @@ bool HintingState::run_control_value_program() {
 bool SizeInstance::run_glyph_program(GlyphOutline& outline, Bytes instructions, const AutoHintHook& hook) {
     if (instructions.empty()) return false;
     OSTREL_CHECK(hinting.has_value(), "glyph programs run on TrueType instances only");
-    return run_program(*hinting, share(instructions), false, outline, &hook);
+    return run_program(*hinting, share_into(work_.program, instructions), false, outline, &hook);
 }
 
 AutoHintHook SizeInstance::hook_for(const OutlineFace& face, uint16_t glyph) {
@@ -252,7 +260,7 @@ bool SizeInstance::load_glyph_outline(const OutlineFace& face, uint16_t glyph, b
             if (auto_hint && (instructions.empty() || measuring)) {
                 program = &auto_hint_program();
             } else if (!instructions.empty()) {
-                own = share(instructions);
+                own = share_into(work_.program, instructions);
                 program = &own;
             }
         }
@@ -285,14 +293,14 @@ bool SizeInstance::load_glyph_outline(const OutlineFace& face, uint16_t glyph, b
                 program = &auto_hint_program();
             } else if (composite.has_instructions) {
                 if (!composite.instructions.empty()) {
-                    own = share(composite.instructions);
+                    own = share_into(work_.program, composite.instructions);
                     program = &own;
                 }
             } else if (!state.hinted_components) {
                 program = &auto_hint_program();
             }
         } else if (composite.has_instructions && !composite.instructions.empty()) {
-            own = share(composite.instructions);
+            own = share_into(work_.program, composite.instructions);
             program = &own;
         }
     }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -80,6 +81,9 @@ struct GlyphWork {
         GlyphOutline nested;
     };
     std::deque<Level> levels;
+    // A glyph's own instructions as the interpreter takes them, reused from glyph to
+    // glyph while no function definition holds on to them.
+    std::shared_ptr<std::vector<uint8_t>> program;
 };
 
 struct SizeInstance {

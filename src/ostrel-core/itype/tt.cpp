@@ -135,7 +135,84 @@ uint32_t reverse_subtable(const BeView& v, uint64_t sub, uint16_t glyph) {
     return 0xFFFF;
 }
 
+// A glyph's entry in the table `reverse_table` builds when nothing maps to it.
+constexpr uint32_t kNoCodePoint = 0xFFFFFFFF;
+// Entries the table may visit before it gives up (hostile maps list overlapping ranges).
+constexpr uint64_t kReverseTableWork = uint64_t(1) << 21;
+
+// The answers of `reverse_subtable` for glyphs 0 .. count - 1 (glyph 0 left out): the
+// same walk in the same order, each glyph keeping the first code point that maps to it.
+std::vector<uint32_t> reverse_table(const BeView& v, uint64_t sub, uint16_t count) {
+    std::vector<uint32_t> table(count, kNoCodePoint);
+    uint64_t work = 0;
+    auto set = [&](uint32_t glyph, uint32_t code) {
+        if (glyph != 0 && glyph < count && table[glyph] == kNoCodePoint) table[glyph] = code;
+    };
+    if (count == 0 || !v.has(sub, 2)) return {};
+    const uint16_t format = v.u16(sub);
+    if (format == 12) {
+        if (!v.has(sub, 16)) return {};
+        const uint32_t groups = v.u32(sub + 12);
+        for (uint64_t i = 0; i < groups; ++i) {
+            const uint64_t g = sub + 16 + 12 * i;
+            if (!v.has(g, 12)) break;
+            const uint64_t start = v.u32(g), end = v.u32(g + 4), first = v.u32(g + 8);
+            if (++work > kReverseTableWork) return {};
+            if (end < start || first >= count) continue;
+            const uint64_t last = std::min<uint64_t>(first + (end - start), count - 1);
+            work += last - first;
+            if (work > kReverseTableWork) return {};
+            for (uint64_t glyph = first; glyph <= last; ++glyph) set(uint32_t(glyph), uint32_t(start + (glyph - first)));
+        }
+        return table;
+    }
+    if (format != 4 || !v.reaches(sub + 8)) return {};
+    const uint32_t seg_count = uint32_t(v.u16(sub + 6) / 2);
+    const uint64_t end_at = sub + 14, start_at = sub + 16 + 2 * uint64_t(seg_count);
+    const uint64_t delta_at = start_at + 2 * uint64_t(seg_count), range_at = delta_at + 2 * uint64_t(seg_count);
+    for (uint32_t i = 0; i < seg_count; ++i) {
+        const uint64_t e = end_at + 2 * uint64_t(i), s = start_at + 2 * uint64_t(i);
+        const uint64_t d = delta_at + 2 * uint64_t(i), r = range_at + 2 * uint64_t(i);
+        if (!v.has(e, 2)) break;
+        if (!v.has(s, 2) || !v.has(d, 2) || !v.has(r, 2)) continue;
+        const uint32_t end = v.u16(e), start = v.u16(s);
+        const uint16_t delta = v.u16(d);
+        if (end < start) continue;
+        work += uint64_t(end - start) + 1;
+        if (work > kReverseTableWork) return {};
+        if (v.u16(r) == 0) {
+            for (uint32_t code = start; code <= end; ++code) set(uint16_t(code + delta), code);
+            continue;
+        }
+        const uint64_t first = r + v.u16(r);
+        if (first >= v.d.size()) continue;
+        const uint64_t available = (v.d.size() - first) / 2;
+        const uint64_t n = std::min<uint64_t>(uint64_t(end - start) + 1, available);
+        const uint8_t* p = v.d.data() + first;
+        for (uint64_t k = 0; k < n; ++k) {
+            const uint16_t entry = uint16_t(p[2 * k] << 8 | p[2 * k + 1]);
+            if (entry != 0) set(uint16_t(entry + delta), uint32_t(start + k));
+        }
+    }
+    return table;
+}
+
+// The subtable the reverse search walks.
+std::optional<uint64_t> reverse_cmap_subtable(const BeView& v, const std::optional<uint32_t>& cmap) {
+    if (!cmap || !v.reaches(uint64_t(*cmap) + 4)) return std::nullopt;
+    auto sub = cmap_subtable(v, *cmap, 1);
+    if (!sub) sub = cmap_subtable(v, *cmap, 10);
+    return sub;
+}
+
 }  // namespace
+
+uint32_t reverse_cmap_lookup(const OutlineFace& face, uint16_t glyph) {
+    BeView v{face.data};
+    if (glyph == 0) return 0xFFFF;
+    const auto sub = reverse_cmap_subtable(v, face.cmap_offset);
+    return sub ? reverse_subtable(v, *sub, glyph) : 0xFFFF;
+}
 
 std::optional<uint64_t> sfnt_directory(Bytes data, bool need_fonts) {
     if (data.size() < 4) return std::nullopt;
@@ -239,6 +316,10 @@ std::optional<OutlineFace> OutlineFace::parse(Bytes data) {
     f.cmap_offset = f.find_table(kCmap);
     // A face without units per em has no scale at any size.
     if (f.units_per_em == 0) return std::nullopt;
+    if (const auto sub = reverse_cmap_subtable(v, f.cmap_offset)) {
+        auto table = reverse_table(v, *sub, f.glyph_count);
+        if (!table.empty()) f.glyph_code_points = std::make_shared<const std::vector<uint32_t>>(std::move(table));
+    }
     return f;
 }
 
@@ -252,12 +333,11 @@ uint16_t OutlineFace::glyph_index(uint32_t code_point) const {
 }
 
 uint32_t OutlineFace::code_point_of_glyph(uint16_t glyph) const {
-    BeView v{data};
-    if (glyph == 0 || !cmap_offset || !v.reaches(uint64_t(*cmap_offset) + 4)) return 0xFFFF;
-    auto sub = cmap_subtable(v, *cmap_offset, 1);
-    if (!sub) sub = cmap_subtable(v, *cmap_offset, 10);
-    if (!sub) return 0xFFFF;
-    return reverse_subtable(v, *sub, glyph);
+    if (glyph != 0 && glyph_code_points && glyph < glyph_code_points->size()) {
+        const uint32_t code = (*glyph_code_points)[glyph];
+        return code == kNoCodePoint ? 0xFFFF : code;
+    }
+    return reverse_cmap_lookup(*this, glyph);
 }
 
 GlyphUnitMetrics OutlineFace::glyph_unit_metrics(uint16_t glyph) const {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -33,6 +34,11 @@ std::optional<uint32_t> find_sfnt_table(Bytes data, uint64_t directory, Tag tag)
 std::optional<uint64_t> cmap_subtable(const BeView& v, uint32_t cmap, uint16_t encoding);
 // The glyph of a code point in a format 4 or 12 subtable; 0 when it maps none.
 uint16_t lookup_subtable(const BeView& v, uint64_t sub, uint32_t code);
+
+struct OutlineFace;
+// The reverse character-map search itself, without the face's table: the code point
+// that maps to the glyph, 0xFFFF when none does.
+uint32_t reverse_cmap_lookup(const OutlineFace& face, uint16_t glyph);
 
 struct GlyphUnitMetrics {
     int16_t left_bearing = 0;
@@ -89,6 +95,10 @@ struct OutlineFace {
     uint16_t long_horizontal_metrics = 0;
     int16_t ascender = 0, descender = 0;
     bool long_loca = false;
+    // The code point of each glyph below glyph_count, as the reverse character-map
+    // search finds it, read once by `parse`: the automatic hinter asks it of every glyph
+    // it hints. Empty when the map has no usable subtable or is too costly to invert.
+    std::shared_ptr<const std::vector<uint32_t>> glyph_code_points;
 
     // Absent for anything the engine cannot use, unitsPerEm 0 included.
     static std::optional<OutlineFace> parse(Bytes data);

@@ -62,6 +62,12 @@ std::unique_ptr<FontSlot> FontSlot::make(std::shared_ptr<const std::vector<uint8
     slot->font_bytes = std::move(bytes);  // the face reads the bytes the shared vector keeps in place
     slot->parsed_face = std::move(face);
     slot->kern_subtable = itype::sfnt_kern_subtable(*slot->font_bytes);
+    // The base-size instance (its programs run, its hinter set up) is made with the font,
+    // not by the first glyph drawn: advances and glyphs at the default scale need it.
+    slot->size_instances.with([&](SizeList& list) {
+        size_instance(list, *slot->parsed_face, kBaseSizePixels);
+        return 0;
+    });
     return slot;
 }
 

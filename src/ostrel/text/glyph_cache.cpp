@@ -98,11 +98,14 @@ GlyphCacheEntry FontSet::cached_glyph(render::Renderer& renderer, char32_t c, ui
     GlyphCache& cache_ = cache;
     if (cache_.failed) return GlyphCacheEntry::empty();
     const float s = renderer.render_scale();
+    // The texture of the previous scale, taken again when the new one has its size.
+    render::SharedTexture retired;
     if (s != cache_.render_scale || std::isnan(s) || std::isnan(cache_.render_scale)) {
         cache_.render_scale = s;
         const uint32_t factor = trunc_sat<uint32_t>(std::ceil(s));
         const uint64_t w = uint64_t(factor) * kBaseTextureWidth;
         cache_.texture_width = uint32_t(std::min<uint64_t>(w, kMaxTextureWidth));
+        if (cache_.atlas) retired = std::move(cache_.atlas->texture);
         cache_.atlas.reset();
         cache_.glyph_map.clear();
         cache_.last_used.clear();
@@ -122,7 +125,19 @@ GlyphCacheEntry FontSet::cached_glyph(render::Renderer& renderer, char32_t c, ui
     const uint32_t W = cache_.texture_width;
     if (W < kSmallestClass) return GlyphCacheEntry::empty();
     if (!cache_.atlas) {
-        cache_.atlas = Atlas{{}, renderer.create_dynamic_texture(W, 2 * W, true, "glyph cache")};
+        if (retired && retired->width == W && retired->height == 2 * W) {
+            // Cleared where cells were written: the rest of the texture never held ink.
+            const uint32_t rows = std::min(cache_.rows_written, 2 * W);
+            if (rows > 0) {
+                std::vector<uint8_t>& zeros = cache_.upload;
+                zeros.assign(size_t(W) * rows, 0);
+                renderer.write_dynamic_texture(*retired, {0, 2 * W - rows, W, rows}, 1, zeros);
+            }
+            cache_.atlas = Atlas{{}, std::move(retired)};
+        } else {
+            cache_.atlas = Atlas{{}, renderer.create_dynamic_texture(W, 2 * W, true, "glyph cache")};
+        }
+        cache_.rows_written = 0;
         for (const uint16_t b : kWarmBorders)
             for (const char32_t w : kWarmChars) {
                 cached_glyph(renderer, w, b, 0);
@@ -209,6 +224,7 @@ GlyphCacheEntry FontSet::cached_glyph(render::Renderer& renderer, char32_t c, ui
                 const uint32_t length = uint32_t(std::min<uint64_t>(uint64_t(cls) + 2, 2 * uint64_t(W) - *y));
                 const std::vector<uint8_t> zeros(size_t(W) * length, 0);
                 renderer.write_dynamic_texture(*atlas.texture, {0, 2 * W - *y - length, W, length}, 1, zeros);
+                cache_.rows_written = std::max(cache_.rows_written, *y + length);
                 place = {0, *y};
             }
         }
@@ -224,19 +240,23 @@ GlyphCacheEntry FontSet::cached_glyph(render::Renderer& renderer, char32_t c, ui
                 const std::vector<uint8_t> zeros(size_t(width + 2) * size_t(rows), 0);
                 renderer.write_dynamic_texture(texture, {x, uint32_t(2 * W - y - rows), width + 2, uint32_t(rows)}, 1,
                                                zeros);
+                cache_.rows_written = std::max(cache_.rows_written, y + uint32_t(rows));
             }
             cache_.glyph_map[key] = GlyphCacheEntry::empty();
             return GlyphCacheEntry::empty();
         }
-        std::vector<uint8_t> buffer(size_t(width + 2) * size_t(std::max<int64_t>(rows, 0)), 0);
+        std::vector<uint8_t>& buffer = cache_.upload;
+        buffer.assign(size_t(width + 2) * size_t(std::max<int64_t>(rows, 0)), 0);
         for (int64_t t = 0; t < std::min<int64_t>(rows, H); ++t) {
             const int64_t src = t + top - T;
             if (src < 0 || src >= bitmap->height) continue;
             const uint8_t* from = bitmap->coverage.data() + size_t(src) * width;
             std::copy_n(from, width, buffer.data() + size_t(rows - 1 - t) * (width + 2) + 1);
         }
-        if (rows > 0)
+        if (rows > 0) {
             renderer.write_dynamic_texture(texture, {x, uint32_t(2 * W - y - rows), width + 2, uint32_t(rows)}, 1, buffer);
+            cache_.rows_written = std::max(cache_.rows_written, y + uint32_t(rows));
+        }
         const GlyphCacheEntry entry{1,       x + 1, uint32_t(int64_t(2 * W) - y - H - 2), width, uint32_t(H + 2),
                                     float(bitmap->left), float(-T - 1), float(P) / 40.0f};
         cache_.glyph_map[key] = entry;

@@ -76,6 +76,12 @@ struct GlyphCache {
     std::optional<int32_t> line_top;
     // Set when a fill failed part-way: later lookups answer empty entries.
     bool failed = false;
+    // The texels of the cell being uploaded, kept from miss to miss.
+    std::vector<uint8_t> upload;
+    // How many rows, counted up from the texture's last row, cells have written: a new
+    // render scale that keeps the texture size clears these rows instead of taking a
+    // new texture.
+    uint32_t rows_written = 0;
 };
 
 }  // namespace ostrel::text
