@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <random>
+#include <vector>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -42,6 +44,31 @@ TEST(FixedText, CutsOnCharacterBoundariesAndReplacesNuls) {
     title += "\xc3\xa9";  // bytes 254 and 255: the character would end past 255
     fill_fixed_text(block.title, title);
     EXPECT_EQ(fixed_text(block.title), std::string(254, 't'));
+}
+
+// The plain form: byte by byte into a zeroed field.
+void fill_fixed_text_plain(char* field, size_t capacity, std::string_view text) {
+    std::memset(field, 0, capacity);
+    if (capacity == 0) return;
+    size_t n = std::min(text.size(), capacity - 1);
+    while (n > 0 && n < text.size() && (static_cast<uint8_t>(text[n]) & 0xC0) == 0x80) --n;
+    for (size_t i = 0; i < n; ++i) field[i] = text[i] == '\0' ? ' ' : text[i];
+}
+
+TEST(FixedText, FillsAsThePlainFormOnRandomTexts) {
+    std::mt19937 random(7);
+    // Bytes weighted towards NULs, continuation bytes and lead bytes, over fields of
+    // every size from none to longer than the text; the field starts dirty.
+    const uint8_t picks[] = {0x00, 0x80, 0xBF, 0xC3, 0xE3, 0xF0, 'a', ' '};
+    for (int round = 0; round < 2000; ++round) {
+        std::string text(random() % 80, '\0');
+        for (char& c : text) c = char(random() % 3 == 0 ? random() % 256 : picks[random() % std::size(picks)]);
+        const size_t capacity = random() % 96;
+        std::vector<char> fast(capacity + 1, '#'), plain(capacity + 1, '#');
+        fill_fixed_text(fast.data(), capacity, text);
+        fill_fixed_text_plain(plain.data(), capacity, text);
+        ASSERT_EQ(fast, plain) << "round " << round << ", capacity " << capacity;
+    }
 }
 
 TEST(StatusTexts, TitlesBuildsAndLanguages) {

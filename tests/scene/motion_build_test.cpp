@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "base/bytes.hpp"
@@ -107,6 +110,56 @@ TEST_F(MotionBuild, Errors) {
     ASSERT_TRUE(plain);
     EXPECT_FALSE(cap.capture().contains(log::Level::Warn, "motion_loop_starts"));
     EXPECT_EQ(plain->wrap_time(1, 2500), std::pair(true, 2000.0f));
+}
+
+// The tables are read a segment at a time where one segment holds a whole table; the
+// result must be what reading each entry on its own gives (the first segment holding
+// the entry, 0 where none does), whatever the segments' order, overlaps and gaps.
+TEST_F(MotionBuild, TablesReadAsTheirEntriesReadOneByOne) {
+    std::mt19937 random(42);
+    const format::KnownBuild layout = format::known_builds()[2];
+    struct Table {
+        uint64_t address;
+        uint64_t entry_bytes;
+        uint64_t count;
+    };
+    const Table tables[] = {{layout.motion_u32_a, 4, layout.motion_u32_count},
+                            {layout.motion_u32_b, 4, layout.motion_u32_count},
+                            {layout.motion_u64, 8, layout.motion_u64_count}};
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        std::vector<testing::BundleSegmentParams> segments{{kKeys, key_block()}};
+        for (const Table& t : tables) {
+            const uint64_t span = t.count * t.entry_bytes;
+            const int pieces = int(random() % 4);
+            for (int p = 0; p < pieces; ++p) {
+                // Whole tables, tables cut short, pieces inside and pieces starting before.
+                const int64_t start = random() % 3 == 0 ? 0 : int64_t(random() % (span + 32)) - 16;
+                const uint64_t length = random() % 2 == 0 ? span + 8 : 1 + random() % span;
+                std::vector<uint8_t> bytes(static_cast<size_t>(length));
+                for (uint8_t& b : bytes) b = uint8_t(random());
+                segments.push_back({uint64_t(int64_t(t.address) + start), std::move(bytes)});
+            }
+        }
+        std::shuffle(segments.begin(), segments.end(), random);
+        const format::ExeBundle bundle = bundle_of(segments);
+        const auto built = MotionTables::build(bundle);
+        ASSERT_TRUE(built) << built.error().chain();
+        auto entry = [&](const Table& t, uint64_t i) -> uint64_t {
+            const auto bytes = bundle.bytes_at(t.address + i * t.entry_bytes, t.entry_bytes);
+            if (!bytes) return 0;
+            return t.entry_bytes == 4 ? load_u32le(bytes->data()) : load_u64le(bytes->data());
+        };
+        const std::vector<uint32_t>* u32_tables[] = {&built->key_end, &built->duration};
+        for (size_t k = 0; k < 2; ++k) {
+            ASSERT_EQ(u32_tables[k]->size(), tables[k].count);
+            for (uint64_t i = 0; i < tables[k].count; ++i)
+                ASSERT_EQ((*u32_tables[k])[i], entry(tables[k], i)) << "table " << k << " entry " << i;
+        }
+        ASSERT_EQ(built->channel_flags.size(), tables[2].count);
+        for (uint64_t i = 0; i < tables[2].count; ++i)
+            ASSERT_EQ(built->channel_flags[i], entry(tables[2], i)) << "flags entry " << i;
+    }
 }
 
 }  // namespace

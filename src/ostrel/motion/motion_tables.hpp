@@ -41,6 +41,7 @@ struct MotionData {
     std::vector<uint32_t> key_end;
     std::vector<uint32_t> duration;
     std::vector<uint64_t> channel_flags;
+    bool second_title = false;  // the build's title, as read from the bundle
 };
 
 struct MotionState {
@@ -115,6 +116,11 @@ public:
     // channel-flag tables (entries that do not translate read 0), and the installed
     // loop-start table of the build's title. The build's own error passes unchanged.
     static Result<MotionTables> build(const format::ExeBundle& bundle);
+    // The same in two steps: what the bundle holds (its errors are build's), then the
+    // tables with the loop-start table installed by then, so the first step may run
+    // before the title tables are read.
+    static Result<MotionData> read_data(const format::ExeBundle& bundle);
+    static MotionTables from_bundle_data(MotionData data);
     // From the extracted tables, with the title's loop-start table (none: nothing
     // loops, with one warning) and eased-motion list.
     static MotionTables from_data(MotionData data, bool second_title, std::optional<LoopStartTable> loops);

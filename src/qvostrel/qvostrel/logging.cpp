@@ -87,6 +87,7 @@ void log_sink_record_line(LogRing& ring, int32_t level, std::string_view target,
             ring.lines_.pop_front();
         }
         ring.lines_.push_back(std::move(kept));
+        ring.stored_.fetch_add(1, std::memory_order_release);
     }
     std::lock_guard lock(ring.sink_lock_);
     if (ring.sink_.fn != nullptr && line.find('\0') == std::string::npos) ring.sink_.fn(ring.sink_.user, level, line.c_str());

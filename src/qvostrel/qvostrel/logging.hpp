@@ -34,6 +34,9 @@ public:
     std::atomic<uint64_t> warnings{0};
     std::atomic<uint64_t> errors{0};
 
+    // Lines stored so far: the recent text changed only when this did.
+    uint64_t stored_lines() const { return stored_.load(std::memory_order_acquire); }
+
     // No later line reaches the host.
     void detach_sink();
 
@@ -43,6 +46,7 @@ private:
     friend std::vector<std::string> log_ring_recent_lines(LogRing&, size_t);
     std::mutex lines_lock_;
     std::deque<std::string> lines_;
+    std::atomic<uint64_t> stored_{0};  // raised after each line is stored
     std::mutex sink_lock_;  // never held together with lines_lock_
     HostLogSink sink_;
 };

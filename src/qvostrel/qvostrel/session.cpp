@@ -47,16 +47,27 @@ std::chrono::milliseconds deadline_of(const WorkerRequest& request) {
 // deadline, up to this limit in all. One that sleeps, blocks or waits is hung.
 constexpr std::chrono::milliseconds kWorkingAnswerLimit{120000};
 
+// The first part of every wait, before the worker's processor time is read: reading
+// another thread's clock is a system call, and nearly every answer (an idle tick's
+// within a fraction of a millisecond) comes sooner.
+constexpr std::chrono::milliseconds kClockFreeWait{2};
+
 // Waits for `reply` in steps of `deadline` while `worker` keeps working; `waited` is how
-// long it waited in all.
+// long it waited in all. The first step's processor time is counted from the end of
+// its clock-free part.
 template <typename T>
 std::optional<T> wait_while_working(ostrel::ReplyReceiver<T>& reply, const ostrel::NamedThread& worker,
                                     std::chrono::milliseconds deadline, ostrel::RecvStatus* status,
                                     std::chrono::milliseconds* waited) {
     *waited = std::chrono::milliseconds(0);
+    const std::chrono::milliseconds clock_free = std::min(deadline, kClockFreeWait);
+    if (std::optional<T> answer = reply.wait_for(clock_free, status); answer || *status != ostrel::RecvStatus::Timeout)
+        return answer;
     std::optional<std::chrono::nanoseconds> used_before = worker.cpu_time();
+    std::chrono::milliseconds step = deadline - clock_free;
     for (;;) {
-        std::optional<T> answer = reply.wait_for(deadline, status);
+        std::optional<T> answer = reply.wait_for(step, status);
+        step = deadline;
         if (answer || *status != ostrel::RecvStatus::Timeout) return answer;
         *waited += deadline;
         const std::optional<std::chrono::nanoseconds> used_now = worker.cpu_time();

@@ -11,7 +11,9 @@
 #include "assets/romfs.hpp"
 #include "assets/title_resources.hpp"
 #include "audio/host_pull.hpp"
+#include "base/channel.hpp"
 #include "base/log.hpp"
+#include "base/thread.hpp"
 #include "format/scene_table.hpp"
 #include "game/model/message_fonts.hpp"
 #include "game/model/script_var_names.hpp"
@@ -49,6 +51,63 @@ bool fan_translation_for(int32_t mode, const ostrel::assets::RomfsLocation& loca
     if (mode == 1) return variant == 0;
     return ostrel::assets::detect_translation_mod(location, variant);
 }
+
+// What a start reads beside the renderer: the executable tables and the motion data
+// in them need no GPU, and loading the GPU driver is the longest step of a first start.
+struct TableRead {
+    ostrel::Result<ostrel::format::ExeBundle> bundle;
+    std::optional<ostrel::Result<ostrel::motion::MotionData>> motion_data;
+};
+
+TableRead read_tables(ostrel::TitleVariant variant) {
+    TableRead read;
+    read.bundle = ostrel::load_exe_tables_for_variant(variant).context("loading Ostrel executable tables");
+    if (read.bundle) read.motion_data = ostrel::motion::MotionTables::read_data(*read.bundle);
+    return read;
+}
+
+// The reading takes a fraction of a second; a thread that has not answered by then
+// fails the start rather than hold it.
+constexpr std::chrono::milliseconds kTableReadDeadline{60000};
+
+// The tables read on a background thread (joined with the engine's other threads at
+// the session's end), or here when no thread could be started.
+class TablesAhead {
+public:
+    explicit TablesAhead(ostrel::TitleVariant variant) : variant_(variant) {
+        auto [tx, rx] = ostrel::make_reply<TableRead>();
+        // Shared: the thread's function is copyable, the answering end is not.
+        auto answer = std::make_shared<ostrel::ReplySender<TableRead>>(std::move(tx));
+        auto started = ostrel::spawn_background("qvostrel-tables", [variant, answer] {
+            try {
+                (void)answer->send(read_tables(variant));
+            } catch (...) {
+                TableRead failed;
+                failed.bundle = ostrel::fail("reading Ostrel executable tables failed: {}",
+                                             describe_panic_payload(std::current_exception()));
+                (void)answer->send(std::move(failed));
+            }
+        });
+        if (started) answer_ = std::move(rx);
+    }
+
+    TableRead take() {
+        if (!answer_) return read_tables(variant_);
+        ostrel::RecvStatus status = ostrel::RecvStatus::Ok;
+        std::optional<TableRead> read = answer_->wait_for(kTableReadDeadline, &status);
+        if (read) return std::move(*read);
+        TableRead failed;
+        failed.bundle = status == ostrel::RecvStatus::Timeout
+                            ? ostrel::fail("reading Ostrel executable tables did not finish within {} ms",
+                                           kTableReadDeadline.count())
+                            : ostrel::fail("reading Ostrel executable tables ended without an answer");
+        return failed;
+    }
+
+private:
+    ostrel::TitleVariant variant_;
+    std::optional<ostrel::ReplyReceiver<TableRead>> answer_;
+};
 
 }  // namespace
 
@@ -100,7 +159,10 @@ ostrel::Result<std::unique_ptr<ostrel::game::Game>> build_game(GameBuild build, 
         // without their soft edges.
         LOG_WARN("qvostrel", "clip inset mask optional LUT unavailable: {}", rows.error().chain());
     }
-    auto motion = TRY(ostrel::motion::MotionTables::build(bundle).context("{}", texts.motion));
+    ostrel::Result<ostrel::motion::MotionData> motion_data =
+        build.motion_data ? std::move(*build.motion_data) : ostrel::motion::MotionTables::read_data(bundle);
+    auto motion = ostrel::motion::MotionTables::from_bundle_data(
+        TRY(std::move(motion_data).context("{}", texts.motion)));
     // A refused or missing main font stops the start.
     ostrel::game::MessageFonts fonts =
         TRY(ostrel::game::load_message_fonts(*store, renderer).context("{}", texts.fonts));
@@ -191,15 +253,17 @@ ostrel::Result<void> start_engine(WorkerContext& context, std::vector<uint8_t>& 
         ostrel::clear_language_override();
     }
 
-    auto renderer = TRY(create_engine_renderer(config.render_scale, config.display_flag)
-                            .context("creating offscreen GPU renderer for Ostrel"));
     // The title resources are looked up beside the game data (the modification folder
     // first) before the built-in folders.
     std::vector<fs::path> resource_folders;
     if (location->mod_dir) resource_folders.push_back(*location->mod_dir);
     resource_folders.push_back(location->romfs_dir);
     ostrel::set_resource_search_path(std::move(resource_folders));
-    const auto bundle = TRY(ostrel::load_exe_tables_for_variant(variant).context("loading Ostrel executable tables"));
+    TablesAhead tables(variant);
+    auto renderer = TRY(create_engine_renderer(config.render_scale, config.display_flag)
+                            .context("creating offscreen GPU renderer for Ostrel"));
+    TableRead read = tables.take();
+    const auto bundle = TRY(std::move(read.bundle));
     // The save probe: only its language setting is wanted. A save file that cannot be
     // read is set aside now, before anything could write a blank image over it.
     const uint16_t saved_language = ostrel::savedata::SaveImage::load().language_setting();
@@ -211,6 +275,7 @@ ostrel::Result<void> start_engine(WorkerContext& context, std::vector<uint8_t>& 
     build.language = static_cast<int16_t>(saved_language);
     build.text_layout = context.text_layout;
     build.skip_movies = config.skip_movies;
+    build.motion_data = std::move(read.motion_data);
     auto game = TRY(build_game(std::move(build), bundle, *renderer));
     const bool title_parts = title_parts_exist(*game->assets);
     auto ui = ostrel::ui::Ui::create(*game, *renderer);

@@ -15,6 +15,7 @@
 #include "format/exe_bundle.hpp"
 #include "game/game.hpp"
 #include "gpu/gpu.hpp"
+#include "motion/motion_tables.hpp"
 #include "qvostrel/diagnostics/text_layout.hpp"
 #include "render/renderer.hpp"
 #include "sound/sound_system.hpp"
@@ -54,10 +55,14 @@ struct GameBuild {
     // A rebuild after a device loss: its own error contexts, and no log line for
     // missing soft-mask rows.
     bool rebuilding = false;
+    // The motion data of the executable tables when read ahead (a start reads it while
+    // the renderer is made); read from the tables when absent. Its error is reported
+    // where the motion tables are built, after the asset store opened.
+    std::optional<ostrel::Result<ostrel::motion::MotionData>> motion_data;
 };
 
-// Opens the asset store, uploads the soft-mask rows, builds the motion tables and the
-// message fonts and makes the game around them.
+// Opens the asset store, uploads the soft-mask rows, builds the motion tables (from the
+// data read ahead, when given) and the message fonts and makes the game around them.
 ostrel::Result<std::unique_ptr<ostrel::game::Game>> build_game(GameBuild build, const ostrel::format::ExeBundle& bundle,
                                                               ostrel::render::Renderer& renderer);
 

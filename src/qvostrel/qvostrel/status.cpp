@@ -5,11 +5,14 @@
 namespace qvostrel {
 
 void fill_fixed_text(char* field, size_t capacity, std::string_view text) {
-    std::memset(field, 0, capacity);
     if (capacity == 0) return;
     size_t n = std::min(text.size(), capacity - 1);
     while (n > 0 && n < text.size() && (static_cast<uint8_t>(text[n]) & 0xC0) == 0x80) --n;
-    for (size_t i = 0; i < n; ++i) field[i] = text[i] == '\0' ? ' ' : text[i];
+    // Every status reply fills a few kilobytes of these: copied whole, then the rare NUL
+    // found and replaced, rather than byte by byte.
+    std::memcpy(field, text.data(), n);
+    for (char* p = field; (p = static_cast<char*>(std::memchr(p, '\0', size_t(field + n - p)))) != nullptr;) *p++ = ' ';
+    std::memset(field + n, 0, capacity - n);
 }
 
 const char* build_word(uint32_t variant) {

@@ -583,8 +583,7 @@ StatusSnapshot build_status_snapshot(WorkerContext& context, EngineInstance& e) 
     st.warnings = warnings;
     st.errors = errors;
 
-    StatusBlock& b = s.status;
-    std::memset(&b, 0, sizeof b);
+    StatusBlock& b = s.status;  // zeroed with the snapshot
     b.scene_index = static_cast<uint32_t>(view.scene_index);
     b.pc = static_cast<uint32_t>(view.pc);
     b.movie_playing = view.movie_playing;
@@ -601,7 +600,11 @@ StatusSnapshot build_status_snapshot(WorkerContext& context, EngineInstance& e) 
     fill_fixed_text(b.screen, view.screen);
     fill_fixed_text(b.scene_name, view.scene_name);
     fill_fixed_text(b.copy_text, ostrel::copy_text_snapshot());
-    log_ring_recent_text(*context.log_ring, 4000, context.recent_log_scratch);
+    // Read before the text is built: a line stored meanwhile builds it again next time.
+    if (const uint64_t stored = context.log_ring->stored_lines(); stored != context.recent_log_lines) {
+        log_ring_recent_text(*context.log_ring, 4000, context.recent_log_scratch);
+        context.recent_log_lines = stored;
+    }
     fill_fixed_text(b.recent_log, context.recent_log_scratch);
 
     {
