@@ -26,6 +26,8 @@
 #include "support/allocation_counter.hpp"
 
 #include "audio/host_pull.hpp"
+#include "base/channel.hpp"
+#include "base/thread.hpp"
 #include "qvostrel/qvostrel.h"
 #include "qvostrel/session.hpp"
 #include "assets/files.hpp"
@@ -157,47 +159,100 @@ void BM_IdleEngineFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleEngineFrame)->Arg(100)->Arg(150)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The idle tick as a 60 Hz host sees it: 600 ticks, each at the start of its own 16.7 ms
-// frame, so each hand-off finds the other side asleep. The time is the tick call alone
-// (median and 90th percentile beside the mean); the CPU counters are what the host's
-// thread and the worker spend per frame, the wait between frames included, and the
-// host's share inside the tick call alone (without the pacing sleep, which a host pays
-// whatever the engine does).
+// Calls made as a 60 Hz host makes them: one at the start of each 16.7 ms frame of the
+// benchmark's iterations, so each hand-off finds the other side asleep. The iteration
+// time is the call alone; the host thread's processor time inside the calls (without
+// the pacing sleep, which a host pays whatever the engine does) is summed apart.
+struct PacedCalls {
+    std::chrono::nanoseconds host_cpu{0};
+    std::vector<double> calls_us;
+
+    // `after` runs after each call, outside the timing.
+    template <typename Call, typename After>
+    void run(benchmark::State& state, Call call, After after) {
+        const auto frame = std::chrono::nanoseconds(static_cast<int64_t>(1e9 / 60.0));
+        calls_us.reserve(size_t(state.max_iterations));
+        auto next = std::chrono::steady_clock::now() + frame;
+        for (auto _ : state) {
+            std::this_thread::sleep_until(next);
+            next += frame;
+            const auto start = std::chrono::steady_clock::now();
+            const auto cpu_start = this_thread_cpu_time();
+            call();
+            host_cpu += this_thread_cpu_time() - cpu_start;
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            state.SetIterationTime(took.count());
+            calls_us.push_back(took.count() * 1e6);
+            after();
+        }
+    }
+    // The host's processor time per call, and the calls' median and 90th percentile.
+    void report(benchmark::State& state) {
+        state.counters["host_tick_cpu_us"] =
+            std::chrono::duration<double, std::micro>(host_cpu).count() / double(state.iterations());
+        std::ranges::sort(calls_us);
+        state.counters["tick_p50_us"] = calls_us[calls_us.size() / 2];
+        state.counters["tick_p90_us"] = calls_us[calls_us.size() * 9 / 10];
+    }
+};
+
+// The idle tick as a 60 Hz host sees it: 600 ticks, each at the start of its own frame.
+// The time is the tick call alone (median and 90th percentile beside the mean); the CPU
+// counters are what the host's thread and the worker spend per frame, the wait between
+// frames included, and the host's share inside the tick call alone.
 void BM_IdleEngineFramePaced(benchmark::State& state) {
     RunningSession r(double(state.range(0)) / 100.0);
     for (int i = 0; i < 300; ++i) qvostrel::Session::tick(r.s, 1.0 / 60.0);
-    const auto frame = std::chrono::nanoseconds(static_cast<int64_t>(1e9 / 60.0));
-    std::vector<double> ticks_us;
-    ticks_us.reserve(size_t(state.max_iterations));
     FrameTimingSum timings;
-    std::chrono::nanoseconds host_tick_cpu{0};
+    PacedCalls paced;
     const auto host_before = this_thread_cpu_time();
     const auto worker_before = thread_cpu_time("qvostrel-worker");
-    auto next = std::chrono::steady_clock::now() + frame;
-    for (auto _ : state) {
-        std::this_thread::sleep_until(next);
-        next += frame;
-        const auto start = std::chrono::steady_clock::now();
-        const auto cpu_start = this_thread_cpu_time();
-        if (qvostrel::Session::tick(r.s, 1.0 / 60.0) != 1) std::abort();
-        host_tick_cpu += this_thread_cpu_time() - cpu_start;
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(took.count());
-        ticks_us.push_back(took.count() * 1e6);
-        timings.add(r.s);
-    }
+    paced.run(
+        state, [&] { if (qvostrel::Session::tick(r.s, 1.0 / 60.0) != 1) std::abort(); }, [&] { timings.add(r.s); });
     const double n = double(state.iterations());
     const std::chrono::duration<double, std::micro> host = this_thread_cpu_time() - host_before;
     const std::chrono::duration<double, std::micro> worker = thread_cpu_time("qvostrel-worker") - worker_before;
     state.counters["host_cpu_us_per_frame"] = host.count() / n;
-    state.counters["host_tick_cpu_us"] = std::chrono::duration<double, std::micro>(host_tick_cpu).count() / n;
     state.counters["worker_cpu_us_per_frame"] = worker.count() / n;
-    std::ranges::sort(ticks_us);
-    state.counters["tick_p50_us"] = ticks_us[ticks_us.size() / 2];
-    state.counters["tick_p90_us"] = ticks_us[ticks_us.size() * 9 / 10];
+    paced.report(state);
     timings.report(state);
 }
 BENCHMARK(BM_IdleEngineFramePaced)->Arg(100)->Arg(150)->Iterations(600)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The reference of the row above: the same paced hand-off with no engine behind it. A
+// thread serves requests from the session's kind of channel and answers each through a
+// reply slot, with the session's polls; the host's thread sends one request a frame and
+// waits for its answer. What it costs is the floor of any idle tick made as a round
+// trip between two threads.
+void BM_PacedHandOffAlone(benchmark::State& state) {
+    struct Request {
+        ostrel::ReplySender<int> reply;
+    };
+    auto [tx, rx] = ostrel::make_channel<Request>(qvostrel::kRequestQueueCapacity, qvostrel::kRequestSpin);
+    auto server = ostrel::spawn_named("bench-server", 0, [rx = std::make_shared<ostrel::Receiver<Request>>(
+                                                               std::move(rx))] {
+        while (std::optional<Request> r = rx->recv()) (void)r->reply.send(1);
+    });
+    if (!server) std::abort();
+    ostrel::ReplySlot<int> slot(qvostrel::kAnswerSpin);
+    PacedCalls paced;
+    const auto server_before = server->cpu_time().value_or(std::chrono::nanoseconds{0});
+    paced.run(
+        state,
+        [&] {
+            auto [reply_tx, reply_rx] = slot.arm();
+            if (tx.try_send(Request{std::move(reply_tx)}) != ostrel::SendStatus::Ok) std::abort();
+            if (!reply_rx.wait_for(std::chrono::seconds(10))) std::abort();
+        },
+        [] {});
+    const std::chrono::duration<double, std::micro> served =
+        server->cpu_time().value_or(std::chrono::nanoseconds{0}) - server_before;
+    tx = {};  // the server's loop ends without senders
+    (void)server->join();
+    state.counters["server_cpu_us_per_frame"] = served.count() / double(state.iterations());
+    paced.report(state);
+}
+BENCHMARK(BM_PacedHandOffAlone)->Iterations(600)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_AudioPull256(benchmark::State& state) {
     Running r;
