@@ -300,11 +300,16 @@ void apply_stems(HintAxis axis, ScriptClass script, StemList& stems, GlyphOutlin
         pool.each(s.high_list, [&](uint16_t p) { put(p, hi); });
     }
 
+    // The lowest and highest points (the last touched one on a tie), their coordinates
+    // kept in locals.
     size_t l = 0, h = 0;
+    int32_t pl = P[0], ph = P[0];
     int32_t omin = O[0], omax = O[0];
     for (size_t i = 1; i <= last; ++i) {
-        if (P[i] < P[l] || (P[i] == P[l] && touched(i))) l = i;
-        if (P[i] > P[h] || (P[i] == P[h] && touched(i))) h = i;
+        const int32_t p = P[i];
+        const bool t = touched(i);
+        if (p < pl || (p == pl && t)) l = i, pl = p;
+        if (p > ph || (p == ph && t)) h = i, ph = p;
         omin = std::min(omin, O[i]);
         omax = std::max(omax, O[i]);
     }
