@@ -89,11 +89,11 @@ using StemList = std::vector<HintStem>;
 
 // A stable sort by insertion, for the hinter's short lists (segments, stems, anchors):
 // the same order as std::stable_sort, without its buffer.
-template <class T, class Less>
-void stable_sort_small(std::vector<T>& list, Less less) {
+template <class List, class Less>
+void stable_sort_small(List& list, Less less) {
     for (size_t i = 1; i < list.size(); ++i) {
         if (!less(list[i], list[i - 1])) continue;
-        T item = list[i];
+        auto item = list[i];
         size_t j = i;
         do {
             list[j] = list[j - 1];

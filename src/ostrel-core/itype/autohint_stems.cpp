@@ -97,7 +97,7 @@ struct Side {
 // largest other coordinate; the rest of the points join the list.
 bool merge_stem_sides(PointListPool& pool, const std::vector<int32_t>& o, Side a, Side b, bool cjk) {
     std::array<uint16_t, 4> ends = {a.first, a.last, b.first, b.last};
-    if (cjk) std::stable_sort(ends.begin(), ends.end(), [&](uint16_t l, uint16_t r) { return o[l] < o[r]; });
+    if (cjk) stable_sort_small(ends, [&](uint16_t l, uint16_t r) { return o[l] < o[r]; });
     size_t lo = 0, hi = 0;
     if (cjk) {
         hi = 3;
