@@ -162,10 +162,12 @@ void BM_EngineHinted(benchmark::State& state) {
     const BenchFont& f = font(int(state.range(0)));
     auto inst = engine_instance(state, f);
     if (!inst) return;
+    const uint64_t before = ostrel::bench::allocation_count();
     over_glyphs(state, f, [&](uint16_t g) {
         auto bitmap = inst->render_glyph(*f.face, g, 0);
         benchmark::DoNotOptimize(bitmap);
     });
+    state.counters["allocs_per_glyph"] = double(ostrel::bench::allocation_count() - before) / double(state.iterations());
 }
 
 void BM_FreeTypeHinted35(benchmark::State& state) {
@@ -177,10 +179,12 @@ void BM_EngineHintedLoad(benchmark::State& state) {
     const BenchFont& f = font(int(state.range(0)));
     auto inst = engine_instance(state, f);
     if (!inst) return;
+    const uint64_t before = ostrel::bench::allocation_count();
     over_glyphs(state, f, [&](uint16_t g) {
         auto outline = inst->load_outline(*f.face, g);
         benchmark::DoNotOptimize(outline);
     });
+    state.counters["allocs_per_glyph"] = double(ostrel::bench::allocation_count() - before) / double(state.iterations());
 }
 
 void BM_FreeTypeHintedLoad35(benchmark::State& state) {

@@ -209,9 +209,14 @@ void BM_DrawText30Labels(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawText30Labels)->Unit(benchmark::kMicrosecond);
 
-// The glyphs of the miss path: printable ASCII and a line of kana and kanji.
-std::vector<char32_t> miss_glyphs() {
+// The glyphs of the miss path: with `set` 0 printable ASCII and a line of kana and
+// kanji, with 1 300 distinct ideographs spread over the unified block.
+std::vector<char32_t> miss_glyphs(int64_t set) {
     std::vector<char32_t> out;
+    if (set == 1) {
+        for (char32_t i = 0; i < 300; ++i) out.push_back(0x4E00 + 67 * i);
+        return out;
+    }
     for (char32_t c = 0x21; c < 0x7F; ++c) out.push_back(c);
     for (char32_t c : ostrel::code_points_of("春の夜古い屋敷廊下歩静かな歌声聞こえてきた誰小さ声呼返事月光窓差込")) out.push_back(c);
     return out;
@@ -222,7 +227,8 @@ std::vector<char32_t> miss_glyphs() {
 struct MissPathState {
     std::unique_ptr<ostrel::render::Renderer> renderer = ostrel::testing::headless_renderer(64, 36);
     std::vector<uint8_t> dejavu = ostrel::testing::read_file(kDejaVu), noto = ostrel::testing::read_file(kNotoCjk);
-    std::vector<char32_t> glyphs = miss_glyphs();
+    std::vector<char32_t> glyphs;
+    explicit MissPathState(int64_t set) : glyphs(miss_glyphs(set)) {}
     std::unique_ptr<ostrel::text::FontSet> fresh_set() const {
         auto set = ostrel::text::FontSet::from_font_file(dejavu);
         if (!set || !set->add_fallback_font(noto, 1)) std::abort();
@@ -243,7 +249,7 @@ double cache_digest(ostrel::render::Renderer& r, ostrel::text::FontSet& set, con
 // The miss path alone: a fresh set with its texture made and warmed outside the timing,
 // then every lookup renders and uploads a glyph.
 void BM_GlyphCacheMisses(benchmark::State& state) {
-    const MissPathState m;
+    const MissPathState m(state.range(0));
     auto& r = *m.renderer;
     uint64_t allocations = 0;
     double digest = 0;
@@ -266,12 +272,12 @@ void BM_GlyphCacheMisses(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations() * m.glyphs.size()));
     state.counters["allocs_per_glyph"] = double(allocations) / double(state.iterations() * m.glyphs.size());
 }
-BENCHMARK(BM_GlyphCacheMisses)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlyphCacheMisses)->Arg(0)->Arg(1)->ArgName("set")->Unit(benchmark::kMillisecond);
 
 // Every iteration changes the render scale, which empties the cache: a new texture, the
 // warm-up glyphs, and each lookup misses.
 void BM_GlyphCacheRebuild(benchmark::State& state) {
-    const MissPathState m;
+    const MissPathState m(state.range(0));
     auto& r = *m.renderer;
     const auto set = m.fresh_set();
     float scale = 1.0f;
@@ -291,7 +297,7 @@ void BM_GlyphCacheRebuild(benchmark::State& state) {
     state.counters["allocs_per_glyph"] = double(allocations) / double(state.iterations() * m.glyphs.size());
     state.counters["digest"] = cache_digest(r, *set, m.glyphs);
 }
-BENCHMARK(BM_GlyphCacheRebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlyphCacheRebuild)->Arg(0)->Arg(1)->ArgName("set")->Unit(benchmark::kMillisecond);
 
 // The reference: FreeType loading and rendering the same glyphs at 40 pixels.
 void BM_FreeTypeRenderSameGlyphs(benchmark::State& state) {
@@ -302,7 +308,7 @@ void BM_FreeTypeRenderSameGlyphs(benchmark::State& state) {
         FT_New_Memory_Face(lib, noto.data(), FT_Long(noto.size()), 0, &faces[1]))
         std::abort();
     for (FT_Face f : faces) FT_Set_Pixel_Sizes(f, 0, 40);
-    const auto glyphs = miss_glyphs();
+    const auto glyphs = miss_glyphs(state.range(0));
     for (auto _ : state)
         for (char32_t c : glyphs) {
             FT_Face f = FT_Get_Char_Index(faces[0], c) ? faces[0] : faces[1];
@@ -312,6 +318,6 @@ void BM_FreeTypeRenderSameGlyphs(benchmark::State& state) {
     for (FT_Face f : faces) FT_Done_Face(f);
     FT_Done_FreeType(lib);
 }
-BENCHMARK(BM_FreeTypeRenderSameGlyphs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeTypeRenderSameGlyphs)->Arg(0)->Arg(1)->ArgName("set")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,9 @@
 // orientation, runs and segments with their limits, pairing into stems, merging and
 // shared sides.
 
+#include <algorithm>
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "font_builder.hpp"
@@ -26,6 +29,32 @@ TEST(AutoHintSnap, MovesTheStemByTheSmallerEdgeCorrection) {
         {"already on the grid", 64, 128, 64},
     };
     for (const auto& c : cases) EXPECT_EQ(snap_stem(c.centre, c.width), c.snapped) << c.name;
+}
+
+TEST(AutoHintSort, InsertionFormMatchesTheLibraryStableSortOnRandomLists) {
+    // Keys from a small range, so that many compare equal and only stability orders them;
+    // the tag records where each item started.
+    struct Item {
+        int32_t key;
+        uint32_t tag;
+        bool operator==(const Item&) const = default;
+    };
+    std::mt19937 rng(11);
+    for (size_t size : {0u, 1u, 2u, 3u, 7u, 64u, 127u, 200u}) {
+        for (int32_t range : {1, 3, 50, 1 << 30}) {
+            std::uniform_int_distribution<int32_t> key(-range, range);
+            for (int round = 0; round < 20; ++round) {
+                std::vector<Item> list(size);
+                for (size_t i = 0; i < size; ++i) list[i] = {key(rng), uint32_t(i)};
+                if (round == 1) std::sort(list.begin(), list.end(), [](const Item& a, const Item& b) { return a.key > b.key; });
+                auto less = [](const Item& a, const Item& b) { return a.key < b.key; };
+                std::vector<Item> plain = list, small = list;
+                std::stable_sort(plain.begin(), plain.end(), less);
+                stable_sort_small(small, less);
+                ASSERT_EQ(small, plain) << "size " << size << " range " << range << " round " << round;
+            }
+        }
+    }
 }
 
 TEST(AutoHintOrientation, RectanglesAndSinglePoints) {

@@ -1,5 +1,6 @@
 // CFF tables and Type 2 charstrings on hand-made fonts.
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -8,6 +9,8 @@
 #include "font_builder.hpp"
 #include "itype/cff.hpp"
 #include "itype/glyph.hpp"
+#include "itype/tt.hpp"
+#include "real_fonts.hpp"
 
 namespace ostrel::itype {
 namespace {
@@ -159,6 +162,42 @@ TEST(CffParse, CidFontDictsBySelectRanges) {
     EXPECT_EQ(f->font_dict_for_glyph(200).default_width_x, 200);
     EXPECT_EQ(f->font_dict_for_glyph(550).default_width_x, 200);
     EXPECT_EQ(f->font_dict_for_glyph(50).default_width_x, 100);
+}
+
+// The Font DICTs read once by the parser, and FDSelect searched by halves where its
+// ranges are ordered, give what reading the table again for the glyph gives: the
+// hand-made tables in both formats, in and out of order and cut short, and every
+// glyph of the installed CJK face.
+TEST(CffParse, FontDictsReadOnceMatchThoseReadPerGlyph) {
+    auto same = [](const CffFontDict& a, const CffFontDict& b) {
+        return std::equal(a.font_matrix, a.font_matrix + 4, b.font_matrix) && a.private_offset == b.private_offset &&
+               a.private_size == b.private_size && a.local_subrs_offset == b.local_subrs_offset &&
+               a.default_width_x == b.default_width_x && a.nominal_width_x == b.nominal_width_x;
+    };
+    size_t ordered = 0;
+    for (uint8_t format : {3, 0})
+        for (bool unsorted : {false, true}) {
+            const Buf full = cid_table(format, unsorted);
+            for (size_t cut : {full.size(), full.size() - 1, full.size() - 40, full.size() / 2}) {
+                const Buf t(full.begin(), full.begin() + ptrdiff_t(cut));
+                auto f = CffFont::parse(t);
+                if (!f) continue;
+                ordered += f->fd_ranges_ordered;
+                for (uint32_t g = 0; g <= 0xFFFF; g += g < 700 ? 1 : 251)
+                    ASSERT_TRUE(same(f->font_dict_for_glyph(uint16_t(g)), f->read_font_dict_for_glyph(uint16_t(g))))
+                        << "format " << int(format) << " unsorted " << unsorted << " cut " << cut << " glyph " << g;
+            }
+        }
+    EXPECT_GT(ordered, 0u);
+
+    const auto bytes = testfonts::read_file(testfonts::kNotoCjk);
+    ASSERT_FALSE(bytes.empty());
+    const auto face = OutlineFace::parse(bytes);
+    ASSERT_TRUE(face && face->cff && face->cff->is_cid);
+    EXPECT_TRUE(face->cff->fd_ranges_ordered);
+    for (uint32_t g = 0; g < face->glyph_count; ++g)
+        ASSERT_TRUE(same(face->cff->font_dict_for_glyph(uint16_t(g)), face->cff->read_font_dict_for_glyph(uint16_t(g))))
+            << "glyph " << g;
 }
 
 TEST(CffParse, FontDictWithoutMatrixKeepsTheTopMatrix) {

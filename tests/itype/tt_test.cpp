@@ -246,6 +246,71 @@ TEST(CharacterMap, GlyphCodePointsMatchTheReverseSearchOnRandomMaps) {
     }
 }
 
+// The search by halves of an ordered subtable finds what the plain scan finds: random
+// format 4 and 12 subtables, some cut short, some out of order (refused as unordered),
+// and every code point of the installed fonts through the face.
+TEST(CharacterMap, OrderedSearchMatchesThePlainScanOnRandomMaps) {
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    auto next = [&](uint64_t n) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return seed % n;
+    };
+    size_t ordered_tables = 0, unordered_tables = 0;
+    for (int round = 0; round < 400; ++round) {
+        Buf table;
+        const bool shuffle = round % 5 == 4;
+        uint32_t code = uint32_t(next(64));
+        if (round % 2 == 0) {
+            std::vector<Seg> segs;
+            for (size_t i = 0, n = next(40); i < n && code < 0xFF00; ++i) {
+                const uint32_t length = 1 + uint32_t(next(40));
+                Seg seg{uint16_t(code), uint16_t(code + length - 1), int16_t(next(65536)), {}};
+                if (next(2))
+                    for (uint32_t k = 0; k < length; ++k) seg.glyphs.push_back(uint16_t(next(4) == 0 ? 0 : next(900)));
+                segs.push_back(seg);
+                code += length + uint32_t(next(3) == 0 ? 0 : next(300));
+            }
+            if (shuffle && segs.size() > 1) std::swap(segs[0], segs[1 + next(segs.size() - 1)]);
+            table = cmap4(segs);
+        } else {
+            std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> groups;
+            for (size_t i = 0, n = next(60); i < n; ++i) {
+                const uint32_t length = uint32_t(next(100));
+                groups.push_back({code, code + length, uint32_t(next(65536))});
+                code += length + 1 + uint32_t(next(3) == 0 ? 0 : next(3000));
+            }
+            if (shuffle && groups.size() > 1) std::swap(groups[0], groups[1 + next(groups.size() - 1)]);
+            table = cmap12(groups);
+        }
+        if (round % 3 == 2) table.resize(next(table.size() + 1));
+        const BeView v{table};
+        if (!subtable_is_ordered(v, 0)) {
+            ++unordered_tables;
+            continue;
+        }
+        ++ordered_tables;
+        const uint32_t top = code + 100;
+        for (int k = 0; k < 600; ++k) {
+            const uint32_t c = k < 300 ? uint32_t(next(top)) : uint32_t(next(0x110000));
+            ASSERT_EQ(lookup_ordered_subtable(v, 0, c), lookup_subtable(v, 0, c)) << "round " << round << " code " << c;
+        }
+    }
+    EXPECT_GT(ordered_tables, 250u);
+    EXPECT_GT(unordered_tables, 20u) << "shuffled tables must be found out of order";
+
+    for (const char* path : {testfonts::kDejaVuSans, testfonts::kNotoCjk}) {
+        const auto bytes = testfonts::read_file(path);
+        ASSERT_FALSE(bytes.empty()) << path;
+        const auto face = OutlineFace::parse(bytes);
+        ASSERT_TRUE(face && face->glyph_subtable) << path;
+        EXPECT_TRUE(face->glyph_subtable_ordered) << path;
+        const BeView v{face->data};
+        const uint32_t stride = face->glyph_count > 10000 ? 97 : 1;  // the scan is slow on the large face
+        for (uint32_t c = 0; c < 0x30000; c += stride)
+            ASSERT_EQ(face->glyph_index(c), lookup_subtable(v, *face->glyph_subtable, c)) << path << " " << c;
+    }
+}
+
 TEST(GlyphMetrics, ShortRecordsAndVerticalFallback) {
     auto t = basic_tables();
     t[1].second = hhea(800, -200, 2);

@@ -87,6 +87,22 @@ struct HintStem {
 
 using StemList = std::vector<HintStem>;
 
+// A stable sort by insertion, for the hinter's short lists (segments, stems, anchors):
+// the same order as std::stable_sort, without its buffer.
+template <class List, class Less>
+void stable_sort_small(List& list, Less less) {
+    for (size_t i = 1; i < list.size(); ++i) {
+        if (!less(list[i], list[i - 1])) continue;
+        auto item = list[i];
+        size_t j = i;
+        do {
+            list[j] = list[j - 1];
+            --j;
+        } while (j > 0 && less(item, list[j - 1]));
+        list[j] = item;
+    }
+}
+
 // The last contour's end point when the outline is usable by the hinter (consistent
 // lists, contours inside the points), else -1.
 int32_t last_contour_point(const GlyphOutline& outline);
@@ -94,8 +110,15 @@ int32_t last_contour_point(const GlyphOutline& outline);
 bool contour_is_clockwise(size_t contour, const GlyphOutline& outline);
 std::vector<HintSegment> find_segments(HintAxis axis, GlyphOutline& outline, PointListPool& pool);
 std::vector<HintSegment> find_segments_cjk(HintAxis axis, const GlyphOutline& outline, PointListPool& pool);
+// The same into `segments` (emptied first), whose room is kept.
+void find_segments(HintAxis axis, GlyphOutline& outline, PointListPool& pool, std::vector<HintSegment>& segments);
+void find_segments_cjk(HintAxis axis, const GlyphOutline& outline, PointListPool& pool,
+                       std::vector<HintSegment>& segments);
 // Stems sorted by centre: the CJK variants for class 7, the general ones otherwise.
 StemList build_stems(HintAxis axis, ScriptClass script, GlyphOutline& outline, int32_t max_width, PointListPool& pool);
+// The same into `stems` (emptied first), with `segments` as the working list; both keep their room.
+void build_stems(HintAxis axis, ScriptClass script, GlyphOutline& outline, int32_t max_width, PointListPool& pool,
+                 std::vector<HintSegment>& segments, StemList& stems);
 HintStem point_stem(uint16_t point, uint16_t last, int32_t cross_min, int32_t cross_max,
                     std::span<const int32_t> coordinates, PointListPool& pool);
 

@@ -54,13 +54,42 @@ bool is_long(const GlyphOutline& g, const HintStem& s, int32_t em) {
     return (side_width(g, s.low_first, s.low_last) + side_width(g, s.high_first, s.high_last)) / 2 > em / 6;
 }
 
-std::vector<int32_t> fitted_values(const StemList& stems) {
-    std::vector<int32_t> f(stems.size());
-    for (size_t i = 0; i < stems.size(); ++i) f[i] = stems[i].fitted;
-    return f;
+// The saved fitted values, stem groups and collision flags of the pushes under way:
+// each nested push appends its own stretch and gives it back when it returns, so that
+// pushes do not allocate once the lists have grown. Entries are reached by index, as
+// a nested push may move the lists.
+struct PushScratch {
+    std::vector<int32_t> saved;
+    std::vector<size_t> group;
+    std::vector<uint8_t> hit;
+};
+PushScratch& push_scratch() {
+    thread_local PushScratch scratch;
+    return scratch;
 }
-void restore_fitted(StemList& stems, const std::vector<int32_t>& f) {
-    for (size_t i = 0; i < stems.size(); ++i) stems[i].fitted = f[i];
+struct PushStretch {
+    PushScratch& s;
+    const size_t saved = s.saved.size(), group = s.group.size(), hit = s.hit.size();
+    ~PushStretch() {
+        s.saved.resize(saved);
+        s.group.resize(group);
+        s.hit.resize(hit);
+    }
+};
+
+void append_stem_group(const StemList& stems, size_t k, std::vector<size_t>& group) {
+    const HintStem& s = stems[k];
+    for (size_t m = 0; m < stems.size(); ++m) {
+        const HintStem& t = stems[m];
+        bool shares = t.low_first == s.low_first || t.low_first == s.high_first || t.high_first == s.low_first ||
+                      t.high_first == s.high_first;
+        if (m == k || shares || abs64(int64_t(s.centre) - t.centre) < kGroupDistance) group.push_back(m);
+    }
+}
+
+void append_colliding_stems(const StemList& stems, size_t k, std::vector<uint8_t>& flags) {
+    for (size_t m = 0; m < stems.size(); ++m)
+        flags.push_back(m != k && stems_collide(stems, k, m) && cross_overlap_enough(stems[k], stems[m]) ? 1 : 0);
 }
 
 // The edge a push puts on the grid: the top edge, or the bottom edge when the top
@@ -182,31 +211,28 @@ bool stems_collide(const StemList& stems, size_t i, size_t j) {
 
 std::vector<size_t> stem_group(const StemList& stems, size_t k) {
     std::vector<size_t> group;
-    const HintStem& s = stems[k];
-    for (size_t m = 0; m < stems.size(); ++m) {
-        const HintStem& t = stems[m];
-        bool shares = t.low_first == s.low_first || t.low_first == s.high_first || t.high_first == s.low_first ||
-                      t.high_first == s.high_first;
-        if (m == k || shares || abs64(int64_t(s.centre) - t.centre) < kGroupDistance) group.push_back(m);
-    }
+    append_stem_group(stems, k, group);
     return group;
 }
 
 std::vector<uint8_t> colliding_stems(const StemList& stems, size_t k) {
-    std::vector<uint8_t> flags(stems.size(), 0);
-    for (size_t m = 0; m < stems.size(); ++m)
-        if (m != k && stems_collide(stems, k, m) && cross_overlap_enough(stems[k], stems[m])) flags[m] = 1;
+    std::vector<uint8_t> flags;
+    append_colliding_stems(stems, k, flags);
     return flags;
 }
 
 bool push_stem_group_up(StemList& stems, size_t a, size_t b, PushBudget& budget) {
-    const std::vector<int32_t> saved = fitted_values(stems);
+    PushScratch& ps = push_scratch();
+    const PushStretch stretch{ps};
+    for (const HintStem& st : stems) ps.saved.push_back(st.fitted);
     auto fail = [&] {
-        restore_fitted(stems, saved);
+        for (size_t i = 0; i < stems.size(); ++i) stems[i].fitted = ps.saved[stretch.saved + i];
         return false;
     };
-    const std::vector<size_t> group = stem_group(stems, b);
-    for (size_t gi : group) {
+    append_stem_group(stems, b, ps.group);
+    const size_t group_end = ps.group.size();
+    for (size_t gk = stretch.group; gk < group_end; ++gk) {
+        const size_t gi = ps.group[gk];
         if (!take_move(budget)) return fail();
         HintStem& g = stems[gi];
         const int32_t before = g.fitted;
@@ -216,21 +242,27 @@ bool push_stem_group_up(StemList& stems, size_t a, size_t b, PushBudget& budget)
         g.fitted = wrap_add(g.fitted, move);
         if (move == 0 || (gi != a && stems_collide(stems, gi, a))) g.fitted = wrap32(int64_t(before) + 64);
         if (abs64(int64_t(g.fitted) - g.centre) > kMaxPush || g.fitted > stems.back().fitted) return fail();
-        const std::vector<uint8_t> hit = colliding_stems(stems, gi);
+        const size_t hit = ps.hit.size();
+        append_colliding_stems(stems, gi, ps.hit);
         for (size_t m = gi + 1; m < stems.size(); ++m)
-            if (hit[m] && !push_stem_group_up(stems, gi, m, budget)) return fail();
+            if (ps.hit[hit + m] && !push_stem_group_up(stems, gi, m, budget)) return fail();
+        ps.hit.resize(hit);
     }
     return true;
 }
 
 bool push_stem_group_down(StemList& stems, size_t a, size_t b, PushBudget& budget) {
-    const std::vector<int32_t> saved = fitted_values(stems);
+    PushScratch& ps = push_scratch();
+    const PushStretch stretch{ps};
+    for (const HintStem& st : stems) ps.saved.push_back(st.fitted);
     auto fail = [&] {
-        restore_fitted(stems, saved);
+        for (size_t i = 0; i < stems.size(); ++i) stems[i].fitted = ps.saved[stretch.saved + i];
         return false;
     };
-    const std::vector<size_t> group = stem_group(stems, a);
-    for (size_t gi : group) {
+    append_stem_group(stems, a, ps.group);
+    const size_t group_end = ps.group.size();
+    for (size_t gk = stretch.group; gk < group_end; ++gk) {
+        const size_t gi = ps.group[gk];
         if (!take_move(budget)) return fail();
         HintStem& g = stems[gi];
         const int32_t before = g.fitted;
@@ -239,9 +271,11 @@ bool push_stem_group_down(StemList& stems, size_t a, size_t b, PushBudget& budge
         g.fitted = wrap_sub(g.fitted, move);
         if (move == 0 || (gi != b && stems_collide(stems, gi, b))) g.fitted = wrap32(int64_t(before) - 64);
         if (abs64(int64_t(g.fitted) - g.centre) > kMaxPush || g.fitted < stems.front().centre) return fail();
-        const std::vector<uint8_t> hit = colliding_stems(stems, gi);
+        const size_t hit = ps.hit.size();
+        append_colliding_stems(stems, gi, ps.hit);
         for (size_t m = gi; m-- > 0;)
-            if (hit[m] && !push_stem_group_down(stems, m, gi, budget)) return fail();
+            if (ps.hit[hit + m] && !push_stem_group_down(stems, m, gi, budget)) return fail();
+        ps.hit.resize(hit);
     }
     return true;
 }

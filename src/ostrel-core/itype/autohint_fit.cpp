@@ -122,14 +122,14 @@ void interpolate_local_extremes(HintAxis axis, const StemList& stems, GlyphOutli
     const auto& P = axis == HintAxis::x ? g.org_x : g.org_y;
     const auto& O = axis == HintAxis::x ? g.org_y : g.org_x;
     uint8_t bit = axis == HintAxis::x ? 1 : 2;
-    std::vector<HintAnchor> anchors;
-    anchors.reserve(2 * stems.size());
+    // Kept per thread from glyph to glyph.
+    thread_local std::vector<HintAnchor> anchors;
+    anchors.clear();
     for (const auto& s : stems) {
         anchors.push_back({P[s.low_first], s.cross_min, s.cross_max, s.low_first});
         if (s.high_first != s.low_first) anchors.push_back({P[s.high_first], s.cross_min, s.cross_max, s.high_first});
     }
-    std::stable_sort(anchors.begin(), anchors.end(),
-                     [](const HintAnchor& l, const HintAnchor& r) { return l.position < r.position; });
+    stable_sort_small(anchors, [](const HintAnchor& l, const HintAnchor& r) { return l.position < r.position; });
     if (anchors.empty()) return;
     size_t count = anchors.size();
     size_t prev_lower = SIZE_MAX, prev_upper = SIZE_MAX;
@@ -300,11 +300,16 @@ void apply_stems(HintAxis axis, ScriptClass script, StemList& stems, GlyphOutlin
         pool.each(s.high_list, [&](uint16_t p) { put(p, hi); });
     }
 
+    // The lowest and highest points (the last touched one on a tie), their coordinates
+    // kept in locals.
     size_t l = 0, h = 0;
+    int32_t pl = P[0], ph = P[0];
     int32_t omin = O[0], omax = O[0];
     for (size_t i = 1; i <= last; ++i) {
-        if (P[i] < P[l] || (P[i] == P[l] && touched(i))) l = i;
-        if (P[i] > P[h] || (P[i] == P[h] && touched(i))) h = i;
+        const int32_t p = P[i];
+        const bool t = touched(i);
+        if (p < pl || (p == pl && t)) l = i, pl = p;
+        if (p > ph || (p == ph && t)) h = i, ph = p;
         omin = std::min(omin, O[i]);
         omax = std::max(omax, O[i]);
     }
@@ -318,7 +323,7 @@ void apply_stems(HintAxis axis, ScriptClass script, StemList& stems, GlyphOutlin
         x.cross_max = omax;
         stems.push_back(x);
     }
-    std::stable_sort(stems.begin(), stems.end(), [](const HintStem& a, const HintStem& b) { return a.centre < b.centre; });
+    stable_sort_small(stems, [](const HintStem& a, const HintStem& b) { return a.centre < b.centre; });
 
     if (script == kCjk) {
         for (size_t c = 0; c < g.contour_count(); ++c) {
@@ -361,11 +366,14 @@ void run_auto_hinter(GlyphOutline& g, ScriptClass script, uint32_t code_point, A
     }
     const int32_t max_width = (int32_t(state.pixel_size) * (cjk_like(script) ? kCjkMaxWidth : kMaxWidth) + 48) / 100;
 
-    // The node pools of both axes, emptied for every glyph; they keep their room.
+    // The node pools and stem lists of both axes and the segment list, emptied for
+    // every glyph; they keep their room.
     thread_local PointListPool x_pool, y_pool;
+    thread_local StemList xs, ys;
+    thread_local std::vector<HintSegment> segments;
     x_pool.nodes.clear();
     y_pool.nodes.clear();
-    StemList xs = build_stems(HintAxis::x, script, g, max_width, x_pool);
+    build_stems(HintAxis::x, script, g, max_width, x_pool, segments, xs);
     if (!learn_bearings(g, xs, state)) return;
     if (latin_like(script) && has_caps && !xs.empty()) {
         if (int64_t(state.left_bearing) + state.right_bearing <= kBearingSum)
@@ -376,7 +384,7 @@ void run_auto_hinter(GlyphOutline& g, ScriptClass script, uint32_t code_point, A
     apply_stems(HintAxis::x, script, xs, g, x_pool, state.outline_kind_code);
     if (script != kCjk) interpolate_untouched_points(g, true);
 
-    StemList ys = build_stems(HintAxis::y, script, g, max_width, y_pool);
+    build_stems(HintAxis::y, script, g, max_width, y_pool, segments, ys);
     if (!ys.empty()) record_stem_edges(ys, state);
     if (latin_like(script)) {
         fit_latin_lines(g, ys, y_pool, state);

@@ -55,7 +55,7 @@ bool covered(const StemList& ys, int32_t y) {
 void place_accents(GlyphOutline& g, StemList& ys, PointListPool& pool, const AutoHintState& st) {
     const size_t n = std::min(kAccentContours, g.contour_count());
     if (n == 0) return;
-    std::vector<ContourBox> box(n);
+    std::array<ContourBox, kAccentContours> box;
     for (size_t c = 0; c < n; ++c) box[c] = contour_box(g.cur_x, g.cur_y, g.contour_starts[c], g.contour_ends[c]);
     auto X = [&](size_t p) { return int64_t(g.cur_x[p]); };
     auto Y = [&](size_t p) { return int64_t(g.cur_y[p]); };
@@ -65,7 +65,7 @@ void place_accents(GlyphOutline& g, StemList& ys, PointListPool& pool, const Aut
         for (size_t c = 1; c < n; ++c)
             if (X(box[c].left) < X(box[outer].left)) outer = c;
     const bool outer_cw = contour_is_clockwise(outer, g);
-    std::vector<uint8_t> marked(n);
+    std::array<uint8_t, kAccentContours> marked{};
     for (size_t c = 0; c < n; ++c) marked[c] = contour_is_clockwise(c, g) == outer_cw;
 
     size_t tallest = 0;
@@ -77,7 +77,7 @@ void place_accents(GlyphOutline& g, StemList& ys, PointListPool& pool, const Aut
     const int64_t V = Y(box[tallest].top);
     if (!(V >= int64_t(st.x_height) - 32 && Y(box[tallest].bottom) <= int64_t(st.baseline) + 32)) return;
 
-    std::vector<uint8_t> keep = marked;
+    std::array<uint8_t, kAccentContours> keep = marked;
     for (size_t r = 0; r < n; ++r) {
         if (g.contour_starts[r] == g.contour_ends[r]) {
             keep[r] = 0;
@@ -93,7 +93,7 @@ void place_accents(GlyphOutline& g, StemList& ys, PointListPool& pool, const Aut
     }
     for (size_t c = 0; c < n; ++c)
         if (Y(box[c].bottom) < V) keep[c] = 0;
-    if (std::none_of(keep.begin(), keep.end(), [](uint8_t m) { return m != 0; })) return;
+    if (std::none_of(keep.begin(), keep.begin() + ptrdiff_t(n), [](uint8_t m) { return m != 0; })) return;
 
     int64_t base = 0;
     bool found = false;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <span>
 
 #include "base/numeric.hpp"
@@ -40,7 +39,8 @@ int64_t max_o(const std::vector<int32_t>& o, uint16_t a, uint16_t b) { return st
 // scan stops early when `take` returns false.
 template <class Take>
 void each_run(const std::vector<int32_t>& a, const GlyphOutline& g, Take&& take) {
-    std::vector<uint16_t> seq;
+    // The contour's points in scan order, kept per thread from glyph to glyph.
+    thread_local std::vector<uint16_t> seq;
     for (size_t c = 0; c < g.contour_count(); ++c) {
         size_t s = g.contour_starts[c], e = g.contour_ends[c];
         if (s >= e) continue;
@@ -65,8 +65,7 @@ void each_run(const std::vector<int32_t>& a, const GlyphOutline& g, Take&& take)
 }
 
 void sort_segments(std::vector<HintSegment>& segs, const std::vector<int32_t>& a) {
-    std::stable_sort(segs.begin(), segs.end(),
-                     [&](const HintSegment& l, const HintSegment& r) { return a[l.first] < a[r.first]; });
+    stable_sort_small(segs, [&](const HintSegment& l, const HintSegment& r) { return a[l.first] < a[r.first]; });
 }
 
 int32_t copy_list(PointListPool& pool, int32_t head, bool& exhausted) {
@@ -98,7 +97,7 @@ struct Side {
 // largest other coordinate; the rest of the points join the list.
 bool merge_stem_sides(PointListPool& pool, const std::vector<int32_t>& o, Side a, Side b, bool cjk) {
     std::array<uint16_t, 4> ends = {a.first, a.last, b.first, b.last};
-    if (cjk) std::stable_sort(ends.begin(), ends.end(), [&](uint16_t l, uint16_t r) { return o[l] < o[r]; });
+    if (cjk) stable_sort_small(ends, [&](uint16_t l, uint16_t r) { return o[l] < o[r]; });
     size_t lo = 0, hi = 0;
     if (cjk) {
         hi = 3;
@@ -199,12 +198,17 @@ void drop_shared_sides(StemList& stems, const std::vector<int32_t>& a, const std
     }
 }
 
-// Pairs segments into stems; absent when the pool ran out.
-std::optional<StemList> pair_segments(HintAxis axis, const std::vector<HintSegment>& segs, GlyphOutline& g,
-                                      int32_t max_width, PointListPool& pool, bool cjk) {
+// Pairs segments into `stems` (emptied first); false, with `stems` emptied, when the
+// pool ran out.
+bool pair_segments(HintAxis axis, const std::vector<HintSegment>& segs, GlyphOutline& g, int32_t max_width,
+                   PointListPool& pool, bool cjk, StemList& stems) {
     AxisView v = view(axis, g);
-    StemList stems;
-    if (segs.size() < 2) return stems;
+    stems.clear();
+    if (segs.size() < 2) return true;
+    auto ran_out = [&] {
+        stems.clear();
+        return false;
+    };
     size_t end = size_t(last_contour_point(g)) + 1;
     size_t left = 0;
     for (size_t i = 1; i < end; ++i)
@@ -237,7 +241,7 @@ std::optional<StemList> pair_segments(HintAxis axis, const std::vector<HintSegme
             s.high_last = K.last;
             s.low_list = copy_list(pool, J.list, exhausted);
             s.high_list = copy_list(pool, K.list, exhausted);
-            if (exhausted) return std::nullopt;
+            if (exhausted) return ran_out();
             s.centre = s.fitted = wrap32((int64_t(v.a[K.first]) + v.a[J.first]) / 2);
             s.width = wrap32(dist);
             s.cross_min = int32_t(std::min(min_o(v.o, J.first, J.last), min_o(v.o, K.first, K.last)));
@@ -245,16 +249,16 @@ std::optional<StemList> pair_segments(HintAxis axis, const std::vector<HintSegme
             stems.push_back(s);
         }
     }
-    std::stable_sort(stems.begin(), stems.end(), [](const HintStem& l, const HintStem& r) { return l.centre < r.centre; });
+    stable_sort_small(stems, [](const HintStem& l, const HintStem& r) { return l.centre < r.centre; });
     if (cjk) {
         drop_shared_sides(stems, v.a, v.o, true);
-        if (!merge_equal_stems(stems, pool, v.o, true)) return std::nullopt;
+        if (!merge_equal_stems(stems, pool, v.o, true)) return ran_out();
     } else {
-        if (!merge_equal_stems(stems, pool, v.o, false)) return std::nullopt;
+        if (!merge_equal_stems(stems, pool, v.o, false)) return ran_out();
         drop_shared_sides(stems, v.a, v.o, false);
     }
     remove_deleted(stems);
-    return stems;
+    return true;
 }
 
 }  // namespace
@@ -309,8 +313,14 @@ bool contour_is_clockwise(size_t contour, const GlyphOutline& g) {
 }
 
 std::vector<HintSegment> find_segments(HintAxis axis, GlyphOutline& g, PointListPool& pool) {
-    AxisView v = view(axis, g);
     std::vector<HintSegment> segs;
+    find_segments(axis, g, pool, segs);
+    return segs;
+}
+
+void find_segments(HintAxis axis, GlyphOutline& g, PointListPool& pool, std::vector<HintSegment>& segs) {
+    AxisView v = view(axis, g);
+    segs.clear();
     each_run(v.a, g, [&](uint16_t f, uint16_t l, uint16_t c, std::span<const uint16_t> inner) {
         if (segs.size() == kMaxSegments) return false;
         int32_t at = wrap32((int64_t(v.a[f]) + v.a[l]) / 2);
@@ -333,13 +343,18 @@ std::vector<HintSegment> find_segments(HintAxis axis, GlyphOutline& g, PointList
             pool.each(segs[m].list, [&](uint16_t p) { v.a[p] = at; });
         }
     }
-    return segs;
 }
 
 std::vector<HintSegment> find_segments_cjk(HintAxis axis, const GlyphOutline& g, PointListPool& pool) {
+    std::vector<HintSegment> segs;
+    find_segments_cjk(axis, g, pool, segs);
+    return segs;
+}
+
+void find_segments_cjk(HintAxis axis, const GlyphOutline& g, PointListPool& pool, std::vector<HintSegment>& segs) {
     const auto& a = axis == HintAxis::x ? g.cur_x : g.cur_y;
     const auto& o = axis == HintAxis::x ? g.cur_y : g.cur_x;
-    std::vector<HintSegment> segs;
+    segs.clear();
     each_run(a, g, [&](uint16_t f, uint16_t l, uint16_t c, std::span<const uint16_t> inner) {
         if (kCjkSlope * abs64(int64_t(a[l]) - a[f]) >= abs64(int64_t(o[l]) - o[f])) return true;
         if (segs.size() == kMaxSegments) return false;
@@ -353,13 +368,23 @@ std::vector<HintSegment> find_segments_cjk(HintAxis axis, const GlyphOutline& g,
         return true;
     });
     sort_segments(segs, a);
-    return segs;
 }
 
 StemList build_stems(HintAxis axis, ScriptClass script, GlyphOutline& g, int32_t max_width, PointListPool& pool) {
+    std::vector<HintSegment> segs;
+    StemList stems;
+    build_stems(axis, script, g, max_width, pool, segs, stems);
+    return stems;
+}
+
+void build_stems(HintAxis axis, ScriptClass script, GlyphOutline& g, int32_t max_width, PointListPool& pool,
+                 std::vector<HintSegment>& segs, StemList& stems) {
     bool cjk = script == 7;
-    auto segs = cjk ? find_segments_cjk(axis, g, pool) : find_segments(axis, g, pool);
-    return pair_segments(axis, segs, g, max_width, pool, cjk).value_or(StemList{});
+    if (cjk)
+        find_segments_cjk(axis, g, pool, segs);
+    else
+        find_segments(axis, g, pool, segs);
+    pair_segments(axis, segs, g, max_width, pool, cjk, stems);
 }
 
 HintStem point_stem(uint16_t point, uint16_t last, int32_t cross_min, int32_t cross_max,

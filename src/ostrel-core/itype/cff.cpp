@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "base/numeric.hpp"
@@ -207,6 +208,27 @@ static_assert(sizeof(kExpertSubsetCharset) / sizeof(kExpertSubsetCharset[0]) == 
 
 // ---------------------------------------------------------------- CffFont
 
+namespace {
+
+// How many FDSelect format 3 ranges lie wholly within the data, of those it claims.
+uint64_t readable_fd_ranges(const BeView& v, uint64_t fd_select) {
+    const uint64_t r0 = fd_select + 3;
+    if (!v.has(r0, 3)) return 0;
+    return std::min<uint64_t>(v.u16(fd_select + 1), (v.d.size() - r0 - 3) / 3 + 1);
+}
+
+// Whether FDSelect is of format 3 with starts that never fall: then the last range
+// starting at or below a glyph, which the scan finds, can be searched by halves.
+bool fd_ranges_in_order(const BeView& v, uint64_t fd_select) {
+    if (!v.has(fd_select, 1) || v.u8(fd_select) != 3) return false;
+    const uint64_t n = readable_fd_ranges(v, fd_select);
+    for (uint64_t i = 1; i < n; ++i)
+        if (v.u16(fd_select + 3 + 3 * (i - 1)) > v.u16(fd_select + 3 + 3 * i)) return false;
+    return true;
+}
+
+}  // namespace
+
 std::optional<CffFont> CffFont::parse(Bytes data) {
     if (data.size() < 3) return std::nullopt;
     BeView v{data};
@@ -224,29 +246,48 @@ std::optional<CffFont> CffFont::parse(Bytes data) {
     if (!entry) return std::nullopt;
     parse_cff_dict(*entry, f.top_dict, &f);
     parse_private_dict(f.top_dict, data);
+    if (f.is_cid) {
+        // The Font DICTs FDSelect can name (its entries are bytes), each with its Private
+        // DICT, read once for every glyph load.
+        std::vector<CffFontDict> dicts;
+        if (auto fds = read_index(v, f.fd_array_offset))
+            for (uint32_t fd = 0; fd < std::min<uint32_t>(fds->count, 256); ++fd) dicts.push_back(f.read_font_dict(fd));
+        f.font_dicts = std::make_shared<const std::vector<CffFontDict>>(std::move(dicts));
+        f.fd_ranges_ordered = fd_ranges_in_order(v, f.fd_select_offset);
+    }
     return f;
 }
 
-CffFontDict CffFont::font_dict_for_glyph(uint16_t glyph) const {
-    if (!is_cid) return top_dict;
+uint32_t CffFont::font_dict_index(uint16_t glyph, bool search) const {
     BeView v{data};
-    uint32_t fd = 0;
-    if (int64_t(glyph) < int64_t(cid_count) && v.has(fd_select_offset, 1)) {
-        uint8_t format = v.u8(fd_select_offset);
-        if (format == 0) {
-            fd = v.u8(fd_select_offset + 1 + glyph);
-        } else if (format == 3) {
-            uint16_t ranges = v.u16(fd_select_offset + 1);
-            uint64_t r0 = fd_select_offset + 3;
-            if (ranges != 0 && ranges < 0x8000 && v.u16(r0) <= glyph) {
-                for (uint32_t i = 0; i < ranges; ++i) {
-                    uint64_t r = r0 + 3 * uint64_t(i);
-                    if (!v.has(r, 3)) break;
-                    if (v.u16(r) <= glyph) fd = v.u8(r + 2);
-                }
-            }
+    if (int64_t(glyph) >= int64_t(cid_count) || !v.has(fd_select_offset, 1)) return 0;
+    const uint8_t format = v.u8(fd_select_offset);
+    if (format == 0) return v.u8(fd_select_offset + 1 + glyph);
+    if (format != 3) return 0;
+    const uint16_t ranges = v.u16(fd_select_offset + 1);
+    const uint64_t r0 = fd_select_offset + 3;
+    if (ranges == 0 || ranges >= 0x8000 || v.u16(r0) > glyph) return 0;
+    if (search) {
+        // Starts that never fall: the last range starting at or below the glyph, by halves.
+        uint64_t lo = 0, hi = readable_fd_ranges(v, fd_select_offset);
+        while (lo < hi) {
+            const uint64_t mid = lo + (hi - lo) / 2;
+            if (v.u16(r0 + 3 * mid) <= glyph) lo = mid + 1;
+            else hi = mid;
         }
+        return lo == 0 ? 0 : v.u8(r0 + 3 * (lo - 1) + 2);
     }
+    uint32_t fd = 0;
+    for (uint32_t i = 0; i < ranges; ++i) {
+        uint64_t r = r0 + 3 * uint64_t(i);
+        if (!v.has(r, 3)) break;
+        if (v.u16(r) <= glyph) fd = v.u8(r + 2);
+    }
+    return fd;
+}
+
+CffFontDict CffFont::read_font_dict(uint32_t fd) const {
+    BeView v{data};
     auto fds = read_index(v, fd_array_offset);
     if (!fds || fd >= fds->count) return top_dict;
     auto entry = index_entry(v, *fds, fd);
@@ -255,6 +296,18 @@ CffFontDict CffFont::font_dict_for_glyph(uint16_t glyph) const {
     parse_cff_dict(*entry, d, nullptr);
     if (d.private_size != 0) parse_private_dict(d, data);
     return d;
+}
+
+CffFontDict CffFont::font_dict_for_glyph(uint16_t glyph) const {
+    if (!is_cid) return top_dict;
+    const uint32_t fd = font_dict_index(glyph, fd_ranges_ordered);
+    if (font_dicts) return fd < font_dicts->size() ? (*font_dicts)[fd] : top_dict;
+    return read_font_dict(fd);
+}
+
+CffFontDict CffFont::read_font_dict_for_glyph(uint16_t glyph) const {
+    if (!is_cid) return top_dict;
+    return read_font_dict(font_dict_index(glyph, false));
 }
 
 uint32_t CffFont::charstring_count() const {

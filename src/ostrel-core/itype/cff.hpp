@@ -4,8 +4,10 @@
 // (cff_charstring.cpp).
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "base/bytes.hpp"
 #include "itype/outline.hpp"
@@ -32,9 +34,16 @@ struct CffFont {
     CffFontDict top_dict;
     int32_t cid_count = 0;
     bool is_cid = false;
+    // The Font DICTs of a CID-keyed font, read by `parse`, and whether FDSelect's ranges
+    // run in order (searched by halves, not scanned).
+    std::shared_ptr<const std::vector<CffFontDict>> font_dicts;
+    bool fd_ranges_ordered = false;
 
     static std::optional<CffFont> parse(Bytes data);
+    // The glyph's Font DICT from what `parse` read.
     CffFontDict font_dict_for_glyph(uint16_t glyph) const;
+    // The same read again from the table, FDSelect scanned range by range.
+    CffFontDict read_font_dict_for_glyph(uint16_t glyph) const;
     // Glyph index and charstring of a Standard Encoding code (accented characters).
     std::optional<std::pair<uint16_t, Bytes>> standard_code_charstring(int32_t code) const;
     // The glyph in font units with its phantom points; absent when the charstring fails.
@@ -44,6 +53,11 @@ struct CffFont {
     // The CharStrings entry of a glyph (empty when missing).
     Bytes charstring(uint16_t glyph) const;
     uint32_t charstring_count() const;
+
+private:
+    // FDSelect's Font DICT index of a glyph; `search` takes ordered ranges by halves.
+    uint32_t font_dict_index(uint16_t glyph, bool search) const;
+    CffFontDict read_font_dict(uint32_t fd) const;
 };
 
 // A two-component 16.16 vector of length 1.0 along (x, y).

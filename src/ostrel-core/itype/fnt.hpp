@@ -86,6 +86,10 @@ struct FntMachine {
     bool run();
     // Executes the instruction in `opcode`; true when it fails.
     bool step();
+    // The same, with the pushes and the point moves (most of what programs run) sent
+    // straight to their handlers, past the entry of `step`, which saves and restores
+    // the many registers of its large switch.
+    bool dispatch();
     // Runs a definition's body; true when it was cut short.
     bool call(const FunctionDef& def);
 
@@ -137,5 +141,12 @@ private:
     // The loop count of a loop instruction; the register returns to a count of 1.
     int64_t take_loop_count();
 };
+
+inline bool FntMachine::dispatch() {
+    const uint8_t op = opcode;
+    if (op < 0xB0) return step();
+    if (op >= 0xC0) return op >= 0xE0 ? op_mirp() : op_mdrp();
+    return op >= 0xB8 ? op_push_inline(op - 0xB8 + 1, true) : op_push_inline(op - 0xB0 + 1, false);
+}
 
 }  // namespace ostrel::itype

@@ -281,7 +281,7 @@ bool FntMachine::call(const FunctionDef& def_in) {
     while (ip < end && budget != 0 && ip < program_length) {
         --budget;
         opcode = code[ip++];
-        if (step()) {
+        if (dispatch()) {
             failed = true;
             break;
         }
@@ -345,7 +345,7 @@ bool FntMachine::run() {
     while (ip < program_length && budget != 0) {
         --budget;
         opcode = code[ip++];
-        if (step()) return true;
+        if (dispatch()) return true;
     }
     return ip < program_length;
 }

@@ -90,6 +90,90 @@ uint16_t lookup_subtable(const BeView& v, uint64_t sub, uint32_t code) {
 
 namespace {
 
+// How many of `count` records of `size` bytes, `stride` apart from `first` on, lie
+// wholly within the data: the plain scans stop at the first that does not.
+uint64_t readable_records(const BeView& v, uint64_t first, uint64_t stride, uint64_t size, uint64_t count) {
+    if (!v.has(first, size)) return 0;
+    return std::min<uint64_t>(count, (v.d.size() - first - size) / stride + 1);
+}
+
+uint64_t format12_groups(const BeView& v, uint64_t sub) {
+    return v.has(sub, 16) ? readable_records(v, sub + 16, 12, 12, v.u32(sub + 12)) : 0;
+}
+
+uint64_t format4_segments(const BeView& v, uint64_t sub) {
+    if (!v.reaches(sub + 8)) return 0;
+    return readable_records(v, sub + 14, 2, 2, v.u16(sub + 6) / 2);
+}
+
+}  // namespace
+
+namespace {
+// The subtable that glyph lookups read: the full repertoire first, then the basic one.
+std::optional<uint64_t> glyph_lookup_subtable(const BeView& v, const std::optional<uint32_t>& cmap) {
+    if (!cmap || !v.reaches(uint64_t(*cmap) + 4) || v.u16(uint64_t(*cmap) + 2) == 0) return std::nullopt;
+    auto sub = cmap_subtable(v, *cmap, 10);
+    if (!sub) sub = cmap_subtable(v, *cmap, 1);
+    return sub;
+}
+}  // namespace
+
+bool subtable_is_ordered(const BeView& v, uint64_t sub) {
+    if (!v.has(sub, 2)) return false;
+    const uint16_t format = v.u16(sub);
+    if (format == 12) {
+        // Groups in increasing order that do not overlap: the one group holding a code
+        // point is the first the scan meets.
+        const uint64_t n = format12_groups(v, sub);
+        for (uint64_t i = 0; i < n; ++i) {
+            const uint64_t g = sub + 16 + 12 * i;
+            if (v.u32(g) > v.u32(g + 4) || (i > 0 && v.u32(g - 12 + 4) >= v.u32(g))) return false;
+        }
+        return true;
+    }
+    if (format == 4) {
+        // End codes that never fall: the first segment ending at or past a code point is
+        // the first of those the scan meets.
+        const uint64_t n = format4_segments(v, sub);
+        for (uint64_t i = 1; i < n; ++i)
+            if (v.u16(sub + 14 + 2 * (i - 1)) > v.u16(sub + 14 + 2 * i)) return false;
+        return true;
+    }
+    return false;
+}
+
+uint16_t lookup_ordered_subtable(const BeView& v, uint64_t sub, uint32_t code) {
+    if (!v.has(sub, 2)) return 0;
+    const uint16_t format = v.u16(sub);
+    if (format == 12) {
+        // The last group starting at or below the code point.
+        uint64_t lo = 0, hi = format12_groups(v, sub);
+        while (lo < hi) {
+            const uint64_t mid = lo + (hi - lo) / 2;
+            if (v.u32(sub + 16 + 12 * mid) <= code) lo = mid + 1;
+            else hi = mid;
+        }
+        if (lo == 0) return 0;
+        const uint64_t g = sub + 16 + 12 * (lo - 1);
+        return code <= v.u32(g + 4) ? uint16_t(v.u32(g + 8) + (code - v.u32(g))) : 0;
+    }
+    if (format == 4) {
+        if (code > 0xFFFF || !v.reaches(sub + 8)) return 0;
+        const Format4 f{sub, uint32_t(v.u16(sub + 6) / 2)};
+        // The first segment ending at or past the code point.
+        uint64_t lo = 0, hi = format4_segments(v, sub);
+        while (lo < hi) {
+            const uint64_t mid = lo + (hi - lo) / 2;
+            if (v.u16(f.end_at(uint32_t(mid))) < code) lo = mid + 1;
+            else hi = mid;
+        }
+        return lo < format4_segments(v, sub) ? format4_glyph(v, f, uint32_t(lo), code) : 0;
+    }
+    return 0;
+}
+
+namespace {
+
 uint32_t reverse_subtable(const BeView& v, uint64_t sub, uint16_t glyph) {
     if (!v.has(sub, 2)) return 0xFFFF;
     uint16_t format = v.u16(sub);
@@ -316,6 +400,8 @@ std::optional<OutlineFace> OutlineFace::parse(Bytes data) {
     f.cmap_offset = f.find_table(kCmap);
     // A face without units per em has no scale at any size.
     if (f.units_per_em == 0) return std::nullopt;
+    f.glyph_subtable = glyph_lookup_subtable(v, f.cmap_offset);
+    f.glyph_subtable_ordered = f.glyph_subtable && subtable_is_ordered(v, *f.glyph_subtable);
     if (const auto sub = reverse_cmap_subtable(v, f.cmap_offset)) {
         auto table = reverse_table(v, *sub, f.glyph_count);
         if (!table.empty()) f.glyph_code_points = std::make_shared<const std::vector<uint32_t>>(std::move(table));
@@ -324,12 +410,10 @@ std::optional<OutlineFace> OutlineFace::parse(Bytes data) {
 }
 
 uint16_t OutlineFace::glyph_index(uint32_t code_point) const {
+    if (!glyph_subtable) return 0;
     BeView v{data};
-    if (!cmap_offset || !v.reaches(uint64_t(*cmap_offset) + 4) || v.u16(uint64_t(*cmap_offset) + 2) == 0) return 0;
-    auto sub = cmap_subtable(v, *cmap_offset, 10);
-    if (!sub) sub = cmap_subtable(v, *cmap_offset, 1);
-    if (!sub) return 0;
-    return lookup_subtable(v, *sub, code_point);
+    return glyph_subtable_ordered ? lookup_ordered_subtable(v, *glyph_subtable, code_point)
+                                  : lookup_subtable(v, *glyph_subtable, code_point);
 }
 
 uint32_t OutlineFace::code_point_of_glyph(uint16_t glyph) const {

@@ -34,6 +34,11 @@ std::optional<uint32_t> find_sfnt_table(Bytes data, uint64_t directory, Tag tag)
 std::optional<uint64_t> cmap_subtable(const BeView& v, uint32_t cmap, uint16_t encoding);
 // The glyph of a code point in a format 4 or 12 subtable; 0 when it maps none.
 uint16_t lookup_subtable(const BeView& v, uint64_t sub, uint32_t code);
+// Whether the subtable's ranges run in order (format 12 groups increasing without
+// overlap, format 4 end codes never falling), so that `lookup_ordered_subtable`, which
+// searches by halves, finds what `lookup_subtable` finds.
+bool subtable_is_ordered(const BeView& v, uint64_t sub);
+uint16_t lookup_ordered_subtable(const BeView& v, uint64_t sub, uint32_t code);
 
 struct OutlineFace;
 // The reverse character-map search itself, without the face's table: the code point
@@ -99,6 +104,10 @@ struct OutlineFace {
     // search finds it, read once by `parse`: the automatic hinter asks it of every glyph
     // it hints. Empty when the map has no usable subtable or is too costly to invert.
     std::shared_ptr<const std::vector<uint32_t>> glyph_code_points;
+    // The character map's subtable that `glyph_index` reads, found by `parse`, and
+    // whether it is ordered (searched by halves, not scanned).
+    std::optional<uint64_t> glyph_subtable;
+    bool glyph_subtable_ordered = false;
 
     // Absent for anything the engine cannot use, unitsPerEm 0 included.
     static std::optional<OutlineFace> parse(Bytes data);
