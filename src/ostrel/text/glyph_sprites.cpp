@@ -49,12 +49,13 @@ bool is_two_tone_code(char32_t c) {
 
 uint16_t border_width_of_index(uint32_t index) { return kBorderWidths[std::min<uint32_t>(index, 3)]; }
 
-std::optional<render::DrawItem> FontSet::cache_glyph_quad(render::Renderer& renderer, char32_t c,
-                                                          const render::Color& colour, uint16_t border, float size,
-                                                          float x, float y, float width_scale, uint8_t kind) {
-    const GlyphCacheEntry e = cached_glyph(renderer, c, border, kind);
-    if (!e.present || e.w == 0 || !cache.atlas) return std::nullopt;
-    const float W = float(cache.texture_width);
+namespace {
+
+// The quads of the three sources, from what was looked up for them.
+std::optional<render::DrawItem> cache_quad(const FontSet& set, const GlyphCacheEntry& e, const render::Color& colour,
+                                           float size, float x, float y, float width_scale) {
+    if (!e.present || e.w == 0 || !set.cache.atlas) return std::nullopt;
+    const float W = float(set.cache.texture_width);
     const float k = size / 40.0f / e.scale;
     const float x0 = x + (e.offset_x - 0.5f) * k * width_scale - (width_scale - 1.0f) * size * 0.5f;
     const float x1 = x0 + float(e.w + 1) * k * width_scale;
@@ -63,9 +64,102 @@ std::optional<render::DrawItem> FontSet::cache_glyph_quad(render::Renderer& rend
     const float ul = (float(e.x) - 0.5f) / W, ur = (float(e.x + e.w) + 0.5f) / W;
     // The cell is stored upside down: the quad's top samples the cell's last row.
     const float vt = (float(e.y + e.h) + 0.5f) / (2 * W), vb = (float(e.y) + 0.5f) / (2 * W);
-    return text_item(cache.atlas->texture, x0, y0, x1, y1,
+    return text_item(set.cache.atlas->texture, x0, y0, x1, y1,
                      {render::Point{ul, vt}, render::Point{ur, vt}, render::Point{ur, vb}, render::Point{ul, vb}}, colour,
                      false);
+}
+
+render::DrawItem bitmap_quad(const BitmapFont& font, const BitmapGlyphMetrics& g, bool two_tone,
+                             const render::Color& colour, float size, float x, float y) {
+    const float k = size / 40.0f;
+    const float Ws = float(font.font.sheet.width), Hs = float(font.font.sheet.height);
+    const float ch = float(font.font.cell_height);
+    const float x0 = x + (float(g.left) - 0.5f) * k, x1 = x0 + float(g.glyph_width + 1) * k;
+    const float y0 = y - kBitmapCellTop * k, y1 = y0 + (ch + 1) * k;
+    const float ul = (float(g.cell_x) - 0.5f) / Ws, ur = (float(g.cell_x + g.glyph_width) + 0.5f) / Ws;
+    const float vt = (float(g.cell_y) - 0.5f) / Hs, vb = (float(g.cell_y) + ch + 0.5f) / Hs;
+    return text_item(font.texture, x0, y0, x1, y1,
+                     {render::Point{ul, vt}, render::Point{ur, vt}, render::Point{ur, vb}, render::Point{ul, vb}}, colour,
+                     two_tone);
+}
+
+render::DrawItem run_quad(const BitmapFont& font, char32_t piece, const format::BffntGlyph& g, uint32_t count,
+                          const render::Color& colour, float gap, float size, float x, float y) {
+    const float n = float(count), k = size / 40.0f;
+    const float em = kCellUnits * size / 40.0f;
+    const float L = ((n - 1) * gap + n * em) * k / em;
+    const float s = spacing_factor();
+    const float W = s * L * float(g.glyph_width), h = s * L / 2;
+    const float C = is_english() ? 0.0f : ((size + gap) * n - W) / 2;
+    const float x0 = x + C - h, x1 = x0 + W + 2 * h;
+    const float ch = float(font.font.cell_height);
+    const float y0 = y - kBitmapCellTop * k, y1 = y0 + (ch + 1) * k;
+    const float Ws = float(font.font.sheet.width), Hs = float(font.font.sheet.height);
+    const float a = float(g.cell_x) + float(std::max<int8_t>(g.left, 0));
+    const float ul = (a - 0.5f) / Ws, ur = (a + float(g.glyph_width) + 0.5f) / Ws;
+    const float vt = (float(g.cell_y) - 0.5f) / Hs, vb = (float(g.cell_y) + ch + 0.5f) / Hs;
+    return text_item(font.texture, x0, y0, x1, y1,
+                     {render::Point{ul, vt}, render::Point{ur, vt}, render::Point{ur, vb}, render::Point{ul, vb}}, colour,
+                     is_two_tone_code(piece));
+}
+
+// What draws a laid glyph: a bitmap-font piece over its run, a bitmap-font glyph, a
+// cached outline glyph or nothing. Looked up once however many places it is drawn at.
+struct GlyphSource {
+    enum class Kind : uint8_t { None, Run, Bitmap, Cached };
+    Kind kind = Kind::None;
+    format::BffntGlyph piece;
+    BitmapGlyphMetrics bitmap;
+    bool two_tone = false;
+    GlyphCacheEntry entry;
+
+    bool is_bitmap() const { return kind == Kind::Run || kind == Kind::Bitmap; }
+};
+
+GlyphSource source_of(FontSet& set, render::Renderer& renderer, const LaidGlyph& l, uint16_t border) {
+    GlyphSource s;
+    const char32_t c = char32_t(l.code);
+    if (l.is_run == 1) {
+        if (const auto g = set.bitmap_font_entry(c)) s.kind = GlyphSource::Kind::Run, s.piece = *g;
+    } else if (const auto g = set.bitmap_font_glyph(c)) {
+        s.kind = GlyphSource::Kind::Bitmap;
+        s.bitmap = *g;
+        s.two_tone = is_two_tone_code(c) || !set.bitmap_font->font.glyph(c);
+    } else if (!l.list_flag) {
+        s.kind = GlyphSource::Kind::Cached;
+        s.entry = set.cached_glyph(renderer, c, border, l.font_kind);
+    }
+    return s;
+}
+
+// FontSet::glyph_quad from the glyph's source.
+std::optional<render::DrawItem> source_quad(const FontSet& set, const GlyphSource& s, const LaidGlyph& l,
+                                            const render::Color& colour, float ox, float oy) {
+    const float px = ox + l.x, py = oy + l.y;
+    std::optional<render::DrawItem> item;
+    switch (s.kind) {
+        case GlyphSource::Kind::Run:
+            item = run_quad(*set.bitmap_font, char32_t(l.code), s.piece, l.run_length, colour, l.run_gap, l.size, px, py);
+            break;
+        case GlyphSource::Kind::Bitmap:
+            item = bitmap_quad(*set.bitmap_font, s.bitmap, s.two_tone, colour, l.size, px, py);
+            break;
+        case GlyphSource::Kind::Cached:
+            item = cache_quad(set, s.entry, colour, l.size, px, py, l.width_factor);
+            break;
+        case GlyphSource::Kind::None: break;
+    }
+    if (item && l.scale != 1.0f)
+        for (auto& corner : item->corners) corner[0] = px + (corner[0] - px) * l.scale;
+    return item;
+}
+
+}  // namespace
+
+std::optional<render::DrawItem> FontSet::cache_glyph_quad(render::Renderer& renderer, char32_t c,
+                                                          const render::Color& colour, uint16_t border, float size,
+                                                          float x, float y, float width_scale, uint8_t kind) {
+    return cache_quad(*this, cached_glyph(renderer, c, border, kind), colour, size, x, y, width_scale);
 }
 
 std::optional<render::DrawItem> FontSet::bitmap_glyph_quad(char32_t c, const render::Color& colour, float size, float x,
@@ -73,54 +167,19 @@ std::optional<render::DrawItem> FontSet::bitmap_glyph_quad(char32_t c, const ren
     if (!bitmap_font) return std::nullopt;
     const auto g = bitmap_font_glyph(c);
     if (!g) return std::nullopt;
-    const float k = size / 40.0f;
-    const float Ws = float(bitmap_font->font.sheet.width), Hs = float(bitmap_font->font.sheet.height);
-    const float ch = float(bitmap_font->font.cell_height);
-    const float x0 = x + (float(g->left) - 0.5f) * k, x1 = x0 + float(g->glyph_width + 1) * k;
-    const float y0 = y - kBitmapCellTop * k, y1 = y0 + (ch + 1) * k;
-    const float ul = (float(g->cell_x) - 0.5f) / Ws, ur = (float(g->cell_x + g->glyph_width) + 0.5f) / Ws;
-    const float vt = (float(g->cell_y) - 0.5f) / Hs, vb = (float(g->cell_y) + ch + 0.5f) / Hs;
-    const bool two_tone = is_two_tone_code(c) || !bitmap_font->font.glyph(c);
-    return text_item(bitmap_font->texture, x0, y0, x1, y1,
-                     {render::Point{ul, vt}, render::Point{ur, vt}, render::Point{ur, vb}, render::Point{ul, vb}}, colour,
-                     two_tone);
+    return bitmap_quad(*bitmap_font, *g, is_two_tone_code(c) || !bitmap_font->font.glyph(c), colour, size, x, y);
 }
 
 std::optional<render::DrawItem> FontSet::bitmap_run_quad(char32_t piece, uint32_t count, const render::Color& colour,
                                                          float gap, float size, float x, float y) const {
     const auto g = bitmap_font_entry(piece);
     if (!g) return std::nullopt;
-    const float n = float(count), k = size / 40.0f;
-    const float em = kCellUnits * size / 40.0f;
-    const float L = ((n - 1) * gap + n * em) * k / em;
-    const float s = spacing_factor();
-    const float W = s * L * float(g->glyph_width), h = s * L / 2;
-    const float C = is_english() ? 0.0f : ((size + gap) * n - W) / 2;
-    const float x0 = x + C - h, x1 = x0 + W + 2 * h;
-    const float ch = float(bitmap_font->font.cell_height);
-    const float y0 = y - kBitmapCellTop * k, y1 = y0 + (ch + 1) * k;
-    const float Ws = float(bitmap_font->font.sheet.width), Hs = float(bitmap_font->font.sheet.height);
-    const float a = float(g->cell_x) + float(std::max<int8_t>(g->left, 0));
-    const float ul = (a - 0.5f) / Ws, ur = (a + float(g->glyph_width) + 0.5f) / Ws;
-    const float vt = (float(g->cell_y) - 0.5f) / Hs, vb = (float(g->cell_y) + ch + 0.5f) / Hs;
-    return text_item(bitmap_font->texture, x0, y0, x1, y1,
-                     {render::Point{ul, vt}, render::Point{ur, vt}, render::Point{ur, vb}, render::Point{ul, vb}}, colour,
-                     is_two_tone_code(piece));
+    return run_quad(*bitmap_font, piece, *g, count, colour, gap, size, x, y);
 }
 
 std::optional<render::DrawItem> FontSet::glyph_quad(render::Renderer& renderer, const LaidGlyph& l,
                                                     const render::Color& colour, uint16_t border, float ox, float oy) {
-    const float px = ox + l.x, py = oy + l.y;
-    std::optional<render::DrawItem> item;
-    if (l.is_run == 1)
-        item = bitmap_run_quad(char32_t(l.code), l.run_length, colour, l.run_gap, l.size, px, py);
-    else if (bitmap_font_glyph(char32_t(l.code)))
-        item = bitmap_glyph_quad(char32_t(l.code), colour, l.size, px, py);
-    else if (!l.list_flag)
-        item = cache_glyph_quad(renderer, char32_t(l.code), colour, border, l.size, px, py, l.width_factor, l.font_kind);
-    if (item && l.scale != 1.0f)
-        for (auto& corner : item->corners) corner[0] = px + (corner[0] - px) * l.scale;
-    return item;
+    return source_quad(*this, source_of(*this, renderer, l, border), l, colour, ox, oy);
 }
 
 render::DrawItem apply_glyph_slant(render::DrawItem item, const LaidGlyph& l, bool bitmap, float oy) {
@@ -142,10 +201,19 @@ render::DrawItem apply_glyph_slant(render::DrawItem item, const LaidGlyph& l, bo
 
 std::optional<render::DrawItem> FontSet::glyph_sprite(render::Renderer& renderer, const LaidGlyph& l,
                                                       const render::Color& colour, float ox, float oy) {
-    auto item = glyph_quad(renderer, l, colour, 0, ox, oy);
+    const GlyphSource source = source_of(*this, renderer, l, 0);
+    auto item = source_quad(*this, source, l, colour, ox, oy);
     if (!item) return std::nullopt;
-    const bool bitmap = l.is_run == 1 || bitmap_font_glyph(char32_t(l.code)).has_value();
-    return apply_glyph_slant(std::move(*item), l, bitmap, oy);
+    return apply_glyph_slant(std::move(*item), l, source.is_bitmap(), oy);
+}
+
+void append_glyph_sprites(FontSet& set, render::Renderer& renderer, const LaidGlyph& glyph, const render::Color& colour,
+                          std::span<const render::Point> origins, std::vector<render::DrawItem>& out) {
+    const GlyphSource source = source_of(set, renderer, glyph, 0);
+    if (source.kind == GlyphSource::Kind::None) return;
+    for (const render::Point& o : origins)
+        if (auto item = source_quad(set, source, glyph, colour, o[0], o[1]))
+            out.push_back(apply_glyph_slant(std::move(*item), glyph, source.is_bitmap(), o[1]));
 }
 
 std::optional<render::DrawItem> FontSet::bordered_glyph_sprite(render::Renderer& renderer, const LaidGlyph& l,
