@@ -253,15 +253,23 @@ std::optional<render::DrawItem> FontSet::bordered_glyph_sprite(render::Renderer&
         auto item = glyph_quad(renderer, piece, colour, 0, 0, 0);
         if (!item) return std::nullopt;
         item->hx = {edge_value, 0, 0, 0};
-        return apply_glyph_slant(std::move(*item), piece, true, 0);
+        slant_corners(item->corners, piece, true, 0);
+        return item;
     }
     uint32_t index = std::min<uint32_t>(border_index, 3);
     if (index == 1 && l.ruby) index = 2;
-    auto item = glyph_quad(renderer, l, colour, border_width_of_index(index), 0, 0);
+    // Neither a run nor a bitmap-font glyph: a cached outline glyph, unless a list draws it.
+    GlyphSource source;
+    if (!l.list_flag) {
+        source.kind = GlyphSource::Kind::Cached;
+        source.entry = cached_glyph(renderer, char32_t(l.code), border_width_of_index(index), l.font_kind);
+    }
+    auto item = source_item(*this, source, l, colour, 0, 0);
     if (!item) return std::nullopt;
     item->hx = {edge_value, 0, 0, 0};
     item->hy = {0, 0, 1.0f, 0};
-    return apply_glyph_slant(std::move(*item), l, false, 0);
+    slant_corners(item->corners, l, false, 0);
+    return item;
 }
 
 }  // namespace ostrel::text

@@ -125,6 +125,8 @@ float MemoFonts::answer(Query query, char32_t prev, char32_t c, uint8_t kind, fl
     return value;
 }
 
+size_t MemoFonts::arming_state() const { return armed_count(set_); }
+
 float MemoFonts::glyph_advance(char32_t c, uint8_t kind, float size) const {
     return answer(Query::Advance, 0, c, kind, size, [&] { return set_.glyph_advance(c, kind, size); });
 }

@@ -23,6 +23,8 @@ public:
     float advance_adjustment(char32_t c, uint8_t kind, float size) const override;
     uint8_t message_font_byte() const override { return set_.message_font_byte(); }
     bool can_draw(char32_t c) const override { return set_.can_draw(c); }
+    // Names which of the set's fonts are armed: the answers hold while it stays the same.
+    size_t arming_state() const;
 
 private:
     enum class Query : uint8_t { Advance = 1, Kerning = 2, Adjustment = 3 };

@@ -177,6 +177,7 @@ std::vector<render::DrawItem> Game::backlog_text_draw_items(render::Renderer& re
     const bool outline = settings::outline_text(settings);
 
     std::vector<render::DrawItem> out;
+    out.reserve(layout.glyphs.size());
     const auto drawn = [&](size_t i) { return i < layout.line_indices.size() && layout.line_indices[i] < limit; };
     for (size_t i = 0; i < layout.glyphs.size(); ++i) {
         if (!drawn(i)) continue;
