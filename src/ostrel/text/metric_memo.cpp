@@ -64,6 +64,8 @@ struct Entry {
     float value = 0.0f;
 };
 
+}  // namespace
+
 // One thread's remembered answers: a direct-mapped table (a collision only costs the
 // query again) and the sets it holds answers of, the oldest replaced first.
 struct MemoTable {
@@ -87,6 +89,8 @@ struct MemoTable {
     }
 };
 
+namespace {
+
 MemoTable& thread_table() {
     thread_local std::unique_ptr<MemoTable> table = std::make_unique<MemoTable>();
     return *table;
@@ -107,25 +111,25 @@ size_t slot_of(uint32_t tag, uint8_t query, uint8_t kind, uint32_t size, char32_
 
 }  // namespace
 
-MemoFonts::MemoFonts(const FontSet& set) : set_(set), tag_(thread_table().tag_of(set)) {}
+MemoFonts::MemoFonts(const FontSet& set)
+    : set_(set), table_(thread_table()), tag_(table_.tag_of(set)), armed_(armed_count(set)) {}
 
 template <class Ask>
 float MemoFonts::answer(Query query, char32_t prev, char32_t c, uint8_t kind, float size, Ask&& ask) const {
     if (tag_ == 0) return ask();
     const uint32_t size_bits = std::bit_cast<uint32_t>(size);
     const uint8_t q = uint8_t(query);
-    Entry& e = thread_table().entries[slot_of(tag_, q, kind, size_bits, prev, c)];
-    const uint16_t armed = armed_count(set_);
+    Entry& e = table_.entries[slot_of(tag_, q, kind, size_bits, prev, c)];
     if (e.tag == tag_ && e.size == size_bits && e.prev == prev && e.c == c && e.query == q && e.kind == kind &&
-        e.armed == armed)
+        e.armed == armed_)
         return e.value;
     const float value = ask();
     // A query that armed a font answered for a state that is gone: it is not kept.
-    if (armed_count(set_) == armed) e = Entry{tag_, size_bits, prev, c, q, kind, armed, value};
+    const uint16_t armed = armed_count(set_);
+    if (armed == armed_) e = Entry{tag_, size_bits, prev, c, q, kind, armed, value};
+    armed_ = armed;
     return value;
 }
-
-size_t MemoFonts::arming_state() const { return armed_count(set_); }
 
 float MemoFonts::glyph_advance(char32_t c, uint8_t kind, float size) const {
     return answer(Query::Advance, 0, c, kind, size, [&] { return set_.glyph_advance(c, kind, size); });

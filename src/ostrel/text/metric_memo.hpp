@@ -11,8 +11,12 @@
 
 namespace ostrel::text {
 
+// One thread's table of answers.
+struct MemoTable;
+
 // Answers as `set` does, from the table where it can. Lives for one layout: the set must
-// not change while it does.
+// not change while it does, and its fonts are armed only by the queries made through it
+// (an answer found in the table arms nothing: it was kept because its query armed nothing).
 class MemoFonts final : public FontQueries {
 public:
     explicit MemoFonts(const FontSet& set);
@@ -24,7 +28,7 @@ public:
     uint8_t message_font_byte() const override { return set_.message_font_byte(); }
     bool can_draw(char32_t c) const override { return set_.can_draw(c); }
     // Names which of the set's fonts are armed: the answers hold while it stays the same.
-    size_t arming_state() const;
+    size_t arming_state() const { return armed_; }
 
 private:
     enum class Query : uint8_t { Advance = 1, Kerning = 2, Adjustment = 3 };
@@ -32,7 +36,9 @@ private:
     float answer(Query query, char32_t prev, char32_t c, uint8_t kind, float size, Ask&& ask) const;
 
     const FontSet& set_;
+    MemoTable& table_;
     uint32_t tag_;  // names the set in the table; 0: the set is not remembered
+    mutable uint16_t armed_;  // how many of the set's fonts are armed
 };
 
 }  // namespace ostrel::text

@@ -72,6 +72,12 @@ uint32_t line_colour_of(std::span<const MarkupToken> tokens, bool second_title) 
     return index ? line_edge_colour(second_title, *index) : 0;
 }
 
+// The same of a text: only a command ('@') makes an outline token.
+uint32_t line_colour_of(std::string_view text, bool second_title) {
+    if (text.find('@') == std::string_view::npos) return 0;
+    return line_colour_of(text::parse_markup(text, 1), second_title);
+}
+
 bool holds_page_break(std::span<const MarkupToken> tokens) {
     return std::any_of(tokens.begin(), tokens.end(),
                        [](const MarkupToken& t) { return t.get_if<MarkupToken::PageBreak>() != nullptr; });
@@ -170,7 +176,7 @@ BacklogTextLayout Game::layout_backlog_text(std::string_view text, const Backlog
 std::vector<render::DrawItem> Game::backlog_text_draw_items(render::Renderer& renderer, const BacklogTextLayout& layout,
                                                             bool styled, std::string_view raw_text, float alpha,
                                                             int64_t line_limit) {
-    const uint32_t edge = line_colour_of(text::parse_markup(raw_text, 1), true);
+    const uint32_t edge = line_colour_of(raw_text, true);
     const int64_t limit = int64_t(std::min<uint64_t>(uint64_t(line_limit), INT32_MAX));
     const float a = float(trunc_sat<int32_t>(alpha * 255.0f)) / 255.0f;
     text::FontSet& set = bubble_fonts && styled ? *bubble_fonts : fonts;
