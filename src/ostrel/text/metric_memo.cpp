@@ -66,10 +66,11 @@ struct Entry {
 
 }  // namespace
 
-// One thread's remembered answers: a direct-mapped table (a collision only costs the
-// query again) and the sets it holds answers of, the oldest replaced first.
+// One thread's remembered answers: a table of two-entry buckets, the one taken last
+// first (a key pushed out only costs its query again), and the sets it holds answers
+// of, the oldest replaced first.
 struct MemoTable {
-    static constexpr size_t kEntries = 4096;
+    static constexpr size_t kEntries = 8192;
     static constexpr size_t kSets = 4;
     std::array<Entry, kEntries> entries{};
     std::array<SetIdentity, kSets> sets;
@@ -106,7 +107,7 @@ uint16_t armed_count(const FontSet& set) {
 size_t slot_of(uint32_t tag, uint8_t query, uint8_t kind, uint32_t size, char32_t prev, char32_t c) {
     uint64_t h = (uint64_t(c) << 32 | prev) * 0x9E3779B97F4A7C15ull;
     h ^= (uint64_t(size) << 24 | uint64_t(tag) << 8 | uint64_t(query) << 4 | kind) * 0xC2B2AE3D27D4EB4Full;
-    return size_t(h >> 52) & (MemoTable::kEntries - 1);
+    return 2 * (size_t(h >> 40) & (MemoTable::kEntries / 2 - 1));
 }
 
 }  // namespace
@@ -119,14 +120,20 @@ float MemoFonts::answer(Query query, char32_t prev, char32_t c, uint8_t kind, fl
     if (tag_ == 0) return ask();
     const uint32_t size_bits = std::bit_cast<uint32_t>(size);
     const uint8_t q = uint8_t(query);
-    Entry& e = table_.entries[slot_of(tag_, q, kind, size_bits, prev, c)];
-    if (e.tag == tag_ && e.size == size_bits && e.prev == prev && e.c == c && e.query == q && e.kind == kind &&
-        e.armed == armed_)
-        return e.value;
+    Entry* bucket = &table_.entries[slot_of(tag_, q, kind, size_bits, prev, c)];
+    const auto holds = [&](const Entry& e) {
+        return e.tag == tag_ && e.size == size_bits && e.prev == prev && e.c == c && e.query == q && e.kind == kind &&
+               e.armed == armed_;
+    };
+    if (holds(bucket[0])) return bucket[0].value;
+    if (holds(bucket[1])) return bucket[1].value;
     const float value = ask();
     // A query that armed a font answered for a state that is gone: it is not kept.
     const uint16_t armed = armed_count(set_);
-    if (armed == armed_) e = Entry{tag_, size_bits, prev, c, q, kind, armed, value};
+    if (armed == armed_) {
+        bucket[1] = bucket[0];
+        bucket[0] = Entry{tag_, size_bits, prev, c, q, kind, armed, value};
+    }
     armed_ = armed;
     return value;
 }
