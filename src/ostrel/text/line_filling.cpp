@@ -444,9 +444,9 @@ void english_run(RunArgs& r, MessageCharContext& mc) {
                 mc.line_has_content = 0;
                 continue;
             }
+            // Units run in message order: the line ends at the first one past the break.
             end = i + 1;
-            for (size_t j = i; j < units.size(); ++j)
-                if (message_pos(units[j]) <= found) end = std::max(end, j + 1);
+            for (size_t j = i; j < units.size() && message_pos(units[j]) <= found; ++j) end = std::max(end, j + 1);
             breaks = true;
         }
         for (size_t j = i; j < end; ++j) {
