@@ -7,7 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/allocation_counter.hpp"
 #include "support/bench_game.hpp"
+#include "support/output_digest.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/title_tables_writer.hpp"
 #include "text/font_set.hpp"
@@ -59,6 +61,8 @@ BacklogBench& bench() {
 void BM_EightBacklogRows(benchmark::State& state) {
     BacklogBench& f = bench();
     size_t items = 0;
+    std::vector<ostrel::render::DrawItem> all;
+    const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) {
         items = 0;
         for (size_t i = 0; i < f.rows.size(); ++i) {
@@ -67,7 +71,14 @@ void BM_EightBacklogRows(benchmark::State& state) {
             benchmark::DoNotOptimize(drawn);
         }
     }
+    state.counters["allocs_per_call"] =
+        double(ostrel::bench::allocation_count() - before) / double(state.iterations());
+    for (size_t i = 0; i < f.rows.size(); ++i) {
+        auto drawn = f.b.game->backlog_row_draw_items(*f.b.renderer, f.rows[i], i, 40, 60 + 45 * float(i), 1.0f);
+        all.insert(all.end(), drawn.begin(), drawn.end());
+    }
     state.counters["items"] = double(items);
+    state.counters["digest"] = ostrel::bench::draw_items_digest(all);
 }
 BENCHMARK(BM_EightBacklogRows)->Unit(benchmark::kMicrosecond);
 
@@ -76,6 +87,7 @@ void BM_EightPlainLayouts(benchmark::State& state) {
     BacklogBench& f = bench();
     const auto m = f.b.game->default_message_box();
     std::vector<ostrel::text::LaidGlyph> glyphs;
+    const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) {
         for (size_t i = 0; i < f.rows.size(); ++i) {
             glyphs.clear();
@@ -84,6 +96,8 @@ void BM_EightPlainLayouts(benchmark::State& state) {
                                                                   m.first_y, m.left, glyphs, 0));
         }
     }
+    state.counters["allocs_per_call"] =
+        double(ostrel::bench::allocation_count() - before) / double(state.iterations());
 }
 BENCHMARK(BM_EightPlainLayouts)->Unit(benchmark::kMicrosecond);
 

@@ -11,8 +11,10 @@
 #include "game/choice/choice_draw.hpp"
 #include "game/game.hpp"
 #include "game/choice/teatime_draw.hpp"
+#include "support/allocation_counter.hpp"
 #include "support/bench_game.hpp"
 #include "support/draw_lists.hpp"
+#include "support/output_digest.hpp"
 
 namespace {
 
@@ -69,16 +71,22 @@ BENCHMARK(BM_ChoiceMenuFrame)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 // silhouette sprites per glyph for the glow sheet.
 void BM_ChoiceGlowSheet(benchmark::State& state) {
     BenchMenu b(0);
-    ostrel::bench::measure_draw_list(state, [&] {
+    const auto sheet = [&] {
         b.game->choice->sheet_dirty = true;
         return ostrel::game::choice_sheet_items(*b.game, *b.renderer);
-    });
+    };
+    const uint64_t before = ostrel::bench::allocation_count();
+    ostrel::bench::measure_draw_list(state, sheet);
+    state.counters["allocs_per_call"] =
+        double(ostrel::bench::allocation_count() - before) / double(state.iterations());
+    state.counters["digest"] = ostrel::bench::draw_items_digest(sheet());
 }
 BENCHMARK(BM_ChoiceGlowSheet)->Unit(benchmark::kMicrosecond);
 
 // The reference: one sprite per option glyph from the font set, nothing else.
 void BM_OptionGlyphSpritesReference(benchmark::State& state) {
     BenchMenu b(unsigned(state.range(0)));
+    const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) {
         std::vector<ostrel::render::DrawItem> list;
         list.reserve(b.glyphs());
@@ -86,6 +94,8 @@ void BM_OptionGlyphSpritesReference(benchmark::State& state) {
             ostrel::bench::append_plain_glyph_sprites(b.game->fonts, *b.renderer, option, list);
         benchmark::DoNotOptimize(list);
     }
+    state.counters["allocs_per_call"] =
+        double(ostrel::bench::allocation_count() - before) / double(state.iterations());
 }
 BENCHMARK(BM_OptionGlyphSpritesReference)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 

@@ -18,6 +18,7 @@
 #include "linebreak/text_globals.hpp"
 #include "render/renderer.hpp"
 #include "support/allocation_counter.hpp"
+#include "support/output_digest.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/gpu_model.hpp"
 #include "text/font_set.hpp"
@@ -68,17 +69,8 @@ std::string paragraph_bytes(const std::vector<ostrel::text::MarkupToken>& tokens
 const ostrel::text::MarkupContext kContext{false, false, false};
 
 // A digest of what a row produced, reported beside its time so that a faster form can
-// be checked to give the same output bit for bit (52 bits: a counter is a double).
-struct Digest {
-    uint64_t h = 1469598103934665603ull;
-    template <class T>
-    void add(const T& v) {
-        unsigned char b[sizeof(T)];
-        std::memcpy(b, &v, sizeof(T));
-        for (unsigned char c : b) h = (h ^ c) * 1099511628211ull;
-    }
-    double value() const { return double(h >> 12); }
-};
+// be checked to give the same output bit for bit.
+using Digest = ostrel::bench::OutputDigest;
 
 double glyphs_digest(const std::vector<ostrel::text::LaidGlyph>& glyphs) {
     Digest d;

@@ -8,6 +8,7 @@
 #include "render/renderer.hpp"
 #include "testing/gpu_model.hpp"
 #include "text/glyph_sprites.hpp"
+#include "text/text_rules.hpp"
 #include "text/ui_text.hpp"
 #include "text_fixtures.hpp"
 
@@ -109,6 +110,55 @@ TEST_F(Sprites, RunsAndBorders) {
     ASSERT_TRUE(ring);
     EXPECT_EQ(ring->hy[2], 1.0f);
     EXPECT_TRUE(set->cache.glyph_map.contains(GlyphKey{U'A', 3, 0}));  // index 1 on ruby: width 3
+}
+
+// The sprites of one glyph at several origins, looked up once, against one glyph
+// sprite per origin: outline glyphs, bitmap-font glyphs and runs, the alternate glyph,
+// list glyphs (drawn by no sprite), slant, scale and width factors.
+TEST_F(Sprites, SpritesAtManyOriginsMatchOneSpritePerOriginOnRandomGlyphs) {
+    const char32_t codes[] = {U'A', U'g', U' ', kDashPiece, kBoxPiece, 0xBC, 0x2603, 0x4E00, U'W'};
+    uint64_t seed = 0x2545F4914F6CDD1Dull;
+    auto next = [&](uint64_t n) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return seed % n;
+    };
+    size_t drawn = 0;
+    for (int round = 0; round < 300; ++round) {
+        LaidGlyph g;
+        g.code = codes[next(std::size(codes))];
+        g.is_run = next(4) == 0 ? 1 : 0;
+        g.run_length = uint8_t(1 + next(4));
+        g.run_gap = float(next(6));
+        g.x = float(next(1900)) + 0.25f * float(next(4));
+        g.y = float(next(1000)) + 0.125f;
+        g.size = 20.0f + float(next(50));
+        g.scale = next(2) ? 1.0f : 0.6f + 0.1f * float(next(5));
+        g.width_factor = next(2) ? 1.0f : 1.1f;
+        g.slant = next(3) == 0 ? 0.25f : 0.0f;
+        g.line_height = next(2) ? 0.0f : 47.5f;
+        g.list_flag = next(6) == 0 ? 1 : 0;
+        g.font_kind = uint8_t(next(2));
+        std::vector<render::Point> origins;
+        for (size_t k = 0, n = next(10); k < n; ++k) origins.push_back({float(next(9)) - 4.0f, 0.5f * float(next(400))});
+        const render::Color colour{0.5f, 1, 1, 0.25f * float(1 + next(4))};
+        std::vector<render::DrawItem> fast;
+        append_glyph_sprites(*set, *renderer, g, colour, origins, fast);
+        std::vector<render::DrawItem> plain;
+        for (const render::Point& o : origins)
+            if (auto item = set->glyph_sprite(*renderer, g, colour, o[0], o[1])) plain.push_back(std::move(*item));
+        ASSERT_EQ(fast.size(), plain.size()) << round;
+        for (size_t i = 0; i < fast.size(); ++i) {
+            EXPECT_EQ(fast[i].corners, plain[i].corners) << round << " " << i;
+            EXPECT_EQ(fast[i].uvs, plain[i].uvs) << round << " " << i;
+            EXPECT_EQ(fast[i].color, plain[i].color) << round << " " << i;
+            EXPECT_EQ(fast[i].hx, plain[i].hx) << round << " " << i;
+            EXPECT_EQ(fast[i].hy, plain[i].hy) << round << " " << i;
+            EXPECT_EQ(fast[i].texture, plain[i].texture) << round << " " << i;
+            EXPECT_EQ(fast[i].kind, plain[i].kind) << round << " " << i;
+        }
+        drawn += fast.size();
+    }
+    EXPECT_GT(drawn, 300u);
 }
 
 TEST_F(Sprites, UiTextWidths) {

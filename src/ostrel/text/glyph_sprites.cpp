@@ -17,10 +17,10 @@ namespace {
 constexpr float kBitmapCellTop = 38.5f;
 constexpr uint16_t kBorderWidths[] = {0, 2, 3, 4};
 
-render::DrawItem text_item(render::SharedTexture texture, float x0, float y0, float x1, float y1,
-                           const render::Quad& uvs, const render::Color& colour, bool two_tone) {
-    render::DrawItem item;
-    item.texture = std::move(texture);
+// Fills a default item: the draw lists take items in place.
+void fill_text_item(render::DrawItem& item, const render::SharedTexture& texture, float x0, float y0, float x1,
+                    float y1, const render::Quad& uvs, const render::Color& colour, bool two_tone) {
+    item.texture = texture;
     item.corners = {render::Point{x0, y0}, render::Point{x1, y0}, render::Point{x1, y1}, render::Point{x0, y1}};
     item.uvs = uvs;
     item.color = colour;
@@ -28,7 +28,6 @@ render::DrawItem text_item(render::SharedTexture texture, float x0, float y0, fl
     item.hy = {0, 0, two_tone ? 1.0f : 0.0f, 0};
     item.kind = render::ShaderKind::Text;
     item.blend = render::BlendMode::Alpha;
-    return item;
 }
 
 char32_t bordered_piece(char32_t c) {
@@ -49,12 +48,14 @@ bool is_two_tone_code(char32_t c) {
 
 uint16_t border_width_of_index(uint32_t index) { return kBorderWidths[std::min<uint32_t>(index, 3)]; }
 
-std::optional<render::DrawItem> FontSet::cache_glyph_quad(render::Renderer& renderer, char32_t c,
-                                                          const render::Color& colour, uint16_t border, float size,
-                                                          float x, float y, float width_scale, uint8_t kind) {
-    const GlyphCacheEntry e = cached_glyph(renderer, c, border, kind);
-    if (!e.present || e.w == 0 || !cache.atlas) return std::nullopt;
-    const float W = float(cache.texture_width);
+namespace {
+
+// The quads of the three sources, from what was looked up for them.
+bool cache_draws(const FontSet& set, const GlyphCacheEntry& e) { return e.present && e.w != 0 && set.cache.atlas; }
+
+void cache_quad(render::DrawItem& item, const FontSet& set, const GlyphCacheEntry& e, const render::Color& colour,
+                float size, float x, float y, float width_scale) {
+    const float W = float(set.cache.texture_width);
     const float k = size / 40.0f / e.scale;
     const float x0 = x + (e.offset_x - 0.5f) * k * width_scale - (width_scale - 1.0f) * size * 0.5f;
     const float x1 = x0 + float(e.w + 1) * k * width_scale;
@@ -63,68 +64,144 @@ std::optional<render::DrawItem> FontSet::cache_glyph_quad(render::Renderer& rend
     const float ul = (float(e.x) - 0.5f) / W, ur = (float(e.x + e.w) + 0.5f) / W;
     // The cell is stored upside down: the quad's top samples the cell's last row.
     const float vt = (float(e.y + e.h) + 0.5f) / (2 * W), vb = (float(e.y) + 0.5f) / (2 * W);
-    return text_item(cache.atlas->texture, x0, y0, x1, y1,
-                     {render::Point{ul, vt}, render::Point{ur, vt}, render::Point{ur, vb}, render::Point{ul, vb}}, colour,
-                     false);
+    fill_text_item(item, set.cache.atlas->texture, x0, y0, x1, y1,
+                   {render::Point{ul, vt}, render::Point{ur, vt}, render::Point{ur, vb}, render::Point{ul, vb}}, colour,
+                   false);
+}
+
+void bitmap_quad(render::DrawItem& item, const BitmapFont& font, const BitmapGlyphMetrics& g, bool two_tone,
+                 const render::Color& colour, float size, float x, float y) {
+    const float k = size / 40.0f;
+    const float Ws = float(font.font.sheet.width), Hs = float(font.font.sheet.height);
+    const float ch = float(font.font.cell_height);
+    const float x0 = x + (float(g.left) - 0.5f) * k, x1 = x0 + float(g.glyph_width + 1) * k;
+    const float y0 = y - kBitmapCellTop * k, y1 = y0 + (ch + 1) * k;
+    const float ul = (float(g.cell_x) - 0.5f) / Ws, ur = (float(g.cell_x + g.glyph_width) + 0.5f) / Ws;
+    const float vt = (float(g.cell_y) - 0.5f) / Hs, vb = (float(g.cell_y) + ch + 0.5f) / Hs;
+    fill_text_item(item, font.texture, x0, y0, x1, y1,
+                   {render::Point{ul, vt}, render::Point{ur, vt}, render::Point{ur, vb}, render::Point{ul, vb}}, colour,
+                   two_tone);
+}
+
+void run_quad(render::DrawItem& item, const BitmapFont& font, char32_t piece, const format::BffntGlyph& g,
+              uint32_t count, const render::Color& colour, float gap, float size, float x, float y) {
+    const float n = float(count), k = size / 40.0f;
+    const float em = kCellUnits * size / 40.0f;
+    const float L = ((n - 1) * gap + n * em) * k / em;
+    const float s = spacing_factor();
+    const float W = s * L * float(g.glyph_width), h = s * L / 2;
+    const float C = is_english() ? 0.0f : ((size + gap) * n - W) / 2;
+    const float x0 = x + C - h, x1 = x0 + W + 2 * h;
+    const float ch = float(font.font.cell_height);
+    const float y0 = y - kBitmapCellTop * k, y1 = y0 + (ch + 1) * k;
+    const float Ws = float(font.font.sheet.width), Hs = float(font.font.sheet.height);
+    const float a = float(g.cell_x) + float(std::max<int8_t>(g.left, 0));
+    const float ul = (a - 0.5f) / Ws, ur = (a + float(g.glyph_width) + 0.5f) / Ws;
+    const float vt = (float(g.cell_y) - 0.5f) / Hs, vb = (float(g.cell_y) + ch + 0.5f) / Hs;
+    fill_text_item(item, font.texture, x0, y0, x1, y1,
+                   {render::Point{ul, vt}, render::Point{ur, vt}, render::Point{ur, vb}, render::Point{ul, vb}}, colour,
+                   is_two_tone_code(piece));
+}
+
+// What draws a laid glyph: a bitmap-font piece over its run, a bitmap-font glyph, a
+// cached outline glyph or nothing. Looked up once however many places it is drawn at.
+struct GlyphSource {
+    enum class Kind : uint8_t { None, Run, Bitmap, Cached };
+    Kind kind = Kind::None;
+    format::BffntGlyph piece;
+    BitmapGlyphMetrics bitmap;
+    bool two_tone = false;
+    GlyphCacheEntry entry;
+
+    bool is_bitmap() const { return kind == Kind::Run || kind == Kind::Bitmap; }
+};
+
+GlyphSource source_of(FontSet& set, render::Renderer& renderer, const LaidGlyph& l, uint16_t border) {
+    GlyphSource s;
+    const char32_t c = char32_t(l.code);
+    if (l.is_run == 1) {
+        if (const auto g = set.bitmap_font_entry(c)) s.kind = GlyphSource::Kind::Run, s.piece = *g;
+    } else if (const auto g = set.bitmap_font_glyph(c)) {
+        s.kind = GlyphSource::Kind::Bitmap;
+        s.bitmap = *g;
+        s.two_tone = is_two_tone_code(c) || !set.bitmap_font->font.glyph(c);
+    } else if (!l.list_flag) {
+        s.kind = GlyphSource::Kind::Cached;
+        s.entry = set.cached_glyph(renderer, c, border, l.font_kind);
+    }
+    return s;
+}
+
+// Whether the source draws anything, wherever it is placed.
+bool source_draws(const FontSet& set, const GlyphSource& s) {
+    return s.kind == GlyphSource::Kind::Run || s.kind == GlyphSource::Kind::Bitmap ||
+           (s.kind == GlyphSource::Kind::Cached && cache_draws(set, s.entry));
+}
+
+// FontSet::glyph_quad from a source that draws, into a default item.
+void source_quad(render::DrawItem& item, const FontSet& set, const GlyphSource& s, const LaidGlyph& l,
+                 const render::Color& colour, float ox, float oy) {
+    const float px = ox + l.x, py = oy + l.y;
+    switch (s.kind) {
+        case GlyphSource::Kind::Run:
+            run_quad(item, *set.bitmap_font, char32_t(l.code), s.piece, l.run_length, colour, l.run_gap, l.size, px, py);
+            break;
+        case GlyphSource::Kind::Bitmap:
+            bitmap_quad(item, *set.bitmap_font, s.bitmap, s.two_tone, colour, l.size, px, py);
+            break;
+        case GlyphSource::Kind::Cached: cache_quad(item, set, s.entry, colour, l.size, px, py, l.width_factor); break;
+        case GlyphSource::Kind::None: break;
+    }
+    if (l.scale != 1.0f)
+        for (auto& corner : item.corners) corner[0] = px + (corner[0] - px) * l.scale;
+}
+
+std::optional<render::DrawItem> source_item(const FontSet& set, const GlyphSource& s, const LaidGlyph& l,
+                                            const render::Color& colour, float ox, float oy) {
+    std::optional<render::DrawItem> item;
+    if (!source_draws(set, s)) return item;
+    source_quad(item.emplace(), set, s, l, colour, ox, oy);
+    return item;
+}
+
+}  // namespace
+
+std::optional<render::DrawItem> FontSet::cache_glyph_quad(render::Renderer& renderer, char32_t c,
+                                                          const render::Color& colour, uint16_t border, float size,
+                                                          float x, float y, float width_scale, uint8_t kind) {
+    std::optional<render::DrawItem> item;
+    const GlyphCacheEntry e = cached_glyph(renderer, c, border, kind);
+    if (cache_draws(*this, e)) cache_quad(item.emplace(), *this, e, colour, size, x, y, width_scale);
+    return item;
 }
 
 std::optional<render::DrawItem> FontSet::bitmap_glyph_quad(char32_t c, const render::Color& colour, float size, float x,
                                                            float y) const {
     if (!bitmap_font) return std::nullopt;
     const auto g = bitmap_font_glyph(c);
-    if (!g) return std::nullopt;
-    const float k = size / 40.0f;
-    const float Ws = float(bitmap_font->font.sheet.width), Hs = float(bitmap_font->font.sheet.height);
-    const float ch = float(bitmap_font->font.cell_height);
-    const float x0 = x + (float(g->left) - 0.5f) * k, x1 = x0 + float(g->glyph_width + 1) * k;
-    const float y0 = y - kBitmapCellTop * k, y1 = y0 + (ch + 1) * k;
-    const float ul = (float(g->cell_x) - 0.5f) / Ws, ur = (float(g->cell_x + g->glyph_width) + 0.5f) / Ws;
-    const float vt = (float(g->cell_y) - 0.5f) / Hs, vb = (float(g->cell_y) + ch + 0.5f) / Hs;
-    const bool two_tone = is_two_tone_code(c) || !bitmap_font->font.glyph(c);
-    return text_item(bitmap_font->texture, x0, y0, x1, y1,
-                     {render::Point{ul, vt}, render::Point{ur, vt}, render::Point{ur, vb}, render::Point{ul, vb}}, colour,
-                     two_tone);
+    std::optional<render::DrawItem> item;
+    if (g) bitmap_quad(item.emplace(), *bitmap_font, *g, is_two_tone_code(c) || !bitmap_font->font.glyph(c), colour,
+                       size, x, y);
+    return item;
 }
 
 std::optional<render::DrawItem> FontSet::bitmap_run_quad(char32_t piece, uint32_t count, const render::Color& colour,
                                                          float gap, float size, float x, float y) const {
     const auto g = bitmap_font_entry(piece);
-    if (!g) return std::nullopt;
-    const float n = float(count), k = size / 40.0f;
-    const float em = kCellUnits * size / 40.0f;
-    const float L = ((n - 1) * gap + n * em) * k / em;
-    const float s = spacing_factor();
-    const float W = s * L * float(g->glyph_width), h = s * L / 2;
-    const float C = is_english() ? 0.0f : ((size + gap) * n - W) / 2;
-    const float x0 = x + C - h, x1 = x0 + W + 2 * h;
-    const float ch = float(bitmap_font->font.cell_height);
-    const float y0 = y - kBitmapCellTop * k, y1 = y0 + (ch + 1) * k;
-    const float Ws = float(bitmap_font->font.sheet.width), Hs = float(bitmap_font->font.sheet.height);
-    const float a = float(g->cell_x) + float(std::max<int8_t>(g->left, 0));
-    const float ul = (a - 0.5f) / Ws, ur = (a + float(g->glyph_width) + 0.5f) / Ws;
-    const float vt = (float(g->cell_y) - 0.5f) / Hs, vb = (float(g->cell_y) + ch + 0.5f) / Hs;
-    return text_item(bitmap_font->texture, x0, y0, x1, y1,
-                     {render::Point{ul, vt}, render::Point{ur, vt}, render::Point{ur, vb}, render::Point{ul, vb}}, colour,
-                     is_two_tone_code(piece));
+    std::optional<render::DrawItem> item;
+    if (g) run_quad(item.emplace(), *bitmap_font, piece, *g, count, colour, gap, size, x, y);
+    return item;
 }
 
 std::optional<render::DrawItem> FontSet::glyph_quad(render::Renderer& renderer, const LaidGlyph& l,
                                                     const render::Color& colour, uint16_t border, float ox, float oy) {
-    const float px = ox + l.x, py = oy + l.y;
-    std::optional<render::DrawItem> item;
-    if (l.is_run == 1)
-        item = bitmap_run_quad(char32_t(l.code), l.run_length, colour, l.run_gap, l.size, px, py);
-    else if (bitmap_font_glyph(char32_t(l.code)))
-        item = bitmap_glyph_quad(char32_t(l.code), colour, l.size, px, py);
-    else if (!l.list_flag)
-        item = cache_glyph_quad(renderer, char32_t(l.code), colour, border, l.size, px, py, l.width_factor, l.font_kind);
-    if (item && l.scale != 1.0f)
-        for (auto& corner : item->corners) corner[0] = px + (corner[0] - px) * l.scale;
-    return item;
+    return source_item(*this, source_of(*this, renderer, l, border), l, colour, ox, oy);
 }
 
-render::DrawItem apply_glyph_slant(render::DrawItem item, const LaidGlyph& l, bool bitmap, float oy) {
-    if (l.slant == 0.0f) return item;
+namespace {
+
+void slant_corners(render::Quad& corners, const LaidGlyph& l, bool bitmap, float oy) {
+    if (l.slant == 0.0f) return;
     const float e = l.size / 40.0f;
     float f = e;
     if (l.is_run == 1) {
@@ -136,16 +213,33 @@ render::DrawItem apply_glyph_slant(render::DrawItem item, const LaidGlyph& l, bo
     const float A = float(metrics.primary_font_top), H = float(metrics.message_font_height);
     const float t = oy + l.y - e * (bitmap ? kBitmapCellTop : A + 1.5f);
     const float m = l.line_height > 0 ? l.line_height : l.size * (H + 1) / 40.0f;
-    for (auto& corner : item.corners) corner[0] = corner[0] + r * (1.0f - (corner[1] - t) / m);
+    for (auto& corner : corners) corner[0] = corner[0] + r * (1.0f - (corner[1] - t) / m);
+}
+
+}  // namespace
+
+render::DrawItem apply_glyph_slant(render::DrawItem item, const LaidGlyph& l, bool bitmap, float oy) {
+    slant_corners(item.corners, l, bitmap, oy);
     return item;
 }
 
 std::optional<render::DrawItem> FontSet::glyph_sprite(render::Renderer& renderer, const LaidGlyph& l,
                                                       const render::Color& colour, float ox, float oy) {
-    auto item = glyph_quad(renderer, l, colour, 0, ox, oy);
-    if (!item) return std::nullopt;
-    const bool bitmap = l.is_run == 1 || bitmap_font_glyph(char32_t(l.code)).has_value();
-    return apply_glyph_slant(std::move(*item), l, bitmap, oy);
+    const GlyphSource source = source_of(*this, renderer, l, 0);
+    auto item = source_item(*this, source, l, colour, ox, oy);
+    if (item) slant_corners(item->corners, l, source.is_bitmap(), oy);
+    return item;
+}
+
+void append_glyph_sprites(FontSet& set, render::Renderer& renderer, const LaidGlyph& glyph, const render::Color& colour,
+                          std::span<const render::Point> origins, std::vector<render::DrawItem>& out) {
+    const GlyphSource source = source_of(set, renderer, glyph, 0);
+    if (!source_draws(set, source)) return;
+    for (const render::Point& o : origins) {
+        render::DrawItem& item = out.emplace_back();
+        source_quad(item, set, source, glyph, colour, o[0], o[1]);
+        slant_corners(item.corners, glyph, source.is_bitmap(), o[1]);
+    }
 }
 
 std::optional<render::DrawItem> FontSet::bordered_glyph_sprite(render::Renderer& renderer, const LaidGlyph& l,
@@ -159,15 +253,23 @@ std::optional<render::DrawItem> FontSet::bordered_glyph_sprite(render::Renderer&
         auto item = glyph_quad(renderer, piece, colour, 0, 0, 0);
         if (!item) return std::nullopt;
         item->hx = {edge_value, 0, 0, 0};
-        return apply_glyph_slant(std::move(*item), piece, true, 0);
+        slant_corners(item->corners, piece, true, 0);
+        return item;
     }
     uint32_t index = std::min<uint32_t>(border_index, 3);
     if (index == 1 && l.ruby) index = 2;
-    auto item = glyph_quad(renderer, l, colour, border_width_of_index(index), 0, 0);
+    // Neither a run nor a bitmap-font glyph: a cached outline glyph, unless a list draws it.
+    GlyphSource source;
+    if (!l.list_flag) {
+        source.kind = GlyphSource::Kind::Cached;
+        source.entry = cached_glyph(renderer, char32_t(l.code), border_width_of_index(index), l.font_kind);
+    }
+    auto item = source_item(*this, source, l, colour, 0, 0);
     if (!item) return std::nullopt;
     item->hx = {edge_value, 0, 0, 0};
     item->hy = {0, 0, 1.0f, 0};
-    return apply_glyph_slant(std::move(*item), l, false, 0);
+    slant_corners(item->corners, l, false, 0);
+    return item;
 }
 
 }  // namespace ostrel::text

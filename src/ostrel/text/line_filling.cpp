@@ -8,6 +8,7 @@
 #include "linebreak/code_points.hpp"
 #include "linebreak/text_globals.hpp"
 #include "text/arabic.hpp"
+#include "text/metric_memo.hpp"
 #include "text/text_rules.hpp"
 
 namespace ostrel::text {
@@ -322,15 +323,6 @@ struct ScannedMetrics {
     bool valid = false;
 };
 
-// The fonts' state that glyph metrics depend on besides their arguments: a font set
-// arms fonts as characters are looked up (only ever arming, so the count of armed
-// fonts names the state).
-size_t armed_fonts(const FontSet& set) {
-    size_t armed = 0;
-    for (const auto& a : set.armed) armed += a.load(std::memory_order_relaxed) == 1 ? 1 : 0;
-    return armed;
-}
-
 void cell_run(RunArgs& r) {
     const LayoutBox& box = r.layout.box;
     const auto measures = measure_glyphs(r.layout.fonts, r.chars, r.next_char, r.mode, box.size, box.scale, box.gap, r.style);
@@ -399,8 +391,8 @@ void english_run(RunArgs& r, MessageCharContext& mc) {
     // unit's metrics depend on the unit, the character before it and which fonts are
     // armed, so they are taken again only when one of those differs.
     // Other queries keep state this path cannot see: their metrics are always taken again.
-    const auto* set = dynamic_cast<const FontSet*>(&fonts);
-    std::vector<ScannedMetrics> scanned(set ? units.size() : 0);
+    const auto* memo = dynamic_cast<const MemoFonts*>(&fonts);
+    std::vector<ScannedMetrics> scanned(memo ? units.size() : 0);
     const size_t first_record = r.glyphs.size();
     size_t i = 0;
     while (i < units.size()) {
@@ -410,7 +402,7 @@ void english_run(RunArgs& r, MessageCharContext& mc) {
         int32_t prev = r.style.prev_char;
         for (size_t j = i; j < units.size(); ++j) {
             const auto m = metrics_of(units[j], prev);
-            if (!scanned.empty()) scanned[j] = {m, prev, armed_fonts(*set), true};
+            if (!scanned.empty()) scanned[j] = {m, prev, memo->arming_state(), true};
             if (px > box.left && px + m.kerning + m.advance + m.adjustment > box.right) {
                 overflow = j;
                 break;
@@ -452,16 +444,16 @@ void english_run(RunArgs& r, MessageCharContext& mc) {
                 mc.line_has_content = 0;
                 continue;
             }
+            // Units run in message order: the line ends at the first one past the break.
             end = i + 1;
-            for (size_t j = i; j < units.size(); ++j)
-                if (message_pos(units[j]) <= found) end = std::max(end, j + 1);
+            for (size_t j = i; j < units.size() && message_pos(units[j]) <= found; ++j) end = std::max(end, j + 1);
             breaks = true;
         }
         for (size_t j = i; j < end; ++j) {
             const GlyphUnit& u = units[j];
             const GlyphOverride* o = r.override_at(u.index);
             const bool reuse = !scanned.empty() && scanned[j].valid && scanned[j].prev == r.style.prev_char &&
-                               scanned[j].epoch == armed_fonts(*set);
+                               scanned[j].epoch == memo->arming_state();
             auto m = reuse ? scanned[j].metrics : metrics_of(u, r.style.prev_char);
             const char32_t code = u.run_code >= 0 ? char32_t(u.run_code) : r.chars[u.index];
             float x_add = 0.0f, scale = box.scale;

@@ -11,8 +11,13 @@
 
 namespace ostrel::text {
 
-std::optional<char32_t> MarkupCharReader::decode() {
+// ASCII, most of any script text, is its own code point: read here without a call.
+inline std::optional<char32_t> MarkupCharReader::decode() {
     if (pos_ >= text_.size()) return std::nullopt;
+    if (const auto b = static_cast<unsigned char>(text_[pos_]); b < 0x80) {
+        ++pos_;
+        return char32_t(b);
+    }
     if (auto cp = utf8::next(text_, pos_)) {
         pos_ += cp->length;
         return cp->value;

@@ -9,6 +9,7 @@
 #include "linebreak/text_globals.hpp"
 #include "text/format_pass.hpp"
 #include "text/line_filling.hpp"
+#include "text/metric_memo.hpp"
 #include "text/paragraph_runs.hpp"
 #include "text/text_rules.hpp"
 
@@ -512,8 +513,13 @@ float trailing_gap(std::span<const MarkupToken> tokens, size_t count, float gap)
 LayoutEnd layout_message(const FontQueries& fonts, const LayoutBox& box, std::span<const MarkupToken> tokens,
                          uint64_t first_sequence, float start_x, float start_y, float continue_x,
                          std::vector<LaidGlyph>& glyphs, uint8_t initial_font_kind) {
-    MessageLayout layout(fonts, box, tokens, first_sequence, start_x, start_y, continue_x, glyphs, initial_font_kind);
-    return layout.run();
+    if (const auto* set = dynamic_cast<const FontSet*>(&fonts)) {
+        const MemoFonts memo(*set);
+        return MessageLayout(memo, box, tokens, first_sequence, start_x, start_y, continue_x, glyphs, initial_font_kind)
+            .run();
+    }
+    return MessageLayout(fonts, box, tokens, first_sequence, start_x, start_y, continue_x, glyphs, initial_font_kind)
+        .run();
 }
 
 }  // namespace ostrel::text

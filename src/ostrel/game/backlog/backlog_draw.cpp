@@ -72,6 +72,12 @@ uint32_t line_colour_of(std::span<const MarkupToken> tokens, bool second_title) 
     return index ? line_edge_colour(second_title, *index) : 0;
 }
 
+// The same of a text: only a command ('@') makes an outline token.
+uint32_t line_colour_of(std::string_view text, bool second_title) {
+    if (text.find('@') == std::string_view::npos) return 0;
+    return line_colour_of(text::parse_markup(text, 1), second_title);
+}
+
 bool holds_page_break(std::span<const MarkupToken> tokens) {
     return std::any_of(tokens.begin(), tokens.end(),
                        [](const MarkupToken& t) { return t.get_if<MarkupToken::PageBreak>() != nullptr; });
@@ -103,38 +109,18 @@ BacklogTextStyle backlog_text_style(bool compact, bool english, float width, boo
     return s;
 }
 
-BacklogTextLayout backlog_row_layout(Game& game, const BacklogRow& row, uint64_t row_index, float x, float y,
-                                     bool& styled) {
-    const int32_t style = row.window_style;
-    const bool framed = style > 2;
-    const bool en = game.english_text();
-    const float width = backlog_row_width(game.window_style_source(), style);
-    const std::string text = game.expand_script_text(row.message_text);
-    const uint64_t key = row_index > UINT64_MAX - kBacklogRowMarkerKey ? UINT64_MAX : row_index + kBacklogRowMarkerKey;
-    const uint8_t marker = game.entry_marker_state(key, text);
-    BacklogTextLayout layout = game.layout_backlog_text(text, backlog_text_style(false, en, width, framed, marker), x, y);
-    if (layout.line_count > kMaxNormalLines)
-        layout = game.layout_backlog_text(text, backlog_text_style(true, en, width, framed, marker), x, y);
-    styled = marker != 2 || framed;
-    return layout;
-}
+namespace {
 
-std::vector<render::DrawItem> Game::backlog_row_draw_items(render::Renderer& renderer, const BacklogRow& row,
-                                                           uint64_t row_index, float x, float y, float alpha) {
-    bool styled = false;
-    const BacklogTextLayout layout = backlog_row_layout(*this, row, row_index, x, y, styled);
-    return backlog_text_draw_items(renderer, layout, styled, row.message_text, alpha, -1);
-}
-
-BacklogTextLayout Game::layout_backlog_text(std::string_view text, const BacklogTextStyle& style, float x,
-                                            float y) const {
-    const bool bubble = bubble_fonts && (style.framed || style.marker_state != 2);
-    const text::FontSet& set = bubble ? *bubble_fonts : fonts;
+// A text's tokens laid out in the style (Game::layout_backlog_text after the parse).
+BacklogTextLayout layout_backlog_tokens(const Game& game, std::span<const MarkupToken> tokens,
+                                        const BacklogTextStyle& style, float x, float y) {
+    const bool bubble = game.bubble_fonts && (style.framed || style.marker_state != 2);
+    const text::FontSet& set = bubble ? *game.bubble_fonts : game.fonts;
     const FontMetricGlobals fm = font_metric_globals();
     const float a = float(bubble ? fm.bubble_font_ascent : fm.message_font_ascent);
     const float h = float(bubble ? fm.bubble_font_height : fm.message_font_height);
 
-    const float v = kRowBaseSize * (english_text() ? kEnglishSize : 1.0f) * text_scale() * style.size_factor;
+    const float v = kRowBaseSize * (game.english_text() ? kEnglishSize : 1.0f) * text_scale() * style.size_factor;
     const float b = (a + 1.0f) * v / kMetricSize;
     float p = h * v / kMetricSize + kRowPitchExtra + style.pitch_adjust;
     if (style.marker_state != 0) p -= kMarkerPitchCut;
@@ -152,7 +138,6 @@ BacklogTextLayout Game::layout_backlog_text(std::string_view text, const Backlog
     const float y0 = y * kRowScaleY + b;
 
     BacklogTextLayout out;
-    const std::vector<MarkupToken> tokens = text::parse_markup(text, 1);
     if (set.font_count() != 0)
         text::layout_message(set, box.layout_box(), tokens, 0, left, y0, 0.0f, out.glyphs, 0);
     // Ruby glyphs (of another size) count for no line.
@@ -167,16 +152,48 @@ BacklogTextLayout Game::layout_backlog_text(std::string_view text, const Backlog
     return out;
 }
 
+}  // namespace
+
+BacklogTextLayout backlog_row_layout(Game& game, const BacklogRow& row, uint64_t row_index, float x, float y,
+                                     bool& styled) {
+    const int32_t style = row.window_style;
+    const bool framed = style > 2;
+    const bool en = game.english_text();
+    const float width = backlog_row_width(game.window_style_source(), style);
+    const std::string text = game.expand_script_text(row.message_text);
+    const uint64_t key = row_index > UINT64_MAX - kBacklogRowMarkerKey ? UINT64_MAX : row_index + kBacklogRowMarkerKey;
+    const uint8_t marker = game.entry_marker_state(key, text);
+    const std::vector<MarkupToken> tokens = text::parse_markup(text, 1);
+    BacklogTextLayout layout = layout_backlog_tokens(game, tokens, backlog_text_style(false, en, width, framed, marker), x, y);
+    if (layout.line_count > kMaxNormalLines)
+        layout = layout_backlog_tokens(game, tokens, backlog_text_style(true, en, width, framed, marker), x, y);
+    styled = marker != 2 || framed;
+    return layout;
+}
+
+std::vector<render::DrawItem> Game::backlog_row_draw_items(render::Renderer& renderer, const BacklogRow& row,
+                                                           uint64_t row_index, float x, float y, float alpha) {
+    bool styled = false;
+    const BacklogTextLayout layout = backlog_row_layout(*this, row, row_index, x, y, styled);
+    return backlog_text_draw_items(renderer, layout, styled, row.message_text, alpha, -1);
+}
+
+BacklogTextLayout Game::layout_backlog_text(std::string_view text, const BacklogTextStyle& style, float x,
+                                            float y) const {
+    return layout_backlog_tokens(*this, text::parse_markup(text, 1), style, x, y);
+}
+
 std::vector<render::DrawItem> Game::backlog_text_draw_items(render::Renderer& renderer, const BacklogTextLayout& layout,
                                                             bool styled, std::string_view raw_text, float alpha,
                                                             int64_t line_limit) {
-    const uint32_t edge = line_colour_of(text::parse_markup(raw_text, 1), true);
+    const uint32_t edge = line_colour_of(raw_text, true);
     const int64_t limit = int64_t(std::min<uint64_t>(uint64_t(line_limit), INT32_MAX));
     const float a = float(trunc_sat<int32_t>(alpha * 255.0f)) / 255.0f;
     text::FontSet& set = bubble_fonts && styled ? *bubble_fonts : fonts;
     const bool outline = settings::outline_text(settings);
 
     std::vector<render::DrawItem> out;
+    out.reserve(layout.glyphs.size());
     const auto drawn = [&](size_t i) { return i < layout.line_indices.size() && layout.line_indices[i] < limit; };
     for (size_t i = 0; i < layout.glyphs.size(); ++i) {
         if (!drawn(i)) continue;

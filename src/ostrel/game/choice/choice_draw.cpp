@@ -14,6 +14,7 @@
 #include "game/model/sprite_quads.hpp"
 #include "game/model/text_helpers.hpp"
 #include "render/renderer.hpp"
+#include "text/glyph_sprites.hpp"
 #include "text/message_layout.hpp"
 
 namespace ostrel::game {
@@ -251,19 +252,27 @@ std::vector<render::DrawItem> choice_sheet_items(Game& game, render::Renderer& r
     const ChoiceMetrics m = choice_metrics();
     const float x0 = english() ? 96.0f : 264.0f;
     const text::LayoutBox box{x0, x0 + kSheetWidth, m.size, 4.0f, 1.0f, m.pitch, m.ascent, -2.0f};
+    // Every option laid out first, so the items are reserved once.
+    std::vector<text::LaidGlyph> glyphs;
+    std::vector<size_t> starts;
     for (size_t i = 0; i < c.options.size(); ++i) {
         const std::vector<text::MarkupToken> tokens =
             text::parse_markup(game.expand_script_text(c.options[i].text), 1);
         const float yi = float(i) * m.pitch + c.top_y;
         const uint8_t style = game.multi_language_edition() && holds_g_span(tokens) ? 1 : 0;
-        std::vector<text::LaidGlyph> glyphs;
+        starts.push_back(glyphs.size());
         text::layout_message(game.fonts, box, tokens, 0, x0, yi, 0.0f, glyphs, style);
+    }
+    starts.push_back(glyphs.size());
+    items.reserve(glyphs.size() * kSheetOffsets.size());
+    for (size_t i = 0; i < c.options.size(); ++i) {
         // Each option owns the band from y = 160 i, wherever it was laid out.
+        const float yi = float(i) * m.pitch + c.top_y;
         const float band = kBand * float(i) - (yi - m.ascent - kSheetTop);
-        for (const text::LaidGlyph& g : glyphs)
-            for (const auto& [dx, dy] : kSheetOffsets)
-                if (auto item = game.fonts.glyph_sprite(renderer, g, {1, 1, 1, 1}, dx, dy + band))
-                    items.push_back(std::move(*item));
+        std::array<render::Point, kSheetOffsets.size()> origins;
+        for (size_t k = 0; k < origins.size(); ++k) origins[k] = {kSheetOffsets[k][0], kSheetOffsets[k][1] + band};
+        for (size_t g = starts[i]; g < starts[i + 1]; ++g)
+            text::append_glyph_sprites(game.fonts, renderer, glyphs[g], {1, 1, 1, 1}, origins, items);
     }
     return items;
 }
