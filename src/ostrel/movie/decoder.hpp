@@ -86,7 +86,8 @@ std::stop_token movie_decoding_stop(uint64_t epoch);
 
 // Stops the movie threads that run now: once it returns, none of them converts another
 // picture (so none reaches the stripe pool, which the engine's stop ends next), and
-// each ends at its next sample or picture. Waits up to `deadline` for a conversion in
+// each ends at its next sample or picture, or at once if it waits for room in a frame
+// channel nobody reads. Waits up to `deadline` for a conversion in
 // progress. Errors: "a movie picture conversion still ran after {} ms".
 Result<void> stop_movie_decoding(std::chrono::milliseconds deadline);
 
