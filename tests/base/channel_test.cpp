@@ -2,47 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "blocked_thread.hpp"
 
 namespace ostrel {
 namespace {
 
 using namespace std::chrono_literals;
 
-// The kernel id of the calling thread.
-pid_t this_thread_id() { return pid_t(::syscall(SYS_gettid)); }
-
-// Waits up to 10 s until thread `tid` of this process sleeps on a futex: blocked in a
-// channel's wait, the only thing the threads of these tests sleep on. Reads the state
-// the kernel reports (/proc), so a test checks the blocked path it means and not
-// whatever a fixed pause happened to reach.
-bool wait_until_blocked(pid_t tid) {
-    const std::string task = "/proc/self/task/" + std::to_string(tid);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::ifstream stat_file(task + "/stat");
-        std::string stat((std::istreambuf_iterator<char>(stat_file)), std::istreambuf_iterator<char>());
-        std::ifstream wchan_file(task + "/wchan");
-        std::string wchan;
-        wchan_file >> wchan;
-        const size_t name_end = stat.rfind(')');
-        const bool sleeping = name_end != std::string::npos && stat.size() > name_end + 2 && stat[name_end + 2] == 'S';
-        // Kernels that hide the wait channel show "0".
-        if (sleeping && (wchan.find("futex") != std::string::npos || wchan == "0")) return true;
-        std::this_thread::yield();
-    }
-    return false;
-}
+using test::this_thread_id;
+using test::wait_until_blocked;
 
 // Runs `body` on a new thread and waits until it blocks.
 template <typename Body>
@@ -105,6 +81,52 @@ TEST(Channel, ReceiverGoneDisconnectsSenders) {
     Sender<int> none;
     EXPECT_EQ(none.send(1), SendStatus::Disconnected);
     EXPECT_FALSE(none.connected());
+}
+
+// A sender waiting for room is released by its stop, within a bound, with Full and its
+// value not sent; a stop asked before the send ends it at once, and one that comes when
+// there is room does not keep the value out. The stop's wake-up is withdrawn when the
+// send returns: a stop requested after the channel is gone touches nothing of it.
+TEST(Channel, AStopReleasesASenderWaitingForRoom) {
+    auto [tx, rx] = make_channel<int>(1);
+    ASSERT_EQ(tx.send(1), SendStatus::Ok);
+    std::stop_source stop;
+    std::atomic<bool> returned{false};
+    SendStatus status = SendStatus::Ok;
+    std::thread blocked = start_blocked([&, tx = tx] mutable {
+        status = tx.send(2, stop.get_token());
+        returned = true;
+    });
+    EXPECT_FALSE(returned.load()) << "the send waits for room";
+    stop.request_stop();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!returned.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    if (!returned.load()) {
+        ADD_FAILURE() << "the stop did not release the sender within 10 s";
+        { auto gone = std::move(rx); }  // releases it, so that the test ends
+        blocked.join();
+        return;
+    }
+    blocked.join();
+    EXPECT_EQ(status, SendStatus::Full);
+    EXPECT_EQ(rx.try_recv(), 1);
+    RecvStatus st = RecvStatus::Ok;
+    EXPECT_EQ(rx.try_recv(&st), std::nullopt) << "the stopped value was not sent";
+    EXPECT_EQ(st, RecvStatus::Empty);
+
+    EXPECT_EQ(tx.send(3, stop.get_token()), SendStatus::Ok) << "a stop does not refuse a value there is room for";
+    EXPECT_EQ(tx.send(4, stop.get_token()), SendStatus::Full) << "a stop asked before the send ends it at once";
+    EXPECT_EQ(rx.try_recv(), 3);
+    EXPECT_EQ(rx.try_recv(&st), std::nullopt);
+
+    std::stop_source later;
+    {
+        auto [tx2, rx2] = make_channel<int>(1);
+        EXPECT_EQ(tx2.send(5, later.get_token()), SendStatus::Ok);
+        { auto gone = std::move(rx2); }
+        EXPECT_EQ(tx2.send(6, later.get_token()), SendStatus::Disconnected);
+    }
+    later.request_stop();  // the channel is freed: under the address sanitizer a wake-up left behind is a fault
 }
 
 TEST(Channel, BlockedReceiverWakesWhenTheLastSenderGoes) {

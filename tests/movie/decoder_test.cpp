@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "../base/blocked_thread.hpp"
 #include "base/log.hpp"
 #include "base/thread.hpp"
 #include "movie/decoder.hpp"
@@ -193,6 +194,47 @@ TEST(MovieDecoderThread, TheEnginesStopEndsADecoderWhosePlayerStillReads) {
     const auto joined = join_background_threads(test::kDeadline);
     EXPECT_TRUE(joined) << joined.error().chain();
     EXPECT_EQ(background_threads_running(), 0u);
+    par::set_processor_override(0);
+}
+
+// The engine's stop reaches a decoder whose pictures nobody takes: it waits for room in
+// its full frame channel, and the stop ends that wait, so every thread of the library is
+// joined within the stop's deadline. The pictures the channel holds stay readable.
+TEST(MovieDecoderThread, TheEnginesStopEndsADecoderWhosePicturesNobodyTakes) {
+    // The decoder thread is found by its name: none of an earlier test may be left.
+    ASSERT_TRUE(stop_engine_threads(test::kDeadline));
+    par::set_processor_override(1);  // the conversion runs in place: the decoder sleeps only for room
+    const auto path = test::scratch_file("unread.mp4", testing::write_mp4({test::fake_video(40)}));
+    MediaCodecFaults f = scripted();
+    f.queued = std::make_shared<std::vector<QueuedInput>>();
+    test::ScopedFaults faults(f);
+    auto rx = spawn_pipeline(path, false, std::make_shared<MovieFramePool>(), 0, 30.0f);
+    ASSERT_TRUE(rx);
+    auto started = rx->recv_timeout(test::kDeadline);
+    ASSERT_TRUE(started && *started);
+    Receiver<MovieFrame> frames = std::move((*started)->frames);
+    // One picture more than the channel holds was decoded: the decoder waits with it.
+    ASSERT_TRUE(test::wait_until([&] {
+        std::lock_guard lock(*f.queued_mutex);
+        return f.queued->size() > kFrameChannelCapacity;
+    }));
+    const std::optional<pid_t> decoder = ostrel::test::find_thread("movie decoder");
+    ASSERT_TRUE(decoder) << "no decoder thread";
+    ASSERT_TRUE(ostrel::test::wait_until_blocked(*decoder, test::kDeadline)) << "the decoder never waited";
+
+    const auto stopped = stop_engine_threads(std::chrono::seconds(10));
+    EXPECT_TRUE(stopped) << stopped.error().chain();
+    EXPECT_EQ(background_threads_running(), 0u);
+    {
+        std::lock_guard lock(*f.queued_mutex);
+        EXPECT_EQ(f.queued->size(), kFrameChannelCapacity + 1) << "the stopped decoder fed nothing more";
+    }
+    size_t left = 0;
+    while (frames.try_recv()) ++left;
+    EXPECT_EQ(left, kFrameChannelCapacity);
+    frames = {};
+    const auto joined = join_background_threads(test::kDeadline);
+    EXPECT_TRUE(joined) << joined.error().chain();
     par::set_processor_override(0);
 }
 

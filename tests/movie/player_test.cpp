@@ -3,11 +3,15 @@
 #include <cmath>
 
 #include "../audio/audio_test_util.hpp"
+#include "../base/blocked_thread.hpp"
+#include "base/thread.hpp"
 #include "movie/player.hpp"
 #include "movie_test_util.hpp"
 #include "render/renderer.hpp"
 #include "testing/gpu_model.hpp"
 #include "testing/movie_fixture.hpp"
+#include "par/stripes.hpp"
+#include "threads/engine_threads.hpp"
 
 namespace ostrel::movie {
 namespace {
@@ -241,6 +245,63 @@ TEST(MoviePlayer, AReplacedPlayerIsStopped) {
     EXPECT_TRUE(cancel->load()) << "the old sound decoding is asked to give up";
     EXPECT_TRUE(slot->looping);
     EXPECT_TRUE(slot->startup_receiver.has_value());
+}
+
+// A player whose pictures are not taken (nobody updates it: a paused game, a host that
+// stopped ticking) leaves its decoder waiting for room in the full frame channel, with
+// the start-up result still unread or with the pipeline taken. Destroying the player, or
+// the engine's stop while the player lives, ends that decoder within a bound.
+TEST(MoviePlayer, ADecoderWaitingForRoomEndsWhenThePlayerGoesOrTheEngineStops) {
+    enum class End { DestroyPlayer, StopEngine };
+    struct Case {
+        const char* name;
+        bool take_pipeline;
+        End end;
+    } cases[] = {{"start-up result unread, player destroyed", false, End::DestroyPlayer},
+                 {"pipeline taken, player destroyed", true, End::DestroyPlayer},
+                 {"pipeline taken, engine stopped with the player alive", true, End::StopEngine}};
+    // The decoder thread is found by its name: none of an earlier test may be left.
+    ASSERT_TRUE(stop_engine_threads(test::kDeadline));
+    par::set_processor_override(1);  // the conversion runs in place: the decoder sleeps only for room
+    const auto path = test::scratch_file("unpulled.mp4", testing::write_mp4({test::fake_video(60)}));
+    auto r = testing::headless_renderer(64, 64);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MediaCodecFaults f;
+        f.scripted = true;
+        f.queued = std::make_shared<std::vector<QueuedInput>>();
+        test::ScopedFaults faults(f);
+        std::optional<MoviePlayer> player = *MoviePlayer::open(*r, path, false);
+        if (c.take_pipeline) {
+            ASSERT_TRUE(test::wait_until([&] {
+                player->update(*r, 0.0f);
+                return player->pipeline.has_value();
+            }));
+        }
+        // More pictures were decoded than the channel holds (and the player took): the
+        // decoder waits with the next one.
+        const size_t taken = size_t(player->frames_shown);
+        ASSERT_TRUE(test::wait_until([&] {
+            std::lock_guard lock(*f.queued_mutex);
+            return f.queued->size() > kFrameChannelCapacity + taken;
+        }));
+        const std::optional<pid_t> decoder = ostrel::test::find_thread("movie decoder");
+        ASSERT_TRUE(decoder) << "no decoder thread";
+        ASSERT_TRUE(ostrel::test::wait_until_blocked(*decoder, test::kDeadline)) << "the decoder never waited";
+
+        Result<void> ended;
+        if (c.end == End::DestroyPlayer) {
+            player.reset();
+            ended = join_background_threads(std::chrono::seconds(10));
+        } else {
+            ended = stop_engine_threads(std::chrono::seconds(10));
+        }
+        EXPECT_TRUE(ended) << ended.error().chain();
+        EXPECT_EQ(background_threads_running(), 0u);
+        player.reset();
+        ASSERT_TRUE(join_background_threads(test::kDeadline));
+    }
+    par::set_processor_override(0);
 }
 
 }  // namespace

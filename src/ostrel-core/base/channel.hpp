@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace ostrel {
@@ -123,6 +124,9 @@ public:
 
     // Blocks while the channel is full; Disconnected when the receiver is gone.
     SendStatus send(T value);
+    // As send(), and a request on `stop` ends the wait for room: Full then, and the value
+    // is dropped. A stop requested before the call ends it at once when the channel is full.
+    SendStatus send(T value, std::stop_token stop);
     // Never blocks: Full when the channel is at capacity.
     SendStatus try_send(T value);
     bool connected() const;

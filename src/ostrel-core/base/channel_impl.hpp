@@ -77,11 +77,25 @@ void Sender<T>::release() {
 
 template <typename T>
 SendStatus Sender<T>::send(T value) {
+    return send(std::move(value), std::stop_token());
+}
+
+template <typename T>
+SendStatus Sender<T>::send(T value, std::stop_token stop) {
     if (!state_) return SendStatus::Disconnected;
     auto& s = *state_;
+    // The stop wakes the wait. It notifies under the lock, so that its notice cannot fall
+    // between this sender's check and its sleep. Made before the lock is taken: its end
+    // waits for a notice in progress, which needs the lock.
+    std::stop_callback wake(stop, [&s] {
+        std::lock_guard held(s.mutex);
+        s.not_full.notify_all();
+    });
     std::unique_lock lock(s.mutex);
-    s.not_full.wait(lock, [&] { return !s.receiver_alive || s.capacity == 0 || s.queue.size() < s.capacity; });
+    const auto full = [&] { return s.capacity != 0 && s.queue.size() >= s.capacity; };
+    s.not_full.wait(lock, [&] { return !s.receiver_alive || !full() || stop.stop_requested(); });
     if (!s.receiver_alive) return SendStatus::Disconnected;
+    if (full()) return SendStatus::Full;
     s.queue.push_back(std::move(value));
     lock.unlock();
     detail::announce(s.changes, s.not_empty, false);

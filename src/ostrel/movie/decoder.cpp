@@ -29,6 +29,25 @@ Result<MediaCodecDecoder> try_software_name(const CodecParams& params, std::stri
 
 std::atomic<uint64_t> decoding_epoch{0};
 
+// The stop of the current epoch, replaced by a fresh one as the epoch is raised.
+struct EpochStop {
+    std::mutex mutex;
+    std::stop_source source;
+};
+EpochStop& epoch_stop() {
+    // Never destroyed: decoder threads may still end during process exit.
+    static auto* stop = new EpochStop;
+    return *stop;
+}
+
+// Raises the epoch; the stop of the epoch it ends is handed back to be requested.
+std::stop_source end_epoch() {
+    EpochStop& e = epoch_stop();
+    std::lock_guard lock(e.mutex);
+    decoding_epoch.fetch_add(1, std::memory_order_acq_rel);
+    return std::exchange(e.source, std::stop_source());
+}
+
 // A picture is converted under a shared hold and only while its movie's epoch is
 // current; stop_movie_decoding raises the epoch under the exclusive hold, so after it
 // no conversion is running or can begin.
@@ -52,11 +71,21 @@ uint64_t movie_decoding_epoch() { return decoding_epoch.load(std::memory_order_a
 
 bool movie_decoding_stopped(uint64_t epoch) { return movie_decoding_epoch() != epoch; }
 
+std::stop_token movie_decoding_stop(uint64_t epoch) {
+    EpochStop& e = epoch_stop();
+    std::lock_guard lock(e.mutex);
+    if (!movie_decoding_stopped(epoch)) return e.source.get_token();
+    std::stop_source ended;
+    ended.request_stop();
+    return ended.get_token();
+}
+
 Result<void> stop_movie_decoding(std::chrono::milliseconds deadline) {
     std::unique_lock hold(conversion_gate(), std::defer_lock);
     const bool held = hold.try_lock_for(deadline);
-    // Raised either way: a conversion still running ends its thread after it.
-    decoding_epoch.fetch_add(1, std::memory_order_acq_rel);
+    // Raised either way: a conversion still running ends its thread after it. The stop
+    // wakes the decoders that wait for room in a frame channel nobody reads.
+    end_epoch().request_stop();
     if (!held) return fail("a movie picture conversion still ran after {} ms", deadline.count());
     return {};
 }
@@ -228,8 +257,12 @@ Result<void> mediacodec_drain_outputs(MediaCodecDecoder& d, FrameSink& sink, boo
                 sink.consumer_closed = true;
             } else {
                 ++sink.delivered;
-                if (sink.frames.send(std::move(frame)) == SendStatus::Disconnected) {
+                const SendStatus sent = sink.frames.send(std::move(frame), sink.stop);
+                if (sent == SendStatus::Disconnected) {
                     LOG_DEBUG(kLogDecoder, "movie consumer closed the frame channel");
+                    sink.consumer_closed = true;
+                } else if (sent != SendStatus::Ok) {
+                    LOG_DEBUG(kLogDecoder, "movie decoding was stopped while nobody took its pictures");
                     sink.consumer_closed = true;
                 }
             }
@@ -255,7 +288,8 @@ void platform_decoder_thread_main(CodecJob job) {
     MediaCodecDecoder decoder = std::move(*created);
     job.started.try_send({true, Error()});
     job.started = {};
-    FrameSink sink{std::move(job.frames), {}, job.pool, job.skip, 0, false, false, job.epoch};
+    FrameSink sink{std::move(job.frames), {}, job.pool, job.skip, 0, false, false, job.epoch,
+                   movie_decoding_stop(job.epoch)};
     Result<void> fed = feed_avc_samples(decoder, job.cursor, job.config, sink);
     if (!fed && decoder.hardware) {
         LOG_WARN(kLogDecoder, "{} hardware decoding failed, decoding in software: {:#}", kCodecBackendName,

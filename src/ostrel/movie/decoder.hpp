@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <vector>
 
 #include "base/channel.hpp"
@@ -72,16 +73,21 @@ struct FrameSink {
     bool consumer_closed = false;    // no picture is wanted any more: the player is gone or decoding was stopped
     bool wrong_size_warned = false;  // pictures of another size were reported
     uint64_t epoch = 0;              // movie_decoding_epoch() when the movie was started
+    std::stop_token stop;            // movie_decoding_stop(epoch): ends a wait for room in `frames`
 };
 
 // Raised by stop_movie_decoding. A movie started in an earlier epoch converts no more
 // pictures and its threads end at their next sample or picture.
 uint64_t movie_decoding_epoch();
 bool movie_decoding_stopped(uint64_t epoch);
+// Requested by the stop_movie_decoding that ends `epoch` (at once when it has ended), so
+// that a decoder whose pictures nobody takes stops waiting for room for the next.
+std::stop_token movie_decoding_stop(uint64_t epoch);
 
 // Stops the movie threads that run now: once it returns, none of them converts another
 // picture (so none reaches the stripe pool, which the engine's stop ends next), and
-// each ends at its next sample or picture. Waits up to `deadline` for a conversion in
+// each ends at its next sample or picture, or at once if it waits for room in a frame
+// channel nobody reads. Waits up to `deadline` for a conversion in
 // progress. Errors: "a movie picture conversion still ran after {} ms".
 Result<void> stop_movie_decoding(std::chrono::milliseconds deadline);
 
