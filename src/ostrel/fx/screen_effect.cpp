@@ -268,10 +268,16 @@ std::array<render::Color, 3> focus_tints(float value) {
             tint_of(wrap_add<uint32_t>(0xFF0000FFu, u))};
 }
 
-void draw_focus_effect(FocusEffect& focus, const TransitionClock& tr, render::Renderer& renderer,
-                       render::FrameEncoder& encoder, const render::RenderTarget& scene,
-                       const render::RenderTarget& blur, std::optional<std::array<render::RenderTarget, 2>>& ghosts) {
-    if ((focus.kind != 4 && focus.kind != 5) || !(focus.strength > 0)) return;
+bool focus_effect_shown(const FocusEffect& focus) {
+    return (focus.kind == 4 || focus.kind == 5) && focus.strength > 0;
+}
+
+std::optional<DrawItem> draw_focus_channels(FocusEffect& focus, const TransitionClock& tr, render::Renderer& renderer,
+                                            render::FrameEncoder& encoder, const render::RenderTarget& scene,
+                                            const render::RenderTarget& blur,
+                                            std::optional<std::array<render::RenderTarget, 2>>& ghosts,
+                                            const render::RenderTarget* spare) {
+    if (!focus_effect_shown(focus)) return std::nullopt;
     if (!ghosts)
         ghosts = std::array<render::RenderTarget, 2>{renderer.create_render_target(1920, 1080, "ghost frame"),
                                                      renderer.create_render_target(1920, 1080, "ghost channels")};
@@ -300,11 +306,16 @@ void draw_focus_effect(FocusEffect& focus, const TransitionClock& tr, render::Re
         d.color = tint;
         return d;
     };
-    std::optional<render::Color> none;
+    using Scratch = std::array<const render::RenderTarget*, 3>;
+    const Scratch scratch = spare ? Scratch{&blur, &(*ghosts)[0], spare} : Scratch{&blur, &blur, &blur};
+    // The channel pictures waiting to join the channels; the first replaces, the others add.
+    std::array<DrawItem, 3> laid;
+    size_t waiting = 0;
     for (size_t ch = 0; ch < 3; ++ch) {
         // The channel's picture: the scene moved by the channel's offset, and unmoved in the
         // strips the move uncovers. The pieces share their edges, so each pixel is drawn once,
-        // as when the moved copy was drawn over an unmoved one.
+        // as when the moved copy was drawn over an unmoved one; the target is cleared first
+        // only so that its last picture is not loaded.
         const float dx = offsets[ch][0], dy = offsets[ch][1];
         const render::Color& tint = tints[ch];
         auto still = [&](float x0, float y0, float x1, float y1) {
@@ -322,14 +333,22 @@ void draw_focus_effect(FocusEffect& focus, const TransitionClock& tr, render::Re
             if (dy > 0 && right > left) pieces[n++] = still(left, 0, right, dy);
             if (dy < 0 && right > left) pieces[n++] = still(left, h + dy, right, h);
         }
-        renderer.draw_items(encoder, blur, none, std::span(pieces.data(), n));
-        DrawItem merged = piece(0, 0, w, h, 0, 0, 1, 1, blur.texture, tint);
-        merged.blend = ch == 0 ? BlendMode::Opaque : BlendMode::Add;
-        renderer.draw_items(encoder, channels, none, std::span(&merged, 1));
+        const render::RenderTarget& picture = *scratch[ch];
+        std::optional<render::Color> clear = render::Color{0, 0, 0, 0};
+        renderer.draw_items(encoder, picture, clear, std::span(pieces.data(), n));
+        laid[waiting] = piece(0, 0, w, h, 0, 0, 1, 1, picture.texture, tint);
+        laid[waiting++].blend = ch == 0 ? BlendMode::Opaque : BlendMode::Add;
+        // The pictures join the channels before their scratch target is drawn again.
+        if (ch + 1 < scratch.size() && scratch[ch + 1] != scratch[ch]) continue;
+        // With the first channel, which covers the target, the channels start anew.
+        std::optional<render::Color> start;
+        if (ch + 1 == waiting) start = render::Color{0, 0, 0, 0};
+        renderer.draw_items(encoder, channels, start, std::span(laid.data(), waiting));
+        waiting = 0;
     }
     DrawItem over = piece(0, 0, w, h, 0, 0, 1, 1, channels.texture, {1, 1, 1, focus.strength});
     over.blend = render::ps_blend(render::PsBlendOp::Overlay);
-    renderer.draw_items(encoder, scene, none, std::span(&over, 1));
+    return over;
 }
 
 }  // namespace ostrel::fx
