@@ -159,15 +159,23 @@ TEST(ComposeStage, FocusAndScreenEffectsDrawOntoTheScene) {
     f.game->focus.kind = 4;
     f.game->focus.strength = 0.5f;
     f.game->focus.target = -40;
-    // The stage is drawn into "stage"; each channel's picture is made from it in a scratch
-    // target of its own ("scene" the last, as it is drawn anew after), the three join the
-    // channels in one pass (the first replacing, the others added), and the overlay that
-    // covers "scene" reads "stage" instead of a copy of "scene".
+    // The stage is drawn into "stage"; the tints of -40 keep a colour channel each, so the
+    // three pictures are made from it as one in "blur" (the first replacing, the others
+    // added) and laid into the channels by one draw; the overlay that covers "scene" reads
+    // "stage" instead of a copy of "scene".
     EXPECT_EQ(between(f.compose(), "draw into stage", "copy scene to canvas"),
-              (Trace{"draw into stage clear 0 0 0 1 draws 0", "draw into blur clear 0 0 0 0 draws 1",
+              (Trace{"draw into stage clear 0 0 0 1 draws 0", "draw into blur clear 0 0 0 0 draws 2",
+                     "draw into ghost channels clear 0 0 0 0 draws 1", "draw into scene clear 0 0 0 1 draws 1"}));
+    EXPECT_EQ(f.game->focus.previous, -40.0f);  // no transition: the value is taken
+    // A stage that may be transparent somewhere (a record replaces the target's alpha):
+    // each picture in a scratch target of its own ("scene" the last, as it is drawn anew
+    // after), the three joining the channels in one pass.
+    f.put(0, image_layer(f.renderer->white(), 0, 0, 400, 400, 1, uint8_t(render::BlendMode::Opaque)));
+    EXPECT_EQ(between(f.compose(), "draw into stage", "copy scene to canvas"),
+              (Trace{"draw into stage clear 0 0 0 1 draws 1", "draw into blur clear 0 0 0 0 draws 1",
                      "draw into ghost frame clear 0 0 0 0 draws 1", "draw into scene clear 0 0 0 0 draws 1",
                      "draw into ghost channels clear 0 0 0 0 draws 3", "draw into scene clear 0 0 0 1 draws 1"}));
-    EXPECT_EQ(f.game->focus.previous, -40.0f);  // no transition: the value is taken
+    f.game->layers.clear_layers(0);
     // In the plain order each picture goes through "blur" into the channels in turn, and
     // the overlay reads a copy of "scene".
     f.renderer->device().take_trace();

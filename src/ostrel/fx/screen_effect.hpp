@@ -107,12 +107,15 @@ bool focus_effect_shown(const FocusEffect& focus);
 // there into the channels. Without `spare` the scratch is `blur` for each channel in
 // turn; `spare` is a target of the scene's size whose pixels the caller does not need
 // until it draws them anew: the three pictures then go into `blur`, "ghost frame" and
-// `spare`, and join the channels in one pass.
+// `spare`, and join the channels in one pass. With `spare`, a scene of alpha 1 in every
+// pixel (`scene_opaque`) and tints that each keep a colour channel of their own (red,
+// green, blue) at full alpha, the pictures touch none of each other's channels: they are
+// drawn into `blur` as one and join the channels by one draw, to the same pixels.
 std::optional<render::DrawItem> draw_focus_channels(FocusEffect& focus, const TransitionClock& transition,
                                                     render::Renderer& renderer, render::FrameEncoder& encoder,
                                                     const render::RenderTarget& scene,
                                                     const render::RenderTarget& blur,
                                                     std::optional<std::array<render::RenderTarget, 2>>& ghosts,
-                                                    const render::RenderTarget* spare);
+                                                    const render::RenderTarget* spare, bool scene_opaque);
 
 }  // namespace ostrel::fx

@@ -152,13 +152,18 @@ render::DrawItem texels_item(const render::RenderTarget& t, const render::Shared
 // black first (white with the layer table's backdrop flag), even when the list is empty.
 // A group is drawn into "group pixel", its footprint into "group mask", and the composite
 // cut by the mask joins the stage's list; the list is drawn before the next group's
-// composite replaces the one it shows; `tail` ends the last list.
-void draw_stage(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder,
+// composite replaces the one it shows; `tail` ends the last list. True when the picture
+// is opaque in every pixel (no record replaces the target's alpha).
+bool draw_stage(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder,
                 const render::RenderTarget& target, std::span<const render::DrawItem> tail) {
     std::vector<stage::StageGroupOp> ops = stage::stage_composite_groups(game.layers, renderer.white(), game.rule_images);
     std::vector<render::DrawItem> pending;
     std::optional<render::Color> clear = game.layers.backdrop ? kOpaqueWhite : kOpaqueBlack;
+    // The clear is opaque; every other blend keeps an alpha of 1 or adds to it, and the
+    // layer blends write 1.
+    bool opaque = true;
     const auto flush = [&] {
+        for (const render::DrawItem& item : pending) opaque = opaque && item.blend != render::BlendMode::Opaque;
         renderer.draw_items(encoder, target, clear, pending);
         clear.reset();
         pending.clear();
@@ -222,6 +227,7 @@ void draw_stage(Game& game, render::Renderer& renderer, render::FrameEncoder& en
     draw_group_lists();
     pending.insert(pending.end(), tail.begin(), tail.end());
     flush();
+    return opaque;
 }
 
 // Step 12: the screen effect's particles, appended to the list drawn over "scene". The
@@ -262,12 +268,12 @@ void draw_scene(Game& game, render::Renderer& renderer, render::FrameEncoder& en
         items.clear();
         return;
     }
-    draw_stage(game, renderer, encoder, game.stage_target, {});
+    const bool opaque = draw_stage(game, renderer, encoder, game.stage_target, {});
     if (!merged) renderer.copy_target(encoder, game.stage_target, game.scene_target);
     const fx::TransitionClock clock{game.transition.duration, game.transition.elapsed, game.transition.state};
     const std::optional<render::DrawItem> over =
         fx::draw_focus_channels(game.focus, clock, renderer, encoder, game.stage_target, game.blur_target,
-                                game.ghost_targets, merged ? &game.scene_target : nullptr);
+                                game.ghost_targets, merged ? &game.scene_target : nullptr, opaque);
     if (over) items.push_back(*over);
     if (over && !merged) {
         draw_into(renderer, encoder, game.scene_target, std::nullopt, items);
