@@ -5,6 +5,7 @@
 
 #include <array>
 #include <chrono>
+#include <ctime>
 #include <random>
 #include <variant>
 #include <vector>
@@ -229,40 +230,60 @@ void count_commands(benchmark::State& state, render::Renderer& renderer, F&& fra
     state.counters["copied_targets"] = copied;
 }
 
-// CPU time of recording one composed frame (headless: no drawing), range(0) = scale x 10.
+// CPU time of the calling thread, microseconds.
+double thread_cpu_us() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+// CPU time of one composed frame on the headless backend, which draws nothing but clears
+// and copies the targets' bytes on the CPU; range(0) = scale x 10.
 void BM_ComposeGameFrame(benchmark::State& state) {
     BusyStage s(false, float(state.range(0)) / 10);
     for (auto _ : state) game::compose_game_frame(*s.game, *s.renderer, {});
 }
 BENCHMARK(BM_ComposeGameFrame)->ArgName("scale_x10")->Arg(10)->Arg(15)->Unit(benchmark::kMicrosecond);
 
-// Whole frames on the GLES backend, read back: the composition, and as the reference the
-// stage's and the notes' items drawn straight into "canvas" and presented.
+// Whole frames on the GLES backend, read back: the composition (merged, and in the plain
+// order of one step after another), and as the reference the stage's and the notes' items
+// drawn straight into "canvas" and presented. CPU time is the process's: the software
+// rasteriser draws on threads of its own.
 void BM_ComposeGameFrameGpu(benchmark::State& state) {
     BusyStage s(true, float(state.range(0)) / 10);
     if (!s.renderer) {
         state.SkipWithError(s.why.c_str());
         return;
     }
+    const game::ComposeForm form = state.range(1) != 0 ? game::ComposeForm::Plain : game::ComposeForm::Merged;
     std::vector<uint8_t> frame;
     count_commands(state, *s.renderer, [&] {
         s.redraw_next_frame();
-        game::compose_game_frame(*s.game, *s.renderer, {});
+        game::compose_game_frame(*s.game, *s.renderer, {}, form);
         if (!s.renderer->read_back_frame(frame)) state.SkipWithError("read back failed");
     });
-    double record_us = 0;
+    double call_us = 0, call_cpu_us = 0;
     for (auto _ : state) {
         s.redraw_next_frame();
+        const double cpu0 = thread_cpu_us();
         const auto t0 = std::chrono::steady_clock::now();
-        game::compose_game_frame(*s.game, *s.renderer, {});
-        record_us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        game::compose_game_frame(*s.game, *s.renderer, {}, form);
+        call_us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        call_cpu_us += thread_cpu_us() - cpu0;
         if (!s.drawn(state)) break;
         if (!s.renderer->read_back_frame(frame)) state.SkipWithError("read back failed");
     }
-    // The call itself: recording and submitting, before the frame is waited for.
-    state.counters["record_us"] = benchmark::Counter(record_us / double(state.iterations()));
+    // The call on a drawn frame: recording and submitting, and on this backend much of the
+    // drawing (a copy between targets waits for the passes before it). Its CPU time on
+    // the calling thread leaves the waits out: the recording, the submission and the
+    // driver's own work on this thread (vertex setup, the copies).
+    state.counters["call_us"] = benchmark::Counter(call_us / double(state.iterations()));
+    state.counters["call_cpu_us"] = benchmark::Counter(call_cpu_us / double(state.iterations()));
 }
-BENCHMARK(BM_ComposeGameFrameGpu)->ArgName("scale_x10")->Arg(10)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ComposeGameFrameGpu)
+    ->ArgNames({"scale_x10", "plain"})
+    ->Args({10, 0})->Args({15, 0})->Args({10, 1})->Args({15, 1})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_StraightDrawListGpu(benchmark::State& state) {
     BusyStage s(true, float(state.range(0)) / 10);
@@ -291,7 +312,9 @@ void BM_StraightDrawListGpu(benchmark::State& state) {
         if (!s.renderer->read_back_frame(frame)) state.SkipWithError("read back failed");
     }
 }
-BENCHMARK(BM_StraightDrawListGpu)->ArgName("scale_x10")->Arg(10)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StraightDrawListGpu)
+    ->ArgName("scale_x10")->Arg(10)->Arg(15)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // The group stream of the busy stage alone.
 void BM_StageCompositeGroups(benchmark::State& state) {

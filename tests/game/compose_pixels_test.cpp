@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "base/log.hpp"
 #include "game/frame/compose.hpp"
 #include "stage/image_adapter.hpp"
@@ -206,6 +208,90 @@ TEST(ComposePixels, FocusEffectMovesEachChannel) {
         channels = CanvasModel::from_stored(kW, kH, got_channels);
         scene.draw(channels, {1, 1, 1, 0.75f}, render::ps_blend(render::PsBlendOp::Overlay));
         diff = testing::compare_images("compose_focus_moved", kW, kH, got, scene.stored(), 1);
+        EXPECT_TRUE(diff.empty()) << diff;
+    }
+}
+
+// Random stages of layers and groups under falling notes, most under the focus effect: the
+// merged passes make the picture of the plain order (each step drawn on its own) bit for
+// bit, in "scene" and in "canvas", with fewer passes and copies.
+TEST(ComposePixels, MergedPassesMatchThePlainOrderOnRandomStages) {
+    const BlendMode blends[] = {BlendMode::Alpha,
+                                BlendMode::Add,
+                                BlendMode::Sub,
+                                BlendMode::Multiply,
+                                BlendMode::Screen,
+                                BlendMode::Opaque,
+                                render::ps_blend(render::PsBlendOp::Overlay),
+                                render::ps_blend(render::PsBlendOp::Normal),
+                                render::ps_blend(render::PsBlendOp::Add)};
+    // Focus values of tints of one channel each, and 200, whose red tint is transparent.
+    const float values[] = {-40, -12, 0, 30, 200};
+    std::mt19937 rng(42);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto pick = [&](size_t n) { return size_t(rng() % n); };
+    for (int stage_no = 0; stage_no < 8; ++stage_no) {
+        SCOPED_TRACE(stage_no);
+        StageGame g;
+        REQUIRE_GLES(g);
+        const int32_t layers = 4 + int32_t(pick(8));
+        std::vector<int32_t> roots;
+        for (int32_t slot = 0; slot < layers; ++slot) {
+            const std::array<uint8_t, 4> texel{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()),
+                                               uint8_t(pick(3) == 0 ? 255 : rng())};
+            const BlendMode blend = blends[pick(std::size(blends))];
+            std::optional<uint64_t> group;
+            if (!roots.empty() && pick(3) == 0) group = uint64_t(roots[pick(roots.size())]);
+            g.image(slot, g.solid(texel), uniform(-200, 1600), uniform(-200, 900), uniform(50, 1200),
+                    uniform(50, 700), slot + 1, blend, pick(2) == 0 ? 1.0f : uniform(0.2f, 1), group);
+            if (!group && pick(4) == 0) roots.push_back(slot);
+        }
+        g.game->layers.commit_pending();
+        for (int32_t root : roots)
+            if (pick(2) == 0) {
+                g.game->layers.records[size_t(root)]->clip =
+                    stage::LayerClip{{uniform(0, 800), uniform(0, 400), uniform(200, 1000), uniform(200, 600)}};
+                g.game->layers.records[size_t(root)]->clip_soft_width = uint16_t(pick(2) * 24);
+            }
+        fx::FocusEffect& focus = g.game->focus;
+        focus.kind = stage_no % 4 == 3 ? 0 : 4;
+        focus.strength = uniform(0.2f, 1);
+        focus.target = values[pick(std::size(values))];
+        focus.offset_factor = uniform(0.5f, 4);
+        focus.angle = uniform(-30, 30);
+        fx::ScreenEffect& e = g.game->screen_effect;
+        e.state = 2;
+        e.kind = 1;
+        e.progress = 1;
+        for (size_t i = 0; i < 6; ++i)
+            e.particles[i] = {0, uniform(0, 600), uniform(0, 400), uniform(0.3f, 1), 0, 0, 0, 0, int16_t(i % 3), 0,
+                              64, 4, 0, 0};
+        const auto note = g.solid({240, 230, 120, 200});
+        e.parts = fx::EffectParts{note, note, note, note};
+
+        g.renderer->device().set_trace(true);
+        const auto passes = [&] {
+            size_t n = 0;
+            for (const gpu::Command& c : testing::trace_commands(*g.renderer))
+                n += std::holds_alternative<gpu::RenderPassCommand>(c) ||
+                             std::holds_alternative<gpu::CopyTextureToTexture>(c)
+                         ? 1
+                         : 0;
+            return n;
+        };
+        const auto picture = [&](ComposeForm form) {
+            g.game->layers.commit_pending();
+            compose_game_frame(*g.game, *g.renderer, {}, form);
+            return std::pair{testing::read_texture(g.renderer->device(), g.game->scene_target.texture->texture),
+                             testing::read_texture(g.renderer->device(), g.game->canvas_target.texture->texture)};
+        };
+        const auto plain = picture(ComposeForm::Plain);
+        const size_t plain_passes = passes();
+        const auto merged = picture(ComposeForm::Merged);
+        EXPECT_LT(passes(), plain_passes);
+        std::string diff = testing::compare_images("compose_merged_scene", kW, kH, merged.first, plain.first, 0);
+        EXPECT_TRUE(diff.empty()) << diff;
+        diff = testing::compare_images("compose_merged_canvas", kW, kH, merged.second, plain.second, 0);
         EXPECT_TRUE(diff.empty()) << diff;
     }
 }

@@ -53,7 +53,8 @@ Trace between(const Trace& t, std::string_view from, std::string_view to) {
     return Trace(a, b);
 }
 
-const std::string kStageClear = "draw into stage clear 0 0 0 1";
+// Without the focus effect the stage is drawn straight into "scene".
+const std::string kStageClear = "draw into scene clear 0 0 0 1";
 
 TEST(ComposeStage, GroupOperationsGoThroughTheGroupTargets) {
     StageFrame f;
@@ -70,13 +71,13 @@ TEST(ComposeStage, GroupOperationsGoThroughTheGroupTargets) {
     EXPECT_EQ(between(t, "draw into group", "copy scene"),
               (Trace{"draw into group pixel clear 0 0 0 0 draws 2", "draw into group mask clear 0 0 0 0 draws 1",
                      "copy group pixel to group composite", "draw into group composite draws 1",
-                     kStageClear + " draws 2", "copy stage to scene"}));
+                     kStageClear + " draws 2"}));
     ASSERT_TRUE(f.game->group_targets);
     EXPECT_EQ((*f.game->group_targets)[2].texture->texture->desc.label, "group composite");
 
     // A group as the first operation: the stage is cleared by the pass that draws it.
     f.game->layers.clear_layers(0);
-    EXPECT_EQ(between(f.compose(), "draw into stage", "copy stage"), Trace{kStageClear + " draws 1"});
+    EXPECT_EQ(between(f.compose(), "draw into scene", "copy scene"), Trace{kStageClear + " draws 1"});
 }
 
 // The group picture is copied, cut and composited over the pixels its footprint can
@@ -131,7 +132,7 @@ TEST(ComposeStage, GroupWithoutFootprintIsLeftOut) {
     f.put(3, image_layer(white, 500, 500, 100, 100, 4));
     const Trace t = f.compose();
     EXPECT_EQ(std::count(t.begin(), t.end(), "copy group pixel to group composite"), 0);
-    EXPECT_EQ(between(t, "draw into stage", "copy stage"), Trace{kStageClear + " draws 1"});
+    EXPECT_EQ(between(t, "draw into scene", "copy scene"), Trace{kStageClear + " draws 1"});
 }
 
 TEST(ComposeStage, OldFrameCaptureAndNoiseLayer) {
@@ -158,14 +159,33 @@ TEST(ComposeStage, FocusAndScreenEffectsDrawOntoTheScene) {
     f.game->focus.kind = 4;
     f.game->focus.strength = 0.5f;
     f.game->focus.target = -40;
-    Trace t = between(f.compose(), "copy stage to scene", "copy scene to canvas");
-    // Each channel's picture in "blur" (the scene read where it is), added into "ghost
-    // channels", then the overlay onto "scene" (a layer-blend draw reads a copy of its
-    // target).
-    EXPECT_EQ(t, (Trace{"copy stage to scene", "draw into blur draws 1", "draw into ghost channels draws 1",
-                        "draw into blur draws 1", "draw into ghost channels draws 1", "draw into blur draws 1",
-                        "draw into ghost channels draws 1", "copy scene to backdrop", "draw into scene draws 1"}));
+    // The stage is drawn into "stage"; the tints of -40 keep a colour channel each, so the
+    // three pictures are made from it as one in "blur" (the first replacing, the others
+    // added) and laid into the channels by one draw; the overlay that covers "scene" reads
+    // "stage" instead of a copy of "scene".
+    EXPECT_EQ(between(f.compose(), "draw into stage", "copy scene to canvas"),
+              (Trace{"draw into stage clear 0 0 0 1 draws 0", "draw into blur clear 0 0 0 0 draws 2",
+                     "draw into ghost channels clear 0 0 0 0 draws 1", "draw into scene clear 0 0 0 1 draws 1"}));
     EXPECT_EQ(f.game->focus.previous, -40.0f);  // no transition: the value is taken
+    // A stage that may be transparent somewhere (a record replaces the target's alpha):
+    // each picture in a scratch target of its own ("scene" the last, as it is drawn anew
+    // after), the three joining the channels in one pass.
+    f.put(0, image_layer(f.renderer->white(), 0, 0, 400, 400, 1, uint8_t(render::BlendMode::Opaque)));
+    EXPECT_EQ(between(f.compose(), "draw into stage", "copy scene to canvas"),
+              (Trace{"draw into stage clear 0 0 0 1 draws 1", "draw into blur clear 0 0 0 0 draws 1",
+                     "draw into ghost frame clear 0 0 0 0 draws 1", "draw into scene clear 0 0 0 0 draws 1",
+                     "draw into ghost channels clear 0 0 0 0 draws 3", "draw into scene clear 0 0 0 1 draws 1"}));
+    f.game->layers.clear_layers(0);
+    // In the plain order each picture goes through "blur" into the channels in turn, and
+    // the overlay reads a copy of "scene".
+    f.renderer->device().take_trace();
+    compose_game_frame(*f.game, *f.renderer, {}, ComposeForm::Plain);
+    EXPECT_EQ(between(testing::trace_summary(*f.renderer), "draw into stage", "copy scene to canvas"),
+              (Trace{"draw into stage clear 0 0 0 1 draws 0", "copy stage to scene",
+                     "draw into blur clear 0 0 0 0 draws 1", "draw into ghost channels clear 0 0 0 0 draws 1",
+                     "draw into blur clear 0 0 0 0 draws 1", "draw into ghost channels draws 1",
+                     "draw into blur clear 0 0 0 0 draws 1", "draw into ghost channels draws 1",
+                     "copy scene to backdrop", "draw into scene draws 1"}));
     // While a transition runs the value moves with it and is not kept.
     f.game->transition = {nullptr, 100, 50, 0};
     f.game->focus.target = 0;
@@ -174,21 +194,27 @@ TEST(ComposeStage, FocusAndScreenEffectsDrawOntoTheScene) {
     f.game->transition.release();
     f.game->focus = fx::FocusEffect{};
 
-    // The screen effect: nothing without its parts; F963 = 1 hides it.
+    // The screen effect: nothing without its parts; F963 = 1 hides it. Its particles join
+    // the stage's list.
     fx::ScreenEffect& e = f.game->screen_effect;
     e.state = 2;
     e.kind = 1;
     e.progress = 1;
     e.particles[0] = {0, 10, 10, 1.0f, 0, 0, 0, 0, 0, 0, 96, 4, 0, 0};
     e.particles[1] = {0, 90, 10, 1.0f, 0, 0, 0, 0, 2, 0, 64, 4, 0, 0};
-    EXPECT_EQ(between(f.compose(), "copy stage to scene", "copy scene to canvas"), Trace{"copy stage to scene"});
+    EXPECT_EQ(between(f.compose(), "draw into scene", "copy scene to canvas"), Trace{kStageClear + " draws 0"});
     EXPECT_FALSE(e.parts);
     auto w = f.renderer->white();
     e.parts = fx::EffectParts{w, w, w, w};
-    EXPECT_EQ(between(f.compose(), "copy stage to scene", "copy scene to canvas"),
-              (Trace{"copy stage to scene", "draw into scene draws 1"}));  // one batch of both notes
+    EXPECT_EQ(between(f.compose(), "draw into scene", "copy scene to canvas"),
+              Trace{kStageClear + " draws 1"});  // one batch of both notes
+    // Under the focus effect they join the overlay's pass.
+    f.game->focus.kind = 4;
+    f.game->focus.strength = 0.5f;
+    EXPECT_EQ(between(f.compose(), kStageClear, "copy scene to canvas"), Trace{kStageClear + " draws 2"});
+    f.game->focus = fx::FocusEffect{};
     f.game->set_var("F963", 1);
-    EXPECT_EQ(between(f.compose(), "copy stage to scene", "copy scene to canvas"), Trace{"copy stage to scene"});
+    EXPECT_EQ(between(f.compose(), "draw into scene", "copy scene to canvas"), Trace{kStageClear + " draws 0"});
 }
 
 TEST(ComposeStage, MenuBackdropIsBlurredOnceWhileFrozen) {

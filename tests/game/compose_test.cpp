@@ -51,11 +51,12 @@ const std::string kPresent = "present-offscreen into ostrel offscreen present cl
 
 TEST(ComposeGameFrame, WithoutStageOrTransitionTheClearedStageIsPresented) {
     ComposeFixture f;
-    EXPECT_EQ(f.compose(), (Trace{"draw into stage clear 0 0 0 1 draws 0", "copy stage to scene",
-                                  "copy scene to canvas", kPresent, "read back"}));
+    // The stage is drawn straight into "scene".
+    EXPECT_EQ(f.compose(), (Trace{"draw into scene clear 0 0 0 1 draws 0", "copy scene to canvas", kPresent,
+                                  "read back"}));
     // The layer table's backdrop flag clears the stage white.
     f.game->layers.backdrop = true;
-    EXPECT_EQ(f.compose().at(0), "draw into stage clear 1 1 1 1 draws 0");
+    EXPECT_EQ(f.compose().at(0), "draw into scene clear 1 1 1 1 draws 0");
 }
 
 TEST(ComposeGameFrame, TheTransitionStatesChooseTheCanvas) {
@@ -94,7 +95,7 @@ TEST(ComposeGameFrame, TheTransitionStatesChooseTheCanvas) {
 
     // State 2 is none: "canvas" is a copy of "scene".
     f.game->transition.release();
-    EXPECT_EQ(f.compose().at(2), "copy scene to canvas");
+    EXPECT_EQ(f.compose().at(1), "copy scene to canvas");
 }
 
 TEST(ComposeGameFrame, QueuedSurfaceDrawsReuseTheirListsFromFrameToFrame) {
@@ -113,14 +114,14 @@ TEST(ComposeGameFrame, QueuedSurfaceDrawsReuseTheirListsFromFrameToFrame) {
             EXPECT_EQ(d.items.data(), first_list) << "frame " << frame;
     };
     // The two items share a texture and draw as one batch.
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(f.compose(overlay).at(3), "draw into extra draws 1");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(f.compose(overlay).at(2), "draw into extra draws 1");
     // Drawn entries wait as spares, holding no texture and no item.
     EXPECT_TRUE(f.game->surface_draws.empty());
     ASSERT_EQ(f.game->spare_surface_draws.size(), 1u);
     EXPECT_EQ(f.game->spare_surface_draws[0].target.texture, nullptr);
     EXPECT_TRUE(f.game->spare_surface_draws[0].items.empty());
     // A frame that queues nothing draws nothing off-screen.
-    EXPECT_EQ(f.compose().at(3), kPresent);
+    EXPECT_EQ(f.compose().at(2), kPresent);
 }
 
 TEST(ComposeGameFrame, TheOverlayAndQueuedDrawsComeAfterTheTransitionAndBeforeTheCapture) {
@@ -134,18 +135,17 @@ TEST(ComposeGameFrame, TheOverlayAndQueuedDrawsComeAfterTheTransitionAndBeforeTh
         game.surface_draws.push_back({extra, render::Color{0, 0, 0, 0}, {full_screen_item(renderer.white())}});
     };
     EXPECT_EQ(f.compose(overlay),
-              (Trace{"draw into stage clear 0 0 0 1 draws 0", "copy stage to scene", "copy scene to canvas",
-                     "draw into extra clear 0 0 0 0 draws 1", "draw into canvas draws 1", "copy canvas to screen capture",
+              (Trace{"draw into scene clear 0 0 0 1 draws 0", "copy scene to canvas", "draw into extra clear 0 0 0 0 draws 1", "draw into canvas draws 1", "copy canvas to screen capture",
                      kPresent, "read back"}));
     EXPECT_TRUE(f.game->surface_draws.empty());
     EXPECT_EQ(f.game->capture.state, 0);
 
     // A showing capture is drawn over the canvas with its alpha clamped to 0..1.
     f.game->capture.alpha = 3.0f;
-    EXPECT_EQ(f.compose(), (Trace{"draw into stage clear 0 0 0 1 draws 0", "copy stage to scene",
-                                  "copy scene to canvas", "draw into canvas draws 1", kPresent, "read back"}));
+    EXPECT_EQ(f.compose(), (Trace{"draw into scene clear 0 0 0 1 draws 0", "copy scene to canvas",
+                                  "draw into canvas draws 1", kPresent, "read back"}));
     f.game->capture.state = 2;
-    EXPECT_EQ(f.compose().size(), 5u);
+    EXPECT_EQ(f.compose().size(), 4u);
 }
 
 TEST(ComposeGameFrame, ARenderScaleChangeRemakesThePersistentTargets) {

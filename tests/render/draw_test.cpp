@@ -139,6 +139,41 @@ TEST(DrawItems, LayerBlendRecordWithoutVerticesNeitherCopiesNorDraws) {
     EXPECT_EQ(run.summary(), (Strings{"pass", "fs_sprite 0+6"}));
 }
 
+// A list that starts with a layer-blend record and names the texture holding what lies
+// under it: that record reads the texture with no copy (and no backdrop made), in the
+// first pass; a later
+// layer-blend record still reads a copy of the target. The named texture must have the
+// target's size and a layer-blend record to read it.
+TEST(DrawItems, FirstLayerBlendRecordReadsTheTextureUnderTheList) {
+    DrawRun run;
+    const RenderTarget under = run.r->create_target_texture(200, 100, "under");
+    const DrawItem ps = rect_item(run.tex, 0, 0, 10, 10, ps_blend(PsBlendOp::Overlay));
+    const auto draw_over = [&](const std::vector<DrawItem>& items, const GpuTexture& t,
+                               std::optional<Color> clear = std::nullopt) {
+        FrameEncoder f = run.r->begin_frame();
+        run.r->draw_items(f, run.target, clear, items, &t);
+        run.r->device().queue().submit(f.commands().finish());
+        run.commands = trace_commands(*run.r);
+    };
+    draw_over({ps, rect_item(run.tex, 0, 0, 10, 10)}, *under.texture);
+    EXPECT_EQ(run.summary(), (Strings{"pass", "fs_ps 0+6", "fs_sprite 6+6"}));
+    EXPECT_EQ(run.r->backdrop_count(), 0u);
+    EXPECT_EQ(*run.passes()[0]->draws[0].groups[0]->texture(2), under.texture->texture);
+    // A clear joins that record's pass.
+    draw_over({ps}, *under.texture, Color{0, 0, 0, 1});
+    EXPECT_EQ(run.summary(), (Strings{"pass clear", "fs_ps 0+6"}));
+    draw_over({ps, rect_item(run.tex, 0, 0, 10, 10), ps}, *under.texture);
+    EXPECT_EQ(run.summary(), (Strings{"pass", "fs_ps 0+6", "fs_sprite 6+6", "copy", "pass", "fs_ps 12+6"}));
+    const auto& copy = std::get<gpu::CopyTextureToTexture>(run.commands[1]);
+    EXPECT_EQ(copy.src, run.target.texture->texture);
+    EXPECT_EQ(*run.passes()[1]->draws[0].groups[0]->texture(2), copy.dst);
+
+    const RenderTarget small = run.r->create_target_texture(100, 100, "small");
+    EXPECT_THROW(draw_over({ps}, *small.texture), ostrel::InternalError);
+    EXPECT_THROW(draw_over({rect_item(run.tex, 0, 0, 10, 10), ps}, *under.texture), ostrel::InternalError);
+    EXPECT_THROW(draw_over({}, *under.texture), ostrel::InternalError);
+}
+
 // The backdrop copy of a layer-blend record covers the pixels the record can touch:
 // its clipped outline's bounding box (physical 200x100 over logical 100x50), whole
 // pixels outward, within the target.

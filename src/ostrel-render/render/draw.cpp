@@ -186,10 +186,13 @@ void Renderer::rewind_frame_slots() {
 }
 
 void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std::optional<Color>& clear,
-                          std::span<const DrawItem> items) {
+                          std::span<const DrawItem> items, const GpuTexture* under) {
     OSTREL_CHECK(target.texture, "draw into a render target without a texture");
     const float lw = target.logical_width, lh = target.logical_height;
     const uint32_t pw = target.texture->width, ph = target.texture->height;
+    OSTREL_CHECK(!under || (!items.empty() && is_ps(items[0].blend)),
+                 "a texture under the list without a layer-blend record to start it");
+    OSTREL_CHECK(!under || (under->width == pw && under->height == ph), "a texture under the list of another size");
     const float k = static_cast<float>(pw) / lw;
     const float ky = static_cast<float>(ph) / lh;
 
@@ -244,11 +247,11 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
 
     // 2. Pipelines: a layer-blend or rule record draws alone in its own variant; a batch of
     // other records in the union of its records' variants.
-    bool any_ps = false;
+    bool any_ps = false;  // a layer-blend record reads a copy of the target
     for (size_t i = 0; i < items.size(); ++i) {
         const DrawItem& it = items[i];
         if (is_ps(it.blend)) {
-            any_ps = true;
+            any_ps = any_ps || i > 0 || !under;
             pipeline_for(ShaderKind::Ps, it.blend, kTargetFormat, ranges[i].variant);
         } else if (it.rule) {
             pipeline_for(ShaderKind::Rule, it.blend, kTargetFormat, ranges[i].variant);
@@ -277,8 +280,8 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
             u.params2 = {it.rule ? it.rule->progress : -1.0f,
                          it.rule ? static_cast<float>(rule_flags(*it.rule)) : 0.0f,
                          it.kind == ShaderKind::NoAlpha ? 1.0f : 0.0f, 0.0f};
-            effects[i] = effect_bind_group(tex_of(it.texture), backdrop->texture->texture,
-                                           tex_of(it.rule ? it.rule->image : nullptr), u);
+            const gpu::Texture& read = i == 0 && under ? under->texture : backdrop->texture->texture;
+            effects[i] = effect_bind_group(tex_of(it.texture), read, tex_of(it.rule ? it.rule->image : nullptr), u);
         } else if (it.rule) {
             TransUniform u;
             u.params = {it.rule->progress, static_cast<float>(rule_flags(*it.rule)), static_cast<float>(pw),
@@ -293,7 +296,8 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
 
     // 6. Passes, split before each layer-blend record by a copy of the target: a pass draws
     // the layer-blend record its copy was made for (none in the first pass), then the other
-    // records up to the next one. A pass that would neither clear nor draw is left out.
+    // records up to the next one; a first record that reads `under` needs no copy and is
+    // drawn in the first pass. A pass that would neither clear nor draw is left out.
     gpu::CommandEncoder& enc = encoder.encoder_;
     const gpu::Texture& target_tex = target.texture->texture;
     auto draw_range = [](gpu::RenderPassEncoder& pass, uint32_t first, uint32_t end) {
@@ -305,7 +309,7 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
     size_t i = 0;
     for (bool first_pass = true;; first_pass = false) {
         size_t j = i;
-        if (!first_pass) ++j;  // the layer-blend record at i
+        if (!first_pass || under) ++j;  // the layer-blend record at i
         while (j < items.size() && !is_ps(items[j].blend)) ++j;
         if (load || (j > i && ranges[j - 1].end > ranges[i].first)) {
             gpu::RenderPassEncoder pass = enc.begin_render_pass("draw", target_tex, std::exchange(load, std::nullopt));

@@ -90,9 +90,13 @@ public:
     // ---- drawing
     FrameEncoder begin_frame();
     // Draws the items in order into the target; a given clear is applied once and then
-    // reset to none in the caller's variable.
+    // reset to none in the caller's variable. A layer-blend record reads a copy of the
+    // target under it; `under`, when given, is a texture of the target's size that already
+    // holds what the target should hold under the list, and the layer-blend record that
+    // starts the list reads it instead of a copy (the target's own pixels under that
+    // record do not matter then).
     void draw_items(FrameEncoder& encoder, const RenderTarget& target, std::optional<Color>& clear,
-                    std::span<const DrawItem> items);
+                    std::span<const DrawItem> items, const GpuTexture* under = nullptr);
     gpu::BindGroup effect_bind_group(const gpu::Texture& a, const gpu::Texture& b, const gpu::Texture& c,
                                      const TransUniform& uniform);
     size_t backdrop_count() const { return backdrops_.size(); }

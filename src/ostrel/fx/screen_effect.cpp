@@ -125,6 +125,48 @@ render::Color tint_of(uint32_t argb) {
             float(argb >> 24) / 255.0f};
 }
 
+// The texels (u0, v0)-(u1, v1) of a texture over the rectangle (x0, y0)-(x1, y1), tinted.
+DrawItem tinted_piece(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+                      const render::SharedTexture& texture, const render::Color& tint, BlendMode blend) {
+    DrawItem d = quad_item(texture, Quad{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}},
+                           Quad{{{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}}, 0, blend);
+    d.color = tint;
+    return d;
+}
+
+// A focus channel's picture into `out` (room for three), the count returned: the scene
+// moved by the channel's offset, and unmoved in the strips the move uncovers. The pieces
+// share their edges, so each pixel is drawn once, as when the moved copy was drawn over an
+// unmoved one.
+size_t channel_pieces(const std::array<float, 2>& offset, const render::RenderTarget& scene,
+                      const render::Color& tint, BlendMode blend, std::span<DrawItem> out) {
+    const float w = scene.logical_width, h = scene.logical_height;
+    const float dx = offset[0], dy = offset[1];
+    auto still = [&](float x0, float y0, float x1, float y1) {
+        return tinted_piece(x0, y0, x1, y1, x0 / w, y0 / h, x1 / w, y1 / h, scene.texture, tint, blend);
+    };
+    size_t n = 0;
+    if (!std::isfinite(dx) || !std::isfinite(dy)) {
+        out[n++] = still(0, 0, w, h);  // a copy without a place draws nothing
+        return n;
+    }
+    out[n++] = tinted_piece(dx, dy, w + dx, h + dy, 0, 0, 1, 1, scene.texture, tint, blend);
+    if (dx > 0) out[n++] = still(0, 0, dx, h);
+    if (dx < 0) out[n++] = still(w + dx, 0, w, h);
+    const float left = std::max(dx, 0.0f), right = std::min(w + dx, w);
+    if (dy > 0 && right > left) out[n++] = still(left, 0, right, dy);
+    if (dy < 0 && right > left) out[n++] = still(left, h + dy, right, h);
+    return n;
+}
+
+// The layer-blend record that lays the channels over the whole scene.
+DrawItem overlay_of(const render::RenderTarget& channels, float strength) {
+    const float w = channels.logical_width, h = channels.logical_height;
+    DrawItem over = tinted_piece(0, 0, w, h, 0, 0, 1, 1, channels.texture, {1, 1, 1, strength}, BlendMode::Opaque);
+    over.blend = render::ps_blend(render::PsBlendOp::Overlay);
+    return over;
+}
+
 }  // namespace
 
 void screen_effect_set_kind(ScreenEffect& e, int32_t kind, int32_t frames) {
@@ -268,10 +310,16 @@ std::array<render::Color, 3> focus_tints(float value) {
             tint_of(wrap_add<uint32_t>(0xFF0000FFu, u))};
 }
 
-void draw_focus_effect(FocusEffect& focus, const TransitionClock& tr, render::Renderer& renderer,
-                       render::FrameEncoder& encoder, const render::RenderTarget& scene,
-                       const render::RenderTarget& blur, std::optional<std::array<render::RenderTarget, 2>>& ghosts) {
-    if ((focus.kind != 4 && focus.kind != 5) || !(focus.strength > 0)) return;
+bool focus_effect_shown(const FocusEffect& focus) {
+    return (focus.kind == 4 || focus.kind == 5) && focus.strength > 0;
+}
+
+std::optional<DrawItem> draw_focus_channels(FocusEffect& focus, const TransitionClock& tr, render::Renderer& renderer,
+                                            render::FrameEncoder& encoder, const render::RenderTarget& scene,
+                                            const render::RenderTarget& blur,
+                                            std::optional<std::array<render::RenderTarget, 2>>& ghosts,
+                                            const render::RenderTarget* spare, bool scene_opaque) {
+    if (!focus_effect_shown(focus)) return std::nullopt;
     if (!ghosts)
         ghosts = std::array<render::RenderTarget, 2>{renderer.create_render_target(1920, 1080, "ghost frame"),
                                                      renderer.create_render_target(1920, 1080, "ghost channels")};
@@ -292,44 +340,52 @@ void draw_focus_effect(FocusEffect& focus, const TransitionClock& tr, render::Re
                                                        {k * std::cos(a + kPi), -k * std::sin(a + kPi)},
                                                        {2 * k * std::cos(a + kPi), -2 * k * std::sin(a + kPi)}}};
     const auto tints = focus_tints(v);
-    // The texels (u0, v0)-(u1, v1) of a texture over the rectangle (x0, y0)-(x1, y1), tinted.
-    auto piece = [&](float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
-                     const render::SharedTexture& texture, const render::Color& tint) {
-        DrawItem d = quad_item(texture, Quad{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}},
-                               Quad{{{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}}, 0, BlendMode::Opaque);
-        d.color = tint;
-        return d;
-    };
-    std::optional<render::Color> none;
-    for (size_t ch = 0; ch < 3; ++ch) {
-        // The channel's picture: the scene moved by the channel's offset, and unmoved in the
-        // strips the move uncovers. The pieces share their edges, so each pixel is drawn once,
-        // as when the moved copy was drawn over an unmoved one.
-        const float dx = offsets[ch][0], dy = offsets[ch][1];
-        const render::Color& tint = tints[ch];
-        auto still = [&](float x0, float y0, float x1, float y1) {
-            return piece(x0, y0, x1, y1, x0 / w, y0 / h, x1 / w, y1 / h, scene.texture, tint);
-        };
-        std::array<DrawItem, 3> pieces;
+    // Tint ch keeps colour channel ch alone, at full alpha.
+    const bool own_channels = std::ranges::all_of(std::array{0, 1, 2}, [&](int ch) {
+        const render::Color& t = tints[size_t(ch)];
+        return t[3] == 1.0f && t[size_t((ch + 1) % 3)] == 0.0f && t[size_t((ch + 2) % 3)] == 0.0f;
+    });
+    if (spare && scene_opaque && own_channels) {
+        // Each picture's colour channel lies where the plain order puts it, and the others'
+        // draws add zero to it: one picture of the three, laid in by one draw of their tints.
+        std::array<DrawItem, 9> pieces;
         size_t n = 0;
-        if (!std::isfinite(dx) || !std::isfinite(dy)) {
-            pieces[n++] = still(0, 0, w, h);  // a copy without a place draws nothing
-        } else {
-            pieces[n++] = piece(dx, dy, w + dx, h + dy, 0, 0, 1, 1, scene.texture, tint);
-            if (dx > 0) pieces[n++] = still(0, 0, dx, h);
-            if (dx < 0) pieces[n++] = still(w + dx, 0, w, h);
-            const float left = std::max(dx, 0.0f), right = std::min(w + dx, w);
-            if (dy > 0 && right > left) pieces[n++] = still(left, 0, right, dy);
-            if (dy < 0 && right > left) pieces[n++] = still(left, h + dy, right, h);
-        }
-        renderer.draw_items(encoder, blur, none, std::span(pieces.data(), n));
-        DrawItem merged = piece(0, 0, w, h, 0, 0, 1, 1, blur.texture, tint);
-        merged.blend = ch == 0 ? BlendMode::Opaque : BlendMode::Add;
-        renderer.draw_items(encoder, channels, none, std::span(&merged, 1));
+        for (size_t ch = 0; ch < 3; ++ch)
+            n += channel_pieces(offsets[ch], scene, tints[ch], ch == 0 ? BlendMode::Opaque : BlendMode::Add,
+                                std::span(pieces).subspan(n, 3));
+        std::optional<render::Color> clear = render::Color{0, 0, 0, 0};
+        renderer.draw_items(encoder, blur, clear, std::span(pieces.data(), n));
+        const DrawItem all = tinted_piece(0, 0, w, h, 0, 0, 1, 1, blur.texture,
+                                          {tints[0][0], tints[1][1], tints[2][2], 1}, BlendMode::Opaque);
+        clear = render::Color{0, 0, 0, 0};
+        renderer.draw_items(encoder, channels, clear, std::span(&all, 1));
+        return overlay_of(channels, focus.strength);
     }
-    DrawItem over = piece(0, 0, w, h, 0, 0, 1, 1, channels.texture, {1, 1, 1, focus.strength});
-    over.blend = render::ps_blend(render::PsBlendOp::Overlay);
-    renderer.draw_items(encoder, scene, none, std::span(&over, 1));
+    using Scratch = std::array<const render::RenderTarget*, 3>;
+    const Scratch scratch = spare ? Scratch{&blur, &(*ghosts)[0], spare} : Scratch{&blur, &blur, &blur};
+    // The channel pictures waiting to join the channels; the first replaces, the others add.
+    std::array<DrawItem, 3> laid;
+    size_t waiting = 0;
+    for (size_t ch = 0; ch < 3; ++ch) {
+        // The channel's picture; its target is cleared first only so that its last picture
+        // is not loaded.
+        const render::Color& tint = tints[ch];
+        std::array<DrawItem, 3> pieces;
+        const size_t n = channel_pieces(offsets[ch], scene, tint, BlendMode::Opaque, pieces);
+        const render::RenderTarget& picture = *scratch[ch];
+        std::optional<render::Color> clear = render::Color{0, 0, 0, 0};
+        renderer.draw_items(encoder, picture, clear, std::span(pieces.data(), n));
+        laid[waiting++] = tinted_piece(0, 0, w, h, 0, 0, 1, 1, picture.texture, tint,
+                                       ch == 0 ? BlendMode::Opaque : BlendMode::Add);
+        // The pictures join the channels before their scratch target is drawn again.
+        if (ch + 1 < scratch.size() && scratch[ch + 1] != scratch[ch]) continue;
+        // With the first channel, which covers the target, the channels start anew.
+        std::optional<render::Color> start;
+        if (ch + 1 == waiting) start = render::Color{0, 0, 0, 0};
+        renderer.draw_items(encoder, channels, start, std::span(laid.data(), waiting));
+        waiting = 0;
+    }
+    return overlay_of(channels, focus.strength);
 }
 
 }  // namespace ostrel::fx

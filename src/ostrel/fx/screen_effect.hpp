@@ -97,10 +97,25 @@ struct TransitionClock {
     uint8_t state = 2;  // 0 running, 1 held, 2 none
 };
 
-// Composites the focus effect's channel split onto `scene`, using `blur` as scratch and
-// the ghost pair (made on first use). Nothing when the effect is off.
-void draw_focus_effect(FocusEffect& focus, const TransitionClock& transition, render::Renderer& renderer,
-                       render::FrameEncoder& encoder, const render::RenderTarget& scene,
-                       const render::RenderTarget& blur, std::optional<std::array<render::RenderTarget, 2>>& ghosts);
+// True while the focus effect shows: on or fading out, with a strength above 0.
+bool focus_effect_shown(const FocusEffect& focus);
+
+// The focus effect's channel split of `scene` into the ghost channels target (the ghost
+// pair is made on first use), and the record that lays the channels over the scene: a
+// layer-blend record over the whole target, reading what lies under it. None while the
+// effect is not shown. Each channel's picture is drawn into a scratch target and from
+// there into the channels. Without `spare` the scratch is `blur` for each channel in
+// turn; `spare` is a target of the scene's size whose pixels the caller does not need
+// until it draws them anew: the three pictures then go into `blur`, "ghost frame" and
+// `spare`, and join the channels in one pass. With `spare`, a scene of alpha 1 in every
+// pixel (`scene_opaque`) and tints that each keep a colour channel of their own (red,
+// green, blue) at full alpha, the pictures touch none of each other's channels: they are
+// drawn into `blur` as one and join the channels by one draw, to the same pixels.
+std::optional<render::DrawItem> draw_focus_channels(FocusEffect& focus, const TransitionClock& transition,
+                                                    render::Renderer& renderer, render::FrameEncoder& encoder,
+                                                    const render::RenderTarget& scene,
+                                                    const render::RenderTarget& blur,
+                                                    std::optional<std::array<render::RenderTarget, 2>>& ghosts,
+                                                    const render::RenderTarget* spare, bool scene_opaque);
 
 }  // namespace ostrel::fx

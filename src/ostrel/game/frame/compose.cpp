@@ -148,17 +148,23 @@ render::DrawItem texels_item(const render::RenderTarget& t, const render::Shared
     return item;
 }
 
-// Step 10: the stage's group operations. The draws go into "stage" as one list, cleared
+// Step 10: the stage's group operations. The draws go into `target` as one list, cleared
 // black first (white with the layer table's backdrop flag), even when the list is empty.
 // A group is drawn into "group pixel", its footprint into "group mask", and the composite
 // cut by the mask joins the stage's list; the list is drawn before the next group's
-// composite replaces the one it shows. Then "stage" is copied into "scene".
-void draw_stage(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder) {
+// composite replaces the one it shows; `tail` ends the last list. True when the picture
+// is opaque in every pixel (no record replaces the target's alpha).
+bool draw_stage(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder,
+                const render::RenderTarget& target, std::span<const render::DrawItem> tail) {
     std::vector<stage::StageGroupOp> ops = stage::stage_composite_groups(game.layers, renderer.white(), game.rule_images);
     std::vector<render::DrawItem> pending;
     std::optional<render::Color> clear = game.layers.backdrop ? kOpaqueWhite : kOpaqueBlack;
+    // The clear is opaque; every other blend keeps an alpha of 1 or adds to it, and the
+    // layer blends write 1.
+    bool opaque = true;
     const auto flush = [&] {
-        renderer.draw_items(encoder, game.stage_target, clear, pending);
+        for (const render::DrawItem& item : pending) opaque = opaque && item.blend != render::BlendMode::Opaque;
+        renderer.draw_items(encoder, target, clear, pending);
         clear.reset();
         pending.clear();
     };
@@ -219,14 +225,15 @@ void draw_stage(Game& game, render::Renderer& renderer, render::FrameEncoder& en
         }
     }
     draw_group_lists();
+    pending.insert(pending.end(), tail.begin(), tail.end());
     flush();
-    renderer.copy_target(encoder, game.stage_target, game.scene_target);
+    return opaque;
 }
 
-// Step 12: the screen effect's particles over "scene". The part textures are looked up
-// on first use; when the set or a part is missing nothing is drawn and the next frame
-// tries again.
-void draw_screen_effect(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder) {
+// Step 12: the screen effect's particles, appended to the list drawn over "scene". The
+// part textures are looked up on first use; when the set or a part is missing nothing is
+// drawn and the next frame tries again.
+void append_screen_effect_items(Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
     fx::ScreenEffect& effect = game.screen_effect;
     if (effect.state == 0 || game.var(var_names::kScreenEffectHidden) == 1) return;
     if (!effect.parts) {
@@ -241,8 +248,46 @@ void draw_screen_effect(Game& game, render::Renderer& renderer, render::FrameEnc
         }
         effect.parts = std::move(parts);
     }
-    const std::vector<render::DrawItem> items = fx::screen_effect_items(effect, *effect.parts);
-    draw_into(renderer, encoder, game.scene_target, std::nullopt, items);
+    for (render::DrawItem& item : fx::screen_effect_items(effect, *effect.parts)) items.push_back(std::move(item));
+}
+
+// Steps 10 to 12: the stage into "scene", the focus effect's channels laid over it, and
+// the screen effect's particles. Merged, the stage and the particles are drawn straight
+// into "scene" as one list; with the focus effect the stage is drawn into "stage", the
+// channels are made from there ("scene" serving as a scratch target), and the overlay
+// that covers "scene" reads "stage" in place of a copy of "scene", in one pass with the
+// particles. Plain, the stage is drawn
+// into "stage" and copied into "scene", and each step is drawn onto "scene" on its own.
+void draw_scene(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder, ComposeForm form) {
+    const bool merged = form == ComposeForm::Merged;
+    std::vector<render::DrawItem>& items = game.overlay_scratch;
+    items.clear();
+    if (merged && !fx::focus_effect_shown(game.focus)) {
+        append_screen_effect_items(game, renderer, items);
+        draw_stage(game, renderer, encoder, game.scene_target, items);
+        items.clear();
+        return;
+    }
+    const bool opaque = draw_stage(game, renderer, encoder, game.stage_target, {});
+    if (!merged) renderer.copy_target(encoder, game.stage_target, game.scene_target);
+    const fx::TransitionClock clock{game.transition.duration, game.transition.elapsed, game.transition.state};
+    const std::optional<render::DrawItem> over =
+        fx::draw_focus_channels(game.focus, clock, renderer, encoder, game.stage_target, game.blur_target,
+                                game.ghost_targets, merged ? &game.scene_target : nullptr, opaque);
+    if (over) items.push_back(*over);
+    if (over && !merged) {
+        draw_into(renderer, encoder, game.scene_target, std::nullopt, items);
+        items.clear();
+    }
+    append_screen_effect_items(game, renderer, items);
+    if (items.empty()) return;
+    // The overlay read from "stage" covers the whole target: "scene" starts anew (cleared,
+    // so that neither its last picture is loaded nor the frame seems to read it).
+    const bool over_stage = over && merged;
+    std::optional<render::Color> clear;
+    if (over_stage) clear = kOpaqueBlack;
+    renderer.draw_items(encoder, game.scene_target, clear, items, over_stage ? game.stage_target.texture.get() : nullptr);
+    items.clear();
 }
 
 // Step 13: the transition into "canvas"; without one "canvas" is a copy of "scene".
@@ -382,7 +427,7 @@ std::array<render::RenderTarget, 3>& Game::ensure_group_targets(render::Renderer
     return *group_targets;
 }
 
-void compose_game_frame(Game& game, render::Renderer& renderer, const OverlayCallback& overlay) {
+void compose_game_frame(Game& game, render::Renderer& renderer, const OverlayCallback& overlay, ComposeForm form) {
     render::FrameEncoder encoder = renderer.begin_frame();
     rescale_targets(game, renderer, encoder);
     if (game.noise_target.texture) game.layers.noise_slot = game.noise_target.texture;
@@ -395,10 +440,7 @@ void compose_game_frame(Game& game, render::Renderer& renderer, const OverlayCal
     }
     draw_noise(game, renderer, encoder);
     draw_choice_sheet(game, renderer, encoder);
-    draw_stage(game, renderer, encoder);
-    fx::draw_focus_effect(game.focus, {game.transition.duration, game.transition.elapsed, game.transition.state},
-                          renderer, encoder, game.scene_target, game.blur_target, game.ghost_targets);
-    draw_screen_effect(game, renderer, encoder);
+    draw_scene(game, renderer, encoder, form);
     draw_transition(game, renderer, encoder);
     // Step 14: the movie and fade items, then the message layers. The second title draws
     // them into "canvas" under the menu backdrop; the first title starts the screens' list

@@ -16,7 +16,13 @@ class Game;
 // into "canvas" after the queued surface draws) and may queue surface draws on the game.
 using OverlayCallback = std::function<void(Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items)>;
 
-void compose_game_frame(Game& game, render::Renderer& renderer, const OverlayCallback& overlay);
+// Merged, passes that can share a target or read another's picture are drawn together;
+// plain, every step is drawn on its own in the order the steps are listed. The two make
+// the same picture to within a step (tests compare them).
+enum class ComposeForm : uint8_t { Merged, Plain };
+
+void compose_game_frame(Game& game, render::Renderer& renderer, const OverlayCallback& overlay,
+                        ComposeForm form = ComposeForm::Merged);
 
 // The movie picture (unless the screens hide it) and the covering fade of the movie
 // sequence, each only when there is something to show.
