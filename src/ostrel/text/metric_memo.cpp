@@ -97,11 +97,17 @@ MemoTable& thread_table() {
     return *table;
 }
 
-// Fonts are only ever armed, so how many are names the arming state.
-uint16_t armed_count(const FontSet& set) {
-    uint16_t n = 0;
-    for (const auto& a : set.armed) n = uint16_t(n + (a.load(std::memory_order_relaxed) == 1 ? 1 : 0));
-    return n;
+// Which of the set's fonts are armed, one bit a font (the sixteenth and later share the
+// bits of the first): a set rebuilt in place with other fonts armed is told apart even
+// when as many are armed as before.
+uint16_t armed_fonts(const FontSet& set) {
+    uint16_t bits = 0;
+    size_t i = 0;
+    for (const auto& a : set.armed) {
+        if (a.load(std::memory_order_relaxed) == 1) bits = uint16_t(bits | (1u << (i % 16)));
+        ++i;
+    }
+    return bits;
 }
 
 size_t slot_of(uint32_t tag, uint8_t query, uint8_t kind, uint32_t size, char32_t prev, char32_t c) {
@@ -113,7 +119,7 @@ size_t slot_of(uint32_t tag, uint8_t query, uint8_t kind, uint32_t size, char32_
 }  // namespace
 
 MemoFonts::MemoFonts(const FontSet& set)
-    : set_(set), table_(thread_table()), tag_(table_.tag_of(set)), armed_(armed_count(set)) {}
+    : set_(set), table_(thread_table()), tag_(table_.tag_of(set)), armed_(armed_fonts(set)) {}
 
 template <class Ask>
 float MemoFonts::answer(Query query, char32_t prev, char32_t c, uint8_t kind, float size, Ask&& ask) const {
@@ -129,7 +135,7 @@ float MemoFonts::answer(Query query, char32_t prev, char32_t c, uint8_t kind, fl
     if (holds(bucket[1])) return bucket[1].value;
     const float value = ask();
     // A query that armed a font answered for a state that is gone: it is not kept.
-    const uint16_t armed = armed_count(set_);
+    const uint16_t armed = armed_fonts(set_);
     if (armed == armed_) {
         bucket[1] = bucket[0];
         bucket[0] = Entry{tag_, size_bits, prev, c, q, kind, armed, value};

@@ -38,7 +38,7 @@ private:
     const FontSet& set_;
     MemoTable& table_;
     uint32_t tag_;  // names the set in the table; 0: the set is not remembered
-    mutable uint16_t armed_;  // how many of the set's fonts are armed
+    mutable uint16_t armed_;  // which of the set's fonts are armed
 };
 
 }  // namespace ostrel::text
