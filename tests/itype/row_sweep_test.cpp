@@ -22,11 +22,14 @@ TEST(RowSweep, PlainFormGivesTheCoverageOfTheRunningSum) {
 }
 
 #if defined(__SSE2__)
-TEST(RowSweep, VectorFormMatchesThePlainOneOnRandomRows) {
+// Rows of every width to past several of the widest steps, with small cell values,
+// whole-pixel heights, and values near the limits whose sums wrap, each swept by
+// `form` and by the plain form.
+template <class Form>
+void expect_matches_plain_form_on_random_rows(Form form) {
     std::mt19937 rng(7);
-    // Small cell values, whole-pixel heights, and values near the limits whose sums wrap.
     std::uniform_int_distribution<int32_t> small(-70000, 70000), any(INT_MIN, INT_MAX), pick(0, 9);
-    for (int32_t width = 0; width <= 41; ++width) {
+    for (int32_t width = 0; width <= 75; ++width) {
         for (int round = 0; round < 40; ++round) {
             std::vector<int32_t> acc(size_t(width) + 1);
             for (int32_t& v : acc) {
@@ -36,12 +39,21 @@ TEST(RowSweep, VectorFormMatchesThePlainOneOnRandomRows) {
             std::vector<int32_t> plain_acc = acc, vector_acc = acc;
             std::vector<uint8_t> plain(size_t(width), 1), vector(size_t(width), 2);
             row_sweep::scalar(plain_acc.data(), plain.data(), width);
-            row_sweep::sse2(vector_acc.data(), vector.data(), width);
+            form(vector_acc.data(), vector.data(), width);
             ASSERT_EQ(vector, plain) << "width " << width << " round " << round;
             ASSERT_EQ(vector_acc, std::vector<int32_t>(size_t(width) + 1, 0)) << "width " << width;
         }
     }
 }
+
+TEST(RowSweep, VectorFormMatchesThePlainOneOnRandomRows) { expect_matches_plain_form_on_random_rows(row_sweep::sse2); }
+
+#if defined(__x86_64__) || defined(__i386__)
+TEST(RowSweep, WideVectorFormMatchesThePlainOneOnRandomRows) {
+    if (!row_sweep::has_avx2()) GTEST_SKIP() << "the processor lacks the wider instructions";
+    expect_matches_plain_form_on_random_rows(row_sweep::avx2);
+}
+#endif
 #endif
 
 }  // namespace

@@ -1,12 +1,13 @@
 #include "itype/row_sweep.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/numeric.hpp"
 #include "itype/fixed.hpp"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace ostrel::itype {
@@ -47,12 +48,11 @@ __m128i magnitude(__m128i v) {
     return _mm_srli_epi32(_mm_sub_epi32(_mm_xor_si128(v, negative), negative), 8);
 }
 
-}  // namespace
-
-void sse2(int32_t* acc, uint8_t* out, int32_t width) {
+// The pixels [c, width) on from the running sum `s`: eight, then four at a time, then
+// one by one.
+void sse2_from(int32_t* acc, uint8_t* out, int32_t c, int32_t width, int32_t s) {
     const __m128i zero = _mm_setzero_si128();
-    __m128i carry = zero;
-    int32_t c = 0;
+    __m128i carry = _mm_set1_epi32(s);
     // `carry`, the sum before a step in every lane, is the only value carried from step
     // to step, by one addition: the step's own sums are made apart from it.
     for (; c + 8 <= width; c += 8) {
@@ -67,15 +67,85 @@ void sse2(int32_t* acc, uint8_t* out, int32_t width) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + c), _mm_packus_epi16(words, words));
         carry = _mm_add_epi32(carry, _mm_shuffle_epi32(high, 0xFF));
     }
+    if (c + 4 <= width) {
+        __m128i* at = reinterpret_cast<__m128i*>(acc + c);
+        const __m128i low = running_sums(_mm_loadu_si128(at));
+        _mm_storeu_si128(at, zero);
+        const __m128i words = _mm_packs_epi32(magnitude(_mm_add_epi32(low, carry)), zero);
+        const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+        std::memcpy(out + c, &bytes, 4);
+        carry = _mm_add_epi32(carry, _mm_shuffle_epi32(low, 0xFF));
+        c += 4;
+    }
     sweep_tail(acc, out, c, width, _mm_cvtsi128_si32(carry));
 }
+
+}  // namespace
+
+void sse2(int32_t* acc, uint8_t* out, int32_t width) { sse2_from(acc, out, 0, width, 0); }
+
+#if defined(__x86_64__) || defined(__i386__)
+
+namespace {
+
+// The running sums of eight accumulators within themselves: of each half, then the
+// low half's total added to the high half.
+__attribute__((target("avx2"))) __m256i running_sums8(__m256i v) {
+    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
+    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
+    return _mm256_add_epi32(v, _mm256_shuffle_epi32(_mm256_permute2x128_si256(v, v, 0x08), 0xFF));
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void avx2(int32_t* acc, uint8_t* out, int32_t width) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i last = _mm256_set1_epi32(7);
+    // Bytes 0-3 of each half, twice over, in pixel order.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
+    __m256i carry = zero;
+    int32_t c = 0;
+    for (; c + 16 <= width; c += 16) {
+        __m256i* at = reinterpret_cast<__m256i*>(acc + c);
+        const __m256i low = running_sums8(_mm256_loadu_si256(at));
+        const __m256i high = running_sums8(_mm256_loadu_si256(at + 1));
+        _mm256_storeu_si256(at, zero);
+        _mm256_storeu_si256(at + 1, zero);
+        const __m256i low_sums = _mm256_add_epi32(low, carry);
+        const __m256i carry_mid = _mm256_add_epi32(carry, _mm256_permutevar8x32_epi32(low, last));
+        const __m256i high_sums = _mm256_add_epi32(high, carry_mid);
+        carry = _mm256_add_epi32(carry_mid, _mm256_permutevar8x32_epi32(high, last));
+        // The magnitudes over 256 (at most 2^23), saturated to 16 bits and then to 255;
+        // the packs work within halves, which the last permutation puts in order.
+        const __m256i words = _mm256_packs_epi32(_mm256_srli_epi32(_mm256_abs_epi32(low_sums), 8),
+                                                 _mm256_srli_epi32(_mm256_abs_epi32(high_sums), 8));
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), _mm256_castsi256_si128(bytes));
+    }
+    sse2_from(acc, out, c, width, _mm256_cvtsi256_si32(carry));
+}
+
+bool has_avx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+#endif
 
 #endif
 
 }  // namespace row_sweep
 
 void sweep_row(int32_t* acc, uint8_t* out, int32_t width) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+    if (width >= 16 && row_sweep::has_avx2())
+        row_sweep::avx2(acc, out, width);
+    else
+        row_sweep::sse2(acc, out, width);
+#elif defined(__SSE2__)
     row_sweep::sse2(acc, out, width);
 #else
     row_sweep::scalar(acc, out, width);

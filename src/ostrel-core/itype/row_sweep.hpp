@@ -19,6 +19,11 @@ namespace row_sweep {
 void scalar(int32_t* acc, uint8_t* out, int32_t width);
 #if defined(__SSE2__)
 void sse2(int32_t* acc, uint8_t* out, int32_t width);
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen pixels a step where the processor has the wider instructions (`has_avx2`).
+void avx2(int32_t* acc, uint8_t* out, int32_t width);
+bool has_avx2();
+#endif
 #endif
 }  // namespace row_sweep
 
