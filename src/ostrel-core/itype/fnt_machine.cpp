@@ -267,16 +267,17 @@ bool FntMachine::call(const FunctionDef& def_in) {
     if (!def_in.program) return false;
     if (call_depth >= kMaxCallDepth) return true;
     ++call_depth;
-    // A copy: the body may redefine its own function or grow the definition list.
-    const FunctionDef def = def_in;
+    // The body may redefine its own function or grow the definition list, so the
+    // definition is read before it runs, and its program is held by `program` while it
+    // does (one reference taken, where a copy of the definition would take two).
     SharedBytes saved_program = std::move(program);
     const uint8_t* saved_code = code;
     uint32_t saved_length = program_length, saved_ip = ip;
-    program = def.program;
+    program = def_in.program;
     code = program->data();
-    program_length = uint32_t(std::min<size_t>({program->size(), def.program_length, UINT32_MAX}));
-    ip = def.start;
-    const uint64_t end = uint64_t(def.start) + def.body_length;
+    program_length = uint32_t(std::min<size_t>({program->size(), def_in.program_length, UINT32_MAX}));
+    ip = def_in.start;
+    const uint64_t end = uint64_t(def_in.start) + def_in.body_length;
     bool failed = false;
     while (ip < end && budget != 0 && ip < program_length) {
         --budget;

@@ -70,11 +70,13 @@ struct CellRaster {
     // Adds a piece of height `h` (at most one pixel) crossing row `r` of the band at the
     // fraction `f` of column `col`, with the line's `sign`.
     void add_cell(uint32_t r, int32_t col, int32_t f, int32_t h, int32_t sign) {
+        add_piece(sums + size_t(r) * stride + size_t(col), f, h, sign);
+    }
+    static void add_piece(int32_t* cell, int32_t f, int32_t h, int32_t sign) {
         // The area right of the piece: (1 - f) h, rounded (a whole pixel's h at f = 0
         // needs the 64-bit product).
         const int32_t area = int32_t((uint64_t(uint32_t(kOne - f)) * uint32_t(h) + 32768) >> 16);
         const int32_t signed_area = (area ^ sign) - sign;
-        int32_t* cell = sums + size_t(r) * stride + size_t(col);
         cell[0] = wrap_add(cell[0], signed_area);
         cell[1] = wrap_add(cell[1], wrap_sub((h ^ sign) - sign, signed_area));
     }
@@ -192,14 +194,20 @@ struct CellRaster {
     template <bool kRight, bool kChecked, int32_t kSign>
     bool walk_pieces(int32_t xl, int32_t yl, int32_t xh, int32_t yh, int64_t ry, int64_t rx, int32_t x_step, int64_t cx,
                      int64_t cy, int32_t y_step) {
+        // Unchecked pieces find their cell from the accumulator of pixel (0, 0), an
+        // offset from `sums` that may lie outside them: one value in place of the band's
+        // top row, first drawn row and left column, which the loop would keep besides.
+        const ptrdiff_t origin = (ptrdiff_t(band_top_row) - k_begin) * ptrdiff_t(stride) - left;
+        int32_t* const cells_at = sums;
+        const ptrdiff_t row_step = ptrdiff_t(stride);
         auto piece = [&](int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
             if constexpr (kChecked) {
                 return push_cell(int32_t(xa), int32_t(ya), int32_t(xb), int32_t(yb));
             } else {
                 ++cells;
-                const uint32_t r = uint32_t(band_top_row - int32_t((ya + yb) >> 17) - k_begin);
                 const int32_t m = int32_t((xa + xb) >> 1);
-                add_cell(r, (m >> 16) - left, m & 0xFFFF, int32_t(yb - ya), kSign);
+                const ptrdiff_t at = origin - ptrdiff_t(int32_t((ya + yb) >> 17)) * row_step + (m >> 16);
+                add_piece(cells_at + at, m & 0xFFFF, int32_t(yb - ya), kSign);
                 return false;
             }
         };
