@@ -122,7 +122,11 @@ __attribute__((target("avx2"))) void avx2(int32_t* acc, uint8_t* out, int32_t wi
         const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), _mm256_castsi256_si128(bytes));
     }
-    sse2_from(acc, out, c, width, _mm256_cvtsi256_si32(carry));
+    const int32_t sum = _mm256_cvtsi256_si32(carry);
+    // The rest runs in the narrower instructions, which run slowly while the upper
+    // halves of the registers hold values.
+    _mm256_zeroupper();
+    sse2_from(acc, out, c, width, sum);
 }
 
 bool has_avx2() {
