@@ -194,20 +194,21 @@ struct CellRaster {
     template <bool kRight, bool kChecked, int32_t kSign>
     bool walk_pieces(int32_t xl, int32_t yl, int32_t xh, int32_t yh, int64_t ry, int64_t rx, int32_t x_step, int64_t cx,
                      int64_t cy, int32_t y_step) {
-        // Unchecked pieces find their cell from the accumulator of pixel (0, 0), an
-        // offset from `sums` that may lie outside them: one value in place of the band's
-        // top row, first drawn row and left column, which the loop would keep besides.
-        const ptrdiff_t origin = (ptrdiff_t(band_top_row) - k_begin) * ptrdiff_t(stride) - left;
-        int32_t* const cells_at = sums;
+        // Unchecked pieces find their cell from the accumulator of column 0 in the
+        // walk's row, an offset from `sums` that may lie outside them. A piece lies in
+        // the row of its lower end, which only a row crossing changes: a piece from
+        // ya up to yb within one row is in the row of (ya + yb) / 2 too, but for one
+        // of no height on the row's upper edge, which adds nothing wherever it goes.
         const ptrdiff_t row_step = ptrdiff_t(stride);
+        ptrdiff_t row_at = (ptrdiff_t(band_top_row) - k_begin - (yl >> 16)) * row_step - left;
+        int32_t* const cells_at = sums;
         auto piece = [&](int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
             if constexpr (kChecked) {
                 return push_cell(int32_t(xa), int32_t(ya), int32_t(xb), int32_t(yb));
             } else {
                 ++cells;
                 const int32_t m = int32_t((xa + xb) >> 1);
-                const ptrdiff_t at = origin - ptrdiff_t(int32_t((ya + yb) >> 17)) * row_step + (m >> 16);
-                add_piece(cells_at + at, m & 0xFFFF, int32_t(yb - ya), kSign);
+                add_piece(cells_at + (row_at + (m >> 16)), m & 0xFFFF, int32_t(yb - ya), kSign);
                 return false;
             }
         };
@@ -228,6 +229,7 @@ struct CellRaster {
             const int64_t ny = take_row ? ry : cyc;
             if (piece(xa, ya, nx, ny)) return true;
             xa = nx, ya = ny;
+            if constexpr (!kChecked) row_at -= take_row ? row_step : 0;
             ry += take_row ? kOne : 0;
             rx += take_row ? x_step : 0;
             cx += take_col ? (kRight ? kOne : -kOne) : 0;
