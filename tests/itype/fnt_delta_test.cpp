@@ -43,7 +43,7 @@ std::vector<int32_t> runs(const std::string& bits, int32_t d0, int32_t step, int
 std::vector<int32_t> moved_x(const FntMachine& m) {
     std::vector<int32_t> d;
     GlyphOutline base = square_zone();
-    for (size_t i = 0; i < 8; ++i) d.push_back(m.zone[1].cur_x[i] - base.cur_x[i]);
+    for (size_t i = 0; i < 8; ++i) d.push_back(m.zone[1]->cur_x[i] - base.cur_x[i]);
     return d;
 }
 
@@ -79,7 +79,7 @@ TEST(CodedDeltas, Cases) {
         ASSERT_FALSE(m->run()) << c.name;
         EXPECT_EQ(moved_x(*m), c.moved) << c.name;
         EXPECT_EQ(m->stack, kBelow) << c.name;  // the end pops the partly read word
-        EXPECT_EQ(m->zone[1].touch[1], c.moved[1] ? 1 : 0) << c.name;
+        EXPECT_EQ(m->zone[1]->touch[1], c.moved[1] ? 1 : 0) << c.name;
     }
 }
 

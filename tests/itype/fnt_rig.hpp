@@ -75,8 +75,8 @@ struct Rig {
     // A machine over `code` with the square as the glyph zone and the given stack.
     std::unique_ptr<FntMachine> machine(const Code& code, std::vector<int32_t> stack = {}) {
         auto m = std::make_unique<FntMachine>(hs, share(code), nullptr);
-        m->zone[0] = hs.twilight;
-        m->zone[1] = square_zone();
+        *m->zone[0] = hs.twilight;
+        *m->zone[1] = square_zone();
         m->stack = std::move(stack);
         return m;
     }

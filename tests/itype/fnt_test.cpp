@@ -240,7 +240,7 @@ TEST(FntVectors, Normalising) {
     EXPECT_EQ(m->projection, (FntVector{0, -16384}));
     EXPECT_EQ(m->projection_kind, FntMachine::kVector);
     auto d = rig.machine({0x86}, {2, 0});
-    d->zone[1].cur_x[2] = 0;
+    d->zone[1]->cur_x[2] = 0;
     ASSERT_FALSE(d->run());
     EXPECT_EQ(d->projection, (FntVector{0, 16384}));
     EXPECT_EQ(d->dual, (FntVector{11585, 11585}));
@@ -269,9 +269,9 @@ TEST(FntVectors, FastPathsMatchTheVectorPaths) {
         EXPECT_EQ(slow->project(slow->dual_kind, dx, dy), fast_dual);
         m->move_point(1, 1, d);
         slow->move_point(1, 1, d);
-        EXPECT_EQ(m->zone[1].cur_x[1], slow->zone[1].cur_x[1]);
-        EXPECT_EQ(m->zone[1].cur_y[1], slow->zone[1].cur_y[1]);
-        EXPECT_EQ(m->zone[1].touch[1], slow->zone[1].touch[1]);
+        EXPECT_EQ(m->zone[1]->cur_x[1], slow->zone[1]->cur_x[1]);
+        EXPECT_EQ(m->zone[1]->cur_y[1], slow->zone[1]->cur_y[1]);
+        EXPECT_EQ(m->zone[1]->touch[1], slow->zone[1]->touch[1]);
     }
 }
 
@@ -283,17 +283,17 @@ TEST(FntVectors, MovesAlongASlantedFreedomVector) {
     EXPECT_EQ(m->fdotp, 11585);
     m->move_point(1, 0, 64);
     // Along (1, 1) so that x changes by 64: y changes by 64 as well.
-    EXPECT_EQ(m->zone[1].cur_x[0], 64);
-    EXPECT_EQ(m->zone[1].cur_y[0], 64);
-    EXPECT_EQ(m->zone[1].touch[0], 3);
+    EXPECT_EQ(m->zone[1]->cur_x[0], 64);
+    EXPECT_EQ(m->zone[1]->cur_y[0], 64);
+    EXPECT_EQ(m->zone[1]->touch[0], 3);
     // A freedom vector on y leaves x untouched.
     m->freedom = {0, 16384};
     m->projection = m->dual = {11585, 11585};
     m->vectors_changed();
     m->move_point(1, 2, 45);
-    EXPECT_EQ(m->zone[1].cur_x[2], 640);
-    EXPECT_EQ(m->zone[1].cur_y[2], 640 + 64);
-    EXPECT_EQ(m->zone[1].touch[2], 2);
+    EXPECT_EQ(m->zone[1]->cur_x[2], 640);
+    EXPECT_EQ(m->zone[1]->cur_y[2], 640 + 64);
+    EXPECT_EQ(m->zone[1]->touch[2], 2);
 }
 
 TEST(FntControlValues, ProjectionFactorAndWriteBack) {
@@ -374,18 +374,18 @@ TEST(FntPoints, LoopInstructionsAndSloopZero) {
     // SLOOP 0: the next SHP pops nothing; the one after pops one point.
     auto m = rig.machine({0x17, 0x32, 0x32}, {1, 2, 0});
     m->rp[2] = 0;
-    m->zone[1].cur_x[0] = 10;  // the reference moved by 10
+    m->zone[1]->cur_x[0] = 10;  // the reference moved by 10
     ASSERT_FALSE(m->run());
     EXPECT_EQ(m->stack, (std::vector<int32_t>{1}));
-    EXPECT_EQ(m->zone[1].cur_x[2], 650);
-    EXPECT_EQ(m->zone[1].cur_x[1], 0);
+    EXPECT_EQ(m->zone[1]->cur_x[2], 650);
+    EXPECT_EQ(m->zone[1]->cur_x[1], 0);
     // SHPIX with a loop of 2 shifts two points.
     auto s = rig.machine({0x17, 0x38}, {1, 2, 32, 2});
     ASSERT_FALSE(s->run());
     EXPECT_TRUE(s->stack.empty());
-    EXPECT_EQ(s->zone[1].cur_x[1], 32);
-    EXPECT_EQ(s->zone[1].cur_x[2], 672);
-    EXPECT_EQ(s->zone[1].touch[1], 1);
+    EXPECT_EQ(s->zone[1]->cur_x[1], 32);
+    EXPECT_EQ(s->zone[1]->cur_x[2], 672);
+    EXPECT_EQ(s->zone[1]->touch[1], 1);
     EXPECT_EQ(s->loop, 0);
     // IP ends quietly when the stack empties before the loop count.
     auto ip = rig.machine({0x17, 0x39}, {1, 5});
@@ -401,32 +401,32 @@ TEST(FntPoints, DirectMoves) {
     Rig rig;
     // MDAP[1] rounds the point onto the grid and sets rp0 and rp1.
     auto a = rig.machine({0x2F}, {1});
-    a->zone[1].cur_x[1] = 40;
+    a->zone[1]->cur_x[1] = 40;
     ASSERT_FALSE(a->run());
-    EXPECT_EQ(a->zone[1].cur_x[1], 64);
+    EXPECT_EQ(a->zone[1]->cur_x[1], 64);
     EXPECT_EQ(a->rp[0], 1);
     EXPECT_EQ(a->rp[1], 1);
-    EXPECT_EQ(a->zone[1].touch[1], 1);
+    EXPECT_EQ(a->zone[1]->touch[1], 1);
     // MDAP[0] only touches.
     auto t = rig.machine({0x2E}, {2});
     ASSERT_FALSE(t->run());
-    EXPECT_EQ(t->zone[1].cur_x[2], 640);
-    EXPECT_EQ(t->zone[1].touch[2], 1);
+    EXPECT_EQ(t->zone[1]->cur_x[2], 640);
+    EXPECT_EQ(t->zone[1]->touch[2], 1);
     // MIAP[1]: cvt 2 is 100; the point at 90 is within the cut-in and goes to round(100) = 128.
     auto mi = rig.machine({0x3F}, {1, 2});
-    mi->zone[1].cur_x[1] = 90;
+    mi->zone[1]->cur_x[1] = 90;
     ASSERT_FALSE(mi->run());
-    EXPECT_EQ(mi->zone[1].cur_x[1], 128);
+    EXPECT_EQ(mi->zone[1]->cur_x[1], 128);
     // Outside the cut-in the point keeps its own distance, rounded.
     auto far = rig.machine({0x3F}, {1, 2});
-    far->zone[1].cur_x[1] = 300;
+    far->zone[1]->cur_x[1] = 300;
     ASSERT_FALSE(far->run());
-    EXPECT_EQ(far->zone[1].cur_x[1], 320);
+    EXPECT_EQ(far->zone[1]->cur_x[1], 320);
     // MIAP into the twilight zone places the point at the control value.
     auto tw = rig.machine({0x13, 0x3E}, {3, 1, 0});
     ASSERT_FALSE(tw->run());
-    EXPECT_EQ(tw->zone[0].org_x[3], 64);
-    EXPECT_EQ(tw->zone[0].cur_x[3], 64);
+    EXPECT_EQ(tw->zone[0]->org_x[3], 64);
+    EXPECT_EQ(tw->zone[0]->cur_x[3], 64);
     // SCFS and GC.
     auto sc = rig.machine({0x48, 0xB0, 0x02, 0x46, 0xB0, 0x02, 0x47}, {2, 100});
     ASSERT_FALSE(sc->run());
@@ -438,11 +438,11 @@ TEST(FntPoints, DirectMoves) {
     // UTP clears the touch flag of the freedom axis.
     auto u = rig.machine({0x2E, 0xB0, 0x01, 0x29}, {1});
     ASSERT_FALSE(u->run());
-    EXPECT_EQ(u->zone[1].touch[1], 0);
+    EXPECT_EQ(u->zone[1]->touch[1], 0);
     // FLIPPT and FLIPRGOFF.
     auto fl = rig.machine({0x80, 0x82}, {2, 3, 0});
     ASSERT_FALSE(fl->run());
-    EXPECT_EQ(fl->zone[1].on_curve, (std::vector<uint8_t>{0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(fl->zone[1]->on_curve, (std::vector<uint8_t>{0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1}));
 }
 
 TEST(FntPoints, RelativeMoves) {
@@ -451,46 +451,46 @@ TEST(FntPoints, RelativeMoves) {
     // MDRP[rp0, min, round] from point 0 to point 3: 640 units at 9 ppem = 369 -> 384.
     auto m = rig.machine({0xDC}, {3});
     ASSERT_FALSE(m->run());
-    EXPECT_EQ(m->zone[1].cur_x[3], 384);
+    EXPECT_EQ(m->zone[1]->cur_x[3], 384);
     EXPECT_EQ(m->rp[0], 3);
     EXPECT_EQ(m->rp[1], 0);
     EXPECT_EQ(m->rp[2], 3);
     // Minimum distance keeps a short distance at one pixel, on the original side.
     auto s = rig.machine({0xC8}, {1});
-    s->zone[1].orus_x[1] = -10;
+    s->zone[1]->orus_x[1] = -10;
     ASSERT_FALSE(s->run());
-    EXPECT_EQ(s->zone[1].cur_x[1], -64);
+    EXPECT_EQ(s->zone[1]->cur_x[1], -64);
     // MIRP[round]: cvt 1 (64) from point 0 to point 3 (original 640 away): beyond the
     // cut-in the original distance is taken, rounded.
     auto mi = rig.machine({0xE4}, {3, 1});
     ASSERT_FALSE(mi->run());
-    EXPECT_EQ(mi->zone[1].cur_x[3], 640);
+    EXPECT_EQ(mi->zone[1]->cur_x[3], 640);
     // Without rounding the control value is used as it is; auto flip turns its sign.
     auto neg = rig.machine({0xE0}, {3, 3});
     ASSERT_FALSE(neg->run());
-    EXPECT_EQ(neg->zone[1].cur_x[3], 128);
+    EXPECT_EQ(neg->zone[1]->cur_x[3], 128);
     auto noflip = rig.machine({0x4E, 0xE0}, {3, 3});
     ASSERT_FALSE(noflip->run());
-    EXPECT_EQ(noflip->zone[1].cur_x[3], -128);
+    EXPECT_EQ(noflip->zone[1]->cur_x[3], -128);
     // MIRP into the twilight zone creates the point at the control value.
     auto tw = rig.machine({0x14, 0xE0}, {1, 1, 0});
     tw->zp[0] = 1;
     ASSERT_FALSE(tw->run());
-    EXPECT_EQ(tw->zone[0].cur_x[1], 64);
+    EXPECT_EQ(tw->zone[0]->cur_x[1], 64);
     // MSIRP[1] sets rp0.
     auto ms = rig.machine({0x3B}, {2, 100});
     ASSERT_FALSE(ms->run());
-    EXPECT_EQ(ms->zone[1].cur_x[2], 100);
+    EXPECT_EQ(ms->zone[1]->cur_x[2], 100);
     EXPECT_EQ(ms->rp[0], 2);
     // ALIGNRP to rp0 and ALIGNPTS meeting halfway.
     auto al = rig.machine({0x3C}, {3});
     al->rp[0] = 0;
     ASSERT_FALSE(al->run());
-    EXPECT_EQ(al->zone[1].cur_x[3], 0);
+    EXPECT_EQ(al->zone[1]->cur_x[3], 0);
     auto ap = rig.machine({0x27}, {0, 3});
     ASSERT_FALSE(ap->run());
-    EXPECT_EQ(ap->zone[1].cur_x[0], 320);
-    EXPECT_EQ(ap->zone[1].cur_x[3], 320);
+    EXPECT_EQ(ap->zone[1]->cur_x[0], 320);
+    EXPECT_EQ(ap->zone[1]->cur_x[3], 320);
     // A bad reference point fails when used.
     auto bad = rig.machine({0x10, 0xC0}, {1, 99});
     EXPECT_TRUE(bad->run());
@@ -502,38 +502,38 @@ TEST(FntPoints, InterpolateAndShiftGroups) {
     auto ip = rig.machine({0x39}, {1});
     ip->rp[1] = 0;
     ip->rp[2] = 3;
-    ip->zone[1].cur_x[3] = 1280;
-    ip->zone[1].cur_x[1] = 0;
-    ip->zone[1].orus_x[1] = ip->zone[1].org_x[1] = 320;
-    ip->zone[1].cur_x[1] = 320;
+    ip->zone[1]->cur_x[3] = 1280;
+    ip->zone[1]->cur_x[1] = 0;
+    ip->zone[1]->orus_x[1] = ip->zone[1]->org_x[1] = 320;
+    ip->zone[1]->cur_x[1] = 320;
     ASSERT_FALSE(ip->run());
-    EXPECT_EQ(ip->zone[1].cur_x[1], 640);
+    EXPECT_EQ(ip->zone[1]->cur_x[1], 640);
     // SHC shifts the contour except the reference point (rp2 in zp1).
     auto shc = rig.machine({0x34}, {0});
     shc->rp[2] = 0;
-    shc->zone[1].cur_x[0] = 5;
+    shc->zone[1]->cur_x[0] = 5;
     ASSERT_FALSE(shc->run());
-    EXPECT_EQ(shc->zone[1].cur_x[0], 5);
-    EXPECT_EQ(shc->zone[1].cur_x[3], 645);
-    EXPECT_EQ(shc->zone[1].cur_x[4], 0);  // phantom points are not in the contour
+    EXPECT_EQ(shc->zone[1]->cur_x[0], 5);
+    EXPECT_EQ(shc->zone[1]->cur_x[3], 645);
+    EXPECT_EQ(shc->zone[1]->cur_x[4], 0);  // phantom points are not in the contour
     auto bad = rig.machine({0x34}, {1});
     EXPECT_TRUE(bad->run());
     // SHZ of the twilight zone; a zone number of 2 fails.
     auto shz = rig.machine({0x36}, {0});
     shz->rp[2] = 0;
-    shz->zone[1].cur_x[0] = 7;
+    shz->zone[1]->cur_x[0] = 7;
     ASSERT_FALSE(shz->run());
-    EXPECT_EQ(shz->zone[0].cur_x[2], 7);
+    EXPECT_EQ(shz->zone[0]->cur_x[2], 7);
     auto bad_zone = rig.machine({0x36}, {2});
     bad_zone->rp[2] = 0;
     EXPECT_TRUE(bad_zone->run());
     // IUP[x]: touched points 0 and 3, untouched 1 and 2 between them follow.
     auto iup = rig.machine({0x31});
-    iup->zone[1].touch[0] = iup->zone[1].touch[2] = 1;
-    iup->zone[1].cur_x[2] = 1280;
+    iup->zone[1]->touch[0] = iup->zone[1]->touch[2] = 1;
+    iup->zone[1]->cur_x[2] = 1280;
     ASSERT_FALSE(iup->run());
-    EXPECT_EQ(iup->zone[1].cur_x[1], 0);
-    EXPECT_EQ(iup->zone[1].cur_x[3], 1280);
+    EXPECT_EQ(iup->zone[1]->cur_x[1], 0);
+    EXPECT_EQ(iup->zone[1]->cur_x[3], 1280);
 }
 
 TEST(FntPoints, Intersections) {
@@ -541,12 +541,12 @@ TEST(FntPoints, Intersections) {
     auto isect = [&](std::vector<std::pair<int32_t, int32_t>> lines) {
         auto m = rig.machine({0x0F}, {4, 0, 1, 2, 3});  // p, a0, a1, b0, b1
         for (size_t i = 0; i < 4; ++i) {
-            m->zone[1].cur_x[i] = lines[i].first;
-            m->zone[1].cur_y[i] = lines[i].second;
+            m->zone[1]->cur_x[i] = lines[i].first;
+            m->zone[1]->cur_y[i] = lines[i].second;
         }
         EXPECT_FALSE(m->run());
-        EXPECT_EQ(m->zone[1].touch[4], 3);
-        return std::pair<int32_t, int32_t>{m->zone[1].cur_x[4], m->zone[1].cur_y[4]};
+        EXPECT_EQ(m->zone[1]->touch[4], 3);
+        return std::pair<int32_t, int32_t>{m->zone[1]->cur_x[4], m->zone[1]->cur_y[4]};
     };
     // Vertical a against horizontal b: the exact crossing.
     EXPECT_EQ(isect({{100, -50}, {100, 500}, {-7, 33}, {900, 33}}), (std::pair<int32_t, int32_t>{100, 33}));
@@ -597,8 +597,8 @@ TEST(FntDeltas, ExceptionsBySize) {
         auto m = rig.machine({0x5D}, start);
         ASSERT_FALSE(m->run()) << c.name;
         EXPECT_TRUE(m->stack.empty()) << c.name;
-        EXPECT_EQ(m->zone[1].cur_x[0] - 0, c.moved[0]) << c.name;
-        EXPECT_EQ(m->zone[1].cur_x[1] - 0, c.moved[1]) << c.name;
+        EXPECT_EQ(m->zone[1]->cur_x[0] - 0, c.moved[0]) << c.name;
+        EXPECT_EQ(m->zone[1]->cur_x[1] - 0, c.moved[1]) << c.name;
     }
     // DELTAC1 adds to a control value; DELTAP3 counts from base + 32.
     Rig rig;
@@ -608,7 +608,7 @@ TEST(FntDeltas, ExceptionsBySize) {
     Rig big(41);
     auto p3 = big.machine({0x72}, {0x0F, 0, 1});
     ASSERT_FALSE(p3->run());
-    EXPECT_EQ(p3->zone[1].cur_x[0], 64);
+    EXPECT_EQ(p3->zone[1]->cur_x[0], 64);
     // A bad point at the matching size fails.
     Rig bad;
     auto b = bad.machine({0x5D}, {0x0F, 40, 1});
@@ -620,30 +620,30 @@ TEST(FntDeltas, EngineDeltas) {
     Rig rig;
     auto c = rig.machine({0xA7}, {0x0F, 1, 2, 1});
     ASSERT_FALSE(c->run());
-    EXPECT_EQ(c->zone[1].cur_x[0], 64);
-    EXPECT_EQ(c->zone[1].cur_x[3], 704);
-    EXPECT_EQ(c->zone[1].cur_x[5], 704);  // phantom point untouched
+    EXPECT_EQ(c->zone[1]->cur_x[0], 64);
+    EXPECT_EQ(c->zone[1]->cur_x[3], 704);
+    EXPECT_EQ(c->zone[1]->cur_x[5], 704);  // phantom point untouched
     auto beyond = rig.machine({0xA7}, {0x0F, 1, 6, 1});
     EXPECT_TRUE(beyond->run());
     // Run delta from point 0: the on-curve neighbours with the same projected x
     // (points 0 and 1 at x = 0) move, the others stay.
     auto r = rig.machine({0xAA}, {0x0F, 1, 0});
     ASSERT_FALSE(r->run());
-    EXPECT_EQ(r->zone[1].cur_x[0], 64);
-    EXPECT_EQ(r->zone[1].cur_x[1], 64);
-    EXPECT_EQ(r->zone[1].cur_x[2], 640);
+    EXPECT_EQ(r->zone[1]->cur_x[0], 64);
+    EXPECT_EQ(r->zone[1]->cur_x[1], 64);
+    EXPECT_EQ(r->zone[1]->cur_x[2], 640);
     // Edge delta: every on-curve point at x = 640.
     auto e = rig.machine({0xAD}, {0x08, 1, 3});
     ASSERT_FALSE(e->run());
-    EXPECT_EQ(e->zone[1].cur_x[2], 648);
-    EXPECT_EQ(e->zone[1].cur_x[3], 648);
-    EXPECT_EQ(e->zone[1].cur_x[0], 0);
+    EXPECT_EQ(e->zone[1]->cur_x[2], 648);
+    EXPECT_EQ(e->zone[1]->cur_x[3], 648);
+    EXPECT_EQ(e->zone[1]->cur_x[0], 0);
     auto high = rig.machine({0xAD}, {0x08, 1, 0x8000});
     EXPECT_TRUE(high->run());
     // A larger argument before the matching one ends the search.
     auto stop = rig.machine({0xAD}, {0x1F, 0x0F, 2, 3});
     ASSERT_FALSE(stop->run());
-    EXPECT_EQ(stop->zone[1].cur_x[3], 640);
+    EXPECT_EQ(stop->zone[1]->cur_x[3], 640);
 }
 
 TEST(FntHook, SelectorElevenReachesTheAutomaticHinter) {

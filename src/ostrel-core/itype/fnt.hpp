@@ -58,7 +58,10 @@ size_t coded_delta_table_size();
 struct FntMachine {
     enum Kind : uint8_t { kAxisX = 0, kAxisY = 1, kVector = 2, kDual = 3 };
 
-    GlyphOutline zone[2];  // 0 the twilight zone, 1 the glyph zone
+    // The zones the program works on in place: 0 the twilight zone, 1 the glyph zone.
+    // A machine starts on empty zones of its own.
+    GlyphOutline own_zones[2];
+    GlyphOutline* zone[2] = {&own_zones[0], &own_zones[1]};
     std::vector<int32_t> stack;
     HintingState& owner;
     SharedBytes program;
@@ -81,6 +84,9 @@ struct FntMachine {
     int32_t projection_factor = kOne16;
 
     FntMachine(HintingState& owner, SharedBytes program, const AutoHintHook* hook);
+    // The zone pointers may point into the machine itself.
+    FntMachine(const FntMachine&) = delete;
+    FntMachine& operator=(const FntMachine&) = delete;
 
     // Runs the program from the start; true when the run was cut short.
     bool run();
@@ -93,7 +99,7 @@ struct FntMachine {
     // Runs a definition's body; true when it was cut short.
     bool call(const FunctionDef& def);
 
-    bool point_ok(uint8_t z, int32_t p) const { return p >= 0 && uint32_t(p) < zone[z].point_count(); }
+    bool point_ok(uint8_t z, int32_t p) const { return p >= 0 && uint32_t(p) < zone[z]->point_count(); }
     int32_t project(uint8_t kind, int32_t dx, int32_t dy) const;
     int32_t project_cur(uint8_t z1, int32_t p1, uint8_t z2, int32_t p2) const;
     // The displacement along the freedom vector that changes a projection by d.

@@ -210,7 +210,7 @@ bool FntMachine::extension_call() {
     int32_t selector = stack.back();
     stack.pop_back();
     if (selector == kHookSelector) {
-        if (hook) auto_hint_callback(zone[1], *hook);
+        if (hook) auto_hint_callback(*zone[1], *hook);
         return false;
     }
     if (selector == kCodedDeltaSelector) return coded_delta_stream();
@@ -252,7 +252,7 @@ bool FntMachine::coded_delta_stream() {
     const int64_t ppem = measure_ppem();
     if (stack.empty()) return true;
 
-    const GlyphOutline& g = zone[1];
+    const GlyphOutline& g = *zone[1];
     auto last_point = [&]() -> int64_t {
         return g.contour_count() ? int64_t(g.contour_ends[g.contour_count() - 1]) : -1;
     };

@@ -187,7 +187,7 @@ int32_t FntMachine::project(uint8_t kind, int32_t dx, int32_t dy) const {
 }
 
 int32_t FntMachine::project_cur(uint8_t z1, int32_t p1, uint8_t z2, int32_t p2) const {
-    const GlyphOutline &a = zone[z1], &b = zone[z2];
+    const GlyphOutline &a = *zone[z1], &b = *zone[z2];
     return project(projection_kind, wrap_sub(a.cur_x[p1], b.cur_x[p2]), wrap_sub(a.cur_y[p1], b.cur_y[p2]));
 }
 
@@ -198,7 +198,7 @@ void FntMachine::displacement(int32_t d, int32_t& dx, int32_t& dy) const {
 }
 
 void FntMachine::move_point(uint8_t z, int32_t p, int32_t d) {
-    GlyphOutline& o = zone[z];
+    GlyphOutline& o = *zone[z];
     switch (move_kind) {
         case kAxisX:
             o.cur_x[p] = wrap_add(o.cur_x[p], d);
@@ -217,7 +217,7 @@ void FntMachine::move_point(uint8_t z, int32_t p, int32_t d) {
 }
 
 void FntMachine::shift_point(uint8_t z, int32_t p, int32_t dx, int32_t dy) {
-    GlyphOutline& o = zone[z];
+    GlyphOutline& o = *zone[z];
     if (freedom.x != 0) {
         o.cur_x[p] = wrap_add(o.cur_x[p], dx);
         o.touch[p] |= 1;
@@ -363,12 +363,10 @@ bool run_truetype_program(HintingState& state, const SharedBytes& program, bool,
         ~KeepStack() { m.stack.swap(spare_stack); }
     } keep{m};
     m.budget = state.load_budget ? *state.load_budget : state.run_budget;
-    m.zone[0] = std::move(state.twilight);
-    m.zone[1] = std::move(zone);
-    const bool usable = zone_consistent(m.zone[0]) && zone_consistent(m.zone[1]);
+    m.zone[0] = &state.twilight;
+    m.zone[1] = &zone;
+    const bool usable = zone_consistent(state.twilight) && zone_consistent(zone);
     const bool cut = !usable || m.run();
-    state.twilight = std::move(m.zone[0]);
-    zone = std::move(m.zone[1]);
     if (state.load_budget) *state.load_budget = m.budget;
     return cut;
 }

@@ -50,7 +50,7 @@ bool FntMachine::op_set_vector_to_line(bool to_projection, bool with_dual) {
     int32_t p1 = stack[stack.size() - 2];
     stack.resize(stack.size() - 2);
     if (!point_ok(zp[1], p1) || !point_ok(zp[2], p2)) return true;
-    const GlyphOutline &a = zone[zp[1]], &b = zone[zp[2]];
+    const GlyphOutline &a = *zone[zp[1]], &b = *zone[zp[2]];
     const bool rotate = (opcode & 1) != 0;
     auto line = [&](int32_t dx, int32_t dy) {
         return rotate ? normalize_vector(wrap_neg(dy), dx) : normalize_vector(dx, dy);
@@ -74,8 +74,8 @@ bool FntMachine::op_isect() {
     if (!point_ok(zp[0], b0) || !point_ok(zp[0], b1) || !point_ok(zp[1], a0) || !point_ok(zp[1], a1) ||
         !point_ok(zp[2], p))
         return true;
-    const GlyphOutline &zb = zone[zp[0]], &za = zone[zp[1]];
-    GlyphOutline& zpt = zone[zp[2]];
+    const GlyphOutline &zb = *zone[zp[0]], &za = *zone[zp[1]];
+    GlyphOutline& zpt = *zone[zp[2]];
     int64_t ax0 = za.cur_x[a0], ay0 = za.cur_y[a0], ax1 = za.cur_x[a1], ay1 = za.cur_y[a1];
     int64_t bx0 = zb.cur_x[b0], by0 = zb.cur_y[b0], bx1 = zb.cur_x[b1], by1 = zb.cur_y[b1];
     int64_t dax = ax1 - ax0, day = ay1 - ay0, dbx = bx1 - bx0, dby = by1 - by0;
@@ -131,7 +131,7 @@ bool FntMachine::reference_shift(uint8_t& rz, int32_t& r, int32_t& dx, int32_t& 
     rz = second ? zp[0] : zp[1];
     r = second ? rp[1] : rp[2];
     if (!point_ok(rz, r)) return true;
-    const GlyphOutline& ro = zone[rz];
+    const GlyphOutline& ro = *zone[rz];
     int32_t d = project(projection_kind, wrap_sub(ro.cur_x[r], ro.org_x[r]), wrap_sub(ro.cur_y[r], ro.org_y[r]));
     displacement(d, dx, dy);
     return false;
@@ -149,21 +149,21 @@ bool FntMachine::op_shift(int kind) {
     size_t first, last;
     if (kind == 1) {
         z = zp[2];
-        const GlyphOutline& o = zone[z];
+        const GlyphOutline& o = *zone[z];
         if (v < 0 || size_t(v) >= o.contour_count()) return true;
         first = o.contour_starts[size_t(v)];
         last = o.contour_ends[size_t(v)];
     } else {
         if (v != 0 && v != 1) return true;
         z = uint8_t(v);
-        const GlyphOutline& o = zone[z];
+        const GlyphOutline& o = *zone[z];
         if (o.contour_count() == 0) return true;
         first = o.contour_starts[0];
         last = o.contour_ends[o.contour_count() - 1];
     }
     for (size_t i = first; i <= last; ++i) {
         if (z == rz && int64_t(i) == r) continue;
-        if (i >= zone[z].point_count()) return true;
+        if (i >= zone[z]->point_count()) return true;
         shift_point(z, int32_t(i), dx, dy);
     }
     return false;
@@ -174,14 +174,14 @@ bool FntMachine::op_ip() {
     if (count <= 0) return false;
     const int32_t r1 = rp[1], r2 = rp[2];
     if (!point_ok(zp[0], r1) || !point_ok(zp[1], r2)) return true;
-    const GlyphOutline &z0 = zone[zp[0]], &z1 = zone[zp[1]];
+    const GlyphOutline &z0 = *zone[zp[0]], &z1 = *zone[zp[1]];
     const bool units = zp[0] == 1 && zp[1] == 1 && zp[2] == 1;
     auto org_x = [&](const GlyphOutline& o, int32_t p) { return units ? o.orus_x[p] : o.org_x[p]; };
     auto org_y = [&](const GlyphOutline& o, int32_t p) { return units ? o.orus_y[p] : o.org_y[p]; };
     const int32_t bx = org_x(z0, r1), by = org_y(z0, r1);
     int32_t orig_range = project(dual_kind, wrap_sub(org_x(z1, r2), bx), wrap_sub(org_y(z1, r2), by));
     int32_t cur_range = project(projection_kind, wrap_sub(z1.cur_x[r2], z0.cur_x[r1]), wrap_sub(z1.cur_y[r2], z0.cur_y[r1]));
-    GlyphOutline& z2 = zone[zp[2]];
+    GlyphOutline& z2 = *zone[zp[2]];
     for (int64_t i = 0; i < count; ++i) {
         if (stack.empty()) return false;  // ends quietly
         int32_t p = stack.back();
@@ -219,7 +219,7 @@ bool FntMachine::op_mdrp() {
     stack.pop_back();
     const int32_t r0 = rp[0];
     if (!point_ok(zp[1], p) || !point_ok(zp[0], r0)) return true;
-    const GlyphOutline &zr = zone[zp[0]], &zpnt = zone[zp[1]];
+    const GlyphOutline &zr = *zone[zp[0]], &zpnt = *zone[zp[1]];
     const GraphicsState& gs = owner.graphics_state;
     int32_t o;
     if (zp[0] == 1 && zp[1] == 1) {
@@ -249,8 +249,8 @@ bool FntMachine::op_mirp() {
     const GraphicsState& gs = owner.graphics_state;
     int32_t c = read_cvt(n);
     if (gs.single_width_cut_in != 0) c = single_width(c);
-    GlyphOutline& zpnt = zone[zp[1]];
-    const GlyphOutline& zr = zone[zp[0]];
+    GlyphOutline& zpnt = *zone[zp[1]];
+    const GlyphOutline& zr = *zone[zp[0]];
     if (zp[1] == 0) {
         zpnt.org_x[p] = wrap_add(zr.org_x[r0], mul14(c, projection.x));
         zpnt.org_y[p] = wrap_add(zr.org_y[r0], mul14(c, projection.y));
@@ -341,7 +341,7 @@ bool FntMachine::op_engine_delta(int32_t range, int kind) {
     std::vector<int32_t> arguments;
     if (pop_count_list(arguments)) return true;
     const uint8_t z = zp[0];
-    GlyphOutline& o = zone[z];
+    GlyphOutline& o = *zone[z];
     if (kind == 1) {
         b = int16_t(b);
         if (b < 0 || size_t(b) >= o.point_count()) return true;
@@ -410,7 +410,7 @@ bool FntMachine::op_engine_delta(int32_t range, int kind) {
 }
 
 bool FntMachine::op_iup(bool x_axis) {
-    interpolate_untouched_points(zone[zp[2]], x_axis);
+    interpolate_untouched_points(*zone[zp[2]], x_axis);
     return false;
 }
 
@@ -547,7 +547,7 @@ bool FntMachine::step() {
             return false;
         }
         case 0x28: {  // advance width of the glyph zone, from its phantom points
-            const GlyphOutline& g = zone[1];
+            const GlyphOutline& g = *zone[1];
             if (g.contour_count() == 0) return true;
             size_t last = g.contour_ends[g.contour_count() - 1];
             if (last + 2 >= g.point_count()) return true;
@@ -557,7 +557,7 @@ bool FntMachine::step() {
             if (need(1)) return true;
             int32_t p = pop();
             if (!point_ok(zp[0], p)) return true;
-            uint8_t& t = zone[zp[0]].touch[size_t(p)];
+            uint8_t& t = zone[zp[0]]->touch[size_t(p)];
             if (freedom.x != 0) t &= uint8_t(~1);
             if (freedom.y != 0) t &= uint8_t(~2);
             return false;
@@ -594,7 +594,7 @@ bool FntMachine::step() {
             if (!point_ok(zp[0], p)) return true;
             int32_t d = 0;
             if (op & 1) {
-                const GlyphOutline& o = zone[zp[0]];
+                const GlyphOutline& o = *zone[zp[0]];
                 int32_t c = project(projection_kind, o.cur_x[p], o.cur_y[p]);
                 d = wrap_sub(gs.round(c), c);
             }
@@ -639,8 +639,8 @@ bool FntMachine::step() {
             const int32_t r0 = rp[0];
             if (!point_ok(zp[1], p) || !point_ok(zp[0], r0)) return true;
             if (zp[1] == 0) {
-                GlyphOutline& z = zone[0];
-                const GlyphOutline& zr = zone[zp[0]];
+                GlyphOutline& z = *zone[0];
+                const GlyphOutline& zr = *zone[zp[0]];
                 z.org_x[p] = wrap_add(zr.org_x[r0], mul14(d, projection.x));
                 z.org_y[p] = wrap_add(zr.org_y[r0], mul14(d, projection.y));
                 z.cur_x[p] = z.org_x[p];
@@ -668,7 +668,7 @@ bool FntMachine::step() {
             int32_t n = pop(), p = pop();
             if (n < 0 || size_t(n) >= owner.cvt.size() || !point_ok(zp[0], p)) return true;
             int32_t v = read_cvt(n);
-            GlyphOutline& z = zone[zp[0]];
+            GlyphOutline& z = *zone[zp[0]];
             if (zp[0] == 0) {
                 z.org_x[p] = z.cur_x[p] = mul14(v, projection.x);
                 z.org_y[p] = z.cur_y[p] = mul14(v, projection.y);
@@ -721,7 +721,7 @@ bool FntMachine::step() {
             if (need(1)) return true;
             int32_t p = top();
             if (!point_ok(zp[2], p)) return true;
-            const GlyphOutline& o = zone[zp[2]];
+            const GlyphOutline& o = *zone[zp[2]];
             top() = op == 0x46 ? project(projection_kind, o.cur_x[p], o.cur_y[p]) : project(dual_kind, o.org_x[p], o.org_y[p]);
             return false;
         }
@@ -729,7 +729,7 @@ bool FntMachine::step() {
             if (need(2)) return true;
             int32_t v = pop(), p = pop();
             if (!point_ok(zp[2], p)) return true;
-            GlyphOutline& o = zone[zp[2]];
+            GlyphOutline& o = *zone[zp[2]];
             move_point(zp[2], p, wrap_sub(v, project(projection_kind, o.cur_x[p], o.cur_y[p])));
             if (zp[2] == 0) {
                 o.org_x[p] = o.cur_x[p];
@@ -741,7 +741,7 @@ bool FntMachine::step() {
             if (need(2)) return true;
             int32_t p2 = pop(), p1 = pop();
             if (!point_ok(zp[0], p1) || !point_ok(zp[1], p2)) return true;
-            const GlyphOutline &a = zone[zp[0]], &b = zone[zp[1]];
+            const GlyphOutline &a = *zone[zp[0]], &b = *zone[zp[1]];
             if (op == 0x4A) return push(project_cur(zp[0], p1, zp[1], p2));
             int32_t d = project(dual_kind, wrap_sub(a.orus_x[p1], b.orus_x[p2]), wrap_sub(a.orus_y[p1], b.orus_y[p2]));
             return push(owner.scale.scale(d));
@@ -850,7 +850,7 @@ bool FntMachine::step() {
                 if (need(1)) return true;
                 int32_t p = pop();
                 if (!point_ok(zp[0], p)) return true;
-                uint8_t& on = zone[zp[0]].on_curve[size_t(p)];
+                uint8_t& on = zone[zp[0]]->on_curve[size_t(p)];
                 on = on ? 0 : 1;
             }
             return false;
@@ -860,7 +860,7 @@ bool FntMachine::step() {
             int32_t hi = pop(), lo = pop();
             for (int64_t p = lo; p <= hi; ++p) {
                 if (!point_ok(zp[0], int32_t(p))) return true;
-                zone[zp[0]].on_curve[size_t(p)] = op == 0x81 ? 1 : 0;
+                zone[zp[0]]->on_curve[size_t(p)] = op == 0x81 ? 1 : 0;
             }
             return false;
         }
