@@ -115,7 +115,7 @@ TEST(Gles, PollsAskTheDriverAgainAfterNewWorkOrOnceTheLastAnswerIsOld) {
 
     settle();
     glEnable(0x1234);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(dev.poll({.wait = false}).has_value());
     ASSERT_EQ(g.errors.size(), 2u);
     EXPECT_EQ(g.errors[1].message, "OpenGL ES error 0x500");

@@ -223,6 +223,39 @@ TEST_F(SessionRequests, StartedRules) {
     EXPECT_EQ(stats().frame_height, 720u);
 }
 
+// The status block the host copies is the one the last answer filled, whichever kind
+// of request it answered; a failed request keeps it and adds its error count.
+TEST_F(SessionRequests, StatusBlockFollowsEveryAnswer) {
+    ASSERT_EQ(Session::start(s), 0);
+    auto block = [&] {
+        StatusBlock b;
+        Session::copy_status_block(s, &b);
+        return b;
+    };
+    for (int i = 1; i <= 5; ++i) {
+        ASSERT_EQ(Session::tick(s, 0.016), 1);
+        const uint64_t steps = stats().frames_ticked;
+        EXPECT_EQ(block().steps, steps) << i;
+        EXPECT_EQ(block().frames, stats().frames_read_back) << i;
+        // Every second round a status request answers between the ticks.
+        if (i % 2 == 0) {
+            Session::pointer(s, 2, 1, 100.0 * i, 50);
+            EXPECT_EQ(stats().pointer_x, 100 * i);
+            EXPECT_EQ(block().steps, steps) << i;
+        }
+        EXPECT_EQ(std::string(fixed_text(block().build)), build_word(0)) << i;
+    }
+    const StatusBlock before = block();
+    EXPECT_EQ(Session::pad(s, 23, 1), -1);
+    const StatusBlock after = block();
+    EXPECT_EQ(after.steps, before.steps);
+    EXPECT_EQ(after.errors, before.errors + 1);
+    EXPECT_EQ(std::string(fixed_text(after.scene_name)), std::string(fixed_text(before.scene_name)));
+    ASSERT_EQ(Session::tick(s, 0.016), 1);
+    EXPECT_EQ(block().steps, before.steps + 1);
+    EXPECT_EQ(block().errors, before.errors + 1);
+}
+
 TEST(SessionCreate, NormalisesScalesAndRates) {
     const std::pair<double, float> scales[] = {{3.0, 2.0f}, {0.1, 0.5f}, {0.0, 1.0f}, {-1.0, 1.0f},
                                                {std::numeric_limits<double>::quiet_NaN(), 1.0f},

@@ -270,7 +270,7 @@ Result<Device> Adapter::request_device(const DeviceDesc& desc) {
 // ---------------------------------------------------------------- device
 
 // How old the backend's last idle-and-healthy answer may be before a poll asks again.
-constexpr std::chrono::milliseconds kHealthRecheck{100};
+constexpr std::chrono::milliseconds kHealthRecheck{250};
 
 Device::Device(std::shared_ptr<DeviceCore> core) : core_(std::move(core)) { queue_.core_ = core_; }
 Device::~Device() = default;

@@ -66,14 +66,16 @@ void send_reply(ostrel::ReplySender<T>& reply, V&& value) {
 // The not-started snapshot: counters and the recent log, nothing of an engine.
 StatusSnapshot minimal_snapshot(WorkerContext& context) {
     StatusSnapshot s;
-    std::memset(&s.status, 0, sizeof s.status);
-    fill_fixed_text(s.status.recent_log, log_ring_recent_text(*context.log_ring, 4000));
-    s.status.audio_frames = context.audio_frames->load();
-    s.status.warnings = context.log_ring->warnings.load();
-    s.status.errors = context.log_ring->errors.load();
+    s.status_block = context.status_blocks->for_worker();
+    StatusBlock& b = context.status_blocks->block[s.status_block];
+    std::memset(&b, 0, sizeof b);
+    fill_fixed_text(b.recent_log, log_ring_recent_text(*context.log_ring, 4000));
+    b.audio_frames = context.audio_frames->load();
+    b.warnings = context.log_ring->warnings.load();
+    b.errors = context.log_ring->errors.load();
     s.stats.sample_rate = context.config.sample_rate;
-    s.stats.warnings = s.status.warnings;
-    s.stats.errors = s.status.errors;
+    s.stats.warnings = b.warnings;
+    s.stats.errors = b.errors;
     return s;
 }
 
@@ -583,7 +585,9 @@ StatusSnapshot build_status_snapshot(WorkerContext& context, EngineInstance& e) 
     st.warnings = warnings;
     st.errors = errors;
 
-    StatusBlock& b = s.status;  // zeroed with the snapshot
+    // Every field is written: the numbers below, the texts whole with their zero tails.
+    s.status_block = context.status_blocks->for_worker();
+    StatusBlock& b = context.status_blocks->block[s.status_block];
     b.scene_index = static_cast<uint32_t>(view.scene_index);
     b.pc = static_cast<uint32_t>(view.pc);
     b.movie_playing = view.movie_playing;
