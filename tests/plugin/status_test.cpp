@@ -71,6 +71,31 @@ TEST(FixedText, FillsAsThePlainFormOnRandomTexts) {
     }
 }
 
+// A field refilled again and again, with texts often repeated, extended or cut short,
+// reads each time as a plain fill of the latest text into a zeroed field.
+TEST(FixedText, RefillsAsThePlainFormOnRandomSequences) {
+    std::mt19937 random(11);
+    const uint8_t picks[] = {0x00, 0x80, 0xC3, 0xE3, 'a', 'b'};
+    for (int round = 0; round < 300; ++round) {
+        const size_t capacity = random() % 40;
+        std::vector<char> field(capacity + 1, '\0'), plain(capacity + 1, '\0');
+        std::string text;
+        for (int step = 0; step < 40; ++step) {
+            switch (random() % 4) {
+                case 0: break;  // the same text again
+                case 1: text.resize(random() % (text.size() + 1)); break;
+                case 2: text += char(picks[random() % std::size(picks)]); break;
+                default:
+                    text.assign(random() % 48, 'a');
+                    for (char& c : text) c = char(picks[random() % std::size(picks)]);
+            }
+            refill_fixed_text(field.data(), capacity, text);
+            fill_fixed_text_plain(plain.data(), capacity, text);
+            ASSERT_EQ(field, plain) << "round " << round << ", step " << step << ", capacity " << capacity;
+        }
+    }
+}
+
 TEST(StatusTexts, TitlesBuildsAndLanguages) {
     EXPECT_STREQ(display_title(0, 1), "Corvale -An ember of silent ash-");
     EXPECT_STREQ(display_title(1, 1), "CORVALE An ember of silent ash");

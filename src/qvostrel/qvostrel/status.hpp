@@ -123,6 +123,14 @@ template <size_t N>
 void fill_fixed_text(char (&field)[N], std::string_view text) {
     fill_fixed_text(field, N, text);
 }
+// As fill_fixed_text on a field that holds an earlier fill (or only zeros), leaving a
+// field that already reads `text` untouched: a status block refilled every frame
+// writes only the texts that changed.
+void refill_fixed_text(char* field, size_t capacity, std::string_view text);
+template <size_t N>
+void refill_fixed_text(char (&field)[N], std::string_view text) {
+    refill_fixed_text(field, N, text);
+}
 // The text of a fixed field, up to its first NUL.
 template <size_t N>
 std::string_view fixed_text(const char (&field)[N]) {
