@@ -248,6 +248,38 @@ TEST(GpuFront, LossAndDestructionSignals) {
     EXPECT_EQ(reasons, std::vector<LostReason>{LostReason::Destroyed});
 }
 
+// A device that was found idle and has been given nothing since answers polls without
+// asking its backend; what arrives after that answer must still be seen.
+TEST(GpuFront, PollsOfAnIdleDeviceStillAnswerNewMapsStallsAndLosses) {
+    Fixture fx;
+    Buffer buf = fx.dev().create_buffer({"rb", 256, BufferUsageMapRead | BufferUsageCopyDst});
+    ASSERT_TRUE(fx.dev().poll({.wait = true}).has_value());
+    ASSERT_TRUE(fx.dev().poll({.wait = false}).has_value());
+    // A map asked for after the idle answer is answered by the next poll, waiting or not.
+    for (bool wait : {false, true}) {
+        int outcome = -1;
+        fx.dev().map_read(buf, [&](Result<void> r) { outcome = r.has_value() ? 1 : 0; });
+        ASSERT_TRUE(fx.dev().poll({.wait = wait}).has_value());
+        EXPECT_EQ(outcome, 1) << wait;
+        EXPECT_TRUE(fx.dev().mapped_range(buf).has_value()) << wait;
+        fx.dev().unmap(buf);
+        ASSERT_TRUE(fx.dev().poll({.wait = false}).has_value());
+    }
+    // Work that stalls is waited for again, not taken as finished.
+    fx.faults->stall = true;
+    Result<void> stalled = fx.dev().poll({.wait = true});
+    ASSERT_FALSE(stalled.has_value());
+    EXPECT_EQ(stalled.error().chain(), "wait timed out after 50 ms");
+    fx.faults->stall = false;
+    ASSERT_TRUE(fx.dev().poll({.wait = true}).has_value());
+    // A loss after the idle answer fails the next poll.
+    fx.dev().lose("driver reset");
+    Result<void> lost = fx.dev().poll({.wait = false});
+    ASSERT_FALSE(lost.has_value());
+    EXPECT_EQ(lost.error().chain(), "parent device is lost");
+    EXPECT_TRUE(fx.errors.empty());
+}
+
 TEST(GpuFront, AdapterAndDeviceRefusals) {
     auto faults = std::make_shared<FaultInjector>();
     faults->refuse_adapter = true;

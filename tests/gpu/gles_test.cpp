@@ -1,6 +1,10 @@
 // The GLES backend on this machine's driver: uploads, copies, clears and readback keep
 // the top row first.
 
+#include <chrono>
+#include <thread>
+
+#include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
 #include "gpu/gpu.hpp"
@@ -88,6 +92,33 @@ TEST(Gles, ClearsEncodeForSrgbTargets) {
     EXPECT_EQ((std::vector<int>{a[0], a[1], a[2], a[3]}), (std::vector<int>{128, 64, 255, 128}));
     EXPECT_EQ((std::vector<int>{b[0], b[1], b[2], b[3]}),
               (std::vector<int>{ostrel::testing::srgb_byte(0.5), ostrel::testing::srgb_byte(0.25), 255, 128}));
+}
+
+// An idle device's poll leaves the driver alone until the device is given work or its
+// last answer is old: an error the driver raised meanwhile (made here behind the
+// layer's back) is reported by the first poll after either.
+TEST(Gles, PollsAskTheDriverAgainAfterNewWorkOrOnceTheLastAnswerIsOld) {
+    Gles g;
+    ASSERT_TRUE(g.device) << g.why;
+    Device& dev = *g.device;
+    auto settle = [&] {
+        ASSERT_TRUE(dev.poll({.wait = true}).has_value());
+        ASSERT_TRUE(dev.poll({.wait = false}).has_value());
+    };
+    settle();
+    ASSERT_TRUE(g.errors.empty());
+    glEnable(0x1234);  // not a capability: GL_INVALID_ENUM
+    (void)dev.create_sampler({"after the idle answer"});
+    ASSERT_TRUE(dev.poll({.wait = false}).has_value());
+    ASSERT_EQ(g.errors.size(), 1u);
+    EXPECT_EQ(g.errors[0].message, "OpenGL ES error 0x500");
+
+    settle();
+    glEnable(0x1234);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(dev.poll({.wait = false}).has_value());
+    ASSERT_EQ(g.errors.size(), 2u);
+    EXPECT_EQ(g.errors[1].message, "OpenGL ES error 0x500");
 }
 
 }  // namespace

@@ -71,6 +71,31 @@ TEST(FixedText, FillsAsThePlainFormOnRandomTexts) {
     }
 }
 
+// A field refilled again and again, with texts often repeated, extended or cut short,
+// reads each time as a plain fill of the latest text into a zeroed field.
+TEST(FixedText, RefillsAsThePlainFormOnRandomSequences) {
+    std::mt19937 random(11);
+    const uint8_t picks[] = {0x00, 0x80, 0xC3, 0xE3, 'a', 'b'};
+    for (int round = 0; round < 300; ++round) {
+        const size_t capacity = random() % 40;
+        std::vector<char> field(capacity + 1, '\0'), plain(capacity + 1, '\0');
+        std::string text;
+        for (int step = 0; step < 40; ++step) {
+            switch (random() % 4) {
+                case 0: break;  // the same text again
+                case 1: text.resize(random() % (text.size() + 1)); break;
+                case 2: text += char(picks[random() % std::size(picks)]); break;
+                default:
+                    text.assign(random() % 48, 'a');
+                    for (char& c : text) c = char(picks[random() % std::size(picks)]);
+            }
+            refill_fixed_text(field.data(), capacity, text);
+            fill_fixed_text_plain(plain.data(), capacity, text);
+            ASSERT_EQ(field, plain) << "round " << round << ", step " << step << ", capacity " << capacity;
+        }
+    }
+}
+
 TEST(StatusTexts, TitlesBuildsAndLanguages) {
     EXPECT_STREQ(display_title(0, 1), "Corvale -An ember of silent ash-");
     EXPECT_STREQ(display_title(1, 1), "CORVALE An ember of silent ash");
@@ -221,6 +246,39 @@ TEST_F(SessionRequests, StartedRules) {
     ASSERT_EQ(Session::start(s), 0);
     EXPECT_EQ(stats().frame_width, 1280u);
     EXPECT_EQ(stats().frame_height, 720u);
+}
+
+// The status block the host copies is the one the last answer filled, whichever kind
+// of request it answered; a failed request keeps it and adds its error count.
+TEST_F(SessionRequests, StatusBlockFollowsEveryAnswer) {
+    ASSERT_EQ(Session::start(s), 0);
+    auto block = [&] {
+        StatusBlock b;
+        Session::copy_status_block(s, &b);
+        return b;
+    };
+    for (int i = 1; i <= 5; ++i) {
+        ASSERT_EQ(Session::tick(s, 0.016), 1);
+        const uint64_t steps = stats().frames_ticked;
+        EXPECT_EQ(block().steps, steps) << i;
+        EXPECT_EQ(block().frames, stats().frames_read_back) << i;
+        // Every second round a status request answers between the ticks.
+        if (i % 2 == 0) {
+            Session::pointer(s, 2, 1, 100.0 * i, 50);
+            EXPECT_EQ(stats().pointer_x, 100 * i);
+            EXPECT_EQ(block().steps, steps) << i;
+        }
+        EXPECT_EQ(std::string(fixed_text(block().build)), build_word(0)) << i;
+    }
+    const StatusBlock before = block();
+    EXPECT_EQ(Session::pad(s, 23, 1), -1);
+    const StatusBlock after = block();
+    EXPECT_EQ(after.steps, before.steps);
+    EXPECT_EQ(after.errors, before.errors + 1);
+    EXPECT_EQ(std::string(fixed_text(after.scene_name)), std::string(fixed_text(before.scene_name)));
+    ASSERT_EQ(Session::tick(s, 0.016), 1);
+    EXPECT_EQ(block().steps, before.steps + 1);
+    EXPECT_EQ(block().errors, before.errors + 1);
 }
 
 TEST(SessionCreate, NormalisesScalesAndRates) {

@@ -169,7 +169,18 @@ public:
         return true;
     }
 
+    // Every call that hands the backend work goes through here: the backend may then be
+    // busy or have an error to report, so the next poll asks it again.
+    BackendDevice* backend() {
+        settled_ = false;
+        return backend_.get();
+    }
+
     std::unique_ptr<BackendDevice> backend_;
+    // The backend was found idle and healthy at `settled_at_` and has been given nothing
+    // since: a poll then has nothing to ask it (see Device::poll).
+    bool settled_ = false;
+    std::chrono::steady_clock::time_point settled_at_;
     AdapterInfo info_;
     Limits limits_;
     Features features_;
@@ -258,6 +269,9 @@ Result<Device> Adapter::request_device(const DeviceDesc& desc) {
 
 // ---------------------------------------------------------------- device
 
+// How old the backend's last idle-and-healthy answer may be before a poll asks again.
+constexpr std::chrono::milliseconds kHealthRecheck{250};
+
 Device::Device(std::shared_ptr<DeviceCore> core) : core_(std::move(core)) { queue_.core_ = core_; }
 Device::~Device() = default;
 
@@ -267,7 +281,7 @@ const AdapterInfo& Device::adapter_info() const { return core_->info_; }
 
 Texture Device::create_texture(const TextureDesc& desc) {
     if (core_->lost() || !core_->check_texture_desc(desc)) return core_->poisoned<TextureObj>(desc.label);
-    Texture t = core_->backend_->create_texture(desc, {});
+    Texture t = core_->backend()->create_texture(desc, {});
     t->label = desc.label;
     t->desc = desc;
     return t;
@@ -281,7 +295,7 @@ Texture Device::create_texture_with_data(const TextureDesc& desc, std::span<cons
         core_->invalid("texture \"{}\": {} bytes of data for {} needed", desc.label, data.size(), need);
         fill = {};  // the texture stays zero
     }
-    Texture t = core_->backend_->create_texture(desc, fill);
+    Texture t = core_->backend()->create_texture(desc, fill);
     t->label = desc.label;
     t->desc = desc;
     return t;
@@ -304,7 +318,7 @@ Buffer Device::create_buffer_init(const BufferDesc& desc, std::span<const uint8_
         core_->invalid("buffer \"{}\": {} bytes of data for a buffer of {}", desc.label, data.size(), desc.size);
         data = {};
     }
-    Buffer b = core_->backend_->create_buffer(desc, data);
+    Buffer b = core_->backend()->create_buffer(desc, data);
     b->label = desc.label;
     b->desc = desc;
     return b;
@@ -316,7 +330,7 @@ Sampler Device::create_sampler(const SamplerDesc& desc) {
         core_->invalid("sampler \"{}\" has a bad level-of-detail clamp", desc.label);
         return core_->poisoned<SamplerObj>(desc.label);
     }
-    Sampler s = core_->backend_->create_sampler(desc);
+    Sampler s = core_->backend()->create_sampler(desc);
     s->label = desc.label;
     s->desc = desc;
     return s;
@@ -422,7 +436,7 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDesc& desc) {
     for (const auto& a : desc.vertex.attributes)
         if (a.components == 0 || a.components > 4 || a.offset + 4 * a.components > desc.vertex.stride)
             return bad(fmt::format("vertex attribute {} does not fit the stride", a.location));
-    Result<RenderPipeline> p = core_->backend_->create_render_pipeline(desc);
+    Result<RenderPipeline> p = core_->backend()->create_render_pipeline(desc);
     if (!p) return bad(p.error().chain());
     (*p)->label = desc.label;
     (*p)->desc = desc;
@@ -467,12 +481,12 @@ void Device::map_read(const Buffer& b, MapCallback callback) {
 Result<std::span<const uint8_t>> Device::mapped_range(const Buffer& b) {
     if (!b || !b->valid || b->map_state != BufferObj::MapState::Mapped) return fail("buffer is not mapped");
     if (core_->inst_.faults && core_->inst_.faults->fail_mapped_range) return fail("mapped range unavailable (injected)");
-    return core_->backend_->map_read(b);
+    return core_->backend()->map_read(b);
 }
 
 void Device::unmap(const Buffer& b) {
     if (!b || !b->valid) return;
-    if (b->map_state == BufferObj::MapState::Mapped) core_->backend_->unmap(b);
+    if (b->map_state == BufferObj::MapState::Mapped) core_->backend()->unmap(b);
     if (b->map_state == BufferObj::MapState::Pending) {
         // An unmap cancels a pending request; its callback hears of it.
         for (auto it = core_->pending_.begin(); it != core_->pending_.end(); ++it)
@@ -490,6 +504,14 @@ Result<void> Device::poll(PollWait mode) {
     const std::shared_ptr<FaultInjector>& faults = core_->inst_.faults;
     if (faults && faults->fail_poll) return fail("device poll failed (injected)");
     if (core_->lost()) return fail("parent device is lost");
+    // A backend found idle and healthy that has been given nothing since has finished
+    // nothing new and raised no error: an idle frame's polls cost no driver call. A
+    // loss that the driver alone would notice (a reset while nothing ran) is still
+    // asked for once the last answer is kHealthRecheck old, and by the next submission.
+    const auto now = std::chrono::steady_clock::now();
+    const bool stalled = faults && faults->stall;
+    if (!stalled && core_->settled_ && core_->pending_.empty() && now - core_->settled_at_ < kHealthRecheck)
+        return {};
     bool done;
     if (mode.wait) {
         if (faults && faults->stall) {
@@ -501,11 +523,12 @@ Result<void> Device::poll(PollWait mode) {
         if (!w) return w;
         done = true;
     } else {
-        done = !(faults && faults->stall) && core_->backend_->idle();
+        done = !stalled && core_->backend_->idle();
         core_->backend_->check_health();
     }
     if (core_->lost()) return fail("parent device is lost");
     if (!done) return {};
+    const bool answered = !core_->pending_.empty();
     // Swapped with the spare list rather than moved, so that neither list loses its
     // capacity; a callback that maps again lands in the fresh pending list.
     std::vector<DeviceCore::PendingMap> ready = std::exchange(core_->pending_, std::move(core_->spare_pending_));
@@ -525,6 +548,12 @@ Result<void> Device::poll(PollWait mode) {
     }
     ready.clear();
     if (ready.capacity() > core_->spare_pending_.capacity()) core_->spare_pending_ = std::move(ready);
+    // A poll that answered map requests leaves the next one to ask again: the caller
+    // reads and unmaps through the backend before it polls once more.
+    if (!answered && core_->pending_.empty()) {
+        core_->settled_ = true;
+        core_->settled_at_ = now;
+    }
     return {};
 }
 
@@ -543,12 +572,12 @@ void Device::inject_error(GpuError error) { core_->report_error(std::move(error)
 
 std::optional<std::vector<uint8_t>> Device::debug_texture_bytes(const Texture& t) {
     if (!t || !t->valid) return std::nullopt;
-    return core_->backend_->texture_bytes(t);
+    return core_->backend()->texture_bytes(t);
 }
 
 std::optional<std::vector<uint8_t>> Device::debug_buffer_bytes(const Buffer& b) {
     if (!b || !b->valid) return std::nullopt;
-    return core_->backend_->buffer_bytes(b);
+    return core_->backend()->buffer_bytes(b);
 }
 
 // ---------------------------------------------------------------- queue
@@ -580,7 +609,7 @@ void Queue::write_texture(const Texture& t, uint32_t x, uint32_t y, uint32_t w, 
     uint64_t need = uint64_t(bytes_per_row) * (rows - 1) + row_bytes;
     if (data.size() < need)
         return core_->invalid("write to texture \"{}\": {} bytes of data for {} needed", t->label, data.size(), need);
-    core_->backend_->write_texture(t, x, y, w, h, bytes_per_row, data.first(need));
+    core_->backend()->write_texture(t, x, y, w, h, bytes_per_row, data.first(need));
     ++t->version;
 }
 
@@ -595,7 +624,7 @@ void Queue::write_buffer(const Buffer& b, uint64_t offset, std::span<const uint8
     if (b->map_state != BufferObj::MapState::Unmapped)
         return core_->invalid("write to mapped buffer \"{}\"", b->label);
     if (data.empty()) return;
-    core_->backend_->write_buffer(b, offset, data);
+    core_->backend()->write_buffer(b, offset, data);
     ++b->version;
 }
 
@@ -610,8 +639,8 @@ void Queue::submit(CommandBuffer buffer) const {
     core_->last_repeated_ = core_->memo_.repeats(buffer);
     if (core_->last_repeated_) return core_->recycle(buffer);
     core_->memo_.before_run(buffer);
-    core_->backend_->submit(buffer);
-    core_->backend_->check_health();
+    core_->backend()->submit(buffer);
+    core_->backend()->check_health();
     CommandBuffer replaced = core_->memo_.after_run(std::move(buffer));
     core_->recycle(replaced);
 }

@@ -183,6 +183,7 @@ Session* qvostrel_create(const SessionCreateConfig* config, HostLogSinkFn log_fn
         start->context.resume_check = s->resume_check;
         start->context.shared_status = s->shared_status;
         start->context.text_layout = s->text_layout;
+        start->context.status_blocks = s->status_blocks_;
         start->context.left_behind = s->worker_left_behind_;
         start->receiver = std::move(receiver);
         start->done = std::move(done_tx);
@@ -230,8 +231,9 @@ void Session::record_request_error(const ostrel::Error& error) {
     std::replace(text.begin(), text.end(), '\0', ' ');
     log_sink_record_line(*log_ring, kLogLevelError, "qvostrel", text);
     stats_.errors = log_ring->errors.load();
-    status_.errors = stats_.errors;
-    fill_fixed_text(status_.recent_log, log_ring_recent_text(*log_ring, 4000));
+    StatusBlock& status = status_blocks_->for_session();
+    status.errors = stats_.errors;
+    fill_fixed_text(status.recent_log, log_ring_recent_text(*log_ring, 4000));
     last_error_ = text;
     set_last_error_string(std::move(text));
 }
@@ -239,7 +241,7 @@ void Session::record_request_error(const ostrel::Error& error) {
 void Session::cache_snapshot(StatusSnapshot&& snap) {
     sample_rate_ = snap.stats.sample_rate;
     stats_ = snap.stats;
-    status_ = snap.status;
+    status_blocks_->read.store(snap.status_block);
     timings_ = snap.timings;
     if (snap.message_text) {
         message_serial_ = snap.message_serial;
@@ -498,7 +500,7 @@ void Session::copy_status_block(Session* s, StatusBlock* out) {
         return;
     }
     std::lock_guard lock(s->request_lock_);
-    *out = s->status_;
+    *out = s->status_blocks_->for_session();
     out->audio_frames = s->audio_frames->load();
     out->warnings = s->log_ring->warnings.load();
     out->errors = s->log_ring->errors.load();

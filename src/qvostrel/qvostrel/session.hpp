@@ -117,7 +117,8 @@ private:
     bool worker_unresponsive_ = false;
     std::string unresponsive_text_;
     FrameStats stats_;
-    StatusBlock status_{};
+    // Shared with the worker: the session reads for_session(), the worker fills the other.
+    std::shared_ptr<StatusBlocks> status_blocks_ = std::make_shared<StatusBlocks>();
     FrameTimings timings_;
     uint32_t frame_width_ = 0;
     uint32_t frame_height_ = 0;

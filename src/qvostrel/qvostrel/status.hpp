@@ -4,6 +4,7 @@
 // locked mirror of the last status that state queries read when the worker cannot be
 // asked.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -70,11 +71,22 @@ struct FrameTimings {
     double readback_ms = 0;
 };
 
+// The status blocks a session and its worker share, so that no answer carries one: the
+// worker fills the block the session does not read, and the session turns to it when
+// the answer arrives. Only the session moves `read`, under its request lock and before
+// it sends its next request, so the worker never writes the block being read.
+struct StatusBlocks {
+    StatusBlock block[2]{};
+    std::atomic<uint32_t> read{0};
+    uint32_t for_worker() const { return 1 - read.load(); }
+    StatusBlock& for_session() { return block[read.load()]; }
+};
+
 struct StatusSnapshot {
     uint64_t message_serial = 0;
     std::optional<std::string> message_text;  // present only when the message changed
     FrameStats stats;
-    StatusBlock status{};
+    uint32_t status_block = 0;  // the shared block this answer filled
     FrameTimings timings;
     uint32_t frame_width = 0;
     uint32_t frame_height = 0;
@@ -110,6 +122,14 @@ void fill_fixed_text(char* field, size_t capacity, std::string_view text);
 template <size_t N>
 void fill_fixed_text(char (&field)[N], std::string_view text) {
     fill_fixed_text(field, N, text);
+}
+// As fill_fixed_text on a field that holds an earlier fill (or only zeros), leaving a
+// field that already reads `text` untouched: a status block refilled every frame
+// writes only the texts that changed.
+void refill_fixed_text(char* field, size_t capacity, std::string_view text);
+template <size_t N>
+void refill_fixed_text(char (&field)[N], std::string_view text) {
+    refill_fixed_text(field, N, text);
 }
 // The text of a fixed field, up to its first NUL.
 template <size_t N>

@@ -66,14 +66,16 @@ void send_reply(ostrel::ReplySender<T>& reply, V&& value) {
 // The not-started snapshot: counters and the recent log, nothing of an engine.
 StatusSnapshot minimal_snapshot(WorkerContext& context) {
     StatusSnapshot s;
-    std::memset(&s.status, 0, sizeof s.status);
-    fill_fixed_text(s.status.recent_log, log_ring_recent_text(*context.log_ring, 4000));
-    s.status.audio_frames = context.audio_frames->load();
-    s.status.warnings = context.log_ring->warnings.load();
-    s.status.errors = context.log_ring->errors.load();
+    s.status_block = context.status_blocks->for_worker();
+    StatusBlock& b = context.status_blocks->block[s.status_block];
+    std::memset(&b, 0, sizeof b);
+    fill_fixed_text(b.recent_log, log_ring_recent_text(*context.log_ring, 4000));
+    b.audio_frames = context.audio_frames->load();
+    b.warnings = context.log_ring->warnings.load();
+    b.errors = context.log_ring->errors.load();
     s.stats.sample_rate = context.config.sample_rate;
-    s.stats.warnings = s.status.warnings;
-    s.stats.errors = s.status.errors;
+    s.stats.warnings = b.warnings;
+    s.stats.errors = b.errors;
     return s;
 }
 
@@ -583,7 +585,10 @@ StatusSnapshot build_status_snapshot(WorkerContext& context, EngineInstance& e) 
     st.warnings = warnings;
     st.errors = errors;
 
-    StatusBlock& b = s.status;  // zeroed with the snapshot
+    // Every field is written: the numbers below, and the texts refilled (the block holds
+    // an earlier fill, or zeros).
+    s.status_block = context.status_blocks->for_worker();
+    StatusBlock& b = context.status_blocks->block[s.status_block];
     b.scene_index = static_cast<uint32_t>(view.scene_index);
     b.pc = static_cast<uint32_t>(view.pc);
     b.movie_playing = view.movie_playing;
@@ -594,18 +599,18 @@ StatusSnapshot build_status_snapshot(WorkerContext& context, EngineInstance& e) 
     b.audio_frames = context.audio_frames->load();
     b.warnings = warnings;
     b.errors = errors;
-    fill_fixed_text(b.title, display_title(e.title_variant, view.language));
-    fill_fixed_text(b.build, build_word(e.title_variant));
-    fill_fixed_text(b.language, status_language_code(view.language));
-    fill_fixed_text(b.screen, view.screen);
-    fill_fixed_text(b.scene_name, view.scene_name);
-    fill_fixed_text(b.copy_text, ostrel::copy_text_snapshot());
+    refill_fixed_text(b.title, display_title(e.title_variant, view.language));
+    refill_fixed_text(b.build, build_word(e.title_variant));
+    refill_fixed_text(b.language, status_language_code(view.language));
+    refill_fixed_text(b.screen, view.screen);
+    refill_fixed_text(b.scene_name, view.scene_name);
+    refill_fixed_text(b.copy_text, ostrel::copy_text_snapshot());
     // Read before the text is built: a line stored meanwhile builds it again next time.
     if (const uint64_t stored = context.log_ring->stored_lines(); stored != context.recent_log_lines) {
         log_ring_recent_text(*context.log_ring, 4000, context.recent_log_scratch);
         context.recent_log_lines = stored;
     }
-    fill_fixed_text(b.recent_log, context.recent_log_scratch);
+    refill_fixed_text(b.recent_log, context.recent_log_scratch);
 
     {
         std::lock_guard lock(context.shared_status->lock);

@@ -114,6 +114,8 @@ struct WorkerContext {
     std::shared_ptr<std::atomic<bool>> resume_check;
     std::shared_ptr<SharedStatus> shared_status;
     std::shared_ptr<TextLayoutStore> text_layout;
+    // The session's own replaces this one; a context made without a session fills its own.
+    std::shared_ptr<StatusBlocks> status_blocks = std::make_shared<StatusBlocks>();
     // Set by a shutdown that stopped waiting for this worker. The process-wide state
     // (the save path, the host's audio list, the globals) may belong to the next session
     // by then: a worker left behind does no more work and touches none of it.
