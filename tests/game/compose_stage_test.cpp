@@ -161,11 +161,12 @@ TEST(ComposeStage, FocusAndScreenEffectsDrawOntoTheScene) {
     f.game->focus.target = -40;
     // The stage is drawn into "stage"; the tints of -40 keep a colour channel each, so the
     // three pictures are made from it as one in "blur" (the first replacing, the others
-    // added) and laid into the channels by one draw; the overlay that covers "scene" reads
-    // "stage" instead of a copy of "scene".
+    // added); the map of their tinted draw into the channels is drawn (256 texels), and the
+    // overlay that covers "scene" reads "blur" through it, and "stage" instead of a copy
+    // of "scene".
     EXPECT_EQ(between(f.compose(), "draw into stage", "copy scene to canvas"),
               (Trace{"draw into stage clear 0 0 0 1 draws 0", "draw into blur clear 0 0 0 0 draws 2",
-                     "draw into ghost channels clear 0 0 0 0 draws 1", "draw into scene clear 0 0 0 1 draws 1"}));
+                     "draw into tint map draws 1", "draw into scene clear 0 0 0 1 draws 1"}));
     EXPECT_EQ(f.game->focus.previous, -40.0f);  // no transition: the value is taken
     // A stage that may be transparent somewhere (a record replaces the target's alpha):
     // each picture in a scratch target of its own ("scene" the last, as it is drawn anew

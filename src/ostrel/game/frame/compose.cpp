@@ -271,10 +271,10 @@ void draw_scene(Game& game, render::Renderer& renderer, render::FrameEncoder& en
     const bool opaque = draw_stage(game, renderer, encoder, game.stage_target, {});
     if (!merged) renderer.copy_target(encoder, game.stage_target, game.scene_target);
     const fx::TransitionClock clock{game.transition.duration, game.transition.elapsed, game.transition.state};
-    const std::optional<render::DrawItem> over =
+    const std::optional<fx::FocusOverlay> over =
         fx::draw_focus_channels(game.focus, clock, renderer, encoder, game.stage_target, game.blur_target,
                                 game.ghost_targets, merged ? &game.scene_target : nullptr, opaque);
-    if (over) items.push_back(*over);
+    if (over) items.push_back(over->record);
     if (over && !merged) {
         draw_into(renderer, encoder, game.scene_target, std::nullopt, items);
         items.clear();
@@ -286,7 +286,8 @@ void draw_scene(Game& game, render::Renderer& renderer, render::FrameEncoder& en
     const bool over_stage = over && merged;
     std::optional<render::Color> clear;
     if (over_stage) clear = kOpaqueBlack;
-    renderer.draw_items(encoder, game.scene_target, clear, items, over_stage ? game.stage_target.texture.get() : nullptr);
+    renderer.draw_items(encoder, game.scene_target, clear, items, over_stage ? game.stage_target.texture.get() : nullptr,
+                        over ? over->colour_map : nullptr);
     items.clear();
 }
 
