@@ -14,12 +14,15 @@
 #include "game/frame/compose.hpp"
 #include "game/game.hpp"
 #include "game/model/message_fonts.hpp"
+#include "game/model/message_layers.hpp"
 #include "globals/engine_globals.hpp"
 #include "grade/grade.hpp"
 #include "motion/motion_tables.hpp"
 #include "par/stripes.hpp"
 #include "stage/layer_table.hpp"
 #include "stage/stage_draw.hpp"
+#include "text/font_set.hpp"
+#include "testing/fixtures.hpp"
 #include "testing/gpu_model.hpp"
 #include "testing/sample_game_fixture.hpp"
 
@@ -140,8 +143,14 @@ BENCHMARK(BM_StageFrame)->Unit(benchmark::kMicrosecond);
 
 constexpr std::array<uint8_t, 4> kSolidTexel{120, 160, 200, 200};
 
+constexpr const char* kLatinFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// The crossfade's progress in the full stage.
+constexpr float kTransitionElapsed = 400, kTransitionDuration = 1000;
+
 // A 1080p stage of 40 layers: fills and solid images, two clipped groups of four, falling
-// notes and the focus effect; on a game of the sample title.
+// notes and the focus effect; on a game of the sample title. The full stage adds what a
+// running scene shows besides: a crossfade from the last frame 40 % of the way, a shake
+// of the message window and a message line half revealed.
 struct BusyStage {
     testing::SampleGame sample{0, [] {
         testing::SampleGameOptions o;
@@ -153,7 +162,7 @@ struct BusyStage {
     render::SharedTexture solid;
     std::string why;
 
-    BusyStage(bool gles, float scale) {
+    BusyStage(bool gles, float scale, bool full = false) {
         set_title_variant(0);
         renderer = gles ? testing::gles_renderer(1920, 1080, &why) : testing::headless_renderer(1920, 1080);
         if (!renderer) return;
@@ -188,6 +197,38 @@ struct BusyStage {
         game->focus.strength = 1;
         game->focus.offset_factor = 3;
         game->focus.target = -40;
+        if (!full) return;
+        // The old frame is the scene of the first composed frame.
+        game->capture_old_frame = true;
+        game->transition.state = 0;
+        game->transition.duration = kTransitionDuration;
+        game->transition.elapsed = kTransitionElapsed;
+        game->shake.offset = {6, -4};
+        auto set = text::FontSet::from_font_file(testing::read_file(kLatinFont));
+        if (!set) {
+            why = "no message font";
+            renderer.reset();
+            return;
+        }
+        game->fonts = std::move(*set);
+        game->add_message_line("The wind in the old house sang a quiet song, and nobody answered her call.", false);
+        game->message.message_visible = true;
+        game->message.window_alpha = 1;
+        game->message.reveal_cursor = float(game->message.layout_counter) / 2;
+    }
+
+    // The reference: the stage's and the notes' items, and in the full stage the old frame
+    // laid over them at the crossfade's weight and the message layers' items, drawn
+    // straight into "canvas" as one list.
+    std::vector<render::DrawItem> straight_items() {
+        std::vector<render::DrawItem> items = stage::stage_collect_draw_items(game->layers, renderer->white());
+        for (auto& item : fx::screen_effect_items(game->screen_effect, *game->screen_effect.parts))
+            items.push_back(std::move(item));
+        if (game->transition.state == 0)
+            items.push_back(game::full_screen_item(game->old_frame_target.texture,
+                                                   {1, 1, 1, 1 - kTransitionElapsed / kTransitionDuration}));
+        game::draw_message_layers(*game, *renderer, items);
+        return items;
     }
 
     // The GPU layer drops a submission that repeats the last one exactly (a steady frame).
@@ -248,14 +289,16 @@ BENCHMARK(BM_ComposeGameFrame)->ArgName("scale_x10")->Arg(10)->Arg(15)->Unit(ben
 // Whole frames on the GLES backend, read back: the composition (merged, and in the plain
 // order of one step after another), and as the reference the stage's and the notes' items
 // drawn straight into "canvas" and presented. CPU time is the process's: the software
-// rasteriser draws on threads of its own.
+// rasteriser draws on threads of its own. range(2): the full stage.
 void BM_ComposeGameFrameGpu(benchmark::State& state) {
-    BusyStage s(true, float(state.range(0)) / 10);
+    BusyStage s(true, float(state.range(0)) / 10, state.range(2) != 0);
     if (!s.renderer) {
         state.SkipWithError(s.why.c_str());
         return;
     }
     const game::ComposeForm form = state.range(1) != 0 ? game::ComposeForm::Plain : game::ComposeForm::Merged;
+    // The full stage's first frame captures the old frame; the counted frame is a later one.
+    if (s.game->capture_old_frame) game::compose_game_frame(*s.game, *s.renderer, {}, form);
     std::vector<uint8_t> frame;
     count_commands(state, *s.renderer, [&] {
         s.redraw_next_frame();
@@ -281,19 +324,19 @@ void BM_ComposeGameFrameGpu(benchmark::State& state) {
     state.counters["call_cpu_us"] = benchmark::Counter(call_cpu_us / double(state.iterations()));
 }
 BENCHMARK(BM_ComposeGameFrameGpu)
-    ->ArgNames({"scale_x10", "plain"})
-    ->Args({10, 0})->Args({15, 0})->Args({10, 1})->Args({15, 1})
+    ->ArgNames({"scale_x10", "plain", "full"})
+    ->ArgsProduct({{10, 15}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_StraightDrawListGpu(benchmark::State& state) {
-    BusyStage s(true, float(state.range(0)) / 10);
+    BusyStage s(true, float(state.range(0)) / 10, state.range(1) != 0);
     if (!s.renderer) {
         state.SkipWithError(s.why.c_str());
         return;
     }
-    std::vector<render::DrawItem> items = stage::stage_collect_draw_items(s.game->layers, s.renderer->white());
-    for (auto& item : fx::screen_effect_items(s.game->screen_effect, *s.game->screen_effect.parts))
-        items.push_back(std::move(item));
+    // The old frame the full stage fades from, as the composition captures it.
+    if (s.game->capture_old_frame) game::compose_game_frame(*s.game, *s.renderer, {});
+    const std::vector<render::DrawItem> items = s.straight_items();
     std::vector<uint8_t> frame;
     const auto draw = [&] {
         s.redraw_next_frame();
@@ -313,7 +356,8 @@ void BM_StraightDrawListGpu(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StraightDrawListGpu)
-    ->ArgName("scale_x10")->Arg(10)->Arg(15)
+    ->ArgNames({"scale_x10", "full"})
+    ->ArgsProduct({{10, 15}, {0, 1}})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // The group stream of the busy stage alone.

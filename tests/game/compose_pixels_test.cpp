@@ -52,9 +52,9 @@ struct StageGame : test::PixelGame {
         r.pending_priority = priority;
         game->layers.replace_layer(slot, std::move(r));
     }
-    std::vector<uint8_t> frame() {
+    std::vector<uint8_t> frame(ComposeForm form = ComposeForm::Merged) {
         game->layers.commit_pending();
-        compose_game_frame(*game, *renderer, {});
+        compose_game_frame(*game, *renderer, {}, form);
         return testing::read_texture(renderer->device(), game->canvas_target.texture->texture);
     }
 };
@@ -133,7 +133,9 @@ TEST(ComposePixels, FocusEffectOverlaysThreeChannels) {
     focus.target = -40;
     focus.offset_factor = 3;
     focus.angle = 30;
-    const std::vector<uint8_t> got = g.frame();
+    // The plain order draws the channels into their target; the merged passes read their
+    // picture through a colour map instead and make the same frame.
+    const std::vector<uint8_t> got = g.frame(ComposeForm::Plain);
 
     CanvasModel scene(kW, kH), blur(kW, kH), channels(kW, kH);
     scene.clear({0, 0, 0, 1});
@@ -154,6 +156,8 @@ TEST(ComposePixels, FocusEffectOverlaysThreeChannels) {
     channels = CanvasModel::from_stored(kW, kH, got_channels);
     scene.draw(channels, {1, 1, 1, 0.75f}, render::ps_blend(render::PsBlendOp::Overlay));
     diff = testing::compare_images("compose_focus", kW, kH, got, scene.stored(), 1);
+    EXPECT_TRUE(diff.empty()) << diff;
+    diff = testing::compare_images("compose_focus_merged", kW, kH, g.frame(), got, 0);
     EXPECT_TRUE(diff.empty()) << diff;
 }
 
@@ -180,7 +184,7 @@ TEST(ComposePixels, FocusEffectMovesEachChannel) {
         focus.target = -40;
         focus.offset_factor = 3;
         focus.angle = c.angle;
-        const std::vector<uint8_t> got = g.frame();
+        const std::vector<uint8_t> got = g.frame(ComposeForm::Plain);  // with the channels' target
 
         CanvasModel scene(kW, kH), channels(kW, kH);
         scene.clear({0, 0, 0, 1});
@@ -208,6 +212,8 @@ TEST(ComposePixels, FocusEffectMovesEachChannel) {
         channels = CanvasModel::from_stored(kW, kH, got_channels);
         scene.draw(channels, {1, 1, 1, 0.75f}, render::ps_blend(render::PsBlendOp::Overlay));
         diff = testing::compare_images("compose_focus_moved", kW, kH, got, scene.stored(), 1);
+        EXPECT_TRUE(diff.empty()) << diff;
+        diff = testing::compare_images("compose_focus_moved_merged", kW, kH, g.frame(), got, 0);
         EXPECT_TRUE(diff.empty()) << diff;
     }
 }

@@ -119,6 +119,31 @@ TEST(ComposeStage, GroupsAreCompositedOverTheirFootprint) {
     }
 }
 
+// Of two groups the first, whose picture the second's draws clear, is cut in place in
+// "group pixel" (no copy) once the stage's list is drawn; the last is copied, as its
+// picture may be kept into the next frame; in the plain order both are copied.
+TEST(ComposeStage, GroupPictureClearedAfterItsCompositeIsCutInPlace) {
+    StageFrame f;
+    auto white = f.renderer->white();
+    for (int32_t root : {1, 3}) {
+        f.put(root, image_layer(white, 100.0f * root, 100, 200, 200, root + 1, uint8_t(render::BlendMode::Add)));
+        stage::LayerRecord member = image_layer(white, 100.0f * root + 50, 150, 200, 200, root + 2,
+                                                uint8_t(render::BlendMode::Add));
+        member.group_parent = uint64_t(root);
+        f.put(root + 1, member);
+    }
+    EXPECT_EQ(between(f.compose(), "draw into group", "copy scene"),
+              (Trace{"draw into group pixel clear 0 0 0 0 draws 2", "draw into group mask clear 0 0 0 0 draws 1",
+                     "draw into group pixel draws 1", kStageClear + " draws 1",
+                     "draw into group pixel clear 0 0 0 0 draws 2", "draw into group mask clear 0 0 0 0 draws 1",
+                     "copy group pixel to group composite", "draw into group composite draws 1",
+                     "draw into scene draws 1"}));
+    f.renderer->device().take_trace();
+    compose_game_frame(*f.game, *f.renderer, {}, ComposeForm::Plain);
+    const Trace plain = testing::trace_summary(*f.renderer);
+    EXPECT_EQ(std::count(plain.begin(), plain.end(), "copy group pixel to group composite"), 2);
+}
+
 // A group whose footprint covers no pixel is not composited; the stage is drawn as one
 // list around it.
 TEST(ComposeStage, GroupWithoutFootprintIsLeftOut) {
@@ -161,11 +186,12 @@ TEST(ComposeStage, FocusAndScreenEffectsDrawOntoTheScene) {
     f.game->focus.target = -40;
     // The stage is drawn into "stage"; the tints of -40 keep a colour channel each, so the
     // three pictures are made from it as one in "blur" (the first replacing, the others
-    // added) and laid into the channels by one draw; the overlay that covers "scene" reads
-    // "stage" instead of a copy of "scene".
+    // added); the map of their tinted draw into the channels is drawn (256 texels), and the
+    // overlay that covers "scene" reads "blur" through it, and "stage" instead of a copy
+    // of "scene".
     EXPECT_EQ(between(f.compose(), "draw into stage", "copy scene to canvas"),
               (Trace{"draw into stage clear 0 0 0 1 draws 0", "draw into blur clear 0 0 0 0 draws 2",
-                     "draw into ghost channels clear 0 0 0 0 draws 1", "draw into scene clear 0 0 0 1 draws 1"}));
+                     "draw into tint map draws 1", "draw into scene clear 0 0 0 1 draws 1"}));
     EXPECT_EQ(f.game->focus.previous, -40.0f);  // no transition: the value is taken
     // A stage that may be transparent somewhere (a record replaces the target's alpha):
     // each picture in a scratch target of its own ("scene" the last, as it is drawn anew

@@ -2,6 +2,7 @@
 // draws the same bytes as the general program of its kind.
 
 #include <cctype>
+#include <random>
 #include <set>
 
 #include "fixture.hpp"
@@ -209,6 +210,73 @@ INSTANTIATE_TEST_SUITE_P(Group, ProgramVariants, ::testing::ValuesIn(kGroups),
                                  name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return name;
                          });
+
+// A layer-blend record that reads its opaque source through the colour map of a tinted
+// draw draws what it draws from that draw's picture, on random sources, backdrops and
+// tints (tints of one colour channel each among them), in each operation, specialised and
+// general: within one step, and bit for bit in all but a few pixels (the picture is read
+// through the filter, which can leave a trace of a neighbouring texel in a pixel's
+// value; the map is read at whole 8-bit values).
+TEST(ColourMap, LayerBlendThroughTheMapDrawsWhatItDrawsFromTheTintedPicture) {
+    constexpr uint32_t kW = 24, kH = 16;
+    std::string why;
+    std::unique_ptr<Renderer> r = ostrel::testing::gles_renderer(16, 9, &why);
+    ASSERT_TRUE(r) << why;
+    std::mt19937 rng(5);
+    size_t differing = 0, compared = 0;
+    const auto target_of = [&](bool opaque, const char* label) {
+        RenderTarget t = r->create_target_texture(kW, kH, label);
+        std::vector<uint8_t> px(kW * kH * 4);
+        for (size_t i = 0; i < px.size(); ++i) px[i] = (opaque && i % 4 == 3) ? 255 : uint8_t(rng());
+        r->device().queue().write_texture(t.texture->texture, 0, 0, kW, kH, kW * 4, px);
+        return t;
+    };
+    const auto unit = [&] { return std::uniform_real_distribution<float>(0, 1)(rng); };
+    for (int round = 0; round < 12; ++round) {
+        const RenderTarget source = target_of(true, "source"), under = target_of(false, "under");
+        Color tint{unit(), unit(), unit(), 1};
+        if (round % 2 == 0) tint = {round % 4 == 0 ? 0.937f : 1.0f, 0.5f * unit(), unit(), 1};
+        for (int op = 1; op <= 24; ++op) {
+            DrawItem over = rect_item(source.texture, 0, 0, kW, kH, ps_blend(static_cast<PsBlendOp>(op)));
+            over.color = {1, 1, 1, 0.2f + 0.8f * unit()};
+            for (bool specialised : {true, false}) {
+                SCOPED_TRACE(fmt::format("round {} op {} specialised {}", round, op, specialised));
+                r->specialised_programs = specialised;
+                // The plain form: the tinted draw's picture, then the record over it.
+                const RenderTarget picture = r->create_target_texture(kW, kH, "picture");
+                const RenderTarget plain = r->create_target_texture(kW, kH, "plain");
+                const RenderTarget mapped = r->create_target_texture(kW, kH, "mapped");
+                FrameEncoder f = r->begin_frame();
+                DrawItem tinted = rect_item(source.texture, 0, 0, kW, kH, BlendMode::Opaque);
+                tinted.color = tint;
+                std::optional<Color> clear;
+                r->draw_items(f, picture, clear, std::span(&tinted, 1));
+                DrawItem from_picture = over;
+                from_picture.texture = picture.texture;
+                r->draw_items(f, plain, clear, std::span(&from_picture, 1), under.texture.get());
+                const GpuTexture& map = r->tint_map(f, tint);
+                r->draw_items(f, mapped, clear, std::span(&over, 1), under.texture.get(), &map);
+                r->device().queue().submit(f.commands().finish());
+                const std::vector<uint8_t> got = ostrel::testing::read_texture(r->device(), mapped.texture->texture);
+                const std::vector<uint8_t> want = ostrel::testing::read_texture(r->device(), plain.texture->texture);
+                EXPECT_EQ(ostrel::testing::compare_images("colour_map", kW, kH, got, want, 1), "");
+                for (size_t i = 0; i < got.size(); i += 4)
+                    differing += std::memcmp(&got[i], &want[i], 4) != 0 ? 1 : 0;
+                compared += got.size() / 4;
+            }
+        }
+    }
+    EXPECT_LE(differing * 1000, compared) << differing << " of " << compared << " pixels differ";
+    FrameEncoder f = r->begin_frame();
+    std::optional<Color> clear;
+    const RenderTarget t = r->create_target_texture(kW, kH, "t");
+    const GpuTexture& map = r->tint_map(f, {1, 1, 1, 1});
+    DrawItem ruled = rect_item(t.texture, 0, 0, kW, kH, ps_blend(PsBlendOp::Overlay));
+    ruled.rule = RuleMask{t.texture, 0.5f, 1, 0, false};
+    EXPECT_THROW(r->draw_items(f, t, clear, std::span(&ruled, 1), nullptr, &map), ostrel::InternalError);
+    const DrawItem sprite = rect_item(t.texture, 0, 0, kW, kH);
+    EXPECT_THROW(r->draw_items(f, t, clear, std::span(&sprite, 1), nullptr, &map), ostrel::InternalError);
+}
 
 }  // namespace
 }  // namespace render_test

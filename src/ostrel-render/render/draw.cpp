@@ -185,14 +185,40 @@ void Renderer::rewind_frame_slots() {
     effect_slots_used_ = 0;
 }
 
+const GpuTexture& Renderer::tint_map(FrameEncoder& encoder, const Color& tint) {
+    constexpr uint32_t kEntries = 256;
+    if (!tint_ramp_.texture) {
+        tint_ramp_ = create_target_texture(kEntries, 1, "tint ramp");
+        std::array<uint8_t, kEntries * 4> ramp;
+        for (uint32_t i = 0; i < kEntries; ++i) {
+            std::fill_n(ramp.begin() + i * 4, 3, uint8_t(i));
+            ramp[i * 4 + 3] = 255;
+        }
+        device_->queue().write_texture(tint_ramp_.texture->texture, 0, 0, kEntries, 1, kEntries * 4, ramp);
+        tint_map_ = create_target_texture(kEntries, 1, "tint map");
+    }
+    // The draw the map stands for, over the ramp: the same program, texel for pixel.
+    DrawItem item;
+    item.texture = tint_ramp_.texture;
+    item.corners = {{{0, 0}, {float(kEntries), 0}, {float(kEntries), 1}, {0, 1}}};
+    item.uvs = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+    item.color = tint;
+    item.blend = BlendMode::Opaque;
+    std::optional<Color> clear;  // the draw replaces every texel
+    draw_items(encoder, tint_map_, clear, std::span(&item, 1));
+    return *tint_map_.texture;
+}
+
 void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std::optional<Color>& clear,
-                          std::span<const DrawItem> items, const GpuTexture* under) {
+                          std::span<const DrawItem> items, const GpuTexture* under, const GpuTexture* colour_map) {
     OSTREL_CHECK(target.texture, "draw into a render target without a texture");
     const float lw = target.logical_width, lh = target.logical_height;
     const uint32_t pw = target.texture->width, ph = target.texture->height;
     OSTREL_CHECK(!under || (!items.empty() && is_ps(items[0].blend)),
                  "a texture under the list without a layer-blend record to start it");
     OSTREL_CHECK(!under || (under->width == pw && under->height == ph), "a texture under the list of another size");
+    OSTREL_CHECK(!colour_map || (!items.empty() && is_ps(items[0].blend) && !items[0].rule),
+                 "a colour map without a layer-blend record without a rule to start the list");
     const float k = static_cast<float>(pw) / lw;
     const float ky = static_cast<float>(ph) / lh;
 
@@ -245,6 +271,8 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
         ranges.push_back(span);
     }
 
+    if (colour_map && specialised_programs) ranges[0].variant |= kSwitchColourMap;
+
     // 2. Pipelines: a layer-blend or rule record draws alone in its own variant; a batch of
     // other records in the union of its records' variants.
     bool any_ps = false;  // a layer-blend record reads a copy of the target
@@ -279,9 +307,11 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
                         static_cast<float>(pw), static_cast<float>(ph)};
             u.params2 = {it.rule ? it.rule->progress : -1.0f,
                          it.rule ? static_cast<float>(rule_flags(*it.rule)) : 0.0f,
-                         it.kind == ShaderKind::NoAlpha ? 1.0f : 0.0f, 0.0f};
+                         it.kind == ShaderKind::NoAlpha ? 1.0f : 0.0f, i == 0 && colour_map ? 1.0f : 0.0f};
             const gpu::Texture& read = i == 0 && under ? under->texture : backdrop->texture->texture;
-            effects[i] = effect_bind_group(tex_of(it.texture), read, tex_of(it.rule ? it.rule->image : nullptr), u);
+            const gpu::Texture& third =
+                i == 0 && colour_map ? colour_map->texture : tex_of(it.rule ? it.rule->image : nullptr);
+            effects[i] = effect_bind_group(tex_of(it.texture), read, third, u);
         } else if (it.rule) {
             TransUniform u;
             u.params = {it.rule->progress, static_cast<float>(rule_flags(*it.rule)), static_cast<float>(pw),

@@ -47,11 +47,11 @@ const gpu::Buffer& Renderer::fullscreen_buffer(std::string_view label, std::span
 
 void Renderer::draw_quad_pass(gpu::CommandEncoder& encoder, std::string_view label, const gpu::Texture& target,
                               std::optional<gpu::ColorF> clear, ShaderKind kind, gpu::TextureFormat format,
-                              const gpu::BindGroup& group, std::span<const Vertex, 6> quad) {
-    pipeline_for(kind, BlendMode::Opaque, format);
+                              const gpu::BindGroup& group, std::span<const Vertex, 6> quad, uint32_t variant) {
+    pipeline_for(kind, BlendMode::Opaque, format, variant);
     const gpu::Buffer& vb = fullscreen_buffer(label, quad);
     gpu::RenderPassEncoder pass = encoder.begin_render_pass(label, target, clear);
-    pass.set_pipeline(pipeline({kind, BlendMode::Opaque, format}));
+    pass.set_pipeline(pipeline({kind, BlendMode::Opaque, format, variant}));
     pass.set_bind_group(0, group);
     pass.set_bind_group(1, soft_lut_group_);
     pass.set_vertex_buffer(vb);
@@ -66,8 +66,10 @@ void Renderer::transition_pass(FrameEncoder& encoder, const RenderTarget& dst, c
     TransUniform u;
     u.params = {progress, flags, rule ? 1.0f : 0.0f, 0.0f};
     gpu::BindGroup group = effect_bind_group(from.texture, to.texture, (rule ? *rule : *white_).texture, u);
+    // Without a rule the program leaves the rule's reads and curve out.
+    const uint32_t variant = rule || !specialised_programs ? kGeneralVariant : 0;
     draw_quad_pass(encoder.encoder_, "transition", dst.texture->texture, std::nullopt, ShaderKind::Transition,
-                   kTargetFormat, group, quad(-1, 1, 1, -1));
+                   kTargetFormat, group, quad(-1, 1, 1, -1), variant);
 }
 
 void Renderer::blur_pass(FrameEncoder& encoder, const GpuTexture& src, const RenderTarget& dst, float step_x,

@@ -89,9 +89,9 @@ uint32_t normalised_variant(ShaderKind kind, uint32_t variant) {
         case ShaderKind::NoAlpha:
         case ShaderKind::ForceAlpha:
         case ShaderKind::Rule: return variant & kSample;
-        case ShaderKind::Ps: return variant & (kSample | kSwitchRule | 0xff00u);
+        case ShaderKind::Ps: return variant & (kSample | kSwitchRule | kSwitchColourMap | 0xff00u);
         case ShaderKind::Text: return variant & kSwitchEdged;
-        case ShaderKind::Transition:
+        case ShaderKind::Transition: return variant & kSwitchRule;
         case ShaderKind::Blur:
         case ShaderKind::Present: break;
     }
@@ -105,7 +105,8 @@ std::string variant_defines(ShaderKind kind, uint32_t variant) {
                                                                           {kSwitchSoftMask, "SOFT_MASK"},
                                                                           {kSwitchPremultiply, "PREMULTIPLY"},
                                                                           {kSwitchEdged, "EDGED"},
-                                                                          {kSwitchRule, "RULE"}};
+                                                                          {kSwitchRule, "RULE"},
+                                                                          {kSwitchColourMap, "COLOUR_MAP"}};
     std::string out = "#define SPECIALISED 1\n";
     for (auto [bit, name] : kSwitches) out += fmt::format("#define {} {}\n", name, (v & bit) != 0 ? 1 : 0);
     if (uint32_t op = v >> 8; op != 0) out += fmt::format("#define PS_OP {}\n", op);

@@ -94,9 +94,18 @@ public:
     // target under it; `under`, when given, is a texture of the target's size that already
     // holds what the target should hold under the list, and the layer-blend record that
     // starts the list reads it instead of a copy (the target's own pixels under that
-    // record do not matter then).
+    // record do not matter then). `colour_map`, when given, is a map made by `tint_map`:
+    // the layer-blend record that starts the list (one without a rule, whose source is
+    // opaque and read texel for pixel) reads its source's colours through it, and so
+    // draws what it would draw from the tinted draw's picture of that source.
     void draw_items(FrameEncoder& encoder, const RenderTarget& target, std::optional<Color>& clear,
-                    std::span<const DrawItem> items, const GpuTexture* under = nullptr);
+                    std::span<const DrawItem> items, const GpuTexture* under = nullptr,
+                    const GpuTexture* colour_map = nullptr);
+    // The map of an opaque sprite draw tinted by `tint`: a 256x1 target whose texel i
+    // holds, in each colour channel, what that draw writes for a source texel whose value
+    // in the channel is i, at alpha 1. Drawn into the frame now; the target is the
+    // renderer's and the next call draws it anew.
+    const GpuTexture& tint_map(FrameEncoder& encoder, const Color& tint);
     gpu::BindGroup effect_bind_group(const gpu::Texture& a, const gpu::Texture& b, const gpu::Texture& c,
                                      const TransUniform& uniform);
     size_t backdrop_count() const { return backdrops_.size(); }
@@ -134,15 +143,18 @@ private:
     // The vertex buffer holding `quad`, made on first use.
     const gpu::Buffer& fullscreen_buffer(std::string_view label, std::span<const Vertex, 6> quad);
     // One pass that draws the six vertices of `quad` into `target` with an opaque
-    // pipeline of `kind` (made on first use).
+    // pipeline of `kind` in `variant` (made on first use).
     void draw_quad_pass(gpu::CommandEncoder& encoder, std::string_view label, const gpu::Texture& target,
                         std::optional<gpu::ColorF> clear, ShaderKind kind, gpu::TextureFormat format,
-                        const gpu::BindGroup& group, std::span<const Vertex, 6> quad);
+                        const gpu::BindGroup& group, std::span<const Vertex, 6> quad,
+                        uint32_t variant = kGeneralVariant);
     gpu::RenderPipeline build_pipeline(std::string_view fragment, ShaderKind kind, gpu::TextureFormat format,
                                        std::optional<gpu::BlendState> blend, std::string defines = {});
 
     std::unordered_map<PipelineKey, gpu::RenderPipeline, PipelineKeyHash> pipelines_;
     std::map<std::pair<uint32_t, uint32_t>, RenderTarget> backdrops_;
+    // tint_map's source (texel i holds i in every colour channel) and its map.
+    RenderTarget tint_ramp_, tint_map_;
     std::optional<gpu::Device> device_;
     gpu::Sampler linear_sampler_, nearest_sampler_;
     gpu::BindGroupLayout sprite_layout_, transition_layout_, soft_lut_layout_;

@@ -97,8 +97,10 @@ enum ProgramSwitch : uint32_t {
     kSwitchPremultiply = 4,
     kSwitchEdged = 8,
     kSwitchRule = 16,
+    kSwitchColourMap = 32,
 };
-constexpr uint32_t kGeneralVariant = kSwitchHaze | kSwitchSoftMask | kSwitchPremultiply | kSwitchEdged | kSwitchRule;
+constexpr uint32_t kGeneralVariant =
+    kSwitchHaze | kSwitchSoftMask | kSwitchPremultiply | kSwitchEdged | kSwitchRule | kSwitchColourMap;
 constexpr uint32_t ps_op_variant(PsBlendOp op) { return static_cast<uint32_t>(op) << 8; }
 // The bits of `variant` that `kind`'s program has.
 uint32_t normalised_variant(ShaderKind kind, uint32_t variant);

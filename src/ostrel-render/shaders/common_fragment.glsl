@@ -34,12 +34,14 @@ layout(location = 0) out vec4 out_color;
 #define PREMULTIPLIED (PREMULTIPLY == 1 && v_hx.w > 0.5)
 #define EDGED_TEXT (EDGED == 1 && v_hy.z > 0.5)
 #define USES_RULE (RULE == 1)
+#define USES_COLOUR_MAP (COLOUR_MAP == 1)
 #else
 #define USES_HAZE true
 #define USES_SOFT_MASK true
 #define PREMULTIPLIED (v_hx.w > 0.5)
 #define EDGED_TEXT (v_hy.z > 0.5)
 #define USES_RULE true
+#define USES_COLOUR_MAP true
 #endif
 
 const float TAU = 6.2831853;

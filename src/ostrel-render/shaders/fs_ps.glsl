@@ -1,6 +1,7 @@
 // The layer blend operations against a copy of the target (tex1, same size as the target).
 // params: operation, fill flag, target width, target height;
-// params2: rule progress (-1 without a rule), rule flags, no-alpha flag.
+// params2: rule progress (-1 without a rule), rule flags, no-alpha flag, colour-map flag
+// (the source's colours read through the 256x1 map in tex2).
 
 float burn1(float d, float s) { return s > 0.0 ? max(1.0 - (1.0 - d) / s, 0.0) : 0.0; }
 float dodge1(float d, float s) {
@@ -25,8 +26,16 @@ vec3 hard_light(vec3 d, vec3 h) { return vec3(hard_light1(d.r, h.r), hard_light1
 vec3 overlay(vec3 d, vec3 s) { return vec3(overlay1(d.r, s.r), overlay1(d.g, s.g), overlay1(d.b, s.b)); }
 vec3 soft_light(vec3 d, vec3 s) { return vec3(soft_light1(d.r, s.r), soft_light1(d.g, s.g), soft_light1(d.b, s.b)); }
 
+// Each channel's entry in the colour map (tex2) at the channel's 8-bit value.
+vec3 mapped_colour(vec3 c) {
+    ivec3 i = ivec3(floor(srgb_encode(clamp(c, 0.0, 1.0)) * 255.0 + 0.5));
+    return vec3(texelFetch(tex2, ivec2(i.r, 0), 0).r, texelFetch(tex2, ivec2(i.g, 0), 0).g,
+                texelFetch(tex2, ivec2(i.b, 0), 0).b);
+}
+
 void main() {
     vec4 t = sample_img();
+    if (USES_COLOUR_MAP && tu.params2.w > 0.5) t.rgb = mapped_colour(t.rgb);
     if (tu.params2.z > 0.5) t.a = 1.0;
     vec2 p = frag_pos();
     vec4 d4 = texelFetch(tex1, ivec2(p), 0);

@@ -314,11 +314,11 @@ bool focus_effect_shown(const FocusEffect& focus) {
     return (focus.kind == 4 || focus.kind == 5) && focus.strength > 0;
 }
 
-std::optional<DrawItem> draw_focus_channels(FocusEffect& focus, const TransitionClock& tr, render::Renderer& renderer,
-                                            render::FrameEncoder& encoder, const render::RenderTarget& scene,
-                                            const render::RenderTarget& blur,
-                                            std::optional<std::array<render::RenderTarget, 2>>& ghosts,
-                                            const render::RenderTarget* spare, bool scene_opaque) {
+std::optional<FocusOverlay> draw_focus_channels(FocusEffect& focus, const TransitionClock& tr,
+                                                render::Renderer& renderer, render::FrameEncoder& encoder,
+                                                const render::RenderTarget& scene, const render::RenderTarget& blur,
+                                                std::optional<std::array<render::RenderTarget, 2>>& ghosts,
+                                                const render::RenderTarget* spare, bool scene_opaque) {
     if (!focus_effect_shown(focus)) return std::nullopt;
     if (!ghosts)
         ghosts = std::array<render::RenderTarget, 2>{renderer.create_render_target(1920, 1080, "ghost frame"),
@@ -347,7 +347,8 @@ std::optional<DrawItem> draw_focus_channels(FocusEffect& focus, const Transition
     });
     if (spare && scene_opaque && own_channels) {
         // Each picture's colour channel lies where the plain order puts it, and the others'
-        // draws add zero to it: one picture of the three, laid in by one draw of their tints.
+        // draws add zero to it: one picture of the three, whose draw of their tints into the
+        // channels the overlay reads through that draw's colour map.
         std::array<DrawItem, 9> pieces;
         size_t n = 0;
         for (size_t ch = 0; ch < 3; ++ch)
@@ -355,11 +356,8 @@ std::optional<DrawItem> draw_focus_channels(FocusEffect& focus, const Transition
                                 std::span(pieces).subspan(n, 3));
         std::optional<render::Color> clear = render::Color{0, 0, 0, 0};
         renderer.draw_items(encoder, blur, clear, std::span(pieces.data(), n));
-        const DrawItem all = tinted_piece(0, 0, w, h, 0, 0, 1, 1, blur.texture,
-                                          {tints[0][0], tints[1][1], tints[2][2], 1}, BlendMode::Opaque);
-        clear = render::Color{0, 0, 0, 0};
-        renderer.draw_items(encoder, channels, clear, std::span(&all, 1));
-        return overlay_of(channels, focus.strength);
+        const render::GpuTexture& map = renderer.tint_map(encoder, {tints[0][0], tints[1][1], tints[2][2], 1});
+        return FocusOverlay{overlay_of(blur, focus.strength), &map};
     }
     using Scratch = std::array<const render::RenderTarget*, 3>;
     const Scratch scratch = spare ? Scratch{&blur, &(*ghosts)[0], spare} : Scratch{&blur, &blur, &blur};
@@ -385,7 +383,7 @@ std::optional<DrawItem> draw_focus_channels(FocusEffect& focus, const Transition
         renderer.draw_items(encoder, channels, start, std::span(laid.data(), waiting));
         waiting = 0;
     }
-    return overlay_of(channels, focus.strength);
+    return FocusOverlay{overlay_of(channels, focus.strength)};
 }
 
 }  // namespace ostrel::fx

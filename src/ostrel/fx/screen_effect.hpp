@@ -100,22 +100,28 @@ struct TransitionClock {
 // True while the focus effect shows: on or fading out, with a strength above 0.
 bool focus_effect_shown(const FocusEffect& focus);
 
+// The record that lays the focus effect's channels over the scene: a layer-blend record
+// over the whole target, reading what lies under it, and the colour map it reads its
+// source through, when it needs one (see Renderer::draw_items).
+struct FocusOverlay {
+    render::DrawItem record;
+    const render::GpuTexture* colour_map = nullptr;
+};
+
 // The focus effect's channel split of `scene` into the ghost channels target (the ghost
-// pair is made on first use), and the record that lays the channels over the scene: a
-// layer-blend record over the whole target, reading what lies under it. None while the
-// effect is not shown. Each channel's picture is drawn into a scratch target and from
-// there into the channels. Without `spare` the scratch is `blur` for each channel in
+// pair is made on first use), and the overlay. None while the effect is not shown. Each
+// channel's picture is drawn into a scratch target and from there into the channels. Without `spare` the scratch is `blur` for each channel in
 // turn; `spare` is a target of the scene's size whose pixels the caller does not need
 // until it draws them anew: the three pictures then go into `blur`, "ghost frame" and
 // `spare`, and join the channels in one pass. With `spare`, a scene of alpha 1 in every
 // pixel (`scene_opaque`) and tints that each keep a colour channel of their own (red,
 // green, blue) at full alpha, the pictures touch none of each other's channels: they are
-// drawn into `blur` as one and join the channels by one draw, to the same pixels.
-std::optional<render::DrawItem> draw_focus_channels(FocusEffect& focus, const TransitionClock& transition,
-                                                    render::Renderer& renderer, render::FrameEncoder& encoder,
-                                                    const render::RenderTarget& scene,
-                                                    const render::RenderTarget& blur,
-                                                    std::optional<std::array<render::RenderTarget, 2>>& ghosts,
-                                                    const render::RenderTarget* spare, bool scene_opaque);
+// drawn into `blur` as one, and the overlay reads `blur` through the map of the tinted
+// draw that would lay it into the channels: the same pixels without the channels' pass.
+std::optional<FocusOverlay> draw_focus_channels(FocusEffect& focus, const TransitionClock& transition,
+                                                render::Renderer& renderer, render::FrameEncoder& encoder,
+                                                const render::RenderTarget& scene, const render::RenderTarget& blur,
+                                                std::optional<std::array<render::RenderTarget, 2>>& ghosts,
+                                                const render::RenderTarget* spare, bool scene_opaque);
 
 }  // namespace ostrel::fx

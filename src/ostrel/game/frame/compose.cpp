@@ -148,14 +148,25 @@ render::DrawItem texels_item(const render::RenderTarget& t, const render::Shared
     return item;
 }
 
+// True when "group pixel" is cleared by a group draw after the operation at `at` before
+// any draw keeps what it holds (so its picture is not needed once that operation's
+// composite is drawn).
+bool group_picture_cleared_after(std::span<const stage::StageGroupOp> ops, size_t at) {
+    for (size_t i = at + 1; i < ops.size() && ops[i].kind != stage::StageGroupOp::End; ++i)
+        if (ops[i].kind == stage::StageGroupOp::Pixel) return ops[i].flag == 1;
+    return false;
+}
+
 // Step 10: the stage's group operations. The draws go into `target` as one list, cleared
 // black first (white with the layer table's backdrop flag), even when the list is empty.
 // A group is drawn into "group pixel", its footprint into "group mask", and the composite
-// cut by the mask joins the stage's list; the list is drawn before the next group's
-// composite replaces the one it shows; `tail` ends the last list. True when the picture
-// is opaque in every pixel (no record replaces the target's alpha).
+// cut by the mask joins the stage's list; the list is drawn before the group targets are
+// drawn again; `tail` ends the last list. The composite is a copy of the group picture,
+// cut in "group composite"; merged, a picture that the group draws clear before they
+// keep anything of it is cut in place. True when the picture is opaque in every pixel
+// (no record replaces the target's alpha).
 bool draw_stage(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder,
-                const render::RenderTarget& target, std::span<const render::DrawItem> tail) {
+                const render::RenderTarget& target, std::span<const render::DrawItem> tail, ComposeForm form) {
     std::vector<stage::StageGroupOp> ops = stage::stage_composite_groups(game.layers, renderer.white(), game.rule_images);
     std::vector<render::DrawItem> pending;
     std::optional<render::Color> clear = game.layers.backdrop ? kOpaqueWhite : kOpaqueBlack;
@@ -188,7 +199,8 @@ bool draw_stage(Game& game, render::Renderer& renderer, render::FrameEncoder& en
             list->items.clear();
         }
     };
-    for (stage::StageGroupOp& op : ops) {
+    for (size_t at = 0; at < ops.size(); ++at) {
+        stage::StageGroupOp& op = ops[at];
         if (op.kind == stage::StageGroupOp::End) break;
         if (op.kind == stage::StageGroupOp::Draw) {
             pending.push_back(std::move(op.item));
@@ -206,27 +218,34 @@ bool draw_stage(Game& game, render::Renderer& renderer, render::FrameEncoder& en
             if (to_mask && mask_bounds) mask_bounds = united(*mask_bounds, item_bounds(op.item));
             list.items.push_back(std::move(op.item));
         } else if (op.kind == stage::StageGroupOp::Composite) {
-            draw_group_lists();
             // A transparent composite changes nothing under most blends: the group is then
             // cut and composited only over its footprint, and not at all without one.
             render::TexelRect r{0, 0, pixel.texture->width, pixel.texture->height};
             if (mask_bounds && transparent_keeps_target(op.flag)) r = covered_texels(pixel, *mask_bounds);
-            if (r.w == 0 || r.h == 0) continue;
+            if (r.w == 0 || r.h == 0) {
+                draw_group_lists();
+                continue;
+            }
+            // The composite the list shows may be read from "group pixel".
             if (shows_composite) flush();
+            draw_group_lists();
             shows_composite = true;
-            encoder.commands().copy_texture_to_texture(pixel.texture->texture, composite.texture->texture, r.x, r.y,
-                                                       r.w, r.h);
-            render::DrawItem cut = texels_item(composite, mask.texture, r);
+            const bool in_place = form == ComposeForm::Merged && group_picture_cleared_after(ops, at);
+            const render::RenderTarget& cut_target = in_place ? pixel : composite;
+            if (!in_place)
+                encoder.commands().copy_texture_to_texture(pixel.texture->texture, composite.texture->texture, r.x,
+                                                           r.y, r.w, r.h);
+            render::DrawItem cut = texels_item(cut_target, mask.texture, r);
             cut.blend = render::BlendMode::MaskAlpha;
-            draw_into(renderer, encoder, composite, std::nullopt, std::span(&cut, 1));
-            render::DrawItem group = texels_item(composite, composite.texture, r, {1, 1, 1, op.alpha});
+            draw_into(renderer, encoder, cut_target, std::nullopt, std::span(&cut, 1));
+            render::DrawItem group = texels_item(cut_target, cut_target.texture, r, {1, 1, 1, op.alpha});
             group.blend = static_cast<render::BlendMode>(op.flag);
             pending.push_back(std::move(group));
         }
     }
-    draw_group_lists();
     pending.insert(pending.end(), tail.begin(), tail.end());
     flush();
+    draw_group_lists();
     return opaque;
 }
 
@@ -264,17 +283,17 @@ void draw_scene(Game& game, render::Renderer& renderer, render::FrameEncoder& en
     items.clear();
     if (merged && !fx::focus_effect_shown(game.focus)) {
         append_screen_effect_items(game, renderer, items);
-        draw_stage(game, renderer, encoder, game.scene_target, items);
+        draw_stage(game, renderer, encoder, game.scene_target, items, form);
         items.clear();
         return;
     }
-    const bool opaque = draw_stage(game, renderer, encoder, game.stage_target, {});
+    const bool opaque = draw_stage(game, renderer, encoder, game.stage_target, {}, form);
     if (!merged) renderer.copy_target(encoder, game.stage_target, game.scene_target);
     const fx::TransitionClock clock{game.transition.duration, game.transition.elapsed, game.transition.state};
-    const std::optional<render::DrawItem> over =
+    const std::optional<fx::FocusOverlay> over =
         fx::draw_focus_channels(game.focus, clock, renderer, encoder, game.stage_target, game.blur_target,
                                 game.ghost_targets, merged ? &game.scene_target : nullptr, opaque);
-    if (over) items.push_back(*over);
+    if (over) items.push_back(over->record);
     if (over && !merged) {
         draw_into(renderer, encoder, game.scene_target, std::nullopt, items);
         items.clear();
@@ -286,7 +305,8 @@ void draw_scene(Game& game, render::Renderer& renderer, render::FrameEncoder& en
     const bool over_stage = over && merged;
     std::optional<render::Color> clear;
     if (over_stage) clear = kOpaqueBlack;
-    renderer.draw_items(encoder, game.scene_target, clear, items, over_stage ? game.stage_target.texture.get() : nullptr);
+    renderer.draw_items(encoder, game.scene_target, clear, items, over_stage ? game.stage_target.texture.get() : nullptr,
+                        over ? over->colour_map : nullptr);
     items.clear();
 }
 
