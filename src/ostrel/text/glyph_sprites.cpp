@@ -236,37 +236,19 @@ namespace {
 // What draws a glyph with a border: a bitmap-font piece or glyph takes its bordered
 // piece and no cache border (`bitmap_path`), an outline glyph the cache cell of the
 // border's width.
-// `lookup` is what a cached source was looked up as (character, border).
 GlyphSource bordered_source(FontSet& set, render::Renderer& renderer, const LaidGlyph& l, uint32_t border_index,
-                            bool& bitmap_path, std::pair<char32_t, uint16_t>& lookup) {
+                            bool& bitmap_path) {
     bitmap_path = l.is_run == 1 || set.bitmap_font_glyph(char32_t(l.code));
-    if (bitmap_path) {
-        lookup = {bordered_piece(char32_t(l.code)), 0};
-        return source_of(set, renderer, l, lookup.first, 0);
-    }
+    if (bitmap_path) return source_of(set, renderer, l, bordered_piece(char32_t(l.code)), 0);
     uint32_t index = std::min<uint32_t>(border_index, 3);
     if (index == 1 && l.ruby) index = 2;
-    lookup = {char32_t(l.code), border_width_of_index(index)};
     // Neither a run nor a bitmap-font glyph: a cached outline glyph, unless a list draws it.
     GlyphSource source;
     if (!l.list_flag) {
         source.kind = GlyphSource::Kind::Cached;
-        source.entry = set.cached_glyph(renderer, lookup.first, lookup.second, l.font_kind);
+        source.entry = set.cached_glyph(renderer, char32_t(l.code), border_width_of_index(index), l.font_kind);
     }
     return source;
-}
-
-// Whether the cache keeps the cell it just answered for (c, border, kind) until the frame
-// ends: it keeps every cell used in the frame, and pinned ones for good. A cell made in
-// this lookup is not counted as used yet and may still give way to another.
-bool kept_for_the_frame(const FontSet& set, const render::Renderer& renderer, char32_t c, uint16_t border,
-                        uint8_t kind) {
-    const char32_t resolved = set.resolve_fallback_char(c);
-    const GlyphKey key{uint32_t(resolved), border, set.font_for_char(resolved, kind)};
-    const auto used = set.cache.last_used.find(key);
-    return used != set.cache.last_used.end() &&
-           (used->second == kPinnedFrame || used->second == renderer.frame_counter()) &&
-           set.cache.glyph_map.contains(key);
 }
 
 // The bordered sprite from a source that draws, into a default item.
@@ -289,8 +271,7 @@ std::optional<render::DrawItem> FontSet::bordered_glyph_sprite(render::Renderer&
                                                                uint32_t border_index, const render::Color& colour,
                                                                uint32_t edge) {
     bool bitmap_path = false;
-    std::pair<char32_t, uint16_t> lookup;
-    const GlyphSource source = bordered_source(*this, renderer, l, border_index, bitmap_path, lookup);
+    const GlyphSource source = bordered_source(*this, renderer, l, border_index, bitmap_path);
     std::optional<render::DrawItem> item;
     if (source_draws(*this, source)) bordered_quad(item.emplace(), *this, source, bitmap_path, l, colour, edge_value_of(edge));
     return item;
@@ -306,10 +287,8 @@ void BorderedSprites::append(const LaidGlyph& l, const render::Color& colour, st
     const size_t slot = size_t((key * 0x9E3779B97F4A7C15ull) >> 58) & (kSlots - 1);
     Remembered& r = remembered_[slot];
     if (keys_[slot] != key) {
-        std::pair<char32_t, uint16_t> lookup;
-        r.source = bordered_source(set_, renderer_, l, border_index_, r.bitmap_path, lookup);
-        const bool settled = r.source.kind != GlyphSource::Kind::Cached || cache_draws(set_, r.source.entry) ||
-                             kept_for_the_frame(set_, renderer_, lookup.first, lookup.second, l.font_kind);
+        r.source = bordered_source(set_, renderer_, l, border_index_, r.bitmap_path);
+        const bool settled = r.source.kind != GlyphSource::Kind::Cached || cache_draws(set_, r.source.entry);
         keys_[slot] = settled ? key : 0;
     }
     if (!source_draws(set_, r.source)) return;

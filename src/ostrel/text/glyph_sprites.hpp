@@ -43,10 +43,9 @@ void append_glyph_sprites(FontSet& set, render::Renderer& renderer, const LaidGl
 
 // FontSet::bordered_glyph_sprite for the glyphs of one drawing, straight into a list.
 // What draws a glyph is looked up once for the drawing while the answer cannot change
-// within it: bitmap-font pieces and glyphs, list glyphs, and cache cells the cache keeps
-// for the frame (those used in it: a cell with ink is, and so is a blank one found
-// again). A blank cell made by the lookup is looked up again next time, as it can still
-// give way to a later one.
+// within it: bitmap-font pieces and glyphs, list glyphs, and cache cells with ink (the
+// cache keeps a cell looked up in the current frame). A cell without ink is looked up
+// every time, as one made in this drawing can still give way to a later one.
 // Lives for one drawing: the set's fonts, the renderer's frame and its scale must not
 // change while it does.
 class BorderedSprites {
