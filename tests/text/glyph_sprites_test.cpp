@@ -1,9 +1,15 @@
 // Glyph sprites and UI text: quad placement from the cache and the bitmap font,
 // stretched runs, slant, borders, and the widths and wraps of UI strings.
 
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <unordered_set>
+
 #include <gtest/gtest.h>
 
 #include "globals/engine_globals.hpp"
+#include "gpu/gpu.hpp"
 #include "linebreak/text_globals.hpp"
 #include "render/renderer.hpp"
 #include "testing/gpu_model.hpp"
@@ -112,6 +118,41 @@ TEST_F(Sprites, RunsAndBorders) {
     EXPECT_TRUE(set->cache.glyph_map.contains(GlyphKey{U'A', 3, 0}));  // index 1 on ruby: width 3
 }
 
+// A glyph of random placement, size, slant, scale and run; one in `list_odds` is drawn by
+// a list, and its font kind is below `kinds`.
+template <class Next>
+LaidGlyph random_glyph(Next& next, char32_t code, uint64_t list_odds, uint64_t kinds) {
+    LaidGlyph g;
+    g.code = code;
+    g.is_run = next(4) == 0 ? 1 : 0;
+    g.run_length = uint8_t(1 + next(4));
+    g.run_gap = float(next(6));
+    g.x = float(next(1900)) + 0.25f * float(next(4));
+    g.y = float(next(1000)) + 0.125f;
+    g.size = 20.0f + float(next(50));
+    g.scale = next(2) ? 1.0f : 0.6f + 0.1f * float(next(5));
+    g.width_factor = next(2) ? 1.0f : 1.1f;
+    g.slant = next(3) == 0 ? 0.25f : 0.0f;
+    g.line_height = next(2) ? 0.0f : 47.5f;
+    g.list_flag = next(list_odds) == 0 ? 1 : 0;
+    g.font_kind = uint8_t(next(kinds));
+    return g;
+}
+
+// Every drawn field of two item lists but the texture, which the caller compares.
+void expect_same_items(const std::vector<render::DrawItem>& fast, const std::vector<render::DrawItem>& plain,
+                       int round) {
+    ASSERT_EQ(fast.size(), plain.size()) << round;
+    for (size_t i = 0; i < fast.size(); ++i) {
+        EXPECT_EQ(fast[i].corners, plain[i].corners) << round << " " << i;
+        EXPECT_EQ(fast[i].uvs, plain[i].uvs) << round << " " << i;
+        EXPECT_EQ(fast[i].color, plain[i].color) << round << " " << i;
+        EXPECT_EQ(fast[i].hx, plain[i].hx) << round << " " << i;
+        EXPECT_EQ(fast[i].hy, plain[i].hy) << round << " " << i;
+        EXPECT_EQ(fast[i].kind, plain[i].kind) << round << " " << i;
+    }
+}
+
 // The sprites of one glyph at several origins, looked up once, against one glyph
 // sprite per origin: outline glyphs, bitmap-font glyphs and runs, the alternate glyph,
 // list glyphs (drawn by no sprite), slant, scale and width factors.
@@ -124,20 +165,8 @@ TEST_F(Sprites, SpritesAtManyOriginsMatchOneSpritePerOriginOnRandomGlyphs) {
     };
     size_t drawn = 0;
     for (int round = 0; round < 300; ++round) {
-        LaidGlyph g;
-        g.code = codes[next(std::size(codes))];
-        g.is_run = next(4) == 0 ? 1 : 0;
-        g.run_length = uint8_t(1 + next(4));
-        g.run_gap = float(next(6));
-        g.x = float(next(1900)) + 0.25f * float(next(4));
-        g.y = float(next(1000)) + 0.125f;
-        g.size = 20.0f + float(next(50));
-        g.scale = next(2) ? 1.0f : 0.6f + 0.1f * float(next(5));
-        g.width_factor = next(2) ? 1.0f : 1.1f;
-        g.slant = next(3) == 0 ? 0.25f : 0.0f;
-        g.line_height = next(2) ? 0.0f : 47.5f;
-        g.list_flag = next(6) == 0 ? 1 : 0;
-        g.font_kind = uint8_t(next(2));
+        const char32_t code = codes[next(std::size(codes))];
+        const LaidGlyph g = random_glyph(next, code, 6, 2);
         std::vector<render::Point> origins;
         for (size_t k = 0, n = next(10); k < n; ++k) origins.push_back({float(next(9)) - 4.0f, 0.5f * float(next(400))});
         const render::Color colour{0.5f, 1, 1, 0.25f * float(1 + next(4))};
@@ -146,19 +175,84 @@ TEST_F(Sprites, SpritesAtManyOriginsMatchOneSpritePerOriginOnRandomGlyphs) {
         std::vector<render::DrawItem> plain;
         for (const render::Point& o : origins)
             if (auto item = set->glyph_sprite(*renderer, g, colour, o[0], o[1])) plain.push_back(std::move(*item));
-        ASSERT_EQ(fast.size(), plain.size()) << round;
-        for (size_t i = 0; i < fast.size(); ++i) {
-            EXPECT_EQ(fast[i].corners, plain[i].corners) << round << " " << i;
-            EXPECT_EQ(fast[i].uvs, plain[i].uvs) << round << " " << i;
-            EXPECT_EQ(fast[i].color, plain[i].color) << round << " " << i;
-            EXPECT_EQ(fast[i].hx, plain[i].hx) << round << " " << i;
-            EXPECT_EQ(fast[i].hy, plain[i].hy) << round << " " << i;
+        expect_same_items(fast, plain, round);
+        for (size_t i = 0; i < std::min(fast.size(), plain.size()); ++i)
             EXPECT_EQ(fast[i].texture, plain[i].texture) << round << " " << i;
-            EXPECT_EQ(fast[i].kind, plain[i].kind) << round << " " << i;
-        }
         drawn += fast.size();
     }
     EXPECT_GT(drawn, 300u);
+}
+
+// Bordered sprites drawn a drawing at a time, each glyph looked up once a drawing,
+// against one bordered_glyph_sprite a glyph on a twin set and renderer: a cache texture
+// too small for the glyphs of four drawings (cells give way, lookups are refused when it
+// is full), frames that pass between drawings, bitmap-font pieces and glyphs, runs, ruby,
+// list glyphs, a fallback font of another kind, blank and missing characters. The items
+// and the cache's cells and uses must come out the same.
+TEST(BorderedSprites, DrawingsMatchOneSpriteAGlyphOnRandomGlyphs) {
+    auto faults = std::make_shared<gpu::FaultInjector>();
+    gpu::Limits limits;
+    limits.max_texture_dimension_2d = 512;  // a 256 x 512 cache texture
+    faults->limits = limits;
+    struct Twin {
+        std::unique_ptr<render::Renderer> renderer;
+        std::optional<FontSet> set;
+    };
+    std::array<Twin, 2> twins;
+    for (Twin& t : twins) {
+        t.renderer = testing::headless_renderer(64, 36, faults);
+        auto s = FontSet::from_font_file(font_bytes(kDejaVuSans));
+        ASSERT_TRUE(s);
+        t.set.emplace(std::move(*s));
+        ASSERT_TRUE(t.set->add_fallback_font(font_bytes("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"), 1));
+        ASSERT_TRUE(t.set->set_bitmap_font(*t.renderer, test_bffnt()));
+    }
+    std::vector<char32_t> codes = {U' ', 0x3000, 0x4E00, kDashPiece, kBoxPiece, 0xBC, 0x153, 0x2603, U'\n'};
+    for (char32_t c = U'0'; c <= U'z'; ++c) codes.push_back(c);
+    uint64_t seed = 0x853C49E6748FEA9Bull;
+    auto next = [&](uint64_t n) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return seed % n;
+    };
+    size_t drawn = 0;
+    std::unordered_set<GlyphKey, GlyphKeyHash> cached;
+    for (int drawing = 0; drawing < 40; ++drawing) {
+        std::vector<LaidGlyph> glyphs;
+        for (size_t k = 0, n = 20 + next(80); k < n; ++k) {
+            // A drawing mostly repeats a few characters, as text does.
+            const char32_t code = codes[next(4) == 0 ? next(codes.size()) : next(12) + size_t(drawing % 4) * 12];
+            LaidGlyph& g = glyphs.emplace_back(random_glyph(next, code, 10, 3));
+            g.ruby = next(5) == 0 ? 1 : 0;
+        }
+        const uint32_t border_index = uint32_t(next(5));
+        const uint32_t edge = uint32_t(next(0x1000000));
+        const render::Color colour{0.5f, 1, 0.25f, 0.25f * float(1 + next(4))};
+        std::vector<render::DrawItem> fast, plain;
+        BorderedSprites sprites(*twins[0].set, *twins[0].renderer, border_index, edge);
+        for (const LaidGlyph& g : glyphs) sprites.append(g, colour, fast);
+        for (const LaidGlyph& g : glyphs)
+            if (auto item = twins[1].set->bordered_glyph_sprite(*twins[1].renderer, g, border_index, colour, edge))
+                plain.push_back(std::move(*item));
+        expect_same_items(fast, plain, drawing);
+        for (size_t i = 0; i < std::min(fast.size(), plain.size()); ++i) {
+            EXPECT_EQ(fast[i].texture == twins[0].set->bitmap_font->texture,
+                      plain[i].texture == twins[1].set->bitmap_font->texture)
+                << drawing << " " << i;
+        }
+        ASSERT_EQ(twins[0].set->cache.glyph_map, twins[1].set->cache.glyph_map) << drawing;
+        ASSERT_EQ(twins[0].set->cache.last_used, twins[1].set->cache.last_used) << drawing;
+        ASSERT_EQ(twins[0].set->cache.rows_written, twins[1].set->cache.rows_written) << drawing;
+        drawn += fast.size();
+        for (const auto& [key, entry] : twins[0].set->cache.glyph_map) cached.insert(key);
+        if (next(3) != 0)
+            for (Twin& t : twins) {
+                auto canvas = t.renderer->create_render_target(16, 9, "canvas");
+                t.renderer->present(t.renderer->begin_frame(), canvas);
+            }
+    }
+    EXPECT_GT(drawn, 800u);
+    // The glyphs outgrew the texture: cells gave way.
+    EXPECT_GT(cached.size(), twins[0].set->cache.glyph_map.size() + 100);
 }
 
 TEST_F(Sprites, UiTextWidths) {

@@ -1,3 +1,4 @@
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -37,6 +38,47 @@ TEST(LineBreakClasses, LookupByRange) {
     EXPECT_EQ(t.class_of(0x10C), 14);  // above the last range
     EXPECT_EQ(t.class_of(0x1F600), 14);
     EXPECT_EQ(LineBreakTables().class_of(U'a'), 14);
+}
+
+// The block table against the binary search it was built from: stored tables of random
+// ranges (overlapping, touching, with gaps, starting above 0), and expanded ranges that
+// reach past Unicode's last code point; random code points and every range's edges.
+TEST(LineBreakClasses, BlockTableMatchesTheSearchOnRandomTables) {
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    auto next = [&](uint64_t n) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return seed % n;
+    };
+    std::vector<LineBreakTables> tables;
+    for (int t = 0; t < 4; ++t) {
+        std::array<uint8_t, LineBreakTables::kClassTableBytes> classes{};
+        uint32_t first = 1 + uint32_t(next(300));
+        for (size_t i = 0; i < LineBreakTables::kRangeCount; ++i) {
+            first = std::min<uint32_t>(first + uint32_t(next(t == 0 ? 8 : 64)), 0xFFFF);
+            classes[4 * i] = uint8_t(first), classes[4 * i + 1] = uint8_t(first >> 8);
+            classes[4 * i + 2] = uint8_t(next(4) == 0 ? next(256) : next(20));
+            classes[4 * i + 3] = uint8_t(next(46));
+        }
+        std::array<uint8_t, LineBreakTables::kPairTableBytes> pairs{};
+        tables.push_back(LineBreakTables::from_stored(classes, pairs));
+    }
+    tables.push_back(LineBreakTables({{0x41, 0x5A, 2}, {0x3000, 0x10FFFF, 7}, {0x20000, 0xFFFFFFFF, 9}}, {}));
+    tables.push_back(LineBreakTables({{0x10FFF0, 0x110100, 3}}, {}));
+    tables.push_back(LineBreakTables());
+    for (size_t t = 0; t < tables.size(); ++t) {
+        const LineBreakTables& table = tables[t];
+        std::vector<char32_t> probes;
+        for (int i = 0; i < 20000; ++i) probes.push_back(char32_t(next(i % 2 ? 0x10200 : 0x120000)));
+        for (const LineBreakRange& r : table.ranges())
+            for (const uint32_t edge : {r.first - 1, r.first, r.last, r.last + 1}) probes.push_back(char32_t(edge));
+        probes.push_back(0xFFFFFFFF);
+        for (const char32_t cp : probes) ASSERT_EQ(table.class_of(cp), table.class_by_search(cp)) << t << " " << uint32_t(cp);
+    }
+    // Not every probe lands outside the ranges.
+    EXPECT_EQ(tables[4].class_of(0x1FFFF), 7);
+    EXPECT_EQ(tables[4].class_of(0x110000), 9);
+    EXPECT_EQ(tables[4].class_of(0x2FFF), 14);
+    EXPECT_EQ(tables[0].class_of(0), tables[0].ranges().front().cls);  // below every range: the first one's
 }
 
 struct NextBreakCase {

@@ -18,6 +18,8 @@ inline constexpr std::string_view kHangingChars =
 
 // The code points of UTF-8 text; invalid sequences read as U+FFFD.
 std::vector<char32_t> code_points_of(std::string_view text);
+// The same into `out` (emptied first), whose storage a caller keeps from call to call.
+void code_points_of(std::string_view text, std::vector<char32_t>& out);
 // The UTF-8 text of code points; values that are no Unicode scalar become U+FFFD.
 std::string string_from_code_points(std::span<const char32_t> code_points);
 

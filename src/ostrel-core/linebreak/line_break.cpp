@@ -64,7 +64,7 @@ bool is_hanging_char(char32_t cp) {
 
 }  // namespace
 
-uint8_t LineBreakTables::class_of(char32_t cp) const {
+uint8_t LineBreakTables::class_by_search(char32_t cp) const {
     if (ranges_.empty()) return kClassOutsideRanges;
     // Keeps the greatest `first` not above cp; a code point below every range lands on
     // the first range and is then judged by its `last` alone, as the titles do.
@@ -158,18 +158,24 @@ size_t fallback_break(std::span<const char32_t> text, size_t start, size_t limit
 
 std::vector<char32_t> code_points_of(std::string_view text) {
     std::vector<char32_t> out;
-    out.reserve(text.size());
-    if (utf8::is_valid(text)) {
-        for (size_t pos = 0; pos < text.size();) {
-            auto cp = utf8::next(text, pos);
-            if (!cp) break;
-            out.push_back(cp->value);
-            pos += cp->length;
-        }
-        return out;
+    code_points_of(text, out);
+    return out;
+}
+
+void code_points_of(std::string_view text, std::vector<char32_t>& out) {
+    out.clear();
+    if (!utf8::is_valid(text)) {
+        const std::string clean = utf8::decode_lossy(text);
+        code_points_of(clean, out);
+        return;
     }
-    const std::string clean = utf8::decode_lossy(text);
-    return code_points_of(clean);
+    out.reserve(text.size());
+    for (size_t pos = 0; pos < text.size();) {
+        auto cp = utf8::next(text, pos);
+        if (!cp) break;
+        out.push_back(cp->value);
+        pos += cp->length;
+    }
 }
 
 std::string string_from_code_points(std::span<const char32_t> code_points) {

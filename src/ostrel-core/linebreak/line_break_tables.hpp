@@ -36,15 +36,32 @@ public:
     const std::vector<LineBreakRange>& ranges() const { return ranges_; }
     const std::vector<uint32_t>& pairs() const { return pairs_; }
 
-    // The stored class of a code point; 14 outside every range.
-    uint8_t class_of(char32_t cp) const;
+    // The stored class of a code point; 14 outside every range. Read from a table of
+    // blocks built from the ranges (the break finders ask it of every character).
+    uint8_t class_of(char32_t cp) const {
+        const size_t block = cp >> kBlockBits;
+        if (block >= block_index_.size()) return class_by_search(cp);
+        return block_classes_[size_t(block_index_[block]) << kBlockBits | (cp & (kBlockSize - 1))];
+    }
+    // The same found by a binary search of the ranges, as the titles look it up.
+    uint8_t class_by_search(char32_t cp) const;
     // Index of the last character of the line that begins at `start`, with `limit`
     // the last index that may stay on the line.
     size_t next_break(std::span<const char32_t> text, size_t start, size_t limit) const;
 
 private:
+    static constexpr size_t kBlockBits = 7;
+    static constexpr size_t kBlockSize = size_t{1} << kBlockBits;
+    // Code points up to here (Unicode's last) are read from the blocks.
+    static constexpr char32_t kLastTabled = 0x10FFFF;
+    void build_blocks();
+
     std::vector<LineBreakRange> ranges_;
     std::vector<uint32_t> pairs_;
+    // The classes of code point block b are block_classes_[block_index_[b] * 128 ..]; a
+    // block of one class throughout, as most are, shares its copy with every other such.
+    std::vector<uint16_t> block_index_;
+    std::vector<uint8_t> block_classes_;
 };
 
 using LineBreakTablesHandle = std::shared_ptr<const LineBreakTables>;

@@ -212,6 +212,10 @@ using Quad = std::array<Point, 4>;
 using Color = std::array<float, 4>;
 
 struct DrawItem {
+    // Provided, so that a value-initialised item (`emplace_back()`, `optional::emplace()`)
+    // is built from the member initialisers alone, without zeroing its bytes first.
+    DrawItem() noexcept {}
+
     std::optional<SoftMask> mask;
     std::optional<RuleMask> rule;
     SharedTexture texture;

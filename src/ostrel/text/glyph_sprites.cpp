@@ -103,22 +103,10 @@ void run_quad(render::DrawItem& item, const BitmapFont& font, char32_t piece, co
                    is_two_tone_code(piece));
 }
 
-// What draws a laid glyph: a bitmap-font piece over its run, a bitmap-font glyph, a
-// cached outline glyph or nothing. Looked up once however many places it is drawn at.
-struct GlyphSource {
-    enum class Kind : uint8_t { None, Run, Bitmap, Cached };
-    Kind kind = Kind::None;
-    format::BffntGlyph piece;
-    BitmapGlyphMetrics bitmap;
-    bool two_tone = false;
-    GlyphCacheEntry entry;
-
-    bool is_bitmap() const { return kind == Kind::Run || kind == Kind::Bitmap; }
-};
-
-GlyphSource source_of(FontSet& set, render::Renderer& renderer, const LaidGlyph& l, uint16_t border) {
+// What draws the laid glyph, drawn as character c. Looked up once however many places
+// it is drawn at.
+GlyphSource source_of(FontSet& set, render::Renderer& renderer, const LaidGlyph& l, char32_t c, uint16_t border) {
     GlyphSource s;
-    const char32_t c = char32_t(l.code);
     if (l.is_run == 1) {
         if (const auto g = set.bitmap_font_entry(c)) s.kind = GlyphSource::Kind::Run, s.piece = *g;
     } else if (const auto g = set.bitmap_font_glyph(c)) {
@@ -144,7 +132,8 @@ void source_quad(render::DrawItem& item, const FontSet& set, const GlyphSource& 
     const float px = ox + l.x, py = oy + l.y;
     switch (s.kind) {
         case GlyphSource::Kind::Run:
-            run_quad(item, *set.bitmap_font, char32_t(l.code), s.piece, l.run_length, colour, l.run_gap, l.size, px, py);
+            run_quad(item, *set.bitmap_font, char32_t(s.piece.code), s.piece, l.run_length, colour, l.run_gap, l.size,
+                     px, py);
             break;
         case GlyphSource::Kind::Bitmap:
             bitmap_quad(item, *set.bitmap_font, s.bitmap, s.two_tone, colour, l.size, px, py);
@@ -195,7 +184,7 @@ std::optional<render::DrawItem> FontSet::bitmap_run_quad(char32_t piece, uint32_
 
 std::optional<render::DrawItem> FontSet::glyph_quad(render::Renderer& renderer, const LaidGlyph& l,
                                                     const render::Color& colour, uint16_t border, float ox, float oy) {
-    return source_item(*this, source_of(*this, renderer, l, border), l, colour, ox, oy);
+    return source_item(*this, source_of(*this, renderer, l, char32_t(l.code), border), l, colour, ox, oy);
 }
 
 namespace {
@@ -225,7 +214,7 @@ render::DrawItem apply_glyph_slant(render::DrawItem item, const LaidGlyph& l, bo
 
 std::optional<render::DrawItem> FontSet::glyph_sprite(render::Renderer& renderer, const LaidGlyph& l,
                                                       const render::Color& colour, float ox, float oy) {
-    const GlyphSource source = source_of(*this, renderer, l, 0);
+    const GlyphSource source = source_of(*this, renderer, l, char32_t(l.code), 0);
     auto item = source_item(*this, source, l, colour, ox, oy);
     if (item) slant_corners(item->corners, l, source.is_bitmap(), oy);
     return item;
@@ -233,7 +222,7 @@ std::optional<render::DrawItem> FontSet::glyph_sprite(render::Renderer& renderer
 
 void append_glyph_sprites(FontSet& set, render::Renderer& renderer, const LaidGlyph& glyph, const render::Color& colour,
                           std::span<const render::Point> origins, std::vector<render::DrawItem>& out) {
-    const GlyphSource source = source_of(set, renderer, glyph, 0);
+    const GlyphSource source = source_of(set, renderer, glyph, char32_t(glyph.code), 0);
     if (!source_draws(set, source)) return;
     for (const render::Point& o : origins) {
         render::DrawItem& item = out.emplace_back();
@@ -242,34 +231,68 @@ void append_glyph_sprites(FontSet& set, render::Renderer& renderer, const LaidGl
     }
 }
 
-std::optional<render::DrawItem> FontSet::bordered_glyph_sprite(render::Renderer& renderer, const LaidGlyph& l,
-                                                               uint32_t border_index, const render::Color& colour,
-                                                               uint32_t edge) {
-    const uint32_t swapped = ((edge & 0xFF) << 16) | (edge & 0xFF00) | ((edge >> 16) & 0xFF);
-    const float edge_value = float(swapped);
-    if (l.is_run == 1 || bitmap_font_glyph(char32_t(l.code))) {
-        LaidGlyph piece = l;
-        piece.code = uint32_t(bordered_piece(char32_t(l.code)));
-        auto item = glyph_quad(renderer, piece, colour, 0, 0, 0);
-        if (!item) return std::nullopt;
-        item->hx = {edge_value, 0, 0, 0};
-        slant_corners(item->corners, piece, true, 0);
-        return item;
-    }
+namespace {
+
+// What draws a glyph with a border: a bitmap-font piece or glyph takes its bordered
+// piece and no cache border (`bitmap_path`), an outline glyph the cache cell of the
+// border's width.
+GlyphSource bordered_source(FontSet& set, render::Renderer& renderer, const LaidGlyph& l, uint32_t border_index,
+                            bool& bitmap_path) {
+    bitmap_path = l.is_run == 1 || set.bitmap_font_glyph(char32_t(l.code));
+    if (bitmap_path) return source_of(set, renderer, l, bordered_piece(char32_t(l.code)), 0);
     uint32_t index = std::min<uint32_t>(border_index, 3);
     if (index == 1 && l.ruby) index = 2;
     // Neither a run nor a bitmap-font glyph: a cached outline glyph, unless a list draws it.
     GlyphSource source;
     if (!l.list_flag) {
         source.kind = GlyphSource::Kind::Cached;
-        source.entry = cached_glyph(renderer, char32_t(l.code), border_width_of_index(index), l.font_kind);
+        source.entry = set.cached_glyph(renderer, char32_t(l.code), border_width_of_index(index), l.font_kind);
     }
-    auto item = source_item(*this, source, l, colour, 0, 0);
-    if (!item) return std::nullopt;
-    item->hx = {edge_value, 0, 0, 0};
-    item->hy = {0, 0, 1.0f, 0};
-    slant_corners(item->corners, l, false, 0);
+    return source;
+}
+
+// The bordered sprite from a source that draws, into a default item.
+void bordered_quad(render::DrawItem& item, const FontSet& set, const GlyphSource& s, bool bitmap_path,
+                   const LaidGlyph& l, const render::Color& colour, float edge_value) {
+    source_quad(item, set, s, l, colour, 0, 0);
+    item.hx = {edge_value, 0, 0, 0};
+    if (!bitmap_path) item.hy = {0, 0, 1.0f, 0};
+    slant_corners(item.corners, l, bitmap_path, 0);
+}
+
+// The edge colour as the text shader takes it: red in the high byte.
+float edge_value_of(uint32_t edge) {
+    return float(((edge & 0xFF) << 16) | (edge & 0xFF00) | ((edge >> 16) & 0xFF));
+}
+
+}  // namespace
+
+std::optional<render::DrawItem> FontSet::bordered_glyph_sprite(render::Renderer& renderer, const LaidGlyph& l,
+                                                               uint32_t border_index, const render::Color& colour,
+                                                               uint32_t edge) {
+    bool bitmap_path = false;
+    const GlyphSource source = bordered_source(*this, renderer, l, border_index, bitmap_path);
+    std::optional<render::DrawItem> item;
+    if (source_draws(*this, source)) bordered_quad(item.emplace(), *this, source, bitmap_path, l, colour, edge_value_of(edge));
     return item;
+}
+
+BorderedSprites::BorderedSprites(FontSet& set, render::Renderer& renderer, uint32_t border_index, uint32_t edge)
+    : set_(set), renderer_(renderer), border_index_(border_index), edge_value_(edge_value_of(edge)) {}
+
+void BorderedSprites::append(const LaidGlyph& l, const render::Color& colour, std::vector<render::DrawItem>& out) {
+    // Everything bordered_source reads of the glyph; bit 63 keeps the key from 0.
+    const uint64_t key = uint64_t(l.code) | uint64_t(l.is_run == 1) << 32 | uint64_t(l.ruby != 0) << 33 |
+                         uint64_t(l.list_flag != 0) << 34 | uint64_t(l.font_kind) << 40 | uint64_t(1) << 63;
+    const size_t slot = size_t((key * 0x9E3779B97F4A7C15ull) >> 58) & (kSlots - 1);
+    Remembered& r = remembered_[slot];
+    if (keys_[slot] != key) {
+        r.source = bordered_source(set_, renderer_, l, border_index_, r.bitmap_path);
+        const bool settled = r.source.kind != GlyphSource::Kind::Cached || cache_draws(set_, r.source.entry);
+        keys_[slot] = settled ? key : 0;
+    }
+    if (!source_draws(set_, r.source)) return;
+    bordered_quad(out.emplace_back(), set_, r.source, r.bitmap_path, l, colour, edge_value_);
 }
 
 }  // namespace ostrel::text

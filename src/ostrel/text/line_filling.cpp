@@ -252,9 +252,14 @@ RunPieceOffset run_piece_offset(float em, float n, float gap, float slant, bool 
     return out;
 }
 
-GlyphUnitMetrics glyph_metrics(const GlyphUnit& unit, std::span<const char32_t> chars,
-                               const GlyphOverride* override_, const FontQueries& fonts, const LayoutBox& box,
-                               int32_t prev_char, uint8_t font_kind, float slant, uint8_t synth_italic) {
+namespace {
+
+// glyph_metrics, inlined into the English runs: its result then stays in registers
+// instead of passing through memory.
+[[gnu::always_inline]] inline GlyphUnitMetrics unit_metrics(const GlyphUnit& unit, std::span<const char32_t> chars,
+                                                            const GlyphOverride* override_, const FontQueries& fonts,
+                                                            const LayoutBox& box, int32_t prev_char, uint8_t font_kind,
+                                                            float slant, uint8_t synth_italic) {
     const char32_t code = unit.run_code >= 0 ? char32_t(unit.run_code) : chars[unit.index];
     const char32_t prev = prev_char < 0 ? kNoPrevChar : char32_t(prev_char);
     GlyphUnitMetrics m;
@@ -281,6 +286,14 @@ GlyphUnitMetrics glyph_metrics(const GlyphUnit& unit, std::span<const char32_t> 
     m.advance = (kCellUnits * e * c + (c - 1) * t) * spacing_factor() + h;
     m.gap = (2 * h - h / (x + 1)) * 0.25f - t * e + t;
     return m;
+}
+
+}  // namespace
+
+GlyphUnitMetrics glyph_metrics(const GlyphUnit& unit, std::span<const char32_t> chars,
+                               const GlyphOverride* override_, const FontQueries& fonts, const LayoutBox& box,
+                               int32_t prev_char, uint8_t font_kind, float slant, uint8_t synth_italic) {
+    return unit_metrics(unit, chars, override_, fonts, box, prev_char, font_kind, slant, synth_italic);
 }
 
 // ---------------------------------------------------------------- runs
@@ -360,7 +373,9 @@ void cell_run(RunArgs& r) {
 void english_run(RunArgs& r, MessageCharContext& mc) {
     const LayoutBox& box = r.layout.box;
     const FontQueries& fonts = r.layout.fonts;
-    std::vector<GlyphUnit> units;
+    // Kept from run to run of the thread (runs do not nest).
+    thread_local std::vector<GlyphUnit> units;
+    units.clear();
     for (size_t i = 0; i < r.chars.size();) {
         const GlyphOverride* o = r.override_at(i);
         const bool hidden = r.overrides && (!o || o->hidden);
@@ -376,8 +391,8 @@ void english_run(RunArgs& r, MessageCharContext& mc) {
     const size_t base_pos = mc.position;
     auto message_pos = [&](const GlyphUnit& u) { return base_pos + u.index; };
     auto metrics_of = [&](const GlyphUnit& u, int32_t prev) {
-        return glyph_metrics(u, r.chars, r.override_at(u.index), fonts, box, prev, r.style.font_kind, r.style.slant,
-                             r.style.synth_italic);
+        return unit_metrics(u, r.chars, r.override_at(u.index), fonts, box, prev, r.style.font_kind, r.style.slant,
+                            r.style.synth_italic);
     };
     auto line_break = [&](size_t at) {
         r.pen_x = box.left;
@@ -392,7 +407,8 @@ void english_run(RunArgs& r, MessageCharContext& mc) {
     // armed, so they are taken again only when one of those differs.
     // Other queries keep state this path cannot see: their metrics are always taken again.
     const auto* memo = dynamic_cast<const MemoFonts*>(&fonts);
-    std::vector<ScannedMetrics> scanned(memo ? units.size() : 0);
+    thread_local std::vector<ScannedMetrics> scanned;
+    scanned.assign(memo ? units.size() : 0, ScannedMetrics{});
     const size_t first_record = r.glyphs.size();
     size_t i = 0;
     while (i < units.size()) {
@@ -602,7 +618,9 @@ void layout_glyph_runs_b(PlacementContext& layout, std::string_view text, uint8_
                          const std::vector<GlyphOverride>* overrides, TextStyleState& style, float& pen_x,
                          float& pen_y, uint64_t& sequence, std::vector<LaidGlyph>& glyphs,
                          MessageCharContext& message_chars) {
-    std::vector<char32_t> chars = code_points_of(text);
+    // Kept from run to run of the thread (runs do not nest).
+    thread_local std::vector<char32_t> chars;
+    code_points_of(text, chars);
     if (mode == kModeMessage) replace_isolated_dashes(chars, layout.fonts);
     RunArgs args{layout, chars, mode, next_char, overrides, style, pen_x, pen_y, sequence, glyphs};
     if (has_right_to_left(chars)) {

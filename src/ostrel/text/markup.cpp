@@ -12,8 +12,8 @@
 namespace ostrel::text {
 
 // ASCII, most of any script text, is its own code point: read here without a call.
-inline std::optional<char32_t> MarkupCharReader::decode() {
-    if (pos_ >= text_.size()) return std::nullopt;
+inline char32_t MarkupCharReader::decode() {
+    if (pos_ >= text_.size()) return kEnd;
     if (const auto b = static_cast<unsigned char>(text_[pos_]); b < 0x80) {
         ++pos_;
         return char32_t(b);
@@ -26,11 +26,11 @@ inline std::optional<char32_t> MarkupCharReader::decode() {
     return U'\uFFFD';
 }
 
-std::optional<char32_t> MarkupCharReader::next_char() {
-    std::optional<char32_t> c;
+char32_t MarkupCharReader::next() {
+    char32_t c = kEnd;
     switch (held_) {
         case Held::End:
-            return std::nullopt;
+            return kEnd;
         case Held::Char:
             held_ = Held::Empty;
             c = held_char_;
@@ -39,15 +39,15 @@ std::optional<char32_t> MarkupCharReader::next_char() {
             c = decode();
             break;
     }
-    if (!c || *c != U' ' || no_pairing_) return c;
-    const std::optional<char32_t> n = decode();
-    if (!n) {
+    if (c != U' ' || no_pairing_) return c;
+    const char32_t n = decode();
+    if (n == kEnd) {
         held_ = Held::End;
         return U' ';
     }
-    if (*n == U' ') return U'\u3000';
+    if (n == U' ') return U'\u3000';
     held_ = Held::Char;
-    held_char_ = *n;
+    held_char_ = n;
     return U' ';
 }
 

@@ -18,14 +18,22 @@ class MarkupCharReader {
 public:
     MarkupCharReader(std::string_view text, bool no_pairing) : text_(text), no_pairing_(no_pairing) {}
 
-    std::optional<char32_t> next_char();
+    std::optional<char32_t> next_char() {
+        const char32_t c = next();
+        if (c == kEnd) return std::nullopt;
+        return c;
+    }
     // Bytes consumed so far, and whether a character is held back beyond them.
     size_t position() const { return pos_; }
     bool holds_char() const { return held_ == Held::Char; }
 
 private:
     enum class Held : uint8_t { Empty, Char, End };
-    std::optional<char32_t> decode();
+    // Past the last character: no decoded character takes this value. The reader passes
+    // characters as plain values (an optional returned from a call goes through memory).
+    static constexpr char32_t kEnd = 0xFFFFFFFF;
+    char32_t next();
+    char32_t decode();
 
     std::string_view text_;
     size_t pos_ = 0;

@@ -60,6 +60,18 @@ std::string utf8_prefix(std::string_view text, size_t chars, bool take_prefix) {
     return string_from_code_points(std::span(cps).subspan(cut));
 }
 
+// The English path's characters of a layout, their storage kept from layout to layout
+// of the thread (layouts do not nest); emptied for each.
+MessageCharContext& kept_message_chars() {
+    thread_local MessageCharContext kept;
+    kept.chars.clear();
+    kept.bases.clear();
+    kept.position = 0;
+    kept.last_break = 0;
+    kept.line_has_content = 0;
+    return kept;
+}
+
 class MessageLayout {
 public:
     MessageLayout(const FontQueries& fonts, const LayoutBox& box, std::span<const Token> tokens, uint64_t first_sequence,
@@ -99,7 +111,7 @@ private:
     std::vector<LaidGlyph>& glyphs_;
     PlacementContext ctx_;
     TextStyleState style_;
-    MessageCharContext chars_;
+    MessageCharContext& chars_ = kept_message_chars();
     std::optional<FormattingResult> formatting_;
     std::vector<uint8_t> page_decisions_;
     uint64_t page_true_count_ = 0;
@@ -172,7 +184,8 @@ void MessageLayout::english_context() {
         }
         const std::string* text = token_text(t);
         if (!text) continue;
-        auto cps = code_points_of(*text);
+        thread_local std::vector<char32_t> cps;
+        code_points_of(*text, cps);
         if (!t.get_if<Token::Ruby>()) replace_isolated_dashes(cps, fonts_);
         chars_.chars.insert(chars_.chars.end(), cps.begin(), cps.end());
     }

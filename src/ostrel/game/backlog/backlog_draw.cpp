@@ -111,9 +111,10 @@ BacklogTextStyle backlog_text_style(bool compact, bool english, float width, boo
 
 namespace {
 
-// A text's tokens laid out in the style (Game::layout_backlog_text after the parse).
-BacklogTextLayout layout_backlog_tokens(const Game& game, std::span<const MarkupToken> tokens,
-                                        const BacklogTextStyle& style, float x, float y) {
+// A text's tokens laid out in the style (Game::layout_backlog_text after the parse), into
+// `out`, whose storage is reused.
+void layout_backlog_tokens(const Game& game, std::span<const MarkupToken> tokens, const BacklogTextStyle& style,
+                           float x, float y, BacklogTextLayout& out) {
     const bool bubble = game.bubble_fonts && (style.framed || style.marker_state != 2);
     const text::FontSet& set = bubble ? *game.bubble_fonts : game.fonts;
     const FontMetricGlobals fm = font_metric_globals();
@@ -137,7 +138,8 @@ BacklogTextLayout layout_backlog_tokens(const Game& game, std::span<const Markup
                                 0};
     const float y0 = y * kRowScaleY + b;
 
-    BacklogTextLayout out;
+    out.glyphs.clear();
+    out.line_indices.clear();
     if (set.font_count() != 0)
         text::layout_message(set, box.layout_box(), tokens, 0, left, y0, 0.0f, out.glyphs, 0);
     // Ruby glyphs (of another size) count for no line.
@@ -149,13 +151,11 @@ BacklogTextLayout layout_backlog_tokens(const Game& game, std::span<const Markup
         if (g.size == v) last_line = std::max(last_line.value_or(INT32_MIN), line);
     }
     out.line_count = last_line ? int32_t(std::clamp<int64_t>(int64_t(*last_line) + 1, 0, INT32_MAX)) : 0;
-    return out;
 }
 
-}  // namespace
-
-BacklogTextLayout backlog_row_layout(Game& game, const BacklogRow& row, uint64_t row_index, float x, float y,
-                                     bool& styled) {
+// backlog_row_layout into `layout`, whose storage is reused.
+void lay_out_backlog_row(Game& game, const BacklogRow& row, uint64_t row_index, float x, float y, bool& styled,
+                         BacklogTextLayout& layout) {
     const int32_t style = row.window_style;
     const bool framed = style > 2;
     const bool en = game.english_text();
@@ -164,23 +164,35 @@ BacklogTextLayout backlog_row_layout(Game& game, const BacklogRow& row, uint64_t
     const uint64_t key = row_index > UINT64_MAX - kBacklogRowMarkerKey ? UINT64_MAX : row_index + kBacklogRowMarkerKey;
     const uint8_t marker = game.entry_marker_state(key, text);
     const std::vector<MarkupToken> tokens = text::parse_markup(text, 1);
-    BacklogTextLayout layout = layout_backlog_tokens(game, tokens, backlog_text_style(false, en, width, framed, marker), x, y);
+    layout_backlog_tokens(game, tokens, backlog_text_style(false, en, width, framed, marker), x, y, layout);
     if (layout.line_count > kMaxNormalLines)
-        layout = layout_backlog_tokens(game, tokens, backlog_text_style(true, en, width, framed, marker), x, y);
+        layout_backlog_tokens(game, tokens, backlog_text_style(true, en, width, framed, marker), x, y, layout);
     styled = marker != 2 || framed;
+}
+
+}  // namespace
+
+BacklogTextLayout backlog_row_layout(Game& game, const BacklogRow& row, uint64_t row_index, float x, float y,
+                                     bool& styled) {
+    BacklogTextLayout layout;
+    lay_out_backlog_row(game, row, row_index, x, y, styled, layout);
     return layout;
 }
 
 std::vector<render::DrawItem> Game::backlog_row_draw_items(render::Renderer& renderer, const BacklogRow& row,
                                                            uint64_t row_index, float x, float y, float alpha) {
     bool styled = false;
-    const BacklogTextLayout layout = backlog_row_layout(*this, row, row_index, x, y, styled);
+    // The row's layout lives only for its drawing: the thread keeps its storage.
+    thread_local BacklogTextLayout layout;
+    lay_out_backlog_row(*this, row, row_index, x, y, styled, layout);
     return backlog_text_draw_items(renderer, layout, styled, row.message_text, alpha, -1);
 }
 
 BacklogTextLayout Game::layout_backlog_text(std::string_view text, const BacklogTextStyle& style, float x,
                                             float y) const {
-    return layout_backlog_tokens(*this, text::parse_markup(text, 1), style, x, y);
+    BacklogTextLayout layout;
+    layout_backlog_tokens(*this, text::parse_markup(text, 1), style, x, y, layout);
+    return layout;
 }
 
 std::vector<render::DrawItem> Game::backlog_text_draw_items(render::Renderer& renderer, const BacklogTextLayout& layout,
@@ -195,12 +207,16 @@ std::vector<render::DrawItem> Game::backlog_text_draw_items(render::Renderer& re
     std::vector<render::DrawItem> out;
     out.reserve(layout.glyphs.size());
     const auto drawn = [&](size_t i) { return i < layout.line_indices.size() && layout.line_indices[i] < limit; };
+    std::optional<text::BorderedSprites> bordered;
+    if (outline) bordered.emplace(set, renderer, 1, edge);
     for (size_t i = 0; i < layout.glyphs.size(); ++i) {
         if (!drawn(i)) continue;
         const text::LaidGlyph& g = layout.glyphs[i];
         const render::Color c = with_alpha(glyph_colour(true, g.colour), a);
-        auto sprite = outline ? set.bordered_glyph_sprite(renderer, g, 1, c, edge) : set.glyph_sprite(renderer, g, c, 0, 0);
-        if (sprite) out.push_back(std::move(*sprite));
+        if (bordered)
+            bordered->append(g, c, out);
+        else if (auto sprite = set.glyph_sprite(renderer, g, c, 0, 0))
+            out.push_back(std::move(*sprite));
     }
     for (size_t i = 0; i < layout.glyphs.size(); ++i) {
         if (!drawn(i) || layout.glyphs[i].kind == kNoDash) continue;
