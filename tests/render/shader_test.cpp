@@ -338,6 +338,17 @@ TEST(Shaders, DirectUploadsStoreWhatTheAlterPassStores) {
     }
 }
 
+// A target sampled before anything drew into it (its storage is made at that use) reads
+// as zeros, transparent black included.
+TEST(Shaders, ATargetSampledBeforeItsFirstDrawIsZero) {
+    Renderer* r = gles();
+    ASSERT_TRUE(r);
+    RenderTarget untouched = r->create_target_texture(4, 2, "untouched");
+    const std::vector<uint8_t> px =
+        render(*r, 4, 2, {1, 1, 1, 1}, {rect_item(untouched.texture, 0, 0, 4, 2, BlendMode::Opaque)});
+    EXPECT_EQ(px, std::vector<uint8_t>(4 * 2 * 4, 0));
+}
+
 TEST(Shaders, PresentEncodesForTheLinearOffscreenImage) {
     EXPECT_EQ(ostrel::testing::model_present(0.5), 128);
     EXPECT_EQ(ostrel::testing::model_present(0.1), 19);

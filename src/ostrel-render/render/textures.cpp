@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "base/numeric.hpp"
 #include "render/renderer.hpp"
@@ -130,8 +131,9 @@ std::optional<std::array<uint8_t, 1024>> Renderer::read_alter_table(bool copy, b
 
 SharedTexture Renderer::upload_through_table(const std::array<uint8_t, 1024>& table, uint32_t w, uint32_t h,
                                              std::span<const uint8_t> rgba, std::string_view label) {
-    std::vector<uint8_t> bytes(rgba.size());
-    for (size_t i = 0; i < rgba.size(); i += 4) {
+    const auto owner = std::make_unique_for_overwrite<uint8_t[]>(rgba.size());  // every byte written below
+    const std::span<uint8_t> bytes(owner.get(), rgba.size());
+    for (size_t i = 0; i < bytes.size(); i += 4) {
         bytes[i] = table[size_t(rgba[i]) * 4];
         bytes[i + 1] = table[size_t(rgba[i + 1]) * 4 + 1];
         bytes[i + 2] = table[size_t(rgba[i + 2]) * 4 + 2];
