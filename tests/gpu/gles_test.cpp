@@ -1,8 +1,10 @@
 // The GLES backend on this machine's driver: uploads, copies, clears and readback keep
 // the top row first.
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
@@ -74,6 +76,57 @@ TEST(Gles, UploadCopyAndReadbackKeepRowOrder) {
     EXPECT_EQ(at(1, 3), 60);
     EXPECT_EQ(at(0, 2), 0);
     EXPECT_EQ(at(1, 1), 0);
+    EXPECT_TRUE(g.errors.empty()) << g.errors[0].message;
+}
+
+// Render targets made without contents get their storage at their first use, and each
+// kind of first use sees zeros; textures and buffers larger than the block of zeros they
+// are filled from hold zeros throughout.
+TEST(Gles, ObjectsMadeWithoutContentsHoldZerosAtTheirFirstUse) {
+    Gles g;
+    ASSERT_TRUE(g.device) << g.why;
+    Device& dev = *g.device;
+    const std::vector<uint8_t> zeros(2 * 3 * 4, 0), ones(2 * 3 * 4, 1);
+    // Copied from first.
+    Texture unused = dev.create_texture({"unused", 2, 3, TextureFormat::Rgba8UnormSrgb, kAll});
+    Texture filled = dev.create_texture_with_data({"filled", 2, 3, TextureFormat::Rgba8UnormSrgb, kAll}, ones);
+    CommandEncoder e = dev.create_command_encoder();
+    e.copy_texture_to_texture(unused, filled, 2, 3);
+    dev.queue().submit(e.finish());
+    EXPECT_EQ(ostrel::testing::read_texture(dev, filled), zeros);
+    // Written in part first.
+    Texture part = dev.create_texture({"part", 2, 3, TextureFormat::Rgba8Unorm, kAll});
+    dev.queue().write_texture(part, 1, 1, 1, 1, 4, std::vector<uint8_t>{9, 9, 9, 9});
+    std::vector<uint8_t> want = zeros;
+    std::fill_n(want.begin() + 12, 4, 9);
+    EXPECT_EQ(ostrel::testing::read_texture(dev, part), want);
+    // Copied into in part first.
+    Texture into = dev.create_texture({"into", 2, 3, TextureFormat::Rgba8UnormSrgb, kAll});
+    CommandEncoder e2 = dev.create_command_encoder();
+    e2.copy_texture_to_texture(filled, into, 0, 0, 1, 1);
+    e2.copy_texture_to_texture(dev.create_texture_with_data({"one", 2, 3, TextureFormat::Rgba8UnormSrgb, kAll}, ones),
+                               into, 1, 2, 1, 1);
+    dev.queue().submit(e2.finish());
+    want = zeros;
+    std::fill_n(want.begin() + 20, 4, 1);
+    EXPECT_EQ(ostrel::testing::read_texture(dev, into), want);
+
+    // Larger than the block of zeros, with rows that do not divide it.
+    for (const auto& [format, w, h] : {std::tuple{TextureFormat::Rgba8Unorm, 300u, 301u},
+                                       std::tuple{TextureFormat::Rgba8UnormSrgb, 1000u, 70u}}) {
+        Texture big = dev.create_texture({"big", w, h, format, TextureUsageBinding | TextureUsageCopySrc});
+        const std::vector<uint8_t> bytes = ostrel::testing::read_texture(dev, big);
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), std::ptrdiff_t(bytes.size())) << format_info(format).name;
+    }
+    Buffer buffer = dev.create_buffer({"big", 600 * 1024 + 3, BufferUsageMapRead | BufferUsageCopyDst});
+    bool mapped = false;
+    dev.map_read(buffer, [&](Result<void> r) { mapped = r.has_value(); });
+    ASSERT_TRUE(dev.poll({.wait = true}));
+    ASSERT_TRUE(mapped);
+    Result<std::span<const uint8_t>> bytes = dev.mapped_range(buffer);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(std::count(bytes->begin(), bytes->end(), 0), std::ptrdiff_t(bytes->size()));
+    dev.unmap(buffer);
     EXPECT_TRUE(g.errors.empty()) << g.errors[0].message;
 }
 

@@ -2,6 +2,7 @@
 // their formulas (within one step per channel).
 
 #include <cmath>
+#include <random>
 
 #include "base/log.hpp"
 #include "fixture.hpp"
@@ -304,6 +305,48 @@ TEST(Shaders, UploadConversions) {
             expect_pixel(px, x, stored({t[0] * t[3], t[1] * t[3], t[2] * t[3], t[3]}), name);
         }
     }
+}
+
+// An upload at scale 1 without a crop goes through the alter pass's table instead of a
+// pass of its own: the stored bytes are the pass's, for random pictures and for
+// neighbours as far apart as bytes go, at sizes small and wide.
+TEST(Shaders, DirectUploadsStoreWhatTheAlterPassStores) {
+    Renderer* r = gles();
+    ASSERT_TRUE(r);
+    std::mt19937 rng(42);
+    const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {7, 3}, {256, 1}, {641, 37}, {1920, 104}, {37, 1080}};
+    for (const auto& [w, h] : sizes) {
+        for (int pattern = 0; pattern < 2; ++pattern) {
+            std::vector<uint8_t> img(size_t(w) * h * 4);
+            for (size_t i = 0; i < img.size(); ++i)
+                img[i] = pattern == 0 ? uint8_t(rng()) : ((i / 4 + i / 4 / w) % 2 ? 255 : 0);
+            for (int kind = 0; kind < 3; ++kind) {
+                auto upload = [&] {
+                    if (kind == 2) return r->create_texture_alter_copy(w, h, img, std::nullopt, 1.0f, "c");
+                    return r->create_texture_altered(w, h, {PixelKind::Rgba8, img}, kind == 1, std::nullopt, 1.0f,
+                                                     "a");
+                };
+                SharedTexture direct = upload();
+                r->direct_uploads = false;
+                SharedTexture passed = upload();
+                r->direct_uploads = true;
+                EXPECT_EQ(ostrel::testing::read_texture(r->device(), direct->texture),
+                          ostrel::testing::read_texture(r->device(), passed->texture))
+                    << w << "x" << h << " pattern " << pattern << " kind " << kind;
+            }
+        }
+    }
+}
+
+// A target sampled before anything drew into it (its storage is made at that use) reads
+// as zeros, transparent black included.
+TEST(Shaders, ATargetSampledBeforeItsFirstDrawIsZero) {
+    Renderer* r = gles();
+    ASSERT_TRUE(r);
+    RenderTarget untouched = r->create_target_texture(4, 2, "untouched");
+    const std::vector<uint8_t> px =
+        render(*r, 4, 2, {1, 1, 1, 1}, {rect_item(untouched.texture, 0, 0, 4, 2, BlendMode::Opaque)});
+    EXPECT_EQ(px, std::vector<uint8_t>(4 * 2 * 4, 0));
 }
 
 TEST(Shaders, PresentEncodesForTheLinearOffscreenImage) {

@@ -155,15 +155,37 @@ private:
     Context() = default;
 };
 
+// Zeros to upload from, so a zero-filled object needs no buffer of its own size.
+constinit uint8_t g_zeros[256 * 1024] = {};
+
+// A render target made without contents gets its storage at its first use: a driver
+// fills new storage page by page, and a target that is never drawn (or not before the
+// first frame) should not pay for it. The storage is zero-filled when made, unless the
+// first use clears the whole target anyway.
 struct GlTexture : TextureObj {
     std::shared_ptr<Context> ctx;
     GLuint name = 0;
     GLuint fbo = 0;
+    bool storage_pending = false;
     ~GlTexture() override {
         if (ctx->make_current()) {
             if (fbo) glDeleteFramebuffers(1, &fbo);
             glDeleteTextures(1, &name);
         }
+    }
+    // Makes pending storage, before any other use of the texture; leaves GL_TEXTURE_2D of
+    // the active unit and, when it clears, GL_FRAMEBUFFER bound to this texture's.
+    void make_storage(bool cleared_by_caller = false) {
+        if (!storage_pending) return;
+        storage_pending = false;
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexStorage2D(GL_TEXTURE_2D, 1, storage_format(), GLsizei(desc.width), GLsizei(desc.height));
+        if (cleared_by_caller) return;
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer());
+        const GLfloat zero[4] = {0, 0, 0, 0};
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearBufferfv(GL_COLOR, 0, zero);
     }
     GLuint framebuffer() {
         if (!fbo) {
@@ -173,6 +195,7 @@ struct GlTexture : TextureObj {
         }
         return fbo;
     }
+    GLenum storage_format() const;
 };
 
 struct GlBuffer : BufferObj {
@@ -233,6 +256,8 @@ FormatGl gl_format(TextureFormat f) {
     return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
 }
 
+GLenum GlTexture::storage_format() const { return gl_format(desc.format).internal; }
+
 GLenum gl_factor(BlendFactor f) {
     switch (f) {
         case BlendFactor::Zero: return GL_ZERO;
@@ -290,22 +315,17 @@ public:
         t->ctx = ctx_;
         t->desc = desc;  // the upload below reads the format from it
         if (!current()) return t;
-        FormatGl g = gl_format(desc.format);
         glGenTextures(1, &t->name);
-        glBindTexture(GL_TEXTURE_2D, t->name);
-        glTexStorage2D(GL_TEXTURE_2D, 1, g.internal, GLsizei(desc.width), GLsizei(desc.height));
-        if (!data.empty()) {
-            upload(*t, 0, 0, desc.width, desc.height, 0, data);
-        } else if (desc.usage & TextureUsageRenderAttachment) {
-            glBindFramebuffer(GL_FRAMEBUFFER, t->framebuffer());
-            const GLfloat zero[4] = {0, 0, 0, 0};
-            glDisable(GL_SCISSOR_TEST);
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            glClearBufferfv(GL_COLOR, 0, zero);
-        } else {
-            std::vector<uint8_t> zeros(texture_data_size(desc.format, desc.width, desc.height), 0);
-            upload(*t, 0, 0, desc.width, desc.height, 0, zeros);
+        if (data.empty() && (desc.usage & TextureUsageRenderAttachment)) {
+            t->storage_pending = true;
+            return t;
         }
+        glBindTexture(GL_TEXTURE_2D, t->name);
+        glTexStorage2D(GL_TEXTURE_2D, 1, t->storage_format(), GLsizei(desc.width), GLsizei(desc.height));
+        if (!data.empty())
+            upload(*t, 0, 0, desc.width, desc.height, 0, data);
+        else
+            upload_zeros(*t);
         return t;
     }
 
@@ -316,13 +336,12 @@ public:
         glGenBuffers(1, &b->name);
         GLenum target = target_of(desc.usage);
         glBindBuffer(target, b->name);
-        std::vector<uint8_t> zeros;
-        if (data.empty()) {
-            zeros.assign(desc.size, 0);
-            data = zeros;
-        }
         GLenum hint = (desc.usage & BufferUsageMapRead) ? GL_STREAM_READ : GL_STREAM_DRAW;
-        glBufferData(target, GLsizeiptr(desc.size), data.data(), hint);
+        glBufferData(target, GLsizeiptr(desc.size), data.empty() ? nullptr : data.data(), hint);
+        if (data.empty())
+            for (uint64_t at = 0; at < desc.size; at += sizeof g_zeros)
+                glBufferSubData(target, GLintptr(at), GLsizeiptr(std::min<uint64_t>(sizeof g_zeros, desc.size - at)),
+                                g_zeros);
         glBindBuffer(target, 0);
         return b;
     }
@@ -381,9 +400,7 @@ public:
             if (const auto* p = std::get_if<RenderPassCommand>(&c))
                 run_pass(*p);
             else if (const auto* cp = std::get_if<CopyTextureToTexture>(&c))
-                glCopyImageSubData(static_cast<GlTexture&>(*cp->src).name, GL_TEXTURE_2D, 0, GLint(cp->x),
-                                   GLint(cp->y), 0, static_cast<GlTexture&>(*cp->dst).name, GL_TEXTURE_2D, 0,
-                                   GLint(cp->x), GLint(cp->y), 0, GLsizei(cp->width), GLsizei(cp->height), 1);
+                copy_texture(*cp);
             else if (const auto* cb = std::get_if<CopyTextureToBuffer>(&c))
                 read_into(*cb);
         }
@@ -473,6 +490,7 @@ private:
 
     void upload(GlTexture& t, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t bytes_per_row,
                 std::span<const uint8_t> data) {
+        t.make_storage();
         const FormatInfo& fi = format_info(t.desc.format);
         FormatGl g = gl_format(t.desc.format);
         glBindTexture(GL_TEXTURE_2D, t.name);
@@ -496,6 +514,24 @@ private:
             glTexSubImage2D(GL_TEXTURE_2D, 0, GLint(x), GLint(y), GLsizei(w), GLsizei(h), g.format, g.type,
                             data.data());
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        }
+    }
+
+    // The whole texture zero-filled, in bands of rows (rows of blocks when compressed).
+    void upload_zeros(GlTexture& t) {
+        const FormatInfo& fi = format_info(t.desc.format);
+        const uint64_t row = uint64_t((t.desc.width + fi.block - 1) / fi.block) * fi.block_bytes;
+        if (row == 0) return;
+        if (row > sizeof g_zeros) {  // wider than any texture a driver offers today
+            std::vector<uint8_t> zeros(texture_data_size(t.desc.format, t.desc.width, t.desc.height), 0);
+            upload(t, 0, 0, t.desc.width, t.desc.height, 0, zeros);
+            return;
+        }
+        const uint32_t band = uint32_t(sizeof g_zeros / row) * fi.block;
+        for (uint32_t y = 0; y < t.desc.height; y += band) {
+            const uint32_t h = std::min(band, t.desc.height - y);
+            const uint64_t bytes = (h + fi.block - 1) / fi.block * row;
+            upload(t, 0, y, t.desc.width, h, 0, std::span<const uint8_t>(g_zeros, size_t(bytes)));
         }
     }
 
@@ -541,8 +577,20 @@ private:
         glBindTexture(GL_TEXTURE_2D, t ? static_cast<GlTexture&>(**t).name : 0);
     }
 
+    static void make_storage_of(const Texture* t) {
+        if (t) static_cast<GlTexture&>(**t).make_storage();
+    }
+
     void run_pass(const RenderPassCommand& p) {
         auto& target = static_cast<GlTexture&>(*p.target);
+        // Storage made here binds framebuffers: all of it before the target's is bound.
+        target.make_storage(p.clear.has_value());
+        for (const DrawCommand& d : p.draws) {
+            make_storage_of(d.groups[0]->texture(0));
+            make_storage_of(d.groups[0]->texture(2));
+            make_storage_of(d.groups[0]->texture(3));
+            if (d.groups[1]) make_storage_of(d.groups[1]->texture(0));
+        }
         glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
         glViewport(0, 0, GLsizei(target.desc.width), GLsizei(target.desc.height));
         glDisable(GL_SCISSOR_TEST);
@@ -607,8 +655,18 @@ private:
         glUseProgram(0);
     }
 
+    void copy_texture(const CopyTextureToTexture& c) {
+        auto& src = static_cast<GlTexture&>(*c.src);
+        auto& dst = static_cast<GlTexture&>(*c.dst);
+        src.make_storage();
+        dst.make_storage();
+        glCopyImageSubData(src.name, GL_TEXTURE_2D, 0, GLint(c.x), GLint(c.y), 0, dst.name, GL_TEXTURE_2D, 0,
+                           GLint(c.x), GLint(c.y), 0, GLsizei(c.width), GLsizei(c.height), 1);
+    }
+
     void read_into(const CopyTextureToBuffer& c) {
         auto& src = static_cast<GlTexture&>(*c.src);
+        src.make_storage();
         glBindFramebuffer(GL_READ_FRAMEBUFFER, src.framebuffer());
         glReadBuffer(GL_COLOR_ATTACHMENT0);
         glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GlBuffer&>(*c.dst).name);

@@ -3,6 +3,7 @@
 // scaled by the render scale, into an offscreen image that is read back after every
 // frame; nothing is presented to a window. Lives on the session worker thread.
 
+#include <array>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -55,6 +56,9 @@ public:
     bool present_nearest = false;
     // Off: every record draws with the general program of its kind (tests compare the two).
     bool specialised_programs = true;
+    // Off: every altered upload runs the alter pass, none goes through the pass's table
+    // (tests compare the two).
+    bool direct_uploads = true;
     // +1 per presented frame.
     uint64_t frame_counter() const { return frame_counter_; }
     uint32_t output_width() const { return output_width_; }
@@ -140,6 +144,17 @@ private:
                                std::string_view label);
     SharedTexture alter_upload(uint32_t width, uint32_t height, TexturePixels pixels, bool srgb,
                                std::optional<Crop> crop, float scale, std::string_view label, bool copy);
+    SharedTexture alter_pass_upload(uint32_t width, uint32_t height, TexturePixels pixels, bool srgb,
+                                    std::optional<Crop> crop, float scale, std::string_view label, bool copy,
+                                    uint32_t extra_usage = 0);
+    // An alter pass at scale 1 without a crop samples every texel at its centre, so each
+    // byte it writes is a function of the same channel's byte alone: the pass run once
+    // over a ramp of all 256 values gives a table (bytes in RGBA order per value) that
+    // writes the same texture without a pass per image. None when the GPU gave no table.
+    const std::array<uint8_t, 1024>* alter_table(bool copy, bool srgb);
+    std::optional<std::array<uint8_t, 1024>> read_alter_table(bool copy, bool srgb);
+    SharedTexture upload_through_table(const std::array<uint8_t, 1024>& table, uint32_t width, uint32_t height,
+                                       std::span<const uint8_t> rgba, std::string_view label);
     // The vertex buffer holding `quad`, made on first use.
     const gpu::Buffer& fullscreen_buffer(std::string_view label, std::span<const Vertex, 6> quad);
     // One pass that draws the six vertices of `quad` into `target` with an opaque
@@ -164,6 +179,11 @@ private:
     gpu::BindGroup soft_lut_group_;
     SharedTexture white_;
     gpu::RenderPipeline alter_pipeline_, alter_copy_pipeline_;
+    struct AlterTable {
+        bool asked = false;
+        std::optional<std::array<uint8_t, 1024>> bytes;
+    };
+    AlterTable alter_tables_[2][2];  // by copy, then by sRGB source
     std::shared_ptr<std::atomic<bool>> device_lost_ = std::make_shared<std::atomic<bool>>(false);
     std::optional<OffscreenTarget> offscreen_;
     uint32_t output_width_ = 1;

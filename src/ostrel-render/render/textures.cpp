@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "base/numeric.hpp"
 #include "render/renderer.hpp"
@@ -85,12 +86,75 @@ SharedTexture Renderer::create_texture(uint32_t width, uint32_t height, TextureP
 
 SharedTexture Renderer::alter_upload(uint32_t w, uint32_t h, TexturePixels pixels, bool srgb, std::optional<Crop> crop,
                                      float s, std::string_view label, bool copy) {
+    if (direct_uploads && pixels.kind == PixelKind::Rgba8 && !crop && s == 1.0f && w != 0 && h != 0 &&
+        pixels.bytes.size() == size_t(w) * h * 4)
+        if (const std::array<uint8_t, 1024>* table = alter_table(copy, srgb))
+            return upload_through_table(*table, w, h, pixels.bytes, label);
+    return alter_pass_upload(w, h, pixels, srgb, crop, s, label, copy);
+}
+
+const std::array<uint8_t, 1024>* Renderer::alter_table(bool copy, bool srgb) {
+    AlterTable& table = alter_tables_[copy ? 1 : 0][srgb ? 1 : 0];
+    if (!table.asked) {
+        table.asked = true;
+        // The headless backend draws nothing: its uploads keep the pass.
+        if (device_->adapter_info().backend != gpu::Backend::Headless) table.bytes = read_alter_table(copy, srgb);
+    }
+    return table.bytes ? &*table.bytes : nullptr;
+}
+
+std::optional<std::array<uint8_t, 1024>> Renderer::read_alter_table(bool copy, bool srgb) {
+    std::array<uint8_t, 1024> ramp;
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = uint8_t(i / 4);
+    SharedTexture out = alter_pass_upload(256, 1, {PixelKind::Rgba8, ramp}, srgb, std::nullopt, 1.0f, "alter table",
+                                          copy, gpu::TextureUsageCopySrc);
+    gpu::Buffer buffer =
+        device_->create_buffer({"alter table", ramp.size(), gpu::BufferUsageMapRead | gpu::BufferUsageCopyDst});
+    gpu::CommandEncoder enc = device_->create_command_encoder();
+    enc.copy_texture_to_buffer(out->texture, buffer, 0, uint32_t(ramp.size()), 1, 256, 1);
+    device_->queue().submit(enc.finish());
+    // The callback runs inside the poll below or is dropped by then.
+    std::optional<Result<void>> mapped_ok;
+    device_->map_read(buffer, [&mapped_ok](Result<void> r) { mapped_ok = std::move(r); });
+    Result<void> polled = device_->poll({.wait = true});
+    std::optional<std::array<uint8_t, 1024>> table;
+    if (polled && mapped_ok && *mapped_ok) {
+        Result<std::span<const uint8_t>> mapped = device_->mapped_range(buffer);
+        if (mapped && mapped->size() >= ramp.size()) {
+            table.emplace();
+            std::copy_n(mapped->begin(), table->size(), table->begin());
+        }
+    }
+    device_->unmap(buffer);
+    return table;
+}
+
+SharedTexture Renderer::upload_through_table(const std::array<uint8_t, 1024>& table, uint32_t w, uint32_t h,
+                                             std::span<const uint8_t> rgba, std::string_view label) {
+    const auto owner = std::make_unique_for_overwrite<uint8_t[]>(rgba.size());  // every byte written below
+    const std::span<uint8_t> bytes(owner.get(), rgba.size());
+    for (size_t i = 0; i < bytes.size(); i += 4) {
+        bytes[i] = table[size_t(rgba[i]) * 4];
+        bytes[i + 1] = table[size_t(rgba[i + 1]) * 4 + 1];
+        bytes[i + 2] = table[size_t(rgba[i + 2]) * 4 + 2];
+        bytes[i + 3] = table[size_t(rgba[i + 3]) * 4 + 3];
+    }
+    gpu::Texture t = device_->create_texture_with_data({std::string(label), w, h, gpu::TextureFormat::Rgba8UnormSrgb,
+                                                        gpu::TextureUsageBinding | gpu::TextureUsageRenderAttachment},
+                                                       bytes);
+    return shared_texture(t, sprite_group(t, linear_sampler_), w, h);
+}
+
+SharedTexture Renderer::alter_pass_upload(uint32_t w, uint32_t h, TexturePixels pixels, bool srgb,
+                                          std::optional<Crop> crop, float s, std::string_view label, bool copy,
+                                          uint32_t extra_usage) {
     SharedTexture src = texture_path(w, h, pixels, srgb, label);
     uint32_t b = gpu::format_info(pixel_format(pixels.kind, srgb)).block;
     float W = static_cast<float>(round_up(w, b));
     float H = static_cast<float>(round_up(h, b));
-    gpu::Texture dst = device_->create_texture({std::string(label), w, h, gpu::TextureFormat::Rgba8UnormSrgb,
-                                                gpu::TextureUsageBinding | gpu::TextureUsageRenderAttachment});
+    gpu::Texture dst =
+        device_->create_texture({std::string(label), w, h, gpu::TextureFormat::Rgba8UnormSrgb,
+                                 gpu::TextureUsageBinding | gpu::TextureUsageRenderAttachment | extra_usage});
     SharedTexture out = shared_texture(dst, sprite_group(dst, linear_sampler_), w, h);
     if (w == 0 || h == 0) return out;  // reported by the texture creation
 

@@ -52,17 +52,35 @@ bool fan_translation_for(int32_t mode, const ostrel::assets::RomfsLocation& loca
     return ostrel::assets::detect_translation_mod(location, variant);
 }
 
-// What a start reads beside the renderer: the executable tables and the motion data
-// in them need no GPU, and loading the GPU driver is the longest step of a first start.
+// What a start reads beside the renderer: the executable tables, the motion data in
+// them, the save file's language, the asset store and the soft-mask rows need no GPU,
+// and loading the GPU driver is the longest step of a first start.
 struct TableRead {
     ostrel::Result<ostrel::format::ExeBundle> bundle;
     std::optional<ostrel::Result<ostrel::motion::MotionData>> motion_data;
+    uint16_t saved_language = 0;
+    std::optional<ostrel::Result<std::unique_ptr<ostrel::assets::AssetStore>>> store;
+    std::optional<ostrel::Result<std::vector<std::vector<uint8_t>>>> border_rows;
 };
 
-TableRead read_tables(ostrel::TitleVariant variant) {
+// The folders the asset store opens.
+struct StoreSource {
+    fs::path data_dir;
+    std::optional<fs::path> mod_dir;
+};
+
+TableRead read_tables(ostrel::TitleVariant variant, const StoreSource& source) {
     TableRead read;
     read.bundle = ostrel::load_exe_tables_for_variant(variant).context("loading Ostrel executable tables");
-    if (read.bundle) read.motion_data = ostrel::motion::MotionTables::read_data(*read.bundle);
+    if (!read.bundle) return read;
+    read.motion_data = ostrel::motion::MotionTables::read_data(*read.bundle);
+    // The save probe: only its language setting is wanted. A save file that cannot be
+    // read is set aside now, before anything could write a blank image over it (its
+    // faults are collected on the worker).
+    read.saved_language = ostrel::savedata::SaveImage::load().language_setting();
+    read.store = ostrel::assets::AssetStore::open(source.data_dir, source.mod_dir, *read.bundle,
+                                                  static_cast<int16_t>(read.saved_language));
+    if (*read.store) read.border_rows = ostrel::assets::load_border_parts(***read.store);
     return read;
 }
 
@@ -74,13 +92,13 @@ constexpr std::chrono::milliseconds kTableReadDeadline{60000};
 // the session's end), or here when no thread could be started.
 class TablesAhead {
 public:
-    explicit TablesAhead(ostrel::TitleVariant variant) : variant_(variant) {
+    TablesAhead(ostrel::TitleVariant variant, StoreSource source) : variant_(variant), source_(std::move(source)) {
         auto [tx, rx] = ostrel::make_reply<TableRead>();
         // Shared: the thread's function is copyable, the answering end is not.
         auto answer = std::make_shared<ostrel::ReplySender<TableRead>>(std::move(tx));
-        auto started = ostrel::spawn_background("qvostrel-tables", [variant, answer] {
+        auto started = ostrel::spawn_background("qvostrel-tables", [variant, source = source_, answer] {
             try {
-                (void)answer->send(read_tables(variant));
+                (void)answer->send(read_tables(variant, source));
             } catch (...) {
                 TableRead failed;
                 failed.bundle = ostrel::fail("reading Ostrel executable tables failed: {}",
@@ -92,7 +110,7 @@ public:
     }
 
     TableRead take() {
-        if (!answer_) return read_tables(variant_);
+        if (!answer_) return read_tables(variant_, source_);
         ostrel::RecvStatus status = ostrel::RecvStatus::Ok;
         std::optional<TableRead> read = answer_->wait_for(kTableReadDeadline, &status);
         if (read) return std::move(*read);
@@ -106,6 +124,7 @@ public:
 
 private:
     ostrel::TitleVariant variant_;
+    StoreSource source_;
     std::optional<ostrel::ReplyReceiver<TableRead>> answer_;
 };
 
@@ -150,9 +169,10 @@ ostrel::Result<std::unique_ptr<ostrel::render::Renderer>> create_engine_renderer
 ostrel::Result<std::unique_ptr<ostrel::game::Game>> build_game(GameBuild build, const ostrel::format::ExeBundle& bundle,
                                                               ostrel::render::Renderer& renderer) {
     const BuildTexts& texts = build.rebuilding ? kRebuildTexts : kStartTexts;
-    auto store = TRY(ostrel::assets::AssetStore::open(build.data_dir, build.mod_dir, bundle, build.language)
+    auto store = TRY((build.store ? std::move(*build.store)
+                                  : ostrel::assets::AssetStore::open(build.data_dir, build.mod_dir, bundle, build.language))
                          .context("{}", texts.open));
-    if (auto rows = ostrel::assets::load_border_parts(*store)) {
+    if (auto rows = build.border_rows ? std::move(*build.border_rows) : ostrel::assets::load_border_parts(*store)) {
         renderer.upload_soft_lut(*rows);
     } else if (!build.rebuilding) {
         // A warning, not a detail: a game without the border atlas draws its clip insets
@@ -259,23 +279,22 @@ ostrel::Result<void> start_engine(WorkerContext& context, std::vector<uint8_t>& 
     if (location->mod_dir) resource_folders.push_back(*location->mod_dir);
     resource_folders.push_back(location->romfs_dir);
     ostrel::set_resource_search_path(std::move(resource_folders));
-    TablesAhead tables(variant);
+    TablesAhead tables(variant, StoreSource{location->romfs_dir, location->mod_dir});
     auto renderer = TRY(create_engine_renderer(config.render_scale, config.display_flag)
                             .context("creating offscreen GPU renderer for Ostrel"));
     TableRead read = tables.take();
     const auto bundle = TRY(std::move(read.bundle));
-    // The save probe: only its language setting is wanted. A save file that cannot be
-    // read is set aside now, before anything could write a blank image over it.
-    const uint16_t saved_language = ostrel::savedata::SaveImage::load().language_setting();
     collect_save_faults(context);
 
     GameBuild build;
     build.data_dir = location->romfs_dir;
     build.mod_dir = location->mod_dir;
-    build.language = static_cast<int16_t>(saved_language);
+    build.language = static_cast<int16_t>(read.saved_language);
     build.text_layout = context.text_layout;
     build.skip_movies = config.skip_movies;
     build.motion_data = std::move(read.motion_data);
+    build.store = std::move(read.store);
+    build.border_rows = std::move(read.border_rows);
     auto game = TRY(build_game(std::move(build), bundle, *renderer));
     const bool title_parts = title_parts_exist(*game->assets);
     auto ui = ostrel::ui::Ui::create(*game, *renderer);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <variant>
 
+#include "assets/asset_store.hpp"
 #include "base/error.hpp"
 #include "format/exe_bundle.hpp"
 #include "game/game.hpp"
@@ -59,10 +60,14 @@ struct GameBuild {
     // the renderer is made); read from the tables when absent. Its error is reported
     // where the motion tables are built, after the asset store opened.
     std::optional<ostrel::Result<ostrel::motion::MotionData>> motion_data;
+    // The asset store and its soft-mask rows when opened ahead (a start opens them while
+    // the renderer is made, in `language`); opened here when absent.
+    std::optional<ostrel::Result<std::unique_ptr<ostrel::assets::AssetStore>>> store;
+    std::optional<ostrel::Result<std::vector<std::vector<uint8_t>>>> border_rows;
 };
 
-// Opens the asset store, uploads the soft-mask rows, builds the motion tables (from the
-// data read ahead, when given) and the message fonts and makes the game around them.
+// Opens the asset store, uploads the soft-mask rows, builds the motion tables (each from
+// what was read ahead, when given) and the message fonts and makes the game around them.
 ostrel::Result<std::unique_ptr<ostrel::game::Game>> build_game(GameBuild build, const ostrel::format::ExeBundle& bundle,
                                                               ostrel::render::Renderer& renderer);
 
