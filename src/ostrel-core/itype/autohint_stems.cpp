@@ -210,9 +210,11 @@ bool pair_segments(HintAxis axis, const std::vector<HintSegment>& segs, GlyphOut
         return false;
     };
     size_t end = size_t(last_contour_point(g)) + 1;
+    // The first leftmost point, its coordinate kept in a local.
     size_t left = 0;
+    int32_t left_x = g.cur_x[0];
     for (size_t i = 1; i < end; ++i)
-        if (g.cur_x[i] < g.cur_x[left]) left = i;
+        if (g.cur_x[i] < left_x) left = i, left_x = g.cur_x[i];
     size_t left_contour = 0;
     for (size_t c = 0; c < g.contour_count(); ++c)
         if (g.contour_starts[c] <= left && left <= g.contour_ends[c]) {
@@ -298,8 +300,9 @@ bool contour_is_clockwise(size_t contour, const GlyphOutline& g) {
     const auto& x = g.cur_x;
     const auto& y = g.cur_y;
     size_t b = s;
+    int32_t bx = x[s], by = y[s];
     for (size_t i = s + 1; i <= e; ++i)
-        if (y[i] > y[b] || (y[i] == y[b] && x[i] < x[b])) b = i;
+        if (y[i] > by || (y[i] == by && x[i] < bx)) b = i, bx = x[i], by = y[i];
     auto before = [&](size_t i) { return i == s ? e : i - 1; };
     size_t p = before(b);
     if (x[p] == x[b] && y[p] == y[b]) p = before(p);
