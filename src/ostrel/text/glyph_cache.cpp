@@ -163,7 +163,10 @@ GlyphCacheEntry FontSet::cached_glyph(render::Renderer& renderer, char32_t c, ui
         if (!cache_.line_top) {
             std::vector<std::pair<uint8_t, size_t>> order;
             for (size_t i = 0; i < std::min(font_count(), slots.size()); ++i) order.push_back({kinds[i], i});
-            std::stable_sort(order.begin(), order.end(), [](auto a, auto b) { return a.first < b.first; });
+            // Insertion sort by kind: stable, and without the buffer a library stable sort may take.
+            for (size_t i = 1; i < order.size(); ++i)
+                for (size_t at = i; at > 0 && order[at - 1].first > order[at].first; --at)
+                    std::swap(order[at - 1], order[at]);
             std::vector<itype::FontVerticalMetrics> metrics;
             for (const auto& [k, i] : order)
                 if (slots[i])
