@@ -140,6 +140,13 @@ void expect_flat_map_matches_the_library_map(MakeKey make_key, uint32_t seed) {
             ASSERT_EQ(seen, plain.size()) << seed << " " << step;
         }
     }
+    // A moved table keeps every entry; the one it left is empty and answers as empty.
+    FlatMap<Key, uint64_t, Hash> moved = std::move(flat);
+    EXPECT_EQ(moved.size(), plain.size());
+    for (const auto& [key, value] : plain) EXPECT_EQ(moved.at(key), value);
+    EXPECT_TRUE(flat.empty());  // NOLINT(bugprone-use-after-move): a moved table is specified as empty
+    EXPECT_FALSE(flat.contains(make_key(base, 0)));
+    EXPECT_EQ(flat.begin(), flat.end());
 }
 
 struct CrowdedHash {

@@ -83,6 +83,18 @@ public:
     using iterator = Iterator<false>;
     using const_iterator = Iterator<true>;
 
+    FlatMap() = default;
+    FlatMap(const FlatMap&) = default;
+    FlatMap& operator=(const FlatMap&) = default;
+    // A table moved from is empty.
+    FlatMap(FlatMap&& other) noexcept
+        : slots_(std::exchange(other.slots_, {})), count_(std::exchange(other.count_, 0)) {}
+    FlatMap& operator=(FlatMap&& other) noexcept {
+        slots_ = std::exchange(other.slots_, {});
+        count_ = std::exchange(other.count_, 0);
+        return *this;
+    }
+
     iterator begin() { return {&slots_, 0}; }
     iterator end() { return {&slots_, slots_.size()}; }
     const_iterator begin() const { return {&slots_, 0}; }
