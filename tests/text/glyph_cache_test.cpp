@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <unordered_map>
+
 #include "gpu/gpu.hpp"
 #include "render/renderer.hpp"
 #include "testing/gpu_model.hpp"
@@ -88,6 +91,76 @@ std::optional<GlyphKey> fill(FontSet& set, render::Renderer& r, const std::vecto
         if (!known && !set.cache.glyph_map.contains(k)) return k;
     }
     return std::nullopt;
+}
+
+// The cache's flat tables against the library map under the same random inserts,
+// overwrites, erasures, lookups and clears, over keys from a random base. Keys crowd
+// into a few home slots (a hash of code / 16) or spread over the table (the cache's
+// own hash); over the seeds some probe runs wrap around the table's end, where an
+// erasure must move entries back across it.
+template <class Key, class Hash, class MakeKey>
+void expect_flat_map_matches_the_library_map(MakeKey make_key, uint32_t seed) {
+    std::mt19937 rng(seed);
+    const uint32_t base = rng();
+    FlatMap<Key, uint64_t, Hash> flat;
+    std::unordered_map<Key, uint64_t, Hash> plain;
+    for (int step = 0; step < 10000; ++step) {
+        const Key k = make_key(base, rng() % 300);
+        const uint32_t op = rng() % 100;
+        if (op < 45) {
+            const uint64_t v = rng();
+            flat[k] = v;
+            plain[k] = v;
+        } else if (op < 80) {
+            ASSERT_EQ(flat.erase(k), plain.erase(k)) << seed << " " << step;
+        } else if (op < 99) {
+            const auto it = flat.find(k);
+            const auto pt = plain.find(k);
+            ASSERT_EQ(it == flat.end(), pt == plain.end()) << seed << " " << step;
+            ASSERT_EQ(flat.contains(k), pt != plain.end()) << seed << " " << step;
+            if (pt != plain.end()) {
+                ASSERT_EQ(it->second, pt->second) << seed << " " << step;
+                ASSERT_EQ(flat.at(k), pt->second) << seed << " " << step;
+            } else {
+                EXPECT_THROW((void)flat.at(k), std::out_of_range);
+            }
+        } else if (rng() % 8 == 0) {
+            flat.clear();
+            plain.clear();
+        }
+        ASSERT_EQ(flat.size(), plain.size()) << seed << " " << step;
+        if (step % 500 == 0) {
+            size_t seen = 0;
+            for (const auto& [key, value] : flat) {
+                ++seen;
+                const auto pt = plain.find(key);
+                ASSERT_NE(pt, plain.end()) << seed << " " << step;
+                EXPECT_EQ(value, pt->second) << seed << " " << step;
+            }
+            ASSERT_EQ(seen, plain.size()) << seed << " " << step;
+        }
+    }
+    // A moved table keeps every entry; the one it left is empty and answers as empty.
+    FlatMap<Key, uint64_t, Hash> moved = std::move(flat);
+    EXPECT_EQ(moved.size(), plain.size());
+    for (const auto& [key, value] : plain) EXPECT_EQ(moved.at(key), value);
+    EXPECT_TRUE(flat.empty());  // NOLINT(bugprone-use-after-move): a moved table is specified as empty
+    EXPECT_FALSE(flat.contains(make_key(base, 0)));
+    EXPECT_EQ(flat.begin(), flat.end());
+}
+
+struct CrowdedHash {
+    size_t operator()(const GlyphKey& k) const { return k.code / 16; }
+};
+
+TEST(GlyphCache, FlatTablesMatchTheLibraryMapOnRandomOperations) {
+    const auto key = [](uint32_t base, uint32_t n) { return GlyphKey{base + n / 3, uint16_t(n % 3), n % 2}; };
+    const auto code = [](uint32_t base, uint32_t n) { return char32_t(base + 7 * n); };
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        expect_flat_map_matches_the_library_map<GlyphKey, GlyphKeyHash>(key, seed);
+        expect_flat_map_matches_the_library_map<GlyphKey, CrowdedHash>(key, seed);
+        expect_flat_map_matches_the_library_map<char32_t, std::hash<char32_t>>(code, seed);
+    }
 }
 
 TEST(GlyphCache, TextureSizeFollowsTheRenderScaleAndTheDevice) {

@@ -192,12 +192,16 @@ void flatten_extremes(GlyphOutline& g) {
     for (size_t c = 0; c < g.contour_count(); ++c) {
         size_t s = g.contour_starts[c], e = g.contour_ends[c];
         if (s >= e) continue;
-        size_t ext[4] = {s, s, s, s};  // largest x, smallest x, largest y, smallest y
+        // The first point of the largest x, smallest x, largest y and smallest y, their
+        // coordinates kept in locals.
+        size_t ext[4] = {s, s, s, s};
+        int32_t x_max = g.cur_x[s], x_min = x_max, y_max = g.cur_y[s], y_min = y_max;
         for (size_t i = s + 1; i <= e; ++i) {
-            if (g.cur_x[i] > g.cur_x[ext[0]]) ext[0] = i;
-            if (g.cur_x[i] < g.cur_x[ext[1]]) ext[1] = i;
-            if (g.cur_y[i] > g.cur_y[ext[2]]) ext[2] = i;
-            if (g.cur_y[i] < g.cur_y[ext[3]]) ext[3] = i;
+            const int32_t x = g.cur_x[i], y = g.cur_y[i];
+            if (x > x_max) ext[0] = i, x_max = x;
+            if (x < x_min) ext[1] = i, x_min = x;
+            if (y > y_max) ext[2] = i, y_max = y;
+            if (y < y_min) ext[3] = i, y_min = y;
         }
         for (int k = 0; k < 4; ++k) {
             bool x_axis = k < 2;
@@ -330,9 +334,10 @@ void apply_stems(HintAxis axis, ScriptClass script, StemList& stems, GlyphOutlin
             size_t s = g.contour_starts[c], e = g.contour_ends[c];
             if (s == e) continue;
             size_t hi = s, lo = s;
+            int32_t p_hi = P[s], p_lo = P[s];
             for (size_t i = s + 1; i <= e; ++i) {
-                if (P[i] > P[hi]) hi = i;
-                if (P[i] < P[lo]) lo = i;
+                if (P[i] > p_hi) hi = i, p_hi = P[i];
+                if (P[i] < p_lo) lo = i, p_lo = P[i];
             }
             place_between_stems(axis, stems, g, hi);
             place_between_stems(axis, stems, g, lo);

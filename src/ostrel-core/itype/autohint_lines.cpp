@@ -186,8 +186,7 @@ void separate_dots(GlyphOutline& g, std::vector<HintDot>& dots, bool x_axis) {
     const auto& org = x_axis ? g.org_x : g.org_y;
     auto high = [&](const HintDot& d) { return x_axis ? d.box.right : d.box.top; };
     auto low = [&](const HintDot& d) { return x_axis ? d.box.left : d.box.bottom; };
-    std::stable_sort(dots.begin(), dots.end(),
-                     [&](const HintDot& l, const HintDot& r) { return cur[high(l)] < cur[high(r)]; });
+    stable_sort_small(dots, [&](const HintDot& l, const HintDot& r) { return cur[high(l)] < cur[high(r)]; });
     for (size_t i = 0; i < dots.size(); ++i) {
         for (size_t j = i + 1; j < dots.size(); ++j) {
             size_t a = high(dots[i]), b = low(dots[j]);
@@ -323,7 +322,9 @@ void fit_script_lines(ScriptClass script, StemList& ys, const AutoHintState& st)
 }
 
 void fit_dots(GlyphOutline& g) {
-    std::vector<HintDot> dots;
+    // Kept per thread from glyph to glyph.
+    thread_local std::vector<HintDot> dots;
+    dots.clear();
     for (size_t c = 0; c < g.contour_count(); ++c) {
         size_t s = g.contour_starts[c], e = g.contour_ends[c];
         if (s == e) continue;

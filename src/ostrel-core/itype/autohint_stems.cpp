@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ranges>
 #include <span>
 
 #include "base/numeric.hpp"
@@ -35,29 +36,31 @@ AxisView view(HintAxis axis, GlyphOutline& g) {
 int64_t min_o(const std::vector<int32_t>& o, uint16_t a, uint16_t b) { return std::min(o[a], o[b]); }
 int64_t max_o(const std::vector<int32_t>& o, uint16_t a, uint16_t b) { return std::max(o[a], o[b]); }
 
-// The runs of every contour, handed to `take` as (first, last, inner points); the
-// scan stops early when `take` returns false.
+// The points of a run between its first and last, consecutive in the outline.
+using InnerPoints = std::ranges::iota_view<uint16_t, uint16_t>;
+
+// The runs of every contour, handed to `take` as (first, last, contour, inner points);
+// the scan stops early when `take` returns false. A contour whose ends lie close is
+// scanned from its last point on, then from its first: scan position k is point s + k,
+// or e, s, s + 1, ... in that case, so that the inner points of a run stay consecutive.
 template <class Take>
 void each_run(const std::vector<int32_t>& a, const GlyphOutline& g, Take&& take) {
-    // The contour's points in scan order, kept per thread from glyph to glyph.
-    thread_local std::vector<uint16_t> seq;
     for (size_t c = 0; c < g.contour_count(); ++c) {
-        size_t s = g.contour_starts[c], e = g.contour_ends[c];
+        const size_t s = g.contour_starts[c], e = g.contour_ends[c];
         if (s >= e) continue;
-        seq.clear();
-        if (abs64(int64_t(a[e]) - a[s]) < kClosingRunDistance) {
-            seq.push_back(uint16_t(e));
-            for (size_t i = s; i < e; ++i) seq.push_back(uint16_t(i));
-        } else {
-            for (size_t i = s; i <= e; ++i) seq.push_back(uint16_t(i));
-        }
+        const bool from_last = abs64(int64_t(a[e]) - a[s]) < kClosingRunDistance;
+        const size_t n = e - s + 1;
+        auto point = [&](size_t k) { return from_last ? (k == 0 ? e : s + k - 1) : s + k; };
         size_t i = 0;
-        while (i < seq.size()) {
+        while (i < n) {
+            const size_t first = point(i);
+            const int64_t at = a[first];
             size_t j = i + 1;
-            while (j < seq.size() && abs64(int64_t(a[seq[j]]) - a[seq[i]]) <= kRunTolerance) ++j;
+            while (j < n && abs64(int64_t(a[point(j)]) - at) <= kRunTolerance) ++j;
             if (j - i >= 2) {
-                std::span<const uint16_t> inner(seq.data() + i + 1, j - i - 2);
-                if (!take(seq[i], seq[j - 1], uint16_t(c), inner)) return;
+                const size_t inner_first = point(i + 1);
+                const InnerPoints inner(uint16_t(inner_first), uint16_t(inner_first + (j - i - 2)));
+                if (!take(uint16_t(first), uint16_t(point(j - 1)), uint16_t(c), inner)) return;
             }
             i = j;
         }
@@ -210,9 +213,11 @@ bool pair_segments(HintAxis axis, const std::vector<HintSegment>& segs, GlyphOut
         return false;
     };
     size_t end = size_t(last_contour_point(g)) + 1;
+    // The first leftmost point, its coordinate kept in a local.
     size_t left = 0;
+    int32_t left_x = g.cur_x[0];
     for (size_t i = 1; i < end; ++i)
-        if (g.cur_x[i] < g.cur_x[left]) left = i;
+        if (g.cur_x[i] < left_x) left = i, left_x = g.cur_x[i];
     size_t left_contour = 0;
     for (size_t c = 0; c < g.contour_count(); ++c)
         if (g.contour_starts[c] <= left && left <= g.contour_ends[c]) {
@@ -298,8 +303,9 @@ bool contour_is_clockwise(size_t contour, const GlyphOutline& g) {
     const auto& x = g.cur_x;
     const auto& y = g.cur_y;
     size_t b = s;
+    int32_t bx = x[s], by = y[s];
     for (size_t i = s + 1; i <= e; ++i)
-        if (y[i] > y[b] || (y[i] == y[b] && x[i] < x[b])) b = i;
+        if (y[i] > by || (y[i] == by && x[i] < bx)) b = i, bx = x[i], by = y[i];
     auto before = [&](size_t i) { return i == s ? e : i - 1; };
     size_t p = before(b);
     if (x[p] == x[b] && y[p] == y[b]) p = before(p);
@@ -321,7 +327,7 @@ std::vector<HintSegment> find_segments(HintAxis axis, GlyphOutline& g, PointList
 void find_segments(HintAxis axis, GlyphOutline& g, PointListPool& pool, std::vector<HintSegment>& segs) {
     AxisView v = view(axis, g);
     segs.clear();
-    each_run(v.a, g, [&](uint16_t f, uint16_t l, uint16_t c, std::span<const uint16_t> inner) {
+    each_run(v.a, g, [&](uint16_t f, uint16_t l, uint16_t c, InnerPoints inner) {
         if (segs.size() == kMaxSegments) return false;
         int32_t at = wrap32((int64_t(v.a[f]) + v.a[l]) / 2);
         HintSegment s{-1, f, l, c, int16_t(v.o[f] < v.o[l] ? 1 : -1)};
@@ -355,7 +361,7 @@ void find_segments_cjk(HintAxis axis, const GlyphOutline& g, PointListPool& pool
     const auto& a = axis == HintAxis::x ? g.cur_x : g.cur_y;
     const auto& o = axis == HintAxis::x ? g.cur_y : g.cur_x;
     segs.clear();
-    each_run(a, g, [&](uint16_t f, uint16_t l, uint16_t c, std::span<const uint16_t> inner) {
+    each_run(a, g, [&](uint16_t f, uint16_t l, uint16_t c, InnerPoints inner) {
         if (kCjkSlope * abs64(int64_t(a[l]) - a[f]) >= abs64(int64_t(o[l]) - o[f])) return true;
         if (segs.size() == kMaxSegments) return false;
         HintSegment s{-1, f, l, c, int16_t(o[f] < o[l] ? 1 : -1)};

@@ -26,6 +26,8 @@ uint32_t isqrt64(uint64_t v) {
 
 int32_t round_mul30(int32_t v, int32_t m) {
     if (v == 0 || m == 0) return 0;
+    // 1.0, the usual diagonal of the font matrix: v itself, within the cap.
+    if (m == int32_t(1) << 30) return v == INT32_MIN ? -kFixedMax : v;
     uint64_t p = uint64_t(abs_u32(v)) * abs_u32(m);
     return with_sign_capped((p + (uint64_t(1) << 29)) >> 30, (v < 0) != (m < 0));
 }

@@ -158,7 +158,7 @@ uint16_t FontSet::glyph_index_in_font(size_t font, char32_t c) const {
             if (auto it = map.find(c); it != map.end()) return it->second;
             const auto face = slot.face();
             const uint16_t glyph = face ? face->glyph_index(c) : 0;
-            map.emplace(c, glyph);
+            map[c] = glyph;
             return glyph;
         });
         return found.value_or(0);

@@ -80,10 +80,12 @@ struct FontSlot {
     std::optional<uint64_t> kern_subtable;
     PoisonLock<SizeList> size_instances;
     PoisonLock<std::unordered_map<char32_t, Advance>> advances;
-    PoisonLock<std::unordered_map<char32_t, uint16_t>> glyph_indices;
-    // Glyph indices of the code points below kDirectGlyphIndices (through kana), read
-    // without the lock by every per-glyph query: the glyph index + 1, 0 while unknown.
-    static constexpr char32_t kDirectGlyphIndices = 0x3100;
+    // Glyph indices of the code points above the Basic Multilingual Plane.
+    PoisonLock<FlatMap<char32_t, uint16_t, std::hash<char32_t>>> glyph_indices;
+    // Glyph indices of the code points below kDirectGlyphIndices (the whole Basic
+    // Multilingual Plane, ideographs included), read without the lock by every per-glyph
+    // query: the glyph index + 1, 0 while unknown.
+    static constexpr char32_t kDirectGlyphIndices = 0x10000;
     std::array<std::atomic<uint32_t>, kDirectGlyphIndices> direct_glyph_indices{};
 
     // Empty when the outline engine refuses the bytes.

@@ -19,6 +19,7 @@ namespace {
 constexpr uint32_t kBaseTextureWidth = 2048;
 constexpr uint32_t kMaxTextureWidth = 8192;
 constexpr size_t kMaxShelves = 256;
+constexpr size_t kShelfSlotsReserved = 128;
 // Glyphs rendered when the texture is created, pinned for good.
 constexpr char32_t kWarmChars[] = {U'?', U' '};
 constexpr uint16_t kWarmBorders[] = {0, 2, 3, 4};
@@ -138,6 +139,7 @@ GlyphCacheEntry FontSet::cached_glyph(render::Renderer& renderer, char32_t c, ui
             cache_.atlas = Atlas{{}, renderer.create_dynamic_texture(W, 2 * W, true, "glyph cache")};
         }
         cache_.rows_written = 0;
+        cache_.atlas->shelves.reserve(kMaxShelves);
         for (const uint16_t b : kWarmBorders)
             for (const char32_t w : kWarmChars) {
                 cached_glyph(renderer, w, b, 0);
@@ -161,7 +163,10 @@ GlyphCacheEntry FontSet::cached_glyph(render::Renderer& renderer, char32_t c, ui
         if (!cache_.line_top) {
             std::vector<std::pair<uint8_t, size_t>> order;
             for (size_t i = 0; i < std::min(font_count(), slots.size()); ++i) order.push_back({kinds[i], i});
-            std::stable_sort(order.begin(), order.end(), [](auto a, auto b) { return a.first < b.first; });
+            // Insertion sort by kind: stable, and without the buffer a library stable sort may take.
+            for (size_t i = 1; i < order.size(); ++i)
+                for (size_t at = i; at > 0 && order[at - 1].first > order[at].first; --at)
+                    std::swap(order[at - 1], order[at]);
             std::vector<itype::FontVerticalMetrics> metrics;
             for (const auto& [k, i] : order)
                 if (slots[i])
@@ -212,7 +217,11 @@ GlyphCacheEntry FontSet::cached_glyph(render::Renderer& renderer, char32_t c, ui
             const uint64_t y = atlas.shelves.empty() ? 0
                                                      : uint64_t(atlas.shelves.back().y) + atlas.shelves.back().height_class + 2;
             if (y + cls < 2 * uint64_t(W)) {
-                atlas.shelves.push_back({{AtlasSlot{key, 0, width, 0}}, uint32_t(y), cls, width + 2});
+                AtlasShelf& shelf = atlas.shelves.emplace_back(AtlasShelf{{}, uint32_t(y), cls, width + 2});
+                // Room for a row of glyphs as wide as this one (at most kShelfSlotsReserved),
+                // so that the row fills without growing its list step by step.
+                shelf.slots.reserve(std::min<size_t>(W / (width + 2) + 1, kShelfSlotsReserved));
+                shelf.slots.push_back(AtlasSlot{key, 0, width, 0});
                 place = {0, uint32_t(y)};
             }
         }
