@@ -11,7 +11,7 @@ namespace {
 
 TEST(EngineObservation, ReadsTheGame) {
     EngineInstance instance;
-    EXPECT_EQ(observe_engine(instance).wait_text, "None");
+    EXPECT_EQ(engine_wait_text(instance), "None");
     EXPECT_TRUE(recent_command_log(instance, 8).empty());
 
     ostrel::game::test::GameFixture f(1);
@@ -26,7 +26,7 @@ TEST(EngineObservation, ReadsTheGame) {
     EXPECT_EQ(o.scene_index, 1u);
     EXPECT_EQ(o.pc, 2u);
     EXPECT_TRUE(o.waiting);
-    EXPECT_EQ(o.wait_text, "Time { left: 1200.0, click: true }");
+    EXPECT_EQ(engine_wait_text(instance), "Time { left: 1200.0, click: true }");
     EXPECT_EQ(o.language_count, 4u);
     const auto recent = recent_command_log(instance, 8);
     ASSERT_EQ(recent.size(), 2u);

@@ -108,5 +108,40 @@ TEST(ScriptVars, HandMadePositionLists) {
     EXPECT_EQ(vars.size(), 3u);  // G001, F823, F1105
 }
 
+// A name taken as its own key must be what the normalisation makes of it for any F823,
+// and every name so normalised must be taken as it stands; reads and writes by name
+// then agree with those through the normalised key.
+TEST(ScriptVars, NamesTakenAsKeysAgreeWithTheNormalisationOnRandomNames) {
+    std::mt19937 rng(7);
+    static constexpr std::string_view kFirst = "FGZCfgzcAx_";
+    static constexpr std::string_view kRest = "0000123456789aA-";
+    static constexpr int32_t kF823[] = {0, 1, -1, 10, 2147483647, -2147483647 - 1};
+    ScriptVars by_name, by_key;
+    for (int i = 0; i < 20000; ++i) {
+        std::string name;
+        const size_t length = rng() % 13;
+        for (size_t k = 0; k < length; ++k) {
+            // Mostly digits after the first character, so the F, G, Z and C numbers are common.
+            const bool digit = k > 0 && rng() % 6 != 0;
+            name += k == 0 ? kFirst[rng() % kFirst.size()]
+                           : digit ? char('0' + rng() % 10) : kRest[rng() % kRest.size()];
+        }
+        const int32_t f823 = kF823[rng() % std::size(kF823)];
+        const std::string key = resolve_var_name(name, f823);
+        ASSERT_EQ(is_var_key(name), key == name && resolve_var_name(name, int32_t(uint32_t(f823) + 1u)) == name) << name;
+        by_name.set(std::string(var_names::kLineModeLine), f823);
+        by_key.set(std::string(var_names::kLineModeLine), f823);
+        const int32_t value = int32_t(rng() % 5);
+        by_name.assign(name, value);
+        by_key.set(key, value);
+        ASSERT_EQ(by_name.var(name), by_key.get(key)) << name;
+    }
+    Plain a, b;
+    by_name.for_each([&](std::string_view n, int32_t v) { a.emplace(std::string(n), v); });
+    by_key.for_each([&](std::string_view n, int32_t v) { b.emplace(std::string(n), v); });
+    EXPECT_EQ(a, b);
+    EXPECT_GT(a.size(), 100u);
+}
+
 }  // namespace
 }  // namespace ostrel::game

@@ -3,6 +3,8 @@
 // commands and pan slides.
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "base/numeric.hpp"
 #include "game/game.hpp"
@@ -14,6 +16,23 @@ namespace ostrel::game {
 namespace {
 
 constexpr float kFrameMs = 16.666666f;
+
+// The read-text colour variables of the second title's lines: F800 to F810 hold the
+// first colour of lines 1 to 11, F811 to F821 the second.
+constexpr std::array<std::string_view, 22> kReadToneKeys{
+    "F800", "F801", "F802", "F803", "F804", "F805", "F806", "F807", "F808", "F809", "F810",
+    "F811", "F812", "F813", "F814", "F815", "F816", "F817", "F818", "F819", "F820", "F821"};
+constexpr bool read_tone_keys_in_order() {
+    for (size_t i = 0; i < kReadToneKeys.size(); ++i) {
+        const size_t n = 800 + i;
+        const std::string_view k = kReadToneKeys[i];
+        if (k.size() != 4 || k[0] != 'F' || size_t(k[1] - '0') != n / 100 || size_t(k[2] - '0') != n / 10 % 10 ||
+            size_t(k[3] - '0') != n % 10)
+            return false;
+    }
+    return true;
+}
+static_assert(read_tone_keys_in_order());
 
 // The voice counts as speaking while it plays and for the linger time after its end.
 bool voice_speaking(const sound::SoundSystem& s) {
@@ -35,8 +54,8 @@ void Game::tick(render::Renderer& renderer, float dt) {
         if (n >= 2) {
             const auto [a, b] = s >= 3 ? std::pair{121, 224} : std::pair{220, 109};
             for (size_t i = 0; i < std::min<size_t>(n - 1, 11); ++i) {
-                vars.set(fmt::format("F{}", 800 + i), a);
-                vars.set(fmt::format("F{}", 811 + i), b);
+                vars.set(kReadToneKeys[i], a);
+                vars.set(kReadToneKeys[11 + i], b);
             }
         }
     }

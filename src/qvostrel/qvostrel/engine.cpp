@@ -58,7 +58,6 @@ EngineObservation observe_engine(const EngineInstance& instance) {
         o.ended = g->ended;
         o.game_paused = g->paused;
         o.waiting = !g->wait.is(ostrel::game::WaitKind::None);
-        o.wait_text = ostrel::game::wait_debug_text(g->wait);
         o.fatal_error = g->fatal_error;
         const ostrel::game::MessageRevealStatus status = g->message_reveal_status();
         o.reveal_status = {status.serial, status.revealed_lines, uint8_t(status.discarded),
@@ -70,6 +69,10 @@ EngineObservation observe_engine(const EngineInstance& instance) {
 std::vector<std::string> current_message_lines(const EngineInstance& instance) {
     if (!instance.game) return {};
     return instance.game->current_message_text(0);
+}
+
+std::string engine_wait_text(const EngineInstance& instance) {
+    return instance.game ? ostrel::game::wait_debug_text(instance.game->wait) : std::string("None");
 }
 
 std::vector<RecentCommand> recent_command_log(const EngineInstance& instance, size_t count) {

@@ -77,7 +77,6 @@ struct EngineObservation {
     bool ended = false;
     bool game_paused = false;
     bool waiting = false;
-    std::string wait_text = "None";
     // The game's fatal error; the worker acts on it once start-up runs the game.
     std::optional<std::string> fatal_error;
     // (message number, revealed lines, state flag, last line length)
@@ -87,6 +86,9 @@ EngineObservation observe_engine(const EngineInstance& instance);
 // The plain texts of the revealed lines of the message on screen (none without a game).
 std::vector<std::string> current_message_lines(const EngineInstance& instance);
 std::vector<RecentCommand> recent_command_log(const EngineInstance& instance, size_t count);
+// The game's wait in its debug form ("None" without a game). Not in the observation a
+// status snapshot takes every frame: only a fault report shows it.
+std::string engine_wait_text(const EngineInstance& instance);
 
 // Renderer size for a render scale: round(scale x 1920) x round(scale x 1080) after
 // clamping the scale to 0.5..2.0, each at least 1.

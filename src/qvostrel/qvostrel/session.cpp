@@ -504,7 +504,12 @@ void Session::copy_status_block(Session* s, StatusBlock* out) {
     out->audio_frames = s->audio_frames->load();
     out->warnings = s->log_ring->warnings.load();
     out->errors = s->log_ring->errors.load();
-    fill_fixed_text(out->recent_log, log_ring_recent_text(*s->log_ring, 4000));
+    // Read before the text is built: a line stored meanwhile builds it again next time.
+    if (const uint64_t stored = s->log_ring->stored_lines(); stored != s->recent_log_lines_) {
+        log_ring_recent_text(*s->log_ring, 4000, s->recent_log_text_);
+        s->recent_log_lines_ = stored;
+    }
+    fill_fixed_text(out->recent_log, s->recent_log_text_);
 }
 
 FrameTimings Session::timings_of(Session* s) {

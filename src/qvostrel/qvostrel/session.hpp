@@ -120,6 +120,10 @@ private:
     // Shared with the worker: the session reads for_session(), the worker fills the other.
     std::shared_ptr<StatusBlocks> status_blocks_ = std::make_shared<StatusBlocks>();
     FrameTimings timings_;
+    // The host's copy of the status block: the log text, rebuilt in place when the ring
+    // stored a line since (under `request_lock_`).
+    std::string recent_log_text_;
+    uint64_t recent_log_lines_ = ~uint64_t{0};
     uint32_t frame_width_ = 0;
     uint32_t frame_height_ = 0;
     uint32_t frame_stride_ = 0;

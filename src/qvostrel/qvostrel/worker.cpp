@@ -665,7 +665,7 @@ void report_engine_fault(WorkerContext& context, std::string_view message) {
         }
         log_sink_record_line(*context.log_ring, kLogLevelError, "qvostrel::fault",
                              fmt::format("fault scene={} pc={} wait={} recent_cmds=[{}] err={}", view.scene_index,
-                                         view.pc, view.wait_text, recent, redacted));
+                                         view.pc, engine_wait_text(e), recent, redacted));
     }
     std::string document;
     try {

@@ -51,6 +51,20 @@ std::string resolve_var_name(std::string_view name, int32_t f823) {
     return name_to_ascii_uppercase(name);
 }
 
+bool is_var_key(std::string_view name) {
+    for (const char c : name)
+        if (c >= 'a' && c <= 'z') return false;
+    if (name.size() < 2 || !all_digits(name.substr(1))) return true;
+    if (name[0] == 'C') return false;
+    if (name[0] != 'F' && name[0] != 'G' && name[0] != 'Z') return true;
+    const std::string_view digits = name.substr(1);
+    if (digits.size() < 3 || (digits.size() > 3 && digits[0] == '0')) return false;
+    // A number beyond 32 bits counts as 0, so its name is not its key.
+    uint32_t n = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    return ec == std::errc() && end == digits.data() + digits.size();
+}
+
 void ScriptVars::set(std::string_view key, int32_t value) {
     if (is_global(key)) {
         if (const auto it = globals_.find(key); it != globals_.end())

@@ -22,6 +22,10 @@ std::string name_to_ascii_uppercase(std::string_view name);
 // The stored key of a name as scripts write it. A C name (C or c and digits) counts
 // from `f823`: C5 with F823 = 10 is F015; the sum wraps at 32 bits and keeps its sign.
 std::string resolve_var_name(std::string_view name, int32_t f823);
+// Whether `name` is its own key whatever F823 holds (no lower-case letter, not a C name,
+// an F, G or Z number written with its three or more digits and no leading zero beyond
+// them), so it can be looked up as it stands.
+bool is_var_key(std::string_view name);
 
 struct StringHash {
     using is_transparent = void;
@@ -64,8 +68,13 @@ public:
 
     // By name as scripts write it.
     std::string resolve(std::string_view name) const { return resolve_var_name(name, get(var_names::kLineModeLine)); }
-    int32_t var(std::string_view name) const { return get(resolve(name)); }
-    void assign(std::string_view name, int32_t value) { set(resolve(name), value); }
+    int32_t var(std::string_view name) const { return is_var_key(name) ? get(name) : get(resolve(name)); }
+    void assign(std::string_view name, int32_t value) {
+        if (is_var_key(name))
+            set(name, value);
+        else
+            set(resolve(name), value);
+    }
 
 private:
     static bool is_global(std::string_view key) { return !key.empty() && key[0] == 'G'; }
