@@ -138,6 +138,19 @@ void expect_flat_map_matches_the_library_map(MakeKey make_key, uint32_t seed) {
                 EXPECT_EQ(value, pt->second) << seed << " " << step;
             }
             ASSERT_EQ(seen, plain.size()) << seed << " " << step;
+            // Equality ignores the slots: a table filled in another order equals this
+            // one, and one changed value or one missing key makes them differ.
+            FlatMap<Key, uint64_t, Hash> other;
+            for (const auto& [key, value] : plain) other[key] = value;
+            ASSERT_TRUE(flat == other) << seed << " " << step;
+            if (!plain.empty()) {
+                const Key some = plain.begin()->first;
+                other[some] ^= 1;
+                EXPECT_FALSE(flat == other) << seed << " " << step;
+                other.erase(some);
+                EXPECT_FALSE(flat == other) << seed << " " << step;
+                EXPECT_FALSE(other == flat) << seed << " " << step;
+            }
         }
     }
     // A moved table keeps every entry; the one it left is empty and answers as empty.

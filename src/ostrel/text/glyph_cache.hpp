@@ -142,6 +142,16 @@ public:
         count_ = 0;
     }
 
+    // Equal when both hold the same keys with equal values, whatever their slots.
+    friend bool operator==(const FlatMap& a, const FlatMap& b) {
+        if (a.size() != b.size()) return false;
+        for (const auto& [key, value] : a) {
+            const size_t i = b.locate(key);
+            if (i == b.slots_.size() || !(b.slots_[i].entry.second == value)) return false;
+        }
+        return true;
+    }
+
 private:
     static constexpr size_t kFirstCapacity = 64;
     size_t mask() const { return slots_.size() - 1; }
