@@ -76,7 +76,6 @@ __m128i distances(__m128i u, __m128i v) {
 __m128i load_pair(Point p, Point q) { return _mm_setr_epi32(p.x, p.y, q.x, q.y); }
 
 // Appends the line (a, d) held as one register, unless level.
-
 void add_line(__m128i ad, std::vector<Line>& lines) {
     alignas(16) Line line;
     _mm_store_si128(reinterpret_cast<__m128i*>(&line), ad);
@@ -88,11 +87,12 @@ void add_line(__m128i ad, std::vector<Line>& lines) {
 // The piece in hand is held as (a, b) and (b, d), one point per half register, whose
 // halves are (m0, m1) at once; its second half waits as (m1, d), one register.
 //
-// A split piece whose halves are sure to be flat gives their lines at once. A half's
-// control lies from its own midpoint by a quarter of what the piece's control does,
-// less a quarter pixel unit or more by one at most (the floors of the means), in
-// each coordinate; where those bounds give a deviation under the flatness, so does
-// the half. The bounds hold while the deviations stay far from the 32-bit range.
+// A split piece whose halves are sure to be flat gives their lines at once. In each
+// coordinate, a half's control lies from its own midpoint by a quarter of the piece's
+// offset, give or take the floors of the means: from a quarter of a unit less to one
+// unit more, so by at most a quarter of the piece's offset plus one unit. Where those
+// bounds give a deviation under the flatness, the half's own does too (the deviation
+// grows with either offset while they stay far from the 32-bit range).
 void sse2(Point a, Point b, Point d, int32_t flatness, std::vector<Line>& lines) {
     constexpr uint32_t kBoundedDeviation = uint32_t(1) << 30;
     __m128i stack[kConicHeld];  // second halves (control, end), read only where pushed
