@@ -277,5 +277,43 @@ TEST(Rasterize, EmptyColumnsBesideAShapeChangeNoPixelOfIt) {
     }
 }
 
+TEST(Rasterize, PathsReachingPastTheirBoundsDrawTheRowsWithinThem) {
+    // Bounds that cut through a path (its lines cross them, some of its curves lie
+    // wholly outside) give the rows of the whole path's bitmap that lie within them.
+    std::mt19937 rng(77);
+    std::uniform_int_distribution<int32_t> coord(0, 16 * kPx), cut(1, 4);
+    int compared = 0;
+    for (int n = 0; n < 200; ++n) {
+        Path shape;
+        auto point = [&] { return std::pair{coord(rng), coord(rng)}; };
+        auto [x0, y0] = point();
+        shape.move(x0, y0);
+        for (int k = 0; k < 6; ++k) {
+            auto [cx, cy] = point();
+            auto [x, y] = point();
+            if (k % 2 == 0) shape.conic(cx, cy, x, y);
+            else shape.line(x, y);
+        }
+        shape.line(x0, y0);
+        auto whole = rasterize_edge_list(shape.e, 40);
+        ASSERT_TRUE(whole);
+        if (whole->height < 10) continue;
+        // Whole pixels off the top and the bottom.
+        const int32_t off_top = cut(rng), off_bottom = cut(rng);
+        EdgeList cut_edges = shape.e;
+        cut_edges.y_max = (int32_t(whole->top) + 1 - off_top) * kPx;
+        cut_edges.y_min = (int32_t(whole->top) + 1 - whole->height + off_bottom) * kPx;
+        auto part = rasterize_edge_list(cut_edges, 40);
+        ASSERT_TRUE(part) << "shape " << n;
+        ASSERT_EQ(part->width, whole->width);
+        ASSERT_EQ(part->height, whole->height - off_top - off_bottom) << "shape " << n;
+        const auto rows_from = whole->coverage.begin() + ptrdiff_t(size_t(off_top) * size_t(whole->width));
+        EXPECT_EQ(part->coverage, std::vector<uint8_t>(rows_from, rows_from + ptrdiff_t(part->coverage.size())))
+            << "shape " << n;
+        ++compared;
+    }
+    EXPECT_GT(compared, 150);
+}
+
 }  // namespace
 }  // namespace ostrel::itype

@@ -1,12 +1,12 @@
 #include "itype/raster.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 
 #include "base/error.hpp"
 #include "base/numeric.hpp"
 #include "itype/fixed.hpp"
+#include "itype/flatten.hpp"
 #include "itype/row_sweep.hpp"
 
 namespace ostrel::itype {
@@ -25,11 +25,6 @@ uint32_t abs_diff(int32_t a, int32_t b) {
     return uint32_t(d < 0 ? -d : d);
 }
 int32_t half(int32_t a, int32_t b) { return int32_t((int64_t(a) + b) >> 1); }
-
-// A line of the flattened path, not horizontal.
-struct Line {
-    int32_t x0, y0, x1, y1;
-};
 
 struct CellRaster {
     // Cells drawn in the band so far: the band overflows at the 513th, as a pool of
@@ -100,6 +95,8 @@ struct CellRaster {
             xl = x1, yl = y1, xh = x0, yh = y0;
         }
         if (band_count >= 2) {
+            // A line that ends below the band or starts above it draws nothing in it.
+            if (yh <= band_bottom || yl >= band_top) return false;
             int64_t dx = int64_t(xh) - xl, dy = int64_t(yh) - yl;
             auto x_at = [&](int32_t y) {
                 int64_t n64;
@@ -239,10 +236,6 @@ struct CellRaster {
     }
 };
 
-struct Point {
-    int32_t x, y;
-};
-
 // A drawing element with its vertical extent (control points included).
 struct Element {
     uint8_t tag;
@@ -250,25 +243,89 @@ struct Element {
     int32_t y_low, y_high;
 };
 
+// Hands the path's drawing elements in order to `take`, each with the length it adds to
+// the path (the sum of its legs, wrapping). Elements before the first move start at
+// the origin.
+template <class Take>
+void for_each_element(const EdgeList& e, Take&& take) {
+    const size_t npts = std::min(e.xs.size(), e.ys.size());
+    size_t i = 0;
+    Point cur{0, 0};
+    for (uint8_t tag : e.tags) {
+        int need;
+        switch (tag) {
+            case 0: case 0x80: case 1: need = 1; break;
+            case 2: need = 2; break;
+            case 3: need = 3; break;
+            default: continue;
+        }
+        OSTREL_CHECK(i + need <= npts, "path element needs {} points past the {} given", need, npts - i);
+        Point p[3];
+        for (int k = 0; k < need; ++k) p[k] = {e.xs[i + k], e.ys[i + k]};
+        i += need;
+        if (tag == 0 || tag == 0x80) {
+            cur = p[0];
+            continue;
+        }
+        Element el{tag, {cur, p[0], tag >= 2 ? p[1] : p[0], tag == 3 ? p[2] : p[tag - 1]}, cur.y, cur.y};
+        uint32_t length = 0;
+        Point prev = cur;
+        for (int k = 0; k < tag; ++k) {
+            length += abs_diff(p[k].x, prev.x) + abs_diff(p[k].y, prev.y);
+            prev = p[k];
+            el.y_low = std::min(el.y_low, p[k].y);
+            el.y_high = std::max(el.y_high, p[k].y);
+        }
+        take(el, length);
+        cur = p[need - 1];
+    }
+}
+
+// Turns elements into lines.
+struct Flattener {
+    std::vector<Line>& lines;
+    int32_t flatness;
+    FlattenBand band = {};
+
+    void element(const Element& el) {
+        if (el.tag == 1) {
+            if (el.p[0].y != el.p[1].y) lines.push_back({el.p[0].x, el.p[0].y, el.p[1].x, el.p[1].y});
+        } else if (el.tag == 2) {
+            flatten_conic(el.p[0], el.p[1], el.p[2], flatness, band, lines);
+        } else {
+            flatten_cubic(el.p[0], el.p[1], el.p[2], el.p[3], flatness, band, lines);
+        }
+    }
+};
+
 // The converter's working lists, kept per thread from glyph to glyph so that drawing
 // one does not allocate them again; a path or a bitmap far larger than any glyph's
 // lets its lists go at the next draw.
 struct RasterScratch {
-    std::vector<Element> elements;
-    std::vector<Line> lines;
-    std::vector<uint32_t> active;
+    std::vector<Line> lines;       // the whole path's
+    std::vector<Line> band_lines;  // those that may reach into the band being drawn
     std::vector<int32_t> sums;
 };
-constexpr size_t kKeptElements = 1 << 16;
+constexpr size_t kKeptLines = 1 << 16;
 constexpr size_t kKeptCells = 1 << 18;
 
 RasterScratch& raster_scratch() {
     thread_local RasterScratch scratch;
-    if (scratch.elements.capacity() > kKeptElements) scratch.elements = {};
-    if (scratch.lines.capacity() > kKeptElements) scratch.lines = {};
+    if (scratch.lines.capacity() > kKeptLines) scratch.lines = {};
+    if (scratch.band_lines.capacity() > kKeptLines) scratch.band_lines = {};
     if (scratch.sums.capacity() > kKeptCells) scratch.sums = {};
     return scratch;
 }
+
+// The number of bands a path of `length` (16.16, wrapped) starts with; 0 or less draws
+// nothing.
+int32_t first_band_count(uint32_t length) {
+    const int16_t length_px = int16_t(length >> 16);
+    return int16_t(length_px / 512 + 1);
+}
+
+int32_t line_low(const Line& l) { return std::min(l.y0, l.y1); }
+int32_t line_high(const Line& l) { return std::max(l.y0, l.y1); }
 
 }  // namespace
 
@@ -304,60 +361,28 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     bmp.coverage.assign(size_t(width) * height, 0);
     if (e.tags.empty()) return bmp;
 
-    // The drawing elements, put in order of their lowest y once a glyph takes several
-    // bands. A band only visits the elements that reach into it: coverage sums and the
-    // pool's fill do not depend on the order cells arrive in, so this draws exactly what
-    // walking every element for every band would, without the cost of bands times
-    // elements on tall glyphs. The same walk sums the path's length.
     RasterScratch& scratch = raster_scratch();
-    std::vector<Element>& elements = scratch.elements;
-    elements.clear();
-    elements.reserve(e.tags.size());
+    int32_t flatness = pixel_size < 16 ? 2048 : pixel_size > 64 ? 8192 : int32_t(pixel_size) * 128;
+    // The whole path's lines at the flatness, its length and the vertical extent of its
+    // elements (the path's bounds as given need not hold the origin, where elements
+    // before the first move start).
+    std::vector<Line>& lines = scratch.lines;
     uint32_t length = 0;
-    // The vertical extent of all elements (the path's bounds as given need not hold
-    // the origin, where elements before the first move start).
     int32_t path_low = INT32_MAX, path_high = INT32_MIN;
-    {
-        const size_t npts = std::min(e.xs.size(), e.ys.size());
-        size_t i = 0;
-        Point cur{0, 0};
-        for (uint8_t tag : e.tags) {
-            int need;
-            switch (tag) {
-                case 0: case 0x80: case 1: need = 1; break;
-                case 2: need = 2; break;
-                case 3: need = 3; break;
-                default: continue;
-            }
-            OSTREL_CHECK(i + need <= npts, "path element needs {} points past the {} given", need, npts - i);
-            Point p[3];
-            for (int k = 0; k < need; ++k) p[k] = {e.xs[i + k], e.ys[i + k]};
-            i += need;
-            if (tag == 0 || tag == 0x80) {
-                cur = p[0];
-                continue;
-            }
-            Element el{tag, {cur, p[0], tag >= 2 ? p[1] : p[0], tag == 3 ? p[2] : p[tag - 1]}, cur.y, cur.y};
-            Point prev = cur;
-            for (int k = 0; k < tag; ++k) {
-                length += abs_diff(p[k].x, prev.x) + abs_diff(p[k].y, prev.y);
-                prev = p[k];
-                el.y_low = std::min(el.y_low, p[k].y);
-                el.y_high = std::max(el.y_high, p[k].y);
-            }
+    auto flatten_path = [&] {
+        lines.clear();
+        length = 0;
+        path_low = INT32_MAX, path_high = INT32_MIN;
+        Flattener flatten{lines, flatness};
+        for_each_element(e, [&](const Element& el, uint32_t leg) {
+            length += leg;
             path_low = std::min(path_low, el.y_low);
             path_high = std::max(path_high, el.y_high);
-            elements.push_back(el);
-            cur = p[need - 1];
-        }
-    }
-    // A single band finds its elements by a plain scan, without the sort.
-    bool sorted = false;
-    std::vector<uint32_t>& active = scratch.active;
-
-    int16_t length_px = int16_t(length >> 16);
-    int32_t band_count = int16_t(length_px / 512 + 1);
-    int32_t flatness = pixel_size < 16 ? 2048 : pixel_size > 64 ? 8192 : int32_t(pixel_size) * 128;
+            flatten.element(el);
+        });
+    };
+    flatten_path();
+    int32_t band_count = first_band_count(length);
 
     // The accumulators of the rows of one band (at most 254, and no more than the
     // bitmap's). They hold zeros whenever no band is being drawn: the sweep clears
@@ -370,80 +395,19 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     raster.width = width;
     raster.stride = stride;
     raster.sums = scratch.sums.data();
-    // Clears what an overflowing band added.
-    auto clear_band = [&] {
-        std::fill_n(raster.sums, size_t(std::max(raster.k_end - raster.k_begin, 0)) * stride, 0);
-    };
     bool overflowed_before = false;
     int report_attempts = 0;
 
-    // A band's lines are gathered first and then drawn in one run.
-    std::vector<Line>& lines = scratch.lines;
-    auto add_line = [&](Point a, Point d) {
-        if (a.y != d.y) lines.push_back({a.x, a.y, d.x, d.y});
-    };
-    // Curves are split in halves until flat, the first half taken first; the piece in
-    // hand stays in locals and only second halves wait on the stack. `held` counts
-    // the pieces waiting there and in hand, which bounds the split depth. Pieces wholly
-    // above or below the band are dropped, a test that a band holding every element
-    // (as one band mostly does) can skip.
-    bool cull = false;
-    auto flatten_conic = [&](Point a, Point b, Point d) {
-        std::array<Point, 32> stack;  // second halves: (control, end) pairs, read only where pushed
-        int held = 1;
-        for (;;) {
-            if (!cull || (std::min({a.y, b.y, d.y}) <= raster.band_top && std::max({a.y, b.y, d.y}) >= raster.band_bottom)) {
-                Point m0{half(a.x, b.x), half(a.y, b.y)}, m1{half(b.x, d.x), half(b.y, d.y)};
-                Point q{half(m0.x, m1.x), half(m0.y, m1.y)};
-                uint32_t ex = abs_diff(b.x, q.x), ey = abs_diff(b.y, q.y);
-                uint32_t est = std::max(ex, ey) + ((3 * std::min(ex, ey)) >> 3);
-                if (held * 6 <= 53 && est >= uint32_t(flatness)) {
-                    stack[size_t(2 * held - 2)] = m1;
-                    stack[size_t(2 * held - 1)] = d;
-                    ++held;
-                    b = m0, d = q;
-                    continue;
-                }
-                add_line(a, d);
-            }
-            if (--held == 0) return;
-            a = d;
-            b = stack[size_t(2 * held - 2)];
-            d = stack[size_t(2 * held - 1)];
-        }
-    };
-    auto flatten_cubic = [&](Point a, Point b, Point c, Point d) {
-        std::array<Point, 48> stack;  // second halves: (control, control, end), read only where pushed
-        int held = 1;
-        for (;;) {
-            const bool above = a.y > raster.band_top && b.y > raster.band_top && c.y > raster.band_top && d.y > raster.band_top;
-            const bool below = a.y < raster.band_bottom && b.y < raster.band_bottom && c.y < raster.band_bottom &&
-                               d.y < raster.band_bottom;
-            if (!cull || !(above || below)) {
-                Point m0{half(a.x, b.x), half(a.y, b.y)}, m1{half(b.x, c.x), half(b.y, c.y)}, m2{half(c.x, d.x), half(c.y, d.y)};
-                Point r0{half(m0.x, m1.x), half(m0.y, m1.y)}, r1{half(m1.x, m2.x), half(m1.y, m2.y)};
-                Point q{half(r0.x, r1.x), half(r0.y, r1.y)};
-                auto estimate = [](uint32_t dx, uint32_t dy) { return std::max(dx, dy) + std::min(dx, dy) / 3; };
-                uint32_t est = std::max(estimate(abs_diff(b.x, r0.x), abs_diff(b.y, r0.y)),
-                                        estimate(abs_diff(c.x, r1.x), abs_diff(c.y, r1.y)));
-                if (held * 8 <= 55 && est >= uint32_t(flatness)) {
-                    stack[size_t(3 * held - 3)] = r1;
-                    stack[size_t(3 * held - 2)] = m2;
-                    stack[size_t(3 * held - 1)] = d;
-                    ++held;
-                    b = m0, c = r0, d = q;
-                    continue;
-                }
-                add_line(a, d);
-            }
-            if (--held == 0) return;
-            a = d;
-            b = stack[size_t(3 * held - 3)];
-            c = stack[size_t(3 * held - 2)];
-            d = stack[size_t(3 * held - 1)];
-        }
-    };
-
+    // With several bands, each draws the whole path's lines cut to it; the pieces of
+    // curves wholly outside a band give only lines the cut drops. The lines are taken
+    // in order of their lowest y, each band adding those that start below its top and
+    // dropping those that end below its bottom: coverage sums and the pool's fill do not
+    // depend on the order cells arrive in, so this draws exactly what every line drawn
+    // in every band would, without the cost of bands times lines on tall glyphs. A
+    // single band draws its lines uncut, so where elements reach past it, it draws the
+    // lines of those that reach into it, less the pieces of curves wholly outside it.
+    std::vector<Line>& band_lines = scratch.band_lines;
+    bool sorted = false;
     for (;;) {
         if (report) *report = RasterReport{report->attempts + 1, band_count, flatness};
         // Only a redraw finds ink from the attempt before.
@@ -452,15 +416,14 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
         if (band_count <= 0) return bmp;
         raster.band_count = band_count;
         if (band_count > 1 && !sorted) {
-            std::sort(elements.begin(), elements.end(),
-                      [](const Element& a, const Element& b) { return a.y_low < b.y_low; });
+            std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return line_low(a) < line_low(b); });
             sorted = true;
         }
         const int32_t band_h = int32_t(
             uint32_t(int32_t((int64_t(e.y_max) - e.y_min) / band_count) + 32768) & 0xFFFF0000u);
         bool overflow = false;
-        size_t next_element = 0;
-        active.clear();
+        size_t next_line = 0;
+        band_lines.clear();
         for (int32_t i = 0; i < band_count && !overflow; ++i) {
             int64_t bottom = (int64_t(e.y_min) & ~int64_t(0xFFFF)) + int64_t(band_h) * i;
             int64_t top = i == band_count - 1 ? int64_t(top_px) * kOne : bottom + band_h;
@@ -475,31 +438,33 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
             raster.band_bottom = int32_t(bottom);
             raster.band_top = int32_t(top);
             raster.band_top_row = int32_t(top >> 16);
-            cull = path_low < raster.band_bottom || path_high > raster.band_top;
             raster.cells = 0;
             // Row offsets 1..rows of the band, as far as they land in the bitmap.
             const int32_t to_row = top_px - raster.band_top_row - 1;  // row = to_row + k
             raster.k_begin = std::max<int32_t>(1, -to_row);
             raster.k_end = int32_t(std::min<int64_t>(rows, int64_t(height) - 1 - to_row)) + 1;
             raster.drawn_rows = uint32_t(std::max(raster.k_end - raster.k_begin, 0));
-            auto flatten = [&](const Element& el) {
-                if (el.tag == 1) add_line(el.p[0], el.p[1]);
-                else if (el.tag == 2) flatten_conic(el.p[0], el.p[1], el.p[2]);
-                else flatten_cubic(el.p[0], el.p[1], el.p[2], el.p[3]);
-            };
-            lines.clear();
-            if (sorted) {
-                while (next_element < elements.size() && elements[next_element].y_low <= raster.band_top)
-                    active.push_back(uint32_t(next_element++));
-                std::erase_if(active, [&](uint32_t k) { return elements[k].y_high < raster.band_bottom; });
-                for (uint32_t k : active) flatten(elements[k]);
-            } else {
-                for (const Element& el : elements)
-                    if (el.y_low <= raster.band_top && el.y_high >= raster.band_bottom) flatten(el);
+            const Line* drawn = lines.data();
+            size_t drawn_count = lines.size();
+            if (band_count > 1) {
+                while (next_line < lines.size() && line_low(lines[next_line]) <= raster.band_top)
+                    band_lines.push_back(lines[next_line++]);
+                std::erase_if(band_lines, [&](const Line& l) { return line_high(l) < raster.band_bottom; });
+                drawn = band_lines.data();
+                drawn_count = band_lines.size();
+            } else if (path_low < raster.band_bottom || path_high > raster.band_top) {
+                band_lines.clear();
+                Flattener flatten{band_lines, flatness, {true, raster.band_bottom, raster.band_top}};
+                for_each_element(e, [&](const Element& el, uint32_t) {
+                    if (el.y_low <= raster.band_top && el.y_high >= raster.band_bottom) flatten.element(el);
+                });
+                drawn = band_lines.data();
+                drawn_count = band_lines.size();
             }
-            overflow = raster.draw_lines(lines.data(), lines.data() + lines.size());
+            overflow = raster.draw_lines(drawn, drawn + drawn_count);
             if (overflow) {
-                clear_band();
+                // Clears what the band added.
+                std::fill_n(raster.sums, size_t(std::max(raster.k_end - raster.k_begin, 0)) * stride, 0);
                 continue;
             }
             uint8_t* const rows_out = bmp.coverage.data();
@@ -513,6 +478,8 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
         } else if (band_count > height) {
             if (flatness > 32768) return std::nullopt;
             flatness += 8192;
+            flatten_path();
+            sorted = false;
         } else {
             band_count *= 2;
         }

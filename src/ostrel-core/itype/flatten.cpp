@@ -1,0 +1,172 @@
+#include "itype/flatten.hpp"
+
+#include <algorithm>
+#include <array>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace ostrel::itype {
+
+namespace {
+
+uint32_t abs_diff(int32_t a, int32_t b) {
+    int64_t d = int64_t(a) - b;
+    return uint32_t(d < 0 ? -d : d);
+}
+int32_t half(int32_t a, int32_t b) { return int32_t((int64_t(a) + b) >> 1); }
+
+void add_line(Point a, Point d, std::vector<Line>& lines) {
+    if (a.y != d.y) lines.push_back({a.x, a.y, d.x, d.y});
+}
+
+// How far a conic's control lies from its midpoint, by the control's offsets from it.
+uint32_t conic_deviation(uint32_t ex, uint32_t ey) { return std::max(ex, ey) + ((3 * std::min(ex, ey)) >> 3); }
+
+// A conic piece splits while at most this many are held (second halves on the stack
+// and the piece in hand).
+constexpr int kConicHeld = 8;
+
+}  // namespace
+
+namespace conic_split {
+
+// The piece in hand stays in locals and only second halves wait on the stack. `held`
+// counts the pieces waiting there and in hand, which bounds the split depth.
+void plain(Point a, Point b, Point d, int32_t flatness, const FlattenBand& band, std::vector<Line>& lines) {
+    std::array<Point, 2 * kConicHeld> stack;  // second halves: (control, end) pairs, read only where pushed
+    int held = 1;
+    for (;;) {
+        if (!band.cull || (std::min({a.y, b.y, d.y}) <= band.top && std::max({a.y, b.y, d.y}) >= band.bottom)) {
+            Point m0{half(a.x, b.x), half(a.y, b.y)}, m1{half(b.x, d.x), half(b.y, d.y)};
+            Point q{half(m0.x, m1.x), half(m0.y, m1.y)};
+            if (held <= kConicHeld && conic_deviation(abs_diff(b.x, q.x), abs_diff(b.y, q.y)) >= uint32_t(flatness)) {
+                stack[size_t(2 * held - 2)] = m1;
+                stack[size_t(2 * held - 1)] = d;
+                ++held;
+                b = m0, d = q;
+                continue;
+            }
+            add_line(a, d, lines);
+        }
+        if (--held == 0) return;
+        a = d;
+        b = stack[size_t(2 * held - 2)];
+        d = stack[size_t(2 * held - 1)];
+    }
+}
+
+#if defined(__SSE2__)
+
+namespace {
+
+// The halves of four pairs of coordinates: the common bits plus half the differing ones
+// (an arithmetic shift), which is the floor of the mean without a wider sum.
+__m128i halves(__m128i u, __m128i v) {
+    return _mm_add_epi32(_mm_and_si128(u, v), _mm_srai_epi32(_mm_xor_si128(u, v), 1));
+}
+
+// |u - v| in each lane, as the 32-bit unsigned value it always fits.
+__m128i distances(__m128i u, __m128i v) {
+    const __m128i greater = _mm_cmpgt_epi32(u, v);
+    return _mm_or_si128(_mm_and_si128(greater, _mm_sub_epi32(u, v)), _mm_andnot_si128(greater, _mm_sub_epi32(v, u)));
+}
+
+__m128i load_pair(Point p, Point q) { return _mm_setr_epi32(p.x, p.y, q.x, q.y); }
+
+// Appends the line (a, d) held as one register, unless level.
+void add_line(__m128i ad, std::vector<Line>& lines) {
+    alignas(16) Line line;
+    _mm_store_si128(reinterpret_cast<__m128i*>(&line), ad);
+    if (line.y0 != line.y1) lines.push_back(line);
+}
+
+}  // namespace
+
+// The piece in hand is held as (a, b) and (b, d), one point per half register, whose
+// halves are (m0, m1) at once; its second half waits as (m1, d), one register.
+//
+// A split piece whose halves are sure to be flat gives their lines at once. In each
+// coordinate, a half's control lies from its own midpoint by a quarter of the piece's
+// offset, give or take the floors of the means: from a quarter of a unit less to one
+// unit more, so by at most a quarter of the piece's offset plus one unit. Where those
+// bounds give a deviation under the flatness, the half's own does too (the deviation
+// grows with either offset while they stay far from the 32-bit range).
+void sse2(Point a, Point b, Point d, int32_t flatness, std::vector<Line>& lines) {
+    constexpr uint32_t kBoundedDeviation = uint32_t(1) << 30;
+    __m128i stack[kConicHeld];  // second halves (control, end), read only where pushed
+    __m128i ab = load_pair(a, b), bd = load_pair(b, d);
+    int held = 1;
+    for (;;) {
+        const __m128i m = halves(ab, bd);                       // (m0, m1)
+        const __m128i q = halves(m, _mm_unpackhi_epi64(m, m));  // (q, q)
+        const __m128i e = distances(bd, q);                     // (|b - q|, ...)
+        const uint32_t ex = uint32_t(_mm_cvtsi128_si32(e)), ey = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(e, 4)));
+        if (held <= kConicHeld && conic_deviation(ex, ey) >= uint32_t(flatness)) {
+            if (ex < kBoundedDeviation && ey < kBoundedDeviation &&
+                conic_deviation((ex >> 2) + 1, (ey >> 2) + 1) < uint32_t(flatness)) {
+                add_line(_mm_unpacklo_epi64(ab, q), lines);  // (a, q)
+                add_line(_mm_unpacklo_epi64(q, _mm_unpackhi_epi64(bd, bd)), lines);  // (q, d)
+            } else {
+                stack[size_t(held - 1)] = _mm_unpackhi_epi64(m, bd);  // (m1, d)
+                ++held;
+                ab = _mm_unpacklo_epi64(ab, m);  // (a, m0)
+                bd = _mm_unpacklo_epi64(m, q);   // (m0, q)
+                continue;
+            }
+        } else {
+            add_line(_mm_unpacklo_epi64(ab, _mm_unpackhi_epi64(bd, bd)), lines);  // (a, d)
+        }
+        if (--held == 0) return;
+        const __m128i next = stack[size_t(held - 1)];
+        ab = _mm_unpacklo_epi64(_mm_unpackhi_epi64(bd, bd), next);  // (old d, control)
+        bd = next;
+    }
+}
+
+#endif
+
+}  // namespace conic_split
+
+void flatten_conic(Point a, Point b, Point d, int32_t flatness, const FlattenBand& band, std::vector<Line>& lines) {
+#if defined(__SSE2__)
+    if (!band.cull) return conic_split::sse2(a, b, d, flatness, lines);
+#endif
+    conic_split::plain(a, b, d, flatness, band, lines);
+}
+
+// As for conics, the piece in hand stays in locals and only second halves wait.
+void flatten_cubic(Point a, Point b, Point c, Point d, int32_t flatness, const FlattenBand& band,
+                   std::vector<Line>& lines) {
+    std::array<Point, 48> stack;  // second halves: (control, control, end), read only where pushed
+    int held = 1;
+    for (;;) {
+        const bool above = a.y > band.top && b.y > band.top && c.y > band.top && d.y > band.top;
+        const bool below = a.y < band.bottom && b.y < band.bottom && c.y < band.bottom && d.y < band.bottom;
+        if (!band.cull || !(above || below)) {
+            Point m0{half(a.x, b.x), half(a.y, b.y)}, m1{half(b.x, c.x), half(b.y, c.y)}, m2{half(c.x, d.x), half(c.y, d.y)};
+            Point r0{half(m0.x, m1.x), half(m0.y, m1.y)}, r1{half(m1.x, m2.x), half(m1.y, m2.y)};
+            Point q{half(r0.x, r1.x), half(r0.y, r1.y)};
+            auto estimate = [](uint32_t dx, uint32_t dy) { return std::max(dx, dy) + std::min(dx, dy) / 3; };
+            uint32_t est = std::max(estimate(abs_diff(b.x, r0.x), abs_diff(b.y, r0.y)),
+                                    estimate(abs_diff(c.x, r1.x), abs_diff(c.y, r1.y)));
+            if (held * 8 <= 55 && est >= uint32_t(flatness)) {
+                stack[size_t(3 * held - 3)] = r1;
+                stack[size_t(3 * held - 2)] = m2;
+                stack[size_t(3 * held - 1)] = d;
+                ++held;
+                b = m0, c = r0, d = q;
+                continue;
+            }
+            add_line(a, d, lines);
+        }
+        if (--held == 0) return;
+        a = d;
+        b = stack[size_t(3 * held - 3)];
+        c = stack[size_t(3 * held - 2)];
+        d = stack[size_t(3 * held - 1)];
+    }
+}
+
+}  // namespace ostrel::itype

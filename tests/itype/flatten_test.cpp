@@ -1,0 +1,116 @@
+// Flattening curves into lines: the split depth, level pieces, the band's cull, and the
+// vector form of the conic split against the plain one.
+
+#include <algorithm>
+#include <climits>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "itype/flatten.hpp"
+
+namespace ostrel::itype {
+
+// Lines compare by their ends (found by argument lookup from the standard algorithms).
+bool operator==(const Line& a, const Line& b) { return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1; }
+
+namespace {
+
+constexpr int32_t kPx = 65536;
+
+// The lines of a conic, flattened by the plain form.
+std::vector<Line> plain_conic(Point a, Point b, Point d, int32_t flatness, FlattenBand band = {}) {
+    std::vector<Line> lines;
+    conic_split::plain(a, b, d, flatness, band, lines);
+    return lines;
+}
+
+// Consecutive lines meet, from `a` on to `d` (level pieces left out would break this,
+// so the curves used rise all the way).
+void expect_chain(const std::vector<Line>& lines, Point a, Point d) {
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().x0, a.x);
+    EXPECT_EQ(lines.front().y0, a.y);
+    for (size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].x0, lines[i - 1].x1) << i;
+        EXPECT_EQ(lines[i].y0, lines[i - 1].y1) << i;
+    }
+    EXPECT_EQ(lines.back().x1, d.x);
+    EXPECT_EQ(lines.back().y1, d.y);
+}
+
+TEST(FlattenConic, SplitsUntilFlat) {
+    struct Case {
+        const char* name;
+        Point a, b, d;
+        int32_t flatness;
+        size_t lines;
+    };
+    const Case cases[] = {
+        // The control on the chord's midpoint: already flat.
+        {"straight", {0, 0}, {5 * kPx, 5 * kPx}, {10 * kPx, 10 * kPx}, 2048, 1},
+        // The control 2.5 px off the curve's midpoint across and along (an estimate of
+        // 3.44 px): each split quarters that, so 1/32 px takes four levels (3.44 / 4^3 is
+        // still above it), 1/8 px three and 1/1024 px six.
+        {"curved", {0, 0}, {10 * kPx, 0}, {10 * kPx, 10 * kPx}, 2048, 16},
+        {"coarse", {0, 0}, {10 * kPx, 0}, {10 * kPx, 10 * kPx}, 8192, 8},
+        {"fine", {0, 0}, {10 * kPx, 0}, {10 * kPx, 10 * kPx}, 64, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Line> lines = plain_conic(c.a, c.b, c.d, c.flatness);
+        EXPECT_EQ(lines.size(), c.lines);
+        expect_chain(lines, c.a, c.d);
+    }
+}
+
+TEST(FlattenConic, LevelPiecesAndPiecesOutsideTheBandGiveNoLines) {
+    // A conic that stays on one y gives pieces of no height only.
+    EXPECT_TRUE(plain_conic({0, kPx}, {5 * kPx, kPx}, {9 * kPx, kPx}, 2048).empty());
+    // Wholly above or below the band: nothing with the cull, the whole curve without.
+    const Point a{0, 20 * kPx}, b{10 * kPx, 20 * kPx}, d{10 * kPx, 30 * kPx};
+    EXPECT_TRUE(plain_conic(a, b, d, 2048, {true, 0, 10 * kPx}).empty());
+    EXPECT_TRUE(plain_conic(a, b, d, 2048, {true, 31 * kPx, 40 * kPx}).empty());
+    EXPECT_EQ(plain_conic(a, b, d, 2048, {false, 0, 10 * kPx}).size(), 16u);
+    // Reaching into the band: the pieces wholly outside it are left out, the others
+    // are those of the whole curve.
+    const std::vector<Line> whole = plain_conic(a, b, d, 2048);
+    const std::vector<Line> cut = plain_conic(a, b, d, 2048, {true, 0, 25 * kPx});
+    ASSERT_FALSE(cut.empty());
+    EXPECT_LT(cut.size(), whole.size());
+    for (const Line& l : cut) {
+        EXPECT_LE(std::min(l.y0, l.y1), 25 * kPx);
+        EXPECT_NE(std::find(whole.begin(), whole.end(), l), whole.end());
+    }
+}
+
+#if defined(__SSE2__)
+TEST(ConicSplit, VectorFormMatchesThePlainOneOnRandomConics) {
+    // Glyph-sized curves at the converter's flatnesses and at others, short curves, and
+    // coordinates anywhere in the 32-bit range (whose means and deviations need the
+    // full width, and whose splits meet the limit of pieces held).
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int32_t> glyph(-200 * kPx, 200 * kPx), any(INT_MIN, INT_MAX), pick(0, 5);
+    std::uniform_int_distribution<int32_t> small(-3 * kPx, 3 * kPx), flat_any(1024, 40000);
+    const int32_t flatnesses[] = {2048, 4096, 5120, 8192, 16384};
+    std::vector<Line> plain, vector;
+    for (int round = 0; round < 20000; ++round) {
+        const int kind = pick(rng);
+        auto coordinate = [&] { return kind == 0 ? any(rng) : kind == 1 ? small(rng) : glyph(rng); };
+        const Point a{coordinate(), coordinate()}, b{coordinate(), coordinate()};
+        Point d{coordinate(), coordinate()};
+        if (kind == 2) d = {a.x + small(rng), a.y + small(rng)};
+        const int32_t flatness = kind == 3 ? flat_any(rng) : flatnesses[size_t(round) % 5];
+        plain.clear();
+        vector.clear();
+        conic_split::plain(a, b, d, flatness, {}, plain);
+        conic_split::sse2(a, b, d, flatness, vector);
+        ASSERT_EQ(vector, plain) << "round " << round << " a " << a.x << "," << a.y << " b " << b.x << "," << b.y << " d "
+                                 << d.x << "," << d.y << " flatness " << flatness;
+    }
+}
+#endif
+
+}  // namespace
+}  // namespace ostrel::itype
