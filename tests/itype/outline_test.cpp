@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "font_builder.hpp"
 #include "itype/glyph.hpp"
 #include "itype/fixed.hpp"
@@ -82,7 +84,7 @@ TEST(SimpleGlyph, RepeatedFlagsAndShortDeltas) {
 TEST(SimpleGlyph, MalformedEntriesAreAbsent) {
     Buf good = simple_glyph({{{0, 0}, {0, 10}, {10, 0}}});
     auto truncated = good;
-    truncated.resize(truncated.size() - 1);
+    truncated.pop_back();
     W decreasing;
     decreasing.i16(2).i16(0).i16(0).i16(0).i16(0).u16(3).u16(2).u16(0).u8(1).u8(1).u8(1).u8(1).zeros(8);
     W equal_ends;
@@ -95,6 +97,82 @@ TEST(SimpleGlyph, MalformedEntriesAreAbsent) {
     ASSERT_TRUE(f);
     EXPECT_TRUE(f->load_simple_glyph(0).has_value());
     for (uint16_t g = 1; g <= 6; ++g) EXPECT_FALSE(f->load_simple_glyph(g).has_value()) << g;
+}
+
+// Random glyf entries in every coordinate form (16-bit, negative and positive bytes,
+// no delta), with repeated flags, against the deltas they were written from.
+TEST(SimpleGlyph, EveryCoordinateFormOnRandomGlyphs) {
+    std::mt19937 rng(23);
+    auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+    std::vector<Buf> glyphs;
+    std::vector<std::vector<int32_t>> want_x, want_y;
+    std::vector<std::vector<uint8_t>> want_on;
+    for (int k = 0; k < 300; ++k) {
+        const size_t n = size_t(1 + pick(70));
+        std::vector<uint8_t> flags(n);
+        std::vector<int32_t> dx(n), dy(n);
+        // One axis's form: 0 a 16-bit delta, 1 a negative byte, 2 none, 3 a positive byte.
+        auto form = [&](int kind, int short_bit, int same_bit, int32_t& d) {
+            d = kind == 0 ? int32_t(int16_t(rng())) : kind == 1 ? -pick(256) : kind == 2 ? 0 : pick(256);
+            return uint8_t((kind & 1 ? short_bit : 0) | (kind & 2 ? same_bit : 0));
+        };
+        for (size_t i = 0; i < n; ++i) {
+            // Runs of one flag now and then, for the repeat count.
+            if (i > 0 && pick(4) == 0) {
+                flags[i] = flags[i - 1];
+                const int kx = (flags[i] & 2 ? 1 : 0) | (flags[i] & 0x10 ? 2 : 0);
+                const int ky = (flags[i] & 4 ? 1 : 0) | (flags[i] & 0x20 ? 2 : 0);
+                form(kx, 2, 0x10, dx[i]);
+                form(ky, 4, 0x20, dy[i]);
+                continue;
+            }
+            flags[i] = uint8_t(pick(2) | form(pick(4), 2, 0x10, dx[i]) | form(pick(4), 4, 0x20, dy[i]));
+        }
+        W g;
+        g.i16(1).i16(0).i16(0).i16(0).i16(0).u16(uint32_t(n - 1)).u16(0);
+        for (size_t i = 0; i < n;) {
+            size_t run = 1;
+            while (i + run < n && flags[i + run] == flags[i] && run < 256) ++run;
+            if (run > 1) {
+                g.u8(flags[i] | 0x08u).u8(uint32_t(run - 1));
+            } else {
+                g.u8(flags[i]);
+            }
+            i += run;
+        }
+        auto write_axis = [&](const std::vector<int32_t>& d, uint8_t short_bit, uint8_t same_bit) {
+            for (size_t i = 0; i < n; ++i) {
+                const uint8_t f = flags[i];
+                if (f & short_bit) g.u8(uint32_t(d[i] < 0 ? -d[i] : d[i]));
+                else if (!(f & same_bit)) g.i16(d[i]);
+            }
+        };
+        write_axis(dx, 2, 0x10);
+        write_axis(dy, 4, 0x20);
+        glyphs.push_back(g.b);
+        std::vector<int32_t> xs(n), ys(n);
+        int32_t x = 0, y = 0;
+        for (size_t i = 0; i < n; ++i) {
+            xs[i] = x += dx[i];
+            ys[i] = y += dy[i];
+            flags[i] &= 1;
+        }
+        want_x.push_back(xs);
+        want_y.push_back(ys);
+        want_on.push_back(flags);
+    }
+    auto f = face_of(glyphs);
+    ASSERT_TRUE(f);
+    for (size_t k = 0; k < glyphs.size(); ++k) {
+        auto sg = f->load_simple_glyph(uint16_t(k));
+        ASSERT_TRUE(sg) << k;
+        const auto& o = sg->outline;
+        const size_t points = want_x[k].size();
+        ASSERT_EQ(o.point_count(), points + kPhantomCount) << k;
+        EXPECT_EQ(std::vector<int32_t>(o.orus_x.begin(), o.orus_x.begin() + ptrdiff_t(points)), want_x[k]) << k;
+        EXPECT_EQ(std::vector<int32_t>(o.orus_y.begin(), o.orus_y.begin() + ptrdiff_t(points)), want_y[k]) << k;
+        EXPECT_EQ(std::vector<uint8_t>(o.on_curve.begin(), o.on_curve.begin() + ptrdiff_t(points)), want_on[k]) << k;
+    }
 }
 
 TEST(CompositeRecord, ArgumentsTransformsAndInstructions) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 
 #include "base/numeric.hpp"
 #include "itype/fixed.hpp"
@@ -28,31 +29,49 @@ std::optional<OutlineFace::SimpleGlyph> OutlineFace::load_simple_glyph(uint16_t 
 namespace {
 // A point's coordinate form from its flag, for one axis: bit 0 the one-byte form,
 // bit 1 "same" (a positive one-byte delta, or no delta at all).
-inline uint32_t coordinate_kind(uint8_t flag, int short_shift, int same_shift) {
+constexpr uint32_t coordinate_kind(uint8_t flag, int short_shift, int same_shift) {
     return ((uint32_t(flag) >> short_shift) & 1) | (((uint32_t(flag) >> same_shift) & 1) << 1);
 }
 // Bytes of a coordinate by its kind: a 16-bit delta, a negative byte, none, a positive byte.
 constexpr uint8_t kCoordinateBytes[4] = {2, 1, 0, 1};
 
+// A coordinate's form by its flag byte, for one axis: the mask kept of the 16-bit
+// word at the read position, the factor of its first byte, and the bytes it takes.
+// The delta is (word & word_mask) + first_byte * byte_factor.
+struct CoordinateForm {
+    int32_t word_mask;
+    int32_t byte_factor;
+    uint32_t bytes;
+};
+template <int short_shift, int same_shift>
+constexpr std::array<CoordinateForm, 256> coordinate_forms() {
+    std::array<CoordinateForm, 256> forms{};
+    for (uint32_t f = 0; f < 256; ++f) {
+        const uint32_t kind = coordinate_kind(uint8_t(f), short_shift, same_shift);
+        forms[f] = {kind == 0 ? -1 : 0, kind == 1 ? -1 : kind == 3 ? 1 : 0, kCoordinateBytes[kind]};
+    }
+    return forms;
+}
+constexpr std::array<CoordinateForm, 256> kFormsX = coordinate_forms<1, 4>();
+constexpr std::array<CoordinateForm, 256> kFormsY = coordinate_forms<2, 5>();
+
 // Reads one axis of `n` points whose bytes the caller has checked lie within
 // `bytes`, from `pos` on; each point is its running sum of deltas. The axis's flag
-// bits are template arguments, so that the loop holds no variable shifts.
+// bits are template arguments (of the plain loop at the end), and `forms` is the
+// axis's table of them.
 template <int short_shift, int same_shift>
-void read_coordinates(Bytes bytes, size_t& pos, const uint8_t* flags, size_t n, int32_t* dst) {
+void read_coordinates(const std::array<CoordinateForm, 256>& forms, Bytes bytes, size_t& pos, const uint8_t* flags,
+                      size_t n, int32_t* dst) {
     const uint8_t* p = bytes.data();
     int32_t acc = 0;
     size_t i = 0;
     // Every point reads two bytes, used or not, so this loop stops two bytes short of the end.
     for (; i < n && pos + 2 <= bytes.size(); ++i) {
-        const uint32_t kind = coordinate_kind(flags[i], short_shift, same_shift);
+        const CoordinateForm& form = forms[flags[i]];
         const int32_t b0 = p[pos];
-        const int32_t word = int16_t(uint16_t((p[pos] << 8) | p[pos + 1]));
-        const int32_t is_short = int32_t(kind & 1), same = int32_t(kind >> 1);
-        const int32_t negate = -(is_short & (same ^ 1));
-        const int32_t short_delta = (b0 ^ negate) - negate;
-        const int32_t d = (short_delta & -is_short) | (word & -((is_short | same) ^ 1));
-        pos += kCoordinateBytes[kind];
-        acc = wrap_add(acc, d);
+        const int32_t word = int16_t(uint16_t((b0 << 8) | p[pos + 1]));
+        pos += form.bytes;
+        acc = wrap_add(acc, (word & form.word_mask) + b0 * form.byte_factor);
         dst[i] = acc;
     }
     for (; i < n; ++i) {
@@ -119,8 +138,8 @@ bool OutlineFace::load_simple_glyph(uint16_t glyph, GlyphOutline& o, Bytes& inst
                 }
                 repeat = std::min(repeat, n - k);
                 std::fill_n(flags.begin() + ptrdiff_t(k), repeat, f);
-                x_bytes += repeat * kCoordinateBytes[coordinate_kind(f, 1, 4)];
-                y_bytes += repeat * kCoordinateBytes[coordinate_kind(f, 2, 5)];
+                x_bytes += repeat * kFormsX[f].bytes;
+                y_bytes += repeat * kFormsY[f].bytes;
                 k += repeat;
             }
             if (!v.has(pos, x_bytes + y_bytes)) return false;
@@ -130,8 +149,8 @@ bool OutlineFace::load_simple_glyph(uint16_t glyph, GlyphOutline& o, Bytes& inst
             o.orus_x.resize(n);
             o.orus_y.resize(n);
             size_t at = size_t(pos);
-            read_coordinates<1, 4>(g, at, flags.data(), n, o.orus_x.data());
-            read_coordinates<2, 5>(g, at, flags.data(), n, o.orus_y.data());
+            read_coordinates<1, 4>(kFormsX, g, at, flags.data(), n, o.orus_x.data());
+            read_coordinates<2, 5>(kFormsY, g, at, flags.data(), n, o.orus_y.data());
             flags.resize(n);
             for (uint8_t& f : flags) f &= 1;
         }
