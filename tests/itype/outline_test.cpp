@@ -332,5 +332,77 @@ TEST(Interpolate, ContoursOutsideThePointsAreSkipped) {
     EXPECT_EQ(o.cur_x[1], 1);
 }
 
+// The interpolation of untouched points written plainly: each pair of touched points
+// and the points between them walked round the contour one at a time.
+void plain_interpolate(GlyphOutline& o, bool x_axis) {
+    std::vector<int32_t>& cur = x_axis ? o.cur_x : o.cur_y;
+    const std::vector<int32_t>& org = x_axis ? o.org_x : o.org_y;
+    const std::vector<int32_t>& orus = x_axis ? o.orus_x : o.orus_y;
+    const uint8_t mask = x_axis ? 1 : 2;
+    const size_t n = std::min({cur.size(), org.size(), orus.size(), o.touch.size()});
+    auto touched = [&](size_t i) { return (o.touch[i] & mask) != 0; };
+    auto interpolate = [&](size_t p, size_t q, size_t start, size_t end) {
+        const size_t lo = orus[p] < orus[q] ? p : q, hi = lo == p ? q : p;
+        const int32_t shift_lo = wrap_sub(cur[lo], org[lo]), shift_hi = wrap_sub(cur[hi], org[hi]);
+        const int32_t du = wrap_sub(orus[hi], orus[lo]), dc = wrap_sub(cur[hi], cur[lo]);
+        const bool small = du > 0 && du < 0x8000 && dc < 0x8000;
+        for (size_t k = p == end ? start : p + 1; k != q; k = k == end ? start : k + 1) {
+            if (orus[lo] == orus[hi]) cur[k] = wrap_add(cur[k], shift_lo);
+            else if (org[k] <= org[lo]) cur[k] = wrap_add(org[k], shift_lo);
+            else if (org[k] >= org[hi]) cur[k] = wrap_add(org[k], shift_hi);
+            else if (small) cur[k] = wrap_add(cur[lo], wrap_add(wrap_mul(wrap_sub(orus[k], orus[lo]), dc), du / 2) / du);
+            else cur[k] = wrap_add(cur[lo], mul16(wrap_sub(orus[k], orus[lo]), dc == 0 ? 0 : div_shift(dc, du, 16)));
+        }
+    };
+    for (size_t c = 0; c < o.contour_count(); ++c) {
+        const size_t start = o.contour_starts[c], end = o.contour_ends[c];
+        if (start > end || end >= n) continue;
+        size_t first = start;
+        while (first <= end && !touched(first)) ++first;
+        if (first > end) continue;
+        size_t p = first;
+        do {
+            size_t q = p == end ? start : p + 1;
+            while (!touched(q)) q = q == end ? start : q + 1;
+            if (q != (p == end ? start : p + 1) || q == p) interpolate(p, q, start, end);
+            p = q;
+        } while (p != first);
+    }
+}
+
+TEST(Interpolate, MatchesThePlainWalkOnRandomOutlines) {
+    std::mt19937 rng(5);
+    auto pick = [&](int32_t lo, int32_t hi) { return int32_t(lo + int64_t(rng() % uint64_t(int64_t(hi) - lo + 1))); };
+    for (int k = 0; k < 400; ++k) {
+        GlyphOutline o;
+        const int contours = pick(1, 4);
+        size_t n = 0;
+        for (int c = 0; c < contours; ++c) {
+            const size_t length = size_t(pick(1, 24));
+            o.contour_starts.push_back(uint16_t(n));
+            o.contour_ends.push_back(uint16_t(n + length - 1));
+            n += length;
+        }
+        // Small coordinates mostly, wide ones (the ratio path, wrapped spans) now and then.
+        const int32_t range = k % 5 == 0 ? 0x40000000 : k % 2 ? 4000 : 40;
+        for (size_t i = 0; i < n; ++i) {
+            o.orus_x.push_back(pick(-range, range));
+            o.orus_y.push_back(pick(-range, range));
+            o.org_x.push_back(pick(-range, range));
+            o.org_y.push_back(pick(-range, range));
+            o.cur_x.push_back(o.org_x.back() + pick(-200, 200));
+            o.cur_y.push_back(o.org_y.back() + pick(-200, 200));
+            o.touch.push_back(uint8_t(pick(0, 5) == 0 ? pick(1, 3) : 0));
+        }
+        GlyphOutline plain = o;
+        for (bool x_axis : {true, false}) {
+            interpolate_untouched_points(o, x_axis);
+            plain_interpolate(plain, x_axis);
+        }
+        EXPECT_EQ(o.cur_x, plain.cur_x) << k;
+        EXPECT_EQ(o.cur_y, plain.cur_y) << k;
+    }
+}
+
 }  // namespace
 }  // namespace ostrel::itype

@@ -287,61 +287,88 @@ void unscale_outline(GlyphOutline& o, uint16_t units_per_em, int32_t p16) {
     }
 }
 
-void interpolate_untouched_points(GlyphOutline& o, bool x_axis) {
-    std::vector<int32_t>& cur = x_axis ? o.cur_x : o.cur_y;
-    const std::vector<int32_t>& org = x_axis ? o.org_x : o.org_y;
-    const std::vector<int32_t>& orus = x_axis ? o.orus_x : o.orus_y;
-    const uint8_t mask = x_axis ? 1 : 2;
-    size_t n = std::min({cur.size(), org.size(), orus.size(), o.touch.size()});
-    auto touched = [&](size_t i) { return (o.touch[i] & mask) != 0; };
+namespace {
+// The interpolation of the untouched points between two touched ones, p and q, on one
+// axis: their lower and upper ends in font units, and the positions and shifts of both.
+struct Interpolation {
+    int32_t org_lo, org_hi, shift_lo, shift_hi, cur_lo, orus_lo;
+    int32_t du, dc, ratio;
+    bool same_units, small;
 
-    auto interpolate = [&](size_t p, size_t q, size_t start, size_t end) {
-        size_t lo = orus[p] < orus[q] ? p : q;
-        size_t hi = lo == p ? q : p;
-        int32_t shift_lo = wrap_sub(cur[lo], org[lo]);
-        int32_t shift_hi = wrap_sub(cur[hi], org[hi]);
-        auto each_between = [&](auto&& fn) {
-            size_t k = p == end ? start : p + 1;
-            while (k != q) {
-                fn(k);
-                k = k == end ? start : k + 1;
-            }
-        };
-        if (orus[lo] == orus[hi]) {
-            each_between([&](size_t k) { cur[k] = wrap_add(cur[k], shift_lo); });
+    Interpolation(const int32_t* cur, const int32_t* org, const int32_t* orus, size_t p, size_t q) {
+        const size_t lo = orus[p] < orus[q] ? p : q;
+        const size_t hi = lo == p ? q : p;
+        org_lo = org[lo];
+        org_hi = org[hi];
+        cur_lo = cur[lo];
+        orus_lo = orus[lo];
+        shift_lo = wrap_sub(cur[lo], org[lo]);
+        shift_hi = wrap_sub(cur[hi], org[hi]);
+        same_units = orus[lo] == orus[hi];
+        du = wrap_sub(orus[hi], orus[lo]);
+        dc = wrap_sub(cur[hi], cur[lo]);
+        // du is negative only when the font-unit span wrapped; that takes the ratio path.
+        small = du > 0 && du < 0x8000 && dc < 0x8000;
+        ratio = !same_units && !small && dc != 0 ? div_shift(dc, du, 16) : 0;
+    }
+
+    // Places the points from `first` up to (not including) `last`. The ends are touched
+    // points, which these stores never reach, so the values above stay as read.
+    void place(int32_t* cur, const int32_t* org, const int32_t* orus, size_t first, size_t last) const {
+        if (same_units) {
+            for (size_t k = first; k < last; ++k) cur[k] = wrap_add(cur[k], shift_lo);
             return;
         }
-        int32_t du = wrap_sub(orus[hi], orus[lo]);
-        int32_t dc = wrap_sub(cur[hi], cur[lo]);
-        // du is negative only when the font-unit span wrapped; that takes the ratio path.
-        bool small = du > 0 && du < 0x8000 && dc < 0x8000;
-        int32_t ratio = 0;
-        if (!small && dc != 0) ratio = div_shift(dc, du, 16);
-        each_between([&](size_t k) {
-            if (org[k] <= org[lo]) {
-                cur[k] = wrap_add(org[k], shift_lo);
-            } else if (org[k] >= org[hi]) {
-                cur[k] = wrap_add(org[k], shift_hi);
+        for (size_t k = first; k < last; ++k) {
+            const int32_t at = org[k];
+            if (at <= org_lo) {
+                cur[k] = wrap_add(at, shift_lo);
+            } else if (at >= org_hi) {
+                cur[k] = wrap_add(at, shift_hi);
             } else if (small) {
-                int32_t num = wrap_add(wrap_mul(wrap_sub(orus[k], orus[lo]), dc), du / 2);
-                cur[k] = wrap_add(cur[lo], num / du);
+                const int32_t num = wrap_add(wrap_mul(wrap_sub(orus[k], orus_lo), dc), du / 2);
+                cur[k] = wrap_add(cur_lo, num / du);
             } else {
-                cur[k] = wrap_add(cur[lo], mul16(wrap_sub(orus[k], orus[lo]), ratio));
+                cur[k] = wrap_add(cur_lo, mul16(wrap_sub(orus[k], orus_lo), ratio));
             }
-        });
-    };
+        }
+    }
+};
+}  // namespace
 
-    for (size_t c = 0; c < o.contour_count(); ++c) {
-        size_t start = o.contour_starts[c], end = o.contour_ends[c];
+void interpolate_untouched_points(GlyphOutline& o, bool x_axis) {
+    std::vector<int32_t>& cur_list = x_axis ? o.cur_x : o.cur_y;
+    const std::vector<int32_t>& org_list = x_axis ? o.org_x : o.org_y;
+    const std::vector<int32_t>& orus_list = x_axis ? o.orus_x : o.orus_y;
+    const uint8_t mask = x_axis ? 1 : 2;
+    const size_t n = std::min({cur_list.size(), org_list.size(), orus_list.size(), o.touch.size()});
+    int32_t* const cur = cur_list.data();
+    const int32_t* const org = org_list.data();
+    const int32_t* const orus = orus_list.data();
+    const uint8_t* const touch = o.touch.data();
+    const uint16_t* const starts = o.contour_starts.data();
+    const uint16_t* const ends = o.contour_ends.data();
+    for (size_t c = 0, contours = o.contour_count(); c < contours; ++c) {
+        const size_t start = starts[c], end = ends[c];
         if (start > end || end >= n) continue;
         size_t first = start;
-        while (first <= end && !touched(first)) ++first;
+        while (first <= end && !(touch[first] & mask)) ++first;
         if (first > end) continue;
+        // Each touched point with the next one after it (round the contour), and the
+        // untouched points between them in at most two runs.
         size_t p = first;
         do {
             size_t q = p == end ? start : p + 1;
-            while (!touched(q)) q = q == end ? start : q + 1;
-            if (q != (p == end ? start : p + 1) || q == p) interpolate(p, q, start, end);
+            while (!(touch[q] & mask)) q = q == end ? start : q + 1;
+            if (q != (p == end ? start : p + 1) || q == p) {
+                const Interpolation between(cur, org, orus, p, q);
+                if (q > p) {
+                    between.place(cur, org, orus, p + 1, q);
+                } else {
+                    between.place(cur, org, orus, p + 1, end + 1);
+                    between.place(cur, org, orus, start, q);
+                }
+            }
             p = q;
         } while (p != first);
     }
