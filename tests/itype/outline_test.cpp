@@ -263,6 +263,33 @@ TEST(Unscale, RecoversFontUnits) {
     EXPECT_EQ(o.orus_x[10], 0);  // beyond P0: untouched
 }
 
+TEST(Unscale, MatchesTheFixedPointProductOnRandomPoints) {
+    std::mt19937 rng(9);
+    for (int k = 0; k < 200; ++k) {
+        GlyphOutline o;
+        const size_t n = kPhantomCount + rng() % 40;
+        for (size_t i = 0; i < n; ++i) {
+            // Zeros, small positions and the extremes.
+            const uint32_t kind = rng() % 8;
+            auto value = [&] { return kind == 0 ? 0 : kind == 1 ? int32_t(rng()) : int32_t(rng() % 20001) - 10000; };
+            o.cur_x.push_back(value());
+            o.cur_y.push_back(value());
+        }
+        o.orus_x.assign(n, 7);
+        o.orus_y.assign(n, 7);
+        const uint16_t units_per_em = uint16_t(1 + rng() % 4096);
+        const int32_t p16 = k % 4 == 0 ? -int32_t(rng() % 0x1000000) : int32_t(rng() % 0x1000000);
+        unscale_outline(o, units_per_em, p16);
+        int32_t factor = kFixedMax;
+        if (p16 != 0) factor = with_sign_capped(((uint64_t(units_per_em) << 26) + abs_u32(p16) / 2) / abs_u32(p16), p16 < 0);
+        for (size_t i = 0; i < n; ++i) {
+            const bool kept = i > n - kPhantomCount;
+            EXPECT_EQ(o.orus_x[i], kept ? 7 : mul16(o.cur_x[i], factor)) << k << " " << i;
+            EXPECT_EQ(o.orus_y[i], kept ? 7 : mul16(o.cur_y[i], factor)) << k << " " << i;
+        }
+    }
+}
+
 TEST(Interpolate, UntouchedPointsFollowTheirNeighbours) {
     GlyphOutline o;
     o.orus_x = {0, 50, 100, 150, 200, 250};
@@ -373,7 +400,7 @@ void plain_interpolate(GlyphOutline& o, bool x_axis) {
 TEST(Interpolate, MatchesThePlainWalkOnRandomOutlines) {
     std::mt19937 rng(5);
     auto pick = [&](int32_t lo, int32_t hi) { return int32_t(lo + int64_t(rng() % uint64_t(int64_t(hi) - lo + 1))); };
-    for (int k = 0; k < 400; ++k) {
+    for (int k = 0; k < 2000; ++k) {
         GlyphOutline o;
         const int contours = pick(1, 4);
         size_t n = 0;
@@ -390,8 +417,10 @@ TEST(Interpolate, MatchesThePlainWalkOnRandomOutlines) {
             o.orus_y.push_back(pick(-range, range));
             o.org_x.push_back(pick(-range, range));
             o.org_y.push_back(pick(-range, range));
-            o.cur_x.push_back(o.org_x.back() + pick(-200, 200));
-            o.cur_y.push_back(o.org_y.back() + pick(-200, 200));
+            // Moves of any size now and then: wide quotients of either sign.
+            const int32_t move = k % 7 == 3 ? 0x7FFFFFF0 - range : 200;
+            o.cur_x.push_back(o.org_x.back() + pick(-move, move));
+            o.cur_y.push_back(o.org_y.back() + pick(-move, move));
             o.touch.push_back(uint8_t(pick(0, 5) == 0 ? pick(1, 3) : 0));
         }
         GlyphOutline plain = o;

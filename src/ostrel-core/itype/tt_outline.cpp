@@ -280,10 +280,19 @@ void unscale_outline(GlyphOutline& o, uint16_t units_per_em, int32_t p16) {
     }
     size_t n = o.point_count();
     if (n < kPhantomCount) return;
-    size_t last = n - 8;  // up to and including P0
-    for (size_t i = 0; i <= last && i < o.cur_x.size() && i < o.cur_y.size(); ++i) {
-        o.orus_x[i] = mul16(o.cur_x[i], k);
-        o.orus_y[i] = mul16(o.cur_y[i], k);
+    // Up to and including P0.
+    const size_t count = std::min({n - 8 + 1, o.cur_x.size(), o.cur_y.size()});
+    // mul16 by a factor fixed for the whole list, without its test for zero: a zero
+    // factor or value gives 0 through the product too.
+    const uint64_t factor = abs_u32(k);
+    auto unscale = [&](int32_t v) { return with_sign_capped((abs_u32(v) * factor + 0x8000) >> 16, (v < 0) != (k < 0)); };
+    const int32_t* const cur_x = o.cur_x.data();
+    const int32_t* const cur_y = o.cur_y.data();
+    int32_t* const orus_x = o.orus_x.data();
+    int32_t* const orus_y = o.orus_y.data();
+    for (size_t i = 0; i < count; ++i) {
+        orus_x[i] = unscale(cur_x[i]);
+        orus_y[i] = unscale(cur_y[i]);
     }
 }
 
