@@ -40,15 +40,15 @@ constexpr uint8_t kCoordinateBytes[4] = {2, 1, 0, 1};
 // The delta is (word & word_mask) + first_byte * byte_factor.
 struct CoordinateForm {
     int32_t word_mask;
-    int32_t byte_factor;
-    uint32_t bytes;
+    int16_t byte_factor;
+    uint16_t bytes;
 };
 template <int short_shift, int same_shift>
 constexpr std::array<CoordinateForm, 256> coordinate_forms() {
     std::array<CoordinateForm, 256> forms{};
     for (uint32_t f = 0; f < 256; ++f) {
         const uint32_t kind = coordinate_kind(uint8_t(f), short_shift, same_shift);
-        forms[f] = {kind == 0 ? -1 : 0, kind == 1 ? -1 : kind == 3 ? 1 : 0, kCoordinateBytes[kind]};
+        forms[f] = {kind == 0 ? -1 : 0, int16_t(kind == 1 ? -1 : kind == 3 ? 1 : 0), kCoordinateBytes[kind]};
     }
     return forms;
 }
@@ -65,15 +65,19 @@ void read_coordinates(const std::array<CoordinateForm, 256>& forms, Bytes bytes,
     const uint8_t* p = bytes.data();
     int32_t acc = 0;
     size_t i = 0;
-    // Every point reads two bytes, used or not, so this loop stops two bytes short of the end.
-    for (; i < n && pos + 2 <= bytes.size(); ++i) {
-        const CoordinateForm& form = forms[flags[i]];
-        const int32_t b0 = p[pos];
-        const int32_t word = int16_t(uint16_t((b0 << 8) | p[pos + 1]));
+    // Every point reads two bytes, used or not, so these loops stop two bytes short of
+    // the end. A point takes at most two bytes, so the first (bytes left) / 2 points
+    // need no test of the position.
+    auto read_one = [&] {
+        const CoordinateForm form = forms[flags[i]];
+        const int32_t word = int16_t(load_u16be(p + pos));
+        acc = wrap_add(acc, (word & form.word_mask) + int32_t(p[pos]) * form.byte_factor);
         pos += form.bytes;
-        acc = wrap_add(acc, (word & form.word_mask) + b0 * form.byte_factor);
         dst[i] = acc;
-    }
+    };
+    const size_t unchecked = std::min(n, pos < bytes.size() ? (bytes.size() - pos) / 2 : 0);
+    for (; i < unchecked; ++i) read_one();
+    for (; i < n && pos + 2 <= bytes.size(); ++i) read_one();
     for (; i < n; ++i) {
         const uint32_t kind = coordinate_kind(flags[i], short_shift, same_shift);
         if (kind & 1) {
@@ -131,12 +135,15 @@ bool OutlineFace::load_simple_glyph(uint16_t glyph, GlyphOutline& o, Bytes& inst
             for (size_t k = 0; k < n;) {
                 if (pos >= g.size()) return false;
                 uint8_t f = g[pos++];
-                size_t repeat = 1;
-                if (f & 0x08) {
-                    if (pos >= g.size()) return false;
-                    repeat += g[pos++];
+                if (!(f & 0x08)) {
+                    flags[k++] = f;
+                    x_bytes += kFormsX[f].bytes;
+                    y_bytes += kFormsY[f].bytes;
+                    continue;
                 }
-                repeat = std::min(repeat, n - k);
+                // Repeated: the count follows.
+                if (pos >= g.size()) return false;
+                const size_t repeat = std::min<size_t>(size_t(1) + g[pos++], n - k);
                 std::fill_n(flags.begin() + ptrdiff_t(k), repeat, f);
                 x_bytes += repeat * kFormsX[f].bytes;
                 y_bytes += repeat * kFormsY[f].bytes;
