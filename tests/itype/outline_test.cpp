@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "font_builder.hpp"
 #include "itype/glyph.hpp"
 #include "itype/fixed.hpp"
@@ -82,7 +84,7 @@ TEST(SimpleGlyph, RepeatedFlagsAndShortDeltas) {
 TEST(SimpleGlyph, MalformedEntriesAreAbsent) {
     Buf good = simple_glyph({{{0, 0}, {0, 10}, {10, 0}}});
     auto truncated = good;
-    truncated.resize(truncated.size() - 1);
+    truncated.pop_back();
     W decreasing;
     decreasing.i16(2).i16(0).i16(0).i16(0).i16(0).u16(3).u16(2).u16(0).u8(1).u8(1).u8(1).u8(1).zeros(8);
     W equal_ends;
@@ -95,6 +97,82 @@ TEST(SimpleGlyph, MalformedEntriesAreAbsent) {
     ASSERT_TRUE(f);
     EXPECT_TRUE(f->load_simple_glyph(0).has_value());
     for (uint16_t g = 1; g <= 6; ++g) EXPECT_FALSE(f->load_simple_glyph(g).has_value()) << g;
+}
+
+// Random glyf entries in every coordinate form (16-bit, negative and positive bytes,
+// no delta), with repeated flags, against the deltas they were written from.
+TEST(SimpleGlyph, EveryCoordinateFormOnRandomGlyphs) {
+    std::mt19937 rng(23);
+    auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+    std::vector<Buf> glyphs;
+    std::vector<std::vector<int32_t>> want_x, want_y;
+    std::vector<std::vector<uint8_t>> want_on;
+    for (int k = 0; k < 300; ++k) {
+        const size_t n = size_t(1 + pick(70));
+        std::vector<uint8_t> flags(n);
+        std::vector<int32_t> dx(n), dy(n);
+        // One axis's form: 0 a 16-bit delta, 1 a negative byte, 2 none, 3 a positive byte.
+        auto form = [&](int kind, int short_bit, int same_bit, int32_t& d) {
+            d = kind == 0 ? int32_t(int16_t(rng())) : kind == 1 ? -pick(256) : kind == 2 ? 0 : pick(256);
+            return uint8_t((kind & 1 ? short_bit : 0) | (kind & 2 ? same_bit : 0));
+        };
+        for (size_t i = 0; i < n; ++i) {
+            // Runs of one flag now and then, for the repeat count.
+            if (i > 0 && pick(4) == 0) {
+                flags[i] = flags[i - 1];
+                const int kx = (flags[i] & 2 ? 1 : 0) | (flags[i] & 0x10 ? 2 : 0);
+                const int ky = (flags[i] & 4 ? 1 : 0) | (flags[i] & 0x20 ? 2 : 0);
+                form(kx, 2, 0x10, dx[i]);
+                form(ky, 4, 0x20, dy[i]);
+                continue;
+            }
+            flags[i] = uint8_t(pick(2) | form(pick(4), 2, 0x10, dx[i]) | form(pick(4), 4, 0x20, dy[i]));
+        }
+        W g;
+        g.i16(1).i16(0).i16(0).i16(0).i16(0).u16(uint32_t(n - 1)).u16(0);
+        for (size_t i = 0; i < n;) {
+            size_t run = 1;
+            while (i + run < n && flags[i + run] == flags[i] && run < 256) ++run;
+            if (run > 1) {
+                g.u8(flags[i] | 0x08u).u8(uint32_t(run - 1));
+            } else {
+                g.u8(flags[i]);
+            }
+            i += run;
+        }
+        auto write_axis = [&](const std::vector<int32_t>& d, uint8_t short_bit, uint8_t same_bit) {
+            for (size_t i = 0; i < n; ++i) {
+                const uint8_t f = flags[i];
+                if (f & short_bit) g.u8(uint32_t(d[i] < 0 ? -d[i] : d[i]));
+                else if (!(f & same_bit)) g.i16(d[i]);
+            }
+        };
+        write_axis(dx, 2, 0x10);
+        write_axis(dy, 4, 0x20);
+        glyphs.push_back(g.b);
+        std::vector<int32_t> xs(n), ys(n);
+        int32_t x = 0, y = 0;
+        for (size_t i = 0; i < n; ++i) {
+            xs[i] = x += dx[i];
+            ys[i] = y += dy[i];
+            flags[i] &= 1;
+        }
+        want_x.push_back(xs);
+        want_y.push_back(ys);
+        want_on.push_back(flags);
+    }
+    auto f = face_of(glyphs);
+    ASSERT_TRUE(f);
+    for (size_t k = 0; k < glyphs.size(); ++k) {
+        auto sg = f->load_simple_glyph(uint16_t(k));
+        ASSERT_TRUE(sg) << k;
+        const auto& o = sg->outline;
+        const size_t points = want_x[k].size();
+        ASSERT_EQ(o.point_count(), points + kPhantomCount) << k;
+        EXPECT_EQ(std::vector<int32_t>(o.orus_x.begin(), o.orus_x.begin() + ptrdiff_t(points)), want_x[k]) << k;
+        EXPECT_EQ(std::vector<int32_t>(o.orus_y.begin(), o.orus_y.begin() + ptrdiff_t(points)), want_y[k]) << k;
+        EXPECT_EQ(std::vector<uint8_t>(o.on_curve.begin(), o.on_curve.begin() + ptrdiff_t(points)), want_on[k]) << k;
+    }
 }
 
 TEST(CompositeRecord, ArgumentsTransformsAndInstructions) {
@@ -185,6 +263,33 @@ TEST(Unscale, RecoversFontUnits) {
     EXPECT_EQ(o.orus_x[10], 0);  // beyond P0: untouched
 }
 
+TEST(Unscale, MatchesTheFixedPointProductOnRandomPoints) {
+    std::mt19937 rng(9);
+    for (int k = 0; k < 200; ++k) {
+        GlyphOutline o;
+        const size_t n = kPhantomCount + rng() % 40;
+        for (size_t i = 0; i < n; ++i) {
+            // Zeros, small positions and the extremes.
+            const uint32_t kind = rng() % 8;
+            auto value = [&] { return kind == 0 ? 0 : kind == 1 ? int32_t(rng()) : int32_t(rng() % 20001) - 10000; };
+            o.cur_x.push_back(value());
+            o.cur_y.push_back(value());
+        }
+        o.orus_x.assign(n, 7);
+        o.orus_y.assign(n, 7);
+        const uint16_t units_per_em = uint16_t(1 + rng() % 4096);
+        const int32_t p16 = k % 4 == 0 ? -int32_t(rng() % 0x1000000) : int32_t(rng() % 0x1000000);
+        unscale_outline(o, units_per_em, p16);
+        int32_t factor = kFixedMax;
+        if (p16 != 0) factor = with_sign_capped(((uint64_t(units_per_em) << 26) + abs_u32(p16) / 2) / abs_u32(p16), p16 < 0);
+        for (size_t i = 0; i < n; ++i) {
+            const bool kept = i > n - kPhantomCount;
+            EXPECT_EQ(o.orus_x[i], kept ? 7 : mul16(o.cur_x[i], factor)) << k << " " << i;
+            EXPECT_EQ(o.orus_y[i], kept ? 7 : mul16(o.cur_y[i], factor)) << k << " " << i;
+        }
+    }
+}
+
 TEST(Interpolate, UntouchedPointsFollowTheirNeighbours) {
     GlyphOutline o;
     o.orus_x = {0, 50, 100, 150, 200, 250};
@@ -252,6 +357,80 @@ TEST(Interpolate, ContoursOutsideThePointsAreSkipped) {
     o.contour_ends = {9, 0};
     interpolate_untouched_points(o, true);
     EXPECT_EQ(o.cur_x[1], 1);
+}
+
+// The interpolation of untouched points written plainly: each pair of touched points
+// and the points between them walked round the contour one at a time.
+void plain_interpolate(GlyphOutline& o, bool x_axis) {
+    std::vector<int32_t>& cur = x_axis ? o.cur_x : o.cur_y;
+    const std::vector<int32_t>& org = x_axis ? o.org_x : o.org_y;
+    const std::vector<int32_t>& orus = x_axis ? o.orus_x : o.orus_y;
+    const uint8_t mask = x_axis ? 1 : 2;
+    const size_t n = std::min({cur.size(), org.size(), orus.size(), o.touch.size()});
+    auto touched = [&](size_t i) { return (o.touch[i] & mask) != 0; };
+    auto interpolate = [&](size_t p, size_t q, size_t start, size_t end) {
+        const size_t lo = orus[p] < orus[q] ? p : q, hi = lo == p ? q : p;
+        const int32_t shift_lo = wrap_sub(cur[lo], org[lo]), shift_hi = wrap_sub(cur[hi], org[hi]);
+        const int32_t du = wrap_sub(orus[hi], orus[lo]), dc = wrap_sub(cur[hi], cur[lo]);
+        const bool small = du > 0 && du < 0x8000 && dc < 0x8000;
+        for (size_t k = p == end ? start : p + 1; k != q; k = k == end ? start : k + 1) {
+            if (orus[lo] == orus[hi]) cur[k] = wrap_add(cur[k], shift_lo);
+            else if (org[k] <= org[lo]) cur[k] = wrap_add(org[k], shift_lo);
+            else if (org[k] >= org[hi]) cur[k] = wrap_add(org[k], shift_hi);
+            else if (small) cur[k] = wrap_add(cur[lo], wrap_add(wrap_mul(wrap_sub(orus[k], orus[lo]), dc), du / 2) / du);
+            else cur[k] = wrap_add(cur[lo], mul16(wrap_sub(orus[k], orus[lo]), dc == 0 ? 0 : div_shift(dc, du, 16)));
+        }
+    };
+    for (size_t c = 0; c < o.contour_count(); ++c) {
+        const size_t start = o.contour_starts[c], end = o.contour_ends[c];
+        if (start > end || end >= n) continue;
+        size_t first = start;
+        while (first <= end && !touched(first)) ++first;
+        if (first > end) continue;
+        size_t p = first;
+        do {
+            size_t q = p == end ? start : p + 1;
+            while (!touched(q)) q = q == end ? start : q + 1;
+            if (q != (p == end ? start : p + 1) || q == p) interpolate(p, q, start, end);
+            p = q;
+        } while (p != first);
+    }
+}
+
+TEST(Interpolate, MatchesThePlainWalkOnRandomOutlines) {
+    std::mt19937 rng(5);
+    auto pick = [&](int32_t lo, int32_t hi) { return int32_t(lo + int64_t(rng() % uint64_t(int64_t(hi) - lo + 1))); };
+    for (int k = 0; k < 2000; ++k) {
+        GlyphOutline o;
+        const int contours = pick(1, 4);
+        size_t n = 0;
+        for (int c = 0; c < contours; ++c) {
+            const size_t length = size_t(pick(1, 24));
+            o.contour_starts.push_back(uint16_t(n));
+            o.contour_ends.push_back(uint16_t(n + length - 1));
+            n += length;
+        }
+        // Small coordinates mostly, wide ones (the ratio path, wrapped spans) now and then.
+        const int32_t range = k % 5 == 0 ? 0x40000000 : k % 2 ? 4000 : 40;
+        for (size_t i = 0; i < n; ++i) {
+            o.orus_x.push_back(pick(-range, range));
+            o.orus_y.push_back(pick(-range, range));
+            o.org_x.push_back(pick(-range, range));
+            o.org_y.push_back(pick(-range, range));
+            // Moves of any size now and then: wide quotients of either sign.
+            const int32_t move = k % 7 == 3 ? 0x7FFFFFF0 - range : 200;
+            o.cur_x.push_back(o.org_x.back() + pick(-move, move));
+            o.cur_y.push_back(o.org_y.back() + pick(-move, move));
+            o.touch.push_back(uint8_t(pick(0, 5) == 0 ? pick(1, 3) : 0));
+        }
+        GlyphOutline plain = o;
+        for (bool x_axis : {true, false}) {
+            interpolate_untouched_points(o, x_axis);
+            plain_interpolate(plain, x_axis);
+        }
+        EXPECT_EQ(o.cur_x, plain.cur_x) << k;
+        EXPECT_EQ(o.cur_y, plain.cur_y) << k;
+    }
 }
 
 }  // namespace

@@ -90,12 +90,9 @@ struct FntMachine {
 
     // Runs the program from the start; true when the run was cut short.
     bool run();
-    // Executes the instruction in `opcode`; true when it fails.
-    bool step();
-    // The same, with the pushes and the point moves (most of what programs run) sent
-    // straight to their handlers, past the entry of `step`, which saves and restores
-    // the many registers of its large switch.
-    bool dispatch();
+    // Executes instructions from the instruction pointer while it lies before `end`
+    // and the program's end and the budget lasts; true when an instruction fails.
+    bool execute(uint64_t end);
     // Runs a definition's body; true when it was cut short.
     bool call(const FunctionDef& def);
 
@@ -142,17 +139,11 @@ private:
     bool reference_shift(uint8_t& zone_number, int32_t& point, int32_t& dx, int32_t& dy) const;
     bool op_shift(int kind);
     bool op_iup(bool x_axis);
+    bool op_shpix();
     bool op_set_vector_to_line(bool projection, bool dual_from_original);
     bool op_push_inline(uint32_t count, bool words);
     // The loop count of a loop instruction; the register returns to a count of 1.
     int64_t take_loop_count();
 };
-
-inline bool FntMachine::dispatch() {
-    const uint8_t op = opcode;
-    if (op < 0xB0) return step();
-    if (op >= 0xC0) return op >= 0xE0 ? op_mirp() : op_mdrp();
-    return op >= 0xB8 ? op_push_inline(op - 0xB8 + 1, true) : op_push_inline(op - 0xB0 + 1, false);
-}
 
 }  // namespace ostrel::itype

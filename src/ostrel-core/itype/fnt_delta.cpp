@@ -18,7 +18,6 @@ namespace {
 constexpr int32_t kHookSelector = 11;
 constexpr int32_t kCodedDeltaSelector = 252;
 constexpr int32_t kRunDeltaSelector = 253;
-constexpr uint8_t kShpix = 0x38;
 // The coded stream's ppem bands start at this size.
 constexpr int32_t kFirstBand = 5;
 
@@ -223,11 +222,7 @@ bool FntMachine::shift_by_shpix(const std::vector<int32_t>& points, int32_t dist
     stack.insert(stack.end(), points.begin(), points.end());
     stack.push_back(distance);
     if (set_loop) loop = int32_t(points.size()) - 1;
-    const uint8_t saved = opcode;
-    opcode = kShpix;
-    bool failed = step();
-    opcode = saved;
-    return failed;
+    return op_shpix();
 }
 
 bool FntMachine::coded_delta_stream() {

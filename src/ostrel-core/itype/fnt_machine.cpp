@@ -278,15 +278,7 @@ bool FntMachine::call(const FunctionDef& def_in) {
     program_length = uint32_t(std::min<size_t>({program->size(), def_in.program_length, UINT32_MAX}));
     ip = def_in.start;
     const uint64_t end = uint64_t(def_in.start) + def_in.body_length;
-    bool failed = false;
-    while (ip < end && budget != 0 && ip < program_length) {
-        --budget;
-        opcode = code[ip++];
-        if (dispatch()) {
-            failed = true;
-            break;
-        }
-    }
+    const bool failed = execute(end);
     bool cut = failed || ip < end;
     program = std::move(saved_program);
     code = saved_code;
@@ -342,14 +334,7 @@ bool FntMachine::jump(int32_t offset, uint32_t own_position) {
     return false;
 }
 
-bool FntMachine::run() {
-    while (ip < program_length && budget != 0) {
-        --budget;
-        opcode = code[ip++];
-        if (dispatch()) return true;
-    }
-    return ip < program_length;
-}
+bool FntMachine::run() { return execute(UINT64_MAX) || ip < program_length; }
 
 bool run_truetype_program(HintingState& state, const SharedBytes& program, bool, GlyphOutline& zone,
                           const AutoHintHook* hook) {

@@ -1,5 +1,5 @@
-// The instruction set: `FntMachine::step` and the instructions too long to live
-// inside its switch. Every pop is checked, every point, zone, control value,
+// The instruction set: the instruction loop `FntMachine::execute` and the
+// instructions too long to live inside it. Every pop is checked, every point, zone, control value,
 // storage and function number is checked at its use.
 
 #include <algorithm>
@@ -414,10 +414,55 @@ bool FntMachine::op_iup(bool x_axis) {
     return false;
 }
 
-bool FntMachine::step() {
+bool FntMachine::op_shpix() {
+    if (stack.empty()) return true;
+    int32_t d = stack.back();
+    stack.pop_back();
+    const int64_t count = take_loop_count();
+    const int32_t dx = mul14(d, freedom.x), dy = mul14(d, freedom.y);
+    for (int64_t i = 0; i < count; ++i) {
+        if (stack.empty()) return true;
+        int32_t p = stack.back();
+        stack.pop_back();
+        if (!point_ok(zp[2], p)) return true;
+        shift_point(zp[2], p, dx, dy);
+    }
+    return false;
+}
+
+// The instruction loop. Each handler ends in FNT_NEXT (go on with the next
+// instruction), FNT_FAIL (the run fails) or FNT_DONE (fails when its argument is
+// true). Under GCC and Clang the handlers are labels reached through a table, each
+// fetching and jumping to the next on its own, so that every handler's jump learns
+// what tends to follow it; elsewhere (or with OSTREL_FNT_SWITCH defined) the same
+// handlers are the cases of a switch.
+#if defined(__GNUC__) && !defined(OSTREL_FNT_SWITCH)
+#define FNT_THREADED 1
+#define FNT_OP(x) L_##x:
+#define FNT_DEFAULT L_default:
+#define FNT_NEXT()                                                                  \
+    do {                                                                            \
+        if (uint64_t(ip) >= end || ip >= program_length || budget == 0) return false; \
+        --budget;                                                                   \
+        opcode = code[ip++];                                                        \
+        goto *kTargets[opcode];                                                     \
+    } while (0)
+#else
+#define FNT_THREADED 0
+#define FNT_OP(x) case x:
+#define FNT_DEFAULT default:
+#define FNT_NEXT() goto next
+#endif
+#define FNT_FAIL() return true
+#define FNT_DONE(failed)          \
+    do {                          \
+        if (failed) FNT_FAIL();   \
+        FNT_NEXT();               \
+    } while (0)
+
+bool FntMachine::execute(uint64_t end) {
     std::vector<int32_t>& s = stack;
     GraphicsState& gs = owner.graphics_state;
-    const uint32_t own_position = ip - 1;
     auto need = [&](size_t k) { return s.size() < k; };
     auto top = [&]() -> int32_t& { return s.back(); };
     auto pop = [&]() {
@@ -427,217 +472,253 @@ bool FntMachine::step() {
     };
     auto set_axis = [&](FntVector& v, bool x) { v = x ? FntVector{kOne14, 0} : FntVector{0, kOne14}; };
 
-    const uint8_t op = opcode;
-    if (op >= 0xC0) return op >= 0xE0 ? op_mirp() : op_mdrp();
-    if (op >= 0xB0) {
-        return op >= 0xB8 ? op_push_inline(op - 0xB8 + 1, true) : op_push_inline(op - 0xB0 + 1, false);
+#if FNT_THREADED
+    // The handler of each opcode: its case, the pushes (one byte on its own), the
+    // relative moves, or the instruction definitions' lookup.
+    static const void* const kTargets[256] = {
+        &&L_0x00, &&L_0x01, &&L_0x02, &&L_0x03, &&L_0x04, &&L_0x05, &&L_0x06, &&L_0x07,  // 00
+        &&L_0x08, &&L_0x09, &&L_0x0A, &&L_0x0B, &&L_0x0C, &&L_0x0D, &&L_0x0E, &&L_0x0F,  // 08
+        &&L_0x10, &&L_0x11, &&L_0x12, &&L_0x13, &&L_0x14, &&L_0x15, &&L_0x16, &&L_0x17,  // 10
+        &&L_0x18, &&L_0x19, &&L_0x1A, &&L_0x1B, &&L_0x1C, &&L_0x1D, &&L_0x1E, &&L_0x1F,  // 18
+        &&L_0x20, &&L_0x21, &&L_0x22, &&L_0x23, &&L_0x24, &&L_0x25, &&L_0x26, &&L_0x27,  // 20
+        &&L_0x28, &&L_0x29, &&L_0x2A, &&L_0x2B, &&L_0x2C, &&L_0x2D, &&L_0x2E, &&L_0x2F,  // 28
+        &&L_0x30, &&L_0x31, &&L_0x32, &&L_0x33, &&L_0x34, &&L_0x35, &&L_0x36, &&L_0x37,  // 30
+        &&L_0x38, &&L_0x39, &&L_0x3A, &&L_0x3B, &&L_0x3C, &&L_0x3D, &&L_0x3E, &&L_0x3F,  // 38
+        &&L_0x40, &&L_0x41, &&L_0x42, &&L_0x43, &&L_0x44, &&L_0x45, &&L_0x46, &&L_0x47,  // 40
+        &&L_0x48, &&L_0x49, &&L_0x4A, &&L_0x4B, &&L_0x4C, &&L_0x4D, &&L_0x4E, &&L_0x4F,  // 48
+        &&L_0x50, &&L_0x51, &&L_0x52, &&L_0x53, &&L_0x54, &&L_0x55, &&L_0x56, &&L_0x57,  // 50
+        &&L_0x58, &&L_0x59, &&L_0x5A, &&L_0x5B, &&L_0x5C, &&L_0x5D, &&L_0x5E, &&L_0x5F,  // 58
+        &&L_0x60, &&L_0x61, &&L_0x62, &&L_0x63, &&L_0x64, &&L_0x65, &&L_0x66, &&L_0x67,  // 60
+        &&L_0x68, &&L_0x69, &&L_0x6A, &&L_0x6B, &&L_0x6C, &&L_0x6D, &&L_0x6E, &&L_0x6F,  // 68
+        &&L_0x70, &&L_0x71, &&L_0x72, &&L_0x73, &&L_0x74, &&L_0x75, &&L_0x76, &&L_0x77,  // 70
+        &&L_0x78, &&L_0x79, &&L_0x7A, &&L_0x7B, &&L_0x7C, &&L_0x7D, &&L_0x7E, &&L_0x7F,  // 78
+        &&L_0x80, &&L_0x81, &&L_0x82, &&L_default, &&L_default, &&L_0x85, &&L_0x86, &&L_0x87,  // 80
+        &&L_0x88, &&L_0x89, &&L_0x8A, &&L_0x8B, &&L_0x8C, &&L_0x8D, &&L_0x8E, &&L_default,  // 88
+        &&L_default, &&L_default, &&L_default, &&L_default, &&L_default, &&L_default, &&L_default, &&L_default,  // 90
+        &&L_default, &&L_default, &&L_default, &&L_default, &&L_default, &&L_default, &&L_default, &&L_default,  // 98
+        &&L_default, &&L_default, &&L_0xA2, &&L_0xA3, &&L_0xA4, &&L_0xA5, &&L_0xA6, &&L_0xA7,  // A0
+        &&L_0xA8, &&L_0xA9, &&L_0xAA, &&L_0xAB, &&L_0xAC, &&L_0xAD, &&L_0xAE, &&L_0xAF,  // A8
+        &&L_pushb1, &&L_pushb, &&L_pushb, &&L_pushb, &&L_pushb, &&L_pushb, &&L_pushb, &&L_pushb,  // B0
+        &&L_pushw, &&L_pushw, &&L_pushw, &&L_pushw, &&L_pushw, &&L_pushw, &&L_pushw, &&L_pushw,  // B8
+        &&L_mdrp, &&L_mdrp, &&L_mdrp, &&L_mdrp, &&L_mdrp, &&L_mdrp, &&L_mdrp, &&L_mdrp,  // C0
+        &&L_mdrp, &&L_mdrp, &&L_mdrp, &&L_mdrp, &&L_mdrp, &&L_mdrp, &&L_mdrp, &&L_mdrp,  // C8
+        &&L_mdrp, &&L_mdrp, &&L_mdrp, &&L_mdrp, &&L_mdrp, &&L_mdrp, &&L_mdrp, &&L_mdrp,  // D0
+        &&L_mdrp, &&L_mdrp, &&L_mdrp, &&L_mdrp, &&L_mdrp, &&L_mdrp, &&L_mdrp, &&L_mdrp,  // D8
+        &&L_mirp, &&L_mirp, &&L_mirp, &&L_mirp, &&L_mirp, &&L_mirp, &&L_mirp, &&L_mirp,  // E0
+        &&L_mirp, &&L_mirp, &&L_mirp, &&L_mirp, &&L_mirp, &&L_mirp, &&L_mirp, &&L_mirp,  // E8
+        &&L_mirp, &&L_mirp, &&L_mirp, &&L_mirp, &&L_mirp, &&L_mirp, &&L_mirp, &&L_mirp,  // F0
+        &&L_mirp, &&L_mirp, &&L_mirp, &&L_mirp, &&L_mirp, &&L_mirp, &&L_mirp, &&L_mirp,  // F8
+    };
+    FNT_NEXT();
+#else
+next:
+    if (uint64_t(ip) >= end || ip >= program_length || budget == 0) return false;
+    --budget;
+    opcode = code[ip++];
+    if (opcode >= 0xC0) {
+        if (opcode >= 0xE0) goto L_mirp;
+        goto L_mdrp;
     }
-    switch (op) {
-        case 0x00: case 0x01:  // SVTCA
-            set_axis(projection, op & 1);
+    if (opcode >= 0xB0) {
+        if (opcode >= 0xB8) goto L_pushw;
+        if (opcode == 0xB0) goto L_pushb1;
+        goto L_pushb;
+    }
+    switch (opcode) {
+#endif
+        FNT_OP(0x00) FNT_OP(0x01)  // SVTCA
+            set_axis(projection, opcode & 1);
             dual = projection;
             freedom = projection;
             fdotp = kOne14;
             vectors_changed(true);
-            return false;
-        case 0x02: case 0x03:  // SPVTCA
-            set_axis(projection, op & 1);
+            FNT_NEXT();
+        FNT_OP(0x02) FNT_OP(0x03)  // SPVTCA
+            set_axis(projection, opcode & 1);
             dual = projection;
             vectors_changed();
-            return false;
-        case 0x04: case 0x05:  // SFVTCA
-            set_axis(freedom, op & 1);
+            FNT_NEXT();
+        FNT_OP(0x04) FNT_OP(0x05)  // SFVTCA
+            set_axis(freedom, opcode & 1);
             vectors_changed();
-            return false;
-        case 0x06: case 0x07: return op_set_vector_to_line(true, false);   // SPVTL
-        case 0x08: case 0x09: return op_set_vector_to_line(false, false);  // SFVTL
-        case 0x0A: case 0x0B: {  // SPVFS, SFVFS
-            if (need(2)) return true;
+            FNT_NEXT();
+        FNT_OP(0x06) FNT_OP(0x07) FNT_DONE(op_set_vector_to_line(true, false));   // SPVTL
+        FNT_OP(0x08) FNT_OP(0x09) FNT_DONE(op_set_vector_to_line(false, false));  // SFVTL
+        FNT_OP(0x0A) FNT_OP(0x0B) {  // SPVFS, SFVFS
+            if (need(2)) FNT_FAIL();
             int32_t y = int16_t(pop()), x = int16_t(pop());
-            if (op == 0x0A) projection = dual = FntVector{x, y};
+            if (opcode == 0x0A) projection = dual = FntVector{x, y};
             else freedom = FntVector{x, y};
             vectors_changed();
-            return false;
+            FNT_NEXT();
         }
-        case 0x0C: return push(projection.x) || push(projection.y);  // GPV
-        case 0x0D: return push(freedom.x) || push(freedom.y);        // GFV
-        case 0x0E:  // SFVTPV
+        FNT_OP(0x0C) FNT_DONE(push(projection.x) || push(projection.y));  // GPV
+        FNT_OP(0x0D) FNT_DONE(push(freedom.x) || push(freedom.y));        // GFV
+        FNT_OP(0x0E)  // SFVTPV
             freedom = projection;
             fdotp = kOne14;
             vectors_changed(true);
-            return false;
-        case 0x0F: return op_isect();
-        case 0x10: case 0x11: case 0x12:  // SRP0-2
-            if (need(1)) return true;
-            rp[op - 0x10] = pop();
-            return false;
-        case 0x13: case 0x14: case 0x15: case 0x16: {  // SZP0-2, SZPS
-            if (need(1)) return true;
+            FNT_NEXT();
+        FNT_OP(0x0F) FNT_DONE(op_isect());
+        FNT_OP(0x10) FNT_OP(0x11) FNT_OP(0x12)  // SRP0-2
+            if (need(1)) FNT_FAIL();
+            rp[opcode - 0x10] = pop();
+            FNT_NEXT();
+        FNT_OP(0x13) FNT_OP(0x14) FNT_OP(0x15) FNT_OP(0x16) {  // SZP0-2, SZPS
+            if (need(1)) FNT_FAIL();
             int32_t n = pop();
-            if (n != 0 && n != 1) return true;
-            if (op == 0x16) zp[0] = zp[1] = zp[2] = uint8_t(n);
-            else zp[op - 0x13] = uint8_t(n);
-            return false;
+            if (n != 0 && n != 1) FNT_FAIL();
+            if (opcode == 0x16) zp[0] = zp[1] = zp[2] = uint8_t(n);
+            else zp[opcode - 0x13] = uint8_t(n);
+            FNT_NEXT();
         }
-        case 0x17:  // SLOOP
-            if (need(1)) return true;
+        FNT_OP(0x17)  // SLOOP
+            if (need(1)) FNT_FAIL();
             loop = wrap_sub(pop(), 1);
-            return false;
-        case 0x18: gs.round_mode = 2; return false;  // RTG
-        case 0x19: gs.round_mode = 3; return false;  // RTHG
-        case 0x1A:  // SMD
-            if (need(1)) return true;
+            FNT_NEXT();
+        FNT_OP(0x18) gs.round_mode = 2; FNT_NEXT();  // RTG
+        FNT_OP(0x19) gs.round_mode = 3; FNT_NEXT();  // RTHG
+        FNT_OP(0x1A)  // SMD
+            if (need(1)) FNT_FAIL();
             gs.minimum_distance = pop();
-            return false;
-        case 0x1B: return skip_branch(false);  // ELSE
-        case 0x1C:  // JMPR
-            if (need(1)) return true;
-            return jump(pop(), own_position);
-        case 0x1D:  // SCVTCI
-            if (need(1)) return true;
+            FNT_NEXT();
+        FNT_OP(0x1B) FNT_DONE(skip_branch(false));  // ELSE
+        FNT_OP(0x1C)  // JMPR
+            if (need(1)) FNT_FAIL();
+            FNT_DONE(jump(pop(), (ip - 1)));
+        FNT_OP(0x1D)  // SCVTCI
+            if (need(1)) FNT_FAIL();
             gs.control_value_cut_in = pop();
-            return false;
-        case 0x1E:  // SSWCI
-            if (need(1)) return true;
+            FNT_NEXT();
+        FNT_OP(0x1E)  // SSWCI
+            if (need(1)) FNT_FAIL();
             gs.single_width_cut_in = pop();
-            return false;
-        case 0x1F:  // SSW
-            if (need(1)) return true;
+            FNT_NEXT();
+        FNT_OP(0x1F)  // SSW
+            if (need(1)) FNT_FAIL();
             gs.single_width_value_units = int16_t(pop());
             gs.single_width_value = owner.scale.scale(gs.single_width_value_units);
-            return false;
-        case 0x20:  // DUP
-            if (need(1)) return true;
-            return push(top());
-        case 0x21:  // POP
-            if (need(1)) return true;
+            FNT_NEXT();
+        FNT_OP(0x20)  // DUP
+            if (need(1)) FNT_FAIL();
+            FNT_DONE(push(top()));
+        FNT_OP(0x21)  // POP
+            if (need(1)) FNT_FAIL();
             s.pop_back();
-            return false;
-        case 0x22: s.clear(); return false;  // CLEAR
-        case 0x23:                           // SWAP
-            if (need(2)) return true;
+            FNT_NEXT();
+        FNT_OP(0x22) s.clear(); FNT_NEXT();  // CLEAR
+        FNT_OP(0x23)                           // SWAP
+            if (need(2)) FNT_FAIL();
             std::swap(s[s.size() - 1], s[s.size() - 2]);
-            return false;
-        case 0x24: return push(int32_t(s.size()));  // DEPTH
-        case 0x25: {                                // CINDEX
-            if (need(1)) return true;
+            FNT_NEXT();
+        FNT_OP(0x24) FNT_DONE(push(int32_t(s.size())));  // DEPTH
+        FNT_OP(0x25) {                                // CINDEX
+            if (need(1)) FNT_FAIL();
             int32_t k = top();
-            if (k < 0 || size_t(k) >= s.size()) return true;
+            if (k < 0 || size_t(k) >= s.size()) FNT_FAIL();
             top() = s[s.size() - 1 - size_t(k)];
-            return false;
+            FNT_NEXT();
         }
-        case 0x26: {  // MINDEX
-            if (need(1)) return true;
+        FNT_OP(0x26) {  // MINDEX
+            if (need(1)) FNT_FAIL();
             int32_t k = pop();
-            if (k == 0) return push(0);
-            if (k < 0 || size_t(k) > s.size()) return true;
+            if (k == 0) FNT_DONE(push(0));
+            if (k < 0 || size_t(k) > s.size()) FNT_FAIL();
             size_t at = s.size() - size_t(k);
             int32_t v = s[at];
             s.erase(s.begin() + ptrdiff_t(at));
             s.push_back(v);
-            return false;
+            FNT_NEXT();
         }
-        case 0x27: {  // ALIGNPTS
-            if (need(2)) return true;
+        FNT_OP(0x27) {  // ALIGNPTS
+            if (need(2)) FNT_FAIL();
             int32_t p2 = pop(), p1 = pop();
-            if (!point_ok(zp[0], p2) || !point_ok(zp[1], p1)) return true;
+            if (!point_ok(zp[0], p2) || !point_ok(zp[1], p1)) FNT_FAIL();
             int32_t d = project_cur(zp[0], p2, zp[1], p1);
             move_point(zp[1], p1, d >> 1);
             move_point(zp[0], p2, wrap_sub(d >> 1, d));
-            return false;
+            FNT_NEXT();
         }
-        case 0x28: {  // advance width of the glyph zone, from its phantom points
+        FNT_OP(0x28) {  // advance width of the glyph zone, from its phantom points
             const GlyphOutline& g = *zone[1];
-            if (g.contour_count() == 0) return true;
+            if (g.contour_count() == 0) FNT_FAIL();
             size_t last = g.contour_ends[g.contour_count() - 1];
-            if (last + 2 >= g.point_count()) return true;
-            return push(wrap_sub(g.org_x[last + 2], g.org_x[last + 1]));
+            if (last + 2 >= g.point_count()) FNT_FAIL();
+            FNT_DONE(push(wrap_sub(g.org_x[last + 2], g.org_x[last + 1])));
         }
-        case 0x29: {  // UTP
-            if (need(1)) return true;
+        FNT_OP(0x29) {  // UTP
+            if (need(1)) FNT_FAIL();
             int32_t p = pop();
-            if (!point_ok(zp[0], p)) return true;
+            if (!point_ok(zp[0], p)) FNT_FAIL();
             uint8_t& t = zone[zp[0]]->touch[size_t(p)];
             if (freedom.x != 0) t &= uint8_t(~1);
             if (freedom.y != 0) t &= uint8_t(~2);
-            return false;
+            FNT_NEXT();
         }
-        case 0x2A: {  // LOOPCALL
-            if (need(2)) return true;
+        FNT_OP(0x2A) {  // LOOPCALL
+            if (need(2)) FNT_FAIL();
             int32_t f = pop(), count = pop();
-            if (f < 0 || size_t(f) >= owner.functions.size()) return true;
+            if (f < 0 || size_t(f) >= owner.functions.size()) FNT_FAIL();
             const FunctionDef& def = owner.functions[size_t(f)];
-            if (count <= 0 || !def.program || def.body_length == 0) return false;
+            if (count <= 0 || !def.program || def.body_length == 0) FNT_NEXT();
             for (int32_t i = 0; i < count; ++i)
-                if (call(owner.functions[size_t(f)])) return true;
-            return false;
+                if (call(owner.functions[size_t(f)])) FNT_FAIL();
+            FNT_NEXT();
         }
-        case 0x2B: {  // CALL
-            if (need(1)) return true;
+        FNT_OP(0x2B) {  // CALL
+            if (need(1)) FNT_FAIL();
             int32_t f = pop();
-            if (f < 0 || size_t(f) >= owner.functions.size()) return true;
-            return call(owner.functions[size_t(f)]);
+            if (f < 0 || size_t(f) >= owner.functions.size()) FNT_FAIL();
+            FNT_DONE(call(owner.functions[size_t(f)]));
         }
-        case 0x2C: {  // FDEF
-            if (need(1)) return true;
+        FNT_OP(0x2C) {  // FDEF
+            if (need(1)) FNT_FAIL();
             int32_t f = pop();
-            if (f < 0 || size_t(f) >= owner.functions.size()) return true;
+            if (f < 0 || size_t(f) >= owner.functions.size()) FNT_FAIL();
             FunctionDef def;
-            if (scan_definition(def)) return true;
+            if (scan_definition(def)) FNT_FAIL();
             owner.functions[size_t(f)] = std::move(def);
-            return false;
+            FNT_NEXT();
         }
-        case 0x2D: return true;  // ENDF outside a definition
-        case 0x2E: case 0x2F: {  // MDAP
-            if (need(1)) return true;
+        FNT_OP(0x2D) FNT_FAIL();  // ENDF outside a definition
+        FNT_OP(0x2E) FNT_OP(0x2F) {  // MDAP
+            if (need(1)) FNT_FAIL();
             int32_t p = pop();
-            if (!point_ok(zp[0], p)) return true;
+            if (!point_ok(zp[0], p)) FNT_FAIL();
             int32_t d = 0;
-            if (op & 1) {
+            if (opcode & 1) {
                 const GlyphOutline& o = *zone[zp[0]];
                 int32_t c = project(projection_kind, o.cur_x[p], o.cur_y[p]);
                 d = wrap_sub(gs.round(c), c);
             }
             move_point(zp[0], p, d);
             rp[0] = rp[1] = p;
-            return false;
+            FNT_NEXT();
         }
-        case 0x30: case 0x31: return op_iup(op & 1);  // IUP
-        case 0x32: case 0x33: {                        // SHP
+        FNT_OP(0x30) FNT_OP(0x31) FNT_DONE(op_iup(opcode & 1));  // IUP
+        FNT_OP(0x32) FNT_OP(0x33) {                        // SHP
             const int64_t count = take_loop_count();
-            if (count <= 0) return false;
+            if (count <= 0) FNT_NEXT();
             uint8_t rz;
             int32_t r, dx, dy;
-            if (reference_shift(rz, r, dx, dy)) return true;
+            if (reference_shift(rz, r, dx, dy)) FNT_FAIL();
             for (int64_t i = 0; i < count; ++i) {
-                if (need(1)) return true;
+                if (need(1)) FNT_FAIL();
                 int32_t p = pop();
-                if (!point_ok(zp[2], p)) return true;
+                if (!point_ok(zp[2], p)) FNT_FAIL();
                 shift_point(zp[2], p, dx, dy);
             }
-            return false;
+            FNT_NEXT();
         }
-        case 0x34: case 0x35: return op_shift(1);  // SHC
-        case 0x36: case 0x37: return op_shift(2);  // SHZ
-        case 0x38: {                               // SHPIX
-            if (need(1)) return true;
-            int32_t d = pop();
-            const int64_t count = take_loop_count();
-            const int32_t dx = mul14(d, freedom.x), dy = mul14(d, freedom.y);
-            for (int64_t i = 0; i < count; ++i) {
-                if (need(1)) return true;
-                int32_t p = pop();
-                if (!point_ok(zp[2], p)) return true;
-                shift_point(zp[2], p, dx, dy);
-            }
-            return false;
-        }
-        case 0x39: return op_ip();
-        case 0x3A: case 0x3B: {  // MSIRP
-            if (need(2)) return true;
+        FNT_OP(0x34) FNT_OP(0x35) FNT_DONE(op_shift(1));  // SHC
+        FNT_OP(0x36) FNT_OP(0x37) FNT_DONE(op_shift(2));  // SHZ
+        FNT_OP(0x38) FNT_DONE(op_shpix());  // SHPIX
+        FNT_OP(0x39) FNT_DONE(op_ip());
+        FNT_OP(0x3A) FNT_OP(0x3B) {  // MSIRP
+            if (need(2)) FNT_FAIL();
             int32_t d = pop(), p = pop();
             const int32_t r0 = rp[0];
-            if (!point_ok(zp[1], p) || !point_ok(zp[0], r0)) return true;
+            if (!point_ok(zp[1], p) || !point_ok(zp[0], r0)) FNT_FAIL();
             if (zp[1] == 0) {
                 GlyphOutline& z = *zone[0];
                 const GlyphOutline& zr = *zone[zp[0]];
@@ -649,24 +730,24 @@ bool FntMachine::step() {
             move_point(zp[1], p, wrap_sub(d, project_cur(zp[1], p, zp[0], r0)));
             rp[1] = r0;
             rp[2] = p;
-            if (op & 1) rp[0] = p;
-            return false;
+            if (opcode & 1) rp[0] = p;
+            FNT_NEXT();
         }
-        case 0x3C: {  // ALIGNRP
+        FNT_OP(0x3C) {  // ALIGNRP
             const int64_t count = take_loop_count();
             for (int64_t i = 0; i < count; ++i) {
-                if (need(1)) return true;
+                if (need(1)) FNT_FAIL();
                 int32_t p = pop();
-                if (!point_ok(zp[1], p) || !point_ok(zp[0], rp[0])) return true;
+                if (!point_ok(zp[1], p) || !point_ok(zp[0], rp[0])) FNT_FAIL();
                 move_point(zp[1], p, wrap_neg(project_cur(zp[1], p, zp[0], rp[0])));
             }
-            return false;
+            FNT_NEXT();
         }
-        case 0x3D: gs.round_mode = 4; return false;  // RTDG
-        case 0x3E: case 0x3F: {                        // MIAP
-            if (need(2)) return true;
+        FNT_OP(0x3D) gs.round_mode = 4; FNT_NEXT();  // RTDG
+        FNT_OP(0x3E) FNT_OP(0x3F) {                        // MIAP
+            if (need(2)) FNT_FAIL();
             int32_t n = pop(), p = pop();
-            if (n < 0 || size_t(n) >= owner.cvt.size() || !point_ok(zp[0], p)) return true;
+            if (n < 0 || size_t(n) >= owner.cvt.size() || !point_ok(zp[0], p)) FNT_FAIL();
             int32_t v = read_cvt(n);
             GlyphOutline& z = *zone[zp[0]];
             if (zp[0] == 0) {
@@ -674,90 +755,90 @@ bool FntMachine::step() {
                 z.org_y[p] = z.cur_y[p] = mul14(v, projection.y);
             }
             int32_t d = project(projection_kind, z.cur_x[p], z.cur_y[p]);
-            if (op & 1) {
+            if (opcode & 1) {
                 int64_t diff = int64_t(v) - d;
                 if ((diff < 0 ? -diff : diff) > gs.control_value_cut_in) v = d;
                 v = gs.round(v);
             }
             move_point(zp[0], p, wrap_sub(v, d));
             rp[0] = rp[1] = p;
-            return false;
+            FNT_NEXT();
         }
-        case 0x40: case 0x41: {  // NPUSHB, NPUSHW
-            if (ip >= program_length) return true;
+        FNT_OP(0x40) FNT_OP(0x41) {  // NPUSHB, NPUSHW
+            if (ip >= program_length) FNT_FAIL();
             uint32_t n = code[ip++];
-            return op_push_inline(n, op == 0x41);
+            FNT_DONE(op_push_inline(n, opcode == 0x41));
         }
-        case 0x42: {  // WS
-            if (need(2)) return true;
+        FNT_OP(0x42) {  // WS
+            if (need(2)) FNT_FAIL();
             int32_t v = pop(), n = pop();
-            if (n < 0 || size_t(n) >= owner.storage.size()) return true;
+            if (n < 0 || size_t(n) >= owner.storage.size()) FNT_FAIL();
             owner.storage[size_t(n)] = v;
-            return false;
+            FNT_NEXT();
         }
-        case 0x43: {  // RS
-            if (need(1)) return true;
+        FNT_OP(0x43) {  // RS
+            if (need(1)) FNT_FAIL();
             int32_t n = top();
-            if (n < 0 || size_t(n) >= owner.storage.size()) return true;
+            if (n < 0 || size_t(n) >= owner.storage.size()) FNT_FAIL();
             top() = owner.storage[size_t(n)];
-            return false;
+            FNT_NEXT();
         }
-        case 0x44: case 0x70: {  // WCVTP, WCVTF
-            if (need(2)) return true;
+        FNT_OP(0x44) FNT_OP(0x70) {  // WCVTP, WCVTF
+            if (need(2)) FNT_FAIL();
             int32_t v = pop(), n = pop();
-            if (n < 0 || size_t(n) >= owner.cvt.size()) return true;
-            if (op == 0x44) write_cvt_pixels(n, v);
+            if (n < 0 || size_t(n) >= owner.cvt.size()) FNT_FAIL();
+            if (opcode == 0x44) write_cvt_pixels(n, v);
             else owner.cvt[size_t(n)] = owner.scale.scale(v);
-            return false;
+            FNT_NEXT();
         }
-        case 0x45: {  // RCVT
-            if (need(1)) return true;
+        FNT_OP(0x45) {  // RCVT
+            if (need(1)) FNT_FAIL();
             int32_t n = top();
-            if (n < 0 || size_t(n) >= owner.cvt.size()) return true;
+            if (n < 0 || size_t(n) >= owner.cvt.size()) FNT_FAIL();
             top() = read_cvt(n);
-            return false;
+            FNT_NEXT();
         }
-        case 0x46: case 0x47: {  // GC
-            if (need(1)) return true;
+        FNT_OP(0x46) FNT_OP(0x47) {  // GC
+            if (need(1)) FNT_FAIL();
             int32_t p = top();
-            if (!point_ok(zp[2], p)) return true;
+            if (!point_ok(zp[2], p)) FNT_FAIL();
             const GlyphOutline& o = *zone[zp[2]];
-            top() = op == 0x46 ? project(projection_kind, o.cur_x[p], o.cur_y[p]) : project(dual_kind, o.org_x[p], o.org_y[p]);
-            return false;
+            top() = opcode == 0x46 ? project(projection_kind, o.cur_x[p], o.cur_y[p]) : project(dual_kind, o.org_x[p], o.org_y[p]);
+            FNT_NEXT();
         }
-        case 0x48: {  // SCFS
-            if (need(2)) return true;
+        FNT_OP(0x48) {  // SCFS
+            if (need(2)) FNT_FAIL();
             int32_t v = pop(), p = pop();
-            if (!point_ok(zp[2], p)) return true;
+            if (!point_ok(zp[2], p)) FNT_FAIL();
             GlyphOutline& o = *zone[zp[2]];
             move_point(zp[2], p, wrap_sub(v, project(projection_kind, o.cur_x[p], o.cur_y[p])));
             if (zp[2] == 0) {
                 o.org_x[p] = o.cur_x[p];
                 o.org_y[p] = o.cur_y[p];
             }
-            return false;
+            FNT_NEXT();
         }
-        case 0x49: case 0x4A: {  // MD
-            if (need(2)) return true;
+        FNT_OP(0x49) FNT_OP(0x4A) {  // MD
+            if (need(2)) FNT_FAIL();
             int32_t p2 = pop(), p1 = pop();
-            if (!point_ok(zp[0], p1) || !point_ok(zp[1], p2)) return true;
+            if (!point_ok(zp[0], p1) || !point_ok(zp[1], p2)) FNT_FAIL();
             const GlyphOutline &a = *zone[zp[0]], &b = *zone[zp[1]];
-            if (op == 0x4A) return push(project_cur(zp[0], p1, zp[1], p2));
+            if (opcode == 0x4A) FNT_DONE(push(project_cur(zp[0], p1, zp[1], p2)));
             int32_t d = project(dual_kind, wrap_sub(a.orus_x[p1], b.orus_x[p2]), wrap_sub(a.orus_y[p1], b.orus_y[p2]));
-            return push(owner.scale.scale(d));
+            FNT_DONE(push(owner.scale.scale(d)));
         }
-        case 0x4B: case 0x4C: return push(measure_ppem());  // MPPEM, MPS
-        case 0x4D: gs.auto_flip = 1; return false;          // FLIPON
-        case 0x4E: gs.auto_flip = 0; return false;          // FLIPOFF
-        case 0x4F: case 0x7E:                               // DEBUG, SANGW
-            if (need(1)) return true;
+        FNT_OP(0x4B) FNT_OP(0x4C) FNT_DONE(push(measure_ppem()));  // MPPEM, MPS
+        FNT_OP(0x4D) gs.auto_flip = 1; FNT_NEXT();          // FLIPON
+        FNT_OP(0x4E) gs.auto_flip = 0; FNT_NEXT();          // FLIPOFF
+        FNT_OP(0x4F) FNT_OP(0x7E)                               // DEBUG, SANGW
+            if (need(1)) FNT_FAIL();
             s.pop_back();
-            return false;
-        case 0x50: case 0x51: case 0x52: case 0x53: case 0x54: case 0x55: case 0x5A: case 0x5B: case 0x8B: case 0x8C: {
-            if (need(2)) return true;
+            FNT_NEXT();
+        FNT_OP(0x50) FNT_OP(0x51) FNT_OP(0x52) FNT_OP(0x53) FNT_OP(0x54) FNT_OP(0x55) FNT_OP(0x5A) FNT_OP(0x5B) FNT_OP(0x8B) FNT_OP(0x8C) {
+            if (need(2)) FNT_FAIL();
             int32_t b = pop();
             int32_t& a = top();
-            switch (op) {
+            switch (opcode) {
                 case 0x50: a = a < b; break;
                 case 0x51: a = a <= b; break;
                 case 0x52: a = a > b; break;
@@ -769,170 +850,192 @@ bool FntMachine::step() {
                 case 0x8B: a = std::max(a, b); break;
                 default: a = std::min(a, b); break;
             }
-            return false;
+            FNT_NEXT();
         }
-        case 0x56: case 0x57: {  // ODD, EVEN: rounded to grid whatever the round mode
-            if (need(1)) return true;
+        FNT_OP(0x56) FNT_OP(0x57) {  // ODD, EVEN: rounded to grid whatever the round mode
+            if (need(1)) FNT_FAIL();
             GraphicsState grid;
             grid.round_mode = 2;
             bool odd = (grid.round(top()) & 64) != 0;
-            top() = op == 0x56 ? odd : !odd;
-            return false;
+            top() = opcode == 0x56 ? odd : !odd;
+            FNT_NEXT();
         }
-        case 0x58: {  // IF
-            if (need(1)) return true;
-            if (pop() != 0) return false;
-            return skip_branch(true);
+        FNT_OP(0x58) {  // IF
+            if (need(1)) FNT_FAIL();
+            if (pop() != 0) FNT_NEXT();
+            FNT_DONE(skip_branch(true));
         }
-        case 0x59: return false;  // EIF
-        case 0x5C:                // NOT
-            if (need(1)) return true;
+        FNT_OP(0x59) FNT_NEXT();  // EIF
+        FNT_OP(0x5C)                // NOT
+            if (need(1)) FNT_FAIL();
             top() = top() == 0;
-            return false;
-        case 0x5D: return op_delta(kDeltaRange[0], true);
-        case 0x71: case 0x72: return op_delta(kDeltaRange[op - 0x70], true);
-        case 0x73: case 0x74: case 0x75: return op_delta(kDeltaRange[op - 0x73], false);
-        case 0x5E:  // SDB
-            if (need(1)) return true;
+            FNT_NEXT();
+        FNT_OP(0x5D) FNT_DONE(op_delta(kDeltaRange[0], true));
+        FNT_OP(0x71) FNT_OP(0x72) FNT_DONE(op_delta(kDeltaRange[opcode - 0x70], true));
+        FNT_OP(0x73) FNT_OP(0x74) FNT_OP(0x75) FNT_DONE(op_delta(kDeltaRange[opcode - 0x73], false));
+        FNT_OP(0x5E)  // SDB
+            if (need(1)) FNT_FAIL();
             gs.delta_base = uint16_t(pop());
-            return false;
-        case 0x5F:  // SDS
-            if (need(1)) return true;
+            FNT_NEXT();
+        FNT_OP(0x5F)  // SDS
+            if (need(1)) FNT_FAIL();
             gs.delta_shift = uint16_t(pop());
-            return false;
-        case 0x60: case 0x61: case 0x62: case 0x63: {  // ADD, SUB, DIV, MUL
-            if (need(2)) return true;
+            FNT_NEXT();
+        FNT_OP(0x60) FNT_OP(0x61) FNT_OP(0x62) FNT_OP(0x63) {  // ADD, SUB, DIV, MUL
+            if (need(2)) FNT_FAIL();
             int32_t b = pop();
             int32_t& a = top();
-            switch (op) {
+            switch (opcode) {
                 case 0x60: a = wrap_add(a, b); break;
                 case 0x61: a = wrap_sub(a, b); break;
                 case 0x62: a = div_shift(a, b, 6); break;
                 default: a = mul_shift(a, b, 6); break;
             }
-            return false;
+            FNT_NEXT();
         }
-        case 0x64: case 0x65: case 0x66: case 0x67: {  // ABS, NEG, FLOOR, CEILING
-            if (need(1)) return true;
+        FNT_OP(0x64) FNT_OP(0x65) FNT_OP(0x66) FNT_OP(0x67) {  // ABS, NEG, FLOOR, CEILING
+            if (need(1)) FNT_FAIL();
             int32_t& a = top();
-            switch (op) {
+            switch (opcode) {
                 case 0x64: a = a < 0 ? wrap_neg(a) : a; break;
                 case 0x65: a = wrap_neg(a); break;
                 case 0x66: a = int32_t(uint32_t(a) & ~63u); break;
                 default: a = int32_t(uint32_t(wrap_add(a, 63)) & ~63u); break;
             }
-            return false;
+            FNT_NEXT();
         }
-        case 0x68: case 0x69: case 0x6A: case 0x6B:  // ROUND
-            if (need(1)) return true;
+        FNT_OP(0x68) FNT_OP(0x69) FNT_OP(0x6A) FNT_OP(0x6B)  // ROUND
+            if (need(1)) FNT_FAIL();
             top() = gs.round(top());
-            return false;
-        case 0x6C: case 0x6D: case 0x6E: case 0x6F:  // NROUND
-            return need(1);
-        case 0x76: case 0x77:  // SROUND, S45ROUND
-            if (need(1)) return true;
-            gs.set_super_round(pop(), op == 0x77);
-            return false;
-        case 0x78: case 0x79: {  // JROT, JROF
-            if (need(2)) return true;
+            FNT_NEXT();
+        FNT_OP(0x6C) FNT_OP(0x6D) FNT_OP(0x6E) FNT_OP(0x6F)  // NROUND
+            FNT_DONE(need(1));
+        FNT_OP(0x76) FNT_OP(0x77)  // SROUND, S45ROUND
+            if (need(1)) FNT_FAIL();
+            gs.set_super_round(pop(), opcode == 0x77);
+            FNT_NEXT();
+        FNT_OP(0x78) FNT_OP(0x79) {  // JROT, JROF
+            if (need(2)) FNT_FAIL();
             int32_t condition = pop(), offset = pop();
-            if ((condition != 0) == (op == 0x78)) return jump(offset, own_position);
-            return false;
+            if ((condition != 0) == (opcode == 0x78)) FNT_DONE(jump(offset, (ip - 1)));
+            FNT_NEXT();
         }
-        case 0x7A: gs.round_mode = 5; return false;  // ROFF
-        case 0x7B: return true;
-        case 0x7C: gs.round_mode = 7; return false;  // RUTG
-        case 0x7D: gs.round_mode = 6; return false;  // RDTG
-        case 0x7F: return extension_call();
-        case 0x80: {  // FLIPPT
+        FNT_OP(0x7A) gs.round_mode = 5; FNT_NEXT();  // ROFF
+        FNT_OP(0x7B) FNT_FAIL();
+        FNT_OP(0x7C) gs.round_mode = 7; FNT_NEXT();  // RUTG
+        FNT_OP(0x7D) gs.round_mode = 6; FNT_NEXT();  // RDTG
+        FNT_OP(0x7F) FNT_DONE(extension_call());
+        FNT_OP(0x80) {  // FLIPPT
             const int64_t count = take_loop_count();
             for (int64_t i = 0; i < count; ++i) {
-                if (need(1)) return true;
+                if (need(1)) FNT_FAIL();
                 int32_t p = pop();
-                if (!point_ok(zp[0], p)) return true;
+                if (!point_ok(zp[0], p)) FNT_FAIL();
                 uint8_t& on = zone[zp[0]]->on_curve[size_t(p)];
                 on = on ? 0 : 1;
             }
-            return false;
+            FNT_NEXT();
         }
-        case 0x81: case 0x82: {  // FLIPRGON, FLIPRGOFF
-            if (need(2)) return true;
+        FNT_OP(0x81) FNT_OP(0x82) {  // FLIPRGON, FLIPRGOFF
+            if (need(2)) FNT_FAIL();
             int32_t hi = pop(), lo = pop();
             for (int64_t p = lo; p <= hi; ++p) {
-                if (!point_ok(zp[0], int32_t(p))) return true;
-                zone[zp[0]]->on_curve[size_t(p)] = op == 0x81 ? 1 : 0;
+                if (!point_ok(zp[0], int32_t(p))) FNT_FAIL();
+                zone[zp[0]]->on_curve[size_t(p)] = opcode == 0x81 ? 1 : 0;
             }
-            return false;
+            FNT_NEXT();
         }
-        case 0x85: {  // SCANCTRL: stored only
-            if (need(1)) return true;
+        FNT_OP(0x85) {  // SCANCTRL: stored only
+            if (need(1)) FNT_FAIL();
             uint32_t v = uint32_t(pop());
             gs.scan_control = uint16_t(v);
             gs.scan_type = uint16_t(gs.scan_type | (v >> 16));
-            return false;
+            FNT_NEXT();
         }
-        case 0x86: case 0x87: return op_set_vector_to_line(true, true);  // SDPVTL
-        case 0x88:                                                      // GETINFO: engine version 1 only
-            if (need(1)) return true;
+        FNT_OP(0x86) FNT_OP(0x87) FNT_DONE(op_set_vector_to_line(true, true));  // SDPVTL
+        FNT_OP(0x88)                                                      // GETINFO: engine version 1 only
+            if (need(1)) FNT_FAIL();
             top() = top() & 1;
-            return false;
-        case 0x89: {  // IDEF
-            if (need(1)) return true;
+            FNT_NEXT();
+        FNT_OP(0x89) {  // IDEF
+            if (need(1)) FNT_FAIL();
             uint8_t n = uint8_t(pop());
             auto& defs = owner.instruction_defs;
             auto it = std::find_if(defs.begin(), defs.end(), [&](const FunctionDef& d) { return d.opcode == n; });
-            if (it == defs.end() && defs.size() >= owner.max_instruction_defs) return true;
+            if (it == defs.end() && defs.size() >= owner.max_instruction_defs) FNT_FAIL();
             FunctionDef def;
-            if (scan_definition(def)) return true;
+            if (scan_definition(def)) FNT_FAIL();
             def.opcode = n;
             if (it != defs.end()) *it = std::move(def);
             else defs.push_back(std::move(def));
-            return false;
+            FNT_NEXT();
         }
-        case 0x8A: {  // ROLL
-            if (need(3)) return true;
+        FNT_OP(0x8A) {  // ROLL
+            if (need(3)) FNT_FAIL();
             size_t n = s.size();
             int32_t a = s[n - 3];
             s[n - 3] = s[n - 2];
             s[n - 2] = s[n - 1];
             s[n - 1] = a;
-            return false;
+            FNT_NEXT();
         }
-        case 0x8D: {  // SCANTYPE: stored only
-            if (need(1)) return true;
+        FNT_OP(0x8D) {  // SCANTYPE: stored only
+            if (need(1)) FNT_FAIL();
             int32_t n = pop();
             if (n >= 0 && n <= 2) gs.scan_type = uint16_t(n);
-            return false;
+            FNT_NEXT();
         }
-        case 0x8E: {  // INSTCTRL: only once the control value program has begun
-            if (need(2)) return true;
+        FNT_OP(0x8E) {  // INSTCTRL: only once the control value program has begun
+            if (need(2)) FNT_FAIL();
             int32_t selector = pop(), v = pop();
-            if (!owner.prep_begun) return false;
+            if (!owner.prep_begun) FNT_NEXT();
             if (selector == 1) gs.instruction_control = (gs.instruction_control & ~1u) | (uint32_t(v) & 1);
             else if (selector == 2) gs.instruction_control = (gs.instruction_control & ~2u) | (uint32_t(v) & 2);
-            return false;
+            FNT_NEXT();
         }
-        case 0xA2: case 0xA3: case 0xA4: {  // engine operand drop
-            if (need(2)) return true;
+        FNT_OP(0xA2) FNT_OP(0xA3) FNT_OP(0xA4) {  // engine operand drop
+            if (need(2)) FNT_FAIL();
             s.pop_back();
             int32_t n = pop();
-            if (n < 0 || size_t(n) > s.size()) return true;
+            if (n < 0 || size_t(n) > s.size()) FNT_FAIL();
             s.resize(s.size() - size_t(n));
-            return false;
+            FNT_NEXT();
         }
-        case 0xA5: case 0xA6:  // engine three-value drop
-            if (need(3)) return true;
+        FNT_OP(0xA5) FNT_OP(0xA6)  // engine three-value drop
+            if (need(3)) FNT_FAIL();
             s.resize(s.size() - 3);
-            return false;
-        case 0xA7: case 0xA8: case 0xA9: return op_engine_delta(kDeltaRange[op - 0xA7], 0);
-        case 0xAA: case 0xAB: case 0xAC: return op_engine_delta(kDeltaRange[op - 0xAA], 1);
-        case 0xAD: case 0xAE: case 0xAF: return op_engine_delta(kDeltaRange[op - 0xAD], 2);
-        default: {  // 0x83, 0x84, 0x8F-0xA1: an instruction definition or a failure
+            FNT_NEXT();
+        FNT_OP(0xA7) FNT_OP(0xA8) FNT_OP(0xA9) FNT_DONE(op_engine_delta(kDeltaRange[opcode - 0xA7], 0));
+        FNT_OP(0xAA) FNT_OP(0xAB) FNT_OP(0xAC) FNT_DONE(op_engine_delta(kDeltaRange[opcode - 0xAA], 1));
+        FNT_OP(0xAD) FNT_OP(0xAE) FNT_OP(0xAF) FNT_DONE(op_engine_delta(kDeltaRange[opcode - 0xAD], 2));
+        FNT_DEFAULT {  // 0x83, 0x84, 0x8F-0xA1: an instruction definition or a failure
             for (const FunctionDef& d : owner.instruction_defs)
-                if (d.opcode == op) return call(d);
-            return true;
+                if (d.opcode == opcode) FNT_DONE(call(d));
+            FNT_FAIL();
         }
+#if !FNT_THREADED
     }
+#endif
+L_pushb1:
+    // One byte: the most frequent instruction of all.
+    if (ip >= program_length || stack.size() >= kStackLimit) FNT_FAIL();
+    stack.push_back(code[ip++]);
+    FNT_NEXT();
+L_pushb:
+    FNT_DONE(op_push_inline(opcode - 0xB0 + 1, false));
+L_pushw:
+    FNT_DONE(op_push_inline(opcode - 0xB8 + 1, true));
+L_mdrp:
+    FNT_DONE(op_mdrp());
+L_mirp:
+    FNT_DONE(op_mirp());
 }
+
+#undef FNT_DONE
+#undef FNT_FAIL
+#undef FNT_NEXT
+#undef FNT_DEFAULT
+#undef FNT_OP
+#undef FNT_THREADED
 
 }  // namespace ostrel::itype

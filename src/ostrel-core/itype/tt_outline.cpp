@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 
 #include "base/numeric.hpp"
 #include "itype/fixed.hpp"
@@ -28,33 +29,55 @@ std::optional<OutlineFace::SimpleGlyph> OutlineFace::load_simple_glyph(uint16_t 
 namespace {
 // A point's coordinate form from its flag, for one axis: bit 0 the one-byte form,
 // bit 1 "same" (a positive one-byte delta, or no delta at all).
-inline uint32_t coordinate_kind(uint8_t flag, int short_shift, int same_shift) {
+constexpr uint32_t coordinate_kind(uint8_t flag, int short_shift, int same_shift) {
     return ((uint32_t(flag) >> short_shift) & 1) | (((uint32_t(flag) >> same_shift) & 1) << 1);
 }
 // Bytes of a coordinate by its kind: a 16-bit delta, a negative byte, none, a positive byte.
 constexpr uint8_t kCoordinateBytes[4] = {2, 1, 0, 1};
 
+// A coordinate's form by its flag byte, for one axis: the mask kept of the 16-bit
+// word at the read position, the factor of its first byte, and the bytes it takes.
+// The delta is (word & word_mask) + first_byte * byte_factor.
+struct CoordinateForm {
+    int32_t word_mask;
+    int16_t byte_factor;
+    uint16_t bytes;
+};
+template <int short_shift, int same_shift>
+constexpr std::array<CoordinateForm, 256> coordinate_forms() {
+    std::array<CoordinateForm, 256> forms{};
+    for (uint32_t f = 0; f < 256; ++f) {
+        const uint32_t kind = coordinate_kind(uint8_t(f), short_shift, same_shift);
+        forms[f] = {kind == 0 ? -1 : 0, int16_t(kind == 1 ? -1 : kind == 3 ? 1 : 0), kCoordinateBytes[kind]};
+    }
+    return forms;
+}
+constexpr std::array<CoordinateForm, 256> kFormsX = coordinate_forms<1, 4>();
+constexpr std::array<CoordinateForm, 256> kFormsY = coordinate_forms<2, 5>();
+
 // Reads one axis of `n` points whose bytes the caller has checked lie within
 // `bytes`, from `pos` on; each point is its running sum of deltas. The axis's flag
-// bits are template arguments, so that the loop holds no variable shifts.
+// bits are template arguments (of the plain loop at the end), and `forms` is the
+// axis's table of them.
 template <int short_shift, int same_shift>
-void read_coordinates(Bytes bytes, size_t& pos, const uint8_t* flags, size_t n, int32_t* dst) {
+void read_coordinates(const std::array<CoordinateForm, 256>& forms, Bytes bytes, size_t& pos, const uint8_t* flags,
+                      size_t n, int32_t* dst) {
     const uint8_t* p = bytes.data();
     int32_t acc = 0;
     size_t i = 0;
-    // Every point reads two bytes, used or not, so this loop stops two bytes short of the end.
-    for (; i < n && pos + 2 <= bytes.size(); ++i) {
-        const uint32_t kind = coordinate_kind(flags[i], short_shift, same_shift);
-        const int32_t b0 = p[pos];
-        const int32_t word = int16_t(uint16_t((p[pos] << 8) | p[pos + 1]));
-        const int32_t is_short = int32_t(kind & 1), same = int32_t(kind >> 1);
-        const int32_t negate = -(is_short & (same ^ 1));
-        const int32_t short_delta = (b0 ^ negate) - negate;
-        const int32_t d = (short_delta & -is_short) | (word & -((is_short | same) ^ 1));
-        pos += kCoordinateBytes[kind];
-        acc = wrap_add(acc, d);
+    // Every point reads two bytes, used or not, so these loops stop two bytes short of
+    // the end. A point takes at most two bytes, so the first (bytes left) / 2 points
+    // need no test of the position.
+    auto read_one = [&] {
+        const CoordinateForm form = forms[flags[i]];
+        const int32_t word = int16_t(load_u16be(p + pos));
+        acc = wrap_add(acc, (word & form.word_mask) + int32_t(p[pos]) * form.byte_factor);
+        pos += form.bytes;
         dst[i] = acc;
-    }
+    };
+    const size_t unchecked = std::min(n, pos < bytes.size() ? (bytes.size() - pos) / 2 : 0);
+    for (; i < unchecked; ++i) read_one();
+    for (; i < n && pos + 2 <= bytes.size(); ++i) read_one();
     for (; i < n; ++i) {
         const uint32_t kind = coordinate_kind(flags[i], short_shift, same_shift);
         if (kind & 1) {
@@ -112,15 +135,18 @@ bool OutlineFace::load_simple_glyph(uint16_t glyph, GlyphOutline& o, Bytes& inst
             for (size_t k = 0; k < n;) {
                 if (pos >= g.size()) return false;
                 uint8_t f = g[pos++];
-                size_t repeat = 1;
-                if (f & 0x08) {
-                    if (pos >= g.size()) return false;
-                    repeat += g[pos++];
+                if (!(f & 0x08)) {
+                    flags[k++] = f;
+                    x_bytes += kFormsX[f].bytes;
+                    y_bytes += kFormsY[f].bytes;
+                    continue;
                 }
-                repeat = std::min(repeat, n - k);
+                // Repeated: the count follows.
+                if (pos >= g.size()) return false;
+                const size_t repeat = std::min<size_t>(size_t(1) + g[pos++], n - k);
                 std::fill_n(flags.begin() + ptrdiff_t(k), repeat, f);
-                x_bytes += repeat * kCoordinateBytes[coordinate_kind(f, 1, 4)];
-                y_bytes += repeat * kCoordinateBytes[coordinate_kind(f, 2, 5)];
+                x_bytes += repeat * kFormsX[f].bytes;
+                y_bytes += repeat * kFormsY[f].bytes;
                 k += repeat;
             }
             if (!v.has(pos, x_bytes + y_bytes)) return false;
@@ -130,8 +156,8 @@ bool OutlineFace::load_simple_glyph(uint16_t glyph, GlyphOutline& o, Bytes& inst
             o.orus_x.resize(n);
             o.orus_y.resize(n);
             size_t at = size_t(pos);
-            read_coordinates<1, 4>(g, at, flags.data(), n, o.orus_x.data());
-            read_coordinates<2, 5>(g, at, flags.data(), n, o.orus_y.data());
+            read_coordinates<1, 4>(kFormsX, g, at, flags.data(), n, o.orus_x.data());
+            read_coordinates<2, 5>(kFormsY, g, at, flags.data(), n, o.orus_y.data());
             flags.resize(n);
             for (uint8_t& f : flags) f &= 1;
         }
@@ -261,68 +287,104 @@ void unscale_outline(GlyphOutline& o, uint16_t units_per_em, int32_t p16) {
     }
     size_t n = o.point_count();
     if (n < kPhantomCount) return;
-    size_t last = n - 8;  // up to and including P0
-    for (size_t i = 0; i <= last && i < o.cur_x.size() && i < o.cur_y.size(); ++i) {
-        o.orus_x[i] = mul16(o.cur_x[i], k);
-        o.orus_y[i] = mul16(o.cur_y[i], k);
+    // Up to and including P0.
+    const size_t count = std::min({n - 8 + 1, o.cur_x.size(), o.cur_y.size()});
+    // mul16 by a factor fixed for the whole list, without its test for zero: a zero
+    // factor or value gives 0 through the product too.
+    const uint64_t factor = abs_u32(k);
+    auto unscale = [&](int32_t v) { return with_sign_capped((abs_u32(v) * factor + 0x8000) >> 16, (v < 0) != (k < 0)); };
+    const int32_t* const cur_x = o.cur_x.data();
+    const int32_t* const cur_y = o.cur_y.data();
+    int32_t* const orus_x = o.orus_x.data();
+    int32_t* const orus_y = o.orus_y.data();
+    for (size_t i = 0; i < count; ++i) {
+        orus_x[i] = unscale(cur_x[i]);
+        orus_y[i] = unscale(cur_y[i]);
     }
 }
 
-void interpolate_untouched_points(GlyphOutline& o, bool x_axis) {
-    std::vector<int32_t>& cur = x_axis ? o.cur_x : o.cur_y;
-    const std::vector<int32_t>& org = x_axis ? o.org_x : o.org_y;
-    const std::vector<int32_t>& orus = x_axis ? o.orus_x : o.orus_y;
-    const uint8_t mask = x_axis ? 1 : 2;
-    size_t n = std::min({cur.size(), org.size(), orus.size(), o.touch.size()});
-    auto touched = [&](size_t i) { return (o.touch[i] & mask) != 0; };
+namespace {
+// The interpolation of the untouched points between two touched ones, p and q, on one
+// axis: their lower and upper ends in font units, and the positions and shifts of both.
+struct Interpolation {
+    int32_t org_lo, org_hi, shift_lo, shift_hi, cur_lo, orus_lo;
+    int32_t du, dc, ratio;
+    bool same_units, small;
 
-    auto interpolate = [&](size_t p, size_t q, size_t start, size_t end) {
-        size_t lo = orus[p] < orus[q] ? p : q;
-        size_t hi = lo == p ? q : p;
-        int32_t shift_lo = wrap_sub(cur[lo], org[lo]);
-        int32_t shift_hi = wrap_sub(cur[hi], org[hi]);
-        auto each_between = [&](auto&& fn) {
-            size_t k = p == end ? start : p + 1;
-            while (k != q) {
-                fn(k);
-                k = k == end ? start : k + 1;
-            }
-        };
-        if (orus[lo] == orus[hi]) {
-            each_between([&](size_t k) { cur[k] = wrap_add(cur[k], shift_lo); });
+    Interpolation(const int32_t* cur, const int32_t* org, const int32_t* orus, size_t p, size_t q) {
+        const size_t lo = orus[p] < orus[q] ? p : q;
+        const size_t hi = lo == p ? q : p;
+        org_lo = org[lo];
+        org_hi = org[hi];
+        cur_lo = cur[lo];
+        orus_lo = orus[lo];
+        shift_lo = wrap_sub(cur[lo], org[lo]);
+        shift_hi = wrap_sub(cur[hi], org[hi]);
+        same_units = orus[lo] == orus[hi];
+        du = wrap_sub(orus[hi], orus[lo]);
+        dc = wrap_sub(cur[hi], cur[lo]);
+        // du is negative only when the font-unit span wrapped; that takes the ratio path.
+        small = du > 0 && du < 0x8000 && dc < 0x8000;
+        ratio = !same_units && !small && dc != 0 ? div_shift(dc, du, 16) : 0;
+    }
+
+    // Places the points from `first` up to (not including) `last`. The ends are touched
+    // points, which these stores never reach, so the values above stay as read.
+    void place(int32_t* cur, const int32_t* org, const int32_t* orus, size_t first, size_t last) const {
+        if (same_units) {
+            for (size_t k = first; k < last; ++k) cur[k] = wrap_add(cur[k], shift_lo);
             return;
         }
-        int32_t du = wrap_sub(orus[hi], orus[lo]);
-        int32_t dc = wrap_sub(cur[hi], cur[lo]);
-        // du is negative only when the font-unit span wrapped; that takes the ratio path.
-        bool small = du > 0 && du < 0x8000 && dc < 0x8000;
-        int32_t ratio = 0;
-        if (!small && dc != 0) ratio = div_shift(dc, du, 16);
-        each_between([&](size_t k) {
-            if (org[k] <= org[lo]) {
-                cur[k] = wrap_add(org[k], shift_lo);
-            } else if (org[k] >= org[hi]) {
-                cur[k] = wrap_add(org[k], shift_hi);
+        for (size_t k = first; k < last; ++k) {
+            const int32_t at = org[k];
+            if (at <= org_lo) {
+                cur[k] = wrap_add(at, shift_lo);
+            } else if (at >= org_hi) {
+                cur[k] = wrap_add(at, shift_hi);
             } else if (small) {
-                int32_t num = wrap_add(wrap_mul(wrap_sub(orus[k], orus[lo]), dc), du / 2);
-                cur[k] = wrap_add(cur[lo], num / du);
+                const int32_t num = wrap_add(wrap_mul(wrap_sub(orus[k], orus_lo), dc), du / 2);
+                cur[k] = wrap_add(cur_lo, num / du);
             } else {
-                cur[k] = wrap_add(cur[lo], mul16(wrap_sub(orus[k], orus[lo]), ratio));
+                cur[k] = wrap_add(cur_lo, mul16(wrap_sub(orus[k], orus_lo), ratio));
             }
-        });
-    };
+        }
+    }
+};
+}  // namespace
 
-    for (size_t c = 0; c < o.contour_count(); ++c) {
-        size_t start = o.contour_starts[c], end = o.contour_ends[c];
+void interpolate_untouched_points(GlyphOutline& o, bool x_axis) {
+    std::vector<int32_t>& cur_list = x_axis ? o.cur_x : o.cur_y;
+    const std::vector<int32_t>& org_list = x_axis ? o.org_x : o.org_y;
+    const std::vector<int32_t>& orus_list = x_axis ? o.orus_x : o.orus_y;
+    const uint8_t mask = x_axis ? 1 : 2;
+    const size_t n = std::min({cur_list.size(), org_list.size(), orus_list.size(), o.touch.size()});
+    int32_t* const cur = cur_list.data();
+    const int32_t* const org = org_list.data();
+    const int32_t* const orus = orus_list.data();
+    const uint8_t* const touch = o.touch.data();
+    const uint16_t* const starts = o.contour_starts.data();
+    const uint16_t* const ends = o.contour_ends.data();
+    for (size_t c = 0, contours = o.contour_count(); c < contours; ++c) {
+        const size_t start = starts[c], end = ends[c];
         if (start > end || end >= n) continue;
         size_t first = start;
-        while (first <= end && !touched(first)) ++first;
+        while (first <= end && !(touch[first] & mask)) ++first;
         if (first > end) continue;
+        // Each touched point with the next one after it (round the contour), and the
+        // untouched points between them in at most two runs.
         size_t p = first;
         do {
             size_t q = p == end ? start : p + 1;
-            while (!touched(q)) q = q == end ? start : q + 1;
-            if (q != (p == end ? start : p + 1) || q == p) interpolate(p, q, start, end);
+            while (!(touch[q] & mask)) q = q == end ? start : q + 1;
+            if (q != (p == end ? start : p + 1) || q == p) {
+                const Interpolation between(cur, org, orus, p, q);
+                if (q > p) {
+                    between.place(cur, org, orus, p + 1, q);
+                } else {
+                    between.place(cur, org, orus, p + 1, end + 1);
+                    between.place(cur, org, orus, start, q);
+                }
+            }
             p = q;
         } while (p != first);
     }
