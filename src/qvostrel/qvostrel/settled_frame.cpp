@@ -25,10 +25,12 @@ constexpr std::array<std::string_view, 14> kDrawnVariables{
     var_names::kSecondWindowStyle, var_names::kSecondWindowOffsetX, var_names::kSecondWindowOffsetY,
     var_names::kScreenEffectHidden, var_names::kFirstLineTextOrigin};
 
+// The object representation of `count` values at `data`, appended to `out`.
 template <typename T>
 void append_bytes(std::vector<uint8_t>& out, const T* data, size_t count) {
-    const auto* p = reinterpret_cast<const uint8_t*>(data);
-    out.insert(out.end(), p, p + sizeof(T) * count);
+    const size_t at = out.size(), size = sizeof(T) * count;
+    out.resize(at + size);
+    if (size > 0) std::memcpy(out.data() + at, static_cast<const void*>(data), size);
 }
 
 template <typename T>
