@@ -1,7 +1,8 @@
 // The engine frame on a started engine (headless GPU): the frame serial's rules, a
-// fatal game error, the stick latches, the release of latched input and hold-to-skip
-// off the game screen.
+// fatal game error, the stick latches, the release of latched input, hold-to-skip off
+// the game screen, and the settled frames left out of the composition.
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "audio/host_pull.hpp"
+#include "base/channel.hpp"
+#include "game/model/script_var_names.hpp"
 #include "qvostrel/engine.hpp"
 #include "qvostrel/input.hpp"
 #include "qvostrel/startup.hpp"
@@ -197,6 +200,142 @@ TEST_F(EngineFrame, ASteadyPictureIsDrawnOnceAndEveryChangeShowsInTheNextFrame) 
         c.apply();
         ASSERT_TRUE(still_frame());
         EXPECT_FALSE(device.last_submission_repeated());
+    }
+}
+
+// Frames of a 60 Hz host, so that the clocks run as they do between real frames.
+constexpr float kHostFrameMs = 16.666666f;
+
+TEST_F(EngineFrame, TheClickIconsAnimationKeepsEveryFrameComposed) {
+    // Scene 5 waits for a click under its animated icon, which its drawing moves on.
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(engine_frame(e(), frame, kHostFrameMs));
+    EXPECT_GT(e().game->click_icon_phase, 0.0f);
+    EXPECT_EQ(e().settled.frames_skipped, 0u);
+}
+
+class SettledFrames : public EngineFrame {
+protected:
+    void SetUp() override {
+        EngineFrame::SetUp();
+        if (HasFatalFailure()) return;
+        // Without its click icon the page waits holding still.
+        auto& parts = e().game->window_parts;
+        for (size_t i = 2; i <= 4 && i < parts.size(); ++i) parts[i] = nullptr;
+    }
+    bool host_frame() { return bool(engine_frame(e(), frame, kHostFrameMs)); }
+    uint64_t skipped() { return e().settled.frames_skipped; }
+    // Runs frames until two in a row are left out.
+    void settle() {
+        int left_out = 0;
+        for (int i = 0; i < 60 && left_out < 2; ++i) {
+            const uint64_t before = skipped();
+            ASSERT_TRUE(host_frame());
+            left_out = skipped() > before ? left_out + 1 : 0;
+        }
+        ASSERT_EQ(left_out, 2) << "no frame settled";
+    }
+};
+
+TEST_F(SettledFrames, ASettledFrameIsLeftOutAndShowsWhatItsCompositionWould) {
+    settle();
+    const std::vector<uint8_t> picture = frame;
+    const uint64_t serial = e().frame_serial, read_back = e().frames_read_back, ticked = e().frames_ticked;
+    const uint64_t before = skipped();
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(host_frame());
+    EXPECT_EQ(skipped(), before + 5);
+    // The host sees a read-back frame each time, with the same picture and serial.
+    EXPECT_EQ(e().frames_read_back, read_back + 5);
+    EXPECT_EQ(e().frames_ticked, ticked + 5);
+    EXPECT_EQ(e().frame_serial, serial);
+    EXPECT_EQ(frame, picture);
+    // Composed after all, the frame gives the GPU layer the submission it ran last.
+    ASSERT_TRUE(engine_render_frame(e(), frame));
+    EXPECT_TRUE(e().renderer->device().last_submission_repeated());
+    EXPECT_EQ(frame, picture);
+    EXPECT_EQ(e().frame_serial, serial);
+}
+
+TEST_F(SettledFrames, EveryChangeIsComposedInTheNextFrame) {
+    ostrel::gpu::Device& device = e().renderer->device();
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        bool shows;  // the next picture differs from the settled one
+    } changes[] = {
+        {"a host request", [&] { e().settled.host_changes += 1; }, false},
+        {"a flash over the screens", [&] { e().game->white_out = 0.5f; }, true},
+        {"a white stage backdrop", [&] { e().game->layers.backdrop = true; }, true},
+        {"a screen capture", [&] { e().game->capture = {1, 1.0f}; }, true},
+        {"a render scale", [&] { renderer_set_display(e(), false, 0.5f); }, true},
+        {"a preview to render", [&] { e().game->previews.queue.push_back({}); }, false},
+        {"the message window closed",
+         [&] { e().game->vars.set(ostrel::game::var_names::kWindowClosed, 1); }, false},
+        {"a timed wait", [&] { e().game->wait = ostrel::game::WaitState::time(200.0f, false); }, false},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        settle();
+        const uint64_t before = skipped();
+        c.apply();
+        ASSERT_TRUE(host_frame());
+        EXPECT_EQ(skipped(), before);
+        if (c.shows) {
+            EXPECT_FALSE(device.last_submission_repeated());
+        }
+        // What would go on changing is put back, so that the next change starts settled.
+        e().game->previews.queue.clear();
+        e().game->white_out = 0;
+        e().game->capture = {};
+    }
+}
+
+TEST_F(SettledFrames, NoFrameIsLeftOutWhileATimerRuns) {
+    settle();
+    const uint64_t before = skipped();
+    e().game->delay_ms = 0;
+    e().game->wait = ostrel::game::WaitState::time(100.0f, false);
+    // The wait's time left changes every frame until it ends.
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(host_frame());
+    EXPECT_EQ(skipped(), before);
+}
+
+// Requests served by the worker on this thread, each answered before the next is read.
+class SettledFramesThroughTheWorker : public SettledFrames {
+protected:
+    // Sends `request`, then a tick, through the worker; true when the tick was composed.
+    bool tick_after(WorkerRequest request) {
+        auto [tx, rx] = ostrel::make_channel<WorkerRequest>(kRequestQueueCapacity);
+        auto [tick_tx, tick_rx] = ostrel::make_reply<FrameReply>();
+        if (tx.try_send(std::move(request)) != ostrel::SendStatus::Ok) return false;
+        if (tx.try_send(req::Tick{std::move(frame), 1.0 / 60.0, false, std::move(tick_tx)}) != ostrel::SendStatus::Ok)
+            return false;
+        tx = {};
+        const uint64_t before = skipped();
+        worker_run_session(ctx, rx);  // ends once the requests are served: no sender is left
+        std::optional<FrameReply> reply = tick_rx.wait_for(std::chrono::seconds(10));
+        EXPECT_TRUE(reply && *reply);
+        if (reply && *reply) frame = std::move((**reply).frame);
+        return skipped() == before;
+    }
+};
+
+TEST_F(SettledFramesThroughTheWorker, EveryRequestButATickIsComposedInTheNextFrame) {
+    struct Kind {
+        const char* name;
+        std::function<WorkerRequest()> make;
+    } kinds[] = {
+        {"pointer move", [] { return req::Pointer{2, 1, 100.0f, 100.0f, ostrel::make_reply<StatusReply>().first}; }},
+        {"pad release", [] { return req::Pad{kPadConfirm, false, ostrel::make_reply<StatusReply>().first}; }},
+        {"skip movies", [] { return req::SkipMovies{false, ostrel::make_reply<StatusReply>().first}; }},
+        {"layout refresh", [] { return req::LayoutRefresh{ostrel::make_reply<StatusReply>().first}; }},
+        {"state document", [] { return req::StateSnapshot{true, ostrel::make_reply<std::string>().first}; }},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        settle();
+        EXPECT_TRUE(tick_after(k.make()));
+        // A plain tick after it may be left out again.
+        settle();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "assets/asset_store.hpp"
 #include "base/numeric.hpp"
@@ -27,6 +28,44 @@ int32_t clamp_stick(int32_t v) { return std::clamp(v, -128, 128); }
 // The screens' entry points run only on a built engine; an instance without one (a
 // test's) takes the input into its latches alone.
 bool built(const EngineInstance& e) { return e.ui && e.game && e.renderer; }
+
+// Leaves out a settled frame (qvostrel/settled_frame.hpp): true when it was left out,
+// counted as a read-back frame whose picture did not change. At rest, the screens'
+// overlay is drawn here, once, and the composition takes these items.
+bool leave_out_settled_frame(EngineInstance& instance) {
+    SettledFrame& s = instance.settled;
+    s.overlay_drawn = false;
+    if (!game_at_rest(instance)) return false;
+    frame_input_bytes(instance, s.bytes_scratch);
+    s.overlay_scratch.clear();
+    instance.ui->draw_overlay(*instance.game, *instance.renderer, s.overlay_scratch);
+    s.overlay_drawn = true;
+    if (!s.recorded || !instance.game->surface_draws.empty() || s.bytes_scratch != s.game_bytes ||
+        !same_draw_items(s.overlay_scratch, s.overlay_items))
+        return false;
+    // The device's health is asked for as the read-back of a repeated frame asks; a
+    // failure is met by the composed frame's read-back.
+    if (!instance.renderer->device().poll({.wait = false})) return false;
+    s.overlay_scratch.clear();
+    s.overlay_drawn = false;
+    s.frames_skipped += 1;
+    instance.frames_read_back += 1;
+    instance.compose_ms = 0;
+    instance.readback_ms = 0;
+    return true;
+}
+
+// After a frame composed and read back: one composed at rest whose submission repeated
+// the last one becomes what later frames compare with.
+void record_composed_frame(EngineInstance& instance, bool at_rest) {
+    SettledFrame& s = instance.settled;
+    s.recorded = at_rest && instance.renderer->device().last_submission_repeated();
+    if (s.recorded) {
+        s.game_bytes.swap(s.bytes_scratch);
+        s.overlay_items.swap(s.overlay_scratch);
+    }
+    s.overlay_scratch.clear();
+}
 
 // A host device id as the hub keeps it.
 uint64_t device_key(int32_t device) { return uint64_t(uint32_t(device)); }
@@ -124,6 +163,7 @@ ostrel::Result<void> engine_frame(EngineInstance& instance, std::vector<uint8_t>
     }
     instance.frames_ticked += 1;
     instance.update_ms = ms_since(start);
+    if (leave_out_settled_frame(instance)) return {};
     return engine_render_frame(instance, frame);
 }
 
@@ -132,10 +172,19 @@ ostrel::Result<void> engine_render_frame(EngineInstance& instance, std::vector<u
     ostrel::game::Game& game = *instance.game;
     ostrel::ui::Ui& ui = *instance.ui;
     const auto start = std::chrono::steady_clock::now();
+    SettledFrame& settled = instance.settled;
+    // The screens' items drawn at rest are this frame's only; until it is read back, no
+    // frame is what a later one may repeat.
+    const bool at_rest = std::exchange(settled.overlay_drawn, false);
+    settled.recorded = false;
     ostrel::game::compose_game_frame(
         game, *instance.renderer,
-        [&ui](ostrel::game::Game& g, ostrel::render::Renderer& r, std::vector<ostrel::render::DrawItem>& items) {
-            ui.draw_overlay(g, r, items);
+        [&ui, &settled, at_rest](ostrel::game::Game& g, ostrel::render::Renderer& r,
+                                 std::vector<ostrel::render::DrawItem>& items) {
+            if (at_rest)
+                items.insert(items.end(), settled.overlay_scratch.begin(), settled.overlay_scratch.end());
+            else
+                ui.draw_overlay(g, r, items);
         });
     publish_text_layout(instance);
     if (game.fatal_error) {
@@ -149,6 +198,7 @@ ostrel::Result<void> engine_render_frame(EngineInstance& instance, std::vector<u
     instance.readback_ms = ms_since(readback_start);
     if (!readback) return ostrel::fail(std::move(readback).error());
     if (!*readback) return {};
+    record_composed_frame(instance, at_rest);
     const auto& info = **readback;
     instance.frames_read_back += 1;
     if (info.width != instance.width) {

@@ -16,6 +16,7 @@
 
 #include "base/error.hpp"
 #include "game/game.hpp"
+#include "qvostrel/settled_frame.hpp"
 #include "render/renderer.hpp"
 #include "ui/gamepad.hpp"
 #include "ui/ui.hpp"
@@ -50,6 +51,8 @@ struct EngineInstance {
     bool secondary_latched = false;
     bool running = false;
     uint8_t title_variant = 0;
+    // What a settled frame compares with the last composed one (qvostrel/settled_frame.hpp).
+    SettledFrame settled;
 };
 
 // One executed script command: (scene index, command position, command text).
@@ -94,7 +97,8 @@ std::string engine_wait_text(const EngineInstance& instance);
 // clamping the scale to 0.5..2.0, each at least 1.
 std::pair<uint32_t, uint32_t> offscreen_size(float render_scale);
 
-// One engine frame of `dt_ms` milliseconds; the picture goes into `frame`.
+// One engine frame of `dt_ms` milliseconds; the picture goes into `frame`. A settled
+// frame is not composed: `frame` keeps the last picture, which it already holds.
 ostrel::Result<void> engine_frame(EngineInstance& instance, std::vector<uint8_t>& frame, float dt_ms);
 // Re-renders the current state into `frame` without advancing.
 ostrel::Result<void> engine_render_frame(EngineInstance& instance, std::vector<uint8_t>& frame);

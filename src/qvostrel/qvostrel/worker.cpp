@@ -339,6 +339,8 @@ public:
 
     // Returns false once the loop must end.
     bool dispatch(WorkerRequest& request) {
+        // Every request but a tick may change what the next frame shows.
+        if (!std::holds_alternative<req::Tick>(request) && ctx.engine) ctx.engine->settled.host_changes += 1;
         return std::visit([&](auto& r) { return handle(r, request); }, request);
     }
 

@@ -1,0 +1,56 @@
+#pragma once
+// A settled frame: one whose composition would give the GPU layer the very submission
+// it ran last, so that the passes, the text-layout publish and the read-back are left
+// out and the frame buffer keeps its picture.
+//
+// The game's frame is settled when nothing it draws moves by itself (no transition,
+// fade, capture, movie, effect, choice or noise, no image, sound or preview still to
+// arrive) and what the frame reads is what the last composed frame read: the game's
+// own bytes (but for the clocks that every frame advances and no drawing reads), the
+// message page's glyphs and reveals, the window variables, the language, the render
+// settings and the count of the host's requests. The game's bytes are taken before the
+// composition, so that one which changes them (the click icon's animation) keeps the
+// next frame from settling. The screens' part is their overlay items, drawn every frame
+// and compared item by item. The last composed frame must itself have repeated the one
+// before it, so that running it again would change nothing.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "render/types.hpp"
+
+namespace qvostrel {
+
+struct EngineInstance;
+
+struct SettledFrame {
+    // The host's requests other than ticks, counted by the worker: each one may change
+    // what a frame shows.
+    uint64_t host_changes = 0;
+    // Frames left out since the start (for tests and benchmarks).
+    uint64_t frames_skipped = 0;
+
+    // ---- the last composed frame
+    bool recorded = false;  // it was composed at rest and its inputs are below
+    std::vector<uint8_t> game_bytes;
+    std::vector<ostrel::render::DrawItem> overlay_items;
+
+    // ---- scratch of the current frame (their capacity is kept)
+    std::vector<uint8_t> bytes_scratch;
+    std::vector<ostrel::render::DrawItem> overlay_scratch;
+    bool overlay_drawn = false;  // `overlay_scratch` holds this frame's overlay items
+};
+
+// Whether the frame's game side holds still by itself (see above); the screens are not
+// looked at.
+bool game_at_rest(const EngineInstance& instance);
+
+// The bytes a settled frame's game side must share with the last composed frame, into
+// `out` (cleared first).
+void frame_input_bytes(const EngineInstance& instance, std::vector<uint8_t>& out);
+
+// Item by item: same texture object, geometry, colour, masks, shader and blend.
+bool same_draw_items(std::span<const ostrel::render::DrawItem> a, std::span<const ostrel::render::DrawItem> b);
+
+}  // namespace qvostrel
