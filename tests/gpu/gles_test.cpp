@@ -110,6 +110,20 @@ TEST(Gles, ObjectsMadeWithoutContentsHoldZerosAtTheirFirstUse) {
     want = zeros;
     std::fill_n(want.begin() + 20, 4, 1);
     EXPECT_EQ(ostrel::testing::read_texture(dev, into), want);
+    // Copied into whole first; copied in part from a texture never used.
+    Texture whole = dev.create_texture({"whole", 2, 3, TextureFormat::Rgba8UnormSrgb, kAll});
+    Texture other = dev.create_texture_with_data({"other", 2, 3, TextureFormat::Rgba8UnormSrgb, kAll}, ones);
+    CommandEncoder e3 = dev.create_command_encoder();
+    e3.copy_texture_to_texture(dev.create_texture_with_data({"ones", 2, 3, TextureFormat::Rgba8UnormSrgb, kAll}, ones),
+                               whole, 2, 3);
+    e3.copy_texture_to_texture(dev.create_texture({"never used", 2, 3, TextureFormat::Rgba8Unorm, kAll}), other, 1, 1,
+                               1, 2);
+    dev.queue().submit(e3.finish());
+    EXPECT_EQ(ostrel::testing::read_texture(dev, whole), ones);
+    want = ones;
+    std::fill_n(want.begin() + 12, 4, 0);
+    std::fill_n(want.begin() + 20, 4, 0);
+    EXPECT_EQ(ostrel::testing::read_texture(dev, other), want);
 
     // Larger than the block of zeros, with rows that do not divide it.
     for (const auto& [format, w, h] : {std::tuple{TextureFormat::Rgba8Unorm, 300u, 301u},

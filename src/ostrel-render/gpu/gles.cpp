@@ -658,10 +658,32 @@ private:
     void copy_texture(const CopyTextureToTexture& c) {
         auto& src = static_cast<GlTexture&>(*c.src);
         auto& dst = static_cast<GlTexture&>(*c.dst);
+        // A source without storage holds zeros: the rectangle is cleared instead, and the
+        // source keeps waiting for a use of its own.
+        if (src.storage_pending) {
+            clear_to_zeros(dst, c.x, c.y, c.width, c.height);
+            return;
+        }
         src.make_storage();
-        dst.make_storage();
+        // A copy over the whole destination leaves nothing of the zeros its storage would get.
+        dst.make_storage(c.x == 0 && c.y == 0 && c.width == dst.desc.width && c.height == dst.desc.height);
         glCopyImageSubData(src.name, GL_TEXTURE_2D, 0, GLint(c.x), GLint(c.y), 0, dst.name, GL_TEXTURE_2D, 0,
                            GLint(c.x), GLint(c.y), 0, GLsizei(c.width), GLsizei(c.height), 1);
+    }
+
+    // Zeros in a rectangle of a texture (all of a texture without storage yet, which gets it).
+    void clear_to_zeros(GlTexture& t, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+        if (t.storage_pending) {
+            t.make_storage();
+            return;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer());
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(GLint(x), GLint(y), GLsizei(w), GLsizei(h));
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        const GLfloat zero[4] = {0, 0, 0, 0};
+        glClearBufferfv(GL_COLOR, 0, zero);
+        glDisable(GL_SCISSOR_TEST);
     }
 
     void read_into(const CopyTextureToBuffer& c) {
