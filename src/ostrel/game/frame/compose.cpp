@@ -280,9 +280,9 @@ void append_screen_effect_items(Game& game, render::Renderer& renderer, std::vec
 // Steps 10 to 12: the stage into "scene", the focus effect's channels laid over it, and
 // the screen effect's particles. Merged, the stage and the particles are drawn straight
 // into "scene" as one list; with the focus effect the stage is drawn into "stage", the
-// channels are made from there ("scene" serving as a scratch target), and the overlay
-// that covers "scene" reads "stage" in place of a copy of "scene", in one pass with the
-// particles. Plain, the stage is drawn
+// channels are made from there ("scene" serving as a scratch target) unless the overlay
+// reads them from "stage" itself, and the overlay that covers "scene" reads "stage" in
+// place of a copy of "scene", in one pass with the particles. Plain, the stage is drawn
 // into "stage" and copied into "scene", and each step is drawn onto "scene" on its own.
 void draw_scene(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder, ComposeForm form) {
     const bool merged = form == ComposeForm::Merged;
