@@ -218,9 +218,10 @@ TEST(ComposePixels, FocusEffectMovesEachChannel) {
     }
 }
 
-// Random stages of layers and groups under falling notes, most under the focus effect: the
-// merged passes make the picture of the plain order (each step drawn on its own) bit for
-// bit, in "scene" and in "canvas", with fewer passes and copies.
+// Random stages of layers and groups under falling notes, most under the focus effect (its
+// channels moved by parts of a pixel or, in two stages, by whole pixels): the merged passes
+// make the picture of the plain order (each step drawn on its own) bit for bit, in "scene"
+// and in "canvas", with fewer passes and copies.
 TEST(ComposePixels, MergedPassesMatchThePlainOrderOnRandomStages) {
     const BlendMode blends[] = {BlendMode::Alpha,
                                 BlendMode::Add,
@@ -265,6 +266,11 @@ TEST(ComposePixels, MergedPassesMatchThePlainOrderOnRandomStages) {
         focus.target = values[pick(std::size(values))];
         focus.offset_factor = uniform(0.5f, 4);
         focus.angle = uniform(-30, 30);
+        if (stage_no % 4 == 1) {
+            // Whole-pixel moves: the overlay reads the stage with its channels moved.
+            focus.offset_factor = float(1 + pick(4));
+            focus.angle = float(90 * int(pick(4)) - 180);
+        }
         fx::ScreenEffect& e = g.game->screen_effect;
         e.state = 2;
         e.kind = 1;

@@ -69,7 +69,7 @@ TEST(ComposeStage, GroupOperationsGoThroughTheGroupTargets) {
     f.put(2, member);
     const Trace t = f.compose();
     EXPECT_EQ(between(t, "draw into group", "copy scene"),
-              (Trace{"draw into group pixel clear 0 0 0 0 draws 2", "draw into group mask clear 0 0 0 0 draws 1",
+              (Trace{"draw into group mask clear 0 0 0 0 draws 1", "draw into group pixel clear 0 0 0 0 draws 2",
                      "copy group pixel to group composite", "draw into group composite draws 1",
                      kStageClear + " draws 2"}));
     ASSERT_TRUE(f.game->group_targets);
@@ -120,8 +120,9 @@ TEST(ComposeStage, GroupsAreCompositedOverTheirFootprint) {
 }
 
 // Of two groups the first, whose picture the second's draws clear, is cut in place in
-// "group pixel" (no copy) once the stage's list is drawn; the last is copied, as its
-// picture may be kept into the next frame; in the plain order both are copied.
+// "group pixel" (no copy), in the pass that draws the picture after the mask; the stage's
+// list is drawn before the second group's draws; the last is copied, as its picture may
+// be kept into the next frame; in the plain order both are copied.
 TEST(ComposeStage, GroupPictureClearedAfterItsCompositeIsCutInPlace) {
     StageFrame f;
     auto white = f.renderer->white();
@@ -133,11 +134,10 @@ TEST(ComposeStage, GroupPictureClearedAfterItsCompositeIsCutInPlace) {
         f.put(root + 1, member);
     }
     EXPECT_EQ(between(f.compose(), "draw into group", "copy scene"),
-              (Trace{"draw into group pixel clear 0 0 0 0 draws 2", "draw into group mask clear 0 0 0 0 draws 1",
-                     "draw into group pixel draws 1", kStageClear + " draws 1",
-                     "draw into group pixel clear 0 0 0 0 draws 2", "draw into group mask clear 0 0 0 0 draws 1",
-                     "copy group pixel to group composite", "draw into group composite draws 1",
-                     "draw into scene draws 1"}));
+              (Trace{"draw into group mask clear 0 0 0 0 draws 1", "draw into group pixel clear 0 0 0 0 draws 3",
+                     kStageClear + " draws 1", "draw into group mask clear 0 0 0 0 draws 1",
+                     "draw into group pixel clear 0 0 0 0 draws 2", "copy group pixel to group composite",
+                     "draw into group composite draws 1", "draw into scene draws 1"}));
     f.renderer->device().take_trace();
     compose_game_frame(*f.game, *f.renderer, {}, ComposeForm::Plain);
     const Trace plain = testing::trace_summary(*f.renderer);
@@ -184,15 +184,26 @@ TEST(ComposeStage, FocusAndScreenEffectsDrawOntoTheScene) {
     f.game->focus.kind = 4;
     f.game->focus.strength = 0.5f;
     f.game->focus.target = -40;
-    // The stage is drawn into "stage"; the tints of -40 keep a colour channel each, so the
-    // three pictures are made from it as one in "blur" (the first replacing, the others
-    // added); the map of their tinted draw into the channels is drawn (256 texels), and the
-    // overlay that covers "scene" reads "blur" through it, and "stage" instead of a copy
-    // of "scene".
+    // The stage is drawn into "stage"; the tints of -40 keep a colour channel each, and
+    // without an offset every channel moves by whole pixels: no channel picture is drawn.
+    // The maps of their two tinted draws are drawn (256 texels each), and the overlay that
+    // covers "scene" reads "stage" through them, each colour channel moved, and in place
+    // of a copy of "scene".
+    EXPECT_EQ(between(f.compose(), "draw into stage", "copy scene to canvas"),
+              (Trace{"draw into stage clear 0 0 0 1 draws 0", "draw into tint map draws 1",
+                     "draw into tint map twice draws 1", "draw into scene clear 0 0 0 1 draws 1"}));
+    EXPECT_EQ(f.game->focus.previous, -40.0f);  // no transition: the value is taken
+    // The next frame of the same tints keeps the maps.
+    EXPECT_EQ(between(f.compose(), "draw into stage", "copy scene to canvas"),
+              (Trace{"draw into stage clear 0 0 0 1 draws 0", "draw into scene clear 0 0 0 1 draws 1"}));
+    // Channels moved by parts of a pixel: the three pictures are made from the stage as
+    // one in "blur" (the first replacing, the others added), and the overlay reads "blur"
+    // through the map of their tinted draw into the channels.
+    f.game->focus.offset_factor = 3;
+    f.game->focus.angle = 30;
     EXPECT_EQ(between(f.compose(), "draw into stage", "copy scene to canvas"),
               (Trace{"draw into stage clear 0 0 0 1 draws 0", "draw into blur clear 0 0 0 0 draws 2",
                      "draw into tint map draws 1", "draw into scene clear 0 0 0 1 draws 1"}));
-    EXPECT_EQ(f.game->focus.previous, -40.0f);  // no transition: the value is taken
     // A stage that may be transparent somewhere (a record replaces the target's alpha):
     // each picture in a scratch target of its own ("scene" the last, as it is drawn anew
     // after), the three joining the channels in one pass.

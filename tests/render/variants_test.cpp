@@ -278,5 +278,199 @@ TEST(ColourMap, LayerBlendThroughTheMapDrawsWhatItDrawsFromTheTintedPicture) {
     EXPECT_THROW(r->draw_items(f, t, clear, std::span(&sprite, 1), nullptr, &map), ostrel::InternalError);
 }
 
+// A layer-blend record that reads its opaque source with each colour channel moved by
+// whole pixels, through the map of two tinted draws, draws what it draws from the picture
+// of those draws: the first of the three moved copies of the source (each unmoved where
+// its move leaves the source), each tinted by the tint and the first replacing, the others
+// added, the second of that picture tinted again. On random sources, backdrops, moves
+// (none, beyond the source, either way) and tints of one colour channel each, in each
+// operation, specialised and general: within one step, and bit for bit in all but a few
+// pixels (the record over the channels reads them through the filter, which can leave a
+// trace of a neighbouring texel in a pixel's value; the moved channels are read whole).
+TEST(ColourMap, MovedChannelsThroughTheMapOfTwoDrawsDrawWhatTheirPicturesDraw) {
+    constexpr uint32_t kW = 24, kH = 16;
+    std::string why;
+    std::unique_ptr<Renderer> r = ostrel::testing::gles_renderer(16, 9, &why);
+    ASSERT_TRUE(r) << why;
+    std::mt19937 rng(11);
+    size_t differing = 0, compared = 0;
+    const auto upload = [&](const std::vector<uint8_t>& px, const char* label) {
+        RenderTarget t = r->create_target_texture(kW, kH, label);
+        r->device().queue().write_texture(t.texture->texture, 0, 0, kW, kH, kW * 4, px);
+        return t;
+    };
+    const auto random_pixels = [&](bool opaque) {
+        std::vector<uint8_t> px(kW * kH * 4);
+        for (size_t i = 0; i < px.size(); ++i) px[i] = (opaque && i % 4 == 3) ? 255 : uint8_t(rng());
+        return px;
+    };
+    // Texel p - shift of the source, or p where that lies outside it, in every channel.
+    const auto moved = [&](const std::vector<uint8_t>& px, std::array<int32_t, 2> shift) {
+        std::vector<uint8_t> out(px.size());
+        for (int32_t y = 0; y < int32_t(kH); ++y)
+            for (int32_t x = 0; x < int32_t(kW); ++x) {
+                const int32_t sx = x - shift[0], sy = y - shift[1];
+                const bool inside = sx >= 0 && sx < int32_t(kW) && sy >= 0 && sy < int32_t(kH);
+                const size_t from = inside ? size_t(sy) * kW + size_t(sx) : size_t(y) * kW + size_t(x);
+                std::copy_n(px.begin() + from * 4, 4, out.begin() + (size_t(y) * kW + size_t(x)) * 4);
+            }
+        return out;
+    };
+    const auto unit = [&] { return std::uniform_real_distribution<float>(0, 1)(rng); };
+    const auto shift = [&] { return int32_t(rng() % 61) - 30; };
+    for (int round = 0; round < 8; ++round) {
+        const std::vector<uint8_t> source_px = random_pixels(true);
+        const RenderTarget source = upload(source_px, "source"), under = upload(random_pixels(false), "under");
+        ChannelShifts shifts{};
+        if (round > 0)
+            for (auto& s : shifts) s = {shift(), round % 3 == 0 ? 0 : shift()};
+        const std::array<Color, 3> tints{Color{0.3f + 0.7f * unit(), 0, 0, 1}, Color{0, 0.3f + 0.7f * unit(), 0, 1},
+                                         Color{0, 0, round % 2 == 0 ? 1.0f : unit(), 1}};
+        const Color map_tint{tints[0][0], tints[1][1], tints[2][2], 1};
+        std::array<RenderTarget, 3> copies;
+        for (size_t ch = 0; ch < 3; ++ch) copies[ch] = upload(moved(source_px, shifts[ch]), "moved copy");
+        for (int op = 1; op <= 24; ++op) {
+            DrawItem over = rect_item(source.texture, 0, 0, kW, kH, ps_blend(static_cast<PsBlendOp>(op)));
+            over.color = {1, 1, 1, 0.2f + 0.8f * unit()};
+            for (bool specialised : {true, false}) {
+                SCOPED_TRACE(fmt::format("round {} op {} specialised {}", round, op, specialised));
+                r->specialised_programs = specialised;
+                const RenderTarget picture = r->create_target_texture(kW, kH, "picture");
+                const RenderTarget channels = r->create_target_texture(kW, kH, "channels");
+                const RenderTarget plain = r->create_target_texture(kW, kH, "plain");
+                const RenderTarget folded = r->create_target_texture(kW, kH, "folded");
+                FrameEncoder f = r->begin_frame();
+                std::optional<Color> clear;
+                std::array<DrawItem, 3> pictures;
+                for (size_t ch = 0; ch < 3; ++ch) {
+                    pictures[ch] = rect_item(copies[ch].texture, 0, 0, kW, kH, ch == 0 ? BlendMode::Opaque : BlendMode::Add);
+                    pictures[ch].color = tints[ch];
+                }
+                r->draw_items(f, picture, clear, pictures);
+                DrawItem tinted = rect_item(picture.texture, 0, 0, kW, kH, BlendMode::Opaque);
+                tinted.color = map_tint;
+                r->draw_items(f, channels, clear, std::span(&tinted, 1));
+                DrawItem from_channels = over;
+                from_channels.texture = channels.texture;
+                r->draw_items(f, plain, clear, std::span(&from_channels, 1), under.texture.get());
+                const GpuTexture& map = r->tint_map(f, map_tint, 2);
+                r->draw_items(f, folded, clear, std::span(&over, 1), under.texture.get(), &map, &shifts);
+                r->device().queue().submit(f.commands().finish());
+                const std::vector<uint8_t> got = ostrel::testing::read_texture(r->device(), folded.texture->texture);
+                const std::vector<uint8_t> want = ostrel::testing::read_texture(r->device(), plain.texture->texture);
+                EXPECT_EQ(ostrel::testing::compare_images("moved_channels", kW, kH, got, want, 1), "");
+                for (size_t i = 0; i < got.size(); i += 4)
+                    differing += std::memcmp(&got[i], &want[i], 4) != 0 ? 1 : 0;
+                compared += got.size() / 4;
+            }
+        }
+    }
+    EXPECT_LE(differing * 1000, compared) << differing << " of " << compared << " pixels differ";
+    FrameEncoder f = r->begin_frame();
+    std::optional<Color> clear;
+    const RenderTarget t = r->create_target_texture(kW, kH, "t");
+    const GpuTexture& map = r->tint_map(f, {1, 1, 1, 1});
+    const ChannelShifts none{};
+    DrawItem over = rect_item(t.texture, 0, 0, kW, kH, ps_blend(PsBlendOp::Overlay));
+    EXPECT_THROW(r->draw_items(f, t, clear, std::span(&over, 1), nullptr, nullptr, &none), ostrel::InternalError);
+    const RenderTarget small = r->create_target_texture(kW / 2, kH, "small");
+    over.texture = small.texture;
+    EXPECT_THROW(r->draw_items(f, t, clear, std::span(&over, 1), nullptr, &map, &none), ostrel::InternalError);
+}
+
+// A layer-blend record that starts a list cleared to a colour of components 0 and 1 reads
+// that colour in place of a copy of the target, and is drawn in the clearing pass: the
+// same pixels as the clear drawn first and the list after it, which copies the target for
+// the record, on random records in each operation, specialised and general. Other clear
+// colours are read from a copy.
+TEST(ClearBackdrop, LayerBlendRecordAfterTheClearReadsItsColour) {
+    constexpr uint32_t kW = 24, kH = 16;
+    std::string why;
+    std::unique_ptr<Renderer> r = ostrel::testing::gles_renderer(16, 9, &why);
+    ASSERT_TRUE(r) << why;
+    std::mt19937 rng(3);
+    std::vector<uint8_t> px(kW * kH * 4);
+    for (uint8_t& b : px) b = uint8_t(rng());
+    const RenderTarget source = r->create_target_texture(kW, kH, "source");
+    r->device().queue().write_texture(source.texture->texture, 0, 0, kW, kH, kW * 4, px);
+    const auto unit = [&] { return std::uniform_real_distribution<float>(0, 1)(rng); };
+    const Color colours[] = {{0, 0, 0, 0}, {0, 0, 0, 1}, {1, 1, 1, 1}, {0, 1, 0, 0}, {0.5f, 0, 0, 1}};
+    r->device().set_trace(true);
+    for (const Color& colour : colours)
+        for (int op = 1; op <= 24; ++op)
+            for (bool specialised : {true, false}) {
+                SCOPED_TRACE(fmt::format("clear {} {} {} {} op {} specialised {}", colour[0], colour[1], colour[2],
+                                         colour[3], op, specialised));
+                r->specialised_programs = specialised;
+                std::vector<DrawItem> items{rect_item(source.texture, 2, 1, 20, 14, ps_blend(static_cast<PsBlendOp>(op))),
+                                            rect_item(source.texture, 6, 4, 24, 16, BlendMode::Add)};
+                items[0].color = {unit(), unit(), unit(), 0.2f + 0.8f * unit()};
+                const RenderTarget merged = r->create_target_texture(kW, kH, "merged");
+                const RenderTarget plain = r->create_target_texture(kW, kH, "plain");
+                FrameEncoder f = r->begin_frame();
+                std::optional<Color> clear = colour;
+                r->draw_items(f, plain, clear, {});
+                r->draw_items(f, plain, clear, items);
+                r->device().take_trace();
+                clear = colour;
+                r->draw_items(f, merged, clear, items);
+                r->device().queue().submit(f.commands().finish());
+                size_t passes = 0, copies = 0;
+                for (const gpu::Command& c : ostrel::testing::trace_commands(*r)) {
+                    const auto* p = std::get_if<gpu::RenderPassCommand>(&c);
+                    const auto* cp = std::get_if<gpu::CopyTextureToTexture>(&c);
+                    passes += p && p->target == merged.texture->texture ? 1 : 0;
+                    copies += cp && cp->src == merged.texture->texture ? 1 : 0;
+                }
+                const bool exact = colour[0] != 0.5f;
+                EXPECT_EQ(passes, exact ? 1u : 2u);
+                EXPECT_EQ(copies, exact ? 0u : 1u);
+                const std::vector<uint8_t> got = ostrel::testing::read_texture(r->device(), merged.texture->texture);
+                const std::vector<uint8_t> want = ostrel::testing::read_texture(r->device(), plain.texture->texture);
+                EXPECT_EQ(ostrel::testing::compare_images("clear_backdrop", kW, kH, got, want, 0), "");
+            }
+}
+
+// The tint maps: the map of two draws holds the map of one read through itself, and a map
+// drawn by a presented frame is not drawn again for the same tint and draws; another tint,
+// another count or a frame that was not presented in between draws it anew.
+TEST(TintMap, TwoDrawsReadTheOneDrawMapTwiceAndAPresentedMapIsKept) {
+    std::string why;
+    std::unique_ptr<Renderer> r = ostrel::testing::gles_renderer(16, 9, &why);
+    ASSERT_TRUE(r) << why;
+    RenderTarget canvas = r->create_render_target(16, 9, "canvas");
+    r->device().set_trace(true);
+    // Draws the map of `tint` and `draws` in a frame, presented or dropped unsubmitted;
+    // the passes into the maps that the GPU ran.
+    const auto frame = [&](const Color& tint, uint32_t draws, bool presented, std::vector<uint8_t>* texels) {
+        r->device().take_trace();
+        FrameEncoder f = r->begin_frame();
+        const GpuTexture& map = r->tint_map(f, tint, draws);
+        if (presented) r->present(std::move(f), canvas);
+        size_t passes = 0;
+        for (const gpu::Command& c : ostrel::testing::trace_commands(*r))
+            if (const auto* p = std::get_if<gpu::RenderPassCommand>(&c))
+                passes += p->target->desc.label.starts_with("tint map") ? 1 : 0;
+        if (texels) *texels = ostrel::testing::read_texture(r->device(), map.texture);
+        return passes;
+    };
+    const Color a{0.7f, 0.45f, 0.9f, 1}, b{0.2f, 1, 0.6f, 1};
+    std::vector<uint8_t> once, twice, again;
+    EXPECT_EQ(frame(a, 1, true, &once), 1u);
+    EXPECT_EQ(frame(a, 2, true, &twice), 2u);
+    for (size_t i = 0; i < 256; ++i)
+        for (size_t c = 0; c < 3; ++c) EXPECT_EQ(twice[i * 4 + c], once[size_t(once[i * 4 + c]) * 4 + c]) << i;
+    EXPECT_EQ(frame(a, 2, true, &again), 0u);
+    EXPECT_EQ(again, twice);
+    EXPECT_EQ(frame(b, 2, false, nullptr), 0u);  // recorded, never drawn
+    EXPECT_EQ(frame(a, 2, true, &again), 2u);
+    EXPECT_EQ(again, twice);
+    EXPECT_EQ(frame(b, 2, false, nullptr), 0u);
+    EXPECT_EQ(frame(b, 2, true, nullptr), 2u);
+    EXPECT_EQ(frame(a, 1, true, &again), 1u);
+    EXPECT_EQ(again, once);
+    EXPECT_THROW(frame(a, 3, true, nullptr), ostrel::InternalError);
+}
+
 }  // namespace
 }  // namespace render_test

@@ -130,9 +130,12 @@ FrameEncoder Renderer::begin_frame() { return FrameEncoder(device_->create_comma
 
 gpu::BindGroup Renderer::effect_bind_group(const gpu::Texture& a, const gpu::Texture& b, const gpu::Texture& c,
                                            const TransUniform& u) {
-    std::array<float, 8> data;
+    std::array<float, 20> data;
     std::copy(u.params.begin(), u.params.end(), data.begin());
     std::copy(u.params2.begin(), u.params2.end(), data.begin() + 4);
+    std::copy(u.params3.begin(), u.params3.end(), data.begin() + 8);
+    std::copy(u.params4.begin(), u.params4.end(), data.begin() + 12);
+    std::copy(u.params5.begin(), u.params5.end(), data.begin() + 16);
     const auto bytes = std::as_bytes(std::span(data));
     const std::span<const uint8_t> raw(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     constexpr uint32_t kUsage = gpu::BufferUsageUniform | gpu::BufferUsageCopyDst;
@@ -185,7 +188,8 @@ void Renderer::rewind_frame_slots() {
     effect_slots_used_ = 0;
 }
 
-const GpuTexture& Renderer::tint_map(FrameEncoder& encoder, const Color& tint) {
+const GpuTexture& Renderer::tint_map(FrameEncoder& encoder, const Color& tint, uint32_t draws) {
+    OSTREL_CHECK(draws == 1 || draws == 2, "a tint map of {} draws", draws);
     constexpr uint32_t kEntries = 256;
     if (!tint_ramp_.texture) {
         tint_ramp_ = create_target_texture(kEntries, 1, "tint ramp");
@@ -196,8 +200,13 @@ const GpuTexture& Renderer::tint_map(FrameEncoder& encoder, const Color& tint) {
         }
         device_->queue().write_texture(tint_ramp_.texture->texture, 0, 0, kEntries, 1, kEntries * 4, ramp);
         tint_map_ = create_target_texture(kEntries, 1, "tint map");
+        tint_map_twice_ = create_target_texture(kEntries, 1, "tint map twice");
     }
-    // The draw the map stands for, over the ramp: the same program, texel for pixel.
+    const RenderTarget& map = draws == 2 ? tint_map_twice_ : tint_map_;
+    // The maps stay as the last recorded draw left them; a frame presented since drew it.
+    const TintMapKey key{tint, draws};
+    if (tint_map_recorded_ == key && tint_map_drawn_ == key) return *map.texture;
+    // The draws the map stands for, over the ramp: the same program, texel for pixel.
     DrawItem item;
     item.texture = tint_ramp_.texture;
     item.corners = {{{0, 0}, {float(kEntries), 0}, {float(kEntries), 1}, {0, 1}}};
@@ -206,11 +215,18 @@ const GpuTexture& Renderer::tint_map(FrameEncoder& encoder, const Color& tint) {
     item.blend = BlendMode::Opaque;
     std::optional<Color> clear;  // the draw replaces every texel
     draw_items(encoder, tint_map_, clear, std::span(&item, 1));
-    return *tint_map_.texture;
+    if (draws == 2) {
+        item.texture = tint_map_.texture;
+        draw_items(encoder, tint_map_twice_, clear, std::span(&item, 1));
+    }
+    tint_map_recorded_ = key;
+    encoder.draws_tint_map_ = true;
+    return *map.texture;
 }
 
 void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std::optional<Color>& clear,
-                          std::span<const DrawItem> items, const GpuTexture* under, const GpuTexture* colour_map) {
+                          std::span<const DrawItem> items, const GpuTexture* under, const GpuTexture* colour_map,
+                          const ChannelShifts* shifts) {
     OSTREL_CHECK(target.texture, "draw into a render target without a texture");
     const float lw = target.logical_width, lh = target.logical_height;
     const uint32_t pw = target.texture->width, ph = target.texture->height;
@@ -219,6 +235,9 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
     OSTREL_CHECK(!under || (under->width == pw && under->height == ph), "a texture under the list of another size");
     OSTREL_CHECK(!colour_map || (!items.empty() && is_ps(items[0].blend) && !items[0].rule),
                  "a colour map without a layer-blend record without a rule to start the list");
+    OSTREL_CHECK(!shifts || colour_map, "channel shifts without a colour map");
+    OSTREL_CHECK(!shifts || (items[0].texture && items[0].texture->width == pw && items[0].texture->height == ph),
+                 "channel shifts of a source of another size than the target");
     const float k = static_cast<float>(pw) / lw;
     const float ky = static_cast<float>(ph) / lh;
 
@@ -275,11 +294,15 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
 
     // 2. Pipelines: a layer-blend or rule record draws alone in its own variant; a batch of
     // other records in the union of its records' variants.
+    // A layer-blend record that starts a list cleared to a colour the target stores
+    // exactly reads that colour (the program is given it) in place of a copy.
+    const bool reads_clear = !under && clear && !items.empty() && is_ps(items[0].blend) &&
+                             std::ranges::all_of(*clear, [](float c) { return c == 0.0f || c == 1.0f; });
     bool any_ps = false;  // a layer-blend record reads a copy of the target
     for (size_t i = 0; i < items.size(); ++i) {
         const DrawItem& it = items[i];
         if (is_ps(it.blend)) {
-            any_ps = any_ps || i > 0 || !under;
+            any_ps = any_ps || i > 0 || !(under || reads_clear);
             pipeline_for(ShaderKind::Ps, it.blend, kTargetFormat, ranges[i].variant);
         } else if (it.rule) {
             pipeline_for(ShaderKind::Rule, it.blend, kTargetFormat, ranges[i].variant);
@@ -307,8 +330,20 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
                         static_cast<float>(pw), static_cast<float>(ph)};
             u.params2 = {it.rule ? it.rule->progress : -1.0f,
                          it.rule ? static_cast<float>(rule_flags(*it.rule)) : 0.0f,
-                         it.kind == ShaderKind::NoAlpha ? 1.0f : 0.0f, i == 0 && colour_map ? 1.0f : 0.0f};
-            const gpu::Texture& read = i == 0 && under ? under->texture : backdrop->texture->texture;
+                         it.kind == ShaderKind::NoAlpha ? 1.0f : 0.0f,
+                         i == 0 && colour_map ? (shifts ? 2.0f : 1.0f) : 0.0f};
+            if (i == 0 && shifts) {
+                const ChannelShifts& m = *shifts;
+                u.params3 = {float(m[0][0]), float(m[0][1]), float(m[1][0]), float(m[1][1])};
+                u.params4 = {float(m[2][0]), float(m[2][1]), 0, 0};
+            }
+            if (i == 0 && reads_clear) {
+                u.params4[2] = 1.0f;
+                u.params5 = *clear;
+            }
+            const gpu::Texture& read = i == 0 && under       ? under->texture
+                                       : i == 0 && reads_clear ? white_->texture
+                                                               : backdrop->texture->texture;
             const gpu::Texture& third =
                 i == 0 && colour_map ? colour_map->texture : tex_of(it.rule ? it.rule->image : nullptr);
             effects[i] = effect_bind_group(tex_of(it.texture), read, third, u);
@@ -326,8 +361,9 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
 
     // 6. Passes, split before each layer-blend record by a copy of the target: a pass draws
     // the layer-blend record its copy was made for (none in the first pass), then the other
-    // records up to the next one; a first record that reads `under` needs no copy and is
-    // drawn in the first pass. A pass that would neither clear nor draw is left out.
+    // records up to the next one; a first record that reads `under` or the clear colour
+    // needs no copy and is drawn in the first pass. A pass that would neither clear nor
+    // draw is left out.
     gpu::CommandEncoder& enc = encoder.encoder_;
     const gpu::Texture& target_tex = target.texture->texture;
     auto draw_range = [](gpu::RenderPassEncoder& pass, uint32_t first, uint32_t end) {
@@ -339,7 +375,7 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
     size_t i = 0;
     for (bool first_pass = true;; first_pass = false) {
         size_t j = i;
-        if (!first_pass || under) ++j;  // the layer-blend record at i
+        if (!first_pass || under || reads_clear) ++j;  // the layer-blend record at i
         while (j < items.size() && !is_ps(items[j].blend)) ++j;
         if (load || (j > i && ranges[j - 1].end > ranges[i].first)) {
             gpu::RenderPassEncoder pass = enc.begin_render_pass("draw", target_tex, std::exchange(load, std::nullopt));

@@ -106,6 +106,7 @@ void Renderer::present(FrameEncoder&& encoder, const RenderTarget& canvas) {
     frame.encoder_.copy_texture_to_buffer(off.texture, off.readback, 0, off.padded_row, off.height, off.width,
                                           off.height);
     device_->queue().submit(frame.encoder_.finish());
+    if (frame.draws_tint_map_) tint_map_drawn_ = tint_map_recorded_;
     rewind_frame_slots();
     off.frame_ready = true;
     off.repeated = device_->last_submission_repeated();

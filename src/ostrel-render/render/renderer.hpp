@@ -95,21 +95,27 @@ public:
     FrameEncoder begin_frame();
     // Draws the items in order into the target; a given clear is applied once and then
     // reset to none in the caller's variable. A layer-blend record reads a copy of the
-    // target under it; `under`, when given, is a texture of the target's size that already
+    // target under it, or, starting a list that clears to a colour of components 0 and 1
+    // only, that colour, without a copy; `under`, when given, is a texture of the target's size that already
     // holds what the target should hold under the list, and the layer-blend record that
     // starts the list reads it instead of a copy (the target's own pixels under that
     // record do not matter then). `colour_map`, when given, is a map made by `tint_map`:
     // the layer-blend record that starts the list (one without a rule, whose source is
     // opaque and read texel for pixel) reads its source's colours through it, and so
-    // draws what it would draw from the tinted draw's picture of that source.
+    // draws what it would draw from the tinted draw's picture of that source. `shifts`,
+    // given with a colour map, moves each colour channel of that record's source (of the
+    // target's size, read texel for pixel): channel c of pixel p is read from the source's
+    // texel p - shifts[c], or from texel p where that lies outside the source, at alpha 1.
     void draw_items(FrameEncoder& encoder, const RenderTarget& target, std::optional<Color>& clear,
                     std::span<const DrawItem> items, const GpuTexture* under = nullptr,
-                    const GpuTexture* colour_map = nullptr);
-    // The map of an opaque sprite draw tinted by `tint`: a 256x1 target whose texel i
-    // holds, in each colour channel, what that draw writes for a source texel whose value
-    // in the channel is i, at alpha 1. Drawn into the frame now; the target is the
-    // renderer's and the next call draws it anew.
-    const GpuTexture& tint_map(FrameEncoder& encoder, const Color& tint);
+                    const GpuTexture* colour_map = nullptr, const ChannelShifts* shifts = nullptr);
+    // The map of `draws` opaque sprite draws tinted by `tint` (1 or 2), each but the first
+    // over the picture of the one before: a 256x1 target whose texel i holds, in each
+    // colour channel, what the last draw writes for a source texel whose value in the
+    // channel is i, at alpha 1. Drawn into the frame unless the map of the same tint and
+    // draws was drawn last by a frame since presented; the targets are the renderer's,
+    // and a call of another tint or count draws them anew.
+    const GpuTexture& tint_map(FrameEncoder& encoder, const Color& tint, uint32_t draws = 1);
     gpu::BindGroup effect_bind_group(const gpu::Texture& a, const gpu::Texture& b, const gpu::Texture& c,
                                      const TransUniform& uniform);
     size_t backdrop_count() const { return backdrops_.size(); }
@@ -168,8 +174,16 @@ private:
 
     std::unordered_map<PipelineKey, gpu::RenderPipeline, PipelineKeyHash> pipelines_;
     std::map<std::pair<uint32_t, uint32_t>, RenderTarget> backdrops_;
-    // tint_map's source (texel i holds i in every colour channel) and its map.
-    RenderTarget tint_ramp_, tint_map_;
+    // tint_map's source (texel i holds i in every colour channel), its maps after one and
+    // two draws, and the tint and draws of the maps the targets hold: drawn into the frame
+    // being recorded, and drawn by a presented frame.
+    RenderTarget tint_ramp_, tint_map_, tint_map_twice_;
+    struct TintMapKey {
+        Color tint;
+        uint32_t draws = 0;
+        bool operator==(const TintMapKey&) const = default;
+    };
+    std::optional<TintMapKey> tint_map_recorded_, tint_map_drawn_;
     std::optional<gpu::Device> device_;
     gpu::Sampler linear_sampler_, nearest_sampler_;
     gpu::BindGroupLayout sprite_layout_, transition_layout_, soft_lut_layout_;
@@ -225,7 +239,7 @@ private:
     };
     struct EffectSlot {
         gpu::Buffer uniform;
-        std::optional<std::array<float, 8>> data;  // what the uniform buffer holds
+        std::optional<std::array<float, 20>> data;  // what the uniform buffer holds
         std::array<gpu::Texture, 3> textures;
         gpu::BindGroup group;
     };

@@ -260,13 +260,21 @@ private:
     friend class Renderer;
     explicit FrameEncoder(gpu::CommandEncoder e) : encoder_(std::move(e)) {}
     gpu::CommandEncoder encoder_;
+    bool draws_tint_map_ = false;  // the frame draws the renderer's tint map
 };
 
-// The 32-byte uniform of the effect programs.
+// The 80-byte uniform of the effect programs.
 struct TransUniform {
     std::array<float, 4> params{};
     std::array<float, 4> params2{};
+    std::array<float, 4> params3{};
+    std::array<float, 4> params4{};
+    std::array<float, 4> params5{};
 };
+
+// The whole target pixels by which a layer-blend record reads each colour channel of its
+// source moved, red, green, blue (see Renderer::draw_items).
+using ChannelShifts = std::array<std::array<int32_t, 2>, 3>;
 
 struct ReadbackInfo {
     uint32_t width = 0;

@@ -11,6 +11,9 @@ uniform sampler2D soft_lut;  // soft-mask curves, read with exact texel loads
 layout(std140) uniform TransUniform {
     vec4 params;
     vec4 params2;
+    vec4 params3;
+    vec4 params4;
+    vec4 params5;
 } tu;
 
 in vec2 v_uv;

@@ -1,7 +1,10 @@
 // The layer blend operations against a copy of the target (tex1, same size as the target).
 // params: operation, fill flag, target width, target height;
 // params2: rule progress (-1 without a rule), rule flags, no-alpha flag, colour-map flag
-// (the source's colours read through the 256x1 map in tex2).
+// (1: the source's colours read through the 256x1 map in tex2; 2: the same, of the source
+// with its colour channels moved); params3, params4.xy: the whole-pixel moves of the red,
+// green and blue channels; params4.z: 1 when the backdrop is the colour params5 (the
+// target's clear colour) rather than tex1.
 
 float burn1(float d, float s) { return s > 0.0 ? max(1.0 - (1.0 - d) / s, 0.0) : 0.0; }
 float dodge1(float d, float s) {
@@ -33,12 +36,27 @@ vec3 mapped_colour(vec3 c) {
                 texelFetch(tex2, ivec2(i.b, 0), 0).b);
 }
 
+// Texel p - shift of the source, or p where that lies outside it.
+ivec2 moved_texel(ivec2 p, vec2 shift, ivec2 size) {
+    ivec2 q = p - ivec2(shift);
+    return all(greaterThanEqual(q, ivec2(0))) && all(lessThan(q, size)) ? q : p;
+}
+
+// The source (of the target's size) with each colour channel moved, at alpha 1.
+vec4 moved_channels() {
+    ivec2 p = ivec2(frag_pos());
+    ivec2 size = textureSize(tex0, 0);
+    return vec4(texelFetch(tex0, moved_texel(p, tu.params3.xy, size), 0).r,
+                texelFetch(tex0, moved_texel(p, tu.params3.zw, size), 0).g,
+                texelFetch(tex0, moved_texel(p, tu.params4.xy, size), 0).b, 1.0);
+}
+
 void main() {
-    vec4 t = sample_img();
+    vec4 t = USES_COLOUR_MAP && tu.params2.w > 1.5 ? moved_channels() : sample_img();
     if (USES_COLOUR_MAP && tu.params2.w > 0.5) t.rgb = mapped_colour(t.rgb);
     if (tu.params2.z > 0.5) t.a = 1.0;
     vec2 p = frag_pos();
-    vec4 d4 = texelFetch(tex1, ivec2(p), 0);
+    vec4 d4 = tu.params4.z > 0.5 ? tu.params5 : texelFetch(tex1, ivec2(p), 0);
     vec3 d = d4.rgb;
     vec3 s = t.rgb * v_color.rgb;
     if (tu.params.y > 0.5) s = v_color.rgb;

@@ -159,6 +159,29 @@ size_t channel_pieces(const std::array<float, 2>& offset, const render::RenderTa
     return n;
 }
 
+// The channel offsets (logical units) as whole pixels of the scene, red, green, blue;
+// none unless each lies within 1/4096 pixel of a whole one, where a moved copy of the
+// scene samples each texel at its centre and its pieces' edges fall between pixels. An
+// offset that is not a number is no move, as its copy draws nothing.
+std::optional<render::ChannelShifts> whole_pixel_shifts(const std::array<std::array<float, 2>, 3>& offsets,
+                                                        const render::RenderTarget& scene) {
+    const std::array<float, 2> k{float(scene.texture->width) / scene.logical_width,
+                                 float(scene.texture->height) / scene.logical_height};
+    constexpr float kNear = 1.0f / 4096.0f;
+    constexpr float kLimit = 65536.0f;
+    render::ChannelShifts out{};
+    for (size_t ch = 0; ch < 3; ++ch) {
+        if (!std::isfinite(offsets[ch][0]) || !std::isfinite(offsets[ch][1])) continue;
+        for (size_t axis = 0; axis < 2; ++axis) {
+            const float px = offsets[ch][axis] * k[axis];
+            const float whole = std::round(px);
+            if (!(std::fabs(px - whole) <= kNear) || std::fabs(whole) > kLimit) return std::nullopt;
+            out[ch][axis] = int32_t(whole);
+        }
+    }
+    return out;
+}
+
 // The layer-blend record that lays the channels over the whole scene.
 DrawItem overlay_of(const render::RenderTarget& channels, float strength) {
     const float w = channels.logical_width, h = channels.logical_height;
@@ -345,7 +368,14 @@ std::optional<FocusOverlay> draw_focus_channels(FocusEffect& focus, const Transi
         const render::Color& t = tints[size_t(ch)];
         return t[3] == 1.0f && t[size_t((ch + 1) % 3)] == 0.0f && t[size_t((ch + 2) % 3)] == 0.0f;
     });
+    const render::Color map_tint{tints[0][0], tints[1][1], tints[2][2], 1};
     if (spare && scene_opaque && own_channels) {
+        if (const std::optional<render::ChannelShifts> shifts = whole_pixel_shifts(offsets, scene)) {
+            // The channels' pixels are the scene's, each colour channel moved and tinted
+            // twice: the overlay reads them from the scene through the map of both draws.
+            const render::GpuTexture& map = renderer.tint_map(encoder, map_tint, 2);
+            return FocusOverlay{overlay_of(scene, focus.strength), &map, *shifts};
+        }
         // Each picture's colour channel lies where the plain order puts it, and the others'
         // draws add zero to it: one picture of the three, whose draw of their tints into the
         // channels the overlay reads through that draw's colour map.
@@ -356,8 +386,8 @@ std::optional<FocusOverlay> draw_focus_channels(FocusEffect& focus, const Transi
                                 std::span(pieces).subspan(n, 3));
         std::optional<render::Color> clear = render::Color{0, 0, 0, 0};
         renderer.draw_items(encoder, blur, clear, std::span(pieces.data(), n));
-        const render::GpuTexture& map = renderer.tint_map(encoder, {tints[0][0], tints[1][1], tints[2][2], 1});
-        return FocusOverlay{overlay_of(blur, focus.strength), &map};
+        const render::GpuTexture& map = renderer.tint_map(encoder, map_tint);
+        return FocusOverlay{overlay_of(blur, focus.strength), &map, std::nullopt};
     }
     using Scratch = std::array<const render::RenderTarget*, 3>;
     const Scratch scratch = spare ? Scratch{&blur, &(*ghosts)[0], spare} : Scratch{&blur, &blur, &blur};
@@ -383,7 +413,7 @@ std::optional<FocusOverlay> draw_focus_channels(FocusEffect& focus, const Transi
         renderer.draw_items(encoder, channels, start, std::span(laid.data(), waiting));
         waiting = 0;
     }
-    return FocusOverlay{overlay_of(channels, focus.strength)};
+    return FocusOverlay{overlay_of(channels, focus.strength), nullptr, std::nullopt};
 }
 
 }  // namespace ostrel::fx

@@ -101,11 +101,13 @@ struct TransitionClock {
 bool focus_effect_shown(const FocusEffect& focus);
 
 // The record that lays the focus effect's channels over the scene: a layer-blend record
-// over the whole target, reading what lies under it, and the colour map it reads its
-// source through, when it needs one (see Renderer::draw_items).
+// over the whole target, reading what lies under it, the colour map it reads its source
+// through, when it needs one, and the moves of its source's colour channels, when it
+// reads them moved (see Renderer::draw_items).
 struct FocusOverlay {
     render::DrawItem record;
     const render::GpuTexture* colour_map = nullptr;
+    std::optional<render::ChannelShifts> shifts;
 };
 
 // The focus effect's channel split of `scene` into the ghost channels target (the ghost
@@ -118,6 +120,8 @@ struct FocusOverlay {
 // green, blue) at full alpha, the pictures touch none of each other's channels: they are
 // drawn into `blur` as one, and the overlay reads `blur` through the map of the tinted
 // draw that would lay it into the channels: the same pixels without the channels' pass.
+// When moreover every channel moves by whole pixels, nothing is drawn: the overlay reads
+// the scene itself, its colour channels moved, through the map of both tinted draws.
 std::optional<FocusOverlay> draw_focus_channels(FocusEffect& focus, const TransitionClock& transition,
                                                 render::Renderer& renderer, render::FrameEncoder& encoder,
                                                 const render::RenderTarget& scene, const render::RenderTarget& blur,

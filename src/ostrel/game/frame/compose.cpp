@@ -163,7 +163,7 @@ bool group_picture_cleared_after(std::span<const stage::StageGroupOp> ops, size_
 // cut by the mask joins the stage's list; the list is drawn before the group targets are
 // drawn again; `tail` ends the last list. The composite is a copy of the group picture,
 // cut in "group composite"; merged, a picture that the group draws clear before they
-// keep anything of it is cut in place. True when the picture is opaque in every pixel
+// keep anything of it is cut in place, in the pass that ends its list. True when the picture is opaque in every pixel
 // (no record replaces the target's alpha).
 bool draw_stage(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder,
                 const render::RenderTarget& target, std::span<const render::DrawItem> tail, ComposeForm form) {
@@ -190,10 +190,13 @@ bool draw_stage(Game& game, render::Renderer& renderer, render::FrameEncoder& en
         std::optional<render::Color> clear;
     };
     GroupList pixel_list, mask_list;
-    const auto draw_group_lists = [&] {
+    // `cut`, when given, ends the picture's list: the cut in place, which reads the mask
+    // drawn before it.
+    const auto draw_group_lists = [&](const render::DrawItem* cut = nullptr) {
         if (!game.group_targets) return;
         auto& [pixel, mask, composite] = *game.group_targets;
-        for (auto [list, target] : {std::pair{&pixel_list, &pixel}, std::pair{&mask_list, &mask}}) {
+        if (cut) pixel_list.items.push_back(*cut);
+        for (auto [list, target] : {std::pair{&mask_list, &mask}, std::pair{&pixel_list, &pixel}}) {
             if (list->items.empty() && !list->clear) continue;
             renderer.draw_items(encoder, *target, list->clear, list->items);
             list->items.clear();
@@ -228,16 +231,20 @@ bool draw_stage(Game& game, render::Renderer& renderer, render::FrameEncoder& en
             }
             // The composite the list shows may be read from "group pixel".
             if (shows_composite) flush();
-            draw_group_lists();
             shows_composite = true;
             const bool in_place = form == ComposeForm::Merged && group_picture_cleared_after(ops, at);
             const render::RenderTarget& cut_target = in_place ? pixel : composite;
-            if (!in_place)
-                encoder.commands().copy_texture_to_texture(pixel.texture->texture, composite.texture->texture, r.x,
-                                                           r.y, r.w, r.h);
             render::DrawItem cut = texels_item(cut_target, mask.texture, r);
             cut.blend = render::BlendMode::MaskAlpha;
-            draw_into(renderer, encoder, cut_target, std::nullopt, std::span(&cut, 1));
+            if (in_place) {
+                // Merged, the cut joins the picture's own pass.
+                draw_group_lists(&cut);
+            } else {
+                draw_group_lists();
+                encoder.commands().copy_texture_to_texture(pixel.texture->texture, composite.texture->texture, r.x,
+                                                           r.y, r.w, r.h);
+                draw_into(renderer, encoder, cut_target, std::nullopt, std::span(&cut, 1));
+            }
             render::DrawItem group = texels_item(cut_target, cut_target.texture, r, {1, 1, 1, op.alpha});
             group.blend = static_cast<render::BlendMode>(op.flag);
             pending.push_back(std::move(group));
@@ -273,9 +280,9 @@ void append_screen_effect_items(Game& game, render::Renderer& renderer, std::vec
 // Steps 10 to 12: the stage into "scene", the focus effect's channels laid over it, and
 // the screen effect's particles. Merged, the stage and the particles are drawn straight
 // into "scene" as one list; with the focus effect the stage is drawn into "stage", the
-// channels are made from there ("scene" serving as a scratch target), and the overlay
-// that covers "scene" reads "stage" in place of a copy of "scene", in one pass with the
-// particles. Plain, the stage is drawn
+// channels are made from there ("scene" serving as a scratch target) unless the overlay
+// reads them from "stage" itself, and the overlay that covers "scene" reads "stage" in
+// place of a copy of "scene", in one pass with the particles. Plain, the stage is drawn
 // into "stage" and copied into "scene", and each step is drawn onto "scene" on its own.
 void draw_scene(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder, ComposeForm form) {
     const bool merged = form == ComposeForm::Merged;
@@ -306,7 +313,7 @@ void draw_scene(Game& game, render::Renderer& renderer, render::FrameEncoder& en
     std::optional<render::Color> clear;
     if (over_stage) clear = kOpaqueBlack;
     renderer.draw_items(encoder, game.scene_target, clear, items, over_stage ? game.stage_target.texture.get() : nullptr,
-                        over ? over->colour_map : nullptr);
+                        over ? over->colour_map : nullptr, over && over->shifts ? &*over->shifts : nullptr);
     items.clear();
 }
 
