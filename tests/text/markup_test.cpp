@@ -1,8 +1,10 @@
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "globals/engine_globals.hpp"
+#include "linebreak/code_points.hpp"
 #include "text/laid_glyph.hpp"
 #include "text/markup.hpp"
 
@@ -206,6 +208,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "Control(0) Control(2) Control(9) Control(31)"},
         ParseCase{"0x7F and up are text", "\x7F\u00E9", kJapanese, "Text(\x7F\u00E9)"},
         ParseCase{"invalid bytes read as U+FFFD", "a\xC3" "b", kJapanese, "Text(a\uFFFDb)"}));
+
+// Text without markup, words and runs of spaces among other characters, is one text
+// token of the characters the reader reads one by one.
+TEST(ParseMarkup, PlainTextReadsAsItsCharacters) {
+    const std::string pieces[] = {"word", "a", "Z9", ".,;", " ", "  ", "   ", "\x7F", "\u00E9", "\u3042",
+                                  "\xff", "\xc3", "~|>]", "\"!'", "x\u00E9y"};
+    std::mt19937 rng(31);
+    for (int round = 0; round < 500; ++round) {
+        std::string text;
+        for (size_t n = rng() % 40; n > 0; --n) text += pieces[rng() % std::size(pieces)];
+        for (const MarkupContext& ctx : {kJapanese, kJapaneseEnglish, kSecond}) {
+            const std::string expected =
+                text.empty() ? "" : "Text(" + string_from_code_points(display_code_points(text, ctx.english)) + ")";
+            ASSERT_EQ(describe(parse_markup(text, 1, ctx)), expected) << text;
+        }
+    }
+}
 
 TEST(ParseMarkup, ReadsTheRunningTitleAndLanguage) {
     reset_engine_globals();

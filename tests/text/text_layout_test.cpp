@@ -1,8 +1,13 @@
 // The text-layout store: block validation and the change sequence of the visible layout.
 
+#include <cmath>
 #include <limits>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +78,126 @@ TEST(TextLayoutStore, SequenceMovesOnlyWhenTheVisibleLayoutChanges) {
     EXPECT_EQ(sequence_of(store), 2u);
     text_layout_publish(store, {}, 1920, 1080);  // still empty
     EXPECT_EQ(sequence_of(store), 2u);
+}
+
+// What the digest sees of a list: the canvas and each block with its boxes in tenths;
+// none for an empty layout.
+std::optional<std::string> visible_key(uint32_t width, uint32_t height, const std::vector<TextLayoutBlock>& blocks) {
+    if (width == 0 || height == 0 || blocks.empty()) return std::nullopt;
+    std::string key = fmt::format("{}x{}:", width, height);
+    for (const TextLayoutBlock& b : blocks) {
+        key += fmt::format("[{}|{}|{}|{}|", b.block_id, int(b.role), int(b.writing_mode), b.utf8_text);
+        for (const TextLayoutCluster& c : b.clusters)
+            key += fmt::format("{},{},{},{},{},{};", c.s, c.e, std::lround(c.x * 10), std::lround(c.y * 10),
+                               std::lround(c.w * 10), std::lround(c.h * 10));
+        key += ']';
+    }
+    return key;
+}
+
+// The change sequence as the store numbers it, for a layout it holds and the one it
+// last numbered.
+struct SequenceModel {
+    uint64_t sequence = 0;
+    std::optional<std::string> last;
+    bool recorded = false;
+    void step(const std::optional<std::string>& key) {
+        if (key) {
+            if (sequence == 0 || key != last) {
+                ++sequence;
+                last = key;
+                recorded = true;
+            }
+        } else if (recorded && last) {
+            ++sequence;
+            last.reset();
+        }
+    }
+};
+
+// Lists published again and again with small edits, as the game publishes each frame:
+// the sequence moves exactly when the visible layout changes, whichever blocks changed,
+// whether a change stays below a tenth, and when a reader edits the blocks it is shown.
+TEST(TextLayoutStore, SequenceFollowsTheVisibleLayoutOverRandomRepublishing) {
+    std::mt19937 rng(4242);
+    const auto pick = [&](size_t n) { return size_t(rng() % n); };
+    const auto random_block = [&](size_t id) {
+        TextLayoutBlock b;
+        b.block_id = fmt::format("dialogue-{}", id);
+        const size_t n = 1 + pick(40);
+        for (size_t i = 0; i < n; ++i) {
+            b.utf8_text += char('a' + pick(26));
+            b.clusters.push_back({uint32_t(i), uint32_t(i + 1), float(pick(1900)), float(pick(1000)), float(1 + pick(30)),
+                                  float(1 + pick(40))});
+        }
+        return b;
+    };
+    // A coordinate moved by less than a twentieth keeps its tenths.
+    const auto jitter = [&](float& v) { v = std::round(v) + (pick(3) == 0 ? 0.0f : pick(2) ? 0.01f : -0.01f); };
+    const auto any_cluster = [&](std::vector<TextLayoutBlock>& list) -> TextLayoutCluster& {
+        TextLayoutBlock& b = list[pick(list.size())];
+        return b.clusters[pick(b.clusters.size())];
+    };
+
+    TextLayoutStore store;
+    SequenceModel model;
+    uint32_t width = 1920, height = 1080;
+    std::vector<TextLayoutBlock> next;  // what the game publishes next
+    for (size_t i = 0; i < 4; ++i) next.push_back(random_block(i));
+    uint32_t held_width = 0, held_height = 0;
+    std::vector<TextLayoutBlock> held;  // what the store holds
+    size_t reads = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const size_t op = pick(100);
+        if (op < 70) {
+            const size_t edit = pick(10);
+            if (edit == 1 && !next.empty()) jitter(any_cluster(next).x);
+            if (edit == 2 && !next.empty()) any_cluster(next).y += float(1 + pick(5));
+            if (edit == 3 && !next.empty()) next[pick(next.size())].utf8_text[0] = char('a' + pick(26));
+            if (edit == 4 && !next.empty()) next[pick(next.size())].role = TextLayoutRole(pick(4));
+            if (edit == 5 && next.size() < 8) next.push_back(random_block(next.size()));
+            if (edit == 6 && !next.empty()) next.pop_back();
+            if (edit == 7) {
+                const uint32_t widths[] = {1920, 1280, 0};
+                width = widths[pick(3)];
+                height = width == 1280 ? 720 : 1080;
+            }
+            if (edit == 8 && !next.empty()) next.back() = random_block(next.size() - 1);
+            std::vector<TextLayoutBlock> list = next;
+            text_layout_publish_swap(store, list, width, height);
+            held = next;
+            held_width = width;
+            held_height = height;
+            model.step(visible_key(held_width, held_height, held));
+        } else if (op < 85) {
+            // A reader, which now and then moves a box of what it is shown.
+            const bool edits = pick(3) == 0 && !held.empty();
+            const size_t b = edits ? pick(held.size()) : 0;
+            const size_t c = edits ? pick(held[b].clusters.size()) : 0;
+            model.step(visible_key(held_width, held_height, held));
+            uint64_t seen = 0;
+            text_layout_read(store, [&](uint64_t s, bool, TextLayoutState& state) {
+                seen = s;
+                if (edits) state.blocks[b].clusters[c].x += 3.0f;
+                return 0;
+            });
+            if (edits) {
+                held[b].clusters[c].x += 3.0f;
+                next = held;  // the game's next list is what the reader left
+            }
+            ASSERT_EQ(seen, model.sequence) << "round " << round;
+            ++reads;
+        } else if (op < 88) {
+            const bool had = !held.empty();
+            text_layout_clear(store);
+            held.clear();
+            if (had) model.step(visible_key(held_width, held_height, held));
+        }
+    }
+    model.step(visible_key(held_width, held_height, held));
+    EXPECT_EQ(sequence_of(store), model.sequence);
+    EXPECT_GT(reads, 400u);
+    EXPECT_GT(model.sequence, 500u) << "the edits change the visible layout often";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Text lists: which characters of a list of texts are collected under which request
 // kind, how the kind runs from text to text, and which laid glyphs stay hidden.
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <string>
@@ -10,8 +11,10 @@
 
 #include "base/utf8.hpp"
 #include "globals/engine_globals.hpp"
+#include "linebreak/code_points.hpp"
 #include "testing/gpu_model.hpp"
 #include "text/text_lists.hpp"
+#include "text/text_rules.hpp"
 #include "text_fixtures.hpp"
 
 namespace ostrel::text::test {
@@ -274,6 +277,141 @@ TEST_F(TextLists, KindsAloneAgreeWithTheFullReadingOnRandomTexts) {
     }
 }
 
+// The reading of texts without font shifts written out character by character: every
+// code point from U+0020 up that the incoming kind's font order finds, in order, but the
+// argument of a control code (the next token when that is a control or the next
+// character when its width matches that of the one before).
+std::vector<TextGlyphItem> plain_text_items(const FontSet& set, const std::vector<T>& tokens, uint8_t incoming,
+                                            bool english) {
+    std::vector<TextGlyphItem> items;
+    const std::vector<size_t> order = set.font_order(incoming);
+    bool pending = false, last_half = false;
+    for (const T& t : tokens) {
+        if (const auto* control = t.get_if<T::Control>()) {
+            const bool was_pending = pending;
+            pending = last_half = false;
+            constexpr uint32_t kArgumentCodes[] = {5, 7, 8, 13};
+            if (!was_pending) pending = std::ranges::find(kArgumentCodes, control->code) != std::end(kArgumentCodes);
+            continue;
+        }
+        const auto* text = t.get_if<T::Text>();
+        if (!text) {
+            last_half = false;
+            continue;
+        }
+        bool first = true;
+        for (const char32_t c : code_points_of(text->text)) {
+            const bool half = !english && is_half_width(c, true);
+            const bool argument = first && pending && last_half == half;
+            if (first) pending = false;
+            first = false;
+            last_half = half;
+            if (!argument && c >= 0x20 && set.first_font_with_glyph(c, order).first)
+                items.push_back({uint32_t(c), 0, incoming});
+        }
+    }
+    return items;
+}
+
+// Texts of repeated characters, some no font has, some invalid UTF-8, with control codes
+// taking arguments and line breaks between: the reading collects each occurrence and
+// keys each character once, as read character by character.
+TEST_F(TextLists, KeysAgreeWithThePlainReadingOnRandomTexts) {
+    const std::string pieces[] = {"a", "b", "e", " ", "Q", "\u00E9", "\u4E00", "\u3042", "\xff", "\xc3", "\u2014", "~", "\uFF21"};
+    const T others[] = {T{T::Control{7}}, T{T::Control{5}}, T{T::Control{9}}, T{T::Control{13}}, T{T::LineBreak{}}};
+    set.message_font = 0;
+    std::mt19937 rng(515);
+    for (int round = 0; round < 400; ++round) {
+        const bool english = round % 2;
+        apply({0, english ? kLanguageEnglish : kLanguageJapanese, false});
+        std::vector<T> tokens;
+        for (size_t t = 1 + rng() % 6; t > 0; --t) {
+            if (rng() % 3 == 0) {
+                tokens.push_back(others[rng() % std::size(others)]);
+                continue;
+            }
+            std::string text;
+            for (size_t n = rng() % 120; n > 0; --n) text += pieces[rng() % std::size(pieces)];
+            tokens.push_back(T{T::Text{text}});
+        }
+        const uint8_t incoming = uint8_t(rng() % 4);
+        const TextGlyphKeys r = text_glyph_keys(set, tokens, incoming);
+        const std::vector<TextGlyphItem> plain = plain_text_items(set, tokens, incoming, english);
+        ASSERT_EQ(r.items, plain) << round;
+        const std::vector<size_t> order = set.font_order(incoming);
+        std::set<uint32_t> distinct;
+        for (const TextGlyphItem& item : plain) {
+            distinct.insert(item.code);
+            const size_t font = set.first_font_with_glyph(item.code, order).second;
+            EXPECT_TRUE(r.keys.contains(TextGlyphKey{0, set.kinds[font], item.code})) << round;
+        }
+        EXPECT_EQ(r.keys.size(), distinct.size()) << round;
+    }
+}
+
+// The marking written out glyph by glyph, each glyph looked up on its own.
+void plain_mark(const FontSet& set, const TextGlyphKeySet& keys, TextGlyphKeySet& previous,
+                std::vector<LaidGlyph>& glyphs, float threshold) {
+    TextGlyphKeySet drawable = previous;
+    drawable.merge(keys);
+    previous.clear();
+    for (LaidGlyph& g : glyphs) {
+        g.list_flag = 0;
+        if (g.is_run || (set.bitmap_font && set.bitmap_font_has(g.code))) continue;
+        const auto [found, font] = set.first_font_with_glyph(g.code, set.font_order(g.font_kind));
+        if (!found) continue;
+        const TextGlyphKey key{uint8_t(g.size < threshold ? 1 : 0), set.kinds[font], g.code};
+        if (drawable.contains(key))
+            previous.insert(key);
+        else
+            g.list_flag = 1;
+    }
+}
+
+// Long texts of few characters under all font kinds, with bitmap-font pieces, runs,
+// characters no font has and the code point 0: the marking agrees with the plain one,
+// flags and the keys handed to the next text alike.
+TEST_F(TextLists, MarkingAgreesWithThePlainOneOnRandomGlyphs) {
+    auto renderer = testing::headless_renderer(64, 64);
+    ASSERT_TRUE(set.set_bitmap_font(*renderer, test_bffnt()));
+    std::vector<uint32_t> codes = {0, 0x153, 0xBD, 0x4E00, 0xE9, 0x2014};
+    for (uint32_t c = 'a'; c <= 'z'; ++c) codes.push_back(c);
+    for (uint32_t c = 0x400; c < 0x460; ++c) codes.push_back(c);  // more than the memo holds
+    std::mt19937 rng(99);
+    const auto random_key = [&] {
+        return TextGlyphKey{uint8_t(rng() % 2), uint8_t(rng() % 4), codes[rng() % codes.size()]};
+    };
+    GlyphFontOrders orders;
+    size_t hidden = 0, kept = 0;
+    for (int round = 0; round < 200; ++round) {
+        TextGlyphKeySet keys, previous;
+        for (size_t n = rng() % 60; n > 0; --n) keys.insert(random_key());
+        for (size_t n = rng() % 30; n > 0; --n) previous.insert(random_key());
+        // A few characters repeated, or many.
+        const size_t alphabet = rng() % 2 ? 8 : codes.size();
+        std::vector<LaidGlyph> glyphs;
+        for (size_t n = rng() % 300; n > 0; --n) {
+            LaidGlyph g = laid(codes[rng() % alphabet], rng() % 3 ? 40.0f : 20.0f, uint8_t(rng() % 4));
+            g.is_run = rng() % 20 == 0 ? 1 : 0;
+            glyphs.push_back(g);
+        }
+        std::vector<LaidGlyph> expected = glyphs;
+        TextGlyphKeySet expected_previous = previous;
+        plain_mark(set, keys, expected_previous, expected, 30.0f);
+        mark_text_glyphs(set, keys, previous, glyphs, 30.0f, orders);
+        ASSERT_EQ(flags(glyphs), flags(expected)) << round;
+        ASSERT_EQ(previous.size(), expected_previous.size()) << round;
+        for (const uint32_t c : codes)
+            for (uint8_t small = 0; small < 2; ++small)
+                for (uint8_t kind = 0; kind < 4; ++kind)
+                    ASSERT_EQ(previous.contains({small, kind, c}), expected_previous.contains({small, kind, c})) << round;
+        hidden += size_t(std::ranges::count(flags(glyphs), '1'));
+        kept += previous.size();
+    }
+    EXPECT_GT(hidden, 1000u);
+    EXPECT_GT(kept, 200u);
+}
+
 // The sorted key set against a plain ordered set on random keys.
 TEST(TextGlyphKeySetTest, AgreesWithAPlainSetOnRandomKeys) {
     std::mt19937 rng(7);
@@ -286,11 +424,16 @@ TEST(TextGlyphKeySetTest, AgreesWithAPlainSetOnRandomKeys) {
             (i % 2 ? a : b).insert(k);
             plain.insert({k.code, k.font_kind, k.small});
         }
+        TextGlyphKeySet both;
+        both.insert(random_key());  // what it held before goes
+        both.assign_union(a, b);
         a.merge(b);
         EXPECT_EQ(a.size(), plain.size());
+        EXPECT_EQ(both.size(), plain.size());
         for (int i = 0; i < 200; ++i) {
             const TextGlyphKey k = random_key();
             EXPECT_EQ(a.contains(k), plain.contains({k.code, k.font_kind, k.small}));
+            EXPECT_EQ(both.contains(k), plain.contains({k.code, k.font_kind, k.small}));
         }
     }
 }

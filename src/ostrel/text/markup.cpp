@@ -187,7 +187,16 @@ std::optional<ControlRuby> read_control_ruby(MarkupCharReader& reader) {
 }
 
 std::vector<MarkupToken> Parser::run() {
-    while (auto c = reader_.next_char()) {
+    // Most texts are one run of text: it is collected without growing its string.
+    pending_.reserve(text_.size());
+    for (;;) {
+        // Words, most of any text, are taken whole.
+        if (const std::string_view run = reader_.take_plain_run(); !run.empty()) {
+            icon_run_ = false;
+            pending_ += run;
+        }
+        const auto c = reader_.next_char();
+        if (!c) break;
         const char32_t ch = *c;
         if (ch == U'[' && !ctx_.second_title) {
             bracket_icon();
@@ -222,6 +231,8 @@ std::vector<MarkupToken> Parser::run() {
             default:
                 if (ch < 0x20)
                     push(MarkupToken::Control{static_cast<uint32_t>(ch)});
+                else if (ch < 0x80)
+                    pending_.push_back(static_cast<char>(ch));
                 else
                     utf8::append(pending_, ch);
                 break;

@@ -23,6 +23,17 @@ public:
         if (c == kEnd) return std::nullopt;
         return c;
     }
+    // The printable ASCII from here up to a space, a markup character ([ < ^ @) or
+    // anything else, which reads as itself; none while a character is held back.
+    std::string_view take_plain_run() {
+        if (held_ != Held::Empty) return {};
+        const size_t start = pos_;
+        for (; pos_ < text_.size(); ++pos_) {
+            const auto b = static_cast<unsigned char>(text_[pos_]);
+            if (b <= 0x20 || b >= 0x7F || b == '[' || b == '<' || b == '^' || b == '@') break;
+        }
+        return text_.substr(start, pos_ - start);
+    }
     // Bytes consumed so far, and whether a character is held back beyond them.
     size_t position() const { return pos_; }
     bool holds_char() const { return held_ == Held::Char; }

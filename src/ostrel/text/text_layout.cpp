@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/numeric.hpp"
 #include "base/utf8.hpp"
@@ -54,32 +55,69 @@ struct Fnv {
 
 uint64_t next_sequence(uint64_t s) { return s == UINT64_MAX ? 1 : s + 1; }
 
-// The digest step: advances the sequence when the visible layout changed.
-template <typename G>
-std::pair<uint64_t, bool> digest_step(G& g) {
+void hash_block(Fnv& f, const TextLayoutBlock& b) {
+    f.text(b.block_id);
+    const uint8_t ff = 0xFF;
+    f.bytes(&ff, 1);
+    f.text(role_name(b.role));
+    f.text(mode_name(b.writing_mode));
+    f.text(b.utf8_text);
+    f.u32(static_cast<uint32_t>(b.clusters.size()));
+    for (const auto& c : b.clusters) {
+        f.u32(c.s);
+        f.u32(c.e);
+        f.tenths(c.x);
+        f.tenths(c.y);
+        f.tenths(c.w);
+        f.tenths(c.h);
+    }
+}
+
+// Whether two blocks hash alike because they hold the same bytes.
+bool same_block(const TextLayoutBlock& a, const TextLayoutBlock& b) {
+    static_assert(sizeof(TextLayoutCluster) == 2 * sizeof(uint32_t) + 4 * sizeof(float), "clusters have no padding");
+    return a.role == b.role && a.writing_mode == b.writing_mode && a.block_id == b.block_id &&
+           a.utf8_text == b.utf8_text && a.clusters.size() == b.clusters.size() &&
+           (a.clusters.empty() ||
+            std::memcmp(a.clusters.data(), b.clusters.data(), a.clusters.size() * sizeof(TextLayoutCluster)) == 0);
+}
+
+// How many leading blocks of `next` are those of `held`, the chain's blocks, so that the
+// chain's values after them hold for `next` too.
+size_t unchanged_blocks(const TextLayoutDigestChain& chain, const TextLayoutState& held,
+                        const std::vector<TextLayoutBlock>& next, uint32_t canvas_width, uint32_t canvas_height) {
+    if (!chain.valid || chain.canvas_width != canvas_width || chain.canvas_height != canvas_height ||
+        held.blocks.size() != next.size())
+        return 0;
+    size_t n = 0;
+    while (n < next.size() && same_block(held.blocks[n], next[n])) ++n;
+    return n;
+}
+
+// The digest step: advances the sequence when the visible layout changed. The first
+// `unchanged` blocks are those the chain last ran over.
+std::pair<uint64_t, bool> digest_step(TextLayoutState& g, TextLayoutDigestChain& chain, size_t unchanged) {
     const bool non_empty = g.canvas_width != 0 && g.canvas_height != 0 && !g.blocks.empty();
     if (non_empty) {
+        const bool resume = chain.valid && chain.canvas_width == g.canvas_width &&
+                            chain.canvas_height == g.canvas_height && chain.after_block.size() == g.blocks.size();
+        const size_t from = resume ? std::min(unchanged, g.blocks.size()) : 0;
         Fnv f;
-        f.u32(g.canvas_width);
-        f.u32(g.canvas_height);
-        f.u32(static_cast<uint32_t>(g.blocks.size()));
-        for (const auto& b : g.blocks) {
-            f.text(b.block_id);
-            const uint8_t ff = 0xFF;
-            f.bytes(&ff, 1);
-            f.text(role_name(b.role));
-            f.text(mode_name(b.writing_mode));
-            f.text(b.utf8_text);
-            f.u32(static_cast<uint32_t>(b.clusters.size()));
-            for (const auto& c : b.clusters) {
-                f.u32(c.s);
-                f.u32(c.e);
-                f.tenths(c.x);
-                f.tenths(c.y);
-                f.tenths(c.w);
-                f.tenths(c.h);
-            }
+        if (from == 0) {
+            f.u32(g.canvas_width);
+            f.u32(g.canvas_height);
+            f.u32(static_cast<uint32_t>(g.blocks.size()));
+        } else {
+            f.h = chain.after_block[from - 1];
         }
+        chain.after_block.resize(g.blocks.size());
+        for (size_t i = from; i < g.blocks.size(); ++i) {
+            hash_block(f, g.blocks[i]);
+            chain.after_block[i] = f.h;
+        }
+        chain.valid = true;
+        chain.canvas_width = g.canvas_width;
+        chain.canvas_height = g.canvas_height;
         const uint64_t d = f.h == 0 ? 1 : f.h;
         if (!(g.sequence != 0 && d == g.last_digest)) {
             g.sequence = next_sequence(g.sequence);
@@ -89,6 +127,7 @@ std::pair<uint64_t, bool> digest_step(G& g) {
         }
         return {g.sequence, true};
     }
+    chain.valid = false;
     if (g.recorded && g.last_digest != 0) {
         g.sequence = next_sequence(g.sequence);
         g.last_digest = 0;
@@ -160,11 +199,12 @@ void text_layout_publish_swap(TextLayoutStore& store, std::vector<TextLayoutBloc
     if (store.broken_) return;
     BreakOnUnwind guard{store.broken_};
     auto& g = store.g_;
+    const size_t unchanged = unchanged_blocks(store.chain_, g, blocks, canvas_width, canvas_height);
     g.canvas_width = canvas_width;
     g.canvas_height = canvas_height;
     std::swap(g.blocks, blocks);
     g.document.reset();
-    digest_step(g);
+    digest_step(g, store.chain_, unchanged);
 }
 
 void text_layout_clear(TextLayoutStore& store) {
@@ -175,7 +215,7 @@ void text_layout_clear(TextLayoutStore& store) {
     if (g.blocks.empty()) return;
     g.blocks.clear();
     g.document.reset();
-    digest_step(g);
+    digest_step(g, store.chain_, 0);
 }
 
 std::optional<int32_t> text_layout_read(TextLayoutStore& store,
@@ -183,7 +223,10 @@ std::optional<int32_t> text_layout_read(TextLayoutStore& store,
     std::lock_guard lock(store.lock_);
     if (store.broken_) return std::nullopt;
     BreakOnUnwind guard{store.broken_};
-    const auto [seq, has_layout] = digest_step(store.g_);
+    // Nothing changed the blocks since the chain last ran over them but a reader, which
+    // drops the chain.
+    const auto [seq, has_layout] = digest_step(store.g_, store.chain_, store.g_.blocks.size());
+    store.chain_.valid = false;
     return fn(seq, has_layout, store.g_);
 }
 

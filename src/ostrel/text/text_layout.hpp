@@ -54,6 +54,16 @@ struct TextLayoutState {
     std::optional<std::pair<uint64_t, std::string>> document;
 };
 
+// The store's digest as it runs over the published blocks: its value after each block,
+// while that is known to be the value of the blocks held, so that a list published again
+// is hashed only from its first changed block.
+struct TextLayoutDigestChain {
+    bool valid = false;
+    uint32_t canvas_width = 0;
+    uint32_t canvas_height = 0;
+    std::vector<uint64_t> after_block;
+};
+
 class TextLayoutStore {
 public:
     std::atomic<bool> tracking{true};
@@ -66,6 +76,7 @@ private:
     std::mutex lock_;
     bool broken_ = false;  // an operation unwound while holding the lock
     TextLayoutState g_;
+    TextLayoutDigestChain chain_;
 };
 
 // Validates a block and adds it to (or replaces its namesake in) a list being built.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -48,7 +49,23 @@ std::span<const ShiftedState> shifted_states() {
 struct Collection {
     std::array<std::vector<char32_t>, kStates> base, ruby;
     void push(size_t state, bool ruby_text, char32_t c) { (ruby_text ? ruby : base)[state].push_back(c); }
+    size_t size() const {
+        size_t n = 0;
+        for (size_t s = 0; s < kStates; ++s) n += base[s].size() + ruby[s].size();
+        return n;
+    }
 };
+
+// The collection of one reading, its storage kept from reading to reading of the thread
+// (readings do not nest); emptied for each.
+Collection& kept_collection() {
+    thread_local Collection kept;
+    for (size_t s = 0; s < kStates; ++s) {
+        kept.base[s].clear();
+        kept.ruby[s].clear();
+    }
+    return kept;
+}
 
 // Only whether each state collected anything: all the request kinds depend on.
 struct Presence {
@@ -61,18 +78,43 @@ struct ReadState {
     bool last_half = false;
 };
 
+// Calls fn(c) for each code point of `text`, invalid sequences reading as U+FFFD. The
+// leading ASCII, most of any script text, is read byte by byte; the rest is decoded.
+template <class Fn>
+void for_each_code_point(std::string_view text, Fn&& fn) {
+    size_t i = 0;
+    for (; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x80) break;
+        fn(char32_t(b));
+    }
+    if (i == text.size()) return;
+    thread_local std::vector<char32_t> rest;
+    code_points_of(text.substr(i), rest);
+    for (const char32_t c : rest) fn(c);
+}
+
+// A text's first character is the argument a control code waits for when its width
+// matches that of the character before; the width of the last carries on to the next
+// text. The characters between only count.
 template <class Sink>
 void append_text_code_points(bool english, Sink& sink, size_t state, bool ruby_text, std::string_view text,
                              ReadState& r) {
+    const auto half = [&](char32_t x) { return !english && is_half_width(x, true); };
     bool first = true;
-    for (const char32_t x : code_points_of(text)) {
-        const bool half = !english && is_half_width(x, true);
-        const bool argument = first && r.argument_pending && r.last_half == half;
-        if (!argument && x >= 0x20) sink.push(state, ruby_text, x);
-        if (first) r.argument_pending = false;
-        first = false;
-        r.last_half = half;
-    }
+    char32_t last = 0;
+    for_each_code_point(text, [&](char32_t x) {
+        if (first) {
+            const bool argument = r.argument_pending && r.last_half == half(x);
+            r.argument_pending = false;
+            first = false;
+            if (!argument && x >= 0x20) sink.push(state, ruby_text, x);
+        } else if (x >= 0x20) {
+            sink.push(state, ruby_text, x);
+        }
+        last = x;
+    });
+    if (!first) r.last_half = half(last);
 }
 
 bool has_g_span(TextTokens tokens) {
@@ -161,14 +203,58 @@ std::optional<char32_t> mirror_partner(char32_t c) {
     return std::nullopt;
 }
 
-void add_glyph_keys(const FontSet& set, TextGlyphKeys& out, uint8_t ruby, const std::vector<char32_t>& list,
-                    uint8_t request_kind) {
+// Answers of one pass over a text, kept by key in a small direct-mapped table: a text
+// repeats few characters. A pass keeps only answers that come out the same each time it
+// asks, and whose side effects (fonts armed by a look-up) were done the first time.
+template <class Value>
+class PassMemo {
+public:
+    const Value* find(uint64_t key) const {
+        const Slot& s = slots_[slot(key)];
+        return s.used && s.key == key ? &s.value : nullptr;
+    }
+    void put(uint64_t key, const Value& value) { slots_[slot(key)] = Slot{key, true, value}; }
+
+private:
+    static constexpr size_t kSlots = 64;
+    static size_t slot(uint64_t key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 58); }
+    struct Slot {
+        uint64_t key = 0;
+        bool used = false;
+        Value value{};
+    };
+    std::array<Slot, kSlots> slots_{};
+};
+
+// The code point 0 looks only in armed fonts, which the pass's other look-ups may arm:
+// its answers are not kept.
+bool keeps_answers(char32_t c) { return c != 0; }
+
+// Adds the items of the characters of `list` that the request kind's fonts have, and the
+// key of each to `keys` (at least once).
+void add_glyph_keys(const FontSet& set, TextGlyphKeys& out, std::vector<TextGlyphKey>& keys, uint8_t ruby,
+                    const std::vector<char32_t>& list, uint8_t request_kind) {
     if (list.empty()) return;
-    const auto order = set.font_order(request_kind);
+    const FontSet::FontOrder lookup = set.lookup_order(request_kind);
+    const std::span<const size_t> order = lookup.fonts();
+    struct Found {
+        bool found = false;
+        size_t font = 0;
+    };
+    PassMemo<Found> finds;
     auto add = [&](char32_t c) {
-        const auto [found, font] = set.first_font_with_glyph(c, order);
-        if (!found) return;
-        out.keys.insert(TextGlyphKey{ruby, set.kinds[font], uint32_t(c)});
+        const Found* known = keeps_answers(c) ? finds.find(c) : nullptr;
+        Found f;
+        if (known) {
+            f = *known;
+        } else {
+            const auto [found, font] = set.first_font_with_glyph(c, order);
+            f = {found, font};
+            if (keeps_answers(c)) finds.put(c, f);
+        }
+        if (!f.found) return;
+        // A character met before has its key in already.
+        if (!known) keys.push_back(TextGlyphKey{ruby, set.kinds[f.font], uint32_t(c)});
         out.items.push_back(TextGlyphItem{uint32_t(c), ruby, request_kind});
     };
     if (!std::ranges::any_of(list, in_shaped_range)) {
@@ -191,6 +277,21 @@ void TextGlyphKeySet::merge(const TextGlyphKeySet& other) {
     keys_.erase(std::unique(keys_.begin(), keys_.end()), keys_.end());
 }
 
+void TextGlyphKeySet::assign_union(const TextGlyphKeySet& a, const TextGlyphKeySet& b) {
+    OSTREL_CHECK(&a != this && &b != this, "a key set cannot become a union it is part of");
+    keys_.clear();
+    keys_.reserve(a.keys_.size() + b.keys_.size());
+    std::set_union(a.keys_.begin(), a.keys_.end(), b.keys_.begin(), b.keys_.end(), std::back_inserter(keys_));
+}
+
+void TextGlyphKeySet::assign(std::span<const TextGlyphKey> keys) {
+    keys_.clear();
+    keys_.reserve(keys.size());
+    for (const TextGlyphKey& key : keys) keys_.push_back(pack(key));
+    std::sort(keys_.begin(), keys_.end());
+    keys_.erase(std::unique(keys_.begin(), keys_.end()), keys_.end());
+}
+
 TextKinds text_kinds(const FontSet& set, TextTokens tokens, uint8_t incoming_kind) {
     const bool message_fonts = set.message_font_byte() != 0;
     Presence p;
@@ -203,21 +304,25 @@ TextKinds text_kinds(const FontSet& set, TextTokens tokens, uint8_t incoming_kin
 TextGlyphKeys text_glyph_keys(const FontSet& set, TextTokens tokens, uint8_t incoming_kind) {
     const bool message_fonts = set.message_font_byte() != 0;
     const bool g_text = has_g_span(tokens);
-    Collection c;
+    Collection& c = kept_collection();
     collect_characters(tokens, message_fonts, c);
 
     TextGlyphKeys out;
+    out.items.reserve(c.size());
+    thread_local std::vector<TextGlyphKey> keys;
+    keys.clear();
     bool shifted = false;
-    add_glyph_keys(set, out, 0, c.base[0], incoming_kind);
+    add_glyph_keys(set, out, keys, 0, c.base[0], incoming_kind);
     for (const auto& st : shifted_states()) {
-        add_glyph_keys(set, out, 0, c.base[st.state], st.request_kind);
+        add_glyph_keys(set, out, keys, 0, c.base[st.state], st.request_kind);
         shifted |= !c.base[st.state].empty();
     }
-    add_glyph_keys(set, out, 1, c.ruby[0], g_text ? kSpanKind : shifted ? kShiftedRubyKind : incoming_kind);
+    add_glyph_keys(set, out, keys, 1, c.ruby[0], g_text ? kSpanKind : shifted ? kShiftedRubyKind : incoming_kind);
     for (const auto& st : shifted_states()) {
-        add_glyph_keys(set, out, 1, c.ruby[st.state], g_text ? kSpanKind : st.request_kind);
+        add_glyph_keys(set, out, keys, 1, c.ruby[st.state], g_text ? kSpanKind : st.request_kind);
         shifted |= !c.ruby[st.state].empty();
     }
+    out.keys.assign(keys);
     const TextKinds kinds = kinds_after(tokens, message_fonts, g_text, shifted, incoming_kind);
     out.base_kind = kinds.base_kind;
     out.next_kind = kinds.next_kind;
@@ -274,25 +379,40 @@ std::vector<TextGlyphItem> collect_text_list_glyph_keys(uint8_t& kind, const Fon
 
 void mark_text_glyphs(const FontSet& set, const TextGlyphKeySet& keys, TextGlyphKeySet& previous,
                       std::span<LaidGlyph> glyphs, float threshold, GlyphFontOrders& orders) {
-    TextGlyphKeySet drawable = std::move(previous);
-    previous.clear();
-    drawable.merge(keys);
+    // The keys the text may draw, in storage the thread keeps from text to text.
+    thread_local TextGlyphKeySet drawable;
+    drawable.assign_union(previous, keys);
+    thread_local std::vector<TextGlyphKey> drawn;  // each key the text drew, at least once
+    drawn.clear();
+    // What became of each glyph: drawn without a key, drawn under a key the text drew, or
+    // hidden. The same code, font kind and smallness come out the same every time in one
+    // text.
+    enum class Mark : uint8_t { Drawn, Kept, Hidden };
+    PassMemo<Mark> marks;
+    const auto mark_of = [&](const LaidGlyph& glyph, uint8_t small) {
+        const char32_t code = glyph.code;
+        // The bitmap font (or its alternate box) draws it.
+        if (set.bitmap_font && set.bitmap_font_has(code)) return Mark::Drawn;
+        auto& order = orders[std::min<size_t>(glyph.font_kind, orders.size() - 1)];
+        if (!order) order.emplace(set.lookup_order(glyph.font_kind));
+        const auto [found, font] = set.first_font_with_glyph(code, order->fonts());
+        if (!found) return Mark::Drawn;
+        const TextGlyphKey key{small, set.kinds[font], glyph.code};
+        if (!drawable.contains(key)) return Mark::Hidden;
+        drawn.push_back(key);
+        return Mark::Kept;
+    };
     for (LaidGlyph& glyph : glyphs) {
         glyph.list_flag = 0;
         if (glyph.is_run) continue;
-        const char32_t code = glyph.code;
-        // The bitmap font (or its alternate box) draws it.
-        if (set.bitmap_font && set.bitmap_font_has(code)) continue;
-        auto& order = orders[std::min<size_t>(glyph.font_kind, orders.size() - 1)];
-        if (!order) order = set.font_order(glyph.font_kind);
-        const auto [found, font] = set.first_font_with_glyph(code, *order);
-        if (!found) continue;
-        const TextGlyphKey key{uint8_t(glyph.size < threshold ? 1 : 0), set.kinds[font], glyph.code};
-        if (drawable.contains(key))
-            previous.insert(key);
-        else
-            glyph.list_flag = 1;
+        const uint8_t small = glyph.size < threshold ? 1 : 0;
+        const uint64_t memo_key = uint64_t(glyph.code) << 16 | uint64_t(glyph.font_kind) << 8 | small;
+        const Mark* known = keeps_answers(char32_t(glyph.code)) ? marks.find(memo_key) : nullptr;
+        const Mark mark = known ? *known : mark_of(glyph, small);
+        if (!known && keeps_answers(char32_t(glyph.code))) marks.put(memo_key, mark);
+        if (mark == Mark::Hidden) glyph.list_flag = 1;
     }
+    previous.assign(drawn);
 }
 
 void mark_text_list_glyphs(uint8_t& kind, const FontSet& set, std::span<const TextTokens> texts,

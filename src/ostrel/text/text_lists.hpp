@@ -49,6 +49,10 @@ public:
     }
     // Adds every key of `other`.
     void merge(const TextGlyphKeySet& other);
+    // Becomes the keys of `a` and `b` together, in its own storage.
+    void assign_union(const TextGlyphKeySet& a, const TextGlyphKeySet& b);
+    // Becomes the keys given, in any order and with repeats.
+    void assign(std::span<const TextGlyphKey> keys);
     bool contains(const TextGlyphKey& key) const { return std::binary_search(keys_.begin(), keys_.end(), pack(key)); }
     size_t size() const { return keys_.size(); }
     void clear() { keys_.clear(); }
@@ -96,7 +100,7 @@ std::vector<TextGlyphItem> collect_text_list_glyph_keys(uint8_t& kind, const Fon
 
 // The font orders by laid glyph font kind (0..3) that marking looks glyphs up with,
 // built on first use.
-using GlyphFontOrders = std::array<std::optional<std::vector<size_t>>, 4>;
+using GlyphFontOrders = std::array<std::optional<FontSet::FontOrder>, 4>;
 
 // Sets the list_flag of one text's glyphs, `keys` being the text's own keys and
 // `previous` the keys the text before it drew; `previous` leaves as the keys this text
