@@ -13,6 +13,9 @@ namespace ostrel::itype {
 namespace {
 
 constexpr int kStackSize = 48;
+// The points (phantom points included) and contours an outline's lists make room for at once.
+constexpr size_t kOutlineRoom = 512;
+constexpr size_t kContourRoom = 64;
 constexpr uint32_t kMaxDepth = 64;
 // Operators and numbers one glyph may execute, subroutines and accents included.
 constexpr uint32_t kOperationBudget = 1u << 20;
@@ -547,6 +550,13 @@ std::optional<GlyphOutline> CffFont::load_outline(uint16_t glyph, int32_t outlin
 
 bool CffFont::load_outline(uint16_t glyph, int32_t outline_scale, GlyphOutline& o) const {
     o.clear();
+    // Room for the points and contours of most glyphs at once, so that a new outline's
+    // lists do not grow step by step over its first glyphs.
+    for (auto* list : {&o.orus_x, &o.orus_y}) list->reserve(kOutlineRoom);
+    o.on_curve.reserve(kOutlineRoom);
+    o.touch.reserve(kOutlineRoom);
+    o.contour_starts.reserve(kContourRoom);
+    o.contour_ends.reserve(kContourRoom);
     CharstringState st(*this, o);
     st.outline_scale = outline_scale;
     st.use_dict(font_dict_for_glyph(glyph));
@@ -588,7 +598,10 @@ void build_cff_edges(const GlyphOutline& o, EdgeList& e) {
         return;
     }
     // Every contour point gives at most one point and one tag: the lists are sized for
-    // that, written through pointers and cut to what was written.
+    // that (with room for most glyphs at once), written through pointers and cut to what
+    // was written.
+    for (auto* list : {&e.xs, &e.ys}) list->reserve(kOutlineRoom);
+    e.tags.reserve(kOutlineRoom);
     size_t room = 0;
     for (size_t c = 0; c < o.contour_count(); ++c)
         if (o.contour_starts[c] != o.contour_ends[c])
