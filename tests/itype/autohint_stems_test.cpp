@@ -57,6 +57,50 @@ TEST(AutoHintSort, InsertionFormMatchesTheLibraryStableSortOnRandomLists) {
     }
 }
 
+TEST(AutoHintSort, KeyedSegmentSortMatchesTheInsertionFormOnRandomSegments) {
+    // Coordinates from small ranges, so that many segments tie, and from the extremes of
+    // the 32-bit range, so that the sign of the key counts; `last` records the start order.
+    std::mt19937 rng(23);
+    for (size_t size : {0u, 1u, 2u, 5u, 40u, 127u}) {
+        for (int64_t range : {int64_t(0), int64_t(2), int64_t(300), int64_t(INT32_MAX)}) {
+            std::uniform_int_distribution<int64_t> coordinate(-range - (range == INT32_MAX ? 1 : 0), range);
+            for (int round = 0; round < 20; ++round) {
+                std::vector<int32_t> coordinates(size + 1);
+                for (auto& c : coordinates) c = int32_t(coordinate(rng));
+                std::uniform_int_distribution<uint16_t> point(0, uint16_t(size));
+                std::vector<HintSegment> segments(size);
+                for (size_t i = 0; i < size; ++i) segments[i] = {int32_t(i), point(rng), uint16_t(i), 0, 1};
+                std::vector<HintSegment> plain = segments, keyed = segments;
+                stable_sort_small(plain, [&](const HintSegment& l, const HintSegment& r) {
+                    return coordinates[l.first] < coordinates[r.first];
+                });
+                sort_segments(keyed, coordinates);
+                ASSERT_EQ(keyed.size(), plain.size());
+                for (size_t i = 0; i < size; ++i)
+                    ASSERT_EQ(keyed[i].last, plain[i].last) << "size " << size << " range " << range << " at " << i;
+            }
+        }
+    }
+}
+
+TEST(AutoHintExtremes, TwoPassFormMatchesThePlainLoopOnRandomLists) {
+    // Values from small ranges, so that the extreme recurs and the first one must be taken.
+    std::mt19937 rng(5);
+    for (size_t size : {1u, 2u, 3u, 9u, 33u, 200u}) {
+        for (int32_t range : {0, 1, 4, INT32_MAX}) {
+            std::uniform_int_distribution<int32_t> value(-range, range);
+            for (int round = 0; round < 20; ++round) {
+                std::vector<int32_t> list(size);
+                for (auto& v : list) v = value(rng);
+                size_t lo = 0;
+                for (size_t i = 1; i < size; ++i)
+                    if (list[i] < list[lo]) lo = i;
+                ASSERT_EQ(first_smallest(list), lo) << "size " << size << " range " << range << " round " << round;
+            }
+        }
+    }
+}
+
 TEST(AutoHintOrientation, RectanglesAndSinglePoints) {
     auto o = outline_of({rect(0, 0, 40, 300), {{300, 0}, {340, 0}, {340, 300}, {300, 300}}, {{500, 500}}});
     EXPECT_TRUE(contour_is_clockwise(0, o));

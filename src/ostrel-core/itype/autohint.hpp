@@ -103,11 +103,24 @@ void stable_sort_small(List& list, Less less) {
     }
 }
 
+// The first position of the smallest value of a non-empty list: the value in a pass the
+// compiler turns into vector code, then the first position holding it.
+inline size_t first_smallest(std::span<const int32_t> v) {
+    int32_t m = v[0];
+    for (const int32_t x : v) m = x < m ? x : m;
+    size_t i = 0;
+    while (v[i] != m) ++i;
+    return i;
+}
+
 // The last contour's end point when the outline is usable by the hinter (consistent
 // lists, contours inside the points), else -1.
 int32_t last_contour_point(const GlyphOutline& outline);
 
 bool contour_is_clockwise(size_t contour, const GlyphOutline& outline);
+// Orders segments by the coordinate of their first point, keeping the order of equals:
+// the order stable_sort_small gives.
+void sort_segments(std::vector<HintSegment>& segments, std::span<const int32_t> coordinates);
 std::vector<HintSegment> find_segments(HintAxis axis, GlyphOutline& outline, PointListPool& pool);
 std::vector<HintSegment> find_segments_cjk(HintAxis axis, const GlyphOutline& outline, PointListPool& pool);
 // The same into `segments` (emptied first), whose room is kept.

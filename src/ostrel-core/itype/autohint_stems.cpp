@@ -24,6 +24,8 @@ constexpr int64_t kClosingRunDistance = 4;
 constexpr int64_t kSegmentSnap = 8;
 // A CJK segment's slope must stay below 1/22.
 constexpr int64_t kCjkSlope = 22;
+// Segment lists up to this long are sorted by insertion, longer ones by keys.
+constexpr size_t kShortSegmentList = 16;
 
 struct AxisView {
     std::vector<int32_t>& a;  // coordinate on the axis
@@ -50,13 +52,16 @@ void each_run(const std::vector<int32_t>& a, const GlyphOutline& g, Take&& take)
         if (s >= e) continue;
         const bool from_last = abs64(int64_t(a[e]) - a[s]) < kClosingRunDistance;
         const size_t n = e - s + 1;
-        auto point = [&](size_t k) { return from_last ? (k == 0 ? e : s + k - 1) : s + k; };
+        // Past position 0 the points follow one another from `base` + 1 on (wrapping
+        // below 0 when the first contour is scanned from its last point).
+        const size_t base = from_last ? s - 1 : s;
+        auto point = [&](size_t k) { return from_last && k == 0 ? e : base + k; };
         size_t i = 0;
         while (i < n) {
             const size_t first = point(i);
             const int64_t at = a[first];
             size_t j = i + 1;
-            while (j < n && abs64(int64_t(a[point(j)]) - at) <= kRunTolerance) ++j;
+            while (j < n && abs64(int64_t(a[base + j]) - at) <= kRunTolerance) ++j;
             if (j - i >= 2) {
                 const size_t inner_first = point(i + 1);
                 const InnerPoints inner(uint16_t(inner_first), uint16_t(inner_first + (j - i - 2)));
@@ -65,10 +70,6 @@ void each_run(const std::vector<int32_t>& a, const GlyphOutline& g, Take&& take)
             i = j;
         }
     }
-}
-
-void sort_segments(std::vector<HintSegment>& segs, const std::vector<int32_t>& a) {
-    stable_sort_small(segs, [&](const HintSegment& l, const HintSegment& r) { return a[l.first] < a[r.first]; });
 }
 
 int32_t copy_list(PointListPool& pool, int32_t head, bool& exhausted) {
@@ -213,11 +214,7 @@ bool pair_segments(HintAxis axis, const std::vector<HintSegment>& segs, GlyphOut
         return false;
     };
     size_t end = size_t(last_contour_point(g)) + 1;
-    // The first leftmost point, its coordinate kept in a local.
-    size_t left = 0;
-    int32_t left_x = g.cur_x[0];
-    for (size_t i = 1; i < end; ++i)
-        if (g.cur_x[i] < left_x) left = i, left_x = g.cur_x[i];
+    const size_t left = first_smallest(std::span<const int32_t>(g.cur_x.data(), end));
     size_t left_contour = 0;
     for (size_t c = 0; c < g.contour_count(); ++c)
         if (g.contour_starts[c] <= left && left <= g.contour_ends[c]) {
@@ -267,6 +264,25 @@ bool pair_segments(HintAxis axis, const std::vector<HintSegment>& segs, GlyphOut
 }
 
 }  // namespace
+
+void sort_segments(std::vector<HintSegment>& segs, std::span<const int32_t> a) {
+    // Short lists, as most Latin glyphs have, sort fastest by insertion.
+    if (segs.size() <= kShortSegmentList) {
+        stable_sort_small(segs, [&](const HintSegment& l, const HintSegment& r) { return a[l.first] < a[r.first]; });
+        return;
+    }
+    // Keys of the coordinate (its order kept by flipping the sign bit) above the position:
+    // distinct keys, so an unstable sort gives the stable order, without moving segments
+    // back one by one. Kept per thread from glyph to glyph.
+    thread_local std::vector<uint64_t> keys;
+    thread_local std::vector<HintSegment> sorted;
+    keys.resize(segs.size());
+    for (size_t i = 0; i < segs.size(); ++i) keys[i] = uint64_t(uint32_t(a[segs[i].first]) ^ 0x80000000u) << 32 | i;
+    std::sort(keys.begin(), keys.end());
+    sorted.resize(segs.size());
+    for (size_t i = 0; i < segs.size(); ++i) sorted[i] = segs[size_t(uint32_t(keys[i]))];
+    std::copy(sorted.begin(), sorted.end(), segs.begin());
+}
 
 int32_t ratio16(int64_t a, int64_t b) {
     if (b == 0) return a < 0 ? -kFixedMax : kFixedMax;

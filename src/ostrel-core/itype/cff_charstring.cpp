@@ -13,6 +13,9 @@ namespace ostrel::itype {
 namespace {
 
 constexpr int kStackSize = 48;
+// The points (phantom points included) and contours an outline's lists make room for at once.
+constexpr size_t kOutlineRoom = 512;
+constexpr size_t kContourRoom = 64;
 constexpr uint32_t kMaxDepth = 64;
 // Operators and numbers one glyph may execute, subroutines and accents included.
 constexpr uint32_t kOperationBudget = 1u << 20;
@@ -34,10 +37,19 @@ int32_t round_mul30(int32_t v, int32_t m) {
 
 enum class Status { Ok, Fail, End };
 
+// Whether the font matrix maps a point to itself (the usual 1/em matrix once normalised).
+bool is_identity_matrix(const int32_t (&m)[4]) {
+    return m[0] == int32_t(1) << 30 && m[1] == 0 && m[2] == 0 && m[3] == int32_t(1) << 30;
+}
+
+// A coordinate through the identity matrix: itself, within the cap (as round_mul30 by 1.0).
+int32_t through_identity(int32_t v) { return v == INT32_MIN ? -kFixedMax : v; }
+
 struct CharstringState {
     const CffFont& font;
     GlyphOutline& outline;
     CffFontDict dict;
+    bool identity = true;  // dict.font_matrix is the identity
     int32_t stack[kStackSize] = {};
     size_t count = 0;
     int32_t x = 0, y = 0;
@@ -53,13 +65,24 @@ struct CharstringState {
 
     CharstringState(const CffFont& f, GlyphOutline& o) : font(f), outline(o) {}
 
+    void use_dict(const CffFontDict& d) {
+        dict = d;
+        identity = is_identity_matrix(dict.font_matrix);
+    }
+
     int32_t arg(size_t i) const { return stack[i] >> 16; }
 
-    bool add_point(int32_t px, int32_t py, bool on) {
+    [[gnu::always_inline]] bool add_point(int32_t px, int32_t py, bool on) {
         if (outline.orus_x.size() >= kMaxContourPoints) return false;
-        const int32_t* m = dict.font_matrix;
-        int32_t tx = wrap_add(round_mul30(px, m[0]), round_mul30(py, m[2]));
-        int32_t ty = wrap_add(round_mul30(px, m[1]), round_mul30(py, m[3]));
+        int32_t tx, ty;
+        if (identity) {
+            tx = through_identity(px);
+            ty = through_identity(py);
+        } else {
+            const int32_t* m = dict.font_matrix;
+            tx = wrap_add(round_mul30(px, m[0]), round_mul30(py, m[2]));
+            ty = wrap_add(round_mul30(px, m[1]), round_mul30(py, m[3]));
+        }
         if (!contour_open) {
             outline.contour_starts.push_back(0);
             outline.contour_ends.push_back(0);
@@ -219,7 +242,7 @@ Status CharstringState::accented_char() {
     count = 0;
     auto base = font.standard_code_charstring(bchar);
     if (!base) return Status::End;
-    if (font.is_cid) dict = font.font_dict_for_glyph(base->first);
+    if (font.is_cid) use_dict(font.font_dict_for_glyph(base->first));
     Status s = run(base->second);
     if (s == Status::Fail) return Status::Fail;
     int32_t saved_width = width;
@@ -234,7 +257,7 @@ Status CharstringState::accented_char() {
         width_seen = saved_seen;
         return Status::End;
     }
-    if (font.is_cid) dict = font.font_dict_for_glyph(accent->first);
+    if (font.is_cid) use_dict(font.font_dict_for_glyph(accent->first));
     s = run(accent->second);
     width = saved_width;
     width_seen = saved_seen;
@@ -527,9 +550,16 @@ std::optional<GlyphOutline> CffFont::load_outline(uint16_t glyph, int32_t outlin
 
 bool CffFont::load_outline(uint16_t glyph, int32_t outline_scale, GlyphOutline& o) const {
     o.clear();
+    // Room for the points and contours of most glyphs at once, so that a new outline's
+    // lists do not grow step by step over its first glyphs.
+    for (auto* list : {&o.orus_x, &o.orus_y}) list->reserve(kOutlineRoom);
+    o.on_curve.reserve(kOutlineRoom);
+    o.touch.reserve(kOutlineRoom);
+    o.contour_starts.reserve(kContourRoom);
+    o.contour_ends.reserve(kContourRoom);
     CharstringState st(*this, o);
     st.outline_scale = outline_scale;
-    st.dict = font_dict_for_glyph(glyph);
+    st.use_dict(font_dict_for_glyph(glyph));
     Bytes cs = charstring(glyph);
     int32_t advance = 0;
     if (!cs.empty()) {
@@ -559,38 +589,55 @@ EdgeList build_cff_edges(const GlyphOutline& o) {
 }
 
 void build_cff_edges(const GlyphOutline& o, EdgeList& e) {
-    e.tags.clear();
-    e.xs.clear();
-    e.ys.clear();
     e.x_min = e.x_max = e.y_min = e.y_max = 0;
     size_t n = o.point_count();
-    if (n <= 10) return;
-    auto on = [&](size_t i) { return i < o.on_curve.size() && o.on_curve[i] != 0; };
-    auto cx = [&](size_t i) { return i < o.cur_x.size() ? wrap_mul<int32_t>(o.cur_x[i], 1024) : 0; };
-    auto cy = [&](size_t i) { return i < o.cur_y.size() ? wrap_mul<int32_t>(o.cur_y[i], 1024) : 0; };
+    if (n <= 10) {
+        e.tags.clear();
+        e.xs.clear();
+        e.ys.clear();
+        return;
+    }
+    // Every contour point gives at most one point and one tag: the lists are sized for
+    // that (with room for most glyphs at once), written through pointers and cut to what
+    // was written.
+    for (auto* list : {&e.xs, &e.ys}) list->reserve(kOutlineRoom);
+    e.tags.reserve(kOutlineRoom);
+    size_t room = 0;
+    for (size_t c = 0; c < o.contour_count(); ++c)
+        if (o.contour_starts[c] != o.contour_ends[c])
+            room += size_t(std::max<int64_t>(int64_t(o.contour_ends[c]) - o.contour_starts[c], 0)) + 3;
+    e.tags.resize(room);
+    e.xs.resize(room);
+    e.ys.resize(room);
+    uint8_t* tags = e.tags.data();
+    int32_t* xs = e.xs.data();
+    int32_t* ys = e.ys.data();
+    size_t tag_count = 0, point_count = 0;
+    const size_t on_size = o.on_curve.size(), x_size = o.cur_x.size(), y_size = o.cur_y.size();
+    auto on = [&](size_t i) { return i < on_size && o.on_curve[i] != 0; };
     auto point = [&](size_t i) {
-        int32_t x = cx(i), y = cy(i);
-        e.xs.push_back(x);
-        e.ys.push_back(y);
+        xs[point_count] = i < x_size ? wrap_mul<int32_t>(o.cur_x[i], 1024) : 0;
+        ys[point_count] = i < y_size ? wrap_mul<int32_t>(o.cur_y[i], 1024) : 0;
+        ++point_count;
     };
     for (size_t c = 0; c < o.contour_count(); ++c) {
         size_t s = o.contour_starts[c], end = o.contour_ends[c];
         if (s == end) continue;
-        e.tags.push_back(0);
+        tags[tag_count++] = 0;
         point(s);
         size_t j = s;
         while (j < end) {
             if (on(j + 1)) {
-                e.tags.push_back(1);
+                tags[tag_count++] = 1;
                 point(j + 1);
                 j += 1;
             } else if (on(j + 2)) {
-                e.tags.push_back(2);
+                tags[tag_count++] = 2;
                 point(j + 1);
                 point(j + 2);
                 j += 2;
             } else if (on(j + 3)) {
-                e.tags.push_back(3);
+                tags[tag_count++] = 3;
                 point(j + 1);
                 point(j + 2);
                 point(j + 3);
@@ -600,6 +647,9 @@ void build_cff_edges(const GlyphOutline& o, EdgeList& e) {
             }
         }
     }
+    e.tags.resize(tag_count);
+    e.xs.resize(point_count);
+    e.ys.resize(point_count);
     if (!e.tags.empty()) e.tags[0] |= 0x80;
     bound_points(e);
 }
