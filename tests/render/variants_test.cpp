@@ -211,6 +211,23 @@ INSTANTIATE_TEST_SUITE_P(Group, ProgramVariants, ::testing::ValuesIn(kGroups),
                              return name;
                          });
 
+// Two targets' pictures, each pair within one step of each other, and the share of
+// their pixels that differ at all, which must stay small.
+struct DifferingPixels {
+    size_t differing = 0, compared = 0;
+
+    void compare(Renderer& r, const char* name, uint32_t w, uint32_t h, const RenderTarget& got_target,
+                 const RenderTarget& want_target) {
+        const std::vector<uint8_t> got = ostrel::testing::read_texture(r.device(), got_target.texture->texture);
+        const std::vector<uint8_t> want = ostrel::testing::read_texture(r.device(), want_target.texture->texture);
+        EXPECT_EQ(ostrel::testing::compare_images(name, w, h, got, want, 1), "");
+        for (size_t i = 0; i + 4 <= got.size() && i + 4 <= want.size(); i += 4)
+            differing += std::memcmp(&got[i], &want[i], 4) != 0 ? 1 : 0;
+        compared += got.size() / 4;
+    }
+    void expect_few() const { EXPECT_LE(differing * 1000, compared) << differing << " of " << compared << " pixels differ"; }
+};
+
 // A layer-blend record that reads its opaque source through the colour map of a tinted
 // draw draws what it draws from that draw's picture, on random sources, backdrops and
 // tints (tints of one colour channel each among them), in each operation, specialised and
@@ -223,7 +240,7 @@ TEST(ColourMap, LayerBlendThroughTheMapDrawsWhatItDrawsFromTheTintedPicture) {
     std::unique_ptr<Renderer> r = ostrel::testing::gles_renderer(16, 9, &why);
     ASSERT_TRUE(r) << why;
     std::mt19937 rng(5);
-    size_t differing = 0, compared = 0;
+    DifferingPixels pixels;
     const auto target_of = [&](bool opaque, const char* label) {
         RenderTarget t = r->create_target_texture(kW, kH, label);
         std::vector<uint8_t> px(kW * kH * 4);
@@ -257,16 +274,11 @@ TEST(ColourMap, LayerBlendThroughTheMapDrawsWhatItDrawsFromTheTintedPicture) {
                 const GpuTexture& map = r->tint_map(f, tint);
                 r->draw_items(f, mapped, clear, std::span(&over, 1), under.texture.get(), &map);
                 r->device().queue().submit(f.commands().finish());
-                const std::vector<uint8_t> got = ostrel::testing::read_texture(r->device(), mapped.texture->texture);
-                const std::vector<uint8_t> want = ostrel::testing::read_texture(r->device(), plain.texture->texture);
-                EXPECT_EQ(ostrel::testing::compare_images("colour_map", kW, kH, got, want, 1), "");
-                for (size_t i = 0; i < got.size(); i += 4)
-                    differing += std::memcmp(&got[i], &want[i], 4) != 0 ? 1 : 0;
-                compared += got.size() / 4;
+                pixels.compare(*r, "colour_map", kW, kH, mapped, plain);
             }
         }
     }
-    EXPECT_LE(differing * 1000, compared) << differing << " of " << compared << " pixels differ";
+    pixels.expect_few();
     FrameEncoder f = r->begin_frame();
     std::optional<Color> clear;
     const RenderTarget t = r->create_target_texture(kW, kH, "t");
@@ -293,7 +305,7 @@ TEST(ColourMap, MovedChannelsThroughTheMapOfTwoDrawsDrawWhatTheirPicturesDraw) {
     std::unique_ptr<Renderer> r = ostrel::testing::gles_renderer(16, 9, &why);
     ASSERT_TRUE(r) << why;
     std::mt19937 rng(11);
-    size_t differing = 0, compared = 0;
+    DifferingPixels pixels;
     const auto upload = [&](const std::vector<uint8_t>& px, const char* label) {
         RenderTarget t = r->create_target_texture(kW, kH, label);
         r->device().queue().write_texture(t.texture->texture, 0, 0, kW, kH, kW * 4, px);
@@ -356,16 +368,11 @@ TEST(ColourMap, MovedChannelsThroughTheMapOfTwoDrawsDrawWhatTheirPicturesDraw) {
                 const GpuTexture& map = r->tint_map(f, map_tint, 2);
                 r->draw_items(f, folded, clear, std::span(&over, 1), under.texture.get(), &map, &shifts);
                 r->device().queue().submit(f.commands().finish());
-                const std::vector<uint8_t> got = ostrel::testing::read_texture(r->device(), folded.texture->texture);
-                const std::vector<uint8_t> want = ostrel::testing::read_texture(r->device(), plain.texture->texture);
-                EXPECT_EQ(ostrel::testing::compare_images("moved_channels", kW, kH, got, want, 1), "");
-                for (size_t i = 0; i < got.size(); i += 4)
-                    differing += std::memcmp(&got[i], &want[i], 4) != 0 ? 1 : 0;
-                compared += got.size() / 4;
+                pixels.compare(*r, "moved_channels", kW, kH, folded, plain);
             }
         }
     }
-    EXPECT_LE(differing * 1000, compared) << differing << " of " << compared << " pixels differ";
+    pixels.expect_few();
     FrameEncoder f = r->begin_frame();
     std::optional<Color> clear;
     const RenderTarget t = r->create_target_texture(kW, kH, "t");
