@@ -1,6 +1,8 @@
 // The text-layout store: block validation and the change sequence of the visible layout.
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <random>
@@ -62,6 +64,65 @@ TEST(TextLayoutBlocks, ValidationAndReplacement) {
     EXPECT_EQ(big[0].utf8_text.size(), 8191u);
     EXPECT_EQ(big[0].block_id, std::string(63, 'i'));
     EXPECT_EQ(big[0].clusters.size(), 1u);
+}
+
+// The clusters a block keeps, checked one by one: whole characters of the text and a
+// finite box, widened to at least 1x1.
+std::vector<TextLayoutCluster> plain_kept_clusters(std::string_view text, const std::vector<TextLayoutCluster>& in) {
+    const auto boundary = [&](size_t pos) {
+        return pos == 0 || pos == text.size() || (static_cast<uint8_t>(text[pos]) & 0xC0) != 0x80;
+    };
+    std::vector<TextLayoutCluster> out;
+    for (TextLayoutCluster c : in) {
+        if (!(c.s < c.e && c.e <= text.size() && boundary(c.s) && boundary(c.e))) continue;
+        if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.w) || !std::isfinite(c.h)) continue;
+        c.w = std::max(c.w, 1.0f);
+        c.h = std::max(c.h, 1.0f);
+        out.push_back(c);
+    }
+    return out;
+}
+
+TEST(TextLayoutBlocks, KeptClustersMatchThePlainCheckOnRandomBlocks) {
+    std::mt19937 rng(20261219);
+    // Texts of mixed widths, some starting or ending inside a character.
+    const std::vector<std::string> pieces = {"a", "Z", "\xc3\xa9", "\xe3\x81\x82", "\xf0\x9f\x98\x80", "\x81", " "};
+    const float odd[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN(), 0.0f, -3.5f, 0.25f, 1e30f};
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        const int length = int(rng() % 12);
+        for (int i = 0; i < length; ++i) text += pieces[rng() % pieces.size()];
+        std::vector<TextLayoutCluster> clusters;
+        const int count = int(rng() % 20);
+        for (int i = 0; i < count; ++i) {
+            const uint32_t limit = uint32_t(text.size()) + 3;
+            TextLayoutCluster c{uint32_t(rng() % limit), uint32_t(rng() % limit), float(rng() % 500),
+                                float(rng() % 500), float(rng() % 40), float(rng() % 40)};
+            float* box[] = {&c.x, &c.y, &c.w, &c.h};
+            if (rng() % 4 == 0) *box[rng() % 4] = odd[rng() % std::size(odd)];
+            clusters.push_back(c);
+        }
+        const std::vector<TextLayoutCluster> expected = plain_kept_clusters(text, clusters);
+        std::vector<TextLayoutBlock> blocks;
+        text_layout_make_block(blocks, "r", TextLayoutRole::Dialogue, TextLayoutWritingMode::Ltr, text, clusters);
+        SCOPED_TRACE(round);
+        if (text.empty() || expected.empty()) {
+            EXPECT_TRUE(blocks.empty());
+            continue;
+        }
+        ASSERT_EQ(blocks.size(), 1u);
+        const std::vector<TextLayoutCluster>& got = blocks[0].clusters;
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].s, expected[i].s);
+            EXPECT_EQ(got[i].e, expected[i].e);
+            EXPECT_EQ(got[i].x, expected[i].x);
+            EXPECT_EQ(got[i].y, expected[i].y);
+            EXPECT_EQ(got[i].w, expected[i].w);
+            EXPECT_EQ(got[i].h, expected[i].h);
+        }
+    }
 }
 
 TEST(TextLayoutStore, SequenceMovesOnlyWhenTheVisibleLayoutChanges) {

@@ -32,8 +32,12 @@ const char* mode_name(TextLayoutWritingMode m) {
     return "ltr";
 }
 
-bool is_boundary(std::string_view text, size_t pos) {
-    return pos == 0 || pos == text.size() || (static_cast<uint8_t>(text[pos]) & 0xC0) != 0x80;
+bool continuation_byte(char b) { return (static_cast<uint8_t>(b) & 0xC0) == 0x80; }
+
+// Whether no coordinate of the box is infinite or NaN: v - v is 0 for a finite v and NaN
+// otherwise, and a sum with a NaN is NaN.
+bool finite_box(const TextLayoutCluster& c) {
+    return (c.x - c.x) + (c.y - c.y) + (c.w - c.w) + (c.h - c.h) == 0.0f;
 }
 
 struct Fnv {
@@ -162,11 +166,20 @@ bool text_layout_add_block(std::vector<TextLayoutBlock>& blocks, TextLayoutBlock
     if (text.empty() || clusters.empty()) return false;
     text.resize(utf8::truncate(text, kTextLayoutMaxText).size());
     if (clusters.size() > kTextLayoutMaxClusters) clusters.resize(kTextLayoutMaxClusters);
+    const char* bytes = text.data();
+    const size_t size = text.size();
+    // In the text, s is short of its end and e is its end or short of it.
+    const auto stands = [&](const TextLayoutCluster& c) {
+        return c.s < c.e && c.e <= size && (c.s == 0 || !continuation_byte(bytes[c.s])) &&
+               (c.e == size || !continuation_byte(bytes[c.e])) && finite_box(c);
+    };
+    // The leading clusters that stand and are at least 1x1 keep their place as they are.
     size_t kept = 0;
-    for (const TextLayoutCluster& cluster : clusters) {
-        TextLayoutCluster c = cluster;
-        if (!(c.s < c.e && c.e <= text.size() && is_boundary(text, c.s) && is_boundary(text, c.e))) continue;
-        if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.w) || !std::isfinite(c.h)) continue;
+    while (kept < clusters.size() && stands(clusters[kept]) && clusters[kept].w >= 1.0f && clusters[kept].h >= 1.0f)
+        ++kept;
+    for (size_t i = kept; i < clusters.size(); ++i) {
+        TextLayoutCluster c = clusters[i];
+        if (!stands(c)) continue;
         c.w = std::max(c.w, 1.0f);
         c.h = std::max(c.h, 1.0f);
         clusters[kept++] = c;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "game/game.hpp"
 #include "game/model/script_var_names.hpp"
@@ -57,11 +58,18 @@ public:
     // `ascent` and `height` are the font set's line metrics at size 40.
     GlyphCells(const text::FontSet& set, float ascent, float height) : set_(set), ascent_(ascent), height_(height) {}
 
-    const Cell& of(const text::LaidGlyph& g) {
+    [[gnu::always_inline]] const Cell& of(const text::LaidGlyph& g) {
         // Printable ASCII takes distinct entries.
         const size_t slot = (g.code + g.font_kind * 37u) % kEntries;
         Cell& e = entries_[slot];
-        if (used_[slot] && e.code == g.code && e.font_kind == g.font_kind && e.size == g.size) return e;
+        if (used_[slot] && e.code == g.code && e.font_kind == g.font_kind && e.size == g.size) [[likely]]
+            return e;
+        return fill(e, slot, g);
+    }
+
+private:
+    // Looks the glyph up in the font set; the slow path of `of`.
+    [[gnu::noinline]] Cell& fill(Cell& e, size_t slot, const text::LaidGlyph& g) {
         used_[slot] = true;
         e.code = g.code;
         e.font_kind = g.font_kind;
@@ -81,7 +89,6 @@ public:
         return e;
     }
 
-private:
     static constexpr size_t kEntries = 128;
     const text::FontSet& set_;
     float ascent_, height_;
@@ -105,17 +112,30 @@ struct BlockText {
     explicit BlockText(text::TextLayoutBlock storage) : block(std::move(storage)) {}
 
     text::TextLayoutBlock block;
+    // The block text is written through `used`: the string is kept longer than the text,
+    // so that a glyph's bytes are stored in place, and `finish` cuts it to `used`.
+    size_t used = 0;
     std::optional<float> prev_y;
     bool prev_alnum = false;
 
     // Room for `glyphs` glyphs of up to three bytes each.
     void reserve(size_t glyphs) {
-        block.utf8_text.reserve(glyphs * 3);
+        block.utf8_text.resize(glyphs * 3 + 4);
         block.clusters.reserve(glyphs);
     }
 
+    // The next `n` bytes of the text, to be written.
+    char* room(size_t n) {
+        std::string& text = block.utf8_text;
+        if (used + n > text.size()) text.resize(std::max(used + n, text.size() * 2));
+        char* p = text.data() + used;
+        used += n;
+        return p;
+    }
+
     // A glyph at pen position (x, y); skipped when its rectangle lies off the canvas.
-    void add(GlyphCells& cells, const text::LaidGlyph& g, float x, float y) {
+    // Inlined into the glyph loops, which call it for every glyph of the page.
+    [[gnu::always_inline]] void add(GlyphCells& cells, const text::LaidGlyph& g, float x, float y) {
         const GlyphCells::Cell& cell = cells.of(g);
         const float top = y - cell.top;
         const float w = cell.bitmap ? cell.width : std::max(cell.width * g.width_factor * g.scale, 1.0f);
@@ -126,15 +146,13 @@ struct BlockText {
             return;
         }
         const bool alnum = cell.alnum;
-        std::string& text = block.utf8_text;
         // A Latin word broken across lines keeps its parts apart.
-        if (alnum && prev_alnum && prev_y && std::fabs(top - *prev_y) > g.size * 0.5f) text += '\n';
-        const uint32_t s = uint32_t(text.size());
-        if (cell.text_size == 1)
-            text.push_back(cell.text[0]);
-        else
-            text.append(cell.text.data(), cell.text_size);
-        block.clusters.push_back({s, uint32_t(text.size()), x, top, w, h});
+        if (alnum && prev_alnum && prev_y && std::fabs(top - *prev_y) > g.size * 0.5f) *room(1) = '\n';
+        const uint32_t s = uint32_t(used);
+        // All four bytes of the cell are stored; only its text counts.
+        std::memcpy(room(cell.text.size()), cell.text.data(), cell.text.size());
+        used -= cell.text.size() - cell.text_size;
+        block.clusters.push_back({s, uint32_t(used), x, top, w, h});
         prev_y = top;
         prev_alnum = alnum;
     }
@@ -142,11 +160,10 @@ struct BlockText {
     // A glyph whose text the cells do not hold (a run of bitmap-font cells).
     void add_text(std::string_view glyph_text, float size, float x, float top, float w, float h) {
         const bool alnum = ascii_alnum(glyph_text);
-        std::string& text = block.utf8_text;
-        if (alnum && prev_alnum && prev_y && std::fabs(top - *prev_y) > size * 0.5f) text += '\n';
-        const uint32_t s = uint32_t(text.size());
-        text += glyph_text;
-        block.clusters.push_back({s, uint32_t(text.size()), x, top, w, h});
+        if (alnum && prev_alnum && prev_y && std::fabs(top - *prev_y) > size * 0.5f) *room(1) = '\n';
+        const uint32_t s = uint32_t(used);
+        if (!glyph_text.empty()) std::memcpy(room(glyph_text.size()), glyph_text.data(), glyph_text.size());
+        block.clusters.push_back({s, uint32_t(used), x, top, w, h});
         prev_y = top;
         prev_alnum = alnum;
     }
@@ -155,6 +172,7 @@ struct BlockText {
     // take goes back to the spares.
     void finish(TextLayoutScratch& scratch, std::vector<text::TextLayoutBlock>& blocks, std::string_view id,
                 text::TextLayoutRole role) {
+        block.utf8_text.resize(used);
         if (!block.utf8_text.empty()) {
             block.block_id.assign(id);
             block.role = role;
