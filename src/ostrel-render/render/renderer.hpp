@@ -96,16 +96,17 @@ public:
     // Draws the items in order into the target; a given clear is applied once and then
     // reset to none in the caller's variable. A layer-blend record reads a copy of the
     // target under it, or, starting a list that clears to a colour of components 0 and 1
-    // only, that colour, without a copy; `under`, when given, is a texture of the target's size that already
-    // holds what the target should hold under the list, and the layer-blend record that
-    // starts the list reads it instead of a copy (the target's own pixels under that
-    // record do not matter then). `colour_map`, when given, is a map made by `tint_map`:
-    // the layer-blend record that starts the list (one without a rule, whose source is
-    // opaque and read texel for pixel) reads its source's colours through it, and so
-    // draws what it would draw from the tinted draw's picture of that source. `shifts`,
-    // given with a colour map, moves each colour channel of that record's source (of the
-    // target's size, read texel for pixel): channel c of pixel p is read from the source's
-    // texel p - shifts[c], or from texel p where that lies outside the source, at alpha 1.
+    // only, that colour, without a copy; `under`, when given, is a texture of the target's
+    // size that already holds what the target should hold under the list, and the
+    // layer-blend record that starts the list reads it instead of a copy (the target's own
+    // pixels under that record do not matter then). `colour_map`, when given, is a map
+    // made by `tint_map`: the layer-blend record that starts the list (one without a rule,
+    // whose source is opaque and read texel for pixel) reads its source's colours through
+    // it, and so draws what it would draw from the tinted draw's picture of that source.
+    // `shifts`, given with a colour map, moves each colour channel of that record's source
+    // (of the target's size, read texel for pixel): channel c of pixel p is read from the
+    // source's texel p - shifts[c], or from texel p where that lies outside the source, at
+    // alpha 1.
     void draw_items(FrameEncoder& encoder, const RenderTarget& target, std::optional<Color>& clear,
                     std::span<const DrawItem> items, const GpuTexture* under = nullptr,
                     const GpuTexture* colour_map = nullptr, const ChannelShifts* shifts = nullptr);

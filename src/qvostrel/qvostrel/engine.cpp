@@ -40,6 +40,7 @@ bool leave_out_settled_frame(EngineInstance& instance) {
     s.overlay_scratch.clear();
     instance.ui->draw_overlay(*instance.game, *instance.renderer, s.overlay_scratch);
     s.overlay_drawn = true;
+    // The screens' drawing may queue surface draws of its own (the gallery's capture).
     if (!s.recorded || !instance.game->surface_draws.empty() || s.bytes_scratch != s.game_bytes ||
         !same_draw_items(s.overlay_scratch, s.overlay_items))
         return false;

@@ -163,8 +163,8 @@ bool group_picture_cleared_after(std::span<const stage::StageGroupOp> ops, size_
 // cut by the mask joins the stage's list; the list is drawn before the group targets are
 // drawn again; `tail` ends the last list. The composite is a copy of the group picture,
 // cut in "group composite"; merged, a picture that the group draws clear before they
-// keep anything of it is cut in place, in the pass that ends its list. True when the picture is opaque in every pixel
-// (no record replaces the target's alpha).
+// keep anything of it is cut in place, in the pass that ends its list. True when the
+// picture is opaque in every pixel (no record replaces the target's alpha).
 bool draw_stage(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder,
                 const render::RenderTarget& target, std::span<const render::DrawItem> tail, ComposeForm form) {
     std::vector<stage::StageGroupOp> ops = stage::stage_composite_groups(game.layers, renderer.white(), game.rule_images);
