@@ -1,10 +1,13 @@
 #include "itype/raster.hpp"
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <cstdlib>
 
 #include "base/error.hpp"
 #include "base/numeric.hpp"
+#include "itype/cell_walk.hpp"
 #include "itype/fixed.hpp"
 #include "itype/flatten.hpp"
 #include "itype/row_sweep.hpp"
@@ -137,40 +140,10 @@ struct CellRaster {
     }
 
     // Draws a sloped line from (xl, yl) up to (xh, yh), moving right or left, cell by
-    // cell: the crossings with row and column boundaries come from steps per row and per
-    // column, each taken in the order met. The divisions for a step are made only when
-    // the line crosses such a boundary at all.
+    // cell.
     template <bool kRight>
     bool walk_line(int32_t xl, int32_t yl, int32_t xh, int32_t yh) {
-        const int64_t dy = int64_t(yh) - yl;
-        const uint64_t adx = uint64_t(kRight ? int64_t(xh) - xl : int64_t(xl) - xh);
-        auto capped_quotient = [](uint64_t num, uint64_t den) {
-            uint64_t q = (num * 65536 + den / 2) / den;
-            return int32_t(std::min<uint64_t>(q, uint64_t(kFixedMax)));
-        };
-        // The rounded product of a step of `magnitude` >= 0 and a distance in (0, 1]
-        // pixel, capped.
-        auto times_distance = [](int32_t magnitude, int64_t dist) {
-            return int64_t(std::min<uint64_t>((uint64_t(magnitude) * uint64_t(dist) + 32768) >> 16, uint64_t(kFixedMax)));
-        };
-        // Next row boundary above the lower end, and the x there.
-        int64_t ry = (int64_t(yl) & ~int64_t(0xFFFF)) + kOne;
-        int64_t rx = xl;
-        int32_t x_step = 0;
-        if (ry < yh) {
-            x_step = capped_quotient(adx, uint64_t(dy));
-            const int64_t run = times_distance(x_step, ry - yl);
-            if (!kRight) x_step = -x_step;
-            rx = kRight ? int64_t(xl) + run : int64_t(xl) - run;
-        }
-        // Next column boundary in the direction of travel, and the y there.
-        int64_t cx = kRight ? (int64_t(xl) & ~int64_t(0xFFFF)) + kOne : (int64_t(xl) - 1) & ~int64_t(0xFFFF);
-        int64_t cy = yl;
-        int32_t y_step = 0;
-        if (kRight ? cx < xh : cx > xh) {
-            y_step = capped_quotient(uint64_t(dy), adx);
-            cy = int64_t(yl) + times_distance(y_step, kRight ? cx - xl : xl - cx);
-        }
+        const cell_walk::Start s = cell_walk::start<kRight>(xl, yl, xh, yh);
         // Every piece lies between the line's ends in y, and in x between its lower end
         // and the grid line at or past its upper end (on the side of travel), whatever
         // the rounding of the steps. When those rows and columns are all drawn and the
@@ -181,120 +154,144 @@ struct CellRaster {
         const int64_t max_pieces = (row_high - row_low + 1) + (col_high - col_low + 1) + 1;
         if (cells + max_pieces <= kPoolSize && band_top_row - row_high >= k_begin && band_top_row - row_low < k_end &&
             col_low >= left && col_high < int64_t(left) + width)
-            return sign == 0 ? walk_pieces<kRight, false, 0>(xl, yl, xh, yh, ry, rx, x_step, cx, cy, y_step)
-                             : walk_pieces<kRight, false, -1>(xl, yl, xh, yh, ry, rx, x_step, cx, cy, y_step);
-        return walk_pieces<kRight, true, 0>(xl, yl, xh, yh, ry, rx, x_step, cx, cy, y_step);
+            return sign == 0 ? walk_direct<kRight, 0>(s) : walk_direct<kRight, -1>(s);
+        return cell_walk::by_rows<kRight>(s, CheckedPieces{*this});
     }
 
-    // The walk itself, from the first crossings on; `kChecked` pieces go through
-    // `push_cell`, the others straight into their cells with the line's sign `kSign`.
-    template <bool kRight, bool kChecked, int32_t kSign>
-    bool walk_pieces(int32_t xl, int32_t yl, int32_t xh, int32_t yh, int64_t ry, int64_t rx, int32_t x_step, int64_t cx,
-                     int64_t cy, int32_t y_step) {
-        // Unchecked pieces find their cell from the accumulator of column 0 in the
-        // walk's row, an offset from `sums` that may lie outside them. A piece lies in
-        // the row of its lower end, which only a row crossing changes: a piece from
-        // ya up to yb within one row is in the row of (ya + yb) / 2 too, but for one
-        // of no height on the row's upper edge, which adds nothing wherever it goes.
-        const ptrdiff_t row_step = ptrdiff_t(stride);
-        ptrdiff_t row_at = (ptrdiff_t(band_top_row) - k_begin - (yl >> 16)) * row_step - left;
-        int32_t* const cells_at = sums;
-        auto piece = [&](int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
-            if constexpr (kChecked) {
-                return push_cell(int32_t(xa), int32_t(ya), int32_t(xb), int32_t(yb));
-            } else {
-                ++cells;
-                const int32_t m = int32_t((xa + xb) >> 1);
-                add_piece(cells_at + (row_at + (m >> 16)), m & 0xFFFF, int32_t(yb - ya), kSign);
-                return false;
-            }
-        };
-        int64_t xa = xl, ya = yl;
-        for (;;) {
-            const bool row_next = ry < yh;
-            const bool col_next = kRight ? cx < xh : cx > xh;
-            if (!row_next && !col_next) break;
-            // Where both come next, the nearer is taken, or both at once on a tie. The
-            // column crossing's y never lies below the walk (steps are not negative),
-            // so only the upper end bounds it.
-            const int64_t cyc = std::min<int64_t>(cy, yh);
-            const bool take_row = row_next && (!col_next || ry <= cyc);
-            const bool take_col = col_next && (!row_next || cyc <= ry);
-            // Rounding must not carry a row crossing past a column boundary not yet taken.
-            const int64_t row_x = kRight ? std::min(rx, cx) : std::max(rx, cx);
-            const int64_t nx = take_col ? cx : row_x;
-            const int64_t ny = take_row ? ry : cyc;
-            if (piece(xa, ya, nx, ny)) return true;
-            xa = nx, ya = ny;
-            if constexpr (!kChecked) row_at -= take_row ? row_step : 0;
-            ry += take_row ? kOne : 0;
-            rx += take_row ? x_step : 0;
-            cx += take_col ? (kRight ? kOne : -kOne) : 0;
-            cy += take_col ? y_step : 0;
+    template <bool kRight, int32_t kSign>
+    bool walk_direct(const cell_walk::Start& s) {
+        DirectPieces<kSign> pieces(*this, int32_t(s.yl));
+        cell_walk::by_rows<kRight>(s, pieces);
+        cells += pieces.count;
+        return false;
+    }
+
+    // Pieces through `push_cell`.
+    struct CheckedPieces {
+        CellRaster& raster;
+        bool operator()(int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
+            return raster.push_cell(int32_t(xa), int32_t(ya), int32_t(xb), int32_t(yb));
         }
-        return piece(xa, ya, xh, yh);
-    }
+        void next_row() {}
+    };
+
+    // Pieces of a walk known to stay within the drawn rows and columns and the pool,
+    // straight into their cells with the line's sign `kSign`. They find their cell from
+    // the accumulator of column 0 in the walk's row, an offset from `sums` that may lie
+    // outside them. A piece lies in the row of its lower end, which only a row crossing
+    // changes: a piece from ya up to yb within one row is in the row of (ya + yb) / 2
+    // too, but for one of no height on the row's upper edge, which adds nothing
+    // wherever it goes.
+    template <int32_t kSign>
+    struct DirectPieces {
+        int count = 0;
+        int32_t* cells_at;
+        ptrdiff_t row_step, row_at;
+        DirectPieces(const CellRaster& r, int32_t yl)
+            : cells_at(r.sums), row_step(ptrdiff_t(r.stride)),
+              row_at((ptrdiff_t(r.band_top_row) - r.k_begin - (yl >> 16)) * row_step - r.left) {}
+        bool operator()(int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
+            ++count;
+            const int32_t m = int32_t((xa + xb) >> 1);
+            add_piece(cells_at + (row_at + (m >> 16)), m & 0xFFFF, int32_t(yb - ya), kSign);
+            return false;
+        }
+        void next_row() { row_at -= row_step; }
+    };
 };
 
-// A drawing element with its vertical extent (control points included).
-struct Element {
-    uint8_t tag;
-    Point p[4];
-    int32_t y_low, y_high;
-};
+// The points each tag takes: a move, a line, a conic or a cubic; none for other tags,
+// which are ignored.
+constexpr std::array<uint8_t, 256> kPointsOfTag = [] {
+    std::array<uint8_t, 256> n{};
+    n[0] = n[0x80] = n[1] = 1;
+    n[2] = 2;
+    n[3] = 3;
+    return n;
+}();
 
-// Hands the path's drawing elements in order to `take`, each with the length it adds to
-// the path (the sum of its legs, wrapping). Elements before the first move start at
-// the origin.
+uint32_t leg_length(Point a, Point b) { return abs_diff(a.x, b.x) + abs_diff(a.y, b.y); }
+
+// Hands the path's drawing elements in order to `take`, from the end of the one before
+// or the move before them: `take.line(a, b, length)`, `take.conic(a, b, d, length)` and
+// `take.cubic(a, b, c, d, length)`, each with the length it adds to the path (the sum
+// of its legs, wrapping). Elements before the first move start at the origin.
 template <class Take>
-void for_each_element(const EdgeList& e, Take&& take) {
+void for_each_element(const EdgeList& e, Take& take) {
     const size_t npts = std::min(e.xs.size(), e.ys.size());
+    const int32_t* const xs = e.xs.data();
+    const int32_t* const ys = e.ys.data();
     size_t i = 0;
     Point cur{0, 0};
-    for (uint8_t tag : e.tags) {
-        int need;
-        switch (tag) {
-            case 0: case 0x80: case 1: need = 1; break;
-            case 2: need = 2; break;
-            case 3: need = 3; break;
-            default: continue;
-        }
+    for (const uint8_t tag : e.tags) {
+        const size_t need = kPointsOfTag[tag];
+        if (need == 0) continue;
         OSTREL_CHECK(i + need <= npts, "path element needs {} points past the {} given", need, npts - i);
-        Point p[3];
-        for (int k = 0; k < need; ++k) p[k] = {e.xs[i + k], e.ys[i + k]};
+        const Point p{xs[i], ys[i]};
+        if (tag == 1) {
+            take.line(cur, p, leg_length(cur, p));
+            cur = p;
+        } else if (tag == 2) {
+            const Point d{xs[i + 1], ys[i + 1]};
+            take.conic(cur, p, d, leg_length(cur, p) + leg_length(p, d));
+            cur = d;
+        } else if (tag == 3) {
+            const Point c{xs[i + 1], ys[i + 1]}, d{xs[i + 2], ys[i + 2]};
+            take.cubic(cur, p, c, d, leg_length(cur, p) + leg_length(p, c) + leg_length(c, d));
+            cur = d;
+        } else {
+            cur = p;
+        }
         i += need;
-        if (tag == 0 || tag == 0x80) {
-            cur = p[0];
-            continue;
-        }
-        Element el{tag, {cur, p[0], tag >= 2 ? p[1] : p[0], tag == 3 ? p[2] : p[tag - 1]}, cur.y, cur.y};
-        uint32_t length = 0;
-        Point prev = cur;
-        for (int k = 0; k < tag; ++k) {
-            length += abs_diff(p[k].x, prev.x) + abs_diff(p[k].y, prev.y);
-            prev = p[k];
-            el.y_low = std::min(el.y_low, p[k].y);
-            el.y_high = std::max(el.y_high, p[k].y);
-        }
-        take(el, length);
-        cur = p[need - 1];
     }
 }
 
-// Turns elements into lines.
-struct Flattener {
+// Turns the whole path into lines, with its length and the vertical extent of its
+// elements (control points included).
+struct PathLines {
     std::vector<Line>& lines;
     int32_t flatness;
-    FlattenBand band = {};
+    uint32_t length = 0;
+    int32_t low = INT32_MAX, high = INT32_MIN;
 
-    void element(const Element& el) {
-        if (el.tag == 1) {
-            if (el.p[0].y != el.p[1].y) lines.push_back({el.p[0].x, el.p[0].y, el.p[1].x, el.p[1].y});
-        } else if (el.tag == 2) {
-            flatten_conic(el.p[0], el.p[1], el.p[2], flatness, band, lines);
-        } else {
-            flatten_cubic(el.p[0], el.p[1], el.p[2], el.p[3], flatness, band, lines);
-        }
+    void line(Point a, Point b, uint32_t leg) {
+        length += leg;
+        low = std::min({low, a.y, b.y});
+        high = std::max({high, a.y, b.y});
+        if (a.y != b.y) lines.push_back({a.x, a.y, b.x, b.y});
+    }
+    void conic(Point a, Point b, Point d, uint32_t leg) {
+        length += leg;
+        low = std::min({low, a.y, b.y, d.y});
+        high = std::max({high, a.y, b.y, d.y});
+        flatten_conic(a, b, d, flatness, {}, lines);
+    }
+    void cubic(Point a, Point b, Point c, Point d, uint32_t leg) {
+        length += leg;
+        low = std::min({low, a.y, b.y, c.y, d.y});
+        high = std::max({high, a.y, b.y, c.y, d.y});
+        flatten_cubic(a, b, c, d, flatness, {}, lines);
+    }
+};
+
+// Turns the elements that reach into a band into lines, less the pieces of curves
+// wholly outside it.
+struct BandLines {
+    std::vector<Line>& lines;
+    int32_t flatness;
+    FlattenBand band;
+
+    bool reaches(std::initializer_list<int32_t> ys) const {
+        return std::min(ys) <= band.top && std::max(ys) >= band.bottom;
+    }
+    void line(Point a, Point b, uint32_t) {
+        if (reaches({a.y, b.y}) && a.y != b.y) lines.push_back({a.x, a.y, b.x, b.y});
+    }
+    void conic(Point a, Point b, Point d, uint32_t) {
+        if (reaches({a.y, b.y, d.y})) flatten_conic(a, b, d, flatness, band, lines);
+    }
+    void cubic(Point a, Point b, Point c, Point d, uint32_t) {
+        if (reaches({a.y, b.y, c.y, d.y})) flatten_cubic(a, b, c, d, flatness, band, lines);
     }
 };
 
@@ -371,15 +368,10 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     int32_t path_low = INT32_MAX, path_high = INT32_MIN;
     auto flatten_path = [&] {
         lines.clear();
-        length = 0;
-        path_low = INT32_MAX, path_high = INT32_MIN;
-        Flattener flatten{lines, flatness};
-        for_each_element(e, [&](const Element& el, uint32_t leg) {
-            length += leg;
-            path_low = std::min(path_low, el.y_low);
-            path_high = std::max(path_high, el.y_high);
-            flatten.element(el);
-        });
+        PathLines path{lines, flatness};
+        for_each_element(e, path);
+        length = path.length;
+        path_low = path.low, path_high = path.high;
     };
     flatten_path();
     int32_t band_count = first_band_count(length);
@@ -454,10 +446,8 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                 drawn_count = band_lines.size();
             } else if (path_low < raster.band_bottom || path_high > raster.band_top) {
                 band_lines.clear();
-                Flattener flatten{band_lines, flatness, {true, raster.band_bottom, raster.band_top}};
-                for_each_element(e, [&](const Element& el, uint32_t) {
-                    if (el.y_low <= raster.band_top && el.y_high >= raster.band_bottom) flatten.element(el);
-                });
+                BandLines band{band_lines, flatness, {true, raster.band_bottom, raster.band_top}};
+                for_each_element(e, band);
                 drawn = band_lines.data();
                 drawn_count = band_lines.size();
             }
