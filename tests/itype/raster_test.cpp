@@ -227,9 +227,10 @@ TEST(Rasterize, FlatnessFollowsThePixelSize) {
 }
 
 TEST(Rasterize, EmptyColumnsBesideAShapeChangeNoPixelOfIt) {
-    // Lines that reach the bitmap's last column have their cells checked one by one;
-    // the same lines with empty columns beside them (a move far to the left and right,
-    // at the shape's own heights) are drawn without those checks. Both must give the
+    // The same lines drawn three ways: alone, where lines reach the bitmap's edges; with
+    // empty columns beside them (a move far to the left and right, at the shape's own
+    // heights); and with every cell checked, as for a path that may reach past its
+    // bounds (here by a point no element takes, far to the right). All must give the
     // same pixels and the same report, for lines and curves of every slope, including
     // shapes whose cells come close to what one band holds.
     std::mt19937 rng(2024);
@@ -262,6 +263,15 @@ TEST(Rasterize, EmptyColumnsBesideAShapeChangeNoPixelOfIt) {
         auto alone = rasterize_edge_list(shape.e, 40, &alone_report);
         auto beside = rasterize_edge_list(wide.e, 40, &wide_report);
         ASSERT_TRUE(alone && beside) << "shape " << n;
+        EdgeList stray = shape.e;
+        stray.xs.push_back(shape.e.x_max + 40 * kPx);
+        stray.ys.push_back(shape.e.y_max);
+        RasterReport checked_report;
+        auto checked = rasterize_edge_list(stray, 40, &checked_report);
+        ASSERT_TRUE(checked) << "shape " << n;
+        EXPECT_EQ(checked->coverage, alone->coverage) << "shape " << n;
+        EXPECT_EQ(checked_report.attempts, alone_report.attempts) << "shape " << n;
+        EXPECT_EQ(checked_report.band_count, alone_report.band_count) << "shape " << n;
         ASSERT_EQ(beside->height, alone->height);
         ASSERT_EQ(beside->top, alone->top);
         EXPECT_EQ(wide_report.attempts, alone_report.attempts) << "shape " << n;

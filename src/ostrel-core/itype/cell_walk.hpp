@@ -28,7 +28,7 @@ struct Start {
 };
 
 template <bool kRight>
-Start start(int32_t xl, int32_t yl, int32_t xh, int32_t yh) {
+[[gnu::always_inline]] inline Start start(int32_t xl, int32_t yl, int32_t xh, int32_t yh) {
     const int64_t dy = int64_t(yh) - yl;
     const uint64_t adx = uint64_t(kRight ? int64_t(xh) - xl : int64_t(xl) - xh);
     auto capped_quotient = [](uint64_t num, uint64_t den) {
@@ -88,7 +88,7 @@ bool by_steps(const Start& s, Sink&& sink) {
 // then the row crossing (at the column crossing on a tie); past the last row crossing,
 // the column crossings left, capped at the upper end.
 template <bool kRight, class Sink>
-bool by_rows(const Start& s, Sink&& sink) {
+[[gnu::always_inline]] inline bool by_rows(const Start& s, Sink&& sink) {
     constexpr int64_t kColumn = kRight ? kOne : -kOne;
     const int64_t xh = s.xh, yh = s.yh;
     const int32_t x_step = s.x_step, y_step = s.y_step;

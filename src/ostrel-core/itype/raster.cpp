@@ -65,6 +65,17 @@ struct CellRaster {
         return false;
     }
 
+    // `push_cell` for a piece known to lie in a drawn row, and in a drawn column or on
+    // the bitmap's right edge, whose cell past the last column takes what it adds there.
+    bool push_inside_cell(int32_t xa, int32_t ya, int32_t xb, int32_t yb) {
+        if (cells >= kPoolSize) return true;
+        ++cells;
+        const uint32_t r = uint32_t(band_top_row - int32_t((int64_t(ya) + yb) >> 17) - k_begin);
+        const int32_t m = half(xa, xb);
+        add_cell(r, (m >> 16) - left, m & 0xFFFF, yb - ya, sign);
+        return false;
+    }
+
     // Adds a piece of height `h` (at most one pixel) crossing row `r` of the band at the
     // fraction `f` of column `col`, with the line's `sign`.
     void add_cell(uint32_t r, int32_t col, int32_t f, int32_t h, int32_t sign) {
@@ -80,24 +91,29 @@ struct CellRaster {
     }
 
     // Draws the lines [begin, end) of the path in turn; true when the band's pool
-    // overflowed.
+    // overflowed. With `kInside`, the band is the whole bitmap and every line lies
+    // within its bounds (on its edges included), so that no piece needs a check but for
+    // the pool's room.
+    template <bool kInside>
     bool draw_lines(const Line* begin, const Line* end) {
         // The lines are drawn on a copy: the accumulators' stores cannot alias a local,
         // so its fields can stay in registers.
         CellRaster local = *this;
         bool full = false;
-        for (const Line* l = begin; l != end && !full; ++l) full = local.draw_line(l->x0, l->y0, l->x1, l->y1);
+        for (const Line* l = begin; l != end && !full; ++l)
+            full = local.draw_line<kInside>(l->x0, l->y0, l->x1, l->y1);
         cells = local.cells;
         return full;
     }
 
+    template <bool kInside>
     bool draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         sign = y1 > y0 ? 0 : -1;
         int32_t xl = x0, yl = y0, xh = x1, yh = y1;
         if (y1 < y0) {
             xl = x1, yl = y1, xh = x0, yh = y0;
         }
-        if (band_count >= 2) {
+        if (!kInside && band_count >= 2) {
             // A line that ends below the band or starts above it draws nothing in it.
             if (yh <= band_bottom || yl >= band_top) return false;
             int64_t dx = int64_t(xh) - xl, dy = int64_t(yh) - yl;
@@ -125,23 +141,26 @@ struct CellRaster {
         const int64_t dx = int64_t(xh) - xl;
         // One pixel row and one column: a single cell.
         int32_t ca = dx <= 0 ? wrap_sub(xl, 1) : xl, cb = dx > 0 ? wrap_sub(xh, 1) : xh;
-        if (((yl ^ (yh - 1)) >> 16) == 0 && ((ca ^ cb) >> 16) == 0) return push_cell(xl, yl, xh, yh);
+        auto piece = [&](int32_t xa, int32_t ya, int32_t xb, int32_t yb) {
+            return kInside ? push_inside_cell(xa, ya, xb, yb) : push_cell(xa, ya, xb, yb);
+        };
+        if (((yl ^ (yh - 1)) >> 16) == 0 && ((ca ^ cb) >> 16) == 0) return piece(xl, yl, xh, yh);
 
         // A vertical line crosses rows only, at its own x.
         if (dx == 0) {
             int64_t ya = yl;
             for (int64_t ry = (int64_t(yl) & ~int64_t(0xFFFF)) + kOne; ry < yh; ry += kOne) {
-                if (push_cell(xl, int32_t(ya), xl, int32_t(ry))) return true;
+                if (piece(xl, int32_t(ya), xl, int32_t(ry))) return true;
                 ya = ry;
             }
-            return push_cell(xl, int32_t(ya), xl, yh);
+            return piece(xl, int32_t(ya), xl, yh);
         }
-        return dx > 0 ? walk_line<true>(xl, yl, xh, yh) : walk_line<false>(xl, yl, xh, yh);
+        return dx > 0 ? walk_line<true, kInside>(xl, yl, xh, yh) : walk_line<false, kInside>(xl, yl, xh, yh);
     }
 
     // Draws a sloped line from (xl, yl) up to (xh, yh), moving right or left, cell by
     // cell.
-    template <bool kRight>
+    template <bool kRight, bool kInside>
     bool walk_line(int32_t xl, int32_t yl, int32_t xh, int32_t yh) {
         const cell_walk::Start s = cell_walk::start<kRight>(xl, yl, xh, yh);
         // Every piece lies between the line's ends in y, and in x between its lower end
@@ -152,8 +171,9 @@ struct CellRaster {
         const int64_t col_low = (kRight ? int64_t(xl) : x_far) >> 16, col_high = (kRight ? x_far : int64_t(xl)) >> 16;
         const int64_t row_low = int64_t(yl) >> 16, row_high = int64_t(yh) >> 16;
         const int64_t max_pieces = (row_high - row_low + 1) + (col_high - col_low + 1) + 1;
-        if (cells + max_pieces <= kPoolSize && band_top_row - row_high >= k_begin && band_top_row - row_low < k_end &&
-            col_low >= left && col_high < int64_t(left) + width)
+        if (cells + max_pieces <= kPoolSize &&
+            (kInside || (band_top_row - row_high >= k_begin && band_top_row - row_low < k_end && col_low >= left &&
+                         col_high < int64_t(left) + width)))
             return sign == 0 ? walk_direct<kRight, 0>(s) : walk_direct<kRight, -1>(s);
         return cell_walk::by_rows<kRight>(s, CheckedPieces{*this});
     }
@@ -274,6 +294,23 @@ struct PathLines {
     }
 };
 
+// Whether every point the path's elements may draw from lies in [low, high] across: all
+// its points, and the origin where an element comes before the first move.
+bool drawn_across_within(const EdgeList& e, int64_t low, int64_t high) {
+    for (const uint8_t tag : e.tags) {
+        if (kPointsOfTag[tag] == 0) continue;
+        if (tag != 0 && tag != 0x80 && (low > 0 || high < 0)) return false;
+        break;
+    }
+    // Plain running bounds in locals, which the compiler turns into vector code.
+    int32_t x_low = INT32_MAX, x_high = INT32_MIN;
+    for (const int32_t x : e.xs) {
+        x_low = std::min(x_low, x);
+        x_high = std::max(x_high, x);
+    }
+    return e.xs.empty() || (x_low >= low && x_high <= high);
+}
+
 // Turns the elements that reach into a band into lines, less the pieces of curves
 // wholly outside it.
 struct BandLines {
@@ -377,11 +414,13 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     int32_t band_count = first_band_count(length);
 
     // The accumulators of the rows of one band (at most 254, and no more than the
-    // bitmap's). They hold zeros whenever no band is being drawn: the sweep clears
-    // the rows it reads, so they are only ever grown here, never filled.
+    // bitmap's), and one past them for a piece on the right edge of the last row. They
+    // hold zeros whenever no band is being drawn: the sweep clears the rows it reads
+    // (and such a piece adds nothing past its row), so they are only ever grown here,
+    // never filled.
     const size_t band_rows = size_t(std::min(height, kRowHeads - 2));
     const size_t stride = size_t(width) + 1;
-    if (scratch.sums.size() < band_rows * stride) scratch.sums.resize(band_rows * stride, 0);
+    if (scratch.sums.size() < band_rows * stride + 1) scratch.sums.resize(band_rows * stride + 1, 0);
     CellRaster raster;
     raster.left = left;
     raster.width = width;
@@ -451,7 +490,12 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                 drawn = band_lines.data();
                 drawn_count = band_lines.size();
             }
-            overflow = raster.draw_lines(drawn, drawn + drawn_count);
+            // A single band draws the whole bitmap; a path within its bounds needs no
+            // checks of its pieces' rows and columns.
+            const bool inside = band_count == 1 && path_low >= raster.band_bottom && path_high <= raster.band_top &&
+                                drawn_across_within(e, int64_t(left) * kOne, int64_t(right) * kOne);
+            overflow = inside ? raster.draw_lines<true>(drawn, drawn + drawn_count)
+                              : raster.draw_lines<false>(drawn, drawn + drawn_count);
             if (overflow) {
                 // Clears what the band added.
                 std::fill_n(raster.sums, size_t(std::max(raster.k_end - raster.k_begin, 0)) * stride, 0);
