@@ -501,9 +501,9 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                 std::fill_n(raster.sums, size_t(std::max(raster.k_end - raster.k_begin, 0)) * stride, 0);
                 continue;
             }
-            uint8_t* const rows_out = bmp.coverage.data();
-            for (int32_t k = raster.k_begin; k < raster.k_end; ++k)
-                sweep_row(raster.sums + size_t(k - raster.k_begin) * stride, rows_out + size_t(to_row + k) * width, width);
+            if (raster.k_end > raster.k_begin)
+                sweep_rows(raster.sums, stride, bmp.coverage.data() + size_t(to_row + raster.k_begin) * width, width,
+                           raster.k_end - raster.k_begin);
         }
         if (!overflow) return bmp;
         if (!overflowed_before) {
