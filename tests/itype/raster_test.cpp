@@ -232,9 +232,10 @@ TEST(Rasterize, EmptyColumnsBesideAShapeChangeNoPixelOfIt) {
     // heights); and with every cell checked, as for a path that may reach past its
     // bounds (here by a point no element takes, far to the right). All must give the
     // same pixels and the same report, for lines and curves of every slope, including
-    // shapes whose cells come close to what one band holds.
+    // shapes whose cells come close to what one band holds and shapes drawn in bands.
     std::mt19937 rng(2024);
     std::uniform_int_distribution<int32_t> coord(0, 12 * kPx), pick(0, 9);
+    int several_bands = 0;
     for (int n = 0; n < 300; ++n) {
         Path shape;
         const int corners = 3 + int(rng() % (n % 3 == 0 ? 120 : 8));
@@ -272,6 +273,7 @@ TEST(Rasterize, EmptyColumnsBesideAShapeChangeNoPixelOfIt) {
         EXPECT_EQ(checked->coverage, alone->coverage) << "shape " << n;
         EXPECT_EQ(checked_report.attempts, alone_report.attempts) << "shape " << n;
         EXPECT_EQ(checked_report.band_count, alone_report.band_count) << "shape " << n;
+        several_bands += alone_report.band_count > 1;
         ASSERT_EQ(beside->height, alone->height);
         ASSERT_EQ(beside->top, alone->top);
         EXPECT_EQ(wide_report.attempts, alone_report.attempts) << "shape " << n;
@@ -285,6 +287,7 @@ TEST(Rasterize, EmptyColumnsBesideAShapeChangeNoPixelOfIt) {
                 << "shape " << n << " row " << row;
         }
     }
+    EXPECT_GT(several_bands, 30);
 }
 
 TEST(Rasterize, PathsReachingPastTheirBoundsDrawTheRowsWithinThem) {

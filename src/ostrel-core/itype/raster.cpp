@@ -33,7 +33,6 @@ struct CellRaster {
     // Cells drawn in the band so far: the band overflows at the 513th, as a pool of
     // 512 cells would.
     int cells = 0;
-    int32_t band_count = 1;
     int32_t band_bottom = 0, band_top = 0, band_top_row = 0;
     // 0 for a line drawn upwards, -1 for one drawn downwards (its cells count negative).
     int32_t sign = 0;
@@ -91,29 +90,30 @@ struct CellRaster {
     }
 
     // Draws the lines [begin, end) of the path in turn; true when the band's pool
-    // overflowed. With `kInside`, the band is the whole bitmap and every line lies
-    // within its bounds (on its edges included), so that no piece needs a check but for
-    // the pool's room.
-    template <bool kInside>
-    bool draw_lines(const Line* begin, const Line* end) {
+    // overflowed. With `kCut`, there are several bands and the lines are cut to this
+    // one. With `kInside`, every row of the band lies in the bitmap and every line
+    // within the bitmap's columns (on its edges included) and, once cut, the band's
+    // rows, so that no piece needs a check but for the pool's room.
+    template <bool kCut, bool kInside>
+    [[gnu::noinline]] bool draw_lines(const Line* begin, const Line* end) {
         // The lines are drawn on a copy: the accumulators' stores cannot alias a local,
         // so its fields can stay in registers.
         CellRaster local = *this;
         bool full = false;
         for (const Line* l = begin; l != end && !full; ++l)
-            full = local.draw_line<kInside>(l->x0, l->y0, l->x1, l->y1);
+            full = local.draw_line<kCut, kInside>(l->x0, l->y0, l->x1, l->y1);
         cells = local.cells;
         return full;
     }
 
-    template <bool kInside>
-    bool draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    template <bool kCut, bool kInside>
+    [[gnu::always_inline]] bool draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         sign = y1 > y0 ? 0 : -1;
         int32_t xl = x0, yl = y0, xh = x1, yh = y1;
         if (y1 < y0) {
             xl = x1, yl = y1, xh = x0, yh = y0;
         }
-        if (!kInside && band_count >= 2) {
+        if (kCut) {
             // A line that ends below the band or starts above it draws nothing in it.
             if (yh <= band_bottom || yl >= band_top) return false;
             int64_t dx = int64_t(xh) - xl, dy = int64_t(yh) - yl;
@@ -161,7 +161,7 @@ struct CellRaster {
     // Draws a sloped line from (xl, yl) up to (xh, yh), moving right or left, cell by
     // cell.
     template <bool kRight, bool kInside>
-    bool walk_line(int32_t xl, int32_t yl, int32_t xh, int32_t yh) {
+    [[gnu::always_inline]] bool walk_line(int32_t xl, int32_t yl, int32_t xh, int32_t yh) {
         const cell_walk::Start s = cell_walk::start<kRight>(xl, yl, xh, yh);
         // Every piece lies between the line's ends in y, and in x between its lower end
         // and the grid line at or past its upper end (on the side of travel), whatever
@@ -179,7 +179,7 @@ struct CellRaster {
     }
 
     template <bool kRight, int32_t kSign>
-    bool walk_direct(const cell_walk::Start& s) {
+    [[gnu::always_inline]] bool walk_direct(const cell_walk::Start& s) {
         DirectPieces<kSign> pieces(*this, int32_t(s.yl));
         cell_walk::by_rows<kRight>(s, pieces);
         cells += pieces.count;
@@ -428,6 +428,7 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     raster.sums = scratch.sums.data();
     bool overflowed_before = false;
     int report_attempts = 0;
+    const bool within_columns = drawn_across_within(e, int64_t(left) * kOne, int64_t(right) * kOne);
 
     // With several bands, each draws the whole path's lines cut to it; the pieces of
     // curves wholly outside a band give only lines the cut drops. The lines are taken
@@ -445,7 +446,6 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
         if (report_attempts > 0) std::fill(bmp.coverage.begin(), bmp.coverage.end(), 0);
         ++report_attempts;
         if (band_count <= 0) return bmp;
-        raster.band_count = band_count;
         if (band_count > 1 && !sorted) {
             std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return line_low(a) < line_low(b); });
             sorted = true;
@@ -490,12 +490,18 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                 drawn = band_lines.data();
                 drawn_count = band_lines.size();
             }
-            // A single band draws the whole bitmap; a path within its bounds needs no
-            // checks of its pieces' rows and columns.
-            const bool inside = band_count == 1 && path_low >= raster.band_bottom && path_high <= raster.band_top &&
-                                drawn_across_within(e, int64_t(left) * kOne, int64_t(right) * kOne);
-            overflow = inside ? raster.draw_lines<true>(drawn, drawn + drawn_count)
-                              : raster.draw_lines<false>(drawn, drawn + drawn_count);
+            // A band whose rows all lie in the bitmap, of a path within the bitmap's
+            // columns, needs no checks of its pieces' rows and columns, once its lines are
+            // cut to it, or when they lie within it.
+            const bool inside = raster.k_begin == 1 && raster.k_end == rows + 1 && within_columns &&
+                                (band_count > 1 || (path_low >= raster.band_bottom && path_high <= raster.band_top));
+            const Line* const drawn_end = drawn + drawn_count;
+            if (band_count > 1)
+                overflow = inside ? raster.draw_lines<true, true>(drawn, drawn_end)
+                                  : raster.draw_lines<true, false>(drawn, drawn_end);
+            else
+                overflow = inside ? raster.draw_lines<false, true>(drawn, drawn_end)
+                                  : raster.draw_lines<false, false>(drawn, drawn_end);
             if (overflow) {
                 // Clears what the band added.
                 std::fill_n(raster.sums, size_t(std::max(raster.k_end - raster.k_begin, 0)) * stride, 0);
