@@ -1,5 +1,5 @@
 // Flattening curves into lines: the split depth, level pieces, the band's cull, and the
-// vector form of the conic split against the plain one.
+// vector forms of the conic and cubic splits against the plain ones.
 
 #include <algorithm>
 #include <climits>
@@ -86,10 +86,12 @@ TEST(FlattenConic, LevelPiecesAndPiecesOutsideTheBandGiveNoLines) {
 }
 
 #if defined(__SSE2__)
-TEST(ConicSplit, VectorFormMatchesThePlainOneOnRandomConics) {
-    // Glyph-sized curves at the converter's flatnesses and at others, short curves, and
-    // coordinates anywhere in the 32-bit range (whose means and deviations need the
-    // full width, and whose splits meet the limit of pieces held).
+// Glyph-sized curves at the converter's flatnesses and at others, short curves, and
+// coordinates anywhere in the 32-bit range (whose means and deviations need the full
+// width, and whose splits meet the limit of pieces held), each flattened by `vector`
+// and by `plain` from the same points.
+template <class Plain, class Vector>
+void expect_vector_form_matches_plain_on_random_curves(Plain plain_form, Vector vector_form) {
     std::mt19937 rng(11);
     std::uniform_int_distribution<int32_t> glyph(-200 * kPx, 200 * kPx), any(INT_MIN, INT_MAX), pick(0, 5);
     std::uniform_int_distribution<int32_t> small(-3 * kPx, 3 * kPx), flat_any(1024, 40000);
@@ -98,17 +100,30 @@ TEST(ConicSplit, VectorFormMatchesThePlainOneOnRandomConics) {
     for (int round = 0; round < 20000; ++round) {
         const int kind = pick(rng);
         auto coordinate = [&] { return kind == 0 ? any(rng) : kind == 1 ? small(rng) : glyph(rng); };
-        const Point a{coordinate(), coordinate()}, b{coordinate(), coordinate()};
+        const Point a{coordinate(), coordinate()}, b{coordinate(), coordinate()}, c{coordinate(), coordinate()};
         Point d{coordinate(), coordinate()};
         if (kind == 2) d = {a.x + small(rng), a.y + small(rng)};
         const int32_t flatness = kind == 3 ? flat_any(rng) : flatnesses[size_t(round) % 5];
         plain.clear();
         vector.clear();
-        conic_split::plain(a, b, d, flatness, {}, plain);
-        conic_split::sse2(a, b, d, flatness, vector);
-        ASSERT_EQ(vector, plain) << "round " << round << " a " << a.x << "," << a.y << " b " << b.x << "," << b.y << " d "
-                                 << d.x << "," << d.y << " flatness " << flatness;
+        plain_form(a, b, c, d, flatness, plain);
+        vector_form(a, b, c, d, flatness, vector);
+        ASSERT_EQ(vector, plain) << "round " << round << " a " << a.x << "," << a.y << " b " << b.x << "," << b.y << " c "
+                                 << c.x << "," << c.y << " d " << d.x << "," << d.y << " flatness " << flatness;
     }
+}
+
+TEST(ConicSplit, VectorFormMatchesThePlainOneOnRandomConics) {
+    // The conics' second control is left unused.
+    expect_vector_form_matches_plain_on_random_curves(
+        [](Point a, Point b, Point, Point d, int32_t f, std::vector<Line>& l) { conic_split::plain(a, b, d, f, {}, l); },
+        [](Point a, Point b, Point, Point d, int32_t f, std::vector<Line>& l) { conic_split::sse2(a, b, d, f, l); });
+}
+
+TEST(CubicSplit, VectorFormMatchesThePlainOneOnRandomCubics) {
+    expect_vector_form_matches_plain_on_random_curves(
+        [](Point a, Point b, Point c, Point d, int32_t f, std::vector<Line>& l) { cubic_split::plain(a, b, c, d, f, {}, l); },
+        [](Point a, Point b, Point c, Point d, int32_t f, std::vector<Line>& l) { cubic_split::sse2(a, b, c, d, f, l); });
 }
 #endif
 

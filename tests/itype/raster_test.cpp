@@ -227,13 +227,15 @@ TEST(Rasterize, FlatnessFollowsThePixelSize) {
 }
 
 TEST(Rasterize, EmptyColumnsBesideAShapeChangeNoPixelOfIt) {
-    // Lines that reach the bitmap's last column have their cells checked one by one;
-    // the same lines with empty columns beside them (a move far to the left and right,
-    // at the shape's own heights) are drawn without those checks. Both must give the
+    // The same lines drawn three ways: alone, where lines reach the bitmap's edges; with
+    // empty columns beside them (a move far to the left and right, at the shape's own
+    // heights); and with every cell checked, as for a path that may reach past its
+    // bounds (here by a point no element takes, far to the right). All must give the
     // same pixels and the same report, for lines and curves of every slope, including
-    // shapes whose cells come close to what one band holds.
+    // shapes whose cells come close to what one band holds and shapes drawn in bands.
     std::mt19937 rng(2024);
     std::uniform_int_distribution<int32_t> coord(0, 12 * kPx), pick(0, 9);
+    int several_bands = 0;
     for (int n = 0; n < 300; ++n) {
         Path shape;
         const int corners = 3 + int(rng() % (n % 3 == 0 ? 120 : 8));
@@ -262,6 +264,16 @@ TEST(Rasterize, EmptyColumnsBesideAShapeChangeNoPixelOfIt) {
         auto alone = rasterize_edge_list(shape.e, 40, &alone_report);
         auto beside = rasterize_edge_list(wide.e, 40, &wide_report);
         ASSERT_TRUE(alone && beside) << "shape " << n;
+        EdgeList stray = shape.e;
+        stray.xs.push_back(shape.e.x_max + 40 * kPx);
+        stray.ys.push_back(shape.e.y_max);
+        RasterReport checked_report;
+        auto checked = rasterize_edge_list(stray, 40, &checked_report);
+        ASSERT_TRUE(checked) << "shape " << n;
+        EXPECT_EQ(checked->coverage, alone->coverage) << "shape " << n;
+        EXPECT_EQ(checked_report.attempts, alone_report.attempts) << "shape " << n;
+        EXPECT_EQ(checked_report.band_count, alone_report.band_count) << "shape " << n;
+        several_bands += alone_report.band_count > 1;
         ASSERT_EQ(beside->height, alone->height);
         ASSERT_EQ(beside->top, alone->top);
         EXPECT_EQ(wide_report.attempts, alone_report.attempts) << "shape " << n;
@@ -275,6 +287,7 @@ TEST(Rasterize, EmptyColumnsBesideAShapeChangeNoPixelOfIt) {
                 << "shape " << n << " row " << row;
         }
     }
+    EXPECT_GT(several_bands, 30);
 }
 
 TEST(Rasterize, PathsReachingPastTheirBoundsDrawTheRowsWithinThem) {

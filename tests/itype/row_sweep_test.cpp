@@ -1,4 +1,4 @@
-// Sweeping a row of cell accumulators into pixels: the vector form against the plain one.
+// Sweeping rows of cell accumulators into pixels: the vector forms against the plain one.
 
 #include <climits>
 #include <random>
@@ -52,6 +52,36 @@ TEST(RowSweep, VectorFormMatchesThePlainOneOnRandomRows) { expect_matches_plain_
 TEST(RowSweep, WideVectorFormMatchesThePlainOneOnRandomRows) {
     if (!row_sweep::has_avx2()) GTEST_SKIP() << "the processor lacks the wider instructions";
     expect_matches_plain_form_on_random_rows(row_sweep::avx2);
+}
+
+TEST(RowSweep, WideVectorRowsMatchThePlainFormRowByRow) {
+    // Several rows of every width at once, into pixel rows one after the other (whose
+    // last steps write past a row only into rows swept after it): the accumulators of
+    // each row, with the extra one, end cleared, and what lies between the rows (a
+    // stride past the extra accumulator) is left as it was.
+    if (!row_sweep::has_avx2()) GTEST_SKIP() << "the processor lacks the wider instructions";
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int32_t> small(-70000, 70000), any(INT_MIN, INT_MAX), pick(0, 9), gap(0, 20);
+    for (int32_t width = 0; width <= 75; ++width) {
+        for (int round = 0; round < 12; ++round) {
+            const int32_t rows = 1 + round % 5;
+            const size_t stride = size_t(width) + 1 + size_t(round % 3 == 0 ? gap(rng) : 0);
+            std::vector<int32_t> acc(stride * size_t(rows));
+            for (int32_t& v : acc) {
+                const int32_t p = pick(rng);
+                v = p < 4 ? 0 : p < 8 ? small(rng) : any(rng);
+            }
+            std::vector<int32_t> plain_acc = acc, vector_acc = acc;
+            std::vector<uint8_t> plain(size_t(width) * size_t(rows), 1), vector(plain.size(), 2);
+            for (int32_t row = 0; row < rows; ++row)
+                row_sweep::scalar(plain_acc.data() + size_t(row) * stride, plain.data() + size_t(row) * size_t(width),
+                                  width);
+            row_sweep::avx2_rows(vector_acc.data(), stride, vector.data(), width, rows);
+            ASSERT_EQ(vector, plain) << "width " << width << " rows " << rows;
+            for (size_t i = 0; i < acc.size(); ++i)
+                ASSERT_EQ(vector_acc[i], i % stride <= size_t(width) ? 0 : acc[i]) << "width " << width << " at " << i;
+        }
+    }
 }
 #endif
 #endif

@@ -28,6 +28,38 @@ uint32_t conic_deviation(uint32_t ex, uint32_t ey) { return std::max(ex, ey) + (
 // and the piece in hand).
 constexpr int kConicHeld = 8;
 
+// How far a cubic's controls lie from the points of its halves' ends they track, by the
+// offsets of one of them.
+uint32_t cubic_deviation(uint32_t ex, uint32_t ey) { return std::max(ex, ey) + std::min(ex, ey) / 3; }
+
+// A cubic piece splits while at most this many are held.
+constexpr int kCubicHeld = 6;
+
+#if defined(__SSE2__)
+
+// The halves of four pairs of coordinates: the common bits plus half the differing ones
+// (an arithmetic shift), which is the floor of the mean without a wider sum.
+__m128i halves(__m128i u, __m128i v) {
+    return _mm_add_epi32(_mm_and_si128(u, v), _mm_srai_epi32(_mm_xor_si128(u, v), 1));
+}
+
+// |u - v| in each lane, as the 32-bit unsigned value it always fits.
+__m128i distances(__m128i u, __m128i v) {
+    const __m128i greater = _mm_cmpgt_epi32(u, v);
+    return _mm_or_si128(_mm_and_si128(greater, _mm_sub_epi32(u, v)), _mm_andnot_si128(greater, _mm_sub_epi32(v, u)));
+}
+
+__m128i load_pair(Point p, Point q) { return _mm_setr_epi32(p.x, p.y, q.x, q.y); }
+
+// Appends the line (a, d) held as one register, unless level.
+void add_line(__m128i ad, std::vector<Line>& lines) {
+    alignas(16) Line line;
+    _mm_store_si128(reinterpret_cast<__m128i*>(&line), ad);
+    if (line.y0 != line.y1) lines.push_back(line);
+}
+
+#endif
+
 }  // namespace
 
 namespace conic_split {
@@ -58,31 +90,6 @@ void plain(Point a, Point b, Point d, int32_t flatness, const FlattenBand& band,
 }
 
 #if defined(__SSE2__)
-
-namespace {
-
-// The halves of four pairs of coordinates: the common bits plus half the differing ones
-// (an arithmetic shift), which is the floor of the mean without a wider sum.
-__m128i halves(__m128i u, __m128i v) {
-    return _mm_add_epi32(_mm_and_si128(u, v), _mm_srai_epi32(_mm_xor_si128(u, v), 1));
-}
-
-// |u - v| in each lane, as the 32-bit unsigned value it always fits.
-__m128i distances(__m128i u, __m128i v) {
-    const __m128i greater = _mm_cmpgt_epi32(u, v);
-    return _mm_or_si128(_mm_and_si128(greater, _mm_sub_epi32(u, v)), _mm_andnot_si128(greater, _mm_sub_epi32(v, u)));
-}
-
-__m128i load_pair(Point p, Point q) { return _mm_setr_epi32(p.x, p.y, q.x, q.y); }
-
-// Appends the line (a, d) held as one register, unless level.
-void add_line(__m128i ad, std::vector<Line>& lines) {
-    alignas(16) Line line;
-    _mm_store_si128(reinterpret_cast<__m128i*>(&line), ad);
-    if (line.y0 != line.y1) lines.push_back(line);
-}
-
-}  // namespace
 
 // The piece in hand is held as (a, b) and (b, d), one point per half register, whose
 // halves are (m0, m1) at once; its second half waits as (m1, d), one register.
@@ -136,9 +143,10 @@ void flatten_conic(Point a, Point b, Point d, int32_t flatness, const FlattenBan
     conic_split::plain(a, b, d, flatness, band, lines);
 }
 
+namespace cubic_split {
+
 // As for conics, the piece in hand stays in locals and only second halves wait.
-void flatten_cubic(Point a, Point b, Point c, Point d, int32_t flatness, const FlattenBand& band,
-                   std::vector<Line>& lines) {
+void plain(Point a, Point b, Point c, Point d, int32_t flatness, const FlattenBand& band, std::vector<Line>& lines) {
     std::array<Point, 48> stack;  // second halves: (control, control, end), read only where pushed
     int held = 1;
     for (;;) {
@@ -148,10 +156,9 @@ void flatten_cubic(Point a, Point b, Point c, Point d, int32_t flatness, const F
             Point m0{half(a.x, b.x), half(a.y, b.y)}, m1{half(b.x, c.x), half(b.y, c.y)}, m2{half(c.x, d.x), half(c.y, d.y)};
             Point r0{half(m0.x, m1.x), half(m0.y, m1.y)}, r1{half(m1.x, m2.x), half(m1.y, m2.y)};
             Point q{half(r0.x, r1.x), half(r0.y, r1.y)};
-            auto estimate = [](uint32_t dx, uint32_t dy) { return std::max(dx, dy) + std::min(dx, dy) / 3; };
-            uint32_t est = std::max(estimate(abs_diff(b.x, r0.x), abs_diff(b.y, r0.y)),
-                                    estimate(abs_diff(c.x, r1.x), abs_diff(c.y, r1.y)));
-            if (held * 8 <= 55 && est >= uint32_t(flatness)) {
+            uint32_t est = std::max(cubic_deviation(abs_diff(b.x, r0.x), abs_diff(b.y, r0.y)),
+                                    cubic_deviation(abs_diff(c.x, r1.x), abs_diff(c.y, r1.y)));
+            if (held <= kCubicHeld && est >= uint32_t(flatness)) {
                 stack[size_t(3 * held - 3)] = r1;
                 stack[size_t(3 * held - 2)] = m2;
                 stack[size_t(3 * held - 1)] = d;
@@ -167,6 +174,54 @@ void flatten_cubic(Point a, Point b, Point c, Point d, int32_t flatness, const F
         c = stack[size_t(3 * held - 2)];
         d = stack[size_t(3 * held - 1)];
     }
+}
+
+#if defined(__SSE2__)
+
+// The piece in hand is held as (a, b), (b, c) and (c, d), one point per half register,
+// whose halves are (m0, m1) and (m1, m2) at once, and theirs (r0, r1); its second half
+// (q, r1, m2, d) waits as (r1, m2) and (m2, d), its start being the end of the pieces
+// drawn before it.
+void sse2(Point a, Point b, Point c, Point d, int32_t flatness, std::vector<Line>& lines) {
+    __m128i stack[2 * kCubicHeld];  // second halves, read only where pushed
+    __m128i ab = load_pair(a, b), bc = load_pair(b, c), cd = load_pair(c, d);
+    int held = 1;
+    for (;;) {
+        const __m128i m01 = halves(ab, bc), m12 = halves(bc, cd);
+        const __m128i r = halves(m01, m12);                     // (r0, r1)
+        const __m128i q = halves(r, _mm_unpackhi_epi64(r, r));  // (q, q)
+        const __m128i e = distances(bc, r);                     // (|b - r0|, |c - r1|)
+        const uint32_t est = std::max(cubic_deviation(uint32_t(_mm_cvtsi128_si32(e)),
+                                                      uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(e, 4)))),
+                                      cubic_deviation(uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(e, 8))),
+                                                      uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(e, 12)))));
+        if (held <= kCubicHeld && est >= uint32_t(flatness)) {
+            stack[size_t(2 * held - 2)] = _mm_unpackhi_epi64(r, m12);   // (r1, m2)
+            stack[size_t(2 * held - 1)] = _mm_unpackhi_epi64(m12, cd);  // (m2, d)
+            ++held;
+            ab = _mm_unpacklo_epi64(ab, m01);  // (a, m0)
+            bc = _mm_unpacklo_epi64(m01, r);   // (m0, r0)
+            cd = _mm_unpacklo_epi64(r, q);     // (r0, q)
+            continue;
+        }
+        add_line(_mm_unpacklo_epi64(ab, _mm_unpackhi_epi64(cd, cd)), lines);  // (a, d)
+        if (--held == 0) return;
+        bc = stack[size_t(2 * held - 2)];
+        ab = _mm_unpacklo_epi64(_mm_unpackhi_epi64(cd, cd), bc);  // (old d, control)
+        cd = stack[size_t(2 * held - 1)];
+    }
+}
+
+#endif
+
+}  // namespace cubic_split
+
+void flatten_cubic(Point a, Point b, Point c, Point d, int32_t flatness, const FlattenBand& band,
+                   std::vector<Line>& lines) {
+#if defined(__SSE2__)
+    if (!band.cull) return cubic_split::sse2(a, b, c, d, flatness, lines);
+#endif
+    cubic_split::plain(a, b, c, d, flatness, band, lines);
 }
 
 }  // namespace ostrel::itype

@@ -31,14 +31,20 @@ void flatten_conic(Point a, Point b, Point d, int32_t flatness, const FlattenBan
 void flatten_cubic(Point a, Point b, Point c, Point d, int32_t flatness, const FlattenBand& band,
                    std::vector<Line>& lines);
 
-// The forms behind `flatten_conic` for a flattening that keeps every piece, each
-// complete on its own, so that tests can hold them against one another: the vector
-// form where the processor has the instructions, else the plain one.
+// The forms behind `flatten_conic` and `flatten_cubic` for a flattening that keeps every
+// piece, each complete on its own, so that tests can hold them against one another: the
+// vector form where the processor has the instructions, else the plain one.
 namespace conic_split {
 void plain(Point a, Point b, Point d, int32_t flatness, const FlattenBand& band, std::vector<Line>& lines);
 #if defined(__SSE2__)
 void sse2(Point a, Point b, Point d, int32_t flatness, std::vector<Line>& lines);
 #endif
 }  // namespace conic_split
+namespace cubic_split {
+void plain(Point a, Point b, Point c, Point d, int32_t flatness, const FlattenBand& band, std::vector<Line>& lines);
+#if defined(__SSE2__)
+void sse2(Point a, Point b, Point c, Point d, int32_t flatness, std::vector<Line>& lines);
+#endif
+}  // namespace cubic_split
 
 }  // namespace ostrel::itype

@@ -1,10 +1,13 @@
 #include "itype/raster.hpp"
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <cstdlib>
 
 #include "base/error.hpp"
 #include "base/numeric.hpp"
+#include "itype/cell_walk.hpp"
 #include "itype/fixed.hpp"
 #include "itype/flatten.hpp"
 #include "itype/row_sweep.hpp"
@@ -30,7 +33,6 @@ struct CellRaster {
     // Cells drawn in the band so far: the band overflows at the 513th, as a pool of
     // 512 cells would.
     int cells = 0;
-    int32_t band_count = 1;
     int32_t band_bottom = 0, band_top = 0, band_top_row = 0;
     // 0 for a line drawn upwards, -1 for one drawn downwards (its cells count negative).
     int32_t sign = 0;
@@ -62,6 +64,17 @@ struct CellRaster {
         return false;
     }
 
+    // `push_cell` for a piece known to lie in a drawn row, and in a drawn column or on
+    // the bitmap's right edge, whose cell past the last column takes what it adds there.
+    bool push_inside_cell(int32_t xa, int32_t ya, int32_t xb, int32_t yb) {
+        if (cells >= kPoolSize) return true;
+        ++cells;
+        const uint32_t r = uint32_t(band_top_row - int32_t((int64_t(ya) + yb) >> 17) - k_begin);
+        const int32_t m = half(xa, xb);
+        add_cell(r, (m >> 16) - left, m & 0xFFFF, yb - ya, sign);
+        return false;
+    }
+
     // Adds a piece of height `h` (at most one pixel) crossing row `r` of the band at the
     // fraction `f` of column `col`, with the line's `sign`.
     void add_cell(uint32_t r, int32_t col, int32_t f, int32_t h, int32_t sign) {
@@ -77,24 +90,30 @@ struct CellRaster {
     }
 
     // Draws the lines [begin, end) of the path in turn; true when the band's pool
-    // overflowed.
-    bool draw_lines(const Line* begin, const Line* end) {
+    // overflowed. With `kCut`, there are several bands and the lines are cut to this
+    // one. With `kInside`, every row of the band lies in the bitmap and every line
+    // within the bitmap's columns (on its edges included) and, once cut, the band's
+    // rows, so that no piece needs a check but for the pool's room.
+    template <bool kCut, bool kInside>
+    [[gnu::noinline]] bool draw_lines(const Line* begin, const Line* end) {
         // The lines are drawn on a copy: the accumulators' stores cannot alias a local,
         // so its fields can stay in registers.
         CellRaster local = *this;
         bool full = false;
-        for (const Line* l = begin; l != end && !full; ++l) full = local.draw_line(l->x0, l->y0, l->x1, l->y1);
+        for (const Line* l = begin; l != end && !full; ++l)
+            full = local.draw_line<kCut, kInside>(l->x0, l->y0, l->x1, l->y1);
         cells = local.cells;
         return full;
     }
 
-    bool draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    template <bool kCut, bool kInside>
+    [[gnu::always_inline]] bool draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         sign = y1 > y0 ? 0 : -1;
         int32_t xl = x0, yl = y0, xh = x1, yh = y1;
         if (y1 < y0) {
             xl = x1, yl = y1, xh = x0, yh = y0;
         }
-        if (band_count >= 2) {
+        if (kCut) {
             // A line that ends below the band or starts above it draws nothing in it.
             if (yh <= band_bottom || yl >= band_top) return false;
             int64_t dx = int64_t(xh) - xl, dy = int64_t(yh) - yl;
@@ -122,55 +141,28 @@ struct CellRaster {
         const int64_t dx = int64_t(xh) - xl;
         // One pixel row and one column: a single cell.
         int32_t ca = dx <= 0 ? wrap_sub(xl, 1) : xl, cb = dx > 0 ? wrap_sub(xh, 1) : xh;
-        if (((yl ^ (yh - 1)) >> 16) == 0 && ((ca ^ cb) >> 16) == 0) return push_cell(xl, yl, xh, yh);
+        auto piece = [&](int32_t xa, int32_t ya, int32_t xb, int32_t yb) {
+            return kInside ? push_inside_cell(xa, ya, xb, yb) : push_cell(xa, ya, xb, yb);
+        };
+        if (((yl ^ (yh - 1)) >> 16) == 0 && ((ca ^ cb) >> 16) == 0) return piece(xl, yl, xh, yh);
 
         // A vertical line crosses rows only, at its own x.
         if (dx == 0) {
             int64_t ya = yl;
             for (int64_t ry = (int64_t(yl) & ~int64_t(0xFFFF)) + kOne; ry < yh; ry += kOne) {
-                if (push_cell(xl, int32_t(ya), xl, int32_t(ry))) return true;
+                if (piece(xl, int32_t(ya), xl, int32_t(ry))) return true;
                 ya = ry;
             }
-            return push_cell(xl, int32_t(ya), xl, yh);
+            return piece(xl, int32_t(ya), xl, yh);
         }
-        return dx > 0 ? walk_line<true>(xl, yl, xh, yh) : walk_line<false>(xl, yl, xh, yh);
+        return dx > 0 ? walk_line<true, kInside>(xl, yl, xh, yh) : walk_line<false, kInside>(xl, yl, xh, yh);
     }
 
     // Draws a sloped line from (xl, yl) up to (xh, yh), moving right or left, cell by
-    // cell: the crossings with row and column boundaries come from steps per row and per
-    // column, each taken in the order met. The divisions for a step are made only when
-    // the line crosses such a boundary at all.
-    template <bool kRight>
-    bool walk_line(int32_t xl, int32_t yl, int32_t xh, int32_t yh) {
-        const int64_t dy = int64_t(yh) - yl;
-        const uint64_t adx = uint64_t(kRight ? int64_t(xh) - xl : int64_t(xl) - xh);
-        auto capped_quotient = [](uint64_t num, uint64_t den) {
-            uint64_t q = (num * 65536 + den / 2) / den;
-            return int32_t(std::min<uint64_t>(q, uint64_t(kFixedMax)));
-        };
-        // The rounded product of a step of `magnitude` >= 0 and a distance in (0, 1]
-        // pixel, capped.
-        auto times_distance = [](int32_t magnitude, int64_t dist) {
-            return int64_t(std::min<uint64_t>((uint64_t(magnitude) * uint64_t(dist) + 32768) >> 16, uint64_t(kFixedMax)));
-        };
-        // Next row boundary above the lower end, and the x there.
-        int64_t ry = (int64_t(yl) & ~int64_t(0xFFFF)) + kOne;
-        int64_t rx = xl;
-        int32_t x_step = 0;
-        if (ry < yh) {
-            x_step = capped_quotient(adx, uint64_t(dy));
-            const int64_t run = times_distance(x_step, ry - yl);
-            if (!kRight) x_step = -x_step;
-            rx = kRight ? int64_t(xl) + run : int64_t(xl) - run;
-        }
-        // Next column boundary in the direction of travel, and the y there.
-        int64_t cx = kRight ? (int64_t(xl) & ~int64_t(0xFFFF)) + kOne : (int64_t(xl) - 1) & ~int64_t(0xFFFF);
-        int64_t cy = yl;
-        int32_t y_step = 0;
-        if (kRight ? cx < xh : cx > xh) {
-            y_step = capped_quotient(uint64_t(dy), adx);
-            cy = int64_t(yl) + times_distance(y_step, kRight ? cx - xl : xl - cx);
-        }
+    // cell.
+    template <bool kRight, bool kInside>
+    [[gnu::always_inline]] bool walk_line(int32_t xl, int32_t yl, int32_t xh, int32_t yh) {
+        const cell_walk::Start s = cell_walk::start<kRight>(xl, yl, xh, yh);
         // Every piece lies between the line's ends in y, and in x between its lower end
         // and the grid line at or past its upper end (on the side of travel), whatever
         // the rounding of the steps. When those rows and columns are all drawn and the
@@ -179,122 +171,164 @@ struct CellRaster {
         const int64_t col_low = (kRight ? int64_t(xl) : x_far) >> 16, col_high = (kRight ? x_far : int64_t(xl)) >> 16;
         const int64_t row_low = int64_t(yl) >> 16, row_high = int64_t(yh) >> 16;
         const int64_t max_pieces = (row_high - row_low + 1) + (col_high - col_low + 1) + 1;
-        if (cells + max_pieces <= kPoolSize && band_top_row - row_high >= k_begin && band_top_row - row_low < k_end &&
-            col_low >= left && col_high < int64_t(left) + width)
-            return sign == 0 ? walk_pieces<kRight, false, 0>(xl, yl, xh, yh, ry, rx, x_step, cx, cy, y_step)
-                             : walk_pieces<kRight, false, -1>(xl, yl, xh, yh, ry, rx, x_step, cx, cy, y_step);
-        return walk_pieces<kRight, true, 0>(xl, yl, xh, yh, ry, rx, x_step, cx, cy, y_step);
+        if (cells + max_pieces <= kPoolSize &&
+            (kInside || (band_top_row - row_high >= k_begin && band_top_row - row_low < k_end && col_low >= left &&
+                         col_high < int64_t(left) + width)))
+            return sign == 0 ? walk_direct<kRight, 0>(s) : walk_direct<kRight, -1>(s);
+        return cell_walk::by_rows<kRight>(s, CheckedPieces{*this});
     }
 
-    // The walk itself, from the first crossings on; `kChecked` pieces go through
-    // `push_cell`, the others straight into their cells with the line's sign `kSign`.
-    template <bool kRight, bool kChecked, int32_t kSign>
-    bool walk_pieces(int32_t xl, int32_t yl, int32_t xh, int32_t yh, int64_t ry, int64_t rx, int32_t x_step, int64_t cx,
-                     int64_t cy, int32_t y_step) {
-        // Unchecked pieces find their cell from the accumulator of column 0 in the
-        // walk's row, an offset from `sums` that may lie outside them. A piece lies in
-        // the row of its lower end, which only a row crossing changes: a piece from
-        // ya up to yb within one row is in the row of (ya + yb) / 2 too, but for one
-        // of no height on the row's upper edge, which adds nothing wherever it goes.
-        const ptrdiff_t row_step = ptrdiff_t(stride);
-        ptrdiff_t row_at = (ptrdiff_t(band_top_row) - k_begin - (yl >> 16)) * row_step - left;
-        int32_t* const cells_at = sums;
-        auto piece = [&](int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
-            if constexpr (kChecked) {
-                return push_cell(int32_t(xa), int32_t(ya), int32_t(xb), int32_t(yb));
-            } else {
-                ++cells;
-                const int32_t m = int32_t((xa + xb) >> 1);
-                add_piece(cells_at + (row_at + (m >> 16)), m & 0xFFFF, int32_t(yb - ya), kSign);
-                return false;
-            }
-        };
-        int64_t xa = xl, ya = yl;
-        for (;;) {
-            const bool row_next = ry < yh;
-            const bool col_next = kRight ? cx < xh : cx > xh;
-            if (!row_next && !col_next) break;
-            // Where both come next, the nearer is taken, or both at once on a tie. The
-            // column crossing's y never lies below the walk (steps are not negative),
-            // so only the upper end bounds it.
-            const int64_t cyc = std::min<int64_t>(cy, yh);
-            const bool take_row = row_next && (!col_next || ry <= cyc);
-            const bool take_col = col_next && (!row_next || cyc <= ry);
-            // Rounding must not carry a row crossing past a column boundary not yet taken.
-            const int64_t row_x = kRight ? std::min(rx, cx) : std::max(rx, cx);
-            const int64_t nx = take_col ? cx : row_x;
-            const int64_t ny = take_row ? ry : cyc;
-            if (piece(xa, ya, nx, ny)) return true;
-            xa = nx, ya = ny;
-            if constexpr (!kChecked) row_at -= take_row ? row_step : 0;
-            ry += take_row ? kOne : 0;
-            rx += take_row ? x_step : 0;
-            cx += take_col ? (kRight ? kOne : -kOne) : 0;
-            cy += take_col ? y_step : 0;
+    template <bool kRight, int32_t kSign>
+    [[gnu::always_inline]] bool walk_direct(const cell_walk::Start& s) {
+        DirectPieces<kSign> pieces(*this, int32_t(s.yl));
+        cell_walk::by_rows<kRight>(s, pieces);
+        cells += pieces.count;
+        return false;
+    }
+
+    // Pieces through `push_cell`.
+    struct CheckedPieces {
+        CellRaster& raster;
+        bool operator()(int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
+            return raster.push_cell(int32_t(xa), int32_t(ya), int32_t(xb), int32_t(yb));
         }
-        return piece(xa, ya, xh, yh);
-    }
+        void next_row() {}
+    };
+
+    // Pieces of a walk known to stay within the drawn rows and columns and the pool,
+    // straight into their cells with the line's sign `kSign`. They find their cell from
+    // the accumulator of column 0 in the walk's row, an offset from `sums` that may lie
+    // outside them. A piece lies in the row of its lower end, which only a row crossing
+    // changes: a piece from ya up to yb within one row is in the row of (ya + yb) / 2
+    // too, but for one of no height on the row's upper edge, which adds nothing
+    // wherever it goes.
+    template <int32_t kSign>
+    struct DirectPieces {
+        int count = 0;
+        int32_t* cells_at;
+        ptrdiff_t row_step, row_at;
+        DirectPieces(const CellRaster& r, int32_t yl)
+            : cells_at(r.sums), row_step(ptrdiff_t(r.stride)),
+              row_at((ptrdiff_t(r.band_top_row) - r.k_begin - (yl >> 16)) * row_step - r.left) {}
+        bool operator()(int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
+            ++count;
+            const int32_t m = int32_t((xa + xb) >> 1);
+            add_piece(cells_at + (row_at + (m >> 16)), m & 0xFFFF, int32_t(yb - ya), kSign);
+            return false;
+        }
+        void next_row() { row_at -= row_step; }
+    };
 };
 
-// A drawing element with its vertical extent (control points included).
-struct Element {
-    uint8_t tag;
-    Point p[4];
-    int32_t y_low, y_high;
-};
+// The points each tag takes: a move, a line, a conic or a cubic; none for other tags,
+// which are ignored.
+constexpr std::array<uint8_t, 256> kPointsOfTag = [] {
+    std::array<uint8_t, 256> n{};
+    n[0] = n[0x80] = n[1] = 1;
+    n[2] = 2;
+    n[3] = 3;
+    return n;
+}();
 
-// Hands the path's drawing elements in order to `take`, each with the length it adds to
-// the path (the sum of its legs, wrapping). Elements before the first move start at
-// the origin.
+uint32_t leg_length(Point a, Point b) { return abs_diff(a.x, b.x) + abs_diff(a.y, b.y); }
+
+// Hands the path's drawing elements in order to `take`, from the end of the one before
+// or the move before them: `take.line(a, b, length)`, `take.conic(a, b, d, length)` and
+// `take.cubic(a, b, c, d, length)`, each with the length it adds to the path (the sum
+// of its legs, wrapping). Elements before the first move start at the origin.
 template <class Take>
-void for_each_element(const EdgeList& e, Take&& take) {
+void for_each_element(const EdgeList& e, Take& take) {
     const size_t npts = std::min(e.xs.size(), e.ys.size());
+    const int32_t* const xs = e.xs.data();
+    const int32_t* const ys = e.ys.data();
     size_t i = 0;
     Point cur{0, 0};
-    for (uint8_t tag : e.tags) {
-        int need;
-        switch (tag) {
-            case 0: case 0x80: case 1: need = 1; break;
-            case 2: need = 2; break;
-            case 3: need = 3; break;
-            default: continue;
-        }
+    for (const uint8_t tag : e.tags) {
+        const size_t need = kPointsOfTag[tag];
+        if (need == 0) continue;
         OSTREL_CHECK(i + need <= npts, "path element needs {} points past the {} given", need, npts - i);
-        Point p[3];
-        for (int k = 0; k < need; ++k) p[k] = {e.xs[i + k], e.ys[i + k]};
+        const Point p{xs[i], ys[i]};
+        if (tag == 1) {
+            take.line(cur, p, leg_length(cur, p));
+            cur = p;
+        } else if (tag == 2) {
+            const Point d{xs[i + 1], ys[i + 1]};
+            take.conic(cur, p, d, leg_length(cur, p) + leg_length(p, d));
+            cur = d;
+        } else if (tag == 3) {
+            const Point c{xs[i + 1], ys[i + 1]}, d{xs[i + 2], ys[i + 2]};
+            take.cubic(cur, p, c, d, leg_length(cur, p) + leg_length(p, c) + leg_length(c, d));
+            cur = d;
+        } else {
+            cur = p;
+        }
         i += need;
-        if (tag == 0 || tag == 0x80) {
-            cur = p[0];
-            continue;
-        }
-        Element el{tag, {cur, p[0], tag >= 2 ? p[1] : p[0], tag == 3 ? p[2] : p[tag - 1]}, cur.y, cur.y};
-        uint32_t length = 0;
-        Point prev = cur;
-        for (int k = 0; k < tag; ++k) {
-            length += abs_diff(p[k].x, prev.x) + abs_diff(p[k].y, prev.y);
-            prev = p[k];
-            el.y_low = std::min(el.y_low, p[k].y);
-            el.y_high = std::max(el.y_high, p[k].y);
-        }
-        take(el, length);
-        cur = p[need - 1];
     }
 }
 
-// Turns elements into lines.
-struct Flattener {
+// Turns the whole path into lines, with its length and the vertical extent of its
+// elements (control points included).
+struct PathLines {
     std::vector<Line>& lines;
     int32_t flatness;
-    FlattenBand band = {};
+    uint32_t length = 0;
+    int32_t low = INT32_MAX, high = INT32_MIN;
 
-    void element(const Element& el) {
-        if (el.tag == 1) {
-            if (el.p[0].y != el.p[1].y) lines.push_back({el.p[0].x, el.p[0].y, el.p[1].x, el.p[1].y});
-        } else if (el.tag == 2) {
-            flatten_conic(el.p[0], el.p[1], el.p[2], flatness, band, lines);
-        } else {
-            flatten_cubic(el.p[0], el.p[1], el.p[2], el.p[3], flatness, band, lines);
-        }
+    void line(Point a, Point b, uint32_t leg) {
+        length += leg;
+        low = std::min({low, a.y, b.y});
+        high = std::max({high, a.y, b.y});
+        if (a.y != b.y) lines.push_back({a.x, a.y, b.x, b.y});
+    }
+    void conic(Point a, Point b, Point d, uint32_t leg) {
+        length += leg;
+        low = std::min({low, a.y, b.y, d.y});
+        high = std::max({high, a.y, b.y, d.y});
+        flatten_conic(a, b, d, flatness, {}, lines);
+    }
+    void cubic(Point a, Point b, Point c, Point d, uint32_t leg) {
+        length += leg;
+        low = std::min({low, a.y, b.y, c.y, d.y});
+        high = std::max({high, a.y, b.y, c.y, d.y});
+        flatten_cubic(a, b, c, d, flatness, {}, lines);
+    }
+};
+
+// Whether every point the path's elements may draw from lies in [low, high] across: all
+// its points, and the origin where an element comes before the first move.
+bool drawn_across_within(const EdgeList& e, int64_t low, int64_t high) {
+    for (const uint8_t tag : e.tags) {
+        if (kPointsOfTag[tag] == 0) continue;
+        if (tag != 0 && tag != 0x80 && (low > 0 || high < 0)) return false;
+        break;
+    }
+    // Plain running bounds in locals, which the compiler turns into vector code.
+    int32_t x_low = INT32_MAX, x_high = INT32_MIN;
+    for (const int32_t x : e.xs) {
+        x_low = std::min(x_low, x);
+        x_high = std::max(x_high, x);
+    }
+    return e.xs.empty() || (x_low >= low && x_high <= high);
+}
+
+// Turns the elements that reach into a band into lines, less the pieces of curves
+// wholly outside it.
+struct BandLines {
+    std::vector<Line>& lines;
+    int32_t flatness;
+    FlattenBand band;
+
+    bool reaches(std::initializer_list<int32_t> ys) const {
+        return std::min(ys) <= band.top && std::max(ys) >= band.bottom;
+    }
+    void line(Point a, Point b, uint32_t) {
+        if (reaches({a.y, b.y}) && a.y != b.y) lines.push_back({a.x, a.y, b.x, b.y});
+    }
+    void conic(Point a, Point b, Point d, uint32_t) {
+        if (reaches({a.y, b.y, d.y})) flatten_conic(a, b, d, flatness, band, lines);
+    }
+    void cubic(Point a, Point b, Point c, Point d, uint32_t) {
+        if (reaches({a.y, b.y, c.y, d.y})) flatten_cubic(a, b, c, d, flatness, band, lines);
     }
 };
 
@@ -371,25 +405,22 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     int32_t path_low = INT32_MAX, path_high = INT32_MIN;
     auto flatten_path = [&] {
         lines.clear();
-        length = 0;
-        path_low = INT32_MAX, path_high = INT32_MIN;
-        Flattener flatten{lines, flatness};
-        for_each_element(e, [&](const Element& el, uint32_t leg) {
-            length += leg;
-            path_low = std::min(path_low, el.y_low);
-            path_high = std::max(path_high, el.y_high);
-            flatten.element(el);
-        });
+        PathLines path{lines, flatness};
+        for_each_element(e, path);
+        length = path.length;
+        path_low = path.low, path_high = path.high;
     };
     flatten_path();
     int32_t band_count = first_band_count(length);
 
     // The accumulators of the rows of one band (at most 254, and no more than the
-    // bitmap's). They hold zeros whenever no band is being drawn: the sweep clears
-    // the rows it reads, so they are only ever grown here, never filled.
+    // bitmap's), and one past them for a piece on the right edge of the last row. They
+    // hold zeros whenever no band is being drawn: the sweep clears the rows it reads
+    // (and such a piece adds nothing past its row), so they are only ever grown here,
+    // never filled.
     const size_t band_rows = size_t(std::min(height, kRowHeads - 2));
     const size_t stride = size_t(width) + 1;
-    if (scratch.sums.size() < band_rows * stride) scratch.sums.resize(band_rows * stride, 0);
+    if (scratch.sums.size() < band_rows * stride + 1) scratch.sums.resize(band_rows * stride + 1, 0);
     CellRaster raster;
     raster.left = left;
     raster.width = width;
@@ -397,6 +428,7 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     raster.sums = scratch.sums.data();
     bool overflowed_before = false;
     int report_attempts = 0;
+    const bool within_columns = drawn_across_within(e, int64_t(left) * kOne, int64_t(right) * kOne);
 
     // With several bands, each draws the whole path's lines cut to it; the pieces of
     // curves wholly outside a band give only lines the cut drops. The lines are taken
@@ -414,7 +446,6 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
         if (report_attempts > 0) std::fill(bmp.coverage.begin(), bmp.coverage.end(), 0);
         ++report_attempts;
         if (band_count <= 0) return bmp;
-        raster.band_count = band_count;
         if (band_count > 1 && !sorted) {
             std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return line_low(a) < line_low(b); });
             sorted = true;
@@ -454,22 +485,31 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                 drawn_count = band_lines.size();
             } else if (path_low < raster.band_bottom || path_high > raster.band_top) {
                 band_lines.clear();
-                Flattener flatten{band_lines, flatness, {true, raster.band_bottom, raster.band_top}};
-                for_each_element(e, [&](const Element& el, uint32_t) {
-                    if (el.y_low <= raster.band_top && el.y_high >= raster.band_bottom) flatten.element(el);
-                });
+                BandLines band{band_lines, flatness, {true, raster.band_bottom, raster.band_top}};
+                for_each_element(e, band);
                 drawn = band_lines.data();
                 drawn_count = band_lines.size();
             }
-            overflow = raster.draw_lines(drawn, drawn + drawn_count);
+            // A band whose rows all lie in the bitmap, of a path within the bitmap's
+            // columns, needs no checks of its pieces' rows and columns, once its lines are
+            // cut to it, or when they lie within it.
+            const bool inside = raster.k_begin == 1 && raster.k_end == rows + 1 && within_columns &&
+                                (band_count > 1 || (path_low >= raster.band_bottom && path_high <= raster.band_top));
+            const Line* const drawn_end = drawn + drawn_count;
+            if (band_count > 1)
+                overflow = inside ? raster.draw_lines<true, true>(drawn, drawn_end)
+                                  : raster.draw_lines<true, false>(drawn, drawn_end);
+            else
+                overflow = inside ? raster.draw_lines<false, true>(drawn, drawn_end)
+                                  : raster.draw_lines<false, false>(drawn, drawn_end);
             if (overflow) {
                 // Clears what the band added.
                 std::fill_n(raster.sums, size_t(std::max(raster.k_end - raster.k_begin, 0)) * stride, 0);
                 continue;
             }
-            uint8_t* const rows_out = bmp.coverage.data();
-            for (int32_t k = raster.k_begin; k < raster.k_end; ++k)
-                sweep_row(raster.sums + size_t(k - raster.k_begin) * stride, rows_out + size_t(to_row + k) * width, width);
+            if (raster.k_end > raster.k_begin)
+                sweep_rows(raster.sums, stride, bmp.coverage.data() + size_t(to_row + raster.k_begin) * width, width,
+                           raster.k_end - raster.k_begin);
         }
         if (!overflow) return bmp;
         if (!overflowed_before) {

@@ -96,37 +96,78 @@ __attribute__((target("avx2"))) __m256i running_sums8(__m256i v) {
     return _mm256_add_epi32(v, _mm256_shuffle_epi32(_mm256_permute2x128_si256(v, v, 0x08), 0xFF));
 }
 
+// The sixteen pixels of accumulators `low` and `high` on from the sum `carry` in every
+// lane, which becomes the sum after them.
+__attribute__((target("avx2"))) inline __m128i sweep_step(__m256i low, __m256i high, __m256i& carry) {
+    const __m256i last = _mm256_set1_epi32(7);
+    // Bytes 0-3 of each half, twice over, in pixel order.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
+    low = running_sums8(low);
+    high = running_sums8(high);
+    const __m256i low_sums = _mm256_add_epi32(low, carry);
+    const __m256i carry_mid = _mm256_add_epi32(carry, _mm256_permutevar8x32_epi32(low, last));
+    const __m256i high_sums = _mm256_add_epi32(high, carry_mid);
+    carry = _mm256_add_epi32(carry_mid, _mm256_permutevar8x32_epi32(high, last));
+    // The magnitudes over 256 (at most 2^23), saturated to 16 bits and then to 255; the
+    // packs work within halves, which the last permutation puts in order.
+    const __m256i words = _mm256_packs_epi32(_mm256_srli_epi32(_mm256_abs_epi32(low_sums), 8),
+                                             _mm256_srli_epi32(_mm256_abs_epi32(high_sums), 8));
+    return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order));
+}
+
 }  // namespace
 
 __attribute__((target("avx2"))) void avx2(int32_t* acc, uint8_t* out, int32_t width) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i last = _mm256_set1_epi32(7);
-    // Bytes 0-3 of each half, twice over, in pixel order.
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
     __m256i carry = zero;
     int32_t c = 0;
     for (; c + 16 <= width; c += 16) {
         __m256i* at = reinterpret_cast<__m256i*>(acc + c);
-        const __m256i low = running_sums8(_mm256_loadu_si256(at));
-        const __m256i high = running_sums8(_mm256_loadu_si256(at + 1));
+        const __m128i bytes = sweep_step(_mm256_loadu_si256(at), _mm256_loadu_si256(at + 1), carry);
         _mm256_storeu_si256(at, zero);
         _mm256_storeu_si256(at + 1, zero);
-        const __m256i low_sums = _mm256_add_epi32(low, carry);
-        const __m256i carry_mid = _mm256_add_epi32(carry, _mm256_permutevar8x32_epi32(low, last));
-        const __m256i high_sums = _mm256_add_epi32(high, carry_mid);
-        carry = _mm256_add_epi32(carry_mid, _mm256_permutevar8x32_epi32(high, last));
-        // The magnitudes over 256 (at most 2^23), saturated to 16 bits and then to 255;
-        // the packs work within halves, which the last permutation puts in order.
-        const __m256i words = _mm256_packs_epi32(_mm256_srli_epi32(_mm256_abs_epi32(low_sums), 8),
-                                                 _mm256_srli_epi32(_mm256_abs_epi32(high_sums), 8));
-        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), _mm256_castsi256_si128(bytes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), bytes);
     }
     const int32_t sum = _mm256_cvtsi256_si32(carry);
     // The rest runs in the narrower instructions, which run slowly while the upper
     // halves of the registers hold values.
     _mm256_zeroupper();
     sse2_from(acc, out, c, width, sum);
+}
+
+__attribute__((target("avx2"))) void avx2_rows(int32_t* acc, size_t stride, uint8_t* out, int32_t width, int32_t rows) {
+    const __m256i zero = _mm256_setzero_si256();
+    // The last step of each row takes the `width` % 16 pixels left and the extra
+    // accumulator, masked; its bytes past the row land in the rows after it, which are
+    // swept later, but for the last rows, whose bytes go through a copy.
+    const int32_t full = width & ~15, left = width - full;
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i mask_low = _mm256_cmpgt_epi32(_mm256_set1_epi32(left + 1), lanes);
+    const __m256i mask_high = _mm256_cmpgt_epi32(_mm256_set1_epi32(left + 1 - 8), lanes);
+    const size_t out_size = size_t(rows) * size_t(width);
+    for (int32_t row = 0; row < rows; ++row, acc += stride, out += width) {
+        __m256i carry = zero;
+        for (int32_t c = 0; c < full; c += 16) {
+            __m256i* at = reinterpret_cast<__m256i*>(acc + c);
+            const __m128i bytes = sweep_step(_mm256_loadu_si256(at), _mm256_loadu_si256(at + 1), carry);
+            _mm256_storeu_si256(at, zero);
+            _mm256_storeu_si256(at + 1, zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), bytes);
+        }
+        int32_t* const tail = acc + full;
+        const __m128i bytes =
+            sweep_step(_mm256_maskload_epi32(tail, mask_low), _mm256_maskload_epi32(tail + 8, mask_high), carry);
+        _mm256_maskstore_epi32(tail, mask_low, zero);
+        _mm256_maskstore_epi32(tail + 8, mask_high, zero);
+        if (size_t(row) * size_t(width) + size_t(full) + 16 <= out_size) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + full), bytes);
+        } else if (left > 0) {
+            alignas(16) uint8_t copy[16];
+            _mm_store_si128(reinterpret_cast<__m128i*>(copy), bytes);
+            std::memcpy(out + full, copy, size_t(left));
+        }
+    }
+    _mm256_zeroupper();
 }
 
 bool has_avx2() {
@@ -142,6 +183,13 @@ bool has_avx2() {
 #endif
 
 }  // namespace row_sweep
+
+void sweep_rows(int32_t* acc, size_t stride, uint8_t* out, int32_t width, int32_t rows) {
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+    if (row_sweep::has_avx2()) return row_sweep::avx2_rows(acc, stride, out, width, rows);
+#endif
+    for (int32_t row = 0; row < rows; ++row) sweep_row(acc + size_t(row) * stride, out + size_t(row) * size_t(width), width);
+}
 
 void sweep_row(int32_t* acc, uint8_t* out, int32_t width) {
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))

@@ -4,6 +4,7 @@
 // a pixel's value is the coverage of the sum up to and including its own cell
 // (|sum| / 256, at most 255).
 
+#include <cstddef>
 #include <cstdint>
 
 namespace ostrel::itype {
@@ -11,6 +12,9 @@ namespace ostrel::itype {
 // Turns `width` accumulators at `acc` into pixels at `out` and clears them, with the
 // extra accumulator past the last pixel (`acc[width]`).
 void sweep_row(int32_t* acc, uint8_t* out, int32_t width);
+// The same for `rows` rows of accumulators `stride` (more than `width`) apart, into
+// rows of pixels one after the other.
+void sweep_rows(int32_t* acc, size_t stride, uint8_t* out, int32_t width, int32_t rows);
 
 // The forms behind `sweep_row`, each complete on its own, so that tests can hold them
 // against one another: the vector form where the processor has the instructions, else
@@ -22,6 +26,8 @@ void sse2(int32_t* acc, uint8_t* out, int32_t width);
 #if defined(__x86_64__) || defined(__i386__)
 // Sixteen pixels a step where the processor has the wider instructions (`has_avx2`).
 void avx2(int32_t* acc, uint8_t* out, int32_t width);
+// `sweep_rows` in those steps, each row's last step masked.
+void avx2_rows(int32_t* acc, size_t stride, uint8_t* out, int32_t width, int32_t rows);
 bool has_avx2();
 #endif
 #endif
