@@ -274,6 +274,9 @@ TEST(TextLayoutSnapshot, KeptLinesGiveWayToEveryChange) {
         Step change;
     };
     const Step nothing = [](SnapshotFixture&) {};
+    const Step into_second_line = [](SnapshotFixture& f) {
+        f.game->message.reveal_cursor = float(f.game->message.reveal_records.at(1).start + 2);
+    };
     const auto load = [](SnapshotFixture& f, const char* path) {
         auto set = text::FontSet::from_font_file(testing::read_file(path));
         ASSERT_TRUE(set);
@@ -321,11 +324,8 @@ TEST(TextLayoutSnapshot, KeptLinesGiveWayToEveryChange) {
              f.game->add_message_line("four", false);
              f.reveal_all();
          }},
-        {"reveal moved back", 0, nothing,
-         [](SnapshotFixture& f) { f.game->message.reveal_cursor = float(f.game->message.reveal_records.at(1).start + 2); }},
-        {"reveal moved on", 0,
-         [](SnapshotFixture& f) { f.game->message.reveal_cursor = float(f.game->message.reveal_records.at(1).start + 2); },
-         [](SnapshotFixture& f) { f.game->message.reveal_cursor += 3; }},
+        {"reveal moved back", 0, nothing, into_second_line},
+        {"reveal moved on", 0, into_second_line, [](SnapshotFixture& f) { f.game->message.reveal_cursor += 3; }},
         {"line dimmed", 0,
          // Faint enough that the dimmed line is not shown.
          [](SnapshotFixture& f) { f.game->message.window_alpha = 0.1f; },

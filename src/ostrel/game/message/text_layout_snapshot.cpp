@@ -237,13 +237,14 @@ float line_reveal(float cursor, const TextLayoutScratch::Line& line) {
     return cursor;
 }
 
-// Whether the kept lines were measured in this font set with these line metrics; when
-// not, they are all dropped and the set's state taken.
+bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+// Drops the kept lines unless they were measured in this state of this font set (its
+// stamp and public switches) with these line metrics, and takes that state.
 void check_fonts(TextLayoutScratch& scratch, const text::FontSet& set, float ascent, float height) {
     TextLayoutScratch::Fonts& f = scratch.fonts;
-    if (f.set == &set && f.stamp == set.stamp.value() && std::bit_cast<uint32_t>(f.ascent) == std::bit_cast<uint32_t>(ascent) &&
-        std::bit_cast<uint32_t>(f.height) == std::bit_cast<uint32_t>(height) && f.custom_primary == set.custom_primary &&
-        f.custom_forced == set.custom_forced && f.kinds == set.kinds)
+    if (f.set == &set && f.stamp == set.stamp.value() && same_bits(f.ascent, ascent) && same_bits(f.height, height) &&
+        f.custom_primary == set.custom_primary && f.custom_forced == set.custom_forced && f.kinds == set.kinds)
         return;
     for (TextLayoutScratch::Line& line : scratch.lines) line.valid = false;
     f.set = &set;
