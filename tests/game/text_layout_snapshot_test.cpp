@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <random>
 
 #include "game/message/text_layout_snapshot.hpp"
 #include "game_fixture.hpp"
+#include "testing/bffnt_writer.hpp"
 #include "testing/fixtures.hpp"
 #include "text/text_layout.hpp"
 #include "game/model/settings_access.hpp"
@@ -18,7 +21,7 @@ namespace ostrel::game::test {
 namespace {
 
 struct SnapshotFixture : GameFixture {
-    SnapshotFixture() : GameFixture(0) {
+    explicit SnapshotFixture(unsigned variant = 0) : GameFixture(variant) {
         auto set = text::FontSet::from_font_file(testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
         if (!set) throw std::runtime_error("the Latin test font does not load");
         game->fonts = std::move(*set);
@@ -33,6 +36,15 @@ struct SnapshotFixture : GameFixture {
             EXPECT_EQ(s.canvas_width, 1920u);
             EXPECT_EQ(s.canvas_height, 1080u);
             for (const auto& b : s.blocks) out.emplace_back(b.block_id, b.utf8_text);
+            return 0;
+        });
+        return out;
+    }
+    // The published blocks, whole.
+    std::vector<text::TextLayoutBlock> layout() {
+        std::vector<text::TextLayoutBlock> out;
+        text::text_layout_read(*store, [&](uint64_t, bool, text::TextLayoutState& s) {
+            out = s.blocks;
             return 0;
         });
         return out;
@@ -214,6 +226,186 @@ TEST(TextLayoutSnapshot, BlocksMatchThePlainFormOnRandomPages) {
         });
     }
     EXPECT_GT(blocks_seen, 40u);
+}
+
+// Whether two block lists hold the same blocks, every cluster's box to the bit.
+::testing::AssertionResult same_blocks(const std::vector<text::TextLayoutBlock>& got,
+                                       const std::vector<text::TextLayoutBlock>& want) {
+    if (got.size() != want.size())
+        return ::testing::AssertionFailure() << got.size() << " blocks, not " << want.size();
+    for (size_t i = 0; i < got.size(); ++i) {
+        const text::TextLayoutBlock& a = got[i];
+        const text::TextLayoutBlock& b = want[i];
+        if (a.block_id != b.block_id || a.role != b.role || a.writing_mode != b.writing_mode)
+            return ::testing::AssertionFailure() << "block " << i << " is " << a.block_id << ", not " << b.block_id;
+        if (a.utf8_text != b.utf8_text)
+            return ::testing::AssertionFailure() << a.block_id << " reads \"" << a.utf8_text << "\", not \""
+                                                 << b.utf8_text << "\"";
+        if (a.clusters.size() != b.clusters.size() ||
+            std::memcmp(a.clusters.data(), b.clusters.data(), a.clusters.size() * sizeof(text::TextLayoutCluster)) != 0)
+            return ::testing::AssertionFailure() << a.block_id << " has other clusters";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A bitmap font drawing 'e' in cells `cell_width` wide.
+std::vector<uint8_t> bitmap_font_with_e(uint8_t cell_width) {
+    testing::BffntWriterFont font;
+    font.sheet = testing::small_font_sheet(128, 64);
+    font.cell_width = cell_width;
+    font.cells_per_row = 4;
+    font.widths = {testing::BffntWidths{0, 0, {{0, 20, 30}}}};
+    testing::BffntMap map;
+    map.method = 2;
+    map.scan = {{uint32_t('e'), 0}};
+    font.maps = {map};
+    return testing::write_bffnt(font);
+}
+
+// The snapshot keeps each line's block while the line's glyphs and drawing state stay
+// the same. After each kind of change the blocks published are those a snapshot that
+// keeps nothing publishes, and differ from the blocks before the change.
+TEST(TextLayoutSnapshot, KeptLinesGiveWayToEveryChange) {
+    using Step = std::function<void(SnapshotFixture&)>;
+    struct Case {
+        const char* name;
+        unsigned variant;
+        Step before;  // ahead of the first snapshot, after the lines are added
+        Step change;
+    };
+    const Step nothing = [](SnapshotFixture&) {};
+    const Step into_second_line = [](SnapshotFixture& f) {
+        f.game->message.reveal_cursor = float(f.game->message.reveal_records.at(1).start + 2);
+    };
+    const auto load = [](SnapshotFixture& f, const char* path) {
+        auto set = text::FontSet::from_font_file(testing::read_file(path));
+        ASSERT_TRUE(set);
+        f.game->fonts = std::move(*set);
+    };
+    const Case cases[] = {
+        {"font set replaced", 0, nothing,
+         [&](SnapshotFixture& f) { load(f, "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"); }},
+        {"fallback font added", 0, nothing,
+         [](SnapshotFixture& f) {
+             // It has the kana the first font lacks (the page is not laid out again).
+             ASSERT_TRUE(f.game->fonts.add_fallback_font(
+                 testing::read_file("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"), 1));
+         }},
+        {"font kinds switched", 0,
+         [](SnapshotFixture& f) {
+             ASSERT_TRUE(f.game->fonts.add_fallback_font(
+                 testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"), 1));
+         },
+         [](SnapshotFixture& f) {
+             // Written in place, as the font loader does: the set's order changes.
+             f.game->fonts.kinds[0] = 1;
+             f.game->fonts.kinds[1] = 0;
+         }},
+        {"bitmap font set", 0, nothing,
+         [](SnapshotFixture& f) { ASSERT_TRUE(f.game->fonts.set_bitmap_font(*f.renderer, bitmap_font_with_e(24))); }},
+        {"bitmap font replaced", 0,
+         [](SnapshotFixture& f) { ASSERT_TRUE(f.game->fonts.set_bitmap_font(*f.renderer, bitmap_font_with_e(24))); },
+         [](SnapshotFixture& f) { ASSERT_TRUE(f.game->fonts.set_bitmap_font(*f.renderer, bitmap_font_with_e(31))); }},
+        {"language changed", 1, nothing,
+         [](SnapshotFixture& f) { ASSERT_TRUE(f.game->apply_language_change(*f.renderer, kLanguageEnglish)); }},
+        {"page cleared", 0, nothing,
+         [](SnapshotFixture& f) {
+             f.game->clear_message_page(false);
+             f.game->add_message_line("Hello where", false);
+             f.reveal_all();
+         }},
+        {"line edited", 0, nothing,
+         [](SnapshotFixture& f) {
+             const uint64_t second = f.game->message.reveal_records.at(1).start;
+             f.game->message.page_glyphs.at(second + 2).x += 5;
+         }},
+        {"line added", 0, nothing,
+         [](SnapshotFixture& f) {
+             f.game->add_message_line("four", false);
+             f.reveal_all();
+         }},
+        {"reveal moved back", 0, nothing, into_second_line},
+        {"reveal moved on", 0, into_second_line, [](SnapshotFixture& f) { f.game->message.reveal_cursor += 3; }},
+        {"line dimmed", 0,
+         // Faint enough that the dimmed line is not shown.
+         [](SnapshotFixture& f) { f.game->message.window_alpha = 0.1f; },
+         [](SnapshotFixture& f) { f.game->message.reveal_records.at(2).progress = 1; }},
+        {"window moved", 0, nothing, [](SnapshotFixture& f) { f.game->vars.set("F1106", 7); }},
+        {"window faded", 0, nothing, [](SnapshotFixture& f) { f.game->message.window_alpha = 0.05f; }},
+        {"line metrics", 0, nothing,
+         [](SnapshotFixture&) {
+             FontMetricGlobals m = font_metric_globals();
+             m.message_font_ascent += 4;
+             set_font_metric_globals(m);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SnapshotFixture f(c.variant);
+        Game& g = *f.game;
+        g.add_message_line("Hello there", false);
+        g.add_message_line(c.variant == 1 ? "$00000" : "Second line@k", false);
+        g.add_message_line("the end かな", false);
+        f.reveal_all();
+        c.before(f);
+        g.text_layout_snapshot(true);
+        g.text_layout_snapshot(true);
+        const std::vector<text::TextLayoutBlock> before = f.layout();
+        ASSERT_FALSE(before.empty());
+        c.change(f);
+        g.text_layout_snapshot(true);
+        const std::vector<text::TextLayoutBlock> after = f.layout();
+        g.message.layout_scratch = {};
+        g.text_layout_snapshot(true);
+        EXPECT_TRUE(same_blocks(after, f.layout()));
+        EXPECT_FALSE(same_blocks(after, before)) << "the change shows";
+    }
+}
+
+// Frames of random changes to random pages, a snapshot each: the blocks are those of the
+// plain form every time, whatever lines the snapshot kept from the frame before.
+TEST(TextLayoutSnapshot, KeptLinesMatchThePlainFormOverFramesOfRandomChanges) {
+    const char* const pieces[] = {"The wind ", "in the old house ", "風が", "古い家で", "<風|かぜ>", "^", "@n",
+                                  "@a1", "@a0", "歌った。", "quiet song, ", "A1 b2 ", "word", "@k"};
+    SnapshotFixture f;
+    Game& g = *f.game;
+    MessagePage& p = g.message;
+    std::mt19937 rng(2026);
+    size_t changed = 0, kept = 0;
+    for (int page = 0; page < 30; ++page) {
+        if (rng() % 3 != 0) g.clear_message_page(false);
+        for (int l = 0, lines = 1 + int(rng() % 4); l < lines; ++l) {
+            std::string line;
+            for (int i = 0, count = 1 + int(rng() % 6); i < count; ++i) line += pieces[rng() % std::size(pieces)];
+            g.add_message_line(line, false);
+        }
+        f.reveal_all();
+        for (int frame = 0; frame < 10; ++frame) {
+            switch (rng() % 9) {
+                case 0: p.reveal_cursor = float(rng() % (p.layout_counter + 2)); break;
+                case 1: p.reveal_cursor += 0.375f; break;
+                case 2: g.advance_glyph_motion(float(rng() % 100)); break;
+                case 3:
+                    if (!p.page_glyphs.empty()) p.page_glyphs[rng() % p.page_glyphs.size()].y += 2;
+                    break;
+                case 4: p.window_alpha = float(1 + rng() % 3) / 3.0f; break;
+                case 5:
+                    if (!p.reveal_records.empty())
+                        p.reveal_records[rng() % p.reveal_records.size()].progress = float(rng() % 5) / 4.0f;
+                    break;
+                case 6: g.vars.set("F1106", int32_t(rng() % 3) * 7); break;
+                case 7: g.add_message_line(pieces[rng() % std::size(pieces)], false); break;
+                default: break;  // the same frame again
+            }
+            const std::vector<text::TextLayoutBlock> before = f.layout();
+            g.text_layout_snapshot(true);
+            const std::vector<text::TextLayoutBlock> now = f.layout();
+            ASSERT_TRUE(same_blocks(now, plain_dialogue_blocks(g))) << "page " << page << " frame " << frame;
+            ++(same_blocks(now, before) ? kept : changed);
+        }
+    }
+    EXPECT_GT(changed, 50u);
+    EXPECT_GT(kept, 20u);
 }
 
 TEST(TextLayoutSnapshot, RevealStatusAndMessageText) {

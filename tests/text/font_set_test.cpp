@@ -1,6 +1,7 @@
 // The font set: font order, selection and substitution, advances from the outline
 // engine and the metric font, kerning gates, and the fallback-font loader.
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -197,6 +198,49 @@ TEST(FontSet, LineStartKerningAndPaltAdjustOnlyThroughAnArmedFont) {
     set->gpos_kerning[0] = 0;
     EXPECT_EQ(set->kerning(kNoPrevChar, U'A', 0, 40), 0.0f);
     set_title_variant(0);
+}
+
+// The stamp takes a value never seen before whenever the set's answers may change: a set
+// made, moved (both ends), given a font or a bitmap font, or arming a font by a query.
+TEST(FontSet, StampNamesEachStateOfTheSet) {
+    auto renderer = testing::headless_renderer(64, 64);
+    std::vector<uint64_t> seen;
+    const auto fresh = [&](const FontSet& set, const char* what) {
+        const uint64_t v = set.stamp.value();
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), v), 0) << what;
+        seen.push_back(v);
+    };
+    FontSet a = dejavu_set();
+    fresh(a, "made");
+    FontSet b = dejavu_set();
+    fresh(b, "another set");
+    FontSet c = std::move(a);
+    fresh(c, "moved to");
+    fresh(a, "moved from");
+    b = std::move(c);
+    fresh(b, "assigned to");
+    fresh(c, "assigned from");
+    ASSERT_TRUE(b.add_fallback_font(font_bytes(kDejaVuExtraLight), 1));
+    fresh(b, "a fallback font added");
+    ASSERT_TRUE(b.set_bitmap_font(*renderer, test_bffnt()));
+    fresh(b, "a bitmap font set");
+    ASSERT_TRUE(b.set_bitmap_font(*renderer, test_bffnt()));
+    fresh(b, "the bitmap font replaced");
+
+    // Queries keep it, unless they arm a font.
+    auto armed = FontSet::from_font_file(palt_font());
+    ASSERT_TRUE(armed);
+    const uint64_t before = armed->stamp.value();
+    const std::vector<size_t> order = armed->font_order(0);
+    armed->glyph_advance(U'A', 0, 40);
+    armed->first_font_with_glyph(0x41, order);
+    EXPECT_EQ(armed->stamp.value(), before);
+    armed->first_font_with_glyph(0x200, order);
+    ASSERT_EQ(armed->armed[0].load(), 1);
+    fresh(*armed, "a font armed");
+    const uint64_t after = armed->stamp.value();
+    armed->first_font_with_glyph(0x300, order);  // armed already
+    EXPECT_EQ(armed->stamp.value(), after);
 }
 
 TEST(FontSet, KerningBetweenTwoFontsIsZero) {

@@ -64,6 +64,12 @@ TEST(TextLayoutBlocks, ValidationAndReplacement) {
     EXPECT_EQ(big[0].utf8_text.size(), 8191u);
     EXPECT_EQ(big[0].block_id, std::string(63, 'i'));
     EXPECT_EQ(big[0].clusters.size(), 1u);
+    // A block cut to the limits is valid again as it stands.
+    TextLayoutBlock again = big[0];
+    EXPECT_TRUE(text_layout_validate_block(again));
+    EXPECT_EQ(again.utf8_text, big[0].utf8_text);
+    EXPECT_EQ(again.block_id, big[0].block_id);
+    EXPECT_EQ(again.clusters.size(), 1u);
 }
 
 // The clusters a block keeps, checked one by one: whole characters of the text and a
@@ -122,6 +128,16 @@ TEST(TextLayoutBlocks, KeptClustersMatchThePlainCheckOnRandomBlocks) {
             EXPECT_EQ(got[i].w, expected[i].w);
             EXPECT_EQ(got[i].h, expected[i].h);
         }
+        // A kept block is valid again as it stands, so it can be placed again unchecked.
+        TextLayoutBlock again = blocks[0];
+        ASSERT_TRUE(text_layout_validate_block(again));
+        EXPECT_EQ(again.utf8_text, blocks[0].utf8_text);
+        ASSERT_EQ(again.clusters.size(), got.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(again.clusters[i].s == got[i].s && again.clusters[i].e == got[i].e &&
+                        again.clusters[i].x == got[i].x && again.clusters[i].y == got[i].y &&
+                        again.clusters[i].w == got[i].w && again.clusters[i].h == got[i].h)
+                << i;
     }
 }
 

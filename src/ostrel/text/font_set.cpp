@@ -26,6 +26,11 @@ int32_t kern_pixels(int16_t value, float table_scale) {
 
 }  // namespace
 
+uint64_t FontSetStamp::next() {
+    static std::atomic<uint64_t> counter{1};
+    return counter.fetch_add(1, std::memory_order_relaxed);
+}
+
 std::vector<uint8_t> extract_first_face(std::span<const uint8_t> bytes) {
     const std::vector<uint8_t> unchanged(bytes.begin(), bytes.end());
     if (bytes.size() < 16 || std::memcmp(bytes.data(), "ttcf", 4) != 0) return unchanged;
@@ -100,6 +105,7 @@ void FontSet::append(Prepared font, uint8_t kind) {
     armed.emplace_back(uint8_t(0));
     slots.push_back(std::move(font.slot));
     cache.line_top.reset();  // the cells' line top depends on every font
+    stamp.renew();
 }
 
 Result<FontSet> FontSet::from_font_file(std::span<const uint8_t> bytes) {
@@ -129,6 +135,7 @@ Result<void> FontSet::set_bitmap_font(render::Renderer& renderer, std::span<cons
     auto texture = renderer.create_dynamic_texture(w, h, true, "exfont");
     renderer.write_dynamic_texture(*texture, {0, 0, w, h}, 1, red);
     bitmap_font = BitmapFont{std::move(font), std::move(texture)};
+    stamp.renew();
     return {};
 }
 
@@ -202,7 +209,11 @@ std::pair<bool, size_t> FontSet::first_font_with_glyph(char32_t c, std::span<con
         if (i >= font_count()) continue;
         if (c > 0 && c <= 0xFFFF) {
             const uint32_t period = sampling_periods[i];
-            if (period != 0 && c % period == 0) armed[i].store(1);
+            // Arming changes later answers (of character 0), so it renews the stamp.
+            if (period != 0 && c % period == 0 && armed[i].load() != 1) {
+                armed[i].store(1);
+                stamp.renew();
+            }
         } else if (c == 0 && armed[i].load() != 1) {
             continue;
         }

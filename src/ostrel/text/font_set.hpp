@@ -106,6 +106,34 @@ struct BitmapFont {
     render::SharedTexture texture;  // "exfont"
 };
 
+// Names one state of a font set's answers. Every value comes from one process-wide
+// counter, so no two states of any sets ever share one: a set made, copied or moved
+// (both ends) takes a new value, and so does a set whose fonts or bitmap font its members
+// change, or whose queries arm a font. The public switches written directly (`kinds`,
+// `custom_primary`, `custom_forced`, `gpos_kerning`) do not renew it; a reader that
+// keeps answers keys on those too.
+class FontSetStamp {
+public:
+    FontSetStamp() : value_(next()) {}
+    FontSetStamp(const FontSetStamp&) : value_(next()) {}
+    FontSetStamp(FontSetStamp&& other) noexcept : value_(next()) { other.renew(); }
+    FontSetStamp& operator=(const FontSetStamp&) {
+        renew();
+        return *this;
+    }
+    FontSetStamp& operator=(FontSetStamp&& other) noexcept {
+        renew();
+        other.renew();
+        return *this;
+    }
+    uint64_t value() const { return value_.load(std::memory_order_acquire); }
+    void renew() const { value_.store(next(), std::memory_order_release); }
+
+private:
+    static uint64_t next();
+    mutable std::atomic<uint64_t> value_;
+};
+
 // A collection's first face as a font of its own; anything else unchanged.
 std::vector<uint8_t> extract_first_face(std::span<const uint8_t> bytes);
 
@@ -180,6 +208,7 @@ public:
     uint8_t message_font = 0;
     uint8_t custom_primary = 0;
     uint8_t custom_forced = 0;
+    FontSetStamp stamp;
 
 private:
     struct Prepared {

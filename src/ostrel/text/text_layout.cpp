@@ -161,6 +161,10 @@ void text_layout_make_block(std::vector<TextLayoutBlock>& blocks, std::string_vi
 }
 
 bool text_layout_add_block(std::vector<TextLayoutBlock>& blocks, TextLayoutBlock&& block) {
+    return text_layout_validate_block(block) && text_layout_place_block(blocks, std::move(block));
+}
+
+bool text_layout_validate_block(TextLayoutBlock& block) {
     std::string& text = block.utf8_text;
     std::vector<TextLayoutCluster>& clusters = block.clusters;
     if (text.empty() || clusters.empty()) return false;
@@ -187,12 +191,16 @@ bool text_layout_add_block(std::vector<TextLayoutBlock>& blocks, TextLayoutBlock
     clusters.resize(kept);
     if (kept == 0) return false;
     block.block_id.resize(utf8::truncate(block.block_id, kTextLayoutMaxId).size());
+    return true;
+}
+
+bool text_layout_place_block(std::vector<TextLayoutBlock>& blocks, TextLayoutBlock&& block) {
     for (auto& b : blocks) {
         if (b.block_id == block.block_id) {
             b.role = block.role;
             b.writing_mode = block.writing_mode;
-            std::swap(b.utf8_text, text);
-            std::swap(b.clusters, clusters);
+            std::swap(b.utf8_text, block.utf8_text);
+            std::swap(b.clusters, block.clusters);
             return false;
         }
     }

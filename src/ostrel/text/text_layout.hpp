@@ -87,6 +87,16 @@ void text_layout_make_block(std::vector<TextLayoutBlock>& blocks, std::string_vi
 // the caller to fill again (a namesake takes its text and clusters and leaves it its
 // own).
 bool text_layout_add_block(std::vector<TextLayoutBlock>& blocks, TextLayoutBlock&& block);
+// The two steps of text_layout_add_block. Validation cuts the text and the cluster list to
+// their limits, drops the clusters that do not stand in the text or have no finite box,
+// widens the others to at least 1x1 and cuts the id; false when no cluster is left (or
+// there was no text). A valid block stays valid, so one kept from an earlier list is
+// placed again without it.
+bool text_layout_validate_block(TextLayoutBlock& block);
+// Adds a valid block to the list, or gives its role, mode, text and clusters to its
+// namesake there (taking the namesake's text and clusters); true when moved into the
+// list, false when it was a namesake's or the list is full.
+bool text_layout_place_block(std::vector<TextLayoutBlock>& blocks, TextLayoutBlock&& block);
 void text_layout_publish(TextLayoutStore& store, std::vector<TextLayoutBlock> blocks, uint32_t canvas_width,
                          uint32_t canvas_height);
 // Publishes `blocks` and hands back in it the list published before, so that a caller

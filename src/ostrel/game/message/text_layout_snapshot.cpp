@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <span>
+#include <type_traits>
 
 #include "game/game.hpp"
 #include "game/model/script_var_names.hpp"
@@ -97,11 +101,16 @@ private:
 };
 
 // Blocks come from the snapshot's scratch: the spare blocks of the list published
-// before keep their storage.
-text::TextLayoutBlock take_block(TextLayoutScratch& scratch) {
+// before keep their storage (and content).
+text::TextLayoutBlock take_spare(TextLayoutScratch& scratch) {
     if (scratch.spare.empty()) return {};
     text::TextLayoutBlock block = std::move(scratch.spare.back());
     scratch.spare.pop_back();
+    return block;
+}
+
+text::TextLayoutBlock take_block(TextLayoutScratch& scratch) {
+    text::TextLayoutBlock block = take_spare(scratch);
     block.utf8_text.clear();
     block.clusters.clear();
     return block;
@@ -168,20 +177,84 @@ struct BlockText {
         prev_alnum = alnum;
     }
 
+    // Cuts the text to what was written, names the block and validates it; false when it
+    // holds no text or no cluster that stands.
+    bool seal(std::string_view id, text::TextLayoutRole role) {
+        block.utf8_text.resize(used);
+        if (block.utf8_text.empty()) return false;
+        block.block_id.assign(id);
+        block.role = role;
+        block.writing_mode = text::TextLayoutWritingMode::Ltr;
+        return text::text_layout_validate_block(block);
+    }
+
     // Adds the block under `id` unless it holds no text; a block the list does not
     // take goes back to the spares.
     void finish(TextLayoutScratch& scratch, std::vector<text::TextLayoutBlock>& blocks, std::string_view id,
                 text::TextLayoutRole role) {
-        block.utf8_text.resize(used);
-        if (!block.utf8_text.empty()) {
-            block.block_id.assign(id);
-            block.role = role;
-            block.writing_mode = text::TextLayoutWritingMode::Ltr;
-            if (text::text_layout_add_block(blocks, std::move(block))) return;
-        }
+        if (seal(id, role) && text::text_layout_place_block(blocks, std::move(block))) return;
         scratch.spare.push_back(std::move(block));
     }
 };
+
+// Adds a copy of a kept block to the list, in a spare's storage.
+void place_copy(TextLayoutScratch& scratch, std::vector<text::TextLayoutBlock>& blocks,
+                const text::TextLayoutBlock& kept) {
+    text::TextLayoutBlock block = take_spare(scratch);
+    block.block_id.assign(kept.block_id);
+    block.utf8_text.assign(kept.utf8_text);
+    static_assert(std::is_trivially_copyable_v<text::TextLayoutCluster>);
+    // Clusters are not trivial types, so an assignment copies them one at a time; a spare
+    // mostly holds as many as the kept block already, and takes them in one copy.
+    block.clusters.resize(kept.clusters.size());
+    std::memcpy(block.clusters.data(), kept.clusters.data(), kept.clusters.size() * sizeof(text::TextLayoutCluster));
+    block.role = kept.role;
+    block.writing_mode = kept.writing_mode;
+    if (!text::text_layout_place_block(blocks, std::move(block))) scratch.spare.push_back(std::move(block));
+}
+
+using LineState = TextLayoutScratch::LineState;
+
+bool same_state(const LineState& a, const LineState& b) {
+    static_assert(sizeof(LineState) == 9 * sizeof(uint32_t), "the state has no padding");
+    return std::memcmp(&a, &b, sizeof(LineState)) == 0;
+}
+
+// Whether the line's glyphs are, byte for byte, those its block was built from. Padding
+// bytes are compared too: glyphs that differ only there are built again, to the same
+// block.
+bool same_glyphs(const TextLayoutScratch::Line& line, std::span<const text::LaidGlyph> glyphs) {
+    static_assert(std::is_trivially_copyable_v<text::LaidGlyph>);
+    return line.glyphs.size() == glyphs.size() &&
+           std::memcmp(line.glyphs.data(), glyphs.data(), glyphs.size_bytes()) == 0;
+}
+
+// The reveal cursor as far as a line's block depends on it: a unit past the line's last
+// glyph every glyph shows in full, and at its first or before none shows.
+float line_reveal(float cursor, const TextLayoutScratch::Line& line) {
+    if (cursor - float(line.last_sequence) >= 1.0f) return std::numeric_limits<float>::infinity();
+    if (cursor - float(line.first_sequence) <= 0.0f) return -std::numeric_limits<float>::infinity();
+    return cursor;
+}
+
+bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+// Drops the kept lines unless they were measured in this state of this font set (its
+// stamp and public switches) with these line metrics, and takes that state.
+void check_fonts(TextLayoutScratch& scratch, const text::FontSet& set, float ascent, float height) {
+    TextLayoutScratch::Fonts& f = scratch.fonts;
+    if (f.set == &set && f.stamp == set.stamp.value() && same_bits(f.ascent, ascent) && same_bits(f.height, height) &&
+        f.custom_primary == set.custom_primary && f.custom_forced == set.custom_forced && f.kinds == set.kinds)
+        return;
+    for (TextLayoutScratch::Line& line : scratch.lines) line.valid = false;
+    f.set = &set;
+    f.stamp = set.stamp.value();
+    f.ascent = ascent;
+    f.height = height;
+    f.custom_primary = set.custom_primary;
+    f.custom_forced = set.custom_forced;
+    f.kinds = set.kinds;
+}
 
 // One block per option row the open text list shows, where the menu draws it.
 void append_choice_blocks(const Game& game, float window_alpha, std::vector<text::TextLayoutBlock>& blocks) {
@@ -271,12 +344,15 @@ void Game::append_dialogue_blocks(std::vector<text::TextLayoutBlock>& blocks) co
     const bool gradual = settings::reveal_animation(settings, second_title());
     const size_t last_line = records.empty() ? 0 : records.size() - 1;
     TextLayoutScratch& scratch = page.layout_scratch;
+    check_fonts(scratch, set, ascent, height);
     GlyphCells cells(set, ascent, height);
 
     // One block per line, over the line's glyphs; one line of all glyphs when the page
-    // has no records.
+    // has no records. A line built before from the same glyphs and state takes the block
+    // it was given then.
     const size_t count = page.page_glyphs.size();
     const size_t lines = records.empty() ? 1 : records.size();
+    if (scratch.lines.size() < lines) scratch.lines.resize(lines);
     for (size_t line = 0; line < lines; ++line) {
         const size_t begin = records.empty() ? 0 : std::min<size_t>(records[line].start, count);
         const size_t end = line + 1 < records.size() ? std::min<size_t>(records[line + 1].start, count) : count;
@@ -290,29 +366,59 @@ void Game::append_dialogue_blocks(std::vector<text::TextLayoutBlock>& blocks) co
         }
         const float a = A * dim;
         const float a_q = std::floor(a * 255.0f) / 255.0f;
-        BlockText block(take_block(scratch));
-        block.reserve(end - begin);
-        for (size_t i = begin; i < end; ++i) {
-            const text::LaidGlyph& g = page.page_glyphs[i];
-            if (g.list_flag != 0) continue;
-            float amount = std::clamp(page.reveal_cursor - float(g.sequence), 0.0f, 1.0f);
-            if (amount > 0 && !gradual) amount = 1;
-            if (amount <= 0 || amount * a_q * A * 255.0f < 1.0f) continue;
-            float x = g.x + wx * kLayoutScaleX;
-            float y = g.y + wy * kLayoutScaleY;
-            if (second && line == last_line) {
-                x += second->first;
-                y += second->second;
+        const bool shifted = second && line == last_line;
+        LineState state{.alpha = A,
+                        .line_alpha = a_q,
+                        .reveal = 0,
+                        .offset_x = wx,
+                        .offset_y = wy,
+                        .second_x = shifted ? second->first : 0.0f,
+                        .second_y = shifted ? second->second : 0.0f,
+                        .second = shifted ? 1u : 0u,
+                        .gradual = gradual ? 1u : 0u};
+        TextLayoutScratch::Line& kept = scratch.lines[line];
+        const std::span<const text::LaidGlyph> glyphs(page.page_glyphs.data() + begin, end - begin);
+        state.reveal = line_reveal(page.reveal_cursor, kept);
+        if (!kept.valid || !same_state(kept.state, state) || !same_glyphs(kept, glyphs)) {
+            kept.valid = false;
+            kept.glyphs.resize(glyphs.size());
+            std::memcpy(kept.glyphs.data(), glyphs.data(), glyphs.size_bytes());
+            kept.first_sequence = UINT64_MAX;
+            kept.last_sequence = 0;
+            for (const text::LaidGlyph& g : glyphs) {
+                kept.first_sequence = std::min(kept.first_sequence, g.sequence);
+                kept.last_sequence = std::max(kept.last_sequence, g.sequence);
             }
-            if (g.outline == 1) {
-                x += g.outline_metrics[0] * std::sin(g.phase_a);
-                y += g.outline_metrics[1] * std::sin(g.phase_b);
+            state.reveal = line_reveal(page.reveal_cursor, kept);
+            kept.state = state;
+            BlockText block(std::move(kept.block));
+            block.block.utf8_text.clear();
+            block.block.clusters.clear();
+            block.reserve(glyphs.size());
+            for (const text::LaidGlyph& g : glyphs) {
+                if (g.list_flag != 0) continue;
+                float amount = std::clamp(page.reveal_cursor - float(g.sequence), 0.0f, 1.0f);
+                if (amount > 0 && !gradual) amount = 1;
+                if (amount <= 0 || amount * a_q * A * 255.0f < 1.0f) continue;
+                float x = g.x + wx * kLayoutScaleX;
+                float y = g.y + wy * kLayoutScaleY;
+                if (shifted) {
+                    x += second->first;
+                    y += second->second;
+                }
+                if (g.outline == 1) {
+                    x += g.outline_metrics[0] * std::sin(g.phase_a);
+                    y += g.outline_metrics[1] * std::sin(g.phase_b);
+                }
+                block.add(cells, g, x, y);
             }
-            block.add(cells, g, x, y);
+            char id[32];
+            const auto written = fmt::format_to_n(id, sizeof id, "dialogue-{}", line);
+            kept.has_block = block.seal(std::string_view(id, written.size), text::TextLayoutRole::Dialogue);
+            kept.block = std::move(block.block);
+            kept.valid = true;
         }
-        char id[32];
-        const auto written = fmt::format_to_n(id, sizeof id, "dialogue-{}", line);
-        block.finish(scratch, blocks, std::string_view(id, written.size), text::TextLayoutRole::Dialogue);
+        if (kept.has_block) place_copy(scratch, blocks, kept.block);
     }
 }
 

@@ -115,9 +115,42 @@ struct PageStyleMemo {
 
 // The storage the text-layout snapshot builds its blocks in, kept from frame to frame:
 // `blocks` is the list being built, `spare` the blocks of the list published before.
+// `lines` keeps each dialogue line's finished block with what it was built from, so that
+// a line whose glyphs and drawing state are those of an earlier snapshot takes its block
+// again; `fonts` is the font state they were all built under.
 struct TextLayoutScratch {
+    // What a line's block depends on besides its glyphs and the fonts (floats compared by
+    // their bits).
+    struct LineState {
+        float alpha = 0;       // of the text
+        float line_alpha = 0;  // quantised, with the line's dimming
+        float reveal = 0;      // the reveal cursor, or an infinity when it shows all or none of the line
+        float offset_x = 0, offset_y = 0;  // the window's
+        float second_x = 0, second_y = 0;  // the second window's, on the last line
+        uint32_t second = 0;               // 1 when the second window's offset applies
+        uint32_t gradual = 0;              // 1 when glyphs fade in
+    };
+    struct Line {
+        bool valid = false;
+        LineState state;
+        uint64_t first_sequence = 0, last_sequence = 0;  // the least and greatest of the glyphs'
+        std::vector<text::LaidGlyph> glyphs;             // a copy of the line's glyphs, byte for byte
+        bool has_block = false;                          // false: the line shows no cluster
+        text::TextLayoutBlock block;                     // validated
+    };
+    // The font set the lines' glyphs were measured in, by address and stamp, with its
+    // public switches and the line metrics.
+    struct Fonts {
+        const void* set = nullptr;
+        uint64_t stamp = 0;
+        float ascent = 0, height = 0;
+        uint8_t custom_primary = 0, custom_forced = 0;
+        std::vector<uint8_t> kinds;
+    };
     std::vector<text::TextLayoutBlock> blocks;
     std::vector<text::TextLayoutBlock> spare;
+    std::vector<Line> lines;
+    Fonts fonts;
 };
 
 struct MessagePage {
