@@ -1,5 +1,6 @@
 // Draw records: clipping, batching, rule and layer-blend records, draw lists.
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -361,6 +362,26 @@ TEST(Pipelines, KeysIgnoreTheBlendOfUnblendedKinds) {
 
 namespace render_test {
 namespace {
+
+// The tint maps' source: the first row holds each 8-bit value at its own texel; in the
+// rows after it, each value's linear value, even a little off (as a GPU's decoding may
+// leave it), finds that value at the texel k nearest 8191 times it.
+TEST(TintRamp, EachValueIsFoundByItsLinearValue) {
+    const std::array<uint8_t, kTintMapTexels> values = tint_ramp_values();
+    for (uint32_t i = 0; i < kTintMapEntries; ++i) EXPECT_EQ(values[i], i);
+    const auto linear = [](uint32_t v) {
+        const double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const size_t last = kTintMapTexels - kTintMapEntries - 1;
+    for (uint32_t v = 0; v < 256; ++v)
+        for (double off : {0.0, -2e-5, 2e-5}) {
+            const double at = std::clamp(linear(v) + off, 0.0, 1.0) * double(last);
+            EXPECT_EQ(values[kTintMapEntries + size_t(std::lround(at))], v) << off;
+        }
+    EXPECT_TRUE(std::is_sorted(values.begin() + kTintMapEntries, values.end()));
+    EXPECT_EQ(values.back(), 255);
+}
 
 TEST(DrawItems, TargetsWithoutTexturesAreInternalErrors) {
     auto r = ostrel::testing::headless_renderer(4, 4);
