@@ -131,6 +131,8 @@ public:
     size_t backdrop_count() const { return backdrops_.size(); }
 
     // ---- frame passes
+    // `from` and `to` mixed at `progress` (by the rule's curve, when given) into `dst`;
+    // without a rule, images of the target's size are read texel for pixel, unfiltered.
     void transition_pass(FrameEncoder& encoder, const RenderTarget& dst, const GpuTexture& from,
                          const GpuTexture& to, const GpuTexture* rule, float progress, float vague);
     void blur_pass(FrameEncoder& encoder, const GpuTexture& src, const RenderTarget& dst, float step_x, float step_y,
