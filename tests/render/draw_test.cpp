@@ -132,12 +132,33 @@ TEST(DrawItems, LayerBlendRecordsCopyTheTargetFirst) {
     EXPECT_EQ(std::get<gpu::CopyTextureToTexture>(run.commands[1]).dst, backdrop);
 }
 
+// ... nor splits the pass of the records around it, with or without a rule, first or
+// later in the list, before or after a layer-blend record that draws.
 TEST(DrawItems, LayerBlendRecordWithoutVerticesNeitherCopiesNorDraws) {
     DrawRun run;
     DrawItem ps = rect_item(run.tex, 0, 0, 10, 10, ps_blend(PsBlendOp::Add));
     ps.clip = Quad{{{50, 50}, {60, 50}, {60, 60}, {50, 60}}};
-    run.draw({ps, rect_item(run.tex, 0, 0, 10, 10)});
-    EXPECT_EQ(run.summary(), (Strings{"pass", "fs_sprite 0+6"}));
+    DrawItem ruled = ps;
+    ruled.rule = RuleMask{run.tex, 0.5f, 8};
+    const DrawItem sprite = rect_item(run.tex, 0, 0, 10, 10), added = rect_item(run.tex, 0, 0, 10, 10, BlendMode::Add);
+    const DrawItem drawn = rect_item(run.tex, 0, 0, 10, 10, ps_blend(PsBlendOp::Overlay));
+    struct Case {
+        std::vector<DrawItem> items;
+        Strings summary;
+        size_t backdrops;  // made so far: the first for a record that draws
+    };
+    const Case cases[] = {
+        {{ps, sprite}, {"pass", "fs_sprite 0+6"}, 0},
+        {{sprite, ps, added}, {"pass", "fs_sprite 0+6", "fs_sprite 6+6"}, 0},
+        {{sprite, ruled, ps, added}, {"pass", "fs_sprite 0+6", "fs_sprite 6+6"}, 0},
+        {{sprite, drawn, ps, added}, {"pass", "fs_sprite 0+6", "copy", "pass", "fs_ps 6+6", "fs_sprite 12+6"}, 1},
+        {{sprite, ps, drawn, added}, {"pass", "fs_sprite 0+6", "copy", "pass", "fs_ps 6+6", "fs_sprite 12+6"}, 1},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        run.draw(cases[i].items);
+        EXPECT_EQ(run.summary(), cases[i].summary) << i;
+        EXPECT_EQ(run.r->backdrop_count(), cases[i].backdrops) << i;
+    }
 }
 
 // A list that starts with a layer-blend record and names the texture holding what lies

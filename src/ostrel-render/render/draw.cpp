@@ -317,10 +317,14 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
     // exactly reads that colour (the program is given it) in place of a copy.
     const bool reads_clear = !under && clear && !items.empty() && is_ps(items[0].blend) &&
                              std::ranges::all_of(*clear, [](float c) { return c == 0.0f || c == 1.0f; });
+    // A layer-blend record without vertices draws nothing: it reads no copy, has no
+    // program and does not split the passes.
+    const auto drawn_ps = [&](size_t i) { return is_ps(items[i].blend) && ranges[i].end > ranges[i].first; };
     bool any_ps = false;  // a layer-blend record reads a copy of the target
     for (size_t i = 0; i < items.size(); ++i) {
         const DrawItem& it = items[i];
         if (is_ps(it.blend)) {
+            if (!drawn_ps(i)) continue;
             any_ps = any_ps || i > 0 || !(under || reads_clear);
             pipeline_for(ShaderKind::Ps, it.blend, kTargetFormat, ranges[i].variant);
         } else if (it.rule) {
@@ -343,7 +347,7 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
     effects.assign(items.size(), nullptr);
     for (size_t i = 0; i < items.size(); ++i) {
         const DrawItem& it = items[i];
-        if (is_ps(it.blend)) {
+        if (drawn_ps(i)) {
             TransUniform u;
             u.params = {static_cast<float>(static_cast<uint8_t>(it.blend)), it.kind == ShaderKind::Fill ? 1.0f : 0.0f,
                         static_cast<float>(pw), static_cast<float>(ph)};
@@ -366,7 +370,7 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
             const gpu::Texture& third =
                 i == 0 && colour_map ? colour_map->texture : tex_of(it.rule ? it.rule->image : nullptr);
             effects[i] = effect_bind_group(tex_of(it.texture), read, third, u);
-        } else if (it.rule) {
+        } else if (it.rule && !is_ps(it.blend)) {
             TransUniform u;
             u.params = {it.rule->progress, static_cast<float>(rule_flags(*it.rule)), static_cast<float>(pw),
                         static_cast<float>(ph)};
@@ -378,11 +382,11 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
     gpu::Buffer quads;
     if (!vertices.empty()) quads = frame_vertex_buffer(vertices);
 
-    // 6. Passes, split before each layer-blend record by a copy of the target: a pass draws
-    // the layer-blend record its copy was made for (none in the first pass), then the other
-    // records up to the next one; a first record that reads `under` or the clear colour
-    // needs no copy and is drawn in the first pass. A pass that would neither clear nor
-    // draw is left out.
+    // 6. Passes, split before each layer-blend record that draws by a copy of the target: a
+    // pass draws the layer-blend record its copy was made for (none in the first pass),
+    // then the other records up to the next one; a first record that reads `under` or the
+    // clear colour needs no copy and is drawn in the first pass. A pass that would neither
+    // clear nor draw is left out.
     gpu::CommandEncoder& enc = encoder.encoder_;
     const gpu::Texture& target_tex = target.texture->texture;
     auto draw_range = [](gpu::RenderPassEncoder& pass, uint32_t first, uint32_t end) {
@@ -395,12 +399,12 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
     for (bool first_pass = true;; first_pass = false) {
         size_t j = i;
         if (!first_pass || under || reads_clear) ++j;  // the layer-blend record at i
-        while (j < items.size() && !is_ps(items[j].blend)) ++j;
+        while (j < items.size() && !drawn_ps(j)) ++j;
         if (load || (j > i && ranges[j - 1].end > ranges[i].first)) {
             gpu::RenderPassEncoder pass = enc.begin_render_pass("draw", target_tex, std::exchange(load, std::nullopt));
             if (quads) pass.set_vertex_buffer(quads);
             size_t r = i;
-            if (r < j && is_ps(items[r].blend)) {
+            if (r < j && drawn_ps(r)) {
                 pass.set_pipeline(pipeline({ShaderKind::Ps, items[r].blend, kTargetFormat, ranges[r].variant}));
                 pass.set_bind_group(0, effects[r]);
                 pass.set_bind_group(1, soft_lut_group_);
@@ -409,6 +413,10 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
             }
             while (r < j) {
                 const DrawItem& it = items[r];
+                if (is_ps(it.blend)) {  // one without vertices
+                    ++r;
+                    continue;
+                }
                 if (effects[r]) {
                     pass.set_pipeline(pipeline({ShaderKind::Rule, it.blend, kTargetFormat, ranges[r].variant}));
                     pass.set_bind_group(0, effects[r]);
