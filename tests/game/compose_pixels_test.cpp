@@ -218,6 +218,61 @@ TEST(ComposePixels, FocusEffectMovesEachChannel) {
     }
 }
 
+// A stage of 3x3-pixel blocks that shows every 8-bit value in each colour channel, under
+// the focus effect with its channels moved by whole blocks, at tints of one channel each:
+// the overlay, which reads the stage's channels moved through the colour map by their
+// linear values, gives the picture of the plain order bit for bit at each block's centre
+// (where the plain order's filtered reads find equal neighbours).
+TEST(ComposePixels, FocusOverlayMatchesThePlainOrderOverEveryValue) {
+    struct Case {
+        float offset_factor, angle, target;
+    };
+    // Offsets of 3 and 6 pixels at half scale.
+    const Case cases[] = {{3, 0, -40}, {3, 90, -12}, {6, 180, 0}, {6, -90, -40}};
+    constexpr uint32_t kBlock = 3;
+    std::vector<uint8_t> px(size_t(kW) * kH * 4);
+    for (uint32_t y = 0; y < kH; ++y)
+        for (uint32_t x = 0; x < kW; ++x) {
+            const uint32_t v = x / kBlock + (y / kBlock) * (kW / kBlock);
+            for (uint32_t c = 0; c < 4; ++c) px[(size_t(y) * kW + x) * 4 + c] = c == 3 ? 255 : uint8_t(v * (2 * c + 1));
+        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("offset {} angle {} target {}", c.offset_factor, c.angle, c.target));
+        StageGame g;
+        REQUIRE_GLES(g);
+        const render::RenderTarget values = g.renderer->create_target_texture(kW, kH, "values");
+        g.renderer->device().queue().write_texture(values.texture->texture, 0, 0, kW, kH, kW * 4, px);
+        g.image(0, values.texture, 0, 0, 1920, 1080, 1, BlendMode::Alpha);
+        fx::FocusEffect& focus = g.game->focus;
+        focus.kind = 4;
+        focus.strength = 0.8f;
+        focus.target = c.target;
+        focus.offset_factor = c.offset_factor;
+        focus.angle = c.angle;
+        const auto scene = [&](ComposeForm form) {
+            g.frame(form);
+            return testing::read_texture(g.renderer->device(), g.game->scene_target.texture->texture);
+        };
+        const std::vector<uint8_t> plain = scene(ComposeForm::Plain);
+        const std::vector<uint8_t> stage =
+            testing::read_texture(g.renderer->device(), g.game->stage_target.texture->texture);
+        const std::vector<uint8_t> merged = scene(ComposeForm::Merged);
+        std::array<std::array<bool, 256>, 3> shown{};
+        size_t differing = 0;
+        for (uint32_t y = kBlock / 2; y < kH; y += kBlock)
+            for (uint32_t x = kBlock / 2; x < kW; x += kBlock) {
+                const size_t at = (size_t(y) * kW + x) * 4;
+                for (size_t ch = 0; ch < 3; ++ch) shown[ch][stage[at + ch]] = true;
+                differing += std::equal(merged.begin() + ptrdiff_t(at), merged.begin() + ptrdiff_t(at + 4),
+                                        plain.begin() + ptrdiff_t(at))
+                                 ? 0
+                                 : 1;
+            }
+        for (const auto& channel : shown) EXPECT_EQ(std::count(channel.begin(), channel.end(), true), 256);
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
 // Random stages of layers and groups under falling notes, most under the focus effect (its
 // channels moved by parts of a pixel or, in two stages, by whole pixels): the merged passes
 // make the picture of the plain order (each step drawn on its own) bit for bit, in "scene"

@@ -1,5 +1,6 @@
 // Draw records: clipping, batching, rule and layer-blend records, draw lists.
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -131,12 +132,33 @@ TEST(DrawItems, LayerBlendRecordsCopyTheTargetFirst) {
     EXPECT_EQ(std::get<gpu::CopyTextureToTexture>(run.commands[1]).dst, backdrop);
 }
 
+// ... nor splits the pass of the records around it, with or without a rule, first or
+// later in the list, before or after a layer-blend record that draws.
 TEST(DrawItems, LayerBlendRecordWithoutVerticesNeitherCopiesNorDraws) {
     DrawRun run;
     DrawItem ps = rect_item(run.tex, 0, 0, 10, 10, ps_blend(PsBlendOp::Add));
     ps.clip = Quad{{{50, 50}, {60, 50}, {60, 60}, {50, 60}}};
-    run.draw({ps, rect_item(run.tex, 0, 0, 10, 10)});
-    EXPECT_EQ(run.summary(), (Strings{"pass", "fs_sprite 0+6"}));
+    DrawItem ruled = ps;
+    ruled.rule = RuleMask{run.tex, 0.5f, 8};
+    const DrawItem sprite = rect_item(run.tex, 0, 0, 10, 10), added = rect_item(run.tex, 0, 0, 10, 10, BlendMode::Add);
+    const DrawItem drawn = rect_item(run.tex, 0, 0, 10, 10, ps_blend(PsBlendOp::Overlay));
+    struct Case {
+        std::vector<DrawItem> items;
+        Strings summary;
+        size_t backdrops;  // made so far: the first for a record that draws
+    };
+    const Case cases[] = {
+        {{ps, sprite}, {"pass", "fs_sprite 0+6"}, 0},
+        {{sprite, ps, added}, {"pass", "fs_sprite 0+6", "fs_sprite 6+6"}, 0},
+        {{sprite, ruled, ps, added}, {"pass", "fs_sprite 0+6", "fs_sprite 6+6"}, 0},
+        {{sprite, drawn, ps, added}, {"pass", "fs_sprite 0+6", "copy", "pass", "fs_ps 6+6", "fs_sprite 12+6"}, 1},
+        {{sprite, ps, drawn, added}, {"pass", "fs_sprite 0+6", "copy", "pass", "fs_ps 6+6", "fs_sprite 12+6"}, 1},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        run.draw(cases[i].items);
+        EXPECT_EQ(run.summary(), cases[i].summary) << i;
+        EXPECT_EQ(run.r->backdrop_count(), cases[i].backdrops) << i;
+    }
 }
 
 // A list that starts with a layer-blend record and names the texture holding what lies
@@ -361,6 +383,26 @@ TEST(Pipelines, KeysIgnoreTheBlendOfUnblendedKinds) {
 
 namespace render_test {
 namespace {
+
+// The tint maps' source: the first row holds each 8-bit value at its own texel; in the
+// rows after it, each value's linear value, even a little off (as a GPU's decoding may
+// leave it), finds that value at the texel k nearest 8191 times it.
+TEST(TintRamp, EachValueIsFoundByItsLinearValue) {
+    const std::array<uint8_t, kTintMapTexels> values = tint_ramp_values();
+    for (uint32_t i = 0; i < kTintMapEntries; ++i) EXPECT_EQ(values[i], i);
+    const auto linear = [](uint32_t v) {
+        const double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const size_t last = kTintMapTexels - kTintMapEntries - 1;
+    for (uint32_t v = 0; v < 256; ++v)
+        for (double off : {0.0, -2e-5, 2e-5}) {
+            const double at = std::clamp(linear(v) + off, 0.0, 1.0) * double(last);
+            EXPECT_EQ(values[kTintMapEntries + size_t(std::lround(at))], v) << off;
+        }
+    EXPECT_TRUE(std::is_sorted(values.begin() + kTintMapEntries, values.end()));
+    EXPECT_EQ(values.back(), 255);
+}
 
 TEST(DrawItems, TargetsWithoutTexturesAreInternalErrors) {
     auto r = ostrel::testing::headless_renderer(4, 4);

@@ -1,5 +1,7 @@
 // The transition, blur and present passes.
 
+#include <algorithm>
+#include <random>
 #include <set>
 
 #include "fixture.hpp"
@@ -137,6 +139,62 @@ TEST(Transition, UniformAndTextures) {
         EXPECT_EQ(*d.groups[0]->texture(3), (c.rule ? rule : r->white())->texture);
         EXPECT_EQ(uniform_of(*r, d.groups[0]).params, c.params);
     }
+}
+
+// Without a rule, over images of the target's size, the transition reads them texel for
+// pixel: within one step of the filtered reads of the general program (which can take a
+// trace of a neighbouring texel into a pixel), and in most pixels the same, on random
+// images and progress at the sizes of the render scales 1 and 1.5 and a small odd one.
+// Images of another size are read through the filter, by the general program.
+TEST(Transition, TexelReadsMatchTheFilteredReadsOnRandomImages) {
+    std::string why;
+    std::unique_ptr<Renderer> r = ostrel::testing::gles_renderer(16, 9, &why);
+    ASSERT_TRUE(r) << why;
+    r->device().set_trace(true);
+    std::mt19937 rng(17);
+    const auto random_target = [&](uint32_t w, uint32_t h) {
+        RenderTarget t = r->create_target_texture(w, h, "image");
+        std::vector<uint8_t> px(size_t(w) * h * 4);
+        for (uint8_t& b : px) b = uint8_t(rng());
+        r->device().queue().write_texture(t.texture->texture, 0, 0, w, h, w * 4, px);
+        return t;
+    };
+    // The transition into a fresh target, with its program's defines.
+    const auto transition = [&](const RenderTarget& from, const RenderTarget& to, uint32_t w, uint32_t h,
+                                float progress, bool specialised) {
+        r->specialised_programs = specialised;
+        const RenderTarget dst = r->create_target_texture(w, h, "dst");
+        trace_commands(*r);
+        FrameEncoder f = r->begin_frame();
+        r->transition_pass(f, dst, *from.texture, *to.texture, nullptr, progress, 1);
+        r->device().queue().submit(f.commands().finish());
+        const std::string defines = only_pass(trace_commands(*r)).draws.at(0).pipeline->desc.defines;
+        return std::pair{ostrel::testing::read_texture(r->device(), dst.texture->texture), defines};
+    };
+    struct Size {
+        uint32_t w, h;
+    };
+    for (const Size& size : {Size{1920, 1080}, Size{2880, 1620}, Size{37, 23}}) {
+        SCOPED_TRACE(fmt::format("{}x{}", size.w, size.h));
+        const RenderTarget from = random_target(size.w, size.h), to = random_target(size.w, size.h);
+        const float progress = std::uniform_real_distribution<float>(0, 1)(rng);
+        const auto [texels, texel_defines] = transition(from, to, size.w, size.h, progress, true);
+        const auto [filtered, filtered_defines] = transition(from, to, size.w, size.h, progress, false);
+        EXPECT_NE(texel_defines, "");
+        EXPECT_EQ(filtered_defines, "");
+        EXPECT_EQ(ostrel::testing::compare_images("transition_texels", size.w, size.h, texels, filtered, 1), "");
+        size_t differing = 0;
+        for (size_t i = 0; i < texels.size(); i += 4)
+            differing += std::equal(texels.begin() + ptrdiff_t(i), texels.begin() + ptrdiff_t(i + 4),
+                                    filtered.begin() + ptrdiff_t(i))
+                             ? 0
+                             : 1;
+        EXPECT_LT(differing, texels.size() / 4 / 10);
+    }
+    const RenderTarget small = random_target(8, 8), other = random_target(16, 8);
+    EXPECT_EQ(transition(small, other, 16, 8, 0.5f, true).second, "");
+    EXPECT_EQ(transition(other, small, 16, 8, 0.5f, true).second, "");
+    EXPECT_NE(transition(other, other, 16, 8, 0.5f, true).second, "");
 }
 
 TEST(Blur, TapsAndStepsInPhysicalPixels) {

@@ -90,6 +90,12 @@ TexelRect covered_pixels(const Polygon& poly, float kx, float ky, uint32_t pw, u
     return {left, top, hi(x1 * kx, pw) - left, hi(y1 * ky, ph) - top};
 }
 
+// The linear value of an 8-bit sRGB value.
+double srgb_decoded(uint32_t value) {
+    const double c = double(value) / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
 uint32_t rule_flags(const RuleMask& r) {
     float vague = std::fmax(1.0f, std::fmin(r.vague, 255.0f));
     return (r.flip & 3u) + (r.invert ? 4u : 0u) + 8u * trunc_sat<uint32_t>(vague);
@@ -124,6 +130,20 @@ void DrawLists::append_to(std::vector<DrawItem>& out) {
     first_.clear();
     second_.clear();
     order_ = Order::None;
+}
+
+std::array<uint8_t, kTintMapTexels> tint_ramp_values() {
+    std::array<uint8_t, kTintMapTexels> out;
+    for (uint32_t i = 0; i < kTintMapEntries; ++i) out[i] = uint8_t(i);
+    // Row 1 on: entry k holds the value whose linear value lies nearest k / (entries - 1).
+    constexpr size_t kLinearEntries = kTintMapTexels - kTintMapEntries;
+    uint32_t value = 0;
+    for (size_t k = 0; k < kLinearEntries; ++k) {
+        const double at = double(k) / double(kLinearEntries - 1);
+        while (value < 255 && srgb_decoded(value + 1) - at < at - srgb_decoded(value)) ++value;
+        out[kTintMapEntries + k] = uint8_t(value);
+    }
+    return out;
 }
 
 FrameEncoder Renderer::begin_frame() { return FrameEncoder(device_->create_command_encoder()); }
@@ -190,17 +210,15 @@ void Renderer::rewind_frame_slots() {
 
 const GpuTexture& Renderer::tint_map(FrameEncoder& encoder, const Color& tint, uint32_t draws) {
     OSTREL_CHECK(draws == 1 || draws == 2, "a tint map of {} draws", draws);
-    constexpr uint32_t kEntries = 256;
     if (!tint_ramp_.texture) {
-        tint_ramp_ = create_target_texture(kEntries, 1, "tint ramp");
-        std::array<uint8_t, kEntries * 4> ramp;
-        for (uint32_t i = 0; i < kEntries; ++i) {
-            std::fill_n(ramp.begin() + i * 4, 3, uint8_t(i));
-            ramp[i * 4 + 3] = 255;
-        }
-        device_->queue().write_texture(tint_ramp_.texture->texture, 0, 0, kEntries, 1, kEntries * 4, ramp);
-        tint_map_ = create_target_texture(kEntries, 1, "tint map");
-        tint_map_twice_ = create_target_texture(kEntries, 1, "tint map twice");
+        tint_ramp_ = create_target_texture(kTintMapEntries, kTintMapRows, "tint ramp");
+        const std::array<uint8_t, kTintMapTexels> values = tint_ramp_values();
+        std::vector<uint8_t> ramp(kTintMapTexels * 4, 255);
+        for (size_t k = 0; k < kTintMapTexels; ++k) std::fill_n(ramp.begin() + ptrdiff_t(k * 4), 3, values[k]);
+        device_->queue().write_texture(tint_ramp_.texture->texture, 0, 0, kTintMapEntries, kTintMapRows,
+                                       kTintMapEntries * 4, ramp);
+        tint_map_ = create_target_texture(kTintMapEntries, kTintMapRows, "tint map");
+        tint_map_twice_ = create_target_texture(kTintMapEntries, kTintMapRows, "tint map twice");
     }
     const RenderTarget& map = draws == 2 ? tint_map_twice_ : tint_map_;
     // The maps stay as the last recorded draw left them; a frame presented since drew it.
@@ -209,7 +227,8 @@ const GpuTexture& Renderer::tint_map(FrameEncoder& encoder, const Color& tint, u
     // The draws the map stands for, over the ramp: the same program, texel for pixel.
     DrawItem item;
     item.texture = tint_ramp_.texture;
-    item.corners = {{{0, 0}, {float(kEntries), 0}, {float(kEntries), 1}, {0, 1}}};
+    item.corners = {{{0, 0}, {float(kTintMapEntries), 0}, {float(kTintMapEntries), float(kTintMapRows)},
+                     {0, float(kTintMapRows)}}};
     item.uvs = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
     item.color = tint;
     item.blend = BlendMode::Opaque;
@@ -236,8 +255,8 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
     OSTREL_CHECK(!colour_map || (!items.empty() && is_ps(items[0].blend) && !items[0].rule),
                  "a colour map without a layer-blend record without a rule to start the list");
     OSTREL_CHECK(!shifts || colour_map, "channel shifts without a colour map");
-    OSTREL_CHECK(!shifts || (items[0].texture && items[0].texture->width == pw && items[0].texture->height == ph),
-                 "channel shifts of a source of another size than the target");
+    OSTREL_CHECK(!colour_map || (items[0].texture && items[0].texture->width == pw && items[0].texture->height == ph),
+                 "a colour map over a source of another size than the target");
     const float k = static_cast<float>(pw) / lw;
     const float ky = static_cast<float>(ph) / lh;
 
@@ -298,10 +317,14 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
     // exactly reads that colour (the program is given it) in place of a copy.
     const bool reads_clear = !under && clear && !items.empty() && is_ps(items[0].blend) &&
                              std::ranges::all_of(*clear, [](float c) { return c == 0.0f || c == 1.0f; });
+    // A layer-blend record without vertices draws nothing: it reads no copy, has no
+    // program and does not split the passes.
+    const auto drawn_ps = [&](size_t i) { return is_ps(items[i].blend) && ranges[i].end > ranges[i].first; };
     bool any_ps = false;  // a layer-blend record reads a copy of the target
     for (size_t i = 0; i < items.size(); ++i) {
         const DrawItem& it = items[i];
         if (is_ps(it.blend)) {
+            if (!drawn_ps(i)) continue;
             any_ps = any_ps || i > 0 || !(under || reads_clear);
             pipeline_for(ShaderKind::Ps, it.blend, kTargetFormat, ranges[i].variant);
         } else if (it.rule) {
@@ -324,14 +347,14 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
     effects.assign(items.size(), nullptr);
     for (size_t i = 0; i < items.size(); ++i) {
         const DrawItem& it = items[i];
-        if (is_ps(it.blend)) {
+        if (drawn_ps(i)) {
             TransUniform u;
             u.params = {static_cast<float>(static_cast<uint8_t>(it.blend)), it.kind == ShaderKind::Fill ? 1.0f : 0.0f,
                         static_cast<float>(pw), static_cast<float>(ph)};
             u.params2 = {it.rule ? it.rule->progress : -1.0f,
                          it.rule ? static_cast<float>(rule_flags(*it.rule)) : 0.0f,
                          it.kind == ShaderKind::NoAlpha ? 1.0f : 0.0f,
-                         i == 0 && colour_map ? (shifts ? 2.0f : 1.0f) : 0.0f};
+                         i == 0 && colour_map ? 1.0f : 0.0f};
             if (i == 0 && shifts) {
                 const ChannelShifts& m = *shifts;
                 u.params3 = {float(m[0][0]), float(m[0][1]), float(m[1][0]), float(m[1][1])};
@@ -347,7 +370,7 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
             const gpu::Texture& third =
                 i == 0 && colour_map ? colour_map->texture : tex_of(it.rule ? it.rule->image : nullptr);
             effects[i] = effect_bind_group(tex_of(it.texture), read, third, u);
-        } else if (it.rule) {
+        } else if (it.rule && !is_ps(it.blend)) {
             TransUniform u;
             u.params = {it.rule->progress, static_cast<float>(rule_flags(*it.rule)), static_cast<float>(pw),
                         static_cast<float>(ph)};
@@ -359,11 +382,11 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
     gpu::Buffer quads;
     if (!vertices.empty()) quads = frame_vertex_buffer(vertices);
 
-    // 6. Passes, split before each layer-blend record by a copy of the target: a pass draws
-    // the layer-blend record its copy was made for (none in the first pass), then the other
-    // records up to the next one; a first record that reads `under` or the clear colour
-    // needs no copy and is drawn in the first pass. A pass that would neither clear nor
-    // draw is left out.
+    // 6. Passes, split before each layer-blend record that draws by a copy of the target: a
+    // pass draws the layer-blend record its copy was made for (none in the first pass),
+    // then the other records up to the next one; a first record that reads `under` or the
+    // clear colour needs no copy and is drawn in the first pass. A pass that would neither
+    // clear nor draw is left out.
     gpu::CommandEncoder& enc = encoder.encoder_;
     const gpu::Texture& target_tex = target.texture->texture;
     auto draw_range = [](gpu::RenderPassEncoder& pass, uint32_t first, uint32_t end) {
@@ -376,12 +399,12 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
     for (bool first_pass = true;; first_pass = false) {
         size_t j = i;
         if (!first_pass || under || reads_clear) ++j;  // the layer-blend record at i
-        while (j < items.size() && !is_ps(items[j].blend)) ++j;
+        while (j < items.size() && !drawn_ps(j)) ++j;
         if (load || (j > i && ranges[j - 1].end > ranges[i].first)) {
             gpu::RenderPassEncoder pass = enc.begin_render_pass("draw", target_tex, std::exchange(load, std::nullopt));
             if (quads) pass.set_vertex_buffer(quads);
             size_t r = i;
-            if (r < j && is_ps(items[r].blend)) {
+            if (r < j && drawn_ps(r)) {
                 pass.set_pipeline(pipeline({ShaderKind::Ps, items[r].blend, kTargetFormat, ranges[r].variant}));
                 pass.set_bind_group(0, effects[r]);
                 pass.set_bind_group(1, soft_lut_group_);
@@ -390,6 +413,10 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
             }
             while (r < j) {
                 const DrawItem& it = items[r];
+                if (is_ps(it.blend)) {  // one without vertices
+                    ++r;
+                    continue;
+                }
                 if (effects[r]) {
                     pass.set_pipeline(pipeline({ShaderKind::Rule, it.blend, kTargetFormat, ranges[r].variant}));
                     pass.set_bind_group(0, effects[r]);

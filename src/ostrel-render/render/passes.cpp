@@ -66,8 +66,13 @@ void Renderer::transition_pass(FrameEncoder& encoder, const RenderTarget& dst, c
     TransUniform u;
     u.params = {progress, flags, rule ? 1.0f : 0.0f, 0.0f};
     gpu::BindGroup group = effect_bind_group(from.texture, to.texture, (rule ? *rule : *white_).texture, u);
-    // Without a rule the program leaves the rule's reads and curve out.
-    const uint32_t variant = rule || !specialised_programs ? kGeneralVariant : 0;
+    // Without a rule, over images of the target's size, the program leaves the rule's reads
+    // and curve out and reads the images texel for pixel.
+    const auto same_size = [&](const GpuTexture& t) {
+        return t.width == dst.texture->width && t.height == dst.texture->height;
+    };
+    const bool texel_reads = !rule && specialised_programs && same_size(from) && same_size(to);
+    const uint32_t variant = texel_reads ? 0 : kGeneralVariant;
     draw_quad_pass(encoder.encoder_, "transition", dst.texture->texture, std::nullopt, ShaderKind::Transition,
                    kTargetFormat, group, quad(-1, 1, 1, -1), variant);
 }

@@ -34,6 +34,15 @@ struct OffscreenTarget {
 // Bytes per row of a readback buffer: width x 4 rounded up to a multiple of 256.
 constexpr uint32_t padded_row_bytes(uint32_t width) { return (width / 64 + (width % 64 != 0 ? 1 : 0)) * 256; }
 
+// A tint map's size (see Renderer::tint_map): a row of 256 entries by 8-bit value, then 32
+// rows of 8192 entries by linear value.
+constexpr uint32_t kTintMapEntries = 256;
+constexpr uint32_t kTintMapRows = 33;
+constexpr size_t kTintMapTexels = size_t(kTintMapEntries) * kTintMapRows;
+// The 8-bit value each texel of a tint map stands for, in row order: texel i of the first
+// row i; texel k of the rows after it the value whose linear value lies nearest k / 8191.
+std::array<uint8_t, kTintMapTexels> tint_ramp_values();
+
 class Renderer {
 public:
     // Creates the device and every fixed object, with an offscreen image of
@@ -101,27 +110,29 @@ public:
     // layer-blend record that starts the list reads it instead of a copy (the target's own
     // pixels under that record do not matter then). `colour_map`, when given, is a map
     // made by `tint_map`: the layer-blend record that starts the list (one without a rule,
-    // whose source is opaque and read texel for pixel) reads its source's colours through
-    // it, and so draws what it would draw from the tinted draw's picture of that source.
-    // `shifts`, given with a colour map, moves each colour channel of that record's source
-    // (of the target's size, read texel for pixel): channel c of pixel p is read from the
-    // source's texel p - shifts[c], or from texel p where that lies outside the source, at
-    // alpha 1.
+    // whose source is opaque and of the target's size, read texel for pixel at alpha 1)
+    // reads its source's colours through it, and so draws what it would draw from the
+    // tinted draw's picture of that source. `shifts`, given with a colour map, moves each
+    // colour channel of that record's source: channel c of pixel p is read from the
+    // source's texel p - shifts[c], or from texel p where that lies outside the source.
     void draw_items(FrameEncoder& encoder, const RenderTarget& target, std::optional<Color>& clear,
                     std::span<const DrawItem> items, const GpuTexture* under = nullptr,
                     const GpuTexture* colour_map = nullptr, const ChannelShifts* shifts = nullptr);
     // The map of `draws` opaque sprite draws tinted by `tint` (1 or 2), each but the first
-    // over the picture of the one before: a 256x1 target whose texel i holds, in each
-    // colour channel, what the last draw writes for a source texel whose value in the
-    // channel is i, at alpha 1. Drawn into the frame unless the map of the same tint and
-    // draws was drawn last by a frame since presented; the targets are the renderer's,
-    // and a call of another tint or count draws them anew.
+    // over the picture of the one before: a kTintMapEntries x kTintMapRows target whose
+    // texel holds, in each colour channel, what the last draw writes for a source texel of
+    // the texel's value of tint_ramp_values (texel i of the first row: i), at alpha 1.
+    // Drawn into the frame unless the map of the same tint and draws was drawn last by a
+    // frame since presented; the targets are the renderer's, and a call of another tint or
+    // count draws them anew.
     const GpuTexture& tint_map(FrameEncoder& encoder, const Color& tint, uint32_t draws = 1);
     gpu::BindGroup effect_bind_group(const gpu::Texture& a, const gpu::Texture& b, const gpu::Texture& c,
                                      const TransUniform& uniform);
     size_t backdrop_count() const { return backdrops_.size(); }
 
     // ---- frame passes
+    // `from` and `to` mixed at `progress` (by the rule's curve, when given) into `dst`;
+    // without a rule, images of the target's size are read texel for pixel, unfiltered.
     void transition_pass(FrameEncoder& encoder, const RenderTarget& dst, const GpuTexture& from,
                          const GpuTexture& to, const GpuTexture* rule, float progress, float vague);
     void blur_pass(FrameEncoder& encoder, const GpuTexture& src, const RenderTarget& dst, float step_x, float step_y,
@@ -175,7 +186,7 @@ private:
 
     std::unordered_map<PipelineKey, gpu::RenderPipeline, PipelineKeyHash> pipelines_;
     std::map<std::pair<uint32_t, uint32_t>, RenderTarget> backdrops_;
-    // tint_map's source (texel i holds i in every colour channel), its maps after one and
+    // tint_map's source (tint_ramp_values in every colour channel), its maps after one and
     // two draws, and the tint and draws of the maps the targets hold: drawn into the frame
     // being recorded, and drawn by a presented frame.
     RenderTarget tint_ramp_, tint_map_, tint_map_twice_;

@@ -1,10 +1,10 @@
 // The layer blend operations against a copy of the target (tex1, same size as the target).
 // params: operation, fill flag, target width, target height;
 // params2: rule progress (-1 without a rule), rule flags, no-alpha flag, colour-map flag
-// (1: the source's colours read through the 256x1 map in tex2; 2: the same, of the source
-// with its colour channels moved); params3, params4.xy: the whole-pixel moves of the red,
-// green and blue channels; params4.z: 1 when the backdrop is the colour params5 (the
-// target's clear colour) rather than tex1.
+// (1: the source, of the target's size, read texel for pixel with each colour channel
+// moved, and its colours read through the map in tex2); params3, params4.xy: the
+// whole-pixel moves of the red, green and blue channels; params4.z: 1 when the backdrop is
+// the colour params5 (the target's clear colour) rather than tex1.
 
 float burn1(float d, float s) { return s > 0.0 ? max(1.0 - (1.0 - d) / s, 0.0) : 0.0; }
 float dodge1(float d, float s) {
@@ -29,11 +29,18 @@ vec3 hard_light(vec3 d, vec3 h) { return vec3(hard_light1(d.r, h.r), hard_light1
 vec3 overlay(vec3 d, vec3 s) { return vec3(overlay1(d.r, s.r), overlay1(d.g, s.g), overlay1(d.b, s.b)); }
 vec3 soft_light(vec3 d, vec3 s) { return vec3(soft_light1(d.r, s.r), soft_light1(d.g, s.g), soft_light1(d.b, s.b)); }
 
-// Each channel's entry in the colour map (tex2) at the channel's 8-bit value.
+// Texel k of the colour map's rows 1 to 32 (256 a row) holds the entry of the 8-bit value
+// whose linear value lies nearest k / 8191: a linear value read from an 8-bit texel finds
+// its entry without being encoded back to 8 bits.
+ivec2 map_texel(float c) {
+    int k = int(clamp(c, 0.0, 1.0) * 8191.0 + 0.5);
+    return ivec2(k & 255, 1 + (k >> 8));
+}
+
+// Each channel's entry in the colour map (tex2).
 vec3 mapped_colour(vec3 c) {
-    ivec3 i = ivec3(floor(srgb_encode(clamp(c, 0.0, 1.0)) * 255.0 + 0.5));
-    return vec3(texelFetch(tex2, ivec2(i.r, 0), 0).r, texelFetch(tex2, ivec2(i.g, 0), 0).g,
-                texelFetch(tex2, ivec2(i.b, 0), 0).b);
+    return vec3(texelFetch(tex2, map_texel(c.r), 0).r, texelFetch(tex2, map_texel(c.g), 0).g,
+                texelFetch(tex2, map_texel(c.b), 0).b);
 }
 
 // Texel p - shift of the source, or p where that lies outside it.
@@ -52,8 +59,14 @@ vec4 moved_channels() {
 }
 
 void main() {
-    vec4 t = USES_COLOUR_MAP && tu.params2.w > 1.5 ? moved_channels() : sample_img();
-    if (USES_COLOUR_MAP && tu.params2.w > 0.5) t.rgb = mapped_colour(t.rgb);
+#if defined(SPECIALISED) && COLOUR_MAP == 1
+    // Built for the record that reads through a colour map alone: the source is not sampled.
+    vec4 t = vec4(mapped_colour(moved_channels().rgb), 1.0);
+#else
+    bool mapped = USES_COLOUR_MAP && tu.params2.w > 0.5;
+    vec4 t = mapped ? moved_channels() : sample_img();
+    if (mapped) t.rgb = mapped_colour(t.rgb);
+#endif
     if (tu.params2.z > 0.5) t.a = 1.0;
     vec2 p = frag_pos();
     vec4 d4 = tu.params4.z > 0.5 ? tu.params5 : texelFetch(tex1, ivec2(p), 0);

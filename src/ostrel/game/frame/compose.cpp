@@ -6,6 +6,7 @@
 #include "assets/asset_store.hpp"
 #include "fx/screen_effect.hpp"
 #include "game/choice/choice_draw.hpp"
+#include "game/frame/soft_mask_pieces.hpp"
 #include "game/game.hpp"
 #include "game/model/message_layers.hpp"
 #include "movie/player.hpp"
@@ -219,7 +220,11 @@ bool draw_stage(Game& game, render::Renderer& renderer, render::FrameEncoder& en
                 if (to_mask) mask_bounds = kNoBounds;
             }
             if (to_mask && mask_bounds) mask_bounds = united(*mask_bounds, item_bounds(op.item));
-            list.items.push_back(std::move(op.item));
+            // Merged, a soft footprint leaves its mask out where the mask is whole.
+            if (to_mask && form == ComposeForm::Merged)
+                append_soft_mask_pieces(list.items, std::move(op.item), mask, renderer.white());
+            else
+                list.items.push_back(std::move(op.item));
         } else if (op.kind == stage::StageGroupOp::Composite) {
             // A transparent composite changes nothing under most blends: the group is then
             // cut and composited only over its footprint, and not at all without one.
@@ -236,6 +241,9 @@ bool draw_stage(Game& game, render::Renderer& renderer, render::FrameEncoder& en
             const render::RenderTarget& cut_target = in_place ? pixel : composite;
             render::DrawItem cut = texels_item(cut_target, mask.texture, r);
             cut.blend = render::BlendMode::MaskAlpha;
+            // The blend keeps the picture's colour and reads the mask's alpha alone: the fill
+            // program writes that alpha without reading the mask's colour.
+            cut.kind = render::ShaderKind::Fill;
             if (in_place) {
                 // Merged, the cut joins the picture's own pass.
                 draw_group_lists(&cut);
