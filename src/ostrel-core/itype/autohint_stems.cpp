@@ -318,10 +318,7 @@ bool contour_is_clockwise(size_t contour, const GlyphOutline& g) {
     if (s >= e) return false;
     const auto& x = g.cur_x;
     const auto& y = g.cur_y;
-    size_t b = s;
-    int32_t bx = x[s], by = y[s];
-    for (size_t i = s + 1; i <= e; ++i)
-        if (y[i] > by || (y[i] == by && x[i] < bx)) b = i, bx = x[i], by = y[i];
+    const size_t b = topmost_point(x, y, s, e);
     auto before = [&](size_t i) { return i == s ? e : i - 1; };
     size_t p = before(b);
     if (x[p] == x[b] && y[p] == y[b]) p = before(p);

@@ -1,0 +1,122 @@
+// The automatic hinter's point scans against the plain loops they replace, on random
+// coordinates from small ranges (so that extremes recur and the tie rules decide) and
+// from the whole 32-bit range, with random touch flags.
+
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "itype/autohint.hpp"
+
+namespace ostrel::itype {
+namespace {
+
+struct RandomPoints {
+    std::vector<int32_t> x, y;
+    std::vector<uint8_t> touch;
+};
+
+template <class Check>
+void for_random_points(uint32_t seed, Check check) {
+    std::mt19937 rng(seed);
+    for (size_t size : {1u, 2u, 3u, 5u, 8u, 9u, 17u, 33u, 100u}) {
+        for (int64_t range : {int64_t(0), int64_t(1), int64_t(3), int64_t(INT32_MAX)}) {
+            std::uniform_int_distribution<int64_t> value(-range - (range == INT32_MAX ? 1 : 0), range);
+            std::uniform_int_distribution<int> flags(0, 3);
+            for (int round = 0; round < 20; ++round) {
+                RandomPoints p;
+                for (size_t i = 0; i < size; ++i) {
+                    p.x.push_back(int32_t(value(rng)));
+                    p.y.push_back(int32_t(value(rng)));
+                    p.touch.push_back(uint8_t(flags(rng)));
+                }
+                check(p, "size " + std::to_string(size) + " range " + std::to_string(range) + " round " +
+                             std::to_string(round));
+            }
+        }
+    }
+}
+
+TEST(AutoHintScans, FirstExtremesMatchThePlainLoop) {
+    for_random_points(3, [](const RandomPoints& p, const std::string& where) {
+        size_t hi = 0, lo = 0;
+        for (size_t i = 1; i < p.x.size(); ++i) {
+            if (p.x[i] > p.x[hi]) hi = i;
+            if (p.x[i] < p.x[lo]) lo = i;
+        }
+        const FirstExtremes f = first_extremes(p.x);
+        EXPECT_EQ(f.largest, hi) << where;
+        EXPECT_EQ(f.smallest, lo) << where;
+    });
+}
+
+TEST(AutoHintScans, ContourExtremesAndTopmostPointMatchThePlainLoops) {
+    for_random_points(7, [](const RandomPoints& p, const std::string& where) {
+        // A contour inside the list, so that the scans must keep to its points.
+        const size_t s = p.x.size() / 3, e = p.x.size() - 1 - p.x.size() / 4;
+        if (s > e) return;
+        size_t ext[4] = {s, s, s, s};
+        size_t top = s;
+        for (size_t i = s + 1; i <= e; ++i) {
+            if (p.x[i] > p.x[ext[0]]) ext[0] = i;
+            if (p.x[i] < p.x[ext[1]]) ext[1] = i;
+            if (p.y[i] > p.y[ext[2]]) ext[2] = i;
+            if (p.y[i] < p.y[ext[3]]) ext[3] = i;
+            if (p.y[i] > p.y[top] || (p.y[i] == p.y[top] && p.x[i] < p.x[top])) top = i;
+        }
+        const ContourExtremes c = contour_extremes(p.x, p.y, s, e);
+        EXPECT_EQ(c.x_max, ext[0]) << where;
+        EXPECT_EQ(c.x_min, ext[1]) << where;
+        EXPECT_EQ(c.y_max, ext[2]) << where;
+        EXPECT_EQ(c.y_min, ext[3]) << where;
+        EXPECT_EQ(topmost_point(p.x, p.y, s, e), top) << where;
+    });
+}
+
+TEST(AutoHintScans, AxisExtentMatchesThePlainLoop) {
+    for_random_points(13, [](const RandomPoints& p, const std::string& where) {
+        for (const uint8_t bit : {uint8_t(1), uint8_t(2)}) {
+            const size_t last = p.x.size() - 1;
+            size_t l = 0, h = 0;
+            int32_t omin = p.y[0], omax = p.y[0];
+            for (size_t i = 1; i <= last; ++i) {
+                const bool t = (p.touch[i] & bit) != 0;
+                if (p.x[i] < p.x[l] || (p.x[i] == p.x[l] && t)) l = i;
+                if (p.x[i] > p.x[h] || (p.x[i] == p.x[h] && t)) h = i;
+                omin = std::min(omin, p.y[i]);
+                omax = std::max(omax, p.y[i]);
+            }
+            const AxisExtent a = axis_extent(p.x, p.y, p.touch, bit, last);
+            EXPECT_EQ(a.lowest, l) << where;
+            EXPECT_EQ(a.highest, h) << where;
+            EXPECT_EQ(a.cross_min, omin) << where;
+            EXPECT_EQ(a.cross_max, omax) << where;
+        }
+    });
+}
+
+TEST(AutoHintScans, UntouchedLocalExtremesMatchThePlainLoop) {
+    for_random_points(17, [](const RandomPoints& p, const std::string& where) {
+        if (p.x.size() < 2) return;
+        for (const uint8_t bit : {uint8_t(1), uint8_t(2)}) {
+            // The whole list as one contour, and a contour inside it.
+            for (const auto& [s, e] : {std::pair{size_t(0), p.x.size() - 1}, std::pair{size_t(1), p.x.size() - 1}}) {
+                if (s >= e) continue;
+                std::vector<uint16_t> plain;
+                for (size_t j = s; j <= e; ++j) {
+                    if (p.touch[j] & bit) continue;
+                    const size_t b = j == s ? e : j - 1, a = j == e ? s : j + 1;
+                    const auto& v = p.x;
+                    if ((v[j] >= v[b] && v[a] < v[j]) || (v[b] >= v[j] && v[j] < v[a])) plain.push_back(uint16_t(j));
+                }
+                std::vector<uint16_t> fast(e - s + 1);
+                fast.resize(untouched_local_extremes(p.x, p.touch, bit, s, e, fast.data()));
+                EXPECT_EQ(fast, plain) << where << " contour " << s << ".." << e;
+            }
+        }
+    });
+}
+
+}  // namespace
+}  // namespace ostrel::itype
