@@ -2,7 +2,9 @@
 // coordinates from small ranges (so that extremes recur and the tie rules decide) and
 // from the whole 32-bit range, with random touch flags.
 
+#include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -97,23 +99,36 @@ TEST(AutoHintScans, AxisExtentMatchesThePlainLoop) {
 }
 
 TEST(AutoHintScans, UntouchedLocalExtremesMatchThePlainLoop) {
-    for_random_points(17, [](const RandomPoints& p, const std::string& where) {
-        if (p.x.size() < 2) return;
+    std::mt19937 cuts(19);
+    for_random_points(17, [&](const RandomPoints& p, const std::string& where) {
+        // Contours of random lengths over the list, single points among them, and once a
+        // contour whose start lies past its end.
+        std::vector<uint16_t> starts, ends;
+        for (size_t s = 0; s < p.x.size();) {
+            const size_t e = std::min(p.x.size() - 1, s + std::uniform_int_distribution<size_t>(0, 12)(cuts));
+            starts.push_back(uint16_t(s));
+            ends.push_back(uint16_t(e));
+            s = e + 1;
+        }
+        if (p.x.size() > 4 && cuts() % 4 == 0) {
+            starts.push_back(3);
+            ends.push_back(1);
+        }
         for (const uint8_t bit : {uint8_t(1), uint8_t(2)}) {
-            // The whole list as one contour, and a contour inside it.
-            for (const auto& [s, e] : {std::pair{size_t(0), p.x.size() - 1}, std::pair{size_t(1), p.x.size() - 1}}) {
+            std::vector<uint16_t> plain;
+            for (size_t c = 0; c < starts.size(); ++c) {
+                const size_t s = starts[c], e = ends[c];
                 if (s >= e) continue;
-                std::vector<uint16_t> plain;
                 for (size_t j = s; j <= e; ++j) {
                     if (p.touch[j] & bit) continue;
                     const size_t b = j == s ? e : j - 1, a = j == e ? s : j + 1;
                     const auto& v = p.x;
                     if ((v[j] >= v[b] && v[a] < v[j]) || (v[b] >= v[j] && v[j] < v[a])) plain.push_back(uint16_t(j));
                 }
-                std::vector<uint16_t> fast(e - s + 1);
-                fast.resize(untouched_local_extremes(p.x, p.touch, bit, s, e, fast.data()));
-                EXPECT_EQ(fast, plain) << where << " contour " << s << ".." << e;
             }
+            std::vector<uint16_t> fast = {7, 7, 7};  // written over from its start
+            fast.resize(untouched_local_extremes(p.x, p.touch, bit, starts, ends, fast));
+            EXPECT_EQ(fast, plain) << where << " contours " << starts.size();
         }
     });
 }

@@ -139,12 +139,14 @@ struct AxisExtent {
 AxisExtent axis_extent(std::span<const int32_t> p, std::span<const int32_t> o, std::span<const uint8_t> touch,
                        uint8_t bit, size_t last);
 
-// Writes to `out` (room for e - s + 1), in order, the points of the closed contour s..e
-// (s < e) not touched on `bit` that are local extremes of `p`: no lower than the point
-// before and above the one after, or no higher than the point before and below the one
-// after. Answers how many.
-size_t untouched_local_extremes(std::span<const int32_t> p, std::span<const uint8_t> touch, uint8_t bit, size_t s,
-                                size_t e, uint16_t* out);
+// Writes to the start of `out` (grown when short, never shrunk) the points of the
+// contours (those whose start lies before their end), contour by contour and in order,
+// that are not touched on `bit` and are local extremes of `p`: no lower than the point
+// before and above the one after, or no higher than the point before and below the
+// one after, the contour being closed. Answers how many.
+size_t untouched_local_extremes(std::span<const int32_t> p, std::span<const uint8_t> touch, uint8_t bit,
+                                std::span<const uint16_t> starts, std::span<const uint16_t> ends,
+                                std::vector<uint16_t>& out);
 
 // The last contour's end point when the outline is usable by the hinter (consistent
 // lists, contours inside the points), else -1.

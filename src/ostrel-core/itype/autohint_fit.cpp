@@ -134,12 +134,7 @@ void interpolate_local_extremes(HintAxis axis, const StemList& stems, GlyphOutli
     size_t count = anchors.size();
     // The untouched extremes of all contours first: placing one changes no other's test.
     thread_local std::vector<uint16_t> extremes;
-    extremes.resize(g.point_count());
-    size_t found = 0;
-    for (size_t c = 0; c < g.contour_count(); ++c) {
-        size_t s = g.contour_starts[c], e = g.contour_ends[c];
-        if (s < e) found += untouched_local_extremes(P, g.touch, bit, s, e, extremes.data() + found);
-    }
+    const size_t found = untouched_local_extremes(P, g.touch, bit, g.contour_starts, g.contour_ends, extremes);
     size_t prev_lower = SIZE_MAX, prev_upper = SIZE_MAX;
     int32_t k = 0;
     for (const uint16_t point : std::span<const uint16_t>(extremes.data(), found)) {

@@ -3,8 +3,6 @@
 // so the loops select with conditional moves instead of branches on the coordinates.
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <vector>
 
 #include "itype/autohint.hpp"
@@ -51,41 +49,55 @@ AxisExtent axis_extent(std::span<const int32_t> p, std::span<const int32_t> o, s
         ol = w < ol ? w : ol;
         oh = w > oh ? w : oh;
     }
-    // The first point at each end, then the last touched one there.
-    size_t lowest = SIZE_MAX, highest = SIZE_MAX;
-    for (size_t i = 0; i <= last; ++i) {
-        const int32_t v = p[i];
-        if (v != pl && v != ph) continue;
-        const bool t = (touch[i] & bit) != 0;
-        if (v == pl && (lowest == SIZE_MAX || t)) lowest = i;
-        if (v == ph && (highest == SIZE_MAX || t)) highest = i;
-    }
+    // At each end the last point touched there, else the first point there: scans that
+    // stop at the point they look for.
+    auto end_point = [&](int32_t at) {
+        size_t first = 0;
+        while (p[first] != at) ++first;
+        size_t i = last;
+        while (i > first && !(p[i] == at && (touch[i] & bit) != 0)) --i;
+        return i;
+    };
+    const size_t lowest = end_point(pl), highest = end_point(ph);
     return {lowest, highest, ol, oh};
 }
 
-size_t untouched_local_extremes(std::span<const int32_t> p, std::span<const uint8_t> touch, uint8_t bit, size_t s,
-                                size_t e, uint16_t* out) {
-    // A flag per point, in a loop the compiler turns into vector code, then the flagged
-    // points eight flags at a time: few points are extremes.
-    thread_local std::vector<uint8_t> flags;
-    const size_t n = e - s + 1;
-    flags.resize(n + 8);
-    uint8_t* f = flags.data();
+size_t untouched_local_extremes(std::span<const int32_t> p, std::span<const uint8_t> touch, uint8_t bit,
+                                std::span<const uint16_t> starts, std::span<const uint16_t> ends,
+                                std::vector<uint16_t>& out) {
+    const size_t contours = std::min(starts.size(), ends.size());
+    size_t n = 0, room = 0;
+    for (size_t c = 0; c < contours; ++c)
+        if (starts[c] < ends[c]) {
+            n = std::max<size_t>(n, size_t(ends[c]) + 1);
+            room += size_t(ends[c]) - starts[c] + 1;
+        }
+    // The lists only grow: filling them anew for every glyph would cost as much as the scan.
+    if (out.size() < room) out.resize(room);
+    if (room == 0) return 0;
     auto flag = [&](size_t before, size_t j, size_t after) {
         const int32_t v = p[j], a = p[before], b = p[after];
         const bool extreme = ((v >= a) & (b < v)) | ((a >= v) & (v < b));
         return uint8_t(extreme & ((touch[j] & bit) == 0));
     };
-    f[0] = flag(e, s, s + 1);
-    for (size_t j = s + 1; j < e; ++j) f[j - s] = flag(j - 1, j, j + 1);
-    f[n - 1] = flag(e - 1, e, s);
-    std::fill_n(f + n, 8, uint8_t(0));
+    // The flag of every point between its neighbours in the list, in a loop the compiler
+    // turns into vector code; a contour's ends take their neighbours across the contour.
+    thread_local std::vector<uint8_t> flags;
+    if (flags.size() < n) flags.resize(n);
+    uint8_t* f = flags.data();
+    for (size_t j = 1; j + 1 < n; ++j) f[j] = flag(j - 1, j, j + 1);
     size_t count = 0;
-    for (size_t w = 0; w < n; w += 8) {
-        uint64_t word;
-        std::memcpy(&word, f + w, 8);
-        if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);  // the first flag lowest
-        for (; word != 0; word &= word - 1) out[count++] = uint16_t(s + w + size_t(std::countr_zero(word) / 8));
+    for (size_t c = 0; c < contours; ++c) {
+        const size_t s = starts[c], e = ends[c];
+        if (s >= e) continue;
+        out[count] = uint16_t(s);
+        count += flag(e, s, s + 1);
+        for (size_t j = s + 1; j < e; ++j) {
+            out[count] = uint16_t(j);
+            count += f[j];
+        }
+        out[count] = uint16_t(e);
+        count += flag(e - 1, e, s);
     }
     return count;
 }
