@@ -47,6 +47,12 @@ using InnerPoints = std::ranges::iota_view<uint16_t, uint16_t>;
 // or e, s, s + 1, ... in that case, so that the inner points of a run stay consecutive.
 template <class Take>
 void each_run(const std::vector<int32_t>& a, const GlyphOutline& g, Take&& take) {
+    // The scan positions whose next position lies within the tolerance, gathered without
+    // branches: a run of two points or more can start only there. Kept per thread.
+    thread_local std::vector<uint16_t> candidates;
+    auto near = [&](size_t p, size_t q) {
+        return uint64_t(int64_t(a[q]) - a[p] + kRunTolerance) <= uint64_t(2 * kRunTolerance);
+    };
     for (size_t c = 0; c < g.contour_count(); ++c) {
         const size_t s = g.contour_starts[c], e = g.contour_ends[c];
         if (s >= e) continue;
@@ -56,18 +62,28 @@ void each_run(const std::vector<int32_t>& a, const GlyphOutline& g, Take&& take)
         // below 0 when the first contour is scanned from its last point).
         const size_t base = from_last ? s - 1 : s;
         auto point = [&](size_t k) { return from_last && k == 0 ? e : base + k; };
-        size_t i = 0;
-        while (i < n) {
+        if (candidates.size() < n) candidates.resize(n);
+        uint16_t* const starts = candidates.data();
+        size_t count = 0;
+        starts[count] = 0;
+        count += near(point(0), point(1));
+        for (size_t k = 1; k + 1 < n; ++k) {
+            starts[count] = uint16_t(k);
+            count += near(base + k, base + k + 1);
+        }
+        // The runs taken change only their own points, which no later position reads.
+        size_t next = 0;
+        for (size_t ci = 0; ci < count; ++ci) {
+            const size_t i = starts[ci];
+            if (i < next) continue;
             const size_t first = point(i);
             const int64_t at = a[first];
-            size_t j = i + 1;
+            size_t j = i + 2;
             while (j < n && abs64(int64_t(a[base + j]) - at) <= kRunTolerance) ++j;
-            if (j - i >= 2) {
-                const size_t inner_first = point(i + 1);
-                const InnerPoints inner(uint16_t(inner_first), uint16_t(inner_first + (j - i - 2)));
-                if (!take(uint16_t(first), uint16_t(point(j - 1)), uint16_t(c), inner)) return;
-            }
-            i = j;
+            const size_t inner_first = point(i + 1);
+            const InnerPoints inner(uint16_t(inner_first), uint16_t(inner_first + (j - i - 2)));
+            if (!take(uint16_t(first), uint16_t(point(j - 1)), uint16_t(c), inner)) return;
+            next = j;
         }
     }
 }
@@ -224,14 +240,26 @@ bool pair_segments(HintAxis axis, const std::vector<HintSegment>& segs, GlyphOut
     bool clockwise = contour_is_clockwise(left_contour, g);
     int16_t lower_dir = int16_t((axis == HintAxis::x) == clockwise ? 1 : -1);
     bool exhausted = false;
-    for (size_t j = 0; j < segs.size() && stems.size() < kMaxStems; ++j) {
+    // The segments of the lower sides and of the others, each in order: a lower side
+    // pairs with the later others until they lie farther than `max_width` (the list is
+    // sorted, so no later segment lies nearer).
+    std::array<uint8_t, kMaxSegments> lows, highs;
+    size_t low_count = 0, high_count = 0;
+    for (size_t i = 0; i < segs.size(); ++i) {
+        const bool lower = segs[i].direction == lower_dir;
+        lows[low_count] = highs[high_count] = uint8_t(i);
+        low_count += lower;
+        high_count += !lower;
+    }
+    size_t next_high = 0;
+    for (size_t lj = 0; lj < low_count && stems.size() < kMaxStems; ++lj) {
+        const size_t j = lows[lj];
         const HintSegment& J = segs[j];
-        if (J.direction != lower_dir) continue;
-        for (size_t k = j + 1; k < segs.size() && stems.size() < kMaxStems; ++k) {
-            const HintSegment& K = segs[k];
+        while (next_high < high_count && highs[next_high] < j) ++next_high;
+        for (size_t hk = next_high; hk < high_count && stems.size() < kMaxStems; ++hk) {
+            const HintSegment& K = segs[highs[hk]];
             int64_t dist = int64_t(v.a[K.first]) - v.a[J.first];
             if (dist > max_width) break;
-            if (K.direction == J.direction) continue;
             int64_t lo = std::max(min_o(v.o, J.first, J.last), min_o(v.o, K.first, K.last));
             int64_t hi = std::min(max_o(v.o, J.first, J.last), max_o(v.o, K.first, K.last));
             if (hi < lo) continue;
