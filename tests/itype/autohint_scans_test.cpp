@@ -133,5 +133,27 @@ TEST(AutoHintScans, UntouchedLocalExtremesMatchThePlainLoop) {
     });
 }
 
+TEST(AutoHintScans, LastContourPointMatchesThePlainCheckOnRandomContourLists) {
+    // Contour indices around the number of contour points, so that some lists name a
+    // point past them (a phantom point or beyond) and must be refused.
+    std::mt19937 rng(37);
+    for (int round = 0; round < 2000; ++round) {
+        const size_t points = 1 + rng() % 40;
+        GlyphOutline g;
+        for (auto* list : {&g.cur_x, &g.cur_y, &g.org_x, &g.org_y, &g.orus_x, &g.orus_y}) list->assign(points + kPhantomCount, 0);
+        g.on_curve.assign(points + kPhantomCount, 1);
+        g.touch.assign(points + kPhantomCount, 0);
+        std::uniform_int_distribution<uint16_t> index(0, uint16_t(points + 2));
+        for (size_t c = rng() % 6; c-- > 0;) {
+            g.contour_starts.push_back(index(rng));
+            g.contour_ends.push_back(index(rng));
+        }
+        int32_t plain = g.contour_count() == 0 ? -1 : g.contour_ends[g.contour_count() - 1];
+        for (size_t c = 0; c < g.contour_count(); ++c)
+            if (g.contour_starts[c] >= points || g.contour_ends[c] >= points) plain = -1;
+        EXPECT_EQ(last_contour_point(g), plain) << "round " << round;
+    }
+}
+
 }  // namespace
 }  // namespace ostrel::itype

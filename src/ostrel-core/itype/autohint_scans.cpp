@@ -35,8 +35,20 @@ size_t topmost_point(std::span<const int32_t> x, std::span<const int32_t> y, siz
 }
 
 ContourExtremes contour_extremes(std::span<const int32_t> x, std::span<const int32_t> y, size_t s, size_t e) {
-    const FirstExtremes fx = first_extremes(x.subspan(s, e - s + 1)), fy = first_extremes(y.subspan(s, e - s + 1));
-    return {s + fx.largest, s + fx.smallest, s + fy.largest, s + fy.smallest};
+    int32_t x_max = x[s], x_min = x[s], y_max = y[s], y_min = y[s];
+    for (size_t i = s; i <= e; ++i) {
+        const int32_t xi = x[i], yi = y[i];
+        x_max = xi > x_max ? xi : x_max;
+        x_min = xi < x_min ? xi : x_min;
+        y_max = yi > y_max ? yi : y_max;
+        y_min = yi < y_min ? yi : y_min;
+    }
+    ContourExtremes r{s, s, s, s};
+    while (x[r.x_max] != x_max) ++r.x_max;
+    while (x[r.x_min] != x_min) ++r.x_min;
+    while (y[r.y_max] != y_max) ++r.y_max;
+    while (y[r.y_min] != y_min) ++r.y_min;
+    return r;
 }
 
 AxisExtent axis_extent(std::span<const int32_t> p, std::span<const int32_t> o, std::span<const uint8_t> touch,

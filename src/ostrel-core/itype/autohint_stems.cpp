@@ -335,8 +335,14 @@ int32_t last_contour_point(const GlyphOutline& g) {
     size_t points = n - kPhantomCount;
     size_t contours = g.contour_count();
     if (contours == 0) return -1;
-    for (size_t c = 0; c < contours; ++c)
-        if (g.contour_starts[c] >= points || g.contour_ends[c] >= points) return -1;
+    // The largest index named, in a pass the compiler turns into vector code.
+    uint16_t named = 0;
+    for (size_t c = 0; c < contours; ++c) {
+        const uint16_t s = g.contour_starts[c], e = g.contour_ends[c];
+        named = s > named ? s : named;
+        named = e > named ? e : named;
+    }
+    if (named >= points) return -1;
     return g.contour_ends[contours - 1];
 }
 
