@@ -243,27 +243,36 @@ bool pair_segments(HintAxis axis, const std::vector<HintSegment>& segs, GlyphOut
     // The segments of the lower sides and of the others, each in order: a lower side
     // pairs with the later others until they lie farther than `max_width` (the list is
     // sorted, so no later segment lies nearer).
-    std::array<uint8_t, kMaxSegments> lows, highs;
+    // Each side's position and extent across, listed beside it, so that the pairing
+    // reads them in order rather than through the points.
+    struct Side {
+        uint8_t segment;
+        int32_t at, cross_lo, cross_hi;
+    };
+    std::array<Side, kMaxSegments> lows, highs;
     size_t low_count = 0, high_count = 0;
     for (size_t i = 0; i < segs.size(); ++i) {
-        const bool lower = segs[i].direction == lower_dir;
-        lows[low_count] = highs[high_count] = uint8_t(i);
+        const HintSegment& S = segs[i];
+        const Side side{uint8_t(i), v.a[S.first], int32_t(min_o(v.o, S.first, S.last)), int32_t(max_o(v.o, S.first, S.last))};
+        const bool lower = S.direction == lower_dir;
+        lows[low_count] = highs[high_count] = side;
         low_count += lower;
         high_count += !lower;
     }
     size_t next_high = 0;
     for (size_t lj = 0; lj < low_count && stems.size() < kMaxStems; ++lj) {
-        const size_t j = lows[lj];
-        const HintSegment& J = segs[j];
-        while (next_high < high_count && highs[next_high] < j) ++next_high;
+        const Side& JS = lows[lj];
+        const HintSegment& J = segs[JS.segment];
+        while (next_high < high_count && highs[next_high].segment < JS.segment) ++next_high;
         for (size_t hk = next_high; hk < high_count && stems.size() < kMaxStems; ++hk) {
-            const HintSegment& K = segs[highs[hk]];
-            int64_t dist = int64_t(v.a[K.first]) - v.a[J.first];
+            const Side& KS = highs[hk];
+            int64_t dist = int64_t(KS.at) - JS.at;
             if (dist > max_width) break;
-            int64_t lo = std::max(min_o(v.o, J.first, J.last), min_o(v.o, K.first, K.last));
-            int64_t hi = std::min(max_o(v.o, J.first, J.last), max_o(v.o, K.first, K.last));
+            int64_t lo = std::max(JS.cross_lo, KS.cross_lo);
+            int64_t hi = std::min(JS.cross_hi, KS.cross_hi);
             if (hi < lo) continue;
             if (!cjk && hi - lo < (dist >> 3)) continue;
+            const HintSegment& K = segs[KS.segment];
             HintStem s;
             s.low_first = J.first;
             s.low_last = J.last;
@@ -272,10 +281,10 @@ bool pair_segments(HintAxis axis, const std::vector<HintSegment>& segs, GlyphOut
             s.low_list = copy_list(pool, J.list, exhausted);
             s.high_list = copy_list(pool, K.list, exhausted);
             if (exhausted) return ran_out();
-            s.centre = s.fitted = wrap32((int64_t(v.a[K.first]) + v.a[J.first]) / 2);
+            s.centre = s.fitted = wrap32((int64_t(KS.at) + JS.at) / 2);
             s.width = wrap32(dist);
-            s.cross_min = int32_t(std::min(min_o(v.o, J.first, J.last), min_o(v.o, K.first, K.last)));
-            s.cross_max = int32_t(std::max(max_o(v.o, J.first, J.last), max_o(v.o, K.first, K.last)));
+            s.cross_min = std::min(JS.cross_lo, KS.cross_lo);
+            s.cross_max = std::max(JS.cross_hi, KS.cross_hi);
             stems.push_back(s);
         }
     }
