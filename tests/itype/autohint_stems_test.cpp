@@ -3,6 +3,7 @@
 // shared sides.
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -288,6 +289,136 @@ TEST(AutoHintStems, AFullPoolLeavesTheAxisWithoutStems) {
     PointListPool full;
     for (size_t i = 0; i + 2 < PointListPool::kCapacity; ++i) full.push(-1, 0);
     EXPECT_TRUE(build_stems(HintAxis::x, 1, inner, 40, full).empty()) << "copying the lists runs out of nodes";
+}
+
+
+// The run scan and the segment finding as plain loops over every scan position, beside
+// which the engine's forms (which start runs only at positions whose next point is
+// near, and pair lower sides only with segments running the other way) must agree.
+struct PlainRun {
+    uint16_t first, last, contour;
+    std::vector<uint16_t> inner;
+};
+std::vector<PlainRun> plain_runs(const std::vector<int32_t>& a, const GlyphOutline& g, size_t from_contour) {
+    std::vector<PlainRun> runs;
+    for (size_t c = from_contour; c < g.contour_count(); ++c) {
+        const size_t s = g.contour_starts[c], e = g.contour_ends[c];
+        if (s >= e) continue;
+        const bool from_last = std::llabs(int64_t(a[e]) - a[s]) < 4;
+        std::vector<size_t> order;  // the points in scan order
+        if (from_last) order.push_back(e);
+        for (size_t p = s; p <= (from_last ? e - 1 : e); ++p) order.push_back(p);
+        for (size_t i = 0; i < order.size();) {
+            size_t j = i + 1;
+            while (j < order.size() && std::llabs(int64_t(a[order[j]]) - a[order[i]]) <= 3) ++j;
+            if (j - i >= 2) {
+                PlainRun r{uint16_t(order[i]), uint16_t(order[j - 1]), uint16_t(c), {}};
+                for (size_t k = i + 1; k + 1 < j; ++k) r.inner.push_back(uint16_t(order[k]));
+                runs.push_back(r);
+            }
+            i = j;
+        }
+    }
+    return runs;
+}
+
+// Random closed outlines whose coordinates step by small amounts, so that runs of every
+// length occur, with contours of one and two points among them.
+GlyphOutline random_outline(std::mt19937& rng) {
+    std::uniform_int_distribution<int> contours(1, 6), length(1, 24), step(-6, 6), jump(-300, 300);
+    std::vector<std::vector<P>> list;
+    int32_t x = 0, y = 0;
+    for (int c = contours(rng); c-- > 0;) {
+        std::vector<P> points;
+        for (int n = length(rng); n-- > 0;) {
+            const bool big = rng() % 3 == 0;
+            x += big ? jump(rng) : step(rng);
+            y += rng() % 2 ? jump(rng) : step(rng);
+            points.push_back({x, y});
+        }
+        list.push_back(points);
+    }
+    return outline_of(list);
+}
+
+TEST(AutoHintSegments, CjkSegmentsMatchThePlainRunScanOnRandomOutlines) {
+    std::mt19937 rng(29);
+    for (int round = 0; round < 400; ++round) {
+        const GlyphOutline o = random_outline(rng);
+        for (const HintAxis axis : {HintAxis::x, HintAxis::y}) {
+            const auto& a = axis == HintAxis::x ? o.cur_x : o.cur_y;
+            const auto& b = axis == HintAxis::x ? o.cur_y : o.cur_x;
+            std::vector<PlainRun> expected;
+            for (const PlainRun& r : plain_runs(a, o, 0))
+                if (22 * std::llabs(int64_t(a[r.last]) - a[r.first]) < std::llabs(int64_t(b[r.last]) - b[r.first]))
+                    expected.push_back(r);
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](const PlainRun& l, const PlainRun& r) { return a[l.first] < a[r.first]; });
+            PointListPool pool;
+            const auto segs = find_segments_cjk(axis, o, pool);
+            ASSERT_EQ(segs.size(), expected.size()) << "round " << round;
+            for (size_t i = 0; i < segs.size(); ++i) {
+                EXPECT_EQ(segs[i].first, expected[i].first) << "round " << round << " segment " << i;
+                EXPECT_EQ(segs[i].last, expected[i].last) << "round " << round << " segment " << i;
+                EXPECT_EQ(segs[i].contour, expected[i].contour) << "round " << round << " segment " << i;
+                std::vector<uint16_t> listed;
+                pool.each(segs[i].list, [&](uint16_t p) { listed.push_back(p); });
+                std::reverse(listed.begin(), listed.end());
+                EXPECT_EQ(listed, expected[i].inner) << "round " << round << " segment " << i;
+            }
+        }
+    }
+}
+
+TEST(AutoHintStems, PairsMatchThePlainLoopOverAllSegmentPairsOnRandomOutlines) {
+    // Segments of random sides and positions, paired by the engine and by a loop over
+    // every later segment; without merges (distinct centres and widths) the stems are
+    // the plain pairs in centre order.
+    std::mt19937 rng(31);
+    int compared = 0;
+    for (int round = 0; round < 300; ++round) {
+        GlyphOutline o = random_outline(rng);
+        GlyphOutline copy = o;
+        PointListPool pool;
+        const int32_t max_width = 40 + int32_t(rng() % 200);
+        const auto stems = build_stems(HintAxis::x, 1, o, max_width, pool);
+        PointListPool plain_pool;
+        std::vector<HintSegment> segs;
+        find_segments(HintAxis::x, copy, plain_pool, segs);
+        ASSERT_EQ(copy.cur_x, o.cur_x) << "round " << round;
+        if (segs.size() < 2) continue;
+        const size_t left = size_t(std::min_element(copy.cur_x.begin(), copy.cur_x.end() - kPhantomCount) - copy.cur_x.begin());
+        size_t left_contour = 0;
+        while (!(copy.contour_starts[left_contour] <= left && left <= copy.contour_ends[left_contour])) ++left_contour;
+        const int16_t lower = contour_is_clockwise(left_contour, copy) ? 1 : -1;
+        std::vector<std::pair<int32_t, int32_t>> plain;  // (centre, width)
+        for (size_t j = 0; j < segs.size() && plain.size() < kMaxStems; ++j) {
+            if (segs[j].direction != lower) continue;
+            for (size_t k = j + 1; k < segs.size() && plain.size() < kMaxStems; ++k) {
+                const auto& J = segs[j];
+                const auto& K = segs[k];
+                const int64_t dist = int64_t(copy.cur_x[K.first]) - copy.cur_x[J.first];
+                if (dist > max_width) break;
+                if (K.direction == J.direction) continue;
+                const int64_t lo = std::max(std::min(copy.cur_y[J.first], copy.cur_y[J.last]),
+                                            std::min(copy.cur_y[K.first], copy.cur_y[K.last]));
+                const int64_t hi = std::min(std::max(copy.cur_y[J.first], copy.cur_y[J.last]),
+                                            std::max(copy.cur_y[K.first], copy.cur_y[K.last]));
+                if (hi < lo || hi - lo < (dist >> 3)) continue;
+                plain.push_back({int32_t((int64_t(copy.cur_x[K.first]) + copy.cur_x[J.first]) / 2), int32_t(dist)});
+            }
+        }
+        std::stable_sort(plain.begin(), plain.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+        bool distinct = true;
+        for (size_t i = 1; i < plain.size(); ++i) distinct &= plain[i].first != plain[i - 1].first;
+        if (!distinct || stems.size() != plain.size()) continue;  // merged or dropped: another test's matter
+        ++compared;
+        for (size_t i = 0; i < stems.size(); ++i) {
+            EXPECT_EQ(stems[i].centre, plain[i].first) << "round " << round << " stem " << i;
+            EXPECT_EQ(stems[i].width, plain[i].second) << "round " << round << " stem " << i;
+        }
+    }
+    EXPECT_GT(compared, 50) << "too few random outlines made stems to compare";
 }
 
 }  // namespace

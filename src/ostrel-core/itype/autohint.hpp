@@ -113,6 +113,41 @@ inline size_t first_smallest(std::span<const int32_t> v) {
     return i;
 }
 
+// ---------------------------------------------------------------- point scans (autohint_scans.cpp)
+
+// The first positions of the largest and of the smallest value of a non-empty list.
+struct FirstExtremes {
+    size_t largest, smallest;
+};
+FirstExtremes first_extremes(std::span<const int32_t> v);
+
+// The highest of the points s..e, the leftmost of the highest, the first of equal ones.
+size_t topmost_point(std::span<const int32_t> x, std::span<const int32_t> y, size_t s, size_t e);
+
+// The first of the points s..e with the largest x, the smallest x, the largest y and the smallest y.
+struct ContourExtremes {
+    size_t x_max, x_min, y_max, y_min;
+};
+ContourExtremes contour_extremes(std::span<const int32_t> x, std::span<const int32_t> y, size_t s, size_t e);
+
+// Of the points 0..last, the lowest and the highest on `p` (on a tie the last one touched
+// on `bit`, else the first), and the extent on the other coordinate `o`.
+struct AxisExtent {
+    size_t lowest, highest;
+    int32_t cross_min, cross_max;
+};
+AxisExtent axis_extent(std::span<const int32_t> p, std::span<const int32_t> o, std::span<const uint8_t> touch,
+                       uint8_t bit, size_t last);
+
+// Writes to the start of `out` (grown when short, never shrunk) the points of the
+// contours (those whose start lies before their end), contour by contour and in order,
+// that are not touched on `bit` and are local extremes of `p`: no lower than the point
+// before and above the one after, or no higher than the point before and below the
+// one after, the contour being closed. Answers how many.
+size_t untouched_local_extremes(std::span<const int32_t> p, std::span<const uint8_t> touch, uint8_t bit,
+                                std::span<const uint16_t> starts, std::span<const uint16_t> ends,
+                                std::vector<uint16_t>& out);
+
 // The last contour's end point when the outline is usable by the hinter (consistent
 // lists, contours inside the points), else -1.
 int32_t last_contour_point(const GlyphOutline& outline);

@@ -132,48 +132,44 @@ void interpolate_local_extremes(HintAxis axis, const StemList& stems, GlyphOutli
     stable_sort_small(anchors, [](const HintAnchor& l, const HintAnchor& r) { return l.position < r.position; });
     if (anchors.empty()) return;
     size_t count = anchors.size();
+    // The untouched extremes of all contours first: placing one changes no other's test.
+    thread_local std::vector<uint16_t> extremes;
+    const size_t found = untouched_local_extremes(P, g.touch, bit, g.contour_starts, g.contour_ends, extremes);
     size_t prev_lower = SIZE_MAX, prev_upper = SIZE_MAX;
     int32_t k = 0;
-    for (size_t c = 0; c < g.contour_count(); ++c) {
-        size_t s = g.contour_starts[c], e = g.contour_ends[c];
-        if (s >= e) continue;
-        for (size_t j = s; j <= e; ++j) {
-            if (g.touch[j] & bit) continue;
-            size_t p = j == s ? e : j - 1, n = j == e ? s : j + 1;
-            bool extreme = (P[j] >= P[p] && P[n] < P[j]) || (P[p] >= P[j] && P[j] < P[n]);
-            if (!extreme) continue;
-            int64_t N = P[j], K = O[j];
-            auto cost = [&](size_t i) {
-                const HintAnchor& a = anchors[i];
-                int64_t d = K < a.cross_min ? a.cross_min - K : (K > a.cross_max ? K - a.cross_max : 0);
-                return abs64(a.position - N) + d;
-            };
-            size_t i = anchors[count / 2].position < N ? count / 2 : 0;
-            while (i + 1 < count && anchors[i].position < N) ++i;
-            size_t upper = i;
-            int64_t best = cost(i);
-            for (size_t m = i + 1; m < count && anchors[m].position - N < best; ++m)
-                if (int64_t cm = cost(m); cm < best) best = cm, upper = m;
-            size_t lo = i;
-            while (lo > 0 && anchors[lo].position > N) --lo;
-            size_t lower = lo;
-            best = cost(lo);
-            for (size_t m = lo; m-- > 0 && N - anchors[m].position < best;)
-                if (int64_t cm = cost(m); cm < best) best = cm, lower = m;
-            uint16_t lp = anchors[lower].point, up = anchors[upper].point;
-            int32_t R = A[lp], B = P[lp], U = A[up], V = P[up];
-            if (N == B || U == R || V == B) {
-                A[j] = R;
-            } else {
-                if (lower != prev_lower || upper != prev_upper) {
-                    k = ratio16(int64_t(U) - R, int64_t(V) - B);
-                    prev_lower = lower;
-                    prev_upper = upper;
-                }
-                A[j] = wrap_add(R, mul16(wrap32(N - B), k));
+    for (const uint16_t point : std::span<const uint16_t>(extremes.data(), found)) {
+        const size_t j = point;
+        int64_t N = P[j], K = O[j];
+        auto cost = [&](size_t i) {
+            const HintAnchor& a = anchors[i];
+            int64_t d = K < a.cross_min ? a.cross_min - K : (K > a.cross_max ? K - a.cross_max : 0);
+            return abs64(a.position - N) + d;
+        };
+        size_t i = anchors[count / 2].position < N ? count / 2 : 0;
+        while (i + 1 < count && anchors[i].position < N) ++i;
+        size_t upper = i;
+        int64_t best = cost(i);
+        for (size_t m = i + 1; m < count && anchors[m].position - N < best; ++m)
+            if (int64_t cm = cost(m); cm < best) best = cm, upper = m;
+        size_t lo = i;
+        while (lo > 0 && anchors[lo].position > N) --lo;
+        size_t lower = lo;
+        best = cost(lo);
+        for (size_t m = lo; m-- > 0 && N - anchors[m].position < best;)
+            if (int64_t cm = cost(m); cm < best) best = cm, lower = m;
+        uint16_t lp = anchors[lower].point, up = anchors[upper].point;
+        int32_t R = A[lp], B = P[lp], U = A[up], V = P[up];
+        if (N == B || U == R || V == B) {
+            A[j] = R;
+        } else {
+            if (lower != prev_lower || upper != prev_upper) {
+                k = ratio16(int64_t(U) - R, int64_t(V) - B);
+                prev_lower = lower;
+                prev_upper = upper;
             }
-            g.touch[j] |= bit;
+            A[j] = wrap_add(R, mul16(wrap32(N - B), k));
         }
+        g.touch[j] |= bit;
     }
 }
 
@@ -192,17 +188,9 @@ void flatten_extremes(GlyphOutline& g) {
     for (size_t c = 0; c < g.contour_count(); ++c) {
         size_t s = g.contour_starts[c], e = g.contour_ends[c];
         if (s >= e) continue;
-        // The first point of the largest x, smallest x, largest y and smallest y, their
-        // coordinates kept in locals.
-        size_t ext[4] = {s, s, s, s};
-        int32_t x_max = g.cur_x[s], x_min = x_max, y_max = g.cur_y[s], y_min = y_max;
-        for (size_t i = s + 1; i <= e; ++i) {
-            const int32_t x = g.cur_x[i], y = g.cur_y[i];
-            if (x > x_max) ext[0] = i, x_max = x;
-            if (x < x_min) ext[1] = i, x_min = x;
-            if (y > y_max) ext[2] = i, y_max = y;
-            if (y < y_min) ext[3] = i, y_min = y;
-        }
+        // The first point of the largest x, smallest x, largest y and smallest y.
+        const ContourExtremes found = contour_extremes(g.cur_x, g.cur_y, s, e);
+        const size_t ext[4] = {found.x_max, found.x_min, found.y_max, found.y_min};
         for (int k = 0; k < 4; ++k) {
             bool x_axis = k < 2;
             auto& cur = x_axis ? g.cur_x : g.cur_y;
@@ -304,27 +292,16 @@ void apply_stems(HintAxis axis, ScriptClass script, StemList& stems, GlyphOutlin
         pool.each(s.high_list, [&](uint16_t p) { put(p, hi); });
     }
 
-    // The lowest and highest points (the last touched one on a tie), their coordinates
-    // kept in locals.
-    size_t l = 0, h = 0;
-    int32_t pl = P[0], ph = P[0];
-    int32_t omin = O[0], omax = O[0];
-    for (size_t i = 1; i <= last; ++i) {
-        const int32_t p = P[i];
-        const bool t = touched(i);
-        if (p < pl || (p == pl && t)) l = i, pl = p;
-        if (p > ph || (p == ph && t)) h = i, ph = p;
-        omin = std::min(omin, O[i]);
-        omax = std::max(omax, O[i]);
-    }
-    for (size_t e : {l, h}) {
+    // The lowest and highest points (the last touched one on a tie).
+    const AxisExtent extent = axis_extent(P, O, g.touch, bit, last);
+    for (size_t e : {extent.lowest, extent.highest}) {
         HintStem x;
         x.low_first = x.low_last = x.high_first = x.high_last = uint16_t(e);
         x.centre = P[e];
         x.fitted = A[e];
         x.width = 1;
-        x.cross_min = omin;
-        x.cross_max = omax;
+        x.cross_min = extent.cross_min;
+        x.cross_max = extent.cross_max;
         stems.push_back(x);
     }
     stable_sort_small(stems, [](const HintStem& a, const HintStem& b) { return a.centre < b.centre; });
@@ -333,14 +310,11 @@ void apply_stems(HintAxis axis, ScriptClass script, StemList& stems, GlyphOutlin
         for (size_t c = 0; c < g.contour_count(); ++c) {
             size_t s = g.contour_starts[c], e = g.contour_ends[c];
             if (s == e) continue;
-            size_t hi = s, lo = s;
-            int32_t p_hi = P[s], p_lo = P[s];
-            for (size_t i = s + 1; i <= e; ++i) {
-                if (P[i] > p_hi) hi = i, p_hi = P[i];
-                if (P[i] < p_lo) lo = i, p_lo = P[i];
-            }
-            place_between_stems(axis, stems, g, hi);
-            place_between_stems(axis, stems, g, lo);
+            // A contour whose start lies past its end has its start at both ends.
+            const FirstExtremes ends =
+                s < e ? first_extremes(std::span<const int32_t>(P).subspan(s, e - s + 1)) : FirstExtremes{0, 0};
+            place_between_stems(axis, stems, g, s + ends.largest);
+            place_between_stems(axis, stems, g, s + ends.smallest);
         }
         if (axis == HintAxis::y && kind == 7) close_cff_contours(g);
         return;

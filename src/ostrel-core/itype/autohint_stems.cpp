@@ -47,6 +47,12 @@ using InnerPoints = std::ranges::iota_view<uint16_t, uint16_t>;
 // or e, s, s + 1, ... in that case, so that the inner points of a run stay consecutive.
 template <class Take>
 void each_run(const std::vector<int32_t>& a, const GlyphOutline& g, Take&& take) {
+    // The scan positions whose next position lies within the tolerance, gathered without
+    // branches: a run of two points or more can start only there. Kept per thread.
+    thread_local std::vector<uint16_t> candidates;
+    auto near = [&](size_t p, size_t q) {
+        return uint64_t(int64_t(a[q]) - a[p] + kRunTolerance) <= uint64_t(2 * kRunTolerance);
+    };
     for (size_t c = 0; c < g.contour_count(); ++c) {
         const size_t s = g.contour_starts[c], e = g.contour_ends[c];
         if (s >= e) continue;
@@ -56,18 +62,28 @@ void each_run(const std::vector<int32_t>& a, const GlyphOutline& g, Take&& take)
         // below 0 when the first contour is scanned from its last point).
         const size_t base = from_last ? s - 1 : s;
         auto point = [&](size_t k) { return from_last && k == 0 ? e : base + k; };
-        size_t i = 0;
-        while (i < n) {
+        if (candidates.size() < n) candidates.resize(n);
+        uint16_t* const starts = candidates.data();
+        size_t count = 0;
+        starts[count] = 0;
+        count += near(point(0), point(1));
+        for (size_t k = 1; k + 1 < n; ++k) {
+            starts[count] = uint16_t(k);
+            count += near(base + k, base + k + 1);
+        }
+        // The runs taken change only their own points, which no later position reads.
+        size_t next = 0;
+        for (size_t ci = 0; ci < count; ++ci) {
+            const size_t i = starts[ci];
+            if (i < next) continue;
             const size_t first = point(i);
             const int64_t at = a[first];
-            size_t j = i + 1;
+            size_t j = i + 2;
             while (j < n && abs64(int64_t(a[base + j]) - at) <= kRunTolerance) ++j;
-            if (j - i >= 2) {
-                const size_t inner_first = point(i + 1);
-                const InnerPoints inner(uint16_t(inner_first), uint16_t(inner_first + (j - i - 2)));
-                if (!take(uint16_t(first), uint16_t(point(j - 1)), uint16_t(c), inner)) return;
-            }
-            i = j;
+            const size_t inner_first = point(i + 1);
+            const InnerPoints inner(uint16_t(inner_first), uint16_t(inner_first + (j - i - 2)));
+            if (!take(uint16_t(first), uint16_t(point(j - 1)), uint16_t(c), inner)) return;
+            next = j;
         }
     }
 }
@@ -224,18 +240,39 @@ bool pair_segments(HintAxis axis, const std::vector<HintSegment>& segs, GlyphOut
     bool clockwise = contour_is_clockwise(left_contour, g);
     int16_t lower_dir = int16_t((axis == HintAxis::x) == clockwise ? 1 : -1);
     bool exhausted = false;
-    for (size_t j = 0; j < segs.size() && stems.size() < kMaxStems; ++j) {
-        const HintSegment& J = segs[j];
-        if (J.direction != lower_dir) continue;
-        for (size_t k = j + 1; k < segs.size() && stems.size() < kMaxStems; ++k) {
-            const HintSegment& K = segs[k];
-            int64_t dist = int64_t(v.a[K.first]) - v.a[J.first];
+    // The segments of the lower sides and of the others, each in order: a lower side
+    // pairs with the later others until they lie farther than `max_width` (the list is
+    // sorted, so no later segment lies nearer).
+    // Each side's position and extent across, listed beside it, so that the pairing
+    // reads them in order rather than through the points.
+    struct Side {
+        uint8_t segment;
+        int32_t at, cross_lo, cross_hi;
+    };
+    std::array<Side, kMaxSegments> lows, highs;
+    size_t low_count = 0, high_count = 0;
+    for (size_t i = 0; i < segs.size(); ++i) {
+        const HintSegment& S = segs[i];
+        const Side side{uint8_t(i), v.a[S.first], int32_t(min_o(v.o, S.first, S.last)), int32_t(max_o(v.o, S.first, S.last))};
+        const bool lower = S.direction == lower_dir;
+        lows[low_count] = highs[high_count] = side;
+        low_count += lower;
+        high_count += !lower;
+    }
+    size_t next_high = 0;
+    for (size_t lj = 0; lj < low_count && stems.size() < kMaxStems; ++lj) {
+        const Side& JS = lows[lj];
+        const HintSegment& J = segs[JS.segment];
+        while (next_high < high_count && highs[next_high].segment < JS.segment) ++next_high;
+        for (size_t hk = next_high; hk < high_count && stems.size() < kMaxStems; ++hk) {
+            const Side& KS = highs[hk];
+            int64_t dist = int64_t(KS.at) - JS.at;
             if (dist > max_width) break;
-            if (K.direction == J.direction) continue;
-            int64_t lo = std::max(min_o(v.o, J.first, J.last), min_o(v.o, K.first, K.last));
-            int64_t hi = std::min(max_o(v.o, J.first, J.last), max_o(v.o, K.first, K.last));
+            int64_t lo = std::max(JS.cross_lo, KS.cross_lo);
+            int64_t hi = std::min(JS.cross_hi, KS.cross_hi);
             if (hi < lo) continue;
             if (!cjk && hi - lo < (dist >> 3)) continue;
+            const HintSegment& K = segs[KS.segment];
             HintStem s;
             s.low_first = J.first;
             s.low_last = J.last;
@@ -244,10 +281,10 @@ bool pair_segments(HintAxis axis, const std::vector<HintSegment>& segs, GlyphOut
             s.low_list = copy_list(pool, J.list, exhausted);
             s.high_list = copy_list(pool, K.list, exhausted);
             if (exhausted) return ran_out();
-            s.centre = s.fitted = wrap32((int64_t(v.a[K.first]) + v.a[J.first]) / 2);
+            s.centre = s.fitted = wrap32((int64_t(KS.at) + JS.at) / 2);
             s.width = wrap32(dist);
-            s.cross_min = int32_t(std::min(min_o(v.o, J.first, J.last), min_o(v.o, K.first, K.last)));
-            s.cross_max = int32_t(std::max(max_o(v.o, J.first, J.last), max_o(v.o, K.first, K.last)));
+            s.cross_min = std::min(JS.cross_lo, KS.cross_lo);
+            s.cross_max = std::max(JS.cross_hi, KS.cross_hi);
             stems.push_back(s);
         }
     }
@@ -307,8 +344,14 @@ int32_t last_contour_point(const GlyphOutline& g) {
     size_t points = n - kPhantomCount;
     size_t contours = g.contour_count();
     if (contours == 0) return -1;
-    for (size_t c = 0; c < contours; ++c)
-        if (g.contour_starts[c] >= points || g.contour_ends[c] >= points) return -1;
+    // The largest index named, in a pass the compiler turns into vector code.
+    uint16_t named = 0;
+    for (size_t c = 0; c < contours; ++c) {
+        const uint16_t s = g.contour_starts[c], e = g.contour_ends[c];
+        named = s > named ? s : named;
+        named = e > named ? e : named;
+    }
+    if (named >= points) return -1;
     return g.contour_ends[contours - 1];
 }
 
@@ -318,10 +361,7 @@ bool contour_is_clockwise(size_t contour, const GlyphOutline& g) {
     if (s >= e) return false;
     const auto& x = g.cur_x;
     const auto& y = g.cur_y;
-    size_t b = s;
-    int32_t bx = x[s], by = y[s];
-    for (size_t i = s + 1; i <= e; ++i)
-        if (y[i] > by || (y[i] == by && x[i] < bx)) b = i, bx = x[i], by = y[i];
+    const size_t b = topmost_point(x, y, s, e);
     auto before = [&](size_t i) { return i == s ? e : i - 1; };
     size_t p = before(b);
     if (x[p] == x[b] && y[p] == y[b]) p = before(p);

@@ -1,0 +1,117 @@
+// Scans of the automatic hinter over a contour's or an outline's points. Which point
+// wins a comparison follows the shape of the outline and changes from point to point,
+// so the loops select with conditional moves instead of branches on the coordinates.
+
+#include <algorithm>
+#include <vector>
+
+#include "itype/autohint.hpp"
+
+namespace ostrel::itype {
+
+// Each scan first finds the extreme values in a pass the compiler turns into vector
+// code, then the points that hold them in a pass whose test rarely passes.
+
+FirstExtremes first_extremes(std::span<const int32_t> v) {
+    int32_t lo = v[0], hi = v[0];
+    for (const int32_t x : v) {
+        lo = x < lo ? x : lo;
+        hi = x > hi ? x : hi;
+    }
+    size_t largest = 0, smallest = 0;
+    while (v[largest] != hi) ++largest;
+    while (v[smallest] != lo) ++smallest;
+    return {largest, smallest};
+}
+
+size_t topmost_point(std::span<const int32_t> x, std::span<const int32_t> y, size_t s, size_t e) {
+    const std::span<const int32_t> ys = y.subspan(s, e - s + 1);
+    int32_t top = ys[0];
+    for (const int32_t v : ys) top = v > top ? v : top;
+    size_t b = SIZE_MAX;
+    for (size_t i = s; i <= e; ++i)
+        if (y[i] == top && (b == SIZE_MAX || x[i] < x[b])) b = i;
+    return b;
+}
+
+ContourExtremes contour_extremes(std::span<const int32_t> x, std::span<const int32_t> y, size_t s, size_t e) {
+    int32_t x_max = x[s], x_min = x[s], y_max = y[s], y_min = y[s];
+    for (size_t i = s; i <= e; ++i) {
+        const int32_t xi = x[i], yi = y[i];
+        x_max = xi > x_max ? xi : x_max;
+        x_min = xi < x_min ? xi : x_min;
+        y_max = yi > y_max ? yi : y_max;
+        y_min = yi < y_min ? yi : y_min;
+    }
+    ContourExtremes r{s, s, s, s};
+    while (x[r.x_max] != x_max) ++r.x_max;
+    while (x[r.x_min] != x_min) ++r.x_min;
+    while (y[r.y_max] != y_max) ++r.y_max;
+    while (y[r.y_min] != y_min) ++r.y_min;
+    return r;
+}
+
+AxisExtent axis_extent(std::span<const int32_t> p, std::span<const int32_t> o, std::span<const uint8_t> touch,
+                       uint8_t bit, size_t last) {
+    int32_t pl = p[0], ph = p[0], ol = o[0], oh = o[0];
+    for (size_t i = 0; i <= last; ++i) {
+        const int32_t v = p[i], w = o[i];
+        pl = v < pl ? v : pl;
+        ph = v > ph ? v : ph;
+        ol = w < ol ? w : ol;
+        oh = w > oh ? w : oh;
+    }
+    // At each end the last point touched there, else the first point there: scans that
+    // stop at the point they look for.
+    auto end_point = [&](int32_t at) {
+        size_t first = 0;
+        while (p[first] != at) ++first;
+        size_t i = last;
+        while (i > first && !(p[i] == at && (touch[i] & bit) != 0)) --i;
+        return i;
+    };
+    const size_t lowest = end_point(pl), highest = end_point(ph);
+    return {lowest, highest, ol, oh};
+}
+
+size_t untouched_local_extremes(std::span<const int32_t> p, std::span<const uint8_t> touch, uint8_t bit,
+                                std::span<const uint16_t> starts, std::span<const uint16_t> ends,
+                                std::vector<uint16_t>& out) {
+    const size_t contours = std::min(starts.size(), ends.size());
+    size_t n = 0, room = 0;
+    for (size_t c = 0; c < contours; ++c)
+        if (starts[c] < ends[c]) {
+            n = std::max<size_t>(n, size_t(ends[c]) + 1);
+            room += size_t(ends[c]) - starts[c] + 1;
+        }
+    // The lists only grow: filling them anew for every glyph would cost as much as the scan.
+    if (out.size() < room) out.resize(room);
+    if (room == 0) return 0;
+    auto flag = [&](size_t before, size_t j, size_t after) {
+        const int32_t v = p[j], a = p[before], b = p[after];
+        const bool extreme = ((v >= a) & (b < v)) | ((a >= v) & (v < b));
+        return uint8_t(extreme & ((touch[j] & bit) == 0));
+    };
+    // The flag of every point between its neighbours in the list, in a loop the compiler
+    // turns into vector code; a contour's ends take their neighbours across the contour.
+    thread_local std::vector<uint8_t> flags;
+    if (flags.size() < n) flags.resize(n);
+    uint8_t* f = flags.data();
+    for (size_t j = 1; j + 1 < n; ++j) f[j] = flag(j - 1, j, j + 1);
+    size_t count = 0;
+    for (size_t c = 0; c < contours; ++c) {
+        const size_t s = starts[c], e = ends[c];
+        if (s >= e) continue;
+        out[count] = uint16_t(s);
+        count += flag(e, s, s + 1);
+        for (size_t j = s + 1; j < e; ++j) {
+            out[count] = uint16_t(j);
+            count += f[j];
+        }
+        out[count] = uint16_t(e);
+        count += flag(e - 1, e, s);
+    }
+    return count;
+}
+
+}  // namespace ostrel::itype
