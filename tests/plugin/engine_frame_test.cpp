@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -253,6 +254,40 @@ TEST_F(SettledFrames, ASettledFrameIsLeftOutAndShowsWhatItsCompositionWould) {
     EXPECT_TRUE(e().renderer->device().last_submission_repeated());
     EXPECT_EQ(frame, picture);
     EXPECT_EQ(e().frame_serial, serial);
+}
+
+// The in-place comparison of a frame's inputs against the plain one, the list copied
+// and compared whole: random records (a byte changed anywhere, clocks' zeros included,
+// the list cut short or made longer) and random live clocks, which neither form sees.
+TEST_F(SettledFrames, TheInPlaceComparisonAgreesWithTheCopiedBytesOnRandomRecords) {
+    settle();
+    std::vector<uint8_t> recorded, live;
+    frame_input_bytes(e(), recorded);
+    ASSERT_TRUE(same_frame_inputs(e(), recorded));
+    std::mt19937 rng(11);
+    int differing = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+        SCOPED_TRACE(trial);
+        std::vector<uint8_t> record = recorded;
+        switch (rng() % 4) {
+            case 0: record[rng() % record.size()] ^= uint8_t(1 + rng() % 255); break;
+            case 1: record.resize(rng() % record.size()); break;
+            case 2: record.push_back(uint8_t(rng())); break;
+            default: {
+                ostrel::game::Game& g = *e().game;
+                float* clocks[] = {&g.click_wait_ms, &g.text_done_ms, &g.auto_wait_ms, &g.step_clock_ms,
+                                   &g.run_clock_ms};
+                *clocks[rng() % std::size(clocks)] += float(rng() % 1000);
+                g.frame_no += rng() % 3;
+                break;
+            }
+        }
+        frame_input_bytes(e(), live);
+        ASSERT_EQ(same_frame_inputs(e(), record), live == record);
+        differing += live != record;
+    }
+    EXPECT_GT(differing, 1500);  // most trials change the record
+    EXPECT_LT(differing, 3000);  // and the clocks' trials do not
 }
 
 TEST_F(SettledFrames, EveryChangeIsComposedInTheNextFrame) {
