@@ -257,8 +257,8 @@ TEST_F(SettledFrames, ASettledFrameIsLeftOutAndShowsWhatItsCompositionWould) {
 }
 
 // The in-place comparison of a frame's inputs against the plain one, the list copied
-// and compared whole: random records (a byte changed anywhere, clocks' zeros included,
-// the list cut short or made longer) and random live clocks, which neither form sees.
+// and compared whole: random records (a byte changed anywhere, the list cut short or
+// made longer) and random live clocks, which neither form sees.
 TEST_F(SettledFrames, TheInPlaceComparisonAgreesWithTheCopiedBytesOnRandomRecords) {
     settle();
     std::vector<uint8_t> recorded, live;
@@ -306,6 +306,16 @@ TEST_F(SettledFrames, EveryChangeIsComposedInTheNextFrame) {
         {"the message window closed",
          [&] { e().game->vars.set(ostrel::game::var_names::kWindowClosed, 1); }, false},
         {"a timed wait", [&] { e().game->wait = ostrel::game::WaitState::time(200.0f, false); }, false},
+        {"a variable the drawing does not name",
+         [&] { e().game->vars.set("F500", e().game->vars.get("F500") + 1); }, false},
+        {"a stage fade",
+         [&] {
+             ostrel::game::TransitionState& t = e().game->transition;
+             t.state = 0;
+             t.elapsed = 0;
+             t.duration = 100.0f;
+         },
+         false},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);

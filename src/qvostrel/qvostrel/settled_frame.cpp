@@ -14,17 +14,19 @@
 namespace qvostrel {
 namespace {
 
-// The frame's inputs are read as runs of bytes and runs of zeros that stand for the
-// clocks; a sink takes each run in order and answers false to stop.
-struct Blank {
+// The frame's inputs are read as runs of bytes; a sink takes each run in order and
+// answers false to stop. What no drawing reads is left out of the runs.
+struct Gap {
     size_t at = 0;
     size_t size = 0;
 };
-// The game's clocks below, and one haze clock per layer slot.
-constexpr size_t kMaxBlanks = 11 + ostrel::stage::kLayerSlots;
+// The game's clocks below, and in each layer slot its haze clock or, without a layer,
+// the whole slot.
+constexpr size_t kMaxGaps = 11 + ostrel::stage::kLayerSlots;
+static_assert(ostrel::stage::kLayerSlots <= 64, "the used slots are one word's bits");
 
 template <typename O, typename F>
-Blank blank_of(const O& object, const F& field) {
+Gap gap_of(const O& object, const F& field) {
     return {size_t(reinterpret_cast<const uint8_t*>(&field) - reinterpret_cast<const uint8_t*>(&object)), sizeof(F)};
 }
 
@@ -44,23 +46,34 @@ bool visit_frame_inputs(const EngineInstance& instance, Sink& sink) {
     // The clocks every frame advances. None is read by the drawing: a click wait's time,
     // the text's time since it completed and the automatic advance's lead to a script
     // step or a command, which the game's bytes show.
-    std::array<Blank, kMaxBlanks> blanks;
+    std::array<Gap, kMaxGaps> gaps;
     size_t count = 0;
-    for (const Blank b : {blank_of(g, g.frame_no), blank_of(g, g.click_wait_ms), blank_of(g, g.text_done_ms),
-                          blank_of(g, g.auto_wait_ms), blank_of(g, g.frame_acc_ms), blank_of(g, g.step_clock_ms),
-                          blank_of(g, g.run_clock_ms), blank_of(g, g.duck_acc_ms), blank_of(g, g.stuck_ms),
-                          blank_of(g, g.layers.frame_counter), blank_of(g, g.layers.tick_accumulator)})
-        blanks[count++] = b;
-    for (const auto& record : g.layers.records)
-        if (record) blanks[count++] = blank_of(g, record->haze.frame_fraction);
-    std::sort(blanks.begin(), blanks.begin() + count, [](const Blank& a, const Blank& b) { return a.at < b.at; });
+    for (const Gap gap : {gap_of(g, g.frame_no), gap_of(g, g.click_wait_ms), gap_of(g, g.text_done_ms),
+                          gap_of(g, g.auto_wait_ms), gap_of(g, g.frame_acc_ms), gap_of(g, g.step_clock_ms),
+                          gap_of(g, g.run_clock_ms), gap_of(g, g.duck_acc_ms), gap_of(g, g.stuck_ms),
+                          gap_of(g, g.layers.frame_counter), gap_of(g, g.layers.tick_accumulator)})
+        gaps[count++] = gap;
+    // Most slots hold no layer: their storage is read by nothing.
+    uint64_t used_slots = 0;
+    for (size_t slot = 0; slot < ostrel::stage::kLayerSlots; ++slot) {
+        const std::optional<ostrel::stage::LayerRecord>& record = g.layers.records[slot];
+        if (record) {
+            used_slots |= uint64_t{1} << slot;
+            gaps[count++] = gap_of(g, record->haze.frame_fraction);
+        } else {
+            gaps[count++] = gap_of(g, record);
+        }
+    }
+    std::sort(gaps.begin(), gaps.begin() + count, [](const Gap& a, const Gap& b) { return a.at < b.at; });
+    // The used slots come first: two lists that agree on them are cut into the same runs.
+    if (!value_run(sink, used_slots)) return false;
     // The game's own bytes, its variables' change count among them: a variable the
     // drawing reads, or any other, changed since shows there.
     const uint8_t* base = reinterpret_cast<const uint8_t*>(&g);
     size_t at = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (!sink.bytes(base + at, blanks[i].at - at) || !sink.zeros(blanks[i].size)) return false;
-        at = blanks[i].at + blanks[i].size;
+        if (!sink.bytes(base + at, gaps[i].at - at)) return false;
+        at = gaps[i].at + gaps[i].size;
     }
     if (!sink.bytes(base + at, sizeof(g) - at)) return false;
     const auto language = ostrel::current_language();
@@ -81,10 +94,6 @@ struct AppendRuns {
         if (size > 0) std::memcpy(out.data() + at, data, size);
         return true;
     }
-    bool zeros(size_t size) {
-        out.resize(out.size() + size);
-        return true;
-    }
 };
 
 // Compares the runs with a list, up to the first difference.
@@ -95,12 +104,6 @@ struct CompareRuns {
         if (list.size() - at < size || (size > 0 && std::memcmp(list.data() + at, data, size) != 0)) return false;
         at += size;
         return true;
-    }
-    bool zeros(size_t size) {
-        if (list.size() - at < size) return false;
-        const auto run = list.subspan(at, size);
-        at += size;
-        return std::all_of(run.begin(), run.end(), [](uint8_t b) { return b == 0; });
     }
 };
 

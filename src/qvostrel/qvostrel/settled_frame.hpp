@@ -6,8 +6,8 @@
 // The game's frame is settled when nothing it draws moves by itself (no transition,
 // fade, capture, movie, effect, choice or noise, no image, sound or preview still to
 // arrive) and what the frame reads is what the last composed frame read: the game's
-// own bytes (but for the clocks that every frame advances and no drawing reads), which
-// hold the count of its variables' changes, the message page's glyphs and reveals, the
+// own bytes (but for the clocks that every frame advances and no drawing reads, and the
+// layer slots that hold no layer), which hold the count of its variables' changes, the message page's glyphs and reveals, the
 // language, the render settings and the count of the host's requests. The game's bytes are taken before the
 // composition, so that one which changes them (the click icon's animation) keeps the
 // next frame from settling. The screens' part is their overlay items, drawn every frame
