@@ -80,6 +80,50 @@ TEST(ScriptVars, SharedSlotsAgreeWithAPlainMapOnRandomRuns) {
     }
 }
 
+// The change count against a plain map: a write or erasure moves it exactly when what
+// some name reads changes; a restore or a clear moves it whenever the values change.
+TEST(ScriptVars, TheChangeCountMovesWheneverAValueChanges) {
+    std::mt19937 rng(7);
+    ScriptVars vars;
+    Plain model;
+    std::vector<std::pair<SnapshotVars, Plain>> taken;
+    auto reads = [&](const std::string& name) { return model.contains(name) ? model.at(name) : 0; };
+    for (int op = 0; op < 4000; ++op) {
+        SCOPED_TRACE(op);
+        const uint32_t pick = rng() % 100;
+        const std::string name = fmt::format("{}{:03}", rng() % 4 == 0 ? 'G' : 'F', rng() % 40);
+        const uint64_t before = vars.change_count();
+        if (pick < 70) {
+            const int32_t value = int32_t(rng() % 3) - 1;
+            const bool changes = !model.contains(name) || model.at(name) != value;
+            vars.set(name, value);
+            model[name] = value;
+            ASSERT_EQ(vars.change_count() != before, changes) << name << " = " << value;
+        } else if (pick < 85) {
+            const bool changes = model.contains(name);
+            vars.erase(name);
+            model.erase(name);
+            ASSERT_EQ(vars.change_count() != before, changes) << name;
+        } else if (pick < 95) {
+            taken.emplace_back(vars.locals(), locals_of(model));
+        } else if (!taken.empty()) {
+            const auto& [position, values] = taken[rng() % taken.size()];
+            const bool changes = locals_of(model) != values;
+            vars.replace_locals(position);
+            std::erase_if(model, [](const auto& kv) { return kv.first[0] != 'G'; });
+            model.insert(values.begin(), values.end());
+            if (changes) {
+                ASSERT_NE(vars.change_count(), before);
+            }
+        }
+        ASSERT_EQ(vars.get(name), reads(name)) << name;
+    }
+    const uint64_t before = vars.change_count();
+    vars.clear_globals();
+    EXPECT_NE(vars.change_count(), before);
+}
+
+
 // A list made by hand behaves as the list of pairs it is written as: the first of a
 // repeated name is read, a restore lets the later one win, and editing a copy leaves
 // the original alone.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -255,6 +256,40 @@ TEST_F(SettledFrames, ASettledFrameIsLeftOutAndShowsWhatItsCompositionWould) {
     EXPECT_EQ(e().frame_serial, serial);
 }
 
+// The in-place comparison of a frame's inputs against the plain one, the list copied
+// and compared whole: random records (a byte changed anywhere, the list cut short or
+// made longer) and random live clocks, which neither form sees.
+TEST_F(SettledFrames, TheInPlaceComparisonAgreesWithTheCopiedBytesOnRandomRecords) {
+    settle();
+    std::vector<uint8_t> recorded, live;
+    frame_input_bytes(e(), recorded);
+    ASSERT_TRUE(same_frame_inputs(e(), recorded));
+    std::mt19937 rng(11);
+    int differing = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+        SCOPED_TRACE(trial);
+        std::vector<uint8_t> record = recorded;
+        switch (rng() % 4) {
+            case 0: record[rng() % record.size()] ^= uint8_t(1 + rng() % 255); break;
+            case 1: record.resize(rng() % record.size()); break;
+            case 2: record.push_back(uint8_t(rng())); break;
+            default: {
+                ostrel::game::Game& g = *e().game;
+                float* clocks[] = {&g.click_wait_ms, &g.text_done_ms, &g.auto_wait_ms, &g.step_clock_ms,
+                                   &g.run_clock_ms};
+                *clocks[rng() % std::size(clocks)] += float(rng() % 1000);
+                g.frame_no += rng() % 3;
+                break;
+            }
+        }
+        frame_input_bytes(e(), live);
+        ASSERT_EQ(same_frame_inputs(e(), record), live == record);
+        differing += live != record;
+    }
+    EXPECT_GT(differing, 1500);  // most trials change the record
+    EXPECT_LT(differing, 3000);  // and the clocks' trials do not
+}
+
 TEST_F(SettledFrames, EveryChangeIsComposedInTheNextFrame) {
     ostrel::gpu::Device& device = e().renderer->device();
     struct Change {
@@ -271,6 +306,16 @@ TEST_F(SettledFrames, EveryChangeIsComposedInTheNextFrame) {
         {"the message window closed",
          [&] { e().game->vars.set(ostrel::game::var_names::kWindowClosed, 1); }, false},
         {"a timed wait", [&] { e().game->wait = ostrel::game::WaitState::time(200.0f, false); }, false},
+        {"a variable the drawing does not name",
+         [&] { e().game->vars.set("F500", e().game->vars.get("F500") + 1); }, false},
+        {"a stage fade",
+         [&] {
+             ostrel::game::TransitionState& t = e().game->transition;
+             t.state = 0;
+             t.elapsed = 0;
+             t.duration = 100.0f;
+         },
+         false},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);

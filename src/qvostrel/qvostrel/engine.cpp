@@ -36,17 +36,23 @@ bool leave_out_settled_frame(EngineInstance& instance) {
     SettledFrame& s = instance.settled;
     s.overlay_drawn = false;
     if (!game_at_rest(instance)) return false;
-    frame_input_bytes(instance, s.bytes_scratch);
+    // The game's side is read before the screens draw, which may change it. Its bytes are
+    // copied only for a frame that may be composed and then recorded.
+    const bool same_game = s.recorded && same_frame_inputs(instance, s.game_bytes);
+    if (!same_game) frame_input_bytes(instance, s.bytes_scratch);
     s.overlay_scratch.clear();
     instance.ui->draw_overlay(*instance.game, *instance.renderer, s.overlay_scratch);
     s.overlay_drawn = true;
     // The screens' drawing may queue surface draws of its own (the gallery's capture).
-    if (!s.recorded || !instance.game->surface_draws.empty() || s.bytes_scratch != s.game_bytes ||
-        !same_draw_items(s.overlay_scratch, s.overlay_items))
-        return false;
     // The device's health is asked for as the read-back of a repeated frame asks; a
     // failure is met by the composed frame's read-back.
-    if (!instance.renderer->device().poll({.wait = false})) return false;
+    const bool settled = same_game && instance.game->surface_draws.empty() &&
+                         same_draw_items(s.overlay_scratch, s.overlay_items) &&
+                         instance.renderer->device().poll({.wait = false});
+    if (!settled) {
+        if (same_game) s.bytes_scratch.assign(s.game_bytes.begin(), s.game_bytes.end());
+        return false;
+    }
     s.overlay_scratch.clear();
     s.overlay_drawn = false;
     s.frames_skipped += 1;

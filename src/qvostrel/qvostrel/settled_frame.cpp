@@ -1,13 +1,12 @@
 #include "qvostrel/settled_frame.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
-#include <string_view>
 
 #include "assets/asset_store.hpp"
 #include "fx/screen_effect.hpp"
 #include "game/game.hpp"
-#include "game/model/script_var_names.hpp"
 #include "globals/engine_globals.hpp"
 #include "qvostrel/engine.hpp"
 #include "render/renderer.hpp"
@@ -15,35 +14,98 @@
 namespace qvostrel {
 namespace {
 
-namespace var_names = ostrel::game::var_names;
+// The frame's inputs are read as runs of bytes; a sink takes each run in order and
+// answers false to stop. What no drawing reads is left out of the runs.
+struct Gap {
+    size_t at = 0;
+    size_t size = 0;
+};
+// The game's clocks below, and in each layer slot its haze clock or, without a layer,
+// the whole slot.
+constexpr size_t kMaxGaps = 11 + ostrel::stage::kLayerSlots;
+static_assert(ostrel::stage::kLayerSlots <= 64, "the used slots are one word's bits");
 
-// The script variables the game's drawing and its text-layout publish read.
-constexpr std::array<std::string_view, 14> kDrawnVariables{
-    var_names::kWindowClosed,      var_names::kLineMode,            var_names::kLineModeLine,
-    var_names::kWindowFramesHidden, var_names::kWindowStyle,        var_names::kEnglishWindowStyle,
-    var_names::kWindowOffsetX,     var_names::kWindowOffsetY,       var_names::kBubbleLines,
-    var_names::kSecondWindowStyle, var_names::kSecondWindowOffsetX, var_names::kSecondWindowOffsetY,
-    var_names::kScreenEffectHidden, var_names::kFirstLineTextOrigin};
-
-// The object representation of `count` values at `data`, appended to `out`.
-template <typename T>
-void append_bytes(std::vector<uint8_t>& out, const T* data, size_t count) {
-    const size_t at = out.size(), size = sizeof(T) * count;
-    out.resize(at + size);
-    if (size > 0) std::memcpy(out.data() + at, static_cast<const void*>(data), size);
-}
-
-template <typename T>
-void append_value(std::vector<uint8_t>& out, const T& value) {
-    append_bytes(out, &value, 1);
-}
-
-// Zeroes the bytes of `field`, a member of `object`, in `bytes`, a copy of `object`'s.
 template <typename O, typename F>
-void blank(std::vector<uint8_t>& bytes, const O& object, const F& field) {
-    const size_t at = size_t(reinterpret_cast<const uint8_t*>(&field) - reinterpret_cast<const uint8_t*>(&object));
-    std::memset(bytes.data() + at, 0, sizeof(F));
+Gap gap_of(const O& object, const F& field) {
+    return {size_t(reinterpret_cast<const uint8_t*>(&field) - reinterpret_cast<const uint8_t*>(&object)), sizeof(F)};
 }
+
+template <typename T, typename Sink>
+bool value_run(Sink& sink, const T& value) {
+    return sink.bytes(reinterpret_cast<const uint8_t*>(&value), sizeof(T));
+}
+
+template <typename T, typename Sink>
+bool list_run(Sink& sink, const std::vector<T>& list) {
+    return sink.bytes(reinterpret_cast<const uint8_t*>(list.data()), sizeof(T) * list.size());
+}
+
+template <typename Sink>
+bool visit_frame_inputs(const EngineInstance& instance, Sink& sink) {
+    const ostrel::game::Game& g = *instance.game;
+    // The clocks every frame advances. None is read by the drawing: a click wait's time,
+    // the text's time since it completed and the automatic advance's lead to a script
+    // step or a command, which the game's bytes show.
+    std::array<Gap, kMaxGaps> gaps;
+    size_t count = 0;
+    for (const Gap gap : {gap_of(g, g.frame_no), gap_of(g, g.click_wait_ms), gap_of(g, g.text_done_ms),
+                          gap_of(g, g.auto_wait_ms), gap_of(g, g.frame_acc_ms), gap_of(g, g.step_clock_ms),
+                          gap_of(g, g.run_clock_ms), gap_of(g, g.duck_acc_ms), gap_of(g, g.stuck_ms),
+                          gap_of(g, g.layers.frame_counter), gap_of(g, g.layers.tick_accumulator)})
+        gaps[count++] = gap;
+    // Most slots hold no layer: their storage is read by nothing.
+    uint64_t used_slots = 0;
+    for (size_t slot = 0; slot < ostrel::stage::kLayerSlots; ++slot) {
+        const std::optional<ostrel::stage::LayerRecord>& record = g.layers.records[slot];
+        if (record) {
+            used_slots |= uint64_t{1} << slot;
+            gaps[count++] = gap_of(g, record->haze.frame_fraction);
+        } else {
+            gaps[count++] = gap_of(g, record);
+        }
+    }
+    std::sort(gaps.begin(), gaps.begin() + count, [](const Gap& a, const Gap& b) { return a.at < b.at; });
+    // The used slots come first: two lists that agree on them are cut into the same runs.
+    if (!value_run(sink, used_slots)) return false;
+    // The game's own bytes, its variables' change count among them: a variable the
+    // drawing reads, or any other, changed since shows there.
+    const uint8_t* base = reinterpret_cast<const uint8_t*>(&g);
+    size_t at = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (!sink.bytes(base + at, gaps[i].at - at)) return false;
+        at = gaps[i].at + gaps[i].size;
+    }
+    if (!sink.bytes(base + at, sizeof(g) - at)) return false;
+    const auto language = ostrel::current_language();
+    const auto render_scale = instance.renderer->render_scale();
+    const bool on_game_screen = instance.ui->is_on_game_screen();
+    return list_run(sink, g.message.page_glyphs) && list_run(sink, g.message.reveal_records) &&
+           value_run(sink, g.assets->language) && value_run(sink, language) && value_run(sink, render_scale) &&
+           value_run(sink, instance.renderer->present_nearest) && value_run(sink, on_game_screen) &&
+           value_run(sink, instance.settled.host_changes);
+}
+
+// Appends the runs to a list.
+struct AppendRuns {
+    std::vector<uint8_t>& out;
+    bool bytes(const uint8_t* data, size_t size) {
+        const size_t at = out.size();
+        out.resize(at + size);
+        if (size > 0) std::memcpy(out.data() + at, data, size);
+        return true;
+    }
+};
+
+// Compares the runs with a list, up to the first difference.
+struct CompareRuns {
+    std::span<const uint8_t> list;
+    size_t at = 0;
+    bool bytes(const uint8_t* data, size_t size) {
+        if (list.size() - at < size || (size > 0 && std::memcmp(list.data() + at, data, size) != 0)) return false;
+        at += size;
+        return true;
+    }
+};
 
 bool same_mask(const std::optional<ostrel::render::SoftMask>& a, const std::optional<ostrel::render::SoftMask>& b) {
     if (a.has_value() != b.has_value()) return false;
@@ -74,33 +136,13 @@ bool game_at_rest(const EngineInstance& instance) {
 
 void frame_input_bytes(const EngineInstance& instance, std::vector<uint8_t>& out) {
     out.clear();
-    const ostrel::game::Game& g = *instance.game;
-    append_value(out, g);
-    // The clocks every frame advances. None is read by the drawing: a click wait's time,
-    // the text's time since it completed and the automatic advance's lead to a script
-    // step or a command, which the game's bytes show.
-    blank(out, g, g.frame_no);
-    blank(out, g, g.click_wait_ms);
-    blank(out, g, g.text_done_ms);
-    blank(out, g, g.auto_wait_ms);
-    blank(out, g, g.frame_acc_ms);
-    blank(out, g, g.step_clock_ms);
-    blank(out, g, g.run_clock_ms);
-    blank(out, g, g.duck_acc_ms);
-    blank(out, g, g.stuck_ms);
-    blank(out, g, g.layers.frame_counter);
-    blank(out, g, g.layers.tick_accumulator);
-    for (const auto& record : g.layers.records)
-        if (record) blank(out, g, record->haze.frame_fraction);
-    append_bytes(out, g.message.page_glyphs.data(), g.message.page_glyphs.size());
-    append_bytes(out, g.message.reveal_records.data(), g.message.reveal_records.size());
-    for (std::string_view name : kDrawnVariables) append_value(out, g.vars.get(name));
-    append_value(out, g.assets->language);
-    append_value(out, ostrel::current_language());
-    append_value(out, instance.renderer->render_scale());
-    append_value(out, instance.renderer->present_nearest);
-    append_value(out, instance.ui->is_on_game_screen());
-    append_value(out, instance.settled.host_changes);
+    AppendRuns runs{out};
+    (void)visit_frame_inputs(instance, runs);
+}
+
+bool same_frame_inputs(const EngineInstance& instance, std::span<const uint8_t> recorded) {
+    CompareRuns runs{recorded};
+    return visit_frame_inputs(instance, runs) && runs.at == recorded.size();
 }
 
 bool same_draw_items(std::span<const ostrel::render::DrawItem> a, std::span<const ostrel::render::DrawItem> b) {

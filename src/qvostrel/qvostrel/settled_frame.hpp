@@ -6,9 +6,9 @@
 // The game's frame is settled when nothing it draws moves by itself (no transition,
 // fade, capture, movie, effect, choice or noise, no image, sound or preview still to
 // arrive) and what the frame reads is what the last composed frame read: the game's
-// own bytes (but for the clocks that every frame advances and no drawing reads), the
-// message page's glyphs and reveals, the window variables, the language, the render
-// settings and the count of the host's requests. The game's bytes are taken before the
+// own bytes (but for the clocks that every frame advances and no drawing reads, and the
+// layer slots that hold no layer), which hold the count of its variables' changes, the message page's glyphs and reveals, the
+// language, the render settings and the count of the host's requests. The game's bytes are taken before the
 // composition, so that one which changes them (the click icon's animation) keeps the
 // next frame from settling. The screens' part is their overlay items, drawn every frame
 // and compared item by item. The last composed frame must itself have repeated the one
@@ -49,6 +49,9 @@ bool game_at_rest(const EngineInstance& instance);
 // The bytes a settled frame's game side must share with the last composed frame, into
 // `out` (cleared first).
 void frame_input_bytes(const EngineInstance& instance, std::vector<uint8_t>& out);
+// Whether frame_input_bytes would give `recorded`, read in place up to the first
+// difference, without the copy.
+bool same_frame_inputs(const EngineInstance& instance, std::span<const uint8_t> recorded);
 
 // Item by item: same texture object, geometry, colour, masks, shader and blend.
 bool same_draw_items(std::span<const ostrel::render::DrawItem> a, std::span<const ostrel::render::DrawItem> b);

@@ -74,7 +74,9 @@ struct FrameTimings {
 // The status blocks a session and its worker share, so that no answer carries one: the
 // worker fills the block the session does not read, and the session turns to it when
 // the answer arrives. Only the session moves `read`, under its request lock and before
-// it sends its next request, so the worker never writes the block being read.
+// it sends its next request, so the worker never writes the block being read. The log
+// text of a block is not the worker's to fill: the session's copy of the block builds
+// it from the ring (Session::copy_status_block).
 struct StatusBlocks {
     StatusBlock block[2]{};
     std::atomic<uint32_t> read{0};

@@ -63,13 +63,12 @@ void send_reply(ostrel::ReplySender<T>& reply, V&& value) {
     (void)reply.send(T(std::forward<V>(value)));
 }
 
-// The not-started snapshot: counters and the recent log, nothing of an engine.
+// The not-started snapshot: the counters, nothing of an engine.
 StatusSnapshot minimal_snapshot(WorkerContext& context) {
     StatusSnapshot s;
     s.status_block = context.status_blocks->for_worker();
     StatusBlock& b = context.status_blocks->block[s.status_block];
     std::memset(&b, 0, sizeof b);
-    fill_fixed_text(b.recent_log, log_ring_recent_text(*context.log_ring, 4000));
     b.audio_frames = context.audio_frames->load();
     b.warnings = context.log_ring->warnings.load();
     b.errors = context.log_ring->errors.load();
@@ -588,7 +587,8 @@ StatusSnapshot build_status_snapshot(WorkerContext& context, EngineInstance& e) 
     st.errors = errors;
 
     // Every field is written: the numbers below, and the texts refilled (the block holds
-    // an earlier fill, or zeros).
+    // an earlier fill, or zeros). The log text is left out: the session's copy of the
+    // block writes its own over it.
     s.status_block = context.status_blocks->for_worker();
     StatusBlock& b = context.status_blocks->block[s.status_block];
     b.scene_index = static_cast<uint32_t>(view.scene_index);
@@ -607,12 +607,6 @@ StatusSnapshot build_status_snapshot(WorkerContext& context, EngineInstance& e) 
     refill_fixed_text(b.screen, view.screen);
     refill_fixed_text(b.scene_name, view.scene_name);
     refill_fixed_text(b.copy_text, ostrel::copy_text_snapshot());
-    // Read before the text is built: a line stored meanwhile builds it again next time.
-    if (const uint64_t stored = context.log_ring->stored_lines(); stored != context.recent_log_lines) {
-        log_ring_recent_text(*context.log_ring, 4000, context.recent_log_scratch);
-        context.recent_log_lines = stored;
-    }
-    refill_fixed_text(b.recent_log, context.recent_log_scratch);
 
     {
         std::lock_guard lock(context.shared_status->lock);

@@ -121,8 +121,6 @@ struct WorkerContext {
     // by then: a worker left behind does no more work and touches none of it.
     std::shared_ptr<std::atomic<bool>> left_behind;
     MessageCache message_cache;
-    std::string recent_log_scratch;  // the status's log text, rebuilt in place when the ring stored a line
-    uint64_t recent_log_lines = ~uint64_t{0};  // the ring's stored lines when it was built
 };
 
 // Serves requests until Shutdown or until every sender is gone.

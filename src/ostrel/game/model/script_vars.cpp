@@ -67,28 +67,40 @@ bool is_var_key(std::string_view name) {
 
 void ScriptVars::set(std::string_view key, int32_t value) {
     if (is_global(key)) {
-        if (const auto it = globals_.find(key); it != globals_.end())
-            it->second = value;
-        else
+        if (const auto it = globals_.find(key); it == globals_.end()) {
             globals_.emplace(key, value);
+            ++changes_;
+        } else if (it->second != value) {
+            it->second = value;
+            ++changes_;
+        }
         return;
     }
     if (const auto it = index_.find(key); it != index_.end()) {
-        if (!slots_->present(it->second) || slots_->value(it->second) != value) writable().write(it->second, value);
+        if (!slots_->present(it->second) || slots_->value(it->second) != value) {
+            writable().write(it->second, value);
+            ++changes_;
+        }
         return;
     }
     std::string name(key);
     const uint32_t slot = writable().append(name, value);
     index_.emplace(std::move(name), slot);
+    ++changes_;
 }
 
 void ScriptVars::erase(std::string_view key) {
     if (is_global(key)) {
-        if (const auto it = globals_.find(key); it != globals_.end()) globals_.erase(it);
+        if (const auto it = globals_.find(key); it != globals_.end()) {
+            globals_.erase(it);
+            ++changes_;
+        }
         return;
     }
-    if (const auto it = index_.find(key); it != index_.end() && slots_->present(it->second))
+    if (const auto it = index_.find(key); it != index_.end() && slots_->present(it->second)) {
         writable().forget(it->second);
+        ++changes_;
+    }
 }
 
 bool ScriptVars::contains(std::string_view key) const {
@@ -98,6 +110,7 @@ bool ScriptVars::contains(std::string_view key) const {
 }
 
 void ScriptVars::replace_locals(const SnapshotVars& taken) {
+    ++changes_;
     index_.clear();
     slots_ = std::make_shared<VarSlots>();
     const VarSlots* adopted = taken.slots();

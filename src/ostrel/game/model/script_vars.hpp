@@ -64,7 +64,14 @@ public:
     // The globals stay; the others become `taken`'s.
     void replace_locals(const SnapshotVars& taken);
     void clear_locals() { replace_locals({}); }
-    void clear_globals() { globals_.clear(); }
+    void clear_globals() {
+        globals_.clear();
+        ++changes_;
+    }
+    // How many writes changed what the variables read (a set to the value already held
+    // counts none): a reader that kept the count knows without looking that no variable
+    // changed since, whether it is read through the object's bytes or through this.
+    uint64_t change_count() const { return changes_; }
 
     // By name as scripts write it.
     std::string resolve(std::string_view name) const { return resolve_var_name(name, get(var_names::kLineModeLine)); }
@@ -87,6 +94,7 @@ private:
     std::unordered_map<std::string, int32_t, StringHash, std::equal_to<>> globals_;
     std::unordered_map<std::string, uint32_t, StringHash, std::equal_to<>> index_;
     std::shared_ptr<VarSlots> slots_ = std::make_shared<VarSlots>();
+    uint64_t changes_ = 0;
 };
 
 }  // namespace ostrel::game
