@@ -21,13 +21,14 @@ const Buf kShiftByControlValue = {0xB1, 0x00, 0x00, 0x45, 0x38};
 const Buf kWriteControlValue = {0xB1, 0x00, 0x80, 0x44};
 const Buf kWriteStorage = {0xB1, 0x01, 0x07, 0x42};
 
-// Glyph 1 shifts by control value 0, glyph 2 is a composite of it, glyph 3 writes
+// Glyph 1 (a square of `side` units) shifts by control value 0, glyph 2 is a composite of it, glyph 3 writes
 // control value 0, glyph 4 writes storage 1, glyph 5 is a composite of glyph 4, and
 // glyph 6 a composite of glyph 1 twice. Control value 0 is 100 units, one pixel at 10.
-std::optional<OutlineFace> programs_font() {
+std::optional<OutlineFace> programs_font(int16_t side = 500) {
+    const std::vector<P> first = {{0, 0}, {0, side}, {side, side}, {side, 0}};
     TrueTypeParams s;
     s.glyphs = {Buf{},
-                simple_glyph({kSquare}, kShiftByControlValue, 0, 500),
+                simple_glyph({first}, kShiftByControlValue, 0, side),
                 composite_glyph({comp(1)}),
                 simple_glyph({kSquare}, kWriteControlValue, 0, 500),
                 simple_glyph({kSquare}, kWriteStorage, 0, 500),
@@ -87,6 +88,18 @@ TEST(ComponentCache, KeptComponentsWriteAndTakeTheBudgetAsTheirRuns) {
         hs.run_budget = budget;
         EXPECT_EQ(inst.load_outline(*face, 6).has_value(), budget >= 6) << budget;
     }
+}
+
+TEST(ComponentCache, KeptComponentsBelongToTheirFace) {
+    // An instance asked for another face's composite loads that face's component.
+    auto face = programs_font(), other = programs_font(300);
+    ASSERT_TRUE(face && other);
+    SizeInstance inst = face->new_size_instance(10), unused = face->new_size_instance(10);
+    ASSERT_TRUE(inst.load_outline(*face, 2));
+    auto o = inst.load_outline(*other, 2), want = unused.load_outline(*other, 2);
+    ASSERT_TRUE(o && want);
+    EXPECT_EQ(o->cur_y, want->cur_y);
+    EXPECT_EQ(o->cur_y[1], 192);  // 300 units at 10 px
 }
 
 // Every composite of the installed font at each size, loaded in turn by one instance

@@ -28,18 +28,22 @@ void ProgramTrace::begin() {
 }
 
 bool ComponentCache::same_face(const OutlineFace& face) const {
-    return face_data_ == face.data.data() && slots_.size() == size_t(face.glyph_count) * 2;
+    return face_data_ == face.data.data() && face_glyphs_ == face.glyph_count;
+}
+
+uint32_t ComponentCache::slot_of(uint32_t key) const {
+    auto it = slots_.find(key);
+    return it == slots_.end() ? 0 : it->second;
 }
 
 bool ComponentCache::keeps(const OutlineFace& face, uint16_t glyph, bool hint) const {
-    if (!same_face(face)) return glyph < face.glyph_count;
-    return slots_[slot_of(glyph, hint)] != kNever;
+    return !same_face(face) || slot_of(key_of(glyph, hint)) != kNever;
 }
 
 const ComponentEntry* ComponentCache::find(const OutlineFace& face, uint16_t glyph, bool hint,
                                            const HintingState& state, uint32_t budget) const {
-    if (!same_face(face) || glyph >= face.glyph_count) return nullptr;
-    const uint32_t slot = slots_[slot_of(glyph, hint)];
+    if (!same_face(face)) return nullptr;
+    const uint32_t slot = slot_of(key_of(glyph, hint));
     if (slot == 0 || slot == kNever) return nullptr;
     const ComponentEntry& e = entries_[slot - 1];
     if (e.generation != state.generation || e.instructions > budget) return nullptr;
@@ -50,22 +54,27 @@ const ComponentEntry* ComponentCache::find(const OutlineFace& face, uint16_t gly
 
 void ComponentCache::keep(const OutlineFace& face, uint16_t glyph, bool hint, const GlyphOutline& outline,
                           const HintingState& state, const ProgramTrace& trace, uint32_t instructions, bool hinted) {
-    if (glyph >= face.glyph_count) return;
     if (!same_face(face)) {
         entries_.clear();
-        slots_.assign(size_t(face.glyph_count) * 2, 0);
+        slots_.clear();
+        points_kept_ = 0;
         face_data_ = face.data.data();
+        face_glyphs_ = face.glyph_count;
     }
-    uint32_t& slot = slots_[slot_of(glyph, hint)];
+    const uint32_t key = key_of(glyph, hint);
+    uint32_t slot = slot_of(key);
     if (slot == kNever) return;
     if (hinted && !trace.repeatable) {
-        slot = kNever;
+        slots_[key] = kNever;
         return;
     }
     if (slot == 0) {
-        if (entries_.size() >= kMostEntries || outline.point_count() > kMostPoints) return;
+        const size_t points = outline.point_count();
+        if (points > kMostEntryPoints || points_kept_ + points > kMostPoints) return;
+        points_kept_ += points;
         entries_.emplace_back();
         slot = uint32_t(entries_.size());
+        slots_[key] = slot;
     }
     ComponentEntry& e = entries_[slot - 1];
     e.outline = outline;

@@ -12,8 +12,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
+#include "base/flat_map.hpp"
 #include "itype/hinting.hpp"
 #include "itype/outline.hpp"
 
@@ -74,17 +76,21 @@ public:
 
 private:
     static constexpr uint32_t kNever = 0xFFFFFFFFu;
-    // Entries kept at most per instance.
-    static constexpr size_t kMostEntries = 2048;
-    static constexpr size_t kMostPoints = 1024;
+    // Points kept at most per instance, and per entry.
+    static constexpr size_t kMostPoints = 65536;
+    static constexpr size_t kMostEntryPoints = 1024;
 
-    size_t slot_of(uint16_t glyph, bool hint) const { return size_t(glyph) * 2 + (hint ? 1 : 0); }
+    static uint32_t key_of(uint16_t glyph, bool hint) { return uint32_t(glyph) * 2 + (hint ? 1 : 0); }
     bool same_face(const OutlineFace& face) const;
+    // The slot of the glyph and hint: the entry's index + 1, 0 for none, kNever for a
+    // run not kept.
+    uint32_t slot_of(uint32_t key) const;
 
     const uint8_t* face_data_ = nullptr;
-    // Per glyph and hint: the entry's index + 1, 0 for none, kNever for a run not kept.
-    std::vector<uint32_t> slots_;
+    uint16_t face_glyphs_ = 0;
+    FlatMap<uint32_t, uint32_t, std::hash<uint32_t>> slots_;
     std::deque<ComponentEntry> entries_;
+    size_t points_kept_ = 0;
 };
 
 // Loads a component entry's result as a new load would: the outline into `out`, the
