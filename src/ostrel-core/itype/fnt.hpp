@@ -70,6 +70,8 @@ struct FntMachine {
     uint8_t zp[3] = {1, 1, 1};
     uint32_t ip = 0;
     const AutoHintHook* hook = nullptr;
+    // The owner's trace of this run, or null.
+    ProgramTrace* trace = nullptr;
     FntVector projection, freedom, dual;
     int32_t rp[3] = {0, 0, 0};
     int32_t loop = 0;

@@ -209,6 +209,8 @@ bool FntMachine::extension_call() {
     int32_t selector = stack.back();
     stack.pop_back();
     if (selector == kHookSelector) {
+        // The automatic hinter's state is not traced.
+        if (trace) trace->repeatable = false;
         if (hook) auto_hint_callback(*zone[1], *hook);
         return false;
     }

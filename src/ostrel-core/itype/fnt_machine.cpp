@@ -152,7 +152,7 @@ void GraphicsState::set_super_round(int32_t a, bool is_45) {
 }
 
 FntMachine::FntMachine(HintingState& o, SharedBytes p, const AutoHintHook* h)
-    : owner(o), program(std::move(p)), hook(h) {
+    : owner(o), program(std::move(p)), hook(h), trace(o.trace) {
     code = program ? program->data() : nullptr;
     program_length = program ? uint32_t(std::min<size_t>(program->size(), UINT32_MAX)) : 0;
 }
@@ -230,11 +230,13 @@ void FntMachine::shift_point(uint8_t z, int32_t p, int32_t dx, int32_t dy) {
 
 int32_t FntMachine::read_cvt(int32_t index) const {
     int32_t v = owner.cvt[size_t(index)];
+    if (trace) trace->read(uint32_t(index), v);
     return projection_factor == kOne16 ? v : mul_shift(v, projection_factor, 16);
 }
 
 void FntMachine::write_cvt_pixels(int32_t index, int32_t v) {
     int32_t& slot = owner.cvt[size_t(index)];
+    if (trace) trace->wrote(uint32_t(index));
     slot = v;
     if (v == 0 || projection_factor == kOne16) return;
     // Store so that reading back through the factor yields v.

@@ -310,7 +310,12 @@ bool FntMachine::op_delta(int32_t range, bool points) {
                     break;
                 }
                 int32_t add = projection_factor == kOne16 ? step : div_shift(step, projection_factor, 16);
-                owner.cvt[size_t(target)] = wrap_add(owner.cvt[size_t(target)], add);
+                int32_t& slot = owner.cvt[size_t(target)];
+                if (trace) {
+                    trace->read(uint32_t(target), slot);
+                    trace->wrote(uint32_t(target));
+                }
+                slot = wrap_add(slot, add);
             }
         }
     }
@@ -568,6 +573,8 @@ next:
             if (need(1)) FNT_FAIL();
             int32_t n = pop();
             if (n != 0 && n != 1) FNT_FAIL();
+            // The twilight zone is not traced.
+            if (n == 0 && trace) trace->repeatable = false;
             if (opcode == 0x16) zp[0] = zp[1] = zp[2] = uint8_t(n);
             else zp[opcode - 0x13] = uint8_t(n);
             FNT_NEXT();
@@ -678,6 +685,7 @@ next:
             FunctionDef def;
             if (scan_definition(def)) FNT_FAIL();
             owner.functions[size_t(f)] = std::move(def);
+            ++owner.generation;
             FNT_NEXT();
         }
         FNT_OP(0x2D) FNT_FAIL();  // ENDF outside a definition
@@ -773,6 +781,7 @@ next:
             if (need(2)) FNT_FAIL();
             int32_t v = pop(), n = pop();
             if (n < 0 || size_t(n) >= owner.storage.size()) FNT_FAIL();
+            if (trace) trace->wrote(ProgramTrace::kStorage | uint32_t(n));
             owner.storage[size_t(n)] = v;
             FNT_NEXT();
         }
@@ -781,14 +790,19 @@ next:
             int32_t n = top();
             if (n < 0 || size_t(n) >= owner.storage.size()) FNT_FAIL();
             top() = owner.storage[size_t(n)];
+            if (trace) trace->read(ProgramTrace::kStorage | uint32_t(n), top());
             FNT_NEXT();
         }
         FNT_OP(0x44) FNT_OP(0x70) {  // WCVTP, WCVTF
             if (need(2)) FNT_FAIL();
             int32_t v = pop(), n = pop();
             if (n < 0 || size_t(n) >= owner.cvt.size()) FNT_FAIL();
-            if (opcode == 0x44) write_cvt_pixels(n, v);
-            else owner.cvt[size_t(n)] = owner.scale.scale(v);
+            if (opcode == 0x44) {
+                write_cvt_pixels(n, v);
+            } else {
+                if (trace) trace->wrote(uint32_t(n));
+                owner.cvt[size_t(n)] = owner.scale.scale(v);
+            }
             FNT_NEXT();
         }
         FNT_OP(0x45) {  // RCVT
@@ -968,6 +982,7 @@ next:
             def.opcode = n;
             if (it != defs.end()) *it = std::move(def);
             else defs.push_back(std::move(def));
+            ++owner.generation;
             FNT_NEXT();
         }
         FNT_OP(0x8A) {  // ROLL

@@ -181,6 +181,7 @@ bool run_program(HintingState& state, const SharedBytes& program, bool is_font_p
 }
 
 bool HintingState::run_control_value_program() {
+    ++generation;
     prep_begun = 1;
     graphics_state = GraphicsState{};
     stored_graphics_state = GraphicsState{};
@@ -315,6 +316,42 @@ bool SizeInstance::load_glyph_outline(const OutlineFace& face, uint16_t glyph, b
     return true;
 }
 
+bool SizeInstance::load_component(const OutlineFace& face, uint16_t glyph, bool hint, CompositeState& state,
+                                  GlyphOutline& comp) {
+    HintingState& hs = *hinting;
+    // The set-up's measuring loads are left out: they hint differently.
+    ComponentCache& kept = work_.components;
+    const bool keeping = !measuring && hs.load_budget.has_value();
+    if (keeping) {
+        if (const ComponentEntry* e = kept.find(face, glyph, hint, hs, *hs.load_budget)) {
+            apply_component(*e, hs, comp);
+            if (e->hinted) state.hinted_components = true;
+            return true;
+        }
+    }
+    Bytes instructions;
+    if (!face.load_simple_glyph(glyph, comp, instructions)) return false;
+    scale_outline(comp, scale);
+    fit_phantom_points(comp, scale, face.units_per_em, hint);
+    hs.graphics_state = hs.stored_graphics_state;
+    const bool runs = !instructions.empty() && hint && !(measuring && auto_hint);
+    uint32_t taken = 0;
+    if (runs) {
+        state.hinted_components = true;
+        const bool traced = keeping && kept.keeps(face, glyph, hint);
+        if (traced) work_.trace.begin();
+        hs.trace = traced ? &work_.trace : nullptr;
+        const uint32_t before = hs.load_budget.value_or(0);
+        const bool cut = run_glyph_program(comp, instructions, hook_for(face, glyph));
+        hs.trace = nullptr;
+        if (cut) return false;
+        if (!traced) return true;
+        taken = before - hs.load_budget.value_or(0);
+    }
+    if (keeping) kept.keep(face, glyph, hint, comp, hs, work_.trace, taken, runs);
+    return true;
+}
+
 bool SizeInstance::assemble_composite(const OutlineFace& face, const OutlineFace::CompositeGlyph& composite,
                                       const Matrix& t, bool hint, CompositeState& state, const GlyphOutline& base,
                                       GlyphOutline& result) {
@@ -347,15 +384,7 @@ bool SizeInstance::assemble_composite(const OutlineFace& face, const OutlineFace
         const bool nested = face.read_composite_glyph(c.glyph, nested_record);
         GlyphOutline& comp = nested ? here.nested : here.simple;
         if (!nested) {
-            Bytes instructions;
-            if (!face.load_simple_glyph(c.glyph, comp, instructions)) return false;
-            scale_outline(comp, scale);
-            fit_phantom_points(comp, scale, face.units_per_em, hint);
-            hs.graphics_state = hs.stored_graphics_state;
-            if (!instructions.empty() && hint && !(measuring && auto_hint)) {
-                state.hinted_components = true;
-                if (run_glyph_program(comp, instructions, hook_for(face, c.glyph))) return false;
-            }
+            if (!load_component(face, c.glyph, hint, state, comp)) return false;
             if (state.transformed) {
                 size_t n = comp.point_count();
                 for (size_t i = 0; i < n; ++i) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "itype/component_cache.hpp"
 #include "itype/hinting.hpp"
 #include "itype/outline.hpp"
 #include "itype/raster.hpp"
@@ -41,6 +42,12 @@ struct HintingState {
     // load may run a program per component.
     uint32_t run_budget = kInstructionBudget;
     std::optional<uint32_t> load_budget;
+    // Where the run under way records what it reads and writes of the control values
+    // and storage, while a composite's component is loaded; null otherwise.
+    ProgramTrace* trace = nullptr;
+    // Changes whenever the definitions or the stored graphics state may have: each run
+    // of the control value program, each FDEF and IDEF.
+    uint64_t generation = 0;
 
     static HintingState make(const OutlineFace& face, const FUnitScale& scale, uint16_t pixel_size);
     bool run_control_value_program();
@@ -84,6 +91,9 @@ struct GlyphWork {
     // A glyph's own instructions as the interpreter takes them, reused from glyph to
     // glyph while no function definition holds on to them.
     std::shared_ptr<std::vector<uint8_t>> program;
+    // Simple components as loaded and hinted, and the trace of a component's program.
+    ComponentCache components;
+    ProgramTrace trace;
 };
 
 struct SizeInstance {
@@ -112,6 +122,9 @@ struct SizeInstance {
 
 private:
     GlyphWork work_;
+    // Loads, scales and hints a simple component of a composite into `out`, or takes
+    // it from the kept components; false when the load fails.
+    bool load_component(const OutlineFace& face, uint16_t glyph, bool hint, CompositeState& state, GlyphOutline& out);
     AutoHintHook hook_for(const OutlineFace& face, uint16_t glyph);
 };
 
