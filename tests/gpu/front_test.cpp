@@ -539,7 +539,8 @@ TEST(GpuFront, UniformColourFollowsTheLastWriteOfATexture) {
 
 // A texture whose contents are deferred gets them from the device's writer before the
 // first submission that uses it in any role, and only then; the writer's own submissions
-// run first and do not call it again.
+// run first and do not call it again, and a writer that answers that none remain is
+// forgotten.
 TEST(GpuFront, DeferredContentsAreWrittenBeforeTheFirstSubmissionThatUsesThem) {
     enum Role { Bound, DrawnInto, LoadedTarget, CopiedFrom, CopiedInto, ReadBack };
     for (Role role : {Bound, DrawnInto, LoadedTarget, CopiedFrom, CopiedInto, ReadBack}) {
@@ -559,6 +560,7 @@ TEST(GpuFront, DeferredContentsAreWrittenBeforeTheFirstSubmissionThatUsesThem) {
             dev.queue().submit(e.finish());
             dev.queue().write_texture(deferred, 0, 0, 2, 2, 8, written);
             deferred->contents_deferred = false;
+            return false;
         });
         dev.queue().write_texture(source, 0, 0, 2, 2, 8, other);
         // Submissions that leave the texture alone do not write it.
@@ -584,6 +586,29 @@ TEST(GpuFront, DeferredContentsAreWrittenBeforeTheFirstSubmissionThatUsesThem) {
             EXPECT_EQ(calls, 1) << role << " round " << round;
         }
         EXPECT_FALSE(deferred->contents_deferred);
+        // Answering that none remain, the writer was forgotten: a texture deferred later
+        // waits for a writer set anew.
+        Texture later = fx.rgba(2, 2);
+        later->contents_deferred = true;
+        auto read_later = [&] {
+            CommandEncoder e = dev.create_command_encoder();
+            e.copy_texture_to_texture(later, target, 2, 2);
+            dev.queue().submit(e.finish());
+        };
+        read_later();
+        EXPECT_EQ(calls, 1) << role;
+        int later_calls = 0;
+        dev.set_deferred_contents_writer([&] {
+            ++later_calls;
+            later->contents_deferred = false;
+            return true;  // kept: asked again for later ones
+        });
+        read_later();
+        read_later();
+        EXPECT_EQ(later_calls, 1) << role;
+        later->contents_deferred = true;
+        read_later();
+        EXPECT_EQ(later_calls, 2) << role;
         // The writer's submission saw the texture before its write (zeros); the write
         // came before the submission that asked for it.
         EXPECT_EQ(*dev.debug_texture_bytes(source), std::vector<uint8_t>(16, 0)) << role;

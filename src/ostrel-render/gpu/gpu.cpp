@@ -205,7 +205,7 @@ public:
     // (label and draw list) of the last submissions.
     SubmissionMemo memo_;
     bool last_repeated_ = false;
-    std::function<void()> deferred_writer_;
+    std::function<bool()> deferred_writer_;
     bool writing_deferred_ = false;
     static constexpr size_t kSparePasses = 64;
     std::vector<Command> spare_commands_;
@@ -460,7 +460,7 @@ void Device::set_device_lost_callback(LostCallback callback) {
     core_->lost_cb_ = std::move(callback);
 }
 
-void Device::set_deferred_contents_writer(std::function<void()> writer) { core_->deferred_writer_ = std::move(writer); }
+void Device::set_deferred_contents_writer(std::function<bool()> writer) { core_->deferred_writer_ = std::move(writer); }
 
 void Device::map_read(const Buffer& b, MapCallback callback) {
     if (!b || !b->valid) {
@@ -671,7 +671,7 @@ void Queue::submit(CommandBuffer buffer) const {
             DeviceCore& core;
             ~Done() { core.writing_deferred_ = false; }
         } done{*core_};
-        core_->deferred_writer_();
+        if (!core_->deferred_writer_()) core_->deferred_writer_ = nullptr;
         if (core_->lost()) return;
     }
     if (core_->tracing_) core_->trace_.push_back(buffer);

@@ -469,8 +469,10 @@ public:
     void set_device_lost_callback(LostCallback callback);
     // Called before a submission that uses a texture whose contents are deferred (bound,
     // drawn into, copied from or into); it writes every such texture and clears their
-    // flags. Submissions of its own do not call it again.
-    void set_deferred_contents_writer(std::function<void()> writer);
+    // flags. Submissions of its own do not call it again. It answers whether textures
+    // with deferred contents remain: when none do, the device forgets it, and later
+    // submissions are not searched for them.
+    void set_deferred_contents_writer(std::function<bool()> writer);
 
     // Requests a read mapping of the whole buffer; the callback runs inside a later poll.
     void map_read(const Buffer& b, MapCallback callback);

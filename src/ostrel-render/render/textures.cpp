@@ -105,7 +105,10 @@ SharedTexture Renderer::defer_upload(uint32_t w, uint32_t h, std::span<const uin
          gpu::TextureUsageBinding | gpu::TextureUsageRenderAttachment | gpu::TextureUsageCopyDst});
     if (!t->valid) return shared_texture(t, sprite_group(t, linear_sampler_), w, h);  // reported by the creation
     if (deferred_uploads_.empty())
-        device_->set_deferred_contents_writer([this] { write_deferred_uploads(); });
+        device_->set_deferred_contents_writer([this] {
+            write_deferred_uploads();
+            return !deferred_uploads_.empty();
+        });
     t->contents_deferred = true;
     deferred_uploads_.push_back({t, std::vector<uint8_t>(rgba.begin(), rgba.end()), copy, srgb});
     return shared_texture(t, sprite_group(t, linear_sampler_), w, h);
