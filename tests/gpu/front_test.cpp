@@ -586,6 +586,19 @@ TEST(GpuFront, DeferredContentsAreWrittenBeforeTheFirstSubmissionThatUsesThem) {
             EXPECT_EQ(calls, 1) << role << " round " << round;
         }
         EXPECT_FALSE(deferred->contents_deferred);
+        // The writer's submission saw the texture before its write (zeros); the write
+        // came before the submission that asked for it.
+        EXPECT_EQ(*dev.debug_texture_bytes(source), std::vector<uint8_t>(16, 0)) << role;
+        if (role == CopiedFrom) {
+            EXPECT_EQ(*dev.debug_texture_bytes(target), written);
+        }
+        if (role == LoadedTarget) {
+            EXPECT_EQ(*dev.debug_texture_bytes(deferred), written);
+        }
+        if (role == ReadBack) {
+            const std::vector<uint8_t> bytes = *dev.debug_buffer_bytes(readback);
+            EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8), std::vector<uint8_t>(8, 7));
+        }
         // Answering that none remain, the writer was forgotten: a texture deferred later
         // waits for a writer set anew.
         Texture later = fx.rgba(2, 2);
@@ -609,19 +622,6 @@ TEST(GpuFront, DeferredContentsAreWrittenBeforeTheFirstSubmissionThatUsesThem) {
         later->contents_deferred = true;
         read_later();
         EXPECT_EQ(later_calls, 2) << role;
-        // The writer's submission saw the texture before its write (zeros); the write
-        // came before the submission that asked for it.
-        EXPECT_EQ(*dev.debug_texture_bytes(source), std::vector<uint8_t>(16, 0)) << role;
-        if (role == CopiedFrom) {
-            EXPECT_EQ(*dev.debug_texture_bytes(target), written);
-        }
-        if (role == LoadedTarget) {
-            EXPECT_EQ(*dev.debug_texture_bytes(deferred), written);
-        }
-        if (role == ReadBack) {
-            const std::vector<uint8_t> bytes = *dev.debug_buffer_bytes(readback);
-            EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8), std::vector<uint8_t>(8, 7));
-        }
         EXPECT_TRUE(fx.errors.empty()) << role << ": " << fx.errors[0].message;
     }
 }
