@@ -47,7 +47,9 @@ struct ComposeFixture : test::GameFixture {
     std::vector<gpu::CommandBuffer> last;
 };
 
-const std::string kPresent = "present-offscreen into ostrel offscreen present clear 0 0 0 1 draws 1";
+// A canvas that holds black is presented by the present pass's clear; any other, drawn.
+const std::string kPresent = "present-offscreen into ostrel offscreen present clear 0 0 0 1 draws 0";
+const std::string kPresentDrawn = "present-offscreen into ostrel offscreen present clear 0 0 0 1 draws 1";
 
 TEST(ComposeGameFrame, WithoutStageOrTransitionTheClearedStageIsPresented) {
     ComposeFixture f;
@@ -56,7 +58,9 @@ TEST(ComposeGameFrame, WithoutStageOrTransitionTheClearedStageIsPresented) {
                                   "read back"}));
     // The layer table's backdrop flag clears the stage white.
     f.game->layers.backdrop = true;
-    EXPECT_EQ(f.compose().at(0), "draw into scene clear 1 1 1 1 draws 0");
+    const Trace white = f.compose();
+    EXPECT_EQ(white.at(0), "draw into scene clear 1 1 1 1 draws 0");
+    EXPECT_EQ(white.at(2), kPresentDrawn);
 }
 
 TEST(ComposeGameFrame, TheTransitionStatesChooseTheCanvas) {
@@ -136,14 +140,14 @@ TEST(ComposeGameFrame, TheOverlayAndQueuedDrawsComeAfterTheTransitionAndBeforeTh
     };
     EXPECT_EQ(f.compose(overlay),
               (Trace{"draw into scene clear 0 0 0 1 draws 0", "copy scene to canvas", "draw into extra clear 0 0 0 0 draws 1", "draw into canvas draws 1", "copy canvas to screen capture",
-                     kPresent, "read back"}));
+                     kPresentDrawn, "read back"}));
     EXPECT_TRUE(f.game->surface_draws.empty());
     EXPECT_EQ(f.game->capture.state, 0);
 
     // A showing capture is drawn over the canvas with its alpha clamped to 0..1.
     f.game->capture.alpha = 3.0f;
     EXPECT_EQ(f.compose(), (Trace{"draw into scene clear 0 0 0 1 draws 0", "copy scene to canvas",
-                                  "draw into canvas draws 1", kPresent, "read back"}));
+                                  "draw into canvas draws 1", kPresentDrawn, "read back"}));
     f.game->capture.state = 2;
     EXPECT_EQ(f.compose().size(), 4u);
 }

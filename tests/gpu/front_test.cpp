@@ -442,6 +442,190 @@ TEST(GpuFront, BindingsPipelinesAndDrawsAreChecked) {
     EXPECT_TRUE(fx.last_error_has("lacks the render-attachment usage"));
 }
 
+// A pipeline and a bind group on one sampled texture, for passes that draw.
+struct OneTextureDraw {
+    BindGroupLayout layout;
+    RenderPipeline pipe;
+    Buffer vertices;
+    explicit OneTextureDraw(Device& dev) {
+        layout = dev.create_bind_group_layout({"one texture", {{0, BindingKind::FilterableTexture}}});
+        ShaderModuleDesc md{"m", "", "", {}};
+        md.entries.emplace("vs", ShaderEntry{ShaderStage::Vertex, "void main() {}"});
+        md.entries.emplace("fs", ShaderEntry{ShaderStage::Fragment, "void main() {}"});
+        pipe = dev.create_render_pipeline({"p", dev.create_pipeline_layout("p", {layout}),
+                                           dev.create_shader_module(md), "vs", "fs", {16, {{0, 4, 0}}},
+                                           TextureFormat::Rgba8Unorm, {}, {}});
+        vertices = dev.create_buffer({"vb", 16 * 6, BufferUsageVertex});
+    }
+    // A pass on `target` (cleared when `clear` is given) that draws `sampled`.
+    void record(Device& dev, CommandEncoder& e, const Texture& target, std::optional<ColorF> clear,
+                const Texture& sampled) {
+        RenderPassEncoder pass = e.begin_render_pass("draw", target, clear);
+        pass.set_pipeline(pipe);
+        pass.set_bind_group(0, dev.create_bind_group({"g", layout, {{0, sampled}}}));
+        pass.set_vertex_buffer(vertices);
+        pass.draw(6, 1, 0);
+    }
+};
+
+// The one colour of a texture follows the last recorded command that writes it: a clear
+// without draws, through whole copies of the same format.
+TEST(GpuFront, UniformColourFollowsTheLastWriteOfATexture) {
+    Fixture fx;
+    Device& dev = fx.dev();
+    OneTextureDraw drawing(dev);
+    const ColorF red{1, 0, 0, 1}, blue{0, 0, 1, 0.5};
+    enum Kind { Clear, Load, Draw, Copy, PartCopy };
+    struct Step {
+        Kind kind;
+        int target;  // 0: the texture asked about, 1: another of its format, 2: one of the sRGB format
+        int source = 1;
+        ColorF colour{};
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::optional<ColorF> want;
+    } cases[] = {
+        {"not written", {{Clear, 1, 0, red}}, std::nullopt},
+        {"cleared without draws", {{Clear, 0, 0, red}}, red},
+        {"a pass that keeps it", {{Load, 0}}, std::nullopt},
+        {"cleared and drawn", {{Draw, 0, 1, red}}, std::nullopt},
+        {"cleared twice", {{Clear, 0, 0, red}, {Clear, 0, 0, blue}}, blue},
+        {"cleared, then a pass that keeps it", {{Clear, 0, 0, red}, {Load, 0}}, std::nullopt},
+        {"cleared, then drawn into without a clear", {{Clear, 0, 0, red}, {Draw, 0, 1}}, std::nullopt},
+        {"cleared, then others written", {{Clear, 0, 0, red}, {Clear, 1, 0, blue}, {Copy, 1, 0}}, red},
+        {"a whole copy of a cleared texture", {{Clear, 1, 0, blue}, {Copy, 0, 1}}, blue},
+        {"a whole copy of a cleared texture cleared again later", {{Clear, 1, 0, blue}, {Copy, 0, 1}, {Clear, 1, 0, red}},
+         blue},
+        {"a copy in part of a cleared texture", {{Clear, 1, 0, blue}, {PartCopy, 0, 1}}, std::nullopt},
+        {"a whole copy of a texture not written here", {{Copy, 0, 1}}, std::nullopt},
+        {"a whole copy of a drawn texture", {{Draw, 1, 0, red}, {Copy, 0, 1}}, std::nullopt},
+        {"a cleared texture copied over, then cleared", {{Clear, 1, 0, blue}, {Copy, 0, 1}, {Clear, 0, 0, red}}, red},
+    };
+    for (const Case& c : cases) {
+        std::array<Texture, 3> textures = {
+            fx.rgba(2, 2), fx.rgba(2, 2),
+            dev.create_texture({"s", 2, 2, TextureFormat::Rgba8UnormSrgb, TextureUsageCopyDst | TextureUsageCopySrc |
+                                                                               TextureUsageRenderAttachment})};
+        Texture sampled = fx.rgba(2, 2);
+        CommandEncoder e = dev.create_command_encoder();
+        for (const Step& s : c.steps) {
+            const Texture& target = textures[size_t(s.target)];
+            switch (s.kind) {
+                case Clear: e.begin_render_pass("clear", target, s.colour).end(); break;
+                case Load: e.begin_render_pass("load", target, std::nullopt).end(); break;
+                case Draw:
+                    drawing.record(dev, e, target, s.colour == ColorF{} ? std::nullopt : std::optional(s.colour),
+                                   sampled);
+                    break;
+                case Copy: e.copy_texture_to_texture(textures[size_t(s.source)], target, 2, 2); break;
+                case PartCopy: e.copy_texture_to_texture(textures[size_t(s.source)], target, 0, 0, 2, 1); break;
+            }
+        }
+        EXPECT_EQ(e.uniform_colour(textures[0]), c.want) << c.name;
+    }
+    // A copy takes bytes: the sRGB texture cleared to a colour holds another in the plain format.
+    CommandEncoder e = dev.create_command_encoder();
+    Texture plain = fx.rgba(2, 2);
+    Texture srgb = dev.create_texture(
+        {"s", 2, 2, TextureFormat::Rgba8UnormSrgb, TextureUsageCopySrc | TextureUsageRenderAttachment});
+    e.begin_render_pass("clear", srgb, ColorF{0.5, 0.5, 0.5, 1}).end();
+    e.copy_texture_to_texture(srgb, plain, 2, 2);
+    EXPECT_EQ(e.uniform_colour(srgb), (ColorF{0.5, 0.5, 0.5, 1}));
+    EXPECT_EQ(e.uniform_colour(plain), std::nullopt);
+    EXPECT_TRUE(fx.errors.empty()) << fx.errors[0].message;
+}
+
+// A texture whose contents are deferred gets them from the device's writer before the
+// first submission that uses it in any role, and only then; the writer's own submissions
+// run first and do not call it again, and a writer that answers that none remain is
+// forgotten.
+TEST(GpuFront, DeferredContentsAreWrittenBeforeTheFirstSubmissionThatUsesThem) {
+    enum Role { Bound, DrawnInto, LoadedTarget, CopiedFrom, CopiedInto, ReadBack };
+    for (Role role : {Bound, DrawnInto, LoadedTarget, CopiedFrom, CopiedInto, ReadBack}) {
+        Fixture fx;
+        Device& dev = fx.dev();
+        OneTextureDraw drawing(dev);
+        const std::vector<uint8_t> written(16, 7), other(16, 3);
+        Texture deferred = fx.rgba(2, 2), target = fx.rgba(2, 2), source = fx.rgba(2, 2);
+        Buffer readback = dev.create_buffer({"rb", 256 * 2, BufferUsageMapRead | BufferUsageCopyDst});
+        deferred->contents_deferred = true;
+        int calls = 0;
+        dev.set_deferred_contents_writer([&] {
+            ++calls;
+            // A submission of the writer's own that uses the texture, before its write.
+            CommandEncoder e = dev.create_command_encoder();
+            e.copy_texture_to_texture(deferred, source, 2, 2);
+            dev.queue().submit(e.finish());
+            dev.queue().write_texture(deferred, 0, 0, 2, 2, 8, written);
+            deferred->contents_deferred = false;
+            return false;
+        });
+        dev.queue().write_texture(source, 0, 0, 2, 2, 8, other);
+        // Submissions that leave the texture alone do not write it.
+        {
+            CommandEncoder e = dev.create_command_encoder();
+            drawing.record(dev, e, target, ColorF{0, 0, 0, 1}, source);
+            e.copy_texture_to_texture(source, target, 2, 2);
+            dev.queue().submit(e.finish());
+        }
+        EXPECT_EQ(calls, 0) << role;
+        EXPECT_TRUE(deferred->contents_deferred) << role;
+        for (int round = 0; round < 2; ++round) {
+            CommandEncoder e = dev.create_command_encoder();
+            switch (role) {
+                case Bound: drawing.record(dev, e, target, ColorF{0, 0, 0, 1}, deferred); break;
+                case DrawnInto: drawing.record(dev, e, deferred, ColorF{0, 0, 0, 1}, target); break;
+                case LoadedTarget: e.begin_render_pass("load", deferred, std::nullopt).end(); break;
+                case CopiedFrom: e.copy_texture_to_texture(deferred, target, 2, 2); break;
+                case CopiedInto: e.copy_texture_to_texture(target, deferred, 0, 0, 1, 1); break;
+                case ReadBack: e.copy_texture_to_buffer(deferred, readback, 0, 256, 2, 2, 2); break;
+            }
+            dev.queue().submit(e.finish());
+            EXPECT_EQ(calls, 1) << role << " round " << round;
+        }
+        EXPECT_FALSE(deferred->contents_deferred);
+        // The writer's submission saw the texture before its write (zeros); the write
+        // came before the submission that asked for it.
+        EXPECT_EQ(*dev.debug_texture_bytes(source), std::vector<uint8_t>(16, 0)) << role;
+        if (role == CopiedFrom) {
+            EXPECT_EQ(*dev.debug_texture_bytes(target), written);
+        }
+        if (role == LoadedTarget) {
+            EXPECT_EQ(*dev.debug_texture_bytes(deferred), written);
+        }
+        if (role == ReadBack) {
+            const std::vector<uint8_t> bytes = *dev.debug_buffer_bytes(readback);
+            EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8), std::vector<uint8_t>(8, 7));
+        }
+        // Answering that none remain, the writer was forgotten: a texture deferred later
+        // waits for a writer set anew.
+        Texture later = fx.rgba(2, 2);
+        later->contents_deferred = true;
+        auto read_later = [&] {
+            CommandEncoder e = dev.create_command_encoder();
+            e.copy_texture_to_texture(later, target, 2, 2);
+            dev.queue().submit(e.finish());
+        };
+        read_later();
+        EXPECT_EQ(calls, 1) << role;
+        int later_calls = 0;
+        dev.set_deferred_contents_writer([&] {
+            ++later_calls;
+            later->contents_deferred = false;
+            return true;  // kept: asked again for later ones
+        });
+        read_later();
+        read_later();
+        EXPECT_EQ(later_calls, 1) << role;
+        later->contents_deferred = true;
+        read_later();
+        EXPECT_EQ(later_calls, 2) << role;
+        EXPECT_TRUE(fx.errors.empty()) << role << ": " << fx.errors[0].message;
+    }
+}
+
 // A frame-like submission: a pass that clears "canvas" and draws a sampled texture from
 // a vertex buffer, a copy of "canvas" into "out", and "out" into a readback buffer.
 struct SteadyFrame {

@@ -80,7 +80,7 @@ TEST(Gles, UploadCopyAndReadbackKeepRowOrder) {
 }
 
 // Render targets made without contents get their storage at their first use, and each
-// kind of first use sees zeros; textures and buffers larger than the block of zeros they
+// kind of first use sees zeros (a whole write sees only what it wrote); textures and buffers larger than the block of zeros they
 // are filled from hold zeros throughout.
 TEST(Gles, ObjectsMadeWithoutContentsHoldZerosAtTheirFirstUse) {
     Gles g;
@@ -100,6 +100,12 @@ TEST(Gles, ObjectsMadeWithoutContentsHoldZerosAtTheirFirstUse) {
     std::vector<uint8_t> want = zeros;
     std::fill_n(want.begin() + 12, 4, 9);
     EXPECT_EQ(ostrel::testing::read_texture(dev, part), want);
+    // Written whole first: the write is all it holds.
+    Texture written = dev.create_texture({"written", 2, 3, TextureFormat::Rgba8UnormSrgb, kAll});
+    std::vector<uint8_t> rows(2 * 3 * 4);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t(40 + i);
+    dev.queue().write_texture(written, 0, 0, 2, 3, 8, rows);
+    EXPECT_EQ(ostrel::testing::read_texture(dev, written), rows);
     // Copied into in part first.
     Texture into = dev.create_texture({"into", 2, 3, TextureFormat::Rgba8UnormSrgb, kAll});
     CommandEncoder e2 = dev.create_command_encoder();

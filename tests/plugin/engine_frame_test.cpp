@@ -190,10 +190,11 @@ TEST_F(EngineFrame, ASteadyPictureIsDrawnOnceAndEveryChangeShowsInTheNextFrame) 
         const char* name;
         std::function<void()> apply;
     } changes[] = {
+        // First: a black canvas presents alike however it is sampled.
+        {"white stage backdrop", [&] { e().game->layers.backdrop = true; }},
         {"render scale", [&] { renderer_set_display(e(), false, 0.5f); }},
         {"nearest present", [&] { renderer_set_display(e(), true, 0.5f); }},
         {"screen capture", [&] { e().game->capture = {1, 1.0f}; }},
-        {"white stage backdrop", [&] { e().game->layers.backdrop = true; }},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);

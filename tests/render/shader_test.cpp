@@ -1,7 +1,9 @@
 // The shader programs on the GLES backend, pixel by pixel, against the CPU model of
 // their formulas (within one step per channel).
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include "base/log.hpp"
@@ -35,6 +37,19 @@ std::vector<uint8_t> render(Renderer& r, uint32_t w, uint32_t h, Color clear, co
     r.draw_items(f, t, c, items);
     r.device().queue().submit(f.commands().finish());
     return ostrel::testing::read_texture(r.device(), t.texture->texture);
+}
+
+// What a texture holds, as drawn texel for pixel into targets of its size: the colour
+// channels by a draw that leaves alpha out, alpha by the plain draw. (Uploaded images
+// cannot be copied from; a draw reads them as everything else does.)
+std::vector<uint8_t> drawn_texels(Renderer& r, const SharedTexture& t) {
+    const uint32_t w = t->width, h = t->height;
+    const float fw = float(w), fh = float(h);
+    std::vector<uint8_t> colour = render(r, w, h, {0, 0, 0, 0}, {rect_item(t, 0, 0, fw, fh, BlendMode::Opaque,
+                                                                           ShaderKind::NoAlpha)});
+    const std::vector<uint8_t> alpha = render(r, w, h, {0, 0, 0, 0}, {rect_item(t, 0, 0, fw, fh, BlendMode::Opaque)});
+    for (size_t i = 3; i < colour.size(); i += 4) colour[i] = alpha[i];
+    return colour;
 }
 
 // The bytes an sRGB target stores for a (premultiplied, linear) program output.
@@ -336,6 +351,112 @@ TEST(Shaders, DirectUploadsStoreWhatTheAlterPassStores) {
             }
         }
     }
+}
+
+// Uploads made before their alter table is read wait for it: nothing is submitted for
+// them until a submission uses one, and then each holds what an upload through the table
+// made at once stores, for random pictures of each kind at sizes small and wide (and, for
+// plain sources, what the alter pass stores).
+TEST(Shaders, UploadsBeforeTheirAlterTableWaitForItAndStoreWhatItStores) {
+    std::string why;
+    const std::unique_ptr<Renderer> r = ostrel::testing::gles_renderer(16, 9, &why);
+    ASSERT_TRUE(r) << why;
+    std::mt19937 rng(7);
+    struct Upload {
+        uint32_t w, h;
+        int kind;  // 0: altered, 1: altered from sRGB, 2: alter copy
+        std::vector<uint8_t> img;
+        SharedTexture texture;
+    };
+    auto upload = [&r](const Upload& u) {
+        if (u.kind == 2) return r->create_texture_alter_copy(u.w, u.h, u.img, std::nullopt, 1.0f, "c");
+        return r->create_texture_altered(u.w, u.h, {PixelKind::Rgba8, u.img}, u.kind == 1, std::nullopt, 1.0f, "a");
+    };
+    std::vector<Upload> uploads;
+    r->device().set_trace(true);
+    for (const auto& [w, h] : {std::pair{1u, 1u}, std::pair{5u, 3u}, std::pair{300u, 7u}})
+        for (int kind : {0, 1, 2, 0}) {
+            Upload& u = uploads.emplace_back(Upload{w, h, kind, std::vector<uint8_t>(size_t(w) * h * 4), nullptr});
+            for (uint8_t& b : u.img) b = uint8_t(rng());
+            u.texture = upload(u);
+        }
+    EXPECT_TRUE(r->device().take_trace().empty()) << "a submission before any use";
+    r->direct_uploads = false;
+    std::vector<SharedTexture> passed;
+    for (const Upload& u : uploads) passed.push_back(upload(u));
+    r->direct_uploads = true;
+    for (const Upload& u : uploads) EXPECT_TRUE(u.texture->texture->contents_deferred) << "written by the passes";
+    for (size_t i = 0; i < uploads.size(); ++i) {
+        const Upload& u = uploads[i];
+        const std::vector<uint8_t> got = drawn_texels(*r, u.texture);
+        if (u.kind == 0) {
+            EXPECT_EQ(got, drawn_texels(*r, passed[i])) << u.w << "x" << u.h;
+        }
+        EXPECT_NE(std::count(got.begin(), got.end(), 0), std::ptrdiff_t(got.size())) << "nothing written";
+        for (const Upload& v : uploads) EXPECT_FALSE(v.texture->texture->contents_deferred) << "all at once";
+    }
+    for (Upload& u : uploads) {
+        const SharedTexture later = upload(u);
+        EXPECT_FALSE(later->texture->contents_deferred);
+        EXPECT_EQ(drawn_texels(*r, later), drawn_texels(*r, u.texture))
+            << "later " << u.w << "x" << u.h << " kind " << u.kind;
+    }
+    r->device().set_trace(false);
+}
+
+// A canvas that holds black, cleared or copied whole from a cleared target, at any alpha,
+// is presented by the present pass's clear alone, and the frame is the one the drawn
+// present gives a canvas drawn black; a canvas of another colour is drawn.
+TEST(Shaders, ABlackCanvasPresentsWhatItsDrawnPresentWould) {
+    Renderer* r = gles();
+    ASSERT_TRUE(r);
+    RenderTarget canvas = r->create_target_texture(16, 9, "canvas");
+    RenderTarget scene = r->create_target_texture(16, 9, "scene");
+    // Presents what `record` leaves in the canvas; the frame and the present pass's draws.
+    auto present = [&](const std::function<void(FrameEncoder&)>& record) {
+        r->device().set_trace(true);
+        FrameEncoder f = r->begin_frame();
+        record(f);
+        r->present(std::move(f), canvas);
+        std::vector<uint8_t> frame;
+        Result<std::optional<ReadbackInfo>> info = r->read_back_frame(frame);
+        EXPECT_TRUE(info.has_value() && info->has_value());
+        size_t draws = 99;
+        for (const gpu::CommandBuffer& b : r->device().take_trace())
+            for (const gpu::Command& c : b.commands)
+                if (const auto* p = std::get_if<gpu::RenderPassCommand>(&c); p && p->label == "present-offscreen")
+                    draws = p->draws.size();
+        r->device().set_trace(false);
+        return std::pair{frame, draws};
+    };
+    auto clear = [](RenderTarget& t, gpu::ColorF c) {
+        return [&t, c](FrameEncoder& f) { f.commands().begin_render_pass("clear", t.texture->texture, c).end(); };
+    };
+    for (bool nearest : {false, true}) {
+        r->present_nearest = nearest;
+        const auto drawn = present([&](FrameEncoder& f) {
+            DrawItem black = rect_item(r->white(), 0, 0, 16, 9, BlendMode::Opaque);
+            black.color = {0, 0, 0, 1};
+            std::optional<Color> white = Color{1, 1, 1, 1};
+            r->draw_items(f, canvas, white, {&black, 1});
+        });
+        EXPECT_EQ(drawn.second, 1u);
+        EXPECT_EQ(drawn.first.size(), 16u * 9 * 4);
+        for (const gpu::ColorF black : {gpu::ColorF{0, 0, 0, 1}, gpu::ColorF{0, 0, 0, 0}}) {
+            const auto cleared = present(clear(canvas, black));
+            const auto copied = present([&](FrameEncoder& f) {
+                clear(scene, black)(f);
+                r->copy_target(f, scene, canvas);
+            });
+            for (const auto& [form, result] : {std::pair{"cleared", cleared}, std::pair{"copied", copied}}) {
+                EXPECT_EQ(result.second, 0u) << form << " nearest " << nearest << " alpha " << black.a;
+                EXPECT_EQ(result.first, drawn.first) << form << " nearest " << nearest << " alpha " << black.a;
+            }
+        }
+        for (const gpu::ColorF other : {gpu::ColorF{0.5, 0.5, 0.5, 1}, gpu::ColorF{0, 0, 0.01, 1}})
+            EXPECT_EQ(present(clear(canvas, other)).second, 1u) << other.b;
+    }
+    r->present_nearest = false;
 }
 
 // A target sampled before anything drew into it (its storage is made at that use) reads

@@ -490,7 +490,8 @@ private:
 
     void upload(GlTexture& t, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t bytes_per_row,
                 std::span<const uint8_t> data) {
-        t.make_storage();
+        // A write over the whole texture leaves nothing of the zeros its storage would get.
+        t.make_storage(x == 0 && y == 0 && w == t.desc.width && h == t.desc.height);
         const FormatInfo& fi = format_info(t.desc.format);
         FormatGl g = gl_format(t.desc.format);
         glBindTexture(GL_TEXTURE_2D, t.name);

@@ -205,6 +205,8 @@ public:
     // (label and draw list) of the last submissions.
     SubmissionMemo memo_;
     bool last_repeated_ = false;
+    std::function<bool()> deferred_writer_;
+    bool writing_deferred_ = false;
     static constexpr size_t kSparePasses = 64;
     std::vector<Command> spare_commands_;
     std::vector<RenderPassCommand> spare_passes_;
@@ -458,6 +460,8 @@ void Device::set_device_lost_callback(LostCallback callback) {
     core_->lost_cb_ = std::move(callback);
 }
 
+void Device::set_deferred_contents_writer(std::function<bool()> writer) { core_->deferred_writer_ = std::move(writer); }
+
 void Device::map_read(const Buffer& b, MapCallback callback) {
     if (!b || !b->valid) {
         core_->invalid("map of an invalid buffer");
@@ -628,6 +632,31 @@ void Queue::write_buffer(const Buffer& b, uint64_t offset, std::span<const uint8
     ++b->version;
 }
 
+namespace {
+
+bool deferred(const Texture& t) { return t && t->contents_deferred; }
+
+// Whether the commands use a texture whose contents are deferred, in any role.
+bool uses_deferred_texture(const CommandBuffer& buffer) {
+    for (const Command& c : buffer.commands) {
+        if (const auto* p = std::get_if<RenderPassCommand>(&c)) {
+            if (deferred(p->target)) return true;
+            for (const DrawCommand& d : p->draws)
+                for (const BindGroup& g : d.groups)
+                    if (g)
+                        for (const BindingResource& e : g->entries)
+                            if (const Texture* t = std::get_if<Texture>(&e.resource); t && deferred(*t)) return true;
+        } else if (const auto* cp = std::get_if<CopyTextureToTexture>(&c)) {
+            if (deferred(cp->src) || deferred(cp->dst)) return true;
+        } else if (deferred(std::get<CopyTextureToBuffer>(c).src)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void Queue::submit(CommandBuffer buffer) const {
     core_->last_repeated_ = false;
     if (core_->lost()) return;
@@ -635,6 +664,16 @@ void Queue::submit(CommandBuffer buffer) const {
         if (const auto* cp = std::get_if<CopyTextureToBuffer>(&c))
             if (cp->dst->map_state != BufferObj::MapState::Unmapped)
                 return core_->invalid("submit uses buffer \"{}\" while it is mapped", cp->dst->label);
+    if (core_->deferred_writer_ && !core_->writing_deferred_ && uses_deferred_texture(buffer)) {
+        // The writer's own submissions run first, as its texture writes do.
+        core_->writing_deferred_ = true;
+        struct Done {
+            DeviceCore& core;
+            ~Done() { core.writing_deferred_ = false; }
+        } done{*core_};
+        if (!core_->deferred_writer_()) core_->deferred_writer_ = nullptr;
+        if (core_->lost()) return;
+    }
     if (core_->tracing_) core_->trace_.push_back(buffer);
     core_->last_repeated_ = core_->memo_.repeats(buffer);
     if (core_->last_repeated_) return core_->recycle(buffer);
@@ -752,6 +791,23 @@ void CommandEncoder::copy_texture_to_buffer(const Texture& src, const Buffer& ds
     if (need > dst->desc.size)
         return core_->invalid("copy to \"{}\" needs {} bytes of {}", dst->label, need, dst->desc.size);
     buf_.commands.emplace_back(CopyTextureToBuffer{src, dst, offset, bytes_per_row, rows_per_image, width, height});
+}
+
+std::optional<ColorF> CommandEncoder::uniform_colour(const Texture& texture) const {
+    const TextureObj* wanted = texture.get();
+    for (size_t end = buf_.commands.size(); end > 0 && wanted;) {
+        const Command& c = buf_.commands[--end];
+        if (const auto* p = std::get_if<RenderPassCommand>(&c)) {
+            if (p->target.get() == wanted) return p->draws.empty() ? p->clear : std::nullopt;
+        } else if (const auto* cp = std::get_if<CopyTextureToTexture>(&c); cp && cp->dst.get() == wanted) {
+            const TextureDesc& d = cp->dst->desc;
+            const bool whole = cp->x == 0 && cp->y == 0 && cp->width == d.width && cp->height == d.height;
+            // Bytes are copied: a source of another format would hold another colour.
+            if (!whole || cp->src->desc.format != d.format) return std::nullopt;
+            wanted = cp->src.get();
+        }
+    }
+    return std::nullopt;
 }
 
 CommandBuffer CommandEncoder::finish() {

@@ -238,6 +238,9 @@ struct Object {
 struct TextureObj : Object {
     TextureDesc desc;
     uint64_t version = 0;  // advances whenever the contents may change
+    // The contents are still to be written by the device's deferred-contents writer (see
+    // Device::set_deferred_contents_writer), which clears the flag.
+    bool contents_deferred = false;
 };
 struct BufferObj : Object {
     BufferDesc desc;
@@ -397,6 +400,11 @@ public:
                                 uint32_t rows_per_image, uint32_t width, uint32_t height);
     CommandBuffer finish();
     bool valid() const { return core_ != nullptr; }
+    // The one colour every texel of `texture` holds after the commands recorded so far:
+    // the clear of the last of them that writes it when that is a pass without draws,
+    // or what a texture of the same format held when copied over all of it. None when
+    // that command does otherwise or no command recorded here writes the texture.
+    std::optional<ColorF> uniform_colour(const Texture& texture) const;
 
 private:
     friend class Device;
@@ -459,6 +467,12 @@ public:
 
     void set_uncaptured_error_handler(ErrorHandler handler);
     void set_device_lost_callback(LostCallback callback);
+    // Called before a submission that uses a texture whose contents are deferred (bound,
+    // drawn into, copied from or into); it writes every such texture and clears their
+    // flags. Submissions of its own do not call it again. It answers whether textures
+    // with deferred contents remain: when none do, the device forgets it, and later
+    // submissions are not searched for them.
+    void set_deferred_contents_writer(std::function<bool()> writer);
 
     // Requests a read mapping of the whole buffer; the callback runs inside a later poll.
     void map_read(const Buffer& b, MapCallback callback);

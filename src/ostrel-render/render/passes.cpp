@@ -106,8 +106,14 @@ void Renderer::present(FrameEncoder&& encoder, const RenderTarget& canvas) {
     if (present_nearest && nearest_canvas_.first != canvas.texture->texture)
         nearest_canvas_ = {canvas.texture->texture, sprite_group(canvas.texture->texture, nearest_sampler_)};
     const gpu::BindGroup& group = present_nearest ? nearest_canvas_.second : canvas.texture->bind_group;
-    draw_quad_pass(frame.encoder_, "present-offscreen", off.texture, gpu::ColorF{0, 0, 0, 1}, ShaderKind::Present,
-                   fmt, group, q);
+    // A canvas that holds black is presented by the pass's clear alone: the program would
+    // write the clear's opaque black wherever it draws.
+    const std::optional<gpu::ColorF> uniform = frame.encoder_.uniform_colour(canvas.texture->texture);
+    if (uniform && uniform->r == 0 && uniform->g == 0 && uniform->b == 0)
+        frame.encoder_.begin_render_pass("present-offscreen", off.texture, gpu::ColorF{0, 0, 0, 1}).end();
+    else
+        draw_quad_pass(frame.encoder_, "present-offscreen", off.texture, gpu::ColorF{0, 0, 0, 1},
+                       ShaderKind::Present, fmt, group, q);
     frame.encoder_.copy_texture_to_buffer(off.texture, off.readback, 0, off.padded_row, off.height, off.width,
                                           off.height);
     device_->queue().submit(frame.encoder_.finish());

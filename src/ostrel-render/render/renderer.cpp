@@ -121,10 +121,6 @@ Result<std::unique_ptr<Renderer>> Renderer::create(uint32_t width, uint32_t heig
 
     static constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
     r->white_ = r->texture_path(1, 1, {PixelKind::Rgba8, kWhite}, false, "white");
-    r->alter_pipeline_ =
-        r->build_pipeline("fs_alter", ShaderKind::Sprite, gpu::TextureFormat::Rgba8UnormSrgb, std::nullopt);
-    r->alter_copy_pipeline_ =
-        r->build_pipeline("fs_alter_copy", ShaderKind::Sprite, gpu::TextureFormat::Rgba8UnormSrgb, std::nullopt);
     r->render_scale_ = 1.0f;
     r->present_nearest = false;
     return r;

@@ -173,6 +173,18 @@ private:
     std::optional<std::array<uint8_t, 1024>> read_alter_table(bool copy, bool srgb);
     SharedTexture upload_through_table(const std::array<uint8_t, 1024>& table, uint32_t width, uint32_t height,
                                        std::span<const uint8_t> rgba, std::string_view label);
+    static std::unique_ptr<uint8_t[]> through_table(const std::array<uint8_t, 1024>& table,
+                                                    std::span<const uint8_t> rgba);
+    // The alter pass from `src` (its size rounded up to blocks of `block`) into `dst`.
+    void alter_pass(const GpuTexture& src, const gpu::Texture& dst, uint32_t width, uint32_t height, uint32_t block,
+                    std::optional<Crop> crop, float scale, bool copy);
+    // An upload that would go through a table not read yet: its texture is made without
+    // contents, which are written through the table (read then) before the first
+    // submission that uses the texture. A first frame that shows none of the images
+    // uploaded before it reads no table.
+    SharedTexture defer_upload(uint32_t width, uint32_t height, std::span<const uint8_t> rgba, bool srgb,
+                               std::string_view label, bool copy);
+    void write_deferred_uploads();
     // The vertex buffer holding `quad`, made on first use.
     const gpu::Buffer& fullscreen_buffer(std::string_view label, std::span<const Vertex, 6> quad);
     // One pass that draws the six vertices of `quad` into `target` with an opaque
@@ -210,6 +222,13 @@ private:
         std::optional<std::array<uint8_t, 1024>> bytes;
     };
     AlterTable alter_tables_[2][2];  // by copy, then by sRGB source
+    struct DeferredUpload {
+        gpu::Texture texture;
+        std::vector<uint8_t> rgba;
+        bool copy = false;
+        bool srgb = false;
+    };
+    std::vector<DeferredUpload> deferred_uploads_;
     std::shared_ptr<std::atomic<bool>> device_lost_ = std::make_shared<std::atomic<bool>>(false);
     std::optional<OffscreenTarget> offscreen_;
     uint32_t output_width_ = 1;

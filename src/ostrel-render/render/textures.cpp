@@ -87,10 +87,46 @@ SharedTexture Renderer::create_texture(uint32_t width, uint32_t height, TextureP
 SharedTexture Renderer::alter_upload(uint32_t w, uint32_t h, TexturePixels pixels, bool srgb, std::optional<Crop> crop,
                                      float s, std::string_view label, bool copy) {
     if (direct_uploads && pixels.kind == PixelKind::Rgba8 && !crop && s == 1.0f && w != 0 && h != 0 &&
-        pixels.bytes.size() == size_t(w) * h * 4)
+        pixels.bytes.size() == size_t(w) * h * 4) {
+        // The headless backend draws nothing: its uploads keep the pass.
+        if (!alter_tables_[copy ? 1 : 0][srgb ? 1 : 0].asked &&
+            device_->adapter_info().backend != gpu::Backend::Headless)
+            return defer_upload(w, h, pixels.bytes, srgb, label, copy);
         if (const std::array<uint8_t, 1024>* table = alter_table(copy, srgb))
             return upload_through_table(*table, w, h, pixels.bytes, label);
+    }
     return alter_pass_upload(w, h, pixels, srgb, crop, s, label, copy);
+}
+
+SharedTexture Renderer::defer_upload(uint32_t w, uint32_t h, std::span<const uint8_t> rgba, bool srgb,
+                                     std::string_view label, bool copy) {
+    gpu::Texture t = device_->create_texture(
+        {std::string(label), w, h, gpu::TextureFormat::Rgba8UnormSrgb,
+         gpu::TextureUsageBinding | gpu::TextureUsageRenderAttachment | gpu::TextureUsageCopyDst});
+    if (!t->valid) return shared_texture(t, sprite_group(t, linear_sampler_), w, h);  // reported by the creation
+    if (deferred_uploads_.empty())
+        device_->set_deferred_contents_writer([this] {
+            write_deferred_uploads();
+            return !deferred_uploads_.empty();
+        });
+    t->contents_deferred = true;
+    deferred_uploads_.push_back({t, std::vector<uint8_t>(rgba.begin(), rgba.end()), copy, srgb});
+    return shared_texture(t, sprite_group(t, linear_sampler_), w, h);
+}
+
+void Renderer::write_deferred_uploads() {
+    std::vector<DeferredUpload> uploads = std::exchange(deferred_uploads_, {});
+    for (DeferredUpload& u : uploads) {
+        u.texture->contents_deferred = false;
+        const uint32_t w = u.texture->desc.width, h = u.texture->desc.height;
+        if (const std::array<uint8_t, 1024>* table = alter_table(u.copy, u.srgb)) {
+            const auto bytes = through_table(*table, u.rgba);
+            device_->queue().write_texture(u.texture, 0, 0, w, h, w * 4, std::span(bytes.get(), u.rgba.size()));
+        } else {
+            SharedTexture src = texture_path(w, h, {PixelKind::Rgba8, u.rgba}, u.srgb, u.texture->label);
+            alter_pass(*src, u.texture, w, h, 1, std::nullopt, 1.0f, u.copy);
+        }
+    }
 }
 
 const std::array<uint8_t, 1024>* Renderer::alter_table(bool copy, bool srgb) {
@@ -129,9 +165,9 @@ std::optional<std::array<uint8_t, 1024>> Renderer::read_alter_table(bool copy, b
     return table;
 }
 
-SharedTexture Renderer::upload_through_table(const std::array<uint8_t, 1024>& table, uint32_t w, uint32_t h,
-                                             std::span<const uint8_t> rgba, std::string_view label) {
-    const auto owner = std::make_unique_for_overwrite<uint8_t[]>(rgba.size());  // every byte written below
+std::unique_ptr<uint8_t[]> Renderer::through_table(const std::array<uint8_t, 1024>& table,
+                                                   std::span<const uint8_t> rgba) {
+    auto owner = std::make_unique_for_overwrite<uint8_t[]>(rgba.size());  // every byte written below
     const std::span<uint8_t> bytes(owner.get(), rgba.size());
     for (size_t i = 0; i < bytes.size(); i += 4) {
         bytes[i] = table[size_t(rgba[i]) * 4];
@@ -139,9 +175,15 @@ SharedTexture Renderer::upload_through_table(const std::array<uint8_t, 1024>& ta
         bytes[i + 2] = table[size_t(rgba[i + 2]) * 4 + 2];
         bytes[i + 3] = table[size_t(rgba[i + 3]) * 4 + 3];
     }
+    return owner;
+}
+
+SharedTexture Renderer::upload_through_table(const std::array<uint8_t, 1024>& table, uint32_t w, uint32_t h,
+                                             std::span<const uint8_t> rgba, std::string_view label) {
+    const auto bytes = through_table(table, rgba);
     gpu::Texture t = device_->create_texture_with_data({std::string(label), w, h, gpu::TextureFormat::Rgba8UnormSrgb,
                                                         gpu::TextureUsageBinding | gpu::TextureUsageRenderAttachment},
-                                                       bytes);
+                                                       std::span(bytes.get(), rgba.size()));
     return shared_texture(t, sprite_group(t, linear_sampler_), w, h);
 }
 
@@ -149,15 +191,19 @@ SharedTexture Renderer::alter_pass_upload(uint32_t w, uint32_t h, TexturePixels 
                                           std::optional<Crop> crop, float s, std::string_view label, bool copy,
                                           uint32_t extra_usage) {
     SharedTexture src = texture_path(w, h, pixels, srgb, label);
-    uint32_t b = gpu::format_info(pixel_format(pixels.kind, srgb)).block;
-    float W = static_cast<float>(round_up(w, b));
-    float H = static_cast<float>(round_up(h, b));
     gpu::Texture dst =
         device_->create_texture({std::string(label), w, h, gpu::TextureFormat::Rgba8UnormSrgb,
                                  gpu::TextureUsageBinding | gpu::TextureUsageRenderAttachment | extra_usage});
     SharedTexture out = shared_texture(dst, sprite_group(dst, linear_sampler_), w, h);
     if (w == 0 || h == 0) return out;  // reported by the texture creation
+    alter_pass(*src, dst, w, h, gpu::format_info(pixel_format(pixels.kind, srgb)).block, crop, s, copy);
+    return out;
+}
 
+void Renderer::alter_pass(const GpuTexture& src, const gpu::Texture& dst, uint32_t w, uint32_t h, uint32_t b,
+                          std::optional<Crop> crop, float s, bool copy) {
+    float W = static_cast<float>(round_up(w, b));
+    float H = static_cast<float>(round_up(h, b));
     float fw_ = static_cast<float>(w), fh = static_cast<float>(h);
     float fx = fw_ / W, fy = fh / H;
     float fw = static_cast<float>(trunc_sat<uint32_t>(fw_ / s)) * s / fw_;
@@ -173,18 +219,22 @@ SharedTexture Renderer::alter_pass_upload(uint32_t w, uint32_t h, TexturePixels 
     gpu::Buffer vb = device_->create_buffer_init(
         {"alter", sizeof quad, gpu::BufferUsageVertex},
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(quad.data()), sizeof quad));
+    // Made at the first pass that needs it: a start whose first frame reads no table has none.
+    gpu::RenderPipeline& pipeline = copy ? alter_copy_pipeline_ : alter_pipeline_;
+    if (!pipeline)
+        pipeline = build_pipeline(copy ? "fs_alter_copy" : "fs_alter", ShaderKind::Sprite,
+                                  gpu::TextureFormat::Rgba8UnormSrgb, std::nullopt);
     gpu::CommandEncoder enc = device_->create_command_encoder();
     {
         gpu::RenderPassEncoder pass = enc.begin_render_pass("alter", dst, gpu::ColorF{0, 0, 0, 0});
-        pass.set_pipeline(copy ? alter_copy_pipeline_ : alter_pipeline_);
-        pass.set_bind_group(0, src->bind_group);
+        pass.set_pipeline(pipeline);
+        pass.set_bind_group(0, src.bind_group);
         pass.set_bind_group(1, soft_lut_group_);
         pass.set_vertex_buffer(vb);
         pass.draw(6, 1, 0);
         pass.end();
     }
     device_->queue().submit(enc.finish());
-    return out;
 }
 
 SharedTexture Renderer::create_texture_altered(uint32_t width, uint32_t height, TexturePixels pixels, bool srgb,

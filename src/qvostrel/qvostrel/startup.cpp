@@ -128,17 +128,6 @@ private:
     std::optional<ostrel::ReplyReceiver<TableRead>> answer_;
 };
 
-// The game's first images are plain sources altered at scale 1, which the renderer
-// writes through a table that its first such upload asks the GPU for (a pass and a
-// wait for its readback). A one-texel upload asks for it while the tables thread is
-// still reading, rather than on the path after it. The headless backend keeps no table.
-void make_plain_alter_table(ostrel::render::Renderer& renderer) {
-    if (renderer.device().adapter_info().backend == ostrel::gpu::Backend::Headless) return;
-    static constexpr uint8_t kTexel[4] = {0, 0, 0, 0};
-    (void)renderer.create_texture_altered(1, 1, {ostrel::render::PixelKind::Rgba8, kTexel}, false, std::nullopt,
-                                          1.0f, "alter table ahead");
-}
-
 }  // namespace
 
 void set_gpu_instance_hook(GpuInstanceHook hook) { g_gpu_instance_hook.store(hook); }
@@ -293,7 +282,6 @@ ostrel::Result<void> start_engine(WorkerContext& context, std::vector<uint8_t>& 
     TablesAhead tables(variant, StoreSource{location->romfs_dir, location->mod_dir});
     auto renderer = TRY(create_engine_renderer(config.render_scale, config.display_flag)
                             .context("creating offscreen GPU renderer for Ostrel"));
-    make_plain_alter_table(*renderer);
     TableRead read = tables.take();
     const auto bundle = TRY(std::move(read.bundle));
     collect_save_faults(context);
