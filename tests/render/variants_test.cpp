@@ -228,6 +228,22 @@ struct DifferingPixels {
     void expect_few() const { EXPECT_LE(differing * 1000, compared) << differing << " of " << compared << " pixels differ"; }
 };
 
+// Runs `check` on a layer-blend record over all of `source` in each operation, at a
+// random opacity an operation, with the specialised programs and with the general one.
+template <class Unit, class Check>
+void each_layer_blend(Renderer& r, const RenderTarget& source, uint32_t w, uint32_t h, int round, Unit& unit,
+                      Check&& check) {
+    for (int op = 1; op <= 24; ++op) {
+        DrawItem over = rect_item(source.texture, 0, 0, float(w), float(h), ps_blend(static_cast<PsBlendOp>(op)));
+        over.color = {1, 1, 1, 0.2f + 0.8f * unit()};
+        for (bool specialised : {true, false}) {
+            SCOPED_TRACE(fmt::format("round {} op {} specialised {}", round, op, specialised));
+            r.specialised_programs = specialised;
+            check(over);
+        }
+    }
+}
+
 // A layer-blend record that reads its opaque source through the colour map of a tinted
 // draw draws what it draws from that draw's picture, on random sources, backdrops and
 // tints (tints of one colour channel each among them), in each operation, specialised and
@@ -253,30 +269,24 @@ TEST(ColourMap, LayerBlendThroughTheMapDrawsWhatItDrawsFromTheTintedPicture) {
         const RenderTarget source = target_of(true, "source"), under = target_of(false, "under");
         Color tint{unit(), unit(), unit(), 1};
         if (round % 2 == 0) tint = {round % 4 == 0 ? 0.937f : 1.0f, 0.5f * unit(), unit(), 1};
-        for (int op = 1; op <= 24; ++op) {
-            DrawItem over = rect_item(source.texture, 0, 0, kW, kH, ps_blend(static_cast<PsBlendOp>(op)));
-            over.color = {1, 1, 1, 0.2f + 0.8f * unit()};
-            for (bool specialised : {true, false}) {
-                SCOPED_TRACE(fmt::format("round {} op {} specialised {}", round, op, specialised));
-                r->specialised_programs = specialised;
-                // The plain form: the tinted draw's picture, then the record over it.
-                const RenderTarget picture = r->create_target_texture(kW, kH, "picture");
-                const RenderTarget plain = r->create_target_texture(kW, kH, "plain");
-                const RenderTarget mapped = r->create_target_texture(kW, kH, "mapped");
-                FrameEncoder f = r->begin_frame();
-                DrawItem tinted = rect_item(source.texture, 0, 0, kW, kH, BlendMode::Opaque);
-                tinted.color = tint;
-                std::optional<Color> clear;
-                r->draw_items(f, picture, clear, std::span(&tinted, 1));
-                DrawItem from_picture = over;
-                from_picture.texture = picture.texture;
-                r->draw_items(f, plain, clear, std::span(&from_picture, 1), under.texture.get());
-                const GpuTexture& map = r->tint_map(f, tint);
-                r->draw_items(f, mapped, clear, std::span(&over, 1), under.texture.get(), &map);
-                r->device().queue().submit(f.commands().finish());
-                pixels.compare(*r, "colour_map", kW, kH, mapped, plain);
-            }
-        }
+        each_layer_blend(*r, source, kW, kH, round, unit, [&](const DrawItem& over) {
+            // The plain form: the tinted draw's picture, then the record over it.
+            const RenderTarget picture = r->create_target_texture(kW, kH, "picture");
+            const RenderTarget plain = r->create_target_texture(kW, kH, "plain");
+            const RenderTarget mapped = r->create_target_texture(kW, kH, "mapped");
+            FrameEncoder f = r->begin_frame();
+            DrawItem tinted = rect_item(source.texture, 0, 0, kW, kH, BlendMode::Opaque);
+            tinted.color = tint;
+            std::optional<Color> clear;
+            r->draw_items(f, picture, clear, std::span(&tinted, 1));
+            DrawItem from_picture = over;
+            from_picture.texture = picture.texture;
+            r->draw_items(f, plain, clear, std::span(&from_picture, 1), under.texture.get());
+            const GpuTexture& map = r->tint_map(f, tint);
+            r->draw_items(f, mapped, clear, std::span(&over, 1), under.texture.get(), &map);
+            r->device().queue().submit(f.commands().finish());
+            pixels.compare(*r, "colour_map", kW, kH, mapped, plain);
+        });
     }
     pixels.expect_few();
     FrameEncoder f = r->begin_frame();
@@ -341,36 +351,30 @@ TEST(ColourMap, MovedChannelsThroughTheMapOfTwoDrawsDrawWhatTheirPicturesDraw) {
         const Color map_tint{tints[0][0], tints[1][1], tints[2][2], 1};
         std::array<RenderTarget, 3> copies;
         for (size_t ch = 0; ch < 3; ++ch) copies[ch] = upload(moved(source_px, shifts[ch]), "moved copy");
-        for (int op = 1; op <= 24; ++op) {
-            DrawItem over = rect_item(source.texture, 0, 0, kW, kH, ps_blend(static_cast<PsBlendOp>(op)));
-            over.color = {1, 1, 1, 0.2f + 0.8f * unit()};
-            for (bool specialised : {true, false}) {
-                SCOPED_TRACE(fmt::format("round {} op {} specialised {}", round, op, specialised));
-                r->specialised_programs = specialised;
-                const RenderTarget picture = r->create_target_texture(kW, kH, "picture");
-                const RenderTarget channels = r->create_target_texture(kW, kH, "channels");
-                const RenderTarget plain = r->create_target_texture(kW, kH, "plain");
-                const RenderTarget folded = r->create_target_texture(kW, kH, "folded");
-                FrameEncoder f = r->begin_frame();
-                std::optional<Color> clear;
-                std::array<DrawItem, 3> pictures;
-                for (size_t ch = 0; ch < 3; ++ch) {
-                    pictures[ch] = rect_item(copies[ch].texture, 0, 0, kW, kH, ch == 0 ? BlendMode::Opaque : BlendMode::Add);
-                    pictures[ch].color = tints[ch];
-                }
-                r->draw_items(f, picture, clear, pictures);
-                DrawItem tinted = rect_item(picture.texture, 0, 0, kW, kH, BlendMode::Opaque);
-                tinted.color = map_tint;
-                r->draw_items(f, channels, clear, std::span(&tinted, 1));
-                DrawItem from_channels = over;
-                from_channels.texture = channels.texture;
-                r->draw_items(f, plain, clear, std::span(&from_channels, 1), under.texture.get());
-                const GpuTexture& map = r->tint_map(f, map_tint, 2);
-                r->draw_items(f, folded, clear, std::span(&over, 1), under.texture.get(), &map, &shifts);
-                r->device().queue().submit(f.commands().finish());
-                pixels.compare(*r, "moved_channels", kW, kH, folded, plain);
+        each_layer_blend(*r, source, kW, kH, round, unit, [&](const DrawItem& over) {
+            const RenderTarget picture = r->create_target_texture(kW, kH, "picture");
+            const RenderTarget channels = r->create_target_texture(kW, kH, "channels");
+            const RenderTarget plain = r->create_target_texture(kW, kH, "plain");
+            const RenderTarget folded = r->create_target_texture(kW, kH, "folded");
+            FrameEncoder f = r->begin_frame();
+            std::optional<Color> clear;
+            std::array<DrawItem, 3> pictures;
+            for (size_t ch = 0; ch < 3; ++ch) {
+                pictures[ch] = rect_item(copies[ch].texture, 0, 0, kW, kH, ch == 0 ? BlendMode::Opaque : BlendMode::Add);
+                pictures[ch].color = tints[ch];
             }
-        }
+            r->draw_items(f, picture, clear, pictures);
+            DrawItem tinted = rect_item(picture.texture, 0, 0, kW, kH, BlendMode::Opaque);
+            tinted.color = map_tint;
+            r->draw_items(f, channels, clear, std::span(&tinted, 1));
+            DrawItem from_channels = over;
+            from_channels.texture = channels.texture;
+            r->draw_items(f, plain, clear, std::span(&from_channels, 1), under.texture.get());
+            const GpuTexture& map = r->tint_map(f, map_tint, 2);
+            r->draw_items(f, folded, clear, std::span(&over, 1), under.texture.get(), &map, &shifts);
+            r->device().queue().submit(f.commands().finish());
+            pixels.compare(*r, "moved_channels", kW, kH, folded, plain);
+        });
     }
     pixels.expect_few();
     FrameEncoder f = r->begin_frame();
