@@ -6,9 +6,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include <fmt/format.h>
+
+#include "base/log.hpp"
 
 namespace ostrel::testing {
 
@@ -124,23 +129,113 @@ Rgba model_hw_blend(render::BlendMode mode, const Rgba& s, const Rgba& d) {
 
 uint8_t model_present(double v) { return unorm_byte(srgb_encode(std::pow(v, 2.2))); }
 
+namespace {
+
+// Passes every log event on to the subscriber it replaces and keeps the errors, for the
+// length of one readback: the GPU layer reports a call it rejects to the device's error
+// handler, and the renderer's handler (or the layer itself, without one) logs it.
+class ErrorWitness final : public log::Subscriber {
+public:
+    ErrorWitness() : previous_(log::subscriber()), previous_level_(log::max_level()) {}
+    void event(log::Level level, std::string_view target, std::string_view message) override {
+        if (level == log::Level::Error) {
+            std::lock_guard lock(mutex_);
+            errors_ += fmt::format("\n  [{}] {}", target, message);
+        }
+        if (previous_) previous_->event(level, target, message);
+    }
+    std::string errors() const {
+        std::lock_guard lock(mutex_);
+        return errors_;
+    }
+    const std::shared_ptr<log::Subscriber>& previous() const { return previous_; }
+    log::Level previous_level() const { return previous_level_; }
+
+private:
+    std::shared_ptr<log::Subscriber> previous_;
+    log::Level previous_level_;
+    mutable std::mutex mutex_;
+    std::string errors_;
+};
+
+// Installs an ErrorWitness for its lifetime, then restores the subscriber it replaced.
+class WitnessErrors {
+public:
+    WitnessErrors() : witness_(std::make_shared<ErrorWitness>()) {
+        log::set_subscriber(witness_, std::max(witness_->previous_level(), log::Level::Error));
+    }
+    ~WitnessErrors() { log::set_subscriber(witness_->previous(), witness_->previous_level()); }
+    WitnessErrors(const WitnessErrors&) = delete;
+    WitnessErrors& operator=(const WitnessErrors&) = delete;
+    std::string errors() const { return witness_->errors(); }
+
+private:
+    std::shared_ptr<ErrorWitness> witness_;
+};
+
+}  // namespace
+
 std::vector<uint8_t> read_texture(gpu::Device& device, const gpu::Texture& t) {
-    uint32_t w = t->desc.width, h = t->desc.height;
-    uint32_t row = render::padded_row_bytes(w);
+    const WitnessErrors witness;
+    const auto fail = [&](std::string_view why) {
+        const std::string errors = witness.errors();
+        throw std::runtime_error(fmt::format("reading texture \"{}\" back failed: {}{}", t ? t->label : "", why,
+                                             errors.empty() ? "" : "; the GPU reported:" + errors));
+    };
+    if (!t || !t->valid) fail("the texture is invalid");
+    const uint32_t w = t->desc.width, h = t->desc.height;
+    const uint32_t row = render::padded_row_bytes(w);
     gpu::Buffer b = device.create_buffer({"test readback", uint64_t(row) * h,
                                           gpu::BufferUsageMapRead | gpu::BufferUsageCopyDst});
     gpu::CommandEncoder enc = device.create_command_encoder("test readback");
     enc.copy_texture_to_buffer(t, b, 0, row, h, w, h);
-    device.queue().submit(enc.finish());
-    bool mapped = false;
-    device.map_read(b, [&](Result<void> r) { mapped = r.has_value(); });
-    if (!device.poll({.wait = true}) || !mapped) throw std::runtime_error("test readback failed");
+    gpu::CommandBuffer commands = enc.finish();
+    // The layer drops a command it rejects: a readback without its copy reads nothing.
+    if (commands.commands.size() != 1) fail("the copy was rejected");
+    device.queue().submit(std::move(commands));
+    std::optional<Result<void>> mapped;
+    device.map_read(b, [&mapped](Result<void> r) { mapped = std::move(r); });
+    if (Result<void> polled = device.poll({.wait = true}); !polled) fail("polling: " + polled.error().chain());
+    if (!mapped) fail("the map request was not answered");
+    if (!*mapped) fail("mapping: " + mapped->error().chain());
     Result<std::span<const uint8_t>> bytes = device.mapped_range(b);
-    if (!bytes) throw std::runtime_error("test readback unmapped");
+    if (!bytes) fail("the mapped bytes: " + bytes.error().chain());
     std::vector<uint8_t> out(size_t(w) * h * 4);
     for (uint32_t y = 0; y < h; ++y)
         std::copy_n(bytes->data() + size_t(y) * row, size_t(w) * 4, out.begin() + size_t(y) * w * 4);
     device.unmap(b);
+    if (!witness.errors().empty()) fail("an error while reading");
+    return out;
+}
+
+std::vector<uint8_t> read_drawn_texture(render::Renderer& r, const render::GpuTexture& t) {
+    if (!t.texture || !t.bind_group || t.texture->desc.format != gpu::TextureFormat::Rgba8UnormSrgb)
+        throw std::runtime_error("reading a texture back by drawing it: not an RGBA8 sRGB texture");
+    gpu::Device& device = r.device();
+    const uint32_t w = t.texture->desc.width, h = t.texture->desc.height;
+    const float fw = float(w), fh = float(h);
+    auto nearest = std::make_shared<render::GpuTexture>(t);
+    const gpu::Sampler sampler = device.create_sampler(
+        {"test readback", gpu::FilterMode::Nearest, gpu::FilterMode::Nearest, gpu::FilterMode::Nearest});
+    nearest->bind_group =
+        device.create_bind_group({"test readback", t.bind_group->layout, {{0, t.texture}, {1, sampler}}});
+    const auto drawn = [&](render::ShaderKind kind) {
+        render::DrawItem d;
+        d.texture = nearest;
+        d.corners = {{{0, 0}, {fw, 0}, {fw, fh}, {0, fh}}};
+        d.uvs = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+        d.blend = render::BlendMode::Opaque;
+        d.kind = kind;
+        const render::RenderTarget target = r.create_target_texture(w, h, "test readback");
+        render::FrameEncoder f = r.begin_frame();
+        std::optional<render::Color> clear = render::Color{0, 0, 0, 0};
+        r.draw_items(f, target, clear, std::span(&d, 1));
+        device.queue().submit(f.commands().finish());
+        return read_texture(device, target.texture->texture);
+    };
+    std::vector<uint8_t> out = drawn(render::ShaderKind::NoAlpha);
+    const std::vector<uint8_t> alpha = drawn(render::ShaderKind::Sprite);
+    for (size_t i = 3; i < out.size(); i += 4) out[i] = alpha[i];
     return out;
 }
 

@@ -39,8 +39,16 @@ double model_rule_mask(double r, double p, uint32_t flags);
 // The present program: working value to the byte of the linear offscreen image.
 uint8_t model_present(double v);
 
-// Reads a texture's stored bytes (RGBA8 formats), top row first, through the GPU.
+// Reads a texture's stored bytes (RGBA8 formats), top row first, through the GPU. Throws
+// when the texture cannot be read: it is invalid, the GPU layer rejects the copy (a
+// texture without copy-source usage) or reports an error, or the map fails.
 std::vector<uint8_t> read_texture(gpu::Device& device, const gpu::Texture& t);
+// Reads the stored bytes of an RGBA8 sRGB texture that cannot be copied from (the
+// renderer's altered uploads), top row first: drawn texel for pixel, sampled nearest at
+// the texel centres, into readable targets of its size, the colour channels by a draw
+// that leaves alpha out and alpha by the plain draw. An sRGB byte decodes and encodes
+// back to itself, so the draws store the texture's bytes. Throws as read_texture does.
+std::vector<uint8_t> read_drawn_texture(render::Renderer& r, const render::GpuTexture& t);
 
 // Writes RGBA rows as PNG.
 void write_png(const std::filesystem::path& path, uint32_t w, uint32_t h, const std::vector<uint8_t>& rgba);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <stdexcept>
+#include <string>
 
 #include "base/log.hpp"
 #include "fixture.hpp"
@@ -12,6 +14,7 @@
 namespace render_test {
 namespace {
 
+using ostrel::testing::read_drawn_texture;
 using ostrel::testing::Rgba;
 using ostrel::testing::srgb_byte;
 using ostrel::testing::srgb_sample;
@@ -37,19 +40,6 @@ std::vector<uint8_t> render(Renderer& r, uint32_t w, uint32_t h, Color clear, co
     r.draw_items(f, t, c, items);
     r.device().queue().submit(f.commands().finish());
     return ostrel::testing::read_texture(r.device(), t.texture->texture);
-}
-
-// What a texture holds, as drawn texel for pixel into targets of its size: the colour
-// channels by a draw that leaves alpha out, alpha by the plain draw. (Uploaded images
-// cannot be copied from; a draw reads them as everything else does.)
-std::vector<uint8_t> drawn_texels(Renderer& r, const SharedTexture& t) {
-    const uint32_t w = t->width, h = t->height;
-    const float fw = float(w), fh = float(h);
-    std::vector<uint8_t> colour = render(r, w, h, {0, 0, 0, 0}, {rect_item(t, 0, 0, fw, fh, BlendMode::Opaque,
-                                                                           ShaderKind::NoAlpha)});
-    const std::vector<uint8_t> alpha = render(r, w, h, {0, 0, 0, 0}, {rect_item(t, 0, 0, fw, fh, BlendMode::Opaque)});
-    for (size_t i = 3; i < colour.size(); i += 4) colour[i] = alpha[i];
-    return colour;
 }
 
 // The bytes an sRGB target stores for a (premultiplied, linear) program output.
@@ -322,9 +312,65 @@ TEST(Shaders, UploadConversions) {
     }
 }
 
+// Reading textures back: a texture that cannot be copied from (or is invalid) fails the
+// read loudly instead of reading as zeros, and the drawn read meant for such textures
+// gives every byte of every channel as a copy of it does.
+TEST(Shaders, TextureReadbacksReadTheStoredBytesOrFail) {
+    Renderer* r = gles();
+    ASSERT_TRUE(r);
+    std::mt19937 rng(3);
+    constexpr uint32_t w = 256, h = 3;
+    std::vector<uint8_t> px(size_t(w) * h * 4);
+    // Row 0 holds every byte in each channel, colour under alpha 0 included; rows 1 and 2 random.
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = i < w * 4 ? uint8_t(i / 4 + (i % 4) * 85) : uint8_t(rng());
+    RenderTarget target = r->create_target_texture(w, h, "bytes");
+    r->device().queue().write_texture(target.texture->texture, 0, 0, w, h, w * 4, px);
+    EXPECT_EQ(ostrel::testing::read_texture(r->device(), target.texture->texture), px);
+    EXPECT_EQ(read_drawn_texture(*r, *target.texture), px);
+
+    const auto failure = [](const std::function<void()>& read) -> std::string {
+        try {
+            read();
+        } catch (const std::runtime_error& e) {
+            return e.what();
+        }
+        return "";
+    };
+    const SharedTexture uploaded = r->create_texture_alter_copy(w, h, px, std::nullopt, 1.0f, "uploaded");
+    const gpu::Texture invalid = r->device().create_texture(
+        {"empty", 0, 0, gpu::TextureFormat::Rgba8UnormSrgb, gpu::TextureUsageCopySrc});
+    const SharedTexture plain = rgba_texture(*r, w, h, px);
+    struct Case {
+        const char* name;
+        std::function<void()> read;
+        const char* reason;
+    } cases[] = {
+        {"uploaded", [&] { ostrel::testing::read_texture(r->device(), uploaded->texture); }, "missing copy usage"},
+        {"invalid", [&] { ostrel::testing::read_texture(r->device(), invalid); }, "invalid"},
+        {"drawn, not sRGB", [&] { read_drawn_texture(*r, *plain); }, "not an RGBA8 sRGB texture"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = failure(c.read);
+        EXPECT_NE(what.find(c.reason), std::string::npos) << c.name << ": " << what;
+    }
+}
+
+// The bytes the alter programs store for a picture uploaded as `kind` (0: altered, 1:
+// altered from sRGB, 2: alter copy): the power 1/2.2 of each texel's sample (an sRGB
+// source decoded), alpha kept; the copy keeps every byte.
+std::vector<uint8_t> model_alter_upload(int kind, const std::vector<uint8_t>& img) {
+    std::vector<uint8_t> out(img);
+    if (kind == 2) return out;
+    for (size_t i = 0; i < img.size(); ++i)
+        if (i % 4 != 3) out[i] = srgb_byte(std::pow(kind == 1 ? srgb_sample(img[i]) : img[i] / 255.0, 1 / 2.2));
+    return out;
+}
+
 // An upload at scale 1 without a crop goes through the alter pass's table instead of a
 // pass of its own: the stored bytes are the pass's, for random pictures and for
-// neighbours as far apart as bytes go, at sizes small and wide.
+// neighbours as far apart as bytes go, at sizes small and wide, and each texel's are
+// what the programs' formulas give for that texel alone (an alter copy's exactly).
 TEST(Shaders, DirectUploadsStoreWhatTheAlterPassStores) {
     Renderer* r = gles();
     ASSERT_TRUE(r);
@@ -341,13 +387,17 @@ TEST(Shaders, DirectUploadsStoreWhatTheAlterPassStores) {
                     return r->create_texture_altered(w, h, {PixelKind::Rgba8, img}, kind == 1, std::nullopt, 1.0f,
                                                      "a");
                 };
-                SharedTexture direct = upload();
+                const SharedTexture direct = upload();
                 r->direct_uploads = false;
-                SharedTexture passed = upload();
+                const SharedTexture passed = upload();
                 r->direct_uploads = true;
-                EXPECT_EQ(ostrel::testing::read_texture(r->device(), direct->texture),
-                          ostrel::testing::read_texture(r->device(), passed->texture))
+                const std::vector<uint8_t> bytes = read_drawn_texture(*r, *direct);
+                EXPECT_EQ(bytes, read_drawn_texture(*r, *passed))
                     << w << "x" << h << " pattern " << pattern << " kind " << kind;
+                const std::string name = fmt::format("alter_upload_{}x{}_{}_{}", w, h, pattern, kind);
+                EXPECT_EQ(ostrel::testing::compare_images(name, w, h, bytes, model_alter_upload(kind, img),
+                                                          kind == 2 ? 0 : 1),
+                          "");
             }
         }
     }
@@ -355,8 +405,8 @@ TEST(Shaders, DirectUploadsStoreWhatTheAlterPassStores) {
 
 // Uploads made before their alter table is read wait for it: nothing is submitted for
 // them until a submission uses one, and then each holds what an upload through the table
-// made at once stores, for random pictures of each kind at sizes small and wide (and, for
-// plain sources, what the alter pass stores).
+// made at once stores, and what the alter pass stores, for random pictures of each kind at
+// sizes small and wide.
 TEST(Shaders, UploadsBeforeTheirAlterTableWaitForItAndStoreWhatItStores) {
     std::string why;
     const std::unique_ptr<Renderer> r = ostrel::testing::gles_renderer(16, 9, &why);
@@ -388,17 +438,15 @@ TEST(Shaders, UploadsBeforeTheirAlterTableWaitForItAndStoreWhatItStores) {
     for (const Upload& u : uploads) EXPECT_TRUE(u.texture->texture->contents_deferred) << "written by the passes";
     for (size_t i = 0; i < uploads.size(); ++i) {
         const Upload& u = uploads[i];
-        const std::vector<uint8_t> got = drawn_texels(*r, u.texture);
-        if (u.kind == 0) {
-            EXPECT_EQ(got, drawn_texels(*r, passed[i])) << u.w << "x" << u.h;
-        }
+        const std::vector<uint8_t> got = read_drawn_texture(*r, *u.texture);
+        EXPECT_EQ(got, read_drawn_texture(*r, *passed[i])) << u.w << "x" << u.h << " kind " << u.kind;
         EXPECT_NE(std::count(got.begin(), got.end(), 0), std::ptrdiff_t(got.size())) << "nothing written";
         for (const Upload& v : uploads) EXPECT_FALSE(v.texture->texture->contents_deferred) << "all at once";
     }
     for (Upload& u : uploads) {
         const SharedTexture later = upload(u);
         EXPECT_FALSE(later->texture->contents_deferred);
-        EXPECT_EQ(drawn_texels(*r, later), drawn_texels(*r, u.texture))
+        EXPECT_EQ(read_drawn_texture(*r, *later), read_drawn_texture(*r, *u.texture))
             << "later " << u.w << "x" << u.h << " kind " << u.kind;
     }
     r->device().set_trace(false);
@@ -527,6 +575,42 @@ TEST(Shaders, BlockCompressedUploads) {
         for (size_t i = 0; i < 4; ++i) expect_pixel(px, i, stored({c.alpha, 0, 0, c.alpha}), "bc");
     }
     for (const auto& rec : log.capture().records()) EXPECT_NE(rec.level, ostrel::log::Level::Error) << rec.message;
+}
+
+// A block-compressed image altered at scale 1 runs the alter pass over its block-rounded
+// texture and stores what the alter upload of its decoded picture stores, black texels
+// next to white ones included, from linear and from sRGB blocks.
+TEST(Shaders, BlockCompressedAlterUploadsStoreWhatTheirPicturesDo) {
+    Renderer* r = gles();
+    ASSERT_TRUE(r);
+    if (!r->bc_supported()) GTEST_SKIP() << "the driver offers no BC formats";
+    std::mt19937 rng(11);
+    // 6x5 texels in 2x2 BC1 blocks of colour 0 white (RGB565 0xFFFF) and colour 1 black:
+    // index 0 picks white, index 1 black, both exact in every decoder.
+    constexpr uint32_t w = 6, h = 5;
+    std::vector<uint8_t> blocks, picture(size_t(w) * h * 4);
+    for (uint32_t by = 0; by < 2; ++by)
+        for (uint32_t bx = 0; bx < 2; ++bx) {
+            blocks.insert(blocks.end(), {0xFF, 0xFF, 0x00, 0x00});
+            for (uint32_t y = 0; y < 4; ++y) {
+                uint8_t row = 0;
+                for (uint32_t x = 0; x < 4; ++x) {
+                    const uint32_t index = rng() % 2, px = bx * 4 + x, py = by * 4 + y;
+                    row = uint8_t(row | index << (2 * x));
+                    if (px < w && py < h)
+                        std::fill_n(picture.begin() + (size_t(py) * w + px) * 4, 3, index == 0 ? 255 : 0);
+                }
+                blocks.push_back(row);
+            }
+        }
+    for (size_t i = 3; i < picture.size(); i += 4) picture[i] = 255;
+    for (bool srgb : {false, true}) {
+        const SharedTexture bc = r->create_texture_altered(w, h, {PixelKind::Bc1, blocks}, srgb, std::nullopt, 1.0f,
+                                                           "bc");
+        const SharedTexture plain = r->create_texture_altered(w, h, {PixelKind::Rgba8, picture}, srgb, std::nullopt,
+                                                              1.0f, "plain");
+        EXPECT_EQ(read_drawn_texture(*r, *bc), read_drawn_texture(*r, *plain)) << "sRGB " << srgb;
+    }
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ private:
     SharedTexture alter_pass_upload(uint32_t width, uint32_t height, TexturePixels pixels, bool srgb,
                                     std::optional<Crop> crop, float scale, std::string_view label, bool copy,
                                     uint32_t extra_usage = 0);
-    // An alter pass at scale 1 without a crop samples every texel at its centre, so each
+    // An alter pass at scale 1 without a crop reads every texel at its centre, unfiltered, so each
     // byte it writes is a function of the same channel's byte alone: the pass run once
     // over a ramp of all 256 values gives a table (bytes in RGBA order per value) that
     // writes the same texture without a pass per image. None when the GPU gave no table.

@@ -224,11 +224,17 @@ void Renderer::alter_pass(const GpuTexture& src, const gpu::Texture& dst, uint32
     if (!pipeline)
         pipeline = build_pipeline(copy ? "fs_alter_copy" : "fs_alter", ShaderKind::Sprite,
                                   gpu::TextureFormat::Rgba8UnormSrgb, std::nullopt);
+    // At scale 1 without a crop every fragment samples the centre of its own texel, and the
+    // pass copies texel for texel. A filtered read there takes in a sliver of the
+    // neighbours (the interpolated coordinate misses the centre by its rounding), which
+    // the power 1/2.2 and the sRGB encoding make tens of steps in a dark texel next to a
+    // bright one of an sRGB source: the nearest sampler reads the texel alone.
+    const gpu::BindGroup group = s == 1.0f && !crop ? sprite_group(src.texture, nearest_sampler_) : src.bind_group;
     gpu::CommandEncoder enc = device_->create_command_encoder();
     {
         gpu::RenderPassEncoder pass = enc.begin_render_pass("alter", dst, gpu::ColorF{0, 0, 0, 0});
         pass.set_pipeline(pipeline);
-        pass.set_bind_group(0, src.bind_group);
+        pass.set_bind_group(0, group);
         pass.set_bind_group(1, soft_lut_group_);
         pass.set_vertex_buffer(vb);
         pass.draw(6, 1, 0);
