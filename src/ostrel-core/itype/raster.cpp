@@ -9,7 +9,9 @@
 #include "base/numeric.hpp"
 #include "itype/cell_walk.hpp"
 #include "itype/fixed.hpp"
+#include "itype/curve_split.hpp"
 #include "itype/flatten.hpp"
+#include "itype/path_points.hpp"
 #include "itype/row_sweep.hpp"
 
 namespace ostrel::itype {
@@ -232,12 +234,12 @@ constexpr std::array<uint8_t, 256> kPointsOfTag = [] {
 
 uint32_t leg_length(Point a, Point b) { return abs_diff(a.x, b.x) + abs_diff(a.y, b.y); }
 
-// Hands the path's drawing elements in order to `take`, from the end of the one before
-// or the move before them: `take.line(a, b, length)`, `take.conic(a, b, d, length)` and
-// `take.cubic(a, b, c, d, length)`, each with the length it adds to the path (the sum
-// of its legs, wrapping). Elements before the first move start at the origin.
+// Hands the path's elements in order to `take`, from the end of the one before or the
+// move before them: `take.move(a, p)`, `take.line(a, b)`, `take.conic(a, b, d)` and
+// `take.cubic(a, b, c, d)`. Elements before the first move start at the origin. Gives
+// the number of points the elements took.
 template <class Take>
-void for_each_element(const EdgeList& e, Take& take) {
+[[gnu::always_inline]] inline size_t for_each_element(const EdgeList& e, Take& take) {
     const size_t npts = std::min(e.xs.size(), e.ys.size());
     const int32_t* const xs = e.xs.data();
     const int32_t* const ys = e.ys.data();
@@ -249,66 +251,97 @@ void for_each_element(const EdgeList& e, Take& take) {
         OSTREL_CHECK(i + need <= npts, "path element needs {} points past the {} given", need, npts - i);
         const Point p{xs[i], ys[i]};
         if (tag == 1) {
-            take.line(cur, p, leg_length(cur, p));
+            take.line(cur, p);
             cur = p;
         } else if (tag == 2) {
             const Point d{xs[i + 1], ys[i + 1]};
-            take.conic(cur, p, d, leg_length(cur, p) + leg_length(p, d));
+            take.conic(cur, p, d);
             cur = d;
         } else if (tag == 3) {
             const Point c{xs[i + 1], ys[i + 1]}, d{xs[i + 2], ys[i + 2]};
-            take.cubic(cur, p, c, d, leg_length(cur, p) + leg_length(p, c) + leg_length(c, d));
+            take.cubic(cur, p, c, d);
             cur = d;
         } else {
+            take.move(cur, p);
             cur = p;
         }
         i += need;
     }
+    return i;
 }
 
-// Turns the whole path into lines, with its length and the vertical extent of its
-// elements (control points included).
+// Turns the whole path into lines. Its length, the sum of its elements' legs, is that of
+// the legs between all the points it took less those into the moves' points.
 struct PathLines {
     std::vector<Line>& lines;
     int32_t flatness;
-    uint32_t length = 0;
-    int32_t low = INT32_MAX, high = INT32_MIN;
+    uint32_t move_legs = 0;
 
-    void line(Point a, Point b, uint32_t leg) {
-        length += leg;
-        low = std::min({low, a.y, b.y});
-        high = std::max({high, a.y, b.y});
+    void move(Point a, Point p) { move_legs += leg_length(a, p); }
+    void line(Point a, Point b) {
         if (a.y != b.y) lines.push_back({a.x, a.y, b.x, b.y});
     }
-    void conic(Point a, Point b, Point d, uint32_t leg) {
-        length += leg;
-        low = std::min({low, a.y, b.y, d.y});
-        high = std::max({high, a.y, b.y, d.y});
+    void conic(Point a, Point b, Point d) {
+#if defined(__SSE2__)
+        curve_split::conic(a, b, d, flatness, *this);
+#else
         flatten_conic(a, b, d, flatness, {}, lines);
+#endif
     }
-    void cubic(Point a, Point b, Point c, Point d, uint32_t leg) {
-        length += leg;
+    void cubic(Point a, Point b, Point c, Point d) {
+#if defined(__SSE2__)
+        curve_split::cubic(a, b, c, d, flatness, *this);
+#else
+        flatten_cubic(a, b, c, d, flatness, {}, lines);
+#endif
+    }
+    // A curve's lines, level ones left out.
+    void operator()(const Line& l) { lines.push_back(l); }
+};
+
+// The vertical extent of the path's elements, control points included.
+struct ElementExtent {
+    int32_t low = INT32_MAX, high = INT32_MIN;
+
+    void move(Point, Point) {}
+    void line(Point a, Point b) { conic(a, b, b); }
+    void conic(Point a, Point b, Point d) { cubic(a, b, d, d); }
+    void cubic(Point a, Point b, Point c, Point d) {
         low = std::min({low, a.y, b.y, c.y, d.y});
         high = std::max({high, a.y, b.y, c.y, d.y});
-        flatten_cubic(a, b, c, d, flatness, {}, lines);
     }
 };
+
+// Whether the first element that takes points draws from the origin.
+bool starts_at_origin(const EdgeList& e) {
+    for (const uint8_t tag : e.tags)
+        if (kPointsOfTag[tag] != 0) return tag != 0 && tag != 0x80;
+    return false;
+}
+
+// Whether the path's elements, control points included, lie within [low, high] in y,
+// `points` being those they take. Every point the elements draw from lies among those
+// and the origin where they start there (a move whose point no element draws from lies
+// there too), so bounds of those that hold settle it, without a walk over the elements.
+bool elements_within(const EdgeList& e, size_t points, int32_t low, int32_t high) {
+    if (points == 0) return true;
+    int32_t y_low, y_high;
+    value_bounds(e.ys.data(), points, y_low, y_high);
+    if (starts_at_origin(e)) y_low = std::min(y_low, 0), y_high = std::max(y_high, 0);
+    if (y_low >= low && y_high <= high) return true;
+    ElementExtent extent;
+    for_each_element(e, extent);
+    return extent.low >= low && extent.high <= high;
+}
 
 // Whether every point the path's elements may draw from lies in [low, high] across: all
 // its points, and the origin where an element comes before the first move.
 bool drawn_across_within(const EdgeList& e, int64_t low, int64_t high) {
-    for (const uint8_t tag : e.tags) {
-        if (kPointsOfTag[tag] == 0) continue;
-        if (tag != 0 && tag != 0x80 && (low > 0 || high < 0)) return false;
-        break;
-    }
-    // Plain running bounds in locals, which the compiler turns into vector code.
-    int32_t x_low = INT32_MAX, x_high = INT32_MIN;
-    for (const int32_t x : e.xs) {
-        x_low = std::min(x_low, x);
-        x_high = std::max(x_high, x);
-    }
-    return e.xs.empty() || (x_low >= low && x_high <= high);
+    if (starts_at_origin(e) && (low > 0 || high < 0)) return false;
+    if (e.xs.empty()) return true;
+    int32_t x_low, x_high;
+    value_bounds(e.xs.data(), e.xs.size(), x_low, x_high);
+    return x_low >= low && x_high <= high;
 }
 
 // Turns the elements that reach into a band into lines, less the pieces of curves
@@ -321,13 +354,14 @@ struct BandLines {
     bool reaches(std::initializer_list<int32_t> ys) const {
         return std::min(ys) <= band.top && std::max(ys) >= band.bottom;
     }
-    void line(Point a, Point b, uint32_t) {
+    void move(Point, Point) {}
+    void line(Point a, Point b) {
         if (reaches({a.y, b.y}) && a.y != b.y) lines.push_back({a.x, a.y, b.x, b.y});
     }
-    void conic(Point a, Point b, Point d, uint32_t) {
+    void conic(Point a, Point b, Point d) {
         if (reaches({a.y, b.y, d.y})) flatten_conic(a, b, d, flatness, band, lines);
     }
-    void cubic(Point a, Point b, Point c, Point d, uint32_t) {
+    void cubic(Point a, Point b, Point c, Point d) {
         if (reaches({a.y, b.y, c.y, d.y})) flatten_cubic(a, b, c, d, flatness, band, lines);
     }
 };
@@ -366,17 +400,8 @@ int32_t line_high(const Line& l) { return std::max(l.y0, l.y1); }
 void bound_points(EdgeList& e) {
     e.x_min = e.x_max = e.y_min = e.y_max = 0;
     if (e.xs.empty() || e.ys.empty()) return;
-    // Plain running bounds in locals, which the compiler turns into vector code.
-    auto bounds = [](const std::vector<int32_t>& v, int32_t& low, int32_t& high) {
-        int32_t lo = v[0], hi = v[0];
-        for (const int32_t x : v) {
-            lo = std::min(lo, x);
-            hi = std::max(hi, x);
-        }
-        low = lo, high = hi;
-    };
-    bounds(e.xs, e.x_min, e.x_max);
-    bounds(e.ys, e.y_min, e.y_max);
+    value_bounds(e.xs.data(), e.xs.size(), e.x_min, e.x_max);
+    value_bounds(e.ys.data(), e.ys.size(), e.y_min, e.y_max);
 }
 
 std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel_size, RasterReport* report) {
@@ -397,18 +422,16 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
 
     RasterScratch& scratch = raster_scratch();
     int32_t flatness = pixel_size < 16 ? 2048 : pixel_size > 64 ? 8192 : int32_t(pixel_size) * 128;
-    // The whole path's lines at the flatness, its length and the vertical extent of its
-    // elements (the path's bounds as given need not hold the origin, where elements
-    // before the first move start).
+    // The whole path's lines at the flatness, its length and the points its elements
+    // take.
     std::vector<Line>& lines = scratch.lines;
     uint32_t length = 0;
-    int32_t path_low = INT32_MAX, path_high = INT32_MIN;
+    size_t points_taken = 0;
     auto flatten_path = [&] {
         lines.clear();
         PathLines path{lines, flatness};
-        for_each_element(e, path);
-        length = path.length;
-        path_low = path.low, path_high = path.high;
+        points_taken = for_each_element(e, path);
+        length = legs_along(e.xs.data(), e.ys.data(), points_taken) - path.move_legs;
     };
     flatten_path();
     int32_t band_count = first_band_count(length);
@@ -477,13 +500,15 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
             raster.drawn_rows = uint32_t(std::max(raster.k_end - raster.k_begin, 0));
             const Line* drawn = lines.data();
             size_t drawn_count = lines.size();
+            const bool path_within =
+                band_count == 1 && elements_within(e, points_taken, raster.band_bottom, raster.band_top);
             if (band_count > 1) {
                 while (next_line < lines.size() && line_low(lines[next_line]) <= raster.band_top)
                     band_lines.push_back(lines[next_line++]);
                 std::erase_if(band_lines, [&](const Line& l) { return line_high(l) < raster.band_bottom; });
                 drawn = band_lines.data();
                 drawn_count = band_lines.size();
-            } else if (path_low < raster.band_bottom || path_high > raster.band_top) {
+            } else if (!path_within) {
                 band_lines.clear();
                 BandLines band{band_lines, flatness, {true, raster.band_bottom, raster.band_top}};
                 for_each_element(e, band);
@@ -494,7 +519,7 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
             // columns, needs no checks of its pieces' rows and columns, once its lines are
             // cut to it, or when they lie within it.
             const bool inside = raster.k_begin == 1 && raster.k_end == rows + 1 && within_columns &&
-                                (band_count > 1 || (path_low >= raster.band_bottom && path_high <= raster.band_top));
+                                (band_count > 1 || path_within);
             const Line* const drawn_end = drawn + drawn_count;
             if (band_count > 1)
                 overflow = inside ? raster.draw_lines<true, true>(drawn, drawn_end)
