@@ -48,6 +48,10 @@ struct CellRaster {
     int32_t left = 0, width = 0;
     size_t stride = 0;
     int32_t* sums = nullptr;
+    // While lines are drawn with no row or column checks: the offset from `sums` of the
+    // accumulator of pixel row 0 and column 0, which may lie outside them. A piece's
+    // accumulator lies that far on, less its row times `stride`, plus its column.
+    ptrdiff_t origin_at = 0;
 
     bool push_cell(int32_t xa, int32_t ya, int32_t xb, int32_t yb) {
         if (cells >= kPoolSize) return true;
@@ -67,13 +71,14 @@ struct CellRaster {
     }
 
     // `push_cell` for a piece known to lie in a drawn row, and in a drawn column or on
-    // the bitmap's right edge, whose cell past the last column takes what it adds there.
+    // the bitmap's right edge, whose cell past the last column takes what it adds there;
+    // its accumulator is found from `origin_at`.
     bool push_inside_cell(int32_t xa, int32_t ya, int32_t xb, int32_t yb) {
         if (cells >= kPoolSize) return true;
         ++cells;
-        const uint32_t r = uint32_t(band_top_row - int32_t((int64_t(ya) + yb) >> 17) - k_begin);
         const int32_t m = half(xa, xb);
-        add_cell(r, (m >> 16) - left, m & 0xFFFF, yb - ya, sign);
+        const ptrdiff_t row = ptrdiff_t((int64_t(ya) + yb) >> 17);
+        add_piece(sums + (origin_at - row * ptrdiff_t(stride) + (m >> 16)), m & 0xFFFF, yb - ya, sign);
         return false;
     }
 
@@ -101,6 +106,7 @@ struct CellRaster {
         // The lines are drawn on a copy: the accumulators' stores cannot alias a local,
         // so its fields can stay in registers.
         CellRaster local = *this;
+        if (kInside) local.origin_at = (ptrdiff_t(band_top_row) - k_begin) * ptrdiff_t(stride) - left;
         bool full = false;
         for (const Line* l = begin; l != end && !full; ++l)
             full = local.draw_line<kCut, kInside>(l->x0, l->y0, l->x1, l->y1);
@@ -176,13 +182,14 @@ struct CellRaster {
         if (cells + max_pieces <= kPoolSize &&
             (kInside || (band_top_row - row_high >= k_begin && band_top_row - row_low < k_end && col_low >= left &&
                          col_high < int64_t(left) + width)))
-            return sign == 0 ? walk_direct<kRight, 0>(s) : walk_direct<kRight, -1>(s);
+            return sign == 0 ? walk_direct<kRight, 0, kInside>(s) : walk_direct<kRight, -1, kInside>(s);
         return cell_walk::by_rows<kRight>(s, CheckedPieces{*this});
     }
 
-    template <bool kRight, int32_t kSign>
+    template <bool kRight, int32_t kSign, bool kInside>
     [[gnu::always_inline]] bool walk_direct(const cell_walk::Start& s) {
-        DirectPieces<kSign> pieces(*this, int32_t(s.yl));
+        DirectPieces<kSign> pieces = kInside ? DirectPieces<kSign>(*this, int32_t(s.yl), origin_at)
+                                             : DirectPieces<kSign>(*this, int32_t(s.yl));
         cell_walk::by_rows<kRight>(s, pieces);
         cells += pieces.count;
         return false;
@@ -212,6 +219,9 @@ struct CellRaster {
         DirectPieces(const CellRaster& r, int32_t yl)
             : cells_at(r.sums), row_step(ptrdiff_t(r.stride)),
               row_at((ptrdiff_t(r.band_top_row) - r.k_begin - (yl >> 16)) * row_step - r.left) {}
+        // The same where `r.origin_at` holds.
+        DirectPieces(const CellRaster& r, int32_t yl, ptrdiff_t origin_at)
+            : cells_at(r.sums), row_step(ptrdiff_t(r.stride)), row_at(origin_at - ptrdiff_t(yl >> 16) * row_step) {}
         bool operator()(int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
             ++count;
             const int32_t m = int32_t((xa + xb) >> 1);
