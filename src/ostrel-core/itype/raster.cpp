@@ -7,6 +7,7 @@
 
 #include "base/error.hpp"
 #include "base/numeric.hpp"
+#include "itype/band_order.hpp"
 #include "itype/cell_walk.hpp"
 #include "itype/fixed.hpp"
 #include "itype/curve_split.hpp"
@@ -381,6 +382,7 @@ struct BandLines {
 // lets its lists go at the next draw.
 struct RasterScratch {
     std::vector<Line> lines;       // the whole path's
+    BandOrder order;               // those in the order of the bands, where there are several
     std::vector<Line> band_lines;  // those that may reach into the band being drawn
     std::vector<int32_t> sums;
 };
@@ -391,6 +393,7 @@ RasterScratch& raster_scratch() {
     thread_local RasterScratch scratch;
     if (scratch.lines.capacity() > kKeptLines) scratch.lines = {};
     if (scratch.band_lines.capacity() > kKeptLines) scratch.band_lines = {};
+    if (scratch.order.lines.capacity() > kKeptLines) scratch.order = {};
     if (scratch.sums.capacity() > kKeptCells) scratch.sums = {};
     return scratch;
 }
@@ -402,7 +405,6 @@ int32_t first_band_count(uint32_t length) {
     return int16_t(length_px / 512 + 1);
 }
 
-int32_t line_low(const Line& l) { return std::min(l.y0, l.y1); }
 int32_t line_high(const Line& l) { return std::max(l.y0, l.y1); }
 
 }  // namespace
@@ -465,31 +467,30 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
 
     // With several bands, each draws the whole path's lines cut to it; the pieces of
     // curves wholly outside a band give only lines the cut drops. The lines are taken
-    // in order of their lowest y, each band adding those that start below its top and
-    // dropping those that end below its bottom: coverage sums and the pool's fill do not
-    // depend on the order cells arrive in, so this draws exactly what every line drawn
-    // in every band would, without the cost of bands times lines on tall glyphs. A
+    // in order of the first band they may draw in, each band adding those whose first
+    // band it is and dropping those that end below its bottom: coverage sums and the
+    // pool's fill do not depend on the order cells arrive in, so this draws exactly what
+    // every line drawn in every band would, without the cost of bands times lines on
+    // tall glyphs. A
     // single band draws its lines uncut, so where elements reach past it, it draws the
     // lines of those that reach into it, less the pieces of curves wholly outside it.
     std::vector<Line>& band_lines = scratch.band_lines;
-    bool sorted = false;
+    BandOrder& order = scratch.order;
     for (;;) {
         if (report) *report = RasterReport{report->attempts + 1, band_count, flatness};
         // Only a redraw finds ink from the attempt before.
         if (report_attempts > 0) std::fill(bmp.coverage.begin(), bmp.coverage.end(), 0);
         ++report_attempts;
         if (band_count <= 0) return bmp;
-        if (band_count > 1 && !sorted) {
-            std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return line_low(a) < line_low(b); });
-            sorted = true;
-        }
         const int32_t band_h = int32_t(
             uint32_t(int32_t((int64_t(e.y_max) - e.y_min) / band_count) + 32768) & 0xFFFF0000u);
+        const int64_t first_bottom = int64_t(e.y_min) & ~int64_t(0xFFFF);
+        if (band_count > 1) order_by_first_band(lines, first_bottom, band_h, band_count, order);
         bool overflow = false;
         size_t next_line = 0;
         band_lines.clear();
         for (int32_t i = 0; i < band_count && !overflow; ++i) {
-            int64_t bottom = (int64_t(e.y_min) & ~int64_t(0xFFFF)) + int64_t(band_h) * i;
+            int64_t bottom = first_bottom + int64_t(band_h) * i;
             int64_t top = i == band_count - 1 ? int64_t(top_px) * kOne : bottom + band_h;
             int64_t rows = (top >> 16) - (bottom >> 16);
             // A band holds at most 254 output rows; a taller one is drawn with more bands.
@@ -513,8 +514,10 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
             const bool path_within =
                 band_count == 1 && elements_within(e, points_taken, raster.band_bottom, raster.band_top);
             if (band_count > 1) {
-                while (next_line < lines.size() && line_low(lines[next_line]) <= raster.band_top)
-                    band_lines.push_back(lines[next_line++]);
+                const size_t band_end = order.starts[size_t(i) + 1];
+                band_lines.insert(band_lines.end(), order.lines.begin() + ptrdiff_t(next_line),
+                                  order.lines.begin() + ptrdiff_t(band_end));
+                next_line = band_end;
                 std::erase_if(band_lines, [&](const Line& l) { return line_high(l) < raster.band_bottom; });
                 drawn = band_lines.data();
                 drawn_count = band_lines.size();
@@ -554,7 +557,6 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
             if (flatness > 32768) return std::nullopt;
             flatness += 8192;
             flatten_path();
-            sorted = false;
         } else {
             band_count *= 2;
         }
