@@ -322,25 +322,37 @@ TEST(Rasterize, EmptyColumnsBesideAShapeChangeNoPixelOfIt) {
     // heights); and with every cell checked, as for a path that may reach past its
     // bounds (here by a point no element takes, far to the right). All must give the
     // same pixels and the same report, for lines and curves of every slope, including
-    // shapes whose cells come close to what one band holds and shapes drawn in bands.
+    // shapes whose cells come close to what one band holds and shapes drawn in bands,
+    // and shapes of vertical and level lines only (every fourth), some within a row.
     std::mt19937 rng(2024);
     std::uniform_int_distribution<int32_t> coord(0, 12 * kPx), pick(0, 9);
     int several_bands = 0;
-    for (int n = 0; n < 300; ++n) {
+    for (int n = 0; n < 400; ++n) {
         Path shape;
+        const bool upright = n % 4 == 1;
         const int corners = 3 + int(rng() % (n % 3 == 0 ? 120 : 8));
+        int32_t last_x = 0, last_y = 0;
+        int turn = 0;
         auto point = [&] {
             // Some corners on whole pixels, so that lines end on the bitmap's edges.
             int32_t x = coord(rng), y = coord(rng);
             if (pick(rng) < 3) x &= ~(kPx - 1);
             if (pick(rng) < 3) y &= ~(kPx - 1);
+            if (upright && turn > 0) {
+                // Every other line vertical, some short enough to stay in their row.
+                if (turn % 2 == 0) x = last_x;
+                else y = last_y;
+                if (turn % 2 == 0 && pick(rng) < 2) y = (last_y & ~(kPx - 1)) + int32_t(rng() % kPx);
+            }
+            ++turn;
+            last_x = x, last_y = y;
             return std::pair{x, y};
         };
         auto [x0, y0] = point();
         shape.move(x0, y0);
         for (int k = 0; k < corners; ++k) {
             auto [x, y] = point();
-            if (pick(rng) < 3) {
+            if (!upright && pick(rng) < 3) {
                 auto [cx, cy] = point();
                 shape.conic(cx, cy, x, y);
             } else {

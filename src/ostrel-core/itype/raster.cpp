@@ -157,6 +157,13 @@ struct CellRaster {
 
         // A vertical line crosses rows only, at its own x.
         if (dx == 0) {
+            if (kInside) {
+                const int64_t first_row = int64_t(yl) >> 16, last_row = (int64_t(yh) - 1) >> 16;
+                if (cells + (last_row - first_row + 1) <= kPoolSize) {
+                    draw_vertical_inside(xl, yl, yh, first_row, last_row);
+                    return false;
+                }
+            }
             int64_t ya = yl;
             for (int64_t ry = (int64_t(yl) & ~int64_t(0xFFFF)) + kOne; ry < yh; ry += kOne) {
                 if (piece(xl, int32_t(ya), xl, int32_t(ry))) return true;
@@ -165,6 +172,30 @@ struct CellRaster {
             return piece(xl, int32_t(ya), xl, yh);
         }
         return dx > 0 ? walk_line<true, kInside>(xl, yl, xh, yh) : walk_line<false, kInside>(xl, yl, xh, yh);
+    }
+
+    // Draws the vertical line at `x` from `yl` up to `yh`, in rows `first_row` to
+    // `last_row` (all drawn, with room in the pool for a piece each), as the plain walk
+    // does: a piece up to the first row's top, whole rows, and one from the last row's
+    // bottom, or the one piece of a line within a row. Whole rows all add the same to
+    // their cells.
+    void draw_vertical_inside(int32_t x, int32_t yl, int32_t yh, int64_t first_row, int64_t last_row) {
+        const int32_t f = x & 0xFFFF;
+        const ptrdiff_t row_step = ptrdiff_t(stride);
+        int32_t* cell = sums + (origin_at - ptrdiff_t(first_row) * row_step + (x >> 16));
+        cells += int(last_row - first_row + 1);
+        if (first_row == last_row) return add_piece(cell, f, yh - yl, sign);
+        add_piece(cell, f, int32_t((first_row + 1) << 16) - yl, sign);
+        const int32_t area = kOne - f;  // of a whole row: (1 - f) h, exactly
+        const int32_t signed_area = (area ^ sign) - sign;
+        const int32_t rest = wrap_sub((kOne ^ sign) - sign, signed_area);
+        for (int64_t row = first_row + 1; row < last_row; ++row) {
+            cell -= row_step;
+            cell[0] = wrap_add(cell[0], signed_area);
+            cell[1] = wrap_add(cell[1], rest);
+        }
+        cell -= row_step;
+        add_piece(cell, f, yh - int32_t(last_row << 16), sign);
     }
 
     // Draws a sloped line from (xl, yl) up to (xh, yh), moving right or left, cell by
