@@ -1,5 +1,6 @@
 // Scan conversion: exact area coverage, bands, flattening and the overflow retry.
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -219,7 +220,8 @@ TEST(Rasterize, UnrenderableOverflowGivesNoGlyph) {
 TEST(PointPasses, VectorFormsMatchThePlainOnesOnRandomPoints) {
     // Coordinates anywhere in the 32-bit range (whose differences need 33 bits), on a
     // glyph's scale, and equal neighbours, for point counts across the vector steps;
-    // the legs also against their sum in 64-bit differences.
+    // the legs also against their sum in 64-bit differences, and the bounds against the
+    // standard algorithms'.
     std::mt19937 rng(9);
     std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX), glyph(-200 * kPx, 200 * kPx), pick(0, 2);
     for (int round = 0; round < 2000; ++round) {
@@ -236,15 +238,19 @@ TEST(PointPasses, VectorFormsMatchThePlainOnesOnRandomPoints) {
             wide += uint32_t(std::abs(xs[i] - x)) + uint32_t(std::abs(ys[i] - y));
             x = xs[i], y = ys[i];
         }
-        ASSERT_EQ(point_passes::plain_legs(xs.data(), ys.data(), n), wide) << "round " << round;
+        const PointSpan plain = point_passes::plain_span(xs.data(), ys.data(), n);
+        ASSERT_EQ(plain.legs, wide) << "round " << round;
+        if (n > 0) {
+            ASSERT_EQ(plain.x_low, *std::min_element(xs.begin(), xs.end())) << "round " << round;
+            ASSERT_EQ(plain.y_high, *std::max_element(ys.begin(), ys.end())) << "round " << round;
+        }
 #if defined(__SSE2__)
-        ASSERT_EQ(point_passes::sse2_legs(xs.data(), ys.data(), n), wide) << "round " << round;
+        ASSERT_EQ(point_passes::sse2_span(xs.data(), ys.data(), n), plain) << "round " << round;
         if (n == 0) continue;
-        int32_t plain_low = 0, plain_high = 0, vector_low = 1, vector_high = -1;
-        point_passes::plain_bounds(xs.data(), n, plain_low, plain_high);
+        int32_t vector_low = 1, vector_high = -1;
         point_passes::sse2_bounds(xs.data(), n, vector_low, vector_high);
-        ASSERT_EQ(vector_low, plain_low) << "round " << round;
-        ASSERT_EQ(vector_high, plain_high) << "round " << round;
+        ASSERT_EQ(vector_low, plain.x_low) << "round " << round;
+        ASSERT_EQ(vector_high, plain.x_high) << "round " << round;
 #endif
     }
 }

@@ -362,13 +362,12 @@ bool starts_at_origin(const EdgeList& e) {
 }
 
 // Whether the path's elements, control points included, lie within [low, high] in y,
-// `points` being those they take. Every point the elements draw from lies among those
-// and the origin where they start there (a move whose point no element draws from lies
-// there too), so bounds of those that hold settle it, without a walk over the elements.
-bool elements_within(const EdgeList& e, size_t points, int32_t low, int32_t high) {
-    if (points == 0) return true;
-    int32_t y_low, y_high;
-    value_bounds(e.ys.data(), points, y_low, y_high);
+// `span` being that of the points they take. Every point the elements draw from lies
+// among those and the origin where they start there (a move whose point no element
+// draws from lies there too), so bounds of those that hold settle it, without a walk
+// over the elements.
+bool elements_within(const EdgeList& e, const PointSpan& span, int32_t low, int32_t high) {
+    int32_t y_low = span.y_low, y_high = span.y_high;
     if (starts_at_origin(e)) y_low = std::min(y_low, 0), y_high = std::max(y_high, 0);
     if (y_low >= low && y_high <= high) return true;
     ElementExtent extent;
@@ -377,12 +376,16 @@ bool elements_within(const EdgeList& e, size_t points, int32_t low, int32_t high
 }
 
 // Whether every point the path's elements may draw from lies in [low, high] across: all
-// its points, and the origin where an element comes before the first move.
-bool drawn_across_within(const EdgeList& e, int64_t low, int64_t high) {
+// its points, and the origin where an element comes before the first move; `span` is
+// that of the first `points`.
+bool drawn_across_within(const EdgeList& e, const PointSpan& span, size_t points, int64_t low, int64_t high) {
     if (starts_at_origin(e) && (low > 0 || high < 0)) return false;
-    if (e.xs.empty()) return true;
-    int32_t x_low, x_high;
-    value_bounds(e.xs.data(), e.xs.size(), x_low, x_high);
+    int32_t x_low = span.x_low, x_high = span.x_high;
+    if (e.xs.size() > points) {
+        int32_t rest_low, rest_high;
+        value_bounds(e.xs.data() + points, e.xs.size() - points, rest_low, rest_high);
+        x_low = std::min(x_low, rest_low), x_high = std::max(x_high, rest_high);
+    }
     return x_low >= low && x_high <= high;
 }
 
@@ -470,11 +473,13 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     std::vector<Line>& lines = scratch.lines;
     uint32_t length = 0;
     size_t points_taken = 0;
+    PointSpan span;
     auto flatten_path = [&] {
         lines.clear();
         PathLines path{lines, flatness};
         points_taken = for_each_element(e, path);
-        length = legs_along(e.xs.data(), e.ys.data(), points_taken) - path.move_legs;
+        span = span_of_points(e.xs.data(), e.ys.data(), points_taken);
+        length = span.legs - path.move_legs;
     };
     flatten_path();
     int32_t band_count = first_band_count(length);
@@ -494,7 +499,7 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     raster.sums = scratch.sums.data();
     bool overflowed_before = false;
     int report_attempts = 0;
-    const bool within_columns = drawn_across_within(e, int64_t(left) * kOne, int64_t(right) * kOne);
+    const bool within_columns = drawn_across_within(e, span, points_taken, int64_t(left) * kOne, int64_t(right) * kOne);
 
     // With several bands, each draws the whole path's lines cut to it; the pieces of
     // curves wholly outside a band give only lines the cut drops. The lines are taken
@@ -543,7 +548,7 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
             const Line* drawn = lines.data();
             size_t drawn_count = lines.size();
             const bool path_within =
-                band_count == 1 && elements_within(e, points_taken, raster.band_bottom, raster.band_top);
+                band_count == 1 && elements_within(e, span, raster.band_bottom, raster.band_top);
             if (band_count > 1) {
                 const size_t band_end = order.starts[size_t(i) + 1];
                 band_lines.insert(band_lines.end(), order.lines.begin() + ptrdiff_t(next_line),
