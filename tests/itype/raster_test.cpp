@@ -1,11 +1,14 @@
 // Scan conversion: exact area coverage, bands, flattening and the overflow retry.
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
 #include <gtest/gtest.h>
 
 #include "base/error.hpp"
+#include "itype/flatten.hpp"
+#include "itype/path_points.hpp"
 #include "itype/raster.hpp"
 #include "real_fonts.hpp"
 
@@ -214,6 +217,99 @@ TEST(Rasterize, UnrenderableOverflowGivesNoGlyph) {
     EXPECT_GT(report.flatness, 32768);
 }
 
+TEST(PointPasses, VectorFormsMatchThePlainOnesOnRandomPoints) {
+    // Coordinates anywhere in the 32-bit range (whose differences need 33 bits), on a
+    // glyph's scale, and equal neighbours, for point counts across the vector steps;
+    // the legs also against their sum in 64-bit differences, and the bounds against the
+    // standard algorithms'.
+    std::mt19937 rng(9);
+    std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX), glyph(-200 * kPx, 200 * kPx), pick(0, 2);
+    for (int round = 0; round < 2000; ++round) {
+        const size_t n = size_t(round % 40);
+        std::vector<int32_t> xs(n), ys(n);
+        for (size_t i = 0; i < n; ++i) {
+            const int kind = pick(rng);
+            xs[i] = kind == 0 ? any(rng) : kind == 1 ? glyph(rng) : i > 0 ? xs[i - 1] : 0;
+            ys[i] = kind == 0 ? any(rng) : glyph(rng);
+        }
+        uint32_t wide = 0;
+        int64_t x = 0, y = 0;
+        for (size_t i = 0; i < n; ++i) {
+            wide += uint32_t(std::abs(xs[i] - x)) + uint32_t(std::abs(ys[i] - y));
+            x = xs[i], y = ys[i];
+        }
+        const PointSpan plain = point_passes::plain_span(xs.data(), ys.data(), n);
+        ASSERT_EQ(plain.legs, wide) << "round " << round;
+        if (n > 0) {
+            ASSERT_EQ(plain.x_low, *std::min_element(xs.begin(), xs.end())) << "round " << round;
+            ASSERT_EQ(plain.y_high, *std::max_element(ys.begin(), ys.end())) << "round " << round;
+        }
+#if defined(__SSE2__)
+        ASSERT_EQ(point_passes::sse2_span(xs.data(), ys.data(), n), plain) << "round " << round;
+        if (n == 0) continue;
+        int32_t vector_low = 1, vector_high = -1;
+        point_passes::sse2_bounds(xs.data(), n, vector_low, vector_high);
+        ASSERT_EQ(vector_low, plain.x_low) << "round " << round;
+        ASSERT_EQ(vector_high, plain.x_high) << "round " << round;
+#endif
+    }
+}
+
+TEST(Rasterize, FirstBandsFollowTheLengthOfTheElements) {
+    // Paths of level elements only, which draw no cell and so never overflow: the bands
+    // drawn are those the path's length asks for, the sum of its elements' legs from the
+    // end of the element before (or the origin, before the first move), with no legs into
+    // moves, none for tags that take no points, and wrapping past 65536 pixels (where a
+    // length read as negative draws nothing).
+    std::mt19937 rng(31);
+    std::uniform_int_distribution<int32_t> across(0, 4000 * kPx), row(0, 200), pick(0, 9), count(1, 60);
+    int several = 0, none = 0;
+    for (int n = 0; n < 300; ++n) {
+        EdgeList e;
+        uint32_t length = 0;
+        Point cur{0, 0};
+        int32_t y = 0;  // elements before the first move stay on the origin's row
+        auto leg = [](Point a, Point b) {
+            return uint32_t(std::abs(int64_t(a.x) - b.x)) + uint32_t(std::abs(int64_t(a.y) - b.y));
+        };
+        auto take = [&](int points, bool move) {
+            for (int k = 0; k < points; ++k) {
+                const Point p{across(rng), y};
+                e.xs.push_back(p.x);
+                e.ys.push_back(p.y);
+                if (!move) length += leg(cur, p);
+                cur = p;
+            }
+        };
+        const int elements = count(rng);
+        for (int k = 0; k < elements; ++k) {
+            const int kind = pick(rng);
+            if (kind < 2 && k > 0) {
+                y = row(rng) * kPx;
+                e.tags.push_back(k == 1 ? 0x80 : 0);
+                take(1, true);
+            } else if (kind < 3) {
+                e.tags.push_back(uint8_t(kind == 2 ? 0x41 : 7));  // takes no points
+            } else {
+                const int points = kind < 6 ? 1 : kind < 8 ? 2 : 3;
+                e.tags.push_back(uint8_t(points));
+                take(points, false);
+            }
+        }
+        if (e.xs.empty()) continue;
+        bound_points(e);
+        RasterReport report;
+        ASSERT_TRUE(rasterize_edge_list(e, 40, &report)) << "path " << n;
+        const int32_t length_px = int16_t(length >> 16);
+        EXPECT_EQ(report.band_count, int16_t(length_px / 512 + 1)) << "path " << n;
+        EXPECT_EQ(report.attempts, 1) << "path " << n;
+        several += report.band_count > 1;
+        none += report.band_count <= 0;
+    }
+    EXPECT_GT(several, 100);
+    EXPECT_GT(none, 10);
+}
+
 TEST(Rasterize, FlatnessFollowsThePixelSize) {
     // A shallow arch whose control point deviates by 3/64 px from its chord: drawn as
     // one straight line below the flatness (2048 = 1/32 px at 16 px and below, 5120 at
@@ -232,25 +328,37 @@ TEST(Rasterize, EmptyColumnsBesideAShapeChangeNoPixelOfIt) {
     // heights); and with every cell checked, as for a path that may reach past its
     // bounds (here by a point no element takes, far to the right). All must give the
     // same pixels and the same report, for lines and curves of every slope, including
-    // shapes whose cells come close to what one band holds and shapes drawn in bands.
+    // shapes whose cells come close to what one band holds and shapes drawn in bands,
+    // and shapes of vertical and level lines only (every fourth), some within a row.
     std::mt19937 rng(2024);
     std::uniform_int_distribution<int32_t> coord(0, 12 * kPx), pick(0, 9);
     int several_bands = 0;
-    for (int n = 0; n < 300; ++n) {
+    for (int n = 0; n < 400; ++n) {
         Path shape;
+        const bool upright = n % 4 == 1;
         const int corners = 3 + int(rng() % (n % 3 == 0 ? 120 : 8));
+        int32_t last_x = 0, last_y = 0;
+        int turn = 0;
         auto point = [&] {
             // Some corners on whole pixels, so that lines end on the bitmap's edges.
             int32_t x = coord(rng), y = coord(rng);
             if (pick(rng) < 3) x &= ~(kPx - 1);
             if (pick(rng) < 3) y &= ~(kPx - 1);
+            if (upright && turn > 0) {
+                // Every other line vertical, some short enough to stay in their row.
+                if (turn % 2 == 0) x = last_x;
+                else y = last_y;
+                if (turn % 2 == 0 && pick(rng) < 2) y = (last_y & ~(kPx - 1)) + int32_t(rng() % kPx);
+            }
+            ++turn;
+            last_x = x, last_y = y;
             return std::pair{x, y};
         };
         auto [x0, y0] = point();
         shape.move(x0, y0);
         for (int k = 0; k < corners; ++k) {
             auto [x, y] = point();
-            if (pick(rng) < 3) {
+            if (!upright && pick(rng) < 3) {
                 auto [cx, cy] = point();
                 shape.conic(cx, cy, x, y);
             } else {

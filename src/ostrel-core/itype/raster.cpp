@@ -7,9 +7,12 @@
 
 #include "base/error.hpp"
 #include "base/numeric.hpp"
+#include "itype/band_order.hpp"
 #include "itype/cell_walk.hpp"
 #include "itype/fixed.hpp"
+#include "itype/curve_split.hpp"
 #include "itype/flatten.hpp"
+#include "itype/path_points.hpp"
 #include "itype/row_sweep.hpp"
 
 namespace ostrel::itype {
@@ -46,6 +49,10 @@ struct CellRaster {
     int32_t left = 0, width = 0;
     size_t stride = 0;
     int32_t* sums = nullptr;
+    // While lines are drawn with no row or column checks: the offset from `sums` of the
+    // accumulator of pixel row 0 and column 0, which may lie outside them. A piece's
+    // accumulator lies that far on, less its row times `stride`, plus its column.
+    ptrdiff_t origin_at = 0;
 
     bool push_cell(int32_t xa, int32_t ya, int32_t xb, int32_t yb) {
         if (cells >= kPoolSize) return true;
@@ -65,13 +72,14 @@ struct CellRaster {
     }
 
     // `push_cell` for a piece known to lie in a drawn row, and in a drawn column or on
-    // the bitmap's right edge, whose cell past the last column takes what it adds there.
+    // the bitmap's right edge, whose cell past the last column takes what it adds there;
+    // its accumulator is found from `origin_at`.
     bool push_inside_cell(int32_t xa, int32_t ya, int32_t xb, int32_t yb) {
         if (cells >= kPoolSize) return true;
         ++cells;
-        const uint32_t r = uint32_t(band_top_row - int32_t((int64_t(ya) + yb) >> 17) - k_begin);
         const int32_t m = half(xa, xb);
-        add_cell(r, (m >> 16) - left, m & 0xFFFF, yb - ya, sign);
+        const ptrdiff_t row = ptrdiff_t((int64_t(ya) + yb) >> 17);
+        add_piece(sums + (origin_at - row * ptrdiff_t(stride) + (m >> 16)), m & 0xFFFF, yb - ya, sign);
         return false;
     }
 
@@ -99,6 +107,7 @@ struct CellRaster {
         // The lines are drawn on a copy: the accumulators' stores cannot alias a local,
         // so its fields can stay in registers.
         CellRaster local = *this;
+        if (kInside) local.origin_at = (ptrdiff_t(band_top_row) - k_begin) * ptrdiff_t(stride) - left;
         bool full = false;
         for (const Line* l = begin; l != end && !full; ++l)
             full = local.draw_line<kCut, kInside>(l->x0, l->y0, l->x1, l->y1);
@@ -148,6 +157,13 @@ struct CellRaster {
 
         // A vertical line crosses rows only, at its own x.
         if (dx == 0) {
+            if (kInside) {
+                const int64_t first_row = int64_t(yl) >> 16, last_row = (int64_t(yh) - 1) >> 16;
+                if (cells + (last_row - first_row + 1) <= kPoolSize) {
+                    draw_vertical_inside(xl, yl, yh, first_row, last_row);
+                    return false;
+                }
+            }
             int64_t ya = yl;
             for (int64_t ry = (int64_t(yl) & ~int64_t(0xFFFF)) + kOne; ry < yh; ry += kOne) {
                 if (piece(xl, int32_t(ya), xl, int32_t(ry))) return true;
@@ -156,6 +172,30 @@ struct CellRaster {
             return piece(xl, int32_t(ya), xl, yh);
         }
         return dx > 0 ? walk_line<true, kInside>(xl, yl, xh, yh) : walk_line<false, kInside>(xl, yl, xh, yh);
+    }
+
+    // Draws the vertical line at `x` from `yl` up to `yh`, in rows `first_row` to
+    // `last_row` (all drawn, with room in the pool for a piece each), as the plain walk
+    // does: a piece up to the first row's top, whole rows, and one from the last row's
+    // bottom, or the one piece of a line within a row. Whole rows all add the same to
+    // their cells.
+    void draw_vertical_inside(int32_t x, int32_t yl, int32_t yh, int64_t first_row, int64_t last_row) {
+        const int32_t f = x & 0xFFFF;
+        const ptrdiff_t row_step = ptrdiff_t(stride);
+        int32_t* cell = sums + (origin_at - ptrdiff_t(first_row) * row_step + (x >> 16));
+        cells += int(last_row - first_row + 1);
+        if (first_row == last_row) return add_piece(cell, f, yh - yl, sign);
+        add_piece(cell, f, int32_t((first_row + 1) << 16) - yl, sign);
+        const int32_t area = kOne - f;  // of a whole row: (1 - f) h, exactly
+        const int32_t signed_area = (area ^ sign) - sign;
+        const int32_t rest = wrap_sub((kOne ^ sign) - sign, signed_area);
+        for (int64_t row = first_row + 1; row < last_row; ++row) {
+            cell -= row_step;
+            cell[0] = wrap_add(cell[0], signed_area);
+            cell[1] = wrap_add(cell[1], rest);
+        }
+        cell -= row_step;
+        add_piece(cell, f, yh - int32_t(last_row << 16), sign);
     }
 
     // Draws a sloped line from (xl, yl) up to (xh, yh), moving right or left, cell by
@@ -174,13 +214,14 @@ struct CellRaster {
         if (cells + max_pieces <= kPoolSize &&
             (kInside || (band_top_row - row_high >= k_begin && band_top_row - row_low < k_end && col_low >= left &&
                          col_high < int64_t(left) + width)))
-            return sign == 0 ? walk_direct<kRight, 0>(s) : walk_direct<kRight, -1>(s);
+            return sign == 0 ? walk_direct<kRight, 0, kInside>(s) : walk_direct<kRight, -1, kInside>(s);
         return cell_walk::by_rows<kRight>(s, CheckedPieces{*this});
     }
 
-    template <bool kRight, int32_t kSign>
+    template <bool kRight, int32_t kSign, bool kInside>
     [[gnu::always_inline]] bool walk_direct(const cell_walk::Start& s) {
-        DirectPieces<kSign> pieces(*this, int32_t(s.yl));
+        DirectPieces<kSign> pieces = kInside ? DirectPieces<kSign>(*this, int32_t(s.yl), origin_at)
+                                             : DirectPieces<kSign>(*this, int32_t(s.yl));
         cell_walk::by_rows<kRight>(s, pieces);
         cells += pieces.count;
         return false;
@@ -210,6 +251,9 @@ struct CellRaster {
         DirectPieces(const CellRaster& r, int32_t yl)
             : cells_at(r.sums), row_step(ptrdiff_t(r.stride)),
               row_at((ptrdiff_t(r.band_top_row) - r.k_begin - (yl >> 16)) * row_step - r.left) {}
+        // The same where `r.origin_at` holds.
+        DirectPieces(const CellRaster& r, int32_t yl, ptrdiff_t origin_at)
+            : cells_at(r.sums), row_step(ptrdiff_t(r.stride)), row_at(origin_at - ptrdiff_t(yl >> 16) * row_step) {}
         bool operator()(int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
             ++count;
             const int32_t m = int32_t((xa + xb) >> 1);
@@ -232,12 +276,12 @@ constexpr std::array<uint8_t, 256> kPointsOfTag = [] {
 
 uint32_t leg_length(Point a, Point b) { return abs_diff(a.x, b.x) + abs_diff(a.y, b.y); }
 
-// Hands the path's drawing elements in order to `take`, from the end of the one before
-// or the move before them: `take.line(a, b, length)`, `take.conic(a, b, d, length)` and
-// `take.cubic(a, b, c, d, length)`, each with the length it adds to the path (the sum
-// of its legs, wrapping). Elements before the first move start at the origin.
+// Hands the path's elements in order to `take`, from the end of the one before or the
+// move before them: `take.move(a, p)`, `take.line(a, b)`, `take.conic(a, b, d)` and
+// `take.cubic(a, b, c, d)`. Elements before the first move start at the origin. Gives
+// the number of points the elements took.
 template <class Take>
-void for_each_element(const EdgeList& e, Take& take) {
+[[gnu::always_inline]] inline size_t for_each_element(const EdgeList& e, Take& take) {
     const size_t npts = std::min(e.xs.size(), e.ys.size());
     const int32_t* const xs = e.xs.data();
     const int32_t* const ys = e.ys.data();
@@ -249,66 +293,100 @@ void for_each_element(const EdgeList& e, Take& take) {
         OSTREL_CHECK(i + need <= npts, "path element needs {} points past the {} given", need, npts - i);
         const Point p{xs[i], ys[i]};
         if (tag == 1) {
-            take.line(cur, p, leg_length(cur, p));
+            take.line(cur, p);
             cur = p;
         } else if (tag == 2) {
             const Point d{xs[i + 1], ys[i + 1]};
-            take.conic(cur, p, d, leg_length(cur, p) + leg_length(p, d));
+            take.conic(cur, p, d);
             cur = d;
         } else if (tag == 3) {
             const Point c{xs[i + 1], ys[i + 1]}, d{xs[i + 2], ys[i + 2]};
-            take.cubic(cur, p, c, d, leg_length(cur, p) + leg_length(p, c) + leg_length(c, d));
+            take.cubic(cur, p, c, d);
             cur = d;
         } else {
+            take.move(cur, p);
             cur = p;
         }
         i += need;
     }
+    return i;
 }
 
-// Turns the whole path into lines, with its length and the vertical extent of its
-// elements (control points included).
+// Turns the whole path into lines. Its length, the sum of its elements' legs, is that of
+// the legs between all the points it took less those into the moves' points.
 struct PathLines {
     std::vector<Line>& lines;
     int32_t flatness;
-    uint32_t length = 0;
-    int32_t low = INT32_MAX, high = INT32_MIN;
+    uint32_t move_legs = 0;
 
-    void line(Point a, Point b, uint32_t leg) {
-        length += leg;
-        low = std::min({low, a.y, b.y});
-        high = std::max({high, a.y, b.y});
+    void move(Point a, Point p) { move_legs += leg_length(a, p); }
+    void line(Point a, Point b) {
         if (a.y != b.y) lines.push_back({a.x, a.y, b.x, b.y});
     }
-    void conic(Point a, Point b, Point d, uint32_t leg) {
-        length += leg;
-        low = std::min({low, a.y, b.y, d.y});
-        high = std::max({high, a.y, b.y, d.y});
+    void conic(Point a, Point b, Point d) {
+#if defined(__SSE2__)
+        curve_split::conic(a, b, d, flatness, *this);
+#else
         flatten_conic(a, b, d, flatness, {}, lines);
+#endif
     }
-    void cubic(Point a, Point b, Point c, Point d, uint32_t leg) {
-        length += leg;
+    void cubic(Point a, Point b, Point c, Point d) {
+#if defined(__SSE2__)
+        curve_split::cubic(a, b, c, d, flatness, *this);
+#else
+        flatten_cubic(a, b, c, d, flatness, {}, lines);
+#endif
+    }
+    // A curve's lines, level ones left out.
+    void operator()(const Line& l) { lines.push_back(l); }
+};
+
+// The vertical extent of the path's elements, control points included.
+struct ElementExtent {
+    int32_t low = INT32_MAX, high = INT32_MIN;
+
+    void move(Point, Point) {}
+    void line(Point a, Point b) { conic(a, b, b); }
+    void conic(Point a, Point b, Point d) { cubic(a, b, d, d); }
+    void cubic(Point a, Point b, Point c, Point d) {
         low = std::min({low, a.y, b.y, c.y, d.y});
         high = std::max({high, a.y, b.y, c.y, d.y});
-        flatten_cubic(a, b, c, d, flatness, {}, lines);
     }
 };
 
+// Whether the first element that takes points draws from the origin.
+bool starts_at_origin(const EdgeList& e) {
+    for (const uint8_t tag : e.tags)
+        if (kPointsOfTag[tag] != 0) return tag != 0 && tag != 0x80;
+    return false;
+}
+
+// Whether the path's elements, control points included, lie within [low, high] in y,
+// `span` being that of the points they take. Every point the elements draw from lies
+// among those and the origin where they start there (a move whose point no element
+// draws from lies there too), so bounds of those that hold settle it, without a walk
+// over the elements.
+bool elements_within(const EdgeList& e, const PointSpan& span, int32_t low, int32_t high) {
+    int32_t y_low = span.y_low, y_high = span.y_high;
+    if (starts_at_origin(e)) y_low = std::min(y_low, 0), y_high = std::max(y_high, 0);
+    if (y_low >= low && y_high <= high) return true;
+    ElementExtent extent;
+    for_each_element(e, extent);
+    return extent.low >= low && extent.high <= high;
+}
+
 // Whether every point the path's elements may draw from lies in [low, high] across: all
-// its points, and the origin where an element comes before the first move.
-bool drawn_across_within(const EdgeList& e, int64_t low, int64_t high) {
-    for (const uint8_t tag : e.tags) {
-        if (kPointsOfTag[tag] == 0) continue;
-        if (tag != 0 && tag != 0x80 && (low > 0 || high < 0)) return false;
-        break;
+// its points, and the origin where an element comes before the first move; `span` is
+// that of the first `points`.
+bool drawn_across_within(const EdgeList& e, const PointSpan& span, size_t points, int64_t low, int64_t high) {
+    if (starts_at_origin(e) && (low > 0 || high < 0)) return false;
+    int32_t x_low = span.x_low, x_high = span.x_high;
+    if (e.xs.size() > points) {
+        int32_t rest_low, rest_high;
+        value_bounds(e.xs.data() + points, e.xs.size() - points, rest_low, rest_high);
+        x_low = std::min(x_low, rest_low), x_high = std::max(x_high, rest_high);
     }
-    // Plain running bounds in locals, which the compiler turns into vector code.
-    int32_t x_low = INT32_MAX, x_high = INT32_MIN;
-    for (const int32_t x : e.xs) {
-        x_low = std::min(x_low, x);
-        x_high = std::max(x_high, x);
-    }
-    return e.xs.empty() || (x_low >= low && x_high <= high);
+    return x_low >= low && x_high <= high;
 }
 
 // Turns the elements that reach into a band into lines, less the pieces of curves
@@ -321,13 +399,14 @@ struct BandLines {
     bool reaches(std::initializer_list<int32_t> ys) const {
         return std::min(ys) <= band.top && std::max(ys) >= band.bottom;
     }
-    void line(Point a, Point b, uint32_t) {
+    void move(Point, Point) {}
+    void line(Point a, Point b) {
         if (reaches({a.y, b.y}) && a.y != b.y) lines.push_back({a.x, a.y, b.x, b.y});
     }
-    void conic(Point a, Point b, Point d, uint32_t) {
+    void conic(Point a, Point b, Point d) {
         if (reaches({a.y, b.y, d.y})) flatten_conic(a, b, d, flatness, band, lines);
     }
-    void cubic(Point a, Point b, Point c, Point d, uint32_t) {
+    void cubic(Point a, Point b, Point c, Point d) {
         if (reaches({a.y, b.y, c.y, d.y})) flatten_cubic(a, b, c, d, flatness, band, lines);
     }
 };
@@ -337,6 +416,7 @@ struct BandLines {
 // lets its lists go at the next draw.
 struct RasterScratch {
     std::vector<Line> lines;       // the whole path's
+    BandOrder order;               // those in the order of the bands, where there are several
     std::vector<Line> band_lines;  // those that may reach into the band being drawn
     std::vector<int32_t> sums;
 };
@@ -347,6 +427,7 @@ RasterScratch& raster_scratch() {
     thread_local RasterScratch scratch;
     if (scratch.lines.capacity() > kKeptLines) scratch.lines = {};
     if (scratch.band_lines.capacity() > kKeptLines) scratch.band_lines = {};
+    if (scratch.order.lines.capacity() > kKeptLines) scratch.order = {};
     if (scratch.sums.capacity() > kKeptCells) scratch.sums = {};
     return scratch;
 }
@@ -358,7 +439,6 @@ int32_t first_band_count(uint32_t length) {
     return int16_t(length_px / 512 + 1);
 }
 
-int32_t line_low(const Line& l) { return std::min(l.y0, l.y1); }
 int32_t line_high(const Line& l) { return std::max(l.y0, l.y1); }
 
 }  // namespace
@@ -366,17 +446,8 @@ int32_t line_high(const Line& l) { return std::max(l.y0, l.y1); }
 void bound_points(EdgeList& e) {
     e.x_min = e.x_max = e.y_min = e.y_max = 0;
     if (e.xs.empty() || e.ys.empty()) return;
-    // Plain running bounds in locals, which the compiler turns into vector code.
-    auto bounds = [](const std::vector<int32_t>& v, int32_t& low, int32_t& high) {
-        int32_t lo = v[0], hi = v[0];
-        for (const int32_t x : v) {
-            lo = std::min(lo, x);
-            hi = std::max(hi, x);
-        }
-        low = lo, high = hi;
-    };
-    bounds(e.xs, e.x_min, e.x_max);
-    bounds(e.ys, e.y_min, e.y_max);
+    value_bounds(e.xs.data(), e.xs.size(), e.x_min, e.x_max);
+    value_bounds(e.ys.data(), e.ys.size(), e.y_min, e.y_max);
 }
 
 std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel_size, RasterReport* report) {
@@ -397,18 +468,18 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
 
     RasterScratch& scratch = raster_scratch();
     int32_t flatness = pixel_size < 16 ? 2048 : pixel_size > 64 ? 8192 : int32_t(pixel_size) * 128;
-    // The whole path's lines at the flatness, its length and the vertical extent of its
-    // elements (the path's bounds as given need not hold the origin, where elements
-    // before the first move start).
+    // The whole path's lines at the flatness, its length and the points its elements
+    // take.
     std::vector<Line>& lines = scratch.lines;
     uint32_t length = 0;
-    int32_t path_low = INT32_MAX, path_high = INT32_MIN;
+    size_t points_taken = 0;
+    PointSpan span;
     auto flatten_path = [&] {
         lines.clear();
         PathLines path{lines, flatness};
-        for_each_element(e, path);
-        length = path.length;
-        path_low = path.low, path_high = path.high;
+        points_taken = for_each_element(e, path);
+        span = span_of_points(e.xs.data(), e.ys.data(), points_taken);
+        length = span.legs - path.move_legs;
     };
     flatten_path();
     int32_t band_count = first_band_count(length);
@@ -428,35 +499,34 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     raster.sums = scratch.sums.data();
     bool overflowed_before = false;
     int report_attempts = 0;
-    const bool within_columns = drawn_across_within(e, int64_t(left) * kOne, int64_t(right) * kOne);
+    const bool within_columns = drawn_across_within(e, span, points_taken, int64_t(left) * kOne, int64_t(right) * kOne);
 
     // With several bands, each draws the whole path's lines cut to it; the pieces of
     // curves wholly outside a band give only lines the cut drops. The lines are taken
-    // in order of their lowest y, each band adding those that start below its top and
-    // dropping those that end below its bottom: coverage sums and the pool's fill do not
-    // depend on the order cells arrive in, so this draws exactly what every line drawn
-    // in every band would, without the cost of bands times lines on tall glyphs. A
+    // in order of the first band they may draw in, each band adding those whose first
+    // band it is and dropping those that end below its bottom: coverage sums and the
+    // pool's fill do not depend on the order cells arrive in, so this draws exactly what
+    // every line drawn in every band would, without the cost of bands times lines on
+    // tall glyphs. A
     // single band draws its lines uncut, so where elements reach past it, it draws the
     // lines of those that reach into it, less the pieces of curves wholly outside it.
     std::vector<Line>& band_lines = scratch.band_lines;
-    bool sorted = false;
+    BandOrder& order = scratch.order;
     for (;;) {
         if (report) *report = RasterReport{report->attempts + 1, band_count, flatness};
         // Only a redraw finds ink from the attempt before.
         if (report_attempts > 0) std::fill(bmp.coverage.begin(), bmp.coverage.end(), 0);
         ++report_attempts;
         if (band_count <= 0) return bmp;
-        if (band_count > 1 && !sorted) {
-            std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return line_low(a) < line_low(b); });
-            sorted = true;
-        }
         const int32_t band_h = int32_t(
             uint32_t(int32_t((int64_t(e.y_max) - e.y_min) / band_count) + 32768) & 0xFFFF0000u);
+        const int64_t first_bottom = int64_t(e.y_min) & ~int64_t(0xFFFF);
+        if (band_count > 1) order_by_first_band(lines, first_bottom, band_h, band_count, order);
         bool overflow = false;
         size_t next_line = 0;
         band_lines.clear();
         for (int32_t i = 0; i < band_count && !overflow; ++i) {
-            int64_t bottom = (int64_t(e.y_min) & ~int64_t(0xFFFF)) + int64_t(band_h) * i;
+            int64_t bottom = first_bottom + int64_t(band_h) * i;
             int64_t top = i == band_count - 1 ? int64_t(top_px) * kOne : bottom + band_h;
             int64_t rows = (top >> 16) - (bottom >> 16);
             // A band holds at most 254 output rows; a taller one is drawn with more bands.
@@ -477,13 +547,17 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
             raster.drawn_rows = uint32_t(std::max(raster.k_end - raster.k_begin, 0));
             const Line* drawn = lines.data();
             size_t drawn_count = lines.size();
+            const bool path_within =
+                band_count == 1 && elements_within(e, span, raster.band_bottom, raster.band_top);
             if (band_count > 1) {
-                while (next_line < lines.size() && line_low(lines[next_line]) <= raster.band_top)
-                    band_lines.push_back(lines[next_line++]);
+                const size_t band_end = order.starts[size_t(i) + 1];
+                band_lines.insert(band_lines.end(), order.lines.begin() + ptrdiff_t(next_line),
+                                  order.lines.begin() + ptrdiff_t(band_end));
+                next_line = band_end;
                 std::erase_if(band_lines, [&](const Line& l) { return line_high(l) < raster.band_bottom; });
                 drawn = band_lines.data();
                 drawn_count = band_lines.size();
-            } else if (path_low < raster.band_bottom || path_high > raster.band_top) {
+            } else if (!path_within) {
                 band_lines.clear();
                 BandLines band{band_lines, flatness, {true, raster.band_bottom, raster.band_top}};
                 for_each_element(e, band);
@@ -494,7 +568,7 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
             // columns, needs no checks of its pieces' rows and columns, once its lines are
             // cut to it, or when they lie within it.
             const bool inside = raster.k_begin == 1 && raster.k_end == rows + 1 && within_columns &&
-                                (band_count > 1 || (path_low >= raster.band_bottom && path_high <= raster.band_top));
+                                (band_count > 1 || path_within);
             const Line* const drawn_end = drawn + drawn_count;
             if (band_count > 1)
                 overflow = inside ? raster.draw_lines<true, true>(drawn, drawn_end)
@@ -519,7 +593,6 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
             if (flatness > 32768) return std::nullopt;
             flatness += 8192;
             flatten_path();
-            sorted = false;
         } else {
             band_count *= 2;
         }
