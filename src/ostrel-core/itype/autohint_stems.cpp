@@ -252,9 +252,15 @@ bool pair_segments(HintAxis axis, const std::vector<HintSegment>& segs, GlyphOut
     size_t low_count = 0, high_count = 0;
     for (size_t i = 0; i < segs.size(); ++i) {
         const HintSegment& S = segs[i];
-        const Side side{uint8_t(i), v.a[S.first], int32_t(min_o(v.o, S.first, S.last)), int32_t(max_o(v.o, S.first, S.last))};
+        // Which end lies lower follows the outline: selected with conditional moves.
+        const int32_t p = v.o[S.first], q = v.o[S.last];
+        const int32_t low_mask = -int32_t(p < q);
+        const Side side{uint8_t(i), v.a[S.first], (p & low_mask) | (q & ~low_mask), (q & low_mask) | (p & ~low_mask)};
         const bool lower = S.direction == lower_dir;
-        lows[low_count] = highs[high_count] = side;
+        // Both stores from the one value: a chained assignment reads the first store back
+        // whole before its parts have left the store buffer, and stalls.
+        lows[low_count] = side;
+        highs[high_count] = side;
         low_count += lower;
         high_count += !lower;
     }
