@@ -103,14 +103,16 @@ void stable_sort_small(List& list, Less less) {
     }
 }
 
+// The first position holding `value` in a list that holds it, found several positions a
+// step (autohint_scans.cpp).
+size_t first_equal(std::span<const int32_t> v, int32_t value);
+
 // The first position of the smallest value of a non-empty list: the value in a pass the
 // compiler turns into vector code, then the first position holding it.
 inline size_t first_smallest(std::span<const int32_t> v) {
     int32_t m = v[0];
     for (const int32_t x : v) m = x < m ? x : m;
-    size_t i = 0;
-    while (v[i] != m) ++i;
-    return i;
+    return first_equal(v, m);
 }
 
 // ---------------------------------------------------------------- point scans (autohint_scans.cpp)

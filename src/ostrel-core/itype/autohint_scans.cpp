@@ -3,14 +3,36 @@
 // so the loops select with conditional moves instead of branches on the coordinates.
 
 #include <algorithm>
+#include <bit>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "itype/autohint.hpp"
 
 namespace ostrel::itype {
 
 // Each scan first finds the extreme values in a pass the compiler turns into vector
-// code, then the points that hold them in a pass whose test rarely passes.
+// code, then the points that hold them by `first_equal`.
+
+size_t first_equal(std::span<const int32_t> v, int32_t value) {
+    const int32_t* const p = v.data();
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Eight positions a step, their two compares folded into one mask of two bits a position.
+    const __m128i want = _mm_set1_epi32(value);
+    for (; i + 8 <= v.size(); i += 8) {
+        const __m128i low = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), want);
+        const __m128i high = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 4)), want);
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_packs_epi32(low, high)));
+        if (mask != 0) return i + size_t(std::countr_zero(mask)) / 2;
+    }
+#endif
+    while (p[i] != value) ++i;
+    return i;
+}
 
 FirstExtremes first_extremes(std::span<const int32_t> v) {
     int32_t lo = v[0], hi = v[0];
@@ -18,10 +40,7 @@ FirstExtremes first_extremes(std::span<const int32_t> v) {
         lo = x < lo ? x : lo;
         hi = x > hi ? x : hi;
     }
-    size_t largest = 0, smallest = 0;
-    while (v[largest] != hi) ++largest;
-    while (v[smallest] != lo) ++smallest;
-    return {largest, smallest};
+    return {first_equal(v, hi), first_equal(v, lo)};
 }
 
 size_t topmost_point(std::span<const int32_t> x, std::span<const int32_t> y, size_t s, size_t e) {
@@ -43,12 +62,9 @@ ContourExtremes contour_extremes(std::span<const int32_t> x, std::span<const int
         y_max = yi > y_max ? yi : y_max;
         y_min = yi < y_min ? yi : y_min;
     }
-    ContourExtremes r{s, s, s, s};
-    while (x[r.x_max] != x_max) ++r.x_max;
-    while (x[r.x_min] != x_min) ++r.x_min;
-    while (y[r.y_max] != y_max) ++r.y_max;
-    while (y[r.y_min] != y_min) ++r.y_min;
-    return r;
+    const std::span<const int32_t> xs = x.subspan(s, e - s + 1), ys = y.subspan(s, e - s + 1);
+    return {s + first_equal(xs, x_max), s + first_equal(xs, x_min), s + first_equal(ys, y_max),
+            s + first_equal(ys, y_min)};
 }
 
 AxisExtent axis_extent(std::span<const int32_t> p, std::span<const int32_t> o, std::span<const uint8_t> touch,
@@ -64,8 +80,7 @@ AxisExtent axis_extent(std::span<const int32_t> p, std::span<const int32_t> o, s
     // At each end the last point touched there, else the first point there: scans that
     // stop at the point they look for.
     auto end_point = [&](int32_t at) {
-        size_t first = 0;
-        while (p[first] != at) ++first;
+        const size_t first = first_equal(p.first(last + 1), at);
         size_t i = last;
         while (i > first && !(p[i] == at && (touch[i] & bit) != 0)) --i;
         return i;
