@@ -67,6 +67,35 @@ ContourExtremes contour_extremes(std::span<const int32_t> x, std::span<const int
             s + first_equal(ys, y_min)};
 }
 
+namespace {
+
+// The last of the points first + 1 .. last at `at` and touched on `bit`, else `first`:
+// eight points a step down while they all lie above `first`, then one at a time.
+size_t last_touched_at(std::span<const int32_t> p, std::span<const uint8_t> touch, uint8_t bit, int32_t at,
+                       size_t first, size_t last) {
+    size_t i = last;
+#if defined(__SSE2__)
+    const __m128i want = _mm_set1_epi32(at);
+    const __m128i bits = _mm_set1_epi8(char(bit));
+    while (i >= first + 8) {
+        const size_t b = i - 7;
+        const __m128i low = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.data() + b)), want);
+        const __m128i high = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.data() + b + 4)), want);
+        const __m128i flags = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(touch.data() + b));
+        const __m128i untouched = _mm_cmpeq_epi8(_mm_and_si128(flags, bits), _mm_setzero_si128());
+        // Two mask bits a point, as the compares folded to 16 bits give.
+        const __m128i found = _mm_andnot_si128(_mm_unpacklo_epi8(untouched, untouched), _mm_packs_epi32(low, high));
+        const unsigned mask = unsigned(_mm_movemask_epi8(found));
+        if (mask != 0) return b + size_t(31 - std::countl_zero(mask)) / 2;
+        i -= 8;
+    }
+#endif
+    while (i > first && !(p[i] == at && (touch[i] & bit) != 0)) --i;
+    return i;
+}
+
+}  // namespace
+
 AxisExtent axis_extent(std::span<const int32_t> p, std::span<const int32_t> o, std::span<const uint8_t> touch,
                        uint8_t bit, size_t last) {
     int32_t pl = p[0], ph = p[0], ol = o[0], oh = o[0];
@@ -80,10 +109,7 @@ AxisExtent axis_extent(std::span<const int32_t> p, std::span<const int32_t> o, s
     // At each end the last point touched there, else the first point there: scans that
     // stop at the point they look for.
     auto end_point = [&](int32_t at) {
-        const size_t first = first_equal(p.first(last + 1), at);
-        size_t i = last;
-        while (i > first && !(p[i] == at && (touch[i] & bit) != 0)) --i;
-        return i;
+        return last_touched_at(p, touch, bit, at, first_equal(p.first(last + 1), at), last);
     };
     const size_t lowest = end_point(pl), highest = end_point(ph);
     return {lowest, highest, ol, oh};
