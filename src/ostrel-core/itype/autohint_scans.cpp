@@ -14,8 +14,9 @@
 
 namespace ostrel::itype {
 
-// Each scan first finds the extreme values in a pass the compiler turns into vector
-// code, then the points that hold them by `first_equal`.
+// The scans over an outline first find the extreme values in a pass the compiler turns
+// into vector code, then the points that hold them by `first_equal`; a contour's
+// extremes, over fewer points, are carried along with their points in one pass.
 
 size_t first_equal(std::span<const int32_t> v, int32_t value) {
     const int32_t* const p = v.data();
@@ -35,12 +36,18 @@ size_t first_equal(std::span<const int32_t> v, int32_t value) {
 }
 
 FirstExtremes first_extremes(std::span<const int32_t> v) {
-    int32_t lo = v[0], hi = v[0];
-    for (const int32_t x : v) {
-        lo = x < lo ? x : lo;
-        hi = x > hi ? x : hi;
+    // One pass that carries both extremes and their positions along.
+    FirstExtremes r{0, 0};
+    int32_t hi = v[0], lo = v[0];
+    for (size_t i = 1; i < v.size(); ++i) {
+        const int32_t x = v[i];
+        const bool up = x > hi, down = x < lo;
+        r.largest = up ? i : r.largest;
+        hi = up ? x : hi;
+        r.smallest = down ? i : r.smallest;
+        lo = down ? x : lo;
     }
-    return {first_equal(v, hi), first_equal(v, lo)};
+    return r;
 }
 
 size_t topmost_point(std::span<const int32_t> x, std::span<const int32_t> y, size_t s, size_t e) {
@@ -54,17 +61,23 @@ size_t topmost_point(std::span<const int32_t> x, std::span<const int32_t> y, siz
 }
 
 ContourExtremes contour_extremes(std::span<const int32_t> x, std::span<const int32_t> y, size_t s, size_t e) {
+    // Contours are short: one pass that carries the four extremes and their points along,
+    // each taken by conditional moves.
+    ContourExtremes r{s, s, s, s};
     int32_t x_max = x[s], x_min = x[s], y_max = y[s], y_min = y[s];
-    for (size_t i = s; i <= e; ++i) {
+    for (size_t i = s + 1; i <= e; ++i) {
         const int32_t xi = x[i], yi = y[i];
-        x_max = xi > x_max ? xi : x_max;
-        x_min = xi < x_min ? xi : x_min;
-        y_max = yi > y_max ? yi : y_max;
-        y_min = yi < y_min ? yi : y_min;
+        const bool right = xi > x_max, left = xi < x_min, up = yi > y_max, down = yi < y_min;
+        r.x_max = right ? i : r.x_max;
+        x_max = right ? xi : x_max;
+        r.x_min = left ? i : r.x_min;
+        x_min = left ? xi : x_min;
+        r.y_max = up ? i : r.y_max;
+        y_max = up ? yi : y_max;
+        r.y_min = down ? i : r.y_min;
+        y_min = down ? yi : y_min;
     }
-    const std::span<const int32_t> xs = x.subspan(s, e - s + 1), ys = y.subspan(s, e - s + 1);
-    return {s + first_equal(xs, x_max), s + first_equal(xs, x_min), s + first_equal(ys, y_max),
-            s + first_equal(ys, y_min)};
+    return r;
 }
 
 namespace {
