@@ -40,6 +40,20 @@ void for_random_points(uint32_t seed, Check check) {
     }
 }
 
+TEST(AutoHintScans, FirstEqualMatchesThePlainLoopForEveryValueHeld) {
+    for_random_points(2, [](const RandomPoints& p, const std::string& where) {
+        // The list from several starts, so that the steps fall on every alignment.
+        for (size_t from = 0; from < std::min<size_t>(p.x.size(), 9); ++from) {
+            const std::span<const int32_t> list = std::span<const int32_t>(p.x).subspan(from);
+            for (size_t k = 0; k < list.size(); ++k) {
+                size_t plain = 0;
+                while (list[plain] != list[k]) ++plain;
+                EXPECT_EQ(first_equal(list, list[k]), plain) << where << " from " << from << " value of " << k;
+            }
+        }
+    });
+}
+
 TEST(AutoHintScans, FirstExtremesMatchThePlainLoop) {
     for_random_points(3, [](const RandomPoints& p, const std::string& where) {
         size_t hi = 0, lo = 0;

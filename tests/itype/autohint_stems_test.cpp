@@ -62,7 +62,7 @@ TEST(AutoHintSort, KeyedSegmentSortMatchesTheInsertionFormOnRandomSegments) {
     // Coordinates from small ranges, so that many segments tie, and from the extremes of
     // the 32-bit range, so that the sign of the key counts; `last` records the start order.
     std::mt19937 rng(23);
-    for (size_t size : {0u, 1u, 2u, 5u, 40u, 127u}) {
+    for (size_t size : {0u, 1u, 2u, 5u, 9u, 16u, 17u, 40u, 127u}) {
         for (int64_t range : {int64_t(0), int64_t(2), int64_t(300), int64_t(INT32_MAX)}) {
             std::uniform_int_distribution<int64_t> coordinate(-range - (range == INT32_MAX ? 1 : 0), range);
             for (int round = 0; round < 20; ++round) {

@@ -103,14 +103,16 @@ void stable_sort_small(List& list, Less less) {
     }
 }
 
+// The first position holding `value` in a list that holds it, found several positions a
+// step (autohint_scans.cpp).
+size_t first_equal(std::span<const int32_t> v, int32_t value);
+
 // The first position of the smallest value of a non-empty list: the value in a pass the
 // compiler turns into vector code, then the first position holding it.
 inline size_t first_smallest(std::span<const int32_t> v) {
     int32_t m = v[0];
     for (const int32_t x : v) m = x < m ? x : m;
-    size_t i = 0;
-    while (v[i] != m) ++i;
-    return i;
+    return first_equal(v, m);
 }
 
 // ---------------------------------------------------------------- point scans (autohint_scans.cpp)
@@ -165,8 +167,9 @@ void find_segments_cjk(HintAxis axis, const GlyphOutline& outline, PointListPool
 // Stems sorted by centre: the CJK variants for class 7, the general ones otherwise.
 StemList build_stems(HintAxis axis, ScriptClass script, GlyphOutline& outline, int32_t max_width, PointListPool& pool);
 // The same into `stems` (emptied first), with `segments` as the working list; both keep their room.
-void build_stems(HintAxis axis, ScriptClass script, GlyphOutline& outline, int32_t max_width, PointListPool& pool,
-                 std::vector<HintSegment>& segments, StemList& stems);
+// `last` is the outline's `last_contour_point`, which must not be negative.
+void build_stems(HintAxis axis, ScriptClass script, GlyphOutline& outline, size_t last, int32_t max_width,
+                 PointListPool& pool, std::vector<HintSegment>& segments, StemList& stems);
 HintStem point_stem(uint16_t point, uint16_t last, int32_t cross_min, int32_t cross_max,
                     std::span<const int32_t> coordinates, PointListPool& pool);
 
@@ -179,6 +182,9 @@ void fit_side_bearings(GlyphOutline& outline, StemList& x_stems, int32_t left_be
 void align_i_dot(StemList& x_stems);
 void apply_stems(HintAxis axis, ScriptClass script, StemList& stems, GlyphOutline& outline, PointListPool& pool,
                  uint16_t outline_kind_code);
+// The same for an outline whose `last_contour_point` is `last`, not negative.
+void apply_stems(HintAxis axis, ScriptClass script, StemList& stems, GlyphOutline& outline, size_t last,
+                 PointListPool& pool, uint16_t outline_kind_code);
 void close_cff_contours(GlyphOutline& outline);
 
 // ---------------------------------------------------------------- CJK ideographs and Hangul

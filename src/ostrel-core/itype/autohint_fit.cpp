@@ -266,9 +266,12 @@ void align_i_dot(StemList& xs) {
 
 void apply_stems(HintAxis axis, ScriptClass script, StemList& stems, GlyphOutline& g, PointListPool& pool,
                  uint16_t kind) {
-    int32_t last_pt = last_contour_point(g);
-    if (last_pt < 0) return;
-    size_t last = size_t(last_pt);
+    const int32_t last = last_contour_point(g);
+    if (last >= 0) apply_stems(axis, script, stems, g, size_t(last), pool, kind);
+}
+
+void apply_stems(HintAxis axis, ScriptClass script, StemList& stems, GlyphOutline& g, size_t last,
+                 PointListPool& pool, uint16_t kind) {
     auto& A = axis == HintAxis::x ? g.cur_x : g.cur_y;
     const auto& P = axis == HintAxis::x ? g.org_x : g.org_y;
     const auto& O = axis == HintAxis::x ? g.org_y : g.org_x;
@@ -352,7 +355,7 @@ void run_auto_hinter(GlyphOutline& g, ScriptClass script, uint32_t code_point, A
     thread_local std::vector<HintSegment> segments;
     x_pool.nodes.clear();
     y_pool.nodes.clear();
-    build_stems(HintAxis::x, script, g, max_width, x_pool, segments, xs);
+    build_stems(HintAxis::x, script, g, last, max_width, x_pool, segments, xs);
     if (!learn_bearings(g, xs, state)) return;
     if (latin_like(script) && has_caps && !xs.empty()) {
         if (int64_t(state.left_bearing) + state.right_bearing <= kBearingSum)
@@ -360,10 +363,10 @@ void run_auto_hinter(GlyphOutline& g, ScriptClass script, uint32_t code_point, A
         if (code_point == 'i' || code_point == 'j') align_i_dot(xs);
     }
     if (cjk_like(script)) separate_cjk_stems(xs);
-    apply_stems(HintAxis::x, script, xs, g, x_pool, state.outline_kind_code);
+    apply_stems(HintAxis::x, script, xs, g, last, x_pool, state.outline_kind_code);
     if (script != kCjk) interpolate_untouched_points(g, true);
 
-    build_stems(HintAxis::y, script, g, max_width, y_pool, segments, ys);
+    build_stems(HintAxis::y, script, g, last, max_width, y_pool, segments, ys);
     if (!ys.empty()) record_stem_edges(ys, state);
     if (latin_like(script)) {
         fit_latin_lines(g, ys, y_pool, state);
@@ -377,7 +380,7 @@ void run_auto_hinter(GlyphOutline& g, ScriptClass script, uint32_t code_point, A
         fit_cjk_heights(refs, ys, g, int32_t(state.pixel_size) * 64);
         separate_cjk_stems(ys);
     }
-    apply_stems(HintAxis::y, script, ys, g, y_pool, state.outline_kind_code);
+    apply_stems(HintAxis::y, script, ys, g, last, y_pool, state.outline_kind_code);
     if (script != kCjk) {
         interpolate_untouched_points(g, false);
         if (state.outline_kind_code == 7) close_cff_contours(g);

@@ -3,25 +3,51 @@
 // so the loops select with conditional moves instead of branches on the coordinates.
 
 #include <algorithm>
+#include <bit>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "itype/autohint.hpp"
 
 namespace ostrel::itype {
 
-// Each scan first finds the extreme values in a pass the compiler turns into vector
-// code, then the points that hold them in a pass whose test rarely passes.
+// The scans over an outline first find the extreme values in a pass the compiler turns
+// into vector code, then the points that hold them by `first_equal`; a contour's
+// extremes, over fewer points, are carried along with their points in one pass.
+
+size_t first_equal(std::span<const int32_t> v, int32_t value) {
+    const int32_t* const p = v.data();
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Eight positions a step, their two compares folded into one mask of two bits a position.
+    const __m128i want = _mm_set1_epi32(value);
+    for (; i + 8 <= v.size(); i += 8) {
+        const __m128i low = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), want);
+        const __m128i high = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 4)), want);
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_packs_epi32(low, high)));
+        if (mask != 0) return i + size_t(std::countr_zero(mask)) / 2;
+    }
+#endif
+    while (p[i] != value) ++i;
+    return i;
+}
 
 FirstExtremes first_extremes(std::span<const int32_t> v) {
-    int32_t lo = v[0], hi = v[0];
-    for (const int32_t x : v) {
-        lo = x < lo ? x : lo;
-        hi = x > hi ? x : hi;
+    // One pass that carries both extremes and their positions along.
+    FirstExtremes r{0, 0};
+    int32_t hi = v[0], lo = v[0];
+    for (size_t i = 1; i < v.size(); ++i) {
+        const int32_t x = v[i];
+        const bool up = x > hi, down = x < lo;
+        r.largest = up ? i : r.largest;
+        hi = up ? x : hi;
+        r.smallest = down ? i : r.smallest;
+        lo = down ? x : lo;
     }
-    size_t largest = 0, smallest = 0;
-    while (v[largest] != hi) ++largest;
-    while (v[smallest] != lo) ++smallest;
-    return {largest, smallest};
+    return r;
 }
 
 size_t topmost_point(std::span<const int32_t> x, std::span<const int32_t> y, size_t s, size_t e) {
@@ -35,21 +61,53 @@ size_t topmost_point(std::span<const int32_t> x, std::span<const int32_t> y, siz
 }
 
 ContourExtremes contour_extremes(std::span<const int32_t> x, std::span<const int32_t> y, size_t s, size_t e) {
-    int32_t x_max = x[s], x_min = x[s], y_max = y[s], y_min = y[s];
-    for (size_t i = s; i <= e; ++i) {
-        const int32_t xi = x[i], yi = y[i];
-        x_max = xi > x_max ? xi : x_max;
-        x_min = xi < x_min ? xi : x_min;
-        y_max = yi > y_max ? yi : y_max;
-        y_min = yi < y_min ? yi : y_min;
-    }
+    // Contours are short: one pass that carries the four extremes and their points along,
+    // each taken by conditional moves.
     ContourExtremes r{s, s, s, s};
-    while (x[r.x_max] != x_max) ++r.x_max;
-    while (x[r.x_min] != x_min) ++r.x_min;
-    while (y[r.y_max] != y_max) ++r.y_max;
-    while (y[r.y_min] != y_min) ++r.y_min;
+    int32_t x_max = x[s], x_min = x[s], y_max = y[s], y_min = y[s];
+    for (size_t i = s + 1; i <= e; ++i) {
+        const int32_t xi = x[i], yi = y[i];
+        const bool right = xi > x_max, left = xi < x_min, up = yi > y_max, down = yi < y_min;
+        r.x_max = right ? i : r.x_max;
+        x_max = right ? xi : x_max;
+        r.x_min = left ? i : r.x_min;
+        x_min = left ? xi : x_min;
+        r.y_max = up ? i : r.y_max;
+        y_max = up ? yi : y_max;
+        r.y_min = down ? i : r.y_min;
+        y_min = down ? yi : y_min;
+    }
     return r;
 }
+
+namespace {
+
+// The last of the points first + 1 .. last at `at` and touched on `bit`, else `first`:
+// eight points a step down while they all lie above `first`, then one at a time.
+size_t last_touched_at(std::span<const int32_t> p, std::span<const uint8_t> touch, uint8_t bit, int32_t at,
+                       size_t first, size_t last) {
+    size_t i = last;
+#if defined(__SSE2__)
+    const __m128i want = _mm_set1_epi32(at);
+    const __m128i bits = _mm_set1_epi8(char(bit));
+    while (i >= first + 8) {
+        const size_t b = i - 7;
+        const __m128i low = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.data() + b)), want);
+        const __m128i high = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.data() + b + 4)), want);
+        const __m128i flags = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(touch.data() + b));
+        const __m128i untouched = _mm_cmpeq_epi8(_mm_and_si128(flags, bits), _mm_setzero_si128());
+        // Two mask bits a point, as the compares folded to 16 bits give.
+        const __m128i found = _mm_andnot_si128(_mm_unpacklo_epi8(untouched, untouched), _mm_packs_epi32(low, high));
+        const unsigned mask = unsigned(_mm_movemask_epi8(found));
+        if (mask != 0) return b + size_t(31 - std::countl_zero(mask)) / 2;
+        i -= 8;
+    }
+#endif
+    while (i > first && !(p[i] == at && (touch[i] & bit) != 0)) --i;
+    return i;
+}
+
+}  // namespace
 
 AxisExtent axis_extent(std::span<const int32_t> p, std::span<const int32_t> o, std::span<const uint8_t> touch,
                        uint8_t bit, size_t last) {
@@ -64,11 +122,7 @@ AxisExtent axis_extent(std::span<const int32_t> p, std::span<const int32_t> o, s
     // At each end the last point touched there, else the first point there: scans that
     // stop at the point they look for.
     auto end_point = [&](int32_t at) {
-        size_t first = 0;
-        while (p[first] != at) ++first;
-        size_t i = last;
-        while (i > first && !(p[i] == at && (touch[i] & bit) != 0)) --i;
-        return i;
+        return last_touched_at(p, touch, bit, at, first_equal(p.first(last + 1), at), last);
     };
     const size_t lowest = end_point(pl), highest = end_point(ph);
     return {lowest, highest, ol, oh};

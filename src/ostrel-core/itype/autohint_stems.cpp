@@ -220,8 +220,8 @@ void drop_shared_sides(StemList& stems, const std::vector<int32_t>& a, const std
 
 // Pairs segments into `stems` (emptied first); false, with `stems` emptied, when the
 // pool ran out.
-bool pair_segments(HintAxis axis, const std::vector<HintSegment>& segs, GlyphOutline& g, int32_t max_width,
-                   PointListPool& pool, bool cjk, StemList& stems) {
+bool pair_segments(HintAxis axis, const std::vector<HintSegment>& segs, GlyphOutline& g, size_t last,
+                   int32_t max_width, PointListPool& pool, bool cjk, StemList& stems) {
     AxisView v = view(axis, g);
     stems.clear();
     if (segs.size() < 2) return true;
@@ -229,8 +229,7 @@ bool pair_segments(HintAxis axis, const std::vector<HintSegment>& segs, GlyphOut
         stems.clear();
         return false;
     };
-    size_t end = size_t(last_contour_point(g)) + 1;
-    const size_t left = first_smallest(std::span<const int32_t>(g.cur_x.data(), end));
+    const size_t left = first_smallest(std::span<const int32_t>(g.cur_x.data(), last + 1));
     size_t left_contour = 0;
     for (size_t c = 0; c < g.contour_count(); ++c)
         if (g.contour_starts[c] <= left && left <= g.contour_ends[c]) {
@@ -253,9 +252,15 @@ bool pair_segments(HintAxis axis, const std::vector<HintSegment>& segs, GlyphOut
     size_t low_count = 0, high_count = 0;
     for (size_t i = 0; i < segs.size(); ++i) {
         const HintSegment& S = segs[i];
-        const Side side{uint8_t(i), v.a[S.first], int32_t(min_o(v.o, S.first, S.last)), int32_t(max_o(v.o, S.first, S.last))};
+        // Which end lies lower follows the outline: selected with conditional moves.
+        const int32_t p = v.o[S.first], q = v.o[S.last];
+        const int32_t low_mask = -int32_t(p < q);
+        const Side side{uint8_t(i), v.a[S.first], (p & low_mask) | (q & ~low_mask), (q & low_mask) | (p & ~low_mask)};
         const bool lower = S.direction == lower_dir;
-        lows[low_count] = highs[high_count] = side;
+        // Both stores from the one value: a chained assignment reads the first store back
+        // whole before its parts have left the store buffer, and stalls.
+        lows[low_count] = side;
+        highs[high_count] = side;
         low_count += lower;
         high_count += !lower;
     }
@@ -435,18 +440,19 @@ void find_segments_cjk(HintAxis axis, const GlyphOutline& g, PointListPool& pool
 StemList build_stems(HintAxis axis, ScriptClass script, GlyphOutline& g, int32_t max_width, PointListPool& pool) {
     std::vector<HintSegment> segs;
     StemList stems;
-    build_stems(axis, script, g, max_width, pool, segs, stems);
+    const int32_t last = last_contour_point(g);
+    if (last >= 0) build_stems(axis, script, g, size_t(last), max_width, pool, segs, stems);
     return stems;
 }
 
-void build_stems(HintAxis axis, ScriptClass script, GlyphOutline& g, int32_t max_width, PointListPool& pool,
-                 std::vector<HintSegment>& segs, StemList& stems) {
+void build_stems(HintAxis axis, ScriptClass script, GlyphOutline& g, size_t last, int32_t max_width,
+                 PointListPool& pool, std::vector<HintSegment>& segs, StemList& stems) {
     bool cjk = script == 7;
     if (cjk)
         find_segments_cjk(axis, g, pool, segs);
     else
         find_segments(axis, g, pool, segs);
-    pair_segments(axis, segs, g, max_width, pool, cjk, stems);
+    pair_segments(axis, segs, g, last, max_width, pool, cjk, stems);
 }
 
 HintStem point_stem(uint16_t point, uint16_t last, int32_t cross_min, int32_t cross_max,
