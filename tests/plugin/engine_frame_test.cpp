@@ -2,6 +2,8 @@
 // fatal game error, the stick latches, the release of latched input, hold-to-skip off
 // the game screen, and the settled frames left out of the composition.
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -16,6 +18,7 @@
 #include "game/model/script_var_names.hpp"
 #include "qvostrel/engine.hpp"
 #include "qvostrel/input.hpp"
+#include "qvostrel/settled_frame.hpp"
 #include "qvostrel/startup.hpp"
 #include "qvostrel/worker.hpp"
 #include "testing/fixtures.hpp"
@@ -289,6 +292,50 @@ TEST_F(SettledFrames, TheInPlaceComparisonAgreesWithTheCopiedBytesOnRandomRecord
     }
     EXPECT_GT(differing, 1500);  // most trials change the record
     EXPECT_LT(differing, 3000);  // and the clocks' trials do not
+}
+
+// The gaps left out of the game's bytes, merged from the clocks and the slots, lie in
+// offset order without overlaps for random sets of slots in use, with one gap in each
+// slot: its haze clock, or the whole slot when it holds no layer.
+TEST_F(SettledFrames, TheInputGapsLieInOffsetOrderForAnySlotsInUse) {
+    ostrel::game::Game& g = *e().game;
+    const auto offset = [&g](const void* p) {
+        return size_t(static_cast<const uint8_t*>(p) - reinterpret_cast<const uint8_t*>(&g));
+    };
+    std::mt19937_64 rng(5);
+    std::array<InputGap, kInputGaps> gaps;
+    for (int trial = 0; trial < 200; ++trial) {
+        SCOPED_TRACE(trial);
+        const uint64_t wanted = trial == 0 ? 0 : trial == 1 ? ~uint64_t{0} : rng();
+        uint64_t in_use = 0;
+        for (size_t slot = 0; slot < ostrel::stage::kLayerSlots; ++slot) {
+            auto& record = g.layers.records[slot];
+            if ((wanted >> slot) & 1) {
+                if (!record) record.emplace();
+                in_use |= uint64_t{1} << slot;
+            } else {
+                record.reset();
+            }
+        }
+        ASSERT_EQ(frame_input_gaps(g, gaps), in_use);
+        std::vector<InputGap> sorted(gaps.begin(), gaps.end());
+        std::ranges::sort(sorted, {}, &InputGap::at);
+        for (size_t i = 0; i < gaps.size(); ++i) {
+            ASSERT_EQ(gaps[i].at, sorted[i].at) << i;
+            ASSERT_GT(gaps[i].size, 0u) << i;
+            if (i + 1 < gaps.size()) {
+                ASSERT_LE(gaps[i].at + gaps[i].size, gaps[i + 1].at) << i;
+            }
+        }
+        ASSERT_LE(gaps.back().at + gaps.back().size, sizeof(g));
+        for (size_t slot = 0; slot < ostrel::stage::kLayerSlots; ++slot) {
+            const auto& record = g.layers.records[slot];
+            const InputGap want = record ? InputGap{offset(&record->haze.frame_fraction), sizeof(float)}
+                                         : InputGap{offset(&record), sizeof(record)};
+            const auto same = [&](const InputGap& x) { return x.at == want.at && x.size == want.size; };
+            ASSERT_EQ(std::ranges::count_if(gaps, same), 1) << slot;
+        }
+    }
 }
 
 TEST_F(SettledFrames, EveryChangeIsComposedInTheNextFrame) {

@@ -16,19 +16,17 @@ namespace {
 
 // The frame's inputs are read as runs of bytes; a sink takes each run in order and
 // answers false to stop. What no drawing reads is left out of the runs.
-struct Gap {
-    size_t at = 0;
-    size_t size = 0;
-};
-// The game's clocks below, and in each layer slot its haze clock or, without a layer,
-// the whole slot.
-constexpr size_t kMaxGaps = 11 + ostrel::stage::kLayerSlots;
+using Gap = InputGap;
+constexpr size_t kClockGaps = kInputGaps - ostrel::stage::kLayerSlots;
 static_assert(ostrel::stage::kLayerSlots <= 64, "the used slots are one word's bits");
 
 template <typename O, typename F>
 Gap gap_of(const O& object, const F& field) {
     return {size_t(reinterpret_cast<const uint8_t*>(&field) - reinterpret_cast<const uint8_t*>(&object)), sizeof(F)};
 }
+
+// A lambda, not a function: the sort and the merge below inline it.
+constexpr auto gap_before = [](const Gap& a, const Gap& b) { return a.at < b.at; };
 
 template <typename T, typename Sink>
 bool value_run(Sink& sink, const T& value) {
@@ -40,38 +38,51 @@ bool list_run(Sink& sink, const std::vector<T>& list) {
     return sink.bytes(reinterpret_cast<const uint8_t*>(list.data()), sizeof(T) * list.size());
 }
 
-template <typename Sink>
-bool visit_frame_inputs(const EngineInstance& instance, Sink& sink) {
-    const ostrel::game::Game& g = *instance.game;
+}  // namespace
+
+// The clocks' gaps are sorted (a handful); the slots' gaps already lie in slot order,
+// each inside its own slot, so the two lists are merged.
+uint64_t frame_input_gaps(const ostrel::game::Game& g, std::array<InputGap, kInputGaps>& out) {
     // The clocks every frame advances. None is read by the drawing: a click wait's time,
     // the text's time since it completed and the automatic advance's lead to a script
     // step or a command, which the game's bytes show.
-    std::array<Gap, kMaxGaps> gaps;
-    size_t count = 0;
-    for (const Gap gap : {gap_of(g, g.frame_no), gap_of(g, g.click_wait_ms), gap_of(g, g.text_done_ms),
-                          gap_of(g, g.auto_wait_ms), gap_of(g, g.frame_acc_ms), gap_of(g, g.step_clock_ms),
-                          gap_of(g, g.run_clock_ms), gap_of(g, g.duck_acc_ms), gap_of(g, g.stuck_ms),
-                          gap_of(g, g.layers.frame_counter), gap_of(g, g.layers.tick_accumulator)})
-        gaps[count++] = gap;
+    std::array<Gap, kClockGaps> clocks{gap_of(g, g.frame_no),      gap_of(g, g.click_wait_ms),
+                                       gap_of(g, g.text_done_ms),  gap_of(g, g.auto_wait_ms),
+                                       gap_of(g, g.frame_acc_ms),  gap_of(g, g.step_clock_ms),
+                                       gap_of(g, g.run_clock_ms),  gap_of(g, g.duck_acc_ms),
+                                       gap_of(g, g.stuck_ms),      gap_of(g, g.layers.frame_counter),
+                                       gap_of(g, g.layers.tick_accumulator)};
+    std::sort(clocks.begin(), clocks.end(), gap_before);
     // Most slots hold no layer: their storage is read by nothing.
+    std::array<Gap, ostrel::stage::kLayerSlots> slots;
     uint64_t used_slots = 0;
     for (size_t slot = 0; slot < ostrel::stage::kLayerSlots; ++slot) {
         const std::optional<ostrel::stage::LayerRecord>& record = g.layers.records[slot];
         if (record) {
             used_slots |= uint64_t{1} << slot;
-            gaps[count++] = gap_of(g, record->haze.frame_fraction);
+            slots[slot] = gap_of(g, record->haze.frame_fraction);
         } else {
-            gaps[count++] = gap_of(g, record);
+            slots[slot] = gap_of(g, record);
         }
     }
-    std::sort(gaps.begin(), gaps.begin() + count, [](const Gap& a, const Gap& b) { return a.at < b.at; });
+    std::merge(clocks.begin(), clocks.end(), slots.begin(), slots.end(), out.begin(), gap_before);
+    return used_slots;
+}
+
+namespace {
+
+template <typename Sink>
+bool visit_frame_inputs(const EngineInstance& instance, Sink& sink) {
+    const ostrel::game::Game& g = *instance.game;
+    std::array<Gap, kInputGaps> gaps;
+    const uint64_t used_slots = frame_input_gaps(g, gaps);
     // The used slots come first: two lists that agree on them are cut into the same runs.
     if (!value_run(sink, used_slots)) return false;
     // The game's own bytes, its variables' change count among them: a variable the
     // drawing reads, or any other, changed since shows there.
     const uint8_t* base = reinterpret_cast<const uint8_t*>(&g);
     size_t at = 0;
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < gaps.size(); ++i) {
         if (!sink.bytes(base + at, gaps[i].at - at)) return false;
         at = gaps[i].at + gaps[i].size;
     }
