@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <random>
+#include <span>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -295,19 +297,20 @@ TEST_F(SettledFrames, TheInPlaceComparisonAgreesWithTheCopiedBytesOnRandomRecord
 }
 
 // The gaps left out of the game's bytes, merged from the clocks and the slots, lie in
-// offset order without overlaps for random sets of slots in use, with one gap in each
-// slot: its haze clock, or the whole slot when it holds no layer.
+// offset order without overlaps for random sets of slots in use: each slot's haze clock
+// where it holds a layer, and each run of slots without one as one gap over them all.
 TEST_F(SettledFrames, TheInputGapsLieInOffsetOrderForAnySlotsInUse) {
     ostrel::game::Game& g = *e().game;
     const auto offset = [&g](const void* p) {
         return size_t(static_cast<const uint8_t*>(p) - reinterpret_cast<const uint8_t*>(&g));
     };
     std::mt19937_64 rng(5);
-    std::array<InputGap, kInputGaps> gaps;
+    InputGaps gaps;
     for (int trial = 0; trial < 200; ++trial) {
         SCOPED_TRACE(trial);
         const uint64_t wanted = trial == 0 ? 0 : trial == 1 ? ~uint64_t{0} : rng();
         uint64_t in_use = 0;
+        size_t empty_runs = 0;
         for (size_t slot = 0; slot < ostrel::stage::kLayerSlots; ++slot) {
             auto& record = g.layers.records[slot];
             if ((wanted >> slot) & 1) {
@@ -315,25 +318,31 @@ TEST_F(SettledFrames, TheInputGapsLieInOffsetOrderForAnySlotsInUse) {
                 in_use |= uint64_t{1} << slot;
             } else {
                 record.reset();
+                empty_runs += slot == 0 || g.layers.records[slot - 1].has_value();
             }
         }
-        ASSERT_EQ(frame_input_gaps(g, gaps), in_use);
-        std::vector<InputGap> sorted(gaps.begin(), gaps.end());
+        frame_input_gaps(g, gaps);
+        ASSERT_EQ(gaps.used_slots, in_use);
+        ASSERT_EQ(gaps.count, kMaxInputGaps - ostrel::stage::kLayerSlots + size_t(std::popcount(in_use)) + empty_runs);
+        const std::span<const InputGap> list(gaps.list.data(), gaps.count);
+        std::vector<InputGap> sorted(list.begin(), list.end());
         std::ranges::sort(sorted, {}, &InputGap::at);
-        for (size_t i = 0; i < gaps.size(); ++i) {
-            ASSERT_EQ(gaps[i].at, sorted[i].at) << i;
-            ASSERT_GT(gaps[i].size, 0u) << i;
-            if (i + 1 < gaps.size()) {
-                ASSERT_LE(gaps[i].at + gaps[i].size, gaps[i + 1].at) << i;
+        for (size_t i = 0; i < list.size(); ++i) {
+            ASSERT_EQ(list[i].at, sorted[i].at) << i;
+            ASSERT_GT(list[i].size, 0u) << i;
+            if (i + 1 < list.size()) {
+                ASSERT_LE(list[i].at + list[i].size, list[i + 1].at) << i;
             }
         }
-        ASSERT_LE(gaps.back().at + gaps.back().size, sizeof(g));
+        ASSERT_LE(list.back().at + list.back().size, sizeof(g));
         for (size_t slot = 0; slot < ostrel::stage::kLayerSlots; ++slot) {
             const auto& record = g.layers.records[slot];
-            const InputGap want = record ? InputGap{offset(&record->haze.frame_fraction), sizeof(float)}
-                                         : InputGap{offset(&record), sizeof(record)};
-            const auto same = [&](const InputGap& x) { return x.at == want.at && x.size == want.size; };
-            ASSERT_EQ(std::ranges::count_if(gaps, same), 1) << slot;
+            const size_t at = record ? offset(&record->haze.frame_fraction) : offset(&record);
+            const size_t size = record ? sizeof(float) : sizeof(record);
+            const auto covers = [&](const InputGap& x) {
+                return record ? x.at == at && x.size == size : x.at <= at && at + size <= x.at + x.size;
+            };
+            ASSERT_EQ(std::ranges::count_if(list, covers), 1) << slot;
         }
     }
 }

@@ -50,15 +50,19 @@ struct SettledFrame {
 };
 
 // A run of the game's bytes left out of a frame's inputs: a clock every frame advances,
-// a layer slot's haze clock, or the whole of a slot without a layer.
+// a layer slot's haze clock, or the whole of a run of slots without a layer.
 struct InputGap {
     size_t at = 0;
     size_t size = 0;
 };
-// The game's eleven clocks and one gap in each layer slot.
-inline constexpr size_t kInputGaps = 11 + ostrel::stage::kLayerSlots;
-// The gaps in the order of their offsets, into `out`; the bits of the slots that hold a layer.
-uint64_t frame_input_gaps(const ostrel::game::Game& game, std::array<InputGap, kInputGaps>& out);
+// The game's eleven clocks and at most one gap in each layer slot.
+inline constexpr size_t kMaxInputGaps = 11 + ostrel::stage::kLayerSlots;
+struct InputGaps {
+    std::array<InputGap, kMaxInputGaps> list;  // the first `count`, in the order of their offsets
+    size_t count = 0;
+    uint64_t used_slots = 0;  // the bits of the slots that hold a layer
+};
+void frame_input_gaps(const ostrel::game::Game& game, InputGaps& out);
 
 // Whether the frame's game side holds still by itself (see above); the screens are not
 // looked at.
