@@ -62,6 +62,7 @@ struct InputGaps {
     size_t count = 0;
     uint64_t used_slots = 0;  // the bits of the slots that hold a layer
 };
+// The gaps that the game's side of a frame's inputs leaves out of the game's bytes.
 void frame_input_gaps(const ostrel::game::Game& game, InputGaps& out);
 
 // Whether the frame's game side holds still by itself (see above); the screens are not
