@@ -2,11 +2,15 @@
 // fatal game error, the stick latches, the release of latched input, hold-to-skip off
 // the game screen, and the settled frames left out of the composition.
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <random>
+#include <span>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +20,7 @@
 #include "game/model/script_var_names.hpp"
 #include "qvostrel/engine.hpp"
 #include "qvostrel/input.hpp"
+#include "qvostrel/settled_frame.hpp"
 #include "qvostrel/startup.hpp"
 #include "qvostrel/worker.hpp"
 #include "testing/fixtures.hpp"
@@ -289,6 +294,57 @@ TEST_F(SettledFrames, TheInPlaceComparisonAgreesWithTheCopiedBytesOnRandomRecord
     }
     EXPECT_GT(differing, 1500);  // most trials change the record
     EXPECT_LT(differing, 3000);  // and the clocks' trials do not
+}
+
+// The gaps left out of the game's bytes, merged from the clocks and the slots, lie in
+// offset order without overlaps for random sets of slots in use: each slot's haze clock
+// where it holds a layer, and each run of slots without one as one gap over them all.
+TEST_F(SettledFrames, TheInputGapsLieInOffsetOrderForAnySlotsInUse) {
+    ostrel::game::Game& g = *e().game;
+    const auto offset = [&g](const void* p) {
+        return size_t(static_cast<const uint8_t*>(p) - reinterpret_cast<const uint8_t*>(&g));
+    };
+    std::mt19937_64 rng(5);
+    InputGaps gaps;
+    for (int trial = 0; trial < 200; ++trial) {
+        SCOPED_TRACE(trial);
+        const uint64_t wanted = trial == 0 ? 0 : trial == 1 ? ~uint64_t{0} : rng();
+        uint64_t in_use = 0;
+        size_t empty_runs = 0;
+        for (size_t slot = 0; slot < ostrel::stage::kLayerSlots; ++slot) {
+            auto& record = g.layers.records[slot];
+            if ((wanted >> slot) & 1) {
+                if (!record) record.emplace();
+                in_use |= uint64_t{1} << slot;
+            } else {
+                record.reset();
+                empty_runs += slot == 0 || g.layers.records[slot - 1].has_value();
+            }
+        }
+        frame_input_gaps(g, gaps);
+        ASSERT_EQ(gaps.used_slots, in_use);
+        ASSERT_EQ(gaps.count, kMaxInputGaps - ostrel::stage::kLayerSlots + size_t(std::popcount(in_use)) + empty_runs);
+        const std::span<const InputGap> list(gaps.list.data(), gaps.count);
+        std::vector<InputGap> sorted(list.begin(), list.end());
+        std::ranges::sort(sorted, {}, &InputGap::at);
+        for (size_t i = 0; i < list.size(); ++i) {
+            ASSERT_EQ(list[i].at, sorted[i].at) << i;
+            ASSERT_GT(list[i].size, 0u) << i;
+            if (i + 1 < list.size()) {
+                ASSERT_LE(list[i].at + list[i].size, list[i + 1].at) << i;
+            }
+        }
+        ASSERT_LE(list.back().at + list.back().size, sizeof(g));
+        for (size_t slot = 0; slot < ostrel::stage::kLayerSlots; ++slot) {
+            const auto& record = g.layers.records[slot];
+            const size_t at = record ? offset(&record->haze.frame_fraction) : offset(&record);
+            const size_t size = record ? sizeof(float) : sizeof(record);
+            const auto covers = [&](const InputGap& x) {
+                return record ? x.at == at && x.size == size : x.at <= at && at + size <= x.at + x.size;
+            };
+            ASSERT_EQ(std::ranges::count_if(list, covers), 1) << slot;
+        }
+    }
 }
 
 TEST_F(SettledFrames, EveryChangeIsComposedInTheNextFrame) {

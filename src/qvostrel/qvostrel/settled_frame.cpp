@@ -16,19 +16,16 @@ namespace {
 
 // The frame's inputs are read as runs of bytes; a sink takes each run in order and
 // answers false to stop. What no drawing reads is left out of the runs.
-struct Gap {
-    size_t at = 0;
-    size_t size = 0;
-};
-// The game's clocks below, and in each layer slot its haze clock or, without a layer,
-// the whole slot.
-constexpr size_t kMaxGaps = 11 + ostrel::stage::kLayerSlots;
+using Gap = InputGap;
+constexpr size_t kClockGaps = kMaxInputGaps - ostrel::stage::kLayerSlots;
 static_assert(ostrel::stage::kLayerSlots <= 64, "the used slots are one word's bits");
 
 template <typename O, typename F>
 Gap gap_of(const O& object, const F& field) {
     return {size_t(reinterpret_cast<const uint8_t*>(&field) - reinterpret_cast<const uint8_t*>(&object)), sizeof(F)};
 }
+
+constexpr auto gap_before = [](const Gap& a, const Gap& b) { return a.at < b.at; };
 
 template <typename T, typename Sink>
 bool value_run(Sink& sink, const T& value) {
@@ -40,40 +37,62 @@ bool list_run(Sink& sink, const std::vector<T>& list) {
     return sink.bytes(reinterpret_cast<const uint8_t*>(list.data()), sizeof(T) * list.size());
 }
 
-template <typename Sink>
-bool visit_frame_inputs(const EngineInstance& instance, Sink& sink) {
-    const ostrel::game::Game& g = *instance.game;
-    // The clocks every frame advances. None is read by the drawing: a click wait's time,
-    // the text's time since it completed and the automatic advance's lead to a script
-    // step or a command, which the game's bytes show.
-    std::array<Gap, kMaxGaps> gaps;
-    size_t count = 0;
-    for (const Gap gap : {gap_of(g, g.frame_no), gap_of(g, g.click_wait_ms), gap_of(g, g.text_done_ms),
-                          gap_of(g, g.auto_wait_ms), gap_of(g, g.frame_acc_ms), gap_of(g, g.step_clock_ms),
-                          gap_of(g, g.run_clock_ms), gap_of(g, g.duck_acc_ms), gap_of(g, g.stuck_ms),
-                          gap_of(g, g.layers.frame_counter), gap_of(g, g.layers.tick_accumulator)})
-        gaps[count++] = gap;
-    // Most slots hold no layer: their storage is read by nothing.
-    uint64_t used_slots = 0;
+}  // namespace
+
+// The slots' gaps lie in slot order, each inside its own slot (or a run of them); the
+// clocks' gaps, listed in the order the game declares them, need no moving by the sort.
+// The two lists are merged.
+void frame_input_gaps(const ostrel::game::Game& g, InputGaps& out) {
+    std::array<Gap, ostrel::stage::kLayerSlots> slots;
+    size_t slot_gaps = 0;
+    out.used_slots = 0;
     for (size_t slot = 0; slot < ostrel::stage::kLayerSlots; ++slot) {
         const std::optional<ostrel::stage::LayerRecord>& record = g.layers.records[slot];
         if (record) {
-            used_slots |= uint64_t{1} << slot;
-            gaps[count++] = gap_of(g, record->haze.frame_fraction);
-        } else {
-            gaps[count++] = gap_of(g, record);
+            out.used_slots |= uint64_t{1} << slot;
+            slots[slot_gaps++] = gap_of(g, record->haze.frame_fraction);
+            continue;
         }
+        // Most slots hold no layer: their storage is read by nothing, and a run of such
+        // slots is one gap.
+        const Gap whole = gap_of(g, record);
+        if (slot_gaps > 0 && slots[slot_gaps - 1].at + slots[slot_gaps - 1].size == whole.at)
+            slots[slot_gaps - 1].size += whole.size;
+        else
+            slots[slot_gaps++] = whole;
     }
-    std::sort(gaps.begin(), gaps.begin() + count, [](const Gap& a, const Gap& b) { return a.at < b.at; });
+    // The clocks every frame advances. None is read by the drawing: a click wait's time,
+    // the text's time since it completed and the automatic advance's lead to a script
+    // step or a command, which the game's bytes show.
+    std::array<Gap, kClockGaps> clocks{gap_of(g, g.layers.frame_counter), gap_of(g, g.layers.tick_accumulator),
+                                       gap_of(g, g.frame_no),             gap_of(g, g.step_clock_ms),
+                                       gap_of(g, g.run_clock_ms),         gap_of(g, g.frame_acc_ms),
+                                       gap_of(g, g.stuck_ms),             gap_of(g, g.click_wait_ms),
+                                       gap_of(g, g.auto_wait_ms),         gap_of(g, g.text_done_ms),
+                                       gap_of(g, g.duck_acc_ms)};
+    std::sort(clocks.begin(), clocks.end(), gap_before);
+    std::merge(slots.begin(), slots.begin() + slot_gaps, clocks.begin(), clocks.end(), out.list.begin(),
+               gap_before);
+    out.count = slot_gaps + kClockGaps;
+}
+
+namespace {
+
+template <typename Sink>
+bool visit_frame_inputs(const EngineInstance& instance, Sink& sink) {
+    const ostrel::game::Game& g = *instance.game;
+    InputGaps gaps;
+    frame_input_gaps(g, gaps);
     // The used slots come first: two lists that agree on them are cut into the same runs.
-    if (!value_run(sink, used_slots)) return false;
+    if (!value_run(sink, gaps.used_slots)) return false;
     // The game's own bytes, its variables' change count among them: a variable the
     // drawing reads, or any other, changed since shows there.
     const uint8_t* base = reinterpret_cast<const uint8_t*>(&g);
     size_t at = 0;
-    for (size_t i = 0; i < count; ++i) {
-        if (!sink.bytes(base + at, gaps[i].at - at)) return false;
-        at = gaps[i].at + gaps[i].size;
+    for (size_t i = 0; i < gaps.count; ++i) {
+        const Gap& gap = gaps.list[i];
+        if (!sink.bytes(base + at, gap.at - at)) return false;
+        at = gap.at + gap.size;
     }
     if (!sink.bytes(base + at, sizeof(g) - at)) return false;
     const auto language = ostrel::current_language();

@@ -14,11 +14,18 @@
 // and compared item by item. The last composed frame must itself have repeated the one
 // before it, so that running it again would change nothing.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "render/types.hpp"
+#include "stage/layer_table.hpp"
+
+namespace ostrel::game {
+class Game;
+}
 
 namespace qvostrel {
 
@@ -41,6 +48,22 @@ struct SettledFrame {
     std::vector<ostrel::render::DrawItem> overlay_scratch;
     bool overlay_drawn = false;  // `overlay_scratch` holds this frame's overlay items
 };
+
+// A run of the game's bytes left out of a frame's inputs: a clock every frame advances,
+// a layer slot's haze clock, or the whole of a run of slots without a layer.
+struct InputGap {
+    size_t at = 0;
+    size_t size = 0;
+};
+// The game's eleven clocks and at most one gap in each layer slot.
+inline constexpr size_t kMaxInputGaps = 11 + ostrel::stage::kLayerSlots;
+struct InputGaps {
+    std::array<InputGap, kMaxInputGaps> list;  // the first `count`, in the order of their offsets
+    size_t count = 0;
+    uint64_t used_slots = 0;  // the bits of the slots that hold a layer
+};
+// The gaps that the game's side of a frame's inputs leaves out of the game's bytes.
+void frame_input_gaps(const ostrel::game::Game& game, InputGaps& out);
 
 // Whether the frame's game side holds still by itself (see above); the screens are not
 // looked at.
