@@ -53,11 +53,19 @@ SharedBytes share_into(std::shared_ptr<std::vector<uint8_t>>& buffer, Bytes b) {
 }
 
 // The assembly's original positions are its current ones, set once it is whole: the
-// two appends below leave them out.
-void append_points(GlyphOutline& dst, const GlyphOutline& src, size_t count) {
+// two appends below leave them out. The first `count` points of `src` are appended
+// moved by (dx, dy).
+void append_points(GlyphOutline& dst, const GlyphOutline& src, size_t count, int32_t dx, int32_t dy) {
     auto add = [&](auto& d, const auto& s) { d.insert(d.end(), s.begin(), s.begin() + std::min(count, s.size())); };
-    add(dst.cur_x, src.cur_x);
-    add(dst.cur_y, src.cur_y);
+    auto add_moved = [&](std::vector<int32_t>& d, const std::vector<int32_t>& s, int32_t by) {
+        const size_t at = d.size(), m = std::min(count, s.size());
+        d.resize(at + m);
+        int32_t* const to = d.data() + at;
+        const int32_t* const from = s.data();
+        for (size_t i = 0; i < m; ++i) to[i] = wrap_add(from[i], by);
+    };
+    add_moved(dst.cur_x, src.cur_x, dx);
+    add_moved(dst.cur_y, src.cur_y, dy);
     add(dst.orus_x, src.orus_x);
     add(dst.orus_y, src.orus_y);
     add(dst.on_curve, src.on_curve);
@@ -316,21 +324,21 @@ bool SizeInstance::load_glyph_outline(const OutlineFace& face, uint16_t glyph, b
     return true;
 }
 
-bool SizeInstance::load_component(const OutlineFace& face, uint16_t glyph, bool hint, CompositeState& state,
-                                  GlyphOutline& comp) {
+const GlyphOutline* SizeInstance::load_component(const OutlineFace& face, uint16_t glyph, bool hint,
+                                                 CompositeState& state, GlyphOutline& comp) {
     HintingState& hs = *hinting;
     // The set-up's measuring loads are left out: they hint differently.
     ComponentCache& kept = work_.components;
     const bool keeping = !measuring && hs.load_budget.has_value();
     if (keeping) {
         if (const ComponentEntry* e = kept.find(face, glyph, hint, hs, *hs.load_budget)) {
-            apply_component(*e, hs, comp);
+            apply_component(*e, hs);
             if (e->hinted) state.hinted_components = true;
-            return true;
+            return &e->outline;
         }
     }
     Bytes instructions;
-    if (!face.load_simple_glyph(glyph, comp, instructions)) return false;
+    if (!face.load_simple_glyph(glyph, comp, instructions)) return nullptr;
     scale_outline(comp, scale);
     fit_phantom_points(comp, scale, face.units_per_em, hint);
     hs.graphics_state = hs.stored_graphics_state;
@@ -344,12 +352,12 @@ bool SizeInstance::load_component(const OutlineFace& face, uint16_t glyph, bool 
         const uint32_t before = hs.load_budget.value_or(0);
         const bool cut = run_glyph_program(comp, instructions, hook_for(face, glyph));
         hs.trace = nullptr;
-        if (cut) return false;
-        if (!traced) return true;
+        if (cut) return nullptr;
+        if (!traced) return &comp;
         taken = before - hs.load_budget.value_or(0);
     }
     if (keeping) kept.keep(face, glyph, hint, comp, hs, work_.trace, taken, runs);
-    return true;
+    return &comp;
 }
 
 bool SizeInstance::assemble_composite(const OutlineFace& face, const OutlineFace::CompositeGlyph& composite,
@@ -382,10 +390,17 @@ bool SizeInstance::assemble_composite(const OutlineFace& face, const OutlineFace
                   wrap_add(mul16(c.scale_01, t[2]), mul16(c.y_scale, t[3]))};
         }
         const bool nested = face.read_composite_glyph(c.glyph, nested_record);
-        GlyphOutline& comp = nested ? here.nested : here.simple;
+        // A simple component is read where it was loaded (a kept one in place) and moved
+        // as it is appended; a nested assembly is moved in place, as its program may run
+        // on it.
+        const GlyphOutline* simple = nullptr;
         if (!nested) {
-            if (!load_component(face, c.glyph, hint, state, comp)) return false;
+            simple = load_component(face, c.glyph, hint, state, here.simple);
+            if (!simple) return false;
             if (state.transformed) {
+                if (simple != &here.simple) here.simple = *simple;
+                simple = &here.simple;
+                GlyphOutline& comp = here.simple;
                 size_t n = comp.point_count();
                 for (size_t i = 0; i < n; ++i) {
                     int32_t x = comp.cur_x[i], y = comp.cur_y[i];
@@ -399,9 +414,10 @@ bool SizeInstance::assemble_composite(const OutlineFace& face, const OutlineFace
                     std::swap(comp.cur_y[p0], comp.cur_y[p1]);
                 }
             }
-        } else if (!assemble_composite(face, nested_record, tc, hint, state, base, comp)) {
+        } else if (!assemble_composite(face, nested_record, tc, hint, state, base, here.nested)) {
             return false;
         }
+        const GlyphOutline& comp = nested ? here.nested : *simple;
 
         int32_t dx = 0, dy = 0;
         if (c.flags & 0x0002) {
@@ -425,30 +441,33 @@ bool SizeInstance::assemble_composite(const OutlineFace& face, const OutlineFace
             dx = wrap_sub(rx, cx);
             dy = wrap_sub(ry, cy);
         }
-        for (size_t i = 0; i < comp.cur_x.size(); ++i) {
-            comp.cur_x[i] = wrap_add(comp.cur_x[i], dx);
-            comp.cur_y[i] = wrap_add(comp.cur_y[i], dy);
-        }
         if (nested) {
+            GlyphOutline& placed = here.nested;
+            for (size_t i = 0; i < placed.cur_x.size(); ++i) {
+                placed.cur_x[i] = wrap_add(placed.cur_x[i], dx);
+                placed.cur_y[i] = wrap_add(placed.cur_y[i], dy);
+            }
+            dx = dy = 0;
             hs.graphics_state = hs.stored_graphics_state;
             if (nested_record.has_instructions && hint && !nested_record.instructions.empty()) {
                 // The nested assembly's program starts from its placed points.
-                comp.org_x = comp.cur_x;
-                comp.org_y = comp.cur_y;
-                unscale_outline(comp, face.units_per_em, scale.pixel_size_16_16);
+                placed.org_x = placed.cur_x;
+                placed.org_y = placed.cur_y;
+                unscale_outline(placed, face.units_per_em, scale.pixel_size_16_16);
                 state.hinted_components = true;
-                if (run_glyph_program(comp, nested_record.instructions, hook_for(face, c.glyph))) return false;
+                if (run_glyph_program(placed, nested_record.instructions, hook_for(face, c.glyph))) return false;
             }
         } else {
             ++state.simple_count;
         }
         size_t n = comp.point_count(), p0 = n - kPhantomCount;
         if (c.flags & 0x0200)
-            for (int i = 0; i < 4; ++i) state.phantom[i] = {comp.cur_x[p0 + i], comp.cur_y[p0 + i]};
+            for (int i = 0; i < 4; ++i)
+                state.phantom[i] = {wrap_add(comp.cur_x[p0 + i], dx), wrap_add(comp.cur_y[p0 + i], dy)};
 
         uint16_t before = uint16_t(result.point_count());
         if (result.point_count() + p0 > kMaxContourPoints) return false;
-        append_points(result, comp, p0);
+        append_points(result, comp, p0, dx, dy);
         for (size_t i = 0; i < comp.contour_count(); ++i) {
             result.contour_starts.push_back(uint16_t(comp.contour_starts[i] + before));
             result.contour_ends.push_back(uint16_t(comp.contour_ends[i] + before));
