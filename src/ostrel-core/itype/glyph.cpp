@@ -497,31 +497,24 @@ std::optional<std::pair<int32_t, int32_t>> measure_glyph_extent(SizeInstance& in
 }
 
 ScriptClass script_class_of(uint32_t c, const std::array<uint32_t, 3>& r) {
-    struct Row {
+    // Each script's code point ranges, in the order of their first code points; no two
+    // overlap, so the last range starting at or below a code point is the only one that
+    // may hold it.
+    struct Range {
+        uint32_t first, last;
         ScriptClass cls;
-        std::initializer_list<std::pair<uint32_t, uint32_t>> ranges;
     };
-    static const Row rows[] = {
-        {1, {{0x20, 0x7F}, {0x80, 0xFF}, {0x100, 0x17F}, {0x180, 0x2AF}, {0x1D00, 0x1D7F}, {0x1E00, 0x1EFF},
-             {0x2C60, 0x2C7F}, {0xA720, 0xA7FF}, {0xFB00, 0xFB06}}},
-        {2, {{0x370, 0x3FF}, {0x1F00, 0x1FFF}, {0x2C80, 0x2CFF}}},
-        {3, {{0x400, 0x52F}, {0x2DE0, 0x2DFF}, {0xA640, 0xA69F}}},
-        {4, {{0x590, 0x5FF}, {0xFB1D, 0xFB4F}}},
-        {5, {{0x600, 0x6FF}, {0x750, 0x77F}, {0xFB50, 0xFDFF}, {0xFE70, 0xFEFF}}},
-        {6, {{0xAC00, 0xD7AF}}},
-        {7, {{0x2E80, 0x2FD5}, {0x31C0, 0x31EF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xF900, 0xF9FF}}},
-        {8, {{0x900, 0x97F}}},
-        {9, {{0x980, 0x9FF}}},
-        {10, {{0xA00, 0xA7F}}},
-        {19, {{0xA80, 0xAFF}}},
-        {15, {{0xB00, 0xB7F}}},
-        {14, {{0xB80, 0xBFF}}},
-        {11, {{0xC00, 0xC7F}}},
-        {12, {{0xC80, 0xCFF}}},
-        {13, {{0xD00, 0xD7F}}},
-        {16, {{0xD80, 0xDFF}}},
-        {17, {{0xE00, 0xE7F}}},
-        {18, {{0x1780, 0x17FF}}},
+    static constexpr Range ranges[] = {
+        {0x20, 0x7F, 1},       {0x80, 0xFF, 1},       {0x100, 0x17F, 1},     {0x180, 0x2AF, 1},
+        {0x370, 0x3FF, 2},     {0x400, 0x52F, 3},     {0x590, 0x5FF, 4},     {0x600, 0x6FF, 5},
+        {0x750, 0x77F, 5},     {0x900, 0x97F, 8},     {0x980, 0x9FF, 9},     {0xA00, 0xA7F, 10},
+        {0xA80, 0xAFF, 19},    {0xB00, 0xB7F, 15},    {0xB80, 0xBFF, 14},    {0xC00, 0xC7F, 11},
+        {0xC80, 0xCFF, 12},    {0xD00, 0xD7F, 13},    {0xD80, 0xDFF, 16},    {0xE00, 0xE7F, 17},
+        {0x1780, 0x17FF, 18},  {0x1D00, 0x1D7F, 1},   {0x1E00, 0x1EFF, 1},   {0x1F00, 0x1FFF, 2},
+        {0x2C60, 0x2C7F, 1},   {0x2C80, 0x2CFF, 2},   {0x2DE0, 0x2DFF, 3},   {0x2E80, 0x2FD5, 7},
+        {0x31C0, 0x31EF, 7},   {0x3400, 0x4DBF, 7},   {0x4E00, 0x9FFF, 7},   {0xA640, 0xA69F, 3},
+        {0xA720, 0xA7FF, 1},   {0xAC00, 0xD7AF, 6},   {0xF900, 0xF9FF, 7},   {0xFB00, 0xFB06, 1},
+        {0xFB1D, 0xFB4F, 4},   {0xFB50, 0xFDFF, 5},   {0xFE70, 0xFEFF, 5},
     };
     if (c == 0xFFFF || (c >= 0xE000 && c <= 0xF8FF)) {
         auto bit = [&](int word, int b) { return ((r[word] >> b) & 1) != 0; };
@@ -547,10 +540,11 @@ ScriptClass script_class_of(uint32_t c, const std::array<uint32_t, 3>& r) {
             }
         return count == 1 ? found : 0;
     }
-    for (const auto& row : rows)
-        for (auto [lo, hi] : row.ranges)
-            if (c >= lo && c <= hi) return row.cls;
-    return 0;
+    const Range* after = std::upper_bound(std::begin(ranges), std::end(ranges), c,
+                                          [](uint32_t code, const Range& range) { return code < range.first; });
+    if (after == std::begin(ranges)) return 0;
+    const Range& range = after[-1];
+    return c <= range.last ? range.cls : 0;
 }
 
 EdgeList build_truetype_edges(const GlyphOutline& o) {
