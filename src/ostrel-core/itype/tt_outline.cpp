@@ -331,10 +331,10 @@ struct Interpolation {
     }
 
     // Places the points from `first` up to (not including) `last`. The ends are touched
-    // points, which these stores never reach, so the values above stay as read. Each
-    // point's three possible places are all worked out and one is picked, without a
-    // branch on where the point lies; the quotient of the short form has a positive
-    // divisor, so it is safe to take for every point.
+    // points, which these stores never reach, so the values above stay as read. A
+    // point's place beyond either end (moved by that end's shift) and its place between
+    // them are written as one pick; the quotient of the short form has a positive
+    // divisor, so it may be taken for any point.
     void place(int32_t* cur, const int32_t* org, const int32_t* orus, size_t first, size_t last) const {
         if (same_units) {
             for (size_t k = first; k < last; ++k) cur[k] = wrap_add(cur[k], shift_lo);
