@@ -132,6 +132,41 @@ TEST(ScriptClass, ByCodePointAndByUnicodeRanges) {
     EXPECT_EQ(script_class_of(0xFFFF, none), 0);
 }
 
+// The script of a code point found plainly: each script's ranges tested in turn.
+ScriptClass plain_script_class(uint32_t c) {
+    struct Row {
+        ScriptClass cls;
+        std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    };
+    static const Row rows[] = {
+        {1, {{0x20, 0x7F}, {0x80, 0xFF}, {0x100, 0x17F}, {0x180, 0x2AF}, {0x1D00, 0x1D7F}, {0x1E00, 0x1EFF},
+             {0x2C60, 0x2C7F}, {0xA720, 0xA7FF}, {0xFB00, 0xFB06}}},
+        {2, {{0x370, 0x3FF}, {0x1F00, 0x1FFF}, {0x2C80, 0x2CFF}}},
+        {3, {{0x400, 0x52F}, {0x2DE0, 0x2DFF}, {0xA640, 0xA69F}}},
+        {4, {{0x590, 0x5FF}, {0xFB1D, 0xFB4F}}},
+        {5, {{0x600, 0x6FF}, {0x750, 0x77F}, {0xFB50, 0xFDFF}, {0xFE70, 0xFEFF}}},
+        {6, {{0xAC00, 0xD7AF}}},
+        {7, {{0x2E80, 0x2FD5}, {0x31C0, 0x31EF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xF900, 0xF9FF}}},
+        {8, {{0x900, 0x97F}}},   {9, {{0x980, 0x9FF}}},   {10, {{0xA00, 0xA7F}}},  {19, {{0xA80, 0xAFF}}},
+        {15, {{0xB00, 0xB7F}}},  {14, {{0xB80, 0xBFF}}},  {11, {{0xC00, 0xC7F}}},  {12, {{0xC80, 0xCFF}}},
+        {13, {{0xD00, 0xD7F}}},  {16, {{0xD80, 0xDFF}}},  {17, {{0xE00, 0xE7F}}},  {18, {{0x1780, 0x17FF}}},
+    };
+    for (const auto& row : rows)
+        for (auto [lo, hi] : row.ranges)
+            if (c >= lo && c <= hi) return row.cls;
+    return 0;
+}
+
+TEST(ScriptClass, EveryCodePointMatchesThePlainScanOfTheRanges) {
+    // The private use area and 0xFFFF go by the unicode ranges instead, tested above.
+    const std::array<uint32_t, 3> none{};
+    for (uint32_t c = 0; c <= 0x110000; ++c) {
+        if (c == 0xFFFF || (c >= 0xE000 && c <= 0xF8FF)) continue;
+        ASSERT_EQ(script_class_of(c, none), plain_script_class(c)) << std::hex << c;
+    }
+    EXPECT_EQ(script_class_of(0xFFFFFFFFu, none), 0);
+}
+
 // A font of 1000 units per em: glyph 1 a 500-unit square, glyph 2 a taller box with
 // advance 800, and composites built from them.
 Buf square() { return simple_glyph({{{0, 0}, {0, 500}, {500, 500}, {500, 0}}}, {}, 0, 500); }

@@ -405,7 +405,8 @@ TEST(Interpolate, MatchesThePlainWalkOnRandomOutlines) {
         const int contours = pick(1, 4);
         size_t n = 0;
         for (int c = 0; c < contours; ++c) {
-            const size_t length = size_t(pick(1, 24));
+            // Long contours now and then: the touch flags are scanned eight at a time.
+            const size_t length = size_t(pick(1, k % 4 == 1 ? 60 : 24));
             o.contour_starts.push_back(uint16_t(n));
             o.contour_ends.push_back(uint16_t(n + length - 1));
             n += length;
@@ -421,7 +422,9 @@ TEST(Interpolate, MatchesThePlainWalkOnRandomOutlines) {
             const int32_t move = k % 7 == 3 ? 0x7FFFFFF0 - range : 200;
             o.cur_x.push_back(o.org_x.back() + pick(-move, move));
             o.cur_y.push_back(o.org_y.back() + pick(-move, move));
-            o.touch.push_back(uint8_t(pick(0, 5) == 0 ? pick(1, 3) : 0));
+            // Few, half or most of the points touched: runs of either kind, long and short.
+            const bool touched = k % 3 == 0 ? pick(0, 5) == 0 : k % 3 == 1 ? pick(0, 1) == 0 : pick(0, 5) != 0;
+            o.touch.push_back(uint8_t(touched ? pick(1, 3) : 0));
         }
         GlyphOutline plain = o;
         for (bool x_axis : {true, false}) {

@@ -89,8 +89,7 @@ void ComponentCache::keep(const OutlineFace& face, uint16_t glyph, bool hint, co
     for (uint32_t w : trace.writes) e.writes.push_back({w, slot_value(state, w)});
 }
 
-void apply_component(const ComponentEntry& e, HintingState& state, GlyphOutline& out) {
-    out = e.outline;
+void apply_component(const ComponentEntry& e, HintingState& state) {
     state.graphics_state = e.graphics_state;
     for (const ProgramTrace::Value& w : e.writes) slot_value(state, w.slot) = w.value;
     if (state.load_budget) *state.load_budget -= e.instructions;

@@ -93,8 +93,9 @@ private:
     size_t points_kept_ = 0;
 };
 
-// Loads a component entry's result as a new load would: the outline into `out`, the
-// graphics state, the control values and storage written, and the budget taken.
-void apply_component(const ComponentEntry& entry, HintingState& state, GlyphOutline& out);
+// Leaves the state as a new load of the entry's component would: the graphics state,
+// the control values and storage written, and the budget taken. The outline is read
+// from the entry where it is kept.
+void apply_component(const ComponentEntry& entry, HintingState& state);
 
 }  // namespace ostrel::itype

@@ -53,11 +53,19 @@ SharedBytes share_into(std::shared_ptr<std::vector<uint8_t>>& buffer, Bytes b) {
 }
 
 // The assembly's original positions are its current ones, set once it is whole: the
-// two appends below leave them out.
-void append_points(GlyphOutline& dst, const GlyphOutline& src, size_t count) {
+// two appends below leave them out. The first `count` points of `src` are appended
+// moved by (dx, dy).
+void append_points(GlyphOutline& dst, const GlyphOutline& src, size_t count, int32_t dx, int32_t dy) {
     auto add = [&](auto& d, const auto& s) { d.insert(d.end(), s.begin(), s.begin() + std::min(count, s.size())); };
-    add(dst.cur_x, src.cur_x);
-    add(dst.cur_y, src.cur_y);
+    auto add_moved = [&](std::vector<int32_t>& d, const std::vector<int32_t>& s, int32_t by) {
+        const size_t at = d.size(), m = std::min(count, s.size());
+        d.resize(at + m);
+        int32_t* const to = d.data() + at;
+        const int32_t* const from = s.data();
+        for (size_t i = 0; i < m; ++i) to[i] = wrap_add(from[i], by);
+    };
+    add_moved(dst.cur_x, src.cur_x, dx);
+    add_moved(dst.cur_y, src.cur_y, dy);
     add(dst.orus_x, src.orus_x);
     add(dst.orus_y, src.orus_y);
     add(dst.on_curve, src.on_curve);
@@ -316,21 +324,21 @@ bool SizeInstance::load_glyph_outline(const OutlineFace& face, uint16_t glyph, b
     return true;
 }
 
-bool SizeInstance::load_component(const OutlineFace& face, uint16_t glyph, bool hint, CompositeState& state,
-                                  GlyphOutline& comp) {
+const GlyphOutline* SizeInstance::load_component(const OutlineFace& face, uint16_t glyph, bool hint,
+                                                 CompositeState& state, GlyphOutline& comp) {
     HintingState& hs = *hinting;
     // The set-up's measuring loads are left out: they hint differently.
     ComponentCache& kept = work_.components;
     const bool keeping = !measuring && hs.load_budget.has_value();
     if (keeping) {
         if (const ComponentEntry* e = kept.find(face, glyph, hint, hs, *hs.load_budget)) {
-            apply_component(*e, hs, comp);
+            apply_component(*e, hs);
             if (e->hinted) state.hinted_components = true;
-            return true;
+            return &e->outline;
         }
     }
     Bytes instructions;
-    if (!face.load_simple_glyph(glyph, comp, instructions)) return false;
+    if (!face.load_simple_glyph(glyph, comp, instructions)) return nullptr;
     scale_outline(comp, scale);
     fit_phantom_points(comp, scale, face.units_per_em, hint);
     hs.graphics_state = hs.stored_graphics_state;
@@ -344,12 +352,12 @@ bool SizeInstance::load_component(const OutlineFace& face, uint16_t glyph, bool 
         const uint32_t before = hs.load_budget.value_or(0);
         const bool cut = run_glyph_program(comp, instructions, hook_for(face, glyph));
         hs.trace = nullptr;
-        if (cut) return false;
-        if (!traced) return true;
+        if (cut) return nullptr;
+        if (!traced) return &comp;
         taken = before - hs.load_budget.value_or(0);
     }
     if (keeping) kept.keep(face, glyph, hint, comp, hs, work_.trace, taken, runs);
-    return true;
+    return &comp;
 }
 
 bool SizeInstance::assemble_composite(const OutlineFace& face, const OutlineFace::CompositeGlyph& composite,
@@ -382,10 +390,17 @@ bool SizeInstance::assemble_composite(const OutlineFace& face, const OutlineFace
                   wrap_add(mul16(c.scale_01, t[2]), mul16(c.y_scale, t[3]))};
         }
         const bool nested = face.read_composite_glyph(c.glyph, nested_record);
-        GlyphOutline& comp = nested ? here.nested : here.simple;
+        // A simple component is read where it was loaded (a kept one in place) and moved
+        // as it is appended; a nested assembly is moved in place, as its program may run
+        // on it.
+        const GlyphOutline* simple = nullptr;
         if (!nested) {
-            if (!load_component(face, c.glyph, hint, state, comp)) return false;
+            simple = load_component(face, c.glyph, hint, state, here.simple);
+            if (!simple) return false;
             if (state.transformed) {
+                if (simple != &here.simple) here.simple = *simple;
+                simple = &here.simple;
+                GlyphOutline& comp = here.simple;
                 size_t n = comp.point_count();
                 for (size_t i = 0; i < n; ++i) {
                     int32_t x = comp.cur_x[i], y = comp.cur_y[i];
@@ -399,9 +414,10 @@ bool SizeInstance::assemble_composite(const OutlineFace& face, const OutlineFace
                     std::swap(comp.cur_y[p0], comp.cur_y[p1]);
                 }
             }
-        } else if (!assemble_composite(face, nested_record, tc, hint, state, base, comp)) {
+        } else if (!assemble_composite(face, nested_record, tc, hint, state, base, here.nested)) {
             return false;
         }
+        const GlyphOutline& comp = nested ? here.nested : *simple;
 
         int32_t dx = 0, dy = 0;
         if (c.flags & 0x0002) {
@@ -425,30 +441,33 @@ bool SizeInstance::assemble_composite(const OutlineFace& face, const OutlineFace
             dx = wrap_sub(rx, cx);
             dy = wrap_sub(ry, cy);
         }
-        for (size_t i = 0; i < comp.cur_x.size(); ++i) {
-            comp.cur_x[i] = wrap_add(comp.cur_x[i], dx);
-            comp.cur_y[i] = wrap_add(comp.cur_y[i], dy);
-        }
         if (nested) {
+            GlyphOutline& placed = here.nested;
+            for (size_t i = 0; i < placed.cur_x.size(); ++i) {
+                placed.cur_x[i] = wrap_add(placed.cur_x[i], dx);
+                placed.cur_y[i] = wrap_add(placed.cur_y[i], dy);
+            }
+            dx = dy = 0;
             hs.graphics_state = hs.stored_graphics_state;
             if (nested_record.has_instructions && hint && !nested_record.instructions.empty()) {
                 // The nested assembly's program starts from its placed points.
-                comp.org_x = comp.cur_x;
-                comp.org_y = comp.cur_y;
-                unscale_outline(comp, face.units_per_em, scale.pixel_size_16_16);
+                placed.org_x = placed.cur_x;
+                placed.org_y = placed.cur_y;
+                unscale_outline(placed, face.units_per_em, scale.pixel_size_16_16);
                 state.hinted_components = true;
-                if (run_glyph_program(comp, nested_record.instructions, hook_for(face, c.glyph))) return false;
+                if (run_glyph_program(placed, nested_record.instructions, hook_for(face, c.glyph))) return false;
             }
         } else {
             ++state.simple_count;
         }
         size_t n = comp.point_count(), p0 = n - kPhantomCount;
         if (c.flags & 0x0200)
-            for (int i = 0; i < 4; ++i) state.phantom[i] = {comp.cur_x[p0 + i], comp.cur_y[p0 + i]};
+            for (int i = 0; i < 4; ++i)
+                state.phantom[i] = {wrap_add(comp.cur_x[p0 + i], dx), wrap_add(comp.cur_y[p0 + i], dy)};
 
         uint16_t before = uint16_t(result.point_count());
         if (result.point_count() + p0 > kMaxContourPoints) return false;
-        append_points(result, comp, p0);
+        append_points(result, comp, p0, dx, dy);
         for (size_t i = 0; i < comp.contour_count(); ++i) {
             result.contour_starts.push_back(uint16_t(comp.contour_starts[i] + before));
             result.contour_ends.push_back(uint16_t(comp.contour_ends[i] + before));
@@ -478,31 +497,24 @@ std::optional<std::pair<int32_t, int32_t>> measure_glyph_extent(SizeInstance& in
 }
 
 ScriptClass script_class_of(uint32_t c, const std::array<uint32_t, 3>& r) {
-    struct Row {
+    // Each script's code point ranges, in the order of their first code points; no two
+    // overlap, so the last range starting at or below a code point is the only one that
+    // may hold it.
+    struct Range {
+        uint32_t first, last;
         ScriptClass cls;
-        std::initializer_list<std::pair<uint32_t, uint32_t>> ranges;
     };
-    static const Row rows[] = {
-        {1, {{0x20, 0x7F}, {0x80, 0xFF}, {0x100, 0x17F}, {0x180, 0x2AF}, {0x1D00, 0x1D7F}, {0x1E00, 0x1EFF},
-             {0x2C60, 0x2C7F}, {0xA720, 0xA7FF}, {0xFB00, 0xFB06}}},
-        {2, {{0x370, 0x3FF}, {0x1F00, 0x1FFF}, {0x2C80, 0x2CFF}}},
-        {3, {{0x400, 0x52F}, {0x2DE0, 0x2DFF}, {0xA640, 0xA69F}}},
-        {4, {{0x590, 0x5FF}, {0xFB1D, 0xFB4F}}},
-        {5, {{0x600, 0x6FF}, {0x750, 0x77F}, {0xFB50, 0xFDFF}, {0xFE70, 0xFEFF}}},
-        {6, {{0xAC00, 0xD7AF}}},
-        {7, {{0x2E80, 0x2FD5}, {0x31C0, 0x31EF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xF900, 0xF9FF}}},
-        {8, {{0x900, 0x97F}}},
-        {9, {{0x980, 0x9FF}}},
-        {10, {{0xA00, 0xA7F}}},
-        {19, {{0xA80, 0xAFF}}},
-        {15, {{0xB00, 0xB7F}}},
-        {14, {{0xB80, 0xBFF}}},
-        {11, {{0xC00, 0xC7F}}},
-        {12, {{0xC80, 0xCFF}}},
-        {13, {{0xD00, 0xD7F}}},
-        {16, {{0xD80, 0xDFF}}},
-        {17, {{0xE00, 0xE7F}}},
-        {18, {{0x1780, 0x17FF}}},
+    static constexpr Range ranges[] = {
+        {0x20, 0x7F, 1},       {0x80, 0xFF, 1},       {0x100, 0x17F, 1},     {0x180, 0x2AF, 1},
+        {0x370, 0x3FF, 2},     {0x400, 0x52F, 3},     {0x590, 0x5FF, 4},     {0x600, 0x6FF, 5},
+        {0x750, 0x77F, 5},     {0x900, 0x97F, 8},     {0x980, 0x9FF, 9},     {0xA00, 0xA7F, 10},
+        {0xA80, 0xAFF, 19},    {0xB00, 0xB7F, 15},    {0xB80, 0xBFF, 14},    {0xC00, 0xC7F, 11},
+        {0xC80, 0xCFF, 12},    {0xD00, 0xD7F, 13},    {0xD80, 0xDFF, 16},    {0xE00, 0xE7F, 17},
+        {0x1780, 0x17FF, 18},  {0x1D00, 0x1D7F, 1},   {0x1E00, 0x1EFF, 1},   {0x1F00, 0x1FFF, 2},
+        {0x2C60, 0x2C7F, 1},   {0x2C80, 0x2CFF, 2},   {0x2DE0, 0x2DFF, 3},   {0x2E80, 0x2FD5, 7},
+        {0x31C0, 0x31EF, 7},   {0x3400, 0x4DBF, 7},   {0x4E00, 0x9FFF, 7},   {0xA640, 0xA69F, 3},
+        {0xA720, 0xA7FF, 1},   {0xAC00, 0xD7AF, 6},   {0xF900, 0xF9FF, 7},   {0xFB00, 0xFB06, 1},
+        {0xFB1D, 0xFB4F, 4},   {0xFB50, 0xFDFF, 5},   {0xFE70, 0xFEFF, 5},
     };
     if (c == 0xFFFF || (c >= 0xE000 && c <= 0xF8FF)) {
         auto bit = [&](int word, int b) { return ((r[word] >> b) & 1) != 0; };
@@ -528,10 +540,11 @@ ScriptClass script_class_of(uint32_t c, const std::array<uint32_t, 3>& r) {
             }
         return count == 1 ? found : 0;
     }
-    for (const auto& row : rows)
-        for (auto [lo, hi] : row.ranges)
-            if (c >= lo && c <= hi) return row.cls;
-    return 0;
+    const Range* after = std::upper_bound(std::begin(ranges), std::end(ranges), c,
+                                          [](uint32_t code, const Range& range) { return code < range.first; });
+    if (after == std::begin(ranges)) return 0;
+    const Range& range = after[-1];
+    return c <= range.last ? range.cls : 0;
 }
 
 EdgeList build_truetype_edges(const GlyphOutline& o) {

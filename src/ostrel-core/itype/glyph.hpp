@@ -123,8 +123,10 @@ struct SizeInstance {
 private:
     GlyphWork work_;
     // Loads, scales and hints a simple component of a composite into `out`, or takes
-    // it from the kept components; false when the load fails.
-    bool load_component(const OutlineFace& face, uint16_t glyph, bool hint, CompositeState& state, GlyphOutline& out);
+    // it from the kept components: the outline loaded (`out` or the kept one), null
+    // when the load fails.
+    const GlyphOutline* load_component(const OutlineFace& face, uint16_t glyph, bool hint, CompositeState& state,
+                                       GlyphOutline& out);
     AutoHintHook hook_for(const OutlineFace& face, uint16_t glyph);
 };
 

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "base/numeric.hpp"
 #include "itype/fixed.hpp"
@@ -329,27 +331,50 @@ struct Interpolation {
     }
 
     // Places the points from `first` up to (not including) `last`. The ends are touched
-    // points, which these stores never reach, so the values above stay as read.
+    // points, which these stores never reach, so the values above stay as read. A
+    // point's place beyond either end (moved by that end's shift) and its place between
+    // them are written as one pick; the quotient of the short form has a positive
+    // divisor, so it may be taken for any point.
     void place(int32_t* cur, const int32_t* org, const int32_t* orus, size_t first, size_t last) const {
         if (same_units) {
             for (size_t k = first; k < last; ++k) cur[k] = wrap_add(cur[k], shift_lo);
             return;
         }
-        for (size_t k = first; k < last; ++k) {
-            const int32_t at = org[k];
-            if (at <= org_lo) {
-                cur[k] = wrap_add(at, shift_lo);
-            } else if (at >= org_hi) {
-                cur[k] = wrap_add(at, shift_hi);
-            } else if (small) {
+        auto pick = [&](int32_t at, int32_t between) {
+            const int32_t outside = wrap_add(at, at <= org_lo ? shift_lo : shift_hi);
+            return at <= org_lo || at >= org_hi ? outside : between;
+        };
+        if (small) {
+            for (size_t k = first; k < last; ++k) {
                 const int32_t num = wrap_add(wrap_mul(wrap_sub(orus[k], orus_lo), dc), du / 2);
-                cur[k] = wrap_add(cur_lo, num / du);
-            } else {
-                cur[k] = wrap_add(cur_lo, mul16(wrap_sub(orus[k], orus_lo), ratio));
+                cur[k] = pick(org[k], wrap_add(cur_lo, num / du));
             }
+            return;
         }
+        for (size_t k = first; k < last; ++k)
+            cur[k] = pick(org[k], wrap_add(cur_lo, mul16(wrap_sub(orus[k], orus_lo), ratio)));
     }
 };
+
+// The first point from `k` up to `end` that is touched on the axis of `mask` (or, with
+// `touched` false, that is not), or end + 1 when none is. Eight flags are tested at a
+// time while they lie within the list of `count`.
+template <bool touched>
+size_t next_point(const uint8_t* touch, size_t count, size_t k, size_t end, uint8_t mask) {
+    const uint64_t bits = 0x0101010101010101ull * mask;
+    for (; k <= end && k + 8 <= count; k += 8) {
+        uint64_t word;
+        std::memcpy(&word, touch + k, 8);
+        word = (touched ? word : ~word) & bits;
+        if (word == 0) continue;
+        const int byte = std::endian::native == std::endian::little ? std::countr_zero(word) / 8
+                                                                      : std::countl_zero(word) / 8;
+        return std::min(k + size_t(byte), end + 1);
+    }
+    for (; k <= end; ++k)
+        if (((touch[k] & mask) != 0) == touched) return k;
+    return end + 1;
+}
 }  // namespace
 
 void interpolate_untouched_points(GlyphOutline& o, bool x_axis) {
@@ -362,31 +387,35 @@ void interpolate_untouched_points(GlyphOutline& o, bool x_axis) {
     const int32_t* const org = org_list.data();
     const int32_t* const orus = orus_list.data();
     const uint8_t* const touch = o.touch.data();
+    const size_t touch_count = o.touch.size();
     const uint16_t* const starts = o.contour_starts.data();
     const uint16_t* const ends = o.contour_ends.data();
     for (size_t c = 0, contours = o.contour_count(); c < contours; ++c) {
         const size_t start = starts[c], end = ends[c];
         if (start > end || end >= n) continue;
-        size_t first = start;
-        while (first <= end && !(touch[first] & mask)) ++first;
+        const size_t first = next_point<true>(touch, touch_count, start, end, mask);
         if (first > end) continue;
-        // Each touched point with the next one after it (round the contour), and the
-        // untouched points between them in at most two runs.
-        size_t p = first;
-        do {
-            size_t q = p == end ? start : p + 1;
-            while (!(touch[q] & mask)) q = q == end ? start : q + 1;
-            if (q != (p == end ? start : p + 1) || q == p) {
-                const Interpolation between(cur, org, orus, p, q);
-                if (q > p) {
-                    between.place(cur, org, orus, p + 1, q);
-                } else {
-                    between.place(cur, org, orus, p + 1, end + 1);
-                    between.place(cur, org, orus, start, q);
-                }
+        // Each run of untouched points after the first touched one, placed between the
+        // touched points on either side of it; runs of touched points are passed over
+        // whole. The run that reaches the contour's end goes on round it up to the
+        // first touched point (a lone touched point has every other point in that run).
+        size_t last = end;  // the touched point before the run that goes round
+        for (size_t k = first + 1;;) {
+            const size_t u = next_point<false>(touch, touch_count, k, end, mask);
+            if (u > end) break;
+            const size_t q = next_point<true>(touch, touch_count, u + 1, end, mask);
+            if (q > end) {
+                last = u - 1;
+                break;
             }
-            p = q;
-        } while (p != first);
+            Interpolation(cur, org, orus, u - 1, q).place(cur, org, orus, u, q);
+            k = q + 1;
+        }
+        if (last != end || first != start || first == last) {
+            const Interpolation between(cur, org, orus, last, first);
+            between.place(cur, org, orus, last + 1, end + 1);
+            between.place(cur, org, orus, start, first);
+        }
     }
 }
 
