@@ -200,6 +200,48 @@ TEST(CffParse, FontDictsReadOnceMatchThoseReadPerGlyph) {
             << "glyph " << g;
 }
 
+// The CharStrings and subroutine INDEXes read with the table and its dictionaries are
+// those read again from their offsets: hand-made tables with and without local
+// subroutines, whole and cut short (where an INDEX no longer lies within the data), and
+// the installed CJK face with each of its Font DICTs.
+TEST(CffParse, IndexesReadOnceMatchThoseReadFromTheirOffsets) {
+    size_t checked = 0;
+    auto check = [&](const CffFont& f, const std::string& what) {
+        const BeView v{f.data};
+        EXPECT_EQ(f.global_subrs, read_subrs(v, f.global_subrs_offset)) << what;
+        const auto charstrings = f.charstrings_offset == 0 ? std::nullopt : read_index(v, f.charstrings_offset);
+        EXPECT_EQ(f.charstrings_index, charstrings) << what;
+        std::vector<CffFontDict> dicts{f.top_dict};
+        if (f.font_dicts) dicts.insert(dicts.end(), f.font_dicts->begin(), f.font_dicts->end());
+        for (const CffFontDict& d : dicts) EXPECT_EQ(d.local_subrs, read_subrs(v, d.local_subrs_offset)) << what;
+        ++checked;
+    };
+    CffParams with_subrs;
+    for (int k = 0; k < 5; ++k) with_subrs.local_subrs.push_back(cat({n(k), n(0), rlineto, ret}));
+    with_subrs.charstrings = {cat({n(0), n(0), rmoveto, n(-107), callsubr, endchar}), endchar};
+    CffParams without = with_subrs;
+    without.local_subrs.clear();
+    without.subrs_operator = false;
+    size_t absent = 0;
+    for (const Buf& full : {cff(with_subrs), cff(without), cid_table(3), cid_table(0, false)})
+        for (size_t cut = full.size(); cut + 60 > full.size() && cut > 0; --cut) {
+            const Buf t(full.begin(), full.begin() + ptrdiff_t(cut));
+            if (auto f = CffFont::parse(t)) {
+                check(*f, "cut " + std::to_string(cut) + " of " + std::to_string(full.size()));
+                absent += !f->top_dict.local_subrs.index || !f->charstrings_index;
+            }
+        }
+    EXPECT_GT(absent, 0u);
+
+    const auto bytes = testfonts::read_file(testfonts::kNotoCjk);
+    ASSERT_FALSE(bytes.empty());
+    const auto face = OutlineFace::parse(bytes);
+    ASSERT_TRUE(face && face->cff && face->cff->font_dicts);
+    check(*face->cff, "CJK face");
+    EXPECT_TRUE(face->cff->global_subrs.index && face->cff->charstrings_index);
+    EXPECT_GT(checked, 100u);
+}
+
 TEST(CffParse, FontDictWithoutMatrixKeepsTheTopMatrix) {
     const Buf zero = {139};
     // An oblique Top DICT FontMatrix (c = 0.5 once normalised); the Font DICTs have none.

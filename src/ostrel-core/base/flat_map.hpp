@@ -121,6 +121,13 @@ public:
         count_ = 0;
     }
 
+    // Room for `entries` in all without another allocation (a table only grows).
+    void reserve(size_t entries) {
+        size_t capacity = kFirstCapacity;
+        while (capacity < 2 * entries) capacity *= 2;
+        if (capacity > slots_.size()) rehash(capacity);
+    }
+
     // Equal when both hold the same keys with equal values, whatever their slots.
     friend bool operator==(const FlatMap& a, const FlatMap& b) {
         if (a.size() != b.size()) return false;
@@ -150,8 +157,8 @@ private:
         if (i == slots_.size()) throw std::out_of_range("FlatMap::at: no such key");
         return i;
     }
-    void grow() {
-        const size_t capacity = slots_.empty() ? kFirstCapacity : 2 * slots_.size();
+    void grow() { rehash(slots_.empty() ? kFirstCapacity : 2 * slots_.size()); }
+    void rehash(size_t capacity) {
         std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(capacity));
         count_ = 0;
         for (Slot& s : old)

@@ -153,7 +153,10 @@ void parse_private_dict(CffFontDict& dict, Bytes data) {
     dict.default_width_x = 0;
     dict.nominal_width_x = 0;
     BeView v{data};
-    if (!v.has(dict.private_offset, dict.private_size)) return;
+    if (!v.has(dict.private_offset, dict.private_size)) {
+        dict.local_subrs = read_subrs(v, 0);
+        return;
+    }
     int32_t subrs = 0;
     if (dict.private_size != 0) {
         parse_dict(data.subspan(dict.private_offset, dict.private_size), [&](int code, const std::vector<Operand>& ops) {
@@ -164,6 +167,7 @@ void parse_private_dict(CffFontDict& dict, Bytes data) {
     }
     int64_t local = int64_t(dict.private_offset) + subrs;
     dict.local_subrs_offset = uint64_t(std::max<int64_t>(local, 0));
+    dict.local_subrs = read_subrs(v, dict.local_subrs_offset);
 }
 
 // ---------------------------------------------------------------- charsets
@@ -241,11 +245,13 @@ std::optional<CffFont> CffFont::parse(Bytes data) {
     auto strings = read_index(v, top->end);
     if (!strings) return std::nullopt;
     f.global_subrs_offset = strings->end;
+    f.global_subrs = read_subrs(v, f.global_subrs_offset);
     if (top->count == 0) return std::nullopt;
     auto entry = index_entry(v, *top, 0);
     if (!entry) return std::nullopt;
     parse_cff_dict(*entry, f.top_dict, &f);
     parse_private_dict(f.top_dict, data);
+    if (f.charstrings_offset != 0) f.charstrings_index = read_index(v, f.charstrings_offset);
     if (f.is_cid) {
         // The Font DICTs FDSelect can name (its entries are bytes), each with its Private
         // DICT, read once for every glyph load.
@@ -310,18 +316,11 @@ CffFontDict CffFont::read_font_dict_for_glyph(uint16_t glyph) const {
     return read_font_dict(font_dict_index(glyph, false));
 }
 
-uint32_t CffFont::charstring_count() const {
-    if (charstrings_offset == 0) return 0;
-    auto ix = read_index(BeView{data}, charstrings_offset);
-    return ix ? ix->count : 0;
-}
+uint32_t CffFont::charstring_count() const { return charstrings_index ? charstrings_index->count : 0; }
 
 Bytes CffFont::charstring(uint16_t glyph) const {
-    if (charstrings_offset == 0) return {};
-    BeView v{data};
-    auto ix = read_index(v, charstrings_offset);
-    if (!ix) return {};
-    return index_entry(v, *ix, glyph).value_or(Bytes{});
+    if (!charstrings_index) return {};
+    return index_entry(BeView{data}, *charstrings_index, glyph).value_or(Bytes{});
 }
 
 std::optional<std::pair<uint16_t, Bytes>> CffFont::standard_code_charstring(int32_t code) const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/bytes.hpp"
+#include "itype/cff_index.hpp"
 #include "itype/outline.hpp"
 #include "itype/raster.hpp"
 
@@ -20,6 +21,8 @@ struct CffFontDict {
     uint64_t private_offset = 0;
     uint64_t private_size = 0;
     uint64_t local_subrs_offset = 0;
+    // The Subrs INDEX at local_subrs_offset, read with the dictionary.
+    CffSubrs local_subrs;
     int32_t default_width_x = 0;
     int32_t nominal_width_x = 0;
 };
@@ -28,6 +31,10 @@ struct CffFont {
     Bytes data;  // from the start of the table to the end of the file
     uint64_t charstrings_offset = 0;
     uint64_t global_subrs_offset = 0;
+    // The CharStrings and global subroutine INDEXes, read by `parse` (the charstring
+    // index absent without CharStrings or when its header leaves the data).
+    std::optional<CffIndex> charstrings_index;
+    CffSubrs global_subrs;
     uint64_t charset_offset = 0;
     uint64_t fd_array_offset = 0;
     uint64_t fd_select_offset = 0;

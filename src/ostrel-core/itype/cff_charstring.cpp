@@ -147,20 +147,18 @@ struct CharstringState {
     Status accented_char();
 };
 
-std::optional<Bytes> subr_entry(const BeView& v, uint64_t index_offset, int32_t number) {
-    auto ix = read_index(v, index_offset);
-    if (!ix) return std::nullopt;
-    int32_t bias = ix->count < 1240 ? 107 : ix->count < 33900 ? 1131 : 32768;
-    int64_t n = int64_t(number) + bias;
-    if (n < 0 || n >= int64_t(ix->count)) return std::nullopt;
-    return index_entry(v, *ix, uint32_t(n));
+std::optional<Bytes> subr_entry(const BeView& v, const CffSubrs& subrs, int32_t number) {
+    if (!subrs.index) return std::nullopt;
+    int64_t n = int64_t(number) + subrs.bias;
+    if (n < 0 || n >= int64_t(subrs.index->count)) return std::nullopt;
+    return index_entry(v, *subrs.index, uint32_t(n));
 }
 
 Status CharstringState::call_subr(bool global) {
     if (count == 0) return Status::Fail;
     int32_t number = stack[--count] >> 16;
     BeView v{font.data};
-    auto entry = subr_entry(v, global ? font.global_subrs_offset : dict.local_subrs_offset, number);
+    auto entry = subr_entry(v, global ? font.global_subrs : dict.local_subrs, number);
     if (!entry) return Status::Fail;
     return run(*entry);
 }
@@ -551,8 +549,9 @@ std::optional<GlyphOutline> CffFont::load_outline(uint16_t glyph, int32_t outlin
 bool CffFont::load_outline(uint16_t glyph, int32_t outline_scale, GlyphOutline& o) const {
     o.clear();
     // Room for the points and contours of most glyphs at once, so that a new outline's
-    // lists do not grow step by step over its first glyphs.
-    for (auto* list : {&o.orus_x, &o.orus_y}) list->reserve(kOutlineRoom);
+    // lists do not grow step by step over its first glyphs: the font-unit lists filled
+    // here and the scaled ones the size instance fills from them.
+    for (auto* list : {&o.orus_x, &o.orus_y, &o.cur_x, &o.cur_y, &o.org_x, &o.org_y}) list->reserve(kOutlineRoom);
     o.on_curve.reserve(kOutlineRoom);
     o.touch.reserve(kOutlineRoom);
     o.contour_starts.reserve(kContourRoom);

@@ -16,6 +16,7 @@ struct CffIndex {
     uint32_t count = 0;
     uint8_t off_size = 0;
     uint64_t end = 0;  // one past the INDEX
+    bool operator==(const CffIndex&) const = default;
 };
 
 inline uint64_t read_offset(const BeView& v, uint64_t at, uint8_t size) {
@@ -40,6 +41,23 @@ inline std::optional<CffIndex> read_index(const BeView& v, uint64_t pos) {
     if (!v.has(pos, 3 + array)) return std::nullopt;
     ix.end = pos + 2 + array + read_offset(v, pos + 3 + uint64_t(ix.count) * ix.off_size, ix.off_size);
     return ix;
+}
+
+// A subroutine INDEX with the bias its numbers are taken from, read once per font
+// and dictionary: absent index when the header does not lie within the data.
+struct CffSubrs {
+    std::optional<CffIndex> index;
+    int32_t bias = 0;
+    bool operator==(const CffSubrs&) const = default;
+};
+
+inline int32_t subr_bias(uint32_t count) { return count < 1240 ? 107 : count < 33900 ? 1131 : 32768; }
+
+inline CffSubrs read_subrs(const BeView& v, uint64_t pos) {
+    CffSubrs s;
+    s.index = read_index(v, pos);
+    if (s.index) s.bias = subr_bias(s.index->count);
+    return s;
 }
 
 // Byte range of entry k; absent when it is reversed or leaves the data.

@@ -4,8 +4,10 @@
 // of glyphs in shelves of the new glyph's class, then whole shelves of any class.
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <span>
 
 #include "base/numeric.hpp"
 #include "globals/engine_globals.hpp"
@@ -24,7 +26,14 @@ constexpr size_t kShelfSlotsReserved = 128;
 constexpr char32_t kWarmChars[] = {U'?', U' '};
 constexpr uint16_t kWarmBorders[] = {0, 2, 3, 4};
 constexpr uint32_t kSmallestClass = 16;
+// The glyphs the cache's maps hold before they first grow: a few pages of text.
+constexpr size_t kGlyphsReserved = 512;
+// The rows of the texture's width a clear writes at once.
+constexpr size_t kZeroRows = 64;
 constexpr uint32_t kLargestPowerClass = 1024;
+
+// The pixel size of the cells at render scale s.
+uint16_t cell_pixel_size(float s) { return uint16_t(std::clamp<int32_t>(round_sat<int32_t>(s * 40.0f), 1, 65535)); }
 
 uint32_t height_class(int32_t h) {
     if (h < 0) return 1;
@@ -32,6 +41,48 @@ uint32_t height_class(int32_t h) {
     if (u <= 1) return kSmallestClass;
     if (u <= kLargestPowerClass) return std::max(kSmallestClass, std::bit_ceil(u));
     return std::bit_ceil(u);  // taller cells take the next power of two too
+}
+
+// Writes zeros over a rectangle of the texture from the upload buffer, free between
+// cells: at most kZeroRows rows of the texture's width at once, so that a clear of many
+// rows is written in pieces and fills no more than that with zeros.
+void write_zeros(render::Renderer& renderer, GlyphCache& cache, const render::GpuTexture& texture, render::TexelRect r) {
+    if (r.w == 0 || r.h == 0) return;
+    const size_t most = size_t(std::max(cache.texture_width, r.w)) * kZeroRows;
+    const size_t rows_at_once = std::max<size_t>(std::min(most, size_t(r.w) * r.h) / r.w, 1);
+    std::vector<uint8_t>& zeros = cache.upload;
+    zeros.assign(rows_at_once * r.w, 0);
+    for (uint32_t done = 0; done < r.h;) {
+        const uint32_t n = uint32_t(std::min<size_t>(rows_at_once, r.h - done));
+        renderer.write_dynamic_texture(texture, {r.x, r.y + done, r.w, n}, 1,
+                                       std::span<const uint8_t>(zeros.data(), size_t(n) * r.w));
+        done += n;
+    }
+}
+
+// The line metrics of the cells at pixel size P, picked from the set's fonts taken by
+// kind (a stable order); none when no font has metrics. Sets of up to 8 fonts are held
+// in place, without a list.
+std::optional<itype::LineMetrics> cell_line_metrics(const FontSet& set, uint16_t P) {
+    const size_t n = std::min(set.font_count(), set.slots.size());
+    std::array<size_t, 8> inline_order{};
+    std::vector<size_t> larger(n > inline_order.size() ? n : 0);
+    const std::span<size_t> order = larger.empty() ? std::span<size_t>(inline_order.data(), n) : std::span<size_t>(larger);
+    for (size_t i = 0; i < n; ++i) order[i] = i;
+    // Insertion sort by kind: stable, and without the buffer a library stable sort may take.
+    for (size_t i = 1; i < n; ++i)
+        for (size_t at = i; at > 0 && set.kinds[order[at - 1]] > set.kinds[order[at]]; --at)
+            std::swap(order[at - 1], order[at]);
+    std::array<itype::FontVerticalMetrics, 8> inline_metrics{};
+    std::vector<itype::FontVerticalMetrics> more(n > inline_metrics.size() ? n : 0);
+    const std::span<itype::FontVerticalMetrics> room =
+        more.empty() ? std::span<itype::FontVerticalMetrics>(inline_metrics) : std::span<itype::FontVerticalMetrics>(more);
+    size_t count = 0;
+    for (const size_t i : order)
+        if (set.slots[i])
+            if (auto m = itype::read_font_vertical_metrics(*set.slots[i]->font_bytes)) room[count++] = *m;
+    if (count == 0) return std::nullopt;
+    return itype::pick_line_metrics(room.first(count), float(P));
 }
 
 // Replaces the least recently used run of adjacent shelves, whatever their classes,
@@ -130,9 +181,7 @@ GlyphCacheEntry FontSet::cached_glyph(render::Renderer& renderer, char32_t c, ui
             // Cleared where cells were written: the rest of the texture never held ink.
             const uint32_t rows = std::min(cache_.rows_written, 2 * W);
             if (rows > 0) {
-                std::vector<uint8_t>& zeros = cache_.upload;
-                zeros.assign(size_t(W) * rows, 0);
-                renderer.write_dynamic_texture(*retired, {0, 2 * W - rows, W, rows}, 1, zeros);
+                write_zeros(renderer, cache_, *retired, {0, 2 * W - rows, W, rows});
             }
             cache_.atlas = Atlas{{}, std::move(retired)};
         } else {
@@ -140,6 +189,11 @@ GlyphCacheEntry FontSet::cached_glyph(render::Renderer& renderer, char32_t c, ui
         }
         cache_.rows_written = 0;
         cache_.atlas->shelves.reserve(kMaxShelves);
+        cache_.glyph_map.reserve(kGlyphsReserved);
+        cache_.last_used.reserve(kGlyphsReserved);
+        // Room for the texels of a cell of twice the pixel size's rows, as most glyphs' are.
+        const size_t P = cell_pixel_size(s);
+        cache_.upload.reserve((P + 2) * 2 * P);
         for (const uint16_t b : kWarmBorders)
             for (const char32_t w : kWarmChars) {
                 cached_glyph(renderer, w, b, 0);
@@ -159,19 +213,9 @@ GlyphCacheEntry FontSet::cached_glyph(render::Renderer& renderer, char32_t c, ui
 
     try {
         // The line top: the bounding-box top of the set's fonts at the render size.
-        const uint16_t P = uint16_t(std::clamp<int32_t>(round_sat<int32_t>(s * 40.0f), 1, 65535));
+        const uint16_t P = cell_pixel_size(s);
         if (!cache_.line_top) {
-            std::vector<std::pair<uint8_t, size_t>> order;
-            for (size_t i = 0; i < std::min(font_count(), slots.size()); ++i) order.push_back({kinds[i], i});
-            // Insertion sort by kind: stable, and without the buffer a library stable sort may take.
-            for (size_t i = 1; i < order.size(); ++i)
-                for (size_t at = i; at > 0 && order[at - 1].first > order[at].first; --at)
-                    std::swap(order[at - 1], order[at]);
-            std::vector<itype::FontVerticalMetrics> metrics;
-            for (const auto& [k, i] : order)
-                if (slots[i])
-                    if (auto m = itype::read_font_vertical_metrics(*slots[i]->font_bytes)) metrics.push_back(*m);
-            const auto picked = metrics.empty() ? std::nullopt : itype::pick_line_metrics(metrics, float(P));
+            const auto picked = cell_line_metrics(*this, P);
             cache_.line_top = picked ? picked->ascent_alt : int32_t(font_metric_globals().primary_font_top);
         }
         const int32_t T = *cache_.line_top;
@@ -231,8 +275,7 @@ GlyphCacheEntry FontSet::cached_glyph(render::Renderer& renderer, char32_t c, ui
             if (const auto y = reclaim_shelves(cache_, key, cls, width, frame)) {
                 // The old cells' ink must not show in the new cells' padding.
                 const uint32_t length = uint32_t(std::min<uint64_t>(uint64_t(cls) + 2, 2 * uint64_t(W) - *y));
-                const std::vector<uint8_t> zeros(size_t(W) * length, 0);
-                renderer.write_dynamic_texture(*atlas.texture, {0, 2 * W - *y - length, W, length}, 1, zeros);
+                write_zeros(renderer, cache_, *atlas.texture, {0, 2 * W - *y - length, W, length});
                 cache_.rows_written = std::max(cache_.rows_written, *y + length);
                 place = {0, *y};
             }
@@ -246,9 +289,7 @@ GlyphCacheEntry FontSet::cached_glyph(render::Renderer& renderer, char32_t c, ui
         const render::GpuTexture& texture = *atlas.texture;
         if (blank || H <= 0) {
             if (rows > 0) {
-                const std::vector<uint8_t> zeros(size_t(width + 2) * size_t(rows), 0);
-                renderer.write_dynamic_texture(texture, {x, uint32_t(2 * W - y - rows), width + 2, uint32_t(rows)}, 1,
-                                               zeros);
+                write_zeros(renderer, cache_, texture, {x, uint32_t(2 * W - y - rows), width + 2, uint32_t(rows)});
                 cache_.rows_written = std::max(cache_.rows_written, y + uint32_t(rows));
             }
             cache_.glyph_map[key] = GlyphCacheEntry::empty();
