@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -131,54 +130,22 @@ uint8_t model_present(double v) { return unorm_byte(srgb_encode(std::pow(v, 2.2)
 
 namespace {
 
-// Passes every log event on to the subscriber it replaces and keeps the errors, for the
-// length of one readback: the GPU layer reports a call it rejects to the device's error
-// handler, and the renderer's handler (or the layer itself, without one) logs it.
-class ErrorWitness final : public log::Subscriber {
-public:
-    ErrorWitness() : previous_(log::subscriber()), previous_level_(log::max_level()) {}
-    void event(log::Level level, std::string_view target, std::string_view message) override {
-        if (level == log::Level::Error) {
-            std::lock_guard lock(mutex_);
-            errors_ += fmt::format("\n  [{}] {}", target, message);
-        }
-        if (previous_) previous_->event(level, target, message);
-    }
-    std::string errors() const {
-        std::lock_guard lock(mutex_);
-        return errors_;
-    }
-    const std::shared_ptr<log::Subscriber>& previous() const { return previous_; }
-    log::Level previous_level() const { return previous_level_; }
-
-private:
-    std::shared_ptr<log::Subscriber> previous_;
-    log::Level previous_level_;
-    mutable std::mutex mutex_;
-    std::string errors_;
-};
-
-// Installs an ErrorWitness for its lifetime, then restores the subscriber it replaced.
-class WitnessErrors {
-public:
-    WitnessErrors() : witness_(std::make_shared<ErrorWitness>()) {
-        log::set_subscriber(witness_, std::max(witness_->previous_level(), log::Level::Error));
-    }
-    ~WitnessErrors() { log::set_subscriber(witness_->previous(), witness_->previous_level()); }
-    WitnessErrors(const WitnessErrors&) = delete;
-    WitnessErrors& operator=(const WitnessErrors&) = delete;
-    std::string errors() const { return witness_->errors(); }
-
-private:
-    std::shared_ptr<ErrorWitness> witness_;
-};
+// The errors a capture of the log kept, one a line: the GPU layer reports a call it
+// rejects to the device's error handler, and the renderer's handler (or the layer itself,
+// without one) logs it.
+std::string logged_errors(const log::CapturingSubscriber& capture) {
+    std::string errors;
+    for (const log::CapturingSubscriber::Record& r : capture.records())
+        if (r.level == log::Level::Error) errors += fmt::format("\n  [{}] {}", r.target, r.message);
+    return errors;
+}
 
 }  // namespace
 
 std::vector<uint8_t> read_texture(gpu::Device& device, const gpu::Texture& t) {
-    const WitnessErrors witness;
+    log::ScopedCapture witness(std::max(log::max_level(), log::Level::Error));
     const auto fail = [&](std::string_view why) {
-        const std::string errors = witness.errors();
+        const std::string errors = logged_errors(witness.capture());
         throw std::runtime_error(fmt::format("reading texture \"{}\" back failed: {}{}", t ? t->label : "", why,
                                              errors.empty() ? "" : "; the GPU reported:" + errors));
     };
@@ -204,7 +171,7 @@ std::vector<uint8_t> read_texture(gpu::Device& device, const gpu::Texture& t) {
     for (uint32_t y = 0; y < h; ++y)
         std::copy_n(bytes->data() + size_t(y) * row, size_t(w) * 4, out.begin() + size_t(y) * w * 4);
     device.unmap(b);
-    if (!witness.errors().empty()) fail("an error while reading");
+    if (!logged_errors(witness.capture()).empty()) fail("an error while reading");
     return out;
 }
 

@@ -4,7 +4,6 @@
 // of glyphs in shelves of the new glyph's class, then whole shelves of any class.
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <span>
@@ -61,28 +60,20 @@ void write_zeros(render::Renderer& renderer, GlyphCache& cache, const render::Gp
 }
 
 // The line metrics of the cells at pixel size P, picked from the set's fonts taken by
-// kind (a stable order); none when no font has metrics. Sets of up to 8 fonts are held
-// in place, without a list.
+// kind (a stable order); none when no font has metrics. Read once per texture.
 std::optional<itype::LineMetrics> cell_line_metrics(const FontSet& set, uint16_t P) {
-    const size_t n = std::min(set.font_count(), set.slots.size());
-    std::array<size_t, 8> inline_order{};
-    std::vector<size_t> larger(n > inline_order.size() ? n : 0);
-    const std::span<size_t> order = larger.empty() ? std::span<size_t>(inline_order.data(), n) : std::span<size_t>(larger);
-    for (size_t i = 0; i < n; ++i) order[i] = i;
+    std::vector<size_t> order(std::min(set.font_count(), set.slots.size()));
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     // Insertion sort by kind: stable, and without the buffer a library stable sort may take.
-    for (size_t i = 1; i < n; ++i)
+    for (size_t i = 1; i < order.size(); ++i)
         for (size_t at = i; at > 0 && set.kinds[order[at - 1]] > set.kinds[order[at]]; --at)
             std::swap(order[at - 1], order[at]);
-    std::array<itype::FontVerticalMetrics, 8> inline_metrics{};
-    std::vector<itype::FontVerticalMetrics> more(n > inline_metrics.size() ? n : 0);
-    const std::span<itype::FontVerticalMetrics> room =
-        more.empty() ? std::span<itype::FontVerticalMetrics>(inline_metrics) : std::span<itype::FontVerticalMetrics>(more);
-    size_t count = 0;
+    std::vector<itype::FontVerticalMetrics> metrics;
     for (const size_t i : order)
         if (set.slots[i])
-            if (auto m = itype::read_font_vertical_metrics(*set.slots[i]->font_bytes)) room[count++] = *m;
-    if (count == 0) return std::nullopt;
-    return itype::pick_line_metrics(room.first(count), float(P));
+            if (auto m = itype::read_font_vertical_metrics(*set.slots[i]->font_bytes)) metrics.push_back(*m);
+    if (metrics.empty()) return std::nullopt;
+    return itype::pick_line_metrics(metrics, float(P));
 }
 
 // Replaces the least recently used run of adjacent shelves, whatever their classes,
