@@ -115,11 +115,13 @@ TEST(AutoHintScans, AxisExtentMatchesThePlainLoop) {
 TEST(AutoHintScans, UntouchedLocalExtremesMatchThePlainLoop) {
     std::mt19937 cuts(19);
     for_random_points(17, [&](const RandomPoints& p, const std::string& where) {
-        // Contours of random lengths over the list, single points among them, and once a
-        // contour whose start lies past its end.
+        // Contours of random lengths over the list, single points among them, some long
+        // enough for several steps of eight points and a remainder, and once a contour whose
+        // start lies past its end.
         std::vector<uint16_t> starts, ends;
+        const size_t longest = cuts() % 2 == 0 ? 12 : 40;
         for (size_t s = 0; s < p.x.size();) {
-            const size_t e = std::min(p.x.size() - 1, s + std::uniform_int_distribution<size_t>(0, 12)(cuts));
+            const size_t e = std::min(p.x.size() - 1, s + std::uniform_int_distribution<size_t>(0, longest)(cuts));
             starts.push_back(uint16_t(s));
             ends.push_back(uint16_t(e));
             s = e + 1;

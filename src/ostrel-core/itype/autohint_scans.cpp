@@ -3,6 +3,7 @@
 // so the loops select with conditional moves instead of branches on the coordinates.
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <vector>
 
@@ -128,6 +129,43 @@ AxisExtent axis_extent(std::span<const int32_t> p, std::span<const int32_t> o, s
     return {lowest, highest, ol, oh};
 }
 
+namespace {
+
+// The positions of the set bits of each 8-bit mask, lowest first, one byte each, and how
+// many are set.
+struct SetBits {
+    uint64_t positions;
+    uint8_t count;
+};
+constexpr std::array<SetBits, 256> kSetBits = [] {
+    std::array<SetBits, 256> t{};
+    for (unsigned m = 0; m < 256; ++m)
+        for (unsigned k = 0; k < 8; ++k)
+            if (m & (1u << k)) t[m].positions |= uint64_t(k) << (8 * t[m].count++);
+    return t;
+}();
+
+#if defined(__SSE2__)
+// The bytes (all ones or zeros) of points j .. j + 7, each between its neighbours in the list.
+inline __attribute__((always_inline)) __m128i untouched_extremes8(const int32_t* p, const uint8_t* touch, uint8_t bit, size_t j) {
+    auto half = [&](size_t i) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+        // (v >= a and v > b) or (v <= a and v < b)
+        return _mm_or_si128(_mm_andnot_si128(_mm_cmpgt_epi32(a, v), _mm_cmpgt_epi32(v, b)),
+                            _mm_andnot_si128(_mm_cmpgt_epi32(v, a), _mm_cmpgt_epi32(b, v)));
+    };
+    const __m128i extreme = _mm_packs_epi32(half(j), half(j + 4));
+    const __m128i flags = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(touch + j));
+    const __m128i untouched = _mm_cmpeq_epi8(_mm_and_si128(flags, _mm_set1_epi8(char(bit))), _mm_setzero_si128());
+    const __m128i found = _mm_and_si128(extreme, _mm_unpacklo_epi8(untouched, untouched));
+    return _mm_packs_epi16(found, _mm_setzero_si128());
+}
+#endif
+
+}  // namespace
+
 size_t untouched_local_extremes(std::span<const int32_t> p, std::span<const uint8_t> touch, uint8_t bit,
                                 std::span<const uint16_t> starts, std::span<const uint16_t> ends,
                                 std::vector<uint16_t>& out) {
@@ -138,31 +176,60 @@ size_t untouched_local_extremes(std::span<const int32_t> p, std::span<const uint
             n = std::max<size_t>(n, size_t(ends[c]) + 1);
             room += size_t(ends[c]) - starts[c] + 1;
         }
-    // The lists only grow: filling them anew for every glyph would cost as much as the scan.
-    if (out.size() < room) out.resize(room);
     if (room == 0) return 0;
+    // Eight more than the points, for the whole steps' stores past the last point found. The
+    // lists only grow: filling them anew for every glyph would cost as much as the scan.
+    if (out.size() < room + 8) out.resize(room + 8);
     auto flag = [&](size_t before, size_t j, size_t after) {
         const int32_t v = p[j], a = p[before], b = p[after];
         const bool extreme = ((v >= a) & (b < v)) | ((a >= v) & (v < b));
         return uint8_t(extreme & ((touch[j] & bit) == 0));
     };
-    // The flag of every point between its neighbours in the list, in a loop the compiler
-    // turns into vector code; a contour's ends take their neighbours across the contour.
+    // The flag of every point between its neighbours in the list, as a byte of all ones or
+    // zeros, eight points a step, the last step ending on the last point that has two
+    // neighbours; a contour's ends take their neighbours across the contour below.
     thread_local std::vector<uint8_t> flags;
-    if (flags.size() < n) flags.resize(n);
-    uint8_t* f = flags.data();
-    for (size_t j = 1; j + 1 < n; ++j) f[j] = flag(j - 1, j, j + 1);
+    if (flags.size() < n + 8) flags.resize(n + 8);
+    uint8_t* const f = flags.data();
+    size_t j = 1;
+#if defined(__SSE2__)
+    if (n >= 10) {
+        for (; j + 8 < n; j += 8)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(f + j), untouched_extremes8(p.data(), touch.data(), bit, j));
+        j = n - 9;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(f + j), untouched_extremes8(p.data(), touch.data(), bit, j));
+        j = n - 1;
+    }
+#endif
+    for (; j + 1 < n; ++j) f[j] = uint8_t(-flag(j - 1, j, j + 1));
+    uint16_t* const o = out.data();
     size_t count = 0;
     for (size_t c = 0; c < contours; ++c) {
         const size_t s = starts[c], e = ends[c];
         if (s >= e) continue;
-        out[count] = uint16_t(s);
+        o[count] = uint16_t(s);
         count += flag(e, s, s + 1);
-        for (size_t j = s + 1; j < e; ++j) {
-            out[count] = uint16_t(j);
-            count += f[j];
+        size_t k = s + 1;
+#if defined(__SSE2__)
+        // The points between the ends eight a step: the mask of their flags, cut at the
+        // contour's end, the positions of its bits from a table stored whole, the count
+        // grown by how many are set.
+        for (; k < e; k += 8) {
+            const unsigned left = unsigned(std::min<size_t>(e - k, 8));
+            const unsigned mask = unsigned(_mm_movemask_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f + k)))) &
+                                  (0xFFu >> (8 - left));
+            const SetBits& bits = kSetBits[mask];
+            const __m128i at =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&bits.positions)), _mm_setzero_si128());
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + count), _mm_add_epi16(at, _mm_set1_epi16(int16_t(k))));
+            count += bits.count;
         }
-        out[count] = uint16_t(e);
+#endif
+        for (; k < e; ++k) {
+            o[count] = uint16_t(k);
+            count += f[k] & 1;
+        }
+        o[count] = uint16_t(e);
         count += flag(e - 1, e, s);
     }
     return count;
