@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,73 @@ TEST(AutoHintPlacement, LocalExtremesFollowTheirNearestAnchors) {
     EXPECT_EQ(o.cur_x[2], 128);
     EXPECT_EQ(o.cur_x[4], 160) << "the rightmost point is an extreme anchor of its own and stays";
     EXPECT_EQ(o.touch[4] & 1, 1);
+}
+
+// The search of every lower stem from the top down, and for each of every upper stem past it.
+void place_between_stems_plainly(HintAxis axis, const StemList& stems, GlyphOutline& g, size_t pt) {
+    const auto& A = axis == HintAxis::x ? g.cur_x : g.cur_y;
+    const auto& P = axis == HintAxis::x ? g.org_x : g.org_y;
+    const auto& O = axis == HintAxis::x ? g.org_y : g.org_x;
+    const uint8_t bit = axis == HintAxis::x ? 1 : 2;
+    if (g.touch[pt] & bit) return;
+    const int64_t E = P[pt], K = O[pt];
+    for (size_t qi = stems.size(); qi-- > 0;) {
+        const HintStem& q = stems[qi];
+        if (K < q.cross_min || K > q.cross_max || P[q.low_first] > E) continue;
+        for (size_t si = qi + 1; si < stems.size(); ++si) {
+            const HintStem& s = stems[si];
+            if (K < s.cross_min || K > s.cross_max || P[s.high_first] < E) continue;
+            const int64_t F = P[q.low_first], G = P[s.high_first], M = A[q.low_first], H = A[s.high_first];
+            int64_t v = M;
+            if (F != G && E != F && M != H) {
+                const int64_t q64 = (std::abs(E - F) * std::abs(H - M) + std::abs(G - F) / 2) / std::abs(G - F);
+                v = M + (((E - F) < 0) != ((H - M) < 0) ? -q64 : q64);
+            }
+            (axis == HintAxis::x ? g.cur_x : g.cur_y)[pt] = int32_t(v);
+            g.touch[pt] |= bit;
+            return;
+        }
+    }
+}
+
+TEST(AutoHintPlacement, PlacementBetweenStemsMatchesThePlainSearchOnRandomStems) {
+    // Coordinates and stem extents from small ranges, so that points lie on sides and on
+    // the ends of the extents across, and stem lists from none to many.
+    std::mt19937 rng(41);
+    size_t placed = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const size_t points = 1 + rng() % 24, count = rng() % 20;
+        const int32_t range = round % 3 == 0 ? 4 : 200;
+        std::uniform_int_distribution<int32_t> value(-range, range);
+        GlyphOutline g;
+        for (size_t i = 0; i < points; ++i) {
+            g.org_x.push_back(value(rng));
+            g.org_y.push_back(value(rng));
+            g.cur_x.push_back(value(rng));
+            g.cur_y.push_back(value(rng));
+            g.touch.push_back(uint8_t(rng() % 4 == 0 ? rng() % 4 : 0));
+        }
+        StemList stems(count);
+        for (HintStem& st : stems) {
+            st.low_first = uint16_t(rng() % points);
+            st.high_first = uint16_t(rng() % points);
+            const int32_t a = value(rng), b = value(rng);
+            st.cross_min = std::min(a, b);
+            st.cross_max = std::max(a, b);
+        }
+        for (const HintAxis axis : {HintAxis::x, HintAxis::y}) {
+            for (size_t pt = 0; pt < points; ++pt) {
+                GlyphOutline fast = g, plain = g;
+                place_between_stems(axis, stems, fast, pt);
+                place_between_stems_plainly(axis, stems, plain, pt);
+                ASSERT_EQ(fast.cur_x, plain.cur_x) << "round " << round << " point " << pt;
+                ASSERT_EQ(fast.cur_y, plain.cur_y) << "round " << round << " point " << pt;
+                ASSERT_EQ(fast.touch, plain.touch) << "round " << round << " point " << pt;
+                placed += (plain.touch[pt] & ~g.touch[pt]) != 0;
+            }
+        }
+    }
+    EXPECT_GT(placed, 10000u) << "most rounds place points";
 }
 
 TEST(AutoHintRun, AFirstReferenceGlyphWithThreeStemsAndFiftyOnePointsIsRejected) {

@@ -186,6 +186,11 @@ void apply_stems(HintAxis axis, ScriptClass script, StemList& stems, GlyphOutlin
 void apply_stems(HintAxis axis, ScriptClass script, StemList& stems, GlyphOutline& outline, size_t last,
                  PointListPool& pool, uint16_t outline_kind_code);
 void close_cff_contours(GlyphOutline& outline);
+// Places an untouched point by two of the stems (sorted by centre) that reach across it:
+// the last whose lower side lies at or below the point and that has a later one whose upper
+// side lies at or above it, and the first such later one; the point keeps the ratio of its
+// distances to those sides (CJK ideographs).
+void place_between_stems(HintAxis axis, const StemList& stems, GlyphOutline& outline, size_t point);
 
 // ---------------------------------------------------------------- CJK ideographs and Hangul
 

@@ -84,34 +84,6 @@ bool learn_bearings(const GlyphOutline& g, const StemList& xs, AutoHintState& s)
     return true;
 }
 
-// Closest placement of one point between its two anchors (class 7).
-void place_between_stems(HintAxis axis, const StemList& stems, GlyphOutline& g, size_t pt) {
-    const auto& A = axis == HintAxis::x ? g.cur_x : g.cur_y;
-    const auto& P = axis == HintAxis::x ? g.org_x : g.org_y;
-    const auto& O = axis == HintAxis::x ? g.org_y : g.org_x;
-    uint8_t bit = axis == HintAxis::x ? 1 : 2;
-    if (g.touch[pt] & bit) return;
-    int64_t E = P[pt], K = O[pt];
-    for (size_t qi = stems.size(); qi-- > 0;) {
-        const HintStem& q = stems[qi];
-        if (qi + 1 == stems.size() || K < q.cross_min || K > q.cross_max || P[q.low_first] > E) continue;
-        for (size_t si = qi + 1; si < stems.size(); ++si) {
-            const HintStem& s = stems[si];
-            if (K < s.cross_min || K > s.cross_max || P[s.high_first] < E) continue;
-            int64_t F = P[q.low_first], G = P[s.high_first], M = A[q.low_first], H = A[s.high_first];
-            int64_t v = M;
-            if (F != G && E != F && M != H) {
-                uint64_t num = uint64_t(abs64(E - F)) * uint64_t(abs64(H - M)) + uint64_t(abs64(G - F)) / 2;
-                int64_t q64 = int64_t(num / uint64_t(abs64(G - F)));
-                v = M + (((E - F) < 0) != ((H - M) < 0) ? -q64 : q64);
-            }
-            (axis == HintAxis::x ? g.cur_x : g.cur_y)[pt] = wrap32(v);
-            g.touch[pt] |= bit;
-            return;
-        }
-    }
-}
-
 struct HintAnchor {
     int32_t position, cross_min, cross_max;
     uint16_t point;
@@ -183,6 +155,37 @@ void record_stem_edges(const StemList& ys, AutoHintState& s) {
 }
 
 }  // namespace
+
+void place_between_stems(HintAxis axis, const StemList& stems, GlyphOutline& g, size_t pt) {
+    const auto& A = axis == HintAxis::x ? g.cur_x : g.cur_y;
+    const auto& P = axis == HintAxis::x ? g.org_x : g.org_y;
+    const auto& O = axis == HintAxis::x ? g.org_y : g.org_x;
+    uint8_t bit = axis == HintAxis::x ? 1 : 2;
+    if (g.touch[pt] & bit) return;
+    const int64_t E = P[pt], K = O[pt];
+    // One walk down the stems: `above` is the first stem past the current one that reaches
+    // across the point with its upper side at or above it, none (the count) before one is seen.
+    const size_t n = stems.size();
+    size_t above = n;
+    for (size_t qi = n; qi-- > 0;) {
+        const HintStem& q = stems[qi];
+        const bool across = K >= q.cross_min && K <= q.cross_max;
+        if (across && above < n && P[q.low_first] <= E) {
+            const HintStem& s = stems[above];
+            int64_t F = P[q.low_first], G = P[s.high_first], M = A[q.low_first], H = A[s.high_first];
+            int64_t v = M;
+            if (F != G && E != F && M != H) {
+                uint64_t num = uint64_t(abs64(E - F)) * uint64_t(abs64(H - M)) + uint64_t(abs64(G - F)) / 2;
+                int64_t q64 = int64_t(num / uint64_t(abs64(G - F)));
+                v = M + (((E - F) < 0) != ((H - M) < 0) ? -q64 : q64);
+            }
+            (axis == HintAxis::x ? g.cur_x : g.cur_y)[pt] = wrap32(v);
+            g.touch[pt] |= bit;
+            return;
+        }
+        above = (across && P[q.high_first] >= E) ? qi : above;
+    }
+}
 
 void flatten_extremes(GlyphOutline& g) {
     for (size_t c = 0; c < g.contour_count(); ++c) {
