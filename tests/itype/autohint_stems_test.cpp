@@ -421,5 +421,87 @@ TEST(AutoHintStems, PairsMatchThePlainLoopOverAllSegmentPairsOnRandomOutlines) {
     EXPECT_GT(compared, 50) << "too few random outlines made stems to compare";
 }
 
+// Every later stem compared with every earlier one.
+void drop_shared_sides_plainly(StemList& stems, const std::vector<int32_t>& a, const std::vector<int32_t>& o, bool cjk) {
+    auto extent = [&](uint16_t f, uint16_t l) { return std::llabs(int64_t(o[f]) - o[l]); };
+    auto length = [&](const HintStem& s) { return (extent(s.low_first, s.low_last) + extent(s.high_first, s.high_last)) / 2; };
+    auto overlap = [&](const HintStem& s) {
+        return std::min<int64_t>(std::max(o[s.low_first], o[s.low_last]), std::max(o[s.high_first], o[s.high_last])) -
+               std::max<int64_t>(std::min(o[s.low_first], o[s.low_last]), std::min(o[s.high_first], o[s.high_last]));
+    };
+    auto meet = [](uint16_t a0, uint16_t a1, uint16_t b0, uint16_t b1) {
+        return std::max(std::min(a0, a1), std::min(b0, b1)) <= std::min(std::max(a0, a1), std::max(b0, b1));
+    };
+    for (size_t r = 0; r < stems.size(); ++r) {
+        if (stems[r].width == kDeletedStem) continue;
+        // A stem that loses to a later one still takes part in the rest of its row.
+        for (size_t q = r + 1; q < stems.size(); ++q) {
+            HintStem& R = stems[r];
+            HintStem& Q = stems[q];
+            if (Q.width == kDeletedStem || Q.width == R.width) continue;
+            if (cjk) {
+                if ((R.low_first == Q.low_first && R.low_last == Q.low_last) ||
+                    (R.high_first == Q.high_first && R.high_last == Q.high_last))
+                    (overlap(R) < overlap(Q) ? R : Q).width = kDeletedStem;
+                continue;
+            }
+            bool match = false;
+            for (const auto& [xf, xl] : {std::pair{R.low_first, R.low_last}, std::pair{R.high_first, R.high_last}})
+                for (const auto& [yf, yl] : {std::pair{Q.low_first, Q.low_last}, std::pair{Q.high_first, Q.high_last}})
+                    match |= a[xf] == a[yf] && meet(xf, xl, yf, yl);
+            if (match) (length(R) < length(Q) ? R : Q).width = kDeletedStem;
+        }
+    }
+}
+
+TEST(AutoHintStems, DroppingSharedSidesMatchesThePlainComparisonOfAllPairsOnRandomStems) {
+    // Sides at random positions, some at the same one, each stem pairing a lower side with
+    // one at most `max_width` above it, many stems sharing sides; sorted by centre as the
+    // pairing leaves them.
+    std::mt19937 rng(43);
+    int dropped = 0;
+    for (int round = 0; round < 2000; ++round) {
+        const int32_t max_width = 8 + int32_t(rng() % 120);
+        const size_t sides = 2 + rng() % 16;
+        std::vector<int32_t> a, o;
+        std::vector<std::pair<uint16_t, uint16_t>> ends;  // each side's two points
+        std::uniform_int_distribution<int32_t> at(-300, 300), across(-50, 50);
+        for (size_t k = 0; k < sides; ++k) {
+            const int32_t position = k > 0 && rng() % 3 == 0 ? a[ends[rng() % k].first] : at(rng);
+            ends.push_back({uint16_t(a.size()), uint16_t(a.size() + 1)});
+            for (int i = 0; i < 2; ++i) {
+                a.push_back(position);
+                o.push_back(across(rng));
+            }
+        }
+        StemList stems;
+        for (size_t tries = 0; tries < 40 && stems.size() < 24; ++tries) {
+            const auto& lo = ends[rng() % sides];
+            const auto& hi = ends[rng() % sides];
+            const int64_t width = int64_t(a[hi.first]) - a[lo.first];
+            if (width < 0 || width > max_width) continue;
+            HintStem s;
+            s.low_first = lo.first;
+            s.low_last = lo.second;
+            s.high_first = hi.first;
+            s.high_last = hi.second;
+            s.centre = s.fitted = int32_t((int64_t(a[hi.first]) + a[lo.first]) / 2);
+            s.width = int32_t(width);
+            stems.push_back(s);
+        }
+        std::stable_sort(stems.begin(), stems.end(), [](const HintStem& l, const HintStem& r) { return l.centre < r.centre; });
+        for (const bool cjk : {false, true}) {
+            StemList fast = stems, plain = stems;
+            drop_shared_sides(fast, a, o, cjk, max_width);
+            drop_shared_sides_plainly(plain, a, o, cjk);
+            for (size_t i = 0; i < stems.size(); ++i) {
+                ASSERT_EQ(fast[i].width, plain[i].width) << "round " << round << " cjk " << cjk << " stem " << i;
+                dropped += plain[i].width == kDeletedStem;
+            }
+        }
+    }
+    EXPECT_GT(dropped, 1000) << "too few random stems shared sides";
+}
+
 }  // namespace
 }  // namespace ostrel::itype

@@ -170,6 +170,13 @@ StemList build_stems(HintAxis axis, ScriptClass script, GlyphOutline& outline, i
 // `last` is the outline's `last_contour_point`, which must not be negative.
 void build_stems(HintAxis axis, ScriptClass script, GlyphOutline& outline, size_t last, int32_t max_width,
                  PointListPool& pool, std::vector<HintSegment>& segments, StemList& stems);
+// Of two live stems of different widths that share a side (the same two end points for
+// CJK, else a side at the same coordinate with overlapping point ranges), the weaker one
+// (shorter; for CJK, of less overlap) is marked deleted; a stem marked while it is compared
+// with the later ones goes on being compared. The stems are sorted by centre, none wider
+// than `max_width`.
+void drop_shared_sides(StemList& stems, const std::vector<int32_t>& coordinates, const std::vector<int32_t>& other,
+                       bool cjk, int32_t max_width);
 HintStem point_stem(uint16_t point, uint16_t last, int32_t cross_min, int32_t cross_max,
                     std::span<const int32_t> coordinates, PointListPool& pool);
 

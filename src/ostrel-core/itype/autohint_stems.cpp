@@ -185,13 +185,20 @@ bool merge_equal_stems(StemList& stems, PointListPool& pool, const std::vector<i
     return true;
 }
 
-// Of two stems of different widths that share a side, the weaker one goes.
-void drop_shared_sides(StemList& stems, const std::vector<int32_t>& a, const std::vector<int32_t>& o, bool cjk) {
+}  // namespace
+
+void drop_shared_sides(StemList& stems, const std::vector<int32_t>& a, const std::vector<int32_t>& o, bool cjk,
+                       int32_t max_width) {
+    // A side lies within half the stem's width and a unit of its centre, so stems whose
+    // centres lie farther apart than the widest stem and two units share none; the list
+    // is sorted by centre, so no later stem does either.
+    const int64_t reach = int64_t(max_width) + 2;
     for (size_t r = 0; r < stems.size(); ++r) {
         if (stems[r].width == kDeletedStem) continue;
         for (size_t q = r + 1; q < stems.size(); ++q) {
             HintStem& R = stems[r];
             HintStem& Q = stems[q];
+            if (int64_t(Q.centre) - R.centre > reach) break;
             if (Q.width == kDeletedStem || Q.width == R.width) continue;
             if (cjk) {
                 bool same = (R.low_first == Q.low_first && R.low_last == Q.low_last) ||
@@ -217,6 +224,8 @@ void drop_shared_sides(StemList& stems, const std::vector<int32_t>& a, const std
         }
     }
 }
+
+namespace {
 
 // Pairs segments into `stems` (emptied first); false, with `stems` emptied, when the
 // pool ran out.
@@ -295,11 +304,11 @@ bool pair_segments(HintAxis axis, const std::vector<HintSegment>& segs, GlyphOut
     }
     stable_sort_small(stems, [](const HintStem& l, const HintStem& r) { return l.centre < r.centre; });
     if (cjk) {
-        drop_shared_sides(stems, v.a, v.o, true);
+        drop_shared_sides(stems, v.a, v.o, true, max_width);
         if (!merge_equal_stems(stems, pool, v.o, true)) return ran_out();
     } else {
         if (!merge_equal_stems(stems, pool, v.o, false)) return ran_out();
-        drop_shared_sides(stems, v.a, v.o, false);
+        drop_shared_sides(stems, v.a, v.o, false, max_width);
     }
     remove_deleted(stems);
     return true;
