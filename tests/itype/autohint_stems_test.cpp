@@ -173,6 +173,44 @@ TEST(AutoHintSegments, SegmentsWithinEightUnitsSnapTogether) {
     }
 }
 
+TEST(AutoHintSegments, SnappingCloseSegmentsMatchesThePlainLoopOnRandomSegments) {
+    // Sorted segments a few units apart, so that groups of every length form, their points
+    // at coordinates of their own; each segment passes its coordinate on in the plain loop.
+    std::mt19937 rng(47);
+    int snapped = 0;
+    for (int round = 0; round < 2000; ++round) {
+        PointListPool pool;
+        std::vector<HintSegment> segs;
+        std::vector<int32_t> a;
+        int32_t at = int32_t(rng() % 2000) - 1000;
+        for (size_t k = rng() % 30; k-- > 0;) {
+            at += int32_t(rng() % 13);
+            HintSegment s;
+            s.first = uint16_t(a.size());
+            a.push_back(at);
+            for (size_t i = rng() % 4; i-- > 0;) {
+                s.list = pool.push(s.list, uint16_t(a.size()));
+                a.push_back(int32_t(rng() % 100));
+            }
+            s.last = uint16_t(a.size());
+            a.push_back(int32_t(rng() % 100));
+            segs.push_back(s);
+        }
+        std::vector<int32_t> plain = a;
+        for (size_t k = 0; k < segs.size(); ++k) {
+            const int32_t from = plain[segs[k].first];
+            for (size_t m = k + 1; m < segs.size() && int64_t(plain[segs[m].first]) - from <= 8; ++m) {
+                plain[segs[m].first] = plain[segs[m].last] = from;
+                pool.each(segs[m].list, [&](uint16_t p) { plain[p] = from; });
+            }
+        }
+        snap_close_segments(segs, a, pool);
+        ASSERT_EQ(a, plain) << "round " << round;
+        for (size_t k = 1; k < segs.size(); ++k) snapped += plain[segs[k].first] == plain[segs[k - 1].first];
+    }
+    EXPECT_GT(snapped, 5000) << "too few random segments snapped";
+}
+
 TEST(AutoHintSegments, TheHundredAndTwentyEighthSegmentIsDropped) {
     std::vector<std::vector<P>> contours;
     for (int i = 0; i < 64; ++i) contours.push_back(rect(100 * i, 0, 100 * i + 20, 100));

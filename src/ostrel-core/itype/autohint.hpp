@@ -158,6 +158,11 @@ bool contour_is_clockwise(size_t contour, const GlyphOutline& outline);
 // Orders segments by the coordinate of their first point, keeping the order of equals:
 // the order stable_sort_small gives.
 void sort_segments(std::vector<HintSegment>& segments, std::span<const int32_t> coordinates);
+// Each segment of a list sorted by the coordinate of its first point, in order, gives that
+// coordinate to all points (first, last and listed) of the later segments whose first
+// point lies within 8 units above it.
+void snap_close_segments(const std::vector<HintSegment>& segments, std::vector<int32_t>& coordinates,
+                         const PointListPool& pool);
 std::vector<HintSegment> find_segments(HintAxis axis, GlyphOutline& outline, PointListPool& pool);
 std::vector<HintSegment> find_segments_cjk(HintAxis axis, const GlyphOutline& outline, PointListPool& pool);
 // The same into `segments` (emptied first), whose room is kept.

@@ -412,12 +412,23 @@ void find_segments(HintAxis axis, GlyphOutline& g, PointListPool& pool, std::vec
         return true;
     });
     sort_segments(segs, v.a);
+    snap_close_segments(segs, v.a, pool);
+}
+
+void snap_close_segments(const std::vector<HintSegment>& segs, std::vector<int32_t>& a, const PointListPool& pool) {
+    // A segment that does not join the group before it leads a group of its own, which
+    // the later segments within the distance of it join: as each segment passes its
+    // coordinate on to the later ones within the distance, the segments of a group end
+    // at their leader's, and the first beyond stops them.
+    int32_t leader = 0;
     for (size_t k = 0; k < segs.size(); ++k) {
-        int32_t at = v.a[segs[k].first];
-        for (size_t m = k + 1; m < segs.size() && int64_t(v.a[segs[m].first]) - at <= kSegmentSnap; ++m) {
-            v.a[segs[m].first] = v.a[segs[m].last] = at;
-            pool.each(segs[m].list, [&](uint16_t p) { v.a[p] = at; });
+        const HintSegment& s = segs[k];
+        if (k == 0 || int64_t(a[s.first]) - leader > kSegmentSnap) {
+            leader = a[s.first];
+            continue;
         }
+        a[s.first] = a[s.last] = leader;
+        pool.each(s.list, [&](uint16_t p) { a[p] = leader; });
     }
 }
 
