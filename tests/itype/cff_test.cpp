@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "cff_plain_charstring.hpp"
 #include "font_builder.hpp"
 #include "itype/cff.hpp"
 #include "itype/glyph.hpp"
@@ -433,6 +435,125 @@ TEST(Charstring, SubroutinesThatCallEachOtherRunOutOfBudget) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(outline_of(s).has_value());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// A random program for the loop against the plain interpreter: operators of every kind
+// with operands of every encoding, mostly as many as their patterns take, calls into the
+// subroutine ranges and just outside them, hint masks, endings and stray bytes.
+Buf random_program(std::mt19937& rng, int local_count, int global_count, bool subroutine) {
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    Buf out;
+    auto number = [&] {
+        const int kind = pick(0, 9);
+        const int32_t v = kind < 5 ? pick(-107, 107) : kind < 8 ? pick(-1131, 1131) : pick(-32768, 32767);
+        if (kind == 9 && pick(0, 3) == 0) {
+            const uint32_t fixed = uint32_t(rng());
+            out.insert(out.end(), {255, uint8_t(fixed >> 24), uint8_t(fixed >> 16), uint8_t(fixed >> 8), uint8_t(fixed)});
+        } else if (v >= -107 && v <= 107 && kind != 9) {
+            out.push_back(uint8_t(v + 139));
+        } else if (v >= 108 && v <= 1131 && kind != 9) {
+            out.insert(out.end(), {uint8_t(247 + ((v - 108) >> 8)), uint8_t((v - 108) & 0xFF)});
+        } else if (v >= -1131 && v <= -108 && kind != 9) {
+            out.insert(out.end(), {uint8_t(251 + ((-v - 108) >> 8)), uint8_t((-v - 108) & 0xFF)});
+        } else {
+            const Buf b = n(v);
+            out.insert(out.end(), b.begin(), b.end());
+        }
+    };
+    auto numbers = [&](int k) {
+        for (int i = 0; i < k; ++i) number();
+    };
+    const int steps = pick(1, 40);
+    for (int step = 0; step < steps; ++step) {
+        const int kind = pick(0, 19);
+        if (kind < 7) {  // drawing operators with their patterns' operand counts, or any
+            static const uint8_t ops[] = {5, 6, 7, 8, 24, 25, 26, 27, 30, 31, 21, 22, 4};
+            const uint8_t o = ops[pick(0, 12)];
+            int k = pick(0, 14);
+            if (pick(0, 3) != 0) {
+                const int m = pick(1, 4);
+                k = o == 5 ? 2 * m : o == 8 ? 6 * m : o == 24 ? 6 * m + 2 : o == 25 ? 2 * m + 6
+                  : o == 21 ? 2 + pick(0, 1) : o == 22 || o == 4 ? 1 + pick(0, 1) : 4 * m + pick(0, 1);
+            }
+            numbers(k);
+            out.push_back(o);
+        } else if (kind < 9) {  // stems, then a mask of their bytes or of a few more
+            numbers(2 * pick(0, 6) + pick(0, 1));
+            out.push_back(uint8_t(std::array<int, 4>{1, 18, 3, 23}[size_t(pick(0, 3))]));
+            if (pick(0, 1)) {
+                numbers(pick(0, 3));
+                out.push_back(uint8_t(pick(19, 20)));
+                for (int b = pick(0, 3); b > 0; --b) out.push_back(uint8_t(rng()));
+            }
+        } else if (kind < 12) {  // calls, in range or near it
+            const bool global = pick(0, 1) == 1;
+            const int count = global ? global_count : local_count;
+            out.push_back(uint8_t(pick(-107, std::min(count, 104) - 107 + 2) + 139));
+            out.push_back(global ? 29 : 10);
+        } else if (kind < 15) {  // arithmetic and storage
+            static const uint8_t escapes[] = {3, 4, 5, 9, 10, 11, 12, 14, 15, 18, 20, 21, 22, 23, 24, 26, 27, 28, 29, 30, 0};
+            numbers(pick(0, 5));
+            out.insert(out.end(), {12, escapes[pick(0, 20)]});
+        } else if (kind < 16) {  // flexes
+            const int which = pick(34, 37);
+            numbers(which == 34 ? 7 : which == 35 ? 13 : which == 36 ? 9 : 11);
+            out.insert(out.end(), {12, uint8_t(which)});
+        } else if (kind < 17) {
+            if (subroutine) out.push_back(11);
+            else numbers(pick(0, 1));
+        } else if (kind < 18) {  // an ending, an accented character among them
+            if (pick(0, 2) == 0) {
+                numbers(pick(0, 1) + 2);  // the width, then the accent's place
+                out.push_back(uint8_t(pick(32, 107) + 139));  // base and accent codes
+                out.push_back(uint8_t(pick(32, 107) + 139));
+            }
+            out.push_back(14);
+        } else {
+            out.push_back(uint8_t(rng()));
+        }
+    }
+    if (pick(0, 9) == 0 && !out.empty()) out.pop_back();  // cut short
+    return out;
+}
+
+TEST(Charstring, LoopMatchesThePlainInterpreterOnRandomCharstrings) {
+    std::mt19937 rng(20261219);
+    size_t loaded = 0, failed = 0;
+    GlyphOutline reused;
+    for (int font = 0; font < 120; ++font) {
+        CffParams s;
+        s.nominal_width = int32_t(rng() % 600);
+        s.default_width = int32_t(rng() % 600);
+        if (font % 3 == 1) s.extra_top = cat({real("0.002"), real("0.0003"), real("-0.0004"), real("0.001"), n(0), n(0), op2(7)});
+        const int local_count = int(rng() % 12), global_count = int(rng() % 12);
+        for (int k = 0; k < local_count; ++k) s.local_subrs.push_back(random_program(rng, local_count, global_count, true));
+        for (int k = 0; k < global_count; ++k) s.global_subrs.push_back(random_program(rng, local_count, global_count, true));
+        for (int g = 0; g < 60; ++g) s.charstrings.push_back(random_program(rng, local_count, global_count, false));
+        const Buf table = cff(s);
+        const auto parsed = CffFont::parse(table);
+        ASSERT_TRUE(parsed.has_value());
+        for (uint16_t g = 0; g < 60; ++g) {
+            const int32_t scale = std::array<int32_t, 3>{65536, 6554, 1 << 20}[g % 3];
+            GlyphOutline plain;
+            const bool plain_ok = plain_cff::load_outline(*parsed, g, scale, plain);
+            const bool ok = parsed->load_outline(g, scale, reused);
+            ASSERT_EQ(ok, plain_ok) << font << " " << g;
+            if (!ok) {
+                ++failed;
+                continue;
+            }
+            ++loaded;
+            ASSERT_EQ(reused.orus_x, plain.orus_x) << font << " " << g;
+            ASSERT_EQ(reused.orus_y, plain.orus_y) << font << " " << g;
+            ASSERT_EQ(reused.on_curve, plain.on_curve) << font << " " << g;
+            ASSERT_EQ(reused.contour_starts, plain.contour_starts) << font << " " << g;
+            ASSERT_EQ(reused.contour_ends, plain.contour_ends) << font << " " << g;
+            ASSERT_EQ(reused.touch, plain.touch) << font << " " << g;
+        }
+    }
+    // Both kinds are common enough to be compared.
+    EXPECT_GT(loaded, 1000u);
+    EXPECT_GT(failed, 1000u);
 }
 
 TEST(CffEdges, LinesConicsAndCubics) {
