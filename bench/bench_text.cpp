@@ -312,4 +312,40 @@ void BM_FreeTypeRenderSameGlyphs(benchmark::State& state) {
 }
 BENCHMARK(BM_FreeTypeRenderSameGlyphs)->Arg(0)->Arg(1)->ArgName("set")->Unit(benchmark::kMillisecond);
 
+// The same reference on faces made anew for each iteration from fresh copies of the font
+// files, outside the timing, as `BM_GlyphCacheMisses` makes its font set: the loads find
+// the glyphs' bytes as far from the processor as the engine's do, where the row above
+// reads the same bytes every iteration and finds them in its caches.
+void BM_FreeTypeRenderSameGlyphsFreshFaces(benchmark::State& state) {
+    const std::vector<uint8_t> files[2] = {ostrel::testing::read_file(kDejaVu), ostrel::testing::read_file(kNotoCjk)};
+    FT_Library lib;
+    if (FT_Init_FreeType(&lib)) std::abort();
+    std::vector<uint8_t> copies[2];
+    FT_Face faces[2] = {nullptr, nullptr};
+    const auto glyphs = miss_glyphs(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < 2; ++i) {
+            if (faces[i] != nullptr) FT_Done_Face(faces[i]);
+            copies[i] = {};
+            copies[i] = files[i];
+            if (FT_New_Memory_Face(lib, copies[i].data(), FT_Long(copies[i].size()), 0, &faces[i]) ||
+                FT_Set_Pixel_Sizes(faces[i], 0, 40))
+                std::abort();
+        }
+        // As the miss row's warm-up lookup of a space.
+        benchmark::DoNotOptimize(FT_Load_Char(faces[0], U' ', FT_LOAD_RENDER));
+        state.ResumeTiming();
+        for (char32_t c : glyphs) {
+            FT_Face f = FT_Get_Char_Index(faces[0], c) ? faces[0] : faces[1];
+            benchmark::DoNotOptimize(FT_Load_Char(f, c, FT_LOAD_RENDER));
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * glyphs.size()));
+    for (FT_Face f : faces)
+        if (f != nullptr) FT_Done_Face(f);
+    FT_Done_FreeType(lib);
+}
+BENCHMARK(BM_FreeTypeRenderSameGlyphsFreshFaces)->Arg(0)->Arg(1)->ArgName("set")->Unit(benchmark::kMillisecond);
+
 }  // namespace
