@@ -5,7 +5,11 @@
 // beside FreeType's version 35 interpreter; glyphs fitted by the automatic hinter
 // (DejaVu Sans ExtraLight, whose simple glyphs carry no programs, and the CJK face)
 // beside FreeType's forced automatic hinting; size-instance creation (with the hinter's
-// reference glyphs), instance switches and the worst-case program.
+// reference glyphs), instance switches and the worst-case program. DejaVu Sans's hinted
+// rows are also split by glyph kind, each part beside the reference on the same glyphs:
+// glyphs that run a program (beside version 35) and glyphs that run none, which the
+// engine fits by the automatic hinter (beside FreeType's forced automatic hinting, its
+// unhinted load and what version 35 does with them).
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -55,6 +59,34 @@ const BenchFont& font(int which) {
     return f;
 }
 
+// Whether a hinted load of the glyph runs a TrueType program: its own, or that of a
+// component at any depth. The engine fits the glyphs that run none by the automatic
+// hinter; version 35 leaves them unhinted.
+bool runs_a_program(const OutlineFace& face, uint16_t glyph, uint32_t depth) {
+    GlyphOutline outline;
+    ostrel::Bytes instructions;
+    if (face.load_simple_glyph(glyph, outline, instructions)) return !instructions.empty() && outline.contour_count() > 0;
+    auto composite = face.read_composite_glyph(glyph);
+    if (!composite || depth >= kMaxCompositeDepth) return false;
+    if (composite->has_instructions && !composite->instructions.empty()) return true;
+    for (const auto& c : composite->components)
+        if (runs_a_program(face, c.glyph, depth + 1)) return true;
+    return false;
+}
+
+enum class GlyphKind { kWithPrograms, kWithoutPrograms };
+
+// The font's benchmark glyphs of one kind.
+const std::vector<uint16_t>& glyphs_of_kind(int which, GlyphKind kind) {
+    static std::vector<uint16_t> sets[4][2];
+    const BenchFont& f = font(which);
+    std::vector<uint16_t>& set = sets[which][int(kind)];
+    if (set.empty() && f.face)
+        for (uint16_t g : f.glyphs)
+            if (runs_a_program(*f.face, g, 0) == (kind == GlyphKind::kWithPrograms)) set.push_back(g);
+    return set;
+}
+
 struct FreeTypeFace {
     FT_Library lib = nullptr;
     FT_Face face = nullptr;
@@ -73,15 +105,23 @@ struct FreeTypeFace {
     }
 };
 
-// Runs `load` on the font's glyphs in turn, one glyph per iteration.
+// Runs `load` on the glyphs in turn, one glyph per iteration.
 template <class Load>
-void over_glyphs(benchmark::State& state, const BenchFont& f, Load load) {
+void over_glyphs(benchmark::State& state, const std::vector<uint16_t>& glyphs, Load load) {
+    if (glyphs.empty()) {
+        state.SkipWithError("no glyphs");
+        return;
+    }
     size_t i = 0;
     for (auto _ : state) {
-        load(f.glyphs[i]);
-        if (++i == f.glyphs.size()) i = 0;
+        load(glyphs[i]);
+        if (++i == glyphs.size()) i = 0;
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
+}
+template <class Load>
+void over_glyphs(benchmark::State& state, const BenchFont& f, Load load) {
+    over_glyphs(state, f.glyphs, load);
 }
 
 // The engine's size instance of the benchmark's font and size, or none (skipped).
@@ -93,8 +133,10 @@ std::optional<SizeInstance> engine_instance(benchmark::State& state, const Bench
     return f.face->new_size_instance(uint16_t(state.range(1)));
 }
 
-// FreeType loads of the benchmark's font and size with `flags`, beside the engine.
-void freetype_loads(benchmark::State& state, bool v35, FT_Int32 flags, bool outline_only) {
+// FreeType loads of the benchmark's font and size with `flags`, beside the engine: of
+// `glyphs`, or of all the font's benchmark glyphs when null.
+void freetype_loads(benchmark::State& state, bool v35, FT_Int32 flags, bool outline_only,
+                    const std::vector<uint16_t>* glyphs = nullptr) {
     const BenchFont& f = font(int(state.range(0)));
     FreeTypeFace ft(f, v35);
     if (!f.face || !ft.face) {
@@ -102,7 +144,7 @@ void freetype_loads(benchmark::State& state, bool v35, FT_Int32 flags, bool outl
         return;
     }
     FT_Set_Pixel_Sizes(ft.face, 0, FT_UInt(state.range(1)));
-    over_glyphs(state, f, [&](uint16_t g) {
+    over_glyphs(state, glyphs ? *glyphs : f.glyphs, [&](uint16_t g) {
         FT_Load_Glyph(ft.face, g, flags);
         if (outline_only)
             benchmark::DoNotOptimize(ft.face->glyph->outline.points);
@@ -156,36 +198,53 @@ void BM_FreeTypeBorder(benchmark::State& state) {
     FT_Stroker_Done(stroker);
 }
 
-// Hinted load + render: through the glyph programs, or fitted by the automatic
-// hinter (glyphs without programs, CFF glyphs).
-void BM_EngineHinted(benchmark::State& state) {
+// Load + render of `glyphs` (all the font's benchmark glyphs when null), hinted or not.
+void engine_renders(benchmark::State& state, const std::vector<uint16_t>* glyphs, bool hint) {
     const BenchFont& f = font(int(state.range(0)));
     auto inst = engine_instance(state, f);
     if (!inst) return;
     const uint64_t before = ostrel::bench::allocation_count();
-    over_glyphs(state, f, [&](uint16_t g) {
-        auto bitmap = inst->render_glyph(*f.face, g, 0);
+    over_glyphs(state, glyphs ? *glyphs : f.glyphs, [&](uint16_t g) {
+        auto bitmap = hint ? inst->render_glyph(*f.face, g, 0) : inst->render_glyph(*f.face, g, 0, false);
         benchmark::DoNotOptimize(bitmap);
     });
     state.counters["allocs_per_glyph"] = double(ostrel::bench::allocation_count() - before) / double(state.iterations());
 }
 
+// Hinted load + render: through the glyph programs, or fitted by the automatic
+// hinter (glyphs without programs, CFF glyphs).
+void BM_EngineHinted(benchmark::State& state) { engine_renders(state, nullptr, true); }
+
 void BM_FreeTypeHinted35(benchmark::State& state) {
     freetype_loads(state, true, FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT | FT_LOAD_RENDER, false);
 }
 
-// Hinted loads alone (glyph programs, no scan conversion) on both sides.
-void BM_EngineHintedLoad(benchmark::State& state) {
+// Hinted loads of `glyphs` (all the font's benchmark glyphs when null). With `into`,
+// every load fills one outline, whose lists keep their room from glyph to glyph (as
+// the render's own outline and FreeType's glyph slot do); else each load returns an
+// outline of its own, whose lists are allocated anew.
+void engine_hinted_loads(benchmark::State& state, const std::vector<uint16_t>* glyphs, bool into) {
     const BenchFont& f = font(int(state.range(0)));
     auto inst = engine_instance(state, f);
     if (!inst) return;
+    GlyphOutline kept;
+    const bool hint = inst->is_truetype() || inst->auto_hint != 0;
     const uint64_t before = ostrel::bench::allocation_count();
-    over_glyphs(state, f, [&](uint16_t g) {
-        auto outline = inst->load_outline(*f.face, g);
-        benchmark::DoNotOptimize(outline);
+    over_glyphs(state, glyphs ? *glyphs : f.glyphs, [&](uint16_t g) {
+        if (into) {
+            benchmark::DoNotOptimize(inst->load_glyph_outline(*f.face, g, hint, kept));
+            benchmark::DoNotOptimize(kept.cur_x.data());
+        } else {
+            auto outline = inst->load_outline(*f.face, g);
+            benchmark::DoNotOptimize(outline);
+        }
     });
     state.counters["allocs_per_glyph"] = double(ostrel::bench::allocation_count() - before) / double(state.iterations());
 }
+
+// Hinted loads alone (glyph programs, no scan conversion) on both sides.
+void BM_EngineHintedLoad(benchmark::State& state) { engine_hinted_loads(state, nullptr, false); }
+void BM_EngineHintedLoadInto(benchmark::State& state) { engine_hinted_loads(state, nullptr, true); }
 
 void BM_FreeTypeHintedLoad35(benchmark::State& state) {
     freetype_loads(state, true, FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT, true);
@@ -225,6 +284,44 @@ void BM_FreeTypeHintedLoadMatched(benchmark::State& state) { freetype_matched_lo
 
 void BM_FreeTypeAutoHinted(benchmark::State& state) {
     freetype_loads(state, false, FT_LOAD_FORCE_AUTOHINT | FT_LOAD_NO_BITMAP | FT_LOAD_RENDER, false);
+}
+
+// The benchmark font's glyphs of one kind, their count shown beside the row.
+const std::vector<uint16_t>& glyphs_for(benchmark::State& state, GlyphKind kind) {
+    const std::vector<uint16_t>& glyphs = glyphs_of_kind(int(state.range(0)), kind);
+    state.counters["glyphs"] = double(glyphs.size());
+    return glyphs;
+}
+
+// The hinted rows split by glyph kind, each part beside the reference on the same
+// glyphs. The engine's loads fill one outline that keeps its room, as FreeType's slot.
+void BM_EngineHintedOn(benchmark::State& state, GlyphKind kind) {
+    engine_renders(state, &glyphs_for(state, kind), true);
+}
+void BM_EngineUnhintedOn(benchmark::State& state, GlyphKind kind) {
+    engine_renders(state, &glyphs_for(state, kind), false);
+}
+void BM_EngineHintedLoadOn(benchmark::State& state, GlyphKind kind) {
+    engine_hinted_loads(state, &glyphs_for(state, kind), true);
+}
+
+// FreeType's ways of loading a glyph beside the engine's: the version 35 interpreter
+// (which leaves glyphs without programs unhinted), forced automatic hinting, and no hinting.
+enum class FreeTypeHinting { kVersion35, kAutomatic, kNone };
+
+void freetype_loads_on(benchmark::State& state, GlyphKind kind, FreeTypeHinting hinting, bool render) {
+    const FT_Int32 flags = FT_LOAD_NO_BITMAP | (render ? FT_LOAD_RENDER : 0) |
+                           (hinting == FreeTypeHinting::kVersion35   ? FT_LOAD_NO_AUTOHINT
+                            : hinting == FreeTypeHinting::kAutomatic ? FT_LOAD_FORCE_AUTOHINT
+                                                                     : FT_LOAD_NO_HINTING);
+    freetype_loads(state, hinting == FreeTypeHinting::kVersion35, flags, !render,
+                   &glyphs_for(state, kind));
+}
+void BM_FreeTypeOn(benchmark::State& state, GlyphKind kind, FreeTypeHinting hinting) {
+    freetype_loads_on(state, kind, hinting, true);
+}
+void BM_FreeTypeLoadOn(benchmark::State& state, GlyphKind kind, FreeTypeHinting hinting) {
+    freetype_loads_on(state, kind, hinting, false);
 }
 
 void BM_EngineInstance(benchmark::State& state) {
@@ -318,10 +415,31 @@ BENCHMARK(BM_EngineHinted)->ArgsProduct({{0, 2}, {16, 40, 80}})->ArgNames({"font
 BENCHMARK(BM_FreeTypeHinted35)->ArgsProduct({{0, 2}, {16, 40, 80}})->ArgNames({"font", "px"});
 BENCHMARK(BM_EngineHintedLoad)->ArgsProduct({{0, 2}, {16, 40, 80}})->ArgNames({"font", "px"});
 BENCHMARK(BM_FreeTypeHintedLoad35)->ArgsProduct({{0, 2}, {16, 40, 80}})->ArgNames({"font", "px"});
+BENCHMARK(BM_EngineHintedLoadInto)->ArgsProduct({{0, 2}, {16, 40, 80}})->ArgNames({"font", "px"});
 BENCHMARK(BM_FreeTypeHintedMatched)->ArgsProduct({{0, 2}, {16, 40, 80}})->ArgNames({"font", "px"});
 BENCHMARK(BM_FreeTypeHintedLoadMatched)->ArgsProduct({{0, 2}, {16, 40, 80}})->ArgNames({"font", "px"});
 BENCHMARK(BM_EngineHinted)->ArgsProduct({{3, 1}, {40, 80}})->ArgNames({"font", "px"})->Name("BM_EngineAutoHinted");
 BENCHMARK(BM_FreeTypeAutoHinted)->ArgsProduct({{3, 1}, {40, 80}})->ArgNames({"font", "px"});
+// DejaVu Sans's hinted rows by glyph kind. Arguments: font, pixel size.
+void dejavu_sizes(benchmark::internal::Benchmark* b) {
+    b->ArgsProduct({{0}, {16, 40, 80}})->ArgNames({"font", "px"});
+}
+constexpr GlyphKind kPrograms = GlyphKind::kWithPrograms, kNoPrograms = GlyphKind::kWithoutPrograms;
+BENCHMARK_CAPTURE(BM_EngineHintedOn, programs, kPrograms)->Apply(dejavu_sizes);
+BENCHMARK_CAPTURE(BM_FreeTypeOn, hinted35_programs, kPrograms, FreeTypeHinting::kVersion35)->Apply(dejavu_sizes);
+BENCHMARK_CAPTURE(BM_EngineHintedOn, no_programs, kNoPrograms)->Apply(dejavu_sizes);
+BENCHMARK_CAPTURE(BM_FreeTypeOn, auto_hinted_no_programs, kNoPrograms, FreeTypeHinting::kAutomatic)->Apply(dejavu_sizes);
+BENCHMARK_CAPTURE(BM_FreeTypeOn, hinted35_no_programs, kNoPrograms, FreeTypeHinting::kVersion35)->Apply(dejavu_sizes);
+BENCHMARK_CAPTURE(BM_EngineUnhintedOn, no_programs, kNoPrograms)->Apply(dejavu_sizes);
+BENCHMARK_CAPTURE(BM_FreeTypeOn, unhinted_no_programs, kNoPrograms, FreeTypeHinting::kNone)->Apply(dejavu_sizes);
+BENCHMARK_CAPTURE(BM_EngineHintedLoadOn, programs, kPrograms)->Apply(dejavu_sizes);
+BENCHMARK_CAPTURE(BM_FreeTypeLoadOn, hinted35_programs, kPrograms, FreeTypeHinting::kVersion35)->Apply(dejavu_sizes);
+BENCHMARK_CAPTURE(BM_EngineHintedLoadOn, no_programs, kNoPrograms)->Apply(dejavu_sizes);
+BENCHMARK_CAPTURE(BM_FreeTypeLoadOn, auto_hinted_no_programs, kNoPrograms, FreeTypeHinting::kAutomatic)
+    ->Apply(dejavu_sizes);
+BENCHMARK_CAPTURE(BM_FreeTypeLoadOn, hinted35_no_programs, kNoPrograms, FreeTypeHinting::kVersion35)
+    ->Apply(dejavu_sizes);
+BENCHMARK_CAPTURE(BM_FreeTypeLoadOn, unhinted_no_programs, kNoPrograms, FreeTypeHinting::kNone)->Apply(dejavu_sizes);
 BENCHMARK(BM_EngineInstance)->Arg(0)->Arg(2)->Arg(3)->Arg(1)->ArgName("font");
 BENCHMARK(BM_FreeTypeInstance35)->Arg(0)->Arg(2)->ArgName("font");
 BENCHMARK(BM_EngineSwitch)->Arg(0)->Arg(2)->ArgName("font");

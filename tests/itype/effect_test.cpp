@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "base/error.hpp"
 #include "itype/effect.hpp"
+#include "itype/row_sweep.hpp"
 
 namespace ostrel::itype {
 namespace {
@@ -154,6 +156,55 @@ TEST(CropToInk, FindsInkOnEitherSideOfWordBoundaries) {
             }
         }
     }
+}
+
+// The vector pass of the trim and the plain one against a walk a byte at a time, on
+// random bitmaps 32 to 300 bytes wide, some without ink, some with a few pixels (at
+// the edges now and then), some dense: the same rows and every column's OR.
+TEST(CropToInk, VectorScanMatchesThePlainOneOnRandomBitmaps) {
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+    if (!row_sweep::has_avx2()) GTEST_SKIP() << "no AVX2";
+    std::mt19937 rng(41);
+    auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+    for (int k = 0; k < 3000; ++k) {
+        const int width = 32 + pick(k % 3 == 0 ? 300 - 32 : 40), height = pick(30);
+        std::vector<uint8_t> px(size_t(width) * size_t(height), 0);
+        const int kind = pick(3);
+        if (kind == 1 && height > 0) {
+            for (int n = 1 + pick(4); n > 0; --n) {
+                const int x = pick(4) == 0 ? (pick(2) ? 0 : width - 1) : pick(width);
+                const int y = pick(4) == 0 ? (pick(2) ? 0 : height - 1) : pick(height);
+                px[size_t(y) * size_t(width) + size_t(x)] = uint8_t(1 + pick(255));
+            }
+        } else if (kind == 2) {
+            for (uint8_t& v : px) v = pick(3) == 0 ? uint8_t(rng()) : 0;
+        }
+        alignas(32) uint8_t plain_columns[320], vector_columns[320];
+        std::fill_n(vector_columns, 320, uint8_t(0xA5));  // what the pass must write over
+        const InkRows plain = ink_scan::plain(px.data(), width, height, plain_columns);
+        const InkRows vector = ink_scan::avx2(px.data(), width, height, vector_columns);
+        // A byte at a time.
+        int top = height, bottom = height;
+        std::vector<uint8_t> columns(size_t(width), 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (const uint8_t v = px[size_t(y) * size_t(width) + size_t(x)]) {
+                    columns[size_t(x)] |= v;
+                    if (top == height) top = y;
+                    bottom = y + 1;
+                }
+        SCOPED_TRACE(::testing::Message() << "bitmap " << k << ", " << width << " x " << height);
+        EXPECT_EQ(plain.top, top);
+        EXPECT_EQ(plain.bottom, bottom);
+        EXPECT_TRUE(std::equal(columns.begin(), columns.end(), plain_columns));
+        EXPECT_EQ(vector.top, top);
+        EXPECT_EQ(vector.bottom, bottom);
+        EXPECT_TRUE(std::equal(columns.begin(), columns.end(), vector_columns));
+        if (::testing::Test::HasFailure()) return;
+    }
+#else
+    GTEST_SKIP() << "no vector form";
+#endif
 }
 
 TEST(CropToInk, ShortCoverageIsAnInvariantFailure) {

@@ -8,6 +8,7 @@
 #include "font_builder.hpp"
 #include "itype/effect.hpp"
 #include "itype/glyph.hpp"
+#include "real_fonts.hpp"
 
 namespace ostrel::itype {
 namespace {
@@ -453,6 +454,43 @@ TEST(Pipeline, MeasureGlyphExtent) {
     auto b = measure_glyph_extent(inst, *f.face, 'B', false);
     EXPECT_EQ(*b, (std::pair<int32_t, int32_t>{0, 576}));
     EXPECT_FALSE(measure_glyph_extent(inst, *f.face, 'Z', true).has_value());
+}
+
+// Outlines returned by value against those loaded into one kept outline, by two
+// instances loading the same glyphs in the same order: every glyph of the installed
+// faces, hinted and not, including composites of composites. The returned lists hold
+// no more room than they use: they are allocated once, at their size.
+TEST(Pipeline, OutlinesReturnedMatchThoseLoadedIntoAKeptOne) {
+    for (const char* path : {testfonts::kDejaVuSans, testfonts::kLiberationSans}) {
+        std::vector<uint8_t> bytes = testfonts::read_file(path);
+        if (bytes.empty()) GTEST_SKIP() << path << " missing";
+        auto face = OutlineFace::parse(bytes);
+        ASSERT_TRUE(face);
+        SizeInstance returning = face->new_size_instance(16), filling = face->new_size_instance(16);
+        GlyphOutline kept;
+        for (bool hint : {true, false}) {
+            for (uint32_t g = 0; g < face->glyph_count; ++g) {
+                const auto o = returning.load_glyph_outline(*face, uint16_t(g), hint);
+                ASSERT_EQ(o.has_value(), filling.load_glyph_outline(*face, uint16_t(g), hint, kept)) << g;
+                if (!o) continue;
+                auto same_and_tight = [&](const auto& got, const auto& want, const char* list) {
+                    EXPECT_EQ(got, want) << list << " of " << g << (hint ? " hinted" : "");
+                    EXPECT_EQ(got.capacity(), got.size()) << list << " of " << g;
+                };
+                same_and_tight(o->cur_x, kept.cur_x, "cur_x");
+                same_and_tight(o->cur_y, kept.cur_y, "cur_y");
+                same_and_tight(o->org_x, kept.org_x, "org_x");
+                same_and_tight(o->org_y, kept.org_y, "org_y");
+                same_and_tight(o->orus_x, kept.orus_x, "orus_x");
+                same_and_tight(o->orus_y, kept.orus_y, "orus_y");
+                same_and_tight(o->on_curve, kept.on_curve, "on_curve");
+                same_and_tight(o->touch, kept.touch, "touch");
+                same_and_tight(o->contour_starts, kept.contour_starts, "contour_starts");
+                same_and_tight(o->contour_ends, kept.contour_ends, "contour_ends");
+                if (::testing::Test::HasFailure()) return;
+            }
+        }
+    }
 }
 
 }  // namespace

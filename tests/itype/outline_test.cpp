@@ -173,6 +173,27 @@ TEST(SimpleGlyph, EveryCoordinateFormOnRandomGlyphs) {
         EXPECT_EQ(std::vector<int32_t>(o.orus_y.begin(), o.orus_y.begin() + ptrdiff_t(points)), want_y[k]) << k;
         EXPECT_EQ(std::vector<uint8_t>(o.on_curve.begin(), o.on_curve.begin() + ptrdiff_t(points)), want_on[k]) << k;
     }
+    // The same glyphs and an empty one loaded in a random order into one outline, which
+    // keeps its lists from glyph to glyph: nothing an earlier glyph left is read back.
+    const uint16_t empty = uint16_t(glyphs.size());
+    glyphs.push_back(Buf{});
+    f = face_of(glyphs);
+    ASSERT_TRUE(f);
+    GlyphOutline kept;
+    for (int k = 0; k < 1000; ++k) {
+        const uint16_t g = k % 4 == 0 ? empty : uint16_t(pick(int(empty)));
+        ostrel::Bytes instructions;
+        ASSERT_TRUE(f->load_simple_glyph(g, kept, instructions)) << g;
+        const auto fresh = f->load_simple_glyph(g);
+        ASSERT_TRUE(fresh) << g;
+        EXPECT_EQ(kept.orus_x, fresh->outline.orus_x) << g;
+        EXPECT_EQ(kept.orus_y, fresh->outline.orus_y) << g;
+        EXPECT_EQ(kept.on_curve, fresh->outline.on_curve) << g;
+        EXPECT_EQ(kept.touch, fresh->outline.touch) << g;
+        EXPECT_EQ(kept.contour_starts, fresh->outline.contour_starts) << g;
+        EXPECT_EQ(kept.contour_ends, fresh->outline.contour_ends) << g;
+        ASSERT_FALSE(::testing::Test::HasFailure()) << g;
+    }
 }
 
 TEST(CompositeRecord, ArgumentsTransformsAndInstructions) {

@@ -7,6 +7,11 @@
 
 #include "base/error.hpp"
 #include "base/numeric.hpp"
+#include "itype/row_sweep.hpp"
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace ostrel::itype {
 
@@ -47,25 +52,18 @@ int end_of_ink(const uint8_t* r, int from, int n) {
 }
 }  // namespace
 
-GlyphBitmap crop_to_ink(GlyphBitmap b) {
-    check_coverage(b);
-    const int W = std::max<int16_t>(b.width, 0), H = std::max<int16_t>(b.height, 0);
-    uint8_t* px = b.coverage.data();
-    // One pass over the rows, eight bytes at a time and without a branch per byte:
-    // which rows hold ink, and every row OR-ed into one, whose first and last non-zero
-    // bytes are the ink's columns.
-    constexpr size_t kStackWords = 512;
-    const size_t words = (size_t(W) + 7) / 8;
-    uint64_t stack_columns[kStackWords];
-    std::vector<uint64_t> heap_columns;
-    uint64_t* columns = stack_columns;
-    if (words > kStackWords) {
-        heap_columns.resize(words);
-        columns = heap_columns.data();
-    }
-    std::fill_n(columns, words, 0);
-    uint8_t* column_bytes = reinterpret_cast<uint8_t*>(columns);
-    const int full = W / 8;
+namespace ink_scan {
+
+namespace {
+// The plain pass over rows of `Words` whole words of eight bytes, their ORs held in
+// locals (kept in memory, each row's would wait on the last row's store); `Words` 0
+// takes any number of words from `W`, their ORs in memory.
+template <int Words>
+InkRows plain_words(const uint8_t* px, int W, int H, uint8_t* column_bytes) {
+    uint64_t* const columns = reinterpret_cast<uint64_t*>(column_bytes);
+    std::fill_n(columns, (size_t(W) + 7) / 8, 0);
+    const int full = Words > 0 ? Words : W / 8;
+    uint64_t held[Words > 0 ? Words : 1] = {};
     // A row's bytes past its last whole word: in rows of 8 or more, its last eight bytes
     // (overlapping that word), OR-ed in a register and added to the columns at the end.
     const bool tail_word = W >= 8 && W % 8 != 0;
@@ -77,7 +75,10 @@ GlyphBitmap crop_to_ink(GlyphBitmap b) {
         for (int k = 0; k < full; ++k) {
             uint64_t w;
             std::memcpy(&w, r + 8 * k, 8);
-            columns[k] |= w;
+            if constexpr (Words > 0)
+                held[k] |= w;
+            else
+                columns[k] |= w;
             any |= w;
         }
         if (tail_word) {
@@ -96,12 +97,113 @@ GlyphBitmap crop_to_ink(GlyphBitmap b) {
             bottom = y + 1;
         }
     }
+    if constexpr (Words > 0) std::copy_n(held, Words, columns);
     if (tail_word) {
         uint64_t c;
         std::memcpy(&c, column_bytes + W - 8, 8);
         c |= tail;
         std::memcpy(column_bytes + W - 8, &c, 8);
     }
+    return {t, bottom};
+}
+}  // namespace
+
+InkRows plain(const uint8_t* px, int W, int H, uint8_t* column_bytes) {
+    // Eight bytes at a time and without a branch per byte.
+    switch (W / 8) {
+        case 1: return plain_words<1>(px, W, H, column_bytes);
+        case 2: return plain_words<2>(px, W, H, column_bytes);
+        case 3: return plain_words<3>(px, W, H, column_bytes);
+        case 4: return plain_words<4>(px, W, H, column_bytes);
+        default: return plain_words<0>(px, W, H, column_bytes);
+    }
+}
+
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+namespace {
+// The vector pass over rows of `Blocks` whole blocks of 32 bytes (and the last 32
+// bytes, overlapping them, when the width is no whole number of blocks), the blocks'
+// ORs held in registers: kept in memory, each row's would wait on the last row's store.
+// `Blocks` 0 takes any number of blocks from `W`, their ORs in memory.
+template <int Blocks>
+__attribute__((target("avx2"))) InkRows avx2_blocks(const uint8_t* px, int W, int H, uint8_t* column_bytes) {
+    const int full = Blocks > 0 ? Blocks : W / 32;
+    const bool tail_block = W % 32 != 0;
+    __m256i* const columns = reinterpret_cast<__m256i*>(column_bytes);
+    const __m256i zero = _mm256_setzero_si256();
+    for (int k = 0; k < (W + 31) / 32; ++k) _mm256_storeu_si256(columns + k, zero);
+    __m256i held[Blocks > 0 ? Blocks : 1];
+    for (__m256i& h : held) h = zero;
+    __m256i tail = zero;
+    int t = H, bottom = H;
+    for (int y = 0; y < H; ++y) {
+        const uint8_t* r = px + size_t(y) * W;
+        __m256i any = zero;
+        for (int k = 0; k < full; ++k) {
+            const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 32 * k));
+            if constexpr (Blocks > 0)
+                held[k] = _mm256_or_si256(held[k], w);
+            else
+                _mm256_storeu_si256(columns + k, _mm256_or_si256(_mm256_loadu_si256(columns + k), w));
+            any = _mm256_or_si256(any, w);
+        }
+        if (tail_block) {
+            const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + W - 32));
+            tail = _mm256_or_si256(tail, w);
+            any = _mm256_or_si256(any, w);
+        }
+        if (!_mm256_testz_si256(any, any)) {
+            if (t == H) t = y;
+            bottom = y + 1;
+        }
+    }
+    if constexpr (Blocks > 0)
+        for (int k = 0; k < Blocks; ++k) _mm256_storeu_si256(columns + k, held[k]);
+    if (tail_block) {
+        __m256i* const last = reinterpret_cast<__m256i*>(column_bytes + W - 32);
+        _mm256_storeu_si256(last, _mm256_or_si256(_mm256_loadu_si256(last), tail));
+    }
+    return {t, bottom};
+}
+}  // namespace
+
+InkRows avx2(const uint8_t* px, int W, int H, uint8_t* column_bytes) {
+    // As the plain form, 32 bytes at a time: a row's bytes past its last whole block are
+    // its last 32 bytes, overlapping that block.
+    switch (W / 32) {
+        case 1: return avx2_blocks<1>(px, W, H, column_bytes);
+        case 2: return avx2_blocks<2>(px, W, H, column_bytes);
+        case 3: return avx2_blocks<3>(px, W, H, column_bytes);
+        case 4: return avx2_blocks<4>(px, W, H, column_bytes);
+        default: return avx2_blocks<0>(px, W, H, column_bytes);
+    }
+}
+#endif
+
+}  // namespace ink_scan
+
+GlyphBitmap crop_to_ink(GlyphBitmap b) {
+    check_coverage(b);
+    const int W = std::max<int16_t>(b.width, 0), H = std::max<int16_t>(b.height, 0);
+    uint8_t* px = b.coverage.data();
+    // One pass over the rows: which rows hold ink, and every row OR-ed into one, whose
+    // first and last non-zero bytes are the ink's columns.
+    constexpr size_t kStackWords = 512;
+    const size_t words = (size_t(W) + 31) / 32 * 4;
+    uint64_t stack_columns[kStackWords];
+    std::vector<uint64_t> heap_columns;
+    uint64_t* columns = stack_columns;
+    if (words > kStackWords) {
+        heap_columns.resize(words);
+        columns = heap_columns.data();
+    }
+    uint8_t* column_bytes = reinterpret_cast<uint8_t*>(columns);
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+    const auto [t, bottom] = W >= 32 && row_sweep::has_avx2() ? ink_scan::avx2(px, W, H, column_bytes)
+                                                             : ink_scan::plain(px, W, H, column_bytes);
+#else
+    const auto [t, bottom] = ink_scan::plain(px, W, H, column_bytes);
+#endif
     const int l = first_ink(column_bytes, W);
     const int right = end_of_ink(column_bytes, 0, W);
     int nw = right < l ? 0 : right - l;

@@ -223,9 +223,10 @@ std::optional<GlyphOutline> SizeInstance::load_outline(const OutlineFace& face, 
 }
 
 std::optional<GlyphOutline> SizeInstance::load_glyph_outline(const OutlineFace& face, uint16_t glyph, bool h) {
-    GlyphOutline outline;
-    if (!load_glyph_outline(face, glyph, h, outline)) return std::nullopt;
-    return outline;
+    // Loaded into the kept outline, whose lists have their room, and copied out at their
+    // sizes: one allocation a list, however far the load grew them.
+    if (!load_glyph_outline(face, glyph, h, work_.outline)) return std::nullopt;
+    return work_.outline;
 }
 
 bool SizeInstance::load_glyph_outline(const OutlineFace& face, uint16_t glyph, bool h, GlyphOutline& out) {

@@ -124,8 +124,9 @@ struct OutlineFace {
         Bytes instructions;
     };
     std::optional<SimpleGlyph> load_simple_glyph(uint16_t glyph) const;
-    // The same into `outline` and `instructions`; the outline's lists keep their room.
-    // False where the above is absent.
+    // The same into `outline` and `instructions`; the outline's lists keep their room,
+    // and its scaled ones (cur, org) are left as they were, for scale_outline to size and
+    // write. False where the above is absent.
     bool load_simple_glyph(uint16_t glyph, GlyphOutline& outline, Bytes& instructions) const;
 
     struct CompositeComponent {

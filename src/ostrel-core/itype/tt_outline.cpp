@@ -9,15 +9,25 @@
 
 namespace ostrel::itype {
 
-void append_phantom_points(const OutlineFace& face, GlyphOutline& o, uint16_t glyph, int32_t x_min, int32_t y_max) {
+namespace {
+// The eight phantom points of a glyph in font units, written to `xs` and `ys`.
+void phantom_points(const OutlineFace& face, uint16_t glyph, int32_t x_min, int32_t y_max, int32_t* xs, int32_t* ys) {
     GlyphUnitMetrics m = face.glyph_unit_metrics(glyph);
     int32_t xo = x_min - m.left_bearing;
     int32_t adv = m.advance_width, adv_h = m.advance_height;
     int32_t mid = (2 * xo + adv) / 2;
-    const int32_t xs[8] = {xo, xo + adv, mid, mid, xo, x_min, mid, mid};
-    const int32_t ys[8] = {0, 0, adv_h, 2 * adv_h, 0, 0, adv_h, y_max};
-    o.orus_x.insert(o.orus_x.end(), xs, xs + 8);
-    o.orus_y.insert(o.orus_y.end(), ys, ys + 8);
+    const int32_t px[8] = {xo, xo + adv, mid, mid, xo, x_min, mid, mid};
+    const int32_t py[8] = {0, 0, adv_h, 2 * adv_h, 0, 0, adv_h, y_max};
+    std::copy_n(px, 8, xs);
+    std::copy_n(py, 8, ys);
+}
+}  // namespace
+
+void append_phantom_points(const OutlineFace& face, GlyphOutline& o, uint16_t glyph, int32_t x_min, int32_t y_max) {
+    const size_t at = o.orus_x.size();
+    o.orus_x.resize(at + kPhantomCount);
+    o.orus_y.resize(at + kPhantomCount);
+    phantom_points(face, glyph, x_min, y_max, o.orus_x.data() + at, o.orus_y.data() + at);
     o.on_curve.resize(o.orus_x.size(), 0);
     o.touch.assign(o.orus_x.size(), 0);
 }
@@ -97,9 +107,12 @@ void read_coordinates(const std::array<CoordinateForm, 256>& forms, Bytes bytes,
 bool OutlineFace::load_simple_glyph(uint16_t glyph, GlyphOutline& o, Bytes& instructions) const {
     Bytes g = glyph_data(glyph);
     BeView v{g};
-    o.clear();
     instructions = {};
+    // The font-unit lists are sized to the glyph and written in place rather than emptied
+    // and filled again, so that only the room a glyph takes beyond the last one's is set
+    // before it is written; the scaled lists are left for scale_outline to size.
     int32_t x_min = 0, y_max = 0;
+    size_t n = 0;
     if (g.size() >= 10) {
         int16_t contours = v.i16(0);
         if (contours < 0) return false;
@@ -127,7 +140,7 @@ bool OutlineFace::load_simple_glyph(uint16_t glyph, GlyphOutline& o, Bytes& inst
             if (!v.has(pos, ins_len)) return false;
             instructions = g.subspan(pos, ins_len);
             pos += ins_len;
-            size_t n = size_t(prev_end) + 1;
+            n = size_t(prev_end) + 1;
             if (n > kMaxContourPoints) return false;
             // The flags are read into the on-curve list (with room for the phantom
             // points), which keeps only their on-curve bit once the points are read.
@@ -152,19 +165,25 @@ bool OutlineFace::load_simple_glyph(uint16_t glyph, GlyphOutline& o, Bytes& inst
                 k += repeat;
             }
             if (!v.has(pos, x_bytes + y_bytes)) return false;
-            // Room for the phantom points appended below.
-            o.orus_x.reserve(n + kPhantomCount);
-            o.orus_y.reserve(n + kPhantomCount);
-            o.orus_x.resize(n);
-            o.orus_y.resize(n);
+            o.orus_x.resize(n + kPhantomCount);
+            o.orus_y.resize(n + kPhantomCount);
             size_t at = size_t(pos);
             read_coordinates<1, 4>(kFormsX, g, at, flags.data(), n, o.orus_x.data());
             read_coordinates<2, 5>(kFormsY, g, at, flags.data(), n, o.orus_y.data());
-            flags.resize(n);
-            for (uint8_t& f : flags) f &= 1;
+            uint8_t* const on = flags.data();
+            for (size_t k = 0; k < n; ++k) on[k] &= 1;
         }
     }
-    append_phantom_points(*this, o, glyph, x_min, y_max);
+    if (n == 0) {
+        o.contour_starts.clear();
+        o.contour_ends.clear();
+        o.on_curve.resize(kPhantomCount);
+        o.orus_x.resize(kPhantomCount);
+        o.orus_y.resize(kPhantomCount);
+    }
+    phantom_points(*this, glyph, x_min, y_max, o.orus_x.data() + n, o.orus_y.data() + n);
+    std::fill_n(o.on_curve.data() + n, kPhantomCount, uint8_t(0));
+    o.touch.assign(n + kPhantomCount, 0);
     return true;
 }
 
