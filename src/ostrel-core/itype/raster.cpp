@@ -40,7 +40,7 @@ struct CellRaster {
     // 0 for a line drawn upwards, -1 for one drawn downwards (its cells count negative).
     int32_t sign = 0;
     // The band's accumulators: its row offsets [k_begin, k_end) that land in the bitmap,
-    // `stride` = `width` + 1 columns from `left` each. A cell's pixel value is that of
+    // `stride` (`width` + 1 or more) columns from `left` each. A cell's pixel value is that of
     // the area right of its pieces plus the height of all pieces left of it in its row:
     // the area goes into the cell and the height less the area into the cell to its
     // right, so that the running sum along the row gives every pixel's value.
@@ -485,12 +485,12 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     int32_t band_count = first_band_count(length);
 
     // The accumulators of the rows of one band (at most 254, and no more than the
-    // bitmap's), and one past them for a piece on the right edge of the last row. They
-    // hold zeros whenever no band is being drawn: the sweep clears the rows it reads
-    // (and such a piece adds nothing past its row), so they are only ever grown here,
-    // never filled.
+    // bitmap's), and one past them for a piece on the right edge of the last row, each
+    // row padded for the sweep's whole steps. They hold zeros whenever no band is being
+    // drawn: the sweep clears the rows it reads (and such a piece adds nothing past the
+    // row's extra accumulator), so they are only ever grown here, never filled.
     const size_t band_rows = size_t(std::min(height, kRowHeads - 2));
-    const size_t stride = size_t(width) + 1;
+    const size_t stride = padded_stride(width);
     if (scratch.sums.size() < band_rows * stride + 1) scratch.sums.resize(band_rows * stride + 1, 0);
     CellRaster raster;
     raster.left = left;
@@ -582,8 +582,8 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                 continue;
             }
             if (raster.k_end > raster.k_begin)
-                sweep_rows(raster.sums, stride, bmp.coverage.data() + size_t(to_row + raster.k_begin) * width, width,
-                           raster.k_end - raster.k_begin);
+                sweep_padded_rows(raster.sums, bmp.coverage.data() + size_t(to_row + raster.k_begin) * width, width,
+                                  raster.k_end - raster.k_begin);
         }
         if (!overflow) return bmp;
         if (!overflowed_before) {
