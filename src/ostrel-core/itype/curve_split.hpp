@@ -15,8 +15,22 @@
 
 namespace ostrel::itype::curve_split {
 
+// The lesser and the greater of `a` and `b`, picked by a mask rather than a branch: which
+// offset is the greater is a toss-up from one split to the next.
+struct Ordered {
+    uint32_t low, high;
+};
+inline Ordered ordered(uint32_t a, uint32_t b) {
+    const uint32_t a_less = uint32_t(0) - uint32_t((uint64_t(a) - uint64_t(b)) >> 63);
+    const uint32_t low = b ^ ((a ^ b) & a_less);
+    return {low, a ^ b ^ low};
+}
+
 // How far a conic's control lies from its midpoint, by the control's offsets from it.
-inline uint32_t conic_deviation(uint32_t ex, uint32_t ey) { return std::max(ex, ey) + ((3 * std::min(ex, ey)) >> 3); }
+inline uint32_t conic_deviation(uint32_t ex, uint32_t ey) {
+    const Ordered e = ordered(ex, ey);
+    return e.high + ((3 * e.low) >> 3);
+}
 
 // A conic piece splits while at most this many are held (second halves on the stack
 // and the piece in hand).
@@ -24,7 +38,10 @@ inline constexpr int kConicHeld = 8;
 
 // How far a cubic's controls lie from the points of its halves' ends they track, by the
 // offsets of one of them.
-inline uint32_t cubic_deviation(uint32_t ex, uint32_t ey) { return std::max(ex, ey) + std::min(ex, ey) / 3; }
+inline uint32_t cubic_deviation(uint32_t ex, uint32_t ey) {
+    const Ordered e = ordered(ex, ey);
+    return e.high + e.low / 3;
+}
 
 // A cubic piece splits while at most this many are held.
 inline constexpr int kCubicHeld = 6;
