@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "itype/curve_split.hpp"
 #include "itype/flatten.hpp"
 
 namespace ostrel::itype {
@@ -38,6 +39,28 @@ void expect_chain(const std::vector<Line>& lines, Point a, Point d) {
     }
     EXPECT_EQ(lines.back().x1, d.x);
     EXPECT_EQ(lines.back().y1, d.y);
+}
+
+TEST(CurveDeviation, MaskedPicksMatchTheLesserAndGreater) {
+    // The deviations pick the lesser and the greater offset by a mask: the same as
+    // std::min and std::max on random offsets of every size, equal ones and the
+    // extremes, where the conic's three times the lesser wraps as 32-bit values do.
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<uint32_t> any(0, UINT32_MAX), small(0, 70000), pick(0, 3);
+    const uint32_t edges[] = {0, 1, 2, 0x7FFFFFFF, 0x80000000, 0xAAAAAAAB, UINT32_MAX - 1, UINT32_MAX};
+    auto offset = [&](int k) {
+        const uint32_t p = pick(rng);
+        return p == 0 ? edges[size_t(k) % 8] : p == 1 ? small(rng) : any(rng);
+    };
+    for (int round = 0; round < 100000; ++round) {
+        const uint32_t ex = offset(round), ey = round % 7 == 0 ? ex : offset(round / 8);
+        const uint32_t low = std::min(ex, ey), high = std::max(ex, ey);
+        const curve_split::Ordered o = curve_split::ordered(ex, ey);
+        ASSERT_EQ(o.low, low) << ex << " " << ey;
+        ASSERT_EQ(o.high, high) << ex << " " << ey;
+        ASSERT_EQ(curve_split::conic_deviation(ex, ey), high + ((3 * low) >> 3)) << ex << " " << ey;
+        ASSERT_EQ(curve_split::cubic_deviation(ex, ey), high + low / 3) << ex << " " << ey;
+    }
 }
 
 TEST(FlattenConic, SplitsUntilFlat) {

@@ -398,6 +398,50 @@ TEST(Rasterize, EmptyColumnsBesideAShapeChangeNoPixelOfIt) {
     EXPECT_GT(several_bands, 30);
 }
 
+TEST(Rasterize, BandsDrawnAtOnceMatchTheBandByBandDrawing) {
+    // Long outlines drawn in several bands, each line cut to every band it crosses: all
+    // at once where the path lies within its bounds, and band by band with every cell
+    // checked where a point no element takes lies far to the right. Tall shapes of
+    // lines and curves criss-crossing the bands, some dense enough for a band's pool to
+    // overflow so that the glyph is drawn again with more bands, give the same pixels
+    // and the same report both ways.
+    std::mt19937 rng(4242);
+    std::uniform_int_distribution<int32_t> pick(0, 9);
+    int several_bands = 0, redrawn = 0;
+    for (int n = 0; n < 120; ++n) {
+        const int32_t height = (20 + int32_t(rng() % 180)) * kPx, width = (4 + int32_t(rng() % 40)) * kPx;
+        std::uniform_int_distribution<int32_t> across(0, width), up(0, height);
+        Path shape;
+        shape.move(across(rng), up(rng));
+        const int corners = 20 + int(rng() % (n % 4 == 0 ? 400 : 60));
+        for (int k = 0; k < corners; ++k) {
+            int32_t x = across(rng), y = up(rng);
+            if (pick(rng) < 2) y &= ~(kPx - 1);  // some ends on a band's edge
+            if (pick(rng) < 3)
+                shape.conic(across(rng), up(rng), x, y);
+            else
+                shape.line(x, y);
+        }
+        shape.line(shape.e.xs[0], shape.e.ys[0]);
+        RasterReport at_once_report, by_band_report;
+        auto at_once = rasterize_edge_list(shape.e, 40, &at_once_report);
+        EdgeList stray = shape.e;
+        stray.xs.push_back(shape.e.x_max + 40 * kPx);
+        stray.ys.push_back(shape.e.y_max);
+        auto by_band = rasterize_edge_list(stray, 40, &by_band_report);
+        ASSERT_EQ(at_once.has_value(), by_band.has_value()) << "shape " << n;
+        if (!at_once) continue;
+        EXPECT_EQ(at_once->coverage, by_band->coverage) << "shape " << n;
+        EXPECT_EQ(at_once_report.attempts, by_band_report.attempts) << "shape " << n;
+        EXPECT_EQ(at_once_report.band_count, by_band_report.band_count) << "shape " << n;
+        EXPECT_EQ(at_once_report.flatness, by_band_report.flatness) << "shape " << n;
+        several_bands += at_once_report.band_count > 1;
+        redrawn += at_once_report.attempts > 1 && at_once_report.band_count > 2;
+    }
+    EXPECT_GT(several_bands, 80);
+    EXPECT_GT(redrawn, 10);
+}
+
 TEST(Rasterize, PathsReachingPastTheirBoundsDrawTheRowsWithinThem) {
     // Bounds that cut through a path (its lines cross them, some of its curves lie
     // wholly outside) give the rows of the whole path's bitmap that lie within them.

@@ -83,6 +83,37 @@ TEST(RowSweep, WideVectorRowsMatchThePlainFormRowByRow) {
         }
     }
 }
+
+TEST(RowSweep, PaddedRowsMatchThePlainFormRowByRow) {
+    // Rows of every width a padded stride apart, whose accumulators past the extra one
+    // hold zeros: every step is whole, writing only zeros into the padding; the rows'
+    // pixels are the plain form's and every accumulator ends cleared.
+    if (!row_sweep::has_avx2()) GTEST_SKIP() << "the processor lacks the wider instructions";
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int32_t> small(-70000, 70000), any(INT_MIN, INT_MAX), pick(0, 9);
+    for (int32_t width = 0; width <= 75; ++width) {
+        const size_t stride = padded_stride(width);
+        ASSERT_EQ(stride % 16, 0u);
+        ASSERT_GT(stride, size_t(width));
+        ASSERT_LE(stride, size_t(width) + 16);
+        for (int round = 0; round < 12; ++round) {
+            const int32_t rows = 1 + round % 5;
+            std::vector<int32_t> acc(stride * size_t(rows));
+            for (size_t i = 0; i < acc.size(); ++i) {
+                const int32_t p = pick(rng);
+                acc[i] = i % stride > size_t(width) || p < 4 ? 0 : p < 8 ? small(rng) : any(rng);
+            }
+            std::vector<int32_t> plain_acc = acc, vector_acc = acc;
+            std::vector<uint8_t> plain(size_t(width) * size_t(rows), 1), vector(plain.size(), 2);
+            for (int32_t row = 0; row < rows; ++row)
+                row_sweep::scalar(plain_acc.data() + size_t(row) * stride, plain.data() + size_t(row) * size_t(width),
+                                  width);
+            row_sweep::avx2_padded_rows(vector_acc.data(), vector.data(), width, rows);
+            ASSERT_EQ(vector, plain) << "width " << width << " rows " << rows;
+            ASSERT_EQ(vector_acc, std::vector<int32_t>(acc.size(), 0)) << "width " << width << " rows " << rows;
+        }
+    }
+}
 #endif
 #endif
 

@@ -15,8 +15,22 @@
 
 namespace ostrel::itype::curve_split {
 
+// The lesser and the greater of `a` and `b`, picked by a mask rather than a branch: which
+// offset is the greater is a toss-up from one split to the next.
+struct Ordered {
+    uint32_t low, high;
+};
+inline Ordered ordered(uint32_t a, uint32_t b) {
+    const uint32_t a_less = uint32_t(0) - uint32_t((uint64_t(a) - uint64_t(b)) >> 63);
+    const uint32_t low = b ^ ((a ^ b) & a_less);
+    return {low, a ^ b ^ low};
+}
+
 // How far a conic's control lies from its midpoint, by the control's offsets from it.
-inline uint32_t conic_deviation(uint32_t ex, uint32_t ey) { return std::max(ex, ey) + ((3 * std::min(ex, ey)) >> 3); }
+inline uint32_t conic_deviation(uint32_t ex, uint32_t ey) {
+    const Ordered e = ordered(ex, ey);
+    return e.high + ((3 * e.low) >> 3);
+}
 
 // A conic piece splits while at most this many are held (second halves on the stack
 // and the piece in hand).
@@ -24,7 +38,10 @@ inline constexpr int kConicHeld = 8;
 
 // How far a cubic's controls lie from the points of its halves' ends they track, by the
 // offsets of one of them.
-inline uint32_t cubic_deviation(uint32_t ex, uint32_t ey) { return std::max(ex, ey) + std::min(ex, ey) / 3; }
+inline uint32_t cubic_deviation(uint32_t ex, uint32_t ey) {
+    const Ordered e = ordered(ex, ey);
+    return e.high + e.low / 3;
+}
 
 // A cubic piece splits while at most this many are held.
 inline constexpr int kCubicHeld = 6;
@@ -98,12 +115,32 @@ template <class Add>
     }
 }
 
+// Whether both halves of a split cubic piece are sure to be flat, by the offsets
+// `e` = (|b - r0|, |c - r1|) of its controls from the points of its halves' ends they
+// track. In each coordinate, a half's offset at the control beside its end of the piece
+// lies within a quarter of the piece's offset there, and its other within an eighth of
+// the sum of the piece's two, each give or take the floors of the means: from half a
+// unit less to a unit and a quarter more, so by at most two units more in whole units.
+// Where those bounds give deviations under the flatness, the halves' own are too (the
+// deviation grows with either offset while they stay far from the 32-bit range).
+inline bool cubic_halves_flat(__m128i e, int32_t flatness) {
+    const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi32(2);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(e, 30), zero)) != 0xFFFF) return false;
+    alignas(16) uint32_t ends[4], middle[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ends), _mm_add_epi32(_mm_srli_epi32(e, 2), two));
+    const __m128i sums = _mm_add_epi32(e, _mm_shuffle_epi32(e, 0x4E));
+    _mm_store_si128(reinterpret_cast<__m128i*>(middle), _mm_add_epi32(_mm_srli_epi32(sums, 3), two));
+    return std::max({cubic_deviation(ends[0], ends[1]), cubic_deviation(ends[2], ends[3]),
+                     cubic_deviation(middle[0], middle[1])}) < uint32_t(flatness);
+}
+
 // The same for the cubic from `a` to `d` with controls `b` and `c` (six levels).
 //
 // The piece in hand is held as (a, b), (b, c) and (c, d), one point per half register,
 // whose halves are (m0, m1) and (m1, m2) at once, and theirs (r0, r1); its second half
 // (q, r1, m2, d) waits as (r1, m2) and (m2, d), its start being the end of the pieces
-// drawn before it.
+// drawn before it. A split piece whose halves are sure to be flat gives their lines at
+// once.
 template <class Add>
 [[gnu::always_inline]] inline void cubic(Point a, Point b, Point c, Point d, int32_t flatness, Add& add) {
     __m128i stack[2 * kCubicHeld];  // second halves, read only where pushed
@@ -119,6 +156,15 @@ template <class Add>
                                       cubic_deviation(uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(e, 8))),
                                                       uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(e, 12)))));
         if (held <= kCubicHeld && est >= uint32_t(flatness)) {
+            if (cubic_halves_flat(e, flatness)) {
+                add_line(_mm_unpacklo_epi64(ab, q), add);                          // (a, q)
+                add_line(_mm_unpacklo_epi64(q, _mm_unpackhi_epi64(cd, cd)), add);  // (q, d)
+                if (--held == 0) return;
+                bc = stack[size_t(2 * held - 2)];
+                ab = _mm_unpacklo_epi64(_mm_unpackhi_epi64(cd, cd), bc);  // (old d, control)
+                cd = stack[size_t(2 * held - 1)];
+                continue;
+            }
             stack[size_t(2 * held - 2)] = _mm_unpackhi_epi64(r, m12);   // (r1, m2)
             stack[size_t(2 * held - 1)] = _mm_unpackhi_epi64(m12, cd);  // (m2, d)
             ++held;

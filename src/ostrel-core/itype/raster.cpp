@@ -40,7 +40,7 @@ struct CellRaster {
     // 0 for a line drawn upwards, -1 for one drawn downwards (its cells count negative).
     int32_t sign = 0;
     // The band's accumulators: its row offsets [k_begin, k_end) that land in the bitmap,
-    // `stride` = `width` + 1 columns from `left` each. A cell's pixel value is that of
+    // `stride` (`width` + 1 or more) columns from `left` each. A cell's pixel value is that of
     // the area right of its pieces plus the height of all pieces left of it in its row:
     // the area goes into the cell and the height less the area into the cell to its
     // right, so that the running sum along the row gives every pixel's value.
@@ -113,6 +113,50 @@ struct CellRaster {
             full = local.draw_line<kCut, kInside>(l->x0, l->y0, l->x1, l->y1);
         cells = local.cells;
         return full;
+    }
+
+    // The bands of a path drawn in several at once: `count` bands `height` (whole pixels,
+    // more than 0) high from `bottom`, but for the last, which reaches up to `top`; the
+    // pieces each has drawn so far.
+    struct BandSet {
+        int64_t bottom = 0, top = 0;
+        int32_t height = 0, count = 0;
+        int* pieces = nullptr;
+    };
+
+    // Draws the lines [begin, end) of a path in the bands of `bands` at once, each line
+    // cut to every band it draws in, the piece counts and the pool's room kept per band,
+    // into accumulators that hold all the rows of the bitmap (the raster's single band),
+    // all of which the bands cover; true when a band's pool overflowed. The path lies
+    // within the bitmap's columns (on its edges included), so no piece needs a check but
+    // for the pool's room. A line lies in the band of its lowest end, the first where it
+    // lies below them and the last where above, and draws nothing in those below it.
+    [[gnu::noinline]] bool draw_bands(const Line* begin, const Line* end, const BandSet& bands) {
+        CellRaster local = *this;
+        local.origin_at = (ptrdiff_t(band_top_row) - k_begin) * ptrdiff_t(stride) - left;
+        const uint32_t last = uint32_t(bands.count - 1);
+        for (const Line* l = begin; l != end; ++l) {
+            const int32_t low = std::min(l->y0, l->y1), high = std::max(l->y0, l->y1);
+            const int64_t above_bottom = int64_t(low) - bands.bottom;
+            uint32_t b = above_bottom <= 0 ? 0 : uint32_t(std::min<int64_t>(above_bottom / bands.height, last));
+            for (;; ++b) {
+                const int64_t bottom = bands.bottom + int64_t(bands.height) * b;
+                const int64_t top = b == last ? bands.top : bottom + bands.height;
+                local.cells = bands.pieces[b];
+                bool full;
+                if (low >= bottom && high <= top) {
+                    full = local.draw_line<false, true>(l->x0, l->y0, l->x1, l->y1);
+                } else {
+                    local.band_bottom = int32_t(bottom);
+                    local.band_top = int32_t(top);
+                    full = local.draw_line<true, true>(l->x0, l->y0, l->x1, l->y1);
+                }
+                bands.pieces[b] = local.cells;
+                if (full) return true;
+                if (b == last || high <= top) break;
+            }
+        }
+        return false;
     }
 
     template <bool kCut, bool kInside>
@@ -418,6 +462,7 @@ struct RasterScratch {
     std::vector<Line> lines;       // the whole path's
     BandOrder order;               // those in the order of the bands, where there are several
     std::vector<Line> band_lines;  // those that may reach into the band being drawn
+    std::vector<int> band_pieces;  // the pieces of each band, where they are drawn at once
     std::vector<int32_t> sums;
 };
 constexpr size_t kKeptLines = 1 << 16;
@@ -485,12 +530,12 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     int32_t band_count = first_band_count(length);
 
     // The accumulators of the rows of one band (at most 254, and no more than the
-    // bitmap's), and one past them for a piece on the right edge of the last row. They
-    // hold zeros whenever no band is being drawn: the sweep clears the rows it reads
-    // (and such a piece adds nothing past its row), so they are only ever grown here,
-    // never filled.
+    // bitmap's), and one past them for a piece on the right edge of the last row, each
+    // row padded for the sweep's whole steps. They hold zeros whenever no band is being
+    // drawn: the sweep clears the rows it reads (and such a piece adds nothing past the
+    // row's extra accumulator), so they are only ever grown here, never filled.
     const size_t band_rows = size_t(std::min(height, kRowHeads - 2));
-    const size_t stride = size_t(width) + 1;
+    const size_t stride = padded_stride(width);
     if (scratch.sums.size() < band_rows * stride + 1) scratch.sums.resize(band_rows * stride + 1, 0);
     CellRaster raster;
     raster.left = left;
@@ -500,16 +545,22 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
     bool overflowed_before = false;
     int report_attempts = 0;
     const bool within_columns = drawn_across_within(e, span, points_taken, int64_t(left) * kOne, int64_t(right) * kOne);
+    // Several bands whose rows all lie in the bitmap, of a path within its columns, are
+    // drawn at once where the accumulators hold all its rows, which no band then
+    // outgrows.
+    const bool draw_at_once = within_columns && height <= kRowHeads - 2 && int64_t(top_px) * kOne <= INT32_MAX;
 
     // With several bands, each draws the whole path's lines cut to it; the pieces of
-    // curves wholly outside a band give only lines the cut drops. The lines are taken
-    // in order of the first band they may draw in, each band adding those whose first
-    // band it is and dropping those that end below its bottom: coverage sums and the
-    // pool's fill do not depend on the order cells arrive in, so this draws exactly what
+    // curves wholly outside a band give only lines the cut drops. Coverage sums and the
+    // pool's fill do not depend on the order cells arrive in, so where the accumulators
+    // hold all the bitmap's rows, the bands are drawn at once, each line cut to every
+    // band it crosses, and the rows swept once. Otherwise the lines are taken in order
+    // of the first band they may draw in, each band adding those whose first band it is
+    // and dropping those that end below its bottom. Either way this draws exactly what
     // every line drawn in every band would, without the cost of bands times lines on
-    // tall glyphs. A
-    // single band draws its lines uncut, so where elements reach past it, it draws the
-    // lines of those that reach into it, less the pieces of curves wholly outside it.
+    // tall glyphs. A single band draws its lines uncut, so where elements reach past it,
+    // it draws the lines of those that reach into it, less the pieces of curves wholly
+    // outside it.
     std::vector<Line>& band_lines = scratch.band_lines;
     BandOrder& order = scratch.order;
     for (;;) {
@@ -521,8 +572,26 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
         const int32_t band_h = int32_t(
             uint32_t(int32_t((int64_t(e.y_max) - e.y_min) / band_count) + 32768) & 0xFFFF0000u);
         const int64_t first_bottom = int64_t(e.y_min) & ~int64_t(0xFFFF);
-        if (band_count > 1) order_by_first_band(lines, first_bottom, band_h, band_count, order);
         bool overflow = false;
+        if (band_count > 1 && draw_at_once && band_h > 0 &&
+            first_bottom + int64_t(band_h) * (band_count - 1) <= int64_t(top_px) * kOne) {
+            std::vector<int>& pieces = scratch.band_pieces;
+            pieces.assign(size_t(band_count), 0);
+            raster.band_top_row = top_px;
+            raster.k_begin = 1;
+            raster.k_end = height + 1;
+            raster.drawn_rows = uint32_t(height);
+            const CellRaster::BandSet bands{first_bottom, int64_t(top_px) * kOne, band_h, band_count, pieces.data()};
+            if (raster.draw_bands(lines.data(), lines.data() + lines.size(), bands)) {
+                std::fill_n(raster.sums, size_t(height) * stride, 0);
+                overflow = true;
+            } else {
+                sweep_padded_rows(raster.sums, bmp.coverage.data(), width, height);
+                return bmp;
+            }
+        } else if (band_count > 1) {
+            order_by_first_band(lines, first_bottom, band_h, band_count, order);
+        }
         size_t next_line = 0;
         band_lines.clear();
         for (int32_t i = 0; i < band_count && !overflow; ++i) {
@@ -582,8 +651,8 @@ std::optional<GlyphBitmap> rasterize_edge_list(const EdgeList& e, uint16_t pixel
                 continue;
             }
             if (raster.k_end > raster.k_begin)
-                sweep_rows(raster.sums, stride, bmp.coverage.data() + size_t(to_row + raster.k_begin) * width, width,
-                           raster.k_end - raster.k_begin);
+                sweep_padded_rows(raster.sums, bmp.coverage.data() + size_t(to_row + raster.k_begin) * width, width,
+                                  raster.k_end - raster.k_begin);
         }
         if (!overflow) return bmp;
         if (!overflowed_before) {

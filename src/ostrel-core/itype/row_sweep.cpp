@@ -135,11 +135,18 @@ __attribute__((target("avx2"))) void avx2(int32_t* acc, uint8_t* out, int32_t wi
     sse2_from(acc, out, c, width, sum);
 }
 
-__attribute__((target("avx2"))) void avx2_rows(int32_t* acc, size_t stride, uint8_t* out, int32_t width, int32_t rows) {
+namespace {
+
+// `avx2_rows`, or with `kPadded` its form for rows of `padded_stride(width)`, whose last
+// steps take whole registers.
+template <bool kPadded>
+__attribute__((target("avx2"))) inline void avx2_rows_of(int32_t* acc, size_t stride, uint8_t* out, int32_t width,
+                                                         int32_t rows) {
     const __m256i zero = _mm256_setzero_si256();
     // The last step of each row takes the `width` % 16 pixels left and the extra
-    // accumulator, masked; its bytes past the row land in the rows after it, which are
-    // swept later, but for the last rows, whose bytes go through a copy.
+    // accumulator, masked unless the row's padding holds zeros; its bytes past the row
+    // land in the rows after it, which are swept later, but for the last rows, whose
+    // bytes go through a copy.
     const int32_t full = width & ~15, left = width - full;
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i mask_low = _mm256_cmpgt_epi32(_mm256_set1_epi32(left + 1), lanes);
@@ -155,10 +162,17 @@ __attribute__((target("avx2"))) void avx2_rows(int32_t* acc, size_t stride, uint
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), bytes);
         }
         int32_t* const tail = acc + full;
-        const __m128i bytes =
-            sweep_step(_mm256_maskload_epi32(tail, mask_low), _mm256_maskload_epi32(tail + 8, mask_high), carry);
-        _mm256_maskstore_epi32(tail, mask_low, zero);
-        _mm256_maskstore_epi32(tail + 8, mask_high, zero);
+        __m128i bytes;
+        if (kPadded) {
+            __m256i* at = reinterpret_cast<__m256i*>(tail);
+            bytes = sweep_step(_mm256_loadu_si256(at), _mm256_loadu_si256(at + 1), carry);
+            _mm256_storeu_si256(at, zero);
+            _mm256_storeu_si256(at + 1, zero);
+        } else {
+            bytes = sweep_step(_mm256_maskload_epi32(tail, mask_low), _mm256_maskload_epi32(tail + 8, mask_high), carry);
+            _mm256_maskstore_epi32(tail, mask_low, zero);
+            _mm256_maskstore_epi32(tail + 8, mask_high, zero);
+        }
         if (size_t(row) * size_t(width) + size_t(full) + 16 <= out_size) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + full), bytes);
         } else if (left > 0) {
@@ -168,6 +182,16 @@ __attribute__((target("avx2"))) void avx2_rows(int32_t* acc, size_t stride, uint
         }
     }
     _mm256_zeroupper();
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void avx2_rows(int32_t* acc, size_t stride, uint8_t* out, int32_t width, int32_t rows) {
+    avx2_rows_of<false>(acc, stride, out, width, rows);
+}
+
+__attribute__((target("avx2"))) void avx2_padded_rows(int32_t* acc, uint8_t* out, int32_t width, int32_t rows) {
+    avx2_rows_of<true>(acc, padded_stride(width), out, width, rows);
 }
 
 bool has_avx2() {
@@ -189,6 +213,15 @@ void sweep_rows(int32_t* acc, size_t stride, uint8_t* out, int32_t width, int32_
     if (row_sweep::has_avx2()) return row_sweep::avx2_rows(acc, stride, out, width, rows);
 #endif
     for (int32_t row = 0; row < rows; ++row) sweep_row(acc + size_t(row) * stride, out + size_t(row) * size_t(width), width);
+}
+
+size_t padded_stride(int32_t width) { return (size_t(width) + 16) & ~size_t(15); }
+
+void sweep_padded_rows(int32_t* acc, uint8_t* out, int32_t width, int32_t rows) {
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+    if (row_sweep::has_avx2()) return row_sweep::avx2_padded_rows(acc, out, width, rows);
+#endif
+    sweep_rows(acc, padded_stride(width), out, width, rows);
 }
 
 void sweep_row(int32_t* acc, uint8_t* out, int32_t width) {

@@ -15,6 +15,12 @@ void sweep_row(int32_t* acc, uint8_t* out, int32_t width);
 // The same for `rows` rows of accumulators `stride` (more than `width`) apart, into
 // rows of pixels one after the other.
 void sweep_rows(int32_t* acc, size_t stride, uint8_t* out, int32_t width, int32_t rows);
+// The stride of accumulator rows whose sweep takes whole steps of the widest form:
+// `width` + 1 rounded up to sixteen.
+size_t padded_stride(int32_t width);
+// `sweep_rows` for rows `padded_stride(width)` apart whose accumulators past the extra
+// one hold zeros, as they do where nothing but zeros is added there: no step is masked.
+void sweep_padded_rows(int32_t* acc, uint8_t* out, int32_t width, int32_t rows);
 
 // The forms behind `sweep_row`, each complete on its own, so that tests can hold them
 // against one another: the vector form where the processor has the instructions, else
@@ -28,6 +34,8 @@ void sse2(int32_t* acc, uint8_t* out, int32_t width);
 void avx2(int32_t* acc, uint8_t* out, int32_t width);
 // `sweep_rows` in those steps, each row's last step masked.
 void avx2_rows(int32_t* acc, size_t stride, uint8_t* out, int32_t width, int32_t rows);
+// `sweep_padded_rows` in those steps.
+void avx2_padded_rows(int32_t* acc, uint8_t* out, int32_t width, int32_t rows);
 bool has_avx2();
 #endif
 #endif
