@@ -148,6 +148,49 @@ TEST(CubicSplit, VectorFormMatchesThePlainOneOnRandomCubics) {
         [](Point a, Point b, Point c, Point d, int32_t f, std::vector<Line>& l) { cubic_split::plain(a, b, c, d, f, {}, l); },
         [](Point a, Point b, Point c, Point d, int32_t f, std::vector<Line>& l) { cubic_split::sse2(a, b, c, d, f, l); });
 }
+
+// The largest deviation of a cubic piece's controls, as the split measures it, and the
+// offsets it is measured from.
+uint32_t cubic_piece_deviation(__m128i ab, __m128i bc, __m128i cd, __m128i& offsets) {
+    using namespace curve_split;
+    const __m128i r = halves(halves(ab, bc), halves(bc, cd));
+    offsets = distances(bc, r);
+    alignas(16) uint32_t e[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(e), offsets);
+    return std::max(cubic_deviation(e[0], e[1]), cubic_deviation(e[2], e[3]));
+}
+
+// The split draws a piece's two halves as lines at once where its offsets say both are
+// flat; split in fact, each must then measure under the flatness, at every scale of
+// curve and flatness (the bound's margin for the floors of the means matters most for
+// small ones).
+TEST(CubicSplit, HalvesTakenAsFlatMeasureFlatWhenSplit) {
+    using namespace curve_split;
+    std::mt19937_64 rng(5);
+    int taken = 0;
+    for (int round = 0; round < 400000; ++round) {
+        const int32_t range = int32_t(1) << (rng() % 20 + 1);
+        std::uniform_int_distribution<int32_t> offset(-range, range), origin(-1000000, 1000000);
+        const int32_t ox = origin(rng), oy = origin(rng);
+        auto point = [&] { return Point{ox + offset(rng), oy + offset(rng)}; };
+        const Point a = point(), b = point(), c = point(), d = point();
+        const int32_t flatness = int32_t(rng() % uint64_t(2 * range + 2)) + 1;
+        const __m128i ab = load_pair(a, b), bc = load_pair(b, c), cd = load_pair(c, d);
+        __m128i e;
+        if (cubic_piece_deviation(ab, bc, cd, e) < uint32_t(flatness) || !cubic_halves_flat(e, flatness)) continue;
+        ++taken;
+        const __m128i m01 = halves(ab, bc), m12 = halves(bc, cd), r = halves(m01, m12);
+        const __m128i q = halves(r, _mm_unpackhi_epi64(r, r));
+        __m128i unused;
+        const uint32_t first = cubic_piece_deviation(_mm_unpacklo_epi64(ab, m01), _mm_unpacklo_epi64(m01, r),
+                                                     _mm_unpacklo_epi64(r, q), unused);
+        const uint32_t second = cubic_piece_deviation(_mm_unpacklo_epi64(q, _mm_unpackhi_epi64(r, r)),
+                                                      _mm_unpackhi_epi64(r, m12), _mm_unpackhi_epi64(m12, cd), unused);
+        ASSERT_LT(first, uint32_t(flatness)) << "round " << round;
+        ASSERT_LT(second, uint32_t(flatness)) << "round " << round;
+    }
+    EXPECT_GT(taken, 50000);
+}
 #endif
 
 }  // namespace
