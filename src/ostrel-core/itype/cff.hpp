@@ -55,7 +55,8 @@ struct CffFont {
     std::optional<std::pair<uint16_t, Bytes>> standard_code_charstring(int32_t code) const;
     // The glyph in font units with its phantom points; absent when the charstring fails.
     std::optional<GlyphOutline> load_outline(uint16_t glyph, int32_t outline_scale) const;
-    // The same into `out`, whose lists keep their room; false where the above is absent.
+    // The same into `out`, whose lists keep their room; false, with `out` emptied, where
+    // the above is absent.
     bool load_outline(uint16_t glyph, int32_t outline_scale, GlyphOutline& out) const;
     // The CharStrings entry of a glyph (empty when missing).
     Bytes charstring(uint16_t glyph) const;

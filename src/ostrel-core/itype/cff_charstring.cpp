@@ -743,7 +743,11 @@ bool CffFont::load_outline(uint16_t glyph, int32_t outline_scale, GlyphOutline& 
     int32_t advance = 0;
     if (!cs.empty()) {
         prefetch_calls(*this, st.dict.local_subrs, cs);
-        if (st.run(cs) == Status::Fail) return false;
+        // A glyph that fails leaves no points behind, though its lists were sized ahead.
+        if (st.run(cs) == Status::Fail) {
+            o.clear();
+            return false;
+        }
         st.make_room(st.sink, 1);
         st.close_contour(st.sink);
         for (size_t c = 0; c < o.contour_count(); ++c) {
