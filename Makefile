@@ -21,14 +21,15 @@ FUZZ_PACKAGES := clang-19 libclang-rt-19-dev
 # The test programs of the labels with threads of their own, for `make tsan`.
 TSAN_TARGETS := test_e2e test_plugin test_game test_assets test_audio test_movie test_base
 
-.PHONY: deps fuzz-deps build demo test tsan bench compile install fuzz clean
+.PHONY: deps fuzz-deps build demo test tsan bench compile install fuzz fuzz-replay clean
 
 # The demo's screens of the japanese sample, reached by keys at given frames (USB usages:
-# 16 M, 40 Enter, 81 Down, 80 Left, 5 B): the menu's buttons over a numbered scene, the
+# 16 M, 40 Enter, 81 Down, 80 Left, 5 B): the menu's buttons over the story's first scene
+# (once its opening fade has run), the
 # backlog after the MSGS scene's messages, and from the title (the prologue played)
 # Down three times to the extras, whose tab column Left reaches.
-SCREEN_KEYS_save := 30:key:16,90:key:40
-SCREEN_KEYS_config := 30:key:16,80:key:81,90:key:81,100:key:40
+SCREEN_KEYS_save := 120:key:16,180:key:40
+SCREEN_KEYS_config := 120:key:16,170:key:81,180:key:81,190:key:40
 SCREEN_KEYS_backlog := 40:key:40,80:key:40,120:key:40,160:key:40,200:key:5
 SCREEN_TO_EXTRAS := 160:key:81,175:key:81,190:key:81,205:key:40
 SCREEN_KEYS_gallery := $(SCREEN_TO_EXTRAS)
@@ -73,13 +74,12 @@ demo: deps
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/japanese --save out/demo-save-messages --frames 120 --out $(DEMO_OUT)/messages \
 	  --options '{"start_scene":"MSGS"}' --fonts $(DEMO_FONTS)
-	@# Played by keys: Enter past the first message at frame 60, Down twice on the choice at
-	@# 150 and 165 (its options have shown by 120; the first Down highlights the first option)
-	@# and Enter at 210 to take the second option.
+	@# The story from its first scene, played by keys: Enter every 60 frames turns its pages.
 	rm -rf $(DEMO_OUT)/input/frames out/demo-save-input
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
-	  --game out/games/japanese --save out/demo-save-input --frames 360 --frame-every 30 --out $(DEMO_OUT)/input \
-	  --options '{"start_scene":"0"}' --fonts $(DEMO_FONTS) --input 60:key:40,150:key:81,165:key:81,210:key:40
+	  --game out/games/japanese --save out/demo-save-input --frames 720 --frame-every 30 --out $(DEMO_OUT)/input \
+	  --options '{"start_scene":"0"}' --fonts $(DEMO_FONTS) \
+	  --input 120:key:40,180:key:40,240:key:40,300:key:40,360:key:40,420:key:40,480:key:40,540:key:40,600:key:40,660:key:40
 	@# The title fading in with its menu, on a copy of the writer's save whose prologue was played.
 	rm -rf $(DEMO_OUT)/title/frames out/demo-save-title
 	mkdir -p out/demo-save-title
@@ -98,8 +98,8 @@ demo: deps
 	@# The flowchart opens from the extras once an ending was seen: ending bit 1 is G300 bit 1.
 	cp out/games/saves/title/savedata000 out/demo-save-screens/ending-seen
 	printf '\x02' | dd of=out/demo-save-screens/ending-seen bs=1 seek=708 conv=notrunc status=none
-	$(call SCREEN_RUN,save,{"start_scene":"0"},,150,SCREEN_KEYS_save)
-	$(call SCREEN_RUN,config,{"start_scene":"0"},,180,SCREEN_KEYS_config)
+	$(call SCREEN_RUN,save,{"start_scene":"0"},,240,SCREEN_KEYS_save)
+	$(call SCREEN_RUN,config,{"start_scene":"0"},,270,SCREEN_KEYS_config)
 	$(call SCREEN_RUN,backlog,{"start_scene":"MSGS"},,240,SCREEN_KEYS_backlog)
 	$(call SCREEN_RUN,flowchart,{"skip_intro":true},out/demo-save-screens/ending-seen,420,SCREEN_KEYS_flowchart)
 	$(call SCREEN_RUN,gallery,{"skip_intro":true},out/games/saves/title/savedata000,330,SCREEN_KEYS_gallery)
@@ -119,12 +119,15 @@ demo: deps
 	  --game out/games/orvain --save out/demo-save-orvain-dialog --frames 150 --frame-every 10 \
 	  --out $(DEMO_OUT)/orvain-dialog --options '{"start_scene":"5"}' --fonts $(DEMO_FONTS) --input 40:key:12,80:key:24
 	@# The second title's first start on a fresh save: its two cards, then the story, which
-	@# marks the first start done; then a second start on the same save folder skipping the
-	@# intro: the title fading in with its music and menu.
+	@# marks the first start done: Enter every 60 frames from frame 720 on turns its first
+	@# pages (the sky over the harbour, the two characters entering, a line with ruby); then
+	@# a second start on the same save folder skipping the intro: the title fading in with
+	@# its music and menu.
 	rm -rf $(DEMO_OUT)/orvain/start/frames $(DEMO_OUT)/orvain/title/frames out/demo-save-orvain
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
-	  --game out/games/orvain --save out/demo-save-orvain --frames 720 --frame-every 30 \
-	  --out $(DEMO_OUT)/orvain/start --fonts $(DEMO_FONTS)
+	  --game out/games/orvain --save out/demo-save-orvain --frames 1260 --frame-every 30 \
+	  --out $(DEMO_OUT)/orvain/start --fonts $(DEMO_FONTS) \
+	  --input 720:key:40,780:key:40,840:key:40,900:key:40,960:key:40,1020:key:40,1080:key:40,1140:key:40
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/orvain --save out/demo-save-orvain --frames 240 --frame-every 30 \
 	  --out $(DEMO_OUT)/orvain/title --options '{"skip_intro":true}' --fonts $(DEMO_FONTS)
@@ -209,6 +212,16 @@ fuzz: deps fuzz-deps
 	@for f in build/fuzz/fuzz/fuzz_*; do case $$f in *_replay) continue;; esac; \
 	  [ -x "$$f" ] || continue; n=$$(basename $$f); mkdir -p build/fuzz/corpus/$$n fuzz/corpus/$$n; \
 	  echo "== $$n"; "$$f" -max_total_time=$${FUZZ_SECONDS:-10} -rss_limit_mb=2048 build/fuzz/corpus/$$n fuzz/corpus/$$n || exit 1; done
+
+# The libFuzzer harnesses compiled with clang, each run once over its seed corpus (CI
+# runs this, so the clang build cannot rot; the sanitizers' replay is in `make test`).
+fuzz-replay: deps fuzz-deps
+	$(call CONFIGURE,fuzz-replay)
+	cmake --build --preset fuzz-replay -j $(JOBS)
+	@for f in build/fuzz-replay/fuzz/fuzz_*; do [ -x "$$f" ] || continue; n=$$(basename $$f); \
+	  "$$f" -runs=0 -rss_limit_mb=2048 fuzz/corpus/$$n > build/fuzz-replay/$$n.log 2>&1 \
+	    || { cat build/fuzz-replay/$$n.log; echo "$$n failed on its corpus"; exit 1; }; done
+	@echo "every harness ran over its corpus"
 
 clean:
 	rm -rf build out

@@ -102,3 +102,27 @@ endif()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
+
+# Unity batches (CMAKE_UNITY_BUILD, on in the asan and bench presets) compile a batch of a
+# target's sources as one translation unit. A source whose file-local names (anonymous
+# namespace, static) clash with another file's is compiled alone: cmake/unity_skip.cmake
+# lists them by file name, so a file keeps its place in the list when it moves folders.
+function(ostrel_apply_unity_skips)
+  if(NOT CMAKE_UNITY_BUILD)
+    return()
+  endif()
+  include(${CMAKE_SOURCE_DIR}/cmake/unity_skip.cmake)
+  foreach(target IN LISTS ARGN)
+    get_target_property(srcs ${target} SOURCES)
+    set(skip)
+    foreach(src IN LISTS srcs)
+      get_filename_component(name "${src}" NAME)
+      if(name IN_LIST OSTREL_UNITY_SKIP)
+        list(APPEND skip "${src}")
+      endif()
+    endforeach()
+    if(skip)
+      set_source_files_properties(${skip} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()

@@ -19,7 +19,21 @@ namespace {
 // Enough for any sequence of interest; more only slows the run down.
 constexpr size_t kMaxCommands = 48;
 
+// The title's game at the start of its stage scene, captured once.
+const ostrel::game::GameSnapshot& start_of(unsigned variant) {
+    static std::array<std::optional<ostrel::game::GameSnapshot>, 3> starts;
+    if (!starts[variant]) {
+        ostrel::fuzz::TitleGame& title = ostrel::fuzz::title_game(variant);
+        ostrel::game::Game& game = *title.game;
+        game.enter_scene(title.sample->facts.stage_scene, std::nullopt);
+        starts[variant] = game.capture_snapshot(game.pc, {});
+    }
+    return *starts[variant];
+}
+
 }  // namespace
+
+OSTREL_FUZZ_INITIALIZE(start_of)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace ostrel;
@@ -28,12 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::TitleGame& title = fuzz::title_game(variant);
     game::Game& game = *title.game;
     render::Renderer& renderer = *title.renderer;
-    static std::array<std::optional<game::GameSnapshot>, 3> starts;
-    if (!starts[variant]) {
-        game.enter_scene(title.sample->facts.stage_scene, std::nullopt);
-        starts[variant] = game.capture_snapshot(game.pc, {});
-    }
-    game.load_snapshot(renderer, *starts[variant], false);
+    game.load_snapshot(renderer, start_of(variant), false);
 
     const vm::ParsedScene scene = vm::parse_scene_script(std::span(data + 1, size - 1));
     const size_t count = std::min(scene.commands.size(), kMaxCommands);

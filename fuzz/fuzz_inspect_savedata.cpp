@@ -39,6 +39,12 @@ const Games& games() {
 
 }  // namespace
 
+// The two sample folders are written before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    games();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace ostrel;
     if (size < 5) return 0;

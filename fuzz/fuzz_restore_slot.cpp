@@ -15,18 +15,30 @@
 #include "savedata/slots.hpp"
 #include "title_games.hpp"
 
+namespace {
+
+// The title's game, in its stage scene since the first call.
+ostrel::fuzz::TitleGame& entered(unsigned variant) {
+    static std::array<bool, 3> done{};
+    ostrel::fuzz::TitleGame& title = ostrel::fuzz::title_game(variant);
+    if (!std::exchange(done[variant], true)) {
+        title.game->enter_scene(title.sample->facts.stage_scene, std::nullopt);
+        title.game->tick(*title.renderer, 16.0f);
+    }
+    return title;
+}
+
+}  // namespace
+
+OSTREL_FUZZ_INITIALIZE(entered)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace ostrel;
     if (size < 1) return 0;
     const unsigned variant = data[0] % 3;
-    fuzz::TitleGame& title = fuzz::title_game(variant);
+    fuzz::TitleGame& title = entered(variant);
     game::Game& game = *title.game;
     render::Renderer& renderer = *title.renderer;
-    static std::array<bool, 3> entered{};
-    if (!std::exchange(entered[variant], true)) {
-        game.enter_scene(title.sample->facts.stage_scene, std::nullopt);
-        game.tick(renderer, 16.0f);
-    }
 
     const savedata::MainBlob blank = savedata::MainBlob::blank();
     std::vector<uint8_t> record = savedata::SaveSlotRecord::build(blank.bytes(), blank.bytes(), 0);

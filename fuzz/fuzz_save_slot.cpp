@@ -13,6 +13,8 @@
 #include "savedata/slots.hpp"
 #include "title_games.hpp"
 
+OSTREL_FUZZ_INITIALIZE(ostrel::fuzz::title_game)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace ostrel;
     if (size < 1) return 0;

@@ -41,3 +41,11 @@ inline TitleGame& title_game(unsigned variant) {
 }
 
 }  // namespace ostrel::fuzz
+
+// A harness over the title games builds all three before its first input, so that the
+// seconds they take count against no input's time limit.
+#define OSTREL_FUZZ_INITIALIZE(prepare)                         \
+    extern "C" int LLVMFuzzerInitialize(int*, char***) {         \
+        for (unsigned variant = 0; variant < 3; ++variant) prepare(variant); \
+        return 0;                                                \
+    }

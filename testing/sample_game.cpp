@@ -4,10 +4,10 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 
-#include <png.h>
 
 #include "base/ascii.hpp"
 #include "fx/particles.hpp"
@@ -21,8 +21,15 @@
 #include "testing/jpeg_encoder.hpp"
 #include "testing/movie_fixture.hpp"
 #include "testing/orvain_cg_fixture.hpp"
+#include "testing/png_encoder.hpp"
+#include "testing/sample_orvain_messages.hpp"
+#include "testing/sample_orvain_story.hpp"
 #include "testing/opus_container_writer.hpp"
 #include "testing/sample_game_stage.hpp"
+#include "testing/sample_label_text.hpp"
+#include "testing/sample_story.hpp"
+#include "testing/sample_story_media.hpp"
+#include "testing/sample_story_messages.hpp"
 #include "testing/sample_ui_parts.hpp"
 #include "testing/scene_script_writer.hpp"
 #include "testing/scene_table_writer.hpp"
@@ -66,23 +73,6 @@ Bytes bc1_bntx(const std::string& name, uint32_t w, uint32_t h) {
     return write_bntx({BntxWriterTexture{name, format::BntxFormat::Bc1Srgb, w, h, 1, data, true}});
 }
 
-Bytes encode_png(uint32_t w, uint32_t h, const Bytes& rgba) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = w;
-    image.height = h;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr))
-        throw std::runtime_error("png size");
-    Bytes out(size);
-    if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr))
-        throw std::runtime_error("png write");
-    out.resize(size);
-    return out;
-}
-
 // A baseline JPEG of an RGBA picture (alpha dropped).
 Bytes encode_jpeg(uint32_t w, uint32_t h, const Bytes& rgba) {
     Bytes rgb(size_t(w) * h * 3);
@@ -100,8 +90,7 @@ std::vector<std::string> system_messages_in_engine_order() {
 }
 // The first title's files hold the last message at place 217 and messages 217 and on
 // one place later; the asset store puts them back in order.
-std::vector<std::string> system_messages_in_file_order(unsigned variant) {
-    std::vector<std::string> strings = system_messages_in_engine_order();
+std::vector<std::string> in_file_order(std::vector<std::string> strings, unsigned variant) {
     if (variant != 2) std::rotate(strings.begin() + 217, strings.end() - 1, strings.end());
     return strings;
 }
@@ -246,12 +235,17 @@ BntxWriterTexture backlog_part(uint32_t id) {
 // The message window's parts; the second title's set also carries its pages' parts up to
 // the controller-help bar's icon sheet (index 26) and label sheet (index 27), which are
 // drawn by cell and so have their full size.
-Bytes disp_part_set(unsigned variant) {
+// The story's set has the ordinary pages' click icons (parts 2 and 3) as drawn sheets.
+Bytes disp_part_set(unsigned variant, bool story) {
     std::vector<BntxWriterTexture> textures;
     const std::string_view window[] = {"window", "name_box", "click_icon"};
     for (size_t i = 0; i < std::size(window); ++i)
         textures.push_back(
             {std::string(window[i]), format::BntxFormat::Rgba8, 8, 8, 1, gradient(8, 8, 40 + uint32_t(i)), false});
+    if (story && variant != 2) {
+        textures[2] = click_icon_sheet("click_icon");
+        textures.push_back(click_icon_sheet("click_page"));
+    }
     if (variant == 2) {
         for (uint32_t i = 3; i < 26; ++i) {
             const uint32_t id = i + kDispPartIdOffset;
@@ -481,12 +475,14 @@ SampleGameFacts sample_game_facts(unsigned variant) {
     facts.stream_sounds = {"voice01", "bgm01"};
     facts.archive_voices = {"voice02"};
     facts.system_messages = system_messages_in_engine_order();
+    if (variant == 2) facts.system_messages = orvain_system_messages(facts.system_messages)[0];
     // The stage pictures and their scene.
     facts.stage_scene = facts.scene_names.size();
     facts.scene_names.push_back(kStageSceneName);
     add_sound_movie_facts(facts);
     facts.demo_scene = facts.scene_names.size();
     facts.scene_names.push_back(kDemoSceneName);
+    if (variant == 2) add_orvain_story_facts(facts);
     if (variant != 2) {
         facts.archive_scene = facts.scene_names.size();
         facts.scene_names.push_back("ARCH");
@@ -517,11 +513,11 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         for (size_t l = 0; l < codes.size(); ++l) lines[l].push_back(fmt::format("[{}] {}", codes[l], text));
         return fmt::format("{:05}", id);
     };
-    {
+    // The second title's scene 0 is the first scene of its story.
+    if (variant == 2) {
+        scripts.push_back(orvain_story_opening_script(lines));
+    } else {
         SceneScriptWriter s;
-        // The second title's story marks its first start, so that the next start of the
-        // title shows its menu.
-        if (variant == 2) s.command("WKST", {"G010", "0", "1"});
         s.label("START");
         s.message(line("Welcome to the sample game."), "");
         s.command("WTIN");
@@ -613,6 +609,8 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     }
     scripts.push_back(sound_movie_script(facts));
     scripts.push_back(demo_scene_script(lines, facts));
+    if (variant == 2)
+        for (std::string& script : orvain_story_scripts(lines)) scripts.push_back(std::move(script));
     if (facts.archive_scene != 0) {
         SceneScriptWriter s;
         s.message(line("A replayed part of the story."), "");
@@ -632,6 +630,25 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         s.command("WTIN");
         scripts.push_back(s.text());
     }
+    // The first title's story: its prologue is scene 0, its other scenes follow every
+    // other scene.
+    const bool story = options.story && variant != 2;
+    std::vector<uint16_t> story_ids;
+    if (story) {
+        StoryFacts told = first_title_story(lines, codes);
+        scripts[0] = told.scenes[0].script;
+        facts.story_scenes.push_back(0);
+        story_ids.push_back(told.scenes[0].id);
+        for (size_t i = 1; i < told.scenes.size(); ++i) {
+            facts.story_scenes.push_back(facts.scene_names.size());
+            facts.scene_names.push_back(told.scenes[i].name);
+            scripts.push_back(told.scenes[i].script);
+            story_ids.push_back(told.scenes[i].id);
+        }
+        facts.story_lines = std::move(told.first_language);
+        facts.story_choice_options = std::move(told.choice_options);
+        if (variant == 1) append_option_label_lines(lines, codes);
+    }
     scripts.insert(scripts.begin() + ptrdiff_t(facts.stage_scene), stage_scene_script());
     write_file(dir / "allscr.mrg", write_allscr(facts.scene_names, scripts));
     write_file(dir / "script_text.mrg", write_script_text(lines));
@@ -647,8 +664,12 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     };
     for (size_t i = 0; i < options.extra_image_names; ++i)
         bundle.images.push_back({fmt::format("EXT{:05}", i), 32, 32, 16, 16, 0, 0, 0, 0});
+    if (story) add_story_image_rows(bundle.images);
     add_stage_image_rows(bundle.images, options.large_pictures);
-    if (variant == 2) add_orvain_cg_picture_rows(bundle.images);
+    if (variant == 2) {
+        add_orvain_cg_picture_rows(bundle.images);
+        add_orvain_story_image_rows(bundle.images);
+    }
     // Scene 0 carries the id a fresh first-title save starts at.
     bundle.scene_ids = {kPrologueSceneId, 101, 102, 103, 104};
     if (facts.archive_scene != 0) {
@@ -659,6 +680,11 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         bundle.scene_ids.resize(facts.replay_scene + 1, 0);
         bundle.scene_ids[facts.replay_scene] = kOrvainReplaySceneId;
     }
+    for (size_t i = 1; i < facts.story_scenes.size(); ++i) {
+        bundle.scene_ids.resize(facts.story_scenes[i] + 1, 0);
+        bundle.scene_ids[facts.story_scenes[i]] = story_ids[i];
+    }
+    if (variant == 2) add_orvain_story_scene_ids(bundle.scene_ids, facts);
     bundle.motion = true;
     const std::string name(sample_game_folder_name(variant));
     write_file(dir / fmt::format("exe_tables_{}.oxt", name), write_exe_bundle(bundle));
@@ -682,6 +708,10 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         {"THUM0004.bntx", rgba_bntx("THUM0004", 8, 8, 4)},
     };
     for (auto& entry : stage_archive_entries(options.large_pictures)) allpac.push_back(std::move(entry));
+    if (story)
+        for (auto& entry : story_archive_entries()) allpac.push_back(std::move(entry));
+    if (variant == 2)
+        for (const auto& entry : orvain_story_archive_entries()) allpac.push_back(entry);
     write_archive_files(dir, variant_archive(variant, "allpac"), write_archive(allpac));
     if (variant == 2) {
         // High-definition counterparts at the same rows.
@@ -689,6 +719,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         for (size_t i = 0; i < hd.size(); ++i) hd[i].name = allpac[i].name;
         hd[1].data = bc1_bntx("IMG0001HD", 48, 48);
         add_orvain_cg_picture_entries(hd);
+        add_orvain_story_hd_pictures(hd);
         write_archive_files(dir, "jallpachd", write_archive(hd));
     } else {
         write_archive_files(dir, variant_archive(variant, "allpaccg"),
@@ -698,7 +729,13 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     }
 
     // ---- the UI archive
-    const std::vector<std::vector<std::string>> messages(codes.size(), system_messages_in_file_order(variant));
+    std::vector<std::vector<std::string>> messages(codes.size(), system_messages_in_engine_order());
+    if (variant == 2) messages = orvain_system_messages(system_messages_in_engine_order());
+    for (size_t l = 0; l < messages.size(); ++l) {
+        if (story) apply_first_title_messages(messages[l], codes[l]);
+        if (l == 0) facts.system_messages = messages[0];
+        messages[l] = in_file_order(std::move(messages[l]), variant);
+    }
     std::vector<ArchiveWriterEntry> allui{
         {variant == 1 ? "SYSMES_TEXT_ML.bin" : "SYSMES_TEXT.bin", write_system_messages(messages), true},
         {"CONTHELP_TXT_UV.bin", controller_help(n, 3)},
@@ -710,10 +747,11 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         for (const auto& code : codes) {
             std::string upper = code;
             for (char& c : upper) c = char(c - 'a' + 'A');
-            allui.push_back({fmt::format("DISP_PARTS_{}.bntx", upper), disp_part_set(variant)});
+            allui.push_back({fmt::format("DISP_PARTS_{}.bntx", upper), disp_part_set(variant, options.story)});
         }
-    // The screens' sets: each part one solid colour of its own.
+    // The screens' sets: each part one solid colour of its own (the story's labelled).
     uint32_t colour = 1;
+    std::unique_ptr<LabelFonts> label_fonts = story ? std::make_unique<LabelFonts>(options.font) : nullptr;
     for (const auto& code : codes) {
         const std::string upper = ascii::upper(code);
         std::vector<std::string> conf;
@@ -746,6 +784,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         };
         for (const auto& [set, names] : sets) {
             auto screen_parts = sample_ui_part_textures(variant, code, set);
+            if (story) label_story_parts(screen_parts, code, *label_fonts);
             // A set with nothing in it is not written at all.
             if (names.empty() && screen_parts.empty()) continue;
             allui.push_back({fmt::format("{}_{}.bntx", set, upper),
@@ -774,6 +813,19 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     voice.channels = {tone(220, 1600)};
     sounds.waves = {{"SE_DECIDE", pcm}, {"SE_CANCEL", adpcm}, {"wsd_voice02", voice}};
     add_sound_movie_files(dir, facts, sounds);
+    if (story) {
+        // Music id n plays sound n - 1: the title's music (id 2) is the second sound, so
+        // one wave sound leads; the demo's music keeps its id (4) and the story's tracks
+        // follow.
+        const auto music = story_music_streams();
+        sounds.waves.resize(1);
+        sounds.streams = {music[0], sounds.streams[1], sounds.streams[0], music[1], music[2]};
+        facts.system_sound_ids = {sound_item_id(0)};
+        facts.archive_voices.clear();
+        write_story_sound_files(dir);
+        write_story_intro_files(dir, codes.size());
+    }
+    if (variant == 2) add_orvain_story_music(dir, sounds);
     write_file(dir / (variant == 2 ? "orvain.bfsar" : "ostrel1.bfsar"), write_sound_archive(sounds));
     write_file(dir / "stream" / "voice01.opus", opus_stream(440));
     write_file(dir / "stream" / "bgm01.opus", opus_stream(262));
@@ -785,12 +837,16 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     bitmap.maps = {{0x20, 0x21, 0, 0, {}, {}}};
     write_file(dir / "exfont_nx01.bffnt", write_bffnt(bitmap));
     if (!options.font.empty() && std::filesystem::exists(options.font)) {
-        // One copy; the other language folders hold hard links to it, so a sample game
-        // carries the font's bytes once.
+        // One copy; the other language folders (and the story's bubble-font folders,
+        // "<code>3") hold hard links to it, so a sample game carries the font's bytes once.
         const std::filesystem::path first = dir / codes[0] / options.font.filename();
         write_file(first, read_file(options.font));
-        for (size_t l = 1; l < codes.size(); ++l) {
-            const std::filesystem::path target = dir / codes[l] / options.font.filename();
+        std::vector<std::filesystem::path> links;
+        for (size_t l = 1; l < codes.size(); ++l) links.push_back(dir / codes[l] / options.font.filename());
+        // The bubbles have a font folder of their own ("ja3", ...).
+        if (story || variant == 2)
+            for (const auto& code : codes) links.push_back(dir / (code + "3") / options.font.filename());
+        for (const auto& target : links) {
             std::filesystem::create_directories(target.parent_path());
             std::error_code ec;
             std::filesystem::remove(target, ec);

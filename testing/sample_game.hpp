@@ -52,6 +52,11 @@ struct SampleGameOptions {
     // The second title's archive scenes: ARCH (scene id kArchiveSceneId) and RPLY (id
     // kOrvainReplaySceneId, the first tea-time's replay).
     bool archive_scenes = false;
+    // The first title's playable form (`ostrel-mkgame` writes it): scene 0 is the
+    // prologue of a short story (sample_story.hpp) that a new game from the title's menu
+    // plays, the system messages the screens show have real texts, the title and the
+    // story have music, and the bubble font is present. The second title ignores it.
+    bool story = false;
 
     bool operator==(const SampleGameOptions&) const = default;
 };
@@ -66,7 +71,9 @@ struct SampleGameFacts {
     std::vector<uint32_t> system_sound_ids;   // wave sounds of the sound archive
     std::vector<std::string> stream_sounds;   // stream/NAME.opus files
     std::vector<std::string> archive_voices;  // names the sound archive holds as wsd_NAME
-    std::vector<std::string> system_messages; // language 0's strings, "M<n>" for message n in every language
+    // Language 0's strings: "M<n>" for message n in every language, except the lines
+    // the second title shows in its own words (sample_orvain_messages.hpp).
+    std::vector<std::string> system_messages;
     // The control-flow scene (runs to END_ without input) and the scene whose commands
     // never wait (it loops on itself).
     uint64_t control_flow_scene = 0;
@@ -98,6 +105,9 @@ struct SampleGameFacts {
     // start shows the title's menu), G138 = 0x7F, G134 = 0x302 and G142 = 0x4000, every
     // unlock flag of the extras, then END_; 0: none.
     uint64_t unlock_scene = 0;
+    // The second title's story (sample_orvain_story.hpp): scene 0 is its first scene,
+    // these its second and its two endings; empty for the other titles.
+    std::vector<uint64_t> orvain_story_scenes;
     // The demo scene (kDemoSceneName): timed waits only, it reaches END_ by itself.
     uint64_t demo_scene = 0;
     // The first title's archive scene (scene id kArchiveSceneId), which replays start
@@ -106,6 +116,12 @@ struct SampleGameFacts {
     // With SampleGameOptions::archive_scenes, the second title's ARCH (a message, END_)
     // is archive_scene, and its replay scene RPLY (a message, END_) this; 0: none.
     uint64_t replay_scene = 0;
+    // With SampleGameOptions::story: the story's scenes (the prologue, scene 0, first,
+    // then the street, the room and the two endings), its lines in language 0 as shown,
+    // and the texts of its choice, whose options lead to the endings in this order.
+    std::vector<uint64_t> story_scenes;
+    std::vector<std::string> story_lines;
+    std::vector<std::string> story_choice_options;
 };
 
 // Writes the game folder of a variant into `dir` (created when missing) and the

@@ -83,6 +83,32 @@ TEST(Archive, OpenErrorsAndMissingNames) {
     EXPECT_EQ(open("../x").error().chain(), "refused path ../x.hed leaving its folder");
 }
 
+TEST(Archive, DataFileCutShortWhileOpenFailsTheReadsPastItsEnd) {
+    TempDir game;
+    testing::write_archive_files(game.path(), "allpac",
+                                 testing::write_archive({{"first", bytes(3000, 1)},
+                                                         {"packed", bytes(40000, 2), true},
+                                                         {"last", bytes(5000, 3)}}));
+    const auto a = Archive::open(game.path(), std::nullopt, "allpac");
+    ASSERT_TRUE(a) << a.error().chain();
+    const Archive& ar = **a;
+    const uint64_t second = ar.entries()[1].offset;
+    // The file is cut inside the packed entry, after the archive opened: a mapped read
+    // of the lost pages would end the process.
+    fs::resize_file(game.path() / "allpac.mrg", second + 20);
+    // Entries before the cut still read whole (a stored entry reads as its sectors).
+    const auto first = ar.read_entry(0);
+    ASSERT_TRUE(first) << first.error().chain();
+    EXPECT_EQ(std::vector<uint8_t>(first->begin(), first->begin() + 3000), bytes(3000, 1));
+    const auto damaged = [&](size_t row) {
+        const auto read = ar.read_entry(row);
+        return read ? std::string("read") : read.error().chain();
+    };
+    for (size_t row : {1, 2}) EXPECT_EQ(damaged(row), "allpac.mrg is damaged or was changed while the game ran") << row;
+    fs::resize_file(game.path() / "allpac.mrg", 0);
+    EXPECT_EQ(damaged(0), "allpac.mrg is damaged or was changed while the game ran");
+}
+
 TEST(Archive, ModificationFolderReplacesSingleFiles) {
     TempDir game, mod;
     const auto original = testing::write_archive({{"orig", bytes(10, 1)}});

@@ -9,6 +9,7 @@
 #include "sample_game_helpers.hpp"
 #include "testing/archive_writer.hpp"
 #include "testing/exe_bundle_writer.hpp"
+#include "testing/sample_orvain_story.hpp"
 #include "testing/scene_table_writer.hpp"
 #include "testing/sound_archive_writer.hpp"
 #include "testing/title_tables_writer.hpp"
@@ -43,7 +44,9 @@ TEST_P(OpenTest, EachSampleGameOpens) {
     EXPECT_EQ(store->language_count, game.facts.language_count);
     EXPECT_EQ(store->scene_table.names, game.facts.scene_names);
     ASSERT_FALSE(store->text_lines.lines.empty());
-    EXPECT_EQ(store->text_lines.lines[0], "[ja] Welcome to the sample game.");
+    // The first line of scene 0: the second title's story opens it.
+    EXPECT_EQ(store->text_lines.lines[0],
+              variant == 2 ? std::string(ostrel::testing::kOrvainStoryFirstLineJa) : "[ja] Welcome to the sample game.");
     EXPECT_TRUE(store->sound_archive);
     EXPECT_TRUE(store->image_index_of("img0001"));
     EXPECT_EQ(is_second_title(), variant == 2);

@@ -75,8 +75,11 @@ TEST_F(OrvainCgTables, FixtureIsRead) {
     for (const auto& p : testing::kOrvainCgSamplePictures) EXPECT_EQ(pages[p.page][p.cell].front().name, p.name);
 
     ASSERT_TRUE(tables->orvain_cg_unlock);
-    EXPECT_EQ(*tables->orvain_cg_unlock,
-              (OrvainCgUnlock{{101, {5}}, {184, {92}}, {433, {31}}, {448, {47}}, {478, {5}}}));
+    const OrvainCgUnlockTable& unlock = *tables->orvain_cg_unlock;
+    EXPECT_EQ(unlock.rows(), (OrvainCgUnlock{{101, {5}}, {184, {92}}, {433, {31}}, {448, {47}}, {478, {5}}}));
+    // The rows are found by picture number.
+    for (const OrvainCgUnlockRow& r : unlock.rows()) EXPECT_EQ(unlock.find(r.image_number), &r) << r.image_number;
+    for (uint32_t none : {0u, 100u, 102u, 479u, 9999u}) EXPECT_EQ(unlock.find(none), nullptr) << none;
 }
 
 // The bounds themselves are taken: 36 variants, a 32-byte name, 65535 pixels, a white
@@ -91,7 +94,9 @@ TEST_F(OrvainCgTables, BoundsAreAccepted) {
     ASSERT_TRUE(tables) << tables.error().chain();
     ASSERT_EQ((*tables->orvain_cg_cells)[4][7].size(), 36u);
     EXPECT_EQ((*tables->orvain_cg_cells)[4][7][35], (OrvainCgVariant{fmt::format("{:032}", 35), 65535, 1, 1}));
-    EXPECT_EQ(*tables->orvain_cg_unlock, (OrvainCgUnlock{{9999, {0, 1, 2, 3, 4, 255}}, {0, {7}}}));
+    EXPECT_EQ(tables->orvain_cg_unlock->rows(), (OrvainCgUnlock{{9999, {0, 1, 2, 3, 4, 255}}, {0, {7}}}));
+    EXPECT_EQ(tables->orvain_cg_unlock->find(0), &tables->orvain_cg_unlock->rows()[1]);
+    EXPECT_EQ(tables->orvain_cg_unlock->find(9999), &tables->orvain_cg_unlock->rows()[0]);
 }
 
 // A malformed table stops the start-up with its fault; sizes of 0 are refused.

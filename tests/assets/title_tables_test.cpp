@@ -91,7 +91,7 @@ TEST_F(TitleTablesTest, EachKeyIsReadIntoTheValue) {
     ASSERT_TRUE(second->orvain_cg_cells);
     EXPECT_EQ((*second->orvain_cg_cells)[20][0].front().name, "IMG3075");
     ASSERT_TRUE(second->orvain_cg_unlock);
-    EXPECT_EQ(second->orvain_cg_unlock->front(), (OrvainCgUnlockRow{101, {5}}));
+    EXPECT_EQ(second->orvain_cg_unlock->rows().front(), (OrvainCgUnlockRow{101, {5}}));
     EXPECT_EQ(second->orvain_archive_figures, testing::fixture_orvain_archive_figures());
 
     // The first title numbers the same lines one name a line.

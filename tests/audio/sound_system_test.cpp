@@ -355,17 +355,23 @@ TEST(Music, CacheSupersedingLoopsAndErrors) {
 }
 
 // Whole tracks fill the cache up to its byte bound; a track arriving beyond it pushes
-// out the least recently used ones, never the track that arrived nor the one playing,
-// even when those two alone exceed the bound.
-TEST(Music, TheCacheIsBoundedByBytesAndKeepsTheTracksInUse) {
+// out the least recently used ones, those not in use first, and the tracks in use
+// (the one that arrived, the one playing) too when they alone exceed the bound: the
+// cache never holds more than its bound, and the music plays on from its own data.
+TEST(Music, TheCacheIsBoundedByBytesAndKeepsTheTracksInUseLast) {
     testing::TempDir dir("music");
     auto paths = write_tracks(dir, 2, 0.1);
     SoundRig rig;
     auto& s = rig.sound;
     auto of_mib = [](uint64_t mib) { return constant(size_t((mib << 20) / sizeof(StereoFrame))); };
+    auto cached_bytes = [&] {
+        uint64_t bytes = 0;
+        for (const auto& [id, track] : s.music_cache) bytes += track->frames.size() * sizeof(StereoFrame);
+        return bytes;
+    };
     s.music_cache[10] = of_mib(24);
     s.music_cache[11] = of_mib(48);
-    // Track 1 decodes while cached track 10 starts playing in its place.
+    // Track `decoding` decodes while cached track `cached` starts playing in its place.
     auto play_cached_while_decoding = [&](int32_t decoding, const std::string& path, int32_t cached) {
         s.play_bgm(decoding, 0, path, {}, 1.0f, 0.0);
         s.play_bgm(cached, 0, "", {}, 1.0f, 0.0);
@@ -381,13 +387,16 @@ TEST(Music, TheCacheIsBoundedByBytesAndKeepsTheTracksInUse) {
     EXPECT_TRUE(s.music_cache.contains(10));
     EXPECT_TRUE(s.music_cache.contains(1));
 
-    // A 65 MiB track plays while track 2 arrives: track 10 (used before track 1
-    // arrived) goes first, then track 1; the two in use stay though they exceed the bound.
+    // A 65 MiB track, over the bound alone, plays while track 2 arrives: the unused
+    // tracks 10 and 1 go, then the playing one, which plays on.
     s.music_cache[20] = of_mib(65);
     play_cached_while_decoding(2, paths[1], 20);
-    EXPECT_EQ(s.music_cache.size(), 2u);
-    EXPECT_TRUE(s.music_cache.contains(20));
+    EXPECT_EQ(s.music_cache.size(), 1u);
     EXPECT_TRUE(s.music_cache.contains(2));
+    EXPECT_LE(cached_bytes(), kMusicCacheBytes);
+    ASSERT_TRUE(s.bgm.handle);
+    EXPECT_EQ(s.bgm.bgm_id, 20);
+    EXPECT_FALSE(s.bgm.handle->is_finished());
 }
 
 // While the system refuses new threads a music request cannot decode: it is dropped

@@ -121,7 +121,8 @@ TEST(UiSection, NamesTheLowest32StackEntriesButReadsTheWholeStack) {
 }
 
 // The save-wait, pop-up and cool-down members read the fields the saves drive, and fall
-// back as the frames end the badge, the notice and the completion.
+// back as the frames end the completion and the notice. A quick or automatic save sets
+// the cool-down and shows its badge, but it is no save wait.
 TEST(UiSection, SaveWaitPopupAndCooldownFollowTheSaves) {
     UiSectionFixture f;
     Ui& ui = *f.ui;
@@ -141,21 +142,76 @@ TEST(UiSection, SaveWaitPopupAndCooldownFollowTheSaves) {
         }
         return -1;
     };
+    // Steps while the status badge shows; every frame's section says no wait.
+    const auto badge_frames_without_wait = [&] {
+        int n = 0;
+        for (; n < 600 && ui.status_badge.state != ostrel::ui::StatusBadge::kHidden; ++n) {
+            const json s = written_section(ui, false);
+            EXPECT_EQ(s["saveWaitActive"], false) << "frame " << n;
+            EXPECT_EQ(s["popupActive"], false) << "frame " << n;
+            ui.update(game, *f.env.renderer, 16.666666f);
+        }
+        return n;
+    };
 
     ui.quick_save(game);
-    json s = written_section(ui, false);
-    EXPECT_EQ(s["saveCool"], 180);
-    EXPECT_EQ(s["saveWaitActive"], true) << "the badge shows";
-    EXPECT_EQ(s["popupActive"], false);
-    EXPECT_GT(frames_until_quiet(), 90);
+    EXPECT_EQ(written_section(ui, false)["saveCool"], 180);
+    EXPECT_GT(badge_frames_without_wait(), 90) << "the quick save's badge shows";
 
     ui.screen = Screen::SaveLoad{0, true};
     ui.screen_stack = {Screen::Game{}};
     ui.save_into_slot(game, 3);
-    s = written_section(ui, false);
+    json s = written_section(ui, false);
     EXPECT_EQ(s["popupActive"], true) << "the saved notice shows";
     EXPECT_EQ(s["saveWaitActive"], true) << "the completion runs";
     EXPECT_GT(frames_until_quiet(), 30);
+
+    // The automatic save before quitting to the title.
+    ui.screen = Screen::Game{};
+    ui.screen_stack.clear();
+    ui.save_cooldown = 0;
+    ui.autosave_and_leave(game);
+    EXPECT_EQ(written_section(ui, false)["saveCool"], 180);
+    EXPECT_GT(badge_frames_without_wait(), 90) << "the quit's save badge shows";
+}
+
+// The second title's save wait is its quit waiting for the save's indicator; its quick
+// save shows the same indicator without a wait.
+TEST(UiSection, SecondTitleQuitWaitsForItsSaveAndAQuickSaveDoesNot) {
+    UiSectionFixture f(2);
+    Ui& ui = *f.ui;
+    ostrel::game::Game& game = *f.env.game;
+    ostrel::render::Renderer& renderer = *f.env.renderer;
+    game.snapshot = ostrel::game::GameSnapshot{};
+    game.snapshot->scene_index = f.env.facts.control_flow_scene;
+    game.scene_index = f.env.facts.control_flow_scene;
+    game.wait = ostrel::game::WaitState::of(ostrel::game::WaitKind::Click);
+    game.ended = false;
+    ui.screen = Screen::Game{};
+    const auto step = [&] { ui.update(game, renderer, ostrel::ui::OrvainUi::kStepMs); };
+
+    ui.orvain_quick_save(game);
+    ASSERT_NE(ui.status_badge.state, ostrel::ui::StatusBadge::kHidden);
+    EXPECT_EQ(written_section(ui, false)["saveWaitActive"], false);
+    for (int n = 0; n < 600 && ui.status_badge.state != ostrel::ui::StatusBadge::kHidden; ++n) step();
+    ui.save_cooldown = 0;
+
+    // The menu, its list faded in, quits from its fourth item.
+    ui.on_cancel(game, renderer);
+    for (int n = 0; n < 60; ++n) step();
+    ui.orvain.menu_cursor = 3;
+    ui.on_pad_button(game, renderer, ostrel::ui::kPadConfirm, true, false);
+    ui.on_pad_button(game, renderer, ostrel::ui::kPadConfirm, false, false);
+    step();
+    EXPECT_EQ(written_section(ui, false)["saveWaitActive"], true);
+    int frames = 0;
+    for (; frames < 600 && written_section(ui, false)["saveWaitActive"].get<bool>(); ++frames) step();
+    // The indicator rises, stays and falls over about 100 frames; the menu sees it gone
+    // in the next.
+    EXPECT_GE(frames, 99);
+    EXPECT_LE(frames, 102);
+    EXPECT_EQ(ui.status_badge.state, ostrel::ui::StatusBadge::kHidden);
+    EXPECT_EQ(ui.status_badge.state, ostrel::ui::StatusBadge::kHidden);
 }
 
 // "popupActive" is the first title's pop-up: the second title's pop-ups, shown, held

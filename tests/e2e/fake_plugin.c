@@ -1,7 +1,7 @@
 /* A stand-in plug-in for the host's session path: a 4 x 2 frame whose red channel is
  * the tick count, audio samples equal to the tick count, and a state summary naming
  * the ticks and the input events received (each with the ticks run before it, its kind,
- * code, action and position). "end_after=N" in the options makes the engine end at tick N. With the
+ * code, action, position, value and id). "end_after=N" in the options makes the engine end at tick N. With the
  * environment variable FAKE_PLUGIN_COPY_ONLY set, frames are offered only by copy.
  * Written in C against the public header, as a C host would include it. */
 #include <stdio.h>
@@ -19,7 +19,7 @@ struct PluginHandle {
     int32_t ticks;
     int32_t end_after;
     int exit_sent;
-    char inputs[2048]; /* the summary's "inputs" entries, comma-separated */
+    char inputs[4096]; /* the summary's "inputs" entries, comma-separated */
     size_t inputs_length;
     uint8_t pixels[FAKE_STRIDE * FAKE_HEIGHT];
 };
@@ -68,8 +68,9 @@ static void fake_input_event(PluginHandle* h, const HostInputEvent* e) {
     int n;
     if (h == NULL || e == NULL) return;
     room = sizeof h->inputs - h->inputs_length;
-    n = snprintf(h->inputs + h->inputs_length, room, "%s[%d,%u,%d,%d,%g,%g]", h->inputs_length ? "," : "",
-                 (int)h->ticks, (unsigned)e->kind, (int)e->code, (int)e->action, (double)e->x, (double)e->y);
+    n = snprintf(h->inputs + h->inputs_length, room, "%s[%d,%u,%d,%d,%g,%g,%g,%lld]",
+                 h->inputs_length ? "," : "", (int)h->ticks, (unsigned)e->kind, (int)e->code, (int)e->action,
+                 (double)e->x, (double)e->y, (double)e->value, (long long)e->id);
     if (n > 0 && (size_t)n < room) h->inputs_length += (size_t)n;
     else h->inputs[h->inputs_length] = 0; /* full: the entry is dropped whole */
 }

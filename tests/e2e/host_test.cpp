@@ -198,7 +198,10 @@ TEST(Host, RefusesBadArgumentsAndUnusableLibraries) {
     // Each malformed event of --input, refused before the plug-in is loaded.
     const char* const bad_events[] = {
         "5:key",            // no usage
-        "5:key:40:1",       // a field too many
+        "5:key:40:1:1",     // a field too many
+        "5:key:40:0",       // held no frame
+        "5:key:40:7",       // held past the run's 10 frames
+        "5:key:40:x",
         "x:key:40",         // no frame number
         "0:key:40",         // frames count from 1
         "11:key:40",        // past the run's 10 frames
@@ -212,6 +215,26 @@ TEST(Host, RefusesBadArgumentsAndUnusableLibraries) {
         "5:tap:1920:100",   // outside the frame
         "5:tap:100:-1",
         "5:tap:1e2x:100",
+        "5:tap:100:100:0",
+        "5:mouse:left:100",      // no y
+        "5:mouse:back:100:100",  // no such button
+        "5:mouse:1:100:100",
+        "5:mouse:left:100:1080",
+        "5:mouse:right:100:100:6:1",
+        "5:wheel:0",             // no turn
+        "5:wheel:nan",
+        "5:wheel:101",
+        "5:wheel:-1:2",          // a turn has no hold
+        "5:wheel",
+        "5:pad:-1",
+        "5:pad:512",
+        "5:pad:96:0",
+        "5:stick:6:0.5",         // no such axis
+        "5:stick:-1:0.5",
+        "5:stick:0:1.5",         // beyond the axis' travel
+        "5:stick:0:nan",
+        "5:stick:0",
+        "5:stick:0:0.5:7",
         "",                 // an empty event
     };
     std::vector<Case> input_cases;
@@ -240,23 +263,31 @@ TEST(Host, RefusesBadArgumentsAndUnusableLibraries) {
 }
 
 // --input's events reach the plug-in before the tick of their frame, the releases
-// before the next tick, releases first.
+// before the tick after their hold, releases first; each kind as its input record.
 TEST(Host, InputEventsReachTheSessionAtTheirFrames) {
     ostrel::testing::TempDir tmp("host-input");
     const fs::path out = tmp.path() / "out";
     const Outcome o = run_host({"run", "--plugin", OSTREL_FAKE_PLUGIN_PATH, "--game", "g", "--save", "s", "--frames",
                                 "10", "--out", out.string(), "--frame-every", "10", "--input",
-                                "3:tap:816.5:761.75,1:key:40,3:key:81,4:key:40,10:key:41"});
+                                "3:tap:816.5:761.75,1:key:40,3:key:81,4:key:40,10:key:41,"
+                                "5:key:44:3,5:mouse:right:100:200.5,6:mouse:left:1919:1079:2,7:wheel:-2,"
+                                "7:wheel:0.25,8:pad:96:2,8:stick:1:-0.75,9:stick:5:1:2,6:tap:5:6:4"});
     ASSERT_EQ(o.exit_code, 0) << o.output;
-    // [ticks run before it, kind, code, action, x, y]: kind 4 a key (action 1 pressed),
-    // 1 a touch (action 1 down, 0 up).
+    // [ticks run before it, kind, code, action, x, y, value, id]: kind 4 a key (action 1
+    // pressed), 1 a touch (action 1 down, 0 up), 2 a mouse button (code 0 left, 1 right),
+    // 3 the wheel, 5 a gamepad button, 6 a gamepad axis (released back to 0).
     const nlohmann::json expected = nlohmann::json::parse(R"([
-        [0, 4, 40, 1, 0, 0],
-        [1, 4, 40, 0, 0, 0],
-        [2, 1, 0, 1, 816.5, 761.75], [2, 4, 81, 1, 0, 0],
-        [3, 1, 0, 0, 816.5, 761.75], [3, 4, 81, 0, 0, 0], [3, 4, 40, 1, 0, 0],
-        [4, 4, 40, 0, 0, 0],
-        [9, 4, 41, 1, 0, 0]
+        [0, 4, 40, 1, 0, 0, 0, 0],
+        [1, 4, 40, 0, 0, 0, 0, 0],
+        [2, 1, 0, 1, 816.5, 761.75, 0, 1], [2, 4, 81, 1, 0, 0, 0, 0],
+        [3, 1, 0, 0, 816.5, 761.75, 0, 1], [3, 4, 81, 0, 0, 0, 0, 0], [3, 4, 40, 1, 0, 0, 0, 0],
+        [4, 4, 40, 0, 0, 0, 0, 0], [4, 4, 44, 1, 0, 0, 0, 0], [4, 2, 1, 1, 100, 200.5, 0, 0],
+        [5, 2, 1, 0, 100, 200.5, 0, 0], [5, 2, 0, 1, 1919, 1079, 0, 0], [5, 1, 0, 1, 5, 6, 0, 1],
+        [6, 3, 0, 0, 0, 0, -2, 0], [6, 3, 0, 0, 0, 0, 0.25, 0],
+        [7, 4, 44, 0, 0, 0, 0, 0], [7, 2, 0, 0, 1919, 1079, 0, 0],
+        [7, 5, 96, 1, 0, 0, 0, 1], [7, 6, 1, 0, 0, 0, -0.75, 1],
+        [8, 6, 1, 0, 0, 0, 0, 1], [8, 6, 5, 0, 0, 0, 1, 1],
+        [9, 5, 96, 0, 0, 0, 0, 1], [9, 1, 0, 0, 5, 6, 0, 1], [9, 4, 41, 1, 0, 0, 0, 0]
     ])");
     EXPECT_EQ(read_json(out / "state.json"), (nlohmann::json{{"fake", true}, {"ticks", 10}, {"inputs", expected}}));
 }

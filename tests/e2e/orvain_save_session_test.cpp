@@ -31,9 +31,8 @@ constexpr int64_t kPadDevice = 1;
 constexpr std::array<const char*, 4> kLanguages{"ja", "en", "zc", "zt"};
 // A slot record's in-use word follows its family tag.
 constexpr uint64_t kInUseOffset = 2;
-// The menu fades in over 12 steps, the pages over 42, a tab change takes 40; the save
-// dialog opens at once.
-constexpr int kMenuTicks = 30, kPageTicks = 90, kDialogTicks = 30, kTabTicks = 50;
+// The menu fades in over 12 steps, the pages over 42, a tab change takes 40.
+constexpr int kMenuTicks = 30, kPageTicks = 90, kTabTicks = 50;
 
 class OrvainSaveSession : public OrvainPluginSession {
 protected:
@@ -59,14 +58,7 @@ TEST_F(OrvainSaveSession, ASaveFromTheMenuIsInTheSaveFileAtOnce) {
     ASSERT_NO_FATAL_FAILURE(start_at_a_click_wait());
     EXPECT_EQ(ui()["populatedSaveSlots"], 0);
 
-    key(kKeyM);
-    ASSERT_TRUE(tick_until([&] { return ui().value("screen", "") == "orvain_ui"; }, 60)) << ui().dump();
-    ticks(kMenuTicks);
-    key(kKeyEnter);  // the menu's save item
-    ticks(kPageTicks);
-    key(kKeyEnter);  // the first cell
-    ticks(kDialogTicks);
-    key(kKeyEnter);  // the dialog's yes
+    ASSERT_NO_FATAL_FAILURE(save_into_the_first_cell());
     ASSERT_TRUE(tick_until([&] { return ui().value("populatedSaveSlots", 0) == 1; }, 60)) << ui().dump();
     EXPECT_NE(ui().value("saveCool", 0), 0) << ui().dump();
 

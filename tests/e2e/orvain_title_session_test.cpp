@@ -25,7 +25,7 @@ using ostrel::testing::e2e::OrvainPluginSession;
 using Rgba = std::array<uint8_t, 4>;
 
 // M is the menu key; Escape on the story's screen hides or shows the message window.
-constexpr int32_t kKeyM = 16, kKeyEnter = 40, kKeyDown = 81;
+constexpr int32_t kKeyM = 16, kKeyEnter = 40, kKeyEscape = 41, kKeyDown = 81;
 // A slot record's in-use word follows its family tag.
 constexpr uint64_t kInUseOffset = 2;
 // The title's main menu sheet in its part set.
@@ -86,6 +86,28 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ticks(kFadeInTicks));
         EXPECT_GT(pixels_of(sheet), 0u);
     }
+    // A later start whose menu's first item goes into the story, up to its first shown
+    // line: a position can be saved once the story shows it (the story opens with its
+    // picture fading in).
+    void story_from_the_title() {
+        ASSERT_NO_FATAL_FAILURE(story_begun());
+        ASSERT_NO_FATAL_FAILURE(later_start_to_menu());
+        key(kKeyEnter);
+        ASSERT_TRUE(tick_until([&] { return screen() == "game"; }, 300)) << ui().dump();
+        ASSERT_TRUE(tick_until(
+            [&] { return summary()["engineSpecific"]["game"]["execution"]["wait"] == "click"; }, 300));
+    }
+    void open_the_menu() {
+        key(kKeyM);
+        ASSERT_TRUE(tick_until([&] { return screen() == "orvain_ui"; }, 60)) << ui().dump();
+        ticks(60);  // the menu fades in
+    }
+    // The menu's quit item, from its first item; the title comes back.
+    void quit_from_the_menu() {
+        for (int i = 0; i < 3; ++i) key(kKeyDown);
+        key(kKeyEnter);
+        ASSERT_TRUE(tick_until([&] { return screen() == "title"; }, 600)) << ui().dump();
+    }
 };
 
 TEST_F(OrvainTitleSession, AFirstStartShowsTheCardsThenTheStory) { first_start(); }
@@ -99,18 +121,9 @@ TEST_F(OrvainTitleSession, ALaterStartShowsTheMenuWhoseNewGameStartsTheStory) {
 }
 
 TEST_F(OrvainTitleSession, TheInGameMenusQuitSavesTheAutomaticSlotAndReturnsToTheTitle) {
-    ASSERT_NO_FATAL_FAILURE(story_begun());
-    later_start_to_menu();
-    key(kKeyEnter);
-    ASSERT_TRUE(tick_until([&] { return screen() == "game"; }, 300)) << ui().dump();
-    ASSERT_TRUE(tick_until([&] { return summary()["execution"]["phase"] == "waiting"; }, 120));
-
-    key(kKeyM);
-    ASSERT_TRUE(tick_until([&] { return screen() == "orvain_ui"; }, 60)) << ui().dump();
-    ticks(60);  // the menu fades in
-    for (int i = 0; i < 3; ++i) key(kKeyDown);
-    key(kKeyEnter);
-    ASSERT_TRUE(tick_until([&] { return screen() == "title"; }, 600)) << ui().dump();
+    ASSERT_NO_FATAL_FAILURE(story_from_the_title());
+    ASSERT_NO_FATAL_FAILURE(open_the_menu());
+    ASSERT_NO_FATAL_FAILURE(quit_from_the_menu());
     ASSERT_EQ(d->flush_save(h), 0) << error();
     const std::vector<uint8_t> bytes = ostrel::testing::read_file(fs::path(save) / "savedata000");
     const uint64_t record = kSecondTitleLayout.slot_offset(122);
@@ -119,6 +132,35 @@ TEST_F(OrvainTitleSession, TheInGameMenusQuitSavesTheAutomaticSlotAndReturnsToTh
     const size_t in_use = record + kInUseOffset;
     EXPECT_NE(bytes[in_use] | (bytes[in_use + 1] << 8), 0);
     EXPECT_EQ(ui()["populatedSaveSlots"], 1);
+}
+
+// As a player tries it: a save into the first cell, the quit (whose automatic save starts
+// the cool-down), then the title's load page on that cell.
+TEST_F(OrvainTitleSession, AfterTheQuitTheTitlesLoadPageLoadsItsFocusedSlot) {
+    ASSERT_NO_FATAL_FAILURE(story_from_the_title());
+    ASSERT_NO_FATAL_FAILURE(open_the_menu());
+    key(kKeyEnter);    // its save item
+    ticks(90);         // the page fades in
+    key(kKeyEnter);    // the first cell
+    ticks(30);
+    key(kKeyEnter);    // the dialog's yes
+    ASSERT_TRUE(tick_until([&] { return ui().value("populatedSaveSlots", 0) == 1; }, 60)) << ui().dump();
+    ticks(120);        // the saved pop-up
+    key(kKeyEscape);   // back to the menu
+    ticks(120);
+    ASSERT_NO_FATAL_FAILURE(quit_from_the_menu());
+    EXPECT_EQ(ui()["populatedSaveSlots"], 2) << "the first cell and the automatic slot";
+    EXPECT_GT(ui().value("saveCool", 0), 0) << "the quit's save cools down";
+    ASSERT_TRUE(tick_until([&] { return ui().value("saveCool", 1) == 0; }, 240)) << ui().dump();
+
+    ticks(kMenuTicks);  // the title's menu comes back, continue first
+    for (int i = 0; i < 2; ++i) key(kKeyDown);
+    key(kKeyEnter);    // load
+    ticks(90);
+    key(kKeyEnter);    // the focused cell
+    ticks(30);
+    key(kKeyEnter);    // the dialog's yes
+    ASSERT_TRUE(tick_until([&] { return screen() == "game"; }, 300)) << ui().dump();
 }
 
 }  // namespace

@@ -114,6 +114,20 @@ protected:
         const char* text = d->last_error(h);
         return text ? text : "";
     }
+    // A new session with these options at the least backing scale, started; the previous
+    // one is destroyed. `fonts`: the host's font folder, or none.
+    void start_small(const nlohmann::json& options, const char* fonts = nullptr) {
+        if (h) d->destroy(h);
+        h = create(small_frames(options).c_str(), true, fonts);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(d->start(h), 0) << error();
+    }
+    // The save flushed and the session destroyed.
+    void stop() {
+        ASSERT_EQ(d->flush_save(h), 0) << error();
+        d->destroy(h);
+        h = nullptr;
+    }
     // The state summary. A worker busy past the query's deadline (a loaded machine) answers
     // with the cached envelope; the query is asked again for up to 30 s in that case.
     // Defined once in plugin_session.cpp, with the document parser it instantiates.
@@ -165,6 +179,33 @@ protected:
         return ::testing::AssertionFailure()
                << "still waiting after " << limit << " ticks, last error: \"" << error() << "\"; ";
     }
+    // A key (a USB HID usage) pressed and released, and the mouse's secondary button
+    // clicked, between two ticks.
+    void key(int32_t usage) {
+        const HostInputEvent down{QVOSTREL_INPUT_KEY, usage, 1, 0, 0, 0, 0};
+        const HostInputEvent up{QVOSTREL_INPUT_KEY, usage, 0, 0, 0, 0, 0};
+        d->input_event(h, &down);
+        d->input_event(h, &up);
+    }
+    void secondary_click() {
+        const HostInputEvent down{QVOSTREL_INPUT_MOUSE_BUTTON, 1, 1, 960, 540, 0, 0};
+        const HostInputEvent up{QVOSTREL_INPUT_MOUSE_BUTTON, 1, 0, 960, 540, 0, 0};
+        d->input_event(h, &down);
+        d->input_event(h, &up);
+    }
+    // Ends the session with its save marked as having played the prologue (bit 485 of
+    // the first flag set: bit 5 of G140, at byte 108 + 2 x 140), so that the next start
+    // shows the intro, or with skip_intro the title.
+    void end_with_prologue_played() {
+        ASSERT_EQ(d->flush_save(h), 0) << error();
+        d->destroy(h);
+        h = nullptr;
+        const std::filesystem::path file = std::filesystem::path(save) / "savedata000";
+        std::vector<uint8_t> bytes = read_file(file);
+        ASSERT_GT(bytes.size(), 108u + 2 * 140);
+        bytes[108 + 2 * 140] |= uint8_t(1u << 5);
+        write_file(file, bytes);
+    }
     // A touch pressed and released at (x, y) of the 1920x1080 frame.
     void tap(float x, float y) {
         HostInputEvent down{QVOSTREL_INPUT_TOUCH, 0, QVOSTREL_TOUCH_DOWN, x, y, 0, 1};
@@ -194,19 +235,7 @@ protected:
         game = (tmp.path() / "orvain").string();
         facts = place_sample_game(game, 2);
     }
-    // A new session with these options, started; the previous one is destroyed.
-    void start(const nlohmann::json& options) {
-        if (h) d->destroy(h);
-        h = create(small_frames(options).c_str());
-        ASSERT_NE(h, nullptr);
-        ASSERT_EQ(d->start(h), 0) << error();
-    }
-    // The save flushed and the session destroyed.
-    void stop() {
-        ASSERT_EQ(d->flush_save(h), 0) << error();
-        d->destroy(h);
-        h = nullptr;
-    }
+    void start(const nlohmann::json& options) { start_small(options); }
     // One step of 1/60 s, which must succeed; a fixture may check more at every step.
     virtual void step() { ASSERT_EQ(d->tick(h, kTick), 1) << error(); }
     void ticks(int n) {
@@ -229,6 +258,21 @@ protected:
     }
     nlohmann::json ui() { return summary()["engineSpecific"]["ui"]; }
     std::string screen() { return ui().value("screen", ""); }
+    // From the story: M opens the in-game menu, whose first item is the save page;
+    // Enter takes it, the page's first cell and the dialog's yes. The menu fades in
+    // over 12 steps, the page over 42; the dialog opens at once.
+    void save_into_the_first_cell() {
+        constexpr int32_t kKeyEnter = 40, kKeyM = 16;
+        constexpr int kMenuTicks = 30, kPageTicks = 90, kDialogTicks = 30;
+        key(kKeyM);
+        ASSERT_TRUE(tick_until([&] { return screen() == "orvain_ui"; }, 60)) << ui().dump();
+        ticks(kMenuTicks);
+        key(kKeyEnter);
+        ticks(kPageTicks);
+        key(kKeyEnter);
+        ticks(kDialogTicks);
+        key(kKeyEnter);
+    }
 };
 
 }  // namespace ostrel::testing::e2e

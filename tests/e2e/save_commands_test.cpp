@@ -109,6 +109,24 @@ TEST_F(SaveCommands, QuickSaveFillsTheQuickSlotAndQuickLoadAsks) {
     EXPECT_EQ(screen(), "confirm");
 }
 
+TEST_F(SaveCommands, SaveCommandsWhoseFileWriteFailsAnswerWithTheWritesError) {
+    start_at_scene_5();
+    // The save folder stops taking writes mid-session: a folder holds the temporary
+    // file's name.
+    const fs::path blocker = fs::path(save) / "savedata000.tmp";
+    fs::create_directories(blocker);
+    ASSERT_EQ(d->command(h, QVOSTREL_COMMAND_QUICK_SAVE, 0), -1);
+    EXPECT_NE(error().find("savedata000.tmp"), std::string::npos) << error();
+    EXPECT_EQ(error().rfind("save to slot 139: ", 0), 0u) << error();
+    ASSERT_EQ(d->command(h, QVOSTREL_COMMAND_SAVE_SLOT, 3), -1);
+    EXPECT_EQ(error().rfind("save to slot 3: ", 0), 0u) << error();
+    EXPECT_EQ(error().find("saveable message point"), std::string::npos) << error();
+
+    fs::remove(blocker);
+    ASSERT_EQ(d->command(h, QVOSTREL_COMMAND_SAVE_SLOT, 3), 0) << error();
+    EXPECT_NE(u16_at(save_file(), kFirstTitleLayout.slot_offset(3) + 2), 0);
+}
+
 TEST_F(SaveCommands, TheLanguageCommandSwitchesTheOverseasEditionAndFramesGoOn) {
     game = (tmp.path() / "overseas").string();
     facts = ostrel::testing::place_sample_game(game, 1);

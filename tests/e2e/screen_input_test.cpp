@@ -29,24 +29,14 @@ constexpr int kSettleFrames = 130;
 class ScreenInput : public PluginSession {
 protected:
     void start(const json& options) {
-        if (h) d->destroy(h);
-        h = create(small_frames(options).c_str());
-        ASSERT_NE(h, nullptr);
-        ASSERT_EQ(d->start(h), 0) << error();
+        ASSERT_NO_FATAL_FAILURE(start_small(options));
         ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);
     }
-    // A save whose prologue has been played (bit 485 of the first flag set, bit 5 of
-    // G140 at byte 108 + 2 x 140), started with skip_intro: the title, its menu shown.
+    // A save whose prologue has been played, started with skip_intro: the title, its
+    // menu shown.
     void start_on_title() {
         start(json::object());
-        ASSERT_EQ(d->flush_save(h), 0) << error();
-        d->destroy(h);
-        h = nullptr;
-        const fs::path file = fs::path(save) / "savedata000";
-        std::vector<uint8_t> bytes = ostrel::testing::read_file(file);
-        ASSERT_GT(bytes.size(), 108u + 2 * 140);
-        bytes[108 + 2 * 140] |= uint8_t(1u << 5);
-        ostrel::testing::write_file(file, bytes);
+        ASSERT_NO_FATAL_FAILURE(end_with_prologue_played());
         start(json{{"skip_intro", true}});
         expect_screen("title");
     }
@@ -66,10 +56,6 @@ protected:
     }
 
     void send(HostInputEvent e) { d->input_event(h, &e); }
-    void key(int32_t usage) {
-        send({QVOSTREL_INPUT_KEY, usage, 1, 0, 0, 0, 0});
-        send({QVOSTREL_INPUT_KEY, usage, 0, 0, 0, 0, 0});
-    }
     void pad(int32_t android_code) {
         send({QVOSTREL_INPUT_GAMEPAD_BUTTON, android_code, 1, 0, 0, 0, kDevice});
         send({QVOSTREL_INPUT_GAMEPAD_BUTTON, android_code, 0, 0, 0, 0, kDevice});
@@ -78,10 +64,6 @@ protected:
     void right_stick_y(float value) {
         send({QVOSTREL_INPUT_GAMEPAD_AXIS, 3, 0, 0, 0, value, kDevice});
         send({QVOSTREL_INPUT_GAMEPAD_AXIS, 3, 0, 0, 0, 0.0f, kDevice});
-    }
-    void secondary_click() {
-        send({QVOSTREL_INPUT_MOUSE_BUTTON, 1, 1, 960, 540, 0, 0});
-        send({QVOSTREL_INPUT_MOUSE_BUTTON, 1, 0, 960, 540, 0, 0});
     }
     // One tick between the inputs of a sequence, so each acts on what the last left.
     void then() { ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1) << error(); }

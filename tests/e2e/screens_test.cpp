@@ -126,14 +126,15 @@ TEST_F(ScreensByTime, TeaTimeRowOneOpensTheSavePageOverTheGame) {
 TEST_F(ScreensByTime, TeaTimeRowTwoRunsTheSaveBadgeAndTheStoryEndsOnTheTitle) {
     start_tea_time();
     // The first accepted touch moves the cursor to row 2, the second confirms it; the
-    // automatic save's badge then runs.
+    // automatic save then starts its cool-down and its badge, which is no save wait.
     ASSERT_TRUE(tick_until([&] {
-        if (ui()["saveWaitActive"] == true) return true;
+        if (ui()["saveCool"].get<int>() > 0) return true;
         tap_tea_row(2);
         return false;
     }, 400)) << ui().dump();
     // Set in the frame's first step, counted once by its UI step.
     EXPECT_GE(ui()["saveCool"].get<int>(), 179);
+    EXPECT_EQ(ui()["saveWaitActive"], false);
     // The badge ends the selection, the story ends and the exit fade leaves for the title.
     ASSERT_TRUE(tick_until([&] { return ui()["screen"] == "title"; }, 400)) << ui().dump() << execution().dump();
 }

@@ -371,15 +371,14 @@ TEST_F(Session, AnUnreadableSaveFileIsSetAsideAndReported) {
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(aside[0].filename().string().rfind("savedata000.unreadable-", 0), 0u) << aside[0];
     EXPECT_EQ(ostrel::testing::read_file(aside[0]), bytes);
+    // The warning names both files, in the summary's log lines and its count.
     const json s = summary();
-    ASSERT_TRUE(s["faults"].is_array());
-    ASSERT_EQ(s["faults"].size(), 1u);
-    const std::string fault = s["faults"][0];
-    EXPECT_EQ(fault.rfind("unreadable save file <path>/savedata000 moved aside to <path>/" +
-                              aside[0].filename().string() + ": ",
-                          0),
-              0u)
-        << fault;
+    EXPECT_GE(s["warnings"].get<uint64_t>(), 1u);
+    EXPECT_NE(s["recent_log"].get<std::string>().find(
+                  "[WARN ostrel::savedata] unreadable save file <path>/savedata000 moved aside to <path>/" +
+                  aside[0].filename().string() + ": "),
+              std::string::npos)
+        << s["recent_log"];
     bool warned = false;
     for (const auto& [level, line] : events.logs) warned = warned || (level == 2 && line.find("moved aside") != std::string::npos);
     EXPECT_TRUE(warned);
@@ -403,9 +402,7 @@ TEST_F(Session, AFailedSaveWriteFailsTheFlushAndIsAFaultOfTheStop) {
     d->frame_info(h, &info);
     EXPECT_EQ(info.running, 0u);  // the Stop still stopped
     const json s = summary();
-    ASSERT_TRUE(s["faults"].is_array());
-    ASSERT_EQ(s["faults"].size(), 1u) << s["faults"];
-    EXPECT_TRUE(s["faults"][0].get<std::string>().starts_with("saving savedata.bin: renaming ")) << s["faults"];
+    EXPECT_GE(s["errors"].get<uint64_t>(), 1u);
     EXPECT_NE(s["recent_log"].get<std::string>().find("[ERROR qvostrel::fault] saving savedata.bin: renaming "),
               std::string::npos)
         << s["recent_log"];

@@ -174,6 +174,26 @@ TEST(Choice, FirstTitleFilesTheRowsWithThePage) {
     EXPECT_EQ(copy_text_snapshot(), "a\nb");
 }
 
+// SELR adds its option and nothing else: in line mode (F823 above 0) on the first title
+// the line gap C847 names (F847 + the line number) keeps the script's value, and the
+// menu's rows read the gaps as the script left them.
+TEST(Choice, SelrLeavesTheLineGapsToTheScript) {
+    ChoiceFixture f(0);
+    f.without_labels();
+    f.game->message.page_lines = {"one", "two"};
+    f.game->vars.set("F822", 1);
+    f.game->vars.set("F823", 2);
+    f.game->vars.set("F849", 5);
+    f.game->vars.set("F850", 6);
+    testing::SceneScriptWriter w;
+    w.command("SELR", {"0", "a"}).command("SELR", {"1", "b"}).command("SELD", {"F100"});
+    f.run(w);
+    ASSERT_TRUE(f.game->choice);
+    EXPECT_EQ(f.game->var("C847"), 5);
+    EXPECT_EQ(f.game->var("F850"), 6);
+    EXPECT_EQ(f.game->message.choice_line_values, (std::vector<int32_t>{5, 6}));
+}
+
 TEST(Choice, FirstRowPlace) {
     // Default metrics: ascent 47.88, pitch 24 + 45.6 x 50 / 40 = 81 (first title) and
     // 46.62 with 23 + 44.4 x 50 / 40 = 78.5 (second title).

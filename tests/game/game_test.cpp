@@ -1,7 +1,13 @@
 // Creating a game, the tick and the script step's run.
 
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
+
 #include <gtest/gtest.h>
 
+#include "assets/loader_pool.hpp"
 #include "base/log.hpp"
 #include "sound/sound_system.hpp"
 #include "grade/grade.hpp"
@@ -81,6 +87,62 @@ TEST(GameCreation, BubbleFontsAndSessionShared) {
     f.game->attach_session_shared(shared);
     EXPECT_EQ(f.game->session_shared, shared);
     EXPECT_EQ(shared.use_count(), 2);
+}
+
+// The asset store goes first when the game goes: a load still queued on its loader
+// threads is dropped unrun while the game's other fields stand (here the block shared
+// with the session, which only the game holds).
+TEST(GameRelease, TheAssetStoreAndItsPendingLoadsGoFirst) {
+    GameFixture f(0);
+    auto shared = std::make_shared<SessionShared>();
+    f.game->attach_session_shared(shared);
+    const std::weak_ptr<SessionShared> witness = shared;
+    shared.reset();
+
+    // Every loader thread busy until `release`, so the probe's load stays queued.
+    assets::LoaderPool& pool = f.game->assets->image_loaders();
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto started = std::make_shared<std::atomic<size_t>>(0);
+    for (size_t i = 0; i < pool.max_threads(); ++i) {
+        auto job = std::make_shared<assets::LoaderJob>();
+        job->run = [release, started] {
+            started->fetch_add(1);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!release->load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        ASSERT_TRUE(pool.submit(std::move(job)));
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (started->load() < pool.max_threads() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(started->load(), pool.max_threads());
+
+    // What the queued load holds is released with it: then the probe records whether the
+    // rest of the game still stood.
+    struct Probe {
+        std::weak_ptr<SessionShared> witness;
+        std::shared_ptr<std::optional<bool>> game_stood = std::make_shared<std::optional<bool>>();
+        ~Probe() {
+            if (game_stood) *game_stood = !witness.expired();
+        }
+    };
+    auto probe = std::make_shared<Probe>();
+    probe->witness = witness;
+    const auto game_stood = probe->game_stood;
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    auto pending = std::make_shared<assets::LoaderJob>();
+    pending->run = [probe = std::move(probe), ran] { ran->store(true); };
+    ASSERT_TRUE(pool.submit(pending));
+    ASSERT_EQ(pool.queued(), 1u);
+    pending.reset();
+
+    f.game.reset();
+    release->store(true);
+    ASSERT_TRUE(game_stood->has_value()) << "the queued load outlived the game";
+    EXPECT_TRUE(**game_stood) << "the game's other fields went before its asset store";
+    EXPECT_FALSE(ran->load());
+    EXPECT_TRUE(witness.expired());
 }
 
 TEST(GameTick, StepsPerFrame) {

@@ -156,6 +156,8 @@ TEST(MessageFonts, TheHostsCustomFont) {
 
 TEST(MessageFonts, SecondTitleBubblesUseTheSystemFontChain) {
     FontFolder f(2);
+    // Without the sample's bubble entries.
+    for (const char* entry : {"ja3", "en3", "zc3", "zt3"}) fs::remove_all(f.game.path(entry));
     {
         log::ScopedCapture capture;
         auto fonts = f.load();

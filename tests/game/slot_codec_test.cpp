@@ -448,6 +448,40 @@ TEST(DisplayBlock, LayersRoundTripAndBadIndicesStayOut) {
     }
 }
 
+// The second title keeps a layer's kind number twice: whole in the kind byte and less one
+// in a byte of its own group; a layer without a kind leaves both blank. The kind comes
+// back from the block, and capturing what came back gives the same bytes.
+TEST(DisplayBlock, SecondTitleKindBytes) {
+    test::GameFixture f(2);
+    struct Case {
+        uint32_t layer_kind;
+        int32_t variant;
+        uint8_t kind_byte, own_byte;
+    };
+    for (const Case c : {Case{1, 1, 1, 0}, Case{1, 2, 2, 1}, Case{1, 12, 12, 11}, Case{1, 0, 0, 255},
+                         Case{0, 5, 0, 0}}) {
+        SCOPED_TRACE(fmt::format("kind {} variant {}", c.layer_kind, c.variant));
+        SavedLayer a = image_layer("IMG0001");
+        a.layer_kind = c.layer_kind;
+        a.noise_variant = c.variant;
+        a.fade_saved = 1;
+        std::vector<SavedLayer> layers(40);
+        layers[9] = a;
+        const DisplayStateBlock b = capture_display_block(*f.game, layers, std::vector<stage::SlotMemo>(40), 0, 0);
+        const auto& l = b.layout();
+        ASSERT_EQ(l.title2_kind, 4'564u);
+        EXPECT_EQ(b.u8(l.kind_byte, 9), c.kind_byte);
+        EXPECT_EQ(b.u8(l.title2_kind, 9), c.own_byte);
+        EXPECT_EQ(b.u8(l.title2_kind, 8), 0);
+        const RebuiltStage back = rebuild_stage(*f.game, b);
+        EXPECT_EQ(back.layers[9].layer_kind, c.layer_kind);
+        if (c.layer_kind != 0) {
+            EXPECT_EQ(back.layers[9].noise_variant, c.variant);
+        }
+        EXPECT_EQ(capture_display_block(*f.game, back.layers, back.slot_memos, 0, 0), b);
+    }
+}
+
 // Hand-made positions through slot records and the save file on each title: what comes
 // back equals what went in apart from the form's documented losses, and encoding the
 // decoded position again gives the same record.

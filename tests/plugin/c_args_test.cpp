@@ -1,8 +1,10 @@
 // The plug-in's own helpers, linked directly: the process last error, the per-thread
 // last-error text and the conversion of C string arguments.
 
+#include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,34 @@ TEST(LastError, TextStaysValidWhileOtherThreadsAsk) {
     // The next call on this thread replaces it.
     EXPECT_STREQ(null_handle_last_error(), "second, a text long enough to need its own allocation");
     clear_last_error();
+}
+
+TEST(LastError, ARefusedCreatesReasonSurvivesCreatesOnOtherThreads) {
+    // Creates refused at once (no game folder), four threads at a time released
+    // together: each create clears the last error on entry, and none may clear the
+    // reason another thread's refusal has not read yet.
+    const PluginDescriptor* d = qv_android_engine_plugin_v1();
+    constexpr int kThreads = 4, kRounds = 200;
+    std::atomic<int> arrived{0}, empty{0};
+    std::atomic<int> round{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int r = 0; r < kRounds; ++r) {
+                // A barrier per round.
+                if (++arrived == kThreads * (r + 1)) round = r + 1;
+                while (round.load() <= r) std::this_thread::yield();
+                HostParams p{};
+                p.sample_rate = 48000;
+                if (d->create(&p, nullptr) != nullptr) continue;
+                if (std::string(d->last_error(nullptr)).empty()) ++empty;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(empty.load(), 0);
+    // This thread's clear leaves it nothing of the other threads' old refusals.
+    clear_last_error();
+    EXPECT_STREQ(null_handle_last_error(), "");
 }
 
 TEST(CStringArg, AbsentTrimmedOrError) {

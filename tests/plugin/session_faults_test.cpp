@@ -25,6 +25,7 @@
 #include "qvostrel/qvostrel.h"
 #include "testing/fixtures.hpp"
 #include "testing/sample_game_fixture.hpp"
+#include "tests/base/blocked_thread.hpp"
 #include "tests/plugin/worker_fixture.hpp"
 #include "globals/engine_globals.hpp"
 #include "linebreak/text_globals.hpp"
@@ -521,8 +522,10 @@ TEST_F(InProcess, AWorkerThatDoesNotAnswerFaultsTheSessionAndIsLeftBehindOnDestr
     EXPECT_EQ(g_hold_count, 1);
     const json s = summary();
     EXPECT_EQ(s["capture"]["status"], "timed_out_engine_hung");
-    ASSERT_TRUE(s["faults"].is_array());
-    EXPECT_EQ(s["faults"].back(), text);
+    EXPECT_EQ(s["execution"]["phase"], "faulted");
+    EXPECT_EQ(s["faultContext"]["lastErrorMessage"], text);
+    EXPECT_NE(s["recent_log"].get<std::string>().find("[ERROR qvostrel] " + text), std::string::npos)
+        << s["recent_log"];
 
     // Destroy does not wait for the stuck worker beyond the deadline.
     const std::weak_ptr<qvostrel::LogRing> first_ring = h->session->log_ring;
@@ -570,7 +573,9 @@ TEST_F(InProcess, ASlowStartIsNotAHungWorker) {
     qvostrel::set_worker_answer_deadline(std::chrono::milliseconds(10000));
     EXPECT_EQ(started, 0) << error;
     EXPECT_EQ(ticked, 1);
-    EXPECT_TRUE(summary()["faults"].empty()) << summary()["faults"];
+    const json s = summary();
+    EXPECT_EQ(s["faultContext"]["lastErrorMessage"], nullptr) << s["faultContext"];
+    EXPECT_EQ(s["errors"], 0) << s["recent_log"];
 }
 
 TEST_F(InProcess, AWorkerStillWorkingPastTheDeadlineIsNotHung) {
@@ -586,7 +591,9 @@ TEST_F(InProcess, AWorkerStillWorkingPastTheDeadlineIsNotHung) {
     EXPECT_EQ(ticked, 1) << error;
     EXPECT_GE(took, std::chrono::milliseconds(700));
     EXPECT_EQ(next, 1);
-    EXPECT_TRUE(summary()["faults"].empty()) << summary()["faults"];
+    const json s = summary();
+    EXPECT_EQ(s["faultContext"]["lastErrorMessage"], nullptr) << s["faultContext"];
+    EXPECT_EQ(s["errors"], 0) << s["recent_log"];
 }
 
 TEST_F(InProcess, DestroyWaitsForATickInProgressOnTheSameHandle) {
@@ -595,15 +602,22 @@ TEST_F(InProcess, DestroyWaitsForATickInProgressOnTheSameHandle) {
     g_hold_kind = 1;  // the tick
     std::atomic<int32_t> ticked{-2};
     std::thread ticker([&] { ticked = d->tick(h, 0.016); });
-    while (!g_holding) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!g_holding && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(g_holding) << "the tick did not reach the worker";
+    std::atomic<pid_t> destroyer_id{0};
     std::atomic<bool> destroyed{false};
     std::thread destroyer([&] {
+        destroyer_id = ostrel::test::this_thread_id();
         d->destroy(h);
         destroyed = true;
     });
-    // Time for destroy to arrive at the handle; it cannot end while the tick is held,
-    // and the tick then finishes on a live handle (a freed one fails under ASan).
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (destroyer_id == 0) std::this_thread::yield();
+    // Destroy's first step takes the handle's lock, which the held tick keeps: the
+    // destroying thread sleeps there and cannot end; the tick then finishes on a live
+    // handle (a freed one fails under ASan).
+    EXPECT_TRUE(ostrel::test::wait_until_blocked(destroyer_id)) << "destroy did not wait on the handle";
     EXPECT_FALSE(destroyed);
     g_hold_released = true;
     g_hold_kind = SIZE_MAX;

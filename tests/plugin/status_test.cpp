@@ -1,14 +1,17 @@
 // The status records: fixed-size texts, titles, the message serial, the frame-time
 // statistics, and the session's request rules seen through its cached status.
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <set>
 #include <vector>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "qvostrel/frame_stats.hpp"
 #include "qvostrel/session.hpp"
@@ -216,6 +219,48 @@ TEST_F(SessionRequests, NotStartedAnswersFromMinimalSnapshots) {
     EXPECT_TRUE(s->resume_check->load());
     EXPECT_EQ(stats().paused, 0u);
     EXPECT_EQ(Session::stop(s), 0);  // Stop without a start still answers
+}
+
+// The summary's status keys are the sixteen of the status record, nothing besides: alone
+// with the schema and the engine without a session, merged into the document with one.
+TEST_F(SessionRequests, TheSummaryAddsExactlyTheSixteenStatusKeys) {
+    using json = nlohmann::json;
+    const std::vector<std::string> status_keys{"audio_frames", "build",       "corvaline", "errors",
+                                               "frames",       "language",    "movie_playing", "pc",
+                                               "recent_log",   "saves",       "scene_index", "scene_name",
+                                               "screen",       "steps",       "title",       "warnings"};
+    const auto keys_of = [](const json& v) {
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : v.items()) keys.push_back(key);
+        return keys;
+    };
+
+    const std::string alone = Session::state_summary(nullptr);
+    const json a = json::parse(alone);
+    EXPECT_EQ(a.dump(), alone) << "compact, keys in byte order";
+    std::vector<std::string> expected = status_keys;
+    expected.insert(expected.end(), {"engineId", "schema"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(keys_of(a), expected);
+    EXPECT_EQ(a["schema"], "tolvane.engine_state.v1");
+    EXPECT_EQ(a["engineId"], "ostrel");
+    for (const char* text : {"title", "build", "language", "screen", "scene_name", "recent_log"})
+        EXPECT_EQ(a[text], "") << text;
+    for (const char* flag : {"movie_playing", "corvaline"}) EXPECT_EQ(a[flag], false) << flag;
+    for (const char* number : {"scene_index", "pc", "frames", "steps", "saves", "audio_frames", "warnings", "errors"})
+        EXPECT_EQ(a[number], 0) << number;
+
+    ASSERT_EQ(Session::start(s), 0);
+    std::vector<char> buf(1 << 18);
+    const int32_t n = Session::query_engine_state(s, true, buf.data(), buf.size());
+    ASSERT_GT(n, 0);
+    const json document = json::parse(std::string(buf.data(), size_t(n)));
+    ASSERT_TRUE(document.is_object());
+    const json merged = json::parse(Session::state_summary(s));
+    std::set<std::string> want(status_keys.begin(), status_keys.end());
+    for (const auto& [key, value] : document.items()) want.insert(key);
+    const std::vector<std::string> got = keys_of(merged);
+    EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), want);
 }
 
 TEST_F(SessionRequests, StartedRules) {

@@ -93,7 +93,6 @@ TEST(SaveFile, UnreadableFileIsMovedAsideNeverLostAndReported) {
         for (std::optional<uint64_t> actual : {std::optional(size - 1), std::optional(size + 1),
                                                std::optional(uint64_t(0)), std::optional<uint64_t>()}) {
             ScopedSaveFolder folder;
-            (void)take_save_faults();
             std::vector<uint8_t> bytes(actual.value_or(0), 0x5A);
             if (actual) {
                 testing::write_file(folder.save_path(), bytes);
@@ -124,7 +123,6 @@ TEST(SaveFile, UnreadableFileIsMovedAsideNeverLostAndReported) {
             EXPECT_NE(records[0].message.find(folder.save_path().string() + " moved aside to " + aside[0].string()),
                       std::string::npos)
                 << records[0].message;
-            EXPECT_EQ(take_save_faults(), std::vector<std::string>{records[0].message});
 
             // The next write creates a new file and leaves the one set aside alone.
             ASSERT_TRUE(loaded.write_file().has_value());
@@ -141,7 +139,6 @@ TEST(SaveFile, MovingAsideNeverReplacesAnEarlierCopy) {
         testing::write_file(folder.save_path(), std::vector<uint8_t>(static_cast<size_t>(round + 1), 0x11));
         (void)SaveImage::load();
     }
-    (void)take_save_faults();
     std::vector<uint64_t> sizes;
     for (const fs::path& p : set_aside_files(folder)) sizes.push_back(fs::file_size(p));
     std::sort(sizes.begin(), sizes.end());
@@ -223,6 +220,30 @@ TEST(SaveFile, WithoutASaveFolderNothingIsWrittenRelativeToTheWorkingFolder) {
     EXPECT_EQ(written.error().chain(), "no save folder has been set");
     EXPECT_EQ(savedata_root(), std::nullopt);
     EXPECT_TRUE(fs::is_empty(folder.folder()));
+}
+
+// An image writes to the save file of the folder set when it was made, not to the one
+// set at the write: a worker a session left behind never writes into the next
+// session's folder. An image made under no folder writes nowhere.
+TEST(SaveFile, AnImageWritesToTheFolderItWasMadeIn) {
+    ScopedTitleVariant title(0);
+    ScopedSaveFolder first;
+    const SaveImage made_first = SaveImage::load();
+    set_savedata_root(std::nullopt);
+    const SaveImage made_without = SaveImage::new_blank();
+    {
+        ScopedSaveFolder second;
+        const SaveImage made_second = SaveImage::new_blank();
+        ASSERT_TRUE(made_first.write_file().has_value());
+        EXPECT_TRUE(fs::exists(first.save_path()));
+        EXPECT_TRUE(fs::is_empty(second.folder())) << "written into the folder set at the write";
+        const auto refused = made_without.write_file();
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error().chain(), "no save folder has been set");
+        EXPECT_TRUE(fs::is_empty(second.folder()));
+        ASSERT_TRUE(made_second.write_file().has_value());
+        EXPECT_TRUE(fs::exists(second.save_path()));
+    }
 }
 
 TEST(SaveFile, UncreatableFolderIsTheSystemErrorAlone) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "render/renderer.hpp"
+#include "testing/bffnt_writer.hpp"
 #include "testing/gpu_model.hpp"
 #include "text/font_set.hpp"
 #include "text_fixtures.hpp"
@@ -73,6 +74,61 @@ TEST(GlyphPixels, CacheSpritesEqualTheCpuComposite) {
         want[i * 4 + 3] = testing::unorm_byte(canvas[i][3]);
     }
     EXPECT_EQ(testing::compare_images("glyph_cache_sprites", kW, kH, got, want, 1), "");
+}
+
+// A bitmap-font space has a cell of no width: drawn plain or bordered, a line with it
+// has the pixels of the same line without it, on a sheet with ink in every texel (as
+// the neighbouring cells of a real sheet may have at the space's cell edges).
+TEST(GlyphPixels, ASpaceOfTheBitmapFontDrawsNothingPlainOrBordered) {
+    std::string why;
+    auto r = testing::gles_renderer(16, 9, &why);
+    ASSERT_TRUE(r) << "no GLES renderer: " << why;
+    auto made = FontSet::from_font_file(font_bytes(kDejaVuSans));
+    ASSERT_TRUE(made);
+    FontSet& set = *made;
+    testing::BffntWriterFont bitmap;
+    bitmap.sheet = testing::small_font_sheet();
+    // Glyph 0 (the space): no ink, advance 10; glyph 1 ("!"): six columns wide.
+    bitmap.widths = {{0, 1, {{0, 0, 10}, {1, 6, 8}}}};
+    bitmap.maps = {{0x20, 0x21, 0, 0, {}, {}}};
+    ASSERT_TRUE(set.set_bitmap_font(*r, testing::write_bffnt(bitmap)));
+
+    constexpr uint32_t kW = 160, kH = 80;
+    const render::Color colour{1.0f, 1.0f, 1.0f, 1.0f};
+    // The glyphs of `text` 35 units apart from x = 10 (a "_" leaves its place empty),
+    // drawn plain or with border 1 and a black edge over grey.
+    const auto draw = [&](std::u32string_view text, bool bordered) {
+        std::vector<render::DrawItem> items;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == U'_') continue;
+            LaidGlyph g;
+            g.code = text[i];
+            g.x = 10.0f + 35.0f * float(i);
+            g.y = 60.0f;
+            g.size = 40.0f;
+            auto item = bordered ? set.bordered_glyph_sprite(*r, g, 1, colour, 0) : set.glyph_sprite(*r, g, colour, 0, 0);
+            if (item) items.push_back(std::move(*item));
+        }
+        render::RenderTarget target = r->create_target_texture(kW, kH, "pixels");
+        render::FrameEncoder frame = r->begin_frame();
+        std::optional<render::Color> clear = render::Color{0.5f, 0.5f, 0.5f, 1};
+        r->draw_items(frame, target, clear, items);
+        r->device().queue().submit(frame.commands().finish());
+        return testing::read_texture(r->device(), target.texture->texture);
+    };
+    for (const bool bordered : {false, true}) {
+        SCOPED_TRACE(bordered ? "bordered" : "plain");
+        LaidGlyph space;
+        space.code = U' ';
+        space.size = 40.0f;
+        EXPECT_FALSE(bordered ? set.bordered_glyph_sprite(*r, space, 1, colour, 0)
+                              : set.glyph_sprite(*r, space, colour, 0, 0));
+        // The sheet's ink shows where a cell has width: the line differs with the "!".
+        EXPECT_NE(draw(U"A!B", bordered), draw(U"A_B", bordered));
+        EXPECT_EQ(testing::compare_images(bordered ? "bordered_space" : "plain_space", kW, kH, draw(U"A B", bordered),
+                                          draw(U"A_B", bordered), 0),
+                  "");
+    }
 }
 
 }  // namespace

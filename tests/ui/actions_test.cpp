@@ -334,11 +334,14 @@ TEST(UiActions, CancelClosesANoticeAndRespectsUnskippableMovies) {
         EXPECT_TRUE(f.ui->is_on_game_screen());
     }
     {
-        // On the menu cancel puts the pointer on the lowest row and leaves.
+        // On the menu cancel puts the layout pointer on the lowest row and leaves.
         UiFixture f;
         on(f, Screen::Menu{}, {Screen::Game{}});
+        f.ui->pointer = {900, 40};
+        f.ui->layout_pointer = {300, 17};
         f.ui->on_cancel(*f.env.game, *f.env.renderer);
-        EXPECT_EQ(f.ui->pointer[1], 398.0f);
+        EXPECT_EQ(f.ui->layout_pointer, (Point2{300.0f, 398.0f}));
+        EXPECT_EQ(f.ui->pointer, (std::array<float, 2>{900.0f, 40.0f}));
         EXPECT_TRUE(f.ui->leaving);
     }
 }

@@ -514,5 +514,38 @@ TEST(ConfigNavigate, HeldConfirmStepsASliderAndWritesTheSaveFile) {
     EXPECT_EQ(game.settings.value_a, 11);
 }
 
+// A settings write the file refuses is a warning, whether a held slider step or a
+// language switch made it.
+TEST(ConfigNavigate, ARefusedSettingsWriteWarns) {
+    UiFixture f;
+    game::Game& game = *f.env.game;
+    Ui& ui = *f.ui;
+    open_config_over(f, Screen::Title{}, 0);
+    std::filesystem::create_directories(f.save_folder.save_path() / "keep");
+    const auto records = [](log::ScopedCapture& capture) {
+        std::vector<log::Level> levels;
+        for (const auto& r : capture.capture().records())
+            if (r.target == "ostrel::ui" && r.message.find("saving savedata.bin") != std::string::npos)
+                levels.push_back(r.level);
+        return levels;
+    };
+    {
+        log::ScopedCapture capture(log::Level::Warn);
+        ui.confirm_held = true;
+        ui.focus = SavedFocus::at(5);  // bar 0
+        ui.config_navigate(game, 1, 0);
+        EXPECT_EQ(records(capture), std::vector<log::Level>{log::Level::Warn}) << "the held slider";
+    }
+    {
+        log::ScopedCapture capture(log::Level::Warn);
+        // A language change at its switching step, to the language the game has.
+        const uint64_t language = game.assets->language;
+        ui.language_change = {language, 10, language, LanguageChange::kRunning};
+        ui.update(game, *f.env.renderer, 16.666666f);
+        ASSERT_EQ(ui.language_change.counter, 11) << "switched";
+        EXPECT_EQ(records(capture), std::vector<log::Level>{log::Level::Warn}) << "the language switch";
+    }
+}
+
 }  // namespace
 }  // namespace ostrel::ui

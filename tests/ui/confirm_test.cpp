@@ -20,6 +20,7 @@ TEST(UiConfirm, QuickLoadWithAnEmptySlotStillClosesThePanel) {
     f.ui->screen = Screen::Game{};
     f.ui->mode_panel_state = 1;
     f.ui->pointer = {900, 40};
+    f.ui->layout_pointer = {300, 17};
     f.ui->panel_hover = 2;
     f.ui->panel_cursor = 5;
     ASSERT_FALSE(f.ui->save_image.slot_used(139));
@@ -28,8 +29,9 @@ TEST(UiConfirm, QuickLoadWithAnEmptySlotStillClosesThePanel) {
     EXPECT_EQ(f.ui->mode_panel_state, 3u);
     EXPECT_FALSE(f.ui->panel_hover);
     EXPECT_FALSE(f.ui->panel_cursor);
-    // The centre of the 640x448 layout, although the pointer holds canvas pixels.
-    EXPECT_EQ(f.ui->pointer, (std::array<float, 2>{320.0f, 224.0f}));
+    // The layout pointer moves to the centre of the 640x448 layout; the canvas pointer stays.
+    EXPECT_EQ(f.ui->layout_pointer, (Point2{320.0f, 224.0f}));
+    EXPECT_EQ(f.ui->pointer, (std::array<float, 2>{900.0f, 40.0f}));
 }
 
 TEST(UiConfirm, RewindNeedsMoreThanOnePointWhileAChoiceIsPending) {

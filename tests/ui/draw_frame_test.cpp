@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -117,6 +118,30 @@ TEST(UiFrameDraw, TheScreenBelowIsDrawnWholeWithoutItsLayersAndTheStackIsKept) {
     items = x.overlay();
     EXPECT_EQ(labelled(items, "dialog_btn_ja").size(), 2u) << "only the confirmation's buttons";
     EXPECT_EQ(labelled(items, "dialog_win").size(), 1u);
+}
+
+// The screen below keeps its own focus: a pop leaves the popped screen's entry on the
+// focus stack, past the one of the screen below.
+TEST(UiFrameDraw, TheScreenBelowShowsTheFocusSavedForIt) {
+    FrameFixture x;
+    Ui& ui = x.ui();
+    ui.screen = Screen::Confirm{ConfirmAction{ConfirmAction::LoadSlot, 3}};
+    ui.screen_stack = {Screen::Game{}, Screen::SaveLoad{0, false}};
+    ui.update_state.confirm_alpha = 1.0f;
+    for (int64_t slot = 0; slot < 4; ++slot) x.f.put_slot(slot, 1000 + slot);
+    ui.refresh_slots(x.game());
+    const auto tiles = [&](std::vector<SavedFocus> focus_stack) {
+        ui.focus_stack = focus_stack;
+        std::vector<render::Quad> uvs;
+        const auto items = x.overlay();
+        for (const render::DrawItem* item : labelled(items, "save_win")) uvs.push_back(item->uvs);
+        EXPECT_EQ(ui.focus_stack, focus_stack) << "the stack is kept";
+        return uvs;
+    };
+    const auto own = tiles({SavedFocus{}, SavedFocus::at(1)});
+    ASSERT_FALSE(own.empty());
+    EXPECT_NE(own, tiles({SavedFocus{}, SavedFocus::at(3)})) << "the focus shows on the tiles";
+    EXPECT_EQ(tiles({SavedFocus{}, SavedFocus::at(1), SavedFocus::at(3)}), own);
 }
 
 TEST(UiFrameDraw, RipplesGrowWithACubicEaseAndFadeInHalfASecondDrawnOnceOverEverything) {
@@ -367,6 +392,36 @@ TEST(ConfirmDraw, TheBoxGrowsInAndShowsTextAndButtonsOnlyOnceFullyIn) {
     ASSERT_EQ(buttons.size(), 2u);
     EXPECT_FLOAT_EQ(buttons[0]->corners[0][1], 600);
     EXPECT_EQ(items.size(), 2u + 1 + 2) << "box, one glyph, two buttons";
+}
+
+TEST(ConfirmDraw, EachConfirmationGrowsInAnewThroughTheUpdate) {
+    FrameFixture x;
+    x.with_font();
+    x.message(229, "Q");
+    Ui& ui = x.ui();
+    ui.screen = Screen::Game{};
+    const auto frame = [&] { ui.update(x.game(), x.renderer(), 16.666666f); };
+    for (int question = 0; question < 2; ++question) {
+        SCOPED_TRACE(question);
+        ui.push_screen(Screen::Confirm{ConfirmAction{ConfirmAction::ReturnToTitle}});
+        frame();
+        // One frame in: a faint box, no buttons yet.
+        auto items = x.overlay();
+        EXPECT_TRUE(labelled(items, "dialog_btn_ja").empty());
+        ASSERT_EQ(labelled(items, "dialog_win").size(), 1u);
+        EXPECT_NEAR(labelled(items, "dialog_win")[0]->color[3], 0.07f, 0.01f);
+        for (int n = 0; n < 20; ++n) frame();
+        items = x.overlay();
+        const auto buttons = labelled(items, "dialog_btn_ja");
+        EXPECT_EQ(std::count_if(buttons.begin(), buttons.end(),
+                                [](const render::DrawItem* b) { return b->blend != render::BlendMode::Add; }),
+                  2)
+            << "fully in";
+        // Answered No: the box closes and the game screen is back.
+        ui.run_action(x.game(), x.renderer(), UiAction::of(UiAction::No));
+        for (int n = 0; n < 60 && ui.closing_dialog.screen; ++n) frame();
+        ASSERT_TRUE(ui.screen.is<Screen::Game>());
+    }
 }
 
 TEST(ConfirmDraw, PressedWinsOverFocusedInXOnly) {

@@ -161,6 +161,40 @@ TEST_F(MenuFrameDraw, TheHighlightedButtonGetsAnAdditiveCopyUnlessGreyed) {
     for (const DrawItem& b : buttons) EXPECT_EQ(b.blend, BlendMode::Alpha);
 }
 
+TEST_F(MenuFrameDraw, APressedButtonGlowsAsItsHighlightFadesIn) {
+    ui.screen = Screen::Game{};
+    ui.push_screen(Screen::Menu{});
+    ui.screen_fade = 1.0f;
+    const auto frame = [&] { ui.update(game, renderer, 16.666667f); };
+    // The copy follows the button it lights: (index of the lit button, its level).
+    const auto glow = [&]() -> std::optional<std::pair<size_t, float>> {
+        const auto buttons = items_of(page(false, 0, ui.focus.present, ui.focus.index), "menu_btn_ja");
+        for (size_t i = 1; i < buttons.size(); ++i)
+            if (buttons[i].blend == BlendMode::Add) {
+                EXPECT_EQ(rect_of(buttons[i]), rect_of(buttons[i - 1]));
+                return std::pair{i - 1, buttons[i].color[3]};
+            }
+        return std::nullopt;
+    };
+    // Over the flowchart button (the fourth, 327.9 to 400.2 high): the focus alone lights
+    // nothing.
+    ui.on_pointer_moved(game, 190, 360);
+    ASSERT_EQ(ui.focus, SavedFocus::at(3));
+    frame();
+    EXPECT_FALSE(glow());
+    // A tap presses it: its glow fades in from nothing.
+    ui.on_touch_down(game, renderer);
+    ui.on_touch_up(game, renderer);
+    ASSERT_EQ(ui.press_flash.list, PressFlash::kGameMenu);
+    frame();
+    ASSERT_TRUE(glow());
+    EXPECT_EQ(glow()->first, 3u);
+    EXPECT_NEAR(glow()->second, 0.1f, 1e-5);
+    for (int n = 0; n < 4; ++n) frame();
+    ASSERT_TRUE(glow());
+    EXPECT_NEAR(glow()->second, 0.5f, 1e-5);
+}
+
 TEST_F(MenuFrameDraw, TheChapterTitleComesFromTheLanguagesTableWithinItsRange) {
     struct Case {
         uint32_t language;

@@ -252,6 +252,27 @@ TEST_F(ExtrasDrawing, TimeVolumeAndKnobs) {
     EXPECT_TRUE(contains_run(draw(), text_items(" 0:00", {25, 24.8889f}, 1548, 531.772f, 1.0f)));
 }
 
+// The volume knob takes its lit cell only while the focused slider is dragged.
+TEST_F(ExtrasDrawing, TheVolumeKnobLightsWhileTheFocusedSliderIsDragged) {
+    open_music_room();
+    ui().music_volume = 0.5f;
+    const auto slider = ui().action_position(game(), UiAction::of(UiAction::MusicVolumeDrag));
+    ASSERT_TRUE(slider);
+    struct Case {
+        bool focused, dragged;
+        float cell_x;
+    };
+    for (const Case c : {Case{true, true, 88}, Case{true, false, 8}, Case{false, true, 8}, Case{false, false, 8}}) {
+        ui().focus = c.focused ? SavedFocus::at(*slider) : SavedFocus{};
+        ui().music.slider_drag = c.dragged;
+        ui().extras_frame.slider_hover_since.reset();
+        const auto items = draw();
+        const auto knobs = labelled(items, "music_soundbtn");
+        ASSERT_EQ(knobs.size(), 2u);
+        EXPECT_FLOAT_EQ(knobs[1]->uvs[0][0] * 248.0f, c.cell_x) << "focused " << c.focused << ", dragged " << c.dragged;
+    }
+}
+
 // Play, pause and repeat light while they are in force; the focus lights another
 // button, but not play or pause while they are lit already.
 TEST_F(ExtrasDrawing, PlaybackButtonStates) {

@@ -462,6 +462,17 @@ TEST(ExtrasNavigation, TheEndingsScreenMovesOverTheSeenEndings) {
     f.ui->focus = SavedFocus::at(14);
     f.press(kDown);
     EXPECT_EQ(f.ui->focus, SavedFocus::at(22));
+
+    // Ending 16 seen under its second bit: the entry that shows and takes a click is
+    // reached by the pad as well.
+    f.see_endings({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 22, 23});
+    game::bitset_test_and_set(f.env.game->ending_bits, 250);
+    ASSERT_TRUE(all_endings_seen(*f.env.game));
+    EXPECT_TRUE(ending_seen(*f.env.game, 24));
+    EXPECT_EQ(f.ui->hit_target_action(*f.env.game, 24), UiAction::with_u64(UiAction::Ending, 24));
+    f.ui->focus = SavedFocus::at(18);
+    f.press(kDown);
+    EXPECT_EQ(f.ui->focus, SavedFocus::at(24));
 }
 
 TEST(ExtrasNavigation, TheMusicRoomsAndMovieListsRectangles) {

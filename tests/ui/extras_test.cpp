@@ -50,5 +50,22 @@ TEST(UiExtrasEntry, APadUserGetsTheTabFocused) {
     EXPECT_EQ(ui.focus, SavedFocus::at(24 + 4));
 }
 
+TEST(UiExtrasEntry, TheGalleryOpensAtItsTopEveryTime) {
+    UiFixture f;
+    Ui& ui = *f.ui;
+    game::Game& game = *f.env.game;
+    ui.screen = Screen::Title{};
+    ui.enter_extras_screen(game, Screen::Gallery{});
+    // Scrolled down seven rows, then left for the title.
+    ui.gallery.scroll = 7 * 139.0f;
+    ui.gallery.first_row = 7;
+    ui.pop_screen();
+    ASSERT_TRUE(ui.screen.is<Screen::Title>());
+    ui.enter_extras_screen(game, Screen::Gallery{});
+    EXPECT_EQ(ui.gallery.scroll, 0.0f);
+    EXPECT_EQ(ui.gallery.first_row, 0u);
+    EXPECT_EQ(ui.extras_scroll_value(), 0.0f);
+}
+
 }  // namespace
 }  // namespace ostrel::ui

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/log.hpp"
 #include "flow/flow_layout.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/flow_moves.hpp"
@@ -627,6 +628,71 @@ TEST(FlowchartNavigation, AMoveStepsTheCursorScrollsAndFocuses) {
     EXPECT_EQ(ui.flow_scroll.elapsed_ms, 0.0f);
     ui.flowchart_move(*f.env.game, 1, 0);  // nothing below: nothing changes
     EXPECT_EQ(ui.flow_cursor, (FlowPos{0, 1}));
+}
+
+TEST(FlowchartNavigation, ThePointerOverANodePutsTheCursorOnThatNode) {
+    test::UiFixture f;
+    game::Game& game = *f.env.game;
+    game.assets->title_tables.flowchart.rows = thirty_rows();
+    for (int32_t node = 1; node <= 30; ++node) game::bitset_test_and_set(game.node_bits, uint64_t(node));
+    Ui& ui = *f.ui;
+    ui.open_flowchart(game, true, std::nullopt);
+    ui.screen_fade = 1.0f;
+    const std::vector<HitTarget> targets = ui.hit_targets(game);
+    ASSERT_GE(targets.size(), 10u);
+    // Node numbers and list entries differ by one here (row r holds node r + 1): the
+    // cursor must land on the node under the pointer, the one a click runs.
+    for (const uint64_t i : {2u, 5u, 9u}) {
+        SCOPED_TRACE(i);
+        const HitTarget& t = targets[i];
+        ASSERT_GT(t.height, 0.0f);
+        ui.on_pointer_moved(game, t.x + t.width / 2, t.y + t.height / 2);
+        EXPECT_EQ(ui.focus, SavedFocus::at(i));
+        const flow::FlowCell* cell = flow_cell_at(*ui.flow_grid, ui.flow_cursor[0], ui.flow_cursor[1]);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->id, int64_t(i));
+        EXPECT_EQ(UiAction::flowchart_node(int16_t(ui.flow_grid->nodes[size_t(cell->id)].node)), t.action);
+        EXPECT_EQ(ui.flow_focus_y, ui.flow_grid->nodes[i].y);
+    }
+}
+
+TEST(FlowchartNavigation, TheSelectionFollowsTheRowsInViewAsTheChartScrolls) {
+    test::UiFixture f;
+    game::Game& game = *f.env.game;
+    game.assets->title_tables.flowchart.rows = thirty_rows();
+    for (int32_t node = 1; node <= 30; ++node) game::bitset_test_and_set(game.node_bits, uint64_t(node));
+    for (const char* route : {"F201", "F202", "F203", "F204"}) game.set_var(route, 0xFF);  // every row open
+    game.set_var("F110", 7);
+    Ui& ui = *f.ui;
+    ui.open_flowchart(game, false, std::nullopt);
+    ASSERT_EQ(ui.flow_cursor, (FlowPos{0, 28}));
+    ASSERT_GT(ui.flowchart_max_scroll(), 0.0f);
+    // Rows sit at 17 + 56 r. Scrolled to a top of `top` without moving the cursor, the
+    // selection goes up while its row starts 994 or more below the top, down while it
+    // starts 4 or more above it, one cursor sound for the whole move.
+    struct Case {
+        float top;
+        int32_t from, row;
+    };
+    for (const Case c : {Case{0, 28, 17}, Case{297, 0, 5}, Case{300, 0, 5}, Case{302, 0, 6}, Case{711, 0, 13}}) {
+        SCOPED_TRACE(c.top);
+        ui.flow_cursor = {0, c.from};
+        ui.flow_scroll.current = ui.flow_scroll.target = c.top;
+        ui.flow_scroll.elapsed_ms = ui.flow_scroll.duration_ms;
+        log::ScopedCapture capture;
+        ui.update(game, *f.env.renderer, 16.666667f);
+        EXPECT_EQ(ui.flow_cursor[1], c.row);
+        const FlowCell* cell = flow_cell_at(*ui.flow_grid, ui.flow_cursor[0], ui.flow_cursor[1]);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(ui.focus, SavedFocus::at(uint64_t(cell->id)));
+        EXPECT_EQ(ui.flow_focus_y, ui.flow_grid->nodes[size_t(cell->id)].y);
+        EXPECT_EQ(game::test::played_system_sounds(capture), std::vector<uint64_t>{0});
+        // Within the view nothing moves.
+        log::ScopedCapture still;
+        ui.update(game, *f.env.renderer, 16.666667f);
+        EXPECT_EQ(ui.flow_cursor[1], c.row);
+        EXPECT_TRUE(game::test::played_system_sounds(still).empty());
+    }
 }
 
 }  // namespace

@@ -380,6 +380,24 @@ TEST_F(GalleryDrawing, AChangeHalfWayDrawsTheOldPictureIntoTheCaptureAndWipesItA
         EXPECT_EQ(capture[0]->rule->image, ahead ? forward : back);
     }
 
+    // The capture's help bar stands as it was when the turn began, whatever the viewer's
+    // bar does meanwhile.
+    game.surface_draws.clear();
+    view(1, GalleryState::kChanging, 0.5f);
+    ui.gallery.view_ui_hidden = 2;  // fully shown now
+    ui.gallery.leaving = {true, 0, kFiveRow, 0, {0, 0}, 0.5f};
+    draw();
+    ASSERT_EQ(game.surface_draws.size(), 1u);
+    {
+        const auto& pass_items = game.surface_draws[0].items;
+        const auto picture = labelled(pass_items, old_name);
+        ASSERT_EQ(picture.size(), 1u);
+        const size_t help_start = size_t(picture[0] - pass_items.data()) + 1;
+        ASSERT_LT(help_start, pass_items.size()) << "the help bar follows the old picture";
+        for (size_t i = help_start; i < pass_items.size(); ++i)
+            EXPECT_LE(pass_items[i].color[3], 0.5f) << label_of(pass_items[i]);
+    }
+
     // Without its rule image the change shows the new picture at once.
     game.surface_draws.clear();
     game.assets->texture_cache_remove(assets::texture_request_key("RULE_26", {}).key);

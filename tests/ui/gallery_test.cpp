@@ -300,6 +300,47 @@ TEST(GalleryTable, OpeningListsTheRowsThatShowAnything) {
     EXPECT_EQ(ui.screen, Screen(Screen::CgView{0, 0}));
 }
 
+// Paging the viewer keeps its zoom and pan between pictures of one canvas size and
+// starts any other fitted, as it does a picture the table lacks.
+TEST(GalleryTable, ViewerPagingCarriesZoomAndPanBetweenPicturesOfOneSize) {
+    GalleryFixture f;
+    Ui& ui = *f.ui;
+    game::Game& game = *f.env.game;
+    ui.gallery.groups.assign(kGalleryRows, {});
+    ui.gallery.groups[222] = {0, 1, 3};  // all 3130 x 1266
+    ui.gallery.groups[285] = {0};        // 5760 x 3240
+    ui.gallery.groups[2] = {0};          // a row the file does not give
+    struct Case {
+        Screen::CgView from;
+        int32_t direction;
+        Screen::CgView to;
+        bool carried;
+    };
+    const Case cases[] = {
+        {{222, 0}, +1, {222, 1}, true},
+        {{222, 2}, -1, {222, 1}, true},
+        {{222, 2}, +1, {285, 0}, false},
+        {{285, 0}, -1, {222, 2}, false},
+        {{222, 0}, -1, {2, 0}, false},
+        {{2, 0}, +1, {222, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.from.group << "/" << c.from.image << " by " << c.direction);
+        ui.screen = c.from;
+        ui.gallery.view_state = GalleryState::kShowing;
+        ui.gallery.view_zoom = 2.5f;
+        ui.gallery.view_pan = {40, -12};
+        ui.gallery.view_ui_hidden = 1;  // the help bar half way in: (2 x 0.25)^2
+        ui.gallery.view_hide_timer = 0.25f;
+        ui.cg_view_page(game, c.direction);
+        EXPECT_EQ(ui.screen, Screen(c.to));
+        EXPECT_EQ(ui.gallery.leaving.zoom, 2.5f);
+        EXPECT_FLOAT_EQ(ui.gallery.leaving.hide_level, 0.25f);
+        EXPECT_EQ(ui.gallery.view_zoom, c.carried ? 2.5f : 0.0f);
+        EXPECT_EQ(ui.gallery.view_pan, c.carried ? (std::array<float, 2>{40, -12}) : (std::array<float, 2>{}));
+    }
+}
+
 // Cells follow the list's scroll (truncated) and are clipped to the band 109-1014; a
 // cell scrolled out keeps its position with no height. The tab column follows.
 TEST(GalleryTable, HitTargetsOfAGroupPage) {

@@ -21,6 +21,7 @@ using test::UiFixture;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kMaxFloat = std::numeric_limits<float>::max();
 
 Point2 centre(const HitTarget& t) { return {t.x + t.width / 2, t.y + t.height / 2}; }
 
@@ -102,33 +103,46 @@ TEST(HoverWheel, ActionPositionComparesTheArgumentsEachCodeCarries) {
 // ---- hover
 
 TEST(HoverWheel, ARepeatedReportReevaluatesHoverUnlessTheListMoves) {
+    enum class On { Title, Config, Gallery, Music };
     struct Case {
         const char* name;
-        bool title;  // else the configuration
+        On on;
         float wheel;
-        float ease_elapsed_ms;
+        float ease_elapsed_ms;  // of the screen's scroll tween
         bool follows;
     } cases[] = {
-        {"config at rest", false, 0, 200, true},
-        {"config wheel pending", false, 4, 200, false},
-        {"config scroll easing", false, 0, 199, false},
-        {"title with a wheel total", true, 4, 200, true},
+        {"config at rest", On::Config, 0, 200, true},
+        {"config wheel pending", On::Config, 4, 200, false},
+        {"config scroll easing", On::Config, 0, 199, false},
+        {"title with a wheel total", On::Title, 4, 200, true},
+        {"gallery at rest", On::Gallery, 0, ListEase::kEaseMs, true},
+        {"gallery wheel pending", On::Gallery, 4, ListEase::kEaseMs, false},
+        {"gallery scroll easing", On::Gallery, 0, 100, false},
+        {"music room scroll easing", On::Music, 0, 100, false},
+        {"music room at rest", On::Music, 0, ListEase::kEaseMs, true},
     };
     for (const Case& c : cases) {
         UiFixture f;
         Ui& ui = *f.ui;
-        ui.screen = c.title ? Screen(Screen::Title{}) : Screen(Screen::Config{});
+        switch (c.on) {
+        case On::Title: ui.screen = Screen::Title{}; break;
+        case On::Config: ui.screen = Screen::Config{}; break;
+        case On::Gallery: ui.screen = Screen::Gallery{}; break;
+        case On::Music: ui.screen = Screen::Music{}; break;
+        }
         const auto targets = ui.hit_targets(*f.env.game);
         ASSERT_GE(targets.size(), 3u) << c.name;
         hover(f, centre(targets[2]));
         ASSERT_EQ(ui.focus, SavedFocus::at(2)) << c.name;
-        if (!c.title) {
+        if (c.on == On::Config) {
             EXPECT_EQ(ui.config_header_focus, 2u) << c.name;
         }
 
         ui.focus = SavedFocus::at(0);
         ui.wheel_accum = c.wheel;
-        ui.config_paging.ease_elapsed_ms = c.ease_elapsed_ms;
+        ui.config_paging.ease_elapsed_ms = c.on == On::Config ? c.ease_elapsed_ms : 200;
+        ui.extras_ease.duration_ms = ListEase::kEaseMs;
+        ui.extras_ease.elapsed_ms = c.on == On::Config ? ListEase::kEaseMs : c.ease_elapsed_ms;
         hover(f, centre(targets[2]));
         EXPECT_EQ(ui.focus, SavedFocus::at(c.follows ? 2 : 0)) << c.name;
         // A real move follows the pointer even while the list scrolls.
@@ -319,6 +333,11 @@ TEST(HoverWheel, FirstTitleWheelTotals) {
         {"notice shown", Screen::Config{}, false, Ui::kToastNormal, 8, {{false, 1, 1, 0, 0}}},
         {"not a number", Screen::Config{}, false, Ui::kToastOff, 8,
          {{false, kNaN, kNaN, 8, 3}, {true, kNaN, 0.1f, 8, 3}, {true, 1, kInf, 8, 3}, {false, -kInf, -1, 8, 3}}},
+        // Finite amounts past the float range leave finite totals.
+        {"huge list steps", Screen::Config{}, false, Ui::kToastOff, 8, {{false, 3e38f, 3e38f, 32, 3}}},
+        {"huge save paging", Screen::SaveLoad{0, true}, false, Ui::kToastOff, 8,
+         {{false, 3e38f, 3e38f, 8, 3e38f}, {false, 3e38f, 3e38f, 8, kMaxFloat}, {false, -3e38f, -3e38f, 8, -3e38f},
+          {false, -3e38f, -3e38f, 8, -kMaxFloat}}},
     };
     for (const Case& c : cases) {
         UiFixture f;
@@ -362,6 +381,14 @@ TEST(HoverWheel, SecondTitleWheelTotals) {
         EXPECT_NEAR(ui.orvain.backlog.backlog_wheel, c.fine_total, 1e-6) << c.name;
         EXPECT_EQ(ui.wheel_accum, 8) << c.name;
     }
+    // Finite amounts past the float range leave finite totals.
+    UiFixture f(2);
+    Ui& ui = *f.ui;
+    ui.screen = Screen::OrvainUi{};
+    ui.orvain.page = 14;
+    for (int i = 0; i < 3; ++i) ui.on_scroll(false, 3e38f, 3e38f);
+    EXPECT_EQ(ui.touch.scroll_accum, kMaxFloat);
+    EXPECT_EQ(ui.orvain.backlog.backlog_wheel, kMaxFloat);
 }
 
 }  // namespace

@@ -273,6 +273,45 @@ TEST(ListScroll, InputDuringAFadeOrNoticeClearsTheWheelAndDrag) {
     }
 }
 
+TEST(ListScroll, TheViewerPansWithTheWheelAndZoomsWithAPinchInsideItsRange) {
+    UiFixture f;
+    on(f, Screen::CgView{0, 0}, {Screen::Title{}, Screen::Gallery{}});
+    f.ui->gallery.view_state = GalleryState::kShowing;
+    f.ui->gallery.view_pan = {10, 20};
+    // A wheel unit stands for a drag of 64: an eighth of it, up or down.
+    f.ui->wheel_accum = 1;
+    steps(f, 1);
+    EXPECT_EQ(f.ui->gallery.view_pan, (std::array<float, 2>{10, 28}));
+    f.ui->wheel_accum = -2;
+    steps(f, 2);
+    EXPECT_EQ(f.ui->gallery.view_pan, (std::array<float, 2>{10, 12}));
+    steps(f, 1);
+    EXPECT_EQ(f.ui->gallery.view_pan, (std::array<float, 2>{10, 12})) << "nothing left to move by";
+
+    struct Case {
+        std::array<float, 2> size;
+        float zoom;
+        int32_t pinch;
+        float after;
+    };
+    const Case cases[] = {
+        {{3840, 2160}, 0, 41, 0.5f + 41 * 0.03125f * 0.008f},  // from the fit scale 0.5
+        {{3840, 2160}, 0, 40, 0},                             // too small a pinch
+        {{3840, 2160}, 0.8f, -41, 0.8f - 41 * 0.03125f * 0.008f},
+        {{3840, 2160}, 0.6f, 10000, 1.0f},                    // never past the native size
+        {{3840, 2160}, 0.6f, -10000, 0.5f},                   // nor below the fit scale
+        {{960, 540}, 2.5f, 10000, 2.0f},                      // a small picture fills the canvas at most
+        {{0, 0}, 0.6f, 100, 0.6f},                            // no size yet
+    };
+    for (const Case& c : cases) {
+        f.ui->gallery_draw.shown_size = c.size;
+        f.ui->gallery.view_zoom = c.zoom;
+        f.ui->gallery.view_pinch = c.pinch;
+        steps(f, 1);
+        EXPECT_FLOAT_EQ(f.ui->gallery.view_zoom, c.after) << c.size[0] << " zoom " << c.zoom << " pinch " << c.pinch;
+    }
+}
+
 TEST(ListScroll, TheMenuTabLightPulsesBetweenHalfAndFullOnceRisen) {
     UiFixture f;
     on(f, Screen::Menu{});
@@ -294,6 +333,30 @@ TEST(ListScroll, TheMenuTabLightPulsesBetweenHalfAndFullOnceRisen) {
     f.ui->menu_tab_fade.shown_tab = 1;
     steps(f, 1);
     EXPECT_FLOAT_EQ(f.ui->menu_tab_light.alpha, 0.1f);
+}
+
+TEST(ListScroll, TheMenuTabLightRestartsOnlyForAnotherTab) {
+    UiFixture f;
+    on(f, Screen::Game{}, {});
+    f.ui->menu_tab = 2;
+    f.ui->push_screen(Screen::Menu{});
+    steps(f, 30);
+    ASSERT_EQ(f.ui->menu_tab_light.alpha, 1.0f);
+    const float pulse = f.ui->menu_tab_light.pulse;
+    // Closed and opened again on the same tab, the light goes on where it was.
+    f.ui->pop_screen();
+    f.ui->push_screen(Screen::Menu{});
+    EXPECT_EQ(f.ui->menu_tab_light.alpha, 1.0f);
+    EXPECT_EQ(f.ui->menu_tab_light.pulse, pulse);
+    steps(f, 1);
+    EXPECT_EQ(f.ui->menu_tab_light.alpha, 1.0f);
+    // Opened on another tab it starts anew.
+    f.ui->pop_screen();
+    f.ui->menu_tab = 0;
+    f.ui->push_screen(Screen::Menu{});
+    steps(f, 1);
+    EXPECT_FLOAT_EQ(f.ui->menu_tab_light.alpha, 0.1f);
+    EXPECT_FLOAT_EQ(f.ui->menu_tab_light.pulse, 1.0f / 60.0f);
 }
 
 TEST(ListScroll, TheHelpBarAppearsChangesItsSetAndHides) {

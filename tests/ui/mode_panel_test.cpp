@@ -203,6 +203,21 @@ TEST(ModePanel, EachSlideTakesTwentyFramesAndTheOpeningShowsTheWindow) {
     EXPECT_EQ(f.ui->panel_last, 3u);
 }
 
+TEST(ModePanel, AfterAQuickLoadAnswerThePanelClosesAndStaysClosed) {
+    Panel f;
+    f.open();
+    // The quick-load button was pressed at the top; the pointer is still fresh.
+    f.ui->layout_pointer = {560, 20};
+    f.ui->cursor_timer = 256;
+    f.ui->run_confirm_action(f.game(), *f.env.renderer, ConfirmAction{ConfirmAction::QuickLoad});
+    EXPECT_EQ(f.ui->mode_panel_state, 3);
+    f.frames(20);
+    EXPECT_EQ(f.ui->mode_panel_state, 0);
+    // The pointer waits in the middle of the screen, below the band that opens the panel.
+    f.frames(5);
+    EXPECT_EQ(f.ui->mode_panel_state, 0);
+}
+
 TEST(ModePanel, TheOpenPanelFollowsThePointerWithTheCursorSoundOfItsTitle) {
     struct Case {
         unsigned variant;
@@ -461,6 +476,37 @@ TEST(ModePanel, TheButtonRowsFollowTheButtonStates) {
         }
         EXPECT_EQ(rows, c.rows);
     }
+}
+
+TEST(ModePanel, TheLastPressedButtonGlowsOverItsCellAsItFadesIn) {
+    Panel f;
+    f.open();
+    EXPECT_EQ(f.press(2), std::vector<uint64_t>{1});  // auto mode on
+    const auto glows = [&] {
+        std::vector<std::pair<float, float>> out;  // (x, alpha) of the additive copies
+        for (const auto& item : f.draw())
+            if (label(item) == "mode_panel_btn_ja" && item.blend == render::BlendMode::Add)
+                out.emplace_back(item.corners[0][0], item.color[3]);
+        return out;
+    };
+    EXPECT_TRUE(glows().empty()) << "the glow starts at nothing";
+    const float x2 = (25.333f + 73.667f * 2) * 3.0f;
+    for (const float level : {0.1f, 0.5f, 1.0f, 1.0f}) {
+        SCOPED_TRACE(level);
+        for (int n = 0; n < (level == 0.5f ? 4 : level == 1.0f ? 5 : 1); ++n)
+            f.ui->update(f.game(), *f.env.renderer, kFrameMs);
+        const auto g = glows();
+        ASSERT_EQ(g.size(), 1u);
+        EXPECT_FLOAT_EQ(g[0].first, x2);
+        EXPECT_NEAR(g[0].second, level, 1e-5);
+    }
+    // Another press moves it there, from nothing again.
+    f.press(7);
+    f.ui->update(f.game(), *f.env.renderer, kFrameMs);
+    const auto g = glows();
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_FLOAT_EQ(g[0].first, (25.333f + 73.667f * 7) * 3.0f);
+    EXPECT_NEAR(g[0].second, 0.1f, 1e-5);
 }
 
 TEST(ModePanel, TheWindowSlidesWithTheProgressAndNothingShowsHidden) {

@@ -233,6 +233,35 @@ TEST(SaveActions, TheSaveScreensSaveShowsItsNoticeAndKeepsTheOrderItSaved) {
     EXPECT_FALSE(ui.system_messages.empty());
 }
 
+TEST(SaveActions, ThreeSavesInARowThroughTheScreenEachTakeTheFreeSlotNewestFirst) {
+    UiFixture f;
+    Ui& ui = *f.ui;
+    game::Game& game = *f.env.game;
+    ui.screen = Screen::Game{};
+    ui.push_screen(Screen::SaveLoad{0, true});
+    make_saveable(f);
+    std::vector<uint64_t> saved;  // newest first
+    for (uint64_t n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        // The first tile offers the free slot, and a press there saves without asking.
+        const auto targets = ui.hit_targets(game);
+        ASSERT_FALSE(targets.empty());
+        ASSERT_EQ(targets[0].action, UiAction::with_u64(UiAction::SaveLoadSlot, n));
+        ui.run_action(game, *f.env.renderer, targets[0].action);
+        ASSERT_TRUE(ui.screen.is<Screen::SaveLoad>());
+        ASSERT_TRUE(ui.save_completion.active);
+        saved.insert(saved.begin(), n);
+        for (int frame = 0; frame < 400 && (ui.save_completion.active || ui.save_cooldown != 0); ++frame)
+            ui.update(game, *f.env.renderer, 16.666666f);
+        ASSERT_FALSE(ui.save_completion.active);
+        std::vector<uint64_t> order{n + 1};
+        order.insert(order.end(), saved.begin(), saved.end());
+        EXPECT_EQ(ui.save_slot_order(true), order);
+        // The focus moved to the slot just saved, behind the free slot.
+        EXPECT_EQ(ui.focus, SavedFocus::at(1));
+    }
+}
+
 // ---------------------------------------------------------------- leaving and quick saves
 
 TEST(SaveActions, LeavingTheMenuTwiceAtOnePositionSavesOnceAndNeverUnderF025) {
@@ -422,6 +451,42 @@ TEST(SaveActions, TheSecondTitlesQuickSaveAndItsQuickLoadQuestion) {
             EXPECT_EQ(ui.orvain.page, ConfirmAction::QuickLoad);
             EXPECT_EQ(ui.screen_stack.back(), Screen(Screen::Game{}));
         }
+    }
+}
+
+TEST(SaveActions, AQuickSaveWhoseFileWriteFailsShowsNoBadgeNorSavedSoundAndKeepsTheWritesError) {
+    for (const unsigned variant : {0u, 2u}) {
+        SCOPED_TRACE(variant);
+        UiFixture f(variant);
+        Ui& ui = *f.ui;
+        game::Game& game = *f.env.game;
+        ui.refresh_save_slot_list(game);
+        make_saveable(f, 1);
+        ui.screen = Screen::Game{};
+        // A folder where the temporary file goes: the save folder cannot take the write.
+        std::filesystem::create_directories(f.save_folder.folder() / "savedata000.tmp");
+        log::ScopedCapture capture;
+        ui.host_quick_save_request(game, *f.env.renderer);
+        ASSERT_TRUE(ui.last_save_failure);
+        EXPECT_NE(ui.last_save_failure->chain().find("save to slot"), std::string::npos)
+            << ui.last_save_failure->chain();
+        EXPECT_NE(ui.last_save_failure->chain().find("savedata000.tmp"), std::string::npos)
+            << ui.last_save_failure->chain();
+        EXPECT_EQ(ui.status_badge.state, StatusBadge::kHidden);
+        // The second title's press is accepted with its sound, but nothing says "saved".
+        if (variant == 2) {
+            EXPECT_EQ(played(capture), std::vector<uint64_t>{0});
+        }
+
+        // Once the folder takes writes again the next quick save reaches the file and
+        // clears the failure.
+        std::filesystem::remove(f.save_folder.folder() / "savedata000.tmp");
+        ui.save_cooldown = 0;
+        game.set_var(game::var_names::kTeaTimeNoSave, 0);
+        make_saveable(f, 2);
+        ui.host_quick_save_request(game, *f.env.renderer);
+        EXPECT_FALSE(ui.last_save_failure);
+        EXPECT_NE(ui.status_badge.state, StatusBadge::kHidden);
     }
 }
 

@@ -483,6 +483,29 @@ TEST(PointerPress, AConfigPressStartsAListDragOnlyOutsideItsTargets) {
     EXPECT_EQ(ui.list_drag.active, 0u) << "a bad position";
 }
 
+// On the second title's title a tap during the opening (the cards and the logo) asks it
+// to skip ahead, as a pad button does; a tap in its menus is the title's own input.
+TEST(PointerPress, ASecondTitleTapSkipsItsOpeningOnly) {
+    struct Case {
+        int32_t state;
+        bool skips;
+    };
+    for (const Case c : {Case{54, false}, Case{55, true}, Case{57, true}, Case{63, true}, Case{68, true},
+                         Case{11, false}, Case{2, false}}) {
+        UiFixture f(2);
+        Ui& ui = *f.ui;
+        ui.screen = Screen::Title{};
+        ui.screen_stack.clear();
+        ui.orvain.title.state = c.state;
+        ui.orvain.title.skip_requested = false;
+        ASSERT_FALSE(ui.is_input_blocked()) << c.state;
+        press(f, {960, 540});
+        release(f, {960, 540});
+        EXPECT_EQ(ui.orvain.title.skip_requested, c.skips) << "state " << c.state;
+        EXPECT_TRUE(ui.screen.is<Screen::Title>()) << c.state;
+    }
+}
+
 TEST(PointerPress, TapsRouteToTheScreensItems) {
     // The title's configuration item, once the title has faded in; a bad position hits
     // nothing.
@@ -528,15 +551,25 @@ TEST(PointerPress, TapsRouteToTheScreensItems) {
         EXPECT_EQ(ui.toast_message, 193u);
         EXPECT_EQ(game::test::played_system_sounds(capture), std::vector<uint64_t>{2});
     }
-    // The control-help bar's back key once the bar shows.
+    // The control-help bar's back key once the common window has fully shown, whatever
+    // the bar's own blend between its sets.
     {
         UiFixture f;
         Ui& ui = *f.ui;
         ui.screen = Screen::Backlog{};
         ui.screen_stack = {Screen::Game{}};
-        press(f, {1700, 1000});
-        EXPECT_FALSE(ui.leaving) << "the bar is not shown";
         ui.help_bar.state = HelpBar::kSteady;
+        press(f, {1700, 1000});
+        EXPECT_FALSE(ui.leaving) << "the window is not shown";
+        int frames = 0;
+        while (ui.update_state.common_window_alpha < 1.0f && frames < 40) {
+            ui.update(*f.env.game, *f.env.renderer, 1000.0f / 60.0f);
+            ++frames;
+            if (ui.update_state.common_window_alpha < 1.0f) press(f, {1700, 1000});
+        }
+        EXPECT_EQ(frames, 25) << "0.04 a frame";
+        EXPECT_FALSE(ui.leaving) << "while the window fades in";
+        ui.help_bar.state = HelpBar::kHidden;
         press(f, {1700, 947.4107f});
         EXPECT_FALSE(ui.leaving) << "above the bar";
         press(f, {1700, 1000});

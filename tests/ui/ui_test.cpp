@@ -65,10 +65,10 @@ TEST(UiStack, ConfirmationsOpenOnTheirDefaultButton) {
     for (const Case c : {Case{ConfirmAction::LoadSlot, 0}, Case{ConfirmAction::QuickLoad, 1}}) {
         UiFixture f;
         f.ui->screen = Screen::Game{};
-        f.ui->dialog_anim = 12;
+        f.ui->update_state.confirm_alpha = 1.0f;
         f.ui->push_screen(ConfirmAction{c.kind, 4});
         EXPECT_EQ(f.ui->focus, SavedFocus::at(c.button)) << "kind " << c.kind;
-        EXPECT_EQ(f.ui->dialog_anim, 0u);
+        EXPECT_EQ(f.ui->update_state.confirm_alpha, 0.0f) << "the box grows in anew";
         EXPECT_EQ(f.ui->screen.tag(), c.kind);
     }
 }
@@ -496,17 +496,20 @@ TEST(UiSaveData, TheSaveFileIsReadAtCreationAndWrittenByPersist) {
 
 TEST(UiSaveData, AFailedWriteAnswersItsError) {
     UiFixture f;
-    // A regular file where the save folder should be.
-    testing::write_file(f.save_folder.folder() / "file", std::string("x"));
-    set_savedata_root(f.save_folder.folder() / "file" / "savedata000");
+    // A folder where the image's save file goes: the write's final rename cannot replace it.
+    std::filesystem::create_directories(f.save_folder.save_path());
     auto written = f.ui->persist_savedata(*f.env.game);
     ASSERT_FALSE(written);
     EXPECT_TRUE(written.error().chain().starts_with("saving savedata.bin: ")) << written.error().chain();
+    std::filesystem::remove(f.save_folder.save_path());
+    // An image made while no save folder was set writes nowhere.
     set_savedata_root(std::nullopt);
+    f.ui->save_image = savedata::SaveImage::new_blank();
     written = f.ui->persist_savedata(*f.env.game);
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().chain(), "saving savedata.bin: no save folder has been set");
     set_savedata_root(f.save_folder.save_path());
+    f.ui->save_image = savedata::SaveImage::new_blank();
     EXPECT_TRUE(f.ui->persist_savedata(*f.env.game));
 }
 

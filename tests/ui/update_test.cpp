@@ -265,6 +265,37 @@ TEST(UiFades, LeavingTheExtrasForTheTitleRemembersTheirTab) {
     }
 }
 
+TEST(UiFades, AnExtrasPageNotesWhenItHasComeFullyIntoView) {
+    UiFixture f;
+    f.ui->screen = Screen::Title{};
+    f.ui->push_screen(Screen::Music{});
+    f.ui->extras_clocks.cursor_moved = -1;
+    ASSERT_GT(frames_until(f, [&] { return f.ui->screen_fade >= 1.0f; }), 1);
+    EXPECT_GT(f.ui->update_state.screen_time, 0.0f);
+    EXPECT_EQ(f.ui->extras_clocks.cursor_moved, f.ui->update_state.screen_time);
+    f.ui->update(*f.env.game, *f.env.renderer, kFrameMs);
+    EXPECT_LT(f.ui->extras_clocks.cursor_moved, f.ui->update_state.screen_time) << "only when it gets there";
+}
+
+TEST(UiFades, AChartLeftForTheGalleryRestartsItsReturnRecordAndRows) {
+    UiFixture f;
+    f.ui->screen = Screen::Gallery{};
+    f.ui->screen_stack = {Screen::Title{}};
+    f.ui->focus_stack.assign(1, {});
+    f.ui->gallery.scroll = 300;  // rows 2 on
+    f.ui->gallery.first_row = 0;
+    f.ui->push_screen(Screen::Flowchart{true});
+    f.ui->screen_fade = 1;
+    frames_until(f, [] { return true; });
+    f.ui->extras_clocks.cursor_moved = 5;
+    f.ui->extras_frame.cg_return_timer = 1.5f;
+    f.ui->leave_screen();
+    ASSERT_GT(frames_until(f, [&] { return f.ui->screen.is<Screen::Gallery>(); }), 0);
+    EXPECT_EQ(f.ui->extras_frame.cg_return_timer, 0.0f);
+    EXPECT_EQ(f.ui->gallery.first_row, 2u);
+    EXPECT_EQ(f.ui->extras_clocks.cursor_moved, 0.0f);
+}
+
 TEST(UiFades, AFailedArchiveSceneLogsAndShowsTheTitle) {
     UiFixture f;
     f.ui->screen = Screen::Title{};
@@ -358,6 +389,36 @@ TEST(UiCompletions, FocusRules) {
     EXPECT_EQ(delete_completion_focus(6, {5, 2}).page, 2u);
     EXPECT_EQ(delete_completion_focus(6, {1, 5}).tile, 0u);
     EXPECT_EQ(delete_completion_focus(0, {1, 2}).page, 0u);
+}
+
+TEST(UiCompletions, TheSaveCompletionsPageRuleCountsTheManualSlotsOfTheOrder) {
+    struct Case {
+        const char* name;
+        int64_t manual;       // slots 0.. used
+        bool automatic_used;  // the automatic slots 100..109 and the quick slots too
+        uint64_t page, tile;
+    };
+    const Case cases[] = {
+        {"95 manual, the automatic and quick slots beside them", 95, true, 1, 0},
+        {"95 manual alone", 95, false, 1, 0},
+        {"all 100 manual", 100, true, 0, 0},
+        {"three manual", 3, true, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiFixture f;
+        for (int64_t n = 0; n < c.manual; ++n) f.put_slot(n, 100 + n);
+        if (c.automatic_used)
+            for (int64_t n : {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 138, 139}) f.put_slot(n, 50);
+        f.ui->refresh_save_slot_list(*f.env.game);
+        f.ui->screen = Screen::Game{};
+        f.ui->push_screen(Screen::SaveLoad{0, true});
+        f.ui->save_completion = {true, 70.5f};
+        f.ui->update(*f.env.game, *f.env.renderer, kFrameMs);
+        ASSERT_FALSE(f.ui->save_completion.active);
+        EXPECT_EQ(f.ui->screen, Screen(Screen::SaveLoad{c.page, true}));
+        EXPECT_EQ(f.ui->focus, SavedFocus::at(c.tile));
+    }
 }
 
 TEST(UiCompletions, TheDeleteCompletionShowsItsNoticeFor300Frames) {

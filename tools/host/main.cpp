@@ -6,10 +6,14 @@
 //
 // --fonts names the host's font folder, where the engine looks for fallback fonts (the
 // CJK fonts that draw Japanese and Chinese text). --frame-every N writes every Nth frame
-// (default 30) and the last one. --input plays keys and taps into the session at chosen
-// frames: comma-separated "FRAME:key:USAGE" (a USB HID keyboard usage, pressed just
-// before tick FRAME and released before the next) and "FRAME:tap:X:Y" (a touch at X, Y
-// of the 1920 x 1080 frame, pressed and released the same way).
+// (default 30) and the last one. --input plays a player's keys, touches, mouse, wheel
+// and gamepad into the session at chosen frames, as comma-separated events (their
+// forms are listed in input_script.hpp): "FRAME:key:USAGE" presses a USB HID keyboard
+// usage just before tick FRAME and releases it before the next, "FRAME:key:USAGE:HOLD"
+// holds it HOLD frames; "FRAME:tap:X:Y" touches X, Y of the 1920 x 1080 frame;
+// "FRAME:mouse:left:X:Y", "FRAME:wheel:AMOUNT", "FRAME:pad:KEYCODE" and
+// "FRAME:stick:AXIS:VALUE" press a mouse button, turn the wheel, press a gamepad button
+// (an Android key code) and tilt a gamepad axis.
 //
 // The default plug-in is lib/libqvostrel.so beside the folder of this program.
 

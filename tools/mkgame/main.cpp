@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
         } else {
             ostrel::testing::SampleGameOptions options;
             options.rule_images = true;
+            options.story = true;
             jobs.push_back({out / name, variant, options, {}});
         }
     }

@@ -51,17 +51,31 @@ std::unordered_map<std::string, size_t> build_archive_name_index(const std::vect
     return index;
 }
 
-Result<std::vector<uint8_t>> read_archive_entry(const std::vector<ArchiveEntry>& entries,
-                                                std::span<const uint8_t> data, size_t row) {
+Result<uint64_t> archive_entry_offset(const std::vector<ArchiveEntry>& entries, uint64_t data_size, size_t row) {
     if (row >= entries.size()) return fail("missing archive entry");
     const ArchiveEntry& e = entries[row];
-    if (e.name == kNoFileName || e.offset > data.size()) return fail("missing archive entry");
-    const auto avail = data.subspan(size_t(e.offset));
-    uint64_t length = e.sector_count() * kArchiveSectorSize;
-    if (avail.size() >= 12 && is_nx_magic(avail)) length = uint64_t(load_u32le(avail.data() + 8)) + 16;
-    const auto range = avail.first(size_t(std::min<uint64_t>(length, avail.size())));
-    if (range.size() >= 4 && is_nx_magic(range)) return nx_inflate(range);
-    return std::vector<uint8_t>(range.begin(), range.end());
+    if (e.name == kNoFileName || e.offset > data_size) return fail("missing archive entry");
+    return e.offset;
+}
+
+uint64_t archive_entry_length(const ArchiveEntry& entry, std::span<const uint8_t> head, uint64_t available) {
+    uint64_t length = entry.sector_count() * kArchiveSectorSize;
+    if (head.size() >= kArchiveEntryHeadSize && is_nx_magic(head)) length = uint64_t(load_u32le(head.data() + 8)) + 16;
+    return std::min(length, available);
+}
+
+Result<std::vector<uint8_t>> decode_archive_entry(std::vector<uint8_t> stored) {
+    if (stored.size() >= 4 && is_nx_magic(stored)) return nx_inflate(stored);
+    return stored;
+}
+
+Result<std::vector<uint8_t>> read_archive_entry(const std::vector<ArchiveEntry>& entries,
+                                                std::span<const uint8_t> data, size_t row) {
+    const uint64_t offset = TRY(archive_entry_offset(entries, data.size(), row));
+    const auto avail = data.subspan(size_t(offset));
+    const auto head = avail.first(std::min(avail.size(), kArchiveEntryHeadSize));
+    const auto stored = avail.first(size_t(archive_entry_length(entries[row], head, avail.size())));
+    return decode_archive_entry(std::vector<uint8_t>(stored.begin(), stored.end()));
 }
 
 }  // namespace ostrel::format

@@ -1,7 +1,7 @@
 #pragma once
 // The pure part of an archive triple: the index records (NAME.hed), the name fields
 // (NAME.nam), the name keys and the reading of one entry out of the data file's
-// bytes. The asset side (assets/archive.hpp) adds the files and the memory map.
+// bytes. The asset side (assets/archive.hpp) adds the files and their reads.
 
 #include <cstdint>
 #include <optional>
@@ -36,6 +36,22 @@ std::string archive_name_key(std::string_view name);
 // Name index over the entries in row order: the first row of a key keeps it, and
 // entries whose upper-cased name is "NOFILE.EXISTS" are left out.
 std::unordered_map<std::string, size_t> build_archive_name_index(const std::vector<ArchiveEntry>& entries);
+
+// Where entry `row` starts in a data file of `data_size` bytes.
+// Errors: "missing archive entry".
+Result<uint64_t> archive_entry_offset(const std::vector<ArchiveEntry>& entries, uint64_t data_size, size_t row);
+
+// Bytes 0-11 of an entry are enough to know its stored length.
+inline constexpr size_t kArchiveEntryHeadSize = 12;
+
+// The stored length of an entry whose first bytes are `head` (the first
+// kArchiveEntryHeadSize, or all there are): an NX stream's own length, else its
+// sectors; never more than the `available` bytes from its start to the file's end.
+uint64_t archive_entry_length(const ArchiveEntry& entry, std::span<const uint8_t> head, uint64_t available);
+
+// An entry's contents from its stored bytes: inflated when they are an NX stream,
+// else the stored bytes themselves. Errors: the NX reader's errors.
+Result<std::vector<uint8_t>> decode_archive_entry(std::vector<uint8_t> stored);
 
 // Reads entry `row` out of the data file's bytes, inflating an NX entry.
 // Errors: "missing archive entry", the NX reader's errors.

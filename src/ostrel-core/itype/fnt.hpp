@@ -115,6 +115,11 @@ struct FntMachine {
     void vectors_changed(bool keep_fdotp = false);
     // Records an FDEF or IDEF body starting at the instruction pointer.
     bool scan_definition(FunctionDef& def);
+    // FDEF and IDEF: record the body at the instruction pointer as function `index` or as
+    // the instruction `opcode`. Kept out of the dispatch loop, whose computed jumps may
+    // not cross the scope of an object with a destructor.
+    bool define_function(size_t index);
+    bool define_instruction(uint8_t opcode);
     // Skips the false branch of IF (`to_else`) or the rest of an ELSE branch.
     bool skip_branch(bool to_else);
     bool jump(int32_t offset, uint32_t own_position);

@@ -310,6 +310,27 @@ bool FntMachine::scan_definition(FunctionDef& def) {
     return false;
 }
 
+bool FntMachine::define_function(size_t index) {
+    FunctionDef def;
+    if (scan_definition(def)) return true;
+    owner.functions[index] = std::move(def);
+    ++owner.generation;
+    return false;
+}
+
+bool FntMachine::define_instruction(uint8_t opcode) {
+    auto& defs = owner.instruction_defs;
+    auto it = std::find_if(defs.begin(), defs.end(), [&](const FunctionDef& d) { return d.opcode == opcode; });
+    if (it == defs.end() && defs.size() >= owner.max_instruction_defs) return true;
+    FunctionDef def;
+    if (scan_definition(def)) return true;
+    def.opcode = opcode;
+    if (it != defs.end()) *it = std::move(def);
+    else defs.push_back(std::move(def));
+    ++owner.generation;
+    return false;
+}
+
 bool FntMachine::skip_branch(bool to_else) {
     int nesting = 1;
     while (true) {

@@ -682,10 +682,7 @@ next:
             if (need(1)) FNT_FAIL();
             int32_t f = pop();
             if (f < 0 || size_t(f) >= owner.functions.size()) FNT_FAIL();
-            FunctionDef def;
-            if (scan_definition(def)) FNT_FAIL();
-            owner.functions[size_t(f)] = std::move(def);
-            ++owner.generation;
+            if (define_function(size_t(f))) FNT_FAIL();
             FNT_NEXT();
         }
         FNT_OP(0x2D) FNT_FAIL();  // ENDF outside a definition
@@ -974,15 +971,7 @@ next:
         FNT_OP(0x89) {  // IDEF
             if (need(1)) FNT_FAIL();
             uint8_t n = uint8_t(pop());
-            auto& defs = owner.instruction_defs;
-            auto it = std::find_if(defs.begin(), defs.end(), [&](const FunctionDef& d) { return d.opcode == n; });
-            if (it == defs.end() && defs.size() >= owner.max_instruction_defs) FNT_FAIL();
-            FunctionDef def;
-            if (scan_definition(def)) FNT_FAIL();
-            def.opcode = n;
-            if (it != defs.end()) *it = std::move(def);
-            else defs.push_back(std::move(def));
-            ++owner.generation;
+            if (define_instruction(n)) FNT_FAIL();
             FNT_NEXT();
         }
         FNT_OP(0x8A) {  // ROLL

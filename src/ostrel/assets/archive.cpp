@@ -3,6 +3,10 @@
 #include "assets/data_paths.hpp"
 #include "base/ascii.hpp"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 namespace ostrel::assets {
 
 Result<std::shared_ptr<const Archive>> Archive::open(const std::filesystem::path& data_dir,
@@ -17,7 +21,7 @@ Result<std::shared_ptr<const Archive>> Archive::open(const std::filesystem::path
     }
 
     const auto mrg_path = TRY(resolve_data_path(data_dir, override_dir, fmt::format("{}.mrg", base_name)));
-    MappedFile data = TRY(map_file_readonly(mrg_path).context("mapping {}.mrg", base_name));
+    ReadOnlyFile data = TRY(ReadOnlyFile::open(mrg_path).context("mapping {}.mrg", base_name));
 
     std::shared_ptr<Archive> archive(new Archive());
     archive->entries_ = format::parse_archive_index(
@@ -35,7 +39,21 @@ std::optional<size_t> Archive::find_entry(std::string_view name) const {
 }
 
 Result<std::vector<uint8_t>> Archive::read_entry(size_t row) const {
-    return format::read_archive_entry(entries_, data_.bytes(), row);
+    const uint64_t offset = TRY(format::archive_entry_offset(entries_, data_.size(), row));
+    const uint64_t available = data_.size() - offset;
+    const auto read = [&](std::span<uint8_t> out) -> Result<void> {
+        const size_t done = TRY(data_.read_at(offset, out).context("reading {}.mrg", name_));
+        // The data file was cut short after it was opened.
+        if (done < out.size()) return fail("{}.mrg is damaged or was changed while the game ran", name_);
+        return {};
+    };
+    std::array<uint8_t, format::kArchiveEntryHeadSize> head_bytes{};
+    const auto head = std::span(head_bytes).first(size_t(std::min<uint64_t>(available, head_bytes.size())));
+    TRY(read(head));
+    const size_t length = size_t(format::archive_entry_length(entries_[row], head, available));
+    std::vector<uint8_t> stored(length);
+    TRY(read(stored));
+    return format::decode_archive_entry(std::move(stored));
 }
 
 }  // namespace ostrel::assets

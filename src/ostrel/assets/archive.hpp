@@ -1,6 +1,6 @@
 #pragma once
 // An opened archive triple: NAME.hed (index), NAME.nam (names) and NAME.mrg (data,
-// memory-mapped). Immutable once open, so worker and loader threads share it.
+// read entry by entry). Immutable once open, so worker and loader threads share it.
 
 #include <filesystem>
 #include <memory>
@@ -20,14 +20,17 @@ class Archive {
 public:
     // Each of the three files is resolved separately with resolve_data_path, so a
     // modification folder may replace any of them. Errors: "reading {}.hed" and
-    // "mapping {}.mrg" over the system's error; a missing names file is no error.
+    // "mapping {}.mrg" over the system's error (the start-up's long-standing text,
+    // though the data file is now read, not mapped); a missing names file is no error.
     static Result<std::shared_ptr<const Archive>> open(const std::filesystem::path& data_dir,
                                                        const std::optional<std::filesystem::path>& override_dir,
                                                        std::string_view base_name);
 
     // The row whose key equals the name upper-cased (the keys hold no ".").
     std::optional<size_t> find_entry(std::string_view name) const;
-    // Errors: "missing archive entry", the NX reader's errors.
+    // Errors: "missing archive entry", the NX reader's errors, "{name}.mrg is damaged
+    // or was changed while the game ran" when the data file ends before the entry does,
+    // and "reading {name}.mrg" over the system's error.
     Result<std::vector<uint8_t>> read_entry(size_t row) const;
 
     const std::string& name() const { return name_; }
@@ -39,7 +42,7 @@ private:
     std::string name_;
     std::vector<format::ArchiveEntry> entries_;
     std::unordered_map<std::string, size_t> index_;
-    MappedFile data_;
+    ReadOnlyFile data_;
 };
 
 }  // namespace ostrel::assets

@@ -11,8 +11,6 @@
 #include <system_error>
 #include <utility>
 
-#include "base/unique_fd.hpp"
-
 namespace ostrel::assets {
 namespace {
 
@@ -34,6 +32,29 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
         size_ = std::exchange(other.size_, 0);
     }
     return *this;
+}
+
+Result<ReadOnlyFile> ReadOnlyFile::open(const std::filesystem::path& path) {
+    UniqueFd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (f.get() < 0) return system_error(errno);
+    struct stat st {};
+    if (::fstat(f.get(), &st) != 0) return system_error(errno);
+    if (!S_ISREG(st.st_mode)) return system_error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    return ReadOnlyFile(std::move(f), uint64_t(st.st_size));
+}
+
+Result<size_t> ReadOnlyFile::read_at(uint64_t offset, std::span<uint8_t> out) const {
+    size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::pread(fd_.get(), out.data() + done, out.size() - done, off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return system_error(errno);
+        }
+        if (n == 0) break;
+        done += size_t(n);
+    }
+    return done;
 }
 
 Result<MappedFile> map_file_readonly(const std::filesystem::path& path) {

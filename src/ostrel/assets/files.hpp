@@ -1,5 +1,6 @@
 #pragma once
-// Whole-file reads and read-only memory maps, with the system's error text.
+// Whole-file reads, reads at offsets and read-only memory maps, with the system's
+// error text.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/unique_fd.hpp"
 
 namespace ostrel::assets {
 
@@ -29,6 +31,27 @@ public:
 private:
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
+};
+
+// A file opened for reads at offsets, its size taken when it opens. Unlike a mapping,
+// a file cut short while it is open makes a read fail instead of faulting the process.
+// Reads from several threads at once are safe.
+class ReadOnlyFile {
+public:
+    ReadOnlyFile() = default;
+    // Errors: the system's message; a folder or other non-regular file is refused.
+    static Result<ReadOnlyFile> open(const std::filesystem::path& path);
+
+    uint64_t size() const { return size_; }
+    // Fills `out` with the bytes from `offset`; the count read is less than out's size
+    // only where the file now ends. Errors: the system's message.
+    Result<size_t> read_at(uint64_t offset, std::span<uint8_t> out) const;
+
+private:
+    ReadOnlyFile(UniqueFd fd, uint64_t size) : fd_(std::move(fd)), size_(size) {}
+
+    UniqueFd fd_;
+    uint64_t size_ = 0;
 };
 
 // Errors: the system's message, e.g. "No such file or directory (os error 2)".

@@ -1,6 +1,8 @@
 #include "assets/orvain_cg_tables.hpp"
 
+#include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -98,6 +100,19 @@ Result<std::optional<OrvainCgUnlock>> orvain_cg_unlock_from_json(const nlohmann:
             return fail("orvain_cg_unlock lists image {} twice", rows[r].image_number);
     }
     return rows;
+}
+
+OrvainCgUnlockTable::OrvainCgUnlockTable(OrvainCgUnlock rows) : rows_(std::move(rows)) {
+    uint32_t last = 0;
+    for (const OrvainCgUnlockRow& r : rows_) last = std::max(last, r.image_number);
+    if (!rows_.empty()) row_by_number_.assign(size_t(last) + 1, 0);
+    for (size_t i = 0; i < rows_.size(); ++i) row_by_number_[rows_[i].image_number] = uint32_t(i + 1);
+}
+
+const OrvainCgUnlockRow* OrvainCgUnlockTable::find(uint32_t image_number) const {
+    if (image_number >= row_by_number_.size()) return nullptr;
+    const uint32_t r = row_by_number_[image_number];
+    return r == 0 ? nullptr : &rows_[r - 1];
 }
 
 }  // namespace ostrel

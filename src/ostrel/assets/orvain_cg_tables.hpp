@@ -28,13 +28,29 @@ struct OrvainCgVariant {
 // Pages of cells, each cell its pictures in viewing order.
 using OrvainCgCells = std::vector<std::vector<std::vector<OrvainCgVariant>>>;
 
-// A picture that opens once any of its flags is set.
+// A picture that opens once every one of its flags is set.
 struct OrvainCgUnlockRow {
     uint32_t image_number = 0;
     std::vector<uint8_t> flags;
     bool operator==(const OrvainCgUnlockRow&) const = default;
 };
 using OrvainCgUnlock = std::vector<OrvainCgUnlockRow>;
+
+// The unlock rows with their index by picture number, made once when the tables are read:
+// the gallery looks a picture up for each of its variants at every open.
+class OrvainCgUnlockTable {
+public:
+    OrvainCgUnlockTable() = default;
+    // The image numbers must be distinct (the reader makes sure of it).
+    explicit OrvainCgUnlockTable(OrvainCgUnlock rows);
+    const OrvainCgUnlock& rows() const { return rows_; }
+    // The row of a picture, or none.
+    const OrvainCgUnlockRow* find(uint32_t image_number) const;
+
+private:
+    OrvainCgUnlock rows_;
+    std::vector<uint32_t> row_by_number_;  // row + 1 by image number, 0 for none
+};
 
 // The reader of "orvain_cg_cells"; an absent key gives none.
 Result<std::optional<OrvainCgCells>> orvain_cg_cells_from_json(const nlohmann::json& doc);

@@ -27,9 +27,10 @@ Result<SharedSound> load_guarded(const audio::SoundArchive* archive, const std::
 
 Result<std::shared_ptr<const audio::SoundArchive>> open_sound_archive_file(const std::filesystem::path& path,
                                                                            std::string_view file_name) {
-    auto mapped = std::make_shared<MappedFile>(TRY(map_file_readonly(path).context("mapping {}", file_name)));
-    const Bytes bytes = mapped->bytes();
-    auto archive = TRY(audio::open_sound_archive(mapped, bytes));
+    auto contents = std::make_shared<const std::vector<uint8_t>>(
+        TRY(read_whole_file(path).context("mapping {}", file_name)));
+    const Bytes bytes(*contents);
+    auto archive = TRY(audio::open_sound_archive(contents, bytes));
     return std::make_shared<const audio::SoundArchive>(std::move(archive));
 }
 

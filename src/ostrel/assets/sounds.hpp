@@ -19,8 +19,10 @@ struct SoundArchive;
 
 namespace ostrel::assets {
 
-// Maps the file read-only and reads its tables. Errors: "mapping {file_name}" over
-// the system's error, and the sound archive reader's errors.
+// Reads the whole file and its tables. The archive keeps its own copy of the bytes
+// rather than a mapping of the file, so a file cut short while the game runs cannot
+// fault a later read of its sounds. Errors: "mapping {file_name}" over the system's
+// error (the start-up's long-standing text), and the sound archive reader's errors.
 Result<std::shared_ptr<const audio::SoundArchive>> open_sound_archive_file(const std::filesystem::path& path,
                                                                            std::string_view file_name);
 

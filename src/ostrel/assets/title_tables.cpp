@@ -231,7 +231,7 @@ Result<TitleTables> parse_title_tables(std::string_view json_text, uint32_t vari
     tables.orvain_cg_cells = TRY(orvain_cg_cells_from_json(doc));
     if (!tables.orvain_cg_cells && tables.variant == 2)
         warn_missing(file, "orvain_cg_cells", "every gallery cell is empty and locked");
-    tables.orvain_cg_unlock = TRY(orvain_cg_unlock_from_json(doc));
+    if (auto unlock = TRY(orvain_cg_unlock_from_json(doc))) tables.orvain_cg_unlock.emplace(std::move(*unlock));
     if (!tables.orvain_cg_unlock && tables.variant == 2)
         warn_missing(file, "orvain_cg_unlock", "no gallery picture opens by its unlock flags");
     tables.orvain_archive_figures = TRY(orvain_archive_figures_from_json(doc));

@@ -74,7 +74,7 @@ struct TitleTables {
     // The second title's gallery cells ("orvain_cg_cells") and flag unlocks
     // ("orvain_cg_unlock"); without them every cell is empty and locked.
     std::optional<OrvainCgCells> orvain_cg_cells;
-    std::optional<OrvainCgUnlock> orvain_cg_unlock;
+    std::optional<OrvainCgUnlockTable> orvain_cg_unlock;
     // The second title's archive figures ("orvain_archive_figures"); without it the
     // figures are neither drawn nor hit, and the keys still choose entries.
     std::optional<OrvainArchiveFigures> orvain_archive_figures;

@@ -14,7 +14,6 @@
 namespace ostrel::game {
 namespace {
 
-constexpr std::string_view kLog = "ostrel::game";
 constexpr size_t kReadMarkBytes = 4020;
 
 // A part set's textures in part order, or none when the set cannot be loaded.
@@ -36,7 +35,16 @@ CommandLogEntry& CommandLogRing::push() {
     return entries_[(head_ + count_++) % kCapacity];
 }
 
-Game::~Game() = default;
+Game::~Game() {
+    // The owned fields go in their declared order where that order shows: the asset
+    // store first (its queued loads dropped unrun, its archives closed) while everything
+    // else still stands, then the layer table's records, then the sound system (stopping
+    // what it plays). The rest, plain data and shared handles, go in reverse of their
+    // declaration as members do.
+    assets.reset();
+    for (auto& record : layers.records) record.reset();
+    sound.reset();
+}
 
 bool Game::second_title() const { return assets->variant == 2; }
 bool Game::multi_language_edition() const { return assets->variant == 1; }

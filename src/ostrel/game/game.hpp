@@ -519,6 +519,10 @@ public:
     std::vector<render::DrawItem> backlog_text_draw_items(render::Renderer& renderer, const BacklogTextLayout& layout,
                                                           bool styled, std::string_view raw_text, float alpha,
                                                           int64_t line_limit);
+    // The same, appended to `out` (a page drawn every frame fills its kept list).
+    void append_backlog_text_draw_items(render::Renderer& renderer, const BacklogTextLayout& layout, bool styled,
+                                        std::string_view raw_text, float alpha, int64_t line_limit,
+                                        std::vector<render::DrawItem>& out);
     // Plays a backlog row's voice when voices are on.
     void play_backlog_voice(std::string_view name);
     // The draw items of the filed page `index` places back from the newest (0 newest).
@@ -537,7 +541,8 @@ public:
     std::string_view scene_name() const { return scene_name_of(scene_index); }
     std::string_view scene_name_of(uint64_t index) const;
 
-    // ======== owned fields, released in this order
+    // ======== owned fields; the destructor releases the asset store, the layer records
+    // and the sound system first, in this order, the others in reverse
     std::unique_ptr<assets::AssetStore> assets;
     motion::MotionTables motion;
     stage::LayerTable layers;

@@ -18,7 +18,8 @@ static_assert(kSecondTitleLayout.read_marks_offset + kSecondTitleLayout.read_mar
 
 const SaveLayout& save_layout() { return save_layout_for(is_second_title()); }
 
-SaveImage::SaveImage(const SaveLayout& layout) : layout_(&layout), bytes_(layout.file_size, 0) {}
+SaveImage::SaveImage(const SaveLayout& layout)
+    : layout_(&layout), bytes_(layout.file_size, 0), file_path_(savedata_root()) {}
 
 std::span<const uint8_t> SaveImage::config_block() const {
     return std::span<const uint8_t>(bytes_).subspan(layout_->config_block_offset, layout_->config_block_size);

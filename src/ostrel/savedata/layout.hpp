@@ -153,14 +153,16 @@ public:
     // The image for this run from the save file; never fails. A missing file gives the
     // blank image quietly; a file that exists but cannot be read or has the wrong size
     // is first moved aside (move_unreadable_save_aside), then the blank image comes
-    // back with one warning naming both paths and a fault for take_save_faults().
+    // back with one warning naming both paths.
     static SaveImage load();
     // Reads and checks one file of the current title's layout.
     static Result<SaveImage> read_file(const std::filesystem::path& path);
-    // Writes the whole image to save_file_path() atomically (failing when no save
-    // folder was set): the file on disk is the old or the new image at every moment,
-    // never a mix.
+    // Writes the whole image atomically to the save file of the folder that was set
+    // when the image was made (failing when none was), whatever folder is set by then:
+    // a worker a session left behind keeps to its own folder. The file on disk is the
+    // old or the new image at every moment, never a mix.
     Result<void> write_file() const;
+    const std::optional<std::filesystem::path>& file_path() const { return file_path_; }
 
     const SaveLayout& layout() const { return *layout_; }
     std::span<const uint8_t> bytes() const { return bytes_; }
@@ -201,6 +203,7 @@ private:
 
     const SaveLayout* layout_;
     std::vector<uint8_t> bytes_;
+    std::optional<std::filesystem::path> file_path_;
 };
 
 // The language field of a second-title config block.

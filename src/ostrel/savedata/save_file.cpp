@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <mutex>
 #include <utility>
 #include <string>
 #include <system_error>
@@ -26,14 +25,6 @@ Error os_error(int err) { return Error(std::system_category().message(err)); }
 
 // Moving an unreadable save aside tries this many names before it gives up.
 constexpr uint32_t kMoveAsideAttempts = 100;
-
-std::mutex g_faults_lock;
-std::vector<std::string> g_faults;
-
-void record_fault(std::string text) {
-    std::lock_guard lock(g_faults_lock);
-    g_faults.push_back(std::move(text));
-}
 
 // System errors come back as "reading {path}: {system text}"; a wrong size as
 // "{path}: {n} bytes, expected {size}".
@@ -103,11 +94,6 @@ Result<void> write_all(std::span<const uint8_t> data,
 Result<std::filesystem::path> save_file_path() {
     if (auto root = savedata_root()) return *root;
     return fail("no save folder has been set");
-}
-
-std::vector<std::string> take_save_faults() {
-    std::lock_guard lock(g_faults_lock);
-    return std::exchange(g_faults, {});
 }
 
 std::filesystem::path unreadable_save_path(const std::filesystem::path& save_path, int64_t unix_seconds,
@@ -192,13 +178,12 @@ SaveImage SaveImage::load() {
         // The bytes the blank image will replace are kept: the next write must not
         // rename a blank image over the only copy of the player's data.
         auto aside = move_unreadable_save_aside(*path);
-        std::string text =
-            aside ? fmt::format("unreadable save file {} moved aside to {}: {:#}", path->string(), aside->string(),
-                                read.error())
-                  : fmt::format("unreadable save file {} could not be moved aside ({:#}): {:#}", path->string(),
-                                aside.error(), read.error());
-        LOG_WARN("ostrel::savedata", "{}", text);
-        record_fault(std::move(text));
+        if (aside)
+            LOG_WARN("ostrel::savedata", "unreadable save file {} moved aside to {}: {:#}", path->string(),
+                     aside->string(), read.error());
+        else
+            LOG_WARN("ostrel::savedata", "unreadable save file {} could not be moved aside ({:#}): {:#}",
+                     path->string(), aside.error(), read.error());
         return new_blank();
     }();
     if (auto forced = language_override(); forced && static_cast<int16_t>(*forced) >= 0)
@@ -207,7 +192,8 @@ SaveImage SaveImage::load() {
 }
 
 Result<void> SaveImage::write_file() const {
-    const std::filesystem::path path = TRY(save_file_path());
+    if (!file_path_) return fail("no save folder has been set");
+    const std::filesystem::path& path = *file_path_;
     std::filesystem::path parent = path.parent_path();
     if (!parent.empty()) {
         std::error_code ec;

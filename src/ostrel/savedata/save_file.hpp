@@ -33,10 +33,6 @@ std::filesystem::path unreadable_save_path(const std::filesystem::path& save_pat
 // the new path, or the system error of the rename.
 Result<std::filesystem::path> move_unreadable_save_aside(const std::filesystem::path& save_path);
 
-// The faults met while loading the save file since the last call (each also logged
-// once at WARN), oldest first; the session reports them in its state summary.
-std::vector<std::string> take_save_faults();
-
 // The temporary sibling written before the rename: the extension replaced by "tmp".
 std::filesystem::path temporary_save_path(const std::filesystem::path& save_path);
 

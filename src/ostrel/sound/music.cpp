@@ -199,25 +199,27 @@ void SoundSystem::poll_bgm_loader() {
 }
 
 void SoundSystem::trim_music_cache(int32_t arrived) {
-    auto kept = [&](int32_t id) {
+    // Tracks in use (the one that arrived, the one playing, the one requested) go last:
+    // their voices hold their data whether the cache does or not, so the cache never
+    // holds more than its bound, and a track larger than the bound plays without staying.
+    auto in_use = [&](int32_t id) {
         return id == arrived || (bgm.state != BgmState::None && bgm.bgm_id == id) ||
                (pending_bgm.state != BgmRequestState::None && pending_bgm.bgm_id == id);
     };
     uint64_t bytes = 0;
     for (const auto& [id, track] : music_cache) bytes += track_bytes(track);
-    while (bytes > kMusicCacheBytes) {
+    while (bytes > kMusicCacheBytes && !music_cache.empty()) {
         auto oldest = music_cache.end();
-        uint64_t oldest_use = std::numeric_limits<uint64_t>::max();
+        std::pair<bool, uint64_t> oldest_rank{true, std::numeric_limits<uint64_t>::max()};
         for (auto it = music_cache.begin(); it != music_cache.end(); ++it) {
-            if (kept(it->first)) continue;
             const auto use = music_cache_uses_.find(it->first);
-            const uint64_t stamp = use == music_cache_uses_.end() ? 0 : use->second;
-            if (stamp < oldest_use) {
+            const std::pair<bool, uint64_t> rank{in_use(it->first),
+                                                 use == music_cache_uses_.end() ? 0 : use->second};
+            if (oldest == music_cache.end() || rank < oldest_rank) {
                 oldest = it;
-                oldest_use = stamp;
+                oldest_rank = rank;
             }
         }
-        if (oldest == music_cache.end()) break;  // only kept tracks are left
         bytes -= track_bytes(oldest->second);
         music_cache_uses_.erase(oldest->first);
         music_cache.erase(oldest);

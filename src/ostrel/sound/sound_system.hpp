@@ -204,7 +204,7 @@ public:
     BgmBlock bgm;
     PendingBgm pending_bgm;
     std::vector<FadingWindow> fading_windows;
-    // Whole tracks by id, within kMusicCacheBytes but for the tracks in use.
+    // Whole tracks by id, within kMusicCacheBytes (the tracks in use the last to go).
     std::map<int32_t, SharedSound> music_cache;
     std::map<int32_t, SeChannel> se_channels;
     std::map<int32_t, double> se_end_times;

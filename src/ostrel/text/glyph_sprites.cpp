@@ -52,6 +52,9 @@ namespace {
 
 // The quads of the three sources, from what was looked up for them.
 bool cache_draws(const FontSet& set, const GlyphCacheEntry& e) { return e.present && e.w != 0 && set.cache.atlas; }
+// A bitmap-font cell of no width (a space) holds no ink; its quad would still cover the
+// half texels around the cell and draw the sheet's neighbouring column as a thin line.
+bool bitmap_draws(const BitmapGlyphMetrics& g) { return g.glyph_width != 0; }
 
 void cache_quad(render::DrawItem& item, const FontSet& set, const GlyphCacheEntry& e, const render::Color& colour,
                 float size, float x, float y, float width_scale) {
@@ -122,7 +125,7 @@ GlyphSource source_of(FontSet& set, render::Renderer& renderer, const LaidGlyph&
 
 // Whether the source draws anything, wherever it is placed.
 bool source_draws(const FontSet& set, const GlyphSource& s) {
-    return s.kind == GlyphSource::Kind::Run || s.kind == GlyphSource::Kind::Bitmap ||
+    return s.kind == GlyphSource::Kind::Run || (s.kind == GlyphSource::Kind::Bitmap && bitmap_draws(s.bitmap)) ||
            (s.kind == GlyphSource::Kind::Cached && cache_draws(set, s.entry));
 }
 
@@ -169,8 +172,9 @@ std::optional<render::DrawItem> FontSet::bitmap_glyph_quad(char32_t c, const ren
     if (!bitmap_font) return std::nullopt;
     const auto g = bitmap_font_glyph(c);
     std::optional<render::DrawItem> item;
-    if (g) bitmap_quad(item.emplace(), *bitmap_font, *g, is_two_tone_code(c) || !bitmap_font->font.glyph(c), colour,
-                       size, x, y);
+    if (g && bitmap_draws(*g))
+        bitmap_quad(item.emplace(), *bitmap_font, *g, is_two_tone_code(c) || !bitmap_font->font.glyph(c), colour, size,
+                    x, y);
     return item;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "base/numeric.hpp"
 #include "linebreak/code_points.hpp"
@@ -101,10 +102,10 @@ float text_width(const FontQueries& fonts, std::string_view text, TextSizePair s
     return width_of(fonts, scratch.code_points, scratch.mask, size, gap);
 }
 
-float text_width_proportional(const FontQueries& fonts, std::string_view text, TextSizePair size, bool proportional,
-                              float gap) {
-    if (!proportional) return text_width(fonts, text, size, gap);
-    const auto cps = prepared(fonts, text);
+namespace {
+
+// The width of prepared code points laid out by the font's advances.
+float proportional_width_of(const FontQueries& fonts, std::span<const char32_t> cps, TextSizePair size, float gap) {
     if (cps.empty()) return 0.0f;
     const Scaled s = scaled(size);
     float total = 0.0f;
@@ -114,6 +115,21 @@ float text_width_proportional(const FontQueries& fonts, std::string_view text, T
         prev = c;
     }
     return total - gap + fonts.advance_adjustment(cps.back(), 0, s.B);
+}
+
+}  // namespace
+
+float text_width_proportional(const FontQueries& fonts, std::string_view text, TextSizePair size, bool proportional,
+                              float gap) {
+    if (!proportional) return text_width(fonts, text, size, gap);
+    return proportional_width_of(fonts, prepared(fonts, text), size, gap);
+}
+
+float text_width_proportional(const FontQueries& fonts, std::string_view text, TextSizePair size, bool proportional,
+                              float gap, TextDrawScratch& scratch) {
+    if (!proportional) return text_width(fonts, text, size, gap, scratch);
+    prepare(fonts, text, scratch.code_points);
+    return proportional_width_of(fonts, scratch.code_points, size, gap);
 }
 
 namespace {

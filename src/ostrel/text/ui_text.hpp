@@ -42,6 +42,9 @@ float text_width(const FontQueries& fonts, std::string_view text, TextSizePair s
                  TextDrawScratch& scratch);
 float text_width_proportional(const FontQueries& fonts, std::string_view text, TextSizePair size, bool proportional,
                               float gap);
+// The same, with the caller's scratch.
+float text_width_proportional(const FontQueries& fonts, std::string_view text, TextSizePair size, bool proportional,
+                              float gap, TextDrawScratch& scratch);
 // Lines that fit `max_width` (at least one; a character wider than it still makes a line).
 std::vector<std::string> wrap_text_lines(const FontQueries& fonts, std::string_view text, TextSizePair size, float gap,
                                          float max_width);

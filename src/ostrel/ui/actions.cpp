@@ -552,7 +552,7 @@ void Ui::on_cancel(game::Game& game, render::Renderer& renderer) {
         return;
     }
     if (screen.is<Screen::Menu>()) {
-        if (!is_input_blocked()) pointer[1] = kMenuCancelPointerY;
+        if (!is_input_blocked()) layout_pointer[1] = kMenuCancelPointerY;
     } else if (is_input_blocked()) {
         return;
     }

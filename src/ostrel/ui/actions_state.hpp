@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/numeric.hpp"
 #include "ui/action.hpp"
 
 namespace ostrel::ui {
@@ -62,6 +63,9 @@ struct GalleryState {
     float view_hide_timer = 0;
     float view_zoom = 0;              // the viewer's zoom; 0 until a zoom key sets one
     std::array<float, 2> view_pan{};  // the viewer's pan, canvas pixels
+    // A two-finger spread (positive) or squeeze that zooms the viewer; the host's touch
+    // input reports one finger only, so nothing sets it yet.
+    int32_t view_pinch = 0;
     // The image a page turn leaves: drawn with its own zoom and pan while the turn
     // (`view_state` changing, `view_timer` its progress) wipes it away.
     struct LeavingImage {
@@ -70,13 +74,16 @@ struct GalleryState {
         uint64_t group = 0;
         uint64_t image = 0;
         std::array<float, 2> pan{};
-        float hide_level = 0;  // the viewer's UI-hide level at the turn
+        float hide_level = 0;  // the viewer's help-bar level, eased, at the turn
     };
     LeavingImage leaving;
     // The open page's thumbnail fade-in clock; the whole page shows from 0.72 on, so a
     // page that has settled takes input at 1.
     float page_clock = 1.0f;
     uint64_t first_row = 0;  // the page's first visible row of six thumbnails
+    static constexpr float kRowHeight = 139;
+    // The first visible row follows the list's scroll.
+    void first_row_from_scroll() { first_row = trunc_sat<uint64_t>((scroll + 0.001f) / kRowHeight); }
 };
 
 // The movie-play screen's record; absent while no movie plays there.

@@ -18,8 +18,9 @@ constexpr uint64_t kTilesPerPage = 4;
 // With this many used slots or more the save screen stays on its first page.
 constexpr size_t kFullSaveList = 100, kSecondTitleFullSaveList = 120;
 
-size_t used_slots(const Ui& ui) {
-    return size_t(std::count_if(ui.save_slots.begin(), ui.save_slots.end(), [](const auto& s) { return s.has_value(); }));
+// The saved games among the slots of an order: the free slot in front is not one.
+size_t used_slots(const Ui& ui, const std::vector<uint64_t>& order) {
+    return size_t(std::ranges::count_if(order, [&](uint64_t n) { return n < ui.save_slots.size() && ui.save_slots[n]; }));
 }
 
 }  // namespace
@@ -47,11 +48,13 @@ void Ui::step_save_completion(game::Game& game, float frames) {
     if (update_state.cache_release.kind == CacheRelease::kRelease)
         game.clear_image_cache(true, update_state.cache_release.value);
     update_state.cache_release = {};
+    // The order kept while the completion showed gives way to the slots as they are now.
+    slot_order_cache.reset();
     refresh_save_slot_list(game);
     Screen::SaveLoad* page = screen.get_if<Screen::SaveLoad>();
     if (page == nullptr) return;
-    const SlotFocus at = save_completion_focus(save_slot_order(page->save).size(), used_slots(*this),
-                                               game.second_title());
+    const std::vector<uint64_t>& order = save_slot_order(page->save);
+    const SlotFocus at = save_completion_focus(order.size(), used_slots(*this, order), game.second_title());
     page->first_row = at.page;
     focus = SavedFocus::at(at.tile);
     renew_slot_focus(game);

@@ -50,7 +50,7 @@ constexpr size_t kControlsPerVoice = 5;
 float layout_to_canvas(float y) { return y * kCanvasLines / kLayoutLines; }
 
 // ---- touch rectangles: each control snapped to the 640x448 layout, then a box per kind
-constexpr float kColumnScale = 3, kRowScale = 2.4107144f;
+constexpr float kRowScale = 2.4107144f;
 constexpr float kClipTop = 165, kClipBottom = 1023;
 constexpr float kSliderTrack = 508;
 

@@ -162,7 +162,7 @@ void Ui::config_navigate(game::Game& game, int32_t dx, int32_t dy) {
             // Holding confirm turns the keys into steps of the slider.
             apply_config_control(game, 300 + control.index, dx);
             if (auto written = persist_savedata(game); !written)
-                LOG_ERROR(kLog, "{:#}", written.error());
+                LOG_WARN(kLog, "{:#}", written.error());
             return;
         }
         const auto column_in = [&](const std::vector<size_t>& l) { return l[std::min(j, l.size() - 1)]; };

@@ -27,7 +27,7 @@ constexpr int32_t kDelayedActionFrames = 20;
 // The mode panel's states: shown and moving, then closing.
 constexpr uint8_t kPanelShown = 1, kPanelMoving = 2, kPanelClosing = 3;
 // The quick load centres the pointer in the 640x448 layout space.
-constexpr std::array<float, 2> kLayoutCentre{320.0f, 224.0f};
+constexpr Point2 kLayoutCentre{320.0f, 224.0f};
 // The second title's quick load closes with its own sound.
 constexpr uint64_t kSecondTitleQuickLoadSound = 13;
 
@@ -81,7 +81,7 @@ void Ui::run_confirm_action(game::Game& game, render::Renderer& renderer, Confir
         mode_panel_state = kPanelClosing;
         panel_hover.reset();
         panel_cursor.reset();
-        pointer = kLayoutCentre;
+        layout_pointer = kLayoutCentre;
         if (game.second_title()) game.play_system_sound(kSecondTitleQuickLoadSound);
         break;
     }

@@ -300,18 +300,16 @@ void Ui::draw_screen_below(game::Game& game, render::Renderer& renderer, std::ve
     if (screen_stack.empty()) return;
     const ShownScreen shown(*this);
     const Screen below = screen_stack.back();
-    const SavedFocus below_focus = focus_stack.empty() ? SavedFocus{} : focus_stack.back();
+    // Each stacked screen's focus sits at its own index; a pop leaves the popped screen's
+    // entry past the end, so the last entry need not be the one below.
+    const size_t at = screen_stack.size() - 1;
+    const SavedFocus below_focus = at < focus_stack.size() ? focus_stack[at] : SavedFocus{};
     screen_stack.pop_back();
-    if (!focus_stack.empty()) focus_stack.pop_back();
     struct PutBack {
         Ui& ui;
         const Screen& below;
-        SavedFocus focus;
-        ~PutBack() {
-            ui.screen_stack.push_back(below);
-            ui.focus_stack.push_back(focus);
-        }
-    } put_back{*this, below, below_focus};
+        ~PutBack() { ui.screen_stack.push_back(below); }
+    } put_back{*this, below};
     screen = below;
     focus = below.is<Screen::SaveLoad>() ? below_focus : SavedFocus{};
     nested_draw = true;

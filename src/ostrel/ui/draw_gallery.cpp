@@ -272,7 +272,8 @@ void Ui::draw_cg_view_screen(game::Game& game, render::Renderer& renderer, std::
             append_texture_quad(pass.items, renderer.white(), 0, 0, kCanvasW, kCanvasH, kBackdrop);
             push_cg_picture(renderer, game, gallery.groups, old.group, old.image, old.pan, old.zoom, pass.items,
                             nullptr);
-            const float h = cg_help_level(gallery);
+            // The help bar as it stood when the turn began.
+            const float h = old.hide_level;
             const size_t help_start = pass.items.size();
             draw_control_help(game, renderer, pass.items, kCgHelpSet, (1 - h) * kHelpBarDrop);
             fade_draw_items(false, pass.items, help_start, h);

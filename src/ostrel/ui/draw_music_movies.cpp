@@ -57,7 +57,7 @@ constexpr uint64_t kCreditLabelMessage = 245;
 // Playback buttons: play, pause, stop, repeat, previous, next.
 constexpr std::array<std::array<float, 2>, 6> kButtonPlaces{
     {{1432, 576}, {1512, 576}, {1592, 576}, {1672, 576}, {1512, 656}, {1592, 656}}};
-constexpr uint8_t kPlayButton = 0, kPauseButton = 1, kRepeatButton = 3;
+constexpr uint8_t kPauseButton = 1;
 constexpr float kButtonW = 88, kButtonH = 80, kButtonStepX = 96;
 constexpr float kButtonActiveY = 184, kButtonFocusedY = 96, kButtonNormalY = 8;
 constexpr float kFlashRate = 6;  // a press flash or knob glow lasts 1/6 s
@@ -250,7 +250,8 @@ bool Ui::draw_music_room(game::Game& game, render::Renderer& renderer, std::vect
     draw_part(items, "music_soundbtn", kKnobX + kKnobTravel * played, kPositionKnobY, kKnobSize, kKnobSize,
               {true, kKnobNormalX, kKnobY, kKnobSize, kKnobSize});
     const float volume_x = kKnobX + kKnobTravel * music_volume;
-    const bool on_volume = focused && focused->code == UiAction::MusicVolumeDrag;
+    // The knob lights while the focused slider is being dragged.
+    const bool on_volume = focused && focused->code == UiAction::MusicVolumeDrag && music.slider_drag;
     draw_part_at(items, "music_slider", {}, kBarX, kVolumeBarY);
     draw_part(items, "music_soundbtn", volume_x, kVolumeKnobY, kKnobSize, kKnobSize,
               {true, on_volume ? kKnobFocusedX : kKnobNormalX, kKnobY, kKnobSize, kKnobSize});

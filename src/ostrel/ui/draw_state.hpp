@@ -8,9 +8,11 @@
 namespace ostrel::ui {
 
 // The highlight that follows the pointer and the focus: a list kind (0 the title menu,
-// 1 the in-game menu) and an item, with its glow level.
+// 1 the in-game menu, 2 the configuration's controls, 3 a confirmation's buttons, 4 the
+// mode panel's last pressed button) and an item, with its glow level, which fades in
+// anew wherever the highlight lands.
 struct FocusHighlight {
-    static constexpr int64_t kNone = -1;
+    static constexpr int64_t kNone = -1, kConfigControls = 2, kModePanel = 4;
     int64_t list = kNone;
     uint64_t index = 0;
     float glow = 0;
@@ -44,7 +46,7 @@ float help_bar_strength(const HelpBar& bar);
 struct ExtrasClocks {
     float now = 0;
     float focus_changed = 0;
-    float cursor_moved = 0;
+    float cursor_moved = 0;  // also set when the page has come fully into view
 };
 
 }  // namespace ostrel::ui

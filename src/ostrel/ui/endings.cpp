@@ -52,12 +52,8 @@ std::optional<uint64_t> ending_row_of_scene(int32_t scene) {
 bool ending_seen(const game::Game& game, uint64_t n) {
     OSTREL_CHECK(n <= kEndings, "ending {}", n);
     if (game.second_title()) return false;
-    if (n == kEndings) {
-        if (game.ending_bits.size() < kWordsForAll) return false;
-        for (uint64_t bit : kEndingBits)
-            if (!game::bitset_test(game.ending_bits, bit)) return false;
-        return true;
-    }
+    // The all-endings entry: every ending seen, by the same rule as each one.
+    if (n == kEndings) return game.ending_bits.size() >= kWordsForAll && all_endings_seen(game);
     return game::bitset_test(game.ending_bits, kEndingBits[n]) ||
            (n == kEndingWithSecondBit && game::bitset_test(game.ending_bits, kSecondBit));
 }

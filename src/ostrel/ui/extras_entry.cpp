@@ -46,6 +46,8 @@ void Ui::reset_extras_screen(game::Game& game) {
     extras_ease = {};
     gallery.page.reset();
     gallery.last_chosen.reset();
+    gallery.scroll = 0.0f;
+    gallery.first_row = 0;
     music.selected_track = 0;
     endings_focus_action = {};
     if (screen.is<Screen::Music>()) silence_for_music_room(game);

@@ -42,7 +42,7 @@ void Ui::open_gallery_row(game::Game& game, bool category, uint64_t row, uint64_
     scroll = std::clamp(scroll, 0.0f, gallery_scroll_maximum(items.size()));
     gallery.scroll = scroll;
     extras_ease = {scroll, scroll, 0, 0, false};
-    gallery.first_row = uint64_t((scroll + 0.001f) / kGalleryRowHeight);
+    gallery.first_row_from_scroll();
     focus_target(game, UiAction::with_u64(UiAction::CgItem, item));
 }
 

@@ -21,6 +21,11 @@ constexpr float kScrollMs = 166.66667f;
 constexpr float kFollowTop = 2, kFollowBottom = 966, kRowMargin = 4;
 // A node's frame, hit within the chart's view above the help bar.
 constexpr float kNodeWidth = 104, kNodeHeight = 64, kViewBottom = 1022;
+// As the chart scrolls the selection moves on while its row starts this far above the
+// view's top, or back while it starts this far below it.
+constexpr float kSelectAbove = 4, kSelectBelow = 994;
+constexpr float kNegligible = 1.1920929e-7f;
+constexpr uint64_t kSoundCursor = 0;
 
 std::vector<uint8_t> bit_list(const std::vector<uint64_t>& bits, size_t count) {
     std::vector<uint8_t> out(count);
@@ -103,11 +108,15 @@ bool Ui::move_flowchart_cursor_to_node(int16_t node) {
     if (!flow_grid) return false;
     const auto& nodes = flow_grid->nodes;
     const auto entry = std::find_if(nodes.begin(), nodes.end(), [&](const flow::FlowNodeEntry& e) { return e.node == node; });
-    if (entry == nodes.end()) return false;
-    const auto at = flow_find_node(*flow_grid, entry - nodes.begin());
+    return entry != nodes.end() && move_flowchart_cursor_to_entry(uint64_t(entry - nodes.begin()));
+}
+
+bool Ui::move_flowchart_cursor_to_entry(uint64_t entry) {
+    if (!flow_grid || entry >= flow_grid->nodes.size()) return false;
+    const auto at = flow_find_node(*flow_grid, int64_t(entry));
     if (!at) return false;
     flow_cursor = *at;
-    flow_focus_y = entry->y;
+    flow_focus_y = flow_grid->nodes[entry].y;
     return true;
 }
 
@@ -133,6 +142,44 @@ uint64_t Ui::flowchart_focused_kind() const {
     if (!flow_grid) return 0;
     const flow::FlowCell* cell = flow_cell_at(*flow_grid, flow_cursor[0], flow_cursor[1]);
     return cell ? cell->kind : 0;
+}
+
+// A fling carries the chart on, six lines for each line a step of its speed; the
+// selection follows the rows in view.
+void Ui::flowchart_follow_scroll(game::Game& game) {
+    const float v = list_drag.velocity;
+    if (std::fabs(v) > kNegligible) {
+        flow_scroll.start = flow_scroll.current;
+        flow_scroll.target = std::clamp(std::trunc(v * 6.0f + std::trunc(flow_scroll.current)), 0.0f,
+                                        flowchart_max_scroll());
+        flow_scroll.elapsed_ms = 0;
+        flow_scroll.duration_ms = kScrollMs;
+        flow_manual_scroll = true;
+    }
+    if (!flow_grid || flowchart_max_scroll() <= 0.0f) return;
+    const flow::FlowGrid& grid = *flow_grid;
+    const float top = std::trunc(flow_scroll.current);
+    const auto row_top = [&](const FlowPos& at) {
+        return at[1] >= 0 && size_t(at[1]) < grid.row_y.size() ? grid.row_y[size_t(at[1])] : top;
+    };
+    FlowPos at = flow_cursor;
+    if (!flow_cell_at(grid, at[0], at[1])) return;
+    const bool down = top - row_top(at) >= kSelectAbove;
+    const bool up = !down && row_top(at) - top >= kSelectBelow;
+    // Each move goes one way only, so the search ends within the grid's rows.
+    for (size_t n = 0; n < grid.rows.size() && (down || up); ++n) {
+        if (down ? top - row_top(at) < kSelectAbove : row_top(at) - top < kSelectBelow) break;
+        const std::optional<FlowPos> next = down ? flow_move_down(grid, at[0], at[1]) : flow_move_up(grid, at[0], at[1]);
+        if (!next) break;
+        at = *next;
+    }
+    if (at == flow_cursor) return;
+    flow_cursor = at;
+    const flow::FlowCell* cell = flow_cell_at(grid, at[0], at[1]);
+    focus = focus_of(cell);
+    if (cell && cell->kind == 1 && cell->id >= 0 && uint64_t(cell->id) < grid.nodes.size())
+        flow_focus_y = grid.nodes[size_t(cell->id)].y;
+    play_sound(game, kSoundCursor);
 }
 
 float Ui::flowchart_max_scroll() const { return flow_grid ? flow_grid->max_scroll : 0; }

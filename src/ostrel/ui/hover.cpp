@@ -73,7 +73,8 @@ void Ui::on_pointer_moved(game::Game& game, float x, float y) {
 // A list that still scrolls slides under a resting pointer: its focus would follow the
 // list rather than the player.
 bool Ui::hover_list_moving() const {
-    if (screen.is<Screen::Gallery>() || screen.is<Screen::Music>()) return wheel_accum != 0;
+    if (screen.is<Screen::Gallery>() || screen.is<Screen::Music>())
+        return wheel_accum != 0 || extras_ease.elapsed_ms < extras_ease.duration_ms;
     if (screen.is<Screen::Flowchart>()) return wheel_accum != 0 || flow_scroll.elapsed_ms < flow_scroll.duration_ms;
     if (screen.is<Screen::Config>())
         return wheel_accum != 0 || config_paging.ease_elapsed_ms < ConfigPaging::kScrollEaseMs;
@@ -141,8 +142,9 @@ void Ui::hover_focus(game::Game& game, bool changed) {
         if (focus.index < kConfigHeaderItems) config_header_focus = focus.index;
     } else if (screen.is_extras()) {
         hover_extras_item(game);
-    } else if (screen.is<Screen::Flowchart>() && focus.index <= uint64_t(INT16_MAX)) {
-        move_flowchart_cursor_to_node(int16_t(focus.index));
+    } else if (screen.is<Screen::Flowchart>()) {
+        // The focus is a target of the chart's node cells, in the node list's order.
+        move_flowchart_cursor_to_entry(focus.index);
     }
 }
 

@@ -31,7 +31,7 @@ bool Ui::switch_language(game::Game& game, render::Renderer& renderer, uint64_t 
     ui_font_set.reset();
     ui_font_tried = false;
     if (game.second_title()) orvain_reload_language(game, renderer);
-    if (auto written = persist_savedata(game); !written) LOG_ERROR(kLog, "{:#}", written.error());
+    if (auto written = persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
     return true;
 }
 

@@ -10,7 +10,6 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr float kNegligible = 1.1920929e-7f;
 constexpr uint64_t kSoundCursor = 0;
 constexpr size_t kGalleryColumns = 6;
 constexpr float kGalleryRowHeight = 139, kGalleryBandTop = 103, kGalleryBandBottom = 943;
@@ -71,18 +70,6 @@ void Ui::keep_focus_in_view(game::Game& game) {
     if (!next || (focused && *focused == *next)) return;
     focus_target(game, *next);
     play_sound(game, kSoundCursor);
-}
-
-// A fling carries the chart on: six lines for each line a step of its speed.
-void Ui::flowchart_follow_scroll(game::Game&) {
-    const float v = list_drag.velocity;
-    if (std::fabs(v) <= kNegligible) return;
-    flow_scroll.start = flow_scroll.current;
-    flow_scroll.target = std::clamp(std::trunc(v * 6.0f + std::trunc(flow_scroll.current)), 0.0f,
-                                    flowchart_max_scroll());
-    flow_scroll.elapsed_ms = 0;
-    flow_scroll.duration_ms = ListEase::kEaseMs;
-    flow_manual_scroll = true;
 }
 
 void Ui::step_help_bar(game::Game& game, float seconds) {

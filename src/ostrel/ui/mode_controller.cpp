@@ -147,10 +147,14 @@ void Ui::update_mode_panel(game::Game& game, render::Renderer& renderer, float e
         game.skip_mode = false;
         drag_alpha = 0;
     }
+    // A page of the second title closed by a cancel-type press leaves R2 dead until it is
+    // released: the R2 held through the page does not fast-forward the story behind it.
+    if (r2_held == 0) orvain.hold_skip_latch = false;
+    const bool r2_down = r2_held != 0 && !orvain.hold_skip_latch;
     int32_t r2_speed = 0;
     if (on_game && game.panel_locked && !game.choice) {
-        if (r2_held != 0) r2_speed = kLockedForwardSpeed;
-    } else if (mode_panel_state == 0 && hold_ok && r2_held != 0) {
+        if (r2_down) r2_speed = kLockedForwardSpeed;
+    } else if (mode_panel_state == 0 && hold_ok && r2_down) {
         r2_speed = kFullSpeed;
     }
     const bool l2_rewinds = l2_held != 0 && hold_ok && mode_panel_state == 0 && !orvain_panel_closed;

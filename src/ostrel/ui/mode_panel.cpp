@@ -28,7 +28,6 @@ constexpr uint8_t kHidden = 0, kOpening = 1, kOpen = 2, kClosing = 3;
 constexpr float kOpenBand = 25.0f, kWindowBandTop = 409.0f, kAboveWindowBand = 398.0f;
 // Each slide lasts 20 frames.
 constexpr float kSlidePerFrame = 0.05f;
-constexpr float kPressFlashFrames = 10.0f;
 
 // System sounds. First title: cursor, accept, refuse. Second title: accept, refuse,
 // disabled, cursor.
@@ -224,6 +223,7 @@ void Ui::press_mode_panel_button(game::Game& game, render::Renderer& renderer, u
     default: break;
     }
     if (!disabled) panel_flash[button] = kPressFlashFrames;
+    focus_highlight = {FocusHighlight::kModePanel, button, 0.0f};
 }
 
 }  // namespace ostrel::ui

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "game/game.hpp"
+#include "ui/additive_copies.hpp"
 #include "ui/model/orvain_mode_calls.hpp"
 #include "ui/mode_panel_geometry.hpp"
 #include "ui/ui.hpp"
@@ -77,6 +78,7 @@ void Ui::draw_mode_panel(game::Game& game, render::Renderer& renderer, std::vect
     };
     for (uint64_t k = 0; k < kModePanelButtons; ++k) {
         const bool set = panel_button_state[k] != 0;  // disabled, or auto mode on for button 2
+        const size_t start = items.size();
         if (panel_flash[k] > 0.0f) {
             row(k, kRowFlash, 1.0f);
         } else if (lit == k) {
@@ -91,6 +93,9 @@ void Ui::draw_mode_panel(game::Game& game, render::Renderer& renderer, std::vect
         } else {
             row(k, kRowPlain, 1.0f);
         }
+        // The last pressed button glows over its cell.
+        if (focus_highlight.list == FocusHighlight::kModePanel && focus_highlight.index == k)
+            push_additive_copies(items, start, items.size(), focus_highlight.glow);
     }
 }
 

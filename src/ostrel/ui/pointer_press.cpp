@@ -1,11 +1,16 @@
 // The pointer's press and release on the screens: drags, ripples, taps and flicks.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
+#include <span>
+#include <vector>
 #include <utility>
 
 #include "base/numeric.hpp"
+#include "gallery/gallery_table.hpp"
 #include "game/game.hpp"
+#include "ui/draw_gallery.hpp"
 #include "ui/hit_test.hpp"
 #include "ui/menu_tabs.hpp"
 #include "ui/ui.hpp"
@@ -36,6 +41,16 @@ constexpr float kFirstTileTop = 117.00116f, kFirstTileBottom = 329.00116f;
 constexpr float kThumbLeft = 1839, kThumbRight = 1871, kThumbHeight = 288, kThumbTrack = 610, kThumbTop = 99;
 constexpr float kGalleryRowHeight = 139, kMusicListLength = 4720;
 constexpr size_t kGalleryColumns = 6;
+
+// The canvas size of a picture the viewer shows; none when the gallery table lacks it.
+std::optional<std::array<uint16_t, 2>> picture_canvas(const game::Game& game,
+                                                      std::span<const std::vector<uint64_t>> groups,
+                                                      uint64_t group, uint64_t image) {
+    if (group >= groups.size() || image >= groups[group].size()) return std::nullopt;
+    const std::optional<gallery::GalleryLayerInfo> layer = gallery::gallery_layer(game, group, groups[group][image]);
+    if (!layer) return std::nullopt;
+    return std::array<uint16_t, 2>{layer->width, layer->height};
+}
 
 // An area a list drag starts in, canvas pixels, bounds inclusive.
 struct DragArea {
@@ -192,11 +207,8 @@ void Ui::on_game_flick(game::Game& game, render::Renderer& renderer, Point2 from
         if (choice_shown || mode_panel_state != 0 || window_hidden) return;
         const bool left = v[0] <= -kFlick, right = v[0] >= kFlick;
         if (game.second_title()) {
-            const bool has_message = std::any_of(game.backlog.begin(), game.backlog.end(), [](const auto& entry) {
-                return entry.kind == game::kBacklogMessage;
-            });
-            if (right && from[0] < kSecondTitleLeftEdge && !game.panel_locked && has_message)
-                orvain_open_backlog(game, renderer);
+            if (right && from[0] < kSecondTitleLeftEdge)
+                orvain_open_backlog_if_available(game, renderer);
             else if (left && from[0] >= kSecondTitleRightEdge)
                 on_cancel(game, renderer);
         } else if (right && from[0] <= kFlickLeftEdge) {
@@ -226,17 +238,19 @@ void Ui::on_tap(game::Game& game, render::Renderer& renderer) {
         return;
     }
     if (is_input_blocked()) return;
-    if (screen.is<Screen::Title>() && game.second_title()) return;
+    if (screen.is<Screen::Title>() && game.second_title()) {
+        // A tap asks the second title's opening to skip ahead, as a button does.
+        if (orvain.title.in_opening()) orvain.title.skip_requested = true;
+        return;
+    }
     if (screen.is<Screen::Intro>() || (screen.is<Screen::Title>() && title.press_start)) {
         skip_input(game, renderer);
         return;
     }
 
     const float x = pointer[0], y = pointer[1];
-    const bool framed = screen.is<Screen::SaveLoad>() || screen.is<Screen::Config>() ||
-                        screen.is<Screen::Backlog>() || screen.is<Screen::Flowchart>() ||
-                        (screen.is<Screen::Gallery>() && !extras_tab_mode);
-    if (help_bar.state == HelpBar::kSteady && framed && x >= kHelpBackX && y > kHelpBackY) {
+    // The bar's back key answers once the common window has fully shown.
+    if (update_state.common_window_alpha >= 1.0f && shows_common_window() && x >= kHelpBackX && y > kHelpBackY) {
         on_cancel(game, renderer);
         return;
     }
@@ -251,6 +265,7 @@ void Ui::on_tap(game::Game& game, render::Renderer& renderer) {
     const bool over_menu = !screen_stack.empty() && screen_stack.back().is<Screen::Menu>();
     if ((screen.is<Screen::SaveLoad>() || screen.is<Screen::Config>()) && over_menu) {
         if (const auto tab = menu_tab_at(x, y)) {
+            focus_highlight.glow = 0.0f;
             menu_tab = *tab;
             pop_screen();
             run_action(game, renderer, UiAction::of(kMenuTabActions[*tab]));
@@ -258,6 +273,7 @@ void Ui::on_tap(game::Game& game, render::Renderer& renderer) {
         }
     }
 
+    if (screen.is<Screen::Menu>()) focus_highlight.glow = 0.0f;  // the highlight fades in anew
     const std::vector<HitTarget> targets = hit_targets(game);
     const auto hit = hit_target_index_at(targets, x, y);
     if (!hit) return;
@@ -288,14 +304,17 @@ void Ui::cg_view_page(game::Game& game, int32_t direction) {
 
     play_sound(game, kSoundCursor);
     gallery.leaving = {direction > 0, gallery.view_zoom, shown->group, shown->image, gallery.view_pan,
-                       float(gallery.view_ui_hidden)};
+                       cg_help_level(gallery)};
     gallery.view_state = GalleryState::kChanging;
     gallery.view_timer = 0;
+    // Zoom and pan carry over between pictures of one canvas size; any other starts fitted.
+    const auto before = picture_canvas(game, gallery.groups, shown->group, shown->image);
+    const auto after = picture_canvas(game, gallery.groups, group, next);
     screen = Screen::CgView{group, next};
-    // Zoom and pan carry over only between images of the same layout, which the
-    // gallery table would tell; without it the new image starts fitted.
-    gallery.view_zoom = 0;
-    gallery.view_pan = {};
+    if (!before || !after || *before != *after) {
+        gallery.view_zoom = 0;
+        gallery.view_pan = {};
+    }
 }
 
 }  // namespace ostrel::ui

@@ -54,8 +54,10 @@ bool Ui::save_to_slot(game::Game& game, uint64_t slot) {
     if (!written) {
         // The slot stays in the image; the next write of the file stores it.
         LOG_WARN(kLog, "save to slot {}: {:#}", slot, written.error());
+        last_save_failure = Error(written.error()).add_context(fmt::format("save to slot {}", slot));
         return false;
     }
+    last_save_failure.reset();
     refresh_slots(game);
     return true;
 }
@@ -142,9 +144,15 @@ void Ui::orvain_quick_save(game::Game& game) {
     }
     game.play_system_sound(kOrvainSoundAccept);
     sound_played = true;
-    status_badge = {kBadgeQuickSave, 0.0f, StatusBadge::kRising};
-    if (game.can_save_now()) (void)save_to_slot(game, slot);
+    // A save whose file write failed shows neither the badge nor the saved sound.
+    bool failed = false;
+    if (game.can_save_now()) {
+        last_save_failure.reset();
+        failed = !save_to_slot(game, slot) && last_save_failure;
+    }
     save_cooldown = kSaveCooldownFrames;
+    if (failed) return;
+    status_badge = {kBadgeQuickSave, 0.0f, StatusBadge::kRising};
     game.play_system_sound(kOrvainSoundSaved);
 }
 

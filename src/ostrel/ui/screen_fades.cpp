@@ -93,7 +93,9 @@ void Ui::step_exit_fade(game::Game& game, render::Renderer& renderer, float tf) 
 void Ui::step_screen_fade(game::Game& game, render::Renderer& renderer, float tf) {
     const FadeRates rates = fade_rates(screen);
     if (!leaving) {
+        const bool rising = screen_fade < 1.0f;
         screen_fade = std::min(screen_fade + rates.in * tf, 1.0f);
+        if (rising && screen_fade >= 1.0f && screen.is_extras()) extras_clocks.cursor_moved = update_state.screen_time;
         return;
     }
     screen_fade -= rates.out * tf;
@@ -140,6 +142,12 @@ void Ui::leave_faded_screen(game::Game& game, render::Renderer& renderer) {
         if (chart != nullptr && chart->replay) {
             if (screen.is<Screen::Gallery>() || screen.is<Screen::Movies>() || screen.is<Screen::Endings>())
                 game.play_title_bgm();
+            if (screen.is<Screen::Gallery>()) {
+                extras_frame.cg_return_timer = 0;
+                gallery.first_row_from_scroll();
+            }
+            // The extras screen is current from this frame on: its shown time starts at 0.
+            if (screen.is_extras()) extras_clocks.cursor_moved = 0;
         }
     }
 
@@ -227,11 +235,14 @@ void Ui::step_menu_flowchart(game::Game& game, float tf) {
         show_toast(game, kNoticeNoFlowchart, kNoticeFrames);
 }
 
+bool Ui::shows_common_window() const {
+    return screen.is<Screen::SaveLoad>() || screen.is<Screen::Config>() || screen.is<Screen::Backlog>() ||
+           screen.is<Screen::Flowchart>() || (screen.is<Screen::Gallery>() && !extras_tab_mode);
+}
+
 void Ui::step_common_window(float tf) {
-    const bool framed = screen.is<Screen::SaveLoad>() || screen.is<Screen::Config>() || screen.is<Screen::Backlog>() ||
-                        screen.is<Screen::Flowchart>() || (screen.is<Screen::Gallery>() && !extras_tab_mode);
     float& alpha = update_state.common_window_alpha;
-    alpha = std::clamp(alpha + (framed ? kCommonWindowRate : -kCommonWindowRate) * tf, 0.0f, 1.0f);
+    alpha = std::clamp(alpha + (shows_common_window() ? kCommonWindowRate : -kCommonWindowRate) * tf, 0.0f, 1.0f);
 }
 
 void Ui::step_closing_dialog(game::Game& game, render::Renderer& renderer, float frames) {

@@ -16,8 +16,6 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr const char* kLog = "ostrel::ui";
-
 // The first flag set's bit that the prologue scene sets once it has played.
 constexpr uint64_t kPrologueSeenBit = 485;
 // The in-game menu's outgoing tab fades over 60 frames.
@@ -133,13 +131,12 @@ void Ui::push_screen(Screen next) {
     if (menu) {
         menu_page_alpha = 1.0f;
         menu_tab_fade = {menu_tab, 0.0f, 0.0f, kMenuTabFadeStep};
-        menu_tab_light = {};  // the tab light starts anew
     }
     pending_change.reset();
     if (const Screen::Confirm* question = screen.get_if<Screen::Confirm>()) {
         OSTREL_CHECK(question->kind != ConfirmAction::ReplayEnding || question->value < ConfirmAction::kEndingRows,
                      "ending replay question for row {}", question->value);
-        dialog_anim = 0;
+        update_state.confirm_alpha = 0.0f;  // every confirmation grows in anew
         focus = SavedFocus::at(question->default_button());
     }
 }

@@ -243,9 +243,6 @@ public:
     void on_game_flick(game::Game& game, render::Renderer& renderer, Point2 from, Point2 to);
     // The CG viewer's neighbouring image: -1 the previous, +1 the next.
     void cg_view_page(game::Game& game, int32_t direction);
-    // The second title's backlog page, opened by a flick on the game screen
-    // (ui/entry/second_title_calls.cpp).
-    void orvain_open_backlog(game::Game& game, render::Renderer& renderer);
 
     // ---- hover and wheel (ui/hover.cpp, ui/wheel.cpp)
     // The pointer has moved: drags, pans and the press's slop follow it.
@@ -308,11 +305,14 @@ public:
     std::array<std::vector<uint8_t>, 5> flow_input_bits(const game::Game& game) const;
     // One 60 Hz step of the lists, drags and counters (ui/ui_step.cpp).
     void ui_step(game::Game& game);
+    void step_focus_highlight();
     // The flowchart screen (ui/flowchart_screen.cpp): opened at a node (none: its default
-    // node), the cell under the cursor, and the cursor moved onto a node's cell.
+    // node), the cell under the cursor, and the cursor moved onto a node's cell: by the
+    // node's number, or by its entry in the chart's node list (the focus index).
     void open_flowchart(game::Game& game, bool replay, std::optional<int32_t> node);
     std::optional<FlowchartCell> flowchart_cursor_cell() const;
     bool move_flowchart_cursor_to_node(int16_t node);
+    bool move_flowchart_cursor_to_entry(uint64_t entry);
     // The extras screens' lists (ui/extras_lists.cpp).
     void open_gallery_row(game::Game& game, bool category, uint64_t row, uint64_t item, float scroll_hint);
     void focus_target(const game::Game& game, UiAction target);
@@ -365,6 +365,9 @@ private:
     void leave_faded_screen(game::Game& game, render::Renderer& renderer);
     void step_pending_change(game::Game& game, float seconds);
     void step_menu_flowchart(game::Game& game, float tf);
+    // The save/load, configuration, backlog and flowchart screens and the gallery's item
+    // list show the common window, the control-help bar with it.
+    bool shows_common_window() const;
     void step_common_window(float tf);
     void step_closing_dialog(game::Game& game, render::Renderer& renderer, float frames);
     void step_notice(float frames);
@@ -697,7 +700,6 @@ public:
     MenuTabFade menu_tab_fade;
     uint64_t extras_tab = 0;
     bool extras_tab_refocus = false;
-    uint32_t dialog_anim = 0;  // the confirmation dialog's animation counter
     bool english_layout = false;
     bool rewind_pending = false;  // a jump back to a backlog entry was confirmed
     ClosingDialog closing_dialog;
@@ -725,6 +727,9 @@ public:
     std::optional<uint64_t> pending_continue;
     std::optional<uint64_t> pending_load;
     uint32_t save_cooldown = 0;  // frames
+    // The last save whose file write failed, with the write's error; a later save that
+    // reaches the file clears it. The host's save commands answer with it.
+    std::optional<Error> last_save_failure;
     StatusBadge status_badge;
     SaveCompletion save_completion;
 
@@ -965,7 +970,7 @@ private:
     // ---- pad routing (ui/pad.cpp; the second title's calls in ui/entry/second_title_calls.cpp)
     // The second title's title screen takes a press, or a repeat of a direction.
     void orvain_title_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
-    // The second title's backlog page, when it has an entry to show.
+    // The second title's backlog page (button 6 and the rightward flick), when it may open.
     void orvain_open_backlog_if_available(game::Game& game, render::Renderer& renderer);
     // The second title's masks of a press, repeat or release (`button` below 20).
     void second_title_button_bits(uint32_t button, bool pressed, bool repeat);

@@ -17,7 +17,12 @@ constexpr float kStepsPerMove = 4;   // wheel units per backlog row or flowchart
 constexpr float kFlowchartWheel = 0.022727f * 504.0f;
 constexpr float kGalleryWheel = 5.528586f, kMusicWheel = 6.704577f;
 constexpr float kPressGlowStep = 0.2f;
+constexpr float kFocusGlowStep = 0.1f;  // the focus highlight's fade-in, per step
 constexpr uint64_t kSoundCursor = 0;
+constexpr float kCgPanDivisor = 8;
+constexpr int32_t kPinchDeadZone = 40;
+constexpr float kPinchZoomScale = 0.03125f * 0.008f;
+constexpr float kCanvasW = 1920, kCanvasH = 1080;
 
 int32_t sign_of(float v) { return v > 0 ? 1 : -1; }
 
@@ -52,14 +57,41 @@ void Ui::ui_step(game::Game& game) {
 
     if (screen.is<Screen::Config>()) step_config_repeat(game);
 
-    // The cooldown runs only while a game or save/load screen shows or waits below.
+    // The cooldown runs only while a game or save/load screen shows or waits below, or the
+    // second title's title screen, which holds that title's load page: a quit's save
+    // would leave the page's loads refused for good.
     const auto counts = [](const Screen& s) { return s.is<Screen::Game>() || s.is<Screen::SaveLoad>(); };
-    if (save_cooldown > 0 && (counts(screen) || std::any_of(screen_stack.begin(), screen_stack.end(), counts)))
+    const bool second_title_screen = game.second_title() && screen.is<Screen::Title>();
+    if (save_cooldown > 0 &&
+        (counts(screen) || second_title_screen || std::any_of(screen_stack.begin(), screen_stack.end(), counts)))
         --save_cooldown;
     press_glow = std::max(press_glow - kPressGlowStep, 0.0f);
+    step_focus_highlight();
 
     step_menu_tab_light();
     refresh_slot_preview(game);
+}
+
+// On the title and the configuration the highlight moves with the focus; a pressed
+// button of the in-game menu or of a confirmation takes it while it blinks; elsewhere it
+// keeps its item (the mode panel's last pressed button). It fades in where it lands.
+void Ui::step_focus_highlight() {
+    const bool pressed = press_flash.frames > 0 &&
+                         (press_flash.list == PressFlash::kGameMenu || press_flash.list == PressFlash::kDialogButtons);
+    if (pressed && (focus_highlight.list != press_flash.list || focus_highlight.index != press_flash.index))
+        focus_highlight = {press_flash.list, press_flash.index, 0.0f};
+    int64_t list = FocusHighlight::kNone;
+    if (screen.is<Screen::Title>())
+        list = PressFlash::kTitleMenu;
+    else if (screen.is<Screen::Config>())
+        list = FocusHighlight::kConfigControls;
+    if (list != FocusHighlight::kNone) {
+        if (!focus.present)
+            focus_highlight = {};
+        else if (focus_highlight.list != list || focus_highlight.index != focus.index)
+            focus_highlight = {list, focus.index, 0.0f};
+    }
+    focus_highlight.glow = std::min(focus_highlight.glow + kFocusGlowStep, 1.0f);
 }
 
 void Ui::second_title_wheel(game::Game& game) {
@@ -129,6 +161,18 @@ void Ui::step_wheel(game::Game& game, int32_t drag_delta) {
                                         extras_scroll_value());
         start_extras_scroll(std::clamp(target, 0.0f, extras_scroll_maximum()), true);
         extras_ease.easing = true;
+    } else if (screen.is<Screen::CgView>()) {
+        // The step knows only a vertical drag (or the wheel standing for one): the
+        // picture follows it by an eighth.
+        gallery.view_pan[1] += float(d) / kCgPanDivisor;
+        const Point2 size = cg_shown_image_size(game);
+        if (std::abs(gallery.view_pinch) > kPinchDeadZone && size[0] > 0 && size[1] > 0) {
+            // Between the fit scale and the larger of it and the native size.
+            const float fit = std::min(kCanvasW / size[0], kCanvasH / size[1]);
+            const float from = gallery.view_zoom > 0 ? gallery.view_zoom : fit;
+            gallery.view_zoom =
+                std::min(std::max(fit, 1.0f), std::max(fit, from + float(gallery.view_pinch) * kPinchZoomScale));
+        }
     }
 }
 

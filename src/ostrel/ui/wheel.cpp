@@ -2,6 +2,7 @@
 // the touch record's accumulator and the backlog page's rows for the second title's.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "globals/engine_globals.hpp"
 #include "ui/ui.hpp"
@@ -15,9 +16,12 @@ constexpr float kBacklogNotch = 279.64285f;
 constexpr float kStepsPerNotch = 4.0f;
 constexpr float kWheelLimit = 32.0f;
 
-// A wheel turned the other way starts its total anew.
-float carried(float total, float added) {
-    return total != 0 && std::signbit(total) != std::signbit(added) ? 0.0f : total;
+// A wheel turned the other way starts its total anew. The total stays finite however
+// much is added: an infinite one would never be used up.
+float added(float total, float amount) {
+    const float kept = total != 0 && std::signbit(total) != std::signbit(amount) ? 0.0f : total;
+    constexpr float kMax = std::numeric_limits<float>::max();
+    return std::clamp(kept + amount, -kMax, kMax);
 }
 
 }  // namespace
@@ -26,11 +30,11 @@ void Ui::on_scroll(bool precise, float steps, float fine) {
     // A non-finite amount would stay in the totals and hold every list (and hover) for good.
     if (!std::isfinite(steps) || !std::isfinite(fine)) return;
     if (is_second_title()) {
-        touch.scroll_accum = carried(touch.scroll_accum, steps) + steps;
+        touch.scroll_accum = added(touch.scroll_accum, steps);
         if (screen.is<Screen::OrvainUi>() && orvain.page == kOrvainBacklogPage) {
             const float amount = precise ? fine * kPreciseNotch / kBacklogNotch : fine;
             float& rows = orvain.backlog.backlog_wheel;
-            rows = carried(rows, amount) + amount;
+            rows = added(rows, amount);
         }
         return;
     }
@@ -38,9 +42,9 @@ void Ui::on_scroll(bool precise, float steps, float fine) {
         wheel_accum = 0;
         page_wheel_accum = 0;
     } else if (screen.is<Screen::SaveLoad>() && !menu_tab_mode) {
-        if (fine != 0) page_wheel_accum = carried(page_wheel_accum, fine) + fine;
+        if (fine != 0) page_wheel_accum = added(page_wheel_accum, fine);
     } else {
-        wheel_accum = std::clamp(kStepsPerNotch * steps + carried(wheel_accum, steps), -kWheelLimit, kWheelLimit);
+        wheel_accum = std::clamp(added(wheel_accum, kStepsPerNotch * steps), -kWheelLimit, kWheelLimit);
     }
 }
 

@@ -318,8 +318,19 @@ ostrel::Result<void> ui_host_save_slot(EngineInstance& e, int32_t slot) {
     // A slot the save file does not have can never be saved into: the host is told so
     // instead of being asked to try again later.
     if (slot >= 0 && uint32_t(slot) >= count) return ostrel::fail("save slot {} is outside 0..{}", slot, count - 1);
-    if (!built(e) || !e.ui->host_save_slot(*e.game, *e.renderer, slot))
+    if (!built(e)) return ostrel::fail("game is not currently at a saveable message point");
+    e.ui->last_save_failure.reset();
+    if (!e.ui->host_save_slot(*e.game, *e.renderer, slot)) {
+        if (e.ui->last_save_failure) return ostrel::fail(*std::exchange(e.ui->last_save_failure, std::nullopt));
         return ostrel::fail("game is not currently at a saveable message point");
+    }
+    return {};
+}
+ostrel::Result<void> ui_host_quick_save(EngineInstance& e) {
+    if (!built(e)) return {};
+    e.ui->last_save_failure.reset();
+    e.ui->host_quick_save_request(*e.game, *e.renderer);
+    if (e.ui->last_save_failure) return ostrel::fail(*std::exchange(e.ui->last_save_failure, std::nullopt));
     return {};
 }
 void drop_unused_textures(EngineInstance& instance) {

@@ -120,9 +120,11 @@ void set_game_skip_movies(EngineInstance& instance, bool skip);
 ostrel::Result<void> persist_savedata(EngineInstance& instance);
 // Host commands 7 to 10 and 13 that the screens carry out.
 void ui_host_request(EngineInstance& instance, int32_t command, int32_t value);
-// Saves into a slot; the refusal names a slot the save file lacks, else says the game
-// is not at a saveable message point.
+// Saves into a slot; the refusal names a slot the save file lacks or the file write
+// that failed, else says the game is not at a saveable message point.
 ostrel::Result<void> ui_host_save_slot(EngineInstance& instance, int32_t slot);
+// The host's quick save; a save whose file write failed answers with the write's error.
+ostrel::Result<void> ui_host_quick_save(EngineInstance& instance);
 // Releases the textures nothing uses any more.
 void drop_unused_textures(EngineInstance& instance);
 // Publishes the visible text layout again.

@@ -10,13 +10,16 @@
 namespace qvostrel {
 
 // Stores `text` as the process last error, every NUL byte replaced by a space so the
-// text survives as a C string.
+// text survives as a C string. The calling thread also keeps it as its own.
 void set_last_error_string(std::string text);
 // The same for a borrowed text.
 void set_last_error_str(std::string_view text);
-// Forgets the process last error.
+// Forgets the process last error for the calling thread: its own failure and every
+// failure recorded before, while a failure another thread recorded stays for that
+// thread to read.
 void clear_last_error();
-// A copy of the process last error, if one is set.
+// A copy of the process last error as the calling thread sees it: the newer of its
+// own last failure and the process's latest since its last clear, if either is set.
 std::optional<std::string> process_last_error();
 
 // Keeps `text` in the calling thread's last-error slot (releasing what an earlier call

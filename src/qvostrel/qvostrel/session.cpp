@@ -164,7 +164,7 @@ Session* qvostrel_create(const SessionCreateConfig* config, HostLogSinkFn log_fn
         s->shared_status->data.render_scale = normalized.render_scale;
         s->shared_status->data.stats.sample_rate = normalized.sample_rate;
         s->text_layout = std::make_shared<TextLayoutStore>();
-        s->worker_left_behind_ = std::make_shared<std::atomic<bool>>(false);
+        s->worker_tie_ = std::make_shared<WorkerTie>();
         s->stats_.sample_rate = normalized.sample_rate;
         s->sample_rate_ = normalized.sample_rate;
 
@@ -184,7 +184,7 @@ Session* qvostrel_create(const SessionCreateConfig* config, HostLogSinkFn log_fn
         start->context.shared_status = s->shared_status;
         start->context.text_layout = s->text_layout;
         start->context.status_blocks = s->status_blocks_;
-        start->context.left_behind = s->worker_left_behind_;
+        start->context.tie = s->worker_tie_;
         start->receiver = std::move(receiver);
         start->done = std::move(done_tx);
         s->query_sender_ = sender;
@@ -273,7 +273,6 @@ void Session::mark_unresponsive(std::chrono::milliseconds deadline) {
     std::unique_lock lock(shared_status->lock, std::try_to_lock);
     if (lock.owns_lock()) {
         shared_status->data.fault_message = unresponsive_text_;
-        shared_status->data.faults.push_back(unresponsive_text_);
         shared_status->data.stats.running = 0;
     }
 }
@@ -575,12 +574,6 @@ std::string Session::state_summary(Session* s) {
         text = ostrel::utf8::decode_lossy(std::string_view(scratch.data(), static_cast<size_t>(n)));
     StatusBlock block;
     copy_status_block(s, &block);
-    json faults = json::array();
-    if (s) {
-        std::lock_guard lock(s->shared_status->lock);
-        for (const std::string& fault : s->shared_status->data.faults)
-            faults.push_back(ostrel::utf8::decode_lossy(fault));
-    }
     json value = json::parse(text, nullptr, false);
     auto add_status = [&](json& obj) {
         auto str = [](std::string_view t) { return ostrel::utf8::decode_lossy(t); };
@@ -600,7 +593,6 @@ std::string Session::state_summary(Session* s) {
         obj["audio_frames"] = block.audio_frames;
         obj["warnings"] = block.warnings;
         obj["errors"] = block.errors;
-        obj["faults"] = faults;
     };
     if (value.is_discarded()) {
         value = json{{"schema", kStateSchema}, {"engineId", "ostrel"}};
@@ -637,7 +629,7 @@ void Session::shutdown(Session* s) {
         if (ended) {
             (void)worker->join();  // a worker that ended by a panic is not reported
         } else {
-            s->worker_left_behind_->store(true);
+            s->worker_tie_->leave_behind();
             worker->detach();
             const std::string text =
                 fmt::format("worker did not end within {} ms: it is left running detached", waited.count());

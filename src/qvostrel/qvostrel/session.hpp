@@ -113,7 +113,7 @@ private:
     std::string last_error_;
     std::optional<ostrel::NamedThread> worker_;
     ostrel::ReplyReceiver<bool> worker_done_;  // fulfilled (or dropped) when the worker ends
-    std::shared_ptr<std::atomic<bool>> worker_left_behind_;  // shared with the worker
+    std::shared_ptr<WorkerTie> worker_tie_;  // shared with the worker
     bool worker_unresponsive_ = false;
     std::string unresponsive_text_;
     FrameStats stats_;

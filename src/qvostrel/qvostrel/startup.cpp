@@ -284,7 +284,6 @@ ostrel::Result<void> start_engine(WorkerContext& context, std::vector<uint8_t>& 
                             .context("creating offscreen GPU renderer for Ostrel"));
     TableRead read = tables.take();
     const auto bundle = TRY(std::move(read.bundle));
-    collect_save_faults(context);
 
     GameBuild build;
     build.data_dir = location->romfs_dir;

@@ -102,9 +102,6 @@ struct SharedStatusData {
     std::string scene_name;
     std::optional<std::string> fault_document;
     std::optional<std::string> fault_message;
-    // Faults the session recovered from and kept running (redacted, oldest first), for
-    // the state summary: an unreadable save file set aside, a worker that stopped answering.
-    std::vector<std::string> faults;
     FrameStats stats;
     uint32_t scene_index = 0;
     uint32_t pc = 0;

@@ -20,7 +20,6 @@
 #include "qvostrel/qvostrel.h"
 #include "qvostrel/recovery.hpp"
 #include "savedata/layout.hpp"
-#include "savedata/save_file.hpp"
 
 namespace qvostrel {
 namespace {
@@ -178,7 +177,7 @@ ostrel::Result<void> handle_command(EngineInstance& e, int32_t command, int32_t 
             }
             break;
         case QVOSTREL_COMMAND_HOLD_TO_SKIP: e.hold_skip = value != 0; return handle_pad(e, kPadHoldSkip, value != 0);
-        case QVOSTREL_COMMAND_QUICK_SAVE:
+        case QVOSTREL_COMMAND_QUICK_SAVE: return ui_host_quick_save(e);
         case QVOSTREL_COMMAND_QUICK_LOAD:
         case QVOSTREL_COMMAND_BACKLOG:
         case QVOSTREL_COMMAND_BACK: ui_host_request(e, command, value); break;
@@ -421,7 +420,7 @@ private:
                 text_layout_clear(*ctx.text_layout);
                 std::optional<EngineInstance> dropped = std::exchange(ctx.engine, std::nullopt);
                 dropped.reset();
-                if (!left_behind()) ostrel::audio::host_pull_clear();
+                clear_host_audio();
             })) {
             send_reply(r.reply, ostrel::fail("Ostrel shutdown panic: {}", *panic));
             return true;
@@ -440,11 +439,19 @@ private:
                      }).has_value();
             (void)guarded([&] { instance.reset(); });
         }
-        if (!failed && !left_behind()) ostrel::audio::host_pull_clear();
+        if (!failed) clear_host_audio();
         return false;
     }
 
-    bool left_behind() const { return ctx.left_behind && ctx.left_behind->load(); }
+    bool left_behind() const { return ctx.tie && ctx.tie->left_behind(); }
+    // The host's audio list belongs to the next session once this worker is left behind.
+    void clear_host_audio() {
+        if (!ctx.tie) {
+            ostrel::audio::host_pull_clear();
+            return;
+        }
+        (void)ctx.tie->while_tied([] { ostrel::audio::host_pull_clear(); });
+    }
 };
 
 }  // namespace
@@ -538,16 +545,7 @@ std::optional<std::pair<uint64_t, std::string>> message_update(
     return std::pair{cache.serial, std::move(text)};
 }
 
-void collect_save_faults(WorkerContext& context) {
-    std::vector<std::string> faults = ostrel::savedata::take_save_faults();
-    if (faults.empty()) return;
-    std::lock_guard lock(context.shared_status->lock);
-    for (const std::string& fault : faults)
-        context.shared_status->data.faults.push_back(redact_paths_in_text(fault, kFaultTextLimit));
-}
-
 StatusSnapshot reply_status_snapshot(WorkerContext& context) {
-    collect_save_faults(context);
     if (context.engine) return build_status_snapshot(context, *context.engine);
     return minimal_snapshot(context);
 }
@@ -643,8 +641,6 @@ void persist_savedata_or_report(WorkerContext& context, EngineInstance& instance
     if (written) return;
     const std::string text = redact_paths_in_text(written.error().chain(), kFaultTextLimit);
     log_sink_record_line(*context.log_ring, kLogLevelError, "qvostrel::fault", text);
-    std::lock_guard lock(context.shared_status->lock);
-    context.shared_status->data.faults.push_back(text);
 }
 
 void report_engine_fault(WorkerContext& context, std::string_view message) {

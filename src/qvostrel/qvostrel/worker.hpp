@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -105,6 +106,32 @@ std::optional<std::pair<uint64_t, std::string>> message_update(
 bool message_update_due(const MessageCache& cache, const std::tuple<uint64_t, uint64_t, uint8_t, uint64_t>& reveal,
                         uint64_t language);
 
+// What ties a worker to its session. Once the session has left the worker behind (a
+// shutdown that stopped waiting for it), the process-wide state belongs to the next
+// session: the worker's acts on it run under the tie's lock and only while it is tied,
+// so the session cannot leave it behind in the middle of one.
+class WorkerTie {
+public:
+    bool left_behind() const { return left_behind_.load(); }
+    // Runs `act` unless the worker was left behind; false when it was not run.
+    template <typename Act>
+    bool while_tied(Act&& act) {
+        std::lock_guard lock(lock_);
+        if (left_behind_.load()) return false;
+        act();
+        return true;
+    }
+    // Waits for an act in progress (they are short: the host's audio list cleared).
+    void leave_behind() {
+        std::lock_guard lock(lock_);
+        left_behind_.store(true);
+    }
+
+private:
+    std::mutex lock_;
+    std::atomic<bool> left_behind_{false};
+};
+
 struct WorkerContext {
     std::optional<EngineInstance> engine;
     SessionConfig config;
@@ -119,7 +146,7 @@ struct WorkerContext {
     // Set by a shutdown that stopped waiting for this worker. The process-wide state
     // (the save path, the host's audio list, the globals) may belong to the next session
     // by then: a worker left behind does no more work and touches none of it.
-    std::shared_ptr<std::atomic<bool>> left_behind;
+    std::shared_ptr<WorkerTie> tie;
     MessageCache message_cache;
 };
 
@@ -139,12 +166,9 @@ float tick_frame_ms(double dt_seconds);
 StatusSnapshot build_status_snapshot(WorkerContext& context, EngineInstance& instance);
 StatusSnapshot reply_status_snapshot(WorkerContext& context);
 
-// Moves the faults met while loading the save file into the shared status.
-void collect_save_faults(WorkerContext& context);
-
 // Persists the save data where the engine goes on ending whatever the write gives (Stop,
-// shutdown, device-loss recovery): a failed write is logged at error level and kept
-// among the faults the host reads.
+// shutdown, device-loss recovery): a failed write is logged at error level, which the
+// host reads in the log lines and the error count of the status and the documents.
 void persist_savedata_or_report(WorkerContext& context, EngineInstance& instance);
 
 // Logs the fault, caches the fault document and stops a started engine.

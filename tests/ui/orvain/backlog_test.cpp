@@ -131,6 +131,9 @@ TEST(OrvainBacklog, AvailableWhenTheBacklogHoldsAMessageLine) {
     EXPECT_FALSE(orvain_backlog_available(g)) << "a stage point is no row";
     g.push_backlog_entry({}, {0, 0, 1}, false, game::kBacklogMessage);
     EXPECT_TRUE(orvain_backlog_available(g));
+    g.panel_locked = true;
+    EXPECT_FALSE(orvain_backlog_available(g)) << "the script keeps the backlog shut";
+    g.panel_locked = false;
 
     log::ScopedCapture capture;
     b.press(kPadButton6);

@@ -184,8 +184,7 @@ TEST(OrvainCg, AVariantShowsByArchiveThenAllFlagsThenItsUnlockRowThenItsSeenBit)
         SCOPED_TRACE(c.what);
         CgFixture x;
         x.set_all_flags(c.all_flags);
-        x.tables().orvain_cg_unlock = OrvainCgUnlock{{101, {5}}};
-        if (c.row_flag) (*x.tables().orvain_cg_unlock)[0].image_number = *cg_unlock_number(c.name);
+        x.tables().orvain_cg_unlock.emplace(OrvainCgUnlock{{c.row_flag ? *cg_unlock_number(c.name) : 101, {5}}});
         x.game().set_var("G130", c.row_flag.value_or(false) ? 1 << 5 : 0);
         if (c.seen) x.game().mark_image_seen(c.name);
         ASSERT_EQ(game::PersistentRecords::image_seen_id(x.game(), c.name).has_value(), c.name != kMissing);

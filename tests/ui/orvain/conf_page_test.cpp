@@ -336,6 +336,32 @@ TEST(OrvainConfPage, ATouchOutsideTheGridsAndBarsSetsNothing) {
     }
 }
 
+// A touch held on the rows of tabs 0 and 2 runs the object list's focus update a second
+// time in the step: the option's tip fades in by twice its step (0.05) each step.
+TEST(OrvainConfPage, AHeldTouchOnTabsZeroAndTwoUpdatesTheFocusTwiceAStep) {
+    struct Case {
+        int32_t tab;
+        int32_t object;  // a two-way option
+    };
+    for (const Case& c : {Case{0, 95}, Case{2, 112}}) {
+        SCOPED_TRACE(c.tab);
+        ConfFixture x;
+        x.game().settings.flag13 = true;
+        x.open_page();
+        x.go_to_tab(c.tab);
+        const OrvainUiObject& o = x.object(c.object);
+        x.point({o.pos[0] + 30, o.pos[1] + 18});
+        x.ui().on_touch_down(x.game(), x.renderer());
+        const OrvainObjList& list = x.ui().orvain.objects;
+        for (int n = 1; n <= 3; ++n) {
+            x.step();
+            ASSERT_EQ(list.tip_index, c.object);
+            EXPECT_NEAR(list.tip_alpha, 0.1f * float(n), 1e-4f) << n;
+        }
+        x.ui().on_touch_up(x.game(), x.renderer());
+    }
+}
+
 TEST(OrvainConfPage, TheGridHitTestAndTheBarRows) {
     struct Case {
         int32_t x, y;

@@ -425,6 +425,36 @@ TEST(OrvainMenu, CancelButtonsAndUpwardOrRightwardSwipesCloseItBackToTheGame) {
     }
 }
 
+// R2 held through the menu and its close does not fast-forward the story the menu
+// uncovers; released and pressed again it does.
+TEST(OrvainMenu, R2HeldThroughTheCloseWaitsForItsReleaseBeforeItSkips) {
+    MenuFixture m;
+    Ui& ui = m.ui();
+    game::Game& g = m.game();
+    const auto panel_frame = [&] { ui.update_mode_panel(g, m.renderer(), kStep); };
+    m.open_to_list();
+    m.f.pad(kPadR2, true);
+    m.step();
+    m.press(kPadCancel);
+    m.step();
+    ASSERT_TRUE(m.step_while(kClosing));
+    ASSERT_TRUE(ui.screen.is<Screen::Game>());
+    for (int n = 0; n < 3; ++n) {
+        panel_frame();
+        EXPECT_FALSE(g.skip) << n;
+        EXPECT_EQ(g.steps_per_frame, 1) << n;
+    }
+    EXPECT_TRUE(ui.orvain.hold_skip_latch);
+
+    m.f.pad(kPadR2, false);
+    panel_frame();
+    EXPECT_FALSE(ui.orvain.hold_skip_latch) << "the release clears the latch";
+    m.f.pad(kPadR2, true);
+    panel_frame();
+    EXPECT_TRUE(g.skip);
+    EXPECT_EQ(g.steps_per_frame, 64);
+}
+
 TEST(OrvainMenu, QuitSavesIntoTheAutomaticSlotWaitsForTheIndicatorAndLeaves) {
     struct Case {
         const char* name;

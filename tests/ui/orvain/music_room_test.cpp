@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ namespace {
 
 constexpr float kStep = OrvainUi::kStepMs;
 constexpr uint8_t kOpening = 10, kActive = 11, kLeaving = 12, kPageIn = 13, kPageChange = 14;
-constexpr int32_t kFirstObject = 265, kSlotIndex = 8;
+constexpr int32_t kFirstObject = 265, kTabIndex = 5, kSlotIndex = 8;
 // Track 2 plays BGM 4, the sample's one piece of music.
 constexpr int32_t kSampleTrack = 2, kSampleBgm = 4;
 
@@ -135,6 +136,43 @@ TEST(OrvainMusicRoom, SelectingATrackOnAnotherPageTurnsToIt) {
     EXPECT_EQ(r.s().music_page, 2);
     EXPECT_EQ(r.s().page_change_phase, 0);
     EXPECT_TRUE(r.ui().orvain.objects.objects[kFirstObject + kSlotIndex].flags & kObjActive);
+}
+
+// L1 and R1 turn back and on and slide that way, also when they wrap round; a tab slides
+// by the pages it goes between.
+TEST(OrvainMusicRoom, PageTurnsSlideTheWayTheyTurnAlsoOnAWrap) {
+    struct Case {
+        const char* name;
+        int32_t page;
+        std::optional<uint32_t> button;  // else the tab of `to`
+        int32_t to;
+        bool up;
+    };
+    const Case cases[] = {
+        {"L1 from 0 wraps back to 2", 0, kPadL1, 2, false},
+        {"R1 from 2 wraps on to 0", 2, kPadR1, 0, true},
+        {"L1 from 2 to 1", 2, kPadL1, 1, false},
+        {"R1 from 0 to 1", 0, kPadR1, 1, true},
+        {"tab 2 from page 0", 0, std::nullopt, 2, true},
+        {"tab 0 from page 2", 2, std::nullopt, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoomFixture r;
+        r.open_to_active();
+        r.s().music_page = r.s().target_page = c.page;
+        OrvainSound::build_track_list(r.ui());
+        if (c.button) {
+            r.press(*c.button);
+        } else {
+            r.s().focused_control = kTabIndex + c.to;
+            r.press(kPadConfirm);
+        }
+        EXPECT_EQ(r.s().target_page, c.to);
+        EXPECT_EQ(r.s().page_up, c.up);
+        r.states_until(kActive);
+        EXPECT_EQ(r.s().music_page, c.to);
+    }
 }
 
 TEST(OrvainMusicRoom, PadFocusCrossesGroupsOnFreshPressesAndWrapsWithinAPage) {

@@ -10,6 +10,8 @@
 
 #include "base/log.hpp"
 #include "game/model/settings_access.hpp"
+#include "globals/engine_globals.hpp"
+#include "linebreak/text_globals.hpp"
 #include "testing/fixtures.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "text/font_set.hpp"
@@ -109,6 +111,63 @@ TEST(OrvainText, AlignmentPutsTheLinesStartCentreOrEndAtThePoint) {
         EXPECT_NEAR(c1 - c0, l1 - l0, 0.01f);
         EXPECT_NEAR(r1 - r0, l1 - l0, 0.01f);
         EXPECT_LT(std::abs(r1 - 300), 6.0f) << "the right end at 3 x";
+    }
+}
+
+// The glyph items' vertical extent.
+std::pair<float, float> rows(const std::vector<render::DrawItem>& items) {
+    float lo = std::numeric_limits<float>::max(), hi = std::numeric_limits<float>::lowest();
+    for (const auto& item : items)
+        for (const auto& c : item.corners) lo = std::min(lo, c[1]), hi = std::max(hi, c[1]);
+    return {lo, hi};
+}
+
+// Flag 0x10000 draws a line as English is drawn in every language: the same glyphs at the
+// same scale; only the baseline keeps the language's own offset, 0.9 of it in English.
+TEST(OrvainText, TheDashFlagGivesTheEnglishScaleInEveryLanguage) {
+    UiFixture f(kOrvain);
+    game::Game& game = *f.env.game;
+    game.fonts = dejavu();
+    f.ui->ui_font_set = dejavu();
+    f.ui->ui_font_tried = true;
+    struct LanguageBack {
+        ~LanguageBack() { set_text_language(0); }
+    } back;
+    const float hy = 0.5f;
+    const float m = float(font_metric_globals().message_font_ascent);
+    const struct {
+        uint32_t flags;
+        float offset;  // the Japanese baseline offset, canvas rows
+    } cases[] = {
+        {kTextItemDashes, text_scale() * (47.88f * 60 * hy / 45.6f) * (m + 1) / 42},
+        {kTextItemDashes | kTextItemBubbleFont, 1.156f * text_scale() * 60 * hy},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        const auto line = [&](uint32_t language, TextAlign align) {
+            set_text_language(language);
+            game.assets->language = language;
+            std::vector<render::DrawItem> items;
+            orvain_draw_text_item(*f.ui, game, *f.env.renderer, items, "No.046 12:34", 100, 50, c.flags, 0.5f, hy,
+                                  align, {1, 1, 1, 1});
+            return items;
+        };
+        for (TextAlign align : {TextAlign::Left, TextAlign::Right}) {
+            const auto japanese = line(0, align), english = line(1, align), chinese = line(2, align);
+            ASSERT_FALSE(japanese.empty());
+            ASSERT_EQ(japanese.size(), english.size());
+            const auto [j0, j1] = extent(japanese);
+            const auto [e0, e1] = extent(english);
+            const auto [z0, z1] = extent(chinese);
+            EXPECT_NEAR(j0, e0, 0.01f);
+            EXPECT_NEAR(j1, e1, 0.01f) << "the English width, not 1/0.9 of it";
+            EXPECT_NEAR(z1 - z0, e1 - e0, 0.01f);
+            const auto [jt, jb] = rows(japanese);
+            const auto [et, eb] = rows(english);
+            EXPECT_NEAR(jt - et, 0.1f * c.offset, 0.01f);
+            EXPECT_NEAR(jb - eb, 0.1f * c.offset, 0.01f);
+            EXPECT_EQ(rows(chinese), rows(japanese));
+        }
     }
 }
 

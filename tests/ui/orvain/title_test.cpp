@@ -503,6 +503,21 @@ TEST(OrvainTitle, TheMainMenusItemsLeadWhereTheySay) {
     }
 }
 
+// The save cool-down a quit's automatic save leaves counts down on the second title's
+// title screen, whose load page waits for it; the first title's title screen holds no
+// page of its own and leaves it alone.
+TEST(OrvainTitle, TheSaveCoolDownCountsDownOnTheTitleScreen) {
+    for (unsigned variant : {2u, 0u}) {
+        SCOPED_TRACE(variant);
+        UiFixture f(variant);
+        f.ui->screen = Screen::Title{};
+        f.ui->screen_stack.clear();
+        f.ui->save_cooldown = 180;
+        for (int i = 0; i < 200; ++i) f.ui->update(*f.env.game, *f.env.renderer, 1000.0f / 60.0f);
+        EXPECT_EQ(f.ui->save_cooldown, variant == 2 ? 0u : 180u);
+    }
+}
+
 TEST(OrvainTitle, AConfirmedItemFlashesThenCrossFadesBack) {
     TitleFixture f;
     f.to_main_menu();

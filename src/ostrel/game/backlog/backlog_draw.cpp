@@ -198,14 +198,21 @@ BacklogTextLayout Game::layout_backlog_text(std::string_view text, const Backlog
 std::vector<render::DrawItem> Game::backlog_text_draw_items(render::Renderer& renderer, const BacklogTextLayout& layout,
                                                             bool styled, std::string_view raw_text, float alpha,
                                                             int64_t line_limit) {
+    std::vector<render::DrawItem> out;
+    append_backlog_text_draw_items(renderer, layout, styled, raw_text, alpha, line_limit, out);
+    return out;
+}
+
+void Game::append_backlog_text_draw_items(render::Renderer& renderer, const BacklogTextLayout& layout, bool styled,
+                                          std::string_view raw_text, float alpha, int64_t line_limit,
+                                          std::vector<render::DrawItem>& out) {
     const uint32_t edge = line_colour_of(raw_text, true);
     const int64_t limit = int64_t(std::min<uint64_t>(uint64_t(line_limit), INT32_MAX));
     const float a = float(trunc_sat<int32_t>(alpha * 255.0f)) / 255.0f;
     text::FontSet& set = bubble_fonts && styled ? *bubble_fonts : fonts;
     const bool outline = settings::outline_text(settings);
 
-    std::vector<render::DrawItem> out;
-    out.reserve(layout.glyphs.size());
+    if (out.empty()) out.reserve(layout.glyphs.size());
     const auto drawn = [&](size_t i) { return i < layout.line_indices.size() && layout.line_indices[i] < limit; };
     std::optional<text::BorderedSprites> bordered;
     if (outline) bordered.emplace(set, renderer, 1, edge);
@@ -223,7 +230,6 @@ std::vector<render::DrawItem> Game::backlog_text_draw_items(render::Renderer& re
         auto dash = dash_piece_item(PendingDash{layout.glyphs[i]}, false, 0, {1, 1, 1, alpha}, outline ? 1 : 0);
         if (dash) out.push_back(std::move(*dash));
     }
-    return out;
 }
 
 uint8_t Game::entry_marker_state(uint64_t key, std::string_view text) {

@@ -27,7 +27,9 @@
 //                      delays, durations, and per slot a 24-byte record of the six words
 //   second-title group the sway: its kind in the second-title byte, then delay, count,
 //                      start amplitudes x and y, start period and ramp in the six arrays
-//   kind byte, code    noise_variant of a noise layer (layer kind 1)
+//   kind byte, code    noise_variant of a noise layer (layer kind 1); the second title
+//                      also keeps that number - 1 in its own kind byte (4564), which
+//                      the rebuild leaves unread: the kind byte holds the number whole
 //   word E             grade_preset
 //   factor pair        brightness and contrast (1.0 when absent), then stage_words
 //   layer record       byte 0 tail_byte, byte 1 shader_kind, bytes 2..5 the origin,
@@ -191,6 +193,7 @@ void put_layer(const Game& game, DisplayStateBlock& b, uint32_t i, const SavedLa
         const auto variant = uint8_t(std::clamp<int32_t>(s.noise_variant, 0, 255));
         b.set_u8(l.kind_byte, i, variant);
         b.set_u8(l.kind_code, i, savedata::display_kind_code(variant, l.second_title));
+        if (l.second_title) b.set_u8(l.title2_kind, i, uint8_t(variant - 1));
     }
     if (s.grade_preset != 0) b.set_i16(l.word_e, i, int16_t(std::clamp<int32_t>(s.grade_preset, INT16_MIN, INT16_MAX)));
     b.set_f32(l.factor_pair, i, s.brightness.present() ? s.brightness.value : 1.0f, savedata::kFactorPairEntry, 0);

@@ -37,10 +37,6 @@ void Ui::orvain_reload_language(game::Game& game, render::Renderer& renderer) {
     OrvainUi::reload_language(*this, game, renderer);
 }
 
-void Ui::orvain_open_backlog(game::Game& game, render::Renderer& renderer) {
-    OrvainBacklog::open(*this, game, renderer);
-}
-
 void Ui::orvain_open_save_page(game::Game& game, render::Renderer& renderer, bool save_mode) {
     OrvainSave::open(*this, game, renderer, save_mode);
 }

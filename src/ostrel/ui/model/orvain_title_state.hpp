@@ -35,6 +35,9 @@ struct OrvainTitleState {
     static constexpr float kStepMs = 16.666f;
 
     int32_t state = 0;  // 0..68
+    // The opening (the cards and the logo, states 55..68): any button or tap only asks to
+    // skip ahead.
+    bool in_opening() const { return state >= 55 && state <= 68; }
     // The title's part set in atlas order; empty until loaded (and after a language
     // change, so that it loads again).
     std::vector<render::SharedTexture> textures;

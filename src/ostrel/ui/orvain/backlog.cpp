@@ -349,6 +349,7 @@ void reveal_selected(OrvainBacklog& b) {
 }  // namespace
 
 bool orvain_backlog_available(const game::Game& game) {
+    if (game.panel_locked) return false;  // the script keeps the backlog shut
     return std::ranges::any_of(game.backlog, [](const game::BacklogEntry& e) { return e.kind == game::kBacklogMessage; });
 }
 

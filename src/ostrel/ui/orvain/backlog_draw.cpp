@@ -67,8 +67,7 @@ void draw_row_text(OrvainBacklog& b, game::Game& game, render::Renderer& rendere
         t.key = key;
         t.laid_out = true;
     }
-    std::vector<render::DrawItem> text = game.backlog_text_draw_items(renderer, t.layout, t.styled, t.message, alpha, -1);
-    items.insert(items.end(), std::make_move_iterator(text.begin()), std::make_move_iterator(text.end()));
+    game.append_backlog_text_draw_items(renderer, t.layout, t.styled, t.message, alpha, -1, items);
 }
 
 void place(OrvainObjList& list, int32_t index, float x, float y) {

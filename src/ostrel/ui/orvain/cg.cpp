@@ -388,10 +388,7 @@ void orvain_cg_cell_visible(std::span<const OrvainCgVariant> variants, const gam
         bool visible = all;
         if (!visible) {
             const std::optional<uint32_t> number = cg_unlock_number(name);
-            const OrvainCgUnlockRow* row = nullptr;
-            if (number && unlock)
-                for (const OrvainCgUnlockRow& r : *unlock)
-                    if (r.image_number == *number) row = &r;
+            const OrvainCgUnlockRow* row = number && unlock ? unlock->find(*number) : nullptr;
             if (row) {
                 visible = std::all_of(row->flags.begin(), row->flags.end(),
                                       [&](uint8_t f) { return orvain_unlock_flag(game, f); });

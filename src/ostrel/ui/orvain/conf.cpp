@@ -251,8 +251,11 @@ int32_t pointed_object(Ui& ui, game::Game& game, int32_t t, bool held, bool cell
         c.touch_captured = true;
         return cell_hit_now ? c.tab_focus[kSoundTab] : -1;
     }
+    if (t == kHelpTab) return list.pointed;
+    // The rows of tabs 0 and 2 take the held pointer through a focus update of their own,
+    // the second of the step.
+    list.update_focus(ui.touch);
     const int32_t p = list.pointed;
-    if (t == kHelpTab) return p;
     if (p < 1) {
         c.hit_row = -1;
     } else if (const auto r = orvain_conf_next_enabled_row({0, int32_t(conf_rows(t).size())}, conf_tabs()[size_t(t)], p)) {

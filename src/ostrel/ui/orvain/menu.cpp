@@ -325,6 +325,10 @@ void OrvainMenu::open(Ui& ui, game::Game& game, const assets::AssetStore& assets
     o.page = kOrvainMenuPage;
 }
 
+bool OrvainMenu::waits_for_quit_save(const Ui& ui) {
+    return ui.orvain.page == kOrvainMenuPage && ui.orvain.menu_state == kQuitSaveWait;
+}
+
 void OrvainMenu::sync_flag_objects(Ui& ui, game::Game& game) {
     const bool saving_off = saving_forbidden(game);
     const bool replay = game.var(game::var_names::kGalleryReplay) != 0;

@@ -20,6 +20,8 @@ struct OrvainMenu {
     // Marks save and load selected (unavailable) while saving is off, and gives the quit
     // item its label and help line for a replayed scene while one runs.
     static void sync_flag_objects(Ui& ui, game::Game& game);
+    // True while the quit waits for its save's indicator before it leaves.
+    static bool waits_for_quit_save(const Ui& ui);
     // One step of the menu page; true once it has closed.
     static bool update(Ui& ui, game::Game& game, render::Renderer& renderer);
     // Appends the menu page: its panel through the menu surfaces, items, cursor and help

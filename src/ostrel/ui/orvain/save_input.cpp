@@ -22,7 +22,7 @@ constexpr uint32_t kPadSelect = 0x1, kPadR2 = 0x200, kPadL1 = 0x400, kPadR1 = 0x
 // (next page), rightwards (previous page).
 constexpr uint32_t kShortTap = 0x2, kLongTap = 0x2000, kSwipeLeft = 0x1, kSwipeRight = 0x2;
 constexpr int32_t kPages = int32_t(OrvainSave::kPages), kLastRow = int32_t(OrvainSave::kRows) - 1;
-constexpr int32_t kColumns = 5, kLastColumn = 4, kLastLine = 3;
+constexpr int32_t kColumns = 5, kLastLine = 3;
 
 // One step's input.
 struct Input {

@@ -158,8 +158,10 @@ void toggle_play_all(Ui& ui, game::Game& game) {
     game.play_system_sound(kSoundMove);
 }
 
-void turn_to(OrvainSound& s, int32_t page) {
-    s.page_up = s.music_page < page;
+// `up` slides the pages as towards a higher one. L1, R1 and the swipes turn back or on
+// and slide that way even when they wrap; the tabs and a followed track compare pages.
+void turn_to(OrvainSound& s, int32_t page, bool up) {
+    s.page_up = up;
     s.target_page = page;
     s.page_change_fade = 0;
     s.music_state = kPageChange;
@@ -184,7 +186,7 @@ void activate(Ui& ui, game::Game& game, int32_t i) {
     } else if (i == kPlayMode) {
         toggle_play_all(ui, game);
     } else if (i >= kTabIndex && i < kSlotIndex) {
-        turn_to(s, i - kTabIndex);
+        turn_to(s, i - kTabIndex, s.music_page < i - kTabIndex);
     } else if (i >= kSlotIndex) {
         const int32_t track = s.music_page * OrvainSound::kTracksPerPage + i - kSlotIndex;
         if (available(s, track)) OrvainSound::select_track(ui, game, track);
@@ -313,9 +315,9 @@ void step_active(Ui& ui, game::Game& game) {
     else if (fresh & kMaskButton6)
         toggle_play_all(ui, game);
     else if ((touch.swipe & kSwipeRight) || (fresh & kMaskL1))
-        turn_to(s, (s.music_page + OrvainSound::kPages - 1) % OrvainSound::kPages);
+        turn_to(s, (s.music_page + OrvainSound::kPages - 1) % OrvainSound::kPages, false);
     else if ((touch.swipe & kSwipeLeft) || (fresh & kMaskR1))
-        turn_to(s, (s.music_page + 1) % OrvainSound::kPages);
+        turn_to(s, (s.music_page + 1) % OrvainSound::kPages, true);
     else if (fresh & (kMaskL2 | kMaskR2)) {
         const int32_t n = orvain_next_available_track(s.track_available, s.current_track, (fresh & kMaskR2) != 0);
         if (available(s, n)) OrvainSound::select_track(ui, game, n);
@@ -468,7 +470,7 @@ void OrvainSound::play_music(Ui& ui, game::Game& game, int32_t bgm, bool follow)
     const int32_t track = orvain_track_of_bgm(bgm);
     if (track < 0) return;
     const int32_t page = track / kTracksPerPage;
-    if (page != s.music_page) turn_to(s, page);
+    if (page != s.music_page) turn_to(s, page, s.music_page < page);
 }
 
 void OrvainSound::update(Ui& ui, game::Game& game, render::Renderer& renderer) {

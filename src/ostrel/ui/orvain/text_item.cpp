@@ -3,6 +3,7 @@
 #include "game/game.hpp"
 #include "globals/engine_globals.hpp"
 #include "linebreak/text_globals.hpp"
+#include "text/text_rules.hpp"
 #include "text/ui_text.hpp"
 #include "ui/ui.hpp"
 
@@ -24,10 +25,15 @@ void orvain_draw_text_item(Ui& ui, game::Game& game, render::Renderer& renderer,
                            std::string_view text, float x, float y, uint32_t flags, float hx, float hy,
                            TextAlign align, render::Color colour) {
     if (text.empty()) return;
-    const bool english = game.english_text();
+    const bool english = text::is_english();
     const float e = english ? kEnglishScale : 1.0f;
     const float t = text_scale();
-    const text::TextSizePair size{kCellSize * hx, kCellSize * hy};
+    // The flag draws the line as English text is drawn, whatever the language: laid out by
+    // the font's advances and at the English scale, which the text drawing applies by
+    // itself only under English.
+    const bool english_look = (flags & kTextItemDashes) != 0 || english;
+    const float s = english_look && !english ? kEnglishScale : 1.0f;
+    const text::TextSizePair size{kCellSize * hx * s, kCellSize * hy * s};
     text::FontSet* fonts = nullptr;
     float d = 0;
     if (flags & kTextItemBubbleFont) {
@@ -41,12 +47,12 @@ void orvain_draw_text_item(Ui& ui, game::Game& game, render::Renderer& renderer,
     if (fonts == nullptr || fonts->font_count() == 0) return;  // nothing loaded to draw with
     float a = 0;
     if (align != TextAlign::Left) {
-        const float w = text::text_width(*fonts, text, size, kGap, ui.text_scratch);
+        // Measured as it is drawn, so that its end or middle lands on the point.
+        const float w = text::text_width_proportional(*fonts, text, size, english_look, kGap, ui.text_scratch);
         a = align == TextAlign::Centre ? w / 2 : w;
     }
-    const bool proportional = (flags & kTextItemDashes) != 0 || english;
     text::draw_text(*fonts, renderer, items, text, size, kGap, 3 * x - a, y * 1080 / 448 + d, colour, false, 0,
-                    proportional, ui.text_scratch);
+                    english_look, ui.text_scratch);
 }
 
 }  // namespace ostrel::ui

@@ -17,7 +17,6 @@ namespace ostrel::ui {
 namespace {
 
 constexpr int32_t kMainMenuState = 11, kExtrasMenuState = 35;
-constexpr int32_t kFirstCardState = 55, kLastLogoState = 68;
 constexpr uint64_t kSoundConfirm = 0, kSoundBack = 1, kSoundMove = 2;
 constexpr int32_t kFlashSteps = 10;
 constexpr uint32_t kContinuePopup = 160, kNoContinuePopup = 169;
@@ -184,7 +183,7 @@ void confirm_main(Ui& ui, game::Game& game, render::Renderer& renderer, OrvainTi
 
 void OrvainTitle::on_button(Ui& ui, game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat) {
     OrvainTitleState& t = ui.orvain.title;
-    if (t.state >= kFirstCardState && t.state <= kLastLogoState) {
+    if (t.in_opening()) {
         t.skip_requested = true;
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/orvain/menu.hpp"
 #include "ui/ui.hpp"
 
 namespace qvostrel {
@@ -12,12 +13,11 @@ bool system_menu_shown(const ostrel::ui::Ui& ui) { return ui.hides_message_windo
 
 namespace {
 
-// A save's wait: the completion after a save into a slot, or the badge of an automatic
-// save or of the save before quitting.
+// A save's wait: the completion (with its notice) after a save into a slot from the
+// first title's save screen, or the second title's quit waiting for its save's
+// indicator. The badges of automatic, quick and quit saves alone are no wait.
 bool save_wait_active(const ostrel::ui::Ui& ui) {
-    const ostrel::ui::StatusBadge& badge = ui.status_badge;
-    const bool save_badge = badge.state != ostrel::ui::StatusBadge::kHidden && (badge.kind == 1 || badge.kind == 2);
-    return ui.save_completion.active || save_badge;
+    return ui.save_completion.active || ostrel::ui::OrvainMenu::waits_for_quit_save(ui);
 }
 
 }  // namespace

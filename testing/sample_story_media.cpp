@@ -1,0 +1,525 @@
+#include "testing/sample_story_media.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "testing/bntx_writer.hpp"
+#include "testing/fixtures.hpp"
+#include "testing/movie_fixture.hpp"
+#include "testing/opus_container_writer.hpp"
+#include "testing/sample_label_text.hpp"
+
+namespace ostrel::testing {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Rgba = std::array<uint8_t, 4>;
+
+constexpr uint32_t kHdWidth = 1920, kHdHeight = 1080;
+constexpr uint32_t kCharacterWidth = 600, kCharacterHeight = 1020;
+constexpr double kTau = 6.283185307179586;
+
+// An RGBA canvas with the few shapes the pictures are made of.
+struct Canvas {
+    uint32_t w, h;
+    Bytes px;
+
+    Canvas(uint32_t width, uint32_t height) : w(width), h(height), px(size_t(width) * height * 4, 0) {}
+
+    void put(int x, int y, Rgba c) {
+        if (x < 0 || y < 0 || uint32_t(x) >= w || uint32_t(y) >= h) return;
+        uint8_t* p = &px[(size_t(y) * w + size_t(x)) * 4];
+        const uint32_t a = c[3];
+        for (int k = 0; k < 3; ++k) p[k] = uint8_t((c[size_t(k)] * a + p[k] * (255 - a)) / 255);
+        p[3] = uint8_t(std::max<uint32_t>(p[3], a));
+    }
+    // A vertical gradient from `top` to `bottom` over rows y0..y1.
+    void vertical(int y0, int y1, Rgba top, Rgba bottom) {
+        for (int y = std::max(y0, 0); y < std::min(y1, int(h)); ++y) {
+            const double t = double(y - y0) / std::max(1, y1 - y0 - 1);
+            Rgba c;
+            for (size_t k = 0; k < 4; ++k) c[k] = uint8_t(std::lround(top[k] + (bottom[k] - top[k]) * t));
+            for (uint32_t x = 0; x < w; ++x) put(int(x), y, c);
+        }
+    }
+    void rect(int x0, int y0, int x1, int y1, Rgba c) {
+        for (int y = std::max(y0, 0); y < std::min(y1, int(h)); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x1, int(w)); ++x) put(x, y, c);
+    }
+    void disc(int cx, int cy, int r, Rgba c) {
+        for (int y = cy - r; y <= cy + r; ++y)
+            for (int x = cx - r; x <= cx + r; ++x)
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) put(x, y, c);
+    }
+    // A trapezoid from the row y0 (half width a) to the row y1 (half width b) about cx.
+    void trapezoid(int cx, int y0, int y1, int a, int b, Rgba c) {
+        for (int y = y0; y < y1; ++y) {
+            const int half = a + (b - a) * (y - y0) / std::max(1, y1 - y0);
+            for (int x = cx - half; x <= cx + half; ++x) put(x, y, c);
+        }
+    }
+    // A ring segment: the pixels between radius r and r + t whose angle (0 right, counted
+    // downward) lies in [from, to].
+    void arc(int cx, int cy, int r, int t, double from, double to, Rgba c) {
+        for (int y = cy - r - t; y <= cy + r + t; ++y)
+            for (int x = cx - r - t; x <= cx + r + t; ++x) {
+                const double d = std::hypot(x - cx, y - cy);
+                const double angle = std::atan2(y - cy, x - cx);
+                if (d >= r && d <= r + t && angle >= from && angle <= to) put(x, y, c);
+            }
+    }
+};
+
+// Stars: a fixed scatter of small dots in the rows above `horizon`.
+void stars(Canvas& c, int horizon, uint32_t seed, int count) {
+    uint32_t s = seed;
+    for (int i = 0; i < count; ++i) {
+        s = s * 1664525u + 1013904223u;
+        const int x = int(s % c.w);
+        s = s * 1664525u + 1013904223u;
+        const int y = int(s % uint32_t(std::max(horizon, 1)));
+        c.disc(x, y, 1 + int(s >> 30) % 2, {255, 255, 240, uint8_t(150 + (s >> 24) % 100)});
+    }
+}
+
+Bytes texture(const std::string& name, Canvas&& c) {
+    return write_bntx({BntxWriterTexture{name, format::BntxFormat::Rgba8, c.w, c.h, 1, std::move(c.px), false}});
+}
+
+Canvas sky() {
+    Canvas c(kHdWidth, kHdHeight);
+    c.vertical(0, 700, {30, 40, 110, 255}, {250, 150, 90, 255});
+    c.vertical(700, 1080, {250, 150, 90, 255}, {255, 200, 140, 255});
+    stars(c, 300, 7, 60);
+    // The hill and the town's first lights far below.
+    for (int x = 0; x < int(kHdWidth); ++x) {
+        const int top = 760 + int(90 * std::cos(double(x) / 700.0));
+        c.rect(x, top, x + 1, int(kHdHeight), {40, 70, 45, 255});
+    }
+    for (int i = 0; i < 40; ++i) c.disc(1100 + (i * 97) % 760, 960 + (i * 53) % 90, 4, {255, 220, 120, 230});
+    return c;
+}
+
+Canvas street() {
+    Canvas c(kHdWidth, kHdHeight);
+    c.vertical(0, 600, {10, 15, 45, 255}, {50, 40, 90, 255});
+    stars(c, 350, 11, 40);
+    // Two rows of houses with lit windows.
+    for (int i = 0; i < 8; ++i) {
+        const int x0 = i * 240, top = 330 + (i * 71) % 140;
+        const Rgba wall{uint8_t(60 + i * 7), uint8_t(45 + i * 5), uint8_t(55 + i * 3), 255};
+        c.rect(x0 + 6, top, x0 + 234, 820, wall);
+        c.trapezoid(x0 + 120, top - 70, top, 10, 130, {35, 25, 30, 255});
+        for (int wy = top + 40; wy < 760; wy += 110)
+            for (int wx = x0 + 36; wx < x0 + 200; wx += 70) c.rect(wx, wy, wx + 40, wy + 55, {255, 210, 120, 255});
+    }
+    // The road, and a string of lanterns across the street.
+    c.vertical(820, 1080, {70, 60, 60, 255}, {30, 25, 25, 255});
+    for (int x = 0; x < int(kHdWidth); ++x) c.rect(x, 250 + int(40 * std::sin(double(x) / 300.0)), x + 1,
+                                                   253 + int(40 * std::sin(double(x) / 300.0)), {20, 20, 20, 255});
+    for (int i = 0; i < 12; ++i) {
+        const int x = 80 + i * 160, y = 285 + int(40 * std::sin(double(x) / 300.0));
+        c.disc(x, y, 30, {230, 60, 40, 255});
+        c.disc(x - 8, y - 8, 12, {255, 170, 120, 255});
+    }
+    return c;
+}
+
+Canvas room() {
+    Canvas c(kHdWidth, kHdHeight);
+    c.vertical(0, 760, {150, 110, 80, 255}, {200, 160, 120, 255});
+    c.vertical(760, 1080, {120, 80, 50, 255}, {80, 50, 30, 255});
+    // The open window onto the night, its frame, a lamp's glow.
+    c.rect(560, 120, 1360, 640, {90, 60, 40, 255});
+    c.rect(580, 140, 1340, 620, {20, 25, 70, 255});
+    stars(c, 620, 5, 0);
+    for (int i = 0; i < 30; ++i) c.disc(600 + (i * 173) % 720, 160 + (i * 89) % 440, 2, {255, 255, 230, 220});
+    c.rect(955, 140, 965, 620, {90, 60, 40, 255});
+    for (int r = 180; r > 0; r -= 12) c.disc(1650, 300, r, {255, 230, 170, 18});
+    c.disc(1650, 300, 40, {255, 240, 200, 255});
+    return c;
+}
+
+Canvas starry_sky() {
+    Canvas c(kHdWidth, kHdHeight);
+    c.vertical(0, 1080, {5, 10, 40, 255}, {40, 30, 90, 255});
+    // The milky band across the picture, and many stars.
+    for (int x = 0; x < int(kHdWidth); ++x) {
+        const int y = 700 - x / 3;
+        for (int d = -90; d <= 90; d += 3) c.put(x, y + d, {200, 190, 255, uint8_t(60 - std::abs(d) * 2 / 3)});
+    }
+    stars(c, 1080, 3, 600);
+    for (int x = 0; x < int(kHdWidth); ++x)
+        c.rect(x, 930 + int(60 * std::cos(double(x) / 500.0)), x + 1, int(kHdHeight), {15, 25, 20, 255});
+    return c;
+}
+
+Canvas promise() {
+    Canvas c(kHdWidth, kHdHeight);
+    c.vertical(0, 1080, {255, 200, 210, 255}, {250, 150, 160, 255});
+    stars(c, 500, 13, 80);
+    // Two hands meeting at their little fingers.
+    c.disc(720, 620, 150, {250, 220, 195, 255});
+    c.disc(1200, 620, 150, {245, 210, 185, 255});
+    c.rect(840, 600, 1080, 640, {250, 215, 190, 255});
+    for (int r = 300; r > 0; r -= 20) c.disc(960, 620, r, {255, 255, 255, 10});
+    return c;
+}
+
+Canvas distant_night() {
+    Canvas c(kHdWidth, kHdHeight);
+    c.vertical(0, 1080, {10, 10, 30, 255}, {30, 40, 70, 255});
+    stars(c, 800, 17, 150);
+    c.disc(1450, 260, 110, {240, 240, 215, 255});
+    c.disc(1500, 230, 100, {10, 12, 34, 255});  // the crescent's shadow
+    c.rect(0, 880, int(kHdWidth), int(kHdHeight), {10, 10, 15, 255});
+    return c;
+}
+
+// A character on transparent ground: hair behind, body, head, hair in front, eyes and
+// a mouth by expression (0 plain, 1 smiling or surprised).
+Canvas character(Rgba hair, Rgba clothes, bool long_hair, int expression) {
+    Canvas c(kCharacterWidth, kCharacterHeight);
+    const Rgba skin{250, 222, 200, 255}, dark{40, 30, 30, 255};
+    const int cx = int(kCharacterWidth) / 2, head_y = 230;
+    if (long_hair) c.rect(cx - 150, head_y - 40, cx + 150, head_y + 330, hair);
+    c.trapezoid(cx, 420, int(kCharacterHeight), 90, 270, clothes);
+    c.rect(cx - 35, 350, cx + 35, 430, skin);
+    c.disc(cx, head_y, 140, skin);
+    c.arc(cx, head_y, 100, 60, -3.1416, 0.0, hair);
+    c.disc(cx, head_y - 110, 70, hair);
+    if (expression == 1 && !long_hair) {
+        c.disc(cx - 50, head_y + 10, 16, dark);
+        c.disc(cx + 50, head_y + 10, 16, dark);
+        c.disc(cx, head_y + 75, 20, {180, 60, 60, 255});
+    } else if (expression == 1) {
+        c.arc(cx - 50, head_y + 20, 16, 6, -3.1416, 0.0, dark);
+        c.arc(cx + 50, head_y + 20, 16, 6, -3.1416, 0.0, dark);
+        c.arc(cx, head_y + 45, 36, 7, 0.3, 2.8, {180, 60, 60, 255});
+    } else {
+        c.disc(cx - 50, head_y + 10, 12, dark);
+        c.disc(cx + 50, head_y + 10, 12, dark);
+        c.rect(cx - 25, head_y + 75, cx + 25, head_y + 82, {180, 60, 60, 255});
+    }
+    return c;
+}
+
+// The caution page before the title: a dark page with a framed panel.
+Canvas caution_page() {
+    Canvas c(kHdWidth, kHdHeight);
+    c.vertical(0, int(kHdHeight), {12, 14, 30, 255}, {24, 28, 56, 255});
+    c.rect(360, 300, 1560, 780, {200, 200, 220, 255});
+    c.rect(364, 304, 1556, 776, {20, 22, 44, 255});
+    for (int i = 0; i < 5; ++i) c.rect(460, 380 + i * 80, 1460 - (i % 2) * 200, 392 + i * 80, {160, 160, 190, 255});
+    return c;
+}
+
+// ---- sound
+
+// A melody over a bass line, each note with a soft attack and release, as 48 kHz stereo
+// samples. `notes` are semitones above A3 (-1: rest), one per beat.
+std::vector<float> melody(const std::vector<int>& notes, const std::vector<int>& bass, double beat_seconds) {
+    constexpr uint32_t rate = 48000;
+    const size_t beat = size_t(beat_seconds * rate);
+    std::vector<float> out(notes.size() * beat * 2, 0.0f);
+    const auto note = [&](size_t start, size_t length, int semitone, double amplitude, double pan) {
+        const double f = 220.0 * std::pow(2.0, semitone / 12.0);
+        for (size_t i = 0; i < length && start + i < notes.size() * beat; ++i) {
+            const double t = double(i) / rate;
+            const double env = std::min(1.0, t / 0.02) * std::exp(-2.5 * t / (double(length) / rate));
+            const double v = amplitude * env * (std::sin(kTau * f * t) + 0.3 * std::sin(kTau * 2 * f * t));
+            out[2 * (start + i)] += float(v * (1 - pan));
+            out[2 * (start + i) + 1] += float(v * pan);
+        }
+    };
+    for (size_t i = 0; i < notes.size(); ++i)
+        if (notes[i] >= 0) note(i * beat, beat, notes[i], 0.18, 0.45);
+    for (size_t i = 0; i < bass.size(); ++i)
+        if (bass[i] >= -24) note(i * 4 * beat, 4 * beat, bass[i], 0.14, 0.55);
+    return out;
+}
+
+Bytes opus_of(std::vector<float> samples, uint32_t channels) {
+    OpusContainerParams params;
+    params.rate = 48000;
+    params.channels = channels;
+    params.bitrate = 32000;
+    params.samples = std::move(samples);
+    return write_opus_container(params).bytes;
+}
+
+// A short spoken-like line: a voice-pitched tone whose pitch and loudness move like
+// syllables, mono.
+Bytes voice(double pitch, size_t syllables) {
+    constexpr uint32_t rate = 48000;
+    const size_t syllable = rate / 6;
+    std::vector<float> out(syllables * syllable);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const double t = double(i) / rate;
+        const size_t k = i / syllable;
+        const double local = double(i % syllable) / syllable;
+        const double f = pitch * (1.0 + 0.08 * std::sin(double(k) * 1.7));
+        const double env = std::sin(3.14159 * local);
+        out[i] = float(0.3 * env * (std::sin(kTau * f * t) + 0.4 * std::sin(kTau * 2 * f * t) +
+                                    0.2 * std::sin(kTau * 3 * f * t)));
+    }
+    return opus_of(std::move(out), 1);
+}
+
+// A firework: a low thump with a noisy tail.
+Bytes firework() {
+    constexpr uint32_t rate = 48000;
+    std::vector<float> out(rate * 2 / 3 * 2);
+    uint32_t s = 1;
+    for (size_t i = 0; i < out.size() / 2; ++i) {
+        const double t = double(i) / rate;
+        s = s * 1664525u + 1013904223u;
+        const double noise = double(s >> 8) / double(1u << 24) - 0.5;
+        const double v = std::exp(-6 * t) * (0.5 * std::sin(kTau * 60 * t) + 0.4 * noise);
+        out[2 * i] = out[2 * i + 1] = float(v);
+    }
+    return opus_of(std::move(out), 2);
+}
+
+}  // namespace
+
+void add_story_image_rows(std::vector<BundleImage>& images) {
+    for (const char* name : kStoryBackgrounds) images.push_back({name, 640, 362, 320, 181, 0, 0, 0, 0});
+    for (const char* name : kStoryCgs) images.push_back({name, 640, 362, 320, 181, 0, 0, 0, 0});
+    for (const char* name : kStoryCharacters) images.push_back({name, 200, 340, 100, 170, 0, 0, 0, 0});
+}
+
+std::vector<ArchiveWriterEntry> story_archive_entries() {
+    std::vector<ArchiveWriterEntry> entries;
+    const auto add = [&](const char* name, Canvas&& c) { entries.push_back({std::string(name) + ".bntx", texture(name, std::move(c))}); };
+    add(kStoryBackgrounds[0], sky());
+    add(kStoryBackgrounds[1], street());
+    add(kStoryBackgrounds[2], room());
+    add(kStoryCgs[0], starry_sky());
+    add(kStoryCgs[1], promise());
+    add(kStoryCgs[2], distant_night());
+    add(kStoryCharacters[0], character({110, 70, 40, 255}, {70, 110, 200, 255}, true, 0));
+    add(kStoryCharacters[1], character({110, 70, 40, 255}, {70, 110, 200, 255}, true, 1));
+    add(kStoryCharacters[2], character({30, 30, 40, 255}, {60, 150, 90, 255}, false, 0));
+    add(kStoryCharacters[3], character({30, 30, 40, 255}, {60, 150, 90, 255}, false, 1));
+    return entries;
+}
+
+std::vector<ArchiveStreamSound> story_music_streams() {
+    return {{"STRM_TITLE", "stream/bgm_title.opus", std::nullopt, 127},
+            {"STRM_STORY1", "stream/bgm_story1.opus", std::nullopt, 127},
+            {"STRM_STORY2", "stream/bgm_story2.opus", std::nullopt, 127}};
+}
+
+BntxWriterTexture click_icon_sheet(const std::string& name) {
+    constexpr int kCell = 39, kCells = 105;
+    Canvas c(kCell * kCells, kCell);
+    for (int k = 0; k < kCells; ++k) {
+        const double phase = kTau * k / kCells;
+        const int bob = int(std::lround(4 * std::sin(phase)));
+        const uint8_t glow = uint8_t(180 + 75 * (0.5 + 0.5 * std::cos(phase)));
+        const int x0 = k * kCell;
+        for (int y = 0; y < 16; ++y) {
+            const int half = 14 - y * 14 / 16;
+            for (int x = -half; x <= half; ++x) c.put(x0 + kCell / 2 + x, 10 + bob + y, {glow, glow, 255, 255});
+        }
+    }
+    return {name, format::BntxFormat::Rgba8, c.w, c.h, 1, std::move(c.px), false};
+}
+
+namespace {
+
+// The title's palette: night blue, cream, gold and a muted blue.
+constexpr Rgba kNight{30, 40, 72, 255}, kCream{244, 235, 217, 255}, kGold{232, 185, 96, 255},
+    kMuted{90, 110, 168, 255};
+
+struct TitleTexts {
+    const char* logo;
+    const char* subtitle;
+    std::array<const char*, 5> items;  // new game, load, settings, extras, continue
+    const char* press;
+};
+
+TitleTexts title_texts(const std::string& code) {
+    if (code == "en") return {"A Promise Under the Stars", "an ostrel sample story",
+                              {"New Game", "Load", "Settings", "Extras", "Continue"}, "Press any button"};
+    if (code == "zc") return {"星之约定", "ostrel 示例故事", {"开始游戏", "读取", "设置", "特典", "继续游戏"}, "请按任意键"};
+    if (code == "zt") return {"星之約定", "ostrel 範例故事", {"開始遊戲", "讀取", "設定", "特典", "繼續遊戲"}, "請按任意鍵"};
+    return {"星の約束", "ostrel サンプルストーリー", {"はじめから", "ロード", "コンフィグ", "エクストラ", "つづきから"},
+            "ボタンを押してください"};
+}
+
+struct ScreenTexts {
+    std::array<const char*, 5> menu;  // save, load, settings, flowchart, title
+    std::array<const char*, 6> extras;  // gallery, music, flowchart, movies, endings, back
+    const char* yes;
+    const char* no;
+};
+
+ScreenTexts screen_texts(const std::string& code) {
+    if (code == "en") return {{"Save", "Load", "Settings", "Flowchart", "Title"},
+                               {"Gallery", "Music", "Flowchart", "Movies", "Endings", "Back"}, "Yes", "No"};
+    if (code == "zc") return {{"保存", "读取", "设置", "流程图", "标题"},
+                               {"画廊", "音乐", "流程图", "影片", "结局", "返回"}, "是", "否"};
+    if (code == "zt") return {{"儲存", "讀取", "設定", "流程圖", "標題"},
+                               {"畫廊", "音樂", "流程圖", "影片", "結局", "返回"}, "是", "否"};
+    return {{"セーブ", "ロード", "コンフィグ", "フローチャート", "タイトル"},
+            {"ギャラリー", "ミュージック", "フローチャート", "ムービー", "エンディング", "戻る"}, "はい", "いいえ"};
+}
+
+// A labelled button in a cell: state 0 plain, 1 focused, 2 pressed.
+void button(Canvas& c, LabelFonts& fonts, int x, int y, int w, int h, const char* label, int state) {
+    const Rgba ground = state == 0 ? Rgba{30, 40, 72, 220} : state == 1 ? kMuted : kGold;
+    c.rect(x, y, x + w, y + h, ground);
+    c.rect(x, y + h - 3, x + w, y + h, state == 0 ? kMuted : kCream);
+    uint16_t size = uint16_t(h * 9 / 20);
+    while (size > 12 && fonts.width(label, size) > w - 16) --size;
+    fonts.draw(c.px, c.w, c.h, label, x + w / 2, y + h / 2 + h / 5, size, state == 2 ? kNight : kCream);
+}
+
+Canvas title_background(uint32_t w, uint32_t h) {
+    Canvas c(w, h);
+    c.vertical(0, int(h), {14, 20, 52, 255}, {70, 60, 120, 255});
+    stars(c, int(h) * 3 / 4, 21, int(w / 6));
+    for (int x = 0; x < int(w); ++x)
+        c.rect(x, int(h) * 4 / 5 + int(h / 14 * std::cos(double(x) / w * 5)), x + 1, int(h), {22, 34, 40, 255});
+    return c;
+}
+
+}  // namespace
+
+void label_story_parts(std::vector<BntxWriterTexture>& textures, const std::string& code, LabelFonts& fonts) {
+    const TitleTexts t = title_texts(code);
+    const ScreenTexts screens = screen_texts(code);
+    for (BntxWriterTexture& texture : textures) {
+        Canvas c(texture.width, texture.height);
+        const std::string& name = texture.name;
+        if (name == "menu_btn_ja") {
+            // Columns: plain, focused, pressed; rows: save, load, settings, flowchart, title.
+            for (int column = 0; column < 3; ++column)
+                for (int row = 0; row < 5; ++row) {
+                    const int x = 24 + 240 * column, y = 24 + 104 * row;
+                    button(c, fonts, x, y, 224, 88, screens.menu[size_t(row)], column);
+                }
+        } else if (name == "gallerymenu_btn") {
+            // The extras' tab column: columns plain, focused, pressed; six rows.
+            for (int column = 0; column < 3; ++column)
+                for (int row = 0; row < 6; ++row)
+                    button(c, fonts, 8 + 264 * column, 8 + 104 * row, 256, 96, screens.extras[size_t(row)], column);
+        } else if (name == "dialog_btn_ja") {
+            // Rows: no, yes, then both again focused (left column) and pressed (right).
+            for (int column = 0; column < 2; ++column)
+                for (int row = 0; row < 4; ++row) {
+                    const int x = 224 * column, y = row == 0 ? 0 : row == 1 ? 67 : row == 2 ? 135 : 202;
+                    const int state = row < 2 ? 0 : column == 0 ? 1 : 2;
+                    button(c, fonts, x, y, 216, 56, row % 2 == 0 ? screens.no : screens.yes, state);
+                }
+        } else if (name == "savedate_number") {
+            for (int digit = 0; digit < 10; ++digit)
+                fonts.draw(c.px, c.w, c.h, std::to_string(digit), 16 + 32 * digit + 12, 44, 30, kCream);
+        } else if (name == "dialog_BG") {
+            c = Canvas(8, 8);
+            c.rect(0, 0, 8, 8, {0, 0, 0, 150});
+        } else if (c.w <= 64 && c.h <= 64 && name != "kirakira" && name != "logoparticle_all" &&
+                   name != "press_start" && name != "titlemenu_lumi" && name != "titlemenu_(c)halvery" &&
+                   !name.starts_with("title_bg")) {
+            // Any other plain part: a panel of the palette with a thin border.
+            c = Canvas(64, 64);
+            c.rect(0, 0, 64, 64, {30, 40, 72, 230});
+            c.rect(0, 0, 64, 2, kMuted);
+            c.rect(0, 62, 64, 64, kMuted);
+            c.rect(0, 0, 2, 64, kMuted);
+            c.rect(62, 0, 64, 64, kMuted);
+        } else if (name.starts_with("title_bg")) {
+            c = title_background(640, 360);
+        } else if (name == "title_titlelog") {
+            // Japanese: three bands of 285, 285 and 78 rows; English: one band of 329
+            // rows under a single texel, then 110.
+            const bool wide = c.w > c.h;
+            const int title_base = wide ? 250 : 400, sub_base = wide ? 400 : 615;
+            fonts.draw(c.px, c.w, c.h, t.logo, int(c.w) / 2, title_base + 2, wide ? 150 : 120, {0, 0, 0, 160});
+            fonts.draw(c.px, c.w, c.h, t.logo, int(c.w) / 2, title_base, wide ? 150 : 120, kCream);
+            c.rect(int(c.w) / 6, sub_base - 60, int(c.w) * 5 / 6, sub_base - 56, kGold);
+            fonts.draw(c.px, c.w, c.h, t.subtitle, int(c.w) / 2, sub_base, 40, kGold);
+        } else if (name == "titlemenu") {
+            // Columns: plain, focused, pressed; rows: the five items.
+            for (int column = 0; column < 3; ++column)
+                for (int row = 0; row < 5; ++row) {
+                    const int x = 24 + 312 * column, y = 24 + 88 * row;
+                    const Rgba ground = column == 0 ? Rgba{30, 40, 72, 170} : column == 1 ? kMuted : kGold;
+                    c.rect(x, y, x + 296, y + 72, ground);
+                    c.rect(x, y + 68, x + 296, y + 72, column == 0 ? kMuted : kCream);
+                    fonts.draw(c.px, c.w, c.h, t.items[size_t(row)], x + 148, y + 50, 36, column == 2 ? kNight : kCream);
+                }
+        } else if (name == "titlemenu_lumi") {
+            for (int r = int(std::min(c.w, c.h)) / 2; r > 0; r -= 8)
+                c.disc(int(c.w) / 2, int(c.h) / 2, r, {120, 140, 220, 10});
+        } else if (name == "logoparticle_all" || name == "kirakira") {
+            // Soft glints: a pale glow, and for the sparkles a cross through it.
+            c = Canvas(64, 64);
+            for (int r = 30; r > 0; r -= 3) c.disc(32, 32, r, {255, 240, 200, 22});
+            if (name == "kirakira") {
+                c.rect(30, 4, 34, 60, {255, 250, 230, 200});
+                c.rect(4, 30, 60, 34, {255, 250, 230, 200});
+            }
+        } else if (name == "press_start") {
+            c = Canvas(472, 88);
+            fonts.draw(c.px, c.w, c.h, t.press, 236, 60, 40, kCream);
+        } else if (name == "titlemenu_(c)halvery") {
+            c = Canvas(368, 128);
+            fonts.draw(c.px, c.w, c.h, "(C) 2026 ostrel", 184, 80, 36, kCream);
+        } else {
+            continue;
+        }
+        texture.width = c.w;
+        texture.height = c.h;
+        texture.data = std::move(c.px);
+    }
+}
+
+void write_story_intro_files(const std::filesystem::path& dir, size_t languages) {
+    // Encoded once per process: many tests write sample games.
+    static const Bytes logo = [] {
+        MovieFixtureSpec spec;
+        spec.frames = 45;
+        spec.colours = {{255, 255, 255}, {250, 240, 220}, {255, 255, 255}};
+        spec.channels = 0;
+        return encode_fixture_movie(spec);
+    }();
+    static const Bytes title = [] {
+        MovieFixtureSpec spec;
+        spec.frames = 60;
+        spec.colours = {{22, 30, 72}, {28, 38, 86}, {34, 44, 96}, {28, 38, 86}};
+        spec.channels = 0;
+        return encode_fixture_movie(spec);
+    }();
+    write_file(dir / "movie" / "QL_CI.mp4", logo);
+    for (int n = 1; n <= 4; ++n) write_file(dir / "movie" / fmt::format("titlebg{}.mp4", n), title);
+    std::vector<ArchiveWriterEntry> parts{{"parts_0000.bntx", texture("parts_0000", Canvas(8, 8))}};
+    for (size_t l = 0; l < languages; ++l) {
+        const std::string name = fmt::format("caution_{}", l);
+        parts.push_back({name + ".bntx", texture(name, caution_page())});
+    }
+    write_archive_files(dir, "parts", write_archive(parts));
+}
+
+void write_story_sound_files(const std::filesystem::path& dir) {
+    // The title: a calm phrase in A major; the hill: a lighter walking tune; the street:
+    // a quicker festival figure.
+    write_file(dir / "stream" / "bgm_title.opus",
+               opus_of(melody({12, 16, 19, 16, 14, 17, 21, 17, 12, 16, 19, 24, 23, 19, 16, -1}, {0, -7, -3, -5}, 0.4),
+                       2));
+    write_file(dir / "stream" / "bgm_story1.opus",
+               opus_of(melody({7, 9, 12, 9, 7, 4, 7, -1, 5, 7, 9, 12, 14, 12, 9, -1}, {-5, -7, -12, -5}, 0.35), 2));
+    write_file(dir / "stream" / "bgm_story2.opus",
+               opus_of(melody({12, 12, 14, 16, 19, 16, 14, 12, 9, 12, 14, 12, 9, 7, 9, -1}, {-3, 0, -5, -3}, 0.25), 2));
+    const double pitches[] = {300, 320, 180, 200, 290};
+    for (size_t i = 0; i < kStoryVoices.size(); ++i)
+        write_file(dir / "stream" / (std::string(kStoryVoices[i]) + ".opus"), voice(pitches[i], 6 + i % 3));
+    write_file(dir / "stream" / (std::string(kStoryEffect) + ".opus"), firework());
+}
+
+}  // namespace ostrel::testing

@@ -1,0 +1,57 @@
+#pragma once
+// The first title's story pictures and sounds, drawn and composed at writing time: three
+// full-HD backgrounds (an evening sky over a hill, a street of lanterns at night, a room),
+// two characters with two expressions each on transparent ground, three CG pictures, the
+// story's music loops, its voiced lines and a sound effect.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "testing/archive_writer.hpp"
+#include "testing/bntx_writer.hpp"
+#include "testing/exe_bundle_writer.hpp"
+#include "testing/sound_archive_writer.hpp"
+
+namespace ostrel::testing {
+
+inline constexpr std::array<const char*, 3> kStoryBackgrounds{"BG_SKY", "BG_STREET", "BG_ROOM"};
+// Nanami plain and smiling, Minato plain and surprised.
+inline constexpr std::array<const char*, 4> kStoryCharacters{"CHR_NANAMI_1", "CHR_NANAMI_2", "CHR_MINATO_1",
+                                                             "CHR_MINATO_2"};
+// The CG pictures; the first is the gallery's first row's picture.
+inline constexpr std::array<const char*, 3> kStoryCgs{"IMG1685", "CG_PROMISE", "CG_NIGHT"};
+inline constexpr std::array<const char*, 5> kStoryVoices{"nan_0001", "nan_0002", "min_0001", "min_0002", "nan_0003"};
+inline constexpr const char* kStoryEffect = "se_firework";
+// The music ids (MPLY) of the story's two tracks, and of the title's music.
+inline constexpr std::array<int32_t, 2> kStoryMusicIds{5, 6};
+inline constexpr int32_t kTitleMusicId = 2;
+
+// Appends the pictures' rows to the image table; below the character pictures' index,
+// so that each row is its own seen bit.
+void add_story_image_rows(std::vector<BundleImage>& images);
+// The pictures' entries of the main image archive.
+std::vector<ArchiveWriterEntry> story_archive_entries();
+// The music's stream sounds: the title's (music id kTitleMusicId when it is the archive's
+// second sound) and the story's two tracks.
+std::vector<ArchiveStreamSound> story_music_streams();
+// The message window's click-wait icon for ordinary pages: a sheet of 105 cells of 39x39
+// texels in one row, a small white arrow that bobs and glows over the cells.
+BntxWriterTexture click_icon_sheet(const std::string& name);
+class LabelFonts;
+// Replaces the screens' parts among a set's textures of language `code` ("ja", "en",
+// "zc", "zt") by drawn ones with the cells their screens cut: the title's night-sky
+// backgrounds, logo and glints, its menu's and the game menu's labelled buttons (plain,
+// focused and pressed cells), the dialogs' yes and no buttons and dim, the save tiles'
+// date digits, the title's glow, press-start and copyright lines; every other plain
+// part becomes a panel of the same palette.
+void label_story_parts(std::vector<BntxWriterTexture>& textures, const std::string& code, LabelFonts& fonts);
+// Writes the intro's logo movie (QL_CI) and the title's background movies (titlebg1 to
+// titlebg4), and the "parts" archive whose entries 1.. hold the caution page of each
+// language (`languages` of them).
+void write_story_intro_files(const std::filesystem::path& dir, size_t languages);
+// Writes the voices and the effect (stream/NAME.opus) and the music's stream files.
+void write_story_sound_files(const std::filesystem::path& dir);
+
+}  // namespace ostrel::testing
