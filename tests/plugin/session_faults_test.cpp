@@ -7,8 +7,11 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -113,6 +116,17 @@ void failing_hook(const qvostrel::WorkerRequest& request) {
     throw 42;
 }
 
+// Lets the held request go and waits (10 s at most) for the worker left behind with it
+// to end: its context, and with it its session's log ring, goes last.
+bool let_the_held_worker_end(const std::weak_ptr<qvostrel::LogRing>& ring) {
+    g_hold_released = true;
+    g_hold_kind = SIZE_MAX;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ring.expired() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return ring.expired();
+}
+
 class InProcess : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -149,6 +163,16 @@ protected:
         p.options_json = options;
         p.sample_rate = 48000;
         return d->create(&p, nullptr);
+    }
+    // The next session, created and started on the save folder `save_root`.
+    void start_session_on(const std::string& save_root) {
+        HostParams p{};
+        p.game_root = game.c_str();
+        p.save_root = save_root.c_str();
+        p.sample_rate = 48000;
+        h = d->create(&p, nullptr);
+        ASSERT_NE(h, nullptr) << d->last_error(nullptr);
+        ASSERT_EQ(d->start(h), 0) << d->last_error(h);
     }
     json summary() {
         std::vector<char> buf(1 << 20);
@@ -538,30 +562,74 @@ TEST_F(InProcess, AWorkerThatDoesNotAnswerFaultsTheSessionAndIsLeftBehindOnDestr
     // The next session runs (on a save folder of its own) while the first worker is
     // still stuck, with a voice of its own in the host's audio list.
     const std::string second_save = (tmp.path() / "second-save").string();
-    HostParams p{};
-    p.game_root = game.c_str();
-    p.save_root = second_save.c_str();
-    p.sample_rate = 48000;
-    h = d->create(&p, nullptr);
-    ASSERT_NE(h, nullptr) << d->last_error(nullptr);
-    ASSERT_EQ(d->start(h), 0) << d->last_error(h);
+    ASSERT_NO_FATAL_FAILURE(start_session_on(second_save));
     ostrel::audio::host_pull_register(std::make_unique<ConstantRenderer>());
     const fs::path second_file = fs::path(second_save) / "savedata000";
     ASSERT_FALSE(fs::exists(second_file));
 
     // The first worker ends once its request is let go; its context (and so the first
     // session's log ring) goes last.
-    g_hold_released = true;
-    g_hold_kind = SIZE_MAX;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!first_ring.expired() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_TRUE(first_ring.expired()) << "the first worker did not end";
+    ASSERT_TRUE(let_the_held_worker_end(first_ring)) << "the first worker did not end";
     EXPECT_FALSE(fs::exists(second_file)) << "the first worker wrote into the second session's save folder";
     std::vector<int16_t> buf(512, 1);
     d->audio_pull(h, buf.data(), nullptr, 256);
     EXPECT_EQ(buf[0], 16383) << "the first worker cleared the second session's audio";
     EXPECT_EQ(d->tick(h, 0.016), 1);
+}
+
+// The files of a folder by name, with their bytes.
+std::map<std::string, std::string> folder_files(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().filename().string()] =
+            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+// A worker left behind in the middle of a save request, let go once the next session
+// runs on a save folder of its own, writes nowhere and leaves that session's settings as
+// they are: the next session keeps saving into its own folder.
+TEST_F(InProcess, AWorkerLeftBehindOnASaveLeavesTheNextSessionsFolderAndSettingsAlone) {
+    ASSERT_EQ(d->start(h), 0);
+    qvostrel::set_worker_answer_deadline(std::chrono::milliseconds(200));
+    g_hold_released = false;
+    g_hold_kind = 13;  // the flush, which writes the save file
+    EXPECT_EQ(d->flush_save(h), -1);
+    EXPECT_TRUE(g_holding);
+    const std::weak_ptr<qvostrel::LogRing> first_ring = h->session->log_ring;
+    d->destroy(h);
+    h = nullptr;
+    EXPECT_STREQ(d->last_error(nullptr), "worker did not end within 200 ms: it is left running detached");
+    qvostrel::set_worker_answer_deadline(std::chrono::milliseconds(10000));
+    const auto first_files = folder_files(save);
+
+    const fs::path second_save = tmp.path() / "second-save";
+    ASSERT_NO_FATAL_FAILURE(start_session_on(second_save.string()));
+    ASSERT_EQ(d->command(h, QVOSTREL_COMMAND_LANGUAGE, 1), 0) << d->last_error(h);
+    ASSERT_EQ(d->flush_save(h), 0) << d->last_error(h);
+    const auto second_files = folder_files(second_save);
+    ASSERT_TRUE(second_files.contains("savedata000"));
+    const auto root = ostrel::savedata_root();
+    const auto language = ostrel::current_language();
+    const auto forced = ostrel::language_override();
+    const uint64_t writes = ostrel::savedata_write_count();
+
+    ASSERT_TRUE(let_the_held_worker_end(first_ring)) << "the first worker did not end";
+
+    EXPECT_EQ(folder_files(second_save), second_files) << "the first worker wrote into the second session's folder";
+    EXPECT_EQ(folder_files(save), first_files) << "the first worker saved after it was left behind";
+    EXPECT_EQ(ostrel::savedata_write_count(), writes);
+    EXPECT_EQ(ostrel::savedata_root(), root);
+    EXPECT_EQ(ostrel::current_language(), language);
+    EXPECT_EQ(ostrel::language_override(), forced);
+    EXPECT_EQ(d->tick(h, 0.016), 1) << d->last_error(h);
+    fs::remove(second_save / "savedata000");
+    ASSERT_EQ(d->flush_save(h), 0) << d->last_error(h);
+    EXPECT_TRUE(fs::exists(second_save / "savedata000"));
+    EXPECT_EQ(ostrel::savedata_write_count(), writes + 1);
 }
 
 TEST_F(InProcess, ASlowStartIsNotAHungWorker) {

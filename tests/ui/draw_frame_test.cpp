@@ -417,6 +417,8 @@ TEST(ConfirmDraw, EachConfirmationGrowsInAnewThroughTheUpdate) {
                                 [](const render::DrawItem* b) { return b->blend != render::BlendMode::Add; }),
                   2)
             << "fully in";
+        // No button glows before a press: the last answer's glow ended with its blink.
+        EXPECT_EQ(buttons.size(), 2u) << "a button glows";
         // Answered No: the box closes and the game screen is back.
         ui.run_action(x.game(), x.renderer(), UiAction::of(UiAction::No));
         for (int n = 0; n < 60 && ui.closing_dialog.screen; ++n) frame();

@@ -2,6 +2,7 @@
 // the draw items they append.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <tuple>
@@ -193,6 +194,32 @@ TEST_F(MenuFrameDraw, APressedButtonGlowsAsItsHighlightFadesIn) {
     for (int n = 0; n < 4; ++n) frame();
     ASSERT_TRUE(glow());
     EXPECT_NEAR(glow()->second, 0.5f, 1e-5);
+}
+
+// A pressed button blinks for ten frames and keeps its glow only while it blinks: the
+// menu shown again later lights no button before the next press.
+TEST_F(MenuFrameDraw, APressedButtonsBlinkAndGlowEndAfterTenFrames) {
+    ui.screen = Screen::Game{};
+    ui.push_screen(Screen::Menu{});
+    ui.screen_fade = 1.0f;
+    const auto frame = [&] { ui.update(game, renderer, 16.666667f); };
+    ui.on_pointer_moved(game, 190, 360);
+    ASSERT_EQ(ui.focus, SavedFocus::at(3));
+    ui.on_touch_down(game, renderer);
+    ui.on_touch_up(game, renderer);
+    ASSERT_EQ(ui.press_flash.list, PressFlash::kGameMenu);
+    // (frames stepped since the press, whether button 3 blinks, whether anything glows)
+    const std::array<std::tuple<int, bool, bool>, 3> cases{{{1, true, true}, {9, true, true}, {10, false, false}}};
+    int stepped = 0;
+    for (const auto& [after, blinks, glows] : cases) {
+        for (; stepped < after; ++stepped) frame();
+        const auto buttons = items_of(page(), "menu_btn_ja");
+        ASSERT_GE(buttons.size(), 5u);
+        EXPECT_EQ(source_x(buttons[3]) == 504.0f, blinks) << after << " frames after the press";
+        const bool glow = std::any_of(buttons.begin(), buttons.end(),
+                                      [](const DrawItem& b) { return b.blend == BlendMode::Add; });
+        EXPECT_EQ(glow, glows) << after << " frames after the press";
+    }
 }
 
 TEST_F(MenuFrameDraw, TheChapterTitleComesFromTheLanguagesTableWithinItsRange) {

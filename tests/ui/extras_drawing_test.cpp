@@ -265,7 +265,7 @@ TEST_F(ExtrasDrawing, TheVolumeKnobLightsWhileTheFocusedSliderIsDragged) {
     for (const Case c : {Case{true, true, 88}, Case{true, false, 8}, Case{false, true, 8}, Case{false, false, 8}}) {
         ui().focus = c.focused ? SavedFocus::at(*slider) : SavedFocus{};
         ui().music.slider_drag = c.dragged;
-        ui().extras_frame.slider_hover_since.reset();
+        ui().music.knob_press_time.reset();
         const auto items = draw();
         const auto knobs = labelled(items, "music_soundbtn");
         ASSERT_EQ(knobs.size(), 2u);
@@ -311,8 +311,7 @@ TEST_F(ExtrasDrawing, PlaybackButtonStates) {
 }
 
 // A press of stop, previous or next flashes its button for 1/6 s; the volume knob glows
-// for 1/6 s once the slider takes the focus. Play, pause and repeat show their state
-// instead of a flash.
+// for 1/6 s after its press. Play, pause and repeat show their state instead of a flash.
 TEST_F(ExtrasDrawing, PressFlashAndKnobGlowFadeOut) {
     open_music_room();
     ui().music_volume = 0.25f;
@@ -329,7 +328,7 @@ TEST_F(ExtrasDrawing, PressFlashAndKnobGlowFadeOut) {
     for (const Case& c : cases) {
         ui().extras_clocks.now = c.now;
         ui().music.press = c.press;
-        ui().extras_frame.slider_hover_since = 10.0f - 1.0f / 24.0f;
+        ui().music.knob_press_time = 10.0f - 1.0f / 24.0f;
         const auto items = draw();
         const auto buttons = labelled(items, "music_controlbtn");
         ASSERT_EQ(buttons.size(), c.flash ? 7u : 6u) << c.now;
@@ -346,6 +345,38 @@ TEST_F(ExtrasDrawing, PressFlashAndKnobGlowFadeOut) {
             EXPECT_FLOAT_EQ(knobs[2]->corners[0][0], 1376.0f + 364.0f * 0.25f);
             EXPECT_FLOAT_EQ(knobs[2]->uvs[0][0] * 248.0f, 168.0f);
         }
+    }
+}
+
+// The knob's glow counts from the tap that takes the knob, not from the focus reaching
+// the slider: focused alone it stays dark; tapped, it lights at full strength and fades
+// out over 1/6 s.
+TEST_F(ExtrasDrawing, TheVolumeKnobGlowsFromItsPress) {
+    open_music_room();
+    ui().music_volume = 0.5f;
+    const auto slider = ui().action_position(game(), UiAction::of(UiAction::MusicVolumeDrag));
+    ASSERT_TRUE(slider);
+    const auto at = [&](float now) {
+        ui().update_state.screen_time = now;
+        ui().step_extras_frame(game(), renderer(), 0.0f);
+        const auto items = draw();
+        const auto knobs = labelled(items, "music_soundbtn");
+        return knobs.size() == 3 ? std::optional<float>(knobs[2]->color[3]) : std::nullopt;
+    };
+    ui().focus = SavedFocus::at(*slider);
+    EXPECT_EQ(at(10.0f), std::nullopt) << "the focus alone lights the knob";
+    EXPECT_EQ(at(10.5f), std::nullopt);
+    ui().pointer = {1376.0f + 364.0f * 0.5f + 36.0f, 768.0f + 36.0f};
+    ui().on_tap(game(), renderer());
+    ASSERT_TRUE(ui().music.slider_drag) << "the tap missed the knob";
+    struct Case {
+        float now;
+        std::optional<float> glow;
+    };
+    for (const Case c : {Case{10.5f, 1.0f}, Case{10.5f + 1.0f / 12.0f, 0.75f}, Case{10.7f, std::nullopt}}) {
+        const auto glow = at(c.now);
+        ASSERT_EQ(glow.has_value(), c.glow.has_value()) << c.now;
+        if (glow) EXPECT_NEAR(*glow, *c.glow, 1e-4f) << c.now;
     }
 }
 

@@ -352,6 +352,48 @@ TEST(ModePanel, TheFirstTitlesPressesByButtonState) {
     }
 }
 
+// The first title's back and skip buttons mark the click-wait cursor as pending and let
+// go of it on the first marking press only; a refused press or another button leaves it.
+TEST(ModePanel, TheFirstTitlesBackAndSkipLetTheClickWaitCursorGoOnce) {
+    using Cursor = game::Game::ClickWaitCursor;
+    struct Case {
+        const char* name;
+        uint64_t button;
+        uint8_t mark_before;
+        size_t points;
+        uint8_t mark_after;
+        Cursor cursor_after;
+    };
+    const Case cases[] = {
+        {"back", 0, 0, 3, 2, {2, false}},
+        {"skip ahead", 4, 0, 3, 2, {2, false}},
+        {"back, marked already", 0, 2, 3, 2, {1, true}},
+        {"back, refused", 0, 0, 1, 0, {1, true}},
+        {"auto mode", 2, 0, 3, 0, {1, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Panel f;
+        f.game().start_click_wait();
+        f.game().pending_cursor_mark = c.mark_before;
+        f.game().history.assign(c.points, game::HistoryPoint{});
+        f.open();
+        (void)f.press(c.button);
+        EXPECT_EQ(f.game().pending_cursor_mark, c.mark_after);
+        EXPECT_EQ(f.game().click_cursor.state, c.cursor_after.state);
+        EXPECT_EQ(f.game().click_cursor.held, c.cursor_after.held);
+    }
+    // A new click wait takes a cursor of its own, unmarked.
+    Panel f;
+    f.game().start_click_wait();
+    f.open();
+    (void)f.press(0);
+    f.game().start_click_wait();
+    EXPECT_EQ(f.game().pending_cursor_mark, 0);
+    EXPECT_EQ(f.game().click_cursor.state, 1);
+    EXPECT_TRUE(f.game().click_cursor.held);
+}
+
 TEST(ModePanel, TheFirstTitlesAutoModeAndQuickSave) {
     Panel f;
     f.open();

@@ -226,7 +226,7 @@ TEST(SkipRewind, AHeldRewindStepsOnceAFrameAtAClickWaitOnly) {
     f.ui->l2_held = 1;
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
-        g.wait = game::WaitState::of(game::WaitKind::Click);
+        g.start_click_wait();
         const size_t before = g.backlog.size();
         f.frame();
         EXPECT_EQ(g.backlog.size(), before - 1) << "one message back";
@@ -247,6 +247,41 @@ TEST(SkipRewind, AHeldRewindStepsOnceAFrameAtAClickWaitOnly) {
     EXPECT_EQ(f.ui->rewind_speed, 0);
     EXPECT_FALSE(g.rewinding);
     EXPECT_EQ(g.steps_per_frame, 1);
+}
+
+// A rewind step is due while the game holds its click-wait cursor, whatever the wait
+// shows: a click wait without one does not step, a cursor left after its wait (or let go
+// by the mode panel) does; the step takes the cursor, and a click wait ends with it.
+TEST(SkipRewind, ARewindStepsOnTheClickWaitCursor) {
+    using Cursor = game::Game::ClickWaitCursor;
+    struct Case {
+        const char* name;
+        bool click_wait;
+        Cursor cursor;
+        bool steps;
+    };
+    const Case cases[] = {
+        {"a click wait without its cursor", true, {0, false}, false},
+        {"a click wait with its cursor", true, {1, true}, true},
+        {"the cursor left after its wait", false, {1, true}, true},
+        {"the cursor let go by the panel", false, {2, false}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerFixture f;
+        game::Game& g = *f.env.game;
+        f.fill_backlog();
+        if (c.click_wait) g.wait = game::WaitState::of(game::WaitKind::Click);
+        g.message.message_waiting = c.click_wait;
+        g.click_cursor = c.cursor;
+        f.ui->l2_held = 1;
+        const size_t before = g.backlog.size();
+        f.frame();
+        EXPECT_EQ(g.backlog.size(), c.steps ? before - 1 : before);
+        if (!c.steps) continue;
+        EXPECT_EQ(g.click_cursor.state, 0);
+        EXPECT_FALSE(g.message.message_waiting) << "the click-wait mark stays";
+    }
 }
 
 TEST(SkipRewind, ARewindEndsATimeWaitWithoutAStep) {
@@ -278,7 +313,7 @@ TEST(SkipRewind, NoRewindWhereHoldingIsNotAllowed) {
         SCOPED_TRACE(c.name);
         ControllerFixture f;
         f.fill_backlog();
-        f.env.game->wait = game::WaitState::of(game::WaitKind::Click);
+        f.env.game->start_click_wait();
         f.ui->l2_held = 1;
         c.set(f);
         f.frame();
@@ -300,7 +335,7 @@ TEST(SkipRewind, TheSecondTitlePausesOneFrameAfterEachStep) {
     f.ui->l2_held = 1;
     std::vector<bool> stepped;
     for (int i = 0; i < 4; ++i) {
-        g.wait = game::WaitState::of(game::WaitKind::Click);
+        g.start_click_wait();
         const size_t before = g.backlog.size();
         f.frame();
         stepped.push_back(g.backlog.size() < before);
@@ -312,7 +347,7 @@ TEST(SkipRewind, TheSecondTitlePausesOneFrameAfterEachStep) {
     ControllerFixture first;
     first.fill_backlog();
     first.ui->l2_held = 1;
-    first.env.game->wait = game::WaitState::of(game::WaitKind::Click);
+    first.env.game->start_click_wait();
     first.frame();
     EXPECT_FLOAT_EQ(first.ui->rewind_pause, 0);
     EXPECT_FALSE(first.env.game->orvain_rewinding);
@@ -476,12 +511,14 @@ TEST(SkipRewind, L2DuringATeaTimeSelectionLeavesItWithOneStepBack) {
         const char* name;
         bool selectable;
         bool second_entry;
-        bool left;
+        uint8_t cursor;  // the click-wait cursor's state
+        bool left, stepped;
     };
     const Case cases[] = {
-        {"selectable with a backlog", true, true, true},
-        {"not selectable yet", false, true, false},
-        {"one backlog entry", true, false, false},
+        {"selectable with a backlog", true, true, 1, true, true},
+        {"left without a click-wait cursor", true, true, 0, true, false},
+        {"not selectable yet", false, true, 1, false, false},
+        {"one backlog entry", true, false, 1, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -494,16 +531,18 @@ TEST(SkipRewind, L2DuringATeaTimeSelectionLeavesItWithOneStepBack) {
         t.state = 2;
         g.teatime = std::move(t);
         g.wait = game::WaitState::of(game::WaitKind::TeaTime);
+        g.click_cursor.state = c.cursor;
         const size_t before = g.backlog.size();
         f.pad(kPadL2, true);
         EXPECT_EQ(!g.teatime.has_value(), c.left);
-        EXPECT_EQ(g.backlog.size(), c.left ? before - 1 : before);
+        EXPECT_EQ(g.backlog.size(), c.stepped ? before - 1 : before);
         EXPECT_EQ(g.rewinding, c.left);
         EXPECT_EQ(f.ui->rewind_speed, c.left ? 1 : 0);
         if (c.left) {
-            // The tea-time's wait is dropped; the wait now is the one of the position
-            // the step went back to.
-            EXPECT_FALSE(g.wait.is(game::WaitKind::TeaTime));
+            EXPECT_FALSE(g.wait.is(game::WaitKind::TeaTime)) << "the tea-time's wait is dropped";
+        }
+        if (c.stepped) {
+            // The wait now is the one of the position the step went back to.
             EXPECT_TRUE(f.ui->rewound);
             EXPECT_FLOAT_EQ(f.ui->rewind_pause, 1.0f) << "the second title pauses after the step";
         }

@@ -497,6 +497,8 @@ public:
     bool rewind_to_previous_point(render::Renderer& renderer);
     // One message back in the backlog; false when there was none to step back to.
     bool rewind_to_previous_message(render::Renderer& renderer);
+    // The message shown waits for a click: the wait, its mark and a new click-wait cursor.
+    void start_click_wait();
     // The first message of the filed page `n` places back from the newest; false
     // without such a page or entry.
     bool restore_history_mark(render::Renderer& renderer, uint64_t n);
@@ -626,6 +628,16 @@ public:
 
     // ======== waits and advance
     float click_wait_ms = 0;
+    // The click-wait cursor the game takes at each click wait: its state (0 none, 1 held,
+    // 2 let go by a mode panel action) and whether its handle is held; it stays after the
+    // wait until a rewind step or a reset clears it. The mode panel's back and skip
+    // buttons leave the pending-cursor mark (2) on it; a new click wait clears the mark.
+    struct ClickWaitCursor {
+        uint8_t state = 0;
+        bool held = false;
+    };
+    ClickWaitCursor click_cursor;
+    uint8_t pending_cursor_mark = 0;
     float auto_wait_ms = 0;
     float text_done_ms = 0;
     float click_icon_alpha = 0;
@@ -812,7 +824,6 @@ private:
     void write_line_mode_vars();
     // The voice waiting for a message line: played, or only logged; true when played.
     bool start_line_voice();
-    void start_click_wait();
     std::vector<text::MarkupToken> parse_message_text(std::string_view expanded) const;
     void relay_page();
     // The open menu's options laid out again in a new language.

@@ -35,6 +35,8 @@ struct MusicRoom {
     // One byte per track of the music table: 1 when the track can be played.
     std::vector<uint8_t> available;
     ButtonPress press;
+    // When the volume knob was last pressed, seconds on screen: its glow counts from it.
+    std::optional<float> knob_press_time;
     // The volume slider's drag: its start pointer x and volume.
     bool slider_drag = false;
     float drag_x = 0;

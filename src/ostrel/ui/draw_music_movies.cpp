@@ -255,9 +255,9 @@ bool Ui::draw_music_room(game::Game& game, render::Renderer& renderer, std::vect
     draw_part_at(items, "music_slider", {}, kBarX, kVolumeBarY);
     draw_part(items, "music_soundbtn", volume_x, kVolumeKnobY, kKnobSize, kKnobSize,
               {true, on_volume ? kKnobFocusedX : kKnobNormalX, kKnobY, kKnobSize, kKnobSize});
-    if (const auto since = extras_frame.slider_hover_since) {
-        const float t = kFlashRate * (now - *since);
-        if (t < 1.0f)
+    if (const auto pressed = music.knob_press_time) {
+        const float t = kFlashRate * (now - *pressed);
+        if (t >= 0.0f && t < 1.0f)
             draw_part_faded(items, "music_soundbtn", volume_x, kVolumeKnobY, kKnobSize, kKnobSize,
                             {true, kKnobGlowX, kKnobY, kKnobSize, kKnobSize}, 1.0f - t * t, BlendMode::Add);
     }

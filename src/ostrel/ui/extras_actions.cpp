@@ -59,6 +59,7 @@ void Ui::run_extras_action(game::Game& game, render::Renderer& renderer, UiActio
     case UiAction::MusicControl: music_control(game, action.byte); break;
     case UiAction::MusicVolumeDrag:
         music.slider_drag = true;
+        music.knob_press_time = extras_clocks.now;
         music.drag_x = pointer[0];
         music.drag_volume = music_volume;
         break;

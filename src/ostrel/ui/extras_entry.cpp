@@ -49,6 +49,7 @@ void Ui::reset_extras_screen(game::Game& game) {
     gallery.scroll = 0.0f;
     gallery.first_row = 0;
     music.selected_track = 0;
+    music.knob_press_time.reset();
     endings_focus_action = {};
     if (screen.is<Screen::Music>()) silence_for_music_room(game);
     extras_tab = tab_row(screen);

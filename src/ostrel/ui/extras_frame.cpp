@@ -80,7 +80,6 @@ void Ui::step_extras_frame(game::Game& game, render::Renderer&, float dt_ms) {
     // Time on the screen: the update's clock of this frame; 0 on the game screen.
     extras_clocks.now = is_on_game_screen() ? 0.0f : update_state.screen_time + seconds;
     step_extras_tab_record(game);
-    step_slider_hover(game);
     step_cg_view(game, seconds);
     step_music_clock(game, seconds);
     // The gallery's page change: the page left has faded out at half a second, the new
@@ -126,15 +125,6 @@ void Ui::step_extras_tab_record(game::Game& game) {
             focus_target(game, endings_focus_action);
         }
     }
-}
-
-void Ui::step_slider_hover(const game::Game& game) {
-    const bool on_slider =
-        screen.is<Screen::Music>() && focused_kind(game) == std::optional<uint8_t>(UiAction::MusicVolumeDrag);
-    if (!on_slider)
-        extras_frame.slider_hover_since.reset();
-    else if (!extras_frame.slider_hover_since)
-        extras_frame.slider_hover_since = extras_clocks.now;
 }
 
 void Ui::step_cg_view(game::Game& game, float seconds) {

@@ -36,8 +36,6 @@ struct MusicEndFade {
 struct ExtrasFrameState {
     // The tab the extras tab column's light shows; none while the column has no focus.
     std::optional<uint64_t> tab;
-    // The music room's volume slider focused since this time on the screen.
-    std::optional<float> slider_hover_since;
     CgCaption caption;
     CgReturnRecord cg_return;
     // Runs up to 1.5 s; the return record is cleared once it has reached 0.5 s.

@@ -2,6 +2,7 @@
 // pointer, the buttons' states and what a press of each does.
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "base/error.hpp"
 #include "base/numeric.hpp"
@@ -180,6 +181,9 @@ void Ui::press_mode_panel_button(game::Game& game, render::Renderer& renderer, u
         play_sound(game, accept_sound);
         const bool back = button == kBackButton;
         if (!second) {
+            // The click-wait cursor is let go once, on the first press that marks it.
+            if (std::exchange(game.pending_cursor_mark, uint8_t(2)) == 0 && game.click_cursor.held)
+                game.click_cursor = {2, false};
             open_confirm(game, ConfirmAction{back ? ConfirmAction::Rewind : ConfirmAction::SkipAhead});
             break;
         }

@@ -14,10 +14,15 @@ namespace {
 constexpr float kSecondTitlePause = 1.0f;
 constexpr float kStepDue = 0.9999f, kPauseOver = 0.0001f;
 
-// One step back, at a click wait only: the wait ends and the previous message shows.
+// One step back while the game has its click-wait cursor: a click wait ends (its cursor
+// and mark go with it) and the previous message shows.
 void rewind_one_message(Ui& ui, game::Game& game, render::Renderer& renderer) {
     ui.rewind_clock = std::max(ui.rewind_clock - 1.0f, 0.0f);
-    game.wait = game::WaitState::none();
+    if (game.wait.is(game::WaitKind::Click)) {
+        game.wait = game::WaitState::none();
+        game.message.message_waiting = false;
+    }
+    game.click_cursor = {};
     ui.rewound = game.rewind_to_previous_message(renderer);
     if (game.second_title() && !game.choice) ui.rewind_pause = kSecondTitlePause;
 }
@@ -60,7 +65,7 @@ void step_rewind(Ui& ui, game::Game& game, render::Renderer& renderer, const Rew
     }
     game.rewinding = true;
     ui.rewind_clock = std::min(ui.rewind_clock + frames, 1.0f);
-    if (ui.rewind_clock >= kStepDue && game.wait.is(game::WaitKind::Click)) rewind_one_message(ui, game, renderer);
+    if (ui.rewind_clock >= kStepDue && game.click_cursor.state != 0) rewind_one_message(ui, game, renderer);
 }
 
 void Ui::update_rewind_gate(game::Game& game) {
@@ -87,7 +92,7 @@ void Ui::leave_teatime_by_rewind(game::Game& game, render::Renderer& renderer) {
     rewind_pause = 0;
     game.steps_per_frame = 1;
     game.rewinding = true;
-    // The tea-time was the wait the player answers, so the step back is always taken.
+    if (game.click_cursor.state == 0) return;
     rewound = game.rewind_to_previous_message(renderer);
     if (game.second_title() && !game.choice) rewind_pause = kSecondTitlePause;
 }

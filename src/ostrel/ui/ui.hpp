@@ -675,7 +675,6 @@ public:
     // The focused rectangle's kind; none without a focus.
     std::optional<uint8_t> focused_kind(const game::Game& game);
     void step_extras_tab_record(game::Game& game);
-    void step_slider_hover(const game::Game& game);
     void step_cg_view(game::Game& game, float seconds);
     void step_music_clock(game::Game& game, float seconds);
     // ---- the hover hint's panel (ui/hover_hint.cpp)

@@ -72,14 +72,20 @@ void Ui::ui_step(game::Game& game) {
     refresh_slot_preview(game);
 }
 
-// On the title and the configuration the highlight moves with the focus; a pressed
-// button of the in-game menu or of a confirmation takes it while it blinks; elsewhere it
+// The item just activated blinks for its frames. On the title and the configuration the
+// highlight moves with the focus; a pressed button of the in-game menu or of a
+// confirmation takes it while it blinks and loses it when the blink ends; elsewhere it
 // keeps its item (the mode panel's last pressed button). It fades in where it lands.
 void Ui::step_focus_highlight() {
-    const bool pressed = press_flash.frames > 0 &&
-                         (press_flash.list == PressFlash::kGameMenu || press_flash.list == PressFlash::kDialogButtons);
+    if (press_flash.frames > 0) --press_flash.frames;
+    const auto press_list = [](int64_t list) {
+        return list == PressFlash::kGameMenu || list == PressFlash::kDialogButtons;
+    };
+    const bool pressed = press_flash.frames > 0 && press_list(press_flash.list);
     if (pressed && (focus_highlight.list != press_flash.list || focus_highlight.index != press_flash.index))
         focus_highlight = {press_flash.list, press_flash.index, 0.0f};
+    else if (!pressed && press_list(focus_highlight.list))
+        focus_highlight = {};
     int64_t list = FocusHighlight::kNone;
     if (screen.is<Screen::Title>())
         list = PressFlash::kTitleMenu;

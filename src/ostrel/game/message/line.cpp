@@ -251,6 +251,8 @@ void Game::start_click_wait() {
     message.message_waiting = true;
     wait = WaitState::of(WaitKind::Click);
     click_wait_ms = 0;
+    click_cursor = {1, true};
+    pending_cursor_mark = 0;
 }
 
 void Game::add_message_line(std::string_view raw, bool wait_click) {

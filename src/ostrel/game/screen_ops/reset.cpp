@@ -96,6 +96,8 @@ void Game::reset_state() {
     clear_message_page(false);
     message.message_visible = false;
     message.message_waiting = false;
+    click_cursor = {};
+    pending_cursor_mark = 0;
     message.window_alpha = 0;
     message.window_fade = 0;
     message.window_fade_rate = 0;

@@ -1,0 +1,157 @@
+// The second title's pages, shown and still, allocate nothing in a frame once warm: each
+// page's step and drawing are run with the heap counted on this thread. The program
+// replaces the global operator new with a counting one; it is the only test program that
+// does, so the others keep the sanitizers' own.
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include <gtest/gtest.h>
+
+#include "game/model/backlog.hpp"
+#include "testing/fixtures.hpp"
+#include "tests/ui/ui_harness.hpp"
+#include "text/font_set.hpp"
+#include "ui/orvain/backlog.hpp"
+#include "ui/orvain/conf.hpp"
+#include "ui/orvain/sound.hpp"
+#include "ui/pad.hpp"
+#include "ui/ui.hpp"
+
+namespace {
+
+std::atomic<uint64_t> g_allocations{0};
+thread_local bool t_counting = false;
+
+}  // namespace
+
+// Kept out of line: inlined, GCC pairs the malloc() in one with the operator in the
+// caller's matching call and reports a mismatched allocation and release.
+[[gnu::noinline]] void* operator new(size_t n) {
+    if (t_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void* operator new[](size_t n) { return operator new(n); }
+// The forms that return null on failure (a sort's buffer takes one) share the count.
+[[gnu::noinline]] void* operator new(size_t n, const std::nothrow_t&) noexcept {
+    if (t_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+[[gnu::noinline]] void* operator new[](size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
+namespace ostrel::ui {
+namespace {
+
+constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr int kCountedFrames = 30;
+// The in-game menu's states at its list and with the configuration page open, and the
+// list's configuration item.
+constexpr uint8_t kMenuList = 3, kMenuInConfig = 8;
+constexpr int32_t kMenuConfigItem = 2;
+
+// Allocations of this thread while `frame` runs `n` times.
+uint64_t allocations_of(const std::function<void()>& frame, int n) {
+    const uint64_t before = g_allocations.load();
+    t_counting = true;
+    for (int i = 0; i < n; ++i) frame();
+    t_counting = false;
+    return g_allocations.load() - before;
+}
+
+// The count sees the allocations of this thread, so a frame that allocates fails below.
+TEST(AllocationCount, SeesEachAllocationOfThisThread) {
+    std::vector<std::unique_ptr<int>> kept;
+    kept.reserve(4);
+    EXPECT_EQ(allocations_of([&] { kept.push_back(std::make_unique<int>(1)); }, 3), 3u);
+}
+
+// The second title's game with the system's font, its screens, and the list each frame
+// draws into (kept, as the engine keeps its own).
+struct SecondTitlePage : ::testing::Test {
+    SecondTitlePage() {
+        auto set = text::FontSet::from_font_file(testing::read_file(kFont));
+        if (set) game().fonts = std::move(*set);
+        f.ui = Ui::create(game(), renderer());
+        items.reserve(1024);
+    }
+    void frame() {
+        ui().update(game(), renderer(), OrvainUi::kStepMs);
+        items.clear();
+        OrvainUi::draw(ui(), game(), renderer(), items);
+    }
+    // Runs frames until `ready` holds (at most `limit`), then `warm` more.
+    bool settle(const std::function<bool()>& ready, int limit = 300, int warm = 20) {
+        for (int i = 0; i < limit && !ready(); ++i) frame();
+        for (int i = 0; i < warm; ++i) frame();
+        return ready();
+    }
+
+    Ui& ui() { return *f.ui; }
+    game::Game& game() { return *f.env.game; }
+    render::Renderer& renderer() { return *f.env.renderer; }
+
+    test::UiFixture f{2};
+    std::vector<render::DrawItem> items;
+};
+
+TEST_F(SecondTitlePage, TheBacklogBrowsingItsNewestRowsAllocatesNothing) {
+    ui().screen = Screen::Game{};
+    for (int i = 0; i < 200; ++i) {
+        game::GameSnapshot s;
+        s.message_text = fmt::format("Line {} of the story, long enough to fill a good part of its row.", i);
+        s.vars = {{"F823", int32_t(i % 2)}};
+        if (i % 3 == 0) s.voice_name = "voice01";
+        game().push_backlog_entry(std::move(s), {0, 0, 1}, false, game::kBacklogMessage);
+    }
+    OrvainBacklog::open(ui(), game(), renderer());
+    ASSERT_TRUE(settle([&] { return ui().orvain.backlog.backlog_state == OrvainBacklogState::Browsing; }));
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(allocations_of([&] { frame(); }, kCountedFrames), 0u);
+    EXPECT_EQ(ui().orvain.backlog.backlog_state, OrvainBacklogState::Browsing);
+}
+
+TEST_F(SecondTitlePage, TheConfigurationPageAllocatesNothing) {
+    // Opened from the in-game menu's configuration item over a click wait of the story.
+    ui().screen = Screen::Game{};
+    game().snapshot = game::GameSnapshot{};
+    game().snapshot->scene_index = f.env.facts.control_flow_scene;
+    game().scene_index = f.env.facts.control_flow_scene;
+    game().wait = game::WaitState::of(game::WaitKind::Click);
+    game().ended = false;
+    ui().on_cancel(game(), renderer());
+    ASSERT_TRUE(settle([&] { return ui().orvain.menu_state == kMenuList; }));
+    ui().orvain.menu_cursor = kMenuConfigItem;
+    f.pad(kPadConfirm, true);
+    f.pad(kPadConfirm, false);
+    ASSERT_TRUE(settle([&] { return ui().orvain.menu_state == kMenuInConfig && ui().orvain.conf.state == 3; }));
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(allocations_of([&] { frame(); }, kCountedFrames), 0u);
+}
+
+TEST_F(SecondTitlePage, TheMusicRoomAllocatesNothing) {
+    game().set_var("G138", 0x7F);
+    game().set_var("G134", 0x302);
+    OrvainSound::open(ui(), game(), renderer());
+    ASSERT_TRUE(settle([&] { return ui().orvain.sound.music_state == 11; }));
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(allocations_of([&] { frame(); }, kCountedFrames), 0u);
+    EXPECT_EQ(ui().orvain.sound.music_state, 11);
+}
+
+}  // namespace
+}  // namespace ostrel::ui
