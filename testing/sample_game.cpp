@@ -34,6 +34,7 @@
 #include "testing/scene_script_writer.hpp"
 #include "testing/scene_table_writer.hpp"
 #include "testing/script_text_writer.hpp"
+#include "testing/sample_system_sounds.hpp"
 #include "testing/sound_archive_writer.hpp"
 #include "testing/title_tables_writer.hpp"
 
@@ -245,6 +246,16 @@ Bytes disp_part_set(unsigned variant, bool story) {
     if (story && variant != 2) {
         textures[2] = click_icon_sheet("click_icon");
         textures.push_back(click_icon_sheet("click_page"));
+        // The unstyled windows' frames: styles 0 to 2 at 8 to 10, the multi-language
+        // edition's English ones at 11 to 13; the story uses style 0.
+        while (textures.size() < 14) {
+            const size_t i = textures.size();
+            if (i == 8 || i == 11)
+                textures.push_back(page_window_sheet(fmt::format("window_page_{:02}", i)));
+            else
+                textures.push_back({fmt::format("disp_{:02}", i), format::BntxFormat::Rgba8, 8, 8, 1,
+                                    std::vector<uint8_t>(8 * 8 * 4, 0), false});
+        }
     }
     if (variant == 2) {
         for (uint32_t i = 3; i < 26; ++i) {
@@ -747,7 +758,9 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         for (const auto& code : codes) {
             std::string upper = code;
             for (char& c : upper) c = char(c - 'a' + 'A');
-            allui.push_back({fmt::format("DISP_PARTS_{}.bntx", upper), disp_part_set(variant, options.story)});
+            // The story's screen-sized window sheets are stored compressed.
+            allui.push_back({fmt::format("DISP_PARTS_{}.bntx", upper), disp_part_set(variant, options.story),
+                             options.story});
         }
     // The screens' sets: each part one solid colour of its own (the story's labelled).
     uint32_t colour = 1;
@@ -826,6 +839,8 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         write_story_intro_files(dir, codes.size());
     }
     if (variant == 2) add_orvain_story_music(dir, sounds);
+    sounds.placed_waves = sample_system_sounds(variant == 2);
+    for (const ArchivePlacedWave& p : sounds.placed_waves) facts.system_sound_ids.push_back(sound_item_id(p.index));
     write_file(dir / (variant == 2 ? "orvain.bfsar" : "ostrel1.bfsar"), write_sound_archive(sounds));
     write_file(dir / "stream" / "voice01.opus", opus_stream(440));
     write_file(dir / "stream" / "bgm01.opus", opus_stream(262));

@@ -9,6 +9,7 @@
 
 #include "testing/fixtures.hpp"
 #include "testing/jpeg_encoder.hpp"
+#include "testing/orvain_cg_fixture.hpp"
 #include "testing/opus_container_writer.hpp"
 #include "testing/png_encoder.hpp"
 #include "testing/scene_script_writer.hpp"
@@ -81,6 +82,8 @@ constexpr const char* kTowerPicture = "IMG0102";
 constexpr const char* kSunrisePicture = "IMG0101";
 // The story's music: MPLY ids of stream sounds.
 constexpr int32_t kHarbourMusic = 6, kTowerMusic = 7;
+// The title screen's music: MPLY ids the title plays.
+constexpr int32_t kTitleUnlockedMusic = 42, kTitleMusic = 65;
 
 void background(SceneScriptWriter& s, const char* name, const char* fade_ms, const char* rule = nullptr) {
     s.command("STCH", {"1", name});
@@ -224,6 +227,8 @@ std::vector<std::string> orvain_story_scripts(std::vector<std::vector<std::strin
     leave(s, "2");
     leave(s, "3");
     s.command("STCG", {kSunrisePicture});
+    // Seeing the sunrise opens its gallery cell: unlock flag 5, bit 5 of G130.
+    s.command("WKOR", {"G130", std::to_string(1 << kOrvainCgSampleUnlockFlag)});
     st.say({"歯車が回り出し、七時の鐘が町じゅうに響いた。", "The gears turned again, and the seven o'clock bell rang across the town.",
             "齿轮重新转动，七点的钟声响彻整个小镇。", "齒輪重新轉動，七點的鐘聲響徹整個小鎮。"});
     enter(s, "2", kMiraSmile, "240");
@@ -547,6 +552,7 @@ void add_orvain_story_music(const std::filesystem::path& dir, SoundArchiveParams
     static const std::vector<Track> tracks = {
         {"stream/orvain_harbour.opus", {0, 4, 7, 4, 5, 9, 12, 9, 7, 5, 4, 2, 0, -50, 0, -50}, 0.25},
         {"stream/orvain_tower.opus", {-3, 0, 4, 0, -5, -1, 2, -1, -3, 0, 4, 7, 5, 4, 2, -50}, 0.35},
+        {"stream/orvain_title.opus", {7, 12, 14, 16, 14, 12, 7, -50, 5, 9, 12, 14, 12, 9, 7, -50}, 0.3},
     };
     // Encoded once per process: many tests write sample games.
     static const std::vector<Bytes> encoded = [] {
@@ -566,6 +572,9 @@ void add_orvain_story_music(const std::filesystem::path& dir, SoundArchiveParams
     };
     place(kHarbourMusic, tracks[0], "STRM_ORV_HARBOUR");
     place(kTowerMusic, tracks[1], "STRM_ORV_TOWER");
+    // The title's music: one tune, and the same once every unlock flag is set.
+    place(kTitleUnlockedMusic, tracks[2], "STRM_ORV_TITLE_ALL");
+    place(kTitleMusic, tracks[2], "STRM_ORV_TITLE");
 }
 
 }  // namespace ostrel::testing

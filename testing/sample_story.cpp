@@ -59,10 +59,18 @@ private:
     StoryFacts& facts_;
 };
 
-// Ordinary pages, the chapter subtitle of the menu, and a scene's background through a
+// The unstyled window (style 0) of the line mode, each line on a page of its own (line
+// number 1 starts a page; 0 would leave none).
+void page_window(SceneScriptWriter& s) {
+    s.command("WKST", {"F822", "0", "1"});
+    s.command("WKST", {"F823", "0", "1"});
+    s.command("WKST", {"F1105", "0", "0"});
+}
+
+// The page window, the chapter subtitle of the menu, and a scene's background through a
 // cross-fade.
 void open_scene(SceneScriptWriter& s, int chapter, const char* background, int fade_ms) {
-    s.command("WKST", {"F822", "0", "0"});
+    page_window(s);
     s.command("WKST", {"F022", "0", std::to_string(chapter)});
     s.command("STCC", {"-1"});
     s.command("STCH", {"1", background});
@@ -130,7 +138,7 @@ std::string street(StoryWriter& w) {
     SceneScriptWriter s;
     s.command("MPLY", {std::to_string(kStoryMusicIds[1])});
     // The street comes in through a rule image.
-    s.command("WKST", {"F822", "0", "0"});
+    page_window(s);
     s.command("WKST", {"F022", "0", "1"});
     s.command("STCC", {"-1"});
     s.command("STCH", {"1", kStoryBackgrounds[1]});
@@ -151,7 +159,10 @@ std::string street(StoryWriter& w) {
               "Nanami: \"That's our Minato. We can always count on you.\"",
               "七海：“不愧是湊。真可靠。”",
               "七海：「不愧是湊。真可靠。」"});
-    // The first firework: the whole stage shakes and the sky flashes warm.
+    // The fireworks begin with the short movie of the movie list (number 7), then the
+    // first one shakes the whole stage and the sky flashes warm.
+    s.command("TOMP", {std::to_string(kStoryMovieNumber)});
+    s.command("TOMW");
     s.command("SEPL", {"0", "0", kStoryEffect});
     s.command("SHOK", {"8", "6", "300", "3"});
     s.command("STEC", {"1", "1", std::to_string(0xFFD8B0)});

@@ -27,6 +27,8 @@ inline constexpr const char* kStoryEffect = "se_firework";
 // The music ids (MPLY) of the story's two tracks, and of the title's music.
 inline constexpr std::array<int32_t, 2> kStoryMusicIds{5, 6};
 inline constexpr int32_t kTitleMusicId = 2;
+// The movie the story plays (TOMP): the movie list's number 7, written for every sample.
+inline constexpr int32_t kStoryMovieNumber = 7;
 
 // Appends the pictures' rows to the image table; below the character pictures' index,
 // so that each row is its own seen bit.
@@ -39,6 +41,9 @@ std::vector<ArchiveStreamSound> story_music_streams();
 // The message window's click-wait icon for ordinary pages: a sheet of 105 cells of 39x39
 // texels in one row, a small white arrow that bobs and glows over the cells.
 BntxWriterTexture click_icon_sheet(const std::string& name);
+// The message window of the unstyled line mode (window style 0): a screen-sized sheet
+// whose night-blue panel, with a thin border, lies behind the text box.
+BntxWriterTexture page_window_sheet(const std::string& name);
 class LabelFonts;
 // Replaces the screens' parts among a set's textures of language `code` ("ja", "en",
 // "zc", "zt") by drawn ones with the cells their screens cut: the title's night-sky

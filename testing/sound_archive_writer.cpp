@@ -238,15 +238,25 @@ std::vector<uint8_t> write_fwsd(const std::vector<std::pair<uint32_t, uint32_t>>
 
 std::vector<uint8_t> write_sound_archive(const SoundArchiveParams& params) {
     const size_t w = params.waves.size(), s = params.streams.size();
+    // Every wave sound with its sound index; its place in this list is its place in the
+    // wave sound set and the wave archive.
+    std::vector<std::pair<uint32_t, const ArchiveWaveSound*>> all_waves;
+    for (size_t k = 0; k < w; ++k) all_waves.push_back({uint32_t(k), &params.waves[k]});
+    size_t sound_count = w + s;
+    for (const ArchivePlacedWave& p : params.placed_waves) {
+        if (p.index < sound_count) throw std::invalid_argument("placed wave sounds follow the others in rising order");
+        all_waves.push_back({p.index, &p.sound});
+        sound_count = size_t(p.index) + 1;
+    }
 
     // FILE body: the wave sound set, then the wave archive.
     std::vector<std::pair<uint32_t, uint32_t>> wave_ids;
     std::vector<std::vector<uint32_t>> notes;
     std::vector<std::vector<uint8_t>> waves;
-    for (size_t k = 0; k < w; ++k) {
+    for (size_t k = 0; k < all_waves.size(); ++k) {
         wave_ids.push_back({kWaveArchiveItem, uint32_t(k)});
         notes.push_back({uint32_t(k)});
-        waves.push_back(write_fwav(params.waves[k].wave));
+        waves.push_back(write_fwav(all_waves[k].second->wave));
     }
     std::vector<uint8_t> fwsd = write_fwsd(wave_ids, notes);
     std::vector<uint8_t> fwar = write_fwar(waves);
@@ -261,9 +271,10 @@ std::vector<uint8_t> write_sound_archive(const SoundArchiveParams& params) {
     file.bytes(fwar);
 
     // STRG: the string table, then the tree with one inner node and a leaf per name.
-    std::vector<std::string> names;
-    for (const auto& x : params.waves) names.push_back(x.name);
-    for (const auto& x : params.streams) names.push_back(x.name);
+    std::vector<std::pair<std::string, uint32_t>> names;  // with the sound index
+    for (size_t k = 0; k < w; ++k) names.push_back({params.waves[k].name, uint32_t(k)});
+    for (size_t k = 0; k < s; ++k) names.push_back({params.streams[k].name, uint32_t(w + k)});
+    for (const ArchivePlacedWave& p : params.placed_waves) names.push_back({p.sound.name, p.index});
     Buf strg;
     strg.ref(0x2400, 16);
     strg.ref(0x2401, 0);
@@ -273,11 +284,11 @@ std::vector<uint8_t> write_sound_archive(const SoundArchiveParams& params) {
         strg.u16(0x1F01);
         strg.u16(0);
         strg.u32(0);
-        strg.u32(uint32_t(names[i].size() + 1));
+        strg.u32(uint32_t(names[i].first.size() + 1));
     }
     for (size_t i = 0; i < names.size(); ++i) {
         strg.put_u32(strings + 4 + 12 * i + 4, uint32_t(strg.size() - strings));
-        for (char c : names[i]) strg.u8(uint8_t(c));
+        for (char c : names[i].first) strg.u8(uint8_t(c));
         strg.u8(0);
     }
     strg.align(4);
@@ -296,7 +307,7 @@ std::vector<uint8_t> write_sound_archive(const SoundArchiveParams& params) {
         strg.u32(0xFFFFFFFF);
         strg.u32(0xFFFFFFFF);
         strg.u32(uint32_t(i));
-        strg.u32(sound_item_id(uint32_t(i)));
+        strg.u32(sound_item_id(names[i].second));
     }
 
     // INFO: eight table references, the tables, then the records.
@@ -306,20 +317,26 @@ std::vector<uint8_t> write_sound_archive(const SoundArchiveParams& params) {
     size_t empty = info.size();
     info.u32(0);
     for (int k = 0; k < 8; ++k) info.put_ref(8 * k, types[k], int32_t(empty));
-    size_t sound_table = reserve_ref_table(info, w + s);
+    size_t sound_table = reserve_ref_table(info, sound_count);
     info.put_ref(0, 0x2100, int32_t(sound_table));
     size_t warc_table = reserve_ref_table(info, 1);
     info.put_ref(8 * 3, 0x2103, int32_t(warc_table));
     size_t file_table = reserve_ref_table(info, 2 + s);
     info.put_ref(8 * 6, 0x2106, int32_t(file_table));
 
-    for (size_t i = 0; i < w + s; ++i) {
+    // The sounds in index order: the first waves, the streams, the placed waves.
+    std::vector<std::pair<size_t, size_t>> records;  // (sound index, stream k or wave k + s)
+    for (size_t k = 0; k < w; ++k) records.push_back({k, s + k});
+    for (size_t k = 0; k < s; ++k) records.push_back({w + k, k});
+    for (size_t k = w; k < all_waves.size(); ++k) records.push_back({all_waves[k].first, s + k});
+    for (auto [i, which] : records) {
         size_t rec = info.size();
         info.put_ref(sound_table + 4 + 8 * i, 0x2200, int32_t(rec - sound_table));
-        bool stream = i >= w;
-        info.u32(stream ? uint32_t(2 + (i - w)) : 0);  // file id
-        info.u32(0);                                   // player
-        info.u8(stream ? params.streams[i - w].volume : params.waves[i].volume);
+        const bool stream = which < s;
+        const size_t in_set = which - s;  // the wave's place in the set, for a wave
+        info.u32(stream ? uint32_t(2 + which) : 0);  // file id
+        info.u32(0);                                 // player
+        info.u8(stream ? params.streams[which].volume : all_waves[in_set].second->volume);
         info.u8(0);
         info.u16(0);
         info.ref(stream ? 0x2201 : 0x2202, 0x20);
@@ -327,14 +344,14 @@ std::vector<uint8_t> write_sound_archive(const SoundArchiveParams& params) {
         info.u32(0);
         info.u32(0);
         if (!stream) {
-            info.u32(uint32_t(i));  // index in the set
+            info.u32(uint32_t(in_set));  // index in the set
             info.u32(0);
             info.u32(0);
             info.u32(0);
         } else {
             size_t detail = info.size();
             for (int k = 0; k < 24; ++k) info.u8(0);
-            const auto& loop = params.streams[i - w].loop;
+            const auto& loop = params.streams[which].loop;
             info.ref(loop ? 0x220F : 0, loop ? 0x20 : 0);
             if (loop) {
                 info.align(4);

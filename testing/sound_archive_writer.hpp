@@ -56,9 +56,16 @@ struct ArchiveStreamSound {
     std::optional<std::pair<uint32_t, uint32_t>> loop;
     uint8_t volume = 127;
 };
+struct ArchivePlacedWave {
+    uint32_t index = 0;  // the sound index
+    ArchiveWaveSound sound;
+};
 struct SoundArchiveParams {
     std::vector<ArchiveWaveSound> waves;      // sound indices 0..W-1
     std::vector<ArchiveStreamSound> streams;  // sound indices W..W+S-1
+    // Wave sounds at given indices past the streams, in rising order; the indices
+    // between hold no sound.
+    std::vector<ArchivePlacedWave> placed_waves;
 };
 
 inline uint32_t sound_item_id(uint32_t index) { return 0x01000000u | index; }

@@ -116,13 +116,8 @@ TEST_F(StorySession, ANewSavePlaysTheStoryToAnEndingAndTheNextStartShowsTheTitle
     // The gallery's first picture was shown by the story.
     EXPECT_GE(banks.value("seenSetBits", 0), 1) << banks.dump();
 
-    // Nothing the sample holds made the engine warn, but for the system sounds of the
-    // title's menus and choices, which the sample's sound archive does not hold yet.
-    for (const auto& [level, line] : events.logs) {
-        if (line.find("bad sound index") == std::string::npos) {
-            EXPECT_LT(level, QVOSTREL_LOG_WARN) << line;
-        }
-    }
+    // Nothing the sample holds made the engine warn.
+    for (const auto& [level, line] : events.logs) EXPECT_LT(level, QVOSTREL_LOG_WARN) << line;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "game/game.hpp"
 #include "game/staging/image_seen.hpp"
 #include "sound/sound_system.hpp"
+#include "testing/music_request.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/orvain/cg.hpp"
 #include "ui/pad.hpp"
@@ -484,12 +485,12 @@ TEST(OrvainCg, LeavingStartsTheTitleMusicOnlyWhenItIsNotAlreadyOn) {
         const char* what;
         bool all_flags;
         std::optional<int32_t> playing, loading;
-        const char* started;  // the warning of the sample's missing track, or none
+        int32_t started;  // the track asked for, or 0
     };
     const Case cases[] = {
-        {"nothing on", false, {}, {}, "MPLY 65: "},       {"every flag set", true, {}, {}, "MPLY 42: "},
-        {"another track on", false, 12, {}, "MPLY 65: "}, {"already playing", false, 65, {}, nullptr},
-        {"already loading", true, {}, 42, nullptr},
+        {"nothing on", false, {}, {}, 65},       {"every flag set", true, {}, {}, 42},
+        {"another track on", false, 12, {}, 65}, {"already playing", false, 65, {}, 0},
+        {"already loading", true, {}, 42, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -502,16 +503,18 @@ TEST(OrvainCg, LeavingStartsTheTitleMusicOnlyWhenItIsNotAlreadyOn) {
         if (c.playing) s.bgm.state = sound::BgmState::Whole, s.bgm.bgm_id = *c.playing;
         if (c.loading) s.pending_bgm.state = sound::BgmRequestState::Loading, s.pending_bgm.bgm_id = *c.loading;
         log::ScopedCapture capture(log::Level::Warn);
+        const uint64_t requests = s.music_request_counter;
         x.press(kPadCancel);
         ASSERT_TRUE(x.step_until(0));
         EXPECT_EQ(x.ui().orvain.page, kOrvainNoPage);
         EXPECT_EQ(x.ui().orvain.title.state, 46);
         EXPECT_TRUE(x.ui().screen.is<Screen::Title>());
         EXPECT_EQ(x.ui().orvain.objects.objects[kFirstCell].sprites, nullptr);
-        EXPECT_EQ(warnings(capture, "MPLY 65: ") + warnings(capture, "MPLY 42: "), c.started ? 1u : 0u);
+        EXPECT_EQ(s.music_request_counter - requests, c.started ? 1u : 0u);
         if (c.started) {
-            EXPECT_EQ(warnings(capture, c.started), 1u);
+            EXPECT_EQ(testing::requested_music(s), c.started);
         }
+        EXPECT_EQ(warnings(capture, "MPLY "), 0u);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "base/log.hpp"
 #include "sound/sound_system.hpp"
 #include "testing/archive_writer.hpp"
+#include "testing/music_request.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/orvain/sound.hpp"
 #include "ui/pad.hpp"
@@ -27,12 +28,6 @@ constexpr uint8_t kOpening = 10, kActive = 11, kLeaving = 12, kPageIn = 13, kPag
 constexpr int32_t kFirstObject = 265, kTabIndex = 5, kSlotIndex = 8;
 // Track 2 plays BGM 4, the sample's one piece of music.
 constexpr int32_t kSampleTrack = 2, kSampleBgm = 4;
-
-bool warned(log::ScopedCapture& capture, const std::string& prefix) {
-    for (const auto& r : capture.capture().records())
-        if (r.message.starts_with(prefix)) return true;
-    return false;
-}
 
 // The orvain sample with the music room opened as the title's extras open it.
 struct RoomFixture {
@@ -269,8 +264,7 @@ TEST(OrvainMusicRoom, RepeatRestartsAnEndedTrack) {
     EXPECT_EQ(r.s().input_pause, 60);
     const sound::SoundSystem& snd = *r.game().sound;
     EXPECT_TRUE(snd.pending_bgm.state != sound::BgmRequestState::None || snd.bgm.state != sound::BgmState::None);
-    EXPECT_EQ(snd.pending_bgm.state != sound::BgmRequestState::None ? snd.pending_bgm.bgm_id : snd.bgm.bgm_id,
-              kSampleBgm);
+    EXPECT_EQ(testing::requested_music(snd), kSampleBgm);
 }
 
 TEST(OrvainMusicRoom, LeavingRestoresTheTitleMusicUnlessItPlaysAlready) {
@@ -292,12 +286,15 @@ TEST(OrvainMusicRoom, LeavingRestoresTheTitleMusicUnlessItPlaysAlready) {
             r.s().last_bgm = c.room_bgm;
             if (c.room_bgm == kSampleBgm) r.game().play_bgm(kSampleBgm, 0, 1.0f, 0.0);
         }
-        log::ScopedCapture capture;
+        const sound::SoundSystem& snd = *r.game().sound;
+        const uint64_t requests = snd.music_request_counter;
         r.press(kPadCancel);
         EXPECT_EQ(r.s().music_state, kLeaving) << c.name;
         r.states_until(0);
-        // The sample has no BGM 42: asking for it is logged.
-        EXPECT_EQ(warned(capture, "MPLY 42"), c.title_music_requested) << c.name;
+        EXPECT_EQ(snd.music_request_counter - requests, c.title_music_requested ? 1u : 0u) << c.name;
+        if (c.title_music_requested) {
+            EXPECT_EQ(testing::requested_music(snd), 42) << c.name;
+        }
         if (c.room_bgm == kSampleBgm) {
             EXPECT_EQ(r.game().sound->bgm.state, sound::BgmState::None) << c.name << ": the track stopped";
         }

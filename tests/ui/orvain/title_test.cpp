@@ -12,6 +12,7 @@
 #include "sound/sound_system.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "testing/fixtures.hpp"
+#include "testing/music_request.hpp"
 #include "testing/sample_ui_parts.hpp"
 #include "ui/orvain/dialog.hpp"
 #include "ui/orvain/popup.hpp"
@@ -252,8 +253,10 @@ TEST(OrvainTitle, TheTitleMusicFollowsTheUnlockFlagsAndIsMarkedHeard) {
         EXPECT_LE(steps, 84);
         EXPECT_EQ(f.t().fade_level, 0.0f);
         EXPECT_TRUE(game::bitset_test(f.game().heard_bits, uint64_t(c.music)));
-        // The sample has no such track: the attempt shows as the music's warning.
-        EXPECT_EQ(TitleFixture::warnings(capture, fmt::format("MPLY {}: ", c.music)).size(), 1u);
+        // The title asked for its track, which the sample holds.
+        const sound::SoundSystem& s = *f.game().sound;
+        EXPECT_EQ(testing::requested_music(s), c.music);
+        EXPECT_TRUE(TitleFixture::warnings(capture, "MPLY ").empty());
     }
 }
 
@@ -266,14 +269,22 @@ TEST(OrvainTitle, CancelInTheMainMenuKeepsPlayingMusicAndChoosesTheCursorAgain) 
         SCOPED_TRACE(c.what);
         TitleFixture f;
         f.to_main_menu();
+        // The title's own request for its track, still loading, is dropped first.
+        f.game().sound->stop_bgm(0.0);
         sound::BgmBlock& bgm = f.game().sound->bgm;
-        bgm = {};
         if (c.playing) bgm.state = sound::BgmState::Whole, bgm.bgm_id = 65;
         f.t().main_cursor = 3;
         log::ScopedCapture capture(log::Level::Warn);
+        const uint64_t requests = f.game().sound->music_request_counter;
         f.press(kPadCancel);
         EXPECT_FALSE(f.t().menu_shown);
-        EXPECT_EQ(TitleFixture::warnings(capture, "MPLY 65: ").size(), c.playing ? 0u : 1u);
+        // The title's track is asked for again only when it stopped.
+        const sound::SoundSystem& s = *f.game().sound;
+        EXPECT_EQ(s.music_request_counter - requests, c.playing ? 0u : 1u);
+        if (!c.playing) {
+            EXPECT_EQ(testing::requested_music(s), 65);
+        }
+        EXPECT_TRUE(TitleFixture::warnings(capture, "MPLY ").empty());
         std::vector<int32_t> states;
         for (int i = 0; i < 6; ++i) states.push_back(f.t().state), f.step();
         EXPECT_EQ(states, (std::vector<int32_t>{12, 4, 5, 8, 9, 11}));
