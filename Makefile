@@ -21,7 +21,7 @@ FUZZ_PACKAGES := clang-19 libclang-rt-19-dev
 # The test programs of the labels with threads of their own, for `make tsan`.
 TSAN_TARGETS := test_e2e test_plugin test_game test_assets test_audio test_movie test_base
 
-.PHONY: deps fuzz-deps build demo test tsan bench compile install fuzz fuzz-replay clean
+.PHONY: deps fuzz-deps build demo test tsan bench compile install fuzz clang clean
 
 # The demo's screens of the japanese sample, reached by keys at given frames (USB usages:
 # 16 M, 40 Enter, 81 Down, 80 Left, 5 B): the menu's buttons over the story's first scene
@@ -195,8 +195,8 @@ bench: deps
 	@for b in build/bench/bench/bench_*; do [ -x "$$b" ] || continue; \
 	  "$$b" || { echo "$$b failed"; exit 1; }; done
 
-# The optimised build, compiled only (CI builds it with WERROR=ON). The bench preset is
-# the release preset plus the benchmark programs, so building it compiles both.
+# The optimised build, compiled only. The bench preset is the release preset plus the
+# benchmark programs, so building it compiles both.
 compile: deps
 	$(call CONFIGURE,bench)
 	cmake --build --preset bench -j $(JOBS)
@@ -213,14 +213,17 @@ fuzz: deps fuzz-deps
 	  [ -x "$$f" ] || continue; n=$$(basename $$f); mkdir -p build/fuzz/corpus/$$n fuzz/corpus/$$n; \
 	  echo "== $$n"; "$$f" -max_total_time=$${FUZZ_SECONDS:-10} -rss_limit_mb=2048 build/fuzz/corpus/$$n fuzz/corpus/$$n || exit 1; done
 
-# The libFuzzer harnesses compiled with clang, each run once over its seed corpus (CI
-# runs this, so the clang build cannot rot; the sanitizers' replay is in `make test`).
-fuzz-replay: deps fuzz-deps
-	$(call CONFIGURE,fuzz-replay)
-	cmake --build --preset fuzz-replay -j $(JOBS)
-	@for f in build/fuzz-replay/fuzz/fuzz_*; do [ -x "$$f" ] || continue; n=$$(basename $$f); \
-	  "$$f" -runs=0 -rss_limit_mb=2048 fuzz/corpus/$$n > build/fuzz-replay/$$n.log 2>&1 \
-	    || { cat build/fuzz-replay/$$n.log; echo "$$n failed on its corpus"; exit 1; }; done
+# CI's second build, with clang: the library, the tools and the benchmark programs
+# compiled (not run), and every libFuzzer harness run once over its seed corpus, so code
+# clang rejects and a harness that no longer builds or runs fail CI. Nothing in it is
+# sanitized: the test build replays the same corpora under the sanitizers.
+clang: deps fuzz-deps
+	$(call CONFIGURE,clang)
+	cmake --build --preset clang -j $(JOBS)
+	@n=$$(ls build/clang/fuzz/fuzz_* 2>/dev/null | wc -l); [ "$$n" -gt 0 ] || { echo "no harness was built"; exit 1; }
+	@ls build/clang/fuzz/fuzz_* | xargs -P $(JOBS) -I{} bash -c 'n=$$(basename {}); \
+	  {} -runs=0 -rss_limit_mb=2048 fuzz/corpus/$$n > build/clang/$$n.log 2>&1 \
+	    || { cat build/clang/$$n.log; echo "$$n failed on its corpus"; exit 1; }'
 	@echo "every harness ran over its corpus"
 
 clean:

@@ -5,6 +5,38 @@ function(ostrel_component_sources out dir)
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
+# The engine's game and screen sources nearly all include one large header (the game's
+# model): a target whose sources do gets it precompiled once instead of parsed in each
+# translation unit. A source compiled alone that does not include it is left without it;
+# a unity batch takes it whole. The compiler reads a precompiled header as a system
+# header, whose warnings it drops: the first source that includes it and is compiled
+# alone anyway (cmake/unity_skip.cmake) goes without it, so the header's own code is
+# still checked and the unity batches stay as they are.
+function(ostrel_precompile_header target header)
+  target_precompile_headers(${target} PRIVATE ${header})
+  include(${CMAKE_SOURCE_DIR}/cmake/unity_skip.cmake)
+  get_filename_component(folder "${header}" DIRECTORY)
+  get_filename_component(folder "${folder}" NAME)
+  get_filename_component(name "${header}" NAME)
+  get_target_property(srcs ${target} SOURCES)
+  list(SORT srcs)
+  set(without)
+  set(checker)
+  foreach(src IN LISTS srcs)
+    file(STRINGS "${src}" hits REGEX "^#include \"${folder}/${name}\"")
+    get_filename_component(src_name "${src}" NAME)
+    if(NOT hits)
+      list(APPEND without "${src}")
+    elseif(NOT checker AND src_name IN_LIST OSTREL_UNITY_SKIP)
+      set(checker "${src}")
+      list(APPEND without "${src}")
+    endif()
+  endforeach()
+  if(without)
+    set_source_files_properties(${without} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+endfunction()
+
 # One gtest binary per folder under tests/, labelled with the folder's name.
 function(ostrel_add_test_folder name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp")

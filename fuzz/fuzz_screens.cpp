@@ -1,0 +1,409 @@
+// The screens under random input: each input plays host input events (keys, pointer and
+// touch, wheel, gamepad buttons and sticks, host commands, any codes and coordinates,
+// NaN and huge values) and frames against a running game of one title, from one of the
+// places a player reaches: the title, the game screen, and the screens that keys open
+// from those two.
+//
+// Byte 0 picks the title (0..2) and the start; the rest are events of four bytes each
+// (kind, code, and two bytes of a value). Each title's game, screens and starts are made
+// once before the first input: a start is the game's position and a copy of the screens
+// taken after its keys were played, and every input begins by putting both back. The
+// events reach the screens as the engine's worker passes them on (positions clamped to
+// the screen but NaN kept, the host's pad codes 0..22, the controller hub polled after
+// each change), and a frame runs in the engine's order and composes the picture.
+//
+// After every event the game has no fatal error; after every save the file on disk reads
+// back whole and each used slot decodes.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "game/frame/compose.hpp"
+#include "game/snapshot/slot_codec.hpp"
+#include "globals/engine_globals.hpp"
+#include "savedata/layout.hpp"
+#include "sound/sound_system.hpp"
+#include "testing/fixtures.hpp"
+#include "title_games.hpp"
+#include "ui/gamepad.hpp"
+#include "ui/pad.hpp"
+#include "ui/ui.hpp"
+
+namespace {
+
+using namespace ostrel;
+using ui::Ui;
+
+// Bounds that keep one input quick: events played and frames run.
+constexpr size_t kMaxEvents = 64;
+constexpr int kMaxFrames = 96;
+constexpr float kFrameMs = 16.666666f;
+// Frames after each key of a start's walk, of the longest step a host gives: enough
+// for the screens' fades to settle.
+constexpr int kSettleFrames = 8;
+constexpr float kSettleMs = 100.0f;
+constexpr size_t kEventBytes = 4;
+
+// One place an input starts from: the keys (pad codes) played from the title or from
+// the game screen to reach it.
+struct Walk {
+    const char* name;
+    bool from_game;
+    std::vector<uint32_t> keys;
+};
+
+// The first title's screens: the menu and its items over the game, the backlog, and from
+// the title its items and the extras' tabs.
+const std::vector<Walk> kFirstTitleWalks = {
+    {"title", false, {}},
+    {"game", true, {}},
+    {"menu", true, {ui::kPadButton7}},
+    {"save", true, {ui::kPadButton7, ui::kPadConfirm}},
+    {"load", true, {ui::kPadButton7, ui::kPadDown, ui::kPadConfirm}},
+    {"config", true, {ui::kPadButton7, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}},
+    {"menu item 4", true, {ui::kPadButton7, ui::kPadUp, ui::kPadConfirm}},
+    {"backlog", true, {ui::kPadButton6}},
+    {"title item 2", false, {ui::kPadDown, ui::kPadConfirm}},
+    {"title item 3", false, {ui::kPadDown, ui::kPadDown, ui::kPadConfirm}},
+    {"extras", false, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}},
+    {"extras tab 2", false, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm, ui::kPadLeft, ui::kPadDown,
+                            ui::kPadConfirm}},
+    {"extras tab 3", false, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm, ui::kPadLeft, ui::kPadDown,
+                            ui::kPadDown, ui::kPadConfirm}},
+    {"extras tab 5", false, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm, ui::kPadLeft, ui::kPadDown,
+                            ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}},
+    {"title cancel", false, {ui::kPadCancel}},
+};
+
+// The second title's pages: over the game its menu and the pages the menu opens, the
+// backlog; from the title each of its items.
+const std::vector<Walk> kSecondTitleWalks = {
+    {"title", false, {}},
+    {"game", true, {}},
+    {"menu", true, {ui::kPadButton7}},
+    {"menu item 2", true, {ui::kPadButton7, ui::kPadDown, ui::kPadConfirm}},
+    {"menu item 3", true, {ui::kPadButton7, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}},
+    {"menu item 4", true, {ui::kPadButton7, ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}},
+    {"menu item 1", true, {ui::kPadButton7, ui::kPadConfirm}},
+    {"backlog", true, {ui::kPadButton6}},
+    {"title item 1", false, {ui::kPadConfirm}},
+    {"title item 2", false, {ui::kPadDown, ui::kPadConfirm}},
+    {"title item 3", false, {ui::kPadDown, ui::kPadDown, ui::kPadConfirm}},
+    {"title item 4", false, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}},
+    {"title item 5", false, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}},
+    {"title cancel", false, {ui::kPadCancel}},
+};
+
+// What the host's side keeps between events: the worker's latches and the controllers.
+struct HostInput {
+    ui::GamepadHub hub;
+    bool touch_latched = false;
+    bool secondary_latched = false;
+    std::array<bool, 4> direction_latches{};
+    std::array<bool, 2> scroll_latches{};
+    bool hold_skip = false;
+};
+
+struct TitleScreens {
+    fuzz::TitleGame* title = nullptr;
+    testing::TempDir save_dir{"fuzz-screens"};
+    std::unique_ptr<Ui> ui;
+    HostInput host;
+    game::GameSnapshot opened;  // the game as it opened
+    game::GameSnapshot stage;   // at the start of the stage scene
+    const std::vector<Walk>* walks = nullptr;
+    std::vector<render::DrawItem> items;
+};
+
+std::array<std::unique_ptr<TitleScreens>, 3> g_titles;
+
+[[noreturn]] void fault(const char* what, const std::string& detail) {
+    std::fprintf(stderr, "fuzz_screens: %s: %s\n", what, detail.c_str());
+    std::abort();
+}
+
+// The stick vectors the screens read, as the engine merges them each frame.
+void poll_sticks(TitleScreens& t, float frames) {
+    game::Game& game = *t.title->game;
+    render::Renderer& renderer = *t.title->renderer;
+    Ui& ui = *t.ui;
+    HostInput& h = t.host;
+    const std::vector<ui::PadButtonEvent> events = h.hub.poll_button_events(frames);
+    const auto& d = h.direction_latches;
+    const auto [lx, ly] = h.hub.left_stick_vector();
+    const auto clamp = [](int32_t v) { return std::clamp(v, -128, 128); };
+    ui.left_stick = {clamp(lx + (int32_t{d[3]} - int32_t{d[2]}) * 128), clamp(ly + (int32_t{d[0]} - int32_t{d[1]}) * 128)};
+    ui.right_stick_y = clamp(h.hub.right_stick_vertical() +
+                             (int32_t{h.scroll_latches[0]} - int32_t{h.scroll_latches[1]}) * 128);
+    for (const ui::PadButtonEvent& e : events) ui.on_pad_button(game, renderer, e.button, e.pressed, e.repeat);
+}
+
+// One engine frame: the screens' gates, the game's tick, the screens' update and the
+// composed picture with the screens' items over it.
+void run_frame(TitleScreens& t, float dt_ms) {
+    game::Game& game = *t.title->game;
+    render::Renderer& renderer = *t.title->renderer;
+    Ui& ui = *t.ui;
+    poll_sticks(t, dt_ms / 1000.0f * 60.0f);
+    const bool on_game = ui.is_on_game_screen();
+    game.paused = !on_game;
+    game.input_held = ui.held_buttons != 0;
+    if (!ui.confirm_held && !ui.pointer_down) game.hold_consumed = false;
+    game.flow_replay = ui.flow_replay_state == Ui::kFlowReplayRunning;
+    game.timed_jump_armed = ui.update_state.story_in_view;
+    if (!ui.update_state.story_in_view) game.clicked_since_jump = false;
+    if (t.host.hold_skip) {
+        if (on_game) {
+            game.skip = !game.skip_stopped;
+        } else {
+            game.skip = false;
+            game.skip_stopped = false;
+        }
+    }
+    if (on_game) ui.update_rewind_gate(game);
+    ui.update_mode_panel(game, renderer, dt_ms);
+    game.tick(renderer, dt_ms);
+    ui.update(game, renderer, dt_ms);
+    game.sound->submit_frame();
+    game.ui_hides_message_window = ui.hides_message_window();
+    if (game.fatal_error) return;
+    game::compose_game_frame(game, renderer, [&ui](game::Game& g, render::Renderer& r, std::vector<render::DrawItem>& items) {
+        ui.draw_overlay(g, r, items);
+    });
+}
+
+void press_release(TitleScreens& t, uint32_t button) {
+    t.ui->on_pad_button(*t.title->game, *t.title->renderer, button, true, false);
+    t.ui->on_pad_button(*t.title->game, *t.title->renderer, button, false, false);
+}
+
+// A float of two bytes: the last 16 values are the awkward ones, the rest spread over
+// `low`..`high`.
+float value_of(uint8_t hi, uint8_t lo, float low, float high) {
+    static constexpr float kOdd[16] = {
+        std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+        std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), 1e9f, -1e9f, 0.0f, -0.0f,
+        std::numeric_limits<float>::denorm_min(), 0.5f, -0.5f, 1920.0f, 1080.0f, 2147483648.0f};
+    const uint32_t v = uint32_t(hi) << 8 | lo;
+    if (v >= 0xFFF0) return kOdd[v & 15];
+    return low + (high - low) * float(v) / float(0xFFF0);
+}
+
+// A pointer event as the worker passes it: kind 0 primary, 1 secondary (the cancel
+// button), 2 middle; phase 0 down, 1 move, 2 up, 3 cancelled.
+void pointer(TitleScreens& t, int kind, int phase, float x, float y) {
+    game::Game& game = *t.title->game;
+    render::Renderer& renderer = *t.title->renderer;
+    Ui& ui = *t.ui;
+    HostInput& h = t.host;
+    x = std::isnan(x) ? x : std::clamp(x, 0.0f, 1920.0f);
+    y = std::isnan(y) ? y : std::clamp(y, 0.0f, 1080.0f);
+    ui.on_pointer_moved(game, x, y);
+    if (kind == 0 && phase == 0) {
+        h.touch_latched = true;
+        ui.on_touch_down(game, renderer);
+    } else if (kind == 0 && phase >= 2 && h.touch_latched) {
+        h.touch_latched = false;
+        ui.on_touch_up(game, renderer);
+    } else if (kind == 1 && phase == 0) {
+        h.secondary_latched = true;
+        ui.on_pad_button(game, renderer, ui::kPadCancel, true, false);
+    } else if (kind == 1 && phase >= 2 && h.secondary_latched) {
+        h.secondary_latched = false;
+        ui.on_pad_button(game, renderer, ui::kPadCancel, false, false);
+    }
+}
+
+// A key's pad code (0..22) as the worker takes it.
+void pad(TitleScreens& t, uint32_t button, bool pressed) {
+    game::Game& game = *t.title->game;
+    HostInput& h = t.host;
+    if (button <= ui::kPadStart) {
+        if (button >= ui::kPadStickUp && button <= ui::kPadStickRight) {
+            h.direction_latches[button - ui::kPadStickUp] = pressed;
+            poll_sticks(t, 0.0f);
+        }
+        t.ui->on_pad_button(game, *t.title->renderer, button, pressed, false);
+    } else if (button == ui::kPadScrollUp || button == ui::kPadScrollDown) {
+        h.scroll_latches[button - ui::kPadScrollUp] = pressed;
+        poll_sticks(t, 0.0f);
+        t.ui->on_pad_button(game, *t.title->renderer, button == ui::kPadScrollUp ? ui::kPadUp : ui::kPadDown, pressed,
+                            false);
+    } else {
+        h.hold_skip = pressed;
+        const bool on = pressed && t.ui->is_on_game_screen();
+        game.skip = on && !game.skip_stopped;
+        if (!on) game.skip_stopped = false;
+    }
+}
+
+// A wheel step of `v` (finite and not zero, as the host sends it).
+void wheel(TitleScreens& t, float v, bool precise) {
+    if (!std::isfinite(v) || v == 0.0f) return;
+    const float dy = float(double(v) * 40.0);
+    if (!precise) {
+        t.ui->on_scroll(false, v, v);
+        return;
+    }
+    t.ui->on_scroll(true, v, dy / 338.99948f);
+}
+
+// The host's commands that reach the screens.
+void command(TitleScreens& t, uint8_t which, int32_t value) {
+    game::Game& game = *t.title->game;
+    render::Renderer& renderer = *t.title->renderer;
+    Ui& ui = *t.ui;
+    switch (which % 10) {
+        case 0: ui.host_quick_save_request(game, renderer); break;
+        case 1: ui.host_quick_load_request(game, renderer); break;
+        case 2: ui.host_backlog_request(game, renderer); break;
+        case 3: ui.host_back_request(game, renderer); break;
+        case 4: (void)ui.host_save_slot(game, renderer, value); break;
+        case 5: (void)ui.host_load_slot(game, renderer, value); break;
+        case 6: (void)ui.set_language(game, renderer, value); break;
+        case 7: press_release(t, ui::kPadConfirm); break;
+        case 8: press_release(t, ui::kPadButton6); break;
+        default: (void)ui.persist_savedata(game); break;
+    }
+}
+
+// The worker's release of held input.
+void release_held(TitleScreens& t) {
+    HostInput& h = t.host;
+    if (std::exchange(h.touch_latched, false)) t.ui->on_touch_up(*t.title->game, *t.title->renderer);
+    if (std::exchange(h.secondary_latched, false)) pad(t, ui::kPadCancel, false);
+    for (uint32_t b = 0; b < 2; ++b)
+        if (h.scroll_latches[b]) pad(t, ui::kPadScrollUp + b, false);
+    h.direction_latches = {};
+    if (h.hold_skip) pad(t, ui::kPadHoldSkip, false);
+    h.hub.clear();
+    t.ui->left_stick = {0, 0};
+    t.ui->right_stick_y = 0;
+}
+
+// The file on disk reads back whole, and every used slot decodes.
+void check_save_file(TitleScreens& t) {
+    const auto& path = t.ui->save_image.file_path();
+    if (!path) fault("save image", "no save file");
+    auto image = savedata::SaveImage::read_file(*path);
+    if (!image) fault("save file does not read back", fmt::format("{:#}", image.error()));
+    for (int64_t n = 0; n < int64_t(image->layout().slot_count); ++n) {
+        const auto record = image->slot_record(n);
+        if (record && !game::decode_save_slot(*t.title->game, *record))
+            fault("saved slot does not decode", std::to_string(n));
+    }
+}
+
+// Opens the screens anew on the game at the start of the walk's place and plays its keys.
+void enter_start(TitleScreens& t, const Walk& walk) {
+    game::Game& game = *t.title->game;
+    render::Renderer& renderer = *t.title->renderer;
+    t.ui.reset();
+    t.host = HostInput{};
+    game.skip = false;
+    game.skip_stopped = false;
+    game.load_snapshot(renderer, walk.from_game ? t.stage : t.opened, true);
+    t.ui = Ui::create(game, renderer);
+    if (walk.from_game)
+        t.ui->enter_game_screen();
+    else
+        t.ui->enter_first_screen(game, renderer, true);
+    for (int i = 0; i < kSettleFrames; ++i) run_frame(t, kSettleMs);
+    for (uint32_t key : walk.keys) {
+        press_release(t, key);
+        for (int i = 0; i < kSettleFrames; ++i) run_frame(t, kSettleMs);
+    }
+    if (game.fatal_error) fault("a start's walk failed", *game.fatal_error);
+}
+
+TitleScreens& prepare(unsigned variant) {
+    if (g_titles[variant]) {
+        set_title_variant(TitleVariant(variant));
+        return *g_titles[variant];
+    }
+    auto t = std::make_unique<TitleScreens>();
+    t->title = &fuzz::title_game(variant);
+    set_savedata_root(t->save_dir.path() / "savedata000");
+    game::Game& game = *t->title->game;
+    t->opened = game.capture_snapshot(game.pc, {});
+    game.enter_scene(t->title->sample->facts.stage_scene, std::nullopt);
+    t->stage = game.capture_snapshot(game.pc, {});
+    t->walks = variant == 2 ? &kSecondTitleWalks : &kFirstTitleWalks;
+    g_titles[variant] = std::move(t);
+    return *g_titles[variant];
+}
+
+void play(TitleScreens& t, const uint8_t* data, size_t size) {
+    game::Game& game = *t.title->game;
+    int frames = 0;
+    const uint64_t writes = savedata_write_count();
+    for (size_t at = 0, n = 0; at + kEventBytes <= size && n < kMaxEvents; at += kEventBytes, ++n) {
+        const uint8_t kind = data[at], code = data[at + 1], hi = data[at + 2], lo = data[at + 3];
+        const int32_t device = 1 + code % 4;
+        switch (kind % 16) {
+            case 0: pad(t, code % 23, (hi & 1) != 0); break;
+            case 1: pointer(t, 0, 1, value_of(hi, lo, -200, 2200), value_of(lo, hi, -200, 1300)); break;
+            case 2: pointer(t, code % 3, 0, value_of(hi, lo, -200, 2200), value_of(lo, hi, -200, 1300)); break;
+            case 3: pointer(t, code % 3, 2 + (code >> 7), value_of(hi, lo, -200, 2200), value_of(lo, hi, -200, 1300)); break;
+            case 4: wheel(t, value_of(hi, lo, -8, 8), (code & 1) != 0); break;
+            case 5:
+                t.host.hub.set_button(uint64_t(device), hi % ui::kControllerButtons, (lo & 1) != 0);
+                poll_sticks(t, 0.0f);
+                break;
+            case 6: {
+                const float v = value_of(hi, lo, -2, 2);
+                const float a = std::isfinite(v) ? v : 0.0f;
+                const uint32_t axis = (code >> 2) % 6;
+                if (axis < 2)
+                    t.host.hub.set_left_stick_axis(uint64_t(device), axis, axis == 1 ? -a : a);
+                else if (axis < 4)
+                    t.host.hub.set_right_stick_axis(uint64_t(device), axis - 2, axis == 3 ? -a : a);
+                else
+                    t.host.hub.set_button(uint64_t(device), axis == 4 ? ui::kPadL2 : ui::kPadR2, a >= 0.5f);
+                poll_sticks(t, 0.0f);
+                break;
+            }
+            case 7:
+                t.host.hub.remove_device(uint64_t(device));
+                poll_sticks(t, 0.0f);
+                break;
+            case 8: command(t, code, int32_t(int16_t(uint16_t(hi) << 8 | lo))); break;
+            case 9: release_held(t); break;
+            default: {
+                // Frames of a step the worker allows: above 0 and at most 100 ms.
+                static constexpr float kSteps[8] = {kFrameMs, kFrameMs, kFrameMs, 33.333332f, 100.0f, 1.0f, 0.001f, 7.0f};
+                const int count = std::min(1 + code % 8, kMaxFrames - frames);
+                for (int i = 0; i < count; ++i) run_frame(t, kSteps[hi % 8]);
+                frames += count;
+                break;
+            }
+        }
+        if (game.fatal_error) fault("the game faulted", *game.fatal_error);
+    }
+    if (savedata_write_count() != writes) check_save_file(t);
+}
+
+}  // namespace
+
+OSTREL_FUZZ_INITIALIZE(prepare)
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const unsigned variant = data[0] % 3;
+    TitleScreens& t = prepare(variant);
+    set_savedata_root(t.save_dir.path() / "savedata000");
+    enter_start(t, (*t.walks)[(data[0] / 3) % t.walks->size()]);
+    play(t, data + 1, size - 1);
+    return 0;
+}
