@@ -73,8 +73,8 @@ void BM_ScriptDispatchCodeCompareOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ScriptDispatchCodeCompareOnly)->Unit(benchmark::kMillisecond);
 
-// 64 preloader passes (a step that runs no command: the script waits) over 240 image
-// commands; compare the time with a 16.7 ms frame.
+// The preloader's passes (a step that runs no command: the script waits) over about
+// 240 image commands; compare the time with a 16.7 ms frame.
 // A long wait, then `commands` picture commands over 40 layers (every third a move).
 std::string preload_script(int commands) {
     ostrel::testing::SceneScriptWriter w;
@@ -90,20 +90,8 @@ std::string preload_script(int commands) {
     return w.text();
 }
 
-void BM_PreloadWindow(benchmark::State& state) {
-    BenchGame b;
-    b.load(preload_script(240));
-    b.game->script_step(*b.renderer, 16.666666f, true);
-    for (auto _ : state)
-        for (int call = 0; call < 64; ++call) b.game->script_step(*b.renderer, 0.0f, true);
-    state.counters["frame_share"] =
-        benchmark::Counter(16.666666e-3 * double(state.iterations()), benchmark::Counter::kIsRate |
-                                                                             benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_PreloadWindow)->Unit(benchmark::kMillisecond);
-
-// The same 64 passes with the window moving one command at every pass, so each pass
-// walks the window and asks for its pictures (none waits unchanged).
+// 64 passes with the window moving one command at every pass, so each pass walks the
+// window and asks for its pictures (none waits unchanged).
 void BM_PreloadWindowMoving(benchmark::State& state) {
     BenchGame b;
     b.load(preload_script(241));
@@ -115,6 +103,20 @@ void BM_PreloadWindowMoving(benchmark::State& state) {
         }
 }
 BENCHMARK(BM_PreloadWindowMoving)->Unit(benchmark::kMillisecond);
+
+// Beside it, the same 64 passes with the window standing still: each pass sees the
+// window unchanged and leaves at once, so this row times that early exit only.
+void BM_PreloadWindowUnchangedEarlyExit(benchmark::State& state) {
+    BenchGame b;
+    b.load(preload_script(240));
+    b.game->script_step(*b.renderer, 16.666666f, true);
+    for (auto _ : state)
+        for (int call = 0; call < 64; ++call) b.game->script_step(*b.renderer, 0.0f, true);
+    state.counters["frame_share"] =
+        benchmark::Counter(16.666666e-3 * double(state.iterations()), benchmark::Counter::kIsRate |
+                                                                             benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PreloadWindowUnchangedEarlyExit)->Unit(benchmark::kMillisecond);
 
 // One composed frame of an idle game at render scale 1 and 1.5 on the headless backend
 // (which carries the copies and passes out on the CPU), with the heap allocations per

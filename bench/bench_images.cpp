@@ -1,10 +1,13 @@
-// Texture deswizzling (into a touched buffer, and with its allocation) and block
-// decoding at one stripe and at all stripes, against a plain copy of the same bytes;
+// Texture deswizzling (into a touched buffer, with its allocation, and interleaved with
+// a memcpy of the same bytes at a cache-sized and the full side) and block decoding at
+// one stripe and at all stripes, against a plain copy of the same bytes;
 // JPEG decoding (into a reused image, and into a new one each time) against
 // libjpeg-turbo, run once as is and once with JSIMD_FORCENONE=1 for its plain C paths.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 #include <thread>
 #include <vector>
@@ -42,14 +45,15 @@ struct Swizzled {
     uint32_t bytes_per_block;
 };
 
-const Swizzled& swizzled(BntxFormat f) {
-    static Swizzled rgba, bc7;
-    Swizzled& s = f == BntxFormat::Rgba8 ? rgba : bc7;
+// A side x side texture of noise in block-linear order, made once per format and side.
+const Swizzled& swizzled(BntxFormat f, uint32_t side = 4096) {
+    static std::map<std::pair<BntxFormat, uint32_t>, Swizzled> made;
+    Swizzled& s = made[{f, side}];
     if (s.source.empty()) {
         const uint32_t b = format::bntx_block_size(f);
-        s.blocks_wide = s.blocks_high = 4096 / b;
+        s.blocks_wide = s.blocks_high = side / b;
         s.bytes_per_block = format::bntx_bytes_per_block(f);
-        s.source = testing::swizzle_block_linear(noise(format::bntx_data_length(f, 4096, 4096), 1), s.blocks_wide,
+        s.source = testing::swizzle_block_linear(noise(format::bntx_data_length(f, side, side), 1), s.blocks_wide,
                                                  s.blocks_high, s.bytes_per_block, 16);
     }
     return s;
@@ -91,6 +95,53 @@ void deswizzle_bench(benchmark::State& state, BntxFormat f) {
 }
 void BM_DeswizzleRgba8_4096(benchmark::State& state) { deswizzle_bench(state, BntxFormat::Rgba8); }
 void BM_DeswizzleBc7Atlas_4096(benchmark::State& state) { deswizzle_bench(state, BntxFormat::Bc7); }
+
+// The deswizzle and a memcpy of the same bytes in every iteration, each on its own
+// clock and in turns first: both meet the same memory traffic of the other cores, so
+// their ratio holds from run to run where two rows run apart do not. range(1) is the
+// side: one whose source and output fit the last-level cache together, and 4096. The
+// row's time is the deswizzle's; memcpy_share is the memcpy's time over it.
+void deswizzle_beside_memcpy(benchmark::State& state, BntxFormat f) {
+    set_stripes(state);
+    const auto& s = swizzled(f, uint32_t(state.range(1)));
+    std::vector<uint8_t> out(s.source.size(), 1), copy(s.source.size(), 1);
+    using Clock = std::chrono::steady_clock;
+    double deswizzle_s = 0, memcpy_s = 0;
+    bool deswizzle_first = true;
+    const auto deswizzle = [&] {
+        const auto t0 = Clock::now();
+        format::deswizzle_into(out, s.source, s.blocks_wide, s.bytes_per_block, 16);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    const auto plain_copy = [&] {
+        const auto t0 = Clock::now();
+        std::memcpy(copy.data(), s.source.data(), copy.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        double ours = 0;
+        if (deswizzle_first) {
+            ours = deswizzle();
+            memcpy_s += plain_copy();
+        } else {
+            memcpy_s += plain_copy();
+            ours = deswizzle();
+        }
+        deswizzle_first = !deswizzle_first;
+        deswizzle_s += ours;
+        state.SetIterationTime(ours);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));
+    state.counters["memcpy_ms"] = memcpy_s * 1e3 / double(state.iterations());
+    state.counters["memcpy_share"] = memcpy_s / deswizzle_s;
+    par::set_processor_override(0);
+}
+void BM_DeswizzleBesideMemcpyRgba8(benchmark::State& state) { deswizzle_beside_memcpy(state, BntxFormat::Rgba8); }
+void BM_DeswizzleBesideMemcpyBc7(benchmark::State& state) { deswizzle_beside_memcpy(state, BntxFormat::Bc7); }
 
 // The same including the allocation of the output, as the file reader runs it.
 void deswizzle_alloc_bench(benchmark::State& state, BntxFormat f) {
@@ -231,6 +282,11 @@ BENCHMARK(BM_MemcpyRgba8_4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AllocZeroed_4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DeswizzleRgba8_4096)->ArgName("stripes_1_or_all_0")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DeswizzleAllocRgba8_4096)->ArgName("stripes_1_or_all_0")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Sides of 1024 (RGBA8, 4 MiB) and 2048 (BC7, 4 MiB): source and output in the cache.
+BENCHMARK(BM_DeswizzleBesideMemcpyRgba8)->ArgNames({"stripes_1_or_all_0", "side"})->ArgsProduct({{1, 0}, {1024, 4096}})
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeswizzleBesideMemcpyBc7)->ArgNames({"stripes_1_or_all_0", "side"})->ArgsProduct({{1, 0}, {2048, 4096}})
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyBc7Atlas_4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DeswizzleBc7Atlas_4096)->ArgName("stripes_1_or_all_0")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DeswizzleAllocBc7Atlas_4096)->ArgName("stripes_1_or_all_0")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,6 +3,7 @@
 // 300 glyphs beside publishing one block of 300 ready clusters; each row with its heap
 // allocations per call. The engine frame's CPU budget is 1.6 ms.
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -75,20 +76,23 @@ void BM_AddMessageLineToAlmostFullPage(benchmark::State& state) {
     BenchGame& b = bench_game();
     const size_t n = lines_per_page(b);
     uint64_t allocations = 0;
+    // The page is refilled before each call: only the call is timed, by the row's own
+    // clock (a paused timer would cost more than the call).
     for (auto _ : state) {
-        state.PauseTiming();
         b.game->clear_message_page(false);
         for (size_t i = 0; i + 1 < n; ++i) b.game->add_message_line(kLine, false);
         b.game->message.pending_glyph_warmups.clear();
         const uint64_t before = ostrel::bench::allocation_count();
-        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
         b.game->add_message_line(kLine, false);
+        const auto t1 = std::chrono::steady_clock::now();
         allocations += ostrel::bench::allocation_count() - before;
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     state.counters["lines"] = double(n);
     state.counters["allocs_per_call"] = double(allocations) / double(state.iterations());
 }
-BENCHMARK(BM_AddMessageLineToAlmostFullPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddMessageLineToAlmostFullPage)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Reference: the layout of the added line alone.
 void BM_LayoutOneLine(benchmark::State& state) {

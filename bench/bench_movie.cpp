@@ -5,11 +5,13 @@
 // through the codec thread, in pictures per second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "movie/decoder.hpp"
+#include "movie/picture_rows.hpp"
 #include "movie/startup.hpp"
 #include "par/stripes.hpp"
 #include "testing/movie_fixture.hpp"
@@ -35,6 +37,21 @@ ScratchPlanes picture_planes() {
     return p;
 }
 
+// The picture converted one pixel pair at a time, row by row: each row's own chroma row
+// and the neighbour it leans to (the edge row standing in beyond the picture).
+std::vector<uint8_t> plain_conversion(const ScratchPlanes& p) {
+    std::vector<uint8_t> out(kMovieFrameBytes);
+    const uint32_t chroma_rows = kMovieHeight / 2;
+    for (uint32_t y = 0; y < kMovieHeight; ++y) {
+        const uint32_t c = y / 2;
+        const uint32_t n = (y & 1) ? std::min(c + 1, chroma_rows - 1) : (y < 2 ? 0 : c - 1);
+        yuv_row_to_rgba_plain(p.luma.data() + size_t(y) * kMovieWidth, p.chroma.data() + size_t(c) * kMovieWidth,
+                              p.chroma.data() + size_t(n) * kMovieWidth, kMovieWidth,
+                              out.data() + size_t(y) * kMovieWidth * 4);
+    }
+    return out;
+}
+
 void BM_picture_conversion(benchmark::State& state) {
     const ScratchPlanes planes = picture_planes();
     const size_t workers = state.range(0) == 0 ? kMaxConversionWorkers : size_t(state.range(0));
@@ -42,6 +59,10 @@ void BM_picture_conversion(benchmark::State& state) {
     for (auto _ : state) {
         yuv420_to_rgba(planes, kMovieWidth, kMovieHeight, out, workers);
         benchmark::DoNotOptimize(out.data());
+    }
+    if (out != plain_conversion(planes)) {
+        state.SkipWithError("the conversion differs from the plain one of the same picture");
+        return;
     }
     state.counters["budget_ms"] = kBudgetMs;
     state.counters["stripes"] = double(std::min(workers, ostrel::par::stripe_workers(kMovieHeight / 2)));

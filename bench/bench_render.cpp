@@ -5,8 +5,9 @@
 // GPU and readback time. Each iteration also draws the same frame through plain GLES
 // calls on a second context of the same kind (the raw baseline: one minimal program
 // per blend family, the layer-blend layers as a copy of the target plus one draw each,
-// the same present program), so both sides run at the same moment on a shared machine;
-// `ratio` is ours (recording + GPU) over the raw frame.
+// the same present program, the frame read back into a host buffer), so both sides run
+// at the same moment on a shared machine; `ratio` is ours (recording, GPU and readback)
+// over the raw frame and its readback.
 //
 // BM_GameFrame: a realistic frame (backdrop, 12 sprite layers, a group composited
 // through a soft mask, 300 glyphs, the message window's pieces).
@@ -292,10 +293,11 @@ public:
         return glGetError() == GL_NO_ERROR && (waited == GL_ALREADY_SIGNALED || waited == GL_CONDITION_SATISFIED);
     }
 
-    // The last presented frame, rows top first, tightly packed.
-    std::vector<uint8_t> frame() {
-        std::vector<uint8_t> out(size_t(w_) * h_ * 4);
-        if (!current()) return out;
+    // Copies the last presented frame into `out` (rows top first, tightly packed), as a
+    // host takes it; false when the pixel buffer cannot be mapped.
+    bool read_back(std::vector<uint8_t>& out) {
+        out.resize(size_t(w_) * h_ * 4);
+        if (!current()) return false;
         const uint32_t row = padded_row_bytes(uint32_t(w_));
         glBindBuffer(GL_PIXEL_PACK_BUFFER, pbo_);
         auto* p = static_cast<const uint8_t*>(
@@ -304,7 +306,7 @@ public:
             for (GLsizei y = 0; y < h_; ++y) std::memcpy(&out[size_t(y) * w_ * 4], p + size_t(y) * row, size_t(w_) * 4);
         glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
         glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-        return out;
+        return p != nullptr;
     }
 
 private:
@@ -468,31 +470,37 @@ void BM_Frame(benchmark::State& state) {
         std::optional<Color> clear = Color{0, 0, 0, 1};
         r->draw_items(f, canvas, clear, items);
     };
-    std::vector<uint8_t> frame;
+    std::vector<uint8_t> frame, raw_frame;
     FrameTimes ours;
-    double raw_ms = 0;
+    double raw_ms = 0, raw_readback_ms = 0;
     // One frame each first: the programs are built on first use.
-    if (!our_frame(*r, canvas, record, frame, ours) || !raw.draw()) {
+    if (!our_frame(*r, canvas, record, frame, ours) || !raw.draw() || !raw.read_back(raw_frame)) {
         state.SkipWithError("warm-up frame failed");
         return;
     }
     ours = {};
+    // Each iteration runs both frames, each on its own clock; the row's time is ours.
     for (auto _ : state) {
+        const FrameTimes before = ours;
         if (!our_frame(*r, canvas, record, frame, ours)) state.SkipWithError("frame or readback failed");
-        state.PauseTiming();
+        state.SetIterationTime((ours.record + ours.gpu + ours.readback - before.record - before.gpu -
+                                before.readback) / 1e3);
         auto t0 = Clock::now();
         if (!raw.draw()) state.SkipWithError("raw frame failed");
-        raw_ms += ms_since(t0, Clock::now());
-        state.ResumeTiming();
+        auto t1 = Clock::now();
+        if (!raw.read_back(raw_frame)) state.SkipWithError("raw readback failed");
+        raw_ms += ms_since(t0, t1);
+        raw_readback_ms += ms_since(t1, Clock::now());
     }
     auto n = static_cast<double>(state.iterations());
     state.counters["record_ms"] = ours.record / n;
     state.counters["gpu_ms"] = ours.gpu / n;
     state.counters["readback_ms"] = ours.readback / n;
     state.counters["raw_ms"] = raw_ms / n;
-    state.counters["ratio"] = (ours.record + ours.gpu) / raw_ms;
+    state.counters["raw_readback_ms"] = raw_readback_ms / n;
+    // Both sides with their readback into a host buffer.
+    state.counters["ratio"] = (ours.record + ours.gpu + ours.readback) / (raw_ms + raw_readback_ms);
     // Both sides draw the same picture: the largest difference of a channel.
-    std::vector<uint8_t> raw_frame = raw.frame();
     int diff = 0;
     for (size_t i = 0; i < frame.size() && i < raw_frame.size(); ++i)
         diff = std::max(diff, std::abs(int(frame[i]) - int(raw_frame[i])));
@@ -500,7 +508,7 @@ void BM_Frame(benchmark::State& state) {
     set_counts(state, traced_frame(*r, canvas, record));
     state.SetLabel(fmt::format("{}x{}", r->output_width(), r->output_height()));
 }
-BENCHMARK(BM_Frame)->Arg(100)->Arg(150)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Frame)->Arg(100)->Arg(150)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 // ---------------------------------------------------------------- the realistic game frame
 

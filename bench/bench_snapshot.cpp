@@ -68,24 +68,6 @@ void ring_counters(benchmark::State& state, double bytes) {
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// 800 pushes of full positions; counters give the heap the ring holds.
-void BM_Backlog800Entries(benchmark::State& state) {
-    LoadedGame loaded;
-    game::Game& g = *loaded.bench.game;
-    const game::GameSnapshot s = g.capture_snapshot(12, g.message.page_lines);
-    double bytes = 0;
-    for (auto _ : state) {
-        g.backlog.clear();
-        const size_t before = mallinfo2().uordblks;
-        for (uint64_t i = 0; i < game::Backlog::kCapacity; ++i)
-            g.push_backlog_entry(s, {0, i, 1}, false, game::kBacklogMessage);
-        bytes = double(mallinfo2().uordblks) - double(before);
-        benchmark::DoNotOptimize(g.backlog.size());
-    }
-    ring_counters(state, bytes);
-}
-BENCHMARK(BM_Backlog800Entries)->Unit(benchmark::kMillisecond)->Iterations(3);
-
 // 800 message lines as a story makes them: before each capture two variables change
 // and one layer moves, and each line's position also goes to the rewind history (300).
 void BM_Backlog800Lines(benchmark::State& state) {
@@ -111,6 +93,25 @@ void BM_Backlog800Lines(benchmark::State& state) {
     ring_counters(state, bytes);
 }
 BENCHMARK(BM_Backlog800Lines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Beside it, one position pushed 800 times: no variable or layer changes between the
+// pushes, so this row times the ring's push of an unchanged position only.
+void BM_Backlog800PushesOfOnePosition(benchmark::State& state) {
+    LoadedGame loaded;
+    game::Game& g = *loaded.bench.game;
+    const game::GameSnapshot s = g.capture_snapshot(12, g.message.page_lines);
+    double bytes = 0;
+    for (auto _ : state) {
+        g.backlog.clear();
+        const size_t before = mallinfo2().uordblks;
+        for (uint64_t i = 0; i < game::Backlog::kCapacity; ++i)
+            g.push_backlog_entry(s, {0, i, 1}, false, game::kBacklogMessage);
+        bytes = double(mallinfo2().uordblks) - double(before);
+        benchmark::DoNotOptimize(g.backlog.size());
+    }
+    ring_counters(state, bytes);
+}
+BENCHMARK(BM_Backlog800PushesOfOnePosition)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Reference for the ring's memory: the heap of the 3,000 variables held once as a map.
 void BM_VariableMapItself(benchmark::State& state) {

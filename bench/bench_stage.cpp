@@ -44,7 +44,8 @@ struct PictureGame {
 
 const grade::GradeRequest kNewGrade{0, 1.1f, 1.0f, false};
 
-// From the fade's first run to its transition's start.
+// From the fade's first run to its transition's start. Both rows are timed in real time
+// and their CPU time is the process's, every decoding thread's included.
 void BM_StageFadeTenPictures(benchmark::State& state) {
     PictureGame g;
     const auto fads = testing::StageFixture::command("FADS", {"2", "500", "3"});
@@ -67,7 +68,7 @@ void BM_StageFadeTenPictures(benchmark::State& state) {
         if (!g.game->layers.records[0]->image()) state.SkipWithError("picture not loaded");
     }
 }
-BENCHMARK(BM_StageFadeTenPictures)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StageFadeTenPictures)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The reference: the same ten decodes, each waited for before the next starts.
 void BM_DecodeTenPicturesInTurn(benchmark::State& state) {
@@ -81,7 +82,7 @@ void BM_DecodeTenPicturesInTurn(benchmark::State& state) {
                 state.SkipWithError("picture not loaded");
     }
 }
-BENCHMARK(BM_DecodeTenPicturesInTurn)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeTenPicturesInTurn)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // One tick of 40 layers bound to a spline motion: the layer animations and the motion
 // evaluation, then (apply 1) each sample written into its layer; apply 2 is the script

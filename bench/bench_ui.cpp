@@ -750,15 +750,20 @@ struct ExtrasBench {
         ui->extras_tab_mode = false;
     }
     void on_gallery() {
+        // Every picture open (the all-open ending bit), so each of the 458 groups shows.
+        g.b.game->ending_bits.resize(std::max<size_t>(g.b.game->ending_bits.size(), 9));
+        ostrel::game::bitset_test_and_set(g.b.game->ending_bits, 557);
         ui->run_action(*g.b.game, *g.b.renderer, ostrel::ui::UiAction::of(ostrel::ui::UiAction::OpenGallery));
         ui->screen_fade = 1;
         ui->extras_tab_mode = false;
         ui->focus = ostrel::ui::SavedFocus::at(0);
     }
-    // The gallery's ease restarts toward its last rows.
+    // The gallery's scroll is put back at the top and eases again toward a far row, as
+    // the wheel or the scroll bar starts it (the focus then follows the visible rows).
     void start_ease() {
-        ui->extras_list.scroll = 0;
-        ui->extras_list.scroll_target = 60.0f * 139.0f;
+        ui->start_extras_scroll(0, false);
+        ui->start_extras_scroll(std::min(60.0f * 139.0f, ui->extras_scroll_maximum()), true);
+        ui->extras_ease.easing = true;
     }
     void frame() {
         ui->step_list_frame(*g.b.game, kFrameMs);
@@ -787,11 +792,20 @@ void BM_ExtrasFrame(benchmark::State& state) {
     }
     for (int i = 0; i < 10; ++i) e.frame();  // warm: the kept lists reach their size
     const uint64_t before = ostrel::bench::allocation_count();
+    int64_t moved = 0;
     for (auto _ : state) {
         if (gallery) e.start_ease();
         e.frame();
+        moved += e.ui->gallery.scroll > 0;
     }
     report_allocs(state, before);
+    if (gallery && moved != int64_t(state.iterations())) {
+        const std::string why = fmt::format("the gallery's scroll moved on {} of {} frames (maximum {}, {} cells)", moved,
+                                            state.iterations(), e.ui->extras_scroll_maximum(),
+                                            e.ui->gallery_index_list().size());
+        state.SkipWithError(why.c_str());
+        return;
+    }
     state.counters["groups"] = double(e.ui->gallery.groups.size());
     state.SetLabel(gallery ? "gallery, 458 groups, easing" : "music room, a track playing");
 }
@@ -1447,9 +1461,8 @@ BENCHMARK(BM_OrvainRectanglesReference)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 // The second title's in-game menu shown (state 3): one frame of `OrvainUi::draw` with its
-// two surface batches, the composition drawing them and keeping their lists between
-// frames (not timed, its allocations counted); against as many white items appended to
-// a reserved list.
+// two surface batches, handed back undrawn after each frame (the composition is not
+// part of the row); against as many white items appended to a reserved list.
 #include "game/frame/compose.hpp"
 #include "ui/orvain/menu.hpp"
 
@@ -1493,12 +1506,14 @@ struct OrvainMenuBench {
         ostrel::ui::OrvainUi::draw(*ui, *b.game, *b.renderer, items);
     }
     void compose() { ostrel::game::compose_game_frame(*b.game, *b.renderer, nothing_more); }
+    // The frame's queued surface draws handed back undrawn: the timed loop measures the
+    // screen's step and drawing, not the GPU work of composing them.
+    void release_queued() { ostrel::game::recycle_surface_draws(*b.game); }
 
     ostrel::testing::ScopedSaveFolder folder;
     ostrel::bench::BenchGame b;
     std::unique_ptr<ostrel::ui::Ui> ui;
     std::vector<DrawItem> items;
-    // The batches are already queued: the composition only draws and keeps them.
     const ostrel::game::OverlayCallback nothing_more = [](auto&, auto&, auto&) {};
     int64_t drawn = 0;
 };
@@ -1514,9 +1529,7 @@ void BM_OrvainMenuFrame(benchmark::State& state) {
     for (auto _ : state) {
         m.frame();
         benchmark::DoNotOptimize(m.items.data());
-        state.PauseTiming();
-        m.compose();
-        state.ResumeTiming();
+        m.release_queued();
     }
     report_allocs(state, before);
     state.counters["items"] = double(m.drawn);
@@ -1676,9 +1689,8 @@ BENCHMARK(BM_OrvainTitleMenuPlainQuadsReference)->Unit(benchmark::kMicrosecond);
 
 // The second title's save page (state Selecting, page 0 shown whole): one frame of its
 // step and its drawing, twenty used cells with ready previews, chapter icons and the
-// info panel's texts and message, the two surface batches drawn and kept by the
-// composition (not timed, its allocations counted); against as many white items
-// appended to a reserved list.
+// info panel's texts and message, the two surface batches handed back undrawn after each
+// frame; against as many white items appended to a reserved list.
 #include "ui/orvain/part_registry.hpp"
 #include "ui/orvain/save.hpp"
 
@@ -1740,6 +1752,9 @@ struct OrvainSavePageBench {
         ostrel::ui::OrvainUi::draw(*ui, *b.game, *b.renderer, items);
     }
     void compose() { ostrel::game::compose_game_frame(*b.game, *b.renderer, nothing_more); }
+    // The frame's queued surface draws handed back undrawn: the timed loop measures the
+    // screen's step and drawing, not the GPU work of composing them.
+    void release_queued() { ostrel::game::recycle_surface_draws(*b.game); }
 
     ostrel::testing::ScopedSaveFolder folder;
     ostrel::bench::BenchGame b;
@@ -1768,9 +1783,7 @@ void BM_OrvainSavePageFrame(benchmark::State& state) {
     for (auto _ : state) {
         s.frame();
         benchmark::DoNotOptimize(s.items.data());
-        state.PauseTiming();
-        s.compose();
-        state.ResumeTiming();
+        s.release_queued();
     }
     report_allocs(state, before);
     state.counters["items"] = double(s.drawn);
@@ -1946,11 +1959,8 @@ BENCHMARK(BM_OrvainBacklogRowsAlone)->Unit(benchmark::kMicrosecond);
 
 // BM_OrvainMusicRoomFrame: the second title's music room with every track open, track 2
 // playing and its light up: one page-loop step and one draw with the two light batches,
-// the composition drawing them and keeping their lists (not timed); against as many
-// white items appended to a reserved list. The step and draw spend most of their wall
-// time waiting on the GPU, and each untimed composition takes milliseconds: the row is
-// timed and its iterations counted in real time, so its figure is the frame as run and a
-// run takes about a thousand frames, not the tens of thousands its CPU time would ask.
+// handed back undrawn after each frame; against as many white items appended to a
+// reserved list. The row is timed in real time, the frame as run.
 #include "ui/orvain/sound.hpp"
 
 namespace {
@@ -1982,6 +1992,9 @@ struct OrvainMusicRoomBench {
         ostrel::ui::OrvainUi::draw(*ui, *b.game, *b.renderer, items);
     }
     void compose() { ostrel::game::compose_game_frame(*b.game, *b.renderer, nothing_more); }
+    // The frame's queued surface draws handed back undrawn: the timed loop measures the
+    // screen's step and drawing, not the GPU work of composing them.
+    void release_queued() { ostrel::game::recycle_surface_draws(*b.game); }
     // The automatic play stays waiting, so the track is never changed under the timing.
     void hold_track() {
         ui->orvain.sound.input_pause = 60;
@@ -2012,10 +2025,8 @@ void BM_OrvainMusicRoomFrame(benchmark::State& state) {
         m.step();
         m.frame();
         benchmark::DoNotOptimize(m.items.data());
-        state.PauseTiming();
-        m.compose();
+        m.release_queued();
         m.hold_track();
-        state.ResumeTiming();
     }
     report_allocs(state, before);
     state.counters["items"] = double(m.drawn);
@@ -2085,6 +2096,9 @@ struct OrvainCgBench {
         ostrel::ui::OrvainCg::draw(*ui, *b.game, *b.renderer, items);
     }
     void compose() { ostrel::game::compose_game_frame(*b.game, *b.renderer, nothing_more); }
+    // The frame's queued surface draws handed back undrawn: the timed loop measures the
+    // screen's step and drawing, not the GPU work of composing them.
+    void release_queued() { ostrel::game::recycle_surface_draws(*b.game); }
 
     ostrel::testing::ScopedSaveFolder folder;
     ostrel::testing::TempDir dir{"bench-orvain-cg"};
@@ -2111,9 +2125,7 @@ void run_orvain_cg_frame(benchmark::State& state, bool picture) {
     for (auto _ : state) {
         m.frame();
         benchmark::DoNotOptimize(m.items.data());
-        state.PauseTiming();
-        m.compose();
-        state.ResumeTiming();
+        m.release_queued();
     }
     report_allocs(state, before);
     state.counters["items"] = double(m.drawn);
@@ -2134,8 +2146,8 @@ BENCHMARK(BM_OrvainCgPlainQuadsReference)->Arg(0)->Arg(1)->Unit(benchmark::kMicr
 }  // namespace
 
 // BM_OrvainArchiveFrame: the archive page with entry 14's list open on four rows and the
-// selected figure's glow on: one step and one draw (the composition drawing the glow
-// batch outside the timing); beside it the eight list titles alone, and as many white
+// selected figure's glow on: one step and one draw (the glow batch handed back undrawn
+// after each frame); beside it the eight list titles alone, and as many white
 // items appended to a reserved list. The titles are laid out in DejaVu Sans, the Ui's
 // font, so both the frame and the titles draw real glyphs.
 #include "ui/orvain/archive.hpp"
@@ -2195,6 +2207,9 @@ struct OrvainArchiveBench {
         ostrel::ui::OrvainArchive::draw(*ui, *b.game, *b.renderer, items);
     }
     void compose() { ostrel::game::compose_game_frame(*b.game, *b.renderer, nothing_more); }
+    // The frame's queued surface draws handed back undrawn: the timed loop measures the
+    // screen's step and drawing, not the GPU work of composing them.
+    void release_queued() { ostrel::game::recycle_surface_draws(*b.game); }
     bool ready() const { return ui->orvain.archive.archive_state == 8 && !b.game->surface_draws.empty(); }
 
     ostrel::testing::ScopedSaveFolder folder;
@@ -2223,9 +2238,7 @@ void BM_OrvainArchiveFrame(benchmark::State& state) {
     for (auto _ : state) {
         a.frame();
         benchmark::DoNotOptimize(a.items.data());
-        state.PauseTiming();
-        a.compose();
-        state.ResumeTiming();
+        a.release_queued();
     }
     report_allocs(state, before);
     state.counters["items"] = double(a.drawn);

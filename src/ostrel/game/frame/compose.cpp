@@ -382,14 +382,8 @@ void draw_menu_backdrop(Game& game, render::Renderer& renderer, render::FrameEnc
 void draw_overlay(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder,
                   const OverlayCallback& overlay, std::vector<render::DrawItem>& ui_items) {
     if (overlay) overlay(game, renderer, ui_items);
-    for (SurfaceDraw& d : game.surface_draws) {
-        draw_into(renderer, encoder, d.target, d.clear, d.items);
-        // The entry goes to the spares with its textures released and its list's storage kept.
-        d.target = {};
-        d.items.clear();
-        game.spare_surface_draws.push_back(std::move(d));
-    }
-    game.surface_draws.clear();
+    for (SurfaceDraw& d : game.surface_draws) draw_into(renderer, encoder, d.target, d.clear, d.items);
+    recycle_surface_draws(game);
     if (!ui_items.empty()) draw_into(renderer, encoder, game.canvas_target, std::nullopt, ui_items);
 }
 
@@ -409,6 +403,15 @@ void draw_screen_capture(Game& game, render::Renderer& renderer, render::FrameEn
 }
 
 }  // namespace
+
+void recycle_surface_draws(Game& game) {
+    for (SurfaceDraw& d : game.surface_draws) {
+        d.target = {};
+        d.items.clear();
+        game.spare_surface_draws.push_back(std::move(d));
+    }
+    game.surface_draws.clear();
+}
 
 SurfaceDraw& Game::queue_surface_draw(const render::RenderTarget& target, std::optional<render::Color> clear) {
     if (spare_surface_draws.empty()) {

@@ -24,6 +24,10 @@ enum class ComposeForm : uint8_t { Merged, Plain };
 void compose_game_frame(Game& game, render::Renderer& renderer, const OverlayCallback& overlay,
                         ComposeForm form = ComposeForm::Merged);
 
+// The queued surface draws go to the game's spares, their textures released and their
+// lists emptied with the storage kept (the composition does this once it drew them).
+void recycle_surface_draws(Game& game);
+
 // The movie picture (unless the screens hide it) and the covering fade of the movie
 // sequence, each only when there is something to show.
 std::vector<render::DrawItem> movie_overlay_items(const Game& game, render::Renderer& renderer);
