@@ -36,6 +36,22 @@ SCREEN_KEYS_gallery := $(SCREEN_TO_EXTRAS)
 SCREEN_KEYS_music := $(SCREEN_TO_EXTRAS),290:key:80,305:key:81,320:key:40
 SCREEN_KEYS_flowchart := $(SCREEN_TO_EXTRAS),290:key:80,305:key:81,320:key:81,335:key:40
 SCREEN_KEYS_endings := $(SCREEN_TO_EXTRAS),290:key:80,305:key:81,320:key:81,335:key:81,350:key:81,365:key:40
+# The first title's sample played through from a fresh save by keys alone (PLAY_KEYS_*):
+# Enter every 40 frames reads the story; at its question Down and Enter take the second
+# answer, and Enter reads on through its ending, which the save records. Then, each a start on
+# the same save folder without the intro: the title's new game (Enter), two lines, the
+# menu (M) and its save item, a slot and the question's yes; the title's load (Down,
+# Enter), the slot and yes; the extras' gallery and music room as the screens' runs go.
+PLAY_KEYS_story := $(shell seq -s, -f '%g:key:40' 60 40 2980),3000:key:81,3040:key:40,$(shell seq -s, -f '%g:key:40' 3120 40 3760)
+PLAY_KEYS_save := 160:key:40,300:key:40,360:key:40,420:key:16,480:key:40,560:key:40,620:key:40,700:key:40
+PLAY_KEYS_load := 160:key:81,175:key:40,260:key:40,320:key:40
+# One play run: $(1) its folder under $(DEMO_OUT)/play, $(2) the frames, $(3) the variable
+# of its keys, $(4) the start options, $(5) the frames between two written.
+define PLAY_RUN
+./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
+  --game out/games/japanese --save out/demo-save-play --frames $(2) --frame-every $(5) \
+  --out $(DEMO_OUT)/play/$(1) --options '$(4)' --fonts $(DEMO_FONTS) --input $($(3))
+endef
 # One screen's run: $(1) the screen, $(2) the start options, $(3) the save to start from
 # (empty: a fresh one), $(4) the frames, $(5) the variable of its keys. The run fails
 # unless its summary names the screen.
@@ -176,6 +192,15 @@ demo: deps
 	  --game out/games/orvain --save out/demo-save-orvain-save --frames 300 --frame-every 10 \
 	  --out $(DEMO_OUT)/orvain/save --options '{"start_scene":"5"}' --fonts $(DEMO_FONTS) \
 	  --input 30:key:16,60:key:40,150:key:40,200:key:40
+	@# The first title's sample played as a player would (see PLAY_KEYS_story).
+	rm -rf $(DEMO_OUT)/play out/demo-save-play
+	mkdir -p out/demo-save-play
+	$(call PLAY_RUN,story,3800,PLAY_KEYS_story,{},100)
+	grep -Eq '"endingsSetBits": ?[1-9]' $(DEMO_OUT)/play/story/state.json || { echo "demo: the story reached no ending" >&2; exit 1; }
+	$(call PLAY_RUN,save,800,PLAY_KEYS_save,{"skip_intro":true},20)
+	$(call PLAY_RUN,load,480,PLAY_KEYS_load,{"skip_intro":true},20)
+	$(call PLAY_RUN,gallery,330,SCREEN_KEYS_gallery,{"skip_intro":true},20)
+	$(call PLAY_RUN,music,420,SCREEN_KEYS_music,{"skip_intro":true},20)
 
 test: deps
 	$(call CONFIGURE,asan)

@@ -148,9 +148,10 @@ void poll_sticks(TitleScreens& t, float frames) {
     for (const ui::PadButtonEvent& e : events) ui.on_pad_button(game, renderer, e.button, e.pressed, e.repeat);
 }
 
-// One engine frame: the screens' gates, the game's tick, the screens' update and the
-// composed picture with the screens' items over it.
-void run_frame(TitleScreens& t, float dt_ms) {
+// One engine frame: the screens' gates, the game's tick, the screens' update and, when
+// `draw`, the composed picture with the screens' items over it. Composing is most of a
+// frame's time, so runs of frames draw only their last.
+void run_frame(TitleScreens& t, float dt_ms, bool draw) {
     game::Game& game = *t.title->game;
     render::Renderer& renderer = *t.title->renderer;
     Ui& ui = *t.ui;
@@ -176,7 +177,7 @@ void run_frame(TitleScreens& t, float dt_ms) {
     ui.update(game, renderer, dt_ms);
     game.sound->submit_frame();
     game.ui_hides_message_window = ui.hides_message_window();
-    if (game.fatal_error) return;
+    if (game.fatal_error || !draw) return;
     game::compose_game_frame(game, renderer, [&ui](game::Game& g, render::Renderer& r, std::vector<render::DrawItem>& items) {
         ui.draw_overlay(g, r, items);
     });
@@ -319,11 +320,12 @@ void enter_start(TitleScreens& t, const Walk& walk) {
         t.ui->enter_game_screen();
     else
         t.ui->enter_first_screen(game, renderer, true);
-    for (int i = 0; i < kSettleFrames; ++i) run_frame(t, kSettleMs);
+    for (int i = 0; i < kSettleFrames; ++i) run_frame(t, kSettleMs, false);
     for (uint32_t key : walk.keys) {
         press_release(t, key);
-        for (int i = 0; i < kSettleFrames; ++i) run_frame(t, kSettleMs);
+        for (int i = 0; i < kSettleFrames; ++i) run_frame(t, kSettleMs, false);
     }
+    run_frame(t, kSettleMs, true);
     if (game.fatal_error) fault("a start's walk failed", *game.fatal_error);
 }
 
@@ -384,7 +386,7 @@ void play(TitleScreens& t, const uint8_t* data, size_t size) {
                 // Frames of a step the worker allows: above 0 and at most 100 ms.
                 static constexpr float kSteps[8] = {kFrameMs, kFrameMs, kFrameMs, 33.333332f, 100.0f, 1.0f, 0.001f, 7.0f};
                 const int count = std::min(1 + code % 8, kMaxFrames - frames);
-                for (int i = 0; i < count; ++i) run_frame(t, kSteps[hi % 8]);
+                for (int i = 0; i < count; ++i) run_frame(t, kSteps[hi % 8], i + 1 == count);
                 frames += count;
                 break;
             }

@@ -143,13 +143,18 @@ void add_orvain_cg_picture_entries(std::vector<ArchiveWriterEntry>& hd) {
     }
 }
 
-Bytes controller_help(uint32_t languages, int16_t per_language) {
+// The control-help labels' rectangles, `per_language` for each language: numbered ones,
+// or for the story the first labels' cells of the drawn label sheet.
+Bytes controller_help(uint32_t languages, int16_t per_language, bool story) {
+    static constexpr uint16_t kDrawn[3][4] = {{8, 8, 56, 36}, {64, 8, 112, 36}, {120, 8, 168, 36}};
     Bytes out(8 + 8 * size_t(per_language) * languages);
     out[0] = uint8_t(per_language);
     out[1] = uint8_t(uint16_t(per_language) >> 8);
     for (size_t i = 0; i < size_t(per_language) * languages; ++i)
         for (int v = 0; v < 4; ++v) {
-            const uint16_t value = uint16_t(i * 16 + size_t(v) * 4);
+            const size_t label = i % size_t(per_language);
+            const uint16_t value =
+                story && label < 3 ? kDrawn[label][v] : uint16_t(i * 16 + size_t(v) * 4);
             out[8 + 8 * i + size_t(v) * 2] = uint8_t(value);
             out[8 + 8 * i + size_t(v) * 2 + 1] = uint8_t(value >> 8);
         }
@@ -749,7 +754,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     }
     std::vector<ArchiveWriterEntry> allui{
         {variant == 1 ? "SYSMES_TEXT_ML.bin" : "SYSMES_TEXT.bin", write_system_messages(messages), true},
-        {"CONTHELP_TXT_UV.bin", controller_help(n, 3)},
+        {"CONTHELP_TXT_UV.bin", controller_help(n, 3, options.story)},
         {"TITLE_PARTS_JA.bntx", variant == 2 ? write_bntx(orvain_title_part_textures())
                                              : part_set({"logo_ja", "button_ja", "cursor"}, 20)},
     };
@@ -810,6 +815,8 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
                                       : part_set({"logo_" + codes[l], "button_" + codes[l], "cursor"},
                                                  30 + uint32_t(l))});
     }
+    // The first title's choice list draws its parts from one set in every language.
+    if (story && variant != 2) allui.push_back({"SELECT_PARTS_JA.bntx", write_bntx(choice_part_textures()), true});
     allui.push_back(noise_parts_entry());
     write_archive_files(dir, variant_archive(variant, "allui"), write_archive(allui));
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include <fmt/format.h>
@@ -11,6 +12,7 @@
 #include "testing/movie_fixture.hpp"
 #include "testing/opus_container_writer.hpp"
 #include "testing/sample_label_text.hpp"
+#include "testing/sample_ui_parts.hpp"
 
 namespace ostrel::testing {
 namespace {
@@ -394,6 +396,56 @@ void button(Canvas& c, LabelFonts& fonts, int x, int y, int w, int h, const char
     fonts.draw(c.px, c.w, c.h, label, x + w / 2, y + h / 2 + h / 5, size, state == 2 ? kNight : kCream);
 }
 
+// The control-help bar's labels by their place in the label sheet; the sheet's other
+// cells stay clear, as no screen's bar shows them.
+const char* help_label(const std::string& code, size_t index) {
+    struct Label {
+        size_t index;
+        std::array<const char*, 4> texts;  // ja, en, zc, zt
+    };
+    static const Label kLabels[] = {
+        {0, {"選択", "Select", "选择", "選擇"}},      {1, {"決定", "OK", "确定", "確定"}},
+        {2, {"戻る", "Back", "返回", "返回"}},        {11, {"開く", "Open", "打开", "開啟"}},
+        {12, {"閉じる", "Close", "关闭", "關閉"}},    {13, {"ページ", "Page", "翻页", "翻頁"}},
+        {16, {"削除", "Delete", "删除", "刪除"}},     {21, {"前へ", "Prev", "上一个", "上一個"}},
+        {22, {"次へ", "Next", "下一个", "下一個"}},   {23, {"拡大", "Zoom", "放大", "放大"}},
+        {24, {"非表示", "Hide", "隐藏", "隱藏"}},     {25, {"戻す", "Undo", "还原", "還原"}},
+        {26, {"初期化", "Default", "初始化", "初始化"}},
+    };
+    const size_t language = code == "en" ? 1 : code == "zc" ? 2 : code == "zt" ? 3 : 0;
+    for (const Label& l : kLabels)
+        if (l.index == index) return l.texts[language];
+    return nullptr;
+}
+
+// The keys of the control-help bar's icons, by their place in the icon sheet.
+constexpr std::array<const char*, 23> kHelpKeys = {"B",  "A",  "X",  "Y",  "L",  "R",  "-",  "A",
+                                                   "L",  "R",  "+",  "X",  "Y",  "ZR", "ZL", "LR",
+                                                   "<",  ">",  "ZL", "ZR", "+",  "R",  "L"};
+
+// A sheet of the help bar cut into `cells`: each icon a round key with its letter, each
+// label its text fitted to the cell.
+void help_sheet(Canvas& c, LabelFonts& fonts, const std::string& code, const std::vector<SampleCell>& cells,
+                bool icons) {
+    for (size_t k = 0; k < cells.size(); ++k) {
+        const SampleCell& cell = cells[k];
+        const int x = int(cell.x), y = int(cell.y), w = int(cell.width), h = int(cell.height);
+        if (icons) {
+            c.disc(x + w / 2, y + h / 2, std::min(w, h) / 2 - 1, kCream);
+            c.disc(x + w / 2, y + h / 2, std::min(w, h) / 2 - 4, kNight);
+            const char* key = k < kHelpKeys.size() ? kHelpKeys[k] : "?";
+            fonts.draw(c.px, c.w, c.h, key, x + w / 2, y + h * 7 / 10, uint16_t(std::strlen(key) > 1 ? 14 : 20),
+                       kCream);
+            continue;
+        }
+        const char* label = help_label(code, k);
+        if (!label) continue;
+        uint16_t size = 22;
+        while (size > 10 && fonts.width(label, size) > w - 2) --size;
+        fonts.draw(c.px, c.w, c.h, label, x + w / 2, y + h * 3 / 4, size, kCream);
+    }
+}
+
 Canvas title_background(uint32_t w, uint32_t h) {
     Canvas c(w, h);
     c.vertical(0, int(h), {14, 20, 52, 255}, {70, 60, 120, 255});
@@ -434,6 +486,9 @@ void label_story_parts(std::vector<BntxWriterTexture>& textures, const std::stri
         } else if (name == "savedate_number") {
             for (int digit = 0; digit < 10; ++digit)
                 fonts.draw(c.px, c.w, c.h, std::to_string(digit), 16 + 32 * digit + 12, 44, 30, kCream);
+        } else if (name == "help_key" || name == "help_txt_ja") {
+            for (const SampleUiPart& part : sample_ui_parts(0, code))
+                if (part.name == name) help_sheet(c, fonts, code, part.cells, name == "help_key");
         } else if (name == "dialog_BG") {
             c = Canvas(8, 8);
             c.rect(0, 0, 8, 8, {0, 0, 0, 150});
@@ -492,6 +547,44 @@ void label_story_parts(std::vector<BntxWriterTexture>& textures, const std::stri
         texture.height = c.h;
         texture.data = std::move(c.px);
     }
+}
+
+std::vector<BntxWriterTexture> choice_part_textures() {
+    const auto texture = [](const char* name, Canvas&& c) {
+        return BntxWriterTexture{name, format::BntxFormat::Rgba8, c.w, c.h, 1, std::move(c.px), false};
+    };
+    std::vector<BntxWriterTexture> out;
+    // The flash as a choice is taken, added over the screen: a faint blue-white.
+    Canvas flash(kHdWidth, kHdHeight);
+    flash.rect(0, 0, int(kHdWidth), int(kHdHeight), {40, 44, 60, 255});
+    out.push_back(texture("select_flash", std::move(flash)));
+    // The streak through the taken row: a soft band 911 rows down.
+    Canvas streak(1890, 960);
+    for (int d = 0; d < 24; ++d)
+        streak.rect(0, 911 - d, 1890, 912 + d, {uint8_t(90 - 3 * d), uint8_t(80 - 3 * d), uint8_t(60 - 2 * d), 255});
+    out.push_back(texture("select_streak", std::move(streak)));
+    // The focused row's bar, fading to the right.
+    Canvas bar(1700, 60);
+    for (int x = 0; x < 1700; ++x) bar.rect(x, 0, x + 1, 60, {uint8_t(70 - x / 25), uint8_t(56 - x / 31), uint8_t(24 - x / 71), 255});
+    out.push_back(texture("select_bar", std::move(bar)));
+    // The flourish that turns over the taken row: a small four-pointed glint.
+    Canvas flourish(96, 96);
+    for (int r = 40; r > 0; r -= 4) flourish.disc(48, 48, r, {40, 34, 20, 255});
+    flourish.rect(46, 4, 50, 92, {200, 170, 110, 255});
+    flourish.rect(4, 46, 92, 50, {200, 170, 110, 255});
+    out.push_back(texture("select_flourish", std::move(flourish)));
+    // The marker before the focused row: a gold diamond.
+    Canvas marker(120, 120);
+    for (int y = 0; y < 36; ++y) {
+        const int half = y < 18 ? y : 35 - y;
+        marker.rect(60 - half, 74 + y, 61 + half, 75 + y, kGold);
+    }
+    out.push_back(texture("select_marker", std::move(marker)));
+    // The dimming behind the options.
+    Canvas backdrop(kHdWidth, kHdHeight);
+    backdrop.rect(0, 0, int(kHdWidth), int(kHdHeight), {8, 10, 24, 110});
+    out.push_back(texture("select_backdrop", std::move(backdrop)));
+    return out;
 }
 
 void write_story_intro_files(const std::filesystem::path& dir, size_t languages) {

@@ -44,6 +44,9 @@ BntxWriterTexture click_icon_sheet(const std::string& name);
 // The message window of the unstyled line mode (window style 0): a screen-sized sheet
 // whose night-blue panel, with a thin border, lies behind the text box.
 BntxWriterTexture page_window_sheet(const std::string& name);
+// The parts of the first title's choice list, in the order it draws them by: the flash,
+// the streak, the focused row's bar, the flourish, the marker and the backdrop.
+std::vector<BntxWriterTexture> choice_part_textures();
 class LabelFonts;
 // Replaces the screens' parts among a set's textures of language `code` ("ja", "en",
 // "zc", "zt") by drawn ones with the cells their screens cut: the title's night-sky

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "globals/engine_globals.hpp"
 #include "linebreak/text_globals.hpp"
 #include "text/format_pass.hpp"
@@ -12,8 +14,30 @@
 #include "text/paragraph_runs.hpp"
 #include "text_fixtures.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's runtime calls these on every allocation and release of the program.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+#endif
+
 namespace ostrel::text::test {
 namespace {
+
+// Counts this thread's allocations while armed; nullopt where the build cannot count them.
+struct AllocationCount {
+    static inline thread_local bool armed = false;
+    static inline thread_local uint64_t count = 0;
+    static bool available() {
+#if defined(__SANITIZE_ADDRESS__)
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(
+                                          [](const volatile void*, size_t) { if (armed) ++count; },
+                                          [](const volatile void*) {}) != 0;
+        return installed;
+#else
+        return false;
+#endif
+    }
+};
 
 using Token = MarkupToken;
 
@@ -223,7 +247,8 @@ TEST_F(Layout, FormattingPassHidesAndStretches) {
 }
 
 TEST_F(Layout, PlannedBreaksAndForcedBreaks) {
-    PlacementContext ctx{fonts, box, std::vector<uint8_t>{0, 1, 0}, 0};
+    const std::vector<uint8_t> plan{0, 1, 0};
+    PlacementContext ctx{fonts, box, plan, 0};
     float x = 0, y = 0;
     uint64_t seq = 0;
     std::vector<LaidGlyph> out;
@@ -234,7 +259,8 @@ TEST_F(Layout, PlannedBreaksAndForcedBreaks) {
     EXPECT_EQ(out[2].y, 60.0f);
     // Without a flag a line that overflows by more than two cells and 5 units breaks.
     box.right = 100;
-    PlacementContext tight{fonts, box, std::vector<uint8_t>{0, 0, 0, 0, 0}, 0};
+    const std::vector<uint8_t> tight_plan{0, 0, 0, 0, 0};
+    PlacementContext tight{fonts, box, tight_plan, 0};
     x = y = 0;
     out.clear();
     for (int i = 0; i < 5; ++i)
@@ -395,6 +421,54 @@ TEST_F(Paragraph, RubyCutByALineEndSplits) {
     EXPECT_EQ(out[6].code, U'字');
     EXPECT_EQ(out[6].y, 160.0f);
     EXPECT_EQ(out[7].sequence, 5u);
+}
+
+// The paragraph path keeps its working lists from layout to layout of a thread: pages of
+// other shapes laid out between leave a page's glyphs as they were, and a page laid out
+// again allocates nothing.
+TEST_F(Paragraph, KeptListsCarryNothingOverAndAllocateNothingOnceWarm) {
+    const std::vector<std::vector<Token>> pages{
+        {text("あいうえ"), ruby("漢字", "かんじ"), text("あいうえおかきくけ"), ruby("漢字漢字", "かんじかんじか"), text("さし")},
+        {ruby("春", "はる"), text("あいうえおかきく"), Token{Token::PageBreak{1}}, text("え"), control(9), text("お")},
+        {text("あいうえおかきくけこさしすせそ")},
+    };
+    using Seen = std::vector<std::tuple<char32_t, float, float, uint64_t, uint8_t>>;
+    std::vector<LaidGlyph> out;
+    out.reserve(64);
+    auto lay_page = [&](const std::vector<Token>& tokens) {
+        out.clear();
+        layout_message(fonts, box, tokens, 0, 0, 100, 0, out, 0);
+    };
+    auto seen = [&] {
+        Seen s;
+        for (const LaidGlyph& g : out) s.emplace_back(g.code, g.x, g.y, g.sequence, g.ruby);
+        return s;
+    };
+    std::vector<Seen> first;
+    for (const auto& page : pages) {
+        lay_page(page);
+        first.push_back(seen());
+    }
+    ASSERT_EQ(first[0].size(), 31u);  // 21 cells and 10 ruby kana
+    // The first page's first ruby pair is cut by the line end: its base spans two lines.
+    EXPECT_EQ(std::get<0>(first[0][4]), U'漢');
+    EXPECT_EQ(std::get<0>(first[0][6]), U'字');
+    EXPECT_LT(std::get<2>(first[0][4]), std::get<2>(first[0][6]));
+    for (size_t round = 0; round < 2; ++round)
+        for (size_t p = pages.size(); p-- > 0;) {
+            lay_page(pages[p]);
+            EXPECT_EQ(seen(), first[p]) << "page " << p << ", round " << round;
+        }
+
+    if (!AllocationCount::available()) GTEST_SKIP() << "this build does not count allocations";
+    for (size_t p = 0; p < pages.size(); ++p) {
+        lay_page(pages[p]);
+        AllocationCount::count = 0;
+        AllocationCount::armed = true;
+        lay_page(pages[p]);
+        AllocationCount::armed = false;
+        EXPECT_EQ(AllocationCount::count, 0u) << "page " << p;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 #include "base/channel.hpp"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
+#include <ctime>
 #include <thread>
 
 #include "base/thread.hpp"
@@ -21,6 +27,10 @@ inline void spin_pause() {
 // Reads of the counter in each round of polling.
 constexpr int kPollsPerRound = 4;
 
+// The counter as the kernel's futex word.
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
+uint32_t* futex_word(std::atomic<uint32_t>& a) { return reinterpret_cast<uint32_t*>(&a); }
+
 }  // namespace
 
 std::chrono::nanoseconds effective_spin(std::chrono::nanoseconds spin) {
@@ -29,7 +39,7 @@ std::chrono::nanoseconds effective_spin(std::chrono::nanoseconds spin) {
     return std::clamp(spin, std::chrono::nanoseconds{0}, kMaxSpin);
 }
 
-bool spin_until_changed(const std::atomic<uint64_t>& changes, uint64_t seen,
+bool spin_until_changed(const std::atomic<uint32_t>& changes, uint32_t seen,
                         std::chrono::steady_clock::time_point until) {
     for (;;) {
         for (int i = 0; i < kPollsPerRound; ++i) {
@@ -41,6 +51,34 @@ bool spin_until_changed(const std::atomic<uint64_t>& changes, uint64_t seen,
         // the two ends of a hand-off together); it runs only when this thread gives way.
         std::this_thread::yield();
     }
+}
+
+void sleep_while_unchanged(WakeWord& wake, uint32_t seen,
+                           std::optional<std::chrono::steady_clock::time_point> deadline) {
+    timespec left{};
+    if (deadline) {
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(*deadline -
+                                                                              std::chrono::steady_clock::now());
+        if (ns.count() <= 0) return;
+        left.tv_sec = static_cast<time_t>(ns.count() / 1'000'000'000);
+        left.tv_nsec = static_cast<long>(ns.count() % 1'000'000'000);
+    }
+    // Counted before the last look at the counter, and a waker raises the counter before
+    // it reads the count: either this end sees the change, or the waker sees it asleep.
+    wake.sleepers.fetch_add(1, std::memory_order_seq_cst);
+    if (wake.changes.load(std::memory_order_seq_cst) == seen) {
+        // A relative timeout on the monotonic clock, the steady clock's. An interrupted or
+        // spurious return is a return: the caller checks its condition again.
+        (void)syscall(SYS_futex, futex_word(wake.changes), FUTEX_WAIT_PRIVATE, seen, deadline ? &left : nullptr,
+                      nullptr, 0);
+    }
+    wake.sleepers.fetch_sub(1, std::memory_order_release);
+}
+
+void announce(WakeWord& wake, bool all) {
+    wake.changes.fetch_add(1, std::memory_order_seq_cst);
+    if (wake.sleepers.load(std::memory_order_seq_cst) != 0)
+        (void)syscall(SYS_futex, futex_word(wake.changes), FUTEX_WAKE_PRIVATE, all ? INT_MAX : 1, nullptr, nullptr, 0);
 }
 
 }  // namespace ostrel::detail

@@ -34,10 +34,27 @@ namespace detail {
 // where the answer cannot come while the waiter polls.
 std::chrono::nanoseconds effective_spin(std::chrono::nanoseconds spin);
 
+// Where a waiting end sleeps: a counter that every change of its condition raises (after
+// the change, outside the lock), and the number of ends asleep on it. An end sleeps on the
+// counter itself, so a hand-off costs the waker one system call, and only when someone
+// sleeps, and the woken end one; it then takes its channel's lock uncontended.
+struct WakeWord {
+    std::atomic<uint32_t> changes{0};
+    std::atomic<uint32_t> sleepers{0};
+};
+
 // Polls `changes` (with a pause instruction between reads, giving way to other threads
 // between rounds) until it differs from `seen` or `until` passes; true when it changed.
-bool spin_until_changed(const std::atomic<uint64_t>& changes, uint64_t seen,
+bool spin_until_changed(const std::atomic<uint32_t>& changes, uint32_t seen,
                         std::chrono::steady_clock::time_point until);
+
+// Sleeps while `wake.changes` is `seen`, at most until `deadline` (none: no limit). It may
+// return early; the caller checks its condition again.
+void sleep_while_unchanged(WakeWord& wake, uint32_t seen,
+                           std::optional<std::chrono::steady_clock::time_point> deadline);
+
+// Raises the counter and wakes one (or all) of the ends asleep on it, if any sleeps.
+void announce(WakeWord& wake, bool all);
 
 // A waiting end's poll, guarded by its channel's mutex.
 struct Spin {
@@ -94,14 +111,13 @@ template <typename T>
 struct ChannelState {
     ChannelState(size_t capacity, std::chrono::nanoseconds spin) : queue(capacity), capacity(capacity), spin{spin} {}
     std::mutex mutex;
-    std::condition_variable not_empty;
     std::condition_variable not_full;
     MessageQueue<T> queue;
     size_t capacity = 0;  // 0: unbounded
     size_t senders = 0;
     bool receiver_alive = true;
-    Spin spin;                         // the receiver's poll before it sleeps
-    std::atomic<uint64_t> changes{0};  // raised by each send and the last sender's end, after the lock
+    Spin spin;      // the receiver's poll before it sleeps
+    WakeWord wake;  // raised by each send and the last sender's end; the receiver sleeps on it
 };
 }  // namespace detail
 

@@ -9,47 +9,40 @@
 namespace ostrel {
 
 namespace detail {
-// Tells a waiting end that its condition may hold. Called after the lock is released,
-// so that a waiter that wakes or stops polling finds the lock free.
-inline void announce(std::atomic<uint64_t>& changes, std::condition_variable& cv, bool all) {
-    changes.fetch_add(1, std::memory_order_release);
-    if (all)
-        cv.notify_all();
-    else
-        cv.notify_one();
-}
-
-// Waits on `cv` until `ready` holds or `timeout` (none: no limit) passes, as
-// condition_variable::wait_for does, and polls first while `spin` says it pays.
+// Waits until `ready` holds (checked under `lock`) or `timeout` (none: no limit) passes,
+// and polls first while `spin` says it pays; false on the timeout.
 template <typename Lock, typename Ready>
-bool wait_polling_first(std::condition_variable& cv, Lock& lock, const std::atomic<uint64_t>& changes, Spin& spin,
-                        std::optional<std::chrono::nanoseconds> timeout, Ready ready) {
+bool wait_polling_first(Lock& lock, WakeWord& wake, Spin& spin, std::optional<std::chrono::nanoseconds> timeout,
+                        Ready ready) {
     using std::chrono::nanoseconds;
     using std::chrono::steady_clock;
     if (ready()) {
         spin.pays = true;
         return true;
     }
-    if (spin.limit <= nanoseconds{0}) {
-        if (!timeout) {
-            cv.wait(lock, ready);
-            return true;
-        }
-        return cv.wait_for(lock, *timeout, ready);
-    }
-    const auto start = steady_clock::now();
-    if (spin.pays && (!timeout || *timeout > nanoseconds{0})) {
-        const uint64_t seen = changes.load(std::memory_order_relaxed);
+    const bool spins = spin.limit > nanoseconds{0};
+    const auto start = spins || timeout ? steady_clock::now() : steady_clock::time_point{};
+    std::optional<steady_clock::time_point> deadline;
+    if (timeout) deadline = start + std::max(*timeout, nanoseconds{0});
+    if (spins && spin.pays && (!timeout || *timeout > nanoseconds{0})) {
+        // Read under the lock: a change made after this read raises the counter past it.
+        const uint32_t seen = wake.changes.load(std::memory_order_relaxed);
         lock.unlock();
-        (void)spin_until_changed(changes, seen, start + (timeout ? std::min(spin.limit, *timeout) : spin.limit));
+        (void)spin_until_changed(wake.changes, seen, start + (timeout ? std::min(spin.limit, *timeout) : spin.limit));
         lock.lock();
     }
     bool done = true;
-    if (!timeout)
-        cv.wait(lock, ready);
-    else
-        done = cv.wait_for(lock, std::max(*timeout - (steady_clock::now() - start), nanoseconds{0}), ready);
-    spin.pays = done && steady_clock::now() - start <= spin.limit;
+    while (!ready()) {
+        if (deadline && steady_clock::now() >= *deadline) {
+            done = false;
+            break;
+        }
+        const uint32_t seen = wake.changes.load(std::memory_order_relaxed);
+        lock.unlock();
+        sleep_while_unchanged(wake, seen, deadline);
+        lock.lock();
+    }
+    if (spins) spin.pays = done && steady_clock::now() - start <= spin.limit;
     return done;
 }
 }  // namespace detail
@@ -71,7 +64,7 @@ void Sender<T>::release() {
         std::lock_guard lock(state_->mutex);
         last = --state_->senders == 0;
     }
-    if (last) detail::announce(state_->changes, state_->not_empty, true);
+    if (last) detail::announce(state_->wake, true);
     state_.reset();
 }
 
@@ -98,7 +91,7 @@ SendStatus Sender<T>::send(T value, std::stop_token stop) {
     if (full()) return SendStatus::Full;
     s.queue.push_back(std::move(value));
     lock.unlock();
-    detail::announce(s.changes, s.not_empty, false);
+    detail::announce(s.wake, false);
     return SendStatus::Ok;
 }
 
@@ -112,7 +105,7 @@ SendStatus Sender<T>::try_send(T value) {
         if (s.capacity != 0 && s.queue.size() >= s.capacity) return SendStatus::Full;
         s.queue.push_back(std::move(value));
     }
-    detail::announce(s.changes, s.not_empty, false);
+    detail::announce(s.wake, false);
     return SendStatus::Ok;
 }
 
@@ -146,7 +139,7 @@ std::optional<T> Receiver<T>::recv() {
     if (!state_) return std::nullopt;
     auto& s = *state_;
     std::unique_lock lock(s.mutex);
-    (void)detail::wait_polling_first(s.not_empty, lock, s.changes, s.spin, std::nullopt,
+    (void)detail::wait_polling_first(lock, s.wake, s.spin, std::nullopt,
                                      [&] { return !s.queue.empty() || s.senders == 0; });
     if (s.queue.empty()) return std::nullopt;
     std::optional<T> value(std::move(s.queue.front()));
@@ -166,7 +159,7 @@ std::optional<T> Receiver<T>::recv_timeout(std::chrono::nanoseconds timeout, Rec
     }
     auto& s = *state_;
     std::unique_lock lock(s.mutex);
-    const bool ready = detail::wait_polling_first(s.not_empty, lock, s.changes, s.spin, timeout,
+    const bool ready = detail::wait_polling_first(lock, s.wake, s.spin, timeout,
                                                   [&] { return !s.queue.empty() || s.senders == 0; });
     if (!s.queue.empty()) {
         std::optional<T> value(std::move(s.queue.front()));
@@ -218,13 +211,12 @@ namespace detail {
 template <typename T>
 struct ReplyState {
     std::mutex mutex;
-    std::condition_variable ready;
     std::optional<T> value;
     bool sender_alive = true;
     bool receiver_alive = true;
     uint64_t generation = 0;              // the current arming; both ends act only on their own
     Spin spin;                            // the waiter's poll before it sleeps
-    std::atomic<uint64_t> changes{0};     // raised by each answer and drop (after the lock) and each arming
+    WakeWord wake;                        // raised by each answer and drop (after the lock) and each arming
 };
 }  // namespace detail
 
@@ -259,7 +251,7 @@ public:
             if (!state->receiver_alive) return false;
             state->value.emplace(std::move(value));
         }
-        detail::announce(state->changes, state->ready, true);
+        detail::announce(state->wake, true);
         return true;
     }
 
@@ -283,7 +275,7 @@ private:
             current = state_->generation == generation_;
             if (current) state_->sender_alive = false;
         }
-        if (current) detail::announce(state_->changes, state_->ready, true);
+        if (current) detail::announce(state_->wake, true);
         state_.reset();
     }
     std::shared_ptr<detail::ReplyState<T>> state_;
@@ -313,7 +305,7 @@ public:
         if (!state_) return std::nullopt;
         auto& s = *state_;
         std::unique_lock lock(s.mutex);
-        (void)detail::wait_polling_first(s.ready, lock, s.changes, s.spin, std::nullopt, [&] { return answered(s); });
+        (void)detail::wait_polling_first(lock, s.wake, s.spin, std::nullopt, [&] { return answered(s); });
         return take(s);
     }
 
@@ -329,7 +321,7 @@ public:
         }
         auto& s = *state_;
         std::unique_lock lock(s.mutex);
-        if (!detail::wait_polling_first(s.ready, lock, s.changes, s.spin, timeout, [&] { return answered(s); })) {
+        if (!detail::wait_polling_first(lock, s.wake, s.spin, timeout, [&] { return answered(s); })) {
             set(RecvStatus::Timeout);
             return std::nullopt;
         }
@@ -399,7 +391,7 @@ public:
             state_->value.reset();
             state_->sender_alive = true;
             state_->receiver_alive = true;
-            state_->changes.fetch_add(1, std::memory_order_release);
+            state_->wake.changes.fetch_add(1, std::memory_order_release);
         }
         return {ReplySender<T>(state_, generation), ReplyReceiver<T>(state_, generation)};
     }

@@ -70,5 +70,9 @@ struct ParagraphBreaks {
 ParagraphBreaks layout_paragraph_lines(const LineBreakTables& tables, std::span<const uint8_t> text,
                                        const KinsokuRules& rules, const ParagraphMetrics& metrics,
                                        float first_width, float full_width, float indent);
+// The same into `out` (emptied first), whose storage a caller keeps from call to call.
+void layout_paragraph_lines(const LineBreakTables& tables, std::span<const uint8_t> text, const KinsokuRules& rules,
+                            const ParagraphMetrics& metrics, float first_width, float full_width, float indent,
+                            ParagraphBreaks& out);
 
 }  // namespace ostrel

@@ -45,7 +45,8 @@ public:
     Breaker(const LineBreakTables& tables, ParagraphText text, const ParagraphMetrics& metrics)
         : tables_(tables), t_(text), rules_(*text.rules), metrics_(metrics) {}
 
-    ParagraphBreaks run(float first_width, float full_width, float indent);
+    // Fills `out` (emptied first).
+    void run(float first_width, float full_width, float indent, ParagraphBreaks& out);
 
 private:
     size_t apply_control(size_t pos, size_t limit, Scales& working);
@@ -66,9 +67,21 @@ private:
     bool hold_ = false;
     bool callback_span_ = false;
 
-    // The whole text decoded once: code points and their byte offsets.
-    std::vector<char32_t> cps_;
-    std::vector<size_t> offsets_;
+    // The whole text decoded once: code points and their byte offsets, their storage kept
+    // from paragraph to paragraph of the thread (a paragraph breaks no other paragraph).
+    std::vector<char32_t>& cps_ = kept_code_points();
+    std::vector<size_t>& offsets_ = kept_offsets();
+
+    static std::vector<char32_t>& kept_code_points() {
+        thread_local std::vector<char32_t> kept;
+        kept.clear();
+        return kept;
+    }
+    static std::vector<size_t>& kept_offsets() {
+        thread_local std::vector<size_t> kept;
+        kept.clear();
+        return kept;
+    }
 };
 
 size_t Breaker::skip_to_after(size_t pos, size_t limit, uint8_t terminator) const {
@@ -259,10 +272,11 @@ size_t Breaker::walk_candidate(size_t start, int32_t m) const {
     return in_set(rules_.end_forbidden, zc) ? pos : zc.pos;
 }
 
-ParagraphBreaks Breaker::run(float first_width, float full_width, float indent) {
-    ParagraphBreaks out;
+void Breaker::run(float first_width, float full_width, float indent, ParagraphBreaks& out) {
+    out.line_starts.clear();
+    out.page_breaks_as_lines = 0;
     const size_t L = t_.size();
-    if (L == 0) return out;
+    if (L == 0) return;
 
     const float w = metrics_.char_width;
     const float g = metrics_.gap;
@@ -271,7 +285,7 @@ ParagraphBreaks Breaker::run(float first_width, float full_width, float indent) 
     if (!m_first_opt || !m_next_opt) {
         LOG_WARN(kLogTarget, "paragraph metrics never settle (char width {}, gap {}, widths {} and {}); "
                  "the paragraph stays on one line", w, g, first_width, full_width);
-        return out;
+        return;
     }
     const int32_t m_next = *m_next_opt;
     const float continuation_width = (indent > 0 && indent < full_width) ? full_width - indent : full_width;
@@ -418,7 +432,6 @@ ParagraphBreaks Breaker::run(float first_width, float full_width, float indent) 
         W = full_width;
         m = m_next;
     }
-    return out;
 }
 
 }  // namespace
@@ -426,8 +439,16 @@ ParagraphBreaks Breaker::run(float first_width, float full_width, float indent) 
 ParagraphBreaks layout_paragraph_lines(const LineBreakTables& tables, std::span<const uint8_t> text,
                                        const KinsokuRules& rules, const ParagraphMetrics& metrics,
                                        float first_width, float full_width, float indent) {
+    ParagraphBreaks out;
+    layout_paragraph_lines(tables, text, rules, metrics, first_width, full_width, indent, out);
+    return out;
+}
+
+void layout_paragraph_lines(const LineBreakTables& tables, std::span<const uint8_t> text, const KinsokuRules& rules,
+                            const ParagraphMetrics& metrics, float first_width, float full_width, float indent,
+                            ParagraphBreaks& out) {
     Breaker breaker(tables, ParagraphText{text, &rules}, metrics);
-    return breaker.run(first_width, full_width, indent);
+    breaker.run(first_width, full_width, indent, out);
 }
 
 }  // namespace ostrel

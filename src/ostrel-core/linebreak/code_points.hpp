@@ -22,6 +22,8 @@ std::vector<char32_t> code_points_of(std::string_view text);
 void code_points_of(std::string_view text, std::vector<char32_t>& out);
 // The UTF-8 text of code points; values that are no Unicode scalar become U+FFFD.
 std::string string_from_code_points(std::span<const char32_t> code_points);
+// The same into `out` (emptied first), whose storage a caller keeps from call to call.
+void string_from_code_points(std::span<const char32_t> code_points, std::string& out);
 
 // The UTF-8 bytes of one character at the start of `bytes`, packed little-endian
 // (first byte lowest) and zero-padded; an invalid or truncated sequence packs its

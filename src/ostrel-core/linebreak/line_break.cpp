@@ -180,9 +180,14 @@ void code_points_of(std::string_view text, std::vector<char32_t>& out) {
 
 std::string string_from_code_points(std::span<const char32_t> code_points) {
     std::string out;
+    string_from_code_points(code_points, out);
+    return out;
+}
+
+void string_from_code_points(std::span<const char32_t> code_points, std::string& out) {
+    out.clear();
     out.reserve(code_points.size());
     for (char32_t cp : code_points) utf8::append(out, cp);
-    return out;
 }
 
 PackedChar pack_utf8_char(std::string_view bytes) {

@@ -67,6 +67,7 @@ uint32_t record_variant(const DrawItem& it, const Vertex& base) {
     if (it.hx[3] > 0.5f) v |= kSwitchPremultiply;
     if (it.hy[2] > 0.5f) v |= kSwitchEdged;
     if (it.rule && it.rule->progress >= 0) v |= kSwitchRule;
+    if (!(base.color[0] == 1 && base.color[1] == 1 && base.color[2] == 1 && base.color[3] == 1)) v |= kSwitchTint;
     if (is_ps(it.blend)) v |= ps_op_variant(ps_op(it.blend));
     return v;
 }

@@ -80,7 +80,7 @@ std::string_view fragment_entry(ShaderKind kind, gpu::TextureFormat format) {
 }
 
 uint32_t normalised_variant(ShaderKind kind, uint32_t variant) {
-    constexpr uint32_t kSample = kSwitchHaze | kSwitchSoftMask | kSwitchPremultiply;
+    constexpr uint32_t kSample = kSwitchHaze | kSwitchSoftMask | kSwitchPremultiply | kSwitchTint;
     switch (kind) {
         case ShaderKind::Sprite:
         case ShaderKind::Fill:
@@ -90,7 +90,7 @@ uint32_t normalised_variant(ShaderKind kind, uint32_t variant) {
         case ShaderKind::ForceAlpha:
         case ShaderKind::Rule: return variant & kSample;
         case ShaderKind::Ps: return variant & (kSample | kSwitchRule | kSwitchColourMap | 0xff00u);
-        case ShaderKind::Text: return variant & kSwitchEdged;
+        case ShaderKind::Text: return variant & (kSwitchEdged | kSwitchTint);
         case ShaderKind::Transition: return variant & kSwitchRule;
         case ShaderKind::Blur:
         case ShaderKind::Present: break;
@@ -106,7 +106,8 @@ std::string variant_defines(ShaderKind kind, uint32_t variant) {
                                                                           {kSwitchPremultiply, "PREMULTIPLY"},
                                                                           {kSwitchEdged, "EDGED"},
                                                                           {kSwitchRule, "RULE"},
-                                                                          {kSwitchColourMap, "COLOUR_MAP"}};
+                                                                          {kSwitchColourMap, "COLOUR_MAP"},
+                                                                          {kSwitchTint, "TINT"}};
     std::string out = "#define SPECIALISED 1\n";
     for (auto [bit, name] : kSwitches) out += fmt::format("#define {} {}\n", name, (v & bit) != 0 ? 1 : 0);
     if (uint32_t op = v >> 8; op != 0) out += fmt::format("#define PS_OP {}\n", op);

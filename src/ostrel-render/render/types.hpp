@@ -98,9 +98,10 @@ enum ProgramSwitch : uint32_t {
     kSwitchEdged = 8,
     kSwitchRule = 16,
     kSwitchColourMap = 32,
+    kSwitchTint = 64,  // a colour other than opaque white; clear, every record's colour is (1, 1, 1, 1)
 };
 constexpr uint32_t kGeneralVariant =
-    kSwitchHaze | kSwitchSoftMask | kSwitchPremultiply | kSwitchEdged | kSwitchRule | kSwitchColourMap;
+    kSwitchHaze | kSwitchSoftMask | kSwitchPremultiply | kSwitchEdged | kSwitchRule | kSwitchColourMap | kSwitchTint;
 constexpr uint32_t ps_op_variant(PsBlendOp op) { return static_cast<uint32_t>(op) << 8; }
 // The bits of `variant` that `kind`'s program has.
 uint32_t normalised_variant(ShaderKind kind, uint32_t variant);

@@ -30,7 +30,8 @@ layout(location = 0) out vec4 out_color;
 // or 1: a switch at 0 removes its code, so its inputs are neither read nor interpolated;
 // at 1 the feature is decided per record exactly as the general build decides it. The
 // general build defines none of them and keeps every feature; PS_OP, when defined, fixes
-// the layer-blend operation (else it is read from the uniform).
+// the layer-blend operation (else it is read from the uniform). TINT at 0: every record's
+// colour is opaque white, and COLOUR, the record's colour, is that constant.
 #ifdef SPECIALISED
 #define USES_HAZE (HAZE == 1)
 #define USES_SOFT_MASK (SOFT_MASK == 1)
@@ -38,6 +39,11 @@ layout(location = 0) out vec4 out_color;
 #define EDGED_TEXT (EDGED == 1 && v_hy.z > 0.5)
 #define USES_RULE (RULE == 1)
 #define USES_COLOUR_MAP (COLOUR_MAP == 1)
+#if TINT == 1
+#define COLOUR v_color
+#else
+#define COLOUR vec4(1.0)
+#endif
 #else
 #define USES_HAZE true
 #define USES_SOFT_MASK true
@@ -45,6 +51,7 @@ layout(location = 0) out vec4 out_color;
 #define EDGED_TEXT (v_hy.z > 0.5)
 #define USES_RULE true
 #define USES_COLOUR_MAP true
+#define COLOUR v_color
 #endif
 
 const float TAU = 6.2831853;

@@ -1,4 +1,4 @@
 void main() {
     vec4 t = sample_img();
-    out_color = vec4(t.rgb * v_color.rgb, 1.0);
+    out_color = vec4(t.rgb * COLOUR.rgb, 1.0);
 }

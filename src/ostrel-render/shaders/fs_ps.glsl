@@ -71,9 +71,9 @@ void main() {
     vec2 p = frag_pos();
     vec4 d4 = tu.params4.z > 0.5 ? tu.params5 : texelFetch(tex1, ivec2(p), 0);
     vec3 d = d4.rgb;
-    vec3 s = t.rgb * v_color.rgb;
-    if (tu.params.y > 0.5) s = v_color.rgb;
-    float ca = v_color.a;
+    vec3 s = t.rgb * COLOUR.rgb;
+    if (tu.params.y > 0.5) s = COLOUR.rgb;
+    float ca = COLOUR.a;
     if (USES_RULE && tu.params2.x >= 0.0)
         ca *= rule_mask(rule_at(p / tu.params.zw, tu.params2.y), tu.params2.x, tu.params2.y);
     float a = t.a * ca;

@@ -1,5 +1,5 @@
 void main() {
     vec4 t = sample_img();
-    float a = t.a * v_color.a;
-    out_color = vec4(t.rgb * v_color.rgb * a, a);
+    float a = t.a * COLOUR.a;
+    out_color = vec4(t.rgb * COLOUR.rgb * a, a);
 }

@@ -6,9 +6,9 @@ void main() {
         float f = v >= 0.54 ? clamp(2.0 * v - 1.0, 0.0, 1.0) : 0.0;
         uint e = uint(v_hx.x);
         vec3 edge = vec3(float((e >> 16) & 255u), float((e >> 8) & 255u), float(e & 255u)) / 255.0;
-        float alpha = min(a * v_color.a, 1.0);
-        out_color = vec4((v_color.rgb * f + edge * (1.0 - f)) * alpha, alpha);
+        float alpha = min(a * COLOUR.a, 1.0);
+        out_color = vec4((COLOUR.rgb * f + edge * (1.0 - f)) * alpha, alpha);
     } else {
-        out_color = vec4(v_color.rgb * v * v_color.a, v * (2.0 - v) * v_color.a);
+        out_color = vec4(COLOUR.rgb * v * COLOUR.a, v * (2.0 - v) * COLOUR.a);
     }
 }

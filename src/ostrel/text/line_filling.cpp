@@ -83,8 +83,16 @@ void proportional_ascii_mask(std::span<const char32_t> chars, uint8_t mode, std:
 
 std::vector<GlyphMeasure> measure_glyphs(const FontQueries& fonts, std::span<const char32_t> chars, int32_t next_char,
                                          uint8_t mode, float size, float scale, float gap, const TextStyleState& style) {
-    std::vector<GlyphMeasure> out(chars.size());
-    const auto mask = proportional_ascii_mask(chars, mode);
+    std::vector<GlyphMeasure> out;
+    measure_glyphs(fonts, chars, next_char, mode, size, scale, gap, style, out);
+    return out;
+}
+
+void measure_glyphs(const FontQueries& fonts, std::span<const char32_t> chars, int32_t next_char, uint8_t mode,
+                    float size, float scale, float gap, const TextStyleState& style, std::vector<GlyphMeasure>& out) {
+    out.assign(chars.size(), GlyphMeasure{});
+    thread_local std::vector<uint8_t> mask;
+    proportional_ascii_mask(chars, mode, mask);
     const bool full = mode == kModeMessage;
     const bool english = is_english();
     const bool ruby_full_gap = mode == kModeRuby && (is_second_title() || is_multi_language_edition());
@@ -114,7 +122,6 @@ std::vector<GlyphMeasure> measure_glyphs(const FontQueries& fonts, std::span<con
             m.advance = mask[i] == 1 ? font_advance * m.glyph_scale : 0.5f * size * scale;
         }
     }
-    return out;
 }
 
 std::pair<int32_t, uint8_t> dash_run_glyph(std::span<const char32_t> chars, const FontQueries& fonts, size_t index) {
@@ -338,7 +345,8 @@ struct ScannedMetrics {
 
 void cell_run(RunArgs& r) {
     const LayoutBox& box = r.layout.box;
-    const auto measures = measure_glyphs(r.layout.fonts, r.chars, r.next_char, r.mode, box.size, box.scale, box.gap, r.style);
+    thread_local std::vector<GlyphMeasure> measures;
+    measure_glyphs(r.layout.fonts, r.chars, r.next_char, r.mode, box.size, box.scale, box.gap, r.style, measures);
     for (size_t i = 0; i < r.chars.size();) {
         const char32_t c = r.chars[i];
         if (const auto run = r.placed_run(i)) {

@@ -19,8 +19,9 @@ namespace ostrel::text {
 struct PlacementContext {
     const FontQueries& fonts;
     LayoutBox box;
-    // One flag per placement, from the paragraph path; none: breaks by overflow.
-    std::optional<std::vector<uint8_t>> planned;
+    // One flag per placement, from the paragraph path (held by the caller for the
+    // layout); none: breaks by overflow.
+    std::optional<std::span<const uint8_t>> planned;
     uint64_t counter = 0;
 };
 
@@ -43,6 +44,9 @@ enum : uint8_t { kModeMessage = 0, kModePlain = 1, kModeRuby = 2 };
 
 std::vector<GlyphMeasure> measure_glyphs(const FontQueries& fonts, std::span<const char32_t> chars, int32_t next_char,
                                          uint8_t mode, float size, float scale, float gap, const TextStyleState& style);
+// The same into `out`, whose storage a caller keeps from call to call.
+void measure_glyphs(const FontQueries& fonts, std::span<const char32_t> chars, int32_t next_char, uint8_t mode,
+                    float size, float scale, float gap, const TextStyleState& style, std::vector<GlyphMeasure>& out);
 std::vector<uint8_t> proportional_ascii_mask(std::span<const char32_t> chars, uint8_t mode);
 // The same into `mask`, whose storage a caller keeps from call to call.
 void proportional_ascii_mask(std::span<const char32_t> chars, uint8_t mode, std::vector<uint8_t>& mask);

@@ -41,7 +41,9 @@ int32_t next_text_code_point(std::span<const Token> tokens, size_t i) {
         if (t.get_if<Token::LineBreak>() || t.get_if<Token::Control>() || t.get_if<Token::FontSpan>()) return -1;
         if (const std::string* text = token_text(t)) {
             if (text->empty()) continue;
-            return int32_t(code_points_of(*text).front());
+            thread_local std::vector<char32_t> cps;
+            code_points_of(*text, cps);
+            return int32_t(cps.front());
         }
     }
     return -1;
@@ -53,11 +55,66 @@ bool has_g_span(std::span<const Token> tokens) {
     return false;
 }
 
-std::string utf8_prefix(std::string_view text, size_t chars, bool take_prefix) {
-    const auto cps = code_points_of(text);
+// The first `chars` characters of `text` (or the rest after them) into `out`.
+void utf8_part(std::string_view text, size_t chars, bool take_prefix, std::string& out) {
+    thread_local std::vector<char32_t> cps;
+    code_points_of(text, cps);
     const size_t cut = std::min(chars, cps.size());
-    if (take_prefix) return string_from_code_points(std::span(cps).first(cut));
-    return string_from_code_points(std::span(cps).subspan(cut));
+    string_from_code_points(take_prefix ? std::span(cps).first(cut) : std::span(cps).subspan(cut), out);
+}
+
+// The paragraph path's tokens with its ruby splits made, kept from layout to layout of the
+// thread; each is written over the token the last layout had at its place, so the texts'
+// storage carries over when the pages match.
+std::vector<Token>& kept_split_tokens() {
+    thread_local std::vector<Token> kept;
+    return kept;
+}
+
+// The paragraph path's breaks, kept from layout to layout of the thread.
+GlyphRunBreaks& kept_glyph_run_breaks() {
+    thread_local GlyphRunBreaks kept;
+    return kept;
+}
+
+// The page breaks' decisions of a layout, kept from layout to layout of the thread.
+std::vector<uint8_t>& kept_page_decisions() {
+    thread_local std::vector<uint8_t> kept;
+    kept.clear();
+    return kept;
+}
+
+// The ruby token at `at` of `out`, made one if the place holds another kind, or added.
+Token::Ruby& ruby_slot(std::vector<Token>& out, size_t at) {
+    if (at == out.size()) out.push_back(Token{Token::Ruby{}});
+    if (!out[at].get_if<Token::Ruby>()) out[at] = Token{Token::Ruby{}};
+    return *out[at].get_if<Token::Ruby>();
+}
+
+// `tokens` with each split's ruby cut in two, into `out` (`splits` ordered by token).
+void split_rubies(std::span<const Token> tokens, std::span<const RubySplit> splits, std::vector<Token>& out) {
+    size_t n = 0, next = 0;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        while (next < splits.size() && splits[next].token_index < i) ++next;
+        const auto* r = tokens[i].get_if<Token::Ruby>();
+        if (r && next < splits.size() && splits[next].token_index == i) {
+            const RubySplit& s = splits[next];
+            for (int part = 0; part < 2; ++part) {
+                Token::Ruby& piece = ruby_slot(out, n++);
+                utf8_part(r->base, s.base_glyphs, part == 0, piece.base);
+                piece.ruby = part == 0 ? s.first_ruby : s.second_ruby;
+                piece.marked = r->marked;
+                piece.from_codes = r->from_codes;
+            }
+            continue;
+        }
+        if (n == out.size())
+            out.push_back(tokens[i]);
+        else
+            out[n] = tokens[i];
+        ++n;
+    }
+    out.resize(n, Token{Token::Ruby{}});
 }
 
 // The English path's characters of a layout, their storage kept from layout to layout
@@ -107,13 +164,13 @@ private:
     const FontQueries& fonts_;
     const LayoutBox box_;
     std::span<const Token> tokens_;
-    std::vector<Token> split_tokens_;  // the paragraph path's copy
+    std::vector<Token>& split_tokens_ = kept_split_tokens();  // the paragraph path's tokens
     std::vector<LaidGlyph>& glyphs_;
     PlacementContext ctx_;
     TextStyleState style_;
     MessageCharContext& chars_ = kept_message_chars();
     std::optional<FormattingResult> formatting_;
-    std::vector<uint8_t> page_decisions_;
+    std::vector<uint8_t>& page_decisions_ = kept_page_decisions();
     uint64_t page_true_count_ = 0;
     size_t page_index_ = 0;
     uint8_t trailing_break_ = 0;
@@ -131,26 +188,18 @@ void MessageLayout::plan() {
     const bool english = is_english();
     if (!english && installed_line_break_tables()) {
         const HalfWidthContext hw{fonts_, box_, style_.g_message};
-        if (auto result = layout_glyph_runs(fonts_, fonts_.message_font_byte(), hw, box_, tokens_, start_x_, continue_x_)) {
+        GlyphRunBreaks& result = kept_glyph_run_breaks();
+        if (layout_glyph_runs(fonts_, fonts_.message_font_byte(), hw, box_, tokens_, start_x_, continue_x_, result)) {
             paragraph_result_ = true;
-            split_tokens_.assign(tokens_.begin(), tokens_.end());
-            auto splits = result->splits;
-            std::stable_sort(splits.begin(), splits.end(),
-                             [](const RubySplit& a, const RubySplit& b) { return a.token_index > b.token_index; });
-            for (const RubySplit& s : splits) {
-                if (s.token_index >= split_tokens_.size()) continue;
-                const auto* r = split_tokens_[s.token_index].get_if<Token::Ruby>();
-                if (!r) continue;
-                Token first{Token::Ruby{utf8_prefix(r->base, s.base_glyphs, true), s.first_ruby, r->marked, r->from_codes}};
-                Token second{Token::Ruby{utf8_prefix(r->base, s.base_glyphs, false), s.second_ruby, r->marked, r->from_codes}};
-                split_tokens_[s.token_index] = std::move(first);
-                split_tokens_.insert(split_tokens_.begin() + ptrdiff_t(s.token_index) + 1, std::move(second));
-            }
+            // One split at most per ruby token: the order by token is total.
+            std::sort(result.splits.begin(), result.splits.end(),
+                      [](const RubySplit& a, const RubySplit& b) { return a.token_index < b.token_index; });
+            split_rubies(tokens_, result.splits, split_tokens_);
             tokens_ = split_tokens_;
-            ctx_.planned = std::move(result->unit_breaks);
-            page_decisions_ = std::move(result->page_breaks);
-            page_true_count_ = result->page_breaks_as_lines;
-            trailing_break_ = result->trailing_break;
+            ctx_.planned = std::span<const uint8_t>(result.unit_breaks);
+            page_decisions_.assign(result.page_breaks.begin(), result.page_breaks.end());
+            page_true_count_ = result.page_breaks_as_lines;
+            trailing_break_ = result.trailing_break;
         }
     }
     if (english) {
@@ -231,9 +280,13 @@ void MessageLayout::ruby(size_t token) {
     const std::string& ruby_text = pair ? pair->ruby : raw->ruby;
     if (pair && style_.g_message) style_.font_kind = 1;
     const bool english = is_english();
-    const auto base = code_points_of(base_text);
+    // Kept from ruby to ruby of the thread (a ruby lays out no other ruby).
+    thread_local std::vector<char32_t> base, ruby;
+    thread_local std::vector<GlyphMeasure> base_measures, ruby_measures;
+    thread_local std::vector<uint8_t> mask;
+    code_points_of(base_text, base);
     const uint8_t mode = raw ? kModePlain : (pair->from_codes == 1 ? kModeMessage : kModePlain);
-    const auto base_measures = measure_glyphs(fonts_, base, -1, mode, box_.size, box_.scale, box_.gap, style_);
+    measure_glyphs(fonts_, base, -1, mode, box_.size, box_.scale, box_.gap, style_, base_measures);
     float base_sum = 0.0f;
     for (const auto& m : base_measures) base_sum += m.advance + m.gap_after;
 
@@ -273,8 +326,8 @@ void MessageLayout::ruby(size_t token) {
 
     const float f = ruby_factor();
     const float size_r = box_.size * f, gap_r = box_.gap * f;
-    const auto ruby = code_points_of(ruby_text);
-    const auto ruby_measures = measure_glyphs(fonts_, ruby, -1, kModeRuby, size_r, box_.scale, gap_r, style_);
+    code_points_of(ruby_text, ruby);
+    measure_glyphs(fonts_, ruby, -1, kModeRuby, size_r, box_.scale, gap_r, style_, ruby_measures);
     float ruby_width = 0.0f, last_gap = 0.0f;
     bool any_counted = false;
     for (size_t i = 0; i < ruby.size();) {
@@ -291,7 +344,7 @@ void MessageLayout::ruby(size_t token) {
         for (char32_t c : base) base_width += fonts_.glyph_advance(c, style_.font_kind, box_.size) * box_.scale + box_.gap;
         if (!base.empty()) base_width -= box_.gap;
     } else {
-        const auto mask = proportional_ascii_mask(base, kModePlain);
+        proportional_ascii_mask(base, kModePlain, mask);
         const float ascii = (is_second_title() && style_.synth_italic ? 0.85f : 0.725f) * box_.scale;
         for (size_t i = 0; i < base.size();) {
             const auto [code, n] = dash_run_glyph(base, fonts_, i);
@@ -514,7 +567,9 @@ float trailing_gap(std::span<const MarkupToken> tokens, size_t count, float gap)
         if (auto* c = t.get_if<Token::Control>(); c && c->code == 9) return 0.0f;
         const std::string* text = token_text(t);
         if (!text || text->empty()) continue;
-        const char32_t last = code_points_of(*text).back();
+        thread_local std::vector<char32_t> cps;
+        code_points_of(*text, cps);
+        const char32_t last = cps.back();
         if (is_english())
             return last == 0x2014 || last == 0x2015 || last == 0x2500 || last == kBox ? 0.0f : gap;
         const bool full = !t.get_if<Token::Ruby>();

@@ -74,12 +74,43 @@ struct RubySpan {
     size_t unit_count = 0;
 };
 
+// A ruby split's working strings and lists, their storage kept from split to split of the
+// thread (a split makes no other split); each split empties them as it takes them.
+struct SplitScratch {
+    struct Item {
+        size_t after = 0;
+        size_t count = 0;
+    };
+    std::string console;
+    std::vector<std::pair<size_t, size_t>> positions;  // paragraph -> console
+    std::vector<size_t> unit_at;                        // console position of each base unit
+    std::vector<uint32_t> copies;
+    std::vector<char32_t> ruby;
+    std::string rc;
+    std::vector<Item> items;
+};
+
+SplitScratch& kept_split_scratch() {
+    thread_local SplitScratch kept;
+    return kept;
+}
+
+// The flags of a paragraph's units, kept from paragraph to paragraph of the thread.
+std::vector<uint8_t>& kept_unit_flags(size_t units) {
+    thread_local std::vector<uint8_t> kept;
+    kept.assign(units, 0);
+    return kept;
+}
+
+// Maps the breaker's line starts back onto the units and ruby tokens, into `out`, whose
+// splits' strings are written over those of the last paragraph the list held.
 class Mapper {
 public:
     Mapper(const FontQueries& fonts, const std::string& text, std::vector<ParagraphUnit>& units,
-           const std::vector<RubySpan>& spans, std::span<const Token> tokens, const KinsokuRules& rules)
+           const std::vector<RubySpan>& spans, std::span<const Token> tokens, const KinsokuRules& rules,
+           GlyphRunBreaks& out)
         : fonts_(fonts), text_(text), units_(units), spans_(spans), tokens_(tokens), rules_(rules),
-          flags_(units.size(), 0) {}
+          flags_(kept_unit_flags(units.size())), out_(out) {}
 
     void map(size_t p) {
         for (const RubySpan& span : spans_)
@@ -99,18 +130,18 @@ public:
         trailing_ = 1;
     }
 
-    GlyphRunBreaks result(uint64_t page_breaks_as_lines) {
-        GlyphRunBreaks out;
+    void finish(uint64_t page_breaks_as_lines) {
+        out_.page_breaks.clear();
+        out_.unit_breaks.clear();
         for (size_t u = 0; u < units_.size(); ++u) {
             if (units_[u].page_unit)
-                out.page_breaks.push_back(flags_[u]);
+                out_.page_breaks.push_back(flags_[u]);
             else if (!units_[u].line_unit)
-                out.unit_breaks.push_back(flags_[u]);
+                out_.unit_breaks.push_back(flags_[u]);
         }
-        out.splits = std::move(splits_);
-        out.page_breaks_as_lines = page_breaks_as_lines;
-        out.trailing_break = trailing_;
-        return out;
+        out_.splits.resize(split_count_);
+        out_.page_breaks_as_lines = page_breaks_as_lines;
+        out_.trailing_break = trailing_;
     }
 
 private:
@@ -122,16 +153,21 @@ private:
     }
 
     void split(const RubySpan& span, size_t p) {
-        for (const RubySplit& s : splits_)
-            if (s.token_index == span.token) return;
+        for (size_t k = 0; k < split_count_; ++k)
+            if (out_.splits[k].token_index == span.token) return;
         for (size_t u = span.first_unit; u < span.first_unit + span.unit_count; ++u)
             if (flags_[u]) return;
 
         // The base as a console string, and where paragraph positions land in it.
-        std::string console;
-        std::vector<std::pair<size_t, size_t>> positions;  // paragraph -> console
-        std::vector<size_t> unit_at;                        // console position of each base unit
-        std::vector<uint32_t> copies;
+        SplitScratch& scratch = kept_split_scratch();
+        std::string& console = scratch.console;
+        console.clear();
+        auto& positions = scratch.positions;
+        positions.clear();
+        auto& unit_at = scratch.unit_at;
+        unit_at.clear();
+        auto& copies = scratch.copies;
+        copies.clear();
         size_t unit = span.first_unit;
         const size_t last_unit = span.first_unit + span.unit_count;
         for (size_t b = span.begin; b < span.end && b < text_.size();) {
@@ -185,14 +221,13 @@ private:
 
         // The ruby as a console string, item by item.
         const auto& ruby_token = *tokens_[span.token].get_if<Token::Ruby>();
-        const auto ruby = code_points_of(ruby_token.ruby);
-        std::string rc;
+        std::vector<char32_t>& ruby = scratch.ruby;
+        code_points_of(ruby_token.ruby, ruby);
+        std::string& rc = scratch.rc;
+        rc.clear();
         bool open = false;
-        struct Item {
-            size_t after = 0;
-            size_t count = 0;
-        };
-        std::vector<Item> items;
+        auto& items = scratch.items;
+        items.clear();
         size_t written = 0;
         for (size_t k = 0; k < ruby.size();) {
             const char32_t c = ruby[k];
@@ -248,12 +283,15 @@ private:
             }
         }
         size_t kept = 0;
-        for (const Item& it : items)
+        for (const SplitScratch::Item& it : items)
             if (it.after <= o) kept = it.count;
-        RubySplit split;
+        if (split_count_ == out_.splits.size()) out_.splits.emplace_back();
+        RubySplit& split = out_.splits[split_count_];
         split.token_index = span.token;
-        split.first_ruby = string_from_code_points(std::span(ruby).first(std::min(kept, ruby.size())));
-        split.second_ruby = string_from_code_points(std::span(ruby).subspan(std::min(kept, ruby.size())));
+        split.base_units = 0;
+        split.base_glyphs = 0;
+        string_from_code_points(std::span(ruby).first(std::min(kept, ruby.size())), split.first_ruby);
+        string_from_code_points(std::span(ruby).subspan(std::min(kept, ruby.size())), split.second_ruby);
         const size_t cut = i >= big_n ? console.size() : offset_of_char(console, i);
         for (size_t u = 0; u < unit_at.size(); ++u) {
             if (i < big_n && unit_at[u] >= cut) break;
@@ -261,7 +299,7 @@ private:
             split.base_glyphs += copies[u];
         }
         flag_or_trailing(span.first_unit + split.base_units);
-        splits_.push_back(std::move(split));
+        ++split_count_;
     }
 
     const FontQueries& fonts_;
@@ -270,8 +308,9 @@ private:
     const std::vector<RubySpan>& spans_;
     std::span<const Token> tokens_;
     const KinsokuRules& rules_;
-    std::vector<uint8_t> flags_;
-    std::vector<RubySplit> splits_;
+    std::vector<uint8_t>& flags_;
+    GlyphRunBreaks& out_;
+    size_t split_count_ = 0;  // the splits of this paragraph: the first ones of out_.splits
     uint8_t trailing_ = 0;
 };
 
@@ -283,7 +322,8 @@ float half_width_advance(const HalfWidthContext& context, char32_t c) {
 
 void emit_text_run(const FontQueries& fonts, std::string& text, bool& span_open, std::vector<ParagraphUnit>& units,
                    std::string_view run, bool ruby_base) {
-    auto cps = code_points_of(run);
+    thread_local std::vector<char32_t> cps;
+    code_points_of(run, cps);
     if (!ruby_base) replace_isolated_dashes(cps, fonts);
     for (size_t i = 0; i < cps.size();) {
         char32_t c = cps[i];
@@ -326,15 +366,28 @@ void emit_text_run(const FontQueries& fonts, std::string& text, bool& span_open,
 std::optional<GlyphRunBreaks> layout_glyph_runs(const FontQueries& fonts, uint8_t message_font,
                                                 const HalfWidthContext& context, const LayoutBox& box,
                                                 std::span<const MarkupToken> tokens, float start_x, float continue_x) {
-    if (is_english()) return std::nullopt;
+    GlyphRunBreaks out;
+    if (!layout_glyph_runs(fonts, message_font, context, box, tokens, start_x, continue_x, out)) return std::nullopt;
+    return out;
+}
+
+bool layout_glyph_runs(const FontQueries& fonts, uint8_t message_font, const HalfWidthContext& context,
+                       const LayoutBox& box, std::span<const MarkupToken> tokens, float start_x, float continue_x,
+                       GlyphRunBreaks& out) {
+    if (is_english()) return false;
     const LineBreakTablesHandle tables = installed_line_break_tables();
-    if (!tables) return std::nullopt;
+    if (!tables) return false;
     const bool fan = fan_translation_mode() != 0;
 
-    std::string text;
+    // The paragraph's console text, units and ruby spans, their storage kept from layout
+    // to layout of the thread (layouts do not nest).
+    thread_local std::string text;
+    thread_local std::vector<ParagraphUnit> units;
+    thread_local std::vector<RubySpan> spans;
+    text.clear();
+    units.clear();
+    spans.clear();
     bool open = false;
-    std::vector<ParagraphUnit> units;
-    std::vector<RubySpan> spans;
     if (message_font == 1 && !is_second_title()) text.push_back(char(kMessageFont));
     auto break_unit = [&](bool from_char, uint8_t byte) {
         if (from_char && fan)
@@ -395,14 +448,18 @@ std::optional<GlyphRunBreaks> layout_glyph_runs(const FontQueries& fonts, uint8_
     metrics.char_width = box.size * box.scale;
     metrics.gap = box.gap;
     metrics.half_gap_factor = half_width_factor();
-    if (is_second_title()) metrics.width_callback = [context](char32_t c) { return half_width_advance(context, c); };
+    // By reference: the callback lives only as long as this call, and stays in the
+    // function object's own storage.
+    if (is_second_title()) metrics.width_callback = [&context](char32_t c) { return half_width_advance(context, c); };
     const KinsokuRules& rules = kinsoku_rules_for(is_second_title(), is_multi_language_edition());
     const auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    const ParagraphBreaks breaks = layout_paragraph_lines(*tables, bytes, rules, metrics, box.right - start_x,
-                                                          box.right - box.left, continue_x - start_x);
-    Mapper mapper(fonts, text, units, spans, tokens, rules);
+    thread_local ParagraphBreaks breaks;
+    layout_paragraph_lines(*tables, bytes, rules, metrics, box.right - start_x, box.right - box.left,
+                           continue_x - start_x, breaks);
+    Mapper mapper(fonts, text, units, spans, tokens, rules, out);
     for (const size_t p : breaks.line_starts) mapper.map(p);
-    return mapper.result(breaks.page_breaks_as_lines);
+    mapper.finish(breaks.page_breaks_as_lines);
+    return true;
 }
 
 }  // namespace ostrel::text

@@ -54,6 +54,11 @@ struct ParagraphUnit {
 std::optional<GlyphRunBreaks> layout_glyph_runs(const FontQueries& fonts, uint8_t message_font,
                                                 const HalfWidthContext& context, const LayoutBox& box,
                                                 std::span<const MarkupToken> tokens, float start_x, float continue_x);
+// The same into `out`, whose storage (its splits' strings too) a caller keeps from call to
+// call; false where the paragraph path does not apply (English, or no tables installed).
+bool layout_glyph_runs(const FontQueries& fonts, uint8_t message_font, const HalfWidthContext& context,
+                       const LayoutBox& box, std::span<const MarkupToken> tokens, float start_x, float continue_x,
+                       GlyphRunBreaks& out);
 // Appends one text to the paragraph text.
 void emit_text_run(const FontQueries& fonts, std::string& text, bool& span_open, std::vector<ParagraphUnit>& units,
                    std::string_view run, bool ruby_base);
