@@ -33,10 +33,10 @@
 #include "testing/savedata_fixtures.hpp"
 #include "text/font_set.hpp"
 #include "text/ui_text.hpp"
-#include "ui/gallery_pages.hpp"
-#include "ui/part_sets.hpp"
-#include "ui/particles.hpp"
-#include "ui/ui.hpp"
+#include "ui/core/ui.hpp"
+#include "ui/draw/part_sets.hpp"
+#include "ui/draw/particles.hpp"
+#include "ui/extras/gallery/gallery_pages.hpp"
 
 namespace {
 
@@ -833,10 +833,10 @@ BENCHMARK(BM_ExtrasFrameHitTargets)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecon
 // The second title's object group of a page as a frame draws it: 40 objects in the
 // middle of a cross-fade (two items each) over the registry's bound parts, then the
 // dialog and pop-up layers; against appending as many white items to a reserved list.
-#include "ui/orvain/dialog.hpp"
+#include "ui/orvain/dialog/dialog.hpp"
+#include "ui/orvain/dialog/popup.hpp"
 #include "ui/orvain/objs.hpp"
 #include "ui/orvain/part_registry.hpp"
-#include "ui/orvain/popup.hpp"
 
 namespace {
 
@@ -1464,7 +1464,7 @@ BENCHMARK(BM_OrvainRectanglesReference)->Unit(benchmark::kMicrosecond);
 // two surface batches, handed back undrawn after each frame (the composition is not
 // part of the row); against as many white items appended to a reserved list.
 #include "game/frame/compose.hpp"
-#include "ui/orvain/menu.hpp"
+#include "ui/orvain/menu/menu.hpp"
 
 namespace {
 
@@ -1609,7 +1609,7 @@ BENCHMARK(BM_ModePanelPlainQuadsReference)->Arg(0)->Arg(1)->Unit(benchmark::kMic
 // The second title's title in its main menu (state 11): one frame of the title's step
 // loop and its drawing (picture, logo, sparkle, five rows, footer) into a reserved list;
 // against as many white items appended plainly.
-#include "ui/orvain/title.hpp"
+#include "ui/orvain/title/title.hpp"
 
 namespace {
 
@@ -1692,7 +1692,7 @@ BENCHMARK(BM_OrvainTitleMenuPlainQuadsReference)->Unit(benchmark::kMicrosecond);
 // info panel's texts and message, the two surface batches handed back undrawn after each
 // frame; against as many white items appended to a reserved list.
 #include "ui/orvain/part_registry.hpp"
-#include "ui/orvain/save.hpp"
+#include "ui/orvain/save/save.hpp"
 
 namespace {
 
@@ -1801,7 +1801,7 @@ BENCHMARK(BM_OrvainSavePagePlainQuadsReference)->Unit(benchmark::kMicrosecond);
 // BM_OrvainConfPageFrame: the second title's configuration page on its sound tab (fifteen
 // channels, knobs, toggles and tracks), shown and still: one page step and its drawing
 // into a reserved list; against as many white items appended plainly.
-#include "ui/orvain/conf.hpp"
+#include "ui/orvain/conf/conf.hpp"
 
 namespace {
 
@@ -1871,7 +1871,7 @@ BENCHMARK(BM_OrvainConfPagePlainQuadsReference)->Unit(benchmark::kMicrosecond);
 #include <iterator>
 
 #include "game/model/backlog.hpp"
-#include "ui/orvain/backlog.hpp"
+#include "ui/orvain/backlog/backlog.hpp"
 
 namespace {
 
@@ -1961,7 +1961,7 @@ BENCHMARK(BM_OrvainBacklogRowsAlone)->Unit(benchmark::kMicrosecond);
 // playing and its light up: one page-loop step and one draw with the two light batches,
 // handed back undrawn after each frame; against as many white items appended to a
 // reserved list. The row is timed in real time, the frame as run.
-#include "ui/orvain/sound.hpp"
+#include "ui/orvain/sound/sound.hpp"
 
 namespace {
 
@@ -2047,7 +2047,7 @@ BENCHMARK(BM_OrvainMusicRoomPlainQuadsReference)->Unit(benchmark::kMicrosecond);
 // `OrvainCg::draw` into a reserved list, the batches kept between frames; against as
 // many plain items appended to a reserved list.
 #include "testing/orvain_cg_parts_fixture.hpp"
-#include "ui/orvain/cg.hpp"
+#include "ui/orvain/cg/cg.hpp"
 #include "ui/orvain/part_registry.hpp"
 
 namespace {
@@ -2150,7 +2150,7 @@ BENCHMARK(BM_OrvainCgPlainQuadsReference)->Arg(0)->Arg(1)->Unit(benchmark::kMicr
 // after each frame); beside it the eight list titles alone, and as many white
 // items appended to a reserved list. The titles are laid out in DejaVu Sans, the Ui's
 // font, so both the frame and the titles draw real glyphs.
-#include "ui/orvain/archive.hpp"
+#include "ui/orvain/archive/archive.hpp"
 #include "ui/orvain/text_item.hpp"
 
 namespace {

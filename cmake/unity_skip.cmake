@@ -44,6 +44,7 @@ set(OSTREL_UNITY_SKIP
   extras_drawing_test.cpp
   extras_entry.cpp
   extras_frame.cpp
+  extras_frame_test.cpp
   extras_item_moves.cpp
   extras_lists.cpp
   extras_nav.cpp
@@ -51,6 +52,7 @@ set(OSTREL_UNITY_SKIP
   extras_targets.cpp
   flatten_test.cpp
   flow_jump.cpp
+  flowchart_screen.cpp
   fnt_test.cpp
   gallery_drawing_test.cpp
   gallery_list.cpp
@@ -68,6 +70,7 @@ set(OSTREL_UNITY_SKIP
   line_break_test.cpp
   list_drags.cpp
   list_frame.cpp
+  list_scroll_test.cpp
   markup_test.cpp
   menu.cpp
   menu_draw.cpp
@@ -75,6 +78,7 @@ set(OSTREL_UNITY_SKIP
   message_fonts.cpp
   metric_memo.cpp
   mode_controller.cpp
+  mode_indicators.cpp
   mode_panel.cpp
   mode_panel_draw.cpp
   mode_panel_test.cpp
@@ -84,6 +88,7 @@ set(OSTREL_UNITY_SKIP
   music_light_pixels_test.cpp
   music_room_test.cpp
   music_tables_test.cpp
+  navigate.cpp
   navigate_test.cpp
   orvain_backlog_session_test.cpp
   orvain_cg_session_test.cpp
@@ -150,6 +155,7 @@ set(OSTREL_UNITY_SKIP
   touch_state.cpp
   touch_test.cpp
   ui.cpp
+  ui_items.cpp
   ui_parts.cpp
   ui_slots.cpp
   ui_step.cpp

@@ -10,8 +10,8 @@
 #include "qvostrel/diagnostics/ui_section.hpp"
 #include "testing/savedata_fixtures.hpp"
 #include "tests/game/game_fixture.hpp"
-#include "ui/orvain/popup.hpp"
-#include "ui/ui.hpp"
+#include "ui/core/ui.hpp"
+#include "ui/orvain/dialog/popup.hpp"
 
 namespace qvostrel {
 namespace {

@@ -9,8 +9,8 @@
 #include "game/model/script_var_names.hpp"
 #include "game/model/text_helpers.hpp"
 #include "tests/ui/ui_harness.hpp"
-#include "ui/music_table.hpp"
-#include "ui/ui.hpp"
+#include "ui/core/ui.hpp"
+#include "ui/extras/music_room/music_table.hpp"
 
 namespace ostrel::ui {
 namespace {

@@ -7,18 +7,18 @@
 #include <gtest/gtest.h>
 
 #include "base/error.hpp"
+#include "game/frame/compose.hpp"
 #include "game/game.hpp"
 #include "render/renderer.hpp"
 #include "render/types.hpp"
-#include "testing/fixtures.hpp"
-#include "game/frame/compose.hpp"
 #include "testing/canvas_model.hpp"
+#include "testing/fixtures.hpp"
 #include "testing/savedata_fixtures.hpp"
 #include "tests/game/pixel_game.hpp"
 #include "tests/ui/pixel_screens.hpp"
 #include "tests/ui/ui_harness.hpp"
-#include "ui/additive_copies.hpp"
-#include "ui/ripples.hpp"
+#include "ui/draw/additive_copies.hpp"
+#include "ui/input/ripples.hpp"
 
 namespace ostrel::ui {
 namespace {

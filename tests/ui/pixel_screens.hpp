@@ -10,7 +10,7 @@
 #include "testing/fixtures.hpp"
 #include "testing/savedata_fixtures.hpp"
 #include "tests/game/pixel_game.hpp"
-#include "ui/ui.hpp"
+#include "ui/core/ui.hpp"
 
 namespace ostrel::ui::test {
 

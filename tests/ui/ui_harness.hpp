@@ -11,17 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/host_pull.hpp"
 #include "game/model/text_helpers.hpp"
 #include "game/snapshot/slot_codec.hpp"
-#include "savedata/main_blob.hpp"
-#include "testing/savedata_fixtures.hpp"
-#include "tests/game/game_fixture.hpp"
-#include "audio/host_pull.hpp"
 #include "qvostrel/engine.hpp"
 #include "qvostrel/startup.hpp"
+#include "savedata/main_blob.hpp"
 #include "testing/sample_game_fixture.hpp"
+#include "testing/savedata_fixtures.hpp"
+#include "tests/game/game_fixture.hpp"
 #include "tests/plugin/worker_fixture.hpp"
-#include "ui/ui.hpp"
+#include "ui/core/ui.hpp"
 
 namespace ostrel::ui::test {
 

@@ -10,11 +10,11 @@
 #include "game/model/script_var_names.hpp"
 #include "game/model/text_helpers.hpp"
 #include "sound/sound_system.hpp"
-#include "ui/endings.hpp"
-#include "ui/extras_tabs.hpp"
+#include "ui/core/music_stop.hpp"
+#include "ui/core/ui.hpp"
+#include "ui/extras/endings/endings.hpp"
+#include "ui/extras/extras_tabs.hpp"
 #include "ui/model/orvain_unlock.hpp"
-#include "ui/music_room.hpp"
-#include "ui/ui.hpp"
 
 namespace ostrel::ui {
 namespace {

@@ -11,12 +11,12 @@
 #include "globals/engine_globals.hpp"
 #include "linebreak/text_globals.hpp"
 #include "render/renderer.hpp"
-#include "ui/draw_gallery.hpp"
-#include "ui/draw_items.hpp"
-#include "ui/screen_text.hpp"
-#include "ui/draw_quad.hpp"
-#include "ui/ripples.hpp"
-#include "ui/ui.hpp"
+#include "ui/core/screen_text.hpp"
+#include "ui/core/ui.hpp"
+#include "ui/draw/draw_items.hpp"
+#include "ui/draw/draw_quad.hpp"
+#include "ui/extras/gallery/draw_gallery.hpp"
+#include "ui/input/ripples.hpp"
 
 namespace ostrel::ui {
 namespace {

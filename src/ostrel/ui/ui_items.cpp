@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "game/game.hpp"
-#include "ui/menu_tabs.hpp"
-#include "ui/ui.hpp"
+#include "ui/core/ui.hpp"
+#include "ui/menu/menu_tabs.hpp"
 
 namespace ostrel::ui {
 namespace {

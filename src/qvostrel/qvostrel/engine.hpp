@@ -18,8 +18,8 @@
 #include "game/game.hpp"
 #include "qvostrel/settled_frame.hpp"
 #include "render/renderer.hpp"
-#include "ui/gamepad.hpp"
-#include "ui/ui.hpp"
+#include "ui/core/ui.hpp"
+#include "ui/input/gamepad.hpp"
 
 namespace qvostrel {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "qvostrel/qvostrel.h"
-#include "ui/pad.hpp"
+#include "ui/core/pad.hpp"
 
 namespace qvostrel {
 

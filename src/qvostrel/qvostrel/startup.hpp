@@ -20,7 +20,7 @@
 #include "qvostrel/diagnostics/text_layout.hpp"
 #include "render/renderer.hpp"
 #include "sound/sound_system.hpp"
-#include "ui/ui.hpp"
+#include "ui/core/ui.hpp"
 
 namespace qvostrel {
 

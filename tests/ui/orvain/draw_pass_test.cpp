@@ -23,10 +23,10 @@
 #include "testing/gpu_model.hpp"
 #include "tests/game/pixel_game.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/core/ui.hpp"
 #include "ui/orvain/objs.hpp"
 #include "ui/orvain/part_registry.hpp"
 #include "ui/orvain/surfaces.hpp"
-#include "ui/ui.hpp"
 
 namespace ostrel::ui {
 namespace {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/ui_harness.hpp"
-#include "ui/ui.hpp"
+#include "ui/core/ui.hpp"
 
 namespace ostrel::ui::test {
 namespace {

@@ -3,8 +3,8 @@
 
 #include "assets/asset_store.hpp"
 #include "game/game.hpp"
-#include "ui/orvain/title.hpp"
-#include "ui/ui.hpp"
+#include "ui/core/ui.hpp"
+#include "ui/orvain/title/title.hpp"
 
 namespace ostrel::ui {
 namespace {

@@ -4,11 +4,11 @@
 #include <optional>
 #include <span>
 
-#include "ui/mode_panel_geometry.hpp"
+#include "ui/core/ui.hpp"
+#include "ui/mode/mode_panel_geometry.hpp"
 #include "ui/model/orvain_objects.hpp"
-#include "ui/orvain/dialog.hpp"
+#include "ui/orvain/dialog/dialog.hpp"
 #include "ui/orvain/objs.hpp"
-#include "ui/ui.hpp"
 
 namespace ostrel::ui {
 namespace {

@@ -4,9 +4,9 @@
 #include <numbers>
 
 #include "render/types.hpp"
+#include "ui/core/ui.hpp"
 #include "ui/orvain/objs.hpp"
 #include "ui/orvain/part_registry.hpp"
-#include "ui/ui.hpp"
 
 namespace ostrel::ui {
 namespace {

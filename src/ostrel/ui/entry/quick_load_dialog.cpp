@@ -2,9 +2,9 @@
 // quick load), which opens through the second title's dialogs.
 
 #include "game/game.hpp"
-#include "ui/orvain/dialog.hpp"
-#include "ui/save_rules.hpp"
-#include "ui/ui.hpp"
+#include "ui/core/ui.hpp"
+#include "ui/orvain/dialog/dialog.hpp"
+#include "ui/save_load/save_rules.hpp"
 
 namespace ostrel::ui {
 namespace {

@@ -1,15 +1,15 @@
 // The second title's pages that the first title's actions and cancel reach; the calls
 // live here because the screens' own files do not include the second title's.
 #include "game/game.hpp"
-#include "ui/orvain/archive.hpp"
-#include "ui/orvain/backlog.hpp"
-#include "ui/orvain/dialog.hpp"
-#include "ui/orvain/menu.hpp"
-#include "ui/orvain/popup.hpp"
-#include "ui/orvain/save.hpp"
-#include "ui/orvain/title.hpp"
-#include "ui/pad.hpp"
-#include "ui/ui.hpp"
+#include "ui/core/pad.hpp"
+#include "ui/core/ui.hpp"
+#include "ui/orvain/archive/archive.hpp"
+#include "ui/orvain/backlog/backlog.hpp"
+#include "ui/orvain/dialog/dialog.hpp"
+#include "ui/orvain/dialog/popup.hpp"
+#include "ui/orvain/menu/menu.hpp"
+#include "ui/orvain/save/save.hpp"
+#include "ui/orvain/title/title.hpp"
 
 namespace ostrel::ui {
 

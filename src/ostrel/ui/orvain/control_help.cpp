@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "ui/core/ui.hpp"
 #include "ui/orvain/objs.hpp"
-#include "ui/ui.hpp"
 
 namespace ostrel::ui {
 namespace {

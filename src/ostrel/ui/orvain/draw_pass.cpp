@@ -1,15 +1,15 @@
 // The second title's UI drawing: the shown page, then the dialog box and pop-up over it.
 #include "ui/model/orvain_ui.hpp"
 
-#include "ui/orvain/archive.hpp"
-#include "ui/orvain/backlog.hpp"
-#include "ui/orvain/cg.hpp"
-#include "ui/orvain/dialog.hpp"
-#include "ui/orvain/menu.hpp"
-#include "ui/orvain/popup.hpp"
-#include "ui/orvain/save.hpp"
-#include "ui/orvain/sound.hpp"
-#include "ui/ui.hpp"
+#include "ui/core/ui.hpp"
+#include "ui/orvain/archive/archive.hpp"
+#include "ui/orvain/backlog/backlog.hpp"
+#include "ui/orvain/cg/cg.hpp"
+#include "ui/orvain/dialog/dialog.hpp"
+#include "ui/orvain/dialog/popup.hpp"
+#include "ui/orvain/menu/menu.hpp"
+#include "ui/orvain/save/save.hpp"
+#include "ui/orvain/sound/sound.hpp"
 
 namespace ostrel::ui {
 

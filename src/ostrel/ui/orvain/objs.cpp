@@ -5,9 +5,9 @@
 
 #include "base/error.hpp"
 #include "base/numeric.hpp"
-#include "ui/hover_hint.hpp"
+#include "ui/core/hover_hint.hpp"
+#include "ui/core/ui.hpp"
 #include "ui/touch/touch_state.hpp"
-#include "ui/ui.hpp"
 
 namespace ostrel::ui {
 

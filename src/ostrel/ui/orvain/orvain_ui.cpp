@@ -7,17 +7,17 @@
 #include <optional>
 
 #include "game/game.hpp"
-#include "ui/orvain/archive.hpp"
-#include "ui/orvain/backlog.hpp"
-#include "ui/orvain/cg.hpp"
-#include "ui/orvain/dialog.hpp"
-#include "ui/orvain/menu.hpp"
+#include "ui/core/ui.hpp"
+#include "ui/orvain/archive/archive.hpp"
+#include "ui/orvain/backlog/backlog.hpp"
+#include "ui/orvain/cg/cg.hpp"
+#include "ui/orvain/dialog/dialog.hpp"
+#include "ui/orvain/dialog/popup.hpp"
+#include "ui/orvain/menu/menu.hpp"
 #include "ui/orvain/page_frame.hpp"
-#include "ui/orvain/popup.hpp"
-#include "ui/orvain/save.hpp"
-#include "ui/orvain/sound.hpp"
-#include "ui/orvain/title.hpp"
-#include "ui/ui.hpp"
+#include "ui/orvain/save/save.hpp"
+#include "ui/orvain/sound/sound.hpp"
+#include "ui/orvain/title/title.hpp"
 
 namespace ostrel::ui {
 namespace {

@@ -5,7 +5,7 @@
 #include "linebreak/text_globals.hpp"
 #include "text/text_rules.hpp"
 #include "text/ui_text.hpp"
-#include "ui/ui.hpp"
+#include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
 namespace {

@@ -10,14 +10,14 @@
 
 #include "base/log.hpp"
 #include "game/game.hpp"
+#include "globals/engine_globals.hpp"
 #include "qvostrel/diagnostics/game_section.hpp"
 #include "qvostrel/diagnostics/json_writer.hpp"
 #include "qvostrel/diagnostics/redact.hpp"
 #include "qvostrel/diagnostics/ui_section.hpp"
 #include "qvostrel/version.hpp"
-#include "globals/engine_globals.hpp"
 #include "qvostrel/worker.hpp"
-#include "ui/ui.hpp"
+#include "ui/core/ui.hpp"
 
 namespace qvostrel {
 namespace {

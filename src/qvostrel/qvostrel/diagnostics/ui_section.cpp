@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "ui/orvain/menu.hpp"
-#include "ui/ui.hpp"
+#include "ui/core/ui.hpp"
+#include "ui/orvain/menu/menu.hpp"
 
 namespace qvostrel {
 

@@ -1,0 +1,136 @@
+// What a confirmation does once the player answered Yes.
+#include <limits>
+
+#include "assets/asset_store.hpp"
+#include "base/error.hpp"
+#include "base/log.hpp"
+#include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
+#include "ui/core/ui.hpp"
+#include "ui/extras/endings/endings.hpp"
+#include "ui/extras/extras_tabs.hpp"
+
+namespace ostrel::ui {
+namespace {
+
+constexpr const char* kLog = "ostrel::ui";
+constexpr float kForever = std::numeric_limits<float>::infinity();
+constexpr uint64_t kNoticeLoading = 184, kNoticeDeleting = 188, kNoticeWriteFailed = 189;
+constexpr float kNoticeFrames = 480;
+// Slot actions wait this many frames after a delete.
+constexpr uint32_t kDeleteCooldown = 180;
+
+// "Skip ahead" is refused while the script holds this variable set.
+constexpr std::string_view kSkipAheadBlocked = "F998";
+// The mode panel runs its delayed action after this many frames.
+constexpr int32_t kDelayedActionFrames = 20;
+// The mode panel's states: shown and moving, then closing.
+constexpr uint8_t kPanelShown = 1, kPanelMoving = 2, kPanelClosing = 3;
+// The quick load centres the pointer in the 640x448 layout space.
+constexpr Point2 kLayoutCentre{320.0f, 224.0f};
+// The second title's quick load closes with its own sound.
+constexpr uint64_t kSecondTitleQuickLoadSound = 13;
+
+}  // namespace
+
+void Ui::run_confirm_action(game::Game& game, render::Renderer& renderer, ConfirmAction question) {
+    const auto delay = [&](uint8_t action) {
+        delayed_action = {action, kDelayedActionFrames, 0};
+        if (mode_panel_state == kPanelShown || mode_panel_state == kPanelMoving) mode_panel_state = kPanelClosing;
+        window_hidden = false;
+    };
+    switch (question.kind) {
+    case ConfirmAction::ReturnToTitle:
+        game.set_var(game::var_names::kGalleryReplay, 0);
+        // A flowchart replay left through the menu returns to where the replay began.
+        if (replay_return_tab == kFlowchartRow) replay_return_tab = std::exchange(replay_saved_tab, kNoTab);
+        autosave_and_leave(game);
+        break;
+    case ConfirmAction::OverwriteSlot: save_into_slot(game, question.value); break;
+    case ConfirmAction::LoadSlot:
+        show_toast(game, kNoticeLoading, kForever);
+        pending_load = question.value;
+        break;
+    case ConfirmAction::FlowchartJump: {
+        if (auto written = persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
+        if (game.flowchart_jump(question.value, question.first_jump, question.second_jump)) {
+            screen = Screen::Game{};
+            screen_stack.clear();
+            title.movie_started = false;
+            reset_embers();
+        } else if (screen.is<Screen::Flowchart>()) {
+            pop_screen();
+        }
+        break;
+    }
+    case ConfirmAction::Rewind: {
+        const size_t points = game.history.size();
+        if (points > 1 || (points > 0 && !game.choice)) delay(DelayedAction::kRewind);
+        break;
+    }
+    case ConfirmAction::SkipAhead:
+        if (game.var(kSkipAheadBlocked) == 0 && !game.choice) delay(DelayedAction::kSkipAhead);
+        break;
+    case ConfirmAction::QuickLoad: {
+        if (screen.is<Screen::Title>() || screen.is<Screen::Game>()) {
+            const uint64_t quick = save_image.layout().quick_slot;
+            if (quick < save_slots.size() && save_image.slot_used(uint32_t(quick)) &&
+                load_from_slot(game, renderer, quick))
+                enter_game_screen();
+        }
+        mode_panel_state = kPanelClosing;
+        panel_hover.reset();
+        panel_cursor.reset();
+        layout_pointer = kLayoutCentre;
+        if (game.second_title()) game.play_system_sound(kSecondTitleQuickLoadSound);
+        break;
+    }
+    case ConfirmAction::ReplayEnding: {
+        const int32_t scene = ending_row(question.value).scene;
+        embers_falling();
+        replay_return_id = scene;
+        replay_saved_tab = kNoTab;
+        if (screen.is<Screen::Flowchart>()) {
+            replay_return_tab = kFlowchartRow;
+            pop_screen();
+        } else {
+            replay_return_tab = extras_row(screen);
+        }
+        replay_request = {scene, -1, -1};
+        flow_replay_state = kReplayRequested;
+        leaving = true;
+        break;
+    }
+    case ConfirmAction::ResetConfig:
+        apply_config_control(game, kResetConfigControl, 0);
+        if (auto written = persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
+        break;
+    case ConfirmAction::ReturnToBacklog:
+        leaving = true;
+        rewind_pending = true;
+        break;
+    case ConfirmAction::ReplayReturnToTitle: autosave_and_leave(game); break;
+    case ConfirmAction::DeleteSlot: delete_slot(game, question.value); break;
+    default: OSTREL_CHECK(false, "confirmation kind {}", question.kind);
+    }
+}
+
+void Ui::delete_slot(game::Game& game, uint64_t slot) {
+    if (system_messages.empty()) system_messages = game.assets->system_message_list(game.assets->language);
+    show_toast(game, kNoticeDeleting, kForever);
+    toast_state = kToastTimed;
+    toast_limit = kForever;
+    save_cooldown = kDeleteCooldown;
+    const auto cleared = save_image.clear_slot(int64_t(slot));
+    OSTREL_CHECK(cleared.has_value(), "deleting save {} outside the save file", slot);
+    save_image.update_latest_slot();
+    if (auto written = save_image.write_file(); !written) {
+        LOG_WARN(kLog, "deleting save {}: {:#}", slot, written.error());
+        show_toast(game, kNoticeWriteFailed, kNoticeFrames);
+        refresh_slots(game);
+        return;
+    }
+    delete_completion = true;
+}
+
+}  // namespace ostrel::ui

@@ -1,0 +1,83 @@
+// What the host's commands ask of the screens: quick save and load, the backlog and
+// back presses, and saving into and loading from a numbered slot.
+#include "base/log.hpp"
+#include "game/game.hpp"
+#include "ui/core/ui.hpp"
+
+namespace ostrel::ui {
+namespace {
+constexpr const char* kLog = "ostrel::ui";
+constexpr uint64_t kQuickLoadButton = 6;
+}  // namespace
+
+void Ui::tap_button(game::Game& game, render::Renderer& renderer, uint32_t button) {
+    on_pad_button(game, renderer, button, true, false);
+    held_buttons &= ~(uint32_t{1} << button);
+}
+
+void Ui::host_backlog_request(game::Game& game, render::Renderer& renderer) {
+    if (!is_on_game_screen() || toast_state != kToastOff) return;
+    const bool down = mode_panel_state != 0;
+    tap_button(game, renderer, down ? kPadDown : kPadUp);
+    release_second_title_bit(game, down ? TouchState::kDownBit : TouchState::kUpBit);
+}
+
+void Ui::host_back_request(game::Game& game, render::Renderer& renderer) {
+    if (!is_on_game_screen() || toast_state != kToastOff) return;
+    tap_button(game, renderer, kPadCancel);
+    release_second_title_bit(game, TouchState::kCancelBit);
+}
+
+void Ui::release_second_title_bit(const game::Game& game, uint32_t bit) {
+    if (screen.is<Screen::OrvainUi>() || (screen.is<Screen::Title>() && game.second_title()))
+        touch.buttons_held &= ~(uint32_t{1} << bit);
+}
+
+void Ui::host_quick_save_request(game::Game& game, render::Renderer&) {
+    if (!is_on_game_screen() || toast_state != kToastOff) return;
+    if (game.second_title())
+        orvain_quick_save(game);
+    else
+        quick_save(game);
+}
+
+void Ui::host_quick_load_request(game::Game& game, render::Renderer& renderer) {
+    const uint64_t quick = save_image.layout().quick_slot;
+    const bool game_screen = is_on_game_screen() && toast_state == kToastOff;
+    // With the screens' parts loaded the question is asked as the player's own press asks it.
+    const bool parts_loaded = game.second_title() ? !part_table.empty() : part_table.contains("dialog_win");
+    if (game_screen && parts_loaded) {
+        if (game.second_title()) {
+            tap_button(game, renderer, kPadSelect);
+            release_second_title_bit(game, TouchState::kSelectBit);
+        } else {
+            press_mode_panel_button(game, renderer, kQuickLoadButton);
+        }
+        return;
+    }
+    // Without them the quick save loads at once, from the title too.
+    const bool title_or_game = screen.is<Screen::Title>() || is_on_game_screen();
+    if (!title_or_game || quick >= save_slots.size() || !save_slots[quick]) return;
+    if (load_from_slot(game, renderer, quick)) enter_game_screen();
+}
+
+bool Ui::host_save_slot(game::Game& game, render::Renderer&, int64_t slot) {
+    const uint32_t count = save_image.layout().slot_count;
+    if (slot < 0 || uint64_t(slot) >= count) {
+        LOG_WARN(kLog, "save slot {} is outside 0..{}", slot, count - 1);
+        return false;
+    }
+    return game.can_save_now() && save_to_slot(game, uint64_t(slot));
+}
+
+bool Ui::host_load_slot(game::Game& game, render::Renderer& renderer, int64_t slot) {
+    if (slot < 0) {
+        LOG_WARN(kLog, "load slot {}: no saved game there", slot);
+        return false;
+    }
+    if (!load_from_slot(game, renderer, uint64_t(slot))) return false;
+    enter_game_screen();
+    return true;
+}
+
+}  // namespace ostrel::ui

@@ -1,0 +1,85 @@
+// The stepped language change: the old frame is captured and shown over everything,
+// the game, parts, messages and font change behind it, then the capture fades away.
+#include "assets/asset_store.hpp"
+#include "base/log.hpp"
+#include "game/game.hpp"
+#include "ui/core/ui.hpp"
+
+namespace ostrel::ui {
+namespace {
+
+constexpr const char* kLog = "ostrel::ui";
+
+constexpr float kStepMs = 16.666666f;
+constexpr uint8_t kCaptureDone = 2, kCaptureRequested = 1;
+constexpr int32_t kCaptureStep = 1, kSwitchStep = 10, kFadeStep = 15, kLastStep = 16;
+// The captured old frame fades away over 15 frames.
+constexpr float kCaptureFadeSpeed = 1.0f / 15.0f;
+
+}  // namespace
+
+bool Ui::switch_language(game::Game& game, render::Renderer& renderer, uint64_t language) {
+    // The save file keeps the language only once the game has it: a language whose text
+    // cannot be read would otherwise stop every later start.
+    game.apply_language_change(renderer, language);
+    if (game.assets->language != language) return false;
+    save_image.set_language_setting(uint16_t(language));
+    english_layout = game.english_text();
+    // The gallery's sets stay loaded when they were.
+    part_table = load_part_sets(game, renderer, part_table.contains(kGalleryMarkerPart));
+    system_messages.clear();
+    ui_font_set.reset();
+    ui_font_tried = false;
+    if (game.second_title()) orvain_reload_language(game, renderer);
+    if (auto written = persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
+    return true;
+}
+
+void Ui::step_language_change(game::Game& game, render::Renderer& renderer, float dt_ms) {
+    update_state.language_clock += dt_ms;
+    while (update_state.language_clock >= kStepMs) {
+        update_state.language_clock -= kStepMs;
+        language_step(game, renderer);
+    }
+}
+
+void Ui::language_step(game::Game& game, render::Renderer& renderer) {
+    LanguageChange& lc = language_change;
+    int32_t& input_block = config_change_counters[1];
+    const auto finish = [&lc] {
+        lc.state = LanguageChange::kIdle;
+        lc.pending.reset();
+    };
+    switch (lc.state) {
+    case LanguageChange::kIdle:
+        if (game.capture.state == kCaptureDone && input_block > 0) --input_block;
+        return;
+    case LanguageChange::kRequested: lc.state = LanguageChange::kRunning; return;
+    default: break;
+    }
+    if (lc.counter == 0 && save_image.language_setting() == lc.target) {
+        finish();
+        return;
+    }
+    if (lc.counter == 0 || lc.counter == kCaptureStep) {
+        game.capture = {kCaptureRequested, 1.0f, 0.0f};
+        lc.counter = kCaptureStep + 1;
+    } else if (lc.counter == kSwitchStep) {
+        if (switch_language(game, renderer, lc.target)) {
+            lc.counter = kSwitchStep + 1;
+        } else {
+            // The old language stays; the captured frame fades away at once.
+            LOG_WARN(kLog, "language {} could not be taken; the language stays", lc.target);
+            lc.counter = kFadeStep;
+        }
+    } else if (lc.counter == kFadeStep) {
+        lc.counter = kLastStep;
+        if (game.capture.state != kCaptureDone && game.capture.alpha > 0.0f) game.capture.fade_speed = kCaptureFadeSpeed;
+    } else if (lc.counter == kLastStep) {
+        if (game.capture.state == kCaptureDone) finish();
+    } else {
+        ++lc.counter;
+    }
+}
+
+}  // namespace ostrel::ui

@@ -1,0 +1,118 @@
+// The lists' per-frame step: the eased scrolls, scroll-into-view, the control-help bar
+// and the hover record.
+#include <algorithm>
+#include <cmath>
+
+#include "base/numeric.hpp"
+#include "game/game.hpp"
+#include "ui/core/ui.hpp"
+
+namespace ostrel::ui {
+namespace {
+
+constexpr uint64_t kSoundCursor = 0;
+constexpr size_t kGalleryColumns = 6;
+constexpr float kGalleryRowHeight = 139, kGalleryBandTop = 103, kGalleryBandBottom = 943;
+constexpr float kMusicRowHeight = 59, kMusicFirstRow = 131, kMusicBandTop = 138, kMusicBandBottom = 940;
+constexpr uint64_t kLastTrack = 94;
+constexpr float kHelpBarRate = 2.0f;  // per second
+
+void advance_ease(float& value, float start, float target, float& elapsed, float duration, float dt_ms) {
+    if (duration <= elapsed) return;
+    elapsed = std::min(elapsed + dt_ms, duration);
+    value = eased_value(start, target, elapsed, duration);
+}
+
+}  // namespace
+
+void Ui::step_list_frame(game::Game& game, float dt_ms) {
+    if (screen.is<Screen::Gallery>() || screen.is<Screen::Music>())
+        advance_ease(extras_scroll_value(), extras_ease.start, extras_ease.target, extras_ease.elapsed_ms,
+                     extras_ease.duration_ms, dt_ms);
+    if (extras_ease.easing && !extras_tab_mode && screen.is_extras()) keep_focus_in_view(game);
+    advance_ease(flow_scroll.current, flow_scroll.start, flow_scroll.target, flow_scroll.elapsed_ms,
+                 flow_scroll.duration_ms, dt_ms);
+    advance_ease(config_paging.shown_scroll, config_paging.ease_start, config_paging.scroll[config_paging.page],
+                 config_paging.ease_elapsed_ms, ConfigPaging::kScrollEaseMs, dt_ms);
+    if (extras_ease.elapsed_ms >= extras_ease.duration_ms && !list_drag.active && std::fabs(wheel_accum) < 3.0f)
+        extras_ease.easing = false;
+    step_help_bar(game, dt_ms / 1000.0f);
+    step_hover_record(game, title_frames(game, dt_ms * 0.06f));
+}
+
+// While the list eases, the focus moves onto the nearest item of its column (or the
+// nearest track) inside the visible band.
+void Ui::keep_focus_in_view(game::Game& game) {
+    const std::optional<UiAction> focused =
+        focus.present ? std::optional(hit_target_action(game, focus.index)) : std::nullopt;
+    const float scroll = extras_scroll_value();
+    std::optional<UiAction> next;
+    if (screen.is<Screen::Gallery>()) {
+        if (!focused || focused->code != UiAction::CgItem) return;
+        const std::span<const uint64_t> items = gallery_index_list();
+        const auto at = std::find(items.begin(), items.end(), focused->value64);
+        if (at == items.end()) return;
+        const size_t position = size_t(at - items.begin());
+        size_t row = position / kGalleryColumns;
+        float y = float(row) * kGalleryRowHeight + kGalleryBandTop - scroll;
+        while (y < kGalleryBandTop) ++row, y += kGalleryRowHeight;
+        while (y >= kGalleryBandBottom && row > 0) --row, y -= kGalleryRowHeight;
+        const size_t moved = std::min(row * kGalleryColumns + position % kGalleryColumns, items.size() - 1);
+        next = UiAction::with_u64(UiAction::CgItem, items[moved]);
+    } else if (screen.is<Screen::Music>()) {
+        if (focused && focused->code != UiAction::MusicTrack) return;
+        uint64_t track = focused ? focused->value64 : music.selected_track;
+        float y = float(track) * kMusicRowHeight + kMusicFirstRow - scroll;
+        while (y < kMusicBandTop && track < kLastTrack) ++track, y += kMusicRowHeight;
+        while (y >= kMusicBandBottom && track > 0) --track, y -= kMusicRowHeight;
+        next = UiAction::with_u64(UiAction::MusicTrack, track);
+    }
+    if (!next || (focused && *focused == *next)) return;
+    focus_target(game, *next);
+    play_sound(game, kSoundCursor);
+}
+
+void Ui::step_help_bar(game::Game& game, float seconds) {
+    HelpBar& bar = help_bar;
+    std::optional<uint64_t> set = help_set_for_screen(game, screen);
+    // The viewer opened from the gallery keeps the gallery's bar until it closes.
+    if (screen.is<Screen::CgView>() && gallery.view_state != GalleryState::kClosing && !screen_stack.empty() &&
+        screen_stack.back().is<Screen::Gallery>())
+        set = bar.state == HelpBar::kHidden ? set : std::optional(bar.current);
+    const bool extras_below = std::ranges::any_of(screen_stack, [](const Screen& s) { return s.is_extras(); });
+    const bool fading_out = (leaving && screen.is_extras()) || screen.is<Screen::MoviePlay>();
+    const float step = kHelpBarRate * seconds;
+    if (fading_out && bar.state != HelpBar::kHidden) {
+        bar.state = HelpBar::kChanging;
+        bar.next = HelpBar::kNoSet;
+        bar.blend += step;
+        if (bar.blend >= 1.0f) bar = {};
+        return;
+    }
+    if (!set) {
+        if (!extras_below) bar = {};
+        return;
+    }
+    switch (bar.state) {
+    case HelpBar::kHidden:
+        bar.current = bar.next = *set;
+        bar.state = HelpBar::kAppearing;
+        bar.blend = step;
+        if (bar.blend >= 1.0f) bar.blend = 0, bar.state = HelpBar::kSteady;
+        break;
+    case HelpBar::kChanging:
+        bar.next = *set;
+        bar.blend += step;
+        if (bar.blend >= 1.0f) bar.current = bar.next, bar.blend = 0, bar.state = HelpBar::kAppearing;
+        break;
+    case HelpBar::kSteady:
+        if (*set != bar.current) bar.state = HelpBar::kChanging, bar.next = *set, bar.blend = step;
+        break;
+    default:
+        bar.blend += step;
+        if (bar.blend >= 1.0f) bar.blend = 0, bar.state = HelpBar::kSteady;
+        break;
+    }
+}
+
+}  // namespace ostrel::ui

@@ -1,0 +1,1028 @@
+#pragma once
+// The screens' state: which screen shows, the stack of screens under it with the focus
+// each had, the save image, and the input state the engine frame reads and writes. One
+// per running engine, built after the game and owned by the worker thread.
+//
+// Declared here: the stack rules, the first screen, the input that advances the story
+// on the game screen, the language switch, the save file and every screen's entry
+// points. Each screen's update, drawing and input live in the files beside this one;
+// the second title's pages in ui/orvain/, the choice of the first screen in ui/entry/.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "flow/flow_grid.hpp"
+#include "fx/particles.hpp"
+#include "game/model/snapshot.hpp"
+#include "render/types.hpp"
+#include "savedata/layout.hpp"
+#include "text/font_set.hpp"
+#include "text/ui_text.hpp"
+#include "ui/core/hover_hint.hpp"
+#include "ui/core/pad.hpp"
+#include "ui/draw/part_sets.hpp"
+#include "ui/draw/particles.hpp"
+#include "ui/model/action.hpp"
+#include "ui/model/actions_state.hpp"
+#include "ui/model/config_list.hpp"
+#include "ui/model/config_state.hpp"
+#include "ui/model/draw_state.hpp"
+#include "ui/model/extras_frame.hpp"
+#include "ui/model/gallery_draw_state.hpp"
+#include "ui/model/list_scroll.hpp"
+#include "ui/model/list_state.hpp"
+#include "ui/model/mode_panel_state.hpp"
+#include "ui/model/orvain_ui.hpp"
+#include "ui/model/save_info_panel.hpp"
+#include "ui/model/screen.hpp"
+#include "ui/model/slot_order.hpp"
+#include "ui/model/update_state.hpp"
+#include "ui/touch/pointer_records.hpp"
+#include "ui/touch/touch_state.hpp"
+
+namespace ostrel::game {
+class Game;
+}
+namespace ostrel::render {
+class Renderer;
+struct DrawItem;
+}  // namespace ostrel::render
+
+namespace ostrel::ui {
+
+struct NavSnapshot;
+
+// The decoded slots, one entry per slot of the save file; none where a slot is empty or
+// does not decode.
+using SaveSlotList = std::vector<std::optional<game::GameSnapshot>>;
+
+// The item that was just activated; it blinks for a few frames.
+struct PressFlash {
+    static constexpr int64_t kNone = -1, kTitleMenu = 0, kGameMenu = 1, kDialogButtons = 3;
+    int64_t list = kNone;
+    uint64_t index = 0;
+    uint32_t frames = 0;
+};
+
+// A confirmation screen that is closing, its close animation and its answer.
+struct ClosingDialog {
+    std::optional<Screen> screen;
+    std::array<float, 2> anim{};
+    bool answer = false;  // Yes: the confirmation's action runs once it has closed
+};
+
+// The title screen's entry and exit animation.
+struct TitleState {
+    bool second_title = false;  // the title was entered while the second title runs
+    bool press_start = false;   // "press start" shows instead of the menu
+    float menu_alpha = 0;
+    float menu_alpha_step = 0;
+    bool logo_staggered = false;
+    bool movie_started = false;  // the title movie has been started
+    bool logo_hidden = false;
+    float logo_alpha = 0;
+    float press_clock = 0;
+    float exit_fade = 0;
+    float exit_fade_step = 0;
+    bool exit_fading = false;
+    std::array<float, 3> fade_markers{};
+};
+
+// The badge that tells an automatic save (or auto mode) happened.
+struct StatusBadge {
+    static constexpr uint8_t kRising = 0, kFalling = 1, kHidden = 2;
+    uint64_t kind = 0;
+    float phase = 0;
+    uint8_t state = kHidden;
+};
+
+// The save/load screen's completion animation after a save.
+struct SaveCompletion {
+    bool active = false;
+    float frames = 0;
+};
+
+// The in-game menu's tab cross-fade.
+struct MenuTabFade {
+    uint64_t shown_tab = 0;
+    float incoming_alpha = 0;
+    float outgoing_alpha = 0;
+    float outgoing_step = 0;
+};
+
+class Ui {
+public:
+    // Notice line states.
+    static constexpr uint32_t kToastNormal = 0;
+    static constexpr uint32_t kToastTimed = 1;
+    static constexpr uint32_t kToastOff = 2;
+    // The intro state while no intro runs.
+    static constexpr uint8_t kNoIntro = 255;
+    // The flowchart replay state while a replay runs.
+    static constexpr uint8_t kFlowReplayRunning = 2;
+    // The extras rows remembered across a replay while none is.
+    static constexpr int32_t kNoTab = -1;
+    static constexpr int32_t kNoReplay = -1;
+    static constexpr float kMusicRoomVolume = 0.6f;
+
+    // Reads the save file (a missing or unreadable one gives a blank image) and sets
+    // every field to its initial value on the title screen. Never fails.
+    static std::unique_ptr<Ui> create(game::Game& game, render::Renderer& renderer);
+    // Releases the stacks, the parts and save image, the lists and particle fields, the
+    // second title's state and the font, in this order.
+    ~Ui();
+
+    // ---- screens
+    // The first screen after start-up: the second title's own screens; a fresh save's
+    // prologue scene; else the intro movie, or the title with `skip_intro`.
+    void enter_first_screen(game::Game& game, render::Renderer& renderer, bool skip_intro);
+    // Makes `next` current, keeping the current screen and its focus on the stacks.
+    void push_screen(Screen next);
+    // Back to the screen under the current one; the game screen when the stack is empty.
+    void pop_screen();
+    // Leaves the current screen: the fading screens fade out first (the update pops
+    // them), every other screen is popped at once.
+    void leave_screen();
+    // The game screen after a load or a flowchart jump: the stack is emptied and the
+    // embers start anew.
+    void enter_game_screen();
+    // The title screen as every return to it shows it: the stack emptied, the menu
+    // fading in (or "press start" while the prologue is pending) and the focus on the
+    // default item.
+    void enter_title_screen(game::Game& game);
+    // Shows a system message on the notice line for `duration` frames (infinity: until
+    // replaced); the messages are loaded on first use.
+    void show_toast(game::Game& game, uint64_t message, float duration);
+    bool is_on_game_screen() const { return screen.is<Screen::Game>(); }
+
+    // ---- input
+    // (x, y) in the 1920x1080 canvas.
+    void on_pointer_moved(game::Game& game, float x, float y);
+    void on_touch_down(game::Game& game, render::Renderer& renderer);
+    void on_touch_up(game::Game& game, render::Renderer& renderer);
+    // The one entry of keys, pads and synthesised presses; `button` is a pad button code.
+    void on_pad_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool pressed, bool repeat);
+    void on_scroll(bool precise, float a, float b);
+
+    // ---- per frame, in the engine frame's order
+    void update_rewind_gate(game::Game& game);
+    void update_mode_panel(game::Game& game, render::Renderer& renderer, float dt_ms);
+    void update(game::Game& game, render::Renderer& renderer, float dt_ms);
+    // A menu or the configuration covers the game's message window.
+    bool hides_message_window() const;
+    // The story has ended: the game stops its sounds and the exit fade leaves for the
+    // title (or the replay's return).
+    void quit_game_to_title(game::Game& game);
+    // Starts the archive scene on the game screen; the title again when it does not start.
+    void open_archive_scene(game::Game& game, int32_t scene);
+    // Appends the screens' draw items of this frame (the frame composition's overlay).
+    void draw_overlay(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+
+    // ---- host requests
+    void host_quick_save_request(game::Game& game, render::Renderer& renderer);
+    void host_quick_load_request(game::Game& game, render::Renderer& renderer);
+    // Act as a press of up (down while the mode panel shows) and of cancel on the game
+    // screen while no notice shows.
+    void host_backlog_request(game::Game& game, render::Renderer& renderer);
+    void host_back_request(game::Game& game, render::Renderer& renderer);
+    // False when the game is not at a saveable message point.
+    bool host_save_slot(game::Game& game, render::Renderer& renderer, int64_t slot);
+    bool host_load_slot(game::Game& game, render::Renderer& renderer, int64_t slot);
+
+    // ---- actions (ui/actions.cpp, ui/confirm/confirm_actions.cpp)
+    // Runs one action of a button, list item or key of the first title's screens.
+    void run_action(game::Game& game, render::Renderer& renderer, UiAction action);
+    // The cancel key or gesture.
+    void on_cancel(game::Game& game, render::Renderer& renderer);
+    // Back to the title: the save file written, the game reset (its music kept when
+    // asked) and the title entered.
+    void return_to_title(game::Game& game, bool keep_music);
+    // Pushes a confirmation screen with its sound; loads the dialog texts when needed.
+    void open_confirm(game::Game& game, ConfirmAction question);
+    // Carries out a question the player answered with Yes.
+    void run_confirm_action(game::Game& game, render::Renderer& renderer, ConfirmAction question);
+
+    // ---- actions' helpers (ui/actions.cpp, ui/extras/music_room/music_room.cpp, ui/extras/extras_entry.cpp)
+    // Starts track t of the music room at the room's volume.
+    void play_music_track(game::Game& game, uint64_t track);
+    // Confirms the flowchart cell under the cursor.
+    void select_flowchart_node(game::Game& game, render::Renderer& renderer);
+    // Opens an extras screen: pushed from elsewhere, cross-faded from another extras
+    // screen, nothing on itself.
+    void enter_extras_screen(game::Game& game, Screen next);
+    // The current extras screen's list state and focus anew.
+    void reset_extras_screen(game::Game& game);
+    // Focuses the item `endings_focus_action` names; false when the screen has no items.
+    bool focus_remembered_extras_item(game::Game& game);
+    // The second title's pages that actions and cancel reach (ui/entry/second_title_calls.cpp).
+    void orvain_open_menu(game::Game& game);
+    void orvain_title_cancel(game::Game& game, render::Renderer& renderer);
+    void orvain_enter_archive(game::Game& game, bool after_replay);
+    // The second title's title leaving for a load of `slot`, and its save page opened.
+    void orvain_title_begin_exit(game::Game& game, int64_t slot);
+    void orvain_open_save_page(game::Game& game, render::Renderer& renderer, bool save_mode);
+    // The second title's title sequence for one frame; whether one of its dialogs or
+    // pop-ups shows.
+    void orvain_title_update(game::Game& game, render::Renderer& renderer, float elapsed_ms);
+    void orvain_draw_title_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    bool orvain_overlay_shown() const;
+    // The second title's dialog over its game screen, while one of its slots is active.
+    void orvain_draw_dialog(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // The second title's help lines, messages and part sets again under a new language.
+    void orvain_reload_language(game::Game& game, render::Renderer& renderer);
+
+    // ---- pointer presses (ui/input/pointer_press.cpp, ui/core/input_blocked.cpp)
+    // The current screen's press action at `pointer`.
+    void on_tap(game::Game& game, render::Renderer& renderer);
+    // A stroke on the game screen that moved 7 layout units or more (layout points).
+    void on_game_flick(game::Game& game, render::Renderer& renderer, Point2 from, Point2 to);
+    // The CG viewer's neighbouring image: -1 the previous, +1 the next.
+    void cg_view_page(game::Game& game, int32_t direction);
+
+    // ---- hover and wheel (ui/input/hover.cpp, ui/input/wheel.cpp)
+    // The pointer has moved: drags, pans and the press's slop follow it.
+    void track_pointer();
+    // The action of target `index` of the current screen; code 255 out of range.
+    UiAction hit_target_action(const game::Game& game, size_t index) const;
+
+    // ---- pad buttons (ui/input/pad.cpp, ui/input/pad_handlers.cpp)
+    // Left-stick directions (codes 13..17) on the flowchart and the gallery.
+    void on_stick_direction(game::Game& game, render::Renderer& renderer, uint32_t button);
+    // L1 / R1 on list screens: -1 or +1.
+    void jump_to_end(game::Game& game, render::Renderer& renderer, int32_t direction);
+    // Button 6 on the save/load screen: asks to delete the focused slot.
+    void delete_focused_slot(game::Game& game);
+    // The CG viewer's zoom that fits the shown image to the canvas.
+    void cg_fit_zoom(const game::Game& game);
+
+    // ---- pad buttons: the fit zoom's rule (ui/input/pad_handlers.cpp)
+    // The fit zoom of an image of `size` pixels: 1.0 kept between the two axes' scales;
+    // none for an empty (or NaN) size.
+    static std::optional<float> cg_fit_zoom_for(Point2 size);
+
+    // ---- direction and confirm (ui/input/navigate.cpp)
+    // dy, dx: -1 up or left, +1 down or right, 0 none; only the signs count.
+    void navigate(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
+    // The in-game menu's tab column over a menu page.
+    void menu_tab_input(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
+    // What the cursor sound compares: taken before an input, given to focus_change_sound.
+    NavSnapshot nav_snapshot() const;
+    // Plays the cursor sound when the focus moved and nothing else sounded; true when the
+    // screen changed or the input played its own sound.
+    bool focus_change_sound(game::Game& game, const NavSnapshot& snapshot);
+
+    // ---- entry points of the screens, each defined in the file named beside it
+    // The mode panel (ui/mode/mode_panel.cpp): whether it may open and the button under the
+    // layout pointer; leaving the tea-time by rewinding (ui/mode/mode_rewind.cpp).
+    bool mode_panel_may_open(const game::Game& game) const;
+    std::optional<uint64_t> mode_panel_button_at(const game::Game& game) const;
+    void leave_teatime_by_rewind(game::Game& game, render::Renderer& renderer);
+    // The flowchart (ui/flowchart/flowchart_screen.cpp): one cursor step, the kind of the cell under
+    // the cursor (0: none), and how far the chart scrolls (0 without a chart).
+    void flowchart_move(game::Game& game, int32_t dy, int32_t dx);
+    uint64_t flowchart_focused_kind() const;
+    float flowchart_max_scroll() const;
+    // The extras screens' directions and confirm (ui/extras/extras_nav.cpp); false when not handled.
+    bool extras_navigate(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
+    // The gallery's open page: its image indices (ui/extras/gallery/gallery_list.cpp).
+    std::span<const uint64_t> gallery_index_list() const;
+    // The CG viewer's shown image size in pixels; 0 x 0 while unknown (ui/extras/gallery/cg_view.cpp).
+    Point2 cg_shown_image_size(const game::Game& game) const;
+
+    // ---- more entry points of the screens, each defined in the file named beside it
+    // Whether the flowchart can be opened from the extras (ui/core/screen_fades.cpp).
+    bool flowchart_available(const game::Game& game, bool from_menu) const;
+    // Input of the screens is ignored (ui/core/input_blocked.cpp); the skip key on the intro
+    // and title (ui/input/navigate.cpp).
+    bool is_input_blocked() const;
+    void skip_input(game::Game& game, render::Renderer& renderer);
+    // The flowchart's input bits: five lists of 0 or 1 (ui/flowchart/flowchart_screen.cpp).
+    std::array<std::vector<uint8_t>, 5> flow_input_bits(const game::Game& game) const;
+    // One 60 Hz step of the lists, drags and counters (ui/core/ui_step.cpp).
+    void ui_step(game::Game& game);
+    void step_focus_highlight();
+    // The flowchart screen (ui/flowchart/flowchart_screen.cpp): opened at a node (none: its default
+    // node), the cell under the cursor, and the cursor moved onto a node's cell: by the
+    // node's number, or by its entry in the chart's node list (the focus index).
+    void open_flowchart(game::Game& game, bool replay, std::optional<int32_t> node);
+    std::optional<FlowchartCell> flowchart_cursor_cell() const;
+    bool move_flowchart_cursor_to_node(int16_t node);
+    bool move_flowchart_cursor_to_entry(uint64_t entry);
+    // The extras screens' lists (ui/extras/extras_lists.cpp).
+    void open_gallery_row(game::Game& game, bool category, uint64_t row, uint64_t item, float scroll_hint);
+    void focus_target(const game::Game& game, UiAction target);
+    void scroll_extras_list_to(game::Game& game, UiAction target);
+    std::vector<UiAction> extras_item_actions(const game::Game& game) const;
+    void enter_extras_tabs(game::Game& game);
+
+private:
+    // ---- the actions' steps (ui/actions.cpp, ui/extras/extras_actions.cpp)
+    static constexpr uint32_t kPressFlashFrames = 10;
+    static constexpr uint8_t kReplayRequested = 1;        // `flow_replay_state` of a replay to start
+    static constexpr uint64_t kResetConfigControl = 10;  // the configuration's reset to defaults
+    void play_sound(game::Game& game, uint64_t sound);  // and marks `sound_played`
+    void embers_rising(float rate);
+    void embers_falling();
+    void reset_embers();
+    void mark_press_flash(const game::Game& game, UiAction action);
+    void open_load_screen(game::Game& game);
+    void open_flowchart_action(game::Game& game, render::Renderer& renderer);
+    void open_extras(game::Game& game, render::Renderer& renderer);
+    void return_after_replay(game::Game& game, render::Renderer& renderer);
+    void orvain_back_to_archive(game::Game& game, bool after_replay);
+    void save_load_slot(game::Game& game, render::Renderer& renderer, uint64_t slot);
+    void back(game::Game& game);
+    void jump_to_backlog_entry(game::Game& game);
+    void config_control(game::Game& game, int32_t value, uint64_t control);
+    void delete_slot(game::Game& game, uint64_t slot);
+    // Codes 13 to 22: the gallery, music room, movies and endings.
+    void run_extras_action(game::Game& game, render::Renderer& renderer, UiAction action);
+    void open_gallery(game::Game& game, render::Renderer& renderer);
+    void cg_item(game::Game& game, uint64_t group);
+    void open_music_room(game::Game& game);
+    void music_track(game::Game& game, uint64_t track);
+    void music_control(game::Game& game, uint8_t button);
+    void stop_music_room_track(game::Game& game);
+    void play_movie_row(game::Game& game, uint64_t row);
+    // ---- the update's steps (ui/core/update.cpp, ui/core/screen_fades.cpp, ui/title/intro.cpp,
+    // ui/core/language_change.cpp, ui/save_load/completions.cpp)
+    void game_requests(game::Game& game, render::Renderer& renderer);
+    void stop_config_test_sounds(game::Game& game);
+    void automatic_save(game::Game& game);
+    void step_status_badge(game::Game& game, float frames);
+    void quit_after_fade(game::Game& game);
+    void deferred_loads(game::Game& game, render::Renderer& renderer);
+    void skip_request(game::Game& game);
+    void backdrop_and_window_flags(game::Game& game, float frames);
+    float title_frames(const game::Game& game, float frames) const;
+    void step_exit_fade(game::Game& game, render::Renderer& renderer, float tf);
+    void step_screen_fade(game::Game& game, render::Renderer& renderer, float tf);
+    void leave_faded_screen(game::Game& game, render::Renderer& renderer);
+    void step_pending_change(game::Game& game, float seconds);
+    void step_menu_flowchart(game::Game& game, float tf);
+    // The save/load, configuration, backlog and flowchart screens and the gallery's item
+    // list show the common window, the control-help bar with it.
+    bool shows_common_window() const;
+    void step_common_window(float tf);
+    void step_closing_dialog(game::Game& game, render::Renderer& renderer, float frames);
+    void step_notice(float frames);
+    void step_intro(game::Game& game, render::Renderer& renderer, float tf);
+    void title_music_and_movie(game::Game& game, render::Renderer& renderer);
+    void step_title_effects(game::Game& game, float frames, float tf);
+    void step_endings_notice(game::Game& game, float tf);
+    void step_language_change(game::Game& game, render::Renderer& renderer, float dt_ms);
+    void language_step(game::Game& game, render::Renderer& renderer);
+    // The game, parts, messages, font and save file in a new language; false when the
+    // game refuses it (nothing is stored then).
+    bool switch_language(game::Game& game, render::Renderer& renderer, uint64_t language);
+    void step_save_completion(game::Game& game, float frames);
+    void step_config_page(float tf);
+    void step_text_speed_preview(const game::Game& game, float tf);
+    void step_delete_completion(game::Game& game, float frames);
+    // A part set of the current language merged into `part_table`.
+    Result<void> merge_named_part_set(game::Game& game, render::Renderer& renderer, std::string_view set_name);
+
+public:
+
+    // ---- configuration screen (ui/config/config_controls.cpp)
+    // What opening the configuration does after its sound: the screen pushed with its
+    // page, scroll, voice list and focus restored.
+    void open_config_screen(game::Game& game);
+    // Carries out one configuration control on the game's settings.
+    void apply_config_control(game::Game& game, uint64_t control, int32_t value);
+    // The configuration's voice-test rows anew.
+    void build_voice_list(game::Game& game);
+
+    // ---- configuration screen: layout and keys (ui/config/config_layout.cpp, ui/config/config_nav.cpp)
+    // The current page's controls with the page scrolled by `scroll`; the page tabs and
+    // the reset button stay put.
+    std::vector<ConfigControl> config_layout(float scroll) const;
+    // The current page's lines for the direction keys, as positions in `controls`.
+    ConfigNavGrid config_nav_grid(const std::vector<ConfigControl>& controls) const;
+    // One step of the direction keys (dx, dy each -1, 0 or 1) on the configuration.
+    void config_navigate(game::Game& game, int32_t dx, int32_t dy);
+    // How far the current page scrolls.
+    float config_scroll_maximum(const game::Game& game) const;
+    // The focus on the control remembered for the current page, else on the page's tab;
+    // and the focused control remembered for the page (forgotten when it is not in the grid).
+    void focus_remembered_config_control();
+    void remember_config_focus();
+
+    // ---- saving and loading (ui/save_load/save_actions.cpp)
+    // Encodes the snapshot into slot n of the save image in memory.
+    Result<void> write_save_slot(game::Game& game, uint64_t slot, const game::GameSnapshot& snapshot);
+    // Saves the current position into slot n and writes the save file.
+    bool save_to_slot(game::Game& game, uint64_t slot);
+    // Loads slot n into the game; the screen is left as it is.
+    bool load_from_slot(game::Game& game, render::Renderer& renderer, uint64_t slot);
+    // The save screen's save into slot n, with its notices and completion.
+    void save_into_slot(game::Game& game, uint64_t slot);
+    // The automatic save when the player leaves the game from the menu, then the way
+    // out to the title.
+    void autosave_and_leave(game::Game& game);
+    // The quick saves and the second title's quick-load question.
+    void quick_save(game::Game& game);
+    void orvain_quick_save(game::Game& game);
+    void orvain_quick_load_dialog(game::Game& game, render::Renderer& renderer);
+
+    // ---- save screen (ui/save_load/slot_order.cpp, ui/mode/mode_panel.cpp)
+    // The manual slots newest first (ties: the higher slot first); `with_free_slot` puts
+    // the first free slot in front, or gives the kept order while `slot_order_cache`
+    // holds one. The list lives in the Ui: valid until the next call.
+    const std::vector<uint64_t>& save_slot_order(bool with_free_slot) const;
+    // A press of mode panel button k on the game screen.
+    void press_mode_panel_button(game::Game& game, render::Renderer& renderer, uint64_t button);
+
+    // ---- items of the current screen
+    // The title menu: continue (when the newest save's slot is used), new game, load,
+    // configuration and extras.
+    std::vector<TitleMenuItem> title_menu_items() const;
+    // The current screen's interactive items in the canvas, in focus order.
+    std::vector<HitTarget> hit_targets(const game::Game& game) const;
+    // The same into `out` (emptied first), so a caller that keeps the list allocates nothing.
+    void hit_targets(const game::Game& game, std::vector<HitTarget>& out) const;
+    // Whether the current screen offers the action; the title's new-game entry (code 0)
+    // stands for its default item: continue, else load, else new game.
+    bool has_action(const game::Game& game, UiAction action) const;
+    // Where the current screen lists the action (resolved as by has_action).
+    std::optional<size_t> action_position(const game::Game& game, UiAction action) const;
+
+    // ---- slots
+    // Decodes every slot of the save image anew; a used slot that does not decode is
+    // not loadable and logged.
+    void refresh_save_slot_list(game::Game& game);
+    // The slot list anew, then the game's pictures are dropped from its image cache.
+    void refresh_slots(game::Game& game);
+
+    // ---- parts and fonts
+    // The standard part sets (and the gallery set when asked) of the current language,
+    // merged into a new table; a set that fails to load is logged and left out.
+    static PartSetTable load_part_sets(game::Game& game, render::Renderer& renderer, bool with_gallery);
+    // Appends a part of `part_table` over the canvas rectangle; false for a part the table
+    // lacks.
+    bool draw_part(std::vector<render::DrawItem>& items, std::string_view name, float x, float y, float width,
+                   float height, PartSource source = {}) const;
+    // A font file of the game's archives for the current language ("{code}{name}"); none,
+    // with a warning, when it is missing or does not load.
+    static std::optional<text::FontSet> load_archive_font(const game::Game& game, std::string_view name);
+    // The screens' font: the configured font chain, else the archive's font "2", else
+    // the language's own entry. Built on first use and kept until the language changes;
+    // null when none loads.
+    text::FontSet* ui_font(const game::Game& game);
+
+    // ---- settings and the save file
+    // Switches the text language: a negative language (bit 15 set) asks for the
+    // edition's default, a larger one is clamped. False on a one-language edition.
+    bool set_language(game::Game& game, render::Renderer& renderer, int32_t language);
+    // Writes the save image to the save file; the write's error when it failed.
+    Result<void> persist_savedata(game::Game& game);
+
+    // ---- drawing frame (ui/draw_frame.cpp; the shared operations in ui/core/draw_parts.cpp)
+    // The current screen, then the layers above every screen.
+    void draw_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // A part with the size of its source rectangle, else of its texture.
+    bool draw_part_at(std::vector<render::DrawItem>& items, std::string_view name, PartSource source, float x,
+                      float y) const;
+    // A part with the given alpha and blend.
+    bool draw_part_faded(std::vector<render::DrawItem>& items, std::string_view name, float x, float y, float width,
+                         float height, PartSource source, float alpha, render::BlendMode blend) const;
+    // The control-help bar of set `set` (0..11), `offset` layout rows below its place.
+    void draw_control_help(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
+                           uint64_t set, float offset);
+    // A '^'-separated message centred on the canvas from `top`, `gap` more between lines.
+    void draw_dialog_message_text(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
+                                  std::string_view text, float top, float gap);
+    // ---- intro and confirmation (ui/title/draw_intro_confirm.cpp)
+    void draw_intro_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    void draw_confirm_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // The quick slot's picture under the quick-load question.
+    void draw_quick_slot_preview(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // ---- menu and extras frame (ui/menu/draw_menu.cpp)
+    void draw_menu_background(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // `under`: drawn under another screen, whose item `selected` (0 save, 1 load, 2
+    // configuration) shows pressed.
+    void draw_menu_page(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items, bool under,
+                        uint64_t selected, bool focused, uint64_t focus_index);
+    // Returns the list length from which the page's own items start.
+    size_t draw_extras_frame(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
+                             std::optional<std::string_view> title_part);
+    void draw_extras_tabs(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
+                          size_t visible_rows, size_t row_count, bool focused, uint64_t focus_index,
+                          uint64_t current_tab, size_t start);
+    // ---- title screen (ui/title/draw_title.cpp)
+    void draw_title_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // ---- save and load drawing (ui/save_load/draw_save_load.cpp, ui/core/draw_scroll_bar.cpp)
+    // The save/load screen: what lies under it, the visible slots' tiles, the focused
+    // slot's information panel and the scroll bar, faded by the screen's fade.
+    void draw_save_load_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // The list screens' scroll bar, its slider `fraction` of `travel` pixels down from
+    // the top (the fraction clamped to 0..1; not a number reads as 0).
+    void draw_list_scroll_bar(std::vector<render::DrawItem>& items, float fraction, float travel) const;
+    // ---- configuration drawing (ui/config/draw_config.cpp)
+    // The configuration over what lies under it: the page, its values and controls, the
+    // text-speed sample and the scroll bar.
+    void draw_config_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // The current page's controls into `out` (emptied first), as config_layout gives them,
+    // so a caller that keeps the list allocates nothing.
+    void config_layout(float scroll, std::vector<ConfigControl>& out) const;
+    // ---- backlog and flowchart drawing (ui/flowchart/draw_backlog_flowchart.cpp)
+    // The darkened backlog page of the page the backlog screen shows, with its scroll bar.
+    void draw_backlog_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // The chart with its sticky phase titles, the cursor, the scroll bar and the node
+    // information panel; opened from the game, over the menu background and the screen
+    // below while it fades in.
+    void draw_flowchart_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // ---- gallery and CG view drawing (ui/extras/gallery/draw_gallery.cpp)
+    void draw_gallery_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    void draw_cg_view_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // The thumbnails of a page (no group: the group list) scrolled by `scroll`, each at
+    // the alpha `alpha` gives it; the focused cell's cursor at `limit`, and its flash at
+    // `flash` x `limit` when enabled.
+    void draw_cg_thumbnails(const game::Game& game, std::vector<render::DrawItem>& items,
+                            std::optional<uint64_t> group, bool focused, uint64_t focus_cell, float scroll,
+                            float flash, float limit, bool flash_enabled, const void* data, CellAlphaFn alpha) const;
+    // The cells of a page: the rows that show anything, or the group's picture positions.
+    std::span<const uint64_t> gallery_index_list(std::optional<uint64_t> group) const;
+    // The target the CG view's change draws the old picture into, made anew when the
+    // render scale changed its size.
+    const render::RenderTarget& cg_capture_target(render::Renderer& renderer);
+    // ---- music room, movies and endings drawing (ui/extras/draw_music_movies.cpp)
+    // The music room; false when no UI font loads, and then the rest of the frame (the
+    // layers above every screen too) is skipped.
+    bool draw_music_room(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    void draw_movies_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // The movie's cover fading in and out over the screen below, then the movie itself.
+    void draw_movie_play(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // The screen under the movie-play screen, as the screen below is drawn.
+    void draw_movie_play_under(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    void draw_endings_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // ---- hover hints (ui/core/hover_hint.cpp)
+    // The hint of the item under the pointer, if it has one.
+    HoverHint hover_hint() const;
+    // The hover record follows the hint once a frame (`tf`: title frames).
+    void step_hover_record(const game::Game& game, float tf);
+    // ---- control-help bar and the lists' per-frame steps (ui/core/help_bar.cpp, ui/core/list_frame.cpp)
+    // The control-help set the screen shows; none when it has no bar.
+    std::optional<uint64_t> help_set_for_screen(const game::Game& game, const Screen& shown) const;
+    // List easing, scroll-into-view, the control-help bar and the hover record, once a frame.
+    void step_list_frame(game::Game& game, float dt_ms);
+    // ---- extras screens per frame (ui/extras/extras_frame.cpp)
+    // The tab record, the CG view, the music room's clock.
+    void step_extras_frame(game::Game& game, render::Renderer& renderer, float dt_ms);
+    // The movie-play screen.
+    void step_movie_play(game::Game& game, render::Renderer& renderer, float dt_ms);
+
+    // ---- title screen drawing's steps and lists (ui/title/draw_title.cpp, ui/ui_items.cpp)
+    // The title menu into `out` (emptied first), so the drawing allocates nothing.
+    void title_menu_items(std::vector<TitleMenuItem>& out) const;
+    // The logo's particles at `opacity`, clipped above the logo's lower edge.
+    void draw_title_particles(std::vector<render::DrawItem>& items, float opacity);
+    // The box and line that tell every ending has been seen.
+    void draw_title_notice(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // ---- drawing frame: the screen underneath, the mode panel (ui/draw_frame.cpp, ui/mode/mode_panel_draw.cpp)
+    // The screen under the current one (the stack's top) drawn whole as the overlay draws
+    // it, without its fade and its common layers; the stack is left as it was.
+    void draw_screen_below(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // The flowchart's form: the stack's top drawn as the current screen at full fade with
+    // its common layers, then faded out as the current screen fades in.
+    void draw_screen_below_directly(game::Game& game, render::Renderer& renderer,
+                                    std::vector<render::DrawItem>& items);
+    // Under the save/load and configuration screens: the menu's background and page
+    // (`selected`: 0 save, 1 load, 2 configuration) when a menu lies on the stack, else
+    // the screen below.
+    void draw_menu_or_screen_below(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
+                                   uint64_t selected);
+    // The system message `index` of the current language; empty past the list.
+    std::string_view system_message(const game::Game& game, uint64_t index);
+    // The mode panel over the game screen.
+    void draw_mode_panel(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // ---- menu background and tabs: the parts of their drawing (ui/menu/draw_menu.cpp)
+    // The sparkles of the menu background: each quad a "kirakira" source rectangle drawn
+    // over its destination at its alpha.
+    void draw_menu_sparkles(std::vector<render::DrawItem>& items, std::span<const fx::ParticleQuad> quads) const;
+    // The tab the extras tab column shows focused: the focused row's tab, else `current_tab`.
+    uint64_t focused_extras_tab(const game::Game& game, size_t row_count, bool focused, uint64_t focus_index,
+                                uint64_t current_tab);
+    // ---- lists: scrolling, focus and the help bar (ui/extras/list_scroll.cpp, ui/core/ui_step.cpp,
+    // ui/core/list_frame.cpp, ui/extras/extras_lists.cpp, ui/save_load/slot_focus.cpp)
+    // The gallery's or the music room's scroll value (by the current screen; the music
+    // room's outside the gallery).
+    float& extras_scroll_value();
+    float extras_scroll_value() const;
+    // How far the gallery (by its rows) or the music room scrolls; 0 elsewhere.
+    float extras_scroll_maximum() const;
+    // Moves the gallery's or music room's scroll to `target` (not clamped here): eased
+    // over 166.66667 ms, or at once. Clears the easing flag, so the focus stays put.
+    void start_extras_scroll(float target, bool animate);
+    // The flowchart's scroll target follows a fling.
+    void flowchart_follow_scroll(game::Game& game);
+    // The message preview of the slot on the focused save/load tile; none past the order
+    // or for an empty slot.
+    std::optional<std::string_view> slot_preview_text() const;
+    // On the save/load screen, the slot tile under the pointer takes the focus (unless
+    // the keys or the menu's tab column have it), with the cursor sound and its preview.
+    void focus_slot_under_pointer(game::Game& game);
+    // The slot list changed under the focus: the preview anew, then the pointer's tile.
+    void renew_slot_focus(game::Game& game);
+    // Whether a configuration control shows as selected (ui/config/config_active.cpp).
+    bool is_focus_target_active(const game::Game& game, const ConfigControl& control) const;
+
+private:
+    // The UI step's parts (ui/core/ui_step.cpp, ui/core/list_drags.cpp).
+    void second_title_wheel(game::Game& game);
+    void step_wheel(game::Game& game, int32_t drag_delta);
+    void step_drags_and_fling(game::Game& game);
+    void step_config_repeat(game::Game& game);
+    void step_menu_tab_light();
+    void step_save_load_paging(game::Game& game, int32_t drag_delta);
+    void refresh_slot_preview(game::Game& game);
+    // The per-frame step's parts (ui/core/list_frame.cpp).
+    void keep_focus_in_view(game::Game& game);
+    void step_help_bar(game::Game& game, float seconds);
+
+public:
+
+    // ======== extras navigation (ui/extras/extras_nav.cpp, ui/extras/extras_item_moves.cpp)
+    // Moves the gallery's or the music list's scroll (`item`: a CG item or a music track)
+    // so that the item lies inside the list's visible band. Direction-aware, it scrolls
+    // only past `previous` (the row or track the focus left), so a step back inside the
+    // band leaves the list still. Animated, the list eases there.
+    void scroll_extras_list_to(game::Game& game, UiAction item, bool direction_aware, uint64_t previous,
+                               bool animate);
+
+private:
+    // The tab column's directions and confirm.
+    void extras_tab_input(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
+    // A direction over the page's items, from the focused one (none when no item is).
+    void extras_item_move(game::Game& game, UiAction focused, int32_t dy, int32_t dx);
+    void move_gallery_focus(game::Game& game, const std::vector<UiAction>& items, UiAction focused, int32_t dy,
+                            int32_t dx);
+    void move_music_focus(game::Game& game, UiAction focused, int32_t dy, int32_t dx);
+    // The focus on an item, remembered as the page item to come back to.
+    void focus_extras_item(const game::Game& game, UiAction item);
+    // The music room's and the movie list's hit rectangles: tracks, playback buttons and
+    // volume slider; the listed movies; then the tab column.
+    void append_music_targets(std::vector<HitTarget>& targets) const;
+    void append_movies_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
+
+public:
+    // ---- extras screens per frame: the steps (ui/extras/extras_frame.cpp)
+    // The focused rectangle's kind; none without a focus.
+    std::optional<uint8_t> focused_kind(const game::Game& game);
+    void step_extras_tab_record(game::Game& game);
+    void step_cg_view(game::Game& game, float seconds);
+    void step_music_clock(game::Game& game, float seconds);
+    // ---- the hover hint's panel (ui/core/hover_hint.cpp)
+    // The panel of the current hint, when the hover record has settled on it, the screen
+    // has faded in, input is taken and no notice shows; drawn above the screen.
+    void draw_hover_hint(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+
+    // ======== screen stack
+    Screen screen = Screen::Title{};
+    SavedFocus focus;
+    std::vector<Screen> screen_stack;     // last = directly under `screen`
+    std::vector<SavedFocus> focus_stack;  // entry n belongs to screen_stack[n]
+    float screen_fade = 1.0f;             // fade-in of the current screen
+    float change_fade = 1.0f;
+    std::optional<Screen> pending_change;  // extras screen to change to once faded
+    bool leaving = false;                  // fading out, then popped
+    UiAction title_item_memory;  // the title item focused when the title was left
+    uint64_t menu_tab = 0;
+    bool menu_return = false;  // the menu was reached by popping back to it
+    bool menu_tab_mode = false;
+    float menu_page_alpha = 1.0f;
+    MenuTabFade menu_tab_fade;
+    uint64_t extras_tab = 0;
+    bool extras_tab_refocus = false;
+    bool english_layout = false;
+    bool rewind_pending = false;  // a jump back to a backlog entry was confirmed
+    ClosingDialog closing_dialog;
+    PressFlash press_flash;
+    bool sound_played = false;  // an action started a system sound this frame
+
+    // ======== parts and fonts
+    PartSetTable part_table;
+    std::optional<text::FontSet> ui_font_set;
+    bool ui_font_tried = false;  // the font order was tried for this language
+
+    // ======== notice line
+    uint32_t toast_state = kToastOff;
+    float toast_limit = 0;  // frames, timed state
+    uint64_t toast_message = 0;
+    float toast_duration = 0;  // frames at full alpha
+    float toast_alpha = 0;
+    float toast_time = 0;
+    bool toast_closing = false;
+    std::vector<std::string> system_messages;  // loaded on first use
+
+    // ======== save data
+    savedata::SaveImage save_image;
+    SaveSlotList save_slots;
+    std::optional<uint64_t> pending_continue;
+    std::optional<uint64_t> pending_load;
+    uint32_t save_cooldown = 0;  // frames
+    // The last save whose file write failed, with the write's error; a later save that
+    // reaches the file clears it. The host's save commands answer with it.
+    std::optional<Error> last_save_failure;
+    StatusBadge status_badge;
+    SaveCompletion save_completion;
+
+    // ======== save screen
+    // The order shown for saving while a save's completion runs; the per-frame update
+    // drops it when the completion ends.
+    std::optional<std::vector<uint64_t>> slot_order_cache;
+    std::optional<uint64_t> just_saved_slot;  // the slot the save screen saved last
+    // The mode panel's button under the pointer and the button the pad chose.
+    std::optional<uint64_t> panel_hover;
+    std::optional<uint64_t> panel_cursor;
+    mutable SlotOrderLists slot_order_lists;  // the storage save_slot_order answers in
+
+    // ======== title, intro and replays
+    UiAction title_exit_action;  // runs when the title's exit fade ends
+    TitleState title;
+    UiAction endings_focus_action;
+    int32_t replay_return_tab = kNoTab;
+    int32_t replay_return_id = kNoReplay;
+    int32_t replay_saved_tab = kNoTab;
+    int32_t extras_origin_tab = kNoTab;
+    int32_t extras_request_tab = kNoTab;
+    uint8_t intro_state = kNoIntro;
+    int32_t intro_timer = 0;
+    bool prologue_pending = false;  // the prologue has not been played on this save
+    TitleParticleField title_particles;
+    EmberField embers;
+    float music_volume = kMusicRoomVolume;
+
+    // ======== the second title's screens
+    OrvainUi orvain;
+
+    // ======== configuration screen
+    ConfigPaging config_paging;
+    uint64_t config_header_focus = 0;  // 0..2 the page tabs, 3 the reset button
+    std::optional<uint64_t> config_page_request;  // the page to change to once faded
+    SeTestMark se_test_mark;
+    std::optional<uint64_t> voice_test_mark;  // the character last asked to speak
+    std::vector<ConfigListEntry> voice_list;  // the sound page's voice rows
+    SavedFocus menu_tab_saved_focus;  // the focus to return to from the menu's tab column
+    TextSpeedPreview text_speed_preview;
+
+    // ======== input, also read and written by the engine frame
+    uint32_t held_buttons = 0;  // bit n while pad button n is held
+    bool confirm_held = false;
+    std::array<float, 2> pointer{};  // canvas pixels
+    bool pointer_down = false;       // a primary press is in progress
+    std::array<int32_t, 2> left_stick{};  // -128..128 each
+    int32_t right_stick_y = 0;            // -128..128
+    uint8_t mode_panel_state = 0;         // 0 hidden
+    TouchState touch;
+    uint8_t flow_replay_state = 0;
+    bool window_hidden = false;  // the player hid the message window
+
+    // ======== actions' state
+    MusicRoom music;
+    GalleryState gallery;
+    std::optional<MoviePlayRecord> movie_play;
+    ExtrasListState extras_list;
+    bool extras_tab_mode = false;       // the extras tab column holds the focus
+    bool extras_remember_item = false;  // entering the extras focuses `endings_focus_action`
+    ReplayRequest replay_request;       // started by the update when `flow_replay_state` is 1
+    DelayedAction delayed_action;
+    LanguageChange language_change;
+    std::array<int32_t, 2> config_change_counters{};  // the change highlight and input pause
+    bool menu_flowchart_request = false;  // the menu fades out, then the flowchart opens
+    bool delete_completion = false;       // a deleted slot's completion sequence runs
+
+    // ======== pointer presses, hover and wheel
+    Point2 layout_pointer{};       // layout units; at a press and while down
+    bool pointer_activity = false;  // moved or pressed since the last frame
+    std::optional<Point2> press_point;  // layout units; taken at the release
+    bool press_moved = false;           // 7 layout units or more from `press_point`
+    bool tap_blocked = false;           // the coming release is not a tap
+    float press_frames = 0;             // frames the current press has lasted
+    float cursor_timer = 0;             // 256 while down or dragged, then down to 0
+    TouchHistory game_touch;            // the first title's stroke history
+    std::array<RippleSlot, kRippleSlots> ripples{};
+    ListDrag list_drag;
+    ThumbDrag thumb_drag;
+    float wheel_accum = 0;       // list steps, -32..32
+    float page_wheel_accum = 0;  // the save/load screen's paging
+
+    // ======== pad buttons and navigation
+    uint32_t l2_held = 0, r2_held = 0;  // 0 or 1
+    float l2_time = 0, r2_time = 0;     // frames held
+    bool pad_repeat = false;  // the last direction given to a list screen was a repeat
+    bool cursor_moved = false;  // a direction was seen: pad users get a focus
+
+    // ======== mode panel
+    float mode_panel_progress = 0;  // slide-in, 0..1
+    uint64_t panel_last = 0;        // the last button the pointer or the pad cursor had
+    bool orvain_panel_closed = false;
+    // Per button: 1 disabled, except button 2 where 1 is auto mode on.
+    std::array<uint8_t, kModePanelButtons> panel_button_state{};
+    std::array<float, kModePanelButtons> panel_flash{};  // press flash, 10 down to 0 frames
+    std::array<OrvainPanelSprite, kModePanelButtons> orvain_panel_sprites{};
+
+    // ======== skip, rewind and auto controller (ui/mode/mode_controller.cpp)
+    float touch_clock = 0;  // frames towards the next `game_touch` sample
+    Point2 drag_origin{};   // layout units: where the message-area drag was pressed
+    float drag_dx = 0;      // layout units, -260..260
+    float drag_alpha = 0;   // the drag bar's visibility
+    float ramp_time = 0;    // frames panel button 1 has been held
+    bool skipping = false;  // a held fast-forward source set the game's skip state
+    uint8_t rewind_mode = 0;  // source of the running rewind: 0 L2, 1 panel button 1, 2 drag
+    int32_t rewind_speed = 0;  // 0: no rewind runs
+    float rewind_clock = 0;    // frames towards the next rewind step
+    float rewind_pause = 0;    // second title: frames to wait before the next step
+    bool rewound = false;      // the last rewind step went back
+    uint64_t indicator_kind = 0;  // 0 none, 1 back-point pending, 2 rewinding, 3 fast-forward, 4 skip pending, 5 latch
+    float indicator_alpha = 0;
+    float flash_overlay = 0;  // the skip action's white full-screen overlay level
+    OrvainAutoIndicator orvain_auto_indicator;
+
+    // ======== flowchart scroll and cursor
+    std::array<int32_t, 2> flow_cursor{};  // column, row
+    float flow_focus_y = 0;
+    FlowScroll flow_scroll;
+    bool flow_manual_scroll = false;
+
+    // ======== flowchart (ui/flowchart/flowchart_screen.cpp)
+    // The chart of the last opening; absent until the screen first opens.
+    std::optional<flow::FlowGrid> flow_grid;
+    float flow_view_top = 0;  // the scroll position the cursor-following rule works with
+    // Keeps the cursor's node in view: the view scrolls when the node comes within 2 of
+    // its top (the row above then sits 4 below the top) or beyond 966 (the row below
+    // then sits 966 below the top). Nothing while the player scrolls by hand.
+    void flowchart_scroll_to_cursor(bool animate);
+    // Scrolls to y within the chart's scroll limit: eased or at once.
+    void flowchart_scroll_to(bool animate, float y);
+
+    // ======== drawing: what the update keeps for it (ui/model/draw_state.hpp)
+    bool nested_draw = false;  // a screen below the current one is being drawn
+    FocusHighlight focus_highlight;
+    HoverRecord hover_record;
+    HelpBar help_bar;
+    ExtrasClocks extras_clocks;
+    text::TextDrawScratch text_scratch;
+
+    // ======== title screen drawing: its per-frame lists, kept so a frame allocates nothing
+    std::vector<fx::ParticleQuad> title_quads;
+    std::vector<TitleMenuItem> title_items;
+    // ======== drawing frame's caches (ui/draw_frame.cpp)
+    // The control-help label rectangles (x0, y0, x1, y1) and the language they were read for.
+    std::vector<std::array<uint16_t, 4>> help_label_rects;
+    std::optional<uint64_t> help_labels_language;
+    // The in-game dialog's text and the box scale of the frame it first showed on.
+    std::string dialog_text;
+    float dialog_text_scale = 1.0f;
+    std::shared_ptr<render::GpuTexture> ripple_texture;  // made on first use
+    // ======== menu and extras frame's drawing (ui/menu/draw_menu.cpp)
+    std::vector<fx::ParticleQuad> ember_quad_list;  // the sparkles of this frame
+    std::vector<HitTarget> extras_tab_rows;         // the rows the tab column's focus reads
+    // ======== lists: scrolling, focus and the help bar
+    ListEase extras_ease;  // the gallery's and music room's scroll target and ease
+    float wheel_steps = 0;        // wheel units towards the next backlog row or flowchart jump
+    int32_t page_drag_total = 0;  // the save/load screen's drag towards a page turn
+    float press_glow = 0;         // the save/load preview's flash, 1 when the focus changes
+    MenuTabLight menu_tab_light;
+    ConfigRepeat config_repeat;
+    // The save/load preview's text and the focus it was built for (present, tile, save
+    // mode, first row).
+    std::optional<std::string> slot_preview;
+    std::optional<std::array<uint64_t, 4>> slot_preview_focus;
+    // ======== extras screens per frame (ui/model/extras_frame.hpp)
+    ExtrasFrameState extras_frame;
+    std::vector<HitTarget> extras_targets;  // the focused kind's items, kept between frames
+    // ======== hover hints (ui/core/hover_hint.cpp)
+    HoverPanelWidth hover_panel_width;
+    // ======== music room drawing (ui/extras/draw_music_movies.cpp)
+    // The background's parallax offset: it follows the list's scroll near both ends only.
+    float music_background_offset = 0;
+    // A track title or credit line as drawn, kept so a frame allocates nothing.
+    std::string music_line;
+
+    // ======== update's state
+    UpdateState update_state;
+    // ======== save and load drawing (ui/save_load/draw_save_load.cpp)
+    SaveInfoPanel save_info_panel;  // the focused slot's message, laid out for its inputs
+    // ======== configuration drawing (ui/config/draw_config.cpp)
+    std::vector<ConfigControl> config_draw_controls;  // this frame's controls, kept between frames
+    // ======== backlog and flowchart drawing (ui/flowchart/draw_backlog_flowchart.cpp)
+    // The flowchart cursor's node (its place in the chart's node list) since `since`, on
+    // the screens' clock, and the node it came from; none while it rests on no node. No
+    // `since`: settled long ago, so nothing animates.
+    struct FlowCursorRecord {
+        std::optional<uint64_t> node;
+        std::optional<uint64_t> previous;
+        std::optional<float> since;
+    };
+    FlowCursorRecord flow_cursor_record;
+    // Items laid out once and drawn again while what they show stays the same, so a steady
+    // frame allocates nothing: the backlog page, and the flowchart panel's two nodes
+    // (picture and text at full alpha).
+    struct KeptItemsKey {
+        int64_t shown = 0;       // the backlog page, or the node number
+        uint64_t content = 0;    // the backlog page's lines, hashed: a load files other pages
+        uint64_t language = 0;
+        float text_scale = 0;
+        bool operator==(const KeptItemsKey&) const = default;
+    };
+    struct KeptItems {
+        std::optional<KeptItemsKey> key;
+        std::vector<render::DrawItem> items;
+    };
+    KeptItems backlog_page_items;
+    std::array<KeptItems, 2> flow_panel_items;
+    // ======== gallery and CG view drawing (ui/extras/gallery/draw_gallery.cpp)
+    GalleryDrawState gallery_draw;
+
+private:
+    // The hit rectangles of the save and load, configuration and endings screens.
+    void append_save_load_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
+    void append_config_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
+    void append_endings_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
+    void append_flowchart_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
+
+    // The title's new-game entry stands for continue when the newest slot loads, else
+    // for load when any manual slot is used.
+    UiAction resolve_default_title_action(UiAction action) const;
+
+    explicit Ui(savedata::SaveImage image) : save_image(std::move(image)) {}
+    // The press and release of one button as a host request sends it, leaving it not held.
+    void tap_button(game::Game& game, render::Renderer& renderer, uint32_t button);
+    // The second title's held bit of a tapped button, while its screens show.
+    void release_second_title_bit(const game::Game& game, uint32_t bit);
+
+    // ---- hover (ui/input/hover.cpp)
+    // The current screen's list still scrolls, so a resting pointer leaves the focus alone.
+    bool hover_list_moving() const;
+    // The focus follows the item under `pointer`; `changed`: the pointer moved.
+    void hover_focus(game::Game& game, bool changed);
+    // The tab row or the page item the extras focus now rests on.
+    void hover_extras_item(const game::Game& game);
+    // The hover's hit list, kept so pointer moves allocate nothing.
+    mutable std::vector<HitTarget> hover_targets;
+    // ---- pad routing (ui/input/pad.cpp; the second title's calls in ui/entry/second_title_calls.cpp)
+    // The second title's title screen takes a press, or a repeat of a direction.
+    void orvain_title_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
+    // The second title's backlog page (button 6 and the rightward flick), when it may open.
+    void orvain_open_backlog_if_available(game::Game& game, render::Renderer& renderer);
+    // The second title's masks of a press, repeat or release (`button` below 20).
+    void second_title_button_bits(uint32_t button, bool pressed, bool repeat);
+    // A press or direction repeat on the game screen while no notice shows, by game state.
+    void game_screen_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
+    void teatime_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
+    void mode_panel_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
+    void idle_game_button(game::Game& game, render::Renderer& renderer, uint32_t button);
+    void choice_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
+    // Every other screen, and the game screen under a notice.
+    void list_screen_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
+    // The hidden message window shows again; a pointer left in the bottom band moves up
+    // out of it.
+    void show_message_window();
+    void close_mode_panel(const game::Game& game);
+    // The mode panel's per-frame pieces (ui/mode/mode_panel.cpp), run by `update_mode_panel`:
+    // the button states of the buttons in `mask` (bit k for button k), the open/close
+    // state machine with `may_open` taken at the frame's start, and the second title's
+    // sprite cross-fade; and the controller's indicators drawn under the panel
+    // (ui/mode/mode_indicators.cpp).
+    void refresh_panel_buttons(const game::Game& game, uint8_t mask);
+    void step_mode_panel_state(game::Game& game, float frames, bool may_open);
+    void update_orvain_panel_sprites(float frames);
+    void draw_mode_indicators(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // ---- direction and confirm's steps (ui/input/navigate.cpp)
+    // Everything the input does before its cursor sound; returning is the steps' stop.
+    void navigate_steps(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
+    // The save and load list; false when the input goes on to the general focus steps.
+    bool navigate_save_load(game::Game& game, int32_t dy, int32_t dx, bool confirm);
+    void navigate_backlog(game::Game& game, int32_t dy, int32_t dx);
+    // The focus moved over the current screen's items, and the focused one run on confirm.
+    void navigate_items(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
+    // The tab column gives the focus back to the page under it.
+    void leave_menu_tabs();
+    // ======== gallery (ui/extras/gallery/gallery_list.cpp)
+    // The gallery's hit rectangles: the open page's cells, then the tab column.
+    void append_gallery_targets(std::vector<HitTarget>& targets) const;
+};
+
+// Whether the prologue has yet to be played: the game's first flag set lacks bit 485.
+bool prologue_unplayed(const game::Game& game);
+// A save/load screen position: the page (first row) and the focused tile on it.
+struct SlotFocus {
+    uint64_t page = 0;
+    uint64_t tile = 0;
+};
+// Where the focus goes once a save into a slot completes: the order's length and the
+// used slots decide.
+SlotFocus save_completion_focus(size_t order_length, size_t used, bool second_title);
+// The focus kept in range once a deleted slot's list is shown anew.
+SlotFocus delete_completion_focus(size_t order_length, SlotFocus at);
+// The second title's chapter record of a story part (F026, from 1): chapter, the part
+// within it up to 3, the part beyond 3, the part; (1, 0, 0, 0) outside the 73 parts.
+std::array<uint8_t, 4> orvain_chapter_record(int32_t part);
+
+}  // namespace ostrel::ui

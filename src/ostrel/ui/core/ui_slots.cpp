@@ -1,0 +1,29 @@
+// The decoded slot list of the save image.
+#include "base/log.hpp"
+#include "game/game.hpp"
+#include "game/snapshot/slot_codec.hpp"
+#include "ui/core/ui.hpp"
+
+namespace ostrel::ui {
+namespace {
+constexpr const char* kLog = "ostrel::ui";
+}  // namespace
+
+void Ui::refresh_save_slot_list(game::Game& game) {
+    const uint32_t count = save_image.layout().slot_count;
+    SaveSlotList slots(count);
+    for (uint32_t n = 0; n < count; ++n) {
+        const auto record = save_image.slot_record(n);
+        if (!record) continue;
+        slots[n] = game::decode_save_slot(game, *record);
+        if (!slots[n]) LOG_WARN(kLog, "save record {} does not resolve to a script position", n);
+    }
+    save_slots = std::move(slots);
+}
+
+void Ui::refresh_slots(game::Game& game) {
+    refresh_save_slot_list(game);
+    game.clear_image_cache(false, 0);
+}
+
+}  // namespace ostrel::ui

@@ -1,0 +1,185 @@
+// One 60 Hz step of the screens' lists: the wheel, drags and flings, the configuration's
+// held controls, the counters, the menu's tab light and the save/load preview.
+#include <algorithm>
+#include <cmath>
+
+#include "base/numeric.hpp"
+#include "game/game.hpp"
+#include "ui/core/ui.hpp"
+
+namespace ostrel::ui {
+namespace {
+
+constexpr float kNegligible = 1.1920929e-7f;
+constexpr int32_t kWheelDrag = 64;   // the drag a wheel unit stands for
+constexpr int32_t kWheelDeadZone = 40;
+constexpr float kStepsPerMove = 4;   // wheel units per backlog row or flowchart jump
+constexpr float kFlowchartWheel = 0.022727f * 504.0f;
+constexpr float kGalleryWheel = 5.528586f, kMusicWheel = 6.704577f;
+constexpr float kPressGlowStep = 0.2f;
+constexpr float kFocusGlowStep = 0.1f;  // the focus highlight's fade-in, per step
+constexpr uint64_t kSoundCursor = 0;
+constexpr float kCgPanDivisor = 8;
+constexpr int32_t kPinchDeadZone = 40;
+constexpr float kPinchZoomScale = 0.03125f * 0.008f;
+constexpr float kCanvasW = 1920, kCanvasH = 1080;
+
+int32_t sign_of(float v) { return v > 0 ? 1 : -1; }
+
+}  // namespace
+
+void Ui::ui_step(game::Game& game) {
+    if (game.second_title() && !screen.is<Screen::OrvainUi>() && !screen.is<Screen::Title>())
+        second_title_wheel(game);
+
+    const bool quiet = !is_input_blocked() && toast_state == kToastOff;
+    if (!quiet) {
+        wheel_accum = 0;
+        wheel_steps = 0;
+        list_drag.start = list_drag.current;
+    } else {
+        // A drag stands for the wheel: the list follows the pointer, up for a drag down.
+        const int32_t drag_delta = list_drag.active ? list_drag.start - list_drag.current : 0;
+        step_wheel(game, drag_delta);
+        // The fling keeps the fastest recent drag and dies away once let go.
+        float& v = list_drag.velocity;
+        if (std::fabs(v) > kNegligible) {
+            v *= 0.9f;
+            if (std::fabs(v) < 0.5f) v = 0;
+        }
+        if (list_drag.active) {
+            const float pushed = float(-(int64_t(list_drag.current) - list_drag.start));
+            if ((pushed < 0 && v > pushed) || (pushed > 0 && v < pushed)) v = pushed;
+            list_drag.start = list_drag.current;
+        }
+        step_drags_and_fling(game);
+    }
+
+    if (screen.is<Screen::Config>()) step_config_repeat(game);
+
+    // The cooldown runs only while a game or save/load screen shows or waits below, or the
+    // second title's title screen, which holds that title's load page: a quit's save
+    // would leave the page's loads refused for good.
+    const auto counts = [](const Screen& s) { return s.is<Screen::Game>() || s.is<Screen::SaveLoad>(); };
+    const bool second_title_screen = game.second_title() && screen.is<Screen::Title>();
+    if (save_cooldown > 0 &&
+        (counts(screen) || second_title_screen || std::any_of(screen_stack.begin(), screen_stack.end(), counts)))
+        --save_cooldown;
+    press_glow = std::max(press_glow - kPressGlowStep, 0.0f);
+    step_focus_highlight();
+
+    step_menu_tab_light();
+    refresh_slot_preview(game);
+}
+
+// The item just activated blinks for its frames. On the title and the configuration the
+// highlight moves with the focus; a pressed button of the in-game menu or of a
+// confirmation takes it while it blinks and loses it when the blink ends; elsewhere it
+// keeps its item (the mode panel's last pressed button). It fades in where it lands.
+void Ui::step_focus_highlight() {
+    if (press_flash.frames > 0) --press_flash.frames;
+    const auto press_list = [](int64_t list) {
+        return list == PressFlash::kGameMenu || list == PressFlash::kDialogButtons;
+    };
+    const bool pressed = press_flash.frames > 0 && press_list(press_flash.list);
+    if (pressed && (focus_highlight.list != press_flash.list || focus_highlight.index != press_flash.index))
+        focus_highlight = {press_flash.list, press_flash.index, 0.0f};
+    else if (!pressed && press_list(focus_highlight.list))
+        focus_highlight = {};
+    int64_t list = FocusHighlight::kNone;
+    if (screen.is<Screen::Title>())
+        list = PressFlash::kTitleMenu;
+    else if (screen.is<Screen::Config>())
+        list = FocusHighlight::kConfigControls;
+    if (list != FocusHighlight::kNone) {
+        if (!focus.present)
+            focus_highlight = {};
+        else if (focus_highlight.list != list || focus_highlight.index != focus.index)
+            focus_highlight = {list, focus.index, 0.0f};
+    }
+    focus_highlight.glow = std::min(focus_highlight.glow + kFocusGlowStep, 1.0f);
+}
+
+void Ui::second_title_wheel(game::Game& game) {
+    const float whole = std::isnan(touch.scroll_accum) ? 0.0f : std::trunc(touch.scroll_accum);
+    const int64_t units = trunc_sat<int64_t>(whole);
+    touch.scroll_accum -= whole;
+    if (units == 0) return;
+    if (screen.is<Screen::Game>() && toast_state == kToastOff && delayed_action.action == DelayedAction::kNone &&
+        mode_panel_state == 0 && !game.teatime && game.choice)
+        game.choice_cursor_step(units > 0 ? -1 : 1, false);
+}
+
+void Ui::step_wheel(game::Game& game, int32_t drag_delta) {
+    int32_t d = drag_delta;
+    float& w = wheel_accum;
+    int32_t s = 0;
+    if (w != 0) {
+        s = sign_of(w);
+        if (d == 0) d = kWheelDrag * s;
+        w -= float(s) * std::min(std::fabs(w), 1.0f);
+    }
+
+    if (auto* backlog = screen.get_if<Screen::Backlog>()) {
+        wheel_steps += float(s);
+        if (std::fabs(wheel_steps) < kStepsPerMove) return;
+        const bool down = wheel_steps > 0;
+        wheel_steps = 0;
+        const uint64_t last = game.backlog.empty() ? 0 : game.backlog.size() - 1;
+        // Row 0 is the newest entry, at the bottom.
+        const uint64_t row = backlog->scroll;
+        const uint64_t next = down ? (row > 0 ? row - 1 : 0) : std::min(row + 1, last);
+        if (next != row) {
+            backlog->scroll = next;
+            play_sound(game, kSoundCursor);
+        }
+    } else if (screen.is<Screen::Flowchart>()) {
+        wheel_steps += float(s);
+        if (std::fabs(wheel_steps) < kStepsPerMove) return;
+        wheel_steps = 0;
+        const float moved = float(sign_of(float(d))) * float(std::abs(d) - kWheelDeadZone) * kFlowchartWheel;
+        flow_scroll.target = std::clamp(std::trunc(moved + flow_scroll.target), 0.0f, flowchart_max_scroll());
+        flow_scroll.start = flow_scroll.current;
+        flow_scroll.elapsed_ms = 0;
+        flow_scroll.duration_ms = ListEase::kEaseMs;
+        flow_manual_scroll = true;
+    } else if (screen.is<Screen::SaveLoad>()) {
+        if (menu_tab_mode) return;
+        step_save_load_paging(game, d);
+    } else if (screen.is<Screen::Config>()) {
+        if (d == 0 || menu_tab_mode) return;
+        float& scroll = config_paging.scroll[config_paging.page];
+        const float next = std::trunc(std::min(std::max(scroll - float(d) / 3.0f, 0.0f), config_scroll_maximum(game)));
+        if (next != scroll) {
+            scroll = next;
+            config_paging.ease_start = config_paging.shown_scroll;
+            config_paging.ease_elapsed_ms = 0;
+        }
+    } else if (screen.is<Screen::Gallery>() || screen.is<Screen::Music>()) {
+        if (extras_tab_mode || std::abs(d) <= kWheelDeadZone) return;
+        const bool gallery_screen = screen.is<Screen::Gallery>();
+        const std::optional<UiAction> focused =
+            focus.present ? std::optional(hit_target_action(game, focus.index)) : std::nullopt;
+        const uint8_t list_kind = gallery_screen ? UiAction::CgItem : UiAction::MusicTrack;
+        if (focused && focused->code != list_kind) return;
+        const float factor = gallery_screen ? kGalleryWheel : kMusicWheel;
+        const float target = std::trunc(factor * float(sign_of(float(d))) * float(std::abs(d) - kWheelDeadZone) +
+                                        extras_scroll_value());
+        start_extras_scroll(std::clamp(target, 0.0f, extras_scroll_maximum()), true);
+        extras_ease.easing = true;
+    } else if (screen.is<Screen::CgView>()) {
+        // The step knows only a vertical drag (or the wheel standing for one): the
+        // picture follows it by an eighth.
+        gallery.view_pan[1] += float(d) / kCgPanDivisor;
+        const Point2 size = cg_shown_image_size(game);
+        if (std::abs(gallery.view_pinch) > kPinchDeadZone && size[0] > 0 && size[1] > 0) {
+            // Between the fit scale and the larger of it and the native size.
+            const float fit = std::min(kCanvasW / size[0], kCanvasH / size[1]);
+            const float from = gallery.view_zoom > 0 ? gallery.view_zoom : fit;
+            gallery.view_zoom =
+                std::min(std::max(fit, 1.0f), std::max(fit, from + float(gallery.view_pinch) * kPinchZoomScale));
+        }
+    }
+}
+
+}  // namespace ostrel::ui

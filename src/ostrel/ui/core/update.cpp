@@ -1,0 +1,307 @@
+// The screens' frame: the order of the update's steps, the game's requests on the game
+// screen, the automatic save and its badge, the deferred loads, the story's end and the
+// message-window rule.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "assets/asset_store.hpp"
+#include "base/error.hpp"
+#include "base/log.hpp"
+#include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
+#include "sound/sound_system.hpp"
+#include "ui/core/music_stop.hpp"
+#include "ui/core/ui.hpp"
+
+namespace ostrel::ui {
+namespace {
+
+constexpr const char* kLog = "ostrel::ui";
+
+// UI steps are 60 Hz steps; a long frame runs at most four.
+constexpr float kStepsPerMs = 0.06f;
+constexpr float kMaxOwedSteps = 4.0f;
+// Every save the screens make holds further saves off for 180 steps.
+constexpr uint32_t kSaveCooldown = 180;
+// The automatic save's slot on each title.
+constexpr uint64_t kAutoSlot = 100, kSecondTitleAutoSlot = 122;
+// Tea-time request bytes: none, save page, write the file only.
+constexpr uint8_t kNoRequest = 255, kSavePageRequest = 0, kPersistRequest = 2;
+// Tea-time steps: the page is asked for, open, done.
+constexpr uint8_t kTeaPageAsked = 3, kTeaPageOpen = 4, kTeaPageDone = 5;
+// The badge: kind of an automatic save, its rise per frame, the phase of its stay's end.
+constexpr uint64_t kBadgeAutoSave = 1;
+constexpr float kBadgeRate = 0.04f, kBadgeTop = 3.0f, kBadgeStay = 1.0f;
+// The deferred continue's music fade and exit fade.
+constexpr float kMusicFadeDivisor = 90.0f;
+constexpr double kSilentMusicFade = 1.1111112;
+constexpr float kContinueExitStep = 0.01f;
+// The story's end: the exit fade's rate and threshold.
+constexpr float kQuitExitStep = 0.02f, kQuitExitThreshold = 1.0f;
+
+// Parts per chapter of the second title's story, in order (73 parts).
+constexpr std::array<uint8_t, 20> kChapterParts{5, 4, 3, 1, 4, 5, 9, 6, 4, 5, 1, 5, 6, 5, 4, 2, 1, 1, 1, 1};
+
+}  // namespace
+
+std::array<uint8_t, 4> orvain_chapter_record(int32_t part) {
+    int32_t k = part - 1;
+    if (k >= 0)
+        for (size_t c = 0; c < kChapterParts.size(); ++c) {
+            if (k < kChapterParts[c]) {
+                const int32_t first = std::min(k, 3), second = std::max(k - 3, 0);
+                return {uint8_t(c + 1), uint8_t(first), uint8_t(second), uint8_t(k)};
+            }
+            k -= kChapterParts[c];
+        }
+    return {1, 0, 0, 0};
+}
+
+void Ui::update(game::Game& game, render::Renderer& renderer, float dt_ms) {
+    const float frames = dt_ms * 60.0f / 1000.0f;
+    const float seconds = dt_ms / 1000.0f;
+    const Screen shown_before = screen;
+
+    if (is_on_game_screen()) game_requests(game, renderer);
+    stop_config_test_sounds(game);
+    step_language_change(game, renderer, dt_ms);
+    if (game.second_title()) {
+        if (screen.is<Screen::Title>())
+            orvain_title_update(game, renderer, dt_ms);
+        else if (screen.is<Screen::OrvainUi>() || orvain_overlay_shown())
+            OrvainUi::update(*this, game, renderer, dt_ms);
+        // Its pages keep the menu blur; without them it is off.
+        if (!screen.is<Screen::OrvainUi>()) game.menu_backdrop = {};
+    }
+
+    update_state.step_clock = std::min(update_state.step_clock + dt_ms * kStepsPerMs, kMaxOwedSteps);
+    while (update_state.step_clock >= 1.0f) {
+        update_state.step_clock -= 1.0f;
+        ui_step(game);
+    }
+    step_list_frame(game, dt_ms);
+    step_extras_frame(game, renderer, dt_ms);
+
+    step_save_completion(game, frames);
+    step_delete_completion(game, frames);
+    step_notice(frames);
+    step_closing_dialog(game, renderer, frames);
+    backdrop_and_window_flags(game, frames);
+
+    const float tf = title_frames(game, frames);
+    update_state.screen_time += seconds;
+    step_intro(game, renderer, tf);
+    step_title_effects(game, frames, tf);
+
+    step_exit_fade(game, renderer, tf);
+    step_screen_fade(game, renderer, tf);
+    step_pending_change(game, seconds);
+    step_menu_flowchart(game, tf);
+
+    if (screen.is<Screen::Config>()) step_config_page(tf);
+    if (is_on_game_screen() && game.choice) menu_return = false;
+    if (screen.is<Screen::Config>() && config_paging.page == 0) step_text_speed_preview(game, tf);
+    step_common_window(tf);
+    title_music_and_movie(game, renderer);
+    step_endings_notice(game, tf);
+
+    step_status_badge(game, frames);
+    quit_after_fade(game);
+    deferred_loads(game, renderer);
+    step_movie_play(game, renderer, dt_ms);
+
+    if (is_on_game_screen()) skip_request(game);
+    if (is_on_game_screen() && game.ended && title_exit_action.is_none()) quit_game_to_title(game);
+
+    if (!(screen == shown_before)) update_state.screen_time = 0.0f;
+    update_state.story_in_view = is_on_game_screen() && toast_state == kToastOff;
+}
+
+// The configuration's test sounds end once the configuration is no longer shown or under
+// the current screen.
+void Ui::stop_config_test_sounds(game::Game& game) {
+    const auto is_config = [](const Screen& s) { return s.is<Screen::Config>(); };
+    if (is_config(screen) || std::any_of(screen_stack.begin(), screen_stack.end(), is_config)) return;
+    if (se_test_mark.flag == 1) game.sound->stop_se(int32_t(std::min<uint32_t>(se_test_mark.channel, INT32_MAX)));
+    if (voice_test_mark)
+        if (auto voice = std::exchange(game.sound->test_voice, std::nullopt)) voice->stop(0.0);
+    se_test_mark = {};
+    voice_test_mark.reset();
+}
+
+// ---------------------------------------------------------------- the game's requests
+
+void Ui::game_requests(game::Game& game, render::Renderer& renderer) {
+    if (game.choice) {
+        uint8_t& phase = game.choice->phase;
+        if (phase == game::kChoiceSaveRequested) {
+            phase = game::kChoiceSaveOpen;
+            refresh_slots(game);
+            push_screen(Screen::SaveLoad{0, true});
+            focus = SavedFocus::at(0);
+            return;
+        }
+        if (phase == game::kChoiceSaveOpen) phase = game::kChoiceClosing;
+    }
+    if (!game.teatime) return;
+    game::TeaTimeState& tea = *game.teatime;
+    switch (tea.outcome) {
+    case kNoRequest:
+    case kSavePageRequest:
+        if (tea.outcome == kSavePageRequest && tea.state == kTeaPageAsked) {
+            tea.state = kTeaPageOpen;
+            orvain_open_save_page(game, renderer, true);
+            push_screen(Screen::OrvainUi{});
+            orvain.page = kOrvainSaveLoadPage;
+        } else if (tea.state == kTeaPageOpen) {
+            tea.outcome = kNoRequest;
+            tea.state = kTeaPageDone;
+        }
+        break;
+    case kPersistRequest:
+        tea.outcome = kNoRequest;
+        if (auto written = persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
+        break;
+    default:
+        tea.outcome = kNoRequest;
+        automatic_save(game);
+        break;
+    }
+}
+
+void Ui::automatic_save(game::Game& game) {
+    // The result is not looked at: the save logs its own failure and the badge shows
+    // either way.
+    if (game.can_save_now() && !game.ended) {
+        save_to_slot(game, game.second_title() ? kSecondTitleAutoSlot : kAutoSlot);
+    } else if (auto written = persist_savedata(game); !written) {
+        LOG_WARN(kLog, "{:#}", written.error());
+    }
+    save_cooldown = kSaveCooldown;
+    status_badge = {kBadgeAutoSave, 0.0f, StatusBadge::kRising};
+}
+
+void Ui::step_status_badge(game::Game& game, float frames) {
+    StatusBadge& b = status_badge;
+    if (std::exchange(game.save_indicator_hurry, false) && b.state == StatusBadge::kRising && b.phase >= kBadgeStay)
+        b.phase = kBadgeTop;
+    if (b.state == StatusBadge::kRising) {
+        b.phase += kBadgeRate * frames;
+        if (b.phase > kBadgeTop) {
+            b.phase = kBadgeStay;
+            b.state = StatusBadge::kFalling;
+        }
+    } else if (b.state == StatusBadge::kFalling) {
+        b.phase -= kBadgeRate * frames;
+        if (b.phase < 0.0f) b.state = StatusBadge::kHidden;
+    }
+    game.save_indicator_active = b.state != StatusBadge::kHidden;
+}
+
+// ---------------------------------------------------------------- leaving the game
+
+void Ui::quit_after_fade(game::Game& game) {
+    if (!update_state.quit_after_fade || status_badge.state != StatusBadge::kHidden || screen_fade > 0.0f) return;
+    update_state.quit_after_fade = false;
+    leaving = false;
+    screen = Screen::Game{};
+    screen_stack.clear();
+    game.clear_message_page(false);
+    quit_game_to_title(game);
+}
+
+void Ui::quit_game_to_title(game::Game& game) {
+    game.ended = true;
+    if (game.var("F000") == 0) game.clear_stage_layers();
+    game.sound->stop_se(-1);
+    for (sound::VoiceSlot& slot : game.sound->voice_slots) slot.stop();
+    title.exit_fade = std::max(title.exit_fade, 0.0f);
+    title.fade_markers = {};
+    title.exit_fading = false;
+    title.exit_fade_step = kQuitExitStep;
+    update_state.exit_threshold = kQuitExitThreshold;
+    const bool finished = game.var(game::var_names::kGalleryReplay) != 0;
+    title_exit_action = UiAction::of(finished ? UiAction::ReturnAfterReplay : UiAction::ReturnToTitle);
+    if (game.second_title() && finished) orvain.chapter = orvain_chapter_record(game.var("F026"));
+}
+
+// ---------------------------------------------------------------- deferred loads
+
+void Ui::deferred_loads(game::Game& game, render::Renderer& renderer) {
+    // A request waits for its notice: taken once the notice is off, fully shown or
+    // closing; the notice is then told to close.
+    const auto notice_allows = [this] {
+        if (toast_state == kToastOff) return true;
+        if (toast_alpha < 1.0f && !toast_closing) return false;
+        toast_closing = true;
+        return true;
+    };
+    if (pending_load && notice_allows()) {
+        const uint64_t slot = *std::exchange(pending_load, std::nullopt);
+        const bool over_title = std::any_of(screen_stack.begin(), screen_stack.end(),
+                                            [](const Screen& s) { return s.is<Screen::Title>(); });
+        if (over_title) {
+            update_state.title_load = slot;
+            leave_screen();
+        } else if (load_from_slot(game, renderer, slot)) {
+            update_state.loaded = true;
+            leave_screen();
+        }
+    }
+    if (pending_continue && notice_allows()) {
+        const uint64_t slot = *std::exchange(pending_continue, std::nullopt);
+        stop_music_scaled(game, kMusicFadeDivisor, kSilentMusicFade);
+        title.fade_markers = {};
+        title.exit_fading = false;
+        title.exit_fade_step = kContinueExitStep;
+        title_exit_action = UiAction::with_u64(UiAction::LoadSlot, slot);
+    }
+}
+
+// ---------------------------------------------------------------- the script's requests
+
+void Ui::skip_request(game::Game& game) {
+    if (!std::exchange(game.seen_scene_request, false) || game.ended) return;
+    game.cancel_pending_sound();
+    // The skip always asks: skipping unread text is the player's choice.
+    open_confirm(game, ConfirmAction{ConfirmAction::SkipAhead});
+}
+
+// ---------------------------------------------------------------- backdrop and window
+
+void Ui::backdrop_and_window_flags(game::Game& game, float frames) {
+    if (screen.is<Screen::OrvainUi>()) return;
+    const auto on_stack = [this](auto tag) {
+        return std::any_of(screen_stack.begin(), screen_stack.end(),
+                           [](const Screen& s) { return s.is<decltype(tag)>(); });
+    };
+    const bool backlog = screen.is<Screen::Backlog>() || on_stack(Screen::Backlog{});
+    const bool game_below = on_stack(Screen::Game{});
+    game::MenuBackdrop& backdrop = game.menu_backdrop;
+    if ((screen.is<Screen::Menu>() || backlog) && game_below && backdrop.shown == 0) {
+        backdrop.shown = 1;
+        backdrop.alpha = 0.001f;
+    }
+    if (backdrop.shown != 0) {
+        const bool holds = is_on_game_screen() ? embers.strength > 0.0f : game_below;
+        if (holds) {
+            backdrop.alpha = std::min(backdrop.alpha + frames / 12.0f, 1.0f);
+        } else {
+            backdrop.shown = 0;
+            backdrop.alpha = 0.0f;
+        }
+    }
+    game.message_layers_hidden = backlog || (backdrop.shown != 0 && !game.second_title()) || window_hidden;
+    game.choice_backdrop_hidden = window_hidden;
+}
+
+bool Ui::hides_message_window() const {
+    if (screen.is<Screen::Menu>()) return screen_fade * menu_page_alpha > 0.0f;
+    if (screen.is<Screen::Config>()) return true;
+    if (screen.is<Screen::Flowchart>()) return false;
+    return std::any_of(screen_stack.begin(), screen_stack.end(), [](const Screen& s) { return s.is<Screen::Menu>(); });
+}
+
+}  // namespace ostrel::ui

@@ -1,0 +1,169 @@
+// The pointer's moves: hover focus on the first title's screens and drag tracking.
+#include <algorithm>
+#include <cmath>
+
+#include "base/numeric.hpp"
+#include "game/game.hpp"
+#include "ui/core/hit_test.hpp"
+#include "ui/core/ui.hpp"
+#include "ui/input/navigate.hpp"
+
+namespace ostrel::ui {
+namespace {
+
+constexpr float kActiveCursorTimer = 256.0f;
+constexpr float kPressSlop = 7.0f;  // layout units before a press counts as moved
+constexpr float kCgPanScale = 2.0f;
+constexpr uint64_t kConfigHeaderItems = 4;  // the page tabs and the reset button
+
+}  // namespace
+
+void Ui::track_pointer() {
+    pointer_activity = true;
+    if (!pointer_down) return;
+    cursor_timer = kActiveCursorTimer;
+    const Point2 layout = first_title_layout_point(pointer);
+    if (screen.is<Screen::CgView>() && !is_input_blocked()) {
+        gallery.view_pan[0] += kCgPanScale * (layout[0] - layout_pointer[0]) * kLayoutScaleX;
+        gallery.view_pan[1] += kCgPanScale * (layout[1] - layout_pointer[1]) * kLayoutScaleY;
+    }
+    layout_pointer = layout;
+    if (list_drag.active) list_drag.current = trunc_sat<int32_t>(pointer[1] * 720.0f / 1080.0f);
+    if (press_point &&
+        std::abs(layout_pointer[0] - (*press_point)[0]) + std::abs(layout_pointer[1] - (*press_point)[1]) >= kPressSlop)
+        press_moved = true;
+}
+
+UiAction Ui::hit_target_action(const game::Game& game, size_t index) const {
+    hit_targets(game, hover_targets);
+    return index < hover_targets.size() ? hover_targets[index].action : UiAction{};
+}
+
+void Ui::on_pointer_moved(game::Game& game, float x, float y) {
+    const Point2 at{x, y};
+    // The second title's screens read the touch record only.
+    if (screen.is<Screen::OrvainUi>() || (screen.is<Screen::Title>() && game.second_title())) {
+        if (at == pointer) return;
+        pointer = at;
+        track_pointer();
+        touch.move(layout_point(at));
+        return;
+    }
+
+    const NavSnapshot snapshot = nav_snapshot();
+    sound_played = false;
+    const bool changed = at != pointer;
+    if (changed) {
+        pointer = at;
+        track_pointer();
+    }
+    if (is_on_game_screen()) {
+        // The choice rows follow the pointer; the cursor sound is the game's own.
+        const bool enabled = mode_panel_state == 0 && delayed_action.action == DelayedAction::kNone &&
+                             !game.wait.is(game::WaitKind::Movie) && toast_state == kToastOff;
+        game.choice_pointer_update(enabled, x, y);
+        return;
+    }
+    if (!is_input_blocked() && toast_state == kToastOff && !update_state.quit_after_fade &&
+        (changed || !hover_list_moving()))
+        hover_focus(game, changed);
+    focus_change_sound(game, snapshot);
+}
+
+// A list that still scrolls slides under a resting pointer: its focus would follow the
+// list rather than the player.
+bool Ui::hover_list_moving() const {
+    if (screen.is<Screen::Gallery>() || screen.is<Screen::Music>())
+        return wheel_accum != 0 || extras_ease.elapsed_ms < extras_ease.duration_ms;
+    if (screen.is<Screen::Flowchart>()) return wheel_accum != 0 || flow_scroll.elapsed_ms < flow_scroll.duration_ms;
+    if (screen.is<Screen::Config>())
+        return wheel_accum != 0 || config_paging.ease_elapsed_ms < ConfigPaging::kScrollEaseMs;
+    return false;
+}
+
+void Ui::hover_focus(game::Game& game, bool changed) {
+    hit_targets(game, hover_targets);
+    const std::optional<size_t> hit = hit_target_index_at(hover_targets, pointer[0], pointer[1]);
+
+    if (screen.is<Screen::Menu>()) {
+        if (hit && !(focus == SavedFocus::at(*hit) && menu_return)) {
+            menu_tab = *hit;
+            focus = SavedFocus::at(*hit);
+            cursor_moved = false;
+            menu_return = true;
+        }
+        return;
+    }
+
+    const bool menu_page = (screen.is<Screen::SaveLoad>() || screen.is<Screen::Config>()) && !screen_stack.empty() &&
+                           screen_stack.back().is<Screen::Menu>();
+    if (menu_page) {
+        if (const std::optional<size_t> tab = menu_tab_at(pointer[0], pointer[1])) {
+            if (!menu_tab_mode) {
+                // Leaving the tab column restores this focus, whether the pointer or a pad left it.
+                menu_tab_mode = true;
+                menu_tab_saved_focus = focus;
+                if (screen.is<Screen::Config>()) focus = {};
+            }
+            menu_tab = *tab;
+            cursor_moved = false;
+            menu_return = true;
+            return;
+        }
+    }
+
+    if (music.slider_drag && pointer_down) return;
+    SavedFocus next = focus;
+    bool slot = false;
+    if (screen.is<Screen::Title>()) {
+        if (title.press_start) return;
+        if (hit && focus != SavedFocus::at(*hit)) title.logo_alpha = 1.0f;
+        if (hit) next = SavedFocus::at(*hit);
+    } else if (screen.is<Screen::SaveLoad>()) {
+        // A pad user's focus stays until the pointer really moves.
+        if (!changed && cursor_moved) return;
+        if (hit) next = SavedFocus::at(*hit);
+        slot = hit && is_slot_target(true, *hit, hover_targets);
+    } else if (screen.is<Screen::Config>() || screen.is_extras()) {
+        if (hit) next = SavedFocus::at(*hit);
+    } else {
+        next = hit ? SavedFocus::at(*hit) : SavedFocus{};
+    }
+    // Resting on the focused item takes the focus back from the pad and the tab column,
+    // but a tab-column focus stays while the pointer rests on another page item.
+    if (next != focus || (hit && !cursor_moved && (slot || !menu_tab_mode))) {
+        focus = next;
+        cursor_moved = false;
+        menu_tab_mode = false;
+    }
+    if (!focus.present) return;
+
+    if (screen.is<Screen::Config>()) {
+        if (focus.index < kConfigHeaderItems) config_header_focus = focus.index;
+    } else if (screen.is_extras()) {
+        hover_extras_item(game);
+    } else if (screen.is<Screen::Flowchart>()) {
+        // The focus is a target of the chart's node cells, in the node list's order.
+        move_flowchart_cursor_to_entry(focus.index);
+    }
+}
+
+void Ui::hover_extras_item(const game::Game& game) {
+    const UiAction action = hit_target_action(game, focus.index);
+    if (action.is_none()) return;
+    if (const std::optional<size_t> tab = ui::action_position(extras_tab_targets(), action)) {
+        extras_tab_mode = true;
+        extras_tab = *tab;
+        return;
+    }
+    extras_tab_mode = false;
+    endings_focus_action = action;
+    switch (action.code) {
+        case UiAction::MusicTrack: music.selected_track = action.value64; break;
+        case UiAction::MusicControl: music.selected_control = action.byte; break;
+        case UiAction::MusicVolumeDrag: music.slider_return_control = std::max<uint64_t>(music.selected_control, 4); break;
+        default: break;
+    }
+}
+
+}  // namespace ostrel::ui

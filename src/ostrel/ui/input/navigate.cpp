@@ -1,0 +1,307 @@
+// The directional and confirm input of the first title's screens, the in-game menu's tab
+// column, the skip input of the intro and the title, and the cursor sound.
+#include "ui/input/navigate.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "base/error.hpp"
+#include "game/game.hpp"
+#include "ui/core/music_stop.hpp"
+#include "ui/core/ui.hpp"
+#include "ui/menu/menu_tabs.hpp"
+
+namespace ostrel::ui {
+namespace {
+
+// System sounds: the cursor, refusal and the start of the prologue.
+constexpr uint64_t kSoundCursor = 0, kSoundRefuse = 2, kSoundStart = 6;
+
+// The load list without a used slot says so.
+constexpr uint64_t kNoticeNoSave = 193;
+constexpr float kNoticeFrames = 480;
+
+// The save and load list shows four tiles.
+constexpr int64_t kShownTiles = 4;
+
+// A status badge that has fully risen ends at this phase.
+constexpr float kBadgeRisen = 1.0f, kBadgeEnded = 3.0f;
+
+// Intro states the skip input shortens (see ui/title/intro.cpp), and how far each must have run.
+constexpr uint8_t kLogoMovie = 0, kCaution = 1, kBeforePrologue = 2, kPrologue = 3;
+constexpr float kLogoSkippableAlpha = 2.0f, kPrologueSkippableHold = 240.0f;
+// Starting the prologue fades the title's music over (volume x 100 / this) seconds.
+constexpr float kPrologueFadeDivisor = 30.0f;
+constexpr double kPrologueSilentFade = 3.3333333;
+
+// Confirm on a node cell runs the focused item; on any other cell it starts the jump.
+constexpr uint64_t kFlowchartNodeCell = 1;
+
+int32_t sign(int32_t v) { return (v > 0) - (v < 0); }
+
+// (v + step) wrapped into 0..n - 1.
+uint64_t wrap(int64_t v, int64_t step, int64_t n) { return uint64_t(((v + step) % n + n) % n); }
+
+// The menu tab a page over the menu stands for; none for pages without one.
+std::optional<uint64_t> own_menu_tab(const Screen& s) {
+    if (const Screen::SaveLoad* page = s.get_if<Screen::SaveLoad>()) return page->save ? 0 : 1;
+    if (s.is<Screen::Config>()) return 2;
+    if (const Screen::Flowchart* chart = s.get_if<Screen::Flowchart>(); chart && !chart->replay) return 3;
+    return std::nullopt;
+}
+
+// Focus records count as the same when both are absent, whatever index they keep.
+bool same_focus(const SavedFocus& a, const SavedFocus& b) {
+    return a.present == b.present && (!a.present || a.index == b.index);
+}
+
+bool same_position(const NavSnapshot& a, const NavSnapshot& b) {
+    return a.screen == b.screen && a.menu_tab == b.menu_tab && a.menu_tab_mode == b.menu_tab_mode &&
+           a.extras_tab_mode == b.extras_tab_mode && a.extras_tab == b.extras_tab && a.flow_cursor == b.flow_cursor &&
+           a.music_track == b.music_track && a.music_control == b.music_control &&
+           a.config_header_focus == b.config_header_focus && same_focus(a.focus, b.focus);
+}
+
+}  // namespace
+
+void Ui::navigate(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm) {
+    const NavSnapshot before = nav_snapshot();
+    sound_played = false;
+    if (dy != 0 || dx != 0) cursor_moved = true;
+    navigate_steps(game, renderer, sign(dy), sign(dx), confirm);
+    focus_change_sound(game, before);
+}
+
+void Ui::navigate_steps(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm) {
+    // A notice takes the confirm (and ends a risen badge with it); directions wait for it.
+    if (confirm) {
+        if (status_badge.state == StatusBadge::kRising && status_badge.phase >= kBadgeRisen)
+            status_badge.phase = kBadgeEnded;
+        if (toast_state == kToastNormal) toast_closing = true;
+        if (toast_state != kToastOff) return;
+    } else if (toast_state != kToastOff) {
+        return;
+    }
+    if (update_state.quit_after_fade) return;
+
+    if (is_on_game_screen()) {
+        // A pending rewind or skip of the mode panel owns the story until it runs.
+        if (delayed_action.action == DelayedAction::kNone) {
+            if (dy != 0) game.choice_cursor_step(dy, pad_repeat);
+            if (confirm) game.on_advance_input();
+        }
+        return;
+    }
+    if (is_input_blocked()) return;
+    if (screen.is<Screen::Intro>() || (screen.is<Screen::Title>() && title.press_start)) {
+        skip_input(game, renderer);
+        return;
+    }
+
+    if (confirm && screen.is<Screen::Flowchart>() && flowchart_focused_kind() != kFlowchartNodeCell) {
+        select_flowchart_node(game, renderer);
+        return;
+    }
+    if (menu_tab_mode) {
+        menu_tab_input(game, renderer, dy, dx, confirm);
+        return;
+    }
+    if (confirm && screen.is<Screen::Backlog>()) {
+        run_action(game, renderer, UiAction::of(UiAction::JumpToBacklogEntry));
+        return;
+    }
+
+    if (screen.is<Screen::Menu>()) {
+        // The menu wraps even on a held key: five tabs are never far apart.
+        if (dy != 0) {
+            menu_tab = wrap(int64_t(menu_tab), dy, int64_t(kMenuTabActions.size()));
+            menu_return = true;
+        }
+        focus = {menu_return, menu_tab};
+        if (confirm) {
+            const std::vector<HitTarget> targets = hit_targets(game);
+            OSTREL_CHECK(menu_tab < targets.size(), "menu tab {} outside the menu's {} items", menu_tab,
+                         targets.size());
+            run_action(game, renderer, targets[menu_tab].action);
+        }
+        return;
+    }
+    if (screen.is<Screen::SaveLoad>()) {
+        if (navigate_save_load(game, dy, dx, confirm)) return;
+    } else if (screen.is<Screen::Backlog>()) {
+        navigate_backlog(game, dy, dx);
+        return;
+    } else if (screen.is<Screen::Flowchart>()) {
+        if (dy != 0 || dx != 0) {
+            flowchart_move(game, dy, dx);
+            return;
+        }
+    } else if (screen.is<Screen::Config>()) {
+        if (dy != 0 || dx != 0) {
+            config_navigate(game, dx, dy);
+            return;
+        }
+    } else if (screen.is_extras()) {
+        if (extras_navigate(game, renderer, dy, dx, confirm)) return;
+    } else if (screen.is<Screen::CgView>()) {
+        if (dy == 0 && dx != 0) cg_view_page(game, dx);
+        return;
+    } else if (screen.is<Screen::Confirm>()) {
+        if (dy != 0 || dx != 0) {
+            // Two buttons: any direction swaps them.
+            focus = SavedFocus::at(focus.present && focus.index == 1 ? 0 : 1);
+            return;
+        }
+    }
+    navigate_items(game, renderer, dy, dx, confirm);
+}
+
+bool Ui::navigate_save_load(game::Game& game, int32_t dy, int32_t dx, bool confirm) {
+    const Screen::SaveLoad page = *screen.get_if<Screen::SaveLoad>();
+    if (dx < 0 && !screen_stack.empty() && screen_stack.back().is<Screen::Menu>()) {
+        menu_tab_mode = true;
+        menu_tab_saved_focus = focus;
+        return true;
+    }
+    if (confirm && !page.save && save_slot_order(false).empty()) {
+        play_sound(game, kSoundRefuse);
+        show_toast(game, kNoticeNoSave, kNoticeFrames);
+        return true;
+    }
+    if (dy == 0) return dx != 0;
+
+    const int64_t n = int64_t(save_slot_order(page.save).size());
+    if (n == 0) return true;
+    const int64_t p0 = int64_t(page.first_row);
+    const int64_t tile = focus.present && focus.index < uint64_t(kShownTiles) ? int64_t(focus.index) : 0;
+    const int64_t f = p0 + tile + dy;
+    // A fresh press wraps at the ends; a held key stops there.
+    int64_t g = 0;
+    if ((f >= 0 && f < n) || pad_repeat)
+        g = std::clamp<int64_t>(f, 0, n - 1);
+    else
+        g = dy < 0 ? n - 1 : 0;
+    const int64_t first = g < p0 ? g : g < p0 + kShownTiles ? p0 : g - (kShownTiles - 1);
+    screen = Screen::SaveLoad{uint64_t(first), page.save};
+    focus = SavedFocus::at(uint64_t(g - first));
+    return true;
+}
+
+void Ui::navigate_backlog(game::Game& game, int32_t dy, int32_t dx) {
+    Screen::Backlog& page = *screen.get_if<Screen::Backlog>();
+    const uint64_t e = page.scroll;
+    const uint64_t m = game.backlog.empty() ? 0 : game.backlog.size() - 1;
+    uint64_t next = e;
+    if (dy < 0) {
+        next = e < m ? e + 1 : pad_repeat ? e : 0;
+    } else if (dy > 0) {
+        next = e > 0 ? e - 1 : pad_repeat ? 0 : m;
+    } else if (dx != 0 && !pad_repeat) {
+        // Left jumps to the oldest entry, right to the newest.
+        next = dx < 0 ? m : 0;
+    }
+    if (next == e) return;
+    page.scroll = next;
+    play_sound(game, kSoundCursor);
+}
+
+void Ui::navigate_items(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm) {
+    const std::vector<HitTarget> targets = hit_targets(game);
+    const uint64_t n = targets.size();
+    if (n == 0) return;
+    if (screen.is<Screen::Title>()) {
+        // Any input completes the logo's fade-in.
+        title.logo_alpha = 1.0f;
+        if (dy == 0 && dx != 0) focus = SavedFocus::at(dx < 0 ? 0 : n - 1);
+    }
+    if (dy != 0) {
+        const int64_t from = focus.present ? int64_t(focus.index) : dy > 0 ? -1 : 0;
+        focus = SavedFocus::at(wrap(from, dy, int64_t(n)));
+    }
+    if (!confirm || !focus.present) return;
+    OSTREL_CHECK(focus.index < n, "focus {} outside the screen's {} items", focus.index, n);
+    if (screen.is<Screen::Config>()) {
+        // A slider bar is moved by its arrows; confirming on it does nothing.
+        const std::vector<ConfigControl> controls = config_layout(config_paging.shown_scroll);
+        if (focus.index < controls.size() && controls[focus.index].kind == ConfigControl::SliderBar) return;
+    }
+    run_action(game, renderer, targets[focus.index].action);
+}
+
+void Ui::menu_tab_input(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm) {
+    if (dy != 0) {
+        menu_tab = wrap(int64_t(menu_tab), sign(dy), int64_t(kMenuTabActions.size()));
+        menu_return = true;
+    } else if (dx > 0) {
+        leave_menu_tabs();
+    } else if (confirm) {
+        if (own_menu_tab(screen) == menu_tab) {
+            leave_menu_tabs();
+            return;
+        }
+        OSTREL_CHECK(menu_tab < kMenuTabActions.size(), "menu tab {}", menu_tab);
+        pop_screen();
+        run_action(game, renderer, UiAction::of(kMenuTabActions[menu_tab]));
+    }
+}
+
+void Ui::leave_menu_tabs() {
+    menu_tab_mode = false;
+    focus = menu_tab_saved_focus;
+}
+
+NavSnapshot Ui::nav_snapshot() const {
+    NavSnapshot s{focus, screen};
+    // Paging through a group's images is not a cursor move.
+    if (Screen::CgView* view = s.screen.get_if<Screen::CgView>()) view->image = 0;
+    s.menu_tab = menu_tab;
+    s.extras_tab = extras_tab;
+    s.flow_cursor = flow_cursor;
+    s.music_track = music.selected_track;
+    s.music_control = music.selected_control;
+    s.config_header_focus = config_header_focus;
+    s.menu_tab_mode = menu_tab_mode;
+    s.extras_tab_mode = extras_tab_mode;
+    return s;
+}
+
+bool Ui::focus_change_sound(game::Game& game, const NavSnapshot& snapshot) {
+    // Another screen, or a confirmation swapped for a screen or back; one question for
+    // another counts as the same screen.
+    const bool changed = screen.index() != snapshot.screen.index();
+    if (same_position(nav_snapshot(), snapshot)) {
+        sound_played = false;
+        return changed;
+    }
+    if (changed || sound_played) {
+        sound_played = false;
+        return true;
+    }
+    game.play_system_sound(kSoundCursor);
+    return false;
+}
+
+void Ui::skip_input(game::Game& game, render::Renderer&) {
+    IntroPages& p = update_state.intro;
+    switch (intro_state) {
+    case kLogoMovie:
+        if (p.alpha >= kLogoSkippableAlpha) game.end_movie();
+        return;
+    case kCaution: p.hold_ended = true; return;
+    case kPrologue:
+        if (p.hold >= kPrologueSkippableHold) p.hold_ended = true;
+        return;
+    case kNoIntro:
+        // The title's press-start phase: the prologue begins.
+        if (!screen.is<Screen::Title>() || !title.press_start || title.exit_fade > 0.0f) return;
+        play_sound(game, kSoundStart);
+        stop_music_scaled(game, kPrologueFadeDivisor, kPrologueSilentFade);
+        intro_state = kBeforePrologue;
+        p.alpha = 0.0f;
+        screen = Screen::Intro{};
+        return;
+    default: return;
+    }
+}
+
+}  // namespace ostrel::ui

@@ -1,0 +1,320 @@
+// The pointer's press and release on the screens: drags, ripples, taps and flicks.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <span>
+#include <vector>
+#include <utility>
+
+#include "base/numeric.hpp"
+#include "gallery/gallery_table.hpp"
+#include "game/game.hpp"
+#include "ui/core/hit_test.hpp"
+#include "ui/core/ui.hpp"
+#include "ui/extras/gallery/draw_gallery.hpp"
+#include "ui/menu/menu_tabs.hpp"
+
+namespace ostrel::ui {
+namespace {
+
+constexpr uint64_t kSoundCursor = 0, kSoundRefuse = 2;
+constexpr uint64_t kNoticeNoSave = 193;
+constexpr float kNoticeFrames = 480;
+constexpr float kCursorTimer = 256;
+// A press that closes a notice lasts this many frames, the end excluded.
+constexpr float kNoticePressMin = 7, kNoticePressEnd = 200;
+// Flick lengths in layout units: a page turn or the viewer's close, a menu or panel flick.
+constexpr float kCgFlick = 13, kFlick = 7;
+// The game screen's bands in layout units: the bottom band takes no taps; a tap on the
+// top band may open the mode panel; an open panel's buttons and its closing area.
+constexpr float kBottomBand = 408, kTopBand = 25, kPanelButtons = 43, kPanelBelow = 120;
+// The game screen's side and top bands a flick starts from, layout units.
+constexpr float kFlickLeftEdge = 99, kFlickRightEdge = 540, kFlickTopEdge = 99;
+constexpr float kSecondTitleLeftEdge = 100, kSecondTitleRightEdge = 541;
+// The control-help bar's back key, canvas pixels.
+constexpr float kHelpBackX = 1638, kHelpBackY = 947.4107f;
+// The first load slot's tile, canvas pixels, left and top inclusive.
+constexpr float kFirstTileLeft = 433.001f, kFirstTileRight = 1331.001f;
+constexpr float kFirstTileTop = 117.00116f, kFirstTileBottom = 329.00116f;
+// The scroll-bar thumb, canvas pixels.
+constexpr float kThumbLeft = 1839, kThumbRight = 1871, kThumbHeight = 288, kThumbTrack = 610, kThumbTop = 99;
+constexpr float kGalleryRowHeight = 139, kMusicListLength = 4720;
+constexpr size_t kGalleryColumns = 6;
+
+// The canvas size of a picture the viewer shows; none when the gallery table lacks it.
+std::optional<std::array<uint16_t, 2>> picture_canvas(const game::Game& game,
+                                                      std::span<const std::vector<uint64_t>> groups,
+                                                      uint64_t group, uint64_t image) {
+    if (group >= groups.size() || image >= groups[group].size()) return std::nullopt;
+    const std::optional<gallery::GalleryLayerInfo> layer = gallery::gallery_layer(game, group, groups[group][image]);
+    if (!layer) return std::nullopt;
+    return std::array<uint16_t, 2>{layer->width, layer->height};
+}
+
+// An area a list drag starts in, canvas pixels, bounds inclusive.
+struct DragArea {
+    float left, right, top, bottom;
+    bool contains(float x, float y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+constexpr DragArea kConfigDrag{407, 1809, 165, 1023}, kFlowchartDrag{0, 1360, 0, 1022};
+constexpr DragArea kGalleryDrag{392, 1832, 109, 1014}, kMusicDrag{408, 1334, 109, 1014};
+
+bool horizontal(Point2 v) { return std::abs(v[0]) > std::abs(v[1]); }
+
+}  // namespace
+
+void Ui::on_touch_down(game::Game& game, render::Renderer& renderer) {
+    const Point2 lp = first_title_layout_point(pointer);
+    game_touch.reset(lp);
+    // The logo movie (0) and the caution page (1) of the intro show no ripples.
+    if (intro_state > 1) {
+        const auto free = std::find_if(ripples.begin(), ripples.end(), [](const RippleSlot& r) { return !r.active; });
+        if (free != ripples.end()) *free = {1, pointer[0], pointer[1], 0.0f};
+    }
+    if (screen.is<Screen::OrvainUi>()) {
+        pointer_down = true;
+        layout_pointer = lp;
+        touch.press(layout_point(pointer));
+        return;
+    }
+    if (screen.is<Screen::Title>() && game.second_title()) touch.press(layout_point(pointer));
+
+    pointer_activity = pointer_down = true;
+    press_frames = 0;
+    cursor_timer = kCursorTimer;
+    layout_pointer = lp;
+
+    const float x = pointer[0], y = pointer[1];
+    bool drags = false;
+    if (screen.is<Screen::Config>())
+        drags = kConfigDrag.contains(x, y) && !hit_target_at(hit_targets(game), x, y);
+    else if (screen.is<Screen::Flowchart>())
+        drags = kFlowchartDrag.contains(x, y);
+    else if (screen.is<Screen::Gallery>())
+        drags = kGalleryDrag.contains(x, y);
+    else if (screen.is<Screen::Music>())
+        drags = kMusicDrag.contains(x, y);
+    if (drags) {
+        const int32_t line = trunc_sat<int32_t>(y * 720.0f / 1080.0f);
+        list_drag = {1, line, line, 0.0f};
+    }
+
+    if (toast_state != kToastOff) {
+        press_point = lp;
+        press_moved = false;
+        return;
+    }
+
+    if (!is_input_blocked()) {
+        float length = 0, value = 0;
+        if (screen.is<Screen::Gallery>()) {
+            const size_t rows = (gallery_index_list().size() + kGalleryColumns - 1) / kGalleryColumns;
+            length = (float(rows) - 6.0f) * kGalleryRowHeight - 69.5f;
+            value = gallery.scroll;
+        } else if (screen.is<Screen::Music>()) {
+            length = kMusicListLength;
+            value = extras_list.scroll;
+        } else if (screen.is<Screen::Flowchart>()) {
+            length = flowchart_max_scroll();
+            value = flow_scroll.current;
+        }
+        if (length > 0.0f && x >= kThumbLeft && x <= kThumbRight) {
+            const float top = std::clamp(value / length, 0.0f, 1.0f) * kThumbTrack + kThumbTop;
+            if (y >= top && y <= top + kThumbHeight) {
+                thumb_drag = {1, float(trunc_sat<int32_t>(y * 448.0f / 1080.0f)) / 447.0f * 1079.0f, value};
+                return;
+            }
+        }
+    }
+
+    // The game screen and the viewer act at the release; the menu also takes the press.
+    if (screen.is<Screen::Game>() || screen.is<Screen::CgView>() || screen.is<Screen::Menu>()) {
+        press_point = lp;
+        press_moved = false;
+    }
+    if (!screen.is<Screen::Game>() && !screen.is<Screen::CgView>()) on_tap(game, renderer);
+}
+
+void Ui::on_touch_up(game::Game& game, render::Renderer& renderer) {
+    pointer_down = false;
+    const bool second_title_title = screen.is<Screen::Title>() && game.second_title();
+    if (screen.is<Screen::OrvainUi>() || second_title_title) {
+        if (touch.phase != TouchState::kUp) touch.release_pending = 1;
+        if (!second_title_title) return;
+    }
+    list_drag.active = 0;
+    thumb_drag.active = 0;
+
+    const std::optional<Point2> press = std::exchange(press_point, std::nullopt);
+    if (!press) return;
+    const bool blocked_tap = std::exchange(tap_blocked, false);
+
+    if (toast_state != kToastOff) {
+        if (!press_moved && toast_state == kToastNormal && press_frames >= kNoticePressMin &&
+            press_frames < kNoticePressEnd)
+            toast_closing = true;
+        return;
+    }
+
+    const Point2 lp = first_title_layout_point(pointer);
+    if (screen.is<Screen::CgView>()) {
+        const Point2 v = TouchHistory::flick_vector(game_touch, *press, lp);
+        if (horizontal(v)) {
+            // The image follows the finger: a swipe to the right brings the previous one.
+            if (v[0] >= kCgFlick)
+                cg_view_page(game, -1);
+            else if (v[0] <= -kCgFlick)
+                cg_view_page(game, +1);
+        } else if (std::abs(v[1]) >= kCgFlick && gallery.view_state == GalleryState::kShowing) {
+            play_sound(game, kSoundRefuse);
+            gallery.view_state = GalleryState::kClosing;
+            gallery.view_timer = 0;
+        }
+    } else if (screen.is<Screen::Menu>()) {
+        if (!press_moved || is_input_blocked()) return;
+        const Point2 v = TouchHistory::flick_vector(game_touch, *press, lp);
+        if (horizontal(v) ? v[0] <= -kFlick : v[1] <= -kFlick) on_cancel(game, renderer);
+    } else if (screen.is<Screen::Game>()) {
+        if (game.teatime) {
+            if (!press_moved && !blocked_tap) game.teatime_pointer();
+        } else if (press_moved) {
+            on_game_flick(game, renderer, *press, lp);
+        } else if (blocked_tap) {
+            return;
+        } else if (mode_panel_state == 2) {
+            if (lp[1] <= kPanelButtons) {
+                if (const auto button = mode_panel_button_at(game)) press_mode_panel_button(game, renderer, *button);
+            } else if (lp[1] > kPanelBelow) {
+                mode_panel_state = 3;
+            }
+        } else if (mode_panel_state == 0) {
+            if (lp[1] > kBottomBand || window_hidden) return;
+            if (lp[1] < kTopBand && mode_panel_may_open(game)) {
+                mode_panel_state = 1;
+                panel_cursor = panel_last;
+            } else {
+                on_tap(game, renderer);
+            }
+        }
+    }
+}
+
+void Ui::on_game_flick(game::Game& game, render::Renderer& renderer, Point2 from, Point2 to) {
+    const Point2 v = TouchHistory::flick_vector(game_touch, from, to);
+    const bool choice_shown = game.choice.has_value();
+    if (horizontal(v)) {
+        if (choice_shown || mode_panel_state != 0 || window_hidden) return;
+        const bool left = v[0] <= -kFlick, right = v[0] >= kFlick;
+        if (game.second_title()) {
+            if (right && from[0] < kSecondTitleLeftEdge)
+                orvain_open_backlog_if_available(game, renderer);
+            else if (left && from[0] >= kSecondTitleRightEdge)
+                on_cancel(game, renderer);
+        } else if (right && from[0] <= kFlickLeftEdge) {
+            on_cancel(game, renderer);
+        } else if (left && from[0] > kFlickRightEdge && !game.backlog.empty()) {
+            push_screen(Screen::Backlog{0});
+        }
+        return;
+    }
+    if (choice_shown) return;
+    if (mode_panel_state == 2 && v[1] <= -kFlick)
+        mode_panel_state = 3;
+    else if (mode_panel_state == 0 && !window_hidden && from[1] <= kFlickTopEdge && v[1] >= kFlick &&
+             mode_panel_may_open(game))
+        mode_panel_state = 1;
+}
+
+void Ui::on_tap(game::Game& game, render::Renderer& renderer) {
+    if (status_badge.state == StatusBadge::kRising && status_badge.phase >= 1.0f) status_badge.phase = 3.0f;
+    if (toast_state == kToastNormal) {
+        toast_closing = true;
+        return;
+    }
+    if (toast_state == kToastTimed || update_state.quit_after_fade) return;
+    if (screen.is<Screen::Game>()) {
+        if (delayed_action.action == DelayedAction::kNone) game.on_advance_input();
+        return;
+    }
+    if (is_input_blocked()) return;
+    if (screen.is<Screen::Title>() && game.second_title()) {
+        // A tap asks the second title's opening to skip ahead, as a button does.
+        if (orvain.title.in_opening()) orvain.title.skip_requested = true;
+        return;
+    }
+    if (screen.is<Screen::Intro>() || (screen.is<Screen::Title>() && title.press_start)) {
+        skip_input(game, renderer);
+        return;
+    }
+
+    const float x = pointer[0], y = pointer[1];
+    // The bar's back key answers once the common window has fully shown.
+    if (update_state.common_window_alpha >= 1.0f && shows_common_window() && x >= kHelpBackX && y > kHelpBackY) {
+        on_cancel(game, renderer);
+        return;
+    }
+    if (const auto* page = screen.get_if<Screen::SaveLoad>(); page && !page->save && page->first_row == 0 &&
+                                                             save_slot_order(false).empty() && x >= kFirstTileLeft &&
+                                                             x < kFirstTileRight && y >= kFirstTileTop &&
+                                                             y < kFirstTileBottom) {
+        play_sound(game, kSoundRefuse);
+        show_toast(game, kNoticeNoSave, kNoticeFrames);
+        return;
+    }
+    const bool over_menu = !screen_stack.empty() && screen_stack.back().is<Screen::Menu>();
+    if ((screen.is<Screen::SaveLoad>() || screen.is<Screen::Config>()) && over_menu) {
+        if (const auto tab = menu_tab_at(x, y)) {
+            focus_highlight.glow = 0.0f;
+            menu_tab = *tab;
+            pop_screen();
+            run_action(game, renderer, UiAction::of(kMenuTabActions[*tab]));
+            return;
+        }
+    }
+
+    if (screen.is<Screen::Menu>()) focus_highlight.glow = 0.0f;  // the highlight fades in anew
+    const std::vector<HitTarget> targets = hit_targets(game);
+    const auto hit = hit_target_index_at(targets, x, y);
+    if (!hit) return;
+    if (screen.is<Screen::Menu>()) {
+        menu_tab = *hit;
+        menu_return = true;
+        focus = SavedFocus::at(*hit);
+    } else if (screen.is<Screen::Title>()) {
+        title.logo_alpha = 1.0f;
+    }
+    run_action(game, renderer, targets[*hit].action);
+}
+
+void Ui::cg_view_page(game::Game& game, int32_t direction) {
+    const auto* shown = screen.get_if<Screen::CgView>();
+    if (shown == nullptr || gallery.view_state != GalleryState::kShowing) return;
+    // The images of all groups in order, as one list.
+    size_t total = 0;
+    std::optional<size_t> at;
+    for (size_t g = 0; g < gallery.groups.size(); ++g) {
+        if (g == shown->group && shown->image < gallery.groups[g].size()) at = total + shown->image;
+        total += gallery.groups[g].size();
+    }
+    if (!at || total < 2) return;
+    size_t next = size_t(rem_euclid<int64_t>(int64_t(*at) + direction, int64_t(total)));
+    uint64_t group = 0;
+    while (next >= gallery.groups[group].size()) next -= gallery.groups[group++].size();
+
+    play_sound(game, kSoundCursor);
+    gallery.leaving = {direction > 0, gallery.view_zoom, shown->group, shown->image, gallery.view_pan,
+                       cg_help_level(gallery)};
+    gallery.view_state = GalleryState::kChanging;
+    gallery.view_timer = 0;
+    // Zoom and pan carry over between pictures of one canvas size; any other starts fitted.
+    const auto before = picture_canvas(game, gallery.groups, shown->group, shown->image);
+    const auto after = picture_canvas(game, gallery.groups, group, next);
+    screen = Screen::CgView{group, next};
+    if (!before || !after || *before != *after) {
+        gallery.view_zoom = 0;
+        gallery.view_pan = {};
+    }
+}
+
+}  // namespace ostrel::ui

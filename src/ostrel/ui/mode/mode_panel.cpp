@@ -1,0 +1,233 @@
+// The mode panel on the game screen: when it may open, its slide, the button under the
+// pointer, the buttons' states and what a press of each does.
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "base/error.hpp"
+#include "base/numeric.hpp"
+#include "game/game.hpp"
+#include "ui/core/ui.hpp"
+#include "ui/mode/mode_panel_geometry.hpp"
+#include "ui/model/orvain_mode_calls.hpp"
+#include "ui/save_load/save_rules.hpp"
+
+namespace ostrel::ui {
+namespace {
+
+// The buttons: back to the previous choice point, rewind (held), auto mode, fast-forward
+// (held), skip ahead, quick save, quick load, the voice once more.
+constexpr uint64_t kBackButton = 0, kRewindButton = 1, kAutoButton = 2, kForwardButton = 3, kSkipButton = 4,
+                   kSaveButton = 5, kLoadButton = 6, kVoiceButton = 7;
+constexpr uint8_t kEveryButton = 0xFF;
+constexpr uint8_t kOpenedButtons = 1u << kSkipButton | 1u << kSaveButton | 1u << kLoadButton;
+constexpr uint8_t kOpenButtons = 1u << kBackButton | 1u << kAutoButton;
+
+constexpr uint8_t kHidden = 0, kOpening = 1, kOpen = 2, kClosing = 3;
+// Layout y: a pointer above it may open the panel; a pointer in the window's band at its
+// end moves up above the band.
+constexpr float kOpenBand = 25.0f, kWindowBandTop = 409.0f, kAboveWindowBand = 398.0f;
+// Each slide lasts 20 frames.
+constexpr float kSlidePerFrame = 0.05f;
+
+// System sounds. First title: cursor, accept, refuse. Second title: accept, refuse,
+// disabled, cursor.
+constexpr uint64_t kSoundCursor = 0, kSoundAccept = 1, kSoundRefuse = 2;
+constexpr uint64_t kOrvainSoundAccept = 0, kOrvainSoundRefuse = 1, kOrvainSoundDisabled = 6, kOrvainSoundCursor = 2;
+constexpr uint64_t kBadgeAutoMode = 3;
+// "Skip ahead" of the second title asks nothing while the script holds this variable set.
+constexpr std::string_view kSkipAheadBlocked = "F998";
+
+// The first title's buttons, layout x: [left, right), the first match winning where
+// neighbours overlap.
+constexpr std::array<std::array<float, 2>, kModePanelButtons> kFirstTitleRanges{{
+    {25.333f, 99.999664f},
+    {99.0f, 173.66666f},
+    {172.66699f, 247.33365f},
+    {246.33401f, 321.00067f},
+    {320.001f, 394.66766f},
+    {393.668f, 468.33466f},
+    {467.33502f, 542.0017f},
+    {541.002f, 615.6687f},
+}};
+constexpr float kFirstTitleRowHeight = 26.548147f;
+// The second title's buttons, whole layout x, both ends inside; its band reaches 4 above
+// the row and 35 below its top.
+constexpr std::array<std::array<int32_t, 2>, kModePanelButtons> kSecondTitleRanges{{
+    {30, 95},
+    {104, 169},
+    {177, 242},
+    {251, 316},
+    {325, 390},
+    {398, 463},
+    {472, 537},
+    {546, 611},
+}};
+constexpr int64_t kBandAbove = 4, kBandBelow = 35;
+
+bool shows_image_choice(const game::Game& game) {
+    return game.choice &&
+           (game.choice->kind == game::ChoiceKind::Images || game.choice->kind == game::ChoiceKind::SaveImages);
+}
+
+}  // namespace
+
+bool Ui::mode_panel_may_open(const game::Game& game) const {
+    if (!screen.is<Screen::Game>() || shows_image_choice(game)) return false;
+    if (delayed_action.action != DelayedAction::kNone || game.panel_locked) return false;
+    if (!game.second_title()) return true;
+    return !game.choice && !in_scenes_without_quick_saves(game);
+}
+
+std::optional<uint64_t> Ui::mode_panel_button_at(const game::Game& game) const {
+    const float x = layout_pointer[0], y = layout_pointer[1];
+    const float t = mode_panel_row_top(mode_panel_progress);
+    if (!game.second_title()) {
+        if (!(t <= y && y < t + kFirstTitleRowHeight)) return std::nullopt;
+        for (uint64_t k = 0; k < kModePanelButtons; ++k)
+            if (x >= kFirstTitleRanges[k][0] && x < kFirstTitleRanges[k][1]) return k;
+        return std::nullopt;
+    }
+    const int64_t top = trunc_sat<int32_t>(t), py = trunc_sat<int32_t>(y), px = trunc_sat<int32_t>(x);
+    if (py < std::max<int64_t>(top - kBandAbove, 0) || py > top + kBandBelow) return std::nullopt;
+    for (uint64_t k = 0; k < kModePanelButtons; ++k)
+        if (px >= kSecondTitleRanges[k][0] && px <= kSecondTitleRanges[k][1]) return k;
+    return std::nullopt;
+}
+
+void Ui::refresh_panel_buttons(const game::Game& game, uint8_t mask) {
+    const auto refresh = [&](uint64_t k, bool on) {
+        if (mask & (1u << k)) panel_button_state[k] = on ? 1 : 0;
+    };
+    // Going back needs a point before the current one: with a choice shown the choice's
+    // own point does not count; right after a rewind to a point the one it left neither.
+    const size_t points = game.history.size();
+    const bool too_short = game.choice ? points < 3 : points <= 1 || (points == 2 && game.rewind_counter > 0);
+    refresh(kBackButton, too_short);
+    refresh(kAutoButton, game.auto_mode);
+    refresh(kSkipButton, !game.second_title() && flow_replay_state == kFlowReplayRunning);
+    refresh(kSaveButton, saving_forbidden(game));
+    refresh(kLoadButton, saving_forbidden(game));
+    refresh(kRewindButton, false);
+    refresh(kForwardButton, false);
+    refresh(kVoiceButton, false);
+}
+
+void Ui::step_mode_panel_state(game::Game& game, float frames, bool may_open) {
+    const float s = kSlidePerFrame * frames;
+    switch (mode_panel_state) {
+    case kHidden:
+        if (may_open && !window_hidden && layout_pointer[1] < kOpenBand && cursor_timer > 0.0f) {
+            mode_panel_state = kOpening;
+            panel_cursor = panel_last;
+        }
+        break;
+    case kOpening:
+        if (mode_panel_progress == 0.0f) refresh_panel_buttons(game, kEveryButton);
+        mode_panel_progress += s;
+        if (mode_panel_progress < 1.0f) break;
+        mode_panel_progress = 1.0f;
+        mode_panel_state = kOpen;
+        refresh_panel_buttons(game, kOpenedButtons);
+        window_hidden = false;
+        if (layout_pointer[1] >= kWindowBandTop) layout_pointer[1] = kAboveWindowBand;
+        if (const auto k = mode_panel_button_at(game)) panel_hover = panel_last = *k;
+        break;
+    case kOpen:
+        if (pointer_activity && !screen.is<Screen::OrvainUi>() && toast_state == kToastOff) {
+            const std::optional<uint64_t> before = panel_hover ? panel_hover : panel_cursor;
+            panel_hover = mode_panel_button_at(game);
+            panel_cursor.reset();
+            if (panel_hover && panel_hover != before) {
+                game.play_system_sound(game.second_title() ? kOrvainSoundCursor : kSoundCursor);
+                panel_last = *panel_hover;
+            }
+        }
+        if (screen.is<Screen::Game>() && shows_image_choice(game))
+            mode_panel_state = kClosing;
+        else
+            refresh_panel_buttons(game, kOpenButtons);
+        break;
+    case kClosing:
+        mode_panel_progress -= s;
+        if (mode_panel_progress > 0.0f) break;
+        mode_panel_progress = 0.0f;
+        mode_panel_state = kHidden;
+        panel_hover.reset();
+        panel_cursor.reset();
+        break;
+    default: break;
+    }
+}
+
+void Ui::press_mode_panel_button(game::Game& game, render::Renderer& renderer, uint64_t button) {
+    OSTREL_CHECK(button < kModePanelButtons, "mode panel button {}", button);
+    const bool second = game.second_title();
+    const bool disabled = panel_button_state[button] != 0;
+    // Buttons 1 and 3 act while held, never on a press.
+    if (button == kRewindButton || button == kForwardButton) return;
+    // The second title's back and skip buttons wait for the game to offer them.
+    if (second && (button == kBackButton || button == kSkipButton) && !game.panel_actions) return;
+
+    const auto refuse = [&](uint64_t sound) { play_sound(game, sound); };
+    const uint64_t accept_sound = second ? kOrvainSoundAccept : kSoundAccept;
+    const uint64_t refuse_sound = second ? kOrvainSoundRefuse : kSoundRefuse;
+    const bool load_allowed = !saving_forbidden(game) && save_image.slot_used(save_image.layout().quick_slot);
+
+    switch (button) {
+    case kBackButton:
+    case kSkipButton: {
+        if (disabled) return refuse(second ? kOrvainSoundDisabled : kSoundRefuse);
+        play_sound(game, accept_sound);
+        const bool back = button == kBackButton;
+        if (!second) {
+            // The click-wait cursor is let go once, on the first press that marks it.
+            if (std::exchange(game.pending_cursor_mark, uint8_t(2)) == 0 && game.click_cursor.held)
+                game.click_cursor = {2, false};
+            open_confirm(game, ConfirmAction{back ? ConfirmAction::Rewind : ConfirmAction::SkipAhead});
+            break;
+        }
+        // The second title asks only when there is somewhere to go.
+        const int64_t points = int64_t(game.history.size());
+        const bool asks = back ? points - 1 > (game.choice ? 0 : -1) : game.var(kSkipAheadBlocked) == 0 && !game.choice;
+        if (!asks) break;
+        game.cancel_pending_sound();
+        orvain_ask_from_mode_panel(*this, game, renderer,
+                                   ConfirmAction{back ? ConfirmAction::Rewind : ConfirmAction::SkipAhead});
+        break;
+    }
+    case kAutoButton:
+        play_sound(game, accept_sound);
+        game.auto_mode = !game.auto_mode;
+        if (game.auto_mode && !second) status_badge = {kBadgeAutoMode, 0.0f, StatusBadge::kRising};
+        break;
+    case kSaveButton:
+        if (!game.can_save_now()) return refuse(refuse_sound);
+        if (second) {
+            // The second title's quick save decides and sounds for itself; it starts the
+            // cool-down only when it accepted.
+            const bool cooling = save_cooldown != 0;
+            orvain_quick_save(game);
+            if (cooling || save_cooldown == 0) return;
+            break;
+        }
+        if (saving_forbidden(game) || save_cooldown != 0) return refuse(refuse_sound);
+        play_sound(game, accept_sound);
+        quick_save(game);
+        break;
+    case kLoadButton:
+        if (!load_allowed) return refuse(refuse_sound);
+        play_sound(game, accept_sound);
+        if (second)
+            orvain_ask_from_mode_panel(*this, game, renderer, ConfirmAction{ConfirmAction::QuickLoad});
+        else
+            open_confirm(game, ConfirmAction{ConfirmAction::QuickLoad});
+        break;
+    case kVoiceButton: game.replay_message_voice(); break;
+    default: break;
+    }
+    if (!disabled) panel_flash[button] = kPressFlashFrames;
+    focus_highlight = {FocusHighlight::kModePanel, button, 0.0f};
+}
+
+}  // namespace ostrel::ui

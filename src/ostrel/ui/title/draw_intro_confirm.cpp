@@ -1,0 +1,142 @@
+// The intro's pages and the confirmation box with its message and buttons.
+#include <algorithm>
+#include <array>
+
+#include "base/error.hpp"
+#include "game/game.hpp"
+#include "movie/player.hpp"
+#include "render/renderer.hpp"
+#include "savedata/layout.hpp"
+#include "ui/core/ui.hpp"
+#include "ui/draw/additive_copies.hpp"
+#include "ui/draw/draw_quad.hpp"
+#include "ui/extras/endings/endings.hpp"
+
+namespace ostrel::ui {
+namespace {
+
+constexpr float kCanvasW = 1920, kCanvasH = 1080;
+constexpr render::Color kBlack = {0, 0, 0, 1}, kWhite = {1, 1, 1, 1};
+
+constexpr uint8_t kLogoMovie = 0, kCaution = 1, kBeforePrologue = 2, kPrologue = 3, kIntoGame = 4;
+constexpr std::array<std::string_view, 2> kProloguePages = {"caution(UpRGB)(scale)(x1.500000)",
+                                                            "caution1_1920x1080"};
+
+// The message numbers of the confirmation's questions, by title, and each kind's
+// position in them; the kinds with no position (3, 7 and 8) name their own message.
+constexpr std::array<uint64_t, 24> kFirstTitleMessages = {179, 178, 180, 199, 198, 200, 211, 194,
+                                                          229, 230, 232, 233, 234, 0,   235, 0,
+                                                          0,   0,   0,   0,   0,   182, 181, 231};
+constexpr std::array<uint64_t, 24> kSecondTitleMessages = {155, 154, 156, 175, 174, 176, 187, 170,
+                                                           204, 205, 207, 208, 209, 0,   210, 0,
+                                                           0,   0,   0,   0,   0,   158, 157, 206};
+constexpr std::array<int8_t, ConfirmAction::kKinds> kMessagePosition = {8, 2, 0, -1, 11, 10, 9, -1, -1, 23, 12, 21};
+constexpr uint64_t kFlowchartJumpMessage = 1497, kResetConfigMessage = 160;
+
+constexpr float kTextTop = 443.6f, kTextTopWithPreview = 385.71429f;
+constexpr float kButtonY = 600, kButtonYWithPreview = 630.3053f;
+constexpr float kButtonW = 216, kButtonH = 56;
+// The confirmation's rows in the order of its targets: Yes (action 28), then No.
+struct ConfirmButton {
+    float x;
+    float row;  // the sprite row
+};
+constexpr std::array<ConfirmButton, 2> kButtons = {{{990, 0}, {756, 67}}};
+constexpr float kHighlightedRows = 135, kPlainX = 224, kFocusedX = 0;
+
+uint64_t confirm_message(const game::Game& game, const ConfirmAction& question) {
+    switch (question.kind) {
+    case ConfirmAction::FlowchartJump: return kFlowchartJumpMessage;
+    case ConfirmAction::ReplayEnding: return ending_row(question.value).message;
+    case ConfirmAction::ResetConfig: return kResetConfigMessage;
+    default: break;
+    }
+    OSTREL_CHECK(question.kind < ConfirmAction::kKinds, "confirmation kind {}", question.kind);
+    const auto& list = game.second_title() ? kSecondTitleMessages : kFirstTitleMessages;
+    return list[size_t(kMessagePosition[question.kind])];
+}
+
+void full_screen(std::vector<render::DrawItem>& items, const render::SharedTexture& texture, render::Color colour) {
+    append_texture_quad(items, texture, 0, 0, kCanvasW, kCanvasH, colour);
+}
+
+}  // namespace
+
+void Ui::draw_intro_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
+    const IntroPages& p = update_state.intro;
+    const render::SharedTexture& white = renderer.white();
+    switch (intro_state) {
+    case kLogoMovie:
+        // The movie shows on the game's layer below.
+        if (!(game.movie && game.movie->frame_shown)) full_screen(items, white, kWhite);
+        break;
+    case kCaution:
+        full_screen(items, white, p.hold_ended ? kBlack : kWhite);
+        full_screen(items, p.caution, {1, 1, 1, std::min(p.alpha, 1.0f)});
+        break;
+    case kBeforePrologue:
+        draw_title_screen(game, renderer, items);
+        full_screen(items, white, {0, 0, 0, std::min(p.alpha, 1.0f)});
+        break;
+    case kPrologue:
+        OSTREL_CHECK(p.page < kProloguePages.size(), "prologue page {}", p.page);
+        full_screen(items, white, kBlack);
+        draw_part_faded(items, kProloguePages[p.page], 0, 0, kCanvasW, kCanvasH, {}, std::clamp(p.alpha, 0.0f, 1.0f),
+                        render::BlendMode::Alpha);
+        if (p.carry > 0.0f) full_screen(items, white, {1, 1, 1, std::min(p.carry, 1.0f)});
+        break;
+    case kIntoGame:
+        full_screen(items, white, kBlack);
+        full_screen(items, white, {1, 1, 1, std::min(p.alpha, 1.0f)});
+        break;
+    default: break;
+    }
+}
+
+void Ui::draw_confirm_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
+    draw_screen_below(game, renderer, items);
+    const ConfirmAction& question = *screen.get_if<Screen::Confirm>();
+    const bool quick_load = question.kind == ConfirmAction::QuickLoad;
+    const float p = update_state.confirm_alpha;
+    const float c = (1.0f - p) * 0.2f + 1.0f;
+    draw_part_faded(items, "dialog_BG", 0, 0, kCanvasW, kCanvasH, {}, 0.75f * p, render::BlendMode::Alpha);
+    const float w = 824 * c * c, h = 416 * c * c;
+    draw_part_faded(items, "dialog_win", (kCanvasW - w) / 2, (kCanvasH - h) / 2, w, h, {}, p,
+                    render::BlendMode::Alpha);
+    if (p >= 1.0f) {
+        draw_dialog_message_text(game, renderer, items, system_message(game, confirm_message(game, question)),
+                                 quick_load ? kTextTopWithPreview : kTextTop, 0);
+        if (quick_load) draw_quick_slot_preview(game, renderer, items);
+        const float y = quick_load ? kButtonYWithPreview : kButtonY;
+        for (size_t row = 0; row < kButtons.size(); ++row) {
+            const bool pressed = press_flash.list == PressFlash::kDialogButtons && press_flash.index == row &&
+                                 press_flash.frames > 0;
+            const bool focused = focus.present && focus.index == row;
+            const float sx = pressed ? kPlainX : focused ? kFocusedX : kPlainX;
+            const float sy = kButtons[row].row + (pressed || focused ? kHighlightedRows : 0.0f);
+            const size_t start = items.size();
+            draw_part(items, "dialog_btn_ja", kButtons[row].x, y, kButtonW, kButtonH, {true, sx, sy, kButtonW, kButtonH});
+            // The button under the press highlight glows by its level.
+            if (focus_highlight.list == PressFlash::kDialogButtons && focus_highlight.index == row)
+                push_additive_copies(items, start, items.size(), focus_highlight.glow);
+        }
+    }
+    if (!nested_draw && !screen_stack.empty())
+        if (const auto set = help_set_for_screen(game, screen_stack.back()))
+            draw_control_help(game, renderer, items, *set, 0);
+}
+
+void Ui::draw_quick_slot_preview(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
+    const uint64_t slot = save_image.layout().quick_slot;
+    if (slot >= save_slots.size() || !save_slots[slot] || !save_image.slot_used(slot)) return;
+    const render::SharedTexture picture = game.image_by_id(slot, *save_slots[slot]);
+    if (!picture) return;
+    const bool second = game.second_title();
+    const float v = second ? 179.79259f : (game.english_text() ? 212.0f : 200.0f);
+    const float top = 2.4107144f * v;
+    append_texture_quad(items, renderer.white(), 851.6996f, top, 1068.3004f, top + 124.10592f, kBlack);
+    const float picture_top = 2.4107144f * (v + 2);
+    append_texture_quad(items, picture, 857.6996f, picture_top, 1062.3004f, picture_top + 114.46307f, kWhite);
+}
+
+}  // namespace ostrel::ui

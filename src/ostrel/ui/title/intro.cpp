@@ -1,0 +1,175 @@
+// The first title's intro (logo movie, caution page, the prologue pages and the fade
+// into a new game), the title's music and movie, its particles and logo values, and
+// the notice once every ending has been seen.
+#include <algorithm>
+
+#include "assets/asset_store.hpp"
+#include "base/log.hpp"
+#include "game/game.hpp"
+#include "movie/player.hpp"
+#include "ui/core/ui.hpp"
+#include "ui/extras/endings/endings.hpp"
+
+namespace ostrel::ui {
+namespace {
+
+constexpr const char* kLog = "ostrel::ui";
+
+constexpr uint8_t kLogoMovie = 0, kCaution = 1, kBeforePrologue = 2, kPrologue = 3, kIntoGame = 4;
+constexpr float kCautionRate = 0.025f, kCautionHold = 480.0f;
+constexpr float kPrologueRate = 0.02f, kPrologueHold = 720.0f;
+constexpr float kIntoGameRate = 0.01f, kFadeEnd = 1.2f;
+constexpr float kLogoRise = 1.0f / 120.0f, kLogoFall = 1.0f / 60.0f;
+constexpr float kNoticeRate = 1.0f / 30.0f, kNoticeHold = 300.0f, kNoticeSlide = 60.0f;
+
+}  // namespace
+
+void Ui::step_intro(game::Game& game, render::Renderer& renderer, float tf) {
+    IntroPages& p = update_state.intro;
+    switch (intro_state) {
+    case kLogoMovie:
+        // The logo movie runs while the game is paused off the game screen.
+        game.movie_runs_when_paused = true;
+        if (game.movie) {
+            p.alpha += tf / 60.0f;
+            return;
+        }
+        game.intro_movie = false;
+        if (!p.caution) {
+            const uint64_t language = game.assets->language;
+            const size_t entry = game.assets->language_count > 1 ? (language < 4 ? language + 1 : 2) : 1;
+            p.caution = game.assets->parts_texture(renderer, entry);
+        }
+        intro_state = kCaution;
+        p.alpha = p.hold = 0.0f;
+        p.hold_ended = false;
+        return;
+    case kCaution: {
+        const float d = kCautionRate * tf;
+        if (!p.hold_ended) {
+            if (p.alpha >= 1.0f) {
+                p.hold += tf;
+                p.hold_ended = p.hold >= kCautionHold;
+            }
+            p.alpha = std::min(p.alpha + d, 1.0f);
+            return;
+        }
+        p.alpha -= d;
+        if (p.alpha > 0.0f) return;
+        game.movie_runs_when_paused = false;
+        enter_title_screen(game);
+        return;
+    }
+    case kBeforePrologue:
+        p.alpha += kPrologueRate * tf;
+        if (p.alpha <= kFadeEnd) return;
+        intro_state = kPrologue;
+        p.alpha = p.carry = p.hold = 0.0f;
+        p.page = 0;
+        p.hold_ended = false;
+        return;
+    case kPrologue: {
+        const float d = kPrologueRate * tf;
+        if (!p.hold_ended) {
+            if (p.alpha >= 1.0f) {
+                p.hold += tf;
+                p.hold_ended = p.hold >= kPrologueHold;
+            }
+            p.alpha = std::min(p.alpha + d, 1.0f);
+            return;
+        }
+        p.alpha -= d;
+        if (p.page == 1) p.carry += d;
+        if (p.alpha > 0.0f) return;
+        if (p.page == 0) {
+            p.page = 1;
+            p.alpha = p.hold = 0.0f;
+            p.hold_ended = false;
+            return;
+        }
+        prologue_pending = false;
+        p.alpha = p.carry;
+        intro_state = kIntoGame;
+        return;
+    }
+    case kIntoGame:
+        p.alpha += kIntoGameRate * tf;
+        if (p.alpha <= kFadeEnd) return;
+        intro_state = kNoIntro;
+        title.press_start = false;
+        title.fade_markers = {1.0f, 1.0f, 1.0f};
+        run_action(game, renderer, UiAction::of(UiAction::BeginNewGame));
+        return;
+    default: return;
+    }
+}
+
+void Ui::title_music_and_movie(game::Game& game, render::Renderer& renderer) {
+    const bool on_title = screen.is<Screen::Title>() && !game.second_title();
+    if (on_title != update_state.on_title) {
+        update_state.on_title = on_title;
+        // The title's movie runs while the game is paused behind the title.
+        game.movie_runs_when_paused = on_title;
+        game.refresh_title_screen_var(prologue_pending);
+        if (on_title && title_exit_action.code != UiAction::LoadSlot) game.play_title_bgm();
+    }
+    if (on_title && !title.press_start && !title.movie_started) {
+        game.play_title_movie(renderer);
+        title.movie_started = true;
+    }
+    // The title movie holds while the embers cover the title.
+    if (game.movie && title.movie_started) game.movie->paused = embers.rising;
+}
+
+void Ui::step_title_effects(game::Game& game, float frames, float tf) {
+    step_embers(embers, frames);
+    const bool title_shows = screen.is<Screen::Title>() ||
+                             (!screen_stack.empty() && screen_stack.front().is<Screen::Title>()) ||
+                             intro_state == kBeforePrologue;
+    if (!title_shows) return;
+    step_title_particles(title_particles, tf, game.assets->language);
+    const bool calm = embers.strength <= 0.0f;
+    title.logo_staggered = calm;
+    title.logo_alpha = std::clamp(title.logo_alpha + (calm ? tf * kLogoRise : -tf * kLogoFall), 0.0f, 1.0f);
+    title.press_clock += tf;
+    if (title.press_start) return;
+    title.menu_alpha += title.menu_alpha_step * tf;
+    if (title.menu_alpha > 1.0f || title.menu_alpha < 0.0f) {
+        title.menu_alpha = std::clamp(title.menu_alpha, 0.0f, 1.0f);
+        title.menu_alpha_step = -title.menu_alpha_step;
+    }
+}
+
+void Ui::step_endings_notice(game::Game& game, float tf) {
+    EndingsNotice& n = update_state.endings_notice;
+    if (!update_state.on_title) {
+        n.state = 0;
+        return;
+    }
+    if (n.state == 0) {
+        if (!all_endings_seen(game) || game.var("G069") != 0) return;
+        game.set_var("G069", 1);
+        if (auto written = persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
+        n = {1, EndingsNotice::kSlidingIn, 0.0f, kNoticeSlide, 0.0f};
+        return;
+    }
+    switch (n.phase) {
+    case EndingsNotice::kSlidingIn: {
+        n.alpha = std::min(n.alpha + tf * kNoticeRate, 1.0f);
+        if (n.alpha >= 1.0f) n.phase = EndingsNotice::kHolding;
+        const float a = n.alpha - 1.0f;
+        n.offset = (1.0f - (a * a * a + 1.0f)) * kNoticeSlide;
+        break;
+    }
+    case EndingsNotice::kHolding:
+        n.hold += tf;
+        if (n.hold >= kNoticeHold) n.phase = EndingsNotice::kFadingOut;
+        break;
+    default:
+        n.alpha -= tf * kNoticeRate;
+        if (n.alpha <= 0.0f) n.state = 0;
+        break;
+    }
+}
+
+}  // namespace ostrel::ui
