@@ -35,9 +35,9 @@
 #include "sound/sound_system.hpp"
 #include "testing/fixtures.hpp"
 #include "title_games.hpp"
-#include "ui/gamepad.hpp"
-#include "ui/pad.hpp"
-#include "ui/ui.hpp"
+#include "ui/input/gamepad.hpp"
+#include "ui/core/pad.hpp"
+#include "ui/core/ui.hpp"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include "testing/fixtures.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "text/font_set.hpp"
-#include "ui/orvain/backlog.hpp"
-#include "ui/orvain/conf.hpp"
-#include "ui/orvain/sound.hpp"
-#include "ui/pad.hpp"
-#include "ui/ui.hpp"
+#include "ui/orvain/backlog/backlog.hpp"
+#include "ui/orvain/conf/conf.hpp"
+#include "ui/orvain/sound/sound.hpp"
+#include "ui/core/pad.hpp"
+#include "ui/core/ui.hpp"
 
 namespace {
 
