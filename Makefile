@@ -40,11 +40,15 @@ SCREEN_KEYS_endings := $(SCREEN_TO_EXTRAS),290:key:80,305:key:81,320:key:81,335:
 # Enter every 40 frames reads the story; at its question Down and Enter take the second
 # answer, and Enter reads on through its ending, which the save records. Then, each a start on
 # the same save folder without the intro: the title's new game (Enter), two lines, the
-# menu (M) and its save item, a slot and the question's yes; the title's load (Down,
-# Enter), the slot and yes; the extras' gallery and music room as the screens' runs go.
+# menu (M) and its save item, a slot and the question's yes; the title's load (Down
+# twice, Enter), the slot and yes; the extras' gallery and music room.
 PLAY_KEYS_story := $(shell seq -s, -f '%g:key:40' 60 40 2980),3000:key:81,3040:key:40,$(shell seq -s, -f '%g:key:40' 3120 40 3760)
 PLAY_KEYS_save := 160:key:40,300:key:40,360:key:40,420:key:16,480:key:40,560:key:40,620:key:40,700:key:40
-PLAY_KEYS_load := 160:key:81,175:key:40,260:key:40,320:key:40
+PLAY_KEYS_load := 200:key:81,215:key:81,230:key:40,320:key:40,440:key:40
+# On the title's menu the first Down shows the cursor, on the new game (below the continue
+# item the saved story adds); each further one moves it.
+PLAY_KEYS_gallery := 200:key:81,215:key:81,230:key:81,245:key:81,260:key:40
+PLAY_KEYS_music := $(PLAY_KEYS_gallery),345:key:80,360:key:81,375:key:40
 # One play run: $(1) its folder under $(DEMO_OUT)/play, $(2) the frames, $(3) the variable
 # of its keys, $(4) the start options, $(5) the frames between two written.
 define PLAY_RUN
@@ -198,9 +202,9 @@ demo: deps
 	$(call PLAY_RUN,story,3800,PLAY_KEYS_story,{},100)
 	grep -Eq '"endingsSetBits": ?[1-9]' $(DEMO_OUT)/play/story/state.json || { echo "demo: the story reached no ending" >&2; exit 1; }
 	$(call PLAY_RUN,save,800,PLAY_KEYS_save,{"skip_intro":true},20)
-	$(call PLAY_RUN,load,480,PLAY_KEYS_load,{"skip_intro":true},20)
-	$(call PLAY_RUN,gallery,330,SCREEN_KEYS_gallery,{"skip_intro":true},20)
-	$(call PLAY_RUN,music,420,SCREEN_KEYS_music,{"skip_intro":true},20)
+	$(call PLAY_RUN,load,640,PLAY_KEYS_load,{"skip_intro":true},20)
+	$(call PLAY_RUN,gallery,380,PLAY_KEYS_gallery,{"skip_intro":true},20)
+	$(call PLAY_RUN,music,480,PLAY_KEYS_music,{"skip_intro":true},20)
 
 test: deps
 	$(call CONFIGURE,asan)
