@@ -16,11 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/asset_store.hpp"
 #include "game/model/backlog.hpp"
 #include "testing/fixtures.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "text/font_set.hpp"
 #include "ui/orvain/backlog/backlog.hpp"
+#include "ui/orvain/cg/cg.hpp"
 #include "ui/orvain/conf/conf.hpp"
 #include "ui/orvain/sound/sound.hpp"
 #include "ui/core/pad.hpp"
@@ -59,10 +61,11 @@ namespace {
 
 constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int kCountedFrames = 30;
-// The in-game menu's states at its list and with the configuration page open, and the
-// list's configuration item.
-constexpr uint8_t kMenuList = 3, kMenuInConfig = 8;
-constexpr int32_t kMenuConfigItem = 2;
+// The in-game menu's states at its list, with the save page open and with the
+// configuration page open, and the list's save and configuration items.
+constexpr uint8_t kMenuList = 3, kMenuInSaveLoad = 5, kMenuInConfig = 8;
+constexpr int32_t kMenuSaveItem = 0, kMenuConfigItem = 2;
+constexpr uint32_t kCgBrowsing = 2;
 
 // Allocations of this thread while `frame` runs `n` times.
 uint64_t allocations_of(const std::function<void()>& frame, int n) {
@@ -93,6 +96,31 @@ struct SecondTitlePage : ::testing::Test {
         ui().update(game(), renderer(), OrvainUi::kStepMs);
         items.clear();
         OrvainUi::draw(ui(), game(), renderer(), items);
+        // The frame's composition draws the queued surface lists, then keeps them (with
+        // their storage) for the next frame.
+        for (game::SurfaceDraw& d : game().surface_draws) {
+            d.target = {};
+            d.items.clear();
+            game().spare_surface_draws.push_back(std::move(d));
+        }
+        game().surface_draws.clear();
+    }
+    // The in-game menu at its list, opened over a click wait of the story.
+    bool open_menu() {
+        ui().screen = Screen::Game{};
+        game().snapshot = game::GameSnapshot{};
+        game().snapshot->scene_index = f.env.facts.control_flow_scene;
+        game().scene_index = f.env.facts.control_flow_scene;
+        game().wait = game::WaitState::of(game::WaitKind::Click);
+        game().ended = false;
+        ui().on_cancel(game(), renderer());
+        return settle([&] { return ui().orvain.menu_state == kMenuList; });
+    }
+    // The menu's item `n` chosen with the pad.
+    void choose(int32_t n) {
+        ui().orvain.menu_cursor = n;
+        f.pad(kPadConfirm, true);
+        f.pad(kPadConfirm, false);
     }
     // Runs frames until `ready` holds (at most `limit`), then `warm` more.
     bool settle(const std::function<bool()>& ready, int limit = 300, int warm = 20) {
@@ -126,21 +154,45 @@ TEST_F(SecondTitlePage, TheBacklogBrowsingItsNewestRowsAllocatesNothing) {
 }
 
 TEST_F(SecondTitlePage, TheConfigurationPageAllocatesNothing) {
-    // Opened from the in-game menu's configuration item over a click wait of the story.
-    ui().screen = Screen::Game{};
-    game().snapshot = game::GameSnapshot{};
-    game().snapshot->scene_index = f.env.facts.control_flow_scene;
-    game().scene_index = f.env.facts.control_flow_scene;
-    game().wait = game::WaitState::of(game::WaitKind::Click);
-    game().ended = false;
-    ui().on_cancel(game(), renderer());
-    ASSERT_TRUE(settle([&] { return ui().orvain.menu_state == kMenuList; }));
-    ui().orvain.menu_cursor = kMenuConfigItem;
-    f.pad(kPadConfirm, true);
-    f.pad(kPadConfirm, false);
+    ASSERT_TRUE(open_menu());
+    choose(kMenuConfigItem);
     ASSERT_TRUE(settle([&] { return ui().orvain.menu_state == kMenuInConfig && ui().orvain.conf.state == 3; }));
     ASSERT_FALSE(items.empty());
     EXPECT_EQ(allocations_of([&] { frame(); }, kCountedFrames), 0u);
+}
+
+TEST_F(SecondTitlePage, TheInGameMenuAllocatesNothing) {
+    ASSERT_TRUE(open_menu());
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(allocations_of([&] { frame(); }, kCountedFrames), 0u);
+    EXPECT_EQ(ui().orvain.menu_state, kMenuList);
+}
+
+TEST_F(SecondTitlePage, TheSavePageAllocatesNothing) {
+    ASSERT_TRUE(open_menu());
+    choose(kMenuSaveItem);
+    ASSERT_TRUE(settle([&] {
+        return ui().orvain.menu_state == kMenuInSaveLoad && ui().orvain.save.state == OrvainSaveState::Selecting;
+    }));
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(allocations_of([&] { frame(); }, kCountedFrames), 0u);
+    EXPECT_EQ(ui().orvain.save.state, OrvainSaveState::Selecting);
+}
+
+TEST_F(SecondTitlePage, TheCgGalleryAllocatesNothing) {
+    // Every cell holds one picture of the sample, and every unlock flag is set.
+    OrvainCgCells cells(OrvainCg::kPages);
+    for (size_t p = 0; p < cells.size(); ++p)
+        cells[p].assign(p + 1 < cells.size() ? 20 : 1, {OrvainCgVariant{"IMG0003", 640, 360, 0}});
+    game().assets->title_tables.orvain_cg_cells = std::move(cells);
+    game().set_var("G134", 0x302);
+    game().set_var("G138", 0x7F);
+    game().set_var("G142", 0x4000);
+    OrvainCg::open(ui(), game(), renderer());
+    ASSERT_TRUE(settle([&] { return ui().orvain.cg.cg_state == kCgBrowsing; }));
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(allocations_of([&] { frame(); }, kCountedFrames), 0u);
+    EXPECT_EQ(ui().orvain.cg.cg_state, kCgBrowsing);
 }
 
 TEST_F(SecondTitlePage, TheMusicRoomAllocatesNothing) {

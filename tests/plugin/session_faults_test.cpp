@@ -136,11 +136,7 @@ protected:
         game = (tmp.path() / "game").string();
         save = (tmp.path() / "save").string();
         ostrel::testing::place_sample_game(game, 0);
-        HostParams p{};
-        p.game_root = game.c_str();
-        p.save_root = save.c_str();
-        p.sample_rate = 48000;
-        h = d->create(&p, nullptr);
+        h = create_on(save);
         ASSERT_NE(h, nullptr) << d->last_error(nullptr);
     }
     void TearDown() override {
@@ -164,13 +160,17 @@ protected:
         p.sample_rate = 48000;
         return d->create(&p, nullptr);
     }
-    // The next session, created and started on the save folder `save_root`.
-    void start_session_on(const std::string& save_root) {
+    // A session of the sample game on the save folder `save_root`.
+    PluginHandle* create_on(const std::string& save_root) {
         HostParams p{};
         p.game_root = game.c_str();
         p.save_root = save_root.c_str();
         p.sample_rate = 48000;
-        h = d->create(&p, nullptr);
+        return d->create(&p, nullptr);
+    }
+    // The next session, created and started on the save folder `save_root`.
+    void start_session_on(const std::string& save_root) {
+        h = create_on(save_root);
         ASSERT_NE(h, nullptr) << d->last_error(nullptr);
         ASSERT_EQ(d->start(h), 0) << d->last_error(h);
     }

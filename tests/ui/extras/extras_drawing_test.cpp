@@ -376,7 +376,9 @@ TEST_F(ExtrasDrawing, TheVolumeKnobGlowsFromItsPress) {
     for (const Case c : {Case{10.5f, 1.0f}, Case{10.5f + 1.0f / 12.0f, 0.75f}, Case{10.7f, std::nullopt}}) {
         const auto glow = at(c.now);
         ASSERT_EQ(glow.has_value(), c.glow.has_value()) << c.now;
-        if (glow) EXPECT_NEAR(*glow, *c.glow, 1e-4f) << c.now;
+        if (glow) {
+            EXPECT_NEAR(*glow, *c.glow, 1e-4f) << c.now;
+        }
     }
 }
 
