@@ -5,12 +5,13 @@
 // from those two.
 //
 // Byte 0 picks the title (0..2) and the start; the rest are events of four bytes each
-// (kind, code, and two bytes of a value). Each title's game, screens and starts are made
-// once before the first input: a start is the game's position and a copy of the screens
-// taken after its keys were played, and every input begins by putting both back. The
-// events reach the screens as the engine's worker passes them on (positions clamped to
+// (kind, code, and two bytes of a value). Each title's game and starts are made once
+// before the first input: a start is a game position and the keys that reach its screen,
+// and every input puts the position back, opens the screens anew on it and plays the
+// keys. The events reach the screens as the engine's worker passes them on (positions clamped to
 // the screen but NaN kept, the host's pad codes 0..22, the controller hub polled after
-// each change), and a frame runs in the engine's order and composes the picture.
+// each change), and frames run in the engine's order; the picture the screens stand at is
+// composed once, after the input's last event.
 //
 // After every event the game has no fatal error; after every save the file on disk reads
 // back whole and each used slot decodes.
@@ -121,6 +122,7 @@ struct TitleScreens {
     HostInput host;
     game::GameSnapshot opened;  // the game as it opened
     game::GameSnapshot stage;   // at the start of the stage scene
+    ui::PartSetTable parts;     // the screens' parts, loaded once
     const std::vector<Walk>* walks = nullptr;
     std::vector<render::DrawItem> items;
 };
@@ -148,10 +150,9 @@ void poll_sticks(TitleScreens& t, float frames) {
     for (const ui::PadButtonEvent& e : events) ui.on_pad_button(game, renderer, e.button, e.pressed, e.repeat);
 }
 
-// One engine frame: the screens' gates, the game's tick, the screens' update and, when
-// `draw`, the composed picture with the screens' items over it. Composing is most of a
-// frame's time, so runs of frames draw only their last.
-void run_frame(TitleScreens& t, float dt_ms, bool draw) {
+// One engine frame without its picture: the screens' gates, the game's tick, the
+// screens' update.
+void run_frame(TitleScreens& t, float dt_ms) {
     game::Game& game = *t.title->game;
     render::Renderer& renderer = *t.title->renderer;
     Ui& ui = *t.ui;
@@ -177,8 +178,15 @@ void run_frame(TitleScreens& t, float dt_ms, bool draw) {
     ui.update(game, renderer, dt_ms);
     game.sound->submit_frame();
     game.ui_hides_message_window = ui.hides_message_window();
-    if (game.fatal_error || !draw) return;
-    game::compose_game_frame(game, renderer, [&ui](game::Game& g, render::Renderer& r, std::vector<render::DrawItem>& items) {
+}
+
+// Composes the frame the screens stand at (the software device draws it whole, so an
+// input composes once, at its end).
+void compose(TitleScreens& t) {
+    game::Game& game = *t.title->game;
+    if (game.fatal_error) return;
+    Ui& ui = *t.ui;
+    game::compose_game_frame(game, *t.title->renderer, [&ui](game::Game& g, render::Renderer& r, std::vector<render::DrawItem>& items) {
         ui.draw_overlay(g, r, items);
     });
 }
@@ -315,17 +323,17 @@ void enter_start(TitleScreens& t, const Walk& walk) {
     game.skip = false;
     game.skip_stopped = false;
     game.load_snapshot(renderer, walk.from_game ? t.stage : t.opened, true);
-    t.ui = Ui::create(game, renderer);
+    t.ui = Ui::create(game, t.parts);
     if (walk.from_game)
         t.ui->enter_game_screen();
     else
         t.ui->enter_first_screen(game, renderer, true);
-    for (int i = 0; i < kSettleFrames; ++i) run_frame(t, kSettleMs, false);
+    for (int i = 0; i < kSettleFrames; ++i) run_frame(t, kSettleMs);
     for (uint32_t key : walk.keys) {
         press_release(t, key);
-        for (int i = 0; i < kSettleFrames; ++i) run_frame(t, kSettleMs, false);
+        for (int i = 0; i < kSettleFrames; ++i) run_frame(t, kSettleMs);
     }
-    run_frame(t, kSettleMs, true);
+    run_frame(t, kSettleMs);
     if (game.fatal_error) fault("a start's walk failed", *game.fatal_error);
 }
 
@@ -341,6 +349,7 @@ TitleScreens& prepare(unsigned variant) {
     t->opened = game.capture_snapshot(game.pc, {});
     game.enter_scene(t->title->sample->facts.stage_scene, std::nullopt);
     t->stage = game.capture_snapshot(game.pc, {});
+    t->parts = Ui::load_part_sets(game, *t->title->renderer, false);
     t->walks = variant == 2 ? &kSecondTitleWalks : &kFirstTitleWalks;
     g_titles[variant] = std::move(t);
     return *g_titles[variant];
@@ -386,13 +395,15 @@ void play(TitleScreens& t, const uint8_t* data, size_t size) {
                 // Frames of a step the worker allows: above 0 and at most 100 ms.
                 static constexpr float kSteps[8] = {kFrameMs, kFrameMs, kFrameMs, 33.333332f, 100.0f, 1.0f, 0.001f, 7.0f};
                 const int count = std::min(1 + code % 8, kMaxFrames - frames);
-                for (int i = 0; i < count; ++i) run_frame(t, kSteps[hi % 8], i + 1 == count);
+                for (int i = 0; i < count; ++i) run_frame(t, kSteps[hi % 8]);
                 frames += count;
                 break;
             }
         }
         if (game.fatal_error) fault("the game faulted", *game.fatal_error);
     }
+    compose(t);
+    if (game.fatal_error) fault("the frame faulted", *game.fatal_error);
     if (savedata_write_count() != writes) check_save_file(t);
 }
 

@@ -44,7 +44,10 @@ bool prologue_unplayed(const game::Game& game) { return !game::bitset_test(game.
 
 std::unique_ptr<Ui> Ui::create(game::Game& game, render::Renderer& renderer) {
     // The gallery's sets join when the extras open.
-    PartSetTable parts = load_part_sets(game, renderer, false);
+    return create(game, load_part_sets(game, renderer, false));
+}
+
+std::unique_ptr<Ui> Ui::create(game::Game& game, PartSetTable parts) {
     std::unique_ptr<Ui> ui(new Ui(savedata::SaveImage::load()));
     ui->part_table = std::move(parts);
     // Each field reads the clock anew, the title's first.

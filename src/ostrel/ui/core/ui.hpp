@@ -133,6 +133,9 @@ public:
     // Reads the save file (a missing or unreadable one gives a blank image) and sets
     // every field to its initial value on the title screen. Never fails.
     static std::unique_ptr<Ui> create(game::Game& game, render::Renderer& renderer);
+    // The same over part sets loaded before (`load_part_sets` without the gallery) on
+    // the same game and renderer: screens made again and again share one load.
+    static std::unique_ptr<Ui> create(game::Game& game, PartSetTable parts);
     // Releases the stacks, the parts and save image, the lists and particle fields, the
     // second title's state and the font, in this order.
     ~Ui();
