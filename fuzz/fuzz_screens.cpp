@@ -37,6 +37,7 @@
 #include "testing/fixtures.hpp"
 #include "title_games.hpp"
 #include "ui/input/gamepad.hpp"
+#include "ui/core/frame_step.hpp"
 #include "ui/core/pad.hpp"
 #include "ui/core/ui.hpp"
 
@@ -153,31 +154,8 @@ void poll_sticks(TitleScreens& t, float frames) {
 // One engine frame without its picture: the screens' gates, the game's tick, the
 // screens' update.
 void run_frame(TitleScreens& t, float dt_ms) {
-    game::Game& game = *t.title->game;
-    render::Renderer& renderer = *t.title->renderer;
-    Ui& ui = *t.ui;
     poll_sticks(t, dt_ms / 1000.0f * 60.0f);
-    const bool on_game = ui.is_on_game_screen();
-    game.paused = !on_game;
-    game.input_held = ui.held_buttons != 0;
-    if (!ui.confirm_held && !ui.pointer_down) game.hold_consumed = false;
-    game.flow_replay = ui.flow_replay_state == Ui::kFlowReplayRunning;
-    game.timed_jump_armed = ui.update_state.story_in_view;
-    if (!ui.update_state.story_in_view) game.clicked_since_jump = false;
-    if (t.host.hold_skip) {
-        if (on_game) {
-            game.skip = !game.skip_stopped;
-        } else {
-            game.skip = false;
-            game.skip_stopped = false;
-        }
-    }
-    if (on_game) ui.update_rewind_gate(game);
-    ui.update_mode_panel(game, renderer, dt_ms);
-    game.tick(renderer, dt_ms);
-    ui.update(game, renderer, dt_ms);
-    game.sound->submit_frame();
-    game.ui_hides_message_window = ui.hides_message_window();
+    ui::step_game_and_screens(*t.title->game, *t.title->renderer, *t.ui, dt_ms, t.host.hold_skip);
 }
 
 // Composes the frame the screens stand at (the software device draws it whole, so an

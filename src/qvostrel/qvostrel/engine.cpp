@@ -15,6 +15,7 @@
 #include "qvostrel/input.hpp"
 #include "qvostrel/qvostrel.h"
 #include "sound/sound_system.hpp"
+#include "ui/core/frame_step.hpp"
 
 namespace qvostrel {
 namespace {
@@ -143,27 +144,7 @@ ostrel::Result<void> engine_frame(EngineInstance& instance, std::vector<uint8_t>
     ostrel::render::Renderer& renderer = *instance.renderer;
     const auto start = std::chrono::steady_clock::now();
     poll_pad_sticks(instance, dt_ms / 1000.0f * 60.0f);
-    const bool on_game = ui.is_on_game_screen();
-    game.paused = !on_game;
-    game.input_held = ui.held_buttons != 0;
-    if (!ui.confirm_held && !ui.pointer_down) game.hold_consumed = false;
-    game.flow_replay = ui.flow_replay_state == ostrel::ui::Ui::kFlowReplayRunning;
-    // The second title's timed jump counts only while the story shows with nothing over
-    // it; leaving it forgets the click that held the jump.
-    game.timed_jump_armed = ui.update_state.story_in_view;
-    if (!ui.update_state.story_in_view) game.clicked_since_jump = false;
-    if (instance.hold_skip) {
-        if (on_game)
-            game.skip = !game.skip_stopped;
-        else
-            set_game_skip(instance, false, false);
-    }
-    if (on_game) ui.update_rewind_gate(game);
-    ui.update_mode_panel(game, renderer, dt_ms);
-    game.tick(renderer, dt_ms);
-    ui.update(game, renderer, dt_ms);
-    game.sound->submit_frame();
-    game.ui_hides_message_window = ui.hides_message_window();
+    ostrel::ui::step_game_and_screens(game, renderer, ui, dt_ms, instance.hold_skip);
     if (game.fatal_error) {
         instance.running = false;
         return ostrel::fail("{}", *game.fatal_error);
