@@ -49,11 +49,27 @@ PLAY_KEYS_load := 200:key:81,215:key:81,230:key:40,320:key:40,440:key:40
 # item the saved story adds); each further one moves it.
 PLAY_KEYS_gallery := 200:key:81,215:key:81,230:key:81,245:key:81,260:key:40
 PLAY_KEYS_music := $(PLAY_KEYS_gallery),345:key:80,360:key:81,375:key:40
+# The second title's sample the same way (ORVAIN_PLAY_KEYS_*): its first start on a fresh
+# save shows the two cards and runs the story; Enter every 50 frames reads it, at its
+# question Down shows the cursor on the first answer and Enter takes it (inside the tower,
+# whose sunrise picture opens a gallery cell), and Enter reads on to its ending and the
+# title. Then starts without the intro: the title's new game (Enter), two lines, the menu
+# (M), its save item, the page's first cell and the dialog's yes; the title's load (the
+# menu's cursor starts on it once a slot is filled), the cell and yes: back at the saved
+# line; Right (the extras, the menu's last item) and Enter, then the extras' gallery
+# (Down, Enter) and music room (Down twice, Enter).
+ORVAIN_PLAY_KEYS_story := $(shell seq -s, -f '%g:key:40' 720 50 3250),3300:key:81,3330:key:40,$(shell seq -s, -f '%g:key:40' 3400 50 4100)
+ORVAIN_PLAY_KEYS_save := 200:key:40,420:key:40,480:key:40,560:key:16,590:key:40,680:key:40,730:key:40
+ORVAIN_PLAY_KEYS_load := 230:key:40,330:key:40,400:key:40
+ORVAIN_TO_EXTRAS := 240:key:79,250:key:40
+ORVAIN_PLAY_KEYS_gallery := $(ORVAIN_TO_EXTRAS),340:key:81,350:key:40
+ORVAIN_PLAY_KEYS_music := $(ORVAIN_TO_EXTRAS),340:key:81,350:key:81,360:key:40
 # One play run: $(1) its folder under $(DEMO_OUT)/play, $(2) the frames, $(3) the variable
-# of its keys, $(4) the start options, $(5) the frames between two written.
+# of its keys, $(4) the start options, $(5) the frames between two written, $(6) the game
+# (empty: japanese), whose runs share the save folder out/demo-save-play[-game].
 define PLAY_RUN
 ./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
-  --game out/games/japanese --save out/demo-save-play --frames $(2) --frame-every $(5) \
+  --game out/games/$(or $(6),japanese) --save out/demo-save-play$(if $(6),-$(6)) --frames $(2) --frame-every $(5) \
   --out $(DEMO_OUT)/play/$(1) --options '$(4)' --fonts $(DEMO_FONTS) --input $($(3))
 endef
 # One screen's run: $(1) the screen, $(2) the start options, $(3) the save to start from
@@ -205,6 +221,16 @@ demo: deps
 	$(call PLAY_RUN,load,640,PLAY_KEYS_load,{"skip_intro":true},20)
 	$(call PLAY_RUN,gallery,380,PLAY_KEYS_gallery,{"skip_intro":true},20)
 	$(call PLAY_RUN,music,480,PLAY_KEYS_music,{"skip_intro":true},20)
+	@# The second title's sample played the same way (see ORVAIN_PLAY_KEYS_story).
+	rm -rf out/demo-save-play-orvain
+	mkdir -p out/demo-save-play-orvain
+	$(call PLAY_RUN,orvain/story,4200,ORVAIN_PLAY_KEYS_story,{},150,orvain)
+	grep -Eq '"G130": ?32' $(DEMO_OUT)/play/orvain/story/state.json || { echo "demo: the second title's story did not reach its gallery picture" >&2; exit 1; }
+	$(call PLAY_RUN,orvain/save,900,ORVAIN_PLAY_KEYS_save,{"skip_intro":true},20,orvain)
+	$(call PLAY_RUN,orvain/load,900,ORVAIN_PLAY_KEYS_load,{"skip_intro":true},20,orvain)
+	grep -Eq '"screen": ?"game"' $(DEMO_OUT)/play/orvain/load/state.json || { echo "demo: the second title's load did not return to the game" >&2; exit 1; }
+	$(call PLAY_RUN,orvain/gallery,480,ORVAIN_PLAY_KEYS_gallery,{"skip_intro":true},20,orvain)
+	$(call PLAY_RUN,orvain/music,600,ORVAIN_PLAY_KEYS_music,{"skip_intro":true},20,orvain)
 
 test: deps
 	$(call CONFIGURE,asan)
