@@ -93,10 +93,12 @@ std::optional<uint8_t> special_icon(std::string_view name) {
 }
 
 // What a parse keeps from call to call besides its tokens: the text run being collected
-// and the storage of texts whose place in the list now holds another kind of token.
+// and the storage of texts whose place in the list now holds another kind of token. A
+// parse whose list is new keeps nothing (`kept` false): its texts take the run's storage.
 struct ParseScratch {
     std::string pending;
     std::vector<std::string> spare;
+    bool kept = true;
 };
 
 class Parser {
@@ -107,7 +109,7 @@ public:
     Parser(std::string_view text, uint32_t icon_column, const MarkupContext& ctx, std::vector<MarkupToken>& tokens,
            ParseScratch& scratch)
         : text_(text), reader_(text, ctx.english), icon_column_(icon_column), ctx_(ctx), tokens_(tokens),
-          pending_(scratch.pending), spare_(scratch.spare) {
+          pending_(scratch.pending), spare_(scratch.spare), kept_(scratch.kept) {
         pending_.clear();
     }
 
@@ -137,6 +139,11 @@ private:
                 pending_.clear();
                 return;
             }
+        if (!kept_) {
+            emit(MarkupToken{MarkupToken::Text{std::move(pending_)}});
+            pending_.clear();
+            return;
+        }
         std::string text;
         if (!spare_.empty()) {
             text = std::move(spare_.back());
@@ -193,6 +200,7 @@ private:
     size_t count_ = 0;
     std::string& pending_;
     std::vector<std::string>& spare_;
+    bool kept_;
     std::optional<std::string> last_base_;
     std::optional<std::pair<size_t, size_t>> lazy_base_;
     bool next2_known_ = false;
@@ -470,6 +478,7 @@ void Parser::bracket_icon() {
 std::vector<MarkupToken> parse_markup(std::string_view text, uint32_t icon_column, const MarkupContext& context) {
     std::vector<MarkupToken> tokens;
     ParseScratch scratch;
+    scratch.kept = false;
     Parser(text, icon_column, context, tokens, scratch).run();
     return tokens;
 }
