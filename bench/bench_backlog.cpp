@@ -60,24 +60,22 @@ BacklogBench& bench() {
 
 void BM_EightBacklogRows(benchmark::State& state) {
     BacklogBench& f = bench();
-    size_t items = 0;
+    // Kept from call to call, as the page keeps its own.
     std::vector<ostrel::render::DrawItem> all;
+    const auto rows = [&] {
+        all.clear();
+        for (size_t i = 0; i < f.rows.size(); ++i)
+            f.b.game->append_backlog_row_draw_items(*f.b.renderer, f.rows[i], i, 40, 60 + 45 * float(i), 1.0f, all);
+    };
+    rows();
     const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) {
-        items = 0;
-        for (size_t i = 0; i < f.rows.size(); ++i) {
-            auto drawn = f.b.game->backlog_row_draw_items(*f.b.renderer, f.rows[i], i, 40, 60 + 45 * float(i), 1.0f);
-            items += drawn.size();
-            benchmark::DoNotOptimize(drawn);
-        }
+        rows();
+        benchmark::DoNotOptimize(all.data());
     }
     state.counters["allocs_per_call"] =
         double(ostrel::bench::allocation_count() - before) / double(state.iterations());
-    for (size_t i = 0; i < f.rows.size(); ++i) {
-        auto drawn = f.b.game->backlog_row_draw_items(*f.b.renderer, f.rows[i], i, 40, 60 + 45 * float(i), 1.0f);
-        all.insert(all.end(), drawn.begin(), drawn.end());
-    }
-    state.counters["items"] = double(items);
+    state.counters["items"] = double(all.size());
     state.counters["digest"] = ostrel::bench::draw_items_digest(all);
 }
 BENCHMARK(BM_EightBacklogRows)->Unit(benchmark::kMicrosecond);

@@ -71,15 +71,22 @@ BENCHMARK(BM_ChoiceMenuFrame)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 // silhouette sprites per glyph for the glow sheet.
 void BM_ChoiceGlowSheet(benchmark::State& state) {
     BenchMenu b(0);
+    // Kept from call to call, as the composition keeps its own.
+    std::vector<ostrel::render::DrawItem> items;
     const auto sheet = [&] {
         b.game->choice->sheet_dirty = true;
-        return ostrel::game::choice_sheet_items(*b.game, *b.renderer);
+        ostrel::game::choice_sheet_items(*b.game, *b.renderer, items);
     };
+    sheet();
     const uint64_t before = ostrel::bench::allocation_count();
-    ostrel::bench::measure_draw_list(state, sheet);
+    for (auto _ : state) {
+        sheet();
+        benchmark::DoNotOptimize(items.data());
+    }
     state.counters["allocs_per_call"] =
         double(ostrel::bench::allocation_count() - before) / double(state.iterations());
-    state.counters["digest"] = ostrel::bench::draw_items_digest(sheet());
+    state.counters["items"] = double(items.size());
+    state.counters["digest"] = ostrel::bench::draw_items_digest(items);
 }
 BENCHMARK(BM_ChoiceGlowSheet)->Unit(benchmark::kMicrosecond);
 

@@ -1944,9 +1944,8 @@ void BM_OrvainBacklogRowsAlone(benchmark::State& state) {
             const int32_t row = page.row_cache[i].row;
             const int32_t y = 440 - (116 * row + page.scroll_offset + 116);
             if (y <= -116 || y >= 448) continue;  // out of the band: the page lays it out neither
-            auto drawn = f.b.game->backlog_row_draw_items(*f.b.renderer, page.rows[size_t(row)], i, 55,
-                                                          float(y) + 18, 1);
-            items.insert(items.end(), std::make_move_iterator(drawn.begin()), std::make_move_iterator(drawn.end()));
+            f.b.game->append_backlog_row_draw_items(*f.b.renderer, page.rows[size_t(row)], i, 55, float(y) + 18, 1,
+                                                    items);
         }
         benchmark::DoNotOptimize(items.data());
     }

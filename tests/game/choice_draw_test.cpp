@@ -54,7 +54,8 @@ TEST(ChoiceDraw, SheetBandsWithNineOffsetsPerGlyph) {
     MenuFixture f(0);
     ChoiceState& c = f.list({"A", "B", "C"});
     c.top_y = 700;  // laid out low on the page: each option still owns its band
-    const auto items = choice_sheet_items(*f.game, *f.renderer);
+    std::vector<render::DrawItem> items;
+    choice_sheet_items(*f.game, *f.renderer, items);
     ASSERT_EQ(items.size(), 27u);
     static constexpr std::array<std::array<float, 2>, 9> kOffsets = {
         {{0, 0}, {-2, 0}, {2, 0}, {0, -2}, {0, 2}, {-1.5f, -1.5f}, {1.5f, -1.5f}, {-1.5f, 1.5f}, {1.5f, 1.5f}}};
@@ -76,11 +77,14 @@ TEST(ChoiceDraw, SheetBandsWithNineOffsetsPerGlyph) {
         EXPECT_NEAR(base.corners[0][1], plain->corners[0][1] - g.y + 160.0f * float(i) + 47.88f + 7.9999557f, 1e-2);
     }
     EXPECT_FALSE(c.sheet_dirty);
-    EXPECT_TRUE(choice_sheet_items(*f.game, *f.renderer).empty()) << "drawn once per menu";
+    choice_sheet_items(*f.game, *f.renderer, items);
+    EXPECT_TRUE(items.empty()) << "drawn once per menu";
 
     MenuFixture second(2);
     second.list({"A"});
-    EXPECT_TRUE(choice_sheet_items(*second.game, *second.renderer).empty()) << "the first title's only";
+    items.push_back(render::DrawItem{});
+    choice_sheet_items(*second.game, *second.renderer, items);
+    EXPECT_TRUE(items.empty()) << "the first title's only";
 }
 
 TEST(ChoiceDraw, PanelGrid) {

@@ -1,5 +1,7 @@
 // The second title's pages, shown and still, allocate nothing in a frame once warm: each
-// page's step and drawing are run with the heap counted on this thread. The program
+// page's step and drawing are run with the heap counted on this thread. So do the draws
+// the game makes again from their texts into a list it keeps: the first title's glow
+// sheet and a page of backlog rows. The program
 // replaces the global operator new with a counting one; it is the only test program that
 // does, so the others keep the sanitizers' own.
 
@@ -17,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "assets/asset_store.hpp"
+#include "game/choice/choice_draw.hpp"
+#include "game/game.hpp"
 #include "game/model/backlog.hpp"
 #include "testing/fixtures.hpp"
 #include "tests/ui/ui_harness.hpp"
@@ -60,7 +64,7 @@ namespace ostrel::ui {
 namespace {
 
 constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr int kCountedFrames = 30;
+constexpr int kCountedFrames = 150;
 // The in-game menu's states at its list, with the save page open and with the
 // configuration page open, and the list's save and configuration items.
 constexpr uint8_t kMenuList = 3, kMenuInSaveLoad = 5, kMenuInConfig = 8;
@@ -81,6 +85,83 @@ TEST(AllocationCount, SeesEachAllocationOfThisThread) {
     std::vector<std::unique_ptr<int>> kept;
     kept.reserve(4);
     EXPECT_EQ(allocations_of([&] { kept.push_back(std::make_unique<int>(1)); }, 3), 3u);
+}
+
+// A draw made again from its texts each frame into a list kept from frame to frame: once
+// warm it allocates nothing, and the kept storage changes none of its items.
+TEST(KeptDrawLists, DrawsMadeAgainFromTheirTextsAllocateNothingOnceWarm) {
+    using Draw = void (*)(game::Game&, render::Renderer&, std::vector<render::DrawItem>&);
+    struct Case {
+        const char* name;
+        unsigned variant;
+        void (*prepare)(game::Game&);
+        Draw draw;
+    };
+    static const std::vector<game::BacklogRow> kRows = [] {
+        const char* const texts[] = {
+            "The wind in the old house sang a quiet song.",
+            "@zWait!",
+            "She counted the steps down to the cellar: @c2twelve@c0, and then one more.",
+            "\"Is anyone there?\"",
+            "The clock struck nine. Then ten. Then, impossibly, thirteen, and the hands began to turn "
+            "backwards across the face while the pendulum hung perfectly still in the dark case.",
+            "Short.",
+            "Nobody answered her call, and the lamps went out one by one.",
+            "Morning came at last, grey and cold over the hills.",
+        };
+        std::vector<game::BacklogRow> rows;
+        for (size_t i = 0; i < std::size(texts); ++i) {
+            game::BacklogRow row;
+            row.message_text = texts[i];
+            row.id = i;
+            row.window_style = i == 2 ? 22 : 0;
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }();
+    const Case cases[] = {
+        {"the glow sheet of a list of four",
+         0,
+         [](game::Game& g) {
+             std::vector<game::ChoiceOption> options;
+             for (int32_t i = 0; i < 4; ++i)
+                 options.push_back({fmt::format("Go down to the harbour and wait for the ship {}", i), i, false});
+             g.install_choice(game::ChoiceState::create("F100", game::ChoiceKind::List, std::move(options)));
+             g.choice->appear = 1;
+             g.choice->phase = game::kChoiceShown;
+         },
+         [](game::Game& g, render::Renderer& r, std::vector<render::DrawItem>& items) {
+             g.choice->sheet_dirty = true;
+             game::choice_sheet_items(g, r, items);
+         }},
+        {"eight backlog rows",
+         2,
+         [](game::Game&) {},
+         [](game::Game& g, render::Renderer& r, std::vector<render::DrawItem>& items) {
+             items.clear();
+             for (size_t i = 0; i < kRows.size(); ++i)
+                 g.append_backlog_row_draw_items(r, kRows[i], i, 40, 60 + 45 * float(i), 1.0f, items);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::UiFixture f{c.variant};
+        game::Game& g = *f.env.game;
+        auto set = text::FontSet::from_font_file(testing::read_file(kFont));
+        ASSERT_TRUE(set);
+        g.fonts = std::move(*set);
+        c.prepare(g);
+        std::vector<render::DrawItem> items;
+        for (int i = 0; i < 3; ++i) c.draw(g, *f.env.renderer, items);
+        ASSERT_FALSE(items.empty());
+        const std::vector<render::DrawItem> warm = items;
+        EXPECT_EQ(allocations_of([&] { c.draw(g, *f.env.renderer, items); }, kCountedFrames), 0u);
+        ASSERT_EQ(items.size(), warm.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i].corners, warm[i].corners) << i;
+            EXPECT_EQ(items[i].texture, warm[i].texture) << i;
+        }
+    }
 }
 
 // The second title's game with the system's font, its screens, and the list each frame

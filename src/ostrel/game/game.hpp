@@ -358,6 +358,8 @@ public:
     const text::FontSet& message_font_set() const;
     // A script text with its "$" references replaced by the script-text lines.
     std::string expand_script_text(std::string_view text) const;
+    // The same into `out`, whose storage a caller keeps.
+    void expand_script_text(std::string_view text, std::string& out) const;
     // The window's opacity and hide fade; true while the window's opening holds the reveal.
     bool advance_message_window(float dt_ms, bool skip_now);
     void advance_glyph_motion(float dt_ms);
@@ -513,6 +515,9 @@ public:
     // `row_index` is its place on the page.
     std::vector<render::DrawItem> backlog_row_draw_items(render::Renderer& renderer, const BacklogRow& row,
                                                          uint64_t row_index, float x, float y, float alpha);
+    // The same appended to `out`.
+    void append_backlog_row_draw_items(render::Renderer& renderer, const BacklogRow& row, uint64_t row_index, float x,
+                                       float y, float alpha, std::vector<render::DrawItem>& out);
     // A text laid out for a backlog row at (x, y) of the 640x448 space.
     BacklogTextLayout layout_backlog_text(std::string_view text, const BacklogTextStyle& style, float x,
                                           float y) const;

@@ -92,24 +92,72 @@ std::optional<uint8_t> special_icon(std::string_view name) {
     return std::nullopt;
 }
 
+// What a parse keeps from call to call besides its tokens: the text run being collected
+// and the storage of texts whose place in the list now holds another kind of token. A
+// parse whose list is new keeps nothing (`kept` false): its texts take the run's storage.
+struct ParseScratch {
+    std::string pending;
+    std::vector<std::string> spare;
+    bool kept = true;
+};
+
 class Parser {
 public:
-    Parser(std::string_view text, uint32_t icon_column, const MarkupContext& ctx)
-        : text_(text), reader_(text, ctx.english), icon_column_(icon_column), ctx_(ctx) {}
+    // Tokens are written over `tokens` from its start (a token that keeps its kind keeps
+    // its text's storage, and a text's storage moves to `scratch` when its place changes
+    // kind, for the next text to take).
+    Parser(std::string_view text, uint32_t icon_column, const MarkupContext& ctx, std::vector<MarkupToken>& tokens,
+           ParseScratch& scratch)
+        : text_(text), reader_(text, ctx.english), icon_column_(icon_column), ctx_(ctx), tokens_(tokens),
+          pending_(scratch.pending), spare_(scratch.spare), kept_(scratch.kept) {
+        pending_.clear();
+    }
 
-    std::vector<MarkupToken> run();
+    void run();
 
 private:
     template <typename T>
     void push(T token) {
         flush();
-        tokens_.push_back(MarkupToken{std::move(token)});
+        emit(MarkupToken{std::move(token)});
+    }
+    void emit(MarkupToken&& token) {
+        if (count_ < tokens_.size()) {
+            retire(count_);
+            tokens_[count_] = std::move(token);
+        } else {
+            tokens_.push_back(std::move(token));
+        }
+        ++count_;
     }
     void flush() {
         if (pending_.empty()) return;
-        tokens_.push_back(MarkupToken{MarkupToken::Text{std::move(pending_)}});
+        if (count_ < tokens_.size())
+            if (auto* text = tokens_[count_].get_if<MarkupToken::Text>()) {
+                text->text.assign(pending_);
+                ++count_;
+                pending_.clear();
+                return;
+            }
+        if (!kept_) {
+            emit(MarkupToken{MarkupToken::Text{std::move(pending_)}});
+            pending_.clear();
+            return;
+        }
+        std::string text;
+        if (!spare_.empty()) {
+            text = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        text.assign(pending_);
+        emit(MarkupToken{MarkupToken::Text{std::move(text)}});
         pending_.clear();
     }
+    // Keeps the storage of the text at `at`, about to be written over.
+    void retire(size_t at) {
+        if (auto* text = tokens_[at].get_if<MarkupToken::Text>()) spare_.push_back(std::move(text->text));
+    }
+    MarkupToken& last() { return tokens_[count_ - 1]; }
     void command();
     void control_ruby();
     void loose_ruby();
@@ -148,8 +196,11 @@ private:
     MarkupCharReader reader_;
     uint32_t icon_column_;
     MarkupContext ctx_;
-    std::vector<MarkupToken> tokens_;
-    std::string pending_;
+    std::vector<MarkupToken>& tokens_;
+    size_t count_ = 0;
+    std::string& pending_;
+    std::vector<std::string>& spare_;
+    bool kept_;
     std::optional<std::string> last_base_;
     std::optional<std::pair<size_t, size_t>> lazy_base_;
     bool next2_known_ = false;
@@ -186,7 +237,7 @@ std::optional<ControlRuby> read_control_ruby(MarkupCharReader& reader) {
     return ControlRuby{std::move(*base), std::move(*ruby)};
 }
 
-std::vector<MarkupToken> Parser::run() {
+void Parser::run() {
     // Most texts are one run of text: it is collected without growing its string.
     pending_.reserve(text_.size());
     for (;;) {
@@ -239,8 +290,9 @@ std::vector<MarkupToken> Parser::run() {
         }
     }
     flush();
-    if (span_open_) tokens_.push_back(MarkupToken{MarkupToken::FontSpan{2}});
-    return std::move(tokens_);
+    if (span_open_) emit(MarkupToken{MarkupToken::FontSpan{2}});
+    for (size_t i = count_; i < tokens_.size(); ++i) retire(i);
+    tokens_.erase(tokens_.begin() + std::ptrdiff_t(count_), tokens_.end());
 }
 
 void Parser::command() {
@@ -306,7 +358,7 @@ void Parser::control_ruby() {
     MarkupCharReader attempt = reader_;
     if (auto ruby = read_control_ruby(attempt)) {
         set_last_base(ruby->base);
-        tokens_.push_back(MarkupToken{MarkupToken::Ruby{std::move(ruby->base), std::move(ruby->ruby), 0, 1}});
+        emit(MarkupToken{MarkupToken::Ruby{std::move(ruby->base), std::move(ruby->ruby), 0, 1}});
         reader_ = attempt;
         return;
     }
@@ -319,10 +371,10 @@ void Parser::control_ruby() {
     if (found != std::string_view::npos) {
         last_base_.reset();
         lazy_base_ = std::pair{from, found};
-        tokens_.push_back(MarkupToken{MarkupToken::Control{1}});
+        emit(MarkupToken{MarkupToken::Control{1}});
         return;
     }
-    tokens_.push_back(MarkupToken{MarkupToken::RawRuby{}});
+    emit(MarkupToken{MarkupToken::RawRuby{}});
 }
 
 void Parser::loose_ruby() {
@@ -338,7 +390,7 @@ void Parser::loose_ruby() {
     }
     MarkupToken::RawRuby token{std::move(ruby), std::nullopt};
     if (closed) token.base = last_base();
-    tokens_.push_back(MarkupToken{std::move(token)});
+    emit(MarkupToken{std::move(token)});
 }
 
 void Parser::angle_ruby() {
@@ -376,7 +428,7 @@ void Parser::angle_ruby() {
         ruby = std::move(ruby_raw);
     }
     set_last_base(base);
-    tokens_.push_back(MarkupToken{MarkupToken::Ruby{std::move(base), std::move(ruby), marked, 0}});
+    emit(MarkupToken{MarkupToken::Ruby{std::move(base), std::move(ruby), marked, 0}});
 }
 
 void Parser::bracket_icon() {
@@ -399,17 +451,17 @@ void Parser::bracket_icon() {
     if (closed) {
         if (auto cp = icon_code_point(name, icon_column_, ctx_.multi_language_edition)) {
             if (icon_run_)
-                utf8::append(std::get<MarkupToken::IconCell>(tokens_.back().value).text, *cp);
+                utf8::append(std::get<MarkupToken::IconCell>(last().value).text, *cp);
             else
                 utf8::append(pending_, *cp);
             return;
         }
         if (auto icon = special_icon(name)) {
             if (icon_run_) {
-                utf8::append(std::get<MarkupToken::IconCell>(tokens_.back().value).text, U'\u3000');
+                utf8::append(std::get<MarkupToken::IconCell>(last().value).text, U'\u3000');
             } else {
                 flush();
-                tokens_.push_back(MarkupToken{MarkupToken::IconCell{"\u3000", *icon}});
+                emit(MarkupToken{MarkupToken::IconCell{"\u3000", *icon}});
             }
             icon_run_ = true;
             return;
@@ -424,7 +476,18 @@ void Parser::bracket_icon() {
 }  // namespace
 
 std::vector<MarkupToken> parse_markup(std::string_view text, uint32_t icon_column, const MarkupContext& context) {
-    return Parser(text, icon_column, context).run();
+    std::vector<MarkupToken> tokens;
+    ParseScratch scratch;
+    scratch.kept = false;
+    Parser(text, icon_column, context, tokens, scratch).run();
+    return tokens;
+}
+
+void parse_markup(std::string_view text, uint32_t icon_column, const MarkupContext& context,
+                  std::vector<MarkupToken>& out) {
+    // A parse never starts another on its thread.
+    thread_local ParseScratch scratch;
+    Parser(text, icon_column, context, out, scratch).run();
 }
 
 char32_t display_symbol(char32_t cp) {

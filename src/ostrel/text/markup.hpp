@@ -142,6 +142,10 @@ MarkupContext current_markup_context();
 // for the first title's screens.
 std::vector<MarkupToken> parse_markup(std::string_view text, uint32_t icon_column, const MarkupContext& context);
 std::vector<MarkupToken> parse_markup(std::string_view text, uint32_t icon_column);
+// The same into `out`, written over from its start: a caller that keeps the list from
+// call to call keeps the storage of each token whose kind stays.
+void parse_markup(std::string_view text, uint32_t icon_column, const MarkupContext& context,
+                  std::vector<MarkupToken>& out);
 
 // The Unicode symbol shown for an icon code point of the bitmap font; others map to
 // themselves.

@@ -191,11 +191,14 @@ void MessageLayout::plan() {
         GlyphRunBreaks& result = kept_glyph_run_breaks();
         if (layout_glyph_runs(fonts_, fonts_.message_font_byte(), hw, box_, tokens_, start_x_, continue_x_, result)) {
             paragraph_result_ = true;
-            // One split at most per ruby token: the order by token is total.
-            std::sort(result.splits.begin(), result.splits.end(),
-                      [](const RubySplit& a, const RubySplit& b) { return a.token_index < b.token_index; });
-            split_rubies(tokens_, result.splits, split_tokens_);
-            tokens_ = split_tokens_;
+            // One split at most per ruby token: the order by token is total. With none, the
+            // tokens stay the caller's.
+            if (!result.splits.empty()) {
+                std::sort(result.splits.begin(), result.splits.end(),
+                          [](const RubySplit& a, const RubySplit& b) { return a.token_index < b.token_index; });
+                split_rubies(tokens_, result.splits, split_tokens_);
+                tokens_ = split_tokens_;
+            }
             ctx_.planned = std::span<const uint8_t>(result.unit_breaks);
             page_decisions_.assign(result.page_breaks.begin(), result.page_breaks.end());
             page_true_count_ = result.page_breaks_as_lines;

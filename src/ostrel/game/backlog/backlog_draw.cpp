@@ -75,7 +75,10 @@ uint32_t line_colour_of(std::span<const MarkupToken> tokens, bool second_title) 
 // The same of a text: only a command ('@') makes an outline token.
 uint32_t line_colour_of(std::string_view text, bool second_title) {
     if (text.find('@') == std::string_view::npos) return 0;
-    return line_colour_of(text::parse_markup(text, 1), second_title);
+    // The tokens live only for the answer: the thread keeps their storage.
+    thread_local std::vector<MarkupToken> tokens;
+    text::parse_markup(text, 1, text::current_markup_context(), tokens);
+    return line_colour_of(tokens, second_title);
 }
 
 bool holds_page_break(std::span<const MarkupToken> tokens) {
@@ -153,39 +156,41 @@ void layout_backlog_tokens(const Game& game, std::span<const MarkupToken> tokens
     out.line_count = last_line ? int32_t(std::clamp<int64_t>(int64_t(*last_line) + 1, 0, INT32_MAX)) : 0;
 }
 
-// backlog_row_layout into `layout`, whose storage is reused.
-void lay_out_backlog_row(Game& game, const BacklogRow& row, uint64_t row_index, float x, float y, bool& styled,
-                         BacklogTextLayout& layout) {
+}  // namespace
+
+void backlog_row_layout(Game& game, const BacklogRow& row, uint64_t row_index, float x, float y, bool& styled,
+                        BacklogTextLayout& layout) {
     const int32_t style = row.window_style;
     const bool framed = style > 2;
     const bool en = game.english_text();
     const float width = backlog_row_width(game.window_style_source(), style);
-    const std::string text = game.expand_script_text(row.message_text);
+    // The text and its tokens live only for the layout: the thread keeps their storage.
+    thread_local std::string text;
+    thread_local std::vector<MarkupToken> tokens;
+    game.expand_script_text(row.message_text, text);
     const uint64_t key = row_index > UINT64_MAX - kBacklogRowMarkerKey ? UINT64_MAX : row_index + kBacklogRowMarkerKey;
     const uint8_t marker = game.entry_marker_state(key, text);
-    const std::vector<MarkupToken> tokens = text::parse_markup(text, 1);
+    text::parse_markup(text, 1, text::current_markup_context(), tokens);
     layout_backlog_tokens(game, tokens, backlog_text_style(false, en, width, framed, marker), x, y, layout);
     if (layout.line_count > kMaxNormalLines)
         layout_backlog_tokens(game, tokens, backlog_text_style(true, en, width, framed, marker), x, y, layout);
     styled = marker != 2 || framed;
 }
 
-}  // namespace
-
-BacklogTextLayout backlog_row_layout(Game& game, const BacklogRow& row, uint64_t row_index, float x, float y,
-                                     bool& styled) {
-    BacklogTextLayout layout;
-    lay_out_backlog_row(game, row, row_index, x, y, styled, layout);
-    return layout;
-}
-
 std::vector<render::DrawItem> Game::backlog_row_draw_items(render::Renderer& renderer, const BacklogRow& row,
                                                            uint64_t row_index, float x, float y, float alpha) {
+    std::vector<render::DrawItem> out;
+    append_backlog_row_draw_items(renderer, row, row_index, x, y, alpha, out);
+    return out;
+}
+
+void Game::append_backlog_row_draw_items(render::Renderer& renderer, const BacklogRow& row, uint64_t row_index,
+                                         float x, float y, float alpha, std::vector<render::DrawItem>& out) {
     bool styled = false;
     // The row's layout lives only for its drawing: the thread keeps its storage.
     thread_local BacklogTextLayout layout;
-    lay_out_backlog_row(*this, row, row_index, x, y, styled, layout);
-    return backlog_text_draw_items(renderer, layout, styled, row.message_text, alpha, -1);
+    backlog_row_layout(*this, row, row_index, x, y, styled, layout);
+    append_backlog_text_draw_items(renderer, layout, styled, row.message_text, alpha, -1, out);
 }
 
 BacklogTextLayout Game::layout_backlog_text(std::string_view text, const BacklogTextStyle& style, float x,

@@ -242,22 +242,28 @@ void Game::layout_choice_menu(render::Renderer& renderer, std::vector<render::Dr
         first_title_rows(*this, renderer, list, alpha);
 }
 
-std::vector<render::DrawItem> choice_sheet_items(Game& game, render::Renderer& renderer) {
-    std::vector<render::DrawItem> items;
+void choice_sheet_items(Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
+    items.clear();
     if (game.second_title() || !game.choice || game.choice->kind != ChoiceKind::List || !game.choice->sheet_dirty)
-        return items;
+        return;
     ChoiceState& c = *game.choice;
     c.sheet_dirty = false;
-    if (game.fonts.font_count() == 0) return items;
+    if (game.fonts.font_count() == 0) return;
     const ChoiceMetrics m = choice_metrics();
     const float x0 = english() ? 96.0f : 264.0f;
     const text::LayoutBox box{x0, x0 + kSheetWidth, m.size, 4.0f, 1.0f, m.pitch, m.ascent, -2.0f};
-    // Every option laid out first, so the items are reserved once.
-    std::vector<text::LaidGlyph> glyphs;
-    std::vector<size_t> starts;
+    const text::MarkupContext context = text::current_markup_context();
+    // Every option laid out first, so the items are reserved once. The lists live only for
+    // the sheet: the thread keeps their storage.
+    thread_local std::string expanded;
+    thread_local std::vector<text::MarkupToken> tokens;
+    thread_local std::vector<text::LaidGlyph> glyphs;
+    thread_local std::vector<size_t> starts;
+    glyphs.clear();
+    starts.clear();
     for (size_t i = 0; i < c.options.size(); ++i) {
-        const std::vector<text::MarkupToken> tokens =
-            text::parse_markup(game.expand_script_text(c.options[i].text), 1);
+        game.expand_script_text(c.options[i].text, expanded);
+        text::parse_markup(expanded, 1, context, tokens);
         const float yi = float(i) * m.pitch + c.top_y;
         const uint8_t style = game.multi_language_edition() && holds_g_span(tokens) ? 1 : 0;
         starts.push_back(glyphs.size());
@@ -274,18 +280,20 @@ std::vector<render::DrawItem> choice_sheet_items(Game& game, render::Renderer& r
         for (size_t g = starts[i]; g < starts[i + 1]; ++g)
             text::append_glyph_sprites(game.fonts, renderer, glyphs[g], {1, 1, 1, 1}, origins, items);
     }
-    return items;
 }
 
 void draw_choice_sheet(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder) {
     if (game.second_title() || !game.choice || game.choice->kind != ChoiceKind::List || !game.choice->sheet_dirty)
         return;
-    const std::vector<render::DrawItem> items = choice_sheet_items(game, renderer);
+    // The sheet's items live only for its drawing: the thread keeps their storage.
+    thread_local std::vector<render::DrawItem> items;
+    choice_sheet_items(game, renderer, items);
     for (auto [target, label] : {std::pair{&game.choice_text_target, "choice text"},
                                  std::pair{&game.choice_glow_target, "choice glow"}})
         if (!target->texture) *target = renderer.create_render_target(uint32_t(kScreenW), uint32_t(kScreenH), label);
     std::optional<render::Color> clear = render::Color{0, 0, 0, 0};
     renderer.draw_items(encoder, game.choice_text_target, clear, items);
+    items.clear();
     renderer.blur_pass(encoder, *game.choice_text_target.texture, game.blur_target, kBlurStep, 0, kBlurSigma,
                        kBlurMode);
     renderer.blur_pass(encoder, *game.blur_target.texture, game.choice_glow_target, 0, kBlurStep, kBlurSigma,

@@ -13,8 +13,9 @@ class Game;
 
 // The sheet's items: every option's glyphs as white silhouettes at nine offsets, one
 // 160-pixel band per option from y = 160 i. Lays the options out anew; clears
-// `sheet_dirty`. Empty unless the first title shows a text list that asks for it.
-std::vector<render::DrawItem> choice_sheet_items(Game& game, render::Renderer& renderer);
+// `sheet_dirty`. Empty unless the first title shows a text list that asks for it. Written
+// into `items` (emptied first), whose storage a caller keeps from call to call.
+void choice_sheet_items(Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
 
 // Draws the sheet into "choice text" and its blur into "choice glow" (both made on first
 // use) when the open text list asks for it; nothing otherwise.

@@ -100,6 +100,10 @@ std::string Game::expand_script_text(std::string_view text) const {
     return text_expand_variables(assets->text_lines.lines, text);
 }
 
+void Game::expand_script_text(std::string_view text, std::string& out) const {
+    text_expand_variables(assets->text_lines.lines, text, out);
+}
+
 std::vector<MarkupToken> Game::parse_message_text(std::string_view expanded) const {
     return text::parse_markup(expanded, 1);
 }

@@ -85,6 +85,12 @@ bool holds_g_span(std::span<const text::MarkupToken> tokens) {
 
 std::string text_expand_variables(const std::vector<std::string>& lines, std::string_view text) {
     std::string out;
+    text_expand_variables(lines, text, out);
+    return out;
+}
+
+void text_expand_variables(const std::vector<std::string>& lines, std::string_view text, std::string& out) {
+    out.clear();
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
@@ -107,7 +113,6 @@ std::string text_expand_variables(const std::vector<std::string>& lines, std::st
             out.append(lines[n]);
         i = end;
     }
-    return out;
 }
 
 std::optional<ReadMarkCode> parse_code_list(std::string_view name) {

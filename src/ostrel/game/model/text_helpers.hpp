@@ -46,6 +46,8 @@ bool holds_g_span(std::span<const text::MarkupToken> tokens);
 // Replaces "$n" by script-text line n (nothing when n is past the lines); a "$" without
 // digits, or with a number beyond 64 bits, stays as written.
 std::string text_expand_variables(const std::vector<std::string>& lines, std::string_view text);
+// The same into `out` (emptied first), whose storage a caller keeps from call to call.
+void text_expand_variables(const std::vector<std::string>& lines, std::string_view text, std::string& out);
 
 struct ReadMarkCode {
     uint32_t position = 0;  // 0..4095

@@ -62,7 +62,7 @@ void draw_row_text(OrvainBacklog& b, game::Game& game, render::Renderer& rendere
     OrvainBacklogRowText& t = b.row_texts[size_t(i)];
     const OrvainBacklogRowText::Key key{v, row.window_style, game.assets->language, text_scale(), x, y};
     if (!t.laid_out || !(t.key == key) || t.message != row.message_text) {
-        t.layout = game::backlog_row_layout(game, row, uint64_t(i), x, y, t.styled);
+        game::backlog_row_layout(game, row, uint64_t(i), x, y, t.styled, t.layout);
         t.message = row.message_text;
         t.key = key;
         t.laid_out = true;
