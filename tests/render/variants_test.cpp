@@ -145,9 +145,9 @@ std::vector<uint8_t> render(Renderer& r, const std::vector<DrawItem>& items) {
 
 // The groups of cases, one test each so they run side by side, with the fewest programs
 // each group's specialised draws build: the six sprite programs, the rule program and
-// the 24 layer-blend operations of a switch set; the layer-blend operations with and
-// without their rule; the text programs, plain and edged, beside the batch and the
-// backdrop. The switch sets' programs differ in their switches, so together the groups
+// the 24 layer-blend operations of a switch set; the layer-blend operations with their
+// rule, as fills and with no alpha (a program each); the text programs, plain and edged,
+// beside the batch and the backdrop. The switch sets' programs differ in their switches, so together the groups
 // build more than 250 variants.
 struct Group {
     const char* name;
@@ -163,7 +163,7 @@ const Group kGroups[] = {
     {"soft mask+premultiplied", 31},
     {"haze+soft mask+premultiplied", 31},
     {"mask of radius 0", 31},
-    {"layer blend", 48},
+    {"layer blend", 72},
     {"text", 4},
 };
 

@@ -68,7 +68,11 @@ uint32_t record_variant(const DrawItem& it, const Vertex& base) {
     if (it.hy[2] > 0.5f) v |= kSwitchEdged;
     if (it.rule && it.rule->progress >= 0) v |= kSwitchRule;
     if (!(base.color[0] == 1 && base.color[1] == 1 && base.color[2] == 1 && base.color[3] == 1)) v |= kSwitchTint;
-    if (is_ps(it.blend)) v |= ps_op_variant(ps_op(it.blend));
+    if (is_ps(it.blend)) {
+        v |= ps_op_variant(ps_op(it.blend));
+        if (it.kind == ShaderKind::Fill) v |= kSwitchFillSource;
+        if (it.kind == ShaderKind::NoAlpha) v |= kSwitchOpaqueSource;
+    }
     return v;
 }
 
@@ -318,6 +322,7 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
     // exactly reads that colour (the program is given it) in place of a copy.
     const bool reads_clear = !under && clear && !items.empty() && is_ps(items[0].blend) &&
                              std::ranges::all_of(*clear, [](float c) { return c == 0.0f || c == 1.0f; });
+    if (reads_clear && specialised_programs) ranges[0].variant |= kSwitchFlatBackdrop;
     // A layer-blend record without vertices draws nothing: it reads no copy, has no
     // program and does not split the passes.
     const auto drawn_ps = [&](size_t i) { return is_ps(items[i].blend) && ranges[i].end > ranges[i].first; };

@@ -89,7 +89,9 @@ uint32_t normalised_variant(ShaderKind kind, uint32_t variant) {
         case ShaderKind::NoAlpha:
         case ShaderKind::ForceAlpha:
         case ShaderKind::Rule: return variant & kSample;
-        case ShaderKind::Ps: return variant & (kSample | kSwitchRule | kSwitchColourMap | 0xff00u);
+        case ShaderKind::Ps:
+            return variant & (kSample | kSwitchRule | kSwitchColourMap | kSwitchFillSource | kSwitchOpaqueSource |
+                              kSwitchFlatBackdrop | 0xff00u);
         case ShaderKind::Text: return variant & (kSwitchEdged | kSwitchTint);
         case ShaderKind::Transition: return variant & kSwitchRule;
         case ShaderKind::Blur:
@@ -107,10 +109,13 @@ std::string variant_defines(ShaderKind kind, uint32_t variant) {
                                                                           {kSwitchEdged, "EDGED"},
                                                                           {kSwitchRule, "RULE"},
                                                                           {kSwitchColourMap, "COLOUR_MAP"},
-                                                                          {kSwitchTint, "TINT"}};
+                                                                          {kSwitchTint, "TINT"},
+                                                                          {kSwitchFillSource, "FILL_SOURCE"},
+                                                                          {kSwitchOpaqueSource, "OPAQUE_SOURCE"},
+                                                                          {kSwitchFlatBackdrop, "FLAT_BACKDROP"}};
     std::string out = "#define SPECIALISED 1\n";
     for (auto [bit, name] : kSwitches) out += fmt::format("#define {} {}\n", name, (v & bit) != 0 ? 1 : 0);
-    if (uint32_t op = v >> 8; op != 0) out += fmt::format("#define PS_OP {}\n", op);
+    if (uint32_t op = (v >> 8) & 0xffu; op != 0) out += fmt::format("#define PS_OP {}\n", op);
     return out;
 }
 

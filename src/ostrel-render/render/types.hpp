@@ -99,9 +99,14 @@ enum ProgramSwitch : uint32_t {
     kSwitchRule = 16,
     kSwitchColourMap = 32,
     kSwitchTint = 64,  // a colour other than opaque white; clear, every record's colour is (1, 1, 1, 1)
+    // The layer-blend program's own choices, read from its uniform when set:
+    kSwitchFillSource = 1u << 16,    // the record's colour stands for the source
+    kSwitchOpaqueSource = 1u << 17,  // the source's alpha is taken as 1
+    kSwitchFlatBackdrop = 1u << 18,  // the backdrop is a flat colour, not the copy of the target
 };
-constexpr uint32_t kGeneralVariant =
-    kSwitchHaze | kSwitchSoftMask | kSwitchPremultiply | kSwitchEdged | kSwitchRule | kSwitchColourMap | kSwitchTint;
+constexpr uint32_t kGeneralVariant = kSwitchHaze | kSwitchSoftMask | kSwitchPremultiply | kSwitchEdged | kSwitchRule |
+                                     kSwitchColourMap | kSwitchTint | kSwitchFillSource | kSwitchOpaqueSource |
+                                     kSwitchFlatBackdrop;
 constexpr uint32_t ps_op_variant(PsBlendOp op) { return static_cast<uint32_t>(op) << 8; }
 // The bits of `variant` that `kind`'s program has.
 uint32_t normalised_variant(ShaderKind kind, uint32_t variant);

@@ -58,6 +58,16 @@ vec4 moved_channels() {
                 texelFetch(tex0, moved_texel(p, tu.params4.xy, size), 0).b, 1.0);
 }
 
+#ifdef SPECIALISED
+#define FILL_SRC (FILL_SOURCE == 1)
+#define OPAQUE_SRC (OPAQUE_SOURCE == 1)
+#define FLAT_BACK (FLAT_BACKDROP == 1)
+#else
+#define FILL_SRC true
+#define OPAQUE_SRC true
+#define FLAT_BACK true
+#endif
+
 void main() {
 #if defined(SPECIALISED) && COLOUR_MAP == 1
     // Built for the record that reads through a colour map alone: the source is not sampled.
@@ -67,12 +77,12 @@ void main() {
     vec4 t = mapped ? moved_channels() : sample_img();
     if (mapped) t.rgb = mapped_colour(t.rgb);
 #endif
-    if (tu.params2.z > 0.5) t.a = 1.0;
+    if (OPAQUE_SRC && tu.params2.z > 0.5) t.a = 1.0;
     vec2 p = frag_pos();
-    vec4 d4 = tu.params4.z > 0.5 ? tu.params5 : texelFetch(tex1, ivec2(p), 0);
+    vec4 d4 = FLAT_BACK && tu.params4.z > 0.5 ? tu.params5 : texelFetch(tex1, ivec2(p), 0);
     vec3 d = d4.rgb;
     vec3 s = t.rgb * COLOUR.rgb;
-    if (tu.params.y > 0.5) s = COLOUR.rgb;
+    if (FILL_SRC && tu.params.y > 0.5) s = COLOUR.rgb;
     float ca = COLOUR.a;
     if (USES_RULE && tu.params2.x >= 0.0)
         ca *= rule_mask(rule_at(p / tu.params.zw, tu.params2.y), tu.params2.x, tu.params2.y);
