@@ -475,7 +475,8 @@ void check_box(Canvas& c, LabelFonts& fonts, int x, int y, int w, int h, const c
         }
     uint16_t size = uint16_t(h * 11 / 20);
     while (size > 10 && fonts.width(label, size) > w - side - 24) --size;
-    fonts.draw(c.px, c.w, c.h, label, x + side + 16 + (w - side - 16) / 2, y + h / 2 + h / 5, size, kCream);
+    // Beside the box: the screens cut these cells narrower than drawn.
+    fonts.draw(c.px, c.w, c.h, label, x + side + 16 + fonts.width(label, size) / 2, y + h / 2 + h / 5, size, kCream);
 }
 
 // A page-step arrow pointing left or right, lit or not, in an 80 x 40 cell.
@@ -507,13 +508,13 @@ Canvas conf_sheet(const std::string& name, const std::string& code, LabelFonts& 
             for (int right = 0; right < 2; ++right) arrow(c, 88 * right, 49 * lit, right == 0, lit == 1);
         return c;
     }
-    if (name == "conf_sbtn") {  // the slider's knob at its cell's left, lit above, plain below
+    if (name == "conf_sbtn") {  // the slider's knob, between the page arrows at the low end, lit above, plain below
         Canvas c(936, 504);
         for (int lit = 0; lit < 2; ++lit) {
             const int y = 256 * (1 - lit);
-            c.rect(8, y + 84, 56, y + 164, lit ? kGold : kCream);
-            c.rect(14, y + 90, 50, y + 158, kNight);
-            c.rect(29, y + 96, 35, y + 152, lit ? kGold : kMuted);
+            c.rect(392, y + 84, 440, y + 164, lit ? kGold : kCream);
+            c.rect(398, y + 90, 434, y + 158, kNight);
+            c.rect(413, y + 96, 419, y + 152, lit ? kGold : kMuted);
         }
         return c;
     }
