@@ -776,7 +776,14 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         for (size_t i = 0; i < options.conf_parts; ++i) conf.push_back(fmt::format("conf_{:02}", i));
         // The second title's page draws its set by index: only the parts of
         // sample_ui_parts, and none when the options ask for no set.
-        if (variant != 2)
+        if (variant != 2 && story && conf.size() == 20) {
+            // The story's controls are drawn; the screen draws the set's twentieth part,
+            // the text languages, by place, so the plain parts before them fill up to it.
+            auto controls = story_conf_part_textures(code, *label_fonts);
+            conf.resize(conf.size() - controls.size());
+            allui.push_back({fmt::format("CONF_PARTS_{}.bntx", upper),
+                             solid_part_set(conf, colour, std::move(controls)), true});
+        } else if (variant != 2)
             allui.push_back({fmt::format("CONF_PARTS_{}.bntx", upper), solid_part_set(conf, colour), true});
         else if (options.conf_parts > 0)
             allui.push_back({fmt::format("CONF_PARTS_{}.bntx", upper),

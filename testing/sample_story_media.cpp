@@ -446,6 +446,120 @@ void help_sheet(Canvas& c, LabelFonts& fonts, const std::string& code, const std
     }
 }
 
+// The configuration's labels in one language: page tabs, reset, on and off, mute, test,
+// and the text languages' names.
+struct ConfTexts {
+    std::array<const char*, 3> tabs;
+    const char *reset, *on, *off, *mute, *test;
+};
+
+ConfTexts conf_texts(const std::string& code) {
+    if (code == "en") return {{"Text", "Sound", "Manual"}, "Default", "On", "Off", "Mute", "Test"};
+    if (code == "zc") return {{"文字", "声音", "说明"}, "初始化", "开", "关", "静音", "试听"};
+    if (code == "zt") return {{"文字", "聲音", "說明"}, "初始化", "開", "關", "靜音", "試聽"};
+    return {{"テキスト", "サウンド", "マニュアル"}, "初期化", "オン", "オフ", "ミュート", "テスト"};
+}
+
+constexpr std::array<const char*, 4> kTextLanguages = {"日本語", "English", "简体中文", "繁體中文"};
+
+// A check box with its label in a cell: state 0 plain, 1 focused, 2 chosen (ticked).
+void check_box(Canvas& c, LabelFonts& fonts, int x, int y, int w, int h, const char* label, int state) {
+    c.rect(x, y, x + w, y + h, state == 1 ? kMuted : Rgba{30, 40, 72, 200});
+    const int side = h - 16, bx = x + 8, by = y + 8;
+    c.rect(bx, by, bx + side, by + side, kCream);
+    c.rect(bx + 3, by + 3, bx + side - 3, by + side - 3, kNight);
+    if (state == 2)
+        for (int i = 0; i < side - 10; ++i) {  // the tick: a short stroke down, a long one up
+            const int px = bx + 5 + i, py = i < side / 3 ? by + side / 2 + i : by + side / 2 + side / 3 - (i - side / 3);
+            c.rect(px, py - 2, px + 2, py + 2, kGold);
+        }
+    uint16_t size = uint16_t(h * 11 / 20);
+    while (size > 10 && fonts.width(label, size) > w - side - 24) --size;
+    // Beside the box: the screens cut these cells narrower than drawn.
+    fonts.draw(c.px, c.w, c.h, label, x + side + 16 + fonts.width(label, size) / 2, y + h / 2 + h / 5, size, kCream);
+}
+
+// A page-step arrow pointing left or right, lit or not, in an 80 x 40 cell.
+void arrow(Canvas& c, int x, int y, bool left, bool lit) {
+    const Rgba colour = lit ? kGold : kCream;
+    for (int col = 0; col < 36; ++col) {
+        const int half = left ? col / 2 : (35 - col) / 2;
+        c.rect(x + 22 + col, y + 20 - half, x + 23 + col, y + 20 + half + 1, colour);
+    }
+}
+
+Canvas conf_sheet(const std::string& name, const std::string& code, LabelFonts& fonts) {
+    const ConfTexts t = conf_texts(code);
+    if (name == "btn_base0") {  // the page tabs: columns plain, focused, chosen
+        Canvas c(616, 272);
+        for (int k = 0; k < 3; ++k)
+            for (int id = 0; id < 3; ++id) button(c, fonts, 8 + 200 * k, 8 + 88 * id, 192, 80, t.tabs[size_t(id)], k);
+        return c;
+    }
+    if (name == "btn_default") {  // reset: plain above, lit below
+        Canvas c(352, 200);
+        button(c, fonts, 32, 24, 288, 72, t.reset, 0);
+        button(c, fonts, 32, 120, 288, 72, t.reset, 1);
+        return c;
+    }
+    if (name == "conf_stxt01") {  // left and right arrows, plain above, lit below
+        Canvas c(168, 89);
+        for (int lit = 0; lit < 2; ++lit)
+            for (int right = 0; right < 2; ++right) arrow(c, 88 * right, 49 * lit, right == 0, lit == 1);
+        return c;
+    }
+    if (name == "conf_sbtn") {  // the slider's knob, between the page arrows at the low end, lit above, plain below
+        Canvas c(936, 504);
+        for (int lit = 0; lit < 2; ++lit) {
+            const int y = 256 * (1 - lit);
+            c.rect(392, y + 84, 440, y + 164, lit ? kGold : kCream);
+            c.rect(398, y + 90, 434, y + 158, kNight);
+            c.rect(413, y + 96, 419, y + 152, lit ? kGold : kMuted);
+        }
+        return c;
+    }
+    if (name == "btn_base2") {  // the value boxes: two rows, columns plain, focused, chosen
+        const bool wide = code == "en";
+        Canvas c(1192, 152);
+        for (int k = 0; k < 3; ++k)
+            for (int row = 0; row < 2; ++row) {
+                const int x = wide ? 400 * k : 8 + 304 * k, y = 80 * row, w = wide ? 392 : 288;
+                c.rect(x, y, x + w, y + 72, k == 0 ? Rgba{30, 40, 72, 220} : k == 1 ? kMuted : kGold);
+                c.rect(x, y, x + w, y + 3, kCream);
+                c.rect(x, y + 69, x + w, y + 72, kCream);
+            }
+        return c;
+    }
+    if (name == "btn_base1") {
+        // The on/off pairs: bands of 48 rows from row 16, 88 apart (on, off, on, ...),
+        // columns plain, focused, chosen; English cells are wider.
+        const bool wide = code == "en";
+        Canvas c(1344, 688);
+        for (int k = 0; k < 3; ++k)
+            for (int band = 0; band < 8; ++band) {
+                const int x = wide ? 448 * k : 256 * k, w = wide ? 440 : 248;
+                check_box(c, fonts, x, 16 + 88 * band, w, 48, band % 2 == 0 ? t.on : t.off, k);
+            }
+        return c;
+    }
+    if (name == "btn_mute") {
+        Canvas c(488, 96);
+        for (int k = 0; k < 3; ++k) check_box(c, fonts, 32 + 152 * k, 32, 136, 64, t.mute, k);
+        return c;
+    }
+    if (name == "btn_test") {  // the voice test: plain, lit
+        Canvas c(288, 96);
+        button(c, fonts, 32, 32, 104, 56, t.test, 0);
+        button(c, fonts, 152, 32, 104, 56, t.test, 1);
+        return c;
+    }
+    // The text languages: a row each, columns plain, focused, chosen.
+    Canvas c(760, 352);
+    for (int k = 0; k < 3; ++k)
+        for (int id = 0; id < 4; ++id) button(c, fonts, 256 * k, 88 * id, 248, 80, kTextLanguages[size_t(id)], k);
+    return c;
+}
+
 Canvas title_background(uint32_t w, uint32_t h) {
     Canvas c(w, h);
     c.vertical(0, int(h), {14, 20, 52, 255}, {70, 60, 120, 255});
@@ -483,7 +597,7 @@ void label_story_parts(std::vector<BntxWriterTexture>& textures, const std::stri
                     const int state = row < 2 ? 0 : column == 0 ? 1 : 2;
                     button(c, fonts, x, y, 216, 56, row % 2 == 0 ? screens.no : screens.yes, state);
                 }
-        } else if (name == "savedate_number") {
+        } else if (name == "savedate_number" || name == "savetime_number") {
             for (int digit = 0; digit < 10; ++digit)
                 fonts.draw(c.px, c.w, c.h, std::to_string(digit), 16 + 32 * digit + 12, 44, 30, kCream);
         } else if (name == "help_key" || name == "help_txt_ja") {
@@ -547,6 +661,17 @@ void label_story_parts(std::vector<BntxWriterTexture>& textures, const std::stri
         texture.height = c.h;
         texture.data = std::move(c.px);
     }
+}
+
+std::vector<BntxWriterTexture> story_conf_part_textures(const std::string& code, LabelFonts& fonts) {
+    static const char* const kNames[] = {"btn_base0", "btn_default", "conf_stxt01", "conf_sbtn", "btn_base2",
+                                         "btn_base1", "btn_mute",    "btn_test",    "conf_language"};
+    std::vector<BntxWriterTexture> out;
+    for (const char* name : kNames) {
+        Canvas c = conf_sheet(name, code, fonts);
+        out.push_back({name, format::BntxFormat::Rgba8, c.w, c.h, 1, std::move(c.px), false});
+    }
+    return out;
 }
 
 std::vector<BntxWriterTexture> choice_part_textures() {

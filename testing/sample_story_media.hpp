@@ -52,9 +52,13 @@ class LabelFonts;
 // "zc", "zt") by drawn ones with the cells their screens cut: the title's night-sky
 // backgrounds, logo and glints, its menu's and the game menu's labelled buttons (plain,
 // focused and pressed cells), the dialogs' yes and no buttons and dim, the save tiles'
-// date digits, the title's glow, press-start and copyright lines; every other plain
+// date and time digits, the title's glow, press-start and copyright lines; every other plain
 // part becomes a panel of the same palette.
 void label_story_parts(std::vector<BntxWriterTexture>& textures, const std::string& code, LabelFonts& fonts);
+// The configuration's controls of language `code`, drawn under the names the screen draws
+// them by: the page tabs, reset, page arrows, the slider knob, value boxes, the on/off
+// check boxes, mute, voice test and, last, the text languages' buttons.
+std::vector<BntxWriterTexture> story_conf_part_textures(const std::string& code, LabelFonts& fonts);
 // Writes the intro's logo movie (QL_CI) and the title's background movies (titlebg1 to
 // titlebg4), and the "parts" archive whose entries 1.. hold the caution page of each
 // language (`languages` of them).

@@ -161,12 +161,12 @@ std::vector<SampleUiPart> sample_ui_parts(unsigned variant, std::string_view lan
                      : SampleUiPart{"DIALOG_PARTS", "popup_ja", 424, 256, grid({8}, {8, 72, 136, 200}, 416, 56)},
         // The hover hint's panel.
         {"MODEPNL_PARTS", "mode_help", 8, 8, {}},
-        // The save/load screen: tiles, the date's digit cells 0..9 (the time's digits one
-        // colour), the chapter titles, the information panels and the list scroll bar.
+        // The save/load screen: tiles, the date's and the time's digit cells 0..9, the
+        // chapter titles, the information panels and the list scroll bar.
         {"SAVE_PARTS", "save_win", 8, 8, {}},
         {"SAVE_PARTS", "save_scene_plus", 8, 8, {}},
         {"SAVE_PARTS", "savedate_number", 336, 56, grid({16, 48, 80, 112, 144, 176, 208, 240, 272, 304}, {16}, 24, 32)},
-        {"SAVE_PARTS", "savetime_number", 8, 8, {}},
+        {"SAVE_PARTS", "savetime_number", 344, 64, grid({16, 48, 80, 112, 144, 176, 208, 240, 272, 304}, {16}, 24, 32)},
         {"SAVE_PARTS", "saveauto", 8, 8, {}},
         {"SAVE_PARTS", "savetitle", 8, 8, {}},
         {"SAVE_PARTS", "saveinfobg_vae", 8, 8, {}},
