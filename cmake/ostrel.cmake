@@ -49,9 +49,16 @@ function(ostrel_add_test_folder name)
     target_link_libraries(ostrel_test_teardown PRIVATE ostrel_testing GTest::gtest)
   endif()
   add_executable(test_${name} ${srcs})
+  # The tests' own code is thin (set-ups, calls, comparisons) and the library's does the
+  # work: in the sanitized builds it compiles without optimisation, a third cheaper.
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(test_${name} PRIVATE -O0)
+  endif()
   target_link_libraries(test_${name} PRIVATE ostrel_testing ostrel_test_teardown GTest::gtest GTest::gmock GTest::gtest_main
     ${ARGN})
-  set(env "OSTREL_BUILD_DIR=${CMAKE_BINARY_DIR};OSTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};LIBGL_ALWAYS_SOFTWARE=1;EGL_PLATFORM=surfaceless;LP_NUM_THREADS=2;MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/mesa-cache")
+  # The software GPU draws on the test's own thread (LP_NUM_THREADS=0): its raster threads
+  # cost a fifth more CPU for the same frames, and CTest runs the tests side by side anyway.
+  set(env "OSTREL_BUILD_DIR=${CMAKE_BINARY_DIR};OSTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};LIBGL_ALWAYS_SOFTWARE=1;EGL_PLATFORM=surfaceless;LP_NUM_THREADS=0;MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/mesa-cache")
   set(fixture)
   # The folders that read sample games copy them from the ones written once per run
   # (the sample_games fixture, tests/CMakeLists.txt).
