@@ -7,14 +7,12 @@ endfunction()
 
 # The engine's game and screen sources nearly all include one large header (the game's
 # model): a target whose sources do gets it precompiled once instead of parsed in each
-# translation unit. A source compiled alone that does not include it is left without it;
-# a unity batch takes it whole. The compiler reads a precompiled header as a system
-# header, whose warnings it drops: the first source that includes it and is compiled
-# alone anyway (cmake/unity_skip.cmake) goes without it, so the header's own code is
-# still checked and the unity batches stay as they are.
+# translation unit. A source that does not include it is left without it; a unity batch
+# takes it whole. The compiler reads a precompiled header as a system header, whose
+# warnings it drops: the smallest source that includes it is compiled alone and without
+# it, so the header's own code is still checked.
 function(ostrel_precompile_header target header)
   target_precompile_headers(${target} PRIVATE ${header})
-  include(${CMAKE_SOURCE_DIR}/cmake/unity_skip.cmake)
   get_filename_component(folder "${header}" DIRECTORY)
   get_filename_component(folder "${folder}" NAME)
   get_filename_component(name "${header}" NAME)
@@ -22,16 +20,23 @@ function(ostrel_precompile_header target header)
   list(SORT srcs)
   set(without)
   set(checker)
+  set(checker_size)
   foreach(src IN LISTS srcs)
     file(STRINGS "${src}" hits REGEX "^#include \"${folder}/${name}\"")
-    get_filename_component(src_name "${src}" NAME)
     if(NOT hits)
       list(APPEND without "${src}")
-    elseif(NOT checker AND src_name IN_LIST OSTREL_UNITY_SKIP)
+      continue()
+    endif()
+    file(SIZE "${src}" size)
+    if(NOT checker OR size LESS checker_size)
       set(checker "${src}")
-      list(APPEND without "${src}")
+      set(checker_size ${size})
     endif()
   endforeach()
+  if(checker)
+    list(APPEND without "${checker}")
+    set_source_files_properties(${checker} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   if(without)
     set_source_files_properties(${without} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()

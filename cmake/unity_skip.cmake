@@ -1,166 +1,24 @@
 # The sources compiled outside the unity batches (see ostrel_apply_unity_skips in
-# cmake/ostrel.cmake): each defines a file-local name another file of its target defines too.
+# cmake/ostrel.cmake): each either defines a file-local name another file of its target
+# defines too, or cannot share a translation unit for another reason: metric_memo.cpp's
+# table, declared in its header, holds file-local types (GCC warns of that in any file but
+# the one compiled), and clang refuses jpeg_idct.cpp's clones once a caller earlier in the
+# batch has used the function's plain declaration.
 set(OSTREL_UNITY_SKIP
-  animation.cpp
-  archive_draw.cpp
-  autohint_lines.cpp
-  backlog.cpp
-  backlog_draw.cpp
-  backlog_test.cpp
-  bntx.cpp
-  bntx_decode.cpp
-  cg.cpp
-  cg_draw.cpp
-  cg_test.cpp
-  choice_draw.cpp
-  choice_test.cpp
-  commands.cpp
-  completions.cpp
-  compose_pixels_test.cpp
-  conf.cpp
-  conf_apply.cpp
-  conf_draw.cpp
-  conf_page_test.cpp
-  conf_table.cpp
-  config_drawing_test.cpp
-  config_layout.cpp
-  config_nav.cpp
-  config_values.cpp
-  confirm_actions.cpp
-  control.cpp
-  dialog.cpp
-  draw_frame.cpp
-  draw_gallery.cpp
-  draw_intro_confirm.cpp
-  draw_menu.cpp
-  draw_menu_test.cpp
-  draw_music_movies.cpp
-  draw_pass_test.cpp
-  draw_save_load.cpp
-  draw_scroll_bar.cpp
-  endings.cpp
-  executor.cpp
-  executor_test.cpp
-  extras_drawing_test.cpp
-  extras_entry.cpp
-  extras_frame.cpp
-  extras_frame_test.cpp
-  extras_item_moves.cpp
-  extras_lists.cpp
-  extras_nav.cpp
-  extras_session_test.cpp
-  extras_targets.cpp
   flatten_test.cpp
-  flow_jump.cpp
-  flowchart_screen.cpp
   fnt_test.cpp
-  gallery_drawing_test.cpp
-  gallery_list.cpp
-  gallery_tables.cpp
-  game.cpp
-  game_files_changed_test.cpp
-  host_requests.cpp
-  hover_hint_test.cpp
-  hover_test.cpp
-  image_name_ids_test.cpp
-  intro.cpp
-  jpeg_test.cpp
-  language_change.cpp
-  line.cpp
+  jpeg_idct.cpp
   line_break_test.cpp
-  list_drags.cpp
-  list_frame.cpp
-  list_scroll_test.cpp
   markup_test.cpp
-  menu.cpp
-  menu_draw.cpp
-  menu_test.cpp
-  message_fonts.cpp
   metric_memo.cpp
-  mode_controller.cpp
-  mode_indicators.cpp
-  mode_panel.cpp
-  mode_panel_draw.cpp
-  mode_panel_test.cpp
-  motions.cpp
-  movie_test.cpp
-  music.cpp
-  music_light_pixels_test.cpp
-  music_room_test.cpp
-  music_tables_test.cpp
-  navigate.cpp
-  navigate_test.cpp
-  orvain_backlog_session_test.cpp
-  orvain_cg_session_test.cpp
-  orvain_cg_tables.cpp
-  orvain_dialog_test.cpp
-  orvain_mode_panel.cpp
-  orvain_music_room_session_test.cpp
-  orvain_save_session_test.cpp
-  orvain_story_session_test.cpp
-  orvain_title_session_test.cpp
-  pad.cpp
-  pad_handlers.cpp
-  pad_test.cpp
-  paragraph_runs.cpp
-  part_registry.cpp
-  part_sets.cpp
   passes.cpp
   png_encoder.cpp
-  pointer_press.cpp
-  popup.cpp
-  raster.cpp
   renderer_test.cpp
-  reset.cpp
-  restore.cpp
   sample_label_text.cpp
   sample_orvain_messages.cpp
   sample_orvain_story.cpp
   sample_story.cpp
   sample_story_media.cpp
   sample_story_messages.cpp
-  save.cpp
-  save_actions.cpp
-  save_actions_test.cpp
-  save_draw.cpp
-  save_drawing_test.cpp
-  save_input.cpp
-  save_load_session_test.cpp
-  save_page_test.cpp
-  save_titles_test.cpp
-  screen_fades.cpp
-  screen_input_test.cpp
-  script_step.cpp
-  script_text_test.cpp
-  slot_codec.cpp
-  slot_codec_test.cpp
-  slot_focus.cpp
-  slots.cpp
-  soft_mask_pieces.cpp
-  sound.cpp
-  sound_draw.cpp
-  sound_tracks.cpp
-  sounds.cpp
   stage_draw.cpp
-  story_session_test.cpp
-  teatime.cpp
-  teatime_draw.cpp
-  text_lists.cpp
-  text_test.cpp
-  textures.cpp
-  title_drawing_test.cpp
-  title_input.cpp
-  title_steps.cpp
-  title_test.cpp
-  touch_state.cpp
-  touch_test.cpp
-  ui.cpp
-  ui_items.cpp
-  ui_parts.cpp
-  ui_slots.cpp
-  ui_step.cpp
-  update.cpp
-  update_test.cpp
-  waits.cpp
-  window_metrics.cpp
 )

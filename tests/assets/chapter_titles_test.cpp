@@ -16,6 +16,7 @@
 #include "testing/title_tables_writer.hpp"
 
 namespace ostrel {
+namespace chapter_titles_test {
 namespace {
 
 using Json = nlohmann::json;
@@ -162,4 +163,5 @@ TEST_F(ChapterTitleRects, AMissingKeyWarnsOnTheFirstTitleOnly) {
 }
 
 }  // namespace
+}  // namespace chapter_titles_test
 }  // namespace ostrel

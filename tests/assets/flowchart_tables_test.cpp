@@ -11,6 +11,7 @@
 #include "testing/flowchart_fixture.hpp"
 
 namespace ostrel {
+namespace flowchart_tables_test {
 namespace {
 
 using Json = nlohmann::json;
@@ -163,4 +164,5 @@ TEST(FlowchartTables, BadValuesAreErrors) {
 }
 
 }  // namespace
+}  // namespace flowchart_tables_test
 }  // namespace ostrel

@@ -11,6 +11,7 @@
 #include "testing/title_tables_writer.hpp"
 
 namespace ostrel {
+namespace image_name_ids_test {
 namespace {
 
 std::vector<std::string> warnings(const log::CapturingSubscriber& capture) {
@@ -90,4 +91,5 @@ TEST(ImageNameIds, InTheTitleTables) {
 }
 
 }  // namespace
+}  // namespace image_name_ids_test
 }  // namespace ostrel

@@ -12,6 +12,7 @@
 #include "testing/title_tables_writer.hpp"
 
 namespace ostrel {
+namespace music_tables_test {
 namespace {
 
 using Json = nlohmann::json;
@@ -209,4 +210,5 @@ TEST(MusicCreditsAndLengths, MissingKeysWarnOnTheFirstTitleOnly) {
 }
 
 }  // namespace
+}  // namespace music_tables_test
 }  // namespace ostrel

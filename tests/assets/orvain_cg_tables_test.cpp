@@ -17,6 +17,7 @@
 #include "testing/title_tables_writer.hpp"
 
 namespace ostrel {
+namespace orvain_cg_tables_test {
 namespace {
 
 using Json = nlohmann::json;
@@ -228,4 +229,5 @@ TEST_F(OrvainCgTables, SampleCarriesTheTablesAndPictures) {
 }
 
 }  // namespace
+}  // namespace orvain_cg_tables_test
 }  // namespace ostrel

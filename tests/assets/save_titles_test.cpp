@@ -16,6 +16,7 @@
 #include "testing/title_tables_writer.hpp"
 
 namespace ostrel {
+namespace save_titles_test {
 namespace {
 
 using Json = nlohmann::json;
@@ -136,4 +137,5 @@ TEST_F(SaveTitleRectsKey, AMissingKeyWarnsOnceOnTheFirstTitleOnly) {
 }
 
 }  // namespace
+}  // namespace save_titles_test
 }  // namespace ostrel

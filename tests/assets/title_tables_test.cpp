@@ -13,6 +13,7 @@
 #include "testing/title_tables_writer.hpp"
 
 namespace ostrel {
+namespace title_tables_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -278,4 +279,5 @@ TEST_F(TitleTablesTest, InstallsTheEngineWideTablesOfTheTitle) {
 }
 
 }  // namespace
+}  // namespace title_tables_test
 }  // namespace ostrel

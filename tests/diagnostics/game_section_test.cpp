@@ -15,6 +15,7 @@
 #include "tests/game/game_fixture.hpp"
 
 namespace qvostrel {
+namespace game_section_test {
 namespace {
 
 using json = nlohmann::json;
@@ -288,4 +289,5 @@ TEST(GameSection, FaultWarnedSortedAndRedactedFatalError) {
 }
 
 }  // namespace
+}  // namespace game_section_test
 }  // namespace qvostrel

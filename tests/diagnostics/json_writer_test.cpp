@@ -13,6 +13,7 @@
 #include "qvostrel/diagnostics/json_writer.hpp"
 
 namespace qvostrel {
+namespace json_writer_test {
 namespace {
 
 using json = nlohmann::json;
@@ -139,4 +140,5 @@ TEST(JsonWriter, FieldsNestAndSeparate) {
 }
 
 }  // namespace
+}  // namespace json_writer_test
 }  // namespace qvostrel

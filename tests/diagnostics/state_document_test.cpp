@@ -8,6 +8,7 @@
 
 #include "qvostrel/diagnostics/state_document.hpp"
 
+namespace state_document_test {
 namespace {
 
 using namespace qvostrel;
@@ -161,3 +162,4 @@ TEST(FaultEnvelope, ServesOrRefreshesTheCachedDocument) {
 }
 
 }  // namespace
+}  // namespace state_document_test

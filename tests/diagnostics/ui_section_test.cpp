@@ -14,6 +14,7 @@
 #include "ui/orvain/dialog/popup.hpp"
 
 namespace qvostrel {
+namespace ui_section_test {
 namespace {
 
 using json = nlohmann::json;
@@ -235,4 +236,5 @@ TEST(UiSection, SecondTitlePopUpsLeavePopupActiveFalse) {
 }
 
 }  // namespace
+}  // namespace ui_section_test
 }  // namespace qvostrel

@@ -14,6 +14,7 @@
 
 #include "tests/e2e/plugin_session.hpp"
 
+namespace demo_test {
 namespace {
 
 using json = nlohmann::json;
@@ -152,3 +153,4 @@ TEST_F(DemoScene, ShowsPicturesTextAndSoundWithoutInputAndEnds) {
 }
 
 }  // namespace
+}  // namespace demo_test

@@ -15,6 +15,7 @@
 
 #include "tests/e2e/plugin_session.hpp"
 
+namespace extras_session_test {
 namespace {
 
 using json = nlohmann::json;
@@ -124,3 +125,4 @@ TEST_F(ExtrasSession, TheMovieListPlaysAMovieAndComesBack) {
 }
 
 }  // namespace
+}  // namespace extras_session_test

@@ -12,6 +12,7 @@
 
 #include "tests/e2e/plugin_session.hpp"
 
+namespace flowchart_gallery_session_test {
 namespace {
 
 using json = nlohmann::json;
@@ -103,3 +104,4 @@ TEST_F(FlowchartGallerySession, TheChartsTabOpensTheChartAndItsFirstNodeReplays)
 }
 
 }  // namespace
+}  // namespace flowchart_gallery_session_test

@@ -7,6 +7,7 @@
 #include "plugin_session.hpp"
 
 namespace ostrel::testing::e2e {
+namespace message_test {
 namespace {
 
 using nlohmann::json;
@@ -169,4 +170,5 @@ TEST_F(MessageSession, MessageBoxHoldsTextPixelsTheFrameBeforeLacks) {
 }
 
 }  // namespace
+}  // namespace message_test
 }  // namespace ostrel::testing::e2e

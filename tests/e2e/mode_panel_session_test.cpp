@@ -9,6 +9,7 @@
 #include "tests/e2e/frame_probe.hpp"
 #include "tests/e2e/plugin_session.hpp"
 
+namespace mode_panel_session_test {
 namespace {
 
 using json = nlohmann::json;
@@ -104,3 +105,4 @@ TEST_F(ModePanelSession, TheHostSeesThePanelAutoSkipAndSpeed) {
 }
 
 }  // namespace
+}  // namespace mode_panel_session_test

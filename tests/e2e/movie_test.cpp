@@ -14,6 +14,7 @@
 
 #include "tests/e2e/plugin_session.hpp"
 
+namespace movie_test {
 namespace {
 
 using json = nlohmann::json;
@@ -122,3 +123,4 @@ TEST_F(MovieScene, WithTheSkipOptionAConfirmEndsTheMovieEarly) {
 }
 
 }  // namespace
+}  // namespace movie_test

@@ -14,6 +14,7 @@
 #include "testing/sample_ui_parts.hpp"
 #include "tests/e2e/plugin_session.hpp"
 
+namespace orvain_archive_session_test {
 namespace {
 
 using json = nlohmann::json;
@@ -101,3 +102,4 @@ TEST_F(OrvainArchiveSession, WithoutTheArchiveSceneTheTitleComesBack) {
 }
 
 }  // namespace
+}  // namespace orvain_archive_session_test

@@ -15,6 +15,7 @@
 #include "testing/sample_game.hpp"
 #include "tests/e2e/plugin_session.hpp"
 
+namespace orvain_backlog_session_test {
 namespace {
 
 using json = nlohmann::json;
@@ -95,3 +96,4 @@ TEST_F(OrvainBacklogSession, OpensOverTheStoryAndJumpsBackToAnEarlierLine) {
 }
 
 }  // namespace
+}  // namespace orvain_backlog_session_test

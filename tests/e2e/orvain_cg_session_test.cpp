@@ -16,6 +16,7 @@
 #include "testing/sample_ui_parts.hpp"
 #include "tests/e2e/plugin_session.hpp"
 
+namespace orvain_cg_session_test {
 namespace {
 
 using json = nlohmann::json;
@@ -88,3 +89,4 @@ TEST_F(OrvainCgSession, TheExtrasOpenTheGalleryWhosePictureFillsTheFrameAndEscap
 }
 
 }  // namespace
+}  // namespace orvain_cg_session_test

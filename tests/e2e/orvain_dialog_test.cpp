@@ -17,6 +17,7 @@
 #include "testing/sample_ui_parts.hpp"
 #include "tests/e2e/plugin_session.hpp"
 
+namespace orvain_dialog_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -120,3 +121,4 @@ TEST_F(OrvainDialogSession, EscapeDeclinesAndTheStoryStaysWhereItIs) {
 }
 
 }  // namespace
+}  // namespace orvain_dialog_test

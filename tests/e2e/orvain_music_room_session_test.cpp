@@ -12,6 +12,7 @@
 
 #include "tests/e2e/plugin_session.hpp"
 
+namespace orvain_music_room_session_test {
 namespace {
 
 using json = nlohmann::json;
@@ -87,3 +88,4 @@ TEST_F(OrvainMusicRoomSession, ATrackChosenByTouchAndEnterPlaysAndEscapeGoesBack
 }
 
 }  // namespace
+}  // namespace orvain_music_room_session_test

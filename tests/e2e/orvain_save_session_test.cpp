@@ -17,6 +17,7 @@
 #include "savedata/layout.hpp"
 #include "tests/e2e/plugin_session.hpp"
 
+namespace orvain_save_session_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -101,3 +102,4 @@ TEST_F(OrvainSaveSession, TheLanguageRowChangesTheLanguageAndClosingWritesTheSav
 }
 
 }  // namespace
+}  // namespace orvain_save_session_test

@@ -14,6 +14,7 @@
 #include "testing/sample_orvain_story.hpp"
 #include "tests/e2e/plugin_session.hpp"
 
+namespace orvain_story_session_test {
 namespace {
 
 using json = nlohmann::json;
@@ -102,3 +103,4 @@ TEST_F(OrvainStorySession, ASaveThroughTheSavePageLoadsBackFromTheTitle) {
 }
 
 }  // namespace
+}  // namespace orvain_story_session_test

@@ -16,6 +16,7 @@
 #include "testing/sample_ui_parts.hpp"
 #include "tests/e2e/plugin_session.hpp"
 
+namespace orvain_title_session_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -164,3 +165,4 @@ TEST_F(OrvainTitleSession, AfterTheQuitTheTitlesLoadPageLoadsItsFocusedSlot) {
 }
 
 }  // namespace
+}  // namespace orvain_title_session_test

@@ -13,6 +13,7 @@
 
 #include "tests/e2e/plugin_session.hpp"
 
+namespace records_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -86,3 +87,4 @@ INSTANTIATE_TEST_SUITE_P(Variant, Records, ::testing::Values(0u, 1u, 2u),
                          });
 
 }  // namespace
+}  // namespace records_test

@@ -15,6 +15,7 @@
 #include "savedata/layout.hpp"
 #include "tests/e2e/plugin_session.hpp"
 
+namespace save_commands_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -139,3 +140,4 @@ TEST_F(SaveCommands, TheLanguageCommandSwitchesTheOverseasEditionAndFramesGoOn) 
 }
 
 }  // namespace
+}  // namespace save_commands_test

@@ -10,6 +10,7 @@
 
 #include "tests/e2e/plugin_session.hpp"
 
+namespace save_load_session_test {
 namespace {
 
 using json = nlohmann::json;
@@ -126,3 +127,4 @@ TEST_F(SaveLoadSession, ThreeSavesThroughTheSaveScreenAndALoadBringBackTheSavedL
 }
 
 }  // namespace
+}  // namespace save_load_session_test

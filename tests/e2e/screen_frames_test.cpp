@@ -18,6 +18,7 @@
 #include "tests/e2e/frame_probe.hpp"
 #include "tests/e2e/plugin_session.hpp"
 
+namespace screen_frames_test {
 namespace {
 
 using json = nlohmann::json;
@@ -263,3 +264,4 @@ TEST_F(ScreenFrames, TheMusicRoomAndTheEndingsShowTheirParts) {
 }
 
 }  // namespace
+}  // namespace screen_frames_test

@@ -11,6 +11,7 @@
 
 #include "tests/e2e/plugin_session.hpp"
 
+namespace screen_input_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -134,3 +135,4 @@ TEST_F(ScreenInput, TheShoulderKeysToggleAutoAndSkip) {
 }
 
 }  // namespace
+}  // namespace screen_input_test

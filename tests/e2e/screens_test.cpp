@@ -11,6 +11,7 @@
 
 #include "tests/e2e/plugin_session.hpp"
 
+namespace screens_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -140,3 +141,4 @@ TEST_F(ScreensByTime, TeaTimeRowTwoRunsTheSaveBadgeAndTheStoryEndsOnTheTitle) {
 }
 
 }  // namespace
+}  // namespace screens_test

@@ -21,6 +21,7 @@
 #include "testing/savedata_fixtures.hpp"
 #include "savedata/slots.hpp"
 
+namespace session_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -567,3 +568,4 @@ TEST_F(Session, InspectSavedataThatTheSaveCodeWrote) {
 }
 
 }  // namespace
+}  // namespace session_test

@@ -12,6 +12,7 @@
 
 #include "tests/e2e/plugin_session.hpp"
 
+namespace startup_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -166,3 +167,4 @@ TEST_F(Startup, ConfirmEndsTheSceneClickWait) {
 }
 
 }  // namespace
+}  // namespace startup_test

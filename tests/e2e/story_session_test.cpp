@@ -13,6 +13,7 @@
 
 #include "tests/e2e/plugin_session.hpp"
 
+namespace story_session_test {
 namespace {
 
 using json = nlohmann::json;
@@ -121,3 +122,4 @@ TEST_F(StorySession, ANewSavePlaysTheStoryToAnEndingAndTheNextStartShowsTheTitle
 }
 
 }  // namespace
+}  // namespace story_session_test

@@ -6,6 +6,7 @@
 #include "testing/nx_writer.hpp"
 
 namespace ostrel::format {
+namespace archive_index_test {
 namespace {
 
 std::vector<uint8_t> record(uint32_t sector, uint16_t sectors) {
@@ -140,4 +141,5 @@ TEST(ArchiveIndex, WriterRoundTrip) {
 }
 
 }  // namespace
+}  // namespace archive_index_test
 }  // namespace ostrel::format

@@ -7,6 +7,7 @@
 #include "testing/bc_writer.hpp"
 
 namespace ostrel::format {
+namespace bc_test {
 namespace {
 
 using testing::bc1_block;
@@ -202,4 +203,5 @@ TEST(Bc7, WriterRefusesAnAnchorIndexWithItsTopBitSet) {
 }
 
 }  // namespace
+}  // namespace bc_test
 }  // namespace ostrel::format

@@ -6,6 +6,7 @@
 #include "testing/font_container_writer.hpp"
 
 namespace ostrel::format {
+namespace font_container_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -80,4 +81,5 @@ TEST(FontContainerSettingsTest, DefaultsAreThePlaceholders) {
 }
 
 }  // namespace
+}  // namespace font_container_test
 }  // namespace ostrel::format

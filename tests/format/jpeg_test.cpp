@@ -13,6 +13,7 @@
 #include <jpeglib.h>
 
 namespace ostrel::format {
+namespace jpeg_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -505,4 +506,5 @@ TEST(Jpeg, ErrorTexts) {
 }
 
 }  // namespace
+}  // namespace jpeg_test
 }  // namespace ostrel::format

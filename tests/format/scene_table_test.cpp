@@ -7,6 +7,7 @@
 #include "testing/scene_table_writer.hpp"
 
 namespace ostrel::format {
+namespace scene_table_test {
 namespace {
 
 using Entries = std::vector<std::optional<std::vector<uint8_t>>>;
@@ -106,4 +107,5 @@ TEST(SceneTable, IndexByName) {
 }
 
 }  // namespace
+}  // namespace scene_table_test
 }  // namespace ostrel::format

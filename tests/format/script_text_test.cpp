@@ -6,6 +6,7 @@
 #include "testing/script_text_writer.hpp"
 
 namespace ostrel::format {
+namespace script_text_test {
 namespace {
 
 std::vector<uint8_t> b(std::string_view s) { return {s.begin(), s.end()}; }
@@ -70,4 +71,5 @@ TEST(ScriptText, EveryLanguageRoundTrips) {
 }
 
 }  // namespace
+}  // namespace script_text_test
 }  // namespace ostrel::format

@@ -10,6 +10,7 @@
 #include "tests/game/game_fixture.hpp"
 
 namespace ostrel::game::test {
+namespace choice_draw_test {
 namespace {
 
 constexpr float kLayoutY = 2.4107144f;
@@ -291,4 +292,5 @@ TEST(ChoiceDraw, LastLayersOfTheMessageLayers) {
 }
 
 }  // namespace
+}  // namespace choice_draw_test
 }  // namespace ostrel::game::test

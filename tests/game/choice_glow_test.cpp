@@ -9,6 +9,7 @@
 #include "tests/game/pixel_game.hpp"
 
 namespace ostrel::game {
+namespace choice_glow_test {
 namespace {
 
 // Half scale: the 1920x1080 targets are 960x540 pixels.
@@ -66,4 +67,5 @@ TEST(ChoiceGlow, ReadBackEqualsTheBlurModel) {
 }
 
 }  // namespace
+}  // namespace choice_glow_test
 }  // namespace ostrel::game

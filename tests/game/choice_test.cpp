@@ -9,6 +9,7 @@
 #include "tests/game/game_fixture.hpp"
 
 namespace ostrel::game::test {
+namespace choice_test {
 namespace {
 
 constexpr float kLayoutY = 2.4107144f;
@@ -645,4 +646,5 @@ TEST(Choice, CopyText) {
 }
 
 }  // namespace
+}  // namespace choice_test
 }  // namespace ostrel::game::test

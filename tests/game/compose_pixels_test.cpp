@@ -13,6 +13,7 @@
 #include "tests/game/pixel_game.hpp"
 
 namespace ostrel::game {
+namespace compose_pixels_test {
 namespace {
 
 using render::BlendMode;
@@ -364,4 +365,5 @@ TEST(ComposePixels, MergedPassesMatchThePlainOrderOnRandomStages) {
 }
 
 }  // namespace
+}  // namespace compose_pixels_test
 }  // namespace ostrel::game

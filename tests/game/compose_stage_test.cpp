@@ -9,6 +9,7 @@
 #include "tests/game/game_fixture.hpp"
 
 namespace ostrel::game {
+namespace compose_stage_test {
 namespace {
 
 using Trace = std::vector<std::string>;
@@ -293,4 +294,5 @@ TEST(ComposeStage, LazyTargetsAreRemadeAfterAScaleChange) {
 }
 
 }  // namespace
+}  // namespace compose_stage_test
 }  // namespace ostrel::game

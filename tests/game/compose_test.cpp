@@ -10,6 +10,7 @@
 #include "tests/game/game_fixture.hpp"
 
 namespace ostrel::game {
+namespace compose_test {
 namespace {
 
 using Trace = std::vector<std::string>;
@@ -170,4 +171,5 @@ TEST(ComposeGameFrame, ARenderScaleChangeRemakesThePersistentTargets) {
 }
 
 }  // namespace
+}  // namespace compose_test
 }  // namespace ostrel::game

@@ -11,6 +11,7 @@
 #include "tests/game/game_fixture.hpp"
 
 namespace ostrel::game::test {
+namespace dispatch_test {
 namespace {
 
 constexpr std::string_view kKnownNames[] = {
@@ -255,4 +256,5 @@ TEST(Dispatch, PreparedJumpsFollowTheRunningScene) {
 }
 
 }  // namespace
+}  // namespace dispatch_test
 }  // namespace ostrel::game::test

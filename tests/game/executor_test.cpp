@@ -7,6 +7,7 @@
 #include "tests/game/game_fixture.hpp"
 
 namespace ostrel::game::test {
+namespace executor_test {
 namespace {
 
 vm::ScriptCommand command(const std::string& name, std::vector<std::string> args = {}) {
@@ -200,4 +201,5 @@ TEST(Executor, OperandValues) {
 }
 
 }  // namespace
+}  // namespace executor_test
 }  // namespace ostrel::game::test

@@ -9,6 +9,7 @@
 #include "testing/stage_fixture.hpp"
 
 namespace ostrel::game {
+namespace image_placement_test {
 namespace {
 
 using testing::StageFixture;
@@ -324,4 +325,5 @@ TEST(Clock, CkttTurnsTheHandsIn19Ticks) {
 }
 
 }  // namespace
+}  // namespace image_placement_test
 }  // namespace ostrel::game

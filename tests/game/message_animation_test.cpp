@@ -6,6 +6,7 @@
 #include "game_fixture.hpp"
 
 namespace ostrel::game::test {
+namespace message_animation_test {
 namespace {
 
 constexpr float kFrame = 16.666666f;
@@ -160,4 +161,5 @@ TEST(MessageAnimation, GlyphMotionWrapsPhases) {
 }
 
 }  // namespace
+}  // namespace message_animation_test
 }  // namespace ostrel::game::test

@@ -16,6 +16,7 @@
 #include "movie/player.hpp"
 
 namespace ostrel::game::test {
+namespace movie_commands_test {
 namespace {
 
 vm::ScriptCommand cmd(const std::string& name, std::vector<std::string> args) {
@@ -235,4 +236,5 @@ TEST(MovieSequence, FadeItemCoversAStoryMovieByItsProgress) {
 }
 
 }  // namespace
+}  // namespace movie_commands_test
 }  // namespace ostrel::game::test

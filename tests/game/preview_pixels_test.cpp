@@ -8,6 +8,7 @@
 #include "tests/game/pixel_game.hpp"
 
 namespace ostrel::game {
+namespace preview_pixels_test {
 namespace {
 
 using render::BlendMode;
@@ -93,4 +94,5 @@ TEST(PreviewPixels, FilteredStagesAreBlackAndTheLaterPictureOfAnIdStays) {
 }
 
 }  // namespace
+}  // namespace preview_pixels_test
 }  // namespace ostrel::game

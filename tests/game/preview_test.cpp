@@ -17,6 +17,7 @@
 #include "tests/game/game_fixture.hpp"
 
 namespace ostrel::game {
+namespace preview_test {
 namespace {
 
 using Trace = std::vector<std::string>;
@@ -321,4 +322,5 @@ TEST(SlotPreviews, SavedLayerFilter) {
 }
 
 }  // namespace
+}  // namespace preview_test
 }  // namespace ostrel::game

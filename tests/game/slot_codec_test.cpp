@@ -17,6 +17,7 @@
 #include "tests/game/game_fixture.hpp"
 
 namespace ostrel::game {
+namespace slot_codec_test {
 namespace {
 
 using savedata::DisplayStateBlock;
@@ -599,4 +600,5 @@ TEST(SlotCodec, RecordsRoundTripThroughTheSaveFile) {
 }
 
 }  // namespace
+}  // namespace slot_codec_test
 }  // namespace ostrel::game

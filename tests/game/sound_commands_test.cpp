@@ -9,6 +9,7 @@
 #include "sound/sound_system.hpp"
 
 namespace ostrel::game::test {
+namespace sound_commands_test {
 namespace {
 
 vm::ScriptCommand cmd(const std::string& name, std::vector<std::string> args) {
@@ -243,4 +244,5 @@ TEST(FastForward, HeldMusicAndLoopsReplayOnceAtTheEnd) {
 }
 
 }  // namespace
+}  // namespace sound_commands_test
 }  // namespace ostrel::game::test

@@ -7,6 +7,7 @@
 #include "tests/game/stage_command_fixture.hpp"
 
 namespace ostrel::game::test {
+namespace stage_commands_effect_test {
 namespace {
 
 using Args = std::vector<std::string>;
@@ -320,4 +321,5 @@ TEST(StagePrefetch, RangeCornersAndRequests) {
 }
 
 }  // namespace
+}  // namespace stage_commands_effect_test
 }  // namespace ostrel::game::test

@@ -6,6 +6,7 @@
 #include "tests/game/stage_command_fixture.hpp"
 
 namespace ostrel::game::test {
+namespace stage_commands_fade_test {
 namespace {
 
 using Args = std::vector<std::string>;
@@ -232,4 +233,5 @@ TEST(StageBindings, NoiseLayer) {
 }
 
 }  // namespace
+}  // namespace stage_commands_fade_test
 }  // namespace ostrel::game::test

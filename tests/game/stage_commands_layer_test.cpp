@@ -9,6 +9,7 @@
 #include "tests/game/stage_command_fixture.hpp"
 
 namespace ostrel::game::test {
+namespace stage_commands_layer_test {
 namespace {
 
 using motion::Tween;
@@ -365,4 +366,5 @@ TEST(StageMotions, KeyFieldsFromTheLayerAndWaitRelease) {
 }
 
 }  // namespace
+}  // namespace stage_commands_layer_test
 }  // namespace ostrel::game::test

@@ -7,6 +7,7 @@
 #include "tests/game/game_fixture.hpp"
 
 namespace ostrel::game::test {
+namespace teatime_draw_test {
 namespace {
 
 constexpr float kLayoutY = 2.4107143f;
@@ -184,4 +185,5 @@ TEST(TeaTimeDraw, TimedJumpGauge) {
 }
 
 }  // namespace
+}  // namespace teatime_draw_test
 }  // namespace ostrel::game::test

@@ -7,6 +7,7 @@
 #include "tests/game/game_fixture.hpp"
 
 namespace ostrel::game::test {
+namespace teatime_test {
 namespace {
 
 constexpr float kFrame = 16.666666f;
@@ -337,4 +338,5 @@ TEST(TeaTime, SampleGameScene) {
 }
 
 }  // namespace
+}  // namespace teatime_test
 }  // namespace ostrel::game::test

@@ -14,6 +14,7 @@
 #include "testing/scene_table_writer.hpp"
 
 namespace ostrel::inspect {
+namespace game_folder_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -216,4 +217,5 @@ TEST(GameFolderInspection, SoundArchiveProbeWordsAMissingTable) {
 }
 
 }  // namespace
+}  // namespace game_folder_test
 }  // namespace ostrel::inspect

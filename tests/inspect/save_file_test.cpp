@@ -15,6 +15,7 @@
 #include "testing/script_text_writer.hpp"
 
 namespace ostrel::inspect {
+namespace save_file_test {
 namespace {
 
 using savedata::SaveLayout;
@@ -250,4 +251,5 @@ TEST(SaveFileInspection, PreviewRegionWithoutNul) {
 }
 
 }  // namespace
+}  // namespace save_file_test
 }  // namespace ostrel::inspect

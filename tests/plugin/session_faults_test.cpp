@@ -37,6 +37,7 @@
 #include "qvostrel/session.hpp"
 #include "qvostrel/worker.hpp"
 
+namespace session_faults_test {
 namespace {
 
 using json = nlohmann::json;
@@ -770,3 +771,4 @@ TEST_F(InProcess, RelativePointerStaysInTheLogicalSpaceAtEveryRenderScale) {
 
 
 }  // namespace
+}  // namespace session_faults_test

@@ -25,6 +25,7 @@
 #include "testing/sound_archive_writer.hpp"
 #include "tests/plugin/worker_fixture.hpp"
 
+namespace startup_recovery_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -432,3 +433,4 @@ TEST_F(WorkerHarness, TheTextLayoutCarriesTheDialogueOnlyOnTheGameScreen) {
 }
 
 }  // namespace
+}  // namespace startup_recovery_test

@@ -14,6 +14,7 @@
 #include "par/stripes.hpp"
 
 namespace ostrel::grade {
+namespace grade_test {
 namespace {
 
 constexpr float U = kUnset;
@@ -392,6 +393,7 @@ TEST_F(Grade, PresetsFromJson) {
 }
 
 }  // namespace
+}  // namespace grade_test
 }  // namespace ostrel::grade
 
 namespace ostrel::grade {

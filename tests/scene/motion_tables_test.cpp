@@ -8,6 +8,7 @@
 #include "motion/easing.hpp"
 
 namespace ostrel::motion {
+namespace motion_tables_test {
 namespace {
 
 constexpr int32_t U = -32767;  // unset
@@ -277,4 +278,5 @@ TEST(MotionTables, KeyFieldWritesAndLoopTable) {
 }
 
 }  // namespace
+}  // namespace motion_tables_test
 }  // namespace ostrel::motion

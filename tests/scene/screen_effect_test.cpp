@@ -8,6 +8,7 @@
 #include "testing/savedata_fixtures.hpp"
 
 namespace ostrel::fx {
+namespace screen_effect_test {
 namespace {
 
 render::SharedTexture texture(uint32_t w, uint32_t h) {
@@ -172,4 +173,5 @@ TEST(FocusTints, ChannelValues) {
 }
 
 }  // namespace
+}  // namespace screen_effect_test
 }  // namespace ostrel::fx

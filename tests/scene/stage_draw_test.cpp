@@ -12,6 +12,7 @@
 #include "testing/savedata_fixtures.hpp"
 
 namespace ostrel::stage {
+namespace stage_draw_test {
 namespace {
 
 using render::BlendMode;
@@ -308,4 +309,5 @@ TEST(StageDraw, AssetImagesBecomeStageImages) {
 }
 
 }  // namespace
+}  // namespace stage_draw_test
 }  // namespace ostrel::stage

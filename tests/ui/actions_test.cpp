@@ -13,6 +13,7 @@
 #include "ui/extras/music_room/music_table.hpp"
 
 namespace ostrel::ui {
+namespace actions_test {
 namespace {
 
 using test::UiFixture;
@@ -377,4 +378,5 @@ TEST(UiActions, TheExtrasLoadTheirSetsOnce) {
 }
 
 }  // namespace
+}  // namespace actions_test
 }  // namespace ostrel::ui

@@ -21,6 +21,7 @@
 #include "ui/input/ripples.hpp"
 
 namespace ostrel::ui {
+namespace draw_frame_test {
 namespace {
 
 using test::PixelScreens;
@@ -594,4 +595,5 @@ TEST(UiDrawPixels, TheInGameDialogHalfWayIn) {
 }
 
 }  // namespace
+}  // namespace draw_frame_test
 }  // namespace ostrel::ui

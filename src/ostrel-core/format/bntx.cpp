@@ -25,22 +25,22 @@ const FormatInfo& info(BntxFormat format) {
     return kFormats[static_cast<size_t>(format) < std::size(kFormats) ? static_cast<size_t>(format) : 0];
 }
 
-constexpr const char* kTruncated = "truncated BNTX";
+constexpr const char* kBntxTruncated = "truncated BNTX";
 
 // Field reads of a file whose every range is checked against its length.
 struct FileView {
     std::span<const uint8_t> bytes;
 
     Result<uint16_t> u16(uint64_t offset) const {
-        if (!range_ok(bytes.size(), offset, 2)) return fail("{}", kTruncated);
+        if (!range_ok(bytes.size(), offset, 2)) return fail("{}", kBntxTruncated);
         return load_u16le(bytes.data() + offset);
     }
     Result<uint32_t> u32(uint64_t offset) const {
-        if (!range_ok(bytes.size(), offset, 4)) return fail("{}", kTruncated);
+        if (!range_ok(bytes.size(), offset, 4)) return fail("{}", kBntxTruncated);
         return load_u32le(bytes.data() + offset);
     }
     Result<uint64_t> u64(uint64_t offset) const {
-        if (!range_ok(bytes.size(), offset, 8)) return fail("{}", kTruncated);
+        if (!range_ok(bytes.size(), offset, 8)) return fail("{}", kBntxTruncated);
         return load_u64le(bytes.data() + offset);
     }
 };
@@ -71,7 +71,7 @@ Result<BntxTexture> read_texture(const FileView& file, uint64_t brti) {
     // A name whose length field is missing is no error; name bytes past the end are.
     if (range_ok(file.bytes.size(), name_offset, 2)) {
         const uint16_t length = load_u16le(file.bytes.data() + name_offset);
-        if (!range_ok(file.bytes.size(), name_offset + 2, length)) return fail("{}", kTruncated);
+        if (!range_ok(file.bytes.size(), name_offset + 2, length)) return fail("{}", kBntxTruncated);
         tex.name = utf8::decode_lossy(file.bytes.subspan(name_offset + 2, length));
     }
 
@@ -79,7 +79,7 @@ Result<BntxTexture> read_texture(const FileView& file, uint64_t brti) {
     const uint64_t length = bntx_data_length(tex.format, tex.width, tex.height);
     // Data that cannot lie in the rest of the file is refused before anything is
     // allocated for it: a block-linear layout is never smaller than the linear one.
-    if (!range_ok(file.bytes.size(), mip0, length)) return fail("{}", kTruncated);
+    if (!range_ok(file.bytes.size(), mip0, length)) return fail("{}", kBntxTruncated);
     if (length > 0) {
         if (tile_mode == 1) {
             const uint8_t* p = file.bytes.data() + mip0;
@@ -128,7 +128,7 @@ Result<std::vector<BntxTexture>> parse_bntx(std::span<const uint8_t> bytes) {
     std::vector<BntxTexture> textures;
     if (count == 0) return textures;
     const uint64_t table = load_u64le(bytes.data() + 0x28);
-    if (!range_ok(bytes.size(), table, uint64_t(count) * 8)) return fail("{}", kTruncated);
+    if (!range_ok(bytes.size(), table, uint64_t(count) * 8)) return fail("{}", kBntxTruncated);
     textures.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t brti = load_u64le(bytes.data() + table + uint64_t(i) * 8);

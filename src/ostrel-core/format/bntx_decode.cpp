@@ -33,7 +33,7 @@ void copy_unit(uint8_t* dst, std::span<const uint8_t> source, uint64_t at, uint6
 }
 
 // The geometry of one deswizzle.
-struct Layout {
+struct BntxDecodeLayout {
     std::span<const uint8_t> source;
     uint64_t pitch;
     uint64_t gobs;          // GOBs stacked in one GOB block
@@ -44,7 +44,7 @@ struct Layout {
 // Copies rows [row_begin, row_end) of one GOB (8 rows of 64 bytes at byte column x0
 // from source offset `gob`, y0 being its first row), 16-byte run by run, zero-filling
 // what lies beyond the source; `base` is row 0 of the output.
-void copy_gob(const Layout& l, uint8_t* base, uint64_t gob, uint64_t x0, uint64_t y0, uint64_t row_begin,
+void copy_gob(const BntxDecodeLayout& l, uint8_t* base, uint64_t gob, uint64_t x0, uint64_t y0, uint64_t row_begin,
               uint64_t row_end) {
     uint8_t* dst = base + x0;
     for (uint64_t y = row_begin; y < row_end; ++y) {
@@ -85,7 +85,7 @@ inline void copy_gob_row(uint8_t* dst, const uint8_t* row) {
 // and the output is written as a few sequential streams. GOB columns cut by the row's
 // end or reaching beyond the source take the run-by-run copy.
 template <bool Stream>
-void deswizzle_rows(const Layout& l, uint8_t* base, uint64_t first_row, uint64_t end_row) {
+void deswizzle_rows(const BntxDecodeLayout& l, uint8_t* base, uint64_t first_row, uint64_t end_row) {
     const uint64_t block_rows = 8 * l.gobs;
     const uint64_t column_bytes = l.gobs * 512;  // one GOB column of a band
     const uint64_t whole_columns = l.pitch / 64;
@@ -125,7 +125,7 @@ void deswizzle_into(std::span<uint8_t> out, std::span<const uint8_t> source, uin
     const uint64_t pitch = blocks_wide * bytes_per_block;
     if (pitch == 0 || out.empty()) return;
     OSTREL_CHECK(out.size() % pitch == 0, "deswizzle output of {} bytes is not whole rows of {}", out.size(), pitch);
-    const Layout l{source, pitch, gobs_per_block, (pitch + 63) / 64, bytes_per_block};
+    const BntxDecodeLayout l{source, pitch, gobs_per_block, (pitch + 63) / 64, bytes_per_block};
     // Streaming stores need 16-byte aligned destinations.
     const bool stream = out.size() >= kStreamingBytes && pitch % 16 == 0 &&
                         reinterpret_cast<uintptr_t>(out.data()) % 16 == 0;

@@ -10,7 +10,7 @@
 
 namespace ostrel::format {
 namespace {
-constexpr size_t kNameField = 32;
+constexpr size_t kSceneTableNameField = 32;
 constexpr size_t kFirstSceneEntry = 3;
 }  // namespace
 
@@ -29,8 +29,8 @@ Result<SceneTable> read_allscr(std::span<const uint8_t> bytes, uint8_t unscrambl
     if (!name_entry) return fail("missing scene name table");
 
     SceneTable table;
-    for (size_t pos = 0; pos < name_entry->size(); pos += kNameField) {
-        const size_t len = std::min(kNameField, name_entry->size() - pos);
+    for (size_t pos = 0; pos < name_entry->size(); pos += kSceneTableNameField) {
+        const size_t len = std::min(kSceneTableNameField, name_entry->size() - pos);
         std::string name = read_name_field(name_entry->subspan(pos, len));
         if (name.empty()) break;
         table.names.push_back(std::move(name));

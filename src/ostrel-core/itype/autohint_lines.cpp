@@ -24,10 +24,10 @@ constexpr int32_t kTwoPixels16 = 0x800000;  // 128 << 16
 constexpr size_t kMaxDots = 3;
 constexpr int64_t kDotSize = 191;
 
-constexpr ScriptClass kArabic = 5;
+constexpr ScriptClass kAutohintLinesArabic = 5;
 
-int64_t top_of(const HintStem& s) { return int64_t(s.centre) + s.width / 2; }
-int64_t bottom_of(const HintStem& s) { return int64_t(s.centre) - s.width / 2; }
+int64_t autohint_lines_top_of(const HintStem& s) { return int64_t(s.centre) + s.width / 2; }
+int64_t autohint_lines_bottom_of(const HintStem& s) { return int64_t(s.centre) - s.width / 2; }
 int32_t round32(int64_t v) { return wrap32(round_pixel64(v)); }
 
 // The first points of a contour with the largest y, the smallest y, the largest x and
@@ -48,7 +48,7 @@ ContourBox contour_box(const std::vector<int32_t>& x, const std::vector<int32_t>
 
 bool covered(const StemList& ys, int32_t y) {
     for (const auto& s : ys)
-        if (bottom_of(s) - 1 <= y && y <= top_of(s) + 1) return true;
+        if (autohint_lines_bottom_of(s) - 1 <= y && y <= autohint_lines_top_of(s) + 1) return true;
     return false;
 }
 
@@ -98,7 +98,7 @@ void place_accents(GlyphOutline& g, StemList& ys, PointListPool& pool, const Aut
     int64_t base = 0;
     bool found = false;
     for (const auto& s : ys)
-        if (abs64(top_of(s) - V) < 16) {
+        if (abs64(autohint_lines_top_of(s) - V) < 16) {
             base = int64_t(s.fitted) + s.width / 2;
             found = true;
             break;
@@ -156,7 +156,7 @@ struct FourLines {
 };
 
 void four_line_rule(HintStem& s, const FourLines& f) {
-    const int64_t top = top_of(s), bottom = bottom_of(s);
+    const int64_t top = autohint_lines_top_of(s), bottom = autohint_lines_bottom_of(s);
     const int64_t hw = s.width / 2;
     if (abs64(int64_t(f.top) - top) < 32) {
         s.fitted = wrap32(round_pixel64(f.top) - hw);
@@ -263,7 +263,7 @@ void fit_latin_lines(GlyphOutline& g, StemList& ys, PointListPool& pool, const A
     if (base_point != SIZE_MAX && g.org_y[base_point] != g.org_y[D]) add(base_point);
 
     for (auto& s : ys) {
-        const int64_t top = top_of(s), bottom = bottom_of(s), hw = s.width / 2;
+        const int64_t top = autohint_lines_top_of(s), bottom = autohint_lines_bottom_of(s), hw = s.width / 2;
         int64_t f;
         if (abs64(top - CH) < 32) f = cap_line - hw;
         else if (abs64(top - CO) < 32) f = overshoot_line - hw;
@@ -280,9 +280,9 @@ void fit_latin_lines(GlyphOutline& g, StemList& ys, PointListPool& pool, const A
 void fit_script_lines(ScriptClass script, StemList& ys, const AutoHintState& st) {
     auto v = [&](ScriptValue k) { return st.script_values[k]; };
     for (auto& s : ys) {
-        const int64_t top = top_of(s), bottom = bottom_of(s), hw = s.width / 2;
+        const int64_t top = autohint_lines_top_of(s), bottom = autohint_lines_bottom_of(s), hw = s.width / 2;
         switch (script) {
-        case kArabic:
+        case kAutohintLinesArabic:
             if (abs64(bottom - v(kArabicBottom)) <= 31) s.fitted = wrap32(round_pixel64(v(kArabicBottom)) + hw);
             break;
         case 8:

@@ -26,11 +26,11 @@ constexpr int kOne = 65536;
 int32_t floor_px(int32_t v) { return v >> 16; }
 int32_t ceil_px(int32_t v) { return int32_t((int64_t(v) + 65535) >> 16); }
 
-uint32_t abs_diff(int32_t a, int32_t b) {
+uint32_t raster_abs_diff(int32_t a, int32_t b) {
     int64_t d = int64_t(a) - b;
     return uint32_t(d < 0 ? -d : d);
 }
-int32_t half(int32_t a, int32_t b) { return int32_t((int64_t(a) + b) >> 1); }
+int32_t raster_half(int32_t a, int32_t b) { return int32_t((int64_t(a) + b) >> 1); }
 
 struct CellRaster {
     // Cells drawn in the band so far: the band overflows at the 513th, as a pool of
@@ -64,7 +64,7 @@ struct CellRaster {
             return false;
         }
         ++cells;
-        const int32_t m = half(xa, xb);
+        const int32_t m = raster_half(xa, xb);
         const int32_t col = std::max<int32_t>(int32_t(int16_t(m >> 16)) - left, 0);
         if (col >= width) return false;
         add_cell(r, col, m & 0xFFFF, yb - ya, sign);
@@ -77,7 +77,7 @@ struct CellRaster {
     bool push_inside_cell(int32_t xa, int32_t ya, int32_t xb, int32_t yb) {
         if (cells >= kPoolSize) return true;
         ++cells;
-        const int32_t m = half(xa, xb);
+        const int32_t m = raster_half(xa, xb);
         const ptrdiff_t row = ptrdiff_t((int64_t(ya) + yb) >> 17);
         add_piece(sums + (origin_at - row * ptrdiff_t(stride) + (m >> 16)), m & 0xFFFF, yb - ya, sign);
         return false;
@@ -318,7 +318,7 @@ constexpr std::array<uint8_t, 256> kPointsOfTag = [] {
     return n;
 }();
 
-uint32_t leg_length(Point a, Point b) { return abs_diff(a.x, b.x) + abs_diff(a.y, b.y); }
+uint32_t leg_length(Point a, Point b) { return raster_abs_diff(a.x, b.x) + raster_abs_diff(a.y, b.y); }
 
 // Hands the path's elements in order to `take`, from the end of the one before or the
 // move before them: `take.move(a, p)`, `take.line(a, b)`, `take.conic(a, b, d)` and

@@ -17,7 +17,7 @@ constexpr int64_t kMaxImageNumber = 9999;
 constexpr size_t kMaxFlags = 6;
 
 // An integer value in [lo, hi]; floats, strings and the like are not.
-bool integer_in(const nlohmann::json& v, int64_t lo, int64_t hi) {
+bool orvain_cg_tables_integer_in(const nlohmann::json& v, int64_t lo, int64_t hi) {
     if (!v.is_number_integer()) return false;
     if (v.is_number_unsigned() && v.get<uint64_t>() > uint64_t(INT64_MAX)) return false;
     const int64_t n = v.get<int64_t>();
@@ -39,9 +39,9 @@ std::string cell_problem(const nlohmann::json& cell, std::vector<OrvainCgVariant
             name.get_ref<const std::string&>().size() > kMaxNameBytes)
             return fmt::format("variant {} name {} is not a string of 1 to {} bytes", v, name.dump(), kMaxNameBytes);
         for (const auto& [field, what] : {std::pair{1, "width"}, std::pair{2, "height"}})
-            if (!integer_in(variant[field], 1, 0xFFFF))
+            if (!orvain_cg_tables_integer_in(variant[field], 1, 0xFFFF))
                 return fmt::format("variant {} {} {} is not a number from 1 to 65535", v, what, variant[field].dump());
-        if (!integer_in(variant[3], 0, 1))
+        if (!orvain_cg_tables_integer_in(variant[3], 0, 1))
             return fmt::format("variant {} backdrop {} is not 0 or 1", v, variant[3].dump());
         out.push_back({name.get<std::string>(), uint16_t(variant[1].get<int64_t>()),
                        uint16_t(variant[2].get<int64_t>()), uint8_t(variant[3].get<int64_t>())});
@@ -52,14 +52,14 @@ std::string cell_problem(const nlohmann::json& cell, std::vector<OrvainCgVariant
 // Why an unlock row is malformed; empty when it is sound.
 std::string unlock_row_problem(const nlohmann::json& row, OrvainCgUnlockRow& out) {
     if (!row.is_array() || row.size() != 2) return "not [image number, [flag, ...]]";
-    if (!integer_in(row[0], 0, kMaxImageNumber))
+    if (!orvain_cg_tables_integer_in(row[0], 0, kMaxImageNumber))
         return fmt::format("image number {} is not a number from 0 to {}", row[0].dump(), kMaxImageNumber);
     const nlohmann::json& flags = row[1];
     if (!flags.is_array() || flags.empty() || flags.size() > kMaxFlags)
         return fmt::format("flags are not a list of 1 to {} numbers", kMaxFlags);
     out.image_number = uint32_t(row[0].get<int64_t>());
     for (const nlohmann::json& flag : flags) {
-        if (!integer_in(flag, 0, 0xFF)) return fmt::format("flag {} is not a number from 0 to 255", flag.dump());
+        if (!orvain_cg_tables_integer_in(flag, 0, 0xFF)) return fmt::format("flag {} is not a number from 0 to 255", flag.dump());
         out.flags.push_back(uint8_t(flag.get<int64_t>()));
     }
     return {};

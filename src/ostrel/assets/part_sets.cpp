@@ -15,7 +15,7 @@ namespace ostrel::assets {
 
 namespace {
 
-constexpr std::string_view kTarget = "ostrel::assets";
+constexpr std::string_view kPartSetsTarget = "ostrel::assets";
 
 Result<std::vector<format::BntxTexture>> read_atlas(const Archive& archive, size_t row) {
     const auto bytes = TRY(archive.read_entry(row));
@@ -47,7 +47,7 @@ Result<PartSet> AssetStore::load_part_set(render::Renderer& renderer, std::strin
                 for (auto& texture : *ja) names.push_back(std::move(texture.name));
         }
         if (!names.empty() && names.size() != atlas_count)
-            LOG_WARN(kTarget, "{}: {} images, the Japanese atlas {}", name, atlas_count, names.size());
+            LOG_WARN(kPartSetsTarget, "{}: {} images, the Japanese atlas {}", name, atlas_count, names.size());
         const size_t common = std::min(names.size(), atlas_count);
         for (size_t i = 0; i < common; ++i)
             if (names[i] != set[i].first) {
@@ -80,7 +80,7 @@ std::shared_ptr<render::GpuTexture> AssetStore::parts_texture(render::Renderer& 
     };
     auto texture = load();
     if (!texture) {
-        LOG_WARN(kTarget, "parts #{}: {}", index, texture.error().message());
+        LOG_WARN(kPartSetsTarget, "parts #{}: {}", index, texture.error().message());
         return nullptr;
     }
     return std::move(*texture);

@@ -12,7 +12,7 @@ namespace ostrel::assets {
 
 namespace {
 
-constexpr std::string_view kTarget = "ostrel::assets";
+constexpr std::string_view kSoundsTarget = "ostrel::assets";
 
 Result<SharedSound> load_guarded(const audio::SoundArchive* archive, const std::filesystem::path& path,
                                  std::string_view name) {
@@ -63,11 +63,11 @@ SharedSound AssetStore::system_sound(uint32_t item_id) {
     if (const auto it = sound_cache.find(key); it != sound_cache.end()) return it->second;
     SharedSound outcome;
     if (!sound_archive) {
-        LOG_WARN(kTarget, "sound {:#x}: no sound archive", item_id);
+        LOG_WARN(kSoundsTarget, "sound {:#x}: no sound archive", item_id);
     } else if (auto sound = sound_archive->decode_wave_sound(item_id)) {
         outcome = std::make_shared<const audio::DecodedSound>(std::move(*sound));
     } else {
-        LOG_WARN(kTarget, "sound {:#x}: {:#}", item_id, sound.error());
+        LOG_WARN(kSoundsTarget, "sound {:#x}: {:#}", item_id, sound.error());
     }
     clear_sound_cache_at_bound();
     sound_cache.insert_or_assign(key, outcome);
@@ -77,7 +77,7 @@ SharedSound AssetStore::system_sound(uint32_t item_id) {
 SharedSound AssetStore::finish_sound_load(std::string_view name, const std::string& key, Result<SharedSound> result) {
     SharedSound outcome;
     if (!result)
-        LOG_WARN(kTarget, "sound {}: {:#}", name, result.error());
+        LOG_WARN(kSoundsTarget, "sound {}: {:#}", name, result.error());
     else
         outcome = std::move(*result);
     clear_sound_cache_at_bound();
@@ -120,7 +120,7 @@ void AssetStore::request_stream_sound(std::string_view name) {
         sender = {};
     };
     if (auto submitted = sound_loaders().submit(job); !submitted) {
-        LOG_WARN(kTarget, "sound decode thread: {:#}", submitted.error());
+        LOG_WARN(kSoundsTarget, "sound decode thread: {:#}", submitted.error());
         return;
     }
     auto pending = std::make_unique<PendingSoundLoad>();

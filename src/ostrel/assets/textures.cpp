@@ -15,7 +15,7 @@ namespace ostrel::assets {
 
 namespace {
 
-constexpr std::string_view kTarget = "ostrel::assets";
+constexpr std::string_view kTexturesTarget = "ostrel::assets";
 
 // The loader thread's body: decode and send the one result. Failures that escape the
 // decoder still reach the worker as an error.
@@ -56,7 +56,7 @@ void AssetStore::request_image(std::string_view name, const grade::GradeRequest&
     auto job = image_job(image_archive_lists(), request.name, request.grade, stamp, std::move(sender));
     if (auto submitted = image_loaders().submit(job); !submitted) {
         if (refused_image_loads.insert(request.key).second)
-            LOG_WARN(kTarget, "image decode thread: {:#}", submitted.error());
+            LOG_WARN(kTexturesTarget, "image decode thread: {:#}", submitted.error());
         return;
     }
     refused_image_loads.clear();
@@ -109,7 +109,7 @@ SharedImage AssetStore::finish_image_load(render::Renderer& renderer, const std:
                                           Result<DecodedImage>&& result, bool mark_recent) {
     SharedImage outcome;
     if (!result) {
-        LOG_WARN(kTarget, "image {}: {:#}", name, result.error());
+        LOG_WARN(kTexturesTarget, "image {}: {:#}", name, result.error());
     } else {
         outcome = std::make_shared<const ImageTexture>(upload_decoded_image(*this, renderer, std::move(*result), name));
     }
@@ -171,7 +171,7 @@ SharedImage AssetStore::hd_texture(render::Renderer& renderer, std::string_view 
     SharedImage outcome;
     auto result = decode_guarded(archives_with_images(), request.name, request.grade, language_stamp(request.name));
     if (!result) {
-        LOG_WARN(kTarget, "image {}: {:#}", request.name, result.error());
+        LOG_WARN(kTexturesTarget, "image {}: {:#}", request.name, result.error());
     } else {
         std::visit([](auto& image) { image.from_hd = true; }, result->value);
         ImageTexture image = upload_decoded_image(*this, renderer, std::move(*result), request.name);

@@ -70,7 +70,7 @@ struct SeNameGroup {
 constexpr SeNameGroup kSecondTitleSeGroups[] = {{815, "SE"},     {3, "SEED"},     {26, "SEETC"},
                                                 {34, "SEEX"},    {10, "EDITSE_"}, {17, "MIXSE_"}};
 
-bool digit(char c) { return c >= '0' && c <= '9'; }
+bool title_tables_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Why a table does not have the title's shape; empty when it has.
 std::string se_names_problem(const std::vector<std::string>& names, bool second_title) {
@@ -79,7 +79,7 @@ std::string se_names_problem(const std::vector<std::string>& names, bool second_
     if (!second_title) {
         for (size_t i = 0; i < names.size(); ++i) {
             const size_t se = names[i].find("SE");
-            if (se == std::string::npos || se + 2 >= names[i].size() || !digit(names[i][se + 2]))
+            if (se == std::string::npos || se + 2 >= names[i].size() || !title_tables_digit(names[i][se + 2]))
                 return fmt::format("name {} ({}) is not a prefix, SE and digits", i, names[i]);
         }
         return {};
@@ -90,7 +90,7 @@ std::string se_names_problem(const std::vector<std::string>& names, bool second_
             const std::string& name = names[i];
             // The first group's names are SE and digits, which the later SE groups are not.
             const bool ok = name.starts_with(group.prefix) &&
-                            (group.prefix != "SE" || (name.size() > 2 && digit(name[2])));
+                            (group.prefix != "SE" || (name.size() > 2 && title_tables_digit(name[2])));
             if (!ok) return fmt::format("name {} ({}) does not begin with {}", i, name, group.prefix);
         }
     }

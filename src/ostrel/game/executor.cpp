@@ -13,7 +13,7 @@
 namespace ostrel::game {
 namespace {
 
-constexpr std::string_view kLog = "ostrel::game";
+constexpr std::string_view kExecutorLog = "ostrel::game";
 using vm::command_code;
 using vm::CommandArgs;
 
@@ -271,7 +271,7 @@ void Game::finish_stage_mark() {
 void Game::unimplemented(std::string_view name) {
     if (unimplemented_ops.find(name) != unimplemented_ops.end()) return;
     unimplemented_ops.emplace(name);
-    LOG_INFO(kLog, "unimplemented: {}", name);
+    LOG_INFO(kExecutorLog, "unimplemented: {}", name);
 }
 
 namespace {

@@ -17,8 +17,8 @@ namespace {
 constexpr size_t kReadMarkBytes = 4020;
 
 // A part set's textures in part order, or none when the set cannot be loaded.
-std::optional<assets::PartSet> load_parts(const assets::AssetStore& store, render::Renderer& renderer,
-                                          std::string_view name) {
+std::optional<assets::PartSet> game_load_parts(const assets::AssetStore& store, render::Renderer& renderer,
+                                               std::string_view name) {
     auto set = store.load_part_set(renderer, name);
     if (!set) return std::nullopt;
     return std::move(*set);
@@ -61,9 +61,9 @@ std::unique_ptr<Game> Game::from_parts(std::unique_ptr<assets::AssetStore> asset
                                        std::unique_ptr<sound::SoundSystem> sound) {
     std::unique_ptr<Game> g(new Game());
     g->scene = std::make_shared<const vm::ParsedScene>(vm::parse_scene_script({}));
-    if (auto parts = load_parts(*assets, renderer, assets->localized_name("DISP_PARTS")))
+    if (auto parts = game_load_parts(*assets, renderer, assets->localized_name("DISP_PARTS")))
         for (auto& [name, texture] : *parts) g->window_parts.push_back(std::move(texture));
-    if (auto border = load_parts(*assets, renderer, "BORDER_PARTS")) {
+    if (auto border = game_load_parts(*assets, renderer, "BORDER_PARTS")) {
         std::vector<fx::NamedTexture> named;
         named.reserve(border->size());
         for (auto& [name, texture] : *border) named.push_back({std::move(name), std::move(texture)});

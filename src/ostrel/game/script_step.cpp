@@ -20,7 +20,7 @@
 namespace ostrel::game {
 namespace {
 
-constexpr std::string_view kLog = "ostrel::game";
+constexpr std::string_view kScriptStepLog = "ostrel::game";
 // A fast-forward moves the layer motions on by this much at each wait.
 constexpr float kFastForwardMotionMs = 1000.0f;
 using vm::command_code;
@@ -194,7 +194,7 @@ void Game::script_step(render::Renderer& renderer, float dt, bool first) {
                 if (at < scene->commands.size()) {
                     write_command_log_text(text, scene->commands[at]);
                 }
-                LOG_WARN(kLog, "stuck at scene {} pc {} wait {}: {}", scene_index, pc, wait_debug_text(wait), text);
+                LOG_WARN(kScriptStepLog, "stuck at scene {} pc {} wait {}: {}", scene_index, pc, wait_debug_text(wait), text);
             }
         }
     }
@@ -282,7 +282,7 @@ void Game::run_commands(render::Renderer& renderer, bool /*fast_skip*/) {
             }
         }
         if (pc >= current->commands.size()) {
-            LOG_INFO(kLog, "scene {} ran off the end", scene_index);
+            LOG_INFO(kScriptStepLog, "scene {} ran off the end", scene_index);
             ended = true;
             return;
         }
@@ -313,7 +313,7 @@ void Game::run_commands(render::Renderer& renderer, bool /*fast_skip*/) {
             // the worker: end the run as a spent budget would.
             if (++unbudgeted >= kFastForwardCap) {
                 if (!stall_warned_)
-                    LOG_WARN(kLog, "fast-forward ran {} commands without a wait at scene {} pc {}", unbudgeted,
+                    LOG_WARN(kScriptStepLog, "fast-forward ran {} commands without a wait at scene {} pc {}", unbudgeted,
                              scene_index, pc);
                 stall_warned_ = true;
                 return;

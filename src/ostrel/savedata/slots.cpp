@@ -18,7 +18,7 @@ namespace {
 
 constexpr size_t kTagOffset = 0;
 constexpr size_t kInUseOffset = 2;
-constexpr size_t kSecondBlobFlagOffset = 4;
+constexpr size_t kSlotsSecondBlobFlagOffset = 4;
 
 struct Civil {
     uint64_t year;
@@ -154,7 +154,7 @@ std::vector<uint8_t> SaveSlotRecord::build(std::span<const uint8_t> main_blob,
     if (second_blob) {
         OSTREL_CHECK(second_blob->size() >= l.second_blob_size, "second blob of {} bytes, expected at least {}",
                      second_blob->size(), l.second_blob_size);
-        record[kSecondBlobFlagOffset] = 1;
+        record[kSlotsSecondBlobFlagOffset] = 1;
         std::copy_n(second_blob->begin(), l.second_blob_size, record.begin() + l.second_blob_offset);
     }
     SaveTimestamp::from_unix_seconds(save_seconds)

@@ -53,7 +53,7 @@ struct SetIdentity {
     }
 };
 
-struct Entry {
+struct MetricMemoEntry {
     uint32_t tag = 0;  // 0: empty
     uint32_t size = 0;
     char32_t prev = 0;
@@ -72,7 +72,7 @@ struct Entry {
 struct MemoTable {
     static constexpr size_t kEntries = 8192;
     static constexpr size_t kSets = 4;
-    std::array<Entry, kEntries> entries{};
+    std::array<MetricMemoEntry, kEntries> entries{};
     std::array<SetIdentity, kSets> sets;
     std::array<uint32_t, kSets> tags{};
     size_t next_set = 0;
@@ -126,8 +126,8 @@ float MemoFonts::answer(Query query, char32_t prev, char32_t c, uint8_t kind, fl
     if (tag_ == 0) return ask();
     const uint32_t size_bits = std::bit_cast<uint32_t>(size);
     const uint8_t q = uint8_t(query);
-    Entry* bucket = &table_.entries[slot_of(tag_, q, kind, size_bits, prev, c)];
-    const auto holds = [&](const Entry& e) {
+    MetricMemoEntry* bucket = &table_.entries[slot_of(tag_, q, kind, size_bits, prev, c)];
+    const auto holds = [&](const MetricMemoEntry& e) {
         return e.tag == tag_ && e.size == size_bits && e.prev == prev && e.c == c && e.query == q && e.kind == kind &&
                e.armed == armed_;
     };
@@ -138,7 +138,7 @@ float MemoFonts::answer(Query query, char32_t prev, char32_t c, uint8_t kind, fl
     const uint16_t armed = armed_fonts(set_);
     if (armed == armed_) {
         bucket[1] = bucket[0];
-        bucket[0] = Entry{tag_, size_bits, prev, c, q, kind, armed, value};
+        bucket[0] = MetricMemoEntry{tag_, size_bits, prev, c, q, kind, armed, value};
     }
     armed_ = armed;
     return value;

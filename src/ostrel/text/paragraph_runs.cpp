@@ -13,7 +13,7 @@ namespace ostrel::text {
 
 namespace {
 
-using Token = MarkupToken;
+using ParagraphRunsToken = MarkupToken;
 
 // Bytes of the console's paragraph text.
 enum : uint8_t {
@@ -21,15 +21,15 @@ enum : uint8_t {
     kLineFeed = 0x0A,
     kFormFeed = 0x0C,
     kPieceStart = 0x0D,
-    kSpanOpen = 0x10,
-    kSpanClose = 0x11,
+    kParagraphRunsSpanOpen = 0x10,
+    kParagraphRunsSpanClose = 0x11,
     kFontSpanOpen = 0x14,
     kFontSpanClose = 0x15,
     kIconOpen = 0x16,
     kIconClose = 0x17,
     kMessageFont = 0x18,
-    kSpanOpenBangs = 0x1A,
-    kSpanOpenTriple = 0x1B,
+    kParagraphRunsSpanOpenBangs = 0x1A,
+    kParagraphRunsSpanOpenTriple = 0x1B,
 };
 
 bool paragraph_half_width(char32_t c, bool ruby_base) {
@@ -107,7 +107,7 @@ std::vector<uint8_t>& kept_unit_flags(size_t units) {
 class Mapper {
 public:
     Mapper(const FontQueries& fonts, const std::string& text, std::vector<ParagraphUnit>& units,
-           const std::vector<RubySpan>& spans, std::span<const Token> tokens, const KinsokuRules& rules,
+           const std::vector<RubySpan>& spans, std::span<const ParagraphRunsToken> tokens, const KinsokuRules& rules,
            GlyphRunBreaks& out)
         : fonts_(fonts), text_(text), units_(units), spans_(spans), tokens_(tokens), rules_(rules),
           flags_(kept_unit_flags(units.size())), out_(out) {}
@@ -220,7 +220,7 @@ private:
         const size_t i = a * big_n / n;
 
         // The ruby as a console string, item by item.
-        const auto& ruby_token = *tokens_[span.token].get_if<Token::Ruby>();
+        const auto& ruby_token = *tokens_[span.token].get_if<ParagraphRunsToken::Ruby>();
         std::vector<char32_t>& ruby = scratch.ruby;
         code_points_of(ruby_token.ruby, ruby);
         std::string& rc = scratch.rc;
@@ -252,7 +252,7 @@ private:
                 }
             } else if (is_ascii_printable(c)) {
                 const bool bangs = is_second_title() && is_bang(c) && k + 1 < ruby.size() && is_bang(ruby[k + 1]);
-                open_span(rc, open, bangs ? kSpanOpenBangs : kSpanOpen);
+                open_span(rc, open, bangs ? kParagraphRunsSpanOpenBangs : kParagraphRunsSpanOpen);
                 rc.push_back(char(c));
                 written += 1;
                 k += 1;
@@ -306,7 +306,7 @@ private:
     const std::string& text_;
     std::vector<ParagraphUnit>& units_;
     const std::vector<RubySpan>& spans_;
-    std::span<const Token> tokens_;
+    std::span<const ParagraphRunsToken> tokens_;
     const KinsokuRules& rules_;
     std::vector<uint8_t>& flags_;
     GlyphRunBreaks& out_;
@@ -341,7 +341,7 @@ void emit_text_run(const FontQueries& fonts, std::string& text, bool& span_open,
         if (!paragraph_half_width(c, ruby_base)) {
             close_span(text, span_open);
         } else if (!span_open) {
-            uint8_t opener = kSpanOpen;
+            uint8_t opener = kParagraphRunsSpanOpen;
             if (is_second_title()) {
                 const auto at = [&](size_t k) { return i + k < cps.size() ? cps[i + k] : char32_t(0); };
                 if (!ruby_base && at(0) == U'!' && at(1) == U'!' && at(2) == U'!')
@@ -403,10 +403,10 @@ bool layout_glyph_runs(const FontQueries& fonts, uint8_t message_font, const Hal
         text.push_back(char(byte));
     };
     for (size_t t = 0; t < tokens.size(); ++t) {
-        const Token& token = tokens[t];
-        if (auto* x = token.get_if<Token::Text>()) {
+        const ParagraphRunsToken& token = tokens[t];
+        if (auto* x = token.get_if<ParagraphRunsToken::Text>()) {
             emit_text_run(fonts, text, open, units, x->text, false);
-        } else if (auto* r = token.get_if<Token::Ruby>()) {
+        } else if (auto* r = token.get_if<ParagraphRunsToken::Ruby>()) {
             if (r->from_codes == 0) {
                 close_span(text, open);
                 RubySpan span;
@@ -423,20 +423,20 @@ bool layout_glyph_runs(const FontQueries& fonts, uint8_t message_font, const Hal
                 emit_text_run(fonts, text, open, units, r->base, false);
                 fan ? open_span(text, open) : close_span(text, open);
             }
-        } else if (auto* lb = token.get_if<Token::LineBreak>()) {
+        } else if (auto* lb = token.get_if<ParagraphRunsToken::LineBreak>()) {
             break_unit(lb->from_newline == 1, kLineFeed);
-        } else if (auto* pb = token.get_if<Token::PageBreak>()) {
+        } else if (auto* pb = token.get_if<ParagraphRunsToken::PageBreak>()) {
             break_unit(pb->from_form_feed == 1, kFormFeed);
-        } else if (auto* icon = token.get_if<Token::IconCell>()) {
+        } else if (auto* icon = token.get_if<ParagraphRunsToken::IconCell>()) {
             close_span(text, open);
             text.push_back(char(kIconOpen));
             emit_text_run(fonts, text, open, units, icon->text, false);
             close_span(text, open);
             text.push_back(char(kIconClose));
-        } else if (auto* c = token.get_if<Token::Control>()) {
+        } else if (auto* c = token.get_if<ParagraphRunsToken::Control>()) {
             paragraph_half_width(char32_t(c->code), false) ? open_span(text, open) : close_span(text, open);
             text += utf8::encode(char32_t(c->code));
-        } else if (auto* f = token.get_if<Token::FontSpan>()) {
+        } else if (auto* f = token.get_if<ParagraphRunsToken::FontSpan>()) {
             text.push_back(char(f->edge == 1 ? kFontSpanOpen : kFontSpanClose));
         } else {
             close_span(text, open);

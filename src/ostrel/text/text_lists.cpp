@@ -117,7 +117,7 @@ void append_text_code_points(bool english, Sink& sink, size_t state, bool ruby_t
     if (!first) r.last_half = half(last);
 }
 
-bool has_g_span(TextTokens tokens) {
+bool text_lists_has_g_span(TextTokens tokens) {
     return is_multi_language_edition() && std::ranges::any_of(tokens, [](const MarkupToken& t) {
                const auto* span = t.get_if<MarkupToken::FontSpan>();
                return span && span->edge == 1;
@@ -298,12 +298,12 @@ TextKinds text_kinds(const FontSet& set, TextTokens tokens, uint8_t incoming_kin
     collect_characters(tokens, message_fonts, p);
     bool shifted = false;
     for (const auto& st : shifted_states()) shifted |= p.base[st.state] || p.ruby[st.state];
-    return kinds_after(tokens, message_fonts, has_g_span(tokens), shifted, incoming_kind);
+    return kinds_after(tokens, message_fonts, text_lists_has_g_span(tokens), shifted, incoming_kind);
 }
 
 TextGlyphKeys text_glyph_keys(const FontSet& set, TextTokens tokens, uint8_t incoming_kind) {
     const bool message_fonts = set.message_font_byte() != 0;
-    const bool g_text = has_g_span(tokens);
+    const bool g_text = text_lists_has_g_span(tokens);
     Collection& c = kept_collection();
     collect_characters(tokens, message_fonts, c);
 

@@ -21,10 +21,10 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr float kCanvasW = 1920, kCanvasH = 1080;
+constexpr float kDrawFrameCanvasW = 1920, kDrawFrameCanvasH = 1080;
 constexpr float kDialogW = 824, kDialogH = 416;
-constexpr float kEnglishTextScale = 0.9f;
-constexpr char kLineBreak = '^';
+constexpr float kDrawFrameEnglishTextScale = 0.9f;
+constexpr char kDrawFrameLineBreak = '^';
 
 // In-game dialog.
 constexpr uint32_t kDialogFromVariable = 1, kDialogFixed = 2;
@@ -42,28 +42,28 @@ constexpr std::array<std::array<float, 2>, 10> kBadgeKeys = {{
 constexpr std::array<float, 4> kBadgeRows = {200, 72, 8, 136};
 
 constexpr float kNoticeTextTop = 515.8f, kNoticeLineGap = 4;
-constexpr float kHelpBarDrop = 25;
+constexpr float kDrawFrameHelpBarDrop = 25;
 constexpr uint64_t kHelpSets = 12;
 
 
 // A part of `w` x `h` centred on the canvas, with its alpha.
 void draw_centred(const Ui& ui, std::vector<render::DrawItem>& items, std::string_view part, float w, float h,
                   float alpha) {
-    ui.draw_part_faded(items, part, (kCanvasW - w) / 2, (kCanvasH - h) / 2, w, h, {}, alpha,
+    ui.draw_part_faded(items, part, (kDrawFrameCanvasW - w) / 2, (kDrawFrameCanvasH - h) / 2, w, h, {}, alpha,
                        render::BlendMode::Alpha);
 }
 
-bool is_white(const std::array<float, 3>& colour) { return colour == std::array<float, 3>{1, 1, 1}; }
+bool draw_frame_is_white(const std::array<float, 3>& colour) { return colour == std::array<float, 3>{1, 1, 1}; }
 
 // Lines of a '^'-separated text drawn centred from baseline `y`, `step` apart.
 void draw_centred_lines(Ui& ui, text::FontSet& font, render::Renderer& renderer,
                         std::vector<render::DrawItem>& items, std::string_view text, text::TextSizePair size,
                         float y, float step, const render::Color& colour, bool english) {
     for (size_t start = 0;;) {
-        const size_t end = std::min(text.find(kLineBreak, start), text.size());
+        const size_t end = std::min(text.find(kDrawFrameLineBreak, start), text.size());
         const std::string_view line = text.substr(start, end - start);
         const float width = text::text_width(font, line, size, 0.0f, ui.text_scratch);
-        text::draw_text(font, renderer, items, line, size, 0.0f, (kCanvasW - width) / 2, y, colour, false, 0,
+        text::draw_text(font, renderer, items, line, size, 0.0f, (kDrawFrameCanvasW - width) / 2, y, colour, false, 0,
                         english, ui.text_scratch);
         if (end == text.size()) break;
         start = end + 1;
@@ -109,7 +109,7 @@ void draw_in_game_dialog(Ui& ui, game::Game& game, render::Renderer& renderer, s
         u = (1.0f - p) * -0.05f + 1.0f;
     else if (d.animation == 1)
         u = (1.0f - p) * 0.05f + 1.0f;
-    ui.draw_part_faded(items, "dialog_BG", 0, 0, kCanvasW, kCanvasH, {}, p, render::BlendMode::Alpha);
+    ui.draw_part_faded(items, "dialog_BG", 0, 0, kDrawFrameCanvasW, kDrawFrameCanvasH, {}, p, render::BlendMode::Alpha);
     draw_centred(ui, items, "dialog_win", kDialogW * u, kDialogH * u, p);
 
     // The text keeps the scale of the frame it first showed on while the box animates.
@@ -181,7 +181,7 @@ void draw_help_bar(Ui& ui, game::Game& game, render::Renderer& renderer, std::ve
     }
     if (!set) return;
     const size_t start = items.size();
-    ui.draw_control_help(game, renderer, items, *set, drops ? (1 - g) * kHelpBarDrop : 0.0f);
+    ui.draw_control_help(game, renderer, items, *set, drops ? (1 - g) * kDrawFrameHelpBarDrop : 0.0f);
     fade_draw_items(false, items, start, g);
 }
 
@@ -192,7 +192,7 @@ void draw_closing_dialog(const Ui& ui, std::vector<render::DrawItem>& items) {
     float d = (1.0f - p) * 0.2f;
     if (closing.answer) d = -d;
     const float grow = (1.0f + d) * (1.0f + d);
-    ui.draw_part_faded(items, "dialog_BG", 0, 0, kCanvasW, kCanvasH, {}, 0.75f * p, render::BlendMode::Alpha);
+    ui.draw_part_faded(items, "dialog_BG", 0, 0, kDrawFrameCanvasW, kDrawFrameCanvasH, {}, 0.75f * p, render::BlendMode::Alpha);
     draw_centred(ui, items, "dialog_win", kDialogW * grow, kDialogH * grow, p);
 }
 
@@ -209,14 +209,14 @@ void draw_notice(Ui& ui, game::Game& game, render::Renderer& renderer, std::vect
 void draw_flashes(const Ui& ui, const game::Game& game, render::Renderer& renderer,
                   std::vector<render::DrawItem>& items) {
     if (game.white_out > 0.0f)
-        append_texture_quad(items, renderer.white(), 0, 0, kCanvasW, kCanvasH, {1, 1, 1, std::min(game.white_out, 1.0f)});
+        append_texture_quad(items, renderer.white(), 0, 0, kDrawFrameCanvasW, kDrawFrameCanvasH, {1, 1, 1, std::min(game.white_out, 1.0f)});
     const float f = ui.title.exit_fade;
     if (!(f > 0.0f) || ui.title.exit_fading) return;
     const auto& colour = ui.title.fade_markers;
     const float a = std::min(f, 1.0f);
-    append_texture_quad(items, renderer.white(), 0, 0, kCanvasW, kCanvasH, {colour[0], colour[1], colour[2], a});
-    if (is_white(colour))
-        append_texture_quad(items, renderer.white(), 0, 0, kCanvasW, kCanvasH, {1, 1, 1, a * 0.5f},
+    append_texture_quad(items, renderer.white(), 0, 0, kDrawFrameCanvasW, kDrawFrameCanvasH, {colour[0], colour[1], colour[2], a});
+    if (draw_frame_is_white(colour))
+        append_texture_quad(items, renderer.white(), 0, 0, kDrawFrameCanvasW, kDrawFrameCanvasH, {1, 1, 1, a * 0.5f},
                             render::BlendMode::Add);
 }
 
@@ -357,7 +357,7 @@ void Ui::draw_dialog_message_text(game::Game& game, render::Renderer& renderer, 
 }
 
 float screen_text_scale(const game::Game& game) {
-    return text_scale() * (game.english_text() ? kEnglishTextScale : 1.0f);
+    return text_scale() * (game.english_text() ? kDrawFrameEnglishTextScale : 1.0f);
 }
 
 }  // namespace ostrel::ui

@@ -10,14 +10,14 @@ namespace ostrel::ui {
 namespace {
 
 // The 640x448 layout's rows on the 1080-line canvas.
-constexpr float kRowScale = 2.4107144f;
+constexpr float kUiItemsRowScale = 2.4107144f;
 
 // ---- title menu: items, label sources and hit rectangles
 constexpr float kTitleItemX = 816, kTitleItemWidth = 297, kTitleItemHeight = 53.035717f;
 constexpr float kTitleItemStep = 23.22963f;
 constexpr float kTitleTopFour = 312.35553f, kTitleTopFive = 298.66666f;
 constexpr float kTitleRowOffset = 4;
-constexpr float kLabelX = 24, kLabelWidth = 296, kLabelHeight = 72;
+constexpr float kLabelX = 24, kLabelWidth = 296, kUiItemsLabelHeight = 72;
 
 // ---- in-game menu: save, load, configuration, flowchart, title
 constexpr float kMenuX = 78, kMenuWidth = 225, kMenuHeight = 72.321434f;
@@ -29,7 +29,7 @@ constexpr HitTarget kBacklogPage{0, 0, 1629, 1080, UiAction::of(UiAction::JumpTo
 
 // ---- confirmation buttons: Yes right of No
 constexpr float kYesX = 990, kNoX = 756, kButtonWidth = 219, kButtonHeight = 65.089287f;
-constexpr float kButtonY = 595.44647f, kButtonYWithPreview = 624.375f;
+constexpr float kUiItemsButtonY = 595.44647f, kUiItemsButtonYWithPreview = 624.375f;
 
 // The newest save's slot, when it is used.
 std::optional<uint64_t> used_latest_slot(const savedata::SaveImage& image, size_t slots) {
@@ -44,10 +44,10 @@ std::optional<uint64_t> used_latest_slot(const savedata::SaveImage& image, size_
 float title_item_y(size_t i, float top) {
     float y = float(i) * kTitleItemStep;
     y = y + top;
-    y = y * kRowScale;
-    y = y / kRowScale;
+    y = y * kUiItemsRowScale;
+    y = y / kUiItemsRowScale;
     y = std::trunc(y) + kTitleRowOffset;
-    return y * kRowScale;
+    return y * kUiItemsRowScale;
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ std::vector<TitleMenuItem> Ui::title_menu_items() const {
 void Ui::title_menu_items(std::vector<TitleMenuItem>& items) const {
     items.clear();
     const auto label = [&](UiAction::Code code, float y) {
-        items.push_back({UiAction::of(code), TitleMenuItem::kLabelPart, kLabelX, y, kLabelWidth, kLabelHeight});
+        items.push_back({UiAction::of(code), TitleMenuItem::kLabelPart, kLabelX, y, kLabelWidth, kUiItemsLabelHeight});
     };
     if (used_latest_slot(save_image, save_slots.size())) label(UiAction::Continue, 376);
     label(UiAction::NewGame, 24);
@@ -91,7 +91,7 @@ void Ui::hit_targets(const game::Game& game, std::vector<HitTarget>& targets) co
     } else if (screen.is<Screen::Backlog>()) {
         targets.push_back(kBacklogPage);
     } else if (const Screen::Confirm* question = screen.get_if<Screen::Confirm>()) {
-        const float y = question->kind == ConfirmAction::QuickLoad ? kButtonYWithPreview : kButtonY;
+        const float y = question->kind == ConfirmAction::QuickLoad ? kUiItemsButtonYWithPreview : kUiItemsButtonY;
         targets.push_back({kYesX, y, kButtonWidth, kButtonHeight, UiAction::of(UiAction::Yes)});
         targets.push_back({kNoX, y, kButtonWidth, kButtonHeight, UiAction::of(UiAction::No)});
     } else if (screen.is<Screen::SaveLoad>()) {

@@ -17,6 +17,7 @@
 #include "ui/config/config_flags.hpp"
 
 namespace ostrel::ui {
+namespace config_drawing_test {
 namespace {
 
 using render::DrawItem;
@@ -347,4 +348,5 @@ TEST_F(ConfigDrawing, AMissingKnobPartLeavesTheDigits) {
 }
 
 }  // namespace
+}  // namespace config_drawing_test
 }  // namespace ostrel::ui

@@ -16,6 +16,7 @@
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
+namespace hover_hint_test {
 namespace {
 
 using test::UiFixture;
@@ -350,4 +351,5 @@ TEST(HoverHint, ANoticeABlockedInputOrAFadedScreenHideThePanelAndKeepTheRecord) 
 }
 
 }  // namespace
+}  // namespace hover_hint_test
 }  // namespace ostrel::ui

@@ -19,6 +19,7 @@
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
+namespace core_update_test {
 namespace {
 
 using test::UiFixture;
@@ -525,6 +526,7 @@ TEST(GameSound, CancelPendingSoundDropsQueuedVoicesOnly) {
 }
 
 }  // namespace
+}  // namespace core_update_test
 }  // namespace ostrel::ui
 
 namespace ostrel::ui {

@@ -16,6 +16,7 @@
 #include "ui/draw/part_sets.hpp"
 
 namespace ostrel::ui {
+namespace parts_test {
 namespace {
 
 using test::UiFixture;
@@ -238,4 +239,5 @@ TEST(UiAdditiveCopies, CopiesTheRangeAtTheStrengthWithTheAddBlend) {
 }
 
 }  // namespace
+}  // namespace parts_test
 }  // namespace ostrel::ui

@@ -23,6 +23,7 @@
 #include "ui/extras/music_room/music_table.hpp"
 
 namespace ostrel::ui {
+namespace extras_drawing_test {
 namespace {
 
 using render::DrawItem;
@@ -449,4 +450,5 @@ TEST_F(ExtrasDrawing, NoFontSkipsTheRestOfTheMusicRoom) {
 }
 
 }  // namespace
+}  // namespace extras_drawing_test
 }  // namespace ostrel::ui

@@ -12,6 +12,7 @@
 #include "ui/model/extras_frame.hpp"
 
 namespace ostrel::ui {
+namespace extras_frame_test {
 namespace {
 
 using test::UiFixture;
@@ -348,4 +349,5 @@ TEST_F(ExtrasFrame, MissingOrFailingMovieEndsTheScreen) {
 }
 
 }  // namespace
+}  // namespace extras_frame_test
 }  // namespace ostrel::ui

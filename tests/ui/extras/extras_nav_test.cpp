@@ -13,6 +13,7 @@
 #include "ui/extras/movies/movie_list.hpp"
 
 namespace ostrel::ui {
+namespace extras_nav_test {
 namespace {
 
 using test::UiFixture;
@@ -510,4 +511,5 @@ TEST(ExtrasNavigation, TheMusicRoomsAndMovieListsRectangles) {
 }
 
 }  // namespace
+}  // namespace extras_nav_test
 }  // namespace ostrel::ui

@@ -12,6 +12,7 @@
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
+namespace list_scroll_test {
 namespace {
 
 using test::UiFixture;
@@ -559,4 +560,5 @@ TEST(ListScroll, TheScrollBarAndVolumeSliderFollowTheHeldPointer) {
 }
 
 }  // namespace
+}  // namespace list_scroll_test
 }  // namespace ostrel::ui

@@ -17,6 +17,7 @@
 #include "ui/flowchart/flow_panel_picture.hpp"
 
 namespace ostrel::ui {
+namespace backlog_flowchart_drawing_test {
 namespace {
 
 using render::DrawItem;
@@ -387,4 +388,5 @@ TEST(BacklogFlowchartDrawing, FromTheGameTheScreenBelowFadesOutAsTheChartFadesIn
 }
 
 }  // namespace
+}  // namespace backlog_flowchart_drawing_test
 }  // namespace ostrel::ui

@@ -8,6 +8,7 @@
 #include "ui/input/gamepad.hpp"
 
 namespace ostrel::ui {
+namespace gamepad_test {
 namespace {
 
 using Events = std::vector<PadButtonEvent>;
@@ -167,4 +168,5 @@ TEST(GamepadHub, AxesAreClampedAndStickSumsStayInRange) {
 }
 
 }  // namespace
+}  // namespace gamepad_test
 }  // namespace ostrel::ui

@@ -15,6 +15,7 @@
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
+namespace hover_test {
 namespace {
 
 using test::UiFixture;
@@ -392,4 +393,5 @@ TEST(HoverWheel, SecondTitleWheelTotals) {
 }
 
 }  // namespace
+}  // namespace hover_test
 }  // namespace ostrel::ui

@@ -12,6 +12,7 @@
 #include "ui/input/navigate.hpp"
 
 namespace ostrel::ui {
+namespace navigate_test {
 namespace {
 
 using test::UiFixture;
@@ -480,4 +481,5 @@ TEST(Navigate, AFocusOutsideTheItemsIsAnInternalFailureAtConfirm) {
 }
 
 }  // namespace
+}  // namespace navigate_test
 }  // namespace ostrel::ui

@@ -18,6 +18,7 @@
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
+namespace pad_test {
 namespace {
 
 using test::UiFixture;
@@ -577,4 +578,5 @@ TEST(PadRouting, TheFitZoomKeepsOneBetweenTheTwoScales) {
 }
 
 }  // namespace
+}  // namespace pad_test
 }  // namespace ostrel::ui

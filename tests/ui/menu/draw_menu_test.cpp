@@ -18,6 +18,7 @@
 #include "tests/ui/ui_harness.hpp"
 
 namespace ostrel::ui {
+namespace draw_menu_test {
 namespace {
 
 using render::BlendMode;
@@ -520,4 +521,5 @@ TEST_F(MenuFrameDraw, NothingIsDrawnForMissingPartsAndNothingIsLoggedPerFrame) {
 }
 
 }  // namespace
+}  // namespace draw_menu_test
 }  // namespace ostrel::ui

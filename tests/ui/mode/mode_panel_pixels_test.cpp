@@ -13,6 +13,7 @@
 #include "tests/ui/pixel_screens.hpp"
 
 namespace ostrel::ui {
+namespace mode_panel_pixels_test {
 namespace {
 
 using test::PixelScreens;
@@ -93,4 +94,5 @@ TEST(ModePanelPixels, TheWhiteOverlayOverASolidStage) {
 }
 
 }  // namespace
+}  // namespace mode_panel_pixels_test
 }  // namespace ostrel::ui

@@ -16,6 +16,7 @@
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
+namespace mode_panel_test {
 namespace {
 
 using game::test::played_system_sounds;
@@ -687,4 +688,5 @@ TEST(ModePanel, AButtonPastSevenIsAnInternalFailure) {
 }
 
 }  // namespace
+}  // namespace mode_panel_test
 }  // namespace ostrel::ui

@@ -20,6 +20,7 @@
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
+namespace skip_rewind_test {
 namespace {
 
 using test::UiFixture;
@@ -675,4 +676,5 @@ TEST(SkipRewind, TheWhiteOverlayCoversTheCanvasAtMostFully) {
 }
 
 }  // namespace
+}  // namespace skip_rewind_test
 }  // namespace ostrel::ui

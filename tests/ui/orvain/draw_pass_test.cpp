@@ -29,6 +29,7 @@
 #include "ui/orvain/surfaces.hpp"
 
 namespace ostrel::ui {
+namespace draw_pass_test {
 namespace {
 
 constexpr float kLayoutY = 1080.0f / 448.0f;
@@ -539,4 +540,5 @@ TEST(OrvainMenuPixels, ThePanelHalfWayOutComposesThroughItsTwoSurfaces) {
 }
 
 }  // namespace
+}  // namespace draw_pass_test
 }  // namespace ostrel::ui

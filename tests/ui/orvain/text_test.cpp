@@ -22,6 +22,7 @@
 #include "ui/orvain/text_item.hpp"
 
 namespace ostrel::ui::test {
+namespace text_test {
 namespace {
 
 constexpr unsigned kOrvain = 2;
@@ -242,4 +243,5 @@ TEST(OrvainText, AMissingLabelSheetKeepsTheIconsInPlace) {
 }
 
 }  // namespace
+}  // namespace text_test
 }  // namespace ostrel::ui::test

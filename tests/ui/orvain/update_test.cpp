@@ -11,6 +11,7 @@
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui::test {
+namespace orvain_update_test {
 namespace {
 
 constexpr float kStep = OrvainUi::kStepMs;
@@ -233,4 +234,5 @@ TEST(OrvainUpdate, ALanguageChangeDropsTheLoadedLines) {
 }
 
 }  // namespace
+}  // namespace orvain_update_test
 }  // namespace ostrel::ui::test

@@ -18,6 +18,7 @@
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
+namespace save_actions_test {
 namespace {
 
 using test::UiFixture;
@@ -542,4 +543,5 @@ TEST(SaveActions, ALanguageChangeReloadsThePartsKeepingTheGalleryAndDropsTheFont
 }
 
 }  // namespace
+}  // namespace save_actions_test
 }  // namespace ostrel::ui

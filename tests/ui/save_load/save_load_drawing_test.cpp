@@ -22,6 +22,7 @@
 #include "tests/ui/ui_harness.hpp"
 
 namespace ostrel::ui {
+namespace save_load_drawing_test {
 namespace {
 
 using render::BlendMode;
@@ -460,4 +461,5 @@ TEST(SaveLoadDrawing, AFullPageDrawsItsReviewedList) {
 }
 
 }  // namespace
+}  // namespace save_load_drawing_test
 }  // namespace ostrel::ui

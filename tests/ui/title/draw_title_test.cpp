@@ -18,6 +18,7 @@
 #include "ui/title/draw_title.hpp"
 
 namespace ostrel::ui {
+namespace draw_title_test {
 namespace {
 
 using render::BlendMode;
@@ -403,4 +404,5 @@ TEST(TitleDrawEmbers, EmberQuadsGrowHoldAndFlickerAway) {
 }
 
 }  // namespace
+}  // namespace draw_title_test
 }  // namespace ostrel::ui

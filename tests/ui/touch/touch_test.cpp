@@ -15,6 +15,7 @@
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
+namespace touch_test {
 namespace {
 
 using test::UiFixture;
@@ -578,4 +579,5 @@ TEST(PointerPress, TapsRouteToTheScreensItems) {
 }
 
 }  // namespace
+}  // namespace touch_test
 }  // namespace ostrel::ui

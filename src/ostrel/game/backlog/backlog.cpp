@@ -12,7 +12,7 @@
 namespace ostrel::game {
 namespace {
 
-constexpr std::string_view kLog = "ostrel::game";
+constexpr std::string_view kBacklogLog = "ostrel::game";
 
 // The id that starts the message page after a restore: the newest message line that
 // began a page, or the newest point of kind 0 (a loaded position).
@@ -68,7 +68,7 @@ std::vector<BacklogRow> Game::backlog_summary() const {
 
 void Game::restore_backlog_entry(render::Renderer& renderer, uint64_t index, uint8_t mode) {
     if (index >= backlog.size() || mode > 2) {
-        LOG_ERROR(kLog, "backlog restore of entry {} in mode {} refused: the backlog holds {} entries", index, mode,
+        LOG_ERROR(kBacklogLog, "backlog restore of entry {} in mode {} refused: the backlog holds {} entries", index, mode,
                   backlog.size());
         return;
     }

@@ -31,7 +31,7 @@ using text::MarkupToken;
 // ---- the second title's rows
 constexpr float kEnglishSize = 0.9f;
 constexpr float kRowBaseSize = 60.0f;
-constexpr float kMetricSize = 40.0f;  // the font line metrics are taken at this size
+constexpr float kBacklogDrawMetricSize = 40.0f;  // the font line metrics are taken at this size
 constexpr float kRowPitchExtra = 14.0f;
 constexpr float kMarkerPitchCut = 8.0f;
 constexpr float kFramedPitchCut = 8.0f;
@@ -55,7 +55,7 @@ constexpr int32_t kGapLimit = 32;
 // Line gaps above 32 count back from this.
 constexpr int32_t kGapBase = 64;
 
-constexpr uint8_t kNoDash = 2;
+constexpr uint8_t kBacklogDrawNoDash = 2;
 constexpr uint32_t kPageBorderIndex = 1;
 constexpr uint32_t kRubyBorderIndex = 2;
 
@@ -125,8 +125,8 @@ void layout_backlog_tokens(const Game& game, std::span<const MarkupToken> tokens
     const float h = float(bubble ? fm.bubble_font_height : fm.message_font_height);
 
     const float v = kRowBaseSize * (game.english_text() ? kEnglishSize : 1.0f) * text_scale() * style.size_factor;
-    const float b = (a + 1.0f) * v / kMetricSize;
-    float p = h * v / kMetricSize + kRowPitchExtra + style.pitch_adjust;
+    const float b = (a + 1.0f) * v / kBacklogDrawMetricSize;
+    float p = h * v / kBacklogDrawMetricSize + kRowPitchExtra + style.pitch_adjust;
     if (style.marker_state != 0) p -= kMarkerPitchCut;
     if (style.framed) p -= kFramedPitchCut;
     const float left = kRowScaleX * x;
@@ -231,7 +231,7 @@ void Game::append_backlog_text_draw_items(render::Renderer& renderer, const Back
             out.push_back(std::move(*sprite));
     }
     for (size_t i = 0; i < layout.glyphs.size(); ++i) {
-        if (!drawn(i) || layout.glyphs[i].kind == kNoDash) continue;
+        if (!drawn(i) || layout.glyphs[i].kind == kBacklogDrawNoDash) continue;
         auto dash = dash_piece_item(PendingDash{layout.glyphs[i]}, false, 0, {1, 1, 1, alpha}, outline ? 1 : 0);
         if (dash) out.push_back(std::move(*dash));
     }
@@ -340,7 +340,7 @@ std::vector<render::DrawItem> Game::build_backlog_page_draw_list(render::Rendere
     }
     lists.append_to(out);
     for (const text::LaidGlyph& g : glyphs) {
-        if (g.kind == kNoDash) continue;
+        if (g.kind == kBacklogDrawNoDash) continue;
         if (auto dash = dash_piece_item(PendingDash{g}, false, 0, {1, 1, 1, 1}, 1)) out.push_back(std::move(*dash));
     }
     return out;

@@ -23,7 +23,7 @@ namespace ostrel::game {
 namespace {
 
 constexpr std::string_view kLog = "ostrel::game::choice";
-constexpr float kFrameMs = 16.666666f;
+constexpr float kChoiceFrameMs = 16.666666f;
 constexpr float kLayoutX = 3.0f;         // 640x448 layout space to 1920 columns
 constexpr float kLayoutY = 2.4107144f;   // ... and to 1080 rows
 
@@ -320,7 +320,7 @@ void Game::layout_choice_texts(ChoiceState& state) const {
 void Game::advance_choice(float dt) {
     if (!choice) return;
     ChoiceState& c = *choice;
-    const float k = dt / kFrameMs;
+    const float k = dt / kChoiceFrameMs;
     const bool second = second_title();
 
     c.highlight = std::clamp(c.highlight + kHighlightRate * k, 0.0f, 1.0f);

@@ -20,12 +20,12 @@
 namespace ostrel::game {
 namespace {
 
-constexpr std::string_view kLog = "ostrel::game::choice";
-constexpr float kLayoutX = 3.0f;
-constexpr float kLayoutY = 2.4107144f;
+constexpr std::string_view kChoiceDrawLog = "ostrel::game::choice";
+constexpr float kChoiceDrawLayoutX = 3.0f;
+constexpr float kChoiceDrawLayoutY = 2.4107144f;
 constexpr float kGridLayoutY = 2.4107143f;
-constexpr float kScreenW = 1920, kScreenH = 1080;
-constexpr float kPi = 3.14159265f;
+constexpr float kChoiceDrawScreenW = 1920, kChoiceDrawScreenH = 1080;
+constexpr float kChoiceDrawPi = 3.14159265f;
 
 // ---- the second title's rows
 constexpr size_t kButtonPart = 7;  // of the window parts
@@ -45,8 +45,8 @@ constexpr float kLeft = 88, kLeftEnglish = 32;
 constexpr size_t kBackdropPart = 5;
 constexpr float kHaloLeft = 5.3333f, kHaloTop = 7.999956f, kBand = 160.0f, kBandV = 0.14814815f;
 constexpr float kHaloRed = 0.43922f, kHaloRedClosing = 0.75294f;
-constexpr size_t kBarPart = 2, kMarkerPart = 4, kFlourishPart = 3, kFlashPart = 0, kStreakPart = 1;
-constexpr float kBarLeft = 16.333f, kBarTop = 28.000446f;
+constexpr size_t kChoiceDrawBarPart = 2, kMarkerPart = 4, kFlourishPart = 3, kFlashPart = 0, kStreakPart = 1;
+constexpr float kChoiceDrawBarLeft = 16.333f, kChoiceDrawBarTop = 28.000446f;
 constexpr float kMarkerLeft = 153.33f, kMarkerTop = 73.99929f;
 constexpr float kFlourishX = 258.0f, kFlourishTop = 58.999825f;
 constexpr float kStreakX = 15.0f, kStreakTop = 911.009f;
@@ -76,7 +76,7 @@ constexpr std::array<std::array<float, 2>, 14> kCellPositions = {{{-10, 91},
                                                                   {530, 91}}};
 constexpr std::array<uint8_t, 14> kCellOrder = {8, 4, 11, 2, 5, 3, 12, 10, 9, 13, 0, 1, 6, 7};
 
-bool english() { return current_language() == kLanguageEnglish; }
+bool choice_draw_english() { return current_language() == kLanguageEnglish; }
 
 const render::SharedTexture* part(const std::vector<render::SharedTexture>& parts, size_t i) {
     return i < parts.size() && parts[i] ? &parts[i] : nullptr;
@@ -110,9 +110,9 @@ std::vector<render::SharedTexture> load_parts(Game& game, render::Renderer& rend
     auto set = game.assets->load_part_set(renderer, name);
     if (!set) {
         if (detailed)
-            LOG_WARN(kLog, "{}: {:#}", name, set.error());
+            LOG_WARN(kChoiceDrawLog, "{}: {:#}", name, set.error());
         else
-            LOG_WARN(kLog, "{}: {}", name, set.error());
+            LOG_WARN(kChoiceDrawLog, "{}: {}", name, set.error());
         return out;
     }
     for (auto& [part_name, texture] : *set) out.push_back(std::move(texture));
@@ -136,9 +136,9 @@ void second_title_rows(Game& game, render::Renderer& renderer, std::vector<rende
             size_t s = 0;
             if (c.cursor == i) s = c.phase == kChoiceClosing ? 2 : 1;
             const auto& r = kButtonRects[2 * s + (tall ? 1 : 0)];
-            const float w = (r[2] - r[0]) * kButtonScaleX * kLayoutX;
-            const float h = (r[3] - r[1]) * kButtonScaleY * kLayoutY;
-            const float top = (y + kRowTop) * kLayoutY;
+            const float w = (r[2] - r[0]) * kButtonScaleX * kChoiceDrawLayoutX;
+            const float h = (r[3] - r[1]) * kButtonScaleY * kChoiceDrawLayoutY;
+            const float top = (y + kRowTop) * kChoiceDrawLayoutY;
             const float tw = float((*button)->width), th = float((*button)->height);
             list.push_back(sprite_quad(*button, {X - w / 2, top, X + w / 2, top + h},
                                        {r[0] / tw, r[1] / th, r[2] / tw, r[3] / th}, {1, 1, 1, a}));
@@ -158,7 +158,7 @@ void first_title_rows(Game& game, render::Renderer& renderer, std::vector<render
     const ChoiceMetrics m = choice_metrics();
     const float a = alpha * c.appear;
     const float ga = std::floor(alpha * 255.0f) / 255.0f;
-    const float left = english() ? kLeftEnglish : kLeft;
+    const float left = choice_draw_english() ? kLeftEnglish : kLeft;
     const bool fade = settings::reveal_animation(game.settings, game.second_title());
     const bool closing = c.phase == kChoiceClosing;
 
@@ -187,32 +187,32 @@ void first_title_rows(Game& game, render::Renderer& renderer, std::vector<render
             V = 1.0f - c.highlight;
         const float W = V * a * 0.5f;
         if (W > 0 && game.choice_glow_target.texture) {
-            const float x0 = (left - kHaloLeft) * kLayoutX;
+            const float x0 = (left - kHaloLeft) * kChoiceDrawLayoutX;
             const float y0 = yi - m.ascent - kHaloTop;
-            const float v0 = kBand * float(i) / kScreenH;
-            render::DrawItem halo = sprite_quad(game.choice_glow_target.texture, {x0, y0, kScreenW, y0 + kBand},
-                                                {x0 / kScreenW, v0, 1.0f, v0 + kBandV},
+            const float v0 = kBand * float(i) / kChoiceDrawScreenH;
+            render::DrawItem halo = sprite_quad(game.choice_glow_target.texture, {x0, y0, kChoiceDrawScreenW, y0 + kBand},
+                                                {x0 / kChoiceDrawScreenW, v0, 1.0f, v0 + kBandV},
                                                 {closing ? kHaloRedClosing : kHaloRed, 1, 1, W}, render::BlendMode::Add);
             halo.kind = render::ShaderKind::ForceAlpha;
             list.push_back(std::move(halo));
         }
         if (is_cursor) {
-            if (const auto* bar = part(parts, kBarPart))
-                list.push_back(image_quad(*bar, (left - kBarLeft) * kLayoutX, yi - m.ascent + kBarTop, {1, 1, 1, W},
+            if (const auto* bar = part(parts, kChoiceDrawBarPart))
+                list.push_back(image_quad(*bar, (left - kChoiceDrawBarLeft) * kChoiceDrawLayoutX, yi - m.ascent + kChoiceDrawBarTop, {1, 1, 1, W},
                                           render::BlendMode::Add, c.highlight * 0.9f + 0.1f, 1.0f));
             if (const auto* marker = part(parts, kMarkerPart))
-                list.push_back(image_quad(*marker, (left - kMarkerLeft) * kLayoutX, yi - m.ascent - kMarkerTop,
+                list.push_back(image_quad(*marker, (left - kMarkerLeft) * kChoiceDrawLayoutX, yi - m.ascent - kMarkerTop,
                                           {1, 1, 1, c.pulse * a}, render::BlendMode::Add));
         }
     }
 
     if (!closing) return;
     // The confirmed row's flourish while the list closes.
-    const float s = 1.0f + std::sin(-kPi / 2.0f * std::max(c.close_timer, 0.0f));
+    const float s = 1.0f + std::sin(-kChoiceDrawPi / 2.0f * std::max(c.close_timer, 0.0f));
     const float row = float(c.cursor.value_or(0));
     if (const auto* flourish = part(parts, kFlourishPart))
         list.push_back(turned_image(*flourish, kFlourishX, c.top_y - m.ascent + kFlourishTop + m.pitch * row,
-                                    s * 1.4f + 0.1f, 2.0f * kPi * s, {1, 1, 1, a}, render::BlendMode::Add));
+                                    s * 1.4f + 0.1f, 2.0f * kChoiceDrawPi * s, {1, 1, 1, a}, render::BlendMode::Add));
     if (const auto* flash = part(parts, kFlashPart))
         list.push_back(image_quad(*flash, 0, 0, {1, 1, 1, a}, render::BlendMode::Add));
     if (const auto* streak = part(parts, kStreakPart))
@@ -250,7 +250,7 @@ void choice_sheet_items(Game& game, render::Renderer& renderer, std::vector<rend
     c.sheet_dirty = false;
     if (game.fonts.font_count() == 0) return;
     const ChoiceMetrics m = choice_metrics();
-    const float x0 = english() ? 96.0f : 264.0f;
+    const float x0 = choice_draw_english() ? 96.0f : 264.0f;
     const text::LayoutBox box{x0, x0 + kSheetWidth, m.size, 4.0f, 1.0f, m.pitch, m.ascent, -2.0f};
     const text::MarkupContext context = text::current_markup_context();
     // Every option laid out first, so the items are reserved once. The lists live only for
@@ -290,7 +290,7 @@ void draw_choice_sheet(Game& game, render::Renderer& renderer, render::FrameEnco
     choice_sheet_items(game, renderer, items);
     for (auto [target, label] : {std::pair{&game.choice_text_target, "choice text"},
                                  std::pair{&game.choice_glow_target, "choice glow"}})
-        if (!target->texture) *target = renderer.create_render_target(uint32_t(kScreenW), uint32_t(kScreenH), label);
+        if (!target->texture) *target = renderer.create_render_target(uint32_t(kChoiceDrawScreenW), uint32_t(kChoiceDrawScreenH), label);
     std::optional<render::Color> clear = render::Color{0, 0, 0, 0};
     renderer.draw_items(encoder, game.choice_text_target, clear, items);
     items.clear();
@@ -306,18 +306,18 @@ void draw_choice_grid(Game& game, render::Renderer& renderer, std::vector<render
     const std::vector<render::SharedTexture>& parts = *game.choice_sheet_parts;
     const ChoiceState& c = *game.choice;
     const float appear = c.appear;
-    list.push_back(sprite_quad(renderer.white(), {0, 0, kScreenW, kScreenH}, {0, 0, 1, 1}, {0, 0, 0, 1}));
+    list.push_back(sprite_quad(renderer.white(), {0, 0, kChoiceDrawScreenW, kChoiceDrawScreenH}, {0, 0, 1, 1}, {0, 0, 0, 1}));
     if (appear > 0) {
         const auto cell = [&](size_t index, size_t part_index) {
             if (const auto* p = part(parts, part_index))
-                list.push_back(image_quad(*p, kCellPositions[index][0] * kLayoutX,
+                list.push_back(image_quad(*p, kCellPositions[index][0] * kChoiceDrawLayoutX,
                                           kCellPositions[index][1] * kGridLayoutY, {1, 1, 1, 1}));
         };
         for (uint8_t i : kCellOrder)
             if (c.cursor != i) cell(i, 2 * size_t(i) + 1);
         if (c.cursor && *c.cursor < kCellPositions.size()) cell(size_t(*c.cursor), 2 * size_t(*c.cursor));
     }
-    if (appear < 1) list.push_back(sprite_quad(renderer.white(), {0, 0, kScreenW, kScreenH}, {0, 0, 1, 1},
+    if (appear < 1) list.push_back(sprite_quad(renderer.white(), {0, 0, kChoiceDrawScreenW, kChoiceDrawScreenH}, {0, 0, 1, 1},
                                                {0, 0, 0, 1 - appear}));
 }
 

@@ -8,8 +8,8 @@
 namespace ostrel::game {
 namespace {
 
-constexpr std::string_view kLog = "ostrel::game::teatime";
-constexpr float kFrameMs = 16.666666f;
+constexpr std::string_view kTeatimeLog = "ostrel::game::teatime";
+constexpr float kTeatimeFrameMs = 16.666666f;
 
 // Kinds whose first showing is recorded in G026, and kinds that use the second page of
 // the parts.
@@ -44,7 +44,7 @@ void Game::open_teatime(std::optional<int32_t> kind) {
         }
         t.alt_page = uses_alt_page(k);
     }
-    LOG_DEBUG(kLog, "tea-time {} first {} alt page {}", kind.value_or(-1), t.first_time, t.alt_page);
+    LOG_DEBUG(kTeatimeLog, "tea-time {} first {} alt page {}", kind.value_or(-1), t.first_time, t.alt_page);
     teatime = std::move(t);
     wait = WaitState::of(WaitKind::TeaTime);
 }
@@ -128,7 +128,7 @@ void Game::teatime_confirm() {
 void Game::advance_teatime(float dt) {
     if (!teatime) return;
     TeaTimeState& t = *teatime;
-    const float k = dt / kFrameMs;
+    const float k = dt / kTeatimeFrameMs;
     switch (t.state) {
     case 0:
         t.state = 1;
@@ -198,7 +198,7 @@ void Game::advance_teatime(float dt) {
 
     const uint8_t state = t.state;
     if (state == 9 || state == 10 || state == 11) {
-        LOG_DEBUG(kLog, "tea-time finished in state {} with outcome {}", state, t.outcome);
+        LOG_DEBUG(kTeatimeLog, "tea-time finished in state {} with outcome {}", state, t.outcome);
         teatime.reset();
         if (state == 9)
             ended = true;

@@ -12,8 +12,8 @@
 namespace ostrel::game {
 namespace {
 
-constexpr std::string_view kLog = "ostrel::game::teatime";
-constexpr float kLayoutY = 2.4107143f;  // 640x448 layout space to 1080 rows
+constexpr std::string_view kTeatimeDrawLog = "ostrel::game::teatime";
+constexpr float kTeatimeDrawLayoutY = 2.4107143f;  // 640x448 layout space to 1080 rows
 
 // Per row: the part (the next one on the second page) and the top in the layout space.
 constexpr std::array<size_t, 4> kRowParts{6, 0, 2, 4};
@@ -33,7 +33,7 @@ void draw_teatime_layer(Game& game, render::Renderer& renderer, std::vector<rend
         if (set)
             for (auto& [name, texture] : *set) t.parts->push_back(std::move(texture));
         else
-            LOG_WARN(kLog, "TEATIME_PARTS: {}", set.error());
+            LOG_WARN(kTeatimeDrawLog, "TEATIME_PARTS: {}", set.error());
     }
     const std::vector<render::SharedTexture>& parts = *t.parts;
     const float a = t.alpha;
@@ -43,7 +43,7 @@ void draw_teatime_layer(Game& game, render::Renderer& renderer, std::vector<rend
         if (j >= parts.size() || !parts[j]) continue;
         const render::GpuTexture& tex = *parts[j];
         const TeaTimeRow& row = t.rows[r];
-        const float y0 = kRowTops[r] * kLayoutY;
+        const float y0 = kRowTops[r] * kTeatimeDrawLayoutY;
         const auto [u, v] = stage::image_extent(tex);
         const float iw = float(tex.width), ih = float(tex.height);
         // Texels 16 to 424 of the kind's strip fill the 408-pixel row.
@@ -58,7 +58,7 @@ void draw_teatime_layer(Game& game, render::Renderer& renderer, std::vector<rend
 
     const float n = t.banner_frames;
     if (parts.size() > kBannerPart && parts[kBannerPart] && t.banner_state == 1 && n >= 1.0f) {
-        const float y = n <= 35.0f ? (448.0f - 46.459f * n / 36.0f) * kLayoutY : 968.0001f;
+        const float y = n <= 35.0f ? (448.0f - 46.459f * n / 36.0f) * kTeatimeDrawLayoutY : 968.0001f;
         // The banner fades out over frames 216 to 252.
         const float alpha = n > 215.0f ? a * ((252.0f - n) / 36.0f) : a;
         list.push_back(image_quad(parts[kBannerPart], 1200.0f, y, {1, 1, 1, alpha}));

@@ -16,7 +16,7 @@
 namespace ostrel::game {
 namespace {
 
-constexpr std::string_view kLog = "ostrel::game";
+constexpr std::string_view kControlLog = "ostrel::game";
 using vm::command_code;
 using vm::CommandArgs;
 
@@ -60,19 +60,19 @@ bool Game::goto_label(std::string_view label) {
         pc = *at;
         return true;
     }
-    LOG_WARN(kLog, "label {} not found in scene {}", label, scene_index);
+    LOG_WARN(kControlLog, "label {} not found in scene {}", label, scene_index);
     return false;
 }
 
 bool Game::enter_scene(uint64_t index, std::optional<std::string_view> label) {
     std::shared_ptr<const vm::ParsedScene> next = assets->parsed_scene(index);
     if (!next) {
-        LOG_ERROR(kLog, "scene {} missing", index);
+        LOG_ERROR(kControlLog, "scene {} missing", index);
         ended = true;
         return false;
     }
     const auto& names = assets->scene_table.names;
-    LOG_INFO(kLog, "scene {} {} label {}", index, index < names.size() ? std::string_view(names[index]) : "?",
+    LOG_INFO(kControlLog, "scene {} {} label {}", index, index < names.size() ? std::string_view(names[index]) : "?",
              label_debug(label));
     uint64_t start = 0;
     if (label && label->starts_with('@')) {
@@ -138,7 +138,7 @@ void Game::read_mark_step(std::string_view name) {
     message_read = b != 0 && code->level <= b;
     if (message_read) return;
     if (skip && !settings::skip_unread_text(settings) && !held_skip) {
-        LOG_INFO(kLog, "skip stopped at unread message {}", name);
+        LOG_INFO(kControlLog, "skip stopped at unread message {}", name);
         skip = false;
         skip_stopped = true;
     }
@@ -177,7 +177,7 @@ bool Game::condition_holds(const vm::ScriptCommand& cmd, const PreparedCommand& 
         case PreparedCompare::An: return (a & b) != 0;
         case PreparedCompare::Unknown: break;
         }
-        LOG_WARN(kLog, "IF__ op {}", CommandArgs::get(cmd, 1).value_or("eq"));
+        LOG_WARN(kControlLog, "IF__ op {}", CommandArgs::get(cmd, 1).value_or("eq"));
         return false;
     }
     case command_code("IFSC"):
@@ -234,14 +234,14 @@ bool Game::run_control_command(const vm::ScriptCommand& cmd, const PreparedComma
         if (const auto label = CommandArgs::get(cmd, 1 + size_t(std::max(v, 0))))
             goto_label(*label);
         else
-            LOG_WARN(kLog, "GOTS: no label for {}", v);
+            LOG_WARN(kControlLog, "GOTS: no label for {}", v);
         return true;
     }
     case command_code("JUMP"): {
         const int32_t id = CommandArgs::int_or(cmd, 0, -1);
         const auto index = id >= 0 && id <= 65535 ? assets->exe_tables.index_of_id(uint32_t(id)) : std::nullopt;
         if (!index) {
-            LOG_ERROR(kLog, "JUMP to unknown scene id {}", id);
+            LOG_ERROR(kControlLog, "JUMP to unknown scene id {}", id);
             ended = true;
             return true;
         }
@@ -259,7 +259,7 @@ bool Game::run_control_command(const vm::ScriptCommand& cmd, const PreparedComma
     case command_code("RTMN"):
         if (code == command_code("RTMN")) keep_music = true;
         return_to_menu = code != command_code("END_");
-        LOG_INFO(kLog, "{}: scene finished", cmd.name);
+        LOG_INFO(kControlLog, "{}: scene finished", cmd.name);
         end_script();
         return true;
 
@@ -340,7 +340,7 @@ bool Game::run_control_command(const vm::ScriptCommand& cmd, const PreparedComma
             return true;
         bitset_test_and_set(ending_bits, uint64_t(*v));
         if (vars.get(var_names::kGalleryReplay) != 0) {
-            LOG_INFO(kLog, "RDED {}: gallery replay finished", *v);
+            LOG_INFO(kControlLog, "RDED {}: gallery replay finished", *v);
             return_to_menu = true;
             end_script();
         }

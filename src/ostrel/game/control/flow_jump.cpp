@@ -12,12 +12,12 @@
 namespace ostrel::game {
 namespace {
 
-constexpr std::string_view kLog = "ostrel::game::flow_jump";
+constexpr std::string_view kFlowJumpLog = "ostrel::game::flow_jump";
 
 // The generic transition records edges between chart nodes only.
 constexpr int32_t kLastChartNode = 530;
 
-std::string flag_name(uint64_t var_index) { return fmt::format("F{:03}", var_index / 2); }
+std::string flow_jump_flag_name(uint64_t var_index) { return fmt::format("F{:03}", var_index / 2); }
 
 void set_edge_bit(std::vector<uint64_t>& bits, int32_t id) {
     const int64_t bit = int64_t(id) - 564;
@@ -31,12 +31,12 @@ uint8_t Game::flag_byte(uint64_t var_index) const {
 }
 
 int32_t Game::flag_word(uint64_t var_index) const {
-    return var_index < uint64_t(kFlowFlagBytes) ? vars.get(flag_name(var_index)) : 0;
+    return var_index < uint64_t(kFlowFlagBytes) ? vars.get(flow_jump_flag_name(var_index)) : 0;
 }
 
 void Game::or_flag_word(uint64_t var_index, uint16_t mask) {
     if (var_index >= uint64_t(kFlowFlagBytes)) return;
-    std::string name = flag_name(var_index);
+    std::string name = flow_jump_flag_name(var_index);
     const int32_t value = vars.get(name) | int32_t(mask);
     vars.set(std::move(name), value);
 }
@@ -120,7 +120,7 @@ void Game::mark_jump(uint64_t from_scene_index, int32_t scene_id) {
             }
         }
     }
-    LOG_DEBUG(kLog, "JUMP marks: node {} -> {} (scene id {}), F110 = {}", f, u, scene_id,
+    LOG_DEBUG(kFlowJumpLog, "JUMP marks: node {} -> {} (scene id {}), F110 = {}", f, u, scene_id,
               vars.get(var_names::kCurrentNode));
 }
 

@@ -9,7 +9,7 @@
 namespace ostrel::game {
 namespace {
 
-constexpr float kFrameMs = 16.666666f;
+constexpr float kWaitsFrameMs = 16.666666f;
 
 const sound::VoiceSlot& current_voice(const sound::SoundSystem& s) { return s.voice_slots[s.current_voice_slot & 1]; }
 
@@ -107,7 +107,7 @@ void Game::run_timed_jump(float dt) {
         pending_jump_frames = 0;
         return;
     }
-    if (pending_jump_frames < 179.99f) pending_jump_frames = std::min(pending_jump_frames + dt / kFrameMs, 180.0f);
+    if (pending_jump_frames < 179.99f) pending_jump_frames = std::min(pending_jump_frames + dt / kWaitsFrameMs, 180.0f);
     if (pending_jump_frames < 179.99f) return;
     pc = *pending_jump;
     pending_jump.reset();

@@ -24,8 +24,8 @@ constexpr render::Color kOpaqueBlack{0, 0, 0, 1};
 constexpr render::Color kOpaqueWhite{1, 1, 1, 1};
 constexpr render::Color kTransparent{0, 0, 0, 0};
 // Transition states.
-constexpr uint8_t kTransitionRunning = 0;
-constexpr uint8_t kTransitionNone = 2;
+constexpr uint8_t kComposeTransitionRunning = 0;
+constexpr uint8_t kComposeTransitionNone = 2;
 // Screen capture states.
 constexpr uint8_t kCaptureShowing = 0;
 constexpr uint8_t kCaptureRequested = 1;
@@ -328,14 +328,14 @@ void draw_scene(Game& game, render::Renderer& renderer, render::FrameEncoder& en
 // Step 13: the transition into "canvas"; without one "canvas" is a copy of "scene".
 void draw_transition(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder) {
     const TransitionState& t = game.transition;
-    if (t.state == kTransitionNone) {
+    if (t.state == kComposeTransitionNone) {
         renderer.copy_target(encoder, game.scene_target, game.canvas_target);
         return;
     }
     // A held transition (or a state of no meaning) shows the old frame. A running one
     // without a positive duration is complete.
     float progress = 0.0f;
-    if (t.state == kTransitionRunning)
+    if (t.state == kComposeTransitionRunning)
         progress = t.duration > 0 ? std::clamp(t.elapsed / t.duration, 0.0f, 1.0f) : 1.0f;
     renderer.transition_pass(encoder, game.canvas_target, *game.old_frame_target.texture, *game.scene_target.texture,
                              t.rule.get(), progress, game.layers.rule_soft);

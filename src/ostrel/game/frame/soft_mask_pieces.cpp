@@ -8,19 +8,19 @@
 namespace ostrel::game {
 namespace {
 
-using Rect = std::array<float, 4>;  // left, top, right, bottom
+using SoftMaskPiecesRect = std::array<float, 4>;  // left, top, right, bottom
 
 // The quad's rectangle when its corners run top-left, top-right, bottom-right, bottom-left
 // of an upright rectangle.
-std::optional<Rect> upright_rect(const render::Quad& q) {
-    const Rect r{q[0][0], q[0][1], q[2][0], q[2][1]};
+std::optional<SoftMaskPiecesRect> upright_rect(const render::Quad& q) {
+    const SoftMaskPiecesRect r{q[0][0], q[0][1], q[2][0], q[2][1]};
     const bool upright = q[1][0] == r[2] && q[1][1] == r[1] && q[3][0] == r[0] && q[3][1] == r[3];
     if (!upright || !(r[0] < r[2] && r[1] < r[3])) return std::nullopt;
     return r;
 }
 
 // True when the clip, an upright rectangle in either winding, holds the rectangle.
-bool clip_holds(const render::Quad& clip, const Rect& r) {
+bool clip_holds(const render::Quad& clip, const SoftMaskPiecesRect& r) {
     float x0 = clip[0][0], x1 = x0, y0 = clip[0][1], y1 = y0;
     for (const render::Point& p : clip) {
         x0 = std::min(x0, p[0]);
@@ -35,7 +35,7 @@ bool clip_holds(const render::Quad& clip, const Rect& r) {
 
 // The piece of `item` over `r` (within its quad `whole`), its texture coordinates
 // interpolated.
-render::DrawItem piece(const render::DrawItem& item, const Rect& whole, const Rect& r) {
+render::DrawItem piece(const render::DrawItem& item, const SoftMaskPiecesRect& whole, const SoftMaskPiecesRect& r) {
     render::DrawItem p = item;
     p.clip.reset();
     p.corners = {{{r[0], r[1]}, {r[2], r[1]}, {r[2], r[3]}, {r[0], r[3]}}};
@@ -54,7 +54,7 @@ render::DrawItem piece(const render::DrawItem& item, const Rect& whole, const Re
 void append_soft_mask_pieces(std::vector<render::DrawItem>& out, render::DrawItem item,
                              const render::RenderTarget& target, const render::SharedTexture& white) {
     const auto keep = [&] { out.push_back(std::move(item)); };
-    const std::optional<Rect> quad = upright_rect(item.corners);
+    const std::optional<SoftMaskPiecesRect> quad = upright_rect(item.corners);
     const bool plain = item.kind == render::ShaderKind::Sprite && item.texture == white && !item.rule &&
                        item.hx == std::array<float, 4>{} && item.hy == std::array<float, 4>{};
     if (!quad || !plain || !item.mask || !target.texture || (item.clip && !clip_holds(*item.clip, *quad)))
@@ -66,12 +66,12 @@ void append_soft_mask_pieces(std::vector<render::DrawItem>& out, render::DrawIte
     // inside it, where the program's mask is 1 beyond any rounding.
     const float kx = float(target.texture->width) / target.logical_width;
     const float ky = float(target.texture->height) / target.logical_height;
-    const Rect inside{std::ceil((m.center[0] + m.rect[0]) * kx), std::ceil((m.center[1] + m.rect[1]) * kx),
-                      std::floor((m.center[0] + m.rect[2]) * kx), std::floor((m.center[1] + m.rect[3]) * kx)};
+    const SoftMaskPiecesRect inside{std::ceil((m.center[0] + m.rect[0]) * kx), std::ceil((m.center[1] + m.rect[1]) * kx),
+                                    std::floor((m.center[0] + m.rect[2]) * kx), std::floor((m.center[1] + m.rect[3]) * kx)};
     // The inner piece in logical units, within the quad, and away from the quad's own
     // edges so that every piece edge inside the quad lies on whole pixels.
-    Rect in{inside[0] / kx, inside[1] / ky, inside[2] / kx, inside[3] / ky};
-    const Rect& q = *quad;
+    SoftMaskPiecesRect in{inside[0] / kx, inside[1] / ky, inside[2] / kx, inside[3] / ky};
+    const SoftMaskPiecesRect& q = *quad;
     if (!(in[0] > q[0] && in[1] > q[1] && in[2] < q[2] && in[3] < q[3] && in[0] < in[2] && in[1] < in[3]))
         return keep();
     for (float v : in)

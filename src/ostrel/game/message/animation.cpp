@@ -11,14 +11,14 @@
 namespace ostrel::game {
 namespace {
 
-constexpr float kFrameMs = 16.666666f;
+constexpr float kAnimationFrameMs = 16.666666f;
 // The window's opacity moves this much per ms (a full fade-in takes 128 ms).
 constexpr float kAlphaPerMs = 0.0078125f;
 // The fast fade-out moves this much per 16.67 ms frame.
 constexpr float kFastAlphaPerFrame = 0.26042f;
 // A skip finishes a running fade in one step.
 constexpr float kSkipFadeTime = 1e9f;
-constexpr float kTwoPi = 6.2832f;
+constexpr float kAnimationTwoPi = 6.2832f;
 // The second title shows all text at once from this speed setting on.
 constexpr float kInstantSpeed = 255.0f;
 
@@ -32,7 +32,7 @@ bool Game::advance_message_window(float dt, bool skip_now) {
     if (skip_now) {
         page.window_alpha = target;
     } else {
-        const float step = target == 0 && page.window_fast_fade ? kFastAlphaPerFrame * dt / kFrameMs : kAlphaPerMs * dt;
+        const float step = target == 0 && page.window_fast_fade ? kFastAlphaPerFrame * dt / kAnimationFrameMs : kAlphaPerMs * dt;
         if (page.window_alpha > target && !settings::reveal_animation(settings, second_title()))
             page.window_alpha = target;
         else if (page.window_alpha < target)
@@ -54,18 +54,18 @@ bool Game::advance_message_window(float dt, bool skip_now) {
 void Game::advance_glyph_motion(float dt) {
     MessagePage& page = message;
     page.glyph_motion_acc_ms += dt;
-    while (page.glyph_motion_acc_ms >= kFrameMs) {
-        page.glyph_motion_acc_ms -= kFrameMs;
+    while (page.glyph_motion_acc_ms >= kAnimationFrameMs) {
+        page.glyph_motion_acc_ms -= kAnimationFrameMs;
         for (text::LaidGlyph& g : page.page_glyphs) {
             if (g.outline != 1) continue;
             g.phase_a += g.rate_a;
-            if (g.phase_a >= kTwoPi) {
-                g.phase_a -= kTwoPi;
+            if (g.phase_a >= kAnimationTwoPi) {
+                g.phase_a -= kAnimationTwoPi;
                 if (g.outline_style == 1) g.rate_a = 0.0125f + 0.0275f * rng.next_float();
             }
             g.phase_b += g.rate_b;
-            if (g.phase_b >= kTwoPi) {
-                g.phase_b -= kTwoPi;
+            if (g.phase_b >= kAnimationTwoPi) {
+                g.phase_b -= kAnimationTwoPi;
                 if (g.outline_style == 1) g.rate_b = 0.0125f + 0.0275f * rng.next_float();
             }
         }
@@ -82,13 +82,13 @@ void Game::advance_reveal(float dt, bool hold) {
             rate = v >= 201 ? ((v - 200) * 0.0625f + 1 + 0.0768f) * 0.768f : (v * 0.005f + 0.0768f) * 0.768f;
     } else {
         const float v = message_read ? settings::text_speed_read(settings) : settings::text_speed_unread(settings);
-        if (v > 0) rate = kFrameMs / v;
+        if (v > 0) rate = kAnimationFrameMs / v;
     }
     if (hold || frame_no <= reveal_hold_frame || reveal_paused) return;
     const bool instant = message_read ? settings::instant_text_read(settings) : settings::instant_text_unread(settings);
     const float end = float(page.layout_counter);
     if (rate && !instant && !skip)
-        page.reveal_cursor = std::min(page.reveal_cursor + *rate * dt / kFrameMs, end);
+        page.reveal_cursor = std::min(page.reveal_cursor + *rate * dt / kAnimationFrameMs, end);
     else
         page.reveal_cursor = end;
 }

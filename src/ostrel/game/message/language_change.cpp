@@ -12,26 +12,26 @@
 namespace ostrel::game {
 namespace {
 
-constexpr std::string_view kLog = "ostrel::game";
+constexpr std::string_view kLanguageChangeLog = "ostrel::game";
 
 }  // namespace
 
 bool Game::apply_language_change(render::Renderer& renderer, uint64_t language) {
     const auto changed = assets->set_language(int16_t(language));
     if (!changed) {
-        LOG_WARN(kLog, "changing the language to {}: {:#}", language, changed.error());
+        LOG_WARN(kLanguageChangeLog, "changing the language to {}: {:#}", language, changed.error());
         return false;
     }
     if (!*changed) return false;
 
     if (const std::optional<std::filesystem::path> refused = find_refused_font(*assets)) {
         std::string error = refused_font_error(*refused);
-        LOG_ERROR(kLog, "{}", error);
+        LOG_ERROR(kLanguageChangeLog, "{}", error);
         message.last_error_text = std::move(error);
         return false;
     }
     if (auto loaded = load_message_fonts(*assets, renderer); !loaded) {
-        LOG_WARN(kLog, "fonts: {:#}", loaded.error());
+        LOG_WARN(kLanguageChangeLog, "fonts: {:#}", loaded.error());
     } else {
         fonts = std::move(loaded->main);
         if (loaded->bubble)

@@ -24,16 +24,16 @@
 namespace ostrel::game {
 namespace {
 
-constexpr std::string_view kLog = "ostrel::game";
+constexpr std::string_view kLineLog = "ostrel::game";
 // Rows of a styled window of the first title start on multiples of one layout unit.
 constexpr float kLayoutUnitY = 2.4107144f;
 // A line whose layout ends below this y starts a new page (unless it is the first).
 constexpr float kPageBottom = 1000.0f;
 // Space between a continued line and the text before it.
-constexpr float kContinueGap = 6.0f;
+constexpr float kLineContinueGap = 6.0f;
 // Line gaps above 32 count down from 63 (first title) or 64 (second title).
-constexpr int32_t kGapLimit = 32;
-constexpr float kTwoPi = 6.2832f;
+constexpr int32_t kLineGapLimit = 32;
+constexpr float kLineTwoPi = 6.2832f;
 // The second title dims each line over this many ms.
 constexpr float kSecondTitleDimMs = 30.0f;
 // Warm-up borders of base and ruby glyphs.
@@ -41,7 +41,7 @@ constexpr uint16_t kBaseBorder = 2, kRubyBorder = 3;
 
 using text::MarkupToken;
 
-bool holds_page_break(std::span<const MarkupToken> tokens) {
+bool line_holds_page_break(std::span<const MarkupToken> tokens) {
     return std::any_of(tokens.begin(), tokens.end(),
                        [](const MarkupToken& t) { return t.get_if<MarkupToken::PageBreak>() != nullptr; });
 }
@@ -124,7 +124,7 @@ const std::vector<ParsedLine>& Game::parse_page_lines() {
 
 bool Game::check_message_text(std::span<const MarkupToken> tokens, std::string_view text) {
     const auto refuse = [&](std::string error) {
-        LOG_ERROR(kLog, "{}", error);
+        LOG_ERROR(kLineLog, "{}", error);
         message.last_error_text = std::move(error);
         return false;
     };
@@ -232,13 +232,13 @@ void Game::seed_glyph_motion(std::span<text::LaidGlyph> fresh, std::span<const t
             g.rate_a = previous[i].rate_a;
             g.rate_b = previous[i].rate_b;
         } else if (g.outline_style == 1) {
-            g.phase_a = rng.next_float() * kTwoPi;
-            g.phase_b = rng.next_float() * kTwoPi;
+            g.phase_a = rng.next_float() * kLineTwoPi;
+            g.phase_b = rng.next_float() * kLineTwoPi;
             g.rate_a = (rng.next_float() * 0.0275f + 0.0125f) * 4.0f;
             g.rate_b = (rng.next_float() * 0.0275f + 0.0125f) * 4.0f;
         } else {
             g.phase_a = 0;
-            g.phase_b = rng.next_float() * kTwoPi;
+            g.phase_b = rng.next_float() * kLineTwoPi;
             g.rate_a = 0;
             g.rate_b = rng.next_float() * 0.0275f + 0.0125f;
         }
@@ -292,8 +292,8 @@ void Game::add_message_line(std::string_view raw, bool wait_click) {
     const MessageBoxMetrics m = message_layout_metrics();
     const bool line_mode = vars.get(var_names::kLineMode) == 1;
     const int32_t f = line_mode ? vars.get(fmt::format("F{}", 847 + n)) : 0;
-    const int32_t e = f > kGapLimit ? f - (second_title() ? 64 : 63) : std::max(f, 0);
-    const bool page_break = holds_page_break(tokens);
+    const int32_t e = f > kLineGapLimit ? f - (second_title() ? 64 : 63) : std::max(f, 0);
+    const bool page_break = line_holds_page_break(tokens);
 
     const int32_t style = window_style();
     const bool valid = line_mode && window_layout_row_count(window_style_source(), style).valid;
@@ -318,7 +318,7 @@ void Game::add_message_line(std::string_view raw, bool wait_click) {
             y = std::max((float(e + 1) + k) * m.pitch + h, h);
         }
         if (page_break) {
-            float candidate = page.layout_cursor_x - last_line_extent(m.gap) + kContinueGap;
+            float candidate = page.layout_cursor_x - last_line_extent(m.gap) + kLineContinueGap;
             if (english_text() && (second_title() || multi_language_edition()))
                 candidate += m.size * 0.5f;
             if (candidate >= m.right) {

@@ -98,11 +98,11 @@ constexpr float kRowToLayoutX = 0.5f;            // 1280x720 to 640x448
 constexpr float kRowToLayoutY = 448.0f / 720.0f;
 
 // ---- metrics constants
-constexpr float kEnglishFactor = 0.9f;
-constexpr float kBaseAscent = 47.88f;
-constexpr float kAscentDivisor = 42.0f;
-constexpr float kSecondAscentFactor = 0.97368425f;
-constexpr float kGap = 4.0f;
+constexpr float kWindowMetricsEnglishFactor = 0.9f;
+constexpr float kWindowMetricsBaseAscent = 47.88f;
+constexpr float kWindowMetricsAscentDivisor = 42.0f;
+constexpr float kWindowMetricsSecondAscentFactor = 0.97368425f;
+constexpr float kWindowMetricsGap = 4.0f;
 constexpr float kMetricSize = 40.0f;  // the line metrics are taken at this size
 constexpr float kFixedLeft = 508.74f, kFixedRightLimit = 1884.0f, kFixedWidthExtra = 169.58f;
 constexpr float kFixedFirstY = 104.00062f;
@@ -255,14 +255,14 @@ MessageBoxMetrics Game::default_message_box() const {
     const float scale = text_scale();
     const float message_ascent = float(fm.message_font_ascent) + 1.0f;
 
-    float b = kBaseAscent * (en ? kEnglishFactor : 1.0f) * scale * message_ascent / kAscentDivisor;
-    if (second) b *= kSecondAscentFactor;
+    float b = kWindowMetricsBaseAscent * (en ? kWindowMetricsEnglishFactor : 1.0f) * scale * message_ascent / kWindowMetricsAscentDivisor;
+    if (second) b *= kWindowMetricsSecondAscentFactor;
     const float v = scale * (en ? tv.size_english : tv.size);
     MessageBoxMetrics m;
     m.left = en ? tv.left_english : tv.left;
     m.right = en ? tv.right_english : tv.right;
     m.size = v;
-    m.gap = kGap;
+    m.gap = kWindowMetricsGap;
     m.width_scale = 1.0f;
     m.pitch = tv.h + float(fm.message_font_height) * v / kMetricSize;
     m.ascent = b;
@@ -341,7 +341,7 @@ std::optional<std::pair<float, float>> Game::second_window_offset() const {
         window_text_origin(*s2, first_title_window_offset_x(var(var_names::kSecondWindowOffsetX)),
                            first_title_window_offset_y(var(var_names::kSecondWindowOffsetY)));
     const MessageBoxMetrics m = message_layout_metrics();
-    return std::pair{ox2 - m.left, oy2 + kBaseAscent - m.first_y - m.pitch};
+    return std::pair{ox2 - m.left, oy2 + kWindowMetricsBaseAscent - m.first_y - m.pitch};
 }
 
 void Game::write_window_tone_vars() {

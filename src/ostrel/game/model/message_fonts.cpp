@@ -15,7 +15,7 @@
 namespace ostrel::game {
 namespace {
 
-constexpr std::string_view kLog = "ostrel::game";
+constexpr std::string_view kMessageFontsLog = "ostrel::game";
 constexpr std::string_view kBitmapFont = "exfont_nx01.bffnt";
 // The font entries of a language and the kinds their fonts take in a set.
 constexpr std::string_view kMainEntry = "", kSecondEntry = "2", kBubbleEntry = "3";
@@ -58,20 +58,20 @@ void add_entry(text::FontSet& set, const std::optional<Entry>& entry, uint8_t ki
     if (!entry) return;
     const Result<void> added =
         entry->readable() ? set.add_fallback_font(*entry->bytes, kind) : Result<void>(std::unexpected(entry->bytes.error()));
-    if (!added) OSTREL_LOG(level, kLog, "{}: {:#}", log_prefix, added.error());
+    if (!added) OSTREL_LOG(level, kMessageFontsLog, "{}: {:#}", log_prefix, added.error());
 }
 
 void add_system_fallbacks(text::FontSet& set, const std::vector<std::vector<uint8_t>>& fallbacks,
                           std::string_view message) {
     for (const auto& bytes : fallbacks)
         if (auto added = set.add_fallback_font(bytes, uint8_t(std::min<size_t>(set.font_count(), 0xFF))); !added)
-            LOG_DEBUG(kLog, "{}: {:#}", message, added.error());
+            LOG_DEBUG(kMessageFontsLog, "{}: {:#}", message, added.error());
 }
 
 void set_bitmap_font(text::FontSet& set, render::Renderer& renderer, const std::optional<std::vector<uint8_t>>& bffnt) {
     if (!bffnt) return;
     if (auto installed = set.set_bitmap_font(renderer, *bffnt); !installed)
-        LOG_WARN(kLog, "exfont: {:#}", installed.error());
+        LOG_WARN(kMessageFontsLog, "exfont: {:#}", installed.error());
 }
 
 void mark_custom(text::FontSet& set, const assets::HostFont& host) {
@@ -103,7 +103,7 @@ Result<MessageFonts> load_message_fonts(const assets::AssetStore& store, render:
         if (bytes)
             bffnt = std::move(*bytes);
         else
-            LOG_WARN(kLog, "exfont: {}", bytes.error());
+            LOG_WARN(kMessageFontsLog, "exfont: {}", bytes.error());
     }
     if (const auto refused = find_refused_font(store)) return fail("{}", refused_font_error(*refused));
 
@@ -124,9 +124,9 @@ Result<MessageFonts> load_message_fonts(const assets::AssetStore& store, render:
             set = std::move(*custom);
             mark_custom(*set, *host);
             if (auto added = set->add_fallback_font(main_bytes, kMainKind); !added)
-                LOG_WARN(kLog, "game primary font fallback: {:#}", added.error());
+                LOG_WARN(kMessageFontsLog, "game primary font fallback: {:#}", added.error());
         } else {
-            LOG_WARN(kLog, "custom font failed to parse ({:#}); using game font", custom.error());
+            LOG_WARN(kMessageFontsLog, "custom font failed to parse ({:#}); using game font", custom.error());
         }
     }
     if (!set) set = TRY(text::FontSet::from_font_file(main_bytes).context("{}", main->path.string()));
@@ -140,13 +140,13 @@ Result<MessageFonts> load_message_fonts(const assets::AssetStore& store, render:
     // ---- the bubble set
     if (!bubble) {
         if (!is_second_title()) {
-            LOG_WARN(kLog, "no bubble font");
+            LOG_WARN(kMessageFontsLog, "no bubble font");
             return fonts;
         }
         // The second title draws its bubbles with the system font chain.
         auto chain = text::load_font_with_fallbacks(store.load_font_chain());
         if (!chain) {
-            LOG_WARN(kLog, "bubble font: {:#}", chain.error());
+            LOG_WARN(kMessageFontsLog, "bubble font: {:#}", chain.error());
             return fonts;
         }
         set_bitmap_font(*chain, renderer, bffnt);
@@ -154,7 +154,7 @@ Result<MessageFonts> load_message_fonts(const assets::AssetStore& store, render:
         return fonts;
     }
     if (!bubble->readable()) {
-        LOG_WARN(kLog, "bubble font: {:#}", Error(bubble->bytes.error()).add_context(fmt::format("reading {}", bubble->path.string())));
+        LOG_WARN(kMessageFontsLog, "bubble font: {:#}", Error(bubble->bytes.error()).add_context(fmt::format("reading {}", bubble->path.string())));
         return fonts;
     }
     std::optional<text::FontSet> bubble_set;
@@ -170,7 +170,7 @@ Result<MessageFonts> load_message_fonts(const assets::AssetStore& store, render:
     } else {
         auto own = text::FontSet::from_font_file(*bubble->bytes);
         if (!own) {
-            LOG_ERROR(kLog, "bubble font: {:#}", Error(own.error()).add_context(bubble->path.string()));
+            LOG_ERROR(kMessageFontsLog, "bubble font: {:#}", Error(own.error()).add_context(bubble->path.string()));
             return fonts;
         }
         bubble_set = std::move(*own);

@@ -15,7 +15,7 @@
 namespace ostrel::game {
 namespace {
 
-constexpr std::string_view kLog = "ostrel::game";
+constexpr std::string_view kCommandsLog = "ostrel::game";
 using vm::command_code;
 using vm::CommandArgs;
 
@@ -82,7 +82,7 @@ bool Game::run_movie_command(render::Renderer& renderer, const vm::ScriptCommand
     const int32_t localized = localized_movie_number(m, assets->language);
     const std::optional<std::string> name = m < 0 ? std::nullopt : movie::movie_file_name(localized);
     if (!name) {
-        LOG_WARN(kLog, "TOMP {}: unknown movie", m);
+        LOG_WARN(kCommandsLog, "TOMP {}: unknown movie", m);
         return true;
     }
     play_movie(renderer, *name);
@@ -108,7 +108,7 @@ void Game::play_movie(render::Renderer& renderer, std::string_view name) {
         return movie::MoviePlayer::open(renderer, path.string(), false);
     }();
     if (!player) {
-        LOG_WARN(kLog, "movie {}: {}", name, player.error());
+        LOG_WARN(kCommandsLog, "movie {}: {}", name, player.error());
         return;
     }
     player->start_audio();
@@ -163,7 +163,7 @@ void Game::play_title_movie(render::Renderer& renderer) {
         return movie::MoviePlayer::open(renderer, path.string(), true);
     }();
     if (!player) {
-        LOG_WARN(kLog, "title movie: {}", player.error());
+        LOG_WARN(kCommandsLog, "title movie: {}", player.error());
         return;
     }
     player->loop_start = kTitleLoopStart;

@@ -16,7 +16,7 @@
 namespace ostrel::game {
 namespace {
 
-constexpr std::string_view kLog = "ostrel::game::flow_jump";
+constexpr std::string_view kFlowchartLog = "ostrel::game::flow_jump";
 
 // A run of variables F(first) .. F(last).
 struct VarRun {
@@ -98,7 +98,7 @@ bool Game::flowchart_jump(uint64_t p, int32_t value, int32_t scene_id) {
     if (scene_id >= 0) {
         if (scene_id <= 65535) index = assets->exe_tables.index_of_id(uint32_t(scene_id));
         if (!index) {
-            LOG_WARN(kLog, "flowchart jump to scene id {}: no such scene", scene_id);
+            LOG_WARN(kFlowchartLog, "flowchart jump to scene id {}: no such scene", scene_id);
             return false;
         }
     }
@@ -139,7 +139,7 @@ bool Game::flowchart_jump(uint64_t p, int32_t value, int32_t scene_id) {
     for (const auto& [v, x] : whole) assign_var(flag_name(v), x);
     for (const auto& [v, x] : low) assign_var(flag_name(v), x);
     for (const int32_t v : raised) assign_var(flag_name(v), 1);
-    LOG_INFO(kLog, "flowchart jump from node {} to scene id {}", p, scene_id);
+    LOG_INFO(kFlowchartLog, "flowchart jump from node {} to scene id {}", p, scene_id);
     const bool entered = enter_scene(*index, std::nullopt);
     wait = WaitState::none();
     return entered;

@@ -13,7 +13,7 @@
 namespace ostrel::game {
 namespace {
 
-constexpr std::string_view kLog = "ostrel::game";
+constexpr std::string_view kResetLog = "ostrel::game";
 constexpr uint32_t kArchiveSceneId = 3000;
 // The archive scene fades the music over its volume x 100 / this seconds.
 constexpr double kArchiveFadeDivisor = 200.0;
@@ -126,7 +126,7 @@ void Game::reset_state() {
 bool Game::start_archive_scene(int32_t value) {
     const auto index = assets->exe_tables.index_of_id(kArchiveSceneId);
     if (!index) {
-        LOG_WARN(kLog, "no archive scene (id {})", kArchiveSceneId);
+        LOG_WARN(kResetLog, "no archive scene (id {})", kArchiveSceneId);
         return false;
     }
     if (sound->bgm.state != sound::BgmState::None)

@@ -130,7 +130,7 @@ int16_t motion_word_of(const SavedMotion& m) {
     return int16_t((id & ~kMotionKindBits) | ((uint32_t(m.kind) << kMotionKindShift) & kMotionKindBits));
 }
 
-void put_layer(const Game& game, DisplayStateBlock& b, uint32_t i, const SavedLayer& s) {
+void display_state_put_layer(const Game& game, DisplayStateBlock& b, uint32_t i, const SavedLayer& s) {
     const DisplayBlockLayout& l = b.layout();
     using savedata::kLayerRecordEntry;
     std::string name;
@@ -330,7 +330,7 @@ DisplayStateBlock capture_display_block(const Game& game, std::span<const SavedL
     b.set_u8(l.display_value, 0, display_value);
     for (uint32_t i = 0; i < kDisplaySlots; ++i) {
         if (i < layers.size() && !layers[i].empty)
-            put_layer(game, b, i, layers[i]);
+            display_state_put_layer(game, b, i, layers[i]);
         else if (i < memos.size())
             put_side_list_entry(b, i, memos[i]);
     }

@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::string_view kThumbPrefix = "THUMB:";
 constexpr std::string_view kPreviewLabel = "preview";
-constexpr render::Color kOpaqueBlack{0, 0, 0, 1};
+constexpr render::Color kPreviewsOpaqueBlack{0, 0, 0, 1};
 // The stage's 1920x1080 logical space onto the 256-wide scratch target.
 constexpr float kStageToScratch = 0.13333334f;
 // Thumbnail images are a sixth of the full screen.
@@ -96,7 +96,7 @@ render::SharedTexture reduced_picture(render::Renderer& renderer, render::FrameE
     const float w = float(kPreviewWidth), h = float(kPreviewHeight);
     item.corners = {{{0, 0}, {w, 0}, {w, h}, {0, h}}};
     item.uvs = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
-    std::optional<render::Color> clear = kOpaqueBlack;
+    std::optional<render::Color> clear = kPreviewsOpaqueBlack;
     renderer.draw_items(encoder, picture, clear, std::span(&item, 1));
     return picture.texture;
 }
@@ -202,7 +202,7 @@ void render_ready_previews(Game& game, render::Renderer& renderer, render::Frame
     for (const PreviewRequest& request : ready) {
         const std::vector<render::DrawItem> items = request.image ? picture_items(game, renderer, *request.image)
                                                                   : stage_items(game, renderer, request.layers);
-        std::optional<render::Color> clear = kOpaqueBlack;
+        std::optional<render::Color> clear = kPreviewsOpaqueBlack;
         renderer.draw_items(encoder, scratch, clear, items);
         previews.pictures.insert_or_assign(request.id, reduced_picture(renderer, encoder, scratch));
     }

@@ -16,7 +16,7 @@
 namespace ostrel::game {
 namespace {
 
-constexpr std::string_view kLog = "ostrel::game";
+constexpr std::string_view kRestoreLog = "ostrel::game";
 
 // The focus effect's presets (a, b, offset base) by F1121 - 6, and for other rows.
 struct FocusRow {
@@ -29,7 +29,7 @@ constexpr std::array<FocusRow, 8> kFocusPresets{{
 constexpr FocusRow kFocusDefault{3.1f, 200, 62};
 
 // The second title's scenes drawn without the backdrop.
-constexpr bool scene_without_backdrop(uint64_t s) {
+constexpr bool restore_scene_without_backdrop(uint64_t s) {
     return (s >= 6 && s <= 11) || s == 59 || s == 66 || s == 73 || s == 74 || (s >= 129 && s <= 135) || s == 137 ||
            s == 138 || s == 163 || s == 187 || s == 192 || s == 197 || s == 208 || s == 210 || s == 213 ||
            s == 216 || s == 247;
@@ -132,7 +132,7 @@ void Game::restore_snapshot(render::Renderer& renderer, const GameSnapshot& s, b
         if (s.layers[i].empty) continue;
         if (auto record = prepare_layer_textures(renderer, s.layers[i])) layers.replace_layer(int32_t(i), std::move(*record));
     }
-    if (second_title()) layers.backdrop = !scene_without_backdrop(s.scene_index);
+    if (second_title()) layers.backdrop = !restore_scene_without_backdrop(s.scene_index);
     reload_layer_images(renderer);
 
     if (!quiet) {
@@ -169,7 +169,7 @@ void Game::restore_snapshot(render::Renderer& renderer, const GameSnapshot& s, b
 
     std::shared_ptr<const vm::ParsedScene> parsed = assets->parsed_scene(s.scene_index);
     if (!parsed) {
-        LOG_ERROR(kLog, "save refers to missing scene {}", s.scene_index);
+        LOG_ERROR(kRestoreLog, "save refers to missing scene {}", s.scene_index);
         ended = true;
         return;
     }

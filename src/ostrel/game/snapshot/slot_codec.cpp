@@ -45,7 +45,7 @@ bool leads_to_choice(const vm::ScriptCommand& cmd) {
     return cmd.name == "SELR" || cmd.name == "IF__" || cmd.name.starts_with("ZY");
 }
 
-int16_t clamp_i16(int64_t v) { return int16_t(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
+int16_t slot_codec_clamp_i16(int64_t v) { return int16_t(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
 
 std::span<const std::string> sound_names(const Game& game) { return game.assets->title_tables.se_names; }
 
@@ -73,7 +73,7 @@ constexpr size_t kMaxDistinctFlagCodes = 512;
 void numbered_values(const SnapshotVars& vars, std::span<int16_t> out) {
     std::ranges::fill(out, int16_t(0));
     for (const auto& [name, value] : vars)
-        if (const auto n = numbered_variable(name); n && *n < out.size()) out[*n] = clamp_i16(value);
+        if (const auto n = numbered_variable(name); n && *n < out.size()) out[*n] = slot_codec_clamp_i16(value);
 }
 
 // The stored names of the flag variables of a title, in the order of its code tables'
@@ -128,7 +128,7 @@ std::optional<std::vector<uint8_t>> GameSnapshot::encode_blob(Game& game) const 
                 reference = SavedReadMark{code->position, uint8_t(code->level)};
     }
     if (reference) {
-        blob.set_i16(l.message_number, clamp_i16(int64_t(std::min<uint64_t>(reference->position, INT16_MAX))));
+        blob.set_i16(l.message_number, slot_codec_clamp_i16(int64_t(std::min<uint64_t>(reference->position, INT16_MAX))));
         blob.set_i16(l.message_sub, reference->level);
     }
 
@@ -138,7 +138,7 @@ std::optional<std::vector<uint8_t>> GameSnapshot::encode_blob(Game& game) const 
 
     // 6. Music.
     if (music_present == 1) {
-        blob.set_i16(l.music_number, clamp_i16(music_id));
+        blob.set_i16(l.music_number, slot_codec_clamp_i16(music_id));
         blob.set_i16(l.music_volume, round_sat<int16_t>(double(music_volume) * l.music_scale));
     }
     if (music_volume_recorded != 0) blob.set_i16(l.music_volume, recorded_music_volume);

@@ -14,13 +14,13 @@
 namespace ostrel::game {
 namespace {
 
-constexpr std::string_view kLog = "ostrel::game";
+constexpr std::string_view kMusicLog = "ostrel::game";
 using vm::command_code;
 using vm::CommandArgs;
 
-constexpr uint32_t kArgTime = 1;
+constexpr uint32_t kMusicArgTime = 1;
 constexpr uint32_t kArgFadeOut = 11;
-constexpr uint32_t kArgVolume = 17;
+constexpr uint32_t kMusicArgVolume = 17;
 constexpr uint32_t kArgStart = 69;
 // The highest music id the heard-music record keeps, per title.
 constexpr int32_t kHighestHeardFirst = 1047;
@@ -32,7 +32,7 @@ constexpr double kStopWithoutMusic = 0.4;
 constexpr double kCrossFadeRate = 1666.7;
 
 // The music playing or starting (its id and own volume).
-std::optional<std::pair<int32_t, float>> current_music(const sound::SoundSystem& s) {
+std::optional<std::pair<int32_t, float>> music_current_music(const sound::SoundSystem& s) {
     if (s.bgm.state == sound::BgmState::None) return std::nullopt;
     return std::pair{s.bgm.bgm_id, s.bgm.own_volume};
 }
@@ -43,7 +43,7 @@ std::optional<std::pair<int32_t, float>> pending_music(const sound::SoundSystem&
 
 // True when `id` already plays, or is loading with nothing else playing.
 bool already_playing(const sound::SoundSystem& s, int32_t id) {
-    if (const auto current = current_music(s)) return current->first == id;
+    if (const auto current = music_current_music(s)) return current->first == id;
     const auto pending = pending_music(s);
     return pending && pending->first == id;
 }
@@ -57,8 +57,8 @@ bool Game::run_music_command(const vm::ScriptCommand& cmd) {
     switch (cmd.code) {
     case command_code("MPLY"): {
         const int32_t id = CommandArgs::int_or(cmd, 0, 0);
-        const int32_t percent = CommandArgs::named_int(cmd, kArgVolume).value_or(100);
-        const int32_t time = CommandArgs::named_int(cmd, kArgTime).value_or(0);
+        const int32_t percent = CommandArgs::named_int(cmd, kMusicArgVolume).value_or(100);
+        const int32_t time = CommandArgs::named_int(cmd, kMusicArgTime).value_or(0);
         const int32_t fade_out_arg = CommandArgs::named_int(cmd, kArgFadeOut).value_or(0);
         const uint64_t start = uint64_t(std::max(CommandArgs::named_int(cmd, kArgStart).value_or(0), 0));
         if (id >= 0 && id <= (second ? kHighestHeardSecond : kHighestHeardFirst))
@@ -84,11 +84,11 @@ bool Game::run_music_command(const vm::ScriptCommand& cmd) {
         if (time == 0) {
             play_bgm(id, start, volume, 0.0);
         } else if (!second) {
-            const double v = current_music(s) ? current_music(s)->second : 1.0;
+            const double v = music_current_music(s) ? music_current_music(s)->second : 1.0;
             s.stop_bgm((100.0 * v) / ((kCrossFadeRate / t_out) * 60.0));
             play_bgm(id, start, volume, double(time) * double(volume) / 1000.0);
         } else {
-            const auto current = current_music(s);
+            const auto current = music_current_music(s);
             const auto pending = pending_music(s);
             const double vc = current ? current->second : (pending ? pending->second : 0.0);
             const double a = vc * 100.0 * 1000.0 / 60.0;
@@ -105,23 +105,23 @@ bool Game::run_music_command(const vm::ScriptCommand& cmd) {
             held_audio.state = AudioState::HeldWithoutMusic;
             return true;
         }
-        const auto time = CommandArgs::named_int(cmd, kArgTime);
+        const auto time = CommandArgs::named_int(cmd, kMusicArgTime);
         s.stop_bgm(time ? double(std::max(*time, 0)) / 1000.0 : 0.0);
         return true;
     }
     case command_code("MSTP"):
         if (!live) {
             held_audio.state = AudioState::HeldWithoutMusic;
-        } else if (const auto current = current_music(s)) {
+        } else if (const auto current = music_current_music(s)) {
             s.stop_bgm(double(current->second * 100.0f / kStopDivisor));
         } else {
             s.stop_bgm(kStopWithoutMusic);
         }
         return true;
     case command_code("MVOL"): {
-        const auto time_arg = CommandArgs::named_int(cmd, kArgTime);
+        const auto time_arg = CommandArgs::named_int(cmd, kMusicArgTime);
         const int32_t time = !time_arg || *time_arg < 2 ? 1 : *time_arg;
-        const int32_t v = CommandArgs::named_int(cmd, kArgVolume).value_or(0);
+        const int32_t v = CommandArgs::named_int(cmd, kMusicArgVolume).value_or(0);
         float volume = 0;
         double fade = 0;
         int64_t recorded = 0;
@@ -162,7 +162,7 @@ void Game::play_bgm(int32_t id, uint64_t start, float volume, double fade) {
         return std::pair{std::move(path), std::move(info)};
     }();
     if (!target) {
-        LOG_WARN(kLog, "MPLY {}: {}", id, target.error());
+        LOG_WARN(kMusicLog, "MPLY {}: {}", id, target.error());
         return;
     }
     sound->play_bgm(id, start, target->first.string(), target->second, volume, fade);

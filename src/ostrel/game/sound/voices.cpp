@@ -14,7 +14,7 @@
 namespace ostrel::game {
 namespace {
 
-constexpr std::string_view kLog = "ostrel::game";
+constexpr std::string_view kVoicesLog = "ostrel::game";
 using vm::command_code;
 using vm::CommandArgs;
 
@@ -72,14 +72,14 @@ bool Game::run_voice_command(const vm::ScriptCommand& cmd) {
 
 void Game::play_voice(std::string_view name, bool remember) {
     if (skip || fast_forward || !settings::sound_on(settings)) return;
-    LOG_DEBUG(kLog, "voice {}", name);
+    LOG_DEBUG(kVoicesLog, "voice {}", name);
     if (remember) message_voice = std::string(name);
     if (voice_group_muted(name)) return;
     const bool second = second_title();
     const auto bit = voice_group_option_bit(scene_code_index(name, second), second);
     auto data = assets::read_sound_file(*assets, voice_file(name));
     if (!data) {
-        LOG_WARN(kLog, "voice {}: {}", name, data.error());
+        LOG_WARN(kVoicesLog, "voice {}: {}", name, data.error());
         return;
     }
     sound->queue_voice(std::move(*data), remember, bit ? voice_gain(settings, *bit) : 1.0f);
@@ -94,7 +94,7 @@ bool Game::voice_group_muted(std::string_view name) const {
 void Game::play_voice_stream(std::string_view name, uint32_t option_bit) {
     auto data = assets::read_sound_file(*assets, voice_file(name));
     if (!data) {
-        LOG_WARN(kLog, "voice {}: {}", name, data.error());
+        LOG_WARN(kVoicesLog, "voice {}: {}", name, data.error());
         return;
     }
     sound->queue_voice(std::move(*data), true, voice_gain(settings, option_bit));
@@ -110,7 +110,7 @@ void Game::replay_message_voice() {
 }
 
 void Game::play_system_sound(uint64_t index) {
-    LOG_DEBUG(kLog, "system sound {}", index);
+    LOG_DEBUG(kVoicesLog, "system sound {}", index);
     const float volume =
         (settings::flag_word(settings) & kSystemSoundsMuted) ? 0.0f : settings::system_sound_volume(settings);
     const std::span<const uint32_t> table =
@@ -125,7 +125,7 @@ std::pair<bool, uint8_t> Game::config_se_test(int32_t stop_previous, uint32_t pr
     while (channel < kSoundEffectChannels && sound->se_channel_present(channel)) ++channel;
     if (channel == kSoundEffectChannels) return {false, uint8_t(kSoundEffectChannels)};
     const std::string_view name = kSeTestNames[(rng.next_u32() & 0x7FFFFFFF) % kSeTestNames.size()];
-    LOG_DEBUG(kLog, "config SE test {} on channel {}", name, channel);
+    LOG_DEBUG(kVoicesLog, "config SE test {} on channel {}", name, channel);
     sound::SharedSound data = assets->stream_sound(name);
     if (!data) return {false, uint8_t(channel)};
     sound->play_se(channel, std::string(name), std::move(data), false, 1.0f, 0.0, 0.0f);
@@ -133,12 +133,12 @@ std::pair<bool, uint8_t> Game::config_se_test(int32_t stop_previous, uint32_t pr
 }
 
 void Game::config_voice_test(std::string_view name, uint64_t row) {
-    LOG_DEBUG(kLog, "config voice test {} (row {})", name, row);
+    LOG_DEBUG(kVoicesLog, "config voice test {} (row {})", name, row);
     const float gain = voice_gain(settings, row);
     if (auto previous = std::exchange(sound->test_voice, std::nullopt)) previous->stop(0.0);
     auto data = assets::read_sound_file(*assets, voice_file(name));
     if (!data) {
-        LOG_WARN(kLog, "voice {}: {}", name, data.error());
+        LOG_WARN(kVoicesLog, "voice {}: {}", name, data.error());
         return;
     }
     sound->play_test_voice(std::move(*data), gain);

@@ -12,7 +12,7 @@
 namespace ostrel::game {
 namespace {
 
-constexpr std::string_view kLog = "ostrel::game";
+constexpr std::string_view kMotionsLog = "ostrel::game";
 using vm::command_code;
 using vm::CommandArgs;
 
@@ -24,7 +24,7 @@ void store_motion_key(Game& g, const vm::ScriptCommand& cmd) {
     const int32_t k = std::max(CommandArgs::int_or(cmd, 2, 0), 0);
     const auto range = g.motion.key_range(m);
     if (!range || uint64_t(k) >= range->second - range->first) {
-        LOG_ERROR(kLog, "motion {} key {} out of range", m, k);
+        LOG_ERROR(kMotionsLog, "motion {} key {} out of range", m, k);
         return;
     }
     std::vector<std::pair<uint32_t, int32_t>> fields{

@@ -9,7 +9,7 @@
 namespace ostrel::ui {
 namespace {
 
-using Kind = ConfigControl::Kind;
+using ConfigLayoutKind = ConfigControl::Kind;
 
 // ---- header: the page tabs and the reset button, on every page, never scrolled
 constexpr float kHeaderY = 96;
@@ -34,12 +34,12 @@ constexpr uint64_t kFirstSoundPair = 4;
 constexpr float kSoundPairX = 728;
 constexpr float kSoundPairY[][2] = {{570, 624}, {716, 770}};
 // Voice rows are placed in the 448-line layout, then taken to the canvas.
-constexpr float kVoiceRowStep = 50.607f, kVoiceRowTop = 370.01f;
+constexpr float kConfigLayoutVoiceRowStep = 50.607f, kConfigLayoutVoiceRowTop = 370.01f;
 constexpr float kVoiceLeftX = 735, kVoiceBarX = 362.01f, kVoiceRightX = 1356, kVoiceBoxX = 1428.99f,
                 kVoiceTestX = 1680.99f;
 constexpr float kVoiceBarAbove = 44.8f, kVoiceBoxAbove = 4.9778f, kVoiceTestAbove = 3.7333f;
-constexpr uint64_t kFirstVoiceRow = 3, kFirstVoiceTest = 1;
-constexpr float kCanvasLines = 1080, kLayoutLines = 448;
+constexpr uint64_t kConfigLayoutFirstVoiceRow = 3, kConfigLayoutFirstVoiceTest = 1;
+constexpr float kConfigLayoutCanvasLines = 1080, kConfigLayoutLines = 448;
 
 constexpr size_t kHeaderCount = ConfigControl::kHeaderControls;
 constexpr size_t kTextPageCount = kHeaderCount + 3 * std::size(kTextRowY) + std::size(kValueBoxes) +
@@ -47,27 +47,27 @@ constexpr size_t kTextPageCount = kHeaderCount + 3 * std::size(kTextRowY) + std:
 constexpr size_t kSoundPageCount = kHeaderCount + 4 * std::size(kVolumeRowY) + 1 + 2 * std::size(kSoundPairY);
 constexpr size_t kControlsPerVoice = 5;
 
-float layout_to_canvas(float y) { return y * kCanvasLines / kLayoutLines; }
+float config_layout_to_canvas(float y) { return y * kConfigLayoutCanvasLines / kConfigLayoutLines; }
 
 // ---- touch rectangles: each control snapped to the 640x448 layout, then a box per kind
-constexpr float kRowScale = 2.4107144f;
+constexpr float kConfigLayoutRowScale = 2.4107144f;
 constexpr float kClipTop = 165, kClipBottom = 1023;
 constexpr float kSliderTrack = 508;
 
-struct Box {
+struct ConfigLayoutBox {
     int32_t left, top, right, bottom;
 };
-constexpr Box kPageTabBox{0, 4, 64, 30}, kResetBox{0, 0, 96, 30}, kArrowBox{0, 0, 26, 17};
-constexpr Box kValueBox{0, 0, 96, 30}, kValueBoxWide{0, 0, 130, 30};
-constexpr Box kSoundBox{0, 0, 45, 27}, kVoiceTestBox{0, 0, 34, 24}, kLanguageBox{0, 7, 56, 27};
-constexpr Box kSliderBox{144, 39, 167, 64};
-constexpr Box kPairNarrow{0, 0, 40, 20}, kPairNarrowLow{0, 2, 40, 22}, kPairWide{0, 0, 82, 20};
-constexpr Box kPairMid{0, 0, 69, 20}, kPairSecondMid{0, 0, 56, 20}, kPairStandard{0, 0, 80, 20},
+constexpr ConfigLayoutBox kPageTabBox{0, 4, 64, 30}, kResetBox{0, 0, 96, 30}, kArrowBox{0, 0, 26, 17};
+constexpr ConfigLayoutBox kValueBox{0, 0, 96, 30}, kValueBoxWide{0, 0, 130, 30};
+constexpr ConfigLayoutBox kSoundBox{0, 0, 45, 27}, kVoiceTestBox{0, 0, 34, 24}, kLanguageBox{0, 7, 56, 27};
+constexpr ConfigLayoutBox kSliderBox{144, 39, 167, 64};
+constexpr ConfigLayoutBox kPairNarrow{0, 0, 40, 20}, kPairNarrowLow{0, 2, 40, 22}, kPairWide{0, 0, 82, 20};
+constexpr ConfigLayoutBox kPairMid{0, 0, 69, 20}, kPairSecondMid{0, 0, 56, 20}, kPairStandard{0, 0, 80, 20},
               kPairLong{0, 0, 147, 20};
 
 // An on/off button's box by its pair row and button. The multi-language edition widens
 // the rows whose labels are longer there, and more when English was chosen on the screen.
-Box pair_box(uint64_t row, bool first, bool multi_language, bool english_wide) {
+ConfigLayoutBox pair_box(uint64_t row, bool first, bool multi_language, bool english_wide) {
     if (first) {
         switch (row) {
             case 0:
@@ -89,14 +89,14 @@ Box pair_box(uint64_t row, bool first, bool multi_language, bool english_wide) {
     }
 }
 
-HitTarget snapped_target(float x, float y, const Box& box, bool clipped) {
+HitTarget snapped_target(float x, float y, const ConfigLayoutBox& box, bool clipped) {
     const int64_t gx = trunc_sat<int32_t>(x * 640.0f / 1920.0f);
     const int64_t gy = trunc_sat<int32_t>(y * 448.0f / 1080.0f);
     HitTarget t;
     t.x = float((gx + box.left) * 3);
     t.width = float((box.right - box.left + 1) * 3);
-    t.y = float(gy + box.top) * kRowScale;
-    t.height = float(box.bottom - box.top) * kRowScale;
+    t.y = float(gy + box.top) * kConfigLayoutRowScale;
+    t.height = float(box.bottom - box.top) * kConfigLayoutRowScale;
     if (clipped) {
         const float top = std::clamp(t.y, kClipTop, kClipBottom);
         const float bottom = std::clamp(t.y + t.height, kClipTop, kClipBottom);
@@ -109,8 +109,8 @@ HitTarget snapped_target(float x, float y, const Box& box, bool clipped) {
 }  // namespace
 
 ConfigControl config_header_control(uint64_t position) {
-    if (position < std::size(kPageTabX)) return {Kind::PageTab, 0, position, kPageTabX[position], kHeaderY};
-    return {Kind::Reset, 0, 0, kResetX, kHeaderY};
+    if (position < std::size(kPageTabX)) return {ConfigLayoutKind::PageTab, 0, position, kPageTabX[position], kHeaderY};
+    return {ConfigLayoutKind::Reset, 0, 0, kResetX, kHeaderY};
 }
 
 uint64_t ConfigControl::id() const {
@@ -134,43 +134,43 @@ void Ui::config_layout(float scroll, std::vector<ConfigControl>& list) const {
     const uint64_t page = config_paging.page;
     list.reserve(page == 0 ? kTextPageCount : page == 1 ? kSoundPageCount + kControlsPerVoice * voice_list.size()
                                                         : kHeaderCount);
-    const auto add = [&](Kind kind, uint64_t index, float x, float y, uint8_t sub = 0) {
+    const auto add = [&](ConfigLayoutKind kind, uint64_t index, float x, float y, uint8_t sub = 0) {
         list.push_back({kind, sub, index, x, y - scroll});
     };
     for (uint64_t i = 0; i < kHeaderCount; ++i) list.push_back(config_header_control(i));
 
     if (page == 0) {
         for (uint64_t r = 0; r < std::size(kTextRowY); ++r) {
-            add(Kind::LeftArrow, r, kTextLeftX, kTextRowY[r]);
-            add(Kind::SliderBar, r, kTextBarX, kTextRowY[r] - kBarAbove);
-            add(Kind::RightArrow, r, kTextRightX, kTextRowY[r]);
+            add(ConfigLayoutKind::LeftArrow, r, kTextLeftX, kTextRowY[r]);
+            add(ConfigLayoutKind::SliderBar, r, kTextBarX, kTextRowY[r] - kBarAbove);
+            add(ConfigLayoutKind::RightArrow, r, kTextRightX, kTextRowY[r]);
         }
-        for (uint64_t i = 0; i < std::size(kValueBoxes); ++i) add(Kind::ValueBox, i, kValueBoxes[i][0], kValueBoxes[i][1]);
+        for (uint64_t i = 0; i < std::size(kValueBoxes); ++i) add(ConfigLayoutKind::ValueBox, i, kValueBoxes[i][0], kValueBoxes[i][1]);
         for (uint64_t r = 0; r < std::size(kTextPairY); ++r) {
-            add(Kind::OnOff, r, kTextPairX, kTextPairY[r], 1);
-            add(Kind::OnOff, r, kTextPairX, kTextPairY[r] + kTextPairGap, 0);
+            add(ConfigLayoutKind::OnOff, r, kTextPairX, kTextPairY[r], 1);
+            add(ConfigLayoutKind::OnOff, r, kTextPairX, kTextPairY[r] + kTextPairGap, 0);
         }
-        for (uint64_t i = 0; i < std::size(kLanguageY); ++i) add(Kind::Language, i, kLanguageX, kLanguageY[i]);
+        for (uint64_t i = 0; i < std::size(kLanguageY); ++i) add(ConfigLayoutKind::Language, i, kLanguageX, kLanguageY[i]);
     } else if (page == 1) {
         for (uint64_t r = 0; r < std::size(kVolumeRowY); ++r) {
-            add(Kind::LeftArrow, r, kVolumeLeftX, kVolumeRowY[r]);
-            add(Kind::SliderBar, r, kVolumeBarX, kVolumeRowY[r] - kBarAbove);
-            add(Kind::RightArrow, r, kVolumeRightX, kVolumeRowY[r]);
-            add(Kind::SoundBox, r, kVolumeBoxX, kVolumeRowY[r] - kVolumeBoxAbove);
+            add(ConfigLayoutKind::LeftArrow, r, kVolumeLeftX, kVolumeRowY[r]);
+            add(ConfigLayoutKind::SliderBar, r, kVolumeBarX, kVolumeRowY[r] - kBarAbove);
+            add(ConfigLayoutKind::RightArrow, r, kVolumeRightX, kVolumeRowY[r]);
+            add(ConfigLayoutKind::SoundBox, r, kVolumeBoxX, kVolumeRowY[r] - kVolumeBoxAbove);
         }
-        add(Kind::VoiceTest, 0, kEffectTestX, kEffectTestY);
+        add(ConfigLayoutKind::VoiceTest, 0, kEffectTestX, kEffectTestY);
         for (uint64_t p = 0; p < std::size(kSoundPairY); ++p) {
-            add(Kind::OnOff, kFirstSoundPair + p, kSoundPairX, kSoundPairY[p][0], 1);
-            add(Kind::OnOff, kFirstSoundPair + p, kSoundPairX, kSoundPairY[p][1], 0);
+            add(ConfigLayoutKind::OnOff, kFirstSoundPair + p, kSoundPairX, kSoundPairY[p][0], 1);
+            add(ConfigLayoutKind::OnOff, kFirstSoundPair + p, kSoundPairX, kSoundPairY[p][1], 0);
         }
         for (size_t u = 0; u < voice_list.size(); ++u) {
             const uint64_t v = voice_list[u].index;
-            const float b = float(u) * kVoiceRowStep + kVoiceRowTop;
-            add(Kind::LeftArrow, v + kFirstVoiceRow, kVoiceLeftX, layout_to_canvas(b));
-            add(Kind::SliderBar, v + kFirstVoiceRow, kVoiceBarX, layout_to_canvas(b - kVoiceBarAbove));
-            add(Kind::RightArrow, v + kFirstVoiceRow, kVoiceRightX, layout_to_canvas(b));
-            add(Kind::SoundBox, v + kFirstVoiceRow, kVoiceBoxX, layout_to_canvas(b - kVoiceBoxAbove));
-            add(Kind::VoiceTest, v + kFirstVoiceTest, kVoiceTestX, layout_to_canvas(b - kVoiceTestAbove));
+            const float b = float(u) * kConfigLayoutVoiceRowStep + kConfigLayoutVoiceRowTop;
+            add(ConfigLayoutKind::LeftArrow, v + kConfigLayoutFirstVoiceRow, kVoiceLeftX, config_layout_to_canvas(b));
+            add(ConfigLayoutKind::SliderBar, v + kConfigLayoutFirstVoiceRow, kVoiceBarX, config_layout_to_canvas(b - kVoiceBarAbove));
+            add(ConfigLayoutKind::RightArrow, v + kConfigLayoutFirstVoiceRow, kVoiceRightX, config_layout_to_canvas(b));
+            add(ConfigLayoutKind::SoundBox, v + kConfigLayoutFirstVoiceRow, kVoiceBoxX, config_layout_to_canvas(b - kVoiceBoxAbove));
+            add(ConfigLayoutKind::VoiceTest, v + kConfigLayoutFirstVoiceTest, kVoiceTestX, config_layout_to_canvas(b - kVoiceTestAbove));
         }
     }
 }
@@ -183,13 +183,13 @@ void Ui::append_config_targets(const game::Game& game, std::vector<HitTarget>& t
     targets.reserve(targets.size() + controls.size());
     for (const ConfigControl& c : controls) {
         float x = c.x;
-        Box box{};
+        ConfigLayoutBox box{};
         switch (c.kind) {
-            case Kind::PageTab: box = kPageTabBox; break;
-            case Kind::Reset: box = kResetBox; break;
-            case Kind::LeftArrow:
-            case Kind::RightArrow: box = kArrowBox; break;
-            case Kind::SliderBar: {
+            case ConfigLayoutKind::PageTab: box = kPageTabBox; break;
+            case ConfigLayoutKind::Reset: box = kResetBox; break;
+            case ConfigLayoutKind::LeftArrow:
+            case ConfigLayoutKind::RightArrow: box = kArrowBox; break;
+            case ConfigLayoutKind::SliderBar: {
                 // The bar's box covers the knob, which sits where the row's setting is.
                 const ConfigValueRange range = config_value_range(sound_page, game, c.index);
                 const float f = range.maximum > 0 ? std::clamp(range.value / range.maximum, 0.0f, 1.0f) : 0.0f;
@@ -197,14 +197,14 @@ void Ui::append_config_targets(const game::Game& game, std::vector<HitTarget>& t
                 box = kSliderBox;
                 break;
             }
-            case Kind::ValueBox: box = multi_language ? kValueBoxWide : kValueBox; break;
-            case Kind::OnOff: box = pair_box(c.index, c.sub == 1, multi_language, english_wide); break;
-            case Kind::SoundBox: box = kSoundBox; break;
-            case Kind::VoiceTest: box = kVoiceTestBox; break;
-            case Kind::Language: box = kLanguageBox; break;
+            case ConfigLayoutKind::ValueBox: box = multi_language ? kValueBoxWide : kValueBox; break;
+            case ConfigLayoutKind::OnOff: box = pair_box(c.index, c.sub == 1, multi_language, english_wide); break;
+            case ConfigLayoutKind::SoundBox: box = kSoundBox; break;
+            case ConfigLayoutKind::VoiceTest: box = kVoiceTestBox; break;
+            case ConfigLayoutKind::Language: box = kLanguageBox; break;
             default: break;
         }
-        HitTarget t = snapped_target(x, c.y, box, c.kind >= Kind::LeftArrow);
+        HitTarget t = snapped_target(x, c.y, box, c.kind >= ConfigLayoutKind::LeftArrow);
         t.action = UiAction::config_control(0, c.id());
         targets.push_back(t);
     }

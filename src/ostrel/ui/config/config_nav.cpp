@@ -13,8 +13,8 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr const char* kLog = "ostrel::ui";
-using Kind = ConfigControl::Kind;
+constexpr const char* kConfigNavLog = "ostrel::ui";
+using ConfigNavKind = ConfigControl::Kind;
 
 // A control a line asks for: kind and row, and for an on/off button its sub.
 struct Pattern {
@@ -25,27 +25,27 @@ struct Pattern {
 };
 
 constexpr Pattern kTextPageLines[] = {
-    {0, Kind::LeftArrow, 0},  {0, Kind::SliderBar, 0}, {0, Kind::RightArrow, 0}, {0, Kind::ValueBox, 0},
-    {1, Kind::LeftArrow, 1},  {1, Kind::SliderBar, 1}, {1, Kind::RightArrow, 1}, {1, Kind::ValueBox, 1},
-    {2, Kind::LeftArrow, 2},  {2, Kind::SliderBar, 2}, {2, Kind::RightArrow, 2},
-    {3, Kind::LeftArrow, 3},  {3, Kind::SliderBar, 3}, {3, Kind::RightArrow, 3},
-    {4, Kind::OnOff, 0, 1},   {4, Kind::ValueBox, 2},  {5, Kind::OnOff, 0, 0},
-    {6, Kind::OnOff, 1, 1},   {7, Kind::OnOff, 1, 0},  {8, Kind::OnOff, 2, 1},   {9, Kind::OnOff, 2, 0},
-    {10, Kind::OnOff, 3, 1},  {11, Kind::OnOff, 3, 0},
-    {12, Kind::Language, 0},  {13, Kind::Language, 1}, {14, Kind::Language, 2},  {15, Kind::Language, 3},
+    {0, ConfigNavKind::LeftArrow, 0},  {0, ConfigNavKind::SliderBar, 0}, {0, ConfigNavKind::RightArrow, 0}, {0, ConfigNavKind::ValueBox, 0},
+    {1, ConfigNavKind::LeftArrow, 1},  {1, ConfigNavKind::SliderBar, 1}, {1, ConfigNavKind::RightArrow, 1}, {1, ConfigNavKind::ValueBox, 1},
+    {2, ConfigNavKind::LeftArrow, 2},  {2, ConfigNavKind::SliderBar, 2}, {2, ConfigNavKind::RightArrow, 2},
+    {3, ConfigNavKind::LeftArrow, 3},  {3, ConfigNavKind::SliderBar, 3}, {3, ConfigNavKind::RightArrow, 3},
+    {4, ConfigNavKind::OnOff, 0, 1},   {4, ConfigNavKind::ValueBox, 2},  {5, ConfigNavKind::OnOff, 0, 0},
+    {6, ConfigNavKind::OnOff, 1, 1},   {7, ConfigNavKind::OnOff, 1, 0},  {8, ConfigNavKind::OnOff, 2, 1},   {9, ConfigNavKind::OnOff, 2, 0},
+    {10, ConfigNavKind::OnOff, 3, 1},  {11, ConfigNavKind::OnOff, 3, 0},
+    {12, ConfigNavKind::Language, 0},  {13, ConfigNavKind::Language, 1}, {14, ConfigNavKind::Language, 2},  {15, ConfigNavKind::Language, 3},
 };
 
 constexpr Pattern kSoundPageLines[] = {
-    {0, Kind::LeftArrow, 0}, {0, Kind::SliderBar, 0}, {0, Kind::RightArrow, 0}, {0, Kind::SoundBox, 0},
-    {1, Kind::LeftArrow, 1}, {1, Kind::SliderBar, 1}, {1, Kind::RightArrow, 1}, {1, Kind::SoundBox, 1},
-    {1, Kind::VoiceTest, 0},
-    {2, Kind::LeftArrow, 2}, {2, Kind::SliderBar, 2}, {2, Kind::RightArrow, 2}, {2, Kind::SoundBox, 2},
-    {3, Kind::OnOff, 4, 1},  {4, Kind::OnOff, 4, 0},  {5, Kind::OnOff, 5, 1},   {6, Kind::OnOff, 5, 0},
+    {0, ConfigNavKind::LeftArrow, 0}, {0, ConfigNavKind::SliderBar, 0}, {0, ConfigNavKind::RightArrow, 0}, {0, ConfigNavKind::SoundBox, 0},
+    {1, ConfigNavKind::LeftArrow, 1}, {1, ConfigNavKind::SliderBar, 1}, {1, ConfigNavKind::RightArrow, 1}, {1, ConfigNavKind::SoundBox, 1},
+    {1, ConfigNavKind::VoiceTest, 0},
+    {2, ConfigNavKind::LeftArrow, 2}, {2, ConfigNavKind::SliderBar, 2}, {2, ConfigNavKind::RightArrow, 2}, {2, ConfigNavKind::SoundBox, 2},
+    {3, ConfigNavKind::OnOff, 4, 1},  {4, ConfigNavKind::OnOff, 4, 0},  {5, ConfigNavKind::OnOff, 5, 1},   {6, ConfigNavKind::OnOff, 5, 0},
 };
-constexpr uint64_t kFirstVoiceRow = 3, kFirstVoiceTest = 1;
+constexpr uint64_t kConfigNavFirstVoiceRow = 3, kConfigNavFirstVoiceTest = 1;
 
 // ---- keeping the focus in view
-constexpr float kViewTop = 260, kViewBottom = 870;
+constexpr float kViewTop = 260, kConfigNavViewBottom = 870;
 constexpr float kVoiceBarViewTop = 152, kVoiceBarViewBottom = 772;
 constexpr float kTextPageMaximum = 485, kTextPageMaximumMultiLanguage = 750;
 constexpr int64_t kVoiceRowScroll = 122, kSoundPageShown = 113;
@@ -55,8 +55,8 @@ std::optional<size_t> find_config_control(const Pattern& p, const std::vector<Co
     for (size_t i = 0; i < controls.size(); ++i) {
         const ConfigControl& c = controls[i];
         if (c.kind != p.kind) continue;
-        if (c.kind != Kind::Reset && c.index != p.index) continue;
-        if (c.kind == Kind::OnOff && c.sub != p.sub) continue;
+        if (c.kind != ConfigNavKind::Reset && c.index != p.index) continue;
+        if (c.kind == ConfigNavKind::OnOff && c.sub != p.sub) continue;
         return i;
     }
     return std::nullopt;
@@ -111,11 +111,11 @@ ConfigNavGrid Ui::config_nav_grid(const std::vector<ConfigControl>& controls) co
         // Each voice row is a line of its own.
         for (const ConfigListEntry& entry : voice_list) {
             const uint64_t t = entry.index;
-            const Pattern row[] = {{0, Kind::LeftArrow, t + kFirstVoiceRow},
-                                   {0, Kind::SliderBar, t + kFirstVoiceRow},
-                                   {0, Kind::RightArrow, t + kFirstVoiceRow},
-                                   {0, Kind::SoundBox, t + kFirstVoiceRow},
-                                   {0, Kind::VoiceTest, t + kFirstVoiceTest}};
+            const Pattern row[] = {{0, ConfigNavKind::LeftArrow, t + kConfigNavFirstVoiceRow},
+                                   {0, ConfigNavKind::SliderBar, t + kConfigNavFirstVoiceRow},
+                                   {0, ConfigNavKind::RightArrow, t + kConfigNavFirstVoiceRow},
+                                   {0, ConfigNavKind::SoundBox, t + kConfigNavFirstVoiceRow},
+                                   {0, ConfigNavKind::VoiceTest, t + kConfigNavFirstVoiceTest}};
             add_lines(row, controls, grid);
         }
     }
@@ -158,11 +158,11 @@ void Ui::config_navigate(game::Game& game, int32_t dx, int32_t dy) {
         const std::vector<size_t>& line = grid[spot->line];
         const size_t j = spot->column;
         const ConfigControl& control = controls[line[j]];
-        if (dx != 0 && confirm_held && control.kind == Kind::SliderBar) {
+        if (dx != 0 && confirm_held && control.kind == ConfigNavKind::SliderBar) {
             // Holding confirm turns the keys into steps of the slider.
             apply_config_control(game, 300 + control.index, dx);
             if (auto written = persist_savedata(game); !written)
-                LOG_WARN(kLog, "{:#}", written.error());
+                LOG_WARN(kConfigNavLog, "{:#}", written.error());
             return;
         }
         const auto column_in = [&](const std::vector<size_t>& l) { return l[std::min(j, l.size() - 1)]; };
@@ -211,10 +211,10 @@ void Ui::config_navigate(game::Game& game, int32_t dx, int32_t dy) {
     const std::vector<ConfigControl> unscrolled = config_layout(0.0f);
     if (focus.index >= unscrolled.size()) return;
     const ConfigControl& c = unscrolled[focus.index];
-    if (c.kind == Kind::PageTab || c.kind == Kind::Reset) return;
-    const bool voice_bar = page == 1 && c.kind == Kind::SliderBar && c.index >= kFirstVoiceRow;
+    if (c.kind == ConfigNavKind::PageTab || c.kind == ConfigNavKind::Reset) return;
+    const bool voice_bar = page == 1 && c.kind == ConfigNavKind::SliderBar && c.index >= kConfigNavFirstVoiceRow;
     const float top = c.y - (voice_bar ? kVoiceBarViewTop : kViewTop);
-    const float bottom = c.y - (voice_bar ? kVoiceBarViewBottom : kViewBottom);
+    const float bottom = c.y - (voice_bar ? kVoiceBarViewBottom : kConfigNavViewBottom);
     const float maximum = config_scroll_maximum(game);
     float& target = config_paging.scroll[page];
     float next = target;

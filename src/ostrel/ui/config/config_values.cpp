@@ -11,7 +11,7 @@ constexpr float kSpeedMaximum = 250, kSpeedMaximumSecondTitle = 255;
 constexpr float kDelayMaximumMs = 10000, kDelayStepMs = 50;
 constexpr float kPercent = 100;
 // The rows before the per-character voice rows of the sound page.
-constexpr uint64_t kFirstVoiceRow = 3;
+constexpr uint64_t kConfigValuesFirstVoiceRow = 3;
 
 }  // namespace
 
@@ -31,7 +31,7 @@ ConfigValueRange config_value_range(bool sound_page, const game::Game& game, uin
         case 1: return {game.sound->se_volume_setting * kPercent, kPercent, 1};
         case 2: return {s.value_e * kPercent, kPercent, 1};
         default: {
-            const uint64_t channel = row - kFirstVoiceRow;
+            const uint64_t channel = row - kConfigValuesFirstVoiceRow;
             const float v = channel < s.channel_volumes.size() ? s.channel_volumes[channel] * kPercent : kPercent;
             return {v, kPercent, 1};
         }
@@ -54,7 +54,7 @@ void store_config_value(bool sound_page, game::Game& game, uint64_t row, float w
         case 1: game.sound->se_volume_setting = level; return;
         case 2: s.value_e = level; return;
         default: {
-            const uint64_t channel = row - kFirstVoiceRow;
+            const uint64_t channel = row - kConfigValuesFirstVoiceRow;
             if (channel < s.channel_volumes.size()) s.channel_volumes[channel] = level;
             return;
         }

@@ -47,7 +47,7 @@ constexpr uint64_t kFirstVoiceRow = 3;  // the sound page's value rows before th
 // ---- text-speed sample
 constexpr std::array<uint64_t, 2> kSampleMessages = {138, 139};
 constexpr std::array<float, 2> kSampleRows = {126.93f, 201.19f};
-constexpr float kSampleX = 756.99896f, kSampleSize = 44.4f, kSampleGap = 4, kEnglishScale = 0.9f;
+constexpr float kSampleX = 756.99896f, kSampleSize = 44.4f, kSampleGap = 4, kDrawConfigEnglishScale = 0.9f;
 
 // ---- scroll bar
 constexpr float kSliderTravel = 608;
@@ -276,7 +276,7 @@ void Ui::draw_config_screen(game::Game& game, render::Renderer& renderer, std::v
 
     // ---- the text-speed sample
     if (page == 0 && game.fonts.font_count() != 0) {
-        const float size = kSampleSize * (english ? kEnglishScale : 1.0f) * text_scale();
+        const float size = kSampleSize * (english ? kDrawConfigEnglishScale : 1.0f) * text_scale();
         for (size_t i = 0; i < kSampleMessages.size(); ++i)
             draw_sample_line(game.fonts, renderer, items, system_message(game, kSampleMessages[i]),
                              text_speed_preview.lines[i], size, layout_to_canvas(kSampleRows[i]) - c, english);

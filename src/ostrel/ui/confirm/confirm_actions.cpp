@@ -13,10 +13,10 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr const char* kLog = "ostrel::ui";
-constexpr float kForever = std::numeric_limits<float>::infinity();
-constexpr uint64_t kNoticeLoading = 184, kNoticeDeleting = 188, kNoticeWriteFailed = 189;
-constexpr float kNoticeFrames = 480;
+constexpr const char* kConfirmActionsLog = "ostrel::ui";
+constexpr float kConfirmActionsForever = std::numeric_limits<float>::infinity();
+constexpr uint64_t kConfirmActionsNoticeLoading = 184, kNoticeDeleting = 188, kNoticeWriteFailed = 189;
+constexpr float kConfirmActionsNoticeFrames = 480;
 // Slot actions wait this many frames after a delete.
 constexpr uint32_t kDeleteCooldown = 180;
 
@@ -27,7 +27,7 @@ constexpr int32_t kDelayedActionFrames = 20;
 // The mode panel's states: shown and moving, then closing.
 constexpr uint8_t kPanelShown = 1, kPanelMoving = 2, kPanelClosing = 3;
 // The quick load centres the pointer in the 640x448 layout space.
-constexpr Point2 kLayoutCentre{320.0f, 224.0f};
+constexpr Point2 kConfirmActionsLayoutCentre{320.0f, 224.0f};
 // The second title's quick load closes with its own sound.
 constexpr uint64_t kSecondTitleQuickLoadSound = 13;
 
@@ -48,11 +48,11 @@ void Ui::run_confirm_action(game::Game& game, render::Renderer& renderer, Confir
         break;
     case ConfirmAction::OverwriteSlot: save_into_slot(game, question.value); break;
     case ConfirmAction::LoadSlot:
-        show_toast(game, kNoticeLoading, kForever);
+        show_toast(game, kConfirmActionsNoticeLoading, kConfirmActionsForever);
         pending_load = question.value;
         break;
     case ConfirmAction::FlowchartJump: {
-        if (auto written = persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
+        if (auto written = persist_savedata(game); !written) LOG_WARN(kConfirmActionsLog, "{:#}", written.error());
         if (game.flowchart_jump(question.value, question.first_jump, question.second_jump)) {
             screen = Screen::Game{};
             screen_stack.clear();
@@ -81,7 +81,7 @@ void Ui::run_confirm_action(game::Game& game, render::Renderer& renderer, Confir
         mode_panel_state = kPanelClosing;
         panel_hover.reset();
         panel_cursor.reset();
-        layout_pointer = kLayoutCentre;
+        layout_pointer = kConfirmActionsLayoutCentre;
         if (game.second_title()) game.play_system_sound(kSecondTitleQuickLoadSound);
         break;
     }
@@ -103,7 +103,7 @@ void Ui::run_confirm_action(game::Game& game, render::Renderer& renderer, Confir
     }
     case ConfirmAction::ResetConfig:
         apply_config_control(game, kResetConfigControl, 0);
-        if (auto written = persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
+        if (auto written = persist_savedata(game); !written) LOG_WARN(kConfirmActionsLog, "{:#}", written.error());
         break;
     case ConfirmAction::ReturnToBacklog:
         leaving = true;
@@ -117,16 +117,16 @@ void Ui::run_confirm_action(game::Game& game, render::Renderer& renderer, Confir
 
 void Ui::delete_slot(game::Game& game, uint64_t slot) {
     if (system_messages.empty()) system_messages = game.assets->system_message_list(game.assets->language);
-    show_toast(game, kNoticeDeleting, kForever);
+    show_toast(game, kNoticeDeleting, kConfirmActionsForever);
     toast_state = kToastTimed;
-    toast_limit = kForever;
+    toast_limit = kConfirmActionsForever;
     save_cooldown = kDeleteCooldown;
     const auto cleared = save_image.clear_slot(int64_t(slot));
     OSTREL_CHECK(cleared.has_value(), "deleting save {} outside the save file", slot);
     save_image.update_latest_slot();
     if (auto written = save_image.write_file(); !written) {
-        LOG_WARN(kLog, "deleting save {}: {:#}", slot, written.error());
-        show_toast(game, kNoticeWriteFailed, kNoticeFrames);
+        LOG_WARN(kConfirmActionsLog, "deleting save {}: {:#}", slot, written.error());
+        show_toast(game, kNoticeWriteFailed, kConfirmActionsNoticeFrames);
         refresh_slots(game);
         return;
     }

@@ -8,13 +8,13 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr float kBarX = 1847, kBarY = 105, kBarW = 16, kBarH = 888;
+constexpr float kDrawScrollBarX = 1847, kBarY = 105, kBarW = 16, kBarH = 888;
 constexpr float kSliderX = 1839, kSliderTop = 99, kSliderW = 32, kSliderH = 288;
 
 }  // namespace
 
 void Ui::draw_list_scroll_bar(std::vector<render::DrawItem>& items, float fraction, float travel) const {
-    draw_part(items, "scroll_bar", kBarX, kBarY, kBarW, kBarH, PartSource{true, 0, 0, kBarW, kBarH});
+    draw_part(items, "scroll_bar", kDrawScrollBarX, kBarY, kBarW, kBarH, PartSource{true, 0, 0, kBarW, kBarH});
     const float f = std::isnan(fraction) ? 0.0f : std::clamp(fraction, 0.0f, 1.0f);
     draw_part(items, "scroll_slider", kSliderX, kSliderTop + travel * f, kSliderW, kSliderH,
               PartSource{true, 48, 24, kSliderW, kSliderH});

@@ -6,7 +6,7 @@
 
 namespace ostrel::ui {
 namespace {
-constexpr const char* kLog = "ostrel::ui";
+constexpr const char* kHostRequestsLog = "ostrel::ui";
 constexpr uint64_t kQuickLoadButton = 6;
 }  // namespace
 
@@ -64,7 +64,7 @@ void Ui::host_quick_load_request(game::Game& game, render::Renderer& renderer) {
 bool Ui::host_save_slot(game::Game& game, render::Renderer&, int64_t slot) {
     const uint32_t count = save_image.layout().slot_count;
     if (slot < 0 || uint64_t(slot) >= count) {
-        LOG_WARN(kLog, "save slot {} is outside 0..{}", slot, count - 1);
+        LOG_WARN(kHostRequestsLog, "save slot {} is outside 0..{}", slot, count - 1);
         return false;
     }
     return game.can_save_now() && save_to_slot(game, uint64_t(slot));
@@ -72,7 +72,7 @@ bool Ui::host_save_slot(game::Game& game, render::Renderer&, int64_t slot) {
 
 bool Ui::host_load_slot(game::Game& game, render::Renderer& renderer, int64_t slot) {
     if (slot < 0) {
-        LOG_WARN(kLog, "load slot {}: no saved game there", slot);
+        LOG_WARN(kHostRequestsLog, "load slot {}: no saved game there", slot);
         return false;
     }
     if (!load_from_slot(game, renderer, uint64_t(slot))) return false;

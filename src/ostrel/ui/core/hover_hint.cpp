@@ -41,9 +41,9 @@ constexpr float kOutlineGap = 4.0f;
 constexpr float kOutlineOffset = 1.5f;
 constexpr float kPanelAlpha = 0.7f, kOutlineAlpha = 0.6f;
 // Fade steps per title frame: a settled hint reaches full strength in 20 frames.
-constexpr float kFadeStep = 0.05f;
+constexpr float kHoverHintFadeStep = 0.05f;
 // Layout units: 640x448; the text box keeps to the left of x 624.
-constexpr int64_t kLayoutWidth = 640, kLayoutHeight = 448;
+constexpr int64_t kHoverHintLayoutWidth = 640, kHoverHintLayoutHeight = 448;
 constexpr float kRightLimit = 624;
 
 HoverHint tab_hint(uint64_t menu_tab) {
@@ -105,7 +105,7 @@ void Ui::step_hover_record(const game::Game&, float tf) {
     const std::array<float, 2> anchor = rounded(h.anchor);
     if (!hover_record.set || hover_record.message != h.message || hover_record.anchor != anchor)
         hover_record = {true, h.message, anchor, 0.0f};
-    hover_record.fade = std::min(hover_record.fade + kFadeStep * tf, 1.0f);
+    hover_record.fade = std::min(hover_record.fade + kHoverHintFadeStep * tf, 1.0f);
 }
 
 void Ui::draw_hover_hint(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
@@ -144,7 +144,7 @@ void draw_mode_help_panel(Ui& ui, game::Game& game, render::Renderer& renderer, 
 
     // The quadrant the panel takes: 0 left and above, 1 left and below, 2 right and
     // below, 3 right and above; away from the canvas edge the item is nearest.
-    uint32_t q = G + I < kLayoutWidth ? (E + H < kLayoutHeight ? 2 : 3) : (E + H < kLayoutHeight ? 1 : 0);
+    uint32_t q = G + I < kHoverHintLayoutWidth ? (E + H < kHoverHintLayoutHeight ? 2 : 3) : (E + H < kHoverHintLayoutHeight ? 1 : 0);
     if (placement & HoverHint::kBelow) q = std::array<uint32_t, 4>{1, 1, 2, 2}[q];
     if (placement & HoverHint::kRight) q = std::array<uint32_t, 4>{3, 2, 2, 3}[q];
     const bool left = q <= 1, below = q == 1 || q == 2;

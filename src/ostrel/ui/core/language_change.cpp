@@ -8,11 +8,11 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr const char* kLog = "ostrel::ui";
+constexpr const char* kCoreLanguageChangeLog = "ostrel::ui";
 
 constexpr float kStepMs = 16.666666f;
-constexpr uint8_t kCaptureDone = 2, kCaptureRequested = 1;
-constexpr int32_t kCaptureStep = 1, kSwitchStep = 10, kFadeStep = 15, kLastStep = 16;
+constexpr uint8_t kCaptureDone = 2, kLanguageChangeCaptureRequested = 1;
+constexpr int32_t kCaptureStep = 1, kSwitchStep = 10, kLanguageChangeFadeStep = 15, kLastStep = 16;
 // The captured old frame fades away over 15 frames.
 constexpr float kCaptureFadeSpeed = 1.0f / 15.0f;
 
@@ -31,7 +31,7 @@ bool Ui::switch_language(game::Game& game, render::Renderer& renderer, uint64_t 
     ui_font_set.reset();
     ui_font_tried = false;
     if (game.second_title()) orvain_reload_language(game, renderer);
-    if (auto written = persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
+    if (auto written = persist_savedata(game); !written) LOG_WARN(kCoreLanguageChangeLog, "{:#}", written.error());
     return true;
 }
 
@@ -62,17 +62,17 @@ void Ui::language_step(game::Game& game, render::Renderer& renderer) {
         return;
     }
     if (lc.counter == 0 || lc.counter == kCaptureStep) {
-        game.capture = {kCaptureRequested, 1.0f, 0.0f};
+        game.capture = {kLanguageChangeCaptureRequested, 1.0f, 0.0f};
         lc.counter = kCaptureStep + 1;
     } else if (lc.counter == kSwitchStep) {
         if (switch_language(game, renderer, lc.target)) {
             lc.counter = kSwitchStep + 1;
         } else {
             // The old language stays; the captured frame fades away at once.
-            LOG_WARN(kLog, "language {} could not be taken; the language stays", lc.target);
-            lc.counter = kFadeStep;
+            LOG_WARN(kCoreLanguageChangeLog, "language {} could not be taken; the language stays", lc.target);
+            lc.counter = kLanguageChangeFadeStep;
         }
-    } else if (lc.counter == kFadeStep) {
+    } else if (lc.counter == kLanguageChangeFadeStep) {
         lc.counter = kLastStep;
         if (game.capture.state != kCaptureDone && game.capture.alpha > 0.0f) game.capture.fade_speed = kCaptureFadeSpeed;
     } else if (lc.counter == kLastStep) {

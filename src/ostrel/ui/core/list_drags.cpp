@@ -13,7 +13,7 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr const char* kLog = "ostrel::ui";
+constexpr const char* kListDragsLog = "ostrel::ui";
 constexpr float kNegligible = 1.1920929e-7f;
 constexpr float kFlingMinimum = 3.0f;
 constexpr float kThumbSpan = 610, kVolumeSpan = 364;
@@ -127,7 +127,7 @@ void Ui::step_config_repeat(game::Game& game) {
     // The settings reach the save file once, when the repeating ends.
     if (!config_repeat.control && config_repeat.changed) {
         config_repeat.changed = false;
-        if (auto written = persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
+        if (auto written = persist_savedata(game); !written) LOG_WARN(kListDragsLog, "{:#}", written.error());
     }
 }
 

@@ -10,11 +10,11 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr uint64_t kSoundCursor = 0;
-constexpr size_t kGalleryColumns = 6;
+constexpr uint64_t kListFrameSoundCursor = 0;
+constexpr size_t kListFrameGalleryColumns = 6;
 constexpr float kGalleryRowHeight = 139, kGalleryBandTop = 103, kGalleryBandBottom = 943;
 constexpr float kMusicRowHeight = 59, kMusicFirstRow = 131, kMusicBandTop = 138, kMusicBandBottom = 940;
-constexpr uint64_t kLastTrack = 94;
+constexpr uint64_t kListFrameLastTrack = 94;
 constexpr float kHelpBarRate = 2.0f;  // per second
 
 void advance_ease(float& value, float start, float target, float& elapsed, float duration, float dt_ms) {
@@ -53,23 +53,23 @@ void Ui::keep_focus_in_view(game::Game& game) {
         const auto at = std::find(items.begin(), items.end(), focused->value64);
         if (at == items.end()) return;
         const size_t position = size_t(at - items.begin());
-        size_t row = position / kGalleryColumns;
+        size_t row = position / kListFrameGalleryColumns;
         float y = float(row) * kGalleryRowHeight + kGalleryBandTop - scroll;
         while (y < kGalleryBandTop) ++row, y += kGalleryRowHeight;
         while (y >= kGalleryBandBottom && row > 0) --row, y -= kGalleryRowHeight;
-        const size_t moved = std::min(row * kGalleryColumns + position % kGalleryColumns, items.size() - 1);
+        const size_t moved = std::min(row * kListFrameGalleryColumns + position % kListFrameGalleryColumns, items.size() - 1);
         next = UiAction::with_u64(UiAction::CgItem, items[moved]);
     } else if (screen.is<Screen::Music>()) {
         if (focused && focused->code != UiAction::MusicTrack) return;
         uint64_t track = focused ? focused->value64 : music.selected_track;
         float y = float(track) * kMusicRowHeight + kMusicFirstRow - scroll;
-        while (y < kMusicBandTop && track < kLastTrack) ++track, y += kMusicRowHeight;
+        while (y < kMusicBandTop && track < kListFrameLastTrack) ++track, y += kMusicRowHeight;
         while (y >= kMusicBandBottom && track > 0) --track, y -= kMusicRowHeight;
         next = UiAction::with_u64(UiAction::MusicTrack, track);
     }
     if (!next || (focused && *focused == *next)) return;
     focus_target(game, *next);
-    play_sound(game, kSoundCursor);
+    play_sound(game, kListFrameSoundCursor);
 }
 
 void Ui::step_help_bar(game::Game& game, float seconds) {

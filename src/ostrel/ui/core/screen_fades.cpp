@@ -13,7 +13,7 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr const char* kLog = "ostrel::ui";
+constexpr const char* kScreenFadesLog = "ostrel::ui";
 
 struct FadeRates {
     float in, out;  // per title frame
@@ -42,9 +42,9 @@ constexpr float kMusicFadeDivisor = 90.0f;
 constexpr double kSilentMusicFade = 1.1111112;
 constexpr float kExtrasMusicDivisor = 199998.0f;
 constexpr double kExtrasSilentFade = 0.00050000497;
-constexpr uint64_t kSoundRefuse = 2;
-constexpr uint64_t kNoticeNoFlowchart = 1496;
-constexpr float kNoticeFrames = 480;
+constexpr uint64_t kScreenFadesSoundRefuse = 2;
+constexpr uint64_t kScreenFadesNoticeNoFlowchart = 1496;
+constexpr float kScreenFadesNoticeFrames = 480;
 constexpr float kNoticeRate = 0.07f;
 constexpr float kCommonWindowRate = 0.04f;
 constexpr float kMenuPanelFrames = 12.0f;
@@ -127,7 +127,7 @@ void Ui::leave_faded_screen(game::Game& game, render::Renderer& renderer) {
         if (back <= game.backlog.size())
             game.restore_backlog_entry(renderer, game.backlog.size() - back, 1);
         else
-            play_sound(game, kSoundRefuse);
+            play_sound(game, kScreenFadesSoundRefuse);
         pop_screen();
     } else if (old.is_extras()) {
         if (music.playing) {
@@ -188,7 +188,7 @@ void Ui::leave_faded_screen(game::Game& game, render::Renderer& renderer) {
 }
 
 void Ui::open_archive_scene(game::Game& game, int32_t scene) {
-    if (auto written = persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
+    if (auto written = persist_savedata(game); !written) LOG_WARN(kScreenFadesLog, "{:#}", written.error());
     if (game.start_archive_scene(scene)) {
         screen = Screen::Game{};
         screen_stack.clear();
@@ -196,7 +196,7 @@ void Ui::open_archive_scene(game::Game& game, int32_t scene) {
         leaving = false;
         return;
     }
-    LOG_WARN(kLog, "528_ARCHIVE missing");
+    LOG_WARN(kScreenFadesLog, "528_ARCHIVE missing");
     flow_replay_state = 0;
     return_to_title(game, false);
 }
@@ -232,7 +232,7 @@ void Ui::step_menu_flowchart(game::Game& game, float tf) {
     if (flowchart_available(game, false))
         open_flowchart(game, false, std::nullopt);
     else
-        show_toast(game, kNoticeNoFlowchart, kNoticeFrames);
+        show_toast(game, kScreenFadesNoticeNoFlowchart, kScreenFadesNoticeFrames);
 }
 
 bool Ui::shows_common_window() const {

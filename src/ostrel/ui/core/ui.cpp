@@ -17,7 +17,7 @@ namespace ostrel::ui {
 namespace {
 
 // The first flag set's bit that the prologue scene sets once it has played.
-constexpr uint64_t kPrologueSeenBit = 485;
+constexpr uint64_t kUiPrologueSeenBit = 485;
 // The in-game menu's outgoing tab fades over 60 frames.
 constexpr float kMenuTabFadeStep = 1.0f / 60.0f;
 // The embers fade out when the menu closes onto the game, and when the save, load or
@@ -40,7 +40,7 @@ uint64_t extras_tab_of(const Screen& extras) {
 
 }  // namespace
 
-bool prologue_unplayed(const game::Game& game) { return !game::bitset_test(game.node_bits, kPrologueSeenBit); }
+bool prologue_unplayed(const game::Game& game) { return !game::bitset_test(game.node_bits, kUiPrologueSeenBit); }
 
 std::unique_ptr<Ui> Ui::create(game::Game& game, render::Renderer& renderer) {
     // The gallery's sets join when the extras open.

@@ -11,7 +11,7 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr const char* kLog = "ostrel::ui";
+constexpr const char* kUiPartsLog = "ostrel::ui";
 // The archive fonts tried after the configured chain: "2", then the language's own.
 constexpr std::string_view kArchiveFontNames[] = {"2", ""};
 
@@ -19,7 +19,7 @@ void load_into(PartSetTable& table, game::Game& game, render::Renderer& renderer
     const std::string localized = game.assets->localized_name(set_name);
     auto set = game.assets->load_part_set(renderer, localized);
     if (!set) {
-        LOG_WARN(kLog, "ui textures {}: {:#}", localized, set.error());
+        LOG_WARN(kUiPartsLog, "ui textures {}: {:#}", localized, set.error());
         return;
     }
     merge_part_set(table, set_name, std::move(*set));
@@ -42,17 +42,17 @@ bool Ui::draw_part(std::vector<render::DrawItem>& items, std::string_view name, 
 std::optional<text::FontSet> Ui::load_archive_font(const game::Game& game, std::string_view name) {
     const auto path = game.assets->find_localized_entry(name);
     if (!path) {
-        LOG_WARN(kLog, "no font in {}{}", assets::language_code_or_ja(game.assets->language), name);
+        LOG_WARN(kUiPartsLog, "no font in {}{}", assets::language_code_or_ja(game.assets->language), name);
         return std::nullopt;
     }
     auto bytes = assets::read_whole_file(*path);
     if (!bytes) {
-        LOG_WARN(kLog, "{}: {}", path->string(), bytes.error());
+        LOG_WARN(kUiPartsLog, "{}: {}", path->string(), bytes.error());
         return std::nullopt;
     }
     auto set = text::FontSet::from_font_file(*bytes);
     if (!set) {
-        LOG_WARN(kLog, "{}: {:#}", path->string(), set.error());
+        LOG_WARN(kUiPartsLog, "{}: {:#}", path->string(), set.error());
         return std::nullopt;
     }
     std::ranges::fill(set->gpos_kerning, uint8_t(0));
@@ -65,7 +65,7 @@ text::FontSet* Ui::ui_font(const game::Game& game) {
         if (auto configured = text::load_font_with_fallbacks(game.assets->load_font_chain()))
             ui_font_set = std::move(*configured);
         else
-            LOG_WARN(kLog, "bubble game font fallback: {:#}", configured.error());
+            LOG_WARN(kUiPartsLog, "bubble game font fallback: {:#}", configured.error());
         for (std::string_view name : kArchiveFontNames) {
             if (ui_font_set) break;
             ui_font_set = load_archive_font(game, name);

@@ -6,7 +6,7 @@
 
 namespace ostrel::ui {
 namespace {
-constexpr const char* kLog = "ostrel::ui";
+constexpr const char* kUiSlotsLog = "ostrel::ui";
 }  // namespace
 
 void Ui::refresh_save_slot_list(game::Game& game) {
@@ -16,7 +16,7 @@ void Ui::refresh_save_slot_list(game::Game& game) {
         const auto record = save_image.slot_record(n);
         if (!record) continue;
         slots[n] = game::decode_save_slot(game, *record);
-        if (!slots[n]) LOG_WARN(kLog, "save record {} does not resolve to a script position", n);
+        if (!slots[n]) LOG_WARN(kUiSlotsLog, "save record {} does not resolve to a script position", n);
     }
     save_slots = std::move(slots);
 }

@@ -10,7 +10,7 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr float kNegligible = 1.1920929e-7f;
+constexpr float kUiStepNegligible = 1.1920929e-7f;
 constexpr int32_t kWheelDrag = 64;   // the drag a wheel unit stands for
 constexpr int32_t kWheelDeadZone = 40;
 constexpr float kStepsPerMove = 4;   // wheel units per backlog row or flowchart jump
@@ -18,11 +18,11 @@ constexpr float kFlowchartWheel = 0.022727f * 504.0f;
 constexpr float kGalleryWheel = 5.528586f, kMusicWheel = 6.704577f;
 constexpr float kPressGlowStep = 0.2f;
 constexpr float kFocusGlowStep = 0.1f;  // the focus highlight's fade-in, per step
-constexpr uint64_t kSoundCursor = 0;
+constexpr uint64_t kUiStepSoundCursor = 0;
 constexpr float kCgPanDivisor = 8;
 constexpr int32_t kPinchDeadZone = 40;
 constexpr float kPinchZoomScale = 0.03125f * 0.008f;
-constexpr float kCanvasW = 1920, kCanvasH = 1080;
+constexpr float kUiStepCanvasW = 1920, kUiStepCanvasH = 1080;
 
 int32_t sign_of(float v) { return v > 0 ? 1 : -1; }
 
@@ -43,7 +43,7 @@ void Ui::ui_step(game::Game& game) {
         step_wheel(game, drag_delta);
         // The fling keeps the fastest recent drag and dies away once let go.
         float& v = list_drag.velocity;
-        if (std::fabs(v) > kNegligible) {
+        if (std::fabs(v) > kUiStepNegligible) {
             v *= 0.9f;
             if (std::fabs(v) < 0.5f) v = 0;
         }
@@ -131,7 +131,7 @@ void Ui::step_wheel(game::Game& game, int32_t drag_delta) {
         const uint64_t next = down ? (row > 0 ? row - 1 : 0) : std::min(row + 1, last);
         if (next != row) {
             backlog->scroll = next;
-            play_sound(game, kSoundCursor);
+            play_sound(game, kUiStepSoundCursor);
         }
     } else if (screen.is<Screen::Flowchart>()) {
         wheel_steps += float(s);
@@ -174,7 +174,7 @@ void Ui::step_wheel(game::Game& game, int32_t drag_delta) {
         const Point2 size = cg_shown_image_size(game);
         if (std::abs(gallery.view_pinch) > kPinchDeadZone && size[0] > 0 && size[1] > 0) {
             // Between the fit scale and the larger of it and the native size.
-            const float fit = std::min(kCanvasW / size[0], kCanvasH / size[1]);
+            const float fit = std::min(kUiStepCanvasW / size[0], kUiStepCanvasH / size[1]);
             const float from = gallery.view_zoom > 0 ? gallery.view_zoom : fit;
             gallery.view_zoom =
                 std::min(std::max(fit, 1.0f), std::max(fit, from + float(gallery.view_pinch) * kPinchZoomScale));

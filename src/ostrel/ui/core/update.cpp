@@ -18,7 +18,7 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr const char* kLog = "ostrel::ui";
+constexpr const char* kUpdateLog = "ostrel::ui";
 
 // UI steps are 60 Hz steps; a long frame runs at most four.
 constexpr float kStepsPerMs = 0.06f;
@@ -26,7 +26,7 @@ constexpr float kMaxOwedSteps = 4.0f;
 // Every save the screens make holds further saves off for 180 steps.
 constexpr uint32_t kSaveCooldown = 180;
 // The automatic save's slot on each title.
-constexpr uint64_t kAutoSlot = 100, kSecondTitleAutoSlot = 122;
+constexpr uint64_t kUpdateAutoSlot = 100, kSecondTitleAutoSlot = 122;
 // Tea-time request bytes: none, save page, write the file only.
 constexpr uint8_t kNoRequest = 255, kSavePageRequest = 0, kPersistRequest = 2;
 // Tea-time steps: the page is asked for, open, done.
@@ -35,8 +35,8 @@ constexpr uint8_t kTeaPageAsked = 3, kTeaPageOpen = 4, kTeaPageDone = 5;
 constexpr uint64_t kBadgeAutoSave = 1;
 constexpr float kBadgeRate = 0.04f, kBadgeTop = 3.0f, kBadgeStay = 1.0f;
 // The deferred continue's music fade and exit fade.
-constexpr float kMusicFadeDivisor = 90.0f;
-constexpr double kSilentMusicFade = 1.1111112;
+constexpr float kUpdateMusicFadeDivisor = 90.0f;
+constexpr double kUpdateSilentMusicFade = 1.1111112;
 constexpr float kContinueExitStep = 0.01f;
 // The story's end: the exit fade's rate and threshold.
 constexpr float kQuitExitStep = 0.02f, kQuitExitThreshold = 1.0f;
@@ -162,7 +162,7 @@ void Ui::game_requests(game::Game& game, render::Renderer& renderer) {
         break;
     case kPersistRequest:
         tea.outcome = kNoRequest;
-        if (auto written = persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
+        if (auto written = persist_savedata(game); !written) LOG_WARN(kUpdateLog, "{:#}", written.error());
         break;
     default:
         tea.outcome = kNoRequest;
@@ -175,9 +175,9 @@ void Ui::automatic_save(game::Game& game) {
     // The result is not looked at: the save logs its own failure and the badge shows
     // either way.
     if (game.can_save_now() && !game.ended) {
-        save_to_slot(game, game.second_title() ? kSecondTitleAutoSlot : kAutoSlot);
+        save_to_slot(game, game.second_title() ? kSecondTitleAutoSlot : kUpdateAutoSlot);
     } else if (auto written = persist_savedata(game); !written) {
-        LOG_WARN(kLog, "{:#}", written.error());
+        LOG_WARN(kUpdateLog, "{:#}", written.error());
     }
     save_cooldown = kSaveCooldown;
     status_badge = {kBadgeAutoSave, 0.0f, StatusBadge::kRising};
@@ -252,7 +252,7 @@ void Ui::deferred_loads(game::Game& game, render::Renderer& renderer) {
     }
     if (pending_continue && notice_allows()) {
         const uint64_t slot = *std::exchange(pending_continue, std::nullopt);
-        stop_music_scaled(game, kMusicFadeDivisor, kSilentMusicFade);
+        stop_music_scaled(game, kUpdateMusicFadeDivisor, kUpdateSilentMusicFade);
         title.fade_markers = {};
         title.exit_fading = false;
         title.exit_fade_step = kContinueExitStep;

@@ -15,29 +15,29 @@ namespace {
 
 // The set's window (id 526) and its button sheet (id 527): cell (k, state) of 224 x 64
 // texels at (8 + 232 k, 8 + 72 state), one row per sprite state.
-constexpr uint32_t kWindowPart = 526, kButtonPart = 527;
-constexpr int16_t kCellW = 224, kCellH = 64, kCellStepX = 232, kCellStepY = 72, kCellMargin = 8;
-constexpr size_t kStates = 5;
+constexpr uint32_t kWindowPart = 526, kOrvainModePanelButtonPart = 527;
+constexpr int16_t kOrvainModePanelCellW = 224, kOrvainModePanelCellH = 64, kOrvainModePanelCellStepX = 232, kCellStepY = 72, kCellMargin = 8;
+constexpr size_t kOrvainModePanelStates = 5;
 
-constexpr std::array<std::array<OrvainSprite, kStates>, kModePanelButtons> kButtonCells = [] {
-    std::array<std::array<OrvainSprite, kStates>, kModePanelButtons> cells{};
+constexpr std::array<std::array<OrvainSprite, kOrvainModePanelStates>, kModePanelButtons> kOrvainModePanelButtonCells = [] {
+    std::array<std::array<OrvainSprite, kOrvainModePanelStates>, kModePanelButtons> cells{};
     for (size_t k = 0; k < kModePanelButtons; ++k)
-        for (size_t state = 0; state < kStates; ++state) {
+        for (size_t state = 0; state < kOrvainModePanelStates; ++state) {
             OrvainSprite& s = cells[k][state];
-            const auto x = int16_t(kCellMargin + kCellStepX * int16_t(k));
+            const auto x = int16_t(kCellMargin + kOrvainModePanelCellStepX * int16_t(k));
             const auto y = int16_t(kCellMargin + kCellStepY * int16_t(state));
-            s.source = {x, y, int16_t(x + kCellW), int16_t(y + kCellH)};
-            s.part_id = kButtonPart;
+            s.source = {x, y, int16_t(x + kOrvainModePanelCellW), int16_t(y + kOrvainModePanelCellH)};
+            s.part_id = kOrvainModePanelButtonPart;
             s.flags = kSpritePartScale;
         }
     return cells;
 }();
 
-constexpr std::array<OrvainStateSprites, kModePanelButtons> kButtons = [] {
+constexpr std::array<OrvainStateSprites, kModePanelButtons> kOrvainModePanelButtons = [] {
     std::array<OrvainStateSprites, kModePanelButtons> buttons{};
     for (size_t k = 0; k < kModePanelButtons; ++k)
-        for (size_t state = 0; state < kStates; ++state)
-            buttons[k].states[state] = std::span<const OrvainSprite>(&kButtonCells[k][state], 1);
+        for (size_t state = 0; state < kOrvainModePanelStates; ++state)
+            buttons[k].states[state] = std::span<const OrvainSprite>(&kOrvainModePanelButtonCells[k][state], 1);
     return buttons;
 }();
 
@@ -54,9 +54,9 @@ void orvain_draw_mode_panel(const Ui& ui, std::vector<render::DrawItem>& items, 
         const OrvainPanelSprite& s = ui.orvain_panel_sprites[k];
         const float x = mode_panel_button_left(float(k));
         // The state fading out lies over the new one by its blend.
-        orvain_draw_mode_panel_button(ui, kButtons[k], s.current, items, x, t, 1.0f);
+        orvain_draw_mode_panel_button(ui, kOrvainModePanelButtons[k], s.current, items, x, t, 1.0f);
         if (s.blend > 0.0f && s.previous != s.current)
-            orvain_draw_mode_panel_button(ui, kButtons[k], s.previous, items, x, t, s.blend);
+            orvain_draw_mode_panel_button(ui, kOrvainModePanelButtons[k], s.previous, items, x, t, s.blend);
     }
 }
 

@@ -9,14 +9,14 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr uint64_t kSoundRefuse = 1;
+constexpr uint64_t kQuickLoadDialogSoundRefuse = 1;
 
 }  // namespace
 
 void Ui::orvain_quick_load_dialog(game::Game& game, render::Renderer& renderer) {
     if (!save_image.slot_used(save_image.layout().quick_slot)) return;
     if (saving_forbidden(game) || in_scenes_without_quick_saves(game)) {
-        game.play_system_sound(kSoundRefuse);
+        game.play_system_sound(kQuickLoadDialogSoundRefuse);
         sound_played = true;
         return;
     }

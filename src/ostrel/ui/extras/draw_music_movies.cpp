@@ -24,8 +24,8 @@ namespace {
 
 using render::BlendMode;
 
-constexpr float kCanvasW = 1920, kCanvasH = 1080;
-constexpr float kEnglishTextScale = 0.9f;
+constexpr float kDrawMusicMoviesCanvasW = 1920, kDrawMusicMoviesCanvasH = 1080;
+constexpr float kDrawMusicMoviesEnglishTextScale = 0.9f;
 constexpr char kLineBreak = '^';
 
 // The extras tab column's rows of these screens.
@@ -33,8 +33,8 @@ constexpr uint64_t kMusicTab = 1, kMoviesTab = 3, kEndingsTab = 4;
 
 // ---- music room
 // The list band: rows and the background are clipped to it.
-constexpr float kBandTop = 109, kBandBottom = 1014;
-constexpr float kTrackTop = 109, kTrackStep = 59, kTrackHeight = 64, kTrackLineX = 408, kTrackTitleX = 438;
+constexpr float kDrawMusicMoviesBandTop = 109, kDrawMusicMoviesBandBottom = 1014;
+constexpr float kTrackTop = 109, kDrawMusicMoviesTrackStep = 59, kTrackHeight = 64, kTrackLineX = 408, kTrackTitleX = 438;
 constexpr text::TextSizePair kTrackTitleSize{26.666f, 29.8667f};
 constexpr float kTrackTitleDrop = 22, kTextLineFactor = 1.156f, kTextHeight = 29.866667f;
 constexpr float kDimmedTitleAlpha = 0.5f;
@@ -45,7 +45,7 @@ constexpr std::string_view kUnknownTitle = "\xEF\xBC\x9F\xEF\xBC\x9F\xEF\xBC\x9F
 // The background follows the scroll only near the list's ends.
 constexpr int32_t kParallaxTopEnd = 200, kParallaxBottomStart = 4465, kParallaxBottomShift = 3939;
 constexpr float kSoundBgX = 392, kSoundBgY = 106;
-constexpr float kScrollTravel = 4720, kSliderTravel = 610;
+constexpr float kScrollTravel = 4720, kDrawMusicMoviesSliderTravel = 610;
 
 // Credits: centred on the panel, the first credit label is this message.
 constexpr float kCreditsX = 1593, kCreditsTop = 244, kCreditsHalfStep = 32;
@@ -112,7 +112,7 @@ std::string_view title_text(Ui& ui, const game::Game& game, uint64_t message) {
 
 // Sets the clip rectangle of items[start..].
 void clip_items(std::vector<render::DrawItem>& items, size_t start, float top, float bottom) {
-    const render::Quad clip{{{0, top}, {kCanvasW, top}, {kCanvasW, bottom}, {0, bottom}}};
+    const render::Quad clip{{{0, top}, {kDrawMusicMoviesCanvasW, top}, {kDrawMusicMoviesCanvasW, bottom}, {0, bottom}}};
     for (size_t i = start; i < items.size(); ++i) items[i].clip = clip;
 }
 
@@ -137,7 +137,7 @@ size_t draw_lines_centred_on(Ui& ui, text::FontSet& font, render::Renderer& rend
 void draw_credits(Ui& ui, game::Game& game, text::FontSet& font, render::Renderer& renderer,
                   std::vector<render::DrawItem>& items, uint64_t track) {
     const bool english = game.english_text();
-    const float k = english ? kEnglishTextScale : 1.0f;
+    const float k = english ? kDrawMusicMoviesEnglishTextScale : 1.0f;
     const float S = float(font_metric_globals().message_font_height);
     const float step = k * text_scale() * S * kTextHeight / 40.0f - kCreditStepShrink;
     const auto& table = game.assets->title_tables.music_credits;
@@ -194,11 +194,11 @@ bool Ui::draw_music_room(game::Game& game, render::Renderer& renderer, std::vect
     draw_part_at(items, "music_soundbg", {}, kSoundBgX, music_background_offset + kSoundBgY);
     // The list's own track is lit while the focus is on the list (or nowhere).
     const bool list_focus = !focused || focused->code == UiAction::MusicTrack;
-    const float title_drop = kTrackTitleDrop + (english ? kEnglishTextScale : 1.0f) * text_scale() *
+    const float title_drop = kTrackTitleDrop + (english ? kDrawMusicMoviesEnglishTextScale : 1.0f) * text_scale() *
                                                    kTextLineFactor * kTextHeight;
     for (uint64_t i = 0; i < kMusicTracks; ++i) {
-        const float y = kTrackTop + kTrackStep * float(i) - s;
-        if (y > kBandBottom || y + kTrackHeight < kBandTop) continue;
+        const float y = kTrackTop + kDrawMusicMoviesTrackStep * float(i) - s;
+        if (y > kDrawMusicMoviesBandBottom || y + kTrackHeight < kDrawMusicMoviesBandTop) continue;
         draw_part_at(items, "music_bgline", {}, kTrackLineX, y);
         const std::string_view title = title_text(*this, game, track_title_message(*this, i));
         music_line.clear();
@@ -208,8 +208,8 @@ bool Ui::draw_music_room(game::Game& game, render::Renderer& renderer, std::vect
         text::draw_text(*font, renderer, items, music_line, kTrackTitleSize, 0.0f, kTrackTitleX, y + title_drop,
                         {1, 1, 1, alpha}, false, 0, english, text_scratch);
     }
-    clip_items(items, band_start, kBandTop, kBandBottom);
-    draw_list_scroll_bar(items, s / kScrollTravel, kSliderTravel);
+    clip_items(items, band_start, kDrawMusicMoviesBandTop, kDrawMusicMoviesBandBottom);
+    draw_list_scroll_bar(items, s / kScrollTravel, kDrawMusicMoviesSliderTravel);
 
     draw_part_at(items, "music_btnbg", {}, 1368, 104);
     if (music.playing) draw_credits(*this, game, *font, renderer, items, *music.playing);
@@ -289,16 +289,16 @@ void Ui::draw_movie_play(game::Game& game, render::Renderer& renderer, std::vect
     const MoviePlayRecord& play = *movie_play;
     const float c = play.white ? 1.0f : 0.0f;
     if (play.state == kMoviePlaying) {
-        append_texture_quad(items, renderer.white(), 0, 0, kCanvasW, kCanvasH, {c, c, c, 1});
+        append_texture_quad(items, renderer.white(), 0, 0, kDrawMusicMoviesCanvasW, kDrawMusicMoviesCanvasH, {c, c, c, 1});
         if (game.movie && game.movie->frame_shown)
-            append_texture_quad(items, game.movie->texture, 0, 0, kCanvasW, kCanvasH, {1, 1, 1, game.movie->alpha});
+            append_texture_quad(items, game.movie->texture, 0, 0, kDrawMusicMoviesCanvasW, kDrawMusicMoviesCanvasH, {1, 1, 1, game.movie->alpha});
         return;
     }
     // The cover eases in over the screen below before the movie, and out after it.
     const float e = std::clamp(2.0f * play.timer, 0.0f, 1.0f);
     const float cover = play.state == kMovieLeadIn ? (2.0f - e) * e : (1.0f - e) * (1.0f - e);
     if (cover < 1.0f) draw_movie_play_under(game, renderer, items);
-    append_texture_quad(items, renderer.white(), 0, 0, kCanvasW, kCanvasH, {c, c, c, cover});
+    append_texture_quad(items, renderer.white(), 0, 0, kDrawMusicMoviesCanvasW, kDrawMusicMoviesCanvasH, {c, c, c, cover});
 }
 
 void Ui::draw_endings_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {

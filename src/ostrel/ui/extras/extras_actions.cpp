@@ -15,8 +15,8 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr const char* kLog = "ostrel::ui";
-constexpr uint64_t kSoundDecide = 1;
+constexpr const char* kExtrasActionsLog = "ostrel::ui";
+constexpr uint64_t kExtrasActionsSoundDecide = 1;
 
 constexpr std::string_view kThumbnailPartSet = "CG_THUMB_PARTS", kThumbnailMarkerPart = "cg_thumb_all";
 // Bit 557 of the second flag set opens the whole gallery.
@@ -69,7 +69,7 @@ void Ui::run_extras_action(game::Game& game, render::Renderer& renderer, UiActio
     case UiAction::Ending:
         if (action.value64 < kEndingRows && ending_seen(game, action.value64)) {
             endings_focus_action = action;
-            play_sound(game, kSoundDecide);
+            play_sound(game, kExtrasActionsSoundDecide);
             open_confirm(game, ConfirmAction{ConfirmAction::ReplayEnding, action.value64});
         }
         break;
@@ -80,7 +80,7 @@ void Ui::run_extras_action(game::Game& game, render::Renderer& renderer, UiActio
 void Ui::open_gallery(game::Game& game, render::Renderer& renderer) {
     if (!part_table.contains(kThumbnailMarkerPart))
         if (auto loaded = merge_named_part_set(game, renderer, kThumbnailPartSet); !loaded)
-            LOG_WARN(kLog, "gallery thumbnails: {:#}", loaded.error());
+            LOG_WARN(kExtrasActionsLog, "gallery thumbnails: {:#}", loaded.error());
     const bool all_open = game.ending_bits.size() >= kGalleryAllOpenWords &&
                           game::bitset_test(game.ending_bits, kGalleryAllOpenBit);
     GalleryPageIterator rows{&game, all_open, 0, kGalleryRows};
@@ -108,10 +108,10 @@ void Ui::cg_item(game::Game& game, uint64_t chosen) {
     }
     if (group >= gallery.groups.size()) return;
     if (!page_open && gallery.groups[group].size() > 1) {
-        play_sound(game, kSoundDecide);
+        play_sound(game, kExtrasActionsSoundDecide);
         open_gallery_row(game, true, group, 0, scroll);
     } else if (image < gallery.groups[group].size()) {
-        play_sound(game, kSoundDecide);
+        play_sound(game, kExtrasActionsSoundDecide);
         gallery.view_timer = 0;
         push_screen(Screen::CgView{group, image});
         gallery.view_state = GalleryState::kOpening;
@@ -184,7 +184,7 @@ void Ui::play_movie_row(game::Game& game, uint64_t row) {
     title.movie_started = false;
     movie_play = MoviePlayRecord{row, 0, resume, 0, MoviePlayRecord::kWaiting, row == kWhiteMovieRow, true};
     push_screen(Screen::MoviePlay{});
-    play_sound(game, kSoundDecide);
+    play_sound(game, kExtrasActionsSoundDecide);
 }
 
 }  // namespace ostrel::ui

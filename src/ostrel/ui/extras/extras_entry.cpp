@@ -10,9 +10,9 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr uint64_t kSoundDecide = 1;
+constexpr uint64_t kExtrasEntrySoundDecide = 1;
 // Six items make a row of the gallery.
-constexpr uint64_t kGalleryColumns = 6;
+constexpr uint64_t kExtrasEntryGalleryColumns = 6;
 
 uint64_t tab_row(const Screen& s) {
     const int32_t row = extras_row(s);
@@ -36,7 +36,7 @@ void Ui::enter_extras_screen(game::Game& game, Screen next) {
         return;
     }
     if (screen.index() == next.index()) return;
-    play_sound(game, kSoundDecide);
+    play_sound(game, kExtrasEntrySoundDecide);
     if (screen.is<Screen::Music>()) stop_music_room(music, game);
     pending_change = std::move(next);
 }
@@ -69,7 +69,7 @@ bool Ui::focus_remembered_extras_item(game::Game& game) {
         if (!endings_focus_action.is_none())
             for (size_t i = 0; i < items.size(); ++i)
                 if (items[i] == endings_focus_action) {
-                    target = items[i - i % kGalleryColumns];
+                    target = items[i - i % kExtrasEntryGalleryColumns];
                     break;
                 }
     } else if (screen.is<Screen::Music>()) {

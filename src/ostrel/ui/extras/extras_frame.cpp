@@ -22,7 +22,7 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr const char* kLog = "ostrel::ui";
+constexpr const char* kExtrasFrameLog = "ostrel::ui";
 
 // The tab column's kinds, row by row.
 constexpr std::array<uint8_t, 6> kTabKinds{UiAction::OpenGallery, UiAction::OpenMusic,  UiAction::OpenFlowchart,
@@ -47,7 +47,7 @@ constexpr uint8_t kLeadOut = 2;
 constexpr float kLeadSeconds = 0.5f;
 constexpr uint64_t kTitleMusicRow = 0;
 constexpr float kTitleMusicFrame = 360.0f;
-constexpr int32_t kTitleMusic = 2;
+constexpr int32_t kExtrasFrameTitleMusic = 2;
 
 bool is_extras_screen(const Screen& s) { return extras_row(s) >= 0; }
 
@@ -237,7 +237,7 @@ void Ui::step_movie_play(game::Game& game, render::Renderer& renderer, float dt_
     }
     if (play.state == MoviePlayRecord::kPlaying) {
         if (game.movie && game.movie->last_error) {
-            LOG_WARN(kLog, "movie-play screen: {}", *std::exchange(game.movie->last_error, std::nullopt));
+            LOG_WARN(kExtrasFrameLog, "movie-play screen: {}", *std::exchange(game.movie->last_error, std::nullopt));
             game.end_movie();
         }
         if (game.movie) {
@@ -247,7 +247,7 @@ void Ui::step_movie_play(game::Game& game, render::Renderer& renderer, float dt_
                 const float before = play.second_timer;
                 play.second_timer += frames;
                 if (play.row == kTitleMusicRow && before < kTitleMusicFrame && play.second_timer >= kTitleMusicFrame)
-                    game.play_bgm(kTitleMusic, 0, 1.0f, 0.0);
+                    game.play_bgm(kExtrasFrameTitleMusic, 0, 1.0f, 0.0);
             }
             return;
         }

@@ -16,7 +16,7 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr size_t kGalleryColumns = 6;
+constexpr size_t kExtrasItemMovesGalleryColumns = 6;
 // The playback buttons: play, pause, stop, loop in the upper row, previous and next
 // under pause and stop.
 constexpr uint8_t kLoopButton = 3, kPreviousButton = 4, kNextButton = 5;
@@ -68,20 +68,20 @@ void Ui::move_gallery_focus(game::Game& game, const std::vector<UiAction>& items
                             int32_t dx) {
     const std::optional<size_t> j = ui::action_position(items, focused);
     if (!j) return;
-    const size_t column = *j % kGalleryColumns;
+    const size_t column = *j % kExtrasItemMovesGalleryColumns;
     std::optional<size_t> k;
     if (dx < 0) {
         if (column == 0) return enter_extras_tabs(game);
         k = *j - 1;
     } else if (dx > 0) {
-        if (column + 1 < kGalleryColumns && *j + 1 < items.size()) k = *j + 1;
+        if (column + 1 < kExtrasItemMovesGalleryColumns && *j + 1 < items.size()) k = *j + 1;
     } else if (dy < 0) {
-        if (*j >= kGalleryColumns) k = *j - kGalleryColumns;
+        if (*j >= kExtrasItemMovesGalleryColumns) k = *j - kExtrasItemMovesGalleryColumns;
     } else if (dy > 0) {
-        if (*j + kGalleryColumns < items.size()) k = *j + kGalleryColumns;
+        if (*j + kExtrasItemMovesGalleryColumns < items.size()) k = *j + kExtrasItemMovesGalleryColumns;
     }
     if (!k) return;
-    scroll_extras_list_to(game, items[*k], true, *j / kGalleryColumns, dy != 0);
+    scroll_extras_list_to(game, items[*k], true, *j / kExtrasItemMovesGalleryColumns, dy != 0);
     focus_extras_item(game, items[*k]);
 }
 

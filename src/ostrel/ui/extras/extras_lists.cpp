@@ -8,8 +8,8 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr size_t kGalleryColumns = 6;
-constexpr float kGalleryRowHeight = 139, kGalleryFirstRow = 103;
+constexpr size_t kExtrasListsGalleryColumns = 6;
+constexpr float kExtrasListsGalleryRowHeight = 139, kGalleryFirstRow = 103;
 constexpr float kShownTop = 109, kShownBottom = 804;
 
 }  // namespace
@@ -34,11 +34,11 @@ void Ui::open_gallery_row(game::Game& game, bool category, uint64_t row, uint64_
     const auto at = std::find(items.begin(), items.end(), item);
     const float y = at == items.end()
                         ? kGalleryFirstRow
-                        : float(size_t(at - items.begin()) / kGalleryColumns) * kGalleryRowHeight + kGalleryFirstRow;
+                        : float(size_t(at - items.begin()) / kExtrasListsGalleryColumns) * kExtrasListsGalleryRowHeight + kGalleryFirstRow;
     // From the hint, a row at a time until the item lies inside the shown band.
     float scroll = scroll_hint;
-    for (int guard = 0; guard < 1000 && y - scroll < kShownTop; ++guard) scroll -= kGalleryRowHeight;
-    for (int guard = 0; guard < 1000 && y - scroll > kShownBottom; ++guard) scroll += kGalleryRowHeight;
+    for (int guard = 0; guard < 1000 && y - scroll < kShownTop; ++guard) scroll -= kExtrasListsGalleryRowHeight;
+    for (int guard = 0; guard < 1000 && y - scroll > kShownBottom; ++guard) scroll += kExtrasListsGalleryRowHeight;
     scroll = std::clamp(scroll, 0.0f, gallery_scroll_maximum(items.size()));
     gallery.scroll = scroll;
     extras_ease = {scroll, scroll, 0, 0, false};

@@ -14,16 +14,16 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr uint64_t kSoundDecide = 1;
+constexpr uint64_t kExtrasNavSoundDecide = 1;
 constexpr int64_t kTabs = int64_t(kExtrasTabActions.size());
 
 // The music list: 59 a track; a track below 940 or above 232 of the band is out of view.
-constexpr float kTrackStep = 59, kTrackTop = 173, kTrackViewBottom = 940, kTrackViewTop = 232;
+constexpr float kTrackStep = 59, kExtrasNavTrackTop = 173, kTrackViewBottom = 940, kTrackViewTop = 232;
 constexpr int64_t kTracksAboveBottom = 13;
 // The gallery: rows of six 139 apart; a row below 804 or above 178.5 is out of view. The
 // last row scrolls up by half a row less, as the list ends half a row under it.
-constexpr uint64_t kGalleryColumns = 6;
-constexpr float kRowStep = 139, kRowTop = 109, kRowViewBottom = 804, kRowViewTop = 178.5f, kHalfRow = 69.5f;
+constexpr uint64_t kExtrasNavGalleryColumns = 6;
+constexpr float kExtrasNavRowStep = 139, kExtrasNavRowTop = 109, kRowViewBottom = 804, kRowViewTop = 178.5f, kHalfRow = 69.5f;
 constexpr int64_t kRowsAboveBottom = 5;
 
 bool is_tab_action(UiAction action) {
@@ -81,7 +81,7 @@ void Ui::extras_tab_input(game::Game& game, render::Renderer& renderer, int32_t 
             endings_focus_action = {};
             run_action(game, renderer, tab_action(extras_tab));
         } else if (focus_remembered_extras_item(game)) {
-            play_sound(game, kSoundDecide);
+            play_sound(game, kExtrasNavSoundDecide);
         }
     } else if (dx == 0) {
         focus_target(game, tab_action(extras_tab));
@@ -127,7 +127,7 @@ void Ui::scroll_extras_list_to(game::Game&, UiAction item, bool direction_aware,
     if (item.code == UiAction::MusicTrack) {
         const uint64_t i = item.value64;
         OSTREL_CHECK(i < kMusicTracks, "music track {}", i);
-        const float y = float(i) * kTrackStep + kTrackTop - s;
+        const float y = float(i) * kTrackStep + kExtrasNavTrackTop - s;
         if (y > kTrackViewBottom && (!direction_aware || i > previous))
             next = float(int64_t(i) - kTracksAboveBottom) * kTrackStep;
         else if (y < kTrackViewTop && (!direction_aware || i < previous))
@@ -137,13 +137,13 @@ void Ui::scroll_extras_list_to(game::Game&, UiAction item, bool direction_aware,
         const auto found = std::ranges::find(list, item.value64);
         if (found == list.end()) return;
         const uint64_t j = uint64_t(found - list.begin());
-        const uint64_t r = j / kGalleryColumns, last_row = (list.size() - 1) / kGalleryColumns;
-        const float y = float(r) * kRowStep + kRowTop - s;
+        const uint64_t r = j / kExtrasNavGalleryColumns, last_row = (list.size() - 1) / kExtrasNavGalleryColumns;
+        const float y = float(r) * kExtrasNavRowStep + kExtrasNavRowTop - s;
         if (y > kRowViewBottom && (!direction_aware || r > previous)) {
-            next = float(int64_t(r) - kRowsAboveBottom) * kRowStep;
+            next = float(int64_t(r) - kRowsAboveBottom) * kExtrasNavRowStep;
             if (r == last_row) next -= kHalfRow;
         } else if (y < kRowViewTop && (!direction_aware || r < previous)) {
-            next = j >= kGalleryColumns ? float(r - 1) * kRowStep + kHalfRow : 0.0f;
+            next = j >= kExtrasNavGalleryColumns ? float(r - 1) * kExtrasNavRowStep + kHalfRow : 0.0f;
         }
     } else {
         return;

@@ -11,13 +11,13 @@ namespace ostrel::ui {
 namespace {
 
 // Track rows: 59 apart, clipped to the list's band like the gallery's cells.
-constexpr float kTrackX = 438, kTrackWidth = 860, kTrackHeight = 44, kTrackStep = 59, kTrackTop = 131;
-constexpr float kBandTop = 109, kBandBottom = 1014;
+constexpr float kExtrasTargetsTrackX = 438, kTrackWidth = 860, kExtrasTargetsTrackHeight = 44, kExtrasTargetsTrackStep = 59, kExtrasTargetsTrackTop = 131;
+constexpr float kExtrasTargetsBandTop = 109, kExtrasTargetsBandBottom = 1014;
 
 // The playback buttons: play, pause, stop and loop above previous and next.
-constexpr float kButtonWidth = 88, kButtonHeight = 80;
-constexpr float kButtonPlaces[6][2] = {{1432, 576}, {1512, 576}, {1592, 576},
-                                       {1672, 576}, {1512, 656}, {1592, 656}};
+constexpr float kExtrasTargetsButtonWidth = 88, kExtrasTargetsButtonHeight = 80;
+constexpr float kExtrasTargetsButtonPlaces[6][2] = {{1432, 576}, {1512, 576}, {1592, 576},
+                                                    {1672, 576}, {1512, 656}, {1592, 656}};
 constexpr HitTarget kVolumeSlider{1376, 768, 448, 72, UiAction::of(UiAction::MusicVolumeDrag)};
 
 // Movie rows: six a line.
@@ -31,14 +31,14 @@ constexpr float kMovieWidth = 248, kMovieHeight = 144;
 void Ui::append_music_targets(std::vector<HitTarget>& targets) const {
     const float scroll = std::trunc(extras_list.scroll);
     for (uint64_t i = 0; i < kMusicTracks; ++i) {
-        const float top = float(i) * kTrackStep + kTrackTop - scroll;
-        const float y = std::clamp(top, kBandTop, kBandBottom);
-        const float bottom = std::clamp(top + kTrackHeight, y, kBandBottom);
-        targets.push_back({kTrackX, y, kTrackWidth, bottom - y, UiAction::with_u64(UiAction::MusicTrack, i)});
+        const float top = float(i) * kExtrasTargetsTrackStep + kExtrasTargetsTrackTop - scroll;
+        const float y = std::clamp(top, kExtrasTargetsBandTop, kExtrasTargetsBandBottom);
+        const float bottom = std::clamp(top + kExtrasTargetsTrackHeight, y, kExtrasTargetsBandBottom);
+        targets.push_back({kExtrasTargetsTrackX, y, kTrackWidth, bottom - y, UiAction::with_u64(UiAction::MusicTrack, i)});
     }
-    for (uint8_t b = 0; b < std::size(kButtonPlaces); ++b)
+    for (uint8_t b = 0; b < std::size(kExtrasTargetsButtonPlaces); ++b)
         targets.push_back(
-            {kButtonPlaces[b][0], kButtonPlaces[b][1], kButtonWidth, kButtonHeight, UiAction::music_control(b)});
+            {kExtrasTargetsButtonPlaces[b][0], kExtrasTargetsButtonPlaces[b][1], kExtrasTargetsButtonWidth, kExtrasTargetsButtonHeight, UiAction::music_control(b)});
     targets.push_back(kVolumeSlider);
     append_extras_tab_column(targets);
 }

@@ -23,14 +23,14 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr float kCanvasW = 1920, kCanvasH = 1080;
+constexpr float kDrawBacklogFlowchartCanvasW = 1920, kDrawBacklogFlowchartCanvasH = 1080;
 
 // How far the scroll bar's slider travels down.
 constexpr float kBacklogTravel = 608, kFlowTravel = 610;
 
 // The chart's view ends above the help bar.
 constexpr float kViewBottom = 1022;
-constexpr render::Quad kViewClip = {{{0, 0}, {kCanvasW, 0}, {kCanvasW, kViewBottom}, {0, kViewBottom}}};
+constexpr render::Quad kViewClip = {{{0, 0}, {kDrawBacklogFlowchartCanvasW, 0}, {kDrawBacklogFlowchartCanvasW, kViewBottom}, {0, kViewBottom}}};
 // Phase titles stick this far below the view's top; the next phase pushes them up once
 // its top comes within a title's height of their last title.
 constexpr float kStickyTop = 8, kTitleHeight = 32;
@@ -227,7 +227,7 @@ void Ui::draw_backlog_screen(game::Game& game, render::Renderer& renderer, std::
     const Screen::Backlog* shown = screen.get_if<Screen::Backlog>();
     if (shown == nullptr) return;
     const size_t start = items.size();
-    append_texture_quad(items, renderer.white(), 0, 0, kCanvasW, kCanvasH, {0, 0, 0, 0.75f});
+    append_texture_quad(items, renderer.white(), 0, 0, kDrawBacklogFlowchartCanvasW, kDrawBacklogFlowchartCanvasH, {0, 0, 0, 0.75f});
     const uint64_t page = shown->scroll;
     const auto& filed = game.message.backlog_pages;
     const uint64_t pages = filed.size();
@@ -257,13 +257,13 @@ void Ui::draw_flowchart_screen(game::Game& game, render::Renderer& renderer, std
     // everything else fades in by a^2.
     size_t own = start;
     if (from_game) {
-        append_texture_quad(items, renderer.white(), 0, 0, kCanvasW, kCanvasH, {0, 0, 0, 1});
+        append_texture_quad(items, renderer.white(), 0, 0, kDrawBacklogFlowchartCanvasW, kDrawBacklogFlowchartCanvasH, {0, 0, 0, 1});
         draw_menu_background(game, renderer, items);
         fade_draw_items(nested_draw, items, start, a * a);
         if (a < 1) draw_screen_below_directly(game, renderer, items);
         own = items.size();
     }
-    draw_part(items, "flow_bg", 0, 0, kCanvasW, kViewBottom, {true, 0, 0, kCanvasW, kViewBottom});
+    draw_part(items, "flow_bg", 0, 0, kDrawBacklogFlowchartCanvasW, kViewBottom, {true, 0, 0, kDrawBacklogFlowchartCanvasW, kViewBottom});
     const auto* base = part_table.find("flow_infobase");
     const float base_h = base && *base ? float((*base)->height) : kInfoBaseMissingH;
     draw_part(items, "flow_infobase", kInfoBaseX, kInfoBaseY, kInfoBaseW, base_h);

@@ -20,12 +20,12 @@ constexpr float kScrollMs = 166.66667f;
 // The cursor's node is kept between 2 below the view's top and 966 below it.
 constexpr float kFollowTop = 2, kFollowBottom = 966, kRowMargin = 4;
 // A node's frame, hit within the chart's view above the help bar.
-constexpr float kNodeWidth = 104, kNodeHeight = 64, kViewBottom = 1022;
+constexpr float kNodeWidth = 104, kNodeHeight = 64, kFlowchartScreenViewBottom = 1022;
 // As the chart scrolls the selection moves on while its row starts this far above the
 // view's top, or back while it starts this far below it.
 constexpr float kSelectAbove = 4, kSelectBelow = 994;
-constexpr float kNegligible = 1.1920929e-7f;
-constexpr uint64_t kSoundCursor = 0;
+constexpr float kFlowchartScreenNegligible = 1.1920929e-7f;
+constexpr uint64_t kFlowchartScreenSoundCursor = 0;
 
 std::vector<uint8_t> bit_list(const std::vector<uint64_t>& bits, size_t count) {
     std::vector<uint8_t> out(count);
@@ -148,7 +148,7 @@ uint64_t Ui::flowchart_focused_kind() const {
 // selection follows the rows in view.
 void Ui::flowchart_follow_scroll(game::Game& game) {
     const float v = list_drag.velocity;
-    if (std::fabs(v) > kNegligible) {
+    if (std::fabs(v) > kFlowchartScreenNegligible) {
         flow_scroll.start = flow_scroll.current;
         flow_scroll.target = std::clamp(std::trunc(v * 6.0f + std::trunc(flow_scroll.current)), 0.0f,
                                         flowchart_max_scroll());
@@ -179,7 +179,7 @@ void Ui::flowchart_follow_scroll(game::Game& game) {
     focus = focus_of(cell);
     if (cell && cell->kind == 1 && cell->id >= 0 && uint64_t(cell->id) < grid.nodes.size())
         flow_focus_y = grid.nodes[size_t(cell->id)].y;
-    play_sound(game, kSoundCursor);
+    play_sound(game, kFlowchartScreenSoundCursor);
 }
 
 float Ui::flowchart_max_scroll() const { return flow_grid ? flow_grid->max_scroll : 0; }
@@ -225,7 +225,7 @@ void Ui::append_flowchart_targets(const game::Game&, std::vector<HitTarget>& tar
     const float scroll = flow_scroll.current;
     for (const flow::FlowNodeEntry& entry : flow_grid->nodes) {
         const float top = std::max(entry.y - scroll, 0.0f);
-        const float bottom = std::min(entry.y - scroll + kNodeHeight, kViewBottom);
+        const float bottom = std::min(entry.y - scroll + kNodeHeight, kFlowchartScreenViewBottom);
         targets.push_back({entry.x, top, kNodeWidth, std::max(bottom - top, 0.0f),
                            UiAction::flowchart_node(int16_t(entry.node))});
     }

@@ -15,11 +15,11 @@ namespace ostrel::ui {
 namespace {
 
 // System sounds: the cursor, refusal and the start of the prologue.
-constexpr uint64_t kSoundCursor = 0, kSoundRefuse = 2, kSoundStart = 6;
+constexpr uint64_t kNavigateSoundCursor = 0, kNavigateSoundRefuse = 2, kNavigateSoundStart = 6;
 
 // The load list without a used slot says so.
 constexpr uint64_t kNoticeNoSave = 193;
-constexpr float kNoticeFrames = 480;
+constexpr float kNavigateNoticeFrames = 480;
 
 // The save and load list shows four tiles.
 constexpr int64_t kShownTiles = 4;
@@ -28,7 +28,7 @@ constexpr int64_t kShownTiles = 4;
 constexpr float kBadgeRisen = 1.0f, kBadgeEnded = 3.0f;
 
 // Intro states the skip input shortens (see ui/title/intro.cpp), and how far each must have run.
-constexpr uint8_t kLogoMovie = 0, kCaution = 1, kBeforePrologue = 2, kPrologue = 3;
+constexpr uint8_t kLogoMovie = 0, kNavigateCaution = 1, kNavigateBeforePrologue = 2, kNavigatePrologue = 3;
 constexpr float kLogoSkippableAlpha = 2.0f, kPrologueSkippableHold = 240.0f;
 // Starting the prologue fades the title's music over (volume x 100 / this) seconds.
 constexpr float kPrologueFadeDivisor = 30.0f;
@@ -164,8 +164,8 @@ bool Ui::navigate_save_load(game::Game& game, int32_t dy, int32_t dx, bool confi
         return true;
     }
     if (confirm && !page.save && save_slot_order(false).empty()) {
-        play_sound(game, kSoundRefuse);
-        show_toast(game, kNoticeNoSave, kNoticeFrames);
+        play_sound(game, kNavigateSoundRefuse);
+        show_toast(game, kNoticeNoSave, kNavigateNoticeFrames);
         return true;
     }
     if (dy == 0) return dx != 0;
@@ -202,7 +202,7 @@ void Ui::navigate_backlog(game::Game& game, int32_t dy, int32_t dx) {
     }
     if (next == e) return;
     page.scroll = next;
-    play_sound(game, kSoundCursor);
+    play_sound(game, kNavigateSoundCursor);
 }
 
 void Ui::navigate_items(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm) {
@@ -277,7 +277,7 @@ bool Ui::focus_change_sound(game::Game& game, const NavSnapshot& snapshot) {
         sound_played = false;
         return true;
     }
-    game.play_system_sound(kSoundCursor);
+    game.play_system_sound(kNavigateSoundCursor);
     return false;
 }
 
@@ -287,16 +287,16 @@ void Ui::skip_input(game::Game& game, render::Renderer&) {
     case kLogoMovie:
         if (p.alpha >= kLogoSkippableAlpha) game.end_movie();
         return;
-    case kCaution: p.hold_ended = true; return;
-    case kPrologue:
+    case kNavigateCaution: p.hold_ended = true; return;
+    case kNavigatePrologue:
         if (p.hold >= kPrologueSkippableHold) p.hold_ended = true;
         return;
     case kNoIntro:
         // The title's press-start phase: the prologue begins.
         if (!screen.is<Screen::Title>() || !title.press_start || title.exit_fade > 0.0f) return;
-        play_sound(game, kSoundStart);
+        play_sound(game, kNavigateSoundStart);
         stop_music_scaled(game, kPrologueFadeDivisor, kPrologueSilentFade);
-        intro_state = kBeforePrologue;
+        intro_state = kNavigateBeforePrologue;
         p.alpha = 0.0f;
         screen = Screen::Intro{};
         return;

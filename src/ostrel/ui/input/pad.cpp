@@ -16,12 +16,12 @@ static_assert(kSecondTitleButtonMasks[kPadDown] == uint32_t{1} << TouchState::kD
 static_assert(kSecondTitleButtonMasks[kPadCancel] == uint32_t{1} << TouchState::kCancelBit);
 
 // System sounds: the first title's cursor and window sounds, the second title's cursor.
-constexpr uint64_t kSoundCursor = 0, kSoundOpen = 3, kSoundSecondTitleCursor = 2;
+constexpr uint64_t kSoundCursor = 0, kPadSoundOpen = 3, kSoundSecondTitleCursor = 2;
 
 // The mode panel's eight buttons; buttons 1 and 3 act while confirm is held.
 constexpr uint64_t kPanelLastButton = 7;
 constexpr uint64_t kPanelHoldButtonA = 1, kPanelHoldButtonB = 3;
-constexpr uint8_t kPanelOpening = 1, kPanelOpen = 2, kPanelClosing = 3;
+constexpr uint8_t kPanelOpening = 1, kPadPanelOpen = 2, kPadPanelClosing = 3;
 // Where a closing panel leaves the layout pointer, below its buttons.
 constexpr float kPanelClosedPointerY = 120.0f, kSecondTitlePanelClosedPointerY = 224.0f;
 
@@ -136,7 +136,7 @@ void Ui::teatime_button(game::Game& game, render::Renderer& renderer, uint32_t b
 }
 
 void Ui::mode_panel_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat) {
-    if (mode_panel_state != kPanelOpen) return;
+    if (mode_panel_state != kPadPanelOpen) return;
     const bool second = game.second_title();
     const uint64_t j = std::min(panel_cursor.value_or(panel_last), kPanelLastButton);
     std::optional<uint64_t> moved;
@@ -174,7 +174,7 @@ void Ui::mode_panel_button(game::Game& game, render::Renderer& renderer, uint32_
 }
 
 void Ui::close_mode_panel(const game::Game& game) {
-    mode_panel_state = kPanelClosing;
+    mode_panel_state = kPadPanelClosing;
     if (game.second_title()) {
         orvain_panel_closed = true;
         layout_pointer[1] = kSecondTitlePanelClosedPointerY;
@@ -218,7 +218,7 @@ void Ui::idle_game_button(game::Game& game, render::Renderer& renderer, uint32_t
         if (second) {
             orvain_open_backlog_if_available(game, renderer);
         } else if (!game.backlog.empty()) {
-            play_sound(game, kSoundOpen);
+            play_sound(game, kPadSoundOpen);
             push_screen(Screen::Backlog{0});
         }
         return;

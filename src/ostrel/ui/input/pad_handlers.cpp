@@ -11,10 +11,10 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr const char* kLog = "ostrel::ui";
+constexpr const char* kPadHandlersLog = "ostrel::ui";
 
 // System sounds: cursor, accept.
-constexpr uint64_t kSoundCursor = 0, kSoundAccept = 1;
+constexpr uint64_t kPadHandlersSoundCursor = 0, kPadHandlersSoundAccept = 1;
 
 // The left stick scrolls the flowchart from its focus by (d - stick y) × this, in rows
 // of the chart, over one short tween.
@@ -27,9 +27,9 @@ constexpr uint64_t kTilesShown = 4;
 
 // The notice of a delete asked on an empty slot, and how long it shows.
 constexpr uint64_t kNoticeNothingToDelete = 193;
-constexpr float kNoticeFrames = 480;
+constexpr float kPadHandlersNoticeFrames = 480;
 
-constexpr float kCanvasWidth = 1920.0f, kCanvasHeight = 1080.0f;
+constexpr float kPadHandlersCanvasWidth = 1920.0f, kPadHandlersCanvasHeight = 1080.0f;
 
 }  // namespace
 
@@ -70,7 +70,7 @@ void Ui::jump_to_end(game::Game& game, render::Renderer& renderer, int32_t direc
         const uint64_t scroll = direction < 0 ? oldest : 0;
         if (scroll != page->scroll) {
             page->scroll = scroll;
-            play_sound(game, kSoundCursor);
+            play_sound(game, kPadHandlersSoundCursor);
         }
         return;
     }
@@ -81,9 +81,9 @@ void Ui::jump_to_end(game::Game& game, render::Renderer& renderer, int32_t direc
         const uint64_t to = (from + ConfigPaging::kPages + uint64_t(direction < 0 ? -1 : 1)) % ConfigPaging::kPages;
         if (pending || to != config_paging.page) {
             config_page_request = to;
-            play_sound(game, kSoundAccept);
+            play_sound(game, kPadHandlersSoundAccept);
         }
-        if (auto written = persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
+        if (auto written = persist_savedata(game); !written) LOG_WARN(kPadHandlersLog, "{:#}", written.error());
         return;
     }
     navigate(game, renderer, 0, direction, false);
@@ -100,13 +100,13 @@ void Ui::delete_focused_slot(game::Game& game) {
     if (save_image.slot_used(int64_t(slot)))
         open_confirm(game, ConfirmAction{ConfirmAction::DeleteSlot, slot});
     else
-        show_toast(game, kNoticeNothingToDelete, kNoticeFrames);
+        show_toast(game, kNoticeNothingToDelete, kPadHandlersNoticeFrames);
 }
 
 std::optional<float> Ui::cg_fit_zoom_for(Point2 size) {
     const auto [w, h] = size;
     if (!(w > 0) || !(h > 0)) return std::nullopt;
-    const float sx = kCanvasWidth / w, sy = kCanvasHeight / h;
+    const float sx = kPadHandlersCanvasWidth / w, sy = kPadHandlersCanvasHeight / h;
     return std::min(std::max(sx, sy), std::max(std::min(sx, sy), 1.0f));
 }
 

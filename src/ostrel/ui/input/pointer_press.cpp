@@ -18,9 +18,9 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr uint64_t kSoundCursor = 0, kSoundRefuse = 2;
-constexpr uint64_t kNoticeNoSave = 193;
-constexpr float kNoticeFrames = 480;
+constexpr uint64_t kPointerPressSoundCursor = 0, kPointerPressSoundRefuse = 2;
+constexpr uint64_t kPointerPressNoticeNoSave = 193;
+constexpr float kPointerPressNoticeFrames = 480;
 constexpr float kCursorTimer = 256;
 // A press that closes a notice lasts this many frames, the end excluded.
 constexpr float kNoticePressMin = 7, kNoticePressEnd = 200;
@@ -39,8 +39,8 @@ constexpr float kFirstTileLeft = 433.001f, kFirstTileRight = 1331.001f;
 constexpr float kFirstTileTop = 117.00116f, kFirstTileBottom = 329.00116f;
 // The scroll-bar thumb, canvas pixels.
 constexpr float kThumbLeft = 1839, kThumbRight = 1871, kThumbHeight = 288, kThumbTrack = 610, kThumbTop = 99;
-constexpr float kGalleryRowHeight = 139, kMusicListLength = 4720;
-constexpr size_t kGalleryColumns = 6;
+constexpr float kPointerPressGalleryRowHeight = 139, kPointerPressMusicListLength = 4720;
+constexpr size_t kPointerPressGalleryColumns = 6;
 
 // The canvas size of a picture the viewer shows; none when the gallery table lacks it.
 std::optional<std::array<uint16_t, 2>> picture_canvas(const game::Game& game,
@@ -109,11 +109,11 @@ void Ui::on_touch_down(game::Game& game, render::Renderer& renderer) {
     if (!is_input_blocked()) {
         float length = 0, value = 0;
         if (screen.is<Screen::Gallery>()) {
-            const size_t rows = (gallery_index_list().size() + kGalleryColumns - 1) / kGalleryColumns;
-            length = (float(rows) - 6.0f) * kGalleryRowHeight - 69.5f;
+            const size_t rows = (gallery_index_list().size() + kPointerPressGalleryColumns - 1) / kPointerPressGalleryColumns;
+            length = (float(rows) - 6.0f) * kPointerPressGalleryRowHeight - 69.5f;
             value = gallery.scroll;
         } else if (screen.is<Screen::Music>()) {
-            length = kMusicListLength;
+            length = kPointerPressMusicListLength;
             value = extras_list.scroll;
         } else if (screen.is<Screen::Flowchart>()) {
             length = flowchart_max_scroll();
@@ -167,7 +167,7 @@ void Ui::on_touch_up(game::Game& game, render::Renderer& renderer) {
             else if (v[0] <= -kCgFlick)
                 cg_view_page(game, +1);
         } else if (std::abs(v[1]) >= kCgFlick && gallery.view_state == GalleryState::kShowing) {
-            play_sound(game, kSoundRefuse);
+            play_sound(game, kPointerPressSoundRefuse);
             gallery.view_state = GalleryState::kClosing;
             gallery.view_timer = 0;
         }
@@ -258,8 +258,8 @@ void Ui::on_tap(game::Game& game, render::Renderer& renderer) {
                                                              save_slot_order(false).empty() && x >= kFirstTileLeft &&
                                                              x < kFirstTileRight && y >= kFirstTileTop &&
                                                              y < kFirstTileBottom) {
-        play_sound(game, kSoundRefuse);
-        show_toast(game, kNoticeNoSave, kNoticeFrames);
+        play_sound(game, kPointerPressSoundRefuse);
+        show_toast(game, kPointerPressNoticeNoSave, kPointerPressNoticeFrames);
         return;
     }
     const bool over_menu = !screen_stack.empty() && screen_stack.back().is<Screen::Menu>();
@@ -302,7 +302,7 @@ void Ui::cg_view_page(game::Game& game, int32_t direction) {
     uint64_t group = 0;
     while (next >= gallery.groups[group].size()) next -= gallery.groups[group++].size();
 
-    play_sound(game, kSoundCursor);
+    play_sound(game, kPointerPressSoundCursor);
     gallery.leaving = {direction > 0, gallery.view_zoom, shown->group, shown->image, gallery.view_pan,
                        cg_help_level(gallery)};
     gallery.view_state = GalleryState::kChanging;

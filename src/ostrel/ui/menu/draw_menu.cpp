@@ -18,7 +18,7 @@ namespace {
 
 using render::BlendMode;
 
-constexpr float kCanvasW = 1920.0f, kCanvasH = 1080.0f;
+constexpr float kDrawMenuCanvasW = 1920.0f, kDrawMenuCanvasH = 1080.0f;
 
 // The drifting layers: each slides by dy (times the open ease) from its centre.
 struct MenuLayer {
@@ -74,7 +74,7 @@ void Ui::draw_menu_sparkles(std::vector<render::DrawItem>& items, std::span<cons
 void Ui::draw_menu_background(game::Game&, render::Renderer&, std::vector<render::DrawItem>& items) {
     const float m = embers.strength;
     if (!(m > 0.0f)) return;
-    draw_part_faded(items, "menuBG01_upscale", 0, 0, kCanvasW, kCanvasH, {}, m, BlendMode::Alpha);
+    draw_part_faded(items, "menuBG01_upscale", 0, 0, kDrawMenuCanvasW, kDrawMenuCanvasH, {}, m, BlendMode::Alpha);
     const float q = embers.second;
     const float e = 1.0f - (1.0f - q) * (1.0f - q);
     // While the embers fall the layers stay where the opening left them and only fade.
@@ -164,7 +164,7 @@ void Ui::draw_menu_page(game::Game& game, render::Renderer& renderer, std::vecto
 
 size_t Ui::draw_extras_frame(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
                              std::optional<std::string_view> title_part) {
-    items.push_back(game::sprite_quad(renderer.white(), {0, 0, kCanvasW, kCanvasH}, {0, 0, 1, 1}, {0, 0, 0, 1}));
+    items.push_back(game::sprite_quad(renderer.white(), {0, 0, kDrawMenuCanvasW, kDrawMenuCanvasH}, {0, 0, 1, 1}, {0, 0, 0, 1}));
     draw_menu_background(game, renderer, items);
     const size_t frame_start = items.size();
     draw_part_at(items, "config_innerbg", {}, 365, 0);

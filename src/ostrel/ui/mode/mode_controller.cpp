@@ -17,11 +17,11 @@ namespace {
 
 // Buttons 4, 5 and 6 keep their states while no game screen lies anywhere.
 constexpr uint8_t kButtonsOffGame = 0x70;
-constexpr uint8_t kPanelOpen = 2;
+constexpr uint8_t kModeControllerPanelOpen = 2;
 constexpr uint64_t kRampButton = 1, kForwardButton = 3;
 // Seconds a ripple shows.
 constexpr float kRippleLife = 0.5f;
-constexpr float kCursorTimer = 256;
+constexpr float kModeControllerCursorTimer = 256;
 // The press flash a held panel button keeps, frames.
 constexpr float kHeldFlash = 10;
 // The message area a drag starts in (layout units, inclusive), the dead zone of its
@@ -42,7 +42,7 @@ constexpr float kOverlayFade = 0.04f;
 // A frame stall longer than this runs the delayed action's frames no further.
 constexpr float kMaxCatchUpFrames = 60;
 // The bottom band: a pointer below it hides a window that is not fully shown.
-constexpr float kBandEdge = 408, kWindowBandTop = 409, kAboveWindowBand = 398;
+constexpr float kBandEdge = 408, kModeControllerWindowBandTop = 409, kModeControllerAboveWindowBand = 398;
 constexpr std::string_view kWindowHideLocked = "F1103";
 
 int32_t ramp_speed(float ramp_time) {
@@ -94,7 +94,7 @@ void Ui::update_mode_panel(game::Game& game, render::Renderer& renderer, float e
     if (l2_held != 0) l2_time += f;
     if (r2_held != 0) r2_time += f;
     if (pressed) {
-        cursor_timer = kCursorTimer;
+        cursor_timer = kModeControllerCursorTimer;
         press_frames += f;
     } else {
         cursor_timer = std::max(cursor_timer - f, 0.0f);
@@ -130,14 +130,14 @@ void Ui::update_mode_panel(game::Game& game, render::Renderer& renderer, float e
         held = panel_cursor;
     int32_t ramp = 0;
     bool forward_button = false;
-    if (hold_ok && mode_panel_state == kPanelOpen && held == kRampButton) {
+    if (hold_ok && mode_panel_state == kModeControllerPanelOpen && held == kRampButton) {
         ramp = ramp_speed(ramp_time);
         ramp_time += f;
         panel_flash[kRampButton] = kHeldFlash;
     } else {
         // A ramp starts from its beginning at every new hold of the button.
         ramp_time = 0;
-        if (hold_ok && mode_panel_state == kPanelOpen && held == kForwardButton) {
+        if (hold_ok && mode_panel_state == kModeControllerPanelOpen && held == kForwardButton) {
             forward_button = true;
             panel_flash[kForwardButton] = kHeldFlash;
         }
@@ -229,7 +229,7 @@ void Ui::update_mode_panel(game::Game& game, render::Renderer& renderer, float e
     // so that it does not hide again at once.
     const auto show_window_off_band = [&] {
         window_hidden = false;
-        if (layout_pointer[1] >= kWindowBandTop) layout_pointer[1] = kAboveWindowBand;
+        if (layout_pointer[1] >= kModeControllerWindowBandTop) layout_pointer[1] = kModeControllerAboveWindowBand;
     };
     if (mode_panel_state == 0 && hold_ok) {
         if (layout_pointer[1] > kBandEdge) {

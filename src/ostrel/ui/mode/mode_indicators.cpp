@@ -15,7 +15,7 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr float kCanvasW = 1920, kCanvasH = 1080;
+constexpr float kModeIndicatorsCanvasW = 1920, kModeIndicatorsCanvasH = 1080;
 constexpr float kLayoutToCanvasY = 2.4107144f;
 constexpr float kLayoutToCanvasX = 3.0f;
 // The drag bar is as long as the part for a drag of 176 layout units, half its height.
@@ -23,8 +23,8 @@ constexpr float kDragBarUnits = 176.0f;
 constexpr float kDragBarAlpha = 0.6f;
 // The mode icon: its size, its place per kind (back point and rewind on the left, the
 // forward kinds on the right) and its column in "mode_disp" per kind 1..5.
-constexpr float kIconSize = 88, kIconY = 48;
-constexpr std::array<float, 5> kIconX{1596, 1596, 1836, 1836, 1836};
+constexpr float kIconSize = 88, kModeIndicatorsIconY = 48;
+constexpr std::array<float, 5> kModeIndicatorsIconX{1596, 1596, 1836, 1836, 1836};
 constexpr std::array<float, 5> kIconSourceX{0, 88, 264, 352, 264};
 constexpr uint64_t kIconLatch = 5;
 constexpr float kLatchIconAlpha = 0.6f;
@@ -33,7 +33,7 @@ constexpr float kLatchIconAlpha = 0.6f;
 // longest run while it fast-forwards or rewinds and while it only auto-advances, and its
 // angle per frame and step.
 constexpr float kFullRun = 120, kHeldRunCap = 120, kAutoRunCap = 180, kFadeRun = 60;
-constexpr float kAnglePerStep = 60, kTurn = 65536;
+constexpr float kAnglePerStep = 60, kModeIndicatorsTurn = 65536;
 constexpr float kAlphaStep = 0.05f, kRewindAlphaStep = 0.25f;
 
 float alpha_factor(float run_time) { return run_time <= kFullRun ? 1.0f : 1.0f - (run_time - kFullRun) / kFadeRun; }
@@ -54,8 +54,8 @@ void step_orvain_auto_indicator(Ui& ui, const game::Game& game, float frames) {
     if (auto_turned_on) indicator.run_time = 0;
     if ((game.auto_mode || game.steps_per_frame >= 2) && !game.choice && !game.panel_locked) {
         const float turn = kAnglePerStep * frames * speed;
-        indicator.angle = std::fmod(indicator.angle + (rewinding ? -turn : turn), kTurn);
-        if (indicator.angle < 0) indicator.angle += kTurn;
+        indicator.angle = std::fmod(indicator.angle + (rewinding ? -turn : turn), kModeIndicatorsTurn);
+        if (indicator.angle < 0) indicator.angle += kModeIndicatorsTurn;
         const float cap = game.steps_per_frame > 1 || rewinding ? kHeldRunCap : kAutoRunCap;
         indicator.run_time = std::min(indicator.run_time + frames * speed, cap);
         indicator.alpha_factor = alpha_factor(indicator.run_time);
@@ -71,7 +71,7 @@ void step_orvain_auto_indicator(Ui& ui, const game::Game& game, float frames) {
 
 void Ui::draw_mode_indicators(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
     if (flash_overlay > 0)
-        append_texture_quad(items, renderer.white(), 0, 0, kCanvasW, kCanvasH, {1, 1, 1, std::min(flash_overlay, 1.0f)});
+        append_texture_quad(items, renderer.white(), 0, 0, kModeIndicatorsCanvasW, kModeIndicatorsCanvasH, {1, 1, 1, std::min(flash_overlay, 1.0f)});
     if (game.second_title()) {
         orvain_draw_auto_indicator(*this, items);
         return;
@@ -91,7 +91,7 @@ void Ui::draw_mode_indicators(game::Game& game, render::Renderer& renderer, std:
     if (indicator_kind >= 1 && indicator_kind <= 5 && indicator_alpha > 0) {
         const size_t k = size_t(indicator_kind - 1);
         const float alpha = indicator_alpha * (indicator_kind == kIconLatch ? kLatchIconAlpha : 1.0f);
-        draw_part_faded(items, "mode_disp", kIconX[k], kIconY, kIconSize, kIconSize,
+        draw_part_faded(items, "mode_disp", kModeIndicatorsIconX[k], kModeIndicatorsIconY, kIconSize, kIconSize,
                         {true, kIconSourceX[k], 0, kIconSize, kIconSize}, alpha, render::BlendMode::Alpha);
     }
 }

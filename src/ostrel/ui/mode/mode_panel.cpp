@@ -17,26 +17,26 @@ namespace {
 
 // The buttons: back to the previous choice point, rewind (held), auto mode, fast-forward
 // (held), skip ahead, quick save, quick load, the voice once more.
-constexpr uint64_t kBackButton = 0, kRewindButton = 1, kAutoButton = 2, kForwardButton = 3, kSkipButton = 4,
+constexpr uint64_t kBackButton = 0, kRewindButton = 1, kAutoButton = 2, kModePanelForwardButton = 3, kSkipButton = 4,
                    kSaveButton = 5, kLoadButton = 6, kVoiceButton = 7;
 constexpr uint8_t kEveryButton = 0xFF;
 constexpr uint8_t kOpenedButtons = 1u << kSkipButton | 1u << kSaveButton | 1u << kLoadButton;
 constexpr uint8_t kOpenButtons = 1u << kBackButton | 1u << kAutoButton;
 
-constexpr uint8_t kHidden = 0, kOpening = 1, kOpen = 2, kClosing = 3;
+constexpr uint8_t kHidden = 0, kOpening = 1, kModePanelOpen = 2, kModePanelClosing = 3;
 // Layout y: a pointer above it may open the panel; a pointer in the window's band at its
 // end moves up above the band.
-constexpr float kOpenBand = 25.0f, kWindowBandTop = 409.0f, kAboveWindowBand = 398.0f;
+constexpr float kOpenBand = 25.0f, kModePanelWindowBandTop = 409.0f, kModePanelAboveWindowBand = 398.0f;
 // Each slide lasts 20 frames.
 constexpr float kSlidePerFrame = 0.05f;
 
 // System sounds. First title: cursor, accept, refuse. Second title: accept, refuse,
 // disabled, cursor.
-constexpr uint64_t kSoundCursor = 0, kSoundAccept = 1, kSoundRefuse = 2;
+constexpr uint64_t kModePanelSoundCursor = 0, kModePanelSoundAccept = 1, kModePanelSoundRefuse = 2;
 constexpr uint64_t kOrvainSoundAccept = 0, kOrvainSoundRefuse = 1, kOrvainSoundDisabled = 6, kOrvainSoundCursor = 2;
-constexpr uint64_t kBadgeAutoMode = 3;
+constexpr uint64_t kModePanelBadgeAutoMode = 3;
 // "Skip ahead" of the second title asks nothing while the script holds this variable set.
-constexpr std::string_view kSkipAheadBlocked = "F998";
+constexpr std::string_view kModePanelSkipAheadBlocked = "F998";
 
 // The first title's buttons, layout x: [left, right), the first match winning where
 // neighbours overlap.
@@ -109,7 +109,7 @@ void Ui::refresh_panel_buttons(const game::Game& game, uint8_t mask) {
     refresh(kSaveButton, saving_forbidden(game));
     refresh(kLoadButton, saving_forbidden(game));
     refresh(kRewindButton, false);
-    refresh(kForwardButton, false);
+    refresh(kModePanelForwardButton, false);
     refresh(kVoiceButton, false);
 }
 
@@ -127,28 +127,28 @@ void Ui::step_mode_panel_state(game::Game& game, float frames, bool may_open) {
         mode_panel_progress += s;
         if (mode_panel_progress < 1.0f) break;
         mode_panel_progress = 1.0f;
-        mode_panel_state = kOpen;
+        mode_panel_state = kModePanelOpen;
         refresh_panel_buttons(game, kOpenedButtons);
         window_hidden = false;
-        if (layout_pointer[1] >= kWindowBandTop) layout_pointer[1] = kAboveWindowBand;
+        if (layout_pointer[1] >= kModePanelWindowBandTop) layout_pointer[1] = kModePanelAboveWindowBand;
         if (const auto k = mode_panel_button_at(game)) panel_hover = panel_last = *k;
         break;
-    case kOpen:
+    case kModePanelOpen:
         if (pointer_activity && !screen.is<Screen::OrvainUi>() && toast_state == kToastOff) {
             const std::optional<uint64_t> before = panel_hover ? panel_hover : panel_cursor;
             panel_hover = mode_panel_button_at(game);
             panel_cursor.reset();
             if (panel_hover && panel_hover != before) {
-                game.play_system_sound(game.second_title() ? kOrvainSoundCursor : kSoundCursor);
+                game.play_system_sound(game.second_title() ? kOrvainSoundCursor : kModePanelSoundCursor);
                 panel_last = *panel_hover;
             }
         }
         if (screen.is<Screen::Game>() && shows_image_choice(game))
-            mode_panel_state = kClosing;
+            mode_panel_state = kModePanelClosing;
         else
             refresh_panel_buttons(game, kOpenButtons);
         break;
-    case kClosing:
+    case kModePanelClosing:
         mode_panel_progress -= s;
         if (mode_panel_progress > 0.0f) break;
         mode_panel_progress = 0.0f;
@@ -165,19 +165,19 @@ void Ui::press_mode_panel_button(game::Game& game, render::Renderer& renderer, u
     const bool second = game.second_title();
     const bool disabled = panel_button_state[button] != 0;
     // Buttons 1 and 3 act while held, never on a press.
-    if (button == kRewindButton || button == kForwardButton) return;
+    if (button == kRewindButton || button == kModePanelForwardButton) return;
     // The second title's back and skip buttons wait for the game to offer them.
     if (second && (button == kBackButton || button == kSkipButton) && !game.panel_actions) return;
 
     const auto refuse = [&](uint64_t sound) { play_sound(game, sound); };
-    const uint64_t accept_sound = second ? kOrvainSoundAccept : kSoundAccept;
-    const uint64_t refuse_sound = second ? kOrvainSoundRefuse : kSoundRefuse;
+    const uint64_t accept_sound = second ? kOrvainSoundAccept : kModePanelSoundAccept;
+    const uint64_t refuse_sound = second ? kOrvainSoundRefuse : kModePanelSoundRefuse;
     const bool load_allowed = !saving_forbidden(game) && save_image.slot_used(save_image.layout().quick_slot);
 
     switch (button) {
     case kBackButton:
     case kSkipButton: {
-        if (disabled) return refuse(second ? kOrvainSoundDisabled : kSoundRefuse);
+        if (disabled) return refuse(second ? kOrvainSoundDisabled : kModePanelSoundRefuse);
         play_sound(game, accept_sound);
         const bool back = button == kBackButton;
         if (!second) {
@@ -189,7 +189,7 @@ void Ui::press_mode_panel_button(game::Game& game, render::Renderer& renderer, u
         }
         // The second title asks only when there is somewhere to go.
         const int64_t points = int64_t(game.history.size());
-        const bool asks = back ? points - 1 > (game.choice ? 0 : -1) : game.var(kSkipAheadBlocked) == 0 && !game.choice;
+        const bool asks = back ? points - 1 > (game.choice ? 0 : -1) : game.var(kModePanelSkipAheadBlocked) == 0 && !game.choice;
         if (!asks) break;
         game.cancel_pending_sound();
         orvain_ask_from_mode_panel(*this, game, renderer,
@@ -199,7 +199,7 @@ void Ui::press_mode_panel_button(game::Game& game, render::Renderer& renderer, u
     case kAutoButton:
         play_sound(game, accept_sound);
         game.auto_mode = !game.auto_mode;
-        if (game.auto_mode && !second) status_badge = {kBadgeAutoMode, 0.0f, StatusBadge::kRising};
+        if (game.auto_mode && !second) status_badge = {kModePanelBadgeAutoMode, 0.0f, StatusBadge::kRising};
         break;
     case kSaveButton:
         if (!game.can_save_now()) return refuse(refuse_sound);

@@ -11,8 +11,8 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr uint8_t kOpen = 2;
-constexpr uint64_t kAutoButton = 2;
+constexpr uint8_t kModePanelDrawOpen = 2;
+constexpr uint64_t kModePanelDrawAutoButton = 2;
 constexpr uint64_t kNoButton = kModePanelButtons;  // no button highlighted
 // The second title's sprite state of a flashing button.
 constexpr uint8_t kSpritePressed = 4;
@@ -21,7 +21,7 @@ constexpr float kCanvasPerLayoutX = 3.0f, kCanvasPerLayoutY = 2.4107144f;
 
 // The first title's button sheet: cell (k, row) of 224 x 64 at (8 + 232 k, 8 + 72 row);
 // rows 0 the disabled look, 1 plain, 2 highlighted, 3 flashing (and auto mode on).
-constexpr float kCellW = 224, kCellH = 64, kCellStepX = 232, kCellStepY = 72, kCellMargin = 8;
+constexpr float kModePanelDrawCellW = 224, kModePanelDrawCellH = 64, kModePanelDrawCellStepX = 232, kModePanelDrawCellStepY = 72, kModePanelDrawCellMargin = 8;
 constexpr uint64_t kRowDisabled = 0, kRowPlain = 1, kRowHighlighted = 2, kRowFlash = 3;
 constexpr float kDisabledHighlightAlpha = 0.502f;
 // The second title's sprite cross-fade, per frame.
@@ -37,7 +37,7 @@ void Ui::update_orvain_panel_sprites(float frames) {
         uint8_t state = uint8_t(2 * panel_button_state[k]);
         if (panel_flash[k] > 0.0f)
             state = kSpritePressed;
-        else if (mode_panel_state == kOpen && lit == k && !hover_suppressed)
+        else if (mode_panel_state == kModePanelDrawOpen && lit == k && !hover_suppressed)
             state += 1;
         if (state != sprite.current) {
             sprite.previous = sprite.current;
@@ -71,10 +71,10 @@ void Ui::draw_mode_panel(game::Game& game, render::Renderer& renderer, std::vect
     const uint64_t lit =
         dialog_closing || nested_draw ? kNoButton : panel_hover.value_or(panel_cursor.value_or(kNoButton));
     const auto row = [&](uint64_t k, uint64_t r, float alpha) {
-        const PartSource cell{true, kCellMargin + kCellStepX * float(k), kCellMargin + kCellStepY * float(r), kCellW,
-                              kCellH};
+        const PartSource cell{true, kModePanelDrawCellMargin + kModePanelDrawCellStepX * float(k), kModePanelDrawCellMargin + kModePanelDrawCellStepY * float(r), kModePanelDrawCellW,
+                              kModePanelDrawCellH};
         draw_part_faded(items, "mode_panel_btn_ja", mode_panel_button_left(float(k)) * kCanvasPerLayoutX,
-                        t * kCanvasPerLayoutY, kCellW, kCellH, cell, alpha, render::BlendMode::Alpha);
+                        t * kCanvasPerLayoutY, kModePanelDrawCellW, kModePanelDrawCellH, cell, alpha, render::BlendMode::Alpha);
     };
     for (uint64_t k = 0; k < kModePanelButtons; ++k) {
         const bool set = panel_button_state[k] != 0;  // disabled, or auto mode on for button 2
@@ -82,14 +82,14 @@ void Ui::draw_mode_panel(game::Game& game, render::Renderer& renderer, std::vect
         if (panel_flash[k] > 0.0f) {
             row(k, kRowFlash, 1.0f);
         } else if (lit == k) {
-            if (k != kAutoButton && set) {
+            if (k != kModePanelDrawAutoButton && set) {
                 row(k, kRowDisabled, 1.0f);
                 row(k, kRowHighlighted, kDisabledHighlightAlpha);
             } else {
                 row(k, kRowHighlighted, 1.0f);
             }
         } else if (set) {
-            row(k, k == kAutoButton ? kRowFlash : kRowDisabled, 1.0f);
+            row(k, k == kModePanelDrawAutoButton ? kRowFlash : kRowDisabled, 1.0f);
         } else {
             row(k, kRowPlain, 1.0f);
         }

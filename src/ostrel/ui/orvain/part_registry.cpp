@@ -11,7 +11,7 @@ namespace ostrel::ui {
 
 namespace {
 
-constexpr const char* kLog = "ostrel::ui::orvain";
+constexpr const char* kPartRegistryLog = "ostrel::ui::orvain";
 
 // A run of ids over consecutive atlas positions: id = first_id + (index - first_index).
 template <size_t N>
@@ -55,7 +55,7 @@ std::vector<OrvainPartRegistry::Texture> load_set(game::Game& game, render::Rend
     const std::string_view name = has_localized ? std::string_view(localized) : set_name;
     auto loaded = store.load_part_set(renderer, name);
     if (!loaded) {
-        LOG_WARN(kLog, "ui textures {}: {:#}", name, loaded.error());
+        LOG_WARN(kPartRegistryLog, "ui textures {}: {:#}", name, loaded.error());
         return {};
     }
     std::vector<OrvainPartRegistry::Texture> textures;

@@ -8,7 +8,7 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr uint64_t kSoundDecide = 1;
+constexpr uint64_t kCompletionsSoundDecide = 1;
 constexpr float kSaveSoundAt = 30.0f, kSaveDoneAt = 71.0f;
 constexpr float kDeleteSoundAt = 1.0f, kDeleteDoneAt = 17.0f;
 constexpr uint64_t kNoticeDeleted = 1498;
@@ -42,7 +42,7 @@ void Ui::step_save_completion(game::Game& game, float frames) {
     if (!save_completion.active) return;
     const float before = save_completion.frames;
     save_completion.frames += frames;
-    if (before <= kSaveSoundAt && save_completion.frames > kSaveSoundAt) play_sound(game, kSoundDecide);
+    if (before <= kSaveSoundAt && save_completion.frames > kSaveSoundAt) play_sound(game, kCompletionsSoundDecide);
     if (save_completion.frames < kSaveDoneAt) return;
     save_completion = {};
     if (update_state.cache_release.kind == CacheRelease::kRelease)
@@ -64,7 +64,7 @@ void Ui::step_delete_completion(game::Game& game, float frames) {
     if (!delete_completion) return;
     const float before = update_state.delete_frames;
     update_state.delete_frames += frames;
-    if (before <= kDeleteSoundAt && update_state.delete_frames > kDeleteSoundAt) play_sound(game, kSoundDecide);
+    if (before <= kDeleteSoundAt && update_state.delete_frames > kDeleteSoundAt) play_sound(game, kCompletionsSoundDecide);
     if (update_state.delete_frames < kDeleteDoneAt) return;
     delete_completion = false;
     update_state.delete_frames = 0.0f;

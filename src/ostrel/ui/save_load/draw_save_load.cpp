@@ -22,21 +22,21 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr float kEnglishTextScale = 0.9f;
-constexpr render::Color kWhite = {1, 1, 1, 1}, kBlack = {0, 0, 0, 1};
+constexpr float kDrawSaveLoadEnglishTextScale = 0.9f;
+constexpr render::Color kDrawSaveLoadWhite = {1, 1, 1, 1}, kDrawSaveLoadBlack = {0, 0, 0, 1};
 
 // Tiles: four rows a page, each a 960 x 272 window.
-constexpr uint64_t kTilesPerPage = 4;
-constexpr float kTileX = 401.00104f, kTileY = 89.00116f, kTileStep = 225.99965f;
+constexpr uint64_t kDrawSaveLoadTilesPerPage = 4;
+constexpr float kDrawSaveLoadTileX = 401.00104f, kDrawSaveLoadTileY = 89.00116f, kTileStep = 225.99965f;
 constexpr float kTileW = 960, kTileH = 272;
 constexpr PartSource kTileSource{true, 32, 32, kTileW, kTileH};
 constexpr PartSource kFocusedTileSource{true, 31, 336, kTileW, kTileH};
-constexpr float kPreviewX = 52, kPreviewY = 56, kPreviewW = 285.315f, kPreviewH = 160.45085f;
+constexpr float kPreviewX = 52, kPreviewY = 56, kDrawSaveLoadPreviewW = 285.315f, kDrawSaveLoadPreviewH = 160.45085f;
 
 // Date and time digits: 24 x 32 sprites, x = tile x + 3 p.
 constexpr std::array<float, 8> kDatePositions = {118, 123.5f, 129, 134.5f, 145.5f, 151, 162, 167.5f};
 constexpr std::array<float, 4> kTimePositions = {182.333f, 187.833f, 198.833f, 204.333f};
-constexpr float kDigitY = 60, kDigitW = 24, kDigitH = 32;
+constexpr float kDigitY = 60, kDrawSaveLoadDigitW = 24, kDrawSaveLoadDigitH = 32;
 
 // Slots from these numbers on are the automatic saves'.
 constexpr uint64_t kFirstAutoSlot = 100, kSecondTitleFirstAutoSlot = 122;
@@ -48,9 +48,9 @@ constexpr int32_t kLastChapter = int32_t(kChapterTitleCount) - 1;
 // The multi-language edition's other languages share the other table, whose titles of
 // chapters 16 and 18 are cut at this texel for them.
 constexpr int32_t kSharedTitleRight = 571;
-constexpr float kTitleX = 359, kTitleY = 121;
-constexpr int64_t kSubtitleMessageBase = 395;
-constexpr float kSubtitleSize = 21, kSubtitleX = 423, kSubtitleY = 191.99892f, kSubtitleLead = 1.156f;
+constexpr float kDrawSaveLoadTitleX = 359, kTitleY = 121;
+constexpr int64_t kDrawSaveLoadSubtitleMessageBase = 395;
+constexpr float kDrawSaveLoadSubtitleSize = 21, kSubtitleX = 423, kSubtitleY = 191.99892f, kSubtitleLead = 1.156f;
 
 // Information panel: its background by the chapter's route, and the message box.
 constexpr int32_t kFirstRouteChapter = 11;
@@ -60,13 +60,13 @@ constexpr uint8_t kUnknownRoute = 2;
 constexpr std::array<uint8_t, 26> kRoutes = {2, 1, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1,
                                              0, 0, 1, 0, 1, 0, 1, 0, 1, 1, 1, 1, 1};
 constexpr float kInfoX = 1360, kInfoY = 95, kInfoW = 472, kInfoH = 712;
-constexpr float kTextLeft = 1390, kTextRight = 1780, kTextSize = 24, kTextTop = 624.9994f;
-constexpr float kMetricSize = 40, kLineExtra = 7, kAscentSize = 25.2f, kAscentDivisor = 42;
+constexpr float kTextLeft = 1390, kTextRight = 1780, kTextSize = 24, kDrawSaveLoadTextTop = 624.9994f;
+constexpr float kDrawSaveLoadMetricSize = 40, kLineExtra = 7, kAscentSize = 25.2f, kDrawSaveLoadAscentDivisor = 42;
 constexpr float kShownLines = 3.5f;
 constexpr float kRubyOffset = -2;
 
 // Scroll bar: the slider's travel over the list's positions past the first page.
-constexpr float kSliderTravel = 608;
+constexpr float kDrawSaveLoadSliderTravel = 608;
 
 // A saved variable by name, ignoring ASCII case; 0 when absent.
 int32_t saved_var(const game::GameSnapshot& slot, std::string_view name) {
@@ -88,8 +88,8 @@ void draw_date_digits(const Ui& ui, std::vector<render::DrawItem>& items, const 
     for (size_t i = 0; i < n; ++i) {
         const bool date = i < kDatePositions.size();
         const float p = date ? kDatePositions[i] : kTimePositions[i - kDatePositions.size()];
-        ui.draw_part(items, date ? "savedate_number" : "savetime_number", x + 3 * p, y + kDigitY, kDigitW, kDigitH,
-                     PartSource{true, 16 + 32 * float(digits[i]), 16, kDigitW, kDigitH});
+        ui.draw_part(items, date ? "savedate_number" : "savetime_number", x + 3 * p, y + kDigitY, kDrawSaveLoadDigitW, kDrawSaveLoadDigitH,
+                     PartSource{true, 16 + 32 * float(digits[i]), 16, kDrawSaveLoadDigitW, kDrawSaveLoadDigitH});
     }
 }
 
@@ -103,26 +103,26 @@ void draw_chapter_title(const Ui& ui, const game::Game& game, std::vector<render
     ChapterTitleRect r = (english ? tables->english : tables->other)[c];
     if (multi && !english && (c == 16 || c == 18)) r.x1 = kSharedTitleRight;
     const float w = float(r.x1 - r.x0), h = float(r.y1 - r.y0);
-    ui.draw_part(items, "savetitle", x + kTitleX, y + kTitleY, w, h, PartSource{true, float(r.x0), float(r.y0), w, h});
+    ui.draw_part(items, "savetitle", x + kDrawSaveLoadTitleX, y + kTitleY, w, h, PartSource{true, float(r.x0), float(r.y0), w, h});
 }
 
 void draw_subtitle(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
                    int32_t subtitle, float x, float y) {
     if (subtitle < 0) return;
-    const std::string_view text = ui.system_message(game, uint64_t(int64_t(subtitle) + kSubtitleMessageBase));
+    const std::string_view text = ui.system_message(game, uint64_t(int64_t(subtitle) + kDrawSaveLoadSubtitleMessageBase));
     if (text.empty()) return;
     text::FontSet* font = ui.ui_font(game);
     if (font == nullptr) return;
     const bool english = game.english_text();
-    const float k = english ? kEnglishTextScale : 1.0f;
-    text::draw_text(*font, renderer, items, text, {kSubtitleSize, kSubtitleSize}, 0.0f, x + kSubtitleX,
-                    y + kSubtitleY + k * text_scale() * kSubtitleLead * kSubtitleSize, kBlack, false, 0, english,
+    const float k = english ? kDrawSaveLoadEnglishTextScale : 1.0f;
+    text::draw_text(*font, renderer, items, text, {kDrawSaveLoadSubtitleSize, kDrawSaveLoadSubtitleSize}, 0.0f, x + kSubtitleX,
+                    y + kSubtitleY + k * text_scale() * kSubtitleLead * kDrawSaveLoadSubtitleSize, kDrawSaveLoadBlack, false, 0, english,
                     ui.text_scratch);
 }
 
 void draw_tile(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
                uint64_t row, uint64_t slot) {
-    const float x = kTileX, y = kTileY + kTileStep * float(row);
+    const float x = kDrawSaveLoadTileX, y = kDrawSaveLoadTileY + kTileStep * float(row);
     const bool focused = ui.focus.present && ui.focus.index == row;
     ui.draw_part(items, "save_win", x, y, kTileW, kTileH, focused ? kFocusedTileSource : kTileSource);
     if (focused && ui.press_glow > 0.0f)
@@ -133,8 +133,8 @@ void draw_tile(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector
 
     const render::SharedTexture picture = game.image_by_id(slot, saved);
     if (picture)
-        append_texture_quad(items, picture, x + kPreviewX, y + kPreviewY, x + kPreviewX + kPreviewW,
-                            y + kPreviewY + kPreviewH, kWhite);
+        append_texture_quad(items, picture, x + kPreviewX, y + kPreviewY, x + kPreviewX + kDrawSaveLoadPreviewW,
+                            y + kPreviewY + kDrawSaveLoadPreviewH, kDrawSaveLoadWhite);
     const bool second = game.second_title();
     if (picture || second) ui.draw_part(items, "save_scene_plus", x, y, kTileW, kTileH, kTileSource);
     draw_date_digits(ui, items, saved, x, y);
@@ -157,13 +157,13 @@ void lay_out_info_text(game::Game& game, SaveInfoPanel& panel, std::string_view 
     if (game.fonts.font_count() == 0) return;
 
     const bool english = game.english_text();
-    const float s = scale * (english ? kEnglishTextScale : 1.0f);
+    const float s = scale * (english ? kDrawSaveLoadEnglishTextScale : 1.0f);
     const FontMetricGlobals fm = font_metric_globals();
     const float S = float(fm.message_font_height), L = float(fm.message_font_ascent);
     const float size = kTextSize * s;
-    const float step = S * size / kMetricSize + kLineExtra;
-    const float ascent = kAscentSize * s * (L + 1.0f) / kAscentDivisor;
-    const float top = ascent + kTextTop;
+    const float step = S * size / kDrawSaveLoadMetricSize + kLineExtra;
+    const float ascent = kAscentSize * s * (L + 1.0f) / kDrawSaveLoadAscentDivisor;
+    const float top = ascent + kDrawSaveLoadTextTop;
     const text::LayoutBox box{kTextLeft, kTextRight, size, english ? 0.0f : -1.0f, 1.0f, step, ascent, kRubyOffset};
     const std::vector<text::MarkupToken> tokens = text::parse_markup(game.expand_script_text(text), 1);
     text::layout_message(game.fonts, box, tokens, 0, kTextLeft, top, 0.0f, panel.glyphs, 0);
@@ -186,12 +186,12 @@ void draw_info_text(game::Game& game, render::Renderer& renderer, std::vector<re
     panel.lists.append_to(items);
     for (const text::LaidGlyph& g : panel.glyphs) {
         if (g.kind == text::kTextGlyph || !shown(g)) continue;
-        if (auto icon = game.dash_piece_item(game::PendingDash{g}, false, 0, kWhite, 0)) items.push_back(std::move(*icon));
+        if (auto icon = game.dash_piece_item(game::PendingDash{g}, false, 0, kDrawSaveLoadWhite, 0)) items.push_back(std::move(*icon));
     }
 }
 
-void draw_info_panel(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
-                     const game::GameSnapshot& slot) {
+void draw_save_load_draw_info_panel(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
+                                    const game::GameSnapshot& slot) {
     ui.draw_part(items, info_background(saved_var(slot, kChapterVariable)), kInfoX, kInfoY, kInfoW, kInfoH);
     if (!ui.slot_preview) return;
     lay_out_info_text(game, ui.save_info_panel, *ui.slot_preview);
@@ -209,16 +209,16 @@ void Ui::draw_save_load_screen(game::Game& game, render::Renderer& renderer, std
 
     const std::vector<uint64_t>& order = save_slot_order(page.save);
     const uint64_t first = std::min<uint64_t>(page.first_row, order.size());
-    const uint64_t shown = std::min<uint64_t>(order.size() - first, kTilesPerPage);
+    const uint64_t shown = std::min<uint64_t>(order.size() - first, kDrawSaveLoadTilesPerPage);
     for (uint64_t row = 0; row < shown; ++row) draw_tile(*this, game, renderer, items, row, order[first + row]);
 
     if (focus.present && focus.index < shown) {
         const uint64_t slot = order[first + focus.index];
         if (slot < save_slots.size() && save_slots[slot])
-            draw_info_panel(*this, game, renderer, items, *save_slots[slot]);
+            draw_save_load_draw_info_panel(*this, game, renderer, items, *save_slots[slot]);
     }
-    if (order.size() > kTilesPerPage)
-        draw_list_scroll_bar(items, float(page.first_row) / float(order.size() - kTilesPerPage), kSliderTravel);
+    if (order.size() > kDrawSaveLoadTilesPerPage)
+        draw_list_scroll_bar(items, float(page.first_row) / float(order.size() - kDrawSaveLoadTilesPerPage), kDrawSaveLoadSliderTravel);
     fade_draw_items(nested_draw, items, start, screen_fade);
 }
 

@@ -11,7 +11,7 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr const char* kLog = "ostrel::ui";
+constexpr const char* kSaveActionsLog = "ostrel::ui";
 // Frames before the next automatic or quick save is written to the file.
 constexpr uint32_t kSaveCooldownFrames = 180;
 // Notices of the save screen: saved, and the save failed (shown for 480 frames).
@@ -19,11 +19,11 @@ constexpr uint64_t kSavedMessage = 183, kSaveFailedMessage = 189;
 constexpr float kSaveFailedFrames = 480;
 constexpr float kSavedNoticeLimit = 30;
 // The status badge's kinds: a quick save, an automatic save.
-constexpr uint64_t kBadgeQuickSave = 1, kBadgeAutoSave = 2;
+constexpr uint64_t kBadgeQuickSave = 1, kSaveActionsBadgeAutoSave = 2;
 // The embers fall when the game is left for the title.
 constexpr float kEmbersFallOnLeaving = -1.0f / 30.0f;
 // System sounds of the second title's quick save: accepted, refused, saved.
-constexpr uint64_t kOrvainSoundAccept = 0, kOrvainSoundRefuse = 1, kOrvainSoundSaved = 13;
+constexpr uint64_t kSaveActionsOrvainSoundAccept = 0, kSaveActionsOrvainSoundRefuse = 1, kOrvainSoundSaved = 13;
 
 // The slot into the image, the records beside it, then the whole file, stopping at the
 // first error.
@@ -53,7 +53,7 @@ bool Ui::save_to_slot(game::Game& game, uint64_t slot) {
     const Result<void> written = write_slot_and_file(*this, game, slot, *snapshot);
     if (!written) {
         // The slot stays in the image; the next write of the file stores it.
-        LOG_WARN(kLog, "save to slot {}: {:#}", slot, written.error());
+        LOG_WARN(kSaveActionsLog, "save to slot {}: {:#}", slot, written.error());
         last_save_failure = Error(written.error()).add_context(fmt::format("save to slot {}", slot));
         return false;
     }
@@ -65,12 +65,12 @@ bool Ui::save_to_slot(game::Game& game, uint64_t slot) {
 bool Ui::load_from_slot(game::Game& game, render::Renderer& renderer, uint64_t slot) {
     const auto record = slot < save_image.layout().slot_count ? save_image.slot_record(int64_t(slot)) : std::nullopt;
     if (!record) {
-        LOG_WARN(kLog, "load slot {}: no saved game there", slot);
+        LOG_WARN(kSaveActionsLog, "load slot {}: no saved game there", slot);
         return false;
     }
     auto snapshot = game::decode_save_slot(game, *record);
     if (!snapshot) {
-        LOG_WARN(kLog, "load slot {}: the saved game does not resolve to a script position", slot);
+        LOG_WARN(kSaveActionsLog, "load slot {}: the saved game does not resolve to a script position", slot);
         return false;
     }
     game.reset_state();
@@ -85,7 +85,7 @@ void Ui::save_into_slot(game::Game& game, uint64_t slot) {
     std::vector<uint64_t> order = save_slot_order(true);
     const Result<void> written = write_slot_and_file(*this, game, slot, *snapshot);
     if (!written) {
-        LOG_WARN(kLog, "save to slot {}: {:#}", slot, written.error());
+        LOG_WARN(kSaveActionsLog, "save to slot {}: {:#}", slot, written.error());
         show_toast(game, kSaveFailedMessage, kSaveFailedFrames);
         refresh_slots(game);
         return;
@@ -112,9 +112,9 @@ void Ui::autosave_and_leave(game::Game& game) {
             if (written)
                 refresh_slots(game);
             else
-                LOG_WARN(kLog, "save to slot {}: {:#}", slot, written.error());
+                LOG_WARN(kSaveActionsLog, "save to slot {}: {:#}", slot, written.error());
         } else if (save_to_slot(game, slot)) {
-            status_badge = {kBadgeAutoSave, 0.0f, StatusBadge::kRising};
+            status_badge = {kSaveActionsBadgeAutoSave, 0.0f, StatusBadge::kRising};
         }
         save_cooldown = kSaveCooldownFrames;
     }
@@ -138,11 +138,11 @@ void Ui::orvain_quick_save(game::Game& game) {
     const game::GameSnapshot* kept = slot < save_slots.size() && save_slots[slot] ? &*save_slots[slot] : nullptr;
     const bool unchanged = current && kept && same_position(*current, *kept);
     if (saving_forbidden(game) || save_cooldown != 0 || unchanged || in_scenes_without_quick_saves(game)) {
-        game.play_system_sound(kOrvainSoundRefuse);
+        game.play_system_sound(kSaveActionsOrvainSoundRefuse);
         sound_played = true;
         return;
     }
-    game.play_system_sound(kOrvainSoundAccept);
+    game.play_system_sound(kSaveActionsOrvainSoundAccept);
     sound_played = true;
     // A save whose file write failed shows neither the badge nor the saved sound.
     bool failed = false;

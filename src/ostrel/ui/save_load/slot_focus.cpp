@@ -7,7 +7,7 @@ namespace ostrel::ui {
 namespace {
 
 constexpr uint64_t kTiles = 4;
-constexpr uint64_t kSoundCursor = 0;
+constexpr uint64_t kSlotFocusSoundCursor = 0;
 
 }  // namespace
 
@@ -32,7 +32,7 @@ void Ui::focus_slot_under_pointer(game::Game& game) {
             continue;
         if (focus.present && focus.index == i) return;
         focus = SavedFocus::at(i);
-        play_sound(game, kSoundCursor);
+        play_sound(game, kSlotFocusSoundCursor);
         slot_preview_focus = std::array<uint64_t, 4>{1, i, page->save, page->first_row};
         const std::optional<std::string_view> text = slot_preview_text();
         slot_preview = text ? std::optional<std::string>(*text) : std::nullopt;

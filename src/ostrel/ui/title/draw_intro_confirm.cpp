@@ -15,10 +15,10 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr float kCanvasW = 1920, kCanvasH = 1080;
-constexpr render::Color kBlack = {0, 0, 0, 1}, kWhite = {1, 1, 1, 1};
+constexpr float kDrawIntroConfirmCanvasW = 1920, kDrawIntroConfirmCanvasH = 1080;
+constexpr render::Color kBlack = {0, 0, 0, 1}, kDrawIntroConfirmWhite = {1, 1, 1, 1};
 
-constexpr uint8_t kLogoMovie = 0, kCaution = 1, kBeforePrologue = 2, kPrologue = 3, kIntoGame = 4;
+constexpr uint8_t kDrawIntroConfirmLogoMovie = 0, kDrawIntroConfirmCaution = 1, kDrawIntroConfirmBeforePrologue = 2, kDrawIntroConfirmPrologue = 3, kDrawIntroConfirmIntoGame = 4;
 constexpr std::array<std::string_view, 2> kProloguePages = {"caution(UpRGB)(scale)(x1.500000)",
                                                             "caution1_1920x1080"};
 
@@ -33,16 +33,16 @@ constexpr std::array<uint64_t, 24> kSecondTitleMessages = {155, 154, 156, 175, 1
 constexpr std::array<int8_t, ConfirmAction::kKinds> kMessagePosition = {8, 2, 0, -1, 11, 10, 9, -1, -1, 23, 12, 21};
 constexpr uint64_t kFlowchartJumpMessage = 1497, kResetConfigMessage = 160;
 
-constexpr float kTextTop = 443.6f, kTextTopWithPreview = 385.71429f;
-constexpr float kButtonY = 600, kButtonYWithPreview = 630.3053f;
-constexpr float kButtonW = 216, kButtonH = 56;
+constexpr float kDrawIntroConfirmTextTop = 443.6f, kDrawIntroConfirmTextTopWithPreview = 385.71429f;
+constexpr float kDrawIntroConfirmButtonY = 600, kButtonYWithPreview = 630.3053f;
+constexpr float kDrawIntroConfirmButtonW = 216, kDrawIntroConfirmButtonH = 56;
 // The confirmation's rows in the order of its targets: Yes (action 28), then No.
 struct ConfirmButton {
     float x;
     float row;  // the sprite row
 };
 constexpr std::array<ConfirmButton, 2> kButtons = {{{990, 0}, {756, 67}}};
-constexpr float kHighlightedRows = 135, kPlainX = 224, kFocusedX = 0;
+constexpr float kHighlightedRows = 135, kPlainX = 224, kDrawIntroConfirmFocusedX = 0;
 
 uint64_t confirm_message(const game::Game& game, const ConfirmAction& question) {
     switch (question.kind) {
@@ -57,7 +57,7 @@ uint64_t confirm_message(const game::Game& game, const ConfirmAction& question) 
 }
 
 void full_screen(std::vector<render::DrawItem>& items, const render::SharedTexture& texture, render::Color colour) {
-    append_texture_quad(items, texture, 0, 0, kCanvasW, kCanvasH, colour);
+    append_texture_quad(items, texture, 0, 0, kDrawIntroConfirmCanvasW, kDrawIntroConfirmCanvasH, colour);
 }
 
 }  // namespace
@@ -66,26 +66,26 @@ void Ui::draw_intro_screen(game::Game& game, render::Renderer& renderer, std::ve
     const IntroPages& p = update_state.intro;
     const render::SharedTexture& white = renderer.white();
     switch (intro_state) {
-    case kLogoMovie:
+    case kDrawIntroConfirmLogoMovie:
         // The movie shows on the game's layer below.
-        if (!(game.movie && game.movie->frame_shown)) full_screen(items, white, kWhite);
+        if (!(game.movie && game.movie->frame_shown)) full_screen(items, white, kDrawIntroConfirmWhite);
         break;
-    case kCaution:
-        full_screen(items, white, p.hold_ended ? kBlack : kWhite);
+    case kDrawIntroConfirmCaution:
+        full_screen(items, white, p.hold_ended ? kBlack : kDrawIntroConfirmWhite);
         full_screen(items, p.caution, {1, 1, 1, std::min(p.alpha, 1.0f)});
         break;
-    case kBeforePrologue:
+    case kDrawIntroConfirmBeforePrologue:
         draw_title_screen(game, renderer, items);
         full_screen(items, white, {0, 0, 0, std::min(p.alpha, 1.0f)});
         break;
-    case kPrologue:
+    case kDrawIntroConfirmPrologue:
         OSTREL_CHECK(p.page < kProloguePages.size(), "prologue page {}", p.page);
         full_screen(items, white, kBlack);
-        draw_part_faded(items, kProloguePages[p.page], 0, 0, kCanvasW, kCanvasH, {}, std::clamp(p.alpha, 0.0f, 1.0f),
+        draw_part_faded(items, kProloguePages[p.page], 0, 0, kDrawIntroConfirmCanvasW, kDrawIntroConfirmCanvasH, {}, std::clamp(p.alpha, 0.0f, 1.0f),
                         render::BlendMode::Alpha);
         if (p.carry > 0.0f) full_screen(items, white, {1, 1, 1, std::min(p.carry, 1.0f)});
         break;
-    case kIntoGame:
+    case kDrawIntroConfirmIntoGame:
         full_screen(items, white, kBlack);
         full_screen(items, white, {1, 1, 1, std::min(p.alpha, 1.0f)});
         break;
@@ -99,23 +99,23 @@ void Ui::draw_confirm_screen(game::Game& game, render::Renderer& renderer, std::
     const bool quick_load = question.kind == ConfirmAction::QuickLoad;
     const float p = update_state.confirm_alpha;
     const float c = (1.0f - p) * 0.2f + 1.0f;
-    draw_part_faded(items, "dialog_BG", 0, 0, kCanvasW, kCanvasH, {}, 0.75f * p, render::BlendMode::Alpha);
+    draw_part_faded(items, "dialog_BG", 0, 0, kDrawIntroConfirmCanvasW, kDrawIntroConfirmCanvasH, {}, 0.75f * p, render::BlendMode::Alpha);
     const float w = 824 * c * c, h = 416 * c * c;
-    draw_part_faded(items, "dialog_win", (kCanvasW - w) / 2, (kCanvasH - h) / 2, w, h, {}, p,
+    draw_part_faded(items, "dialog_win", (kDrawIntroConfirmCanvasW - w) / 2, (kDrawIntroConfirmCanvasH - h) / 2, w, h, {}, p,
                     render::BlendMode::Alpha);
     if (p >= 1.0f) {
         draw_dialog_message_text(game, renderer, items, system_message(game, confirm_message(game, question)),
-                                 quick_load ? kTextTopWithPreview : kTextTop, 0);
+                                 quick_load ? kDrawIntroConfirmTextTopWithPreview : kDrawIntroConfirmTextTop, 0);
         if (quick_load) draw_quick_slot_preview(game, renderer, items);
-        const float y = quick_load ? kButtonYWithPreview : kButtonY;
+        const float y = quick_load ? kButtonYWithPreview : kDrawIntroConfirmButtonY;
         for (size_t row = 0; row < kButtons.size(); ++row) {
             const bool pressed = press_flash.list == PressFlash::kDialogButtons && press_flash.index == row &&
                                  press_flash.frames > 0;
             const bool focused = focus.present && focus.index == row;
-            const float sx = pressed ? kPlainX : focused ? kFocusedX : kPlainX;
+            const float sx = pressed ? kPlainX : focused ? kDrawIntroConfirmFocusedX : kPlainX;
             const float sy = kButtons[row].row + (pressed || focused ? kHighlightedRows : 0.0f);
             const size_t start = items.size();
-            draw_part(items, "dialog_btn_ja", kButtons[row].x, y, kButtonW, kButtonH, {true, sx, sy, kButtonW, kButtonH});
+            draw_part(items, "dialog_btn_ja", kButtons[row].x, y, kDrawIntroConfirmButtonW, kDrawIntroConfirmButtonH, {true, sx, sy, kDrawIntroConfirmButtonW, kDrawIntroConfirmButtonH});
             // The button under the press highlight glows by its level.
             if (focus_highlight.list == PressFlash::kDialogButtons && focus_highlight.index == row)
                 push_additive_copies(items, start, items.size(), focus_highlight.glow);
@@ -136,7 +136,7 @@ void Ui::draw_quick_slot_preview(game::Game& game, render::Renderer& renderer, s
     const float top = 2.4107144f * v;
     append_texture_quad(items, renderer.white(), 851.6996f, top, 1068.3004f, top + 124.10592f, kBlack);
     const float picture_top = 2.4107144f * (v + 2);
-    append_texture_quad(items, picture, 857.6996f, picture_top, 1062.3004f, picture_top + 114.46307f, kWhite);
+    append_texture_quad(items, picture, 857.6996f, picture_top, 1062.3004f, picture_top + 114.46307f, kDrawIntroConfirmWhite);
 }
 
 }  // namespace ostrel::ui

@@ -13,21 +13,21 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr const char* kLog = "ostrel::ui";
+constexpr const char* kIntroLog = "ostrel::ui";
 
-constexpr uint8_t kLogoMovie = 0, kCaution = 1, kBeforePrologue = 2, kPrologue = 3, kIntoGame = 4;
+constexpr uint8_t kIntroLogoMovie = 0, kCaution = 1, kBeforePrologue = 2, kPrologue = 3, kIntoGame = 4;
 constexpr float kCautionRate = 0.025f, kCautionHold = 480.0f;
 constexpr float kPrologueRate = 0.02f, kPrologueHold = 720.0f;
 constexpr float kIntoGameRate = 0.01f, kFadeEnd = 1.2f;
 constexpr float kLogoRise = 1.0f / 120.0f, kLogoFall = 1.0f / 60.0f;
-constexpr float kNoticeRate = 1.0f / 30.0f, kNoticeHold = 300.0f, kNoticeSlide = 60.0f;
+constexpr float kIntroNoticeRate = 1.0f / 30.0f, kNoticeHold = 300.0f, kNoticeSlide = 60.0f;
 
 }  // namespace
 
 void Ui::step_intro(game::Game& game, render::Renderer& renderer, float tf) {
     IntroPages& p = update_state.intro;
     switch (intro_state) {
-    case kLogoMovie:
+    case kIntroLogoMovie:
         // The logo movie runs while the game is paused off the game screen.
         game.movie_runs_when_paused = true;
         if (game.movie) {
@@ -149,13 +149,13 @@ void Ui::step_endings_notice(game::Game& game, float tf) {
     if (n.state == 0) {
         if (!all_endings_seen(game) || game.var("G069") != 0) return;
         game.set_var("G069", 1);
-        if (auto written = persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
+        if (auto written = persist_savedata(game); !written) LOG_WARN(kIntroLog, "{:#}", written.error());
         n = {1, EndingsNotice::kSlidingIn, 0.0f, kNoticeSlide, 0.0f};
         return;
     }
     switch (n.phase) {
     case EndingsNotice::kSlidingIn: {
-        n.alpha = std::min(n.alpha + tf * kNoticeRate, 1.0f);
+        n.alpha = std::min(n.alpha + tf * kIntroNoticeRate, 1.0f);
         if (n.alpha >= 1.0f) n.phase = EndingsNotice::kHolding;
         const float a = n.alpha - 1.0f;
         n.offset = (1.0f - (a * a * a + 1.0f)) * kNoticeSlide;
@@ -166,7 +166,7 @@ void Ui::step_endings_notice(game::Game& game, float tf) {
         if (n.hold >= kNoticeHold) n.phase = EndingsNotice::kFadingOut;
         break;
     default:
-        n.alpha -= tf * kNoticeRate;
+        n.alpha -= tf * kIntroNoticeRate;
         if (n.alpha <= 0.0f) n.state = 0;
         break;
     }

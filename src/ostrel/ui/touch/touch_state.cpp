@@ -15,7 +15,7 @@ constexpr float kWholeStrokePixels = 64.0f;
 constexpr int64_t kTapSlop = 12;
 constexpr int32_t kActivitySteps = 256;
 constexpr uint32_t kHeldGestures = 0x8001;
-constexpr uint32_t kShortTap = 2, kLongTap = 0x2000;
+constexpr uint32_t kTouchStateShortTap = 2, kLongTap = 0x2000;
 
 // A bad position (NaN) counts as no motion.
 float finite_or_zero(float v) { return std::isnan(v) ? 0.0f : v; }
@@ -111,7 +111,7 @@ void TouchState::begin_frame() {
         swipe = swipe_bits(trunc_sat<int32_t>(v[0]), trunc_sat<int32_t>(v[1]));
         if (swipe == 0 && phase == kDown) {
             const uint32_t h = held_steps;
-            g = (h >= 3 && h <= 23 ? kShortTap : 0) | (h >= 6 && h <= 198 ? kLongTap : 0);
+            g = (h >= 3 && h <= 23 ? kTouchStateShortTap : 0) | (h >= 6 && h <= 198 ? kLongTap : 0);
             if (h >= 3 && h <= 198) gestures = g;
         }
         phase = kUp;
@@ -123,7 +123,7 @@ void TouchState::begin_frame() {
         --activity_timer;
 
     // A tap also reports its short (0x1000) and long (0x4000) echoes.
-    if (g & (kShortTap | kLongTap)) gestures = g | ((g & kShortTap) << 11) | ((g & kLongTap) << 1);
+    if (g & (kTouchStateShortTap | kLongTap)) gestures = g | ((g & kTouchStateShortTap) << 11) | ((g & kLongTap) << 1);
 }
 
 }  // namespace ostrel::ui

@@ -23,6 +23,7 @@
 #include "ui/extras/gallery/draw_gallery.hpp"
 
 namespace ostrel::ui {
+namespace gallery_drawing_test {
 namespace {
 
 using render::DrawItem;
@@ -498,4 +499,5 @@ TEST(CgWipePixels, HalfWayEachRuleRegionMixesTheOldPictureOverTheNewByItsMask) {
 }
 
 }  // namespace
+}  // namespace gallery_drawing_test
 }  // namespace ostrel::ui

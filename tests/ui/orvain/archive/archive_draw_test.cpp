@@ -11,6 +11,7 @@
 #include "tests/ui/orvain/archive/archive_fixture.hpp"
 
 namespace ostrel::ui {
+namespace archive_draw_test {
 namespace {
 
 using archive_test::ArchiveFixture;
@@ -289,4 +290,5 @@ TEST(OrvainArchiveDraw, WithoutTheFigureTableFiguresAreNeitherDrawnNorHitButKeys
 }
 
 }  // namespace
+}  // namespace archive_draw_test
 }  // namespace ostrel::ui

@@ -26,6 +26,7 @@
 #include "ui/orvain/archive/archive.hpp"
 
 namespace ostrel::ui {
+namespace archive_glow_pixels_test {
 namespace {
 
 constexpr uint32_t kW = 1920, kH = 1080;
@@ -109,4 +110,5 @@ TEST(OrvainArchiveGlowPixels, TheSelectedFigureGlowsWhereItsNeighbourDoesNotCove
 }
 
 }  // namespace
+}  // namespace archive_glow_pixels_test
 }  // namespace ostrel::ui

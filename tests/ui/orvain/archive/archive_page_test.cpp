@@ -15,6 +15,7 @@
 #include "tests/ui/orvain/archive/archive_fixture.hpp"
 
 namespace ostrel::ui {
+namespace archive_page_test {
 namespace {
 
 using archive_test::ArchiveFixture;
@@ -488,4 +489,5 @@ TEST(OrvainArchive, EnterLoadsTheTwoMessageListsAndShowsThePage) {
 }
 
 }  // namespace
+}  // namespace archive_page_test
 }  // namespace ostrel::ui

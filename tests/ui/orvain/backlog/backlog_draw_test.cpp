@@ -19,6 +19,7 @@
 #include "ui/orvain/part_registry.hpp"
 
 namespace ostrel::ui {
+namespace backlog_draw_test {
 namespace {
 
 constexpr float kKx = 3, kKy = 1080.0f / 448.0f;
@@ -279,4 +280,5 @@ TEST(OrvainBacklogDraw, KeptRowTextsEqualAFreshLayoutAfterEachChange) {
 }
 
 }  // namespace
+}  // namespace backlog_draw_test
 }  // namespace ostrel::ui

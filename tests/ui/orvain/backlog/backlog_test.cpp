@@ -20,6 +20,7 @@
 #include "ui/orvain/dialog/dialog.hpp"
 
 namespace ostrel::ui {
+namespace backlog_test {
 namespace {
 
 using State = OrvainBacklogState;
@@ -443,4 +444,5 @@ TEST(OrvainBacklog, ThePromptClosesOnCancelAndOnAnotherRow) {
 }
 
 }  // namespace
+}  // namespace backlog_test
 }  // namespace ostrel::ui

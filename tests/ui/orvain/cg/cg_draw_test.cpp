@@ -26,6 +26,7 @@
 #include "ui/orvain/part_registry.hpp"
 
 namespace ostrel::ui {
+namespace cg_draw_test {
 namespace {
 
 constexpr int32_t kBandCell = 64;
@@ -326,4 +327,5 @@ TEST(OrvainCgPixels, HalfWayThroughACrossFadeRedAndBlueMix) {
 }
 
 }  // namespace
+}  // namespace cg_draw_test
 }  // namespace ostrel::ui

@@ -23,6 +23,7 @@
 #include "ui/orvain/cg/cg.hpp"
 
 namespace ostrel::ui {
+namespace cg_test {
 namespace {
 
 constexpr float kStep = OrvainUi::kStepMs;
@@ -527,4 +528,5 @@ TEST(OrvainCg, OpenCellImageGivesNoneOutOfRange) {
 }
 
 }  // namespace
+}  // namespace cg_test
 }  // namespace ostrel::ui

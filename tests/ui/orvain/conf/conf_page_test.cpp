@@ -21,6 +21,7 @@
 #include "ui/orvain/conf/conf.hpp"
 
 namespace ostrel::ui {
+namespace conf_page_test {
 namespace {
 
 constexpr float kStep = OrvainUi::kStepMs;
@@ -567,4 +568,5 @@ TEST(OrvainConfPage, TheDrawingShowsTheBlocksLanguageAndMovesTheContentAsOne) {
 }
 
 }  // namespace
+}  // namespace conf_page_test
 }  // namespace ostrel::ui

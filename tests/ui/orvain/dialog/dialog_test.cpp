@@ -22,6 +22,7 @@
 #include "ui/orvain/dialog/popup.hpp"
 
 namespace ostrel::ui {
+namespace dialog_test {
 namespace {
 
 constexpr const char* kBox = "orvain_dialog_box";
@@ -541,4 +542,5 @@ TEST(OrvainDialogPixels, TheShownDialogDrawsItsBoxAndBothButtons) {
 }
 
 }  // namespace
+}  // namespace dialog_test
 }  // namespace ostrel::ui

@@ -19,6 +19,7 @@
 #include "ui/orvain/menu/menu.hpp"
 
 namespace ostrel::ui {
+namespace menu_test {
 namespace {
 
 constexpr float kStep = OrvainUi::kStepMs;
@@ -603,4 +604,5 @@ TEST(OrvainMenu, InTheEngineCancelOpensItAndItsQuitWritesTheSlotAndLeavesForTheT
 }
 
 }  // namespace
+}  // namespace menu_test
 }  // namespace ostrel::ui

@@ -31,6 +31,7 @@
 #include "ui/orvain/text_item.hpp"
 
 namespace ostrel::ui {
+namespace save_drawing_test {
 namespace {
 
 constexpr float kLayoutY = 1080.0f / 448.0f;
@@ -530,4 +531,5 @@ TEST(OrvainSavePixels, TheBackgroundsComposeThroughTheTwoSurfacesAtHalfFade) {
 }
 
 }  // namespace
+}  // namespace save_drawing_test
 }  // namespace ostrel::ui

@@ -23,6 +23,7 @@
 #include "ui/orvain/save/save.hpp"
 
 namespace ostrel::ui {
+namespace save_page_test {
 namespace {
 
 using State = OrvainSaveState;
@@ -534,4 +535,5 @@ TEST(OrvainSavePage, TheTeaTimesSaveRowOpensThePageAndCancelGivesTheSelectionBac
 }
 
 }  // namespace
+}  // namespace save_page_test
 }  // namespace ostrel::ui

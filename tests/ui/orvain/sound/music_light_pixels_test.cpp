@@ -31,6 +31,7 @@
 #include "ui/orvain/sound/sound.hpp"
 
 namespace ostrel::ui {
+namespace music_light_pixels_test {
 namespace {
 
 constexpr uint32_t kW = 1920, kH = 1080;
@@ -205,4 +206,5 @@ TEST(OrvainMusicLightPixels, TheBeamsShowOnlyWhereThePanelDrewTheMask) {
 }
 
 }  // namespace
+}  // namespace music_light_pixels_test
 }  // namespace ostrel::ui

@@ -21,6 +21,7 @@
 #include "ui/orvain/sound/sound.hpp"
 
 namespace ostrel::ui {
+namespace music_room_test {
 namespace {
 
 constexpr float kStep = OrvainUi::kStepMs;
@@ -348,4 +349,5 @@ TEST(OrvainMusicRoom, ARoomWithoutItsPartSetsOpensPlaysAndCloses) {
 }
 
 }  // namespace
+}  // namespace music_room_test
 }  // namespace ostrel::ui

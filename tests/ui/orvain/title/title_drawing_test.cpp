@@ -21,6 +21,7 @@
 #include "ui/orvain/title/title.hpp"
 
 namespace ostrel::ui {
+namespace title_drawing_test {
 namespace {
 
 using render::DrawItem;
@@ -517,4 +518,5 @@ TEST(OrvainTitleDrawing, TheDialogDrawsOverTheFade) {
 }
 
 }  // namespace
+}  // namespace title_drawing_test
 }  // namespace ostrel::ui

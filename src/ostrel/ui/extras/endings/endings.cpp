@@ -20,7 +20,7 @@ constexpr std::array<EndingRow, kEndingRows> build_rows() {
     for (size_t i = 0; i < kEndingRows; ++i) rows[i] = {kRowScenes[i], uint64_t(kRowScenes[i]) + kMessageOffset};
     return rows;
 }
-constexpr std::array<EndingRow, kEndingRows> kRows = build_rows();
+constexpr std::array<EndingRow, kEndingRows> kEndingsRows = build_rows();
 
 // Each ending's bit in the game's endings bit set.
 constexpr uint64_t kEndingBits[kEndings] = {14,  300, 309, 187, 31,  316, 317, 92,  94,  138, 151, 319,
@@ -32,20 +32,20 @@ constexpr size_t kWordsForAll = 6;
 
 // ---- the endings screen's items: the three main endings, then a grid of eight columns
 constexpr float kMainX[] = {720, 1200, 1680}, kMainY = 128, kMainSize = 112;
-constexpr float kGridX = 384, kGridY = 680, kGridStepX = 180, kGridStepY = 96, kGridSize = 88;
-constexpr size_t kGridColumns = 8, kMainEndings = 3;
+constexpr float kEndingsGridX = 384, kEndingsGridY = 680, kEndingsGridStepX = 180, kEndingsGridStepY = 96, kGridSize = 88;
+constexpr size_t kEndingsGridColumns = 8, kEndingsMainEndings = 3;
 constexpr HitTarget kAllEndings{1702, 894, 112, 112, UiAction::with_u64(UiAction::Ending, kEndings)};
 
 }  // namespace
 
 const EndingRow& ending_row(uint64_t row) {
     OSTREL_CHECK(row < kEndingRows, "ending row {}", row);
-    return kRows[row];
+    return kEndingsRows[row];
 }
 
 std::optional<uint64_t> ending_row_of_scene(int32_t scene) {
     for (size_t i = 0; i < kEndingRows; ++i)
-        if (kRows[i].scene == scene) return i;
+        if (kEndingsRows[i].scene == scene) return i;
     return std::nullopt;
 }
 
@@ -69,12 +69,12 @@ void Ui::append_endings_targets(const game::Game& game, std::vector<HitTarget>& 
     for (uint64_t n = 0; n < kEndings; ++n) {
         HitTarget t{0, 0, 0, 0, UiAction::with_u64(UiAction::Ending, n)};
         if (ending_seen(game, n)) {
-            if (n < kMainEndings) {
+            if (n < kEndingsMainEndings) {
                 t.x = kMainX[n], t.y = kMainY, t.width = t.height = kMainSize;
             } else {
-                const uint64_t j = n - kMainEndings;
-                t.x = kGridX + kGridStepX * float(j % kGridColumns);
-                t.y = kGridY + kGridStepY * float(j / kGridColumns);
+                const uint64_t j = n - kEndingsMainEndings;
+                t.x = kEndingsGridX + kEndingsGridStepX * float(j % kEndingsGridColumns);
+                t.y = kEndingsGridY + kEndingsGridStepY * float(j / kEndingsGridColumns);
                 t.width = t.height = kGridSize;
             }
         }

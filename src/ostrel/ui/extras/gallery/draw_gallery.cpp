@@ -22,15 +22,15 @@ namespace {
 
 using render::BlendMode;
 
-constexpr float kCanvasW = 1920, kCanvasH = 1080;
+constexpr float kDrawGalleryCanvasW = 1920, kDrawGalleryCanvasH = 1080;
 
 // The cells: six a row, drawn and clipped inside the list's band.
 constexpr uint64_t kColumns = 6;
-constexpr float kCellX = 392, kCellStepX = 240, kCellW = 231, kCellH = 130.5f;
-constexpr float kBandTop = 109, kBandBottom = 1014, kRowStep = 139;
-constexpr float kCursorX = 384, kCursorDy = 6, kCursorW = 248, kCursorH = 144;
-constexpr PartSource kCursor{true, 8, 8, kCursorW, kCursorH};
-constexpr PartSource kCursorFlash{true, 264, 8, kCursorW, kCursorH};
+constexpr float kCellX = 392, kCellStepX = 240, kDrawGalleryCellW = 231, kDrawGalleryCellH = 130.5f;
+constexpr float kDrawGalleryBandTop = 109, kBandBottom = 1014, kDrawGalleryRowStep = 139;
+constexpr float kCursorX = 384, kCursorDy = 6, kDrawGalleryCursorW = 248, kDrawGalleryCursorH = 144;
+constexpr PartSource kCursor{true, 8, 8, kDrawGalleryCursorW, kDrawGalleryCursorH};
+constexpr PartSource kCursorFlash{true, 264, 8, kDrawGalleryCursorW, kDrawGalleryCursorH};
 // The thumbnail atlas: 36 cells a row.
 constexpr uint64_t kAtlasColumns = 36;
 constexpr float kAtlasCellW = 154, kAtlasCellH = 88, kAtlasSourceH = 87;
@@ -40,7 +40,7 @@ constexpr uint64_t kStaggeredCells = 42;
 constexpr float kStaggerStep = 50;
 
 // The scroll bar: the slider travels 610 from 99 over the page's overflow.
-constexpr float kSliderTravel = 610;
+constexpr float kDrawGallerySliderTravel = 610;
 constexpr float kVisibleRows = 6, kOverflowTrim = 69.5f;
 
 // The CG view: the level's thresholds, the backdrop grey, the wipe's rule images and the
@@ -49,7 +49,7 @@ constexpr float kOpenThreshold = 0.13333334f, kCloseThreshold = 1.0f / 60.0f;
 constexpr render::Color kBackdrop{0.85f, 0.85f, 0.85f, 1};
 constexpr render::Color kCaptureClear{0, 0, 0, 1};
 constexpr std::string_view kRuleForward = "RULE_26", kRuleBack = "RULE_27";
-constexpr uint64_t kCgHelpSet = 9, kHelpSets = 12;
+constexpr uint64_t kCgHelpSet = 9, kDrawGalleryHelpSets = 12;
 constexpr float kHelpBarDrop = 25;
 
 // The shown stored pictures are two thirds of the layout units.
@@ -62,9 +62,9 @@ float constant_callback(const void*, uint64_t, float limit) { return constant_al
 
 // The scroll bar of a page of n cells scrolled by `scroll`; nothing when it fits.
 void draw_page_scroll_bar(const Ui& ui, std::vector<render::DrawItem>& items, size_t cells, float scroll) {
-    const float overflow = (std::ceil(float(cells) / float(kColumns)) - kVisibleRows) * kRowStep - kOverflowTrim;
+    const float overflow = (std::ceil(float(cells) / float(kColumns)) - kVisibleRows) * kDrawGalleryRowStep - kOverflowTrim;
     if (!(overflow > 0.0f)) return;
-    ui.draw_list_scroll_bar(items, scroll / overflow, kSliderTravel);
+    ui.draw_list_scroll_bar(items, scroll / overflow, kDrawGallerySliderTravel);
 }
 
 }  // namespace
@@ -130,13 +130,13 @@ std::optional<GalleryEntryTexture> gallery_entry_texture(render::Renderer& rende
 }
 
 CgFit fit_cg_to_canvas(std::array<float, 2> pan, std::array<float, 2> size, float zoom) {
-    const float sx = kCanvasW / size[0], sy = kCanvasH / size[1];
+    const float sx = kDrawGalleryCanvasW / size[0], sy = kDrawGalleryCanvasH / size[1];
     const float fit = std::isnan(sy) ? sx : std::min(sx, sy);
     const float scale = zoom > 0.0f ? std::min(std::max(fit, 1.0f), std::max(zoom, fit)) : fit;
     const float W = size[0] * scale, H = size[1] * scale;
-    const float ox = std::abs((W - kCanvasW) / 2), oy = std::abs((H - kCanvasH) / 2);
+    const float ox = std::abs((W - kDrawGalleryCanvasW) / 2), oy = std::abs((H - kDrawGalleryCanvasH) / 2);
     const float ex = std::clamp(pan[0], -ox, ox), ey = std::clamp(pan[1], -oy, oy);
-    return {{(kCanvasW - W) / 2 + ex, (kCanvasH - H) / 2 + ey, W, H}, scale, {ex, ey}};
+    return {{(kDrawGalleryCanvasW - W) / 2 + ex, (kDrawGalleryCanvasH - H) / 2 + ey, W, H}, scale, {ex, ey}};
 }
 
 render::RuleMask rule_mask_for(render::SharedTexture rule, float vague, float level) {
@@ -145,11 +145,11 @@ render::RuleMask rule_mask_for(render::SharedTexture rule, float vague, float le
 
 const render::RenderTarget& Ui::cg_capture_target(render::Renderer& renderer) {
     const float scale = renderer.render_scale();
-    const uint32_t w = std::max<uint32_t>(1, round_sat<uint32_t>(kCanvasW * scale));
-    const uint32_t h = std::max<uint32_t>(1, round_sat<uint32_t>(kCanvasH * scale));
+    const uint32_t w = std::max<uint32_t>(1, round_sat<uint32_t>(kDrawGalleryCanvasW * scale));
+    const uint32_t h = std::max<uint32_t>(1, round_sat<uint32_t>(kDrawGalleryCanvasH * scale));
     render::RenderTarget& target = gallery_draw.capture;
     if (!target.texture || target.texture->width != w || target.texture->height != h)
-        target = renderer.create_render_target(uint32_t(kCanvasW), uint32_t(kCanvasH), "cg capture");
+        target = renderer.create_render_target(uint32_t(kDrawGalleryCanvasW), uint32_t(kDrawGalleryCanvasH), "cg capture");
     return target;
 }
 
@@ -157,10 +157,10 @@ void Ui::draw_cg_thumbnails(const game::Game& game, std::vector<render::DrawItem
                             std::optional<uint64_t> group, bool focused, uint64_t focus_cell, float scroll,
                             float flash, float limit, bool flash_enabled, const void* data, CellAlphaFn alpha) const {
     const std::span<const uint64_t> cells = gallery_index_list(group);
-    const float top = kBandTop - std::trunc(scroll);
+    const float top = kDrawGalleryBandTop - std::trunc(scroll);
     for (uint64_t i = 0; i < cells.size(); ++i) {
-        const float y = top + kRowStep * float(i / kColumns);
-        if (!(y <= kBandBottom && y + kCellH >= kBandTop)) continue;
+        const float y = top + kDrawGalleryRowStep * float(i / kColumns);
+        if (!(y <= kBandBottom && y + kDrawGalleryCellH >= kDrawGalleryBandTop)) continue;
         const float column = float(i % kColumns);
         // The group list shows each row by its first picture.
         const uint64_t row = group ? *group : cells[i];
@@ -170,17 +170,17 @@ void Ui::draw_cg_thumbnails(const game::Game& game, std::vector<render::DrawItem
             layer = gallery::gallery_layer(game, row, gallery.groups[row][picture]);
         if (layer) {
             const uint64_t m = layer->thumbnail;
-            draw_part_faded(items, "cg_thumb_all", kCellX + kCellStepX * column, y, kCellW, kCellH,
+            draw_part_faded(items, "cg_thumb_all", kCellX + kCellStepX * column, y, kDrawGalleryCellW, kDrawGalleryCellH,
                             {true, kAtlasCellW * float(m % kAtlasColumns), kAtlasCellH * float(m / kAtlasColumns),
                              kAtlasCellW, kAtlasSourceH},
                             alpha(data, i, limit), BlendMode::Alpha);
         }
         if (focused && focus_cell == i) {
             const float x = kCursorX + kCellStepX * column;
-            draw_part_faded(items, "cg_cursor", x, y - kCursorDy, kCursorW, kCursorH, kCursor, limit,
+            draw_part_faded(items, "cg_cursor", x, y - kCursorDy, kDrawGalleryCursorW, kDrawGalleryCursorH, kCursor, limit,
                             BlendMode::Alpha);
             if (flash_enabled && flash > 0.0f)
-                draw_part_faded(items, "cg_cursor", x, y - kCursorDy, kCursorW, kCursorH, kCursorFlash,
+                draw_part_faded(items, "cg_cursor", x, y - kCursorDy, kDrawGalleryCursorW, kDrawGalleryCursorH, kCursorFlash,
                                 flash * limit, BlendMode::Alpha);
         }
     }
@@ -212,7 +212,7 @@ void Ui::draw_gallery_screen(game::Game& game, render::Renderer& renderer, std::
     const ThumbnailStagger stagger{gallery.first_row, gallery.page_clock};
     draw_cg_thumbnails(game, items, group, focused.has_value(), focused.value_or(0), gallery.scroll,
                        1 - 4 * (now - gallery_draw.focus.since), in, true, &stagger, stagger_callback);
-    const render::Quad band{{{0, kBandTop}, {kCanvasW, kBandTop}, {kCanvasW, kBandBottom}, {0, kBandBottom}}};
+    const render::Quad band{{{0, kDrawGalleryBandTop}, {kDrawGalleryCanvasW, kDrawGalleryBandTop}, {kDrawGalleryCanvasW, kBandBottom}, {0, kBandBottom}}};
     for (size_t i = thumbs_start; i < items.size(); ++i) items[i].clip = band;
 
     if (previous) {
@@ -246,13 +246,13 @@ void Ui::draw_cg_view_screen(game::Game& game, render::Renderer& renderer, std::
     if (A < 1.0f) {
         draw_screen_below(game, renderer, items);
         const float g = help_bar_strength(help_bar);
-        if (help_bar.state != HelpBar::kHidden && help_bar.current < kHelpSets)
+        if (help_bar.state != HelpBar::kHidden && help_bar.current < kDrawGalleryHelpSets)
             draw_control_help(game, renderer, items, help_bar.current, (1 - g) * kHelpBarDrop);
         fade_draw_items(false, items, start, g);
     }
 
     const size_t picture_start = items.size();
-    append_texture_quad(items, renderer.white(), 0, 0, kCanvasW, kCanvasH, kBackdrop);
+    append_texture_quad(items, renderer.white(), 0, 0, kDrawGalleryCanvasW, kDrawGalleryCanvasH, kBackdrop);
     if (const std::optional<CgFit> fit = push_cg_picture(renderer, game, gallery.groups, shown->group, shown->image,
                                                          gallery.view_pan, gallery.view_zoom, items,
                                                          &gallery_draw.shown_size)) {
@@ -269,7 +269,7 @@ void Ui::draw_cg_view_screen(game::Game& game, render::Renderer& renderer, std::
             const render::RenderTarget& target = cg_capture_target(renderer);
             // Cleared opaque: the target's draws keep its alpha, and the wipe reads it.
             game::SurfaceDraw& pass = game.queue_surface_draw(target, kCaptureClear);
-            append_texture_quad(pass.items, renderer.white(), 0, 0, kCanvasW, kCanvasH, kBackdrop);
+            append_texture_quad(pass.items, renderer.white(), 0, 0, kDrawGalleryCanvasW, kDrawGalleryCanvasH, kBackdrop);
             push_cg_picture(renderer, game, gallery.groups, old.group, old.image, old.pan, old.zoom, pass.items,
                             nullptr);
             // The help bar as it stood when the turn began.
@@ -278,7 +278,7 @@ void Ui::draw_cg_view_screen(game::Game& game, render::Renderer& renderer, std::
             draw_control_help(game, renderer, pass.items, kCgHelpSet, (1 - h) * kHelpBarDrop);
             fade_draw_items(false, pass.items, help_start, h);
             render::DrawItem wipe =
-                game::sprite_quad(target.texture, {0, 0, kCanvasW, kCanvasH}, {0, 0, 1, 1}, {1, 1, 1, 1});
+                game::sprite_quad(target.texture, {0, 0, kDrawGalleryCanvasW, kDrawGalleryCanvasH}, {0, 0, 1, 1}, {1, 1, 1, 1});
             wipe.rule = rule_mask_for(rule->texture, game.layers.rule_soft, e);
             items.push_back(std::move(wipe));
         }

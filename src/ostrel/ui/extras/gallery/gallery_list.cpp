@@ -20,9 +20,9 @@ constexpr std::array<uint64_t, kGalleryMaxLayers> kPositions = [] {
 }();
 
 // The cells: six a row, clipped to the list's band.
-constexpr uint64_t kColumns = 6;
-constexpr float kCellX = 392, kCellStepX = 240, kCellWidth = 231, kCellHeight = 130.5f;
-constexpr float kBandTop = 109, kBandBottom = 1014, kRowStep = 139;
+constexpr uint64_t kGalleryListColumns = 6;
+constexpr float kGalleryListCellX = 392, kGalleryListCellStepX = 240, kCellWidth = 231, kCellHeight = 130.5f;
+constexpr float kGalleryListBandTop = 109, kGalleryListBandBottom = 1014, kGalleryListRowStep = 139;
 
 }  // namespace
 
@@ -41,10 +41,10 @@ void Ui::append_gallery_targets(std::vector<HitTarget>& targets) const {
     const float scroll = std::trunc(gallery.scroll);
     const std::span<const uint64_t> list = gallery_index_list();
     for (size_t i = 0; i < list.size(); ++i) {
-        const float top = float(i / kColumns) * kRowStep + kBandTop - scroll;
-        const float y = std::clamp(top, kBandTop, kBandBottom);
-        const float bottom = std::clamp(top + kCellHeight, y, kBandBottom);
-        targets.push_back({kCellX + kCellStepX * float(i % kColumns), y, kCellWidth, bottom - y,
+        const float top = float(i / kGalleryListColumns) * kGalleryListRowStep + kGalleryListBandTop - scroll;
+        const float y = std::clamp(top, kGalleryListBandTop, kGalleryListBandBottom);
+        const float bottom = std::clamp(top + kCellHeight, y, kGalleryListBandBottom);
+        targets.push_back({kGalleryListCellX + kGalleryListCellStepX * float(i % kGalleryListColumns), y, kCellWidth, bottom - y,
                            UiAction::with_u64(UiAction::CgItem, list[i])});
     }
     append_extras_tab_column(targets);

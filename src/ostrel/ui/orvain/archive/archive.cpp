@@ -163,7 +163,7 @@ OrvainUiObject base_object(const OrvainStateSprites* sprites, uint8_t group, std
     return o;
 }
 
-int16_t whole(float v) { return int16_t(std::clamp(std::lround(v), -32768L, 32767L)); }
+int16_t archive_whole(float v) { return int16_t(std::clamp(std::lround(v), -32768L, 32767L)); }
 
 void set_up_objects(Ui& ui, const game::Game& game) {
     OrvainArchive& a = ui.orvain.archive;
@@ -178,14 +178,14 @@ void set_up_objects(Ui& ui, const game::Game& game) {
         }
         const OrvainArchiveFigure& f = (*figures)[r];
         const uint32_t part = kFirstFigurePart + uint32_t(r);
-        const int16_t x0 = whole(f.src_x), y0 = whole(f.src_y), x1 = whole(f.src_x + f.src_w),
-                      y1 = whole(f.src_y + f.src_h), w = whole(f.src_w);
+        const int16_t x0 = archive_whole(f.src_x), y0 = archive_whole(f.src_y), x1 = archive_whole(f.src_x + f.src_w),
+                      y1 = archive_whole(f.src_y + f.src_h), w = archive_whole(f.src_w);
         a.figure_sprites[r] = {OrvainSprite{{0, 0}, {x0, y0, x1, y1}, part, kSpritePartScale, 0, 0xFFFFFFFF},
                                OrvainSprite{{0, 0}, {int16_t(x0 + w), y0, int16_t(x1 + w), y1}, part,
                                             kSpritePartScale, 0, 0xFFFFFFFF}};
         a.figure_looks[r] = looks(a.figure_sprites[r]);
         object(ui, k) = base_object(&a.figure_looks[r], kEntryGroup, {f.x, f.y},
-                                    {0, 0, whole(f.hit_width), whole(f.hit_height)});
+                                    {0, 0, archive_whole(f.hit_width), archive_whole(f.hit_height)});
     }
     for (int32_t r = 0; r < kRows; ++r)
         object(ui, kFirstRow + r) = base_object(&kRowLooks, kRowGroup, {-500, -500}, {0, 0, 254, 24});

@@ -22,18 +22,18 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr float kCanvasW = 1920, kCanvasH = 1080;
+constexpr float kArchiveDrawCanvasW = 1920, kArchiveDrawCanvasH = 1080;
 constexpr std::array<std::string_view, 1> kGlowLabel{"archive glow"};
 constexpr render::Color kClear{0, 0, 0, 0};
 
-constexpr int32_t kBackObject = 325, kLastFigure = 345, kFirstRow = 346, kStartObject = 350, kCloseObject = 351;
-constexpr uint8_t kEntryGroup = 24, kButtonGroup = 26;
-constexpr int32_t kRows = 4;
+constexpr int32_t kArchiveDrawBackObject = 325, kArchiveDrawLastFigure = 345, kArchiveDrawFirstRow = 346, kArchiveDrawStartObject = 350, kArchiveDrawCloseObject = 351;
+constexpr uint8_t kArchiveDrawEntryGroup = 24, kArchiveDrawButtonGroup = 26;
+constexpr int32_t kArchiveDrawRows = 4;
 constexpr uint32_t kControlHelpLayout = 7;
 
 constexpr uint32_t kBackgroundPart = 4201, kFramePart = 4202, kHeadingPart = 4203, kUnseenPart = 4205,
-                   kLastEdgePart = 4244, kPanelPart = 4245, kListFramePart = 4246, kBarPart = 4247,
-                   kIconPart = 4248, kRowPart = 4249, kHighlightPart = 4250, kStartPart = 4251, kClosePart = 4252,
+                   kLastEdgePart = 4244, kArchiveDrawPanelPart = 4245, kListFramePart = 4246, kArchiveDrawBarPart = 4247,
+                   kArchiveDrawIconPart = 4248, kRowPart = 4249, kHighlightPart = 4250, kArchiveDrawStartPart = 4251, kArchiveDrawClosePart = 4252,
                    kFirstThumbPart = 4281;
 
 struct Placed {
@@ -76,22 +76,22 @@ constexpr std::array<Mark, 10> kMarks{{
 }};
 
 // The list panel; o shifts it for entries 10 and up.
-constexpr float kLowerListShift = -171.73f;
-constexpr float kRowX = 206, kRowTop = 284.15f, kRowPitch = 24.889f;
-constexpr std::array<float, kRows> kRowPlateY{276.68f, 301.57f, 326.46f, 351.35f};
-constexpr std::array<float, kRows> kIconY{286.22f, 311.11f, 336.0f, 360.89f};
-constexpr float kTitleX = 226.33f, kTitleTop = 282.9f, kSecondLineTop = 297.01f, kEnglishDrop = 4.1481f;
+constexpr float kArchiveDrawLowerListShift = -171.73f;
+constexpr float kRowX = 206, kArchiveDrawRowTop = 284.15f, kArchiveDrawRowPitch = 24.889f;
+constexpr std::array<float, kArchiveDrawRows> kRowPlateY{276.68f, 301.57f, 326.46f, 351.35f};
+constexpr std::array<float, kArchiveDrawRows> kArchiveDrawIconY{286.22f, 311.11f, 336.0f, 360.89f};
+constexpr float kTitleX = 226.33f, kArchiveDrawTitleTop = 282.9f, kSecondLineTop = 297.01f, kEnglishDrop = 4.1481f;
 constexpr uint32_t kTitleFlags = 0x987040;
-constexpr float kBarX = 467, kBarTop = 285.81f, kBarLength = 95.407f, kPartScaleX = 0.33333f;
+constexpr float kArchiveDrawBarX = 467, kArchiveDrawBarTop = 285.81f, kArchiveDrawBarLength = 95.407f, kPartScaleX = 0.33333f;
 constexpr OrvainSource kBarStrip{1, 1, 27, 2}, kBarPressedStrip{33, 1, 59, 2}, kBarFullStrip{97, 1, 123, 2};
-constexpr OrvainSource kCursorCell{16, 16, 780, 75}, kChosenCell{16, 88, 780, 147}, kButtonCell{16, 16, 169, 72};
+constexpr OrvainSource kArchiveDrawCursorCell{16, 16, 780, 75}, kChosenCell{16, 88, 780, 147}, kButtonCell{16, 16, 169, 72};
 // Entry n's plate for n = 1..20.
 constexpr std::array<uint32_t, 20> kPlates{4254, 4255, 4256, 4257, 4258, 4259, 4260, 4261, 4262, 4263,
                                            4264, 4265, 4253, 4266, 4267, 4268, 4269, 4253, 4253, 4269};
 // Thumbnails that hold one band per text language.
 constexpr int16_t kFirstBandedThumb = 128, kLastBandedThumb = 133;
 
-bool has_items(const OrvainArchive& a, int32_t entry) {
+bool archive_draw_has_items(const OrvainArchive& a, int32_t entry) {
     return entry >= 1 && entry <= OrvainArchive::kEntries && a.entry_counts[size_t(entry - 1)][0] > 0;
 }
 
@@ -118,18 +118,18 @@ void draw_figures(Ui& ui, game::Game& game, std::vector<render::DrawItem>& items
     const OrvainArchive& a = o.archive;
     const OrvainDrawContext ctx;
     for (const Placed& p : kEdgePieces)
-        if (has_items(a, p.entry) && !has_items(a, p.entry + 1)) draw_part(o.registry, ctx, items, p.part, p.x, p.y);
-    if (has_items(a, OrvainArchive::kEntries)) draw_part(o.registry, ctx, items, kLastEdgePart, kLastEdgeX, kLastEdgeY);
+        if (archive_draw_has_items(a, p.entry) && !archive_draw_has_items(a, p.entry + 1)) draw_part(o.registry, ctx, items, p.part, p.x, p.y);
+    if (archive_draw_has_items(a, OrvainArchive::kEntries)) draw_part(o.registry, ctx, items, kLastEdgePart, kLastEdgeX, kLastEdgeY);
 
     for (int32_t e = 1; e <= OrvainArchive::kEntries; ++e) {
-        if (has_items(a, e)) continue;
+        if (archive_draw_has_items(a, e)) continue;
         OrvainUiObject& figure = o.objects.objects[size_t(orvain_archive_entry_object(e))];
         figure.pos = {-500, -500};
         figure.alpha = 0;
     }
     OrvainDrawContext objects;
     objects.part_scale = {1, 1};
-    orvain_objects_draw_matching(o.objects, objects, kEntryGroup, items, o.registry);
+    orvain_objects_draw_matching(o.objects, objects, kArchiveDrawEntryGroup, items, o.registry);
 
     for (const Mark& m : kMarks) {
         if (a.entry_counts[size_t(m.entry - 1)][0] < m.least_items) continue;
@@ -146,7 +146,7 @@ void draw_shine(Ui& ui, game::Game& game, render::Renderer& renderer, std::vecto
     std::vector<render::DrawItem>& shine = a.shine_items;
     shine.clear();
     const int32_t selected = orvain_archive_entry_object(a.archive_entry);
-    for (int32_t i = kLastFigure; i >= kBackObject; --i) {
+    for (int32_t i = kArchiveDrawLastFigure; i >= kArchiveDrawBackObject; --i) {
         const OrvainUiObject& object = o.objects.objects[size_t(i)];
         if (!object.sprites || object.sprites->states[Normal].empty() || object.pos[0] < 0 || object.pos[1] < 0)
             continue;
@@ -171,7 +171,7 @@ void draw_shine(Ui& ui, game::Game& game, render::Renderer& renderer, std::vecto
     prepare_surfaces(renderer, std::span(&a.archive_shine_surface, 1), kGlowLabel);
     // The batch takes the list; the list kept here takes the batch's emptied storage.
     std::swap(game.queue_surface_draw(a.archive_shine_surface, kClear).items, shine);
-    append_texture_quad(items, a.archive_shine_surface.texture, 0, 0, kCanvasW, kCanvasH, {1, 1, 1, g},
+    append_texture_quad(items, a.archive_shine_surface.texture, 0, 0, kArchiveDrawCanvasW, kArchiveDrawCanvasH, {1, 1, 1, g},
                         render::BlendMode::Add);
     const render::SharedTexture& glow = a.archive_shine_surface.texture;
     if (glow && !items.empty() && items.back().texture == glow)
@@ -188,7 +188,7 @@ struct ListView {
         return i >= 0 && i < OrvainArchive::kMaxItems && size_t(i) < items.size() &&
                a.item_available[size_t(a.archive_entry - 1)][size_t(i)];
     }
-    float row_y(int32_t r) const { return kRowTop + kRowPitch * float(r) + o; }
+    float row_y(int32_t r) const { return kArchiveDrawRowTop + kArchiveDrawRowPitch * float(r) + o; }
 };
 
 void draw_rows(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
@@ -197,30 +197,30 @@ void draw_rows(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector
     const OrvainArchive& a = o.archive;
     const bool english = game.english_text();
     const render::Color ink{0, 0, 0, a.list_fade};
-    for (int32_t r = 0; r < kRows; ++r) {
+    for (int32_t r = 0; r < kArchiveDrawRows; ++r) {
         const int32_t i = a.archive_scroll + r;
         if (!v.shows(i) || v.items[size_t(i)].title_line <= 0) continue;
         const size_t line = size_t(v.items[size_t(i)].title_line);
         const std::string_view first = line < a.messages.size() ? std::string_view(a.messages[line]) : "";
         orvain_draw_text_item(ui, game, renderer, items, first, kTitleX,
-                              kTitleTop + kRowPitch * float(r) + v.o + (english ? kEnglishDrop : 0), kTitleFlags, 0.5f,
+                              kArchiveDrawTitleTop + kArchiveDrawRowPitch * float(r) + v.o + (english ? kEnglishDrop : 0), kTitleFlags, 0.5f,
                               0.5f, TextAlign::Left, ink);
         if (english) continue;
         const std::string_view second =
             line < a.messages_section1.size() ? std::string_view(a.messages_section1[line]) : "";
-        orvain_draw_text_item(ui, game, renderer, items, second, kTitleX, kSecondLineTop + kRowPitch * float(r) + v.o,
+        orvain_draw_text_item(ui, game, renderer, items, second, kTitleX, kSecondLineTop + kArchiveDrawRowPitch * float(r) + v.o,
                               kTitleFlags, 0.35f, 0.3f, TextAlign::Left, ink);
     }
-    for (int32_t r = 0; r < kRows; ++r) {
+    for (int32_t r = 0; r < kArchiveDrawRows; ++r) {
         const int32_t i = a.archive_scroll + r;
         if (!v.shows(i)) continue;
         const OrvainArchiveItem& item = v.items[size_t(i)];
         const bool seen =
             item.seen_flag >= 0 && item.seen_flag <= 255 && orvain_unlock_flag(game, uint32_t(item.seen_flag));
-        const float x = 209.67f, y = kIconY[size_t(r)] + v.o;
+        const float x = 209.67f, y = kArchiveDrawIconY[size_t(r)] + v.o;
         if (seen) {
             const float sx = 8 + 56 * float(item.style);
-            draw_part(o.registry, ctx, items, kIconPart, x, y, OrvainSource{sx, 16, sx + 45, 61});
+            draw_part(o.registry, ctx, items, kArchiveDrawIconPart, x, y, OrvainSource{sx, 16, sx + 45, 61});
         } else {
             draw_part(o.registry, ctx, items, kUnseenPart, x, y);
         }
@@ -231,17 +231,17 @@ void draw_scroll_bar(const OrvainUi& o, std::vector<render::DrawItem>& items, co
                      const OrvainDrawContext& ctx) {
     const OrvainArchive& a = v.a;
     const int32_t n = a.entry_counts[size_t(a.archive_entry - 1)][0];
-    float length = kBarLength, y = kBarTop;
+    float length = kArchiveDrawBarLength, y = kArchiveDrawBarTop;
     OrvainSource strip = kBarFullStrip;
     if (n >= 5) {
         const float t = float(v.items.size());
-        length = std::min(4 / t, 1.0f) * kBarLength;
-        y = kBarTop + float(a.archive_scroll) * (kBarLength - length) / float(n - 4);
+        length = std::min(4 / t, 1.0f) * kArchiveDrawBarLength;
+        y = kArchiveDrawBarTop + float(a.archive_scroll) * (kArchiveDrawBarLength - length) / float(n - 4);
         strip = a.scroll_drag >= 0 ? kBarPressedStrip : kBarStrip;
     }
     OrvainDrawContext bar = ctx;
     bar.part_scale = {kPartScaleX, length};
-    draw_part(o.registry, bar, items, kBarPart, kBarX, y + v.o, strip);
+    draw_part(o.registry, bar, items, kArchiveDrawBarPart, kArchiveDrawBarX, y + v.o, strip);
 }
 
 void draw_preview(const Ui& ui, const game::Game& game, std::vector<render::DrawItem>& items, const ListView& v,
@@ -267,39 +267,39 @@ void draw_list(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector
     const bool valid_entry = a.archive_entry >= 1 && a.archive_entry <= OrvainArchive::kEntries;
     const ListView v{a, valid_entry ? orvain_archive_entries()[size_t(a.archive_entry - 1)]
                                     : std::span<const OrvainArchiveItem>{},
-                     a.archive_entry >= 10 ? kLowerListShift : 0.0f};
+                     a.archive_entry >= 10 ? kArchiveDrawLowerListShift : 0.0f};
     OrvainDrawContext ctx;
     ctx.tint = {1, 1, 1, a.list_fade};
-    draw_part(o.registry, ctx, items, kPanelPart, 183.3333f, 211.56f + v.o);
+    draw_part(o.registry, ctx, items, kArchiveDrawPanelPart, 183.3333f, 211.56f + v.o);
     for (float y : kRowPlateY) draw_part(o.registry, ctx, items, kRowPart, 201, y + v.o);
 
-    for (int32_t r = 0; r < kRows; ++r) {
-        OrvainUiObject& row = o.objects.objects[size_t(kFirstRow + r)];
+    for (int32_t r = 0; r < kArchiveDrawRows; ++r) {
+        OrvainUiObject& row = o.objects.objects[size_t(kArchiveDrawFirstRow + r)];
         const bool shown = valid_entry && v.shows(a.archive_scroll + r);
         row.pos = shown ? std::array<float, 2>{kRowX, v.row_y(r)} : std::array<float, 2>{-500, -500};
         row.alpha = shown ? a.list_fade : 0;
     }
     const int32_t chosen = a.archive_choice - a.archive_scroll;
-    if (a.archive_choice >= 0 && chosen >= 0 && chosen < kRows)
+    if (a.archive_choice >= 0 && chosen >= 0 && chosen < kArchiveDrawRows)
         draw_part(o.registry, ctx, items, kHighlightPart, kRowX, v.row_y(chosen), kChosenCell);
     const int32_t c = a.archive_cursor;
-    if (c >= 0 && c < kRows) draw_part(o.registry, ctx, items, kHighlightPart, kRowX, v.row_y(c), kCursorCell);
+    if (c >= 0 && c < kArchiveDrawRows) draw_part(o.registry, ctx, items, kHighlightPart, kRowX, v.row_y(c), kArchiveDrawCursorCell);
 
     // The cursor's pulse; the start button's turns red while nothing is chosen.
     const float p = (std::sin(a.shine_phases[1]) + 1) * 0.5f;
     render::DrawItem* pulse = nullptr;
     OrvainDrawContext glow = ctx;
-    if (c >= 0 && c < kRows) {
+    if (c >= 0 && c < kArchiveDrawRows) {
         glow.tint = {1, 1, 1, 0.5f * p * a.list_fade};
-        pulse = draw_part(o.registry, glow, items, kHighlightPart, kRowX, v.row_y(c), kCursorCell);
+        pulse = draw_part(o.registry, glow, items, kHighlightPart, kRowX, v.row_y(c), kArchiveDrawCursorCell);
     } else if (c == OrvainArchive::kStartButton || c == OrvainArchive::kCloseButton) {
-        const OrvainUiObject& button = o.objects.objects[size_t(c == OrvainArchive::kStartButton ? kStartObject
-                                                                                                   : kCloseObject)];
+        const OrvainUiObject& button = o.objects.objects[size_t(c == OrvainArchive::kStartButton ? kArchiveDrawStartObject
+                                                                                                   : kArchiveDrawCloseObject)];
         if (button.sprites) {
             const float k = c == OrvainArchive::kStartButton && a.archive_choice < 0 ? 0.0f : 1.0f;
             glow.tint = {1, k, k, p * a.list_fade};
             pulse = draw_part(o.registry, glow, items,
-                              c == OrvainArchive::kStartButton ? kStartPart : kClosePart, button.pos[0],
+                              c == OrvainArchive::kStartButton ? kArchiveDrawStartPart : kArchiveDrawClosePart, button.pos[0],
                               button.pos[1], kButtonCell);
         }
     }
@@ -316,12 +316,12 @@ void draw_list(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector
     }
     draw_preview(ui, game, items, v, ctx);
 
-    o.objects.objects[size_t(kStartObject)].pos = {483.67f, 361.72f + v.o};
-    o.objects.objects[size_t(kCloseObject)].pos = {548.67f, 361.72f + v.o};
-    o.objects.objects[size_t(kStartObject)].alpha = o.objects.objects[size_t(kCloseObject)].alpha = a.list_fade;
+    o.objects.objects[size_t(kArchiveDrawStartObject)].pos = {483.67f, 361.72f + v.o};
+    o.objects.objects[size_t(kArchiveDrawCloseObject)].pos = {548.67f, 361.72f + v.o};
+    o.objects.objects[size_t(kArchiveDrawStartObject)].alpha = o.objects.objects[size_t(kArchiveDrawCloseObject)].alpha = a.list_fade;
     OrvainDrawContext buttons;
     buttons.part_scale = {1, 1};
-    orvain_objects_draw_matching(o.objects, buttons, kButtonGroup, items, o.registry);
+    orvain_objects_draw_matching(o.objects, buttons, kArchiveDrawButtonGroup, items, o.registry);
 }
 
 }  // namespace
@@ -329,7 +329,7 @@ void draw_list(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector
 void OrvainArchive::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
     OrvainUi& o = ui.orvain;
     OrvainArchive& a = o.archive;
-    append_texture_quad(items, renderer.white(), 0, 0, kCanvasW, kCanvasH, {0, 0, 0, 1});
+    append_texture_quad(items, renderer.white(), 0, 0, kArchiveDrawCanvasW, kArchiveDrawCanvasH, {0, 0, 0, 1});
     if (a.set_up && a.page_fade < 1) {
         const OrvainDrawContext ctx;
         draw_part(o.registry, ctx, items, kBackgroundPart, 0, 0);
@@ -341,7 +341,7 @@ void OrvainArchive::draw(Ui& ui, game::Game& game, render::Renderer& renderer, s
         if (a.list_fade > 0) draw_list(ui, game, renderer, items);
     }
     if (a.page_fade > 0)
-        append_texture_quad(items, renderer.white(), 0, 0, kCanvasW, kCanvasH, {0, 0, 0, std::min(a.page_fade, 1.0f)});
+        append_texture_quad(items, renderer.white(), 0, 0, kArchiveDrawCanvasW, kArchiveDrawCanvasH, {0, 0, 0, std::min(a.page_fade, 1.0f)});
 }
 
 }  // namespace ostrel::ui

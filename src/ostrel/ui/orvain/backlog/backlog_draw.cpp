@@ -22,15 +22,15 @@ namespace ostrel::ui {
 namespace {
 
 // Parts of the status set.
-constexpr uint32_t kJumpMarkerPart = 65, kFramePart = 68, kRowPart = 69, kBackgroundPart = 70, kPromptPart = 71,
+constexpr uint32_t kJumpMarkerPart = 65, kBacklogDrawFramePart = 68, kBacklogDrawRowPart = 69, kBacklogDrawBackgroundPart = 70, kPromptPart = 71,
                    kVoicePart = 72, kBarPart = 73;
 constexpr float kBackgroundAlpha = 0.9f;
 
-constexpr int32_t kRowPitch = 116, kRowsBottom = 440, kLayoutHeight = 448;
-constexpr int32_t kThumbObject = 38, kFirstBarObject = 39, kLastBarObject = 41, kFirstRowObject = 42;
+constexpr int32_t kBacklogDrawRowPitch = 116, kRowsBottom = 440, kBacklogDrawLayoutHeight = 448;
+constexpr int32_t kBacklogDrawThumbObject = 38, kFirstBarObject = 39, kLastBarObject = 41, kBacklogDrawFirstRowObject = 42;
 
-constexpr float kSlide = -300, kBarSlide = 32, kBarX = 620, kBarTop = 39.822f;
-constexpr std::array<float, 2> kRowScale{0.29688f, 0.49778f}, kPromptScale{0.40323f, 0.38199f},
+constexpr float kSlide = -300, kBarSlide = 32, kBacklogDrawBarX = 620, kBacklogDrawBarTop = 39.822f;
+constexpr std::array<float, 2> kBacklogDrawRowScale{0.29688f, 0.49778f}, kPromptScale{0.40323f, 0.38199f},
     kBarScale{0.33333f, 0.35556f};
 constexpr OrvainSource kRowSource{32, 8, 1754, 270}, kSelectedRowSource{32, 288, 1754, 550};
 constexpr OrvainSource kVoiceSource{16, 32, 87, 95}, kSelectedVoiceSource{112, 32, 183, 95};
@@ -41,8 +41,8 @@ constexpr uint32_t kHelpLayout = 5;
 // The preview quad, in canvas units from the prompt's anchor.
 constexpr float kPreviewScaleX = 3, kPreviewScaleY = 2.410714f, kPreviewW = 248.001f, kPreviewH = 138.7431f;
 
-void draw_part(const OrvainPartRegistry& registry, const OrvainDrawContext& ctx, std::vector<render::DrawItem>& items,
-               uint32_t part, float x, float y, std::optional<OrvainSource> source = std::nullopt) {
+void backlog_draw_part(const OrvainPartRegistry& registry, const OrvainDrawContext& ctx, std::vector<render::DrawItem>& items,
+                       uint32_t part, float x, float y, std::optional<OrvainSource> source = std::nullopt) {
     if (const auto* texture = registry.texture_by_id(part))
         orvain_draw_part(ctx, items, *texture, kSpritePartScale, source, x, y);
 }
@@ -88,24 +88,24 @@ void OrvainBacklog::draw(Ui& ui, game::Game& game, render::Renderer& renderer, s
     OrvainDrawContext ctx;
     ctx.tint[3] = a;
 
-    draw_part(registry, with(ctx, kBackgroundAlpha * a, ctx.part_scale), items, kBackgroundPart, 0, 0);
+    backlog_draw_part(registry, with(ctx, kBackgroundAlpha * a, ctx.part_scale), items, kBacklogDrawBackgroundPart, 0, 0);
     const float dx = kSlide * (1 - a) * (1 - a);
 
     std::array<float, kSlots> y{};
     std::array<bool, kSlots> visible{};
     for (int32_t i = 0; i < kSlots; ++i) {
-        const int32_t yi = kRowsBottom - (kRowPitch * b.row_cache[size_t(i)].row + b.scroll_offset + kRowPitch);
+        const int32_t yi = kRowsBottom - (kBacklogDrawRowPitch * b.row_cache[size_t(i)].row + b.scroll_offset + kBacklogDrawRowPitch);
         y[size_t(i)] = float(yi);
-        visible[size_t(i)] = yi > -kRowPitch && yi < kLayoutHeight;
-        place(o.objects, kFirstRowObject + i, dx, y[size_t(i)]);
+        visible[size_t(i)] = yi > -kBacklogDrawRowPitch && yi < kBacklogDrawLayoutHeight;
+        place(o.objects, kBacklogDrawFirstRowObject + i, dx, y[size_t(i)]);
     }
     auto is_selected = [&](int32_t i) { return b.row_cache[size_t(i)].row == b.selected; };
 
-    const OrvainDrawContext row_ctx = with(ctx, a, kRowScale);
+    const OrvainDrawContext row_ctx = with(ctx, a, kBacklogDrawRowScale);
     for (int32_t i = 0; i < kSlots; ++i)
         if (visible[size_t(i)])
-            draw_part(registry, row_ctx, items, kRowPart, 37 + dx, y[size_t(i)] - 1,
-                      is_selected(i) ? kSelectedRowSource : kRowSource);
+            backlog_draw_part(registry, row_ctx, items, kBacklogDrawRowPart, 37 + dx, y[size_t(i)] - 1,
+                              is_selected(i) ? kSelectedRowSource : kRowSource);
 
     for (int32_t i = 0; i < kSlots; ++i) {
         const int32_t v = b.row_cache[size_t(i)].row;
@@ -115,19 +115,19 @@ void OrvainBacklog::draw(Ui& ui, game::Game& game, render::Renderer& renderer, s
 
     for (int32_t i = 0; i < kSlots; ++i)
         if (visible[size_t(i)] && b.row_cache[size_t(i)].has_voice)
-            draw_part(registry, ctx, items, kVoicePart, 516.6667f + dx, y[size_t(i)] + 91.25926f,
-                      is_selected(i) ? kSelectedVoiceSource : kVoiceSource);
+            backlog_draw_part(registry, ctx, items, kVoicePart, 516.6667f + dx, y[size_t(i)] + 91.25926f,
+                              is_selected(i) ? kSelectedVoiceSource : kVoiceSource);
 
     const float sx = dx - 120 * (1 - p);
     std::optional<std::array<float, 2>> preview_at;
     for (int32_t i = 0; i < kSlots; ++i) {
         if (!visible[size_t(i)]) continue;
         if (p > 0 && is_selected(i)) {
-            draw_part(registry, with(ctx, a * p, kPromptScale), items, kPromptPart, sx + 1.6129f,
-                      y[size_t(i)] + 23.683f);
+            backlog_draw_part(registry, with(ctx, a * p, kPromptScale), items, kPromptPart, sx + 1.6129f,
+                              y[size_t(i)] + 23.683f);
             preview_at = std::array<float, 2>{sx + 25, y[size_t(i)] + 40.109f};
         } else if (b.row_cache[size_t(i)].jumpable) {
-            draw_part(registry, ctx, items, kJumpMarkerPart, 13.333f + dx, y[size_t(i)] + 49.778f);
+            backlog_draw_part(registry, ctx, items, kJumpMarkerPart, 13.333f + dx, y[size_t(i)] + 49.778f);
         }
     }
 
@@ -142,16 +142,16 @@ void OrvainBacklog::draw(Ui& ui, game::Game& game, render::Renderer& renderer, s
         }
     }
 
-    draw_part(registry, ctx, items, kFramePart, 0, 0);
+    backlog_draw_part(registry, ctx, items, kBacklogDrawFramePart, 0, 0);
     orvain_draw_control_help(ui, items, ctx, kHelpLayout);
 
-    const float xb = kBarX + kBarSlide * (1 - a) * (1 - a);
+    const float xb = kBacklogDrawBarX + kBarSlide * (1 - a) * (1 - a);
     const OrvainDrawContext bar_ctx = with(ctx, a, kBarScale);
-    draw_part(registry, bar_ctx, items, kBarPart, xb, kBarTop, kTrackSource);
+    backlog_draw_part(registry, bar_ctx, items, kBarPart, xb, kBacklogDrawBarTop, kTrackSource);
     for (int32_t i = kFirstBarObject; i <= kLastBarObject; ++i) place(o.objects, i, xb, 0);
-    const float yt = float(b.thumb) * 384 / 448 + kBarTop;
-    place(o.objects, kThumbObject, xb, yt);
-    draw_part(registry, bar_ctx, items, kBarPart, xb + 2.6667f, yt + 3.3185f, kThumbSource);
+    const float yt = float(b.thumb) * 384 / 448 + kBacklogDrawBarTop;
+    place(o.objects, kBacklogDrawThumbObject, xb, yt);
+    backlog_draw_part(registry, bar_ctx, items, kBarPart, xb + 2.6667f, yt + 3.3185f, kThumbSource);
 }
 
 }  // namespace ostrel::ui

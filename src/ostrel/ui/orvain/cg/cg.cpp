@@ -21,26 +21,26 @@ namespace {
 // The cells are objects 245..264 of group 20; group 19 belongs to the page as well.
 constexpr int32_t kFirstCell = 245;
 constexpr uint8_t kCellGroup = 20, kPageGroup = 19;
-constexpr std::array<float, OrvainCg::kColumns> kCellX{18.666668f, 141.33334f, 264.0f, 386.66666f, 509.33334f};
+constexpr std::array<float, OrvainCg::kColumns> kCgCellX{18.666668f, 141.33334f, 264.0f, 386.66666f, 509.33334f};
 constexpr std::array<float, OrvainCg::kRows> kCellY{47.288887f, 134.4f, 221.51111f, 308.6222f};
 constexpr std::array<int16_t, 4> kCellHit{0, 0, 120, 90};
 constexpr float kCellFadeSpeed = 0.2f;
 // The cells have no sprites of their own (the drawing draws them): hit areas only.
 const OrvainStateSprites kNoSprites{};
 
-constexpr float kPageFadeStep = 0.0168f, kImageFadeStep = 0.021f, kCrossFadeStep = 0.035f, kGridFadeStep = 0.035f;
+constexpr float kCgPageFadeStep = 0.0168f, kImageFadeStep = 0.021f, kCrossFadeStep = 0.035f, kGridFadeStep = 0.035f;
 constexpr float kMaxZoom = 2, kZoomStep = 0.014f, kStickZoom = 0.00035f, kStickPan = 0.2f, kKeyPan = 8;
 constexpr int32_t kDeadZone = 40;
 // The view's canvas per layout unit, and the part scale's height.
-constexpr float kCanvasW = 1920, kCanvasH = 1080, kLayoutH = 0.41481f;
+constexpr float kCgCanvasW = 1920, kCgCanvasH = 1080, kCgLayoutH = 0.41481f;
 // While the pointer moves, these margins of the layout space pan the picture.
 constexpr float kEdgeMargin = 16, kEdgeRight = 624, kEdgeBottom = 432;
 constexpr float kSameZoom = 1.1921e-7f;
 
 // System sounds.
-constexpr uint64_t kSoundAccept = 0, kSoundCancel = 1, kSoundMove = 2;
+constexpr uint64_t kCgSoundAccept = 0, kCgSoundCancel = 1, kCgSoundMove = 2;
 // Pad bits besides the directions, confirm and cancel.
-constexpr uint32_t kPadSelect = 0x1, kPadR3 = 0x4, kPadR2 = 0x200, kPadL1 = 0x400, kPadR1 = 0x800, kPadZoomIn = 0x1000,
+constexpr uint32_t kPadSelect = 0x1, kPadR3 = 0x4, kCgPadR2 = 0x200, kPadL1 = 0x400, kPadR1 = 0x800, kPadZoomIn = 0x1000,
                    kPadZoomOut = 0x8000;
 // Touch bits: a short tap; small swipes left, right, up, down.
 constexpr uint32_t kTap = 0x2, kSwipeLeft = 0x1, kSwipeRight = 0x2, kSwipeUp = 0x4, kSwipeDown = 0x8;
@@ -48,15 +48,15 @@ constexpr uint32_t kTap = 0x2, kSwipeLeft = 0x1, kSwipeRight = 0x2, kSwipeUp = 0
 // The turn directions; one more once the new page is in.
 constexpr uint32_t kTurnOpen = 0, kTurnLeaving = 1, kTurnRight = 2, kTurnLeft = 4, kTurnUp = 6, kTurnDown = 8;
 // The title music: with every unlock flag set, else the usual one.
-constexpr int32_t kAllUnlockedMusic = 42, kTitleMusic = 65;
+constexpr int32_t kAllUnlockedMusic = 42, kCgTitleMusic = 65;
 // Parts the page registers besides its sets: part 76 tells the shared set is there.
 constexpr uint32_t kSharedSetMarker = 76;
 
 enum CgState : uint32_t {
     kClosed = 0,
-    kOpening = 1,
+    kCgOpening = 1,
     kBrowsing = 2,
-    kLeaving = 3,
+    kCgLeaving = 3,
     kImageIn = 4,
     kViewing = 5,
     kVariantFade = 6,
@@ -101,7 +101,7 @@ void set_up_cells(Ui& ui) {
         OrvainUiObject o{};
         o.sprites = &kNoSprites;
         o.hit_rect = kCellHit;
-        o.pos = {kCellX[size_t(n % OrvainCg::kColumns)], kCellY[size_t(n / OrvainCg::kColumns)]};
+        o.pos = {kCgCellX[size_t(n % OrvainCg::kColumns)], kCellY[size_t(n / OrvainCg::kColumns)]};
         o.flags = kObjCrossfade;
         o.alpha = 1;
         o.fade_speed = kCellFadeSpeed;
@@ -126,14 +126,14 @@ float clamp_pan(float v, float limit) { return std::min(std::max(v, limit), 0.0f
 void clamp_view(OrvainCgView& v) { v.pan = {clamp_pan(v.pan[0], v.pan_limit[0]), clamp_pan(v.pan[1], v.pan_limit[1])}; }
 
 void start_title_music(game::Game& game) {
-    const int32_t id = orvain_all_unlock_flags_set(game) ? kAllUnlockedMusic : kTitleMusic;
+    const int32_t id = orvain_all_unlock_flags_set(game) ? kAllUnlockedMusic : kCgTitleMusic;
     const sound::SoundSystem& s = *game.sound;
     const bool plays = s.bgm.state != sound::BgmState::None && s.bgm.bgm_id == id;
     const bool loads = s.pending_bgm.state != sound::BgmRequestState::None && s.pending_bgm.bgm_id == id;
     if (!plays && !loads) game.play_bgm(id, 0, 1.0f, 0.0);
 }
 
-void close_page(Ui& ui, game::Game& game, render::Renderer& renderer) {
+void cg_close_page(Ui& ui, game::Game& game, render::Renderer& renderer) {
     OrvainCg& g = ui.orvain.cg;
     g.image_alpha = g.page_fade = g.grid_alpha = g.leaving_fade = 0;
     g.cg_state = kClosed;
@@ -148,7 +148,7 @@ void close_page(Ui& ui, game::Game& game, render::Renderer& renderer) {
 // Back to the grid from the picture.
 void close_picture(Ui& ui, game::Game& game) {
     set_groups_active(ui, true, true);
-    game.play_system_sound(kSoundAccept);
+    game.play_system_sound(kCgSoundAccept);
     ui.orvain.cg.cg_state = kImageOut;
     ui.orvain.ui_fade_up = true;
 }
@@ -158,13 +158,13 @@ void start_turn(Ui& ui, game::Game& game, int32_t page, int32_t column, int32_t 
     g.turn_target = {(page + OrvainCg::kPages) % OrvainCg::kPages, column, row};
     g.spare_page = g.turn_target.page;
     g.turn_code = code;
-    game.play_system_sound(kSoundAccept);
+    game.play_system_sound(kCgSoundAccept);
     g.cg_state = kPageOut;
 }
 
-void move_to(Ui& ui, game::Game& game, int32_t cell) {
+void cg_move_to(Ui& ui, game::Game& game, int32_t cell) {
     set_cell(ui.orvain.cg, cell);
-    game.play_system_sound(kSoundMove);
+    game.play_system_sound(kCgSoundMove);
     ui.orvain.objects.focus = kFirstCell + cell;
 }
 
@@ -180,7 +180,7 @@ void open_picture(Ui& ui, game::Game& game, render::Renderer& renderer) {
     g.image_alpha = g.image_fade = g.crossfade = 0;
     set_groups_active(ui, false, true);
     g.cg_state = kImageIn;
-    game.play_system_sound(kSoundAccept);
+    game.play_system_sound(kCgSoundAccept);
     ui.orvain.ui_fade_up = false;
 }
 
@@ -195,22 +195,22 @@ void browse_moves(Ui& ui, game::Game& game) {
         touch.activity_timer = 0;
         if (any & kOrvainUp) {
             if (g.row >= 1)
-                move_to(ui, game, cell - OrvainCg::kColumns);
+                cg_move_to(ui, game, cell - OrvainCg::kColumns);
             else if (fresh & kOrvainUp)
                 start_turn(ui, game, previous, g.column, OrvainCg::kRows - 1, kTurnUp);
         } else if (any & kOrvainDown) {
             if (cell + OrvainCg::kColumns < count)
-                move_to(ui, game, cell + OrvainCg::kColumns);
+                cg_move_to(ui, game, cell + OrvainCg::kColumns);
             else if (fresh & kOrvainDown)
                 start_turn(ui, game, next, g.column, 0, kTurnDown);
         } else if (any & kOrvainLeft) {
             if (cell > 0)
-                move_to(ui, game, cell - 1);
+                cg_move_to(ui, game, cell - 1);
             else if (fresh & kOrvainLeft)
                 start_turn(ui, game, previous, OrvainCg::kColumns - 1, OrvainCg::kRows - 1, kTurnLeft);
         } else if (any & kOrvainRight) {
             if (cell + 1 < count)
-                move_to(ui, game, cell + 1);
+                cg_move_to(ui, game, cell + 1);
             else if (fresh & kOrvainRight)
                 start_turn(ui, game, next, 0, 0, kTurnRight);
         }
@@ -218,7 +218,7 @@ void browse_moves(Ui& ui, game::Game& game) {
     }
     if ((touch.swipe & (kSwipeLeft | kSwipeUp)) || (fresh & kPadR1))
         start_turn(ui, game, next, g.column, g.row, (touch.swipe & kSwipeUp) ? kTurnDown : kTurnRight);
-    else if ((touch.swipe & (kSwipeRight | kSwipeDown)) || (fresh & (kPadL1 | kPadR2)))
+    else if ((touch.swipe & (kSwipeRight | kSwipeDown)) || (fresh & (kPadL1 | kCgPadR2)))
         start_turn(ui, game, previous, g.column, g.row, (touch.swipe & kSwipeDown) ? kTurnUp : kTurnLeft);
 }
 
@@ -232,14 +232,14 @@ void step_browsing(Ui& ui, game::Game& game, render::Renderer& renderer) {
     if (!on_cell) o.objects.focus = kFirstCell + g.cg_cell;
     bool moved = false;
     if (tap && on_cell && c < cell_count(g.cg_page) && c != g.cg_cell) {
-        move_to(ui, game, c);
+        cg_move_to(ui, game, c);
         moved = true;
     }
     if ((touch.buttons_pressed & kOrvainCancel) || o.back_tapped) {
-        game.play_system_sound(kSoundCancel);
+        game.play_system_sound(kCgSoundCancel);
         set_groups_active(ui, false, true);
         o.ui_fade_up = false;
-        g.cg_state = kLeaving;
+        g.cg_state = kCgLeaving;
         return;
     }
     if ((touch.buttons_pressed & kOrvainConfirm) || (tap && !moved && on_cell && c == g.cg_cell)) {
@@ -317,12 +317,12 @@ void toggle_fill(Ui& ui, game::Game& game) {
     OrvainCg& g = ui.orvain.cg;
     const OrvainCgVariant* v = shown_variant(g, game, g.cg_variant);
     if (!v) return;
-    const float width_fill = kCanvasW / float(v->width), height_fill = kCanvasH / float(v->height);
+    const float width_fill = kCgCanvasW / float(v->width), height_fill = kCgCanvasH / float(v->height);
     const float first = std::min(v->width < v->height ? width_fill : height_fill, kMaxZoom);
     const float second = std::min(v->width < v->height ? height_fill : width_fill, kMaxZoom);
     OrvainCgView& view = g.cg_viewport;
     view.zoom = std::abs(view.zoom - first) <= kSameZoom ? second : first;
-    game.play_system_sound(kSoundMove);
+    game.play_system_sound(kCgSoundMove);
 }
 
 void step_viewing(Ui& ui, game::Game& game, render::Renderer& renderer) {
@@ -331,7 +331,7 @@ void step_viewing(Ui& ui, game::Game& game, render::Renderer& renderer) {
     const uint32_t fresh = touch.buttons_pressed;
     if (fresh & kOrvainCancel) {
         set_groups_active(ui, true, true);
-        game.play_system_sound(kSoundCancel);
+        game.play_system_sound(kCgSoundCancel);
         g.cg_state = kImageOut;
         ui.orvain.ui_fade_up = true;
         return;
@@ -355,7 +355,7 @@ void step_viewing(Ui& ui, game::Game& game, render::Renderer& renderer) {
         toggle_fill(ui, game);
     } else if (fresh & kPadR3) {
         OrvainCg::cell_position(ui, game, true);
-        game.play_system_sound(kSoundMove);
+        game.play_system_sound(kCgSoundMove);
     }
     step_pan(ui, g.cg_viewport);
 }
@@ -424,7 +424,7 @@ void OrvainCg::open(Ui& ui, game::Game& game, render::Renderer& renderer) {
         else
             g.cg_visible[size_t(n)].clear();
     }
-    g.cg_state = kOpening;
+    g.cg_state = kCgOpening;
 
     o.registry.register_parts(game, renderer, extra_part_refs());
     o.registry.register_parts(game, renderer, cg_part_refs());
@@ -437,9 +437,9 @@ void OrvainCg::open(Ui& ui, game::Game& game, render::Renderer& renderer) {
 void OrvainCg::update(Ui& ui, game::Game& game, render::Renderer& renderer) {
     OrvainCg& g = ui.orvain.cg;
     switch (g.cg_state) {
-    case kOpening:
+    case kCgOpening:
         g.turn_code = kTurnOpen;
-        g.page_fade += kPageFadeStep;
+        g.page_fade += kCgPageFadeStep;
         if (g.page_fade >= 1) {
             g.page_fade = 1;
             set_groups_active(ui, true, true);
@@ -450,11 +450,11 @@ void OrvainCg::update(Ui& ui, game::Game& game, render::Renderer& renderer) {
     case kBrowsing:
         step_browsing(ui, game, renderer);
         break;
-    case kLeaving:
+    case kCgLeaving:
         g.turn_code = kTurnLeaving;
-        g.page_fade -= kPageFadeStep;
+        g.page_fade -= kCgPageFadeStep;
         if (g.page_fade <= 0) {
-            close_page(ui, game, renderer);
+            cg_close_page(ui, game, renderer);
             return;
         }
         g.grid_alpha = g.page_fade;
@@ -511,7 +511,7 @@ void OrvainCg::update(Ui& ui, game::Game& game, render::Renderer& renderer) {
             if (g.cg_cell >= count) {
                 set_cell(g, count - 1);
                 ui.orvain.objects.focus = kFirstCell - 1 + count;
-                game.play_system_sound(kSoundMove);
+                game.play_system_sound(kCgSoundMove);
             }
             ++g.turn_code;
             g.cg_state = kPageIn;
@@ -528,8 +528,8 @@ void OrvainCg::cell_position(Ui& ui, game::Game& game, bool reset) {
     if (!shown) return;
     const float w = float(shown->width), h = float(shown->height);
     OrvainCgView& v = g.cg_viewport;
-    v.pan_limit = {(kCanvasW - 2 * w) / 3, (kCanvasH - 2 * h) * kLayoutH};
-    const float r = std::min(std::min(kCanvasW / w, kCanvasH / h), 1.0f);
+    v.pan_limit = {(kCgCanvasW - 2 * w) / 3, (kCgCanvasH - 2 * h) * kCgLayoutH};
+    const float r = std::min(std::min(kCgCanvasW / w, kCgCanvasH / h), 1.0f);
     bool placed = true;
     if (reset) {
         v.pan = {v.pan_limit[0] / 2, v.pan_limit[1] / 2};
@@ -547,8 +547,8 @@ void OrvainCg::cell_position(Ui& ui, game::Game& game, bool reset) {
         }
     }
     if (placed)
-        v.centre = {std::max((r * w - kCanvasW) * -0.5f / 3, 0.0f),
-                    std::max((r * h - kCanvasH) * -0.5f * kLayoutH, 0.0f)};
+        v.centre = {std::max((r * w - kCgCanvasW) * -0.5f / 3, 0.0f),
+                    std::max((r * h - kCgCanvasH) * -0.5f * kCgLayoutH, 0.0f)};
 }
 
 render::SharedTexture OrvainCg::open_cell_image(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t n) {
@@ -574,7 +574,7 @@ void OrvainCg::turn_page(Ui& ui, game::Game& game, render::Renderer& renderer, i
     cell_position(ui, game, false);
     g.current_slot ^= 1;
     g.cg_images[g.current_slot] = open_cell_image(ui, game, renderer, n);
-    game.play_system_sound(kSoundAccept);
+    game.play_system_sound(kCgSoundAccept);
     g.cg_state = kVariantFade;
 }
 

@@ -21,23 +21,23 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr float kCanvasW = 1920, kCanvasH = 1080, kLayoutW = 640, kLayoutH = 448;
-constexpr float kScaleX = 0.33333f, kScaleY = 0.41481f;
+constexpr float kCgDrawCanvasW = 1920, kCgDrawCanvasH = 1080, kLayoutW = 640, kLayoutH = 448;
+constexpr float kCgDrawScaleX = 0.33333f, kCgDrawScaleY = 0.41481f;
 // Canvas units per layout unit.
 constexpr float kUnitX = 3, kUnitY = 2.4107144f, kGridUnitY = 2.410714f;
-constexpr render::Color kOpaqueBlack{0, 0, 0, 1};
+constexpr render::Color kCgDrawOpaqueBlack{0, 0, 0, 1};
 constexpr std::array<std::string_view, 1> kCaptureLabel{"cg capture"};
 
 // Parts of the page's set.
-constexpr uint32_t kBackgroundPart = 3624, kTopBarPart = 3625, kTitlePart = 3626, kFramePart = 3633,
+constexpr uint32_t kCgDrawBackgroundPart = 3624, kTopBarPart = 3625, kTitlePart = 3626, kCgDrawFramePart = 3633,
                    kNumberSheet = 3631, kCellFramePart = 3630, kFocusPart = 3629;
-constexpr uint32_t kControlHelpLayout = 9;
+constexpr uint32_t kCgDrawControlHelpLayout = 9;
 // The page label and the slash under the page number, on the number sheet.
 constexpr OrvainSource kPageLabel{1184, 24, 1296, 128}, kPageSlash{1168, 160, 1248, 208};
 // The cell frame's source and its size on the canvas.
 constexpr OrvainSource kCellFrameSource{8, 8, 352, 205};
 constexpr float kCellFrameW = 343.9966f, kCellFrameH = 196.9977f;
-constexpr float kCellStepX = 122.67f, kCellLeft = 18.667f, kCellStepY = 87.111f, kCellTop = 47.289f;
+constexpr float kCgDrawCellStepX = 122.67f, kCellLeft = 18.667f, kCgDrawCellStepY = 87.111f, kCellTop = 47.289f;
 // The cell that lies on a white underlay, for the variants the underlay is made for.
 constexpr int32_t kUnderlayPage = 0, kUnderlayCell = 18;
 constexpr uint32_t kUnderlayVariants = 36;
@@ -54,14 +54,14 @@ void append_canvas_part(std::vector<render::DrawItem>& items, const render::Shar
     items.back().uvs = {{{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}};
 }
 
-const render::SharedTexture* part(const OrvainPartRegistry& registry, uint32_t id) {
+const render::SharedTexture* cg_draw_part(const OrvainPartRegistry& registry, uint32_t id) {
     return registry.texture_by_id(id);
 }
 
 void draw_scaled_part(const OrvainPartRegistry& registry, const OrvainDrawContext& ctx,
                       std::vector<render::DrawItem>& items, uint32_t id, float x, float y,
                       std::optional<OrvainSource> source = std::nullopt) {
-    if (const auto* texture = part(registry, id))
+    if (const auto* texture = cg_draw_part(registry, id))
         orvain_draw_part(ctx, items, *texture, kSpritePartScale, source, x, y);
 }
 
@@ -81,7 +81,7 @@ void draw_cell(const Ui& ui, const game::Game& game, std::vector<render::DrawIte
                const render::SharedTexture* frame, const render::SharedTexture* focus) {
     const OrvainCg& g = ui.orvain.cg;
     const int32_t cell = OrvainCg::kColumns * r + c;
-    float x = kCellStepX * float(c) + kCellLeft, y = kCellStepY * float(r) + kCellTop;
+    float x = kCgDrawCellStepX * float(c) + kCellLeft, y = kCgDrawCellStepY * float(r) + kCellTop;
     const float p = g.grid_alpha;
     float alpha = 1;
     if (p < 1) {
@@ -109,7 +109,7 @@ void draw_cell(const Ui& ui, const game::Game& game, std::vector<render::DrawIte
         append_canvas_part(items, *frame, kCellFrameSource, ox, oy, kCellFrameW, kCellFrameH, colour);
     }
     if (unlocked) {
-        if (const auto* thumb = part(ui.orvain.registry, kCgCellParts[size_t(n)]); thumb && *thumb) {
+        if (const auto* thumb = cg_draw_part(ui.orvain.registry, kCgCellParts[size_t(n)]); thumb && *thumb) {
             const float w = float((*thumb)->width), h = float((*thumb)->height);
             OrvainSource source{0, 0, w, h};
             if (is_band_cell(n)) {
@@ -130,8 +130,8 @@ void draw_grid(const Ui& ui, const game::Game& game, std::vector<render::DrawIte
     const OrvainPartRegistry& registry = ui.orvain.registry;
     if (registry.empty()) return;
     // The frame and focus parts are the same for every cell.
-    const render::SharedTexture* frame = part(registry, kCellFramePart);
-    const render::SharedTexture* focus = part(registry, kFocusPart);
+    const render::SharedTexture* frame = cg_draw_part(registry, kCellFramePart);
+    const render::SharedTexture* focus = cg_draw_part(registry, kFocusPart);
     const int32_t count = kCgPageCellCounts[size_t(std::clamp(ui.orvain.cg.cg_page, 0, OrvainCg::kPages - 1))];
     for (int32_t r = 0; r < OrvainCg::kRows; ++r)
         for (int32_t c = 0; c < OrvainCg::kColumns && OrvainCg::kColumns * r + c < count; ++c)
@@ -144,14 +144,14 @@ void draw_chrome(const Ui& ui, std::vector<render::DrawItem>& items) {
     const float a = g.page_fade, b = g.image_alpha;
     OrvainDrawContext ctx;
     ctx.tint = {1, 1, 1, a};
-    draw_scaled_part(registry, ctx, items, kBackgroundPart, 0, 0);
+    draw_scaled_part(registry, ctx, items, kCgDrawBackgroundPart, 0, 0);
 
     OrvainDrawContext bars;
     bars.tint = {1, 1, 1, (1 - b) * a};
     draw_scaled_part(registry, bars, items, kTopBarPart, 450.6667f, -47.288887f);
     draw_scaled_part(registry, bars, items, kTitlePart, 546.6667f, 69.68889f);
-    draw_scaled_part(registry, bars, items, kFramePart, 0, 0);
-    orvain_draw_control_help(ui, items, bars, kControlHelpLayout);
+    draw_scaled_part(registry, bars, items, kCgDrawFramePart, 0, 0);
+    orvain_draw_control_help(ui, items, bars, kCgDrawControlHelpLayout);
 
     draw_scaled_part(registry, ctx, items, kNumberSheet, 34.667f, 396.56f, kPageLabel);
     draw_scaled_part(registry, ctx, items, kNumberSheet, 48, 419.79f, kPageSlash);
@@ -165,9 +165,9 @@ void draw_outgoing(Ui& ui, game::Game& game, render::Renderer& renderer, std::ve
     OrvainCg& g = ui.orvain.cg;
     const OrvainCgZoomSource& source = *g.cg_zoom_source;
     prepare_surfaces(renderer, std::span(&g.capture, 1), kCaptureLabel);
-    std::vector<render::DrawItem>& k = game.queue_surface_draw(g.capture, kOpaqueBlack).items;
+    std::vector<render::DrawItem>& k = game.queue_surface_draw(g.capture, kCgDrawOpaqueBlack).items;
     OrvainDrawContext black;
-    black.tint = kOpaqueBlack;
+    black.tint = kCgDrawOpaqueBlack;
     orvain_draw_surface(black, k, renderer.white(), 0, 0, kLayoutW, kLayoutH);
     OrvainCgView view = source.view;
     OrvainCg::draw_page(game, g.cg_page, g.cg_cell, renderer.white(), k, view, source.texture, g.image_fade,
@@ -179,7 +179,7 @@ void draw_outgoing(Ui& ui, game::Game& game, render::Renderer& renderer, std::ve
 
 void OrvainCg::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
     OrvainCg& g = ui.orvain.cg;
-    append_texture_quad(items, renderer.white(), 0, 0, kCanvasW, kCanvasH, kOpaqueBlack);
+    append_texture_quad(items, renderer.white(), 0, 0, kCgDrawCanvasW, kCgDrawCanvasH, kCgDrawOpaqueBlack);
     if (g.page_fade > 0 && g.image_alpha < 1) {
         draw_chrome(ui, items);
         draw_grid(ui, game, items);
@@ -196,7 +196,7 @@ void OrvainCg::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::v
         if (g.crossfade > 0 && g.cg_zoom_source) draw_outgoing(ui, game, renderer, items);
     }
     if (g.leaving_fade > 0)
-        append_texture_quad(items, renderer.white(), 0, 0, kCanvasW, kCanvasH,
+        append_texture_quad(items, renderer.white(), 0, 0, kCgDrawCanvasW, kCgDrawCanvasH,
                             {0, 0, 0, std::min(g.leaving_fade, 1.0f)});
 }
 
@@ -205,7 +205,7 @@ void OrvainCg::draw_page(const game::Game& game, int32_t page, int32_t cell, con
                          float alpha, uint32_t variant, bool transition) {
     OSTREL_CHECK(page >= 0 && page < kPages && cell >= 0 && cell < kCellsPerPage, "gallery page {} cell {}", page,
                  cell);
-    float w = kCanvasW, h = kCanvasH;
+    float w = kCgDrawCanvasW, h = kCgDrawCanvasH;
     bool white_backdrop = false;
     const auto& cells = game.assets->title_tables.orvain_cg_cells;
     if (cells && size_t(page) < cells->size() && size_t(cell) < (*cells)[size_t(page)].size()) {
@@ -234,11 +234,11 @@ void OrvainCg::draw_page(const game::Game& game, int32_t page, int32_t cell, con
     if (page == kUnderlayPage && cell == kUnderlayCell && variant < kUnderlayVariants) {
         OrvainDrawContext underlay;
         underlay.tint = {1, 1, 1, alpha};
-        orvain_draw_surface(underlay, items, white, x, y, w * z * kScaleX, h * z * kScaleY);
+        orvain_draw_surface(underlay, items, white, x, y, w * z * kCgDrawScaleX, h * z * kCgDrawScaleY);
     }
     if (picture)
-        append_texture_quad(items, picture, kUnitX * x, kUnitY * y, kUnitX * x + kUnitX * kScaleX * w * z,
-                            kUnitY * y + kUnitY * kScaleY * h * z, {1, 1, 1, alpha});
+        append_texture_quad(items, picture, kUnitX * x, kUnitY * y, kUnitX * x + kUnitX * kCgDrawScaleX * w * z,
+                            kUnitY * y + kUnitY * kCgDrawScaleY * h * z, {1, 1, 1, alpha});
 }
 
 }  // namespace ostrel::ui

@@ -15,34 +15,34 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr const char* kLog = "ostrel::ui::orvain::conf";
+constexpr const char* kConfLog = "ostrel::ui::orvain::conf";
 
 enum ConfState : int32_t {
     kInit = 1,
-    kFadingIn = 2,
-    kActive = 3,
+    kConfFadingIn = 2,
+    kConfActive = 3,
     kTabOut = 4,
     kTabIn = 5,
     kClosing = 8,
     kClosingSaved = 11,
 };
 
-constexpr float kFadeStep = 0.024f, kTabFadeStep = 0.05f;
-constexpr int32_t kDeadZone = 4, kDragDecay = 60, kGrabSteps = 4, kPressSteps = 10;
+constexpr float kConfFadeStep = 0.024f, kTabFadeStep = 0.05f;
+constexpr int32_t kConfDeadZone = 4, kDragDecay = 60, kGrabSteps = 4, kPressSteps = 10;
 constexpr int32_t kLastTab = 4, kHelpTab = 4, kSoundTab = 1, kTipsTab = 3;
 constexpr int32_t kLanguagePrevious = 114, kLanguageNext = 115;
 // Part 76 is in the window's set, which the page's panel also draws from.
 constexpr uint32_t kWindowPartProbe = 76;
-constexpr std::array<float, 2> kObjectScale{1.0f / 3.0f, 0.41481f};
+constexpr std::array<float, 2> kConfObjectScale{1.0f / 3.0f, 0.41481f};
 // The page's objects: the tab buttons up to the sound tab's reset.
-constexpr int32_t kFirstObject = 50, kLastObject = 160;
+constexpr int32_t kConfFirstObject = 50, kConfLastObject = 160;
 constexpr uint8_t kFirstContentGroup = 4, kLastContentGroup = 8;
 
 // Pad bits: R1 goes to the next tab, L1 and R2 to the previous one.
 constexpr uint32_t kPadNextTab = 0x800, kPadPreviousTab = 0x600;
 // Touch bits: the pointer is held; a short tap was released; swipes left and right.
-constexpr uint32_t kPointerHeld = 0x1, kShortTap = 0x2, kSwipeLeft = 0x1, kSwipeRight = 0x2;
-constexpr uint64_t kSoundAccept = 0, kSoundCancel = 1, kSoundMove = 2;
+constexpr uint32_t kPointerHeld = 0x1, kConfShortTap = 0x2, kConfSwipeLeft = 0x1, kConfSwipeRight = 0x2;
+constexpr uint64_t kConfSoundAccept = 0, kConfSoundCancel = 1, kConfSoundMove = 2;
 
 // The touch grid of tabs 0 and 2: the rows' band and pitch.
 constexpr int32_t kGridLeft = 121, kGridRight = 609, kGridTop = 81, kGridBottom = 271, kGridRowTop = 80,
@@ -62,23 +62,23 @@ bool is_slider(int32_t tab, int32_t row) {
     return r && r->kind == kConfSlider;
 }
 
-void set_flag(OrvainUiObject& o, uint32_t flag, bool on) { o.flags = on ? o.flags | flag : o.flags & ~flag; }
+void conf_set_flag(OrvainUiObject& o, uint32_t flag, bool on) { o.flags = on ? o.flags | flag : o.flags & ~flag; }
 
 // Enables or disables the page's objects of the groups first..last.
-void set_groups_active(Ui& ui, uint8_t first, uint8_t last, bool on) {
-    for (int32_t id = kFirstObject; id <= kLastObject; ++id) {
+void conf_set_groups_active(Ui& ui, uint8_t first, uint8_t last, bool on) {
+    for (int32_t id = kConfFirstObject; id <= kConfLastObject; ++id) {
         OrvainUiObject& o = ui.orvain.objects.objects[size_t(id)];
-        if (o.sprites && o.group >= first && o.group <= last) set_flag(o, kObjActive, on);
+        if (o.sprites && o.group >= first && o.group <= last) conf_set_flag(o, kObjActive, on);
     }
 }
 
 void show_tab_groups(Ui& ui) {
-    set_groups_active(ui, kFirstContentGroup, kLastContentGroup, false);
+    conf_set_groups_active(ui, kFirstContentGroup, kLastContentGroup, false);
     const auto group = uint8_t(conf(ui).tab + kFirstContentGroup);
-    set_groups_active(ui, group, group, true);
+    conf_set_groups_active(ui, group, group, true);
 }
 
-int32_t dead_zone(int32_t v) { return std::abs(v) <= kDeadZone ? 0 : v > 0 ? v - kDeadZone : v + kDeadZone; }
+int32_t dead_zone(int32_t v) { return std::abs(v) <= kConfDeadZone ? 0 : v > 0 ? v - kConfDeadZone : v + kConfDeadZone; }
 
 // The step rule of a value between 0 and `limit`: right from 0 lands on limit mod step
 // (or step), so the top is reached by whole steps.
@@ -148,7 +148,7 @@ void initialise(Ui& ui, game::Game& game) {
     conf_unlock_channels(ui, game);
     c.page_active = true;
     ui.orvain.ui_fade_up = true;
-    c.state = kFadingIn;
+    c.state = kConfFadingIn;
 }
 
 void close(Ui& ui, game::Game& game) {
@@ -157,27 +157,27 @@ void close(Ui& ui, game::Game& game) {
     c.state = kClosing;
     const auto block = ui.save_image.config_block();
     if (!std::equal(block.begin(), block.end(), c.block_copy.begin(), c.block_copy.end())) {
-        if (auto written = ui.persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
+        if (auto written = ui.persist_savedata(game); !written) LOG_WARN(kConfLog, "{:#}", written.error());
         c.state = kClosingSaved;
     }
-    game.play_system_sound(kSoundCancel);
+    game.play_system_sound(kConfSoundCancel);
     ui.orvain.ui_fade_up = false;
 }
 
 bool step_closing(Ui& ui, game::Game& game) {
     OrvainConf& c = conf(ui);
-    c.fade = std::max(0.0f, c.fade - kFadeStep);
-    c.content_alpha -= kFadeStep;
+    c.fade = std::max(0.0f, c.fade - kConfFadeStep);
+    c.content_alpha -= kConfFadeStep;
     if (c.content_alpha > 0.0f) return false;
     c.content_alpha = 0;
-    c.state = kFadingIn;
+    c.state = kConfFadingIn;
     c.page_active = false;
     game.write_window_tone_vars();
     for (int32_t t = 0; t < OrvainConf::kTabs; ++t) {
         OrvainUiObject& button = ui.orvain.objects.objects[size_t(kConfTabButton0 + t)];
-        set_flag(button, kObjActive | kObjSelected, false);
+        conf_set_flag(button, kObjActive | kObjSelected, false);
     }
-    set_groups_active(ui, kFirstContentGroup, kLastContentGroup, false);
+    conf_set_groups_active(ui, kFirstContentGroup, kLastContentGroup, false);
     return true;
 }
 
@@ -198,7 +198,7 @@ void step_tab_in(Ui& ui) {
     c.content_alpha += kTabFadeStep;
     if (c.content_alpha < 1.0f) return;
     c.content_alpha = 1;
-    c.state = kActive;
+    c.state = kConfActive;
 }
 
 // A value the pointer sets while held: a cell of the sound grid, or a slider row of
@@ -216,7 +216,7 @@ bool touch_value(Ui& ui, game::Game& game, int32_t t, int32_t x0, int32_t y0, in
                 c.grabbed_channel = *k;
                 c.drag_start_x = x;
                 c.drag_start_value = c.channel_volume[size_t(*k)];
-                game.play_system_sound(kSoundMove);
+                game.play_system_sound(kConfSoundMove);
                 hit_now = true;
             }
         }
@@ -265,7 +265,7 @@ int32_t pointed_object(Ui& ui, game::Game& game, int32_t t, bool held, bool cell
         c.tab_focus[size_t(t)] = p;
     }
     if (is_slider(t, c.hit_row)) {
-        game.play_system_sound(kSoundAccept);
+        game.play_system_sound(kConfSoundAccept);
         c.touch_captured = true;
     }
     return p;
@@ -286,12 +286,12 @@ void activate(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t t, i
     const ConfRow* r = row_of(t, row);
     if (!r) {
         if (c.tab_cursor == t) return;
-        set_flag(objects[size_t(kConfTabButton0 + t)], kObjSelected, false);
-        set_flag(objects[size_t(kConfTabButton0 + c.tab_cursor)], kObjSelected, true);
+        conf_set_flag(objects[size_t(kConfTabButton0 + t)], kObjSelected, false);
+        conf_set_flag(objects[size_t(kConfTabButton0 + c.tab_cursor)], kObjSelected, true);
         c.state = kTabOut;
         c.flip_direction = c.tab_cursor > t ? -1.0f : 1.0f;
         c.tab_focus[size_t(c.tab_cursor)] = c.tab_focus[size_t(t)] = kConfTabButton0 + c.tab_cursor;
-        game.play_system_sound(kSoundAccept);
+        game.play_system_sound(kConfSoundAccept);
         return;
     }
     const int32_t o = std::clamp(c.option_column, 0, r->count - 1);
@@ -299,9 +299,9 @@ void activate(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t t, i
     bool flash = true;
     switch (r->kind) {
     case kConfTwoWay:
-        for (int32_t k = 0; k < r->count; ++k) set_flag(objects[size_t(r->objects[size_t(k)])], kObjSelected, k == o);
+        for (int32_t k = 0; k < r->count; ++k) conf_set_flag(objects[size_t(r->objects[size_t(k)])], kObjSelected, k == o);
         c.stored_option[size_t(t)][size_t(row)] = o;
-        game.play_system_sound(kSoundAccept);
+        game.play_system_sound(kConfSoundAccept);
         break;
     case kConfSlider: {
         int32_t& v = c.slider_value[size_t(t)][size_t(row)];
@@ -330,12 +330,12 @@ void activate(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t t, i
         } else {
             const uint32_t mask = conf_channel_mask(ui) ^ (1u << ch);
             conf_set_channel_mask(ui, mask);
-            set_flag(objects[size_t(kConfFirstMute + ch)], kObjSelected, !(mask & (1u << ch)));
-            game.play_system_sound(kSoundAccept);
+            conf_set_flag(objects[size_t(kConfFirstMute + ch)], kObjSelected, !(mask & (1u << ch)));
+            game.play_system_sound(kConfSoundAccept);
         }
         break;
     }
-    default: game.play_system_sound(kSoundAccept); break;
+    default: game.play_system_sound(kConfSoundAccept); break;
     }
     if (flash) flash_focused(ui);
     OrvainConf::apply(ui, game, renderer, row, false);
@@ -347,11 +347,11 @@ void keys(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t t) {
     const TouchState& touch = ui.touch;
     const uint32_t fresh = touch.buttons_pressed, held = touch.buttons_pressed_or_repeated;
     if (!c.dragging) {
-        if ((fresh & kPadNextTab) || ((touch.swipe & kSwipeLeft) && c.grab_count == 0)) {
+        if ((fresh & kPadNextTab) || ((touch.swipe & kConfSwipeLeft) && c.grab_count == 0)) {
             OrvainConf::focus_row(ui, game, t == kLastTab ? 0 : t + 1, -1);
             return;
         }
-        if ((fresh & kPadPreviousTab) || ((touch.swipe & kSwipeRight) && c.grab_count == 0)) {
+        if ((fresh & kPadPreviousTab) || ((touch.swipe & kConfSwipeRight) && c.grab_count == 0)) {
             OrvainConf::focus_row(ui, game, t == 0 ? kLastTab : t - 1, 1);
             return;
         }
@@ -423,7 +423,7 @@ void active_step(Ui& ui, game::Game& game, render::Renderer& renderer) {
         if (c.drag_target >= 0) {
             focus = c.drag_target;
         } else if (is_tab_button(p) || (p >= tab.first_object && p <= tab.last_object)) {
-            if (focus != p) game.play_system_sound(kSoundMove);
+            if (focus != p) game.play_system_sound(kConfSoundMove);
             focus = p;
         }
     }
@@ -451,7 +451,7 @@ void active_step(Ui& ui, game::Game& game, render::Renderer& renderer) {
         knob_drag(ui, game, renderer, t, x);
     } else {
         const bool activation = (touch.buttons_pressed & kOrvainConfirm) ||
-                                ((touch.gestures & kShortTap) && p == c.tab_focus[size_t(t)]);
+                                ((touch.gestures & kConfShortTap) && p == c.tab_focus[size_t(t)]);
         if (activation)
             activate(ui, game, renderer, t, x);
         else
@@ -510,9 +510,9 @@ void OrvainConf::open(Ui& ui, game::Game& game, render::Renderer& renderer) {
     if (c.state > kInit) c.state = kInit;
     c.drag_target = -1;
     c.language_refocus = -1;
-    for (int32_t id = kFirstObject; id <= kLastObject; ++id) {
+    for (int32_t id = kConfFirstObject; id <= kConfLastObject; ++id) {
         OrvainUiObject& obj = o.objects.objects[size_t(id)];
-        if (obj.sprites) obj.scale = kObjectScale;
+        if (obj.sprites) obj.scale = kConfObjectScale;
     }
 }
 
@@ -525,8 +525,8 @@ bool OrvainConf::update(Ui& ui, game::Game& game, render::Renderer& renderer) {
         initialise(ui, game);
         fade_in(ui);
         return false;
-    case kFadingIn: fade_in(ui); return false;
-    case kActive: active_step(ui, game, renderer); return false;
+    case kConfFadingIn: fade_in(ui); return false;
+    case kConfActive: active_step(ui, game, renderer); return false;
     case kTabOut: step_tab_out(ui); return false;
     case kTabIn: step_tab_in(ui); return false;
     case kClosingSaved: c.state = kClosing; return false;
@@ -537,13 +537,13 @@ bool OrvainConf::update(Ui& ui, game::Game& game, render::Renderer& renderer) {
 
 void OrvainConf::fade_in(Ui& ui) {
     OrvainConf& c = conf(ui);
-    c.fade = std::min(1.0f, c.fade + kFadeStep);
-    c.content_alpha += kFadeStep;
+    c.fade = std::min(1.0f, c.fade + kConfFadeStep);
+    c.content_alpha += kConfFadeStep;
     if (c.content_alpha < 1.0f) return;
     c.content_alpha = 1;
-    c.state = kActive;
-    set_groups_active(ui, kConfTabGroup, kConfTabGroup, true);
-    set_flag(ui.orvain.objects.objects[size_t(kConfTabButton0 + c.tab)], kObjSelected, true);
+    c.state = kConfActive;
+    conf_set_groups_active(ui, kConfTabGroup, kConfTabGroup, true);
+    conf_set_flag(ui.orvain.objects.objects[size_t(kConfTabButton0 + c.tab)], kObjSelected, true);
     show_tab_groups(ui);
 }
 
@@ -551,8 +551,8 @@ void OrvainConf::focus_row(Ui& ui, game::Game& game, int32_t new_tab, float dire
     OrvainConf& c = conf(ui);
     OrvainObjList& list = ui.orvain.objects;
     if (new_tab < 0 || new_tab >= kTabs) return;
-    set_flag(list.objects[size_t(kConfTabButton0 + c.tab)], kObjSelected, false);
-    set_flag(list.objects[size_t(kConfTabButton0 + new_tab)], kObjSelected, true);
+    conf_set_flag(list.objects[size_t(kConfTabButton0 + c.tab)], kObjSelected, false);
+    conf_set_flag(list.objects[size_t(kConfTabButton0 + new_tab)], kObjSelected, true);
     c.tab_cursor = new_tab;
     list.focus = -1;
     list.hover_lock = 2;
@@ -560,7 +560,7 @@ void OrvainConf::focus_row(Ui& ui, game::Game& game, int32_t new_tab, float dire
     c.state = kTabOut;
     c.flip_direction = direction;
     if (is_tab_button(c.tab_focus[size_t(new_tab)])) c.tab_focus[size_t(new_tab)] = kConfTabButton0 + new_tab;
-    game.play_system_sound(kSoundAccept);
+    game.play_system_sound(kConfSoundAccept);
 }
 
 void OrvainConf::select_option(Ui& ui, game::Game& game, int32_t tab, int32_t from_row, int32_t to_row,
@@ -579,7 +579,7 @@ void OrvainConf::select_option(Ui& ui, game::Game& game, int32_t tab, int32_t fr
     }
     c.tab_focus[size_t(tab)] = focus;
     ui.orvain.objects.focus = focus;
-    if (from_row != to_row) game.play_system_sound(kSoundMove);
+    if (from_row != to_row) game.play_system_sound(kConfSoundMove);
 }
 
 bool OrvainConf::move_row_cursor(Ui& ui, game::Game& game, int32_t tab, int32_t row, bool right) {
@@ -597,7 +597,7 @@ bool OrvainConf::move_row_cursor(Ui& ui, game::Game& game, int32_t tab, int32_t 
         if (to == c.tab_cursor) return false;
         c.tab_cursor = to;
         c.tab_focus[size_t(tab)] = ui.orvain.objects.focus = kConfTabButton0 + to;
-        game.play_system_sound(kSoundMove);
+        game.play_system_sound(kConfSoundMove);
         return false;
     }
     const bool grabbing = r->kind == kConfSound && c.option_column % 2 == 1 && c.dragging &&
@@ -620,7 +620,7 @@ bool OrvainConf::move_row_cursor(Ui& ui, game::Game& game, int32_t tab, int32_t 
     if (to != c.option_column) {
         c.option_column = to;
         c.tab_focus[size_t(tab)] = ui.orvain.objects.focus = r->objects[size_t(to)];
-        game.play_system_sound(kSoundMove);
+        game.play_system_sound(kConfSoundMove);
     }
     return false;
 }

@@ -21,7 +21,7 @@ constexpr uint32_t kTab3Choice0 = 48, kTab3Choice1 = 68, kTab3Tips = 52;
 constexpr int32_t kSliderMiddle = 127, kSliderMax = 255, kFullVolume = 100;
 constexpr uint32_t kAllChannelsOn = 0x3FFFFFFF;
 constexpr int32_t kTipsOnChoice = 126, kLanguageResetButton = 118;
-constexpr uint64_t kSoundMove = 2;
+constexpr uint64_t kConfApplySoundMove = 2;
 
 void set_selected(OrvainUiObject& o, bool on) { o.flags = on ? o.flags | kObjSelected : o.flags & ~kObjSelected; }
 
@@ -211,7 +211,7 @@ void OrvainConf::apply(Ui& ui, game::Game& game, render::Renderer& renderer, int
     default: break;
     }
     game.apply_config_block(ui.save_image.config_block());
-    if (play_sound) game.play_system_sound(kSoundMove);
+    if (play_sound) game.play_system_sound(kConfApplySoundMove);
     if (language == Language::Keep) return;
     change_language(ui, game, renderer);
     if (language == Language::Reset)

@@ -17,16 +17,16 @@ namespace ostrel::ui {
 namespace {
 
 // Parts (CONF_PARTS, and the window's frame 51 of DISP_PARTS).
-constexpr uint32_t kFramePart = 51, kRowHighlight = 494, kPanel = 495, kRowLine = 496, kSliderEnds = 499,
+constexpr uint32_t kConfDrawFramePart = 51, kRowHighlight = 494, kPanel = 495, kRowLine = 496, kSliderEnds = 499,
                    kOverlay = 500, kTab0Labels = 501, kTrack = 502, kTrackCap = 503, kLanguageFrame = 509,
                    kTab2SliderEnds = 510, kLanguageNames = 511, kTab2Labels = 512, kTab3Labels = 514,
                    kControlsPicture = 515;
-constexpr float kLayoutToCanvasX = 1920.0f / 640.0f;
-constexpr float kRowScale = 0.41481f;
+constexpr float kConfDrawLayoutToCanvasX = 1920.0f / 640.0f;
+constexpr float kConfDrawRowScale = 0.41481f;
 constexpr std::array<float, 5> kTabButtonX{49, 157.67f, 266.33f, 375, 483.67f};
 constexpr float kTabButtonY = 31.526f;
 constexpr std::array<float, 2> kLanguagePos{308, 219.02f};
-constexpr uint32_t kLanguageOffset = 36, kFirstVolume = 118;
+constexpr uint32_t kLanguageOffset = 36, kConfDrawFirstVolume = 118;
 
 struct Painter {
     const OrvainPartRegistry& registry;
@@ -39,7 +39,7 @@ struct Painter {
     }
 };
 
-float row_y(int32_t n, float base) { return (88.0f * float(n) + base) * kRowScale; }
+float row_y(int32_t n, float base) { return (88.0f * float(n) + base) * kConfDrawRowScale; }
 
 // The language the names sheet shows: the block's, or the edition's default when the
 // block's is out of range.
@@ -51,7 +51,7 @@ int32_t shown_language(const Ui& ui, const game::Game& game) {
 }
 
 // The panel, the rows' lines and labels, the tab's own pictures and the slider ends.
-void draw_rows(const Ui& ui, const game::Game& game, Painter& p, int32_t t) {
+void conf_draw_rows(const Ui& ui, const game::Game& game, Painter& p, int32_t t) {
     const OrvainConf& c = ui.orvain.conf;
     p.part(kPanel, 17, 53.096f);
     const int32_t lines = t == 0 || t == 2 ? 6 : t == 3 ? 3 : 0;
@@ -108,7 +108,7 @@ void draw_options(Ui& ui, Painter& p, int32_t t) {
                 o.pos = {x + 10.333f + float(c.slider_value[size_t(t)][r]) * 278 / 255, y + 6.637f};
             } else if (row.kind == kConfSound && k % 2 == 1) {
                 const int32_t ch = 3 * int32_t(r) + k / 2;
-                const float w = float(conf_block_read(ui, kFirstVolume + 2 * uint32_t(ch)));
+                const float w = float(conf_block_read(ui, kConfDrawFirstVolume + 2 * uint32_t(ch)));
                 o.pos = {x + w * 82.667f / 100, y + 6.637f};
             } else {
                 o.pos = {x, y};
@@ -144,7 +144,7 @@ void OrvainConf::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std:
     if (f > 0) {
         Painter frame{registry, items};
         frame.ctx.tint = {1, 1, 1, f};
-        frame.part(kFramePart, 0, 0);
+        frame.part(kConfDrawFramePart, 0, 0);
         for (int32_t k = 0; k < kTabs; ++k) {
             OrvainUiObject& button = ui.orvain.objects.objects[size_t(kConfTabButton0 + k)];
             if (!button.sprites) continue;
@@ -159,11 +159,11 @@ void OrvainConf::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std:
     if (a > 0) {
         c.content_items.clear();
         Painter content{registry, c.content_items};
-        draw_rows(ui, game, content, t);
+        conf_draw_rows(ui, game, content, t);
         draw_options(ui, content, t);
         const auto [dx, m] = content_motion(c);
         for (render::DrawItem& item : c.content_items) {
-            for (auto& corner : item.corners) corner[0] += dx * kLayoutToCanvasX;
+            for (auto& corner : item.corners) corner[0] += dx * kConfDrawLayoutToCanvasX;
             item.color[3] *= m;
         }
         items.insert(items.end(), c.content_items.begin(), c.content_items.end());

@@ -19,7 +19,7 @@ constexpr float kTrackX = 250.667f, kArrowX = -166.667f;
 constexpr float kChoice0X = 318.667f, kChoice1X = 404;
 constexpr Pos kResetPos{232.333f, 385.363f};
 // The sound tab's grid: three channels a row, mute toggle then knob.
-constexpr std::array<float, 3> kMuteX{38.667f, 229.333f, 420}, kKnobX{122.333f, 313, 503.667f};
+constexpr std::array<float, 3> kMuteX{38.667f, 229.333f, 420}, kConfTableKnobX{122.333f, 313, 503.667f};
 constexpr float kMuteY0 = 76.326f, kKnobY0 = 104.533f, kSoundRowPitch = 53.0963f;
 
 constexpr ConfRow slider(int32_t first, float y, int32_t step) {
@@ -48,7 +48,7 @@ constexpr ConfRow sound_row(int32_t r) {
         row.objects[size_t(2 * c)] = kConfFirstMute + 3 * r + c;
         row.objects[size_t(2 * c + 1)] = kConfFirstKnob + 3 * r + c;
         row.positions[size_t(2 * c)] = {kMuteX[size_t(c)], kMuteY0 + kSoundRowPitch * float(r)};
-        row.positions[size_t(2 * c + 1)] = {kKnobX[size_t(c)], kKnobY0 + kSoundRowPitch * float(r)};
+        row.positions[size_t(2 * c + 1)] = {kConfTableKnobX[size_t(c)], kKnobY0 + kSoundRowPitch * float(r)};
     }
     return row;
 }
@@ -84,7 +84,7 @@ constexpr std::array<ConfTab, 5> make_tabs() {
     return t;
 }
 
-constexpr std::array<ConfTab, 5> kTabs = make_tabs();
+constexpr std::array<ConfTab, 5> kConfTableTabs = make_tabs();
 
 // ---- the objects' looks: one sprite list per state (normal, focused, selected,
 // selected and focused, pressed)
@@ -164,23 +164,23 @@ private:
     size_t used_ = 0;
 };
 
-const ConfLooks& looks() {
+const ConfLooks& conf_table_looks() {
     static const ConfLooks kLooks;
     return kLooks;
 }
 
-constexpr uint32_t kObjectFlags = 0x320, kMuteFlags = 0x300, kResetFlags = 0x220;
+constexpr uint32_t kConfTableObjectFlags = 0x320, kMuteFlags = 0x300, kResetFlags = 0x220;
 constexpr float kFadeSpeed = 0.2f;
 constexpr std::array<int16_t, 4> kTabHit{0, 0, 108, 33}, kKnobHit{-10, -12, 10, 12}, kChannelKnobHit{-9, -12, 9, 12},
                                   kBarHit{0, -5, 298, 19}, kArrowHit{0, 0, 3, 5}, kChoiceHit{0, 0, 77, 36},
                                   kLanguageHit{0, 0, 24, 29}, kMuteHit{0, 0, 79, 48}, kResetHit{0, 0, 175, 32};
-constexpr float kTabButtonY = 31.526f;
-constexpr std::array<float, 5> kTabButtonX{49, 157.67f, 266.33f, 375, 483.67f};
+constexpr float kConfTableTabButtonY = 31.526f;
+constexpr std::array<float, 5> kConfTableTabButtonX{49, 157.67f, 266.33f, 375, 483.67f};
 // Channels without their unlock: the toggle's and the knob's help lines.
 constexpr int32_t kLockedMuteTip = 27, kLockedKnobTip = 28;
 
 void put(Ui& ui, int32_t id, const OrvainStateSprites& sprites, std::array<int16_t, 4> hit, int32_t tip,
-         uint8_t group, Pos pos, uint32_t flags = kObjectFlags) {
+         uint8_t group, Pos pos, uint32_t flags = kConfTableObjectFlags) {
     OrvainUiObject o{};
     o.sprites = &sprites;
     o.hit_rect = hit;
@@ -241,19 +241,19 @@ Pos table_position(int32_t tab, int32_t id, Pos fallback) {
 
 }  // namespace
 
-const std::array<ConfTab, 5>& conf_tabs() { return kTabs; }
+const std::array<ConfTab, 5>& conf_tabs() { return kConfTableTabs; }
 
 std::span<const ConfRow> conf_rows(int32_t tab) {
-    if (tab < 0 || tab >= int32_t(kTabs.size())) return {};
-    const ConfTab& t = kTabs[size_t(tab)];
+    if (tab < 0 || tab >= int32_t(kConfTableTabs.size())) return {};
+    const ConfTab& t = kConfTableTabs[size_t(tab)];
     return std::span<const ConfRow>(t.rows).first(size_t(t.row_count));
 }
 
 void conf_set_up_objects(Ui& ui) {
-    const ConfLooks& l = looks();
+    const ConfLooks& l = conf_table_looks();
     for (int32_t t = 0; t < 5; ++t)
         put(ui, kConfTabButton0 + t, l.tabs[size_t(t)], kTabHit, kTabTips[size_t(t)], kConfTabGroup,
-            {kTabButtonX[size_t(t)], kTabButtonY});
+            {kConfTableTabButtonX[size_t(t)], kConfTableTabButtonY});
     for (const SliderSet& s : kSliderSets) {
         const int32_t tab = s.group - 4;
         put(ui, s.first, l.knob, kKnobHit, s.tips[0], s.group, table_position(tab, s.first, {kTrackX, s.y}));
@@ -279,7 +279,7 @@ void conf_set_up_objects(Ui& ui) {
 }
 
 void conf_unlock_channels(Ui& ui, const game::Game& game) {
-    const ConfLooks& l = looks();
+    const ConfLooks& l = conf_table_looks();
     auto& objects = ui.orvain.objects.objects;
     for (int32_t ch = 0; ch < OrvainConf::kChannels; ++ch) {
         OrvainUiObject& mute = objects[size_t(kConfFirstMute + ch)];

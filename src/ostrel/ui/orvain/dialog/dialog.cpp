@@ -16,16 +16,16 @@ namespace ostrel::ui {
 namespace {
 
 constexpr uint8_t kDialogGroup = 15;
-constexpr float kFadeStep = 0.07f;
-constexpr int32_t kCancelSteps = 1, kAcceptSteps = 15, kPressSteps = 10;
+constexpr float kDialogFadeStep = 0.07f;
+constexpr int32_t kCancelSteps = 1, kAcceptSteps = 15, kDialogPressSteps = 10;
 constexpr float kTextTop = 428.60715f, kTextTopWithPreview = 370.75f;
 constexpr float kButtonY = 229.92941f;
 constexpr std::array<float, 2> kButtonX{330, 252};  // accept, decline
 
 // System sounds of the dialog.
-constexpr uint64_t kSoundAccept = 0, kSoundCancel = 1, kSoundMove = 2, kSoundOpen = 7;
+constexpr uint64_t kDialogSoundAccept = 0, kDialogSoundCancel = 1, kDialogSoundMove = 2, kDialogSoundOpen = 7;
 // The touch record's short tap (released after 3..23 steps).
-constexpr uint32_t kShortTap = 2;
+constexpr uint32_t kDialogShortTap = 2;
 // A button's flag: the press that began the current touch moved the focus onto it, so
 // that touch's tap must not also accept (a tap on the other button only moves the
 // focus; the next tap accepts).
@@ -37,11 +37,11 @@ constexpr std::array<uint16_t, 24> kKindLines{155, 154, 156, 175, 174, 176, 187,
 
 // The button sheet: row 0 the accept button, row 1 the decline button; column 0 plain
 // (and selected), 1 focused, 2 pressed.
-constexpr int16_t kCellW = 172, kCellH = 64;
+constexpr int16_t kDialogCellW = 172, kDialogCellH = 64;
 constexpr OrvainSprite button_cell(int16_t row, int16_t column) {
-    const int16_t x = int16_t(column * kCellW), y = int16_t(row * kCellH);
+    const int16_t x = int16_t(column * kDialogCellW), y = int16_t(row * kDialogCellH);
     return {{0, 0},
-            {x, y, int16_t(x + kCellW), int16_t(y + kCellH)},
+            {x, y, int16_t(x + kDialogCellW), int16_t(y + kDialogCellH)},
             kOrvainDialogButtonsPart,
             kSpritePartScale,
             0,
@@ -76,12 +76,12 @@ OrvainDialogSlot& current_slot(OrvainDialogState& d) {
 
 void accept(Ui& ui, game::Game& game, OrvainDialogSlot& slot) {
     OrvainDialogState& d = ui.orvain.dialogs;
-    game.play_system_sound(kSoundAccept);
+    game.play_system_sound(kDialogSoundAccept);
     d.decision_countdown = kAcceptSteps;
     if (d.dialog_focus == 0 || d.dialog_focus == 1) {
         OrvainUiObject& button = ui.orvain.objects.objects[size_t(d.dialog_focus)];
         if (button.sprites && (button.flags & kObjActive) && !(button.flags & kObjSelected))
-            button.press_steps = kPressSteps;
+            button.press_steps = kDialogPressSteps;
     }
     slot.state = OrvainDialogSlot::Decided;
 }
@@ -93,12 +93,12 @@ void cancel_or_move(Ui& ui, game::Game& game, OrvainDialogSlot& slot) {
     if (pad & kOrvainCancel) {
         // The skip button held through the cancel must not start skipping.
         ui.orvain.hold_skip_latch = true;
-        game.play_system_sound(kSoundCancel);
+        game.play_system_sound(kDialogSoundCancel);
         d.dialog_focus = OrvainDialog::kDecline;
         d.decision_countdown = kCancelSteps;
         slot.state = OrvainDialogSlot::Decided;
     } else if ((pad & kOrvainDirections) || ui.touch.scroll_steps != 0) {
-        game.play_system_sound(kSoundMove);
+        game.play_system_sound(kDialogSoundMove);
         d.dialog_focus = d.dialog_focus == 0 ? 1 : 0;
         ui.orvain.objects.focus = d.dialog_focus;
     }
@@ -110,7 +110,7 @@ void step_shown(Ui& ui, game::Game& game, OrvainDialogSlot& slot) {
     d.dialog_active = 2;
     OrvainObjList& list = ui.orvain.objects;
     const int32_t pointed = list.pointed;
-    const bool tap = ui.touch.gestures & kShortTap;
+    const bool tap = ui.touch.gestures & kDialogShortTap;
     // A press that began in this step.
     const bool press_edge = ui.touch.phase != TouchState::kUp && ui.touch.first_step;
     const bool confirm = ui.touch.buttons_pressed & kOrvainConfirm;
@@ -120,7 +120,7 @@ void step_shown(Ui& ui, game::Game& game, OrvainDialogSlot& slot) {
         OrvainUiObject& button = list.objects[size_t(pointed)];
         if (pointed != d.dialog_focus) {
             // The first touch on the other button only moves the focus.
-            game.play_system_sound(kSoundMove);
+            game.play_system_sound(kDialogSoundMove);
             d.dialog_focus = pointed;
             list.focus = pointed;
             if (press_edge) button.flags |= kFocusFromPress;
@@ -169,7 +169,7 @@ void OrvainDialog::open(Ui& ui, game::Game& game, render::Renderer& renderer, ui
     d.current_slot ^= 1;
     d.slots[d.current_slot] = {std::move(text), 0.0f, preview, OrvainDialogSlot::FadingIn};
     d.dialog_focus = default_focus;
-    game.play_system_sound(kSoundOpen);
+    game.play_system_sound(kDialogSoundOpen);
     ui.orvain.objects.focus = default_focus;
     ui.orvain.objects.clear_tip();
 }
@@ -210,7 +210,7 @@ void OrvainDialog::tick(Ui& ui, game::Game& game) {
     for (OrvainDialogSlot& slot : d.slots) {
         switch (slot.state) {
         case OrvainDialogSlot::FadingIn:
-            slot.alpha += kFadeStep;
+            slot.alpha += kDialogFadeStep;
             if (slot.alpha >= 1) {
                 slot.alpha = 1;
                 slot.state = OrvainDialogSlot::Shown;
@@ -230,7 +230,7 @@ void OrvainDialog::tick(Ui& ui, game::Game& game) {
             }
             break;
         case OrvainDialogSlot::FadingOut:
-            slot.alpha -= kFadeStep;
+            slot.alpha -= kDialogFadeStep;
             if (slot.alpha <= 0) slot = OrvainDialogSlot{};
             break;
         default:

@@ -9,10 +9,10 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr float kFadeStep = 0.07f;
-constexpr float kTextTop = 459.94016f, kTextGap = 4;
+constexpr float kPopupFadeStep = 0.07f;
+constexpr float kPopupTextTop = 459.94016f, kTextGap = 4;
 // The touch record's long tap (released after 6..198 steps).
-constexpr uint32_t kLongTap = 0x2000;
+constexpr uint32_t kPopupLongTap = 0x2000;
 // Ids 159..191 name their own message line, but for these, which show an empty box.
 constexpr uint32_t kFirstId = 159, kLastId = 191;
 
@@ -54,14 +54,14 @@ void OrvainPopup::tick(Ui& ui) {
     for (OrvainPopupRecord& p : d.popups) {
         switch (p.state) {
         case OrvainPopupRecord::FadingIn:
-            p.alpha += kFadeStep;
+            p.alpha += kPopupFadeStep;
             if (p.alpha >= 1) p.alpha = 1, p.state = OrvainPopupRecord::Shown;
             break;
         case OrvainPopupRecord::Shown: {
             d.popup_active = 2;
             const bool timed = p.steps_left < OrvainPopupRecord::kUntimed;
             if (timed) --p.steps_left;
-            const bool input = (ui.touch.gestures & kLongTap) ||
+            const bool input = (ui.touch.gestures & kPopupLongTap) ||
                                (ui.touch.buttons_pressed & (kOrvainConfirm | kOrvainCancel));
             if (!d.popup_hold && ((timed && p.steps_left <= 0) || input)) {
                 d.popup_hold = false;
@@ -73,7 +73,7 @@ void OrvainPopup::tick(Ui& ui) {
             break;
         }
         case OrvainPopupRecord::FadingOut:
-            p.alpha -= kFadeStep;
+            p.alpha -= kPopupFadeStep;
             if (p.alpha <= 0) p = OrvainPopupRecord{};
             break;
         default:
@@ -111,7 +111,7 @@ void OrvainPopup::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std
         if (p.state == OrvainPopupRecord::Empty) continue;
         // The box grows from 0.8 as it fades in and shrinks as it fades out.
         orvain_draw_dialog_box(ui, items, 1 - 0.2f * (1 - p.alpha), p.alpha);
-        if (p.alpha == 1) ui.draw_dialog_message_text(game, renderer, items, p.text, kTextTop, kTextGap);
+        if (p.alpha == 1) ui.draw_dialog_message_text(game, renderer, items, p.text, kPopupTextTop, kTextGap);
     }
 }
 

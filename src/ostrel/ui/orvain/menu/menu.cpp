@@ -19,10 +19,10 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr const char* kLog = "ostrel::ui::orvain::menu";
+constexpr const char* kMenuLog = "ostrel::ui::orvain::menu";
 
 // The five items are objects 170..174 of group 1: save, load, configuration, quit, back.
-constexpr int32_t kFirstItem = 170, kItems = 5;
+constexpr int32_t kFirstItem = 170, kMenuItems = 5;
 constexpr int32_t kSaveItem = 0, kLoadItem = 1, kConfigItem = 2, kQuitItem = 3, kBackItem = 4;
 constexpr uint8_t kItemGroup = 1;
 // The pointer counts as over an item for these many objects from the first; the three
@@ -31,36 +31,36 @@ constexpr int32_t kPointerItems = 8;
 
 enum MenuState : uint8_t {
     kFadeIn = 2,
-    kList = 3,
+    kMenuList = 3,
     kToSaveLoad = 4,
     kInSaveLoad = 5,
     kFromSaveLoad = 6,
     kToConfig = 7,
     kInConfig = 8,
     kFromConfig = 9,
-    kClosing = 13,
+    kMenuClosing = 13,
     kQuitAsked = 14,
-    kLeaving = 15,
+    kMenuLeaving = 15,
     kQuitSaveWait = 19,
 };
 
-constexpr float kFadeStep = 0.083333f;
-constexpr int32_t kPressSteps = 10;
+constexpr float kMenuFadeStep = 0.083333f;
+constexpr int32_t kMenuPressSteps = 10;
 // Where a close leaves the pointer, under the items; and the layout's centre, where it
 // rests while the menu fades away.
 constexpr float kClosePointerY = 398;
 constexpr Point2 kLayoutCentre{320, 224};
 
 // System sounds.
-constexpr uint64_t kSoundAccept = 0, kSoundCancel = 1, kSoundMove = 2, kSoundOpen = 10, kSoundSaved = 13;
+constexpr uint64_t kMenuSoundAccept = 0, kMenuSoundCancel = 1, kMenuSoundMove = 2, kMenuSoundOpen = 10, kSoundSaved = 13;
 // Dialogs of the quit: leave for the title, leave a replayed scene.
 constexpr uint32_t kLeaveDialog = 8, kReplayLeaveDialog = 12;
 
 // Pad bits besides the directions: L1, R1, R2; and the ones that close the menu (cancel,
 // button 7, L2).
-constexpr uint32_t kPadL1 = 0x400, kPadR1 = 0x800, kPadR2 = 0x200, kCloseButtons = kOrvainCloseMasks7;
+constexpr uint32_t kMenuPadL1 = 0x400, kMenuPadR1 = 0x800, kPadR2 = 0x200, kMenuCloseButtons = kOrvainCloseMasks7;
 // Touch bits: a short tap released this step; a swipe right or up.
-constexpr uint32_t kShortTap = 0x2, kCloseSwipes = 0x2 | 0x4;
+constexpr uint32_t kMenuShortTap = 0x2, kCloseSwipes = 0x2 | 0x4;
 
 // The quit saves into the automatic slot; the indicator shows the automatic save's kind
 // until it has risen and fallen.
@@ -69,26 +69,26 @@ constexpr uint64_t kSaveIndicatorKind = 1;
 constexpr float kIndicatorSkippable = 1.0f, kIndicatorSkipped = 3.0f;
 constexpr uint32_t kSaveCooldownSteps = 180;
 // The music's fade on leaving: 100 x volume / this, in seconds; without music, the short one.
-constexpr float kLeaveMusicDivisor = 25000.201f;
-constexpr double kLeaveSilentFade = 0.004;
+constexpr float kMenuLeaveMusicDivisor = 25000.201f;
+constexpr double kMenuLeaveSilentFade = 0.004;
 
 // ---- the items' sprites: one sheet (part 395), a column per look and a row per item
 
 constexpr uint32_t kItemSheet = 395;
-constexpr int16_t kNormalX = 868, kFocusedX = 438, kSelectedX = 1298, kPressedX = 8, kCellW = 416;
+constexpr int16_t kNormalX = 868, kFocusedX = 438, kSelectedX = 1298, kPressedX = 8, kMenuCellW = 416;
 // The focused look over the selected one is drawn at half alpha.
-constexpr uint32_t kWhite = 0xFFFFFFFF, kHalfWhite = 0x80FFFFFF;
+constexpr uint32_t kMenuWhite = 0xFFFFFFFF, kHalfWhite = 0x80FFFFFF;
 
 constexpr OrvainSprite item_cell(int16_t x, std::array<int16_t, 2> rows, uint32_t colour) {
-    return {{0, 0}, {x, rows[0], int16_t(x + kCellW), rows[1]}, kItemSheet, kSpritePartScale, 0, colour};
+    return {{0, 0}, {x, rows[0], int16_t(x + kMenuCellW), rows[1]}, kItemSheet, kSpritePartScale, 0, colour};
 }
 
 // Normal, focused, selected, selected then focused at half alpha, pressed.
 using ItemCells = std::array<OrvainSprite, 6>;
 constexpr ItemCells item_cells(std::array<int16_t, 2> rows) {
-    return {item_cell(kNormalX, rows, kWhite),   item_cell(kFocusedX, rows, kWhite),
-            item_cell(kSelectedX, rows, kWhite), item_cell(kSelectedX, rows, kWhite),
-            item_cell(kFocusedX, rows, kHalfWhite), item_cell(kPressedX, rows, kWhite)};
+    return {item_cell(kNormalX, rows, kMenuWhite),   item_cell(kFocusedX, rows, kMenuWhite),
+            item_cell(kSelectedX, rows, kMenuWhite), item_cell(kSelectedX, rows, kMenuWhite),
+            item_cell(kFocusedX, rows, kHalfWhite), item_cell(kPressedX, rows, kMenuWhite)};
 }
 
 // Rows 0..4 are the items; row 5 is the quit's label while a replayed scene runs.
@@ -107,7 +107,7 @@ const std::array<OrvainStateSprites, 6> kItemSprites{item_sprites(kItemCells[0])
                                                      item_sprites(kItemCells[4]), item_sprites(kItemCells[5])};
 
 // Help lines, and the quit's while a replayed scene runs.
-constexpr std::array<int32_t, kItems> kItemTips{137, 138, 139, 142, 143};
+constexpr std::array<int32_t, kMenuItems> kItemTips{137, 138, 139, 142, 143};
 constexpr int32_t kReplayQuitTip = 144;
 // The back item is taller; the others flash their selected look.
 constexpr std::array<int16_t, 4> kItemHit{0, -5, 135, 38}, kBackHit{0, -5, 135, 50};
@@ -115,10 +115,10 @@ constexpr uint32_t kItemFlags = 0x120, kBackFlags = 0x20;
 constexpr std::array<float, 2> kItemScale{0.33333f, 0.41481f};
 constexpr float kItemFadeSpeed = 0.2f;
 
-OrvainUiObject& item(Ui& ui, int32_t n) { return ui.orvain.objects.objects[size_t(kFirstItem + n)]; }
+OrvainUiObject& menu_item(Ui& ui, int32_t n) { return ui.orvain.objects.objects[size_t(kFirstItem + n)]; }
 
 void set_up_items(Ui& ui) {
-    for (int32_t n = 0; n < kItems; ++n) {
+    for (int32_t n = 0; n < kMenuItems; ++n) {
         OrvainUiObject o{};
         o.sprites = &kItemSprites[size_t(n)];
         o.hit_rect = n == kBackItem ? kBackHit : kItemHit;
@@ -127,7 +127,7 @@ void set_up_items(Ui& ui) {
         o.fade_speed = kItemFadeSpeed;
         o.tip = kItemTips[size_t(n)];
         o.group = kItemGroup;
-        item(ui, n) = o;
+        menu_item(ui, n) = o;
     }
 }
 
@@ -141,12 +141,12 @@ void clear_buttons(TouchState& touch) {
 }
 
 void persist(Ui& ui, game::Game& game) {
-    if (auto written = ui.persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
+    if (auto written = ui.persist_savedata(game); !written) LOG_WARN(kMenuLog, "{:#}", written.error());
 }
 
 // Fades the menu by one step; true once it is fully out.
 bool fade_out(OrvainUi& o) {
-    o.menu_alpha -= kFadeStep;
+    o.menu_alpha -= kMenuFadeStep;
     if (o.menu_alpha > 0.0f) return false;
     o.menu_alpha = 0.0f;
     return true;
@@ -155,10 +155,10 @@ bool fade_out(OrvainUi& o) {
 // Fades the menu by one step back to its list; true once it is there.
 bool fade_in(Ui& ui) {
     OrvainUi& o = ui.orvain;
-    o.menu_alpha += kFadeStep;
+    o.menu_alpha += kMenuFadeStep;
     if (o.menu_alpha < 1.0f) return false;
     o.menu_alpha = 1.0f;
-    o.menu_state = kList;
+    o.menu_state = kMenuList;
     set_items_active(ui, true);
     return true;
 }
@@ -181,10 +181,10 @@ void quit(Ui& ui, game::Game& game, render::Renderer& renderer, bool saving_off)
         o.menu_state = kQuitAsked;
         return;
     }
-    game.play_system_sound(kSoundAccept);
+    game.play_system_sound(kMenuSoundAccept);
     if (already_saved(ui, game)) {
         persist(ui, game);
-        o.menu_state = kLeaving;
+        o.menu_state = kMenuLeaving;
         return;
     }
     ui.status_badge = {kSaveIndicatorKind, 0.0f, StatusBadge::kRising};
@@ -198,43 +198,43 @@ void quit(Ui& ui, game::Game& game, render::Renderer& renderer, bool saving_off)
     o.menu_state = kQuitSaveWait;
 }
 
-void activate(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t n, bool saving_off) {
+void menu_activate(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t n, bool saving_off) {
     OrvainUi& o = ui.orvain;
     switch (n) {
     case kSaveItem:
     case kLoadItem:
-        game.play_system_sound(saving_off ? kSoundCancel : kSoundAccept);
+        game.play_system_sound(saving_off ? kMenuSoundCancel : kMenuSoundAccept);
         if (!saving_off) o.menu_state = kToSaveLoad;
         break;
     case kConfigItem:
-        game.play_system_sound(kSoundAccept);
+        game.play_system_sound(kMenuSoundAccept);
         o.menu_state = kToConfig;
         break;
     case kQuitItem: quit(ui, game, renderer, saving_off); break;
     case kBackItem:
-        game.play_system_sound(kSoundCancel);
-        o.menu_state = kClosing;
+        game.play_system_sound(kMenuSoundCancel);
+        o.menu_state = kMenuClosing;
         break;
     default: return;
     }
     // Unavailable (selected) items do not flash.
-    OrvainUiObject& pressed = item(ui, n);
+    OrvainUiObject& pressed = menu_item(ui, n);
     if (pressed.sprites && (pressed.flags & kObjActive) && !(pressed.flags & kObjSelected))
-        pressed.press_steps = kPressSteps;
+        pressed.press_steps = kMenuPressSteps;
 }
 
-void close(Ui& ui, game::Game& game) {
+void menu_close(Ui& ui, game::Game& game) {
     ui.orvain.hold_skip_latch = true;
-    game.play_system_sound(kSoundCancel);
-    ui.orvain.menu_state = kClosing;
+    game.play_system_sound(kMenuSoundCancel);
+    ui.orvain.menu_state = kMenuClosing;
     ui.touch.position[1] = kClosePointerY;
     ui.layout_pointer[1] = kClosePointerY;
 }
 
-void move_cursor(Ui& ui, game::Game& game, int32_t n) {
+void menu_move_cursor(Ui& ui, game::Game& game, int32_t n) {
     ui.orvain.menu_cursor = n;
     ui.orvain.objects.focus = kFirstItem + n;
-    game.play_system_sound(kSoundMove);
+    game.play_system_sound(kMenuSoundMove);
 }
 
 // The pad's moves over the items from item n.
@@ -243,42 +243,42 @@ void navigate(Ui& ui, game::Game& game, int32_t n) {
     if ((held & kOrvainUp) || (fresh & kPadR2)) {
         // A held key stops at the ends; a fresh press wraps.
         if (n > 0)
-            move_cursor(ui, game, n - 1);
+            menu_move_cursor(ui, game, n - 1);
         else if (fresh & (kOrvainUp | kPadR2))
-            move_cursor(ui, game, kBackItem);
-    } else if ((held & kOrvainDown) || (fresh & kPadR1)) {
+            menu_move_cursor(ui, game, kBackItem);
+    } else if ((held & kOrvainDown) || (fresh & kMenuPadR1)) {
         if (n < kBackItem)
-            move_cursor(ui, game, n + 1);
-        else if (fresh & (kOrvainDown | kPadR1))
-            move_cursor(ui, game, kSaveItem);
-    } else if (fresh & (kOrvainLeft | kPadL1)) {
-        if (n != kSaveItem) move_cursor(ui, game, kSaveItem);
+            menu_move_cursor(ui, game, n + 1);
+        else if (fresh & (kOrvainDown | kMenuPadR1))
+            menu_move_cursor(ui, game, kSaveItem);
+    } else if (fresh & (kOrvainLeft | kMenuPadL1)) {
+        if (n != kSaveItem) menu_move_cursor(ui, game, kSaveItem);
     } else if (fresh & kOrvainRight) {
-        if (n != kBackItem) move_cursor(ui, game, kBackItem);
+        if (n != kBackItem) menu_move_cursor(ui, game, kBackItem);
     }
 }
 
-void step_list(Ui& ui, game::Game& game, render::Renderer& renderer, bool saving_off) {
+void menu_step_list(Ui& ui, game::Game& game, render::Renderer& renderer, bool saving_off) {
     OrvainUi& o = ui.orvain;
     const TouchState& touch = ui.touch;
     const int32_t p = o.objects.pointed - kFirstItem;
     const bool over = p >= 0 && p < kPointerItems;
-    const bool tap = touch.gestures & kShortTap;
+    const bool tap = touch.gestures & kMenuShortTap;
     const bool hover = touch.active_this_step != 0 && touch.phase == TouchState::kUp;
 
     bool moved = false;
     if (over && p != o.menu_cursor && (tap || hover)) {
         o.menu_cursor = p;
-        game.play_system_sound(kSoundMove);
+        game.play_system_sound(kMenuSoundMove);
         moved = true;
     }
     if (!over) o.objects.focus = kFirstItem + o.menu_cursor;
 
     const int32_t n = o.menu_cursor;
-    if ((touch.buttons_pressed & kCloseButtons) || (touch.swipe & kCloseSwipes))
-        close(ui, game);
+    if ((touch.buttons_pressed & kMenuCloseButtons) || (touch.swipe & kCloseSwipes))
+        menu_close(ui, game);
     else if ((touch.buttons_pressed & kOrvainConfirm) || (!moved && tap && o.objects.pointed == kFirstItem + n))
-        activate(ui, game, renderer, n, saving_off);
+        menu_activate(ui, game, renderer, n, saving_off);
     else
         navigate(ui, game, n);
 }
@@ -295,18 +295,18 @@ void leave_for_title(Ui& ui, game::Game& game) {
     closed(ui);
     clear_buttons(ui.touch);
     ui.pop_screen();
-    stop_music_scaled(game, kLeaveMusicDivisor, kLeaveSilentFade);
+    stop_music_scaled(game, kMenuLeaveMusicDivisor, kMenuLeaveSilentFade);
     ui.quit_game_to_title(game);
     ui.orvain.update_ended = true;
 }
 
 void step_save_wait(Ui& ui) {
     StatusBadge& badge = ui.status_badge;
-    const bool skip = (ui.touch.buttons_pressed & kOrvainConfirm) || (ui.touch.gestures & kShortTap);
+    const bool skip = (ui.touch.buttons_pressed & kOrvainConfirm) || (ui.touch.gestures & kMenuShortTap);
     if (skip && badge.state == StatusBadge::kRising && badge.phase >= kIndicatorSkippable)
         badge.phase = kIndicatorSkipped;
     else if (badge.state == StatusBadge::kHidden)
-        ui.orvain.menu_state = kLeaving;
+        ui.orvain.menu_state = kMenuLeaving;
 }
 
 }  // namespace
@@ -320,7 +320,7 @@ void OrvainMenu::open(Ui& ui, game::Game& game, const assets::AssetStore& assets
         o.menu_state = kFadeIn;
         o.menu_alpha = 0.0f;
     }
-    game.play_system_sound(kSoundOpen);
+    game.play_system_sound(kMenuSoundOpen);
     ui.push_screen(Screen::OrvainUi{});
     o.page = kOrvainMenuPage;
 }
@@ -333,10 +333,10 @@ void OrvainMenu::sync_flag_objects(Ui& ui, game::Game& game) {
     const bool saving_off = saving_forbidden(game);
     const bool replay = game.var(game::var_names::kGalleryReplay) != 0;
     for (int32_t n : {kSaveItem, kLoadItem}) {
-        OrvainUiObject& o = item(ui, n);
+        OrvainUiObject& o = menu_item(ui, n);
         if (o.sprites) o.flags = saving_off ? o.flags | kObjSelected : o.flags & ~kObjSelected;
     }
-    OrvainUiObject& quit_item = item(ui, kQuitItem);
+    OrvainUiObject& quit_item = menu_item(ui, kQuitItem);
     if (!quit_item.sprites) return;
     quit_item.sprites = &kItemSprites[size_t(replay ? kReplayQuitRow : kQuitItem)];
     quit_item.tip = replay ? kReplayQuitTip : kItemTips[kQuitItem];
@@ -358,7 +358,7 @@ bool OrvainMenu::update(Ui& ui, game::Game& game, render::Renderer& renderer) {
         }
         if (fade_in(ui)) sync_flag_objects(ui, game);
         return false;
-    case kList: step_list(ui, game, renderer, saving_off); return false;
+    case kMenuList: menu_step_list(ui, game, renderer, saving_off); return false;
     case kToSaveLoad:
         if (fade_out(o)) {
             o.menu_state = kInSaveLoad;
@@ -388,7 +388,7 @@ bool OrvainMenu::update(Ui& ui, game::Game& game, render::Renderer& renderer) {
     case kInConfig:
         if (OrvainConf::update(ui, game, renderer)) o.menu_state = kFromConfig;
         return false;
-    case kClosing:
+    case kMenuClosing:
         ui.touch.position = kLayoutCentre;
         ui.layout_pointer = kLayoutCentre;
         if (!fade_out(o)) return false;
@@ -397,13 +397,13 @@ bool OrvainMenu::update(Ui& ui, game::Game& game, render::Renderer& renderer) {
     case kQuitAsked:
         if (o.dialogs.dialog_active != 0) return false;
         if (o.dialogs.dialog_focus != OrvainDialog::kAccept) {
-            o.menu_state = kList;
+            o.menu_state = kMenuList;
         } else {
             persist(ui, game);
-            o.menu_state = kLeaving;
+            o.menu_state = kMenuLeaving;
         }
         return false;
-    case kLeaving:
+    case kMenuLeaving:
         if (!fade_out(o)) return false;
         leave_for_title(ui, game);
         return true;

@@ -19,20 +19,20 @@ namespace ostrel::ui {
 
 namespace {
 
-constexpr float kCanvasW = 1920, kCanvasH = 1080;
-constexpr float kScaleX = 0.33333f, kScaleY = 0.41481f;
-constexpr render::Color kTransparent{0, 0, 0, 0};
+constexpr float kMenuDrawCanvasW = 1920, kMenuDrawCanvasH = 1080;
+constexpr float kMenuDrawScaleX = 0.33333f, kMenuDrawScaleY = 0.41481f;
+constexpr render::Color kMenuDrawTransparent{0, 0, 0, 0};
 constexpr std::array<std::string_view, 2> kSurfaceLabels{"menu surface 0", "menu surface 1"};
 
 // Parts of the menu's set.
-constexpr uint32_t kOutlinePart = 396, kPanelPart = 397, kHeadingPart = 398, kCursorPart = 399,
+constexpr uint32_t kOutlinePart = 396, kMenuDrawPanelPart = 397, kMenuDrawHeadingPart = 398, kCursorPart = 399,
                    kTopDecorationPart = 400, kBottomDecorationPart = 401;
 // Anchors in the flags' low nibble.
 constexpr uint32_t kTopRight = 2, kBottomRight = 8;
 constexpr float kPanelX = 406.6667f;
 
-constexpr int32_t kFirstItem = 170, kItems = 5;
-constexpr float kItemX = 501.33f, kCursorX = 500;
+constexpr int32_t kMenuDrawFirstItem = 170, kItems = 5;
+constexpr float kMenuDrawItemX = 501.33f, kMenuDrawCursorX = 500;
 constexpr std::array<float, kItems> kItemY{66.37f, 112, 157.63f, 203.26f, 371.67f};
 constexpr std::array<float, kItems> kCursorY{71.34814f, 116.9778f, 162.6074f, 208.237f, 382.4592f};
 // The cursor's sheet: 5 columns and 8 rows of 64-texel cells, half a cell per frame.
@@ -46,8 +46,8 @@ bool fading_out(uint8_t s) { return s == 4 || s == 7 || s == 10 || s == 13 || s 
 
 // Appends a part of the registry at its own size; nothing when the id is not bound.
 // Answers whether an item was appended.
-bool draw_part(const OrvainPartRegistry& registry, const OrvainDrawContext& ctx, std::vector<render::DrawItem>& items,
-               uint32_t part, uint32_t anchor, float x, float y, std::optional<OrvainSource> source = std::nullopt) {
+bool menu_draw_part(const OrvainPartRegistry& registry, const OrvainDrawContext& ctx, std::vector<render::DrawItem>& items,
+                    uint32_t part, uint32_t anchor, float x, float y, std::optional<OrvainSource> source = std::nullopt) {
     const auto* texture = registry.texture_by_id(part);
     if (!texture) return false;
     const size_t before = items.size();
@@ -59,20 +59,20 @@ bool draw_part(const OrvainPartRegistry& registry, const OrvainDrawContext& ctx,
 // one above, growing from half height; out, all sink together.
 void place_items(OrvainObjList& list, uint8_t s, float a) {
     for (int32_t i = 0; i < kItems; ++i) {
-        OrvainUiObject& o = list.objects[size_t(kFirstItem + i)];
+        OrvainUiObject& o = list.objects[size_t(kMenuDrawFirstItem + i)];
         if (!o.sprites) continue;
         if (fading_out(s)) {
-            o.pos = {kItemX, kItemY[size_t(i)] + 4 * (1 - a)};
+            o.pos = {kMenuDrawItemX, kItemY[size_t(i)] + 4 * (1 - a)};
             o.alpha = a;
         } else if (fading_in(s) && i < kItems - 1) {
             const float v = std::clamp(2 * a - float(i) / 3, 0.0f, 1.0f);
-            o.pos = {kItemX, kItemY[size_t(i)] + (1 - v) * 19 * kScaleY};
+            o.pos = {kMenuDrawItemX, kItemY[size_t(i)] + (1 - v) * 19 * kMenuDrawScaleY};
             o.alpha = v;
-            o.scale = {kScaleX, (v + 1) * 0.5f * kScaleY};
+            o.scale = {kMenuDrawScaleX, (v + 1) * 0.5f * kMenuDrawScaleY};
         } else {
-            o.pos = {kItemX, kItemY[size_t(i)]};
+            o.pos = {kMenuDrawItemX, kItemY[size_t(i)]};
             o.alpha = fading_in(s) ? a : 1;
-            o.scale = {kScaleX, kScaleY};
+            o.scale = {kMenuDrawScaleX, kMenuDrawScaleY};
         }
     }
     // A closing menu drops its bubble at once.
@@ -91,31 +91,31 @@ void draw_panel(Ui& ui, game::Game& game, render::Renderer& renderer, std::vecto
     ctx.tint = {1, 1, 1, t};
 
     // The decorations narrow while the panel fades in.
-    std::vector<render::DrawItem>& decorations = game.queue_surface_draw(o.menu_surfaces[0], kTransparent).items;
+    std::vector<render::DrawItem>& decorations = game.queue_surface_draw(o.menu_surfaces[0], kMenuDrawTransparent).items;
     OrvainDrawContext top = ctx, bottom = ctx;
     if (f) {
-        top.part_scale = {(640 - 100 * *f) / 1920, kScaleY};
-        bottom.part_scale = {kScaleX, (448 - 50 * *f) / 1080};
+        top.part_scale = {(640 - 100 * *f) / 1920, kMenuDrawScaleY};
+        bottom.part_scale = {kMenuDrawScaleX, (448 - 50 * *f) / 1080};
     }
-    draw_part(registry, top, decorations, kTopDecorationPart, kTopRight, 640, -47.289f);
-    draw_part(registry, bottom, decorations, kBottomDecorationPart, kBottomRight, 640, 448);
+    menu_draw_part(registry, top, decorations, kTopDecorationPart, kTopRight, 640, -47.289f);
+    menu_draw_part(registry, bottom, decorations, kBottomDecorationPart, kBottomRight, 640, 448);
     for (render::DrawItem& item : decorations) item.blend = render::BlendMode::Over;
 
     // Queued after the decorations' batch, which may have moved the list's storage.
-    std::vector<render::DrawItem>& panel = game.queue_surface_draw(o.menu_surfaces[1], kTransparent).items;
-    if (draw_part(registry, ctx, panel, kPanelPart, 0, kPanelX, 0)) {
+    std::vector<render::DrawItem>& panel = game.queue_surface_draw(o.menu_surfaces[1], kMenuDrawTransparent).items;
+    if (menu_draw_part(registry, ctx, panel, kMenuDrawPanelPart, 0, kPanelX, 0)) {
         panel.back().kind = render::ShaderKind::NoAlpha;
         panel.back().blend = render::BlendMode::Opaque;
     }
-    append_texture_quad(panel, o.menu_surfaces[0].texture, 0, 0, kCanvasW, kCanvasH, {1, 1, 1, 1},
+    append_texture_quad(panel, o.menu_surfaces[0].texture, 0, 0, kMenuDrawCanvasW, kMenuDrawCanvasH, {1, 1, 1, 1},
                         render::BlendMode::Add);
-    if (draw_part(registry, ctx, panel, kOutlinePart, 0, kPanelX, 0)) panel.back().blend = render::BlendMode::MaskAlpha;
+    if (menu_draw_part(registry, ctx, panel, kOutlinePart, 0, kPanelX, 0)) panel.back().blend = render::BlendMode::MaskAlpha;
 
-    append_texture_quad(items, o.menu_surfaces[1].texture, 0, 0, kCanvasW, kCanvasH, {1, 1, 1, t});
+    append_texture_quad(items, o.menu_surfaces[1].texture, 0, 0, kMenuDrawCanvasW, kMenuDrawCanvasH, {1, 1, 1, t});
 }
 
 // The cursor's sheet runs per drawn frame, whatever the steps do.
-void draw_cursor(OrvainUi& o, std::vector<render::DrawItem>& items, uint8_t s, float a) {
+void menu_draw_cursor(OrvainUi& o, std::vector<render::DrawItem>& items, uint8_t s, float a) {
     const int32_t c = o.menu_cursor;
     o.cursor_phase += kCursorFrameStep;
     if (o.cursor_phase >= kCursorFrames) o.cursor_phase -= kCursorFrames;
@@ -132,8 +132,8 @@ void draw_cursor(OrvainUi& o, std::vector<render::DrawItem>& items, uint8_t s, f
     }
     OrvainDrawContext ctx;
     ctx.tint = {1, 1, 1, alpha};
-    draw_part(o.registry, ctx, items, kCursorPart, 0, kCursorX, y,
-              OrvainSource{sx, sy, sx + kCursorCell, sy + kCursorCell});
+    menu_draw_part(o.registry, ctx, items, kCursorPart, 0, kMenuDrawCursorX, y,
+                   OrvainSource{sx, sy, sx + kCursorCell, sy + kCursorCell});
 }
 
 }  // namespace
@@ -145,7 +145,7 @@ void OrvainMenu::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std:
 
     // While a sub-page is entered, shown or left the game stays dark behind it.
     const float k = s >= 4 && s <= 9 ? 0.8f : 0.8f * a;
-    if (k > 0) append_texture_quad(items, renderer.white(), 0, 0, kCanvasW, kCanvasH, {0, 0, 0, k});
+    if (k > 0) append_texture_quad(items, renderer.white(), 0, 0, kMenuDrawCanvasW, kMenuDrawCanvasH, {0, 0, 0, k});
     if (s == 5) OrvainSave::draw(ui, game, renderer, items);
     OrvainConf::draw(ui, game, renderer, items);
     if (!(a > 0)) return;
@@ -156,7 +156,7 @@ void OrvainMenu::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std:
 
     OrvainDrawContext ctx;
     ctx.tint = {1, 1, 1, t};
-    draw_part(o.registry, ctx, items, kHeadingPart, 0, 453.3333f + (in ? 10 * (1 - a) : 0), 13.27407f);
+    menu_draw_part(o.registry, ctx, items, kMenuDrawHeadingPart, 0, 453.3333f + (in ? 10 * (1 - a) : 0), 13.27407f);
 
     place_items(o.objects, s, a);
     OrvainDrawContext objects;
@@ -164,7 +164,7 @@ void OrvainMenu::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std:
     orvain_objects_draw_matching(o.objects, objects, 1, items, o.registry);
 
     if (o.menu_cursor < 0 || o.menu_cursor >= kItems) return;
-    draw_cursor(o, items, s, a);
+    menu_draw_cursor(o, items, s, a);
     orvain_draw_help_bubble(ui, game, renderer, items);
 }
 

@@ -25,32 +25,32 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr const char* kLog = "ostrel::ui::orvain::save";
+constexpr const char* kSaveLog = "ostrel::ui::orvain::save";
 
 using State = OrvainSaveState;
 
-constexpr float kFadeStep = 0.024f, kFlipStep = 0.085f;
-constexpr int32_t kDragDeadZone = 4, kDragReturn = 60;
+constexpr float kSaveFadeStep = 0.024f, kFlipStep = 0.085f;
+constexpr int32_t kSaveDragDeadZone = 4, kDragReturn = 60;
 // The window parts that the info panel's message needs; part 76 tells whether the set
 // is registered already.
-constexpr uint32_t kDispProbePart = 76;
-constexpr Point2 kLayoutCentre{320, 224};
+constexpr uint32_t kSaveDispProbePart = 76;
+constexpr Point2 kSaveLayoutCentre{320, 224};
 
 // The slot cells take only pointer hits; the tabs show a cell of the tab sheet per look.
-const OrvainStateSprites kNoSprites{};
-constexpr std::array<int16_t, 4> kCellHit{-3, -2, 86, 62}, kTabHit{-6, 0, 28, 27};
-constexpr float kObjectFadeSpeed = 0.2f;
+const OrvainStateSprites kSaveNoSprites{};
+constexpr std::array<int16_t, 4> kSaveCellHit{-3, -2, 86, 62}, kSaveTabHit{-6, 0, 28, 27};
+constexpr float kSaveObjectFadeSpeed = 0.2f;
 constexpr std::array<float, 2> kTabScale{1.0f / 3.0f, 0.41481f};
 // Objects 28..36 take the tab scale at every open (34..36 only when another page set them up).
 constexpr int32_t kScaledObjectsEnd = 37;
 
-constexpr uint32_t kTabSheet = 412;
-constexpr int16_t kTabColumn = 128, kTabW = 78, kTabH = 72;
+constexpr uint32_t kSaveTabSheet = 412;
+constexpr int16_t kTabColumn = 128, kSaveTabW = 78, kSaveTabH = 72;
 constexpr int16_t kTabNormalRow = 0, kTabFocusedRow = 192, kTabSelectedRow = 96;
 
 constexpr OrvainSprite tab_cell(int16_t tab, int16_t y) {
     const int16_t x = int16_t(kTabColumn * tab);
-    return {{0, 0}, {x, y, int16_t(x + kTabW), int16_t(y + kTabH)}, kTabSheet, kSpritePartScale, 0, 0xFFFFFFFF};
+    return {{0, 0}, {x, y, int16_t(x + kSaveTabW), int16_t(y + kSaveTabH)}, kSaveTabSheet, kSpritePartScale, 0, 0xFFFFFFFF};
 }
 // Per tab: normal, focused, selected (the focused looks of a selected tab are the focused one).
 using TabCells = std::array<OrvainSprite, 3>;
@@ -68,24 +68,24 @@ const std::array<OrvainStateSprites, OrvainSave::kPages> kTabSprites{
     tab_sprites(kTabCells[0]), tab_sprites(kTabCells[1]), tab_sprites(kTabCells[2]),
     tab_sprites(kTabCells[3]), tab_sprites(kTabCells[4]), tab_sprites(kTabCells[5])};
 
-void set_up_objects(Ui& ui) {
+void save_set_up_objects(Ui& ui) {
     for (int32_t r = 0; r < int32_t(OrvainSave::kRows); ++r) {
         OrvainUiObject o{};
-        o.sprites = &kNoSprites;
-        o.hit_rect = kCellHit;
+        o.sprites = &kSaveNoSprites;
+        o.hit_rect = kSaveCellHit;
         o.scale = {1, 1};
         o.alpha = 1;
-        o.fade_speed = kObjectFadeSpeed;
+        o.fade_speed = kSaveObjectFadeSpeed;
         o.group = kOrvainSaveGroup;
         save_object(ui, kOrvainSaveFirstCell + r) = o;
     }
     for (int32_t t = 0; t < int32_t(OrvainSave::kPages); ++t) {
         OrvainUiObject o{};
         o.sprites = &kTabSprites[size_t(t)];
-        o.hit_rect = kTabHit;
+        o.hit_rect = kSaveTabHit;
         o.flags = kObjCrossfade;
         o.alpha = 0;
-        o.fade_speed = kObjectFadeSpeed;
+        o.fade_speed = kSaveObjectFadeSpeed;
         o.group = kOrvainSaveGroup;
         save_object(ui, kOrvainSaveFirstTab + t) = o;
     }
@@ -116,8 +116,8 @@ void step_drag(Ui& ui) {
     const int32_t dx = trunc_sat<int32_t>(touch.position[0] - touch.start[0]);
     const int32_t dy = trunc_sat<int32_t>(touch.position[1] - touch.start[1]);
     const bool vertical = std::abs(int64_t(dy)) >= std::abs(int64_t(dx));
-    s.drag_x = vertical ? 0 : toward_zero(dx, kDragDeadZone);
-    s.drag_y = vertical ? toward_zero(dy, kDragDeadZone) : 0;
+    s.drag_x = vertical ? 0 : toward_zero(dx, kSaveDragDeadZone);
+    s.drag_y = vertical ? toward_zero(dy, kSaveDragDeadZone) : 0;
 }
 
 // A finished save, delete or copy: its pop-up closes and the page selects again.
@@ -159,7 +159,7 @@ void step_deleting(Ui& ui, game::Game& game) {
     ui.orvain.dialogs.popup_hold = true;
     // Only manual slots reach here; the image refuses anything else before writing.
     if (auto cleared = ui.save_image.clear_slot(int64_t(s.target_slot)); !cleared)
-        LOG_WARN(kLog, "delete slot {}: {:#}", s.target_slot, cleared.error());
+        LOG_WARN(kSaveLog, "delete slot {}: {:#}", s.target_slot, cleared.error());
     ui.save_image.update_latest_slot();
     OrvainSave::persist(ui, game, State::Deleting);
     ui.save_cooldown = kOrvainSaveCooldown;
@@ -177,7 +177,7 @@ void step_copying(Ui& ui, game::Game& game) {
     if (const auto record = ui.save_image.slot_record(source)) {
         const std::vector<uint8_t> copy(record->begin(), record->end());
         if (auto written = ui.save_image.write_slot(int64_t(s.target_slot), copy); !written)
-            LOG_WARN(kLog, "copy slot {} to {}: {:#}", source, s.target_slot, written.error());
+            LOG_WARN(kSaveLog, "copy slot {} to {}: {:#}", source, s.target_slot, written.error());
         ui.save_image.update_latest_slot();
     }
     OrvainSave::persist(ui, game, State::Copying);
@@ -205,7 +205,7 @@ void step_loading(Ui& ui, game::Game& game, render::Renderer& renderer) {
 // Fades the page in; true once it is selecting.
 void step_fading_in(Ui& ui, game::Game& game) {
     OrvainSave& s = ui.orvain.save;
-    if (s.fade < 1) s.fade = std::min(1.0f, s.fade + kFadeStep);
+    if (s.fade < 1) s.fade = std::min(1.0f, s.fade + kSaveFadeStep);
     s.content_alpha = 2 * s.fade;
     if (s.content_alpha < 2) return;
     s.state = State::Selecting;
@@ -217,15 +217,15 @@ void step_fading_in(Ui& ui, game::Game& game) {
 }
 
 // True in the step in which the close fade ends.
-bool step_closing(Ui& ui) {
+bool save_step_closing(Ui& ui) {
     OrvainSave& s = ui.orvain.save;
-    if (s.fade > 0) s.fade = std::max(0.0f, s.fade - kFadeStep);
+    if (s.fade > 0) s.fade = std::max(0.0f, s.fade - kSaveFadeStep);
     s.content_alpha = 2 * s.fade;
     if (s.content_alpha > 0) return false;
     s.state = State::Opening;
     s.content_alpha = 0;
-    ui.touch.position = kLayoutCentre;
-    ui.layout_pointer = kLayoutCentre;
+    ui.touch.position = kSaveLayoutCentre;
+    ui.layout_pointer = kSaveLayoutCentre;
     set_group_flags(ui, 0, kObjActive | kObjSelected);
     return true;
 }
@@ -283,7 +283,7 @@ bool orvain_save_write_slot(Ui& ui, game::Game& game, uint64_t slot, const game:
         return ui.save_image.write_file();
     };
     if (auto written = write(); !written) {
-        LOG_WARN(kLog, "save to slot {}: {:#}", slot, written.error());
+        LOG_WARN(kSaveLog, "save to slot {}: {:#}", slot, written.error());
         return false;
     }
     return true;
@@ -294,7 +294,7 @@ void OrvainSave::persist(Ui& ui, game::Game& game, OrvainSaveState action_state)
     if (auto written = ui.save_image.write_file(); written) {
         ui.orvain.save.state = OrvainSaveState(uint32_t(action_state) + 1);
     } else {
-        LOG_WARN(kLog, "writing the save file: {:#}", written.error());
+        LOG_WARN(kSaveLog, "writing the save file: {:#}", written.error());
         show_failure(ui, game);
     }
     ui.refresh_save_slot_list(game);
@@ -305,8 +305,8 @@ void OrvainSave::open(Ui& ui, game::Game& game, render::Renderer& renderer, bool
     OrvainSave& s = o.save;
     if (!s.initialised) {
         o.registry.register_parts(game, renderer, save_part_refs());
-        if (!o.registry.texture_by_id(kDispProbePart)) o.registry.register_parts(game, renderer, disp_part_refs());
-        set_up_objects(ui);
+        if (!o.registry.texture_by_id(kSaveDispProbePart)) o.registry.register_parts(game, renderer, disp_part_refs());
+        save_set_up_objects(ui);
         // Only the first open in the screens' life starts at the newest save.
         const savedata::PageRow newest = ui.save_image.last_save_page_row();
         s.initialised = true;
@@ -350,7 +350,7 @@ OrvainSave::Update OrvainSave::update(Ui& ui, game::Game& game, render::Renderer
     case State::FlipIn: step_arrive(s, ui.orvain.objects, State::Selecting); break;
     case State::CopyFlipIn: step_arrive(s, ui.orvain.objects, State::CopyTarget); break;
     case State::Closing:
-        if (step_closing(ui)) return Update(s.result);
+        if (save_step_closing(ui)) return Update(s.result);
         break;
     case State::ConfirmSave:
         if (const auto yes = answer(ui)) s.state = *yes ? State::Saving : State::Selecting;

@@ -28,19 +28,19 @@ namespace ostrel::ui {
 
 namespace {
 
-using State = OrvainSaveState;
+using SaveDrawState = OrvainSaveState;
 
-constexpr float kCanvasW = 1920, kCanvasH = 1080;
-constexpr float kCanvasPerLayoutX = 3, kCanvasPerLayoutY = 2.4107144f;
-constexpr render::Color kTransparent{0, 0, 0, 0};
-constexpr std::array<std::string_view, 2> kSurfaceLabels{"save surface 0", "save surface 1"};
+constexpr float kSaveDrawCanvasW = 1920, kSaveDrawCanvasH = 1080;
+constexpr float kSaveDrawCanvasPerLayoutX = 3, kSaveDrawCanvasPerLayoutY = 2.4107144f;
+constexpr render::Color kSaveDrawTransparent{0, 0, 0, 0};
+constexpr std::array<std::string_view, 2> kSaveDrawSurfaceLabels{"save surface 0", "save surface 1"};
 
 // Parts of the page's set; the background in save mode is the one after the load one.
 constexpr uint32_t kLoadBackgroundPart = 405, kCopyFramePart = 407, kTopPanelPart = 408, kBottomPanelPart = 409,
-                   kNewestPart = 410, kInfoBackgroundPart = 414, kCellFramePart = 415, kPlaceholderPart = 416,
+                   kNewestPart = 410, kInfoBackgroundPart = 414, kSaveDrawCellFramePart = 415, kPlaceholderPart = 416,
                    kTitleStripPart = 417, kChapterIconPart = 418;
 // Placement flags: the part scale, with the anchor in the low nibble.
-constexpr uint32_t kPlaced = kSpritePartScale, kTopRight = kSpritePartScale | 2, kBottomRight = kSpritePartScale | 8;
+constexpr uint32_t kPlaced = kSpritePartScale, kSaveDrawTopRight = kSpritePartScale | 2, kSaveDrawBottomRight = kSpritePartScale | 8;
 
 constexpr OrvainSource kHighlightFrame{16, 16, 272, 186}, kPlainFrame{288, 16, 544, 186};
 constexpr OrvainSource kEmptyCell{0, 0, 248, 140}, kVisitedEmptyCell{0, 144, 248, 284},
@@ -49,16 +49,16 @@ constexpr OrvainSource kNewestMarker{0, 0, 80, 20};
 constexpr OrvainSource kSaveTitle{0, 0, 512, 76}, kLoadTitle{0, 76, 512, 152};
 constexpr OrvainSource kSaveInfoBackground{40, 16, 1520, 240}, kLoadInfoBackground{40, 256, 1520, 480};
 
-constexpr int32_t kColumns = 5, kLines = 4, kCells = kColumns * kLines;
+constexpr int32_t kSaveDrawColumns = 5, kSaveDrawLines = 4, kCells = kSaveDrawColumns * kSaveDrawLines;
 constexpr size_t kFirstCellObject = 8, kFirstTabObject = 28;
-constexpr uint8_t kPageGroup = 2;
+constexpr uint8_t kSaveDrawPageGroup = 2;
 constexpr std::array<float, OrvainSave::kPages> kTabX{140, 206.67f, 273.33f, 340, 406.67f, 473.33f};
 
 // The control-help layouts: choosing a copy's destination, and everything else.
 constexpr uint32_t kCopyHelpLayout = 10, kPageHelpLayout = 0;
 
 // The info panel's texts.
-constexpr float kTextWidth = 0.42f, kTextHeight = 0.414f;
+constexpr float kTextWidth = 0.42f, kSaveDrawTextHeight = 0.414f;
 constexpr uint32_t kInfoTextFlags = 11604000, kChapterNameFlags = 11538464;
 constexpr size_t kChapterNameLine = 213, kNoSaveLine = 188;
 // The saved message's place in the message table of the marker states.
@@ -97,19 +97,19 @@ OrvainSource chapter_icon(uint64_t scene) {
     return {x, 16, x + 45, 61};
 }
 
-bool copy_state(State s) { return s >= State::CopyTarget && s <= State::Copied; }
+bool copy_state(SaveDrawState s) { return s >= SaveDrawState::CopyTarget && s <= SaveDrawState::Copied; }
 
 // A text of at most N characters formatted into a fixed buffer: no allocation.
 template <size_t N, typename... Args>
-std::string_view format_fixed(std::array<char, N>& buffer, fmt::format_string<Args...> pattern, Args&&... args) {
+std::string_view save_draw_format_fixed(std::array<char, N>& buffer, fmt::format_string<Args...> pattern, Args&&... args) {
     const auto out = fmt::format_to_n(buffer.data(), buffer.size(), pattern, std::forward<Args>(args)...);
     return {buffer.data(), std::min(out.size, buffer.size())};
 }
 
 // Appends a part of the registry; nothing when the id is not bound. Answers whether an
 // item was appended.
-bool draw_part(const OrvainPartRegistry& registry, const OrvainDrawContext& ctx, std::vector<render::DrawItem>& items,
-               uint32_t part, uint32_t flags, float x, float y, std::optional<OrvainSource> source = std::nullopt) {
+bool save_draw_part(const OrvainPartRegistry& registry, const OrvainDrawContext& ctx, std::vector<render::DrawItem>& items,
+                    uint32_t part, uint32_t flags, float x, float y, std::optional<OrvainSource> source = std::nullopt) {
     const auto* texture = registry.texture_by_id(part);
     if (!texture) return false;
     const size_t before = items.size();
@@ -123,24 +123,24 @@ bool draw_part(const OrvainPartRegistry& registry, const OrvainDrawContext& ctx,
 std::array<float, 2> cell_offset(const OrvainSave& p, int32_t column, int32_t line) {
     const float c = float(column), l = float(line), a = p.content_alpha, d = p.flip_direction;
     switch (p.state) {
-        case State::Opening:
-        case State::FadingIn: {
+        case SaveDrawState::Opening:
+        case SaveDrawState::FadingIn: {
             const float t = std::max(0.0f, 0.1f * c - 0.15f * l + 0.45f - a + 1);
             return {0, -320 * t * t};
         }
-        case State::FlipOut:
-        case State::CopyFlipOut: {
+        case SaveDrawState::FlipOut:
+        case SaveDrawState::CopyFlipOut: {
             const float delay = d > 0 ? 0.3f + 0.15f * c - 0.1f * l : 0.9f - 0.15f * c - 0.1f * l;
             const float t = std::max(0.0f, delay - a + 1);
             return {320 * t * t * d, 0};
         }
-        case State::FlipIn:
-        case State::CopyFlipIn: {
+        case SaveDrawState::FlipIn:
+        case SaveDrawState::CopyFlipIn: {
             const float delay = d > 0 ? 0.6f - 0.15f * c + 0.1f * l : 0.15f * c + 0.1f * l;
             const float t = std::max(0.0f, delay - a + 1);
             return {-320 * t * t * d, 0};
         }
-        case State::Closing: {
+        case SaveDrawState::Closing: {
             const float t = std::clamp(-0.1f * c - 0.15f * l + 0.85f - a + 1, 0.0f, 1.0f);
             return {0, -320 * t * t * t * t};
         }
@@ -161,24 +161,24 @@ bool chapter_icon_shown(const game::GameSnapshot& s) { return s.var("F024").valu
 // background in surface 1, which fades on the canvas as one picture.
 void draw_backgrounds(OrvainSave& p, const OrvainPartRegistry& registry, game::Game& game,
                       render::Renderer& renderer, std::vector<render::DrawItem>& items, float f) {
-    prepare_surfaces(renderer, p.surfaces, kSurfaceLabels);
+    prepare_surfaces(renderer, p.surfaces, kSaveDrawSurfaceLabels);
     OrvainDrawContext ctx;
     ctx.tint = {1, 1, 1, f};
 
-    std::vector<render::DrawItem>& panels = game.queue_surface_draw(p.surfaces[0], kTransparent).items;
-    draw_part(registry, ctx, panels, kTopPanelPart, kTopRight, 640, -47.289f);
-    draw_part(registry, ctx, panels, kBottomPanelPart, kBottomRight, 640, 448);
+    std::vector<render::DrawItem>& panels = game.queue_surface_draw(p.surfaces[0], kSaveDrawTransparent).items;
+    save_draw_part(registry, ctx, panels, kTopPanelPart, kSaveDrawTopRight, 640, -47.289f);
+    save_draw_part(registry, ctx, panels, kBottomPanelPart, kSaveDrawBottomRight, 640, 448);
     for (render::DrawItem& item : panels) item.blend = render::BlendMode::Over;
 
     // Queued after the panels' batch, which may have moved that list's storage.
-    std::vector<render::DrawItem>& page = game.queue_surface_draw(p.surfaces[1], kTransparent).items;
-    if (draw_part(registry, ctx, page, kLoadBackgroundPart + (p.save_mode ? 1 : 0), kPlaced, 0, 0)) {
+    std::vector<render::DrawItem>& page = game.queue_surface_draw(p.surfaces[1], kSaveDrawTransparent).items;
+    if (save_draw_part(registry, ctx, page, kLoadBackgroundPart + (p.save_mode ? 1 : 0), kPlaced, 0, 0)) {
         page.back().kind = render::ShaderKind::NoAlpha;
         page.back().blend = render::BlendMode::Opaque;
     }
-    append_texture_quad(page, p.surfaces[0].texture, 0, 0, kCanvasW, kCanvasH, {1, 1, 1, 1}, render::BlendMode::Add);
+    append_texture_quad(page, p.surfaces[0].texture, 0, 0, kSaveDrawCanvasW, kSaveDrawCanvasH, {1, 1, 1, 1}, render::BlendMode::Add);
 
-    append_texture_quad(items, p.surfaces[1].texture, 0, 0, kCanvasW, kCanvasH, {1, 1, 1, f});
+    append_texture_quad(items, p.surfaces[1].texture, 0, 0, kSaveDrawCanvasW, kSaveDrawCanvasH, {1, 1, 1, f});
 }
 
 // The tabs rise into place with the fade; then every object of the page draws.
@@ -191,7 +191,7 @@ void draw_tabs(OrvainUi& o, std::vector<render::DrawItem>& items, float f) {
     }
     OrvainDrawContext layout;
     layout.part_scale = {1, 1};
-    orvain_objects_draw_matching(o.objects, layout, kPageGroup, items, o.registry);
+    orvain_objects_draw_matching(o.objects, layout, kSaveDrawPageGroup, items, o.registry);
 }
 
 void draw_cells(Ui& ui, game::Game& game, std::vector<render::DrawItem>& items, float f) {
@@ -207,7 +207,7 @@ void draw_cells(Ui& ui, game::Game& game, std::vector<render::DrawItem>& items, 
     const bool copying = copy_state(p.state);
     const savedata::PageRow newest = ui.save_image.last_save_page_row();
     for (int32_t i = 0; i < kCells; ++i) {
-        const int32_t c = i % kColumns, l = i / kColumns;
+        const int32_t c = i % kSaveDrawColumns, l = i / kSaveDrawColumns;
         const auto [dx, dy] = cell_offset(p, c, l);
         const float x = 101.33f * float(c) + 0.025f * float(p.drag_x) + 74.667f + dx;
         const float y = 76.326f * float(l) + 34.015f + dy;
@@ -218,32 +218,32 @@ void draw_cells(Ui& ui, game::Game& game, std::vector<render::DrawItem>& items, 
         if (saved) {
             const render::SharedTexture preview = game.image_by_id(uint64_t(s), *saved);
             if (preview) {
-                const float x0 = kCanvasPerLayoutX * x, y0 = kCanvasPerLayoutY * y;
+                const float x0 = kSaveDrawCanvasPerLayoutX * x, y0 = kSaveDrawCanvasPerLayoutY * y;
                 append_texture_quad(items, preview, x0, y0, x0 + 248.1f, y0 + 139.5225f, {1, 1, 1, f});
                 if (size_t(s) < p.shown_marks.size()) p.shown_marks[size_t(s)] = 1;
             } else {
-                draw_part(registry, ctx, items, kPlaceholderPart, kPlaced, x, y, kPendingCell);
+                save_draw_part(registry, ctx, items, kPlaceholderPart, kPlaced, x, y, kPendingCell);
             }
         } else {
-            draw_part(registry, ctx, items, kPlaceholderPart, kPlaced, x, y, marked ? kVisitedEmptyCell : kEmptyCell);
+            save_draw_part(registry, ctx, items, kPlaceholderPart, kPlaced, x, y, marked ? kVisitedEmptyCell : kEmptyCell);
         }
 
         const bool source = p.shown_page == p.copy_source_page && i == p.copy_source_row;
         const bool highlighted = copying ? source : !p.tab_focus && i == p.row;
-        draw_part(registry, ctx, items, kCellFramePart, kPlaced, x - 1.3333f, y - 10.785f,
-                  highlighted ? kHighlightFrame : kPlainFrame);
+        save_draw_part(registry, ctx, items, kSaveDrawCellFramePart, kPlaced, x - 1.3333f, y - 10.785f,
+                       highlighted ? kHighlightFrame : kPlainFrame);
 
         if (saved) {
             if (p.shown_page == newest.page && i == newest.row)
-                draw_part(registry, marker, items, kNewestPart, kPlaced, x, y - 9.5407f, kNewestMarker);
+                save_draw_part(registry, marker, items, kNewestPart, kPlaced, x, y - 9.5407f, kNewestMarker);
             if (chapter_icon_shown(*saved))
-                draw_part(registry, icon, items, kChapterIconPart, kPlaced, x + 71, y - 9.1259f,
-                          chapter_icon(saved->scene_index));
+                save_draw_part(registry, icon, items, kChapterIconPart, kPlaced, x + 71, y - 9.1259f,
+                               chapter_icon(saved->scene_index));
         }
 
         if (copying) {
-            if (source) draw_part(registry, ctx, items, kCopyFramePart, kPlaced, x - 1.3333f, y - 10.785f, kHighlightFrame);
-            if (i == p.row) draw_part(registry, ctx, items, kCopyFramePart, kPlaced, x - 1.3333f, y - 10.785f, kPlainFrame);
+            if (source) save_draw_part(registry, ctx, items, kCopyFramePart, kPlaced, x - 1.3333f, y - 10.785f, kHighlightFrame);
+            if (i == p.row) save_draw_part(registry, ctx, items, kCopyFramePart, kPlaced, x - 1.3333f, y - 10.785f, kPlainFrame);
         }
 
         OrvainUiObject& cell = o.objects.objects[kFirstCellObject + size_t(i)];
@@ -280,12 +280,12 @@ void draw_info_panel(Ui& ui, game::Game& game, render::Renderer& renderer, std::
     const float baseline = panel_y + (game.english_text() ? 2.9037f : 1.6593f);
     const render::Color white{1, 1, 1, f};
     const auto text = [&](std::string_view line, float x, uint32_t flags, TextAlign align) {
-        orvain_draw_text_item(ui, game, renderer, items, line, x, baseline, flags, kTextWidth, kTextHeight, align,
+        orvain_draw_text_item(ui, game, renderer, items, line, x, baseline, flags, kTextWidth, kSaveDrawTextHeight, align,
                               white);
     };
 
     std::array<char, 16> number;
-    text(format_fixed(number, "No.{:03}", s + 1), 80, kInfoTextFlags, TextAlign::Left);
+    text(save_draw_format_fixed(number, "No.{:03}", s + 1), 80, kInfoTextFlags, TextAlign::Left);
 
     const game::GameSnapshot* saved = saved_position(ui, s);
     const auto& lines = o.tip_messages;
@@ -301,8 +301,8 @@ void draw_info_panel(Ui& ui, game::Game& game, render::Renderer& renderer, std::
         const auto at = record->subspan(ui.save_image.layout().timestamp_offset, savedata::SaveTimestamp::kSize);
         const savedata::SaveTimestamp t = savedata::SaveTimestamp::read(at);
         std::array<char, 32> stamp;
-        text(format_fixed(stamp, "{:04}/{:02}/{:02} {:02}:{:02}:{:02}", t.year, t.month, t.day, t.hour, t.minute,
-                          t.second),
+        text(save_draw_format_fixed(stamp, "{:04}/{:02}/{:02} {:02}:{:02}:{:02}", t.year, t.month, t.day, t.hour, t.minute,
+                                    t.second),
              549.33f, kInfoTextFlags, TextAlign::Right);
     }
 
@@ -312,8 +312,8 @@ void draw_info_panel(Ui& ui, game::Game& game, render::Renderer& renderer, std::
         OrvainDrawContext icon;
         icon.tint = white;
         icon.part_scale = {0.23333f, 0.29037f};
-        draw_part(o.registry, icon, items, kChapterIconPart, kPlaced, 125.33f, panel_y + 4.1481f,
-                  chapter_icon(saved->scene_index));
+        save_draw_part(o.registry, icon, items, kChapterIconPart, kPlaced, 125.33f, panel_y + 4.1481f,
+                       chapter_icon(saved->scene_index));
     }
 }
 
@@ -329,17 +329,17 @@ void OrvainSave::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std:
 
     OrvainDrawContext ctx;
     ctx.tint = {1, 1, 1, f};
-    draw_part(o.registry, ctx, items, kTitleStripPart, kPlaced, 0, 0, p.save_mode ? kSaveTitle : kLoadTitle);
+    save_draw_part(o.registry, ctx, items, kTitleStripPart, kPlaced, 0, 0, p.save_mode ? kSaveTitle : kLoadTitle);
     orvain_draw_control_help(ui, items, ctx, copy_state(p.state) ? kCopyHelpLayout : kPageHelpLayout);
     draw_tabs(o, items, f);
 
     const float panel_y = (1 - f) * (1 - f) * 40 + 326.87f;
-    draw_part(o.registry, ctx, items, kInfoBackgroundPart, kPlaced, 73.333f, panel_y,
-              p.save_mode ? kSaveInfoBackground : kLoadInfoBackground);
+    save_draw_part(o.registry, ctx, items, kInfoBackgroundPart, kPlaced, 73.333f, panel_y,
+                   p.save_mode ? kSaveInfoBackground : kLoadInfoBackground);
 
     if (p.content_alpha > 0) draw_cells(ui, game, items, f);
 
-    const bool moving = p.state == State::Opening || p.state == State::FadingIn || p.state == State::Closing;
+    const bool moving = p.state == SaveDrawState::Opening || p.state == SaveDrawState::FadingIn || p.state == SaveDrawState::Closing;
     if (!moving && p.info_row >= 0) draw_info_panel(ui, game, renderer, items, panel_y, f);
 }
 

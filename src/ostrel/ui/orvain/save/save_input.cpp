@@ -12,17 +12,17 @@
 namespace ostrel::ui {
 namespace {
 
-using State = OrvainSaveState;
+using SaveInputState = OrvainSaveState;
 
 // Pad bits besides the directions, confirm and cancel: select, R2, L1, R1, button 6
 // (delete), button 7 (copy).
-constexpr uint32_t kPadSelect = 0x1, kPadR2 = 0x200, kPadL1 = 0x400, kPadR1 = 0x800, kPadDelete = 0x1000,
+constexpr uint32_t kSaveInputPadSelect = 0x1, kSaveInputPadR2 = 0x200, kSaveInputPadL1 = 0x400, kSaveInputPadR1 = 0x800, kPadDelete = 0x1000,
                    kPadCopy = 0x8000;
 // Tap flags: a short tap, and a tap of 6..198 steps, released this step. Swipes: leftwards
 // (next page), rightwards (previous page).
-constexpr uint32_t kShortTap = 0x2, kLongTap = 0x2000, kSwipeLeft = 0x1, kSwipeRight = 0x2;
+constexpr uint32_t kSaveInputShortTap = 0x2, kSaveInputLongTap = 0x2000, kSaveInputSwipeLeft = 0x1, kSaveInputSwipeRight = 0x2;
 constexpr int32_t kPages = int32_t(OrvainSave::kPages), kLastRow = int32_t(OrvainSave::kRows) - 1;
-constexpr int32_t kColumns = 5, kLastLine = 3;
+constexpr int32_t kSaveInputColumns = 5, kLastLine = 3;
 
 // One step's input.
 struct Input {
@@ -31,11 +31,11 @@ struct Input {
     uint32_t taps;
     uint32_t swipe;
     int32_t pointed;
-    bool next_page() const { return (fresh & kPadR1) || (swipe & kSwipeLeft); }
-    bool previous_page() const { return (fresh & (kPadL1 | kPadR2)) || (swipe & kSwipeRight); }
+    bool next_page() const { return (fresh & kSaveInputPadR1) || (swipe & kSaveInputSwipeLeft); }
+    bool previous_page() const { return (fresh & (kSaveInputPadL1 | kSaveInputPadR2)) || (swipe & kSaveInputSwipeRight); }
 };
 
-bool slot_used(const Ui& ui, uint64_t slot) { return ui.save_image.slot_used(int64_t(slot)); }
+bool save_input_slot_used(const Ui& ui, uint64_t slot) { return ui.save_image.slot_used(int64_t(slot)); }
 
 void move_row(Ui& ui, game::Game& game, int32_t row) {
     orvain_save_set_row(ui.orvain.save, row);
@@ -43,7 +43,7 @@ void move_row(Ui& ui, game::Game& game, int32_t row) {
 }
 
 // Flips to page `to` through `flip`.
-void flip_to(Ui& ui, game::Game& game, int32_t to, State flip, float direction) {
+void flip_to(Ui& ui, game::Game& game, int32_t to, SaveInputState flip, float direction) {
     OrvainSave& s = ui.orvain.save;
     s.previous_page = s.page;
     orvain_save_move_highlight(ui, s.page, to);
@@ -56,15 +56,15 @@ void flip_to(Ui& ui, game::Game& game, int32_t to, State flip, float direction) 
 }
 
 // Confirm (or a long tap on the tab under the cursor) flips to the tab cursor's page.
-bool change_to_tab(Ui& ui, game::Game& game, const Input& in, bool tapped_cursor_tab, State flip) {
+bool change_to_tab(Ui& ui, game::Game& game, const Input& in, bool tapped_cursor_tab, SaveInputState flip) {
     OrvainSave& s = ui.orvain.save;
     if (s.page == s.tab_cursor) return false;
-    if (!(in.fresh & kOrvainConfirm) && !((in.taps & kLongTap) && tapped_cursor_tab)) return false;
+    if (!(in.fresh & kOrvainConfirm) && !((in.taps & kSaveInputLongTap) && tapped_cursor_tab)) return false;
     flip_to(ui, game, s.tab_cursor, flip, s.tab_cursor > s.page ? -1.0f : 1.0f);
     return true;
 }
 
-void tab_navigation(Ui& ui, game::Game& game, const Input& in, State flip) {
+void tab_navigation(Ui& ui, game::Game& game, const Input& in, SaveInputState flip) {
     OrvainSave& s = ui.orvain.save;
     ui.orvain.objects.focus = kOrvainSaveFirstTab + s.tab_cursor;
     const auto move_tab = [&](int32_t to) {
@@ -73,7 +73,7 @@ void tab_navigation(Ui& ui, game::Game& game, const Input& in, State flip) {
     };
     if (in.fresh & kOrvainUp) {
         s.tab_focus = false;
-        move_row(ui, game, s.column + kLastLine * kColumns);
+        move_row(ui, game, s.column + kLastLine * kSaveInputColumns);
     } else if (in.fresh & kOrvainDown) {
         s.tab_focus = false;
         move_row(ui, game, s.column);
@@ -100,17 +100,17 @@ void tab_navigation(Ui& ui, game::Game& game, const Input& in, State flip) {
 }
 
 // Confirm or a tap on the cursor's cell; true when it was taken.
-bool activate(Ui& ui, game::Game& game, render::Renderer& renderer, bool copy_mode) {
+bool save_input_activate(Ui& ui, game::Game& game, render::Renderer& renderer, bool copy_mode) {
     OrvainSave& s = ui.orvain.save;
     const uint64_t n = uint64_t(s.page) * OrvainSave::kRows + uint64_t(s.row);
-    const bool used = slot_used(ui, n);
+    const bool used = save_input_slot_used(ui, n);
     if (copy_mode) {
         if (s.page >= kPages || (s.page == s.copy_source_page && s.row == s.copy_source_row)) {
             game.play_system_sound(kOrvainSaveSoundRefused);
             return true;
         }
         s.target_slot = uint32_t(n);
-        s.state = State::ConfirmCopy;
+        s.state = SaveInputState::ConfirmCopy;
         OrvainDialog::open(ui, game, renderer, used ? kOrvainOverwriteDialog : kOrvainCopyDialog,
                            used ? OrvainDialog::kDecline : OrvainDialog::kAccept, false);
         return true;
@@ -120,21 +120,21 @@ bool activate(Ui& ui, game::Game& game, render::Renderer& renderer, bool copy_mo
     s.target_slot = uint32_t(n);
     if (s.save_mode) {
         if (!game.can_save_now()) return true;
-        s.state = State::ConfirmSave;
+        s.state = SaveInputState::ConfirmSave;
         OrvainDialog::open(ui, game, renderer, used ? kOrvainOverwriteDialog : kOrvainSaveDialog,
                            used ? OrvainDialog::kDecline : OrvainDialog::kAccept, false);
     } else if (used) {
-        s.state = State::ConfirmLoad;
+        s.state = SaveInputState::ConfirmLoad;
         OrvainDialog::open(ui, game, renderer, kOrvainLoadDialog, OrvainDialog::kAccept, false);
     } else {
-        s.state = State::LoadEmptyNotice;
+        s.state = SaveInputState::LoadEmptyNotice;
         OrvainPopup::show(ui, game, kOrvainEmptySlotPopup, kOrvainSaveNoticeSteps);
         game.play_system_sound(kOrvainSaveSoundCancel);
     }
     return true;
 }
 
-void empty_notice(Ui& ui, game::Game& game, State state) {
+void empty_notice(Ui& ui, game::Game& game, SaveInputState state) {
     ui.orvain.save.state = state;
     OrvainPopup::show(ui, game, kOrvainEmptySlotPopup, kOrvainSaveNoticeSteps);
     game.play_system_sound(kOrvainSaveSoundCancel);
@@ -143,20 +143,20 @@ void empty_notice(Ui& ui, game::Game& game, State state) {
 void grid_navigation(Ui& ui, game::Game& game, render::Renderer& renderer, const Input& in, bool copy_mode) {
     OrvainSave& s = ui.orvain.save;
     ui.orvain.objects.focus = kOrvainSaveFirstCell + s.row;
-    const bool tap_on_cursor = (in.taps & kShortTap) && in.pointed == kOrvainSaveFirstCell + s.row;
-    if (((in.fresh & kOrvainConfirm) || tap_on_cursor) && activate(ui, game, renderer, copy_mode)) return;
+    const bool tap_on_cursor = (in.taps & kSaveInputShortTap) && in.pointed == kOrvainSaveFirstCell + s.row;
+    if (((in.fresh & kOrvainConfirm) || tap_on_cursor) && save_input_activate(ui, game, renderer, copy_mode)) return;
 
-    const State flip = copy_mode ? State::CopyFlipOut : State::FlipOut;
+    const SaveInputState flip = copy_mode ? SaveInputState::CopyFlipOut : SaveInputState::FlipOut;
     const uint64_t n = uint64_t(s.page) * OrvainSave::kRows + uint64_t(s.row);
     if (in.held & kOrvainUp) {
         // A held key stops at the edges; a fresh press wraps or reaches the tabs.
         if (s.grid_line > 0)
-            move_row(ui, game, s.row - kColumns);
+            move_row(ui, game, s.row - kSaveInputColumns);
         else if (in.fresh & kOrvainUp)
             s.tab_focus = true;
     } else if (in.held & kOrvainDown) {
         if (s.grid_line < kLastLine)
-            move_row(ui, game, s.row + kColumns);
+            move_row(ui, game, s.row + kSaveInputColumns);
         else if (in.fresh & kOrvainDown)
             s.tab_focus = true;
     } else if (in.held & kOrvainRight) {
@@ -175,22 +175,22 @@ void grid_navigation(Ui& ui, game::Game& game, render::Renderer& renderer, const
         flip_to(ui, game, s.page == 0 ? kPages - 1 : s.page - 1, flip, 1.0f);
     } else if (copy_mode) {
         return;
-    } else if (in.fresh & kPadSelect) {
+    } else if (in.fresh & kSaveInputPadSelect) {
         // To the newest save's page; its row is not taken.
         const int32_t newest = ui.save_image.last_save_page_row().page;
         s.previous_page = s.page;
-        if (newest != s.page) flip_to(ui, game, newest, State::FlipOut, 1.0f);
+        if (newest != s.page) flip_to(ui, game, newest, SaveInputState::FlipOut, 1.0f);
     } else if (in.fresh & kPadCopy) {
         s.target_slot = uint32_t(n);
-        if (!slot_used(ui, n)) return empty_notice(ui, game, State::CopyEmptyNotice);
+        if (!save_input_slot_used(ui, n)) return empty_notice(ui, game, SaveInputState::CopyEmptyNotice);
         s.copy_source_page = s.page;
         s.copy_source_row = s.row;
-        s.state = State::CopyTarget;
+        s.state = SaveInputState::CopyTarget;
         game.play_system_sound(kOrvainSaveSoundFlip);
     } else if ((in.fresh & kPadDelete) && ui.save_cooldown == 0) {
         s.target_slot = uint32_t(n);
-        if (!slot_used(ui, n)) return empty_notice(ui, game, State::DeleteEmptyNotice);
-        s.state = State::ConfirmDelete;
+        if (!save_input_slot_used(ui, n)) return empty_notice(ui, game, SaveInputState::DeleteEmptyNotice);
+        s.state = SaveInputState::ConfirmDelete;
         OrvainDialog::open(ui, game, renderer, kOrvainDeleteDialog, OrvainDialog::kDecline, false);
     }
 }
@@ -201,7 +201,7 @@ bool leaving(Ui& ui, game::Game& game, const Input& in, bool copy_mode) {
     const bool cancel = in.fresh & kOrvainCancel;
     if (copy_mode) {
         if (!cancel) return false;
-        s.state = State::Selecting;
+        s.state = SaveInputState::Selecting;
         game.play_system_sound(kOrvainSaveSoundCancel);
         return true;
     }
@@ -219,7 +219,7 @@ bool leaving(Ui& ui, game::Game& game, const Input& in, bool copy_mode) {
 void select(Ui& ui, game::Game& game, render::Renderer& renderer, const Input& in, bool copy_mode) {
     OrvainSave& s = ui.orvain.save;
     if (leaving(ui, game, in, copy_mode)) return;
-    const State flip = copy_mode ? State::CopyFlipOut : State::FlipOut;
+    const SaveInputState flip = copy_mode ? SaveInputState::CopyFlipOut : SaveInputState::FlipOut;
     const int32_t tab = in.pointed - kOrvainSaveFirstTab;
     const int32_t cell = in.pointed - kOrvainSaveFirstCell;
     if (tab >= 0 && tab < kPages) {

@@ -17,14 +17,14 @@
 namespace ostrel::ui {
 namespace {
 
-enum SoundState : uint8_t { kOpening = 10, kActive = 11, kLeaving = 12, kPageIn = 13, kPageChange = 14 };
+enum SoundState : uint8_t { kSoundOpening = 10, kActive = 11, kSoundLeaving = 12, kSoundPageIn = 13, kPageChange = 14 };
 
 // Objects: the five controls, the three page tabs, the page's 21 track slots.
 constexpr int32_t kFirstObject = 265, kFirstTab = 270, kFirstSlot = 273, kLastObject = 293;
 constexpr int32_t kControls = 5, kTabIndex = 5, kSlotIndex = 8;
-constexpr int32_t kPrevious = 0, kPlay = 1, kStop = 2, kNext = 3, kPlayMode = 4;
+constexpr int32_t kSoundPrevious = 0, kSoundPlay = 1, kSoundStop = 2, kSoundNext = 3, kPlayMode = 4;
 constexpr uint8_t kControlGroup = 21, kTrackGroup = 22;
-constexpr std::array<float, 2> kObjectScale{0.33333334f, 0.41481f};
+constexpr std::array<float, 2> kSoundObjectScale{0.33333334f, 0.41481f};
 
 constexpr float kOpenFade = 0.0168f, kControlsFade = 0.04f, kLeaveFade = 0.024f, kPageFade = 0.0504f;
 constexpr float kLightRise = 0.033333f, kLightFall = 0.011111f, kLightSpeed = 1.5f, kLightWrap = 320;
@@ -32,49 +32,49 @@ constexpr float kPulseStep = 0.05236f, kPulseWrap = 6.2832f;
 constexpr int32_t kInputPause = 60, kSettleSteps = 30;
 constexpr int32_t kStepsPerSecond = 60;
 constexpr int32_t kHeardLimit = 520;
-constexpr int32_t kAllUnlockedMusic = 42, kTitleMusic = 65;
+constexpr int32_t kSoundAllUnlockedMusic = 42, kSoundTitleMusic = 65;
 
 // Changing the music fades the old one by 100 x volume / this, in seconds; the stop
 // button by the other.
-constexpr float kChangeDivisor = 49.999798f, kStopDivisor = 66.666f;
-constexpr double kChangeSilentFade = 2.0000081, kStopSilentFade = 1.500015, kFadeIn = 1.0;
+constexpr float kChangeDivisor = 49.999798f, kSoundStopDivisor = 66.666f;
+constexpr double kChangeSilentFade = 2.0000081, kStopSilentFade = 1.500015, kSoundFadeIn = 1.0;
 
-constexpr uint64_t kSoundCancel = 1, kSoundMove = 2;
+constexpr uint64_t kSoundSoundCancel = 1, kSoundSoundMove = 2;
 
 // Pad bits besides the directions and confirm/cancel.
 constexpr uint32_t kMaskL2 = 0x100, kMaskR2 = 0x200, kMaskL1 = 0x400, kMaskR1 = 0x800, kMaskButton6 = 0x1000,
                    kMaskButton7 = 0x8000;
 // Touch bits: a short tap; small swipes left and right.
-constexpr uint32_t kShortTap = 0x2, kSwipeLeft = 0x1, kSwipeRight = 0x2;
+constexpr uint32_t kSoundShortTap = 0x2, kSoundSwipeLeft = 0x1, kSoundSwipeRight = 0x2;
 
 // ---- the controls' and tabs' sprites
 
 constexpr uint32_t kControlPart = 3639, kTabPart = 3627;
 constexpr int16_t kControlW = 212, kControlH = 52, kControlPlainY = 136, kControlFocusedY = 72, kControlSelectedY = 8;
 constexpr int16_t kTabW = 78, kTabH = 72, kTabStep = 86, kTabFocusedY = 80, kTabSelectedY = 160;
-constexpr uint32_t kWhite = 0xFFFFFFFF, kHalfWhite = 0x80FFFFFF;
+constexpr uint32_t kWhite = 0xFFFFFFFF, kSoundHalfWhite = 0x80FFFFFF;
 
-constexpr OrvainSprite cell(uint32_t part, int16_t x, int16_t y, int16_t w, int16_t h, uint32_t colour) {
+constexpr OrvainSprite sound_cell(uint32_t part, int16_t x, int16_t y, int16_t w, int16_t h, uint32_t colour) {
     return {{0, 0}, {x, y, int16_t(x + w), int16_t(y + h)}, part, kSpritePartScale, 0, colour};
 }
 // Plain, focused, selected.
 using Cells = std::array<OrvainSprite, 3>;
 constexpr Cells control_cells(int32_t c, uint32_t colour) {
     const auto x = int16_t(8 + 234 * c);
-    return {cell(kControlPart, x, kControlPlainY, kControlW, kControlH, colour),
-            cell(kControlPart, x, kControlFocusedY, kControlW, kControlH, colour),
-            cell(kControlPart, x, kControlSelectedY, kControlW, kControlH, colour)};
+    return {sound_cell(kControlPart, x, kControlPlainY, kControlW, kControlH, colour),
+            sound_cell(kControlPart, x, kControlFocusedY, kControlW, kControlH, colour),
+            sound_cell(kControlPart, x, kControlSelectedY, kControlW, kControlH, colour)};
 }
-constexpr Cells tab_cells(int32_t t) {
+constexpr Cells sound_tab_cells(int32_t t) {
     const auto x = int16_t(kTabStep * t);
-    return {cell(kTabPart, x, 0, kTabW, kTabH, kWhite), cell(kTabPart, x, kTabFocusedY, kTabW, kTabH, kWhite),
-            cell(kTabPart, x, kTabSelectedY, kTabW, kTabH, kWhite)};
+    return {sound_cell(kTabPart, x, 0, kTabW, kTabH, kWhite), sound_cell(kTabPart, x, kTabFocusedY, kTabW, kTabH, kWhite),
+            sound_cell(kTabPart, x, kTabSelectedY, kTabW, kTabH, kWhite)};
 }
 // The five controls; the play mode's cells once more at half alpha, the look of play-all.
 constexpr std::array<Cells, 6> kControlCells{control_cells(0, kWhite), control_cells(1, kWhite),
                                              control_cells(2, kWhite), control_cells(3, kWhite),
-                                             control_cells(4, kWhite), control_cells(4, kHalfWhite)};
-constexpr std::array<Cells, 3> kTabCells{tab_cells(0), tab_cells(1), tab_cells(2)};
+                                             control_cells(4, kWhite), control_cells(4, kSoundHalfWhite)};
+constexpr std::array<Cells, 3> kSoundTabCells{sound_tab_cells(0), sound_tab_cells(1), sound_tab_cells(2)};
 
 OrvainStateSprites state_lists(const Cells& c) {
     return {{std::span(&c[0], 1), std::span(&c[1], 1), std::span(&c[2], 1), std::span(&c[2], 1),
@@ -83,51 +83,51 @@ OrvainStateSprites state_lists(const Cells& c) {
 const std::array<OrvainStateSprites, 6> kControlSprites{state_lists(kControlCells[0]), state_lists(kControlCells[1]),
                                                         state_lists(kControlCells[2]), state_lists(kControlCells[3]),
                                                         state_lists(kControlCells[4]), state_lists(kControlCells[5])};
-const std::array<OrvainStateSprites, 3> kTabSprites{state_lists(kTabCells[0]), state_lists(kTabCells[1]),
-                                                    state_lists(kTabCells[2])};
+const std::array<OrvainStateSprites, 3> kSoundTabSprites{state_lists(kSoundTabCells[0]), state_lists(kSoundTabCells[1]),
+                                                         state_lists(kSoundTabCells[2])};
 
 constexpr std::array<float, kControls> kControlX{42, 125.333f, 208.667f, 292, 375.333f};
 constexpr float kControlY = 404.03f;
-constexpr std::array<float, 3> kTabX{496, 529.333f, 562.667f};
+constexpr std::array<float, 3> kSoundTabX{496, 529.333f, 562.667f};
 constexpr float kTabY = 19.081f;
 
-OrvainUiObject& object(Ui& ui, int32_t i) { return ui.orvain.objects.objects[size_t(i)]; }
+OrvainUiObject& sound_object(Ui& ui, int32_t i) { return ui.orvain.objects.objects[size_t(i)]; }
 
 // The play mode's look: half alpha while all tracks play in turn.
 const OrvainStateSprites* play_mode_sprites(bool play_all) { return &kControlSprites[play_all ? 5 : kPlayMode]; }
 
-void set_up_objects(Ui& ui) {
+void sound_set_up_objects(Ui& ui) {
     const auto base = [](const OrvainStateSprites* sprites, std::array<int16_t, 4> hit, std::array<float, 2> pos,
                          uint8_t group) {
         OrvainUiObject o{};
         o.sprites = sprites;
         o.hit_rect = hit;
         o.pos = pos;
-        o.scale = kObjectScale;
+        o.scale = kSoundObjectScale;
         o.flags = kObjCrossfade;
         o.group = group;
         return o;
     };
     for (int32_t c = 0; c < kControls; ++c)
-        object(ui, kFirstObject + c) =
+        sound_object(ui, kFirstObject + c) =
             base(&kControlSprites[size_t(c)], {0, 0, 70, 21}, {kControlX[size_t(c)], kControlY}, kControlGroup);
-    object(ui, kFirstObject + kPlayMode).sprites = play_mode_sprites(ui.orvain.sound.play_all);
+    sound_object(ui, kFirstObject + kPlayMode).sprites = play_mode_sprites(ui.orvain.sound.play_all);
     for (int32_t t = 0; t < 3; ++t)
-        object(ui, kFirstTab + t) = base(&kTabSprites[size_t(t)], {0, 0, 26, 29}, {kTabX[size_t(t)], kTabY}, kControlGroup);
+        sound_object(ui, kFirstTab + t) = base(&kSoundTabSprites[size_t(t)], {0, 0, 26, 29}, {kSoundTabX[size_t(t)], kTabY}, kControlGroup);
     for (int32_t j = 0; j < OrvainSound::kTracksPerPage; ++j)
-        object(ui, kFirstSlot + j) =
+        sound_object(ui, kFirstSlot + j) =
             base(&orvain_music_cell_rects().locked, {0, 0, 172, 27}, orvain_music_cell_position(j), kTrackGroup);
 }
 
-void set_groups_active(Ui& ui, bool active) {
+void sound_set_groups_active(Ui& ui, bool active) {
     for (int32_t i = kFirstObject; i <= kLastObject; ++i) {
-        OrvainUiObject& o = object(ui, i);
+        OrvainUiObject& o = sound_object(ui, i);
         if (o.sprites) o.flags = active ? o.flags | kObjActive : o.flags & ~kObjActive;
     }
 }
 
 void remove_objects(Ui& ui) {
-    for (int32_t i = kFirstObject; i <= kLastObject; ++i) object(ui, i) = OrvainUiObject{};
+    for (int32_t i = kFirstObject; i <= kLastObject; ++i) sound_object(ui, i) = OrvainUiObject{};
 }
 
 // The tracks on a page: 21, 21 and 14.
@@ -146,7 +146,7 @@ bool music_ended(const game::Game& game) {
 }
 
 void stop_music(Ui& ui, game::Game& game) {
-    stop_music_scaled(game, kStopDivisor, kStopSilentFade);
+    stop_music_scaled(game, kSoundStopDivisor, kStopSilentFade);
     ui.orvain.sound.playing = false;
     ui.orvain.sound.input_pause = kInputPause;
 }
@@ -154,8 +154,8 @@ void stop_music(Ui& ui, game::Game& game) {
 void toggle_play_all(Ui& ui, game::Game& game) {
     OrvainSound& s = ui.orvain.sound;
     s.play_all = !s.play_all;
-    object(ui, kFirstObject + kPlayMode).sprites = play_mode_sprites(s.play_all);
-    game.play_system_sound(kSoundMove);
+    sound_object(ui, kFirstObject + kPlayMode).sprites = play_mode_sprites(s.play_all);
+    game.play_system_sound(kSoundSoundMove);
 }
 
 // `up` slides the pages as towards a higher one. L1, R1 and the swipes turn back or on
@@ -170,18 +170,18 @@ void turn_to(OrvainSound& s, int32_t page, bool up) {
 void set_focus(Ui& ui, game::Game& game, int32_t i) {
     ui.orvain.sound.focused_control = i;
     ui.orvain.objects.focus = kFirstObject + i;
-    game.play_system_sound(kSoundMove);
+    game.play_system_sound(kSoundSoundMove);
 }
 
-void activate(Ui& ui, game::Game& game, int32_t i) {
+void sound_activate(Ui& ui, game::Game& game, int32_t i) {
     OrvainSound& s = ui.orvain.sound;
-    if (i == kPrevious || i == kNext) {
-        const int32_t n = orvain_next_available_track(s.track_available, s.current_track, i == kNext);
+    if (i == kSoundPrevious || i == kSoundNext) {
+        const int32_t n = orvain_next_available_track(s.track_available, s.current_track, i == kSoundNext);
         if (available(s, n)) OrvainSound::select_track(ui, game, n);
-    } else if (i == kPlay) {
+    } else if (i == kSoundPlay) {
         if (available(s, s.current_track))
             OrvainSound::play_music(ui, game, orvain_tracks()[size_t(s.current_track)].bgm, true);
-    } else if (i == kStop) {
+    } else if (i == kSoundStop) {
         stop_music(ui, game);
     } else if (i == kPlayMode) {
         toggle_play_all(ui, game);
@@ -248,10 +248,10 @@ void step_focus(Ui& ui, game::Game& game) {
             moved = true;
         }
     }
-    const bool tap_on_focus = !moved && (touch.gestures & kShortTap) && s.focused_control >= 0 &&
+    const bool tap_on_focus = !moved && (touch.gestures & kSoundShortTap) && s.focused_control >= 0 &&
                               pointed == kFirstObject + s.focused_control;
     if (s.focused_control >= 0 && ((touch.buttons_pressed & kOrvainConfirm) || tap_on_focus)) {
-        activate(ui, game, s.focused_control);
+        sound_activate(ui, game, s.focused_control);
         return;
     }
     const int32_t next = moved_focus(s.focused_control, s.music_page, touch.buttons_pressed_or_repeated | touch.buttons_pressed,
@@ -303,9 +303,9 @@ void step_active(Ui& ui, game::Game& game) {
     const uint32_t fresh = touch.buttons_pressed;
     if ((fresh & kOrvainCancel) || ui.orvain.back_tapped) {
         ui.orvain.back_tapped = false;
-        s.music_state = kLeaving;
-        game.play_system_sound(kSoundCancel);
-        set_groups_active(ui, false);
+        s.music_state = kSoundLeaving;
+        game.play_system_sound(kSoundSoundCancel);
+        sound_set_groups_active(ui, false);
         s.input_pause = kInputPause;
         ui.orvain.ui_fade_up = false;
         return;
@@ -314,9 +314,9 @@ void step_active(Ui& ui, game::Game& game) {
         stop_music(ui, game);
     else if (fresh & kMaskButton6)
         toggle_play_all(ui, game);
-    else if ((touch.swipe & kSwipeRight) || (fresh & kMaskL1))
+    else if ((touch.swipe & kSoundSwipeRight) || (fresh & kMaskL1))
         turn_to(s, (s.music_page + OrvainSound::kPages - 1) % OrvainSound::kPages, false);
-    else if ((touch.swipe & kSwipeLeft) || (fresh & kMaskR1))
+    else if ((touch.swipe & kSoundSwipeLeft) || (fresh & kMaskR1))
         turn_to(s, (s.music_page + 1) % OrvainSound::kPages, true);
     else if (fresh & (kMaskL2 | kMaskR2)) {
         const int32_t n = orvain_next_available_track(s.track_available, s.current_track, (fresh & kMaskR2) != 0);
@@ -329,12 +329,12 @@ void step_active(Ui& ui, game::Game& game) {
 // The title music again: left alone when the room plays it already.
 void restore_title_music(Ui& ui, game::Game& game) {
     OrvainSound& s = ui.orvain.sound;
-    const int32_t id = orvain_all_unlock_flags_set(game) ? kAllUnlockedMusic : kTitleMusic;
+    const int32_t id = orvain_all_unlock_flags_set(game) ? kSoundAllUnlockedMusic : kSoundTitleMusic;
     if (!s.playing) {
         game.play_bgm(id, 0, 1.0f, 0.0);
     } else if (s.last_bgm != id) {
         stop_music_scaled(game, kChangeDivisor, kChangeSilentFade);
-        game.play_bgm(id, 0, 1.0f, kFadeIn);
+        game.play_bgm(id, 0, 1.0f, kSoundFadeIn);
     }
 }
 
@@ -359,15 +359,15 @@ void step_page_change(Ui& ui, game::Game& game) {
         return;
     }
     if (s.page_change_fade == 0) {
-        set_groups_active(ui, false);
-        game.play_system_sound(kSoundMove);
+        sound_set_groups_active(ui, false);
+        game.play_system_sound(kSoundSoundMove);
         s.page_change_phase = 2;
     }
     s.page_change_fade += kPageFade;
     if (s.page_change_fade < 1) return;
     s.page_change_fade = 1;
     s.music_page = s.target_page;
-    s.music_state = kPageIn;
+    s.music_state = kSoundPageIn;
     s.page_change_phase = 1;
     OrvainSound::build_track_list(ui);
     const int32_t last = kSlotIndex + tracks_on_page(s.music_page) - 1;
@@ -411,21 +411,21 @@ void OrvainSound::open(Ui& ui, game::Game& game, render::Renderer& renderer) {
     s.input_pause = s.elapsed_steps = s.settle_steps = 0;
     s.settled_track = -1;
     s.light_phase = s.light_alpha = s.pulse_phase = 0;
-    s.focused_control = kPlay;
+    s.focused_control = kSoundPlay;
     const bool all = orvain_all_unlock_flags_set(game);
     for (size_t r = 0; r < s.track_available.size(); ++r) {
         const int32_t bgm = orvain_tracks()[r].bgm;
         const bool heard = bgm < kHeardLimit && game::bitset_test(game.heard_bits, uint64_t(bgm));
         s.track_available[r] = all || heard ? bgm : -1;
     }
-    set_up_objects(ui);
+    sound_set_up_objects(ui);
     build_track_list(ui);
     OrvainPartRegistry& registry = ui.orvain.registry;
     registry.register_parts(game, renderer, extra_part_refs());
     registry.register_parts(game, renderer, sound_part_refs());
     if (!registry.texture_by_id(76)) registry.register_parts(game, renderer, disp_part_refs());
     if (!registry.texture_by_id(242)) registry.register_parts(game, renderer, border_part_refs());
-    s.music_state = kOpening;
+    s.music_state = kSoundOpening;
     ui.orvain.ui_fade_up = true;
     ui.orvain.page = kOrvainMusicPage;
     ui.screen = Screen::OrvainUi{};
@@ -436,7 +436,7 @@ void OrvainSound::build_track_list(Ui& ui) {
     const OrvainSound& s = ui.orvain.sound;
     const OrvainMusicCells& cells = orvain_music_cell_rects();
     for (int32_t j = 0; j < kTracksPerPage; ++j) {
-        OrvainUiObject& o = object(ui, kFirstSlot + j);
+        OrvainUiObject& o = sound_object(ui, kFirstSlot + j);
         const int32_t track = s.music_page * kTracksPerPage + j;
         o.sprites = available(s, track) ? &cells.tracks[size_t(track)] : &cells.locked;
         o.flags &= ~kObjSelected;
@@ -461,7 +461,7 @@ void OrvainSound::play_music(Ui& ui, game::Game& game, int32_t bgm, bool follow)
     } else if (s.last_bgm != bgm || music_ended(game)) {
         // An ended track starts again as a change would.
         stop_music_scaled(game, kChangeDivisor, kChangeSilentFade);
-        game.play_bgm(bgm, 0, 1.0f, kFadeIn);
+        game.play_bgm(bgm, 0, 1.0f, kSoundFadeIn);
         s.elapsed_steps = 0;
         s.last_bgm = bgm;
         s.playing = true;
@@ -476,26 +476,26 @@ void OrvainSound::play_music(Ui& ui, game::Game& game, int32_t bgm, bool follow)
 void OrvainSound::update(Ui& ui, game::Game& game, render::Renderer& renderer) {
     OrvainSound& s = ui.orvain.sound;
     switch (s.music_state) {
-    case kOpening:
+    case kSoundOpening:
         s.page_fade += kOpenFade;
         if (s.page_fade >= 1) {
             s.page_fade = 1;
-            set_groups_active(ui, true);
+            sound_set_groups_active(ui, true);
             if (s.focused_control >= 0) ui.orvain.objects.focus = kFirstObject + s.focused_control;
             s.music_state = kActive;
         }
         s.controls_fade = std::min(s.controls_fade + kControlsFade, 1.0f);
         break;
     case kActive: step_active(ui, game); break;
-    case kLeaving:
+    case kSoundLeaving:
         step_leaving(ui, game, renderer);
         if (ui.orvain.update_ended) return;
         break;
-    case kPageIn:
+    case kSoundPageIn:
         s.page_change_fade -= kPageFade;
         if (s.page_change_fade <= 0) {
             s.page_change_fade = 0;
-            set_groups_active(ui, true);
+            sound_set_groups_active(ui, true);
             s.music_state = kActive;
             s.page_change_phase = 0;
         }

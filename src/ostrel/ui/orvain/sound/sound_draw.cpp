@@ -20,19 +20,19 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr float kCanvasW = 1920, kCanvasH = 1080;
-constexpr render::Color kTransparent{0, 0, 0, 0};
+constexpr float kSoundDrawCanvasW = 1920, kSoundDrawCanvasH = 1080;
+constexpr render::Color kSoundDrawTransparent{0, 0, 0, 0};
 constexpr std::array<std::string_view, 2> kLightLabels{"sound light mask", "sound light"};
 
-constexpr uint32_t kBackPart = 3624, kTopPart = 3625, kHeadingPart = 3626, kTabPart = 3627, kStripPart = 3628,
-                   kBarPart = 3634, kNoteIcon = 3635, kLockedPart = 3636, kFramePart = 3637, kControlPart = 3639,
-                   kLabelPart = 3640, kTitleSheet = 3641, kBeamPart = 242;
-constexpr uint32_t kAnchorCentre = 4;
-constexpr uint32_t kHelpLayout = 8;
+constexpr uint32_t kSoundDrawBackPart = 3624, kTopPart = 3625, kSoundDrawHeadingPart = 3626, kSoundDrawTabPart = 3627, kStripPart = 3628,
+                   kSoundDrawBarPart = 3634, kNoteIcon = 3635, kLockedPart = 3636, kSoundDrawFramePart = 3637, kSoundDrawControlPart = 3639,
+                   kSoundDrawLabelPart = 3640, kTitleSheet = 3641, kBeamPart = 242;
+constexpr uint32_t kSoundDrawAnchorCentre = 4;
+constexpr uint32_t kSoundDrawHelpLayout = 8;
 
-constexpr int32_t kFirstObject = 265, kPlayObject = 266, kStopObject = 267, kPlayModeObject = 269, kFirstTab = 270,
-                  kFirstSlot = 273, kLastControl = 272;
-constexpr int32_t kTabIndex = 5, kSlotIndex = 8;
+constexpr int32_t kSoundDrawFirstObject = 265, kPlayObject = 266, kStopObject = 267, kPlayModeObject = 269, kSoundDrawFirstTab = 270,
+                  kSoundDrawFirstSlot = 273, kLastControl = 272;
+constexpr int32_t kSoundDrawTabIndex = 5, kSoundDrawSlotIndex = 8;
 constexpr int32_t kLastTrack = OrvainSound::kTracks - 1;
 
 constexpr OrvainSource kPlayCell{242, 136, 454, 188};
@@ -45,9 +45,9 @@ constexpr float kBeamStart = -64, kBeamStep = 320, kBeamEnd = 840, kBeamY = 362.
 constexpr render::Color kHalo{0.25f, 0.75f, 1.0f, 0.3f};
 
 // Appends a part of the registry; answers whether it was drawn.
-bool draw_part(const OrvainPartRegistry& registry, const OrvainDrawContext& ctx, std::vector<render::DrawItem>& items,
-               uint32_t part, float x, float y, std::optional<OrvainSource> source = std::nullopt,
-               uint32_t anchor = 0) {
+bool sound_draw_part(const OrvainPartRegistry& registry, const OrvainDrawContext& ctx, std::vector<render::DrawItem>& items,
+                     uint32_t part, float x, float y, std::optional<OrvainSource> source = std::nullopt,
+                     uint32_t anchor = 0) {
     const auto* texture = registry.texture_by_id(part);
     if (!texture) return false;
     const size_t before = items.size();
@@ -76,13 +76,13 @@ OrvainSource label_source(int32_t track) {
 // between the screen and the light mask.
 void draw_now_playing(const OrvainPartRegistry& registry, const OrvainDrawContext& ctx,
                       std::vector<render::DrawItem>& items, int32_t t, float icon_y) {
-    draw_part(registry, ctx, items, kLabelPart, 40, 362.55f, label_source(t));
-    draw_part(registry, ctx, items, kNoteIcon, 36.66667f, icon_y);
-    draw_part(registry, ctx, items, kTitleSheet + orvain_tracks()[size_t(t)].atlas_page, 80, 379.14f, title_source(t));
+    sound_draw_part(registry, ctx, items, kSoundDrawLabelPart, 40, 362.55f, label_source(t));
+    sound_draw_part(registry, ctx, items, kNoteIcon, 36.66667f, icon_y);
+    sound_draw_part(registry, ctx, items, kTitleSheet + orvain_tracks()[size_t(t)].atlas_page, 80, 379.14f, title_source(t));
 }
 
 void place_controls(OrvainObjList& list, const OrvainSound& s, float q2) {
-    for (int32_t i = kFirstObject; i <= kLastControl; ++i) {
+    for (int32_t i = kSoundDrawFirstObject; i <= kLastControl; ++i) {
         OrvainUiObject& o = list.objects[size_t(i)];
         if (!o.sprites) continue;
         o.alpha = q2 * q2;
@@ -94,7 +94,7 @@ void place_controls(OrvainObjList& list, const OrvainSound& s, float q2) {
     };
     select(s.playing ? kPlayObject : kStopObject);
     if (!s.play_all) select(kPlayModeObject);
-    if (s.music_page >= 0 && s.music_page < OrvainSound::kPages) select(kFirstTab + s.music_page);
+    if (s.music_page >= 0 && s.music_page < OrvainSound::kPages) select(kSoundDrawFirstTab + s.music_page);
 }
 
 // The slots slide in diagonally with the page fade and across on a page change.
@@ -102,7 +102,7 @@ void place_slots(OrvainObjList& list, const OrvainSound& s, float m) {
     const bool up = s.page_up;
     const float u0 = s.page_change_fade;
     for (int32_t j = 0; j < OrvainSound::kTracksPerPage; ++j) {
-        OrvainUiObject& o = list.objects[size_t(kFirstSlot + j)];
+        OrvainUiObject& o = list.objects[size_t(kSoundDrawFirstSlot + j)];
         if (!o.sprites) continue;
         const float v = std::clamp((2 - float(j) / 20) * m, 0.0f, 1.0f);
         const float b4 = 4 * (1 - v) * (1 - v);
@@ -122,7 +122,7 @@ void place_slots(OrvainObjList& list, const OrvainSound& s, float m) {
     }
     const int32_t slot = s.current_track - OrvainSound::kTracksPerPage * s.music_page;
     if (slot >= 0 && slot < OrvainSound::kTracksPerPage) {
-        OrvainUiObject& o = list.objects[size_t(kFirstSlot + slot)];
+        OrvainUiObject& o = list.objects[size_t(kSoundDrawFirstSlot + slot)];
         if (o.sprites) o.flags |= kObjSelected;
     }
 }
@@ -130,16 +130,16 @@ void place_slots(OrvainObjList& list, const OrvainSound& s, float m) {
 // The beams cut by the light mask, queued after the mask's batch and added to the page.
 void draw_light(OrvainSound& s, const OrvainPartRegistry& registry, game::Game& game, render::Renderer& renderer,
                 std::vector<render::DrawItem>& items) {
-    std::vector<render::DrawItem>& beams = game.queue_surface_draw(s.light_surfaces[1], kTransparent).items;
+    std::vector<render::DrawItem>& beams = game.queue_surface_draw(s.light_surfaces[1], kSoundDrawTransparent).items;
     OrvainDrawContext ctx;
     ctx.part_scale = kBeamScale;
     for (float x = s.light_phase + kBeamStart; x < kBeamEnd; x += kBeamStep)
-        draw_part(registry, ctx, beams, kBeamPart, x, kBeamY, kBeamRow, kAnchorCentre);
+        sound_draw_part(registry, ctx, beams, kBeamPart, x, kBeamY, kBeamRow, kSoundDrawAnchorCentre);
     for (render::DrawItem& item : beams) item.blend = render::BlendMode::Over;
-    append_texture_quad(beams, s.light_surfaces[0].texture, 0, 0, kCanvasW, kCanvasH, {1, 1, 1, 1},
+    append_texture_quad(beams, s.light_surfaces[0].texture, 0, 0, kSoundDrawCanvasW, kSoundDrawCanvasH, {1, 1, 1, 1},
                         render::BlendMode::MaskAlpha);
     const size_t at = items.size();
-    append_texture_quad(items, s.light_surfaces[1].texture, 0, 0, kCanvasW, kCanvasH, {1, 1, 1, 0.5f * s.light_alpha},
+    append_texture_quad(items, s.light_surfaces[1].texture, 0, 0, kSoundDrawCanvasW, kSoundDrawCanvasH, {1, 1, 1, 0.5f * s.light_alpha},
                         render::BlendMode::Add);
     if (items.size() > at) items.back().kind = render::ShaderKind::Fill;
 }
@@ -150,13 +150,13 @@ void draw_halo(const OrvainPartRegistry& registry, const OrvainSound& s, float m
     ctx.tint = kHalo;
     ctx.tint[3] = kHalo[3] * m * (1 + std::sin(s.pulse_phase));
     bool drawn = false;
-    if (f >= 0 && f < kTabIndex)
-        drawn = draw_part(registry, ctx, items, kControlPart, 42 + 83.333f * float(f), 404.03f, kPlayCell);
-    else if (f >= kTabIndex && f < kSlotIndex)
-        drawn = draw_part(registry, ctx, items, kTabPart, 496 + 33.333f * float(f - kTabIndex), 19.081f, kTabCell);
-    else if (f >= kSlotIndex && s.page_change_phase == 0) {
-        const std::array<float, 2> cell = orvain_music_cell_position(f - kSlotIndex);
-        drawn = draw_part(registry, ctx, items, kLockedPart, cell[0], cell[1], kLockedCell);
+    if (f >= 0 && f < kSoundDrawTabIndex)
+        drawn = sound_draw_part(registry, ctx, items, kSoundDrawControlPart, 42 + 83.333f * float(f), 404.03f, kPlayCell);
+    else if (f >= kSoundDrawTabIndex && f < kSoundDrawSlotIndex)
+        drawn = sound_draw_part(registry, ctx, items, kSoundDrawTabPart, 496 + 33.333f * float(f - kSoundDrawTabIndex), 19.081f, kTabCell);
+    else if (f >= kSoundDrawSlotIndex && s.page_change_phase == 0) {
+        const std::array<float, 2> cell = orvain_music_cell_position(f - kSoundDrawSlotIndex);
+        drawn = sound_draw_part(registry, ctx, items, kLockedPart, cell[0], cell[1], kLockedCell);
     }
     if (!drawn) return;
     items.back().kind = render::ShaderKind::Fill;
@@ -170,7 +170,7 @@ void OrvainSound::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std
     OrvainSound& s = o.sound;
     const OrvainPartRegistry& registry = o.registry;
     const float m = s.page_fade, p = s.light_alpha, q2 = s.controls_fade;
-    append_texture_quad(items, renderer.white(), 0, 0, kCanvasW, kCanvasH, {0, 0, 0, 1});
+    append_texture_quad(items, renderer.white(), 0, 0, kSoundDrawCanvasW, kSoundDrawCanvasH, {0, 0, 0, 1});
 
     if (m > 0) {
         // The light mask L is drawn straight into its batch, queued first.
@@ -178,19 +178,19 @@ void OrvainSound::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std
         std::vector<render::DrawItem>* mask = nullptr;
         if (light) {
             prepare_surfaces(renderer, s.light_surfaces, kLightLabels);
-            mask = &game.queue_surface_draw(s.light_surfaces[0], kTransparent).items;
+            mask = &game.queue_surface_draw(s.light_surfaces[0], kSoundDrawTransparent).items;
         }
         OrvainDrawContext ctx;
         ctx.tint = {1, 1, 1, m};
         OrvainDrawContext solid;
 
-        draw_part(registry, ctx, items, kBackPart, 0, 0);
-        draw_part(registry, ctx, items, kTopPart, 450.6667f, -47.28889f);
-        draw_part(registry, ctx, items, kHeadingPart, 546.6667f, 69.68889f);
-        draw_part(registry, ctx, items, kFramePart, 0, 0);
-        orvain_draw_control_help(ui, items, ctx, kHelpLayout);
-        draw_part(registry, ctx, items, kBarPart, 0, 398.22f, kBarRows);
-        if (mask) draw_part(registry, solid, *mask, kBarPart, 0, 398.22f, kBarRows);
+        sound_draw_part(registry, ctx, items, kSoundDrawBackPart, 0, 0);
+        sound_draw_part(registry, ctx, items, kTopPart, 450.6667f, -47.28889f);
+        sound_draw_part(registry, ctx, items, kSoundDrawHeadingPart, 546.6667f, 69.68889f);
+        sound_draw_part(registry, ctx, items, kSoundDrawFramePart, 0, 0);
+        orvain_draw_control_help(ui, items, ctx, kSoundDrawHelpLayout);
+        sound_draw_part(registry, ctx, items, kSoundDrawBarPart, 0, 398.22f, kBarRows);
+        if (mask) sound_draw_part(registry, solid, *mask, kSoundDrawBarPart, 0, 398.22f, kBarRows);
 
         if (p > 0) {
             const int32_t t = std::clamp(s.current_track, 0, kLastTrack);
@@ -201,21 +201,21 @@ void OrvainSound::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std
             }
             if (mask) {
                 draw_now_playing(registry, solid, *mask, t, 376.24f);
-                draw_part(registry, solid, *mask, kControlPart, 125.33f, 404.03f, kPlayCell);
+                sound_draw_part(registry, solid, *mask, kSoundDrawControlPart, 125.33f, 404.03f, kPlayCell);
                 if (t / kTracksPerPage == s.music_page && s.page_change_phase == 0) {
                     const std::array<float, 2> cell = orvain_music_cell_position(t % kTracksPerPage);
-                    draw_part(registry, solid, *mask, kLockedPart, cell[0], cell[1], kLockedCell);
+                    sound_draw_part(registry, solid, *mask, kLockedPart, cell[0], cell[1], kLockedCell);
                 }
             }
         }
 
         if (q2 > 0) {
-            const bool tab = s.focused_control >= kTabIndex && s.focused_control < kSlotIndex;
+            const bool tab = s.focused_control >= kSoundDrawTabIndex && s.focused_control < kSoundDrawSlotIndex;
             const float g = tab ? 0.5f : 1.0f, y0 = tab ? 88.0f : 8.0f;
             OrvainDrawContext strips;
             strips.tint = {g, g, g, q2};
-            draw_part(registry, strips, items, kStripPart, 464, 19.081f, OrvainSource{8, y0, 80, y0 + 72});
-            draw_part(registry, strips, items, kStripPart, 596, 19.081f, OrvainSource{88, y0, 160, y0 + 72});
+            sound_draw_part(registry, strips, items, kStripPart, 464, 19.081f, OrvainSource{8, y0, 80, y0 + 72});
+            sound_draw_part(registry, strips, items, kStripPart, 596, 19.081f, OrvainSource{88, y0, 160, y0 + 72});
             place_controls(o.objects, s, q2);
             place_slots(o.objects, s, m);
             OrvainDrawContext objects;
@@ -232,7 +232,7 @@ void OrvainSound::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std
     }
 
     const float leaving = s.music_state == 12 ? 1 - m : 0;
-    if (leaving > 0) append_texture_quad(items, renderer.white(), 0, 0, kCanvasW, kCanvasH, {0, 0, 0, std::min(leaving, 1.0f)});
+    if (leaving > 0) append_texture_quad(items, renderer.white(), 0, 0, kSoundDrawCanvasW, kSoundDrawCanvasH, {0, 0, 0, std::min(leaving, 1.0f)});
 }
 
 }  // namespace ostrel::ui

@@ -6,7 +6,7 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr OrvainTrackTable kTracks{{
+constexpr OrvainTrackTable kSoundTracksTracks{{
     {2, 193, 4, 0, 0},   {3, 134, 4, 0, 1},   {4, 304, 4, 0, 2},   {5, 192, 4, 0, 3},   {6, 174, 4, 0, 4},
     {7, 308, 4, 0, 5},   {8, 117, 4, 0, 6},   {9, 303, 4, 0, 7},   {10, 115, 4, 0, 8},  {11, 122, 4, 0, 9},
     {12, 145, 4, 0, 10}, {13, 126, 4, 0, 11}, {14, 138, 4, 0, 12}, {15, 122, 4, 0, 13}, {16, 145, 4, 0, 14},
@@ -23,8 +23,8 @@ constexpr OrvainTrackTable kTracks{{
 
 // The title sprites' parts per atlas page p: 3644 + 4p selected, 3645 + 4p selected and
 // focused, 3646 + 4p plain, 3647 + 4p focused and pressed. The locked look is part 3636.
-constexpr uint32_t kTitleSpriteParts = 3644, kLockedPart = 3636;
-constexpr float kCellX = 42.667f, kCellStepX = 193.33f, kCellY = 63.052f, kCellStepY = 44.8f;
+constexpr uint32_t kTitleSpriteParts = 3644, kSoundTracksLockedPart = 3636;
+constexpr float kSoundTracksCellX = 42.667f, kSoundTracksCellStepX = 193.33f, kSoundTracksCellY = 63.052f, kSoundTracksCellStepY = 44.8f;
 
 OrvainSprite sprite(uint32_t part, int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
     return {{0, 0}, {x0, y0, x1, y1}, part, kSpritePartScale, 0, 0xFFFFFFFF};
@@ -38,7 +38,7 @@ struct CellStore {
 
     CellStore() {
         for (size_t r = 0; r < titles.size(); ++r) {
-            const OrvainTrack& t = kTracks[r];
+            const OrvainTrack& t = kSoundTracksTracks[r];
             const uint32_t base = kTitleSpriteParts + 4u * t.atlas_page;
             const auto x0 = int16_t(528 * (t.atlas_cell / 14) + 8), y0 = int16_t(72 * (t.atlas_cell % 14) + 8);
             const auto x1 = int16_t(x0 + 518), y1 = int16_t(y0 + 66);
@@ -48,7 +48,7 @@ struct CellStore {
             cells.tracks[r].states = {std::span(&s[0], 1), std::span(&s[1], 1), std::span(&s[2], 1),
                                       std::span(&s[3], 1), std::span(&s[1], 1)};
         }
-        locked = {sprite(kLockedPart, 8, 8, 526, 74), sprite(kLockedPart, 8, 80, 526, 146)};
+        locked = {sprite(kSoundTracksLockedPart, 8, 8, 526, 74), sprite(kSoundTracksLockedPart, 8, 80, 526, 146)};
         cells.locked.states = {std::span(&locked[0], 1), std::span(&locked[1], 1), std::span(&locked[0], 1),
                                std::span(&locked[1], 1), std::span(&locked[1], 1)};
     }
@@ -58,11 +58,11 @@ struct CellStore {
 
 }  // namespace
 
-const OrvainTrackTable& orvain_tracks() { return kTracks; }
+const OrvainTrackTable& orvain_tracks() { return kSoundTracksTracks; }
 
 int32_t orvain_track_of_bgm(int32_t bgm) {
-    for (size_t r = 0; r < kTracks.size(); ++r)
-        if (kTracks[r].bgm == bgm) return int32_t(r);
+    for (size_t r = 0; r < kSoundTracksTracks.size(); ++r)
+        if (kSoundTracksTracks[r].bgm == bgm) return int32_t(r);
     return -1;
 }
 
@@ -84,7 +84,7 @@ const OrvainMusicCells& orvain_music_cell_rects() {
 }
 
 std::array<float, 2> orvain_music_cell_position(int32_t j) {
-    return {kCellX + kCellStepX * float(j % 3), kCellY + kCellStepY * float(j / 3)};
+    return {kSoundTracksCellX + kSoundTracksCellStepX * float(j % 3), kSoundTracksCellY + kSoundTracksCellStepY * float(j / 3)};
 }
 
 }  // namespace ostrel::ui

@@ -21,7 +21,7 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr const char* kLog = "ostrel::ui::orvain::title";
+constexpr const char* kTitleLog = "ostrel::ui::orvain::title";
 constexpr std::string_view kTitleParts = "TITLE_PARTS";
 constexpr int32_t kStartDelaySteps = 3;
 // A new game starts its story here.
@@ -142,7 +142,7 @@ void OrvainTitle::load_title_parts(Ui& ui, game::Game& game, render::Renderer& r
     const std::string name = game.assets->localized_name(kTitleParts);
     auto set = game.assets->load_part_set(renderer, name);
     if (!set) {
-        LOG_WARN(kLog, "ui textures {}: {:#}", name, set.error());
+        LOG_WARN(kTitleLog, "ui textures {}: {:#}", name, set.error());
         return;
     }
     t.textures.reserve(set->size());

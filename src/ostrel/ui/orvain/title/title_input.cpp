@@ -17,17 +17,17 @@ namespace ostrel::ui {
 namespace {
 
 constexpr int32_t kMainMenuState = 11, kExtrasMenuState = 35;
-constexpr uint64_t kSoundConfirm = 0, kSoundBack = 1, kSoundMove = 2;
+constexpr uint64_t kSoundConfirm = 0, kSoundBack = 1, kTitleInputSoundMove = 2;
 constexpr int32_t kFlashSteps = 10;
 constexpr uint32_t kContinuePopup = 160, kNoContinuePopup = 169;
 constexpr int32_t kPopupSteps = 480;
 
 // The touch record's tap bits the pointer reads: a short tap (released after 3..23
 // steps) moves the cursor, the long tap's echo (6..198 steps) confirms.
-constexpr uint32_t kShortTap = 0x2, kLongTapEcho = 0x4000;
+constexpr uint32_t kTitleInputShortTap = 0x2, kLongTapEcho = 0x4000;
 // Layout units to the 1920x1080 canvas.
 constexpr float kCanvasX = 3.0f, kCanvasY = 2.4107143f;
-constexpr float kRowHeight = 96.428574f;
+constexpr float kTitleInputRowHeight = 96.428574f;
 constexpr float kMainRowLeft = 10, kMainRowWidth = 534, kExtrasRowLeft = 33, kExtrasRowWidth = 396;
 
 // One of the two menus: its cursor and which of its items can be chosen.
@@ -46,12 +46,12 @@ std::optional<Menu> menu_taking_input(OrvainTitleState& t) {
 void put_cursor(game::Game& game, Menu& menu, int32_t to) {
     if (to == menu.cursor) return;
     menu.cursor = to;
-    game.play_system_sound(kSoundMove);
+    game.play_system_sound(kTitleInputSoundMove);
 }
 
 // Steps from the cursor towards `direction` to the next enabled item; around the end
 // of the list only with `wrap`.
-void move_cursor(game::Game& game, Menu& menu, int32_t direction, bool wrap) {
+void title_input_move_cursor(game::Game& game, Menu& menu, int32_t direction, bool wrap) {
     const int32_t n = int32_t(menu.enabled.size());
     int32_t at = std::max(menu.cursor, 0);
     for (int32_t tries = 0; tries < n; ++tries) {
@@ -100,7 +100,7 @@ std::optional<int32_t> row_under_pointer(const Ui& ui, const Menu& menu, float l
         if (!menu.enabled[k]) continue;
         const auto& p = t.items[menu.first_record + k].position;
         const float x0 = kCanvasX * (std::trunc(p[0]) + left), y0 = kCanvasY * std::trunc(p[1]);
-        if (x >= x0 && x < x0 + width && y >= y0 && y < y0 + kRowHeight) return int32_t(k);
+        if (x >= x0 && x < x0 + width && y >= y0 && y < y0 + kTitleInputRowHeight) return int32_t(k);
     }
     return std::nullopt;
 }
@@ -193,11 +193,11 @@ void OrvainTitle::on_button(Ui& ui, game::Game& game, render::Renderer& renderer
     switch (button) {
     case kPadUp:
     case kPadStickUp:
-        move_cursor(game, *menu, -1, !repeat);
+        title_input_move_cursor(game, *menu, -1, !repeat);
         return;
     case kPadDown:
     case kPadStickDown:
-        move_cursor(game, *menu, +1, !repeat);
+        title_input_move_cursor(game, *menu, +1, !repeat);
         return;
     default:
         break;
@@ -205,10 +205,10 @@ void OrvainTitle::on_button(Ui& ui, game::Game& game, render::Renderer& renderer
     if (repeat) return;
     switch (button) {
     case kPadR1:
-        move_cursor(game, *menu, +1, true);
+        title_input_move_cursor(game, *menu, +1, true);
         return;
     case kPadR2:
-        move_cursor(game, *menu, -1, true);
+        title_input_move_cursor(game, *menu, -1, true);
         return;
     case kPadLeft:
     case kPadL1:
@@ -233,7 +233,7 @@ void OrvainTitle::on_button(Ui& ui, game::Game& game, render::Renderer& renderer
 void OrvainTitle::on_pointer(Ui& ui, game::Game& game, render::Renderer& renderer) {
     const uint32_t gestures = ui.touch.gestures;
     const bool pressing = ui.touch.phase != TouchState::kUp;
-    if (!(gestures & (kShortTap | kLongTapEcho)) && !pressing) return;
+    if (!(gestures & (kTitleInputShortTap | kLongTapEcho)) && !pressing) return;
     if (popup_active(ui)) return;
     OrvainTitleState& t = ui.orvain.title;
     auto menu = menu_taking_input(t);
@@ -246,7 +246,7 @@ void OrvainTitle::on_pointer(Ui& ui, game::Game& game, render::Renderer& rendere
     if (!hit) return;
     // A row other than the cursor's only takes the cursor; the cursor's own row confirms.
     if (*hit != menu->cursor) {
-        if ((gestures & kShortTap) || pressing) put_cursor(game, *menu, *hit);
+        if ((gestures & kTitleInputShortTap) || pressing) put_cursor(game, *menu, *hit);
     } else if (gestures & kLongTapEcho) {
         confirm_item(ui, game, renderer);
     }

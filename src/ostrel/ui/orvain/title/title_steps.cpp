@@ -18,13 +18,13 @@
 namespace ostrel::ui {
 namespace {
 
-constexpr int32_t kAllUnlockedMusic = 42, kTitleMusic = 65;
-constexpr float kMusicFadeDivisor = 90.0f;
-constexpr double kSilentMusicFade = 1.1111111;
+constexpr int32_t kTitleStepsAllUnlockedMusic = 42, kTitleStepsTitleMusic = 65;
+constexpr float kTitleStepsMusicFadeDivisor = 90.0f;
+constexpr double kTitleStepsSilentMusicFade = 1.1111111;
 // The manual slots that make load the first choice when continue has nothing.
 constexpr int64_t kManualSlots = 120;
 // Where a load goes when nothing was picked: the automatic slot.
-constexpr uint64_t kAutoSlot = 122;
+constexpr uint64_t kTitleStepsAutoSlot = 122;
 
 constexpr float kMusicFadeIn = 0.012f;
 constexpr float kLeaveFadeStep = 0.01f, kExtrasLeaveFadeStep = 0.02f, kLeaveFadeEnd = 1.2f;
@@ -34,7 +34,7 @@ constexpr int32_t kCardHold = 180;
 constexpr int32_t kLogoHold = 360;
 // The logo's hold ignores a skip while its counter has not yet fallen below this.
 constexpr int32_t kLogoSkippableBelow = 301;
-constexpr const char* kLogoMovie = "logo";
+constexpr const char* kTitleStepsLogoMovie = "logo";
 
 // What the game's movie is doing, as the title waits on it.
 enum class Movie { None, Starting, Running, Finishing };
@@ -130,7 +130,7 @@ void load_page_step(Ui& ui, game::Game& game, render::Renderer& renderer) {
     OrvainTitleState& t = ui.orvain.title;
     switch (OrvainSave::update(ui, game, renderer)) {
     case OrvainSave::LoadChosen:
-        t.pending_load_slot = ui.orvain.save.load_request ? ui.orvain.save.load_request_slot : kAutoSlot;
+        t.pending_load_slot = ui.orvain.save.load_request ? ui.orvain.save.load_request_slot : kTitleStepsAutoSlot;
         orvain_title_fade_music(game);
         t.overlay_flag = true;
         t.state = 23;
@@ -172,7 +172,7 @@ std::optional<uint64_t> orvain_title_continue_slot(const savedata::SaveImage& im
 }
 
 void orvain_title_start_music(game::Game& game, const OrvainTitleState& title) {
-    const int32_t id = title.all_unlocked ? kAllUnlockedMusic : kTitleMusic;
+    const int32_t id = title.all_unlocked ? kTitleStepsAllUnlockedMusic : kTitleStepsTitleMusic;
     game::bitset_test_and_set(game.heard_bits, uint64_t(id));
     const sound::SoundSystem& s = *game.sound;
     const bool plays = s.bgm.state != sound::BgmState::None && s.bgm.bgm_id == id;
@@ -180,7 +180,7 @@ void orvain_title_start_music(game::Game& game, const OrvainTitleState& title) {
     if (!plays && !loads) game.play_bgm(id, 0, 1.0f, 0.0);
 }
 
-void orvain_title_fade_music(game::Game& game) { stop_music_scaled(game, kMusicFadeDivisor, kSilentMusicFade); }
+void orvain_title_fade_music(game::Game& game) { stop_music_scaled(game, kTitleStepsMusicFadeDivisor, kTitleStepsSilentMusicFade); }
 
 void orvain_title_state_step(Ui& ui, game::Game& game, render::Renderer& renderer) {
     OrvainTitleState& t = ui.orvain.title;
@@ -233,7 +233,7 @@ void orvain_title_state_step(Ui& ui, game::Game& game, render::Renderer& rendere
         return;
     case 23:
         if (leave_fade(t, kLeaveFadeStep))
-            leave_for(t, OrvainTitleOutcome::LoadSlot, t.pending_load_slot.value_or(kAutoSlot));
+            leave_for(t, OrvainTitleOutcome::LoadSlot, t.pending_load_slot.value_or(kTitleStepsAutoSlot));
         return;
     case 25:
         load_page_step(ui, game, renderer);
@@ -314,7 +314,7 @@ void orvain_title_state_step(Ui& ui, game::Game& game, render::Renderer& rendere
         if (t.fade_level <= 0) {
             t.fade_level = 0;
             game.intro_movie = true;
-            game.play_movie(renderer, kLogoMovie);
+            game.play_movie(renderer, kTitleStepsLogoMovie);
             game.movie_runs_when_paused = true;
             t.logo_playing = true;
             t.skip_requested = false;
