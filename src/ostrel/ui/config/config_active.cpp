@@ -1,6 +1,6 @@
 // Which configuration controls show as selected: the open page's tab, the chosen value
 // of each pair, the set boxes and the language in force (or being changed to).
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/config/config_flags.hpp"
 #include "ui/core/ui.hpp"
 
@@ -13,7 +13,7 @@ constexpr uint64_t kMuteBits = 32;
 }  // namespace
 
 bool Ui::is_focus_target_active(const game::Game& game, const ConfigControl& control) const {
-    const savedata::GameSettings& s = game.settings;
+    const savedata::GameSettings& s = game::player_settings(game);
     switch (control.kind) {
         case ConfigControl::PageTab: return config_paging.page == control.index;
         case ConfigControl::ValueBox: return control.index == 0 ? s.flag1 : control.index == 1 ? s.flag2 : s.flag4;

@@ -4,8 +4,8 @@
 #include <array>
 
 #include "base/error.hpp"
-#include "game/game.hpp"
 #include "game/model/settings_access.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -59,7 +59,7 @@ void Ui::step_config_page(float tf) {
 }
 
 void Ui::step_text_speed_preview(const game::Game& game, float tf) {
-    const savedata::GameSettings& s = game.settings;
+    const savedata::GameSettings& s = game::player_settings(game);
     const float wait_frames = game::settings::page_end_delay(s) * 60.0f / 1000.0f;
     step_preview_line(text_speed_preview.lines[0], game::settings::text_speed_unread(s), wait_frames, tf);
     step_preview_line(text_speed_preview.lines[1], game::settings::text_speed_read(s), wait_frames, tf);

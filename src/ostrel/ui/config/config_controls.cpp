@@ -8,7 +8,7 @@
 #include "assets/asset_store.hpp"
 #include "assets/voice_ids.hpp"
 #include "base/numeric.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "sound/sound_system.hpp"
 #include "ui/config/config_flags.hpp"
 #include "ui/config/config_values.hpp"
@@ -32,13 +32,13 @@ constexpr uint64_t kStepDown = 100, kStepUp = 200, kSlider = 300, kToggles = 400
 constexpr uint64_t kOptionBitIds = 3;  // 600..602 toggle option bits, the rest mute bits
 constexpr uint64_t kEffectTest = 700, kFirstVoiceTest = 701;
 
-int32_t numbered_var(const game::Game& game, uint64_t number) { return game.var(fmt::format("G{:03}", number)); }
+int32_t numbered_var(const game::Game& game, uint64_t number) { return game::var(game, fmt::format("G{:03}", number)); }
 
 // A voice test may not go on speaking for a character the player muted.
 void stop_muted_test_voice(game::Game& game, const std::optional<uint64_t>& voice_test_mark) {
     if (!voice_test_mark || *voice_test_mark >= 32) return;
-    if ((game.settings.mute_bits >> *voice_test_mark & 1) == 0) return;
-    for (sound::VoiceSlot& slot : game.sound->voice_slots) slot.stop();
+    if ((game::player_settings(game).mute_bits >> *voice_test_mark & 1) == 0) return;
+    for (sound::VoiceSlot& slot : game::sound_system(game).voice_slots) slot.stop();
 }
 
 }  // namespace
@@ -62,22 +62,22 @@ void Ui::open_config_screen(game::Game& game) {
 }
 
 void Ui::apply_config_control(game::Game& game, uint64_t id, int32_t value) {
-    savedata::GameSettings& s = game.settings;
+    savedata::GameSettings& s = game::player_settings(game);
     if (id < ConfigPaging::kPages) {
         config_header_focus = id;
         if (id == config_paging.page && !config_page_request) return;
         config_page_request = id;
-        game.play_system_sound(kSelectSound);
+        game::play_system_sound(game, kSelectSound);
         sound_played = true;
         return;
     }
     if (id == ConfigControl::kResetId) {
         s = savedata::GameSettings::defaults();
-        game.sound->bgm_volume = kDefaultSoundLevel;
-        game.sound->se_volume_setting = kDefaultSoundLevel;
-        game.sound->bgm_mute = false;
-        game.sound->se_mute = false;
-        game.apply_volume_settings();
+        game::sound_system(game).bgm_volume = kDefaultSoundLevel;
+        game::sound_system(game).se_volume_setting = kDefaultSoundLevel;
+        game::sound_system(game).bgm_mute = false;
+        game::sound_system(game).se_mute = false;
+        game::apply_volume_settings(game);
         return;
     }
     if (id >= kStepDown && id < kToggles) {
@@ -103,28 +103,28 @@ void Ui::apply_config_control(game::Game& game, uint64_t id, int32_t value) {
         }
         const float whole = float(round_sat<int32_t>(std::clamp(next, 0.0f, range.maximum)));
         store_config_value(sound_page, game, row, whole);
-        game.apply_volume_settings();
+        game::apply_volume_settings(game);
     } else if (id >= kToggles && id < kPairs) {
         bool& flag = id == kToggles ? s.flag1 : id == kToggles + 1 ? s.flag2 : s.flag4;
         flag = !flag;
     } else if (id >= kPairs && id < kOptions) {
         const uint64_t pair = (id - kPairs) / 2;
         pair_flag(s, pair) = (id & 1) != 0;
-        if (pair == 4) game.apply_volume_settings();
+        if (pair == 4) game::apply_volume_settings(game);
     } else if (id >= kOptions && id < kTests) {
         const uint64_t n = id - kOptions;
         if (n < kOptionBitIds) {
             s.option_bits ^= 1u << n;
-            game.sound->bgm_mute = (s.option_bits & 1) != 0;
-            game.sound->se_mute = (s.option_bits & 2) != 0;
+            game::sound_system(game).bgm_mute = (s.option_bits & 1) != 0;
+            game::sound_system(game).se_mute = (s.option_bits & 2) != 0;
         } else if (n - kOptionBitIds < 32) {
             // The mute bits cover the 32 channels the settings can hold; a box beyond
             // them has nothing to toggle.
             s.mute_bits ^= 1u << (n - kOptionBitIds);
         }
-        game.apply_volume_settings();
+        game::apply_volume_settings(game);
     } else if (id == kEffectTest) {
-        const auto [played, channel] = game.config_se_test(int32_t(se_test_mark.flag), se_test_mark.channel);
+        const auto [played, channel] = game::config_se_test(game, int32_t(se_test_mark.flag), se_test_mark.channel);
         se_test_mark = {played ? 1u : 0u, channel};
         return;
     } else if (id > kEffectTest && id < kEnd) {
@@ -132,15 +132,15 @@ void Ui::apply_config_control(game::Game& game, uint64_t id, int32_t value) {
         OSTREL_CHECK(h < ConfigListCursor::kEntries, "voice test control {}", id);
         const int32_t line = numbered_var(game, 2 * id - kLineVarBase);
         const int32_t group = numbered_var(game, 2 * id - kGroupVarBase);
-        const int32_t gate = game.var(config_list_gate(uint32_t(h)));
+        const int32_t gate = game::var(game, config_list_gate(uint32_t(h)));
         voice_test_mark.reset();
         if (line <= 0 || gate == 0) return;
         voice_test_mark = h;
         if ((uint32_t(group) & kGroupSilent) == 0 && (s.mute_bits >> h & 1) == 0) {
             const int32_t voice_id = int32_t(uint32_t(group) << 16 | (uint32_t(line) & 0xFFFF));
             // A line without a name plays nothing; the mark stays.
-            if (const auto name = voice_name_from_id(game.assets->title_tables.voices, voice_id))
-                game.config_voice_test(*name, h);
+            if (const auto name = voice_name_from_id(game::asset_store(game).title_tables.voices, voice_id))
+                game::config_voice_test(game, *name, h);
         }
     } else {
         return;

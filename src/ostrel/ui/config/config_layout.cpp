@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "base/numeric.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/config/config_values.hpp"
 #include "ui/core/ui.hpp"
 
@@ -177,7 +177,7 @@ void Ui::config_layout(float scroll, std::vector<ConfigControl>& list) const {
 
 void Ui::append_config_targets(const game::Game& game, std::vector<HitTarget>& targets) const {
     const std::vector<ConfigControl> controls = config_layout(config_paging.shown_scroll);
-    const bool multi_language = game.multi_language_edition();
+    const bool multi_language = game::multi_language_edition(game);
     const bool english_wide = multi_language && english_layout;
     const bool sound_page = config_paging.page != 0;
     targets.reserve(targets.size() + controls.size());

@@ -7,7 +7,7 @@
 
 #include "base/error.hpp"
 #include "base/log.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -94,7 +94,7 @@ std::optional<GridSpot> find_in_grid(const ConfigNavGrid& grid, const SavedFocus
 
 float Ui::config_scroll_maximum(const game::Game& game) const {
     switch (config_paging.page) {
-        case 0: return game.multi_language_edition() ? kTextPageMaximumMultiLanguage : kTextPageMaximum;
+        case 0: return game::multi_language_edition(game) ? kTextPageMaximumMultiLanguage : kTextPageMaximum;
         case 1: return float(std::max(kVoiceRowScroll * int64_t(voice_list.size()), kSoundPageShown) - kSoundPageShown);
         case 2: return 0;
         default: OSTREL_CHECK(false, "configuration page {}", config_paging.page);

@@ -1,6 +1,7 @@
 #include "ui/config/config_values.hpp"
 
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
+#include "savedata/settings.hpp"
 #include "sound/sound_system.hpp"
 
 namespace ostrel::ui {
@@ -16,9 +17,9 @@ constexpr uint64_t kConfigValuesFirstVoiceRow = 3;
 }  // namespace
 
 ConfigValueRange config_value_range(bool sound_page, const game::Game& game, uint64_t row) {
-    const savedata::GameSettings& s = game.settings;
+    const savedata::GameSettings& s = game::player_settings(game);
     if (!sound_page) {
-        const float speed_max = game.second_title() ? kSpeedMaximumSecondTitle : kSpeedMaximum;
+        const float speed_max = game::second_title(game) ? kSpeedMaximumSecondTitle : kSpeedMaximum;
         switch (row) {
             case 0: return {s.value_a, speed_max, 1};
             case 1: return {s.value_b, speed_max, 1};
@@ -27,8 +28,8 @@ ConfigValueRange config_value_range(bool sound_page, const game::Game& game, uin
         }
     }
     switch (row) {
-        case 0: return {game.sound->bgm_volume * kPercent, kPercent, 1};
-        case 1: return {game.sound->se_volume_setting * kPercent, kPercent, 1};
+        case 0: return {game::sound_system(game).bgm_volume * kPercent, kPercent, 1};
+        case 1: return {game::sound_system(game).se_volume_setting * kPercent, kPercent, 1};
         case 2: return {s.value_e * kPercent, kPercent, 1};
         default: {
             const uint64_t channel = row - kConfigValuesFirstVoiceRow;
@@ -39,7 +40,7 @@ ConfigValueRange config_value_range(bool sound_page, const game::Game& game, uin
 }
 
 void store_config_value(bool sound_page, game::Game& game, uint64_t row, float whole) {
-    savedata::GameSettings& s = game.settings;
+    savedata::GameSettings& s = game::player_settings(game);
     if (!sound_page) {
         switch (row) {
             case 0: s.value_a = whole; return;
@@ -50,8 +51,8 @@ void store_config_value(bool sound_page, game::Game& game, uint64_t row, float w
     }
     const float level = whole / kPercent;
     switch (row) {
-        case 0: game.sound->bgm_volume = level; return;
-        case 1: game.sound->se_volume_setting = level; return;
+        case 0: game::sound_system(game).bgm_volume = level; return;
+        case 1: game::sound_system(game).se_volume_setting = level; return;
         case 2: s.value_e = level; return;
         default: {
             const uint64_t channel = row - kConfigValuesFirstVoiceRow;

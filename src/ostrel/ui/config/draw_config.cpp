@@ -9,7 +9,7 @@
 #include "base/error.hpp"
 #include "base/numeric.hpp"
 #include "base/utf8.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "linebreak/text_globals.hpp"
 #include "render/types.hpp"
 #include "ui/config/config_values.hpp"
@@ -147,8 +147,8 @@ void Ui::draw_config_screen(game::Game& game, render::Renderer& renderer, std::v
 
     const uint64_t page = config_paging.page;
     const float c = config_paging.shown_scroll;
-    const bool english = game.english_text();
-    const bool multi_language = game.multi_language_edition();
+    const bool english = game::english_text(game);
+    const bool multi_language = game::multi_language_edition(game);
     const size_t content = items.size();
 
     // ---- the page's background
@@ -275,10 +275,10 @@ void Ui::draw_config_screen(game::Game& game, render::Renderer& renderer, std::v
     }
 
     // ---- the text-speed sample
-    if (page == 0 && game.fonts.font_count() != 0) {
+    if (page == 0 && game::main_fonts(game).font_count() != 0) {
         const float size = kSampleSize * (english ? kDrawConfigEnglishScale : 1.0f) * text_scale();
         for (size_t i = 0; i < kSampleMessages.size(); ++i)
-            draw_sample_line(game.fonts, renderer, items, system_message(game, kSampleMessages[i]),
+            draw_sample_line(game::main_fonts(game), renderer, items, system_message(game, kSampleMessages[i]),
                              text_speed_preview.lines[i], size, layout_to_canvas(kSampleRows[i]) - c, english);
     }
 

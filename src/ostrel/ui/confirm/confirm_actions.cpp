@@ -4,8 +4,8 @@
 #include "assets/asset_store.hpp"
 #include "base/error.hpp"
 #include "base/log.hpp"
-#include "game/game.hpp"
 #include "game/model/script_var_names.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/extras/endings/endings.hpp"
 #include "ui/extras/extras_tabs.hpp"
@@ -41,7 +41,7 @@ void Ui::run_confirm_action(game::Game& game, render::Renderer& renderer, Confir
     };
     switch (question.kind) {
     case ConfirmAction::ReturnToTitle:
-        game.set_var(game::var_names::kGalleryReplay, 0);
+        game::set_var(game, game::var_names::kGalleryReplay, 0);
         // A flowchart replay left through the menu returns to where the replay began.
         if (replay_return_tab == kFlowchartRow) replay_return_tab = std::exchange(replay_saved_tab, kNoTab);
         autosave_and_leave(game);
@@ -53,7 +53,7 @@ void Ui::run_confirm_action(game::Game& game, render::Renderer& renderer, Confir
         break;
     case ConfirmAction::FlowchartJump: {
         if (auto written = persist_savedata(game); !written) LOG_WARN(kConfirmActionsLog, "{:#}", written.error());
-        if (game.flowchart_jump(question.value, question.first_jump, question.second_jump)) {
+        if (game::flowchart_jump(game, question.value, question.first_jump, question.second_jump)) {
             screen = Screen::Game{};
             screen_stack.clear();
             title.movie_started = false;
@@ -64,12 +64,12 @@ void Ui::run_confirm_action(game::Game& game, render::Renderer& renderer, Confir
         break;
     }
     case ConfirmAction::Rewind: {
-        const size_t points = game.history.size();
-        if (points > 1 || (points > 0 && !game.choice)) delay(DelayedAction::kRewind);
+        const size_t points = game::history_points(game);
+        if (points > 1 || (points > 0 && !game::choice_open(game))) delay(DelayedAction::kRewind);
         break;
     }
     case ConfirmAction::SkipAhead:
-        if (game.var(kSkipAheadBlocked) == 0 && !game.choice) delay(DelayedAction::kSkipAhead);
+        if (game::var(game, kSkipAheadBlocked) == 0 && !game::choice_open(game)) delay(DelayedAction::kSkipAhead);
         break;
     case ConfirmAction::QuickLoad: {
         if (screen.is<Screen::Title>() || screen.is<Screen::Game>()) {
@@ -82,7 +82,7 @@ void Ui::run_confirm_action(game::Game& game, render::Renderer& renderer, Confir
         panel_hover.reset();
         panel_cursor.reset();
         layout_pointer = kConfirmActionsLayoutCentre;
-        if (game.second_title()) game.play_system_sound(kSecondTitleQuickLoadSound);
+        if (game::second_title(game)) game::play_system_sound(game, kSecondTitleQuickLoadSound);
         break;
     }
     case ConfirmAction::ReplayEnding: {
@@ -116,7 +116,7 @@ void Ui::run_confirm_action(game::Game& game, render::Renderer& renderer, Confir
 }
 
 void Ui::delete_slot(game::Game& game, uint64_t slot) {
-    if (system_messages.empty()) system_messages = game.assets->system_message_list(game.assets->language);
+    if (system_messages.empty()) system_messages = game::system_message_list(game);
     show_toast(game, kNoticeDeleting, kConfirmActionsForever);
     toast_state = kToastTimed;
     toast_limit = kConfirmActionsForever;

@@ -1,7 +1,7 @@
 // The second title's quick-load question (select on its game screen, and the host's
 // quick load), which opens through the second title's dialogs.
 
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/orvain/dialog/dialog.hpp"
 #include "ui/save_load/save_rules.hpp"
@@ -16,7 +16,7 @@ constexpr uint64_t kQuickLoadDialogSoundRefuse = 1;
 void Ui::orvain_quick_load_dialog(game::Game& game, render::Renderer& renderer) {
     if (!save_image.slot_used(save_image.layout().quick_slot)) return;
     if (saving_forbidden(game) || in_scenes_without_quick_saves(game)) {
-        game.play_system_sound(kQuickLoadDialogSoundRefuse);
+        game::play_system_sound(game, kQuickLoadDialogSoundRefuse);
         sound_played = true;
         return;
     }

@@ -1,6 +1,6 @@
 // The second title's pages that the first title's actions and cancel reach; the calls
 // live here because the screens' own files do not include the second title's.
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/pad.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/orvain/archive/archive.hpp"
@@ -13,7 +13,7 @@
 
 namespace ostrel::ui {
 
-void Ui::orvain_open_menu(game::Game& game) { OrvainMenu::open(*this, game, *game.assets); }
+void Ui::orvain_open_menu(game::Game& game) { OrvainMenu::open(*this, game, game::asset_store(game)); }
 
 void Ui::orvain_title_cancel(game::Game& game, render::Renderer& renderer) {
     OrvainTitle::on_button(*this, game, renderer, kPadCancel, false);

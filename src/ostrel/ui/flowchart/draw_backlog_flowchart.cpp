@@ -8,7 +8,8 @@
 
 #include "assets/asset_store.hpp"
 #include "base/numeric.hpp"
-#include "game/game.hpp"
+#include "game/model/message_page.hpp"
+#include "game/screen_face.hpp"
 #include "grade/grade.hpp"
 #include "linebreak/text_globals.hpp"
 #include "render/renderer.hpp"
@@ -150,13 +151,14 @@ std::string_view node_message(Ui& ui, const game::Game& game, int32_t index) {
 void lay_out_node_panel(Ui& ui, game::Game& game, render::Renderer& renderer, const flow::FlowNodeEntry& entry,
                         std::vector<render::DrawItem>& out) {
     const auto [picture, title, description] = entry.refs;
-    if (const auto name = game.assets->cg_thumbnail_name(picture))
-        if (const assets::SharedImage image = game.assets->texture(renderer, *name, grade::GradeRequest{});
+    assets::AssetStore& store = game::asset_store(game);
+    if (const auto name = store.cg_thumbnail_name(picture))
+        if (const assets::SharedImage image = store.texture(renderer, *name, grade::GradeRequest{});
             image && image->texture) {
             const render::GpuTexture& t = *image->texture;
             const float tw = std::max(float(t.width), 1.0f), th = std::max(float(t.height), 1.0f);
             float u1 = 1, v0 = 0, v1 = 1, w = image->size[0], h = image->size[1];
-            if (const auto band = flow_picture_band(picture, game.assets->language, game.multi_language_edition())) {
+            if (const auto band = flow_picture_band(picture, store.language, game::multi_language_edition(game))) {
                 w = band->width, h = band->height;
                 u1 = w / tw;
                 v0 = band->top / th;
@@ -170,7 +172,7 @@ void lay_out_node_panel(Ui& ui, game::Game& game, render::Renderer& renderer, co
         }
     text::FontSet* font = ui.ui_font(game);
     if (font == nullptr) return;
-    const bool english = game.english_text();
+    const bool english = game::english_text(game);
     const FontMetricGlobals fm = font_metric_globals();
     const float s = screen_text_scale(game);
     const float L = float(fm.message_font_ascent), S = float(fm.message_font_height);
@@ -190,7 +192,7 @@ void lay_out_node_panel(Ui& ui, game::Game& game, render::Renderer& renderer, co
 const std::vector<render::DrawItem>& node_panel(Ui& ui, game::Game& game, render::Renderer& renderer, uint64_t node,
                                                std::optional<uint64_t> keep) {
     const flow::FlowNodeEntry& entry = ui.flow_grid->nodes[node];
-    const Ui::KeptItemsKey key{entry.node, 0, game.assets->language, screen_text_scale(game)};
+    const Ui::KeptItemsKey key{entry.node, 0, game::asset_store(game).language, screen_text_scale(game)};
     for (Ui::KeptItems& kept : ui.flow_panel_items)
         if (kept.key == key) return kept.items;
     std::optional<Ui::KeptItemsKey> other;
@@ -229,20 +231,20 @@ void Ui::draw_backlog_screen(game::Game& game, render::Renderer& renderer, std::
     const size_t start = items.size();
     append_texture_quad(items, renderer.white(), 0, 0, kDrawBacklogFlowchartCanvasW, kDrawBacklogFlowchartCanvasH, {0, 0, 0, 0.75f});
     const uint64_t page = shown->scroll;
-    const auto& filed = game.message.backlog_pages;
+    const auto& filed = game::filed_backlog_pages(game);
     const uint64_t pages = filed.size();
     const KeptItemsKey key{int64_t(std::min<uint64_t>(page, INT64_MAX)),
-                           page < pages ? page_hash(filed[size_t(pages - 1 - page)]) : 0, game.assets->language,
-                           text_scale()};
+                           page < pages ? page_hash(filed[size_t(pages - 1 - page)]) : 0,
+                           game::asset_store(game).language, text_scale()};
     if (backlog_page_items.key != key) {
-        backlog_page_items.items = game.build_backlog_page_draw_list(renderer, page);
+        backlog_page_items.items = game::build_backlog_page_draw_list(game, renderer, page);
         backlog_page_items.key = key;
     }
     items.insert(items.end(), backlog_page_items.items.begin(), backlog_page_items.items.end());
     // The newest page puts the slider at the bottom.
     if (pages >= 2)
         draw_list_scroll_bar(items, 1 - float(page) / float(pages - 1), kBacklogTravel);
-    else if (game.second_title())
+    else if (game::second_title(game))
         draw_list_scroll_bar(items, 0, kBacklogTravel);
     fade_draw_items(nested_draw, items, start, screen_fade);
 }

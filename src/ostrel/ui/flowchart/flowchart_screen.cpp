@@ -6,8 +6,8 @@
 #include "assets/asset_store.hpp"
 #include "base/error.hpp"
 #include "flow/flow_layout.hpp"
-#include "game/game.hpp"
 #include "game/model/text_helpers.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/flowchart/flow_moves.hpp"
 
@@ -39,7 +39,7 @@ std::vector<uint8_t> var_bit_list(const game::Game& game, int32_t first, size_t 
     char name[16];
     for (size_t i = 0; i < count; i += 8) {
         std::snprintf(name, sizeof name, "F%03d", first + int32_t(i / 8));
-        const uint32_t value = uint32_t(game.var(name));
+        const uint32_t value = uint32_t(game::var(game, name));
         for (size_t b = 0; b < 8 && i + b < count; ++b) out[i + b] = (value >> b) & 1;
     }
     return out;
@@ -53,20 +53,20 @@ SavedFocus focus_of(const flow::FlowCell* cell) {
 }  // namespace
 
 std::array<std::vector<uint8_t>, 5> Ui::flow_input_bits(const game::Game& game) const {
-    return {bit_list(game.node_bits, kNodeBits), bit_list(game.ending_bits, kNodeBits),
-            bit_list(game.edge_bits, kFlagBits), var_bit_list(game, kRouteNodeVars, kNodeBits),
+    return {bit_list(game::node_bits(game), kNodeBits), bit_list(game::ending_bits(game), kNodeBits),
+            bit_list(game::edge_bits(game), kFlagBits), var_bit_list(game, kRouteNodeVars, kNodeBits),
             var_bit_list(game, kRouteFlagVars, kFlagBits)};
 }
 
 void Ui::open_flowchart(game::Game& game, bool replay, std::optional<int32_t> node) {
-    if (system_messages.empty()) system_messages = game.assets->system_message_list(game.assets->language);
+    if (system_messages.empty()) system_messages = game::system_message_list(game);
     auto bits = flow_input_bits(game);
     flow::FlowProgress progress{std::move(bits[0]), std::move(bits[1]), std::move(bits[2]), std::move(bits[3]),
                                 std::move(bits[4])};
-    const auto& table = game.assets->title_tables.flowchart.rows;
+    const auto& table = game::asset_store(game).title_tables.flowchart.rows;
     flow::FlowGrid grid = flow::build_flowchart_layout(table ? std::span<const FlowChartRow>(*table)
                                                              : std::span<const FlowChartRow>(),
-                                                       std::move(progress), replay, game.english_text());
+                                                       std::move(progress), replay, game::english_text(game));
 
     flow_scroll = {};
     flow_focus_y = flow_view_top = 0;
@@ -74,7 +74,7 @@ void Ui::open_flowchart(game::Game& game, bool replay, std::optional<int32_t> no
     list_drag = {};
 
     // The view follows every row naming the node, top to bottom, and stays on the last.
-    const int32_t shown = replay ? node.value_or(-1) : game.var("F110");
+    const int32_t shown = replay ? node.value_or(-1) : game::var(game, "F110");
     std::vector<FlowPos> matches;
     if (shown >= 0)
         for (size_t r = 0; r < grid.rows.size(); ++r) {

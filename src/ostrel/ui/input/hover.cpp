@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "base/numeric.hpp"
-#include "game/game.hpp"
+#include "game/model/wait_state.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/hit_test.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/input/navigate.hpp"
@@ -42,7 +43,7 @@ UiAction Ui::hit_target_action(const game::Game& game, size_t index) const {
 void Ui::on_pointer_moved(game::Game& game, float x, float y) {
     const Point2 at{x, y};
     // The second title's screens read the touch record only.
-    if (screen.is<Screen::OrvainUi>() || (screen.is<Screen::Title>() && game.second_title())) {
+    if (screen.is<Screen::OrvainUi>() || (screen.is<Screen::Title>() && game::second_title(game))) {
         if (at == pointer) return;
         pointer = at;
         track_pointer();
@@ -60,8 +61,8 @@ void Ui::on_pointer_moved(game::Game& game, float x, float y) {
     if (is_on_game_screen()) {
         // The choice rows follow the pointer; the cursor sound is the game's own.
         const bool enabled = mode_panel_state == 0 && delayed_action.action == DelayedAction::kNone &&
-                             !game.wait.is(game::WaitKind::Movie) && toast_state == kToastOff;
-        game.choice_pointer_update(enabled, x, y);
+                             !game::waiting_for(game, game::WaitKind::Movie) && toast_state == kToastOff;
+        game::choice_pointer_update(game, enabled, x, y);
         return;
     }
     if (!is_input_blocked() && toast_state == kToastOff && !update_state.quit_after_fade &&

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "base/error.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/music_stop.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/menu/menu_tabs.hpp"
@@ -87,8 +87,8 @@ void Ui::navigate_steps(game::Game& game, render::Renderer& renderer, int32_t dy
     if (is_on_game_screen()) {
         // A pending rewind or skip of the mode panel owns the story until it runs.
         if (delayed_action.action == DelayedAction::kNone) {
-            if (dy != 0) game.choice_cursor_step(dy, pad_repeat);
-            if (confirm) game.on_advance_input();
+            if (dy != 0) game::choice_cursor_step(game, dy, pad_repeat);
+            if (confirm) game::on_advance_input(game);
         }
         return;
     }
@@ -190,7 +190,7 @@ bool Ui::navigate_save_load(game::Game& game, int32_t dy, int32_t dx, bool confi
 void Ui::navigate_backlog(game::Game& game, int32_t dy, int32_t dx) {
     Screen::Backlog& page = *screen.get_if<Screen::Backlog>();
     const uint64_t e = page.scroll;
-    const uint64_t m = game.backlog.empty() ? 0 : game.backlog.size() - 1;
+    const uint64_t m = game::backlog_size(game) == 0 ? 0 : game::backlog_size(game) - 1;
     uint64_t next = e;
     if (dy < 0) {
         next = e < m ? e + 1 : pad_repeat ? e : 0;
@@ -277,7 +277,7 @@ bool Ui::focus_change_sound(game::Game& game, const NavSnapshot& snapshot) {
         sound_played = false;
         return true;
     }
-    game.play_system_sound(kNavigateSoundCursor);
+    game::play_system_sound(game, kNavigateSoundCursor);
     return false;
 }
 
@@ -285,7 +285,7 @@ void Ui::skip_input(game::Game& game, render::Renderer&) {
     IntroPages& p = update_state.intro;
     switch (intro_state) {
     case kLogoMovie:
-        if (p.alpha >= kLogoSkippableAlpha) game.end_movie();
+        if (p.alpha >= kLogoSkippableAlpha) game::end_movie(game);
         return;
     case kNavigateCaution: p.hold_ended = true; return;
     case kNavigatePrologue:

@@ -2,8 +2,9 @@
 // bookkeeping and the routing of a press to the current screen.
 #include <algorithm>
 
-#include "game/game.hpp"
 #include "game/model/script_var_names.hpp"
+#include "game/model/wait_state.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -55,7 +56,7 @@ void Ui::on_pad_button(game::Game& game, render::Renderer& renderer, uint32_t bu
         second_title_button_bits(button, pressed, repeat);
         return;
     }
-    if (screen.is<Screen::Title>() && game.second_title()) {
+    if (screen.is<Screen::Title>() && game::second_title(game)) {
         second_title_button_bits(button, pressed, repeat);
         if (pressed && (!repeat || is_direction_button(button))) orvain_title_button(game, renderer, button, repeat);
         return;
@@ -83,32 +84,32 @@ void Ui::second_title_button_bits(uint32_t button, bool pressed, bool repeat) {
 
 void Ui::game_screen_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat) {
     if (delayed_action.action != DelayedAction::kNone) return;
-    if (game.wait.is(game::WaitKind::Movie)) {
+    if (game::waiting_for(game, game::WaitKind::Movie)) {
         if (repeat) return;
         if (button == kPadConfirm)
-            game.on_advance_input();
+            game::on_advance_input(game);
         else if (button == kPadCancel || button == kPadStart)
-            game.request_movie_skip();
+            game::request_movie_skip(game);
         return;
     }
     // The tea-time takes the buttons up to R2; the later ones act as on the idle screen.
-    if (game.teatime && button <= kPadR2) {
+    if (game::teatime_open(game) && button <= kPadR2) {
         teatime_button(game, renderer, button, repeat);
         return;
     }
-    if (game.panel_locked && !game.choice) {
+    if (game::panel_locked(game) && !game::choice_open(game)) {
         if (button != kPadConfirm || repeat) return;
         if (window_hidden)
             show_message_window();
         else
-            game.on_advance_input();
+            game::on_advance_input(game);
         return;
     }
     if (mode_panel_state != 0) {
         mode_panel_button(game, renderer, button, repeat);
         return;
     }
-    if (game.choice) {
+    if (game::choice_open(game)) {
         choice_button(game, renderer, button, repeat);
         return;
     }
@@ -119,14 +120,14 @@ void Ui::teatime_button(game::Game& game, render::Renderer& renderer, uint32_t b
     // A repeat stops at the ends; a press wraps.
     switch (button) {
     case kPadUp:
-    case kPadR2: game.teatime_move_cursor(-1, repeat); break;
+    case kPadR2: game::teatime_move_cursor(game, -1, repeat); break;
     case kPadDown:
-    case kPadR1: game.teatime_move_cursor(1, repeat); break;
+    case kPadR1: game::teatime_move_cursor(game, 1, repeat); break;
     case kPadLeft:
-    case kPadL1: game.teatime_move_cursor(-2, repeat); break;
-    case kPadRight: game.teatime_move_cursor(2, repeat); break;
+    case kPadL1: game::teatime_move_cursor(game, -2, repeat); break;
+    case kPadRight: game::teatime_move_cursor(game, 2, repeat); break;
     case kPadConfirm:
-        if (!repeat) game.teatime_confirm();
+        if (!repeat) game::teatime_confirm(game);
         break;
     case kPadL2:
         if (!repeat) leave_teatime_by_rewind(game, renderer);
@@ -137,7 +138,7 @@ void Ui::teatime_button(game::Game& game, render::Renderer& renderer, uint32_t b
 
 void Ui::mode_panel_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat) {
     if (mode_panel_state != kPadPanelOpen) return;
-    const bool second = game.second_title();
+    const bool second = game::second_title(game);
     const uint64_t j = std::min(panel_cursor.value_or(panel_last), kPanelLastButton);
     std::optional<uint64_t> moved;
     switch (button) {
@@ -167,7 +168,7 @@ void Ui::mode_panel_button(game::Game& game, render::Renderer& renderer, uint32_
     default: break;
     }
     if (!moved) return;
-    game.play_system_sound(second ? kSoundSecondTitleCursor : kSoundCursor);
+    game::play_system_sound(game, second ? kSoundSecondTitleCursor : kSoundCursor);
     panel_hover.reset();
     panel_cursor = *moved;
     panel_last = *moved;
@@ -175,7 +176,7 @@ void Ui::mode_panel_button(game::Game& game, render::Renderer& renderer, uint32_
 
 void Ui::close_mode_panel(const game::Game& game) {
     mode_panel_state = kPadPanelClosing;
-    if (game.second_title()) {
+    if (game::second_title(game)) {
         orvain_panel_closed = true;
         layout_pointer[1] = kSecondTitlePanelClosedPointerY;
     } else {
@@ -190,7 +191,7 @@ void Ui::show_message_window() {
 }
 
 void Ui::idle_game_button(game::Game& game, render::Renderer& renderer, uint32_t button) {
-    const bool second = game.second_title();
+    const bool second = game::second_title(game);
     switch (button) {
     case kPadUp:
         if (window_hidden || !mode_panel_may_open(game)) return;
@@ -202,14 +203,14 @@ void Ui::idle_game_button(game::Game& game, render::Renderer& renderer, uint32_t
         if (window_hidden)
             show_message_window();
         else
-            game.on_advance_input();
+            game::on_advance_input(game);
         return;
     case kPadCancel:
-        if (game.skip_mode) {
-            game.skip_mode = false;
+        if (game::skip_mode(game)) {
+            game::set_skip_mode(game, false);
         } else if (window_hidden) {
             show_message_window();
-        } else if (game.message.window_alpha < 1.0f && game.var(game::var_names::kWindowClosed) == 0) {
+        } else if (game::message_window_alpha(game) < 1.0f && game::var(game, game::var_names::kWindowClosed) == 0) {
             // As the bottom band's tap does: the window hides only while it is not fully shown.
             window_hidden = true;
         }
@@ -217,27 +218,27 @@ void Ui::idle_game_button(game::Game& game, render::Renderer& renderer, uint32_t
     case kPadButton6:
         if (second) {
             orvain_open_backlog_if_available(game, renderer);
-        } else if (!game.backlog.empty()) {
+        } else if (game::backlog_size(game) != 0) {
             play_sound(game, kPadSoundOpen);
             push_screen(Screen::Backlog{0});
         }
         return;
     case kPadButton7:
-        if (game.panel_locked) return;
-        game.skip_mode = false;
+        if (game::panel_locked(game)) return;
+        game::set_skip_mode(game, false);
         show_message_window();
         on_cancel(game, renderer);
         return;
     case kPadL1:
-        game.auto_mode = !game.auto_mode;
-        if (game.auto_mode && !second) status_badge = {kBadgeAutoMode, 0.0f, StatusBadge::kRising};
+        game::set_auto_mode(game, !game::auto_mode(game));
+        if (game::auto_mode(game) && !second) status_badge = {kBadgeAutoMode, 0.0f, StatusBadge::kRising};
         return;
     case kPadR1:
-        if (!window_hidden) game.skip_mode = !game.skip_mode;
+        if (!window_hidden) game::set_skip_mode(game, !game::skip_mode(game));
         return;
     case kPadL3:
     case kPadStart:
-        if (second && game.wait.is(game::WaitKind::Click)) orvain_quick_save(game);
+        if (second && game::waiting_for(game, game::WaitKind::Click)) orvain_quick_save(game);
         return;
     case kPadSelect:
         if (second) orvain_quick_load_dialog(game, renderer);
@@ -249,15 +250,15 @@ void Ui::idle_game_button(game::Game& game, render::Renderer& renderer, uint32_t
 void Ui::choice_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat) {
     // A repeat stops the cursor at the ends; a press wraps.
     switch (button) {
-    case kPadUp: game.choice_cursor_step(-1, repeat); break;
-    case kPadDown: game.choice_cursor_step(1, repeat); break;
-    case kPadLeft: game.choice_move_cursor(false, repeat); break;
-    case kPadRight: game.choice_move_cursor(true, repeat); break;
-    case kPadConfirm: game.on_advance_input(); break;
+    case kPadUp: game::choice_cursor_step(game, -1, repeat); break;
+    case kPadDown: game::choice_cursor_step(game, 1, repeat); break;
+    case kPadLeft: game::choice_move_cursor(game, false, repeat); break;
+    case kPadRight: game::choice_move_cursor(game, true, repeat); break;
+    case kPadConfirm: game::on_advance_input(game); break;
     case kPadButton7: on_cancel(game, renderer); break;
     case kPadL3:
     case kPadStart:
-        if (!repeat && game.second_title()) orvain_quick_save(game);
+        if (!repeat && game::second_title(game)) orvain_quick_save(game);
         break;
     default: break;
     }
@@ -293,7 +294,7 @@ void Ui::list_screen_button(game::Game& game, render::Renderer& renderer, uint32
         break;
     case kPadR3:
         if (cg_view) {
-            game.play_system_sound(kSoundCursor);
+            game::play_system_sound(game, kSoundCursor);
             gallery.view_zoom = 0;
             gallery.view_pan = {};
         }
@@ -304,7 +305,7 @@ void Ui::list_screen_button(game::Game& game, render::Renderer& renderer, uint32
     case kPadStickRight: on_stick_direction(game, renderer, button); break;
     case kPadSelect:
         if (cg_view) {
-            game.play_system_sound(kSoundCursor);
+            game::play_system_sound(game, kSoundCursor);
             cg_fit_zoom(game);
         }
         break;

@@ -4,7 +4,7 @@
 
 #include "base/log.hpp"
 #include "base/numeric.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/input/navigate.hpp"
 
@@ -66,7 +66,7 @@ void Ui::jump_to_end(game::Game& game, render::Renderer& renderer, int32_t direc
         return;
     }
     if (Screen::Backlog* page = screen.get_if<Screen::Backlog>(); page && !is_input_blocked()) {
-        const uint64_t oldest = game.backlog.empty() ? 0 : game.backlog.size() - 1;
+        const uint64_t oldest = game::backlog_size(game) == 0 ? 0 : game::backlog_size(game) - 1;
         const uint64_t scroll = direction < 0 ? oldest : 0;
         if (scroll != page->scroll) {
             page->scroll = scroll;
@@ -91,7 +91,8 @@ void Ui::jump_to_end(game::Game& game, render::Renderer& renderer, int32_t direc
 
 void Ui::delete_focused_slot(game::Game& game) {
     const Screen::SaveLoad* page = screen.get_if<Screen::SaveLoad>();
-    if (game.second_title() || page == nullptr || menu_tab_mode || is_input_blocked() || save_cooldown != 0) return;
+    if (game::second_title(game) || page == nullptr || menu_tab_mode || is_input_blocked() || save_cooldown != 0)
+        return;
     if (!focus.present || focus.index >= kTilesShown) return;
     const std::vector<uint64_t>& order = save_slot_order(page->save);
     const uint64_t at = page->first_row + focus.index;

@@ -9,7 +9,7 @@
 
 #include "base/numeric.hpp"
 #include "gallery/gallery_table.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/hit_test.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/extras/gallery/draw_gallery.hpp"
@@ -78,7 +78,7 @@ void Ui::on_touch_down(game::Game& game, render::Renderer& renderer) {
         touch.press(layout_point(pointer));
         return;
     }
-    if (screen.is<Screen::Title>() && game.second_title()) touch.press(layout_point(pointer));
+    if (screen.is<Screen::Title>() && game::second_title(game)) touch.press(layout_point(pointer));
 
     pointer_activity = pointer_down = true;
     press_frames = 0;
@@ -138,7 +138,7 @@ void Ui::on_touch_down(game::Game& game, render::Renderer& renderer) {
 
 void Ui::on_touch_up(game::Game& game, render::Renderer& renderer) {
     pointer_down = false;
-    const bool second_title_title = screen.is<Screen::Title>() && game.second_title();
+    const bool second_title_title = screen.is<Screen::Title>() && game::second_title(game);
     if (screen.is<Screen::OrvainUi>() || second_title_title) {
         if (touch.phase != TouchState::kUp) touch.release_pending = 1;
         if (!second_title_title) return;
@@ -176,8 +176,8 @@ void Ui::on_touch_up(game::Game& game, render::Renderer& renderer) {
         const Point2 v = TouchHistory::flick_vector(game_touch, *press, lp);
         if (horizontal(v) ? v[0] <= -kFlick : v[1] <= -kFlick) on_cancel(game, renderer);
     } else if (screen.is<Screen::Game>()) {
-        if (game.teatime) {
-            if (!press_moved && !blocked_tap) game.teatime_pointer();
+        if (game::teatime_open(game)) {
+            if (!press_moved && !blocked_tap) game::teatime_pointer(game);
         } else if (press_moved) {
             on_game_flick(game, renderer, *press, lp);
         } else if (blocked_tap) {
@@ -202,18 +202,18 @@ void Ui::on_touch_up(game::Game& game, render::Renderer& renderer) {
 
 void Ui::on_game_flick(game::Game& game, render::Renderer& renderer, Point2 from, Point2 to) {
     const Point2 v = TouchHistory::flick_vector(game_touch, from, to);
-    const bool choice_shown = game.choice.has_value();
+    const bool choice_shown = game::choice_open(game);
     if (horizontal(v)) {
         if (choice_shown || mode_panel_state != 0 || window_hidden) return;
         const bool left = v[0] <= -kFlick, right = v[0] >= kFlick;
-        if (game.second_title()) {
+        if (game::second_title(game)) {
             if (right && from[0] < kSecondTitleLeftEdge)
                 orvain_open_backlog_if_available(game, renderer);
             else if (left && from[0] >= kSecondTitleRightEdge)
                 on_cancel(game, renderer);
         } else if (right && from[0] <= kFlickLeftEdge) {
             on_cancel(game, renderer);
-        } else if (left && from[0] > kFlickRightEdge && !game.backlog.empty()) {
+        } else if (left && from[0] > kFlickRightEdge && game::backlog_size(game) != 0) {
             push_screen(Screen::Backlog{0});
         }
         return;
@@ -234,11 +234,11 @@ void Ui::on_tap(game::Game& game, render::Renderer& renderer) {
     }
     if (toast_state == kToastTimed || update_state.quit_after_fade) return;
     if (screen.is<Screen::Game>()) {
-        if (delayed_action.action == DelayedAction::kNone) game.on_advance_input();
+        if (delayed_action.action == DelayedAction::kNone) game::on_advance_input(game);
         return;
     }
     if (is_input_blocked()) return;
-    if (screen.is<Screen::Title>() && game.second_title()) {
+    if (screen.is<Screen::Title>() && game::second_title(game)) {
         // A tap asks the second title's opening to skip ahead, as a button does.
         if (orvain.title.in_opening()) orvain.title.skip_requested = true;
         return;

@@ -3,8 +3,8 @@
 
 #include "assets/asset_store.hpp"
 #include "base/numeric.hpp"
-#include "game/game.hpp"
 #include "game/model/sprite_quads.hpp"
+#include "game/screen_face.hpp"
 #include "globals/language_variant.hpp"
 #include "linebreak/text_globals.hpp"
 #include "render/renderer.hpp"
@@ -97,17 +97,17 @@ void Ui::draw_menu_page(game::Game& game, render::Renderer& renderer, std::vecto
     draw_part(items, "underline", 0, 72, 1920, 16);
 
     const uint32_t language = text_language();
-    const int32_t chapter = game.var("F023");
-    const auto& chapters = game.assets->title_tables.chapter_title_rects;
+    const int32_t chapter = game::var(game, "F023");
+    const auto& chapters = game::asset_store(game).title_tables.chapter_title_rects;
     if (chapters && chapter >= 0 && size_t(chapter) < kChapterTitleCount) {
         const ChapterTitleRect& r = chapters->for_language(language)[size_t(chapter)];
         draw_part_at(items, "system_phasetitle_ja",
                      PartSource{true, float(r.x0), float(r.y0), float(r.x1 - r.x0), float(r.y1 - r.y0)}, 8, 0);
     }
 
-    const int32_t subtitle = game.var("F022");
+    const int32_t subtitle = game::var(game, "F022");
     if (subtitle >= 0) {
-        if (system_messages.empty()) system_messages = game.assets->system_message_list(game.assets->language);
+        if (system_messages.empty()) system_messages = game::system_message_list(game);
         const int64_t message = int64_t(subtitle) + kSubtitleMessageBase;
         text::FontSet* font = nullptr;
         if (message < int64_t(system_messages.size()) && !system_messages[size_t(message)].empty())
@@ -130,7 +130,7 @@ void Ui::draw_menu_page(game::Game& game, render::Renderer& renderer, std::vecto
 
     draw_part(items, "menu_window", 56, 2.410714f, 312, 1080);
 
-    const bool locked = game.var("F025") != 0;  // saving and loading are not offered
+    const bool locked = game::var(game, "F025") != 0;  // saving and loading are not offered
     for (uint64_t i = 0; i < kMenuButtons; ++i) {
         const bool greyed = locked && i < 2;
         const bool blinking = press_flash.list == PressFlash::kGameMenu && press_flash.index == i &&

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "base/error.hpp"
-#include "game/game.hpp"
 #include "game/model/text_helpers.hpp"
+#include "game/screen_face.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -31,12 +31,13 @@ constexpr size_t kPrologueNodeWords = 8;
 
 std::optional<ConfigListEntry> first_entry(const game::Game& game, bool in_game) {
     if (!in_game) {
-        if (game.node_bits.size() >= kPrologueNodeWords && game::bitset_test(game.node_bits, kPrologueNode))
-            return ConfigListEntry{0, game::bitset_test(game.node_bits, kFirstNode) ? 0u : kNoValue, 0};
+        const std::vector<uint64_t>& nodes = game::node_bits(game);
+        if (nodes.size() >= kPrologueNodeWords && game::bitset_test(nodes, kPrologueNode))
+            return ConfigListEntry{0, game::bitset_test(nodes, kFirstNode) ? 0u : kNoValue, 0};
         return ConfigListEntry{0, kLockedValue, kNoValue};
     }
-    if (game.var("F023") == 0) return std::nullopt;
-    switch (game.scene_index) {
+    if (game::var(game, "F023") == 0) return std::nullopt;
+    switch (game::scene_index(game)) {
         case 1: return ConfigListEntry{0, kNoValue, 0};
         case 2:
         case 3: return ConfigListEntry{0, kLockedValue, kNoValue};
@@ -55,7 +56,7 @@ std::optional<ConfigListEntry> next_config_list_entry(const game::Game& game, Co
     const uint32_t end = std::min(cursor.end, ConfigListCursor::kEntries);
     while (cursor.next < end) {
         const uint32_t i = cursor.next++;
-        const int32_t gate = game.var(kGates[i]);
+        const int32_t gate = game::var(game, kGates[i]);
         if ((gate & kOffered) == 0) continue;
         if (i == 0) {
             if (auto entry = first_entry(game, cursor.in_game)) return entry;

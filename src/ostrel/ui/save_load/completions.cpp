@@ -2,7 +2,7 @@
 // a sound after a short delay, then the slot list anew with a focus in range.
 #include <algorithm>
 
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -46,7 +46,7 @@ void Ui::step_save_completion(game::Game& game, float frames) {
     if (save_completion.frames < kSaveDoneAt) return;
     save_completion = {};
     if (update_state.cache_release.kind == CacheRelease::kRelease)
-        game.clear_image_cache(true, update_state.cache_release.value);
+        game::clear_image_cache(game, true, update_state.cache_release.value);
     update_state.cache_release = {};
     // The order kept while the completion showed gives way to the slots as they are now.
     slot_order_cache.reset();
@@ -54,7 +54,7 @@ void Ui::step_save_completion(game::Game& game, float frames) {
     Screen::SaveLoad* page = screen.get_if<Screen::SaveLoad>();
     if (page == nullptr) return;
     const std::vector<uint64_t>& order = save_slot_order(page->save);
-    const SlotFocus at = save_completion_focus(order.size(), used_slots(*this, order), game.second_title());
+    const SlotFocus at = save_completion_focus(order.size(), used_slots(*this, order), game::second_title(game));
     page->first_row = at.page;
     focus = SavedFocus::at(at.tile);
     renew_slot_focus(game);

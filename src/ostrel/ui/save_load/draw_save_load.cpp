@@ -6,9 +6,9 @@
 
 #include "assets/asset_store.hpp"
 #include "base/ascii.hpp"
-#include "game/game.hpp"
 #include "game/model/message_layers.hpp"
 #include "game/model/text_colours.hpp"
+#include "game/screen_face.hpp"
 #include "globals/engine_globals.hpp"
 #include "linebreak/text_globals.hpp"
 #include "render/renderer.hpp"
@@ -95,11 +95,11 @@ void draw_date_digits(const Ui& ui, std::vector<render::DrawItem>& items, const 
 
 void draw_chapter_title(const Ui& ui, const game::Game& game, std::vector<render::DrawItem>& items, int32_t chapter,
                         float x, float y) {
-    const auto& tables = game.assets->title_tables.save_title_rects;
+    const auto& tables = game::asset_store(game).title_tables.save_title_rects;
     if (!tables) return;
     const size_t c = size_t(std::clamp(chapter, 0, kLastChapter));
-    const bool multi = game.multi_language_edition();
-    const bool english = multi && game.english_text();
+    const bool multi = game::multi_language_edition(game);
+    const bool english = multi && game::english_text(game);
     ChapterTitleRect r = (english ? tables->english : tables->other)[c];
     if (multi && !english && (c == 16 || c == 18)) r.x1 = kSharedTitleRight;
     const float w = float(r.x1 - r.x0), h = float(r.y1 - r.y0);
@@ -113,7 +113,7 @@ void draw_subtitle(Ui& ui, game::Game& game, render::Renderer& renderer, std::ve
     if (text.empty()) return;
     text::FontSet* font = ui.ui_font(game);
     if (font == nullptr) return;
-    const bool english = game.english_text();
+    const bool english = game::english_text(game);
     const float k = english ? kDrawSaveLoadEnglishTextScale : 1.0f;
     text::draw_text(*font, renderer, items, text, {kDrawSaveLoadSubtitleSize, kDrawSaveLoadSubtitleSize}, 0.0f, x + kSubtitleX,
                     y + kSubtitleY + k * text_scale() * kSubtitleLead * kDrawSaveLoadSubtitleSize, kDrawSaveLoadBlack, false, 0, english,
@@ -131,11 +131,11 @@ void draw_tile(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector
     if (slot >= ui.save_slots.size() || !ui.save_slots[slot]) return;  // empty, or it does not decode
     const game::GameSnapshot& saved = *ui.save_slots[slot];
 
-    const render::SharedTexture picture = game.image_by_id(slot, saved);
+    const render::SharedTexture picture = game::image_by_id(game, slot, saved);
     if (picture)
         append_texture_quad(items, picture, x + kPreviewX, y + kPreviewY, x + kPreviewX + kDrawSaveLoadPreviewW,
                             y + kPreviewY + kDrawSaveLoadPreviewH, kDrawSaveLoadWhite);
-    const bool second = game.second_title();
+    const bool second = game::second_title(game);
     if (picture || second) ui.draw_part(items, "save_scene_plus", x, y, kTileW, kTileH, kTileSource);
     draw_date_digits(ui, items, saved, x, y);
     if (slot >= (second ? kSecondTitleFirstAutoSlot : kFirstAutoSlot))
@@ -154,9 +154,9 @@ void lay_out_info_text(game::Game& game, SaveInfoPanel& panel, std::string_view 
     panel.language = language;
     panel.text_scale = scale;
     panel.glyphs.clear();
-    if (game.fonts.font_count() == 0) return;
+    if (game::main_fonts(game).font_count() == 0) return;
 
-    const bool english = game.english_text();
+    const bool english = game::english_text(game);
     const float s = scale * (english ? kDrawSaveLoadEnglishTextScale : 1.0f);
     const FontMetricGlobals fm = font_metric_globals();
     const float S = float(fm.message_font_height), L = float(fm.message_font_ascent);
@@ -165,8 +165,8 @@ void lay_out_info_text(game::Game& game, SaveInfoPanel& panel, std::string_view 
     const float ascent = kAscentSize * s * (L + 1.0f) / kDrawSaveLoadAscentDivisor;
     const float top = ascent + kDrawSaveLoadTextTop;
     const text::LayoutBox box{kTextLeft, kTextRight, size, english ? 0.0f : -1.0f, 1.0f, step, ascent, kRubyOffset};
-    const std::vector<text::MarkupToken> tokens = text::parse_markup(game.expand_script_text(text), 1);
-    text::layout_message(game.fonts, box, tokens, 0, kTextLeft, top, 0.0f, panel.glyphs, 0);
+    const std::vector<text::MarkupToken> tokens = text::parse_markup(game::expand_script_text(game, text), 1);
+    text::layout_message(game::main_fonts(game), box, tokens, 0, kTextLeft, top, 0.0f, panel.glyphs, 0);
     panel.base_size = size;
     panel.limit_y = top + kShownLines * step;
 }
@@ -175,18 +175,20 @@ void lay_out_info_text(game::Game& game, SaveInfoPanel& panel, std::string_view 
 // lists (the bitmap font's and runs second), then the icon cells from the icon atlas.
 void draw_info_text(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
                     SaveInfoPanel& panel) {
-    const bool second = game.second_title();
+    const bool second = game::second_title(game);
+    text::FontSet& fonts = game::main_fonts(game);
     const auto shown = [&](const text::LaidGlyph& g) { return g.size == panel.base_size && g.y < panel.limit_y; };
     for (const text::LaidGlyph& g : panel.glyphs) {
         if (g.kind != text::kTextGlyph || !shown(g)) continue;
         const std::array<float, 3> c = game::glyph_colour(second, g.colour).value_or(std::array<float, 3>{1, 1, 1});
-        auto sprite = game.fonts.glyph_sprite(renderer, g, {c[0], c[1], c[2], 1}, 0, 0);
-        if (sprite) panel.lists.push(g.is_run != 0 || game.fonts.bitmap_font_has(char32_t(g.code)), std::move(*sprite));
+        auto sprite = fonts.glyph_sprite(renderer, g, {c[0], c[1], c[2], 1}, 0, 0);
+        if (sprite) panel.lists.push(g.is_run != 0 || fonts.bitmap_font_has(char32_t(g.code)), std::move(*sprite));
     }
     panel.lists.append_to(items);
     for (const text::LaidGlyph& g : panel.glyphs) {
         if (g.kind == text::kTextGlyph || !shown(g)) continue;
-        if (auto icon = game.dash_piece_item(game::PendingDash{g}, false, 0, kDrawSaveLoadWhite, 0)) items.push_back(std::move(*icon));
+        if (auto icon = game::dash_piece_item(game, game::PendingDash{g}, false, 0, kDrawSaveLoadWhite, 0))
+            items.push_back(std::move(*icon));
     }
 }
 

@@ -3,7 +3,7 @@
 
 #include "base/error.hpp"
 #include "base/log.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "game/snapshot/slot_codec.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/save_load/save_rules.hpp"
@@ -29,7 +29,7 @@ constexpr uint64_t kSaveActionsOrvainSoundAccept = 0, kSaveActionsOrvainSoundRef
 // first error.
 Result<void> write_slot_and_file(Ui& ui, game::Game& game, uint64_t slot, const game::GameSnapshot& snapshot) {
     TRY(ui.write_save_slot(game, slot, snapshot));
-    game.store_records(ui.save_image);
+    game::store_records(game, ui.save_image);
     return ui.save_image.write_file();
 }
 
@@ -48,7 +48,7 @@ Result<void> Ui::write_save_slot(game::Game& game, uint64_t slot, const game::Ga
 }
 
 bool Ui::save_to_slot(game::Game& game, uint64_t slot) {
-    const auto snapshot = game.saveable_snapshot();
+    const auto snapshot = game::saveable_snapshot(game);
     if (!snapshot) return false;
     const Result<void> written = write_slot_and_file(*this, game, slot, *snapshot);
     if (!written) {
@@ -73,13 +73,13 @@ bool Ui::load_from_slot(game::Game& game, render::Renderer& renderer, uint64_t s
         LOG_WARN(kSaveActionsLog, "load slot {}: the saved game does not resolve to a script position", slot);
         return false;
     }
-    game.reset_state();
-    game.load_snapshot(renderer, *snapshot, false);
+    game::reset_state(game);
+    game::load_snapshot(game, renderer, *snapshot, false);
     return true;
 }
 
 void Ui::save_into_slot(game::Game& game, uint64_t slot) {
-    const auto snapshot = game.saveable_snapshot();
+    const auto snapshot = game::saveable_snapshot(game);
     if (!snapshot) return;
     // The order as the player sees it now stays while the completion shows.
     std::vector<uint64_t> order = save_slot_order(true);
@@ -102,10 +102,10 @@ void Ui::save_into_slot(game::Game& game, uint64_t slot) {
 
 void Ui::autosave_and_leave(game::Game& game) {
     const uint64_t slot = save_image.layout().first_auto_slot;
-    const auto current = game.saveable_snapshot();
+    const auto current = game::saveable_snapshot(game);
     const game::GameSnapshot* newest = slot < save_slots.size() && save_slots[slot] ? &*save_slots[slot] : nullptr;
     const bool unchanged = current && newest && same_position(*current, *newest);
-    if (!saving_forbidden(game) && !unchanged && game.can_save_now()) {
+    if (!saving_forbidden(game) && !unchanged && game::can_save_now(game)) {
         if (save_cooldown != 0) {
             // A save moments ago wrote the file: this one stays in memory until the next.
             auto written = current ? write_save_slot(game, slot, *current) : fail("position not saveable");
@@ -127,33 +127,33 @@ void Ui::autosave_and_leave(game::Game& game) {
 
 void Ui::quick_save(game::Game& game) {
     if (!is_on_game_screen()) return;
-    if (game.can_save_now() && save_to_slot(game, save_image.layout().quick_slot))
+    if (game::can_save_now(game) && save_to_slot(game, save_image.layout().quick_slot))
         status_badge = {kBadgeQuickSave, 0.0f, StatusBadge::kRising};
     save_cooldown = kSaveCooldownFrames;
 }
 
 void Ui::orvain_quick_save(game::Game& game) {
     const uint64_t slot = save_image.layout().quick_slot;
-    const auto current = game.saveable_snapshot();
+    const auto current = game::saveable_snapshot(game);
     const game::GameSnapshot* kept = slot < save_slots.size() && save_slots[slot] ? &*save_slots[slot] : nullptr;
     const bool unchanged = current && kept && same_position(*current, *kept);
     if (saving_forbidden(game) || save_cooldown != 0 || unchanged || in_scenes_without_quick_saves(game)) {
-        game.play_system_sound(kSaveActionsOrvainSoundRefuse);
+        game::play_system_sound(game, kSaveActionsOrvainSoundRefuse);
         sound_played = true;
         return;
     }
-    game.play_system_sound(kSaveActionsOrvainSoundAccept);
+    game::play_system_sound(game, kSaveActionsOrvainSoundAccept);
     sound_played = true;
     // A save whose file write failed shows neither the badge nor the saved sound.
     bool failed = false;
-    if (game.can_save_now()) {
+    if (game::can_save_now(game)) {
         last_save_failure.reset();
         failed = !save_to_slot(game, slot) && last_save_failure;
     }
     save_cooldown = kSaveCooldownFrames;
     if (failed) return;
     status_badge = {kBadgeQuickSave, 0.0f, StatusBadge::kRising};
-    game.play_system_sound(kOrvainSoundSaved);
+    game::play_system_sound(game, kOrvainSoundSaved);
 }
 
 }  // namespace ostrel::ui

@@ -1,7 +1,7 @@
 // The order the save and load screens list the manual slots in, and their hit targets.
 #include <algorithm>
 
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "base/error.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "movie/player.hpp"
 #include "render/renderer.hpp"
 #include "savedata/layout.hpp"
@@ -52,7 +52,7 @@ uint64_t confirm_message(const game::Game& game, const ConfirmAction& question) 
     default: break;
     }
     OSTREL_CHECK(question.kind < ConfirmAction::kKinds, "confirmation kind {}", question.kind);
-    const auto& list = game.second_title() ? kSecondTitleMessages : kFirstTitleMessages;
+    const auto& list = game::second_title(game) ? kSecondTitleMessages : kFirstTitleMessages;
     return list[size_t(kMessagePosition[question.kind])];
 }
 
@@ -68,7 +68,7 @@ void Ui::draw_intro_screen(game::Game& game, render::Renderer& renderer, std::ve
     switch (intro_state) {
     case kDrawIntroConfirmLogoMovie:
         // The movie shows on the game's layer below.
-        if (!(game.movie && game.movie->frame_shown)) full_screen(items, white, kDrawIntroConfirmWhite);
+        if (!(game::movie_player(game) && game::movie_player(game)->frame_shown)) full_screen(items, white, kDrawIntroConfirmWhite);
         break;
     case kDrawIntroConfirmCaution:
         full_screen(items, white, p.hold_ended ? kBlack : kDrawIntroConfirmWhite);
@@ -129,10 +129,10 @@ void Ui::draw_confirm_screen(game::Game& game, render::Renderer& renderer, std::
 void Ui::draw_quick_slot_preview(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
     const uint64_t slot = save_image.layout().quick_slot;
     if (slot >= save_slots.size() || !save_slots[slot] || !save_image.slot_used(slot)) return;
-    const render::SharedTexture picture = game.image_by_id(slot, *save_slots[slot]);
+    const render::SharedTexture picture = game::image_by_id(game, slot, *save_slots[slot]);
     if (!picture) return;
-    const bool second = game.second_title();
-    const float v = second ? 179.79259f : (game.english_text() ? 212.0f : 200.0f);
+    const bool second = game::second_title(game);
+    const float v = second ? 179.79259f : (game::english_text(game) ? 212.0f : 200.0f);
     const float top = 2.4107144f * v;
     append_texture_quad(items, renderer.white(), 851.6996f, top, 1068.3004f, top + 124.10592f, kBlack);
     const float picture_top = 2.4107144f * (v + 2);

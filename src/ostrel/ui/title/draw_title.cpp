@@ -8,8 +8,8 @@
 
 #include "assets/asset_store.hpp"
 #include "base/numeric.hpp"
-#include "game/game.hpp"
 #include "game/model/sprite_quads.hpp"
+#include "game/screen_face.hpp"
 #include "globals/language_variant.hpp"
 #include "linebreak/text_globals.hpp"
 #include "movie/player.hpp"
@@ -114,16 +114,16 @@ void Ui::draw_title_particles(std::vector<render::DrawItem>& items, float opacit
 
 void Ui::draw_title_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
     // The second title draws its own title screen.
-    if (game.second_title()) return;
-    const bool english_assets = game.assets->language == kLanguageEnglish;
+    if (game::second_title(game)) return;
+    const bool english_assets = game::asset_store(game).language == kLanguageEnglish;
     const float a = title.logo_hidden ? 0.0f : title.logo_alpha;
     const float p = title.logo_staggered ? a * a * a : a;
 
     if (title.press_start) {
         // A zoomed, off-centre view of the first background.
         draw_part(items, "title_bg0", -294.9f, -86.8f, 2509.8f, 1190.04f);
-    } else if (!(game.movie && game.movie->frame_shown)) {
-        draw_part(items, background_name(game.var("G002")), 0, 0, 1920, 1080);
+    } else if (!(game::movie_player(game) && game::movie_player(game)->frame_shown)) {
+        draw_part(items, background_name(game::var(game, "G002")), 0, 0, 1920, 1080);
     }
 
     draw_title_particles(items, p);
@@ -182,7 +182,7 @@ void Ui::draw_title_notice(game::Game& game, render::Renderer& renderer, std::ve
     items.push_back(white_rect(renderer, left, top, 1880, top + 75, {0.19216f, 0.24706f, 0.58039f, 0.50196f * alpha}));
     items.push_back(white_rect(renderer, left + 1, top + 1, 1879, top + 74, {0, 0, 0, 0.75294f * alpha}));
 
-    if (system_messages.empty()) system_messages = game.assets->system_message_list(game.assets->language);
+    if (system_messages.empty()) system_messages = game::system_message_list(game);
     if (system_messages.size() <= kNoticeMessage) return;
     text::FontSet* font = ui_font(game);
     if (font == nullptr) return;

@@ -5,7 +5,7 @@
 
 #include "assets/asset_store.hpp"
 #include "base/log.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "movie/player.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/extras/endings/endings.hpp"
@@ -29,16 +29,16 @@ void Ui::step_intro(game::Game& game, render::Renderer& renderer, float tf) {
     switch (intro_state) {
     case kIntroLogoMovie:
         // The logo movie runs while the game is paused off the game screen.
-        game.movie_runs_when_paused = true;
-        if (game.movie) {
+        game::set_movie_runs_when_paused(game, true);
+        if (game::movie_player(game)) {
             p.alpha += tf / 60.0f;
             return;
         }
-        game.intro_movie = false;
+        game::set_intro_movie(game, false);
         if (!p.caution) {
-            const uint64_t language = game.assets->language;
-            const size_t entry = game.assets->language_count > 1 ? (language < 4 ? language + 1 : 2) : 1;
-            p.caution = game.assets->parts_texture(renderer, entry);
+            const uint64_t language = game::asset_store(game).language;
+            const size_t entry = game::asset_store(game).language_count > 1 ? (language < 4 ? language + 1 : 2) : 1;
+            p.caution = game::asset_store(game).parts_texture(renderer, entry);
         }
         intro_state = kCaution;
         p.alpha = p.hold = 0.0f;
@@ -56,7 +56,7 @@ void Ui::step_intro(game::Game& game, render::Renderer& renderer, float tf) {
         }
         p.alpha -= d;
         if (p.alpha > 0.0f) return;
-        game.movie_runs_when_paused = false;
+        game::set_movie_runs_when_paused(game, false);
         enter_title_screen(game);
         return;
     }
@@ -105,20 +105,20 @@ void Ui::step_intro(game::Game& game, render::Renderer& renderer, float tf) {
 }
 
 void Ui::title_music_and_movie(game::Game& game, render::Renderer& renderer) {
-    const bool on_title = screen.is<Screen::Title>() && !game.second_title();
+    const bool on_title = screen.is<Screen::Title>() && !game::second_title(game);
     if (on_title != update_state.on_title) {
         update_state.on_title = on_title;
         // The title's movie runs while the game is paused behind the title.
-        game.movie_runs_when_paused = on_title;
-        game.refresh_title_screen_var(prologue_pending);
-        if (on_title && title_exit_action.code != UiAction::LoadSlot) game.play_title_bgm();
+        game::set_movie_runs_when_paused(game, on_title);
+        game::refresh_title_screen_var(game, prologue_pending);
+        if (on_title && title_exit_action.code != UiAction::LoadSlot) game::play_title_bgm(game);
     }
     if (on_title && !title.press_start && !title.movie_started) {
-        game.play_title_movie(renderer);
+        game::play_title_movie(game, renderer);
         title.movie_started = true;
     }
     // The title movie holds while the embers cover the title.
-    if (game.movie && title.movie_started) game.movie->paused = embers.rising;
+    if (game::movie_player(game) && title.movie_started) game::movie_player(game)->paused = embers.rising;
 }
 
 void Ui::step_title_effects(game::Game& game, float frames, float tf) {
@@ -127,7 +127,7 @@ void Ui::step_title_effects(game::Game& game, float frames, float tf) {
                              (!screen_stack.empty() && screen_stack.front().is<Screen::Title>()) ||
                              intro_state == kBeforePrologue;
     if (!title_shows) return;
-    step_title_particles(title_particles, tf, game.assets->language);
+    step_title_particles(title_particles, tf, game::asset_store(game).language);
     const bool calm = embers.strength <= 0.0f;
     title.logo_staggered = calm;
     title.logo_alpha = std::clamp(title.logo_alpha + (calm ? tf * kLogoRise : -tf * kLogoFall), 0.0f, 1.0f);
@@ -147,8 +147,8 @@ void Ui::step_endings_notice(game::Game& game, float tf) {
         return;
     }
     if (n.state == 0) {
-        if (!all_endings_seen(game) || game.var("G069") != 0) return;
-        game.set_var("G069", 1);
+        if (!all_endings_seen(game) || game::var(game, "G069") != 0) return;
+        game::set_var(game, "G069", 1);
         if (auto written = persist_savedata(game); !written) LOG_WARN(kIntroLog, "{:#}", written.error());
         n = {1, EndingsNotice::kSlidingIn, 0.0f, kNoticeSlide, 0.0f};
         return;
