@@ -4,14 +4,16 @@
 // places a player reaches: the title, the game screen, and the screens that keys open
 // from those two.
 //
-// Byte 0 picks the title (0..2) and the start; the rest are events of four bytes each
+// Byte 0 picks the title (0..2) and the start, its top bit whether the whole frame is
+// composed at the end (else only the screens' draw list is built: the software device
+// clears and copies every pixel of every target a frame uses, which costs more than the
+// rest of an input); the rest are events of four bytes each
 // (kind, code, and two bytes of a value). Each title's game and starts are made once
 // before the first input: a start is a game position and the keys that reach its screen,
 // and every input puts the position back, opens the screens anew on it and plays the
 // keys. The events reach the screens as the engine's worker passes them on (positions clamped to
 // the screen but NaN kept, the host's pad codes 0..22, the controller hub polled after
-// each change), and frames run in the engine's order; the picture the screens stand at is
-// composed once, after the input's last event.
+// each change), and frames run in the engine's order.
 //
 // After every event the game has no fatal error; after every save the file on disk reads
 // back whole and each used slot decodes.
@@ -20,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -29,6 +32,7 @@
 
 #include <fmt/format.h>
 
+#include "assets/asset_store.hpp"
 #include "game/frame/compose.hpp"
 #include "game/snapshot/slot_codec.hpp"
 #include "globals/engine_globals.hpp"
@@ -55,6 +59,8 @@ constexpr float kFrameMs = 16.666666f;
 constexpr int kSettleFrames = 8;
 constexpr float kSettleMs = 100.0f;
 constexpr size_t kEventBytes = 4;
+// Byte 0's bit that asks for the whole frame to be composed at the input's end.
+constexpr uint8_t kComposeBit = 0x80;
 
 // One place an input starts from: the keys (pad codes) played from the title or from
 // the game screen to reach it.
@@ -124,6 +130,7 @@ struct TitleScreens {
     game::GameSnapshot opened;  // the game as it opened
     game::GameSnapshot stage;   // at the start of the stage scene
     ui::PartSetTable parts;     // the screens' parts, loaded once
+    uint64_t language = 0;      // the language the game opened in
     const std::vector<Walk>* walks = nullptr;
     std::vector<render::DrawItem> items;
 };
@@ -158,15 +165,22 @@ void run_frame(TitleScreens& t, float dt_ms) {
     ui::step_game_and_screens(*t.title->game, *t.title->renderer, *t.ui, dt_ms, t.host.hold_skip);
 }
 
-// Composes the frame the screens stand at (the software device draws it whole, so an
-// input composes once, at its end).
-void compose(TitleScreens& t) {
+// The picture the screens stand at, at the input's end: the whole frame, or the
+// screens' draw list alone.
+void draw(TitleScreens& t, bool compose) {
     game::Game& game = *t.title->game;
     if (game.fatal_error) return;
     Ui& ui = *t.ui;
-    game::compose_game_frame(game, *t.title->renderer, [&ui](game::Game& g, render::Renderer& r, std::vector<render::DrawItem>& items) {
-        ui.draw_overlay(g, r, items);
-    });
+    if (compose) {
+        game::compose_game_frame(game, *t.title->renderer,
+                                 [&ui](game::Game& g, render::Renderer& r, std::vector<render::DrawItem>& items) {
+                                     ui.draw_overlay(g, r, items);
+                                 });
+        return;
+    }
+    t.items.clear();
+    ui.draw_overlay(game, *t.title->renderer, t.items);
+    game::recycle_surface_draws(game);
 }
 
 void press_release(TitleScreens& t, uint32_t button) {
@@ -296,12 +310,24 @@ void check_save_file(TitleScreens& t) {
 void enter_start(TitleScreens& t, const Walk& walk) {
     game::Game& game = *t.title->game;
     render::Renderer& renderer = *t.title->renderer;
+    // The second title's pages load their parts on first use, once per language: they
+    // are kept while the language is the title's first one.
+    ui::OrvainPartRegistry registry;
+    if (t.ui && game.assets->language == t.language) registry = std::move(t.ui->orvain.registry);
     t.ui.reset();
     t.host = HostInput{};
     game.skip = false;
     game.skip_stopped = false;
+    if (game.assets->language != t.language && !game.apply_language_change(renderer, t.language))
+        fault("the title's first language does not come back", std::to_string(t.language));
+    // Every input starts on no save file, whatever an earlier one wrote.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(t.save_dir.path(), ec))
+        std::filesystem::remove_all(entry.path(), ec);
+    if (ec) fault("the save folder cannot be emptied", ec.message());
     game.load_snapshot(renderer, walk.from_game ? t.stage : t.opened, true);
     t.ui = Ui::create(game, t.parts);
+    t.ui->orvain.registry = std::move(registry);
     if (walk.from_game)
         t.ui->enter_game_screen();
     else
@@ -327,13 +353,17 @@ TitleScreens& prepare(unsigned variant) {
     t->opened = game.capture_snapshot(game.pc, {});
     game.enter_scene(t->title->sample->facts.stage_scene, std::nullopt);
     t->stage = game.capture_snapshot(game.pc, {});
+    // The picture is composed at the smallest scale the renderer takes: the software
+    // device draws every pixel of it.
+    t->title->renderer->set_render_scale(0.5f);
+    t->language = game.assets->language;
     t->parts = Ui::load_part_sets(game, *t->title->renderer, false);
     t->walks = variant == 2 ? &kSecondTitleWalks : &kFirstTitleWalks;
     g_titles[variant] = std::move(t);
     return *g_titles[variant];
 }
 
-void play(TitleScreens& t, const uint8_t* data, size_t size) {
+void play(TitleScreens& t, const uint8_t* data, size_t size, bool compose) {
     game::Game& game = *t.title->game;
     int frames = 0;
     const uint64_t writes = savedata_write_count();
@@ -380,7 +410,7 @@ void play(TitleScreens& t, const uint8_t* data, size_t size) {
         }
         if (game.fatal_error) fault("the game faulted", *game.fatal_error);
     }
-    compose(t);
+    draw(t, compose);
     if (game.fatal_error) fault("the frame faulted", *game.fatal_error);
     if (savedata_write_count() != writes) check_save_file(t);
 }
@@ -391,10 +421,10 @@ OSTREL_FUZZ_INITIALIZE(prepare)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const unsigned variant = data[0] % 3;
-    TitleScreens& t = prepare(variant);
+    const unsigned start = data[0] & ~kComposeBit;
+    TitleScreens& t = prepare(start % 3);
     set_savedata_root(t.save_dir.path() / "savedata000");
-    enter_start(t, (*t.walks)[(data[0] / 3) % t.walks->size()]);
-    play(t, data + 1, size - 1);
+    enter_start(t, (*t.walks)[(start / 3) % t.walks->size()]);
+    play(t, data + 1, size - 1, (data[0] & kComposeBit) != 0);
     return 0;
 }
