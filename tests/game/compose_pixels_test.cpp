@@ -25,7 +25,7 @@ constexpr uint32_t kW = 960, kH = 540;
 constexpr float kScale = 0.5f;
 
 struct StageGame : test::PixelGame {
-    StageGame() : PixelGame(kW, kH, kScale) {}
+    StageGame(uint32_t width = kW, uint32_t height = kH, float scale = kScale) : PixelGame(width, height, scale) {}
     render::SharedTexture solid(std::array<uint8_t, 4> rgba) {
         return renderer->create_texture(1, 1, {render::PixelKind::Rgba8, rgba}, "solid");
     }
@@ -52,6 +52,15 @@ struct StageGame : test::PixelGame {
         r.y = motion::Tween::at(136);
         r.pending_priority = priority;
         game->layers.replace_layer(slot, std::move(r));
+    }
+    // The focus effect shown at the given strength, value, offset and angle.
+    void focus(float strength, float target, float offset_factor, float angle) {
+        fx::FocusEffect& f = game->focus;
+        f.kind = 4;
+        f.strength = strength;
+        f.target = target;
+        f.offset_factor = offset_factor;
+        f.angle = angle;
     }
     std::vector<uint8_t> frame(ComposeForm form = ComposeForm::Merged) {
         game->layers.commit_pending();
@@ -128,12 +137,7 @@ TEST(ComposePixels, FocusEffectOverlaysThreeChannels) {
     REQUIRE_GLES(g);
     const render::Color colour{0.8f, 0.5f, 0.3f, 1};
     g.fill(0, {colour[0], colour[1], colour[2]}, 1);
-    fx::FocusEffect& focus = g.game->focus;
-    focus.kind = 4;
-    focus.strength = 0.75f;
-    focus.target = -40;
-    focus.offset_factor = 3;
-    focus.angle = 30;
+    g.focus(0.75f, -40, 3, 30);
     // The plain order draws the channels into their target; the merged passes read their
     // picture through a colour map instead and make the same frame.
     const std::vector<uint8_t> got = g.frame(ComposeForm::Plain);
@@ -360,6 +364,78 @@ TEST(ComposePixels, MergedPassesMatchThePlainOrderOnRandomStages) {
         std::string diff = testing::compare_images("compose_merged_scene", kW, kH, merged.first, plain.first, 0);
         EXPECT_TRUE(diff.empty()) << diff;
         diff = testing::compare_images("compose_merged_canvas", kW, kH, merged.second, plain.second, 0);
+        EXPECT_TRUE(diff.empty()) << diff;
+    }
+}
+
+// A busy stage under a crossfade 40 % of the way: layers of five blends, two groups cut by
+// soft clips and falling notes, and the screens' items over the crossfade
+// (one a layer blend, which reads what lies under it). Merged, the crossfade is drawn in
+// the pass of the items over it; the frame is the plain order's bit for bit, at two render
+// scales.
+TEST(ComposePixels, MergedPassesMatchThePlainOrderUnderACrossfade) {
+    for (const float scale : {0.5f, 0.75f}) {
+        SCOPED_TRACE(scale);
+        const uint32_t w = uint32_t(1920 * scale), h = uint32_t(1080 * scale);
+        StageGame s(w, h, scale);
+        REQUIRE_GLES(s);
+        test::PixelGame& g = s;
+        const BlendMode blends[] = {BlendMode::Alpha, BlendMode::Add, BlendMode::Screen, BlendMode::Multiply,
+                                    render::ps_blend(render::PsBlendOp::Overlay)};
+        const auto layers = [&](int seed) {
+            std::mt19937 rng(seed);
+            auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+            for (int32_t slot = 0; slot < 24; ++slot) {
+                const std::array<uint8_t, 4> texel{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()),
+                                                   uint8_t(slot % 3 == 0 ? 255 : rng())};
+                std::optional<uint64_t> group;
+                if (slot % 12 > 8) group = uint64_t(slot - slot % 12 + 8);
+                s.image(slot, s.solid(texel), uniform(0, 1400), uniform(0, 700), uniform(100, 900), uniform(80, 600),
+                        slot + 1, blends[size_t(slot) % std::size(blends)], slot % 4 == 0 ? 0.6f : 1.0f, group);
+            }
+            g.game->layers.commit_pending();
+            for (size_t root : {8u, 20u}) {
+                g.game->layers.records[root]->clip = stage::LayerClip{{200.0f + float(root) * 20, 100, 900, 700}};
+                g.game->layers.records[root]->clip_soft_width = 24;
+            }
+        };
+        layers(1);
+        compose_game_frame(*g.game, *g.renderer, {});  // the old frame
+        layers(2);
+        fx::ScreenEffect& e = g.game->screen_effect;
+        e.state = 2;
+        e.kind = 1;
+        e.progress = 1;
+        for (size_t i = 0; i < 6; ++i)
+            e.particles[i] = {0, 100.0f * float(i), 60.0f * float(i), 0.8f, 0, 0, 0, 0, int16_t(i % 3), 0, 64, 4, 0, 0};
+        const auto note = s.solid({240, 230, 120, 200});
+        e.parts = fx::EffectParts{note, note, note, note};
+        g.game->capture_old_frame = true;
+        g.game->transition = {nullptr, 1000, 400, 0};
+        const auto screens = [&](Game&, render::Renderer& r, std::vector<render::DrawItem>& items) {
+            items.push_back(full_screen_item(r.white(), {0.2f, 0.1f, 0.6f, 0.3f}));
+            render::DrawItem box = full_screen_item(s.solid({30, 200, 90, 180}));
+            box.corners = {{{300, 200}, {1500, 200}, {1500, 900}, {300, 900}}};
+            box.blend = render::ps_blend(render::PsBlendOp::Overlay);
+            items.push_back(box);
+        };
+        g.renderer->device().set_trace(true);
+        // The picture in "canvas", and the draws of the crossfade's pass.
+        const auto frame = [&](ComposeForm form) {
+            compose_game_frame(*g.game, *g.renderer, screens, form);
+            size_t draws = 0;
+            for (const gpu::Command& c : testing::trace_commands(*g.renderer))
+                if (const auto* p = std::get_if<gpu::RenderPassCommand>(&c); p && p->label == "transition")
+                    draws = p->draws.size();
+            return std::pair{testing::read_texture(g.renderer->device(), g.game->canvas_target.texture->texture),
+                             draws};
+        };
+        const auto plain = frame(ComposeForm::Plain);
+        const auto merged = frame(ComposeForm::Merged);
+        EXPECT_EQ(plain.second, 1u);
+        // The mix, then the screens' items up to the layer blend, which reads a copy of both.
+        EXPECT_EQ(merged.second, 2u);
+        const std::string diff = testing::compare_images("compose_merged_crossfade", w, h, merged.first, plain.first, 0);
         EXPECT_TRUE(diff.empty()) << diff;
     }
 }

@@ -120,10 +120,11 @@ TEST(ComposeStage, GroupsAreCompositedOverTheirFootprint) {
     }
 }
 
-// Of two groups the first, whose picture the second's draws clear, is cut in place in
-// "group pixel" (no copy), in the pass that draws the picture after the mask; the stage's
-// list is drawn before the second group's draws; the last is copied, as its picture may
-// be kept into the next frame; in the plain order both are copied.
+// Of two groups the first, whose picture the second's draws clear, is cut in place (no
+// copy), in the pass that draws the picture after the mask, in "group composite"; the
+// last is drawn in "group pixel" and copied, as its picture may be kept into the next
+// frame, into "group spare", as the stage's list reads "group composite"; the stage's
+// list is drawn once, after both. In the plain order both are copied.
 TEST(ComposeStage, GroupPictureClearedAfterItsCompositeIsCutInPlace) {
     StageFrame f;
     auto white = f.renderer->white();
@@ -135,10 +136,10 @@ TEST(ComposeStage, GroupPictureClearedAfterItsCompositeIsCutInPlace) {
         f.put(root + 1, member);
     }
     EXPECT_EQ(between(f.compose(), "draw into group", "copy scene"),
-              (Trace{"draw into group mask clear 0 0 0 0 draws 1", "draw into group pixel clear 0 0 0 0 draws 3",
-                     kStageClear + " draws 1", "draw into group mask clear 0 0 0 0 draws 1",
-                     "draw into group pixel clear 0 0 0 0 draws 2", "copy group pixel to group composite",
-                     "draw into group composite draws 1", "draw into scene draws 1"}));
+              (Trace{"draw into group mask clear 0 0 0 0 draws 1", "draw into group composite clear 0 0 0 0 draws 3",
+                     "draw into group mask clear 0 0 0 0 draws 1", "draw into group pixel clear 0 0 0 0 draws 2",
+                     "copy group pixel to group spare", "draw into group spare draws 1",
+                     kStageClear + " draws 2"}));
     f.renderer->device().take_trace();
     compose_game_frame(*f.game, *f.renderer, {}, ComposeForm::Plain);
     const Trace plain = testing::trace_summary(*f.renderer);

@@ -251,7 +251,14 @@ const GpuTexture& Renderer::tint_map(FrameEncoder& encoder, const Color& tint, u
 void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std::optional<Color>& clear,
                           std::span<const DrawItem> items, const GpuTexture* under, const GpuTexture* colour_map,
                           const ChannelShifts* shifts) {
+    draw_list(encoder, target, clear, items, under, colour_map, shifts, nullptr);
+}
+
+void Renderer::draw_list(FrameEncoder& encoder, const RenderTarget& target, std::optional<Color>& clear,
+                         std::span<const DrawItem> items, const GpuTexture* under, const GpuTexture* colour_map,
+                         const ChannelShifts* shifts, const LeadDraw* lead) {
     OSTREL_CHECK(target.texture, "draw into a render target without a texture");
+    OSTREL_CHECK(!lead || (!clear && !under), "a list started by a draw of the whole target with a clear or under");
     const float lw = target.logical_width, lh = target.logical_height;
     const uint32_t pw = target.texture->width, ph = target.texture->height;
     OSTREL_CHECK(!under || (!items.empty() && is_ps(items[0].blend)),
@@ -320,7 +327,7 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
     // other records in the union of its records' variants.
     // A layer-blend record that starts a list cleared to a colour the target stores
     // exactly reads that colour (the program is given it) in place of a copy.
-    const bool reads_clear = !under && clear && !items.empty() && is_ps(items[0].blend) &&
+    const bool reads_clear = !under && !lead && clear && !items.empty() && is_ps(items[0].blend) &&
                              std::ranges::all_of(*clear, [](float c) { return c == 0.0f || c == 1.0f; });
     if (reads_clear && specialised_programs) ranges[0].variant |= kSwitchFlatBackdrop;
     // A layer-blend record without vertices draws nothing: it reads no copy, has no
@@ -391,8 +398,9 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
     // 6. Passes, split before each layer-blend record that draws by a copy of the target: a
     // pass draws the layer-blend record its copy was made for (none in the first pass),
     // then the other records up to the next one; a first record that reads `under` or the
-    // clear colour needs no copy and is drawn in the first pass. A pass that would neither
-    // clear nor draw is left out.
+    // clear colour needs no copy and is drawn in the first pass, which the lead draw
+    // starts. A pass that would neither clear nor draw is left out.
+    if (lead) pipeline_for(lead->kind, BlendMode::Opaque, kTargetFormat, lead->variant);
     gpu::CommandEncoder& enc = encoder.encoder_;
     const gpu::Texture& target_tex = target.texture->texture;
     auto draw_range = [](gpu::RenderPassEncoder& pass, uint32_t first, uint32_t end) {
@@ -406,8 +414,17 @@ void Renderer::draw_items(FrameEncoder& encoder, const RenderTarget& target, std
         size_t j = i;
         if (!first_pass || under || reads_clear) ++j;  // the layer-blend record at i
         while (j < items.size() && !drawn_ps(j)) ++j;
-        if (load || (j > i && ranges[j - 1].end > ranges[i].first)) {
-            gpu::RenderPassEncoder pass = enc.begin_render_pass("draw", target_tex, std::exchange(load, std::nullopt));
+        const bool leads = first_pass && lead;
+        if (load || leads || (j > i && ranges[j - 1].end > ranges[i].first)) {
+            gpu::RenderPassEncoder pass =
+                enc.begin_render_pass(leads ? lead->label : "draw", target_tex, std::exchange(load, std::nullopt));
+            if (leads) {
+                pass.set_pipeline(pipeline({lead->kind, BlendMode::Opaque, kTargetFormat, lead->variant}));
+                pass.set_bind_group(0, lead->group);
+                pass.set_bind_group(1, soft_lut_group_);
+                pass.set_vertex_buffer(lead->quad);
+                pass.draw(6, 1, 0);
+            }
             if (quads) pass.set_vertex_buffer(quads);
             size_t r = i;
             if (r < j && drawn_ps(r)) {

@@ -60,7 +60,8 @@ void Renderer::draw_quad_pass(gpu::CommandEncoder& encoder, std::string_view lab
 }
 
 void Renderer::transition_pass(FrameEncoder& encoder, const RenderTarget& dst, const GpuTexture& from,
-                               const GpuTexture& to, const GpuTexture* rule, float progress, float vague) {
+                               const GpuTexture& to, const GpuTexture* rule, float progress, float vague,
+                               std::span<const DrawItem> over) {
     OSTREL_CHECK(dst.texture, "transition into a render target without a texture");
     float flags = static_cast<float>(8u * trunc_sat<uint32_t>(std::fmax(1.0f, std::fmin(vague, 255.0f))));
     TransUniform u;
@@ -73,8 +74,10 @@ void Renderer::transition_pass(FrameEncoder& encoder, const RenderTarget& dst, c
     };
     const bool texel_reads = !rule && specialised_programs && same_size(from) && same_size(to);
     const uint32_t variant = texel_reads ? 0 : kGeneralVariant;
-    draw_quad_pass(encoder.encoder_, "transition", dst.texture->texture, std::nullopt, ShaderKind::Transition,
-                   kTargetFormat, group, quad(-1, 1, 1, -1), variant);
+    const LeadDraw lead{"transition", ShaderKind::Transition, variant, std::move(group),
+                        fullscreen_buffer("transition", quad(-1, 1, 1, -1))};
+    std::optional<Color> clear;
+    draw_list(encoder, dst, clear, over, nullptr, nullptr, nullptr, &lead);
 }
 
 void Renderer::blur_pass(FrameEncoder& encoder, const GpuTexture& src, const RenderTarget& dst, float step_x,

@@ -133,8 +133,11 @@ public:
     // ---- frame passes
     // `from` and `to` mixed at `progress` (by the rule's curve, when given) into `dst`;
     // without a rule, images of the target's size are read texel for pixel, unfiltered.
+    // `over` is then drawn over the mix as draw_items draws a list without a clear, its
+    // records up to the first layer-blend record's copy in the mix's own pass.
     void transition_pass(FrameEncoder& encoder, const RenderTarget& dst, const GpuTexture& from,
-                         const GpuTexture& to, const GpuTexture* rule, float progress, float vague);
+                         const GpuTexture& to, const GpuTexture* rule, float progress, float vague,
+                         std::span<const DrawItem> over = {});
     void blur_pass(FrameEncoder& encoder, const GpuTexture& src, const RenderTarget& dst, float step_x, float step_y,
                    float sigma, int8_t mode);
     void present(FrameEncoder&& encoder, const RenderTarget& canvas);
@@ -193,6 +196,19 @@ private:
                         std::optional<gpu::ColorF> clear, ShaderKind kind, gpu::TextureFormat format,
                         const gpu::BindGroup& group, std::span<const Vertex, 6> quad,
                         uint32_t variant = kGeneralVariant);
+    // A draw of the whole target that starts the first pass of a list, and names it: six
+    // vertices of `quad` with the opaque pipeline of `kind` in `variant`.
+    struct LeadDraw {
+        std::string_view label;
+        ShaderKind kind;
+        uint32_t variant;
+        gpu::BindGroup group;
+        gpu::Buffer quad;
+    };
+    // draw_items, the list's first pass started by `lead` when given (no clear, no `under`).
+    void draw_list(FrameEncoder& encoder, const RenderTarget& target, std::optional<Color>& clear,
+                   std::span<const DrawItem> items, const GpuTexture* under, const GpuTexture* colour_map,
+                   const ChannelShifts* shifts, const LeadDraw* lead);
     gpu::RenderPipeline build_pipeline(std::string_view fragment, ShaderKind kind, gpu::TextureFormat format,
                                        std::optional<gpu::BlendState> blend, std::string defines = {});
 

@@ -590,6 +590,7 @@ public:
     std::optional<std::array<render::RenderTarget, 2>> small_defocus_targets;  // 480x270, second title
     std::optional<std::array<render::RenderTarget, 2>> ghost_targets;          // the focus effect's
     std::optional<std::array<render::RenderTarget, 3>> group_targets;          // pixel, mask, composite
+    render::RenderTarget group_spare_target;  // a third group picture, while two are read at once
     bool capture_old_frame = false;  // copy "scene" into "old frame" at the next frame's start
     std::optional<std::string> fatal_error;
 

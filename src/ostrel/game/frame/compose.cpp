@@ -52,7 +52,8 @@ void rescale_targets(Game& game, render::Renderer& renderer, render::FrameEncode
                                  std::pair{&game.screen_capture_target, "screen capture"},
                                  std::pair{&game.noise_target, "noise rt40"},
                                  std::pair{&game.choice_text_target, "choice text"},
-                                 std::pair{&game.choice_glow_target, "choice glow"}})
+                                 std::pair{&game.choice_glow_target, "choice glow"},
+                                 std::pair{&game.group_spare_target, "group spare"}})
         if (target->texture) renderer.rescale_target(encoder, *target, label);
     // The pairs and the triple are remade under one label.
     auto scratch = [&](auto& group) {
@@ -161,29 +162,40 @@ bool group_picture_cleared_after(std::span<const stage::StageGroupOp> ops, size_
 // Step 10: the stage's group operations. The draws go into `target` as one list, cleared
 // black first (white with the layer table's backdrop flag), even when the list is empty.
 // A group is drawn into "group pixel", its footprint into "group mask", and the composite
-// cut by the mask joins the stage's list; the list is drawn before the group targets are
-// drawn again; `tail` ends the last list. The composite is a copy of the group picture,
-// cut in "group composite"; merged, a picture that the group draws clear before they
-// keep anything of it is cut in place, in the pass that ends its list. True when the
-// picture is opaque in every pixel (no record replaces the target's alpha).
+// cut by the mask joins the stage's list; the list is drawn before a group target it reads
+// is drawn again; `tail` ends the last list. The composite is a copy of the group picture,
+// cut in "group composite". Merged, a picture that the group draws clear before they keep
+// anything of it is cut in place, in the pass that ends its list; such a picture that
+// starts clear, and a copy, go to a target of the three ("group spare" the third) that
+// the list does not read, so that the list goes on. "group pixel" keeps each picture that
+// is not cut in place, as the plain order has it. True when the picture is opaque in
+// every pixel (no record replaces the target's alpha).
 bool draw_stage(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder,
                 const render::RenderTarget& target, std::span<const render::DrawItem> tail, ComposeForm form) {
+    const bool merged = form == ComposeForm::Merged;
     std::vector<stage::StageGroupOp> ops = stage::stage_composite_groups(game.layers, renderer.white(), game.rule_images);
     std::vector<render::DrawItem> pending;
     std::optional<render::Color> clear = game.layers.backdrop ? kOpaqueWhite : kOpaqueBlack;
     // The clear is opaque; every other blend keeps an alpha of 1 or adds to it, and the
     // layer blends write 1.
     bool opaque = true;
+    // The group targets whose composites the list holds.
+    std::array<const render::GpuTexture*, 3> shown{};
+    size_t shown_count = 0;
     const auto flush = [&] {
         for (const render::DrawItem& item : pending) opaque = opaque && item.blend != render::BlendMode::Opaque;
         renderer.draw_items(encoder, target, clear, pending);
         clear.reset();
         pending.clear();
+        shown_count = 0;
+    };
+    const auto unread = [&](const render::RenderTarget& t) {
+        return std::find(shown.begin(), shown.begin() + ptrdiff_t(shown_count), t.texture.get()) ==
+               shown.begin() + ptrdiff_t(shown_count);
     };
     // Where "group mask" may be above zero: unknown (the whole target) until a mask draw
     // clears it this frame, then the bounds of what was drawn into it since.
     std::optional<Bounds> mask_bounds;
-    bool shows_composite = false;  // the list holds a group composite
     // The group targets' draws, each target's as one list up to the composite that reads
     // them (neither target reads the other); a clear drops what the list held before it.
     struct GroupList {
@@ -193,15 +205,23 @@ bool draw_stage(Game& game, render::Renderer& renderer, render::FrameEncoder& en
     GroupList pixel_list, mask_list;
     // `cut`, when given, ends the picture's list: the cut in place, which reads the mask
     // drawn before it.
-    const auto draw_group_lists = [&](const render::DrawItem* cut = nullptr) {
+    const auto draw_group_lists = [&](const render::RenderTarget& picture, const render::DrawItem* cut = nullptr) {
         if (!game.group_targets) return;
-        auto& [pixel, mask, composite] = *game.group_targets;
+        const render::RenderTarget& mask = (*game.group_targets)[1];
         if (cut) pixel_list.items.push_back(*cut);
-        for (auto [list, target] : {std::pair{&mask_list, &mask}, std::pair{&pixel_list, &pixel}}) {
+        for (auto [list, target] : {std::pair{&mask_list, &mask}, std::pair{&pixel_list, &picture}}) {
             if (list->items.empty() && !list->clear) continue;
             renderer.draw_items(encoder, *target, list->clear, list->items);
             list->items.clear();
         }
+    };
+    // The first of the targets that the list does not read; none of them: the list drawn,
+    // then the first.
+    const auto unread_of = [&](std::initializer_list<const render::RenderTarget*> targets) {
+        for (const render::RenderTarget* t : targets)
+            if (unread(*t)) return t;
+        flush();
+        return *targets.begin();
     };
     for (size_t at = 0; at < ops.size(); ++at) {
         stage::StageGroupOp& op = ops[at];
@@ -221,46 +241,68 @@ bool draw_stage(Game& game, render::Renderer& renderer, render::FrameEncoder& en
             }
             if (to_mask && mask_bounds) mask_bounds = united(*mask_bounds, item_bounds(op.item));
             // Merged, a soft footprint leaves its mask out where the mask is whole.
-            if (to_mask && form == ComposeForm::Merged)
+            if (to_mask && merged)
                 append_soft_mask_pieces(list.items, std::move(op.item), mask, renderer.white());
             else
                 list.items.push_back(std::move(op.item));
         } else if (op.kind == stage::StageGroupOp::Composite) {
+            // Each composite the list holds reads a target of its own (see below).
+            if (shown_count == shown.size()) flush();
+            const bool in_place = merged && group_picture_cleared_after(ops, at);
+            // The picture's target, and the cut's.
+            const render::RenderTarget* picture = &pixel;
+            const render::RenderTarget* cut_target = &composite;
+            if (!merged) {
+                // Plain, the list holds at most one composite, read from "group composite".
+            } else if (in_place && pixel_list.clear) {
+                const auto spare = [&] {
+                    ensure_target(renderer, game.group_spare_target, "group spare");
+                    return &game.group_spare_target;
+                };
+                picture = unread(composite) ? &composite : unread(pixel) ? &pixel : unread_of({spare()});
+            } else if (!unread(pixel)) {
+                flush();
+            }
             // A transparent composite changes nothing under most blends: the group is then
             // cut and composited only over its footprint, and not at all without one.
             render::TexelRect r{0, 0, pixel.texture->width, pixel.texture->height};
             if (mask_bounds && transparent_keeps_target(op.flag)) r = covered_texels(pixel, *mask_bounds);
             if (r.w == 0 || r.h == 0) {
-                draw_group_lists();
+                draw_group_lists(*picture);
                 continue;
             }
-            // The composite the list shows may be read from "group pixel".
-            if (shows_composite) flush();
-            shows_composite = true;
-            const bool in_place = form == ComposeForm::Merged && group_picture_cleared_after(ops, at);
-            const render::RenderTarget& cut_target = in_place ? pixel : composite;
-            render::DrawItem cut = texels_item(cut_target, mask.texture, r);
+            if (!merged && shown_count > 0) flush();
+            if (in_place) {
+                cut_target = picture;
+            } else if (merged) {
+                cut_target = unread(composite) ? &composite : [&] {
+                    ensure_target(renderer, game.group_spare_target, "group spare");
+                    return unread_of({&game.group_spare_target, &composite});
+                }();
+            }
+            render::DrawItem cut = texels_item(*cut_target, mask.texture, r);
             cut.blend = render::BlendMode::MaskAlpha;
             // The blend keeps the picture's colour and reads the mask's alpha alone: the fill
             // program writes that alpha without reading the mask's colour.
             cut.kind = render::ShaderKind::Fill;
             if (in_place) {
                 // Merged, the cut joins the picture's own pass.
-                draw_group_lists(&cut);
+                draw_group_lists(*picture, &cut);
             } else {
-                draw_group_lists();
-                encoder.commands().copy_texture_to_texture(pixel.texture->texture, composite.texture->texture, r.x,
-                                                           r.y, r.w, r.h);
-                draw_into(renderer, encoder, cut_target, std::nullopt, std::span(&cut, 1));
+                draw_group_lists(*picture);
+                encoder.commands().copy_texture_to_texture(picture->texture->texture, cut_target->texture->texture,
+                                                           r.x, r.y, r.w, r.h);
+                draw_into(renderer, encoder, *cut_target, std::nullopt, std::span(&cut, 1));
             }
-            render::DrawItem group = texels_item(cut_target, cut_target.texture, r, {1, 1, 1, op.alpha});
+            render::DrawItem group = texels_item(*cut_target, cut_target->texture, r, {1, 1, 1, op.alpha});
             group.blend = static_cast<render::BlendMode>(op.flag);
             pending.push_back(std::move(group));
+            shown[shown_count++] = cut_target->texture.get();
         }
     }
     pending.insert(pending.end(), tail.begin(), tail.end());
     flush();
-    draw_group_lists();
+    if (game.group_targets) draw_group_lists((*game.group_targets)[0]);
     return opaque;
 }
 
@@ -325,25 +367,55 @@ void draw_scene(Game& game, render::Renderer& renderer, render::FrameEncoder& en
     items.clear();
 }
 
-// Step 13: the transition into "canvas"; without one "canvas" is a copy of "scene".
-void draw_transition(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder) {
-    const TransitionState& t = game.transition;
-    if (t.state == kComposeTransitionNone) {
-        renderer.copy_target(encoder, game.scene_target, game.canvas_target);
-        return;
+// The draws into "canvas" from step 13 on. Merged, the transition waits for the first
+// list drawn into "canvas" after it and starts that list's first pass; a step that reads
+// "canvas" before then, or may read it (the queued surface draws), has it drawn on its
+// own first, as the present does. Plain, each step is drawn at once.
+class CanvasDraws {
+public:
+    CanvasDraws(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder, ComposeForm form)
+        : game_(game), renderer_(renderer), encoder_(encoder), merged_(form == ComposeForm::Merged) {}
+
+    // Step 13: the transition into "canvas"; without one "canvas" is a copy of "scene".
+    void transition() {
+        const TransitionState& t = game_.transition;
+        if (t.state == kComposeTransitionNone) {
+            renderer_.copy_target(encoder_, game_.scene_target, game_.canvas_target);
+            return;
+        }
+        // A held transition (or a state of no meaning) shows the old frame. A running one
+        // without a positive duration is complete.
+        float progress = 0.0f;
+        if (t.state == kComposeTransitionRunning)
+            progress = t.duration > 0 ? std::clamp(t.elapsed / t.duration, 0.0f, 1.0f) : 1.0f;
+        waiting_ = progress;
+        if (!merged_) settle();
     }
-    // A held transition (or a state of no meaning) shows the old frame. A running one
-    // without a positive duration is complete.
-    float progress = 0.0f;
-    if (t.state == kComposeTransitionRunning)
-        progress = t.duration > 0 ? std::clamp(t.elapsed / t.duration, 0.0f, 1.0f) : 1.0f;
-    renderer.transition_pass(encoder, game.canvas_target, *game.old_frame_target.texture, *game.scene_target.texture,
-                             t.rule.get(), progress, game.layers.rule_soft);
-}
+    // The items drawn over "canvas", after the transition when it waits.
+    void draw(std::span<const render::DrawItem> items) {
+        if (waiting_) return settle(items);
+        if (!items.empty()) draw_into(renderer_, encoder_, game_.canvas_target, std::nullopt, items);
+    }
+    // The transition, when it waits, drawn on its own.
+    void settle(std::span<const render::DrawItem> over = {}) {
+        if (!waiting_) return;
+        const TransitionState& t = game_.transition;
+        renderer_.transition_pass(encoder_, game_.canvas_target, *game_.old_frame_target.texture,
+                                  *game_.scene_target.texture, t.rule.get(), *waiting_, game_.layers.rule_soft, over);
+        waiting_.reset();
+    }
+
+private:
+    Game& game_;
+    render::Renderer& renderer_;
+    render::FrameEncoder& encoder_;
+    const bool merged_;
+    std::optional<float> waiting_;  // the progress of the transition still to be drawn
+};
 
 // Step 15: the blurred frame behind a menu. Blurred once at reduced size, then frozen
 // until the backdrop is hidden again.
-void draw_menu_backdrop(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder) {
+void draw_menu_backdrop(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder, CanvasDraws& canvas) {
     MenuBackdrop& backdrop = game.menu_backdrop;
     if (backdrop.shown == 0) {
         backdrop.frozen = false;
@@ -362,6 +434,7 @@ void draw_menu_backdrop(Game& game, render::Renderer& renderer, render::FrameEnc
         const float step = second ? 1.0f : 1.5666426f;
         const int8_t mode = second ? 1 : 0;
         constexpr float kSigma = 1.25f;
+        canvas.settle();
         render::DrawItem reduce = full_screen_item(game.canvas_target.texture);
         reduce.corners = {{{0, 0}, {float(w), 0}, {float(w), float(h)}, {0, float(h)}}};
         draw_into(renderer, encoder, (*pair)[0], kOpaqueBlack, std::span(&reduce, 1));
@@ -374,31 +447,33 @@ void draw_menu_backdrop(Game& game, render::Renderer& renderer, render::FrameEnc
     const float q = std::floor(std::min(backdrop.alpha, 1.0f) * 255.0f) / 255.0f;
     render::DrawItem item = full_screen_item(game.menu_blur_target.texture, {1, 1, 1, q});
     item.kind = render::ShaderKind::ForceAlpha;
-    draw_into(renderer, encoder, game.canvas_target, std::nullopt, std::span(&item, 1));
+    canvas.draw(std::span(&item, 1));
 }
 
 // Steps 16 to 18: the screens' items (after the game's own, when the list starts with
 // them), the queued surface draws, then the list into "canvas".
-void draw_overlay(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder,
+void draw_overlay(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder, CanvasDraws& canvas,
                   const OverlayCallback& overlay, std::vector<render::DrawItem>& ui_items) {
     if (overlay) overlay(game, renderer, ui_items);
+    if (!game.surface_draws.empty()) canvas.settle();
     for (SurfaceDraw& d : game.surface_draws) draw_into(renderer, encoder, d.target, d.clear, d.items);
     recycle_surface_draws(game);
-    if (!ui_items.empty()) draw_into(renderer, encoder, game.canvas_target, std::nullopt, ui_items);
+    canvas.draw(ui_items);
 }
 
 // Step 19: a requested capture copies "canvas"; a showing capture is drawn over it.
-void draw_screen_capture(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder) {
+void draw_screen_capture(Game& game, render::Renderer& renderer, render::FrameEncoder& encoder, CanvasDraws& canvas) {
     ScreenCapture& c = game.capture;
     if (c.state == kCaptureRequested) {
         ensure_target(renderer, game.screen_capture_target, "screen capture");
+        canvas.settle();
         renderer.copy_target(encoder, game.canvas_target, game.screen_capture_target);
         c.state = kCaptureShowing;
     } else if (c.state == kCaptureShowing) {
         ensure_target(renderer, game.screen_capture_target, "screen capture");
         const render::DrawItem item =
             full_screen_item(game.screen_capture_target.texture, {1, 1, 1, std::clamp(c.alpha, 0.0f, 1.0f)});
-        draw_into(renderer, encoder, game.canvas_target, std::nullopt, std::span(&item, 1));
+        canvas.draw(std::span(&item, 1));
     }
 }
 
@@ -479,7 +554,8 @@ void compose_game_frame(Game& game, render::Renderer& renderer, const OverlayCal
     draw_noise(game, renderer, encoder);
     draw_choice_sheet(game, renderer, encoder);
     draw_scene(game, renderer, encoder, form);
-    draw_transition(game, renderer, encoder);
+    CanvasDraws canvas(game, renderer, encoder, form);
+    canvas.transition();
     // Step 14: the movie and fade items, then the message layers. The second title draws
     // them into "canvas" under the menu backdrop; the first title starts the screens' list
     // with them, so that they stay sharp above the backdrop.
@@ -488,18 +564,19 @@ void compose_game_frame(Game& game, render::Renderer& renderer, const OverlayCal
     append_movie_overlay_items(game, renderer, overlay_items);
     draw_message_layers(game, renderer, overlay_items);
     if (game.second_title()) {
-        if (!overlay_items.empty()) draw_into(renderer, encoder, game.canvas_target, std::nullopt, overlay_items);
+        canvas.draw(overlay_items);
         overlay_items.clear();
     } else if (game.menu_backdrop.shown != 0 && !game.menu_backdrop.frozen) {
         // The first title blurs the choice backdrop with the scene.
         const float a = game.choice_backdrop_hidden ? 0.0f : game.message.window_alpha;
         if (auto backdrop = game.choice_backdrop_item(renderer, a))
-            draw_into(renderer, encoder, game.canvas_target, std::nullopt, std::span(&*backdrop, 1));
+            canvas.draw(std::span(&*backdrop, 1));
     }
-    draw_menu_backdrop(game, renderer, encoder);
-    draw_overlay(game, renderer, encoder, overlay, overlay_items);
+    draw_menu_backdrop(game, renderer, encoder, canvas);
+    draw_overlay(game, renderer, encoder, canvas, overlay, overlay_items);
     overlay_items.clear();
-    draw_screen_capture(game, renderer, encoder);
+    draw_screen_capture(game, renderer, encoder, canvas);
+    canvas.settle();
     renderer.present(std::move(encoder), game.canvas_target);
 }
 
