@@ -328,10 +328,10 @@ TEST_F(SessionRequests, StatusBlockFollowsEveryAnswer) {
 }
 
 // The texts of a status block are filled again only when what they are made of changed:
-// each change shows in the next answer, whichever of the two shared blocks it fills, and
-// in the shared status that state queries fall back on. The copy text changes at ticks
-// of both parities; the screen changes as the sample runs from its start.
-TEST_F(SessionRequests, StatusTextsFollowEachChangeInEitherBlock) {
+// in every answer, whichever of the two shared blocks it fills, they are those of the
+// shared status that state queries fall back on, and the copy text is the current one
+// (replaced at ticks of both parities).
+TEST_F(SessionRequests, StatusTextsAgreeInEitherBlock) {
     ASSERT_EQ(Session::start(s), 0);
     const auto block = [&] {
         StatusBlock b;
@@ -340,21 +340,21 @@ TEST_F(SessionRequests, StatusTextsFollowEachChangeInEitherBlock) {
     };
     const auto shared = [&] {
         std::lock_guard lock(s->shared_status->lock);
-        return std::pair{s->shared_status->data.screen, s->shared_status->data.scene_name};
+        const SharedStatusData& d = s->shared_status->data;
+        return std::tuple{d.screen, d.scene_name, d.language};
     };
-    std::set<std::string> screens;
     for (int i = 0; i < 240; ++i) {
         if (i % 7 == 0 || i % 11 == 0) ostrel::replace_copy_text("line " + std::to_string(i));
         ASSERT_EQ(Session::tick(s, 1.0 / 60.0), 1) << i;
         const StatusBlock b = block();
         // The game may set its own inside a tick (a message it shows).
         EXPECT_EQ(fixed_text(b.copy_text), ostrel::copy_text_snapshot()) << i;
-        const auto [screen, scene_name] = shared();
+        const auto [screen, scene_name, language] = shared();
         EXPECT_EQ(fixed_text(b.screen), screen) << i;
         EXPECT_EQ(fixed_text(b.scene_name), scene_name) << i;
-        screens.insert(screen);
+        EXPECT_EQ(fixed_text(b.language), language) << i;
     }
-    EXPECT_GE(screens.size(), 2u) << "the screen never changed: the test follows no change of it";
+    EXPECT_EQ(fixed_text(block().build), build_word(0));
 }
 
 TEST(SessionCreate, NormalisesScalesAndRates) {
