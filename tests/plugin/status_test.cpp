@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "globals/engine_globals.hpp"
 #include "qvostrel/frame_stats.hpp"
 #include "qvostrel/session.hpp"
 #include "qvostrel/status.hpp"
@@ -324,6 +325,36 @@ TEST_F(SessionRequests, StatusBlockFollowsEveryAnswer) {
     ASSERT_EQ(Session::tick(s, 0.016), 1);
     EXPECT_EQ(block().steps, before.steps + 1);
     EXPECT_EQ(block().errors, before.errors + 1);
+}
+
+// The texts of a status block are filled again only when what they are made of changed:
+// in every answer, whichever of the two shared blocks it fills, they are those of the
+// shared status that state queries fall back on, and the copy text is the current one
+// (replaced at ticks of both parities).
+TEST_F(SessionRequests, StatusTextsAgreeInEitherBlock) {
+    ASSERT_EQ(Session::start(s), 0);
+    const auto block = [&] {
+        StatusBlock b;
+        Session::copy_status_block(s, &b);
+        return b;
+    };
+    const auto shared = [&] {
+        std::lock_guard lock(s->shared_status->lock);
+        const SharedStatusData& d = s->shared_status->data;
+        return std::tuple{d.screen, d.scene_name, d.language};
+    };
+    for (int i = 0; i < 240; ++i) {
+        if (i % 7 == 0 || i % 11 == 0) ostrel::replace_copy_text("line " + std::to_string(i));
+        ASSERT_EQ(Session::tick(s, 1.0 / 60.0), 1) << i;
+        const StatusBlock b = block();
+        // The game may set its own inside a tick (a message it shows).
+        EXPECT_EQ(fixed_text(b.copy_text), ostrel::copy_text_snapshot()) << i;
+        const auto [screen, scene_name, language] = shared();
+        EXPECT_EQ(fixed_text(b.screen), screen) << i;
+        EXPECT_EQ(fixed_text(b.scene_name), scene_name) << i;
+        EXPECT_EQ(fixed_text(b.language), language) << i;
+    }
+    EXPECT_EQ(fixed_text(block().build), build_word(0));
 }
 
 TEST(SessionCreate, NormalisesScalesAndRates) {

@@ -68,6 +68,7 @@ StatusSnapshot minimal_snapshot(WorkerContext& context) {
     s.status_block = context.status_blocks->for_worker();
     StatusBlock& b = context.status_blocks->block[s.status_block];
     std::memset(&b, 0, sizeof b);
+    context.status_texts.blocks[s.status_block].reset();
     b.audio_frames = context.audio_frames->load();
     b.warnings = context.log_ring->warnings.load();
     b.errors = context.log_ring->errors.load();
@@ -599,21 +600,35 @@ StatusSnapshot build_status_snapshot(WorkerContext& context, EngineInstance& e) 
     b.audio_frames = context.audio_frames->load();
     b.warnings = warnings;
     b.errors = errors;
-    refill_fixed_text(b.title, display_title(e.title_variant, view.language));
-    refill_fixed_text(b.build, build_word(e.title_variant));
-    refill_fixed_text(b.language, status_language_code(view.language));
-    refill_fixed_text(b.screen, view.screen);
-    refill_fixed_text(b.scene_name, view.scene_name);
+    // The texts made of the observation change seldom: a block (and the shared status)
+    // filled from the same key already holds them. The copy text is the game's to replace
+    // at any time, and is refilled in every answer.
+    StatusTextKey& key = context.status_texts.key_scratch;
+    key.title_variant = e.title_variant;
+    key.language = view.language;
+    key.screen = view.screen;
+    key.scene_name = view.scene_name;
+    if (std::optional<StatusTextKey>& filled = context.status_texts.blocks[s.status_block]; filled != key) {
+        refill_fixed_text(b.title, display_title(e.title_variant, view.language));
+        refill_fixed_text(b.build, build_word(e.title_variant));
+        refill_fixed_text(b.language, status_language_code(view.language));
+        refill_fixed_text(b.screen, view.screen);
+        refill_fixed_text(b.scene_name, view.scene_name);
+        filled = key;
+    }
     refill_fixed_text(b.copy_text, ostrel::copy_text_snapshot());
 
     {
         std::lock_guard lock(context.shared_status->lock);
         SharedStatusData& d = context.shared_status->data;
         d.stats = st;
-        d.build = build_word(e.title_variant);
-        d.language = status_language_code(view.language);
-        d.screen = view.screen;
-        d.scene_name = view.scene_name;
+        if (std::optional<StatusTextKey>& filled = context.status_texts.shared; filled != key) {
+            d.build = build_word(e.title_variant);
+            d.language = status_language_code(view.language);
+            d.screen = view.screen;
+            d.scene_name = view.scene_name;
+            filled = key;
+        }
         d.scene_index = b.scene_index;
         d.pc = b.pc;
         d.movie_playing = view.movie_playing;

@@ -2,6 +2,7 @@
 // The session's worker thread: it owns the engine and serves the requests that the
 // session sends, one at a time, each inside its own failure guard.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -132,6 +133,21 @@ private:
     std::atomic<bool> left_behind_{false};
 };
 
+// What the observed texts of a status block (or of the shared status) were filled from:
+// a reply made of the same leaves them as they are.
+struct StatusTextKey {
+    uint32_t title_variant = 0;
+    uint64_t language = 0;
+    std::string screen;
+    std::string scene_name;
+    bool operator==(const StatusTextKey&) const = default;
+};
+struct StatusTextMemo {
+    std::array<std::optional<StatusTextKey>, 2> blocks;  // per shared status block; none: refill
+    std::optional<StatusTextKey> shared;                  // the shared status's texts
+    StatusTextKey key_scratch;                            // this reply's key (its texts' room is kept)
+};
+
 struct WorkerContext {
     std::optional<EngineInstance> engine;
     SessionConfig config;
@@ -148,6 +164,7 @@ struct WorkerContext {
     // by then: a worker left behind does no more work and touches none of it.
     std::shared_ptr<WorkerTie> tie;
     MessageCache message_cache;
+    StatusTextMemo status_texts;
 };
 
 // Serves requests until Shutdown or until every sender is gone.
