@@ -70,10 +70,10 @@ inline constexpr Rgba8 kNight{30, 40, 72, 255}, kCream{244, 235, 217, 255}, kGol
     kMuted{90, 110, 168, 255};
 // A focused control: the screens add a copy of it over itself (up to its own brightness
 // again), so it is drawn at about half the brightness it shows at. A chosen one (the shown
-// page's tab, the setting in force) is a darker gold that the copy, when it is focused
-// too, brings up to gold.
-inline constexpr Rgba8 kFocusGround{52, 44, 24, 230}, kFocusText{122, 118, 108, 255}, kFocusLine{116, 92, 48, 255},
-    kChosenGround{110, 84, 40, 235};
+// page's tab, the setting in force) is a dark gold that the added copies, when it is
+// focused too (the configuration adds its press glow besides), bring up to gold.
+inline constexpr Rgba8 kFocusGround{36, 30, 16, 230}, kFocusText{122, 118, 108, 255}, kFocusLine{116, 92, 48, 255},
+    kChosenGround{74, 56, 27, 235};
 
 // A labelled button in a cell: state 0 plain, 1 focused, 2 pressed or chosen.
 void button(Canvas& c, LabelFonts& fonts, int x, int y, int w, int h, const char* label, int state);
