@@ -17,6 +17,9 @@ struct GalleryFixtureRows {
     static constexpr uint64_t five_layers = 4;
     static constexpr uint64_t last = 457;
 };
+// Row 0's picture and its thumbnail's cell in the gallery's thumbnail atlas.
+inline constexpr const char* kGalleryFirstImage = "IMG1685";
+inline constexpr uint32_t kGalleryFirstThumbnail = 758;
 // The image the alternate row names, and the character picture (pose letter S) whose
 // sighting counts for it.
 inline constexpr const char* kGalleryAlternateImage = "IMG1694";

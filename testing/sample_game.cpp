@@ -23,11 +23,13 @@
 #include "testing/orvain_cg_fixture.hpp"
 #include "testing/png_encoder.hpp"
 #include "testing/sample_orvain_messages.hpp"
+#include "testing/sample_orvain_story_parts.hpp"
 #include "testing/sample_orvain_story.hpp"
 #include "testing/opus_container_writer.hpp"
 #include "testing/sample_game_stage.hpp"
 #include "testing/sample_label_text.hpp"
 #include "testing/sample_story.hpp"
+#include "testing/sample_story_conf_parts.hpp"
 #include "testing/sample_story_media.hpp"
 #include "testing/sample_story_messages.hpp"
 #include "testing/sample_ui_parts.hpp"
@@ -769,7 +771,14 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         }
     // The screens' sets: each part one solid colour of its own (the story's labelled).
     uint32_t colour = 1;
-    std::unique_ptr<LabelFonts> label_fonts = story ? std::make_unique<LabelFonts>(options.font) : nullptr;
+    // The playable second title draws its pages' parts too.
+    const bool drawn_orvain_pages = options.story && variant == 2;
+    std::unique_ptr<LabelFonts> label_fonts =
+        story || drawn_orvain_pages ? std::make_unique<LabelFonts>(options.font) : nullptr;
+    const auto label_parts = [&](std::vector<BntxWriterTexture>& textures, const std::string& code) {
+        if (story) label_story_parts(textures, code, *label_fonts);
+        if (drawn_orvain_pages) label_orvain_story_parts(textures, code, *label_fonts);
+    };
     for (const auto& code : codes) {
         const std::string upper = ascii::upper(code);
         std::vector<std::string> conf;
@@ -777,17 +786,21 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         // The second title's page draws its set by index: only the parts of
         // sample_ui_parts, and none when the options ask for no set.
         if (variant != 2 && story && conf.size() == 20) {
-            // The story's controls are drawn; the screen draws the set's twentieth part,
-            // the text languages, by place, so the plain parts before them fill up to it.
+            // The story's pages and controls are drawn; the screen draws the set's
+            // twentieth part, the text languages, by place, so the plain parts before them
+            // fill up to it.
             auto controls = story_conf_part_textures(code, *label_fonts);
             conf.resize(conf.size() - controls.size());
             allui.push_back({fmt::format("CONF_PARTS_{}.bntx", upper),
                              solid_part_set(conf, colour, std::move(controls)), true});
         } else if (variant != 2)
             allui.push_back({fmt::format("CONF_PARTS_{}.bntx", upper), solid_part_set(conf, colour), true});
-        else if (options.conf_parts > 0)
-            allui.push_back({fmt::format("CONF_PARTS_{}.bntx", upper),
-                             solid_part_set({}, colour, sample_ui_part_textures(variant, code, "CONF_PARTS")), true});
+        else if (options.conf_parts > 0) {
+            auto textures = sample_ui_part_textures(variant, code, "CONF_PARTS");
+            label_parts(textures, code);
+            allui.push_back({fmt::format("CONF_PARTS_{}.bntx", upper), solid_part_set({}, colour, std::move(textures)),
+                             true});
+        }
         const bool second = variant == 2;
         const std::pair<const char*, std::vector<std::string>> sets[] = {
             {"MENU_PARTS", {"menu_bg", "menu_btn"}},
@@ -807,9 +820,17 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
             {"ARCHIVE_PARTS", {}},
             {"ARCHTHUMB_PARTS", {}},
         };
-        for (const auto& [set, names] : sets) {
+        for (const auto& [set, set_names] : sets) {
             auto screen_parts = sample_ui_part_textures(variant, code, set);
-            if (story) label_story_parts(screen_parts, code, *label_fonts);
+            label_parts(screen_parts, code);
+            // The story's gallery shows its first picture's thumbnail, and a frame round the
+            // focused one.
+            std::vector<std::string> names = set_names;
+            if (story && std::string_view(set) == "CG_THUMB_PARTS") {
+                names.clear();
+                screen_parts.push_back(cg_thumbnail_atlas());
+            }
+            if (story && std::string_view(set) == "GALLERY_PARTS") screen_parts.push_back(cg_cursor_sheet());
             // A set with nothing in it is not written at all.
             if (names.empty() && screen_parts.empty()) continue;
             allui.push_back({fmt::format("{}_{}.bntx", set, upper),

@@ -82,6 +82,10 @@ std::string prologue(StoryWriter& w) {
     s.label("PROLOGUE");
     // The title shows its menu on every later start.
     s.command("RDST", {std::to_string(kPrologueSeenNode)});
+    // The configuration's voice rows: Nanami's (entry 0, shown as the story goes on) and
+    // Minato's with his name (entry 1).
+    s.command("WKST", {"G011", "0", "4"});
+    s.command("WKST", {"G012", "0", "6"});
     s.command("MPLY", {std::to_string(kStoryMusicIds[0])});
     open_scene(s, 0, kStoryBackgrounds[0], 1500);
     w.say(s, {"夕暮れの丘に、最初の" RUBY("星", "ほし") "が灯った。",

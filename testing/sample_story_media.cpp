@@ -9,8 +9,10 @@
 
 #include "testing/bntx_writer.hpp"
 #include "testing/fixtures.hpp"
+#include "testing/gallery_fixture.hpp"
 #include "testing/movie_fixture.hpp"
 #include "testing/opus_container_writer.hpp"
+#include "testing/sample_canvas.hpp"
 #include "testing/sample_label_text.hpp"
 #include "testing/sample_ui_parts.hpp"
 
@@ -18,62 +20,10 @@ namespace ostrel::testing {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using Rgba = std::array<uint8_t, 4>;
 
 constexpr uint32_t kHdWidth = 1920, kHdHeight = 1080;
 constexpr uint32_t kCharacterWidth = 600, kCharacterHeight = 1020;
 constexpr double kTau = 6.283185307179586;
-
-// An RGBA canvas with the few shapes the pictures are made of.
-struct Canvas {
-    uint32_t w, h;
-    Bytes px;
-
-    Canvas(uint32_t width, uint32_t height) : w(width), h(height), px(size_t(width) * height * 4, 0) {}
-
-    void put(int x, int y, Rgba c) {
-        if (x < 0 || y < 0 || uint32_t(x) >= w || uint32_t(y) >= h) return;
-        uint8_t* p = &px[(size_t(y) * w + size_t(x)) * 4];
-        const uint32_t a = c[3];
-        for (int k = 0; k < 3; ++k) p[k] = uint8_t((c[size_t(k)] * a + p[k] * (255 - a)) / 255);
-        p[3] = uint8_t(std::max<uint32_t>(p[3], a));
-    }
-    // A vertical gradient from `top` to `bottom` over rows y0..y1.
-    void vertical(int y0, int y1, Rgba top, Rgba bottom) {
-        for (int y = std::max(y0, 0); y < std::min(y1, int(h)); ++y) {
-            const double t = double(y - y0) / std::max(1, y1 - y0 - 1);
-            Rgba c;
-            for (size_t k = 0; k < 4; ++k) c[k] = uint8_t(std::lround(top[k] + (bottom[k] - top[k]) * t));
-            for (uint32_t x = 0; x < w; ++x) put(int(x), y, c);
-        }
-    }
-    void rect(int x0, int y0, int x1, int y1, Rgba c) {
-        for (int y = std::max(y0, 0); y < std::min(y1, int(h)); ++y)
-            for (int x = std::max(x0, 0); x < std::min(x1, int(w)); ++x) put(x, y, c);
-    }
-    void disc(int cx, int cy, int r, Rgba c) {
-        for (int y = cy - r; y <= cy + r; ++y)
-            for (int x = cx - r; x <= cx + r; ++x)
-                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) put(x, y, c);
-    }
-    // A trapezoid from the row y0 (half width a) to the row y1 (half width b) about cx.
-    void trapezoid(int cx, int y0, int y1, int a, int b, Rgba c) {
-        for (int y = y0; y < y1; ++y) {
-            const int half = a + (b - a) * (y - y0) / std::max(1, y1 - y0);
-            for (int x = cx - half; x <= cx + half; ++x) put(x, y, c);
-        }
-    }
-    // A ring segment: the pixels between radius r and r + t whose angle (0 right, counted
-    // downward) lies in [from, to].
-    void arc(int cx, int cy, int r, int t, double from, double to, Rgba c) {
-        for (int y = cy - r - t; y <= cy + r + t; ++y)
-            for (int x = cx - r - t; x <= cx + r + t; ++x) {
-                const double d = std::hypot(x - cx, y - cy);
-                const double angle = std::atan2(y - cy, x - cx);
-                if (d >= r && d <= r + t && angle >= from && angle <= to) put(x, y, c);
-            }
-    }
-};
 
 // Stars: a fixed scatter of small dots in the rows above `horizon`.
 void stars(Canvas& c, int horizon, uint32_t seed, int count) {
@@ -112,7 +62,7 @@ Canvas street() {
     // Two rows of houses with lit windows.
     for (int i = 0; i < 8; ++i) {
         const int x0 = i * 240, top = 330 + (i * 71) % 140;
-        const Rgba wall{uint8_t(60 + i * 7), uint8_t(45 + i * 5), uint8_t(55 + i * 3), 255};
+        const Rgba8 wall{uint8_t(60 + i * 7), uint8_t(45 + i * 5), uint8_t(55 + i * 3), 255};
         c.rect(x0 + 6, top, x0 + 234, 820, wall);
         c.trapezoid(x0 + 120, top - 70, top, 10, 130, {35, 25, 30, 255});
         for (int wy = top + 40; wy < 760; wy += 110)
@@ -183,9 +133,9 @@ Canvas distant_night() {
 
 // A character on transparent ground: hair behind, body, head, hair in front, eyes and
 // a mouth by expression (0 plain, 1 smiling or surprised).
-Canvas character(Rgba hair, Rgba clothes, bool long_hair, int expression) {
+Canvas character(Rgba8 hair, Rgba8 clothes, bool long_hair, int expression) {
     Canvas c(kCharacterWidth, kCharacterHeight);
-    const Rgba skin{250, 222, 200, 255}, dark{40, 30, 30, 255};
+    const Rgba8 skin{250, 222, 200, 255}, dark{40, 30, 30, 255};
     const int cx = int(kCharacterWidth) / 2, head_y = 230;
     if (long_hair) c.rect(cx - 150, head_y - 40, cx + 150, head_y + 330, hair);
     c.trapezoid(cx, 420, int(kCharacterHeight), 90, 270, clothes);
@@ -310,6 +260,46 @@ std::vector<ArchiveWriterEntry> story_archive_entries() {
     return entries;
 }
 
+BntxWriterTexture cg_thumbnail_atlas() {
+    // Drawn once per process: every language's set carries it.
+    static const BntxWriterTexture atlas = [] {
+        constexpr uint32_t kCellW = 154, kCellH = 88, kColumns = 36, kSampleStep = 4;
+        const uint32_t column = kGalleryFirstThumbnail % kColumns, row = kGalleryFirstThumbnail / kColumns;
+        Canvas sheet(kCellW * (column + 1), kCellH * (row + 1));
+        const Canvas picture = starry_sky();
+        // Each thumbnail texel averages a few texels of the picture's area under it.
+        for (uint32_t y = 0; y < kCellH - 1; ++y)
+            for (uint32_t x = 0; x < kCellW; ++x) {
+                std::array<uint32_t, 3> sum{};
+                for (uint32_t dy = 0; dy < kSampleStep; ++dy)
+                    for (uint32_t dx = 0; dx < kSampleStep; ++dx) {
+                        const uint32_t px = (x * kSampleStep + dx) * picture.w / (kCellW * kSampleStep);
+                        const uint32_t py = (y * kSampleStep + dy) * picture.h / ((kCellH - 1) * kSampleStep);
+                        for (size_t k = 0; k < 3; ++k) sum[k] += picture.px[(size_t(py) * picture.w + px) * 4 + k];
+                    }
+                const auto mean = [&](size_t k) { return uint8_t(sum[k] / (kSampleStep * kSampleStep)); };
+                sheet.put(int(column * kCellW + x), int(row * kCellH + y), {mean(0), mean(1), mean(2), 255});
+            }
+        return BntxWriterTexture{"cg_thumb_all", format::BntxFormat::Rgba8, sheet.w, sheet.h, 1, std::move(sheet.px),
+                                 false};
+    }();
+    return atlas;
+}
+
+BntxWriterTexture cg_cursor_sheet() {
+    // The frame round the focused thumbnail (8, 8, 248, 144), and its flash beside it.
+    Canvas c(520, 160);
+    for (int k = 0; k < 2; ++k) {
+        const int x = 8 + 256 * k, y = 8, w = 248, h = 144, t = 6;
+        const Rgba8 edge = k == 0 ? kGold : kCream;
+        c.rect(x, y, x + w, y + t, edge);
+        c.rect(x, y + h - t, x + w, y + h, edge);
+        c.rect(x, y, x + t, y + h, edge);
+        c.rect(x + w - t, y, x + w, y + h, edge);
+    }
+    return {"cg_cursor", format::BntxFormat::Rgba8, c.w, c.h, 1, std::move(c.px), false};
+}
+
 std::vector<ArchiveStreamSound> story_music_streams() {
     return {{"STRM_TITLE", "stream/bgm_title.opus", std::nullopt, 127},
             {"STRM_STORY1", "stream/bgm_story1.opus", std::nullopt, 127},
@@ -338,7 +328,7 @@ BntxWriterTexture page_window_sheet(const std::string& name) {
     Canvas c(kHdWidth, kHdHeight);
     constexpr int x0 = 72, y0 = 96, x1 = 1848, y1 = 1000;
     c.rect(x0, y0, x1, y1, {16, 22, 44, 240});
-    const Rgba border{120, 140, 200, 255};
+    const Rgba8 border{120, 140, 200, 255};
     c.rect(x0 + 10, y0 + 10, x1 - 10, y0 + 12, border);
     c.rect(x0 + 10, y1 - 12, x1 - 10, y1 - 10, border);
     c.rect(x0 + 10, y0 + 10, x0 + 12, y1 - 10, border);
@@ -347,10 +337,6 @@ BntxWriterTexture page_window_sheet(const std::string& name) {
 }
 
 namespace {
-
-// The title's palette: night blue, cream, gold and a muted blue.
-constexpr Rgba kNight{30, 40, 72, 255}, kCream{244, 235, 217, 255}, kGold{232, 185, 96, 255},
-    kMuted{90, 110, 168, 255};
 
 struct TitleTexts {
     const char* logo;
@@ -386,17 +372,6 @@ ScreenTexts screen_texts(const std::string& code) {
             {"ギャラリー", "ミュージック", "フローチャート", "ムービー", "エンディング", "戻る"}, "はい", "いいえ"};
 }
 
-// A labelled button in a cell: state 0 plain, 1 focused, 2 pressed.
-void button(Canvas& c, LabelFonts& fonts, int x, int y, int w, int h, const char* label, int state) {
-    const Rgba ground = state == 0 ? Rgba{30, 40, 72, 220} : state == 1 ? kMuted : kGold;
-    c.rect(x, y, x + w, y + h, ground);
-    c.rect(x, y + h - 3, x + w, y + h, state == 0 ? kMuted : kCream);
-    uint16_t size = uint16_t(h * 9 / 20);
-    while (size > 12 && fonts.width(label, size) > w - 16) --size;
-    fonts.draw(c.px, c.w, c.h, label, x + w / 2, y + h / 2 + h / 5, size, state == 2 ? kNight : kCream);
-}
-
-// The control-help bar's labels by their place in the label sheet; the sheet's other
 // cells stay clear, as no screen's bar shows them.
 const char* help_label(const std::string& code, size_t index) {
     struct Label {
@@ -446,120 +421,6 @@ void help_sheet(Canvas& c, LabelFonts& fonts, const std::string& code, const std
     }
 }
 
-// The configuration's labels in one language: page tabs, reset, on and off, mute, test,
-// and the text languages' names.
-struct ConfTexts {
-    std::array<const char*, 3> tabs;
-    const char *reset, *on, *off, *mute, *test;
-};
-
-ConfTexts conf_texts(const std::string& code) {
-    if (code == "en") return {{"Text", "Sound", "Manual"}, "Default", "On", "Off", "Mute", "Test"};
-    if (code == "zc") return {{"文字", "声音", "说明"}, "初始化", "开", "关", "静音", "试听"};
-    if (code == "zt") return {{"文字", "聲音", "說明"}, "初始化", "開", "關", "靜音", "試聽"};
-    return {{"テキスト", "サウンド", "マニュアル"}, "初期化", "オン", "オフ", "ミュート", "テスト"};
-}
-
-constexpr std::array<const char*, 4> kTextLanguages = {"日本語", "English", "简体中文", "繁體中文"};
-
-// A check box with its label in a cell: state 0 plain, 1 focused, 2 chosen (ticked).
-void check_box(Canvas& c, LabelFonts& fonts, int x, int y, int w, int h, const char* label, int state) {
-    c.rect(x, y, x + w, y + h, state == 1 ? kMuted : Rgba{30, 40, 72, 200});
-    const int side = h - 16, bx = x + 8, by = y + 8;
-    c.rect(bx, by, bx + side, by + side, kCream);
-    c.rect(bx + 3, by + 3, bx + side - 3, by + side - 3, kNight);
-    if (state == 2)
-        for (int i = 0; i < side - 10; ++i) {  // the tick: a short stroke down, a long one up
-            const int px = bx + 5 + i, py = i < side / 3 ? by + side / 2 + i : by + side / 2 + side / 3 - (i - side / 3);
-            c.rect(px, py - 2, px + 2, py + 2, kGold);
-        }
-    uint16_t size = uint16_t(h * 11 / 20);
-    while (size > 10 && fonts.width(label, size) > w - side - 24) --size;
-    // Beside the box: the screens cut these cells narrower than drawn.
-    fonts.draw(c.px, c.w, c.h, label, x + side + 16 + fonts.width(label, size) / 2, y + h / 2 + h / 5, size, kCream);
-}
-
-// A page-step arrow pointing left or right, lit or not, in an 80 x 40 cell.
-void arrow(Canvas& c, int x, int y, bool left, bool lit) {
-    const Rgba colour = lit ? kGold : kCream;
-    for (int col = 0; col < 36; ++col) {
-        const int half = left ? col / 2 : (35 - col) / 2;
-        c.rect(x + 22 + col, y + 20 - half, x + 23 + col, y + 20 + half + 1, colour);
-    }
-}
-
-Canvas conf_sheet(const std::string& name, const std::string& code, LabelFonts& fonts) {
-    const ConfTexts t = conf_texts(code);
-    if (name == "btn_base0") {  // the page tabs: columns plain, focused, chosen
-        Canvas c(616, 272);
-        for (int k = 0; k < 3; ++k)
-            for (int id = 0; id < 3; ++id) button(c, fonts, 8 + 200 * k, 8 + 88 * id, 192, 80, t.tabs[size_t(id)], k);
-        return c;
-    }
-    if (name == "btn_default") {  // reset: plain above, lit below
-        Canvas c(352, 200);
-        button(c, fonts, 32, 24, 288, 72, t.reset, 0);
-        button(c, fonts, 32, 120, 288, 72, t.reset, 1);
-        return c;
-    }
-    if (name == "conf_stxt01") {  // left and right arrows, plain above, lit below
-        Canvas c(168, 89);
-        for (int lit = 0; lit < 2; ++lit)
-            for (int right = 0; right < 2; ++right) arrow(c, 88 * right, 49 * lit, right == 0, lit == 1);
-        return c;
-    }
-    if (name == "conf_sbtn") {  // the slider's knob, between the page arrows at the low end, lit above, plain below
-        Canvas c(936, 504);
-        for (int lit = 0; lit < 2; ++lit) {
-            const int y = 256 * (1 - lit);
-            c.rect(392, y + 84, 440, y + 164, lit ? kGold : kCream);
-            c.rect(398, y + 90, 434, y + 158, kNight);
-            c.rect(413, y + 96, 419, y + 152, lit ? kGold : kMuted);
-        }
-        return c;
-    }
-    if (name == "btn_base2") {  // the value boxes: two rows, columns plain, focused, chosen
-        const bool wide = code == "en";
-        Canvas c(1192, 152);
-        for (int k = 0; k < 3; ++k)
-            for (int row = 0; row < 2; ++row) {
-                const int x = wide ? 400 * k : 8 + 304 * k, y = 80 * row, w = wide ? 392 : 288;
-                c.rect(x, y, x + w, y + 72, k == 0 ? Rgba{30, 40, 72, 220} : k == 1 ? kMuted : kGold);
-                c.rect(x, y, x + w, y + 3, kCream);
-                c.rect(x, y + 69, x + w, y + 72, kCream);
-            }
-        return c;
-    }
-    if (name == "btn_base1") {
-        // The on/off pairs: bands of 48 rows from row 16, 88 apart (on, off, on, ...),
-        // columns plain, focused, chosen; English cells are wider.
-        const bool wide = code == "en";
-        Canvas c(1344, 688);
-        for (int k = 0; k < 3; ++k)
-            for (int band = 0; band < 8; ++band) {
-                const int x = wide ? 448 * k : 256 * k, w = wide ? 440 : 248;
-                check_box(c, fonts, x, 16 + 88 * band, w, 48, band % 2 == 0 ? t.on : t.off, k);
-            }
-        return c;
-    }
-    if (name == "btn_mute") {
-        Canvas c(488, 96);
-        for (int k = 0; k < 3; ++k) check_box(c, fonts, 32 + 152 * k, 32, 136, 64, t.mute, k);
-        return c;
-    }
-    if (name == "btn_test") {  // the voice test: plain, lit
-        Canvas c(288, 96);
-        button(c, fonts, 32, 32, 104, 56, t.test, 0);
-        button(c, fonts, 152, 32, 104, 56, t.test, 1);
-        return c;
-    }
-    // The text languages: a row each, columns plain, focused, chosen.
-    Canvas c(760, 352);
-    for (int k = 0; k < 3; ++k)
-        for (int id = 0; id < 4; ++id) button(c, fonts, 256 * k, 88 * id, 248, 80, kTextLanguages[size_t(id)], k);
-    return c;
-}
-
 Canvas title_background(uint32_t w, uint32_t h) {
     Canvas c(w, h);
     c.vertical(0, int(h), {14, 20, 52, 255}, {70, 60, 120, 255});
@@ -600,9 +461,37 @@ void label_story_parts(std::vector<BntxWriterTexture>& textures, const std::stri
         } else if (name == "savedate_number" || name == "savetime_number") {
             for (int digit = 0; digit < 10; ++digit)
                 fonts.draw(c.px, c.w, c.h, std::to_string(digit), 16 + 32 * digit + 12, 44, 30, kCream);
+        } else if (name == "config_number_ja") {  // the configuration's values: 24 x 32 cells from x 2
+            for (int digit = 0; digit < 10; ++digit)
+                fonts.draw(c.px, c.w, c.h, std::to_string(digit), 2 + 32 * digit + 12, 27, 28, kCream);
         } else if (name == "help_key" || name == "help_txt_ja") {
             for (const SampleUiPart& part : sample_ui_parts(0, code))
                 if (part.name == name) help_sheet(c, fonts, code, part.cells, name == "help_key");
+        } else if (name == "systemcursor_light") {
+            // The focus' light, added over the focused row: a faint warm glow.
+            c = Canvas(132, 60);
+            for (int r = 28; r > 0; r -= 4) c.disc(66, 30, r, {60, 48, 20, 40});
+        } else if (name == "systemcursor_line" || name == "gallerycursor_line") {
+            // The line under the focused row, added over it: thin and gold, fading up.
+            const bool menu = name == "systemcursor_line";
+            c = Canvas(menu ? 344 : 304, menu ? 32 : 56);
+            const int bottom = menu ? 30 : 52, left = menu ? 16 : 0;
+            for (int d = 0; d < 8; ++d)
+                c.rect(left, bottom - d - 2, int(c.w), bottom - d, {uint8_t(120 - 14 * d), uint8_t(96 - 11 * d),
+                                                                   uint8_t(40 - 5 * d), 255});
+        } else if (name == "cg_title" || name == "music_title" || name == "movie_title" || name == "ending_title") {
+            // The extras pages' headings, drawn at their own size at the top left.
+            const size_t tab = name == "cg_title" ? 0 : name == "music_title" ? 1 : name == "movie_title" ? 3 : 4;
+            c = Canvas(480, 72);
+            fonts.draw(c.px, c.w, c.h, screens.extras[tab], 16, 54, 44, kGold, false);
+        } else if (name == "underline") {  // the rule under the headings, 1920 wide
+            c = Canvas(1920, 16);
+            c.rect(0, 6, 1920, 9, kGold);
+            c.rect(0, 9, 1920, 11, {232, 185, 96, 90});
+        } else if (name == "gallerymenu_window") {  // the extras' tab column, at its own size
+            c = Canvas(296, 1080);
+            c.rect(0, 0, 296, 1080, {20, 26, 52, 170});
+            c.rect(294, 0, 296, 1080, kMuted);
         } else if (name == "dialog_BG") {
             c = Canvas(8, 8);
             c.rect(0, 0, 8, 8, {0, 0, 0, 150});
@@ -632,10 +521,11 @@ void label_story_parts(std::vector<BntxWriterTexture>& textures, const std::stri
             for (int column = 0; column < 3; ++column)
                 for (int row = 0; row < 5; ++row) {
                     const int x = 24 + 312 * column, y = 24 + 88 * row;
-                    const Rgba ground = column == 0 ? Rgba{30, 40, 72, 170} : column == 1 ? kMuted : kGold;
+                    const Rgba8 ground = column == 0 ? Rgba8{30, 40, 72, 170} : column == 1 ? kFocusGround : kChosenGround;
+                    const Rgba8 text = column == 1 ? kFocusText : kCream;
                     c.rect(x, y, x + 296, y + 72, ground);
-                    c.rect(x, y + 68, x + 296, y + 72, column == 0 ? kMuted : kCream);
-                    fonts.draw(c.px, c.w, c.h, t.items[size_t(row)], x + 148, y + 50, 36, column == 2 ? kNight : kCream);
+                    c.rect(x, y + 68, x + 296, y + 72, column == 0 ? kMuted : column == 1 ? kFocusLine : kGold);
+                    fonts.draw(c.px, c.w, c.h, t.items[size_t(row)], x + 148, y + 50, 36, text);
                 }
         } else if (name == "titlemenu_lumi") {
             for (int r = int(std::min(c.w, c.h)) / 2; r > 0; r -= 8)
@@ -661,17 +551,6 @@ void label_story_parts(std::vector<BntxWriterTexture>& textures, const std::stri
         texture.height = c.h;
         texture.data = std::move(c.px);
     }
-}
-
-std::vector<BntxWriterTexture> story_conf_part_textures(const std::string& code, LabelFonts& fonts) {
-    static const char* const kNames[] = {"btn_base0", "btn_default", "conf_stxt01", "conf_sbtn", "btn_base2",
-                                         "btn_base1", "btn_mute",    "btn_test",    "conf_language"};
-    std::vector<BntxWriterTexture> out;
-    for (const char* name : kNames) {
-        Canvas c = conf_sheet(name, code, fonts);
-        out.push_back({name, format::BntxFormat::Rgba8, c.w, c.h, 1, std::move(c.px), false});
-    }
-    return out;
 }
 
 std::vector<BntxWriterTexture> choice_part_textures() {

@@ -47,6 +47,11 @@ BntxWriterTexture page_window_sheet(const std::string& name);
 // The parts of the first title's choice list, in the order it draws them by: the flash,
 // the streak, the focused row's bar, the flourish, the marker and the backdrop.
 std::vector<BntxWriterTexture> choice_part_textures();
+// The gallery's thumbnail atlas ("cg_thumb_all"): cells of 154 x 88 texels, 36 a row,
+// the first CG's thumbnail in the cell the gallery's first row names.
+BntxWriterTexture cg_thumbnail_atlas();
+// The frame round the gallery's focused thumbnail ("cg_cursor"), and its flash.
+BntxWriterTexture cg_cursor_sheet();
 class LabelFonts;
 // Replaces the screens' parts among a set's textures of language `code` ("ja", "en",
 // "zc", "zt") by drawn ones with the cells their screens cut: the title's night-sky
@@ -55,10 +60,6 @@ class LabelFonts;
 // date and time digits, the title's glow, press-start and copyright lines; every other plain
 // part becomes a panel of the same palette.
 void label_story_parts(std::vector<BntxWriterTexture>& textures, const std::string& code, LabelFonts& fonts);
-// The configuration's controls of language `code`, drawn under the names the screen draws
-// them by: the page tabs, reset, page arrows, the slider knob, value boxes, the on/off
-// check boxes, mute, voice test and, last, the text languages' buttons.
-std::vector<BntxWriterTexture> story_conf_part_textures(const std::string& code, LabelFonts& fonts);
 // Writes the intro's logo movie (QL_CI) and the title's background movies (titlebg1 to
 // titlebg4), and the "parts" archive whose entries 1.. hold the caution page of each
 // language (`languages` of them).

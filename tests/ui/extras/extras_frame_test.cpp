@@ -3,10 +3,13 @@
 #include <cmath>
 
 #include "assets/asset_store.hpp"
+#include "audio/bfsar.hpp"
 #include "base/log.hpp"
 #include "game/game.hpp"
 #include "movie/player.hpp"
 #include "sound/sound_system.hpp"
+#include "testing/music_request.hpp"
+#include "testing/sound_archive_writer.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/model/extras_frame.hpp"
@@ -30,6 +33,21 @@ std::vector<std::string> warnings(log::ScopedCapture& capture) {
     for (const auto& r : capture.capture().records())
         if (r.level == log::Level::Warn) out.push_back(r.message);
     return out;
+}
+
+// Gives the game a sound archive whose music 2 and 4 (sounds 1 and 3) play the sample's
+// stream file.
+void use_stream_music(game::Game& game) {
+    testing::SoundArchiveParams sounds;
+    testing::WaveParams tone;
+    tone.channels = {testing::sine_wave(440, 32000, 3200, 0.3)};
+    const testing::ArchiveStreamSound stream{"STRM_BGM01", "stream/bgm01.opus", std::nullopt, 127};
+    sounds.waves = {{"SE_DECIDE", tone}};
+    sounds.streams = {stream, stream, stream};
+    auto bytes = std::make_shared<const std::vector<uint8_t>>(testing::write_sound_archive(sounds));
+    auto archive = audio::open_sound_archive(bytes, *bytes);
+    ASSERT_TRUE(archive) << archive.error().chain();
+    game.assets->sound_archive = std::make_shared<const audio::SoundArchive>(std::move(*archive));
 }
 
 // A table whose only windows are the given tracks', in seconds at 48 kHz.
@@ -274,16 +292,17 @@ TEST_F(ExtrasFrame, MoviePlaysAndReturns) {
     movie_step(1000);
     EXPECT_EQ(ui.movie_play->second_timer, 0.0f);
     game.movie->hold_counter = 0;
-    // The sample's music 2 is no stream: its request shows as the warning it gives.
+    // The sample's music 2 is a wave sound: a sound archive whose music 2 and 4 are the
+    // sample's stream lets the request reach the sound system, where it is read.
+    use_stream_music(game);
     int music_at = -1, starts = 0;
     for (int step = 1; step <= 140; ++step) {
-        log::ScopedCapture capture;
+        const int32_t before = testing::requested_music(*game.sound);
         movie_step(50);  // three frames
-        for (const std::string& w : warnings(capture))
-            if (w.starts_with("MPLY 2:")) {
-                if (music_at < 0) music_at = step;
-                ++starts;
-            }
+        if (before != 2 && testing::requested_music(*game.sound) == 2) {
+            if (music_at < 0) music_at = step;
+            ++starts;
+        }
     }
     EXPECT_EQ(music_at, 120);
     EXPECT_EQ(starts, 1);

@@ -26,7 +26,8 @@ struct OrvainSaveDrawCache {
     };
     bool message_laid_out = false;
     MessageKey message_key{};
-    std::string message_text;  // the saved message the items show
+    std::string message_source;  // the saved message as stored
+    std::string message_text;    // what it shows: its script-text references expanded
     std::vector<render::DrawItem> message_items;
 };
 

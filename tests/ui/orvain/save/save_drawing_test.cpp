@@ -2,6 +2,7 @@
 // marker and chapter icons, the cells' animation, the info panel's texts; and on
 // llvmpipe the backgrounds composed through the page's two surfaces.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -434,6 +435,14 @@ TEST(OrvainSaveDrawing, TheInfoPanelShowsTheSlotsNumberChapterTimestampAndMessag
     const auto other = game.layout_backlog_text("Other words", style, 84.667f, y + 33.185f);
     EXPECT_TRUE(
         contains_run(x.draw(), game.backlog_text_draw_items(x.renderer(), other, false, "Other words", 1, -1)));
+
+    // A message kept as a script-text reference shows the line it names.
+    auto& script_lines = game.assets->text_lines.lines;
+    script_lines.resize(std::max<size_t>(script_lines.size(), 3));
+    script_lines[2] = "Named words";
+    saved.message_text = "$2";
+    const auto named = game.layout_backlog_text("Named words", style, 84.667f, y + 33.185f);
+    EXPECT_TRUE(contains_run(x.draw(), game.backlog_text_draw_items(x.renderer(), named, false, "$2", 1, -1)));
 
     // An empty slot: its number and the no-save line, nothing of the saved one.
     x.page().info_row = 6;

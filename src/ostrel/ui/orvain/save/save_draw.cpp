@@ -252,20 +252,27 @@ void draw_cells(Ui& ui, game::Game& game, std::vector<render::DrawItem>& items, 
     }
 }
 
-// The saved message, laid out again only when what it shows changed.
+// The saved message, laid out again only when what it shows changed. It is kept as the
+// script wrote it, its "$" references naming script-text lines: the panel shows the lines
+// they name in the current language, as the backlog does.
 void draw_message(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
                   const game::GameSnapshot& saved, int64_t slot, float panel_y, float f) {
     OrvainSaveDrawCache& cache = ui.orvain.save.draw_cache;
-    const std::string_view text = saved.message_text;
+    const std::string_view raw = saved.message_text;
+    if (!cache.message_laid_out || cache.message_source != raw || cache.message_key.language != game.assets->language) {
+        cache.message_source.assign(raw);
+        game.expand_script_text(raw, cache.message_text);
+        cache.message_laid_out = false;
+    }
+    const std::string_view text = cache.message_text;
     const bool large = saved.var("F1105").value_or(0) >= 3;
     const uint8_t marker = game.entry_marker_state(kInfoMarkerKey, text);
     const OrvainSaveDrawCache::MessageKey key{slot,   game.assets->language, text_scale(), panel_y, f,
                                               large ? 0.6512f : 0.6808f, marker, large || marker != 2};
-    if (!cache.message_laid_out || !(cache.message_key == key) || cache.message_text != text) {
+    if (!cache.message_laid_out || !(cache.message_key == key)) {
         const game::BacklogTextStyle style{394, 0.6512f, key.size_factor, 6, -2.4f, false, marker};
         const game::BacklogTextLayout layout = game.layout_backlog_text(text, style, 84.667f, panel_y + 33.185f);
-        cache.message_items = game.backlog_text_draw_items(renderer, layout, key.emphasis, text, f, -1);
-        cache.message_text.assign(text);
+        cache.message_items = game.backlog_text_draw_items(renderer, layout, key.emphasis, raw, f, -1);
         cache.message_key = key;
         cache.message_laid_out = true;
     }
