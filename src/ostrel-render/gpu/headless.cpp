@@ -108,8 +108,18 @@ private:
         auto enc = [&](double v) { return unorm8(f.srgb ? srgb_encode(std::clamp(v, 0.0, 1.0)) : v); };
         uint8_t px[4] = {enc(c.r), enc(c.g), enc(c.b), unorm8(c.a)};
         if (f.linear == TextureFormat::Bgra8Unorm) std::swap(px[0], px[2]);
-        size_t bpp = f.block_bytes;
-        for (size_t i = 0; i + bpp <= t.bytes.size(); i += bpp) std::memcpy(t.bytes.data() + i, px, bpp);
+        const size_t bpp = f.block_bytes;
+        const size_t whole = t.bytes.size() / bpp * bpp;
+        if (whole == 0) return;
+        // One texel (bytes past the four channels stay zero), then the filled part copied
+        // onto the rest, doubling each time.
+        std::memset(t.bytes.data(), 0, bpp);
+        std::memcpy(t.bytes.data(), px, std::min(bpp, sizeof px));
+        for (size_t filled = bpp; filled < whole;) {
+            const size_t n = std::min(filled, whole - filled);
+            std::memcpy(t.bytes.data() + filled, t.bytes.data(), n);
+            filled += n;
+        }
     }
 };
 
