@@ -44,10 +44,10 @@ bool in_set(std::string_view set, std::string_view character) {
 }
 
 void close_span(std::string& text, bool& open) {
-    if (open) text.push_back(char(kSpanClose));
+    if (open) text.push_back(char(kParagraphRunsSpanClose));
     open = false;
 }
-void open_span(std::string& text, bool& open, uint8_t opener = kSpanOpen) {
+void open_span(std::string& text, bool& open, uint8_t opener = kParagraphRunsSpanOpen) {
     if (!open) text.push_back(char(opener));
     open = true;
 }
@@ -345,9 +345,9 @@ void emit_text_run(const FontQueries& fonts, std::string& text, bool& span_open,
             if (is_second_title()) {
                 const auto at = [&](size_t k) { return i + k < cps.size() ? cps[i + k] : char32_t(0); };
                 if (!ruby_base && at(0) == U'!' && at(1) == U'!' && at(2) == U'!')
-                    opener = kSpanOpenTriple;
+                    opener = kParagraphRunsSpanOpenTriple;
                 else if (is_bang(at(0)) && is_bang(at(1)))
-                    opener = kSpanOpenBangs;
+                    opener = kParagraphRunsSpanOpenBangs;
             }
             open_span(text, span_open, opener);
         }
