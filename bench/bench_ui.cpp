@@ -370,10 +370,17 @@ ConfigBench& config_bench() {
 
 void BM_ConfigTargets(benchmark::State& state) {
     ConfigBench& c = config_bench();
+    // Into kept lists, as the frame's drawing and hover build them.
+    std::vector<ostrel::ui::ConfigControl> controls;
+    std::vector<ostrel::ui::HitTarget> targets;
+    c.ui->config_layout(c.ui->config_paging.shown_scroll, controls);
+    c.ui->hit_targets(*c.b.game, targets);
     const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(c.ui->config_layout(c.ui->config_paging.shown_scroll));
-        benchmark::DoNotOptimize(c.ui->hit_targets(*c.b.game));
+        c.ui->config_layout(c.ui->config_paging.shown_scroll, controls);
+        c.ui->hit_targets(*c.b.game, targets);
+        benchmark::DoNotOptimize(controls.data());
+        benchmark::DoNotOptimize(targets.data());
     }
     state.counters["targets"] = double(c.targets.size());
     state.counters["allocs_per_frame"] =
