@@ -81,7 +81,7 @@ void BM_AddMessageLineToAlmostFullPage(benchmark::State& state) {
     for (auto _ : state) {
         b.game->clear_message_page(false);
         for (size_t i = 0; i + 1 < n; ++i) b.game->add_message_line(kLine, false);
-        b.game->message.pending_glyph_warmups.clear();
+        b.game->message.release_glyph_warmups();  // as the message layer does once it warmed them
         const uint64_t before = ostrel::bench::allocation_count();
         const auto t0 = std::chrono::steady_clock::now();
         b.game->add_message_line(kLine, false);

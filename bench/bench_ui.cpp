@@ -370,14 +370,21 @@ ConfigBench& config_bench() {
 
 void BM_ConfigTargets(benchmark::State& state) {
     ConfigBench& c = config_bench();
+    // Into kept lists, as the frame's drawing and hover build them.
+    std::vector<ostrel::ui::ConfigControl> controls;
+    std::vector<ostrel::ui::HitTarget> targets;
+    c.ui->config_layout(c.ui->config_paging.shown_scroll, controls);
+    c.ui->hit_targets(*c.b.game, targets);
     const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(c.ui->config_layout(c.ui->config_paging.shown_scroll));
-        benchmark::DoNotOptimize(c.ui->hit_targets(*c.b.game));
+        c.ui->config_layout(c.ui->config_paging.shown_scroll, controls);
+        c.ui->hit_targets(*c.b.game, targets);
+        benchmark::DoNotOptimize(controls.data());
+        benchmark::DoNotOptimize(targets.data());
     }
-    state.counters["targets"] = double(c.targets.size());
     state.counters["allocs_per_frame"] =
         benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
+    state.counters["targets"] = double(c.targets.size());
 }
 BENCHMARK(BM_ConfigTargets)->Unit(benchmark::kMicrosecond);
 
@@ -430,9 +437,9 @@ void BM_FlowchartLayout(benchmark::State& state) {
     FlowchartBench& b = flowchart_bench();
     const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) benchmark::DoNotOptimize(ostrel::flow::build_flowchart_layout(b.table, b.progress, false, false));
-    state.counters["sprites"] = double(b.sprites);
     state.counters["allocs_per_opening"] =
         benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
+    state.counters["sprites"] = double(b.sprites);
 }
 BENCHMARK(BM_FlowchartLayout)->Unit(benchmark::kMicrosecond);
 
@@ -599,9 +606,9 @@ void BM_TitleScreenDraw(benchmark::State& state) {
         t.draw();
         benchmark::DoNotOptimize(t.items.data());
     }
-    state.counters["items"] = double(t.count);
     state.counters["allocs_per_frame"] =
         benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
+    state.counters["items"] = double(t.count);
 }
 BENCHMARK(BM_TitleScreenDraw)->Unit(benchmark::kMicrosecond);
 
@@ -699,9 +706,9 @@ void BM_MenuPageDraw(benchmark::State& state) {
         m.draw();
         benchmark::DoNotOptimize(m.items.data());
     }
-    state.counters["items"] = double(m.drawn);
     state.counters["allocs_per_frame"] =
         benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
+    state.counters["items"] = double(m.drawn);
 }
 BENCHMARK(BM_MenuPageDraw)->Unit(benchmark::kMicrosecond);
 
@@ -775,6 +782,7 @@ struct ExtrasBench {
     std::vector<ostrel::ui::HitTarget> targets;
 };
 
+// Read before the row sets any other counter: a counter's entry is itself an allocation.
 void report_allocs(benchmark::State& state, uint64_t before) {
     state.counters["allocs_per_frame"] =
         benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
@@ -790,7 +798,10 @@ void BM_ExtrasFrame(benchmark::State& state) {
         state.SkipWithError("the screen did not open");
         return;
     }
-    for (int i = 0; i < 10; ++i) e.frame();  // warm: the kept lists reach their size
+    for (int i = 0; i < 10; ++i) {  // warm, as measured: the kept lists reach their size
+        if (gallery) e.start_ease();
+        e.frame();
+    }
     const uint64_t before = ostrel::bench::allocation_count();
     int64_t moved = 0;
     for (auto _ : state) {
@@ -920,8 +931,8 @@ void BM_OrvainObjectsDraw(benchmark::State& state) {
         o.draw();
         benchmark::DoNotOptimize(o.items.data());
     }
-    state.counters["items"] = double(o.count);
     report_allocs(state, before);
+    state.counters["items"] = double(o.count);
 }
 BENCHMARK(BM_OrvainObjectsDraw)->Unit(benchmark::kMicrosecond);
 
@@ -1019,9 +1030,9 @@ void BM_SaveLoadScreenFrame(benchmark::State& state) {
         s.frame();
         benchmark::DoNotOptimize(s.items.data());
     }
-    state.counters["items"] = double(s.drawn);
     state.counters["allocs_per_frame"] =
         benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
+    state.counters["items"] = double(s.drawn);
 }
 BENCHMARK(BM_SaveLoadScreenFrame)->Unit(benchmark::kMicrosecond);
 
@@ -1126,12 +1137,12 @@ void BM_FlowchartScreenFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(f.items.data());
     }
     if (!f.on_node || !f.ui->screen.is<ostrel::ui::Screen::Flowchart>()) state.SkipWithError("not on a node");
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
     state.counters["items"] = double(f.count);
     size_t cells = 0;
     for (const auto& row : flowchart_bench().table) cells += row.cells.size();
     state.counters["cells"] = double(cells);
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
 }
 BENCHMARK(BM_FlowchartScreenFrame)->Unit(benchmark::kMicrosecond);
 
@@ -1189,9 +1200,9 @@ void BM_BacklogScreenFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(f.items.data());
     }
     if (!f.ui->screen.is<ostrel::ui::Screen::Backlog>()) state.SkipWithError("not on the backlog");
-    state.counters["items"] = double(f.items.size());
     state.counters["allocs_per_frame"] =
         benchmark::Counter(double(ostrel::bench::allocation_count() - before) / double(state.iterations()));
+    state.counters["items"] = double(f.items.size());
 }
 BENCHMARK(BM_BacklogScreenFrame)->Unit(benchmark::kMicrosecond);
 

@@ -249,7 +249,7 @@ TEST(MessageLine, PageFontPassesMatchOneWholePagePass) {
             const uint64_t serial = f.page().message_serial;
             const uint8_t kind_before = f.page().text_style_state;
             const std::string last_before = lines_before ? f.page().page_lines.back() : std::string();
-            f.page().pending_glyph_warmups.clear();
+            f.page().release_glyph_warmups();  // the lists' storage goes back to the page
             if (append)
                 g.append_message_text(line, false);
             else

@@ -1,9 +1,9 @@
 // The second title's pages, shown and still, allocate nothing in a frame once warm: each
 // page's step and drawing are run with the heap counted on this thread. So do the draws
 // the game makes again from their texts into a list it keeps: the first title's glow
-// sheet and a page of backlog rows. The program
-// replaces the global operator new with a counting one; it is the only test program that
-// does, so the others keep the sanitizers' own.
+// sheet and a page of backlog rows; and so does a line added to a warm message page. The
+// program replaces the global operator new with a counting one; it is the only test
+// program that does, so the others keep the sanitizers' own.
 
 #include <atomic>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
@@ -160,6 +161,60 @@ TEST(KeptDrawLists, DrawsMadeAgainFromTheirTextsAllocateNothingOnceWarm) {
         for (size_t i = 0; i < items.size(); ++i) {
             EXPECT_EQ(items[i].corners, warm[i].corners) << i;
             EXPECT_EQ(items[i].texture, warm[i].texture) << i;
+        }
+    }
+}
+
+// A line added to a page whose storage is warm from earlier pages allocates nothing, and
+// the storage carries nothing over: each page comes out as it did the first time, after
+// pages of other lines, filed or dropped.
+TEST(MessagePageLines, AddingALineToAWarmPageAllocatesNothing) {
+    const std::vector<std::vector<std::string>> pages{
+        {"The wind in the old house sang a quiet song, and nobody answered her call.", "\"Is anyone there?\"@k",
+         "She counted the steps: @c2twelve@c0, and then one more."},
+        {"Short.", "Morning came at last, grey and cold over the hills, and the lamps went out one by one."},
+        {"The clock struck nine. Then ten.", "Then, impossibly, thirteen.", "The hands turned back.", "Silence."},
+    };
+    test::UiFixture f{0};
+    game::Game& g = *f.env.game;
+    auto set = text::FontSet::from_font_file(testing::read_file(kFont));
+    ASSERT_TRUE(set);
+    g.fonts = std::move(*set);
+    using Seen = std::vector<std::tuple<uint32_t, float, float, uint64_t, uint8_t>>;
+    const auto fill = [&](const std::vector<std::string>& lines, bool keep) {
+        g.clear_message_page(keep);
+        for (const std::string& line : lines) {
+            g.add_message_line(line, false);
+            g.message.release_glyph_warmups();
+        }
+        Seen seen;
+        for (const text::LaidGlyph& glyph : g.message.page_glyphs)
+            seen.emplace_back(glyph.code, glyph.x, glyph.y, glyph.sequence, glyph.list_flag);
+        return seen;
+    };
+    std::vector<Seen> first;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        first.push_back(fill(pages[p], false));
+        ASSERT_FALSE(first[p].empty()) << "page " << p;
+        EXPECT_EQ(g.message.page_lines, pages[p]) << "page " << p;
+    }
+    for (size_t round = 0; round < 2; ++round)
+        for (size_t p = pages.size(); p-- > 0;) {
+            EXPECT_EQ(fill(pages[p], round == 1), first[p]) << "page " << p << ", round " << round;
+            EXPECT_EQ(g.message.page_lines, pages[p]) << "page " << p << ", round " << round;
+        }
+
+    for (size_t p = 0; p < pages.size(); ++p) {
+        g.clear_message_page(false);
+        for (const std::string& line : pages[p]) {
+            EXPECT_EQ(allocations_of(
+                          [&] {
+                              g.add_message_line(line, false);
+                              g.message.release_glyph_warmups();
+                          },
+                          1),
+                      0u)
+                << line;
         }
     }
 }

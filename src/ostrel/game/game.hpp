@@ -831,6 +831,8 @@ private:
     // The voice waiting for a message line: played, or only logged; true when played.
     bool start_line_voice();
     std::vector<text::MarkupToken> parse_message_text(std::string_view expanded) const;
+    // The same written over `out`, whose storage a caller keeps.
+    void parse_message_text(std::string_view expanded, std::vector<text::MarkupToken>& out) const;
     void relay_page();
     // The open menu's options laid out again in a new language.
     void relay_choice();

@@ -302,12 +302,18 @@ TextKinds text_kinds(const FontSet& set, TextTokens tokens, uint8_t incoming_kin
 }
 
 TextGlyphKeys text_glyph_keys(const FontSet& set, TextTokens tokens, uint8_t incoming_kind) {
+    TextGlyphKeys out;
+    text_glyph_keys(set, tokens, incoming_kind, out);
+    return out;
+}
+
+void text_glyph_keys(const FontSet& set, TextTokens tokens, uint8_t incoming_kind, TextGlyphKeys& out) {
     const bool message_fonts = set.message_font_byte() != 0;
     const bool g_text = text_lists_has_g_span(tokens);
     Collection& c = kept_collection();
     collect_characters(tokens, message_fonts, c);
 
-    TextGlyphKeys out;
+    out.items.clear();
     out.items.reserve(c.size());
     thread_local std::vector<TextGlyphKey> keys;
     keys.clear();
@@ -326,7 +332,6 @@ TextGlyphKeys text_glyph_keys(const FontSet& set, TextTokens tokens, uint8_t inc
     const TextKinds kinds = kinds_after(tokens, message_fonts, g_text, shifted, incoming_kind);
     out.base_kind = kinds.base_kind;
     out.next_kind = kinds.next_kind;
-    return out;
 }
 
 namespace {

@@ -83,6 +83,8 @@ struct TextGlyphKeys {
 using TextTokens = std::span<const MarkupToken>;
 
 TextGlyphKeys text_glyph_keys(const FontSet& set, TextTokens tokens, uint8_t incoming_kind);
+// The same into `out`, written over in its own storage.
+void text_glyph_keys(const FontSet& set, TextTokens tokens, uint8_t incoming_kind, TextGlyphKeys& out);
 // The kinds of text_glyph_keys alone, without looking up a glyph.
 TextKinds text_kinds(const FontSet& set, TextTokens tokens, uint8_t incoming_kind);
 

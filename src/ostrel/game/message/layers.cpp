@@ -165,8 +165,7 @@ void draw_frames(Game& game, const Frame& f, std::vector<render::DrawItem>& out)
 }
 
 void warm_glyph_cache(Game& game, render::Renderer& renderer, const Frame& f, const LineTables& tables) {
-    const auto warmups = std::move(game.message.pending_glyph_warmups);
-    game.message.pending_glyph_warmups.clear();
+    const std::vector<GlyphWarmup>& warmups = game.message.pending_glyph_warmups;
     for (const auto& warmup : warmups) {
         const size_t line = size_t(std::min<uint64_t>(warmup.line, SIZE_MAX));
         text::FontSet& set = line_font_set(game, f, line);
@@ -176,6 +175,7 @@ void warm_glyph_cache(Game& game, render::Renderer& renderer, const Frame& f, co
             set.cached_glyph(renderer, key.code, width, key.kind);
         }
     }
+    game.message.release_glyph_warmups();
 }
 
 void draw_text(Game& game, render::Renderer& renderer, const Frame& f, const LineTables& tables,

@@ -56,7 +56,7 @@ void sync_style_memo(PageStyleMemo& memo, const text::FontSet& set, size_t keep)
         memo.font_set = &set;
         memo.language = language;
     }
-    if (memo.lines.size() > keep) memo.lines.resize(keep);
+    if (memo.lines.size() > keep) memo.resize(keep);
 }
 
 // Fills memo.views with the first `count` page lines' token lists.
@@ -108,6 +108,10 @@ std::vector<MarkupToken> Game::parse_message_text(std::string_view expanded) con
     return text::parse_markup(expanded, 1);
 }
 
+void Game::parse_message_text(std::string_view expanded, std::vector<MarkupToken>& out) const {
+    text::parse_markup(expanded, 1, text::current_markup_context(), out);
+}
+
 const text::FontSet& Game::message_font_set() const {
     if (bubble_fonts && (window_style() > 2 || message.current_line_kind != kOrdinaryLineKind)) return *bubble_fonts;
     return fonts;
@@ -116,6 +120,7 @@ const text::FontSet& Game::message_font_set() const {
 const std::vector<ParsedLine>& Game::parse_page_lines() {
     std::vector<ParsedLine>& parsed = message.parsed_lines;
     const std::vector<std::string>& lines = message.page_lines;
+    message.cut_readings(lines.size());
     parsed.resize(lines.size());
     for (size_t i = 0; i < lines.size(); ++i)
         if (parsed[i].raw != lines[i]) parsed[i] = {lines[i], parse_message_text(expand_script_text(lines[i]))};
@@ -150,7 +155,7 @@ uint8_t Game::line_style(std::span<const MarkupToken> tokens, bool replacing_las
     const size_t line_index = replacing_last && !parsed.empty() ? parsed.size() - 1 : parsed.size();
     PageStyleMemo& memo = message.style_memo;
     sync_style_memo(memo, set, line_index);
-    memo.lines.resize(line_index + 1);
+    memo.resize(line_index + 1);
     fill_views(memo, parsed, line_index);
     memo.views.push_back(tokens);
     uint8_t kind = message.text_style_state;
@@ -158,18 +163,19 @@ uint8_t Game::line_style(std::span<const MarkupToken> tokens, bool replacing_las
     const uint8_t incoming = memo.incoming.back();
     const bool g_kind = multi_language_edition() && holds_g_span(tokens);
     const uint8_t key_kind = g_kind ? 1 : kind;
-    text::TextGlyphKeys keys = text::text_glyph_keys(set, tokens, key_kind);
+    text::TextGlyphKeys& keys = memo.glyph_keys;
+    text::text_glyph_keys(set, tokens, key_kind, keys);
     // The keys read with the line's own incoming kind are those the page font pass marks
     // its glyphs with: the line keeps them.
     const uint8_t result = key_kind == incoming ? keys.base_kind : text::text_kinds(set, tokens, incoming).base_kind;
-    GlyphWarmup warmup{line_index, {}};
-    warmup.glyphs.reserve(keys.items.size());
+    GlyphWarmup warmup{line_index, take_spare(message.spares.warmups)};
+    warmup.glyphs.clear();
     for (const text::TextGlyphItem& item : keys.items)
         warmup.glyphs.push_back({item.code, item.ruby ? kRubyBorder : kBaseBorder, item.request_kind});
     message.pending_glyph_warmups.push_back(std::move(warmup));
     if (key_kind == incoming) {
         LineStyleMemo& line = memo.lines[line_index];
-        line.keys = std::move(keys.keys);
+        line.keys = keys.keys;
         line.keys_kind = key_kind;
     }
     message.text_style_state = kind;
@@ -193,20 +199,22 @@ void Game::refresh_page_fonts(float font_size) {
         for (LineStyleMemo& line : memo.lines) line.marked_with = 0xFF;
         memo.threshold = font_size;
     }
-    memo.lines.resize(n);
+    memo.resize(n);
     fill_views(memo, parsed, n);
     uint8_t kind = message.text_style_state;
     settle_kinds(kind, set, memo);
 
     size_t first = 0;
     while (first < n && memo.lines[first].marked_with == memo.incoming[first]) ++first;
-    text::TextGlyphKeySet previous;
+    text::TextGlyphKeySet& previous = memo.previous;
+    previous.clear();
     if (first > 0 && first < n) previous = memo.lines[first - 1].leaves;
     text::GlyphFontOrders orders;
     for (size_t i = first; i < n; ++i) {
         LineStyleMemo& line = memo.lines[i];
         if (line.keys_kind != memo.incoming[i]) {
-            line.keys = text::text_glyph_keys(set, memo.views[i], memo.incoming[i]).keys;
+            text::text_glyph_keys(set, memo.views[i], memo.incoming[i], memo.glyph_keys);
+            line.keys = memo.glyph_keys.keys;
             line.keys_kind = memo.incoming[i];
         }
         line.marked_with = memo.incoming[i];
@@ -214,10 +222,7 @@ void Game::refresh_page_fonts(float font_size) {
         const size_t begin = std::min<size_t>(records[i].start, end);
         text::mark_text_glyphs(set, line.keys, previous, std::span(glyphs).subspan(begin, end - begin), font_size,
                                orders);
-        if (i + 1 < n)
-            line.leaves = previous;
-        else
-            line.leaves = std::move(previous);
+        line.leaves = previous;
     }
     message.text_style_state = kind;
 }
@@ -262,9 +267,16 @@ void Game::start_click_wait() {
 void Game::add_message_line(std::string_view raw, bool wait_click) {
     MessagePage& page = message;
     click_seen = false;
-    const std::string expanded = expand_script_text(raw);
-    std::vector<MarkupToken> tokens = parse_message_text(expanded);
-    if (!check_message_text(tokens, expanded)) return;
+    // The line's text and reading are made in storage the page keeps.
+    std::string& expanded = page.spares.expanded;
+    expand_script_text(raw, expanded);
+    ParsedLine reading = take_spare(page.spares.readings);
+    parse_message_text(expanded, reading.tokens);
+    const std::vector<MarkupToken>& tokens = reading.tokens;
+    if (!check_message_text(tokens, expanded)) {
+        page.spares.readings.push_back(std::move(reading));
+        return;
+    }
 
     page.message_visible = true;
     const size_t n = page.reveal_records.size();
@@ -368,9 +380,13 @@ void Game::add_message_line(std::string_view raw, bool wait_click) {
     page.reveal_records.push_back({first_glyph, 0, expanded.ends_with("@k"), duration});
     page.page_line_kinds.push_back(page.current_line_kind);
     page.page_line_gaps.push_back(vars.get(fmt::format("F{}", 847 + page.page_lines.size())));
-    page.page_lines.emplace_back(raw);
+    std::string text = take_spare(page.spares.texts);
+    text.assign(raw);
+    page.page_lines.push_back(std::move(text));
+    page.cut_readings(page.page_lines.size() - 1);
     page.parsed_lines.resize(page.page_lines.size() - 1);
-    page.parsed_lines.push_back({page.page_lines.back(), std::move(tokens)});
+    reading.raw.assign(page.page_lines.back());
+    page.parsed_lines.push_back(std::move(reading));
 
     refresh_page_fonts(m.size);
     if (wait_click) start_click_wait();

@@ -100,17 +100,10 @@ private:
     std::array<Cell, kEntries> entries_;
 };
 
-// Blocks come from the snapshot's scratch: the spare blocks of the list published
-// before keep their storage (and content).
-text::TextLayoutBlock take_spare(TextLayoutScratch& scratch) {
-    if (scratch.spare.empty()) return {};
-    text::TextLayoutBlock block = std::move(scratch.spare.back());
-    scratch.spare.pop_back();
-    return block;
-}
-
+// Blocks come from the spare blocks of the list published before, which keep their
+// storage (and content).
 text::TextLayoutBlock take_block(TextLayoutScratch& scratch) {
-    text::TextLayoutBlock block = take_spare(scratch);
+    text::TextLayoutBlock block = take_spare(scratch.spare);
     block.utf8_text.clear();
     block.clusters.clear();
     return block;
@@ -200,7 +193,7 @@ struct BlockText {
 // Adds a copy of a kept block to the list, in a spare's storage.
 void place_copy(TextLayoutScratch& scratch, std::vector<text::TextLayoutBlock>& blocks,
                 const text::TextLayoutBlock& kept) {
-    text::TextLayoutBlock block = take_spare(scratch);
+    text::TextLayoutBlock block = take_spare(scratch.spare);
     block.block_id.assign(kept.block_id);
     block.utf8_text.assign(kept.utf8_text);
     static_assert(std::is_trivially_copyable_v<text::TextLayoutCluster>);

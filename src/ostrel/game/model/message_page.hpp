@@ -98,7 +98,23 @@ struct LineStyleMemo {
     uint8_t marked_with = 0xFF;
     text::TextGlyphKeySet keys;
     text::TextGlyphKeySet leaves;
+    // Back to nothing read, keeping the key sets' storage.
+    void forget() {
+        next_kind.fill(0xFF);
+        keys_kind = marked_with = 0xFF;
+        keys.clear();
+        leaves.clear();
+    }
 };
+
+// The last of `spares` taken out with its storage (its content is stale), or a new one.
+template <class T>
+T take_spare(std::vector<T>& spares) {
+    if (spares.empty()) return T{};
+    T t = std::move(spares.back());
+    spares.pop_back();
+    return t;
+}
 
 // The memo of the page's lines and what it was read under; dropped when any of these
 // change or the page's lines are replaced.
@@ -107,10 +123,35 @@ struct PageStyleMemo {
     const void* font_set = nullptr;
     float threshold = 0;
     uint8_t language = 0;  // english, second title and multi-language edition flags
-    // Scratch of the passes, kept for its storage.
+    // Scratch of the passes, kept for its storage: lines cut from the memo, and one
+    // line's reading.
     std::vector<uint8_t> incoming;
     std::vector<text::TextTokens> views;
-    void reset() { lines.clear(); }
+    std::vector<LineStyleMemo> cut;
+    text::TextGlyphKeys glyph_keys;
+    text::TextGlyphKeySet previous;
+    // Cuts the memo to its first n lines, or lengthens it with lines not read yet.
+    void resize(size_t n) {
+        while (lines.size() > n) {
+            cut.push_back(std::move(lines.back()));
+            lines.pop_back();
+        }
+        while (lines.size() < n) {
+            lines.push_back(take_spare(cut));
+            lines.back().forget();
+        }
+    }
+    void reset() { resize(0); }
+};
+
+// Storage kept from line to line so that adding a line to a page allocates nothing once
+// warm: the line's expanded text, and the texts, readings and glyph warm-up lists of lines
+// that left the page (only their storage is used).
+struct LineSpares {
+    std::string expanded;
+    std::vector<std::string> texts;
+    std::vector<ParsedLine> readings;
+    std::vector<std::vector<GlyphWarmupKey>> warmups;
 };
 
 // The storage the text-layout snapshot builds its blocks in, kept from frame to frame:
@@ -205,8 +246,16 @@ struct MessagePage {
     uint64_t message_command_position = 0;
     std::string last_error_text;   // the last refusal of the text check
 
+    LineSpares spares;
+
     // True when the reveal has reached every laid-out unit.
     bool text_complete() const;
+    // Empties page_lines and parsed_lines, their storage going to the spares.
+    void release_lines();
+    // Cuts parsed_lines to its first n entries, the rest going to the spares.
+    void cut_readings(size_t n);
+    // Empties pending_glyph_warmups, the lists going to the spares.
+    void release_glyph_warmups();
 };
 
 }  // namespace ostrel::game

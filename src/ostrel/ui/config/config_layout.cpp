@@ -176,7 +176,10 @@ void Ui::config_layout(float scroll, std::vector<ConfigControl>& list) const {
 }
 
 void Ui::append_config_targets(const game::Game& game, std::vector<HitTarget>& targets) const {
-    const std::vector<ConfigControl> controls = config_layout(config_paging.shown_scroll);
+    // The frame's hover reads the targets every frame: the controls' list keeps its
+    // storage on the thread (this does not nest).
+    thread_local std::vector<ConfigControl> controls;
+    config_layout(config_paging.shown_scroll, controls);
     const bool multi_language = game::multi_language_edition(game);
     const bool english_wide = multi_language && english_layout;
     const bool sound_page = config_paging.page != 0;
