@@ -70,7 +70,7 @@ BENCHMARK(BM_PreviewLookupPlainMap)->Unit(benchmark::kNanosecond);
 
 // A game over the first title's sample on llvmpipe.
 struct GlesGame {
-    testing::SampleGame sample{0, bench::BenchGame::options()};
+    const testing::SampleGame& sample = bench::shared_sample_game(0, false);
     std::unique_ptr<render::Renderer> renderer;
     std::unique_ptr<game::Game> game;
     std::string why;
