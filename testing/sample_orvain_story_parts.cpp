@@ -4,9 +4,13 @@
 #include <map>
 #include <string>
 
+#include <fmt/format.h>
+
+#include "testing/orvain_cg_fixture.hpp"
 #include "testing/sample_canvas.hpp"
 #include "testing/sample_label_text.hpp"
 #include "testing/sample_ui_parts.hpp"
+#include "ui/orvain/cg/cg.hpp"
 
 namespace ostrel::testing {
 namespace {
@@ -37,6 +41,67 @@ void label(Canvas& c, LabelFonts& fonts, const SampleCell& cell, const char* tex
     uint16_t size = uint16_t(std::max(h * 11 / 20, 10));
     while (size > 10 && fonts.width(text, size) > w - 8) --size;
     fonts.draw(c.px, c.w, c.h, text, int(cell.x) + w / 2, int(cell.y) + h / 2 + size / 3, size, colour);
+}
+
+struct DialogTexts {
+    const char *yes, *no;
+};
+
+DialogTexts dialog_texts(const std::string& code) {
+    if (code == "en") return {"Yes", "No"};
+    if (code == "zc" || code == "zt") return {"是", "否"};
+    return {"はい", "いいえ"};
+}
+
+// The dialog's box (the screen writes its question and shows the slot's picture in it)
+// and its buttons: rows yes and no, columns plain, focused, pressed.
+Canvas draw_dialog_part(const SampleUiPart& part, const std::string& code, LabelFonts& fonts) {
+    Canvas c(part.width, part.height);
+    const int w = int(part.width), h = int(part.height);
+    if (part.cells.empty()) {
+        c.vertical(0, h, {24, 32, 64, 240}, {14, 20, 44, 240});
+        border(c, 0, 0, w, h, 4, kGold);
+        border(c, 12, 12, w - 24, h - 24, 1, kMuted);
+        return c;
+    }
+    const DialogTexts t = dialog_texts(code);
+    for (size_t k = 0; k < part.cells.size(); ++k) {
+        const SampleCell& cell = part.cells[k];
+        const int x = int(cell.x), y = int(cell.y), cw = int(cell.width), ch = int(cell.height);
+        const size_t row = k / 3, state = k % 3;
+        const Rgba8 ground = state == 0 ? kPanel : state == 1 ? kGold : Rgba8{150, 110, 50, 255};
+        c.rect(x + 4, y + 4, x + cw - 4, y + ch - 4, ground);
+        border(c, x + 4, y + 4, cw - 8, ch - 8, 2, state == 0 ? kMuted : kCream);
+        label(c, fonts, {cell.x + 4, cell.y + 4, cell.width - 8, cell.height - 8}, row == 0 ? t.yes : t.no,
+              state == 1 ? kNight : kCream);
+    }
+    return c;
+}
+
+// The gallery's cell frame, which a thumbnail covers from its top left.
+constexpr uint32_t kCgThumbW = 344, kCgThumbH = 197;
+
+// The title of a sample picture, by its place in kOrvainCgSamplePictures.
+const char* cg_title(size_t picture, const std::string& code) {
+    static constexpr std::array<std::array<const char*, 4>, 2> kTitles{{
+        {"日の出", "Sunrise", "日出", "日出"},
+        {"塔", "The tower", "高塔", "高塔"},
+    }};
+    const size_t language = code == "en" ? 1 : code == "zc" ? 2 : code == "zt" ? 3 : 0;
+    return kTitles[picture][language];
+}
+
+// The thumbnail of a sample picture: its colour filling the cell, a caption strip with
+// its title along the bottom.
+Canvas cg_thumbnail(size_t picture, const std::string& code, LabelFonts& fonts) {
+    const OrvainCgSamplePicture& p = kOrvainCgSamplePictures[picture];
+    Canvas c(kCgThumbW, kCgThumbH);
+    const int w = int(kCgThumbW), h = int(kCgThumbH);
+    c.rect(0, 0, w, h, p.colour);
+    c.rect(0, h - 44, w, h, {14, 20, 44, 200});
+    label(c, fonts, {0, kCgThumbH - 44, kCgThumbW, 44}, cg_title(picture, code), kCream);
+    border(c, 0, 0, w, h, 3, kGold);
+    return c;
 }
 
 // The part drawn in the palette: the page backgrounds a dark gradient, other plain parts
@@ -82,14 +147,28 @@ Canvas draw_part(const SampleUiPart& part, const std::string& code, LabelFonts& 
 }  // namespace
 
 void label_orvain_story_parts(std::vector<BntxWriterTexture>& textures, const std::string& code, LabelFonts& fonts) {
+    std::map<std::string, size_t> thumbnails;  // part name: sample picture
+    for (size_t i = 0; i < kOrvainCgSamplePictures.size(); ++i) {
+        const OrvainCgSamplePicture& p = kOrvainCgSamplePictures[i];
+        thumbnails.emplace(fmt::format("orvain_cg_{}", ui::kCgCellParts[p.page * ui::OrvainCg::kCellsPerPage + p.cell]), i);
+    }
     std::map<std::string, SampleUiPart> parts;
     for (SampleUiPart& p : sample_ui_parts(2, code)) parts.emplace(p.name, std::move(p));
     for (BntxWriterTexture& texture : textures) {
         const auto found = parts.find(texture.name);
         if (found == parts.end() || !found->second.name.starts_with("orvain_")) continue;
         const std::string& set = found->second.set;
-        if (set != "SAVE_PARTS" && set != "CONF_PARTS" && set != "SOUND_PARTS" && set != "EXTRA_PARTS") continue;
-        Canvas c = draw_part(found->second, code, fonts);
+        if (const auto thumb = thumbnails.find(texture.name); set == "CG_PARTS" && thumb != thumbnails.end()) {
+            Canvas c = cg_thumbnail(thumb->second, code, fonts);
+            texture.width = c.w;
+            texture.height = c.h;
+            texture.data = std::move(c.px);
+            continue;
+        }
+        const bool dialog = set == "DIALOG_PARTS";
+        if (!dialog && set != "SAVE_PARTS" && set != "CONF_PARTS" && set != "SOUND_PARTS" && set != "EXTRA_PARTS")
+            continue;
+        Canvas c = dialog ? draw_dialog_part(found->second, code, fonts) : draw_part(found->second, code, fonts);
         texture.width = c.w;
         texture.height = c.h;
         texture.data = std::move(c.px);
