@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
@@ -11,6 +12,7 @@
 #include "testing/sample_label_text.hpp"
 #include "testing/sample_ui_parts.hpp"
 #include "ui/orvain/cg/cg.hpp"
+#include "ui/orvain/sound/sound.hpp"
 
 namespace ostrel::testing {
 namespace {
@@ -104,6 +106,54 @@ Canvas cg_thumbnail(size_t picture, const std::string& code, LabelFonts& fonts) 
     return c;
 }
 
+// The gallery's page parts: the focus (a gold frame the size of a cell), the cell frame
+// (cut from texel 8; tinted white under a locked cell, black under an open one) and the
+// page-number sheet (glyphs of pages 1..21, a backdrop behind them, the page count under).
+std::optional<Canvas> draw_cg_page_part(const std::string& name, LabelFonts& fonts) {
+    if (name == "orvain_extra_5") {
+        Canvas c(kCgThumbW, kCgThumbH);
+        border(c, 0, 0, int(kCgThumbW), int(kCgThumbH), 6, kGold);
+        return c;
+    }
+    if (name == "orvain_extra_6") {
+        Canvas c(kCgThumbW + 16, kCgThumbH + 16);
+        c.rect(8, 8, int(kCgThumbW) + 8, int(kCgThumbH) + 8, kPanel);
+        border(c, 8, 8, int(kCgThumbW), int(kCgThumbH), 2, kMuted);
+        fonts.draw(c.px, c.w, c.h, "?", int(c.w) / 2, int(c.h) / 2 + 24, 64, kMuted);
+        return c;
+    }
+    if (name != "orvain_extra_7") return std::nullopt;
+    Canvas c(1312, 224);
+    for (int32_t n = 0; n < ui::OrvainCg::kPages; ++n) {
+        const auto& g = ui::kCgPageGlyphs[size_t(n)];
+        fonts.draw(c.px, c.w, c.h, std::to_string(n + 1), int(g[0] + g[2]) / 2, int(g[3]) - 10, 52, kCream);
+    }
+    c.rect(1184, 24, 1296, 128, {14, 20, 44, 160});
+    fonts.draw(c.px, c.w, c.h, fmt::format("/ {}", ui::OrvainCg::kPages), 1208, 200, 34, kGold);
+    return c;
+}
+
+// The music room's title of the track in cell `cell` of title sheet `page`: the sample's
+// own pieces by name, the others numbered; none for a cell no track uses.
+std::string track_title(uint32_t page, size_t cell, const std::string& code) {
+    const size_t language = code == "en" ? 1 : code == "zc" ? 2 : code == "zt" ? 3 : 0;
+    const auto& tracks = ui::orvain_tracks();
+    for (size_t r = 0; r < tracks.size(); ++r) {
+        if (tracks[r].atlas_page != page || tracks[r].atlas_cell != cell) continue;
+        static constexpr std::array<std::array<const char*, 4>, 3> kNamed{{
+            {"港の朝", "Harbour morning", "港口之晨", "港口之晨"},
+            {"塔の階段", "Tower stairs", "塔之阶梯", "塔之階梯"},
+            {"タイトル", "Title theme", "主题曲", "主題曲"},
+        }};
+        const int32_t bgm = tracks[r].bgm;
+        if (bgm == 6 || bgm == 7) return kNamed[size_t(bgm - 6)][language];
+        if (bgm == 42 || bgm == 65) return kNamed[2][language];
+        static constexpr std::array<const char*, 4> kTrack{"曲 {:02}", "Track {:02}", "曲目 {:02}", "曲目 {:02}"};
+        return fmt::format(fmt::runtime(kTrack[language]), r + 1);
+    }
+    return {};
+}
+
 // The part drawn in the palette: the page backgrounds a dark gradient, other plain parts
 // a framed panel, frames drawn over a cell's content an edge only, every other cell a
 // framed panel with its label where the page's meaning is known.
@@ -111,6 +161,7 @@ Canvas draw_part(const SampleUiPart& part, const std::string& code, LabelFonts& 
     Canvas c(part.width, part.height);
     const std::string& name = part.name;
     const int w = int(part.width), h = int(part.height);
+    if (auto page_part = draw_cg_page_part(name, fonts)) return std::move(*page_part);
     if (part.cells.empty()) {
         if (name.ends_with("_bg_load") || name.ends_with("_bg_save") || name.ends_with("_back")) {
             c.vertical(0, h, {14, 20, 52, 255}, {44, 52, 100, 255});
@@ -140,6 +191,8 @@ Canvas draw_part(const SampleUiPart& part, const std::string& code, LabelFonts& 
         else if (name == "orvain_save_newest") label(c, fonts, cell, t.newest, kGold);
         else if (name == "orvain_save_tabs") label(c, fonts, cell, std::to_string(k % per_row + 1).c_str(), text);
         else if (name == "orvain_save_chapter_icons") label(c, fonts, cell, std::to_string(k + 1).c_str(), kCream);
+        else if (name.starts_with("orvain_music_titles"))
+            label(c, fonts, cell, track_title(uint32_t(name.back() - '0'), k, code).c_str(), kCream);
     }
     return c;
 }
