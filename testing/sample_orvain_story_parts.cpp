@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -154,6 +155,56 @@ std::string track_title(uint32_t page, size_t cell, const std::string& code) {
     return {};
 }
 
+// The track cells' title sheets of the first atlas page (parts 3644..3647: selected,
+// selected and focused, plain, focused and pressed), its first column of 14 cells only:
+// the sample's own pieces are there, and the sheets of every cell would be a thousand
+// texels square apiece.
+std::optional<Canvas> draw_track_cells(const std::string& name, const std::string& code, LabelFonts& fonts) {
+    constexpr std::string_view kPrefix = "orvain_music_track_titles";
+    if (!name.starts_with(kPrefix) || name.size() != kPrefix.size() + 1 || name.back() > '3') return std::nullopt;
+    // The playing track's cell has a halo added over it: selected looks are dark gold.
+    const int look = name.back() - '0';
+    const bool selected = look < 2, focused = look == 3;
+    const Rgba8 ground = focused ? kGold : selected ? kChosenGround : kPanel;
+    Canvas c(528, 1016);
+    for (size_t cell = 0; cell < 14; ++cell) {
+        const std::string title = track_title(0, cell, code);
+        if (title.empty()) continue;
+        const int y = 72 * int(cell) + 8;
+        c.rect(8, y, 526, y + 66, ground);
+        border(c, 8, y, 518, 66, look == 1 ? 4 : 2, focused ? kCream : selected ? kGold : kMuted);
+        label(c, fonts, {8, uint32_t(y), 518, 66}, title.c_str(), focused ? kNight : kCream);
+    }
+    return c;
+}
+
+// The music room's controls (rows selected, focused, plain; columns previous, play,
+// stop, next, repeat one) and its page tabs (rows plain, focused, selected).
+std::optional<Canvas> draw_music_buttons(const SampleUiPart& part, const std::string& code, LabelFonts& fonts) {
+    const bool controls = part.name == "orvain_music_controls";
+    if (!controls && part.name != "orvain_music_tabs") return std::nullopt;
+    static constexpr std::array<std::array<const char*, 5>, 4> kControls{{
+        {"前へ", "再生", "停止", "次へ", "リピート"},
+        {"Prev", "Play", "Stop", "Next", "Repeat"},
+        {"上一首", "播放", "停止", "下一首", "单曲循环"},
+        {"上一首", "播放", "停止", "下一首", "單曲循環"},
+    }};
+    const size_t language = code == "en" ? 1 : code == "zc" ? 2 : code == "zt" ? 3 : 0;
+    const size_t columns = controls ? 5 : 3;
+    Canvas c(part.width, part.height);
+    for (size_t k = 0; k < part.cells.size(); ++k) {
+        const SampleCell& cell = part.cells[k];
+        const size_t row = k / columns, column = k % columns;
+        const bool focused = row == 1, selected = controls ? row == 0 : row == 2;
+        const int x = int(cell.x), y = int(cell.y), w = int(cell.width), h = int(cell.height);
+        c.rect(x, y, x + w, y + h, focused ? kGold : selected ? kChosenGround : kPanel);
+        border(c, x, y, w, h, 2, focused ? kCream : selected ? kGold : kMuted);
+        const std::string text = controls ? kControls[language][column] : std::to_string(column + 1);
+        label(c, fonts, cell, text.c_str(), focused ? kNight : kCream);
+    }
+    return c;
+}
+
 // The part drawn in the palette: the page backgrounds a dark gradient, other plain parts
 // a framed panel, frames drawn over a cell's content an edge only, every other cell a
 // framed panel with its label where the page's meaning is known.
@@ -162,6 +213,8 @@ Canvas draw_part(const SampleUiPart& part, const std::string& code, LabelFonts& 
     const std::string& name = part.name;
     const int w = int(part.width), h = int(part.height);
     if (auto page_part = draw_cg_page_part(name, fonts)) return std::move(*page_part);
+    if (auto cells = draw_track_cells(name, code, fonts)) return std::move(*cells);
+    if (auto buttons = draw_music_buttons(part, code, fonts)) return std::move(*buttons);
     if (part.cells.empty()) {
         if (name.ends_with("_bg_load") || name.ends_with("_bg_save") || name.ends_with("_back")) {
             c.vertical(0, h, {14, 20, 52, 255}, {44, 52, 100, 255});
