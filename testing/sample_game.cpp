@@ -26,6 +26,7 @@
 #include "testing/sample_orvain_messages.hpp"
 #include "testing/sample_orvain_story_parts.hpp"
 #include "testing/sample_orvain_story.hpp"
+#include "testing/sample_orvain_title_parts.hpp"
 #include "testing/opus_container_writer.hpp"
 #include "testing/sample_game_stage.hpp"
 #include "testing/sample_label_text.hpp"
@@ -788,8 +789,10 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         {variant == 1 ? "SYSMES_TEXT_ML.bin" : "SYSMES_TEXT.bin", write_system_messages(messages), true},
         {"CONTHELP_TXT_UV.bin",
          drawn_orvain_pages ? controller_help_table(help_rects) : controller_help(n, 3, options.story)},
-        {"TITLE_PARTS_JA.bntx", variant == 2 ? write_bntx(orvain_title_part_textures())
-                                             : part_set({"logo_ja", "button_ja", "cursor"}, 20)},
+        {"TITLE_PARTS_JA.bntx", drawn_orvain_pages ? write_bntx(orvain_story_title_textures("ja", *label_fonts))
+                                : variant == 2     ? write_bntx(orvain_title_part_textures())
+                                                   : part_set({"logo_ja", "button_ja", "cursor"}, 20),
+         drawn_orvain_pages},
     };
     if (options.border_parts) allui.push_back({"BORDER_PARTS.bntx", border_parts(variant, options.rule_images)});
     if (options.disp_parts)
@@ -868,9 +871,11 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     }
     for (size_t l = 1; l < codes.size(); ++l) {
         allui.push_back({fmt::format("TITLE_PARTS_{}.bntx", ascii::upper(codes[l])),
-                         variant == 2 ? write_bntx(orvain_title_part_textures())
-                                      : part_set({"logo_" + codes[l], "button_" + codes[l], "cursor"},
-                                                 30 + uint32_t(l))});
+                         drawn_orvain_pages ? write_bntx(orvain_story_title_textures(codes[l], *label_fonts))
+                         : variant == 2     ? write_bntx(orvain_title_part_textures())
+                                            : part_set({"logo_" + codes[l], "button_" + codes[l], "cursor"},
+                                                       30 + uint32_t(l)),
+                         drawn_orvain_pages});
     }
     // The first title's choice list draws its parts from one set in every language.
     if (story && variant != 2) allui.push_back({"SELECT_PARTS_JA.bntx", write_bntx(choice_part_textures()), true});
