@@ -22,7 +22,7 @@ struct TitleTexts {
     const char* menu[5];    // new game, load, continue, settings, extras (by sheet row)
     const char* extras[4];  // archive, gallery, music room, back
     const char* subtitle;
-    const char* cards[2];   // the first start's two notices
+    const char* cards[2];   // the first start's two notices, in their order
 };
 
 TitleTexts title_texts(const std::string& code) {
@@ -126,8 +126,9 @@ std::vector<BntxWriterTexture> orvain_story_title_textures(const std::string& co
     fonts.draw(footer.px, footer.w, footer.h, "(C) 2026 ostrel sample", 360, 36, 30, kMuted);
     out.push_back(title_texture(7, std::move(footer)));
     out.push_back(title_texture(8, menu_sheet(t.extras, 4, fonts)));
-    out.push_back(title_texture(9, text_card(t.cards[1], fonts, 30)));
-    out.push_back(title_texture(10, text_card(t.cards[0], fonts, 30)));
+    // The first start shows texture 9, then 10.
+    out.push_back(title_texture(9, text_card(t.cards[0], fonts, 30)));
+    out.push_back(title_texture(10, text_card(t.cards[1], fonts, 30)));
     out.push_back(title_texture(11, text_card("ORVAIN", fonts, 96)));
     out.push_back(title_texture(12, text_card("ostrel", fonts, 80)));
     if (out.size() != kOrvainTitleParts) throw std::logic_error("the title set's parts changed");
