@@ -22,9 +22,11 @@
 #include "testing/movie_fixture.hpp"
 #include "testing/orvain_cg_fixture.hpp"
 #include "testing/png_encoder.hpp"
+#include "testing/sample_orvain_help_parts.hpp"
 #include "testing/sample_orvain_messages.hpp"
 #include "testing/sample_orvain_story_parts.hpp"
 #include "testing/sample_orvain_story.hpp"
+#include "testing/sample_orvain_title_parts.hpp"
 #include "testing/opus_container_writer.hpp"
 #include "testing/sample_game_stage.hpp"
 #include "testing/sample_label_text.hpp"
@@ -163,6 +165,19 @@ Bytes controller_help(uint32_t languages, int16_t per_language, bool story) {
     return out;
 }
 
+// The controller-help table of drawn label sheets: each language's rectangles, all
+// languages the same count.
+Bytes controller_help_table(const std::vector<std::vector<std::array<uint16_t, 4>>>& languages) {
+    const size_t per_language = languages.empty() ? 0 : languages[0].size();
+    Bytes out(8);
+    out[0] = uint8_t(per_language);
+    out[1] = uint8_t(per_language >> 8);
+    for (const auto& rects : languages)
+        for (const auto& r : rects)
+            for (const uint16_t v : r) out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)});
+    return out;
+}
+
 // Border shapes: alpha rises from the left edge to the centre of the middle row. With
 // the rule images, the twelve gradations follow the two shapes; without them the second
 // title's set runs to index 4 (its part 242) in square shapes.
@@ -243,8 +258,9 @@ BntxWriterTexture backlog_part(uint32_t id) {
 // The message window's parts; the second title's set also carries its pages' parts up to
 // the controller-help bar's icon sheet (index 26) and label sheet (index 27), which are
 // drawn by cell and so have their full size.
-// The story's set has the ordinary pages' click icons (parts 2 and 3) as drawn sheets.
-Bytes disp_part_set(unsigned variant, bool story) {
+// The story's set has the ordinary pages' click icons (parts 2 and 3) as drawn sheets;
+// `help` holds the second title's drawn help sheets (icons, labels) where it has them.
+Bytes disp_part_set(unsigned variant, bool story, std::vector<BntxWriterTexture> help = {}) {
     std::vector<BntxWriterTexture> textures;
     const std::string_view window[] = {"window", "name_box", "click_icon"};
     for (size_t i = 0; i < std::size(window); ++i)
@@ -274,8 +290,11 @@ Bytes disp_part_set(unsigned variant, bool story) {
             textures.push_back({fmt::format("disp_{:02}", i), format::BntxFormat::Rgba8, 8, 8, 1,
                                 gradient(8, 8, 40 + i), false});
         }
-        textures.push_back({"conthelp_icon", format::BntxFormat::Rgba8, 336, 192, 1, gradient(336, 192, 70), false});
-        textures.push_back({"conthelp_text", format::BntxFormat::Rgba8, 512, 256, 1, gradient(512, 256, 71), false});
+        if (help.empty()) {
+            textures.push_back({"conthelp_icon", format::BntxFormat::Rgba8, 336, 192, 1, gradient(336, 192, 70), false});
+            textures.push_back({"conthelp_text", format::BntxFormat::Rgba8, 512, 256, 1, gradient(512, 256, 71), false});
+        }
+        for (BntxWriterTexture& t : help) textures.push_back(std::move(t));
     }
     return write_bntx(textures);
 }
@@ -754,27 +773,40 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         if (l == 0) facts.system_messages = messages[0];
         messages[l] = in_file_order(std::move(messages[l]), variant);
     }
-    std::vector<ArchiveWriterEntry> allui{
-        {variant == 1 ? "SYSMES_TEXT_ML.bin" : "SYSMES_TEXT.bin", write_system_messages(messages), true},
-        {"CONTHELP_TXT_UV.bin", controller_help(n, 3, options.story)},
-        {"TITLE_PARTS_JA.bntx", variant == 2 ? write_bntx(orvain_title_part_textures())
-                                             : part_set({"logo_ja", "button_ja", "cursor"}, 20)},
-    };
-    if (options.border_parts) allui.push_back({"BORDER_PARTS.bntx", border_parts(variant, options.rule_images)});
-    if (options.disp_parts)
-        for (const auto& code : codes) {
-            std::string upper = code;
-            for (char& c : upper) c = char(c - 'a' + 'A');
-            // The story's screen-sized window sheets are stored compressed.
-            allui.push_back({fmt::format("DISP_PARTS_{}.bntx", upper), disp_part_set(variant, options.story),
-                             options.story});
-        }
-    // The screens' sets: each part one solid colour of its own (the story's labelled).
-    uint32_t colour = 1;
     // The playable second title draws its pages' parts too.
     const bool drawn_orvain_pages = options.story && variant == 2;
     std::unique_ptr<LabelFonts> label_fonts =
         story || drawn_orvain_pages ? std::make_unique<LabelFonts>(options.font) : nullptr;
+    // Its controller-help bar: drawn sheets in each language and their label rectangles.
+    std::vector<OrvainHelpSheets> help_sheets;
+    std::vector<std::vector<std::array<uint16_t, 4>>> help_rects;
+    if (drawn_orvain_pages)
+        for (const auto& code : codes) {
+            help_sheets.push_back(orvain_help_sheets(code, *label_fonts));
+            help_rects.push_back(help_sheets.back().rects);
+        }
+    std::vector<ArchiveWriterEntry> allui{
+        {variant == 1 ? "SYSMES_TEXT_ML.bin" : "SYSMES_TEXT.bin", write_system_messages(messages), true},
+        {"CONTHELP_TXT_UV.bin",
+         drawn_orvain_pages ? controller_help_table(help_rects) : controller_help(n, 3, options.story)},
+        {"TITLE_PARTS_JA.bntx", drawn_orvain_pages ? write_bntx(orvain_story_title_textures("ja", *label_fonts))
+                                : variant == 2     ? write_bntx(orvain_title_part_textures())
+                                                   : part_set({"logo_ja", "button_ja", "cursor"}, 20),
+         drawn_orvain_pages},
+    };
+    if (options.border_parts) allui.push_back({"BORDER_PARTS.bntx", border_parts(variant, options.rule_images)});
+    if (options.disp_parts)
+        for (size_t l = 0; l < codes.size(); ++l) {
+            std::string upper = codes[l];
+            for (char& c : upper) c = char(c - 'a' + 'A');
+            std::vector<BntxWriterTexture> help;
+            if (l < help_sheets.size()) help = {std::move(help_sheets[l].icons), std::move(help_sheets[l].labels)};
+            // The story's screen-sized window sheets are stored compressed.
+            allui.push_back({fmt::format("DISP_PARTS_{}.bntx", upper),
+                             disp_part_set(variant, options.story, std::move(help)), options.story});
+        }
+    // The screens' sets: each part one solid colour of its own (the story's labelled).
+    uint32_t colour = 1;
     const auto label_parts = [&](std::vector<BntxWriterTexture>& textures, const std::string& code) {
         if (story) label_story_parts(textures, code, *label_fonts);
         if (drawn_orvain_pages) label_orvain_story_parts(textures, code, *label_fonts);
@@ -839,9 +871,11 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     }
     for (size_t l = 1; l < codes.size(); ++l) {
         allui.push_back({fmt::format("TITLE_PARTS_{}.bntx", ascii::upper(codes[l])),
-                         variant == 2 ? write_bntx(orvain_title_part_textures())
-                                      : part_set({"logo_" + codes[l], "button_" + codes[l], "cursor"},
-                                                 30 + uint32_t(l))});
+                         drawn_orvain_pages ? write_bntx(orvain_story_title_textures(codes[l], *label_fonts))
+                         : variant == 2     ? write_bntx(orvain_title_part_textures())
+                                            : part_set({"logo_" + codes[l], "button_" + codes[l], "cursor"},
+                                                       30 + uint32_t(l)),
+                         drawn_orvain_pages});
     }
     // The first title's choice list draws its parts from one set in every language.
     if (story && variant != 2) allui.push_back({"SELECT_PARTS_JA.bntx", write_bntx(choice_part_textures()), true});

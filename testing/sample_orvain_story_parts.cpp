@@ -2,11 +2,18 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include <fmt/format.h>
+
+#include "testing/orvain_cg_fixture.hpp"
 #include "testing/sample_canvas.hpp"
 #include "testing/sample_label_text.hpp"
 #include "testing/sample_ui_parts.hpp"
+#include "ui/orvain/cg/cg.hpp"
+#include "ui/orvain/sound/sound.hpp"
 
 namespace ostrel::testing {
 namespace {
@@ -39,6 +46,165 @@ void label(Canvas& c, LabelFonts& fonts, const SampleCell& cell, const char* tex
     fonts.draw(c.px, c.w, c.h, text, int(cell.x) + w / 2, int(cell.y) + h / 2 + size / 3, size, colour);
 }
 
+struct DialogTexts {
+    const char *yes, *no;
+};
+
+DialogTexts dialog_texts(const std::string& code) {
+    if (code == "en") return {"Yes", "No"};
+    if (code == "zc" || code == "zt") return {"是", "否"};
+    return {"はい", "いいえ"};
+}
+
+// The dialog's box (the screen writes its question and shows the slot's picture in it)
+// and its buttons: rows yes and no, columns plain, focused, pressed.
+Canvas draw_dialog_part(const SampleUiPart& part, const std::string& code, LabelFonts& fonts) {
+    Canvas c(part.width, part.height);
+    const int w = int(part.width), h = int(part.height);
+    if (part.cells.empty()) {
+        c.vertical(0, h, {24, 32, 64, 240}, {14, 20, 44, 240});
+        border(c, 0, 0, w, h, 4, kGold);
+        border(c, 12, 12, w - 24, h - 24, 1, kMuted);
+        return c;
+    }
+    const DialogTexts t = dialog_texts(code);
+    for (size_t k = 0; k < part.cells.size(); ++k) {
+        const SampleCell& cell = part.cells[k];
+        const int x = int(cell.x), y = int(cell.y), cw = int(cell.width), ch = int(cell.height);
+        const size_t row = k / 3, state = k % 3;
+        const Rgba8 ground = state == 0 ? kPanel : state == 1 ? kGold : Rgba8{150, 110, 50, 255};
+        c.rect(x + 4, y + 4, x + cw - 4, y + ch - 4, ground);
+        border(c, x + 4, y + 4, cw - 8, ch - 8, 2, state == 0 ? kMuted : kCream);
+        label(c, fonts, {cell.x + 4, cell.y + 4, cell.width - 8, cell.height - 8}, row == 0 ? t.yes : t.no,
+              state == 1 ? kNight : kCream);
+    }
+    return c;
+}
+
+// The gallery's cell frame, which a thumbnail covers from its top left.
+constexpr uint32_t kCgThumbW = 344, kCgThumbH = 197;
+
+// The title of a sample picture, by its place in kOrvainCgSamplePictures.
+const char* cg_title(size_t picture, const std::string& code) {
+    static constexpr std::array<std::array<const char*, 4>, 2> kTitles{{
+        {"日の出", "Sunrise", "日出", "日出"},
+        {"塔", "The tower", "高塔", "高塔"},
+    }};
+    const size_t language = code == "en" ? 1 : code == "zc" ? 2 : code == "zt" ? 3 : 0;
+    return kTitles[picture][language];
+}
+
+// The thumbnail of a sample picture: its colour filling the cell, a caption strip with
+// its title along the bottom.
+Canvas cg_thumbnail(size_t picture, const std::string& code, LabelFonts& fonts) {
+    const OrvainCgSamplePicture& p = kOrvainCgSamplePictures[picture];
+    Canvas c(kCgThumbW, kCgThumbH);
+    const int w = int(kCgThumbW), h = int(kCgThumbH);
+    c.rect(0, 0, w, h, p.colour);
+    c.rect(0, h - 44, w, h, {14, 20, 44, 200});
+    label(c, fonts, {0, kCgThumbH - 44, kCgThumbW, 44}, cg_title(picture, code), kCream);
+    border(c, 0, 0, w, h, 3, kGold);
+    return c;
+}
+
+// The gallery's page parts: the focus (a gold frame the size of a cell), the cell frame
+// (cut from texel 8; tinted white under a locked cell, black under an open one) and the
+// page-number sheet (glyphs of pages 1..21, a backdrop behind them, the page count under).
+std::optional<Canvas> draw_cg_page_part(const std::string& name, LabelFonts& fonts) {
+    if (name == "orvain_extra_5") {
+        Canvas c(kCgThumbW, kCgThumbH);
+        border(c, 0, 0, int(kCgThumbW), int(kCgThumbH), 6, kGold);
+        return c;
+    }
+    if (name == "orvain_extra_6") {
+        Canvas c(kCgThumbW + 16, kCgThumbH + 16);
+        c.rect(8, 8, int(kCgThumbW) + 8, int(kCgThumbH) + 8, kPanel);
+        border(c, 8, 8, int(kCgThumbW), int(kCgThumbH), 2, kMuted);
+        fonts.draw(c.px, c.w, c.h, "?", int(c.w) / 2, int(c.h) / 2 + 24, 64, kMuted);
+        return c;
+    }
+    if (name != "orvain_extra_7") return std::nullopt;
+    Canvas c(1312, 224);
+    for (int32_t n = 0; n < ui::OrvainCg::kPages; ++n) {
+        const auto& g = ui::kCgPageGlyphs[size_t(n)];
+        fonts.draw(c.px, c.w, c.h, std::to_string(n + 1), int(g[0] + g[2]) / 2, int(g[3]) - 10, 52, kCream);
+    }
+    c.rect(1184, 24, 1296, 128, {14, 20, 44, 160});
+    fonts.draw(c.px, c.w, c.h, fmt::format("/ {}", ui::OrvainCg::kPages), 1208, 200, 34, kGold);
+    return c;
+}
+
+// The music room's title of the track in cell `cell` of title sheet `page`: the sample's
+// own pieces by name, the others numbered; none for a cell no track uses.
+std::string track_title(uint32_t page, size_t cell, const std::string& code) {
+    const size_t language = code == "en" ? 1 : code == "zc" ? 2 : code == "zt" ? 3 : 0;
+    const auto& tracks = ui::orvain_tracks();
+    for (size_t r = 0; r < tracks.size(); ++r) {
+        if (tracks[r].atlas_page != page || tracks[r].atlas_cell != cell) continue;
+        static constexpr std::array<std::array<const char*, 4>, 3> kNamed{{
+            {"港の朝", "Harbour morning", "港口之晨", "港口之晨"},
+            {"塔の階段", "Tower stairs", "塔之阶梯", "塔之階梯"},
+            {"タイトル", "Title theme", "主题曲", "主題曲"},
+        }};
+        const int32_t bgm = tracks[r].bgm;
+        if (bgm == 6 || bgm == 7) return kNamed[size_t(bgm - 6)][language];
+        if (bgm == 42 || bgm == 65) return kNamed[2][language];
+        static constexpr std::array<const char*, 4> kTrack{"曲 {:02}", "Track {:02}", "曲目 {:02}", "曲目 {:02}"};
+        return fmt::format(fmt::runtime(kTrack[language]), r + 1);
+    }
+    return {};
+}
+
+// The track cells' title sheets of the first atlas page (parts 3644..3647: selected,
+// selected and focused, plain, focused and pressed), its first column of 14 cells only:
+// the sample's own pieces are there, and the sheets of every cell would be a thousand
+// texels square apiece.
+std::optional<Canvas> draw_track_cells(const std::string& name, const std::string& code, LabelFonts& fonts) {
+    constexpr std::string_view kPrefix = "orvain_music_track_titles";
+    if (!name.starts_with(kPrefix) || name.size() != kPrefix.size() + 1 || name.back() > '3') return std::nullopt;
+    // The playing track's cell has a halo added over it: selected looks are dark gold.
+    const int look = name.back() - '0';
+    const bool selected = look < 2, focused = look == 3;
+    const Rgba8 ground = focused ? kGold : selected ? kChosenGround : kPanel;
+    Canvas c(528, 1016);
+    for (size_t cell = 0; cell < 14; ++cell) {
+        const std::string title = track_title(0, cell, code);
+        if (title.empty()) continue;
+        const int y = 72 * int(cell) + 8;
+        c.rect(8, y, 526, y + 66, ground);
+        border(c, 8, y, 518, 66, look == 1 ? 4 : 2, focused ? kCream : selected ? kGold : kMuted);
+        label(c, fonts, {8, uint32_t(y), 518, 66}, title.c_str(), focused ? kNight : kCream);
+    }
+    return c;
+}
+
+// The music room's controls (rows selected, focused, plain; columns previous, play,
+// stop, next, repeat one) and its page tabs (rows plain, focused, selected).
+std::optional<Canvas> draw_music_buttons(const SampleUiPart& part, const std::string& code, LabelFonts& fonts) {
+    const bool controls = part.name == "orvain_music_controls";
+    if (!controls && part.name != "orvain_music_tabs") return std::nullopt;
+    static constexpr std::array<std::array<const char*, 5>, 4> kControls{{
+        {"前へ", "再生", "停止", "次へ", "リピート"},
+        {"Prev", "Play", "Stop", "Next", "Repeat"},
+        {"上一首", "播放", "停止", "下一首", "单曲循环"},
+        {"上一首", "播放", "停止", "下一首", "單曲循環"},
+    }};
+    const size_t language = code == "en" ? 1 : code == "zc" ? 2 : code == "zt" ? 3 : 0;
+    const size_t columns = controls ? 5 : 3;
+    Canvas c(part.width, part.height);
+    for (size_t k = 0; k < part.cells.size(); ++k) {
+        const SampleCell& cell = part.cells[k];
+        const size_t row = k / columns, column = k % columns;
+        const bool focused = row == 1, selected = controls ? row == 0 : row == 2;
+        const int x = int(cell.x), y = int(cell.y), w = int(cell.width), h = int(cell.height);
+        c.rect(x, y, x + w, y + h, focused ? kGold : selected ? kChosenGround : kPanel);
+        border(c, x, y, w, h, 2, focused ? kCream : selected ? kGold : kMuted);
+        const std::string text = controls ? kControls[language][column] : std::to_string(column + 1);
+        label(c, fonts, cell, text.c_str(), focused ? kNight : kCream);
+    }
+    return c;
+}
+
 // The part drawn in the palette: the page backgrounds a dark gradient, other plain parts
 // a framed panel, frames drawn over a cell's content an edge only, every other cell a
 // framed panel with its label where the page's meaning is known.
@@ -46,6 +212,9 @@ Canvas draw_part(const SampleUiPart& part, const std::string& code, LabelFonts& 
     Canvas c(part.width, part.height);
     const std::string& name = part.name;
     const int w = int(part.width), h = int(part.height);
+    if (auto page_part = draw_cg_page_part(name, fonts)) return std::move(*page_part);
+    if (auto cells = draw_track_cells(name, code, fonts)) return std::move(*cells);
+    if (auto buttons = draw_music_buttons(part, code, fonts)) return std::move(*buttons);
     if (part.cells.empty()) {
         if (name.ends_with("_bg_load") || name.ends_with("_bg_save") || name.ends_with("_back")) {
             c.vertical(0, h, {14, 20, 52, 255}, {44, 52, 100, 255});
@@ -75,6 +244,8 @@ Canvas draw_part(const SampleUiPart& part, const std::string& code, LabelFonts& 
         else if (name == "orvain_save_newest") label(c, fonts, cell, t.newest, kGold);
         else if (name == "orvain_save_tabs") label(c, fonts, cell, std::to_string(k % per_row + 1).c_str(), text);
         else if (name == "orvain_save_chapter_icons") label(c, fonts, cell, std::to_string(k + 1).c_str(), kCream);
+        else if (name.starts_with("orvain_music_titles"))
+            label(c, fonts, cell, track_title(uint32_t(name.back() - '0'), k, code).c_str(), kCream);
     }
     return c;
 }
@@ -82,14 +253,28 @@ Canvas draw_part(const SampleUiPart& part, const std::string& code, LabelFonts& 
 }  // namespace
 
 void label_orvain_story_parts(std::vector<BntxWriterTexture>& textures, const std::string& code, LabelFonts& fonts) {
+    std::map<std::string, size_t> thumbnails;  // part name: sample picture
+    for (size_t i = 0; i < kOrvainCgSamplePictures.size(); ++i) {
+        const OrvainCgSamplePicture& p = kOrvainCgSamplePictures[i];
+        thumbnails.emplace(fmt::format("orvain_cg_{}", ui::kCgCellParts[p.page * ui::OrvainCg::kCellsPerPage + p.cell]), i);
+    }
     std::map<std::string, SampleUiPart> parts;
     for (SampleUiPart& p : sample_ui_parts(2, code)) parts.emplace(p.name, std::move(p));
     for (BntxWriterTexture& texture : textures) {
         const auto found = parts.find(texture.name);
         if (found == parts.end() || !found->second.name.starts_with("orvain_")) continue;
         const std::string& set = found->second.set;
-        if (set != "SAVE_PARTS" && set != "CONF_PARTS" && set != "SOUND_PARTS" && set != "EXTRA_PARTS") continue;
-        Canvas c = draw_part(found->second, code, fonts);
+        if (const auto thumb = thumbnails.find(texture.name); set == "CG_PARTS" && thumb != thumbnails.end()) {
+            Canvas c = cg_thumbnail(thumb->second, code, fonts);
+            texture.width = c.w;
+            texture.height = c.h;
+            texture.data = std::move(c.px);
+            continue;
+        }
+        const bool dialog = set == "DIALOG_PARTS";
+        if (!dialog && set != "SAVE_PARTS" && set != "CONF_PARTS" && set != "SOUND_PARTS" && set != "EXTRA_PARTS")
+            continue;
+        Canvas c = dialog ? draw_dialog_part(found->second, code, fonts) : draw_part(found->second, code, fonts);
         texture.width = c.w;
         texture.height = c.h;
         texture.data = std::move(c.px);
