@@ -129,6 +129,94 @@ Canvas save_picture_frame() {
     return c;
 }
 
+// The music room's track row (drawn at its own size from x 408, under the track's title
+// from x 438): a thin rule along its foot that fades out to the right.
+Canvas music_row() {
+    Canvas c(940, 64);
+    for (int x = 0; x < 940; ++x)
+        c.rect(x, 56, x + 1, 58, {kMuted[0], kMuted[1], kMuted[2], uint8_t(200 - x * 180 / 940)});
+    return c;
+}
+
+// The music room's panel at (1368, 104), behind the credits, buttons and bars.
+Canvas music_panel() {
+    Canvas c(520, 900);
+    c.vertical(0, 900, {24, 30, 64, 235}, {16, 20, 46, 240});
+    page_frame(c, 0, 0, 520, 900, 2, kMuted);
+    c.rect(24, 440, 496, 442, {kGold[0], kGold[1], kGold[2], 160});
+    return c;
+}
+
+// The playback buttons' sheet (600 x 272): columns play, pause, stop, repeat, previous,
+// next (88 x 80 cells from x 8, 96 apart); rows plain (y 8), focused (96), active (184).
+Canvas music_buttons() {
+    Canvas c(600, 272);
+    for (int row = 0; row < 3; ++row)
+        for (int b = 0; b < 6; ++b) {
+            const int x = 8 + 96 * b, y = 8 + 88 * row, cx = x + 44, cy = y + 40;
+            c.rect(x, y, x + 88, y + 80, row == 0 ? Rgba8{30, 40, 72, 220} : row == 1 ? kChosenGround : kFocusGround);
+            page_frame(c, x, y, x + 88, y + 80, 2, row == 0 ? kMuted : kGold);
+            const Rgba8 ink = row == 2 ? kGold : kCream;
+            const auto triangle = [&](int left, int width, bool rightward) {
+                for (int d = 0; d < width; ++d) {
+                    const int half = (rightward ? width - d : d) * 18 / width;
+                    c.rect(left + d, cy - half, left + d + 1, cy + half + 1, ink);
+                }
+            };
+            switch (b) {
+            case 0: triangle(cx - 12, 28, true); break;
+            case 1: c.rect(cx - 14, cy - 18, cx - 4, cy + 18, ink), c.rect(cx + 4, cy - 18, cx + 14, cy + 18, ink); break;
+            case 2: c.rect(cx - 16, cy - 16, cx + 16, cy + 16, ink); break;
+            case 3:
+                c.arc(cx, cy, 14, 5, -3.1, 2.4, ink);
+                triangle(cx + 8, 12, false);
+                break;
+            case 4: c.rect(cx - 20, cy - 18, cx - 14, cy + 18, ink), triangle(cx - 14, 30, false); break;
+            default: triangle(cx - 16, 30, true), c.rect(cx + 14, cy - 18, cx + 20, cy + 18, ink); break;
+            }
+        }
+    return c;
+}
+
+// The position and volume bars' track (400 x 24), at their own size.
+Canvas music_bar() {
+    Canvas c(400, 24);
+    c.rect(0, 10, 400, 14, kMuted);
+    for (int k = 0; k <= 4; ++k) c.rect(k * 396 / 4, 6, k * 396 / 4 + 4, 18, kMuted);
+    return c;
+}
+
+// The bars' knob (248 x 88): 72 x 72 cells at x 8 (plain), 88 (held) and 168 (its glow,
+// added over it).
+Canvas music_knobs() {
+    Canvas c(248, 88);
+    for (int k = 0; k < 3; ++k) {
+        const int cx = 8 + 80 * k + 36, cy = 44;
+        if (k == 2) {
+            for (int r = 34; r > 0; r -= 4) c.disc(cx, cy, r, {60, 48, 20, 50});
+            continue;
+        }
+        c.disc(cx, cy, 20, k == 0 ? kCream : kGold);
+        c.disc(cx, cy, 14, kNight);
+    }
+    return c;
+}
+
+// The lists' scroll bar: its track (16 x 888) and the slider (the 32 x 288 cell at (48,
+// 24) of an 80 x 320 sheet).
+Canvas scroll_track() {
+    Canvas c(16, 888);
+    c.rect(6, 0, 10, 888, {kMuted[0], kMuted[1], kMuted[2], 160});
+    return c;
+}
+
+Canvas scroll_thumb() {
+    Canvas c(80, 320);
+    c.rect(56, 24, 72, 312, kCream);
+    c.rect(58, 26, 70, 310, kMuted);
+    return c;
+}
+
 }  // namespace
 
 const Canvas* story_page_part(std::string_view name) {
@@ -144,6 +232,15 @@ const Canvas* story_page_part(std::string_view name) {
         out.emplace("menu_window", column_panel(312));
         for (const char* info : {"saveinfobg_vae", "saveinfobg_qirel", "saveinfobg_unknown"}) out.emplace(info, info_panel());
         out.emplace("config_innerbg", inner_page());
+        // The music room's background is the inner page: its own sheet stays clear.
+        out.emplace("music_soundbg", Canvas(8, 8));
+        out.emplace("music_bgline", music_row());
+        out.emplace("music_btnbg", music_panel());
+        out.emplace("music_controlbtn", music_buttons());
+        out.emplace("music_slider", music_bar());
+        out.emplace("music_soundbtn", music_knobs());
+        out.emplace("scroll_bar", scroll_track());
+        out.emplace("scroll_slider", scroll_thumb());
         out.emplace("save_win", save_tiles());
         out.emplace("save_scene_plus", save_picture_frame());
         // Chapter 0's title is the table's empty cell (its first texel): nothing to show.

@@ -1,8 +1,10 @@
 #pragma once
-// The first title's screen pages that its screens draw large, at their own size or
-// stretched: the menu's backdrop and its drifting mist layers, the inner page behind the
-// configuration, the save list and the extras, and the save list's tiles with the frame
-// round a slot's picture. None carries text, so each is drawn once per process.
+// The first title's screen pages and plain controls that its screens draw large, at
+// their own size or stretched: the menu's backdrop, mist layers, header, scene strip and
+// button column; the inner page behind the configuration, the save list and the extras;
+// the save list's tiles, picture frame and information panel; the music room's panel,
+// rows, buttons, bars and knobs; the lists' scroll bar. None carries text, so each is
+// drawn once per process.
 
 #include <string_view>
 
