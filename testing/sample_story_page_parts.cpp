@@ -217,6 +217,53 @@ Canvas scroll_thumb() {
     return c;
 }
 
+// A gold play mark (a rightward triangle) centred on (cx, cy), `half` high each side.
+void page_play_mark(Canvas& c, int cx, int cy, int half, Rgba8 v) {
+    for (int d = 0; d < 2 * half; ++d) {
+        const int h = (2 * half - d) / 2;
+        c.rect(cx - half + d, cy - h, cx - half + d + 1, cy + h + 1, v);
+    }
+}
+
+// An ending's card on the endings page (294 x 512, at its own size): for an ending not
+// seen yet a dim card with a figure's silhouette, else a lit one with the figure in cream.
+Canvas ending_card(bool seen) {
+    Canvas c(294, 512);
+    c.vertical(0, 512, seen ? Rgba8{40, 46, 88, 240} : Rgba8{20, 24, 48, 230}, {12, 14, 32, 240});
+    page_frame(c, 0, 0, 294, 512, 3, seen ? kGold : kMuted);
+    const Rgba8 figure = seen ? kCream : Rgba8{44, 52, 90, 255};
+    c.disc(147, 190, 52, figure);
+    c.trapezoid(147, 250, 430, 40, 110, figure);
+    return c;
+}
+
+// The grid of the other endings (1456 x 600): 172 x 80 plates in 180 x 88 cells from
+// (8, 8) for endings not seen, from (8, 296) for seen ones, eight a row, 96 rows apart.
+Canvas ending_plates() {
+    Canvas c(1456, 600);
+    for (int seen = 0; seen < 2; ++seen)
+        for (int r = 0; r < 3; ++r)
+            for (int col = 0; col < 8; ++col) {
+                const int x = 8 + 180 * col + 4, y = (seen ? 296 : 8) + 96 * r + 4;
+                c.rect(x, y, x + 172, y + 80, seen ? Rgba8{44, 50, 92, 235} : Rgba8{20, 24, 48, 220});
+                page_frame(c, x, y, x + 172, y + 80, 2, seen ? kGold : kMuted);
+                if (seen) c.disc(x + 130, y + 40, 10, kGold);
+            }
+    return c;
+}
+
+// A replay button's sheet: `size` cells at x 8 (plain) and `focused_x` (focused), y 8.
+Canvas replay_buttons(uint32_t w, uint32_t h, int size, int focused_x) {
+    Canvas c(w, h);
+    for (int k = 0; k < 2; ++k) {
+        const int x = k == 0 ? 8 : focused_x, y = 8;
+        c.disc(x + size / 2, y + size / 2, size / 2 - 2, k == 0 ? kNight : kChosenGround);
+        c.arc(x + size / 2, y + size / 2, size / 2 - 4, 2, -3.2, 3.2, k == 0 ? kMuted : kGold);
+        page_play_mark(c, x + size / 2 + size / 16, y + size / 2, size / 5, k == 0 ? kCream : kGold);
+    }
+    return c;
+}
+
 }  // namespace
 
 const Canvas* story_page_part(std::string_view name) {
@@ -239,6 +286,14 @@ const Canvas* story_page_part(std::string_view name) {
         out.emplace("music_controlbtn", music_buttons());
         out.emplace("music_slider", music_bar());
         out.emplace("music_soundbtn", music_knobs());
+        // The endings page: the three main endings' cards, the grid's plates, the replay
+        // buttons.
+        for (const char* card : {"ending_icon_Vaela", "ending_icon_Qirel_1", "ending_icon_Qirel_2"})
+            out.emplace(card, ending_card(true));
+        out.emplace("ending_icon_non", ending_card(false));
+        out.emplace("ending_badend", ending_plates());
+        out.emplace("ending_btn", replay_buttons(248, 128, 112, 128));
+        out.emplace("ending_badendbtn", replay_buttons(200, 104, 88, 104));
         out.emplace("scroll_bar", scroll_track());
         out.emplace("scroll_slider", scroll_thumb());
         out.emplace("save_win", save_tiles());

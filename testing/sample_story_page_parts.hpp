@@ -3,8 +3,8 @@
 // their own size or stretched: the menu's backdrop, mist layers, header, scene strip and
 // button column; the inner page behind the configuration, the save list and the extras;
 // the save list's tiles, picture frame and information panel; the music room's panel,
-// rows, buttons, bars and knobs; the lists' scroll bar. None carries text, so each is
-// drawn once per process.
+// rows, buttons, bars and knobs; the endings page's cards, plates and replay buttons; the
+// lists' scroll bar. None carries text, so each is drawn once per process.
 
 #include <string_view>
 
