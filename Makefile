@@ -18,6 +18,10 @@ DEB_PACKAGES := cmake ninja-build g++ pkg-config ccache zlib1g-dev libopus-dev l
 
 FUZZ_PACKAGES := clang-19 libclang-rt-19-dev
 
+# What the demo's sample games are written with besides: the speech program that says
+# the first title's voiced lines (without it the writer gives them tones).
+DEMO_PACKAGES := espeak-ng
+
 # The test programs of the labels with threads of their own, for `make tsan`.
 TSAN_TARGETS := test_e2e test_plugin test_game test_assets test_audio test_movie test_base
 
@@ -96,6 +100,7 @@ build: deps
 
 # The demo needs only the library, the host and the sample-game writer.
 demo: deps
+	@scripts/install-deps.sh $(DEMO_PACKAGES)
 	$(call CONFIGURE,dev)
 	cmake --build --preset dev -j $(JOBS) --target qvostrel qvostrel-host ostrel-mkgame
 	./build/dev/bin/ostrel-mkgame out/games

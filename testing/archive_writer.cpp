@@ -16,7 +16,9 @@ ArchiveFiles write_archive(const std::vector<ArchiveWriterEntry>& entries) {
     ArchiveFiles f;
     for (const auto& e : entries) {
         if (e.name.size() > 32) throw std::invalid_argument("archive entry name longer than 32 bytes");
-        const std::vector<uint8_t> stored = e.nx ? write_nx(e.data, format::DeflateWrapper::Zlib) : e.data;
+        // The fastest level: the sample games' large sheets shrink about as well at it.
+        const std::vector<uint8_t> stored =
+            e.nx ? write_nx(e.data, format::DeflateWrapper::Zlib, std::nullopt, std::nullopt, 1) : e.data;
         const uint32_t sector = uint32_t(f.mrg.size() / 2048);
         const uint32_t sectors = uint32_t((stored.size() + 2047) / 2048);
         put32(f.hed, sector);

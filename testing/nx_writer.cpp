@@ -25,8 +25,8 @@ std::vector<uint8_t> deflate_bytes(std::span<const uint8_t> data, format::Deflat
 }
 
 std::vector<uint8_t> write_nx(std::span<const uint8_t> data, format::DeflateWrapper wrapper,
-                              std::optional<uint32_t> declared_size, std::optional<uint32_t> compressed_size) {
-    const std::vector<uint8_t> payload = deflate_bytes(data, wrapper);
+                              std::optional<uint32_t> declared_size, std::optional<uint32_t> compressed_size, int level) {
+    const std::vector<uint8_t> payload = deflate_bytes(data, wrapper, level);
     std::vector<uint8_t> out = {'N', 'X', uint8_t(wrapper == format::DeflateWrapper::Zlib ? 'C' : 'G'), 'X'};
     const auto put32 = [&](uint32_t v) {
         for (int s = 0; s < 32; s += 8) out.push_back(uint8_t(v >> s));

@@ -14,6 +14,8 @@
 #include "testing/opus_container_writer.hpp"
 #include "testing/sample_canvas.hpp"
 #include "testing/sample_label_text.hpp"
+#include "testing/sample_story_page_parts.hpp"
+#include "testing/sample_story_voices.hpp"
 #include "testing/sample_ui_parts.hpp"
 
 namespace ostrel::testing {
@@ -201,24 +203,6 @@ Bytes opus_of(std::vector<float> samples, uint32_t channels) {
     params.bitrate = 32000;
     params.samples = std::move(samples);
     return write_opus_container(params).bytes;
-}
-
-// A short spoken-like line: a voice-pitched tone whose pitch and loudness move like
-// syllables, mono.
-Bytes voice(double pitch, size_t syllables) {
-    constexpr uint32_t rate = 48000;
-    const size_t syllable = rate / 6;
-    std::vector<float> out(syllables * syllable);
-    for (size_t i = 0; i < out.size(); ++i) {
-        const double t = double(i) / rate;
-        const size_t k = i / syllable;
-        const double local = double(i % syllable) / syllable;
-        const double f = pitch * (1.0 + 0.08 * std::sin(double(k) * 1.7));
-        const double env = std::sin(3.14159 * local);
-        out[i] = float(0.3 * env * (std::sin(kTau * f * t) + 0.4 * std::sin(kTau * 2 * f * t) +
-                                    0.2 * std::sin(kTau * 3 * f * t)));
-    }
-    return opus_of(std::move(out), 1);
 }
 
 // A firework: a low thump with a noisy tail.
@@ -438,7 +422,9 @@ void label_story_parts(std::vector<BntxWriterTexture>& textures, const std::stri
     for (BntxWriterTexture& texture : textures) {
         Canvas c(texture.width, texture.height);
         const std::string& name = texture.name;
-        if (name == "menu_btn_ja") {
+        if (const Canvas* page = story_page_part(name)) {
+            c = *page;
+        } else if (name == "menu_btn_ja") {
             // Columns: plain, focused, pressed; rows: save, load, settings, flowchart, title.
             for (int column = 0; column < 3; ++column)
                 for (int row = 0; row < 5; ++row) {
@@ -627,9 +613,8 @@ void write_story_sound_files(const std::filesystem::path& dir) {
                opus_of(melody({7, 9, 12, 9, 7, 4, 7, -1, 5, 7, 9, 12, 14, 12, 9, -1}, {-5, -7, -12, -5}, 0.35), 2));
     write_file(dir / "stream" / "bgm_story2.opus",
                opus_of(melody({12, 12, 14, 16, 19, 16, 14, 12, 9, 12, 14, 12, 9, 7, 9, -1}, {-3, 0, -5, -3}, 0.25), 2));
-    const double pitches[] = {300, 320, 180, 200, 290};
     for (size_t i = 0; i < kStoryVoices.size(); ++i)
-        write_file(dir / "stream" / (std::string(kStoryVoices[i]) + ".opus"), voice(pitches[i], 6 + i % 3));
+        write_file(dir / "stream" / (std::string(kStoryVoices[i]) + ".opus"), opus_of(story_voice_samples(i), 1));
     write_file(dir / "stream" / (std::string(kStoryEffect) + ".opus"), firework());
 }
 

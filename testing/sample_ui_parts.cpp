@@ -234,12 +234,19 @@ std::vector<BntxWriterTexture> sample_ui_part_textures(unsigned variant, std::st
     for (size_t i = 0; i < parts.size(); ++i) {
         const SampleUiPart& p = parts[i];
         if (p.set != set) continue;
+        // The ground, then the cells from the last to the first, so that a texel holds the
+        // colour of the first cell listed over it (as sample_part_texel tells).
         std::vector<uint8_t> pixels(size_t(p.width) * p.height * 4);
-        for (uint32_t y = 0; y < p.height; ++y)
-            for (uint32_t x = 0; x < p.width; ++x) {
-                const auto c = texel(p, first[i], x, y);
-                std::copy(c.begin(), c.end(), pixels.begin() + (size_t(y) * p.width + x) * 4);
-            }
+        const auto fill = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, std::array<uint8_t, 4> c) {
+            for (uint32_t y = y0; y < std::min(y1, p.height); ++y)
+                for (uint32_t x = x0; x < std::min(x1, p.width); ++x)
+                    std::copy(c.begin(), c.end(), pixels.begin() + (size_t(y) * p.width + x) * 4);
+        };
+        fill(0, 0, p.width, p.height, numbered_colour(first[i]));
+        for (size_t k = p.cells.size(); k-- > 0;) {
+            const SampleCell& c = p.cells[k];
+            fill(c.x, c.y, c.x + c.width, c.y + c.height, numbered_colour(first[i] + 1 + uint32_t(k)));
+        }
         textures.push_back({p.name, format::BntxFormat::Rgba8, p.width, p.height, 1, std::move(pixels), false});
     }
     return textures;
