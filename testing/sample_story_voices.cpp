@@ -1,13 +1,19 @@
 #include "testing/sample_story_voices.hpp"
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
-#include <fmt/format.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "testing/sample_story_media.hpp"
 
@@ -38,17 +44,47 @@ uint32_t voices_le(const std::string& b, size_t at, size_t bytes) {
     return v;
 }
 
+// Runs the speech program (found on PATH, no shell between) and collects what it writes;
+// false when it cannot start or does not end cleanly. Its messages go to /dev/null.
+bool voices_run_speech(std::initializer_list<const char*> args, std::string& out) {
+    std::vector<char*> argv;
+    for (const char* a : args) argv.push_back(const_cast<char*>(a));
+    argv.push_back(nullptr);
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+        close(fds[0]);
+        return false;
+    }
+    char chunk[65536];
+    for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        out.append(chunk, size_t(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // The line as the speech program says it, resampled to 48 kHz; empty when the program is
 // absent, fails or gives something other than 16-bit mono PCM.
 std::vector<float> spoken(const VoicedLine& line) {
-    const std::string command =
-        fmt::format("espeak-ng -v {} -s 165 -p {} --stdout '{}' 2>/dev/null", line.voice, line.pitch, line.reading);
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return {};
+    const std::string pitch = std::to_string(line.pitch);
     std::string wav;
-    char chunk[65536];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) wav.append(chunk, n);
-    if (pclose(pipe) != 0 || wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0 || wav.compare(8, 4, "WAVE") != 0)
+    if (!voices_run_speech(
+            {"espeak-ng", "-v", line.voice, "-s", "165", "-p", pitch.c_str(), "--stdout", line.reading}, wav) ||
+        wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0 || wav.compare(8, 4, "WAVE") != 0)
         return {};
     // The chunks after the header: "fmt " names the format; "data" runs to the end (the
     // program writes to a pipe, so its length field is not the true one).
