@@ -75,7 +75,8 @@ void Ui::language_step(game::Game& game, render::Renderer& renderer) {
         }
     } else if (lc.counter == kLanguageChangeFadeStep) {
         lc.counter = kLastStep;
-        if (game::capture(game).state != kCaptureDone && game::capture(game).alpha > 0.0f) game::capture(game).fade_speed = kCaptureFadeSpeed;
+        game::ScreenCapture& fade = game::capture(game);
+        if (fade.state != kCaptureDone && fade.alpha > 0.0f) fade.fade_speed = kCaptureFadeSpeed;
     } else if (lc.counter == kLastStep) {
         if (game::capture(game).state == kCaptureDone) finish();
     } else {

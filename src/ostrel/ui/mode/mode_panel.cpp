@@ -187,7 +187,8 @@ void Ui::press_mode_panel_button(game::Game& game, render::Renderer& renderer, u
         }
         // The second title asks only when there is somewhere to go.
         const int64_t points = int64_t(game::history_points(game));
-        const bool asks = back ? points - 1 > (game::choice_open(game) ? 0 : -1) : game::var(game, kModePanelSkipAheadBlocked) == 0 && !game::choice_open(game);
+        const bool choice_shown = game::choice_open(game);
+        const bool asks = back ? points - 1 > (choice_shown ? 0 : -1) : game::var(game, kModePanelSkipAheadBlocked) == 0 && !choice_shown;
         if (!asks) break;
         game::cancel_pending_sound(game);
         orvain_ask_from_mode_panel(*this, game, renderer,
