@@ -29,6 +29,7 @@
 #include "game/model/preload_window.hpp"
 #include "game/model/prepared_command.hpp"
 #include "game/model/previews.hpp"
+#include "game/model/screen_overlays.hpp"
 #include "game/model/script_vars.hpp"
 #include "game/model/snapshot.hpp"
 #include "game/model/sound_commands.hpp"
@@ -110,28 +111,6 @@ private:
     std::array<CommandLogEntry, kCapacity> entries_;
     size_t head_ = 0;
     size_t count_ = 0;
-};
-
-// The screen capture's fade: state 0 showing, 1 requested, 2 none.
-struct ScreenCapture {
-    uint8_t state = 2;
-    float alpha = 0;
-    float fade_speed = 0;
-};
-
-// Items the screens queue for an off-screen target (through `Game::queue_surface_draw`);
-// the frame composition draws them after the screens' overlay and keeps their emptied
-// lists for the next frame's queue.
-struct SurfaceDraw {
-    render::RenderTarget target;
-    std::optional<render::Color> clear;
-    std::vector<render::DrawItem> items;
-};
-
-struct MenuBackdrop {
-    uint32_t shown = 0;
-    float alpha = 0;
-    bool frozen = false;
 };
 
 // Whether a sound-effect command records a backlog point (SEPL only in some forms).
@@ -704,15 +683,8 @@ public:
     int32_t transition_variant = -1;
     uint16_t movie_flags = 0;
     bool intro_movie = false;  // the first title's intro movie was started
-    // A yes/no question the screens show over the game: its message kind, progress
-    // (0..1), animation kind, the focused button (0 yes, 1 no) and whether the focus shows.
-    struct InGameDialog {
-        uint32_t kind = 0;
-        float progress = 0;
-        uint32_t animation = 0;
-        uint8_t focused = 0;
-        bool focus_shown = false;
-    };
+    // A yes/no question the screens show over the game.
+    using InGameDialog = game::InGameDialog;
     std::optional<InGameDialog> ui_dialog;
     float white_out = 0;  // the screen whitened over everything, 0..1 and above
     uint8_t stage_fade_phase = 2;

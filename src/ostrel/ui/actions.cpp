@@ -6,9 +6,10 @@
 
 #include "assets/asset_store.hpp"
 #include "base/log.hpp"
-#include "game/game.hpp"
 #include "game/model/script_var_names.hpp"
 #include "game/model/text_helpers.hpp"
+#include "game/model/wait_state.hpp"
+#include "game/screen_face.hpp"
 #include "sound/sound_system.hpp"
 #include "ui/core/music_stop.hpp"
 #include "ui/core/ui.hpp"
@@ -79,7 +80,7 @@ uint64_t menu_button_position(uint8_t code) {
 }
 
 bool prologue_seen(const game::Game& game) {
-    return game.node_bits.size() >= kPrologueWords && game::bitset_test(game.node_bits, kPrologueSeenBit);
+    return game::node_bits(game).size() >= kPrologueWords && game::bitset_test(game::node_bits(game), kPrologueSeenBit);
 }
 
 // Whether the game's newest save lies in the slot list and is used.
@@ -98,7 +99,7 @@ bool slot_used(const Ui& ui, uint64_t slot) {
 }  // namespace
 
 void Ui::play_sound(game::Game& game, uint64_t sound) {
-    game.play_system_sound(sound);
+    game::play_system_sound(game, sound);
     sound_played = true;
 }
 
@@ -116,11 +117,11 @@ void Ui::embers_falling() {
 // A fresh ember field: no particles, rates and values zero, a new generator.
 void Ui::reset_embers() {
     embers = EmberField{};
-    embers.rng = game::tinymt32_init(game::clock_seed(game::Game::clock_now()));
+    embers.rng = game::tinymt32_init(game::clock_seed_now());
 }
 
 void Ui::mark_press_flash(const game::Game& game, UiAction action) {
-    if (game.second_title()) return;
+    if (game::second_title(game)) return;
     if (screen.is<Screen::Title>() && action.code != UiAction::ExtrasFromTitle) {
         const auto items = title_menu_items();
         for (size_t i = 0; i < items.size(); ++i)
@@ -168,11 +169,11 @@ void Ui::run_action(game::Game& game, render::Renderer& renderer, UiAction actio
         break;
     case UiAction::BeginNewGame: {
         title.exit_fade = title.exit_fade_step = 0.0f;
-        game.reset_state();
+        game::reset_state(game);
         const bool faded = title.fade_markers == std::array<float, 3>{1.0f, 1.0f, 1.0f};
-        if (faded) game.start_cover_alpha = 1.0f;
+        if (faded) game::set_start_cover_alpha(game, 1.0f);
         title.fade_markers = {};
-        game.enter_scene(0, std::nullopt);
+        game::enter_scene(game, 0, std::nullopt);
         screen = Screen::Game{};
         screen_stack.clear();
         reset_embers();
@@ -199,7 +200,7 @@ void Ui::run_action(game::Game& game, render::Renderer& renderer, UiAction actio
         break;
     case UiAction::OpenLoad: open_load_screen(game); break;
     case UiAction::OpenSave:
-        if ((screen.is<Screen::Menu>() && game.var(game::var_names::kTeaTimeNoSave) != 0) || !game.can_save_now()) {
+        if ((screen.is<Screen::Menu>() && game::var(game, game::var_names::kTeaTimeNoSave) != 0) || !game::can_save_now(game)) {
             play_sound(game, kSoundRefuse);
             break;
         }
@@ -209,7 +210,7 @@ void Ui::run_action(game::Game& game, render::Renderer& renderer, UiAction actio
         focus = SavedFocus::at(0);
         break;
     case UiAction::OpenConfig:
-        play_sound(game, game.second_title() && screen.is<Screen::Title>() ? kSoundSecondTitleDecide : kSoundDecide);
+        play_sound(game, game::second_title(game) && screen.is<Screen::Title>() ? kSoundSecondTitleDecide : kSoundDecide);
         if (screen.is<Screen::Title>()) embers_rising(kEmbersOverTitle);
         open_config_screen(game);
         break;
@@ -230,7 +231,7 @@ void Ui::run_action(game::Game& game, render::Renderer& renderer, UiAction actio
     case UiAction::OpenExtras: open_extras(game, renderer); break;
     case UiAction::ReturnAfterReplay: return_after_replay(game, renderer); break;
     case UiAction::ReturnToTitle:
-        if (game.second_title() && game.var(game::var_names::kTeaTimeScene) != 0) {
+        if (game::second_title(game) && game::var(game, game::var_names::kTeaTimeScene) != 0) {
             orvain_back_to_archive(game, false);
             break;
         }
@@ -248,7 +249,7 @@ void Ui::run_action(game::Game& game, render::Renderer& renderer, UiAction actio
     case UiAction::OpenEndings:
     case UiAction::Ending: run_extras_action(game, renderer, action); break;
     case UiAction::TitleFromMenu:
-        if (game.var(game::var_names::kGalleryReplay) != 0) {
+        if (game::var(game, game::var_names::kGalleryReplay) != 0) {
             open_confirm(game, ConfirmAction{ConfirmAction::ReturnToTitle});
         } else {
             play_sound(game, kSoundDecide);
@@ -270,12 +271,12 @@ void Ui::run_action(game::Game& game, render::Renderer& renderer, UiAction actio
 }
 
 void Ui::open_load_screen(game::Game& game) {
-    if (screen.is<Screen::Menu>() && game.var(game::var_names::kTeaTimeNoSave) != 0) {
+    if (screen.is<Screen::Menu>() && game::var(game, game::var_names::kTeaTimeNoSave) != 0) {
         play_sound(game, kSoundRefuse);
         return;
     }
     refresh_slots(game);
-    play_sound(game, game.second_title() && screen.is<Screen::Title>() ? kSoundSecondTitleDecide : kSoundDecide);
+    play_sound(game, game::second_title(game) && screen.is<Screen::Title>() ? kSoundSecondTitleDecide : kSoundDecide);
     if (screen.is<Screen::Title>()) embers_rising(kEmbersOverTitle);
     push_screen(Screen::SaveLoad{0, false});
     // The load order lists used manual slots only, newest first: its first position is
@@ -335,22 +336,22 @@ void Ui::open_extras(game::Game& game, render::Renderer& renderer) {
 }
 
 void Ui::return_after_replay(game::Game& game, render::Renderer& renderer) {
-    if (game.second_title()) {
+    if (game::second_title(game)) {
         orvain_back_to_archive(game, true);
         return;
     }
     // Persisted every time: nothing tells whether the replay changed the records, and
     // a persist is one atomic write.
     if (auto written = persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
-    const sound::SoundSystem& s = *game.sound;
+    const sound::SoundSystem& s = game::sound_system(game);
     const int32_t music = s.bgm.state != sound::BgmState::None ? s.bgm.bgm_id
                           : s.pending_bgm.state != sound::BgmRequestState::None ? s.pending_bgm.bgm_id
                                                                                  : -1;
     if (music == kTitleMusic) {
-        game.reset_keeping_bgm();
+        game::reset_keeping_bgm(game);
     } else {
-        game.reset_state();
-        game.play_title_bgm();
+        game::reset_state(game);
+        game::play_title_bgm(game);
     }
     const int32_t tab = replay_return_tab, id = replay_return_id, saved = replay_saved_tab;
     flow_replay_state = 0;
@@ -378,8 +379,8 @@ void Ui::return_after_replay(game::Game& game, render::Renderer& renderer) {
 
 void Ui::orvain_back_to_archive(game::Game& game, bool after_replay) {
     if (auto written = persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
-    game.reset_state();
-    game.play_bgm(orvain_all_unlock_flags_set(game) ? kSecondTitleAllUnlockedMusic : kSecondTitleArchiveMusic, 0,
+    game::reset_state(game);
+    game::play_bgm(game, orvain_all_unlock_flags_set(game) ? kSecondTitleAllUnlockedMusic : kSecondTitleArchiveMusic, 0,
                   1.0f, 0.0);
     title.movie_started = false;
     title.exit_fade = title.exit_fade_step = 0.0f;
@@ -420,7 +421,7 @@ void Ui::back(game::Game& game) {
     } else if (screen.is<Screen::MoviePlay>()) {
         if (movie_play && movie_play->state == MoviePlayRecord::kPlaying && movie_play->cancel_allowed) {
             movie_play->cancel_allowed = false;
-            game.stop_movie();
+            game::stop_movie(game);
         }
     } else {
         play_sound(game, kSoundRefuse);
@@ -431,15 +432,11 @@ void Ui::back(game::Game& game) {
 void Ui::jump_to_backlog_entry(game::Game& game) {
     const Screen::Backlog* page = screen.get_if<Screen::Backlog>();
     const uint64_t n = page != nullptr ? page->scroll + 1 : 1;
-    if (game.backlog.size() < n) return;
-    const game::BacklogEntry& entry = game.backlog.at(game.backlog.size() - n);
     // Only a position the rewind history still holds can be returned to.
-    for (const game::HistoryPoint& point : game.history)
-        if (point.snapshot.scene_index == entry.scene_index && point.snapshot.pc == entry.pc) {
-            open_confirm(game, ConfirmAction{ConfirmAction::ReturnToBacklog});
-            play_sound(game, kSoundDecide);
-            return;
-        }
+    if (game::history_holds_backlog_entry(game, n)) {
+        open_confirm(game, ConfirmAction{ConfirmAction::ReturnToBacklog});
+        play_sound(game, kSoundDecide);
+    }
 }
 
 void Ui::config_control(game::Game& game, int32_t value, uint64_t control) {
@@ -487,7 +484,7 @@ void Ui::select_flowchart_node(game::Game& game, render::Renderer&) {
 }
 
 void Ui::open_confirm(game::Game& game, ConfirmAction question) {
-    if (system_messages.empty()) system_messages = game.assets->system_message_list(game.assets->language);
+    if (system_messages.empty()) system_messages = game::system_message_list(game);
     play_sound(game, kSoundOpen);
     push_screen(question);
 }
@@ -495,9 +492,9 @@ void Ui::open_confirm(game::Game& game, ConfirmAction question) {
 void Ui::return_to_title(game::Game& game, bool keep_music) {
     if (auto written = persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
     if (keep_music)
-        game.reset_keeping_bgm();
+        game::reset_keeping_bgm(game);
     else
-        game.reset_state();
+        game::reset_state(game);
     reset_embers();
     enter_title_screen(game);
 }
@@ -514,22 +511,22 @@ void Ui::on_cancel(game::Game& game, render::Renderer& renderer) {
         return;
     }
     if (screen.is<Screen::Title>()) {
-        if (game.second_title())
+        if (game::second_title(game))
             orvain_title_cancel(game, renderer);
         else
             skip_input(game, renderer);
         return;
     }
     if (screen.is<Screen::Game>()) {
-        if (game.wait.is(game::WaitKind::Movie)) {
-            game.request_movie_skip();
-        } else if (!game.panel_locked) {
-            if (game.second_title()) {
+        if (game::waiting_for(game, game::WaitKind::Movie)) {
+            game::request_movie_skip(game);
+        } else if (!game::panel_locked(game)) {
+            if (game::second_title(game)) {
                 orvain_open_menu(game);
             } else {
                 if (system_messages.empty())
-                    system_messages = game.assets->system_message_list(game.assets->language);
-                game.play_system_sound(kSoundOpen);
+                    system_messages = game::system_message_list(game);
+                game::play_system_sound(game, kSoundOpen);
                 push_screen(Screen::Menu{});
                 embers_rising(kEmbersOpenMenu);
             }
@@ -538,7 +535,7 @@ void Ui::on_cancel(game::Game& game, render::Renderer& renderer) {
     }
     if (screen.is_extras() && !extras_tab_mode) {
         if (is_input_blocked()) return;
-        game.play_system_sound(kSoundRefuse);
+        game::play_system_sound(game, kSoundRefuse);
         if (screen.is<Screen::Gallery>() && gallery.page) {
             const GalleryState::ChosenGroup page = *gallery.page;
             open_gallery_row(game, false, page.group, page.group, gallery.last_chosen ? gallery.last_chosen->scroll : 0);

@@ -7,7 +7,8 @@
 #include "assets/asset_store.hpp"
 #include "base/error.hpp"
 #include "base/numeric.hpp"
-#include "game/game.hpp"
+#include "game/model/screen_overlays.hpp"
+#include "game/screen_face.hpp"
 #include "globals/engine_globals.hpp"
 #include "linebreak/text_globals.hpp"
 #include "render/renderer.hpp"
@@ -94,10 +95,10 @@ struct ShownScreen {
 };
 
 void draw_in_game_dialog(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    const game::Game::InGameDialog& d = *game.ui_dialog;
+    const game::InGameDialog& d = *game::ui_dialog(game);
     uint64_t message;
     if (d.kind == kDialogFromVariable)
-        message = uint64_t(std::max<int64_t>(int64_t(game.var(kDialogMessageVariable)) + kDialogMessageBase, 0));
+        message = uint64_t(std::max<int64_t>(int64_t(game::var(game, kDialogMessageVariable)) + kDialogMessageBase, 0));
     else if (d.kind == kDialogFixed)
         message = kDialogFixedMessage;
     else
@@ -127,7 +128,7 @@ void draw_in_game_dialog(Ui& ui, game::Game& game, render::Renderer& renderer, s
         const float step = s * S * o / 40.0f + 14.0f;
         const float top = (224.0f - 42.311f * u) * 1080.0f / 448.0f + s * (o * 1.05f) * (L + 1.0f) / 42.0f;
         draw_centred_lines(ui, *font, renderer, items, text, {22.2f * cu, o}, top, step, {1, 1, 1, p},
-                           game.english_text());
+                           game::english_text(game));
     }
 
     const bool shown = d.focus_shown;
@@ -151,7 +152,7 @@ void draw_status_badge(const Ui& ui, const game::Game& game, std::vector<render:
     const auto& b = kBadgeKeys[std::min<size_t>(k + 1, 9)];
     const float f = frame - float(k);
     const float sx = a[0] + (b[0] - a[0]) * f, sy = a[1] + (b[1] - a[1]) * f;
-    if (game.second_title()) {
+    if (game::second_title(game)) {
         ui.draw_part(items, "popup_ja", 0, 1022.1429f - 32.3f * sy, 382.5f * sx, 64.6f * sy, {true, 0, 4, 450, 76});
         return;
     }
@@ -208,8 +209,8 @@ void draw_notice(Ui& ui, game::Game& game, render::Renderer& renderer, std::vect
 
 void draw_flashes(const Ui& ui, const game::Game& game, render::Renderer& renderer,
                   std::vector<render::DrawItem>& items) {
-    if (game.white_out > 0.0f)
-        append_texture_quad(items, renderer.white(), 0, 0, kDrawFrameCanvasW, kDrawFrameCanvasH, {1, 1, 1, std::min(game.white_out, 1.0f)});
+    if (const float white = game::white_out(game); white > 0.0f)
+        append_texture_quad(items, renderer.white(), 0, 0, kDrawFrameCanvasW, kDrawFrameCanvasH, {1, 1, 1, std::min(white, 1.0f)});
     const float f = ui.title.exit_fade;
     if (!(f > 0.0f) || ui.title.exit_fading) return;
     const auto& colour = ui.title.fade_markers;
@@ -233,20 +234,20 @@ void draw_common_layers(Ui& ui, game::Game& game, render::Renderer& renderer, st
 }  // namespace
 
 std::string_view Ui::system_message(const game::Game& game, uint64_t index) {
-    if (system_messages.empty()) system_messages = game.assets->system_message_list(game.assets->language);
+    if (system_messages.empty()) system_messages = game::system_message_list(game);
     return index < system_messages.size() ? std::string_view(system_messages[index]) : std::string_view();
 }
 
 void Ui::draw_overlay(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    if (help_labels_language != game.assets->language) {
-        help_label_rects = game.assets->controller_help_uvs();
-        help_labels_language = game.assets->language;
+    if (help_labels_language != game::asset_store(game).language) {
+        help_label_rects = game::asset_store(game).controller_help_uvs();
+        help_labels_language = game::asset_store(game).language;
     }
     draw_screen(game, renderer, items);
     if (screen.is<Screen::Game>()) {
-        if (game.ui_dialog) draw_in_game_dialog(*this, game, renderer, items);
+        if (game::ui_dialog(game)) draw_in_game_dialog(*this, game, renderer, items);
         draw_mode_panel(game, renderer, items);
-        if (game.second_title()) orvain_draw_dialog(game, renderer, items);
+        if (game::second_title(game)) orvain_draw_dialog(game, renderer, items);
     }
     // Once, over everything: not again under a screen drawn on top.
     if (!nested_draw) draw_ripples(*this, renderer, items);
@@ -257,7 +258,7 @@ void Ui::draw_screen(game::Game& game, render::Renderer& renderer, std::vector<r
     if (screen.is<Screen::Intro>()) {
         draw_intro_screen(game, renderer, items);
     } else if (screen.is<Screen::Title>()) {
-        if (game.second_title())
+        if (game::second_title(game))
             orvain_draw_title_screen(game, renderer, items);
         else
             draw_title_screen(game, renderer, items);
@@ -353,11 +354,11 @@ void Ui::draw_dialog_message_text(game::Game& game, render::Renderer& renderer, 
     const float step = gap + s * S * 1.05f + 14.0f;
     const float first = top + s * 44.1f * (L + 1.0f) / 42.0f;
     draw_centred_lines(*this, *font, renderer, items, text, {36, 42}, first, step, {1, 1, 1, 1},
-                       game.english_text());
+                       game::english_text(game));
 }
 
 float screen_text_scale(const game::Game& game) {
-    return text_scale() * (game.english_text() ? kDrawFrameEnglishTextScale : 1.0f);
+    return text_scale() * (game::english_text(game) ? kDrawFrameEnglishTextScale : 1.0f);
 }
 
 }  // namespace ostrel::ui

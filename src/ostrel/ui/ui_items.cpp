@@ -2,7 +2,7 @@
 // the test whether an action is offered.
 #include <cmath>
 
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/menu/menu_tabs.hpp"
 

@@ -1,6 +1,6 @@
 #include "ui/core/frame_step.hpp"
 
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "sound/sound_system.hpp"
 #include "ui/core/ui.hpp"
 
@@ -8,28 +8,28 @@ namespace ostrel::ui {
 
 void step_game_and_screens(game::Game& game, render::Renderer& renderer, Ui& ui, float dt_ms, bool hold_skip) {
     const bool on_game = ui.is_on_game_screen();
-    game.paused = !on_game;
-    game.input_held = ui.held_buttons != 0;
-    if (!ui.confirm_held && !ui.pointer_down) game.hold_consumed = false;
-    game.flow_replay = ui.flow_replay_state == Ui::kFlowReplayRunning;
+    game::set_paused(game, !on_game);
+    game::set_input_held(game, ui.held_buttons != 0);
+    if (!ui.confirm_held && !ui.pointer_down) game::set_hold_consumed(game, false);
+    game::set_flow_replay(game, ui.flow_replay_state == Ui::kFlowReplayRunning);
     // The second title's timed jump counts only while the story shows with nothing over
     // it; leaving it forgets the click that held the jump.
-    game.timed_jump_armed = ui.update_state.story_in_view;
-    if (!ui.update_state.story_in_view) game.clicked_since_jump = false;
+    game::set_timed_jump_armed(game, ui.update_state.story_in_view);
+    if (!ui.update_state.story_in_view) game::set_clicked_since_jump(game, false);
     if (hold_skip) {
         if (on_game) {
-            game.skip = !game.skip_stopped;
+            game::set_skip(game, !game::skip_stopped(game));
         } else {
-            game.skip = false;
-            game.skip_stopped = false;
+            game::set_skip(game, false);
+            game::set_skip_stopped(game, false);
         }
     }
     if (on_game) ui.update_rewind_gate(game);
     ui.update_mode_panel(game, renderer, dt_ms);
-    game.tick(renderer, dt_ms);
+    game::tick(game, renderer, dt_ms);
     ui.update(game, renderer, dt_ms);
-    game.sound->submit_frame();
-    game.ui_hides_message_window = ui.hides_message_window();
+    game::sound_system(game).submit_frame();
+    game::set_ui_hides_message_window(game, ui.hides_message_window());
 }
 
 }  // namespace ostrel::ui

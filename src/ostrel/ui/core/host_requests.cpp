@@ -1,7 +1,7 @@
 // What the host's commands ask of the screens: quick save and load, the backlog and
 // back presses, and saving into and loading from a numbered slot.
 #include "base/log.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -29,13 +29,13 @@ void Ui::host_back_request(game::Game& game, render::Renderer& renderer) {
 }
 
 void Ui::release_second_title_bit(const game::Game& game, uint32_t bit) {
-    if (screen.is<Screen::OrvainUi>() || (screen.is<Screen::Title>() && game.second_title()))
+    if (screen.is<Screen::OrvainUi>() || (screen.is<Screen::Title>() && game::second_title(game)))
         touch.buttons_held &= ~(uint32_t{1} << bit);
 }
 
 void Ui::host_quick_save_request(game::Game& game, render::Renderer&) {
     if (!is_on_game_screen() || toast_state != kToastOff) return;
-    if (game.second_title())
+    if (game::second_title(game))
         orvain_quick_save(game);
     else
         quick_save(game);
@@ -45,9 +45,9 @@ void Ui::host_quick_load_request(game::Game& game, render::Renderer& renderer) {
     const uint64_t quick = save_image.layout().quick_slot;
     const bool game_screen = is_on_game_screen() && toast_state == kToastOff;
     // With the screens' parts loaded the question is asked as the player's own press asks it.
-    const bool parts_loaded = game.second_title() ? !part_table.empty() : part_table.contains("dialog_win");
+    const bool parts_loaded = game::second_title(game) ? !part_table.empty() : part_table.contains("dialog_win");
     if (game_screen && parts_loaded) {
-        if (game.second_title()) {
+        if (game::second_title(game)) {
             tap_button(game, renderer, kPadSelect);
             release_second_title_bit(game, TouchState::kSelectBit);
         } else {
@@ -67,7 +67,7 @@ bool Ui::host_save_slot(game::Game& game, render::Renderer&, int64_t slot) {
         LOG_WARN(kHostRequestsLog, "save slot {} is outside 0..{}", slot, count - 1);
         return false;
     }
-    return game.can_save_now() && save_to_slot(game, uint64_t(slot));
+    return game::can_save_now(game) && save_to_slot(game, uint64_t(slot));
 }
 
 bool Ui::host_load_slot(game::Game& game, render::Renderer& renderer, int64_t slot) {

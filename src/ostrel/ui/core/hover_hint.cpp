@@ -7,7 +7,7 @@
 #include "assets/asset_store.hpp"
 #include "base/error.hpp"
 #include "base/numeric.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "globals/engine_globals.hpp"
 #include "linebreak/text_globals.hpp"
 #include "ui/core/ui.hpp"
@@ -121,7 +121,7 @@ void draw_mode_help_panel(Ui& ui, game::Game& game, render::Renderer& renderer, 
                           uint64_t message, std::array<float, 2> anchor, float level, std::array<float, 4> target,
                           uint32_t placement) {
     if (!(level > 0.0f)) return;
-    if (ui.system_messages.empty()) ui.system_messages = game.assets->system_message_list(game.assets->language);
+    if (ui.system_messages.empty()) ui.system_messages = game::system_message_list(game);
     if (message >= ui.system_messages.size() || ui.system_messages[message].empty()) return;
     const std::string& text = ui.system_messages[message];
     text::FontSet* font = ui.ui_font(game);
@@ -130,9 +130,9 @@ void draw_mode_help_panel(Ui& ui, game::Game& game, render::Renderer& renderer, 
     // The width of the text, measured once while the same message shows.
     HoverPanelWidth& measured = ui.hover_panel_width;
     const float scale = text_scale();
-    if (!measured.valid || measured.font != font || measured.language != game.assets->language ||
+    if (!measured.valid || measured.font != font || measured.language != game::asset_store(game).language ||
         measured.message != message || measured.scale != scale)
-        measured = {true, font, game.assets->language, message, scale,
+        measured = {true, font, game::asset_store(game).language, message, scale,
                     text::text_width(*font, text, kGlyphSize, kOutlineGap)};
     const float L = measured.width / 3.0f;
     const float w = float(whole(L) + 6);
@@ -161,7 +161,7 @@ void draw_mode_help_panel(Ui& ui, game::Game& game, render::Renderer& renderer, 
     float by = anchor[1] + py + oy;
     if (!below) by = by - 13.0f;
 
-    const bool second = game.second_title();
+    const bool second = game::second_title(game);
     if (const auto* part = ui.part_table.find("mode_help"); part != nullptr && *part) {
         const float W = float((*part)->width), Hp = float((*part)->height);
         const float f = second ? 0.41625f : 0.41489f;
@@ -173,7 +173,7 @@ void draw_mode_help_panel(Ui& ui, game::Game& game, render::Renderer& renderer, 
                            render::BlendMode::Alpha);
     }
 
-    const bool english = game.english_text();
+    const bool english = game::english_text(game);
     const float d = second ? 0.0f : 3.0f;
     const float k = english ? 0.9f : 1.0f;
     const float x = (bx + 2.0f) * 3.0f;

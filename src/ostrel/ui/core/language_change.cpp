@@ -2,7 +2,8 @@
 // the game, parts, messages and font change behind it, then the capture fades away.
 #include "assets/asset_store.hpp"
 #include "base/log.hpp"
-#include "game/game.hpp"
+#include "game/model/screen_overlays.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -21,16 +22,16 @@ constexpr float kCaptureFadeSpeed = 1.0f / 15.0f;
 bool Ui::switch_language(game::Game& game, render::Renderer& renderer, uint64_t language) {
     // The save file keeps the language only once the game has it: a language whose text
     // cannot be read would otherwise stop every later start.
-    game.apply_language_change(renderer, language);
-    if (game.assets->language != language) return false;
+    game::apply_language_change(game, renderer, language);
+    if (game::asset_store(game).language != language) return false;
     save_image.set_language_setting(uint16_t(language));
-    english_layout = game.english_text();
+    english_layout = game::english_text(game);
     // The gallery's sets stay loaded when they were.
     part_table = load_part_sets(game, renderer, part_table.contains(kGalleryMarkerPart));
     system_messages.clear();
     ui_font_set.reset();
     ui_font_tried = false;
-    if (game.second_title()) orvain_reload_language(game, renderer);
+    if (game::second_title(game)) orvain_reload_language(game, renderer);
     if (auto written = persist_savedata(game); !written) LOG_WARN(kCoreLanguageChangeLog, "{:#}", written.error());
     return true;
 }
@@ -52,7 +53,7 @@ void Ui::language_step(game::Game& game, render::Renderer& renderer) {
     };
     switch (lc.state) {
     case LanguageChange::kIdle:
-        if (game.capture.state == kCaptureDone && input_block > 0) --input_block;
+        if (game::capture(game).state == kCaptureDone && input_block > 0) --input_block;
         return;
     case LanguageChange::kRequested: lc.state = LanguageChange::kRunning; return;
     default: break;
@@ -62,7 +63,7 @@ void Ui::language_step(game::Game& game, render::Renderer& renderer) {
         return;
     }
     if (lc.counter == 0 || lc.counter == kCaptureStep) {
-        game.capture = {kLanguageChangeCaptureRequested, 1.0f, 0.0f};
+        game::capture(game) = {kLanguageChangeCaptureRequested, 1.0f, 0.0f};
         lc.counter = kCaptureStep + 1;
     } else if (lc.counter == kSwitchStep) {
         if (switch_language(game, renderer, lc.target)) {
@@ -74,9 +75,10 @@ void Ui::language_step(game::Game& game, render::Renderer& renderer) {
         }
     } else if (lc.counter == kLanguageChangeFadeStep) {
         lc.counter = kLastStep;
-        if (game.capture.state != kCaptureDone && game.capture.alpha > 0.0f) game.capture.fade_speed = kCaptureFadeSpeed;
+        game::ScreenCapture& fade = game::capture(game);
+        if (fade.state != kCaptureDone && fade.alpha > 0.0f) fade.fade_speed = kCaptureFadeSpeed;
     } else if (lc.counter == kLastStep) {
-        if (game.capture.state == kCaptureDone) finish();
+        if (game::capture(game).state == kCaptureDone) finish();
     } else {
         ++lc.counter;
     }

@@ -5,7 +5,7 @@
 
 #include "base/log.hpp"
 #include "base/numeric.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "sound/sound_system.hpp"
 #include "ui/core/hit_test.hpp"
 #include "ui/core/ui.hpp"
@@ -74,7 +74,7 @@ void Ui::step_drags_and_fling(game::Game& game) {
         const float v = std::clamp(music.drag_volume + (pointer[0] - music.drag_x) / kVolumeSpan, 0.0f, 1.0f);
         if (v != music_volume) {
             music_volume = v;
-            game.sound->set_bgm_volume(float(trunc_sat<int32_t>(v * 100.0f)) / 100.0f, 0.1);
+            game::sound_system(game).set_bgm_volume(float(trunc_sat<int32_t>(v * 100.0f)) / 100.0f, 0.1);
         }
     } else if (!pointer_down) {
         music.slider_drag = false;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/numeric.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {

@@ -1,7 +1,7 @@
 #include "ui/core/music_stop.hpp"
 
 #include "base/numeric.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "sound/sound_system.hpp"
 #include "ui/core/ui.hpp"
 
@@ -15,9 +15,9 @@ constexpr double kRoomStopSilent = 0.0005;
 }  // namespace
 
 void stop_music_scaled(game::Game& game, float divisor, double silent_fade) {
-    const sound::BgmBlock& bgm = game.sound->bgm;
+    const sound::BgmBlock& bgm = game::sound_system(game).bgm;
     const bool plays = bgm.state != sound::BgmState::None;
-    game.sound->stop_bgm(plays ? double(bgm.own_volume * 100.0f / divisor) : silent_fade);
+    game::sound_system(game).stop_bgm(plays ? double(bgm.own_volume * 100.0f / divisor) : silent_fade);
 }
 
 float music_room_volume(float level) { return float(trunc_sat<int32_t>(level * 100.0f)) / 100.0f; }

@@ -5,7 +5,7 @@
 
 #include "base/error.hpp"
 #include "base/log.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "movie/player.hpp"
 #include "ui/core/music_stop.hpp"
 #include "ui/core/ui.hpp"
@@ -63,15 +63,15 @@ void settle_embers(EmberField& embers) {
 bool Ui::flowchart_available(const game::Game& game, bool first_list) const {
     const auto bits = flow_input_bits(game);
     if (first_list) return bits[kFirstChartList].size() >= 2 && bits[kFirstChartList][1] != 0;
-    const int32_t scene = game.var("F110");
+    const int32_t scene = game::var(game, "F110");
     const bool blocked = scene >= kChartBlockedFirst && scene <= kChartBlockedLast;
     return !blocked && bits[kStoryChartList].size() >= 2 && bits[kStoryChartList][1] != 0;
 }
 
 float Ui::title_frames(const game::Game& game, float frames) const {
     // The title's clocks stand still from the title movie's start until it runs.
-    if (screen.is<Screen::Title>() && title.movie_started && game.movie &&
-        (game.movie->hold_counter != 0 || game.movie->finished))
+    if (screen.is<Screen::Title>() && title.movie_started && game::movie_player(game) &&
+        (game::movie_player(game)->hold_counter != 0 || game::movie_player(game)->finished))
         return 0.0f;
     return frames;
 }
@@ -109,7 +109,7 @@ void Ui::step_screen_fade(game::Game& game, render::Renderer& renderer, float tf
 
 void Ui::leave_faded_screen(game::Game& game, render::Renderer& renderer) {
     const Screen old = screen;
-    if (old.is<Screen::Config>()) game.write_window_tone_vars();
+    if (old.is<Screen::Config>()) game::write_window_tone_vars(game);
     if (std::exchange(update_state.loaded, false)) {
         leaving = false;
         enter_game_screen();
@@ -124,8 +124,8 @@ void Ui::leave_faded_screen(game::Game& game, render::Renderer& renderer) {
     const bool jump = std::exchange(rewind_pending, false);
     if (const Screen::Backlog* page = old.get_if<Screen::Backlog>(); page != nullptr && jump) {
         const uint64_t back = page->scroll + 1;
-        if (back <= game.backlog.size())
-            game.restore_backlog_entry(renderer, game.backlog.size() - back, 1);
+        if (back <= game::backlog_size(game))
+            game::restore_backlog_entry(game, renderer, game::backlog_size(game) - back, 1);
         else
             play_sound(game, kScreenFadesSoundRefuse);
         pop_screen();
@@ -141,7 +141,7 @@ void Ui::leave_faded_screen(game::Game& game, render::Renderer& renderer) {
         const Screen::Flowchart* chart = old.get_if<Screen::Flowchart>();
         if (chart != nullptr && chart->replay) {
             if (screen.is<Screen::Gallery>() || screen.is<Screen::Movies>() || screen.is<Screen::Endings>())
-                game.play_title_bgm();
+                game::play_title_bgm(game);
             if (screen.is<Screen::Gallery>()) {
                 extras_frame.cg_return_timer = 0;
                 gallery.first_row_from_scroll();
@@ -166,7 +166,7 @@ void Ui::leave_faded_screen(game::Game& game, render::Renderer& renderer) {
         }
         settle_embers(embers);
         if (const auto slot = std::exchange(update_state.title_load, std::nullopt)) {
-            if (game.second_title()) {
+            if (game::second_title(game)) {
                 orvain_title_begin_exit(game, int64_t(*slot));
                 return;
             }
@@ -189,7 +189,7 @@ void Ui::leave_faded_screen(game::Game& game, render::Renderer& renderer) {
 
 void Ui::open_archive_scene(game::Game& game, int32_t scene) {
     if (auto written = persist_savedata(game); !written) LOG_WARN(kScreenFadesLog, "{:#}", written.error());
-    if (game.start_archive_scene(scene)) {
+    if (game::start_archive_scene(game, scene)) {
         screen = Screen::Game{};
         screen_stack.clear();
         title.movie_started = false;
@@ -208,7 +208,7 @@ void Ui::step_pending_change(game::Game& game, float seconds) {
         change_fade = 0.0f;
         Screen next = std::move(*pending_change);
         pending_change.reset();
-        if (screen.is<Screen::Music>()) game.play_title_bgm();
+        if (screen.is<Screen::Music>()) game::play_title_bgm(game);
         screen = std::move(next);
         reset_extras_screen(game);
         return;

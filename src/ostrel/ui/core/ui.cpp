@@ -5,9 +5,9 @@
 #include "assets/asset_store.hpp"
 #include "base/error.hpp"
 #include "base/log.hpp"
-#include "game/game.hpp"
 #include "game/model/text_helpers.hpp"
 #include "game/model/tinymt.hpp"
+#include "game/screen_face.hpp"
 #include "globals/engine_globals.hpp"
 #include "render/renderer.hpp"
 #include "render/types.hpp"
@@ -28,7 +28,7 @@ constexpr float kEmbersFallToTitle = -0.024f;
 constexpr float kTitleMenuAlphaStep = 1.0f / 120.0f;
 constexpr float kTitleExitFadeStep = -0.012f;
 
-game::TinyMT32State clock_seeded() { return game::tinymt32_init(game::clock_seed(game::Game::clock_now())); }
+game::TinyMT32State clock_seeded() { return game::tinymt32_init(game::clock_seed_now()); }
 
 // The row of an extras screen in the extras tab column (2 is the flowchart, 5 back).
 uint64_t extras_tab_of(const Screen& extras) {
@@ -40,7 +40,7 @@ uint64_t extras_tab_of(const Screen& extras) {
 
 }  // namespace
 
-bool prologue_unplayed(const game::Game& game) { return !game::bitset_test(game.node_bits, kUiPrologueSeenBit); }
+bool prologue_unplayed(const game::Game& game) { return !game::bitset_test(game::node_bits(game), kUiPrologueSeenBit); }
 
 std::unique_ptr<Ui> Ui::create(game::Game& game, render::Renderer& renderer) {
     // The gallery's sets join when the extras open.
@@ -55,7 +55,7 @@ std::unique_ptr<Ui> Ui::create(game::Game& game, PartSetTable parts) {
     ui->embers.rng = clock_seeded();
     // The save file's settings, volumes and records become the game's before anything
     // plays.
-    game.load_records(ui->save_image);
+    game::load_records(game, ui->save_image);
     ui->prologue_pending = prologue_unplayed(game);
     ui->refresh_slots(game);
     return ui;
@@ -76,7 +76,7 @@ Ui::~Ui() {
 // ---------------------------------------------------------------- screens
 
 void Ui::enter_title_screen(game::Game& game) {
-    title.second_title = game.second_title();
+    title.second_title = game::second_title(game);
     // The second title enters its own title screen afresh at its next step.
     if (title.second_title) orvain.title.enter_request = true;
     screen = Screen::Title{};
@@ -100,7 +100,7 @@ void Ui::enter_title_screen(game::Game& game) {
 }
 
 void Ui::show_toast(game::Game& game, uint64_t message, float duration) {
-    if (system_messages.empty()) system_messages = game.assets->system_message_list(game.assets->language);
+    if (system_messages.empty()) system_messages = game::system_message_list(game);
     toast_state = kToastNormal;
     toast_message = message;
     toast_duration = duration;
@@ -209,18 +209,18 @@ void Ui::enter_game_screen() {
 // ---------------------------------------------------------------- settings and save data
 
 bool Ui::set_language(game::Game& game, render::Renderer& renderer, int32_t requested) {
-    const uint64_t count = game.assets->language_count;
+    const uint64_t count = game::asset_store(game).language_count;
     if (count <= 1) return false;
     uint64_t language = requested < 0 || (requested & 0x8000) != 0
-                            ? uint64_t(default_language_for_variant(game.assets->variant))
+                            ? uint64_t(default_language_for_variant(game::asset_store(game).variant))
                             : uint64_t(requested);
     language = std::min(language, count - 1);
-    if (save_image.language_setting() == language && game.assets->language == language) return true;
+    if (save_image.language_setting() == language && game::asset_store(game).language == language) return true;
     return switch_language(game, renderer, language);
 }
 
 Result<void> Ui::persist_savedata(game::Game& game) {
-    game.store_records(save_image);
+    game::store_records(game, save_image);
     return save_image.write_file().context("saving savedata.bin");
 }
 

@@ -4,7 +4,7 @@
 #include "assets/asset_store.hpp"
 #include "assets/files.hpp"
 #include "base/log.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "text/font_chain.hpp"
 #include "ui/core/ui.hpp"
 
@@ -16,8 +16,8 @@ constexpr const char* kUiPartsLog = "ostrel::ui";
 constexpr std::string_view kArchiveFontNames[] = {"2", ""};
 
 void load_into(PartSetTable& table, game::Game& game, render::Renderer& renderer, std::string_view set_name) {
-    const std::string localized = game.assets->localized_name(set_name);
-    auto set = game.assets->load_part_set(renderer, localized);
+    const std::string localized = game::asset_store(game).localized_name(set_name);
+    auto set = game::asset_store(game).load_part_set(renderer, localized);
     if (!set) {
         LOG_WARN(kUiPartsLog, "ui textures {}: {:#}", localized, set.error());
         return;
@@ -40,9 +40,9 @@ bool Ui::draw_part(std::vector<render::DrawItem>& items, std::string_view name, 
 }
 
 std::optional<text::FontSet> Ui::load_archive_font(const game::Game& game, std::string_view name) {
-    const auto path = game.assets->find_localized_entry(name);
+    const auto path = game::asset_store(game).find_localized_entry(name);
     if (!path) {
-        LOG_WARN(kUiPartsLog, "no font in {}{}", assets::language_code_or_ja(game.assets->language), name);
+        LOG_WARN(kUiPartsLog, "no font in {}{}", assets::language_code_or_ja(game::asset_store(game).language), name);
         return std::nullopt;
     }
     auto bytes = assets::read_whole_file(*path);
@@ -62,7 +62,7 @@ std::optional<text::FontSet> Ui::load_archive_font(const game::Game& game, std::
 text::FontSet* Ui::ui_font(const game::Game& game) {
     if (!ui_font_tried) {
         ui_font_tried = true;
-        if (auto configured = text::load_font_with_fallbacks(game.assets->load_font_chain()))
+        if (auto configured = text::load_font_with_fallbacks(game::asset_store(game).load_font_chain()))
             ui_font_set = std::move(*configured);
         else
             LOG_WARN(kUiPartsLog, "bubble game font fallback: {:#}", configured.error());

@@ -1,6 +1,6 @@
 // The decoded slot list of the save image.
 #include "base/log.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "game/snapshot/slot_codec.hpp"
 #include "ui/core/ui.hpp"
 
@@ -23,7 +23,7 @@ void Ui::refresh_save_slot_list(game::Game& game) {
 
 void Ui::refresh_slots(game::Game& game) {
     refresh_save_slot_list(game);
-    game.clear_image_cache(false, 0);
+    game::clear_image_cache(game, false, 0);
 }
 
 }  // namespace ostrel::ui

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/numeric.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -29,7 +29,7 @@ int32_t sign_of(float v) { return v > 0 ? 1 : -1; }
 }  // namespace
 
 void Ui::ui_step(game::Game& game) {
-    if (game.second_title() && !screen.is<Screen::OrvainUi>() && !screen.is<Screen::Title>())
+    if (game::second_title(game) && !screen.is<Screen::OrvainUi>() && !screen.is<Screen::Title>())
         second_title_wheel(game);
 
     const bool quiet = !is_input_blocked() && toast_state == kToastOff;
@@ -61,7 +61,7 @@ void Ui::ui_step(game::Game& game) {
     // second title's title screen, which holds that title's load page: a quit's save
     // would leave the page's loads refused for good.
     const auto counts = [](const Screen& s) { return s.is<Screen::Game>() || s.is<Screen::SaveLoad>(); };
-    const bool second_title_screen = game.second_title() && screen.is<Screen::Title>();
+    const bool second_title_screen = game::second_title(game) && screen.is<Screen::Title>();
     if (save_cooldown > 0 &&
         (counts(screen) || second_title_screen || std::any_of(screen_stack.begin(), screen_stack.end(), counts)))
         --save_cooldown;
@@ -106,8 +106,8 @@ void Ui::second_title_wheel(game::Game& game) {
     touch.scroll_accum -= whole;
     if (units == 0) return;
     if (screen.is<Screen::Game>() && toast_state == kToastOff && delayed_action.action == DelayedAction::kNone &&
-        mode_panel_state == 0 && !game.teatime && game.choice)
-        game.choice_cursor_step(units > 0 ? -1 : 1, false);
+        mode_panel_state == 0 && !game::teatime_open(game) && game::choice_open(game))
+        game::choice_cursor_step(game, units > 0 ? -1 : 1, false);
 }
 
 void Ui::step_wheel(game::Game& game, int32_t drag_delta) {
@@ -125,7 +125,7 @@ void Ui::step_wheel(game::Game& game, int32_t drag_delta) {
         if (std::fabs(wheel_steps) < kStepsPerMove) return;
         const bool down = wheel_steps > 0;
         wheel_steps = 0;
-        const uint64_t last = game.backlog.empty() ? 0 : game.backlog.size() - 1;
+        const uint64_t last = game::backlog_size(game) == 0 ? 0 : game::backlog_size(game) - 1;
         // Row 0 is the newest entry, at the bottom.
         const uint64_t row = backlog->scroll;
         const uint64_t next = down ? (row > 0 ? row - 1 : 0) : std::min(row + 1, last);

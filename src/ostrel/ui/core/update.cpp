@@ -9,8 +9,11 @@
 #include "assets/asset_store.hpp"
 #include "base/error.hpp"
 #include "base/log.hpp"
-#include "game/game.hpp"
+#include "game/model/choice.hpp"
+#include "game/model/screen_overlays.hpp"
 #include "game/model/script_var_names.hpp"
+#include "game/model/teatime.hpp"
+#include "game/screen_face.hpp"
 #include "sound/sound_system.hpp"
 #include "ui/core/music_stop.hpp"
 #include "ui/core/ui.hpp"
@@ -67,13 +70,13 @@ void Ui::update(game::Game& game, render::Renderer& renderer, float dt_ms) {
     if (is_on_game_screen()) game_requests(game, renderer);
     stop_config_test_sounds(game);
     step_language_change(game, renderer, dt_ms);
-    if (game.second_title()) {
+    if (game::second_title(game)) {
         if (screen.is<Screen::Title>())
             orvain_title_update(game, renderer, dt_ms);
         else if (screen.is<Screen::OrvainUi>() || orvain_overlay_shown())
             OrvainUi::update(*this, game, renderer, dt_ms);
         // Its pages keep the menu blur; without them it is off.
-        if (!screen.is<Screen::OrvainUi>()) game.menu_backdrop = {};
+        if (!screen.is<Screen::OrvainUi>()) game::menu_backdrop(game) = {};
     }
 
     update_state.step_clock = std::min(update_state.step_clock + dt_ms * kStepsPerMs, kMaxOwedSteps);
@@ -101,7 +104,7 @@ void Ui::update(game::Game& game, render::Renderer& renderer, float dt_ms) {
     step_menu_flowchart(game, tf);
 
     if (screen.is<Screen::Config>()) step_config_page(tf);
-    if (is_on_game_screen() && game.choice) menu_return = false;
+    if (is_on_game_screen() && game::choice_open(game)) menu_return = false;
     if (screen.is<Screen::Config>() && config_paging.page == 0) step_text_speed_preview(game, tf);
     step_common_window(tf);
     title_music_and_movie(game, renderer);
@@ -113,7 +116,7 @@ void Ui::update(game::Game& game, render::Renderer& renderer, float dt_ms) {
     step_movie_play(game, renderer, dt_ms);
 
     if (is_on_game_screen()) skip_request(game);
-    if (is_on_game_screen() && game.ended && title_exit_action.is_none()) quit_game_to_title(game);
+    if (is_on_game_screen() && game::ended(game) && title_exit_action.is_none()) quit_game_to_title(game);
 
     if (!(screen == shown_before)) update_state.screen_time = 0.0f;
     update_state.story_in_view = is_on_game_screen() && toast_state == kToastOff;
@@ -124,9 +127,9 @@ void Ui::update(game::Game& game, render::Renderer& renderer, float dt_ms) {
 void Ui::stop_config_test_sounds(game::Game& game) {
     const auto is_config = [](const Screen& s) { return s.is<Screen::Config>(); };
     if (is_config(screen) || std::any_of(screen_stack.begin(), screen_stack.end(), is_config)) return;
-    if (se_test_mark.flag == 1) game.sound->stop_se(int32_t(std::min<uint32_t>(se_test_mark.channel, INT32_MAX)));
+    if (se_test_mark.flag == 1) game::sound_system(game).stop_se(int32_t(std::min<uint32_t>(se_test_mark.channel, INT32_MAX)));
     if (voice_test_mark)
-        if (auto voice = std::exchange(game.sound->test_voice, std::nullopt)) voice->stop(0.0);
+        if (auto voice = std::exchange(game::sound_system(game).test_voice, std::nullopt)) voice->stop(0.0);
     se_test_mark = {};
     voice_test_mark.reset();
 }
@@ -134,8 +137,8 @@ void Ui::stop_config_test_sounds(game::Game& game) {
 // ---------------------------------------------------------------- the game's requests
 
 void Ui::game_requests(game::Game& game, render::Renderer& renderer) {
-    if (game.choice) {
-        uint8_t& phase = game.choice->phase;
+    if (game::ChoiceState* choice = game::choice_state(game)) {
+        uint8_t& phase = choice->phase;
         if (phase == game::kChoiceSaveRequested) {
             phase = game::kChoiceSaveOpen;
             refresh_slots(game);
@@ -145,8 +148,9 @@ void Ui::game_requests(game::Game& game, render::Renderer& renderer) {
         }
         if (phase == game::kChoiceSaveOpen) phase = game::kChoiceClosing;
     }
-    if (!game.teatime) return;
-    game::TeaTimeState& tea = *game.teatime;
+    game::TeaTimeState* const open_tea = game::teatime_state(game);
+    if (!open_tea) return;
+    game::TeaTimeState& tea = *open_tea;
     switch (tea.outcome) {
     case kNoRequest:
     case kSavePageRequest:
@@ -174,8 +178,8 @@ void Ui::game_requests(game::Game& game, render::Renderer& renderer) {
 void Ui::automatic_save(game::Game& game) {
     // The result is not looked at: the save logs its own failure and the badge shows
     // either way.
-    if (game.can_save_now() && !game.ended) {
-        save_to_slot(game, game.second_title() ? kSecondTitleAutoSlot : kUpdateAutoSlot);
+    if (game::can_save_now(game) && !game::ended(game)) {
+        save_to_slot(game, game::second_title(game) ? kSecondTitleAutoSlot : kUpdateAutoSlot);
     } else if (auto written = persist_savedata(game); !written) {
         LOG_WARN(kUpdateLog, "{:#}", written.error());
     }
@@ -185,7 +189,7 @@ void Ui::automatic_save(game::Game& game) {
 
 void Ui::step_status_badge(game::Game& game, float frames) {
     StatusBadge& b = status_badge;
-    if (std::exchange(game.save_indicator_hurry, false) && b.state == StatusBadge::kRising && b.phase >= kBadgeStay)
+    if (game::take_save_indicator_hurry(game) && b.state == StatusBadge::kRising && b.phase >= kBadgeStay)
         b.phase = kBadgeTop;
     if (b.state == StatusBadge::kRising) {
         b.phase += kBadgeRate * frames;
@@ -197,7 +201,7 @@ void Ui::step_status_badge(game::Game& game, float frames) {
         b.phase -= kBadgeRate * frames;
         if (b.phase < 0.0f) b.state = StatusBadge::kHidden;
     }
-    game.save_indicator_active = b.state != StatusBadge::kHidden;
+    game::set_save_indicator_active(game, b.state != StatusBadge::kHidden);
 }
 
 // ---------------------------------------------------------------- leaving the game
@@ -208,23 +212,23 @@ void Ui::quit_after_fade(game::Game& game) {
     leaving = false;
     screen = Screen::Game{};
     screen_stack.clear();
-    game.clear_message_page(false);
+    game::clear_message_page(game, false);
     quit_game_to_title(game);
 }
 
 void Ui::quit_game_to_title(game::Game& game) {
-    game.ended = true;
-    if (game.var("F000") == 0) game.clear_stage_layers();
-    game.sound->stop_se(-1);
-    for (sound::VoiceSlot& slot : game.sound->voice_slots) slot.stop();
+    game::set_ended(game);
+    if (game::var(game, "F000") == 0) game::clear_stage_layers(game);
+    game::sound_system(game).stop_se(-1);
+    for (sound::VoiceSlot& slot : game::sound_system(game).voice_slots) slot.stop();
     title.exit_fade = std::max(title.exit_fade, 0.0f);
     title.fade_markers = {};
     title.exit_fading = false;
     title.exit_fade_step = kQuitExitStep;
     update_state.exit_threshold = kQuitExitThreshold;
-    const bool finished = game.var(game::var_names::kGalleryReplay) != 0;
+    const bool finished = game::var(game, game::var_names::kGalleryReplay) != 0;
     title_exit_action = UiAction::of(finished ? UiAction::ReturnAfterReplay : UiAction::ReturnToTitle);
-    if (game.second_title() && finished) orvain.chapter = orvain_chapter_record(game.var("F026"));
+    if (game::second_title(game) && finished) orvain.chapter = orvain_chapter_record(game::var(game, "F026"));
 }
 
 // ---------------------------------------------------------------- deferred loads
@@ -263,8 +267,8 @@ void Ui::deferred_loads(game::Game& game, render::Renderer& renderer) {
 // ---------------------------------------------------------------- the script's requests
 
 void Ui::skip_request(game::Game& game) {
-    if (!std::exchange(game.seen_scene_request, false) || game.ended) return;
-    game.cancel_pending_sound();
+    if (!game::take_seen_scene_request(game) || game::ended(game)) return;
+    game::cancel_pending_sound(game);
     // The skip always asks: skipping unread text is the player's choice.
     open_confirm(game, ConfirmAction{ConfirmAction::SkipAhead});
 }
@@ -279,7 +283,7 @@ void Ui::backdrop_and_window_flags(game::Game& game, float frames) {
     };
     const bool backlog = screen.is<Screen::Backlog>() || on_stack(Screen::Backlog{});
     const bool game_below = on_stack(Screen::Game{});
-    game::MenuBackdrop& backdrop = game.menu_backdrop;
+    game::MenuBackdrop& backdrop = game::menu_backdrop(game);
     if ((screen.is<Screen::Menu>() || backlog) && game_below && backdrop.shown == 0) {
         backdrop.shown = 1;
         backdrop.alpha = 0.001f;
@@ -293,8 +297,8 @@ void Ui::backdrop_and_window_flags(game::Game& game, float frames) {
             backdrop.alpha = 0.0f;
         }
     }
-    game.message_layers_hidden = backlog || (backdrop.shown != 0 && !game.second_title()) || window_hidden;
-    game.choice_backdrop_hidden = window_hidden;
+    game::set_message_layers_hidden(game, backlog || (backdrop.shown != 0 && !game::second_title(game)) || window_hidden);
+    game::set_choice_backdrop_hidden(game, window_hidden);
 }
 
 bool Ui::hides_message_window() const {

@@ -8,7 +8,7 @@
 #include "assets/asset_store.hpp"
 #include "base/error.hpp"
 #include "base/numeric.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "globals/engine_globals.hpp"
 #include "linebreak/text_globals.hpp"
 #include "movie/player.hpp"
@@ -136,11 +136,11 @@ size_t draw_lines_centred_on(Ui& ui, text::FontSet& font, render::Renderer& rend
 // The playing track's title and credit blocks, down the panel right of the list.
 void draw_credits(Ui& ui, game::Game& game, text::FontSet& font, render::Renderer& renderer,
                   std::vector<render::DrawItem>& items, uint64_t track) {
-    const bool english = game.english_text();
+    const bool english = game::english_text(game);
     const float k = english ? kDrawMusicMoviesEnglishTextScale : 1.0f;
     const float S = float(font_metric_globals().message_font_height);
     const float step = k * text_scale() * S * kTextHeight / 40.0f - kCreditStepShrink;
-    const auto& table = game.assets->title_tables.music_credits;
+    const auto& table = game::asset_store(game).title_tables.music_credits;
     std::array<int32_t, kMusicCreditLines> credits{-1, -1, -1, -1};
     if (table && track < table->size()) credits = (*table)[track];
 
@@ -186,7 +186,7 @@ bool Ui::draw_music_room(game::Game& game, render::Renderer& renderer, std::vect
     const size_t start = draw_extras_frame(game, renderer, items, "music_title");
     text::FontSet* font = ui_font(game);
     if (font == nullptr) return false;
-    const bool english = game.english_text();
+    const bool english = game::english_text(game);
     const std::optional<UiAction> focused = focused_action(*this, game);
     const size_t row_count = extras_targets.size();
 
@@ -242,7 +242,7 @@ bool Ui::draw_music_room(game::Game& game, render::Renderer& renderer, std::vect
                     kDigitSize, 0.0f, kVolumeX, kVolumeY, {1, 1, 1, 1}, false, 0, english, text_scratch);
 
     float length = 0;
-    const auto& lengths = game.assets->title_tables.music_lengths;
+    const auto& lengths = game::asset_store(game).title_tables.music_lengths;
     if (music.playing && lengths && *music.playing < lengths->size())
         length = float((*lengths)[*music.playing]) / kMusicSampleRate;
     const float played = length > 0.0f ? std::min(position / length, 1.0f) : 0.0f;
@@ -290,8 +290,9 @@ void Ui::draw_movie_play(game::Game& game, render::Renderer& renderer, std::vect
     const float c = play.white ? 1.0f : 0.0f;
     if (play.state == kMoviePlaying) {
         append_texture_quad(items, renderer.white(), 0, 0, kDrawMusicMoviesCanvasW, kDrawMusicMoviesCanvasH, {c, c, c, 1});
-        if (game.movie && game.movie->frame_shown)
-            append_texture_quad(items, game.movie->texture, 0, 0, kDrawMusicMoviesCanvasW, kDrawMusicMoviesCanvasH, {1, 1, 1, game.movie->alpha});
+        const movie::MoviePlayer* player = game::movie_player(game);
+        if (player && player->frame_shown)
+            append_texture_quad(items, player->texture, 0, 0, kDrawMusicMoviesCanvasW, kDrawMusicMoviesCanvasH, {1, 1, 1, player->alpha});
         return;
     }
     // The cover eases in over the screen below before the movie, and out after it.

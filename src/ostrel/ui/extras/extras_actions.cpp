@@ -2,8 +2,8 @@
 // endings.
 #include "assets/asset_store.hpp"
 #include "base/log.hpp"
-#include "game/game.hpp"
 #include "game/model/text_helpers.hpp"
+#include "game/screen_face.hpp"
 #include "sound/sound_system.hpp"
 #include "ui/core/music_stop.hpp"
 #include "ui/core/ui.hpp"
@@ -44,7 +44,7 @@ int32_t current_music(const sound::SoundSystem& s) {
 }  // namespace
 
 Result<void> Ui::merge_named_part_set(game::Game& game, render::Renderer& renderer, std::string_view set_name) {
-    auto set = game.assets->load_part_set(renderer, game.assets->localized_name(set_name));
+    auto set = game::asset_store(game).load_part_set(renderer, game::asset_store(game).localized_name(set_name));
     if (!set) return fail(std::move(set.error()));
     merge_part_set(part_table, set_name, std::move(*set));
     return {};
@@ -81,8 +81,8 @@ void Ui::open_gallery(game::Game& game, render::Renderer& renderer) {
     if (!part_table.contains(kThumbnailMarkerPart))
         if (auto loaded = merge_named_part_set(game, renderer, kThumbnailPartSet); !loaded)
             LOG_WARN(kExtrasActionsLog, "gallery thumbnails: {:#}", loaded.error());
-    const bool all_open = game.ending_bits.size() >= kGalleryAllOpenWords &&
-                          game::bitset_test(game.ending_bits, kGalleryAllOpenBit);
+    const bool all_open = game::ending_bits(game).size() >= kGalleryAllOpenWords &&
+                          game::bitset_test(game::ending_bits(game), kGalleryAllOpenBit);
     GalleryPageIterator rows{&game, all_open, 0, kGalleryRows};
     gallery.groups.clear();
     gallery.groups.reserve(kGalleryRows);
@@ -121,13 +121,13 @@ void Ui::cg_item(game::Game& game, uint64_t chosen) {
 }
 
 void Ui::open_music_room(game::Game& game) {
-    if (system_messages.empty()) system_messages = game.assets->system_message_list(game.assets->language);
-    if (const int32_t now = current_music(*game.sound); now >= 0 && now < kHeardMusicLimit)
-        game::bitset_test_and_set(game.heard_bits, uint64_t(now));
+    if (system_messages.empty()) system_messages = game::system_message_list(game);
+    if (const int32_t now = current_music(game::sound_system(game)); now >= 0 && now < kHeardMusicLimit)
+        game::mark_heard(game, uint64_t(now));
     music.available = music_availability(game);
     const auto& tracks = music_tracks();
     for (size_t i = 0; i < kMusicTracks; ++i)
-        if (music.available[i] != 0) game::bitset_test_and_set(game.heard_bits, uint64_t(tracks[i].music));
+        if (music.available[i] != 0) game::mark_heard(game, uint64_t(tracks[i].music));
     enter_extras_screen(game, Screen::Music{});
 }
 
@@ -137,7 +137,7 @@ void Ui::stop_music_room_track(game::Game& game) {
     music.loop_timer = 0;
     const bool was_playing = music.playing.has_value();
     music.playing.reset();
-    if (was_playing) game.sound->stop_bgm(0.0);
+    if (was_playing) game::sound_system(game).stop_bgm(0.0);
 }
 
 void Ui::music_track(game::Game& game, uint64_t track) {
@@ -163,7 +163,7 @@ void Ui::music_control(game::Game& game, uint8_t button) {
     case kPause:
         if (!music.playing) break;
         music.paused = !music.paused;
-        if (game.sound->bgm.handle) game.sound->bgm.handle->set_paused(music.paused);
+        if (game::sound_system(game).bgm.handle) game::sound_system(game).bgm.handle->set_paused(music.paused);
         break;
     case kStop: stop_music_room_track(game); break;
     case kLoop: music.loop = !music.loop; break;
@@ -178,7 +178,7 @@ void Ui::music_control(game::Game& game, uint8_t button) {
 
 void Ui::play_movie_row(game::Game& game, uint64_t row) {
     if (!movie_row_available(game, row)) return;
-    const int32_t resume = current_music(*game.sound);
+    const int32_t resume = current_music(game::sound_system(game));
     stop_music_scaled(game, kMovieStopDivisor, kMovieStopSilent);
     music.playing.reset();
     title.movie_started = false;

@@ -2,7 +2,7 @@
 // and the item of the last replay focused again.
 #include <utility>
 
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/music_stop.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/extras/extras_tabs.hpp"

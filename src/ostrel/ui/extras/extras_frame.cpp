@@ -12,7 +12,7 @@
 #include "assets/music_tables.hpp"
 #include "base/error.hpp"
 #include "base/log.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "movie/player.hpp"
 #include "sound/sound_system.hpp"
 #include "ui/core/ui.hpp"
@@ -59,7 +59,7 @@ std::optional<uint64_t> tab_of_kind(uint8_t code) {
 
 // The loop window of a track in seconds; none without one.
 std::optional<std::pair<float, float>> loop_window(const game::Game& game, uint64_t track) {
-    const auto& windows = game.assets->title_tables.music_loop_windows;
+    const auto& windows = game::asset_store(game).title_tables.music_loop_windows;
     if (!windows || track >= windows->size() || !(*windows)[track]) return std::nullopt;
     const MusicLoopWindow& w = *(*windows)[track];
     return std::pair{float(w.start) / kMusicSampleRate, float(w.end) / kMusicSampleRate};
@@ -196,7 +196,7 @@ void Ui::step_music_clock(game::Game& game, float seconds) {
         } else {
             const float stop = track < kFirstEarlyStopTrack ? end : end - kEndFade;
             if (!fade && clock > stop) {
-                game.sound->stop_bgm(double(kEndFade));
+                game::sound_system(game).stop_bgm(double(kEndFade));
                 fade = MusicEndFade{kEndFade, track};
             }
         }
@@ -208,7 +208,7 @@ void Ui::step_music_clock(game::Game& game, float seconds) {
             music.paused = false;
             clock = 0;
             music.playing.reset();
-            game.sound->stop_bgm(0.0);
+            game::sound_system(game).stop_bgm(0.0);
             return;
         }
     }
@@ -222,47 +222,48 @@ void Ui::step_movie_play(game::Game& game, render::Renderer& renderer, float dt_
     const float frames = dt_ms * 60.0f / 1000.0f;
     if (play.state == MoviePlayRecord::kWaiting) {
         // The paused game runs the screen's movie.
-        game.movie_runs_when_paused = true;
-        game.screen_ends_failed_movie = true;
+        game::set_movie_runs_when_paused(game, true);
+        game::set_screen_ends_failed_movie(game, true);
         play.timer += seconds;
         if (play.timer < kLeadSeconds) return;
-        game.intro_movie = true;
+        game::set_intro_movie(game, true);
         // The screen shows its own movie only: one left playing (the title's) would be
         // taken for it.
-        if (game.movie) game.end_movie();
-        const std::string name = movie::movie_file_name(extras_movie_number(play.row, game.assets->language))
+        if (game::movie_player(game)) game::end_movie(game);
+        const std::string name = movie::movie_file_name(extras_movie_number(play.row, game::asset_store(game).language))
                                      .value_or(std::string());
-        game.play_movie(renderer, name);
+        game::play_movie(game, renderer, name);
         play.state = MoviePlayRecord::kPlaying;
     }
     if (play.state == MoviePlayRecord::kPlaying) {
-        if (game.movie && game.movie->last_error) {
-            LOG_WARN(kExtrasFrameLog, "movie-play screen: {}", *std::exchange(game.movie->last_error, std::nullopt));
-            game.end_movie();
+        movie::MoviePlayer* player = game::movie_player(game);
+        if (player && player->last_error) {
+            LOG_WARN(kExtrasFrameLog, "movie-play screen: {}", *std::exchange(player->last_error, std::nullopt));
+            game::end_movie(game);
         }
-        if (game.movie) {
-            const movie::MoviePlayer& m = *game.movie;
+        if (const movie::MoviePlayer* shown = game::movie_player(game)) {
+            const movie::MoviePlayer& m = *shown;
             if (m.frame_shown && m.alpha >= 1.0f) play.white = false;
             if (m.hold_counter == 0 && !m.finished) {
                 const float before = play.second_timer;
                 play.second_timer += frames;
                 if (play.row == kTitleMusicRow && before < kTitleMusicFrame && play.second_timer >= kTitleMusicFrame)
-                    game.play_bgm(kExtrasFrameTitleMusic, 0, 1.0f, 0.0);
+                    game::play_bgm(game, kExtrasFrameTitleMusic, 0, 1.0f, 0.0);
             }
             return;
         }
-        game.intro_movie = false;
+        game::set_intro_movie(game, false);
         play.state = kLeadOut;
         play.timer = 0;
         return;
     }
     play.timer += seconds;
     if (play.timer < kLeadSeconds) return;
-    game.movie_runs_when_paused = false;
-    game.screen_ends_failed_movie = false;
+    game::set_movie_runs_when_paused(game, false);
+    game::set_screen_ends_failed_movie(game, false);
     const int32_t resume = play.resume_music;
     movie_play.reset();
-    if (resume >= 1) game.play_bgm(resume, 0, 1.0f, 0.0);
+    if (resume >= 1) game::play_bgm(game, resume, 0, 1.0f, 0.0);
     if (screen.is<Screen::MoviePlay>()) pop_screen();
 }
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "base/error.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "sound/sound_system.hpp"
 #include "ui/core/music_stop.hpp"
 #include "ui/core/ui.hpp"
@@ -130,7 +130,7 @@ void Ui::move_music_focus(game::Game& game, UiAction focused, int32_t dy, int32_
     // The volume slider.
     if (dx != 0) {
         music_volume = std::clamp(music_volume + kVolumeStep * float(dx), 0.0f, 1.0f);
-        game.sound->set_bgm_volume(music_room_volume(music_volume), kVolumeTweenSeconds);
+        game::sound_system(game).set_bgm_volume(music_room_volume(music_volume), kVolumeTweenSeconds);
     } else if (dy < 0) {
         music.selected_control = music.slider_return_control;
         focus_target(game, UiAction::music_control(uint8_t(music.selected_control)));

@@ -2,7 +2,7 @@
 // an item.
 #include <algorithm>
 
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {

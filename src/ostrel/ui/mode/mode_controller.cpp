@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "base/numeric.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/mode/mode_controller_steps.hpp"
 #include "ui/model/orvain_mode_calls.hpp"
@@ -69,7 +69,7 @@ void Ui::update_mode_panel(game::Game& game, render::Renderer& renderer, float e
     const float d = std::isfinite(elapsed_ms) && elapsed_ms > 0 ? elapsed_ms / 1000.0f : 0.0f;
     const float f = title_frames(game, 60.0f * d);
     const bool on_game = screen.is<Screen::Game>();
-    const bool second = game.second_title();
+    const bool second = game::second_title(game);
 
     if (!on_game && std::ranges::none_of(screen_stack, [](const Screen& s) { return s.is<Screen::Game>(); }))
         refresh_panel_buttons(game, kButtonsOffGame);
@@ -79,8 +79,8 @@ void Ui::update_mode_panel(game::Game& game, render::Renderer& renderer, float e
         if (ripple.age >= kRippleLife) ripple.active = 0;
     }
 
-    const bool hold_ok = on_game && !game.choice && !game.teatime &&
-                         delayed_action.action == DelayedAction::kNone && !game.panel_locked;
+    const bool hold_ok = on_game && !game::choice_open(game) && !game::teatime_open(game) &&
+                         delayed_action.action == DelayedAction::kNone && !game::panel_locked(game);
     const bool may_open = mode_panel_may_open(game);
 
     // A press held on the game screen has its point recorded; elsewhere only the flag.
@@ -143,8 +143,8 @@ void Ui::update_mode_panel(game::Game& game, render::Renderer& renderer, float e
         }
     }
 
-    if (game.panel_locked) {
-        game.skip_mode = false;
+    if (game::panel_locked(game)) {
+        game::set_skip_mode(game, false);
         drag_alpha = 0;
     }
     // A page of the second title closed by a cancel-type press leaves R2 dead until it is
@@ -152,7 +152,7 @@ void Ui::update_mode_panel(game::Game& game, render::Renderer& renderer, float e
     if (r2_held == 0) orvain.hold_skip_latch = false;
     const bool r2_down = r2_held != 0 && !orvain.hold_skip_latch;
     int32_t r2_speed = 0;
-    if (on_game && game.panel_locked && !game.choice) {
+    if (on_game && game::panel_locked(game) && !game::choice_open(game)) {
         if (r2_down) r2_speed = kLockedForwardSpeed;
     } else if (mode_panel_state == 0 && hold_ok && r2_down) {
         r2_speed = kFullSpeed;
@@ -163,20 +163,25 @@ void Ui::update_mode_panel(game::Game& game, render::Renderer& renderer, float e
     // Fast-forward: the latch runs at the held speed or at full speed; a held source alone
     // runs at its own, and the first frame without one returns to a step a frame.
     const int32_t forward = forward_button ? kFullSpeed : r2_speed != 0 ? r2_speed : std::max(drag, 0);
-    if (game.skip_mode && on_game) {
-        const bool stopped = game.skip_stopped;
-        game.skip = !stopped;
-        if (stopped) game.skip_mode = game.skip = game.skip_stopped = false;
+    if (game::skip_mode(game) && on_game) {
+        const bool stopped = game::skip_stopped(game);
+        game::set_skip(game, !stopped);
+        if (stopped) {
+            game::set_skip_stopped(game, false);
+            game::set_skip(game, false);
+            game::set_skip_mode(game, false);
+        }
         skipping = true;
-        game.steps_per_frame = forward != 0 ? forward : kFullSpeed;
+        game::set_steps_per_frame(game, forward != 0 ? forward : kFullSpeed);
     } else if (forward > 0) {
-        game.skip = !game.skip_stopped;
-        game.steps_per_frame = forward;
+        game::set_skip(game, !game::skip_stopped(game));
+        game::set_steps_per_frame(game, forward);
         skipping = true;
     } else if (skipping) {
         skipping = false;
-        game.skip = game.skip_stopped = false;
-        game.steps_per_frame = 1;
+        game::set_skip_stopped(game, false);
+        game::set_skip(game, false);
+        game::set_steps_per_frame(game, 1);
     }
 
     std::optional<RewindSource> source;
@@ -188,16 +193,16 @@ void Ui::update_mode_panel(game::Game& game, render::Renderer& renderer, float e
         source = RewindSource{kRewindDrag, -drag};
     step_rewind(*this, game, renderer, source ? &*source : nullptr, f);
 
-    const bool rewind_runs = rewind_speed != 0 && game.rewinding;
+    const bool rewind_runs = rewind_speed != 0 && game::rewinding(game);
     bool shown = drag_active;
     if (rewind_runs)
         shown = true;
-    else if (on_game && !game.choice)
-        shown = game.steps_per_frame > 1 || game.auto_mode || drag_active;
+    else if (on_game && !game::choice_open(game))
+        shown = game::steps_per_frame(game) > 1 || game::auto_mode(game) || drag_active;
     if (rewind_runs)
         indicator_kind = kIndicatorRewind;
     else
-        indicator_kind = skipping && hold_ok ? kIndicatorForward : game.skip_mode ? kIndicatorLatch : 0;
+        indicator_kind = skipping && hold_ok ? kIndicatorForward : game::skip_mode(game) ? kIndicatorLatch : 0;
     indicator_alpha = toward(indicator_alpha, shown ? 1.0f : 0.0f, (rewind_runs ? kRewindIndicatorStep : kIndicatorStep) * f);
 
     // The delayed action counts whole frames; the skip ahead whitens the screen as it nears.
@@ -214,13 +219,13 @@ void Ui::update_mode_panel(game::Game& game, render::Renderer& renderer, float e
         delayed_action.action = DelayedAction::kNone;
         delayed_action.countdown = 0;
         if (due == DelayedAction::kRewind)
-            game.rewind_to_previous_point(renderer);
+            game::rewind_to_previous_point(game, renderer);
         else
-            game.start_fast_forward();
+            game::start_fast_forward(game);
     }
     if (delayed_action.action == DelayedAction::kRewind) indicator_kind = kIndicatorBackPoint;
     if (delayed_action.action == DelayedAction::kSkipAhead) indicator_kind = kIndicatorSkipAhead;
-    game.delayed_action_pending = delayed_action.action != DelayedAction::kNone;
+    game::set_delayed_action_pending(game, delayed_action.action != DelayedAction::kNone);
 
     if (second) step_orvain_auto_indicator(*this, game, f);
 
@@ -233,7 +238,7 @@ void Ui::update_mode_panel(game::Game& game, render::Renderer& renderer, float e
     };
     if (mode_panel_state == 0 && hold_ok) {
         if (layout_pointer[1] > kBandEdge) {
-            if (game.message.window_alpha < 1.0f && game.var(kWindowHideLocked) == 0) {
+            if (game::message_window_alpha(game) < 1.0f && game::var(game, kWindowHideLocked) == 0) {
                 window_hidden = true;
             } else {
                 show_window_off_band();

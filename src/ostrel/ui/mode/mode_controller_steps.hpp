@@ -18,8 +18,6 @@ struct RewindSource {
 
 // One frame of a rewind from `source`, or its end when none is held.
 void step_rewind(Ui& ui, game::Game& game, render::Renderer& renderer, const RewindSource* source, float frames);
-// A rewind that stops or pauses at a shown choice has its option sheet drawn again.
-void refresh_choice_sheet(game::Game& game);
 // The second title's rotating auto / skip indicator for one frame.
 void step_orvain_auto_indicator(Ui& ui, const game::Game& game, float frames);
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "render/renderer.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_quad.hpp"
@@ -42,21 +42,21 @@ float alpha_factor(float run_time) { return run_time <= kFullRun ? 1.0f : 1.0f -
 
 void step_orvain_auto_indicator(Ui& ui, const game::Game& game, float frames) {
     OrvainAutoIndicator& indicator = ui.orvain_auto_indicator;
-    const bool auto_turned_on = game.auto_mode && !indicator.active;
-    indicator.active = game.auto_mode;
+    const bool auto_turned_on = game::auto_mode(game) && !indicator.active;
+    indicator.active = game::auto_mode(game);
     if (ui.orvain.page == kOrvainBacklogPage) {
         indicator.alpha = 0;
         return;
     }
-    const bool rewinding = ui.rewind_speed != 0 && game.rewinding;
-    const float speed = float(game.steps_per_frame);
+    const bool rewinding = ui.rewind_speed != 0 && game::rewinding(game);
+    const float speed = float(game::steps_per_frame(game));
     const float step = (rewinding ? kRewindAlphaStep : kAlphaStep) * frames;
     if (auto_turned_on) indicator.run_time = 0;
-    if ((game.auto_mode || game.steps_per_frame >= 2) && !game.choice && !game.panel_locked) {
+    if ((game::auto_mode(game) || game::steps_per_frame(game) >= 2) && !game::choice_open(game) && !game::panel_locked(game)) {
         const float turn = kAnglePerStep * frames * speed;
         indicator.angle = std::fmod(indicator.angle + (rewinding ? -turn : turn), kModeIndicatorsTurn);
         if (indicator.angle < 0) indicator.angle += kModeIndicatorsTurn;
-        const float cap = game.steps_per_frame > 1 || rewinding ? kHeldRunCap : kAutoRunCap;
+        const float cap = game::steps_per_frame(game) > 1 || rewinding ? kHeldRunCap : kAutoRunCap;
         indicator.run_time = std::min(indicator.run_time + frames * speed, cap);
         indicator.alpha_factor = alpha_factor(indicator.run_time);
         // A rewind that found nothing to step back to fades the indicator.
@@ -72,7 +72,7 @@ void step_orvain_auto_indicator(Ui& ui, const game::Game& game, float frames) {
 void Ui::draw_mode_indicators(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
     if (flash_overlay > 0)
         append_texture_quad(items, renderer.white(), 0, 0, kModeIndicatorsCanvasW, kModeIndicatorsCanvasH, {1, 1, 1, std::min(flash_overlay, 1.0f)});
-    if (game.second_title()) {
+    if (game::second_title(game)) {
         orvain_draw_auto_indicator(*this, items);
         return;
     }

@@ -6,7 +6,7 @@
 
 #include "base/error.hpp"
 #include "base/numeric.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/mode/mode_panel_geometry.hpp"
 #include "ui/model/orvain_mode_calls.hpp"
@@ -66,23 +66,22 @@ constexpr std::array<std::array<int32_t, 2>, kModePanelButtons> kSecondTitleRang
 constexpr int64_t kBandAbove = 4, kBandBelow = 35;
 
 bool shows_image_choice(const game::Game& game) {
-    return game.choice &&
-           (game.choice->kind == game::ChoiceKind::Images || game.choice->kind == game::ChoiceKind::SaveImages);
+    return game::image_choice_open(game);
 }
 
 }  // namespace
 
 bool Ui::mode_panel_may_open(const game::Game& game) const {
     if (!screen.is<Screen::Game>() || shows_image_choice(game)) return false;
-    if (delayed_action.action != DelayedAction::kNone || game.panel_locked) return false;
-    if (!game.second_title()) return true;
-    return !game.choice && !in_scenes_without_quick_saves(game);
+    if (delayed_action.action != DelayedAction::kNone || game::panel_locked(game)) return false;
+    if (!game::second_title(game)) return true;
+    return !game::choice_open(game) && !in_scenes_without_quick_saves(game);
 }
 
 std::optional<uint64_t> Ui::mode_panel_button_at(const game::Game& game) const {
     const float x = layout_pointer[0], y = layout_pointer[1];
     const float t = mode_panel_row_top(mode_panel_progress);
-    if (!game.second_title()) {
+    if (!game::second_title(game)) {
         if (!(t <= y && y < t + kFirstTitleRowHeight)) return std::nullopt;
         for (uint64_t k = 0; k < kModePanelButtons; ++k)
             if (x >= kFirstTitleRanges[k][0] && x < kFirstTitleRanges[k][1]) return k;
@@ -101,11 +100,11 @@ void Ui::refresh_panel_buttons(const game::Game& game, uint8_t mask) {
     };
     // Going back needs a point before the current one: with a choice shown the choice's
     // own point does not count; right after a rewind to a point the one it left neither.
-    const size_t points = game.history.size();
-    const bool too_short = game.choice ? points < 3 : points <= 1 || (points == 2 && game.rewind_counter > 0);
+    const size_t points = game::history_points(game);
+    const bool too_short = game::choice_open(game) ? points < 3 : points <= 1 || (points == 2 && game::rewind_counter(game) > 0);
     refresh(kBackButton, too_short);
-    refresh(kAutoButton, game.auto_mode);
-    refresh(kSkipButton, !game.second_title() && flow_replay_state == kFlowReplayRunning);
+    refresh(kAutoButton, game::auto_mode(game));
+    refresh(kSkipButton, !game::second_title(game) && flow_replay_state == kFlowReplayRunning);
     refresh(kSaveButton, saving_forbidden(game));
     refresh(kLoadButton, saving_forbidden(game));
     refresh(kRewindButton, false);
@@ -139,7 +138,7 @@ void Ui::step_mode_panel_state(game::Game& game, float frames, bool may_open) {
             panel_hover = mode_panel_button_at(game);
             panel_cursor.reset();
             if (panel_hover && panel_hover != before) {
-                game.play_system_sound(game.second_title() ? kOrvainSoundCursor : kModePanelSoundCursor);
+                game::play_system_sound(game, game::second_title(game) ? kOrvainSoundCursor : kModePanelSoundCursor);
                 panel_last = *panel_hover;
             }
         }
@@ -162,12 +161,12 @@ void Ui::step_mode_panel_state(game::Game& game, float frames, bool may_open) {
 
 void Ui::press_mode_panel_button(game::Game& game, render::Renderer& renderer, uint64_t button) {
     OSTREL_CHECK(button < kModePanelButtons, "mode panel button {}", button);
-    const bool second = game.second_title();
+    const bool second = game::second_title(game);
     const bool disabled = panel_button_state[button] != 0;
     // Buttons 1 and 3 act while held, never on a press.
     if (button == kRewindButton || button == kModePanelForwardButton) return;
     // The second title's back and skip buttons wait for the game to offer them.
-    if (second && (button == kBackButton || button == kSkipButton) && !game.panel_actions) return;
+    if (second && (button == kBackButton || button == kSkipButton) && !game::panel_actions(game)) return;
 
     const auto refuse = [&](uint64_t sound) { play_sound(game, sound); };
     const uint64_t accept_sound = second ? kOrvainSoundAccept : kModePanelSoundAccept;
@@ -182,27 +181,27 @@ void Ui::press_mode_panel_button(game::Game& game, render::Renderer& renderer, u
         const bool back = button == kBackButton;
         if (!second) {
             // The click-wait cursor is let go once, on the first press that marks it.
-            if (std::exchange(game.pending_cursor_mark, uint8_t(2)) == 0 && game.click_cursor.held)
-                game.click_cursor = {2, false};
+            game::mark_click_cursor(game);
             open_confirm(game, ConfirmAction{back ? ConfirmAction::Rewind : ConfirmAction::SkipAhead});
             break;
         }
         // The second title asks only when there is somewhere to go.
-        const int64_t points = int64_t(game.history.size());
-        const bool asks = back ? points - 1 > (game.choice ? 0 : -1) : game.var(kModePanelSkipAheadBlocked) == 0 && !game.choice;
+        const int64_t points = int64_t(game::history_points(game));
+        const bool choice_shown = game::choice_open(game);
+        const bool asks = back ? points - 1 > (choice_shown ? 0 : -1) : game::var(game, kModePanelSkipAheadBlocked) == 0 && !choice_shown;
         if (!asks) break;
-        game.cancel_pending_sound();
+        game::cancel_pending_sound(game);
         orvain_ask_from_mode_panel(*this, game, renderer,
                                    ConfirmAction{back ? ConfirmAction::Rewind : ConfirmAction::SkipAhead});
         break;
     }
     case kAutoButton:
         play_sound(game, accept_sound);
-        game.auto_mode = !game.auto_mode;
-        if (game.auto_mode && !second) status_badge = {kModePanelBadgeAutoMode, 0.0f, StatusBadge::kRising};
+        game::set_auto_mode(game, !game::auto_mode(game));
+        if (game::auto_mode(game) && !second) status_badge = {kModePanelBadgeAutoMode, 0.0f, StatusBadge::kRising};
         break;
     case kSaveButton:
-        if (!game.can_save_now()) return refuse(refuse_sound);
+        if (!game::can_save_now(game)) return refuse(refuse_sound);
         if (second) {
             // The second title's quick save decides and sounds for itself; it starts the
             // cool-down only when it accepted.
@@ -223,7 +222,7 @@ void Ui::press_mode_panel_button(game::Game& game, render::Renderer& renderer, u
         else
             open_confirm(game, ConfirmAction{ConfirmAction::QuickLoad});
         break;
-    case kVoiceButton: game.replay_message_voice(); break;
+    case kVoiceButton: game::replay_message_voice(game); break;
     default: break;
     }
     if (!disabled) panel_flash[button] = kPressFlashFrames;

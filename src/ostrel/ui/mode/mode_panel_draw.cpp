@@ -2,7 +2,7 @@
 // second title's window and button sprites with their cross-fade.
 #include <array>
 
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/additive_copies.hpp"
 #include "ui/mode/mode_panel_geometry.hpp"
@@ -59,7 +59,7 @@ void Ui::draw_mode_panel(game::Game& game, render::Renderer& renderer, std::vect
     if (!(p > 0.0f)) return;
     const float w = mode_panel_window_top(p), t = mode_panel_row_top(p);
 
-    if (game.second_title()) {
+    if (game::second_title(game)) {
         orvain_draw_mode_panel(*this, items, w, t);
         return;
     }

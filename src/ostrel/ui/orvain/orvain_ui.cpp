@@ -1,12 +1,14 @@
 // The second title's page loop: fixed 60 Hz steps of the touch record, the objects'
 // focus, the dialogs and pop-ups, the page frame's fade, the back corner and the shown
 // page; the menu blur after them.
+#include "game/model/screen_overlays.hpp"
+#include "savedata/settings.hpp"
 #include "ui/model/orvain_ui.hpp"
 
 #include <cmath>
 #include <optional>
 
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/orvain/archive/archive.hpp"
 #include "ui/orvain/backlog/backlog.hpp"
@@ -35,7 +37,7 @@ constexpr uint32_t kShortTapGesture = 0x2;
 constexpr uint8_t kMenuSubPageFirst = 4, kMenuSubPageLast = 9;
 
 // The help-bubble option of the game's settings (the config page's bubble row).
-bool help_bubbles_on(const game::Game& game) { return game.settings.flag13; }
+bool help_bubbles_on(const game::Game& game) { return game::player_settings(game).flag13; }
 
 bool is_confirmation(uint8_t page) { return page < ConfirmAction::kKinds; }
 
@@ -143,7 +145,7 @@ void OrvainUi::update(Ui& ui, game::Game& game, render::Renderer& renderer, floa
         if (o.page == kOrvainNoPage && ui.screen.is<Screen::OrvainUi>()) ui.pop_screen();
         if (accepted) ui.run_confirm_action(game, renderer, *accepted);
     }
-    if (ui.screen.is<Screen::OrvainUi>()) set_menu_blur(o, game.menu_backdrop);
+    if (ui.screen.is<Screen::OrvainUi>()) set_menu_blur(o, game::menu_backdrop(game));
 }
 
 void OrvainUi::return_to_title(Ui& ui, game::Game& game, render::Renderer& renderer) {

@@ -5,7 +5,7 @@
 #include "assets/archive.hpp"
 #include "assets/asset_store.hpp"
 #include "base/log.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 
 namespace ostrel::ui {
 
@@ -49,7 +49,7 @@ constexpr auto kBorder = part_run<1>("BORDER_PARTS", 242, 4);
 // it; empty (and one warning) when it cannot be loaded.
 std::vector<OrvainPartRegistry::Texture> load_set(game::Game& game, render::Renderer& renderer,
                                                   std::string_view set_name) {
-    const assets::AssetStore& store = *game.assets;
+    const assets::AssetStore& store = game::asset_store(game);
     const std::string localized = store.localized_name(set_name);
     const bool has_localized = store.allui && store.allui->find_entry(localized);
     const std::string_view name = has_localized ? std::string_view(localized) : set_name;

@@ -1,6 +1,6 @@
 #include "ui/orvain/text_item.hpp"
 
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "globals/engine_globals.hpp"
 #include "linebreak/text_globals.hpp"
 #include "text/text_rules.hpp"
@@ -40,7 +40,7 @@ void orvain_draw_text_item(Ui& ui, game::Game& game, render::Renderer& renderer,
         fonts = ui.ui_font(game);
         d = kBubbleBaseline * e * t * kCellSize * hy;
     } else {
-        fonts = &game.fonts;
+        fonts = &game::main_fonts(game);
         const float m = float(font_metric_globals().message_font_ascent);
         d = e * t * (kMessageBaseline * kCellSize * hy / kMessageBaselineBase) * (m + 1) / kMessageFontDesign;
     }

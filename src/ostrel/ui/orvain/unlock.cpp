@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -19,7 +19,7 @@ bool orvain_unlock_flag(const game::Game& game, uint32_t flag) {
     std::array<char, 8> name{};
     const int n = std::snprintf(name.data(), name.size(), "G%03u", unsigned(kFirstFlagVar + (flag & 0xFF) / 16));
     if (flag > 0xFF || n <= 0) return false;
-    const uint32_t word = uint32_t(game.var(std::string_view(name.data(), size_t(n))));
+    const uint32_t word = uint32_t(game::var(game, std::string_view(name.data(), size_t(n))));
     return (word >> (flag % 16)) & 1;
 }
 

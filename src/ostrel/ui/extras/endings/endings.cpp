@@ -1,8 +1,8 @@
 #include "ui/extras/endings/endings.hpp"
 
 #include "base/error.hpp"
-#include "game/game.hpp"
 #include "game/model/text_helpers.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/extras/extras_tabs.hpp"
 
@@ -51,11 +51,11 @@ std::optional<uint64_t> ending_row_of_scene(int32_t scene) {
 
 bool ending_seen(const game::Game& game, uint64_t n) {
     OSTREL_CHECK(n <= kEndings, "ending {}", n);
-    if (game.second_title()) return false;
+    if (game::second_title(game)) return false;
     // The all-endings entry: every ending seen, by the same rule as each one.
-    if (n == kEndings) return game.ending_bits.size() >= kWordsForAll && all_endings_seen(game);
-    return game::bitset_test(game.ending_bits, kEndingBits[n]) ||
-           (n == kEndingWithSecondBit && game::bitset_test(game.ending_bits, kSecondBit));
+    if (n == kEndings) return game::ending_bits(game).size() >= kWordsForAll && all_endings_seen(game);
+    return game::bitset_test(game::ending_bits(game), kEndingBits[n]) ||
+           (n == kEndingWithSecondBit && game::bitset_test(game::ending_bits(game), kSecondBit));
 }
 
 bool all_endings_seen(const game::Game& game) {

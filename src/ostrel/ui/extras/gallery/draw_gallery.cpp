@@ -8,8 +8,9 @@
 #include "assets/asset_store.hpp"
 #include "base/numeric.hpp"
 #include "gallery/gallery_table.hpp"
-#include "game/game.hpp"
+#include "game/model/screen_overlays.hpp"
 #include "game/model/sprite_quads.hpp"
+#include "game/screen_face.hpp"
 #include "linebreak/text_globals.hpp"
 #include "render/renderer.hpp"
 #include "ui/core/ui.hpp"
@@ -82,7 +83,7 @@ float cg_help_level(const GalleryState& g) {
 namespace {
 
 // A picture fitted over the canvas; none when it does not load.
-std::optional<CgFit> push_cg_picture(render::Renderer& renderer, const game::Game& game,
+std::optional<CgFit> push_cg_picture(render::Renderer& renderer, game::Game& game,
                                      std::span<const std::vector<uint64_t>> rows, uint64_t row, uint64_t picture,
                                      std::array<float, 2> pan, float zoom, std::vector<render::DrawItem>& items,
                                      std::array<float, 2>* size) {
@@ -108,14 +109,14 @@ float cg_thumbnail_stagger_alpha(const ThumbnailStagger& stagger, uint64_t cell,
     return std::isnan(limit) ? alpha : std::min(alpha, limit);
 }
 
-std::optional<GalleryEntryTexture> gallery_entry_texture(render::Renderer& renderer, const game::Game& game,
+std::optional<GalleryEntryTexture> gallery_entry_texture(render::Renderer& renderer, game::Game& game,
                                                          std::span<const std::vector<uint64_t>> rows, uint64_t row,
                                                          uint64_t picture) {
     if (row >= rows.size() || picture >= rows[row].size()) return std::nullopt;
     const std::optional<gallery::GalleryLayerInfo> layer = gallery::gallery_layer(game, row, rows[row][picture]);
     if (!layer) return std::nullopt;
     const std::string_view name = name_view(layer->name);
-    const assets::SharedImage image = game.assets->texture(renderer, name, grade::GradeRequest{});
+    const assets::SharedImage image = game::asset_store(game).texture(renderer, name, grade::GradeRequest{});
     if (!image || !image->texture) return std::nullopt;
     const float W = std::max(image->size[0], 1.0f), H = std::max(image->size[1], 1.0f);
     const float TW = std::max(float(image->texture->width), 1.0f), TH = std::max(float(image->texture->height), 1.0f);
@@ -262,13 +263,13 @@ void Ui::draw_cg_view_screen(game::Game& game, render::Renderer& renderer, std::
 
     if (changing) {
         const GalleryState::LeavingImage& old = gallery.leaving;
-        const assets::SharedImage rule = game.assets->texture(
+        const assets::SharedImage rule = game::asset_store(game).texture(
             renderer, old.forward ? kRuleForward : kRuleBack, grade::GradeRequest{});
         // Without its rule image the change shows the new picture at once.
         if (rule && rule->texture) {
             const render::RenderTarget& target = cg_capture_target(renderer);
             // Cleared opaque: the target's draws keep its alpha, and the wipe reads it.
-            game::SurfaceDraw& pass = game.queue_surface_draw(target, kCaptureClear);
+            game::SurfaceDraw& pass = game::queue_surface_draw(game, target, kCaptureClear);
             append_texture_quad(pass.items, renderer.white(), 0, 0, kDrawGalleryCanvasW, kDrawGalleryCanvasH, kBackdrop);
             push_cg_picture(renderer, game, gallery.groups, old.group, old.image, old.pan, old.zoom, pass.items,
                             nullptr);
@@ -279,7 +280,7 @@ void Ui::draw_cg_view_screen(game::Game& game, render::Renderer& renderer, std::
             fade_draw_items(false, pass.items, help_start, h);
             render::DrawItem wipe =
                 game::sprite_quad(target.texture, {0, 0, kDrawGalleryCanvasW, kDrawGalleryCanvasH}, {0, 0, 1, 1}, {1, 1, 1, 1});
-            wipe.rule = rule_mask_for(rule->texture, game.layers.rule_soft, e);
+            wipe.rule = rule_mask_for(rule->texture, game::rule_soft(game), e);
             items.push_back(std::move(wipe));
         }
     }

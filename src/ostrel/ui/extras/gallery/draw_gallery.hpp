@@ -45,7 +45,7 @@ struct GalleryEntryTexture {
 };
 // Picture `picture` of gallery row `row` (positions in the Ui's rows); none when the row
 // or picture does not exist or its image does not load.
-std::optional<GalleryEntryTexture> gallery_entry_texture(render::Renderer& renderer, const game::Game& game,
+std::optional<GalleryEntryTexture> gallery_entry_texture(render::Renderer& renderer, game::Game& game,
                                                          std::span<const std::vector<uint64_t>> rows, uint64_t row,
                                                          uint64_t picture);
 

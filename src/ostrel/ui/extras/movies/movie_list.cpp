@@ -1,7 +1,7 @@
 // The movie list's rows and what unlocks them.
 #include "ui/extras/movies/movie_list.hpp"
 
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -12,7 +12,7 @@ constexpr uint16_t kUnlockBits[kMovieRows] = {0, 1u << 0, 1u << 1};
 }  // namespace
 
 bool movie_row_available(const game::Game& game, uint64_t row) {
-    return row < kMovieRows && (kUnlockBits[row] == 0 || (game.extras_flags & kUnlockBits[row]) != 0);
+    return row < kMovieRows && (kUnlockBits[row] == 0 || (game::extras_flags(game) & kUnlockBits[row]) != 0);
 }
 
 std::vector<uint64_t> available_movies(const game::Game& game) {

@@ -1,5 +1,5 @@
 #include "base/error.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "sound/sound_system.hpp"
 #include "ui/core/music_stop.hpp"
 #include "ui/core/ui.hpp"
@@ -10,9 +10,9 @@ namespace ostrel::ui {
 void Ui::play_music_track(game::Game& game, uint64_t track) {
     music.paused = false;
     music.timer = 0;
-    game.sound->stop_bgm(0.0);
+    game::sound_system(game).stop_bgm(0.0);
     OSTREL_CHECK(track < kMusicTracks, "music track {}", track);
-    game.play_bgm(music_tracks()[track].music, 0, music_room_volume(music_volume), 0.0);
+    game::play_bgm(game, music_tracks()[track].music, 0, music_room_volume(music_volume), 0.0);
     music.playing = track;
     music.last_played = track;
     music.loop_timer = 0;

@@ -1,7 +1,7 @@
 #include "ui/extras/music_room/music_table.hpp"
 
-#include "game/game.hpp"
 #include "game/model/text_helpers.hpp"
+#include "game/screen_face.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -49,16 +49,16 @@ constexpr std::array<MusicTrack, kMusicTracks> build_tracks() {
 }
 
 bool heard(const game::Game& game, int32_t music) {
-    return music > 0 && game::bitset_test(game.heard_bits, uint64_t(music));
+    return music > 0 && game::bitset_test(game::heard_bits(game), uint64_t(music));
 }
 
 bool unlocked_without_hearing(const game::Game& game, int32_t music) {
-    const bool long_node_set = game.node_bits.size() >= kNodeWordsFor82And126;
+    const bool long_node_set = game::node_bits(game).size() >= kNodeWordsFor82And126;
     switch (music) {
-    case 80: return (game.extras_flags & kExtrasBit80) != 0;
-    case 82: return long_node_set && game::bitset_test(game.node_bits, kNodeBit82);
-    case 124: return (game.extras_flags & kExtrasBit124) != 0;
-    case 126: return long_node_set && game::bitset_test(game.node_bits, kNodeBit126);
+    case 80: return (game::extras_flags(game) & kExtrasBit80) != 0;
+    case 82: return long_node_set && game::bitset_test(game::node_bits(game), kNodeBit82);
+    case 124: return (game::extras_flags(game) & kExtrasBit124) != 0;
+    case 126: return long_node_set && game::bitset_test(game::node_bits(game), kNodeBit126);
     default: return false;
     }
 }

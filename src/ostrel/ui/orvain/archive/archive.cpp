@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "assets/asset_store.hpp"
-#include "game/game.hpp"
 #include "game/model/script_var_names.hpp"
+#include "game/screen_face.hpp"
 #include "sound/sound_system.hpp"
 #include "ui/core/music_stop.hpp"
 #include "ui/core/ui.hpp"
@@ -168,7 +168,7 @@ int16_t archive_whole(float v) { return int16_t(std::clamp(std::lround(v), -3276
 void set_up_objects(Ui& ui, const game::Game& game) {
     OrvainArchive& a = ui.orvain.archive;
     object(ui, kBackObject) = base_object(&kBackLooks, kEntryGroup, {274.667f, 411.496f}, {0, 0, 90, 36});
-    const auto& figures = game.assets->title_tables.orvain_archive_figures;
+    const auto& figures = game::asset_store(game).title_tables.orvain_archive_figures;
     for (int32_t k = kFirstFigure; k <= kLastFigure; ++k) {
         const size_t r = size_t(k - kFirstFigure);
         if (!figures) {
@@ -203,7 +203,7 @@ void focus(Ui& ui, int32_t index) { ui.orvain.objects.focus = index; }
 void move_cursor(Ui& ui, game::Game& game, int32_t cursor) {
     ui.orvain.archive.archive_cursor = cursor;
     focus(ui, kFirstRow + cursor);
-    game.play_system_sound(kSoundMove);
+    game::play_system_sound(game, kSoundMove);
 }
 
 void choose_entry(Ui& ui, game::Game& game, int32_t entry) {
@@ -211,7 +211,7 @@ void choose_entry(Ui& ui, game::Game& game, int32_t entry) {
     if (entry == a.archive_entry) return;
     a.archive_entry = entry;
     focus(ui, orvain_archive_entry_object(entry));
-    game.play_system_sound(entry == 0 ? kSoundMove : kSoundEntry);
+    game::play_system_sound(game, entry == 0 ? kSoundMove : kSoundEntry);
 }
 
 template <size_t N>
@@ -263,7 +263,7 @@ void navigate_entries(Ui& ui, game::Game& game) {
 }
 
 void leave(Ui& ui, game::Game& game) {
-    game.play_system_sound(kSoundCancel);
+    game::play_system_sound(game, kSoundCancel);
     ui.orvain.archive.archive_state = kFadingOut;
     for (uint8_t g : {kEntryGroup, kRowGroup, kButtonGroup}) set_group_active(ui, g, false);
 }
@@ -294,7 +294,7 @@ void step_entries(Ui& ui, game::Game& game) {
         if (!has_items(a, a.archive_entry)) return;
         a.archive_choice = -1;
         a.archive_cursor = a.archive_scroll = 0;
-        game.play_system_sound(kSoundAccept);
+        game::play_system_sound(game, kSoundAccept);
         a.archive_state = kListOpening;
         set_entry_selected(ui, true);
         set_group_active(ui, kEntryGroup, false);
@@ -339,15 +339,15 @@ void activate_list(Ui& ui, game::Game& game) {
         const int32_t index = a.archive_scroll + c;
         if (!item_startable(a, index)) return;
         a.archive_choice = index;
-        game.play_system_sound(kSoundAccept);
+        game::play_system_sound(game, kSoundAccept);
         a.archive_cursor = OrvainArchive::kStartButton;
         focus(ui, kStartObject);
     } else if (c == OrvainArchive::kStartButton) {
         if (!item_startable(a, a.archive_choice)) return;
-        game.play_system_sound(kSoundAccept);
+        game::play_system_sound(game, kSoundAccept);
         a.archive_state = kStarting;
     } else {
-        game.play_system_sound(kSoundCancel);
+        game::play_system_sound(game, kSoundCancel);
         close_list(ui);
     }
 }
@@ -401,7 +401,7 @@ void step_list(Ui& ui, game::Game& game) {
     const TouchState& touch = ui.touch;
     a.scroll_drag = -1;
     if (touch.buttons_pressed & kOrvainCancel) {
-        game.play_system_sound(kSoundCancel);
+        game::play_system_sound(game, kSoundCancel);
         if (a.archive_cursor >= OrvainArchive::kStartButton && a.archive_choice >= 0) {
             a.archive_cursor = chosen_row(a);
             focus(ui, kFirstRow + a.archive_cursor);
@@ -448,21 +448,21 @@ void leave_page(Ui& ui, game::Game& game, render::Renderer& renderer) {
     OrvainArchive::reset_page(ui);
     a.archive_state = kEntering;
     ui.orvain.page = kOrvainNoPage;
-    const int32_t tea = game.var(game::var_names::kTeaTimeScene);
+    const int32_t tea = game::var(game, game::var_names::kTeaTimeScene);
     const std::optional<size_t> scene =
         tea >= kFirstTeaTime && tea <= kLastTeaTime
-            ? game.assets->exe_tables.index_of_id(uint32_t(kReplayIdBase + tea))
+            ? game::asset_store(game).exe_tables.index_of_id(uint32_t(kReplayIdBase + tea))
             : std::nullopt;
     if (!scene) {
         OrvainUi::return_to_title(ui, game, renderer);
         return;
     }
     stop_music_scaled(game, kLeaveMusicDivisor, kLeaveSilentFade);
-    game.reset_state();
+    game::reset_state(game);
     // The state's reset keeps the tea-time's number; the replay uses it up.
-    game.set_var(game::var_names::kTeaTimeScene, 0);
-    game.teatime_replay = true;
-    game.enter_scene(*scene, std::nullopt);
+    game::set_var(game, game::var_names::kTeaTimeScene, 0);
+    game::set_teatime_replay(game, true);
+    game::enter_scene(game, *scene, std::nullopt);
     ui.enter_game_screen();
     ui.orvain.update_ended = true;
 }
@@ -481,7 +481,7 @@ void step_start(Ui& ui, game::Game& game) {
     if (a.page_fade < 1) return;
     const int32_t value = entry_item(a, a.archive_choice)->scene_value;
     OrvainArchive::reset_page(ui);
-    game.sound->stop_bgm(0.0);
+    game::sound_system(game).stop_bgm(0.0);
     a.archive_state = kEntering;
     ui.orvain.page = kOrvainNoPage;
     ui.open_archive_scene(game, value);
@@ -499,7 +499,7 @@ void advance_shine(OrvainArchive& a) {
 
 void OrvainArchive::enter(Ui& ui, game::Game& game, bool, int32_t mode) {
     OrvainArchive& a = ui.orvain.archive;
-    const assets::AssetStore& store = *game.assets;
+    const assets::AssetStore& store = game::asset_store(game);
     a.archive_state = kEntering;
     a.archive_origin = uint8_t(mode + 1);
     a.messages = store.system_message_list(store.language);

@@ -7,7 +7,8 @@
 #include <string_view>
 
 #include "assets/asset_store.hpp"
-#include "game/game.hpp"
+#include "game/model/screen_overlays.hpp"
+#include "game/screen_face.hpp"
 #include "render/renderer.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_quad.hpp"
@@ -170,7 +171,7 @@ void draw_shine(Ui& ui, game::Game& game, render::Renderer& renderer, std::vecto
     if (shine.empty() || !(g > 0)) return;
     prepare_surfaces(renderer, std::span(&a.archive_shine_surface, 1), kGlowLabel);
     // The batch takes the list; the list kept here takes the batch's emptied storage.
-    std::swap(game.queue_surface_draw(a.archive_shine_surface, kClear).items, shine);
+    std::swap(game::queue_surface_draw(game, a.archive_shine_surface, kClear).items, shine);
     append_texture_quad(items, a.archive_shine_surface.texture, 0, 0, kArchiveDrawCanvasW, kArchiveDrawCanvasH, {1, 1, 1, g},
                         render::BlendMode::Add);
     const render::SharedTexture& glow = a.archive_shine_surface.texture;
@@ -195,7 +196,7 @@ void draw_rows(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector
                const ListView& v, const OrvainDrawContext& ctx) {
     OrvainUi& o = ui.orvain;
     const OrvainArchive& a = o.archive;
-    const bool english = game.english_text();
+    const bool english = game::english_text(game);
     const render::Color ink{0, 0, 0, a.list_fade};
     for (int32_t r = 0; r < kArchiveDrawRows; ++r) {
         const int32_t i = a.archive_scroll + r;
@@ -253,7 +254,7 @@ void draw_preview(const Ui& ui, const game::Game& game, std::vector<render::Draw
     if (!texture) return;
     std::optional<OrvainSource> source;
     if (thumb >= kFirstBandedThumb && thumb <= kLastBandedThumb) {
-        const assets::AssetStore& store = *game.assets;
+        const assets::AssetStore& store = game::asset_store(game);
         const float h = float((*texture)->height) / float(std::max<uint64_t>(store.language_count, 1));
         const float top = float(store.language) * h;
         source = OrvainSource{0, top, float((*texture)->width), top + h};

@@ -1,7 +1,7 @@
 // The archive's entries and their items, as the title's data gives them.
 #include <array>
 
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/model/orvain_unlock.hpp"
 #include "ui/orvain/archive/archive.hpp"
 

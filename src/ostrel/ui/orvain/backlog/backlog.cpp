@@ -7,7 +7,7 @@
 #include <array>
 
 #include "base/numeric.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "sound/sound_system.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/orvain/dialog/dialog.hpp"
@@ -105,8 +105,8 @@ void set_active(OrvainObjList& list, bool active) {
 }
 
 void stop_voices(game::Game& game) {
-    if (!game.sound) return;
-    for (sound::VoiceSlot& v : game.sound->voice_slots) v.stop();
+    if (!game::has_sound_system(game)) return;
+    for (sound::VoiceSlot& v : game::sound_system(game).voice_slots) v.stop();
 }
 
 void move_pointer(Ui& ui, Point2 p) {
@@ -126,9 +126,9 @@ void close_page(Ui& ui) {
 // The first entry of the game's backlog, from the oldest, with the row's key; an entry
 // that has left the ring restores nothing.
 void restore_row(game::Game& game, render::Renderer& renderer, uint64_t key) {
-    for (size_t i = 0; i < game.backlog.size(); ++i)
-        if (game.backlog.at(i).id == key) {
-            game.restore_backlog_entry(renderer, i, 1);
+    for (size_t i = 0; i < game::backlog_size(game); ++i)
+        if (game::backlog(game).at(i).id == key) {
+            game::restore_backlog_entry(game, renderer, i, 1);
             return;
         }
 }
@@ -158,7 +158,7 @@ void step_cache(OrvainBacklog& b) {
 
 void start(Ui& ui, game::Game& game) {
     OrvainBacklog& b = ui.orvain.backlog;
-    game.play_system_sound(kBacklogSoundOpen);
+    game::play_system_sound(game, kBacklogSoundOpen);
     b.scroll_offset = b.target_offset = kBacklogTopOffset;
     b.thumb = kThumbNewest;
     b.drag_mode = kNoDrag;
@@ -188,7 +188,7 @@ void follow_pointer(Ui& ui, game::Game& game) {
     const int32_t r = b.row_cache[size_t(slot)].row;
     if (!names_row(b, r) || r == b.selected) return;
     b.selected = r;
-    game.play_system_sound(kBacklogSoundMove);
+    game::play_system_sound(game, kBacklogSoundMove);
 }
 
 void start_drag(OrvainBacklog& b, const TouchState& t) {
@@ -227,7 +227,7 @@ void play_selected_voice(Ui& ui, game::Game& game) {
     OrvainBacklog& b = ui.orvain.backlog;
     if (names_row(b, b.selected) && b.rows[size_t(b.selected)].voice_name) {
         stop_voices(game);
-        game.play_backlog_voice(*b.rows[size_t(b.selected)].voice_name);
+        game::play_backlog_voice(game, *b.rows[size_t(b.selected)].voice_name);
         b.voice_played = true;
     }
     if (pointed_slot(ui.orvain.objects) >= 0) b.drag_mode = ui.orvain.objects.pointed;
@@ -237,11 +237,11 @@ void play_selected_voice(Ui& ui, game::Game& game) {
 void select_older(OrvainBacklog& b, game::Game& game, bool wraps) {
     const int32_t n = row_count(b), old = b.selected;
     if (old < n - 1) {
-        game.play_system_sound(kBacklogSoundMove);
+        game::play_system_sound(game, kBacklogSoundMove);
         b.selected = old + 1;
         if (b.scroll_offset + old * kBacklogRowPitch + 2 * kBacklogRowPitch > kBacklogBand) b.target_offset = 190 - old * kBacklogRowPitch;
     } else if (wraps && n > 0) {
-        game.play_system_sound(kBacklogSoundMove);
+        game::play_system_sound(game, kBacklogSoundMove);
         b.selected = 0;
         if (b.scroll_offset < 0) b.target_offset = kBacklogTopOffset;
     }
@@ -251,11 +251,11 @@ void select_older(OrvainBacklog& b, game::Game& game, bool wraps) {
 void select_newer(OrvainBacklog& b, game::Game& game, bool wraps) {
     const int32_t n = row_count(b), old = b.selected;
     if (old > 0) {
-        game.play_system_sound(kBacklogSoundMove);
+        game::play_system_sound(game, kBacklogSoundMove);
         b.selected = old - 1;
         if (old * kBacklogRowPitch + b.scroll_offset < kBacklogRowPitch) b.target_offset = 124 - old * kBacklogRowPitch;
     } else if (wraps && n > 0) {
-        game.play_system_sound(kBacklogSoundMove);
+        game::play_system_sound(game, kBacklogSoundMove);
         b.selected = n - 1;
         if (n * kBacklogRowPitch + b.scroll_offset > kBacklogBand) b.target_offset = 422 - n * kBacklogRowPitch;
     }
@@ -266,9 +266,9 @@ void ask_jump(OrvainBacklog& b, game::Game& game) {
     b.jump_key = b.rows[size_t(b.selected)].id;
     b.preview_ready = false;
     // Starts the preview's picture; the drawing shows it once it is there.
-    game.backlog_entry_preview(b.jump_key, true);
+    game::backlog_entry_preview(game, b.jump_key, true);
     b.backlog_state = BacklogState::PromptFadingIn;
-    game.play_system_sound(kBacklogSoundAccept);
+    game::play_system_sound(game, kBacklogSoundAccept);
 }
 
 // Browsing; answers whether the common tail's easing and thumb run.
@@ -288,7 +288,7 @@ bool browse(Ui& ui, game::Game& game) {
 
     if (fresh(t, kCloseButtons) || (t.swipe & kBacklogSwipeLeft) || o.back_tapped) {
         o.hold_skip_latch = true;
-        game.play_system_sound(kBacklogSoundCancel);
+        game::play_system_sound(game, kBacklogSoundCancel);
         b.backlog_state = BacklogState::Closing;
         o.ui_fade_up = false;
         if (b.voice_played) stop_voices(game);
@@ -325,7 +325,7 @@ void step_prompt(Ui& ui, game::Game& game, render::Renderer& renderer) {
     const int32_t x = pointer_x(t);
     if (fresh(t, kPromptCancel) || (present(t) && x > kPromptRight)) {
         o.hold_skip_latch = true;
-        game.play_system_sound(kBacklogSoundCancel);
+        game::play_system_sound(game, kBacklogSoundCancel);
         b.backlog_state = BacklogState::PromptFadingOut;
     }
     const int32_t slot = pointed_slot(o.objects);
@@ -349,8 +349,8 @@ void reveal_selected(OrvainBacklog& b) {
 }  // namespace
 
 bool orvain_backlog_available(const game::Game& game) {
-    if (game.panel_locked) return false;  // the script keeps the backlog shut
-    return std::ranges::any_of(game.backlog, [](const game::BacklogEntry& e) { return e.kind == game::kBacklogMessage; });
+    if (game::panel_locked(game)) return false;  // the script keeps the backlog shut
+    return std::ranges::any_of(game::backlog(game), [](const game::BacklogEntry& e) { return e.kind == game::kBacklogMessage; });
 }
 
 void OrvainBacklog::open(Ui& ui, game::Game& game, render::Renderer& renderer) {
@@ -359,7 +359,7 @@ void OrvainBacklog::open(Ui& ui, game::Game& game, render::Renderer& renderer) {
     backlog_set_up_objects(o.objects);
     OrvainBacklog& b = o.backlog;
     b.backlog_wheel = 0;
-    b.rows = game.backlog_summary();
+    b.rows = game::backlog_summary(game);
     for (OrvainBacklogRowText& t : b.row_texts) t.laid_out = false;
     b.backlog_state = BacklogState::Starting;
     b.list_alpha = 0;

@@ -9,8 +9,8 @@
 
 #include "assets/asset_store.hpp"
 #include "game/backlog/backlog_row_layout.hpp"
-#include "game/game.hpp"
 #include "game/model/backlog_draw.hpp"
+#include "game/screen_face.hpp"
 #include "linebreak/text_globals.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_quad.hpp"
@@ -60,14 +60,14 @@ void draw_row_text(OrvainBacklog& b, game::Game& game, render::Renderer& rendere
                    std::vector<render::DrawItem>& items, int32_t i, int32_t v, float x, float y, float alpha) {
     const game::BacklogRow& row = b.rows[size_t(v)];
     OrvainBacklogRowText& t = b.row_texts[size_t(i)];
-    const OrvainBacklogRowText::Key key{v, row.window_style, game.assets->language, text_scale(), x, y};
+    const OrvainBacklogRowText::Key key{v, row.window_style, game::asset_store(game).language, text_scale(), x, y};
     if (!t.laid_out || !(t.key == key) || t.message != row.message_text) {
         game::backlog_row_layout(game, row, uint64_t(i), x, y, t.styled, t.layout);
         t.message = row.message_text;
         t.key = key;
         t.laid_out = true;
     }
-    game.append_backlog_text_draw_items(renderer, t.layout, t.styled, t.message, alpha, -1, items);
+    game::append_backlog_text_draw_items(game, renderer, t.layout, t.styled, t.message, alpha, -1, items);
 }
 
 void place(OrvainObjList& list, int32_t index, float x, float y) {
@@ -134,7 +134,7 @@ void OrvainBacklog::draw(Ui& ui, game::Game& game, render::Renderer& renderer, s
     // The preview is only asked for while the prompt shows: it is the prompt's picture.
     b.preview_ready = false;
     if (p > 0) {
-        const render::SharedTexture preview = game.backlog_entry_preview(b.jump_key, false);
+        const render::SharedTexture preview = game::backlog_entry_preview(game, b.jump_key, false);
         b.preview_ready = preview != nullptr;
         if (preview && preview_at) {
             const float x0 = kPreviewScaleX * (*preview_at)[0], y0 = kPreviewScaleY * (*preview_at)[1];

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "assets/asset_store.hpp"
-#include "game/game.hpp"
 #include "game/model/text_helpers.hpp"
+#include "game/screen_face.hpp"
 #include "game/staging/image_seen.hpp"
 #include "sound/sound_system.hpp"
 #include "ui/core/ui.hpp"
@@ -66,7 +66,7 @@ enum CgState : uint32_t {
 };
 
 const OrvainCgCells* cells_table(const game::Game& game) {
-    const auto& t = game.assets->title_tables.orvain_cg_cells;
+    const auto& t = game::asset_store(game).title_tables.orvain_cg_cells;
     return t ? &*t : nullptr;
 }
 
@@ -127,10 +127,10 @@ void clamp_view(OrvainCgView& v) { v.pan = {clamp_pan(v.pan[0], v.pan_limit[0]),
 
 void start_title_music(game::Game& game) {
     const int32_t id = orvain_all_unlock_flags_set(game) ? kAllUnlockedMusic : kCgTitleMusic;
-    const sound::SoundSystem& s = *game.sound;
+    const sound::SoundSystem& s = game::sound_system(game);
     const bool plays = s.bgm.state != sound::BgmState::None && s.bgm.bgm_id == id;
     const bool loads = s.pending_bgm.state != sound::BgmRequestState::None && s.pending_bgm.bgm_id == id;
-    if (!plays && !loads) game.play_bgm(id, 0, 1.0f, 0.0);
+    if (!plays && !loads) game::play_bgm(game, id, 0, 1.0f, 0.0);
 }
 
 void cg_close_page(Ui& ui, game::Game& game, render::Renderer& renderer) {
@@ -148,7 +148,7 @@ void cg_close_page(Ui& ui, game::Game& game, render::Renderer& renderer) {
 // Back to the grid from the picture.
 void close_picture(Ui& ui, game::Game& game) {
     set_groups_active(ui, true, true);
-    game.play_system_sound(kCgSoundAccept);
+    game::play_system_sound(game, kCgSoundAccept);
     ui.orvain.cg.cg_state = kImageOut;
     ui.orvain.ui_fade_up = true;
 }
@@ -158,13 +158,13 @@ void start_turn(Ui& ui, game::Game& game, int32_t page, int32_t column, int32_t 
     g.turn_target = {(page + OrvainCg::kPages) % OrvainCg::kPages, column, row};
     g.spare_page = g.turn_target.page;
     g.turn_code = code;
-    game.play_system_sound(kCgSoundAccept);
+    game::play_system_sound(game, kCgSoundAccept);
     g.cg_state = kPageOut;
 }
 
 void cg_move_to(Ui& ui, game::Game& game, int32_t cell) {
     set_cell(ui.orvain.cg, cell);
-    game.play_system_sound(kCgSoundMove);
+    game::play_system_sound(game, kCgSoundMove);
     ui.orvain.objects.focus = kFirstCell + cell;
 }
 
@@ -180,7 +180,7 @@ void open_picture(Ui& ui, game::Game& game, render::Renderer& renderer) {
     g.image_alpha = g.image_fade = g.crossfade = 0;
     set_groups_active(ui, false, true);
     g.cg_state = kImageIn;
-    game.play_system_sound(kCgSoundAccept);
+    game::play_system_sound(game, kCgSoundAccept);
     ui.orvain.ui_fade_up = false;
 }
 
@@ -236,7 +236,7 @@ void step_browsing(Ui& ui, game::Game& game, render::Renderer& renderer) {
         moved = true;
     }
     if ((touch.buttons_pressed & kOrvainCancel) || o.back_tapped) {
-        game.play_system_sound(kCgSoundCancel);
+        game::play_system_sound(game, kCgSoundCancel);
         set_groups_active(ui, false, true);
         o.ui_fade_up = false;
         g.cg_state = kCgLeaving;
@@ -322,7 +322,7 @@ void toggle_fill(Ui& ui, game::Game& game) {
     const float second = std::min(v->width < v->height ? height_fill : width_fill, kMaxZoom);
     OrvainCgView& view = g.cg_viewport;
     view.zoom = std::abs(view.zoom - first) <= kSameZoom ? second : first;
-    game.play_system_sound(kCgSoundMove);
+    game::play_system_sound(game, kCgSoundMove);
 }
 
 void step_viewing(Ui& ui, game::Game& game, render::Renderer& renderer) {
@@ -331,7 +331,7 @@ void step_viewing(Ui& ui, game::Game& game, render::Renderer& renderer) {
     const uint32_t fresh = touch.buttons_pressed;
     if (fresh & kOrvainCancel) {
         set_groups_active(ui, true, true);
-        game.play_system_sound(kCgSoundCancel);
+        game::play_system_sound(game, kCgSoundCancel);
         g.cg_state = kImageOut;
         ui.orvain.ui_fade_up = true;
         return;
@@ -355,7 +355,7 @@ void step_viewing(Ui& ui, game::Game& game, render::Renderer& renderer) {
         toggle_fill(ui, game);
     } else if (fresh & kPadR3) {
         OrvainCg::cell_position(ui, game, true);
-        game.play_system_sound(kCgSoundMove);
+        game::play_system_sound(game, kCgSoundMove);
     }
     step_pan(ui, g.cg_viewport);
 }
@@ -381,10 +381,10 @@ void orvain_cg_cell_visible(std::span<const OrvainCgVariant> variants, const gam
                             std::vector<uint32_t>& out) {
     out.clear();
     const bool all = orvain_all_unlock_flags_set(game);
-    const auto& unlock = game.assets->title_tables.orvain_cg_unlock;
+    const auto& unlock = game::asset_store(game).title_tables.orvain_cg_unlock;
     for (size_t i = 0; i < variants.size(); ++i) {
         const std::string& name = variants[i].name;
-        if (!game.assets->has_image(name)) continue;
+        if (!game::asset_store(game).has_image(name)) continue;
         bool visible = all;
         if (!visible) {
             const std::optional<uint32_t> number = cg_unlock_number(name);
@@ -394,7 +394,7 @@ void orvain_cg_cell_visible(std::span<const OrvainCgVariant> variants, const gam
                                       [&](uint8_t f) { return orvain_unlock_flag(game, f); });
             } else {
                 const auto id = game::PersistentRecords::image_seen_id(game, name);
-                visible = id && game::bitset_test(game.seen_bits, *id);
+                visible = id && game::bitset_test(game::seen_bits(game), *id);
             }
         }
         if (visible) out.push_back(uint32_t(i));
@@ -511,7 +511,7 @@ void OrvainCg::update(Ui& ui, game::Game& game, render::Renderer& renderer) {
             if (g.cg_cell >= count) {
                 set_cell(g, count - 1);
                 ui.orvain.objects.focus = kFirstCell - 1 + count;
-                game.play_system_sound(kCgSoundMove);
+                game::play_system_sound(game, kCgSoundMove);
             }
             ++g.turn_code;
             g.cg_state = kPageIn;
@@ -554,7 +554,7 @@ void OrvainCg::cell_position(Ui& ui, game::Game& game, bool reset) {
 render::SharedTexture OrvainCg::open_cell_image(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t n) {
     const OrvainCgVariant* v = shown_variant(ui.orvain.cg, game, n);
     if (!v) return nullptr;
-    const assets::SharedImage image = game.assets->hd_texture(renderer, v->name);
+    const assets::SharedImage image = game::asset_store(game).hd_texture(renderer, v->name);
     return image ? image->texture : nullptr;
 }
 
@@ -574,7 +574,7 @@ void OrvainCg::turn_page(Ui& ui, game::Game& game, render::Renderer& renderer, i
     cell_position(ui, game, false);
     g.current_slot ^= 1;
     g.cg_images[g.current_slot] = open_cell_image(ui, game, renderer, n);
-    game.play_system_sound(kCgSoundAccept);
+    game::play_system_sound(game, kCgSoundAccept);
     g.cg_state = kVariantFade;
 }
 

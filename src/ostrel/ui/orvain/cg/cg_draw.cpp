@@ -9,7 +9,8 @@
 #include "base/error.hpp"
 #include "base/numeric.hpp"
 #include "game/frame/compose.hpp"
-#include "game/game.hpp"
+#include "game/model/screen_overlays.hpp"
+#include "game/screen_face.hpp"
 #include "render/renderer.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_quad.hpp"
@@ -113,8 +114,8 @@ void draw_cell(const Ui& ui, const game::Game& game, std::vector<render::DrawIte
             const float w = float((*thumb)->width), h = float((*thumb)->height);
             OrvainSource source{0, 0, w, h};
             if (is_band_cell(n)) {
-                const float band = h / float(std::max<uint64_t>(game.assets->language_count, 1));
-                const float top = float(game.assets->language) * band;
+                const float band = h / float(std::max<uint64_t>(game::asset_store(game).language_count, 1));
+                const float top = float(game::asset_store(game).language) * band;
                 source = {0, top, w, top + band};
             }
             append_canvas_part(items, *thumb, source, ox, oy, w, source[3] - source[1], {1, 1, 1, alpha});
@@ -165,7 +166,7 @@ void draw_outgoing(Ui& ui, game::Game& game, render::Renderer& renderer, std::ve
     OrvainCg& g = ui.orvain.cg;
     const OrvainCgZoomSource& source = *g.cg_zoom_source;
     prepare_surfaces(renderer, std::span(&g.capture, 1), kCaptureLabel);
-    std::vector<render::DrawItem>& k = game.queue_surface_draw(g.capture, kCgDrawOpaqueBlack).items;
+    std::vector<render::DrawItem>& k = game::queue_surface_draw(game, g.capture, kCgDrawOpaqueBlack).items;
     OrvainDrawContext black;
     black.tint = kCgDrawOpaqueBlack;
     orvain_draw_surface(black, k, renderer.white(), 0, 0, kLayoutW, kLayoutH);
@@ -207,7 +208,7 @@ void OrvainCg::draw_page(const game::Game& game, int32_t page, int32_t cell, con
                  cell);
     float w = kCgDrawCanvasW, h = kCgDrawCanvasH;
     bool white_backdrop = false;
-    const auto& cells = game.assets->title_tables.orvain_cg_cells;
+    const auto& cells = game::asset_store(game).title_tables.orvain_cg_cells;
     if (cells && size_t(page) < cells->size() && size_t(cell) < (*cells)[size_t(page)].size()) {
         const auto& variants = (*cells)[size_t(page)][size_t(cell)];
         if (variant < variants.size()) {

@@ -8,7 +8,7 @@
 #include "assets/asset_store.hpp"
 #include "base/log.hpp"
 #include "base/numeric.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/orvain/part_registry.hpp"
 
@@ -160,7 +160,7 @@ void close(Ui& ui, game::Game& game) {
         if (auto written = ui.persist_savedata(game); !written) LOG_WARN(kConfLog, "{:#}", written.error());
         c.state = kClosingSaved;
     }
-    game.play_system_sound(kConfSoundCancel);
+    game::play_system_sound(game, kConfSoundCancel);
     ui.orvain.ui_fade_up = false;
 }
 
@@ -172,7 +172,7 @@ bool step_closing(Ui& ui, game::Game& game) {
     c.content_alpha = 0;
     c.state = kConfFadingIn;
     c.page_active = false;
-    game.write_window_tone_vars();
+    game::write_window_tone_vars(game);
     for (int32_t t = 0; t < OrvainConf::kTabs; ++t) {
         OrvainUiObject& button = ui.orvain.objects.objects[size_t(kConfTabButton0 + t)];
         conf_set_flag(button, kObjActive | kObjSelected, false);
@@ -216,7 +216,7 @@ bool touch_value(Ui& ui, game::Game& game, int32_t t, int32_t x0, int32_t y0, in
                 c.grabbed_channel = *k;
                 c.drag_start_x = x;
                 c.drag_start_value = c.channel_volume[size_t(*k)];
-                game.play_system_sound(kConfSoundMove);
+                game::play_system_sound(game, kConfSoundMove);
                 hit_now = true;
             }
         }
@@ -265,7 +265,7 @@ int32_t pointed_object(Ui& ui, game::Game& game, int32_t t, bool held, bool cell
         c.tab_focus[size_t(t)] = p;
     }
     if (is_slider(t, c.hit_row)) {
-        game.play_system_sound(kConfSoundAccept);
+        game::play_system_sound(game, kConfSoundAccept);
         c.touch_captured = true;
     }
     return p;
@@ -291,7 +291,7 @@ void activate(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t t, i
         c.state = kTabOut;
         c.flip_direction = c.tab_cursor > t ? -1.0f : 1.0f;
         c.tab_focus[size_t(c.tab_cursor)] = c.tab_focus[size_t(t)] = kConfTabButton0 + c.tab_cursor;
-        game.play_system_sound(kConfSoundAccept);
+        game::play_system_sound(game, kConfSoundAccept);
         return;
     }
     const int32_t o = std::clamp(c.option_column, 0, r->count - 1);
@@ -301,7 +301,7 @@ void activate(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t t, i
     case kConfTwoWay:
         for (int32_t k = 0; k < r->count; ++k) conf_set_flag(objects[size_t(r->objects[size_t(k)])], kObjSelected, k == o);
         c.stored_option[size_t(t)][size_t(row)] = o;
-        game.play_system_sound(kConfSoundAccept);
+        game::play_system_sound(game, kConfSoundAccept);
         break;
     case kConfSlider: {
         int32_t& v = c.slider_value[size_t(t)][size_t(row)];
@@ -331,11 +331,11 @@ void activate(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t t, i
             const uint32_t mask = conf_channel_mask(ui) ^ (1u << ch);
             conf_set_channel_mask(ui, mask);
             conf_set_flag(objects[size_t(kConfFirstMute + ch)], kObjSelected, !(mask & (1u << ch)));
-            game.play_system_sound(kConfSoundAccept);
+            game::play_system_sound(game, kConfSoundAccept);
         }
         break;
     }
-    default: game.play_system_sound(kConfSoundAccept); break;
+    default: game::play_system_sound(game, kConfSoundAccept); break;
     }
     if (flash) flash_focused(ui);
     OrvainConf::apply(ui, game, renderer, row, false);
@@ -423,7 +423,7 @@ void active_step(Ui& ui, game::Game& game, render::Renderer& renderer) {
         if (c.drag_target >= 0) {
             focus = c.drag_target;
         } else if (is_tab_button(p) || (p >= tab.first_object && p <= tab.last_object)) {
-            if (focus != p) game.play_system_sound(kConfSoundMove);
+            if (focus != p) game::play_system_sound(game, kConfSoundMove);
             focus = p;
         }
     }
@@ -486,7 +486,7 @@ std::optional<int32_t> orvain_conf_next_enabled_row(ConfRange rows, const ConfTa
 void OrvainConf::open(Ui& ui, game::Game& game, render::Renderer& renderer) {
     OrvainUi& o = ui.orvain;
     OrvainConf& c = o.conf;
-    const assets::AssetStore& assets = *game.assets;
+    const assets::AssetStore& assets = game::asset_store(game);
     if (o.tip_messages.empty()) o.tip_messages = assets.system_message_list(assets.language);
     if (!c.conf_initialised) {
         o.registry.register_parts(game, renderer, conf_part_refs());
@@ -560,7 +560,7 @@ void OrvainConf::focus_row(Ui& ui, game::Game& game, int32_t new_tab, float dire
     c.state = kTabOut;
     c.flip_direction = direction;
     if (is_tab_button(c.tab_focus[size_t(new_tab)])) c.tab_focus[size_t(new_tab)] = kConfTabButton0 + new_tab;
-    game.play_system_sound(kConfSoundAccept);
+    game::play_system_sound(game, kConfSoundAccept);
 }
 
 void OrvainConf::select_option(Ui& ui, game::Game& game, int32_t tab, int32_t from_row, int32_t to_row,
@@ -579,7 +579,7 @@ void OrvainConf::select_option(Ui& ui, game::Game& game, int32_t tab, int32_t fr
     }
     c.tab_focus[size_t(tab)] = focus;
     ui.orvain.objects.focus = focus;
-    if (from_row != to_row) game.play_system_sound(kConfSoundMove);
+    if (from_row != to_row) game::play_system_sound(game, kConfSoundMove);
 }
 
 bool OrvainConf::move_row_cursor(Ui& ui, game::Game& game, int32_t tab, int32_t row, bool right) {
@@ -597,7 +597,7 @@ bool OrvainConf::move_row_cursor(Ui& ui, game::Game& game, int32_t tab, int32_t 
         if (to == c.tab_cursor) return false;
         c.tab_cursor = to;
         c.tab_focus[size_t(tab)] = ui.orvain.objects.focus = kConfTabButton0 + to;
-        game.play_system_sound(kConfSoundMove);
+        game::play_system_sound(game, kConfSoundMove);
         return false;
     }
     const bool grabbing = r->kind == kConfSound && c.option_column % 2 == 1 && c.dragging &&
@@ -620,7 +620,7 @@ bool OrvainConf::move_row_cursor(Ui& ui, game::Game& game, int32_t tab, int32_t 
     if (to != c.option_column) {
         c.option_column = to;
         c.tab_focus[size_t(tab)] = ui.orvain.objects.focus = r->objects[size_t(to)];
-        game.play_system_sound(kConfSoundMove);
+        game::play_system_sound(game, kConfSoundMove);
     }
     return false;
 }

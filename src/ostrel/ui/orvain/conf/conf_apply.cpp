@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "assets/asset_store.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "globals/engine_globals.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/orvain/conf/conf.hpp"
@@ -36,16 +36,16 @@ void show_mutes(Ui& ui) {
 // language that would fail every later start.
 void change_language(Ui& ui, game::Game& game, render::Renderer& renderer) {
     const int32_t wanted = conf_block_read(ui, kLanguage);
-    if (wanted >= 0 && game.apply_language_change(renderer, uint64_t(wanted))) {
+    if (wanted >= 0 && game::apply_language_change(game, renderer, uint64_t(wanted))) {
         ui.ui_font_set.reset();
         ui.ui_font_tried = false;
         OrvainUi::reload_language(ui, game, renderer);
         ui.orvain.conf.language_refocus = wanted;
         return;
     }
-    if (game.assets->language != uint64_t(wanted)) {
-        conf_block_write(ui, kLanguage, int32_t(game.assets->language));
-        game.apply_config_block(ui.save_image.config_block());
+    if (game::asset_store(game).language != uint64_t(wanted)) {
+        conf_block_write(ui, kLanguage, int32_t(game::asset_store(game).language));
+        game::apply_config_block(game, ui.save_image.config_block());
     }
 }
 
@@ -172,7 +172,7 @@ void OrvainConf::apply(Ui& ui, game::Game& game, render::Renderer& renderer, int
     case 0x24: {
         list.clear_tip();
         const int32_t current = conf_block_read(ui, kLanguage);
-        const auto n = int32_t(game.assets->language_count);
+        const auto n = int32_t(game::asset_store(game).language_count);
         const int32_t next = f == 1 ? (current + 1 < n ? current + 1 : 0) : (current - 1 < 0 ? n - 1 : current - 1);
         conf_block_write(ui, kLanguage, next);
         language = Language::Change;
@@ -185,7 +185,7 @@ void OrvainConf::apply(Ui& ui, game::Game& game, render::Renderer& renderer, int
         conf_block_write(ui, kTab2Choice5, 0);
         conf_block_write(ui, kTab2Choice3, 1);
         conf_block_write(ui, kTab2ResetOnly40, 0);
-        conf_block_write(ui, kLanguage, int32_t(default_language_for_variant(game.assets->variant)));
+        conf_block_write(ui, kLanguage, int32_t(default_language_for_variant(game::asset_store(game).variant)));
         conf_block_write(ui, kTab2ResetOnly70, 0);
         conf_block_write(ui, kTab2InvertedSlider, kSliderMax);
         load_tab_values(ui, 2);
@@ -210,14 +210,14 @@ void OrvainConf::apply(Ui& ui, game::Game& game, render::Renderer& renderer, int
         break;
     default: break;
     }
-    game.apply_config_block(ui.save_image.config_block());
-    if (play_sound) game.play_system_sound(kConfApplySoundMove);
+    game::apply_config_block(game, ui.save_image.config_block());
+    if (play_sound) game::play_system_sound(game, kConfApplySoundMove);
     if (language == Language::Keep) return;
     change_language(ui, game, renderer);
     if (language == Language::Reset)
         list.set_tip(kLanguageResetButton, true);
     else
-        game.write_window_tone_vars();
+        game::write_window_tone_vars(game);
 }
 
 }  // namespace ostrel::ui

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "assets/asset_store.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "globals/engine_globals.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/orvain/conf/conf.hpp"
@@ -45,8 +45,8 @@ float row_y(int32_t n, float base) { return (88.0f * float(n) + base) * kConfDra
 // block's is out of range.
 int32_t shown_language(const Ui& ui, const game::Game& game) {
     const int32_t b = conf_block_read(ui, kLanguageOffset);
-    if (b < 0 || uint64_t(b) >= game.assets->language_count)
-        return int32_t(default_language_for_variant(game.assets->variant));
+    if (b < 0 || uint64_t(b) >= game::asset_store(game).language_count)
+        return int32_t(default_language_for_variant(game::asset_store(game).variant));
     return b;
 }
 

@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -285,7 +285,7 @@ void conf_unlock_channels(Ui& ui, const game::Game& game) {
         OrvainUiObject& mute = objects[size_t(kConfFirstMute + ch)];
         OrvainUiObject& knob = objects[size_t(kConfFirstKnob + ch)];
         const bool last = ch == OrvainConf::kChannels - 1;
-        const bool unlocked = last || game.var(fmt::format("G{:03}", 11 + ch)) != 0;
+        const bool unlocked = last || game::var(game, fmt::format("G{:03}", 11 + ch)) != 0;
         mute.sprites = unlocked ? &l.mute_unlocked : &l.mute_locked;
         mute.tip = !unlocked ? kLockedMuteTip : last ? 39 : 43 + 4 * ch;
         knob.tip = !unlocked ? kLockedKnobTip : last ? 40 : 44 + 4 * ch;

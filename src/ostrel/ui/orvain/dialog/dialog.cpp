@@ -6,7 +6,7 @@
 #include <array>
 
 #include "base/error.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/orvain/dialog/dialog_box.hpp"
 #include "ui/orvain/objs.hpp"
@@ -76,7 +76,7 @@ OrvainDialogSlot& current_slot(OrvainDialogState& d) {
 
 void accept(Ui& ui, game::Game& game, OrvainDialogSlot& slot) {
     OrvainDialogState& d = ui.orvain.dialogs;
-    game.play_system_sound(kDialogSoundAccept);
+    game::play_system_sound(game, kDialogSoundAccept);
     d.decision_countdown = kAcceptSteps;
     if (d.dialog_focus == 0 || d.dialog_focus == 1) {
         OrvainUiObject& button = ui.orvain.objects.objects[size_t(d.dialog_focus)];
@@ -93,12 +93,12 @@ void cancel_or_move(Ui& ui, game::Game& game, OrvainDialogSlot& slot) {
     if (pad & kOrvainCancel) {
         // The skip button held through the cancel must not start skipping.
         ui.orvain.hold_skip_latch = true;
-        game.play_system_sound(kDialogSoundCancel);
+        game::play_system_sound(game, kDialogSoundCancel);
         d.dialog_focus = OrvainDialog::kDecline;
         d.decision_countdown = kCancelSteps;
         slot.state = OrvainDialogSlot::Decided;
     } else if ((pad & kOrvainDirections) || ui.touch.scroll_steps != 0) {
-        game.play_system_sound(kDialogSoundMove);
+        game::play_system_sound(game, kDialogSoundMove);
         d.dialog_focus = d.dialog_focus == 0 ? 1 : 0;
         ui.orvain.objects.focus = d.dialog_focus;
     }
@@ -120,7 +120,7 @@ void step_shown(Ui& ui, game::Game& game, OrvainDialogSlot& slot) {
         OrvainUiObject& button = list.objects[size_t(pointed)];
         if (pointed != d.dialog_focus) {
             // The first touch on the other button only moves the focus.
-            game.play_system_sound(kDialogSoundMove);
+            game::play_system_sound(game, kDialogSoundMove);
             d.dialog_focus = pointed;
             list.focus = pointed;
             if (press_edge) button.flags |= kFocusFromPress;
@@ -169,7 +169,7 @@ void OrvainDialog::open(Ui& ui, game::Game& game, render::Renderer& renderer, ui
     d.current_slot ^= 1;
     d.slots[d.current_slot] = {std::move(text), 0.0f, preview, OrvainDialogSlot::FadingIn};
     d.dialog_focus = default_focus;
-    game.play_system_sound(kDialogSoundOpen);
+    game::play_system_sound(game, kDialogSoundOpen);
     ui.orvain.objects.focus = default_focus;
     ui.orvain.objects.clear_tip();
 }

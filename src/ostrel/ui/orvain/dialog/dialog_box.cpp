@@ -1,7 +1,7 @@
 #include "ui/orvain/dialog/dialog_box.hpp"
 
 #include "assets/asset_store.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/orvain/objs.hpp"
 
@@ -15,7 +15,7 @@ constexpr uint32_t kAnchorTopCentre = 1;
 
 std::string_view orvain_message_line(Ui& ui, const game::Game& game, uint32_t line) {
     std::vector<std::string>& lines = ui.orvain.dialogs.system_messages;
-    if (lines.empty()) lines = game.assets->system_message_list(game.assets->language);
+    if (lines.empty()) lines = game::system_message_list(game);
     return line != 0 && line < lines.size() ? std::string_view(lines[line]) : std::string_view();
 }
 

@@ -6,8 +6,8 @@
 
 #include "assets/asset_store.hpp"
 #include "base/log.hpp"
-#include "game/game.hpp"
 #include "game/model/script_var_names.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/music_stop.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/orvain/conf/conf.hpp"
@@ -165,14 +165,14 @@ bool fade_in(Ui& ui) {
 
 // The automatic slot holds the position already.
 bool already_saved(const Ui& ui, const game::Game& game) {
-    const auto now = game.saveable_snapshot();
+    const auto now = game::saveable_snapshot(game);
     if (!now || ui.save_slots.size() <= kAutoSlot || !ui.save_slots[kAutoSlot]) return false;
     return same_position(*ui.save_slots[kAutoSlot], *now);
 }
 
 void quit(Ui& ui, game::Game& game, render::Renderer& renderer, bool saving_off) {
     OrvainUi& o = ui.orvain;
-    const bool replay = game.var(game::var_names::kGalleryReplay) != 0;
+    const bool replay = game::var(game, game::var_names::kGalleryReplay) != 0;
     if (saving_off || replay) {
         // A replayed scene asks first, its default on staying unless saving is off.
         const uint32_t kind = replay ? kReplayLeaveDialog : kLeaveDialog;
@@ -181,7 +181,7 @@ void quit(Ui& ui, game::Game& game, render::Renderer& renderer, bool saving_off)
         o.menu_state = kQuitAsked;
         return;
     }
-    game.play_system_sound(kMenuSoundAccept);
+    game::play_system_sound(game, kMenuSoundAccept);
     if (already_saved(ui, game)) {
         persist(ui, game);
         o.menu_state = kMenuLeaving;
@@ -189,12 +189,12 @@ void quit(Ui& ui, game::Game& game, render::Renderer& renderer, bool saving_off)
     }
     ui.status_badge = {kSaveIndicatorKind, 0.0f, StatusBadge::kRising};
     // A refused write is logged by the save; the menu still leaves once the indicator has.
-    if (game.can_save_now())
+    if (game::can_save_now(game))
         ui.save_to_slot(game, kAutoSlot);
     else
         persist(ui, game);
     ui.save_cooldown = kSaveCooldownSteps;
-    game.play_system_sound(kSoundSaved);
+    game::play_system_sound(game, kSoundSaved);
     o.menu_state = kQuitSaveWait;
 }
 
@@ -203,16 +203,16 @@ void menu_activate(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t
     switch (n) {
     case kSaveItem:
     case kLoadItem:
-        game.play_system_sound(saving_off ? kMenuSoundCancel : kMenuSoundAccept);
+        game::play_system_sound(game, saving_off ? kMenuSoundCancel : kMenuSoundAccept);
         if (!saving_off) o.menu_state = kToSaveLoad;
         break;
     case kConfigItem:
-        game.play_system_sound(kMenuSoundAccept);
+        game::play_system_sound(game, kMenuSoundAccept);
         o.menu_state = kToConfig;
         break;
     case kQuitItem: quit(ui, game, renderer, saving_off); break;
     case kBackItem:
-        game.play_system_sound(kMenuSoundCancel);
+        game::play_system_sound(game, kMenuSoundCancel);
         o.menu_state = kMenuClosing;
         break;
     default: return;
@@ -225,7 +225,7 @@ void menu_activate(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t
 
 void menu_close(Ui& ui, game::Game& game) {
     ui.orvain.hold_skip_latch = true;
-    game.play_system_sound(kMenuSoundCancel);
+    game::play_system_sound(game, kMenuSoundCancel);
     ui.orvain.menu_state = kMenuClosing;
     ui.touch.position[1] = kClosePointerY;
     ui.layout_pointer[1] = kClosePointerY;
@@ -234,7 +234,7 @@ void menu_close(Ui& ui, game::Game& game) {
 void menu_move_cursor(Ui& ui, game::Game& game, int32_t n) {
     ui.orvain.menu_cursor = n;
     ui.orvain.objects.focus = kFirstItem + n;
-    game.play_system_sound(kMenuSoundMove);
+    game::play_system_sound(game, kMenuSoundMove);
 }
 
 // The pad's moves over the items from item n.
@@ -269,7 +269,7 @@ void menu_step_list(Ui& ui, game::Game& game, render::Renderer& renderer, bool s
     bool moved = false;
     if (over && p != o.menu_cursor && (tap || hover)) {
         o.menu_cursor = p;
-        game.play_system_sound(kMenuSoundMove);
+        game::play_system_sound(game, kMenuSoundMove);
         moved = true;
     }
     if (!over) o.objects.focus = kFirstItem + o.menu_cursor;
@@ -320,7 +320,7 @@ void OrvainMenu::open(Ui& ui, game::Game& game, const assets::AssetStore& assets
         o.menu_state = kFadeIn;
         o.menu_alpha = 0.0f;
     }
-    game.play_system_sound(kMenuSoundOpen);
+    game::play_system_sound(game, kMenuSoundOpen);
     ui.push_screen(Screen::OrvainUi{});
     o.page = kOrvainMenuPage;
 }
@@ -331,7 +331,7 @@ bool OrvainMenu::waits_for_quit_save(const Ui& ui) {
 
 void OrvainMenu::sync_flag_objects(Ui& ui, game::Game& game) {
     const bool saving_off = saving_forbidden(game);
-    const bool replay = game.var(game::var_names::kGalleryReplay) != 0;
+    const bool replay = game::var(game, game::var_names::kGalleryReplay) != 0;
     for (int32_t n : {kSaveItem, kLoadItem}) {
         OrvainUiObject& o = menu_item(ui, n);
         if (o.sprites) o.flags = saving_off ? o.flags | kObjSelected : o.flags & ~kObjSelected;

@@ -5,7 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "game/game.hpp"
+#include "game/model/screen_overlays.hpp"
+#include "game/screen_face.hpp"
 #include "render/renderer.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_quad.hpp"
@@ -91,7 +92,7 @@ void draw_panel(Ui& ui, game::Game& game, render::Renderer& renderer, std::vecto
     ctx.tint = {1, 1, 1, t};
 
     // The decorations narrow while the panel fades in.
-    std::vector<render::DrawItem>& decorations = game.queue_surface_draw(o.menu_surfaces[0], kMenuDrawTransparent).items;
+    std::vector<render::DrawItem>& decorations = game::queue_surface_draw(game, o.menu_surfaces[0], kMenuDrawTransparent).items;
     OrvainDrawContext top = ctx, bottom = ctx;
     if (f) {
         top.part_scale = {(640 - 100 * *f) / 1920, kMenuDrawScaleY};
@@ -102,7 +103,7 @@ void draw_panel(Ui& ui, game::Game& game, render::Renderer& renderer, std::vecto
     for (render::DrawItem& item : decorations) item.blend = render::BlendMode::Over;
 
     // Queued after the decorations' batch, which may have moved the list's storage.
-    std::vector<render::DrawItem>& panel = game.queue_surface_draw(o.menu_surfaces[1], kMenuDrawTransparent).items;
+    std::vector<render::DrawItem>& panel = game::queue_surface_draw(game, o.menu_surfaces[1], kMenuDrawTransparent).items;
     if (menu_draw_part(registry, ctx, panel, kMenuDrawPanelPart, 0, kPanelX, 0)) {
         panel.back().kind = render::ShaderKind::NoAlpha;
         panel.back().blend = render::BlendMode::Opaque;

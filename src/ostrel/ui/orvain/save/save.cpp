@@ -15,7 +15,7 @@
 #include "base/error.hpp"
 #include "base/log.hpp"
 #include "base/numeric.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/orvain/dialog/dialog.hpp"
 #include "ui/orvain/dialog/popup.hpp"
@@ -125,8 +125,8 @@ void step_completion(Ui& ui, game::Game& game, bool lock_running) {
     OrvainSave& s = ui.orvain.save;
     if (lock_running) return;
     OrvainPopup::dismiss(ui);
-    game.play_system_sound(kOrvainSaveSoundDone);
-    game.clear_image_cache(true, s.target_slot);
+    game::play_system_sound(game, kOrvainSaveSoundDone);
+    game::clear_image_cache(game, true, s.target_slot);
     ui.refresh_save_slot_list(game);
     publish_info(s);
     s.cancel_lock = kOrvainSaveCancelLock;
@@ -144,7 +144,7 @@ void step_saving(Ui& ui, game::Game& game) {
     OrvainPopup::show(ui, game, kOrvainSavingPopup, kOrvainSaveActionSteps);
     ui.orvain.dialogs.popup_hold = true;
     s.input_lock = kOrvainSaveInputLock;
-    const auto snapshot = game.saveable_snapshot();
+    const auto snapshot = game::saveable_snapshot(game);
     const bool written = snapshot && orvain_save_write_slot(ui, game, s.target_slot, *snapshot);
     ui.save_cooldown = kOrvainSaveCooldown;
     if (written)
@@ -165,7 +165,7 @@ void step_deleting(Ui& ui, game::Game& game) {
     ui.save_cooldown = kOrvainSaveCooldown;
     s.input_lock = kOrvainSaveInputLock;
     if (s.target_slot < s.shown_marks.size()) s.shown_marks[s.target_slot] = 0;
-    game.clear_image_cache(true, s.target_slot);
+    game::clear_image_cache(game, true, s.target_slot);
 }
 
 void step_copying(Ui& ui, game::Game& game) {
@@ -184,12 +184,12 @@ void step_copying(Ui& ui, game::Game& game) {
     ui.save_cooldown = kOrvainSaveCooldown;
     s.input_lock = kOrvainSaveInputLock;
     if (s.target_slot < s.shown_marks.size()) s.shown_marks[s.target_slot] = 1;
-    game.clear_image_cache(true, s.target_slot);
+    game::clear_image_cache(game, true, s.target_slot);
 }
 
 void step_loading(Ui& ui, game::Game& game, render::Renderer& renderer) {
     OrvainSave& s = ui.orvain.save;
-    game.play_system_sound(kOrvainSaveSoundDone);
+    game::play_system_sound(game, kOrvainSaveSoundDone);
     OrvainPopup::dismiss(ui);
     if (s.from_title) {
         // The title screen loads the slot itself once the page has closed.
@@ -279,7 +279,7 @@ bool orvain_save_write_slot(Ui& ui, game::Game& game, uint64_t slot, const game:
         // The page writes manual slots only, never the quick or automatic ones.
         if (slot >= OrvainSave::kManualSlots) return fail("slot {} is not a manual slot", slot);
         TRY(ui.write_save_slot(game, slot, snapshot));
-        game.store_records(ui.save_image);
+        game::store_records(game, ui.save_image);
         return ui.save_image.write_file();
     };
     if (auto written = write(); !written) {
@@ -290,7 +290,7 @@ bool orvain_save_write_slot(Ui& ui, game::Game& game, uint64_t slot, const game:
 }
 
 void OrvainSave::persist(Ui& ui, game::Game& game, OrvainSaveState action_state) {
-    game.store_records(ui.save_image);
+    game::store_records(game, ui.save_image);
     if (auto written = ui.save_image.write_file(); written) {
         ui.orvain.save.state = OrvainSaveState(uint32_t(action_state) + 1);
     } else {
@@ -317,7 +317,7 @@ void OrvainSave::open(Ui& ui, game::Game& game, render::Renderer& renderer, bool
         s.flip_direction = 1;
     }
     OrvainDialog::ensure_parts(ui, game, renderer);
-    if (o.tip_messages.empty()) o.tip_messages = game.assets->system_message_list(game.assets->language);
+    if (o.tip_messages.empty()) o.tip_messages = game::system_message_list(game);
     s.save_mode = save_mode;
     s.from_title = false;
     s.load_request = false;

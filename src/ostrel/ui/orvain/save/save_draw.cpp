@@ -12,7 +12,8 @@
 #include <fmt/format.h>
 
 #include "assets/asset_store.hpp"
-#include "game/game.hpp"
+#include "game/model/screen_overlays.hpp"
+#include "game/screen_face.hpp"
 #include "game/model/backlog_draw.hpp"
 #include "linebreak/text_globals.hpp"
 #include "savedata/slots.hpp"
@@ -165,13 +166,13 @@ void draw_backgrounds(OrvainSave& p, const OrvainPartRegistry& registry, game::G
     OrvainDrawContext ctx;
     ctx.tint = {1, 1, 1, f};
 
-    std::vector<render::DrawItem>& panels = game.queue_surface_draw(p.surfaces[0], kSaveDrawTransparent).items;
+    std::vector<render::DrawItem>& panels = game::queue_surface_draw(game, p.surfaces[0], kSaveDrawTransparent).items;
     save_draw_part(registry, ctx, panels, kTopPanelPart, kSaveDrawTopRight, 640, -47.289f);
     save_draw_part(registry, ctx, panels, kBottomPanelPart, kSaveDrawBottomRight, 640, 448);
     for (render::DrawItem& item : panels) item.blend = render::BlendMode::Over;
 
     // Queued after the panels' batch, which may have moved that list's storage.
-    std::vector<render::DrawItem>& page = game.queue_surface_draw(p.surfaces[1], kSaveDrawTransparent).items;
+    std::vector<render::DrawItem>& page = game::queue_surface_draw(game, p.surfaces[1], kSaveDrawTransparent).items;
     if (save_draw_part(registry, ctx, page, kLoadBackgroundPart + (p.save_mode ? 1 : 0), kPlaced, 0, 0)) {
         page.back().kind = render::ShaderKind::NoAlpha;
         page.back().blend = render::BlendMode::Opaque;
@@ -216,7 +217,7 @@ void draw_cells(Ui& ui, game::Game& game, std::vector<render::DrawItem>& items, 
         const game::GameSnapshot* saved = saved_position(ui, s);
 
         if (saved) {
-            const render::SharedTexture preview = game.image_by_id(uint64_t(s), *saved);
+            const render::SharedTexture preview = game::image_by_id(game, uint64_t(s), *saved);
             if (preview) {
                 const float x0 = kSaveDrawCanvasPerLayoutX * x, y0 = kSaveDrawCanvasPerLayoutY * y;
                 append_texture_quad(items, preview, x0, y0, x0 + 248.1f, y0 + 139.5225f, {1, 1, 1, f});
@@ -259,20 +260,20 @@ void draw_message(Ui& ui, game::Game& game, render::Renderer& renderer, std::vec
                   const game::GameSnapshot& saved, int64_t slot, float panel_y, float f) {
     OrvainSaveDrawCache& cache = ui.orvain.save.draw_cache;
     const std::string_view raw = saved.message_text;
-    if (!cache.message_laid_out || cache.message_source != raw || cache.message_key.language != game.assets->language) {
+    if (!cache.message_laid_out || cache.message_source != raw || cache.message_key.language != game::asset_store(game).language) {
         cache.message_source.assign(raw);
-        game.expand_script_text(raw, cache.message_text);
+        game::expand_script_text(game, raw, cache.message_text);
         cache.message_laid_out = false;
     }
     const std::string_view text = cache.message_text;
     const bool large = saved.var("F1105").value_or(0) >= 3;
-    const uint8_t marker = game.entry_marker_state(kInfoMarkerKey, text);
-    const OrvainSaveDrawCache::MessageKey key{slot,   game.assets->language, text_scale(), panel_y, f,
+    const uint8_t marker = game::entry_marker_state(game, kInfoMarkerKey, text);
+    const OrvainSaveDrawCache::MessageKey key{slot,   game::asset_store(game).language, text_scale(), panel_y, f,
                                               large ? 0.6512f : 0.6808f, marker, large || marker != 2};
     if (!cache.message_laid_out || !(cache.message_key == key)) {
         const game::BacklogTextStyle style{394, 0.6512f, key.size_factor, 6, -2.4f, false, marker};
-        const game::BacklogTextLayout layout = game.layout_backlog_text(text, style, 84.667f, panel_y + 33.185f);
-        cache.message_items = game.backlog_text_draw_items(renderer, layout, key.emphasis, raw, f, -1);
+        const game::BacklogTextLayout layout = game::layout_backlog_text(game, text, style, 84.667f, panel_y + 33.185f);
+        cache.message_items = game::backlog_text_draw_items(game, renderer, layout, key.emphasis, raw, f, -1);
         cache.message_key = key;
         cache.message_laid_out = true;
     }
@@ -284,7 +285,7 @@ void draw_info_panel(Ui& ui, game::Game& game, render::Renderer& renderer, std::
     OrvainUi& o = ui.orvain;
     const OrvainSave& p = o.save;
     const int64_t s = int64_t(p.info_page) * kCells + p.info_row;
-    const float baseline = panel_y + (game.english_text() ? 2.9037f : 1.6593f);
+    const float baseline = panel_y + (game::english_text(game) ? 2.9037f : 1.6593f);
     const render::Color white{1, 1, 1, f};
     const auto text = [&](std::string_view line, float x, uint32_t flags, TextAlign align) {
         orvain_draw_text_item(ui, game, renderer, items, line, x, baseline, flags, kTextWidth, kSaveDrawTextHeight, align,

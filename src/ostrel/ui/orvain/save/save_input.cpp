@@ -2,7 +2,7 @@
 // leaving, the page tabs, the grid cursor, page flips and the actions on a slot.
 #include <cstdint>
 
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/orvain/dialog/dialog.hpp"
 #include "ui/orvain/dialog/popup.hpp"
@@ -39,7 +39,7 @@ bool save_input_slot_used(const Ui& ui, uint64_t slot) { return ui.save_image.sl
 
 void move_row(Ui& ui, game::Game& game, int32_t row) {
     orvain_save_set_row(ui.orvain.save, row);
-    game.play_system_sound(kOrvainSaveSoundMove);
+    game::play_system_sound(game, kOrvainSaveSoundMove);
 }
 
 // Flips to page `to` through `flip`.
@@ -52,7 +52,7 @@ void flip_to(Ui& ui, game::Game& game, int32_t to, SaveInputState flip, float di
     s.tab_cursor = to;
     s.state = flip;
     s.flip_direction = direction;
-    game.play_system_sound(kOrvainSaveSoundFlip);
+    game::play_system_sound(game, kOrvainSaveSoundFlip);
 }
 
 // Confirm (or a long tap on the tab under the cursor) flips to the tab cursor's page.
@@ -69,7 +69,7 @@ void tab_navigation(Ui& ui, game::Game& game, const Input& in, SaveInputState fl
     ui.orvain.objects.focus = kOrvainSaveFirstTab + s.tab_cursor;
     const auto move_tab = [&](int32_t to) {
         s.tab_cursor = to;
-        game.play_system_sound(kOrvainSaveSoundMove);
+        game::play_system_sound(game, kOrvainSaveSoundMove);
     };
     if (in.fresh & kOrvainUp) {
         s.tab_focus = false;
@@ -106,7 +106,7 @@ bool save_input_activate(Ui& ui, game::Game& game, render::Renderer& renderer, b
     const bool used = save_input_slot_used(ui, n);
     if (copy_mode) {
         if (s.page >= kPages || (s.page == s.copy_source_page && s.row == s.copy_source_row)) {
-            game.play_system_sound(kOrvainSaveSoundRefused);
+            game::play_system_sound(game, kOrvainSaveSoundRefused);
             return true;
         }
         s.target_slot = uint32_t(n);
@@ -119,7 +119,7 @@ bool save_input_activate(Ui& ui, game::Game& game, render::Renderer& renderer, b
     if (ui.save_cooldown != 0) return false;
     s.target_slot = uint32_t(n);
     if (s.save_mode) {
-        if (!game.can_save_now()) return true;
+        if (!game::can_save_now(game)) return true;
         s.state = SaveInputState::ConfirmSave;
         OrvainDialog::open(ui, game, renderer, used ? kOrvainOverwriteDialog : kOrvainSaveDialog,
                            used ? OrvainDialog::kDecline : OrvainDialog::kAccept, false);
@@ -129,7 +129,7 @@ bool save_input_activate(Ui& ui, game::Game& game, render::Renderer& renderer, b
     } else {
         s.state = SaveInputState::LoadEmptyNotice;
         OrvainPopup::show(ui, game, kOrvainEmptySlotPopup, kOrvainSaveNoticeSteps);
-        game.play_system_sound(kOrvainSaveSoundCancel);
+        game::play_system_sound(game, kOrvainSaveSoundCancel);
     }
     return true;
 }
@@ -137,7 +137,7 @@ bool save_input_activate(Ui& ui, game::Game& game, render::Renderer& renderer, b
 void empty_notice(Ui& ui, game::Game& game, SaveInputState state) {
     ui.orvain.save.state = state;
     OrvainPopup::show(ui, game, kOrvainEmptySlotPopup, kOrvainSaveNoticeSteps);
-    game.play_system_sound(kOrvainSaveSoundCancel);
+    game::play_system_sound(game, kOrvainSaveSoundCancel);
 }
 
 void grid_navigation(Ui& ui, game::Game& game, render::Renderer& renderer, const Input& in, bool copy_mode) {
@@ -186,7 +186,7 @@ void grid_navigation(Ui& ui, game::Game& game, render::Renderer& renderer, const
         s.copy_source_page = s.page;
         s.copy_source_row = s.row;
         s.state = SaveInputState::CopyTarget;
-        game.play_system_sound(kOrvainSaveSoundFlip);
+        game::play_system_sound(game, kOrvainSaveSoundFlip);
     } else if ((in.fresh & kPadDelete) && ui.save_cooldown == 0) {
         s.target_slot = uint32_t(n);
         if (!save_input_slot_used(ui, n)) return empty_notice(ui, game, SaveInputState::DeleteEmptyNotice);
@@ -202,7 +202,7 @@ bool leaving(Ui& ui, game::Game& game, const Input& in, bool copy_mode) {
     if (copy_mode) {
         if (!cancel) return false;
         s.state = SaveInputState::Selecting;
-        game.play_system_sound(kOrvainSaveSoundCancel);
+        game::play_system_sound(game, kOrvainSaveSoundCancel);
         return true;
     }
     // Right after an action, cancel counts only in the step in which its lock runs out.
@@ -212,7 +212,7 @@ bool leaving(Ui& ui, game::Game& game, const Input& in, bool copy_mode) {
     ui.orvain.hold_skip_latch = true;
     s.result = OrvainSave::Closed;
     orvain_save_leave(ui);
-    game.play_system_sound(kOrvainSaveSoundCancel);
+    game::play_system_sound(game, kOrvainSaveSoundCancel);
     return true;
 }
 
@@ -226,7 +226,7 @@ void select(Ui& ui, game::Game& game, render::Renderer& renderer, const Input& i
         s.tab_focus = true;
         if (s.tab_cursor != tab) {
             s.tab_cursor = tab;
-            game.play_system_sound(kOrvainSaveSoundMove);
+            game::play_system_sound(game, kOrvainSaveSoundMove);
         }
         if (!change_to_tab(ui, game, in, tab == s.tab_cursor, flip)) tab_navigation(ui, game, in, flip);
         return;
@@ -261,7 +261,7 @@ void OrvainSave::update_highlight(Ui& ui, game::Game& game, OrvainSaveState next
     orvain_save_move_highlight(ui, s.page, s.tab_cursor);
     s.state = next_state;
     s.flip_direction = s.page < s.tab_cursor ? -1.0f : 1.0f;
-    game.play_system_sound(kOrvainSaveSoundFlip);
+    game::play_system_sound(game, kOrvainSaveSoundFlip);
     s.page = s.tab_cursor;
 }
 

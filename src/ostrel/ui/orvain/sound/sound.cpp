@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "game/game.hpp"
 #include "game/model/text_helpers.hpp"
+#include "game/screen_face.hpp"
 #include "sound/sound_system.hpp"
 #include "ui/core/music_stop.hpp"
 #include "ui/core/ui.hpp"
@@ -141,8 +141,8 @@ bool available(const OrvainSound& s, int32_t track) {
 
 // The sound system plays no music and has none loading.
 bool music_ended(const game::Game& game) {
-    return game.sound->bgm.state == sound::BgmState::None &&
-           game.sound->pending_bgm.state == sound::BgmRequestState::None;
+    return game::sound_system(game).bgm.state == sound::BgmState::None &&
+           game::sound_system(game).pending_bgm.state == sound::BgmRequestState::None;
 }
 
 void stop_music(Ui& ui, game::Game& game) {
@@ -155,7 +155,7 @@ void toggle_play_all(Ui& ui, game::Game& game) {
     OrvainSound& s = ui.orvain.sound;
     s.play_all = !s.play_all;
     sound_object(ui, kFirstObject + kPlayMode).sprites = play_mode_sprites(s.play_all);
-    game.play_system_sound(kSoundSoundMove);
+    game::play_system_sound(game, kSoundSoundMove);
 }
 
 // `up` slides the pages as towards a higher one. L1, R1 and the swipes turn back or on
@@ -170,7 +170,7 @@ void turn_to(OrvainSound& s, int32_t page, bool up) {
 void set_focus(Ui& ui, game::Game& game, int32_t i) {
     ui.orvain.sound.focused_control = i;
     ui.orvain.objects.focus = kFirstObject + i;
-    game.play_system_sound(kSoundSoundMove);
+    game::play_system_sound(game, kSoundSoundMove);
 }
 
 void sound_activate(Ui& ui, game::Game& game, int32_t i) {
@@ -285,8 +285,8 @@ void step_automatic_play(Ui& ui, game::Game& game) {
         }
     } else if (ended) {
         if (available(s, s.current_track)) {
-            game.sound->stop_bgm(0);
-            game.play_bgm(orvain_tracks()[size_t(s.current_track)].bgm, 0, 1.0f, 0.0);
+            game::sound_system(game).stop_bgm(0);
+            game::play_bgm(game, orvain_tracks()[size_t(s.current_track)].bgm, 0, 1.0f, 0.0);
             s.last_bgm = orvain_tracks()[size_t(s.current_track)].bgm;
             s.elapsed_steps = 0;
         }
@@ -304,7 +304,7 @@ void step_active(Ui& ui, game::Game& game) {
     if ((fresh & kOrvainCancel) || ui.orvain.back_tapped) {
         ui.orvain.back_tapped = false;
         s.music_state = kSoundLeaving;
-        game.play_system_sound(kSoundSoundCancel);
+        game::play_system_sound(game, kSoundSoundCancel);
         sound_set_groups_active(ui, false);
         s.input_pause = kInputPause;
         ui.orvain.ui_fade_up = false;
@@ -331,10 +331,10 @@ void restore_title_music(Ui& ui, game::Game& game) {
     OrvainSound& s = ui.orvain.sound;
     const int32_t id = orvain_all_unlock_flags_set(game) ? kSoundAllUnlockedMusic : kSoundTitleMusic;
     if (!s.playing) {
-        game.play_bgm(id, 0, 1.0f, 0.0);
+        game::play_bgm(game, id, 0, 1.0f, 0.0);
     } else if (s.last_bgm != id) {
         stop_music_scaled(game, kChangeDivisor, kChangeSilentFade);
-        game.play_bgm(id, 0, 1.0f, kSoundFadeIn);
+        game::play_bgm(game, id, 0, 1.0f, kSoundFadeIn);
     }
 }
 
@@ -360,7 +360,7 @@ void step_page_change(Ui& ui, game::Game& game) {
     }
     if (s.page_change_fade == 0) {
         sound_set_groups_active(ui, false);
-        game.play_system_sound(kSoundSoundMove);
+        game::play_system_sound(game, kSoundSoundMove);
         s.page_change_phase = 2;
     }
     s.page_change_fade += kPageFade;
@@ -405,7 +405,7 @@ void OrvainSound::open(Ui& ui, game::Game& game, render::Renderer& renderer) {
     s.music_page = s.target_page = 0;
     s.page_change_fade = 0;
     s.page_change_phase = 0;
-    game.sound->stop_bgm(0);
+    game::sound_system(game).stop_bgm(0);
     s.playing = false;
     s.last_bgm = -1;
     s.input_pause = s.elapsed_steps = s.settle_steps = 0;
@@ -415,7 +415,7 @@ void OrvainSound::open(Ui& ui, game::Game& game, render::Renderer& renderer) {
     const bool all = orvain_all_unlock_flags_set(game);
     for (size_t r = 0; r < s.track_available.size(); ++r) {
         const int32_t bgm = orvain_tracks()[r].bgm;
-        const bool heard = bgm < kHeardLimit && game::bitset_test(game.heard_bits, uint64_t(bgm));
+        const bool heard = bgm < kHeardLimit && game::bitset_test(game::heard_bits(game), uint64_t(bgm));
         s.track_available[r] = all || heard ? bgm : -1;
     }
     sound_set_up_objects(ui);
@@ -454,14 +454,14 @@ void OrvainSound::select_track(Ui& ui, game::Game& game, int32_t n) {
 void OrvainSound::play_music(Ui& ui, game::Game& game, int32_t bgm, bool follow) {
     OrvainSound& s = ui.orvain.sound;
     if (!s.playing) {
-        game.play_bgm(bgm, 0, 1.0f, 0.0);
+        game::play_bgm(game, bgm, 0, 1.0f, 0.0);
         s.elapsed_steps = 0;
         s.last_bgm = bgm;
         s.playing = true;
     } else if (s.last_bgm != bgm || music_ended(game)) {
         // An ended track starts again as a change would.
         stop_music_scaled(game, kChangeDivisor, kChangeSilentFade);
-        game.play_bgm(bgm, 0, 1.0f, kSoundFadeIn);
+        game::play_bgm(game, bgm, 0, 1.0f, kSoundFadeIn);
         s.elapsed_steps = 0;
         s.last_bgm = bgm;
         s.playing = true;

@@ -7,7 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "game/game.hpp"
+#include "game/model/screen_overlays.hpp"
+#include "game/screen_face.hpp"
 #include "render/renderer.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_quad.hpp"
@@ -130,7 +131,7 @@ void place_slots(OrvainObjList& list, const OrvainSound& s, float m) {
 // The beams cut by the light mask, queued after the mask's batch and added to the page.
 void draw_light(OrvainSound& s, const OrvainPartRegistry& registry, game::Game& game, render::Renderer& renderer,
                 std::vector<render::DrawItem>& items) {
-    std::vector<render::DrawItem>& beams = game.queue_surface_draw(s.light_surfaces[1], kSoundDrawTransparent).items;
+    std::vector<render::DrawItem>& beams = game::queue_surface_draw(game, s.light_surfaces[1], kSoundDrawTransparent).items;
     OrvainDrawContext ctx;
     ctx.part_scale = kBeamScale;
     for (float x = s.light_phase + kBeamStart; x < kBeamEnd; x += kBeamStep)
@@ -178,7 +179,7 @@ void OrvainSound::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std
         std::vector<render::DrawItem>* mask = nullptr;
         if (light) {
             prepare_surfaces(renderer, s.light_surfaces, kLightLabels);
-            mask = &game.queue_surface_draw(s.light_surfaces[0], kSoundDrawTransparent).items;
+            mask = &game::queue_surface_draw(game, s.light_surfaces[0], kSoundDrawTransparent).items;
         }
         OrvainDrawContext ctx;
         ctx.tint = {1, 1, 1, m};

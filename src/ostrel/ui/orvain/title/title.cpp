@@ -7,7 +7,7 @@
 
 #include "assets/asset_store.hpp"
 #include "base/log.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/model/orvain_unlock.hpp"
 #include "ui/orvain/archive/archive.hpp"
@@ -71,7 +71,7 @@ void step(Ui& ui, game::Game& game, render::Renderer& renderer) {
 
 void carry_out(Ui& ui, game::Game& game, render::Renderer& renderer, OrvainTitleOutcome outcome) {
     // The title's movie is over once it leaves.
-    game.movie_runs_when_paused = false;
+    game::set_movie_runs_when_paused(game, false);
     switch (outcome.kind) {
     case OrvainTitleOutcome::LoadSlot:
         if (ui.load_from_slot(game, renderer, outcome.payload))
@@ -91,8 +91,8 @@ void carry_out(Ui& ui, game::Game& game, render::Renderer& renderer, OrvainTitle
     case OrvainTitleOutcome::NewGame:
         break;
     }
-    game.reset_state();
-    game.enter_scene(kFirstScene, std::nullopt);
+    game::reset_state(game);
+    game::enter_scene(game, kFirstScene, std::nullopt);
     ui.enter_game_screen();
 }
 
@@ -132,15 +132,15 @@ void OrvainTitle::enter(Ui& ui, game::Game& game, render::Renderer& renderer) {
     t.outcome.reset();
     // The title is not the game screen, so the game is paused behind it; its logo
     // movie has to run all the same.
-    game.movie_runs_when_paused = true;
+    game::set_movie_runs_when_paused(game, true);
     make_title_current(ui);
 }
 
 void OrvainTitle::load_title_parts(Ui& ui, game::Game& game, render::Renderer& renderer) {
     OrvainTitleState& t = ui.orvain.title;
     if (!t.textures.empty()) return;
-    const std::string name = game.assets->localized_name(kTitleParts);
-    auto set = game.assets->load_part_set(renderer, name);
+    const std::string name = game::asset_store(game).localized_name(kTitleParts);
+    auto set = game::asset_store(game).load_part_set(renderer, name);
     if (!set) {
         LOG_WARN(kTitleLog, "ui textures {}: {:#}", name, set.error());
         return;

@@ -7,7 +7,7 @@
 #include "assets/asset_store.hpp"
 #include "base/error.hpp"
 #include "base/numeric.hpp"
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "movie/player.hpp"
 #include "render/renderer.hpp"
 #include "ui/core/ui.hpp"
@@ -192,7 +192,7 @@ void draw_title(Ui& ui, const game::Game& game, std::vector<render::DrawItem>& i
             if (t.sparkle_frame >= 40) t.sparkle_frame -= 40;
             const bool with_continue = t.main_enabled[0] != 0;
             if (const auto column = sparkle_column(t.main_cursor, with_continue)) {
-                const size_t language = size_t(std::min<uint64_t>(game.assets->language, 3));
+                const size_t language = size_t(std::min<uint64_t>(game::asset_store(game).language, 3));
                 const SparkleSpot& spot = kMainSparkles[language][*column];
                 OrvainTitle::draw_sheet_frame(ui, items, picture + kSparkleOffset, spot.left, spot.right,
                                               with_continue ? spot.y_with_continue : spot.y_without_continue,
@@ -230,12 +230,13 @@ void OrvainTitle::draw_screen(Ui& ui, game::Game& game, render::Renderer& render
         // The logo movie stands on white, the card after it on black.
         if (v < 1) {
             full_canvas(items, white, t.state <= 64 ? 1.0f : 0.0f, 1);
-            if (t.logo_playing && game.movie && game.movie->frame_shown)
-                append_texture_quad(items, game.movie->texture, 0, 0, kCanvasW, kCanvasH, {1, 1, 1, 1});
+            const movie::MoviePlayer* logo = game::movie_player(game);
+            if (t.logo_playing && logo && logo->frame_shown)
+                append_texture_quad(items, logo->texture, 0, 0, kCanvasW, kCanvasH, {1, 1, 1, 1});
             if (t.picture_alpha[0] > 0) push_full_canvas(t.textures, kStudioCard, items, t.picture_alpha[0]);
             if (t.state == 64 && t.picture_alpha[1] > 0) push_full_canvas(t.textures, kLogoCard, items, 1);
         }
-    } else if (t.state != 0 && t.overlay_flag && t.start_delay <= 0 && game.var("G010") != 0) {
+    } else if (t.state != 0 && t.overlay_flag && t.start_delay <= 0 && game::var(game, "G010") != 0) {
         draw_title(ui, game, items);
     } else {
         faded = false;  // nothing of the title yet: the base and the pages only

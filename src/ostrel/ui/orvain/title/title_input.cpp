@@ -4,7 +4,7 @@
 #include <cmath>
 #include <span>
 
-#include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "ui/core/pad.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/orvain/conf/conf.hpp"
@@ -46,7 +46,7 @@ std::optional<Menu> menu_taking_input(OrvainTitleState& t) {
 void put_cursor(game::Game& game, Menu& menu, int32_t to) {
     if (to == menu.cursor) return;
     menu.cursor = to;
-    game.play_system_sound(kTitleInputSoundMove);
+    game::play_system_sound(game, kTitleInputSoundMove);
 }
 
 // Steps from the cursor towards `direction` to the next enabled item; around the end
@@ -82,7 +82,7 @@ bool popup_active(const Ui& ui) { return ui.orvain.dialogs.popup_active != 0; }
 
 void cancel(game::Game& game, OrvainTitleState& t) {
     if (t.state == kExtrasMenuState) {
-        game.play_system_sound(kSoundBack);
+        game::play_system_sound(game, kSoundBack);
         t.extras_shown = false;
         t.state = 36;
         return;
@@ -109,19 +109,19 @@ void confirm_extras(game::Game& game, OrvainTitleState& t) {
     // Before the first move the archive row shows focused, so it is the one confirmed.
     switch (std::max(t.extras_cursor, 0)) {
     case 0:
-        game.play_system_sound(kSoundConfirm);
+        game::play_system_sound(game, kSoundConfirm);
         t.extras_shown = false;
-        game.set_var("G009", 0);
+        game::set_var(game, "G009", 0);
         t.state = 40;
         return;
     case 1:
     case 2:
-        game.play_system_sound(kSoundConfirm);
+        game::play_system_sound(game, kSoundConfirm);
         t.extras_shown = false;
         t.state = 37 + std::max(t.extras_cursor, 0);
         return;
     case 4:
-        game.play_system_sound(kSoundBack);
+        game::play_system_sound(game, kSoundBack);
         t.extras_shown = false;
         t.state = 36;
         return;
@@ -140,19 +140,19 @@ void confirm_main(Ui& ui, game::Game& game, render::Renderer& renderer, OrvainTi
     switch (item) {
     case 0:
         if (t.main_enabled[0]) {
-            game.play_system_sound(kSoundConfirm);
+            game::play_system_sound(game, kSoundConfirm);
             OrvainPopup::show(ui, game, kContinuePopup, kPopupSteps);
             // Held until the title has asked for the newest save again.
             ui.orvain.dialogs.popup_hold = true;
             t.state = 21;
         } else {
-            game.play_system_sound(kSoundBack);
+            game::play_system_sound(game, kSoundBack);
             OrvainPopup::show(ui, game, kNoContinuePopup, kPopupSteps);
             t.state = 20;
         }
         return;
     case 1:
-        game.play_system_sound(kSoundConfirm);
+        game::play_system_sound(game, kSoundConfirm);
         orvain_title_fade_music(game);
         t.state = 14;
         return;
@@ -166,11 +166,11 @@ void confirm_main(Ui& ui, game::Game& game, render::Renderer& renderer, OrvainTi
         OrvainConf::open(ui, game, renderer);
         return;
     case 4:
-        game.play_system_sound(kSoundBack);
+        game::play_system_sound(game, kSoundBack);
         t.menu_shown = true;
         return;
     case 5:
-        game.play_system_sound(kSoundConfirm);
+        game::play_system_sound(game, kSoundConfirm);
         t.state = 33;
         return;
     default:

@@ -3,8 +3,8 @@
 // outcome.
 #include "ui/orvain/title/title_steps.hpp"
 
-#include "game/game.hpp"
 #include "game/model/text_helpers.hpp"
+#include "game/screen_face.hpp"
 #include "movie/player.hpp"
 #include "savedata/layout.hpp"
 #include "sound/sound_system.hpp"
@@ -40,9 +40,10 @@ constexpr const char* kTitleStepsLogoMovie = "logo";
 enum class Movie { None, Starting, Running, Finishing };
 
 Movie movie_phase(const game::Game& game) {
-    if (!game.movie) return Movie::None;
-    if (game.movie->hold_counter > 0) return Movie::Starting;
-    return game.movie->finished ? Movie::Finishing : Movie::Running;
+    const movie::MoviePlayer* player = game::movie_player(game);
+    if (!player) return Movie::None;
+    if (player->hold_counter > 0) return Movie::Starting;
+    return player->finished ? Movie::Finishing : Movie::Running;
 }
 
 bool take_skip(OrvainTitleState& t) { return std::exchange(t.skip_requested, false); }
@@ -82,7 +83,7 @@ void back_to_menu(OrvainTitleState& t) {
 
 void start_delay_ended(Ui& ui, game::Game& game) {
     OrvainTitleState& t = ui.orvain.title;
-    if (game.var("G010") == 0) {
+    if (game::var(game, "G010") == 0) {
         // The first start of the story: the two notice cards, then a new game.
         ui.orvain.logo_shown = true;
         t.picture_alpha = {1, 1};
@@ -152,7 +153,7 @@ void logo_movie_step(game::Game& game, OrvainTitleState& t) {
     case Movie::Running:
         t.picture_alpha[1] = 1;
         if (take_skip(t)) {
-            game.end_movie();
+            game::end_movie(game);
             t.overlay_flag = true;
             t.state = 64;
         }
@@ -173,11 +174,11 @@ std::optional<uint64_t> orvain_title_continue_slot(const savedata::SaveImage& im
 
 void orvain_title_start_music(game::Game& game, const OrvainTitleState& title) {
     const int32_t id = title.all_unlocked ? kTitleStepsAllUnlockedMusic : kTitleStepsTitleMusic;
-    game::bitset_test_and_set(game.heard_bits, uint64_t(id));
-    const sound::SoundSystem& s = *game.sound;
+    game::mark_heard(game, uint64_t(id));
+    const sound::SoundSystem& s = game::sound_system(game);
     const bool plays = s.bgm.state != sound::BgmState::None && s.bgm.bgm_id == id;
     const bool loads = s.pending_bgm.state != sound::BgmRequestState::None && s.pending_bgm.bgm_id == id;
-    if (!plays && !loads) game.play_bgm(id, 0, 1.0f, 0.0);
+    if (!plays && !loads) game::play_bgm(game, id, 0, 1.0f, 0.0);
 }
 
 void orvain_title_fade_music(game::Game& game) { stop_music_scaled(game, kTitleStepsMusicFadeDivisor, kTitleStepsSilentMusicFade); }
@@ -313,9 +314,9 @@ void orvain_title_state_step(Ui& ui, game::Game& game, render::Renderer& rendere
         t.fade_level -= kLogoFade;
         if (t.fade_level <= 0) {
             t.fade_level = 0;
-            game.intro_movie = true;
-            game.play_movie(renderer, kTitleStepsLogoMovie);
-            game.movie_runs_when_paused = true;
+            game::set_intro_movie(game, true);
+            game::play_movie(game, renderer, kTitleStepsLogoMovie);
+            game::set_movie_runs_when_paused(game, true);
             t.logo_playing = true;
             t.skip_requested = false;
             t.state = 63;
@@ -325,10 +326,10 @@ void orvain_title_state_step(Ui& ui, game::Game& game, render::Renderer& rendere
         logo_movie_step(game, t);
         return;
     case 64:
-        if (game.movie) return;
+        if (game::movie_player(game)) return;
         t.logo_playing = false;
-        game.intro_movie = false;
-        game.movie_runs_when_paused = false;
+        game::set_intro_movie(game, false);
+        game::set_movie_runs_when_paused(game, false);
         t.fade_level += kLogoFade;
         if (t.fade_level > 1) {
             t.fade_level = 1;
