@@ -88,10 +88,17 @@ protected:
         game = (tmp.path() / "game").string();
         save = (tmp.path() / "save").string();
         facts = place_sample_game(game, 0);
+        copy_text_layout = library().copy_text_layout;
     }
     void TearDown() override {
         if (h) d->destroy(h);
+        if (headless) leave_headless();
     }
+    // Sessions of the engine linked into the test program instead of the loaded library,
+    // on the headless GPU backend: the same sessions, screens, saves and sound above the
+    // GPU, without the software rasterizer's frames. For the tests that read no pixels;
+    // called before the first create(). Defined in plugin_session.cpp.
+    void run_headless();
     PluginHandle* create(const char* options = nullptr, bool with_callbacks = true, const char* font_root = nullptr) {
         HostParams p{};
         p.game_root = game.c_str();
@@ -219,8 +226,24 @@ protected:
     std::string game, save;
     SampleGameFacts facts;
     const PluginDescriptor* d = nullptr;
+    decltype(&qv_android_copy_text_layout_v1) copy_text_layout = nullptr;
     PluginHandle* h = nullptr;
     Events events;
+    bool headless = false;
+
+private:
+    void leave_headless();
+};
+
+// A session fixture whose tests read no pixels of the frame: its sessions run on the
+// headless GPU backend (run_headless).
+template <class Session>
+class HeadlessSession : public Session {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(Session::SetUp());
+        this->run_headless();
+    }
 };
 
 // One session at a time on the second title's sample game (folder "orvain"), with the
