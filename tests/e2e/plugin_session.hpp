@@ -111,8 +111,9 @@ protected:
         return d->create(&p, with_callbacks ? &cb : nullptr);
     }
     // Options at the least backing scale (960 x 540 targets): a quarter of the software
-    // rasterizer's work per frame for the same screens, flows and colours. The tests that
-    // check the full-size frame or pixels at fixed frame points keep the default.
+    // rasterizer's work per frame for the same screens, flows and colours. Pixels at canvas
+    // positions are read through frame_pixel (frame_probe.hpp), which scales them; the
+    // tests that check the full-size frame itself keep the default.
     static std::string small_frames(nlohmann::json options) {
         options["backing_scale"] = 0.5;
         return options.dump();
