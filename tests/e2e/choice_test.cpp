@@ -10,7 +10,7 @@ namespace {
 
 using nlohmann::json;
 
-class ChoiceSession : public PluginSession {
+class ChoiceSession : public HeadlessSession<PluginSession> {
 protected:
     // Starts a scene with the host's Latin fonts (the sample games carry none that
     // draw the options).

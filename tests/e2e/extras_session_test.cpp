@@ -19,13 +19,14 @@ namespace extras_session_test {
 namespace {
 
 using json = nlohmann::json;
+using ostrel::testing::e2e::HeadlessSession;
 using ostrel::testing::e2e::PluginSession;
 using ostrel::testing::e2e::kPullFrames;
 using ostrel::testing::e2e::tone_level;
 
 constexpr double kTick = 1.0 / 60.0;
 
-class ExtrasSession : public PluginSession {
+class ExtrasSession : public HeadlessSession<PluginSession> {
 protected:
     // A first session runs the movie scene, whose music marks the sample's music heard,
     // and flushes; the save then gets bit 485 of the first flag set (the prologue

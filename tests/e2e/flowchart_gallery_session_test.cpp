@@ -16,9 +16,10 @@ namespace flowchart_gallery_session_test {
 namespace {
 
 using json = nlohmann::json;
+using ostrel::testing::e2e::HeadlessSession;
 using ostrel::testing::e2e::PluginSession;
 
-class FlowchartGallerySession : public PluginSession {
+class FlowchartGallerySession : public HeadlessSession<PluginSession> {
 protected:
     // A save whose first flag set has bit 485 (the prologue played) and whose second has
     // bits 1 and 557 (the whole gallery open). G000 lies at byte 108, a G word is two

@@ -12,9 +12,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ostrel::testing::e2e::HeadlessSession;
 using ostrel::testing::e2e::PluginSession;
 
-class GameFilesChanged : public PluginSession {};
+class GameFilesChanged : public HeadlessSession<PluginSession> {};
 
 TEST_F(GameFilesChanged, ArchivesCutShortWhileTheGameRunsFailTheirReadsOnly) {
     h = create(small_frames({{"start_scene", "STAGE"}}).c_str());

@@ -51,7 +51,7 @@ protected:
 };
 
 TEST_F(ModePanelSession, TheHostSeesThePanelAutoSkipAndSpeed) {
-    h = create(json{{"start_scene", "5"}}.dump().c_str());
+    h = create(small_frames(json{{"start_scene", "5"}}).c_str());
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(d->start(h), 0) << error();
     ASSERT_TRUE(tick_until([&] { return execution().value("wait", "") == "click"; }, 240)) << execution().dump();

@@ -105,6 +105,7 @@ TEST_F(OrvainDialogSession, TheStartKeySavesAndSelectAsksToLoadTheQuickSlot) {
 }
 
 TEST_F(OrvainDialogSession, EscapeDeclinesAndTheStoryStaysWhereItIs) {
+    run_headless();  // reads no pixels
     start_at_scene_5();
     const uint64_t saved_pc = pc();
     key(kKeyStart);

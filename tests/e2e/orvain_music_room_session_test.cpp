@@ -17,6 +17,7 @@ namespace {
 
 using json = nlohmann::json;
 using ostrel::testing::e2e::kPullFrames;
+using ostrel::testing::e2e::HeadlessSession;
 using ostrel::testing::e2e::OrvainPluginSession;
 using ostrel::testing::e2e::tone_level;
 
@@ -25,7 +26,7 @@ constexpr int32_t kEnter = 0x28, kEscape = 0x29, kRight = 0x4F, kDown = 0x51;
 // its middle on the 1920 x 1080 frame.
 constexpr float kTrackTwoX = (429.333f + 86) * 3, kTrackTwoY = (63.052f + 13.5f) * 1080 / 448;
 
-class OrvainMusicRoomSession : public OrvainPluginSession {
+class OrvainMusicRoomSession : public HeadlessSession<OrvainPluginSession> {
 protected:
     // The unlock scene runs to its end and its flags go to the save.
     void unlock_everything() {

@@ -23,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 using ostrel::savedata::kSecondTitleLayout;
+using ostrel::testing::e2e::HeadlessSession;
 using ostrel::testing::e2e::OrvainPluginSession;
 
 // M opens the in-game menu, whose first item is the save page.
@@ -35,7 +36,7 @@ constexpr uint64_t kInUseOffset = 2;
 // The menu fades in over 12 steps, the pages over 42, a tab change takes 40.
 constexpr int kMenuTicks = 30, kPageTicks = 90, kTabTicks = 50;
 
-class OrvainSaveSession : public OrvainPluginSession {
+class OrvainSaveSession : public HeadlessSession<OrvainPluginSession> {
 protected:
     void r1() { pad_button(kAndroidR1, kPadDevice); }
     std::string language() { return summary()["engineSpecific"].value("language", ""); }

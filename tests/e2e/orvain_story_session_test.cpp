@@ -81,6 +81,7 @@ TEST_F(OrvainStorySession, TheFirstStartPlaysTheStoryOverItsPictures) {
 }
 
 TEST_F(OrvainStorySession, ASaveThroughTheSavePageLoadsBackFromTheTitle) {
+    run_headless();  // reads no pixels
     ASSERT_NO_FATAL_FAILURE(first_start_into_the_story());
     ASSERT_NO_FATAL_FAILURE(advance_to(kThirdLine));
     ASSERT_NO_FATAL_FAILURE(save_into_the_first_cell());

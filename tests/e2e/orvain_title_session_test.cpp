@@ -111,7 +111,10 @@ protected:
     }
 };
 
-TEST_F(OrvainTitleSession, AFirstStartShowsTheCardsThenTheStory) { first_start(); }
+TEST_F(OrvainTitleSession, AFirstStartShowsTheCardsThenTheStory) {
+    run_headless();  // reads no pixels
+    first_start();
+}
 
 TEST_F(OrvainTitleSession, ALaterStartShowsTheMenuWhoseNewGameStartsTheStory) {
     ASSERT_NO_FATAL_FAILURE(story_begun());

@@ -4,10 +4,32 @@
 #include "tests/e2e/plugin_session.hpp"
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/plugin/worker_fixture.hpp"
+
 namespace ostrel::testing::e2e {
+
+namespace {
+
+// The headless backend chosen for the linked engine while a test runs on it.
+std::optional<qvostrel::test::ScopedHeadlessGpu> plugin_session_headless_gpu;
+
+}  // namespace
+
+void PluginSession::run_headless() {
+    plugin_session_headless_gpu.emplace();
+    d = qv_android_engine_plugin_v1();
+    copy_text_layout = qv_android_copy_text_layout_v1;
+    headless = true;
+}
+
+void PluginSession::leave_headless() {
+    plugin_session_headless_gpu.reset();
+    headless = false;
+}
 
 // The buffer is the fixture's, made once: the tests ask for a summary at every tick, and
 // a fresh megabyte each time cost more than the tick.
@@ -28,7 +50,7 @@ nlohmann::json PluginSession::summary() {
 nlohmann::json PluginSession::text_layout() {
     uint64_t digest = 0;
     std::vector<char> doc(1 << 20);
-    const int32_t n = library().copy_text_layout(h, &digest, doc.data(), doc.size());
+    const int32_t n = copy_text_layout(h, &digest, doc.data(), doc.size());
     if (n <= 0) return nlohmann::json::object();
     return nlohmann::json::parse(std::string(doc.data()), nullptr, false);
 }

@@ -88,10 +88,17 @@ protected:
         game = (tmp.path() / "game").string();
         save = (tmp.path() / "save").string();
         facts = place_sample_game(game, 0);
+        copy_text_layout = library().copy_text_layout;
     }
     void TearDown() override {
         if (h) d->destroy(h);
+        if (headless) leave_headless();
     }
+    // Sessions of the engine linked into the test program instead of the loaded library,
+    // on the headless GPU backend: the same sessions, screens, saves and sound above the
+    // GPU, without the software rasterizer's frames. For the tests that read no pixels;
+    // called before the first create(). Defined in plugin_session.cpp.
+    void run_headless();
     PluginHandle* create(const char* options = nullptr, bool with_callbacks = true, const char* font_root = nullptr) {
         HostParams p{};
         p.game_root = game.c_str();
@@ -104,8 +111,9 @@ protected:
         return d->create(&p, with_callbacks ? &cb : nullptr);
     }
     // Options at the least backing scale (960 x 540 targets): a quarter of the software
-    // rasterizer's work per frame for the same screens, flows and colours. The tests that
-    // check the full-size frame or pixels at fixed frame points keep the default.
+    // rasterizer's work per frame for the same screens, flows and colours. Pixels at canvas
+    // positions are read through frame_pixel (frame_probe.hpp), which scales them; the
+    // tests that check the full-size frame itself keep the default.
     static std::string small_frames(nlohmann::json options) {
         options["backing_scale"] = 0.5;
         return options.dump();
@@ -219,8 +227,24 @@ protected:
     std::string game, save;
     SampleGameFacts facts;
     const PluginDescriptor* d = nullptr;
+    decltype(&qv_android_copy_text_layout_v1) copy_text_layout = nullptr;
     PluginHandle* h = nullptr;
     Events events;
+    bool headless = false;
+
+private:
+    void leave_headless();
+};
+
+// A session fixture whose tests read no pixels of the frame: its sessions run on the
+// headless GPU backend (run_headless).
+template <class Session>
+class HeadlessSession : public Session {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(Session::SetUp());
+        this->run_headless();
+    }
 };
 
 // One session at a time on the second title's sample game (folder "orvain"), with the

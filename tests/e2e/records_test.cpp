@@ -17,10 +17,11 @@ namespace records_test {
 namespace {
 
 namespace fs = std::filesystem;
+using ostrel::testing::e2e::HeadlessSession;
 using ostrel::testing::e2e::PluginSession;
 
 // One case per title variant, so the three run side by side.
-class Records : public PluginSession, public ::testing::WithParamInterface<unsigned> {
+class Records : public HeadlessSession<PluginSession>, public ::testing::WithParamInterface<unsigned> {
 protected:
     int32_t start_at(const std::string& scene) {
         if (h) d->destroy(h);

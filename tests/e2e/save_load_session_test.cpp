@@ -14,6 +14,7 @@ namespace save_load_session_test {
 namespace {
 
 using json = nlohmann::json;
+using ostrel::testing::e2e::HeadlessSession;
 using ostrel::testing::e2e::PluginSession;
 
 // USB HID keyboard usages.
@@ -22,7 +23,7 @@ constexpr int32_t kKeyEnter = 40, kKeyDown = 81, kKeyM = 16;
 constexpr float kTileX = 433.001038f, kTileW = 898, kTileH = 212;
 constexpr float kTileY[] = {117.00116f, 343.000793f, 569.000488f, 795.000122f};
 
-class SaveLoadSession : public PluginSession {
+class SaveLoadSession : public HeadlessSession<PluginSession> {
 protected:
     void start(const json& options) {
         // The host's Latin fonts: the sample game carries none that lay out its lines.

@@ -42,7 +42,7 @@ protected:
     // Writes a save with the prologue played (G140 bit 5: node 485), so that a start
     // with skip_intro shows the title.
     void write_prologue_save() {
-        h = create();
+        h = create(small_frames(json::object()).c_str());
         ASSERT_NE(h, nullptr);
         ASSERT_EQ(d->start(h), 0) << error();
         ticks(1);
@@ -62,7 +62,7 @@ protected:
 TEST_F(ScreenFrames, TheTitleShowsItsBackgroundLogoAndFocusedItem) {
     // A save with the prologue played: skip_intro starts on the title.
     ASSERT_NO_FATAL_FAILURE(write_prologue_save());
-    h = create(json{{"skip_intro", true}}.dump().c_str());
+    h = create(small_frames(json{{"skip_intro", true}}).c_str());
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(d->start(h), 0) << error();
     ASSERT_TRUE(tick_until([&] { return screen() == "title"; }, 240));
@@ -86,7 +86,7 @@ TEST_F(ScreenFrames, TheTitleShowsItsBackgroundLogoAndFocusedItem) {
 }
 
 TEST_F(ScreenFrames, TheMenuKeyOpensTheMenuPageOverTheGame) {
-    h = create(json{{"start_scene", "5"}}.dump().c_str());
+    h = create(small_frames(json{{"start_scene", "5"}}).c_str());
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(d->start(h), 0) << error();
     ticks(2);
@@ -106,7 +106,7 @@ TEST_F(ScreenFrames, TheMenuKeyOpensTheMenuPageOverTheGame) {
 }
 
 TEST_F(ScreenFrames, TheQuickLoadQuestionShowsItsBoxButtonsAndTheSlotsPicture) {
-    h = create(json{{"start_scene", "5"}}.dump().c_str());
+    h = create(small_frames(json{{"start_scene", "5"}}).c_str());
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(d->start(h), 0) << error();
     ticks(2);
@@ -134,7 +134,7 @@ TEST_F(ScreenFrames, TheQuickLoadQuestionShowsItsBoxButtonsAndTheSlotsPicture) {
 }
 
 TEST_F(ScreenFrames, TheSaveScreenShowsTheFirstTilesDateDigits) {
-    h = create(json{{"start_scene", "5"}}.dump().c_str());
+    h = create(small_frames(json{{"start_scene", "5"}}).c_str());
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(d->start(h), 0) << error();
     ticks(2);
@@ -167,7 +167,7 @@ TEST_F(ScreenFrames, TheSaveScreenShowsTheFirstTilesDateDigits) {
 
 TEST_F(ScreenFrames, TheConfigurationOpenedFromTheMenuShowsItsValueDigits) {
     constexpr int32_t kKeyDown = 81, kKeyEnter = 40;
-    h = create(json{{"start_scene", "5"}}.dump().c_str());
+    h = create(small_frames(json{{"start_scene", "5"}}).c_str());
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(d->start(h), 0) << error();
     ticks(2);
@@ -200,7 +200,7 @@ TEST_F(ScreenFrames, TheTitlesExtrasItemOpensTheGalleryUnderItsTitle) {
     // A save with the prologue played starts on the title; with no slot used its fourth
     // item, the extras, opens the gallery.
     ASSERT_NO_FATAL_FAILURE(write_prologue_save());
-    h = create(json{{"skip_intro", true}}.dump().c_str());
+    h = create(small_frames(json{{"skip_intro", true}}).c_str());
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(d->start(h), 0) << error();
     ASSERT_TRUE(tick_until([&] { return screen() == "title"; }, 240));
@@ -238,7 +238,7 @@ TEST_F(ScreenFrames, TheMusicRoomAndTheEndingsShowTheirParts) {
     };
     // A save with the prologue played (G140 bit 5) starts on the title.
     ASSERT_NO_FATAL_FAILURE(write_prologue_save());
-    h = create(json{{"skip_intro", true}}.dump().c_str());
+    h = create(small_frames(json{{"skip_intro", true}}).c_str());
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(d->start(h), 0) << error();
     ASSERT_TRUE(reach("title"));

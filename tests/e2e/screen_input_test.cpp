@@ -16,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
+using ostrel::testing::e2e::HeadlessSession;
 using ostrel::testing::e2e::PluginSession;
 
 // USB HID keyboard usages.
@@ -27,7 +28,7 @@ constexpr int64_t kDevice = 3;
 // slowest, takes 42) and, on the title, until its menu has faded in (120).
 constexpr int kSettleFrames = 130;
 
-class ScreenInput : public PluginSession {
+class ScreenInput : public HeadlessSession<PluginSession> {
 protected:
     void start(const json& options) {
         ASSERT_NO_FATAL_FAILURE(start_small(options));

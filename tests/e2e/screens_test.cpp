@@ -16,9 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
+using ostrel::testing::e2e::HeadlessSession;
 using ostrel::testing::e2e::PluginSession;
 
-class Screens : public PluginSession {
+class Screens : public HeadlessSession<PluginSession> {
 protected:
     // Starts a new session with the options and runs two ticks.
     void start_and_tick(const json& options) {
