@@ -148,6 +148,7 @@ struct TitleScreens {
     game::GameSnapshot stage;   // at the start of the stage scene
     game::GameSnapshot message; // at the message scene's first message
     ui::PartSetTable parts;     // the screens' parts, loaded once
+    ui::OrvainPartRegistry registry;  // the second title's parts bound so far, in the first language
     std::optional<savedata::SaveImage> blank;   // the image of an empty save folder
     std::optional<savedata::SaveImage> played;  // the same with the first title's prologue played
     uint64_t language = 0;      // the language the game opened in
@@ -343,10 +344,10 @@ std::string place_of(const TitleScreens& t) {
 void enter_start(TitleScreens& t, const Walk& walk) {
     game::Game& game = *t.title->game;
     render::Renderer& renderer = *t.title->renderer;
-    // The second title's pages load their parts on first use, once per language: they
-    // are kept while the language is the title's first one.
-    ui::OrvainPartRegistry registry;
-    if (t.ui && game.assets->language == t.language) registry = std::move(t.ui->orvain.registry);
+    // The second title's pages load their parts on first use, once per language: those
+    // of the title's first language are kept (an input that changed the language keeps
+    // the ones from before it).
+    if (t.ui && game.assets->language == t.language) t.registry = std::move(t.ui->orvain.registry);
     // The save image starts blank: copied over the last input's, whose buffer it reuses.
     savedata::SaveImage image = t.ui ? std::move(t.ui->save_image) : *t.blank;
     image = walk.from == From::Title ? *t.played : *t.blank;
@@ -371,7 +372,7 @@ void enter_start(TitleScreens& t, const Walk& walk) {
     const bool from_game = walk.from == From::SceneStart || walk.from == From::Message;
     game.load_snapshot(renderer, walk.from == From::Message ? t.message : from_game ? t.stage : t.opened, true);
     t.ui = Ui::create(game, t.parts, std::move(image));
-    t.ui->orvain.registry = std::move(registry);
+    t.ui->orvain.registry = t.registry;
     if (from_game)
         t.ui->enter_game_screen();
     else
