@@ -12,9 +12,9 @@
 // before the first input: a start is a game position and the keys that reach its screen,
 // and every input puts the position back, opens the screens anew on it (over the parts
 // and a blank save image kept from the last input), plays the keys and checks that they
-// reached the start's place. The events reach the screens as the engine's worker passes them on (positions clamped to
-// the screen but NaN kept, the host's pad codes 0..22, the controller hub polled after
-// each change), and frames run in the engine's order.
+// reached the start's place. The events reach the screens as the engine's worker passes
+// them on (positions clamped to the screen but NaN kept, the host's pad codes 0..22, the
+// controller hub polled after each change), and frames run in the engine's order.
 //
 // After every event the game has no fatal error; after every save the file on disk reads
 // back whole and each used slot decodes.
