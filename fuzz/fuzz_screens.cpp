@@ -10,10 +10,11 @@
 // rest of an input); the rest are events of four bytes each
 // (kind, code, and two bytes of a value). Each title's game and starts are made once
 // before the first input: a start is a game position and the keys that reach its screen,
-// and every input puts the position back, opens the screens anew on it and plays the
-// keys. The events reach the screens as the engine's worker passes them on (positions clamped to
-// the screen but NaN kept, the host's pad codes 0..22, the controller hub polled after
-// each change), and frames run in the engine's order.
+// and every input puts the position back, opens the screens anew on it (over the parts
+// and a blank save image kept from the last input), plays the keys and checks that they
+// reached the start's place. The events reach the screens as the engine's worker passes
+// them on (positions clamped to the screen but NaN kept, the host's pad codes 0..22, the
+// controller hub polled after each change), and frames run in the engine's order.
 //
 // After every event the game has no fatal error; after every save the file on disk reads
 // back whole and each used slot decodes.
@@ -39,6 +40,7 @@
 #include "savedata/layout.hpp"
 #include "sound/sound_system.hpp"
 #include "testing/fixtures.hpp"
+#include "testing/savedata_fixtures.hpp"
 #include "title_games.hpp"
 #include "ui/input/gamepad.hpp"
 #include "ui/core/frame_step.hpp"
@@ -54,62 +56,76 @@ using ui::Ui;
 constexpr size_t kMaxEvents = 64;
 constexpr int kMaxFrames = 96;
 constexpr float kFrameMs = 16.666666f;
-// Frames after each key of a start's walk, of the longest step a host gives: enough
-// for the screens' fades to settle.
-constexpr int kSettleFrames = 8;
+// Frames before and after each key of a start's walk, of the longest step a host gives:
+// enough for the screens' fades to settle (each walk's end is checked). The title's
+// menus take longer to come in than the screens over the game.
+constexpr int kSettleFramesOnTitle = 8;
+constexpr int kSettleFramesInGame = 3;
 constexpr float kSettleMs = 100.0f;
 constexpr size_t kEventBytes = 4;
+// Frames of the message scene within which its first message shows.
+constexpr int kMaxMessageFrames = 600;
 // Byte 0's bit that asks for the whole frame to be composed at the input's end.
 constexpr uint8_t kComposeBit = 0x80;
 
-// One place an input starts from: the keys (pad codes) played from the title or from
-// the game screen to reach it.
+// Where a start's walk begins: the title on a fresh save (the first title plays its
+// prologue there), the title with the first title's prologue played, the stage scene's
+// start, the message scene's first message.
+enum class From : uint8_t { FreshTitle, Title, SceneStart, Message };
+
+// One place an input starts from: the keys (pad codes) played from where it begins, and
+// the place (`place_of`) they reach.
 struct Walk {
     const char* name;
-    bool from_game;
+    From from;
     std::vector<uint32_t> keys;
+    const char* reaches;
 };
 
-// The first title's screens: the menu and its items over the game, the backlog, and from
-// the title its items and the extras' tabs.
+// The first title's screens: the prologue on a fresh save, the menu and its items over the
+// game, the backlog, and from the title its items (on a blank save the extras are locked,
+// so the fourth item is the configuration, played with keys of its own).
 const std::vector<Walk> kFirstTitleWalks = {
-    {"title", false, {}},
-    {"game", true, {}},
-    {"menu", true, {ui::kPadButton7}},
-    {"save", true, {ui::kPadButton7, ui::kPadConfirm}},
-    {"load", true, {ui::kPadButton7, ui::kPadDown, ui::kPadConfirm}},
-    {"config", true, {ui::kPadButton7, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}},
-    {"menu item 4", true, {ui::kPadButton7, ui::kPadUp, ui::kPadConfirm}},
-    {"backlog", true, {ui::kPadButton6}},
-    {"title item 2", false, {ui::kPadDown, ui::kPadConfirm}},
-    {"title item 3", false, {ui::kPadDown, ui::kPadDown, ui::kPadConfirm}},
-    {"extras", false, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}},
-    {"extras tab 2", false, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm, ui::kPadLeft, ui::kPadDown,
-                            ui::kPadConfirm}},
-    {"extras tab 3", false, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm, ui::kPadLeft, ui::kPadDown,
-                            ui::kPadDown, ui::kPadConfirm}},
-    {"extras tab 5", false, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm, ui::kPadLeft, ui::kPadDown,
-                            ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}},
-    {"title cancel", false, {ui::kPadCancel}},
+    {"prologue", From::FreshTitle, {}, "game"},
+    {"game", From::SceneStart, {}, "game"},
+    {"menu", From::Message, {ui::kPadButton7}, "menu < game"},
+    {"save", From::Message, {ui::kPadButton7, ui::kPadConfirm}, "save < game < menu"},
+    {"load", From::Message, {ui::kPadButton7, ui::kPadDown, ui::kPadConfirm}, "load < game < menu"},
+    {"config", From::Message, {ui::kPadButton7, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "config < game < menu"},
+    {"menu item 4", From::Message, {ui::kPadButton7, ui::kPadUp, ui::kPadConfirm}, "menu < game"},
+    {"backlog", From::Message, {ui::kPadButton6}, "backlog < game"},
+    {"title item 2", From::Title, {ui::kPadDown, ui::kPadConfirm}, "title"},
+    {"title item 3", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "load < title"},
+    {"title item 4", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "config < title"},
+    {"title item 4, keys 2", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm, ui::kPadLeft, ui::kPadDown,
+                            ui::kPadConfirm}, "config < title"},
+    {"title item 4, keys 3", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm, ui::kPadLeft, ui::kPadDown,
+                            ui::kPadDown, ui::kPadConfirm}, "config < title"},
+    {"title item 4, keys 5", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm, ui::kPadLeft, ui::kPadDown,
+                            ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "config < title"},
+    {"title cancel", From::Title, {ui::kPadCancel}, "title"},
+    {"title", From::Title, {}, "title"},
+    {"title item 1", From::Title, {ui::kPadConfirm}, "title"},
 };
 
 // The second title's pages: over the game its menu and the pages the menu opens, the
-// backlog; from the title each of its items.
+// backlog; from the title the keys to each of its items (the title is still in its
+// opening then, which the keys ask to skip).
 const std::vector<Walk> kSecondTitleWalks = {
-    {"title", false, {}},
-    {"game", true, {}},
-    {"menu", true, {ui::kPadButton7}},
-    {"menu item 2", true, {ui::kPadButton7, ui::kPadDown, ui::kPadConfirm}},
-    {"menu item 3", true, {ui::kPadButton7, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}},
-    {"menu item 4", true, {ui::kPadButton7, ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}},
-    {"menu item 1", true, {ui::kPadButton7, ui::kPadConfirm}},
-    {"backlog", true, {ui::kPadButton6}},
-    {"title item 1", false, {ui::kPadConfirm}},
-    {"title item 2", false, {ui::kPadDown, ui::kPadConfirm}},
-    {"title item 3", false, {ui::kPadDown, ui::kPadDown, ui::kPadConfirm}},
-    {"title item 4", false, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}},
-    {"title item 5", false, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}},
-    {"title cancel", false, {ui::kPadCancel}},
+    {"title", From::Title, {}, "title page 12 menu 0 item 0 title 56"},
+    {"game", From::SceneStart, {}, "game page 12 menu 0 item 0 title 0"},
+    {"menu", From::Message, {ui::kPadButton7}, "orvain_ui < game page 13 menu 3 item 0 title 0"},
+    {"menu item 2", From::Message, {ui::kPadButton7, ui::kPadDown, ui::kPadConfirm}, "orvain_ui < game page 13 menu 5 item 1 title 0"},
+    {"menu item 3", From::Message, {ui::kPadButton7, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "orvain_ui < game page 13 menu 8 item 2 title 0"},
+    {"menu item 4", From::Message, {ui::kPadButton7, ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "orvain_ui < game page 13 menu 19 item 3 title 0"},
+    {"menu item 1", From::Message, {ui::kPadButton7, ui::kPadConfirm}, "orvain_ui < game page 13 menu 5 item 0 title 0"},
+    {"backlog", From::Message, {ui::kPadButton6}, "orvain_ui < game page 14 menu 0 item 0 title 0"},
+    {"title item 1", From::Title, {ui::kPadConfirm}, "title page 12 menu 0 item 0 title 56"},
+    {"title item 2", From::Title, {ui::kPadDown, ui::kPadConfirm}, "title page 12 menu 0 item 0 title 56"},
+    {"title item 3", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "title page 12 menu 0 item 0 title 58"},
+    {"title item 4", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "title page 12 menu 0 item 0 title 58"},
+    {"title item 5", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "title page 12 menu 0 item 0 title 60"},
+    {"title cancel", From::Title, {ui::kPadCancel}, "title page 12 menu 0 item 0 title 56"},
 };
 
 // What the host's side keeps between events: the worker's latches and the controllers.
@@ -123,13 +139,18 @@ struct HostInput {
 };
 
 struct TitleScreens {
+    unsigned variant = 0;
     fuzz::TitleGame* title = nullptr;
     testing::TempDir save_dir{"fuzz-screens"};
     std::unique_ptr<Ui> ui;
     HostInput host;
     game::GameSnapshot opened;  // the game as it opened
     game::GameSnapshot stage;   // at the start of the stage scene
+    game::GameSnapshot message; // at the message scene's first message
     ui::PartSetTable parts;     // the screens' parts, loaded once
+    ui::OrvainPartRegistry registry;  // the second title's parts bound so far, in the first language
+    std::optional<savedata::SaveImage> blank;   // the image of an empty save folder
+    std::optional<savedata::SaveImage> played;  // the same with the first title's prologue played
     uint64_t language = 0;      // the language the game opened in
     const std::vector<Walk>* walks = nullptr;
     std::vector<render::DrawItem> items;
@@ -306,18 +327,41 @@ void check_save_file(TitleScreens& t) {
     }
 }
 
+// Where the screens stand: the screen (with a question's kind) over the ones under it,
+// and the second title's page, its menu's state and item, its title's state.
+std::string place_of(const TitleScreens& t) {
+    const Ui& ui = *t.ui;
+    std::string out(ui.screen.name());
+    if (ui.screen.is<ui::Screen::Confirm>()) out += fmt::format(" {}", ui.screen.tag());
+    for (const ui::Screen& under : ui.screen_stack) out += fmt::format(" < {}", under.name());
+    if (t.variant == 2)
+        out += fmt::format(" page {} menu {} item {} title {}", ui.orvain.page, ui.orvain.menu_state, ui.orvain.menu_cursor,
+                           ui.orvain.title.state);
+    return out;
+}
+
 // Opens the screens anew on the game at the start of the walk's place and plays its keys.
 void enter_start(TitleScreens& t, const Walk& walk) {
     game::Game& game = *t.title->game;
     render::Renderer& renderer = *t.title->renderer;
-    // The second title's pages load their parts on first use, once per language: they
-    // are kept while the language is the title's first one.
-    ui::OrvainPartRegistry registry;
-    if (t.ui && game.assets->language == t.language) registry = std::move(t.ui->orvain.registry);
+    // The second title's pages load their parts on first use, once per language: those
+    // of the title's first language are kept (an input that changed the language keeps
+    // the ones from before it).
+    if (t.ui && game.assets->language == t.language) t.registry = std::move(t.ui->orvain.registry);
+    // The save image starts blank: copied over the last input's, whose buffer it reuses.
+    savedata::SaveImage image = t.ui ? std::move(t.ui->save_image) : *t.blank;
+    image = walk.from == From::Title ? *t.played : *t.blank;
     t.ui.reset();
     t.host = HostInput{};
+    // What the last input's screens left running on the game is theirs to end (new screens
+    // know of none): the held skip, a rewind, the modes the panel set.
     game.skip = false;
     game.skip_stopped = false;
+    game.rewinding = false;
+    game.orvain_rewinding = false;
+    game.steps_per_frame = 1;
+    game.auto_mode = game.saved_auto = false;
+    game.skip_mode = game.saved_skip_mode = false;
     if (game.assets->language != t.language && !game.apply_language_change(renderer, t.language))
         fault("the title's first language does not come back", std::to_string(t.language));
     // Every input starts on no save file, whatever an earlier one wrote.
@@ -325,20 +369,27 @@ void enter_start(TitleScreens& t, const Walk& walk) {
     for (const auto& entry : std::filesystem::directory_iterator(t.save_dir.path(), ec))
         std::filesystem::remove_all(entry.path(), ec);
     if (ec) fault("the save folder cannot be emptied", ec.message());
-    game.load_snapshot(renderer, walk.from_game ? t.stage : t.opened, true);
-    t.ui = Ui::create(game, t.parts);
-    t.ui->orvain.registry = std::move(registry);
-    if (walk.from_game)
+    const bool from_game = walk.from == From::SceneStart || walk.from == From::Message;
+    game.load_snapshot(renderer, walk.from == From::Message ? t.message : from_game ? t.stage : t.opened, true);
+    t.ui = Ui::create(game, t.parts, std::move(image));
+    t.ui->orvain.registry = t.registry;
+    if (from_game)
         t.ui->enter_game_screen();
     else
         t.ui->enter_first_screen(game, renderer, true);
-    for (int i = 0; i < kSettleFrames; ++i) run_frame(t, kSettleMs);
+    const int settle = from_game ? kSettleFramesInGame : kSettleFramesOnTitle;
+    for (int i = 0; i < settle; ++i) run_frame(t, kSettleMs);
     for (uint32_t key : walk.keys) {
         press_release(t, key);
-        for (int i = 0; i < kSettleFrames; ++i) run_frame(t, kSettleMs);
+        for (int i = 0; i < settle; ++i) run_frame(t, kSettleMs);
     }
     run_frame(t, kSettleMs);
     if (game.fatal_error) fault("a start's walk failed", *game.fatal_error);
+    if (const std::string place = place_of(t); place != walk.reaches)
+        fault("a start's walk ends elsewhere",
+              fmt::format("{}: {} instead of {} (can save {}, wait {}, scene {}, pc {}, rewinding {}, auto {}, skip {})",
+                          walk.name, place, walk.reaches, game.can_save_now(), int(game.wait.kind), game.scene_index,
+                          game.pc, game.rewinding, game.auto_mode, game.skip_mode));
 }
 
 TitleScreens& prepare(unsigned variant) {
@@ -347,6 +398,7 @@ TitleScreens& prepare(unsigned variant) {
         return *g_titles[variant];
     }
     auto t = std::make_unique<TitleScreens>();
+    t->variant = variant;
     t->title = &fuzz::title_game(variant);
     set_savedata_root(t->save_dir.path() / "savedata000");
     game::Game& game = *t->title->game;
@@ -358,6 +410,18 @@ TitleScreens& prepare(unsigned variant) {
     t->title->renderer->set_render_scale(0.5f);
     t->language = game.assets->language;
     t->parts = Ui::load_part_sets(game, *t->title->renderer, false);
+    t->blank = savedata::SaveImage::load();
+    t->played = t->blank;
+    if (variant < 2) std::ranges::copy(testing::prologue_played_image().bytes(), t->played->bytes().begin());
+    // The message scene runs until it stands at a message that can be saved.
+    game.enter_scene(t->title->sample->facts.message_scene, std::nullopt);
+    t->ui = Ui::create(game, t->parts, *t->blank);
+    t->ui->enter_game_screen();
+    for (int i = 0; i < kMaxMessageFrames && !game.can_save_now(); ++i) run_frame(*t, kSettleMs);
+    auto message = game.saveable_snapshot();
+    if (!message || game.fatal_error) fault("the message scene reaches no message", game.fatal_error.value_or("no save point"));
+    t->message = std::move(*message);
+    t->ui.reset();
     t->walks = variant == 2 ? &kSecondTitleWalks : &kFirstTitleWalks;
     g_titles[variant] = std::move(t);
     return *g_titles[variant];

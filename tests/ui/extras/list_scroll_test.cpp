@@ -106,6 +106,14 @@ TEST(ListScroll, TheSaveScreenTurnsOnlyForAFastDragAndTakesTheWheelsWholeUnits) 
     steps(f, 1);
     EXPECT_EQ(load_position(f), 10u);
     EXPECT_FLOAT_EQ(f.ui->page_wheel_accum, 0.5f);
+    // A huge total turns round the 20 slots at once: 2^30 rows from 10 end 4 rows on, and
+    // 2^30 rows back 4 rows before.
+    f.ui->page_wheel_accum = 1073741824.0f;
+    steps(f, 1);
+    EXPECT_EQ(load_position(f), 14u);
+    f.ui->page_wheel_accum = -1073741824.0f;
+    steps(f, 1);
+    EXPECT_EQ(load_position(f), 10u);
 }
 
 TEST(ListScroll, AFlingMovesTheGalleryOnlyFromThreeLinesAStep) {

@@ -39,7 +39,14 @@ void Ui::step_save_load_paging(game::Game& game, int32_t d) {
     // The wheel's paging total turns one row per whole unit, positive down.
     const float whole = std::trunc(page_wheel_accum);
     page_wheel_accum -= whole;
-    for (int64_t n = trunc_sat<int64_t>(std::fabs(whole)); n > 0; --n)
+    // The rows run round the listed slots: past two rounds a total moves as it would less
+    // whole rounds, so a huge one does not hold the frame.
+    int64_t rows = trunc_sat<int64_t>(std::fabs(whole));
+    if (const Screen::SaveLoad* page = screen.get_if<Screen::SaveLoad>()) {
+        const int64_t listed = int64_t(save_slot_order(page->save).size());
+        if (rows > 2 * listed) rows = listed == 0 ? 0 : 2 * listed + (rows - 2 * listed) % listed;
+    }
+    for (int64_t n = rows; n > 0; --n)
         if (screen.is<Screen::SaveLoad>()) navigate_save_load(game, whole > 0 ? 1 : -1, 0, false);
     if (turn == 0) return;
     page_drag_total = 0;

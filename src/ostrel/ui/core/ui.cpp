@@ -48,7 +48,11 @@ std::unique_ptr<Ui> Ui::create(game::Game& game, render::Renderer& renderer) {
 }
 
 std::unique_ptr<Ui> Ui::create(game::Game& game, PartSetTable parts) {
-    std::unique_ptr<Ui> ui(new Ui(savedata::SaveImage::load()));
+    return create(game, std::move(parts), savedata::SaveImage::load());
+}
+
+std::unique_ptr<Ui> Ui::create(game::Game& game, PartSetTable parts, savedata::SaveImage image) {
+    std::unique_ptr<Ui> ui(new Ui(std::move(image)));
     ui->part_table = std::move(parts);
     // Each field reads the clock anew, the title's first.
     ui->title_particles.rng = clock_seeded();

@@ -136,6 +136,9 @@ public:
     // The same over part sets loaded before (`load_part_sets` without the gallery) on
     // the same game and renderer: screens made again and again share one load.
     static std::unique_ptr<Ui> create(game::Game& game, PartSetTable parts);
+    // The same over a save image read before instead of the file's (its bytes taken as
+    // they are, without another read).
+    static std::unique_ptr<Ui> create(game::Game& game, PartSetTable parts, savedata::SaveImage image);
     // Releases the stacks, the parts and save image, the lists and particle fields, the
     // second title's state and the font, in this order.
     ~Ui();
