@@ -307,14 +307,15 @@ Bytes disp_part_set(unsigned variant, bool story, bool english, std::vector<Bntx
 
 // The console's bitmap font: the space (no ink) and '!' (glyphs 0 and 1; the width table
 // is indexed by glyph, not by code). A cell's top lies 38.5 texels above the baseline at
-// size 40, so the cells are 44 high and the mark stands on row 38.
+// size 40, so the cells are 44 high and the mark stands on row 38. The sheet is stored
+// bottom row first.
 BffntWriterFont console_font() {
     BffntWriterFont font;
     font.cell_width = 24, font.cell_height = 44;
     BntxWriterTexture sheet{"sheet", format::BntxFormat::R8, 64, 48, 1, std::vector<uint8_t>(64 * 48, 0), false};
     const auto ink = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
         for (uint32_t y = y0; y < y1; ++y)
-            for (uint32_t x = x0; x < x1; ++x) sheet.data[size_t(y) * sheet.width + x] = 255;
+            for (uint32_t x = x0; x < x1; ++x) sheet.data[size_t(sheet.height - 1 - y) * sheet.width + x] = 255;
     };
     // Glyph 1's cell starts at (26, 1): its 5 inked columns, drawn 3 right of the pen.
     ink(26, 1 + 10, 31, 1 + 31);
