@@ -1,8 +1,10 @@
 #include "testing/exe_bundle_writer.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 #include "format/exe_bundle.hpp"
 #include "testing/byte_writer.hpp"
@@ -51,6 +53,72 @@ std::vector<uint8_t> generated_line_break_pairs() {
     std::vector<uint8_t> out(3600);
     for (uint32_t r = 0; r < 30; ++r)
         for (uint32_t c = 0; c < 30; ++c) ByteWriter(out).u32_at(4 * (r * 30 + c), (r + 2 * c) % 4);
+    return out;
+}
+
+namespace {
+
+// The word tables' classes: 14 (the class of a code point outside every range) stands
+// for ideographs and everything else; 39 is the space.
+constexpr uint8_t kWordIdeograph = 14, kWordLetter = 1, kWordClosing = 2, kWordOpening = 3, kWordSpace = 39;
+constexpr size_t kWordRangeCount = 1986;
+
+uint8_t word_class_of(char32_t c) {
+    if (c == U' ') return kWordSpace;
+    if (std::u32string_view(U"!),.:;?]}、。，．！？）」』】…ー”’").find(c) != std::u32string_view::npos) return kWordClosing;
+    if (std::u32string_view(U"([{（「『【“‘").find(c) != std::u32string_view::npos) return kWordOpening;
+    if (c > U' ' && c < 0x7F) return kWordLetter;
+    if (c >= 0xC0 && c < 0x250) return kWordLetter;  // accented Latin letters
+    return kWordIdeograph;
+}
+
+}  // namespace
+
+std::vector<uint8_t> word_line_break_classes() {
+    // Runs of one class, at most 256 code points each, split further until the table's
+    // 1986 entries are filled.
+    struct Run {
+        uint32_t first, last;
+        uint8_t cls;
+    };
+    std::vector<Run> runs;
+    for (uint32_t c = 0; c <= 0xFFFF; ++c) {
+        const uint8_t cls = word_class_of(char32_t(c));
+        if (!runs.empty() && runs.back().cls == cls && runs.back().last + 1 == c && c - runs.back().first < 256)
+            runs.back().last = c;
+        else
+            runs.push_back({c, c, cls});
+    }
+    if (runs.size() > kWordRangeCount) throw std::logic_error("word line-break classes need more ranges");
+    while (runs.size() < kWordRangeCount) {
+        auto widest = std::max_element(runs.begin(), runs.end(),
+                                       [](const Run& a, const Run& b) { return a.last - a.first < b.last - b.first; });
+        const Run w = *widest;
+        const uint32_t mid = w.first + (w.last - w.first) / 2;
+        *widest = {w.first, mid, w.cls};
+        runs.insert(widest + 1, Run{mid + 1, w.last, w.cls});
+    }
+    std::vector<uint8_t> out(4 * kWordRangeCount);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        ByteWriter(out).u16_at(4 * i, uint16_t(runs[i].first));
+        out[4 * i + 2] = uint8_t(runs[i].last - runs[i].first);
+        out[4 * i + 3] = runs[i].cls;
+    }
+    return out;
+}
+
+std::vector<uint8_t> word_line_break_pairs() {
+    // 0 breaks, 1 breaks only across spaces, 3 never breaks; a space at a line's start
+    // (row 22) breaks like an ideograph.
+    std::vector<uint8_t> out(3600);
+    const auto set = [&](uint32_t before, uint32_t after, uint32_t v) { ByteWriter(out).u32_at(4 * (before * 30 + after), v); };
+    for (uint32_t r = 0; r < 30; ++r)
+        for (uint32_t c = 0; c < 30; ++c) {
+            uint32_t v = 0;
+            if (c == kWordClosing || r == kWordOpening) v = 3;
+            else if ((r == kWordLetter || r == kWordClosing) && (c == kWordLetter || c == kWordOpening)) v = 1;
+            set(r, c, v);
+        }
     return out;
 }
 

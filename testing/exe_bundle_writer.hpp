@@ -46,6 +46,11 @@ struct ExeBundleFixture {
 // pair cell (r, c) holds (r + 2 c) % 4.
 std::vector<uint8_t> generated_line_break_classes();
 std::vector<uint8_t> generated_line_break_pairs();
+// Line-break tables that break text as a reader expects: words hold together and break
+// at spaces, ideographs break anywhere, closing punctuation never starts a line and
+// opening punctuation never ends one.
+std::vector<uint8_t> word_line_break_classes();
+std::vector<uint8_t> word_line_break_pairs();
 
 std::vector<BundleSegmentParams> exe_bundle_segments(const ExeBundleFixture& fixture);
 std::vector<uint8_t> write_exe_bundle(const ExeBundleFixture& fixture);

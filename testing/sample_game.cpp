@@ -260,7 +260,9 @@ BntxWriterTexture backlog_part(uint32_t id) {
 // drawn by cell and so have their full size.
 // The story's set has the ordinary pages' click icons (parts 2 and 3) as drawn sheets;
 // `help` holds the second title's drawn help sheets (icons, labels) where it has them.
-Bytes disp_part_set(unsigned variant, bool story, std::vector<BntxWriterTexture> help = {}) {
+// The second title's story draws the frame of its unstyled window 0: part 59 at index 9,
+// or part 62 at index 12 in the English set.
+Bytes disp_part_set(unsigned variant, bool story, bool english, std::vector<BntxWriterTexture> help = {}) {
     std::vector<BntxWriterTexture> textures;
     const std::string_view window[] = {"window", "name_box", "click_icon"};
     for (size_t i = 0; i < std::size(window); ++i)
@@ -287,6 +289,10 @@ Bytes disp_part_set(unsigned variant, bool story, std::vector<BntxWriterTexture>
                 textures.push_back(backlog_part(id));
                 continue;
             }
+            if (story && i == (english ? 12u : 9u)) {
+                textures.push_back(page_window_sheet(fmt::format("window_page_{:02}", i), 40));
+                continue;
+            }
             textures.push_back({fmt::format("disp_{:02}", i), format::BntxFormat::Rgba8, 8, 8, 1,
                                 gradient(8, 8, 40 + i), false});
         }
@@ -297,6 +303,27 @@ Bytes disp_part_set(unsigned variant, bool story, std::vector<BntxWriterTexture>
         for (BntxWriterTexture& t : help) textures.push_back(std::move(t));
     }
     return write_bntx(textures);
+}
+
+// The console's bitmap font: the space (no ink) and '!' (glyphs 0 and 1; the width table
+// is indexed by glyph, not by code). A cell's top lies 38.5 texels above the baseline at
+// size 40, so the cells are 44 high and the mark stands on row 38. The sheet is stored
+// bottom row first.
+BffntWriterFont console_font() {
+    BffntWriterFont font;
+    font.cell_width = 24, font.cell_height = 44;
+    BntxWriterTexture sheet{"sheet", format::BntxFormat::R8, 64, 48, 1, std::vector<uint8_t>(64 * 48, 0), false};
+    const auto ink = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = x0; x < x1; ++x) sheet.data[size_t(sheet.height - 1 - y) * sheet.width + x] = 255;
+    };
+    // Glyph 1's cell starts at (26, 1): its 5 inked columns, drawn 3 right of the pen.
+    ink(26, 1 + 10, 31, 1 + 31);
+    ink(26, 1 + 34, 31, 1 + 39);
+    font.sheet = write_bntx({std::move(sheet)});
+    font.widths = {{0, 1, {{0, 0, 12}, {3, 5, 12}}}};
+    font.maps = {{0x20, 0x21, 0, 0, {}, {}}};
+    return font;
 }
 
 // One 8x8 texture per name, each a solid colour of its own counted from `colour`; then
@@ -723,6 +750,11 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     }
     if (variant == 2) add_orvain_story_scene_ids(bundle.scene_ids, facts);
     bundle.motion = true;
+    // The stories' lines break at words; the tests' games keep the generated tables.
+    if (options.story) {
+        bundle.line_break_classes = word_line_break_classes();
+        bundle.line_break_pairs = word_line_break_pairs();
+    }
     const std::string name(sample_game_folder_name(variant));
     write_file(dir / fmt::format("exe_tables_{}.oxt", name), write_exe_bundle(bundle));
     TitleTablesParams tables;
@@ -803,7 +835,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
             if (l < help_sheets.size()) help = {std::move(help_sheets[l].icons), std::move(help_sheets[l].labels)};
             // The story's screen-sized window sheets are stored compressed.
             allui.push_back({fmt::format("DISP_PARTS_{}.bntx", upper),
-                             disp_part_set(variant, options.story, std::move(help)), options.story});
+                             disp_part_set(variant, options.story, codes[l] == "en", std::move(help)), options.story});
         }
     // The screens' sets: each part one solid colour of its own (the story's labelled).
     uint32_t colour = 1;
@@ -915,11 +947,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     write_file(dir / "stream" / "bgm01.opus", opus_stream(262));
 
     // ---- fonts: the bitmap font and one outline font per language folder
-    BffntWriterFont bitmap;
-    bitmap.sheet = small_font_sheet();
-    bitmap.widths = {{0x20, 0x21, {{0, 8, 10}, {1, 6, 8}}}};
-    bitmap.maps = {{0x20, 0x21, 0, 0, {}, {}}};
-    write_file(dir / "exfont_nx01.bffnt", write_bffnt(bitmap));
+    write_file(dir / "exfont_nx01.bffnt", write_bffnt(console_font()));
     if (!options.font.empty() && std::filesystem::exists(options.font)) {
         // One copy; the other language folders (and the story's bubble-font folders,
         // "<code>3") hold hard links to it, so a sample game carries the font's bytes once.

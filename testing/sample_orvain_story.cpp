@@ -129,7 +129,11 @@ std::string orvain_story_opening_script(std::vector<std::vector<std::string>>& l
     SceneScriptWriter& s = st.s();
     // The story begun: a later start of the title shows its menu.
     s.command("WKST", {"G010", "0", "1"});
-    s.command("WKST", {"F822", "0", "0"});  // ordinary pages, not line mode
+    // The unstyled window (style 0) of the line mode, each line on a page of its own:
+    // only the line mode draws a window's frame.
+    s.command("WKST", {"F822", "0", "1"});
+    s.command("WKST", {"F823", "0", "1"});
+    s.command("WKST", {"F1105", "0", "0"});
     chapter(s, 1);
     s.command("MPLY", {std::to_string(kHarbourMusic)});
     background(s, kSky, "1000");

@@ -306,11 +306,9 @@ BntxWriterTexture click_icon_sheet(const std::string& name) {
     return {name, format::BntxFormat::Rgba8, c.w, c.h, 1, std::move(c.px), false};
 }
 
-BntxWriterTexture page_window_sheet(const std::string& name) {
-    // The text box spans x 264..1656 from y 160 on (96..1815 in English): the panel
-    // leaves a margin round it.
+BntxWriterTexture page_window_sheet(const std::string& name, int margin) {
     Canvas c(kHdWidth, kHdHeight);
-    constexpr int x0 = 72, y0 = 96, x1 = 1848, y1 = 1000;
+    const int x0 = margin, y0 = 96, x1 = int(kHdWidth) - margin, y1 = 1000;
     c.rect(x0, y0, x1, y1, {16, 22, 44, 240});
     const Rgba8 border{120, 140, 200, 255};
     c.rect(x0 + 10, y0 + 10, x1 - 10, y0 + 12, border);

@@ -42,8 +42,11 @@ std::vector<ArchiveStreamSound> story_music_streams();
 // texels in one row, a small white arrow that bobs and glows over the cells.
 BntxWriterTexture click_icon_sheet(const std::string& name);
 // The message window of the unstyled line mode (window style 0): a screen-sized sheet
-// whose night-blue panel, with a thin border, lies behind the text box.
-BntxWriterTexture page_window_sheet(const std::string& name);
+// whose night-blue panel, with a thin border, lies behind the text box, `margin` texels
+// in from either side and from y 96 to 1000. The first title's box spans x 264..1656
+// from y 160 on (96..1815 in English), the second title's 276..1584 from y 157 (90..1758
+// from y 133 in English): 72 suits the first, 40 the second.
+BntxWriterTexture page_window_sheet(const std::string& name, int margin = 72);
 // The parts of the first title's choice list, in the order it draws them by: the flash,
 // the streak, the focused row's bar, the flourish, the marker and the backdrop.
 std::vector<BntxWriterTexture> choice_part_textures();
