@@ -27,6 +27,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,15 +57,23 @@ using ui::Ui;
 constexpr size_t kMaxEvents = 64;
 constexpr int kMaxFrames = 96;
 constexpr float kFrameMs = 16.666666f;
-// Frames before and after each key of a start's walk, of the longest step a host gives:
-// enough for the screens' fades to settle (each walk's end is checked). The title's
-// menus take longer to come in than the screens over the game.
-constexpr int kSettleFramesOnTitle = 8;
-constexpr int kSettleFramesInGame = 3;
+// Frames before and after each key of a start's walk, of the longest step a host gives,
+// until the screens take input again (each walk's end is checked): at most this many.
+constexpr int kMaxSettleFrames = 60;
+// The second title's pages over its game say nothing of their fades: they settle in
+// this many frames.
+constexpr int kSettleFramesOverSecondGame = 3;
 constexpr float kSettleMs = 100.0f;
+// The second title's title states that take input: its main and extras menus, and the
+// load page and configuration it opens over itself.
+constexpr int32_t kSecondTitleMainMenu = 11, kSecondTitleExtrasMenu = 35, kSecondTitleLoadPage = 25,
+                  kSecondTitleConf = 26;
 constexpr size_t kEventBytes = 4;
 // Frames of the message scene within which its first message shows.
 constexpr int kMaxMessageFrames = 600;
+// The second title's G word that says the story was started once: its title then shows
+// its menu instead of the first start's cards.
+constexpr uint32_t kSecondTitleStartedWord = 10;
 // Byte 0's bit that asks for the whole frame to be composed at the input's end.
 constexpr uint8_t kComposeBit = 0x80;
 
@@ -83,8 +92,9 @@ struct Walk {
 };
 
 // The first title's screens: the prologue on a fresh save, the menu and its items over the
-// game, the backlog, and from the title its items (on a blank save the extras are locked,
-// so the fourth item is the configuration, played with keys of its own).
+// game (the last one back to the title), the backlog, and from the title its items (new
+// game, load, configuration, extras) and the extras' tabs (the flowchart's is locked on
+// a blank save: the gallery stays).
 const std::vector<Walk> kFirstTitleWalks = {
     {"prologue", From::FreshTitle, {}, "game"},
     {"game", From::SceneStart, {}, "game"},
@@ -92,27 +102,30 @@ const std::vector<Walk> kFirstTitleWalks = {
     {"save", From::Message, {ui::kPadButton7, ui::kPadConfirm}, "save < game < menu"},
     {"load", From::Message, {ui::kPadButton7, ui::kPadDown, ui::kPadConfirm}, "load < game < menu"},
     {"config", From::Message, {ui::kPadButton7, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "config < game < menu"},
-    {"menu item 4", From::Message, {ui::kPadButton7, ui::kPadUp, ui::kPadConfirm}, "menu < game"},
+    {"menu item 5", From::Message, {ui::kPadButton7, ui::kPadUp, ui::kPadConfirm}, "title"},
     {"backlog", From::Message, {ui::kPadButton6}, "backlog < game"},
-    {"title item 2", From::Title, {ui::kPadDown, ui::kPadConfirm}, "title"},
-    {"title item 3", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "load < title"},
-    {"title item 4", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "config < title"},
+    {"title item 2", From::Title, {ui::kPadDown, ui::kPadConfirm}, "load < title"},
+    {"title item 3", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "config < title"},
+    {"title item 4", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "gallery < title"},
     {"title item 4, keys 2", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm, ui::kPadLeft, ui::kPadDown,
-                            ui::kPadConfirm}, "config < title"},
+                            ui::kPadConfirm}, "music < title"},
     {"title item 4, keys 3", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm, ui::kPadLeft, ui::kPadDown,
-                            ui::kPadDown, ui::kPadConfirm}, "config < title"},
+                            ui::kPadDown, ui::kPadConfirm}, "gallery < title"},
     {"title item 4, keys 5", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm, ui::kPadLeft, ui::kPadDown,
-                            ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "config < title"},
+                            ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "endings < title"},
     {"title cancel", From::Title, {ui::kPadCancel}, "title"},
     {"title", From::Title, {}, "title"},
-    {"title item 1", From::Title, {ui::kPadConfirm}, "title"},
+    {"title item 1", From::Title, {ui::kPadConfirm}, "game"},
+    {"title item 4, keys 4", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm, ui::kPadLeft, ui::kPadDown,
+                            ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "movies < title"},
 };
 
 // The second title's pages: over the game its menu and the pages the menu opens, the
-// backlog; from the title the keys to each of its items (the title is still in its
-// opening then, which the keys ask to skip).
+// backlog; on a fresh save the title's opening; once the story was started, the title's
+// menu and the keys to each of its items (new game, load, configuration, extras, and
+// new game again round the end) and to each item of its extras menu.
 const std::vector<Walk> kSecondTitleWalks = {
-    {"title", From::Title, {}, "title page 12 menu 0 item 0 title 56"},
+    {"title", From::Title, {}, "title page 12 menu 0 item 0 title 11"},
     {"game", From::SceneStart, {}, "game page 12 menu 0 item 0 title 0"},
     {"menu", From::Message, {ui::kPadButton7}, "orvain_ui < game page 13 menu 3 item 0 title 0"},
     {"menu item 2", From::Message, {ui::kPadButton7, ui::kPadDown, ui::kPadConfirm}, "orvain_ui < game page 13 menu 5 item 1 title 0"},
@@ -120,12 +133,18 @@ const std::vector<Walk> kSecondTitleWalks = {
     {"menu item 4", From::Message, {ui::kPadButton7, ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "orvain_ui < game page 13 menu 19 item 3 title 0"},
     {"menu item 1", From::Message, {ui::kPadButton7, ui::kPadConfirm}, "orvain_ui < game page 13 menu 5 item 0 title 0"},
     {"backlog", From::Message, {ui::kPadButton6}, "orvain_ui < game page 14 menu 0 item 0 title 0"},
-    {"title item 1", From::Title, {ui::kPadConfirm}, "title page 12 menu 0 item 0 title 56"},
-    {"title item 2", From::Title, {ui::kPadDown, ui::kPadConfirm}, "title page 12 menu 0 item 0 title 56"},
-    {"title item 3", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "title page 12 menu 0 item 0 title 58"},
-    {"title item 4", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "title page 12 menu 0 item 0 title 58"},
-    {"title item 5", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "title page 12 menu 0 item 0 title 60"},
-    {"title cancel", From::Title, {ui::kPadCancel}, "title page 12 menu 0 item 0 title 56"},
+    {"title item 1", From::Title, {ui::kPadConfirm}, "game page 12 menu 0 item 0 title 0"},
+    {"title item 2", From::Title, {ui::kPadDown, ui::kPadConfirm}, "title page 12 menu 0 item 0 title 25"},
+    {"title item 3", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "title page 12 menu 0 item 0 title 26"},
+    {"title item 4", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "title page 12 menu 0 item 0 title 35"},
+    {"title item 5", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "game page 12 menu 0 item 0 title 0"},
+    {"title cancel", From::Title, {ui::kPadCancel}, "title page 12 menu 0 item 0 title 11"},
+    {"opening", From::FreshTitle, {}, "title page 12 menu 0 item 0 title 56"},
+    {"title extras 1", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm, ui::kPadConfirm}, "orvain_ui page 19 menu 0 item 0 title 0"},
+    {"title extras 2", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm, ui::kPadDown, ui::kPadConfirm}, "orvain_ui page 17 menu 0 item 0 title 0"},
+    {"title extras 3", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "orvain_ui page 18 menu 0 item 0 title 0"},
+    {"title extras 4", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm, ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "title page 12 menu 0 item 0 title 11"},
+    {"title extras cancel", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm, ui::kPadCancel}, "title page 12 menu 0 item 0 title 11"},
 };
 
 // What the host's side keeps between events: the worker's latches and the controllers.
@@ -147,10 +166,12 @@ struct TitleScreens {
     game::GameSnapshot opened;  // the game as it opened
     game::GameSnapshot stage;   // at the start of the stage scene
     game::GameSnapshot message; // at the message scene's first message
-    ui::PartSetTable parts;     // the screens' parts, loaded once
+    ui::PartSetTable parts;     // the first title's parts loaded so far, in the first language
     ui::OrvainPartRegistry registry;  // the second title's parts bound so far, in the first language
     std::optional<savedata::SaveImage> blank;   // the image of an empty save folder
-    std::optional<savedata::SaveImage> played;  // the same with the first title's prologue played
+    std::optional<savedata::SaveImage> played;  // the same with the title's opening played
+    std::optional<savedata::SaveImage> readback;  // where the save file is read back
+    std::optional<savedata::SaveImage> spare_image;  // the last input's image, whose buffer the next reuses
     uint64_t language = 0;      // the language the game opened in
     const std::vector<Walk>* walks = nullptr;
     std::vector<render::DrawItem> items;
@@ -314,14 +335,23 @@ void release_held(TitleScreens& t) {
     t.ui->right_stick_y = 0;
 }
 
-// The file on disk reads back whole, and every used slot decodes.
+// The file on disk is exactly an image long, and every used slot of it decodes. It is
+// read into a kept image, so that a check allocates and clears nothing.
 void check_save_file(TitleScreens& t) {
     const auto& path = t.ui->save_image.file_path();
     if (!path) fault("save image", "no save file");
-    auto image = savedata::SaveImage::read_file(*path);
-    if (!image) fault("save file does not read back", fmt::format("{:#}", image.error()));
-    for (int64_t n = 0; n < int64_t(image->layout().slot_count); ++n) {
-        const auto record = image->slot_record(n);
+    savedata::SaveImage& image = *t.readback;
+    const std::span<uint8_t> bytes = image.bytes();
+    std::FILE* file = std::fopen(path->c_str(), "rb");
+    if (!file) fault("save file does not open", path->string());
+    const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    const bool longer = got == bytes.size() && std::fgetc(file) != EOF;
+    std::fclose(file);
+    if (got != bytes.size() || longer)
+        fault("save file does not read back",
+              fmt::format("{}: {}{} bytes, expected {}", path->string(), got, longer ? "+" : "", bytes.size()));
+    for (int64_t n = 0; n < int64_t(image.layout().slot_count); ++n) {
+        const auto record = image.slot_record(n);
         if (record && !game::decode_save_slot(*t.title->game, *record))
             fault("saved slot does not decode", std::to_string(n));
     }
@@ -340,18 +370,54 @@ std::string place_of(const TitleScreens& t) {
     return out;
 }
 
+// Whether the screens take the next key of a walk: the first title's when no fade or
+// change is on its way, the second title's title in its opening (a key skips ahead),
+// its two menus and the pages it opens itself. Over the second title's game, none
+// says: it counts frames instead.
+bool takes_input(const TitleScreens& t) {
+    const Ui& ui = *t.ui;
+    if (t.variant < 2) return !ui.is_input_blocked();
+    const int32_t state = ui.orvain.title.state;
+    return ui.screen.is<ui::Screen::Title>() &&
+           (ui.orvain.title.in_opening() || state == kSecondTitleMainMenu || state == kSecondTitleExtrasMenu ||
+            state == kSecondTitleLoadPage || state == kSecondTitleConf);
+}
+
+// Frames of the longest step until the screens take input, at least one.
+void settle(TitleScreens& t) {
+    int over_second_game = 0;
+    for (int i = 0; i < kMaxSettleFrames; ++i) {
+        run_frame(t, kSettleMs);
+        if (t.variant == 2 && !t.ui->screen.is<ui::Screen::Title>()) {
+            if (++over_second_game >= kSettleFramesOverSecondGame) return;
+        } else if (takes_input(t)) {
+            return;
+        }
+    }
+}
+
+// Ends the input's screens, keeping what the next input reuses. The screens load some of
+// their parts on first use (the first title's gallery and thumbnails, the second title's
+// pages), once per language: those of the title's first language are kept (an input
+// that changed the language keeps the ones from before it). The save image's buffer is
+// kept too. Ended here rather than at the next input's start, an input frees what it
+// made, so the fuzzer reruns for leaks only an input that kept more than it freed.
+void leave(TitleScreens& t) {
+    if (t.title->game->assets->language == t.language) {
+        t.registry = std::move(t.ui->orvain.registry);
+        t.parts = std::move(t.ui->part_table);
+    }
+    t.spare_image.emplace(std::move(t.ui->save_image));
+    t.ui.reset();
+}
+
 // Opens the screens anew on the game at the start of the walk's place and plays its keys.
 void enter_start(TitleScreens& t, const Walk& walk) {
     game::Game& game = *t.title->game;
     render::Renderer& renderer = *t.title->renderer;
-    // The second title's pages load their parts on first use, once per language: those
-    // of the title's first language are kept (an input that changed the language keeps
-    // the ones from before it).
-    if (t.ui && game.assets->language == t.language) t.registry = std::move(t.ui->orvain.registry);
     // The save image starts blank: copied over the last input's, whose buffer it reuses.
-    savedata::SaveImage image = t.ui ? std::move(t.ui->save_image) : *t.blank;
+    savedata::SaveImage image = std::move(*t.spare_image);
     image = walk.from == From::Title ? *t.played : *t.blank;
-    t.ui.reset();
     t.host = HostInput{};
     // What the last input's screens left running on the game is theirs to end (new screens
     // know of none): the held skip, a rewind, the modes the panel set.
@@ -377,11 +443,10 @@ void enter_start(TitleScreens& t, const Walk& walk) {
         t.ui->enter_game_screen();
     else
         t.ui->enter_first_screen(game, renderer, true);
-    const int settle = from_game ? kSettleFramesInGame : kSettleFramesOnTitle;
-    for (int i = 0; i < settle; ++i) run_frame(t, kSettleMs);
+    settle(t);
     for (uint32_t key : walk.keys) {
         press_release(t, key);
-        for (int i = 0; i < settle; ++i) run_frame(t, kSettleMs);
+        settle(t);
     }
     run_frame(t, kSettleMs);
     if (game.fatal_error) fault("a start's walk failed", *game.fatal_error);
@@ -412,7 +477,12 @@ TitleScreens& prepare(unsigned variant) {
     t->parts = Ui::load_part_sets(game, *t->title->renderer, false);
     t->blank = savedata::SaveImage::load();
     t->played = t->blank;
-    if (variant < 2) std::ranges::copy(testing::prologue_played_image().bytes(), t->played->bytes().begin());
+    if (variant < 2)
+        std::ranges::copy(testing::prologue_played_image().bytes(), t->played->bytes().begin());
+    else
+        t->played->set_i16(t->played->layout().global_vars_offset + 2 * kSecondTitleStartedWord, 1);
+    t->readback = t->blank;
+    t->spare_image = t->blank;
     // The message scene runs until it stands at a message that can be saved.
     game.enter_scene(t->title->sample->facts.message_scene, std::nullopt);
     t->ui = Ui::create(game, t->parts, *t->blank);
@@ -490,5 +560,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     set_savedata_root(t.save_dir.path() / "savedata000");
     enter_start(t, (*t.walks)[(start / 3) % t.walks->size()]);
     play(t, data + 1, size - 1, (data[0] & kComposeBit) != 0);
+    leave(t);
     return 0;
 }
