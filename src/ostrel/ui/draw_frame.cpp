@@ -12,6 +12,7 @@
 #include "globals/engine_globals.hpp"
 #include "linebreak/text_globals.hpp"
 #include "render/renderer.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/core/screen_text.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_items.hpp"
@@ -271,7 +272,7 @@ void Ui::draw_screen(game::Game& game, render::Renderer& renderer, std::vector<r
     } else if (screen.is<Screen::SaveLoad>()) {
         draw_save_load_screen(game, renderer, items);
     } else if (screen.is<Screen::Config>()) {
-        draw_config_screen(game, renderer, items);
+        config_screen->draw_config_screen(*this, game, renderer, items);
     } else if (screen.is<Screen::Confirm>()) {
         draw_confirm_screen(game, renderer, items);
         return;  // the confirmation draws its own help bar and no common layers

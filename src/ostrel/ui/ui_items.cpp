@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/screen_face.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/menu/menu_tabs.hpp"
 
@@ -97,7 +98,7 @@ void Ui::hit_targets(const game::Game& game, std::vector<HitTarget>& targets) co
     } else if (screen.is<Screen::SaveLoad>()) {
         append_save_load_targets(game, targets);
     } else if (screen.is<Screen::Config>()) {
-        append_config_targets(game, targets);
+        config_screen->append_config_targets(*this, game, targets);
     } else if (screen.is<Screen::Endings>()) {
         append_endings_targets(game, targets);
     } else if (screen.is<Screen::Flowchart>()) {

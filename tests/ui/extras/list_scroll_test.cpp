@@ -8,6 +8,7 @@
 
 #include "base/log.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/config/config_values.hpp"
 #include "ui/core/ui.hpp"
 
@@ -379,7 +380,7 @@ TEST(ListScroll, TheHelpBarAppearsChangesItsSetAndHides) {
     EXPECT_EQ(f.ui->help_bar.state, HelpBar::kSteady);
     // The configuration's last page shows set 1: a cross-fade, then the new set appears.
     on(f, Screen::Config{});
-    f.ui->config_paging.page = 2;
+    f.ui->config_screen->config_paging.page = 2;
     f.ui->step_list_frame(*f.env.game, 100);
     EXPECT_EQ(f.ui->help_bar.state, HelpBar::kChanging);
     EXPECT_EQ(f.ui->help_bar.next, 1u);
@@ -492,7 +493,7 @@ TEST(ListScroll, ConfigurationControlsShowTheSettingsInForce) {
     UiFixture f;
     game::Game& game = *f.env.game;
     Ui& ui = *f.ui;
-    ui.config_paging.page = 1;
+    ui.config_screen->config_paging.page = 1;
     game.settings.flag2 = true;
     game.settings.flag6 = false;
     game.settings.option_bits = 0b100;
@@ -511,16 +512,16 @@ TEST(ListScroll, ConfigurationControlsShowTheSettingsInForce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << int(c.control.kind) << "/" << int(c.control.sub) << "/" << c.control.index);
-        EXPECT_EQ(ui.is_focus_target_active(game, c.control), c.active);
+        EXPECT_EQ(ui.config_screen->is_focus_target_active(ui, game, c.control), c.active);
     }
     // The language: the one being changed to while a change is pending.
     ui.save_image.set_language_setting(2);
-    EXPECT_TRUE(ui.is_focus_target_active(game, {ConfigControl::Language, 0, 2}));
+    EXPECT_TRUE(ui.config_screen->is_focus_target_active(ui, game, {ConfigControl::Language, 0, 2}));
     ui.language_change.pending = 3;
-    EXPECT_TRUE(ui.is_focus_target_active(game, {ConfigControl::Language, 0, 3}));
+    EXPECT_TRUE(ui.config_screen->is_focus_target_active(ui, game, {ConfigControl::Language, 0, 3}));
     ui.language_change.pending.reset();
     ui.save_image.set_language_setting(7);
-    EXPECT_TRUE(ui.is_focus_target_active(game, {ConfigControl::Language, 0, 0})) << "out of range counts as 0";
+    EXPECT_TRUE(ui.config_screen->is_focus_target_active(ui, game, {ConfigControl::Language, 0, 0})) << "out of range counts as 0";
 }
 
 TEST(ListScroll, TheScrollBarAndVolumeSliderFollowTheHeldPointer) {

@@ -11,6 +11,7 @@
 #include "game/model/choice.hpp"
 #include "game/model/text_helpers.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/core/hit_test.hpp"
 #include "ui/core/ui.hpp"
 
@@ -136,12 +137,12 @@ TEST(HoverWheel, ARepeatedReportReevaluatesHoverUnlessTheListMoves) {
         hover(f, centre(targets[2]));
         ASSERT_EQ(ui.focus, SavedFocus::at(2)) << c.name;
         if (c.on == On::Config) {
-            EXPECT_EQ(ui.config_header_focus, 2u) << c.name;
+            EXPECT_EQ(ui.config_screen->config_header_focus, 2u) << c.name;
         }
 
         ui.focus = SavedFocus::at(0);
         ui.wheel_accum = c.wheel;
-        ui.config_paging.ease_elapsed_ms = c.on == On::Config ? c.ease_elapsed_ms : 200;
+        ui.config_screen->config_paging.ease_elapsed_ms = c.on == On::Config ? c.ease_elapsed_ms : 200;
         ui.extras_ease.duration_ms = ListEase::kEaseMs;
         ui.extras_ease.elapsed_ms = c.on == On::Config ? ListEase::kEaseMs : c.ease_elapsed_ms;
         hover(f, centre(targets[2]));

@@ -15,6 +15,7 @@
 #include "base/log.hpp"
 #include "game/model/script_var_names.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -502,12 +503,12 @@ TEST(PadRouting, ShoulderButtonsCycleTheConfigurationPages) {
         ui.screen = Screen::Game{};
         ui.push_screen(Screen::Config{});
         ui.screen_fade = 1.0f;  // faded in
-        ui.config_paging.page = c.page;
-        ui.config_page_request = c.pending;
+        ui.config_screen->config_paging.page = c.page;
+        ui.config_screen->config_page_request = c.pending;
         ui.menu_tab_mode = true;
         log::ScopedCapture capture;
         f.pad(c.button, true);
-        EXPECT_EQ(ui.config_page_request, c.asked);
+        EXPECT_EQ(ui.config_screen->config_page_request, c.asked);
         const bool blocked = c.pending.has_value();
         EXPECT_EQ(ui.menu_tab_mode, blocked);
         EXPECT_EQ(played(capture), blocked ? std::vector<uint64_t>{} : std::vector<uint64_t>{1});

@@ -7,6 +7,7 @@
 #include "base/numeric.hpp"
 #include "game/screen_face.hpp"
 #include "sound/sound_system.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/core/hit_test.hpp"
 #include "ui/core/ui.hpp"
 
@@ -90,13 +91,7 @@ void Ui::step_drags_and_fling(game::Game& game) {
     const float v = list_drag.velocity;
     if (screen.is<Screen::Config>() && std::fabs(v) > kNegligible) {
         // The fling scrolls the page as a drag of its speed would.
-        float& scroll = config_paging.scroll[config_paging.page];
-        const float next = std::trunc(std::min(std::max(scroll - v / 3.0f, 0.0f), config_scroll_maximum(game)));
-        if (next != scroll) {
-            scroll = next;
-            config_paging.ease_start = config_paging.shown_scroll;
-            config_paging.ease_elapsed_ms = 0;
-        }
+        config_screen->scroll_config_page(game, v);
     } else if (screen.is<Screen::Flowchart>()) {
         flowchart_follow_scroll(game);
     } else if (lists && std::fabs(v) >= kFlingMinimum) {
@@ -116,24 +111,25 @@ void Ui::step_config_repeat(game::Game& game) {
             if (focused.code == UiAction::ConfigControl) held = focused.value64;
         }
     }
+    ConfigRepeat& repeat = config_screen->config_repeat;
     const bool slider = held && *held >= kSliderFirst && *held < kSliderEnd;
     const bool hold_button = held && *held >= kSliderEnd && *held < kHoldEnd && pointer_down;
     if (slider) {
-        if (config_repeat.control != held) config_repeat.delay = ConfigRepeat::kFirstDelay;
-        if (config_repeat.delay > 0) {
-            --config_repeat.delay;
+        if (repeat.control != held) repeat.delay = ConfigRepeat::kFirstDelay;
+        if (repeat.delay > 0) {
+            --repeat.delay;
         } else {
-            apply_config_control(game, *held, 0);
-            config_repeat.changed = true;
+            config_screen->apply_config_control(*this, game, *held, 0);
+            repeat.changed = true;
         }
     } else if (hold_button) {
-        apply_config_control(game, *held, 0);
-        config_repeat.changed = true;
+        config_screen->apply_config_control(*this, game, *held, 0);
+        repeat.changed = true;
     }
-    config_repeat.control = slider || hold_button ? held : std::nullopt;
+    repeat.control = slider || hold_button ? held : std::nullopt;
     // The settings reach the save file once, when the repeating ends.
-    if (!config_repeat.control && config_repeat.changed) {
-        config_repeat.changed = false;
+    if (!repeat.control && repeat.changed) {
+        repeat.changed = false;
         if (auto written = persist_savedata(game); !written) LOG_WARN(kListDragsLog, "{:#}", written.error());
     }
 }

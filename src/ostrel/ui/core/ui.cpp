@@ -12,6 +12,7 @@
 #include "render/renderer.hpp"
 #include "render/types.hpp"
 #include "savedata/layout.hpp"
+#include "ui/config/config_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -63,6 +64,10 @@ std::unique_ptr<Ui> Ui::create(game::Game& game, PartSetTable parts, savedata::S
     ui->prologue_pending = prologue_unplayed(game);
     ui->refresh_slots(game);
     return ui;
+}
+
+Ui::Ui(savedata::SaveImage image) : save_image(std::move(image)) {
+    config_screen = std::make_unique<ConfigScreen>();
 }
 
 Ui::~Ui() {

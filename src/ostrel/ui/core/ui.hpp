@@ -29,8 +29,6 @@
 #include "ui/draw/particles.hpp"
 #include "ui/model/action.hpp"
 #include "ui/model/actions_state.hpp"
-#include "ui/model/config_list.hpp"
-#include "ui/model/config_state.hpp"
 #include "ui/model/draw_state.hpp"
 #include "ui/model/extras_frame.hpp"
 #include "ui/model/gallery_draw_state.hpp"
@@ -56,6 +54,7 @@ struct DrawItem;
 namespace ostrel::ui {
 
 struct NavSnapshot;
+class ConfigScreen;
 
 // The decoded slots, one entry per slot of the save file; none where a slot is empty or
 // does not decode.
@@ -358,7 +357,6 @@ private:
     // ---- the update's steps (ui/core/update.cpp, ui/core/screen_fades.cpp, ui/title/intro.cpp,
     // ui/core/language_change.cpp, ui/save_load/completions.cpp)
     void game_requests(game::Game& game, render::Renderer& renderer);
-    void stop_config_test_sounds(game::Game& game);
     void automatic_save(game::Game& game);
     void step_status_badge(game::Game& game, float frames);
     void quit_after_fade(game::Game& game);
@@ -387,37 +385,11 @@ private:
     // game refuses it (nothing is stored then).
     bool switch_language(game::Game& game, render::Renderer& renderer, uint64_t language);
     void step_save_completion(game::Game& game, float frames);
-    void step_config_page(float tf);
-    void step_text_speed_preview(const game::Game& game, float tf);
     void step_delete_completion(game::Game& game, float frames);
     // A part set of the current language merged into `part_table`.
     Result<void> merge_named_part_set(game::Game& game, render::Renderer& renderer, std::string_view set_name);
 
 public:
-
-    // ---- configuration screen (ui/config/config_controls.cpp)
-    // What opening the configuration does after its sound: the screen pushed with its
-    // page, scroll, voice list and focus restored.
-    void open_config_screen(game::Game& game);
-    // Carries out one configuration control on the game's settings.
-    void apply_config_control(game::Game& game, uint64_t control, int32_t value);
-    // The configuration's voice-test rows anew.
-    void build_voice_list(game::Game& game);
-
-    // ---- configuration screen: layout and keys (ui/config/config_layout.cpp, ui/config/config_nav.cpp)
-    // The current page's controls with the page scrolled by `scroll`; the page tabs and
-    // the reset button stay put.
-    std::vector<ConfigControl> config_layout(float scroll) const;
-    // The current page's lines for the direction keys, as positions in `controls`.
-    ConfigNavGrid config_nav_grid(const std::vector<ConfigControl>& controls) const;
-    // One step of the direction keys (dx, dy each -1, 0 or 1) on the configuration.
-    void config_navigate(game::Game& game, int32_t dx, int32_t dy);
-    // How far the current page scrolls.
-    float config_scroll_maximum(const game::Game& game) const;
-    // The focus on the control remembered for the current page, else on the page's tab;
-    // and the focused control remembered for the page (forgotten when it is not in the grid).
-    void focus_remembered_config_control();
-    void remember_config_focus();
 
     // ---- saving and loading (ui/save_load/save_actions.cpp)
     // Encodes the snapshot into slot n of the save image in memory.
@@ -529,13 +501,6 @@ public:
     // The list screens' scroll bar, its slider `fraction` of `travel` pixels down from
     // the top (the fraction clamped to 0..1; not a number reads as 0).
     void draw_list_scroll_bar(std::vector<render::DrawItem>& items, float fraction, float travel) const;
-    // ---- configuration drawing (ui/config/draw_config.cpp)
-    // The configuration over what lies under it: the page, its values and controls, the
-    // text-speed sample and the scroll bar.
-    void draw_config_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    // The current page's controls into `out` (emptied first), as config_layout gives them,
-    // so a caller that keeps the list allocates nothing.
-    void config_layout(float scroll, std::vector<ConfigControl>& out) const;
     // ---- backlog and flowchart drawing (ui/flowchart/draw_backlog_flowchart.cpp)
     // The darkened backlog page of the page the backlog screen shows, with its scroll bar.
     void draw_backlog_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
@@ -635,8 +600,6 @@ public:
     void focus_slot_under_pointer(game::Game& game);
     // The slot list changed under the focus: the preview anew, then the pointer's tile.
     void renew_slot_focus(game::Game& game);
-    // Whether a configuration control shows as selected (ui/config/config_active.cpp).
-    bool is_focus_target_active(const game::Game& game, const ConfigControl& control) const;
 
 private:
     // The UI step's parts (ui/core/ui_step.cpp, ui/core/list_drags.cpp).
@@ -701,6 +664,7 @@ public:
     uint64_t menu_tab = 0;
     bool menu_return = false;  // the menu was reached by popping back to it
     bool menu_tab_mode = false;
+    SavedFocus menu_tab_saved_focus;  // the focus to return to from the menu's tab column
     float menu_page_alpha = 1.0f;
     MenuTabFade menu_tab_fade;
     uint64_t extras_tab = 0;
@@ -710,6 +674,9 @@ public:
     ClosingDialog closing_dialog;
     PressFlash press_flash;
     bool sound_played = false;  // an action started a system sound this frame
+
+    // ======== the screens' own state
+    std::unique_ptr<ConfigScreen> config_screen;
 
     // ======== parts and fonts
     PartSetTable part_table;
@@ -767,15 +734,6 @@ public:
     // ======== the second title's screens
     OrvainUi orvain;
 
-    // ======== configuration screen
-    ConfigPaging config_paging;
-    uint64_t config_header_focus = 0;  // 0..2 the page tabs, 3 the reset button
-    std::optional<uint64_t> config_page_request;  // the page to change to once faded
-    SeTestMark se_test_mark;
-    std::optional<uint64_t> voice_test_mark;  // the character last asked to speak
-    std::vector<ConfigListEntry> voice_list;  // the sound page's voice rows
-    SavedFocus menu_tab_saved_focus;  // the focus to return to from the menu's tab column
-    TextSpeedPreview text_speed_preview;
 
     // ======== input, also read and written by the engine frame
     uint32_t held_buttons = 0;  // bit n while pad button n is held
@@ -895,7 +853,6 @@ public:
     int32_t page_drag_total = 0;  // the save/load screen's drag towards a page turn
     float press_glow = 0;         // the save/load preview's flash, 1 when the focus changes
     MenuTabLight menu_tab_light;
-    ConfigRepeat config_repeat;
     // The save/load preview's text and the focus it was built for (present, tile, save
     // mode, first row).
     std::optional<std::string> slot_preview;
@@ -915,8 +872,6 @@ public:
     UpdateState update_state;
     // ======== save and load drawing (ui/save_load/draw_save_load.cpp)
     SaveInfoPanel save_info_panel;  // the focused slot's message, laid out for its inputs
-    // ======== configuration drawing (ui/config/draw_config.cpp)
-    std::vector<ConfigControl> config_draw_controls;  // this frame's controls, kept between frames
     // ======== backlog and flowchart drawing (ui/flowchart/draw_backlog_flowchart.cpp)
     // The flowchart cursor's node (its place in the chart's node list) since `since`, on
     // the screens' clock, and the node it came from; none while it rests on no node. No
@@ -949,7 +904,6 @@ public:
 private:
     // The hit rectangles of the save and load, configuration and endings screens.
     void append_save_load_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
-    void append_config_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
     void append_endings_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
     void append_flowchart_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
 
@@ -957,7 +911,7 @@ private:
     // for load when any manual slot is used.
     UiAction resolve_default_title_action(UiAction action) const;
 
-    explicit Ui(savedata::SaveImage image) : save_image(std::move(image)) {}
+    explicit Ui(savedata::SaveImage image);
     // The press and release of one button as a host request sends it, leaving it not held.
     void tap_button(game::Game& game, render::Renderer& renderer, uint32_t button);
     // The second title's held bit of a tapped button, while its screens show.

@@ -5,6 +5,7 @@
 
 #include "base/numeric.hpp"
 #include "game/screen_face.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -148,13 +149,7 @@ void Ui::step_wheel(game::Game& game, int32_t drag_delta) {
         step_save_load_paging(game, d);
     } else if (screen.is<Screen::Config>()) {
         if (d == 0 || menu_tab_mode) return;
-        float& scroll = config_paging.scroll[config_paging.page];
-        const float next = std::trunc(std::min(std::max(scroll - float(d) / 3.0f, 0.0f), config_scroll_maximum(game)));
-        if (next != scroll) {
-            scroll = next;
-            config_paging.ease_start = config_paging.shown_scroll;
-            config_paging.ease_elapsed_ms = 0;
-        }
+        config_screen->scroll_config_page(game, float(d));
     } else if (screen.is<Screen::Gallery>() || screen.is<Screen::Music>()) {
         if (extras_tab_mode || std::abs(d) <= kWheelDeadZone) return;
         const bool gallery_screen = screen.is<Screen::Gallery>();

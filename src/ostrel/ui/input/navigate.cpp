@@ -7,6 +7,7 @@
 
 #include "base/error.hpp"
 #include "game/screen_face.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/core/music_stop.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/menu/menu_tabs.hpp"
@@ -138,7 +139,7 @@ void Ui::navigate_steps(game::Game& game, render::Renderer& renderer, int32_t dy
         }
     } else if (screen.is<Screen::Config>()) {
         if (dy != 0 || dx != 0) {
-            config_navigate(game, dx, dy);
+            config_screen->config_navigate(*this, game, dx, dy);
             return;
         }
     } else if (screen.is_extras()) {
@@ -222,7 +223,7 @@ void Ui::navigate_items(game::Game& game, render::Renderer& renderer, int32_t dy
     OSTREL_CHECK(focus.index < n, "focus {} outside the screen's {} items", focus.index, n);
     if (screen.is<Screen::Config>()) {
         // A slider bar is moved by its arrows; confirming on it does nothing.
-        const std::vector<ConfigControl> controls = config_layout(config_paging.shown_scroll);
+        const std::vector<ConfigControl> controls = config_screen->config_layout(config_screen->config_paging.shown_scroll);
         if (focus.index < controls.size() && controls[focus.index].kind == ConfigControl::SliderBar) return;
     }
     run_action(game, renderer, targets[focus.index].action);
@@ -259,7 +260,7 @@ NavSnapshot Ui::nav_snapshot() const {
     s.flow_cursor = flow_cursor;
     s.music_track = music.selected_track;
     s.music_control = music.selected_control;
-    s.config_header_focus = config_header_focus;
+    s.config_header_focus = config_screen->config_header_focus;
     s.menu_tab_mode = menu_tab_mode;
     s.extras_tab_mode = extras_tab_mode;
     return s;

@@ -5,6 +5,7 @@
 #include "base/log.hpp"
 #include "base/numeric.hpp"
 #include "game/screen_face.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/input/navigate.hpp"
 
@@ -75,12 +76,12 @@ void Ui::jump_to_end(game::Game& game, render::Renderer& renderer, int32_t direc
         return;
     }
     if (screen.is<Screen::Config>() && quiet) {
-        const bool pending = config_page_request.has_value();
-        const uint64_t from = config_page_request.value_or(config_paging.page) % ConfigPaging::kPages;
+        const bool pending = config_screen->config_page_request.has_value();
+        const uint64_t from = config_screen->config_page_request.value_or(config_screen->config_paging.page) % ConfigPaging::kPages;
         menu_tab_mode = false;
         const uint64_t to = (from + ConfigPaging::kPages + uint64_t(direction < 0 ? -1 : 1)) % ConfigPaging::kPages;
-        if (pending || to != config_paging.page) {
-            config_page_request = to;
+        if (pending || to != config_screen->config_paging.page) {
+            config_screen->config_page_request = to;
             play_sound(game, kPadHandlersSoundAccept);
         }
         if (auto written = persist_savedata(game); !written) LOG_WARN(kPadHandlersLog, "{:#}", written.error());
