@@ -19,6 +19,7 @@
 #include "ui/draw/draw_quad.hpp"
 #include "ui/extras/gallery/draw_gallery.hpp"
 #include "ui/input/ripples.hpp"
+#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -270,7 +271,7 @@ void Ui::draw_screen(game::Game& game, render::Renderer& renderer, std::vector<r
         draw_menu_page(game, renderer, items, false, 0, focus.present, focus.index);
         fade_draw_items(nested_draw, items, start, screen_fade * menu_page_alpha);
     } else if (screen.is<Screen::SaveLoad>()) {
-        draw_save_load_screen(game, renderer, items);
+        save_load_screen->draw_save_load_screen(*this, game, renderer, items);
     } else if (screen.is<Screen::Config>()) {
         config_screen->draw_config_screen(*this, game, renderer, items);
     } else if (screen.is<Screen::Confirm>()) {

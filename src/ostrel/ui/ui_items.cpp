@@ -6,6 +6,7 @@
 #include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/menu/menu_tabs.hpp"
+#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -96,7 +97,7 @@ void Ui::hit_targets(const game::Game& game, std::vector<HitTarget>& targets) co
         targets.push_back({kYesX, y, kButtonWidth, kButtonHeight, UiAction::of(UiAction::Yes)});
         targets.push_back({kNoX, y, kButtonWidth, kButtonHeight, UiAction::of(UiAction::No)});
     } else if (screen.is<Screen::SaveLoad>()) {
-        append_save_load_targets(game, targets);
+        save_load_screen->append_save_load_targets(*this, game, targets);
     } else if (screen.is<Screen::Config>()) {
         config_screen->append_config_targets(*this, game, targets);
     } else if (screen.is<Screen::Endings>()) {

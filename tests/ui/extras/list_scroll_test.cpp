@@ -11,6 +11,7 @@
 #include "ui/config/config_screen.hpp"
 #include "ui/config/config_values.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace list_scroll_test {
@@ -103,16 +104,16 @@ TEST(ListScroll, TheSaveScreenTurnsOnlyForAFastDragAndTakesTheWheelsWholeUnits) 
     use_slots(f, 20);
     on(f, Screen::SaveLoad{8, false}, {Screen::Title{}});
     f.ui->focus = SavedFocus::at(0);
-    f.ui->page_wheel_accum = 2.5f;
+    f.ui->save_load_screen->page_wheel_accum = 2.5f;
     steps(f, 1);
     EXPECT_EQ(load_position(f), 10u);
-    EXPECT_FLOAT_EQ(f.ui->page_wheel_accum, 0.5f);
+    EXPECT_FLOAT_EQ(f.ui->save_load_screen->page_wheel_accum, 0.5f);
     // A huge total turns round the 20 slots at once: 2^30 rows from 10 end 4 rows on, and
     // 2^30 rows back 4 rows before.
-    f.ui->page_wheel_accum = 1073741824.0f;
+    f.ui->save_load_screen->page_wheel_accum = 1073741824.0f;
     steps(f, 1);
     EXPECT_EQ(load_position(f), 14u);
-    f.ui->page_wheel_accum = -1073741824.0f;
+    f.ui->save_load_screen->page_wheel_accum = -1073741824.0f;
     steps(f, 1);
     EXPECT_EQ(load_position(f), 10u);
 }
@@ -401,8 +402,8 @@ TEST(ListScroll, TheSaveScreensPreviewFollowsTheFocusedTile) {
     f.ui->focus = SavedFocus::at(1);
     steps(f, 1);
     // The load order is newest first: tile 1 shows slot 4.
-    ASSERT_TRUE(f.ui->slot_preview);
-    EXPECT_EQ(*f.ui->slot_preview, "line 4");
+    ASSERT_TRUE(f.ui->save_load_screen->slot_preview);
+    EXPECT_EQ(*f.ui->save_load_screen->slot_preview, "line 4");
     EXPECT_FLOAT_EQ(f.ui->press_glow, 1.0f) << "the new focus flashes";
     steps(f, 1);
     EXPECT_FLOAT_EQ(f.ui->press_glow, 0.8f) << "the same focus builds nothing anew";
@@ -410,11 +411,11 @@ TEST(ListScroll, TheSaveScreensPreviewFollowsTheFocusedTile) {
     f.ui->screen = Screen::SaveLoad{4, false};
     f.ui->focus = SavedFocus::at(2);
     steps(f, 1);
-    EXPECT_FALSE(f.ui->slot_preview);
+    EXPECT_FALSE(f.ui->save_load_screen->slot_preview);
     EXPECT_FLOAT_EQ(f.ui->press_glow, 1.0f);
     on(f, Screen::Game{}, {});
     steps(f, 1);
-    EXPECT_FALSE(f.ui->slot_preview_focus);
+    EXPECT_FALSE(f.ui->save_load_screen->slot_preview_focus);
 }
 
 TEST(ListScroll, FocusTargetsFindTheirItemOrClearTheFocus) {
@@ -472,11 +473,11 @@ TEST(ListScroll, ThePointerFocusesTheSlotTileUnderIt) {
     f.ui->pointer = {tile.x + tile.width / 2, tile.y + tile.height / 2};
     {
         log::ScopedCapture capture;
-        f.ui->focus_slot_under_pointer(*f.env.game);
+        f.ui->save_load_screen->focus_slot_under_pointer(*f.ui, *f.env.game);
         EXPECT_EQ(f.ui->focus, SavedFocus::at(2));
-        ASSERT_TRUE(f.ui->slot_preview);
-        EXPECT_EQ(*f.ui->slot_preview, "line 3");
-        f.ui->focus_slot_under_pointer(*f.env.game);
+        ASSERT_TRUE(f.ui->save_load_screen->slot_preview);
+        EXPECT_EQ(*f.ui->save_load_screen->slot_preview, "line 3");
+        f.ui->save_load_screen->focus_slot_under_pointer(*f.ui, *f.env.game);
         EXPECT_EQ(game::test::played_system_sounds(capture), std::vector<uint64_t>{0}) << "once, not again";
     }
     // Keys in use, or the menu's tabs holding the focus, leave it alone.
@@ -484,7 +485,7 @@ TEST(ListScroll, ThePointerFocusesTheSlotTileUnderIt) {
         f.ui->focus = SavedFocus::at(0);
         f.ui->cursor_moved = keys;
         f.ui->menu_tab_mode = !keys;
-        f.ui->focus_slot_under_pointer(*f.env.game);
+        f.ui->save_load_screen->focus_slot_under_pointer(*f.ui, *f.env.game);
         EXPECT_EQ(f.ui->focus, SavedFocus::at(0));
     }
 }

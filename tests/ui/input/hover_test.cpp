@@ -14,6 +14,7 @@
 #include "ui/config/config_screen.hpp"
 #include "ui/core/hit_test.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace hover_test {
@@ -348,11 +349,11 @@ TEST(HoverWheel, FirstTitleWheelTotals) {
         ui.menu_tab_mode = c.tab_mode;
         ui.toast_state = c.toast;
         ui.wheel_accum = c.wheel;
-        ui.page_wheel_accum = 3;
+        ui.save_load_screen->page_wheel_accum = 3;
         for (const Scroll& s : c.scrolls) {
             ui.on_scroll(s.precise, s.steps, s.fine);
             EXPECT_EQ(ui.wheel_accum, s.wheel) << c.name << " " << s.steps;
-            EXPECT_EQ(ui.page_wheel_accum, s.page) << c.name << " " << s.steps;
+            EXPECT_EQ(ui.save_load_screen->page_wheel_accum, s.page) << c.name << " " << s.steps;
         }
     }
 }

@@ -17,6 +17,7 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace pad_test {
@@ -455,7 +456,7 @@ TEST(PadRouting, JumpsToTheEndsOfTheSaveList) {
     Ui& ui = *f.ui;
     for (int64_t n = 0; n < 10; ++n) f.put_slot(n, 100 + n);
     ui.refresh_save_slot_list(*f.env.game);
-    ASSERT_EQ(ui.save_slot_order(false).size(), 10u);
+    ASSERT_EQ(ui.save_load_screen->save_slot_order(ui, false).size(), 10u);
     ui.screen = Screen::Game{};
     ui.push_screen(Screen::SaveLoad{2, false});
     ui.screen_fade = 1.0f;  // faded in

@@ -1,5 +1,5 @@
-// The UI step's drags and flings, the save/load screen's paging, the configuration's
-// held controls and the menu's tab light.
+// The UI step's drags and flings, the configuration's held controls and the menu's tab
+// light.
 #include <algorithm>
 #include <cmath>
 
@@ -19,41 +19,11 @@ constexpr float kNegligible = 1.1920929e-7f;
 constexpr float kFlingMinimum = 3.0f;
 constexpr float kThumbSpan = 610, kVolumeSpan = 364;
 constexpr float kThumbEaseMs = 200;
-constexpr int32_t kSlowDrag = 11, kPagingDrag = 12;
-constexpr int64_t kPageTurnTotal = 14400;
 // Configuration control ids by group.
 constexpr uint64_t kSliderFirst = 100, kSliderEnd = 300, kHoldEnd = 400;
 
 }  // namespace
 
-void Ui::step_save_load_paging(game::Game& game, int32_t d) {
-    if (std::abs(d) <= kSlowDrag) page_drag_total = 0;
-    int32_t turn = 0;
-    const int64_t squared = int64_t(d) * d;
-    if (d > kPagingDrag) {
-        page_drag_total = int32_t(std::max<int64_t>(page_drag_total - squared, -kPageTurnTotal - 1));
-        if (page_drag_total < -kPageTurnTotal) turn = -1;
-    } else if (d < -kPagingDrag) {
-        page_drag_total = int32_t(std::min<int64_t>(page_drag_total + squared, kPageTurnTotal + 1));
-        if (page_drag_total > kPageTurnTotal) turn = 1;
-    }
-    // The wheel's paging total turns one row per whole unit, positive down.
-    const float whole = std::trunc(page_wheel_accum);
-    page_wheel_accum -= whole;
-    // The rows run round the listed slots: past two rounds a total moves as it would less
-    // whole rounds, so a huge one does not hold the frame.
-    int64_t rows = trunc_sat<int64_t>(std::fabs(whole));
-    if (const Screen::SaveLoad* page = screen.get_if<Screen::SaveLoad>()) {
-        const int64_t listed = int64_t(save_slot_order(page->save).size());
-        if (rows > 2 * listed) rows = listed == 0 ? 0 : 2 * listed + (rows - 2 * listed) % listed;
-    }
-    for (int64_t n = rows; n > 0; --n)
-        if (screen.is<Screen::SaveLoad>()) navigate_save_load(game, whole > 0 ? 1 : -1, 0, false);
-    if (turn == 0) return;
-    page_drag_total = 0;
-    cursor_moved = true;
-    navigate_save_load(game, turn, 0, false);
-}
 
 void Ui::step_drags_and_fling(game::Game& game) {
     const bool lists = screen.is<Screen::Gallery>() || screen.is<Screen::Music>();

@@ -13,6 +13,7 @@
 #include "render/types.hpp"
 #include "savedata/layout.hpp"
 #include "ui/config/config_screen.hpp"
+#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -68,6 +69,7 @@ std::unique_ptr<Ui> Ui::create(game::Game& game, PartSetTable parts, savedata::S
 
 Ui::Ui(savedata::SaveImage image) : save_image(std::move(image)) {
     config_screen = std::make_unique<ConfigScreen>();
+    save_load_screen = std::make_unique<SaveLoadScreen>();
 }
 
 Ui::~Ui() {

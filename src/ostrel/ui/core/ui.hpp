@@ -36,9 +36,7 @@
 #include "ui/model/list_state.hpp"
 #include "ui/model/mode_panel_state.hpp"
 #include "ui/model/orvain_ui.hpp"
-#include "ui/model/save_info_panel.hpp"
 #include "ui/model/screen.hpp"
-#include "ui/model/slot_order.hpp"
 #include "ui/model/update_state.hpp"
 #include "ui/touch/pointer_records.hpp"
 #include "ui/touch/touch_state.hpp"
@@ -55,6 +53,7 @@ namespace ostrel::ui {
 
 struct NavSnapshot;
 class ConfigScreen;
+class SaveLoadScreen;
 
 // The decoded slots, one entry per slot of the save file; none where a slot is empty or
 // does not decode.
@@ -330,7 +329,6 @@ private:
     static constexpr uint32_t kPressFlashFrames = 10;
     static constexpr uint8_t kReplayRequested = 1;        // `flow_replay_state` of a replay to start
     static constexpr uint64_t kResetConfigControl = 10;  // the configuration's reset to defaults
-    void play_sound(game::Game& game, uint64_t sound);  // and marks `sound_played`
     void embers_rising(float rate);
     void embers_falling();
     void reset_embers();
@@ -384,8 +382,6 @@ private:
     // The game, parts, messages, font and save file in a new language; false when the
     // game refuses it (nothing is stored then).
     bool switch_language(game::Game& game, render::Renderer& renderer, uint64_t language);
-    void step_save_completion(game::Game& game, float frames);
-    void step_delete_completion(game::Game& game, float frames);
     // A part set of the current language merged into `part_table`.
     Result<void> merge_named_part_set(game::Game& game, render::Renderer& renderer, std::string_view set_name);
 
@@ -408,11 +404,7 @@ public:
     void orvain_quick_save(game::Game& game);
     void orvain_quick_load_dialog(game::Game& game, render::Renderer& renderer);
 
-    // ---- save screen (ui/save_load/slot_order.cpp, ui/mode/mode_panel.cpp)
-    // The manual slots newest first (ties: the higher slot first); `with_free_slot` puts
-    // the first free slot in front, or gives the kept order while `slot_order_cache`
-    // holds one. The list lives in the Ui: valid until the next call.
-    const std::vector<uint64_t>& save_slot_order(bool with_free_slot) const;
+    // ---- mode panel (ui/mode/mode_panel.cpp)
     // A press of mode panel button k on the game screen.
     void press_mode_panel_button(game::Game& game, render::Renderer& renderer, uint64_t button);
 
@@ -494,10 +486,7 @@ public:
                           uint64_t current_tab, size_t start);
     // ---- title screen (ui/title/draw_title.cpp)
     void draw_title_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    // ---- save and load drawing (ui/save_load/draw_save_load.cpp, ui/core/draw_scroll_bar.cpp)
-    // The save/load screen: what lies under it, the visible slots' tiles, the focused
-    // slot's information panel and the scroll bar, faded by the screen's fade.
-    void draw_save_load_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // ---- the list screens' scroll bar (ui/core/draw_scroll_bar.cpp)
     // The list screens' scroll bar, its slider `fraction` of `travel` pixels down from
     // the top (the fraction clamped to 0..1; not a number reads as 0).
     void draw_list_scroll_bar(std::vector<render::DrawItem>& items, float fraction, float travel) const;
@@ -592,14 +581,6 @@ public:
     void start_extras_scroll(float target, bool animate);
     // The flowchart's scroll target follows a fling.
     void flowchart_follow_scroll(game::Game& game);
-    // The message preview of the slot on the focused save/load tile; none past the order
-    // or for an empty slot.
-    std::optional<std::string_view> slot_preview_text() const;
-    // On the save/load screen, the slot tile under the pointer takes the focus (unless
-    // the keys or the menu's tab column have it), with the cursor sound and its preview.
-    void focus_slot_under_pointer(game::Game& game);
-    // The slot list changed under the focus: the preview anew, then the pointer's tile.
-    void renew_slot_focus(game::Game& game);
 
 private:
     // The UI step's parts (ui/core/ui_step.cpp, ui/core/list_drags.cpp).
@@ -608,8 +589,6 @@ private:
     void step_drags_and_fling(game::Game& game);
     void step_config_repeat(game::Game& game);
     void step_menu_tab_light();
-    void step_save_load_paging(game::Game& game, int32_t drag_delta);
-    void refresh_slot_preview(game::Game& game);
     // The per-frame step's parts (ui/core/list_frame.cpp).
     void keep_focus_in_view(game::Game& game);
     void step_help_bar(game::Game& game, float seconds);
@@ -674,9 +653,14 @@ public:
     ClosingDialog closing_dialog;
     PressFlash press_flash;
     bool sound_played = false;  // an action started a system sound this frame
+    // A system sound, marking `sound_played`.
+    void play_sound(game::Game& game, uint64_t sound);
+    // The hover's hit list, kept so pointer moves allocate nothing.
+    mutable std::vector<HitTarget> hover_targets;
 
     // ======== the screens' own state
     std::unique_ptr<ConfigScreen> config_screen;
+    std::unique_ptr<SaveLoadScreen> save_load_screen;
 
     // ======== parts and fonts
     PartSetTable part_table;
@@ -705,15 +689,10 @@ public:
     StatusBadge status_badge;
     SaveCompletion save_completion;
 
-    // ======== save screen
-    // The order shown for saving while a save's completion runs; the per-frame update
-    // drops it when the completion ends.
-    std::optional<std::vector<uint64_t>> slot_order_cache;
-    std::optional<uint64_t> just_saved_slot;  // the slot the save screen saved last
+    // ======== mode panel's pointer and pad
     // The mode panel's button under the pointer and the button the pad chose.
     std::optional<uint64_t> panel_hover;
     std::optional<uint64_t> panel_cursor;
-    mutable SlotOrderLists slot_order_lists;  // the storage save_slot_order answers in
 
     // ======== title, intro and replays
     UiAction title_exit_action;  // runs when the title's exit fade ends
@@ -774,7 +753,6 @@ public:
     ListDrag list_drag;
     ThumbDrag thumb_drag;
     float wheel_accum = 0;       // list steps, -32..32
-    float page_wheel_accum = 0;  // the save/load screen's paging
 
     // ======== pad buttons and navigation
     uint32_t l2_held = 0, r2_held = 0;  // 0 or 1
@@ -850,13 +828,8 @@ public:
     // ======== lists: scrolling, focus and the help bar
     ListEase extras_ease;  // the gallery's and music room's scroll target and ease
     float wheel_steps = 0;        // wheel units towards the next backlog row or flowchart jump
-    int32_t page_drag_total = 0;  // the save/load screen's drag towards a page turn
     float press_glow = 0;         // the save/load preview's flash, 1 when the focus changes
     MenuTabLight menu_tab_light;
-    // The save/load preview's text and the focus it was built for (present, tile, save
-    // mode, first row).
-    std::optional<std::string> slot_preview;
-    std::optional<std::array<uint64_t, 4>> slot_preview_focus;
     // ======== extras screens per frame (ui/model/extras_frame.hpp)
     ExtrasFrameState extras_frame;
     std::vector<HitTarget> extras_targets;  // the focused kind's items, kept between frames
@@ -870,8 +843,6 @@ public:
 
     // ======== update's state
     UpdateState update_state;
-    // ======== save and load drawing (ui/save_load/draw_save_load.cpp)
-    SaveInfoPanel save_info_panel;  // the focused slot's message, laid out for its inputs
     // ======== backlog and flowchart drawing (ui/flowchart/draw_backlog_flowchart.cpp)
     // The flowchart cursor's node (its place in the chart's node list) since `since`, on
     // the screens' clock, and the node it came from; none while it rests on no node. No
@@ -903,7 +874,6 @@ public:
 
 private:
     // The hit rectangles of the save and load, configuration and endings screens.
-    void append_save_load_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
     void append_endings_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
     void append_flowchart_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
 
@@ -924,8 +894,6 @@ private:
     void hover_focus(game::Game& game, bool changed);
     // The tab row or the page item the extras focus now rests on.
     void hover_extras_item(const game::Game& game);
-    // The hover's hit list, kept so pointer moves allocate nothing.
-    mutable std::vector<HitTarget> hover_targets;
     // ---- pad routing (ui/input/pad.cpp; the second title's calls in ui/entry/second_title_calls.cpp)
     // The second title's title screen takes a press, or a repeat of a direction.
     void orvain_title_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
@@ -957,8 +925,6 @@ private:
     // ---- direction and confirm's steps (ui/input/navigate.cpp)
     // Everything the input does before its cursor sound; returning is the steps' stop.
     void navigate_steps(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
-    // The save and load list; false when the input goes on to the general focus steps.
-    bool navigate_save_load(game::Game& game, int32_t dy, int32_t dx, bool confirm);
     void navigate_backlog(game::Game& game, int32_t dy, int32_t dx);
     // The focus moved over the current screen's items, and the focused one run on confirm.
     void navigate_items(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);

@@ -7,6 +7,7 @@
 #include "game/screen_face.hpp"
 #include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -70,7 +71,7 @@ void Ui::ui_step(game::Game& game) {
     step_focus_highlight();
 
     step_menu_tab_light();
-    refresh_slot_preview(game);
+    save_load_screen->refresh_slot_preview(*this, game);
 }
 
 // The item just activated blinks for its frames. On the title and the configuration the
@@ -146,7 +147,7 @@ void Ui::step_wheel(game::Game& game, int32_t drag_delta) {
         flow_manual_scroll = true;
     } else if (screen.is<Screen::SaveLoad>()) {
         if (menu_tab_mode) return;
-        step_save_load_paging(game, d);
+        save_load_screen->step_save_load_paging(*this, game, d);
     } else if (screen.is<Screen::Config>()) {
         if (d == 0 || menu_tab_mode) return;
         config_screen->scroll_config_page(game, float(d));

@@ -18,6 +18,7 @@
 #include "ui/config/config_screen.hpp"
 #include "ui/core/music_stop.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -88,8 +89,8 @@ void Ui::update(game::Game& game, render::Renderer& renderer, float dt_ms) {
     step_list_frame(game, dt_ms);
     step_extras_frame(game, renderer, dt_ms);
 
-    step_save_completion(game, frames);
-    step_delete_completion(game, frames);
+    save_load_screen->step_save_completion(*this, game, frames);
+    save_load_screen->step_delete_completion(*this, game, frames);
     step_notice(frames);
     step_closing_dialog(game, renderer, frames);
     backdrop_and_window_flags(game, frames);

@@ -11,19 +11,13 @@
 #include "ui/core/music_stop.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/menu/menu_tabs.hpp"
+#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
 
-// System sounds: the cursor, refusal and the start of the prologue.
-constexpr uint64_t kNavigateSoundCursor = 0, kNavigateSoundRefuse = 2, kNavigateSoundStart = 6;
-
-// The load list without a used slot says so.
-constexpr uint64_t kNoticeNoSave = 193;
-constexpr float kNavigateNoticeFrames = 480;
-
-// The save and load list shows four tiles.
-constexpr int64_t kShownTiles = 4;
+// System sounds: the cursor and the start of the prologue.
+constexpr uint64_t kNavigateSoundCursor = 0, kNavigateSoundStart = 6;
 
 // A status badge that has fully risen ends at this phase.
 constexpr float kBadgeRisen = 1.0f, kBadgeEnded = 3.0f;
@@ -128,7 +122,7 @@ void Ui::navigate_steps(game::Game& game, render::Renderer& renderer, int32_t dy
         return;
     }
     if (screen.is<Screen::SaveLoad>()) {
-        if (navigate_save_load(game, dy, dx, confirm)) return;
+        if (save_load_screen->navigate_save_load(*this, game, dy, dx, confirm)) return;
     } else if (screen.is<Screen::Backlog>()) {
         navigate_backlog(game, dy, dx);
         return;
@@ -157,36 +151,6 @@ void Ui::navigate_steps(game::Game& game, render::Renderer& renderer, int32_t dy
     navigate_items(game, renderer, dy, dx, confirm);
 }
 
-bool Ui::navigate_save_load(game::Game& game, int32_t dy, int32_t dx, bool confirm) {
-    const Screen::SaveLoad page = *screen.get_if<Screen::SaveLoad>();
-    if (dx < 0 && !screen_stack.empty() && screen_stack.back().is<Screen::Menu>()) {
-        menu_tab_mode = true;
-        menu_tab_saved_focus = focus;
-        return true;
-    }
-    if (confirm && !page.save && save_slot_order(false).empty()) {
-        play_sound(game, kNavigateSoundRefuse);
-        show_toast(game, kNoticeNoSave, kNavigateNoticeFrames);
-        return true;
-    }
-    if (dy == 0) return dx != 0;
-
-    const int64_t n = int64_t(save_slot_order(page.save).size());
-    if (n == 0) return true;
-    const int64_t p0 = int64_t(page.first_row);
-    const int64_t tile = focus.present && focus.index < uint64_t(kShownTiles) ? int64_t(focus.index) : 0;
-    const int64_t f = p0 + tile + dy;
-    // A fresh press wraps at the ends; a held key stops there.
-    int64_t g = 0;
-    if ((f >= 0 && f < n) || pad_repeat)
-        g = std::clamp<int64_t>(f, 0, n - 1);
-    else
-        g = dy < 0 ? n - 1 : 0;
-    const int64_t first = g < p0 ? g : g < p0 + kShownTiles ? p0 : g - (kShownTiles - 1);
-    screen = Screen::SaveLoad{uint64_t(first), page.save};
-    focus = SavedFocus::at(uint64_t(g - first));
-    return true;
-}
 
 void Ui::navigate_backlog(game::Game& game, int32_t dy, int32_t dx) {
     Screen::Backlog& page = *screen.get_if<Screen::Backlog>();
