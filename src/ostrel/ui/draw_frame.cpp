@@ -19,6 +19,7 @@
 #include "ui/draw/draw_quad.hpp"
 #include "ui/extras/gallery/draw_gallery.hpp"
 #include "ui/input/ripples.hpp"
+#include "ui/menu/menu_screen.hpp"
 #include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
@@ -268,7 +269,7 @@ void Ui::draw_screen(game::Game& game, render::Renderer& renderer, std::vector<r
         draw_menu_background(game, renderer, items);  // while it fades out after the menu
     } else if (screen.is<Screen::Menu>()) {
         draw_menu_background(game, renderer, items);
-        draw_menu_page(game, renderer, items, false, 0, focus.present, focus.index);
+        menu_screen->draw_menu_page(*this, game, renderer, items, false, 0, focus.present, focus.index);
         fade_draw_items(nested_draw, items, start, screen_fade * menu_page_alpha);
     } else if (screen.is<Screen::SaveLoad>()) {
         save_load_screen->draw_save_load_screen(*this, game, renderer, items);
@@ -343,7 +344,7 @@ void Ui::draw_menu_or_screen_below(game::Game& game, render::Renderer& renderer,
         return;
     }
     draw_menu_background(game, renderer, items);
-    draw_menu_page(game, renderer, items, true, selected, false, 0);
+    menu_screen->draw_menu_page(*this, game, renderer, items, true, selected, false, 0);
 }
 
 void Ui::draw_dialog_message_text(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,

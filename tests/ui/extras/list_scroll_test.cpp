@@ -11,6 +11,7 @@
 #include "ui/config/config_screen.hpp"
 #include "ui/config/config_values.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/menu/menu_screen.hpp"
 #include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
@@ -329,21 +330,22 @@ TEST(ListScroll, TheMenuTabLightPulsesBetweenHalfAndFullOnceRisen) {
     float low = 2, high = -1;
     for (int i = 0; i < 400; ++i) {
         steps(f, 1);
-        if (i >= 60) low = std::min(low, f.ui->menu_tab_light.pulse), high = std::max(high, f.ui->menu_tab_light.pulse);
+        const float pulse = f.ui->menu_screen->menu_tab_light.pulse;
+        if (i >= 60) low = std::min(low, pulse), high = std::max(high, pulse);
     }
     EXPECT_EQ(low, 0.5f);
     EXPECT_EQ(high, 1.0f);
-    EXPECT_EQ(f.ui->menu_tab_light.alpha, 1.0f);
+    EXPECT_EQ(f.ui->menu_screen->menu_tab_light.alpha, 1.0f);
     // A page in front of the menu dims the light and stops the pulse.
     on(f, Screen::Config{}, {Screen::Game{}, Screen::Menu{}});
     steps(f, 12);
-    EXPECT_EQ(f.ui->menu_tab_light.alpha, 0);
-    EXPECT_EQ(f.ui->menu_tab_light.pulse, 0);
+    EXPECT_EQ(f.ui->menu_screen->menu_tab_light.alpha, 0);
+    EXPECT_EQ(f.ui->menu_screen->menu_tab_light.pulse, 0);
     // Another tab starts the light anew.
     on(f, Screen::Menu{});
-    f.ui->menu_tab_fade.shown_tab = 1;
+    f.ui->menu_screen->menu_tab_fade.shown_tab = 1;
     steps(f, 1);
-    EXPECT_FLOAT_EQ(f.ui->menu_tab_light.alpha, 0.1f);
+    EXPECT_FLOAT_EQ(f.ui->menu_screen->menu_tab_light.alpha, 0.1f);
 }
 
 TEST(ListScroll, TheMenuTabLightRestartsOnlyForAnotherTab) {
@@ -352,22 +354,22 @@ TEST(ListScroll, TheMenuTabLightRestartsOnlyForAnotherTab) {
     f.ui->menu_tab = 2;
     f.ui->push_screen(Screen::Menu{});
     steps(f, 30);
-    ASSERT_EQ(f.ui->menu_tab_light.alpha, 1.0f);
-    const float pulse = f.ui->menu_tab_light.pulse;
+    ASSERT_EQ(f.ui->menu_screen->menu_tab_light.alpha, 1.0f);
+    const float pulse = f.ui->menu_screen->menu_tab_light.pulse;
     // Closed and opened again on the same tab, the light goes on where it was.
     f.ui->pop_screen();
     f.ui->push_screen(Screen::Menu{});
-    EXPECT_EQ(f.ui->menu_tab_light.alpha, 1.0f);
-    EXPECT_EQ(f.ui->menu_tab_light.pulse, pulse);
+    EXPECT_EQ(f.ui->menu_screen->menu_tab_light.alpha, 1.0f);
+    EXPECT_EQ(f.ui->menu_screen->menu_tab_light.pulse, pulse);
     steps(f, 1);
-    EXPECT_EQ(f.ui->menu_tab_light.alpha, 1.0f);
+    EXPECT_EQ(f.ui->menu_screen->menu_tab_light.alpha, 1.0f);
     // Opened on another tab it starts anew.
     f.ui->pop_screen();
     f.ui->menu_tab = 0;
     f.ui->push_screen(Screen::Menu{});
     steps(f, 1);
-    EXPECT_FLOAT_EQ(f.ui->menu_tab_light.alpha, 0.1f);
-    EXPECT_FLOAT_EQ(f.ui->menu_tab_light.pulse, 1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(f.ui->menu_screen->menu_tab_light.alpha, 0.1f);
+    EXPECT_FLOAT_EQ(f.ui->menu_screen->menu_tab_light.pulse, 1.0f / 60.0f);
 }
 
 TEST(ListScroll, TheHelpBarAppearsChangesItsSetAndHides) {

@@ -11,19 +11,9 @@
 #include "ui/model/action.hpp"
 #include "ui/model/config_list.hpp"
 #include "ui/model/config_state.hpp"
-#include "ui/model/list_state.hpp"
-
-namespace ostrel::game {
-class Game;
-}
-namespace ostrel::render {
-class Renderer;
-struct DrawItem;
-}  // namespace ostrel::render
+#include "ui/model/screens_forward.hpp"
 
 namespace ostrel::ui {
-
-class Ui;
 
 class ConfigScreen {
 public:

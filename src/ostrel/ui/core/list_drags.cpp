@@ -1,5 +1,4 @@
-// The UI step's drags and flings, the configuration's held controls and the menu's tab
-// light.
+// The UI step's drags and flings and the configuration's held controls.
 #include <algorithm>
 #include <cmath>
 
@@ -101,41 +100,6 @@ void Ui::step_config_repeat(game::Game& game) {
     if (!repeat.control && repeat.changed) {
         repeat.changed = false;
         if (auto written = persist_savedata(game); !written) LOG_WARN(kListDragsLog, "{:#}", written.error());
-    }
-}
-
-void Ui::step_menu_tab_light() {
-    const auto is_menu = [](const Screen& s) { return s.is<Screen::Menu>(); };
-    const auto menu_at = std::find_if(screen_stack.begin(), screen_stack.end(), is_menu);
-    if (!is_menu(screen) && menu_at == screen_stack.end()) return;
-    MenuTabLight& light = menu_tab_light;
-    if (light.seen_tab != menu_tab_fade.shown_tab) {
-        light = {};
-        light.seen_tab = menu_tab_fade.shown_tab;
-    }
-    // The screen in front of the menu: the one just above it, or the current screen.
-    const Screen& front = is_menu(screen) || menu_at + 1 == screen_stack.end() ? screen : *(menu_at + 1);
-    const bool front_current = &front == &screen;
-    const bool page_shown = front.is<Screen::Flowchart>() ||
-                            ((front.is<Screen::SaveLoad>() || front.is<Screen::Config>()) &&
-                             !(front_current && menu_tab_mode));
-    if (page_shown) {
-        light.alpha = std::max(light.alpha - 0.1f, 0.0f);
-        light.second_alpha = std::min(light.second_alpha + 0.1f, 1.0f);
-        light.pulse -= 0.1f;
-        light.pulse_step = 1.0f / 60.0f;
-        if (light.pulse < 0) light.pulse = 0;
-        return;
-    }
-    light.alpha = std::min(light.alpha + 0.1f, 1.0f);
-    light.second_alpha = std::min(light.second_alpha + 0.1f, 1.0f);
-    light.pulse += light.pulse_step;
-    if (light.pulse > 1.0f) {
-        light.pulse = 1.0f;
-        light.pulse_step = -1.0f / 120.0f;
-    } else if (light.pulse_step < 0 && light.pulse < 0.5f) {
-        light.pulse = 0.5f;
-        light.pulse_step = 1.0f / 120.0f;
     }
 }
 

@@ -33,7 +33,6 @@
 #include "ui/model/extras_frame.hpp"
 #include "ui/model/gallery_draw_state.hpp"
 #include "ui/model/list_scroll.hpp"
-#include "ui/model/list_state.hpp"
 #include "ui/model/mode_panel_state.hpp"
 #include "ui/model/orvain_ui.hpp"
 #include "ui/model/screen.hpp"
@@ -53,6 +52,7 @@ namespace ostrel::ui {
 
 struct NavSnapshot;
 class ConfigScreen;
+class MenuScreen;
 class SaveLoadScreen;
 
 // The decoded slots, one entry per slot of the save file; none where a slot is empty or
@@ -103,14 +103,6 @@ struct StatusBadge {
 struct SaveCompletion {
     bool active = false;
     float frames = 0;
-};
-
-// The in-game menu's tab cross-fade.
-struct MenuTabFade {
-    uint64_t shown_tab = 0;
-    float incoming_alpha = 0;
-    float outgoing_alpha = 0;
-    float outgoing_step = 0;
 };
 
 class Ui {
@@ -474,10 +466,6 @@ public:
     void draw_quick_slot_preview(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
     // ---- menu and extras frame (ui/menu/draw_menu.cpp)
     void draw_menu_background(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    // `under`: drawn under another screen, whose item `selected` (0 save, 1 load, 2
-    // configuration) shows pressed.
-    void draw_menu_page(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items, bool under,
-                        uint64_t selected, bool focused, uint64_t focus_index);
     // Returns the list length from which the page's own items start.
     size_t draw_extras_frame(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
                              std::optional<std::string_view> title_part);
@@ -588,7 +576,6 @@ private:
     void step_wheel(game::Game& game, int32_t drag_delta);
     void step_drags_and_fling(game::Game& game);
     void step_config_repeat(game::Game& game);
-    void step_menu_tab_light();
     // The per-frame step's parts (ui/core/list_frame.cpp).
     void keep_focus_in_view(game::Game& game);
     void step_help_bar(game::Game& game, float seconds);
@@ -645,7 +632,6 @@ public:
     bool menu_tab_mode = false;
     SavedFocus menu_tab_saved_focus;  // the focus to return to from the menu's tab column
     float menu_page_alpha = 1.0f;
-    MenuTabFade menu_tab_fade;
     uint64_t extras_tab = 0;
     bool extras_tab_refocus = false;
     bool english_layout = false;
@@ -660,6 +646,7 @@ public:
 
     // ======== the screens' own state
     std::unique_ptr<ConfigScreen> config_screen;
+    std::unique_ptr<MenuScreen> menu_screen;
     std::unique_ptr<SaveLoadScreen> save_load_screen;
 
     // ======== parts and fonts
@@ -829,7 +816,6 @@ public:
     ListEase extras_ease;  // the gallery's and music room's scroll target and ease
     float wheel_steps = 0;        // wheel units towards the next backlog row or flowchart jump
     float press_glow = 0;         // the save/load preview's flash, 1 when the focus changes
-    MenuTabLight menu_tab_light;
     // ======== extras screens per frame (ui/model/extras_frame.hpp)
     ExtrasFrameState extras_frame;
     std::vector<HitTarget> extras_targets;  // the focused kind's items, kept between frames

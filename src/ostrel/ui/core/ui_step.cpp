@@ -7,6 +7,7 @@
 #include "game/screen_face.hpp"
 #include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/menu/menu_screen.hpp"
 #include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
@@ -70,7 +71,7 @@ void Ui::ui_step(game::Game& game) {
     press_glow = std::max(press_glow - kPressGlowStep, 0.0f);
     step_focus_highlight();
 
-    step_menu_tab_light();
+    menu_screen->step_menu_tab_light(*this);
     save_load_screen->refresh_slot_preview(*this, game);
 }
 

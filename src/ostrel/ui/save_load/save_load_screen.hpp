@@ -13,19 +13,11 @@
 #include <vector>
 
 #include "ui/model/save_info_panel.hpp"
+#include "ui/model/screens_forward.hpp"
 #include "ui/model/slot_order.hpp"
-
-namespace ostrel::game {
-class Game;
-}
-namespace ostrel::render {
-class Renderer;
-struct DrawItem;
-}  // namespace ostrel::render
 
 namespace ostrel::ui {
 
-class Ui;
 struct HitTarget;
 
 class SaveLoadScreen {
