@@ -151,8 +151,8 @@ void ConfigScreen::apply_config_control(Ui& ui, game::Game& game, uint64_t id, i
 }
 
 void ConfigScreen::build_voice_list(Ui& ui, game::Game& game) {
-    const bool from_title =
-        std::any_of(ui.screen_stack.begin(), ui.screen_stack.end(), [](const Screen& s) { return s.is<Screen::Title>(); });
+    const bool from_title = std::any_of(ui.screen_stack.begin(), ui.screen_stack.end(),
+                                        [](const Screen& s) { return s.is<Screen::Title>(); });
     ConfigListCursor cursor{!from_title};
     voice_list.clear();
     while (const auto entry = next_config_list_entry(game, cursor)) voice_list.push_back(*entry);
@@ -161,7 +161,8 @@ void ConfigScreen::build_voice_list(Ui& ui, game::Game& game) {
 void ConfigScreen::stop_config_test_sounds(const Ui& ui, game::Game& game) {
     const auto is_config = [](const Screen& s) { return s.is<Screen::Config>(); };
     if (is_config(ui.screen) || std::any_of(ui.screen_stack.begin(), ui.screen_stack.end(), is_config)) return;
-    if (se_test_mark.flag == 1) game::sound_system(game).stop_se(int32_t(std::min<uint32_t>(se_test_mark.channel, INT32_MAX)));
+    if (se_test_mark.flag == 1)
+        game::sound_system(game).stop_se(int32_t(std::min<uint32_t>(se_test_mark.channel, INT32_MAX)));
     if (voice_test_mark)
         if (auto voice = std::exchange(game::sound_system(game).test_voice, std::nullopt)) voice->stop(0.0);
     se_test_mark = {};

@@ -139,7 +139,8 @@ void draw_sample_line(text::FontSet& font, render::Renderer& renderer, std::vect
 
 }  // namespace
 
-void ConfigScreen::draw_config_screen(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
+void ConfigScreen::draw_config_screen(Ui& ui, game::Game& game, render::Renderer& renderer,
+                                      std::vector<render::DrawItem>& items) {
     ui.draw_menu_or_screen_below(game, renderer, items, 2);
     // The screen fades in over what lies under it, as the save and load screen does.
     const size_t start = items.size();

@@ -107,7 +107,8 @@ void Ui::update(game::Game& game, render::Renderer& renderer, float dt_ms) {
 
     if (screen.is<Screen::Config>()) config_screen->step_config_page(*this, tf);
     if (is_on_game_screen() && game::choice_open(game)) menu_return = false;
-    if (screen.is<Screen::Config>() && config_screen->config_paging.page == 0) config_screen->step_text_speed_preview(game, tf);
+    if (screen.is<Screen::Config>() && config_screen->config_paging.page == 0)
+        config_screen->step_text_speed_preview(game, tf);
     step_common_window(tf);
     title_music_and_movie(game, renderer);
     step_endings_notice(game, tf);

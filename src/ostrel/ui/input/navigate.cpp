@@ -187,7 +187,8 @@ void Ui::navigate_items(game::Game& game, render::Renderer& renderer, int32_t dy
     OSTREL_CHECK(focus.index < n, "focus {} outside the screen's {} items", focus.index, n);
     if (screen.is<Screen::Config>()) {
         // A slider bar is moved by its arrows; confirming on it does nothing.
-        const std::vector<ConfigControl> controls = config_screen->config_layout(config_screen->config_paging.shown_scroll);
+        const ConfigScreen& config = *config_screen;
+        const std::vector<ConfigControl> controls = config.config_layout(config.config_paging.shown_scroll);
         if (focus.index < controls.size() && controls[focus.index].kind == ConfigControl::SliderBar) return;
     }
     run_action(game, renderer, targets[focus.index].action);

@@ -77,12 +77,13 @@ void Ui::jump_to_end(game::Game& game, render::Renderer& renderer, int32_t direc
         return;
     }
     if (screen.is<Screen::Config>() && quiet) {
-        const bool pending = config_screen->config_page_request.has_value();
-        const uint64_t from = config_screen->config_page_request.value_or(config_screen->config_paging.page) % ConfigPaging::kPages;
+        ConfigScreen& config = *config_screen;
+        const bool pending = config.config_page_request.has_value();
+        const uint64_t from = config.config_page_request.value_or(config.config_paging.page) % ConfigPaging::kPages;
         menu_tab_mode = false;
         const uint64_t to = (from + ConfigPaging::kPages + uint64_t(direction < 0 ? -1 : 1)) % ConfigPaging::kPages;
-        if (pending || to != config_screen->config_paging.page) {
-            config_screen->config_page_request = to;
+        if (pending || to != config.config_paging.page) {
+            config.config_page_request = to;
             play_sound(game, kPadHandlersSoundAccept);
         }
         if (auto written = persist_savedata(game); !written) LOG_WARN(kPadHandlersLog, "{:#}", written.error());

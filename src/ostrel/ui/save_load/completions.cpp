@@ -43,7 +43,8 @@ void SaveLoadScreen::step_save_completion(Ui& ui, game::Game& game, float frames
     if (!ui.save_completion.active) return;
     const float before = ui.save_completion.frames;
     ui.save_completion.frames += frames;
-    if (before <= kSaveSoundAt && ui.save_completion.frames > kSaveSoundAt) ui.play_sound(game, kCompletionsSoundDecide);
+    if (before <= kSaveSoundAt && ui.save_completion.frames > kSaveSoundAt)
+        ui.play_sound(game, kCompletionsSoundDecide);
     if (ui.save_completion.frames < kSaveDoneAt) return;
     ui.save_completion = {};
     if (ui.update_state.cache_release.kind == CacheRelease::kRelease)
@@ -65,7 +66,8 @@ void SaveLoadScreen::step_delete_completion(Ui& ui, game::Game& game, float fram
     if (!ui.delete_completion) return;
     const float before = ui.update_state.delete_frames;
     ui.update_state.delete_frames += frames;
-    if (before <= kDeleteSoundAt && ui.update_state.delete_frames > kDeleteSoundAt) ui.play_sound(game, kCompletionsSoundDecide);
+    if (before <= kDeleteSoundAt && ui.update_state.delete_frames > kDeleteSoundAt)
+        ui.play_sound(game, kCompletionsSoundDecide);
     if (ui.update_state.delete_frames < kDeleteDoneAt) return;
     ui.delete_completion = false;
     ui.update_state.delete_frames = 0.0f;

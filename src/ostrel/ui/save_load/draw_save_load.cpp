@@ -203,7 +203,8 @@ void draw_save_load_draw_info_panel(Ui& ui, game::Game& game, render::Renderer& 
 
 }  // namespace
 
-void SaveLoadScreen::draw_save_load_screen(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
+void SaveLoadScreen::draw_save_load_screen(Ui& ui, game::Game& game, render::Renderer& renderer,
+                                           std::vector<render::DrawItem>& items) {
     const Screen::SaveLoad page = *ui.screen.get_if<Screen::SaveLoad>();
     ui.draw_menu_or_screen_below(game, renderer, items, page.save ? 0 : 1);
     // The screen fades in over what lies under it.
