@@ -11,6 +11,7 @@
 #include "game/model/wait_state.hpp"
 #include "game/screen_face.hpp"
 #include "sound/sound_system.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/core/music_stop.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/extras/endings/endings.hpp"
@@ -212,7 +213,7 @@ void Ui::run_action(game::Game& game, render::Renderer& renderer, UiAction actio
     case UiAction::OpenConfig:
         play_sound(game, game::second_title(game) && screen.is<Screen::Title>() ? kSoundSecondTitleDecide : kSoundDecide);
         if (screen.is<Screen::Title>()) embers_rising(kEmbersOverTitle);
-        open_config_screen(game);
+        config_screen->open_config_screen(*this, game);
         break;
     case UiAction::OpenFlowchart: open_flowchart_action(game, renderer); break;
     case UiAction::FlowchartNode:
@@ -457,7 +458,7 @@ void Ui::config_control(game::Game& game, int32_t value, uint64_t control) {
     // The voice rows' controls answer with the decide sound.
     if (control >= kVoiceControls && control < kVoiceControlsEnd) play_sound(game, kSoundDecide);
     config_change_counters[0] = kConfigChangeFrames;
-    apply_config_control(game, control, value);
+    config_screen->apply_config_control(*this, game, control, value);
     if (auto written = persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
 }
 

@@ -12,12 +12,15 @@
 #include "globals/engine_globals.hpp"
 #include "linebreak/text_globals.hpp"
 #include "render/renderer.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/core/screen_text.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_items.hpp"
 #include "ui/draw/draw_quad.hpp"
 #include "ui/extras/gallery/draw_gallery.hpp"
 #include "ui/input/ripples.hpp"
+#include "ui/menu/menu_screen.hpp"
+#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -266,12 +269,12 @@ void Ui::draw_screen(game::Game& game, render::Renderer& renderer, std::vector<r
         draw_menu_background(game, renderer, items);  // while it fades out after the menu
     } else if (screen.is<Screen::Menu>()) {
         draw_menu_background(game, renderer, items);
-        draw_menu_page(game, renderer, items, false, 0, focus.present, focus.index);
+        menu_screen->draw_menu_page(*this, game, renderer, items, false, 0, focus.present, focus.index);
         fade_draw_items(nested_draw, items, start, screen_fade * menu_page_alpha);
     } else if (screen.is<Screen::SaveLoad>()) {
-        draw_save_load_screen(game, renderer, items);
+        save_load_screen->draw_save_load_screen(*this, game, renderer, items);
     } else if (screen.is<Screen::Config>()) {
-        draw_config_screen(game, renderer, items);
+        config_screen->draw_config_screen(*this, game, renderer, items);
     } else if (screen.is<Screen::Confirm>()) {
         draw_confirm_screen(game, renderer, items);
         return;  // the confirmation draws its own help bar and no common layers
@@ -341,7 +344,7 @@ void Ui::draw_menu_or_screen_below(game::Game& game, render::Renderer& renderer,
         return;
     }
     draw_menu_background(game, renderer, items);
-    draw_menu_page(game, renderer, items, true, selected, false, 0);
+    menu_screen->draw_menu_page(*this, game, renderer, items, true, selected, false, 0);
 }
 
 void Ui::draw_dialog_message_text(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,

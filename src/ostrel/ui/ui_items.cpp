@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "game/screen_face.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/menu/menu_tabs.hpp"
+#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -95,9 +97,9 @@ void Ui::hit_targets(const game::Game& game, std::vector<HitTarget>& targets) co
         targets.push_back({kYesX, y, kButtonWidth, kButtonHeight, UiAction::of(UiAction::Yes)});
         targets.push_back({kNoX, y, kButtonWidth, kButtonHeight, UiAction::of(UiAction::No)});
     } else if (screen.is<Screen::SaveLoad>()) {
-        append_save_load_targets(game, targets);
+        save_load_screen->append_save_load_targets(*this, game, targets);
     } else if (screen.is<Screen::Config>()) {
-        append_config_targets(game, targets);
+        config_screen->append_config_targets(*this, game, targets);
     } else if (screen.is<Screen::Endings>()) {
         append_endings_targets(game, targets);
     } else if (screen.is<Screen::Flowchart>()) {

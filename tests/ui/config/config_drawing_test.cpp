@@ -15,6 +15,7 @@
 #include "testing/fixtures.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/config/config_flags.hpp"
+#include "ui/config/config_screen.hpp"
 
 namespace ostrel::ui {
 namespace config_drawing_test {
@@ -57,13 +58,13 @@ struct ConfigDrawing : ::testing::Test {
         }
         ui.screen = Screen::Config{};
         ui.screen_fade = 1.0f;
-        ui.config_paging.page_fade = {1.0f, 1.0f};
+        ui.config_screen->config_paging.page_fade = {1.0f, 1.0f};
     }
     std::vector<DrawItem> draw(uint64_t page, float scroll = 0) {
-        ui.config_paging.page = page;
-        ui.config_paging.shown_scroll = scroll;
+        ui.config_screen->config_paging.page = page;
+        ui.config_screen->config_paging.shown_scroll = scroll;
         std::vector<DrawItem> items;
-        ui.draw_config_screen(game, renderer, items);
+        ui.config_screen->draw_config_screen(ui, game, renderer, items);
         return items;
     }
     std::vector<DrawItem> items_of(const std::vector<DrawItem>& items, std::string_view name) const {
@@ -90,7 +91,7 @@ struct ConfigDrawing : ::testing::Test {
     }
     // The list position of the first control of a kind and row on the current page.
     uint64_t position_of(uint8_t kind, uint64_t index, uint8_t sub = 0) const {
-        const auto controls = ui.config_layout(0);
+        const auto controls = ui.config_screen->config_layout(0);
         for (size_t i = 0; i < controls.size(); ++i)
             if (controls[i].kind == kind && controls[i].index == index && controls[i].sub == sub) return i;
         ADD_FAILURE() << "no control of kind " << int(kind) << " row " << index;
@@ -141,7 +142,7 @@ TEST_F(ConfigDrawing, TheSoundPageShowsPercentagesAndOneRowPerVoiceClosedByItsCa
     game.sound->bgm_volume = 1.0f;
     game.settings.value_e = 0.25f;
     game.settings.channel_volumes = {0.4f, 0.7f};
-    ui.voice_list = {{1, 2, 3}};  // character 1, face 2, name 3
+    ui.config_screen->voice_list = {{1, 2, 3}};  // character 1, face 2, name 3
     const auto items = draw(1);
 
     const auto [music, music_right] = number_at(items, to_canvas(107.44f));
@@ -171,9 +172,9 @@ TEST_F(ConfigDrawing, TheSoundPageShowsPercentagesAndOneRowPerVoiceClosedByItsCa
 }
 
 TEST_F(ConfigDrawing, AFaceOrNameOfTwentyOrMoreIsAnInternalFailure) {
-    ui.voice_list = {{1, 20, 3}};
+    ui.config_screen->voice_list = {{1, 20, 3}};
     EXPECT_THROW(draw(1), InternalError);
-    ui.voice_list = {{1, 19, 20}};
+    ui.config_screen->voice_list = {{1, 19, 20}};
     EXPECT_THROW(draw(1), InternalError);
 }
 
@@ -198,10 +199,10 @@ TEST_F(ConfigDrawing, OnOffButtonsCutTheirCellsByIdentifierFlagAndState) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         pair_flag(game.settings, c.pair) = c.flag;
-        ui.config_paging.page = 0;
+        ui.config_screen->config_paging.page = 0;
         ui.focus = c.focused ? SavedFocus::at(position_of(ConfigControl::OnOff, c.pair, c.sub)) : SavedFocus{};
         const auto items = draw(0);
-        const auto controls = ui.config_layout(0);
+        const auto controls = ui.config_screen->config_layout(0);
         const ConfigControl& want = controls[position_of(ConfigControl::OnOff, c.pair, c.sub)];
         bool found = false;
         for (const DrawItem& item : items_of(items, "btn_base1")) {
@@ -225,7 +226,7 @@ TEST_F(MultiLanguageConfigDrawing, EnglishWidensTheClearButtonsOfPairTwo) {
     pair_flag(game.settings, 2) = true;  // the clear button is not the chosen one
     ui.focus = SavedFocus::at(position_of(ConfigControl::OnOff, 2, 0));
     const auto items = draw(0);
-    const auto controls = ui.config_layout(0);
+    const auto controls = ui.config_screen->config_layout(0);
     const ConfigControl& clear = controls[position_of(ConfigControl::OnOff, 2, 0)];
     const ConfigControl& set = controls[position_of(ConfigControl::OnOff, 2, 1)];
     bool saw_clear = false, saw_set = false;
@@ -250,7 +251,7 @@ TEST_F(MultiLanguageConfigDrawing, EnglishWidensTheClearButtonsOfPairTwo) {
 }
 
 TEST_F(ConfigDrawing, TheScrolledContentIsClippedAndFadedUnderAFixedHeader) {
-    ui.config_paging.page_fade = {0.5f, 1.0f};
+    ui.config_screen->config_paging.page_fade = {0.5f, 1.0f};
     ui.screen_fade = 0.5f;
     const auto items = draw(0, 100);
 
@@ -299,14 +300,14 @@ TEST_F(ConfigDrawing, TheSliderFollowsTheScrollOverEachPagesHeight) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ui.voice_list.assign(c.voices, ConfigListEntry{0, 0, 0});
+        ui.config_screen->voice_list.assign(c.voices, ConfigListEntry{0, 0, 0});
         const auto items = draw(c.page, c.scroll);
         const auto slider = items_of(items, "scroll_slider");
         ASSERT_EQ(slider.size(), 1u);
         EXPECT_NEAR(rect_of(slider[0]).y, c.slider_y, 1e-3f);
         ASSERT_EQ(items_of(items, "scroll_bar").size(), 1u);
     }
-    ui.config_paging.page_fade = {0.0f, 1.0f};
+    ui.config_screen->config_paging.page_fade = {0.0f, 1.0f};
     EXPECT_TRUE(items_of(draw(0), "scroll_slider").empty()) << "no bar while the page is faded out";
 }
 
@@ -318,8 +319,8 @@ TEST_F(ConfigDrawing, TheTextSpeedSampleRevealsGlyphsBetweenItsTrailingEdgeAndPo
     ui.system_messages[138] = "abcdef";
     ui.system_messages[139] = "ghijkl";
     // Line 0 fades over two glyphs behind its position; line 1 has no fade band.
-    ui.text_speed_preview.lines = {{{2.5f, 0.5f, 0}, {2.0f, 2.0f, 0}}};
-    ui.config_paging.page_fade = {0.5f, 1.0f};
+    ui.config_screen->text_speed_preview.lines = {{{2.5f, 0.5f, 0}, {2.0f, 2.0f, 0}}};
+    ui.config_screen->config_paging.page_fade = {0.5f, 1.0f};
     const auto items = draw(0, 20);
     std::vector<DrawItem> glyphs;
     for (const DrawItem& item : items)

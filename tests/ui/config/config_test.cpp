@@ -10,6 +10,7 @@
 #include "base/error.hpp"
 #include "sound/sound_system.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/config/config_values.hpp"
 
 namespace ostrel::ui {
@@ -26,8 +27,8 @@ void offer_voice_rows(game::Game& game, uint32_t n) {
 // The configuration opened over `below` on `page`.
 void open_config_over(UiFixture& f, Screen below, uint64_t page) {
     f.ui->screen = std::move(below);
-    f.ui->config_paging.page = page;
-    f.ui->open_config_screen(*f.env.game);
+    f.ui->config_screen->config_paging.page = page;
+    f.ui->config_screen->open_config_screen(*f.ui, *f.env.game);
 }
 
 // ---- layout and touch rectangles
@@ -38,26 +39,26 @@ TEST(ConfigLayout, EachVoiceRowAddsFiveControlsAndALine) {
         offer_voice_rows(*f.env.game, n);
         open_config_over(f, Screen::Title{}, 1);
         Ui& ui = *f.ui;
-        ASSERT_EQ(ui.voice_list.size(), n);
-        const auto controls = ui.config_layout(0);
+        ASSERT_EQ(ui.config_screen->voice_list.size(), n);
+        const auto controls = ui.config_screen->config_layout(0);
         EXPECT_EQ(controls.size(), 21 + 5 * n) << n;
-        EXPECT_EQ(ui.config_nav_grid(controls).size(), 7 + n) << n;
+        EXPECT_EQ(ui.config_screen->config_nav_grid(controls).size(), 7 + n) << n;
         EXPECT_EQ(ui.hit_targets(*f.env.game).size(), controls.size()) << n;
     }
     UiFixture f;
     Ui& ui = *f.ui;
-    ui.config_paging.page = 0;
-    EXPECT_EQ(ui.config_layout(0).size(), 31u);
-    ui.config_paging.page = 2;
-    EXPECT_EQ(ui.config_layout(0).size(), 4u);
-    EXPECT_TRUE(ui.config_nav_grid(ui.config_layout(0)).empty());
+    ui.config_screen->config_paging.page = 0;
+    EXPECT_EQ(ui.config_screen->config_layout(0).size(), 31u);
+    ui.config_screen->config_paging.page = 2;
+    EXPECT_EQ(ui.config_screen->config_layout(0).size(), 4u);
+    EXPECT_TRUE(ui.config_screen->config_nav_grid(ui.config_screen->config_layout(0)).empty());
 }
 
 TEST(ConfigLayout, VoiceRowsAreNamedByTheirCharacterAndPlacedByTheirRow) {
     UiFixture f;
     f.env.game->set_var("G013", 4);  // entry 2 only
     open_config_over(f, Screen::Title{}, 1);
-    const auto controls = f.ui->config_layout(10);
+    const auto controls = f.ui->config_screen->config_layout(10);
     ASSERT_EQ(controls.size(), 26u);
     // Row 0 of the list: B = 370.01 layout lines, 891.9884 on the canvas.
     EXPECT_EQ(controls[21], (ConfigControl{Kind::LeftArrow, 0, 5, 735, 891.988403f - 10}));
@@ -104,7 +105,7 @@ TEST(ConfigLayout, TouchRectanglesAreSnappedBoxedAndClipped) {
         Ui& ui = *f.ui;
         ui.screen = Screen::Config{};
         ui.english_layout = c.english_layout;
-        ui.config_paging.shown_scroll = c.scroll;
+        ui.config_screen->config_paging.shown_scroll = c.scroll;
         f.env.game->settings.value_a = c.value_a;
         const auto targets = ui.hit_targets(*f.env.game);
         ASSERT_EQ(targets.size(), 31u) << c.name;
@@ -144,9 +145,9 @@ TEST(ConfigControls, TextRowsStepClampAndRound) {
     for (const Case& c : cases) {
         UiFixture f(c.variant);
         game::Game& game = *f.env.game;
-        f.ui->config_paging.page = 0;
+        f.ui->config_screen->config_paging.page = 0;
         game.settings.*c.field = c.start;
-        f.ui->apply_config_control(game, c.id, c.value);
+        f.ui->config_screen->apply_config_control(*f.ui, game, c.id, c.value);
         EXPECT_EQ(game.settings.*c.field, c.expected) << c.name;
     }
 }
@@ -168,11 +169,11 @@ TEST(ConfigControls, SoundRowsStoreWholePercentages) {
     for (const Case& c : cases) {
         UiFixture f;
         game::Game& game = *f.env.game;
-        f.ui->config_paging.page = 1;
+        f.ui->config_screen->config_paging.page = 1;
         game.sound->bgm_volume = game.sound->se_volume_setting = 0.4f;
         game.settings.value_e = 0.5f;
         game.settings.channel_volumes.assign(19, 0.5f);
-        f.ui->apply_config_control(game, c.id, c.value);
+        f.ui->config_screen->apply_config_control(*f.ui, game, c.id, c.value);
         EXPECT_EQ(c.read(game), c.expected) << c.name;
     }
 
@@ -180,11 +181,11 @@ TEST(ConfigControls, SoundRowsStoreWholePercentages) {
     // applied again.
     UiFixture f;
     game::Game& game = *f.env.game;
-    f.ui->config_paging.page = 1;
+    f.ui->config_screen->config_paging.page = 1;
     game.settings.channel_volumes = {0.5f, 0.5f};
     game.sound->group_gains.clear();
     EXPECT_EQ(config_value_range(true, game, 6), (ConfigValueRange{100, 100, 1}));
-    f.ui->apply_config_control(game, 206, 0);
+    f.ui->config_screen->apply_config_control(*f.ui, game, 206, 0);
     EXPECT_EQ(game.settings.channel_volumes, (std::vector<float>{0.5f, 0.5f}));
     EXPECT_EQ(game.sound->group_gains.size(), 19u);
 }
@@ -198,19 +199,19 @@ TEST(ConfigControls, ATouchOnTheBarSetsWhereThePointerStandsOnTheTrack) {
         UiFixture f;
         game::Game& game = *f.env.game;
         Ui& ui = *f.ui;
-        ui.config_paging.page = 1;
-        ui.config_paging.shown_scroll = 37;  // a touch does not depend on the scroll
-        const ConfigControl bar = ui.config_layout(37)[5];
+        ui.config_screen->config_paging.page = 1;
+        ui.config_screen->config_paging.shown_scroll = 37;  // a touch does not depend on the scroll
+        const ConfigControl bar = ui.config_screen->config_layout(37)[5];
         ASSERT_EQ(bar.kind, Kind::SliderBar);
         ui.pointer = {bar.x + 468 + c.along, 0};
-        ui.apply_config_control(game, 300, 0);
+        ui.config_screen->apply_config_control(ui, game, 300, 0);
         EXPECT_EQ(game.sound->bgm_volume, c.expected) << c.along;
     }
     // Page 2 has no bar: nothing happens at all.
     UiFixture f;
-    f.ui->config_paging.page = 2;
+    f.ui->config_screen->config_paging.page = 2;
     f.env.game->settings.value_a = 7;
-    f.ui->apply_config_control(*f.env.game, 300, 0);
+    f.ui->config_screen->apply_config_control(*f.ui, *f.env.game, 300, 0);
     EXPECT_EQ(f.env.game->settings.value_a, 7);
 }
 
@@ -233,7 +234,7 @@ TEST(ConfigControls, TogglesPairsAndOptionBits) {
         UiFixture f;
         game::Game& game = *f.env.game;
         game.settings.*c.flag = c.start;
-        f.ui->apply_config_control(game, c.id, 0);
+        f.ui->config_screen->apply_config_control(*f.ui, game, c.id, 0);
         EXPECT_EQ(game.settings.*c.flag, c.expected) << c.id;
     }
 
@@ -242,26 +243,26 @@ TEST(ConfigControls, TogglesPairsAndOptionBits) {
     Ui& ui = *f.ui;
     game.settings.option_bits = 0;
     game.settings.mute_bits = 0;
-    ui.apply_config_control(game, 600, 0);
+    ui.config_screen->apply_config_control(ui, game, 600, 0);
     EXPECT_TRUE(game.sound->bgm_mute);
     EXPECT_FALSE(game.sound->se_mute);
-    ui.apply_config_control(game, 601, 0);
-    ui.apply_config_control(game, 602, 0);
+    ui.config_screen->apply_config_control(ui, game, 601, 0);
+    ui.config_screen->apply_config_control(ui, game, 602, 0);
     EXPECT_EQ(game.settings.option_bits, 7u);
     EXPECT_TRUE(game.sound->se_mute);
-    ui.apply_config_control(game, 600, 0);
+    ui.config_screen->apply_config_control(ui, game, 600, 0);
     EXPECT_FALSE(game.sound->bgm_mute);
     // The mute boxes: 603 + t mutes character t, and the gains follow.
     game.settings.channel_volumes.assign(19, 1.0f);
-    ui.apply_config_control(game, 621, 0);
+    ui.config_screen->apply_config_control(ui, game, 621, 0);
     EXPECT_EQ(game.settings.mute_bits, 1u << 18);
     EXPECT_EQ(game.sound->group_gains[18], 0.0f);
-    ui.apply_config_control(game, 699, 0);  // beyond the 32 mute bits
+    ui.config_screen->apply_config_control(ui, game, 699, 0);  // beyond the 32 mute bits
     EXPECT_EQ(game.settings.mute_bits, 1u << 18);
 
     // Ids of no control change nothing.
     const savedata::GameSettings before = game.settings;
-    for (uint64_t id : {3u, 9u, 11u, 99u, 800u, 803u, 900u}) ui.apply_config_control(game, id, 1);
+    for (uint64_t id : {3u, 9u, 11u, 99u, 800u, 803u, 900u}) ui.config_screen->apply_config_control(ui, game, id, 1);
     EXPECT_EQ(game.settings, before);
     EXPECT_FALSE(ui.sound_played);
 }
@@ -270,21 +271,21 @@ TEST(ConfigControls, PageTabsAskForTheirPageUnlessItShows) {
     UiFixture f;
     game::Game& game = *f.env.game;
     Ui& ui = *f.ui;
-    ui.config_paging.page = 0;
-    ui.apply_config_control(game, 0, 0);
-    EXPECT_EQ(ui.config_header_focus, 0u);
-    EXPECT_EQ(ui.config_page_request, std::nullopt);
+    ui.config_screen->config_paging.page = 0;
+    ui.config_screen->apply_config_control(ui, game, 0, 0);
+    EXPECT_EQ(ui.config_screen->config_header_focus, 0u);
+    EXPECT_EQ(ui.config_screen->config_page_request, std::nullopt);
     EXPECT_FALSE(ui.sound_played);
 
-    ui.apply_config_control(game, 2, 0);
-    EXPECT_EQ(ui.config_header_focus, 2u);
-    EXPECT_EQ(ui.config_page_request, 2u);
+    ui.config_screen->apply_config_control(ui, game, 2, 0);
+    EXPECT_EQ(ui.config_screen->config_header_focus, 2u);
+    EXPECT_EQ(ui.config_screen->config_page_request, 2u);
     EXPECT_TRUE(ui.sound_played);
 
     // With a change pending, the shown page's tab asks for it again.
     ui.sound_played = false;
-    ui.apply_config_control(game, 0, 0);
-    EXPECT_EQ(ui.config_page_request, 0u);
+    ui.config_screen->apply_config_control(ui, game, 0, 0);
+    EXPECT_EQ(ui.config_screen->config_page_request, 0u);
     EXPECT_TRUE(ui.sound_played);
 }
 
@@ -297,7 +298,7 @@ TEST(ConfigControls, ResetRestoresTheDefaultsAndTheLevels) {
     game.sound->se_volume_setting = 0.1f;
     game.sound->bgm_mute = game.sound->se_mute = true;
     game.sound->group_gains.clear();
-    f.ui->apply_config_control(game, 10, 0);
+    f.ui->config_screen->apply_config_control(*f.ui, game, 10, 0);
     EXPECT_EQ(game.settings, savedata::GameSettings::defaults());
     EXPECT_EQ(game.sound->bgm_volume, 0.4f);
     EXPECT_EQ(game.sound->se_volume_setting, 0.4f);
@@ -333,9 +334,9 @@ TEST(ConfigControls, VoiceTestGatesAndMutes) {
         game.set_var(config_list_gate(uint32_t(h)), c.gate);
         game.settings.mute_bits = c.muted ? 1u << h : 0;
         for (auto& slot : game.sound->voice_slots) slot.active = true;
-        ui.voice_test_mark = 4;
-        ui.apply_config_control(game, c.id, 0);
-        EXPECT_EQ(ui.voice_test_mark, c.mark) << c.name;
+        ui.config_screen->voice_test_mark = 4;
+        ui.config_screen->apply_config_control(ui, game, c.id, 0);
+        EXPECT_EQ(ui.config_screen->voice_test_mark, c.mark) << c.name;
         for (const auto& slot : game.sound->voice_slots) EXPECT_EQ(!slot.active, c.slots_stopped) << c.name;
     }
 
@@ -343,11 +344,11 @@ TEST(ConfigControls, VoiceTestGatesAndMutes) {
     UiFixture f;
     game::Game& game = *f.env.game;
     for (auto& slot : game.sound->voice_slots) slot.active = true;
-    f.ui->voice_test_mark = 2;
-    f.ui->apply_config_control(game, 605, 0);
+    f.ui->config_screen->voice_test_mark = 2;
+    f.ui->config_screen->apply_config_control(*f.ui, game, 605, 0);
     for (const auto& slot : game.sound->voice_slots) EXPECT_FALSE(slot.active);
     // The list has 19 characters; no control carries 720..799.
-    EXPECT_THROW(f.ui->apply_config_control(game, 720, 0), InternalError);
+    EXPECT_THROW(f.ui->config_screen->apply_config_control(*f.ui, game, 720, 0), InternalError);
 }
 
 // ---- opening the screen
@@ -371,25 +372,25 @@ TEST(ConfigOpen, TheScreenOpensOnItsPageWithTheRememberedFocus) {
         UiFixture f;
         Ui& ui = *f.ui;
         offer_voice_rows(*f.env.game, 0);
-        ui.se_test_mark = {1, 4};
-        ui.voice_test_mark = 3;
-        ui.config_page_request = 0;
-        ui.config_paging.page_fade = {0.5f, 0.5f};
-        ui.config_paging.scroll[c.page] = 40;
-        ui.config_paging.remembered[c.page] = c.remembered;
+        ui.config_screen->se_test_mark = {1, 4};
+        ui.config_screen->voice_test_mark = 3;
+        ui.config_screen->config_page_request = 0;
+        ui.config_screen->config_paging.page_fade = {0.5f, 0.5f};
+        ui.config_screen->config_paging.scroll[c.page] = 40;
+        ui.config_screen->config_paging.remembered[c.page] = c.remembered;
         ui.english_layout = true;
         open_config_over(f, Screen::Menu{}, c.page);
         EXPECT_TRUE(ui.screen.is<Screen::Config>()) << c.name;
         ASSERT_EQ(ui.screen_stack.size(), 1u);
         EXPECT_TRUE(ui.screen_stack.back().is<Screen::Menu>());
         EXPECT_EQ(ui.focus, SavedFocus::at(c.focus)) << c.name;
-        EXPECT_EQ(ui.config_header_focus, c.page);
-        EXPECT_EQ(ui.se_test_mark, SeTestMark{});
-        EXPECT_EQ(ui.voice_test_mark, std::nullopt);
-        EXPECT_EQ(ui.config_page_request, std::nullopt);
-        EXPECT_EQ(ui.config_paging.page_fade, (std::array<float, 2>{0.0f, 1.0f}));
-        EXPECT_EQ(ui.config_paging.shown_scroll, 40);
-        EXPECT_EQ(ui.config_paging.ease_elapsed_ms, 200);
+        EXPECT_EQ(ui.config_screen->config_header_focus, c.page);
+        EXPECT_EQ(ui.config_screen->se_test_mark, SeTestMark{});
+        EXPECT_EQ(ui.config_screen->voice_test_mark, std::nullopt);
+        EXPECT_EQ(ui.config_screen->config_page_request, std::nullopt);
+        EXPECT_EQ(ui.config_screen->config_paging.page_fade, (std::array<float, 2>{0.0f, 1.0f}));
+        EXPECT_EQ(ui.config_screen->config_paging.shown_scroll, 40);
+        EXPECT_EQ(ui.config_screen->config_paging.ease_elapsed_ms, 200);
         EXPECT_FALSE(ui.english_layout);
     }
 }
@@ -400,10 +401,10 @@ TEST(ConfigOpen, TheVoiceListKnowsWhetherTheTitleIsBelow) {
     game.set_var("G011", 4);
     game.set_var("F023", 0);  // entry 0 is not offered in a game yet
     open_config_over(f, Screen::Title{}, 1);
-    EXPECT_EQ(f.ui->voice_list.size(), 1u);
+    EXPECT_EQ(f.ui->config_screen->voice_list.size(), 1u);
     f.ui->screen_stack = {Screen::Game{}, Screen::Menu{}};
-    f.ui->build_voice_list(game);
-    EXPECT_TRUE(f.ui->voice_list.empty());
+    f.ui->config_screen->build_voice_list(*f.ui, game);
+    EXPECT_TRUE(f.ui->config_screen->voice_list.empty());
 }
 
 // ---- direction keys
@@ -444,12 +445,12 @@ TEST(ConfigNavigate, TheFocusMovesAlongTheGridAndIntoTheMenuTabs) {
         Ui& ui = *f.ui;
         open_config_over(f, c.menu_below ? Screen(Screen::Menu{}) : Screen(Screen::Title{}), 0);
         ui.focus = c.focus ? SavedFocus::at(*c.focus) : SavedFocus{};
-        ui.config_header_focus = c.header;
-        ui.config_navigate(*f.env.game, c.dx, c.dy);
+        ui.config_screen->config_header_focus = c.header;
+        ui.config_screen->config_navigate(ui, *f.env.game, c.dx, c.dy);
         EXPECT_EQ(ui.focus, c.focus_after ? SavedFocus::at(*c.focus_after) : SavedFocus{}) << c.name;
         EXPECT_EQ(ui.menu_tab_mode, c.tab_mode) << c.name;
         EXPECT_EQ(ui.menu_tab_saved_focus, c.saved) << c.name;
-        EXPECT_EQ(ui.config_header_focus, c.header_after) << c.name;
+        EXPECT_EQ(ui.config_screen->config_header_focus, c.header_after) << c.name;
     }
 }
 
@@ -480,16 +481,16 @@ TEST(ConfigNavigate, TheFocusedControlIsScrolledIntoView) {
         Ui& ui = *f.ui;
         offer_voice_rows(*f.env.game, c.voices);
         open_config_over(f, Screen::Title{}, c.page);
-        ui.config_paging.scroll[c.page] = c.target_before;
-        ui.config_paging.shown_scroll = 12;
-        ui.config_paging.ease_elapsed_ms = 200;
+        ui.config_screen->config_paging.scroll[c.page] = c.target_before;
+        ui.config_screen->config_paging.shown_scroll = 12;
+        ui.config_screen->config_paging.ease_elapsed_ms = 200;
         ui.focus = SavedFocus::at(c.from);
-        ui.config_navigate(*f.env.game, 0, c.dy);
-        EXPECT_EQ(ui.config_paging.scroll[c.page], c.target_after) << c.name;
+        ui.config_screen->config_navigate(ui, *f.env.game, 0, c.dy);
+        EXPECT_EQ(ui.config_screen->config_paging.scroll[c.page], c.target_after) << c.name;
         const bool restarted = c.target_after != c.target_before;
-        EXPECT_EQ(ui.config_paging.ease_elapsed_ms, restarted ? 0 : 200) << c.name;
+        EXPECT_EQ(ui.config_screen->config_paging.ease_elapsed_ms, restarted ? 0 : 200) << c.name;
         if (restarted) {
-            EXPECT_EQ(ui.config_paging.ease_start, 12) << c.name;
+            EXPECT_EQ(ui.config_screen->config_paging.ease_start, 12) << c.name;
         }
     }
 }
@@ -503,13 +504,13 @@ TEST(ConfigNavigate, HeldConfirmStepsASliderAndWritesTheSaveFile) {
     ui.confirm_held = true;
     ui.focus = SavedFocus::at(5);  // bar 0
     ASSERT_FALSE(std::filesystem::exists(f.save_folder.save_path()));
-    ui.config_navigate(game, 1, 0);
+    ui.config_screen->config_navigate(ui, game, 1, 0);
     EXPECT_EQ(game.settings.value_a, 11);
     EXPECT_EQ(ui.focus, SavedFocus::at(5));
     EXPECT_TRUE(std::filesystem::exists(f.save_folder.save_path()));
     // On any other control the focus moves as usual.
     ui.focus = SavedFocus::at(4);
-    ui.config_navigate(game, 1, 0);
+    ui.config_screen->config_navigate(ui, game, 1, 0);
     EXPECT_EQ(ui.focus, SavedFocus::at(5));
     EXPECT_EQ(game.settings.value_a, 11);
 }
@@ -533,7 +534,7 @@ TEST(ConfigNavigate, ARefusedSettingsWriteWarns) {
         log::ScopedCapture capture(log::Level::Warn);
         ui.confirm_held = true;
         ui.focus = SavedFocus::at(5);  // bar 0
-        ui.config_navigate(game, 1, 0);
+        ui.config_screen->config_navigate(ui, game, 1, 0);
         EXPECT_EQ(records(capture), std::vector<log::Level>{log::Level::Warn}) << "the held slider";
     }
     {

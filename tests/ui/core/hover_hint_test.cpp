@@ -13,6 +13,7 @@
 #include "testing/fixtures.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "text/ui_text.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -201,7 +202,7 @@ TEST(HoverHint, WhichScreensAndItemsOfferAHint) {
     };
     for (const Case& c : cases) {
         ui.focus = c.focused ? SavedFocus::at(c.focus) : SavedFocus{};
-        ui.config_paging.page = c.page;
+        ui.config_screen->config_paging.page = c.page;
         h = ui.hover_hint();
         ASSERT_EQ(h.present, c.present) << c.focus << " on page " << c.page;
         if (!c.present) continue;

@@ -10,6 +10,7 @@
 #include "testing/savedata_fixtures.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/menu/menu_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -88,8 +89,8 @@ TEST(UiStack, PushSetsTheFadeAndTheMenuState) {
     EXPECT_FALSE(ui.leaving);
     EXPECT_FALSE(ui.menu_tab_mode);
     EXPECT_FALSE(ui.pending_change);
-    EXPECT_EQ(ui.menu_tab_fade.shown_tab, 3u);
-    EXPECT_FLOAT_EQ(ui.menu_tab_fade.outgoing_step, 1.0f / 60.0f);
+    EXPECT_EQ(ui.menu_screen->menu_tab_fade.shown_tab, 3u);
+    EXPECT_FLOAT_EQ(ui.menu_screen->menu_tab_fade.outgoing_step, 1.0f / 60.0f);
 
     ui.english_layout = true;
     ui.push_screen(Screen::Config{});

@@ -16,6 +16,7 @@
 #include "sound/sound_system.hpp"
 #include "testing/sample_game.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -443,8 +444,8 @@ TEST(UiUpdateClock, TheConfigurationsTestSoundsStopOnceItIsNeitherShownNorBelow)
     const auto start_tests = [&] {
         s.play_se(3, "se_test", sound(), false, 1.0f, 0.0, 0.0f);
         s.play_test_voice(sound(), 1.0f);
-        f.ui->se_test_mark = {1, 3};
-        f.ui->voice_test_mark = 2;
+        f.ui->config_screen->se_test_mark = {1, 3};
+        f.ui->config_screen->voice_test_mark = 2;
     };
     start_tests();
     f.ui->screen = Screen::Config{};
@@ -460,8 +461,8 @@ TEST(UiUpdateClock, TheConfigurationsTestSoundsStopOnceItIsNeitherShownNorBelow)
     f.ui->update(*f.env.game, *f.env.renderer, kFrameMs);
     EXPECT_FALSE(s.se_channel_present(3));
     EXPECT_FALSE(s.test_voice.has_value());
-    EXPECT_EQ(f.ui->se_test_mark, SeTestMark{});
-    EXPECT_FALSE(f.ui->voice_test_mark);
+    EXPECT_EQ(f.ui->config_screen->se_test_mark, SeTestMark{});
+    EXPECT_FALSE(f.ui->config_screen->voice_test_mark);
 
     // A test voice the configuration did not mark is not its own: it plays on.
     s.play_test_voice(sound(), 1.0f);
@@ -472,35 +473,35 @@ TEST(UiUpdateClock, TheConfigurationsTestSoundsStopOnceItIsNeitherShownNorBelow)
 TEST(UiConfigPage, APageChangeWaitsOutTheFadeAndReturnsToTheRememberedControl) {
     UiFixture f;
     game::Game& g = *f.env.game;
-    f.ui->open_config_screen(g);
-    ASSERT_EQ(f.ui->config_paging.page, 0u);
-    EXPECT_NEAR(frames_until(f, [&] { return f.ui->config_paging.page_fade[0] >= 1.0f; }), 20, 1);
+    f.ui->config_screen->open_config_screen(*f.ui, g);
+    ASSERT_EQ(f.ui->config_screen->config_paging.page, 0u);
+    EXPECT_NEAR(frames_until(f, [&] { return f.ui->config_screen->config_paging.page_fade[0] >= 1.0f; }), 20, 1);
     frames_until(f, [&] { return !f.ui->is_input_blocked(); });
-    const ConfigNavGrid grid = f.ui->config_nav_grid(f.ui->config_layout(0.0f));
+    const ConfigNavGrid grid = f.ui->config_screen->config_nav_grid(f.ui->config_screen->config_layout(0.0f));
     ASSERT_GE(grid.size(), 2u);
     f.ui->focus = SavedFocus::at(grid[1].back());
     f.ui->update(g, *f.env.renderer, kFrameMs);
-    EXPECT_EQ(f.ui->config_paging.remembered[0], (ConfigGridSpot{1, grid[1].size() - 1}));
+    EXPECT_EQ(f.ui->config_screen->config_paging.remembered[0], (ConfigGridSpot{1, grid[1].size() - 1}));
 
-    f.ui->config_page_request = 2;
-    EXPECT_NEAR(frames_until(f, [&] { return f.ui->config_paging.page == 2; }), 20, 1);
-    EXPECT_FALSE(f.ui->config_page_request);
+    f.ui->config_screen->config_page_request = 2;
+    EXPECT_NEAR(frames_until(f, [&] { return f.ui->config_screen->config_paging.page == 2; }), 20, 1);
+    EXPECT_FALSE(f.ui->config_screen->config_page_request);
     EXPECT_EQ(f.ui->focus, SavedFocus::at(2)) << "no control remembered: the page's tab";
 
-    f.ui->config_page_request = 0;
-    frames_until(f, [&] { return f.ui->config_paging.page == 0; });
+    f.ui->config_screen->config_page_request = 0;
+    frames_until(f, [&] { return f.ui->config_screen->config_paging.page == 0; });
     EXPECT_EQ(f.ui->focus, SavedFocus::at(grid[1].back()));
 }
 
 TEST(UiConfigPage, TheSpeedPreviewRevealsByTheSpeedAndRestartsAfterTheWait) {
     UiFixture f;
     game::Game& g = *f.env.game;
-    f.ui->open_config_screen(g);
+    f.ui->config_screen->open_config_screen(*f.ui, g);
     g.settings.time_c = 1000.0f;  // 60 frames' wait
     g.settings.value_a = 0.5f;    // below 1: the whole line at once
     g.settings.value_b = 20.0f;   // 0.83 units a frame
     f.ui->update(g, *f.env.renderer, kFrameMs);
-    const auto& lines = f.ui->text_speed_preview.lines;
+    const auto& lines = f.ui->config_screen->text_speed_preview.lines;
     EXPECT_EQ(lines[0].position, TextSpeedPreview::kLineEnd);
     EXPECT_EQ(lines[0].trailing, TextSpeedPreview::kLineEnd);
     EXPECT_NEAR(lines[1].position, 16.667f / 20.0f, 1e-3f);
@@ -509,10 +510,10 @@ TEST(UiConfigPage, TheSpeedPreviewRevealsByTheSpeedAndRestartsAfterTheWait) {
     f.ui->update(g, *f.env.renderer, kFrameMs);
     EXPECT_EQ(lines[0].position, TextSpeedPreview::kLineEnd) << "it shows whole again at once";
     // Off the message-speed page nothing moves.
-    f.ui->config_paging.page = 1;
-    const TextSpeedPreview before = f.ui->text_speed_preview;
+    f.ui->config_screen->config_paging.page = 1;
+    const TextSpeedPreview before = f.ui->config_screen->text_speed_preview;
     f.ui->update(g, *f.env.renderer, kFrameMs);
-    EXPECT_EQ(f.ui->text_speed_preview.lines, before.lines);
+    EXPECT_EQ(f.ui->config_screen->text_speed_preview.lines, before.lines);
 }
 
 TEST(GameSound, CancelPendingSoundDropsQueuedVoicesOnly) {

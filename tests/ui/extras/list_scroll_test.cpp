@@ -8,8 +8,11 @@
 
 #include "base/log.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/config/config_values.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/menu/menu_screen.hpp"
+#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace list_scroll_test {
@@ -102,16 +105,16 @@ TEST(ListScroll, TheSaveScreenTurnsOnlyForAFastDragAndTakesTheWheelsWholeUnits) 
     use_slots(f, 20);
     on(f, Screen::SaveLoad{8, false}, {Screen::Title{}});
     f.ui->focus = SavedFocus::at(0);
-    f.ui->page_wheel_accum = 2.5f;
+    f.ui->save_load_screen->page_wheel_accum = 2.5f;
     steps(f, 1);
     EXPECT_EQ(load_position(f), 10u);
-    EXPECT_FLOAT_EQ(f.ui->page_wheel_accum, 0.5f);
+    EXPECT_FLOAT_EQ(f.ui->save_load_screen->page_wheel_accum, 0.5f);
     // A huge total turns round the 20 slots at once: 2^30 rows from 10 end 4 rows on, and
     // 2^30 rows back 4 rows before.
-    f.ui->page_wheel_accum = 1073741824.0f;
+    f.ui->save_load_screen->page_wheel_accum = 1073741824.0f;
     steps(f, 1);
     EXPECT_EQ(load_position(f), 14u);
-    f.ui->page_wheel_accum = -1073741824.0f;
+    f.ui->save_load_screen->page_wheel_accum = -1073741824.0f;
     steps(f, 1);
     EXPECT_EQ(load_position(f), 10u);
 }
@@ -327,21 +330,22 @@ TEST(ListScroll, TheMenuTabLightPulsesBetweenHalfAndFullOnceRisen) {
     float low = 2, high = -1;
     for (int i = 0; i < 400; ++i) {
         steps(f, 1);
-        if (i >= 60) low = std::min(low, f.ui->menu_tab_light.pulse), high = std::max(high, f.ui->menu_tab_light.pulse);
+        const float pulse = f.ui->menu_screen->menu_tab_light.pulse;
+        if (i >= 60) low = std::min(low, pulse), high = std::max(high, pulse);
     }
     EXPECT_EQ(low, 0.5f);
     EXPECT_EQ(high, 1.0f);
-    EXPECT_EQ(f.ui->menu_tab_light.alpha, 1.0f);
+    EXPECT_EQ(f.ui->menu_screen->menu_tab_light.alpha, 1.0f);
     // A page in front of the menu dims the light and stops the pulse.
     on(f, Screen::Config{}, {Screen::Game{}, Screen::Menu{}});
     steps(f, 12);
-    EXPECT_EQ(f.ui->menu_tab_light.alpha, 0);
-    EXPECT_EQ(f.ui->menu_tab_light.pulse, 0);
+    EXPECT_EQ(f.ui->menu_screen->menu_tab_light.alpha, 0);
+    EXPECT_EQ(f.ui->menu_screen->menu_tab_light.pulse, 0);
     // Another tab starts the light anew.
     on(f, Screen::Menu{});
-    f.ui->menu_tab_fade.shown_tab = 1;
+    f.ui->menu_screen->menu_tab_fade.shown_tab = 1;
     steps(f, 1);
-    EXPECT_FLOAT_EQ(f.ui->menu_tab_light.alpha, 0.1f);
+    EXPECT_FLOAT_EQ(f.ui->menu_screen->menu_tab_light.alpha, 0.1f);
 }
 
 TEST(ListScroll, TheMenuTabLightRestartsOnlyForAnotherTab) {
@@ -350,22 +354,22 @@ TEST(ListScroll, TheMenuTabLightRestartsOnlyForAnotherTab) {
     f.ui->menu_tab = 2;
     f.ui->push_screen(Screen::Menu{});
     steps(f, 30);
-    ASSERT_EQ(f.ui->menu_tab_light.alpha, 1.0f);
-    const float pulse = f.ui->menu_tab_light.pulse;
+    ASSERT_EQ(f.ui->menu_screen->menu_tab_light.alpha, 1.0f);
+    const float pulse = f.ui->menu_screen->menu_tab_light.pulse;
     // Closed and opened again on the same tab, the light goes on where it was.
     f.ui->pop_screen();
     f.ui->push_screen(Screen::Menu{});
-    EXPECT_EQ(f.ui->menu_tab_light.alpha, 1.0f);
-    EXPECT_EQ(f.ui->menu_tab_light.pulse, pulse);
+    EXPECT_EQ(f.ui->menu_screen->menu_tab_light.alpha, 1.0f);
+    EXPECT_EQ(f.ui->menu_screen->menu_tab_light.pulse, pulse);
     steps(f, 1);
-    EXPECT_EQ(f.ui->menu_tab_light.alpha, 1.0f);
+    EXPECT_EQ(f.ui->menu_screen->menu_tab_light.alpha, 1.0f);
     // Opened on another tab it starts anew.
     f.ui->pop_screen();
     f.ui->menu_tab = 0;
     f.ui->push_screen(Screen::Menu{});
     steps(f, 1);
-    EXPECT_FLOAT_EQ(f.ui->menu_tab_light.alpha, 0.1f);
-    EXPECT_FLOAT_EQ(f.ui->menu_tab_light.pulse, 1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(f.ui->menu_screen->menu_tab_light.alpha, 0.1f);
+    EXPECT_FLOAT_EQ(f.ui->menu_screen->menu_tab_light.pulse, 1.0f / 60.0f);
 }
 
 TEST(ListScroll, TheHelpBarAppearsChangesItsSetAndHides) {
@@ -379,7 +383,7 @@ TEST(ListScroll, TheHelpBarAppearsChangesItsSetAndHides) {
     EXPECT_EQ(f.ui->help_bar.state, HelpBar::kSteady);
     // The configuration's last page shows set 1: a cross-fade, then the new set appears.
     on(f, Screen::Config{});
-    f.ui->config_paging.page = 2;
+    f.ui->config_screen->config_paging.page = 2;
     f.ui->step_list_frame(*f.env.game, 100);
     EXPECT_EQ(f.ui->help_bar.state, HelpBar::kChanging);
     EXPECT_EQ(f.ui->help_bar.next, 1u);
@@ -400,8 +404,8 @@ TEST(ListScroll, TheSaveScreensPreviewFollowsTheFocusedTile) {
     f.ui->focus = SavedFocus::at(1);
     steps(f, 1);
     // The load order is newest first: tile 1 shows slot 4.
-    ASSERT_TRUE(f.ui->slot_preview);
-    EXPECT_EQ(*f.ui->slot_preview, "line 4");
+    ASSERT_TRUE(f.ui->save_load_screen->slot_preview);
+    EXPECT_EQ(*f.ui->save_load_screen->slot_preview, "line 4");
     EXPECT_FLOAT_EQ(f.ui->press_glow, 1.0f) << "the new focus flashes";
     steps(f, 1);
     EXPECT_FLOAT_EQ(f.ui->press_glow, 0.8f) << "the same focus builds nothing anew";
@@ -409,11 +413,11 @@ TEST(ListScroll, TheSaveScreensPreviewFollowsTheFocusedTile) {
     f.ui->screen = Screen::SaveLoad{4, false};
     f.ui->focus = SavedFocus::at(2);
     steps(f, 1);
-    EXPECT_FALSE(f.ui->slot_preview);
+    EXPECT_FALSE(f.ui->save_load_screen->slot_preview);
     EXPECT_FLOAT_EQ(f.ui->press_glow, 1.0f);
     on(f, Screen::Game{}, {});
     steps(f, 1);
-    EXPECT_FALSE(f.ui->slot_preview_focus);
+    EXPECT_FALSE(f.ui->save_load_screen->slot_preview_focus);
 }
 
 TEST(ListScroll, FocusTargetsFindTheirItemOrClearTheFocus) {
@@ -471,11 +475,11 @@ TEST(ListScroll, ThePointerFocusesTheSlotTileUnderIt) {
     f.ui->pointer = {tile.x + tile.width / 2, tile.y + tile.height / 2};
     {
         log::ScopedCapture capture;
-        f.ui->focus_slot_under_pointer(*f.env.game);
+        f.ui->save_load_screen->focus_slot_under_pointer(*f.ui, *f.env.game);
         EXPECT_EQ(f.ui->focus, SavedFocus::at(2));
-        ASSERT_TRUE(f.ui->slot_preview);
-        EXPECT_EQ(*f.ui->slot_preview, "line 3");
-        f.ui->focus_slot_under_pointer(*f.env.game);
+        ASSERT_TRUE(f.ui->save_load_screen->slot_preview);
+        EXPECT_EQ(*f.ui->save_load_screen->slot_preview, "line 3");
+        f.ui->save_load_screen->focus_slot_under_pointer(*f.ui, *f.env.game);
         EXPECT_EQ(game::test::played_system_sounds(capture), std::vector<uint64_t>{0}) << "once, not again";
     }
     // Keys in use, or the menu's tabs holding the focus, leave it alone.
@@ -483,7 +487,7 @@ TEST(ListScroll, ThePointerFocusesTheSlotTileUnderIt) {
         f.ui->focus = SavedFocus::at(0);
         f.ui->cursor_moved = keys;
         f.ui->menu_tab_mode = !keys;
-        f.ui->focus_slot_under_pointer(*f.env.game);
+        f.ui->save_load_screen->focus_slot_under_pointer(*f.ui, *f.env.game);
         EXPECT_EQ(f.ui->focus, SavedFocus::at(0));
     }
 }
@@ -492,7 +496,7 @@ TEST(ListScroll, ConfigurationControlsShowTheSettingsInForce) {
     UiFixture f;
     game::Game& game = *f.env.game;
     Ui& ui = *f.ui;
-    ui.config_paging.page = 1;
+    ui.config_screen->config_paging.page = 1;
     game.settings.flag2 = true;
     game.settings.flag6 = false;
     game.settings.option_bits = 0b100;
@@ -511,16 +515,16 @@ TEST(ListScroll, ConfigurationControlsShowTheSettingsInForce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << int(c.control.kind) << "/" << int(c.control.sub) << "/" << c.control.index);
-        EXPECT_EQ(ui.is_focus_target_active(game, c.control), c.active);
+        EXPECT_EQ(ui.config_screen->is_focus_target_active(ui, game, c.control), c.active);
     }
     // The language: the one being changed to while a change is pending.
     ui.save_image.set_language_setting(2);
-    EXPECT_TRUE(ui.is_focus_target_active(game, {ConfigControl::Language, 0, 2}));
+    EXPECT_TRUE(ui.config_screen->is_focus_target_active(ui, game, {ConfigControl::Language, 0, 2}));
     ui.language_change.pending = 3;
-    EXPECT_TRUE(ui.is_focus_target_active(game, {ConfigControl::Language, 0, 3}));
+    EXPECT_TRUE(ui.config_screen->is_focus_target_active(ui, game, {ConfigControl::Language, 0, 3}));
     ui.language_change.pending.reset();
     ui.save_image.set_language_setting(7);
-    EXPECT_TRUE(ui.is_focus_target_active(game, {ConfigControl::Language, 0, 0})) << "out of range counts as 0";
+    EXPECT_TRUE(ui.config_screen->is_focus_target_active(ui, game, {ConfigControl::Language, 0, 0})) << "out of range counts as 0";
 }
 
 TEST(ListScroll, TheScrollBarAndVolumeSliderFollowTheHeldPointer) {

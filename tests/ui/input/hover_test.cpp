@@ -11,8 +11,10 @@
 #include "game/model/choice.hpp"
 #include "game/model/text_helpers.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/core/hit_test.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace hover_test {
@@ -136,12 +138,12 @@ TEST(HoverWheel, ARepeatedReportReevaluatesHoverUnlessTheListMoves) {
         hover(f, centre(targets[2]));
         ASSERT_EQ(ui.focus, SavedFocus::at(2)) << c.name;
         if (c.on == On::Config) {
-            EXPECT_EQ(ui.config_header_focus, 2u) << c.name;
+            EXPECT_EQ(ui.config_screen->config_header_focus, 2u) << c.name;
         }
 
         ui.focus = SavedFocus::at(0);
         ui.wheel_accum = c.wheel;
-        ui.config_paging.ease_elapsed_ms = c.on == On::Config ? c.ease_elapsed_ms : 200;
+        ui.config_screen->config_paging.ease_elapsed_ms = c.on == On::Config ? c.ease_elapsed_ms : 200;
         ui.extras_ease.duration_ms = ListEase::kEaseMs;
         ui.extras_ease.elapsed_ms = c.on == On::Config ? ListEase::kEaseMs : c.ease_elapsed_ms;
         hover(f, centre(targets[2]));
@@ -347,11 +349,11 @@ TEST(HoverWheel, FirstTitleWheelTotals) {
         ui.menu_tab_mode = c.tab_mode;
         ui.toast_state = c.toast;
         ui.wheel_accum = c.wheel;
-        ui.page_wheel_accum = 3;
+        ui.save_load_screen->page_wheel_accum = 3;
         for (const Scroll& s : c.scrolls) {
             ui.on_scroll(s.precise, s.steps, s.fine);
             EXPECT_EQ(ui.wheel_accum, s.wheel) << c.name << " " << s.steps;
-            EXPECT_EQ(ui.page_wheel_accum, s.page) << c.name << " " << s.steps;
+            EXPECT_EQ(ui.save_load_screen->page_wheel_accum, s.page) << c.name << " " << s.steps;
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "base/error.hpp"
 #include "base/log.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/input/navigate.hpp"
 
@@ -191,7 +192,7 @@ TEST(Navigate, TheBacklogStepsWrapsAndJumpsToItsEnds) {
 TEST(Navigate, ConfirmOnAConfigurationSliderBarDoesNothing) {
     UiFixture f;
     on(f, Screen::Config{}, {Screen::Title{}});
-    const std::vector<ConfigControl> controls = f.ui->config_layout(0.0f);
+    const std::vector<ConfigControl> controls = f.ui->config_screen->config_layout(0.0f);
     const auto index_of = [&](uint8_t kind) {
         for (size_t i = 0; i < controls.size(); ++i)
             if (controls[i].kind == kind) return i;
@@ -318,7 +319,7 @@ TEST(Navigate, TheCursorSoundComparesThePositionAndTheScreen) {
         {"the extras tab", [](Ui& u) { u.extras_tab = 2; }, true, false},
         {"the flowchart cursor", [](Ui& u) { u.flow_cursor = {0, 1}; }, true, false},
         {"the music room's track", [](Ui& u) { u.music.selected_track = 5; }, true, false},
-        {"the configuration header", [](Ui& u) { u.config_header_focus = 2; }, true, false},
+        {"the configuration header", [](Ui& u) { u.config_screen->config_header_focus = 2; }, true, false},
         {"the tab modes", [](Ui& u) { u.extras_tab_mode = true; }, true, false},
         {"another screen", [](Ui& u) { u.screen = Screen::Gallery{}; }, false, true},
         {"a moved focus whose input sounded", [](Ui& u) {
@@ -334,7 +335,7 @@ TEST(Navigate, TheCursorSoundComparesThePositionAndTheScreen) {
         ui.extras_tab = 0;
         ui.flow_cursor = {};
         ui.music.selected_track = 0;
-        ui.config_header_focus = 0;
+        ui.config_screen->config_header_focus = 0;
         ui.extras_tab_mode = false;
         const NavSnapshot before = ui.nav_snapshot();
         c.change(ui);

@@ -15,7 +15,9 @@
 #include "base/log.hpp"
 #include "game/model/script_var_names.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace pad_test {
@@ -454,7 +456,7 @@ TEST(PadRouting, JumpsToTheEndsOfTheSaveList) {
     Ui& ui = *f.ui;
     for (int64_t n = 0; n < 10; ++n) f.put_slot(n, 100 + n);
     ui.refresh_save_slot_list(*f.env.game);
-    ASSERT_EQ(ui.save_slot_order(false).size(), 10u);
+    ASSERT_EQ(ui.save_load_screen->save_slot_order(ui, false).size(), 10u);
     ui.screen = Screen::Game{};
     ui.push_screen(Screen::SaveLoad{2, false});
     ui.screen_fade = 1.0f;  // faded in
@@ -502,12 +504,12 @@ TEST(PadRouting, ShoulderButtonsCycleTheConfigurationPages) {
         ui.screen = Screen::Game{};
         ui.push_screen(Screen::Config{});
         ui.screen_fade = 1.0f;  // faded in
-        ui.config_paging.page = c.page;
-        ui.config_page_request = c.pending;
+        ui.config_screen->config_paging.page = c.page;
+        ui.config_screen->config_page_request = c.pending;
         ui.menu_tab_mode = true;
         log::ScopedCapture capture;
         f.pad(c.button, true);
-        EXPECT_EQ(ui.config_page_request, c.asked);
+        EXPECT_EQ(ui.config_screen->config_page_request, c.asked);
         const bool blocked = c.pending.has_value();
         EXPECT_EQ(ui.menu_tab_mode, blocked);
         EXPECT_EQ(played(capture), blocked ? std::vector<uint64_t>{} : std::vector<uint64_t>{1});

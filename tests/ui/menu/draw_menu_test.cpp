@@ -16,6 +16,7 @@
 #include "testing/fixtures.hpp"
 #include "text/ui_text.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/menu/menu_screen.hpp"
 
 namespace ostrel::ui {
 namespace draw_menu_test {
@@ -76,7 +77,7 @@ struct MenuFrameDraw : ::testing::Test {
     }
     std::vector<DrawItem> page(bool under = false, uint64_t selected = 0, bool focused = false, uint64_t index = 0) {
         std::vector<DrawItem> items;
-        ui.draw_menu_page(game, renderer, items, under, selected, focused, index);
+        ui.menu_screen->draw_menu_page(ui, game, renderer, items, under, selected, focused, index);
         return items;
     }
     std::vector<DrawItem> background() {
@@ -298,8 +299,8 @@ TEST_F(MenuFrameDraw, TheSubtitleEndsAtTheRightEdgeWhenItsMessageHasText) {
 }
 
 TEST_F(MenuFrameDraw, TheTabLightsLineGrowsFromItsCentreOnTheShownTabsRow) {
-    ui.menu_tab_fade.shown_tab = 2;
-    ui.menu_tab_light = {0.8f, 0.5f, 0.6f, 1.0f / 120.0f, 2};
+    ui.menu_screen->menu_tab_fade.shown_tab = 2;
+    ui.menu_screen->menu_tab_light = {0.8f, 0.5f, 0.6f, 1.0f / 120.0f, 2};
     auto items = page();
     auto line = items_of(items, "systemcursor_line");
     auto light = items_of(items, "systemcursor_light");
@@ -313,7 +314,7 @@ TEST_F(MenuFrameDraw, TheTabLightsLineGrowsFromItsCentreOnTheShownTabsRow) {
     expect_rect(light[0], {0, 182, 528, 240});
     EXPECT_FLOAT_EQ(light[0].color[3], 0.6f);
     EXPECT_EQ(light[0].blend, BlendMode::Add);
-    ui.menu_tab_light.second_alpha = 0.0f;
+    ui.menu_screen->menu_tab_light.second_alpha = 0.0f;
     items = page();
     EXPECT_TRUE(items_of(items, "systemcursor_line").empty());
     EXPECT_EQ(items_of(items, "systemcursor_light").size(), 1u);
@@ -504,12 +505,12 @@ TEST_F(MenuFrameDraw, TabsShowTheCurrentAndFocusedTabAndFadeThePageThenTheColumn
 TEST_F(MenuFrameDraw, NothingIsDrawnForMissingPartsAndNothingIsLoggedPerFrame) {
     ui.part_table.clear();
     game.set_var("F023", 1);
-    ui.menu_tab_light.second_alpha = 1.0f;
+    ui.menu_screen->menu_tab_light.second_alpha = 1.0f;
     ui.extras_tab_mode = true;
     const auto frame = [&] {
         std::vector<DrawItem> items;
         ui.draw_menu_background(game, renderer, items);
-        ui.draw_menu_page(game, renderer, items, false, 0, true, 0);
+        ui.menu_screen->draw_menu_page(ui, game, renderer, items, false, 0, true, 0);
         ui.draw_extras_tabs(game, renderer, items, 0, 0, false, 0, 0, 0);
         EXPECT_TRUE(items.empty());
         EXPECT_EQ(ui.draw_extras_frame(game, renderer, items, "cg_title"), 1u);  // the black quad alone

@@ -16,6 +16,7 @@
 #include "testing/fixtures.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace save_actions_test {
@@ -74,8 +75,8 @@ TEST(SaveSlotOrder, NewestFirstWithTheFreeSlotInFront) {
         UiFixture f(c.variant);
         for (const auto& [n, t] : c.slots) f.put_slot(n, t);
         f.ui->refresh_save_slot_list(*f.env.game);
-        EXPECT_EQ(f.ui->save_slot_order(false), c.order);
-        EXPECT_EQ(f.ui->save_slot_order(true), c.with_free);
+        EXPECT_EQ(f.ui->save_load_screen->save_slot_order(*f.ui, false), c.order);
+        EXPECT_EQ(f.ui->save_load_screen->save_slot_order(*f.ui, true), c.with_free);
     }
 }
 
@@ -84,11 +85,11 @@ TEST(SaveSlotOrder, AKeptOrderHoldsForSavingOnly) {
     f.put_slot(2, 10);
     f.put_slot(4, 20);
     f.ui->refresh_save_slot_list(*f.env.game);
-    f.ui->slot_order_cache = std::vector<uint64_t>{2, 4};
-    EXPECT_EQ(f.ui->save_slot_order(true), (std::vector<uint64_t>{2, 4}));
-    EXPECT_EQ(f.ui->save_slot_order(false), (std::vector<uint64_t>{4, 2}));
-    f.ui->slot_order_cache = std::vector<uint64_t>{};
-    EXPECT_TRUE(f.ui->save_slot_order(true).empty());
+    f.ui->save_load_screen->slot_order_cache = std::vector<uint64_t>{2, 4};
+    EXPECT_EQ(f.ui->save_load_screen->save_slot_order(*f.ui, true), (std::vector<uint64_t>{2, 4}));
+    EXPECT_EQ(f.ui->save_load_screen->save_slot_order(*f.ui, false), (std::vector<uint64_t>{4, 2}));
+    f.ui->save_load_screen->slot_order_cache = std::vector<uint64_t>{};
+    EXPECT_TRUE(f.ui->save_load_screen->save_slot_order(*f.ui, true).empty());
 }
 
 TEST(SaveSlotOrder, TheSaveScreenShowsFourTilesFromItsFirstRowAndBackOnlyOffTheMenu) {
@@ -225,11 +226,11 @@ TEST(SaveActions, TheSaveScreensSaveShowsItsNoticeAndKeepsTheOrderItSaved) {
     EXPECT_EQ(ui.toast_limit, 30.0f);
     EXPECT_EQ(ui.toast_duration, std::numeric_limits<float>::infinity());
     EXPECT_TRUE(ui.save_completion.active);
-    EXPECT_EQ(ui.just_saved_slot, 0u);
+    EXPECT_EQ(ui.save_load_screen->just_saved_slot, 0u);
     // The order as it was before the save (free slot 2, then 1 and 0) stays for saving;
     // the load order shows the new save first.
-    EXPECT_EQ(ui.save_slot_order(true), (std::vector<uint64_t>{2, 1, 0}));
-    EXPECT_EQ(ui.save_slot_order(false), (std::vector<uint64_t>{0, 1}));
+    EXPECT_EQ(ui.save_load_screen->save_slot_order(ui, true), (std::vector<uint64_t>{2, 1, 0}));
+    EXPECT_EQ(ui.save_load_screen->save_slot_order(ui, false), (std::vector<uint64_t>{0, 1}));
     EXPECT_GT(ui.save_slots.at(0)->timestamp, 1'600'000'000);
     EXPECT_FALSE(ui.system_messages.empty());
 }
@@ -257,7 +258,7 @@ TEST(SaveActions, ThreeSavesInARowThroughTheScreenEachTakeTheFreeSlotNewestFirst
         ASSERT_FALSE(ui.save_completion.active);
         std::vector<uint64_t> order{n + 1};
         order.insert(order.end(), saved.begin(), saved.end());
-        EXPECT_EQ(ui.save_slot_order(true), order);
+        EXPECT_EQ(ui.save_load_screen->save_slot_order(ui, true), order);
         // The focus moved to the slot just saved, behind the free slot.
         EXPECT_EQ(ui.focus, SavedFocus::at(1));
     }

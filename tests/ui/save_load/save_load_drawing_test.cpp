@@ -20,6 +20,7 @@
 #include "testing/fixtures.hpp"
 #include "testing/save_titles_fixture.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace save_load_drawing_test {
@@ -82,12 +83,12 @@ struct SaveLoadScene {
     // The focus on a row with its message preview taken, without the change's glow.
     void focus_row(uint64_t row) {
         ui.focus = SavedFocus::at(row);
-        ui.renew_slot_focus(game);
+        ui.save_load_screen->renew_slot_focus(ui, game);
         ui.press_glow = 0;
     }
     std::vector<DrawItem> draw() {
         std::vector<DrawItem> items;
-        ui.draw_save_load_screen(game, *f.env.renderer, items);
+        ui.save_load_screen->draw_save_load_screen(ui, game, *f.env.renderer, items);
         return items;
     }
     // The part's name; empty for a texture that is not a part (text).
@@ -164,7 +165,7 @@ TEST(SaveLoadDrawing, OnlyAutomaticSlotsCarryTheMarker) {
     // The order a save keeps while its completion runs may hold any slot; the automatic
     // ones come only that way.
     s.ui.screen = Screen::SaveLoad{0, true};
-    s.ui.slot_order_cache = std::vector<uint64_t>{99, 100};
+    s.ui.save_load_screen->slot_order_cache = std::vector<uint64_t>{99, 100};
     const auto marks = s.items_of(s.draw(), "saveauto");
     ASSERT_EQ(marks.size(), 1u);
     expect_rect(marks[0], {kTileX + 744, kTileY + kTileStep + 26, 192, 32});
@@ -377,7 +378,7 @@ TEST(SaveLoadDrawing, TheInformationPanelShowsThreeAndAHalfLinesWithoutRuby) {
 
     // A ruby over the base text adds no glyph of its own.
     s.put(0, 1000).message_text = "\x01" "AB\x02\x03" "ruby\x04";
-    s.ui.slot_preview_focus.reset();
+    s.ui.save_load_screen->slot_preview_focus.reset();
     s.focus_row(0);
     EXPECT_EQ(s.text_items(s.draw()).size(), 2u);
 }

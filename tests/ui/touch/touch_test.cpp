@@ -11,6 +11,7 @@
 #include "base/log.hpp"
 #include "game/game.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/core/hit_test.hpp"
 #include "ui/core/ui.hpp"
 
@@ -194,12 +195,12 @@ TEST(PointerPress, EachCauseBlocksInput) {
         {"a load pending", [](Ui& u) { u.pending_load = 2; }, true},
         {"a load waiting for the title", [](Ui& u) { u.update_state.title_load = 3; }, true},
         {"a configuration page fading",
-         [](Ui& u) { u.screen = Screen::Config{}, u.config_paging.page_fade = {0.9f, 1.0f}; }, true},
+         [](Ui& u) { u.screen = Screen::Config{}, u.config_screen->config_paging.page_fade = {0.9f, 1.0f}; }, true},
         {"a configuration page change requested",
-         [](Ui& u) { u.screen = Screen::Config{}, u.config_paging.page_fade = {1.0f, 1.0f}, u.config_page_request = 1; },
+         [](Ui& u) { u.screen = Screen::Config{}, u.config_screen->config_paging.page_fade = {1.0f, 1.0f}, u.config_screen->config_page_request = 1; },
          true},
         {"a configuration page shown",
-         [](Ui& u) { u.screen = Screen::Config{}, u.config_paging.page_fade = {1.0f, 0.0f}; }, false},
+         [](Ui& u) { u.screen = Screen::Config{}, u.config_screen->config_paging.page_fade = {1.0f, 0.0f}; }, false},
         {"a language change running", [](Ui& u) { u.language_change.state = LanguageChange::kRunning; }, true},
         {"the control cooldown", [](Ui& u) { u.config_change_counters[1] = 3; }, true},
         {"the change highlight alone", [](Ui& u) { u.config_change_counters[0] = 3; }, false},

@@ -2,6 +2,7 @@
 // of each pair, the set boxes and the language in force (or being changed to).
 #include "game/screen_face.hpp"
 #include "ui/config/config_flags.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -12,7 +13,7 @@ constexpr uint64_t kMuteBits = 32;
 
 }  // namespace
 
-bool Ui::is_focus_target_active(const game::Game& game, const ConfigControl& control) const {
+bool ConfigScreen::is_focus_target_active(const Ui& ui, const game::Game& game, const ConfigControl& control) const {
     const savedata::GameSettings& s = game::player_settings(game);
     switch (control.kind) {
         case ConfigControl::PageTab: return config_paging.page == control.index;
@@ -24,8 +25,8 @@ bool Ui::is_focus_target_active(const game::Game& game, const ConfigControl& con
             return bit < kMuteBits && (s.mute_bits >> bit & 1) != 0;
         }
         case ConfigControl::Language: {
-            uint64_t language = save_image.language_setting();
-            if (language_change.pending) language = *language_change.pending;
+            uint64_t language = ui.save_image.language_setting();
+            if (ui.language_change.pending) language = *ui.language_change.pending;
             else if (language < 1 || language > 3) language = 0;
             return language == control.index;
         }

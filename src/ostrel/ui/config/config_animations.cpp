@@ -6,6 +6,7 @@
 #include "base/error.hpp"
 #include "game/model/settings_access.hpp"
 #include "game/screen_face.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -33,7 +34,7 @@ void step_preview_line(TextSpeedPreview::Line& line, float speed, float wait_fra
 
 }  // namespace
 
-void Ui::step_config_page(float tf) {
+void ConfigScreen::step_config_page(Ui& ui, float tf) {
     ConfigPaging& paging = config_paging;
     float& fade = paging.page_fade[0];
     if (config_page_request) {
@@ -46,19 +47,19 @@ void Ui::step_config_page(float tf) {
         config_page_request.reset();
         paging.shown_scroll = paging.ease_start = paging.scroll[next];
         paging.ease_elapsed_ms = 0.0f;
-        focus_remembered_config_control();
+        focus_remembered_config_control(ui);
         paging.remembered_from.reset();
         return;
     }
     fade = std::min(fade + kPageFadeStep * tf, 1.0f);
-    if (!focus.present || is_input_blocked()) return;
-    const std::array<uint64_t, 2> from{paging.page, focus.index};
+    if (!ui.focus.present || ui.is_input_blocked()) return;
+    const std::array<uint64_t, 2> from{paging.page, ui.focus.index};
     if (paging.remembered_from == from) return;
-    remember_config_focus();
+    remember_config_focus(ui);
     paging.remembered_from = from;
 }
 
-void Ui::step_text_speed_preview(const game::Game& game, float tf) {
+void ConfigScreen::step_text_speed_preview(const game::Game& game, float tf) {
     const savedata::GameSettings& s = game::player_settings(game);
     const float wait_frames = game::settings::page_end_delay(s) * 60.0f / 1000.0f;
     step_preview_line(text_speed_preview.lines[0], game::settings::text_speed_unread(s), wait_frames, tf);

@@ -2,6 +2,7 @@
 // voice-test rows.
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -11,6 +12,7 @@
 #include "game/screen_face.hpp"
 #include "sound/sound_system.hpp"
 #include "ui/config/config_flags.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/config/config_values.hpp"
 #include "ui/core/ui.hpp"
 
@@ -43,11 +45,11 @@ void stop_muted_test_voice(game::Game& game, const std::optional<uint64_t>& voic
 
 }  // namespace
 
-void Ui::open_config_screen(game::Game& game) {
+void ConfigScreen::open_config_screen(Ui& ui, game::Game& game) {
     se_test_mark = {};
     voice_test_mark.reset();
-    push_screen(Screen::Config{});
-    build_voice_list(game);
+    ui.push_screen(Screen::Config{});
+    build_voice_list(ui, game);
     ConfigPaging& paging = config_paging;
     paging.page_fade = {0.0f, 1.0f};
     config_page_request.reset();
@@ -57,18 +59,18 @@ void Ui::open_config_screen(game::Game& game) {
     paging.ease_start = paging.scroll[p];
     paging.ease_elapsed_ms = ConfigPaging::kScrollEaseMs;
     config_header_focus = p;
-    focus_remembered_config_control();
+    focus_remembered_config_control(ui);
     paging.remembered_from.reset();  // the voice rows, and with them the grid, are new
 }
 
-void Ui::apply_config_control(game::Game& game, uint64_t id, int32_t value) {
+void ConfigScreen::apply_config_control(Ui& ui, game::Game& game, uint64_t id, int32_t value) {
     savedata::GameSettings& s = game::player_settings(game);
     if (id < ConfigPaging::kPages) {
         config_header_focus = id;
         if (id == config_paging.page && !config_page_request) return;
         config_page_request = id;
         game::play_system_sound(game, kSelectSound);
-        sound_played = true;
+        ui.sound_played = true;
         return;
     }
     if (id == ConfigControl::kResetId) {
@@ -98,7 +100,7 @@ void Ui::apply_config_control(game::Game& game, uint64_t id, int32_t value) {
                 return c.kind == ConfigControl::SliderBar && c.index == row;
             });
             if (bar == controls.end()) return;
-            const float along = (pointer[0] - (bar->x + kTrackOffset)) / kTrackLength * range.maximum;
+            const float along = (ui.pointer[0] - (bar->x + kTrackOffset)) / kTrackLength * range.maximum;
             next = std::max(std::trunc(along), 0.0f);
         }
         const float whole = float(round_sat<int32_t>(std::clamp(next, 0.0f, range.maximum)));
@@ -148,12 +150,23 @@ void Ui::apply_config_control(game::Game& game, uint64_t id, int32_t value) {
     stop_muted_test_voice(game, voice_test_mark);
 }
 
-void Ui::build_voice_list(game::Game& game) {
-    const bool from_title =
-        std::any_of(screen_stack.begin(), screen_stack.end(), [](const Screen& s) { return s.is<Screen::Title>(); });
+void ConfigScreen::build_voice_list(Ui& ui, game::Game& game) {
+    const bool from_title = std::any_of(ui.screen_stack.begin(), ui.screen_stack.end(),
+                                        [](const Screen& s) { return s.is<Screen::Title>(); });
     ConfigListCursor cursor{!from_title};
     voice_list.clear();
     while (const auto entry = next_config_list_entry(game, cursor)) voice_list.push_back(*entry);
+}
+
+void ConfigScreen::stop_config_test_sounds(const Ui& ui, game::Game& game) {
+    const auto is_config = [](const Screen& s) { return s.is<Screen::Config>(); };
+    if (is_config(ui.screen) || std::any_of(ui.screen_stack.begin(), ui.screen_stack.end(), is_config)) return;
+    if (se_test_mark.flag == 1)
+        game::sound_system(game).stop_se(int32_t(std::min<uint32_t>(se_test_mark.channel, INT32_MAX)));
+    if (voice_test_mark)
+        if (auto voice = std::exchange(game::sound_system(game).test_voice, std::nullopt)) voice->stop(0.0);
+    se_test_mark = {};
+    voice_test_mark.reset();
 }
 
 }  // namespace ostrel::ui

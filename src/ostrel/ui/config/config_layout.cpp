@@ -3,6 +3,7 @@
 
 #include "base/numeric.hpp"
 #include "game/screen_face.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/config/config_values.hpp"
 #include "ui/core/ui.hpp"
 
@@ -123,13 +124,13 @@ uint64_t ConfigControl::id() const {
     }
 }
 
-std::vector<ConfigControl> Ui::config_layout(float scroll) const {
+std::vector<ConfigControl> ConfigScreen::config_layout(float scroll) const {
     std::vector<ConfigControl> list;
     config_layout(scroll, list);
     return list;
 }
 
-void Ui::config_layout(float scroll, std::vector<ConfigControl>& list) const {
+void ConfigScreen::config_layout(float scroll, std::vector<ConfigControl>& list) const {
     list.clear();
     const uint64_t page = config_paging.page;
     list.reserve(page == 0 ? kTextPageCount : page == 1 ? kSoundPageCount + kControlsPerVoice * voice_list.size()
@@ -175,13 +176,13 @@ void Ui::config_layout(float scroll, std::vector<ConfigControl>& list) const {
     }
 }
 
-void Ui::append_config_targets(const game::Game& game, std::vector<HitTarget>& targets) const {
+void ConfigScreen::append_config_targets(const Ui& ui, const game::Game& game, std::vector<HitTarget>& targets) const {
     // The frame's hover reads the targets every frame: the controls' list keeps its
     // storage on the thread (this does not nest).
     thread_local std::vector<ConfigControl> controls;
     config_layout(config_paging.shown_scroll, controls);
     const bool multi_language = game::multi_language_edition(game);
-    const bool english_wide = multi_language && english_layout;
+    const bool english_wide = multi_language && ui.english_layout;
     const bool sound_page = config_paging.page != 0;
     targets.reserve(targets.size() + controls.size());
     for (const ConfigControl& c : controls) {

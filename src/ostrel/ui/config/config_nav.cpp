@@ -8,6 +8,7 @@
 #include "base/error.hpp"
 #include "base/log.hpp"
 #include "game/screen_face.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -92,7 +93,7 @@ std::optional<GridSpot> find_in_grid(const ConfigNavGrid& grid, const SavedFocus
 
 }  // namespace
 
-float Ui::config_scroll_maximum(const game::Game& game) const {
+float ConfigScreen::config_scroll_maximum(const game::Game& game) const {
     switch (config_paging.page) {
         case 0: return game::multi_language_edition(game) ? kTextPageMaximumMultiLanguage : kTextPageMaximum;
         case 1: return float(std::max(kVoiceRowScroll * int64_t(voice_list.size()), kSoundPageShown) - kSoundPageShown);
@@ -102,7 +103,7 @@ float Ui::config_scroll_maximum(const game::Game& game) const {
     return 0;
 }
 
-ConfigNavGrid Ui::config_nav_grid(const std::vector<ConfigControl>& controls) const {
+ConfigNavGrid ConfigScreen::config_nav_grid(const std::vector<ConfigControl>& controls) const {
     ConfigNavGrid grid;
     if (config_paging.page == 0) {
         add_lines(kTextPageLines, controls, grid);
@@ -122,70 +123,70 @@ ConfigNavGrid Ui::config_nav_grid(const std::vector<ConfigControl>& controls) co
     return grid;
 }
 
-void Ui::focus_remembered_config_control() {
+void ConfigScreen::focus_remembered_config_control(Ui& ui) {
     const uint64_t p = config_paging.page;
     OSTREL_CHECK(p < ConfigPaging::kPages, "configuration page {}", p);
     const ConfigNavGrid grid = config_nav_grid(config_layout(config_paging.shown_scroll));
     const std::optional<ConfigGridSpot>& spot = config_paging.remembered[p];
     if (spot && spot->row < grid.size()) {
         const std::vector<size_t>& line = grid[spot->row];
-        focus = SavedFocus::at(line[std::min<uint64_t>(spot->column, line.size() - 1)]);
+        ui.focus = SavedFocus::at(line[std::min<uint64_t>(spot->column, line.size() - 1)]);
     } else {
-        focus = SavedFocus::at(p);
+        ui.focus = SavedFocus::at(p);
     }
 }
 
-void Ui::remember_config_focus() {
+void ConfigScreen::remember_config_focus(Ui& ui) {
     const uint64_t p = config_paging.page;
     OSTREL_CHECK(p < ConfigPaging::kPages, "configuration page {}", p);
     const ConfigNavGrid grid = config_nav_grid(config_layout(config_paging.shown_scroll));
-    const auto spot = find_in_grid(grid, focus);
+    const auto spot = find_in_grid(grid, ui.focus);
     config_paging.remembered[p] = spot ? std::optional(ConfigGridSpot{spot->line, spot->column}) : std::nullopt;
 }
 
-void Ui::config_navigate(game::Game& game, int32_t dx, int32_t dy) {
+void ConfigScreen::config_navigate(Ui& ui, game::Game& game, int32_t dx, int32_t dy) {
     const std::vector<ConfigControl> controls = config_layout(config_paging.shown_scroll);
     const ConfigNavGrid grid = config_nav_grid(controls);
-    const bool menu_below = !screen_stack.empty() && screen_stack.back().is<Screen::Menu>();
+    const bool menu_below = !ui.screen_stack.empty() && ui.screen_stack.back().is<Screen::Menu>();
     // Into the in-game menu's tab column, remembering where to come back to.
     const auto enter_menu_tabs = [&](SavedFocus back) {
-        menu_tab_mode = true;
-        menu_tab_saved_focus = back;
-        focus = {};
+        ui.menu_tab_mode = true;
+        ui.menu_tab_saved_focus = back;
+        ui.focus = {};
     };
 
-    if (const auto spot = find_in_grid(grid, focus)) {
+    if (const auto spot = find_in_grid(grid, ui.focus)) {
         const std::vector<size_t>& line = grid[spot->line];
         const size_t j = spot->column;
         const ConfigControl& control = controls[line[j]];
-        if (dx != 0 && confirm_held && control.kind == ConfigNavKind::SliderBar) {
+        if (dx != 0 && ui.confirm_held && control.kind == ConfigNavKind::SliderBar) {
             // Holding confirm turns the keys into steps of the slider.
-            apply_config_control(game, 300 + control.index, dx);
-            if (auto written = persist_savedata(game); !written)
+            apply_config_control(ui, game, 300 + control.index, dx);
+            if (auto written = ui.persist_savedata(game); !written)
                 LOG_WARN(kConfigNavLog, "{:#}", written.error());
             return;
         }
         const auto column_in = [&](const std::vector<size_t>& l) { return l[std::min(j, l.size() - 1)]; };
         if (dy < 0) {
-            focus = SavedFocus::at(spot->line == 0 ? config_header_focus : column_in(grid[spot->line - 1]));
+            ui.focus = SavedFocus::at(spot->line == 0 ? config_header_focus : column_in(grid[spot->line - 1]));
         } else if (dy > 0 && spot->line + 1 < grid.size()) {
-            focus = SavedFocus::at(column_in(grid[spot->line + 1]));
+            ui.focus = SavedFocus::at(column_in(grid[spot->line + 1]));
         } else if (dx < 0) {
             if (j > 0) {
-                focus = SavedFocus::at(line[j - 1]);
+                ui.focus = SavedFocus::at(line[j - 1]);
             } else if (menu_below) {
-                enter_menu_tabs(focus);
+                enter_menu_tabs(ui.focus);
                 return;
             }
         } else if (dx > 0 && j + 1 < line.size()) {
-            focus = SavedFocus::at(line[j + 1]);
+            ui.focus = SavedFocus::at(line[j + 1]);
         }
     } else {
         const uint64_t last_header = ConfigControl::kHeaderControls - 1;
-        const uint64_t h = focus.present && focus.index <= last_header ? focus.index : config_header_focus;
+        const uint64_t h = ui.focus.present && ui.focus.index <= last_header ? ui.focus.index : config_header_focus;
         if (dx < 0) {
             if (h > 0) {
-                focus = SavedFocus::at(h - 1);
+                ui.focus = SavedFocus::at(h - 1);
             } else if (menu_below) {
                 config_header_focus = 0;
                 enter_menu_tabs(SavedFocus::at(0));
@@ -194,23 +195,23 @@ void Ui::config_navigate(game::Game& game, int32_t dx, int32_t dy) {
         } else if (dx == 0) {
             if (dy > 0 && !grid.empty()) {
                 OSTREL_CHECK(!grid.front().empty(), "configuration grid with an empty first line");
-                focus = SavedFocus::at(grid.front().front());
+                ui.focus = SavedFocus::at(grid.front().front());
             } else {
-                focus = SavedFocus::at(h);
+                ui.focus = SavedFocus::at(h);
             }
         } else {
-            focus = SavedFocus::at(std::min(h + 1, last_header));
+            ui.focus = SavedFocus::at(std::min(h + 1, last_header));
         }
-        if (focus.present && focus.index <= last_header) config_header_focus = focus.index;
+        if (ui.focus.present && ui.focus.index <= last_header) config_header_focus = ui.focus.index;
     }
 
     // Keep the focused control in view: the page scrolls just far enough.
-    if (!focus.present) return;
+    if (!ui.focus.present) return;
     const uint64_t page = config_paging.page;
     OSTREL_CHECK(page < ConfigPaging::kPages, "configuration page {}", page);
     const std::vector<ConfigControl> unscrolled = config_layout(0.0f);
-    if (focus.index >= unscrolled.size()) return;
-    const ConfigControl& c = unscrolled[focus.index];
+    if (ui.focus.index >= unscrolled.size()) return;
+    const ConfigControl& c = unscrolled[ui.focus.index];
     if (c.kind == ConfigNavKind::PageTab || c.kind == ConfigNavKind::Reset) return;
     const bool voice_bar = page == 1 && c.kind == ConfigNavKind::SliderBar && c.index >= kConfigNavFirstVoiceRow;
     const float top = c.y - (voice_bar ? kVoiceBarViewTop : kViewTop);
@@ -224,6 +225,16 @@ void Ui::config_navigate(game::Game& game, int32_t dx, int32_t dy) {
         next = std::trunc(std::min(maximum, std::max(0.0f, bottom)));
     if (next != target) {
         target = next;
+        config_paging.ease_start = config_paging.shown_scroll;
+        config_paging.ease_elapsed_ms = 0;
+    }
+}
+
+void ConfigScreen::scroll_config_page(const game::Game& game, float drag) {
+    float& scroll = config_paging.scroll[config_paging.page];
+    const float next = std::trunc(std::min(std::max(scroll - drag / 3.0f, 0.0f), config_scroll_maximum(game)));
+    if (next != scroll) {
+        scroll = next;
         config_paging.ease_start = config_paging.shown_scroll;
         config_paging.ease_elapsed_ms = 0;
     }

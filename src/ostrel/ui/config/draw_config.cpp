@@ -12,6 +12,7 @@
 #include "game/screen_face.hpp"
 #include "linebreak/text_globals.hpp"
 #include "render/types.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/config/config_values.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/additive_copies.hpp"
@@ -138,12 +139,13 @@ void draw_sample_line(text::FontSet& font, render::Renderer& renderer, std::vect
 
 }  // namespace
 
-void Ui::draw_config_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    draw_menu_or_screen_below(game, renderer, items, 2);
+void ConfigScreen::draw_config_screen(Ui& ui, game::Game& game, render::Renderer& renderer,
+                                      std::vector<render::DrawItem>& items) {
+    ui.draw_menu_or_screen_below(game, renderer, items, 2);
     // The screen fades in over what lies under it, as the save and load screen does.
     const size_t start = items.size();
-    draw_part(items, "config_innerbg", 360, 0, 1560, 1080);
-    draw_part(items, "tab_bg", 400, 96, 1416, 72);
+    ui.draw_part(items, "config_innerbg", 360, 0, 1560, 1080);
+    ui.draw_part(items, "tab_bg", 400, 96, 1416, 72);
 
     const uint64_t page = config_paging.page;
     const float c = config_paging.shown_scroll;
@@ -153,19 +155,19 @@ void Ui::draw_config_screen(game::Game& game, render::Renderer& renderer, std::v
 
     // ---- the page's background
     if (page == 0) {
-        draw_part_at(items, "system_bg", {}, kPageX, kPageTop - c);
+        ui.draw_part_at(items, "system_bg", {}, kPageX, kPageTop - c);
     } else if (page == 1) {
-        draw_part(items, "sound_bg", kPageX, kPageTop - c, kPageW, 328);
-        draw_part(items, "voice_bg", kVoiceX, kVoiceHeaderTop - c, kPageW, kVoiceHeaderH,
-                  {true, 0, 0, kPageW, kVoiceHeaderH});
+        ui.draw_part(items, "sound_bg", kPageX, kPageTop - c, kPageW, 328);
+        ui.draw_part(items, "voice_bg", kVoiceX, kVoiceHeaderTop - c, kPageW, kVoiceHeaderH,
+                     {true, 0, 0, kPageW, kVoiceHeaderH});
         float n = 0;
         for (const ConfigListEntry& row : voice_list) {
             OSTREL_CHECK(row.first < kVoiceCells && row.second < kVoiceCells, "voice row face {} name {}", row.first,
                          row.second);
-            draw_part(items, "voice_bg", kVoiceX, layout_to_canvas(kVoiceRowTop + kVoiceRowStep * n) - c, kPageW,
-                      kVoiceRowH, {true, 0, kVoiceRowSourceY, kPageW, kVoiceRowH});
-            draw_part(items, "conf_faceicon", kFaceX, layout_to_canvas(kFaceTop + kVoiceRowStep * n) - c, 304, 80,
-                      {true, 32, 32 + 96 * float(row.first), 304, 80});
+            ui.draw_part(items, "voice_bg", kVoiceX, layout_to_canvas(kVoiceRowTop + kVoiceRowStep * n) - c, kPageW,
+                         kVoiceRowH, {true, 0, kVoiceRowSourceY, kPageW, kVoiceRowH});
+            ui.draw_part(items, "conf_faceicon", kFaceX, layout_to_canvas(kFaceTop + kVoiceRowStep * n) - c, 304, 80,
+                         {true, 32, 32 + 96 * float(row.first), 304, 80});
             const uint32_t i = row.second;
             std::array<float, 4> cell{};  // x, y, w, h
             if (i <= 6) cell = {32, 32 + 64 * float(i), 136, 48};
@@ -180,28 +182,28 @@ void Ui::draw_config_screen(game::Game& game, render::Renderer& renderer, std::v
                 else if (i == 10) cell = {32, 544, 200, 48};
                 else if (i == 17) cell = {248, 544, 200, 48};
             }
-            draw_part_at(items, "conf_name", {true, cell[0], cell[1], cell[2], cell[3]}, kFaceX,
-                         layout_to_canvas(kNameTop + kVoiceRowStep * n) - c);
+            ui.draw_part_at(items, "conf_name", {true, cell[0], cell[1], cell[2], cell[3]}, kFaceX,
+                            layout_to_canvas(kNameTop + kVoiceRowStep * n) - c);
             n += 1;
         }
-        draw_part(items, "voice_bg", kVoiceX, layout_to_canvas(kVoiceRowTop + kVoiceRowStep * n) - c, kPageW,
-                  kVoiceCapH, {true, 0, kVoiceCapSourceY, kPageW, kVoiceCapH});
+        ui.draw_part(items, "voice_bg", kVoiceX, layout_to_canvas(kVoiceRowTop + kVoiceRowStep * n) - c, kPageW,
+                     kVoiceCapH, {true, 0, kVoiceCapSourceY, kPageW, kVoiceCapH});
     } else {
-        draw_part(items, "conf_manual0_ja", kManualX, kManualTop - c, kManualW, kManualH);
+        ui.draw_part(items, "conf_manual0_ja", kManualX, kManualTop - c, kManualW, kManualH);
     }
 
     // ---- value digits
     if (page == 0) {
         for (size_t i = 0; i < kTextValueRows.size(); ++i)
-            draw_value_digits(*this, items, config_value_range(false, game, i).value, kTextValueRight,
+            draw_value_digits(ui, items, config_value_range(false, game, i).value, kTextValueRight,
                               layout_to_canvas(kTextValueRows[i]) - c);
     } else if (page == 1) {
         for (size_t i = 0; i < kSoundValueRows.size(); ++i)
-            draw_value_digits(*this, items, config_value_range(true, game, i).value, kSoundValueRight,
+            draw_value_digits(ui, items, config_value_range(true, game, i).value, kSoundValueRight,
                               layout_to_canvas(kSoundValueRows[i]) - c);
         float n = 0;
         for (const ConfigListEntry& row : voice_list) {
-            draw_value_digits(*this, items, config_value_range(true, game, kFirstVoiceRow + row.index).value,
+            draw_value_digits(ui, items, config_value_range(true, game, kFirstVoiceRow + row.index).value,
                               kVoiceValueRight, layout_to_canvas(kVoiceValueTop + kVoiceRowStep * n) - c);
             n += 1;
         }
@@ -213,64 +215,64 @@ void Ui::draw_config_screen(game::Game& game, render::Renderer& renderer, std::v
     size_t header_end = header_begin;
     for (size_t position = 0; position < config_draw_controls.size(); ++position) {
         const ConfigControl& ctl = config_draw_controls[position];
-        const bool is_focused = focus.present && focus.index == position;
-        const float k = is_focus_target_active(game, ctl) ? 2.0f : is_focused ? 1.0f : 0.0f;
+        const bool is_focused = ui.focus.present && ui.focus.index == position;
+        const float k = is_focus_target_active(ui, game, ctl) ? 2.0f : is_focused ? 1.0f : 0.0f;
         const bool lit = k == 1 || is_focused;
         const float id = float(ctl.index);
         const size_t first = items.size();
         switch (ctl.kind) {
             case Kind::PageTab:
-                draw_part(items, "btn_base0", ctl.x, ctl.y, 192, 80, {true, 8 + 200 * k, 8 + 88 * id, 192, 80});
+                ui.draw_part(items, "btn_base0", ctl.x, ctl.y, 192, 80, {true, 8 + 200 * k, 8 + 88 * id, 192, 80});
                 break;
             case Kind::Reset:
-                draw_part(items, "btn_default", ctl.x, ctl.y, 288, 72, {true, 32, lit ? 120.0f : 24.0f, 288, 72});
+                ui.draw_part(items, "btn_default", ctl.x, ctl.y, 288, 72, {true, 32, lit ? 120.0f : 24.0f, 288, 72});
                 break;
             case Kind::LeftArrow:
             case Kind::RightArrow:
-                draw_part(items, "conf_stxt01", ctl.x, ctl.y, 80, 40,
-                          {true, ctl.kind == Kind::LeftArrow ? 0.0f : 88.0f, lit ? 49.0f : 0.0f, 80, 40});
+                ui.draw_part(items, "conf_stxt01", ctl.x, ctl.y, 80, 40,
+                             {true, ctl.kind == Kind::LeftArrow ? 0.0f : 88.0f, lit ? 49.0f : 0.0f, 80, 40});
                 break;
             case Kind::SliderBar: {
                 const ConfigValueRange range = config_value_range(page != 0, game, ctl.index);
                 const float f = range.maximum > 0 ? std::clamp(range.value / range.maximum, 0.0f, 1.0f) : 0.0f;
-                draw_part(items, "conf_sbtn", ctl.x + 508 * f, ctl.y, 936, 248, {true, 0, lit ? 0.0f : 256.0f, 936, 248});
+                ui.draw_part(items, "conf_sbtn", ctl.x + 508 * f, ctl.y, 936, 248, {true, 0, lit ? 0.0f : 256.0f, 936, 248});
                 break;
             }
             case Kind::ValueBox: {
                 const float y0 = ctl.index < 2 ? 0.0f : 80.0f;
                 if (multi_language && english)
-                    draw_part(items, "btn_base2", ctl.x, ctl.y, 392, 72, {true, 400 * k, y0, 392, 72});
+                    ui.draw_part(items, "btn_base2", ctl.x, ctl.y, 392, 72, {true, 400 * k, y0, 392, 72});
                 else
-                    draw_part(items, "btn_base2", ctl.x, ctl.y, 288, 72, {true, 8 + 304 * k, y0, 288, 72});
+                    ui.draw_part(items, "btn_base2", ctl.x, ctl.y, 288, 72, {true, 8 + 304 * k, y0, 288, 72});
                 break;
             }
             case Kind::OnOff: {
                 const bool set = ctl.sub != 0;
                 if (multi_language) {
                     const PartSource source = multi_language_base1(ctl.index, set, k, english);
-                    draw_part(items, "btn_base1", ctl.x, ctl.y, source.width, source.height, source);
+                    ui.draw_part(items, "btn_base1", ctl.x, ctl.y, source.width, source.height, source);
                     break;
                 }
                 const Base1Cell cell = kBase1Cells[ctl.index < kBase1Cells.size() ? ctl.index : 0][set ? 0 : 1];
                 const float w = cell.right - kBase1Inset;
                 const float y = k == 2 && cell.row == 94 ? kBase1ChosenLowRow : cell.row + kBase1RowInset;
-                draw_part(items, "btn_base1", ctl.x, ctl.y, w, kBase1H, {true, kBase1Column * k, y, w, kBase1H});
+                ui.draw_part(items, "btn_base1", ctl.x, ctl.y, w, kBase1H, {true, kBase1Column * k, y, w, kBase1H});
                 break;
             }
             case Kind::SoundBox:
-                draw_part(items, "btn_mute", ctl.x, ctl.y, 136, 64, {true, 32 + 152 * k, 32, 136, 64});
+                ui.draw_part(items, "btn_mute", ctl.x, ctl.y, 136, 64, {true, 32 + 152 * k, 32, 136, 64});
                 break;
             case Kind::VoiceTest:
-                draw_part(items, "btn_test", ctl.x, ctl.y, 104, 56, {true, lit ? 152.0f : 32.0f, 32, 104, 56});
+                ui.draw_part(items, "btn_test", ctl.x, ctl.y, 104, 56, {true, lit ? 152.0f : 32.0f, 32, 104, 56});
                 break;
             case Kind::Language:
-                draw_part(items, "conf_parts#19", ctl.x, ctl.y, 248, 80, {true, 256 * k, 88 * id, 248, 80});
+                ui.draw_part(items, "conf_parts#19", ctl.x, ctl.y, 248, 80, {true, 256 * k, 88 * id, 248, 80});
                 break;
             default: break;
         }
         const size_t end = items.size();
-        if (is_focused) push_additive_copies(items, first, end, focus_highlight.glow);
-        if (config_repeat.control == ctl.id()) push_additive_copies(items, first, end, press_glow);
+        if (is_focused) push_additive_copies(items, first, end, ui.focus_highlight.glow);
+        if (config_repeat.control == ctl.id()) push_additive_copies(items, first, end, ui.press_glow);
         if (position + 1 == ConfigControl::kHeaderControls) header_end = items.size();
     }
 
@@ -278,7 +280,7 @@ void Ui::draw_config_screen(game::Game& game, render::Renderer& renderer, std::v
     if (page == 0 && game::main_fonts(game).font_count() != 0) {
         const float size = kSampleSize * (english ? kDrawConfigEnglishScale : 1.0f) * text_scale();
         for (size_t i = 0; i < kSampleMessages.size(); ++i)
-            draw_sample_line(game::main_fonts(game), renderer, items, system_message(game, kSampleMessages[i]),
+            draw_sample_line(game::main_fonts(game), renderer, items, ui.system_message(game, kSampleMessages[i]),
                              text_speed_preview.lines[i], size, layout_to_canvas(kSampleRows[i]) - c, english);
     }
 
@@ -290,17 +292,17 @@ void Ui::draw_config_screen(game::Game& game, render::Renderer& renderer, std::v
         items[i].clip = kContentClip;
         items[i].color[3] *= content_alpha;
     }
-    fade_draw_items(nested_draw, items, start, screen_fade);
+    fade_draw_items(ui.nested_draw, items, start, ui.screen_fade);
 
     // ---- the scroll bar, at the page fade and the screen's own fade
-    const float bar_alpha = content_alpha * (nested_draw ? 1.0f : screen_fade);
+    const float bar_alpha = content_alpha * (ui.nested_draw ? 1.0f : ui.screen_fade);
     if (bar_alpha > 0) {
         float height = 0;
         if (page == 0) height = multi_language ? kTextPageHeightMultiLanguage : kTextPageHeight;
         else if (page == 1)
             height = std::max(kVoiceContentRow * float(voice_list.size()), kVoiceContentVisible) - kVoiceContentVisible;
         const size_t bar = items.size();
-        draw_list_scroll_bar(items, height > 0 ? c / height : 0.0f, kSliderTravel);
+        ui.draw_list_scroll_bar(items, height > 0 ? c / height : 0.0f, kSliderTravel);
         fade_draw_items(false, items, bar, bar_alpha);
     }
 }

@@ -6,6 +6,7 @@
 #include "base/log.hpp"
 #include "game/model/script_var_names.hpp"
 #include "game/screen_face.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/extras/endings/endings.hpp"
 #include "ui/extras/extras_tabs.hpp"
@@ -102,7 +103,7 @@ void Ui::run_confirm_action(game::Game& game, render::Renderer& renderer, Confir
         break;
     }
     case ConfirmAction::ResetConfig:
-        apply_config_control(game, kResetConfigControl, 0);
+        config_screen->apply_config_control(*this, game, kResetConfigControl, 0);
         if (auto written = persist_savedata(game); !written) LOG_WARN(kConfirmActionsLog, "{:#}", written.error());
         break;
     case ConfirmAction::ReturnToBacklog:

@@ -12,6 +12,9 @@
 #include "render/renderer.hpp"
 #include "render/types.hpp"
 #include "savedata/layout.hpp"
+#include "ui/config/config_screen.hpp"
+#include "ui/menu/menu_screen.hpp"
+#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -63,6 +66,12 @@ std::unique_ptr<Ui> Ui::create(game::Game& game, PartSetTable parts, savedata::S
     ui->prologue_pending = prologue_unplayed(game);
     ui->refresh_slots(game);
     return ui;
+}
+
+Ui::Ui(savedata::SaveImage image) : save_image(std::move(image)) {
+    config_screen = std::make_unique<ConfigScreen>();
+    menu_screen = std::make_unique<MenuScreen>();
+    save_load_screen = std::make_unique<SaveLoadScreen>();
 }
 
 Ui::~Ui() {
@@ -137,7 +146,7 @@ void Ui::push_screen(Screen next) {
     change_fade = 1.0f;
     if (menu) {
         menu_page_alpha = 1.0f;
-        menu_tab_fade = {menu_tab, 0.0f, 0.0f, kMenuTabFadeStep};
+        menu_screen->menu_tab_fade = {menu_tab, 0.0f, 0.0f, kMenuTabFadeStep};
     }
     pending_change.reset();
     if (const Screen::Confirm* question = screen.get_if<Screen::Confirm>()) {

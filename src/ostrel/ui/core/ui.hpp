@@ -29,18 +29,13 @@
 #include "ui/draw/particles.hpp"
 #include "ui/model/action.hpp"
 #include "ui/model/actions_state.hpp"
-#include "ui/model/config_list.hpp"
-#include "ui/model/config_state.hpp"
 #include "ui/model/draw_state.hpp"
 #include "ui/model/extras_frame.hpp"
 #include "ui/model/gallery_draw_state.hpp"
 #include "ui/model/list_scroll.hpp"
-#include "ui/model/list_state.hpp"
 #include "ui/model/mode_panel_state.hpp"
 #include "ui/model/orvain_ui.hpp"
-#include "ui/model/save_info_panel.hpp"
 #include "ui/model/screen.hpp"
-#include "ui/model/slot_order.hpp"
 #include "ui/model/update_state.hpp"
 #include "ui/touch/pointer_records.hpp"
 #include "ui/touch/touch_state.hpp"
@@ -56,6 +51,9 @@ struct DrawItem;
 namespace ostrel::ui {
 
 struct NavSnapshot;
+class ConfigScreen;
+class MenuScreen;
+class SaveLoadScreen;
 
 // The decoded slots, one entry per slot of the save file; none where a slot is empty or
 // does not decode.
@@ -105,14 +103,6 @@ struct StatusBadge {
 struct SaveCompletion {
     bool active = false;
     float frames = 0;
-};
-
-// The in-game menu's tab cross-fade.
-struct MenuTabFade {
-    uint64_t shown_tab = 0;
-    float incoming_alpha = 0;
-    float outgoing_alpha = 0;
-    float outgoing_step = 0;
 };
 
 class Ui {
@@ -331,7 +321,6 @@ private:
     static constexpr uint32_t kPressFlashFrames = 10;
     static constexpr uint8_t kReplayRequested = 1;        // `flow_replay_state` of a replay to start
     static constexpr uint64_t kResetConfigControl = 10;  // the configuration's reset to defaults
-    void play_sound(game::Game& game, uint64_t sound);  // and marks `sound_played`
     void embers_rising(float rate);
     void embers_falling();
     void reset_embers();
@@ -358,7 +347,6 @@ private:
     // ---- the update's steps (ui/core/update.cpp, ui/core/screen_fades.cpp, ui/title/intro.cpp,
     // ui/core/language_change.cpp, ui/save_load/completions.cpp)
     void game_requests(game::Game& game, render::Renderer& renderer);
-    void stop_config_test_sounds(game::Game& game);
     void automatic_save(game::Game& game);
     void step_status_badge(game::Game& game, float frames);
     void quit_after_fade(game::Game& game);
@@ -386,38 +374,10 @@ private:
     // The game, parts, messages, font and save file in a new language; false when the
     // game refuses it (nothing is stored then).
     bool switch_language(game::Game& game, render::Renderer& renderer, uint64_t language);
-    void step_save_completion(game::Game& game, float frames);
-    void step_config_page(float tf);
-    void step_text_speed_preview(const game::Game& game, float tf);
-    void step_delete_completion(game::Game& game, float frames);
     // A part set of the current language merged into `part_table`.
     Result<void> merge_named_part_set(game::Game& game, render::Renderer& renderer, std::string_view set_name);
 
 public:
-
-    // ---- configuration screen (ui/config/config_controls.cpp)
-    // What opening the configuration does after its sound: the screen pushed with its
-    // page, scroll, voice list and focus restored.
-    void open_config_screen(game::Game& game);
-    // Carries out one configuration control on the game's settings.
-    void apply_config_control(game::Game& game, uint64_t control, int32_t value);
-    // The configuration's voice-test rows anew.
-    void build_voice_list(game::Game& game);
-
-    // ---- configuration screen: layout and keys (ui/config/config_layout.cpp, ui/config/config_nav.cpp)
-    // The current page's controls with the page scrolled by `scroll`; the page tabs and
-    // the reset button stay put.
-    std::vector<ConfigControl> config_layout(float scroll) const;
-    // The current page's lines for the direction keys, as positions in `controls`.
-    ConfigNavGrid config_nav_grid(const std::vector<ConfigControl>& controls) const;
-    // One step of the direction keys (dx, dy each -1, 0 or 1) on the configuration.
-    void config_navigate(game::Game& game, int32_t dx, int32_t dy);
-    // How far the current page scrolls.
-    float config_scroll_maximum(const game::Game& game) const;
-    // The focus on the control remembered for the current page, else on the page's tab;
-    // and the focused control remembered for the page (forgotten when it is not in the grid).
-    void focus_remembered_config_control();
-    void remember_config_focus();
 
     // ---- saving and loading (ui/save_load/save_actions.cpp)
     // Encodes the snapshot into slot n of the save image in memory.
@@ -436,11 +396,7 @@ public:
     void orvain_quick_save(game::Game& game);
     void orvain_quick_load_dialog(game::Game& game, render::Renderer& renderer);
 
-    // ---- save screen (ui/save_load/slot_order.cpp, ui/mode/mode_panel.cpp)
-    // The manual slots newest first (ties: the higher slot first); `with_free_slot` puts
-    // the first free slot in front, or gives the kept order while `slot_order_cache`
-    // holds one. The list lives in the Ui: valid until the next call.
-    const std::vector<uint64_t>& save_slot_order(bool with_free_slot) const;
+    // ---- mode panel (ui/mode/mode_panel.cpp)
     // A press of mode panel button k on the game screen.
     void press_mode_panel_button(game::Game& game, render::Renderer& renderer, uint64_t button);
 
@@ -510,10 +466,6 @@ public:
     void draw_quick_slot_preview(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
     // ---- menu and extras frame (ui/menu/draw_menu.cpp)
     void draw_menu_background(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    // `under`: drawn under another screen, whose item `selected` (0 save, 1 load, 2
-    // configuration) shows pressed.
-    void draw_menu_page(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items, bool under,
-                        uint64_t selected, bool focused, uint64_t focus_index);
     // Returns the list length from which the page's own items start.
     size_t draw_extras_frame(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
                              std::optional<std::string_view> title_part);
@@ -522,20 +474,10 @@ public:
                           uint64_t current_tab, size_t start);
     // ---- title screen (ui/title/draw_title.cpp)
     void draw_title_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    // ---- save and load drawing (ui/save_load/draw_save_load.cpp, ui/core/draw_scroll_bar.cpp)
-    // The save/load screen: what lies under it, the visible slots' tiles, the focused
-    // slot's information panel and the scroll bar, faded by the screen's fade.
-    void draw_save_load_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // ---- the list screens' scroll bar (ui/core/draw_scroll_bar.cpp)
     // The list screens' scroll bar, its slider `fraction` of `travel` pixels down from
     // the top (the fraction clamped to 0..1; not a number reads as 0).
     void draw_list_scroll_bar(std::vector<render::DrawItem>& items, float fraction, float travel) const;
-    // ---- configuration drawing (ui/config/draw_config.cpp)
-    // The configuration over what lies under it: the page, its values and controls, the
-    // text-speed sample and the scroll bar.
-    void draw_config_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    // The current page's controls into `out` (emptied first), as config_layout gives them,
-    // so a caller that keeps the list allocates nothing.
-    void config_layout(float scroll, std::vector<ConfigControl>& out) const;
     // ---- backlog and flowchart drawing (ui/flowchart/draw_backlog_flowchart.cpp)
     // The darkened backlog page of the page the backlog screen shows, with its scroll bar.
     void draw_backlog_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
@@ -627,16 +569,6 @@ public:
     void start_extras_scroll(float target, bool animate);
     // The flowchart's scroll target follows a fling.
     void flowchart_follow_scroll(game::Game& game);
-    // The message preview of the slot on the focused save/load tile; none past the order
-    // or for an empty slot.
-    std::optional<std::string_view> slot_preview_text() const;
-    // On the save/load screen, the slot tile under the pointer takes the focus (unless
-    // the keys or the menu's tab column have it), with the cursor sound and its preview.
-    void focus_slot_under_pointer(game::Game& game);
-    // The slot list changed under the focus: the preview anew, then the pointer's tile.
-    void renew_slot_focus(game::Game& game);
-    // Whether a configuration control shows as selected (ui/config/config_active.cpp).
-    bool is_focus_target_active(const game::Game& game, const ConfigControl& control) const;
 
 private:
     // The UI step's parts (ui/core/ui_step.cpp, ui/core/list_drags.cpp).
@@ -644,9 +576,6 @@ private:
     void step_wheel(game::Game& game, int32_t drag_delta);
     void step_drags_and_fling(game::Game& game);
     void step_config_repeat(game::Game& game);
-    void step_menu_tab_light();
-    void step_save_load_paging(game::Game& game, int32_t drag_delta);
-    void refresh_slot_preview(game::Game& game);
     // The per-frame step's parts (ui/core/list_frame.cpp).
     void keep_focus_in_view(game::Game& game);
     void step_help_bar(game::Game& game, float seconds);
@@ -701,8 +630,8 @@ public:
     uint64_t menu_tab = 0;
     bool menu_return = false;  // the menu was reached by popping back to it
     bool menu_tab_mode = false;
+    SavedFocus menu_tab_saved_focus;  // the focus to return to from the menu's tab column
     float menu_page_alpha = 1.0f;
-    MenuTabFade menu_tab_fade;
     uint64_t extras_tab = 0;
     bool extras_tab_refocus = false;
     bool english_layout = false;
@@ -710,6 +639,15 @@ public:
     ClosingDialog closing_dialog;
     PressFlash press_flash;
     bool sound_played = false;  // an action started a system sound this frame
+    // A system sound, marking `sound_played`.
+    void play_sound(game::Game& game, uint64_t sound);
+    // The hover's hit list, kept so pointer moves allocate nothing.
+    mutable std::vector<HitTarget> hover_targets;
+
+    // ======== the screens' own state
+    std::unique_ptr<ConfigScreen> config_screen;
+    std::unique_ptr<MenuScreen> menu_screen;
+    std::unique_ptr<SaveLoadScreen> save_load_screen;
 
     // ======== parts and fonts
     PartSetTable part_table;
@@ -738,15 +676,10 @@ public:
     StatusBadge status_badge;
     SaveCompletion save_completion;
 
-    // ======== save screen
-    // The order shown for saving while a save's completion runs; the per-frame update
-    // drops it when the completion ends.
-    std::optional<std::vector<uint64_t>> slot_order_cache;
-    std::optional<uint64_t> just_saved_slot;  // the slot the save screen saved last
+    // ======== mode panel's pointer and pad
     // The mode panel's button under the pointer and the button the pad chose.
     std::optional<uint64_t> panel_hover;
     std::optional<uint64_t> panel_cursor;
-    mutable SlotOrderLists slot_order_lists;  // the storage save_slot_order answers in
 
     // ======== title, intro and replays
     UiAction title_exit_action;  // runs when the title's exit fade ends
@@ -767,15 +700,6 @@ public:
     // ======== the second title's screens
     OrvainUi orvain;
 
-    // ======== configuration screen
-    ConfigPaging config_paging;
-    uint64_t config_header_focus = 0;  // 0..2 the page tabs, 3 the reset button
-    std::optional<uint64_t> config_page_request;  // the page to change to once faded
-    SeTestMark se_test_mark;
-    std::optional<uint64_t> voice_test_mark;  // the character last asked to speak
-    std::vector<ConfigListEntry> voice_list;  // the sound page's voice rows
-    SavedFocus menu_tab_saved_focus;  // the focus to return to from the menu's tab column
-    TextSpeedPreview text_speed_preview;
 
     // ======== input, also read and written by the engine frame
     uint32_t held_buttons = 0;  // bit n while pad button n is held
@@ -816,7 +740,6 @@ public:
     ListDrag list_drag;
     ThumbDrag thumb_drag;
     float wheel_accum = 0;       // list steps, -32..32
-    float page_wheel_accum = 0;  // the save/load screen's paging
 
     // ======== pad buttons and navigation
     uint32_t l2_held = 0, r2_held = 0;  // 0 or 1
@@ -892,14 +815,7 @@ public:
     // ======== lists: scrolling, focus and the help bar
     ListEase extras_ease;  // the gallery's and music room's scroll target and ease
     float wheel_steps = 0;        // wheel units towards the next backlog row or flowchart jump
-    int32_t page_drag_total = 0;  // the save/load screen's drag towards a page turn
     float press_glow = 0;         // the save/load preview's flash, 1 when the focus changes
-    MenuTabLight menu_tab_light;
-    ConfigRepeat config_repeat;
-    // The save/load preview's text and the focus it was built for (present, tile, save
-    // mode, first row).
-    std::optional<std::string> slot_preview;
-    std::optional<std::array<uint64_t, 4>> slot_preview_focus;
     // ======== extras screens per frame (ui/model/extras_frame.hpp)
     ExtrasFrameState extras_frame;
     std::vector<HitTarget> extras_targets;  // the focused kind's items, kept between frames
@@ -913,10 +829,6 @@ public:
 
     // ======== update's state
     UpdateState update_state;
-    // ======== save and load drawing (ui/save_load/draw_save_load.cpp)
-    SaveInfoPanel save_info_panel;  // the focused slot's message, laid out for its inputs
-    // ======== configuration drawing (ui/config/draw_config.cpp)
-    std::vector<ConfigControl> config_draw_controls;  // this frame's controls, kept between frames
     // ======== backlog and flowchart drawing (ui/flowchart/draw_backlog_flowchart.cpp)
     // The flowchart cursor's node (its place in the chart's node list) since `since`, on
     // the screens' clock, and the node it came from; none while it rests on no node. No
@@ -948,8 +860,6 @@ public:
 
 private:
     // The hit rectangles of the save and load, configuration and endings screens.
-    void append_save_load_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
-    void append_config_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
     void append_endings_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
     void append_flowchart_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
 
@@ -957,7 +867,7 @@ private:
     // for load when any manual slot is used.
     UiAction resolve_default_title_action(UiAction action) const;
 
-    explicit Ui(savedata::SaveImage image) : save_image(std::move(image)) {}
+    explicit Ui(savedata::SaveImage image);
     // The press and release of one button as a host request sends it, leaving it not held.
     void tap_button(game::Game& game, render::Renderer& renderer, uint32_t button);
     // The second title's held bit of a tapped button, while its screens show.
@@ -970,8 +880,6 @@ private:
     void hover_focus(game::Game& game, bool changed);
     // The tab row or the page item the extras focus now rests on.
     void hover_extras_item(const game::Game& game);
-    // The hover's hit list, kept so pointer moves allocate nothing.
-    mutable std::vector<HitTarget> hover_targets;
     // ---- pad routing (ui/input/pad.cpp; the second title's calls in ui/entry/second_title_calls.cpp)
     // The second title's title screen takes a press, or a repeat of a direction.
     void orvain_title_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
@@ -1003,8 +911,6 @@ private:
     // ---- direction and confirm's steps (ui/input/navigate.cpp)
     // Everything the input does before its cursor sound; returning is the steps' stop.
     void navigate_steps(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
-    // The save and load list; false when the input goes on to the general focus steps.
-    bool navigate_save_load(game::Game& game, int32_t dy, int32_t dx, bool confirm);
     void navigate_backlog(game::Game& game, int32_t dy, int32_t dx);
     // The focus moved over the current screen's items, and the focused one run on confirm.
     void navigate_items(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);

@@ -5,7 +5,10 @@
 
 #include "base/numeric.hpp"
 #include "game/screen_face.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/menu/menu_screen.hpp"
+#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -68,8 +71,8 @@ void Ui::ui_step(game::Game& game) {
     press_glow = std::max(press_glow - kPressGlowStep, 0.0f);
     step_focus_highlight();
 
-    step_menu_tab_light();
-    refresh_slot_preview(game);
+    menu_screen->step_menu_tab_light(*this);
+    save_load_screen->refresh_slot_preview(*this, game);
 }
 
 // The item just activated blinks for its frames. On the title and the configuration the
@@ -145,16 +148,10 @@ void Ui::step_wheel(game::Game& game, int32_t drag_delta) {
         flow_manual_scroll = true;
     } else if (screen.is<Screen::SaveLoad>()) {
         if (menu_tab_mode) return;
-        step_save_load_paging(game, d);
+        save_load_screen->step_save_load_paging(*this, game, d);
     } else if (screen.is<Screen::Config>()) {
         if (d == 0 || menu_tab_mode) return;
-        float& scroll = config_paging.scroll[config_paging.page];
-        const float next = std::trunc(std::min(std::max(scroll - float(d) / 3.0f, 0.0f), config_scroll_maximum(game)));
-        if (next != scroll) {
-            scroll = next;
-            config_paging.ease_start = config_paging.shown_scroll;
-            config_paging.ease_elapsed_ms = 0;
-        }
+        config_screen->scroll_config_page(game, float(d));
     } else if (screen.is<Screen::Gallery>() || screen.is<Screen::Music>()) {
         if (extras_tab_mode || std::abs(d) <= kWheelDeadZone) return;
         const bool gallery_screen = screen.is<Screen::Gallery>();

@@ -15,8 +15,10 @@
 #include "game/model/teatime.hpp"
 #include "game/screen_face.hpp"
 #include "sound/sound_system.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/core/music_stop.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -68,7 +70,7 @@ void Ui::update(game::Game& game, render::Renderer& renderer, float dt_ms) {
     const Screen shown_before = screen;
 
     if (is_on_game_screen()) game_requests(game, renderer);
-    stop_config_test_sounds(game);
+    config_screen->stop_config_test_sounds(*this, game);
     step_language_change(game, renderer, dt_ms);
     if (game::second_title(game)) {
         if (screen.is<Screen::Title>())
@@ -87,8 +89,8 @@ void Ui::update(game::Game& game, render::Renderer& renderer, float dt_ms) {
     step_list_frame(game, dt_ms);
     step_extras_frame(game, renderer, dt_ms);
 
-    step_save_completion(game, frames);
-    step_delete_completion(game, frames);
+    save_load_screen->step_save_completion(*this, game, frames);
+    save_load_screen->step_delete_completion(*this, game, frames);
     step_notice(frames);
     step_closing_dialog(game, renderer, frames);
     backdrop_and_window_flags(game, frames);
@@ -103,9 +105,10 @@ void Ui::update(game::Game& game, render::Renderer& renderer, float dt_ms) {
     step_pending_change(game, seconds);
     step_menu_flowchart(game, tf);
 
-    if (screen.is<Screen::Config>()) step_config_page(tf);
+    if (screen.is<Screen::Config>()) config_screen->step_config_page(*this, tf);
     if (is_on_game_screen() && game::choice_open(game)) menu_return = false;
-    if (screen.is<Screen::Config>() && config_paging.page == 0) step_text_speed_preview(game, tf);
+    if (screen.is<Screen::Config>() && config_screen->config_paging.page == 0)
+        config_screen->step_text_speed_preview(game, tf);
     step_common_window(tf);
     title_music_and_movie(game, renderer);
     step_endings_notice(game, tf);
@@ -120,18 +123,6 @@ void Ui::update(game::Game& game, render::Renderer& renderer, float dt_ms) {
 
     if (!(screen == shown_before)) update_state.screen_time = 0.0f;
     update_state.story_in_view = is_on_game_screen() && toast_state == kToastOff;
-}
-
-// The configuration's test sounds end once the configuration is no longer shown or under
-// the current screen.
-void Ui::stop_config_test_sounds(game::Game& game) {
-    const auto is_config = [](const Screen& s) { return s.is<Screen::Config>(); };
-    if (is_config(screen) || std::any_of(screen_stack.begin(), screen_stack.end(), is_config)) return;
-    if (se_test_mark.flag == 1) game::sound_system(game).stop_se(int32_t(std::min<uint32_t>(se_test_mark.channel, INT32_MAX)));
-    if (voice_test_mark)
-        if (auto voice = std::exchange(game::sound_system(game).test_voice, std::nullopt)) voice->stop(0.0);
-    se_test_mark = {};
-    voice_test_mark.reset();
 }
 
 // ---------------------------------------------------------------- the game's requests

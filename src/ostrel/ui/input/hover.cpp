@@ -5,6 +5,7 @@
 #include "base/numeric.hpp"
 #include "game/model/wait_state.hpp"
 #include "game/screen_face.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/core/hit_test.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/input/navigate.hpp"
@@ -78,7 +79,7 @@ bool Ui::hover_list_moving() const {
         return wheel_accum != 0 || extras_ease.elapsed_ms < extras_ease.duration_ms;
     if (screen.is<Screen::Flowchart>()) return wheel_accum != 0 || flow_scroll.elapsed_ms < flow_scroll.duration_ms;
     if (screen.is<Screen::Config>())
-        return wheel_accum != 0 || config_paging.ease_elapsed_ms < ConfigPaging::kScrollEaseMs;
+        return wheel_accum != 0 || config_screen->config_paging.ease_elapsed_ms < ConfigPaging::kScrollEaseMs;
     return false;
 }
 
@@ -140,7 +141,7 @@ void Ui::hover_focus(game::Game& game, bool changed) {
     if (!focus.present) return;
 
     if (screen.is<Screen::Config>()) {
-        if (focus.index < kConfigHeaderItems) config_header_focus = focus.index;
+        if (focus.index < kConfigHeaderItems) config_screen->config_header_focus = focus.index;
     } else if (screen.is_extras()) {
         hover_extras_item(game);
     } else if (screen.is<Screen::Flowchart>()) {

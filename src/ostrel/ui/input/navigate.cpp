@@ -7,22 +7,17 @@
 
 #include "base/error.hpp"
 #include "game/screen_face.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/core/music_stop.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/menu/menu_tabs.hpp"
+#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
 
-// System sounds: the cursor, refusal and the start of the prologue.
-constexpr uint64_t kNavigateSoundCursor = 0, kNavigateSoundRefuse = 2, kNavigateSoundStart = 6;
-
-// The load list without a used slot says so.
-constexpr uint64_t kNoticeNoSave = 193;
-constexpr float kNavigateNoticeFrames = 480;
-
-// The save and load list shows four tiles.
-constexpr int64_t kShownTiles = 4;
+// System sounds: the cursor and the start of the prologue.
+constexpr uint64_t kNavigateSoundCursor = 0, kNavigateSoundStart = 6;
 
 // A status badge that has fully risen ends at this phase.
 constexpr float kBadgeRisen = 1.0f, kBadgeEnded = 3.0f;
@@ -127,7 +122,7 @@ void Ui::navigate_steps(game::Game& game, render::Renderer& renderer, int32_t dy
         return;
     }
     if (screen.is<Screen::SaveLoad>()) {
-        if (navigate_save_load(game, dy, dx, confirm)) return;
+        if (save_load_screen->navigate_save_load(*this, game, dy, dx, confirm)) return;
     } else if (screen.is<Screen::Backlog>()) {
         navigate_backlog(game, dy, dx);
         return;
@@ -138,7 +133,7 @@ void Ui::navigate_steps(game::Game& game, render::Renderer& renderer, int32_t dy
         }
     } else if (screen.is<Screen::Config>()) {
         if (dy != 0 || dx != 0) {
-            config_navigate(game, dx, dy);
+            config_screen->config_navigate(*this, game, dx, dy);
             return;
         }
     } else if (screen.is_extras()) {
@@ -156,36 +151,6 @@ void Ui::navigate_steps(game::Game& game, render::Renderer& renderer, int32_t dy
     navigate_items(game, renderer, dy, dx, confirm);
 }
 
-bool Ui::navigate_save_load(game::Game& game, int32_t dy, int32_t dx, bool confirm) {
-    const Screen::SaveLoad page = *screen.get_if<Screen::SaveLoad>();
-    if (dx < 0 && !screen_stack.empty() && screen_stack.back().is<Screen::Menu>()) {
-        menu_tab_mode = true;
-        menu_tab_saved_focus = focus;
-        return true;
-    }
-    if (confirm && !page.save && save_slot_order(false).empty()) {
-        play_sound(game, kNavigateSoundRefuse);
-        show_toast(game, kNoticeNoSave, kNavigateNoticeFrames);
-        return true;
-    }
-    if (dy == 0) return dx != 0;
-
-    const int64_t n = int64_t(save_slot_order(page.save).size());
-    if (n == 0) return true;
-    const int64_t p0 = int64_t(page.first_row);
-    const int64_t tile = focus.present && focus.index < uint64_t(kShownTiles) ? int64_t(focus.index) : 0;
-    const int64_t f = p0 + tile + dy;
-    // A fresh press wraps at the ends; a held key stops there.
-    int64_t g = 0;
-    if ((f >= 0 && f < n) || pad_repeat)
-        g = std::clamp<int64_t>(f, 0, n - 1);
-    else
-        g = dy < 0 ? n - 1 : 0;
-    const int64_t first = g < p0 ? g : g < p0 + kShownTiles ? p0 : g - (kShownTiles - 1);
-    screen = Screen::SaveLoad{uint64_t(first), page.save};
-    focus = SavedFocus::at(uint64_t(g - first));
-    return true;
-}
 
 void Ui::navigate_backlog(game::Game& game, int32_t dy, int32_t dx) {
     Screen::Backlog& page = *screen.get_if<Screen::Backlog>();
@@ -222,7 +187,8 @@ void Ui::navigate_items(game::Game& game, render::Renderer& renderer, int32_t dy
     OSTREL_CHECK(focus.index < n, "focus {} outside the screen's {} items", focus.index, n);
     if (screen.is<Screen::Config>()) {
         // A slider bar is moved by its arrows; confirming on it does nothing.
-        const std::vector<ConfigControl> controls = config_layout(config_paging.shown_scroll);
+        const ConfigScreen& config = *config_screen;
+        const std::vector<ConfigControl> controls = config.config_layout(config.config_paging.shown_scroll);
         if (focus.index < controls.size() && controls[focus.index].kind == ConfigControl::SliderBar) return;
     }
     run_action(game, renderer, targets[focus.index].action);
@@ -259,7 +225,7 @@ NavSnapshot Ui::nav_snapshot() const {
     s.flow_cursor = flow_cursor;
     s.music_track = music.selected_track;
     s.music_control = music.selected_control;
-    s.config_header_focus = config_header_focus;
+    s.config_header_focus = config_screen->config_header_focus;
     s.menu_tab_mode = menu_tab_mode;
     s.extras_tab_mode = extras_tab_mode;
     return s;

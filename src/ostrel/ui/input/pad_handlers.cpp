@@ -5,8 +5,10 @@
 #include "base/log.hpp"
 #include "base/numeric.hpp"
 #include "game/screen_face.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/input/navigate.hpp"
+#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -54,7 +56,7 @@ void Ui::on_stick_direction(game::Game& game, render::Renderer& renderer, uint32
 void Ui::jump_to_end(game::Game& game, render::Renderer& renderer, int32_t direction) {
     const bool quiet = !is_input_blocked() && toast_state == kToastOff;
     if (Screen::SaveLoad* page = screen.get_if<Screen::SaveLoad>(); page && !menu_tab_mode && quiet) {
-        const uint64_t n = save_slot_order(page->save).size();
+        const uint64_t n = save_load_screen->save_slot_order(*this, page->save).size();
         if (n == 0) return;
         const NavSnapshot before = nav_snapshot();
         sound_played = false;
@@ -75,12 +77,13 @@ void Ui::jump_to_end(game::Game& game, render::Renderer& renderer, int32_t direc
         return;
     }
     if (screen.is<Screen::Config>() && quiet) {
-        const bool pending = config_page_request.has_value();
-        const uint64_t from = config_page_request.value_or(config_paging.page) % ConfigPaging::kPages;
+        ConfigScreen& config = *config_screen;
+        const bool pending = config.config_page_request.has_value();
+        const uint64_t from = config.config_page_request.value_or(config.config_paging.page) % ConfigPaging::kPages;
         menu_tab_mode = false;
         const uint64_t to = (from + ConfigPaging::kPages + uint64_t(direction < 0 ? -1 : 1)) % ConfigPaging::kPages;
-        if (pending || to != config_paging.page) {
-            config_page_request = to;
+        if (pending || to != config.config_paging.page) {
+            config.config_page_request = to;
             play_sound(game, kPadHandlersSoundAccept);
         }
         if (auto written = persist_savedata(game); !written) LOG_WARN(kPadHandlersLog, "{:#}", written.error());
@@ -94,7 +97,7 @@ void Ui::delete_focused_slot(game::Game& game) {
     if (game::second_title(game) || page == nullptr || menu_tab_mode || is_input_blocked() || save_cooldown != 0)
         return;
     if (!focus.present || focus.index >= kTilesShown) return;
-    const std::vector<uint64_t>& order = save_slot_order(page->save);
+    const std::vector<uint64_t>& order = save_load_screen->save_slot_order(*this, page->save);
     const uint64_t at = page->first_row + focus.index;
     if (at >= order.size()) return;
     const uint64_t slot = order[at];

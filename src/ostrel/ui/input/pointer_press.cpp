@@ -14,6 +14,7 @@
 #include "ui/core/ui.hpp"
 #include "ui/extras/gallery/draw_gallery.hpp"
 #include "ui/menu/menu_tabs.hpp"
+#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -254,10 +255,9 @@ void Ui::on_tap(game::Game& game, render::Renderer& renderer) {
         on_cancel(game, renderer);
         return;
     }
-    if (const auto* page = screen.get_if<Screen::SaveLoad>(); page && !page->save && page->first_row == 0 &&
-                                                             save_slot_order(false).empty() && x >= kFirstTileLeft &&
-                                                             x < kFirstTileRight && y >= kFirstTileTop &&
-                                                             y < kFirstTileBottom) {
+    if (const auto* page = screen.get_if<Screen::SaveLoad>();
+        page && !page->save && page->first_row == 0 && save_load_screen->save_slot_order(*this, false).empty() &&
+        x >= kFirstTileLeft && x < kFirstTileRight && y >= kFirstTileTop && y < kFirstTileBottom) {
         play_sound(game, kPointerPressSoundRefuse);
         show_toast(game, kPointerPressNoticeNoSave, kPointerPressNoticeFrames);
         return;

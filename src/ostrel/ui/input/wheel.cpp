@@ -6,6 +6,7 @@
 
 #include "globals/engine_globals.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -40,9 +41,10 @@ void Ui::on_scroll(bool precise, float steps, float fine) {
     }
     if (is_input_blocked() || toast_state != kToastOff) {
         wheel_accum = 0;
-        page_wheel_accum = 0;
+        save_load_screen->page_wheel_accum = 0;
     } else if (screen.is<Screen::SaveLoad>() && !menu_tab_mode) {
-        if (fine != 0) page_wheel_accum = added(page_wheel_accum, fine);
+        float& paging = save_load_screen->page_wheel_accum;
+        if (fine != 0) paging = added(paging, fine);
     } else {
         wheel_accum = std::clamp(added(wheel_accum, kStepsPerNotch * steps), -kWheelLimit, kWheelLimit);
     }

@@ -11,6 +11,7 @@
 #include "ui/core/ui.hpp"
 #include "ui/draw/additive_copies.hpp"
 #include "ui/draw/draw_items.hpp"
+#include "ui/menu/menu_screen.hpp"
 #include "ui/title/draw_title.hpp"
 
 namespace ostrel::ui {
@@ -90,28 +91,29 @@ void Ui::draw_menu_background(game::Game&, render::Renderer&, std::vector<render
     draw_menu_sparkles(items, ember_quad_list);
 }
 
-void Ui::draw_menu_page(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
-                        bool under, uint64_t selected, bool focused, uint64_t focus_index) {
-    draw_part(items, "system_titlebg", 0, 0, 1920, 392);
-    draw_part(items, "system_scenebg", 752, 0, 1168, 80);
-    draw_part(items, "underline", 0, 72, 1920, 16);
+void MenuScreen::draw_menu_page(Ui& ui, game::Game& game, render::Renderer& renderer,
+                                std::vector<render::DrawItem>& items, bool under, uint64_t selected, bool focused,
+                                uint64_t focus_index) {
+    ui.draw_part(items, "system_titlebg", 0, 0, 1920, 392);
+    ui.draw_part(items, "system_scenebg", 752, 0, 1168, 80);
+    ui.draw_part(items, "underline", 0, 72, 1920, 16);
 
     const uint32_t language = text_language();
     const int32_t chapter = game::var(game, "F023");
     const auto& chapters = game::asset_store(game).title_tables.chapter_title_rects;
     if (chapters && chapter >= 0 && size_t(chapter) < kChapterTitleCount) {
         const ChapterTitleRect& r = chapters->for_language(language)[size_t(chapter)];
-        draw_part_at(items, "system_phasetitle_ja",
-                     PartSource{true, float(r.x0), float(r.y0), float(r.x1 - r.x0), float(r.y1 - r.y0)}, 8, 0);
+        ui.draw_part_at(items, "system_phasetitle_ja",
+                        PartSource{true, float(r.x0), float(r.y0), float(r.x1 - r.x0), float(r.y1 - r.y0)}, 8, 0);
     }
 
     const int32_t subtitle = game::var(game, "F022");
     if (subtitle >= 0) {
-        if (system_messages.empty()) system_messages = game::system_message_list(game);
+        if (ui.system_messages.empty()) ui.system_messages = game::system_message_list(game);
         const int64_t message = int64_t(subtitle) + kSubtitleMessageBase;
         text::FontSet* font = nullptr;
-        if (message < int64_t(system_messages.size()) && !system_messages[size_t(message)].empty())
-            font = ui_font(game);
+        if (message < int64_t(ui.system_messages.size()) && !ui.system_messages[size_t(message)].empty())
+            font = ui.ui_font(game);
         if (font != nullptr) {
             const bool english = language == kLanguageEnglish;
             const float k = english ? 0.9f : 1.0f;
@@ -119,36 +121,36 @@ void Ui::draw_menu_page(game::Game& game, render::Renderer& renderer, std::vecto
             // Drawn from x 0, then moved so that it ends at the right edge: its width is
             // known once drawn.
             const size_t start = items.size();
-            const float width = text::draw_text(*font, renderer, items, system_messages[size_t(message)],
+            const float width = text::draw_text(*font, renderer, items, ui.system_messages[size_t(message)],
                                                 {kSubtitleSize, kSubtitleSize}, 0.0f, 0.0f, y, {0, 0, 0, 1}, false, 0,
-                                                english, text_scratch);
+                                                english, ui.text_scratch);
             const float dx = kSubtitleRight - width;
             for (size_t i = start; i < items.size(); ++i)
                 for (auto& corner : items[i].corners) corner[0] += dx;
         }
     }
 
-    draw_part(items, "menu_window", 56, 2.410714f, 312, 1080);
+    ui.draw_part(items, "menu_window", 56, 2.410714f, 312, 1080);
 
     const bool locked = game::var(game, "F025") != 0;  // saving and loading are not offered
     for (uint64_t i = 0; i < kMenuButtons; ++i) {
         const bool greyed = locked && i < 2;
-        const bool blinking = press_flash.list == PressFlash::kGameMenu && press_flash.index == i &&
-                              press_flash.frames > 0;
+        const bool blinking = ui.press_flash.list == PressFlash::kGameMenu && ui.press_flash.index == i &&
+                              ui.press_flash.frames > 0;
         float sx = 24;  // plain, and greyed whatever else holds
         if (!greyed && (blinking || (under && selected == i)))
             sx = 504;
         else if (!greyed && focused && focus_index == i)
             sx = 264;
         const size_t start = items.size();
-        draw_part(items, "menu_btn_ja", 80, 105.0f + 75.0f * float(i), 224, 88,
-                  PartSource{true, sx, 24.0f + 104.0f * float(i), 224, 88});
+        ui.draw_part(items, "menu_btn_ja", 80, 105.0f + 75.0f * float(i), 224, 88,
+                     PartSource{true, sx, 24.0f + 104.0f * float(i), 224, 88});
         if (greyed) {
             set_alpha_and_blend(items, start, kGreyedAlpha, BlendMode::Alpha);
             continue;  // a greyed button shows no pressed state
         }
-        if (focus_highlight.list == PressFlash::kGameMenu && focus_highlight.index == i)
-            push_additive_copies(items, start, items.size(), focus_highlight.glow);
+        if (ui.focus_highlight.list == PressFlash::kGameMenu && ui.focus_highlight.index == i)
+            push_additive_copies(items, start, items.size(), ui.focus_highlight.glow);
     }
 
     // The tab light on the shown tab's row: the line grows with the light's second alpha
@@ -156,10 +158,10 @@ void Ui::draw_menu_page(game::Game& game, render::Renderer& renderer, std::vecto
     const float row = float(menu_tab_fade.shown_tab);
     const float t = menu_tab_light.second_alpha;
     if (t > 0.0f)
-        draw_part_faded(items, "systemcursor_line", 198.0f - 164.0f * t, 75.0f * row + 136.0f, 328.0f * t, 24,
-                        PartSource{true, 16, 8, 328, 24}, menu_tab_light.alpha, BlendMode::Add);
-    draw_part_faded(items, "systemcursor_light", 0, 75.0f * row + 32.0f, 528, 240, {}, menu_tab_light.pulse,
-                    BlendMode::Add);
+        ui.draw_part_faded(items, "systemcursor_line", 198.0f - 164.0f * t, 75.0f * row + 136.0f, 328.0f * t, 24,
+                           PartSource{true, 16, 8, 328, 24}, menu_tab_light.alpha, BlendMode::Add);
+    ui.draw_part_faded(items, "systemcursor_light", 0, 75.0f * row + 32.0f, 528, 240, {}, menu_tab_light.pulse,
+                       BlendMode::Add);
 }
 
 size_t Ui::draw_extras_frame(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,

@@ -1,6 +1,7 @@
 #pragma once
 // The configuration screen's records: one control of a page's layout, the paging and
-// scroll state the screen keeps per page, and the test-sound marks.
+// scroll state the screen keeps per page, the held control's repeat and the test-sound
+// marks.
 
 #include <array>
 #include <cstdint>
@@ -84,6 +85,15 @@ struct TextSpeedPreview {
         bool operator==(const Line&) const = default;
     };
     std::array<Line, 2> lines{};
+};
+
+// The configuration control held for repeating, and whether its repeats changed the
+// settings since the save file was last written.
+struct ConfigRepeat {
+    static constexpr int32_t kFirstDelay = 20;  // steps before a held slider repeats
+    std::optional<uint64_t> control;
+    int32_t delay = 0;
+    bool changed = false;
 };
 
 // The test sound effect that is playing: flag 1 while it plays on `channel`.

@@ -4,6 +4,7 @@
 
 #include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -38,45 +39,47 @@ SlotFocus delete_completion_focus(size_t order_length, SlotFocus at) {
     return {std::min<uint64_t>(order_length - kTilesPerPage, at.page), at.tile};
 }
 
-void Ui::step_save_completion(game::Game& game, float frames) {
-    if (!save_completion.active) return;
-    const float before = save_completion.frames;
-    save_completion.frames += frames;
-    if (before <= kSaveSoundAt && save_completion.frames > kSaveSoundAt) play_sound(game, kCompletionsSoundDecide);
-    if (save_completion.frames < kSaveDoneAt) return;
-    save_completion = {};
-    if (update_state.cache_release.kind == CacheRelease::kRelease)
-        game::clear_image_cache(game, true, update_state.cache_release.value);
-    update_state.cache_release = {};
+void SaveLoadScreen::step_save_completion(Ui& ui, game::Game& game, float frames) {
+    if (!ui.save_completion.active) return;
+    const float before = ui.save_completion.frames;
+    ui.save_completion.frames += frames;
+    if (before <= kSaveSoundAt && ui.save_completion.frames > kSaveSoundAt)
+        ui.play_sound(game, kCompletionsSoundDecide);
+    if (ui.save_completion.frames < kSaveDoneAt) return;
+    ui.save_completion = {};
+    if (ui.update_state.cache_release.kind == CacheRelease::kRelease)
+        game::clear_image_cache(game, true, ui.update_state.cache_release.value);
+    ui.update_state.cache_release = {};
     // The order kept while the completion showed gives way to the slots as they are now.
     slot_order_cache.reset();
-    refresh_save_slot_list(game);
-    Screen::SaveLoad* page = screen.get_if<Screen::SaveLoad>();
+    ui.refresh_save_slot_list(game);
+    Screen::SaveLoad* page = ui.screen.get_if<Screen::SaveLoad>();
     if (page == nullptr) return;
-    const std::vector<uint64_t>& order = save_slot_order(page->save);
-    const SlotFocus at = save_completion_focus(order.size(), used_slots(*this, order), game::second_title(game));
+    const std::vector<uint64_t>& order = save_slot_order(ui, page->save);
+    const SlotFocus at = save_completion_focus(order.size(), used_slots(ui, order), game::second_title(game));
     page->first_row = at.page;
-    focus = SavedFocus::at(at.tile);
-    renew_slot_focus(game);
+    ui.focus = SavedFocus::at(at.tile);
+    renew_slot_focus(ui, game);
 }
 
-void Ui::step_delete_completion(game::Game& game, float frames) {
-    if (!delete_completion) return;
-    const float before = update_state.delete_frames;
-    update_state.delete_frames += frames;
-    if (before <= kDeleteSoundAt && update_state.delete_frames > kDeleteSoundAt) play_sound(game, kCompletionsSoundDecide);
-    if (update_state.delete_frames < kDeleteDoneAt) return;
-    delete_completion = false;
-    update_state.delete_frames = 0.0f;
-    refresh_slots(game);
-    if (Screen::SaveLoad* page = screen.get_if<Screen::SaveLoad>()) {
-        const SlotFocus at = delete_completion_focus(save_slot_order(page->save).size(),
-                                                     {page->first_row, focus.present ? focus.index : 0});
+void SaveLoadScreen::step_delete_completion(Ui& ui, game::Game& game, float frames) {
+    if (!ui.delete_completion) return;
+    const float before = ui.update_state.delete_frames;
+    ui.update_state.delete_frames += frames;
+    if (before <= kDeleteSoundAt && ui.update_state.delete_frames > kDeleteSoundAt)
+        ui.play_sound(game, kCompletionsSoundDecide);
+    if (ui.update_state.delete_frames < kDeleteDoneAt) return;
+    ui.delete_completion = false;
+    ui.update_state.delete_frames = 0.0f;
+    ui.refresh_slots(game);
+    if (Screen::SaveLoad* page = ui.screen.get_if<Screen::SaveLoad>()) {
+        const SlotFocus at = delete_completion_focus(save_slot_order(ui, page->save).size(),
+                                                     {page->first_row, ui.focus.present ? ui.focus.index : 0});
         page->first_row = at.page;
-        focus = SavedFocus::at(at.tile);
-        renew_slot_focus(game);
+        ui.focus = SavedFocus::at(at.tile);
+        renew_slot_focus(ui, game);
     }
-    show_toast(game, kNoticeDeleted, kNoticeDeletedFrames);
+    ui.show_toast(game, kNoticeDeleted, kNoticeDeletedFrames);
 }
 
 }  // namespace ostrel::ui

@@ -18,6 +18,7 @@
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_items.hpp"
 #include "ui/draw/draw_quad.hpp"
+#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -195,33 +196,34 @@ void draw_info_text(game::Game& game, render::Renderer& renderer, std::vector<re
 void draw_save_load_draw_info_panel(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
                                     const game::GameSnapshot& slot) {
     ui.draw_part(items, info_background(saved_var(slot, kChapterVariable)), kInfoX, kInfoY, kInfoW, kInfoH);
-    if (!ui.slot_preview) return;
-    lay_out_info_text(game, ui.save_info_panel, *ui.slot_preview);
-    draw_info_text(game, renderer, items, ui.save_info_panel);
+    if (!ui.save_load_screen->slot_preview) return;
+    lay_out_info_text(game, ui.save_load_screen->save_info_panel, *ui.save_load_screen->slot_preview);
+    draw_info_text(game, renderer, items, ui.save_load_screen->save_info_panel);
 }
 
 }  // namespace
 
-void Ui::draw_save_load_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    const Screen::SaveLoad page = *screen.get_if<Screen::SaveLoad>();
-    draw_menu_or_screen_below(game, renderer, items, page.save ? 0 : 1);
+void SaveLoadScreen::draw_save_load_screen(Ui& ui, game::Game& game, render::Renderer& renderer,
+                                           std::vector<render::DrawItem>& items) {
+    const Screen::SaveLoad page = *ui.screen.get_if<Screen::SaveLoad>();
+    ui.draw_menu_or_screen_below(game, renderer, items, page.save ? 0 : 1);
     // The screen fades in over what lies under it.
     const size_t start = items.size();
-    draw_part(items, "config_innerbg", 360, 0, 1560, 1080);
+    ui.draw_part(items, "config_innerbg", 360, 0, 1560, 1080);
 
-    const std::vector<uint64_t>& order = save_slot_order(page.save);
+    const std::vector<uint64_t>& order = save_slot_order(ui, page.save);
     const uint64_t first = std::min<uint64_t>(page.first_row, order.size());
     const uint64_t shown = std::min<uint64_t>(order.size() - first, kDrawSaveLoadTilesPerPage);
-    for (uint64_t row = 0; row < shown; ++row) draw_tile(*this, game, renderer, items, row, order[first + row]);
+    for (uint64_t row = 0; row < shown; ++row) draw_tile(ui, game, renderer, items, row, order[first + row]);
 
-    if (focus.present && focus.index < shown) {
-        const uint64_t slot = order[first + focus.index];
-        if (slot < save_slots.size() && save_slots[slot])
-            draw_save_load_draw_info_panel(*this, game, renderer, items, *save_slots[slot]);
+    if (ui.focus.present && ui.focus.index < shown) {
+        const uint64_t slot = order[first + ui.focus.index];
+        if (slot < ui.save_slots.size() && ui.save_slots[slot])
+            draw_save_load_draw_info_panel(ui, game, renderer, items, *ui.save_slots[slot]);
     }
     if (order.size() > kDrawSaveLoadTilesPerPage)
-        draw_list_scroll_bar(items, float(page.first_row) / float(order.size() - kDrawSaveLoadTilesPerPage), kDrawSaveLoadSliderTravel);
-    fade_draw_items(nested_draw, items, start, screen_fade);
+        ui.draw_list_scroll_bar(items, float(page.first_row) / float(order.size() - kDrawSaveLoadTilesPerPage), kDrawSaveLoadSliderTravel);
+    fade_draw_items(ui.nested_draw, items, start, ui.screen_fade);
 }
 
 }  // namespace ostrel::ui

@@ -6,6 +6,7 @@
 #include "game/screen_face.hpp"
 #include "game/snapshot/slot_codec.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/save_load/save_load_screen.hpp"
 #include "ui/save_load/save_rules.hpp"
 
 namespace ostrel::ui {
@@ -82,7 +83,7 @@ void Ui::save_into_slot(game::Game& game, uint64_t slot) {
     const auto snapshot = game::saveable_snapshot(game);
     if (!snapshot) return;
     // The order as the player sees it now stays while the completion shows.
-    std::vector<uint64_t> order = save_slot_order(true);
+    std::vector<uint64_t> order = save_load_screen->save_slot_order(*this, true);
     const Result<void> written = write_slot_and_file(*this, game, slot, *snapshot);
     if (!written) {
         LOG_WARN(kSaveActionsLog, "save to slot {}: {:#}", slot, written.error());
@@ -94,8 +95,8 @@ void Ui::save_into_slot(game::Game& game, uint64_t slot) {
     toast_state = kToastTimed;
     toast_limit = kSavedNoticeLimit;
     save_completion = {true, 0.0f};
-    just_saved_slot = slot;
-    slot_order_cache = std::move(order);
+    save_load_screen->just_saved_slot = slot;
+    save_load_screen->slot_order_cache = std::move(order);
     // The slot's old preview goes with the list.
     refresh_slots(game);
 }

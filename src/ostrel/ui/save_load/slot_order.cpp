@@ -3,6 +3,7 @@
 
 #include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -14,15 +15,15 @@ constexpr HitTarget kBackStrip{0, 0, 360, 1080, UiAction::of(UiAction::Back)};
 
 }  // namespace
 
-const std::vector<uint64_t>& Ui::save_slot_order(bool with_free_slot) const {
+const std::vector<uint64_t>& SaveLoadScreen::save_slot_order(const Ui& ui, bool with_free_slot) const {
     if (with_free_slot && slot_order_cache) return *slot_order_cache;
-    const uint64_t limit = save_image.layout().manual_slot_count;
-    const uint64_t listed = std::min<uint64_t>(limit, save_slots.size());
+    const uint64_t limit = ui.save_image.layout().manual_slot_count;
+    const uint64_t listed = std::min<uint64_t>(limit, ui.save_slots.size());
 
     auto& keyed = slot_order_lists.keyed;
     keyed.clear();
     for (uint64_t n = 0; n < listed; ++n)
-        if (save_slots[n]) keyed.emplace_back(uint64_t(save_slots[n]->timestamp), n);
+        if (ui.save_slots[n]) keyed.emplace_back(uint64_t(ui.save_slots[n]->timestamp), n);
     // Newest first, and the higher slot first among equal times: the slots are distinct,
     // so the order is total and an unstable sort gives the stable sort's result without
     // its buffer.
@@ -33,17 +34,17 @@ const std::vector<uint64_t>& Ui::save_slot_order(bool with_free_slot) const {
     if (with_free_slot) {
         // The list may end before the limit: the slot just past it is free.
         uint64_t free = 0;
-        while (free < listed && save_slots[free]) ++free;
+        while (free < listed && ui.save_slots[free]) ++free;
         if (free < limit) order.push_back(free);
     }
     for (const auto& [key, slot] : keyed) order.push_back(slot);
     return order;
 }
 
-void Ui::append_save_load_targets(const game::Game&, std::vector<HitTarget>& targets) const {
-    const Screen::SaveLoad* page = screen.get_if<Screen::SaveLoad>();
+void SaveLoadScreen::append_save_load_targets(const Ui& ui, const game::Game&, std::vector<HitTarget>& targets) const {
+    const Screen::SaveLoad* page = ui.screen.get_if<Screen::SaveLoad>();
     if (page == nullptr) return;
-    const std::vector<uint64_t>& order = save_slot_order(page->save);
+    const std::vector<uint64_t>& order = save_slot_order(ui, page->save);
     const uint64_t first = std::min<uint64_t>(page->first_row, order.size());
     const uint64_t shown = std::min<uint64_t>(order.size() - first, std::size(kTileY));
     for (uint64_t i = 0; i < shown; ++i)
@@ -51,7 +52,7 @@ void Ui::append_save_load_targets(const game::Game&, std::vector<HitTarget>& tar
                            UiAction::with_u64(UiAction::SaveLoadSlot, order[first + i])});
     // Opened from the menu, the menu's own back closes it.
     const bool over_menu =
-        std::ranges::any_of(screen_stack, [](const Screen& s) { return s.is<Screen::Menu>(); });
+        std::ranges::any_of(ui.screen_stack, [](const Screen& s) { return s.is<Screen::Menu>(); });
     if (!over_menu) targets.push_back(kBackStrip);
 }
 
