@@ -18,6 +18,7 @@
 #include "ui/draw/draw_quad.hpp"
 #include "ui/extras/gallery/draw_gallery.hpp"
 #include "ui/input/ripples.hpp"
+#include "ui/mode/mode_panel.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -246,7 +247,7 @@ void Ui::draw_overlay(game::Game& game, render::Renderer& renderer, std::vector<
     draw_screen(game, renderer, items);
     if (screen.is<Screen::Game>()) {
         if (game::ui_dialog(game)) draw_in_game_dialog(*this, game, renderer, items);
-        draw_mode_panel(game, renderer, items);
+        mode_panel->draw(*this, game, renderer, items);
         if (game::second_title(game)) orvain_draw_dialog(game, renderer, items);
     }
     // Once, over everything: not again under a screen drawn on top.

@@ -55,6 +55,7 @@ struct DrawItem;
 
 namespace ostrel::ui {
 
+class ModePanel;
 struct NavSnapshot;
 
 // The decoded slots, one entry per slot of the save file; none where a slot is empty or
@@ -283,11 +284,6 @@ public:
     bool focus_change_sound(game::Game& game, const NavSnapshot& snapshot);
 
     // ---- entry points of the screens, each defined in the file named beside it
-    // The mode panel (ui/mode/mode_panel.cpp): whether it may open and the button under the
-    // layout pointer; leaving the tea-time by rewinding (ui/mode/mode_rewind.cpp).
-    bool mode_panel_may_open(const game::Game& game) const;
-    std::optional<uint64_t> mode_panel_button_at(const game::Game& game) const;
-    void leave_teatime_by_rewind(game::Game& game, render::Renderer& renderer);
     // The flowchart (ui/flowchart/flowchart_screen.cpp): one cursor step, the kind of the cell under
     // the cursor (0: none), and how far the chart scrolls (0 without a chart).
     void flowchart_move(game::Game& game, int32_t dy, int32_t dx);
@@ -590,7 +586,7 @@ public:
     void draw_title_particles(std::vector<render::DrawItem>& items, float opacity);
     // The box and line that tell every ending has been seen.
     void draw_title_notice(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    // ---- drawing frame: the screen underneath, the mode panel (ui/draw_frame.cpp, ui/mode/mode_panel_draw.cpp)
+    // ---- drawing frame: the screen underneath (ui/draw_frame.cpp)
     // The screen under the current one (the stack's top) drawn whole as the overlay draws
     // it, without its fade and its common layers; the stack is left as it was.
     void draw_screen_below(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
@@ -605,8 +601,6 @@ public:
                                    uint64_t selected);
     // The system message `index` of the current language; empty past the list.
     std::string_view system_message(const game::Game& game, uint64_t index);
-    // The mode panel over the game screen.
-    void draw_mode_panel(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
     // ---- menu background and tabs: the parts of their drawing (ui/menu/draw_menu.cpp)
     // The sparkles of the menu background: each quad a "kirakira" source rectangle drawn
     // over its destination at its alpha.
@@ -710,6 +704,10 @@ public:
     ClosingDialog closing_dialog;
     PressFlash press_flash;
     bool sound_played = false;  // an action started a system sound this frame
+
+    // ======== the screens' own state
+    std::unique_ptr<ModePanel> mode_panel;
+    friend class ModePanel;
 
     // ======== parts and fonts
     PartSetTable part_table;
@@ -824,31 +822,8 @@ public:
     bool pad_repeat = false;  // the last direction given to a list screen was a repeat
     bool cursor_moved = false;  // a direction was seen: pad users get a focus
 
-    // ======== mode panel
+    // ======== mode panel: its slide, read by the hover hint too (the rest in ModePanel)
     float mode_panel_progress = 0;  // slide-in, 0..1
-    uint64_t panel_last = 0;        // the last button the pointer or the pad cursor had
-    bool orvain_panel_closed = false;
-    // Per button: 1 disabled, except button 2 where 1 is auto mode on.
-    std::array<uint8_t, kModePanelButtons> panel_button_state{};
-    std::array<float, kModePanelButtons> panel_flash{};  // press flash, 10 down to 0 frames
-    std::array<OrvainPanelSprite, kModePanelButtons> orvain_panel_sprites{};
-
-    // ======== skip, rewind and auto controller (ui/mode/mode_controller.cpp)
-    float touch_clock = 0;  // frames towards the next `game_touch` sample
-    Point2 drag_origin{};   // layout units: where the message-area drag was pressed
-    float drag_dx = 0;      // layout units, -260..260
-    float drag_alpha = 0;   // the drag bar's visibility
-    float ramp_time = 0;    // frames panel button 1 has been held
-    bool skipping = false;  // a held fast-forward source set the game's skip state
-    uint8_t rewind_mode = 0;  // source of the running rewind: 0 L2, 1 panel button 1, 2 drag
-    int32_t rewind_speed = 0;  // 0: no rewind runs
-    float rewind_clock = 0;    // frames towards the next rewind step
-    float rewind_pause = 0;    // second title: frames to wait before the next step
-    bool rewound = false;      // the last rewind step went back
-    uint64_t indicator_kind = 0;  // 0 none, 1 back-point pending, 2 rewinding, 3 fast-forward, 4 skip pending, 5 latch
-    float indicator_alpha = 0;
-    float flash_overlay = 0;  // the skip action's white full-screen overlay level
-    OrvainAutoIndicator orvain_auto_indicator;
 
     // ======== flowchart scroll and cursor
     std::array<int32_t, 2> flow_cursor{};  // column, row
@@ -957,7 +932,7 @@ private:
     // for load when any manual slot is used.
     UiAction resolve_default_title_action(UiAction action) const;
 
-    explicit Ui(savedata::SaveImage image) : save_image(std::move(image)) {}
+    explicit Ui(savedata::SaveImage image);
     // The press and release of one button as a host request sends it, leaving it not held.
     void tap_button(game::Game& game, render::Renderer& renderer, uint32_t button);
     // The second title's held bit of a tapped button, while its screens show.
@@ -982,7 +957,6 @@ private:
     // A press or direction repeat on the game screen while no notice shows, by game state.
     void game_screen_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
     void teatime_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
-    void mode_panel_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
     void idle_game_button(game::Game& game, render::Renderer& renderer, uint32_t button);
     void choice_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
     // Every other screen, and the game screen under a notice.
@@ -990,16 +964,6 @@ private:
     // The hidden message window shows again; a pointer left in the bottom band moves up
     // out of it.
     void show_message_window();
-    void close_mode_panel(const game::Game& game);
-    // The mode panel's per-frame pieces (ui/mode/mode_panel.cpp), run by `update_mode_panel`:
-    // the button states of the buttons in `mask` (bit k for button k), the open/close
-    // state machine with `may_open` taken at the frame's start, and the second title's
-    // sprite cross-fade; and the controller's indicators drawn under the panel
-    // (ui/mode/mode_indicators.cpp).
-    void refresh_panel_buttons(const game::Game& game, uint8_t mask);
-    void step_mode_panel_state(game::Game& game, float frames, bool may_open);
-    void update_orvain_panel_sprites(float frames);
-    void draw_mode_indicators(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
     // ---- direction and confirm's steps (ui/input/navigate.cpp)
     // Everything the input does before its cursor sound; returning is the steps' stop.
     void navigate_steps(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);

@@ -27,8 +27,7 @@ void orvain_register_mode_parts(Ui& ui, game::Game& game, render::Renderer& rend
     registry.register_parts(game, renderer, disp_part_refs());
 }
 
-void orvain_draw_auto_indicator(const Ui& ui, std::vector<render::DrawItem>& items) {
-    const OrvainAutoIndicator& indicator = ui.orvain_auto_indicator;
+void orvain_draw_auto_indicator(const Ui& ui, const OrvainAutoIndicator& indicator, std::vector<render::DrawItem>& items) {
     const auto* texture = ui.orvain.registry.texture_by_id(indicator.reverse ? kRewindPart : kAutoPart);
     if (!texture) return;
     OrvainDrawContext ctx;

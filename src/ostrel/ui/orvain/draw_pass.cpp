@@ -2,6 +2,7 @@
 #include "ui/model/orvain_ui.hpp"
 
 #include "ui/core/ui.hpp"
+#include "ui/mode/mode_panel.hpp"
 #include "ui/orvain/archive/archive.hpp"
 #include "ui/orvain/backlog/backlog.hpp"
 #include "ui/orvain/cg/cg.hpp"
@@ -32,7 +33,7 @@ void OrvainUi::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::v
         default:
             // A confirmation waiting behind its dialog shows the mode panel under it.
             if (ui.orvain.page < ConfirmAction::kKinds || ui.orvain.page == kModePanelPage)
-                ui.draw_mode_panel(game, renderer, items);
+                ui.mode_panel->draw(ui, game, renderer, items);
             break;
     }
     OrvainDialog::draw(ui, game, renderer, items);

@@ -1,0 +1,28 @@
+// The screens' owner: the constructor makes each screen family's own state, the
+// destructor releases the shared state first. It sits above the screens' folders, which
+// include the core, so that the core includes none of them.
+#include <memory>
+#include <utility>
+
+#include "ui/core/ui.hpp"
+#include "ui/mode/mode_panel.hpp"
+
+namespace ostrel::ui {
+
+Ui::Ui(savedata::SaveImage image) : save_image(std::move(image)) {
+    mode_panel = std::make_unique<ModePanel>();
+}
+
+Ui::~Ui() {
+    screen_stack.clear();
+    focus_stack.clear();
+    part_table.clear();
+    save_slots.clear();
+    system_messages.clear();
+    title_particles = {};
+    embers = {};
+    orvain = {};
+    ui_font_set.reset();
+}
+
+}  // namespace ostrel::ui
