@@ -17,6 +17,7 @@
 #include "ui/draw/draw_items.hpp"
 #include "ui/draw/draw_quad.hpp"
 #include "ui/extras/gallery/draw_gallery.hpp"
+#include "ui/flowchart/flowchart_screen.hpp"
 #include "ui/input/ripples.hpp"
 #include "ui/mode/mode_panel.hpp"
 
@@ -279,9 +280,9 @@ void Ui::draw_screen(game::Game& game, render::Renderer& renderer, std::vector<r
     } else if (screen.is<Screen::OrvainUi>()) {
         OrvainUi::draw(*this, game, renderer, items);
     } else if (screen.is<Screen::Backlog>()) {
-        draw_backlog_screen(game, renderer, items);
+        flowchart_screen->draw_backlog(*this, game, renderer, items);
     } else if (screen.is<Screen::Flowchart>()) {
-        draw_flowchart_screen(game, renderer, items);
+        flowchart_screen->draw_flowchart(*this, game, renderer, items);
     } else if (screen.is<Screen::Gallery>()) {
         draw_gallery_screen(game, renderer, items);
     } else if (screen.is<Screen::CgView>()) {

@@ -5,11 +5,13 @@
 #include <utility>
 
 #include "ui/core/ui.hpp"
+#include "ui/flowchart/flowchart_screen.hpp"
 #include "ui/mode/mode_panel.hpp"
 
 namespace ostrel::ui {
 
 Ui::Ui(savedata::SaveImage image) : save_image(std::move(image)) {
+    flowchart_screen = std::make_unique<FlowchartScreen>();
     mode_panel = std::make_unique<ModePanel>();
 }
 

@@ -4,6 +4,7 @@
 
 #include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/flowchart/flowchart_screen.hpp"
 #include "ui/menu/menu_tabs.hpp"
 
 namespace ostrel::ui {
@@ -101,7 +102,7 @@ void Ui::hit_targets(const game::Game& game, std::vector<HitTarget>& targets) co
     } else if (screen.is<Screen::Endings>()) {
         append_endings_targets(game, targets);
     } else if (screen.is<Screen::Flowchart>()) {
-        append_flowchart_targets(game, targets);
+        flowchart_screen->append_targets(*this, targets);
     } else if (screen.is<Screen::Gallery>()) {
         append_gallery_targets(targets);
     } else if (screen.is<Screen::Music>()) {

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "flow/flow_grid.hpp"
 #include "fx/particles.hpp"
 #include "game/model/snapshot.hpp"
 #include "render/types.hpp"
@@ -55,6 +54,7 @@ struct DrawItem;
 
 namespace ostrel::ui {
 
+class FlowchartScreen;
 class ModePanel;
 struct NavSnapshot;
 
@@ -284,10 +284,7 @@ public:
     bool focus_change_sound(game::Game& game, const NavSnapshot& snapshot);
 
     // ---- entry points of the screens, each defined in the file named beside it
-    // The flowchart (ui/flowchart/flowchart_screen.cpp): one cursor step, the kind of the cell under
-    // the cursor (0: none), and how far the chart scrolls (0 without a chart).
-    void flowchart_move(game::Game& game, int32_t dy, int32_t dx);
-    uint64_t flowchart_focused_kind() const;
+    // How far the flowchart scrolls, 0 without a chart (ui/flowchart/flowchart_screen.cpp).
     float flowchart_max_scroll() const;
     // The extras screens' directions and confirm (ui/extras/extras_nav.cpp); false when not handled.
     bool extras_navigate(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
@@ -308,13 +305,8 @@ public:
     // One 60 Hz step of the lists, drags and counters (ui/core/ui_step.cpp).
     void ui_step(game::Game& game);
     void step_focus_highlight();
-    // The flowchart screen (ui/flowchart/flowchart_screen.cpp): opened at a node (none: its default
-    // node), the cell under the cursor, and the cursor moved onto a node's cell: by the
-    // node's number, or by its entry in the chart's node list (the focus index).
+    // The flowchart screen opened at a node, none: its default node (ui/flowchart/flowchart_screen.cpp).
     void open_flowchart(game::Game& game, bool replay, std::optional<int32_t> node);
-    std::optional<FlowchartCell> flowchart_cursor_cell() const;
-    bool move_flowchart_cursor_to_node(int16_t node);
-    bool move_flowchart_cursor_to_entry(uint64_t entry);
     // The extras screens' lists (ui/extras/extras_lists.cpp).
     void open_gallery_row(game::Game& game, bool category, uint64_t row, uint64_t item, float scroll_hint);
     void focus_target(const game::Game& game, UiAction target);
@@ -532,13 +524,6 @@ public:
     // The current page's controls into `out` (emptied first), as config_layout gives them,
     // so a caller that keeps the list allocates nothing.
     void config_layout(float scroll, std::vector<ConfigControl>& out) const;
-    // ---- backlog and flowchart drawing (ui/flowchart/draw_backlog_flowchart.cpp)
-    // The darkened backlog page of the page the backlog screen shows, with its scroll bar.
-    void draw_backlog_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    // The chart with its sticky phase titles, the cursor, the scroll bar and the node
-    // information panel; opened from the game, over the menu background and the screen
-    // below while it fades in.
-    void draw_flowchart_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
     // ---- gallery and CG view drawing (ui/extras/gallery/draw_gallery.cpp)
     void draw_gallery_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
     void draw_cg_view_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
@@ -706,7 +691,9 @@ public:
     bool sound_played = false;  // an action started a system sound this frame
 
     // ======== the screens' own state
+    std::unique_ptr<FlowchartScreen> flowchart_screen;
     std::unique_ptr<ModePanel> mode_panel;
+    friend class FlowchartScreen;
     friend class ModePanel;
 
     // ======== parts and fonts
@@ -825,22 +812,9 @@ public:
     // ======== mode panel: its slide, read by the hover hint too (the rest in ModePanel)
     float mode_panel_progress = 0;  // slide-in, 0..1
 
-    // ======== flowchart scroll and cursor
-    std::array<int32_t, 2> flow_cursor{};  // column, row
-    float flow_focus_y = 0;
+    // ======== flowchart scroll, moved by the lists' drags, wheel and fling too
     FlowScroll flow_scroll;
     bool flow_manual_scroll = false;
-
-    // ======== flowchart (ui/flowchart/flowchart_screen.cpp)
-    // The chart of the last opening; absent until the screen first opens.
-    std::optional<flow::FlowGrid> flow_grid;
-    float flow_view_top = 0;  // the scroll position the cursor-following rule works with
-    // Keeps the cursor's node in view: the view scrolls when the node comes within 2 of
-    // its top (the row above then sits 4 below the top) or beyond 966 (the row below
-    // then sits 966 below the top). Nothing while the player scrolls by hand.
-    void flowchart_scroll_to_cursor(bool animate);
-    // Scrolls to y within the chart's scroll limit: eased or at once.
-    void flowchart_scroll_to(bool animate, float y);
 
     // ======== drawing: what the update keeps for it (ui/model/draw_state.hpp)
     bool nested_draw = false;  // a screen below the current one is being drawn
@@ -892,32 +866,6 @@ public:
     SaveInfoPanel save_info_panel;  // the focused slot's message, laid out for its inputs
     // ======== configuration drawing (ui/config/draw_config.cpp)
     std::vector<ConfigControl> config_draw_controls;  // this frame's controls, kept between frames
-    // ======== backlog and flowchart drawing (ui/flowchart/draw_backlog_flowchart.cpp)
-    // The flowchart cursor's node (its place in the chart's node list) since `since`, on
-    // the screens' clock, and the node it came from; none while it rests on no node. No
-    // `since`: settled long ago, so nothing animates.
-    struct FlowCursorRecord {
-        std::optional<uint64_t> node;
-        std::optional<uint64_t> previous;
-        std::optional<float> since;
-    };
-    FlowCursorRecord flow_cursor_record;
-    // Items laid out once and drawn again while what they show stays the same, so a steady
-    // frame allocates nothing: the backlog page, and the flowchart panel's two nodes
-    // (picture and text at full alpha).
-    struct KeptItemsKey {
-        int64_t shown = 0;       // the backlog page, or the node number
-        uint64_t content = 0;    // the backlog page's lines, hashed: a load files other pages
-        uint64_t language = 0;
-        float text_scale = 0;
-        bool operator==(const KeptItemsKey&) const = default;
-    };
-    struct KeptItems {
-        std::optional<KeptItemsKey> key;
-        std::vector<render::DrawItem> items;
-    };
-    KeptItems backlog_page_items;
-    std::array<KeptItems, 2> flow_panel_items;
     // ======== gallery and CG view drawing (ui/extras/gallery/draw_gallery.cpp)
     GalleryDrawState gallery_draw;
 
@@ -926,7 +874,6 @@ private:
     void append_save_load_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
     void append_config_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
     void append_endings_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
-    void append_flowchart_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
 
     // The title's new-game entry stands for continue when the newest slot loads, else
     // for load when any manual slot is used.
@@ -969,7 +916,6 @@ private:
     void navigate_steps(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
     // The save and load list; false when the input goes on to the general focus steps.
     bool navigate_save_load(game::Game& game, int32_t dy, int32_t dx, bool confirm);
-    void navigate_backlog(game::Game& game, int32_t dy, int32_t dx);
     // The focus moved over the current screen's items, and the focused one run on confirm.
     void navigate_items(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
     // The tab column gives the focus back to the page under it.

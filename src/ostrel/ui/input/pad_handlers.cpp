@@ -6,6 +6,7 @@
 #include "base/numeric.hpp"
 #include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/flowchart/flowchart_screen.hpp"
 #include "ui/input/navigate.hpp"
 
 namespace ostrel::ui {
@@ -38,7 +39,7 @@ void Ui::on_stick_direction(game::Game& game, render::Renderer& renderer, uint32
     if (screen.is<Screen::Flowchart>()) {
         if (button != kPadStickUp && button != kPadStickDown) return;
         const int32_t d = button == kPadStickUp ? kStickScrollStep : -kStickScrollStep;
-        const float wanted = float(d - left_stick[1]) * kStickScrollScale * kFlowRowHeight + flow_focus_y;
+        const float wanted = float(d - left_stick[1]) * kStickScrollScale * kFlowRowHeight + flowchart_screen->flow_focus_y;
         const float target = std::clamp(float(trunc_sat<int32_t>(wanted)), 0.0f, std::max(flowchart_max_scroll(), 0.0f));
         flow_scroll.start = flow_scroll.current;
         flow_scroll.target = target;
