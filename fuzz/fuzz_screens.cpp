@@ -46,6 +46,7 @@
 #include "ui/core/frame_step.hpp"
 #include "ui/core/pad.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace {
 
@@ -335,8 +336,8 @@ std::string place_of(const TitleScreens& t) {
     if (ui.screen.is<ui::Screen::Confirm>()) out += fmt::format(" {}", ui.screen.tag());
     for (const ui::Screen& under : ui.screen_stack) out += fmt::format(" < {}", under.name());
     if (t.variant == 2)
-        out += fmt::format(" page {} menu {} item {} title {}", ui.orvain.page, ui.orvain.menu_state, ui.orvain.menu_cursor,
-                           ui.orvain.title.state);
+        out += fmt::format(" page {} menu {} item {} title {}", ui.orvain->page, ui.orvain->menu_state, ui.orvain->menu_cursor,
+                           ui.orvain->title.state);
     return out;
 }
 
@@ -347,7 +348,7 @@ void enter_start(TitleScreens& t, const Walk& walk) {
     // The second title's pages load their parts on first use, once per language: those
     // of the title's first language are kept (an input that changed the language keeps
     // the ones from before it).
-    if (t.ui && game.assets->language == t.language) t.registry = std::move(t.ui->orvain.registry);
+    if (t.ui && game.assets->language == t.language) t.registry = std::move(t.ui->orvain->registry);
     // The save image starts blank: copied over the last input's, whose buffer it reuses.
     savedata::SaveImage image = t.ui ? std::move(t.ui->save_image) : *t.blank;
     image = walk.from == From::Title ? *t.played : *t.blank;
@@ -372,7 +373,7 @@ void enter_start(TitleScreens& t, const Walk& walk) {
     const bool from_game = walk.from == From::SceneStart || walk.from == From::Message;
     game.load_snapshot(renderer, walk.from == From::Message ? t.message : from_game ? t.stage : t.opened, true);
     t.ui = Ui::create(game, t.parts, std::move(image));
-    t.ui->orvain.registry = t.registry;
+    t.ui->orvain->registry = t.registry;
     if (from_game)
         t.ui->enter_game_screen();
     else

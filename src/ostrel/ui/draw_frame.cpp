@@ -20,6 +20,7 @@
 #include "ui/flowchart/flowchart_screen.hpp"
 #include "ui/input/ripples.hpp"
 #include "ui/mode/mode_panel.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
 namespace {

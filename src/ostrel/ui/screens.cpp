@@ -7,12 +7,14 @@
 #include "ui/core/ui.hpp"
 #include "ui/flowchart/flowchart_screen.hpp"
 #include "ui/mode/mode_panel.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
 
 Ui::Ui(savedata::SaveImage image) : save_image(std::move(image)) {
     flowchart_screen = std::make_unique<FlowchartScreen>();
     mode_panel = std::make_unique<ModePanel>();
+    orvain = std::make_unique<OrvainUi>();
 }
 
 Ui::~Ui() {
@@ -23,7 +25,7 @@ Ui::~Ui() {
     system_messages.clear();
     title_particles = {};
     embers = {};
-    orvain = {};
+    orvain.reset();
     ui_font_set.reset();
 }
 

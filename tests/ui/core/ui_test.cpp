@@ -10,6 +10,7 @@
 #include "testing/savedata_fixtures.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -204,11 +205,11 @@ TEST(UiFirstScreen, TheSecondTitleEntersItsOwnScreens) {
     f.give_prologue_scene(1);
     f.ui->enter_first_screen(*f.env.game, *f.env.renderer, true);
     EXPECT_TRUE(f.ui->screen.is<Screen::Title>());
-    EXPECT_TRUE(f.ui->orvain.logo_shown);
+    EXPECT_TRUE(f.ui->orvain->logo_shown);
     EXPECT_EQ(f.env.game->scene_index, 0u);
     f.ui->enter_first_screen(*f.env.game, *f.env.renderer, false);
-    EXPECT_FALSE(f.ui->orvain.logo_shown);
-    EXPECT_EQ(f.ui->orvain.page, OrvainUi::kNoPage);
+    EXPECT_FALSE(f.ui->orvain->logo_shown);
+    EXPECT_EQ(f.ui->orvain->page, OrvainUi::kNoPage);
 }
 
 TEST(UiTitle, LeavingTheTitleOnLoadComesBackToLoad) {

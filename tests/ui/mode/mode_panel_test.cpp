@@ -15,6 +15,7 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/mode/mode_panel.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
 namespace mode_panel_test {
@@ -443,7 +444,7 @@ TEST(ModePanel, TheSecondTitlesBackAndSkipWaitForThePanelActions) {
                   c.first_sounds);
         EXPECT_EQ(f.ui->screen.is<Screen::OrvainUi>(), c.page.has_value());
         if (c.page) {
-            EXPECT_EQ(f.ui->orvain.page, *c.page);
+            EXPECT_EQ(f.ui->orvain->page, *c.page);
             EXPECT_EQ(f.ui->screen_stack.back(), Screen(Screen::Game{}));
         }
         EXPECT_EQ(f.ui->mode_panel->panel_flash[c.button], c.actions ? 10.0f : 0.0f);
@@ -475,7 +476,7 @@ TEST(ModePanel, TheSecondTitlesQuickSaveOnceThenRefused) {
     EXPECT_EQ(f.ui->mode_panel->panel_flash[5], 0.0f);
     // Quick load asks through the second title's dialog.
     EXPECT_EQ(f.press(6).front(), 0u);
-    EXPECT_EQ(f.ui->orvain.page, ConfirmAction::QuickLoad);
+    EXPECT_EQ(f.ui->orvain->page, ConfirmAction::QuickLoad);
 }
 
 // ---------------------------------------------------------------- drawing

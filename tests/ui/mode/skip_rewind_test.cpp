@@ -19,6 +19,7 @@
 #include "ui/core/pad.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/mode/mode_panel.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
 namespace skip_rewind_test {
@@ -562,7 +563,7 @@ TEST(SkipRewind, TheSecondTitlesAutoIndicatorTurnsWhileAutoOrSkipRuns) {
     EXPECT_NEAR(a.alpha, 0.5f, 1e-5f);
     EXPECT_FLOAT_EQ(a.alpha_factor, 1);
     EXPECT_FALSE(a.reverse);
-    EXPECT_NE(f.ui->orvain.registry.texture_by_id(526), nullptr) << "the panel's parts are registered by now";
+    EXPECT_NE(f.ui->orvain->registry.texture_by_id(526), nullptr) << "the panel's parts are registered by now";
     // Auto alone fades out after two seconds; its run stops at three.
     f.frames(140);
     EXPECT_NEAR(a.run_time, 150, 0.01f);
@@ -586,7 +587,7 @@ TEST(SkipRewind, TheSecondTitlesAutoIndicatorTurnsWhileAutoOrSkipRuns) {
     EXPECT_FLOAT_EQ(b.run_time, 120);
     EXPECT_FLOAT_EQ(b.alpha_factor, 1);
     // The backlog page hides it at once.
-    r.ui->orvain.page = kOrvainBacklogPage;
+    r.ui->orvain->page = kOrvainBacklogPage;
     r.frame();
     EXPECT_FLOAT_EQ(b.alpha, 0);
 }

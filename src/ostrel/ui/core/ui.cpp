@@ -1,4 +1,5 @@
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 #include <algorithm>
 
@@ -70,7 +71,7 @@ std::unique_ptr<Ui> Ui::create(game::Game& game, PartSetTable parts, savedata::S
 void Ui::enter_title_screen(game::Game& game) {
     title.second_title = game::second_title(game);
     // The second title enters its own title screen afresh at its next step.
-    if (title.second_title) orvain.title.enter_request = true;
+    if (title.second_title) orvain->title.enter_request = true;
     screen = Screen::Title{};
     menu_return = false;
     screen_stack.clear();

@@ -36,7 +36,6 @@
 #include "ui/model/list_scroll.hpp"
 #include "ui/model/list_state.hpp"
 #include "ui/model/mode_panel_state.hpp"
-#include "ui/model/orvain_ui.hpp"
 #include "ui/model/save_info_panel.hpp"
 #include "ui/model/screen.hpp"
 #include "ui/model/slot_order.hpp"
@@ -57,6 +56,7 @@ namespace ostrel::ui {
 class FlowchartScreen;
 class ModePanel;
 struct NavSnapshot;
+struct OrvainUi;
 
 // The decoded slots, one entry per slot of the save file; none where a slot is empty or
 // does not decode.
@@ -693,6 +693,7 @@ public:
     // ======== the screens' own state
     std::unique_ptr<FlowchartScreen> flowchart_screen;
     std::unique_ptr<ModePanel> mode_panel;
+    std::unique_ptr<OrvainUi> orvain;  // the second title's screens
     friend class FlowchartScreen;
     friend class ModePanel;
 
@@ -748,9 +749,6 @@ public:
     TitleParticleField title_particles;
     EmberField embers;
     float music_volume = kMusicRoomVolume;
-
-    // ======== the second title's screens
-    OrvainUi orvain;
 
     // ======== configuration screen
     ConfigPaging config_paging;

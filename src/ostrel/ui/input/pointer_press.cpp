@@ -15,6 +15,7 @@
 #include "ui/extras/gallery/draw_gallery.hpp"
 #include "ui/menu/menu_tabs.hpp"
 #include "ui/mode/mode_panel.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -241,7 +242,7 @@ void Ui::on_tap(game::Game& game, render::Renderer& renderer) {
     if (is_input_blocked()) return;
     if (screen.is<Screen::Title>() && game::second_title(game)) {
         // A tap asks the second title's opening to skip ahead, as a button does.
-        if (orvain.title.in_opening()) orvain.title.skip_requested = true;
+        if (orvain->title.in_opening()) orvain->title.skip_requested = true;
         return;
     }
     if (screen.is<Screen::Intro>() || (screen.is<Screen::Title>() && title.press_start)) {

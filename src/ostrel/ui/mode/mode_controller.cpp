@@ -12,6 +12,7 @@
 #include "ui/mode/mode_controller_steps.hpp"
 #include "ui/mode/mode_panel.hpp"
 #include "ui/model/orvain_mode_calls.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -154,8 +155,8 @@ void ModePanel::update(Ui& ui, game::Game& game, render::Renderer& renderer, flo
     }
     // A page of the second title closed by a cancel-type press leaves R2 dead until it is
     // released: the R2 held through the page does not fast-forward the story behind it.
-    if (ui.r2_held == 0) ui.orvain.hold_skip_latch = false;
-    const bool r2_down = ui.r2_held != 0 && !ui.orvain.hold_skip_latch;
+    if (ui.r2_held == 0) ui.orvain->hold_skip_latch = false;
+    const bool r2_down = ui.r2_held != 0 && !ui.orvain->hold_skip_latch;
     int32_t r2_speed = 0;
     if (on_game && game::panel_locked(game) && !game::choice_open(game)) {
         if (r2_down) r2_speed = kLockedForwardSpeed;

@@ -45,7 +45,7 @@ void step_orvain_auto_indicator(ModePanel& panel, const Ui& ui, const game::Game
     OrvainAutoIndicator& indicator = panel.orvain_auto_indicator;
     const bool auto_turned_on = game::auto_mode(game) && !indicator.active;
     indicator.active = game::auto_mode(game);
-    if (ui.orvain.page == kOrvainBacklogPage) {
+    if (ui.orvain->page == kOrvainBacklogPage) {
         indicator.alpha = 0;
         return;
     }

@@ -8,6 +8,7 @@
 #include "ui/mode/mode_panel.hpp"
 #include "ui/mode/mode_panel_geometry.hpp"
 #include "ui/model/orvain_mode_calls.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -32,7 +33,7 @@ constexpr float kSpriteFadePerFrame = 0.2f;
 
 void ModePanel::update_orvain_sprites(const Ui& ui, float frames) {
     const uint64_t lit = ui.panel_hover.value_or(ui.panel_cursor.value_or(kNoButton));
-    const bool hover_suppressed = ui.orvain.objects.hover_lock != 0;
+    const bool hover_suppressed = ui.orvain->objects.hover_lock != 0;
     for (size_t k = 0; k < kModePanelButtons; ++k) {
         OrvainPanelSprite& sprite = orvain_panel_sprites[k];
         uint8_t state = uint8_t(2 * panel_button_state[k]);

@@ -22,7 +22,7 @@ constexpr uint8_t kModePanelPage = 16;
 }  // namespace
 
 void OrvainUi::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    switch (ui.orvain.page) {
+    switch (ui.orvain->page) {
         case kOrvainNoPage: break;
         case kOrvainMenuPage: OrvainMenu::draw(ui, game, renderer, items); break;
         case kOrvainSaveLoadPage: OrvainSave::draw(ui, game, renderer, items); break;
@@ -32,7 +32,7 @@ void OrvainUi::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::v
         case kOrvainCgPage: OrvainCg::draw(ui, game, renderer, items); break;
         default:
             // A confirmation waiting behind its dialog shows the mode panel under it.
-            if (ui.orvain.page < ConfirmAction::kKinds || ui.orvain.page == kModePanelPage)
+            if (ui.orvain->page < ConfirmAction::kKinds || ui.orvain->page == kModePanelPage)
                 ui.mode_panel->draw(ui, game, renderer, items);
             break;
     }
