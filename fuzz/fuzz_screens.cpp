@@ -47,6 +47,7 @@
 #include "ui/core/frame_step.hpp"
 #include "ui/core/pad.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace {
 
@@ -365,8 +366,8 @@ std::string place_of(const TitleScreens& t) {
     if (ui.screen.is<ui::Screen::Confirm>()) out += fmt::format(" {}", ui.screen.tag());
     for (const ui::Screen& under : ui.screen_stack) out += fmt::format(" < {}", under.name());
     if (t.variant == 2)
-        out += fmt::format(" page {} menu {} item {} title {}", ui.orvain.page, ui.orvain.menu_state, ui.orvain.menu_cursor,
-                           ui.orvain.title.state);
+        out += fmt::format(" page {} menu {} item {} title {}", ui.orvain->page, ui.orvain->menu_state, ui.orvain->menu_cursor,
+                           ui.orvain->title.state);
     return out;
 }
 
@@ -377,9 +378,9 @@ std::string place_of(const TitleScreens& t) {
 bool takes_input(const TitleScreens& t) {
     const Ui& ui = *t.ui;
     if (t.variant < 2) return !ui.is_input_blocked();
-    const int32_t state = ui.orvain.title.state;
+    const int32_t state = ui.orvain->title.state;
     return ui.screen.is<ui::Screen::Title>() &&
-           (ui.orvain.title.in_opening() || state == kSecondTitleMainMenu || state == kSecondTitleExtrasMenu ||
+           (ui.orvain->title.in_opening() || state == kSecondTitleMainMenu || state == kSecondTitleExtrasMenu ||
             state == kSecondTitleLoadPage || state == kSecondTitleConf);
 }
 
@@ -404,7 +405,7 @@ void settle(TitleScreens& t) {
 // made, so the fuzzer reruns for leaks only an input that kept more than it freed.
 void leave(TitleScreens& t) {
     if (t.title->game->assets->language == t.language) {
-        t.registry = std::move(t.ui->orvain.registry);
+        t.registry = std::move(t.ui->orvain->registry);
         t.parts = std::move(t.ui->part_table);
     }
     t.spare_image.emplace(std::move(t.ui->save_image));
@@ -438,7 +439,7 @@ void enter_start(TitleScreens& t, const Walk& walk) {
     const bool from_game = walk.from == From::SceneStart || walk.from == From::Message;
     game.load_snapshot(renderer, walk.from == From::Message ? t.message : from_game ? t.stage : t.opened, true);
     t.ui = Ui::create(game, t.parts, std::move(image));
-    t.ui->orvain.registry = t.registry;
+    t.ui->orvain->registry = t.registry;
     if (from_game)
         t.ui->enter_game_screen();
     else

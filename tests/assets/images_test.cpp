@@ -8,6 +8,7 @@
 #include "testing/archive_writer.hpp"
 #include "testing/bntx_writer.hpp"
 #include "testing/gpu_model.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::assets::test {
 namespace {

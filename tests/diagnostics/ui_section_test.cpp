@@ -11,6 +11,7 @@
 #include "testing/savedata_fixtures.hpp"
 #include "tests/game/game_fixture.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/dialog/popup.hpp"
 
 namespace qvostrel {
@@ -200,7 +201,7 @@ TEST(UiSection, SecondTitleQuitWaitsForItsSaveAndAQuickSaveDoesNot) {
     // The menu, its list faded in, quits from its fourth item.
     ui.on_cancel(game, renderer);
     for (int n = 0; n < 60; ++n) step();
-    ui.orvain.menu_cursor = 3;
+    ui.orvain->menu_cursor = 3;
     ui.on_pad_button(game, renderer, ostrel::ui::kPadConfirm, true, false);
     ui.on_pad_button(game, renderer, ostrel::ui::kPadConfirm, false, false);
     step();
@@ -225,7 +226,7 @@ TEST(UiSection, SecondTitlePopUpsLeavePopupActiveFalse) {
     bool seen_shown = false;
     for (int step = 0; step < 70; ++step) {
         ostrel::ui::OrvainPopup::tick(ui);
-        seen_shown = seen_shown || ui.orvain.dialogs.popup_active == 2;
+        seen_shown = seen_shown || ui.orvain->dialogs.popup_active == 2;
         EXPECT_EQ(written_section(ui, true)["popupActive"], false) << "step " << step;
     }
     EXPECT_TRUE(seen_shown);

@@ -26,12 +26,13 @@
 #include "testing/fixtures.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "text/font_set.hpp"
+#include "ui/core/pad.hpp"
+#include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/backlog/backlog.hpp"
 #include "ui/orvain/cg/cg.hpp"
 #include "ui/orvain/conf/conf.hpp"
 #include "ui/orvain/sound/sound.hpp"
-#include "ui/core/pad.hpp"
-#include "ui/core/ui.hpp"
 
 namespace {
 
@@ -250,11 +251,11 @@ struct SecondTitlePage : ::testing::Test {
         game().wait = game::WaitState::of(game::WaitKind::Click);
         game().ended = false;
         ui().on_cancel(game(), renderer());
-        return settle([&] { return ui().orvain.menu_state == kMenuList; });
+        return settle([&] { return ui().orvain->menu_state == kMenuList; });
     }
     // The menu's item `n` chosen with the pad.
     void choose(int32_t n) {
-        ui().orvain.menu_cursor = n;
+        ui().orvain->menu_cursor = n;
         f.pad(kPadConfirm, true);
         f.pad(kPadConfirm, false);
     }
@@ -283,16 +284,16 @@ TEST_F(SecondTitlePage, TheBacklogBrowsingItsNewestRowsAllocatesNothing) {
         game().push_backlog_entry(std::move(s), {0, 0, 1}, false, game::kBacklogMessage);
     }
     OrvainBacklog::open(ui(), game(), renderer());
-    ASSERT_TRUE(settle([&] { return ui().orvain.backlog.backlog_state == OrvainBacklogState::Browsing; }));
+    ASSERT_TRUE(settle([&] { return ui().orvain->backlog.backlog_state == OrvainBacklogState::Browsing; }));
     ASSERT_FALSE(items.empty());
     EXPECT_EQ(allocations_of([&] { frame(); }, kCountedFrames), 0u);
-    EXPECT_EQ(ui().orvain.backlog.backlog_state, OrvainBacklogState::Browsing);
+    EXPECT_EQ(ui().orvain->backlog.backlog_state, OrvainBacklogState::Browsing);
 }
 
 TEST_F(SecondTitlePage, TheConfigurationPageAllocatesNothing) {
     ASSERT_TRUE(open_menu());
     choose(kMenuConfigItem);
-    ASSERT_TRUE(settle([&] { return ui().orvain.menu_state == kMenuInConfig && ui().orvain.conf.state == 3; }));
+    ASSERT_TRUE(settle([&] { return ui().orvain->menu_state == kMenuInConfig && ui().orvain->conf.state == 3; }));
     ASSERT_FALSE(items.empty());
     EXPECT_EQ(allocations_of([&] { frame(); }, kCountedFrames), 0u);
 }
@@ -301,18 +302,18 @@ TEST_F(SecondTitlePage, TheInGameMenuAllocatesNothing) {
     ASSERT_TRUE(open_menu());
     ASSERT_FALSE(items.empty());
     EXPECT_EQ(allocations_of([&] { frame(); }, kCountedFrames), 0u);
-    EXPECT_EQ(ui().orvain.menu_state, kMenuList);
+    EXPECT_EQ(ui().orvain->menu_state, kMenuList);
 }
 
 TEST_F(SecondTitlePage, TheSavePageAllocatesNothing) {
     ASSERT_TRUE(open_menu());
     choose(kMenuSaveItem);
     ASSERT_TRUE(settle([&] {
-        return ui().orvain.menu_state == kMenuInSaveLoad && ui().orvain.save.state == OrvainSaveState::Selecting;
+        return ui().orvain->menu_state == kMenuInSaveLoad && ui().orvain->save.state == OrvainSaveState::Selecting;
     }));
     ASSERT_FALSE(items.empty());
     EXPECT_EQ(allocations_of([&] { frame(); }, kCountedFrames), 0u);
-    EXPECT_EQ(ui().orvain.save.state, OrvainSaveState::Selecting);
+    EXPECT_EQ(ui().orvain->save.state, OrvainSaveState::Selecting);
 }
 
 TEST_F(SecondTitlePage, TheCgGalleryAllocatesNothing) {
@@ -325,20 +326,20 @@ TEST_F(SecondTitlePage, TheCgGalleryAllocatesNothing) {
     game().set_var("G138", 0x7F);
     game().set_var("G142", 0x4000);
     OrvainCg::open(ui(), game(), renderer());
-    ASSERT_TRUE(settle([&] { return ui().orvain.cg.cg_state == kCgBrowsing; }));
+    ASSERT_TRUE(settle([&] { return ui().orvain->cg.cg_state == kCgBrowsing; }));
     ASSERT_FALSE(items.empty());
     EXPECT_EQ(allocations_of([&] { frame(); }, kCountedFrames), 0u);
-    EXPECT_EQ(ui().orvain.cg.cg_state, kCgBrowsing);
+    EXPECT_EQ(ui().orvain->cg.cg_state, kCgBrowsing);
 }
 
 TEST_F(SecondTitlePage, TheMusicRoomAllocatesNothing) {
     game().set_var("G138", 0x7F);
     game().set_var("G134", 0x302);
     OrvainSound::open(ui(), game(), renderer());
-    ASSERT_TRUE(settle([&] { return ui().orvain.sound.music_state == 11; }));
+    ASSERT_TRUE(settle([&] { return ui().orvain->sound.music_state == 11; }));
     ASSERT_FALSE(items.empty());
     EXPECT_EQ(allocations_of([&] { frame(); }, kCountedFrames), 0u);
-    EXPECT_EQ(ui().orvain.sound.music_state, 11);
+    EXPECT_EQ(ui().orvain->sound.music_state, 11);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "ui/core/ui.hpp"
 #include "ui/extras/endings/endings.hpp"
 #include "ui/extras/extras_tabs.hpp"
+#include "ui/flowchart/flowchart_screen.hpp"
 #include "ui/model/orvain_unlock.hpp"
 
 namespace ostrel::ui {
@@ -217,7 +218,7 @@ void Ui::run_action(game::Game& game, render::Renderer& renderer, UiAction actio
         break;
     case UiAction::OpenFlowchart: open_flowchart_action(game, renderer); break;
     case UiAction::FlowchartNode:
-        move_flowchart_cursor_to_node(action.value16);
+        flowchart_screen->move_cursor_to_node(action.value16);
         select_flowchart_node(game, renderer);
         break;
     case UiAction::ExtrasFromTitle:
@@ -464,7 +465,7 @@ void Ui::config_control(game::Game& game, int32_t value, uint64_t control) {
 
 void Ui::select_flowchart_node(game::Game& game, render::Renderer&) {
     if (!screen.is<Screen::Flowchart>()) return;
-    const std::optional<FlowchartCell> cell = flowchart_cursor_cell();
+    const std::optional<FlowchartCell> cell = flowchart_screen->cursor_cell();
     if (!cell) return;
     play_sound(game, kSoundDecide);
     if (screen.get_if<Screen::Flowchart>()->replay) {

@@ -18,9 +18,12 @@
 #include "ui/draw/draw_items.hpp"
 #include "ui/draw/draw_quad.hpp"
 #include "ui/extras/gallery/draw_gallery.hpp"
+#include "ui/flowchart/flowchart_screen.hpp"
 #include "ui/input/ripples.hpp"
 #include "ui/menu/menu_screen.hpp"
 #include "ui/save_load/save_load_screen.hpp"
+#include "ui/mode/mode_panel.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -249,7 +252,7 @@ void Ui::draw_overlay(game::Game& game, render::Renderer& renderer, std::vector<
     draw_screen(game, renderer, items);
     if (screen.is<Screen::Game>()) {
         if (game::ui_dialog(game)) draw_in_game_dialog(*this, game, renderer, items);
-        draw_mode_panel(game, renderer, items);
+        mode_panel->draw(*this, game, renderer, items);
         if (game::second_title(game)) orvain_draw_dialog(game, renderer, items);
     }
     // Once, over everything: not again under a screen drawn on top.
@@ -281,9 +284,9 @@ void Ui::draw_screen(game::Game& game, render::Renderer& renderer, std::vector<r
     } else if (screen.is<Screen::OrvainUi>()) {
         OrvainUi::draw(*this, game, renderer, items);
     } else if (screen.is<Screen::Backlog>()) {
-        draw_backlog_screen(game, renderer, items);
+        flowchart_screen->draw_backlog(*this, game, renderer, items);
     } else if (screen.is<Screen::Flowchart>()) {
-        draw_flowchart_screen(game, renderer, items);
+        flowchart_screen->draw_flowchart(*this, game, renderer, items);
     } else if (screen.is<Screen::Gallery>()) {
         draw_gallery_screen(game, renderer, items);
     } else if (screen.is<Screen::CgView>()) {

@@ -5,6 +5,7 @@
 #include "game/screen_face.hpp"
 #include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/flowchart/flowchart_screen.hpp"
 #include "ui/menu/menu_tabs.hpp"
 #include "ui/save_load/save_load_screen.hpp"
 
@@ -103,7 +104,7 @@ void Ui::hit_targets(const game::Game& game, std::vector<HitTarget>& targets) co
     } else if (screen.is<Screen::Endings>()) {
         append_endings_targets(game, targets);
     } else if (screen.is<Screen::Flowchart>()) {
-        append_flowchart_targets(game, targets);
+        flowchart_screen->append_targets(*this, targets);
     } else if (screen.is<Screen::Gallery>()) {
         append_gallery_targets(targets);
     } else if (screen.is<Screen::Music>()) {

@@ -11,6 +11,7 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/menu/menu_screen.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -205,11 +206,11 @@ TEST(UiFirstScreen, TheSecondTitleEntersItsOwnScreens) {
     f.give_prologue_scene(1);
     f.ui->enter_first_screen(*f.env.game, *f.env.renderer, true);
     EXPECT_TRUE(f.ui->screen.is<Screen::Title>());
-    EXPECT_TRUE(f.ui->orvain.logo_shown);
+    EXPECT_TRUE(f.ui->orvain->logo_shown);
     EXPECT_EQ(f.env.game->scene_index, 0u);
     f.ui->enter_first_screen(*f.env.game, *f.env.renderer, false);
-    EXPECT_FALSE(f.ui->orvain.logo_shown);
-    EXPECT_EQ(f.ui->orvain.page, OrvainUi::kNoPage);
+    EXPECT_FALSE(f.ui->orvain->logo_shown);
+    EXPECT_EQ(f.ui->orvain->page, OrvainUi::kNoPage);
 }
 
 TEST(UiTitle, LeavingTheTitleOnLoadComesBackToLoad) {

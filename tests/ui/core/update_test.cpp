@@ -18,6 +18,7 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
 namespace core_update_test {
@@ -150,7 +151,7 @@ TEST(UiGameRequests, TeaTimeSavePageStepsThroughTheSecondTitlesPage) {
     EXPECT_TRUE(f.ui->screen.is<Screen::OrvainUi>());
     ASSERT_EQ(f.ui->screen_stack.size(), 1u);
     EXPECT_TRUE(f.ui->screen_stack[0].is<Screen::Game>());
-    EXPECT_EQ(f.ui->orvain.page, 15);
+    EXPECT_EQ(f.ui->orvain->page, 15);
     EXPECT_EQ(g.teatime->state, 4);
     f.ui->pop_screen();
     f.ui->update(g, *f.env.renderer, kFrameMs);

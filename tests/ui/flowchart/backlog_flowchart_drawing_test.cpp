@@ -15,6 +15,7 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/draw/draw_items.hpp"
 #include "ui/flowchart/flow_panel_picture.hpp"
+#include "ui/flowchart/flowchart_screen.hpp"
 
 namespace ostrel::ui {
 namespace backlog_flowchart_drawing_test {
@@ -66,13 +67,13 @@ struct Draw {
     }
     std::vector<DrawItem> backlog() {
         std::vector<DrawItem> items;
-        ui.draw_backlog_screen(game, renderer, items);
+        ui.flowchart_screen->draw_backlog(ui, game, renderer, items);
         return items;
     }
     std::vector<DrawItem> flowchart(float now) {
         ui.extras_clocks.now = now;
         std::vector<DrawItem> items;
-        ui.draw_flowchart_screen(game, renderer, items);
+        ui.flowchart_screen->draw_flowchart(ui, game, renderer, items);
         return items;
     }
 
@@ -112,9 +113,9 @@ flow::FlowGrid small_chart() {
 }
 
 void open_small_chart(Ui& ui, bool replay = true) {
-    ui.flow_grid = small_chart();
-    ui.flow_cursor = {0, 0};
-    ui.flow_cursor_record = {0, std::nullopt, std::nullopt};
+    ui.flowchart_screen->flow_grid = small_chart();
+    ui.flowchart_screen->flow_cursor = {0, 0};
+    ui.flowchart_screen->flow_cursor_record = {0, std::nullopt, std::nullopt};
     ui.screen = Screen::Flowchart{replay};
 }
 
@@ -264,7 +265,7 @@ TEST(BacklogFlowchartDrawing, MovingBetweenNodesCrossFadesThePanelOverATwelfthOf
     expect_all(panel_text(d, items).title_alphas, 1.0f, "settled title");
     expect_all(panel_text(d, items).description_alphas, std::nullopt, "settled description");
 
-    d.ui.flow_cursor = {1, 0};
+    d.ui.flowchart_screen->flow_cursor = {1, 0};
     struct Frame {
         float frames;
         std::optional<float> leaving, arriving, glow;
@@ -288,10 +289,10 @@ TEST(BacklogFlowchartDrawing, MovingBetweenNodesCrossFadesThePanelOverATwelfthOf
         EXPECT_FLOAT_EQ(cursor[0].corners[0][0], 534);
         if (f.glow) { EXPECT_NEAR(cursor[1].color[3], *f.glow, 1e-5f); }
     }
-    EXPECT_EQ(d.ui.flow_cursor_record.previous, std::optional<uint64_t>(0));
+    EXPECT_EQ(d.ui.flowchart_screen->flow_cursor_record.previous, std::optional<uint64_t>(0));
 
     // Off the nodes: no cursor, no label, and node 1 fades out.
-    d.ui.flow_cursor = {0, 1};
+    d.ui.flowchart_screen->flow_cursor = {0, 1};
     items = d.flowchart(4);
     EXPECT_TRUE(d.items_of(items, "flow_cur").empty());
     EXPECT_TRUE(d.items_of(items, "flow_info").empty());
@@ -302,7 +303,7 @@ TEST(BacklogFlowchartDrawing, MovingBetweenNodesCrossFadesThePanelOverATwelfthOf
 TEST(BacklogFlowchartDrawing, AChangeStampedOnAnEarlierScreenClockHasSettled) {
     Draw d;
     open_small_chart(d.ui);
-    d.ui.flow_cursor = {1, 0};
+    d.ui.flowchart_screen->flow_cursor = {1, 0};
     d.flowchart(30);  // the change, on a clock that then restarts (a confirmation opened)
     const auto items = d.flowchart(0.5f);
     EXPECT_EQ(d.items_of(items, "flow_cur").size(), 1u);
@@ -337,7 +338,7 @@ TEST(BacklogFlowchartDrawing, LanguageBandsOfTheFourLanguagePictures) {
 TEST(BacklogFlowchartDrawing, ANodesPictureStandsAtItsOwnSizeOverThePanel) {
     Draw d;
     open_small_chart(d.ui);
-    d.ui.flow_grid->nodes[0].refs = {1, -1, -1};  // the sample's second CG thumbnail
+    d.ui.flowchart_screen->flow_grid->nodes[0].refs = {1, -1, -1};  // the sample's second CG thumbnail
     const auto name = d.game.assets->cg_thumbnail_name(1);
     ASSERT_TRUE(name);
     const auto image = d.game.assets->texture(d.renderer, *name, grade::GradeRequest{});

@@ -10,6 +10,7 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/flowchart/flow_moves.hpp"
+#include "ui/flowchart/flowchart_screen.hpp"
 
 namespace ostrel::flow {
 namespace {
@@ -473,29 +474,29 @@ TEST(FlowchartNavigation, TheViewFollowsTheCursorNearItsEdges) {
             grid.nodes.push_back({438, grid.row_y[r], int32_t(r + 1), {}});
         }
         grid.max_scroll = 2000;
-        ui.flow_grid = std::move(grid);
-        ui.flow_cursor = {0, c.row};
-        ui.flow_view_top = c.view_top;
+        ui.flowchart_screen->flow_grid = std::move(grid);
+        ui.flowchart_screen->flow_cursor = {0, c.row};
+        ui.flowchart_screen->flow_view_top = c.view_top;
         ui.flow_scroll = {};
         ui.flow_scroll.current = 50;
-        ui.flowchart_scroll_to_cursor(true);
-        EXPECT_EQ(ui.flow_focus_y, ui.flow_grid->row_y[size_t(c.row)]);
+        ui.flowchart_screen->scroll_to_cursor(ui, true);
+        EXPECT_EQ(ui.flowchart_screen->flow_focus_y, ui.flowchart_screen->flow_grid->row_y[size_t(c.row)]);
         if (c.top) {
-            EXPECT_EQ(ui.flow_view_top, *c.top) << "row " << c.row;
+            EXPECT_EQ(ui.flowchart_screen->flow_view_top, *c.top) << "row " << c.row;
             EXPECT_EQ(ui.flow_scroll.target, *c.top);
             EXPECT_EQ(ui.flow_scroll.start, 50.0f);
             EXPECT_EQ(ui.flow_scroll.elapsed_ms, 0.0f);
         } else {
-            EXPECT_EQ(ui.flow_view_top, c.view_top) << "row " << c.row;
+            EXPECT_EQ(ui.flowchart_screen->flow_view_top, c.view_top) << "row " << c.row;
             EXPECT_EQ(ui.flow_scroll.elapsed_ms, 166.66667f);
         }
     }
     // Scrolled by hand, the view stays.
     ui.flow_manual_scroll = true;
-    ui.flow_view_top = 499;
-    ui.flow_cursor = {0, 2};
-    ui.flowchart_scroll_to_cursor(false);
-    EXPECT_EQ(ui.flow_view_top, 499.0f);
+    ui.flowchart_screen->flow_view_top = 499;
+    ui.flowchart_screen->flow_cursor = {0, 2};
+    ui.flowchart_screen->scroll_to_cursor(ui, false);
+    EXPECT_EQ(ui.flowchart_screen->flow_view_top, 499.0f);
 }
 
 // A chart of 30 rows of phase 1, one node each (node r + 1), node 7 also in rows 15 and 28.
@@ -534,11 +535,11 @@ TEST(FlowchartNavigation, OpeningPutsTheCursorOnTheLowestCellOfItsNode) {
         const Ui& ui = *f.ui;
         ASSERT_TRUE(ui.screen.is<Screen::Flowchart>());
         EXPECT_EQ(ui.screen.get_if<Screen::Flowchart>()->replay, c.replay);
-        EXPECT_EQ(ui.flow_cursor, c.cursor) << "F110 " << c.f110;
-        EXPECT_EQ(ui.flow_view_top, c.view_top) << "F110 " << c.f110;
+        EXPECT_EQ(ui.flowchart_screen->flow_cursor, c.cursor) << "F110 " << c.f110;
+        EXPECT_EQ(ui.flowchart_screen->flow_view_top, c.view_top) << "F110 " << c.f110;
         EXPECT_EQ(ui.flow_scroll.current, c.view_top);
         EXPECT_EQ(ui.flowchart_max_scroll(), 711.0f);
-        EXPECT_EQ(ui.focus, SavedFocus::at(uint64_t(ui.flow_grid->rows[size_t(c.cursor[1])].cells[0].id)));
+        EXPECT_EQ(ui.focus, SavedFocus::at(uint64_t(ui.flowchart_screen->flow_grid->rows[size_t(c.cursor[1])].cells[0].id)));
     }
 }
 
@@ -551,8 +552,8 @@ TEST(FlowchartNavigation, ConfirmingANodeInGameJumpsIntoItsScene) {
     game.set_var("F201", 1 << 5);
     game.set_var("F110", 5);
     f.ui->open_flowchart(game, false, std::nullopt);
-    ASSERT_EQ(f.ui->flow_cursor, (FlowPos{0, 0}));  // the only kept row
-    EXPECT_EQ(f.ui->flowchart_focused_kind(), 1u);
+    ASSERT_EQ(f.ui->flowchart_screen->flow_cursor, (FlowPos{0, 0}));  // the only kept row
+    EXPECT_EQ(f.ui->flowchart_screen->focused_kind(), 1u);
     const std::vector<HitTarget> targets = f.ui->hit_targets(game);
     ASSERT_EQ(targets.size(), 1u);
     EXPECT_EQ(targets[0].action, UiAction::flowchart_node(5));
@@ -568,9 +569,9 @@ TEST(FlowchartNavigation, ConfirmingANodeInGameJumpsIntoItsScene) {
     EXPECT_EQ(game.var("F110"), 5);
 
     // Outside the grid nothing is under the cursor.
-    f.ui->flow_cursor = {3, 0};
-    EXPECT_EQ(f.ui->flowchart_focused_kind(), 0u);
-    EXPECT_FALSE(f.ui->flowchart_cursor_cell());
+    f.ui->flowchart_screen->flow_cursor = {3, 0};
+    EXPECT_EQ(f.ui->flowchart_screen->focused_kind(), 0u);
+    EXPECT_FALSE(f.ui->flowchart_screen->cursor_cell());
 }
 
 TEST(FlowchartNavigation, TheExtrasOpenTheChartWhenTheRecordsAllowIt) {
@@ -605,9 +606,9 @@ TEST(FlowchartNavigation, TheExtrasOpenTheChartWhenTheRecordsAllowIt) {
 TEST(FlowchartNavigation, AMoveStepsTheCursorScrollsAndFocuses) {
     test::UiFixture f;
     Ui& ui = *f.ui;
-    ui.flowchart_move(*f.env.game, 1, 0);  // without a chart: nothing
-    EXPECT_EQ(ui.flow_cursor, (FlowPos{0, 0}));
-    EXPECT_EQ(ui.flowchart_focused_kind(), 0u);
+    ui.flowchart_screen->move(ui, 1, 0);  // without a chart: nothing
+    EXPECT_EQ(ui.flowchart_screen->flow_cursor, (FlowPos{0, 0}));
+    EXPECT_EQ(ui.flowchart_screen->focused_kind(), 0u);
 
     FlowGrid grid = text_grid({"1.1", "1"});
     grid.rows[0].cells[2].id = 1;
@@ -615,19 +616,19 @@ TEST(FlowchartNavigation, AMoveStepsTheCursorScrollsAndFocuses) {
     grid.nodes = {{438, 4, 1, {}}, {630, 4, 2, {}}, {438, 1200, 3, {}}};
     grid.row_y = {4, 1200};
     grid.max_scroll = 300;
-    ui.flow_grid = std::move(grid);
-    ui.flowchart_move(*f.env.game, 1, 1);  // right wins over down
-    EXPECT_EQ(ui.flow_cursor, (FlowPos{2, 0}));
+    ui.flowchart_screen->flow_grid = std::move(grid);
+    ui.flowchart_screen->move(ui, 1, 1);  // right wins over down
+    EXPECT_EQ(ui.flowchart_screen->flow_cursor, (FlowPos{2, 0}));
     EXPECT_EQ(ui.focus, SavedFocus::at(1));
-    ui.flowchart_move(*f.env.game, 1, 0);
-    EXPECT_EQ(ui.flow_cursor, (FlowPos{0, 1}));
+    ui.flowchart_screen->move(ui, 1, 0);
+    EXPECT_EQ(ui.flowchart_screen->flow_cursor, (FlowPos{0, 1}));
     EXPECT_EQ(ui.focus, SavedFocus::at(2));
     // The node lies beyond 966: the last row goes 966 below the top, within the limit.
-    EXPECT_EQ(ui.flow_view_top, 234.0f);
+    EXPECT_EQ(ui.flowchart_screen->flow_view_top, 234.0f);
     EXPECT_EQ(ui.flow_scroll.target, 234.0f);
     EXPECT_EQ(ui.flow_scroll.elapsed_ms, 0.0f);
-    ui.flowchart_move(*f.env.game, 1, 0);  // nothing below: nothing changes
-    EXPECT_EQ(ui.flow_cursor, (FlowPos{0, 1}));
+    ui.flowchart_screen->move(ui, 1, 0);  // nothing below: nothing changes
+    EXPECT_EQ(ui.flowchart_screen->flow_cursor, (FlowPos{0, 1}));
 }
 
 TEST(FlowchartNavigation, ThePointerOverANodePutsTheCursorOnThatNode) {
@@ -648,11 +649,11 @@ TEST(FlowchartNavigation, ThePointerOverANodePutsTheCursorOnThatNode) {
         ASSERT_GT(t.height, 0.0f);
         ui.on_pointer_moved(game, t.x + t.width / 2, t.y + t.height / 2);
         EXPECT_EQ(ui.focus, SavedFocus::at(i));
-        const flow::FlowCell* cell = flow_cell_at(*ui.flow_grid, ui.flow_cursor[0], ui.flow_cursor[1]);
+        const flow::FlowCell* cell = flow_cell_at(*ui.flowchart_screen->flow_grid, ui.flowchart_screen->flow_cursor[0], ui.flowchart_screen->flow_cursor[1]);
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(cell->id, int64_t(i));
-        EXPECT_EQ(UiAction::flowchart_node(int16_t(ui.flow_grid->nodes[size_t(cell->id)].node)), t.action);
-        EXPECT_EQ(ui.flow_focus_y, ui.flow_grid->nodes[i].y);
+        EXPECT_EQ(UiAction::flowchart_node(int16_t(ui.flowchart_screen->flow_grid->nodes[size_t(cell->id)].node)), t.action);
+        EXPECT_EQ(ui.flowchart_screen->flow_focus_y, ui.flowchart_screen->flow_grid->nodes[i].y);
     }
 }
 
@@ -665,7 +666,7 @@ TEST(FlowchartNavigation, TheSelectionFollowsTheRowsInViewAsTheChartScrolls) {
     game.set_var("F110", 7);
     Ui& ui = *f.ui;
     ui.open_flowchart(game, false, std::nullopt);
-    ASSERT_EQ(ui.flow_cursor, (FlowPos{0, 28}));
+    ASSERT_EQ(ui.flowchart_screen->flow_cursor, (FlowPos{0, 28}));
     ASSERT_GT(ui.flowchart_max_scroll(), 0.0f);
     // Rows sit at 17 + 56 r. Scrolled to a top of `top` without moving the cursor, the
     // selection goes up while its row starts 994 or more below the top, down while it
@@ -676,21 +677,21 @@ TEST(FlowchartNavigation, TheSelectionFollowsTheRowsInViewAsTheChartScrolls) {
     };
     for (const Case c : {Case{0, 28, 17}, Case{297, 0, 5}, Case{300, 0, 5}, Case{302, 0, 6}, Case{711, 0, 13}}) {
         SCOPED_TRACE(c.top);
-        ui.flow_cursor = {0, c.from};
+        ui.flowchart_screen->flow_cursor = {0, c.from};
         ui.flow_scroll.current = ui.flow_scroll.target = c.top;
         ui.flow_scroll.elapsed_ms = ui.flow_scroll.duration_ms;
         log::ScopedCapture capture;
         ui.update(game, *f.env.renderer, 16.666667f);
-        EXPECT_EQ(ui.flow_cursor[1], c.row);
-        const FlowCell* cell = flow_cell_at(*ui.flow_grid, ui.flow_cursor[0], ui.flow_cursor[1]);
+        EXPECT_EQ(ui.flowchart_screen->flow_cursor[1], c.row);
+        const FlowCell* cell = flow_cell_at(*ui.flowchart_screen->flow_grid, ui.flowchart_screen->flow_cursor[0], ui.flowchart_screen->flow_cursor[1]);
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(ui.focus, SavedFocus::at(uint64_t(cell->id)));
-        EXPECT_EQ(ui.flow_focus_y, ui.flow_grid->nodes[size_t(cell->id)].y);
+        EXPECT_EQ(ui.flowchart_screen->flow_focus_y, ui.flowchart_screen->flow_grid->nodes[size_t(cell->id)].y);
         EXPECT_EQ(game::test::played_system_sounds(capture), std::vector<uint64_t>{0});
         // Within the view nothing moves.
         log::ScopedCapture still;
         ui.update(game, *f.env.renderer, 16.666667f);
-        EXPECT_EQ(ui.flow_cursor[1], c.row);
+        EXPECT_EQ(ui.flowchart_screen->flow_cursor[1], c.row);
         EXPECT_TRUE(game::test::played_system_sounds(still).empty());
     }
 }

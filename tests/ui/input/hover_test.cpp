@@ -15,6 +15,7 @@
 #include "ui/core/hit_test.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/save_load/save_load_screen.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
 namespace hover_test {
@@ -376,22 +377,22 @@ TEST(HoverWheel, SecondTitleWheelTotals) {
         UiFixture f(2);
         Ui& ui = *f.ui;
         ui.screen = Screen::OrvainUi{};
-        ui.orvain.page = c.page;
+        ui.orvain->page = c.page;
         ui.touch.scroll_accum = 0.5f;
         ui.wheel_accum = 8;
         ui.on_scroll(c.precise, c.steps, c.fine);
         EXPECT_EQ(ui.touch.scroll_accum, c.scroll) << c.name;
-        EXPECT_NEAR(ui.orvain.backlog.backlog_wheel, c.fine_total, 1e-6) << c.name;
+        EXPECT_NEAR(ui.orvain->backlog.backlog_wheel, c.fine_total, 1e-6) << c.name;
         EXPECT_EQ(ui.wheel_accum, 8) << c.name;
     }
     // Finite amounts past the float range leave finite totals.
     UiFixture f(2);
     Ui& ui = *f.ui;
     ui.screen = Screen::OrvainUi{};
-    ui.orvain.page = 14;
+    ui.orvain->page = 14;
     for (int i = 0; i < 3; ++i) ui.on_scroll(false, 3e38f, 3e38f);
     EXPECT_EQ(ui.touch.scroll_accum, kMaxFloat);
-    EXPECT_EQ(ui.orvain.backlog.backlog_wheel, kMaxFloat);
+    EXPECT_EQ(ui.orvain->backlog.backlog_wheel, kMaxFloat);
 }
 
 }  // namespace

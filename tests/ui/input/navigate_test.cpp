@@ -10,6 +10,7 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/flowchart/flowchart_screen.hpp"
 #include "ui/input/navigate.hpp"
 
 namespace ostrel::ui {
@@ -317,7 +318,7 @@ TEST(Navigate, TheCursorSoundComparesThePositionAndTheScreen) {
         {"an absent focus keeping another index", [](Ui& u) { u.focus = {false, 7}; }, false, false},
         {"a focus", [](Ui& u) { u.focus = SavedFocus::at(0); }, true, false},
         {"the extras tab", [](Ui& u) { u.extras_tab = 2; }, true, false},
-        {"the flowchart cursor", [](Ui& u) { u.flow_cursor = {0, 1}; }, true, false},
+        {"the flowchart cursor", [](Ui& u) { u.flowchart_screen->flow_cursor = {0, 1}; }, true, false},
         {"the music room's track", [](Ui& u) { u.music.selected_track = 5; }, true, false},
         {"the configuration header", [](Ui& u) { u.config_screen->config_header_focus = 2; }, true, false},
         {"the tab modes", [](Ui& u) { u.extras_tab_mode = true; }, true, false},
@@ -333,7 +334,7 @@ TEST(Navigate, TheCursorSoundComparesThePositionAndTheScreen) {
         ui.screen = Screen::CgView{3, 0};
         ui.focus = {};
         ui.extras_tab = 0;
-        ui.flow_cursor = {};
+        ui.flowchart_screen->flow_cursor = {};
         ui.music.selected_track = 0;
         ui.config_screen->config_header_focus = 0;
         ui.extras_tab_mode = false;

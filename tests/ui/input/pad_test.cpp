@@ -18,6 +18,7 @@
 #include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/save_load/save_load_screen.hpp"
+#include "ui/mode/mode_panel.hpp"
 
 namespace ostrel::ui {
 namespace pad_test {
@@ -155,7 +156,7 @@ TEST(PadRouting, EachScreenAndGameStateRoutesItsButtons) {
         {"panel: right at 7 wraps to 0", kFirstTitle, [](UiFixture& f) { open_panel(*f.ui, 7); }, kPadRight, false,
          {0}, [](UiFixture& f) {
              EXPECT_EQ(f.ui->panel_cursor, 0u);
-             EXPECT_EQ(f.ui->panel_last, 0u);
+             EXPECT_EQ(f.ui->mode_panel->panel_last, 0u);
              EXPECT_FALSE(f.ui->panel_hover);
          }},
         {"panel: a repeat of right at 7 stays", kFirstTitle, [](UiFixture& f) { open_panel(*f.ui, 7); }, kPadRight,
@@ -166,7 +167,7 @@ TEST(PadRouting, EachScreenAndGameStateRoutesItsButtons) {
         {"panel: left from the last chosen button, second title's sound", kSecondTitle,
          [](UiFixture& f) {
              open_panel(*f.ui, std::nullopt);
-             f.ui->panel_last = 0;
+             f.ui->mode_panel->panel_last = 0;
          },
          kPadLeft, false, {2}, [](UiFixture& f) { EXPECT_EQ(f.ui->panel_cursor, 7u); }},
         {"panel: confirm on a hold button does nothing", kFirstTitle, [](UiFixture& f) { open_panel(*f.ui, 1); },
@@ -174,7 +175,7 @@ TEST(PadRouting, EachScreenAndGameStateRoutesItsButtons) {
         {"panel: confirm presses the last chosen button", kFirstTitle,
          [](UiFixture& f) {
              open_panel(*f.ui, std::nullopt);
-             f.ui->panel_last = 6;  // quick load, refused without a quick save
+             f.ui->mode_panel->panel_last = 6;  // quick load, refused without a quick save
          },
          kPadConfirm, false, {2}, none},
         {"panel: cancel closes it below the buttons", kFirstTitle, [](UiFixture& f) { open_panel(*f.ui, 2); },
@@ -186,7 +187,7 @@ TEST(PadRouting, EachScreenAndGameStateRoutesItsButtons) {
         {"panel: L2 closes the second title's", kSecondTitle, [](UiFixture& f) { open_panel(*f.ui, 2); }, kPadL2,
          false, {}, [](UiFixture& f) {
              EXPECT_EQ(f.ui->mode_panel_state, 3);
-             EXPECT_TRUE(f.ui->orvain_panel_closed);
+             EXPECT_TRUE(f.ui->mode_panel->orvain_panel_closed);
              EXPECT_EQ(f.ui->layout_pointer[1], 224.0f);
          }},
         {"panel: L2 leaves the first title's open", kFirstTitle, [](UiFixture& f) { open_panel(*f.ui, 2); }, kPadL2,

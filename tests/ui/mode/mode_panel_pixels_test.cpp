@@ -11,6 +11,8 @@
 #include "testing/canvas_model.hpp"
 #include "testing/gpu_model.hpp"
 #include "tests/ui/pixel_screens.hpp"
+#include "ui/core/ui.hpp"
+#include "ui/mode/mode_panel.hpp"
 
 namespace ostrel::ui {
 namespace mode_panel_pixels_test {
@@ -52,7 +54,7 @@ TEST(ModePanelPixels, AHighlightedDisabledButtonOverTheWindow) {
     Ui& ui = *s.ui;
     ui.mode_panel_state = 2;
     ui.mode_panel_progress = 1;
-    ui.panel_button_state[0] = 1;
+    ui.mode_panel->panel_button_state[0] = 1;
     ui.panel_hover = 0;
     const auto got = s.frame();
 
@@ -78,10 +80,10 @@ TEST(ModePanelPixels, TheWhiteOverlayOverASolidStage) {
     REQUIRE_GLES(s);
     const Texel stage{30, 120, 90, 255};
     s.part("stage", stage);
-    s.ui->flash_overlay = 0.867f;
+    s.ui->mode_panel->flash_overlay = 0.867f;
     game::compose_game_frame(*s.game, *s.renderer, [&](game::Game& g, render::Renderer& r, auto& items) {
         s.ui->draw_part_faded(items, "stage", 0, 0, 1920, 1080, {}, 1, render::BlendMode::Alpha);
-        s.ui->draw_mode_panel(g, r, items);
+        s.ui->mode_panel->draw(*s.ui, g, r, items);
     });
     const auto got = testing::read_texture(s.renderer->device(), s.game->canvas_target.texture->texture);
 

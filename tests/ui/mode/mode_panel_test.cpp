@@ -14,6 +14,8 @@
 #include "game/model/script_var_names.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/mode/mode_panel.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
 namespace mode_panel_test {
@@ -60,7 +62,7 @@ struct Panel : test::UiFixture {
     }
     std::vector<render::DrawItem> draw() {
         std::vector<render::DrawItem> items;
-        ui->draw_mode_panel(*env.game, *env.renderer, items);
+        ui->mode_panel->draw(*ui, *env.game, *env.renderer, items);
         return items;
     }
 };
@@ -118,7 +120,7 @@ TEST(ModePanel, TheButtonUnderThePointerByTitle) {
         Panel& f = c.variant == 2 ? second : first;
         f.ui->mode_panel_progress = c.p;
         f.ui->layout_pointer = {c.x, c.y};
-        EXPECT_EQ(f.ui->mode_panel_button_at(f.game()), c.button);
+        EXPECT_EQ(f.ui->mode_panel->button_at(*f.ui, f.game()), c.button);
     }
 }
 
@@ -154,13 +156,13 @@ TEST(ModePanel, ATapNearTheTopOpensOnlyWhenThePanelMayOpen) {
         SCOPED_TRACE(c.name);
         Panel f(c.variant);
         c.setup(f);
-        EXPECT_EQ(f.ui->mode_panel_may_open(f.game()), c.opens);
+        EXPECT_EQ(f.ui->mode_panel->may_open(*f.ui, f.game()), c.opens);
         f.tap(320, 24);
         EXPECT_EQ(f.ui->mode_panel_state, c.opens ? 1 : 0);
     }
     Panel off;
     off.ui->screen = Screen::Menu{};
-    EXPECT_FALSE(off.ui->mode_panel_may_open(off.game()));
+    EXPECT_FALSE(off.ui->mode_panel->may_open(*off.ui, off.game()));
 }
 
 TEST(ModePanel, EachSlideTakesTwentyFramesAndTheOpeningShowsTheWindow) {
@@ -191,7 +193,7 @@ TEST(ModePanel, EachSlideTakesTwentyFramesAndTheOpeningShowsTheWindow) {
     EXPECT_FALSE(f.ui->panel_cursor);
 
     // Opened by the pointer held near the top, the pad cursor starts at the last button.
-    f.ui->panel_last = 5;
+    f.ui->mode_panel->panel_last = 5;
     f.ui->layout_pointer = {300, 10};
     f.ui->cursor_timer = 3;
     f.frames(1);
@@ -201,7 +203,7 @@ TEST(ModePanel, EachSlideTakesTwentyFramesAndTheOpeningShowsTheWindow) {
     f.frames(20);
     EXPECT_EQ(f.ui->mode_panel_state, 2);
     EXPECT_EQ(f.ui->panel_hover, 3u);
-    EXPECT_EQ(f.ui->panel_last, 3u);
+    EXPECT_EQ(f.ui->mode_panel->panel_last, 3u);
 }
 
 TEST(ModePanel, AfterAQuickLoadAnswerThePanelClosesAndStaysClosed) {
@@ -241,7 +243,7 @@ TEST(ModePanel, TheOpenPanelFollowsThePointerWithTheCursorSoundOfItsTitle) {
         EXPECT_EQ(f.ui->panel_hover, 2u);
         EXPECT_FALSE(f.ui->panel_cursor);
         EXPECT_EQ(move(300, 20), std::vector<uint64_t>{c.sound});
-        EXPECT_EQ(f.ui->panel_last, 3u);
+        EXPECT_EQ(f.ui->mode_panel->panel_last, 3u);
         EXPECT_TRUE(move(310, 20).empty()) << "the same button";
         // Without pointer activity the hover stays.
         f.ui->layout_pointer = {50, 20};
@@ -249,7 +251,7 @@ TEST(ModePanel, TheOpenPanelFollowsThePointerWithTheCursorSoundOfItsTitle) {
         EXPECT_EQ(f.ui->panel_hover, 3u);
         EXPECT_TRUE(move(300, 200).empty()) << "off the buttons";
         EXPECT_FALSE(f.ui->panel_hover);
-        EXPECT_EQ(f.ui->panel_last, 3u);
+        EXPECT_EQ(f.ui->mode_panel->panel_last, 3u);
     }
 }
 
@@ -349,7 +351,7 @@ TEST(ModePanel, TheFirstTitlesPressesByButtonState) {
             EXPECT_TRUE(f.ui->sound_played);
         }
         EXPECT_EQ(asked(*f.ui), c.asks);
-        EXPECT_EQ(f.ui->panel_flash[c.button], c.flashes ? 10.0f : 0.0f);
+        EXPECT_EQ(f.ui->mode_panel->panel_flash[c.button], c.flashes ? 10.0f : 0.0f);
     }
 }
 
@@ -401,13 +403,13 @@ TEST(ModePanel, TheFirstTitlesAutoModeAndQuickSave) {
     EXPECT_EQ(f.press(2), std::vector<uint64_t>{1});
     EXPECT_TRUE(f.game().auto_mode);
     EXPECT_EQ(f.ui->status_badge.kind, 3u);
-    EXPECT_EQ(f.ui->panel_flash[2], 10.0f);
+    EXPECT_EQ(f.ui->mode_panel->panel_flash[2], 10.0f);
     // Auto mode on: the button's state is set, and turning it off flashes it no more.
     f.frames(1);
-    EXPECT_EQ(f.ui->panel_button_state[2], 1);
+    EXPECT_EQ(f.ui->mode_panel->panel_button_state[2], 1);
     EXPECT_EQ(f.press(2), std::vector<uint64_t>{1});
     EXPECT_FALSE(f.game().auto_mode);
-    EXPECT_EQ(f.ui->panel_flash[2], 9.0f);
+    EXPECT_EQ(f.ui->mode_panel->panel_flash[2], 9.0f);
 
     EXPECT_EQ(f.press(5), std::vector<uint64_t>{1});
     EXPECT_TRUE(f.ui->save_image.slot_used(kFirstQuickSlot));
@@ -442,10 +444,10 @@ TEST(ModePanel, TheSecondTitlesBackAndSkipWaitForThePanelActions) {
                   c.first_sounds);
         EXPECT_EQ(f.ui->screen.is<Screen::OrvainUi>(), c.page.has_value());
         if (c.page) {
-            EXPECT_EQ(f.ui->orvain.page, *c.page);
+            EXPECT_EQ(f.ui->orvain->page, *c.page);
             EXPECT_EQ(f.ui->screen_stack.back(), Screen(Screen::Game{}));
         }
-        EXPECT_EQ(f.ui->panel_flash[c.button], c.actions ? 10.0f : 0.0f);
+        EXPECT_EQ(f.ui->mode_panel->panel_flash[c.button], c.actions ? 10.0f : 0.0f);
     }
     // With a choice shown, back needs two points and skip ahead asks nothing, after the
     // accept sound and flash.
@@ -457,7 +459,7 @@ TEST(ModePanel, TheSecondTitlesBackAndSkipWaitForThePanelActions) {
     for (const uint64_t k : {0, 4}) {
         EXPECT_EQ(f.press(k), std::vector<uint64_t>{0});
         EXPECT_FALSE(f.ui->screen.is<Screen::OrvainUi>());
-        EXPECT_EQ(f.ui->panel_flash[k], 10.0f);
+        EXPECT_EQ(f.ui->mode_panel->panel_flash[k], 10.0f);
     }
 }
 
@@ -468,13 +470,13 @@ TEST(ModePanel, TheSecondTitlesQuickSaveOnceThenRefused) {
     EXPECT_EQ(f.ui->status_badge.kind, 1u);
     EXPECT_TRUE(f.ui->save_image.slot_used(kSecondQuickSlot));
     EXPECT_EQ(f.ui->save_cooldown, 180u);
-    EXPECT_EQ(f.ui->panel_flash[5], 10.0f);
-    f.ui->panel_flash[5] = 0;
+    EXPECT_EQ(f.ui->mode_panel->panel_flash[5], 10.0f);
+    f.ui->mode_panel->panel_flash[5] = 0;
     EXPECT_EQ(f.press(5), std::vector<uint64_t>{1});
-    EXPECT_EQ(f.ui->panel_flash[5], 0.0f);
+    EXPECT_EQ(f.ui->mode_panel->panel_flash[5], 0.0f);
     // Quick load asks through the second title's dialog.
     EXPECT_EQ(f.press(6).front(), 0u);
-    EXPECT_EQ(f.ui->orvain.page, ConfirmAction::QuickLoad);
+    EXPECT_EQ(f.ui->orvain->page, ConfirmAction::QuickLoad);
 }
 
 // ---------------------------------------------------------------- drawing
@@ -502,8 +504,8 @@ TEST(ModePanel, TheButtonRowsFollowTheButtonStates) {
         Panel f;
         f.ui->mode_panel_state = 2;
         f.ui->mode_panel_progress = 1;
-        f.ui->panel_flash[c.button] = c.flash;
-        f.ui->panel_button_state[c.button] = c.state;
+        f.ui->mode_panel->panel_flash[c.button] = c.flash;
+        f.ui->mode_panel->panel_button_state[c.button] = c.state;
         if (c.lit) f.ui->panel_hover = c.button;
         const auto& sheet = **f.ui->part_table.find("mode_panel_btn_ja");
         std::vector<std::pair<int, float>> rows;
@@ -588,8 +590,8 @@ TEST(ModePanel, TheModeIconAndTheDragBarLieUnderThePanel) {
         SCOPED_TRACE(c.kind);
         Panel f;
         f.ui->mode_panel_progress = 1;
-        f.ui->indicator_kind = c.kind;
-        f.ui->indicator_alpha = 0.5f;
+        f.ui->mode_panel->indicator_kind = c.kind;
+        f.ui->mode_panel->indicator_alpha = 0.5f;
         const auto items = f.draw();
         ASSERT_EQ(items.size(), 1u + 1u + 8u);
         ASSERT_EQ(label(items[0]), "mode_disp");
@@ -604,10 +606,10 @@ TEST(ModePanel, TheModeIconAndTheDragBarLieUnderThePanel) {
     for (const float dx : {88.0f, -88.0f}) {
         SCOPED_TRACE(dx);
         Panel f;
-        f.ui->drag_origin = {200, 300};
-        f.ui->drag_dx = dx;
-        f.ui->drag_alpha = 1;
-        f.ui->indicator_alpha = 1;
+        f.ui->mode_panel->drag_origin = {200, 300};
+        f.ui->mode_panel->drag_dx = dx;
+        f.ui->mode_panel->drag_alpha = 1;
+        f.ui->mode_panel->indicator_alpha = 1;
         const auto items = f.draw();
         ASSERT_EQ(items.size(), 1u);
         ASSERT_EQ(label(items[0]), "mode_skip_0");
@@ -625,7 +627,7 @@ TEST(ModePanel, TheSecondTitlesSpritesCrossFadeFromTheirPreviousState) {
     f.open();
     f.ui->panel_cursor = 3;
     f.frames(1);
-    const OrvainPanelSprite s = f.ui->orvain_panel_sprites[3];
+    const OrvainPanelSprite s = f.ui->mode_panel->orvain_panel_sprites[3];
     EXPECT_EQ(s.current, 1);
     EXPECT_EQ(s.previous, 0);
     EXPECT_FLOAT_EQ(s.blend, 0.8f);
@@ -637,18 +639,18 @@ TEST(ModePanel, TheSecondTitlesSpritesCrossFadeFromTheirPreviousState) {
     EXPECT_EQ(items[4].corners[0], items[5].corners[0]);
     EXPECT_NE(items[4].uvs[0], items[5].uvs[0]);
     f.frames(5);
-    EXPECT_EQ(f.ui->orvain_panel_sprites[3].previous, 1);
+    EXPECT_EQ(f.ui->mode_panel->orvain_panel_sprites[3].previous, 1);
     EXPECT_EQ(f.draw().size(), 1u + 8u);
     // A flash shows state 4; a disabled, highlighted button 2 x 1 + 1.
-    f.ui->panel_flash[6] = 10;
-    f.ui->panel_button_state[5] = 1;
+    f.ui->mode_panel->panel_flash[6] = 10;
+    f.ui->mode_panel->panel_button_state[5] = 1;
     f.ui->panel_cursor = 5;
     f.frames(1);
-    EXPECT_EQ(f.ui->orvain_panel_sprites[6].current, 4);
-    EXPECT_EQ(f.ui->orvain_panel_sprites[5].current, 3);
+    EXPECT_EQ(f.ui->mode_panel->orvain_panel_sprites[6].current, 4);
+    EXPECT_EQ(f.ui->mode_panel->orvain_panel_sprites[5].current, 3);
     f.ui->mode_panel_state = 1;
     f.frames(1);
-    EXPECT_EQ(f.ui->orvain_panel_sprites[5].current, 2) << "highlighted only while open";
+    EXPECT_EQ(f.ui->mode_panel->orvain_panel_sprites[5].current, 2) << "highlighted only while open";
 }
 
 // ---------------------------------------------------------------- bad input

@@ -18,6 +18,8 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/pad.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/mode/mode_panel.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
 namespace skip_rewind_test {
@@ -99,15 +101,15 @@ TEST(SkipRewind, AMessageAreaDragForwardsOrRewindsByItsLength) {
         f.hold(c.press, {c.press[0] + c.dx, c.press[1]});
         f.frame();
         const game::Game& g = *f.env.game;
-        EXPECT_EQ(f.ui->drag_alpha > 0, c.active);
+        EXPECT_EQ(f.ui->mode_panel->drag_alpha > 0, c.active);
         EXPECT_EQ(g.skip, c.skip);
         EXPECT_EQ(g.steps_per_frame, c.steps);
-        EXPECT_EQ(f.ui->rewind_speed, c.rewind);
-        EXPECT_EQ(f.ui->indicator_alpha > 0, c.active) << "a drag shows the indicator";
+        EXPECT_EQ(f.ui->mode_panel->rewind_speed, c.rewind);
+        EXPECT_EQ(f.ui->mode_panel->indicator_alpha > 0, c.active) << "a drag shows the indicator";
         if (c.rewind != 0) {
-            EXPECT_EQ(f.ui->rewind_mode, 2);
+            EXPECT_EQ(f.ui->mode_panel->rewind_mode, 2);
         }
-        EXPECT_TRUE(std::isfinite(f.ui->drag_dx));
+        EXPECT_TRUE(std::isfinite(f.ui->mode_panel->drag_dx));
     }
 }
 
@@ -115,12 +117,12 @@ TEST(SkipRewind, TheDragBarFadesInAndOutAtThreeHundredthsAFrame) {
     ControllerFixture f;
     f.hold({200, 200}, {300, 200});
     f.frames(10);
-    EXPECT_NEAR(f.ui->drag_alpha, 0.3f, 1e-5f);
-    EXPECT_EQ(f.ui->drag_origin, (Point2{200, 200}));
-    EXPECT_FLOAT_EQ(f.ui->drag_dx, 100);
+    EXPECT_NEAR(f.ui->mode_panel->drag_alpha, 0.3f, 1e-5f);
+    EXPECT_EQ(f.ui->mode_panel->drag_origin, (Point2{200, 200}));
+    EXPECT_FLOAT_EQ(f.ui->mode_panel->drag_dx, 100);
     f.release();
     f.frames(4);
-    EXPECT_NEAR(f.ui->drag_alpha, 0.18f, 1e-5f);
+    EXPECT_NEAR(f.ui->mode_panel->drag_alpha, 0.18f, 1e-5f);
     EXPECT_EQ(f.env.game->steps_per_frame, 1) << "the release ends the fast-forward";
     EXPECT_FALSE(f.env.game->skip);
 }
@@ -135,11 +137,11 @@ TEST(SkipRewind, HoldingPanelButtonOneRampsTheRewind) {
         ControllerFixture f;
         f.hold_panel_button(1);
         f.frames(c.held + 1);
-        EXPECT_EQ(f.ui->rewind_speed, c.speed);
-        EXPECT_EQ(f.ui->rewind_mode, 1);
+        EXPECT_EQ(f.ui->mode_panel->rewind_speed, c.speed);
+        EXPECT_EQ(f.ui->mode_panel->rewind_mode, 1);
         EXPECT_EQ(f.env.game->steps_per_frame, c.speed);
-        EXPECT_FLOAT_EQ(f.ui->panel_flash[1], 10);
-        EXPECT_EQ(f.ui->indicator_kind, 2u);
+        EXPECT_FLOAT_EQ(f.ui->mode_panel->panel_flash[1], 10);
+        EXPECT_EQ(f.ui->mode_panel->indicator_kind, 2u);
     }
     // Let go and held again, the ramp starts over.
     ControllerFixture f;
@@ -147,11 +149,11 @@ TEST(SkipRewind, HoldingPanelButtonOneRampsTheRewind) {
     f.frames(61);
     f.ui->confirm_held = false;
     f.frame();
-    EXPECT_EQ(f.ui->rewind_speed, 0);
+    EXPECT_EQ(f.ui->mode_panel->rewind_speed, 0);
     EXPECT_EQ(f.env.game->steps_per_frame, 1);
     f.ui->confirm_held = true;
     f.frame();
-    EXPECT_EQ(f.ui->rewind_speed, 1);
+    EXPECT_EQ(f.ui->mode_panel->rewind_speed, 1);
 }
 
 TEST(SkipRewind, ForwardSourcesAndTheirSpeeds) {
@@ -182,9 +184,9 @@ TEST(SkipRewind, ForwardSourcesAndTheirSpeeds) {
         EXPECT_EQ(f.env.game->skip, c.steps > 1);
         EXPECT_FALSE(f.env.game->skip_mode) << "held sources leave the latch alone";
         if (c.panel_button) {
-            EXPECT_FLOAT_EQ(f.ui->panel_flash[3], 10);
+            EXPECT_FLOAT_EQ(f.ui->mode_panel->panel_flash[3], 10);
         }
-        EXPECT_EQ(f.ui->indicator_kind, c.steps > 1 && !c.locked ? 3u : 0u);
+        EXPECT_EQ(f.ui->mode_panel->indicator_kind, c.steps > 1 && !c.locked ? 3u : 0u);
 
         // Every source released: back to a step a frame.
         f.ui->r2_held = 0;
@@ -193,7 +195,7 @@ TEST(SkipRewind, ForwardSourcesAndTheirSpeeds) {
         f.frame();
         EXPECT_FALSE(f.env.game->skip);
         EXPECT_EQ(f.env.game->steps_per_frame, 1);
-        EXPECT_FALSE(f.ui->skipping);
+        EXPECT_FALSE(f.ui->mode_panel->skipping);
     }
 }
 
@@ -204,7 +206,7 @@ TEST(SkipRewind, TheLatchRunsAtFullSpeedUntilTheGameStopsIt) {
     f.frame();
     EXPECT_TRUE(g.skip);
     EXPECT_EQ(g.steps_per_frame, 64);
-    EXPECT_EQ(f.ui->indicator_kind, 3u);
+    EXPECT_EQ(f.ui->mode_panel->indicator_kind, 3u);
     g.skip_stopped = true;
     f.frame();
     EXPECT_FALSE(g.skip_mode);
@@ -231,12 +233,12 @@ TEST(SkipRewind, AHeldRewindStepsOnceAFrameAtAClickWaitOnly) {
         const size_t before = g.backlog.size();
         f.frame();
         EXPECT_EQ(g.backlog.size(), before - 1) << "one message back";
-        EXPECT_TRUE(f.ui->rewound);
+        EXPECT_TRUE(f.ui->mode_panel->rewound);
         EXPECT_TRUE(g.wait.is(game::WaitKind::None));
         EXPECT_TRUE(g.rewinding);
-        EXPECT_EQ(f.ui->rewind_speed, 64);
+        EXPECT_EQ(f.ui->mode_panel->rewind_speed, 64);
         EXPECT_EQ(g.steps_per_frame, 64);
-        EXPECT_EQ(f.ui->indicator_kind, 2u);
+        EXPECT_EQ(f.ui->mode_panel->indicator_kind, 2u);
     }
     // No step while the game has not come back to a click wait.
     const size_t before = g.backlog.size();
@@ -245,7 +247,7 @@ TEST(SkipRewind, AHeldRewindStepsOnceAFrameAtAClickWaitOnly) {
     // Released: the rewind ends.
     f.ui->l2_held = 0;
     f.frame();
-    EXPECT_EQ(f.ui->rewind_speed, 0);
+    EXPECT_EQ(f.ui->mode_panel->rewind_speed, 0);
     EXPECT_FALSE(g.rewinding);
     EXPECT_EQ(g.steps_per_frame, 1);
 }
@@ -307,7 +309,7 @@ TEST(SkipRewind, NoRewindWhereHoldingIsNotAllowed) {
         {"the panel locked", [](ControllerFixture& f) { f.env.game->panel_locked = true; }},
         {"a delayed action counts down",
          [](ControllerFixture& f) { f.ui->delayed_action = {DelayedAction::kSkipAhead, 20, 0}; }},
-        {"the second title's panel closed by L2", [](ControllerFixture& f) { f.ui->orvain_panel_closed = true; }},
+        {"the second title's panel closed by L2", [](ControllerFixture& f) { f.ui->mode_panel->orvain_panel_closed = true; }},
         {"off the game screen", [](ControllerFixture& f) { f.ui->screen = Screen::Menu{}; }},
     };
     for (const Case& c : cases) {
@@ -318,14 +320,14 @@ TEST(SkipRewind, NoRewindWhereHoldingIsNotAllowed) {
         f.ui->l2_held = 1;
         c.set(f);
         f.frame();
-        EXPECT_EQ(f.ui->rewind_speed, 0);
+        EXPECT_EQ(f.ui->mode_panel->rewind_speed, 0);
         EXPECT_EQ(f.env.game->backlog.size(), 3u);
     }
     // L2 released clears the second title's mark, so the next hold rewinds.
     ControllerFixture f;
-    f.ui->orvain_panel_closed = true;
+    f.ui->mode_panel->orvain_panel_closed = true;
     f.frame();
-    EXPECT_FALSE(f.ui->orvain_panel_closed);
+    EXPECT_FALSE(f.ui->mode_panel->orvain_panel_closed);
 }
 
 TEST(SkipRewind, TheSecondTitlePausesOneFrameAfterEachStep) {
@@ -343,14 +345,14 @@ TEST(SkipRewind, TheSecondTitlePausesOneFrameAfterEachStep) {
         EXPECT_TRUE(g.orvain_rewinding);
     }
     EXPECT_EQ(stepped, (std::vector<bool>{true, false, true, false}));
-    EXPECT_LT(f.ui->rewind_pause, 0.0001f);
+    EXPECT_LT(f.ui->mode_panel->rewind_pause, 0.0001f);
     // The first title does not pause.
     ControllerFixture first;
     first.fill_backlog();
     first.ui->l2_held = 1;
     first.env.game->start_click_wait();
     first.frame();
-    EXPECT_FLOAT_EQ(first.ui->rewind_pause, 0);
+    EXPECT_FLOAT_EQ(first.ui->mode_panel->rewind_pause, 0);
     EXPECT_FALSE(first.env.game->orvain_rewinding);
 }
 
@@ -380,9 +382,9 @@ TEST(SkipRewind, TheGateHoldsTheGameBetweenSteps) {
         game::Game& g = *f.env.game;
         g.rewind_hold = true;
         g.rewinding = c.rewinding;
-        f.ui->rewind_speed = 5;
-        f.ui->rewind_mode = c.mode;
-        f.ui->rewind_pause = c.pause;
+        f.ui->mode_panel->rewind_speed = 5;
+        f.ui->mode_panel->rewind_mode = c.mode;
+        f.ui->mode_panel->rewind_pause = c.pause;
         f.ui->l2_held = c.l2;
         f.ui->pointer_down = c.pointer;
         f.ui->confirm_held = c.confirm;
@@ -407,9 +409,9 @@ TEST(SkipRewind, TheDelayedSkipWhitensTheScreenThenFastForwardsUntilAChoice) {
     for (int i = 1; i <= 20; ++i) {
         EXPECT_FALSE(g.fast_forward) << "frame " << i;
         f.frame();
-        overlay.push_back(f.ui->flash_overlay);
+        overlay.push_back(f.ui->mode_panel->flash_overlay);
         if (i < 20) {
-            EXPECT_EQ(f.ui->indicator_kind, 4u);
+            EXPECT_EQ(f.ui->mode_panel->indicator_kind, 4u);
             EXPECT_TRUE(g.delayed_action_pending);
         }
     }
@@ -422,10 +424,10 @@ TEST(SkipRewind, TheDelayedSkipWhitensTheScreenThenFastForwardsUntilAChoice) {
     EXPECT_FALSE(g.delayed_action_pending);
     EXPECT_EQ(f.ui->delayed_action.action, DelayedAction::kNone);
     f.frame();
-    EXPECT_NEAR(f.ui->flash_overlay, 1.46f, 1e-6f);
+    EXPECT_NEAR(f.ui->mode_panel->flash_overlay, 1.46f, 1e-6f);
     f.frames(40);
-    EXPECT_FLOAT_EQ(f.ui->flash_overlay, 0);
-    EXPECT_EQ(f.ui->indicator_kind, 0u);
+    EXPECT_FLOAT_EQ(f.ui->mode_panel->flash_overlay, 0);
+    EXPECT_EQ(f.ui->mode_panel->indicator_kind, 0u);
 
     // The next choice ends the fast-forward and the held music plays again.
     testing::SceneScriptWriter w;
@@ -444,9 +446,9 @@ TEST(SkipRewind, TheDelayedBackToAPointRunsOnceAtTheEndOfItsCount) {
     for (int i = 0; i < 3; ++i) g.history.push_back({g.capture_snapshot(0, {}), std::nullopt});
     f.ui->delayed_action = {DelayedAction::kRewind, 20, 0};
     f.frames(19);
-    EXPECT_EQ(f.ui->indicator_kind, 1u);
+    EXPECT_EQ(f.ui->mode_panel->indicator_kind, 1u);
     EXPECT_EQ(g.history.size(), 3u);
-    EXPECT_FLOAT_EQ(f.ui->flash_overlay, 0) << "only the skip whitens";
+    EXPECT_FLOAT_EQ(f.ui->mode_panel->flash_overlay, 0) << "only the skip whitens";
     f.frame();
     EXPECT_EQ(g.history.size(), 1u) << "back to the point before the newest";
     EXPECT_EQ(g.rewind_counter, 2);
@@ -538,14 +540,14 @@ TEST(SkipRewind, L2DuringATeaTimeSelectionLeavesItWithOneStepBack) {
         EXPECT_EQ(!g.teatime.has_value(), c.left);
         EXPECT_EQ(g.backlog.size(), c.stepped ? before - 1 : before);
         EXPECT_EQ(g.rewinding, c.left);
-        EXPECT_EQ(f.ui->rewind_speed, c.left ? 1 : 0);
+        EXPECT_EQ(f.ui->mode_panel->rewind_speed, c.left ? 1 : 0);
         if (c.left) {
             EXPECT_FALSE(g.wait.is(game::WaitKind::TeaTime)) << "the tea-time's wait is dropped";
         }
         if (c.stepped) {
             // The wait now is the one of the position the step went back to.
-            EXPECT_TRUE(f.ui->rewound);
-            EXPECT_FLOAT_EQ(f.ui->rewind_pause, 1.0f) << "the second title pauses after the step";
+            EXPECT_TRUE(f.ui->mode_panel->rewound);
+            EXPECT_FLOAT_EQ(f.ui->mode_panel->rewind_pause, 1.0f) << "the second title pauses after the step";
         }
     }
 }
@@ -555,13 +557,13 @@ TEST(SkipRewind, TheSecondTitlesAutoIndicatorTurnsWhileAutoOrSkipRuns) {
     game::Game& g = *f.env.game;
     g.auto_mode = true;
     f.frames(10);
-    const OrvainAutoIndicator& a = f.ui->orvain_auto_indicator;
+    const OrvainAutoIndicator& a = f.ui->mode_panel->orvain_auto_indicator;
     EXPECT_NEAR(a.angle, 600, 0.05f);
     EXPECT_NEAR(a.run_time, 10, 1e-3f);
     EXPECT_NEAR(a.alpha, 0.5f, 1e-5f);
     EXPECT_FLOAT_EQ(a.alpha_factor, 1);
     EXPECT_FALSE(a.reverse);
-    EXPECT_NE(f.ui->orvain.registry.texture_by_id(526), nullptr) << "the panel's parts are registered by now";
+    EXPECT_NE(f.ui->orvain->registry.texture_by_id(526), nullptr) << "the panel's parts are registered by now";
     // Auto alone fades out after two seconds; its run stops at three.
     f.frames(140);
     EXPECT_NEAR(a.run_time, 150, 0.01f);
@@ -579,13 +581,13 @@ TEST(SkipRewind, TheSecondTitlesAutoIndicatorTurnsWhileAutoOrSkipRuns) {
     ControllerFixture r(2);
     r.ui->r2_held = 1;
     r.frames(3);
-    const OrvainAutoIndicator& b = r.ui->orvain_auto_indicator;
+    const OrvainAutoIndicator& b = r.ui->mode_panel->orvain_auto_indicator;
     EXPECT_EQ(r.env.game->steps_per_frame, 64);
     EXPECT_NEAR(b.angle, 3 * 60 * 64, 1.0f);
     EXPECT_FLOAT_EQ(b.run_time, 120);
     EXPECT_FLOAT_EQ(b.alpha_factor, 1);
     // The backlog page hides it at once.
-    r.ui->orvain.page = kOrvainBacklogPage;
+    r.ui->orvain->page = kOrvainBacklogPage;
     r.frame();
     EXPECT_FLOAT_EQ(b.alpha, 0);
 }
@@ -610,8 +612,8 @@ TEST(SkipRewind, TheModeIconByIndicatorKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         ControllerFixture f;
-        f.ui->indicator_kind = c.kind;
-        f.ui->indicator_alpha = 0.5f;
+        f.ui->mode_panel->indicator_kind = c.kind;
+        f.ui->mode_panel->indicator_alpha = 0.5f;
         const auto icons = drawn(f, "mode_disp");
         ASSERT_EQ(icons.size(), 1u);
         const render::DrawItem& icon = icons[0];
@@ -624,7 +626,7 @@ TEST(SkipRewind, TheModeIconByIndicatorKind) {
         EXPECT_FLOAT_EQ(icon.color[3], c.alpha);
     }
     ControllerFixture none;
-    none.ui->indicator_alpha = 1;
+    none.ui->mode_panel->indicator_alpha = 1;
     EXPECT_TRUE(drawn(none, "mode_disp").empty()) << "kind 0 draws no icon";
 }
 
@@ -637,10 +639,10 @@ TEST(SkipRewind, TheDragBarFollowsTheDragAndMirrorsLeftward) {
     for (const Case c : {Case{88, 600, 864}, Case{-88, 600, 336}, Case{260, 600, 1380}}) {
         SCOPED_TRACE(c.dx);
         ControllerFixture f;
-        f.ui->drag_alpha = 1;
-        f.ui->indicator_alpha = 0.5f;
-        f.ui->drag_origin = {200, 200};
-        f.ui->drag_dx = c.dx;
+        f.ui->mode_panel->drag_alpha = 1;
+        f.ui->mode_panel->indicator_alpha = 0.5f;
+        f.ui->mode_panel->drag_origin = {200, 200};
+        f.ui->mode_panel->drag_dx = c.dx;
         const auto bars = drawn(f, "mode_skip_0");
         ASSERT_EQ(bars.size(), 1u);
         const render::DrawItem& bar = bars[0];
@@ -652,8 +654,8 @@ TEST(SkipRewind, TheDragBarFollowsTheDragAndMirrorsLeftward) {
         EXPECT_FLOAT_EQ(bar.color[3], 0.3f);
     }
     ControllerFixture hidden;
-    hidden.ui->drag_alpha = 1;
-    hidden.ui->drag_dx = 100;
+    hidden.ui->mode_panel->drag_alpha = 1;
+    hidden.ui->mode_panel->drag_dx = 100;
     EXPECT_TRUE(drawn(hidden, "mode_skip_0").empty()) << "the indicator's alpha 0 hides the bar";
 }
 
@@ -661,7 +663,7 @@ TEST(SkipRewind, TheWhiteOverlayCoversTheCanvasAtMostFully) {
     for (const auto& [level, alpha] : {std::pair{0.867f, 0.867f}, std::pair{1.5f, 1.0f}}) {
         SCOPED_TRACE(level);
         ControllerFixture f;
-        f.ui->flash_overlay = level;
+        f.ui->mode_panel->flash_overlay = level;
         std::vector<render::DrawItem> items;
         f.ui->draw_overlay(*f.env.game, *f.env.renderer, items);
         const auto white = std::find_if(items.begin(), items.end(), [&](const render::DrawItem& item) {

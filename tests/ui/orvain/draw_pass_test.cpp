@@ -24,6 +24,7 @@
 #include "tests/game/pixel_game.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/objs.hpp"
 #include "ui/orvain/part_registry.hpp"
 #include "ui/orvain/surfaces.hpp"
@@ -82,8 +83,8 @@ struct MenuDrawFixture {
     explicit MenuDrawFixture(float render_scale = test::kSmallFrames) : f(2, render_scale) {
         use_menu_parts(game(), dir.path());
         ui().screen = Screen::OrvainUi{};
-        ui().orvain.page = kOrvainMenuPage;
-        ui().orvain.registry.register_parts(game(), renderer(), menu_part_refs());
+        ui().orvain->page = kOrvainMenuPage;
+        ui().orvain->registry.register_parts(game(), renderer(), menu_part_refs());
         for (int32_t i = 0; i < 5; ++i) {
             OrvainUiObject& o = item(i);
             o.sprites = &kItemSprites;
@@ -96,9 +97,9 @@ struct MenuDrawFixture {
         }
     }
     void show(uint8_t state, float alpha, int32_t cursor = 0) {
-        ui().orvain.menu_state = state;
-        ui().orvain.menu_alpha = alpha;
-        ui().orvain.menu_cursor = cursor;
+        ui().orvain->menu_state = state;
+        ui().orvain->menu_alpha = alpha;
+        ui().orvain->menu_cursor = cursor;
     }
     // One frame's drawing; the batches it queued stay in the game until the next.
     std::vector<render::DrawItem> draw() {
@@ -107,7 +108,7 @@ struct MenuDrawFixture {
         OrvainUi::draw(ui(), game(), renderer(), items);
         return items;
     }
-    const render::SharedTexture& part(uint32_t id) { return *ui().orvain.registry.texture_by_id(id); }
+    const render::SharedTexture& part(uint32_t id) { return *ui().orvain->registry.texture_by_id(id); }
     // The items drawing a part (or a texture).
     std::vector<const render::DrawItem*> of(const std::vector<render::DrawItem>& items,
                                             const render::SharedTexture& t) {
@@ -133,7 +134,7 @@ struct MenuDrawFixture {
         return -1;
     }
 
-    OrvainUiObject& item(int32_t i) { return ui().orvain.objects.objects[size_t(170 + i)]; }
+    OrvainUiObject& item(int32_t i) { return ui().orvain->objects.objects[size_t(170 + i)]; }
     Ui& ui() { return *f.ui; }
     game::Game& game() { return *f.env.game; }
     render::Renderer& renderer() { return *f.env.renderer; }
@@ -160,7 +161,7 @@ TEST(OrvainDrawPass, OnlyTheMenuPageDrawsTheMenu) {
     for (const Case& c : cases) {
         MenuDrawFixture x;
         x.show(3, 1);
-        x.ui().orvain.page = c.page;
+        x.ui().orvain->page = c.page;
         const auto items = x.draw();
         SCOPED_TRACE(int(c.page));
         // The menu's backdrop darkens the game to 0.8; other pages may draw their own.
@@ -179,7 +180,7 @@ TEST(OrvainDrawPass, UnderAnOpenSubPageTheBackdropStaysDarkAndThePanelDrawsOverI
     EXPECT_FLOAT_EQ(items[0].color[3], 0.8f);
     EXPECT_EQ(items[0].blend, render::BlendMode::Alpha);
     // Panel, heading, the five items, then the cursor, in this order over the backdrop.
-    const int panel = x.index_of(items, x.ui().orvain.menu_surfaces[1].texture);
+    const int panel = x.index_of(items, x.ui().orvain->menu_surfaces[1].texture);
     const int heading = x.index_of(items, x.part(398));
     const int first_item = x.index_of(items, x.part(395));
     const int cursor = x.index_of(items, x.part(399));
@@ -199,7 +200,7 @@ TEST(OrvainDrawPass, AtMenuAlphaZeroOnlyTheBackdropOfASubPageDrawsAndNoSurfaceIs
     for (const Case& c : {Case{2, 0}, Case{3, 0}, Case{4, 0.8f}, Case{9, 0.8f}, Case{13, 0}, Case{15, 0}}) {
         MenuDrawFixture x;
         x.show(c.state, 0);
-        x.ui().orvain.cursor_phase = 3;
+        x.ui().orvain->cursor_phase = 3;
         const auto items = x.draw();
         SCOPED_TRACE(int(c.state));
         ASSERT_EQ(items.size(), c.backdrop > 0 ? 1u : 0u);
@@ -207,10 +208,10 @@ TEST(OrvainDrawPass, AtMenuAlphaZeroOnlyTheBackdropOfASubPageDrawsAndNoSurfaceIs
             EXPECT_FLOAT_EQ(items[0].color[3], c.backdrop);
         }
         EXPECT_TRUE(x.game().surface_draws.empty());
-        EXPECT_FALSE(x.ui().orvain.menu_surfaces[0].texture);
-        EXPECT_FALSE(x.ui().orvain.menu_surfaces[1].texture);
+        EXPECT_FALSE(x.ui().orvain->menu_surfaces[0].texture);
+        EXPECT_FALSE(x.ui().orvain->menu_surfaces[1].texture);
         EXPECT_FLOAT_EQ(x.item(0).alpha, 0.77f);
-        EXPECT_FLOAT_EQ(x.ui().orvain.cursor_phase, 3);
+        EXPECT_FLOAT_EQ(x.ui().orvain->cursor_phase, 3);
     }
 }
 
@@ -218,7 +219,7 @@ TEST(OrvainDrawPass, ThePanelIsComposedInSurfaceZeroThenSurfaceOneAndShownAsOneP
     MenuDrawFixture x;
     x.show(3, 1);
     const auto items = x.draw();
-    const auto& s = x.ui().orvain.menu_surfaces;
+    const auto& s = x.ui().orvain->menu_surfaces;
     ASSERT_TRUE(s[0].texture && s[1].texture);
     EXPECT_EQ(s[0].texture->texture->desc.label, "menu surface 0");
     EXPECT_EQ(s[1].texture->texture->desc.label, "menu surface 1");
@@ -268,14 +269,14 @@ TEST(OrvainDrawPass, AChangedRenderScaleReplacesBothSurfacesBeforeTheyAreDrawnIn
     MenuDrawFixture x;
     x.show(3, 1);
     x.draw();
-    const auto first = x.ui().orvain.menu_surfaces;
+    const auto first = x.ui().orvain->menu_surfaces;
     x.draw();
-    EXPECT_EQ(x.ui().orvain.menu_surfaces[0].texture, first[0].texture);  // kept across frames
-    EXPECT_EQ(x.ui().orvain.menu_surfaces[1].texture, first[1].texture);
+    EXPECT_EQ(x.ui().orvain->menu_surfaces[0].texture, first[0].texture);  // kept across frames
+    EXPECT_EQ(x.ui().orvain->menu_surfaces[1].texture, first[1].texture);
 
     x.renderer().set_render_scale(1.5f);
     const auto items = x.draw();
-    const auto& now = x.ui().orvain.menu_surfaces;
+    const auto& now = x.ui().orvain->menu_surfaces;
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         ASSERT_NE(now[i].texture, first[i].texture);
@@ -417,7 +418,7 @@ TEST(OrvainDrawPass, AClosingMenuDropsItsHelpBubbleAtOnce) {
     for (uint8_t state : {4, 7, 10, 13, 15}) {
         MenuDrawFixture x;
         x.show(state, 0.5f);
-        OrvainObjList& list = x.ui().orvain.objects;
+        OrvainObjList& list = x.ui().orvain->objects;
         list.tip_index = 171, list.tip_message = 5, list.tip_alpha = 1;
         x.draw();
         SCOPED_TRACE(int(state));
@@ -428,9 +429,9 @@ TEST(OrvainDrawPass, AClosingMenuDropsItsHelpBubbleAtOnce) {
     // Shown, the bubble stays.
     MenuDrawFixture x;
     x.show(3, 1);
-    x.ui().orvain.objects.tip_index = 171, x.ui().orvain.objects.tip_message = 5;
+    x.ui().orvain->objects.tip_index = 171, x.ui().orvain->objects.tip_message = 5;
     x.draw();
-    EXPECT_EQ(x.ui().orvain.objects.tip_index, 171);
+    EXPECT_EQ(x.ui().orvain->objects.tip_index, 171);
 }
 
 TEST(OrvainDrawPass, TheHelpBubbleShowsForAnActiveTippedItemUnderAValidCursor) {
@@ -455,7 +456,7 @@ TEST(OrvainDrawPass, TheHelpBubbleShowsForAnActiveTippedItemUnderAValidCursor) {
         x.ui().system_messages.assign(8, "a tip");
         x.show(3, 1, c.cursor);
         const size_t plain = x.draw().size();
-        OrvainObjList& list = x.ui().orvain.objects;
+        OrvainObjList& list = x.ui().orvain->objects;
         list.tip_index = c.tip_index, list.tip_message = c.tip_message, list.tip_alpha = 1;
         if (!c.active) x.item(1).flags = 0;
         EXPECT_EQ(x.draw().size() > plain, c.bubble);
@@ -473,10 +474,10 @@ TEST(OrvainDrawPass, TheCursorSheetAdvancesHalfACellPerDrawnFrameAndWraps) {
                           Case{7, -1, 7, -1}}) {
         MenuDrawFixture x;
         x.show(3, 1, c.cursor);
-        x.ui().orvain.cursor_phase = c.phase;
+        x.ui().orvain->cursor_phase = c.phase;
         const auto items = x.draw();
         SCOPED_TRACE(c.phase);
-        EXPECT_FLOAT_EQ(x.ui().orvain.cursor_phase, c.next);
+        EXPECT_FLOAT_EQ(x.ui().orvain->cursor_phase, c.next);
         const auto cursor = x.of(items, 399);
         if (c.cell < 0) {
             EXPECT_TRUE(cursor.empty());
@@ -505,11 +506,11 @@ TEST(OrvainMenuPixels, ThePanelHalfWayOutComposesThroughItsTwoSurfaces) {
     use_menu_parts(*g.game, dir.path());
     std::unique_ptr<Ui> ui = Ui::create(*g.game, *g.renderer);
     ui->screen = Screen::OrvainUi{};
-    ui->orvain.page = kOrvainMenuPage;
-    ui->orvain.registry.register_parts(*g.game, *g.renderer, menu_part_refs());
-    ui->orvain.menu_state = 4;
-    ui->orvain.menu_alpha = 0.5f;
-    ui->orvain.menu_cursor = 5;  // no cursor: the panel alone
+    ui->orvain->page = kOrvainMenuPage;
+    ui->orvain->registry.register_parts(*g.game, *g.renderer, menu_part_refs());
+    ui->orvain->menu_state = 4;
+    ui->orvain->menu_alpha = 0.5f;
+    ui->orvain->menu_cursor = 5;  // no cursor: the panel alone
     game::compose_game_frame(*g.game, *g.renderer, [&](game::Game& game, render::Renderer& r, auto& items) {
         OrvainUi::draw(*ui, game, r, items);
     });

@@ -17,6 +17,7 @@
 #include "testing/fixtures.hpp"
 #include "tests/game/game_fixture.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/objs.hpp"
 #include "ui/orvain/part_registry.hpp"
 #include "ui/touch/touch_state.hpp"
@@ -408,7 +409,7 @@ TEST(OrvainObjects, TipsFadeInOnTheCandidateAndFollowTheSetting) {
 
 TEST(OrvainObjects, AGroupDrawsLowerIndicesOnTopWithItsCrossFade) {
     test::UiFixture f(2);
-    auto& registry = f.ui->orvain.registry;
+    auto& registry = f.ui->orvain->registry;
     registry.register_parts(*f.env.game, *f.env.renderer, dialog_part_refs());
     ASSERT_NE(registry.texture_by_id(485), nullptr);
     const OrvainSprite normal[] = {{{0, 0}, {0, 0, 4, 4}, 485, 0, 0, 0x80FF0000}};
@@ -458,10 +459,10 @@ TEST(OrvainObjects, AModePanelButtonDrawsItsStateInWhite) {
     orvain_draw_mode_panel_button(*f.ui, button, 1, items, 100, 100, 0.5f);
     EXPECT_TRUE(items.empty());  // nothing bound yet
 
-    f.ui->orvain.registry.register_parts(*f.env.game, *f.env.renderer, modepnl_part_refs());
+    f.ui->orvain->registry.register_parts(*f.env.game, *f.env.renderer, modepnl_part_refs());
     orvain_draw_mode_panel_button(*f.ui, button, 1, items, 100, 100, 0.5f);
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].texture, *f.ui->orvain.registry.texture_by_id(527));
+    EXPECT_EQ(items[0].texture, *f.ui->orvain->registry.texture_by_id(527));
     EXPECT_EQ(items[0].color, (render::Color{1, 1, 1, 0.5f}));
     expect_point(items[0].corners[0], 300, 241.07143f, "button");
 }

@@ -15,6 +15,7 @@
 #include "testing/fixtures.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "text/font_set.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/model/orvain_unlock.hpp"
 #include "ui/orvain/control_help.hpp"
 #include "ui/orvain/objs.hpp"
@@ -187,7 +188,7 @@ void register_help_parts(UiFixture& f, bool labels) {
     for (const PartRef& r : disp_part_refs())
         if (r.part_id == 76 || (labels && r.part_id == 77)) refs.push_back(r);
     ASSERT_EQ(refs.size(), labels ? 2u : 1u);
-    f.ui->orvain.registry.register_parts(*f.env.game, *f.env.renderer, refs);
+    f.ui->orvain->registry.register_parts(*f.env.game, *f.env.renderer, refs);
 }
 
 std::vector<render::DrawItem> help_bar(UiFixture& f, uint32_t layout) {

@@ -9,6 +9,7 @@
 
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui::test {
 namespace orvain_update_test {
@@ -22,19 +23,19 @@ struct OrvainPageFixture : UiFixture {
     explicit OrvainPageFixture(uint8_t page) : UiFixture(2) {
         ui->screen = Screen::Game{};
         ui->push_screen(Screen::OrvainUi{});
-        ui->orvain.page = page;
+        ui->orvain->page = page;
     }
     void frame(float ms) { OrvainUi::update(*ui, *env.game, *env.renderer, ms); }
     // Steps run by the next frame, counted on the back corner's pressed look.
     int32_t steps_of(float ms) {
-        ui->orvain.back_press_steps = 1000;
+        ui->orvain->back_press_steps = 1000;
         frame(ms);
-        return 1000 - ui->orvain.back_press_steps;
+        return 1000 - ui->orvain->back_press_steps;
     }
     void show_frame() {
-        ui->orvain.ui_fade_up = true;
+        ui->orvain->ui_fade_up = true;
         for (int i = 0; i < 30; ++i) frame(kStep);
-        ASSERT_EQ(ui->orvain.ui_fade_state, 2);
+        ASSERT_EQ(ui->orvain->ui_fade_state, 2);
     }
     // A short tap at a layout point: pressed over five steps, released in the sixth.
     void tap(Point2 at) {
@@ -47,7 +48,7 @@ struct OrvainPageFixture : UiFixture {
 
 TEST(OrvainUpdate, FrameTimesRunWholeStepsAndKeepTheRemainder) {
     OrvainPageFixture f(kOrvainMenuPage);
-    OrvainUi& o = f.ui->orvain;
+    OrvainUi& o = *f.ui->orvain;
 
     EXPECT_EQ(f.steps_of(10.0f), 0);
     EXPECT_EQ(f.steps_of(10.0f), 1);
@@ -84,22 +85,22 @@ TEST(OrvainUpdate, AConfirmationWaitsForItsDialogThenPopsBeforeItsActionRuns) {
         f.put_slot(kQuickSlot, 5);
         ui.refresh_save_slot_list(game);
         game.scene_index = other_scene;
-        ui.orvain.pending_action = ConfirmAction{ConfirmAction::QuickLoad};
-        ui.orvain.dialogs.dialog_active = 2;
-        ui.orvain.dialogs.dialog_focus = c.answer;
+        ui.orvain->pending_action = ConfirmAction{ConfirmAction::QuickLoad};
+        ui.orvain->dialogs.dialog_active = 2;
+        ui.orvain->dialogs.dialog_focus = c.answer;
 
         for (int i = 0; i < 10; ++i) f.frame(kStep);
         EXPECT_TRUE(ui.screen.is<Screen::OrvainUi>());
-        EXPECT_EQ(ui.orvain.page, ConfirmAction::QuickLoad);
+        EXPECT_EQ(ui.orvain->page, ConfirmAction::QuickLoad);
         EXPECT_EQ(game.scene_index, other_scene);
 
         // The dialog has closed with its answer: one step pops and, when accepted, loads
         // on the game screen it popped to.
-        ui.orvain.dialogs.dialog_active = 0;
+        ui.orvain->dialogs.dialog_active = 0;
         EXPECT_EQ(f.steps_of(kStep), 1);
         EXPECT_TRUE(ui.screen.is<Screen::Game>());
         EXPECT_TRUE(ui.screen_stack.empty());
-        EXPECT_EQ(ui.orvain.page, kOrvainNoPage);
+        EXPECT_EQ(ui.orvain->page, kOrvainNoPage);
         EXPECT_EQ(game.scene_index, c.loads ? saved_scene : other_scene);
     }
 }
@@ -120,7 +121,7 @@ TEST(OrvainUpdate, TheBackCornerTakesAShortTapOnlyOnTheShownFrame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OrvainPageFixture f(kOrvainMenuPage);
-        OrvainUi& o = f.ui->orvain;
+        OrvainUi& o = *f.ui->orvain;
         if (c.frame_shown)
             f.show_frame();
         else
@@ -138,7 +139,7 @@ TEST(OrvainUpdate, TheBackCornerTakesAShortTapOnlyOnTheShownFrame) {
 
 TEST(OrvainUpdate, TheBackTapLastsUntilTheFrameHasFadedOut) {
     OrvainPageFixture f(kOrvainMenuPage);
-    OrvainUi& o = f.ui->orvain;
+    OrvainUi& o = *f.ui->orvain;
     f.show_frame();
     f.tap({600, 420});
     ASSERT_TRUE(o.back_tapped);
@@ -178,7 +179,7 @@ TEST(OrvainUpdate, TheMenuBlurFollowsTheMenuAndTheBacklogAndGoesWithThePages) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OrvainPageFixture f(c.page);
-        OrvainUi& o = f.ui->orvain;
+        OrvainUi& o = *f.ui->orvain;
         o.menu_state = c.menu_state;
         o.menu_alpha = c.menu_alpha;
         o.backlog_alpha = c.backlog_alpha;
@@ -189,10 +190,10 @@ TEST(OrvainUpdate, TheMenuBlurFollowsTheMenuAndTheBacklogAndGoesWithThePages) {
 
     // Once the page is left the screens' update turns the blur off.
     OrvainPageFixture f(kOrvainMenuPage);
-    f.ui->orvain.menu_state = 5;
+    f.ui->orvain->menu_state = 5;
     f.ui->update(*f.env.game, *f.env.renderer, kStep);
     ASSERT_EQ(f.env.game->menu_backdrop.shown, 1u);
-    f.ui->orvain.page = kOrvainNoPage;
+    f.ui->orvain->page = kOrvainNoPage;
     f.ui->update(*f.env.game, *f.env.renderer, kStep);
     EXPECT_TRUE(f.ui->screen.is<Screen::Game>());
     EXPECT_EQ(f.env.game->menu_backdrop.shown, 0u);
@@ -204,7 +205,7 @@ TEST(OrvainUpdate, TheHelpBubblesFollowTheSetting) {
     for (bool on : {false, true, false}) {
         f.env.game->settings.flag13 = on;
         f.frame(1.0f);
-        EXPECT_EQ(f.ui->orvain.objects.tips_enabled, on);
+        EXPECT_EQ(f.ui->orvain->objects.tips_enabled, on);
     }
 }
 
@@ -215,22 +216,22 @@ TEST(OrvainUpdate, ReturningToTheTitleEndsTheUpdateWithAnEmptyStack) {
     OrvainUi::return_to_title(ui, *f.env.game, *f.env.renderer);
     EXPECT_TRUE(ui.screen.is<Screen::Title>());
     EXPECT_TRUE(ui.screen_stack.empty());
-    EXPECT_EQ(ui.orvain.page, kOrvainNoPage);
+    EXPECT_EQ(ui.orvain->page, kOrvainNoPage);
     EXPECT_EQ(ui.touch.buttons_pressed | ui.touch.buttons_pressed_or_repeated, 0u);
-    EXPECT_TRUE(ui.orvain.update_ended);
+    EXPECT_TRUE(ui.orvain->update_ended);
 }
 
 TEST(OrvainUpdate, ALanguageChangeDropsTheLoadedLines) {
     UiFixture f(2);
     Ui& ui = *f.ui;
-    ui.orvain.tip_messages = {"tip"};
-    ui.orvain.dialogs.system_messages = {"message"};
+    ui.orvain->tip_messages = {"tip"};
+    ui.orvain->dialogs.system_messages = {"message"};
     const uint64_t other = ui.save_image.language_setting() == 0 ? 1 : 0;
     ui.language_change = {other, 0, other, LanguageChange::kRequested};
     for (int i = 0; i < 20; ++i) ui.update(*f.env.game, *f.env.renderer, kStep);
     ASSERT_EQ(f.env.game->assets->language, other);
-    EXPECT_TRUE(ui.orvain.tip_messages.empty());
-    EXPECT_TRUE(ui.orvain.dialogs.system_messages.empty());
+    EXPECT_TRUE(ui.orvain->tip_messages.empty());
+    EXPECT_TRUE(ui.orvain->dialogs.system_messages.empty());
 }
 
 }  // namespace

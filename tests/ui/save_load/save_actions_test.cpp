@@ -17,6 +17,7 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/save_load/save_load_screen.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
 namespace save_actions_test {
@@ -450,7 +451,7 @@ TEST(SaveActions, TheSecondTitlesQuickSaveAndItsQuickLoadQuestion) {
         EXPECT_EQ(played(capture), c.load_sounds);
         EXPECT_EQ(ui.screen.is<Screen::OrvainUi>(), c.asks);
         if (c.asks) {
-            EXPECT_EQ(ui.orvain.page, ConfirmAction::QuickLoad);
+            EXPECT_EQ(ui.orvain->page, ConfirmAction::QuickLoad);
             EXPECT_EQ(ui.screen_stack.back(), Screen(Screen::Game{}));
         }
     }

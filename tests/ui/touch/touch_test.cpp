@@ -14,6 +14,7 @@
 #include "ui/config/config_screen.hpp"
 #include "ui/core/hit_test.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
 namespace touch_test {
@@ -498,12 +499,12 @@ TEST(PointerPress, ASecondTitleTapSkipsItsOpeningOnly) {
         Ui& ui = *f.ui;
         ui.screen = Screen::Title{};
         ui.screen_stack.clear();
-        ui.orvain.title.state = c.state;
-        ui.orvain.title.skip_requested = false;
+        ui.orvain->title.state = c.state;
+        ui.orvain->title.skip_requested = false;
         ASSERT_FALSE(ui.is_input_blocked()) << c.state;
         press(f, {960, 540});
         release(f, {960, 540});
-        EXPECT_EQ(ui.orvain.title.skip_requested, c.skips) << "state " << c.state;
+        EXPECT_EQ(ui.orvain->title.skip_requested, c.skips) << "state " << c.state;
         EXPECT_TRUE(ui.screen.is<Screen::Title>()) << c.state;
     }
 }

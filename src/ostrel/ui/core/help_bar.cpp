@@ -16,7 +16,7 @@ std::optional<uint64_t> Ui::help_set_for_screen(const game::Game& game, const Sc
     if (shown.is<Screen::Backlog>()) return 3;
     if (shown.is<Screen::CgView>()) return 9;
     if (shown.is<Screen::Movies>() || shown.is<Screen::Endings>()) return kStillSet;
-    if (shown.is<Screen::Flowchart>()) return flow_grid && flowchart_max_scroll() > 0 ? kScrollSet : kStillSet;
+    if (shown.is<Screen::Flowchart>()) return flowchart_max_scroll() > 0 ? kScrollSet : kStillSet;
     if (shown.is<Screen::Gallery>()) {
         return !extras_tab_mode && gallery_scroll_maximum(gallery_index_list().size()) > 0 ? kScrollSet : kStillSet;
     }

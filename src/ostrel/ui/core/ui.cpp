@@ -1,4 +1,5 @@
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 #include <algorithm>
 
@@ -12,9 +13,7 @@
 #include "render/renderer.hpp"
 #include "render/types.hpp"
 #include "savedata/layout.hpp"
-#include "ui/config/config_screen.hpp"
 #include "ui/menu/menu_screen.hpp"
-#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -68,30 +67,12 @@ std::unique_ptr<Ui> Ui::create(game::Game& game, PartSetTable parts, savedata::S
     return ui;
 }
 
-Ui::Ui(savedata::SaveImage image) : save_image(std::move(image)) {
-    config_screen = std::make_unique<ConfigScreen>();
-    menu_screen = std::make_unique<MenuScreen>();
-    save_load_screen = std::make_unique<SaveLoadScreen>();
-}
-
-Ui::~Ui() {
-    screen_stack.clear();
-    focus_stack.clear();
-    part_table.clear();
-    save_slots.clear();
-    system_messages.clear();
-    title_particles = {};
-    embers = {};
-    orvain = {};
-    ui_font_set.reset();
-}
-
 // ---------------------------------------------------------------- screens
 
 void Ui::enter_title_screen(game::Game& game) {
     title.second_title = game::second_title(game);
     // The second title enters its own title screen afresh at its next step.
-    if (title.second_title) orvain.title.enter_request = true;
+    if (title.second_title) orvain->title.enter_request = true;
     screen = Screen::Title{};
     menu_return = false;
     screen_stack.clear();

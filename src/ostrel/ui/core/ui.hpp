@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "flow/flow_grid.hpp"
 #include "fx/particles.hpp"
 #include "game/model/snapshot.hpp"
 #include "render/types.hpp"
@@ -34,7 +33,6 @@
 #include "ui/model/gallery_draw_state.hpp"
 #include "ui/model/list_scroll.hpp"
 #include "ui/model/mode_panel_state.hpp"
-#include "ui/model/orvain_ui.hpp"
 #include "ui/model/screen.hpp"
 #include "ui/model/update_state.hpp"
 #include "ui/touch/pointer_records.hpp"
@@ -50,9 +48,12 @@ struct DrawItem;
 
 namespace ostrel::ui {
 
-struct NavSnapshot;
 class ConfigScreen;
+class FlowchartScreen;
 class MenuScreen;
+class ModePanel;
+struct NavSnapshot;
+struct OrvainUi;
 class SaveLoadScreen;
 
 // The decoded slots, one entry per slot of the save file; none where a slot is empty or
@@ -273,15 +274,7 @@ public:
     bool focus_change_sound(game::Game& game, const NavSnapshot& snapshot);
 
     // ---- entry points of the screens, each defined in the file named beside it
-    // The mode panel (ui/mode/mode_panel.cpp): whether it may open and the button under the
-    // layout pointer; leaving the tea-time by rewinding (ui/mode/mode_rewind.cpp).
-    bool mode_panel_may_open(const game::Game& game) const;
-    std::optional<uint64_t> mode_panel_button_at(const game::Game& game) const;
-    void leave_teatime_by_rewind(game::Game& game, render::Renderer& renderer);
-    // The flowchart (ui/flowchart/flowchart_screen.cpp): one cursor step, the kind of the cell under
-    // the cursor (0: none), and how far the chart scrolls (0 without a chart).
-    void flowchart_move(game::Game& game, int32_t dy, int32_t dx);
-    uint64_t flowchart_focused_kind() const;
+    // How far the flowchart scrolls, 0 without a chart (ui/flowchart/flowchart_screen.cpp).
     float flowchart_max_scroll() const;
     // The extras screens' directions and confirm (ui/extras/extras_nav.cpp); false when not handled.
     bool extras_navigate(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
@@ -302,13 +295,8 @@ public:
     // One 60 Hz step of the lists, drags and counters (ui/core/ui_step.cpp).
     void ui_step(game::Game& game);
     void step_focus_highlight();
-    // The flowchart screen (ui/flowchart/flowchart_screen.cpp): opened at a node (none: its default
-    // node), the cell under the cursor, and the cursor moved onto a node's cell: by the
-    // node's number, or by its entry in the chart's node list (the focus index).
+    // The flowchart screen opened at a node, none: its default node (ui/flowchart/flowchart_screen.cpp).
     void open_flowchart(game::Game& game, bool replay, std::optional<int32_t> node);
-    std::optional<FlowchartCell> flowchart_cursor_cell() const;
-    bool move_flowchart_cursor_to_node(int16_t node);
-    bool move_flowchart_cursor_to_entry(uint64_t entry);
     // The extras screens' lists (ui/extras/extras_lists.cpp).
     void open_gallery_row(game::Game& game, bool category, uint64_t row, uint64_t item, float scroll_hint);
     void focus_target(const game::Game& game, UiAction target);
@@ -478,13 +466,6 @@ public:
     // The list screens' scroll bar, its slider `fraction` of `travel` pixels down from
     // the top (the fraction clamped to 0..1; not a number reads as 0).
     void draw_list_scroll_bar(std::vector<render::DrawItem>& items, float fraction, float travel) const;
-    // ---- backlog and flowchart drawing (ui/flowchart/draw_backlog_flowchart.cpp)
-    // The darkened backlog page of the page the backlog screen shows, with its scroll bar.
-    void draw_backlog_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    // The chart with its sticky phase titles, the cursor, the scroll bar and the node
-    // information panel; opened from the game, over the menu background and the screen
-    // below while it fades in.
-    void draw_flowchart_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
     // ---- gallery and CG view drawing (ui/extras/gallery/draw_gallery.cpp)
     void draw_gallery_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
     void draw_cg_view_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
@@ -532,7 +513,7 @@ public:
     void draw_title_particles(std::vector<render::DrawItem>& items, float opacity);
     // The box and line that tell every ending has been seen.
     void draw_title_notice(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    // ---- drawing frame: the screen underneath, the mode panel (ui/draw_frame.cpp, ui/mode/mode_panel_draw.cpp)
+    // ---- drawing frame: the screen underneath (ui/draw_frame.cpp)
     // The screen under the current one (the stack's top) drawn whole as the overlay draws
     // it, without its fade and its common layers; the stack is left as it was.
     void draw_screen_below(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
@@ -547,8 +528,6 @@ public:
                                    uint64_t selected);
     // The system message `index` of the current language; empty past the list.
     std::string_view system_message(const game::Game& game, uint64_t index);
-    // The mode panel over the game screen.
-    void draw_mode_panel(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
     // ---- menu background and tabs: the parts of their drawing (ui/menu/draw_menu.cpp)
     // The sparkles of the menu background: each quad a "kirakira" source rectangle drawn
     // over its destination at its alpha.
@@ -646,8 +625,13 @@ public:
 
     // ======== the screens' own state
     std::unique_ptr<ConfigScreen> config_screen;
+    std::unique_ptr<FlowchartScreen> flowchart_screen;
     std::unique_ptr<MenuScreen> menu_screen;
+    std::unique_ptr<ModePanel> mode_panel;
+    std::unique_ptr<OrvainUi> orvain;  // the second title's screens
     std::unique_ptr<SaveLoadScreen> save_load_screen;
+    friend class FlowchartScreen;
+    friend class ModePanel;
 
     // ======== parts and fonts
     PartSetTable part_table;
@@ -697,9 +681,6 @@ public:
     EmberField embers;
     float music_volume = kMusicRoomVolume;
 
-    // ======== the second title's screens
-    OrvainUi orvain;
-
 
     // ======== input, also read and written by the engine frame
     uint32_t held_buttons = 0;  // bit n while pad button n is held
@@ -747,48 +728,12 @@ public:
     bool pad_repeat = false;  // the last direction given to a list screen was a repeat
     bool cursor_moved = false;  // a direction was seen: pad users get a focus
 
-    // ======== mode panel
+    // ======== mode panel: its slide, read by the hover hint too (the rest in ModePanel)
     float mode_panel_progress = 0;  // slide-in, 0..1
-    uint64_t panel_last = 0;        // the last button the pointer or the pad cursor had
-    bool orvain_panel_closed = false;
-    // Per button: 1 disabled, except button 2 where 1 is auto mode on.
-    std::array<uint8_t, kModePanelButtons> panel_button_state{};
-    std::array<float, kModePanelButtons> panel_flash{};  // press flash, 10 down to 0 frames
-    std::array<OrvainPanelSprite, kModePanelButtons> orvain_panel_sprites{};
 
-    // ======== skip, rewind and auto controller (ui/mode/mode_controller.cpp)
-    float touch_clock = 0;  // frames towards the next `game_touch` sample
-    Point2 drag_origin{};   // layout units: where the message-area drag was pressed
-    float drag_dx = 0;      // layout units, -260..260
-    float drag_alpha = 0;   // the drag bar's visibility
-    float ramp_time = 0;    // frames panel button 1 has been held
-    bool skipping = false;  // a held fast-forward source set the game's skip state
-    uint8_t rewind_mode = 0;  // source of the running rewind: 0 L2, 1 panel button 1, 2 drag
-    int32_t rewind_speed = 0;  // 0: no rewind runs
-    float rewind_clock = 0;    // frames towards the next rewind step
-    float rewind_pause = 0;    // second title: frames to wait before the next step
-    bool rewound = false;      // the last rewind step went back
-    uint64_t indicator_kind = 0;  // 0 none, 1 back-point pending, 2 rewinding, 3 fast-forward, 4 skip pending, 5 latch
-    float indicator_alpha = 0;
-    float flash_overlay = 0;  // the skip action's white full-screen overlay level
-    OrvainAutoIndicator orvain_auto_indicator;
-
-    // ======== flowchart scroll and cursor
-    std::array<int32_t, 2> flow_cursor{};  // column, row
-    float flow_focus_y = 0;
+    // ======== flowchart scroll, moved by the lists' drags, wheel and fling too
     FlowScroll flow_scroll;
     bool flow_manual_scroll = false;
-
-    // ======== flowchart (ui/flowchart/flowchart_screen.cpp)
-    // The chart of the last opening; absent until the screen first opens.
-    std::optional<flow::FlowGrid> flow_grid;
-    float flow_view_top = 0;  // the scroll position the cursor-following rule works with
-    // Keeps the cursor's node in view: the view scrolls when the node comes within 2 of
-    // its top (the row above then sits 4 below the top) or beyond 966 (the row below
-    // then sits 966 below the top). Nothing while the player scrolls by hand.
-    void flowchart_scroll_to_cursor(bool animate);
-    // Scrolls to y within the chart's scroll limit: eased or at once.
-    void flowchart_scroll_to(bool animate, float y);
 
     // ======== drawing: what the update keeps for it (ui/model/draw_state.hpp)
     bool nested_draw = false;  // a screen below the current one is being drawn
@@ -829,39 +774,12 @@ public:
 
     // ======== update's state
     UpdateState update_state;
-    // ======== backlog and flowchart drawing (ui/flowchart/draw_backlog_flowchart.cpp)
-    // The flowchart cursor's node (its place in the chart's node list) since `since`, on
-    // the screens' clock, and the node it came from; none while it rests on no node. No
-    // `since`: settled long ago, so nothing animates.
-    struct FlowCursorRecord {
-        std::optional<uint64_t> node;
-        std::optional<uint64_t> previous;
-        std::optional<float> since;
-    };
-    FlowCursorRecord flow_cursor_record;
-    // Items laid out once and drawn again while what they show stays the same, so a steady
-    // frame allocates nothing: the backlog page, and the flowchart panel's two nodes
-    // (picture and text at full alpha).
-    struct KeptItemsKey {
-        int64_t shown = 0;       // the backlog page, or the node number
-        uint64_t content = 0;    // the backlog page's lines, hashed: a load files other pages
-        uint64_t language = 0;
-        float text_scale = 0;
-        bool operator==(const KeptItemsKey&) const = default;
-    };
-    struct KeptItems {
-        std::optional<KeptItemsKey> key;
-        std::vector<render::DrawItem> items;
-    };
-    KeptItems backlog_page_items;
-    std::array<KeptItems, 2> flow_panel_items;
     // ======== gallery and CG view drawing (ui/extras/gallery/draw_gallery.cpp)
     GalleryDrawState gallery_draw;
 
 private:
     // The hit rectangles of the save and load, configuration and endings screens.
     void append_endings_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
-    void append_flowchart_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
 
     // The title's new-game entry stands for continue when the newest slot loads, else
     // for load when any manual slot is used.
@@ -890,7 +808,6 @@ private:
     // A press or direction repeat on the game screen while no notice shows, by game state.
     void game_screen_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
     void teatime_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
-    void mode_panel_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
     void idle_game_button(game::Game& game, render::Renderer& renderer, uint32_t button);
     void choice_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
     // Every other screen, and the game screen under a notice.
@@ -898,20 +815,9 @@ private:
     // The hidden message window shows again; a pointer left in the bottom band moves up
     // out of it.
     void show_message_window();
-    void close_mode_panel(const game::Game& game);
-    // The mode panel's per-frame pieces (ui/mode/mode_panel.cpp), run by `update_mode_panel`:
-    // the button states of the buttons in `mask` (bit k for button k), the open/close
-    // state machine with `may_open` taken at the frame's start, and the second title's
-    // sprite cross-fade; and the controller's indicators drawn under the panel
-    // (ui/mode/mode_indicators.cpp).
-    void refresh_panel_buttons(const game::Game& game, uint8_t mask);
-    void step_mode_panel_state(game::Game& game, float frames, bool may_open);
-    void update_orvain_panel_sprites(float frames);
-    void draw_mode_indicators(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
     // ---- direction and confirm's steps (ui/input/navigate.cpp)
     // Everything the input does before its cursor sound; returning is the steps' stop.
     void navigate_steps(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
-    void navigate_backlog(game::Game& game, int32_t dy, int32_t dx);
     // The focus moved over the current screen's items, and the focused one run on confirm.
     void navigate_items(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
     // The tab column gives the focus back to the page under it.

@@ -19,6 +19,7 @@
 #include "ui/core/music_stop.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/save_load/save_load_screen.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -149,7 +150,7 @@ void Ui::game_requests(game::Game& game, render::Renderer& renderer) {
             tea.state = kTeaPageOpen;
             orvain_open_save_page(game, renderer, true);
             push_screen(Screen::OrvainUi{});
-            orvain.page = kOrvainSaveLoadPage;
+            orvain->page = kOrvainSaveLoadPage;
         } else if (tea.state == kTeaPageOpen) {
             tea.outcome = kNoRequest;
             tea.state = kTeaPageDone;
@@ -219,7 +220,7 @@ void Ui::quit_game_to_title(game::Game& game) {
     update_state.exit_threshold = kQuitExitThreshold;
     const bool finished = game::var(game, game::var_names::kGalleryReplay) != 0;
     title_exit_action = UiAction::of(finished ? UiAction::ReturnAfterReplay : UiAction::ReturnToTitle);
-    if (game::second_title(game) && finished) orvain.chapter = orvain_chapter_record(game::var(game, "F026"));
+    if (game::second_title(game) && finished) orvain->chapter = orvain_chapter_record(game::var(game, "F026"));
 }
 
 // ---------------------------------------------------------------- deferred loads

@@ -4,6 +4,7 @@
 #include "assets/asset_store.hpp"
 #include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/title/title.hpp"
 
 namespace ostrel::ui {
@@ -18,7 +19,7 @@ constexpr const char* kIntroMovie = "QL_CI";
 
 void Ui::enter_first_screen(game::Game& game, render::Renderer& renderer, bool skip_intro) {
     if (game::second_title(game)) {
-        orvain.logo_shown = skip_intro;
+        orvain->logo_shown = skip_intro;
         OrvainTitle::enter(*this, game, renderer);
         return;
     }

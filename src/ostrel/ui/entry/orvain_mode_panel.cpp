@@ -7,6 +7,7 @@
 #include "ui/core/ui.hpp"
 #include "ui/mode/mode_panel_geometry.hpp"
 #include "ui/model/orvain_objects.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/dialog/dialog.hpp"
 #include "ui/orvain/objs.hpp"
 
@@ -47,11 +48,12 @@ void orvain_ask_from_mode_panel(Ui& ui, game::Game& game, render::Renderer& rend
     OrvainDialog::open_for_action(ui, game, renderer, question);
 }
 
-void orvain_draw_mode_panel(const Ui& ui, std::vector<render::DrawItem>& items, float w, float t) {
-    if (const auto* window = ui.orvain.registry.texture_by_id(kWindowPart))
+void orvain_draw_mode_panel(const Ui& ui, std::span<const OrvainPanelSprite, kModePanelButtons> sprites,
+                            std::vector<render::DrawItem>& items, float w, float t) {
+    if (const auto* window = ui.orvain->registry.texture_by_id(kWindowPart))
         orvain_draw_part(OrvainDrawContext{}, items, *window, kSpritePartScale, std::nullopt, 0, w);
     for (size_t k = 0; k < kModePanelButtons; ++k) {
-        const OrvainPanelSprite& s = ui.orvain_panel_sprites[k];
+        const OrvainPanelSprite& s = sprites[k];
         const float x = mode_panel_button_left(float(k));
         // The state fading out lies over the new one by its blend.
         orvain_draw_mode_panel_button(ui, kOrvainModePanelButtons[k], s.current, items, x, t, 1.0f);

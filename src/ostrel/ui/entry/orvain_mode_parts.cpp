@@ -5,6 +5,7 @@
 
 #include "render/types.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/objs.hpp"
 #include "ui/orvain/part_registry.hpp"
 
@@ -20,16 +21,15 @@ constexpr uint32_t kAnchorCentre = 4;
 }  // namespace
 
 void orvain_register_mode_parts(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainPartRegistry& registry = ui.orvain.registry;
+    OrvainPartRegistry& registry = ui.orvain->registry;
     if (registry.texture_by_id(kPanelPart) && registry.texture_by_id(kAutoPart)) return;
     // A set that failed to load stays empty in the registry and is not read again.
     registry.register_parts(game, renderer, modepnl_part_refs());
     registry.register_parts(game, renderer, disp_part_refs());
 }
 
-void orvain_draw_auto_indicator(const Ui& ui, std::vector<render::DrawItem>& items) {
-    const OrvainAutoIndicator& indicator = ui.orvain_auto_indicator;
-    const auto* texture = ui.orvain.registry.texture_by_id(indicator.reverse ? kRewindPart : kAutoPart);
+void orvain_draw_auto_indicator(const Ui& ui, const OrvainAutoIndicator& indicator, std::vector<render::DrawItem>& items) {
+    const auto* texture = ui.orvain->registry.texture_by_id(indicator.reverse ? kRewindPart : kAutoPart);
     if (!texture) return;
     OrvainDrawContext ctx;
     ctx.origin = {kPivotX, kPivotY};

@@ -3,6 +3,7 @@
 #include "game/screen_face.hpp"
 #include "ui/core/pad.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/archive/archive.hpp"
 #include "ui/orvain/backlog/backlog.hpp"
 #include "ui/orvain/dialog/dialog.hpp"

@@ -20,6 +20,7 @@
 #include "ui/draw/wrapped_text.hpp"
 #include "ui/flowchart/flow_moves.hpp"
 #include "ui/flowchart/flow_panel_picture.hpp"
+#include "ui/flowchart/flowchart_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -113,20 +114,20 @@ void draw_sticky_titles(const Ui& ui, const flow::FlowGrid& grid, std::vector<re
 }
 
 // The node the cursor rests on (its place in the node list), if it rests on one.
-std::optional<uint64_t> cursor_node(const Ui& ui) {
-    const flow::FlowCell* cell = flow_cell_at(*ui.flow_grid, ui.flow_cursor[0], ui.flow_cursor[1]);
-    if (cell == nullptr || cell->kind != 1 || cell->id < 0 || uint64_t(cell->id) >= ui.flow_grid->nodes.size())
+std::optional<uint64_t> cursor_node(const FlowchartScreen& chart) {
+    const flow::FlowCell* cell = flow_cell_at(*chart.flow_grid, chart.flow_cursor[0], chart.flow_cursor[1]);
+    if (cell == nullptr || cell->kind != 1 || cell->id < 0 || uint64_t(cell->id) >= chart.flow_grid->nodes.size())
         return std::nullopt;
     return uint64_t(cell->id);
 }
 
 // The cursor record follows the cursor's node; the cursor and its fading glow.
-void draw_cursor(Ui& ui, std::vector<render::DrawItem>& items, float s, float now) {
-    Ui::FlowCursorRecord& record = ui.flow_cursor_record;
+void draw_cursor(Ui& ui, FlowchartScreen& chart, std::vector<render::DrawItem>& items, float s, float now) {
+    FlowchartScreen::FlowCursorRecord& record = chart.flow_cursor_record;
     // The screens' clock restarts with each screen (a confirmation over the chart): a
     // change stamped later than now has long settled.
     if (record.since && *record.since > now) record.since.reset();
-    const std::optional<uint64_t> node = cursor_node(ui);
+    const std::optional<uint64_t> node = cursor_node(chart);
     // Leaving a node for none fades the node out as leaving it for another does.
     if (record.node != node) {
         record.previous = record.node;
@@ -134,7 +135,7 @@ void draw_cursor(Ui& ui, std::vector<render::DrawItem>& items, float s, float no
         record.since = now;
     }
     if (!node) return;
-    const flow::FlowNodeEntry& entry = ui.flow_grid->nodes[*node];
+    const flow::FlowNodeEntry& entry = chart.flow_grid->nodes[*node];
     ui.draw_part(items, "flow_cur", entry.x, entry.y - s, kCursorW, kCursorH, kCursorSource);
     const float v = record.since ? 1 - kCursorGlowFall * (now - *record.since) : 0;
     if (v > 0)
@@ -189,31 +190,32 @@ void lay_out_node_panel(Ui& ui, game::Game& game, render::Renderer& renderer, co
 
 // The kept panel of node `node`, laid out anew when nothing kept shows it; the slot of
 // `keep` (the other node on show) is left alone.
-const std::vector<render::DrawItem>& node_panel(Ui& ui, game::Game& game, render::Renderer& renderer, uint64_t node,
-                                               std::optional<uint64_t> keep) {
-    const flow::FlowNodeEntry& entry = ui.flow_grid->nodes[node];
-    const Ui::KeptItemsKey key{entry.node, 0, game::asset_store(game).language, screen_text_scale(game)};
-    for (Ui::KeptItems& kept : ui.flow_panel_items)
+const std::vector<render::DrawItem>& node_panel(Ui& ui, FlowchartScreen& chart, game::Game& game,
+                                               render::Renderer& renderer, uint64_t node, std::optional<uint64_t> keep) {
+    const flow::FlowNodeEntry& entry = chart.flow_grid->nodes[node];
+    const FlowchartScreen::KeptItemsKey key{entry.node, 0, game::asset_store(game).language, screen_text_scale(game)};
+    for (FlowchartScreen::KeptItems& kept : chart.flow_panel_items)
         if (kept.key == key) return kept.items;
-    std::optional<Ui::KeptItemsKey> other;
-    if (keep) other = Ui::KeptItemsKey{ui.flow_grid->nodes[*keep].node, 0, key.language, key.text_scale};
-    Ui::KeptItems& slot = ui.flow_panel_items[0].key && ui.flow_panel_items[0].key == other ? ui.flow_panel_items[1]
-                                                                                           : ui.flow_panel_items[0];
+    std::optional<FlowchartScreen::KeptItemsKey> other;
+    if (keep) other = FlowchartScreen::KeptItemsKey{chart.flow_grid->nodes[*keep].node, 0, key.language, key.text_scale};
+    FlowchartScreen::KeptItems& slot =
+        chart.flow_panel_items[0].key && chart.flow_panel_items[0].key == other ? chart.flow_panel_items[1]
+                                                                                : chart.flow_panel_items[0];
     slot.key = key;
     slot.items.clear();
     lay_out_node_panel(ui, game, renderer, entry, slot.items);
     return slot.items;
 }
 
-void draw_node_panels(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
-                      float now) {
-    const Ui::FlowCursorRecord& record = ui.flow_cursor_record;
+void draw_node_panels(Ui& ui, FlowchartScreen& chart, game::Game& game, render::Renderer& renderer,
+                      std::vector<render::DrawItem>& items, float now) {
+    const FlowchartScreen::FlowCursorRecord& record = chart.flow_cursor_record;
     const float d = record.since ? std::clamp((now - *record.since) * kPanelFadeRate, 0.0f, 1.0f) : 1.0f;
     const float e = (2 - d) * d;
-    const auto valid = [&](std::optional<uint64_t> n) { return n && *n < ui.flow_grid->nodes.size(); };
+    const auto valid = [&](std::optional<uint64_t> n) { return n && *n < chart.flow_grid->nodes.size(); };
     if (valid(record.previous) && e < 1)
-        append_faded(items, node_panel(ui, game, renderer, *record.previous, record.node), 1 - e);
-    if (valid(record.node)) append_faded(items, node_panel(ui, game, renderer, *record.node, record.previous), e);
+        append_faded(items, node_panel(ui, chart, game, renderer, *record.previous, record.node), 1 - e);
+    if (valid(record.node)) append_faded(items, node_panel(ui, chart, game, renderer, *record.node, record.previous), e);
 }
 
 }  // namespace
@@ -225,8 +227,9 @@ std::optional<PictureBand> flow_picture_band(int32_t picture, uint64_t language,
     return PictureBand{364.5f * float(language) + 0.5f, language % 2 == 1 ? 363.0f : 364.0f, 645};
 }
 
-void Ui::draw_backlog_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    const Screen::Backlog* shown = screen.get_if<Screen::Backlog>();
+void FlowchartScreen::draw_backlog(Ui& ui, game::Game& game, render::Renderer& renderer,
+                                   std::vector<render::DrawItem>& items) {
+    const Screen::Backlog* shown = ui.screen.get_if<Screen::Backlog>();
     if (shown == nullptr) return;
     const size_t start = items.size();
     append_texture_quad(items, renderer.white(), 0, 0, kDrawBacklogFlowchartCanvasW, kDrawBacklogFlowchartCanvasH, {0, 0, 0, 0.75f});
@@ -243,49 +246,50 @@ void Ui::draw_backlog_screen(game::Game& game, render::Renderer& renderer, std::
     items.insert(items.end(), backlog_page_items.items.begin(), backlog_page_items.items.end());
     // The newest page puts the slider at the bottom.
     if (pages >= 2)
-        draw_list_scroll_bar(items, 1 - float(page) / float(pages - 1), kBacklogTravel);
+        ui.draw_list_scroll_bar(items, 1 - float(page) / float(pages - 1), kBacklogTravel);
     else if (game::second_title(game))
-        draw_list_scroll_bar(items, 0, kBacklogTravel);
-    fade_draw_items(nested_draw, items, start, screen_fade);
+        ui.draw_list_scroll_bar(items, 0, kBacklogTravel);
+    fade_draw_items(ui.nested_draw, items, start, ui.screen_fade);
 }
 
-void Ui::draw_flowchart_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    const Screen::Flowchart* shown = screen.get_if<Screen::Flowchart>();
+void FlowchartScreen::draw_flowchart(Ui& ui, game::Game& game, render::Renderer& renderer,
+                                     std::vector<render::DrawItem>& items) {
+    const Screen::Flowchart* shown = ui.screen.get_if<Screen::Flowchart>();
     if (shown == nullptr) return;
     const size_t start = items.size();
-    const float a = screen_fade;
+    const float a = ui.screen_fade;
     const bool from_game = !shown->replay;
     // The screen below keeps its own fade, (1 - a)^2: it fades out as the chart fades in;
     // everything else fades in by a^2.
     size_t own = start;
     if (from_game) {
         append_texture_quad(items, renderer.white(), 0, 0, kDrawBacklogFlowchartCanvasW, kDrawBacklogFlowchartCanvasH, {0, 0, 0, 1});
-        draw_menu_background(game, renderer, items);
-        fade_draw_items(nested_draw, items, start, a * a);
-        if (a < 1) draw_screen_below_directly(game, renderer, items);
+        ui.draw_menu_background(game, renderer, items);
+        fade_draw_items(ui.nested_draw, items, start, a * a);
+        if (a < 1) ui.draw_screen_below_directly(game, renderer, items);
         own = items.size();
     }
-    draw_part(items, "flow_bg", 0, 0, kDrawBacklogFlowchartCanvasW, kViewBottom, {true, 0, 0, kDrawBacklogFlowchartCanvasW, kViewBottom});
-    const auto* base = part_table.find("flow_infobase");
+    ui.draw_part(items, "flow_bg", 0, 0, kDrawBacklogFlowchartCanvasW, kViewBottom, {true, 0, 0, kDrawBacklogFlowchartCanvasW, kViewBottom});
+    const auto* base = ui.part_table.find("flow_infobase");
     const float base_h = base && *base ? float((*base)->height) : kInfoBaseMissingH;
-    draw_part(items, "flow_infobase", kInfoBaseX, kInfoBaseY, kInfoBaseW, base_h);
+    ui.draw_part(items, "flow_infobase", kInfoBaseX, kInfoBaseY, kInfoBaseW, base_h);
 
-    const float now = extras_clocks.now;
-    const float s = flow_scroll.current;
+    const float now = ui.extras_clocks.now;
+    const float s = ui.flow_scroll.current;
     const size_t clipped = items.size();
     if (flow_grid) {
-        draw_chart_cells(*this, *flow_grid, items, s);
-        draw_sticky_titles(*this, *flow_grid, items, s);
-        draw_cursor(*this, items, s, now);
+        draw_chart_cells(ui, *flow_grid, items, s);
+        draw_sticky_titles(ui, *flow_grid, items, s);
+        draw_cursor(ui, *this, items, s, now);
     }
     for (size_t i = clipped; i < items.size(); ++i) items[i].clip = kViewClip;
 
-    const float H = flowchart_max_scroll();
-    if (H > 0) draw_list_scroll_bar(items, s / H, kFlowTravel);
-    if (flow_grid) draw_node_panels(*this, game, renderer, items, now);
-    if (flowchart_focused_kind() == 1) draw_part(items, "flow_info", kInfoLabelX, kInfoLabelY, kInfoLabelW, kInfoLabelH);
+    const float H = max_scroll();
+    if (H > 0) ui.draw_list_scroll_bar(items, s / H, kFlowTravel);
+    if (flow_grid) draw_node_panels(ui, *this, game, renderer, items, now);
+    if (focused_kind() == 1) ui.draw_part(items, "flow_info", kInfoLabelX, kInfoLabelY, kInfoLabelW, kInfoLabelH);
 
-    fade_draw_items(nested_draw, items, own, a * a);
+    fade_draw_items(ui.nested_draw, items, own, a * a);
 }
 
 }  // namespace ostrel::ui

@@ -10,6 +10,7 @@
 #include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/flowchart/flow_moves.hpp"
+#include "ui/flowchart/flowchart_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -59,8 +60,12 @@ std::array<std::vector<uint8_t>, 5> Ui::flow_input_bits(const game::Game& game) 
 }
 
 void Ui::open_flowchart(game::Game& game, bool replay, std::optional<int32_t> node) {
-    if (system_messages.empty()) system_messages = game::system_message_list(game);
-    auto bits = flow_input_bits(game);
+    flowchart_screen->open(*this, game, replay, node);
+}
+
+void FlowchartScreen::open(Ui& ui, game::Game& game, bool replay, std::optional<int32_t> node) {
+    if (ui.system_messages.empty()) ui.system_messages = game::system_message_list(game);
+    auto bits = ui.flow_input_bits(game);
     flow::FlowProgress progress{std::move(bits[0]), std::move(bits[1]), std::move(bits[2]), std::move(bits[3]),
                                 std::move(bits[4])};
     const auto& table = game::asset_store(game).title_tables.flowchart.rows;
@@ -68,10 +73,10 @@ void Ui::open_flowchart(game::Game& game, bool replay, std::optional<int32_t> no
                                                              : std::span<const FlowChartRow>(),
                                                        std::move(progress), replay, game::english_text(game));
 
-    flow_scroll = {};
+    ui.flow_scroll = {};
     flow_focus_y = flow_view_top = 0;
-    flow_manual_scroll = false;
-    list_drag = {};
+    ui.flow_manual_scroll = false;
+    ui.list_drag = {};
 
     // The view follows every row naming the node, top to bottom, and stays on the last.
     const int32_t shown = replay ? node.value_or(-1) : game::var(game, "F110");
@@ -87,31 +92,31 @@ void Ui::open_flowchart(game::Game& game, bool replay, std::optional<int32_t> no
     flow_cursor = matches.empty() ? FlowPos{0, 0} : matches.back();
     for (const FlowPos& at : matches) {
         flow_cursor = at;
-        flowchart_scroll_to_cursor(false);
+        scroll_to_cursor(ui, false);
     }
-    push_screen(Screen::Flowchart{replay});
+    ui.push_screen(Screen::Flowchart{replay});
     const flow::FlowCell* cell = flow_cell_at(*flow_grid, flow_cursor[0], flow_cursor[1]);
-    focus = focus_of(cell);
+    ui.focus = focus_of(cell);
     // The drawing's cursor record starts settled on the cursor's node: no glow, no fade.
     flow_cursor_record = {};
     if (cell && cell->kind == 1) flow_cursor_record.node = uint64_t(cell->id);
 }
 
-std::optional<FlowchartCell> Ui::flowchart_cursor_cell() const {
+std::optional<FlowchartCell> FlowchartScreen::cursor_cell() const {
     if (!flow_grid) return std::nullopt;
     const flow::FlowCell* cell = flow_cell_at(*flow_grid, flow_cursor[0], flow_cursor[1]);
     if (!cell) return std::nullopt;
     return FlowchartCell{cell->jump_node(), cell->jump_scene(), flow_grid->rows[size_t(flow_cursor[1])].table_row};
 }
 
-bool Ui::move_flowchart_cursor_to_node(int16_t node) {
+bool FlowchartScreen::move_cursor_to_node(int16_t node) {
     if (!flow_grid) return false;
     const auto& nodes = flow_grid->nodes;
     const auto entry = std::find_if(nodes.begin(), nodes.end(), [&](const flow::FlowNodeEntry& e) { return e.node == node; });
-    return entry != nodes.end() && move_flowchart_cursor_to_entry(uint64_t(entry - nodes.begin()));
+    return entry != nodes.end() && move_cursor_to_entry(uint64_t(entry - nodes.begin()));
 }
 
-bool Ui::move_flowchart_cursor_to_entry(uint64_t entry) {
+bool FlowchartScreen::move_cursor_to_entry(uint64_t entry) {
     if (!flow_grid || entry >= flow_grid->nodes.size()) return false;
     const auto at = flow_find_node(*flow_grid, int64_t(entry));
     if (!at) return false;
@@ -120,7 +125,7 @@ bool Ui::move_flowchart_cursor_to_entry(uint64_t entry) {
     return true;
 }
 
-void Ui::flowchart_move(game::Game&, int32_t dy, int32_t dx) {
+void FlowchartScreen::move(Ui& ui, int32_t dy, int32_t dx) {
     if (!flow_grid) return;
     const auto [c, r] = flow_cursor;
     std::optional<FlowPos> to;
@@ -134,11 +139,11 @@ void Ui::flowchart_move(game::Game&, int32_t dy, int32_t dx) {
         to = flow_move_down(*flow_grid, c, r);
     if (!to) return;
     flow_cursor = *to;
-    flowchart_scroll_to_cursor(true);
-    focus = focus_of(flow_cell_at(*flow_grid, flow_cursor[0], flow_cursor[1]));
+    scroll_to_cursor(ui, true);
+    ui.focus = focus_of(flow_cell_at(*flow_grid, flow_cursor[0], flow_cursor[1]));
 }
 
-uint64_t Ui::flowchart_focused_kind() const {
+uint64_t FlowchartScreen::focused_kind() const {
     if (!flow_grid) return 0;
     const flow::FlowCell* cell = flow_cell_at(*flow_grid, flow_cursor[0], flow_cursor[1]);
     return cell ? cell->kind : 0;
@@ -146,19 +151,21 @@ uint64_t Ui::flowchart_focused_kind() const {
 
 // A fling carries the chart on, six lines for each line a step of its speed; the
 // selection follows the rows in view.
-void Ui::flowchart_follow_scroll(game::Game& game) {
-    const float v = list_drag.velocity;
+void Ui::flowchart_follow_scroll(game::Game& game) { flowchart_screen->follow_scroll(*this, game); }
+
+void FlowchartScreen::follow_scroll(Ui& ui, game::Game& game) {
+    const float v = ui.list_drag.velocity;
     if (std::fabs(v) > kFlowchartScreenNegligible) {
-        flow_scroll.start = flow_scroll.current;
-        flow_scroll.target = std::clamp(std::trunc(v * 6.0f + std::trunc(flow_scroll.current)), 0.0f,
-                                        flowchart_max_scroll());
-        flow_scroll.elapsed_ms = 0;
-        flow_scroll.duration_ms = kScrollMs;
-        flow_manual_scroll = true;
+        ui.flow_scroll.start = ui.flow_scroll.current;
+        ui.flow_scroll.target =
+            std::clamp(std::trunc(v * 6.0f + std::trunc(ui.flow_scroll.current)), 0.0f, max_scroll());
+        ui.flow_scroll.elapsed_ms = 0;
+        ui.flow_scroll.duration_ms = kScrollMs;
+        ui.flow_manual_scroll = true;
     }
-    if (!flow_grid || flowchart_max_scroll() <= 0.0f) return;
+    if (!flow_grid || max_scroll() <= 0.0f) return;
     const flow::FlowGrid& grid = *flow_grid;
-    const float top = std::trunc(flow_scroll.current);
+    const float top = std::trunc(ui.flow_scroll.current);
     const auto row_top = [&](const FlowPos& at) {
         return at[1] >= 0 && size_t(at[1]) < grid.row_y.size() ? grid.row_y[size_t(at[1])] : top;
     };
@@ -176,15 +183,17 @@ void Ui::flowchart_follow_scroll(game::Game& game) {
     if (at == flow_cursor) return;
     flow_cursor = at;
     const flow::FlowCell* cell = flow_cell_at(grid, at[0], at[1]);
-    focus = focus_of(cell);
+    ui.focus = focus_of(cell);
     if (cell && cell->kind == 1 && cell->id >= 0 && uint64_t(cell->id) < grid.nodes.size())
         flow_focus_y = grid.nodes[size_t(cell->id)].y;
-    play_sound(game, kFlowchartScreenSoundCursor);
+    ui.play_sound(game, kFlowchartScreenSoundCursor);
 }
 
-float Ui::flowchart_max_scroll() const { return flow_grid ? flow_grid->max_scroll : 0; }
+float Ui::flowchart_max_scroll() const { return flowchart_screen->max_scroll(); }
 
-void Ui::flowchart_scroll_to_cursor(bool animate) {
+float FlowchartScreen::max_scroll() const { return flow_grid ? flow_grid->max_scroll : 0; }
+
+void FlowchartScreen::scroll_to_cursor(Ui& ui, bool animate) {
     if (!flow_grid) return;
     const flow::FlowGrid& grid = *flow_grid;
     if (const flow::FlowCell* cell = flow_cell_at(grid, flow_cursor[0], flow_cursor[1]); cell && cell->kind == 1) {
@@ -192,7 +201,7 @@ void Ui::flowchart_scroll_to_cursor(bool animate) {
                      grid.nodes.size());
         flow_focus_y = grid.nodes[size_t(cell->id)].y;
     }
-    if (flow_manual_scroll || grid.row_y.empty()) return;
+    if (ui.flow_manual_scroll || grid.row_y.empty()) return;
     const size_t last = grid.row_y.size() - 1;
     const size_t r = std::min(size_t(std::max(flow_cursor[1], 0)), last);
     const float d = flow_focus_y - flow_view_top;
@@ -204,25 +213,25 @@ void Ui::flowchart_scroll_to_cursor(bool animate) {
     else
         return;
     flow_view_top = top;
-    flowchart_scroll_to(animate, top);
+    scroll_to(ui, animate, top);
 }
 
-void Ui::flowchart_scroll_to(bool animate, float y) {
-    flow_scroll.target = std::clamp(y, 0.0f, flowchart_max_scroll());
+void FlowchartScreen::scroll_to(Ui& ui, bool animate, float y) {
+    ui.flow_scroll.target = std::clamp(y, 0.0f, max_scroll());
     if (animate) {
-        flow_scroll.start = flow_scroll.current;
-        flow_scroll.elapsed_ms = 0;
-        flow_scroll.duration_ms = kScrollMs;
+        ui.flow_scroll.start = ui.flow_scroll.current;
+        ui.flow_scroll.elapsed_ms = 0;
+        ui.flow_scroll.duration_ms = kScrollMs;
     } else {
-        flow_scroll.current = flow_scroll.target;
-        flow_scroll.elapsed_ms = flow_scroll.duration_ms = kScrollMs;
+        ui.flow_scroll.current = ui.flow_scroll.target;
+        ui.flow_scroll.elapsed_ms = ui.flow_scroll.duration_ms = kScrollMs;
     }
 }
 
 // One target per selectable node, in placement order, clipped to the view.
-void Ui::append_flowchart_targets(const game::Game&, std::vector<HitTarget>& targets) const {
+void FlowchartScreen::append_targets(const Ui& ui, std::vector<HitTarget>& targets) const {
     if (!flow_grid) return;
-    const float scroll = flow_scroll.current;
+    const float scroll = ui.flow_scroll.current;
     for (const flow::FlowNodeEntry& entry : flow_grid->nodes) {
         const float top = std::max(entry.y - scroll, 0.0f);
         const float bottom = std::min(entry.y - scroll + kNodeHeight, kFlowchartScreenViewBottom);

@@ -8,6 +8,7 @@
 #include "ui/config/config_screen.hpp"
 #include "ui/core/hit_test.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/flowchart/flowchart_screen.hpp"
 #include "ui/input/navigate.hpp"
 
 namespace ostrel::ui {
@@ -146,7 +147,7 @@ void Ui::hover_focus(game::Game& game, bool changed) {
         hover_extras_item(game);
     } else if (screen.is<Screen::Flowchart>()) {
         // The focus is a target of the chart's node cells, in the node list's order.
-        move_flowchart_cursor_to_entry(focus.index);
+        flowchart_screen->move_cursor_to_entry(focus.index);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "ui/config/config_screen.hpp"
 #include "ui/core/music_stop.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/flowchart/flowchart_screen.hpp"
 #include "ui/menu/menu_tabs.hpp"
 #include "ui/save_load/save_load_screen.hpp"
 
@@ -93,7 +94,7 @@ void Ui::navigate_steps(game::Game& game, render::Renderer& renderer, int32_t dy
         return;
     }
 
-    if (confirm && screen.is<Screen::Flowchart>() && flowchart_focused_kind() != kFlowchartNodeCell) {
+    if (confirm && screen.is<Screen::Flowchart>() && flowchart_screen->focused_kind() != kFlowchartNodeCell) {
         select_flowchart_node(game, renderer);
         return;
     }
@@ -124,11 +125,11 @@ void Ui::navigate_steps(game::Game& game, render::Renderer& renderer, int32_t dy
     if (screen.is<Screen::SaveLoad>()) {
         if (save_load_screen->navigate_save_load(*this, game, dy, dx, confirm)) return;
     } else if (screen.is<Screen::Backlog>()) {
-        navigate_backlog(game, dy, dx);
+        FlowchartScreen::navigate_backlog(*this, game, dy, dx);
         return;
     } else if (screen.is<Screen::Flowchart>()) {
         if (dy != 0 || dx != 0) {
-            flowchart_move(game, dy, dx);
+            flowchart_screen->move(*this, dy, dx);
             return;
         }
     } else if (screen.is<Screen::Config>()) {
@@ -151,24 +152,6 @@ void Ui::navigate_steps(game::Game& game, render::Renderer& renderer, int32_t dy
     navigate_items(game, renderer, dy, dx, confirm);
 }
 
-
-void Ui::navigate_backlog(game::Game& game, int32_t dy, int32_t dx) {
-    Screen::Backlog& page = *screen.get_if<Screen::Backlog>();
-    const uint64_t e = page.scroll;
-    const uint64_t m = game::backlog_size(game) == 0 ? 0 : game::backlog_size(game) - 1;
-    uint64_t next = e;
-    if (dy < 0) {
-        next = e < m ? e + 1 : pad_repeat ? e : 0;
-    } else if (dy > 0) {
-        next = e > 0 ? e - 1 : pad_repeat ? 0 : m;
-    } else if (dx != 0 && !pad_repeat) {
-        // Left jumps to the oldest entry, right to the newest.
-        next = dx < 0 ? m : 0;
-    }
-    if (next == e) return;
-    page.scroll = next;
-    play_sound(game, kNavigateSoundCursor);
-}
 
 void Ui::navigate_items(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm) {
     const std::vector<HitTarget> targets = hit_targets(game);
@@ -222,7 +205,7 @@ NavSnapshot Ui::nav_snapshot() const {
     if (Screen::CgView* view = s.screen.get_if<Screen::CgView>()) view->image = 0;
     s.menu_tab = menu_tab;
     s.extras_tab = extras_tab;
-    s.flow_cursor = flow_cursor;
+    s.flow_cursor = flowchart_screen->flow_cursor;
     s.music_track = music.selected_track;
     s.music_control = music.selected_control;
     s.config_header_focus = config_screen->config_header_focus;

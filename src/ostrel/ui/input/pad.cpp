@@ -6,6 +6,7 @@
 #include "game/model/wait_state.hpp"
 #include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/mode/mode_panel.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -16,15 +17,11 @@ static_assert(kSecondTitleButtonMasks[kPadUp] == uint32_t{1} << TouchState::kUpB
 static_assert(kSecondTitleButtonMasks[kPadDown] == uint32_t{1} << TouchState::kDownBit);
 static_assert(kSecondTitleButtonMasks[kPadCancel] == uint32_t{1} << TouchState::kCancelBit);
 
-// System sounds: the first title's cursor and window sounds, the second title's cursor.
-constexpr uint64_t kSoundCursor = 0, kPadSoundOpen = 3, kSoundSecondTitleCursor = 2;
+// System sounds: the first title's cursor and window sounds.
+constexpr uint64_t kSoundCursor = 0, kPadSoundOpen = 3;
 
-// The mode panel's eight buttons; buttons 1 and 3 act while confirm is held.
-constexpr uint64_t kPanelLastButton = 7;
-constexpr uint64_t kPanelHoldButtonA = 1, kPanelHoldButtonB = 3;
-constexpr uint8_t kPanelOpening = 1, kPadPanelOpen = 2, kPadPanelClosing = 3;
-// Where a closing panel leaves the layout pointer, below its buttons.
-constexpr float kPanelClosedPointerY = 120.0f, kSecondTitlePanelClosedPointerY = 224.0f;
+// The mode panel's opening state.
+constexpr uint8_t kPanelOpening = 1;
 
 // The bottom band of the layout where a tap toggles the hidden window, and where a pointer
 // left in it goes once the window shows again.
@@ -106,7 +103,7 @@ void Ui::game_screen_button(game::Game& game, render::Renderer& renderer, uint32
         return;
     }
     if (mode_panel_state != 0) {
-        mode_panel_button(game, renderer, button, repeat);
+        mode_panel->pad_button(*this, game, renderer, button, repeat);
         return;
     }
     if (game::choice_open(game)) {
@@ -130,57 +127,9 @@ void Ui::teatime_button(game::Game& game, render::Renderer& renderer, uint32_t b
         if (!repeat) game::teatime_confirm(game);
         break;
     case kPadL2:
-        if (!repeat) leave_teatime_by_rewind(game, renderer);
+        if (!repeat) mode_panel->leave_teatime_by_rewind(*this, game, renderer);
         break;
     default: break;
-    }
-}
-
-void Ui::mode_panel_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat) {
-    if (mode_panel_state != kPadPanelOpen) return;
-    const bool second = game::second_title(game);
-    const uint64_t j = std::min(panel_cursor.value_or(panel_last), kPanelLastButton);
-    std::optional<uint64_t> moved;
-    switch (button) {
-    case kPadLeft:
-        if (j > 0)
-            moved = j - 1;
-        else if (!repeat)
-            moved = kPanelLastButton;
-        break;
-    case kPadRight:
-        if (j < kPanelLastButton)
-            moved = j + 1;
-        else if (!repeat)
-            moved = 0;
-        break;
-    case kPadConfirm:
-        // The hold buttons act while confirm stays held, not on its press.
-        if (j != kPanelHoldButtonA && j != kPanelHoldButtonB) press_mode_panel_button(game, renderer, j);
-        break;
-    case kPadDown:
-    case kPadCancel:
-    case kPadButton7: close_mode_panel(game); break;
-    case kPadL2:
-    case kPadR2:
-        if (!repeat && second) close_mode_panel(game);
-        break;
-    default: break;
-    }
-    if (!moved) return;
-    game::play_system_sound(game, second ? kSoundSecondTitleCursor : kSoundCursor);
-    panel_hover.reset();
-    panel_cursor = *moved;
-    panel_last = *moved;
-}
-
-void Ui::close_mode_panel(const game::Game& game) {
-    mode_panel_state = kPadPanelClosing;
-    if (game::second_title(game)) {
-        orvain_panel_closed = true;
-        layout_pointer[1] = kSecondTitlePanelClosedPointerY;
-    } else {
-        layout_pointer[1] = kPanelClosedPointerY;
     }
 }
 
@@ -194,9 +143,9 @@ void Ui::idle_game_button(game::Game& game, render::Renderer& renderer, uint32_t
     const bool second = game::second_title(game);
     switch (button) {
     case kPadUp:
-        if (window_hidden || !mode_panel_may_open(game)) return;
+        if (window_hidden || !mode_panel->may_open(*this, game)) return;
         mode_panel_state = kPanelOpening;
-        panel_cursor = panel_last;
+        panel_cursor = mode_panel->panel_last;
         return;
     case kPadDown:
     case kPadConfirm:

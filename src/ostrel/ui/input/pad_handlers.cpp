@@ -7,6 +7,7 @@
 #include "game/screen_face.hpp"
 #include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/flowchart/flowchart_screen.hpp"
 #include "ui/input/navigate.hpp"
 #include "ui/save_load/save_load_screen.hpp"
 
@@ -40,7 +41,7 @@ void Ui::on_stick_direction(game::Game& game, render::Renderer& renderer, uint32
     if (screen.is<Screen::Flowchart>()) {
         if (button != kPadStickUp && button != kPadStickDown) return;
         const int32_t d = button == kPadStickUp ? kStickScrollStep : -kStickScrollStep;
-        const float wanted = float(d - left_stick[1]) * kStickScrollScale * kFlowRowHeight + flow_focus_y;
+        const float wanted = float(d - left_stick[1]) * kStickScrollScale * kFlowRowHeight + flowchart_screen->flow_focus_y;
         const float target = std::clamp(float(trunc_sat<int32_t>(wanted)), 0.0f, std::max(flowchart_max_scroll(), 0.0f));
         flow_scroll.start = flow_scroll.current;
         flow_scroll.target = target;

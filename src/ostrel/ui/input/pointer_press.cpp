@@ -15,6 +15,8 @@
 #include "ui/extras/gallery/draw_gallery.hpp"
 #include "ui/menu/menu_tabs.hpp"
 #include "ui/save_load/save_load_screen.hpp"
+#include "ui/mode/mode_panel.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -185,15 +187,15 @@ void Ui::on_touch_up(game::Game& game, render::Renderer& renderer) {
             return;
         } else if (mode_panel_state == 2) {
             if (lp[1] <= kPanelButtons) {
-                if (const auto button = mode_panel_button_at(game)) press_mode_panel_button(game, renderer, *button);
+                if (const auto button = mode_panel->button_at(*this, game)) press_mode_panel_button(game, renderer, *button);
             } else if (lp[1] > kPanelBelow) {
                 mode_panel_state = 3;
             }
         } else if (mode_panel_state == 0) {
             if (lp[1] > kBottomBand || window_hidden) return;
-            if (lp[1] < kTopBand && mode_panel_may_open(game)) {
+            if (lp[1] < kTopBand && mode_panel->may_open(*this, game)) {
                 mode_panel_state = 1;
-                panel_cursor = panel_last;
+                panel_cursor = mode_panel->panel_last;
             } else {
                 on_tap(game, renderer);
             }
@@ -223,7 +225,7 @@ void Ui::on_game_flick(game::Game& game, render::Renderer& renderer, Point2 from
     if (mode_panel_state == 2 && v[1] <= -kFlick)
         mode_panel_state = 3;
     else if (mode_panel_state == 0 && !window_hidden && from[1] <= kFlickTopEdge && v[1] >= kFlick &&
-             mode_panel_may_open(game))
+             mode_panel->may_open(*this, game))
         mode_panel_state = 1;
 }
 
@@ -241,7 +243,7 @@ void Ui::on_tap(game::Game& game, render::Renderer& renderer) {
     if (is_input_blocked()) return;
     if (screen.is<Screen::Title>() && game::second_title(game)) {
         // A tap asks the second title's opening to skip ahead, as a button does.
-        if (orvain.title.in_opening()) orvain.title.skip_requested = true;
+        if (orvain->title.in_opening()) orvain->title.skip_requested = true;
         return;
     }
     if (screen.is<Screen::Intro>() || (screen.is<Screen::Title>() && title.press_start)) {

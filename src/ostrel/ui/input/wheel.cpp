@@ -7,6 +7,7 @@
 #include "globals/engine_globals.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/save_load/save_load_screen.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -32,9 +33,9 @@ void Ui::on_scroll(bool precise, float steps, float fine) {
     if (!std::isfinite(steps) || !std::isfinite(fine)) return;
     if (is_second_title()) {
         touch.scroll_accum = added(touch.scroll_accum, steps);
-        if (screen.is<Screen::OrvainUi>() && orvain.page == kOrvainBacklogPage) {
+        if (screen.is<Screen::OrvainUi>() && orvain->page == kOrvainBacklogPage) {
             const float amount = precise ? fine * kPreciseNotch / kBacklogNotch : fine;
-            float& rows = orvain.backlog.backlog_wheel;
+            float& rows = orvain->backlog.backlog_wheel;
             rows = added(rows, amount);
         }
         return;

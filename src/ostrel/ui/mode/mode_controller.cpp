@@ -10,7 +10,9 @@
 #include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/mode/mode_controller_steps.hpp"
+#include "ui/mode/mode_panel.hpp"
 #include "ui/model/orvain_mode_calls.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -66,54 +68,58 @@ float toward(float value, float target, float step) {
 }  // namespace
 
 void Ui::update_mode_panel(game::Game& game, render::Renderer& renderer, float elapsed_ms) {
+    mode_panel->update(*this, game, renderer, elapsed_ms);
+}
+
+void ModePanel::update(Ui& ui, game::Game& game, render::Renderer& renderer, float elapsed_ms) {
     const float d = std::isfinite(elapsed_ms) && elapsed_ms > 0 ? elapsed_ms / 1000.0f : 0.0f;
-    const float f = title_frames(game, 60.0f * d);
-    const bool on_game = screen.is<Screen::Game>();
+    const float f = ui.title_frames(game, 60.0f * d);
+    const bool on_game = ui.screen.is<Screen::Game>();
     const bool second = game::second_title(game);
 
-    if (!on_game && std::ranges::none_of(screen_stack, [](const Screen& s) { return s.is<Screen::Game>(); }))
-        refresh_panel_buttons(game, kButtonsOffGame);
-    for (RippleSlot& ripple : ripples) {
+    if (!on_game && std::ranges::none_of(ui.screen_stack, [](const Screen& s) { return s.is<Screen::Game>(); }))
+        refresh_buttons(ui, game, kButtonsOffGame);
+    for (RippleSlot& ripple : ui.ripples) {
         if (ripple.active == 0) continue;
         ripple.age += d;
         if (ripple.age >= kRippleLife) ripple.active = 0;
     }
 
     const bool hold_ok = on_game && !game::choice_open(game) && !game::teatime_open(game) &&
-                         delayed_action.action == DelayedAction::kNone && !game::panel_locked(game);
-    const bool may_open = mode_panel_may_open(game);
+                         ui.delayed_action.action == DelayedAction::kNone && !game::panel_locked(game);
+    const bool opens = may_open(ui, game);
 
     // A press held on the game screen has its point recorded; elsewhere only the flag.
-    const bool pressed = pointer_down;
+    const bool pressed = ui.pointer_down;
 
     touch_clock += f;
     if (touch_clock >= 1.0f) {
         touch_clock = std::min(touch_clock - 1.0f, 1.0f);
-        game_touch.push(layout_pointer);
+        ui.game_touch.push(ui.layout_pointer);
     }
-    if (l2_held != 0) l2_time += f;
-    if (r2_held != 0) r2_time += f;
+    if (ui.l2_held != 0) ui.l2_time += f;
+    if (ui.r2_held != 0) ui.r2_time += f;
     if (pressed) {
-        cursor_timer = kModeControllerCursorTimer;
-        press_frames += f;
+        ui.cursor_timer = kModeControllerCursorTimer;
+        ui.press_frames += f;
     } else {
-        cursor_timer = std::max(cursor_timer - f, 0.0f);
+        ui.cursor_timer = std::max(ui.cursor_timer - f, 0.0f);
     }
     for (float& flash : panel_flash) flash = std::max(flash - f, 0.0f);
 
     if (second) {
-        orvain_register_mode_parts(*this, game, renderer);
-        update_orvain_panel_sprites(f);
+        orvain_register_mode_parts(ui, game, renderer);
+        update_orvain_sprites(ui, f);
     }
 
     // The message-area drag: right fast-forwards, left rewinds, faster the longer it is.
     int32_t drag = 0;
     bool drag_active = false;
-    if (!second && hold_ok && mode_panel_state == 0 && pressed && press_point) {
-        const auto [px, py] = *press_point;
+    if (!second && hold_ok && ui.mode_panel_state == 0 && pressed && ui.press_point) {
+        const auto [px, py] = *ui.press_point;
         if (px >= kDragLeft && px <= kDragRight && py >= kDragTop && py <= kDragBottom) {
-            drag_origin = *press_point;
-            const float dx = layout_pointer[0] - px;
+            drag_origin = *ui.press_point;
+            const float dx = ui.layout_pointer[0] - px;
             drag_dx = std::isnan(dx) ? 0.0f : std::clamp(dx, -kDragLimit, kDragLimit);
             drag_alpha = std::min(drag_alpha + kDragFade * f, 1.0f);
             drag = drag_speed(drag_dx);
@@ -124,20 +130,20 @@ void Ui::update_mode_panel(game::Game& game, render::Renderer& renderer, float e
 
     // The panel button held by the pointer on the row, else by confirm on the pad's cursor.
     std::optional<uint64_t> held;
-    if (pressed && layout_pointer[1] <= kPanelRowBottom)
-        held = mode_panel_button_at(game);
-    else if (confirm_held)
-        held = panel_cursor;
+    if (pressed && ui.layout_pointer[1] <= kPanelRowBottom)
+        held = button_at(ui, game);
+    else if (ui.confirm_held)
+        held = ui.panel_cursor;
     int32_t ramp = 0;
     bool forward_button = false;
-    if (hold_ok && mode_panel_state == kModeControllerPanelOpen && held == kRampButton) {
+    if (hold_ok && ui.mode_panel_state == kModeControllerPanelOpen && held == kRampButton) {
         ramp = ramp_speed(ramp_time);
         ramp_time += f;
         panel_flash[kRampButton] = kHeldFlash;
     } else {
         // A ramp starts from its beginning at every new hold of the button.
         ramp_time = 0;
-        if (hold_ok && mode_panel_state == kModeControllerPanelOpen && held == kForwardButton) {
+        if (hold_ok && ui.mode_panel_state == kModeControllerPanelOpen && held == kForwardButton) {
             forward_button = true;
             panel_flash[kForwardButton] = kHeldFlash;
         }
@@ -149,16 +155,16 @@ void Ui::update_mode_panel(game::Game& game, render::Renderer& renderer, float e
     }
     // A page of the second title closed by a cancel-type press leaves R2 dead until it is
     // released: the R2 held through the page does not fast-forward the story behind it.
-    if (r2_held == 0) orvain.hold_skip_latch = false;
-    const bool r2_down = r2_held != 0 && !orvain.hold_skip_latch;
+    if (ui.r2_held == 0) ui.orvain->hold_skip_latch = false;
+    const bool r2_down = ui.r2_held != 0 && !ui.orvain->hold_skip_latch;
     int32_t r2_speed = 0;
     if (on_game && game::panel_locked(game) && !game::choice_open(game)) {
         if (r2_down) r2_speed = kLockedForwardSpeed;
-    } else if (mode_panel_state == 0 && hold_ok && r2_down) {
+    } else if (ui.mode_panel_state == 0 && hold_ok && r2_down) {
         r2_speed = kFullSpeed;
     }
-    const bool l2_rewinds = l2_held != 0 && hold_ok && mode_panel_state == 0 && !orvain_panel_closed;
-    if (l2_held == 0) orvain_panel_closed = false;
+    const bool l2_rewinds = ui.l2_held != 0 && hold_ok && ui.mode_panel_state == 0 && !orvain_panel_closed;
+    if (ui.l2_held == 0) orvain_panel_closed = false;
 
     // Fast-forward: the latch runs at the held speed or at full speed; a held source alone
     // runs at its own, and the first frame without one returns to a step a frame.
@@ -189,7 +195,7 @@ void Ui::update_mode_panel(game::Game& game, render::Renderer& renderer, float e
         source = RewindSource{kRewindL2, kFullSpeed};
     else if (ramp > 0)
         source = RewindSource{kRewindPanelButton, ramp};
-    else if (drag < 0 && !window_hidden)
+    else if (drag < 0 && !ui.window_hidden)
         source = RewindSource{kRewindDrag, -drag};
     step_rewind(*this, game, renderer, source ? &*source : nullptr, f);
 
@@ -206,54 +212,54 @@ void Ui::update_mode_panel(game::Game& game, render::Renderer& renderer, float e
     indicator_alpha = toward(indicator_alpha, shown ? 1.0f : 0.0f, (rewind_runs ? kRewindIndicatorStep : kIndicatorStep) * f);
 
     // The delayed action counts whole frames; the skip ahead whitens the screen as it nears.
-    delayed_action.clock = std::min(delayed_action.clock + f, kMaxCatchUpFrames);
-    while (delayed_action.clock >= 1.0f) {
-        delayed_action.clock -= 1.0f;
+    ui.delayed_action.clock = std::min(ui.delayed_action.clock + f, kMaxCatchUpFrames);
+    while (ui.delayed_action.clock >= 1.0f) {
+        ui.delayed_action.clock -= 1.0f;
         flash_overlay = std::max(flash_overlay - kOverlayFade, 0.0f);
-        if (delayed_action.action == DelayedAction::kNone) continue;
-        delayed_action.countdown -= 1;
-        if (delayed_action.action == DelayedAction::kSkipAhead)
-            flash_overlay = float(delayed_action.countdown) / -30.0f + 1.5f;
-        if (delayed_action.countdown > 0) continue;
-        const uint8_t due = delayed_action.action;
-        delayed_action.action = DelayedAction::kNone;
-        delayed_action.countdown = 0;
+        if (ui.delayed_action.action == DelayedAction::kNone) continue;
+        ui.delayed_action.countdown -= 1;
+        if (ui.delayed_action.action == DelayedAction::kSkipAhead)
+            flash_overlay = float(ui.delayed_action.countdown) / -30.0f + 1.5f;
+        if (ui.delayed_action.countdown > 0) continue;
+        const uint8_t due = ui.delayed_action.action;
+        ui.delayed_action.action = DelayedAction::kNone;
+        ui.delayed_action.countdown = 0;
         if (due == DelayedAction::kRewind)
             game::rewind_to_previous_point(game, renderer);
         else
             game::start_fast_forward(game);
     }
-    if (delayed_action.action == DelayedAction::kRewind) indicator_kind = kIndicatorBackPoint;
-    if (delayed_action.action == DelayedAction::kSkipAhead) indicator_kind = kIndicatorSkipAhead;
-    game::set_delayed_action_pending(game, delayed_action.action != DelayedAction::kNone);
+    if (ui.delayed_action.action == DelayedAction::kRewind) indicator_kind = kIndicatorBackPoint;
+    if (ui.delayed_action.action == DelayedAction::kSkipAhead) indicator_kind = kIndicatorSkipAhead;
+    game::set_delayed_action_pending(game, ui.delayed_action.action != DelayedAction::kNone);
 
-    if (second) step_orvain_auto_indicator(*this, game, f);
+    if (second) step_orvain_auto_indicator(*this, ui, game, f);
 
     // The bottom band hides the message window; moving up out of it shows the window and
     // the release that follows is no tap. A shown window takes the pointer out of the band
     // so that it does not hide again at once.
     const auto show_window_off_band = [&] {
-        window_hidden = false;
-        if (layout_pointer[1] >= kModeControllerWindowBandTop) layout_pointer[1] = kModeControllerAboveWindowBand;
+        ui.window_hidden = false;
+        if (ui.layout_pointer[1] >= kModeControllerWindowBandTop) ui.layout_pointer[1] = kModeControllerAboveWindowBand;
     };
-    if (mode_panel_state == 0 && hold_ok) {
-        if (layout_pointer[1] > kBandEdge) {
+    if (ui.mode_panel_state == 0 && hold_ok) {
+        if (ui.layout_pointer[1] > kBandEdge) {
             if (game::message_window_alpha(game) < 1.0f && game::var(game, kWindowHideLocked) == 0) {
-                window_hidden = true;
+                ui.window_hidden = true;
             } else {
                 show_window_off_band();
             }
-        } else if (layout_pointer[1] < kBandEdge && window_hidden && pressed) {
-            window_hidden = false;
-            if (press_point) tap_blocked = true;
+        } else if (ui.layout_pointer[1] < kBandEdge && ui.window_hidden && pressed) {
+            ui.window_hidden = false;
+            if (ui.press_point) ui.tap_blocked = true;
         }
     }
     if (!on_game) show_window_off_band();
 
     // The open panel follows the pointer when it moved or was pressed since the last
     // frame; the mark is spent here.
-    step_mode_panel_state(game, f, may_open);
-    pointer_activity = false;
+    step_state(ui, game, f, opens);
+    ui.pointer_activity = false;
 }
 
 }  // namespace ostrel::ui

@@ -8,6 +8,8 @@
 
 namespace ostrel::ui {
 
+class ModePanel;
+
 // Where the running rewind comes from: L2, panel button 1 held, or a leftward drag.
 inline constexpr uint8_t kRewindL2 = 0, kRewindPanelButton = 1, kRewindDrag = 2;
 
@@ -17,8 +19,8 @@ struct RewindSource {
 };
 
 // One frame of a rewind from `source`, or its end when none is held.
-void step_rewind(Ui& ui, game::Game& game, render::Renderer& renderer, const RewindSource* source, float frames);
+void step_rewind(ModePanel& panel, game::Game& game, render::Renderer& renderer, const RewindSource* source, float frames);
 // The second title's rotating auto / skip indicator for one frame.
-void step_orvain_auto_indicator(Ui& ui, const game::Game& game, float frames);
+void step_orvain_auto_indicator(ModePanel& panel, const Ui& ui, const game::Game& game, float frames);
 
 }  // namespace ostrel::ui

@@ -9,6 +9,7 @@
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_quad.hpp"
 #include "ui/mode/mode_controller_steps.hpp"
+#include "ui/mode/mode_panel.hpp"
 #include "ui/model/orvain_mode_calls.hpp"
 #include "ui/model/orvain_ui.hpp"
 
@@ -40,15 +41,15 @@ float alpha_factor(float run_time) { return run_time <= kFullRun ? 1.0f : 1.0f -
 
 }  // namespace
 
-void step_orvain_auto_indicator(Ui& ui, const game::Game& game, float frames) {
-    OrvainAutoIndicator& indicator = ui.orvain_auto_indicator;
+void step_orvain_auto_indicator(ModePanel& panel, const Ui& ui, const game::Game& game, float frames) {
+    OrvainAutoIndicator& indicator = panel.orvain_auto_indicator;
     const bool auto_turned_on = game::auto_mode(game) && !indicator.active;
     indicator.active = game::auto_mode(game);
-    if (ui.orvain.page == kOrvainBacklogPage) {
+    if (ui.orvain->page == kOrvainBacklogPage) {
         indicator.alpha = 0;
         return;
     }
-    const bool rewinding = ui.rewind_speed != 0 && game::rewinding(game);
+    const bool rewinding = panel.rewind_speed != 0 && game::rewinding(game);
     const float speed = float(game::steps_per_frame(game));
     const float step = (rewinding ? kRewindAlphaStep : kAlphaStep) * frames;
     if (auto_turned_on) indicator.run_time = 0;
@@ -60,7 +61,7 @@ void step_orvain_auto_indicator(Ui& ui, const game::Game& game, float frames) {
         indicator.run_time = std::min(indicator.run_time + frames * speed, cap);
         indicator.alpha_factor = alpha_factor(indicator.run_time);
         // A rewind that found nothing to step back to fades the indicator.
-        indicator.alpha = rewinding && !ui.rewound ? std::max(indicator.alpha - step, 0.0f)
+        indicator.alpha = rewinding && !panel.rewound ? std::max(indicator.alpha - step, 0.0f)
                                                    : std::min(indicator.alpha + step, 1.0f);
     } else {
         indicator.alpha_factor = alpha_factor(indicator.run_time);
@@ -69,21 +70,21 @@ void step_orvain_auto_indicator(Ui& ui, const game::Game& game, float frames) {
     indicator.reverse = rewinding;
 }
 
-void Ui::draw_mode_indicators(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
+void ModePanel::draw_indicators(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
     if (flash_overlay > 0)
         append_texture_quad(items, renderer.white(), 0, 0, kModeIndicatorsCanvasW, kModeIndicatorsCanvasH, {1, 1, 1, std::min(flash_overlay, 1.0f)});
     if (game::second_title(game)) {
-        orvain_draw_auto_indicator(*this, items);
+        orvain_draw_auto_indicator(ui, orvain_auto_indicator, items);
         return;
     }
     const float bar_alpha = drag_alpha * indicator_alpha * kDragBarAlpha;
     if (bar_alpha > 0) {
-        if (const auto* bar = part_table.find("mode_skip_0"); bar && *bar) {
+        if (const auto* bar = ui.part_table.find("mode_skip_0"); bar && *bar) {
             const float w = float((*bar)->width), h = float((*bar)->height);
             const float height = h * 0.5f * kLayoutToCanvasY;
             // A negative length mirrors the bar to the left of the press.
             const float length = drag_dx * w * kLayoutToCanvasX / kDragBarUnits;
-            draw_part_faded(items, "mode_skip_0", drag_origin[0] * kLayoutToCanvasX,
+            ui.draw_part_faded(items, "mode_skip_0", drag_origin[0] * kLayoutToCanvasX,
                             drag_origin[1] * kLayoutToCanvasY - height / 2, length, height, {}, bar_alpha,
                             render::BlendMode::Alpha);
         }
@@ -91,7 +92,7 @@ void Ui::draw_mode_indicators(game::Game& game, render::Renderer& renderer, std:
     if (indicator_kind >= 1 && indicator_kind <= 5 && indicator_alpha > 0) {
         const size_t k = size_t(indicator_kind - 1);
         const float alpha = indicator_alpha * (indicator_kind == kIconLatch ? kLatchIconAlpha : 1.0f);
-        draw_part_faded(items, "mode_disp", kModeIndicatorsIconX[k], kModeIndicatorsIconY, kIconSize, kIconSize,
+        ui.draw_part_faded(items, "mode_disp", kModeIndicatorsIconX[k], kModeIndicatorsIconY, kIconSize, kIconSize,
                         {true, kIconSourceX[k], 0, kIconSize, kIconSize}, alpha, render::BlendMode::Alpha);
     }
 }

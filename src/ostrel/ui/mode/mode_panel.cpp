@@ -8,6 +8,7 @@
 #include "base/numeric.hpp"
 #include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/mode/mode_panel.hpp"
 #include "ui/mode/mode_panel_geometry.hpp"
 #include "ui/model/orvain_mode_calls.hpp"
 #include "ui/save_load/save_rules.hpp"
@@ -71,16 +72,16 @@ bool shows_image_choice(const game::Game& game) {
 
 }  // namespace
 
-bool Ui::mode_panel_may_open(const game::Game& game) const {
-    if (!screen.is<Screen::Game>() || shows_image_choice(game)) return false;
-    if (delayed_action.action != DelayedAction::kNone || game::panel_locked(game)) return false;
+bool ModePanel::may_open(const Ui& ui, const game::Game& game) const {
+    if (!ui.screen.is<Screen::Game>() || shows_image_choice(game)) return false;
+    if (ui.delayed_action.action != DelayedAction::kNone || game::panel_locked(game)) return false;
     if (!game::second_title(game)) return true;
     return !game::choice_open(game) && !in_scenes_without_quick_saves(game);
 }
 
-std::optional<uint64_t> Ui::mode_panel_button_at(const game::Game& game) const {
-    const float x = layout_pointer[0], y = layout_pointer[1];
-    const float t = mode_panel_row_top(mode_panel_progress);
+std::optional<uint64_t> ModePanel::button_at(const Ui& ui, const game::Game& game) const {
+    const float x = ui.layout_pointer[0], y = ui.layout_pointer[1];
+    const float t = mode_panel_row_top(ui.mode_panel_progress);
     if (!game::second_title(game)) {
         if (!(t <= y && y < t + kFirstTitleRowHeight)) return std::nullopt;
         for (uint64_t k = 0; k < kModePanelButtons; ++k)
@@ -94,7 +95,7 @@ std::optional<uint64_t> Ui::mode_panel_button_at(const game::Game& game) const {
     return std::nullopt;
 }
 
-void Ui::refresh_panel_buttons(const game::Game& game, uint8_t mask) {
+void ModePanel::refresh_buttons(Ui& ui, const game::Game& game, uint8_t mask) {
     const auto refresh = [&](uint64_t k, bool on) {
         if (mask & (1u << k)) panel_button_state[k] = on ? 1 : 0;
     };
@@ -104,7 +105,7 @@ void Ui::refresh_panel_buttons(const game::Game& game, uint8_t mask) {
     const bool too_short = game::choice_open(game) ? points < 3 : points <= 1 || (points == 2 && game::rewind_counter(game) > 0);
     refresh(kBackButton, too_short);
     refresh(kAutoButton, game::auto_mode(game));
-    refresh(kSkipButton, !game::second_title(game) && flow_replay_state == kFlowReplayRunning);
+    refresh(kSkipButton, !game::second_title(game) && ui.flow_replay_state == ui.kFlowReplayRunning);
     refresh(kSaveButton, saving_forbidden(game));
     refresh(kLoadButton, saving_forbidden(game));
     refresh(kRewindButton, false);
@@ -112,54 +113,58 @@ void Ui::refresh_panel_buttons(const game::Game& game, uint8_t mask) {
     refresh(kVoiceButton, false);
 }
 
-void Ui::step_mode_panel_state(game::Game& game, float frames, bool may_open) {
+void ModePanel::step_state(Ui& ui, game::Game& game, float frames, bool opens) {
     const float s = kSlidePerFrame * frames;
-    switch (mode_panel_state) {
+    switch (ui.mode_panel_state) {
     case kHidden:
-        if (may_open && !window_hidden && layout_pointer[1] < kOpenBand && cursor_timer > 0.0f) {
-            mode_panel_state = kOpening;
-            panel_cursor = panel_last;
+        if (opens && !ui.window_hidden && ui.layout_pointer[1] < kOpenBand && ui.cursor_timer > 0.0f) {
+            ui.mode_panel_state = kOpening;
+            ui.panel_cursor = panel_last;
         }
         break;
     case kOpening:
-        if (mode_panel_progress == 0.0f) refresh_panel_buttons(game, kEveryButton);
-        mode_panel_progress += s;
-        if (mode_panel_progress < 1.0f) break;
-        mode_panel_progress = 1.0f;
-        mode_panel_state = kModePanelOpen;
-        refresh_panel_buttons(game, kOpenedButtons);
-        window_hidden = false;
-        if (layout_pointer[1] >= kModePanelWindowBandTop) layout_pointer[1] = kModePanelAboveWindowBand;
-        if (const auto k = mode_panel_button_at(game)) panel_hover = panel_last = *k;
+        if (ui.mode_panel_progress == 0.0f) refresh_buttons(ui, game, kEveryButton);
+        ui.mode_panel_progress += s;
+        if (ui.mode_panel_progress < 1.0f) break;
+        ui.mode_panel_progress = 1.0f;
+        ui.mode_panel_state = kModePanelOpen;
+        refresh_buttons(ui, game, kOpenedButtons);
+        ui.window_hidden = false;
+        if (ui.layout_pointer[1] >= kModePanelWindowBandTop) ui.layout_pointer[1] = kModePanelAboveWindowBand;
+        if (const auto k = button_at(ui, game)) ui.panel_hover = panel_last = *k;
         break;
     case kModePanelOpen:
-        if (pointer_activity && !screen.is<Screen::OrvainUi>() && toast_state == kToastOff) {
-            const std::optional<uint64_t> before = panel_hover ? panel_hover : panel_cursor;
-            panel_hover = mode_panel_button_at(game);
-            panel_cursor.reset();
-            if (panel_hover && panel_hover != before) {
+        if (ui.pointer_activity && !ui.screen.is<Screen::OrvainUi>() && ui.toast_state == ui.kToastOff) {
+            const std::optional<uint64_t> before = ui.panel_hover ? ui.panel_hover : ui.panel_cursor;
+            ui.panel_hover = button_at(ui, game);
+            ui.panel_cursor.reset();
+            if (ui.panel_hover && ui.panel_hover != before) {
                 game::play_system_sound(game, game::second_title(game) ? kOrvainSoundCursor : kModePanelSoundCursor);
-                panel_last = *panel_hover;
+                panel_last = *ui.panel_hover;
             }
         }
-        if (screen.is<Screen::Game>() && shows_image_choice(game))
-            mode_panel_state = kModePanelClosing;
+        if (ui.screen.is<Screen::Game>() && shows_image_choice(game))
+            ui.mode_panel_state = kModePanelClosing;
         else
-            refresh_panel_buttons(game, kOpenButtons);
+            refresh_buttons(ui, game, kOpenButtons);
         break;
     case kModePanelClosing:
-        mode_panel_progress -= s;
-        if (mode_panel_progress > 0.0f) break;
-        mode_panel_progress = 0.0f;
-        mode_panel_state = kHidden;
-        panel_hover.reset();
-        panel_cursor.reset();
+        ui.mode_panel_progress -= s;
+        if (ui.mode_panel_progress > 0.0f) break;
+        ui.mode_panel_progress = 0.0f;
+        ui.mode_panel_state = kHidden;
+        ui.panel_hover.reset();
+        ui.panel_cursor.reset();
         break;
     default: break;
     }
 }
 
 void Ui::press_mode_panel_button(game::Game& game, render::Renderer& renderer, uint64_t button) {
+    mode_panel->press_button(*this, game, renderer, button);
+}
+
+void ModePanel::press_button(Ui& ui, game::Game& game, render::Renderer& renderer, uint64_t button) {
     OSTREL_CHECK(button < kModePanelButtons, "mode panel button {}", button);
     const bool second = game::second_title(game);
     const bool disabled = panel_button_state[button] != 0;
@@ -168,21 +173,21 @@ void Ui::press_mode_panel_button(game::Game& game, render::Renderer& renderer, u
     // The second title's back and skip buttons wait for the game to offer them.
     if (second && (button == kBackButton || button == kSkipButton) && !game::panel_actions(game)) return;
 
-    const auto refuse = [&](uint64_t sound) { play_sound(game, sound); };
+    const auto refuse = [&](uint64_t sound) { ui.play_sound(game, sound); };
     const uint64_t accept_sound = second ? kOrvainSoundAccept : kModePanelSoundAccept;
     const uint64_t refuse_sound = second ? kOrvainSoundRefuse : kModePanelSoundRefuse;
-    const bool load_allowed = !saving_forbidden(game) && save_image.slot_used(save_image.layout().quick_slot);
+    const bool load_allowed = !saving_forbidden(game) && ui.save_image.slot_used(ui.save_image.layout().quick_slot);
 
     switch (button) {
     case kBackButton:
     case kSkipButton: {
         if (disabled) return refuse(second ? kOrvainSoundDisabled : kModePanelSoundRefuse);
-        play_sound(game, accept_sound);
+        ui.play_sound(game, accept_sound);
         const bool back = button == kBackButton;
         if (!second) {
             // The click-wait cursor is let go once, on the first press that marks it.
             game::mark_click_cursor(game);
-            open_confirm(game, ConfirmAction{back ? ConfirmAction::Rewind : ConfirmAction::SkipAhead});
+            ui.open_confirm(game, ConfirmAction{back ? ConfirmAction::Rewind : ConfirmAction::SkipAhead});
             break;
         }
         // The second title asks only when there is somewhere to go.
@@ -191,42 +196,42 @@ void Ui::press_mode_panel_button(game::Game& game, render::Renderer& renderer, u
         const bool asks = back ? points - 1 > (choice_shown ? 0 : -1) : game::var(game, kModePanelSkipAheadBlocked) == 0 && !choice_shown;
         if (!asks) break;
         game::cancel_pending_sound(game);
-        orvain_ask_from_mode_panel(*this, game, renderer,
+        orvain_ask_from_mode_panel(ui, game, renderer,
                                    ConfirmAction{back ? ConfirmAction::Rewind : ConfirmAction::SkipAhead});
         break;
     }
     case kAutoButton:
-        play_sound(game, accept_sound);
+        ui.play_sound(game, accept_sound);
         game::set_auto_mode(game, !game::auto_mode(game));
-        if (game::auto_mode(game) && !second) status_badge = {kModePanelBadgeAutoMode, 0.0f, StatusBadge::kRising};
+        if (game::auto_mode(game) && !second) ui.status_badge = {kModePanelBadgeAutoMode, 0.0f, StatusBadge::kRising};
         break;
     case kSaveButton:
         if (!game::can_save_now(game)) return refuse(refuse_sound);
         if (second) {
             // The second title's quick save decides and sounds for itself; it starts the
             // cool-down only when it accepted.
-            const bool cooling = save_cooldown != 0;
-            orvain_quick_save(game);
-            if (cooling || save_cooldown == 0) return;
+            const bool cooling = ui.save_cooldown != 0;
+            ui.orvain_quick_save(game);
+            if (cooling || ui.save_cooldown == 0) return;
             break;
         }
-        if (saving_forbidden(game) || save_cooldown != 0) return refuse(refuse_sound);
-        play_sound(game, accept_sound);
-        quick_save(game);
+        if (saving_forbidden(game) || ui.save_cooldown != 0) return refuse(refuse_sound);
+        ui.play_sound(game, accept_sound);
+        ui.quick_save(game);
         break;
     case kLoadButton:
         if (!load_allowed) return refuse(refuse_sound);
-        play_sound(game, accept_sound);
+        ui.play_sound(game, accept_sound);
         if (second)
-            orvain_ask_from_mode_panel(*this, game, renderer, ConfirmAction{ConfirmAction::QuickLoad});
+            orvain_ask_from_mode_panel(ui, game, renderer, ConfirmAction{ConfirmAction::QuickLoad});
         else
-            open_confirm(game, ConfirmAction{ConfirmAction::QuickLoad});
+            ui.open_confirm(game, ConfirmAction{ConfirmAction::QuickLoad});
         break;
     case kVoiceButton: game::replay_message_voice(game); break;
     default: break;
     }
-    if (!disabled) panel_flash[button] = kPressFlashFrames;
-    focus_highlight = {FocusHighlight::kModePanel, button, 0.0f};
+    if (!disabled) panel_flash[button] = Ui::kPressFlashFrames;
+    ui.focus_highlight = {FocusHighlight::kModePanel, button, 0.0f};
 }
 
 }  // namespace ostrel::ui

@@ -5,8 +5,10 @@
 #include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/additive_copies.hpp"
+#include "ui/mode/mode_panel.hpp"
 #include "ui/mode/mode_panel_geometry.hpp"
 #include "ui/model/orvain_mode_calls.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -29,15 +31,15 @@ constexpr float kSpriteFadePerFrame = 0.2f;
 
 }  // namespace
 
-void Ui::update_orvain_panel_sprites(float frames) {
-    const uint64_t lit = panel_hover.value_or(panel_cursor.value_or(kNoButton));
-    const bool hover_suppressed = orvain.objects.hover_lock != 0;
+void ModePanel::update_orvain_sprites(const Ui& ui, float frames) {
+    const uint64_t lit = ui.panel_hover.value_or(ui.panel_cursor.value_or(kNoButton));
+    const bool hover_suppressed = ui.orvain->objects.hover_lock != 0;
     for (size_t k = 0; k < kModePanelButtons; ++k) {
         OrvainPanelSprite& sprite = orvain_panel_sprites[k];
         uint8_t state = uint8_t(2 * panel_button_state[k]);
         if (panel_flash[k] > 0.0f)
             state = kSpritePressed;
-        else if (mode_panel_state == kModePanelDrawOpen && lit == k && !hover_suppressed)
+        else if (ui.mode_panel_state == kModePanelDrawOpen && lit == k && !hover_suppressed)
             state += 1;
         if (state != sprite.current) {
             sprite.previous = sprite.current;
@@ -53,27 +55,27 @@ void Ui::update_orvain_panel_sprites(float frames) {
     }
 }
 
-void Ui::draw_mode_panel(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    draw_mode_indicators(game, renderer, items);
-    const float p = mode_panel_progress;
+void ModePanel::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
+    draw_indicators(ui, game, renderer, items);
+    const float p = ui.mode_panel_progress;
     if (!(p > 0.0f)) return;
     const float w = mode_panel_window_top(p), t = mode_panel_row_top(p);
 
     if (game::second_title(game)) {
-        orvain_draw_mode_panel(*this, items, w, t);
+        orvain_draw_mode_panel(ui, orvain_panel_sprites, items, w, t);
         return;
     }
 
-    draw_part_at(items, "modepanel_window", {}, 0, w * kCanvasPerLayoutY);
+    ui.draw_part_at(items, "modepanel_window", {}, 0, w * kCanvasPerLayoutY);
     // No highlight while a confirmation closes over the panel or the game screen lies
     // under another screen.
-    const bool dialog_closing = closing_dialog.screen && closing_dialog.anim[0] > 0.0f;
+    const bool dialog_closing = ui.closing_dialog.screen && ui.closing_dialog.anim[0] > 0.0f;
     const uint64_t lit =
-        dialog_closing || nested_draw ? kNoButton : panel_hover.value_or(panel_cursor.value_or(kNoButton));
+        dialog_closing || ui.nested_draw ? kNoButton : ui.panel_hover.value_or(ui.panel_cursor.value_or(kNoButton));
     const auto row = [&](uint64_t k, uint64_t r, float alpha) {
         const PartSource cell{true, kModePanelDrawCellMargin + kModePanelDrawCellStepX * float(k), kModePanelDrawCellMargin + kModePanelDrawCellStepY * float(r), kModePanelDrawCellW,
                               kModePanelDrawCellH};
-        draw_part_faded(items, "mode_panel_btn_ja", mode_panel_button_left(float(k)) * kCanvasPerLayoutX,
+        ui.draw_part_faded(items, "mode_panel_btn_ja", mode_panel_button_left(float(k)) * kCanvasPerLayoutX,
                         t * kCanvasPerLayoutY, kModePanelDrawCellW, kModePanelDrawCellH, cell, alpha, render::BlendMode::Alpha);
     };
     for (uint64_t k = 0; k < kModePanelButtons; ++k) {
@@ -94,8 +96,8 @@ void Ui::draw_mode_panel(game::Game& game, render::Renderer& renderer, std::vect
             row(k, kRowPlain, 1.0f);
         }
         // The last pressed button glows over its cell.
-        if (focus_highlight.list == FocusHighlight::kModePanel && focus_highlight.index == k)
-            push_additive_copies(items, start, items.size(), focus_highlight.glow);
+        if (ui.focus_highlight.list == FocusHighlight::kModePanel && ui.focus_highlight.index == k)
+            push_additive_copies(items, start, items.size(), ui.focus_highlight.glow);
     }
 }
 

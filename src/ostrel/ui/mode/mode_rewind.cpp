@@ -6,6 +6,7 @@
 #include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/mode/mode_controller_steps.hpp"
+#include "ui/mode/mode_panel.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -16,33 +17,33 @@ constexpr float kStepDue = 0.9999f, kPauseOver = 0.0001f;
 
 // One step back while the game has its click-wait cursor: a click wait ends (its cursor
 // and mark go with it) and the previous message shows.
-void rewind_one_message(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    ui.rewind_clock = std::max(ui.rewind_clock - 1.0f, 0.0f);
-    ui.rewound = game::rewind_one_message(game, renderer);
-    if (game::second_title(game) && !game::choice_open(game)) ui.rewind_pause = kSecondTitlePause;
+void rewind_one_message(ModePanel& panel, game::Game& game, render::Renderer& renderer) {
+    panel.rewind_clock = std::max(panel.rewind_clock - 1.0f, 0.0f);
+    panel.rewound = game::rewind_one_message(game, renderer);
+    if (game::second_title(game) && !game::choice_open(game)) panel.rewind_pause = kSecondTitlePause;
 }
 
 }  // namespace
 
-void step_rewind(Ui& ui, game::Game& game, render::Renderer& renderer, const RewindSource* source, float frames) {
+void step_rewind(ModePanel& panel, game::Game& game, render::Renderer& renderer, const RewindSource* source, float frames) {
     if (!source) {
         game::set_orvain_rewinding(game, false);
-        if (ui.rewind_speed == 0) return;
-        ui.rewind_speed = 0;
-        ui.rewind_pause = 0;
+        if (panel.rewind_speed == 0) return;
+        panel.rewind_speed = 0;
+        panel.rewind_pause = 0;
         game::set_rewinding(game, false);
         game::refresh_choice_sheet(game);
         game::set_steps_per_frame(game, 1);
         return;
     }
     game::set_orvain_rewinding(game, game::second_title(game));
-    ui.rewind_mode = source->mode;
-    ui.rewind_speed = source->speed;
+    panel.rewind_mode = source->mode;
+    panel.rewind_speed = source->speed;
     game::set_steps_per_frame(game, source->speed);
-    if (ui.rewind_pause > kPauseOver) {
-        ui.rewind_pause -= frames;
-        ui.rewind_clock = 0;
-        ui.ramp_time = 0;
+    if (panel.rewind_pause > kPauseOver) {
+        panel.rewind_pause -= frames;
+        panel.rewind_clock = 0;
+        panel.ramp_time = 0;
         game::set_rewinding(game, false);
         game::refresh_choice_sheet(game);
         return;
@@ -54,16 +55,18 @@ void step_rewind(Ui& ui, game::Game& game, render::Renderer& renderer, const Rew
         if (source->mode != kRewindDrag) game::write_window_tone_vars(game);
     }
     game::set_rewinding(game, true);
-    ui.rewind_clock = std::min(ui.rewind_clock + frames, 1.0f);
-    if (ui.rewind_clock >= kStepDue && game::click_cursor_shown(game)) rewind_one_message(ui, game, renderer);
+    panel.rewind_clock = std::min(panel.rewind_clock + frames, 1.0f);
+    if (panel.rewind_clock >= kStepDue && game::click_cursor_shown(game)) rewind_one_message(panel, game, renderer);
 }
 
-void Ui::update_rewind_gate(game::Game& game) {
+void Ui::update_rewind_gate(game::Game& game) { mode_panel->update_rewind_gate(*this, game); }
+
+void ModePanel::update_rewind_gate(Ui& ui, game::Game& game) {
     game::set_rewind_hold(game, false);
     if (rewind_speed == 0) return;
-    const bool held = rewind_mode == kRewindL2             ? l2_held != 0
-                      : rewind_mode == kRewindPanelButton ? pointer_down || confirm_held
-                                                          : pointer_down;
+    const bool held = rewind_mode == kRewindL2             ? ui.l2_held != 0
+                      : rewind_mode == kRewindPanelButton ? ui.pointer_down || ui.confirm_held
+                                                          : ui.pointer_down;
     if (!held) return;
     if (rewind_pause >= kStepDue) {
         game::set_rewinding(game, false);
@@ -73,7 +76,7 @@ void Ui::update_rewind_gate(game::Game& game) {
     }
 }
 
-void Ui::leave_teatime_by_rewind(game::Game& game, render::Renderer& renderer) {
+void ModePanel::leave_teatime_by_rewind(Ui& ui, game::Game& game, render::Renderer& renderer) {
     if (!game::teatime_accepts_input(game) || game::backlog_size(game) < 2) return;
     game::close_teatime(game);
     rewind_speed = 1;

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/objs.hpp"
 
 namespace ostrel::ui {
@@ -56,8 +57,8 @@ constexpr float kLabelY = 3.3185f;
 void orvain_draw_control_help(const Ui& ui, std::vector<render::DrawItem>& items, const OrvainDrawContext& ctx,
                               uint32_t layout) {
     if (layout >= kLayouts.size()) return;
-    const auto* icons = ui.orvain.registry.texture_by_id(kIconPart);
-    const auto* labels = ui.orvain.registry.texture_by_id(kLabelPart);
+    const auto* icons = ui.orvain->registry.texture_by_id(kIconPart);
+    const auto* labels = ui.orvain->registry.texture_by_id(kLabelPart);
     float d = kRightMargin;
     for (const HelpPair& pair : kLayouts[layout]) {
         if (pair.kind == L) {

@@ -2,6 +2,7 @@
 #include "ui/model/orvain_ui.hpp"
 
 #include "ui/core/ui.hpp"
+#include "ui/mode/mode_panel.hpp"
 #include "ui/orvain/archive/archive.hpp"
 #include "ui/orvain/backlog/backlog.hpp"
 #include "ui/orvain/cg/cg.hpp"
@@ -21,7 +22,7 @@ constexpr uint8_t kModePanelPage = 16;
 }  // namespace
 
 void OrvainUi::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    switch (ui.orvain.page) {
+    switch (ui.orvain->page) {
         case kOrvainNoPage: break;
         case kOrvainMenuPage: OrvainMenu::draw(ui, game, renderer, items); break;
         case kOrvainSaveLoadPage: OrvainSave::draw(ui, game, renderer, items); break;
@@ -31,8 +32,8 @@ void OrvainUi::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::v
         case kOrvainCgPage: OrvainCg::draw(ui, game, renderer, items); break;
         default:
             // A confirmation waiting behind its dialog shows the mode panel under it.
-            if (ui.orvain.page < ConfirmAction::kKinds || ui.orvain.page == kModePanelPage)
-                ui.draw_mode_panel(game, renderer, items);
+            if (ui.orvain->page < ConfirmAction::kKinds || ui.orvain->page == kModePanelPage)
+                ui.mode_panel->draw(ui, game, renderer, items);
             break;
     }
     OrvainDialog::draw(ui, game, renderer, items);

@@ -7,6 +7,7 @@
 #include "base/numeric.hpp"
 #include "ui/core/hover_hint.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/touch/touch_state.hpp"
 
 namespace ostrel::ui {
@@ -244,7 +245,7 @@ void orvain_objects_draw_matching(const OrvainObjList& list, const OrvainDrawCon
 void orvain_draw_mode_panel_button(const Ui& ui, const OrvainStateSprites& button, uint8_t state,
                                    std::vector<render::DrawItem>& items, float x, float y, float alpha) {
     OSTREL_CHECK(state <= Pressed, "mode-panel button state {}", state);
-    const OrvainPartRegistry& registry = ui.orvain.registry;
+    const OrvainPartRegistry& registry = ui.orvain->registry;
     if (registry.empty()) return;
     OrvainDrawContext ctx;
     for (const OrvainSprite& sprite : button.states[state]) {
@@ -259,7 +260,7 @@ void orvain_draw_mode_panel_button(const Ui& ui, const OrvainStateSprites& butto
 }
 
 void orvain_draw_help_bubble(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    const OrvainObjList& list = ui.orvain.objects;
+    const OrvainObjList& list = ui.orvain->objects;
     if (list.tip_index < 0 || list.tip_index >= OrvainObjList::kObjects || list.tip_message <= 0) return;
     const OrvainUiObject& o = list.objects[size_t(list.tip_index)];
     if (!o.sprites || !(o.flags & kObjActive)) return;

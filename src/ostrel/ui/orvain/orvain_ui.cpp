@@ -63,7 +63,7 @@ void step_frame_fade(OrvainUi& o) {
 }
 
 void step_back_corner(Ui& ui) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     if (o.back_press_steps > 0) --o.back_press_steps;
     if (o.ui_fade_state != 2 || o.dialogs.dialog_active != 0) return;
     if (!(ui.touch.gestures & kShortTapGesture)) return;
@@ -76,7 +76,7 @@ void step_back_corner(Ui& ui) {
 
 // The shown page's step; an accepted confirmation comes back to run after the pop.
 std::optional<ConfirmAction> step_page(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     if (is_confirmation(o.page)) {
         if (o.dialogs.dialog_active != 0) return std::nullopt;
         o.page = kOrvainNoPage;
@@ -117,7 +117,7 @@ void set_menu_blur(const OrvainUi& o, game::MenuBackdrop& blur) {
 }  // namespace
 
 void orvain_step_page_frame(Ui& ui) {
-    step_frame_fade(ui.orvain);
+    step_frame_fade(*ui.orvain);
     step_back_corner(ui);
 }
 
@@ -127,7 +127,7 @@ void orvain_clear_step_buttons(TouchState& touch) {
 }
 
 void OrvainUi::update(Ui& ui, game::Game& game, render::Renderer& renderer, float elapsed_ms) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     // A bad frame time would poison the clock for good; it adds nothing instead.
     if (std::isfinite(elapsed_ms) && elapsed_ms > 0.0f) o.step_accumulator += elapsed_ms;
     o.objects.tips_enabled = help_bubbles_on(game);
@@ -149,7 +149,7 @@ void OrvainUi::update(Ui& ui, game::Game& game, render::Renderer& renderer, floa
 }
 
 void OrvainUi::return_to_title(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     o.page = kOrvainNoPage;
     OrvainTitle::return_from_page(ui, game, renderer);
     orvain_clear_step_buttons(ui.touch);
@@ -157,7 +157,7 @@ void OrvainUi::return_to_title(Ui& ui, game::Game& game, render::Renderer& rende
 }
 
 void OrvainUi::reload_language(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     o.tip_messages.clear();
     o.dialogs.system_messages.clear();
     o.registry.reload_all(game, renderer);

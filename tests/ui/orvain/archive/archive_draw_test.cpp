@@ -9,6 +9,7 @@
 
 #include "render/types.hpp"
 #include "tests/ui/orvain/archive/archive_fixture.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
 namespace archive_draw_test {
@@ -45,7 +46,7 @@ std::array<float, 4> texels(const DrawItem& item) {
 Drawn draw(ArchiveFixture& t) {
     Drawn d;
     for (uint32_t id = 4201; id <= 4416; ++id)
-        if (const auto* texture = t.ui().orvain.registry.texture_by_id(id)) d.parts[texture->get()] = id;
+        if (const auto* texture = t.ui().orvain->registry.texture_by_id(id)) d.parts[texture->get()] = id;
     OrvainArchive::draw(t.ui(), t.game(), t.renderer(), d.items);
     return d;
 }
@@ -282,7 +283,7 @@ TEST(OrvainArchiveDraw, WithoutTheFigureTableFiguresAreNeitherDrawnNorHitButKeys
     for (int32_t k = 326; k <= 345; ++k) EXPECT_EQ(t.object(k).sprites, nullptr) << k;
     const Drawn d = draw(t);
     for (uint32_t part = 4206; part <= 4225; ++part) EXPECT_TRUE(d.of(part).empty()) << part;
-    EXPECT_EQ(t.ui().orvain.objects.hit_test(100, 60), -1);
+    EXPECT_EQ(t.ui().orvain->objects.hit_test(100, 60), -1);
     t.press(kPadUp);
     EXPECT_EQ(t.a().archive_entry, 14);
     t.press(kPadConfirm);

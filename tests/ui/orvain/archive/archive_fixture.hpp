@@ -13,6 +13,7 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/pad.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/archive/archive.hpp"
 
 namespace ostrel::ui::archive_test {
@@ -27,8 +28,8 @@ struct ArchiveFixture {
     Ui& ui() { return *f.ui; }
     game::Game& game() { return *f.env.game; }
     render::Renderer& renderer() { return *f.env.renderer; }
-    OrvainArchive& a() { return ui().orvain.archive; }
-    OrvainUiObject& object(int32_t i) { return ui().orvain.objects.objects[size_t(i)]; }
+    OrvainArchive& a() { return ui().orvain->archive; }
+    OrvainUiObject& object(int32_t i) { return ui().orvain->objects.objects[size_t(i)]; }
 
     // Unlock flag n (G130 + n / 16, bit n % 16).
     void set_flag(uint32_t n, bool on = true) {

@@ -79,8 +79,8 @@ TEST(OrvainArchiveGlowPixels, TheSelectedFigureGlowsWhereItsNeighbourDoesNotCove
     std::unique_ptr<Ui> ui = Ui::create(*g.game, *g.renderer);
     g.game->set_var("G130", 0x21);  // flags 0 and 5: entries 1 and 2
     ui->screen = Screen::OrvainUi{};
-    ui->orvain.page = kOrvainArchivePage;
-    OrvainArchive& a = ui->orvain.archive;
+    ui->orvain->page = kOrvainArchivePage;
+    OrvainArchive& a = ui->orvain->archive;
     OrvainArchive::open(*ui, *g.game, *g.renderer);
     ASSERT_GT(a.entry_counts[0][0], 0) << "entry 1 has items";
     ASSERT_GT(a.entry_counts[1][0], 0) << "entry 2 has items";

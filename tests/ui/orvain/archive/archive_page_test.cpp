@@ -13,6 +13,7 @@
 #include "game/model/script_var_names.hpp"
 #include "testing/orvain_archive_figures_fixture.hpp"
 #include "tests/ui/orvain/archive/archive_fixture.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
 namespace archive_page_test {
@@ -145,11 +146,11 @@ void run_moves(const std::vector<uint32_t>& flags, bool all, const std::vector<M
         // The page's selection and the object list's focus move together: a move that does
         // nothing leaves the focus on the start.
         t.a().archive_entry = m.from;
-        t.ui().orvain.objects.focus = orvain_archive_entry_object(m.from);
+        t.ui().orvain->objects.focus = orvain_archive_entry_object(m.from);
         log::ScopedCapture capture;
         t.press(m.button, m.repeat);
         EXPECT_EQ(t.a().archive_entry, m.to);
-        EXPECT_EQ(t.ui().orvain.objects.focus, orvain_archive_entry_object(m.to));
+        EXPECT_EQ(t.ui().orvain->objects.focus, orvain_archive_entry_object(m.to));
         const std::vector<uint64_t> sounds = played(capture);
         EXPECT_EQ(sounds, m.sound ? std::vector<uint64_t>{*m.sound} : std::vector<uint64_t>{});
     }
@@ -211,7 +212,7 @@ TEST(OrvainArchive, ConfirmOpensTheEntrysListAndBackLeaves) {
     t.step();
     EXPECT_EQ(t.a().archive_state, kList);
     EXPECT_EQ(t.a().list_fade, 1.0f);
-    EXPECT_EQ(t.ui().orvain.objects.focus, kFirstRow);
+    EXPECT_EQ(t.ui().orvain->objects.focus, kFirstRow);
     EXPECT_TRUE(t.object(kStartObject).flags & kObjActive);
 }
 
@@ -256,11 +257,11 @@ TEST(OrvainArchive, ThePadMovesOverTheListRowsAndButtons) {
         t.a().archive_cursor = m.cursor;
         t.a().archive_scroll = m.scroll;
         t.a().archive_choice = m.choice;
-        t.ui().orvain.objects.focus = kFirstRow + m.cursor;
+        t.ui().orvain->objects.focus = kFirstRow + m.cursor;
         t.press(m.button, m.repeat);
         EXPECT_EQ(t.a().archive_cursor, m.to_cursor);
         EXPECT_EQ(t.a().archive_scroll, m.to_scroll);
-        EXPECT_EQ(t.ui().orvain.objects.focus, kFirstRow + t.a().archive_cursor);
+        EXPECT_EQ(t.ui().orvain->objects.focus, kFirstRow + t.a().archive_cursor);
     }
 }
 
@@ -273,7 +274,7 @@ TEST(OrvainArchive, ChoosingAnItemThenCancelReturnsToItAndASecondCancelCloses) {
     t.press(kPadConfirm);
     EXPECT_EQ(t.a().archive_choice, 1);
     EXPECT_EQ(t.a().archive_cursor, OrvainArchive::kStartButton);
-    EXPECT_EQ(t.ui().orvain.objects.focus, kStartObject);
+    EXPECT_EQ(t.ui().orvain->objects.focus, kStartObject);
     t.press(kPadCancel);
     EXPECT_EQ(t.a().archive_state, kList);
     EXPECT_EQ(t.a().archive_cursor, 1);
@@ -282,7 +283,7 @@ TEST(OrvainArchive, ChoosingAnItemThenCancelReturnsToItAndASecondCancelCloses) {
     ASSERT_TRUE(t.step_until(kChoosing));
     EXPECT_EQ(t.a().list_fade, 0.0f);
     EXPECT_FALSE(t.object(orvain_archive_entry_object(7)).flags & kObjSelected);
-    EXPECT_EQ(t.ui().orvain.objects.focus, orvain_archive_entry_object(7));
+    EXPECT_EQ(t.ui().orvain->objects.focus, orvain_archive_entry_object(7));
 }
 
 TEST(OrvainArchive, APressOnTheScrollBarScrollsByItsPlace) {
@@ -341,8 +342,8 @@ TEST(OrvainArchive, LeavingReplaysTheTeaTimeOfG009OrReturnsToTheTitle) {
         t.enter();
         t.press(kPadCancel);
         EXPECT_EQ(t.a().archive_state, kFadingOut);
-        for (int i = 0; i < 60 && t.ui().orvain.page == kOrvainArchivePage; ++i) t.step();
-        EXPECT_EQ(t.ui().orvain.page, kOrvainNoPage);
+        for (int i = 0; i < 60 && t.ui().orvain->page == kOrvainArchivePage; ++i) t.step();
+        EXPECT_EQ(t.ui().orvain->page, kOrvainNoPage);
         EXPECT_FALSE(t.a().set_up);
         if (c.replays) {
             EXPECT_TRUE(t.ui().screen.is<Screen::Game>());
@@ -351,7 +352,7 @@ TEST(OrvainArchive, LeavingReplaysTheTeaTimeOfG009OrReturnsToTheTitle) {
             EXPECT_EQ(t.game().var(game::var_names::kTeaTimeScene), 0);
         } else {
             EXPECT_TRUE(t.ui().screen.is<Screen::Title>());
-            EXPECT_EQ(t.ui().orvain.title.state, 46);
+            EXPECT_EQ(t.ui().orvain->title.state, 46);
             EXPECT_FALSE(t.game().teatime_replay);
         }
     }
@@ -380,8 +381,8 @@ TEST(OrvainArchive, TheStartButtonFadesOutThenStartsTheArchiveScene) {
         t.step();
         EXPECT_NEAR(t.a().page_fade - before, 0.02f, 1e-6f);
         log::ScopedCapture capture;
-        for (int i = 0; i < 60 && t.ui().orvain.page == kOrvainArchivePage; ++i) t.step();
-        EXPECT_EQ(t.ui().orvain.page, kOrvainNoPage);
+        for (int i = 0; i < 60 && t.ui().orvain->page == kOrvainArchivePage; ++i) t.step();
+        EXPECT_EQ(t.ui().orvain->page, kOrvainNoPage);
         EXPECT_EQ(capture.capture().contains(log::Level::Warn, "saving savedata.bin: "), c.refused);
         if (scene) {
             EXPECT_TRUE(t.ui().screen.is<Screen::Game>());
@@ -462,7 +463,7 @@ TEST(OrvainArchive, ModeOneEntersWithTheSelectedEntrysListOpen) {
     EXPECT_FALSE(figure.flags & kObjActive);
     EXPECT_TRUE(t.object(kFirstRow).flags & kObjActive);
     EXPECT_TRUE(t.object(kStartObject).flags & kObjActive);
-    EXPECT_EQ(t.ui().orvain.objects.focus, kFirstRow);
+    EXPECT_EQ(t.ui().orvain->objects.focus, kFirstRow);
 }
 
 TEST(OrvainArchive, EnterLoadsTheTwoMessageListsAndShowsThePage) {
@@ -471,8 +472,8 @@ TEST(OrvainArchive, EnterLoadsTheTwoMessageListsAndShowsThePage) {
     OrvainArchive::enter(t.ui(), t.game(), false);
     EXPECT_EQ(t.a().archive_origin, 1);
     EXPECT_EQ(t.a().archive_state, 0);
-    EXPECT_EQ(t.ui().orvain.page, kOrvainArchivePage);
-    EXPECT_TRUE(t.ui().orvain.ui_fade_up);
+    EXPECT_EQ(t.ui().orvain->page, kOrvainArchivePage);
+    EXPECT_TRUE(t.ui().orvain->ui_fade_up);
     EXPECT_TRUE(t.ui().screen.is<Screen::OrvainUi>());
     EXPECT_TRUE(t.ui().screen_stack.empty());
     EXPECT_EQ(t.a().messages, t.game().assets->system_message_list(t.game().assets->language));

@@ -15,6 +15,7 @@
 #include "testing/title_tables_writer.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/backlog/backlog.hpp"
 #include "ui/orvain/part_registry.hpp"
 
@@ -61,8 +62,8 @@ struct DrawFixture {
         OrvainBacklog::draw(*f.ui, game(), renderer(), items);
         return items;
     }
-    OrvainBacklog& page() { return f.ui->orvain.backlog; }
-    const OrvainUiObject& object(int32_t i) { return f.ui->orvain.objects.objects[size_t(i)]; }
+    OrvainBacklog& page() { return f.ui->orvain->backlog; }
+    const OrvainUiObject& object(int32_t i) { return f.ui->orvain->objects.objects[size_t(i)]; }
     game::Game& game() { return *f.env.game; }
     render::Renderer& renderer() { return *f.env.renderer; }
 

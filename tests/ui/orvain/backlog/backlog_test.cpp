@@ -16,6 +16,7 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/pad.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/backlog/backlog.hpp"
 #include "ui/orvain/dialog/dialog.hpp"
 
@@ -46,7 +47,7 @@ struct BacklogFixture {
         g.scene_index = f.env.facts.control_flow_scene;
         g.wait = game::WaitState::of(game::WaitKind::Click);
         g.ended = false;
-        for (int m = 0; m < 260; ++m) ui().orvain.dialogs.system_messages.push_back("line " + std::to_string(m));
+        for (int m = 0; m < 260; ++m) ui().orvain->dialogs.system_messages.push_back("line " + std::to_string(m));
         for (int32_t i = n - 1; i >= 0; --i) {
             game::GameSnapshot s;
             s.scene_index = f.env.facts.control_flow_scene;
@@ -63,14 +64,14 @@ struct BacklogFixture {
         for (int i = 0; i < n; ++i) {
             ui().update(game(), renderer(), kStep);
             drawn.clear();
-            if (ui().orvain.page == kOrvainBacklogPage) OrvainBacklog::draw(ui(), game(), renderer(), drawn);
+            if (ui().orvain->page == kOrvainBacklogPage) OrvainBacklog::draw(ui(), game(), renderer(), drawn);
         }
     }
     // Steps until the page leaves `state`; false when it has not within `limit` steps.
     bool step_while(State state, int limit = 200) {
-        for (int i = 0; i < limit && page().backlog_state == state && ui().orvain.page == kOrvainBacklogPage; ++i)
+        for (int i = 0; i < limit && page().backlog_state == state && ui().orvain->page == kOrvainBacklogPage; ++i)
             step();
-        return page().backlog_state != state || ui().orvain.page != kOrvainBacklogPage;
+        return page().backlog_state != state || ui().orvain->page != kOrvainBacklogPage;
     }
     // Opened with button 6 and faded in to browsing.
     void open_to_browse() {
@@ -110,7 +111,7 @@ struct BacklogFixture {
         return false;
     }
 
-    OrvainBacklog& page() { return ui().orvain.backlog; }
+    OrvainBacklog& page() { return ui().orvain->backlog; }
     Ui& ui() { return *f.ui; }
     game::Game& game() { return *f.env.game; }
     render::Renderer& renderer() { return *f.env.renderer; }
@@ -125,7 +126,7 @@ TEST(OrvainBacklog, AvailableWhenTheBacklogHoldsAMessageLine) {
     game::Game& g = b.game();
     EXPECT_FALSE(orvain_backlog_available(g));
     b.press(kPadButton6);
-    EXPECT_EQ(b.ui().orvain.page, kOrvainNoPage);
+    EXPECT_EQ(b.ui().orvain->page, kOrvainNoPage);
     EXPECT_TRUE(b.ui().screen.is<Screen::Game>());
 
     g.push_backlog_entry({}, {}, false, game::kBacklogStage);
@@ -141,12 +142,12 @@ TEST(OrvainBacklog, AvailableWhenTheBacklogHoldsAMessageLine) {
     EXPECT_TRUE(b.ui().screen.is<Screen::OrvainUi>());
     ASSERT_EQ(b.ui().screen_stack.size(), 1u);
     EXPECT_TRUE(b.ui().screen_stack[0].is<Screen::Game>());
-    EXPECT_EQ(b.ui().orvain.page, kOrvainBacklogPage);
+    EXPECT_EQ(b.ui().orvain->page, kOrvainBacklogPage);
     EXPECT_EQ(b.page().rows.size(), 1u);
     EXPECT_EQ(b.page().backlog_state, State::Starting);
     b.step(2);
     EXPECT_EQ(played(capture), std::vector<uint64_t>{10});
-    EXPECT_GT(b.ui().orvain.backlog_alpha, 0.0f);
+    EXPECT_GT(b.ui().orvain->backlog_alpha, 0.0f);
     EXPECT_TRUE(b.game().menu_backdrop.shown);
 }
 
@@ -167,10 +168,10 @@ TEST(OrvainBacklog, RowCountsSetTheRangeTheThumbAndItsHeight) {
         OrvainBacklog& p = b.page();
         EXPECT_EQ(p.thumb, c.thumb);
         EXPECT_EQ(p.scroll_offset, 8);
-        EXPECT_EQ(b.ui().orvain.objects.objects[kThumbObject].hit_rect[3], c.thumb_height);
+        EXPECT_EQ(b.ui().orvain->objects.objects[kThumbObject].hit_rect[3], c.thumb_height);
         for (int32_t s = 0; s < 8; ++s) {
             EXPECT_EQ(p.row_cache[size_t(s)].row, s);
-            EXPECT_EQ(b.ui().orvain.objects.objects[size_t(42 + s)].flags & kObjActive, kObjActive);
+            EXPECT_EQ(b.ui().orvain->objects.objects[size_t(42 + s)].flags & kObjActive, kObjActive);
         }
         // Down from the newest wraps to the oldest; with 3 rows the list cannot move.
         b.press(kPadDown);
@@ -190,9 +191,9 @@ TEST(OrvainBacklog, RowCountsSetTheRangeTheThumbAndItsHeight) {
         b.step();
         ASSERT_EQ(p.backlog_state, State::Closing);
         ASSERT_TRUE(b.step_while(State::Closing));
-        EXPECT_EQ(b.ui().orvain.page, kOrvainNoPage);
+        EXPECT_EQ(b.ui().orvain->page, kOrvainNoPage);
         EXPECT_TRUE(b.ui().screen.is<Screen::Game>());
-        EXPECT_EQ(b.ui().orvain.objects.objects[42].flags & kObjActive, 0u);
+        EXPECT_EQ(b.ui().orvain->objects.objects[42].flags & kObjActive, 0u);
     }
 }
 
@@ -263,11 +264,11 @@ TEST(OrvainBacklog, ClosingInputsStopAReplayedVoice) {
         EXPECT_EQ(b.page().backlog_state, State::Closing);
         EXPECT_EQ(played(capture), std::vector<uint64_t>{1});
         EXPECT_FALSE(b.voice_sounding());
-        EXPECT_TRUE(b.ui().orvain.hold_skip_latch);
+        EXPECT_TRUE(b.ui().orvain->hold_skip_latch);
         ASSERT_TRUE(b.step_while(State::Closing));
-        EXPECT_EQ(b.ui().orvain.page, kOrvainNoPage);
+        EXPECT_EQ(b.ui().orvain->page, kOrvainNoPage);
         EXPECT_EQ(b.ui().touch.position, (Point2{320, 224}));
-        EXPECT_EQ(b.ui().orvain.backlog_alpha, 0.0f);
+        EXPECT_EQ(b.ui().orvain->backlog_alpha, 0.0f);
     }
 }
 
@@ -370,7 +371,7 @@ TEST(OrvainBacklog, JumpPromptDialogAndRestore) {
         b.press(kPadConfirm);
         b.step();
         ASSERT_EQ(p.backlog_state, State::JumpDialog);
-        const OrvainDialogState& d = b.ui().orvain.dialogs;
+        const OrvainDialogState& d = b.ui().orvain->dialogs;
         EXPECT_NE(d.dialog_active, 0);
         EXPECT_EQ(d.dialog_focus, OrvainDialog::kDecline);
         EXPECT_EQ(d.slots[d.current_slot].text, "line 206");  // the jump question
@@ -401,9 +402,9 @@ TEST(OrvainBacklog, JumpPromptDialogAndRestore) {
         const size_t left = b.game().backlog.size();
         log::ScopedCapture capture;
         ASSERT_TRUE(b.step_while(State::Jumping));
-        EXPECT_EQ(b.ui().orvain.page, kOrvainNoPage);
+        EXPECT_EQ(b.ui().orvain->page, kOrvainNoPage);
         EXPECT_TRUE(b.ui().screen.is<Screen::Game>());
-        EXPECT_EQ(b.ui().orvain.backlog_alpha, 0.0f);
+        EXPECT_EQ(b.ui().orvain->backlog_alpha, 0.0f);
         EXPECT_FALSE(capture.capture().contains(log::Level::Error, "backlog restore"));
         if (answer == Accept) {
             // The ring is cut after the restored entry.

@@ -22,6 +22,7 @@
 #include "tests/game/pixel_game.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/cg/cg.hpp"
 #include "ui/orvain/part_registry.hpp"
 
@@ -41,9 +42,9 @@ struct CgDrawFixture {
             cells[p].assign(p + 1 < cells.size() ? 20 : 1, {OrvainCgVariant{"IMG0003", 1920, 1080, 0}});
         game().assets->title_tables.orvain_cg_cells = std::move(cells);
         ui().screen = Screen::OrvainUi{};
-        ui().orvain.page = kOrvainCgPage;
-        ui().orvain.registry.register_parts(game(), renderer(), extra_part_refs());
-        ui().orvain.registry.register_parts(game(), renderer(), cg_part_refs());
+        ui().orvain->page = kOrvainCgPage;
+        ui().orvain->registry.register_parts(game(), renderer(), extra_part_refs());
+        ui().orvain->registry.register_parts(game(), renderer(), cg_part_refs());
         g().cg_visible.assign(OrvainCg::kCells, {0});
         g().page_fade = g().grid_alpha = 1;
     }
@@ -53,7 +54,7 @@ struct CgDrawFixture {
         OrvainUi::draw(ui(), game(), renderer(), items);
         return items;
     }
-    const render::SharedTexture& part(uint32_t id) { return *ui().orvain.registry.texture_by_id(id); }
+    const render::SharedTexture& part(uint32_t id) { return *ui().orvain->registry.texture_by_id(id); }
     std::vector<const render::DrawItem*> of(const std::vector<render::DrawItem>& items,
                                             const render::SharedTexture& t) {
         std::vector<const render::DrawItem*> out;
@@ -67,7 +68,7 @@ struct CgDrawFixture {
     // The thumbnail of cell `c` of the shown page.
     const render::SharedTexture& thumb(int32_t c) { return part(kCgCellParts[size_t(20 * g().cg_page + c)]); }
 
-    OrvainCg& g() { return ui().orvain.cg; }
+    OrvainCg& g() { return ui().orvain->cg; }
     Ui& ui() { return *f.ui; }
     game::Game& game() { return *f.env.game; }
     render::Renderer& renderer() { return *f.env.renderer; }
@@ -299,8 +300,8 @@ TEST(OrvainCgPixels, HalfWayThroughACrossFadeRedAndBlueMix) {
         return g.renderer->create_texture(8, 8, {render::PixelKind::Rgba8, texels}, label);
     };
     ui->screen = Screen::OrvainUi{};
-    ui->orvain.page = kOrvainCgPage;
-    OrvainCg& cg = ui->orvain.cg;
+    ui->orvain->page = kOrvainCgPage;
+    OrvainCg& cg = ui->orvain->cg;
     cg.cg_visible.assign(OrvainCg::kCells, {});
     cg.cg_visible[0] = {0, 1};
     cg.viewing = true;

@@ -20,6 +20,7 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/pad.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/cg/cg.hpp"
 
 namespace ostrel::ui {
@@ -111,7 +112,7 @@ struct CgFixture {
         return {18.67f + 122.67f * float(c % 5) + 60, 47.29f + 87.11f * float(c / 5) + 45};
     }
 
-    OrvainCg& g() { return ui().orvain.cg; }
+    OrvainCg& g() { return ui().orvain->cg; }
     Ui& ui() { return *f.ui; }
     game::Game& game() { return *f.env.game; }
     render::Renderer& renderer() { return *f.env.renderer; }
@@ -206,7 +207,7 @@ TEST(OrvainCg, OpeningBuildsTheListsAndFadesInOnThePageLastShown) {
     x.g().cg_cell = 7;
     x.open();
     OrvainCg& g = x.g();
-    EXPECT_EQ(x.ui().orvain.page, kOrvainCgPage);
+    EXPECT_EQ(x.ui().orvain->page, kOrvainCgPage);
     EXPECT_TRUE(x.ui().screen.is<Screen::OrvainUi>());
     EXPECT_TRUE(x.ui().screen_stack.empty());
     EXPECT_EQ(g.cg_state, kOpening);
@@ -217,7 +218,7 @@ TEST(OrvainCg, OpeningBuildsTheListsAndFadesInOnThePageLastShown) {
     EXPECT_EQ(g.cg_visible[0], (std::vector<uint32_t>{0}));
     EXPECT_TRUE(g.cg_visible[400].empty());
     for (int32_t n = 0; n < 20; ++n) {
-        const OrvainUiObject& o = x.ui().orvain.objects.objects[size_t(kFirstCell + n)];
+        const OrvainUiObject& o = x.ui().orvain->objects.objects[size_t(kFirstCell + n)];
         EXPECT_EQ(o.group, 20);
         EXPECT_EQ(o.pos[0], (std::array<float, 5>{18.666668f, 141.33334f, 264, 386.66666f, 509.33334f})[size_t(n % 5)]);
         EXPECT_FALSE(o.flags & kObjActive);
@@ -229,7 +230,7 @@ TEST(OrvainCg, OpeningBuildsTheListsAndFadesInOnThePageLastShown) {
     x.step();
     EXPECT_EQ(g.cg_state, kBrowsing);
     EXPECT_EQ(g.grid_alpha, 1.0f);
-    EXPECT_TRUE(x.ui().orvain.objects.objects[kFirstCell + 19].flags & kObjActive);
+    EXPECT_TRUE(x.ui().orvain->objects.objects[kFirstCell + 19].flags & kObjActive);
 }
 
 // ---------------------------------------------------------------- browsing
@@ -507,10 +508,10 @@ TEST(OrvainCg, LeavingStartsTheTitleMusicOnlyWhenItIsNotAlreadyOn) {
         const uint64_t requests = s.music_request_counter;
         x.press(kPadCancel);
         ASSERT_TRUE(x.step_until(0));
-        EXPECT_EQ(x.ui().orvain.page, kOrvainNoPage);
-        EXPECT_EQ(x.ui().orvain.title.state, 46);
+        EXPECT_EQ(x.ui().orvain->page, kOrvainNoPage);
+        EXPECT_EQ(x.ui().orvain->title.state, 46);
         EXPECT_TRUE(x.ui().screen.is<Screen::Title>());
-        EXPECT_EQ(x.ui().orvain.objects.objects[kFirstCell].sprites, nullptr);
+        EXPECT_EQ(x.ui().orvain->objects.objects[kFirstCell].sprites, nullptr);
         EXPECT_EQ(s.music_request_counter - requests, c.started ? 1u : 0u);
         if (c.started) {
             EXPECT_EQ(testing::requested_music(s), c.started);

@@ -18,6 +18,7 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/pad.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/conf/conf.hpp"
 
 namespace ostrel::ui {
@@ -40,13 +41,13 @@ struct ConfFixture {
         g.wait = game::WaitState::of(game::WaitKind::Click);
         g.ended = false;
         ui().on_cancel(game(), renderer());
-        step_until([&] { return ui().orvain.menu_state == kMenuList; });
+        step_until([&] { return ui().orvain->menu_state == kMenuList; });
     }
     // Opens the page from the menu and steps until it takes input.
     void open_page() {
-        ui().orvain.menu_cursor = 2;
+        ui().orvain->menu_cursor = 2;
         press(kPadConfirm);
-        step_until([&] { return ui().orvain.menu_state == kMenuInConfig && conf().state == kActive; });
+        step_until([&] { return ui().orvain->menu_state == kMenuInConfig && conf().state == kActive; });
         step();
     }
     void step(int n = 1) {
@@ -92,8 +93,8 @@ struct ConfFixture {
         set_block(36, int32_t(language));
     }
 
-    OrvainConf& conf() { return ui().orvain.conf; }
-    OrvainUiObject& object(int32_t id) { return ui().orvain.objects.objects[size_t(id)]; }
+    OrvainConf& conf() { return ui().orvain->conf; }
+    OrvainUiObject& object(int32_t id) { return ui().orvain->objects.objects[size_t(id)]; }
     Ui& ui() { return *f.ui; }
     game::Game& game() { return *f.env.game; }
     render::Renderer& renderer() { return *f.env.renderer; }
@@ -140,7 +141,7 @@ TEST(OrvainConfPage, OpeningSetsUpTheObjectsAndUnlocksTheChannelsByTheirVariable
     EXPECT_TRUE(x.object(50).flags & kObjSelected);
     EXPECT_TRUE(x.object(73).flags & kObjActive);
     EXPECT_FALSE(x.object(100).flags & kObjActive);
-    EXPECT_EQ(x.ui().orvain.objects.focus, 73);
+    EXPECT_EQ(x.ui().orvain->objects.focus, 73);
 }
 
 TEST(OrvainConfPage, ClosingWritesTheSaveFileOnlyWhenTheBlockDiffers) {
@@ -169,7 +170,7 @@ TEST(OrvainConfPage, ClosingWritesTheSaveFileOnlyWhenTheBlockDiffers) {
         x.press(kPadCancel);
         EXPECT_EQ(x.conf().state, c.written ? 11 : 8);
         EXPECT_EQ(played(capture), std::vector<uint64_t>{1});
-        x.step_until([&] { return x.ui().orvain.menu_state == kMenuFromConfig; });
+        x.step_until([&] { return x.ui().orvain->menu_state == kMenuFromConfig; });
         EXPECT_FALSE(x.conf().page_active);
         EXPECT_EQ(savedata_write_count() - before, c.written ? 1u : 0u);
     }
@@ -203,7 +204,7 @@ TEST(OrvainConfPage, AValueMovesFromZeroToTheLimitModuloTheStepFirst) {
         x.go_to_tab(c.tab);
         if (c.tab == 1) {
             x.press(kPadRight);  // from the toggle to the knob
-            ASSERT_EQ(x.ui().orvain.objects.focus, 145);
+            ASSERT_EQ(x.ui().orvain->objects.focus, 145);
             x.f.pad(kPadConfirm, true);
             x.step();
             ASSERT_TRUE(x.conf().dragging);
@@ -225,7 +226,7 @@ TEST(OrvainConfPage, APadVolumeMovesOnlyWhileConfirmIsHeldOnItsKnob) {
     x.press(kPadRight);
     EXPECT_EQ(x.block(118), 50);
     EXPECT_FALSE(x.conf().dragging);
-    EXPECT_EQ(x.ui().orvain.objects.focus, 131) << "the focus moved on to the next toggle";
+    EXPECT_EQ(x.ui().orvain->objects.focus, 131) << "the focus moved on to the next toggle";
 }
 
 TEST(OrvainConfPage, LeftAndRightOnATwoWayRowMoveTheFocusAndConfirmTakesTheValue) {
@@ -233,14 +234,14 @@ TEST(OrvainConfPage, LeftAndRightOnATwoWayRowMoveTheFocusAndConfirmTakesTheValue
     x.set_block(78, 0);
     x.open_page();
     x.down(4);
-    ASSERT_EQ(x.ui().orvain.objects.focus, 93);
+    ASSERT_EQ(x.ui().orvain->objects.focus, 93);
     log::ScopedCapture capture;
     x.press(kPadRight);
-    EXPECT_EQ(x.ui().orvain.objects.focus, 94);
+    EXPECT_EQ(x.ui().orvain->objects.focus, 94);
     EXPECT_EQ(x.block(78), 0);
     EXPECT_EQ(x.conf().stored_option[0][4], 0);
     x.press(kPadRight);  // a fresh press wraps
-    EXPECT_EQ(x.ui().orvain.objects.focus, 93);
+    EXPECT_EQ(x.ui().orvain->objects.focus, 93);
     x.press(kPadLeft);
     x.press(kPadConfirm);
     EXPECT_EQ(x.block(78), 1);
@@ -275,7 +276,7 @@ TEST(OrvainConfPage, TheTabKeysWrapAndInputWaitsForTheActiveState) {
     }
     // During the fade-in a press is spent by its step.
     ConfFixture x;
-    x.ui().orvain.menu_cursor = 2;
+    x.ui().orvain->menu_cursor = 2;
     x.press(kPadConfirm);
     x.step_until([&] { return x.conf().state == 2; });
     x.press(kPadR1);
@@ -353,7 +354,7 @@ TEST(OrvainConfPage, AHeldTouchOnTabsZeroAndTwoUpdatesTheFocusTwiceAStep) {
         const OrvainUiObject& o = x.object(c.object);
         x.point({o.pos[0] + 30, o.pos[1] + 18});
         x.ui().on_touch_down(x.game(), x.renderer());
-        const OrvainObjList& list = x.ui().orvain.objects;
+        const OrvainObjList& list = x.ui().orvain->objects;
         for (int n = 1; n <= 3; ++n) {
             x.step();
             ASSERT_EQ(list.tip_index, c.object);
@@ -461,17 +462,17 @@ TEST(OrvainConfPage, TheLanguageRowWrapsAndTheUiFollowsTheGame) {
         x.open_page();
         x.go_to_tab(2);
         x.down(4);
-        ASSERT_EQ(x.ui().orvain.objects.focus, 114);
+        ASSERT_EQ(x.ui().orvain->objects.focus, 114);
         if (c.next) x.press(kPadRight);
         // Kept alive, so a new texture cannot take its address.
-        const OrvainPartRegistry::Texture before = *x.ui().orvain.registry.texture_by_id(491);
+        const OrvainPartRegistry::Texture before = *x.ui().orvain->registry.texture_by_id(491);
         x.press(kPadConfirm);
         EXPECT_EQ(x.block(36), int32_t(c.to));
         EXPECT_EQ(x.game().assets->language, c.to);
-        EXPECT_NE(*x.ui().orvain.registry.texture_by_id(491), before) << "the page's parts were loaded again";
+        EXPECT_NE(*x.ui().orvain->registry.texture_by_id(491), before) << "the page's parts were loaded again";
         // The next step points the bubble at the arrow used.
         x.step();
-        EXPECT_EQ(x.ui().orvain.objects.tip_index, c.next ? 115 : 114);
+        EXPECT_EQ(x.ui().orvain->objects.tip_index, c.next ? 115 : 114);
     }
 }
 
@@ -482,8 +483,8 @@ TEST(OrvainConfPage, TheLanguageResetGivesTheDefaultAndReloadsEveryLocalisedSet)
     x.open_page();
     x.go_to_tab(2);
     x.down(6);
-    ASSERT_EQ(x.ui().orvain.objects.focus, 118);
-    const OrvainPartRegistry& registry = x.ui().orvain.registry;
+    ASSERT_EQ(x.ui().orvain->objects.focus, 118);
+    const OrvainPartRegistry& registry = x.ui().orvain->registry;
     const std::array<uint32_t, 3> ids{395, 491, 515};  // the menu's set and the page's
     // Kept alive, so a new texture cannot take an old one's address.
     std::array<OrvainPartRegistry::Texture, 3> before{};

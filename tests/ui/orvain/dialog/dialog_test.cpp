@@ -18,6 +18,7 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/pad.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/dialog/dialog.hpp"
 #include "ui/orvain/dialog/popup.hpp"
 
@@ -46,7 +47,7 @@ struct DialogFixture {
         // As the pages that show pop-ups do when they open.
         OrvainDialog::ensure_parts(ui(), game(), renderer());
         // Line n reads "line n", so a box's text names the line it shows.
-        for (int n = 0; n < 260; ++n) ui().orvain.dialogs.system_messages.push_back("line " + std::to_string(n));
+        for (int n = 0; n < 260; ++n) ui().orvain->dialogs.system_messages.push_back("line " + std::to_string(n));
     }
     void open(uint32_t kind, int32_t focus, bool preview = false) {
         OrvainDialog::open(ui(), game(), renderer(), kind, focus, preview);
@@ -54,7 +55,7 @@ struct DialogFixture {
     void step(int n = 1) {
         for (int i = 0; i < n; ++i) {
             ui().touch.begin_frame();
-            ui().orvain.objects.update_focus(ui().touch);
+            ui().orvain->objects.update_focus(ui().touch);
             OrvainDialog::tick(ui(), game());
             OrvainPopup::tick(ui());
             ui().touch.buttons_pressed = ui().touch.buttons_pressed_or_repeated = 0;
@@ -91,8 +92,8 @@ struct DialogFixture {
     }
     // Items of neither the box nor the buttons: the text.
     size_t other_items() const { return last.size() - labelled(last, kBox) - labelled(last, kButtons); }
-    const OrvainDialogSlot& current() { return ui().orvain.dialogs.slots[ui().orvain.dialogs.current_slot]; }
-    const OrvainPopupRecord& popup() { return ui().orvain.dialogs.popups[ui().orvain.dialogs.current_popup]; }
+    const OrvainDialogSlot& current() { return ui().orvain->dialogs.slots[ui().orvain->dialogs.current_slot]; }
+    const OrvainPopupRecord& popup() { return ui().orvain->dialogs.popups[ui().orvain->dialogs.current_popup]; }
 
     Ui& ui() { return *f.ui; }
     game::Game& game() { return *f.env.game; }
@@ -111,16 +112,16 @@ TEST(OrvainDialog, ASecondDialogFadesTheFirstOutAndTakesItsOwnFocus) {
     x.step(15);
     ASSERT_EQ(x.current().state, OrvainDialogSlot::Shown);
     EXPECT_EQ(labelled(x.last, kButtons), 2u);
-    const uint32_t first = x.ui().orvain.dialogs.current_slot;
+    const uint32_t first = x.ui().orvain->dialogs.current_slot;
 
     x.open(1, OrvainDialog::kDecline);
-    const OrvainDialogState& d = x.ui().orvain.dialogs;
+    const OrvainDialogState& d = x.ui().orvain->dialogs;
     EXPECT_NE(d.current_slot, first);
     EXPECT_EQ(d.slots[first].state, OrvainDialogSlot::FadingOut);
     EXPECT_EQ(x.current().state, OrvainDialogSlot::FadingIn);
     EXPECT_EQ(x.current().text, "line 154");
     EXPECT_EQ(d.dialog_focus, OrvainDialog::kDecline);
-    EXPECT_EQ(x.ui().orvain.objects.focus, OrvainDialog::kDecline);
+    EXPECT_EQ(x.ui().orvain->objects.focus, OrvainDialog::kDecline);
     x.step();
     // Both boxes, no buttons while neither is shown.
     EXPECT_EQ(labelled(x.last, kBox), 2u);
@@ -179,16 +180,16 @@ TEST(OrvainDialog, TheAnswerAndTheStepsUntilItCloses) {
         x.step();
         ASSERT_EQ(x.current().state, OrvainDialogSlot::Decided);
         int steps = 0;
-        while (x.ui().orvain.dialogs.dialog_active != 0 && steps < 100) x.step(), ++steps;
+        while (x.ui().orvain->dialogs.dialog_active != 0 && steps < 100) x.step(), ++steps;
         EXPECT_EQ(steps, c.steps);
-        EXPECT_EQ(x.ui().orvain.dialogs.dialog_focus, c.answer);
+        EXPECT_EQ(x.ui().orvain->dialogs.dialog_focus, c.answer);
         EXPECT_EQ(x.current().state, OrvainDialogSlot::FadingOut);
         EXPECT_EQ(game::test::played_system_sounds(capture), c.sounds);
-        EXPECT_EQ(x.ui().orvain.hold_skip_latch, c.latch);
+        EXPECT_EQ(x.ui().orvain->hold_skip_latch, c.latch);
         // The pointer reaches every object again; the buttons take no more hits.
-        EXPECT_EQ(x.ui().orvain.objects.range_first, -1);
-        EXPECT_EQ(x.ui().orvain.objects.range_last, 373);
-        EXPECT_FALSE(x.ui().orvain.objects.objects[0].flags & kObjActive);
+        EXPECT_EQ(x.ui().orvain->objects.range_first, -1);
+        EXPECT_EQ(x.ui().orvain->objects.range_last, 373);
+        EXPECT_FALSE(x.ui().orvain->objects.objects[0].flags & kObjActive);
     }
 }
 
@@ -199,18 +200,18 @@ TEST(OrvainDialog, ATouchOnTheOtherButtonOnlyMovesTheFocusASecondTapAccepts) {
     log::ScopedCapture capture;
     x.tap(kDeclineX, kButtonsY);
     EXPECT_EQ(x.current().state, OrvainDialogSlot::Shown);
-    EXPECT_EQ(x.ui().orvain.dialogs.dialog_focus, OrvainDialog::kDecline);
+    EXPECT_EQ(x.ui().orvain->dialogs.dialog_focus, OrvainDialog::kDecline);
     // The press itself moved the focus, before the release.
     EXPECT_EQ(game::test::played_system_sounds(capture), std::vector<uint64_t>{2});
 
     x.tap(kDeclineX, kButtonsY);
     EXPECT_EQ(x.current().state, OrvainDialogSlot::Decided);
-    EXPECT_EQ(x.ui().orvain.objects.objects[1].press_steps, 10);
+    EXPECT_EQ(x.ui().orvain->objects.objects[1].press_steps, 10);
     x.step();
-    EXPECT_EQ(x.ui().orvain.objects.objects[1].state, Pressed);
+    EXPECT_EQ(x.ui().orvain->objects.objects[1].state, Pressed);
     x.step(14);
-    EXPECT_EQ(x.ui().orvain.dialogs.dialog_active, 0);
-    EXPECT_EQ(x.ui().orvain.dialogs.dialog_focus, OrvainDialog::kDecline);
+    EXPECT_EQ(x.ui().orvain->dialogs.dialog_active, 0);
+    EXPECT_EQ(x.ui().orvain->dialogs.dialog_focus, OrvainDialog::kDecline);
     EXPECT_EQ(game::test::played_system_sounds(capture), (std::vector<uint64_t>{2, 0}));
 }
 
@@ -220,7 +221,7 @@ TEST(OrvainDialog, APressOnTheOtherButtonMovesTheFocusAndATouchOutsideNothing) {
     x.step(15);
     x.touch_down(kAcceptX, kButtonsY);
     x.step();
-    EXPECT_EQ(x.ui().orvain.dialogs.dialog_focus, OrvainDialog::kAccept);
+    EXPECT_EQ(x.ui().orvain->dialogs.dialog_focus, OrvainDialog::kAccept);
     EXPECT_EQ(x.current().state, OrvainDialogSlot::Shown);
     x.ui().on_touch_up(x.game(), x.renderer());
     x.step();
@@ -228,8 +229,8 @@ TEST(OrvainDialog, APressOnTheOtherButtonMovesTheFocusAndATouchOutsideNothing) {
     // A tap away from the buttons: the list's focus is the dialog's again, nothing decided.
     x.tap(100, 100);
     EXPECT_EQ(x.current().state, OrvainDialogSlot::Shown);
-    EXPECT_EQ(x.ui().orvain.dialogs.dialog_focus, OrvainDialog::kAccept);
-    EXPECT_EQ(x.ui().orvain.objects.focus, OrvainDialog::kAccept);
+    EXPECT_EQ(x.ui().orvain->dialogs.dialog_focus, OrvainDialog::kAccept);
+    EXPECT_EQ(x.ui().orvain->objects.focus, OrvainDialog::kAccept);
 }
 
 TEST(OrvainDialog, InputDuringTheFadeInIsIgnoredAndNotKept) {
@@ -243,8 +244,8 @@ TEST(OrvainDialog, InputDuringTheFadeInIsIgnoredAndNotKept) {
     ASSERT_EQ(x.current().state, OrvainDialogSlot::Shown);
     x.step(30);
     EXPECT_EQ(x.current().state, OrvainDialogSlot::Shown);
-    EXPECT_EQ(x.ui().orvain.dialogs.dialog_active, 2);
-    EXPECT_FALSE(x.ui().orvain.hold_skip_latch);
+    EXPECT_EQ(x.ui().orvain->dialogs.dialog_active, 2);
+    EXPECT_FALSE(x.ui().orvain->hold_skip_latch);
 }
 
 TEST(OrvainDialog, EachConfirmationOpensItsQuestion) {
@@ -266,27 +267,27 @@ TEST(OrvainDialog, EachConfirmationOpensItsQuestion) {
         ConfirmAction action;
         action.kind = c.action;
         action.value = 7;
-        x.ui().orvain.dialogs.dialog_focus = 1 - c.focus;
+        x.ui().orvain->dialogs.dialog_focus = 1 - c.focus;
         OrvainDialog::open_for_action(x.ui(), x.game(), x.renderer(), action);
         if (!c.text) {
             EXPECT_FALSE(OrvainDialog::shown(x.ui()));
             EXPECT_TRUE(x.ui().screen.is<Screen::Game>());
             EXPECT_TRUE(x.ui().screen_stack.empty());
-            EXPECT_EQ(x.ui().orvain.page, kOrvainNoPage);
-            EXPECT_EQ(x.ui().orvain.dialogs.dialog_active, 0);
+            EXPECT_EQ(x.ui().orvain->page, kOrvainNoPage);
+            EXPECT_EQ(x.ui().orvain->dialogs.dialog_active, 0);
             continue;
         }
         EXPECT_EQ(x.current().text, c.text);
         EXPECT_EQ(x.current().show_preview, c.preview);
-        EXPECT_EQ(x.ui().orvain.dialogs.dialog_focus, c.focus);
-        EXPECT_EQ(x.ui().orvain.page, c.action);
-        EXPECT_EQ(x.ui().orvain.pending_action, action);
+        EXPECT_EQ(x.ui().orvain->dialogs.dialog_focus, c.focus);
+        EXPECT_EQ(x.ui().orvain->page, c.action);
+        EXPECT_EQ(x.ui().orvain->pending_action, action);
         EXPECT_TRUE(x.ui().screen.is<Screen::OrvainUi>());
         ASSERT_EQ(x.ui().screen_stack.size(), 1u);
         EXPECT_TRUE(x.ui().screen_stack[0].is<Screen::Game>());
         // The pointer reaches the two buttons only.
-        EXPECT_EQ(x.ui().orvain.objects.range_first, 0);
-        EXPECT_EQ(x.ui().orvain.objects.range_last, 1);
+        EXPECT_EQ(x.ui().orvain->objects.range_first, 0);
+        EXPECT_EQ(x.ui().orvain->objects.range_last, 1);
     }
 }
 
@@ -340,11 +341,11 @@ TEST(OrvainDialog, TheBoxGrowsInThenShrinksWhenAcceptedAndGrowsWhenDeclined) {
 
 TEST(OrvainDialog, ABadSlotIndexIsAnInternalFailure) {
     DialogFixture x;
-    x.ui().orvain.dialogs.current_slot = 2;
+    x.ui().orvain->dialogs.current_slot = 2;
     EXPECT_THROW(OrvainDialog::tick(x.ui(), x.game()), InternalError);
     EXPECT_THROW(x.draw(), InternalError);
-    x.ui().orvain.dialogs.current_slot = 0;
-    x.ui().orvain.dialogs.current_popup = 5;
+    x.ui().orvain->dialogs.current_slot = 0;
+    x.ui().orvain->dialogs.current_popup = 5;
     EXPECT_THROW(OrvainPopup::tick(x.ui()), InternalError);
     EXPECT_THROW(OrvainPopup::show(x.ui(), x.game(), 159, 480), InternalError);
 }
@@ -387,13 +388,13 @@ TEST(OrvainDialog, PopUpsCloseByTimeOrInput) {
         while (x.popup().state == OrvainPopupRecord::Shown && steps < 600) x.step(), ++steps;
         EXPECT_EQ(steps, c.closes_after ? c.closes_after : 600);
         if (!c.closes_after) {
-            EXPECT_EQ(x.ui().orvain.dialogs.popup_active, 2);
+            EXPECT_EQ(x.ui().orvain->dialogs.popup_active, 2);
             continue;
         }
         EXPECT_EQ(x.popup().state, OrvainPopupRecord::FadingOut);
-        EXPECT_EQ(x.ui().orvain.dialogs.popup_active, 0);
-        EXPECT_EQ(x.ui().orvain.objects.range_first, -1);
-        EXPECT_EQ(x.ui().orvain.objects.range_last, 373);
+        EXPECT_EQ(x.ui().orvain->dialogs.popup_active, 0);
+        EXPECT_EQ(x.ui().orvain->objects.range_first, -1);
+        EXPECT_EQ(x.ui().orvain->objects.range_last, 373);
         x.step(15);
         EXPECT_FALSE(OrvainPopup::shown(x.ui()));
     }
@@ -412,14 +413,14 @@ TEST(OrvainDialog, PopUpIdsWithoutALineShowAnEmptyBox) {
 TEST(OrvainDialog, TheHoldFreezesAPopUpUntilReleased) {
     DialogFixture x;
     OrvainPopup::show(x.ui(), x.game(), 159, 20);
-    x.ui().orvain.dialogs.popup_hold = true;
+    x.ui().orvain->dialogs.popup_hold = true;
     x.step(15 + 40);
     x.press(kPadConfirm);
     x.step();
     EXPECT_EQ(x.popup().state, OrvainPopupRecord::Shown);
     EXPECT_LE(x.popup().steps_left, 0);
     // Released after its time ran out: it closes on the next step.
-    x.ui().orvain.dialogs.popup_hold = false;
+    x.ui().orvain->dialogs.popup_hold = false;
     x.step();
     EXPECT_EQ(x.popup().state, OrvainPopupRecord::FadingOut);
 }
@@ -428,17 +429,17 @@ TEST(OrvainDialog, APopUpOverAnotherClearsTheHoldAndDismissFadesBoth) {
     DialogFixture x;
     OrvainPopup::show(x.ui(), x.game(), 159, OrvainPopupRecord::kUntimed);
     x.step(15);
-    x.ui().orvain.dialogs.popup_hold = true;
-    const uint32_t first = x.ui().orvain.dialogs.current_popup;
+    x.ui().orvain->dialogs.popup_hold = true;
+    const uint32_t first = x.ui().orvain->dialogs.current_popup;
     OrvainPopup::show(x.ui(), x.game(), 160, OrvainPopupRecord::kUntimed);
-    EXPECT_FALSE(x.ui().orvain.dialogs.popup_hold);
-    EXPECT_EQ(x.ui().orvain.dialogs.popups[first].state, OrvainPopupRecord::FadingOut);
+    EXPECT_FALSE(x.ui().orvain->dialogs.popup_hold);
+    EXPECT_EQ(x.ui().orvain->dialogs.popups[first].state, OrvainPopupRecord::FadingOut);
     x.step();
     EXPECT_EQ(labelled(x.last, kBox), 2u);
 
-    x.ui().orvain.dialogs.popup_hold = true;
+    x.ui().orvain->dialogs.popup_hold = true;
     OrvainPopup::dismiss(x.ui());
-    EXPECT_FALSE(x.ui().orvain.dialogs.popup_hold);
+    EXPECT_FALSE(x.ui().orvain->dialogs.popup_hold);
     EXPECT_EQ(x.popup().state, OrvainPopupRecord::FadingOut);
     x.step(15);
     EXPECT_FALSE(OrvainPopup::shown(x.ui()));
@@ -452,7 +453,7 @@ TEST(OrvainDialog, NoPointerFocusAndNoTipWhileAPopUpIsUp) {
     DialogFixture x;
     // An item with a help line under the pointer.
     static const OrvainStateSprites area{};
-    OrvainUiObject& item = x.ui().orvain.objects.objects[100];
+    OrvainUiObject& item = x.ui().orvain->objects.objects[100];
     item.sprites = &area;
     item.hit_rect = {0, 0, 100, 100};
     item.pos = {50, 50};
@@ -464,16 +465,16 @@ TEST(OrvainDialog, NoPointerFocusAndNoTipWhileAPopUpIsUp) {
         x.ui().on_pointer_moved(x.game(), 300 + float(step % 2), 300);
         x.step();
         ASSERT_EQ(x.popup().state == OrvainPopupRecord::Shown || x.popup().state == OrvainPopupRecord::FadingIn, true);
-        EXPECT_NE(x.ui().orvain.objects.focus, 100);
-        EXPECT_EQ(x.ui().orvain.objects.tip_index, -1);
-        EXPECT_EQ(x.ui().orvain.objects.tip_message, 0);
+        EXPECT_NE(x.ui().orvain->objects.focus, 100);
+        EXPECT_EQ(x.ui().orvain->objects.tip_index, -1);
+        EXPECT_EQ(x.ui().orvain->objects.tip_message, 0);
     }
     x.step(5);  // the time runs out
     ASSERT_EQ(x.popup().state, OrvainPopupRecord::FadingOut);
     x.ui().on_pointer_moved(x.game(), 303, 300);
     x.step();
-    EXPECT_EQ(x.ui().orvain.objects.focus, 100);
-    EXPECT_EQ(x.ui().orvain.objects.tip_message, 12);
+    EXPECT_EQ(x.ui().orvain->objects.focus, 100);
+    EXPECT_EQ(x.ui().orvain->objects.tip_message, 12);
 }
 
 TEST(OrvainDialog, AnEmptyCurrentPopUpDrawsNothingEvenOverAnOlderOneFadingOut) {
@@ -483,13 +484,13 @@ TEST(OrvainDialog, AnEmptyCurrentPopUpDrawsNothingEvenOverAnOlderOneFadingOut) {
     x.step(15);
     EXPECT_EQ(labelled(x.last, kBox), 1u);
     EXPECT_GT(x.other_items(), 0u) << "the text at full opacity";
-    const uint32_t older = x.ui().orvain.dialogs.current_popup;
+    const uint32_t older = x.ui().orvain->dialogs.current_popup;
     OrvainPopup::show(x.ui(), x.game(), 160, OrvainPopupRecord::kUntimed);
     x.step();
     OrvainPopup::dismiss(x.ui());
     x.step();
     ASSERT_EQ(x.popup().state, OrvainPopupRecord::Empty);
-    ASSERT_EQ(x.ui().orvain.dialogs.popups[older].state, OrvainPopupRecord::FadingOut);
+    ASSERT_EQ(x.ui().orvain->dialogs.popups[older].state, OrvainPopupRecord::FadingOut);
     EXPECT_TRUE(x.last.empty());
 }
 
@@ -509,7 +510,7 @@ TEST(OrvainDialogPixels, TheShownDialogDrawsItsBoxAndBothButtons) {
     // Faded in, and the buttons' cross-fades settled.
     for (int step = 0; step < 25; ++step) {
         ui->touch.begin_frame();
-        ui->orvain.objects.update_focus(ui->touch);
+        ui->orvain->objects.update_focus(ui->touch);
         OrvainDialog::tick(*ui, *g.game);
     }
     game::compose_game_frame(*g.game, *g.renderer, [&](game::Game& game, render::Renderer& r, auto& items) {

@@ -16,6 +16,7 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/pad.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/menu/menu.hpp"
 
 namespace ostrel::ui {
@@ -48,7 +49,7 @@ struct MenuFixture {
         g.wait = game::WaitState::of(game::WaitKind::Click);
         g.ended = false;
         // Line n reads "line n", so a dialog's text names the line it shows.
-        for (int n = 0; n < 260; ++n) ui().orvain.dialogs.system_messages.push_back("line " + std::to_string(n));
+        for (int n = 0; n < 260; ++n) ui().orvain->dialogs.system_messages.push_back("line " + std::to_string(n));
     }
     void open() { ui().on_cancel(game(), renderer()); }
     void step(int n = 1) {
@@ -56,15 +57,15 @@ struct MenuFixture {
     }
     // Steps until the menu leaves `state`; false when it has not within `limit` steps.
     bool step_while(uint8_t state, int limit = 400) {
-        for (int i = 0; i < limit && ui().orvain.menu_state == state && ui().orvain.page == kOrvainMenuPage; ++i)
+        for (int i = 0; i < limit && ui().orvain->menu_state == state && ui().orvain->page == kOrvainMenuPage; ++i)
             step();
-        return ui().orvain.menu_state != state || ui().orvain.page != kOrvainMenuPage;
+        return ui().orvain->menu_state != state || ui().orvain->page != kOrvainMenuPage;
     }
     // Opened and faded in to its list, the items where the drawing puts them.
     void open_to_list() {
         open();
         ASSERT_TRUE(step_while(kFadeIn));
-        ASSERT_EQ(ui().orvain.menu_state, kList);
+        ASSERT_EQ(ui().orvain->menu_state, kList);
         for (size_t n = 0; n < kItemY.size(); ++n) item(n).pos = {kItemX, kItemY[n]};
     }
     void press(uint32_t button, bool repeat = false) {
@@ -91,8 +92,8 @@ struct MenuFixture {
     static Point2 on_item(size_t n) { return {kItemX + 60, kItemY[n] + 15}; }
     void set_var(std::string_view name, int32_t value) { game().set_var(name, value); }
 
-    OrvainUiObject& item(size_t n) { return ui().orvain.objects.objects[kFirstItem + n]; }
-    std::string dialog_text() { return ui().orvain.dialogs.slots[ui().orvain.dialogs.current_slot].text; }
+    OrvainUiObject& item(size_t n) { return ui().orvain->objects.objects[kFirstItem + n]; }
+    std::string dialog_text() { return ui().orvain->dialogs.slots[ui().orvain->dialogs.current_slot].text; }
     Ui& ui() { return *f.ui; }
     game::Game& game() { return *f.env.game; }
     render::Renderer& renderer() { return *f.env.renderer; }
@@ -111,10 +112,10 @@ TEST(OrvainMenu, CancelOnTheGameOpensItOverTheGameAndItFadesInToItsItems) {
     EXPECT_TRUE(ui.screen.is<Screen::OrvainUi>());
     ASSERT_EQ(ui.screen_stack.size(), 1u);
     EXPECT_TRUE(ui.screen_stack[0].is<Screen::Game>());
-    EXPECT_EQ(ui.orvain.page, kOrvainMenuPage);
-    EXPECT_FALSE(ui.orvain.tip_messages.empty());
-    EXPECT_EQ(ui.orvain.menu_state, kFadeIn);
-    EXPECT_EQ(ui.orvain.menu_alpha, 0.0f);
+    EXPECT_EQ(ui.orvain->page, kOrvainMenuPage);
+    EXPECT_FALSE(ui.orvain->tip_messages.empty());
+    EXPECT_EQ(ui.orvain->menu_state, kFadeIn);
+    EXPECT_EQ(ui.orvain->menu_alpha, 0.0f);
 
     const std::array<int32_t, 5> tips{137, 138, 139, 142, 143};
     for (size_t n = 0; n < 5; ++n) {
@@ -138,18 +139,18 @@ TEST(OrvainMenu, CancelOnTheGameOpensItOverTheGameAndItFadesInToItsItems) {
 
     // Twelve steps of 0.083333 fall short of 1; the thirteenth shows the list.
     m.step(12);
-    EXPECT_EQ(ui.orvain.menu_state, kFadeIn);
+    EXPECT_EQ(ui.orvain->menu_state, kFadeIn);
     EXPECT_EQ(m.item(0).flags & kObjActive, 0u);
     m.step();
-    EXPECT_EQ(ui.orvain.menu_state, kList);
-    EXPECT_EQ(ui.orvain.menu_alpha, 1.0f);
+    EXPECT_EQ(ui.orvain->menu_state, kList);
+    EXPECT_EQ(ui.orvain->menu_alpha, 1.0f);
     for (size_t n = 0; n < 5; ++n) EXPECT_NE(m.item(n).flags & kObjActive, 0u) << n;
     // The menu's parts are bound, each to its own texture of the set.
     for (uint32_t id = 395; id <= 401; ++id) {
-        const auto* texture = ui.orvain.registry.texture_by_id(id);
+        const auto* texture = ui.orvain->registry.texture_by_id(id);
         ASSERT_TRUE(texture && *texture) << id;
         if (id > 395) {
-            EXPECT_NE(texture->get(), ui.orvain.registry.texture_by_id(id - 1)->get()) << id;
+            EXPECT_NE(texture->get(), ui.orvain->registry.texture_by_id(id - 1)->get()) << id;
         }
     }
 }
@@ -165,22 +166,22 @@ TEST(OrvainMenu, ItTakesInputOnlyOnItsListAndFadesInAgainOnEveryOpening) {
     m.press(kPadConfirm);
     ASSERT_TRUE(m.step_while(kFadeIn));
     m.step();
-    EXPECT_EQ(ui.orvain.menu_state, kList);
-    EXPECT_EQ(ui.orvain.menu_cursor, 0);
+    EXPECT_EQ(ui.orvain->menu_state, kList);
+    EXPECT_EQ(ui.orvain->menu_cursor, 0);
     EXPECT_TRUE(played(capture).empty());
 
     // Back closes it; the next opening fades in from nothing, its items as they were.
-    ui.orvain.menu_cursor = 4;
+    ui.orvain->menu_cursor = 4;
     m.press(kPadConfirm);
     ASSERT_TRUE(m.step_while(kList));
     ASSERT_TRUE(m.step_while(kClosing));
     EXPECT_TRUE(ui.screen.is<Screen::Game>());
     const OrvainStateSprites* sprites = m.item(0).sprites;
     m.open();
-    EXPECT_EQ(ui.orvain.menu_state, kFadeIn);
-    EXPECT_EQ(ui.orvain.menu_alpha, 0.0f);
+    EXPECT_EQ(ui.orvain->menu_state, kFadeIn);
+    EXPECT_EQ(ui.orvain->menu_alpha, 0.0f);
     EXPECT_EQ(m.item(0).sprites, sprites);
-    EXPECT_EQ(ui.orvain.menu_cursor, 4);
+    EXPECT_EQ(ui.orvain->menu_cursor, 4);
 }
 
 TEST(OrvainMenu, TheNoSaveFlagMarksSaveAndLoadSelectedAndRefusesThemWithoutAFlash) {
@@ -204,7 +205,7 @@ TEST(OrvainMenu, TheNoSaveFlagMarksSaveAndLoadSelectedAndRefusesThemWithoutAFlas
         MenuFixture m;
         m.set_var(game::var_names::kTeaTimeNoSave, c.no_save);
         m.open_to_list();
-        m.ui().orvain.menu_cursor = c.item;
+        m.ui().orvain->menu_cursor = c.item;
         m.step();
         for (size_t n : {0, 1}) {
             EXPECT_EQ((m.item(n).flags & kObjSelected) != 0, c.no_save != 0) << n;
@@ -214,7 +215,7 @@ TEST(OrvainMenu, TheNoSaveFlagMarksSaveAndLoadSelectedAndRefusesThemWithoutAFlas
         m.press(kPadConfirm);
         m.step();
         EXPECT_EQ(played(capture), c.sounds);
-        EXPECT_EQ(m.ui().orvain.menu_state, c.state);
+        EXPECT_EQ(m.ui().orvain->menu_state, c.state);
         EXPECT_EQ(m.item(size_t(c.item)).press_steps, c.press_steps);
     }
 }
@@ -225,27 +226,27 @@ TEST(OrvainMenu, TheSubPagesFadeTheMenuOutAndBackIn) {
         SCOPED_TRACE(item);
         MenuFixture m;
         m.open_to_list();
-        m.ui().orvain.menu_cursor = item;
+        m.ui().orvain->menu_cursor = item;
         m.press(kPadConfirm);
         m.step();
-        const uint8_t out = m.ui().orvain.menu_state;
+        const uint8_t out = m.ui().orvain->menu_state;
         ASSERT_TRUE(m.step_while(out));
-        EXPECT_EQ(m.ui().orvain.menu_alpha, 0.0f);
+        EXPECT_EQ(m.ui().orvain->menu_alpha, 0.0f);
         EXPECT_EQ(m.item(0).flags & kObjActive, 0u);
-        const uint8_t on_page = m.ui().orvain.menu_state;
+        const uint8_t on_page = m.ui().orvain->menu_state;
         m.step();
-        EXPECT_EQ(m.ui().orvain.menu_state, on_page) << "the page closed by itself";
+        EXPECT_EQ(m.ui().orvain->menu_state, on_page) << "the page closed by itself";
         if (item != 2) {
-            for (int i = 0; i < 200 && m.ui().orvain.save.state != OrvainSaveState::Selecting; ++i) m.step();
-            ASSERT_EQ(m.ui().orvain.save.state, OrvainSaveState::Selecting);
+            for (int i = 0; i < 200 && m.ui().orvain->save.state != OrvainSaveState::Selecting; ++i) m.step();
+            ASSERT_EQ(m.ui().orvain->save.state, OrvainSaveState::Selecting);
         } else {
-            for (int i = 0; i < 100 && m.ui().orvain.conf.state != 3; ++i) m.step();
-            ASSERT_EQ(m.ui().orvain.conf.state, 3);
+            for (int i = 0; i < 100 && m.ui().orvain->conf.state != 3; ++i) m.step();
+            ASSERT_EQ(m.ui().orvain->conf.state, 3);
         }
         m.press(kPadCancel);
-        for (int i = 0; i < 3 && m.ui().orvain.menu_state != kList; ++i) m.step_while(m.ui().orvain.menu_state);
-        EXPECT_EQ(m.ui().orvain.menu_state, kList);
-        EXPECT_EQ(m.ui().orvain.menu_alpha, 1.0f);
+        for (int i = 0; i < 3 && m.ui().orvain->menu_state != kList; ++i) m.step_while(m.ui().orvain->menu_state);
+        EXPECT_EQ(m.ui().orvain->menu_state, kList);
+        EXPECT_EQ(m.ui().orvain->menu_alpha, 1.0f);
         EXPECT_NE(m.item(0).flags & kObjActive, 0u);
         EXPECT_TRUE(m.ui().screen.is<Screen::OrvainUi>());
     }
@@ -276,18 +277,18 @@ TEST(OrvainMenu, TheReplayFlagSwapsTheQuitLabelAndAlwaysAsksFirst) {
         EXPECT_EQ(label.source[3], c.replay ? 544 : 654);
         EXPECT_EQ(quit.tip, c.replay ? 144 : 142);
 
-        m.ui().orvain.menu_cursor = 3;
+        m.ui().orvain->menu_cursor = 3;
         m.press(kPadConfirm);
         m.step();
-        EXPECT_EQ(m.ui().orvain.menu_state, kQuitAsked);
+        EXPECT_EQ(m.ui().orvain->menu_state, kQuitAsked);
         EXPECT_EQ(m.dialog_text(), c.dialog);
-        EXPECT_EQ(m.ui().orvain.dialogs.dialog_focus, c.focus);
+        EXPECT_EQ(m.ui().orvain->dialogs.dialog_focus, c.focus);
         EXPECT_FALSE(m.ui().save_image.slot_used(kAutoSlot));
 
         m.step(20);
         m.press(kPadConfirm);
         ASSERT_TRUE(m.step_while(kQuitAsked));
-        EXPECT_EQ(m.ui().orvain.menu_state, c.after_confirm);
+        EXPECT_EQ(m.ui().orvain->menu_state, c.after_confirm);
         EXPECT_FALSE(m.ui().save_image.slot_used(kAutoSlot));
     }
 
@@ -327,15 +328,15 @@ TEST(OrvainMenu, ThePadMovesTheCursorAndOnlyFreshPressesWrap) {
     m.open_to_list();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m.ui().orvain.menu_cursor = c.from;
+        m.ui().orvain->menu_cursor = c.from;
         m.step();
         log::ScopedCapture capture;
         m.press(c.button, c.repeat);
         m.step();
-        EXPECT_EQ(m.ui().orvain.menu_cursor, c.to);
-        EXPECT_EQ(m.ui().orvain.objects.focus, kFirstItem + c.to);
+        EXPECT_EQ(m.ui().orvain->menu_cursor, c.to);
+        EXPECT_EQ(m.ui().orvain->objects.focus, kFirstItem + c.to);
         EXPECT_EQ(played(capture), c.from == c.to ? std::vector<uint64_t>{} : std::vector<uint64_t>{2});
-        EXPECT_EQ(m.ui().orvain.menu_state, kList);
+        EXPECT_EQ(m.ui().orvain->menu_state, kList);
     }
 }
 
@@ -359,7 +360,7 @@ TEST(OrvainMenu, AHoveringMouseOrATapMovesTheCursorARestingFingerDoesNot) {
         SCOPED_TRACE(c.name);
         MenuFixture m;
         m.open_to_list();
-        m.ui().orvain.menu_cursor = c.cursor;
+        m.ui().orvain->menu_cursor = c.cursor;
         m.step();
         log::ScopedCapture capture;
         switch (c.how) {
@@ -378,9 +379,9 @@ TEST(OrvainMenu, AHoveringMouseOrATapMovesTheCursorARestingFingerDoesNot) {
             m.step();
             break;
         }
-        EXPECT_EQ(m.ui().orvain.menu_cursor, c.to);
+        EXPECT_EQ(m.ui().orvain->menu_cursor, c.to);
         EXPECT_EQ(played(capture), c.sounds);
-        EXPECT_EQ(m.ui().orvain.menu_state, c.state);
+        EXPECT_EQ(m.ui().orvain->menu_state, c.state);
     }
 }
 
@@ -409,8 +410,8 @@ TEST(OrvainMenu, CancelButtonsAndUpwardOrRightwardSwipesCloseItBackToTheGame) {
         } else {
             m.stroke(c.from, c.to);
         }
-        EXPECT_EQ(ui.orvain.menu_state, kClosing);
-        EXPECT_TRUE(ui.orvain.hold_skip_latch);
+        EXPECT_EQ(ui.orvain->menu_state, kClosing);
+        EXPECT_TRUE(ui.orvain->hold_skip_latch);
         EXPECT_EQ(played(capture), std::vector<uint64_t>{1});
         EXPECT_EQ(ui.touch.position[1], 398.0f);
         EXPECT_EQ(ui.layout_pointer[1], 398.0f);
@@ -418,9 +419,9 @@ TEST(OrvainMenu, CancelButtonsAndUpwardOrRightwardSwipesCloseItBackToTheGame) {
         ASSERT_TRUE(m.step_while(kClosing));
         EXPECT_TRUE(ui.screen.is<Screen::Game>());
         EXPECT_TRUE(ui.screen_stack.empty());
-        EXPECT_EQ(ui.orvain.page, kOrvainNoPage);
-        EXPECT_EQ(ui.orvain.menu_state, kFadeIn);
-        EXPECT_EQ(ui.orvain.menu_alpha, 0.0f);
+        EXPECT_EQ(ui.orvain->page, kOrvainNoPage);
+        EXPECT_EQ(ui.orvain->menu_state, kFadeIn);
+        EXPECT_EQ(ui.orvain->menu_alpha, 0.0f);
         EXPECT_EQ(ui.touch.position, (Point2{320, 224}));
         for (size_t n = 0; n < 5; ++n) EXPECT_EQ(m.item(n).flags & kObjActive, 0u) << n;
     }
@@ -445,11 +446,11 @@ TEST(OrvainMenu, R2HeldThroughTheCloseWaitsForItsReleaseBeforeItSkips) {
         EXPECT_FALSE(g.skip) << n;
         EXPECT_EQ(g.steps_per_frame, 1) << n;
     }
-    EXPECT_TRUE(ui.orvain.hold_skip_latch);
+    EXPECT_TRUE(ui.orvain->hold_skip_latch);
 
     m.f.pad(kPadR2, false);
     panel_frame();
-    EXPECT_FALSE(ui.orvain.hold_skip_latch) << "the release clears the latch";
+    EXPECT_FALSE(ui.orvain->hold_skip_latch) << "the release clears the latch";
     m.f.pad(kPadR2, true);
     panel_frame();
     EXPECT_TRUE(g.skip);
@@ -477,7 +478,7 @@ TEST(OrvainMenu, QuitSavesIntoTheAutomaticSlotWaitsForTheIndicatorAndLeaves) {
         if (c.refused) std::filesystem::create_directories(save_path / "keep");
         m.open_to_list();
         if (!c.can_save) game.wait = game::WaitState::of(game::WaitKind::None);
-        ui.orvain.menu_cursor = 3;
+        ui.orvain->menu_cursor = 3;
         {
             log::ScopedCapture capture;
             m.press(kPadConfirm);
@@ -488,7 +489,7 @@ TEST(OrvainMenu, QuitSavesIntoTheAutomaticSlotWaitsForTheIndicatorAndLeaves) {
                 warned |= r.level == log::Level::Warn && r.message.starts_with("save to slot 122: ");
             EXPECT_EQ(warned, c.refused);
         }
-        EXPECT_EQ(ui.orvain.menu_state, kSaveWait);
+        EXPECT_EQ(ui.orvain->menu_state, kSaveWait);
         EXPECT_EQ(ui.status_badge.kind, 1u);
         EXPECT_EQ(ui.status_badge.state, StatusBadge::kRising);
         // Set in the frame's page step, then counted down once by its UI step.
@@ -505,10 +506,10 @@ TEST(OrvainMenu, QuitSavesIntoTheAutomaticSlotWaitsForTheIndicatorAndLeaves) {
         // The indicator rises and falls; then the menu fades and leaves for the title.
         ASSERT_TRUE(m.step_while(kSaveWait));
         EXPECT_EQ(ui.status_badge.state, StatusBadge::kHidden);
-        EXPECT_EQ(ui.orvain.menu_state, kLeaving);
+        EXPECT_EQ(ui.orvain->menu_state, kLeaving);
         ASSERT_TRUE(m.step_while(kLeaving));
-        EXPECT_EQ(ui.orvain.page, kOrvainNoPage);
-        EXPECT_EQ(ui.orvain.menu_state, kFadeIn);
+        EXPECT_EQ(ui.orvain->page, kOrvainNoPage);
+        EXPECT_EQ(ui.orvain->menu_state, kFadeIn);
         EXPECT_TRUE(ui.screen.is<Screen::Game>());
         EXPECT_TRUE(game.ended);
         EXPECT_EQ(ui.title_exit_action, UiAction::of(UiAction::ReturnToTitle));
@@ -519,10 +520,10 @@ TEST(OrvainMenu, AConfirmOrTapSkipsTheRisenIndicatorButNotBefore) {
     MenuFixture m;
     Ui& ui = m.ui();
     m.open_to_list();
-    ui.orvain.menu_cursor = 3;
+    ui.orvain->menu_cursor = 3;
     m.press(kPadConfirm);
     m.step();
-    ASSERT_EQ(ui.orvain.menu_state, kSaveWait);
+    ASSERT_EQ(ui.orvain->menu_state, kSaveWait);
     // Below 1 the confirm is spent for nothing.
     m.step(5);
     m.press(kPadConfirm);
@@ -538,7 +539,7 @@ TEST(OrvainMenu, AConfirmOrTapSkipsTheRisenIndicatorButNotBefore) {
     m.step();
     EXPECT_EQ(ui.status_badge.state, StatusBadge::kFalling);
     ASSERT_TRUE(m.step_while(kSaveWait, 30));
-    EXPECT_EQ(ui.orvain.menu_state, kLeaving);
+    EXPECT_EQ(ui.orvain->menu_state, kLeaving);
 }
 
 TEST(OrvainMenu, QuitAtTheAutomaticSlotsOwnPositionLeavesWithoutSavingAgain) {
@@ -554,12 +555,12 @@ TEST(OrvainMenu, QuitAtTheAutomaticSlotsOwnPositionLeavesWithoutSavingAgain) {
     ASSERT_FALSE(saved.empty());
     ui.save_cooldown = 0;
     m.open_to_list();
-    ui.orvain.menu_cursor = 3;
+    ui.orvain->menu_cursor = 3;
     log::ScopedCapture capture;
     m.press(kPadConfirm);
     m.step();
     EXPECT_EQ(played(capture), std::vector<uint64_t>{0});
-    EXPECT_EQ(ui.orvain.menu_state, kLeaving);
+    EXPECT_EQ(ui.orvain->menu_state, kLeaving);
     EXPECT_EQ(ui.status_badge.state, StatusBadge::kHidden);
     EXPECT_EQ(ui.save_cooldown, 0u);
     EXPECT_EQ(record(), saved);
@@ -569,10 +570,10 @@ TEST(OrvainMenu, QuitAtTheAutomaticSlotsOwnPositionLeavesWithoutSavingAgain) {
     ASSERT_TRUE(moved.ui().save_to_slot(moved.game(), kAutoSlot));
     moved.game().snapshot->pc = 1;
     moved.open_to_list();
-    moved.ui().orvain.menu_cursor = 3;
+    moved.ui().orvain->menu_cursor = 3;
     moved.press(kPadConfirm);
     moved.step();
-    EXPECT_EQ(moved.ui().orvain.menu_state, kSaveWait);
+    EXPECT_EQ(moved.ui().orvain->menu_state, kSaveWait);
 }
 
 
@@ -592,10 +593,10 @@ TEST(OrvainMenu, InTheEngineCancelOpensItAndItsQuitWritesTheSlotAndLeavesForTheT
     press(kPadButton7);
     EXPECT_EQ(e.screen(), "orvain_ui");
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(e.frame());
-    ASSERT_EQ(e.ui().orvain.menu_state, kList);
+    ASSERT_EQ(e.ui().orvain->menu_state, kList);
     for (int i = 0; i < 3; ++i) press(kPadDown);
     press(kPadConfirm);
-    EXPECT_EQ(e.ui().orvain.menu_state, kSaveWait);
+    EXPECT_EQ(e.ui().orvain->menu_state, kSaveWait);
     for (int i = 0; i < 600 && e.screen() != "title"; ++i) ASSERT_TRUE(e.frame());
     EXPECT_EQ(e.screen(), "title");
     auto file = savedata::SaveImage::read_file(e.save_dir.path() / "save" / "savedata000");

@@ -27,6 +27,7 @@
 #include "tests/ui/ui_harness.hpp"
 #include "text/font_set.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/part_registry.hpp"
 #include "ui/orvain/save/save.hpp"
 #include "ui/orvain/text_item.hpp"
@@ -48,8 +49,8 @@ text::FontSet dejavu() {
 struct SaveDrawFixture {
     SaveDrawFixture() {
         ui().screen = Screen::OrvainUi{};
-        ui().orvain.page = kOrvainSaveLoadPage;
-        ui().orvain.registry.register_parts(game(), renderer(), save_part_refs());
+        ui().orvain->page = kOrvainSaveLoadPage;
+        ui().orvain->registry.register_parts(game(), renderer(), save_part_refs());
         OrvainSave& p = page();
         p.state = OrvainSaveState::Selecting;
         p.fade = 1;
@@ -73,7 +74,7 @@ struct SaveDrawFixture {
         OrvainUi::draw(ui(), game(), renderer(), items);
         return items;
     }
-    const render::SharedTexture& part(uint32_t id) { return *ui().orvain.registry.texture_by_id(id); }
+    const render::SharedTexture& part(uint32_t id) { return *ui().orvain->registry.texture_by_id(id); }
     std::vector<const render::DrawItem*> of(const std::vector<render::DrawItem>& items, uint32_t id) {
         std::vector<const render::DrawItem*> out;
         for (const auto& i : items)
@@ -93,8 +94,8 @@ struct SaveDrawFixture {
                 return i;
         return nullptr;
     }
-    OrvainSave& page() { return ui().orvain.save; }
-    OrvainUiObject& cell(int32_t i) { return ui().orvain.objects.objects[size_t(8 + i)]; }
+    OrvainSave& page() { return ui().orvain->save; }
+    OrvainUiObject& cell(int32_t i) { return ui().orvain->objects.objects[size_t(8 + i)]; }
     Ui& ui() { return *f.ui; }
     game::Game& game() { return *f.env.game; }
     render::Renderer& renderer() { return *f.env.renderer; }
@@ -371,7 +372,7 @@ TEST(OrvainSaveDrawing, TitleStripInfoBackgroundAndTabsFollowTheModeAndTheFade) 
                   save ? (std::array<float, 4>{40, 16, 1520, 240}) : (std::array<float, 4>{40, 256, 1520, 480}));
         const std::array<float, 6> tab_x{140, 206.67f, 273.33f, 340, 406.67f, 473.33f};
         for (size_t t = 0; t < 6; ++t) {
-            const OrvainUiObject& tab = x.ui().orvain.objects.objects[28 + t];
+            const OrvainUiObject& tab = x.ui().orvain->objects.objects[28 + t];
             EXPECT_NEAR(tab.pos[0], tab_x[t], 1e-4);
             EXPECT_NEAR(tab.pos[1], 0.25f * 120 + 418.13f, 1e-4);
             EXPECT_FLOAT_EQ(tab.alpha, 0.5f);
@@ -387,7 +388,7 @@ TEST(OrvainSaveDrawing, TheInfoPanelShowsTheSlotsNumberChapterTimestampAndMessag
     game.fonts = dejavu();
     x.ui().ui_font_set = dejavu();
     x.ui().ui_font_tried = true;
-    auto& lines = x.ui().orvain.tip_messages;
+    auto& lines = x.ui().orvain->tip_messages;
     lines.assign(230, "");
     lines[188] = "No data";
     lines[213 + 5] = "Chapter five";
@@ -506,9 +507,9 @@ TEST(OrvainSavePixels, TheBackgroundsComposeThroughTheTwoSurfacesAtHalfFade) {
     use_solid_save_parts(*g.game, dir.path());
     std::unique_ptr<Ui> ui = Ui::create(*g.game, *g.renderer);
     ui->screen = Screen::OrvainUi{};
-    ui->orvain.page = kOrvainSaveLoadPage;
-    ui->orvain.registry.register_parts(*g.game, *g.renderer, save_part_refs());
-    OrvainSave& p = ui->orvain.save;
+    ui->orvain->page = kOrvainSaveLoadPage;
+    ui->orvain->registry.register_parts(*g.game, *g.renderer, save_part_refs());
+    OrvainSave& p = ui->orvain->save;
     p.state = OrvainSaveState::Selecting;
     p.save_mode = true;
     p.fade = 0.5f;

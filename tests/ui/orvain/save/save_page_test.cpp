@@ -17,6 +17,7 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/pad.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/dialog/dialog.hpp"
 #include "ui/orvain/dialog/popup.hpp"
 #include "ui/orvain/page_frame.hpp"
@@ -56,12 +57,12 @@ struct PageFixture {
         g.wait = game::WaitState::of(game::WaitKind::Click);
         g.ended = false;
         // Line n reads "line n", so a box's text names the line it shows.
-        for (int n = 0; n < 260; ++n) ui().orvain.dialogs.system_messages.push_back("line " + std::to_string(n));
+        for (int n = 0; n < 260; ++n) ui().orvain->dialogs.system_messages.push_back("line " + std::to_string(n));
         ui().touch.position = kNowhere;
     }
     void open(bool save_mode) {
         ui().push_screen(Screen::OrvainUi{});
-        ui().orvain.page = kOrvainSaveLoadPage;
+        ui().orvain->page = kOrvainSaveLoadPage;
         OrvainSave::open(ui(), game(), renderer(), save_mode);
     }
     // Opened and faded in to its selection, the cells and tabs where the drawing puts them.
@@ -69,15 +70,15 @@ struct PageFixture {
         open(save_mode);
         ASSERT_TRUE(step_until([&] { return s().state == State::Selecting; }));
         for (int32_t i = 0; i < 20; ++i)
-            ui().orvain.objects.objects[size_t(kFirstCell + i)].pos = {101.33f * float(i % 5) + 74.667f,
+            ui().orvain->objects.objects[size_t(kFirstCell + i)].pos = {101.33f * float(i % 5) + 74.667f,
                                                                         76.326f * float(i / 5) + 34.015f};
         for (int32_t t = 0; t < 6; ++t)
-            ui().orvain.objects.objects[size_t(kFirstTab + t)].pos = {140 + 66.667f * float(t), 418.13f};
+            ui().orvain->objects.objects[size_t(kFirstTab + t)].pos = {140 + 66.667f * float(t), 418.13f};
     }
     OrvainSave::Update step() {
         Ui& u = ui();
         u.touch.begin_frame();
-        u.orvain.objects.update_focus(u.touch);
+        u.orvain->objects.update_focus(u.touch);
         OrvainDialog::tick(u, game());
         OrvainPopup::tick(u);
         orvain_step_page_frame(u);
@@ -104,7 +105,7 @@ struct PageFixture {
     }
     // Waits for the open dialog, answers it and waits until it has closed.
     void answer(bool accept) {
-        OrvainDialogState& d = ui().orvain.dialogs;
+        OrvainDialogState& d = ui().orvain->dialogs;
         ASSERT_TRUE(step_until([&] { return d.dialog_active == 2; }));
         d.dialog_focus = accept ? OrvainDialog::kAccept : OrvainDialog::kDecline;
         press(kPadConfirm);
@@ -114,13 +115,13 @@ struct PageFixture {
         s().page = s().shown_page = s().tab_cursor = page;
         s().row = row, s().column = row % 5, s().grid_line = row / 5;
         // The pointer rests over no cell (a flip leaves the old cursor's cell pointed).
-        ui().orvain.objects.pointed = -1;
+        ui().orvain->objects.pointed = -1;
     }
     void point(Point2 layout) { ui().on_pointer_moved(game(), layout[0] * 3.0f, layout[1] * 1080.0f / 448.0f); }
-    std::string popup_text() { return ui().orvain.dialogs.popups[ui().orvain.dialogs.current_popup].text; }
-    std::string dialog_text() { return ui().orvain.dialogs.slots[ui().orvain.dialogs.current_slot].text; }
+    std::string popup_text() { return ui().orvain->dialogs.popups[ui().orvain->dialogs.current_popup].text; }
+    std::string dialog_text() { return ui().orvain->dialogs.slots[ui().orvain->dialogs.current_slot].text; }
 
-    OrvainSave& s() { return ui().orvain.save; }
+    OrvainSave& s() { return ui().orvain->save; }
     Ui& ui() { return *f.ui; }
     game::Game& game() { return *f.env.game; }
     render::Renderer& renderer() { return *f.env.renderer; }
@@ -163,7 +164,7 @@ TEST(OrvainSavePage, TheFirstOpenStartsAtTheNewestSaveAndLaterOpensWhereThePlaye
         EXPECT_EQ(p.s().shown_marks, std::vector<uint8_t>(120, 0));
         // Every object of the page is enabled; only the tab of the shown page is highlighted.
         for (int32_t t = 0; t < 6; ++t) {
-            const OrvainUiObject& tab = p.ui().orvain.objects.objects[size_t(kFirstTab + t)];
+            const OrvainUiObject& tab = p.ui().orvain->objects.objects[size_t(kFirstTab + t)];
             EXPECT_NE(tab.flags & kObjActive, 0u);
             EXPECT_EQ((tab.flags & kObjSelected) != 0, t == c.page) << t;
         }
@@ -175,7 +176,7 @@ TEST(OrvainSavePage, TheFirstOpenStartsAtTheNewestSaveAndLaterOpensWhereThePlaye
         p.press_step(kPadCancel);
         ASSERT_TRUE(p.step_until([&] { return p.last_result == OrvainSave::Closed; }));
         for (int32_t t = 0; t < 6; ++t)
-            EXPECT_EQ(p.ui().orvain.objects.objects[size_t(kFirstTab + t)].flags & (kObjActive | kObjSelected), 0u);
+            EXPECT_EQ(p.ui().orvain->objects.objects[size_t(kFirstTab + t)].flags & (kObjActive | kObjSelected), 0u);
         p.f.put_slot(119, 900);
         p.open_to_selecting(true);
         EXPECT_EQ(p.s().page, c.page);
@@ -264,16 +265,16 @@ TEST(OrvainSavePage, PageFlipsWrapAndRunTheirDirection) {
         EXPECT_EQ(p.s().previous_page, c.from);
         EXPECT_EQ(p.s().flip_direction, c.direction);
         EXPECT_EQ(played(capture).back(), 0u);
-        EXPECT_NE(p.ui().orvain.objects.objects[size_t(kFirstTab + c.page)].flags & kObjSelected, 0u);
+        EXPECT_NE(p.ui().orvain->objects.objects[size_t(kFirstTab + c.page)].flags & kObjSelected, 0u);
         // The cells leave, the new page's cells arrive, and the page selects again.
         EXPECT_EQ(p.s().shown_page, c.from);
         ASSERT_TRUE(p.step_until([&] { return p.s().state == State::FlipIn; }));
         EXPECT_EQ(p.s().shown_page, c.page);
         EXPECT_EQ(p.s().info_page, c.page);
-        EXPECT_EQ(p.ui().orvain.objects.hover_lock, 1);
+        EXPECT_EQ(p.ui().orvain->objects.hover_lock, 1);
         ASSERT_TRUE(p.step_until([&] { return p.s().state == State::Selecting; }));
         EXPECT_EQ(p.s().content_alpha, 2.0f);
-        EXPECT_EQ(p.ui().orvain.objects.hover_lock, 0);
+        EXPECT_EQ(p.ui().orvain->objects.hover_lock, 0);
     }
 }
 
@@ -308,7 +309,7 @@ TEST(OrvainSavePage, ACopyRefusesItsOwnSourceAndCancelReturnsToSelecting) {
     EXPECT_EQ(p.s().copy_source_row, 2);
     p.press_step(kPadConfirm);
     EXPECT_EQ(p.s().state, State::CopyTarget);
-    EXPECT_EQ(p.ui().orvain.dialogs.dialog_active, 0);
+    EXPECT_EQ(p.ui().orvain->dialogs.dialog_active, 0);
     p.press_step(kPadCancel);
     EXPECT_EQ(p.s().state, State::Selecting);
     EXPECT_EQ(played(capture), (std::vector<uint64_t>{0, 6, 1}));
@@ -329,7 +330,7 @@ TEST(OrvainSavePage, ACopyOntoAnotherSlotCopiesTheRecordAndMarksTheTarget) {
     p.press_step(kPadConfirm);
     EXPECT_EQ(p.s().state, State::ConfirmCopy);
     EXPECT_EQ(p.dialog_text(), "line 157");  // copy onto an empty slot, accept by default
-    EXPECT_EQ(p.ui().orvain.dialogs.dialog_focus, OrvainDialog::kAccept);
+    EXPECT_EQ(p.ui().orvain->dialogs.dialog_focus, OrvainDialog::kAccept);
     p.answer(true);
     ASSERT_TRUE(p.step_until([&] { return p.s().state == State::Selecting; }));
     const auto source = p.ui().save_image.slot_record(22), copy = p.ui().save_image.slot_record(49);
@@ -383,14 +384,14 @@ TEST(OrvainSavePage, ASaveHoldsItsPopupPlaysTheCompletionAndStartsTheCooldown) {
     p.press_step(kPadConfirm);
     ASSERT_EQ(p.s().state, State::ConfirmSave);
     EXPECT_EQ(p.dialog_text(), "line 154");  // save into an empty slot, accept by default
-    EXPECT_EQ(p.ui().orvain.dialogs.dialog_focus, OrvainDialog::kAccept);
+    EXPECT_EQ(p.ui().orvain->dialogs.dialog_focus, OrvainDialog::kAccept);
     p.answer(true);
     log::ScopedCapture capture;
     ASSERT_TRUE(p.step_until([&] { return p.s().state == State::Saved; }));
     EXPECT_EQ(p.s().target_slot, 119u);
     EXPECT_EQ(p.ui().save_cooldown, 180u);
     EXPECT_EQ(p.popup_text(), "line 159");
-    EXPECT_TRUE(p.ui().orvain.dialogs.popup_hold);
+    EXPECT_TRUE(p.ui().orvain->dialogs.popup_hold);
     int held = 0;
     while (p.s().state == State::Saved && held < 100) {
         EXPECT_TRUE(played(capture).empty());
@@ -401,7 +402,7 @@ TEST(OrvainSavePage, ASaveHoldsItsPopupPlaysTheCompletionAndStartsTheCooldown) {
     EXPECT_GE(held, 30);
     EXPECT_EQ(p.s().state, State::Selecting);
     EXPECT_EQ(played(capture), std::vector<uint64_t>{13});
-    EXPECT_EQ(p.ui().orvain.dialogs.popup_active, 0);
+    EXPECT_EQ(p.ui().orvain->dialogs.popup_active, 0);
     EXPECT_EQ(p.s().cancel_lock, 40);
     EXPECT_FALSE(page_warned(capture, "save to slot"));
     // Slot 119 is in the image and the file; the quick and automatic slots are as they were.
@@ -441,7 +442,7 @@ TEST(OrvainSavePage, LoadingFromTheTitleHandsTheSlotBackAndLoadsNothing) {
         p.press_step(kPadConfirm);
         ASSERT_EQ(p.s().state, State::ConfirmLoad);
         EXPECT_EQ(p.dialog_text(), "line 155");
-        EXPECT_EQ(p.ui().orvain.dialogs.dialog_focus, OrvainDialog::kAccept);
+        EXPECT_EQ(p.ui().orvain->dialogs.dialog_focus, OrvainDialog::kAccept);
         p.answer(true);
         ASSERT_TRUE(p.step_until([&] { return p.last_result != OrvainSave::Nothing; }));
         EXPECT_EQ(p.last_result, OrvainSave::LoadChosen);
@@ -461,7 +462,7 @@ TEST(OrvainSavePage, DeletingClearsTheSlotAndItsMark) {
     p.press_step(kPadButton6);
     ASSERT_EQ(p.s().state, State::ConfirmDelete);
     EXPECT_EQ(p.dialog_text(), "line 158");
-    EXPECT_EQ(p.ui().orvain.dialogs.dialog_focus, OrvainDialog::kDecline);
+    EXPECT_EQ(p.ui().orvain->dialogs.dialog_focus, OrvainDialog::kDecline);
     p.answer(true);
     ASSERT_TRUE(p.step_until([&] { return p.s().state == State::Deleted; }));
     EXPECT_FALSE(p.ui().save_image.slot_used(7));
@@ -494,7 +495,7 @@ TEST(OrvainSavePage, ARefusedWriteWarnsShowsTheFailureAndKeepsTheSlotInTheImage)
     EXPECT_EQ(p.popup_text(), "line 165");
     EXPECT_TRUE(p.ui().save_image.slot_used(3));
     ASSERT_TRUE(p.step_until([&] { return p.s().state == State::FailedDialog; }));
-    EXPECT_EQ(p.ui().orvain.dialogs.dialog_focus, OrvainDialog::kDecline);
+    EXPECT_EQ(p.ui().orvain->dialogs.dialog_focus, OrvainDialog::kDecline);
     EXPECT_EQ(p.dialog_text(), "line 170");
     p.answer(false);
     EXPECT_EQ(p.s().state, State::Selecting);
@@ -522,10 +523,10 @@ TEST(OrvainSavePage, TheTeaTimesSaveRowOpensThePageAndCancelGivesTheSelectionBac
     g.teatime_confirm();
     frame();
     ASSERT_TRUE(f.ui->screen.is<Screen::OrvainUi>());
-    EXPECT_EQ(f.ui->orvain.page, kOrvainSaveLoadPage);
-    EXPECT_TRUE(f.ui->orvain.save.save_mode);
-    for (int i = 0; i < 200 && f.ui->orvain.save.state != State::Selecting; ++i) frame();
-    ASSERT_EQ(f.ui->orvain.save.state, State::Selecting);
+    EXPECT_EQ(f.ui->orvain->page, kOrvainSaveLoadPage);
+    EXPECT_TRUE(f.ui->orvain->save.save_mode);
+    for (int i = 0; i < 200 && f.ui->orvain->save.state != State::Selecting; ++i) frame();
+    ASSERT_EQ(f.ui->orvain->save.state, State::Selecting);
     f.pad(kPadCancel, true);
     f.pad(kPadCancel, false);
     for (int i = 0; i < 200 && !f.ui->screen.is<Screen::Game>(); ++i) frame();

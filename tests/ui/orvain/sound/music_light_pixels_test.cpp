@@ -96,7 +96,7 @@ struct LightFrame {
         use_room_parts(*g.game, dir.path(), part_of);
         ui = Ui::create(*g.game, *g.renderer);
         OrvainSound::open(*ui, *g.game, *g.renderer);
-        OrvainSound& s = ui->orvain.sound;
+        OrvainSound& s = ui->orvain->sound;
         s.music_state = 11;
         s.page_fade = 1;
         s.controls_fade = 0;

@@ -21,6 +21,7 @@
 #include "tests/ui/orvain/sound/music_room_parts.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/sound/sound.hpp"
 
 namespace ostrel::ui {
@@ -59,15 +60,15 @@ struct RoomDraw {
         OrvainUi::draw(ui(), game(), renderer(), items);
         return items;
     }
-    const render::SharedTexture& part(uint32_t id) { return *ui().orvain.registry.texture_by_id(id); }
+    const render::SharedTexture& part(uint32_t id) { return *ui().orvain->registry.texture_by_id(id); }
     std::vector<const render::DrawItem*> of(const std::vector<render::DrawItem>& items, uint32_t id) {
         std::vector<const render::DrawItem*> out;
         for (const auto& i : items)
             if (i.texture == part(id)) out.push_back(&i);
         return out;
     }
-    OrvainUiObject& object(int32_t i) { return ui().orvain.objects.objects[size_t(i)]; }
-    OrvainSound& s() { return ui().orvain.sound; }
+    OrvainUiObject& object(int32_t i) { return ui().orvain->objects.objects[size_t(i)]; }
+    OrvainSound& s() { return ui().orvain->sound; }
     Ui& ui() { return *f.ui; }
     game::Game& game() { return *f.env.game; }
     render::Renderer& renderer() { return *f.env.renderer; }

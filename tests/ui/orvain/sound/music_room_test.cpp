@@ -18,6 +18,7 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/pad.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/sound/sound.hpp"
 
 namespace ostrel::ui {
@@ -65,7 +66,7 @@ struct RoomFixture {
         return seen;
     }
 
-    OrvainSound& s() { return ui().orvain.sound; }
+    OrvainSound& s() { return ui().orvain->sound; }
     Ui& ui() { return *f.ui; }
     game::Game& game() { return *f.env.game; }
     render::Renderer& renderer() { return *f.env.renderer; }
@@ -84,7 +85,7 @@ TEST(OrvainMusicRoom, AllUnlockFlagsOfferEveryTrackElseOnlyHeardMusic) {
     heard.open();
     for (size_t r = 0; r < OrvainSound::kTracks; ++r)
         EXPECT_EQ(heard.s().track_available[r], r == kSampleTrack ? kSampleBgm : -1) << "track " << r;
-    EXPECT_EQ(heard.ui().orvain.page, kOrvainMusicPage);
+    EXPECT_EQ(heard.ui().orvain->page, kOrvainMusicPage);
     EXPECT_TRUE(heard.ui().screen.is<Screen::OrvainUi>());
     EXPECT_TRUE(heard.ui().screen_stack.empty());
 }
@@ -117,7 +118,7 @@ TEST(OrvainMusicRoom, InputIsIgnoredWhileTheRoomFadesIn) {
     EXPECT_EQ(r.s().music_state, kOpening);
     EXPECT_FALSE(r.s().playing);
     r.open_to_active();
-    EXPECT_EQ(r.ui().orvain.objects.focus, kFirstObject + 1) << "the play control";
+    EXPECT_EQ(r.ui().orvain->objects.focus, kFirstObject + 1) << "the play control";
 }
 
 TEST(OrvainMusicRoom, SelectingATrackOnAnotherPageTurnsToIt) {
@@ -131,7 +132,7 @@ TEST(OrvainMusicRoom, SelectingATrackOnAnotherPageTurnsToIt) {
     EXPECT_EQ(r.states_until(kActive), want);
     EXPECT_EQ(r.s().music_page, 2);
     EXPECT_EQ(r.s().page_change_phase, 0);
-    EXPECT_TRUE(r.ui().orvain.objects.objects[kFirstObject + kSlotIndex].flags & kObjActive);
+    EXPECT_TRUE(r.ui().orvain->objects.objects[kFirstObject + kSlotIndex].flags & kObjActive);
 }
 
 // L1 and R1 turn back and on and slide that way, also when they wrap round; a tab slides
@@ -213,7 +214,7 @@ TEST(OrvainMusicRoom, PageTwoShowsFourteenTracksAndLocksItsEmptySlots) {
     const OrvainMusicCells& cells = orvain_music_cell_rects();
     for (int32_t j = 0; j < OrvainSound::kTracksPerPage; ++j) {
         const OrvainStateSprites* want = j < 14 ? &cells.tracks[size_t(42 + j)] : &cells.locked;
-        EXPECT_EQ(r.ui().orvain.objects.objects[size_t(273 + j)].sprites, want) << "slot " << j;
+        EXPECT_EQ(r.ui().orvain->objects.objects[size_t(273 + j)].sprites, want) << "slot " << j;
     }
 }
 
@@ -299,10 +300,10 @@ TEST(OrvainMusicRoom, LeavingRestoresTheTitleMusicUnlessItPlaysAlready) {
         if (c.room_bgm == kSampleBgm) {
             EXPECT_EQ(r.game().sound->bgm.state, sound::BgmState::None) << c.name << ": the track stopped";
         }
-        EXPECT_EQ(r.ui().orvain.page, kOrvainNoPage) << c.name;
+        EXPECT_EQ(r.ui().orvain->page, kOrvainNoPage) << c.name;
         EXPECT_TRUE(r.ui().screen.is<Screen::Title>()) << c.name;
-        EXPECT_EQ(r.ui().orvain.title.state, 46) << c.name;
-        EXPECT_EQ(r.ui().orvain.objects.objects[kFirstObject].sprites, nullptr) << c.name;
+        EXPECT_EQ(r.ui().orvain->title.state, 46) << c.name;
+        EXPECT_EQ(r.ui().orvain->objects.objects[kFirstObject].sprites, nullptr) << c.name;
     }
 }
 

@@ -17,6 +17,7 @@
 #include "render/types.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/dialog/dialog.hpp"
 #include "ui/orvain/title/title.hpp"
 
@@ -78,7 +79,7 @@ struct TitleDrawing {
     Ui& ui() { return *f.ui; }
     game::Game& game() { return *f.env.game; }
     render::Renderer& renderer() { return *f.env.renderer; }
-    OrvainTitleState& title() { return ui().orvain.title; }
+    OrvainTitleState& title() { return ui().orvain->title; }
 
     const std::vector<DrawItem>& draw() {
         items.clear();

@@ -16,6 +16,7 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/pad.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/dialog/dialog.hpp"
 #include "ui/orvain/dialog/popup.hpp"
 #include "ui/orvain/title/title.hpp"
@@ -29,9 +30,9 @@ constexpr int kLimit = 2000;
 struct TitleFixture : UiFixture {
     TitleFixture() : UiFixture(2) {
         env.game->set_var("G010", 1);
-        ui->orvain.logo_shown = true;
+        ui->orvain->logo_shown = true;
     }
-    OrvainTitleState& t() { return ui->orvain.title; }
+    OrvainTitleState& t() { return ui->orvain->title; }
     game::Game& game() { return *env.game; }
     void enter() { OrvainTitle::enter(*ui, game(), *env.renderer); }
     void step(int n = 1) {
@@ -117,10 +118,10 @@ TEST(OrvainTitle, AFirstStartShowsTheCardsThenStartsANewGameWithoutTheMenu) {
         SCOPED_TRACE(c.what);
         TitleFixture f;
         f.game().set_var("G010", 0);
-        f.ui->orvain.logo_shown = false;
+        f.ui->orvain->logo_shown = false;
         f.enter();
         EXPECT_EQ(f.step_to_state(55), 4);  // the three steps' wait first
-        EXPECT_TRUE(f.ui->orvain.logo_shown);
+        EXPECT_TRUE(f.ui->orvain->logo_shown);
         f.step();
         EXPECT_EQ(f.t().picture_alpha, (std::array<float, 2>{1, 1}));
         EXPECT_TRUE(f.t().overlay_flag);
@@ -173,10 +174,10 @@ TEST(OrvainTitle, TheLogoHoldIgnoresASkipForItsFirstSixtySteps) {
 
 TEST(OrvainTitle, TheLogoMoviePlaysWhileThePausedGameRunsItThenTheTitleCardFollows) {
     TitleFixture f;
-    f.ui->orvain.logo_shown = false;
+    f.ui->orvain->logo_shown = false;
     f.enter();
     EXPECT_EQ(f.step_to_state(61), 4);
-    EXPECT_TRUE(f.ui->orvain.logo_shown);
+    EXPECT_TRUE(f.ui->orvain->logo_shown);
     const int fade = f.step_to_state(63);
     EXPECT_GE(fade, 60);
     EXPECT_LE(fade, 62);
@@ -213,7 +214,7 @@ TEST(OrvainTitle, TheLogoMoviePlaysWhileThePausedGameRunsItThenTheTitleCardFollo
 TEST(OrvainTitle, AMissingLogoMovieIsLoggedAndTheSequenceGoesOn) {
     TitleFixture f;
     testing::TempDir empty("orvain-no-logo");
-    f.ui->orvain.logo_shown = false;
+    f.ui->orvain->logo_shown = false;
     f.enter();
     // Up to the step whose fade reaches 0 and starts the movie.
     ASSERT_LT(f.step_until([&] { return f.t().state == 62 && f.t().fade_level - 1.0f / 60.0f <= 0; }), kLimit);
@@ -378,14 +379,14 @@ TEST(OrvainTitle, ContinueHoldsItsPopupUntilTheNewestSaveIsAskedAgain) {
         EXPECT_EQ(f.t().state, 21);
         EXPECT_FALSE(f.t().menu_shown);
         EXPECT_EQ(f.t().items[0].flash, 10);
-        EXPECT_TRUE(f.ui->orvain.dialogs.popup_hold);
+        EXPECT_TRUE(f.ui->orvain->dialogs.popup_hold);
         EXPECT_EQ(game::test::played_system_sounds(capture), std::vector<uint64_t>{0});
         if (c.vanishes) {
             ASSERT_TRUE(f.ui->save_image.clear_slot(122));
         }
         // The pop-up fades in over 15 steps and stays while the title waits for it.
         const auto popup = [&]() -> const OrvainPopupRecord& {
-            const auto& d = f.ui->orvain.dialogs;
+            const auto& d = f.ui->orvain->dialogs;
             return d.popups[d.current_popup];
         };
         int steps = 0;
@@ -395,7 +396,7 @@ TEST(OrvainTitle, ContinueHoldsItsPopupUntilTheNewestSaveIsAskedAgain) {
         }
         EXPECT_EQ(steps, 15);
         EXPECT_EQ(popup().state, OrvainPopupRecord::FadingOut);
-        EXPECT_FALSE(f.ui->orvain.dialogs.popup_hold);
+        EXPECT_FALSE(f.ui->orvain->dialogs.popup_hold);
         if (c.vanishes) {
             EXPECT_EQ(f.t().state, 9);
             EXPECT_TRUE(f.t().menu_shown);
@@ -507,7 +508,7 @@ TEST(OrvainTitle, TheMainMenusItemsLeadWhereTheySay) {
         OrvainTitle::confirm_item(*f.ui, f.game(), *f.env.renderer);
         EXPECT_EQ(f.t().state, c.state);
         EXPECT_EQ(game::test::played_system_sounds(capture), c.sounds);
-        EXPECT_EQ(f.ui->orvain.save.from_title, c.save_page_from_title);
+        EXPECT_EQ(f.ui->orvain->save.from_title, c.save_page_from_title);
         const int32_t item = std::max(c.cursor, 1);
         EXPECT_EQ(f.t().items[size_t(item)].flash, item == 5 ? 0 : 10);
         EXPECT_EQ(f.t().menu_shown, item == 4 || item == 5);
@@ -671,10 +672,10 @@ TEST(OrvainTitle, ReturningFromAnExtrasPageFadesBackIntoTheExtrasMenu) {
     f.ui->screen = Screen::Game{};  // a page shown in its place
     f.t().extras_shown = false;
     f.t().outcome = OrvainTitleOutcome{OrvainTitleOutcome::Archive, 0};
-    f.ui->orvain.page = kOrvainArchivePage;
+    f.ui->orvain->page = kOrvainArchivePage;
     OrvainUi::return_to_title(*f.ui, f.game(), *f.env.renderer);
     EXPECT_TRUE(f.ui->screen.is<Screen::Title>());
-    EXPECT_EQ(f.ui->orvain.page, kOrvainNoPage);
+    EXPECT_EQ(f.ui->orvain->page, kOrvainNoPage);
     EXPECT_EQ(f.t().state, 46);
     EXPECT_TRUE(f.t().overlay_flag);
     EXPECT_FALSE(f.t().outcome.has_value());
@@ -704,12 +705,12 @@ TEST(OrvainTitle, AMissingTitleSetIsLoggedOnceAndTheTitleRunsWithoutPictures) {
 
 TEST(OrvainTitle, TheScreensUpdateRunsAnEnterRequestPastTheLogo) {
     TitleFixture f;
-    f.ui->orvain.logo_shown = false;
+    f.ui->orvain->logo_shown = false;
     f.ui->enter_title_screen(f.game());
     EXPECT_TRUE(f.t().enter_request);
     f.ui->update(f.game(), *f.env.renderer, OrvainTitleState::kStepMs);
     EXPECT_FALSE(f.t().enter_request);
-    EXPECT_TRUE(f.ui->orvain.logo_shown);
+    EXPECT_TRUE(f.ui->orvain->logo_shown);
     int steps = 0;
     while (f.t().state != 11 && steps < kLimit) {
         f.ui->update(f.game(), *f.env.renderer, OrvainTitleState::kStepMs), ++steps;

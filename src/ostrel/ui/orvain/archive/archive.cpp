@@ -91,7 +91,7 @@ const OrvainStateSprites kBackLooks = looks(kBackSprites), kStartLooks = looks(k
 // The list's rows are hit areas only.
 const OrvainStateSprites kRowLooks{};
 
-OrvainUiObject& object(Ui& ui, int32_t index) { return ui.orvain.objects.objects[size_t(index)]; }
+OrvainUiObject& object(Ui& ui, int32_t index) { return ui.orvain->objects.objects[size_t(index)]; }
 
 bool has_items(const OrvainArchive& a, int32_t entry) {
     return entry >= 1 && entry <= OrvainArchive::kEntries && a.entry_counts[size_t(entry - 1)][0] > 0;
@@ -128,7 +128,7 @@ void set_group_active(Ui& ui, uint8_t group, bool active) {
 }
 
 void set_entry_selected(Ui& ui, bool selected) {
-    const int32_t index = orvain_archive_entry_object(ui.orvain.archive.archive_entry);
+    const int32_t index = orvain_archive_entry_object(ui.orvain->archive.archive_entry);
     if (index < 0) return;
     OrvainUiObject& o = object(ui, index);
     o.flags = selected ? o.flags | kObjSelected : o.flags & ~kObjSelected;
@@ -166,7 +166,7 @@ OrvainUiObject base_object(const OrvainStateSprites* sprites, uint8_t group, std
 int16_t archive_whole(float v) { return int16_t(std::clamp(std::lround(v), -32768L, 32767L)); }
 
 void set_up_objects(Ui& ui, const game::Game& game) {
-    OrvainArchive& a = ui.orvain.archive;
+    OrvainArchive& a = ui.orvain->archive;
     object(ui, kBackObject) = base_object(&kBackLooks, kEntryGroup, {274.667f, 411.496f}, {0, 0, 90, 36});
     const auto& figures = game::asset_store(game).title_tables.orvain_archive_figures;
     for (int32_t k = kFirstFigure; k <= kLastFigure; ++k) {
@@ -198,16 +198,16 @@ void set_up_objects(Ui& ui, const game::Game& game) {
     }
 }
 
-void focus(Ui& ui, int32_t index) { ui.orvain.objects.focus = index; }
+void focus(Ui& ui, int32_t index) { ui.orvain->objects.focus = index; }
 
 void move_cursor(Ui& ui, game::Game& game, int32_t cursor) {
-    ui.orvain.archive.archive_cursor = cursor;
+    ui.orvain->archive.archive_cursor = cursor;
     focus(ui, kFirstRow + cursor);
     game::play_system_sound(game, kSoundMove);
 }
 
 void choose_entry(Ui& ui, game::Game& game, int32_t entry) {
-    OrvainArchive& a = ui.orvain.archive;
+    OrvainArchive& a = ui.orvain->archive;
     if (entry == a.archive_entry) return;
     a.archive_entry = entry;
     focus(ui, orvain_archive_entry_object(entry));
@@ -237,7 +237,7 @@ std::optional<int32_t> neighbour(const OrvainArchive& a, int32_t entry, int32_t 
 bool in_top_row(int32_t entry) { return entry >= 1 && entry <= 9; }
 
 void navigate_entries(Ui& ui, game::Game& game) {
-    const OrvainArchive& a = ui.orvain.archive;
+    const OrvainArchive& a = ui.orvain->archive;
     const uint32_t fresh = ui.touch.buttons_pressed, held = ui.touch.buttons_pressed_or_repeated;
     const int32_t e = a.archive_entry;
     std::optional<int32_t> to;
@@ -264,7 +264,7 @@ void navigate_entries(Ui& ui, game::Game& game) {
 
 void leave(Ui& ui, game::Game& game) {
     game::play_system_sound(game, kSoundCancel);
-    ui.orvain.archive.archive_state = kFadingOut;
+    ui.orvain->archive.archive_state = kFadingOut;
     for (uint8_t g : {kEntryGroup, kRowGroup, kButtonGroup}) set_group_active(ui, g, false);
 }
 
@@ -273,14 +273,14 @@ bool pointer_active(const TouchState& touch) {
 }
 
 void step_entries(Ui& ui, game::Game& game) {
-    OrvainArchive& a = ui.orvain.archive;
+    OrvainArchive& a = ui.orvain->archive;
     const TouchState& touch = ui.touch;
     const uint32_t fresh = touch.buttons_pressed;
     if (fresh & kOrvainCancel) {
         leave(ui, game);
         return;
     }
-    const int32_t pointed = ui.orvain.objects.pointed;
+    const int32_t pointed = ui.orvain->objects.pointed;
     if (pointer_active(touch) && pointed >= kBackObject && pointed <= kLastFigure) {
         const int32_t entry = orvain_archive_object_entry(pointed);
         if (entry != a.archive_entry && (entry == 0 || has_items(a, entry))) choose_entry(ui, game, entry);
@@ -304,7 +304,7 @@ void step_entries(Ui& ui, game::Game& game) {
 }
 
 void close_list(Ui& ui) {
-    ui.orvain.archive.archive_state = kListClosing;
+    ui.orvain->archive.archive_state = kListClosing;
     set_group_active(ui, kRowGroup, false);
     set_group_active(ui, kButtonGroup, false);
 }
@@ -320,7 +320,7 @@ int32_t chosen_row(OrvainArchive& a) {
 float list_shift(const OrvainArchive& a) { return a.archive_entry >= 10 ? kLowerListShift : 0.0f; }
 
 void drag_scroll_bar(Ui& ui) {
-    OrvainArchive& a = ui.orvain.archive;
+    OrvainArchive& a = ui.orvain->archive;
     const TouchState& touch = ui.touch;
     const int32_t n = available_count(a);
     if (touch.activity_timer <= 0 || n <= kRows || touch.phase == TouchState::kUp) return;
@@ -333,7 +333,7 @@ void drag_scroll_bar(Ui& ui) {
 }
 
 void activate_list(Ui& ui, game::Game& game) {
-    OrvainArchive& a = ui.orvain.archive;
+    OrvainArchive& a = ui.orvain->archive;
     const int32_t c = a.archive_cursor;
     if (c < kRows) {
         const int32_t index = a.archive_scroll + c;
@@ -353,7 +353,7 @@ void activate_list(Ui& ui, game::Game& game) {
 }
 
 void navigate_list(Ui& ui, game::Game& game) {
-    OrvainArchive& a = ui.orvain.archive;
+    OrvainArchive& a = ui.orvain->archive;
     const uint32_t fresh = ui.touch.buttons_pressed, held = ui.touch.buttons_pressed_or_repeated;
     const int32_t c = a.archive_cursor, n = available_count(a);
     const bool on_row = c < kRows;
@@ -397,7 +397,7 @@ void navigate_list(Ui& ui, game::Game& game) {
 }
 
 void step_list(Ui& ui, game::Game& game) {
-    OrvainArchive& a = ui.orvain.archive;
+    OrvainArchive& a = ui.orvain->archive;
     const TouchState& touch = ui.touch;
     a.scroll_drag = -1;
     if (touch.buttons_pressed & kOrvainCancel) {
@@ -410,7 +410,7 @@ void step_list(Ui& ui, game::Game& game) {
         }
         return;
     }
-    const int32_t pointed = ui.orvain.objects.pointed;
+    const int32_t pointed = ui.orvain->objects.pointed;
     if (pointer_active(touch) && pointed >= kFirstRow && pointed <= kCloseObject &&
         pointed != kFirstRow + a.archive_cursor) {
         const int32_t c = pointed - kFirstRow;
@@ -426,7 +426,7 @@ void step_list(Ui& ui, game::Game& game) {
 }
 
 void finish_fade_in(Ui& ui) {
-    OrvainArchive& a = ui.orvain.archive;
+    OrvainArchive& a = ui.orvain->archive;
     a.page_fade = 0;
     if (a.list_fade > 0) {
         set_group_active(ui, kEntryGroup, false);
@@ -444,10 +444,10 @@ void finish_fade_in(Ui& ui) {
 }
 
 void leave_page(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainArchive& a = ui.orvain.archive;
+    OrvainArchive& a = ui.orvain->archive;
     OrvainArchive::reset_page(ui);
     a.archive_state = kEntering;
-    ui.orvain.page = kOrvainNoPage;
+    ui.orvain->page = kOrvainNoPage;
     const int32_t tea = game::var(game, game::var_names::kTeaTimeScene);
     const std::optional<size_t> scene =
         tea >= kFirstTeaTime && tea <= kLastTeaTime
@@ -464,11 +464,11 @@ void leave_page(Ui& ui, game::Game& game, render::Renderer& renderer) {
     game::set_teatime_replay(game, true);
     game::enter_scene(game, *scene, std::nullopt);
     ui.enter_game_screen();
-    ui.orvain.update_ended = true;
+    ui.orvain->update_ended = true;
 }
 
 void step_start(Ui& ui, game::Game& game) {
-    OrvainArchive& a = ui.orvain.archive;
+    OrvainArchive& a = ui.orvain->archive;
     if (a.archive_entry < 1 || a.archive_entry > OrvainArchive::kEntries) {
         a.archive_state = kChoosing;
         return;
@@ -483,9 +483,9 @@ void step_start(Ui& ui, game::Game& game) {
     OrvainArchive::reset_page(ui);
     game::sound_system(game).stop_bgm(0.0);
     a.archive_state = kEntering;
-    ui.orvain.page = kOrvainNoPage;
+    ui.orvain->page = kOrvainNoPage;
     ui.open_archive_scene(game, value);
-    ui.orvain.update_ended = true;
+    ui.orvain->update_ended = true;
 }
 
 void advance_shine(OrvainArchive& a) {
@@ -498,20 +498,20 @@ void advance_shine(OrvainArchive& a) {
 }  // namespace
 
 void OrvainArchive::enter(Ui& ui, game::Game& game, bool, int32_t mode) {
-    OrvainArchive& a = ui.orvain.archive;
+    OrvainArchive& a = ui.orvain->archive;
     const assets::AssetStore& store = game::asset_store(game);
     a.archive_state = kEntering;
     a.archive_origin = uint8_t(mode + 1);
     a.messages = store.system_message_list(store.language);
     a.messages_section1 = store.system_message_list(1);
-    ui.orvain.ui_fade_up = true;
-    ui.orvain.page = kOrvainArchivePage;
+    ui.orvain->ui_fade_up = true;
+    ui.orvain->page = kOrvainArchivePage;
     ui.screen = Screen::OrvainUi{};
     ui.screen_stack.clear();
 }
 
 void OrvainArchive::open(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     OrvainArchive& a = o.archive;
     o.registry.register_parts(game, renderer, archive_part_refs());
     o.registry.register_parts(game, renderer, archthumb_part_refs());
@@ -531,7 +531,7 @@ void OrvainArchive::open(Ui& ui, game::Game& game, render::Renderer& renderer) {
 }
 
 void OrvainArchive::reset_page(Ui& ui) {
-    OrvainArchive& a = ui.orvain.archive;
+    OrvainArchive& a = ui.orvain->archive;
     for (uint8_t g : {kEntryGroup, kRowGroup, kButtonGroup}) set_group_active(ui, g, false);
     a.set_up = false;
     a.page_fade = 1;
@@ -539,7 +539,7 @@ void OrvainArchive::reset_page(Ui& ui) {
 }
 
 void OrvainArchive::update(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainArchive& a = ui.orvain.archive;
+    OrvainArchive& a = ui.orvain->archive;
     advance_shine(a);
     switch (a.archive_state) {
     case kEntering:

@@ -115,7 +115,7 @@ bool entry13_unseen(const game::Game& game) {
 }
 
 void draw_figures(Ui& ui, game::Game& game, std::vector<render::DrawItem>& items) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     const OrvainArchive& a = o.archive;
     const OrvainDrawContext ctx;
     for (const Placed& p : kEdgePieces)
@@ -142,7 +142,7 @@ void draw_figures(Ui& ui, game::Game& game, std::vector<render::DrawItem>& items
 // The selected figure drawn white and every other figure black into "archive glow", so
 // that the glow shows only where the selected one is not covered.
 void draw_shine(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     OrvainArchive& a = o.archive;
     std::vector<render::DrawItem>& shine = a.shine_items;
     shine.clear();
@@ -194,7 +194,7 @@ struct ListView {
 
 void draw_rows(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
                const ListView& v, const OrvainDrawContext& ctx) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     const OrvainArchive& a = o.archive;
     const bool english = game::english_text(game);
     const render::Color ink{0, 0, 0, a.list_fade};
@@ -250,7 +250,7 @@ void draw_preview(const Ui& ui, const game::Game& game, std::vector<render::Draw
     const OrvainArchive& a = v.a;
     if (a.archive_choice < 0 || size_t(a.archive_choice) >= v.items.size()) return;
     const int16_t thumb = v.items[size_t(a.archive_choice)].thumb_index;
-    const auto* texture = ui.orvain.registry.texture_by_id(kFirstThumbPart + uint32_t(thumb));
+    const auto* texture = ui.orvain->registry.texture_by_id(kFirstThumbPart + uint32_t(thumb));
     if (!texture) return;
     std::optional<OrvainSource> source;
     if (thumb >= kFirstBandedThumb && thumb <= kLastBandedThumb) {
@@ -263,7 +263,7 @@ void draw_preview(const Ui& ui, const game::Game& game, std::vector<render::Draw
 }
 
 void draw_list(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     const OrvainArchive& a = o.archive;
     const bool valid_entry = a.archive_entry >= 1 && a.archive_entry <= OrvainArchive::kEntries;
     const ListView v{a, valid_entry ? orvain_archive_entries()[size_t(a.archive_entry - 1)]
@@ -328,7 +328,7 @@ void draw_list(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector
 }  // namespace
 
 void OrvainArchive::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     OrvainArchive& a = o.archive;
     append_texture_quad(items, renderer.white(), 0, 0, kArchiveDrawCanvasW, kArchiveDrawCanvasH, {0, 0, 0, 1});
     if (a.set_up && a.page_fade < 1) {

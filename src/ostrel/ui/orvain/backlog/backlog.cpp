@@ -10,6 +10,7 @@
 #include "game/screen_face.hpp"
 #include "sound/sound_system.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/dialog/dialog.hpp"
 #include "ui/orvain/part_registry.hpp"
 
@@ -116,11 +117,11 @@ void move_pointer(Ui& ui, Point2 p) {
 
 // The page is faded away: nothing of it stays active and the game's blur goes.
 void close_page(Ui& ui) {
-    OrvainBacklog& b = ui.orvain.backlog;
+    OrvainBacklog& b = ui.orvain->backlog;
     b.backlog_state = BacklogState::Closed;
     b.list_alpha = 0;
-    ui.orvain.backlog_alpha = 0;
-    set_active(ui.orvain.objects, false);
+    ui.orvain->backlog_alpha = 0;
+    set_active(ui.orvain->objects, false);
 }
 
 // The first entry of the game's backlog, from the oldest, with the row's key; an entry
@@ -157,7 +158,7 @@ void step_cache(OrvainBacklog& b) {
 }
 
 void start(Ui& ui, game::Game& game) {
-    OrvainBacklog& b = ui.orvain.backlog;
+    OrvainBacklog& b = ui.orvain->backlog;
     game::play_system_sound(game, kBacklogSoundOpen);
     b.scroll_offset = b.target_offset = kBacklogTopOffset;
     b.thumb = kThumbNewest;
@@ -169,14 +170,14 @@ void start(Ui& ui, game::Game& game) {
     b.backlog_state = BacklogState::FillingCache;
     // With no rows the division gives infinity, which saturates to the tallest thumb.
     const int32_t height = trunc_sat<int32_t>(kThumbHeightPerRow / float(row_count(b)));
-    ui.orvain.objects.objects[kThumbObject].hit_rect[3] = int16_t(std::clamp(height, kThumbMinHeight, kThumbNewest));
-    ui.orvain.ui_fade_up = true;
+    ui.orvain->objects.objects[kThumbObject].hit_rect[3] = int16_t(std::clamp(height, kThumbMinHeight, kThumbNewest));
+    ui.orvain->ui_fade_up = true;
 }
 
 // Pointer over a row slot: its row (one the backlog holds) becomes the selection.
 void follow_pointer(Ui& ui, game::Game& game) {
-    OrvainBacklog& b = ui.orvain.backlog;
-    OrvainObjList& list = ui.orvain.objects;
+    OrvainBacklog& b = ui.orvain->backlog;
+    OrvainObjList& list = ui.orvain->objects;
     const TouchState& t = ui.touch;
     if (t.phase == TouchState::kUp) b.drag_mode = kNoDrag;
     if (t.activity_timer == 0) {
@@ -224,13 +225,13 @@ void drag_list(OrvainBacklog& b, const TouchState& t) {
 }
 
 void play_selected_voice(Ui& ui, game::Game& game) {
-    OrvainBacklog& b = ui.orvain.backlog;
+    OrvainBacklog& b = ui.orvain->backlog;
     if (names_row(b, b.selected) && b.rows[size_t(b.selected)].voice_name) {
         stop_voices(game);
         game::play_backlog_voice(game, *b.rows[size_t(b.selected)].voice_name);
         b.voice_played = true;
     }
-    if (pointed_slot(ui.orvain.objects) >= 0) b.drag_mode = ui.orvain.objects.pointed;
+    if (pointed_slot(ui.orvain->objects) >= 0) b.drag_mode = ui.orvain->objects.pointed;
 }
 
 // Towards older rows; a fresh press at the oldest wraps to the newest.
@@ -273,7 +274,7 @@ void ask_jump(OrvainBacklog& b, game::Game& game) {
 
 // Browsing; answers whether the common tail's easing and thumb run.
 bool browse(Ui& ui, game::Game& game) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     OrvainBacklog& b = o.backlog;
     const TouchState& t = ui.touch;
 
@@ -319,7 +320,7 @@ bool browse(Ui& ui, game::Game& game) {
 }
 
 void step_prompt(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     OrvainBacklog& b = o.backlog;
     const TouchState& t = ui.touch;
     const int32_t x = pointer_x(t);
@@ -354,7 +355,7 @@ bool orvain_backlog_available(const game::Game& game) {
 }
 
 void OrvainBacklog::open(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     o.registry.register_parts(game, renderer, disp_part_refs());
     backlog_set_up_objects(o.objects);
     OrvainBacklog& b = o.backlog;
@@ -372,7 +373,7 @@ void OrvainBacklog::open(Ui& ui, game::Game& game, render::Renderer& renderer) {
 }
 
 void OrvainBacklog::update(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     OrvainBacklog& b = o.backlog;
     if (o.backlog_alpha > 0) o.backlog_alpha = std::min(o.backlog_alpha + kBacklogBlurStep, 1.0f);
 

@@ -80,7 +80,7 @@ void place(OrvainObjList& list, int32_t index, float x, float y) {
 }  // namespace
 
 void OrvainBacklog::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     OrvainBacklog& b = o.backlog;
     const float a = b.list_alpha, p = b.prompt_alpha;
     if (!(a > 0)) return;

@@ -12,6 +12,7 @@
 #include "game/staging/image_seen.hpp"
 #include "sound/sound_system.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/model/orvain_unlock.hpp"
 #include "ui/orvain/part_registry.hpp"
 
@@ -90,7 +91,7 @@ const OrvainCgVariant* shown_variant(const OrvainCg& g, const game::Game& game, 
 }
 
 void set_groups_active(Ui& ui, bool active, bool page_group) {
-    for (OrvainUiObject& o : ui.orvain.objects.objects) {
+    for (OrvainUiObject& o : ui.orvain->objects.objects) {
         if (!o.sprites || !(o.group == kCellGroup || (page_group && o.group == kPageGroup))) continue;
         o.flags = active ? o.flags | kObjActive : o.flags & ~kObjActive;
     }
@@ -106,7 +107,7 @@ void set_up_cells(Ui& ui) {
         o.alpha = 1;
         o.fade_speed = kCellFadeSpeed;
         o.group = kCellGroup;
-        ui.orvain.objects.objects[size_t(kFirstCell + n)] = o;
+        ui.orvain->objects.objects[size_t(kFirstCell + n)] = o;
     }
 }
 
@@ -134,14 +135,14 @@ void start_title_music(game::Game& game) {
 }
 
 void cg_close_page(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainCg& g = ui.orvain.cg;
+    OrvainCg& g = ui.orvain->cg;
     g.image_alpha = g.page_fade = g.grid_alpha = g.leaving_fade = 0;
     g.cg_state = kClosed;
     release_pictures(g);
     start_title_music(game);
-    for (OrvainUiObject& o : ui.orvain.objects.objects)
+    for (OrvainUiObject& o : ui.orvain->objects.objects)
         if (o.group == kCellGroup || o.group == kPageGroup) o = OrvainUiObject{};
-    ui.orvain.page = kOrvainNoPage;
+    ui.orvain->page = kOrvainNoPage;
     OrvainUi::return_to_title(ui, game, renderer);
 }
 
@@ -149,12 +150,12 @@ void cg_close_page(Ui& ui, game::Game& game, render::Renderer& renderer) {
 void close_picture(Ui& ui, game::Game& game) {
     set_groups_active(ui, true, true);
     game::play_system_sound(game, kCgSoundAccept);
-    ui.orvain.cg.cg_state = kImageOut;
-    ui.orvain.ui_fade_up = true;
+    ui.orvain->cg.cg_state = kImageOut;
+    ui.orvain->ui_fade_up = true;
 }
 
 void start_turn(Ui& ui, game::Game& game, int32_t page, int32_t column, int32_t row, uint32_t code) {
-    OrvainCg& g = ui.orvain.cg;
+    OrvainCg& g = ui.orvain->cg;
     g.turn_target = {(page + OrvainCg::kPages) % OrvainCg::kPages, column, row};
     g.spare_page = g.turn_target.page;
     g.turn_code = code;
@@ -163,13 +164,13 @@ void start_turn(Ui& ui, game::Game& game, int32_t page, int32_t column, int32_t 
 }
 
 void cg_move_to(Ui& ui, game::Game& game, int32_t cell) {
-    set_cell(ui.orvain.cg, cell);
+    set_cell(ui.orvain->cg, cell);
     game::play_system_sound(game, kCgSoundMove);
-    ui.orvain.objects.focus = kFirstCell + cell;
+    ui.orvain->objects.focus = kFirstCell + cell;
 }
 
 void open_picture(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainCg& g = ui.orvain.cg;
+    OrvainCg& g = ui.orvain->cg;
     const std::vector<uint32_t>* list = visible_list(g, g.cg_page, g.cg_cell);
     if (!list || list->empty()) return;
     g.cg_variant = 0;
@@ -181,12 +182,12 @@ void open_picture(Ui& ui, game::Game& game, render::Renderer& renderer) {
     set_groups_active(ui, false, true);
     g.cg_state = kImageIn;
     game::play_system_sound(game, kCgSoundAccept);
-    ui.orvain.ui_fade_up = false;
+    ui.orvain->ui_fade_up = false;
 }
 
 // Moves and page turns of the browsing state.
 void browse_moves(Ui& ui, game::Game& game) {
-    OrvainCg& g = ui.orvain.cg;
+    OrvainCg& g = ui.orvain->cg;
     TouchState& touch = ui.touch;
     const uint32_t fresh = touch.buttons_pressed, any = touch.buttons_pressed_or_repeated;
     const int32_t count = cell_count(g.cg_page), cell = g.cg_cell;
@@ -223,7 +224,7 @@ void browse_moves(Ui& ui, game::Game& game) {
 }
 
 void step_browsing(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     OrvainCg& g = o.cg;
     const TouchState& touch = ui.touch;
     const int32_t c = o.objects.pointed - kFirstCell;
@@ -251,7 +252,7 @@ void step_browsing(Ui& ui, game::Game& game, render::Renderer& renderer) {
 
 // Back one variant, or out of the picture from the first.
 void step_back(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    if (ui.orvain.cg.cg_variant > 0)
+    if (ui.orvain->cg.cg_variant > 0)
         OrvainCg::turn_page(ui, game, renderer, -1);
     else
         close_picture(ui, game);
@@ -279,7 +280,7 @@ float past_dead_zone(int32_t axis) {
 }
 
 void step_pan(Ui& ui, OrvainCgView& v) {
-    OrvainCg& g = ui.orvain.cg;
+    OrvainCg& g = ui.orvain->cg;
     const TouchState& touch = ui.touch;
     if (touch.phase == TouchState::kMoved) {
         if (!g.dragging) v.drag_start_pan = v.pan;
@@ -314,7 +315,7 @@ void step_pan(Ui& ui, OrvainCgView& v) {
 // Select: the axis fill the picture's shape asks for first, the other one when the view
 // shows that one already.
 void toggle_fill(Ui& ui, game::Game& game) {
-    OrvainCg& g = ui.orvain.cg;
+    OrvainCg& g = ui.orvain->cg;
     const OrvainCgVariant* v = shown_variant(g, game, g.cg_variant);
     if (!v) return;
     const float width_fill = kCgCanvasW / float(v->width), height_fill = kCgCanvasH / float(v->height);
@@ -326,14 +327,14 @@ void toggle_fill(Ui& ui, game::Game& game) {
 }
 
 void step_viewing(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainCg& g = ui.orvain.cg;
+    OrvainCg& g = ui.orvain->cg;
     const TouchState& touch = ui.touch;
     const uint32_t fresh = touch.buttons_pressed;
     if (fresh & kOrvainCancel) {
         set_groups_active(ui, true, true);
         game::play_system_sound(game, kCgSoundCancel);
         g.cg_state = kImageOut;
-        ui.orvain.ui_fade_up = true;
+        ui.orvain->ui_fade_up = true;
         return;
     }
     if ((touch.gestures & kTap) || (fresh & (kOrvainConfirm | kPadR1))) {
@@ -402,7 +403,7 @@ void orvain_cg_cell_visible(std::span<const OrvainCgVariant> variants, const gam
 }
 
 void OrvainCg::open(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     OrvainCg& g = o.cg;
     release_pictures(g);
     g.viewing = false;
@@ -435,7 +436,7 @@ void OrvainCg::open(Ui& ui, game::Game& game, render::Renderer& renderer) {
 }
 
 void OrvainCg::update(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainCg& g = ui.orvain.cg;
+    OrvainCg& g = ui.orvain->cg;
     switch (g.cg_state) {
     case kCgOpening:
         g.turn_code = kTurnOpen;
@@ -510,7 +511,7 @@ void OrvainCg::update(Ui& ui, game::Game& game, render::Renderer& renderer) {
             const int32_t count = cell_count(g.cg_page);
             if (g.cg_cell >= count) {
                 set_cell(g, count - 1);
-                ui.orvain.objects.focus = kFirstCell - 1 + count;
+                ui.orvain->objects.focus = kFirstCell - 1 + count;
                 game::play_system_sound(game, kCgSoundMove);
             }
             ++g.turn_code;
@@ -523,7 +524,7 @@ void OrvainCg::update(Ui& ui, game::Game& game, render::Renderer& renderer) {
 }
 
 void OrvainCg::cell_position(Ui& ui, game::Game& game, bool reset) {
-    OrvainCg& g = ui.orvain.cg;
+    OrvainCg& g = ui.orvain->cg;
     const OrvainCgVariant* shown = shown_variant(g, game, g.cg_variant);
     if (!shown) return;
     const float w = float(shown->width), h = float(shown->height);
@@ -552,14 +553,14 @@ void OrvainCg::cell_position(Ui& ui, game::Game& game, bool reset) {
 }
 
 render::SharedTexture OrvainCg::open_cell_image(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t n) {
-    const OrvainCgVariant* v = shown_variant(ui.orvain.cg, game, n);
+    const OrvainCgVariant* v = shown_variant(ui.orvain->cg, game, n);
     if (!v) return nullptr;
     const assets::SharedImage image = game::asset_store(game).hd_texture(renderer, v->name);
     return image ? image->texture : nullptr;
 }
 
 void OrvainCg::turn_page(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t delta) {
-    OrvainCg& g = ui.orvain.cg;
+    OrvainCg& g = ui.orvain->cg;
     const std::vector<uint32_t>* list = visible_list(g, g.cg_page, g.cg_cell);
     const int32_t n = g.cg_variant + delta;
     if (!list || n < 0 || size_t(n) >= list->size()) {

@@ -14,6 +14,7 @@
 #include "render/renderer.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_quad.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/cg/cg.hpp"
 #include "ui/orvain/control_help.hpp"
 #include "ui/orvain/objs.hpp"
@@ -80,7 +81,7 @@ uint32_t variant_entry(const OrvainCg& g, int32_t n) {
 // One cell of the grid at row r, column c.
 void draw_cell(const Ui& ui, const game::Game& game, std::vector<render::DrawItem>& items, int32_t r, int32_t c,
                const render::SharedTexture* frame, const render::SharedTexture* focus) {
-    const OrvainCg& g = ui.orvain.cg;
+    const OrvainCg& g = ui.orvain->cg;
     const int32_t cell = OrvainCg::kColumns * r + c;
     float x = kCgDrawCellStepX * float(c) + kCellLeft, y = kCgDrawCellStepY * float(r) + kCellTop;
     const float p = g.grid_alpha;
@@ -110,7 +111,7 @@ void draw_cell(const Ui& ui, const game::Game& game, std::vector<render::DrawIte
         append_canvas_part(items, *frame, kCellFrameSource, ox, oy, kCellFrameW, kCellFrameH, colour);
     }
     if (unlocked) {
-        if (const auto* thumb = cg_draw_part(ui.orvain.registry, kCgCellParts[size_t(n)]); thumb && *thumb) {
+        if (const auto* thumb = cg_draw_part(ui.orvain->registry, kCgCellParts[size_t(n)]); thumb && *thumb) {
             const float w = float((*thumb)->width), h = float((*thumb)->height);
             OrvainSource source{0, 0, w, h};
             if (is_band_cell(n)) {
@@ -128,20 +129,20 @@ void draw_cell(const Ui& ui, const game::Game& game, std::vector<render::DrawIte
 }
 
 void draw_grid(const Ui& ui, const game::Game& game, std::vector<render::DrawItem>& items) {
-    const OrvainPartRegistry& registry = ui.orvain.registry;
+    const OrvainPartRegistry& registry = ui.orvain->registry;
     if (registry.empty()) return;
     // The frame and focus parts are the same for every cell.
     const render::SharedTexture* frame = cg_draw_part(registry, kCellFramePart);
     const render::SharedTexture* focus = cg_draw_part(registry, kFocusPart);
-    const int32_t count = kCgPageCellCounts[size_t(std::clamp(ui.orvain.cg.cg_page, 0, OrvainCg::kPages - 1))];
+    const int32_t count = kCgPageCellCounts[size_t(std::clamp(ui.orvain->cg.cg_page, 0, OrvainCg::kPages - 1))];
     for (int32_t r = 0; r < OrvainCg::kRows; ++r)
         for (int32_t c = 0; c < OrvainCg::kColumns && OrvainCg::kColumns * r + c < count; ++c)
             draw_cell(ui, game, items, r, c, frame, focus);
 }
 
 void draw_chrome(const Ui& ui, std::vector<render::DrawItem>& items) {
-    const OrvainCg& g = ui.orvain.cg;
-    const OrvainPartRegistry& registry = ui.orvain.registry;
+    const OrvainCg& g = ui.orvain->cg;
+    const OrvainPartRegistry& registry = ui.orvain->registry;
     const float a = g.page_fade, b = g.image_alpha;
     OrvainDrawContext ctx;
     ctx.tint = {1, 1, 1, a};
@@ -163,7 +164,7 @@ void draw_chrome(const Ui& ui, std::vector<render::DrawItem>& items) {
 
 // The outgoing picture flattened on black in "cg capture", laid over the new one.
 void draw_outgoing(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    OrvainCg& g = ui.orvain.cg;
+    OrvainCg& g = ui.orvain->cg;
     const OrvainCgZoomSource& source = *g.cg_zoom_source;
     prepare_surfaces(renderer, std::span(&g.capture, 1), kCaptureLabel);
     std::vector<render::DrawItem>& k = game::queue_surface_draw(game, g.capture, kCgDrawOpaqueBlack).items;
@@ -179,7 +180,7 @@ void draw_outgoing(Ui& ui, game::Game& game, render::Renderer& renderer, std::ve
 }  // namespace
 
 void OrvainCg::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    OrvainCg& g = ui.orvain.cg;
+    OrvainCg& g = ui.orvain->cg;
     append_texture_quad(items, renderer.white(), 0, 0, kCgDrawCanvasW, kCgDrawCanvasH, kCgDrawOpaqueBlack);
     if (g.page_fade > 0 && g.image_alpha < 1) {
         draw_chrome(ui, items);

@@ -10,6 +10,7 @@
 #include "base/numeric.hpp"
 #include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/part_registry.hpp"
 
 namespace ostrel::ui {
@@ -48,7 +49,7 @@ constexpr uint64_t kConfSoundAccept = 0, kConfSoundCancel = 1, kConfSoundMove = 
 constexpr int32_t kGridLeft = 121, kGridRight = 609, kGridTop = 81, kGridBottom = 271, kGridRowTop = 80,
                   kGridPitch = 39;
 
-OrvainConf& conf(Ui& ui) { return ui.orvain.conf; }
+OrvainConf& conf(Ui& ui) { return ui.orvain->conf; }
 
 bool is_tab_button(int32_t id) { return id >= kConfTabButton0 && id < kConfTabButton0 + OrvainConf::kTabs; }
 
@@ -67,7 +68,7 @@ void conf_set_flag(OrvainUiObject& o, uint32_t flag, bool on) { o.flags = on ? o
 // Enables or disables the page's objects of the groups first..last.
 void conf_set_groups_active(Ui& ui, uint8_t first, uint8_t last, bool on) {
     for (int32_t id = kConfFirstObject; id <= kConfLastObject; ++id) {
-        OrvainUiObject& o = ui.orvain.objects.objects[size_t(id)];
+        OrvainUiObject& o = ui.orvain->objects.objects[size_t(id)];
         if (o.sprites && o.group >= first && o.group <= last) conf_set_flag(o, kObjActive, on);
     }
 }
@@ -111,12 +112,12 @@ void resolve_focus(Ui& ui, int32_t t) {
         row = 0;
     }
     c.highlight_row = t == kHelpTab ? -1 : row;
-    ui.orvain.objects.focus = focus;
+    ui.orvain->objects.focus = focus;
 }
 
 void preamble(Ui& ui) {
     OrvainConf& c = conf(ui);
-    OrvainObjList& list = ui.orvain.objects;
+    OrvainObjList& list = ui.orvain->objects;
     if (c.language_refocus >= 0) {
         const int32_t arrow = c.stored_option[2][4] != 0 ? kLanguageNext : kLanguagePrevious;
         const OrvainUiObject& o = list.objects[size_t(arrow)];
@@ -147,13 +148,13 @@ void initialise(Ui& ui, game::Game& game) {
     for (int32_t t = 0; t < kLastTab; ++t) OrvainConf::load_tab_values(ui, t);
     conf_unlock_channels(ui, game);
     c.page_active = true;
-    ui.orvain.ui_fade_up = true;
+    ui.orvain->ui_fade_up = true;
     c.state = kConfFadingIn;
 }
 
 void close(Ui& ui, game::Game& game) {
     OrvainConf& c = conf(ui);
-    ui.orvain.objects.focus = -1;
+    ui.orvain->objects.focus = -1;
     c.state = kClosing;
     const auto block = ui.save_image.config_block();
     if (!std::equal(block.begin(), block.end(), c.block_copy.begin(), c.block_copy.end())) {
@@ -161,7 +162,7 @@ void close(Ui& ui, game::Game& game) {
         c.state = kClosingSaved;
     }
     game::play_system_sound(game, kConfSoundCancel);
-    ui.orvain.ui_fade_up = false;
+    ui.orvain->ui_fade_up = false;
 }
 
 bool step_closing(Ui& ui, game::Game& game) {
@@ -174,7 +175,7 @@ bool step_closing(Ui& ui, game::Game& game) {
     c.page_active = false;
     game::write_window_tone_vars(game);
     for (int32_t t = 0; t < OrvainConf::kTabs; ++t) {
-        OrvainUiObject& button = ui.orvain.objects.objects[size_t(kConfTabButton0 + t)];
+        OrvainUiObject& button = ui.orvain->objects.objects[size_t(kConfTabButton0 + t)];
         conf_set_flag(button, kObjActive | kObjSelected, false);
     }
     conf_set_groups_active(ui, kFirstContentGroup, kLastContentGroup, false);
@@ -190,7 +191,7 @@ void step_tab_out(Ui& ui) {
     c.tab = c.tab_cursor;
     show_tab_groups(ui);
     resolve_focus(ui, c.tab);
-    ui.orvain.objects.hover_lock = 0;
+    ui.orvain->objects.hover_lock = 0;
 }
 
 void step_tab_in(Ui& ui) {
@@ -236,7 +237,7 @@ bool touch_value(Ui& ui, game::Game& game, int32_t t, int32_t x0, int32_t y0, in
 // captured by a value.
 int32_t pointed_object(Ui& ui, game::Game& game, int32_t t, bool held, bool cell_hit_now) {
     OrvainConf& c = conf(ui);
-    OrvainObjList& list = ui.orvain.objects;
+    OrvainObjList& list = ui.orvain->objects;
     if (!held) {
         c.touch_captured = false;
         return list.pointed;
@@ -272,7 +273,7 @@ int32_t pointed_object(Ui& ui, game::Game& game, int32_t t, bool held, bool cell
 }
 
 void flash_focused(Ui& ui) {
-    OrvainObjList& list = ui.orvain.objects;
+    OrvainObjList& list = ui.orvain->objects;
     if (list.focus < 0 || list.focus >= OrvainObjList::kObjects) return;
     OrvainUiObject& o = list.objects[size_t(list.focus)];
     if (o.sprites && (o.flags & kObjActive) && !(o.flags & kObjSelected)) o.press_steps = kPressSteps;
@@ -281,7 +282,7 @@ void flash_focused(Ui& ui) {
 // Confirm or a tap on the focus, on a row or on the tab buttons.
 void activate(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t t, int32_t x) {
     OrvainConf& c = conf(ui);
-    auto& objects = ui.orvain.objects.objects;
+    auto& objects = ui.orvain->objects.objects;
     const int32_t row = c.highlight_row;
     const ConfRow* r = row_of(t, row);
     if (!r) {
@@ -400,7 +401,7 @@ void active_step(Ui& ui, game::Game& game, render::Renderer& renderer) {
     OrvainConf& c = conf(ui);
     TouchState& touch = ui.touch;
     const int32_t t = c.tab;
-    if ((touch.buttons_pressed & kOrvainCancel) || ui.orvain.back_tapped) {
+    if ((touch.buttons_pressed & kOrvainCancel) || ui.orvain->back_tapped) {
         close(ui, game);
         return;
     }
@@ -484,7 +485,7 @@ std::optional<int32_t> orvain_conf_next_enabled_row(ConfRange rows, const ConfTa
 }
 
 void OrvainConf::open(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     OrvainConf& c = o.conf;
     const assets::AssetStore& assets = game::asset_store(game);
     if (o.tip_messages.empty()) o.tip_messages = assets.system_message_list(assets.language);
@@ -543,13 +544,13 @@ void OrvainConf::fade_in(Ui& ui) {
     c.content_alpha = 1;
     c.state = kConfActive;
     conf_set_groups_active(ui, kConfTabGroup, kConfTabGroup, true);
-    conf_set_flag(ui.orvain.objects.objects[size_t(kConfTabButton0 + c.tab)], kObjSelected, true);
+    conf_set_flag(ui.orvain->objects.objects[size_t(kConfTabButton0 + c.tab)], kObjSelected, true);
     show_tab_groups(ui);
 }
 
 void OrvainConf::focus_row(Ui& ui, game::Game& game, int32_t new_tab, float direction) {
     OrvainConf& c = conf(ui);
-    OrvainObjList& list = ui.orvain.objects;
+    OrvainObjList& list = ui.orvain->objects;
     if (new_tab < 0 || new_tab >= kTabs) return;
     conf_set_flag(list.objects[size_t(kConfTabButton0 + c.tab)], kObjSelected, false);
     conf_set_flag(list.objects[size_t(kConfTabButton0 + new_tab)], kObjSelected, true);
@@ -578,7 +579,7 @@ void OrvainConf::select_option(Ui& ui, game::Game& game, int32_t tab, int32_t fr
         focus = r->objects[size_t(column)];
     }
     c.tab_focus[size_t(tab)] = focus;
-    ui.orvain.objects.focus = focus;
+    ui.orvain->objects.focus = focus;
     if (from_row != to_row) game::play_system_sound(game, kConfSoundMove);
 }
 
@@ -596,7 +597,7 @@ bool OrvainConf::move_row_cursor(Ui& ui, game::Game& game, int32_t tab, int32_t 
         const int32_t to = move_among(c.tab_cursor, kTabs);
         if (to == c.tab_cursor) return false;
         c.tab_cursor = to;
-        c.tab_focus[size_t(tab)] = ui.orvain.objects.focus = kConfTabButton0 + to;
+        c.tab_focus[size_t(tab)] = ui.orvain->objects.focus = kConfTabButton0 + to;
         game::play_system_sound(game, kConfSoundMove);
         return false;
     }
@@ -619,7 +620,7 @@ bool OrvainConf::move_row_cursor(Ui& ui, game::Game& game, int32_t tab, int32_t 
     const int32_t to = move_among(std::clamp(c.option_column, 0, r->count - 1), r->count);
     if (to != c.option_column) {
         c.option_column = to;
-        c.tab_focus[size_t(tab)] = ui.orvain.objects.focus = r->objects[size_t(to)];
+        c.tab_focus[size_t(tab)] = ui.orvain->objects.focus = r->objects[size_t(to)];
         game::play_system_sound(game, kConfSoundMove);
     }
     return false;

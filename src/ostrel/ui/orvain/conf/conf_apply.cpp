@@ -6,6 +6,7 @@
 #include "game/screen_face.hpp"
 #include "globals/engine_globals.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/conf/conf.hpp"
 
 namespace ostrel::ui {
@@ -28,7 +29,7 @@ void set_selected(OrvainUiObject& o, bool on) { o.flags = on ? o.flags | kObjSel
 void show_mutes(Ui& ui) {
     const uint32_t mask = conf_channel_mask(ui);
     for (int32_t ch = 0; ch < OrvainConf::kChannels; ++ch)
-        set_selected(ui.orvain.objects.objects[size_t(kConfFirstMute + ch)], !(mask & (1u << ch)));
+        set_selected(ui.orvain->objects.objects[size_t(kConfFirstMute + ch)], !(mask & (1u << ch)));
 }
 
 // The game takes the block's language; the UI's own text and parts follow it. A
@@ -40,7 +41,7 @@ void change_language(Ui& ui, game::Game& game, render::Renderer& renderer) {
         ui.ui_font_set.reset();
         ui.ui_font_tried = false;
         OrvainUi::reload_language(ui, game, renderer);
-        ui.orvain.conf.language_refocus = wanted;
+        ui.orvain->conf.language_refocus = wanted;
         return;
     }
     if (game::asset_store(game).language != uint64_t(wanted)) {
@@ -76,7 +77,7 @@ void conf_set_channel_mask(Ui& ui, uint32_t mask) {
 }
 
 void OrvainConf::load_tab_values(Ui& ui, int32_t tab) {
-    OrvainConf& c = ui.orvain.conf;
+    OrvainConf& c = ui.orvain->conf;
     switch (tab) {
     case 0:
         for (uint32_t r = 0; r < 4; ++r) c.slider_value[0][r] = conf_block_read(ui, kTextSliders + 2 * r);
@@ -101,7 +102,7 @@ void OrvainConf::load_tab_values(Ui& ui, int32_t tab) {
         break;
     default: return;
     }
-    auto& objects = ui.orvain.objects.objects;
+    auto& objects = ui.orvain->objects.objects;
     const auto rows = conf_rows(tab);
     for (size_t r = 0; r < rows.size(); ++r) {
         const ConfRow& row = rows[r];
@@ -122,15 +123,15 @@ std::optional<std::pair<int32_t, int32_t>> OrvainConf::set_option_value(Ui& ui, 
     for (size_t r = 0; r < rows.size(); ++r)
         for (int32_t o = 0; o < rows[r].count; ++o) {
             if (rows[r].objects[size_t(o)] != object) continue;
-            if (rows[r].kind == kConfButton) ui.orvain.conf.stored_option[size_t(tab)][r] = o;
+            if (rows[r].kind == kConfButton) ui.orvain->conf.stored_option[size_t(tab)][r] = o;
             return std::pair{int32_t(r), o};
         }
     return std::nullopt;
 }
 
 void OrvainConf::apply(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t row, bool play_sound) {
-    OrvainConf& c = ui.orvain.conf;
-    OrvainObjList& list = ui.orvain.objects;
+    OrvainConf& c = ui.orvain->conf;
+    OrvainObjList& list = ui.orvain->objects;
     const int32_t t = c.tab;
     if (row < 0 || row >= kMaxRows || t < 0 || t >= kTabs) return;
     const int32_t f = c.stored_option[size_t(t)][size_t(row)], g = c.slider_value[size_t(t)][size_t(row)];

@@ -9,6 +9,7 @@
 #include "game/screen_face.hpp"
 #include "globals/engine_globals.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/conf/conf.hpp"
 #include "ui/orvain/control_help.hpp"
 #include "ui/orvain/objs.hpp"
@@ -52,7 +53,7 @@ int32_t shown_language(const Ui& ui, const game::Game& game) {
 
 // The panel, the rows' lines and labels, the tab's own pictures and the slider ends.
 void conf_draw_rows(const Ui& ui, const game::Game& game, Painter& p, int32_t t) {
-    const OrvainConf& c = ui.orvain.conf;
+    const OrvainConf& c = ui.orvain->conf;
     p.part(kPanel, 17, 53.096f);
     const int32_t lines = t == 0 || t == 2 ? 6 : t == 3 ? 3 : 0;
     const uint32_t labels = t == 0 ? kTab0Labels : t == 2 ? kTab2Labels : kTab3Labels;
@@ -94,8 +95,8 @@ void conf_draw_rows(const Ui& ui, const game::Game& game, Painter& p, int32_t t)
 
 // The tab's option objects at their places, the knobs by their values, then drawn.
 void draw_options(Ui& ui, Painter& p, int32_t t) {
-    OrvainConf& c = ui.orvain.conf;
-    auto& objects = ui.orvain.objects.objects;
+    OrvainConf& c = ui.orvain->conf;
+    auto& objects = ui.orvain->objects.objects;
     const auto rows = conf_rows(t);
     for (size_t r = 0; r < rows.size(); ++r) {
         const ConfRow& row = rows[r];
@@ -117,7 +118,7 @@ void draw_options(Ui& ui, Painter& p, int32_t t) {
     }
     OrvainDrawContext objects_ctx;
     objects_ctx.part_scale = {1, 1};
-    orvain_objects_draw_matching(ui.orvain.objects, objects_ctx, uint8_t(t + 4), p.items, p.registry);
+    orvain_objects_draw_matching(ui.orvain->objects, objects_ctx, uint8_t(t + 4), p.items, p.registry);
 }
 
 // How far the content moves right (layout units) and its alpha factor.
@@ -135,9 +136,9 @@ std::array<float, 2> content_motion(const OrvainConf& c) {
 }  // namespace
 
 void OrvainConf::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    OrvainConf& c = ui.orvain.conf;
+    OrvainConf& c = ui.orvain->conf;
     if (!c.page_active) return;
-    const OrvainPartRegistry& registry = ui.orvain.registry;
+    const OrvainPartRegistry& registry = ui.orvain->registry;
     const float f = c.fade, a = c.content_alpha;
     const int32_t t = std::clamp(c.tab, 0, kTabs - 1);
 
@@ -146,14 +147,14 @@ void OrvainConf::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std:
         frame.ctx.tint = {1, 1, 1, f};
         frame.part(kConfDrawFramePart, 0, 0);
         for (int32_t k = 0; k < kTabs; ++k) {
-            OrvainUiObject& button = ui.orvain.objects.objects[size_t(kConfTabButton0 + k)];
+            OrvainUiObject& button = ui.orvain->objects.objects[size_t(kConfTabButton0 + k)];
             if (!button.sprites) continue;
             button.pos = {kTabButtonX[size_t(k)], kTabButtonY};
             button.alpha = f;
         }
         OrvainDrawContext objects_ctx;
         objects_ctx.part_scale = {1, 1};
-        orvain_objects_draw_matching(ui.orvain.objects, objects_ctx, kConfTabGroup, items, registry);
+        orvain_objects_draw_matching(ui.orvain->objects, objects_ctx, kConfTabGroup, items, registry);
     }
 
     if (a > 0) {

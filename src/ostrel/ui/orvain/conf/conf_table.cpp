@@ -7,6 +7,7 @@
 
 #include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -189,7 +190,7 @@ void put(Ui& ui, int32_t id, const OrvainStateSprites& sprites, std::array<int16
     o.fade_speed = kFadeSpeed;
     o.tip = tip;
     o.group = group;
-    ui.orvain.objects.objects.at(size_t(id)) = o;
+    ui.orvain->objects.objects.at(size_t(id)) = o;
 }
 
 // The five slider sets, the fifth of which no row uses: first object, group, tips of
@@ -280,7 +281,7 @@ void conf_set_up_objects(Ui& ui) {
 
 void conf_unlock_channels(Ui& ui, const game::Game& game) {
     const ConfLooks& l = conf_table_looks();
-    auto& objects = ui.orvain.objects.objects;
+    auto& objects = ui.orvain->objects.objects;
     for (int32_t ch = 0; ch < OrvainConf::kChannels; ++ch) {
         OrvainUiObject& mute = objects[size_t(kConfFirstMute + ch)];
         OrvainUiObject& knob = objects[size_t(kConfFirstKnob + ch)];
@@ -295,7 +296,7 @@ void conf_unlock_channels(Ui& ui, const game::Game& game) {
 void conf_highlight_bar(Ui& ui, int32_t tab, int32_t row) {
     static constexpr std::array<int32_t, 5> kTab0Bars{74, 78, 82, 86, 90};
     static constexpr std::array<int32_t, 3> kTab2Bars{101, 105, 109};
-    auto& objects = ui.orvain.objects.objects;
+    auto& objects = ui.orvain->objects.objects;
     for (int32_t bar : kTab0Bars) objects[size_t(bar)].flags &= ~kObjSelected;
     for (int32_t bar : kTab2Bars) objects[size_t(bar)].flags &= ~kObjSelected;
     if (tab == 0 && row >= 0 && row < int32_t(kTab0Bars.size())) objects[size_t(kTab0Bars[size_t(row)])].flags |= kObjSelected;

@@ -8,6 +8,7 @@
 #include "base/error.hpp"
 #include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/dialog/dialog_box.hpp"
 #include "ui/orvain/objs.hpp"
 #include "ui/orvain/part_registry.hpp"
@@ -75,11 +76,11 @@ OrvainDialogSlot& current_slot(OrvainDialogState& d) {
 }
 
 void accept(Ui& ui, game::Game& game, OrvainDialogSlot& slot) {
-    OrvainDialogState& d = ui.orvain.dialogs;
+    OrvainDialogState& d = ui.orvain->dialogs;
     game::play_system_sound(game, kDialogSoundAccept);
     d.decision_countdown = kAcceptSteps;
     if (d.dialog_focus == 0 || d.dialog_focus == 1) {
-        OrvainUiObject& button = ui.orvain.objects.objects[size_t(d.dialog_focus)];
+        OrvainUiObject& button = ui.orvain->objects.objects[size_t(d.dialog_focus)];
         if (button.sprites && (button.flags & kObjActive) && !(button.flags & kObjSelected))
             button.press_steps = kDialogPressSteps;
     }
@@ -88,11 +89,11 @@ void accept(Ui& ui, game::Game& game, OrvainDialogSlot& slot) {
 
 // Cancel, or a move of the focus by a direction or the wheel.
 void cancel_or_move(Ui& ui, game::Game& game, OrvainDialogSlot& slot) {
-    OrvainDialogState& d = ui.orvain.dialogs;
+    OrvainDialogState& d = ui.orvain->dialogs;
     const uint32_t pad = ui.touch.buttons_pressed;
     if (pad & kOrvainCancel) {
         // The skip button held through the cancel must not start skipping.
-        ui.orvain.hold_skip_latch = true;
+        ui.orvain->hold_skip_latch = true;
         game::play_system_sound(game, kDialogSoundCancel);
         d.dialog_focus = OrvainDialog::kDecline;
         d.decision_countdown = kCancelSteps;
@@ -100,15 +101,15 @@ void cancel_or_move(Ui& ui, game::Game& game, OrvainDialogSlot& slot) {
     } else if ((pad & kOrvainDirections) || ui.touch.scroll_steps != 0) {
         game::play_system_sound(game, kDialogSoundMove);
         d.dialog_focus = d.dialog_focus == 0 ? 1 : 0;
-        ui.orvain.objects.focus = d.dialog_focus;
+        ui.orvain->objects.focus = d.dialog_focus;
     }
 }
 
 // One step of a shown dialog: the pointer on a button, the pad, the wheel.
 void step_shown(Ui& ui, game::Game& game, OrvainDialogSlot& slot) {
-    OrvainDialogState& d = ui.orvain.dialogs;
+    OrvainDialogState& d = ui.orvain->dialogs;
     d.dialog_active = 2;
-    OrvainObjList& list = ui.orvain.objects;
+    OrvainObjList& list = ui.orvain->objects;
     const int32_t pointed = list.pointed;
     const bool tap = ui.touch.gestures & kDialogShortTap;
     // A press that began in this step.
@@ -138,12 +139,12 @@ void step_shown(Ui& ui, game::Game& game, OrvainDialogSlot& slot) {
 }  // namespace
 
 void OrvainDialog::ensure_parts(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainDialogState& d = ui.orvain.dialogs;
+    OrvainDialogState& d = ui.orvain->dialogs;
     if (d.dialog_parts_registered) return;
     d.dialog_parts_registered = true;
-    ui.orvain.registry.register_parts(game, renderer, dialog_part_refs());
+    ui.orvain->registry.register_parts(game, renderer, dialog_part_refs());
     for (size_t i = 0; i < kButtonSprites.size(); ++i) {
-        OrvainUiObject& o = ui.orvain.objects.objects[i];
+        OrvainUiObject& o = ui.orvain->objects.objects[i];
         o = OrvainUiObject{};
         o.sprites = &kButtonSprites[i];
         o.hit_rect = {-5, -5, 62, 38};
@@ -157,21 +158,21 @@ void OrvainDialog::ensure_parts(Ui& ui, game::Game& game, render::Renderer& rend
 
 void OrvainDialog::open(Ui& ui, game::Game& game, render::Renderer& renderer, uint32_t kind, int32_t default_focus,
                         bool preview) {
-    OrvainDialogState& d = ui.orvain.dialogs;
+    OrvainDialogState& d = ui.orvain->dialogs;
     ensure_parts(ui, game, renderer);
     std::string text(orvain_message_line(ui, game, kind < kKindLines.size() ? kKindLines[kind] : 0));
     OrvainDialogSlot& old = current_slot(d);
     if (old.state >= OrvainDialogSlot::FadingIn && old.state <= OrvainDialogSlot::Decided)
         old.state = OrvainDialogSlot::FadingOut;
     d.dialog_active = 1;
-    ui.orvain.objects.range_first = 0;
-    ui.orvain.objects.range_last = 1;
+    ui.orvain->objects.range_first = 0;
+    ui.orvain->objects.range_last = 1;
     d.current_slot ^= 1;
     d.slots[d.current_slot] = {std::move(text), 0.0f, preview, OrvainDialogSlot::FadingIn};
     d.dialog_focus = default_focus;
     game::play_system_sound(game, kDialogSoundOpen);
-    ui.orvain.objects.focus = default_focus;
-    ui.orvain.objects.clear_tip();
+    ui.orvain->objects.focus = default_focus;
+    ui.orvain->objects.clear_tip();
 }
 
 void OrvainDialog::open_for_action(Ui& ui, game::Game& game, render::Renderer& renderer, const ConfirmAction& action) {
@@ -199,13 +200,13 @@ void OrvainDialog::open_for_action(Ui& ui, game::Game& game, render::Renderer& r
     if (action.kind >= kQuestions.size() || kQuestions[action.kind].kind == kNone) return;
     const Question& q = kQuestions[action.kind];
     open(ui, game, renderer, q.kind, q.focus, q.preview);
-    ui.orvain.pending_action = action;
-    ui.orvain.page = uint8_t(action.kind);
+    ui.orvain->pending_action = action;
+    ui.orvain->page = uint8_t(action.kind);
     ui.push_screen(Screen::OrvainUi{});
 }
 
 void OrvainDialog::tick(Ui& ui, game::Game& game) {
-    OrvainDialogState& d = ui.orvain.dialogs;
+    OrvainDialogState& d = ui.orvain->dialogs;
     OSTREL_CHECK(d.current_slot < 2, "dialog slot {}", d.current_slot);
     for (OrvainDialogSlot& slot : d.slots) {
         switch (slot.state) {
@@ -214,7 +215,7 @@ void OrvainDialog::tick(Ui& ui, game::Game& game) {
             if (slot.alpha >= 1) {
                 slot.alpha = 1;
                 slot.state = OrvainDialogSlot::Shown;
-                set_buttons_active(ui.orvain.objects, true);
+                set_buttons_active(ui.orvain->objects, true);
             }
             break;
         case OrvainDialogSlot::Shown:
@@ -223,10 +224,10 @@ void OrvainDialog::tick(Ui& ui, game::Game& game) {
         case OrvainDialogSlot::Decided:
             if (--d.decision_countdown <= 0) {
                 d.dialog_active = 0;
-                ui.orvain.objects.range_first = -1;
-                ui.orvain.objects.range_last = OrvainObjList::kObjects - 1;
+                ui.orvain->objects.range_first = -1;
+                ui.orvain->objects.range_last = OrvainObjList::kObjects - 1;
                 slot.state = OrvainDialogSlot::FadingOut;
-                set_buttons_active(ui.orvain.objects, false);
+                set_buttons_active(ui.orvain->objects, false);
             }
             break;
         case OrvainDialogSlot::FadingOut:
@@ -240,13 +241,13 @@ void OrvainDialog::tick(Ui& ui, game::Game& game) {
 }
 
 bool OrvainDialog::shown(const Ui& ui) {
-    for (const OrvainDialogSlot& slot : ui.orvain.dialogs.slots)
+    for (const OrvainDialogSlot& slot : ui.orvain->dialogs.slots)
         if (slot.state != OrvainDialogSlot::Empty) return true;
     return false;
 }
 
 void OrvainDialog::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    OrvainDialogState& d = ui.orvain.dialogs;
+    OrvainDialogState& d = ui.orvain->dialogs;
     OSTREL_CHECK(d.current_slot < 2, "dialog slot {}", d.current_slot);
     for (const uint32_t i : {d.current_slot, d.current_slot ^ 1}) {
         const OrvainDialogSlot& slot = d.slots[i];
@@ -262,13 +263,13 @@ void OrvainDialog::draw(Ui& ui, game::Game& game, render::Renderer& renderer, st
         }
         if (slot.state == OrvainDialogSlot::Shown || slot.state == OrvainDialogSlot::Decided) {
             for (size_t b = 0; b < kButtonX.size(); ++b) {
-                OrvainUiObject& o = ui.orvain.objects.objects[b];
+                OrvainUiObject& o = ui.orvain->objects.objects[b];
                 o.pos = {kButtonX[b], kButtonY};
                 o.alpha = 1;
             }
             OrvainDrawContext ctx;
             ctx.part_scale = {1, 1};
-            orvain_objects_draw_matching(ui.orvain.objects, ctx, kDialogGroup, items, ui.orvain.registry);
+            orvain_objects_draw_matching(ui.orvain->objects, ctx, kDialogGroup, items, ui.orvain->registry);
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include "base/error.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/dialog/dialog_box.hpp"
 
 namespace ostrel::ui {
@@ -34,7 +35,7 @@ uint32_t checked_current(const OrvainDialogState& d) {
 }  // namespace
 
 void OrvainPopup::show(Ui& ui, game::Game& game, uint32_t id, int32_t steps) {
-    OrvainDialogState& d = ui.orvain.dialogs;
+    OrvainDialogState& d = ui.orvain->dialogs;
     std::string text(orvain_message_line(ui, game, popup_line(id)));
     OrvainPopupRecord& old = d.popups[checked_current(d)];
     if (old.state == OrvainPopupRecord::FadingIn || old.state == OrvainPopupRecord::Shown) {
@@ -42,14 +43,14 @@ void OrvainPopup::show(Ui& ui, game::Game& game, uint32_t id, int32_t steps) {
         d.popup_hold = false;
     }
     d.popup_active = 1;
-    ui.orvain.objects.range_first = ui.orvain.objects.range_last = -1;
+    ui.orvain->objects.range_first = ui.orvain->objects.range_last = -1;
     d.current_popup ^= 1;
     d.popups[d.current_popup] = {std::move(text), 0.0f, steps, OrvainPopupRecord::FadingIn};
-    ui.orvain.objects.clear_tip();
+    ui.orvain->objects.clear_tip();
 }
 
 void OrvainPopup::tick(Ui& ui) {
-    OrvainDialogState& d = ui.orvain.dialogs;
+    OrvainDialogState& d = ui.orvain->dialogs;
     checked_current(d);
     for (OrvainPopupRecord& p : d.popups) {
         switch (p.state) {
@@ -67,9 +68,9 @@ void OrvainPopup::tick(Ui& ui) {
                 d.popup_hold = false;
                 d.popup_active = 0;
                 p.state = OrvainPopupRecord::FadingOut;
-                open_pointer_range(ui.orvain.objects);
+                open_pointer_range(ui.orvain->objects);
             }
-            ui.orvain.objects.clear_tip();
+            ui.orvain->objects.clear_tip();
             break;
         }
         case OrvainPopupRecord::FadingOut:
@@ -83,26 +84,26 @@ void OrvainPopup::tick(Ui& ui) {
 }
 
 void OrvainPopup::dismiss(Ui& ui) {
-    OrvainDialogState& d = ui.orvain.dialogs;
+    OrvainDialogState& d = ui.orvain->dialogs;
     const uint32_t current = checked_current(d);
     // An empty record stays empty.
     if (d.popups[current].state != OrvainPopupRecord::Empty) d.popups[current].state = OrvainPopupRecord::FadingOut;
     OrvainPopupRecord& other = d.popups[current ^ 1];
     if (other.state == OrvainPopupRecord::FadingIn || other.state == OrvainPopupRecord::Shown)
         other.state = OrvainPopupRecord::FadingOut;
-    open_pointer_range(ui.orvain.objects);
+    open_pointer_range(ui.orvain->objects);
     d.popup_hold = false;
     d.popup_active = 0;
 }
 
 bool OrvainPopup::shown(const Ui& ui) {
-    for (const OrvainPopupRecord& p : ui.orvain.dialogs.popups)
+    for (const OrvainPopupRecord& p : ui.orvain->dialogs.popups)
         if (p.state != OrvainPopupRecord::Empty) return true;
     return false;
 }
 
 void OrvainPopup::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    OrvainDialogState& d = ui.orvain.dialogs;
+    OrvainDialogState& d = ui.orvain->dialogs;
     const uint32_t current = checked_current(d);
     // An older record still fading out shows only under a current one.
     if (d.popups[current].state == OrvainPopupRecord::Empty) return;

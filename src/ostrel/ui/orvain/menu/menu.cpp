@@ -10,6 +10,7 @@
 #include "game/screen_face.hpp"
 #include "ui/core/music_stop.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/conf/conf.hpp"
 #include "ui/orvain/dialog/dialog.hpp"
 #include "ui/orvain/part_registry.hpp"
@@ -115,7 +116,7 @@ constexpr uint32_t kItemFlags = 0x120, kBackFlags = 0x20;
 constexpr std::array<float, 2> kItemScale{0.33333f, 0.41481f};
 constexpr float kItemFadeSpeed = 0.2f;
 
-OrvainUiObject& menu_item(Ui& ui, int32_t n) { return ui.orvain.objects.objects[size_t(kFirstItem + n)]; }
+OrvainUiObject& menu_item(Ui& ui, int32_t n) { return ui.orvain->objects.objects[size_t(kFirstItem + n)]; }
 
 void set_up_items(Ui& ui) {
     for (int32_t n = 0; n < kMenuItems; ++n) {
@@ -132,7 +133,7 @@ void set_up_items(Ui& ui) {
 }
 
 void set_items_active(Ui& ui, bool active) {
-    for (OrvainUiObject& o : ui.orvain.objects.objects)
+    for (OrvainUiObject& o : ui.orvain->objects.objects)
         if (o.sprites && o.group == kItemGroup) o.flags = active ? o.flags | kObjActive : o.flags & ~kObjActive;
 }
 
@@ -154,7 +155,7 @@ bool fade_out(OrvainUi& o) {
 
 // Fades the menu by one step back to its list; true once it is there.
 bool fade_in(Ui& ui) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     o.menu_alpha += kMenuFadeStep;
     if (o.menu_alpha < 1.0f) return false;
     o.menu_alpha = 1.0f;
@@ -171,7 +172,7 @@ bool already_saved(const Ui& ui, const game::Game& game) {
 }
 
 void quit(Ui& ui, game::Game& game, render::Renderer& renderer, bool saving_off) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     const bool replay = game::var(game, game::var_names::kGalleryReplay) != 0;
     if (saving_off || replay) {
         // A replayed scene asks first, its default on staying unless saving is off.
@@ -199,7 +200,7 @@ void quit(Ui& ui, game::Game& game, render::Renderer& renderer, bool saving_off)
 }
 
 void menu_activate(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t n, bool saving_off) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     switch (n) {
     case kSaveItem:
     case kLoadItem:
@@ -224,16 +225,16 @@ void menu_activate(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t
 }
 
 void menu_close(Ui& ui, game::Game& game) {
-    ui.orvain.hold_skip_latch = true;
+    ui.orvain->hold_skip_latch = true;
     game::play_system_sound(game, kMenuSoundCancel);
-    ui.orvain.menu_state = kMenuClosing;
+    ui.orvain->menu_state = kMenuClosing;
     ui.touch.position[1] = kClosePointerY;
     ui.layout_pointer[1] = kClosePointerY;
 }
 
 void menu_move_cursor(Ui& ui, game::Game& game, int32_t n) {
-    ui.orvain.menu_cursor = n;
-    ui.orvain.objects.focus = kFirstItem + n;
+    ui.orvain->menu_cursor = n;
+    ui.orvain->objects.focus = kFirstItem + n;
     game::play_system_sound(game, kMenuSoundMove);
 }
 
@@ -259,7 +260,7 @@ void navigate(Ui& ui, game::Game& game, int32_t n) {
 }
 
 void menu_step_list(Ui& ui, game::Game& game, render::Renderer& renderer, bool saving_off) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     const TouchState& touch = ui.touch;
     const int32_t p = o.objects.pointed - kFirstItem;
     const bool over = p >= 0 && p < kPointerItems;
@@ -286,9 +287,9 @@ void menu_step_list(Ui& ui, game::Game& game, render::Renderer& renderer, bool s
 // Every way out of the menu: faded away, its items asleep, the page closed. It opens
 // again from its fade-in.
 void closed(Ui& ui) {
-    ui.orvain.menu_state = kFadeIn;
+    ui.orvain->menu_state = kFadeIn;
     set_items_active(ui, false);
-    ui.orvain.page = kOrvainNoPage;
+    ui.orvain->page = kOrvainNoPage;
 }
 
 void leave_for_title(Ui& ui, game::Game& game) {
@@ -297,7 +298,7 @@ void leave_for_title(Ui& ui, game::Game& game) {
     ui.pop_screen();
     stop_music_scaled(game, kMenuLeaveMusicDivisor, kMenuLeaveSilentFade);
     ui.quit_game_to_title(game);
-    ui.orvain.update_ended = true;
+    ui.orvain->update_ended = true;
 }
 
 void step_save_wait(Ui& ui) {
@@ -306,13 +307,13 @@ void step_save_wait(Ui& ui) {
     if (skip && badge.state == StatusBadge::kRising && badge.phase >= kIndicatorSkippable)
         badge.phase = kIndicatorSkipped;
     else if (badge.state == StatusBadge::kHidden)
-        ui.orvain.menu_state = kMenuLeaving;
+        ui.orvain->menu_state = kMenuLeaving;
 }
 
 }  // namespace
 
 void OrvainMenu::open(Ui& ui, game::Game& game, const assets::AssetStore& assets) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     if (o.tip_messages.empty()) o.tip_messages = assets.system_message_list(assets.language);
     if (!o.menu_parts_ready) {
         o.menu_parts_ready = true;
@@ -326,7 +327,7 @@ void OrvainMenu::open(Ui& ui, game::Game& game, const assets::AssetStore& assets
 }
 
 bool OrvainMenu::waits_for_quit_save(const Ui& ui) {
-    return ui.orvain.page == kOrvainMenuPage && ui.orvain.menu_state == kQuitSaveWait;
+    return ui.orvain->page == kOrvainMenuPage && ui.orvain->menu_state == kQuitSaveWait;
 }
 
 void OrvainMenu::sync_flag_objects(Ui& ui, game::Game& game) {
@@ -343,7 +344,7 @@ void OrvainMenu::sync_flag_objects(Ui& ui, game::Game& game) {
 }
 
 bool OrvainMenu::update(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     const bool saving_off = saving_forbidden(game);
     switch (o.menu_state) {
     case 0:

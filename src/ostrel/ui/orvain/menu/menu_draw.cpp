@@ -85,7 +85,7 @@ void place_items(OrvainObjList& list, uint8_t s, float a) {
 // picture.
 void draw_panel(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items, float t,
                 std::optional<float> f) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     prepare_surfaces(renderer, o.menu_surfaces, kSurfaceLabels);
     const OrvainPartRegistry& registry = o.registry;
     OrvainDrawContext ctx;
@@ -140,7 +140,7 @@ void menu_draw_cursor(OrvainUi& o, std::vector<render::DrawItem>& items, uint8_t
 }  // namespace
 
 void OrvainMenu::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     const uint8_t s = o.menu_state;
     const float a = o.menu_alpha;
 

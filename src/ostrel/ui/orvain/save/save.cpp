@@ -17,6 +17,7 @@
 #include "base/numeric.hpp"
 #include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/dialog/dialog.hpp"
 #include "ui/orvain/dialog/popup.hpp"
 #include "ui/orvain/part_registry.hpp"
@@ -92,7 +93,7 @@ void save_set_up_objects(Ui& ui) {
 }
 
 void set_group_flags(Ui& ui, uint32_t set, uint32_t clear) {
-    for (OrvainUiObject& o : ui.orvain.objects.objects)
+    for (OrvainUiObject& o : ui.orvain->objects.objects)
         if (o.sprites && o.group == kOrvainSaveGroup) o.flags = (o.flags & ~clear) | set;
 }
 
@@ -105,7 +106,7 @@ void publish_info(OrvainSave& s) {
 int32_t toward_zero(int32_t v, int32_t by) { return v > by ? v - by : v < -by ? v + by : 0; }
 
 void step_drag(Ui& ui) {
-    OrvainSave& s = ui.orvain.save;
+    OrvainSave& s = ui.orvain->save;
     const TouchState& touch = ui.touch;
     // A release this step leaves the phase up as well.
     if (touch.phase == TouchState::kUp) {
@@ -122,7 +123,7 @@ void step_drag(Ui& ui) {
 
 // A finished save, delete or copy: its pop-up closes and the page selects again.
 void step_completion(Ui& ui, game::Game& game, bool lock_running) {
-    OrvainSave& s = ui.orvain.save;
+    OrvainSave& s = ui.orvain->save;
     if (lock_running) return;
     OrvainPopup::dismiss(ui);
     game::play_system_sound(game, kOrvainSaveSoundDone);
@@ -136,13 +137,13 @@ void step_completion(Ui& ui, game::Game& game, bool lock_running) {
 void show_failure(Ui& ui, game::Game& game) {
     OrvainPopup::dismiss(ui);
     OrvainPopup::show(ui, game, kOrvainSaveFailedPopup, kOrvainSaveNoticeSteps);
-    ui.orvain.save.state = State::Failed;
+    ui.orvain->save.state = State::Failed;
 }
 
 void step_saving(Ui& ui, game::Game& game) {
-    OrvainSave& s = ui.orvain.save;
+    OrvainSave& s = ui.orvain->save;
     OrvainPopup::show(ui, game, kOrvainSavingPopup, kOrvainSaveActionSteps);
-    ui.orvain.dialogs.popup_hold = true;
+    ui.orvain->dialogs.popup_hold = true;
     s.input_lock = kOrvainSaveInputLock;
     const auto snapshot = game::saveable_snapshot(game);
     const bool written = snapshot && orvain_save_write_slot(ui, game, s.target_slot, *snapshot);
@@ -154,9 +155,9 @@ void step_saving(Ui& ui, game::Game& game) {
 }
 
 void step_deleting(Ui& ui, game::Game& game) {
-    OrvainSave& s = ui.orvain.save;
+    OrvainSave& s = ui.orvain->save;
     OrvainPopup::show(ui, game, kOrvainDeletingPopup, kOrvainSaveActionSteps);
-    ui.orvain.dialogs.popup_hold = true;
+    ui.orvain->dialogs.popup_hold = true;
     // Only manual slots reach here; the image refuses anything else before writing.
     if (auto cleared = ui.save_image.clear_slot(int64_t(s.target_slot)); !cleared)
         LOG_WARN(kSaveLog, "delete slot {}: {:#}", s.target_slot, cleared.error());
@@ -169,9 +170,9 @@ void step_deleting(Ui& ui, game::Game& game) {
 }
 
 void step_copying(Ui& ui, game::Game& game) {
-    OrvainSave& s = ui.orvain.save;
+    OrvainSave& s = ui.orvain->save;
     OrvainPopup::show(ui, game, kOrvainCopyingPopup, kOrvainSaveActionSteps);
-    ui.orvain.dialogs.popup_hold = true;
+    ui.orvain->dialogs.popup_hold = true;
     const int64_t source = int64_t(s.copy_source_page) * OrvainSave::kRows + s.copy_source_row;
     // A source that vanished meanwhile copies nothing; the file is written all the same.
     if (const auto record = ui.save_image.slot_record(source)) {
@@ -188,7 +189,7 @@ void step_copying(Ui& ui, game::Game& game) {
 }
 
 void step_loading(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainSave& s = ui.orvain.save;
+    OrvainSave& s = ui.orvain->save;
     game::play_system_sound(game, kOrvainSaveSoundDone);
     OrvainPopup::dismiss(ui);
     if (s.from_title) {
@@ -204,7 +205,7 @@ void step_loading(Ui& ui, game::Game& game, render::Renderer& renderer) {
 
 // Fades the page in; true once it is selecting.
 void step_fading_in(Ui& ui, game::Game& game) {
-    OrvainSave& s = ui.orvain.save;
+    OrvainSave& s = ui.orvain->save;
     if (s.fade < 1) s.fade = std::min(1.0f, s.fade + kSaveFadeStep);
     s.content_alpha = 2 * s.fade;
     if (s.content_alpha < 2) return;
@@ -218,7 +219,7 @@ void step_fading_in(Ui& ui, game::Game& game) {
 
 // True in the step in which the close fade ends.
 bool save_step_closing(Ui& ui) {
-    OrvainSave& s = ui.orvain.save;
+    OrvainSave& s = ui.orvain->save;
     if (s.fade > 0) s.fade = std::max(0.0f, s.fade - kSaveFadeStep);
     s.content_alpha = 2 * s.fade;
     if (s.content_alpha > 0) return false;
@@ -250,18 +251,18 @@ void step_arrive(OrvainSave& s, OrvainObjList& objects, State next) {
 
 // After a dialog: the answer once it has closed, else none.
 std::optional<bool> answer(const Ui& ui) {
-    const OrvainDialogState& d = ui.orvain.dialogs;
+    const OrvainDialogState& d = ui.orvain->dialogs;
     if (d.dialog_active != 0) return std::nullopt;
     return d.dialog_focus == OrvainDialog::kAccept;
 }
 
 }  // namespace
 
-OrvainUiObject& save_object(Ui& ui, int32_t index) { return ui.orvain.objects.objects[size_t(index)]; }
+OrvainUiObject& save_object(Ui& ui, int32_t index) { return ui.orvain->objects.objects[size_t(index)]; }
 
 void orvain_save_leave(Ui& ui) {
-    ui.orvain.save.state = State::Closing;
-    ui.orvain.ui_fade_up = false;
+    ui.orvain->save.state = State::Closing;
+    ui.orvain->ui_fade_up = false;
 }
 
 void orvain_save_move_highlight(Ui& ui, int32_t from, int32_t to) {
@@ -292,7 +293,7 @@ bool orvain_save_write_slot(Ui& ui, game::Game& game, uint64_t slot, const game:
 void OrvainSave::persist(Ui& ui, game::Game& game, OrvainSaveState action_state) {
     game::store_records(game, ui.save_image);
     if (auto written = ui.save_image.write_file(); written) {
-        ui.orvain.save.state = OrvainSaveState(uint32_t(action_state) + 1);
+        ui.orvain->save.state = OrvainSaveState(uint32_t(action_state) + 1);
     } else {
         LOG_WARN(kSaveLog, "writing the save file: {:#}", written.error());
         show_failure(ui, game);
@@ -301,7 +302,7 @@ void OrvainSave::persist(Ui& ui, game::Game& game, OrvainSaveState action_state)
 }
 
 void OrvainSave::open(Ui& ui, game::Game& game, render::Renderer& renderer, bool save_mode) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     OrvainSave& s = o.save;
     if (!s.initialised) {
         o.registry.register_parts(game, renderer, save_part_refs());
@@ -330,25 +331,25 @@ void OrvainSave::open(Ui& ui, game::Game& game, render::Renderer& renderer, bool
 }
 
 OrvainSave::Update OrvainSave::update(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainSave& s = ui.orvain.save;
+    OrvainSave& s = ui.orvain->save;
     bool lock_running = false;
     if (s.input_lock > 0) lock_running = s.input_lock-- >= 2;
     step_drag(ui);
 
-    const uint8_t popup = ui.orvain.dialogs.popup_active;
+    const uint8_t popup = ui.orvain->dialogs.popup_active;
     switch (s.state) {
     case State::Opening:
         s.state = State::FadingIn;
         publish_info(s);
-        ui.orvain.ui_fade_up = true;
+        ui.orvain->ui_fade_up = true;
         [[fallthrough]];
     case State::FadingIn: step_fading_in(ui, game); break;
     case State::Selecting: act_on_slot(ui, game, renderer, false); break;
     case State::CopyTarget: act_on_slot(ui, game, renderer, true); break;
-    case State::FlipOut: step_flip(s, ui.orvain.objects, State::FlipIn); break;
-    case State::CopyFlipOut: step_flip(s, ui.orvain.objects, State::CopyFlipIn); break;
-    case State::FlipIn: step_arrive(s, ui.orvain.objects, State::Selecting); break;
-    case State::CopyFlipIn: step_arrive(s, ui.orvain.objects, State::CopyTarget); break;
+    case State::FlipOut: step_flip(s, ui.orvain->objects, State::FlipIn); break;
+    case State::CopyFlipOut: step_flip(s, ui.orvain->objects, State::CopyFlipIn); break;
+    case State::FlipIn: step_arrive(s, ui.orvain->objects, State::Selecting); break;
+    case State::CopyFlipIn: step_arrive(s, ui.orvain->objects, State::CopyTarget); break;
     case State::Closing:
         if (save_step_closing(ui)) return Update(s.result);
         break;
@@ -380,7 +381,7 @@ OrvainSave::Update OrvainSave::update(Ui& ui, game::Game& game, render::Renderer
         if (const auto yes = answer(ui)) {
             if (*yes) {
                 OrvainPopup::show(ui, game, kOrvainLoadingPopup, kOrvainSaveNoticeSteps);
-                ui.orvain.dialogs.popup_hold = true;
+                ui.orvain->dialogs.popup_hold = true;
                 s.state = State::Loading;
             } else {
                 s.state = State::Selecting;

@@ -12,13 +12,14 @@
 #include <fmt/format.h>
 
 #include "assets/asset_store.hpp"
+#include "game/model/backlog_draw.hpp"
 #include "game/model/screen_overlays.hpp"
 #include "game/screen_face.hpp"
-#include "game/model/backlog_draw.hpp"
 #include "linebreak/text_globals.hpp"
 #include "savedata/slots.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_quad.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/control_help.hpp"
 #include "ui/orvain/objs.hpp"
 #include "ui/orvain/save/save.hpp"
@@ -196,7 +197,7 @@ void draw_tabs(OrvainUi& o, std::vector<render::DrawItem>& items, float f) {
 }
 
 void draw_cells(Ui& ui, game::Game& game, std::vector<render::DrawItem>& items, float f) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     OrvainSave& p = o.save;
     const OrvainPartRegistry& registry = o.registry;
     OrvainDrawContext ctx;
@@ -258,7 +259,7 @@ void draw_cells(Ui& ui, game::Game& game, std::vector<render::DrawItem>& items, 
 // they name in the current language, as the backlog does.
 void draw_message(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
                   const game::GameSnapshot& saved, int64_t slot, float panel_y, float f) {
-    OrvainSaveDrawCache& cache = ui.orvain.save.draw_cache;
+    OrvainSaveDrawCache& cache = ui.orvain->save.draw_cache;
     const std::string_view raw = saved.message_text;
     if (!cache.message_laid_out || cache.message_source != raw || cache.message_key.language != game::asset_store(game).language) {
         cache.message_source.assign(raw);
@@ -282,7 +283,7 @@ void draw_message(Ui& ui, game::Game& game, render::Renderer& renderer, std::vec
 
 void draw_info_panel(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
                      float panel_y, float f) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     const OrvainSave& p = o.save;
     const int64_t s = int64_t(p.info_page) * kCells + p.info_row;
     const float baseline = panel_y + (game::english_text(game) ? 2.9037f : 1.6593f);
@@ -328,7 +329,7 @@ void draw_info_panel(Ui& ui, game::Game& game, render::Renderer& renderer, std::
 }  // namespace
 
 void OrvainSave::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     OrvainSave& p = o.save;
     const float f = p.fade;
     if (!(f > 0)) return;

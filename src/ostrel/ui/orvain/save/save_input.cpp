@@ -4,6 +4,7 @@
 
 #include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/dialog/dialog.hpp"
 #include "ui/orvain/dialog/popup.hpp"
 #include "ui/orvain/save/save.hpp"
@@ -38,13 +39,13 @@ struct Input {
 bool save_input_slot_used(const Ui& ui, uint64_t slot) { return ui.save_image.slot_used(int64_t(slot)); }
 
 void move_row(Ui& ui, game::Game& game, int32_t row) {
-    orvain_save_set_row(ui.orvain.save, row);
+    orvain_save_set_row(ui.orvain->save, row);
     game::play_system_sound(game, kOrvainSaveSoundMove);
 }
 
 // Flips to page `to` through `flip`.
 void flip_to(Ui& ui, game::Game& game, int32_t to, SaveInputState flip, float direction) {
-    OrvainSave& s = ui.orvain.save;
+    OrvainSave& s = ui.orvain->save;
     s.previous_page = s.page;
     orvain_save_move_highlight(ui, s.page, to);
     s.page = to;
@@ -57,7 +58,7 @@ void flip_to(Ui& ui, game::Game& game, int32_t to, SaveInputState flip, float di
 
 // Confirm (or a long tap on the tab under the cursor) flips to the tab cursor's page.
 bool change_to_tab(Ui& ui, game::Game& game, const Input& in, bool tapped_cursor_tab, SaveInputState flip) {
-    OrvainSave& s = ui.orvain.save;
+    OrvainSave& s = ui.orvain->save;
     if (s.page == s.tab_cursor) return false;
     if (!(in.fresh & kOrvainConfirm) && !((in.taps & kSaveInputLongTap) && tapped_cursor_tab)) return false;
     flip_to(ui, game, s.tab_cursor, flip, s.tab_cursor > s.page ? -1.0f : 1.0f);
@@ -65,8 +66,8 @@ bool change_to_tab(Ui& ui, game::Game& game, const Input& in, bool tapped_cursor
 }
 
 void tab_navigation(Ui& ui, game::Game& game, const Input& in, SaveInputState flip) {
-    OrvainSave& s = ui.orvain.save;
-    ui.orvain.objects.focus = kOrvainSaveFirstTab + s.tab_cursor;
+    OrvainSave& s = ui.orvain->save;
+    ui.orvain->objects.focus = kOrvainSaveFirstTab + s.tab_cursor;
     const auto move_tab = [&](int32_t to) {
         s.tab_cursor = to;
         game::play_system_sound(game, kOrvainSaveSoundMove);
@@ -101,7 +102,7 @@ void tab_navigation(Ui& ui, game::Game& game, const Input& in, SaveInputState fl
 
 // Confirm or a tap on the cursor's cell; true when it was taken.
 bool save_input_activate(Ui& ui, game::Game& game, render::Renderer& renderer, bool copy_mode) {
-    OrvainSave& s = ui.orvain.save;
+    OrvainSave& s = ui.orvain->save;
     const uint64_t n = uint64_t(s.page) * OrvainSave::kRows + uint64_t(s.row);
     const bool used = save_input_slot_used(ui, n);
     if (copy_mode) {
@@ -135,14 +136,14 @@ bool save_input_activate(Ui& ui, game::Game& game, render::Renderer& renderer, b
 }
 
 void empty_notice(Ui& ui, game::Game& game, SaveInputState state) {
-    ui.orvain.save.state = state;
+    ui.orvain->save.state = state;
     OrvainPopup::show(ui, game, kOrvainEmptySlotPopup, kOrvainSaveNoticeSteps);
     game::play_system_sound(game, kOrvainSaveSoundCancel);
 }
 
 void grid_navigation(Ui& ui, game::Game& game, render::Renderer& renderer, const Input& in, bool copy_mode) {
-    OrvainSave& s = ui.orvain.save;
-    ui.orvain.objects.focus = kOrvainSaveFirstCell + s.row;
+    OrvainSave& s = ui.orvain->save;
+    ui.orvain->objects.focus = kOrvainSaveFirstCell + s.row;
     const bool tap_on_cursor = (in.taps & kSaveInputShortTap) && in.pointed == kOrvainSaveFirstCell + s.row;
     if (((in.fresh & kOrvainConfirm) || tap_on_cursor) && save_input_activate(ui, game, renderer, copy_mode)) return;
 
@@ -197,7 +198,7 @@ void grid_navigation(Ui& ui, game::Game& game, render::Renderer& renderer, const
 
 // Cancel or the back corner; true when the step ends here.
 bool leaving(Ui& ui, game::Game& game, const Input& in, bool copy_mode) {
-    OrvainSave& s = ui.orvain.save;
+    OrvainSave& s = ui.orvain->save;
     const bool cancel = in.fresh & kOrvainCancel;
     if (copy_mode) {
         if (!cancel) return false;
@@ -208,8 +209,8 @@ bool leaving(Ui& ui, game::Game& game, const Input& in, bool copy_mode) {
     // Right after an action, cancel counts only in the step in which its lock runs out.
     bool counts = true;
     if (s.cancel_lock > 0) counts = --s.cancel_lock == 0;
-    if (!((cancel && counts) || ui.orvain.back_tapped)) return false;
-    ui.orvain.hold_skip_latch = true;
+    if (!((cancel && counts) || ui.orvain->back_tapped)) return false;
+    ui.orvain->hold_skip_latch = true;
     s.result = OrvainSave::Closed;
     orvain_save_leave(ui);
     game::play_system_sound(game, kOrvainSaveSoundCancel);
@@ -217,7 +218,7 @@ bool leaving(Ui& ui, game::Game& game, const Input& in, bool copy_mode) {
 }
 
 void select(Ui& ui, game::Game& game, render::Renderer& renderer, const Input& in, bool copy_mode) {
-    OrvainSave& s = ui.orvain.save;
+    OrvainSave& s = ui.orvain->save;
     if (leaving(ui, game, in, copy_mode)) return;
     const SaveInputState flip = copy_mode ? SaveInputState::CopyFlipOut : SaveInputState::FlipOut;
     const int32_t tab = in.pointed - kOrvainSaveFirstTab;
@@ -245,10 +246,10 @@ void select(Ui& ui, game::Game& game, render::Renderer& renderer, const Input& i
 
 void OrvainSave::act_on_slot(Ui& ui, game::Game& game, render::Renderer& renderer, bool copy_mode) {
     const TouchState& t = ui.touch;
-    const Input in{t.buttons_pressed_or_repeated, t.buttons_pressed, t.gestures, t.swipe, ui.orvain.objects.pointed};
+    const Input in{t.buttons_pressed_or_repeated, t.buttons_pressed, t.gestures, t.swipe, ui.orvain->objects.pointed};
     select(ui, game, renderer, in, copy_mode);
     // The info panel follows the cursor.
-    OrvainSave& s = ui.orvain.save;
+    OrvainSave& s = ui.orvain->save;
     if (s.row != s.reported_row) {
         s.reported_row = s.row;
         s.info_page = s.page;
@@ -257,7 +258,7 @@ void OrvainSave::act_on_slot(Ui& ui, game::Game& game, render::Renderer& rendere
 }
 
 void OrvainSave::update_highlight(Ui& ui, game::Game& game, OrvainSaveState next_state) {
-    OrvainSave& s = ui.orvain.save;
+    OrvainSave& s = ui.orvain->save;
     orvain_save_move_highlight(ui, s.page, s.tab_cursor);
     s.state = next_state;
     s.flip_direction = s.page < s.tab_cursor ? -1.0f : 1.0f;

@@ -91,7 +91,7 @@ constexpr float kControlY = 404.03f;
 constexpr std::array<float, 3> kSoundTabX{496, 529.333f, 562.667f};
 constexpr float kTabY = 19.081f;
 
-OrvainUiObject& sound_object(Ui& ui, int32_t i) { return ui.orvain.objects.objects[size_t(i)]; }
+OrvainUiObject& sound_object(Ui& ui, int32_t i) { return ui.orvain->objects.objects[size_t(i)]; }
 
 // The play mode's look: half alpha while all tracks play in turn.
 const OrvainStateSprites* play_mode_sprites(bool play_all) { return &kControlSprites[play_all ? 5 : kPlayMode]; }
@@ -111,7 +111,7 @@ void sound_set_up_objects(Ui& ui) {
     for (int32_t c = 0; c < kControls; ++c)
         sound_object(ui, kFirstObject + c) =
             base(&kControlSprites[size_t(c)], {0, 0, 70, 21}, {kControlX[size_t(c)], kControlY}, kControlGroup);
-    sound_object(ui, kFirstObject + kPlayMode).sprites = play_mode_sprites(ui.orvain.sound.play_all);
+    sound_object(ui, kFirstObject + kPlayMode).sprites = play_mode_sprites(ui.orvain->sound.play_all);
     for (int32_t t = 0; t < 3; ++t)
         sound_object(ui, kFirstTab + t) = base(&kSoundTabSprites[size_t(t)], {0, 0, 26, 29}, {kSoundTabX[size_t(t)], kTabY}, kControlGroup);
     for (int32_t j = 0; j < OrvainSound::kTracksPerPage; ++j)
@@ -147,12 +147,12 @@ bool music_ended(const game::Game& game) {
 
 void stop_music(Ui& ui, game::Game& game) {
     stop_music_scaled(game, kSoundStopDivisor, kStopSilentFade);
-    ui.orvain.sound.playing = false;
-    ui.orvain.sound.input_pause = kInputPause;
+    ui.orvain->sound.playing = false;
+    ui.orvain->sound.input_pause = kInputPause;
 }
 
 void toggle_play_all(Ui& ui, game::Game& game) {
-    OrvainSound& s = ui.orvain.sound;
+    OrvainSound& s = ui.orvain->sound;
     s.play_all = !s.play_all;
     sound_object(ui, kFirstObject + kPlayMode).sprites = play_mode_sprites(s.play_all);
     game::play_system_sound(game, kSoundSoundMove);
@@ -168,13 +168,13 @@ void turn_to(OrvainSound& s, int32_t page, bool up) {
 }
 
 void set_focus(Ui& ui, game::Game& game, int32_t i) {
-    ui.orvain.sound.focused_control = i;
-    ui.orvain.objects.focus = kFirstObject + i;
+    ui.orvain->sound.focused_control = i;
+    ui.orvain->objects.focus = kFirstObject + i;
     game::play_system_sound(game, kSoundSoundMove);
 }
 
 void sound_activate(Ui& ui, game::Game& game, int32_t i) {
-    OrvainSound& s = ui.orvain.sound;
+    OrvainSound& s = ui.orvain->sound;
     if (i == kSoundPrevious || i == kSoundNext) {
         const int32_t n = orvain_next_available_track(s.track_available, s.current_track, i == kSoundNext);
         if (available(s, n)) OrvainSound::select_track(ui, game, n);
@@ -233,9 +233,9 @@ int32_t moved_focus(int32_t i, int32_t page, uint32_t held, uint32_t fresh) {
 
 // Focus and activation by the pointer and the pad.
 void step_focus(Ui& ui, game::Game& game) {
-    OrvainSound& s = ui.orvain.sound;
+    OrvainSound& s = ui.orvain->sound;
     const TouchState& touch = ui.touch;
-    const int32_t pointed = ui.orvain.objects.pointed;
+    const int32_t pointed = ui.orvain->objects.pointed;
     bool moved = false;
     if (pointed >= kFirstObject && pointed <= kLastObject) {
         const int32_t i = pointed - kFirstObject;
@@ -262,7 +262,7 @@ void step_focus(Ui& ui, game::Game& game) {
 // Play-all moves on after a track's length or end; repeat restarts an ended track. A
 // track chosen less than 30 steps ago is played again rather than skipped.
 void step_automatic_play(Ui& ui, game::Game& game) {
-    OrvainSound& s = ui.orvain.sound;
+    OrvainSound& s = ui.orvain->sound;
     if (s.input_pause > 0) {
         --s.input_pause;
         return;
@@ -298,16 +298,16 @@ void step_automatic_play(Ui& ui, game::Game& game) {
 }
 
 void step_active(Ui& ui, game::Game& game) {
-    OrvainSound& s = ui.orvain.sound;
+    OrvainSound& s = ui.orvain->sound;
     const TouchState& touch = ui.touch;
     const uint32_t fresh = touch.buttons_pressed;
-    if ((fresh & kOrvainCancel) || ui.orvain.back_tapped) {
-        ui.orvain.back_tapped = false;
+    if ((fresh & kOrvainCancel) || ui.orvain->back_tapped) {
+        ui.orvain->back_tapped = false;
         s.music_state = kSoundLeaving;
         game::play_system_sound(game, kSoundSoundCancel);
         sound_set_groups_active(ui, false);
         s.input_pause = kInputPause;
-        ui.orvain.ui_fade_up = false;
+        ui.orvain->ui_fade_up = false;
         return;
     }
     if (fresh & kMaskButton7)
@@ -328,7 +328,7 @@ void step_active(Ui& ui, game::Game& game) {
 
 // The title music again: left alone when the room plays it already.
 void restore_title_music(Ui& ui, game::Game& game) {
-    OrvainSound& s = ui.orvain.sound;
+    OrvainSound& s = ui.orvain->sound;
     const int32_t id = orvain_all_unlock_flags_set(game) ? kSoundAllUnlockedMusic : kSoundTitleMusic;
     if (!s.playing) {
         game::play_bgm(game, id, 0, 1.0f, 0.0);
@@ -339,7 +339,7 @@ void restore_title_music(Ui& ui, game::Game& game) {
 }
 
 void step_leaving(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainSound& s = ui.orvain.sound;
+    OrvainSound& s = ui.orvain->sound;
     s.page_fade -= kLeaveFade;
     if (s.page_fade > 0) return;
     s.page_fade = 0;
@@ -353,7 +353,7 @@ void step_leaving(Ui& ui, game::Game& game, render::Renderer& renderer) {
 }
 
 void step_page_change(Ui& ui, game::Game& game) {
-    OrvainSound& s = ui.orvain.sound;
+    OrvainSound& s = ui.orvain->sound;
     if (s.target_page == s.music_page) {
         s.music_state = kActive;
         return;
@@ -373,7 +373,7 @@ void step_page_change(Ui& ui, game::Game& game) {
     const int32_t last = kSlotIndex + tracks_on_page(s.music_page) - 1;
     if (s.focused_control > last) {
         s.focused_control = last;
-        ui.orvain.objects.focus = kFirstObject + last;
+        ui.orvain->objects.focus = kFirstObject + last;
     }
 }
 
@@ -400,7 +400,7 @@ void step_light(OrvainSound& s) {
 }  // namespace
 
 void OrvainSound::open(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainSound& s = ui.orvain.sound;
+    OrvainSound& s = ui.orvain->sound;
     s.page_fade = s.controls_fade = 0;
     s.music_page = s.target_page = 0;
     s.page_change_fade = 0;
@@ -420,20 +420,20 @@ void OrvainSound::open(Ui& ui, game::Game& game, render::Renderer& renderer) {
     }
     sound_set_up_objects(ui);
     build_track_list(ui);
-    OrvainPartRegistry& registry = ui.orvain.registry;
+    OrvainPartRegistry& registry = ui.orvain->registry;
     registry.register_parts(game, renderer, extra_part_refs());
     registry.register_parts(game, renderer, sound_part_refs());
     if (!registry.texture_by_id(76)) registry.register_parts(game, renderer, disp_part_refs());
     if (!registry.texture_by_id(242)) registry.register_parts(game, renderer, border_part_refs());
     s.music_state = kSoundOpening;
-    ui.orvain.ui_fade_up = true;
-    ui.orvain.page = kOrvainMusicPage;
+    ui.orvain->ui_fade_up = true;
+    ui.orvain->page = kOrvainMusicPage;
     ui.screen = Screen::OrvainUi{};
     ui.screen_stack.clear();
 }
 
 void OrvainSound::build_track_list(Ui& ui) {
-    const OrvainSound& s = ui.orvain.sound;
+    const OrvainSound& s = ui.orvain->sound;
     const OrvainMusicCells& cells = orvain_music_cell_rects();
     for (int32_t j = 0; j < kTracksPerPage; ++j) {
         OrvainUiObject& o = sound_object(ui, kFirstSlot + j);
@@ -444,7 +444,7 @@ void OrvainSound::build_track_list(Ui& ui) {
 }
 
 void OrvainSound::select_track(Ui& ui, game::Game& game, int32_t n) {
-    OrvainSound& s = ui.orvain.sound;
+    OrvainSound& s = ui.orvain->sound;
     if (n < 0 || n >= kTracks) return;
     s.current_track = n;
     play_music(ui, game, orvain_tracks()[size_t(n)].bgm, true);
@@ -452,7 +452,7 @@ void OrvainSound::select_track(Ui& ui, game::Game& game, int32_t n) {
 }
 
 void OrvainSound::play_music(Ui& ui, game::Game& game, int32_t bgm, bool follow) {
-    OrvainSound& s = ui.orvain.sound;
+    OrvainSound& s = ui.orvain->sound;
     if (!s.playing) {
         game::play_bgm(game, bgm, 0, 1.0f, 0.0);
         s.elapsed_steps = 0;
@@ -474,14 +474,14 @@ void OrvainSound::play_music(Ui& ui, game::Game& game, int32_t bgm, bool follow)
 }
 
 void OrvainSound::update(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainSound& s = ui.orvain.sound;
+    OrvainSound& s = ui.orvain->sound;
     switch (s.music_state) {
     case kSoundOpening:
         s.page_fade += kOpenFade;
         if (s.page_fade >= 1) {
             s.page_fade = 1;
             sound_set_groups_active(ui, true);
-            if (s.focused_control >= 0) ui.orvain.objects.focus = kFirstObject + s.focused_control;
+            if (s.focused_control >= 0) ui.orvain->objects.focus = kFirstObject + s.focused_control;
             s.music_state = kActive;
         }
         s.controls_fade = std::min(s.controls_fade + kControlsFade, 1.0f);
@@ -489,7 +489,7 @@ void OrvainSound::update(Ui& ui, game::Game& game, render::Renderer& renderer) {
     case kActive: step_active(ui, game); break;
     case kSoundLeaving:
         step_leaving(ui, game, renderer);
-        if (ui.orvain.update_ended) return;
+        if (ui.orvain->update_ended) return;
         break;
     case kSoundPageIn:
         s.page_change_fade -= kPageFade;

@@ -167,7 +167,7 @@ void draw_halo(const OrvainPartRegistry& registry, const OrvainSound& s, float m
 }  // namespace
 
 void OrvainSound::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    OrvainUi& o = ui.orvain;
+    OrvainUi& o = *ui.orvain;
     OrvainSound& s = o.sound;
     const OrvainPartRegistry& registry = o.registry;
     const float m = s.page_fade, p = s.light_alpha, q2 = s.controls_fade;

@@ -9,6 +9,7 @@
 #include "base/log.hpp"
 #include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/model/orvain_unlock.hpp"
 #include "ui/orvain/archive/archive.hpp"
 #include "ui/orvain/cg/cg.hpp"
@@ -59,13 +60,13 @@ void step_item_sprites(OrvainTitleState& t) {
 
 void step(Ui& ui, game::Game& game, render::Renderer& renderer) {
     ui.touch.begin_frame();
-    if (menus_own_pointer(ui.orvain.title.state)) ui.orvain.objects.focus = -1;
-    ui.orvain.objects.update_focus(ui.touch);
+    if (menus_own_pointer(ui.orvain->title.state)) ui.orvain->objects.focus = -1;
+    ui.orvain->objects.update_focus(ui.touch);
     OrvainDialog::tick(ui, game);
     OrvainPopup::tick(ui);
     orvain_step_page_frame(ui);
     orvain_title_state_step(ui, game, renderer);
-    step_item_sprites(ui.orvain.title);
+    step_item_sprites(ui.orvain->title);
     orvain_clear_step_buttons(ui.touch);
 }
 
@@ -106,7 +107,7 @@ void make_title_current(Ui& ui) {
 void OrvainTitle::enter(Ui& ui, game::Game& game, render::Renderer& renderer) {
     load_title_parts(ui, game, renderer);
     OrvainDialog::ensure_parts(ui, game, renderer);
-    OrvainTitleState& t = ui.orvain.title;
+    OrvainTitleState& t = ui.orvain->title;
     t.overlay_flag = false;
     t.all_unlocked = orvain_all_unlock_flags_set(game);
     t.fade_level = 1;
@@ -137,7 +138,7 @@ void OrvainTitle::enter(Ui& ui, game::Game& game, render::Renderer& renderer) {
 }
 
 void OrvainTitle::load_title_parts(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainTitleState& t = ui.orvain.title;
+    OrvainTitleState& t = ui.orvain->title;
     if (!t.textures.empty()) return;
     const std::string name = game::asset_store(game).localized_name(kTitleParts);
     auto set = game::asset_store(game).load_part_set(renderer, name);
@@ -151,7 +152,7 @@ void OrvainTitle::load_title_parts(Ui& ui, game::Game& game, render::Renderer& r
 
 void OrvainTitle::return_from_page(Ui& ui, game::Game& game, render::Renderer& renderer) {
     load_title_parts(ui, game, renderer);
-    OrvainTitleState& t = ui.orvain.title;
+    OrvainTitleState& t = ui.orvain->title;
     t.extras_alpha = t.fade_level = t.fade_in_level = t.menu_visible = 1;
     t.state = 46;
     t.overlay_flag = true;
@@ -160,7 +161,7 @@ void OrvainTitle::return_from_page(Ui& ui, game::Game& game, render::Renderer& r
 }
 
 void OrvainTitle::begin_exit(Ui& ui, game::Game& game, int64_t slot) {
-    OrvainTitleState& t = ui.orvain.title;
+    OrvainTitleState& t = ui.orvain->title;
     // A slot below 0 cannot load; it fails there and the title comes back.
     t.pending_load_slot = uint64_t(slot);
     orvain_title_fade_music(game);
@@ -169,10 +170,10 @@ void OrvainTitle::begin_exit(Ui& ui, game::Game& game, int64_t slot) {
 }
 
 void OrvainTitle::update(Ui& ui, game::Game& game, render::Renderer& renderer, float elapsed_ms) {
-    OrvainTitleState& t = ui.orvain.title;
+    OrvainTitleState& t = ui.orvain->title;
     if (t.enter_request) {
         t.enter_request = false;
-        ui.orvain.logo_shown = true;
+        ui.orvain->logo_shown = true;
         enter(ui, game, renderer);
     }
     // A bad frame time would poison the clock for good; it adds nothing instead.

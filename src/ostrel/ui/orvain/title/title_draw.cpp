@@ -12,6 +12,7 @@
 #include "render/renderer.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_quad.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/conf/conf.hpp"
 #include "ui/orvain/dialog/dialog.hpp"
 #include "ui/orvain/dialog/popup.hpp"
@@ -102,7 +103,7 @@ std::optional<std::array<float, 2>> texture_size(const std::vector<render::Share
 std::array<float, 2> row_position(int32_t k, int32_t last) { return kRowPositions[size_t(std::min(k, last))]; }
 
 void draw_main_rows(Ui& ui, std::vector<render::DrawItem>& items) {
-    OrvainTitleState& t = ui.orvain.title;
+    OrvainTitleState& t = ui.orvain->title;
     const float m = t.menu_visible, s = t.extras_alpha;
     const float n = float(std::max(t.main_row_count, 1));
     const int32_t last = t.main_row_count < 5 ? 3 : 4;
@@ -131,7 +132,7 @@ void draw_main_rows(Ui& ui, std::vector<render::DrawItem>& items) {
 }
 
 void draw_extras_rows(Ui& ui, std::vector<render::DrawItem>& items, uint32_t sparkle_sheet) {
-    OrvainTitleState& t = ui.orvain.title;
+    OrvainTitleState& t = ui.orvain->title;
     const float s = t.extras_alpha;
     auto extras = std::span(t.items).subspan(OrvainTitleState::kMainItems);
     if (!(s > 0)) {
@@ -173,7 +174,7 @@ void draw_extras_rows(Ui& ui, std::vector<render::DrawItem>& items, uint32_t spa
 
 // The title picture, its logo, the menus with their sparkles and the footer.
 void draw_title(Ui& ui, const game::Game& game, std::vector<render::DrawItem>& items) {
-    OrvainTitleState& t = ui.orvain.title;
+    OrvainTitleState& t = ui.orvain->title;
     const auto& textures = t.textures;
     t.menu_visible = std::max(t.menu_visible, std::min(1.0f - t.fade_level, 1.0f));
     const float m = t.menu_visible;
@@ -214,7 +215,7 @@ void draw_title(Ui& ui, const game::Game& game, std::vector<render::DrawItem>& i
 
 void OrvainTitle::draw_screen(Ui& ui, game::Game& game, render::Renderer& renderer,
                               std::vector<render::DrawItem>& items) {
-    OrvainTitleState& t = ui.orvain.title;
+    OrvainTitleState& t = ui.orvain->title;
     const auto& white = renderer.white();
     const float v = t.fade_level;
     full_canvas(items, white, 0, 1);
@@ -252,7 +253,7 @@ void OrvainTitle::draw_screen(Ui& ui, game::Game& game, render::Renderer& render
 void OrvainTitle::draw_menu_item(const Ui& ui, std::vector<render::DrawItem>& items, uint32_t item, uint32_t texture,
                                  float sprite_y) {
     OSTREL_CHECK(item < OrvainTitleState::kItems, "title menu item {}", item);
-    const OrvainTitleItem& record = ui.orvain.title.items[item];
+    const OrvainTitleItem& record = ui.orvain->title.items[item];
     if (!(record.alpha > 0)) return;
     const std::array<float, 4> dest = {record.position[0] * kItemScaleX, record.position[1] * kItemScaleY, kItemW,
                                        kItemH};
@@ -262,7 +263,7 @@ void OrvainTitle::draw_menu_item(const Ui& ui, std::vector<render::DrawItem>& it
         if (sprite == 4) return {8, sprite_y + 552, kItemW, kItemH};
         return {8, sprite_y, kItemW, kItemH};
     };
-    const auto& textures = ui.orvain.title.textures;
+    const auto& textures = ui.orvain->title.textures;
     push_texture_quad(textures, texture, items, dest, source(record.current), record.alpha);
     if (record.progress > 0 && record.previous != record.current)
         push_texture_quad(textures, texture, items, dest, source(record.previous), record.alpha * record.progress);
@@ -271,10 +272,10 @@ void OrvainTitle::draw_menu_item(const Ui& ui, std::vector<render::DrawItem>& it
 void OrvainTitle::draw_sheet_frame(const Ui& ui, std::vector<render::DrawItem>& items, uint32_t texture, float left,
                                    float right, float y, float alpha) {
     if (!(alpha > 0)) return;
-    const uint32_t f = trunc_sat<uint32_t>(ui.orvain.title.sparkle_frame);
+    const uint32_t f = trunc_sat<uint32_t>(ui.orvain->title.sparkle_frame);
     const std::array<float, 4> cell = {kCellW * float(f % 20), 80.0f * float(f / 20), kCellW, kCellH};
     const float top = y * kSheetScaleY;
-    const auto& textures = ui.orvain.title.textures;
+    const auto& textures = ui.orvain->title.textures;
     push_texture_quad(textures, texture, items, {kSheetScaleX * left, top, kCellW, kCellH}, cell, alpha);
     push_texture_quad(textures, texture, items, {kSheetScaleX * right, top, -kCellW, kCellH}, cell, alpha);
 }

@@ -7,6 +7,7 @@
 #include "game/screen_face.hpp"
 #include "ui/core/pad.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/conf/conf.hpp"
 #include "ui/orvain/dialog/popup.hpp"
 #include "ui/orvain/save/save.hpp"
@@ -78,7 +79,7 @@ void cursor_to_end(game::Game& game, Menu& menu, bool last) {
     }
 }
 
-bool popup_active(const Ui& ui) { return ui.orvain.dialogs.popup_active != 0; }
+bool popup_active(const Ui& ui) { return ui.orvain->dialogs.popup_active != 0; }
 
 void cancel(game::Game& game, OrvainTitleState& t) {
     if (t.state == kExtrasMenuState) {
@@ -94,7 +95,7 @@ void cancel(game::Game& game, OrvainTitleState& t) {
 
 // The first enabled row under the pointer, in item order.
 std::optional<int32_t> row_under_pointer(const Ui& ui, const Menu& menu, float left, float width) {
-    const OrvainTitleState& t = ui.orvain.title;
+    const OrvainTitleState& t = ui.orvain->title;
     const float x = ui.touch.position[0] * kCanvasX, y = ui.touch.position[1] * kCanvasY;
     for (size_t k = 0; k < menu.enabled.size(); ++k) {
         if (!menu.enabled[k]) continue;
@@ -143,7 +144,7 @@ void confirm_main(Ui& ui, game::Game& game, render::Renderer& renderer, OrvainTi
             game::play_system_sound(game, kSoundConfirm);
             OrvainPopup::show(ui, game, kContinuePopup, kPopupSteps);
             // Held until the title has asked for the newest save again.
-            ui.orvain.dialogs.popup_hold = true;
+            ui.orvain->dialogs.popup_hold = true;
             t.state = 21;
         } else {
             game::play_system_sound(game, kSoundBack);
@@ -159,7 +160,7 @@ void confirm_main(Ui& ui, game::Game& game, render::Renderer& renderer, OrvainTi
     case 2:
         t.state = 25;
         OrvainSave::open(ui, game, renderer, false);
-        ui.orvain.save.from_title = true;
+        ui.orvain->save.from_title = true;
         return;
     case 3:
         t.state = 26;
@@ -182,7 +183,7 @@ void confirm_main(Ui& ui, game::Game& game, render::Renderer& renderer, OrvainTi
 }  // namespace
 
 void OrvainTitle::on_button(Ui& ui, game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat) {
-    OrvainTitleState& t = ui.orvain.title;
+    OrvainTitleState& t = ui.orvain->title;
     if (t.in_opening()) {
         t.skip_requested = true;
         return;
@@ -235,7 +236,7 @@ void OrvainTitle::on_pointer(Ui& ui, game::Game& game, render::Renderer& rendere
     const bool pressing = ui.touch.phase != TouchState::kUp;
     if (!(gestures & (kTitleInputShortTap | kLongTapEcho)) && !pressing) return;
     if (popup_active(ui)) return;
-    OrvainTitleState& t = ui.orvain.title;
+    OrvainTitleState& t = ui.orvain->title;
     auto menu = menu_taking_input(t);
     if (!menu) return;
     std::optional<int32_t> hit;
@@ -253,7 +254,7 @@ void OrvainTitle::on_pointer(Ui& ui, game::Game& game, render::Renderer& rendere
 }
 
 void OrvainTitle::confirm_item(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainTitleState& t = ui.orvain.title;
+    OrvainTitleState& t = ui.orvain->title;
     if (t.state == kExtrasMenuState)
         confirm_extras(game, t);
     else if (t.state == kMainMenuState)

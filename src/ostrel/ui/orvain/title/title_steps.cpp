@@ -10,6 +10,7 @@
 #include "sound/sound_system.hpp"
 #include "ui/core/music_stop.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/conf/conf.hpp"
 #include "ui/orvain/dialog/popup.hpp"
 #include "ui/orvain/save/save.hpp"
@@ -72,7 +73,7 @@ bool any_manual_slot_used(const savedata::SaveImage& image) {
 // The menu's first item: continue when it can, else load when a manual save exists,
 // else new game.
 int32_t first_main_item(const Ui& ui) {
-    if (ui.orvain.title.main_enabled[0]) return 0;
+    if (ui.orvain->title.main_enabled[0]) return 0;
     return any_manual_slot_used(ui.save_image) ? 2 : 1;
 }
 
@@ -82,17 +83,17 @@ void back_to_menu(OrvainTitleState& t) {
 }
 
 void start_delay_ended(Ui& ui, game::Game& game) {
-    OrvainTitleState& t = ui.orvain.title;
+    OrvainTitleState& t = ui.orvain->title;
     if (game::var(game, "G010") == 0) {
         // The first start of the story: the two notice cards, then a new game.
-        ui.orvain.logo_shown = true;
+        ui.orvain->logo_shown = true;
         t.picture_alpha = {1, 1};
         t.fade_level = 1;
         t.fade_in_level = 0;
         t.state = 55;
-    } else if (!ui.orvain.logo_shown) {
+    } else if (!ui.orvain->logo_shown) {
         t.picture_alpha = {};
-        ui.orvain.logo_shown = true;
+        ui.orvain->logo_shown = true;
         t.fade_level = 1;
         t.fade_in_level = 0;
         t.state = 61;
@@ -113,8 +114,8 @@ void music_fade_in(game::Game& game, OrvainTitleState& t) {
 }
 
 void continue_answered(Ui& ui, game::Game& game) {
-    OrvainTitleState& t = ui.orvain.title;
-    const OrvainDialogState& d = ui.orvain.dialogs;
+    OrvainTitleState& t = ui.orvain->title;
+    const OrvainDialogState& d = ui.orvain->dialogs;
     if (d.popups[d.current_popup].state != OrvainPopupRecord::Shown) return;
     OrvainPopup::dismiss(ui);
     // The newest save may have gone while the pop-up showed.
@@ -128,10 +129,10 @@ void continue_answered(Ui& ui, game::Game& game) {
 }
 
 void load_page_step(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainTitleState& t = ui.orvain.title;
+    OrvainTitleState& t = ui.orvain->title;
     switch (OrvainSave::update(ui, game, renderer)) {
     case OrvainSave::LoadChosen:
-        t.pending_load_slot = ui.orvain.save.load_request ? ui.orvain.save.load_request_slot : kTitleStepsAutoSlot;
+        t.pending_load_slot = ui.orvain->save.load_request ? ui.orvain->save.load_request_slot : kTitleStepsAutoSlot;
         orvain_title_fade_music(game);
         t.overlay_flag = true;
         t.state = 23;
@@ -184,7 +185,7 @@ void orvain_title_start_music(game::Game& game, const OrvainTitleState& title) {
 void orvain_title_fade_music(game::Game& game) { stop_music_scaled(game, kTitleStepsMusicFadeDivisor, kTitleStepsSilentMusicFade); }
 
 void orvain_title_state_step(Ui& ui, game::Game& game, render::Renderer& renderer) {
-    OrvainTitleState& t = ui.orvain.title;
+    OrvainTitleState& t = ui.orvain->title;
     switch (t.state) {
     case 0:
         if (t.start_delay > 0)
@@ -227,7 +228,7 @@ void orvain_title_state_step(Ui& ui, game::Game& game, render::Renderer& rendere
         return;
     case 20:
         // The pop-up saying continue has nothing closes; the menu comes back.
-        if (ui.orvain.dialogs.popup_active == 0) back_to_menu(t);
+        if (ui.orvain->dialogs.popup_active == 0) back_to_menu(t);
         return;
     case 21:
         continue_answered(ui, game);
