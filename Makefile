@@ -191,7 +191,8 @@ demo: deps
 	@# The second title's archive: a first run plays UNLK, whose flags open every item; a
 	@# second run on the same save folder skips the intro, takes the extras (Right, Enter)
 	@# and their archive (Enter), goes up from the back button to entry 14 and opens its
-	@# list (Enter): the list's rows and the entry's figure shining.
+	@# list (Enter): the list's rows and the entry's figure shining; Enter on the first row
+	@# chooses it: its preview shows and the cursor moves to the start button.
 	rm -rf $(DEMO_OUT)/orvain-archive/unlock/frames $(DEMO_OUT)/orvain-archive/archive/frames out/demo-save-orvain-archive
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/orvain --save out/demo-save-orvain-archive --frames 60 --frame-every 30 \
@@ -199,7 +200,7 @@ demo: deps
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/orvain --save out/demo-save-orvain-archive --frames 600 --frame-every 30 \
 	  --out $(DEMO_OUT)/orvain-archive/archive --options '{"skip_intro":true}' --fonts $(DEMO_FONTS) \
-	  --input 240:key:79,250:key:40,340:key:40,480:key:82,490:key:40
+	  --input 240:key:79,250:key:40,340:key:40,480:key:82,490:key:40,560:key:40
 	@# The second title's music room: a first run plays UNLK, whose flags open every track;
 	@# a second run on the same save folder skips the intro, takes the extras (Right, Enter)
 	@# and their music room (Down twice, Enter), goes down to the play control, the tabs and

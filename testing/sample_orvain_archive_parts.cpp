@@ -11,6 +11,7 @@
 #include "testing/sample_label_text.hpp"
 #include "testing/sample_orvain_archive_parts.hpp"
 #include "testing/sample_orvain_archive_texts.hpp"
+#include "ui/orvain/archive/archive.hpp"
 
 namespace ostrel::testing {
 
@@ -199,14 +200,48 @@ std::optional<Canvas> archive_part(uint32_t id, size_t language, LabelFonts& fon
     return std::nullopt;
 }
 
+// The preview of thumbnail `thumb` (192 x 108, or one such band per language for the
+// banded ones): a night card with a figure in the colour of the entry whose item shows
+// it, on a ledge.
+std::optional<Canvas> archive_preview(uint32_t thumb) {
+    static const std::vector<std::optional<Canvas>> previews = [] {
+        std::vector<std::optional<Canvas>> out(136);
+        const auto entries = ui::orvain_archive_entries();
+        for (size_t e = 0; e < entries.size(); ++e)
+            for (const ui::OrvainArchiveItem& item : entries[e]) {
+                const size_t t = size_t(item.thumb_index);
+                if (t >= out.size() || out[t]) continue;
+                const bool banded = t >= 128 && t <= 133;
+                Canvas c(192, banded ? 108 * 4 : 108);
+                const Canvas figure = archive_figure(uint32_t(e));
+                for (uint32_t band = 0; band < c.h / 108; ++band) {
+                    const int top = int(band) * 108;
+                    c.vertical(top, top + 108, {16, 22, 52, 255}, {40, 48, 92, 255});
+                    c.rect(0, top + 88, 192, top + 92, kMuted);
+                    // The plain figure, standing on the ledge.
+                    for (uint32_t y = 0; y < 64; ++y)
+                        for (uint32_t x = 0; x < 48; ++x) {
+                            const uint8_t* p = &figure.px[(size_t(y) * figure.w + x) * 4];
+                            if (p[3] != 0) c.put(72 + int(x), top + 24 + int(y), {p[0], p[1], p[2], p[3]});
+                        }
+                    c.frame(0, top, 192, top + 108, 2, kGold);
+                }
+                out[t] = std::move(c);
+            }
+        return out;
+    }();
+    return thumb < previews.size() ? previews[thumb] : std::nullopt;
+}
+
 }  // namespace
 
 void draw_orvain_archive_parts(std::vector<BntxWriterTexture>& textures, const std::string& code, LabelFonts& fonts) {
     const size_t language = archive_language(code);
     for (BntxWriterTexture& texture : textures) {
-        if (!texture.name.starts_with("archive_")) continue;
-        const uint32_t id = kArchiveFirstPart + uint32_t(std::stoul(texture.name.substr(8)));
-        std::optional<Canvas> c = archive_part(id, language, fonts);
+        const bool preview = texture.name.starts_with("archthumb_");
+        if (!preview && !texture.name.starts_with("archive_")) continue;
+        const uint32_t number = uint32_t(std::stoul(texture.name.substr(preview ? 10 : 8)));
+        std::optional<Canvas> c = preview ? archive_preview(number) : archive_part(kArchiveFirstPart + number, language, fonts);
         if (!c) continue;
         texture.width = c->w;
         texture.height = c->h;
