@@ -45,7 +45,7 @@ SCREEN_KEYS_endings := $(SCREEN_TO_EXTRAS),290:key:80,305:key:81,320:key:81,335:
 # answer, and Enter reads on through its ending, which the save records. Then, each a start on
 # the same save folder without the intro: the title's new game (Enter), two lines, the
 # menu (M) and its save item, a slot and the question's yes; the title's load (Down
-# twice, Enter), the slot and yes; the extras' gallery and music room.
+# twice, Enter), the slot and yes; the extras' gallery, music room and flowchart.
 PLAY_KEYS_story := $(shell seq -s, -f '%g:key:40' 60 40 2980),3000:key:81,3040:key:40,$(shell seq -s, -f '%g:key:40' 3120 40 3760)
 PLAY_KEYS_save := 160:key:40,300:key:40,360:key:40,420:key:16,480:key:40,560:key:40,620:key:40,700:key:40
 PLAY_KEYS_load := 200:key:81,215:key:81,230:key:40,320:key:40,440:key:40
@@ -53,6 +53,10 @@ PLAY_KEYS_load := 200:key:81,215:key:81,230:key:40,320:key:40,440:key:40
 # item the saved story adds); each further one moves it.
 PLAY_KEYS_gallery := 200:key:81,215:key:81,230:key:81,245:key:81,260:key:40
 PLAY_KEYS_music := $(PLAY_KEYS_gallery),345:key:80,360:key:81,375:key:40
+# The extras' flowchart (the tab column's third row), which the ending opened: the story's
+# nodes, the ending taken lit and the other locked; Down moves the cursor from the
+# prologue to the street, whose panel fades in.
+PLAY_KEYS_flowchart := $(PLAY_KEYS_gallery),345:key:80,360:key:81,375:key:81,390:key:40,470:key:81
 # The second title's sample the same way (ORVAIN_PLAY_KEYS_*): its first start on a fresh
 # save shows the two cards and runs the story; Enter every 50 frames reads it, at its
 # question Down shows the cursor on the first answer and Enter takes it (inside the tower,
@@ -187,7 +191,8 @@ demo: deps
 	@# The second title's archive: a first run plays UNLK, whose flags open every item; a
 	@# second run on the same save folder skips the intro, takes the extras (Right, Enter)
 	@# and their archive (Enter), goes up from the back button to entry 14 and opens its
-	@# list (Enter): the list's rows and the entry's figure shining.
+	@# list (Enter): the list's rows and the entry's figure shining; Enter on the first row
+	@# chooses it: its preview shows and the cursor moves to the start button.
 	rm -rf $(DEMO_OUT)/orvain-archive/unlock/frames $(DEMO_OUT)/orvain-archive/archive/frames out/demo-save-orvain-archive
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/orvain --save out/demo-save-orvain-archive --frames 60 --frame-every 30 \
@@ -195,7 +200,7 @@ demo: deps
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/orvain --save out/demo-save-orvain-archive --frames 600 --frame-every 30 \
 	  --out $(DEMO_OUT)/orvain-archive/archive --options '{"skip_intro":true}' --fonts $(DEMO_FONTS) \
-	  --input 240:key:79,250:key:40,340:key:40,480:key:82,490:key:40
+	  --input 240:key:79,250:key:40,340:key:40,480:key:82,490:key:40,560:key:40
 	@# The second title's music room: a first run plays UNLK, whose flags open every track;
 	@# a second run on the same save folder skips the intro, takes the extras (Right, Enter)
 	@# and their music room (Down twice, Enter), goes down to the play control, the tabs and
@@ -226,6 +231,8 @@ demo: deps
 	$(call PLAY_RUN,load,640,PLAY_KEYS_load,{"skip_intro":true},20)
 	$(call PLAY_RUN,gallery,380,PLAY_KEYS_gallery,{"skip_intro":true},20)
 	$(call PLAY_RUN,music,480,PLAY_KEYS_music,{"skip_intro":true},20)
+	$(call PLAY_RUN,flowchart,540,PLAY_KEYS_flowchart,{"skip_intro":true},20)
+	grep -Eq '"screen": ?"flowchart"' $(DEMO_OUT)/play/flowchart/state.json || { echo "demo: the flowchart was not reached" >&2; exit 1; }
 	@# The second title's sample played the same way (see ORVAIN_PLAY_KEYS_story).
 	rm -rf out/demo-save-play-orvain
 	mkdir -p out/demo-save-play-orvain

@@ -41,6 +41,13 @@ struct Canvas {
         for (int y = std::max(y0, 0); y < std::min(y1, int(h)); ++y)
             for (int x = std::max(x0, 0); x < std::min(x1, int(w)); ++x) put(x, y, c);
     }
+    // A frame `t` texels wide inside the rectangle x0..x1, y0..y1.
+    void frame(int x0, int y0, int x1, int y1, int t, Rgba8 c) {
+        rect(x0, y0, x1, y0 + t, c);
+        rect(x0, y1 - t, x1, y1, c);
+        rect(x0, y0, x0 + t, y1, c);
+        rect(x1 - t, y0, x1, y1, c);
+    }
     void disc(int cx, int cy, int r, Rgba8 c) {
         for (int y = cy - r; y <= cy + r; ++y)
             for (int x = cx - r; x <= cx + r; ++x)

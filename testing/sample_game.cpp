@@ -25,12 +25,14 @@
 #include "testing/sample_orvain_help_parts.hpp"
 #include "testing/sample_orvain_messages.hpp"
 #include "testing/sample_orvain_story_parts.hpp"
+#include "testing/sample_orvain_archive_parts.hpp"
 #include "testing/sample_orvain_story.hpp"
 #include "testing/sample_orvain_title_parts.hpp"
 #include "testing/opus_container_writer.hpp"
 #include "testing/sample_game_stage.hpp"
 #include "testing/sample_label_text.hpp"
 #include "testing/sample_story.hpp"
+#include "testing/sample_story_flowchart.hpp"
 #include "testing/sample_story_conf_parts.hpp"
 #include "testing/sample_story_media.hpp"
 #include "testing/sample_story_messages.hpp"
@@ -760,6 +762,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     TitleTablesParams tables;
     if (variant != 2) tables.image_name_ids = stage_image_name_ids();
     tables.se_names = fixture_se_names(variant == 2);  // sound effects saved by name
+    if (story) tables.flowchart = story_flowchart_tables();
     write_file(dir / fmt::format("title_tables_{}.json", name), write_title_tables(tables));
 
     // ---- the main image archive: images, then thumbnails at matching rows
@@ -791,10 +794,13 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         add_orvain_story_hd_pictures(hd);
         write_archive_files(dir, "jallpachd", write_archive(hd));
     } else {
+        // The story's flowchart panel shows its nodes' pictures.
         write_archive_files(dir, variant_archive(variant, "allpaccg"),
-                            write_archive({{"THUMCG_TOP.bntx", rgba_bntx("THUMCG_TOP", 4, 4, 0)},
-                                           {"THUMCG001.bntx", rgba_bntx("THUMCG001", 8, 8, 5)},
-                                           {"THUMCG002.bntx", rgba_bntx("THUMCG002", 8, 8, 6)}}));
+                            write_archive(story ? story_flowchart_pictures()
+                                                : std::vector<ArchiveWriterEntry>{
+                                                      {"THUMCG_TOP.bntx", rgba_bntx("THUMCG_TOP", 4, 4, 0)},
+                                                      {"THUMCG001.bntx", rgba_bntx("THUMCG001", 8, 8, 5)},
+                                                      {"THUMCG002.bntx", rgba_bntx("THUMCG002", 8, 8, 6)}}));
     }
 
     // ---- the UI archive
@@ -841,7 +847,10 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     uint32_t colour = 1;
     const auto label_parts = [&](std::vector<BntxWriterTexture>& textures, const std::string& code) {
         if (story) label_story_parts(textures, code, *label_fonts);
-        if (drawn_orvain_pages) label_orvain_story_parts(textures, code, *label_fonts);
+        if (drawn_orvain_pages) {
+            label_orvain_story_parts(textures, code, *label_fonts);
+            draw_orvain_archive_parts(textures, code, *label_fonts);
+        }
     };
     for (const auto& code : codes) {
         const std::string upper = ascii::upper(code);
@@ -895,6 +904,9 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
                 screen_parts.push_back(cg_thumbnail_atlas());
             }
             if (story && std::string_view(set) == "GALLERY_PARTS") screen_parts.push_back(cg_cursor_sheet());
+            // The story's flowchart, which the menu and the extras open.
+            if (story && std::string_view(set) == "MENU_PARTS")
+                for (auto& part : story_flowchart_parts(code, *label_fonts)) screen_parts.push_back(std::move(part));
             // A set with nothing in it is not written at all.
             if (names.empty() && screen_parts.empty()) continue;
             allui.push_back({fmt::format("{}_{}.bntx", set, upper),

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "testing/sample_orvain_archive_texts.hpp"
+
 namespace ostrel::testing {
 namespace {
 
@@ -113,6 +115,7 @@ std::vector<std::vector<std::string>> orvain_system_messages(const std::vector<s
     for (const Line& line : kLines)
         for (size_t l = 0; l < languages.size(); ++l)
             if (line.number < numbered.size()) languages[l][line.number] = line.texts[l];
+    add_orvain_archive_lines(languages);
     return languages;
 }
 

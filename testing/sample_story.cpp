@@ -140,6 +140,7 @@ std::string prologue(StoryWriter& w) {
 
 std::string street(StoryWriter& w) {
     SceneScriptWriter s;
+    s.command("RDST", {std::to_string(kStreetNode)});
     s.command("MPLY", {std::to_string(kStoryMusicIds[1])});
     // The street comes in through a rule image.
     page_window(s);
@@ -205,6 +206,7 @@ std::string street(StoryWriter& w) {
 
 std::string room(StoryWriter& w) {
     SceneScriptWriter s;
+    s.command("RDST", {std::to_string(kRoomNode)});
     open_scene(s, 2, kStoryBackgrounds[2], 1200);
     w.say(s, {"祭りのあと、僕たちは七海の家の縁側に座っていた。",
               "After the festival, we sat on the veranda of Nanami's house.",

@@ -18,6 +18,9 @@ inline constexpr uint16_t kStoryFirstEndingSceneId = 1000, kStorySecondEndingSce
 // shows on a later start) and the ending bits of rows 3 and 4.
 inline constexpr uint32_t kPrologueSeenNode = 485;
 inline constexpr uint32_t kFirstEndingBit = 187, kSecondEndingBit = 31;
+// The flowchart nodes the street and the room reach (the prologue's is kPrologueSeenNode,
+// each ending's its ending bit).
+inline constexpr uint32_t kStreetNode = 110, kRoomNode = 111;
 
 struct StoryScene {
     std::string name;

@@ -228,15 +228,37 @@ void add_story_image_rows(std::vector<BundleImage>& images) {
     for (const char* name : kStoryCharacters) images.push_back({name, 200, 340, 100, 170, 0, 0, 0, 0});
 }
 
+const Canvas& story_picture(size_t k) {
+    static const std::array<Canvas, 6> pictures{sky(), street(), room(), starry_sky(), promise(), distant_night()};
+    return pictures.at(k);
+}
+
+Canvas story_miniature(size_t k, uint32_t w, uint32_t h) {
+    const Canvas& picture = story_picture(k);
+    // Up to four samples a side, fewer when the picture is made only a little smaller.
+    const uint32_t kSamples = std::clamp<uint32_t>(picture.w / std::max<uint32_t>(w, 1), 1, 4);
+    Canvas out(w, h);
+    // Each texel averages a few texels of the picture's area under it.
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            std::array<uint32_t, 3> sum{};
+            for (uint32_t dy = 0; dy < kSamples; ++dy)
+                for (uint32_t dx = 0; dx < kSamples; ++dx) {
+                    const uint32_t px = (x * kSamples + dx) * picture.w / (w * kSamples);
+                    const uint32_t py = (y * kSamples + dy) * picture.h / (h * kSamples);
+                    for (size_t c = 0; c < 3; ++c) sum[c] += picture.px[(size_t(py) * picture.w + px) * 4 + c];
+                }
+            const auto mean = [&](size_t c) { return uint8_t(sum[c] / (kSamples * kSamples)); };
+            out.put(int(x), int(y), {mean(0), mean(1), mean(2), 255});
+        }
+    return out;
+}
+
 std::vector<ArchiveWriterEntry> story_archive_entries() {
     std::vector<ArchiveWriterEntry> entries;
     const auto add = [&](const char* name, Canvas&& c) { entries.push_back({std::string(name) + ".bntx", texture(name, std::move(c))}); };
-    add(kStoryBackgrounds[0], sky());
-    add(kStoryBackgrounds[1], street());
-    add(kStoryBackgrounds[2], room());
-    add(kStoryCgs[0], starry_sky());
-    add(kStoryCgs[1], promise());
-    add(kStoryCgs[2], distant_night());
+    for (size_t k = 0; k < kStoryBackgrounds.size(); ++k) add(kStoryBackgrounds[k], Canvas(story_picture(k)));
+    for (size_t k = 0; k < kStoryCgs.size(); ++k) add(kStoryCgs[k], Canvas(story_picture(kStoryBackgrounds.size() + k)));
     add(kStoryCharacters[0], character({110, 70, 40, 255}, {70, 110, 200, 255}, true, 0));
     add(kStoryCharacters[1], character({110, 70, 40, 255}, {70, 110, 200, 255}, true, 1));
     add(kStoryCharacters[2], character({30, 30, 40, 255}, {60, 150, 90, 255}, false, 0));
@@ -247,23 +269,13 @@ std::vector<ArchiveWriterEntry> story_archive_entries() {
 BntxWriterTexture cg_thumbnail_atlas() {
     // Drawn once per process: every language's set carries it.
     static const BntxWriterTexture atlas = [] {
-        constexpr uint32_t kCellW = 154, kCellH = 88, kColumns = 36, kSampleStep = 4;
+        constexpr uint32_t kCellW = 154, kCellH = 88, kColumns = 36;
         const uint32_t column = kGalleryFirstThumbnail % kColumns, row = kGalleryFirstThumbnail / kColumns;
         Canvas sheet(kCellW * (column + 1), kCellH * (row + 1));
-        const Canvas picture = starry_sky();
-        // Each thumbnail texel averages a few texels of the picture's area under it.
-        for (uint32_t y = 0; y < kCellH - 1; ++y)
-            for (uint32_t x = 0; x < kCellW; ++x) {
-                std::array<uint32_t, 3> sum{};
-                for (uint32_t dy = 0; dy < kSampleStep; ++dy)
-                    for (uint32_t dx = 0; dx < kSampleStep; ++dx) {
-                        const uint32_t px = (x * kSampleStep + dx) * picture.w / (kCellW * kSampleStep);
-                        const uint32_t py = (y * kSampleStep + dy) * picture.h / ((kCellH - 1) * kSampleStep);
-                        for (size_t k = 0; k < 3; ++k) sum[k] += picture.px[(size_t(py) * picture.w + px) * 4 + k];
-                    }
-                const auto mean = [&](size_t k) { return uint8_t(sum[k] / (kSampleStep * kSampleStep)); };
-                sheet.put(int(column * kCellW + x), int(row * kCellH + y), {mean(0), mean(1), mean(2), 255});
-            }
+        const Canvas thumbnail = story_miniature(3, kCellW, kCellH - 1);
+        for (uint32_t y = 0; y < thumbnail.h; ++y)
+            std::copy_n(thumbnail.px.begin() + ptrdiff_t(size_t(y) * thumbnail.w * 4), size_t(thumbnail.w) * 4,
+                        sheet.px.begin() + ptrdiff_t(((size_t(row * kCellH + y)) * sheet.w + column * kCellW) * 4));
         return BntxWriterTexture{"cg_thumb_all", format::BntxFormat::Rgba8, sheet.w, sheet.h, 1, std::move(sheet.px),
                                  false};
     }();
@@ -342,6 +354,26 @@ struct ScreenTexts {
     const char* yes;
     const char* no;
 };
+
+// The mode panel's eight buttons: back to the previous choice, rewind, auto, fast-forward,
+// skip ahead, quick save, quick load, voice.
+std::array<const char*, 8> mode_panel_labels(const std::string& code) {
+    if (code == "en") return {"Back", "Rewind", "Auto", "Fast", "Skip", "Q.Save", "Q.Load", "Voice"};
+    if (code == "zc") return {"上个选项", "倒带", "自动", "快进", "下个选项", "快速保存", "快速读取", "语音"};
+    if (code == "zt") return {"上個選項", "倒帶", "自動", "快進", "下個選項", "快速儲存", "快速讀取", "語音"};
+    return {"前の選択肢", "巻き戻し", "オート", "早送り", "次の選択肢", "Qセーブ", "Qロード", "ボイス"};
+}
+
+// A pair of triangles pointing left or right about (cx, cy), with a bar at their tip
+// when `bar`.
+void mode_arrows(Canvas& c, int cx, int cy, bool right, bool bar, Rgba8 v) {
+    for (int k = 0; k < 2; ++k)
+        for (int d = 0; d < 22; ++d) {
+            const int x = right ? cx - 22 + 22 * k + d : cx + 22 - 22 * k - d;
+            c.rect(x, cy - 20 + d * 20 / 22, x + 1, cy + 20 - d * 20 / 22, v);
+        }
+    if (bar) c.rect(right ? cx + 22 : cx - 26, cy - 20, right ? cx + 26 : cx - 22, cy + 20, v);
+}
 
 ScreenTexts screen_texts(const std::string& code) {
     if (code == "en") return {{"Save", "Load", "Settings", "Flowchart", "Title"},
@@ -476,6 +508,28 @@ void label_story_parts(std::vector<BntxWriterTexture>& textures, const std::stri
             c = Canvas(296, 1080);
             c.rect(0, 0, 296, 1080, {20, 26, 52, 170});
             c.rect(294, 0, 296, 1080, kMuted);
+        } else if (name == "modepanel_window") {  // the mode panel's strip over the top edge
+            c.rect(0, 0, int(c.w), int(c.h) - 4, {16, 22, 50, 225});
+            c.rect(0, int(c.h) - 4, int(c.w), int(c.h), kGold);
+        } else if (name == "mode_panel_btn_ja") {
+            // Columns: the eight buttons; rows: disabled, plain, highlighted, flashing.
+            const auto labels = mode_panel_labels(code);
+            for (int k = 0; k < 8; ++k)
+                for (int row = 0; row < 4; ++row) {
+                    const int x = 8 + 232 * k, y = 8 + 72 * row;
+                    button(c, fonts, x, y, 224, 64, labels[size_t(k)], row == 0 ? 0 : row - 1);
+                    if (row == 0) c.rect(x, y, x + 224, y + 64, {10, 12, 28, 150});
+                }
+        } else if (name == "mode_disp") {
+            // The mode icons: back to a choice, rewind, (unused), fast-forward, skip ahead.
+            for (int k = 0; k < 5; ++k) {
+                if (k == 2) continue;
+                const int cx = 88 * k + 44, cy = 44;
+                c.disc(cx, cy, 40, {16, 22, 50, 200});
+                mode_arrows(c, cx, cy, k >= 3, k == 0 || k == 4, kCream);
+            }
+        } else if (name == "mode_skip_0") {  // the drag bar
+            c.rect(0, 4, int(c.w), int(c.h) - 4, kGold);
         } else if (name == "dialog_BG") {
             c = Canvas(8, 8);
             c.rect(0, 0, 8, 8, {0, 0, 0, 150});

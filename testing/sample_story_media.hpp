@@ -12,6 +12,7 @@
 #include "testing/archive_writer.hpp"
 #include "testing/bntx_writer.hpp"
 #include "testing/exe_bundle_writer.hpp"
+#include "testing/sample_canvas.hpp"
 #include "testing/sound_archive_writer.hpp"
 
 namespace ostrel::testing {
@@ -35,6 +36,11 @@ inline constexpr int32_t kStoryMovieNumber = 7;
 void add_story_image_rows(std::vector<BundleImage>& images);
 // The pictures' entries of the main image archive.
 std::vector<ArchiveWriterEntry> story_archive_entries();
+// Picture k of the story, drawn once per process: the backgrounds of kStoryBackgrounds
+// (0..2), then the CGs of kStoryCgs (3..5).
+const Canvas& story_picture(size_t k);
+// Picture k made small, w x h, each texel the mean of the picture's area under it.
+Canvas story_miniature(size_t k, uint32_t w, uint32_t h);
 // The music's stream sounds: the title's (music id kTitleMusicId when it is the archive's
 // second sound) and the story's two tracks.
 std::vector<ArchiveStreamSound> story_music_streams();

@@ -58,14 +58,6 @@ Canvas inner_page() {
     return c;
 }
 
-// A frame `t` texels wide inside the rectangle x0..x1, y0..y1.
-void page_frame(Canvas& c, int x0, int y0, int x1, int y1, int t, Rgba8 v) {
-    c.rect(x0, y0, x1, y0 + t, v);
-    c.rect(x0, y1 - t, x1, y1, v);
-    c.rect(x0, y0, x0 + t, y1, v);
-    c.rect(x1 - t, y0, x1, y1, v);
-}
-
 // The save list's tiles (1024 x 640): the plain tile's 960 x 272 cell at (32, 32), the
 // focused one's at (31, 336). The tiles are 226 rows apart, so each panel keeps to rows
 // 4..230 of its cell and the next one's panel starts where it ends. Each has a well for
@@ -77,9 +69,9 @@ Canvas save_tiles() {
     for (int focused = 0; focused < 2; ++focused) {
         const int x = focused ? 31 : 32, y = focused ? 336 : 32;
         c.rect(x, y + 4, x + 960, y + 230, focused ? Rgba8{52, 58, 100, 240} : Rgba8{28, 36, 68, 230});
-        page_frame(c, x, y + 4, x + 960, y + 230, focused ? 4 : 2, focused ? kGold : kMuted);
+        c.frame(x, y + 4, x + 960, y + 230, focused ? 4 : 2, focused ? kGold : kMuted);
         c.rect(x + 50, y + 54, x + 339, y + 218, {8, 12, 28, 255});
-        page_frame(c, x + 50, y + 54, x + 339, y + 218, 2, focused ? kGold : kMuted);
+        c.frame(x + 50, y + 54, x + 339, y + 218, 2, focused ? kGold : kMuted);
         c.rect(x + 404, y + 184, x + 936, y + 224, focused ? Rgba8{250, 238, 210, 235} : Rgba8{226, 220, 206, 220});
     }
     return c;
@@ -117,7 +109,7 @@ Canvas column_panel(uint32_t w) {
 Canvas info_panel() {
     Canvas c(236, 356);
     c.vertical(0, 356, {22, 28, 60, 235}, {14, 18, 42, 240});
-    page_frame(c, 0, 0, 236, 356, 1, kMuted);
+    c.frame(0, 0, 236, 356, 1, kMuted);
     return c;
 }
 
@@ -125,7 +117,7 @@ Canvas info_panel() {
 // only a thin frame round the picture.
 Canvas save_picture_frame() {
     Canvas c(1024, 320);
-    page_frame(c, 32 + 50, 32 + 54, 32 + 339, 32 + 218, 3, kCream);
+    c.frame(32 + 50, 32 + 54, 32 + 339, 32 + 218, 3, kCream);
     return c;
 }
 
@@ -142,7 +134,7 @@ Canvas music_row() {
 Canvas music_panel() {
     Canvas c(520, 900);
     c.vertical(0, 900, {24, 30, 64, 235}, {16, 20, 46, 240});
-    page_frame(c, 0, 0, 520, 900, 2, kMuted);
+    c.frame(0, 0, 520, 900, 2, kMuted);
     c.rect(24, 440, 496, 442, {kGold[0], kGold[1], kGold[2], 160});
     return c;
 }
@@ -155,7 +147,7 @@ Canvas music_buttons() {
         for (int b = 0; b < 6; ++b) {
             const int x = 8 + 96 * b, y = 8 + 88 * row, cx = x + 44, cy = y + 40;
             c.rect(x, y, x + 88, y + 80, row == 0 ? Rgba8{30, 40, 72, 220} : row == 1 ? kChosenGround : kFocusGround);
-            page_frame(c, x, y, x + 88, y + 80, 2, row == 0 ? kMuted : kGold);
+            c.frame(x, y, x + 88, y + 80, 2, row == 0 ? kMuted : kGold);
             const Rgba8 ink = row == 2 ? kGold : kCream;
             const auto triangle = [&](int left, int width, bool rightward) {
                 for (int d = 0; d < width; ++d) {
@@ -230,7 +222,7 @@ void page_play_mark(Canvas& c, int cx, int cy, int half, Rgba8 v) {
 Canvas ending_card(bool seen) {
     Canvas c(294, 512);
     c.vertical(0, 512, seen ? Rgba8{40, 46, 88, 240} : Rgba8{20, 24, 48, 230}, {12, 14, 32, 240});
-    page_frame(c, 0, 0, 294, 512, 3, seen ? kGold : kMuted);
+    c.frame(0, 0, 294, 512, 3, seen ? kGold : kMuted);
     const Rgba8 figure = seen ? kCream : Rgba8{44, 52, 90, 255};
     c.disc(147, 190, 52, figure);
     c.trapezoid(147, 250, 430, 40, 110, figure);
@@ -246,7 +238,7 @@ Canvas ending_plates() {
             for (int col = 0; col < 8; ++col) {
                 const int x = 8 + 180 * col + 4, y = (seen ? 296 : 8) + 96 * r + 4;
                 c.rect(x, y, x + 172, y + 80, seen ? Rgba8{44, 50, 92, 235} : Rgba8{20, 24, 48, 220});
-                page_frame(c, x, y, x + 172, y + 80, 2, seen ? kGold : kMuted);
+                c.frame(x, y, x + 172, y + 80, 2, seen ? kGold : kMuted);
                 if (seen) c.disc(x + 130, y + 40, 10, kGold);
             }
     return c;

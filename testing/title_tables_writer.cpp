@@ -110,7 +110,7 @@ std::string write_title_tables(const TitleTablesParams& params) {
     for (const auto& [name, id] : params.image_name_ids) ids[name] = id;
     doc["image_name_ids"] = ids;
     if (!params.se_names.empty()) doc["se_names"] = params.se_names;
-    doc.update(flowchart_fixture());
+    doc.update(params.flowchart.is_null() ? flowchart_fixture() : params.flowchart);
     doc.update(gallery_fixture());
     doc.update(chapter_titles_fixture());
     doc.update(music_fixture());

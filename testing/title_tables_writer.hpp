@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "assets/window_styles.hpp"
 #include "format/title_settings.hpp"
 
@@ -33,6 +35,8 @@ struct TitleTablesParams {
     static std::vector<float> fixture_start_sound_curve();
     std::vector<std::string> se_names;  // the key is written only when not empty
     std::vector<WindowStyleRecord> window_styles = fixture_window_styles();
+    // The "flowchart_..." keys; null for the fixture's.
+    nlohmann::json flowchart;
 };
 
 // A sound-effect name table of the title's size and order (fixture names).
@@ -40,7 +44,7 @@ std::vector<std::string> fixture_se_names(bool second_title);
 
 // A document with every documented key: the settings, 83 unset grade-preset rows, the
 // loop starts, the voice name lines, the window styles and (when given) the sound-effect
-// names of `params`, and the fixture flowchart, gallery, chapter-title, music and save-title
+// names and flowchart of `params`, and the fixture flowchart (otherwise), gallery, chapter-title, music and save-title
 // tables and the second title's gallery tables.
 std::string write_title_tables(const TitleTablesParams& params = {});
 
