@@ -230,7 +230,7 @@ protected:
         d->input_event(h, &up);
     }
 
-    std::vector<char> summary_buffer;
+    std::vector<char> summary_buffer, layout_buffer;
     TempDir tmp{"e2e-session"};
     std::string game, save;
     SampleGameFacts facts;
