@@ -65,7 +65,7 @@ protected:
         EXPECT_TRUE(ui()["stack"].empty()) << ui().dump();
         // The background (part 4201) shows once the page has faded in.
         const auto background = ostrel::testing::sample_part_texel(2, "ja", "archive_00", 0, 0);
-        ASSERT_TRUE(tick_until([&] { return pixels_of(background) > 0; }, kFadeTicks)) << ui().dump();
+        ASSERT_TRUE(tick_until_drawn([&] { return pixels_of(background) > 0; }, kFadeTicks)) << ui().dump();
         wait(kFadeTicks);
     }
     // Entry 14 from the back button, its list, its first item, the start button.
@@ -90,6 +90,7 @@ TEST_F(OrvainArchiveSession, AnItemStartsTheArchiveSceneWithItsValue) {
 }
 
 TEST_F(OrvainArchiveSession, WithoutTheArchiveSceneTheTitleComesBack) {
+    run_headless();  // reads no pixels: the archive's are the other test's check
     write_game(false);
     into_archive();
     events.logs.clear();

@@ -81,11 +81,13 @@ protected:
         start(true);
         ASSERT_EQ(screen(), "title");
         const Rgba sheet = ostrel::testing::orvain_title_part_colour(kMainMenuSheet);
-        ASSERT_TRUE(tick_until([&] { return pixels_of(sheet) > 0; }, kMenuTicks)) << ui().dump();
+        ASSERT_TRUE(tick_until_drawn([&] { return pixels_of(sheet) > 0; }, kMenuTicks)) << ui().dump();
         EXPECT_EQ(screen(), "title");
         // The menu takes input once the title has faded in with its music (84 steps).
         ASSERT_NO_FATAL_FAILURE(ticks(kFadeInTicks));
-        EXPECT_GT(pixels_of(sheet), 0u);
+        if (!headless) {
+            EXPECT_GT(pixels_of(sheet), 0u);
+        }
     }
     // A later start whose menu's first item goes into the story, up to its first shown
     // line: a position can be saved once the story shows it (the story opens with its
@@ -125,6 +127,7 @@ TEST_F(OrvainTitleSession, ALaterStartShowsTheMenuWhoseNewGameStartsTheStory) {
 }
 
 TEST_F(OrvainTitleSession, TheInGameMenusQuitSavesTheAutomaticSlotAndReturnsToTheTitle) {
+    run_headless();  // reads no pixels: the menu's are the later start's check
     ASSERT_NO_FATAL_FAILURE(story_from_the_title());
     ASSERT_NO_FATAL_FAILURE(open_the_menu());
     ASSERT_NO_FATAL_FAILURE(quit_from_the_menu());
@@ -141,6 +144,7 @@ TEST_F(OrvainTitleSession, TheInGameMenusQuitSavesTheAutomaticSlotAndReturnsToTh
 // As a player tries it: a save into the first cell, the quit (whose automatic save starts
 // the cool-down), then the title's load page on that cell.
 TEST_F(OrvainTitleSession, AfterTheQuitTheTitlesLoadPageLoadsItsFocusedSlot) {
+    run_headless();  // reads no pixels: the menu's are the later start's check
     ASSERT_NO_FATAL_FAILURE(story_from_the_title());
     ASSERT_NO_FATAL_FAILURE(open_the_menu());
     key(kKeyEnter);    // its save item

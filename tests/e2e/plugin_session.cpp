@@ -47,12 +47,13 @@ nlohmann::json PluginSession::summary() {
     }
 }
 
+// The same for the layout document, which the story tests ask for every few ticks.
 nlohmann::json PluginSession::text_layout() {
+    if (layout_buffer.empty()) layout_buffer.resize(1 << 20);
     uint64_t digest = 0;
-    std::vector<char> doc(1 << 20);
-    const int32_t n = copy_text_layout(h, &digest, doc.data(), doc.size());
+    const int32_t n = copy_text_layout(h, &digest, layout_buffer.data(), layout_buffer.size());
     if (n <= 0) return nlohmann::json::object();
-    return nlohmann::json::parse(std::string(doc.data()), nullptr, false);
+    return nlohmann::json::parse(layout_buffer.data(), layout_buffer.data() + n, nullptr, false);
 }
 
 }  // namespace ostrel::testing::e2e

@@ -187,6 +187,14 @@ protected:
         return ::testing::AssertionFailure()
                << "still waiting after " << limit << " ticks, last error: \"" << error() << "\"; ";
     }
+    // Ticks until `shown` finds a screen in the frame's pixels, for up to `limit` ticks. A
+    // headless session draws no pixels: it ticks the whole `limit`, the time the screen
+    // may take to show (the tests on the loaded library check that it does).
+    ::testing::AssertionResult tick_until_drawn(const std::function<bool()>& shown, int limit) {
+        if (!headless) return tick_until(shown, limit);
+        int waited = 0;
+        return tick_until([&] { return waited++ == limit; }, limit);
+    }
     // A key (a USB HID usage) pressed and released, and the mouse's secondary button
     // clicked, between two ticks.
     void key(int32_t usage) {
@@ -222,7 +230,7 @@ protected:
         d->input_event(h, &up);
     }
 
-    std::vector<char> summary_buffer;
+    std::vector<char> summary_buffer, layout_buffer;
     TempDir tmp{"e2e-session"};
     std::string game, save;
     SampleGameFacts facts;

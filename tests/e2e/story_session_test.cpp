@@ -1,7 +1,7 @@
-// The first title's playable sample through the loaded library, by key presses alone: a
-// fresh save plays the prologue of the story, its text reaches the text-layout document
-// over a drawn stage, the story runs through its choice to an ending, and a later start
-// shows the title's menu with the ending recorded.
+// The first title's playable sample, by key presses alone: a fresh save plays the
+// prologue of the story, whose text reaches the text-layout document over a drawn stage
+// (the loaded library); the story runs through its choice to an ending, and a later start
+// shows the title's menu with the ending recorded (the headless backend: no pixels read).
 
 #include <algorithm>
 #include <cstdint>
@@ -63,18 +63,21 @@ protected:
             return false;
         }, limit);
     }
-};
-
-TEST_F(StorySession, ANewSavePlaysTheStoryToAnEndingAndTheNextStartShowsTheTitle) {
-    ASSERT_GE(facts.story_lines.size() + facts.story_choice_options.size(), 30u);
-    ASSERT_EQ(facts.story_scenes.size(), 5u);
-    start();
     // A fresh save starts with the prologue: its second line (plain text) appears in the
     // document once the first has been passed.
-    const std::string second_line = facts.story_lines.at(1);
-    ASSERT_TRUE(advance_until([&] { return dialogue().find(second_line) != std::string::npos; }, 1200))
-        << text_layout().dump();
-    EXPECT_EQ(scene(), 0);
+    void into_the_prologue() {
+        ASSERT_GE(facts.story_lines.size() + facts.story_choice_options.size(), 30u);
+        ASSERT_EQ(facts.story_scenes.size(), 5u);
+        start();
+        const std::string second_line = facts.story_lines.at(1);
+        ASSERT_TRUE(advance_until([&] { return dialogue().find(second_line) != std::string::npos; }, 1200))
+            << text_layout().dump();
+        EXPECT_EQ(scene(), 0);
+    }
+};
+
+TEST_F(StorySession, ANewSaveOpensWithThePrologueOverItsBackground) {
+    ASSERT_NO_FATAL_FAILURE(into_the_prologue());
     // The page shows the background behind the text: most of the frame is neither
     // black nor one flat colour.
     const Picture picture = copy_picture();
@@ -85,6 +88,13 @@ TEST_F(StorySession, ANewSavePlaysTheStoryToAnEndingAndTheNextStartShowsTheTitle
     for (size_t i = 0; i < pixels; ++i)
         like_first += std::equal(picture.rgba.begin(), picture.rgba.begin() + 4, picture.rgba.begin() + ptrdiff_t(4 * i));
     EXPECT_LT(like_first, pixels / 2);
+    for (const auto& [level, line] : events.logs) EXPECT_LT(level, QVOSTREL_LOG_WARN) << line;
+}
+
+// The rest of the story reads no pixels: it runs on the headless GPU backend.
+TEST_F(StorySession, ANewSavePlaysTheStoryToAnEndingAndTheNextStartShowsTheTitle) {
+    run_headless();
+    ASSERT_NO_FATAL_FAILURE(into_the_prologue());
 
     // On through the street and the room to the choice; a touch on an option leads to
     // one of the two endings, and the ending's end returns to the title.

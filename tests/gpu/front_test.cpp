@@ -537,6 +537,40 @@ TEST(GpuFront, UniformColourFollowsTheLastWriteOfATexture) {
     EXPECT_TRUE(fx.errors.empty()) << fx.errors[0].message;
 }
 
+// A clear of a texture still holding that clear's colour leaves it as it is; one after a
+// write or a copy into it clears it again.
+TEST(GpuFront, AClearAfterAWriteOrACopyIntoTheTextureClearsItAgain) {
+    Fixture fx;
+    Device& dev = fx.dev();
+    const ColorF red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+    const std::vector<uint8_t> blue_texel = {0, 0, 255, 255};
+    enum Between { Nothing, Write, Copy };
+    for (const Between between : {Nothing, Write, Copy}) {
+        Texture t = fx.rgba(2, 2), other = fx.rgba(2, 2);
+        const auto clear = [&](const Texture& target, const ColorF& colour) {
+            CommandEncoder e = dev.create_command_encoder();
+            e.begin_render_pass("clear", target, colour).end();
+            dev.queue().submit(e.finish());
+        };
+        clear(t, red);
+        clear(other, blue);
+        if (between == Write) dev.queue().write_texture(t, 1, 1, 1, 1, 4, blue_texel);
+        if (between == Copy) {
+            CommandEncoder e = dev.create_command_encoder();
+            e.copy_texture_to_texture(other, t, 0, 0, 2, 1);
+            dev.queue().submit(e.finish());
+        }
+        clear(t, red);
+        const std::vector<uint8_t> bytes = *dev.debug_texture_bytes(t);
+        ASSERT_EQ(bytes.size(), 16u);
+        for (size_t i = 0; i < bytes.size(); i += 4)
+            EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + ptrdiff_t(i), bytes.begin() + ptrdiff_t(i + 4)),
+                      (std::vector<uint8_t>{255, 0, 0, 255}))
+                << "texel " << i / 4 << " after " << int(between);
+    }
+    EXPECT_TRUE(fx.errors.empty()) << fx.errors[0].message;
+}
+
 // A texture whose contents are deferred gets them from the device's writer before the
 // first submission that uses it in any role, and only then; the writer's own submissions
 // run first and do not call it again, and a writer that answers that none remain is

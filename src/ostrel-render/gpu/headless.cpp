@@ -3,8 +3,10 @@
 // unit tests of everything above the GPU.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "gpu/backend.hpp"
 
@@ -12,8 +14,16 @@ namespace ostrel::gpu {
 
 namespace {
 
+// The widest texel (or block) a clear writes.
+constexpr size_t kHeadlessTexelBytes = 16;
+using HeadlessTexel = std::array<uint8_t, kHeadlessTexelBytes>;
+
 struct HTexture : TextureObj {
     std::vector<uint8_t> bytes;
+    // The texel every texel holds since the last clear, while nothing else has written:
+    // a frame's passes clear the same targets to the same colour frame after frame, and
+    // a draw changes nothing here, so such a clear is already done.
+    std::optional<HeadlessTexel> cleared;
 };
 struct HBuffer : BufferObj {
     std::vector<uint8_t> bytes;
@@ -55,6 +65,7 @@ public:
         uint32_t bw = (t->desc.width + f.block - 1) / f.block;
         size_t row = size_t((w + f.block - 1) / f.block) * f.block_bytes;
         uint32_t rows = (h + f.block - 1) / f.block;
+        tex.cleared.reset();
         for (uint32_t r = 0; r < rows; ++r) {
             size_t dst = (size_t(y / f.block + r) * bw + x / f.block) * f.block_bytes;
             std::memcpy(tex.bytes.data() + dst, data.data() + size_t(r) * bytes_per_row, row);
@@ -73,6 +84,7 @@ public:
                 auto& s = static_cast<HTexture&>(*cp->src);
                 auto& d = static_cast<HTexture&>(*cp->dst);
                 size_t bpp = format_info(s.desc.format).block_bytes;
+                d.cleared.reset();
                 for (uint32_t y = cp->y; y < cp->y + cp->height; ++y)
                     std::memcpy(d.bytes.data() + (size_t(y) * d.desc.width + cp->x) * bpp,
                                 s.bytes.data() + (size_t(y) * s.desc.width + cp->x) * bpp, size_t(cp->width) * bpp);
@@ -111,6 +123,11 @@ private:
         const size_t bpp = f.block_bytes;
         const size_t whole = t.bytes.size() / bpp * bpp;
         if (whole == 0) return;
+        HeadlessTexel texel{};
+        std::memcpy(texel.data(), px, std::min(bpp, sizeof px));
+        if (bpp <= kHeadlessTexelBytes && t.cleared == texel) return;
+        t.cleared.reset();
+        if (bpp <= kHeadlessTexelBytes) t.cleared = texel;
         // One texel (bytes past the four channels stay zero), then the filled part copied
         // onto the rest, doubling each time.
         std::memset(t.bytes.data(), 0, bpp);
