@@ -158,11 +158,15 @@ std::string orvain_story_opening_script(std::vector<std::vector<std::string>>& l
             "遠處，傳來一聲低沉的鐘響。"});
     st.say(kToma, {"……あれ？　まだ七時前なのに。", "...Huh? It isn't even seven yet.", "……咦？明明还不到七点。",
                    "……咦？明明還不到七點。"});
-    st.say(kMira, {"行ってみよう。時計塔まで競争よ！", "Let's go and see. Race you to the clock tower!", "去看看吧。比赛谁先跑到钟楼！",
+    st.say(kMira, {"行ってみよう。時計塔まで競争よ！", kOrvainStoryOpeningLastLineEn, "去看看吧。比赛谁先跑到钟楼！",
                    "去看看吧。比賽誰先跑到鐘樓！"},
            "voice01");
     leave(s, "2");
     leave(s, "3");
+    // A break before the street: the tea-time selection (kind 1, whose first showing
+    // brings its banner). Its last row goes on with the story; the first ends it, the
+    // second opens the save page and the third saves and ends it.
+    s.command("TTCT", {std::to_string(kOrvainStoryTeaTimeKind)});
     s.command("JUMP", {std::to_string(kOrvainStoryFirstSceneId)});
     return st.take();
 }
@@ -175,7 +179,7 @@ std::vector<std::string> orvain_story_scripts(std::vector<std::vector<std::strin
     chapter(s, 2);
     s.command("MPLY", {std::to_string(kTowerMusic)});
     background(s, kStreet, "800", "3");
-    st.say({"石畳の坂道を下ると、朝市の声がにぎやかに聞こえてきた。", "Down the cobbled slope, the voices of the morning market grew loud.",
+    st.say({"石畳の坂道を下ると、朝市の声がにぎやかに聞こえてきた。", kOrvainStoryStreetFirstLineEn,
             "沿着石板坡道走下去，早市的吆喝声热闹地传了过来。", "沿著石板坡道走下去，早市的吆喝聲熱鬧地傳了過來。"});
     enter(s, "2", kMiraPlain, "200");
     st.say(kMira, {"ねえ、見て。塔の針が止まってる。", "Look. The tower's hands have stopped.", "你看，钟楼的指针停住了。",
