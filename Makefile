@@ -154,13 +154,13 @@ demo: deps
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/japanese --save out/demo-save-mode-panel --frames 120 --frame-every 10 \
 	  --out $(DEMO_OUT)/mode-panel --options '{"start_scene":"MSGS"}' --fonts $(DEMO_FONTS) --input 40:tap:960:20
-	@# The second title's quick-load question over a numbered scene: the start key (usage 12)
-	@# quick-saves at frame 40, select (usage 24) asks at frame 80 and the box fades in with
-	@# the slot's picture.
+	@# The second title's quick-load question over the story's first scene: the start key
+	@# (usage 12) quick-saves at frame 120, once its sky has faded in, select (usage 24) asks
+	@# at frame 160 and the box fades in with the slot's picture (the sky's thumbnail).
 	rm -rf $(DEMO_OUT)/orvain-dialog/frames out/demo-save-orvain-dialog
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
-	  --game out/games/orvain --save out/demo-save-orvain-dialog --frames 150 --frame-every 10 \
-	  --out $(DEMO_OUT)/orvain-dialog --options '{"start_scene":"5"}' --fonts $(DEMO_FONTS) --input 40:key:12,80:key:24
+	  --game out/games/orvain --save out/demo-save-orvain-dialog --frames 230 --frame-every 10 \
+	  --out $(DEMO_OUT)/orvain-dialog --options '{"start_scene":"0"}' --fonts $(DEMO_FONTS) --input 120:key:12,160:key:24
 	@# The second title's first start on a fresh save: its two cards, then the story, which
 	@# marks the first start done: Enter every 60 frames from frame 720 on turns its first
 	@# pages (the sky over the harbour, the two characters entering, a line with ruby); then
