@@ -1,6 +1,8 @@
 #include "testing/sample_orvain_story_parts.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -152,6 +154,21 @@ std::optional<Canvas> draw_extras_chrome(const std::string& name, const std::str
         c.rect(0, 60, 272, 64, kGold);
         c.rect(0, 0, 6, 60, kGold);
         label(c, fonts, {6, 0, 266, 60}, kHeading[language], kCream);
+        return c;
+    }
+    if (name == "orvain_music_locked") {
+        // The first cell is only seen through its alpha: the focus halo the room adds over
+        // a track cell, and the light mask the beams sweep the playing one through. A faint
+        // ground with a brighter edge; the second cell a locked track's.
+        Canvas c(534, 152);
+        for (int y = 8; y < 74; ++y)
+            for (int x = 8; x < 526; ++x) {
+                const int d = std::min({x - 8, 525 - x, y - 8, 73 - y});
+                c.put(x, y, {255, 255, 255, uint8_t(std::lround(80.0 + 120.0 * std::exp(-d / 5.0)))});
+            }
+        c.rect(8, 80, 526, 146, kPanel);
+        border(c, 8, 80, 518, 66, 2, kMuted);
+        label(c, fonts, {8, 80, 518, 66}, "?", kMuted);
         return c;
     }
     if (name != "orvain_extra_9") return std::nullopt;
