@@ -58,7 +58,9 @@ PLAY_KEYS_music := $(PLAY_KEYS_gallery),345:key:80,360:key:81,375:key:40
 # prologue to the street, whose panel fades in.
 PLAY_KEYS_flowchart := $(PLAY_KEYS_gallery),345:key:80,360:key:81,375:key:81,390:key:40,470:key:81
 # The second title's sample the same way (ORVAIN_PLAY_KEYS_*): its first start on a fresh
-# save shows the two cards and runs the story; Enter every 50 frames reads it, at its
+# save shows the two cards and runs the story; Enter every 50 frames reads it; after the
+# opening the tea-time selection opens, where Right takes its last row and Enter goes on
+# (no Enter falls on it before); at its
 # question Down shows the cursor on the first answer and Enter takes it (inside the tower,
 # whose sunrise picture opens a gallery cell), and Enter reads on to its ending and the
 # title. Then starts without the intro: the title's new game (Enter), two lines, the menu
@@ -66,7 +68,7 @@ PLAY_KEYS_flowchart := $(PLAY_KEYS_gallery),345:key:80,360:key:81,375:key:81,390
 # menu's cursor starts on it once a slot is filled), the cell and yes: back at the saved
 # line; Right (the extras, the menu's last item) and Enter, then the extras' gallery
 # (Down, Enter) and music room (Down twice, Enter).
-ORVAIN_PLAY_KEYS_story := $(shell seq -s, -f '%g:key:40' 720 50 3250),3300:key:81,3330:key:40,$(shell seq -s, -f '%g:key:40' 3400 50 4100)
+ORVAIN_PLAY_KEYS_story := $(shell seq -s, -f '%g:key:40' 720 50 1500),1650:key:79,1700:key:40,$(shell seq -s, -f '%g:key:40' 1750 50 3450),3500:key:81,3530:key:40,$(shell seq -s, -f '%g:key:40' 3600 50 4300)
 ORVAIN_PLAY_KEYS_save := 200:key:40,420:key:40,480:key:40,560:key:16,590:key:40,680:key:40,730:key:40
 ORVAIN_PLAY_KEYS_load := 230:key:40,330:key:40,400:key:40
 ORVAIN_TO_EXTRAS := 240:key:79,250:key:40
@@ -156,13 +158,13 @@ demo: deps
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/japanese --save out/demo-save-mode-panel --frames 120 --frame-every 10 \
 	  --out $(DEMO_OUT)/mode-panel --options '{"start_scene":"MSGS"}' --fonts $(DEMO_FONTS) --input 40:tap:960:20
-	@# The second title's quick-load question over a numbered scene: the start key (usage 12)
-	@# quick-saves at frame 40, select (usage 24) asks at frame 80 and the box fades in with
-	@# the slot's picture.
+	@# The second title's quick-load question over the story's first scene: the start key
+	@# (usage 12) quick-saves at frame 120, once its sky has faded in, select (usage 24) asks
+	@# at frame 160 and the box fades in with the slot's picture (the sky's thumbnail).
 	rm -rf $(DEMO_OUT)/orvain-dialog/frames out/demo-save-orvain-dialog
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
-	  --game out/games/orvain --save out/demo-save-orvain-dialog --frames 150 --frame-every 10 \
-	  --out $(DEMO_OUT)/orvain-dialog --options '{"start_scene":"5"}' --fonts $(DEMO_FONTS) --input 40:key:12,80:key:24
+	  --game out/games/orvain --save out/demo-save-orvain-dialog --frames 230 --frame-every 10 \
+	  --out $(DEMO_OUT)/orvain-dialog --options '{"start_scene":"0"}' --fonts $(DEMO_FONTS) --input 120:key:12,160:key:24
 	@# The second title's first start on a fresh save: its two cards, then the story, which
 	@# marks the first start done: Enter every 60 frames from frame 720 on turns its first
 	@# pages (the sky over the harbour, the two characters entering, a line with ruby); then
@@ -236,7 +238,7 @@ demo: deps
 	@# The second title's sample played the same way (see ORVAIN_PLAY_KEYS_story).
 	rm -rf out/demo-save-play-orvain
 	mkdir -p out/demo-save-play-orvain
-	$(call PLAY_RUN,orvain/story,4200,ORVAIN_PLAY_KEYS_story,{},150,orvain)
+	$(call PLAY_RUN,orvain/story,4400,ORVAIN_PLAY_KEYS_story,{},150,orvain)
 	grep -Eq '"G130": ?32' $(DEMO_OUT)/play/orvain/story/state.json || { echo "demo: the second title's story did not reach its gallery picture" >&2; exit 1; }
 	$(call PLAY_RUN,orvain/save,900,ORVAIN_PLAY_KEYS_save,{"skip_intro":true},20,orvain)
 	$(call PLAY_RUN,orvain/load,900,ORVAIN_PLAY_KEYS_load,{"skip_intro":true},20,orvain)

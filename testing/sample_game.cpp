@@ -22,6 +22,7 @@
 #include "testing/movie_fixture.hpp"
 #include "testing/orvain_cg_fixture.hpp"
 #include "testing/png_encoder.hpp"
+#include "testing/sample_orvain_game_parts.hpp"
 #include "testing/sample_orvain_help_parts.hpp"
 #include "testing/sample_orvain_messages.hpp"
 #include "testing/sample_orvain_story_parts.hpp"
@@ -183,7 +184,10 @@ Bytes controller_help_table(const std::vector<std::vector<std::array<uint16_t, 4
 // Border shapes: alpha rises from the left edge to the centre of the middle row. With
 // the rule images, the twelve gradations follow the two shapes; without them the second
 // title's set runs to index 4 (its part 242) in square shapes.
-Bytes border_parts(unsigned variant, bool rule_images) {
+// The second title's part 4 is the music room's light beam: the room stretches a row of
+// it (texels 0..255 of row 127) over the screen's height, so with `beam` it is a soft
+// pale band, faint at its middle and clear at its edges.
+Bytes border_parts(unsigned variant, bool rule_images, bool beam) {
     std::vector<BntxWriterTexture> textures;
     const auto add = [&](const std::string& name, uint32_t w, uint32_t h) {
         Bytes px(size_t(w) * h * 4, 0);
@@ -196,6 +200,19 @@ Bytes border_parts(unsigned variant, bool rule_images) {
         for (const std::string& name : fx::rule_image_names()) add(name, 8, 8);
     else if (variant == 2)
         for (uint32_t i = 2; i <= 4; ++i) add(fmt::format("border{}", i), 16, 16);
+    if (beam && textures.size() > 4) {
+        constexpr uint32_t kBeamW = 256, kBeamH = 256;
+        Bytes row(kBeamW * 4);
+        for (uint32_t x = 0; x < kBeamW; ++x) {
+            const double d = (double(x) - 127.5) / 48.0;
+            const uint8_t px[4] = {205, 230, 255, uint8_t(std::lround(70.0 * std::exp(-d * d)))};
+            std::memcpy(&row[x * 4], px, 4);
+        }
+        Bytes px;
+        px.reserve(row.size() * kBeamH);
+        for (uint32_t y = 0; y < kBeamH; ++y) px.insert(px.end(), row.begin(), row.end());
+        textures[4] = {"border4", format::BntxFormat::Rgba8, kBeamW, kBeamH, 1, std::move(px), false};
+    }
     return write_bntx(textures);
 }
 
@@ -285,8 +302,13 @@ Bytes disp_part_set(unsigned variant, bool story, bool english, std::vector<Bntx
         }
     }
     if (variant == 2) {
+        if (story) textures[2] = orvain_click_icon_sheet("click_icon", false);
         for (uint32_t i = 3; i < 26; ++i) {
             const uint32_t id = i + kDispPartIdOffset;
+            if (story && i == 3) {  // the click-wait icon's other look
+                textures.push_back(orvain_click_icon_sheet("click_icon_alt", true));
+                continue;
+            }
             if (id >= kFirstBacklogPart && id <= kLastBacklogPart) {
                 textures.push_back(backlog_part(id));
                 continue;
@@ -832,7 +854,9 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
                                                    : part_set({"logo_ja", "button_ja", "cursor"}, 20),
          drawn_orvain_pages},
     };
-    if (options.border_parts) allui.push_back({"BORDER_PARTS.bntx", border_parts(variant, options.rule_images)});
+    if (options.border_parts)
+        allui.push_back({"BORDER_PARTS.bntx", border_parts(variant, options.rule_images, drawn_orvain_pages),
+                         drawn_orvain_pages});
     if (options.disp_parts)
         for (size_t l = 0; l < codes.size(); ++l) {
             std::string upper = codes[l];
@@ -854,6 +878,9 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     };
     for (const auto& code : codes) {
         const std::string upper = ascii::upper(code);
+        if (drawn_orvain_pages)
+            allui.push_back({fmt::format("TEATIME_PARTS_{}.bntx", upper),
+                             write_bntx(orvain_teatime_textures(code, *label_fonts)), true});
         std::vector<std::string> conf;
         for (size_t i = 0; i < options.conf_parts; ++i) conf.push_back(fmt::format("conf_{:02}", i));
         // The second title's page draws its set by index: only the parts of

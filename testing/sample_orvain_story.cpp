@@ -158,11 +158,15 @@ std::string orvain_story_opening_script(std::vector<std::vector<std::string>>& l
             "遠處，傳來一聲低沉的鐘響。"});
     st.say(kToma, {"……あれ？　まだ七時前なのに。", "...Huh? It isn't even seven yet.", "……咦？明明还不到七点。",
                    "……咦？明明還不到七點。"});
-    st.say(kMira, {"行ってみよう。時計塔まで競争よ！", "Let's go and see. Race you to the clock tower!", "去看看吧。比赛谁先跑到钟楼！",
+    st.say(kMira, {"行ってみよう。時計塔まで競争よ！", kOrvainStoryOpeningLastLineEn, "去看看吧。比赛谁先跑到钟楼！",
                    "去看看吧。比賽誰先跑到鐘樓！"},
            "voice01");
     leave(s, "2");
     leave(s, "3");
+    // A break before the street: the tea-time selection (kind 1, whose first showing
+    // brings its banner). Its last row goes on with the story; the first ends it, the
+    // second opens the save page and the third saves and ends it.
+    s.command("TTCT", {std::to_string(kOrvainStoryTeaTimeKind)});
     s.command("JUMP", {std::to_string(kOrvainStoryFirstSceneId)});
     return st.take();
 }
@@ -175,7 +179,7 @@ std::vector<std::string> orvain_story_scripts(std::vector<std::vector<std::strin
     chapter(s, 2);
     s.command("MPLY", {std::to_string(kTowerMusic)});
     background(s, kStreet, "800", "3");
-    st.say({"石畳の坂道を下ると、朝市の声がにぎやかに聞こえてきた。", "Down the cobbled slope, the voices of the morning market grew loud.",
+    st.say({"石畳の坂道を下ると、朝市の声がにぎやかに聞こえてきた。", kOrvainStoryStreetFirstLineEn,
             "沿着石板坡道走下去，早市的吆喝声热闹地传了过来。", "沿著石板坡道走下去，早市的吆喝聲熱鬧地傳了過來。"});
     enter(s, "2", kMiraPlain, "200");
     st.say(kMira, {"ねえ、見て。塔の針が止まってる。", "Look. The tower's hands have stopped.", "你看，钟楼的指针停住了。",
@@ -303,6 +307,25 @@ struct Canvas {
         const size_t i = size_t(y) * w + x;
         px[i] = mix(px[i], c, cover);
         alpha[i] = std::max(alpha[i], cover);
+    }
+    // The picture at 1/k of its size, each pixel the mean of the k x k it covers.
+    Canvas divided(uint32_t k) const {
+        Canvas out(w / k, h / k, 0);
+        for (uint32_t y = 0; y < out.h; ++y)
+            for (uint32_t x = 0; x < out.w; ++x) {
+                Rgb sum{0, 0, 0};
+                float a = 0;
+                for (uint32_t sy = y * k; sy < y * k + k; ++sy)
+                    for (uint32_t sx = x * k; sx < x * k + k; ++sx) {
+                        const Rgb& c = px[size_t(sy) * w + sx];
+                        sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
+                        a += alpha[size_t(sy) * w + sx];
+                    }
+                const float n = float(k * k);
+                out.px[size_t(y) * out.w + x] = {sum.r / n, sum.g / n, sum.b / n};
+                out.alpha[size_t(y) * out.w + x] = a / n;
+            }
+        return out;
     }
     // The picture at 2/3 of its size (the main archive's resolution), each pixel the
     // mean of the pixels it covers.
@@ -463,12 +486,17 @@ void add_orvain_story_image_rows(std::vector<BundleImage>& images) {
 
 namespace {
 
-// Each picture at full HD (the HD archive's) and at 2/3 of that (the main archive's):
-// backgrounds as JPEG, characters as PNG with their transparency.
+// Each picture at full HD (the HD archive's), at 2/3 of that (the main archive's) and at
+// a sixth of the main one (its thumbnail, which save-slot pictures are made of): backgrounds as JPEG,
+// characters as PNG with their transparency.
 struct DrawnPicture {
     std::string name;
-    Bytes main, hd;
+    Bytes main, hd, thumbnail;
 };
+
+// The engine finds a picture's thumbnail as many rows after it as the thumbnails' anchor
+// lies after the pictures' one (the sample's 4 numbered images and their anchor: 5).
+constexpr size_t kThumbnailRows = 5;
 
 const std::vector<DrawnPicture>& drawn_pictures() {
     // Drawn once per process: many tests write sample games.
@@ -479,11 +507,13 @@ const std::vector<DrawnPicture>& drawn_pictures() {
         mira_smile.smile = true;
         const auto background = [](const char* name, const Canvas& c) {
             const Canvas r = c.reduced();
+            const Canvas t = r.divided(6);
             return DrawnPicture{std::string(name) + ".jpg", encode_baseline_jpeg(r.w, r.h, r.rgb()),
-                                encode_baseline_jpeg(c.w, c.h, c.rgb())};
+                                encode_baseline_jpeg(c.w, c.h, c.rgb()), encode_baseline_jpeg(t.w, t.h, t.rgb())};
         };
         const auto character = [](const char* name, const Canvas& c) {
-            return DrawnPicture{std::string(name) + ".png", c.reduced().png(), c.png()};
+            const Canvas r = c.reduced();
+            return DrawnPicture{std::string(name) + ".png", r.png(), c.png(), r.divided(6).png()};
         };
         return std::vector<DrawnPicture>{
             background(kSky, sky_picture()),
@@ -500,8 +530,17 @@ const std::vector<DrawnPicture>& drawn_pictures() {
 }  // namespace
 
 std::vector<ArchiveWriterEntry> orvain_story_archive_entries() {
+    // Runs of kThumbnailRows pictures, each followed by their thumbnails; a short last run
+    // is padded with empty pictures to its length.
+    const std::vector<DrawnPicture>& pictures = drawn_pictures();
     std::vector<ArchiveWriterEntry> entries;
-    for (const DrawnPicture& p : drawn_pictures()) entries.push_back({p.name, p.main});
+    for (size_t first = 0; first < pictures.size(); first += kThumbnailRows) {
+        const size_t end = std::min(first + kThumbnailRows, pictures.size());
+        for (size_t i = first; i < end; ++i) entries.push_back({pictures[i].name, pictures[i].main});
+        for (size_t i = end; i < first + kThumbnailRows; ++i) entries.push_back({fmt::format("ORV_PAD{:02}.png", i), {}});
+        for (size_t i = first; i < end; ++i)
+            entries.push_back({"THUM_" + pictures[i].name, pictures[i].thumbnail});
+    }
     return entries;
 }
 

@@ -20,6 +20,12 @@ namespace ostrel::testing {
 // The story's first line, as the text layout shows it in Japanese and English.
 inline constexpr const char* kOrvainStoryFirstLineJa = "港の朝は、いつも鐘の音で始まる。";
 inline constexpr const char* kOrvainStoryFirstLineEn = "Mornings at the harbour always begin with the bell.";
+// The opening's last line, after which the tea-time selection of this kind opens.
+inline constexpr const char* kOrvainStoryOpeningLastLineEn = "Let's go and see. Race you to the clock tower!";
+inline constexpr int32_t kOrvainStoryTeaTimeKind = 1;
+// The street's first line, where the story goes on after the tea-time.
+inline constexpr const char* kOrvainStoryStreetFirstLineEn =
+    "Down the cobbled slope, the voices of the morning market grew loud.";
 // The scene ids of the story's scenes after scene 0, for JUMP.
 inline constexpr uint16_t kOrvainStoryFirstSceneId = 702;
 

@@ -1,6 +1,8 @@
 #include "testing/sample_orvain_story_parts.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -134,6 +136,54 @@ std::optional<Canvas> draw_cg_page_part(const std::string& name, LabelFonts& fon
     return c;
 }
 
+// The extras pages' chrome: the top bar the controller help sits on (drawn from above
+// the screen's top edge, so only its lower rows show), the heading both pages show under
+// it, and the gallery's frame over the whole screen.
+std::optional<Canvas> draw_extras_chrome(const std::string& name, const std::string& code, LabelFonts& fonts) {
+    if (name == "orvain_music_top") {
+        Canvas c(568, 200);
+        c.vertical(114, 196, {14, 20, 44, 120}, {24, 32, 64, 220});
+        c.rect(0, 196, 568, 200, kGold);
+        return c;
+    }
+    if (name == "orvain_music_heading") {
+        static constexpr std::array<const char*, 4> kHeading{"おまけ", "Extras", "特典", "特典"};
+        const size_t language = code == "en" ? 1 : code == "zc" ? 2 : code == "zt" ? 3 : 0;
+        Canvas c(272, 64);
+        c.rect(0, 0, 272, 60, kPanel);
+        c.rect(0, 60, 272, 64, kGold);
+        c.rect(0, 0, 6, 60, kGold);
+        label(c, fonts, {6, 0, 266, 60}, kHeading[language], kCream);
+        return c;
+    }
+    if (name == "orvain_music_locked") {
+        // The first cell is only seen through its alpha: the focus halo the room adds over
+        // a track cell, and the light mask the beams sweep the playing one through. A faint
+        // ground with a brighter edge; the second cell a locked track's.
+        Canvas c(534, 152);
+        for (int y = 8; y < 74; ++y)
+            for (int x = 8; x < 526; ++x) {
+                const int d = std::min({x - 8, 525 - x, y - 8, 73 - y});
+                c.put(x, y, {255, 255, 255, uint8_t(std::lround(80.0 + 120.0 * std::exp(-d / 5.0)))});
+            }
+        c.rect(8, 80, 526, 146, kPanel);
+        border(c, 8, 80, 518, 66, 2, kMuted);
+        label(c, fonts, {8, 80, 518, 66}, "?", kMuted);
+        return c;
+    }
+    if (name != "orvain_extra_9") return std::nullopt;
+    // Shared by every language: a thin gold rule inset from the edges, brighter corners.
+    static const Canvas frame = [] {
+        Canvas c(1920, 1080);
+        border(c, 16, 16, 1888, 1048, 3, {232, 185, 96, 200});
+        border(c, 24, 24, 1872, 1032, 1, {90, 110, 168, 160});
+        for (const auto& [x, y] : {std::array<int, 2>{16, 16}, {1864, 16}, {16, 1024}, {1864, 1024}})
+            border(c, x, y, 40, 40, 6, kGold);
+        return c;
+    }();
+    return frame;
+}
+
 // The music room's title of the track in cell `cell` of title sheet `page`: the sample's
 // own pieces by name, the others numbered; none for a cell no track uses.
 std::string track_title(uint32_t page, size_t cell, const std::string& code) {
@@ -213,6 +263,7 @@ Canvas draw_part(const SampleUiPart& part, const std::string& code, LabelFonts& 
     const std::string& name = part.name;
     const int w = int(part.width), h = int(part.height);
     if (auto page_part = draw_cg_page_part(name, fonts)) return std::move(*page_part);
+    if (auto chrome = draw_extras_chrome(name, code, fonts)) return std::move(*chrome);
     if (auto cells = draw_track_cells(name, code, fonts)) return std::move(*cells);
     if (auto buttons = draw_music_buttons(part, code, fonts)) return std::move(*buttons);
     if (part.cells.empty()) {
