@@ -4,6 +4,7 @@
 
 #include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/extras/extras_screen.hpp"
 #include "ui/menu/menu_tabs.hpp"
 
 namespace ostrel::ui {
@@ -99,15 +100,15 @@ void Ui::hit_targets(const game::Game& game, std::vector<HitTarget>& targets) co
     } else if (screen.is<Screen::Config>()) {
         append_config_targets(game, targets);
     } else if (screen.is<Screen::Endings>()) {
-        append_endings_targets(game, targets);
+        extras_screen->append_endings_targets(*this, game, targets);
     } else if (screen.is<Screen::Flowchart>()) {
         append_flowchart_targets(game, targets);
     } else if (screen.is<Screen::Gallery>()) {
-        append_gallery_targets(targets);
+        extras_screen->append_gallery_targets(*this, targets);
     } else if (screen.is<Screen::Music>()) {
-        append_music_targets(targets);
+        extras_screen->append_music_targets(*this, targets);
     } else if (screen.is<Screen::Movies>()) {
-        append_movies_targets(game, targets);
+        extras_screen->append_movies_targets(*this, game, targets);
     }
     // Intro, game, movie play, CG view and the second title's screens have none.
 }

@@ -10,6 +10,7 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/config/config_values.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/extras/extras_screen.hpp"
 
 namespace ostrel::ui {
 namespace list_scroll_test {
@@ -34,9 +35,9 @@ void steps(UiFixture& f, int n) {
 // A gallery group list of `count` groups, numbered 0..count - 1.
 void gallery_of(UiFixture& f, size_t count) {
     on(f, Screen::Gallery{}, {Screen::Title{}});
-    f.ui->gallery.page.reset();
-    f.ui->gallery.shown_groups.clear();
-    for (size_t i = 0; i < count; ++i) f.ui->gallery.shown_groups.push_back(i);
+    f.ui->extras_screen->gallery.page.reset();
+    f.ui->extras_screen->gallery.shown_groups.clear();
+    for (size_t i = 0; i < count; ++i) f.ui->extras_screen->gallery.shown_groups.push_back(i);
 }
 
 // `used` decoded slots, the higher slot the newer.
@@ -125,19 +126,19 @@ TEST(ListScroll, AFlingMovesTheGalleryOnlyFromThreeLinesAStep) {
         SCOPED_TRACE(c.pushed);
         UiFixture f;
         gallery_of(f, 60);
-        f.ui->gallery.scroll = f.ui->extras_ease.target = 100;
+        f.ui->extras_screen->gallery.scroll = f.ui->extras_ease.target = 100;
         f.ui->list_drag = {1, 300, 300 - c.pushed, 0};
         steps(f, 1);
-        EXPECT_EQ(f.ui->gallery.scroll, c.scroll);
+        EXPECT_EQ(f.ui->extras_screen->gallery.scroll, c.scroll);
         EXPECT_EQ(f.ui->extras_ease.target, c.scroll);
     }
     // Let go, the fling dies away below 3 at once: it moves no more.
     UiFixture f;
     gallery_of(f, 60);
-    f.ui->gallery.scroll = 100;
+    f.ui->extras_screen->gallery.scroll = 100;
     f.ui->list_drag = {0, 300, 300, 2.9f / 0.9f};
     steps(f, 1);
-    EXPECT_EQ(f.ui->gallery.scroll, 100);
+    EXPECT_EQ(f.ui->extras_screen->gallery.scroll, 100);
 }
 
 TEST(ListScroll, AGalleryOfSixRowsDoesNotScrollAndShowsTheStillHelpSet) {
@@ -150,7 +151,7 @@ TEST(ListScroll, AGalleryOfSixRowsDoesNotScrollAndShowsTheStillHelpSet) {
         SCOPED_TRACE(c.groups);
         UiFixture f;
         gallery_of(f, c.groups);
-        EXPECT_EQ(f.ui->extras_scroll_maximum(), c.maximum);
+        EXPECT_EQ(f.ui->extras_screen->extras_scroll_maximum(*f.ui), c.maximum);
         EXPECT_EQ(f.ui->help_set_for_screen(*f.env.game, f.ui->screen), c.help);
         // The wheel pushes it no further than its maximum.
         f.ui->wheel_accum = 32;
@@ -159,7 +160,7 @@ TEST(ListScroll, AGalleryOfSixRowsDoesNotScrollAndShowsTheStillHelpSet) {
             f.ui->step_list_frame(*f.env.game, 16.666666f);
         }
         f.ui->step_list_frame(*f.env.game, 1000);
-        EXPECT_EQ(f.ui->gallery.scroll, c.maximum);
+        EXPECT_EQ(f.ui->extras_screen->gallery.scroll, c.maximum);
     }
 }
 
@@ -168,10 +169,10 @@ TEST(ListScroll, TheEaseRunsByItsCurveAndTheFocusFollowsTheVisibleRows) {
     {
         UiFixture f;
         gallery_of(f, 60);
-        f.ui->gallery.scroll = 100;
-        f.ui->start_extras_scroll(300, true);
+        f.ui->extras_screen->gallery.scroll = 100;
+        f.ui->extras_screen->start_extras_scroll(*f.ui, 300, true);
         f.ui->step_list_frame(*f.env.game, ListEase::kEaseMs / 2);
-        EXPECT_FLOAT_EQ(f.ui->gallery.scroll, 250);
+        EXPECT_FLOAT_EQ(f.ui->extras_screen->gallery.scroll, 250);
     }
     // Eased two rows down, the focus keeps its column on the first visible row.
     {
@@ -179,7 +180,7 @@ TEST(ListScroll, TheEaseRunsByItsCurveAndTheFocusFollowsTheVisibleRows) {
         gallery_of(f, 60);
         f.ui->focus_target(*f.env.game, UiAction::with_u64(UiAction::CgItem, 2));
         ASSERT_TRUE(f.ui->focus.present);
-        f.ui->start_extras_scroll(278, true);
+        f.ui->extras_screen->start_extras_scroll(*f.ui, 278, true);
         f.ui->extras_ease.easing = true;
         log::ScopedCapture capture;
         f.ui->step_list_frame(*f.env.game, ListEase::kEaseMs);
@@ -193,12 +194,12 @@ TEST(ListScroll, TheEaseRunsByItsCurveAndTheFocusFollowsTheVisibleRows) {
     {
         UiFixture f;
         on(f, Screen::Music{}, {Screen::Title{}});
-        f.ui->music.selected_track = 0;
-        f.ui->extras_list.scroll = 0;
-        f.ui->start_extras_scroll(6000, true);
+        f.ui->extras_screen->music.selected_track = 0;
+        f.ui->extras_screen->extras_list.scroll = 0;
+        f.ui->extras_screen->start_extras_scroll(*f.ui, 6000, true);
         f.ui->extras_ease.easing = true;
         f.ui->step_list_frame(*f.env.game, ListEase::kEaseMs);
-        EXPECT_EQ(f.ui->music.selected_track, 94u);
+        EXPECT_EQ(f.ui->extras_screen->music.selected_track, 94u);
     }
 }
 
@@ -277,7 +278,7 @@ TEST(ListScroll, InputDuringAFadeOrNoticeClearsTheWheelAndDrag) {
         EXPECT_EQ(f.ui->wheel_accum, 0);
         EXPECT_EQ(f.ui->wheel_steps, 0);
         EXPECT_EQ(f.ui->list_drag.start, 160);
-        EXPECT_EQ(f.ui->gallery.scroll, 0) << "nothing scrolls";
+        EXPECT_EQ(f.ui->extras_screen->gallery.scroll, 0) << "nothing scrolls";
         EXPECT_FALSE(f.ui->extras_ease.easing);
     }
 }
@@ -285,17 +286,17 @@ TEST(ListScroll, InputDuringAFadeOrNoticeClearsTheWheelAndDrag) {
 TEST(ListScroll, TheViewerPansWithTheWheelAndZoomsWithAPinchInsideItsRange) {
     UiFixture f;
     on(f, Screen::CgView{0, 0}, {Screen::Title{}, Screen::Gallery{}});
-    f.ui->gallery.view_state = GalleryState::kShowing;
-    f.ui->gallery.view_pan = {10, 20};
+    f.ui->extras_screen->gallery.view_state = GalleryState::kShowing;
+    f.ui->extras_screen->gallery.view_pan = {10, 20};
     // A wheel unit stands for a drag of 64: an eighth of it, up or down.
     f.ui->wheel_accum = 1;
     steps(f, 1);
-    EXPECT_EQ(f.ui->gallery.view_pan, (std::array<float, 2>{10, 28}));
+    EXPECT_EQ(f.ui->extras_screen->gallery.view_pan, (std::array<float, 2>{10, 28}));
     f.ui->wheel_accum = -2;
     steps(f, 2);
-    EXPECT_EQ(f.ui->gallery.view_pan, (std::array<float, 2>{10, 12}));
+    EXPECT_EQ(f.ui->extras_screen->gallery.view_pan, (std::array<float, 2>{10, 12}));
     steps(f, 1);
-    EXPECT_EQ(f.ui->gallery.view_pan, (std::array<float, 2>{10, 12})) << "nothing left to move by";
+    EXPECT_EQ(f.ui->extras_screen->gallery.view_pan, (std::array<float, 2>{10, 12})) << "nothing left to move by";
 
     struct Case {
         std::array<float, 2> size;
@@ -313,11 +314,12 @@ TEST(ListScroll, TheViewerPansWithTheWheelAndZoomsWithAPinchInsideItsRange) {
         {{0, 0}, 0.6f, 100, 0.6f},                            // no size yet
     };
     for (const Case& c : cases) {
-        f.ui->gallery_draw.shown_size = c.size;
-        f.ui->gallery.view_zoom = c.zoom;
-        f.ui->gallery.view_pinch = c.pinch;
+        f.ui->extras_screen->gallery_draw.shown_size = c.size;
+        f.ui->extras_screen->gallery.view_zoom = c.zoom;
+        f.ui->extras_screen->gallery.view_pinch = c.pinch;
         steps(f, 1);
-        EXPECT_FLOAT_EQ(f.ui->gallery.view_zoom, c.after) << c.size[0] << " zoom " << c.zoom << " pinch " << c.pinch;
+        EXPECT_FLOAT_EQ(f.ui->extras_screen->gallery.view_zoom,
+                        c.after) << c.size[0] << " zoom " << c.zoom << " pinch " << c.pinch;
     }
 }
 
@@ -427,7 +429,7 @@ TEST(ListScroll, FocusTargetsFindTheirItemOrClearTheFocus) {
     EXPECT_EQ(f.ui->focus.index, count) << "the index at the list's length";
     // A music track is remembered as the room's selected track even before it shows.
     f.ui->focus_target(*f.env.game, UiAction::with_u64(UiAction::MusicTrack, 12));
-    EXPECT_EQ(f.ui->music.selected_track, 12u);
+    EXPECT_EQ(f.ui->extras_screen->music.selected_track, 12u);
 }
 
 TEST(ListScroll, AGalleryRowOpensScrolledToItsItem) {
@@ -450,11 +452,11 @@ TEST(ListScroll, AGalleryRowOpensScrolledToItsItem) {
         UiFixture f;
         gallery_of(f, 60);
         f.ui->extras_ease.easing = true;
-        f.ui->open_gallery_row(*f.env.game, false, 0, c.item, c.hint);
-        EXPECT_EQ(f.ui->gallery.scroll, c.scroll);
+        f.ui->extras_screen->open_gallery_row(*f.ui, *f.env.game, false, 0, c.item, c.hint);
+        EXPECT_EQ(f.ui->extras_screen->gallery.scroll, c.scroll);
         EXPECT_EQ(f.ui->extras_ease.target, c.scroll);
         EXPECT_FALSE(f.ui->extras_ease.easing);
-        EXPECT_EQ(f.ui->gallery.first_row, c.first_row);
+        EXPECT_EQ(f.ui->extras_screen->gallery.first_row, c.first_row);
         if (c.item < 60) {
             EXPECT_EQ(f.ui->hit_target_action(*f.env.game, f.ui->focus.index).value64, c.item);
         }
@@ -533,7 +535,7 @@ TEST(ListScroll, TheScrollBarAndVolumeSliderFollowTheHeldPointer) {
         SCOPED_TRACE(c.pointer_y);
         UiFixture f;
         gallery_of(f, 60);
-        f.ui->gallery.scroll = 100;
+        f.ui->extras_screen->gallery.scroll = 100;
         f.ui->thumb_drag = {1, 224.0f / 447.0f * 1079.0f, 100};
         f.ui->pointer = {1800, c.pointer_y};
         f.ui->pointer_down = true;
@@ -554,16 +556,16 @@ TEST(ListScroll, TheScrollBarAndVolumeSliderFollowTheHeldPointer) {
         SCOPED_TRACE(c.pointer_x);
         UiFixture f;
         on(f, Screen::Music{}, {Screen::Title{}});
-        f.ui->music.slider_drag = true;
-        f.ui->music.drag_x = 1000;
-        f.ui->music.drag_volume = 0.5f;
+        f.ui->extras_screen->music.slider_drag = true;
+        f.ui->extras_screen->music.drag_x = 1000;
+        f.ui->extras_screen->music.drag_volume = 0.5f;
         f.ui->pointer = {c.pointer_x, 900};
         f.ui->pointer_down = true;
         steps(f, 1);
         EXPECT_FLOAT_EQ(f.ui->music_volume, c.volume);
         f.ui->pointer_down = false;
         steps(f, 1);
-        EXPECT_FALSE(f.ui->music.slider_drag);
+        EXPECT_FALSE(f.ui->extras_screen->music.slider_drag);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/hit_test.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/extras/extras_screen.hpp"
 
 namespace ostrel::ui {
 namespace hover_test {

@@ -65,18 +65,6 @@ std::unique_ptr<Ui> Ui::create(game::Game& game, PartSetTable parts, savedata::S
     return ui;
 }
 
-Ui::~Ui() {
-    screen_stack.clear();
-    focus_stack.clear();
-    part_table.clear();
-    save_slots.clear();
-    system_messages.clear();
-    title_particles = {};
-    embers = {};
-    orvain = {};
-    ui_font_set.reset();
-}
-
 // ---------------------------------------------------------------- screens
 
 void Ui::enter_title_screen(game::Game& game) {

@@ -9,6 +9,7 @@
 #include "game/screen_face.hpp"
 #include "ui/core/music_stop.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/extras/extras_screen.hpp"
 #include "ui/menu/menu_tabs.hpp"
 
 namespace ostrel::ui {
@@ -142,7 +143,7 @@ void Ui::navigate_steps(game::Game& game, render::Renderer& renderer, int32_t dy
             return;
         }
     } else if (screen.is_extras()) {
-        if (extras_navigate(game, renderer, dy, dx, confirm)) return;
+        if (extras_screen->extras_navigate(*this, game, renderer, dy, dx, confirm)) return;
     } else if (screen.is<Screen::CgView>()) {
         if (dy == 0 && dx != 0) cg_view_page(game, dx);
         return;
@@ -257,8 +258,8 @@ NavSnapshot Ui::nav_snapshot() const {
     s.menu_tab = menu_tab;
     s.extras_tab = extras_tab;
     s.flow_cursor = flow_cursor;
-    s.music_track = music.selected_track;
-    s.music_control = music.selected_control;
+    s.music_track = extras_screen->music.selected_track;
+    s.music_control = extras_screen->music.selected_control;
     s.config_header_focus = config_header_focus;
     s.menu_tab_mode = menu_tab_mode;
     s.extras_tab_mode = extras_tab_mode;

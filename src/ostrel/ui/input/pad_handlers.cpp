@@ -6,6 +6,7 @@
 #include "base/numeric.hpp"
 #include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/extras/extras_screen.hpp"
 #include "ui/input/navigate.hpp"
 
 namespace ostrel::ui {
@@ -112,7 +113,8 @@ std::optional<float> Ui::cg_fit_zoom_for(Point2 size) {
 }
 
 void Ui::cg_fit_zoom(const game::Game& game) {
-    if (const std::optional<float> zoom = cg_fit_zoom_for(cg_shown_image_size(game))) gallery.view_zoom = *zoom;
+    if (const std::optional<float> zoom = cg_fit_zoom_for(cg_shown_image_size(game)))
+        extras_screen->gallery.view_zoom = *zoom;
 }
 
 }  // namespace ostrel::ui

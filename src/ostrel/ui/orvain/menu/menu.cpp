@@ -58,7 +58,7 @@ constexpr uint32_t kLeaveDialog = 8, kReplayLeaveDialog = 12;
 
 // Pad bits besides the directions: L1, R1, R2; and the ones that close the menu (cancel,
 // button 7, L2).
-constexpr uint32_t kMenuPadL1 = 0x400, kMenuPadR1 = 0x800, kPadR2 = 0x200, kMenuCloseButtons = kOrvainCloseMasks7;
+constexpr uint32_t kMenuPadL1 = 0x400, kMenuPadR1 = 0x800, kMenuPadR2 = 0x200, kMenuCloseButtons = kOrvainCloseMasks7;
 // Touch bits: a short tap released this step; a swipe right or up.
 constexpr uint32_t kMenuShortTap = 0x2, kCloseSwipes = 0x2 | 0x4;
 
@@ -240,11 +240,11 @@ void menu_move_cursor(Ui& ui, game::Game& game, int32_t n) {
 // The pad's moves over the items from item n.
 void navigate(Ui& ui, game::Game& game, int32_t n) {
     const uint32_t fresh = ui.touch.buttons_pressed, held = ui.touch.buttons_pressed_or_repeated;
-    if ((held & kOrvainUp) || (fresh & kPadR2)) {
+    if ((held & kOrvainUp) || (fresh & kMenuPadR2)) {
         // A held key stops at the ends; a fresh press wraps.
         if (n > 0)
             menu_move_cursor(ui, game, n - 1);
-        else if (fresh & (kOrvainUp | kPadR2))
+        else if (fresh & (kOrvainUp | kMenuPadR2))
             menu_move_cursor(ui, game, kBackItem);
     } else if ((held & kOrvainDown) || (fresh & kMenuPadR1)) {
         if (n < kBackItem)

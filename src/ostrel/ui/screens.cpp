@@ -1,0 +1,23 @@
+// The screens' owner: each screen family's own state is made with the Ui and released
+// with it.
+#include "ui/core/ui.hpp"
+#include "ui/extras/extras_screen.hpp"
+
+namespace ostrel::ui {
+
+Ui::Ui(savedata::SaveImage image)
+    : extras_screen(std::make_unique<ExtrasScreen>()), save_image(std::move(image)) {}
+
+Ui::~Ui() {
+    screen_stack.clear();
+    focus_stack.clear();
+    part_table.clear();
+    save_slots.clear();
+    system_messages.clear();
+    title_particles = {};
+    embers = {};
+    orvain = {};
+    ui_font_set.reset();
+}
+
+}  // namespace ostrel::ui
