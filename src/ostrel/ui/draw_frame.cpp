@@ -19,6 +19,7 @@
 #include "ui/extras/extras_screen.hpp"
 #include "ui/extras/gallery/draw_gallery.hpp"
 #include "ui/input/ripples.hpp"
+#include "ui/title/title_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -257,12 +258,12 @@ void Ui::draw_overlay(game::Game& game, render::Renderer& renderer, std::vector<
 void Ui::draw_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
     const size_t start = items.size();
     if (screen.is<Screen::Intro>()) {
-        draw_intro_screen(game, renderer, items);
+        title_screen->draw_intro_screen(*this, game, renderer, items);
     } else if (screen.is<Screen::Title>()) {
         if (game::second_title(game))
             orvain_draw_title_screen(game, renderer, items);
         else
-            draw_title_screen(game, renderer, items);
+            title_screen->draw_title_screen(*this, game, renderer, items);
     } else if (screen.is<Screen::Game>()) {
         draw_menu_background(game, renderer, items);  // while it fades out after the menu
     } else if (screen.is<Screen::Menu>()) {

@@ -55,6 +55,7 @@ namespace ostrel::ui {
 
 struct NavSnapshot;
 class ExtrasScreen;
+class TitleScreen;
 
 // The decoded slots, one entry per slot of the save file; none where a slot is empty or
 // does not decode.
@@ -493,8 +494,7 @@ public:
     // A '^'-separated message centred on the canvas from `top`, `gap` more between lines.
     void draw_dialog_message_text(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
                                   std::string_view text, float top, float gap);
-    // ---- intro and confirmation (ui/title/draw_intro_confirm.cpp)
-    void draw_intro_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // ---- confirmation (ui/title/draw_intro_confirm.cpp)
     void draw_confirm_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
     // The quick slot's picture under the quick-load question.
     void draw_quick_slot_preview(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
@@ -510,8 +510,6 @@ public:
     void draw_extras_tabs(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
                           size_t visible_rows, size_t row_count, bool focused, uint64_t focus_index,
                           uint64_t current_tab, size_t start);
-    // ---- title screen (ui/title/draw_title.cpp)
-    void draw_title_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
     // ---- save and load drawing (ui/save_load/draw_save_load.cpp, ui/core/draw_scroll_bar.cpp)
     // The save/load screen: what lies under it, the visible slots' tiles, the focused
     // slot's information panel and the scroll bar, faded by the screen's fade.
@@ -544,13 +542,9 @@ public:
     // List easing, scroll-into-view, the control-help bar and the hover record, once a frame.
     void step_list_frame(game::Game& game, float dt_ms);
 
-    // ---- title screen drawing's steps and lists (ui/title/draw_title.cpp, ui/ui_items.cpp)
+    // ---- title screen's menu list (ui/ui_items.cpp)
     // The title menu into `out` (emptied first), so the drawing allocates nothing.
     void title_menu_items(std::vector<TitleMenuItem>& out) const;
-    // The logo's particles at `opacity`, clipped above the logo's lower edge.
-    void draw_title_particles(std::vector<render::DrawItem>& items, float opacity);
-    // The box and line that tell every ending has been seen.
-    void draw_title_notice(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
     // ---- drawing frame: the screen underneath, the mode panel (ui/draw_frame.cpp, ui/mode/mode_panel_draw.cpp)
     // The screen under the current one (the stack's top) drawn whole as the overlay draws
     // it, without its fade and its common layers; the stack is left as it was.
@@ -639,6 +633,7 @@ public:
 
     // ======== the screens' own state
     std::unique_ptr<ExtrasScreen> extras_screen;
+    std::unique_ptr<TitleScreen> title_screen;
 
     // ======== parts and fonts
     PartSetTable part_table;
@@ -689,7 +684,6 @@ public:
     uint8_t intro_state = kNoIntro;
     int32_t intro_timer = 0;
     bool prologue_pending = false;  // the prologue has not been played on this save
-    TitleParticleField title_particles;
     EmberField embers;
     float music_volume = kMusicRoomVolume;
 
@@ -800,9 +794,6 @@ public:
     ExtrasClocks extras_clocks;
     text::TextDrawScratch text_scratch;
 
-    // ======== title screen drawing: its per-frame lists, kept so a frame allocates nothing
-    std::vector<fx::ParticleQuad> title_quads;
-    std::vector<TitleMenuItem> title_items;
     // ======== drawing frame's caches (ui/draw_frame.cpp)
     // The control-help label rectangles (x0, y0, x1, y1) and the language they were read for.
     std::vector<std::array<uint16_t, 4>> help_label_rects;
@@ -873,6 +864,7 @@ private:
 
     // The screens' own state, made here and reaching the core's private steps.
     friend class ExtrasScreen;
+    friend class TitleScreen;
     explicit Ui(savedata::SaveImage image);
     // The press and release of one button as a host request sends it, leaving it not held.
     void tap_button(game::Game& game, render::Renderer& renderer, uint32_t button);
