@@ -10,6 +10,7 @@
 #include "game/model/text_helpers.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/extras/extras_screen.hpp"
 #include "ui/extras/music_room/music_table.hpp"
 
 namespace ostrel::ui {
@@ -166,9 +167,9 @@ TEST(UiActions, EachActionLeavesItsScreenSoundsAndNotice) {
         {"the first movie row plays", [](UiFixture& f) { on(f, Screen::Movies{}, {Screen::Title{}}); },
          UiAction::with_u64(UiAction::PlayMovie, 0), is<Screen::MoviePlay>(), 2, {1}, std::nullopt,
          [](UiFixture& f) {
-             ASSERT_TRUE(f.ui->movie_play);
-             EXPECT_TRUE(f.ui->movie_play->cancel_allowed);
-             EXPECT_FALSE(f.ui->movie_play->white);
+             ASSERT_TRUE(f.ui->extras_screen->movie_play);
+             EXPECT_TRUE(f.ui->extras_screen->movie_play->cancel_allowed);
+             EXPECT_FALSE(f.ui->extras_screen->movie_play->white);
          }},
     };
     for (const ActionCase& c : cases) {
@@ -194,27 +195,28 @@ TEST(UiActions, MusicRoomTracksToggleAndWrap) {
     UiFixture f;
     on(f, Screen::Music{}, {Screen::Title{}});
     Ui& ui = *f.ui;
-    ui.music.available.assign(kMusicTracks, 0);
-    ui.music.available[0] = ui.music.available[40] = ui.music.available[94] = 1;
+    MusicRoom& music = ui.extras_screen->music;
+    music.available.assign(kMusicTracks, 0);
+    music.available[0] = music.available[40] = music.available[94] = 1;
 
     ui.run_action(*f.env.game, *f.env.renderer, UiAction::with_u64(UiAction::MusicTrack, 40));
-    EXPECT_EQ(ui.music.playing, 40u);
+    EXPECT_EQ(ui.extras_screen->music.playing, 40u);
     // The playing track again stops it, and previous and next go from the last played.
     ui.run_action(*f.env.game, *f.env.renderer, UiAction::with_u64(UiAction::MusicTrack, 40));
-    EXPECT_FALSE(ui.music.playing);
-    EXPECT_EQ(ui.music.last_played, 40u);
+    EXPECT_FALSE(ui.extras_screen->music.playing);
+    EXPECT_EQ(ui.extras_screen->music.last_played, 40u);
     ui.run_action(*f.env.game, *f.env.renderer, UiAction::music_control(4));
-    EXPECT_EQ(ui.music.playing, 0u);
+    EXPECT_EQ(ui.extras_screen->music.playing, 0u);
     // Previous from the first track wraps to the last available one.
     ui.run_action(*f.env.game, *f.env.renderer, UiAction::music_control(4));
-    EXPECT_EQ(ui.music.playing, 94u);
+    EXPECT_EQ(ui.extras_screen->music.playing, 94u);
     ui.run_action(*f.env.game, *f.env.renderer, UiAction::music_control(5));
-    EXPECT_EQ(ui.music.playing, 0u);
-    EXPECT_TRUE(ui.music.press.flag);
-    EXPECT_EQ(ui.music.press.button, 5u);
+    EXPECT_EQ(ui.extras_screen->music.playing, 0u);
+    EXPECT_TRUE(ui.extras_screen->music.press.flag);
+    EXPECT_EQ(ui.extras_screen->music.press.button, 5u);
     // A track that is not available stops the room.
     ui.run_action(*f.env.game, *f.env.renderer, UiAction::with_u64(UiAction::MusicTrack, 3));
-    EXPECT_FALSE(ui.music.playing);
+    EXPECT_FALSE(ui.extras_screen->music.playing);
 }
 
 TEST(UiActions, NextAvailableItemStepsAndWraps) {
@@ -297,7 +299,7 @@ TEST(UiActions, OpeningTheMusicRoomMarksTheAvailableTracksHeard) {
     f.ui->run_action(game, *f.env.renderer, UiAction::of(UiAction::OpenMusic));
     EXPECT_TRUE(f.ui->screen.is<Screen::Music>());
     EXPECT_TRUE(game::bitset_test(game.heard_bits, 1));
-    EXPECT_EQ(f.ui->music.available[0], 1);
+    EXPECT_EQ(f.ui->extras_screen->music.available[0], 1);
     EXPECT_EQ(f.ui->extras_tab, 1u);
 }
 

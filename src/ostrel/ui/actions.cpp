@@ -15,6 +15,7 @@
 #include "ui/core/music_stop.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/extras/endings/endings.hpp"
+#include "ui/extras/extras_screen.hpp"
 #include "ui/extras/extras_tabs.hpp"
 #include "ui/flowchart/flowchart_screen.hpp"
 #include "ui/model/orvain_unlock.hpp"
@@ -249,7 +250,7 @@ void Ui::run_action(game::Game& game, render::Renderer& renderer, UiAction actio
     case UiAction::OpenMovies:
     case UiAction::PlayMovie:
     case UiAction::OpenEndings:
-    case UiAction::Ending: run_extras_action(game, renderer, action); break;
+    case UiAction::Ending: extras_screen->run_extras_action(*this, game, renderer, action); break;
     case UiAction::TitleFromMenu:
         if (game::var(game, game::var_names::kGalleryReplay) != 0) {
             open_confirm(game, ConfirmAction{ConfirmAction::ReturnToTitle});
@@ -311,7 +312,7 @@ void Ui::open_flowchart_action(game::Game& game, render::Renderer& renderer) {
     }
     play_sound(game, kSoundDecide);
     extras_origin_tab = extras_row(screen);
-    if (screen.is<Screen::Music>()) stop_music_room(music, game);
+    if (screen.is<Screen::Music>()) stop_music_room(extras_screen->music, game);
     open_flowchart(game, true, std::nullopt);
     (void)renderer;
 }
@@ -368,11 +369,11 @@ void Ui::return_after_replay(game::Game& game, render::Renderer& renderer) {
     replay_saved_tab = kNoTab;
     if (tab == kEndingsRow) {
         screen = Screen::Endings{};
-        reset_extras_screen(game);
+        extras_screen->reset_extras_screen(*this, game);
         if (id - kFirstEndingScene >= 0 && id - kFirstEndingScene < int32_t(ConfirmAction::kEndingRows))
             if (const auto row = ending_row_of_scene(id))
                 endings_focus_action = UiAction::with_u64(UiAction::Ending, *row);
-        focus_remembered_extras_item(game);
+        extras_screen->focus_remembered_extras_item(*this, game);
     } else if (tab == kFlowchartRow) {
         extras_tab = kFlowchartRow;
         open_flowchart(game, true, id);
@@ -413,14 +414,15 @@ void Ui::save_load_slot(game::Game& game, render::Renderer& renderer, uint64_t s
 
 void Ui::back(game::Game& game) {
     if (screen.is<Screen::CgView>()) {
-        if (gallery.view_state != GalleryState::kShowing) return;
+        if (extras_screen->gallery.view_state != GalleryState::kShowing) return;
         play_sound(game, kSoundRefuse);
-        gallery.view_state = GalleryState::kClosing;
-        gallery.view_timer = 0;
+        extras_screen->gallery.view_state = GalleryState::kClosing;
+        extras_screen->gallery.view_timer = 0;
     } else if (screen.is<Screen::Confirm>()) {
         closing_dialog = {screen, kDialogCancelled, false};
         play_sound(game, kSoundRefuse);
     } else if (screen.is<Screen::MoviePlay>()) {
+        std::optional<MoviePlayRecord>& movie_play = extras_screen->movie_play;
         if (movie_play && movie_play->state == MoviePlayRecord::kPlaying && movie_play->cancel_allowed) {
             movie_play->cancel_allowed = false;
             game::stop_movie(game);
@@ -538,11 +540,13 @@ void Ui::on_cancel(game::Game& game, render::Renderer& renderer) {
     if (screen.is_extras() && !extras_tab_mode) {
         if (is_input_blocked()) return;
         game::play_system_sound(game, kSoundRefuse);
+        const GalleryState& gallery = extras_screen->gallery;
         if (screen.is<Screen::Gallery>() && gallery.page) {
             const GalleryState::ChosenGroup page = *gallery.page;
-            open_gallery_row(game, false, page.group, page.group, gallery.last_chosen ? gallery.last_chosen->scroll : 0);
+            extras_screen->open_gallery_row(*this, game, false, page.group, page.group,
+                                            gallery.last_chosen ? gallery.last_chosen->scroll : 0);
         } else {
-            enter_extras_tabs(game);
+            extras_screen->enter_extras_tabs(*this, game);
         }
         return;
     }

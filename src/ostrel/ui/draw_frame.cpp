@@ -17,6 +17,7 @@
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_items.hpp"
 #include "ui/draw/draw_quad.hpp"
+#include "ui/extras/extras_screen.hpp"
 #include "ui/extras/gallery/draw_gallery.hpp"
 #include "ui/flowchart/flowchart_screen.hpp"
 #include "ui/input/ripples.hpp"
@@ -24,6 +25,7 @@
 #include "ui/save_load/save_load_screen.hpp"
 #include "ui/mode/mode_panel.hpp"
 #include "ui/model/orvain_ui.hpp"
+#include "ui/title/title_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -181,7 +183,7 @@ void draw_help_bar(Ui& ui, game::Game& game, render::Renderer& renderer, std::ve
         drops = true;
     } else if (s.is<Screen::CgView>()) {
         set = ui.help_set_for_screen(game, s);
-        g = cg_help_level(ui.gallery);
+        g = cg_help_level(ui.extras_screen->gallery);
         drops = true;
     } else {
         set = ui.help_set_for_screen(game, s);
@@ -262,12 +264,12 @@ void Ui::draw_overlay(game::Game& game, render::Renderer& renderer, std::vector<
 void Ui::draw_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
     const size_t start = items.size();
     if (screen.is<Screen::Intro>()) {
-        draw_intro_screen(game, renderer, items);
+        title_screen->draw_intro_screen(*this, game, renderer, items);
     } else if (screen.is<Screen::Title>()) {
         if (game::second_title(game))
             orvain_draw_title_screen(game, renderer, items);
         else
-            draw_title_screen(game, renderer, items);
+            title_screen->draw_title_screen(*this, game, renderer, items);
     } else if (screen.is<Screen::Game>()) {
         draw_menu_background(game, renderer, items);  // while it fades out after the menu
     } else if (screen.is<Screen::Menu>()) {
@@ -288,17 +290,17 @@ void Ui::draw_screen(game::Game& game, render::Renderer& renderer, std::vector<r
     } else if (screen.is<Screen::Flowchart>()) {
         flowchart_screen->draw_flowchart(*this, game, renderer, items);
     } else if (screen.is<Screen::Gallery>()) {
-        draw_gallery_screen(game, renderer, items);
+        extras_screen->draw_gallery_screen(*this, game, renderer, items);
     } else if (screen.is<Screen::CgView>()) {
-        draw_cg_view_screen(game, renderer, items);
+        extras_screen->draw_cg_view_screen(*this, game, renderer, items);
     } else if (screen.is<Screen::Music>()) {
-        if (!draw_music_room(game, renderer, items)) return;  // no font: nothing more this frame
+        if (!extras_screen->draw_music_room(*this, game, renderer, items)) return;  // no font: nothing more this frame
     } else if (screen.is<Screen::Movies>()) {
-        draw_movies_screen(game, renderer, items);
+        extras_screen->draw_movies_screen(*this, game, renderer, items);
     } else if (screen.is<Screen::MoviePlay>()) {
-        draw_movie_play(game, renderer, items);
+        extras_screen->draw_movie_play(*this, game, renderer, items);
     } else if (screen.is<Screen::Endings>()) {
-        draw_endings_screen(game, renderer, items);
+        extras_screen->draw_endings_screen(*this, game, renderer, items);
     }
     if (!nested_draw) draw_common_layers(*this, game, renderer, items);
 }

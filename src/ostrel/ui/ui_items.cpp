@@ -6,6 +6,7 @@
 #include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/flowchart/flowchart_screen.hpp"
+#include "ui/extras/extras_screen.hpp"
 #include "ui/menu/menu_tabs.hpp"
 #include "ui/save_load/save_load_screen.hpp"
 
@@ -102,15 +103,15 @@ void Ui::hit_targets(const game::Game& game, std::vector<HitTarget>& targets) co
     } else if (screen.is<Screen::Config>()) {
         config_screen->append_config_targets(*this, game, targets);
     } else if (screen.is<Screen::Endings>()) {
-        append_endings_targets(game, targets);
+        extras_screen->append_endings_targets(*this, game, targets);
     } else if (screen.is<Screen::Flowchart>()) {
         flowchart_screen->append_targets(*this, targets);
     } else if (screen.is<Screen::Gallery>()) {
-        append_gallery_targets(targets);
+        extras_screen->append_gallery_targets(*this, targets);
     } else if (screen.is<Screen::Music>()) {
-        append_music_targets(targets);
+        extras_screen->append_music_targets(*this, targets);
     } else if (screen.is<Screen::Movies>()) {
-        append_movies_targets(game, targets);
+        extras_screen->append_movies_targets(*this, game, targets);
     }
     // Intro, game, movie play, CG view and the second title's screens have none.
 }

@@ -19,6 +19,7 @@
 #include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/model/orvain_ui.hpp"
+#include "ui/extras/extras_screen.hpp"
 
 namespace ostrel::ui {
 namespace core_update_test {
@@ -285,17 +286,17 @@ TEST(UiFades, AChartLeftForTheGalleryRestartsItsReturnRecordAndRows) {
     f.ui->screen = Screen::Gallery{};
     f.ui->screen_stack = {Screen::Title{}};
     f.ui->focus_stack.assign(1, {});
-    f.ui->gallery.scroll = 300;  // rows 2 on
-    f.ui->gallery.first_row = 0;
+    f.ui->extras_screen->gallery.scroll = 300;  // rows 2 on
+    f.ui->extras_screen->gallery.first_row = 0;
     f.ui->push_screen(Screen::Flowchart{true});
     f.ui->screen_fade = 1;
     frames_until(f, [] { return true; });
     f.ui->extras_clocks.cursor_moved = 5;
-    f.ui->extras_frame.cg_return_timer = 1.5f;
+    f.ui->extras_screen->extras_frame.cg_return_timer = 1.5f;
     f.ui->leave_screen();
     ASSERT_GT(frames_until(f, [&] { return f.ui->screen.is<Screen::Gallery>(); }), 0);
-    EXPECT_EQ(f.ui->extras_frame.cg_return_timer, 0.0f);
-    EXPECT_EQ(f.ui->gallery.first_row, 2u);
+    EXPECT_EQ(f.ui->extras_screen->extras_frame.cg_return_timer, 0.0f);
+    EXPECT_EQ(f.ui->extras_screen->gallery.first_row, 2u);
     EXPECT_EQ(f.ui->extras_clocks.cursor_moved, 0.0f);
 }
 

@@ -20,6 +20,7 @@
 #include "tests/ui/ui_harness.hpp"
 #include "text/ui_text.hpp"
 #include "ui/extras/endings/endings.hpp"
+#include "ui/extras/extras_screen.hpp"
 #include "ui/extras/music_room/music_table.hpp"
 
 namespace ostrel::ui {
@@ -94,7 +95,7 @@ struct ExtrasDrawing : ::testing::Test {
     // The music room with every track heard and nothing playing.
     void open_music_room() {
         ui().screen = Screen::Music{};
-        ui().music.available.assign(kMusicTracks, 1);
+        ui().extras_screen->music.available.assign(kMusicTracks, 1);
     }
     std::vector<DrawItem> draw() {
         std::vector<DrawItem> items;
@@ -150,7 +151,7 @@ TEST_F(ExtrasDrawing, EndingsShowSeenEndingsWithTheirButtons) {
 TEST_F(ExtrasDrawingSecondTitle, EndingsAreAllUnseenOnTheSecondTitle) {
     set_every_ending_bit(game());
     std::vector<DrawItem> items;
-    ui().draw_endings_screen(game(), renderer(), items);
+    ui().extras_screen->draw_endings_screen(ui(), game(), renderer(), items);
     const auto unseen = labelled(items, "ending_icon_non");
     ASSERT_EQ(unseen.size(), 3u);
     for (size_t n = 0; n < 3; ++n) {
@@ -169,7 +170,7 @@ TEST_F(ExtrasDrawingSecondTitle, EndingsAreAllUnseenOnTheSecondTitle) {
 // number past the messages three full-width question marks.
 TEST_F(ExtrasDrawing, TrackTitlesByHearingAndRange) {
     open_music_room();
-    ui().music.available[1] = 0;
+    ui().extras_screen->music.available[1] = 0;
     ui().system_messages = game().assets->system_message_list(game().assets->language);
     ui().system_messages[255] = "Track^Zero";  // track 0's title
     auto items = draw();
@@ -197,7 +198,7 @@ TEST_F(ExtrasDrawing, BackgroundParallaxAndClip) {
     const Step steps[] = {{150, 106 - 150}, {300, 106 - 150}, {4000, 106 - 150}, {4500, 106 + 3939 - 4500},
                           {4400, 106 + 3939 - 4500}, {100, 106 - 100}};
     for (const Step& s : steps) {
-        ui().extras_scroll_value() = s.scroll;
+        ui().extras_screen->extras_scroll_value(ui()) = s.scroll;
         const auto items = draw();
         const auto bg = labelled(items, "music_soundbg");
         ASSERT_EQ(bg.size(), 1u);
@@ -206,7 +207,7 @@ TEST_F(ExtrasDrawing, BackgroundParallaxAndClip) {
         EXPECT_FLOAT_EQ((*bg[0]->clip)[0][1], 109.0f);
         EXPECT_FLOAT_EQ((*bg[0]->clip)[2][1], 1014.0f);
     }
-    ui().extras_scroll_value() = 300;
+    ui().extras_screen->extras_scroll_value(ui()) = 300;
     const auto items = draw();
     // Rows whose tops lie from 109 - 64 to 1014: rows 4 (its bottom on the band's top)
     // to 20.
@@ -223,8 +224,8 @@ TEST_F(ExtrasDrawing, BackgroundParallaxAndClip) {
 // along the track's length (at the bar's start without one).
 TEST_F(ExtrasDrawing, TimeVolumeAndKnobs) {
     open_music_room();
-    ui().music.playing = 3;
-    ui().music.timer = 65.4f;
+    ui().extras_screen->music.playing = 3;
+    ui().extras_screen->music.timer = 65.4f;
     ui().music_volume = 0.5f;
     auto& lengths = game().assets->title_tables.music_lengths;
     struct Case {
@@ -249,7 +250,7 @@ TEST_F(ExtrasDrawing, TimeVolumeAndKnobs) {
         EXPECT_FLOAT_EQ(knobs[1]->corners[0][0], 1376.0f + 364.0f * 0.5f);
     }
     // Nothing playing: the clock reads 0.
-    ui().music.playing.reset();
+    ui().extras_screen->music.playing.reset();
     EXPECT_TRUE(contains_run(draw(), text_items(" 0:00", {25, 24.8889f}, 1548, 531.772f, 1.0f)));
 }
 
@@ -265,8 +266,8 @@ TEST_F(ExtrasDrawing, TheVolumeKnobLightsWhileTheFocusedSliderIsDragged) {
     };
     for (const Case c : {Case{true, true, 88}, Case{true, false, 8}, Case{false, true, 8}, Case{false, false, 8}}) {
         ui().focus = c.focused ? SavedFocus::at(*slider) : SavedFocus{};
-        ui().music.slider_drag = c.dragged;
-        ui().music.knob_press_time.reset();
+        ui().extras_screen->music.slider_drag = c.dragged;
+        ui().extras_screen->music.knob_press_time.reset();
         const auto items = draw();
         const auto knobs = labelled(items, "music_soundbtn");
         ASSERT_EQ(knobs.size(), 2u);
@@ -292,9 +293,9 @@ TEST_F(ExtrasDrawing, PlaybackButtonStates) {
         {"focus on next", false, false, false, 5, {8, 8, 8, 8, 8, 96}},
     };
     for (const Case& c : cases) {
-        ui().music.playing = c.playing ? std::optional<uint64_t>(4) : std::nullopt;
-        ui().music.paused = c.paused;
-        ui().music.loop = c.loop;
+        ui().extras_screen->music.playing = c.playing ? std::optional<uint64_t>(4) : std::nullopt;
+        ui().extras_screen->music.paused = c.paused;
+        ui().extras_screen->music.loop = c.loop;
         ui().focus = {};
         if (c.focused) {
             const auto at = ui().action_position(game(), UiAction::music_control(*c.focused));
@@ -328,8 +329,8 @@ TEST_F(ExtrasDrawing, PressFlashAndKnobGlowFadeOut) {
     };
     for (const Case& c : cases) {
         ui().extras_clocks.now = c.now;
-        ui().music.press = c.press;
-        ui().music.knob_press_time = 10.0f - 1.0f / 24.0f;
+        ui().extras_screen->music.press = c.press;
+        ui().extras_screen->music.knob_press_time = 10.0f - 1.0f / 24.0f;
         const auto items = draw();
         const auto buttons = labelled(items, "music_controlbtn");
         ASSERT_EQ(buttons.size(), c.flash ? 7u : 6u) << c.now;
@@ -359,7 +360,7 @@ TEST_F(ExtrasDrawing, TheVolumeKnobGlowsFromItsPress) {
     ASSERT_TRUE(slider);
     const auto at = [&](float now) {
         ui().update_state.screen_time = now;
-        ui().step_extras_frame(game(), renderer(), 0.0f);
+        ui().extras_screen->step_extras_frame(ui(), game(), renderer(), 0.0f);
         const auto items = draw();
         const auto knobs = labelled(items, "music_soundbtn");
         return knobs.size() == 3 ? std::optional<float>(knobs[2]->color[3]) : std::nullopt;
@@ -369,7 +370,7 @@ TEST_F(ExtrasDrawing, TheVolumeKnobGlowsFromItsPress) {
     EXPECT_EQ(at(10.5f), std::nullopt);
     ui().pointer = {1376.0f + 364.0f * 0.5f + 36.0f, 768.0f + 36.0f};
     ui().on_tap(game(), renderer());
-    ASSERT_TRUE(ui().music.slider_drag) << "the tap missed the knob";
+    ASSERT_TRUE(ui().extras_screen->music.slider_drag) << "the tap missed the knob";
     struct Case {
         float now;
         std::optional<float> glow;
@@ -401,10 +402,10 @@ TEST_F(ExtrasDrawing, MoviePlayCoverOverTheScreenBelow) {
         {2, 0.25f, true, 0.25f, true},  {2, 0.0f, false, 1.0f, false},
     };
     for (const Case& c : cases) {
-        ui().movie_play = MoviePlayRecord{};
-        ui().movie_play->state = c.phase;
-        ui().movie_play->timer = c.level;
-        ui().movie_play->white = c.white;
+        ui().extras_screen->movie_play = MoviePlayRecord{};
+        ui().extras_screen->movie_play->state = c.phase;
+        ui().extras_screen->movie_play->timer = c.level;
+        ui().extras_screen->movie_play->white = c.white;
         const auto items = draw();
         EXPECT_EQ(!labelled(items, "movie_title").empty(), c.under) << int(c.phase) << " " << c.level;
         ASSERT_FALSE(items.empty());
@@ -416,7 +417,7 @@ TEST_F(ExtrasDrawing, MoviePlayCoverOverTheScreenBelow) {
         EXPECT_TRUE(ui().screen.is<Screen::MoviePlay>());
         EXPECT_EQ(ui().screen_stack.size(), 1u);
     }
-    ui().movie_play.reset();
+    ui().extras_screen->movie_play.reset();
     EXPECT_TRUE(draw().empty());
 }
 

@@ -12,7 +12,8 @@
 #include "testing/sound_archive_writer.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/ui.hpp"
-#include "ui/model/extras_frame.hpp"
+#include "ui/extras/extras_frame.hpp"
+#include "ui/extras/extras_screen.hpp"
 
 namespace ostrel::ui {
 namespace extras_frame_test {
@@ -62,12 +63,12 @@ struct ExtrasFrame : ::testing::Test {
     UiFixture f;
     Ui& ui = *f.ui;
     game::Game& game = *f.env.game;
-    void step(float ms = kFrameMs) { ui.step_extras_frame(game, *f.env.renderer, ms); }
-    void movie_step(float ms = kFrameMs) { ui.step_movie_play(game, *f.env.renderer, ms); }
+    void step(float ms = kFrameMs) { ui.extras_screen->step_extras_frame(ui, game, *f.env.renderer, ms); }
+    void movie_step(float ms = kFrameMs) { ui.extras_screen->step_movie_play(ui, game, *f.env.renderer, ms); }
     // The extras over the title, `s` current and faded in.
     void open(Screen s) {
         ui.screen = Screen::Title{};
-        ui.enter_extras_screen(game, s);
+        ui.extras_screen->enter_extras_screen(ui, game, s);
         ui.screen_fade = 1;
     }
 };
@@ -81,12 +82,12 @@ TEST_F(ExtrasFrame, TabRecordFollowsTheTabColumn) {
     for (uint64_t row = 0; row < 6; ++row) {
         ui.focus = SavedFocus::at(kTabsFrom + row);
         step();
-        EXPECT_EQ(ui.extras_frame.tab, row);
+        EXPECT_EQ(ui.extras_screen->extras_frame.tab, row);
     }
     // A focus on the page, or none, shows the screen's own tab.
     ui.focus = SavedFocus::at(3);
     step();
-    EXPECT_EQ(ui.extras_frame.tab, 4u);
+    EXPECT_EQ(ui.extras_screen->extras_frame.tab, 4u);
 
     // The change times move only with the tab.
     ui.update_state.screen_time = 2.0f;
@@ -101,18 +102,18 @@ TEST_F(ExtrasFrame, TabRecordFollowsTheTabColumn) {
 
     ui.extras_tab_mode = false;
     step();
-    EXPECT_FALSE(ui.extras_frame.tab);
+    EXPECT_FALSE(ui.extras_screen->extras_frame.tab);
 
     // Over the extras (a confirmation) the record stays; without them it goes.
     ui.extras_tab_mode = true;
     step();
     ui.push_screen(Screen::Confirm{ConfirmAction::ReplayEnding, 0});
     step();
-    EXPECT_EQ(ui.extras_frame.tab, 1u);
+    EXPECT_EQ(ui.extras_screen->extras_frame.tab, 1u);
     ui.screen = Screen::Title{};
     ui.screen_stack.clear();
     step();
-    EXPECT_FALSE(ui.extras_frame.tab);
+    EXPECT_FALSE(ui.extras_screen->extras_frame.tab);
     ui.screen = Screen::Game{};
     step();
     EXPECT_EQ(ui.extras_clocks.now, 0.0f);
@@ -122,11 +123,11 @@ TEST_F(ExtrasFrame, TabRecordFollowsTheTabColumn) {
     ui.screen = Screen::Flowchart{true};
     ui.extras_tab = 2;
     step();
-    EXPECT_EQ(ui.extras_frame.tab, 2u);
+    EXPECT_EQ(ui.extras_screen->extras_frame.tab, 2u);
     ui.extras_tab = 0;
     ui.leaving = true;
     step();
-    EXPECT_EQ(ui.extras_frame.tab, 2u);
+    EXPECT_EQ(ui.extras_screen->extras_frame.tab, 2u);
 }
 
 // A direction seen after the screen asked for it focuses the tab row; the request is
@@ -154,15 +155,16 @@ TEST_F(ExtrasFrame, RefocusOnTheTabRowAfterADirection) {
 TEST_F(ExtrasFrame, CaptionRunsItsThreeStates) {
     open(Screen::Gallery{});
     ui.push_screen(Screen::CgView{0, 0});
-    ui.gallery.view_state = GalleryState::kOpening;
-    ui.gallery.view_timer = 0;
+    ui.extras_screen->gallery.view_state = GalleryState::kOpening;
+    ui.extras_screen->gallery.view_timer = 0;
     std::vector<std::pair<uint8_t, int>> changes;  // state, at ms
     uint8_t last = CgCaption::kOff;
     int settled = -1;
     for (int ms = 1; ms <= 4000; ++ms) {
         step(1);
-        if (ui.extras_frame.caption.state != last) changes.push_back({last = ui.extras_frame.caption.state, ms});
-        if (settled < 0 && ui.gallery.view_state == GalleryState::kShowing) settled = ms;
+        const auto state = ui.extras_screen->extras_frame.caption.state;
+        if (state != last) changes.push_back({last = state, ms});
+        if (settled < 0 && ui.extras_screen->gallery.view_state == GalleryState::kShowing) settled = ms;
     }
     // Each at its time, within the 1 ms steps' rounding.
     const std::vector<std::pair<uint8_t, int>> expected{{1, 134}, {2, 634}, {3, 2634}, {0, 3134}};
@@ -175,30 +177,30 @@ TEST_F(ExtrasFrame, CaptionRunsItsThreeStates) {
     EXPECT_TRUE(ui.screen.is<Screen::CgView>());
 
     // Closing turns a showing caption to fading out.
-    ui.extras_frame.caption = {CgCaption::kHolding, 1.0f, 0.5f};
-    ui.gallery.view_state = GalleryState::kClosing;
-    ui.gallery.view_timer = 0;
+    ui.extras_screen->extras_frame.caption = {CgCaption::kHolding, 1.0f, 0.5f};
+    ui.extras_screen->gallery.view_state = GalleryState::kClosing;
+    ui.extras_screen->gallery.view_timer = 0;
     step(17);
-    EXPECT_EQ(ui.extras_frame.caption.state, CgCaption::kFadingOut);
-    EXPECT_EQ(ui.extras_frame.caption.value, 0.0f);
+    EXPECT_EQ(ui.extras_screen->extras_frame.caption.state, CgCaption::kFadingOut);
+    EXPECT_EQ(ui.extras_screen->extras_frame.caption.value, 0.0f);
 }
 
 // Closing ends by going back to the gallery, with the return record's timer at 0.5 s.
 TEST_F(ExtrasFrame, ClosingReturnsToTheGallery) {
     open(Screen::Gallery{});
     ui.push_screen(Screen::CgView{3, 0});
-    ui.gallery.view_state = GalleryState::kClosing;
-    ui.gallery.view_timer = 0;
-    ui.extras_frame.cg_return = {0, 3, 139, SavedFocus::at(3)};
-    ui.extras_frame.cg_return_timer = 0;
+    ui.extras_screen->gallery.view_state = GalleryState::kClosing;
+    ui.extras_screen->gallery.view_timer = 0;
+    ui.extras_screen->extras_frame.cg_return = {0, 3, 139, SavedFocus::at(3)};
+    ui.extras_screen->extras_frame.cg_return_timer = 0;
     for (int i = 0; i < 100 && ui.screen.is<Screen::CgView>(); ++i) step(10);
     EXPECT_TRUE(ui.screen.is<Screen::Gallery>());
     EXPECT_TRUE(ui.screen_stack.size() == 1 && ui.screen_stack[0].is<Screen::Title>());
-    EXPECT_EQ(ui.gallery.view_state, GalleryState::kShowing);
-    EXPECT_NEAR(ui.extras_frame.cg_return_timer, 0.51f, 1e-6f);  // then it grows with the frame
-    EXPECT_EQ(ui.extras_frame.cg_return.category, CgReturnRecord::kNone);
+    EXPECT_EQ(ui.extras_screen->gallery.view_state, GalleryState::kShowing);
+    EXPECT_NEAR(ui.extras_screen->extras_frame.cg_return_timer, 0.51f, 1e-6f);  // then it grows with the frame
+    EXPECT_EQ(ui.extras_screen->extras_frame.cg_return.category, CgReturnRecord::kNone);
     for (int i = 0; i < 200; ++i) step(10);
-    EXPECT_EQ(ui.extras_frame.cg_return_timer, 1.5f);
+    EXPECT_EQ(ui.extras_screen->extras_frame.cg_return_timer, 1.5f);
 }
 
 // A single pass of track 92 fades from 1.5 s before its window's end, track 12 once the
@@ -211,25 +213,25 @@ TEST_F(ExtrasFrame, SinglePassFadesAtItsStopPoint) {
     } cases[] = {{92, 8.5f}, {12, 5.0f}};
     for (const auto& c : cases) {
         open(Screen::Music{});
-        ui.music.loop = false;
-        ui.play_music_track(game, c.track);
+        ui.extras_screen->music.loop = false;
+        ui.extras_screen->play_music_track(ui, game, c.track);
         float started = -1;
         for (int i = 0; i < 200 && started < 0; ++i) {
-            const float before = ui.music.timer;
+            const float before = ui.extras_screen->music.timer;
             step(100);
-            if (ui.extras_frame.end_fade) started = before;
+            if (ui.extras_screen->extras_frame.end_fade) started = before;
         }
         EXPECT_NEAR(started, c.fade_from, 0.101f) << c.track;
         EXPECT_GT(started + 0.1f, c.fade_from) << c.track;
         EXPECT_EQ(music_requested(*game.sound), 0) << c.track;
-        EXPECT_EQ(ui.music.playing, c.track);
+        EXPECT_EQ(ui.extras_screen->music.playing, c.track);
         for (int i = 0; i < 13; ++i) step(100);
-        EXPECT_EQ(ui.music.playing, c.track);
-        EXPECT_LE(ui.music.timer, c.track == 92 ? 10.0f : 5.0f);
+        EXPECT_EQ(ui.extras_screen->music.playing, c.track);
+        EXPECT_LE(ui.extras_screen->music.timer, c.track == 92 ? 10.0f : 5.0f);
         step(150);
-        EXPECT_FALSE(ui.music.playing);
-        EXPECT_EQ(ui.music.timer, 0.0f);
-        EXPECT_FALSE(ui.extras_frame.end_fade);
+        EXPECT_FALSE(ui.extras_screen->music.playing);
+        EXPECT_EQ(ui.extras_screen->music.timer, 0.0f);
+        EXPECT_FALSE(ui.extras_screen->extras_frame.end_fade);
     }
 }
 
@@ -238,29 +240,29 @@ TEST_F(ExtrasFrame, SinglePassFadesAtItsStopPoint) {
 TEST_F(ExtrasFrame, LoopModeWrapsInsideTheWindow) {
     install_windows(game, {{5, 1.0, 1.01}});
     open(Screen::Music{});
-    ui.music.loop = true;
-    ui.play_music_track(game, 5);
+    ui.extras_screen->music.loop = true;
+    ui.extras_screen->play_music_track(ui, game, 5);
     for (int i = 0; i < 40; ++i) {
         step(100);
-        if (ui.music.timer > 1.0f) {
-            EXPECT_LE(ui.music.timer, 1.01f) << i;
-            EXPECT_GE(ui.music.timer, 1.0f) << i;
+        if (ui.extras_screen->music.timer > 1.0f) {
+            EXPECT_LE(ui.extras_screen->music.timer, 1.01f) << i;
+            EXPECT_GE(ui.extras_screen->music.timer, 1.0f) << i;
         }
     }
-    EXPECT_GT(ui.music.timer, 1.0f);
+    EXPECT_GT(ui.extras_screen->music.timer, 1.0f);
     step(3.6e6f);  // an hour in one frame
-    EXPECT_LE(ui.music.timer, 1.01f);
-    EXPECT_GE(ui.music.timer, 0.999f);
-    EXPECT_EQ(ui.music.playing, 5u);
+    EXPECT_LE(ui.extras_screen->music.timer, 1.01f);
+    EXPECT_GE(ui.extras_screen->music.timer, 0.999f);
+    EXPECT_EQ(ui.extras_screen->music.playing, 5u);
 
-    ui.music.loop = false;
-    ui.play_music_track(game, 6);
+    ui.extras_screen->music.loop = false;
+    ui.extras_screen->play_music_track(ui, game, 6);
     step(60'000);
-    EXPECT_FLOAT_EQ(ui.music.timer, 60.0f);
-    EXPECT_FALSE(ui.extras_frame.end_fade);
-    ui.music.paused = true;
+    EXPECT_FLOAT_EQ(ui.extras_screen->music.timer, 60.0f);
+    EXPECT_FALSE(ui.extras_screen->extras_frame.end_fade);
+    ui.extras_screen->music.paused = true;
     step(1000);
-    EXPECT_FLOAT_EQ(ui.music.timer, 60.0f);
+    EXPECT_FLOAT_EQ(ui.extras_screen->music.timer, 60.0f);
 }
 
 // The movie of each row in each language.
@@ -278,7 +280,7 @@ TEST_F(ExtrasFrame, MoviePlaysAndReturns) {
     open(Screen::Movies{});
     ui.run_action(game, *f.env.renderer, UiAction::with_u64(UiAction::PlayMovie, 0));
     ASSERT_TRUE(ui.screen.is<Screen::MoviePlay>());
-    ui.movie_play->resume_music = 4;  // the sample's music
+    ui.extras_screen->movie_play->resume_music = 4;  // the sample's music
     movie_step(400);
     EXPECT_FALSE(game.movie);
     EXPECT_TRUE(game.movie_runs_when_paused);
@@ -286,11 +288,11 @@ TEST_F(ExtrasFrame, MoviePlaysAndReturns) {
     ASSERT_TRUE(game.movie);
     EXPECT_NE(game.movie->path.find("prologue.mp4"), std::string::npos);
     EXPECT_TRUE(game.intro_movie);
-    EXPECT_EQ(ui.movie_play->state, MoviePlayRecord::kPlaying);
+    EXPECT_EQ(ui.extras_screen->movie_play->state, MoviePlayRecord::kPlaying);
 
     // The play time counts while the player shows its pictures.
     movie_step(1000);
-    EXPECT_EQ(ui.movie_play->second_timer, 0.0f);
+    EXPECT_EQ(ui.extras_screen->movie_play->second_timer, 0.0f);
     game.movie->hold_counter = 0;
     // The sample's music 2 is a wave sound: a sound archive whose music 2 and 4 are the
     // sample's stream lets the request reach the sound system, where it is read.
@@ -314,7 +316,7 @@ TEST_F(ExtrasFrame, MoviePlaysAndReturns) {
     EXPECT_TRUE(ui.screen.is<Screen::MoviePlay>());
     movie_step(100);
     EXPECT_TRUE(ui.screen.is<Screen::Movies>());
-    EXPECT_FALSE(ui.movie_play);
+    EXPECT_FALSE(ui.extras_screen->movie_play);
     EXPECT_FALSE(game.movie_runs_when_paused);
     EXPECT_EQ(music_requested(*game.sound), 4);
 }
@@ -334,7 +336,7 @@ TEST_F(ExtrasFrame, MissingOrFailingMovieEndsTheScreen) {
         ASSERT_EQ(w.size(), 1u);
         EXPECT_TRUE(w[0].starts_with("movie op1_vae: ")) << w[0];
     }
-    EXPECT_EQ(ui.movie_play->state, 2);
+    EXPECT_EQ(ui.extras_screen->movie_play->state, 2);
     movie_step(500);
     EXPECT_TRUE(ui.screen.is<Screen::Movies>());
 
@@ -353,7 +355,7 @@ TEST_F(ExtrasFrame, MissingOrFailingMovieEndsTheScreen) {
         EXPECT_EQ(warnings(capture), std::vector<std::string>{"movie-play screen: the stream broke"});
     }
     EXPECT_FALSE(game.movie);
-    EXPECT_EQ(ui.movie_play->state, 2);
+    EXPECT_EQ(ui.extras_screen->movie_play->state, 2);
     movie_step(500);
     EXPECT_TRUE(ui.screen.is<Screen::Movies>());
     EXPECT_FALSE(game.screen_ends_failed_movie);

@@ -10,6 +10,7 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/extras/endings/endings_grid.hpp"
+#include "ui/extras/extras_screen.hpp"
 #include "ui/extras/movies/movie_list.hpp"
 
 namespace ostrel::ui {
@@ -53,8 +54,8 @@ struct NavFixture : UiFixture {
     // A gallery group list of `n` groups whose numbers differ from their positions.
     void gallery_of(size_t n) {
         on(Screen::Gallery{});
-        ui->gallery.shown_groups.clear();
-        for (uint64_t j = 0; j < n; ++j) ui->gallery.shown_groups.push_back(2 * j + 1);
+        ui->extras_screen->gallery.shown_groups.clear();
+        for (uint64_t j = 0; j < n; ++j) ui->extras_screen->gallery.shown_groups.push_back(2 * j + 1);
     }
     void see_endings(std::initializer_list<uint64_t> endings) {
         env.game->ending_bits.clear();
@@ -148,7 +149,7 @@ TEST(ExtrasNavigation, EnteringTheTabColumnRemembersThePageItem) {
     EXPECT_EQ(f.ui->extras_clocks.focus_changed, 3.0f);
 
     // From a tab nothing of the page is remembered.
-    f.ui->enter_extras_tabs(*f.env.game);
+    f.ui->extras_screen->enter_extras_tabs(*f.ui, *f.env.game);
     EXPECT_TRUE(f.ui->endings_focus_action.is_none());
 }
 
@@ -198,7 +199,7 @@ TEST(ExtrasNavigation, AMoveWithNothingFocusedFocusesTheFirstItem) {
     f.press(kDown);
     EXPECT_EQ(f.ui->focus, SavedFocus::at(0));
     // Confirm on an item is the item's own action, not the navigation's.
-    EXPECT_FALSE(f.ui->extras_navigate(*f.env.game, *f.env.renderer, 0, 0, true));
+    EXPECT_FALSE(f.ui->extras_screen->extras_navigate(*f.ui, *f.env.game, *f.env.renderer, 0, 0, true));
 }
 
 TEST(ExtrasNavigation, ScrollingToAnItemKeepsItInsideTheBand) {
@@ -235,34 +236,34 @@ TEST(ExtrasNavigation, ScrollingToAnItemKeepsItInsideTheBand) {
         else
             f.on(Screen::Music{});
         f.ui->extras_ease.target = c.target;
-        f.ui->extras_scroll_value() = c.target;
+        f.ui->extras_screen->extras_scroll_value(*f.ui) = c.target;
         const UiAction item = c.gallery ? cg(2 * c.position + 1) : track(c.position);
-        f.ui->scroll_extras_list_to(*f.env.game, item, c.direction_aware, c.previous, false);
+        f.ui->extras_screen->scroll_extras_list_to(*f.ui, *f.env.game, item, c.direction_aware, c.previous, false);
         EXPECT_EQ(f.ui->extras_ease.target, c.expected);
-        EXPECT_EQ(f.ui->extras_scroll_value(), c.expected);
+        EXPECT_EQ(f.ui->extras_screen->extras_scroll_value(*f.ui), c.expected);
     }
 
     // An eased scroll starts from where the list is; a group not listed scrolls nothing.
     NavFixture f;
     f.gallery_of(60);
-    f.ui->gallery.scroll = 20;
+    f.ui->extras_screen->gallery.scroll = 20;
     f.ui->extras_ease.target = 20;
-    f.ui->scroll_extras_list_to(*f.env.game, cg(2 * 36 + 1), false, 0, true);
+    f.ui->extras_screen->scroll_extras_list_to(*f.ui, *f.env.game, cg(2 * 36 + 1), false, 0, true);
     EXPECT_EQ(f.ui->extras_ease.target, 139.0f);
     EXPECT_EQ(f.ui->extras_ease.start, 20.0f);
-    EXPECT_EQ(f.ui->gallery.scroll, 20.0f);
+    EXPECT_EQ(f.ui->extras_screen->gallery.scroll, 20.0f);
     EXPECT_GT(f.ui->extras_ease.duration_ms, 0.0f);
-    f.ui->scroll_extras_list_to(*f.env.game, cg(2), false, 0, false);
-    EXPECT_EQ(f.ui->gallery.scroll, 20.0f);
+    f.ui->extras_screen->scroll_extras_list_to(*f.ui, *f.env.game, cg(2), false, 0, false);
+    EXPECT_EQ(f.ui->extras_screen->gallery.scroll, 20.0f);
 
     // A gallery move down scrolls with an ease, a move sideways at once.
     f.ui->extras_ease = {};
-    f.ui->gallery.scroll = 0;
+    f.ui->extras_screen->gallery.scroll = 0;
     f.ui->focus = SavedFocus::at(31);
     f.press(kDown);
     EXPECT_EQ(f.ui->focus, SavedFocus::at(37));
     EXPECT_EQ(f.ui->extras_ease.target, 139.0f);
-    EXPECT_EQ(f.ui->gallery.scroll, 0.0f);
+    EXPECT_EQ(f.ui->extras_screen->gallery.scroll, 0.0f);
 }
 
 TEST(ExtrasNavigation, TheMusicListGoesRoundOnAPressAndStopsWhileHeld) {
@@ -284,10 +285,10 @@ TEST(ExtrasNavigation, TheMusicListGoesRoundOnAPressAndStopsWhileHeld) {
         NavFixture f;
         f.on(Screen::Music{});
         f.ui->focus = SavedFocus::at(c.from);
-        f.ui->music.selected_track = c.from;
+        f.ui->extras_screen->music.selected_track = c.from;
         f.press(c.in);
         EXPECT_EQ(f.focused(), track(c.to));
-        EXPECT_EQ(f.ui->music.selected_track, c.to);
+        EXPECT_EQ(f.ui->extras_screen->music.selected_track, c.to);
         EXPECT_EQ(f.ui->endings_focus_action, c.to != c.from ? track(c.to) : UiAction{});
     }
     // The wrap to the last track scrolls the list to its end.
@@ -328,18 +329,18 @@ TEST(ExtrasNavigation, ThePlaybackButtonsFormTwoRowsOverTheVolumeSlider) {
         SCOPED_TRACE(c.name);
         NavFixture f;
         f.on(Screen::Music{});
-        f.ui->music.selected_track = 20;
-        f.ui->music.selected_control = c.from;
+        f.ui->extras_screen->music.selected_track = 20;
+        f.ui->extras_screen->music.selected_control = c.from;
         f.ui->focus = SavedFocus::at(kFirstButton + c.from);
         f.press(c.in);
         EXPECT_EQ(f.focused(), c.to);
         if (c.to.code == UiAction::MusicControl) {
-            EXPECT_EQ(f.ui->music.selected_control, c.to.byte);
+            EXPECT_EQ(f.ui->extras_screen->music.selected_control, c.to.byte);
         } else if (c.to.code == UiAction::MusicTrack) {
-            EXPECT_EQ(f.ui->music.selected_control, 0u);
+            EXPECT_EQ(f.ui->extras_screen->music.selected_control, 0u);
         } else {
             // Up from the slider goes back to the button it was reached from.
-            EXPECT_EQ(f.ui->music.slider_return_control, c.from);
+            EXPECT_EQ(f.ui->extras_screen->music.slider_return_control, c.from);
             f.press(kUp);
             EXPECT_EQ(f.focused(), button(uint8_t(c.from)));
         }
@@ -347,7 +348,7 @@ TEST(ExtrasNavigation, ThePlaybackButtonsFormTwoRowsOverTheVolumeSlider) {
     // Right from a track goes to the selected button and remembers the track.
     NavFixture f;
     f.on(Screen::Music{});
-    f.ui->music.selected_control = 2;
+    f.ui->extras_screen->music.selected_control = 2;
     f.ui->focus = SavedFocus::at(7);
     f.press(kRight);
     EXPECT_EQ(f.focused(), button(2));
@@ -367,8 +368,8 @@ TEST(ExtrasNavigation, TheVolumeSliderStepsByAHundredthInsideItsRange) {
     }
     EXPECT_EQ(f.ui->music_volume, 1.0f);
     // Confirm on the slider is taken and starts no drag.
-    EXPECT_TRUE(f.ui->extras_navigate(*f.env.game, *f.env.renderer, 0, 0, true));
-    EXPECT_FALSE(f.ui->music.slider_drag);
+    EXPECT_TRUE(f.ui->extras_screen->extras_navigate(*f.ui, *f.env.game, *f.env.renderer, 0, 0, true));
+    EXPECT_FALSE(f.ui->extras_screen->music.slider_drag);
     EXPECT_EQ(f.ui->focus, SavedFocus::at(kSlider));
 }
 
@@ -495,7 +496,7 @@ TEST(ExtrasNavigation, TheMusicRoomsAndMovieListsRectangles) {
     EXPECT_EQ(targets[kMusicTabs].action, UiAction::of(UiAction::OpenGallery));
 
     // Scrolled by 100.7 (100 whole units): track 0 is gone above the band, track 1 cut.
-    f.ui->extras_list.scroll = 100.7f;
+    f.ui->extras_screen->extras_list.scroll = 100.7f;
     targets = f.ui->hit_targets(*f.env.game);
     EXPECT_EQ(targets[0].height, 0.0f);
     EXPECT_EQ(rect(targets[1]), (std::vector<float>{438, 109, 860, 25}));

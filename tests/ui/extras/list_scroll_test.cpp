@@ -13,6 +13,7 @@
 #include "ui/core/ui.hpp"
 #include "ui/menu/menu_screen.hpp"
 #include "ui/save_load/save_load_screen.hpp"
+#include "ui/extras/extras_screen.hpp"
 
 namespace ostrel::ui {
 namespace list_scroll_test {
@@ -37,9 +38,9 @@ void steps(UiFixture& f, int n) {
 // A gallery group list of `count` groups, numbered 0..count - 1.
 void gallery_of(UiFixture& f, size_t count) {
     on(f, Screen::Gallery{}, {Screen::Title{}});
-    f.ui->gallery.page.reset();
-    f.ui->gallery.shown_groups.clear();
-    for (size_t i = 0; i < count; ++i) f.ui->gallery.shown_groups.push_back(i);
+    f.ui->extras_screen->gallery.page.reset();
+    f.ui->extras_screen->gallery.shown_groups.clear();
+    for (size_t i = 0; i < count; ++i) f.ui->extras_screen->gallery.shown_groups.push_back(i);
 }
 
 // `used` decoded slots, the higher slot the newer.
@@ -128,19 +129,19 @@ TEST(ListScroll, AFlingMovesTheGalleryOnlyFromThreeLinesAStep) {
         SCOPED_TRACE(c.pushed);
         UiFixture f;
         gallery_of(f, 60);
-        f.ui->gallery.scroll = f.ui->extras_ease.target = 100;
+        f.ui->extras_screen->gallery.scroll = f.ui->extras_ease.target = 100;
         f.ui->list_drag = {1, 300, 300 - c.pushed, 0};
         steps(f, 1);
-        EXPECT_EQ(f.ui->gallery.scroll, c.scroll);
+        EXPECT_EQ(f.ui->extras_screen->gallery.scroll, c.scroll);
         EXPECT_EQ(f.ui->extras_ease.target, c.scroll);
     }
     // Let go, the fling dies away below 3 at once: it moves no more.
     UiFixture f;
     gallery_of(f, 60);
-    f.ui->gallery.scroll = 100;
+    f.ui->extras_screen->gallery.scroll = 100;
     f.ui->list_drag = {0, 300, 300, 2.9f / 0.9f};
     steps(f, 1);
-    EXPECT_EQ(f.ui->gallery.scroll, 100);
+    EXPECT_EQ(f.ui->extras_screen->gallery.scroll, 100);
 }
 
 TEST(ListScroll, AGalleryOfSixRowsDoesNotScrollAndShowsTheStillHelpSet) {
@@ -153,7 +154,7 @@ TEST(ListScroll, AGalleryOfSixRowsDoesNotScrollAndShowsTheStillHelpSet) {
         SCOPED_TRACE(c.groups);
         UiFixture f;
         gallery_of(f, c.groups);
-        EXPECT_EQ(f.ui->extras_scroll_maximum(), c.maximum);
+        EXPECT_EQ(f.ui->extras_screen->extras_scroll_maximum(*f.ui), c.maximum);
         EXPECT_EQ(f.ui->help_set_for_screen(*f.env.game, f.ui->screen), c.help);
         // The wheel pushes it no further than its maximum.
         f.ui->wheel_accum = 32;
@@ -162,7 +163,7 @@ TEST(ListScroll, AGalleryOfSixRowsDoesNotScrollAndShowsTheStillHelpSet) {
             f.ui->step_list_frame(*f.env.game, 16.666666f);
         }
         f.ui->step_list_frame(*f.env.game, 1000);
-        EXPECT_EQ(f.ui->gallery.scroll, c.maximum);
+        EXPECT_EQ(f.ui->extras_screen->gallery.scroll, c.maximum);
     }
 }
 
@@ -171,10 +172,10 @@ TEST(ListScroll, TheEaseRunsByItsCurveAndTheFocusFollowsTheVisibleRows) {
     {
         UiFixture f;
         gallery_of(f, 60);
-        f.ui->gallery.scroll = 100;
-        f.ui->start_extras_scroll(300, true);
+        f.ui->extras_screen->gallery.scroll = 100;
+        f.ui->extras_screen->start_extras_scroll(*f.ui, 300, true);
         f.ui->step_list_frame(*f.env.game, ListEase::kEaseMs / 2);
-        EXPECT_FLOAT_EQ(f.ui->gallery.scroll, 250);
+        EXPECT_FLOAT_EQ(f.ui->extras_screen->gallery.scroll, 250);
     }
     // Eased two rows down, the focus keeps its column on the first visible row.
     {
@@ -182,7 +183,7 @@ TEST(ListScroll, TheEaseRunsByItsCurveAndTheFocusFollowsTheVisibleRows) {
         gallery_of(f, 60);
         f.ui->focus_target(*f.env.game, UiAction::with_u64(UiAction::CgItem, 2));
         ASSERT_TRUE(f.ui->focus.present);
-        f.ui->start_extras_scroll(278, true);
+        f.ui->extras_screen->start_extras_scroll(*f.ui, 278, true);
         f.ui->extras_ease.easing = true;
         log::ScopedCapture capture;
         f.ui->step_list_frame(*f.env.game, ListEase::kEaseMs);
@@ -196,12 +197,12 @@ TEST(ListScroll, TheEaseRunsByItsCurveAndTheFocusFollowsTheVisibleRows) {
     {
         UiFixture f;
         on(f, Screen::Music{}, {Screen::Title{}});
-        f.ui->music.selected_track = 0;
-        f.ui->extras_list.scroll = 0;
-        f.ui->start_extras_scroll(6000, true);
+        f.ui->extras_screen->music.selected_track = 0;
+        f.ui->extras_screen->extras_list.scroll = 0;
+        f.ui->extras_screen->start_extras_scroll(*f.ui, 6000, true);
         f.ui->extras_ease.easing = true;
         f.ui->step_list_frame(*f.env.game, ListEase::kEaseMs);
-        EXPECT_EQ(f.ui->music.selected_track, 94u);
+        EXPECT_EQ(f.ui->extras_screen->music.selected_track, 94u);
     }
 }
 
@@ -280,7 +281,7 @@ TEST(ListScroll, InputDuringAFadeOrNoticeClearsTheWheelAndDrag) {
         EXPECT_EQ(f.ui->wheel_accum, 0);
         EXPECT_EQ(f.ui->wheel_steps, 0);
         EXPECT_EQ(f.ui->list_drag.start, 160);
-        EXPECT_EQ(f.ui->gallery.scroll, 0) << "nothing scrolls";
+        EXPECT_EQ(f.ui->extras_screen->gallery.scroll, 0) << "nothing scrolls";
         EXPECT_FALSE(f.ui->extras_ease.easing);
     }
 }
@@ -288,17 +289,17 @@ TEST(ListScroll, InputDuringAFadeOrNoticeClearsTheWheelAndDrag) {
 TEST(ListScroll, TheViewerPansWithTheWheelAndZoomsWithAPinchInsideItsRange) {
     UiFixture f;
     on(f, Screen::CgView{0, 0}, {Screen::Title{}, Screen::Gallery{}});
-    f.ui->gallery.view_state = GalleryState::kShowing;
-    f.ui->gallery.view_pan = {10, 20};
+    f.ui->extras_screen->gallery.view_state = GalleryState::kShowing;
+    f.ui->extras_screen->gallery.view_pan = {10, 20};
     // A wheel unit stands for a drag of 64: an eighth of it, up or down.
     f.ui->wheel_accum = 1;
     steps(f, 1);
-    EXPECT_EQ(f.ui->gallery.view_pan, (std::array<float, 2>{10, 28}));
+    EXPECT_EQ(f.ui->extras_screen->gallery.view_pan, (std::array<float, 2>{10, 28}));
     f.ui->wheel_accum = -2;
     steps(f, 2);
-    EXPECT_EQ(f.ui->gallery.view_pan, (std::array<float, 2>{10, 12}));
+    EXPECT_EQ(f.ui->extras_screen->gallery.view_pan, (std::array<float, 2>{10, 12}));
     steps(f, 1);
-    EXPECT_EQ(f.ui->gallery.view_pan, (std::array<float, 2>{10, 12})) << "nothing left to move by";
+    EXPECT_EQ(f.ui->extras_screen->gallery.view_pan, (std::array<float, 2>{10, 12})) << "nothing left to move by";
 
     struct Case {
         std::array<float, 2> size;
@@ -316,11 +317,12 @@ TEST(ListScroll, TheViewerPansWithTheWheelAndZoomsWithAPinchInsideItsRange) {
         {{0, 0}, 0.6f, 100, 0.6f},                            // no size yet
     };
     for (const Case& c : cases) {
-        f.ui->gallery_draw.shown_size = c.size;
-        f.ui->gallery.view_zoom = c.zoom;
-        f.ui->gallery.view_pinch = c.pinch;
+        f.ui->extras_screen->gallery_draw.shown_size = c.size;
+        f.ui->extras_screen->gallery.view_zoom = c.zoom;
+        f.ui->extras_screen->gallery.view_pinch = c.pinch;
         steps(f, 1);
-        EXPECT_FLOAT_EQ(f.ui->gallery.view_zoom, c.after) << c.size[0] << " zoom " << c.zoom << " pinch " << c.pinch;
+        EXPECT_FLOAT_EQ(f.ui->extras_screen->gallery.view_zoom,
+                        c.after) << c.size[0] << " zoom " << c.zoom << " pinch " << c.pinch;
     }
 }
 
@@ -431,7 +433,7 @@ TEST(ListScroll, FocusTargetsFindTheirItemOrClearTheFocus) {
     EXPECT_EQ(f.ui->focus.index, count) << "the index at the list's length";
     // A music track is remembered as the room's selected track even before it shows.
     f.ui->focus_target(*f.env.game, UiAction::with_u64(UiAction::MusicTrack, 12));
-    EXPECT_EQ(f.ui->music.selected_track, 12u);
+    EXPECT_EQ(f.ui->extras_screen->music.selected_track, 12u);
 }
 
 TEST(ListScroll, AGalleryRowOpensScrolledToItsItem) {
@@ -454,11 +456,11 @@ TEST(ListScroll, AGalleryRowOpensScrolledToItsItem) {
         UiFixture f;
         gallery_of(f, 60);
         f.ui->extras_ease.easing = true;
-        f.ui->open_gallery_row(*f.env.game, false, 0, c.item, c.hint);
-        EXPECT_EQ(f.ui->gallery.scroll, c.scroll);
+        f.ui->extras_screen->open_gallery_row(*f.ui, *f.env.game, false, 0, c.item, c.hint);
+        EXPECT_EQ(f.ui->extras_screen->gallery.scroll, c.scroll);
         EXPECT_EQ(f.ui->extras_ease.target, c.scroll);
         EXPECT_FALSE(f.ui->extras_ease.easing);
-        EXPECT_EQ(f.ui->gallery.first_row, c.first_row);
+        EXPECT_EQ(f.ui->extras_screen->gallery.first_row, c.first_row);
         if (c.item < 60) {
             EXPECT_EQ(f.ui->hit_target_action(*f.env.game, f.ui->focus.index).value64, c.item);
         }
@@ -537,7 +539,7 @@ TEST(ListScroll, TheScrollBarAndVolumeSliderFollowTheHeldPointer) {
         SCOPED_TRACE(c.pointer_y);
         UiFixture f;
         gallery_of(f, 60);
-        f.ui->gallery.scroll = 100;
+        f.ui->extras_screen->gallery.scroll = 100;
         f.ui->thumb_drag = {1, 224.0f / 447.0f * 1079.0f, 100};
         f.ui->pointer = {1800, c.pointer_y};
         f.ui->pointer_down = true;
@@ -558,16 +560,16 @@ TEST(ListScroll, TheScrollBarAndVolumeSliderFollowTheHeldPointer) {
         SCOPED_TRACE(c.pointer_x);
         UiFixture f;
         on(f, Screen::Music{}, {Screen::Title{}});
-        f.ui->music.slider_drag = true;
-        f.ui->music.drag_x = 1000;
-        f.ui->music.drag_volume = 0.5f;
+        f.ui->extras_screen->music.slider_drag = true;
+        f.ui->extras_screen->music.drag_x = 1000;
+        f.ui->extras_screen->music.drag_volume = 0.5f;
         f.ui->pointer = {c.pointer_x, 900};
         f.ui->pointer_down = true;
         steps(f, 1);
         EXPECT_FLOAT_EQ(f.ui->music_volume, c.volume);
         f.ui->pointer_down = false;
         steps(f, 1);
-        EXPECT_FALSE(f.ui->music.slider_drag);
+        EXPECT_FALSE(f.ui->extras_screen->music.slider_drag);
     }
 }
 

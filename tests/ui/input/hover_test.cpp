@@ -16,6 +16,7 @@
 #include "ui/core/ui.hpp"
 #include "ui/save_load/save_load_screen.hpp"
 #include "ui/model/orvain_ui.hpp"
+#include "ui/extras/extras_screen.hpp"
 
 namespace ostrel::ui {
 namespace hover_test {

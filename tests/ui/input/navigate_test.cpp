@@ -11,6 +11,7 @@
 #include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/flowchart/flowchart_screen.hpp"
+#include "ui/extras/extras_screen.hpp"
 #include "ui/input/navigate.hpp"
 
 namespace ostrel::ui {
@@ -319,7 +320,7 @@ TEST(Navigate, TheCursorSoundComparesThePositionAndTheScreen) {
         {"a focus", [](Ui& u) { u.focus = SavedFocus::at(0); }, true, false},
         {"the extras tab", [](Ui& u) { u.extras_tab = 2; }, true, false},
         {"the flowchart cursor", [](Ui& u) { u.flowchart_screen->flow_cursor = {0, 1}; }, true, false},
-        {"the music room's track", [](Ui& u) { u.music.selected_track = 5; }, true, false},
+        {"the music room's track", [](Ui& u) { u.extras_screen->music.selected_track = 5; }, true, false},
         {"the configuration header", [](Ui& u) { u.config_screen->config_header_focus = 2; }, true, false},
         {"the tab modes", [](Ui& u) { u.extras_tab_mode = true; }, true, false},
         {"another screen", [](Ui& u) { u.screen = Screen::Gallery{}; }, false, true},
@@ -335,7 +336,7 @@ TEST(Navigate, TheCursorSoundComparesThePositionAndTheScreen) {
         ui.focus = {};
         ui.extras_tab = 0;
         ui.flowchart_screen->flow_cursor = {};
-        ui.music.selected_track = 0;
+        ui.extras_screen->music.selected_track = 0;
         ui.config_screen->config_header_focus = 0;
         ui.extras_tab_mode = false;
         const NavSnapshot before = ui.nav_snapshot();

@@ -19,6 +19,7 @@
 #include "ui/core/ui.hpp"
 #include "ui/save_load/save_load_screen.hpp"
 #include "ui/mode/mode_panel.hpp"
+#include "ui/extras/extras_screen.hpp"
 
 namespace ostrel::ui {
 namespace pad_test {
@@ -330,27 +331,27 @@ TEST(PadRouting, EachScreenAndGameStateRoutesItsButtons) {
         {"list: R3 resets the CG viewer's zoom and pan", kFirstTitle,
          [](UiFixture& f) {
              f.ui->push_screen(Screen::CgView{});
-             f.ui->gallery.view_zoom = 2;
-             f.ui->gallery.view_pan = {5, 6};
+             f.ui->extras_screen->gallery.view_zoom = 2;
+             f.ui->extras_screen->gallery.view_pan = {5, 6};
          },
          kPadR3, false, {0}, [](UiFixture& f) {
-             EXPECT_EQ(f.ui->gallery.view_zoom, 0.0f);
-             EXPECT_EQ(f.ui->gallery.view_pan, (std::array<float, 2>{0, 0}));
+             EXPECT_EQ(f.ui->extras_screen->gallery.view_zoom, 0.0f);
+             EXPECT_EQ(f.ui->extras_screen->gallery.view_pan, (std::array<float, 2>{0, 0}));
          }},
         {"list: R3 while input is blocked does nothing", kFirstTitle,
          [](UiFixture& f) {
              f.ui->push_screen(Screen::CgView{});
-             f.ui->gallery.view_zoom = 2;
+             f.ui->extras_screen->gallery.view_zoom = 2;
              f.ui->language_change.state = LanguageChange::kRequested;
          },
-         kPadR3, false, {}, [](UiFixture& f) { EXPECT_EQ(f.ui->gallery.view_zoom, 2.0f); }},
+         kPadR3, false, {}, [](UiFixture& f) { EXPECT_EQ(f.ui->extras_screen->gallery.view_zoom, 2.0f); }},
         {"list: start stops the movie of the movie screen", kFirstTitle,
          [](UiFixture& f) {
              f.ui->push_screen(Screen::MoviePlay{});
-             f.ui->movie_play = MoviePlayRecord{};
-             f.ui->movie_play->state = MoviePlayRecord::kPlaying;
+             f.ui->extras_screen->movie_play = MoviePlayRecord{};
+             f.ui->extras_screen->movie_play->state = MoviePlayRecord::kPlaying;
          },
-         kPadStart, false, {}, [](UiFixture& f) { EXPECT_FALSE(f.ui->movie_play->cancel_allowed); }},
+         kPadStart, false, {}, [](UiFixture& f) { EXPECT_FALSE(f.ui->extras_screen->movie_play->cancel_allowed); }},
         {"list: the stick scrolls the flowchart over a short tween", kFirstTitle,
          [](UiFixture& f) {
              f.ui->push_screen(Screen::Flowchart{});

@@ -16,6 +16,7 @@
 #include "testing/fixtures.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/title/draw_title.hpp"
+#include "ui/title/title_screen.hpp"
 
 namespace ostrel::ui {
 namespace draw_title_test {
@@ -60,7 +61,7 @@ struct TitleDraw : ::testing::Test {
 
     const std::vector<DrawItem>& draw() {
         items.clear();
-        ui().draw_title_screen(game(), *f.env.renderer, items);
+        ui().title_screen->draw_title_screen(ui(), game(), *f.env.renderer, items);
         return items;
     }
     std::string name(const DrawItem& item) const {
@@ -152,7 +153,7 @@ TEST_F(TitleDraw, PressStartBlinksOnceEveryTwoSecondsInsteadOfTheMenu) {
 }
 
 TEST_F(TitleDraw, AStaggeredLogoFadesItsBandsItemsAndParticlesAsPowers) {
-    ui().title_particles.sparkles.push_back({0, 1, 100, 50, 100, 100});  // at its peak
+    ui().title_screen->title_particles.sparkles.push_back({0, 1, 100, 50, 100, 100});  // at its peak
     ui().title.menu_alpha = 0.5f;
     struct Case {
         bool staggered, hidden;
@@ -263,8 +264,9 @@ TEST_F(TitleDraw, TheHighlightedItemGetsAdditiveCopiesOfItsGlow) {
 
 TEST_F(TitleDraw, ParticlesAreClippedQuadsOfTheirAtlasMirroredWhenTurned) {
     // A sparkle of kind 1 (texel 78, 26) and a piece of kind 2 turned half way round.
-    ui().title_particles.sparkles.push_back({1, 1, 100, 50, 100, 100});
-    ui().title_particles.pieces.push_back({2, 1, 300, 100, 0, 0, 1, std::numbers::pi_v<float>, 0, 200, 150});
+    TitleParticleField& particles = ui().title_screen->title_particles;
+    particles.sparkles.push_back({1, 1, 100, 50, 100, 100});
+    particles.pieces.push_back({2, 1, 300, 100, 0, 0, 1, std::numbers::pi_v<float>, 0, 200, 150});
     ui().title.logo_alpha = 0.5f;
     draw();
     const auto quads = of("logoparticle_all");
@@ -353,7 +355,7 @@ TEST_F(TitleDraw, TheExitFadeCoversEverythingInBlack) {
 
 TEST_F(TitleDraw, MissingPartsDrawNothing) {
     ui().part_table = PartSetTable{};
-    ui().title_particles.sparkles.push_back({0, 1, 100, 50, 100, 100});
+    ui().title_screen->title_particles.sparkles.push_back({0, 1, 100, 50, 100, 100});
     ui().focus_highlight = {0, 1, 1};
     draw();
     EXPECT_TRUE(items.empty());

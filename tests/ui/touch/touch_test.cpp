@@ -15,6 +15,7 @@
 #include "ui/core/hit_test.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/model/orvain_ui.hpp"
+#include "ui/extras/extras_screen.hpp"
 
 namespace ostrel::ui {
 namespace touch_test {
@@ -183,10 +184,12 @@ TEST(PointerPress, EachCauseBlocksInput) {
         {"an extras change with the tabs focused",
          [](Ui& u) { u.screen = Screen::Movies{}, u.extras_tab_mode = true, u.change_fade = 0.9f; }, false},
         {"an empty gallery page before 0.5",
-         [](Ui& u) { u.screen = Screen::Gallery{}, u.extras_tab_mode = false, u.gallery.page_clock = 0.49f; }, true},
+         [](Ui& u) { u.screen = Screen::Gallery{}, u.extras_tab_mode = false,
+                    u.extras_screen->gallery.page_clock = 0.49f; }, true},
         {"an empty gallery page at 0.5",
-         [](Ui& u) { u.screen = Screen::Gallery{}, u.extras_tab_mode = false, u.gallery.page_clock = 0.5f; }, false},
-        {"the CG viewer turning", [](Ui& u) { u.gallery.view_state = GalleryState::kChanging; }, true},
+         [](Ui& u) { u.screen = Screen::Gallery{}, u.extras_tab_mode = false,
+                    u.extras_screen->gallery.page_clock = 0.5f; }, false},
+        {"the CG viewer turning", [](Ui& u) { u.extras_screen->gallery.view_state = GalleryState::kChanging; }, true},
         {"a title action pending", [](Ui& u) { u.title_exit_action = UiAction::of(UiAction::OpenExtras); }, true},
         {"a screen change pending", [](Ui& u) { u.pending_change = Screen::Music{}; }, true},
         {"the menu leaving for the flowchart", [](Ui& u) { u.menu_flowchart_request = true; }, true},
@@ -327,11 +330,11 @@ TEST(PointerPress, CgViewSwipesTurnPagesAndClose) {
         SCOPED_TRACE(c.name);
         UiFixture f;
         Ui& ui = *f.ui;
-        ui.gallery.groups = c.groups;
+        ui.extras_screen->gallery.groups = c.groups;
         ui.screen = c.from;
         ui.screen_stack = {Screen::Gallery{}};
-        ui.gallery.view_zoom = 2.0f;
-        ui.gallery.view_pan = {30, -20};
+        ui.extras_screen->gallery.view_zoom = 2.0f;
+        ui.extras_screen->gallery.view_pan = {30, -20};
         press(f, {600, 540});
         log::ScopedCapture capture;
         release(f, {600 + c.swipe[0], 540 + c.swipe[1]});
@@ -340,16 +343,16 @@ TEST(PointerPress, CgViewSwipesTurnPagesAndClose) {
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->group, c.to.group);
         EXPECT_EQ(shown->image, c.to.image);
-        EXPECT_EQ(ui.gallery.view_state, c.state);
+        EXPECT_EQ(ui.extras_screen->gallery.view_state, c.state);
         if (c.state == GalleryState::kChanging) {
-            const GalleryState::LeavingImage& old = ui.gallery.leaving;
+            const GalleryState::LeavingImage& old = ui.extras_screen->gallery.leaving;
             EXPECT_EQ(old.forward, c.swipe[0] < 0);
             EXPECT_EQ(old.group, c.from.group);
             EXPECT_EQ(old.image, c.from.image);
             EXPECT_EQ(old.zoom, 2.0f);
             EXPECT_EQ(old.pan, (std::array<float, 2>{30, -20}));
-            EXPECT_EQ(ui.gallery.view_zoom, 0.0f);
-            EXPECT_EQ(ui.gallery.view_timer, 0.0f);
+            EXPECT_EQ(ui.extras_screen->gallery.view_zoom, 0.0f);
+            EXPECT_EQ(ui.extras_screen->gallery.view_timer, 0.0f);
         }
         // A turning viewer blocks the next swipe.
         if (c.state != GalleryState::kShowing) {

@@ -36,10 +36,11 @@ bool Ui::is_input_blocked() const {
         if (screen_fade < 1.0f) return true;
         if (!extras_tab_mode && change_fade < 1.0f) return true;
         if (screen.is<Screen::Gallery>() && !extras_tab_mode &&
-            gallery_thumbnails_fading(gallery_index_list().size(), gallery.first_row, gallery.page_clock))
+            gallery_thumbnails_fading(gallery_index_list().size(), gallery_state().first_row,
+                                      gallery_state().page_clock))
             return true;
     }
-    if (gallery.view_state != GalleryState::kShowing) return true;
+    if (gallery_state().view_state != GalleryState::kShowing) return true;
     if (!title_exit_action.is_none()) return true;
     if (pending_change) return true;
     if (menu_flowchart_request) return true;

@@ -47,14 +47,15 @@ void Ui::step_drags_and_fling(game::Game& game) {
         thumb_drag.active = 0;
     }
 
-    if (music.slider_drag && pointer_down && screen.is<Screen::Music>()) {
-        const float v = std::clamp(music.drag_volume + (pointer[0] - music.drag_x) / kVolumeSpan, 0.0f, 1.0f);
+    if (music_room().slider_drag && pointer_down && screen.is<Screen::Music>()) {
+        const float v = std::clamp(music_room().drag_volume + (pointer[0] - music_room().drag_x) / kVolumeSpan, 0.0f,
+                                   1.0f);
         if (v != music_volume) {
             music_volume = v;
             game::sound_system(game).set_bgm_volume(float(trunc_sat<int32_t>(v * 100.0f)) / 100.0f, 0.1);
         }
     } else if (!pointer_down) {
-        music.slider_drag = false;
+        music_room().slider_drag = false;
     }
 
     const float v = list_drag.velocity;

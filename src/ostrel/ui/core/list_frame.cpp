@@ -63,7 +63,7 @@ void Ui::keep_focus_in_view(game::Game& game) {
         next = UiAction::with_u64(UiAction::CgItem, items[moved]);
     } else if (screen.is<Screen::Music>()) {
         if (focused && focused->code != UiAction::MusicTrack) return;
-        uint64_t track = focused ? focused->value64 : music.selected_track;
+        uint64_t track = focused ? focused->value64 : music_room().selected_track;
         float y = float(track) * kMusicRowHeight + kMusicFirstRow - scroll;
         while (y < kMusicBandTop && track < kListFrameLastTrack) ++track, y += kMusicRowHeight;
         while (y >= kMusicBandBottom && track > 0) --track, y -= kMusicRowHeight;
@@ -78,7 +78,7 @@ void Ui::step_help_bar(game::Game& game, float seconds) {
     HelpBar& bar = help_bar;
     std::optional<uint64_t> set = help_set_for_screen(game, screen);
     // The viewer opened from the gallery keeps the gallery's bar until it closes.
-    if (screen.is<Screen::CgView>() && gallery.view_state != GalleryState::kClosing && !screen_stack.empty() &&
+    if (screen.is<Screen::CgView>() && gallery_state().view_state != GalleryState::kClosing && !screen_stack.empty() &&
         screen_stack.back().is<Screen::Gallery>())
         set = bar.state == HelpBar::kHidden ? set : std::optional(bar.current);
     const bool extras_below = std::ranges::any_of(screen_stack, [](const Screen& s) { return s.is_extras(); });

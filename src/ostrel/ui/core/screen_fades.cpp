@@ -130,9 +130,9 @@ void Ui::leave_faded_screen(game::Game& game, render::Renderer& renderer) {
             play_sound(game, kScreenFadesSoundRefuse);
         pop_screen();
     } else if (old.is_extras()) {
-        if (music.playing) {
-            music.playing.reset();
-            music.paused = false;
+        if (music_room().playing) {
+            music_room().playing.reset();
+            music_room().paused = false;
             stop_music_scaled(game, kExtrasMusicDivisor, kExtrasSilentFade);
         }
         pop_screen();
@@ -142,10 +142,7 @@ void Ui::leave_faded_screen(game::Game& game, render::Renderer& renderer) {
         if (chart != nullptr && chart->replay) {
             if (screen.is<Screen::Gallery>() || screen.is<Screen::Movies>() || screen.is<Screen::Endings>())
                 game::play_title_bgm(game);
-            if (screen.is<Screen::Gallery>()) {
-                extras_frame.cg_return_timer = 0;
-                gallery.first_row_from_scroll();
-            }
+            if (screen.is<Screen::Gallery>()) gallery_after_replay();
             // The extras screen is current from this frame on: its shown time starts at 0.
             if (screen.is_extras()) extras_clocks.cursor_moved = 0;
         }

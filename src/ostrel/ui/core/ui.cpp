@@ -56,8 +56,8 @@ std::unique_ptr<Ui> Ui::create(game::Game& game, PartSetTable parts) {
 std::unique_ptr<Ui> Ui::create(game::Game& game, PartSetTable parts, savedata::SaveImage image) {
     std::unique_ptr<Ui> ui(new Ui(std::move(image)));
     ui->part_table = std::move(parts);
-    // Each field reads the clock anew, the title's first.
-    ui->title_particles.rng = clock_seeded();
+    // Each field reads the clock anew; the title's particles read it first, when the
+    // title screen's state is made.
     ui->embers.rng = clock_seeded();
     // The save file's settings, volumes and records become the game's before anything
     // plays.

@@ -29,8 +29,6 @@
 #include "ui/model/action.hpp"
 #include "ui/model/actions_state.hpp"
 #include "ui/model/draw_state.hpp"
-#include "ui/model/extras_frame.hpp"
-#include "ui/model/gallery_draw_state.hpp"
 #include "ui/model/list_scroll.hpp"
 #include "ui/model/mode_panel_state.hpp"
 #include "ui/model/screen.hpp"
@@ -49,12 +47,14 @@ struct DrawItem;
 namespace ostrel::ui {
 
 class ConfigScreen;
+class ExtrasScreen;
 class FlowchartScreen;
 class MenuScreen;
 class ModePanel;
 struct NavSnapshot;
 struct OrvainUi;
 class SaveLoadScreen;
+class TitleScreen;
 
 // The decoded slots, one entry per slot of the save file; none where a slot is empty or
 // does not decode.
@@ -204,18 +204,9 @@ public:
     // Carries out a question the player answered with Yes.
     void run_confirm_action(game::Game& game, render::Renderer& renderer, ConfirmAction question);
 
-    // ---- actions' helpers (ui/actions.cpp, ui/extras/music_room/music_room.cpp, ui/extras/extras_entry.cpp)
-    // Starts track t of the music room at the room's volume.
-    void play_music_track(game::Game& game, uint64_t track);
+    // ---- actions' helpers (ui/actions.cpp)
     // Confirms the flowchart cell under the cursor.
     void select_flowchart_node(game::Game& game, render::Renderer& renderer);
-    // Opens an extras screen: pushed from elsewhere, cross-faded from another extras
-    // screen, nothing on itself.
-    void enter_extras_screen(game::Game& game, Screen next);
-    // The current extras screen's list state and focus anew.
-    void reset_extras_screen(game::Game& game);
-    // Focuses the item `endings_focus_action` names; false when the screen has no items.
-    bool focus_remembered_extras_item(game::Game& game);
     // The second title's pages that actions and cancel reach (ui/entry/second_title_calls.cpp).
     void orvain_open_menu(game::Game& game);
     void orvain_title_cancel(game::Game& game, render::Renderer& renderer);
@@ -276,12 +267,26 @@ public:
     // ---- entry points of the screens, each defined in the file named beside it
     // How far the flowchart scrolls, 0 without a chart (ui/flowchart/flowchart_screen.cpp).
     float flowchart_max_scroll() const;
-    // The extras screens' directions and confirm (ui/extras/extras_nav.cpp); false when not handled.
-    bool extras_navigate(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
-    // The gallery's open page: its image indices (ui/extras/gallery/gallery_list.cpp).
-    std::span<const uint64_t> gallery_index_list() const;
-    // The CG viewer's shown image size in pixels; 0 x 0 while unknown (ui/extras/gallery/cg_view.cpp).
+
+    // ---- the extras screens as the core's frame, lists and fades reach them
+    // (ui/extras/extras_entry_points.cpp): the per-frame steps, the current screen's list
+    // state anew, the gallery shown again after a replay, the CG viewer's shown image size
+    // (0 x 0 while unknown), the gallery's open page, the gallery's or music room's scroll,
+    // and the two screens' records.
+    void step_extras_frame(game::Game& game, render::Renderer& renderer, float dt_ms);
+    void step_movie_play(game::Game& game, render::Renderer& renderer, float dt_ms);
+    void reset_extras_screen(game::Game& game);
+    void gallery_after_replay();
     Point2 cg_shown_image_size(const game::Game& game) const;
+    std::span<const uint64_t> gallery_index_list() const;
+    float& extras_scroll_value();
+    float extras_scroll_value() const;
+    float extras_scroll_maximum() const;
+    void start_extras_scroll(float target, bool animate);
+    GalleryState& gallery_state();
+    const GalleryState& gallery_state() const;
+    MusicRoom& music_room();
+    const MusicRoom& music_room() const;
 
     // ---- more entry points of the screens, each defined in the file named beside it
     // Whether the flowchart can be opened from the extras (ui/core/screen_fades.cpp).
@@ -297,12 +302,7 @@ public:
     void step_focus_highlight();
     // The flowchart screen opened at a node, none: its default node (ui/flowchart/flowchart_screen.cpp).
     void open_flowchart(game::Game& game, bool replay, std::optional<int32_t> node);
-    // The extras screens' lists (ui/extras/extras_lists.cpp).
-    void open_gallery_row(game::Game& game, bool category, uint64_t row, uint64_t item, float scroll_hint);
     void focus_target(const game::Game& game, UiAction target);
-    void scroll_extras_list_to(game::Game& game, UiAction target);
-    std::vector<UiAction> extras_item_actions(const game::Game& game) const;
-    void enter_extras_tabs(game::Game& game);
 
 private:
     // ---- the actions' steps (ui/actions.cpp, ui/extras/extras_actions.cpp)
@@ -323,15 +323,6 @@ private:
     void jump_to_backlog_entry(game::Game& game);
     void config_control(game::Game& game, int32_t value, uint64_t control);
     void delete_slot(game::Game& game, uint64_t slot);
-    // Codes 13 to 22: the gallery, music room, movies and endings.
-    void run_extras_action(game::Game& game, render::Renderer& renderer, UiAction action);
-    void open_gallery(game::Game& game, render::Renderer& renderer);
-    void cg_item(game::Game& game, uint64_t group);
-    void open_music_room(game::Game& game);
-    void music_track(game::Game& game, uint64_t track);
-    void music_control(game::Game& game, uint8_t button);
-    void stop_music_room_track(game::Game& game);
-    void play_movie_row(game::Game& game, uint64_t row);
     // ---- the update's steps (ui/core/update.cpp, ui/core/screen_fades.cpp, ui/title/intro.cpp,
     // ui/core/language_change.cpp, ui/save_load/completions.cpp)
     void game_requests(game::Game& game, render::Renderer& renderer);
@@ -447,8 +438,7 @@ public:
     // A '^'-separated message centred on the canvas from `top`, `gap` more between lines.
     void draw_dialog_message_text(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
                                   std::string_view text, float top, float gap);
-    // ---- intro and confirmation (ui/title/draw_intro_confirm.cpp)
-    void draw_intro_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+    // ---- confirmation (ui/title/draw_intro_confirm.cpp)
     void draw_confirm_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
     // The quick slot's picture under the quick-load question.
     void draw_quick_slot_preview(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
@@ -460,36 +450,10 @@ public:
     void draw_extras_tabs(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
                           size_t visible_rows, size_t row_count, bool focused, uint64_t focus_index,
                           uint64_t current_tab, size_t start);
-    // ---- title screen (ui/title/draw_title.cpp)
-    void draw_title_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
     // ---- the list screens' scroll bar (ui/core/draw_scroll_bar.cpp)
     // The list screens' scroll bar, its slider `fraction` of `travel` pixels down from
     // the top (the fraction clamped to 0..1; not a number reads as 0).
     void draw_list_scroll_bar(std::vector<render::DrawItem>& items, float fraction, float travel) const;
-    // ---- gallery and CG view drawing (ui/extras/gallery/draw_gallery.cpp)
-    void draw_gallery_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    void draw_cg_view_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    // The thumbnails of a page (no group: the group list) scrolled by `scroll`, each at
-    // the alpha `alpha` gives it; the focused cell's cursor at `limit`, and its flash at
-    // `flash` x `limit` when enabled.
-    void draw_cg_thumbnails(const game::Game& game, std::vector<render::DrawItem>& items,
-                            std::optional<uint64_t> group, bool focused, uint64_t focus_cell, float scroll,
-                            float flash, float limit, bool flash_enabled, const void* data, CellAlphaFn alpha) const;
-    // The cells of a page: the rows that show anything, or the group's picture positions.
-    std::span<const uint64_t> gallery_index_list(std::optional<uint64_t> group) const;
-    // The target the CG view's change draws the old picture into, made anew when the
-    // render scale changed its size.
-    const render::RenderTarget& cg_capture_target(render::Renderer& renderer);
-    // ---- music room, movies and endings drawing (ui/extras/draw_music_movies.cpp)
-    // The music room; false when no UI font loads, and then the rest of the frame (the
-    // layers above every screen too) is skipped.
-    bool draw_music_room(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    void draw_movies_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    // The movie's cover fading in and out over the screen below, then the movie itself.
-    void draw_movie_play(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    // The screen under the movie-play screen, as the screen below is drawn.
-    void draw_movie_play_under(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    void draw_endings_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
     // ---- hover hints (ui/core/hover_hint.cpp)
     // The hint of the item under the pointer, if it has one.
     HoverHint hover_hint() const;
@@ -500,19 +464,10 @@ public:
     std::optional<uint64_t> help_set_for_screen(const game::Game& game, const Screen& shown) const;
     // List easing, scroll-into-view, the control-help bar and the hover record, once a frame.
     void step_list_frame(game::Game& game, float dt_ms);
-    // ---- extras screens per frame (ui/extras/extras_frame.cpp)
-    // The tab record, the CG view, the music room's clock.
-    void step_extras_frame(game::Game& game, render::Renderer& renderer, float dt_ms);
-    // The movie-play screen.
-    void step_movie_play(game::Game& game, render::Renderer& renderer, float dt_ms);
 
-    // ---- title screen drawing's steps and lists (ui/title/draw_title.cpp, ui/ui_items.cpp)
+    // ---- title screen's menu list (ui/ui_items.cpp)
     // The title menu into `out` (emptied first), so the drawing allocates nothing.
     void title_menu_items(std::vector<TitleMenuItem>& out) const;
-    // The logo's particles at `opacity`, clipped above the logo's lower edge.
-    void draw_title_particles(std::vector<render::DrawItem>& items, float opacity);
-    // The box and line that tell every ending has been seen.
-    void draw_title_notice(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
     // ---- drawing frame: the screen underneath (ui/draw_frame.cpp)
     // The screen under the current one (the stack's top) drawn whole as the overlay draws
     // it, without its fade and its common layers; the stack is left as it was.
@@ -535,17 +490,8 @@ public:
     // The tab the extras tab column shows focused: the focused row's tab, else `current_tab`.
     uint64_t focused_extras_tab(const game::Game& game, size_t row_count, bool focused, uint64_t focus_index,
                                 uint64_t current_tab);
-    // ---- lists: scrolling, focus and the help bar (ui/extras/list_scroll.cpp, ui/core/ui_step.cpp,
-    // ui/core/list_frame.cpp, ui/extras/extras_lists.cpp, ui/save_load/slot_focus.cpp)
-    // The gallery's or the music room's scroll value (by the current screen; the music
-    // room's outside the gallery).
-    float& extras_scroll_value();
-    float extras_scroll_value() const;
-    // How far the gallery (by its rows) or the music room scrolls; 0 elsewhere.
-    float extras_scroll_maximum() const;
-    // Moves the gallery's or music room's scroll to `target` (not clamped here): eased
-    // over 166.66667 ms, or at once. Clears the easing flag, so the focus stays put.
-    void start_extras_scroll(float target, bool animate);
+    // ---- lists: scrolling, focus and the help bar (ui/core/ui_step.cpp, ui/core/list_frame.cpp,
+    // ui/save_load/slot_focus.cpp)
     // The flowchart's scroll target follows a fling.
     void flowchart_follow_scroll(game::Game& game);
 
@@ -561,36 +507,10 @@ private:
 
 public:
 
-    // ======== extras navigation (ui/extras/extras_nav.cpp, ui/extras/extras_item_moves.cpp)
-    // Moves the gallery's or the music list's scroll (`item`: a CG item or a music track)
-    // so that the item lies inside the list's visible band. Direction-aware, it scrolls
-    // only past `previous` (the row or track the focus left), so a step back inside the
-    // band leaves the list still. Animated, the list eases there.
-    void scroll_extras_list_to(game::Game& game, UiAction item, bool direction_aware, uint64_t previous,
-                               bool animate);
 
 private:
-    // The tab column's directions and confirm.
-    void extras_tab_input(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
-    // A direction over the page's items, from the focused one (none when no item is).
-    void extras_item_move(game::Game& game, UiAction focused, int32_t dy, int32_t dx);
-    void move_gallery_focus(game::Game& game, const std::vector<UiAction>& items, UiAction focused, int32_t dy,
-                            int32_t dx);
-    void move_music_focus(game::Game& game, UiAction focused, int32_t dy, int32_t dx);
-    // The focus on an item, remembered as the page item to come back to.
-    void focus_extras_item(const game::Game& game, UiAction item);
-    // The music room's and the movie list's hit rectangles: tracks, playback buttons and
-    // volume slider; the listed movies; then the tab column.
-    void append_music_targets(std::vector<HitTarget>& targets) const;
-    void append_movies_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
 
 public:
-    // ---- extras screens per frame: the steps (ui/extras/extras_frame.cpp)
-    // The focused rectangle's kind; none without a focus.
-    std::optional<uint8_t> focused_kind(const game::Game& game);
-    void step_extras_tab_record(game::Game& game);
-    void step_cg_view(game::Game& game, float seconds);
-    void step_music_clock(game::Game& game, float seconds);
     // ---- the hover hint's panel (ui/core/hover_hint.cpp)
     // The panel of the current hint, when the hover record has settled on it, the screen
     // has faded in, input is taken and no notice shows; drawn above the screen.
@@ -623,15 +543,15 @@ public:
     // The hover's hit list, kept so pointer moves allocate nothing.
     mutable std::vector<HitTarget> hover_targets;
 
-    // ======== the screens' own state
+    // ======== the screens' own state, made by the owner (ui/screens.cpp)
     std::unique_ptr<ConfigScreen> config_screen;
+    std::unique_ptr<ExtrasScreen> extras_screen;
     std::unique_ptr<FlowchartScreen> flowchart_screen;
     std::unique_ptr<MenuScreen> menu_screen;
     std::unique_ptr<ModePanel> mode_panel;
     std::unique_ptr<OrvainUi> orvain;  // the second title's screens
     std::unique_ptr<SaveLoadScreen> save_load_screen;
-    friend class FlowchartScreen;
-    friend class ModePanel;
+    std::unique_ptr<TitleScreen> title_screen;
 
     // ======== parts and fonts
     PartSetTable part_table;
@@ -677,7 +597,6 @@ public:
     uint8_t intro_state = kNoIntro;
     int32_t intro_timer = 0;
     bool prologue_pending = false;  // the prologue has not been played on this save
-    TitleParticleField title_particles;
     EmberField embers;
     float music_volume = kMusicRoomVolume;
 
@@ -695,10 +614,6 @@ public:
     bool window_hidden = false;  // the player hid the message window
 
     // ======== actions' state
-    MusicRoom music;
-    GalleryState gallery;
-    std::optional<MoviePlayRecord> movie_play;
-    ExtrasListState extras_list;
     bool extras_tab_mode = false;       // the extras tab column holds the focus
     bool extras_remember_item = false;  // entering the extras focuses `endings_focus_action`
     ReplayRequest replay_request;       // started by the update when `flow_replay_state` is 1
@@ -743,9 +658,6 @@ public:
     ExtrasClocks extras_clocks;
     text::TextDrawScratch text_scratch;
 
-    // ======== title screen drawing: its per-frame lists, kept so a frame allocates nothing
-    std::vector<fx::ParticleQuad> title_quads;
-    std::vector<TitleMenuItem> title_items;
     // ======== drawing frame's caches (ui/draw_frame.cpp)
     // The control-help label rectangles (x0, y0, x1, y1) and the language they were read for.
     std::vector<std::array<uint16_t, 4>> help_label_rects;
@@ -761,30 +673,22 @@ public:
     ListEase extras_ease;  // the gallery's and music room's scroll target and ease
     float wheel_steps = 0;        // wheel units towards the next backlog row or flowchart jump
     float press_glow = 0;         // the save/load preview's flash, 1 when the focus changes
-    // ======== extras screens per frame (ui/model/extras_frame.hpp)
-    ExtrasFrameState extras_frame;
-    std::vector<HitTarget> extras_targets;  // the focused kind's items, kept between frames
     // ======== hover hints (ui/core/hover_hint.cpp)
     HoverPanelWidth hover_panel_width;
-    // ======== music room drawing (ui/extras/draw_music_movies.cpp)
-    // The background's parallax offset: it follows the list's scroll near both ends only.
-    float music_background_offset = 0;
-    // A track title or credit line as drawn, kept so a frame allocates nothing.
-    std::string music_line;
 
     // ======== update's state
     UpdateState update_state;
-    // ======== gallery and CG view drawing (ui/extras/gallery/draw_gallery.cpp)
-    GalleryDrawState gallery_draw;
 
 private:
-    // The hit rectangles of the save and load, configuration and endings screens.
-    void append_endings_targets(const game::Game& game, std::vector<HitTarget>& targets) const;
-
     // The title's new-game entry stands for continue when the newest slot loads, else
     // for load when any manual slot is used.
     UiAction resolve_default_title_action(UiAction action) const;
 
+    // The screens' own state reaches the core's private steps.
+    friend class ExtrasScreen;
+    friend class FlowchartScreen;
+    friend class ModePanel;
+    friend class TitleScreen;
     explicit Ui(savedata::SaveImage image);
     // The press and release of one button as a host request sends it, leaving it not held.
     void tap_button(game::Game& game, render::Renderer& renderer, uint32_t button);
@@ -822,9 +726,6 @@ private:
     void navigate_items(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
     // The tab column gives the focus back to the page under it.
     void leave_menu_tabs();
-    // ======== gallery (ui/extras/gallery/gallery_list.cpp)
-    // The gallery's hit rectangles: the open page's cells, then the tab column.
-    void append_gallery_targets(std::vector<HitTarget>& targets) const;
 };
 
 // Whether the prologue has yet to be played: the game's first flag set lacks bit 485.

@@ -167,14 +167,15 @@ void Ui::step_wheel(game::Game& game, int32_t drag_delta) {
     } else if (screen.is<Screen::CgView>()) {
         // The step knows only a vertical drag (or the wheel standing for one): the
         // picture follows it by an eighth.
-        gallery.view_pan[1] += float(d) / kCgPanDivisor;
+        gallery_state().view_pan[1] += float(d) / kCgPanDivisor;
         const Point2 size = cg_shown_image_size(game);
-        if (std::abs(gallery.view_pinch) > kPinchDeadZone && size[0] > 0 && size[1] > 0) {
+        if (std::abs(gallery_state().view_pinch) > kPinchDeadZone && size[0] > 0 && size[1] > 0) {
             // Between the fit scale and the larger of it and the native size.
             const float fit = std::min(kUiStepCanvasW / size[0], kUiStepCanvasH / size[1]);
-            const float from = gallery.view_zoom > 0 ? gallery.view_zoom : fit;
-            gallery.view_zoom =
-                std::min(std::max(fit, 1.0f), std::max(fit, from + float(gallery.view_pinch) * kPinchZoomScale));
+            const float from = gallery_state().view_zoom > 0 ? gallery_state().view_zoom : fit;
+            gallery_state().view_zoom =
+                std::min(std::max(fit, 1.0f), std::max(fit,
+                                                       from + float(gallery_state().view_pinch) * kPinchZoomScale));
         }
     }
 }

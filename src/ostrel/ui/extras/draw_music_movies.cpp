@@ -17,6 +17,7 @@
 #include "ui/draw/draw_items.hpp"
 #include "ui/draw/draw_quad.hpp"
 #include "ui/extras/endings/endings.hpp"
+#include "ui/extras/extras_screen.hpp"
 #include "ui/extras/music_room/music_table.hpp"
 
 namespace ostrel::ui {
@@ -93,14 +94,14 @@ constexpr float kGridButtonSize = 88, kGridButtonFocusedX = 104, kGridButtonNorm
 // The focused item's action; none without a focus or past the screen's items.
 std::optional<UiAction> focused_action(Ui& ui, const game::Game& game) {
     if (!ui.focus.present) return std::nullopt;
-    ui.hit_targets(game, ui.extras_targets);
-    if (ui.focus.index >= ui.extras_targets.size()) return std::nullopt;
-    return ui.extras_targets[ui.focus.index].action;
+    ui.hit_targets(game, ui.extras_screen->extras_targets);
+    if (ui.focus.index >= ui.extras_screen->extras_targets.size()) return std::nullopt;
+    return ui.extras_screen->extras_targets[ui.focus.index].action;
 }
 
 // The system message naming track `t`: its title once heard, else the "not heard" one.
 uint64_t track_title_message(const Ui& ui, uint64_t t) {
-    const bool heard = t < ui.music.available.size() && ui.music.available[t] != 0;
+    const bool heard = t < ui.extras_screen->music.available.size() && ui.extras_screen->music.available[t] != 0;
     return heard ? uint64_t(music_tracks()[t].message) : kUnheardTitleMessage;
 }
 
@@ -156,9 +157,10 @@ void draw_credits(Ui& ui, game::Game& game, text::FontSet& font, render::Rendere
     bool first = true;
     for (size_t p = 0; p < kMusicCreditLines; ++p) {
         if (credits[p] < 0) continue;
-        ui.music_line.assign(ui.system_message(game, kCreditLabelMessage + p));
-        ui.music_line.append(ui.system_message(game, uint64_t(credits[p])));  // empty past the messages
-        lines = draw_lines_centred_on(ui, font, renderer, items, ui.music_line, kCreditSize, kCreditsX, y, step,
+        ui.extras_screen->music_line.assign(ui.system_message(game, kCreditLabelMessage + p));
+        ui.extras_screen->music_line.append(ui.system_message(game, uint64_t(credits[p])));  // empty past the messages
+        lines = draw_lines_centred_on(ui, font, renderer, items, ui.extras_screen->music_line, kCreditSize, kCreditsX,
+                                      y, step,
                                       english);
         y += float(lines - 1) * step + kCreditBlockGap;
         if (english) y += first ? kEnglishFirstCreditGap : kEnglishLaterCreditGap;
@@ -175,23 +177,24 @@ std::string_view format_fixed(std::array<char, N>& buffer, fmt::format_string<Ar
 
 }  // namespace
 
-bool Ui::draw_music_room(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    const float s = extras_scroll_value();
+bool ExtrasScreen::draw_music_room(Ui& ui, game::Game& game, render::Renderer& renderer,
+                                   std::vector<render::DrawItem>& items) {
+    const float s = extras_scroll_value(ui);
     const int32_t whole = trunc_sat<int32_t>(s);
     if (whole <= kParallaxTopEnd)
         music_background_offset = float(-whole);
     else if (whole > kParallaxBottomStart)
         music_background_offset = float(kParallaxBottomShift - whole);
 
-    const size_t start = draw_extras_frame(game, renderer, items, "music_title");
-    text::FontSet* font = ui_font(game);
+    const size_t start = ui.draw_extras_frame(game, renderer, items, "music_title");
+    text::FontSet* font = ui.ui_font(game);
     if (font == nullptr) return false;
     const bool english = game::english_text(game);
-    const std::optional<UiAction> focused = focused_action(*this, game);
+    const std::optional<UiAction> focused = focused_action(ui, game);
     const size_t row_count = extras_targets.size();
 
     const size_t band_start = items.size();
-    draw_part_at(items, "music_soundbg", {}, kSoundBgX, music_background_offset + kSoundBgY);
+    ui.draw_part_at(items, "music_soundbg", {}, kSoundBgX, music_background_offset + kSoundBgY);
     // The list's own track is lit while the focus is on the list (or nowhere).
     const bool list_focus = !focused || focused->code == UiAction::MusicTrack;
     const float title_drop = kTrackTitleDrop + (english ? kDrawMusicMoviesEnglishTextScale : 1.0f) * text_scale() *
@@ -199,20 +202,20 @@ bool Ui::draw_music_room(game::Game& game, render::Renderer& renderer, std::vect
     for (uint64_t i = 0; i < kMusicTracks; ++i) {
         const float y = kTrackTop + kDrawMusicMoviesTrackStep * float(i) - s;
         if (y > kDrawMusicMoviesBandBottom || y + kTrackHeight < kDrawMusicMoviesBandTop) continue;
-        draw_part_at(items, "music_bgline", {}, kTrackLineX, y);
-        const std::string_view title = title_text(*this, game, track_title_message(*this, i));
+        ui.draw_part_at(items, "music_bgline", {}, kTrackLineX, y);
+        const std::string_view title = title_text(ui, game, track_title_message(ui, i));
         music_line.clear();
         for (const char c : title)
             if (c != kLineBreak) music_line.push_back(c);
         const float alpha = list_focus && i == music.selected_track ? 1.0f : kDimmedTitleAlpha;
         text::draw_text(*font, renderer, items, music_line, kTrackTitleSize, 0.0f, kTrackTitleX, y + title_drop,
-                        {1, 1, 1, alpha}, false, 0, english, text_scratch);
+                        {1, 1, 1, alpha}, false, 0, english, ui.text_scratch);
     }
     clip_items(items, band_start, kDrawMusicMoviesBandTop, kDrawMusicMoviesBandBottom);
-    draw_list_scroll_bar(items, s / kScrollTravel, kDrawMusicMoviesSliderTravel);
+    ui.draw_list_scroll_bar(items, s / kScrollTravel, kDrawMusicMoviesSliderTravel);
 
-    draw_part_at(items, "music_btnbg", {}, 1368, 104);
-    if (music.playing) draw_credits(*this, game, *font, renderer, items, *music.playing);
+    ui.draw_part_at(items, "music_btnbg", {}, 1368, 104);
+    if (music.playing) draw_credits(ui, game, *font, renderer, items, *music.playing);
 
     const std::array<bool, 6> active{music.playing && !music.paused, music.paused, false, music.loop, false, false};
     const std::optional<uint8_t> focused_button =
@@ -220,14 +223,15 @@ bool Ui::draw_music_room(game::Game& game, render::Renderer& renderer, std::vect
     for (uint8_t b = 0; b < kButtonPlaces.size(); ++b) {
         const bool lit = focused_button == b && !(b <= kPauseButton && active[b]);
         const float sy = active[b] ? kButtonActiveY : lit ? kButtonFocusedY : kButtonNormalY;
-        draw_part(items, "music_controlbtn", kButtonPlaces[b][0], kButtonPlaces[b][1], kButtonW, kButtonH,
+        ui.draw_part(items, "music_controlbtn", kButtonPlaces[b][0], kButtonPlaces[b][1], kButtonW, kButtonH,
                   {true, 8 + kButtonStepX * b, sy, kButtonW, kButtonH});
     }
-    const float now = extras_clocks.now;
+    const float now = ui.extras_clocks.now;
     if (const MusicRoom::ButtonPress& press = music.press; press.flag && press.button < kButtonPlaces.size()) {
         const float t = kFlashRate * (now - press.time);
         if (t < 1.0f)
-            draw_part_faded(items, "music_controlbtn", kButtonPlaces[press.button][0], kButtonPlaces[press.button][1],
+            ui.draw_part_faded(items, "music_controlbtn", kButtonPlaces[press.button][0],
+                               kButtonPlaces[press.button][1],
                             kButtonW, kButtonH, {true, 8 + kButtonStepX * press.button, kButtonFocusedY, kButtonW,
                                                  kButtonH},
                             1.0f - t * t, BlendMode::Alpha);
@@ -237,54 +241,58 @@ bool Ui::draw_music_room(game::Game& game, render::Renderer& renderer, std::vect
     const int32_t seconds = trunc_sat<int32_t>(position);
     std::array<char, 16> buffer{};
     text::draw_text(*font, renderer, items, format_fixed(buffer, "{:>2}:{:02}", seconds / 60, seconds % 60),
-                    kDigitSize, 0.0f, kTimeX, kTimeY, {1, 1, 1, 1}, false, 0, english, text_scratch);
-    text::draw_text(*font, renderer, items, format_fixed(buffer, "{:>3}", trunc_sat<int32_t>(music_volume * 100.0f)),
-                    kDigitSize, 0.0f, kVolumeX, kVolumeY, {1, 1, 1, 1}, false, 0, english, text_scratch);
+                    kDigitSize, 0.0f, kTimeX, kTimeY, {1, 1, 1, 1}, false, 0, english, ui.text_scratch);
+    text::draw_text(*font, renderer, items, format_fixed(buffer, "{:>3}", trunc_sat<int32_t>(ui.music_volume * 100.0f)),
+                    kDigitSize, 0.0f, kVolumeX, kVolumeY, {1, 1, 1, 1}, false, 0, english, ui.text_scratch);
 
     float length = 0;
     const auto& lengths = game::asset_store(game).title_tables.music_lengths;
     if (music.playing && lengths && *music.playing < lengths->size())
         length = float((*lengths)[*music.playing]) / kMusicSampleRate;
     const float played = length > 0.0f ? std::min(position / length, 1.0f) : 0.0f;
-    draw_part_at(items, "music_slider", {}, kBarX, kPositionBarY);
-    draw_part(items, "music_soundbtn", kKnobX + kKnobTravel * played, kPositionKnobY, kKnobSize, kKnobSize,
+    ui.draw_part_at(items, "music_slider", {}, kBarX, kPositionBarY);
+    ui.draw_part(items, "music_soundbtn", kKnobX + kKnobTravel * played, kPositionKnobY, kKnobSize, kKnobSize,
               {true, kKnobNormalX, kKnobY, kKnobSize, kKnobSize});
-    const float volume_x = kKnobX + kKnobTravel * music_volume;
+    const float volume_x = kKnobX + kKnobTravel * ui.music_volume;
     // The knob lights while the focused slider is being dragged.
     const bool on_volume = focused && focused->code == UiAction::MusicVolumeDrag && music.slider_drag;
-    draw_part_at(items, "music_slider", {}, kBarX, kVolumeBarY);
-    draw_part(items, "music_soundbtn", volume_x, kVolumeKnobY, kKnobSize, kKnobSize,
+    ui.draw_part_at(items, "music_slider", {}, kBarX, kVolumeBarY);
+    ui.draw_part(items, "music_soundbtn", volume_x, kVolumeKnobY, kKnobSize, kKnobSize,
               {true, on_volume ? kKnobFocusedX : kKnobNormalX, kKnobY, kKnobSize, kKnobSize});
     if (const auto pressed = music.knob_press_time) {
         const float t = kFlashRate * (now - *pressed);
         if (t >= 0.0f && t < 1.0f)
-            draw_part_faded(items, "music_soundbtn", volume_x, kVolumeKnobY, kKnobSize, kKnobSize,
+            ui.draw_part_faded(items, "music_soundbtn", volume_x, kVolumeKnobY, kKnobSize, kKnobSize,
                             {true, kKnobGlowX, kKnobY, kKnobSize, kKnobSize}, 1.0f - t * t, BlendMode::Add);
     }
 
-    draw_extras_tabs(game, renderer, items, 0, row_count, focus.present, focus.index, kMusicTab, start);
+    ui.draw_extras_tabs(game, renderer, items, 0, row_count, ui.focus.present, ui.focus.index, kMusicTab, start);
     return true;
 }
 
-void Ui::draw_movies_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    const size_t start = draw_extras_frame(game, renderer, items, "movie_title");
-    hit_targets(game, extras_targets);
+void ExtrasScreen::draw_movies_screen(Ui& ui, game::Game& game, render::Renderer& renderer,
+                                      std::vector<render::DrawItem>& items) {
+    const size_t start = ui.draw_extras_frame(game, renderer, items, "movie_title");
+    ui.hit_targets(game, extras_targets);
     for (size_t i = 0; i < extras_targets.size(); ++i) {
         const HitTarget& t = extras_targets[i];
         if (t.action.code != UiAction::PlayMovie) continue;
         OSTREL_CHECK(t.action.value64 < kMovieRowSourceY.size(), "movie row {}", t.action.value64);
-        const float sx = focus.present && focus.index == i ? kMovieFocusedX : kMovieNormalX;
-        draw_part(items, "movie_cur", t.x, t.y, t.width, t.height,
+        const float sx = ui.focus.present && ui.focus.index == i ? kMovieFocusedX : kMovieNormalX;
+        ui.draw_part(items, "movie_cur", t.x, t.y, t.width, t.height,
                   {true, sx, kMovieRowSourceY[t.action.value64], kMovieCellW, kMovieCellH});
     }
-    draw_extras_tabs(game, renderer, items, 0, extras_targets.size(), focus.present, focus.index, kMoviesTab, start);
+    ui.draw_extras_tabs(game, renderer, items, 0, extras_targets.size(), ui.focus.present, ui.focus.index, kMoviesTab,
+                        start);
 }
 
-void Ui::draw_movie_play_under(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    draw_screen_below(game, renderer, items);
+void ExtrasScreen::draw_movie_play_under(Ui& ui, game::Game& game, render::Renderer& renderer,
+                                         std::vector<render::DrawItem>& items) {
+    ui.draw_screen_below(game, renderer, items);
 }
 
-void Ui::draw_movie_play(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
+void ExtrasScreen::draw_movie_play(Ui& ui, game::Game& game, render::Renderer& renderer,
+                                   std::vector<render::DrawItem>& items) {
     if (!movie_play) return;
     const MoviePlayRecord& play = *movie_play;
     const float c = play.white ? 1.0f : 0.0f;
@@ -298,26 +306,27 @@ void Ui::draw_movie_play(game::Game& game, render::Renderer& renderer, std::vect
     // The cover eases in over the screen below before the movie, and out after it.
     const float e = std::clamp(2.0f * play.timer, 0.0f, 1.0f);
     const float cover = play.state == kMovieLeadIn ? (2.0f - e) * e : (1.0f - e) * (1.0f - e);
-    if (cover < 1.0f) draw_movie_play_under(game, renderer, items);
+    if (cover < 1.0f) draw_movie_play_under(ui, game, renderer, items);
     append_texture_quad(items, renderer.white(), 0, 0, kDrawMusicMoviesCanvasW, kDrawMusicMoviesCanvasH, {c, c, c, cover});
 }
 
-void Ui::draw_endings_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    const size_t start = draw_extras_frame(game, renderer, items, "ending_title");
-    const std::optional<UiAction> focused = focused_action(*this, game);
+void ExtrasScreen::draw_endings_screen(Ui& ui, game::Game& game, render::Renderer& renderer,
+                                       std::vector<render::DrawItem>& items) {
+    const size_t start = ui.draw_extras_frame(game, renderer, items, "ending_title");
+    const std::optional<UiAction> focused = focused_action(ui, game);
     const size_t row_count = extras_targets.size();
     const auto is_focused = [&](uint64_t n) {
         return focused && focused->code == UiAction::Ending && focused->value64 == n;
     };
     if (all_endings_seen(game))
-        draw_part(items, "ending_btn", kAllEndingsX, kAllEndingsY, kEndingButtonSize, kEndingButtonSize,
+        ui.draw_part(items, "ending_btn", kAllEndingsX, kAllEndingsY, kEndingButtonSize, kEndingButtonSize,
                   {true, is_focused(kEndings) ? kEndingButtonFocusedX : kEndingButtonNormalX, 8, kEndingButtonSize,
                    kEndingButtonSize});
     for (uint64_t n = 0; n < kMainEndings; ++n) {
         const bool seen = ending_seen(game, n);
-        draw_part_at(items, seen ? kMainEndingIcons[n] : kUnseenIcon, {}, kIconX + kMainStepX * float(n), kIconY);
+        ui.draw_part_at(items, seen ? kMainEndingIcons[n] : kUnseenIcon, {}, kIconX + kMainStepX * float(n), kIconY);
         if (seen)
-            draw_part(items, "ending_btn", kMainButtonX + kMainStepX * float(n), kMainButtonY, kEndingButtonSize,
+            ui.draw_part(items, "ending_btn", kMainButtonX + kMainStepX * float(n), kMainButtonY, kEndingButtonSize,
                       kEndingButtonSize,
                       {true, is_focused(n) ? kEndingButtonFocusedX : kEndingButtonNormalX, 8, kEndingButtonSize,
                        kEndingButtonSize});
@@ -326,15 +335,15 @@ void Ui::draw_endings_screen(game::Game& game, render::Renderer& renderer, std::
         const bool seen = ending_seen(game, n);
         const float c = float((n - kMainEndings) % kGridColumns), r = float((n - kMainEndings) / kGridColumns);
         const float x = kGridX + kGridStepX * c, y = kGridY + kGridStepY * r;
-        draw_part(items, "ending_badend", x, y, kGridW, kGridH,
+        ui.draw_part(items, "ending_badend", x, y, kGridW, kGridH,
                   {true, 8 + kGridStepX * c, kGridStepY * r + (seen ? kGridSeenSourceY : kGridUnseenSourceY), kGridW,
                    kGridH});
         if (seen)
-            draw_part(items, "ending_badendbtn", x, y, kGridButtonSize, kGridButtonSize,
+            ui.draw_part(items, "ending_badendbtn", x, y, kGridButtonSize, kGridButtonSize,
                       {true, is_focused(n) ? kGridButtonFocusedX : kGridButtonNormalX, 8, kGridButtonSize,
                        kGridButtonSize});
     }
-    draw_extras_tabs(game, renderer, items, 0, row_count, focus.present, focus.index, kEndingsTab, start);
+    ui.draw_extras_tabs(game, renderer, items, 0, row_count, ui.focus.present, ui.focus.index, kEndingsTab, start);
 }
 
 }  // namespace ostrel::ui

@@ -8,6 +8,7 @@
 #include "ui/core/music_stop.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/extras/endings/endings.hpp"
+#include "ui/extras/extras_screen.hpp"
 #include "ui/extras/gallery/gallery_pages.hpp"
 #include "ui/extras/movies/movie_list.hpp"
 #include "ui/extras/music_room/music_table.hpp"
@@ -50,36 +51,36 @@ Result<void> Ui::merge_named_part_set(game::Game& game, render::Renderer& render
     return {};
 }
 
-void Ui::run_extras_action(game::Game& game, render::Renderer& renderer, UiAction action) {
+void ExtrasScreen::run_extras_action(Ui& ui, game::Game& game, render::Renderer& renderer, UiAction action) {
     switch (action.code) {
-    case UiAction::OpenGallery: open_gallery(game, renderer); break;
-    case UiAction::CgItem: cg_item(game, action.value64); break;
-    case UiAction::OpenMusic: open_music_room(game); break;
-    case UiAction::MusicTrack: music_track(game, action.value64); break;
-    case UiAction::MusicControl: music_control(game, action.byte); break;
+    case UiAction::OpenGallery: open_gallery(ui, game, renderer); break;
+    case UiAction::CgItem: cg_item(ui, game, action.value64); break;
+    case UiAction::OpenMusic: open_music_room(ui, game); break;
+    case UiAction::MusicTrack: music_track(ui, game, action.value64); break;
+    case UiAction::MusicControl: music_control(ui, game, action.byte); break;
     case UiAction::MusicVolumeDrag:
         music.slider_drag = true;
-        music.knob_press_time = extras_clocks.now;
-        music.drag_x = pointer[0];
-        music.drag_volume = music_volume;
+        music.knob_press_time = ui.extras_clocks.now;
+        music.drag_x = ui.pointer[0];
+        music.drag_volume = ui.music_volume;
         break;
-    case UiAction::OpenMovies: enter_extras_screen(game, Screen::Movies{}); break;
-    case UiAction::PlayMovie: play_movie_row(game, action.value64); break;
-    case UiAction::OpenEndings: enter_extras_screen(game, Screen::Endings{}); break;
+    case UiAction::OpenMovies: enter_extras_screen(ui, game, Screen::Movies{}); break;
+    case UiAction::PlayMovie: play_movie_row(ui, game, action.value64); break;
+    case UiAction::OpenEndings: enter_extras_screen(ui, game, Screen::Endings{}); break;
     case UiAction::Ending:
         if (action.value64 < kEndingRows && ending_seen(game, action.value64)) {
-            endings_focus_action = action;
-            play_sound(game, kExtrasActionsSoundDecide);
-            open_confirm(game, ConfirmAction{ConfirmAction::ReplayEnding, action.value64});
+            ui.endings_focus_action = action;
+            ui.play_sound(game, kExtrasActionsSoundDecide);
+            ui.open_confirm(game, ConfirmAction{ConfirmAction::ReplayEnding, action.value64});
         }
         break;
     default: break;
     }
 }
 
-void Ui::open_gallery(game::Game& game, render::Renderer& renderer) {
-    if (!part_table.contains(kThumbnailMarkerPart))
-        if (auto loaded = merge_named_part_set(game, renderer, kThumbnailPartSet); !loaded)
+void ExtrasScreen::open_gallery(Ui& ui, game::Game& game, render::Renderer& renderer) {
+    if (!ui.part_table.contains(kThumbnailMarkerPart))
+        if (auto loaded = ui.merge_named_part_set(game, renderer, kThumbnailPartSet); !loaded)
             LOG_WARN(kExtrasActionsLog, "gallery thumbnails: {:#}", loaded.error());
     const bool all_open = game::ending_bits(game).size() >= kGalleryAllOpenWords &&
                           game::bitset_test(game::ending_bits(game), kGalleryAllOpenBit);
@@ -91,10 +92,10 @@ void Ui::open_gallery(game::Game& game, render::Renderer& renderer) {
         if (!images->empty()) gallery.shown_groups.push_back(gallery.groups.size());
         gallery.groups.push_back(std::move(*images));
     }
-    enter_extras_screen(game, Screen::Gallery{});
+    enter_extras_screen(ui, game, Screen::Gallery{});
 }
 
-void Ui::cg_item(game::Game& game, uint64_t chosen) {
+void ExtrasScreen::cg_item(Ui& ui, game::Game& game, uint64_t chosen) {
     const float scroll = gallery.scroll;
     const bool page_open = gallery.page.has_value();
     uint64_t group = chosen, image = 0;
@@ -108,30 +109,30 @@ void Ui::cg_item(game::Game& game, uint64_t chosen) {
     }
     if (group >= gallery.groups.size()) return;
     if (!page_open && gallery.groups[group].size() > 1) {
-        play_sound(game, kExtrasActionsSoundDecide);
-        open_gallery_row(game, true, group, 0, scroll);
+        ui.play_sound(game, kExtrasActionsSoundDecide);
+        open_gallery_row(ui, game, true, group, 0, scroll);
     } else if (image < gallery.groups[group].size()) {
-        play_sound(game, kExtrasActionsSoundDecide);
+        ui.play_sound(game, kExtrasActionsSoundDecide);
         gallery.view_timer = 0;
-        push_screen(Screen::CgView{group, image});
+        ui.push_screen(Screen::CgView{group, image});
         gallery.view_state = GalleryState::kOpening;
         gallery.view_ui_hidden = 1;
         gallery.view_hide_timer = 0;
     }
 }
 
-void Ui::open_music_room(game::Game& game) {
-    if (system_messages.empty()) system_messages = game::system_message_list(game);
+void ExtrasScreen::open_music_room(Ui& ui, game::Game& game) {
+    if (ui.system_messages.empty()) ui.system_messages = game::system_message_list(game);
     if (const int32_t now = current_music(game::sound_system(game)); now >= 0 && now < kHeardMusicLimit)
         game::mark_heard(game, uint64_t(now));
     music.available = music_availability(game);
     const auto& tracks = music_tracks();
     for (size_t i = 0; i < kMusicTracks; ++i)
         if (music.available[i] != 0) game::mark_heard(game, uint64_t(tracks[i].music));
-    enter_extras_screen(game, Screen::Music{});
+    enter_extras_screen(ui, game, Screen::Music{});
 }
 
-void Ui::stop_music_room_track(game::Game& game) {
+void ExtrasScreen::stop_music_room_track(Ui& ui, game::Game& game) {
     music.paused = false;
     music.timer = 0;
     music.loop_timer = 0;
@@ -140,23 +141,23 @@ void Ui::stop_music_room_track(game::Game& game) {
     if (was_playing) game::sound_system(game).stop_bgm(0.0);
 }
 
-void Ui::music_track(game::Game& game, uint64_t track) {
+void ExtrasScreen::music_track(Ui& ui, game::Game& game, uint64_t track) {
     const bool other = !music.playing || *music.playing != track;
     if (other && track < music.available.size() && music.available[track] != 0)
-        play_music_track(game, track);
+        play_music_track(ui, game, track);
     else
-        stop_music_room_track(game);
+        stop_music_room_track(ui, game);
 }
 
-void Ui::music_control(game::Game& game, uint8_t button) {
+void ExtrasScreen::music_control(Ui& ui, game::Game& game, uint8_t button) {
     const bool long_flash = button == kStop || button == kPrevious || button == kNext;
-    music.press = {long_flash, button, extras_clocks.now};
+    music.press = {long_flash, button, ui.extras_clocks.now};
     const uint64_t reference = music.playing ? *music.playing : music.last_played.value_or(0);
     const auto play_or_stop = [&](std::optional<uint64_t> track) {
         if (track && *track < music.available.size() && music.available[*track] != 0)
-            play_music_track(game, *track);
+            play_music_track(ui, game, *track);
         else
-            stop_music_room_track(game);
+            stop_music_room_track(ui, game);
     };
     switch (button) {
     case kPlay: play_or_stop(music.selected_track); break;
@@ -165,7 +166,7 @@ void Ui::music_control(game::Game& game, uint8_t button) {
         music.paused = !music.paused;
         if (game::sound_system(game).bgm.handle) game::sound_system(game).bgm.handle->set_paused(music.paused);
         break;
-    case kStop: stop_music_room_track(game); break;
+    case kStop: stop_music_room_track(ui, game); break;
     case kLoop: music.loop = !music.loop; break;
     case kPrevious:
     case kNext:
@@ -176,15 +177,15 @@ void Ui::music_control(game::Game& game, uint8_t button) {
     }
 }
 
-void Ui::play_movie_row(game::Game& game, uint64_t row) {
+void ExtrasScreen::play_movie_row(Ui& ui, game::Game& game, uint64_t row) {
     if (!movie_row_available(game, row)) return;
     const int32_t resume = current_music(game::sound_system(game));
     stop_music_scaled(game, kMovieStopDivisor, kMovieStopSilent);
     music.playing.reset();
-    title.movie_started = false;
+    ui.title.movie_started = false;
     movie_play = MoviePlayRecord{row, 0, resume, 0, MoviePlayRecord::kWaiting, row == kWhiteMovieRow, true};
-    push_screen(Screen::MoviePlay{});
-    play_sound(game, kExtrasActionsSoundDecide);
+    ui.push_screen(Screen::MoviePlay{});
+    ui.play_sound(game, kExtrasActionsSoundDecide);
 }
 
 }  // namespace ostrel::ui

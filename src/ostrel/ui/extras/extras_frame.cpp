@@ -1,6 +1,6 @@
 // The extras screens per frame: the tab record, the CG view's states and caption, the
 // music room's clock, and the movie-play screen.
-#include "ui/model/extras_frame.hpp"
+#include "ui/extras/extras_frame.hpp"
 
 #include <algorithm>
 #include <array>
@@ -16,6 +16,7 @@
 #include "movie/player.hpp"
 #include "sound/sound_system.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/extras/extras_screen.hpp"
 #include "ui/extras/extras_tabs.hpp"
 #include "ui/extras/music_room/music_table.hpp"
 
@@ -75,13 +76,13 @@ int64_t extras_movie_number(uint64_t row, uint64_t language) {
     return kByLanguage[language - 1][row];
 }
 
-void Ui::step_extras_frame(game::Game& game, render::Renderer&, float dt_ms) {
+void ExtrasScreen::step_extras_frame(Ui& ui, game::Game& game, render::Renderer&, float dt_ms) {
     const float seconds = dt_ms / 1000.0f;
     // Time on the screen: the update's clock of this frame; 0 on the game screen.
-    extras_clocks.now = is_on_game_screen() ? 0.0f : update_state.screen_time + seconds;
-    step_extras_tab_record(game);
-    step_cg_view(game, seconds);
-    step_music_clock(game, seconds);
+    ui.extras_clocks.now = ui.is_on_game_screen() ? 0.0f : ui.update_state.screen_time + seconds;
+    step_extras_tab_record(ui, game);
+    step_cg_view(ui, game, seconds);
+    step_music_clock(ui, game, seconds);
     // The gallery's page change: the page left has faded out at half a second, the new
     // page's thumbnails have all faded in well before 1.
     gallery.page_clock = std::min(gallery.page_clock + seconds, kPageClockEnd);
@@ -89,47 +90,47 @@ void Ui::step_extras_frame(game::Game& game, render::Renderer&, float dt_ms) {
 }
 
 // The focused rectangle's kind, from the screen's items; none without a focus.
-std::optional<uint8_t> Ui::focused_kind(const game::Game& game) {
-    if (!focus.present) return std::nullopt;
-    hit_targets(game, extras_targets);
-    if (focus.index >= extras_targets.size()) return std::nullopt;
-    return extras_targets[focus.index].action.code;
+std::optional<uint8_t> ExtrasScreen::focused_kind(Ui& ui, const game::Game& game) {
+    if (!ui.focus.present) return std::nullopt;
+    ui.hit_targets(game, extras_targets);
+    if (ui.focus.index >= extras_targets.size()) return std::nullopt;
+    return extras_targets[ui.focus.index].action.code;
 }
 
-void Ui::step_extras_tab_record(game::Game& game) {
+void ExtrasScreen::step_extras_tab_record(Ui& ui, game::Game& game) {
     std::optional<uint64_t>& record = extras_frame.tab;
     const auto show = [&](uint64_t tab) {
-        if (record != tab) extras_clocks.focus_changed = extras_clocks.cursor_moved = extras_clocks.now;
+        if (record != tab) ui.extras_clocks.focus_changed = ui.extras_clocks.cursor_moved = ui.extras_clocks.now;
         record = tab;
     };
-    if (is_extras_screen(screen)) {
-        if (!extras_tab_mode) {
+    if (is_extras_screen(ui.screen)) {
+        if (!ui.extras_tab_mode) {
             record.reset();
         } else {
-            const std::optional<uint8_t> kind = focused_kind(game);
+            const std::optional<uint8_t> kind = focused_kind(ui, game);
             const std::optional<uint64_t> focused = kind ? tab_of_kind(*kind) : std::nullopt;
-            show(focused.value_or(uint64_t(extras_row(screen))));
+            show(focused.value_or(uint64_t(extras_row(ui.screen))));
         }
-    } else if (const auto* chart = screen.get_if<Screen::Flowchart>(); chart != nullptr && chart->replay) {
-        if (!(leaving && record)) show(extras_tab);
-    } else if (std::none_of(screen_stack.begin(), screen_stack.end(), is_extras_screen)) {
+    } else if (const auto* chart = ui.screen.get_if<Screen::Flowchart>(); chart != nullptr && chart->replay) {
+        if (!(ui.leaving && record)) show(ui.extras_tab);
+    } else if (std::none_of(ui.screen_stack.begin(), ui.screen_stack.end(), is_extras_screen)) {
         record.reset();
     }
 
     // A direction key after the screen asked for it gives the pad user a focus.
-    if (std::exchange(extras_tab_refocus, false) && cursor_moved && is_extras_screen(screen)) {
-        if (extras_tab_mode) {
-            OSTREL_CHECK(extras_tab < kTabKinds.size(), "extras tab {}", extras_tab);
-            focus_target(game, UiAction::of(UiAction::Code(kTabKinds[extras_tab])));
-        } else if (!endings_focus_action.is_none()) {
-            focus_target(game, endings_focus_action);
+    if (std::exchange(ui.extras_tab_refocus, false) && ui.cursor_moved && is_extras_screen(ui.screen)) {
+        if (ui.extras_tab_mode) {
+            OSTREL_CHECK(ui.extras_tab < kTabKinds.size(), "extras tab {}", ui.extras_tab);
+            ui.focus_target(game, UiAction::of(UiAction::Code(kTabKinds[ui.extras_tab])));
+        } else if (!ui.endings_focus_action.is_none()) {
+            ui.focus_target(game, ui.endings_focus_action);
         }
     }
 }
 
-void Ui::step_cg_view(game::Game& game, float seconds) {
+void ExtrasScreen::step_cg_view(Ui& ui, game::Game& game, float seconds) {
     CgCaption& caption = extras_frame.caption;
-    if (screen.is<Screen::CgView>() && gallery.view_state != GalleryState::kShowing) {
+    if (ui.screen.is<Screen::CgView>() && gallery.view_state != GalleryState::kShowing) {
         const bool closing = gallery.view_state == GalleryState::kClosing;
         const float threshold = closing ? kCgCloseThreshold : kCgOpenThreshold;
         const float before = gallery.view_timer;
@@ -149,13 +150,13 @@ void Ui::step_cg_view(game::Game& game, float seconds) {
         if (gallery.view_timer >= threshold + kCgSettle) {
             gallery.view_state = GalleryState::kShowing;
             if (closing) {
-                const Screen::CgView shown = *screen.get_if<Screen::CgView>();
-                pop_screen();
+                const Screen::CgView shown = *ui.screen.get_if<Screen::CgView>();
+                ui.pop_screen();
                 // Back at the picture's place: its group's page, or the group list.
                 if (gallery.page)
-                    open_gallery_row(game, true, shown.group, shown.image, gallery.page->scroll);
+                    open_gallery_row(ui, game, true, shown.group, shown.image, gallery.page->scroll);
                 else
-                    open_gallery_row(game, false, 0, shown.group, gallery.scroll);
+                    open_gallery_row(ui, game, false, 0, shown.group, gallery.scroll);
                 extras_frame.cg_return_timer = kReturnRecordClear;
             }
         }
@@ -175,7 +176,7 @@ void Ui::step_cg_view(game::Game& game, float seconds) {
     if (timer >= kReturnRecordClear) extras_frame.cg_return.category = CgReturnRecord::kNone;
 }
 
-void Ui::step_music_clock(game::Game& game, float seconds) {
+void ExtrasScreen::step_music_clock(Ui& ui, game::Game& game, float seconds) {
     std::optional<MusicEndFade>& fade = extras_frame.end_fade;
     // A fade belongs to the pass it ends: another track or a stop cancels it.
     if (fade && music.playing != fade->track) fade.reset();
@@ -215,7 +216,7 @@ void Ui::step_music_clock(game::Game& game, float seconds) {
     if (window) clock = std::min(clock, window->second);
 }
 
-void Ui::step_movie_play(game::Game& game, render::Renderer& renderer, float dt_ms) {
+void ExtrasScreen::step_movie_play(Ui& ui, game::Game& game, render::Renderer& renderer, float dt_ms) {
     if (!movie_play) return;
     MoviePlayRecord& play = *movie_play;
     const float seconds = dt_ms / 1000.0f;
@@ -264,7 +265,7 @@ void Ui::step_movie_play(game::Game& game, render::Renderer& renderer, float dt_
     const int32_t resume = play.resume_music;
     movie_play.reset();
     if (resume >= 1) game::play_bgm(game, resume, 0, 1.0f, 0.0);
-    if (screen.is<Screen::MoviePlay>()) pop_screen();
+    if (ui.screen.is<Screen::MoviePlay>()) ui.pop_screen();
 }
 
 }  // namespace ostrel::ui

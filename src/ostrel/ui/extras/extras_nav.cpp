@@ -7,6 +7,7 @@
 #include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/extras/endings/endings.hpp"
+#include "ui/extras/extras_screen.hpp"
 #include "ui/extras/extras_tabs.hpp"
 #include "ui/extras/movies/movie_list.hpp"
 #include "ui/extras/music_room/music_table.hpp"
@@ -45,84 +46,88 @@ struct ExtrasPosition {
 
 }  // namespace
 
-bool Ui::extras_navigate(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm) {
-    if (extras_row(screen) < 0) return false;
-    const ExtrasPosition before{focus, extras_tab, extras_tab_mode};
-    if (extras_tab_mode) {
-        extras_tab_input(game, renderer, dy, dx, confirm);
+bool ExtrasScreen::extras_navigate(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx,
+                                   bool confirm) {
+    if (extras_row(ui.screen) < 0) return false;
+    const ExtrasPosition before{ui.focus, ui.extras_tab, ui.extras_tab_mode};
+    if (ui.extras_tab_mode) {
+        extras_tab_input(ui, game, renderer, dy, dx, confirm);
     } else {
-        const UiAction focused = focus.present ? hit_target_action(game, focus.index) : UiAction{};
+        const UiAction focused = ui.focus.present ? ui.hit_target_action(game, ui.focus.index) : UiAction{};
         // Confirm runs the focused item, except on the volume slider, which only drags.
         if (confirm) return focused.code == UiAction::MusicVolumeDrag;
         if (dy == 0 && dx == 0) return true;
-        extras_item_move(game, focused, dy, dx);
+        extras_item_move(ui, game, focused, dy, dx);
     }
     // The tab column's line grows anew from a focus change and its light restarts from
     // a cursor move.
-    if (ExtrasPosition{focus, extras_tab, extras_tab_mode} != before) {
-        extras_clocks.focus_changed = extras_clocks.now;
-        if (dy != 0 || dx != 0) extras_clocks.cursor_moved = extras_clocks.now;
+    if (ExtrasPosition{ui.focus, ui.extras_tab, ui.extras_tab_mode} != before) {
+        ui.extras_clocks.focus_changed = ui.extras_clocks.now;
+        if (dy != 0 || dx != 0) ui.extras_clocks.cursor_moved = ui.extras_clocks.now;
     }
     return true;
 }
 
-void Ui::extras_tab_input(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm) {
-    const uint64_t own = uint64_t(extras_row(screen));
+void ExtrasScreen::extras_tab_input(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx,
+                                    bool confirm) {
+    const uint64_t own = uint64_t(extras_row(ui.screen));
     if (dy != 0) {
-        const int64_t next = int64_t(extras_tab) + dy;
+        const int64_t next = int64_t(ui.extras_tab) + dy;
         // A held key stops at the column's ends; a fresh press goes round.
-        if (!(pad_repeat && (next < 0 || next >= kTabs))) extras_tab = uint64_t((next % kTabs + kTabs) % kTabs);
-        if (dx == 0) focus_target(game, tab_action(extras_tab));
+        if (!(ui.pad_repeat && (next < 0 || next >= kTabs))) ui.extras_tab = uint64_t((next % kTabs + kTabs) % kTabs);
+        if (dx == 0) ui.focus_target(game, tab_action(ui.extras_tab));
     } else if (dx > 0) {
-        extras_tab = own;
-        if (!focus_remembered_extras_item(game)) focus_target(game, tab_action(own));
+        ui.extras_tab = own;
+        if (!focus_remembered_extras_item(ui, game)) ui.focus_target(game, tab_action(own));
     } else if (confirm) {
-        if (extras_tab != own) {
-            endings_focus_action = {};
-            run_action(game, renderer, tab_action(extras_tab));
-        } else if (focus_remembered_extras_item(game)) {
-            play_sound(game, kExtrasNavSoundDecide);
+        if (ui.extras_tab != own) {
+            ui.endings_focus_action = {};
+            ui.run_action(game, renderer, tab_action(ui.extras_tab));
+        } else if (focus_remembered_extras_item(ui, game)) {
+            ui.play_sound(game, kExtrasNavSoundDecide);
         }
     } else if (dx == 0) {
-        focus_target(game, tab_action(extras_tab));
+        ui.focus_target(game, tab_action(ui.extras_tab));
     }
 }
 
-void Ui::enter_extras_tabs(game::Game& game) {
-    const SavedFocus before = focus;
-    const UiAction focused = focus.present ? hit_target_action(game, focus.index) : UiAction{};
-    endings_focus_action = focused.is_none() || is_tab_action(focused) ? UiAction{} : focused;
-    extras_tab_mode = true;
-    const int32_t own = extras_row(screen);
-    extras_tab = own < 0 ? 0 : uint64_t(own);
-    focus_target(game, tab_action(extras_tab));
-    if (focus != before) extras_clocks.focus_changed = extras_clocks.cursor_moved = extras_clocks.now;
+void ExtrasScreen::enter_extras_tabs(Ui& ui, game::Game& game) {
+    const SavedFocus before = ui.focus;
+    const UiAction focused = ui.focus.present ? ui.hit_target_action(game, ui.focus.index) : UiAction{};
+    ui.endings_focus_action = focused.is_none() || is_tab_action(focused) ? UiAction{} : focused;
+    ui.extras_tab_mode = true;
+    const int32_t own = extras_row(ui.screen);
+    ui.extras_tab = own < 0 ? 0 : uint64_t(own);
+    ui.focus_target(game, tab_action(ui.extras_tab));
+    if (ui.focus != before) ui.extras_clocks.focus_changed = ui.extras_clocks.cursor_moved = ui.extras_clocks.now;
 }
 
-std::vector<UiAction> Ui::extras_item_actions(const game::Game& game) const {
+std::vector<UiAction> ExtrasScreen::extras_item_actions(const Ui& ui, const game::Game& game) const {
     std::vector<UiAction> actions;
-    if (screen.is<Screen::Gallery>()) {
-        for (const uint64_t item : gallery_index_list()) actions.push_back(UiAction::with_u64(UiAction::CgItem, item));
-    } else if (screen.is<Screen::Music>()) {
+    if (ui.screen.is<Screen::Gallery>()) {
+        for (const uint64_t item : gallery_index_list(ui))
+            actions.push_back(UiAction::with_u64(UiAction::CgItem, item));
+    } else if (ui.screen.is<Screen::Music>()) {
         for (uint64_t t = 0; t < kMusicTracks; ++t) actions.push_back(UiAction::with_u64(UiAction::MusicTrack, t));
-    } else if (screen.is<Screen::Movies>()) {
+    } else if (ui.screen.is<Screen::Movies>()) {
         for (const uint64_t row : available_movies(game)) actions.push_back(UiAction::with_u64(UiAction::PlayMovie, row));
-    } else if (screen.is<Screen::Endings>()) {
+    } else if (ui.screen.is<Screen::Endings>()) {
         for (uint64_t row = 0; row < kEndingRows; ++row)
             if (ending_seen(game, row)) actions.push_back(UiAction::with_u64(UiAction::Ending, row));
     }
     return actions;
 }
 
-void Ui::scroll_extras_list_to(game::Game& game, UiAction target) {
-    scroll_extras_list_to(game, target, false, 0, false);
+void ExtrasScreen::scroll_extras_list_to(Ui& ui, game::Game& game, UiAction target) {
+    scroll_extras_list_to(ui, game, target, false, 0, false);
 }
 
-void Ui::scroll_extras_list_to(game::Game&, UiAction item, bool direction_aware, uint64_t previous, bool animate) {
+void ExtrasScreen::scroll_extras_list_to(Ui& ui, game::Game&, UiAction item, bool direction_aware, uint64_t previous,
+                                         bool animate) {
     // The focus now leads the list: the wheel's and drags' following of the visible rows
     // stops even when nothing needs to scroll.
-    extras_ease.easing = false;
-    const float s = extras_ease.target;
+    ui.extras_ease.easing = false;
+    const float s = ui.extras_ease.target;
     float next = s;
     if (item.code == UiAction::MusicTrack) {
         const uint64_t i = item.value64;
@@ -133,7 +138,7 @@ void Ui::scroll_extras_list_to(game::Game&, UiAction item, bool direction_aware,
         else if (y < kTrackViewTop && (!direction_aware || i < previous))
             next = i == 0 ? 0.0f : float(i - 1) * kTrackStep;
     } else if (item.code == UiAction::CgItem) {
-        const std::span<const uint64_t> list = gallery_index_list();
+        const std::span<const uint64_t> list = gallery_index_list(ui);
         const auto found = std::ranges::find(list, item.value64);
         if (found == list.end()) return;
         const uint64_t j = uint64_t(found - list.begin());
@@ -148,7 +153,7 @@ void Ui::scroll_extras_list_to(game::Game&, UiAction item, bool direction_aware,
     } else {
         return;
     }
-    start_extras_scroll(std::clamp(next, 0.0f, extras_scroll_maximum()), animate);
+    start_extras_scroll(ui, std::clamp(next, 0.0f, extras_scroll_maximum(ui)), animate);
 }
 
 }  // namespace ostrel::ui

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ui/core/ui.hpp"
+#include "ui/extras/extras_screen.hpp"
 #include "ui/extras/extras_tabs.hpp"
 #include "ui/extras/movies/movie_list.hpp"
 #include "ui/extras/music_room/music_table.hpp"
@@ -28,7 +29,7 @@ constexpr float kMovieWidth = 248, kMovieHeight = 144;
 }  // namespace
 
 // A track scrolled out of the band keeps its position with no height.
-void Ui::append_music_targets(std::vector<HitTarget>& targets) const {
+void ExtrasScreen::append_music_targets(const Ui& ui, std::vector<HitTarget>& targets) const {
     const float scroll = std::trunc(extras_list.scroll);
     for (uint64_t i = 0; i < kMusicTracks; ++i) {
         const float top = float(i) * kExtrasTargetsTrackStep + kExtrasTargetsTrackTop - scroll;
@@ -43,7 +44,7 @@ void Ui::append_music_targets(std::vector<HitTarget>& targets) const {
     append_extras_tab_column(targets);
 }
 
-void Ui::append_movies_targets(const game::Game& game, std::vector<HitTarget>& targets) const {
+void ExtrasScreen::append_movies_targets(const Ui& ui, const game::Game& game, std::vector<HitTarget>& targets) const {
     uint64_t i = 0;
     for (uint64_t row = 0; row < kMovieRows; ++row) {
         if (!movie_row_available(game, row)) continue;

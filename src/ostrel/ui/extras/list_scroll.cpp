@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "ui/core/ui.hpp"
+#include "ui/extras/extras_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -10,26 +11,30 @@ constexpr float kMusicListLength = 4720;
 
 }  // namespace
 
-float& Ui::extras_scroll_value() { return screen.is<Screen::Gallery>() ? gallery.scroll : extras_list.scroll; }
-
-float Ui::extras_scroll_value() const { return screen.is<Screen::Gallery>() ? gallery.scroll : extras_list.scroll; }
-
-float Ui::extras_scroll_maximum() const {
-    if (screen.is<Screen::Music>()) return kMusicListLength;
-    return screen.is<Screen::Gallery>() ? gallery_scroll_maximum(gallery_index_list().size()) : 0;
+float& ExtrasScreen::extras_scroll_value(Ui& ui) {
+    return ui.screen.is<Screen::Gallery>() ? gallery.scroll : extras_list.scroll;
 }
 
-void Ui::start_extras_scroll(float target, bool animate) {
-    extras_ease.easing = false;
-    extras_ease.target = target;
-    extras_ease.elapsed_ms = 0;
+float ExtrasScreen::extras_scroll_value(const Ui& ui) const {
+    return ui.screen.is<Screen::Gallery>() ? gallery.scroll : extras_list.scroll;
+}
+
+float ExtrasScreen::extras_scroll_maximum(const Ui& ui) const {
+    if (ui.screen.is<Screen::Music>()) return kMusicListLength;
+    return ui.screen.is<Screen::Gallery>() ? gallery_scroll_maximum(gallery_index_list(ui).size()) : 0;
+}
+
+void ExtrasScreen::start_extras_scroll(Ui& ui, float target, bool animate) {
+    ui.extras_ease.easing = false;
+    ui.extras_ease.target = target;
+    ui.extras_ease.elapsed_ms = 0;
     if (animate) {
-        extras_ease.start = extras_scroll_value();
-        extras_ease.duration_ms = ListEase::kEaseMs;
+        ui.extras_ease.start = extras_scroll_value(ui);
+        ui.extras_ease.duration_ms = ListEase::kEaseMs;
     } else {
-        extras_scroll_value() = target;
-        extras_ease.start = target;
-        extras_ease.duration_ms = 0;
+        extras_scroll_value(ui) = target;
+        ui.extras_ease.start = target;
+        ui.extras_ease.duration_ms = 0;
     }
 }
 

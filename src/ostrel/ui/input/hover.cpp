@@ -9,6 +9,7 @@
 #include "ui/core/hit_test.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/flowchart/flowchart_screen.hpp"
+#include "ui/extras/extras_screen.hpp"
 #include "ui/input/navigate.hpp"
 
 namespace ostrel::ui {
@@ -27,8 +28,8 @@ void Ui::track_pointer() {
     cursor_timer = kActiveCursorTimer;
     const Point2 layout = first_title_layout_point(pointer);
     if (screen.is<Screen::CgView>() && !is_input_blocked()) {
-        gallery.view_pan[0] += kCgPanScale * (layout[0] - layout_pointer[0]) * kLayoutScaleX;
-        gallery.view_pan[1] += kCgPanScale * (layout[1] - layout_pointer[1]) * kLayoutScaleY;
+        extras_screen->gallery.view_pan[0] += kCgPanScale * (layout[0] - layout_pointer[0]) * kLayoutScaleX;
+        extras_screen->gallery.view_pan[1] += kCgPanScale * (layout[1] - layout_pointer[1]) * kLayoutScaleY;
     }
     layout_pointer = layout;
     if (list_drag.active) list_drag.current = trunc_sat<int32_t>(pointer[1] * 720.0f / 1080.0f);
@@ -115,7 +116,7 @@ void Ui::hover_focus(game::Game& game, bool changed) {
         }
     }
 
-    if (music.slider_drag && pointer_down) return;
+    if (extras_screen->music.slider_drag && pointer_down) return;
     SavedFocus next = focus;
     bool slot = false;
     if (screen.is<Screen::Title>()) {
@@ -162,9 +163,11 @@ void Ui::hover_extras_item(const game::Game& game) {
     extras_tab_mode = false;
     endings_focus_action = action;
     switch (action.code) {
-        case UiAction::MusicTrack: music.selected_track = action.value64; break;
-        case UiAction::MusicControl: music.selected_control = action.byte; break;
-        case UiAction::MusicVolumeDrag: music.slider_return_control = std::max<uint64_t>(music.selected_control, 4); break;
+        case UiAction::MusicTrack: extras_screen->music.selected_track = action.value64; break;
+        case UiAction::MusicControl: extras_screen->music.selected_control = action.byte; break;
+        case UiAction::MusicVolumeDrag:
+            extras_screen->music.slider_return_control = std::max<uint64_t>(extras_screen->music.selected_control, 4);
+            break;
         default: break;
     }
 }

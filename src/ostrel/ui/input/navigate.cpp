@@ -11,6 +11,7 @@
 #include "ui/core/music_stop.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/flowchart/flowchart_screen.hpp"
+#include "ui/extras/extras_screen.hpp"
 #include "ui/menu/menu_tabs.hpp"
 #include "ui/save_load/save_load_screen.hpp"
 
@@ -138,7 +139,7 @@ void Ui::navigate_steps(game::Game& game, render::Renderer& renderer, int32_t dy
             return;
         }
     } else if (screen.is_extras()) {
-        if (extras_navigate(game, renderer, dy, dx, confirm)) return;
+        if (extras_screen->extras_navigate(*this, game, renderer, dy, dx, confirm)) return;
     } else if (screen.is<Screen::CgView>()) {
         if (dy == 0 && dx != 0) cg_view_page(game, dx);
         return;
@@ -206,8 +207,8 @@ NavSnapshot Ui::nav_snapshot() const {
     s.menu_tab = menu_tab;
     s.extras_tab = extras_tab;
     s.flow_cursor = flowchart_screen->flow_cursor;
-    s.music_track = music.selected_track;
-    s.music_control = music.selected_control;
+    s.music_track = extras_screen->music.selected_track;
+    s.music_control = extras_screen->music.selected_control;
     s.config_header_focus = config_screen->config_header_focus;
     s.menu_tab_mode = menu_tab_mode;
     s.extras_tab_mode = extras_tab_mode;

@@ -7,6 +7,7 @@
 #include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/mode/mode_panel.hpp"
+#include "ui/extras/extras_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -244,8 +245,8 @@ void Ui::list_screen_button(game::Game& game, render::Renderer& renderer, uint32
     case kPadR3:
         if (cg_view) {
             game::play_system_sound(game, kSoundCursor);
-            gallery.view_zoom = 0;
-            gallery.view_pan = {};
+            extras_screen->gallery.view_zoom = 0;
+            extras_screen->gallery.view_pan = {};
         }
         break;
     case kPadStickUp:

@@ -8,6 +8,7 @@
 #include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/flowchart/flowchart_screen.hpp"
+#include "ui/extras/extras_screen.hpp"
 #include "ui/input/navigate.hpp"
 #include "ui/save_load/save_load_screen.hpp"
 
@@ -116,7 +117,8 @@ std::optional<float> Ui::cg_fit_zoom_for(Point2 size) {
 }
 
 void Ui::cg_fit_zoom(const game::Game& game) {
-    if (const std::optional<float> zoom = cg_fit_zoom_for(cg_shown_image_size(game))) gallery.view_zoom = *zoom;
+    if (const std::optional<float> zoom = cg_fit_zoom_for(cg_shown_image_size(game)))
+        extras_screen->gallery.view_zoom = *zoom;
 }
 
 }  // namespace ostrel::ui

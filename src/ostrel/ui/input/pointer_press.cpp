@@ -12,6 +12,7 @@
 #include "game/screen_face.hpp"
 #include "ui/core/hit_test.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/extras/extras_screen.hpp"
 #include "ui/extras/gallery/draw_gallery.hpp"
 #include "ui/menu/menu_tabs.hpp"
 #include "ui/save_load/save_load_screen.hpp"
@@ -112,12 +113,13 @@ void Ui::on_touch_down(game::Game& game, render::Renderer& renderer) {
     if (!is_input_blocked()) {
         float length = 0, value = 0;
         if (screen.is<Screen::Gallery>()) {
-            const size_t rows = (gallery_index_list().size() + kPointerPressGalleryColumns - 1) / kPointerPressGalleryColumns;
+            const size_t rows =
+                (gallery_index_list().size() + kPointerPressGalleryColumns - 1) / kPointerPressGalleryColumns;
             length = (float(rows) - 6.0f) * kPointerPressGalleryRowHeight - 69.5f;
-            value = gallery.scroll;
+            value = extras_screen->gallery.scroll;
         } else if (screen.is<Screen::Music>()) {
             length = kPointerPressMusicListLength;
-            value = extras_list.scroll;
+            value = extras_screen->extras_list.scroll;
         } else if (screen.is<Screen::Flowchart>()) {
             length = flowchart_max_scroll();
             value = flow_scroll.current;
@@ -169,10 +171,10 @@ void Ui::on_touch_up(game::Game& game, render::Renderer& renderer) {
                 cg_view_page(game, -1);
             else if (v[0] <= -kCgFlick)
                 cg_view_page(game, +1);
-        } else if (std::abs(v[1]) >= kCgFlick && gallery.view_state == GalleryState::kShowing) {
+        } else if (std::abs(v[1]) >= kCgFlick && extras_screen->gallery.view_state == GalleryState::kShowing) {
             play_sound(game, kPointerPressSoundRefuse);
-            gallery.view_state = GalleryState::kClosing;
-            gallery.view_timer = 0;
+            extras_screen->gallery.view_state = GalleryState::kClosing;
+            extras_screen->gallery.view_timer = 0;
         }
     } else if (screen.is<Screen::Menu>()) {
         if (!press_moved || is_input_blocked()) return;
@@ -291,31 +293,32 @@ void Ui::on_tap(game::Game& game, render::Renderer& renderer) {
 
 void Ui::cg_view_page(game::Game& game, int32_t direction) {
     const auto* shown = screen.get_if<Screen::CgView>();
-    if (shown == nullptr || gallery.view_state != GalleryState::kShowing) return;
+    if (shown == nullptr || extras_screen->gallery.view_state != GalleryState::kShowing) return;
     // The images of all groups in order, as one list.
     size_t total = 0;
     std::optional<size_t> at;
-    for (size_t g = 0; g < gallery.groups.size(); ++g) {
-        if (g == shown->group && shown->image < gallery.groups[g].size()) at = total + shown->image;
-        total += gallery.groups[g].size();
+    for (size_t g = 0; g < extras_screen->gallery.groups.size(); ++g) {
+        if (g == shown->group && shown->image < extras_screen->gallery.groups[g].size()) at = total + shown->image;
+        total += extras_screen->gallery.groups[g].size();
     }
     if (!at || total < 2) return;
     size_t next = size_t(rem_euclid<int64_t>(int64_t(*at) + direction, int64_t(total)));
     uint64_t group = 0;
-    while (next >= gallery.groups[group].size()) next -= gallery.groups[group++].size();
+    while (next >= extras_screen->gallery.groups[group].size()) next -= extras_screen->gallery.groups[group++].size();
 
     play_sound(game, kPointerPressSoundCursor);
-    gallery.leaving = {direction > 0, gallery.view_zoom, shown->group, shown->image, gallery.view_pan,
-                       cg_help_level(gallery)};
-    gallery.view_state = GalleryState::kChanging;
-    gallery.view_timer = 0;
+    extras_screen->gallery.leaving = {direction > 0, extras_screen->gallery.view_zoom, shown->group, shown->image,
+                                      extras_screen->gallery.view_pan,
+                       cg_help_level(extras_screen->gallery)};
+    extras_screen->gallery.view_state = GalleryState::kChanging;
+    extras_screen->gallery.view_timer = 0;
     // Zoom and pan carry over between pictures of one canvas size; any other starts fitted.
-    const auto before = picture_canvas(game, gallery.groups, shown->group, shown->image);
-    const auto after = picture_canvas(game, gallery.groups, group, next);
+    const auto before = picture_canvas(game, extras_screen->gallery.groups, shown->group, shown->image);
+    const auto after = picture_canvas(game, extras_screen->gallery.groups, group, next);
     screen = Screen::CgView{group, next};
     if (!before || !after || *before != *after) {
-        gallery.view_zoom = 0;
-        gallery.view_pan = {};
+        extras_screen->gallery.view_zoom = 0;
+        extras_screen->gallery.view_pan = {};
     }
 }
 

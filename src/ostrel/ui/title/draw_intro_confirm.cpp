@@ -11,6 +11,7 @@
 #include "ui/draw/additive_copies.hpp"
 #include "ui/draw/draw_quad.hpp"
 #include "ui/extras/endings/endings.hpp"
+#include "ui/title/title_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -62,10 +63,11 @@ void full_screen(std::vector<render::DrawItem>& items, const render::SharedTextu
 
 }  // namespace
 
-void Ui::draw_intro_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    const IntroPages& p = update_state.intro;
+void TitleScreen::draw_intro_screen(Ui& ui, game::Game& game, render::Renderer& renderer,
+                                    std::vector<render::DrawItem>& items) {
+    const IntroPages& p = ui.update_state.intro;
     const render::SharedTexture& white = renderer.white();
-    switch (intro_state) {
+    switch (ui.intro_state) {
     case kDrawIntroConfirmLogoMovie:
         // The movie shows on the game's layer below.
         if (!(game::movie_player(game) && game::movie_player(game)->frame_shown)) full_screen(items, white, kDrawIntroConfirmWhite);
@@ -75,14 +77,14 @@ void Ui::draw_intro_screen(game::Game& game, render::Renderer& renderer, std::ve
         full_screen(items, p.caution, {1, 1, 1, std::min(p.alpha, 1.0f)});
         break;
     case kDrawIntroConfirmBeforePrologue:
-        draw_title_screen(game, renderer, items);
+        draw_title_screen(ui, game, renderer, items);
         full_screen(items, white, {0, 0, 0, std::min(p.alpha, 1.0f)});
         break;
     case kDrawIntroConfirmPrologue:
         OSTREL_CHECK(p.page < kProloguePages.size(), "prologue page {}", p.page);
         full_screen(items, white, kBlack);
-        draw_part_faded(items, kProloguePages[p.page], 0, 0, kDrawIntroConfirmCanvasW, kDrawIntroConfirmCanvasH, {}, std::clamp(p.alpha, 0.0f, 1.0f),
-                        render::BlendMode::Alpha);
+        ui.draw_part_faded(items, kProloguePages[p.page], 0, 0, kDrawIntroConfirmCanvasW, kDrawIntroConfirmCanvasH, {}, std::clamp(p.alpha, 0.0f, 1.0f),
+                           render::BlendMode::Alpha);
         if (p.carry > 0.0f) full_screen(items, white, {1, 1, 1, std::min(p.carry, 1.0f)});
         break;
     case kDrawIntroConfirmIntoGame:

@@ -18,6 +18,7 @@
 #include "ui/core/ui.hpp"
 #include "ui/draw/additive_copies.hpp"
 #include "ui/draw/draw_items.hpp"
+#include "ui/title/title_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -88,9 +89,9 @@ void ember_quads(const EmberField& embers, std::vector<fx::ParticleQuad>& out) {
     }
 }
 
-void Ui::draw_title_particles(std::vector<render::DrawItem>& items, float opacity) {
-    if (!(opacity > 0.0f) || part_table.empty()) return;
-    const auto* atlas = part_table.find("logoparticle_all");
+void TitleScreen::draw_title_particles(Ui& ui, std::vector<render::DrawItem>& items, float opacity) {
+    if (!(opacity > 0.0f) || ui.part_table.empty()) return;
+    const auto* atlas = ui.part_table.find("logoparticle_all");
     if (atlas == nullptr || !*atlas) return;
     const render::GpuTexture& t = **atlas;
     const float tw = t.width != 0 ? float(t.width) : 1.0f;
@@ -112,68 +113,70 @@ void Ui::draw_title_particles(std::vector<render::DrawItem>& items, float opacit
     }
 }
 
-void Ui::draw_title_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
+void TitleScreen::draw_title_screen(Ui& ui, game::Game& game, render::Renderer& renderer,
+                                    std::vector<render::DrawItem>& items) {
     // The second title draws its own title screen.
     if (game::second_title(game)) return;
     const bool english_assets = game::asset_store(game).language == kLanguageEnglish;
-    const float a = title.logo_hidden ? 0.0f : title.logo_alpha;
-    const float p = title.logo_staggered ? a * a * a : a;
+    const float a = ui.title.logo_hidden ? 0.0f : ui.title.logo_alpha;
+    const float p = ui.title.logo_staggered ? a * a * a : a;
 
-    if (title.press_start) {
+    if (ui.title.press_start) {
         // A zoomed, off-centre view of the first background.
-        draw_part(items, "title_bg0", -294.9f, -86.8f, 2509.8f, 1190.04f);
+        ui.draw_part(items, "title_bg0", -294.9f, -86.8f, 2509.8f, 1190.04f);
     } else if (!(game::movie_player(game) && game::movie_player(game)->frame_shown)) {
-        draw_part(items, background_name(game::var(game, "G002")), 0, 0, 1920, 1080);
+        ui.draw_part(items, background_name(game::var(game, "G002")), 0, 0, 1920, 1080);
     }
 
-    draw_title_particles(items, p);
+    draw_title_particles(ui, items, p);
 
-    const float middle = title.logo_staggered ? a * a : a;
+    const float middle = ui.title.logo_staggered ? a * a : a;
     const float band_alpha[3] = {a, middle, p};
     for (size_t i = 0; i < 3; ++i) {
         const LogoBand& b = kLogoBands[english_assets ? 1 : 0][i];
-        draw_part_faded(items, "title_titlelog", b.x, b.y, b.w, b.h, b.source, band_alpha[i], BlendMode::Alpha);
+        ui.draw_part_faded(items, "title_titlelog", b.x, b.y, b.w, b.h, b.source, band_alpha[i], BlendMode::Alpha);
     }
 
-    if (title.press_start) {
+    if (ui.title.press_start) {
         // A triangle wave: up from 0 to 1 in a second, back down in the next.
-        const float u = title.press_clock / 60.0f;
+        const float u = ui.title.press_clock / 60.0f;
         const float blink = 1.0f - std::fabs(u - 2.0f * std::trunc(u / 2.0f) - 1.0f);
-        draw_part_faded(items, "press_start", 724, 823.17f, 472, 88, {}, blink, BlendMode::Alpha);
+        ui.draw_part_faded(items, "press_start", 724, 823.17f, 472, 88, {}, blink, BlendMode::Alpha);
     } else {
         const float lumi_y = english_assets ? 391.0f : 552.0f;
-        draw_part_faded(items, "titlemenu_lumi", 720, lumi_y, 488, 256, {}, title.menu_alpha * p, BlendMode::Add);
-        title_menu_items(title_items);
+        ui.draw_part_faded(items, "titlemenu_lumi", 720, lumi_y, 488, 256, {}, ui.title.menu_alpha * p, BlendMode::Add);
+        ui.title_menu_items(title_items);
         const float top = title_items.size() == 4 ? kItemTopFour : kItemTopFive;
         for (size_t k = 0; k < title_items.size(); ++k) {
             const TitleMenuItem& item = title_items[k];
             float shift = 0.0f;
-            if (press_flash.list == kTitleMenuList && press_flash.index == k && press_flash.frames > 0)
+            if (ui.press_flash.list == kTitleMenuList && ui.press_flash.index == k && ui.press_flash.frames > 0)
                 shift = kPressedCell;
-            else if (focus.present && focus.index == k)
+            else if (ui.focus.present && ui.focus.index == k)
                 shift = kFocusedCell;
             const float y = (kItemStep * float(k) + top) * kRowScale;
             const size_t start = items.size();
-            draw_part_faded(items, item.label_part, kItemX, y, item.source_width, item.source_height,
+            ui.draw_part_faded(items, item.label_part, kItemX, y, item.source_width, item.source_height,
                             {true, item.source_x + shift, item.source_y, item.source_width, item.source_height}, p,
                             BlendMode::Alpha);
-            const bool lit = focus_highlight.list == kTitleMenuList && focus_highlight.index == k;
-            push_additive_copies(items, start, items.size(), lit ? focus_highlight.glow : 0.0f);
+            const bool lit = ui.focus_highlight.list == kTitleMenuList && ui.focus_highlight.index == k;
+            push_additive_copies(items, start, items.size(), lit ? ui.focus_highlight.glow : 0.0f);
         }
     }
 
-    draw_part(items, "titlemenu_(c)halvery", 872, 1008, 184, 64);
-    draw_title_notice(game, renderer, items);
+    ui.draw_part(items, "titlemenu_(c)halvery", 872, 1008, 184, 64);
+    draw_title_notice(ui, game, renderer, items);
 
-    if (title.exit_fading && title.exit_fade > 0.0f)
-        items.push_back(white_rect(renderer, 0, 0, 1920, 1080, {0, 0, 0, std::min(title.exit_fade, 1.0f)}));
+    if (ui.title.exit_fading && ui.title.exit_fade > 0.0f)
+        items.push_back(white_rect(renderer, 0, 0, 1920, 1080, {0, 0, 0, std::min(ui.title.exit_fade, 1.0f)}));
 
     // A menu opened over the title is drawn on top.
-    draw_menu_background(game, renderer, items);
+    ui.draw_menu_background(game, renderer, items);
 }
 
-void Ui::draw_title_notice(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    const EndingsNotice& notice = update_state.endings_notice;
+void TitleScreen::draw_title_notice(Ui& ui, game::Game& game, render::Renderer& renderer,
+                                    std::vector<render::DrawItem>& items) {
+    const EndingsNotice& notice = ui.update_state.endings_notice;
     if (notice.state != 1) return;
     const bool english_text = text::is_english();
     const float o = notice.offset, alpha = notice.alpha;
@@ -182,16 +185,16 @@ void Ui::draw_title_notice(game::Game& game, render::Renderer& renderer, std::ve
     items.push_back(white_rect(renderer, left, top, 1880, top + 75, {0.19216f, 0.24706f, 0.58039f, 0.50196f * alpha}));
     items.push_back(white_rect(renderer, left + 1, top + 1, 1879, top + 74, {0, 0, 0, 0.75294f * alpha}));
 
-    if (system_messages.empty()) system_messages = game::system_message_list(game);
-    if (system_messages.size() <= kNoticeMessage) return;
-    text::FontSet* font = ui_font(game);
+    if (ui.system_messages.empty()) ui.system_messages = game::system_message_list(game);
+    if (ui.system_messages.size() <= kNoticeMessage) return;
+    text::FontSet* font = ui.ui_font(game);
     if (font == nullptr) return;
     const float size = 25.2f;
     const float line = english_text ? 0.9f : 1.0f;
     const float x = english_text ? 742.0f : 802.0f;
     const float y = 2.0f * (o + 490.0f) + line * text_scale() * 1.156f * size;
-    text::draw_text(*font, renderer, items, system_messages[kNoticeMessage], {size, size}, 0.0f, x, y,
-                    {1, 1, 1, alpha}, false, 0, english_text, text_scratch);
+    text::draw_text(*font, renderer, items, ui.system_messages[kNoticeMessage], {size, size}, 0.0f, x, y,
+                    {1, 1, 1, alpha}, false, 0, english_text, ui.text_scratch);
 }
 
 }  // namespace ostrel::ui

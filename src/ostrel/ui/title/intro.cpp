@@ -9,6 +9,7 @@
 #include "movie/player.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/extras/endings/endings.hpp"
+#include "ui/title/title_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -127,7 +128,7 @@ void Ui::step_title_effects(game::Game& game, float frames, float tf) {
                              (!screen_stack.empty() && screen_stack.front().is<Screen::Title>()) ||
                              intro_state == kBeforePrologue;
     if (!title_shows) return;
-    step_title_particles(title_particles, tf, game::asset_store(game).language);
+    step_title_particles(title_screen->title_particles, tf, game::asset_store(game).language);
     const bool calm = embers.strength <= 0.0f;
     title.logo_staggered = calm;
     title.logo_alpha = std::clamp(title.logo_alpha + (calm ? tf * kLogoRise : -tf * kLogoFall), 0.0f, 1.0f);

@@ -20,6 +20,7 @@
 #include "testing/title_tables_writer.hpp"
 #include "tests/game/pixel_game.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/extras/extras_screen.hpp"
 #include "ui/extras/gallery/draw_gallery.hpp"
 
 namespace ostrel::ui {
@@ -65,9 +66,9 @@ struct GalleryDrawing : ::testing::Test {
         for (const char* name : {"cg_thumb_all", "cg_cursor", "cg_title", "scroll_bar", "scroll_slider"}) part(name);
         ui.screen_fade = ui.change_fade = 1.0f;
         ui.embers.strength = 0;
-        ui.gallery.groups.assign(kFiveRow + 1, {});
-        ui.gallery.groups[0] = {0};
-        ui.gallery.groups[kFiveRow] = {0, 1, 2, 3, 4};
+        ui.extras_screen->gallery.groups.assign(kFiveRow + 1, {});
+        ui.extras_screen->gallery.groups[0] = {0};
+        ui.extras_screen->gallery.groups[kFiveRow] = {0, 1, 2, 3, 4};
     }
     void part(const char* name) {
         PartSet set;
@@ -99,9 +100,9 @@ struct GalleryDrawing : ::testing::Test {
         ui.screen_stack = {Screen::Gallery{}};
         ui.focus_stack = {SavedFocus{}};
         ui.screen = Screen::CgView{kFiveRow, image};
-        ui.gallery.view_state = phase;
+        ui.extras_screen->gallery.view_state = phase;
         const float start = phase == GalleryState::kClosing ? kCloseStart : kOpenStart;
-        ui.gallery.view_timer = start + (phase == GalleryState::kClosing ? 1.0f - e : e) / 2.0f;
+        ui.extras_screen->gallery.view_timer = start + (phase == GalleryState::kClosing ? 1.0f - e : e) / 2.0f;
     }
 
     // The capture target's size is checked in texels, at full scale.
@@ -179,14 +180,14 @@ TEST_F(GalleryDrawing, TheRuleMaskWipesAwayAsTheLevelRises) {
 
 TEST_F(GalleryDrawing, APageShowsItsVisibleCellsInTheBandWithTheFocusedCellsCursor) {
     ui.screen = Screen::Gallery{};
-    ui.gallery.page.reset();
-    ui.gallery.shown_groups.assign(50, 0);  // fifty cells, each row 0's first picture
-    ui.gallery.scroll = 200.7f;             // drawn by whole pixels
-    ui.gallery.first_row = 1;
-    ui.gallery.page_clock = 0.5f;
+    ui.extras_screen->gallery.page.reset();
+    ui.extras_screen->gallery.shown_groups.assign(50, 0);  // fifty cells, each row 0's first picture
+    ui.extras_screen->gallery.scroll = 200.7f;             // drawn by whole pixels
+    ui.extras_screen->gallery.first_row = 1;
+    ui.extras_screen->gallery.page_clock = 0.5f;
     ui.extras_clocks.now = 10;
     ui.focus = SavedFocus::at(8);
-    ui.gallery_draw.focus = {8, 10 - 0.125f};  // the flash at half
+    ui.extras_screen->gallery_draw.focus = {8, 10 - 0.125f};  // the flash at half
     const auto items = draw();
 
     // Rows 1 to 7 lie in the band: row 0 ends above 109, row 8 starts below 1014.
@@ -227,11 +228,11 @@ TEST_F(GalleryDrawing, APageShowsItsVisibleCellsInTheBandWithTheFocusedCellsCurs
 
 TEST_F(GalleryDrawing, APageChangeFadesThePageLeftOutAsTheNewPageFadesIn) {
     ui.screen = Screen::Gallery{};
-    ui.gallery.shown_groups = {0, kFiveRow};
-    ui.gallery.page = GalleryState::ChosenGroup{kFiveRow, 0};
-    ui.gallery.first_row = 0;
-    ui.gallery.page_clock = 0.125f;  // e = 0.25
-    ui.gallery_draw.previous = GalleryPageView{std::nullopt, 0, SavedFocus::at(1)};
+    ui.extras_screen->gallery.shown_groups = {0, kFiveRow};
+    ui.extras_screen->gallery.page = GalleryState::ChosenGroup{kFiveRow, 0};
+    ui.extras_screen->gallery.first_row = 0;
+    ui.extras_screen->gallery.page_clock = 0.125f;  // e = 0.25
+    ui.extras_screen->gallery_draw.previous = GalleryPageView{std::nullopt, 0, SavedFocus::at(1)};
     ui.focus = {};
     const auto items = draw();
 
@@ -247,28 +248,28 @@ TEST_F(GalleryDrawing, APageChangeFadesThePageLeftOutAsTheNewPageFadesIn) {
     EXPECT_FLOAT_EQ(cursors[0]->color[3], 0.5625f);
 
     // Once the update has run half a second the page left is gone and the page settles.
-    ui.step_extras_frame(game, renderer, 400);
-    EXPECT_FALSE(ui.gallery_draw.previous);
-    EXPECT_FLOAT_EQ(ui.gallery.page_clock, 0.525f);
+    ui.extras_screen->step_extras_frame(ui, game, renderer, 400);
+    EXPECT_FALSE(ui.extras_screen->gallery_draw.previous);
+    EXPECT_FLOAT_EQ(ui.extras_screen->gallery.page_clock, 0.525f);
 }
 
 TEST_F(GalleryDrawing, OpeningAGroupStartsAPageChangeFromTheGroupList) {
     ui.screen = Screen::Gallery{};
-    ui.gallery.shown_groups = {0, kFiveRow};
-    ui.gallery.page.reset();
-    ui.gallery.scroll = 0;
+    ui.extras_screen->gallery.shown_groups = {0, kFiveRow};
+    ui.extras_screen->gallery.page.reset();
+    ui.extras_screen->gallery.scroll = 0;
     ui.focus = SavedFocus::at(1);
-    ui.open_gallery_row(game, true, kFiveRow, 0, 0);
-    ASSERT_TRUE(ui.gallery_draw.previous);
-    EXPECT_FALSE(ui.gallery_draw.previous->group);
-    EXPECT_EQ(ui.gallery_draw.previous->focus, SavedFocus::at(1));
-    EXPECT_FLOAT_EQ(ui.gallery.page_clock, 0);
+    ui.extras_screen->open_gallery_row(ui, game, true, kFiveRow, 0, 0);
+    ASSERT_TRUE(ui.extras_screen->gallery_draw.previous);
+    EXPECT_FALSE(ui.extras_screen->gallery_draw.previous->group);
+    EXPECT_EQ(ui.extras_screen->gallery_draw.previous->focus, SavedFocus::at(1));
+    EXPECT_FLOAT_EQ(ui.extras_screen->gallery.page_clock, 0);
     // The same page again (the CG view's return) changes nothing.
-    ui.gallery_draw.previous.reset();
-    ui.gallery.page_clock = 1;
-    ui.open_gallery_row(game, true, kFiveRow, 2, 0);
-    EXPECT_FALSE(ui.gallery_draw.previous);
-    EXPECT_FLOAT_EQ(ui.gallery.page_clock, 1);
+    ui.extras_screen->gallery_draw.previous.reset();
+    ui.extras_screen->gallery.page_clock = 1;
+    ui.extras_screen->open_gallery_row(ui, game, true, kFiveRow, 2, 0);
+    EXPECT_FALSE(ui.extras_screen->gallery_draw.previous);
+    EXPECT_FLOAT_EQ(ui.extras_screen->gallery.page_clock, 1);
 }
 
 TEST_F(GalleryDrawing, TheViewFitsThePictureAndWritesTheHeldZoomAndPanBack) {
@@ -279,16 +280,16 @@ TEST_F(GalleryDrawing, TheViewFitsThePictureAndWritesTheHeldZoomAndPanBack) {
     const float W = w / 1.5f, H = h / 1.5f;
     image(name, {W, H}, {2048, 1024});
     view(0, GalleryState::kShowing, 1);
-    ui.gallery.view_zoom = 3;
-    ui.gallery.view_pan = {5000, -5000};
+    ui.extras_screen->gallery.view_zoom = 3;
+    ui.extras_screen->gallery.view_pan = {5000, -5000};
     const auto items = draw();
 
     const float fit = std::min(1920 / w, 1080 / h);
     const float scale = std::max(fit, 1.0f);
     const float ox = std::abs(w * scale - 1920) / 2, oy = std::abs(h * scale - 1080) / 2;
-    EXPECT_FLOAT_EQ(ui.gallery.view_zoom, scale);
-    EXPECT_EQ(ui.gallery.view_pan, (std::array<float, 2>{ox, -oy}));
-    EXPECT_EQ(ui.cg_shown_image_size(game), (Point2{w, h}));
+    EXPECT_FLOAT_EQ(ui.extras_screen->gallery.view_zoom, scale);
+    EXPECT_EQ(ui.extras_screen->gallery.view_pan, (std::array<float, 2>{ox, -oy}));
+    EXPECT_EQ(ui.extras_screen->cg_shown_image_size(ui, game), (Point2{w, h}));
 
     ASSERT_GE(items.size(), 2u);
     EXPECT_EQ(items[0].texture, renderer.white());
@@ -309,17 +310,17 @@ TEST_F(GalleryDrawing, TheViewFitsThePictureAndWritesTheHeldZoomAndPanBack) {
 
 TEST_F(GalleryDrawing, AMissingPictureLeavesTheBackdropAlone) {
     view(1, GalleryState::kShowing, 1);
-    ui.gallery.view_zoom = 2;
+    ui.extras_screen->gallery.view_zoom = 2;
     std::vector<DrawItem> items;
-    ui.draw_cg_view_screen(game, renderer, items);
+    ui.extras_screen->draw_cg_view_screen(ui, game, renderer, items);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].texture, renderer.white());
-    EXPECT_FLOAT_EQ(ui.gallery.view_zoom, 2);
+    EXPECT_FLOAT_EQ(ui.extras_screen->gallery.view_zoom, 2);
 }
 
 TEST_F(GalleryDrawing, OpeningAndClosingFadeTheViewOverTheGallery) {
     image(picture_name(kFiveRow, 0), {100, 100}, {128, 128});
-    ui.gallery.shown_groups = {0};
+    ui.extras_screen->gallery.shown_groups = {0};
     struct Case {
         uint8_t phase;
         float e;
@@ -355,7 +356,7 @@ TEST_F(GalleryDrawing, AChangeHalfWayDrawsTheOldPictureIntoTheCaptureAndWipesItA
         SCOPED_TRACE(ahead ? "forward" : "back");
         game.surface_draws.clear();
         view(1, GalleryState::kChanging, 0.5f);
-        ui.gallery.leaving = {ahead, 0, kFiveRow, 0, {0, 0}, 0};
+        ui.extras_screen->gallery.leaving = {ahead, 0, kFiveRow, 0, {0, 0}, 0};
         const auto items = draw();
 
         ASSERT_EQ(game.surface_draws.size(), 1u);
@@ -386,8 +387,8 @@ TEST_F(GalleryDrawing, AChangeHalfWayDrawsTheOldPictureIntoTheCaptureAndWipesItA
     // bar does meanwhile.
     game.surface_draws.clear();
     view(1, GalleryState::kChanging, 0.5f);
-    ui.gallery.view_ui_hidden = 2;  // fully shown now
-    ui.gallery.leaving = {true, 0, kFiveRow, 0, {0, 0}, 0.5f};
+    ui.extras_screen->gallery.view_ui_hidden = 2;  // fully shown now
+    ui.extras_screen->gallery.leaving = {true, 0, kFiveRow, 0, {0, 0}, 0.5f};
     draw();
     ASSERT_EQ(game.surface_draws.size(), 1u);
     {
@@ -403,7 +404,7 @@ TEST_F(GalleryDrawing, AChangeHalfWayDrawsTheOldPictureIntoTheCaptureAndWipesItA
     // Without its rule image the change shows the new picture at once.
     game.surface_draws.clear();
     game.assets->texture_cache_remove(assets::texture_request_key("RULE_26", {}).key);
-    ui.gallery.leaving.forward = true;
+    ui.extras_screen->gallery.leaving.forward = true;
     const auto items = draw();
     EXPECT_TRUE(game.surface_draws.empty());
     EXPECT_TRUE(labelled(items, "cg capture").empty());
@@ -411,21 +412,21 @@ TEST_F(GalleryDrawing, AChangeHalfWayDrawsTheOldPictureIntoTheCaptureAndWipesItA
 }
 
 TEST_F(GalleryDrawing, TheCaptureTargetIsMadeAgainWhenTheRenderScaleChangesItsSize) {
-    const render::RenderTarget first = ui.cg_capture_target(renderer);
+    const render::RenderTarget first = ui.extras_screen->cg_capture_target(ui, renderer);
     ASSERT_TRUE(first.texture);
     EXPECT_EQ(first.texture->width, 1920u);
     EXPECT_EQ(first.texture->height, 1080u);
     EXPECT_EQ(first.texture->texture->desc.label, "cg capture");
-    EXPECT_EQ(ui.cg_capture_target(renderer).texture, first.texture);
+    EXPECT_EQ(ui.extras_screen->cg_capture_target(ui, renderer).texture, first.texture);
 
     renderer.set_render_scale(1.5f);
-    const render::RenderTarget second = ui.cg_capture_target(renderer);
+    const render::RenderTarget second = ui.extras_screen->cg_capture_target(ui, renderer);
     EXPECT_NE(second.texture, first.texture);
     EXPECT_EQ(second.texture->width, 2880u);
     EXPECT_EQ(second.texture->height, 1620u);
     EXPECT_EQ(second.logical_width, 1920);
     EXPECT_EQ(second.logical_height, 1080);
-    EXPECT_EQ(ui.cg_capture_target(renderer).texture, second.texture);
+    EXPECT_EQ(ui.extras_screen->cg_capture_target(ui, renderer).texture, second.texture);
     renderer.set_render_scale(1.0f);
 }
 
@@ -476,13 +477,13 @@ TEST(CgWipePixels, HalfWayEachRuleRegionMixesTheOldPictureOverTheNewByItsMask) {
         for (uint32_t x = 0; x < kW; ++x) rule[size_t(y) * kW + x] = kRegions[x / kColumn];
     s.image("RULE_26", s.renderer->create_texture(kW, kH, {render::PixelKind::R8, rule}, "rule"), {1920, 1080});
 
-    s.ui->gallery.groups = {{0, 1}};
+    s.ui->extras_screen->gallery.groups = {{0, 1}};
     s.ui->screen_stack = {Screen::Gallery{}};
     s.ui->focus_stack = {SavedFocus{}};
     s.ui->screen = Screen::CgView{0, 1};
-    s.ui->gallery.view_state = GalleryState::kChanging;
-    s.ui->gallery.view_timer = kOpenStart + 0.25f;  // e = 0.5
-    s.ui->gallery.leaving = {true, 0, 0, 0, {0, 0}, 0};
+    s.ui->extras_screen->gallery.view_state = GalleryState::kChanging;
+    s.ui->extras_screen->gallery.view_timer = kOpenStart + 0.25f;  // e = 0.5
+    s.ui->extras_screen->gallery.leaving = {true, 0, 0, 0, {0, 0}, 0};
     const std::vector<uint8_t> got = s.frame();
 
     ostrel::testing::CanvasModel want(kW, kH);

@@ -17,6 +17,7 @@
 #include "testing/sample_game_stage.hpp"
 #include "testing/title_tables_writer.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/extras/extras_screen.hpp"
 #include "ui/extras/gallery/gallery_pages.hpp"
 
 namespace ostrel::ui {
@@ -289,8 +290,9 @@ TEST(GalleryTable, OpeningListsTheRowsThatShowAnything) {
     ui.screen = Screen::Title{};
     ui.run_action(game, *f.env.renderer, UiAction::of(UiAction::OpenGallery));
     ASSERT_TRUE(ui.screen.is<Screen::Gallery>());
-    EXPECT_EQ(ui.gallery.groups.size(), 458u);
-    const std::vector<uint64_t> shown(ui.gallery_index_list().begin(), ui.gallery_index_list().end());
+    EXPECT_EQ(ui.extras_screen->gallery.groups.size(), 458u);
+    const std::vector<uint64_t> shown(ui.extras_screen->gallery_index_list(ui).begin(),
+                                      ui.extras_screen->gallery_index_list(ui).end());
     EXPECT_EQ(shown, (std::vector<uint64_t>{0, 4, 222, 285, 327, 457}));
     const auto targets = ui.hit_targets(game);
     ASSERT_EQ(targets.size(), 6u + 6u);
@@ -306,10 +308,10 @@ TEST(GalleryTable, ViewerPagingCarriesZoomAndPanBetweenPicturesOfOneSize) {
     GalleryFixture f;
     Ui& ui = *f.ui;
     game::Game& game = *f.env.game;
-    ui.gallery.groups.assign(kGalleryRows, {});
-    ui.gallery.groups[222] = {0, 1, 3};  // all 3130 x 1266
-    ui.gallery.groups[285] = {0};        // 5760 x 3240
-    ui.gallery.groups[2] = {0};          // a row the file does not give
+    ui.extras_screen->gallery.groups.assign(kGalleryRows, {});
+    ui.extras_screen->gallery.groups[222] = {0, 1, 3};  // all 3130 x 1266
+    ui.extras_screen->gallery.groups[285] = {0};        // 5760 x 3240
+    ui.extras_screen->gallery.groups[2] = {0};          // a row the file does not give
     struct Case {
         Screen::CgView from;
         int32_t direction;
@@ -327,17 +329,18 @@ TEST(GalleryTable, ViewerPagingCarriesZoomAndPanBetweenPicturesOfOneSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.from.group << "/" << c.from.image << " by " << c.direction);
         ui.screen = c.from;
-        ui.gallery.view_state = GalleryState::kShowing;
-        ui.gallery.view_zoom = 2.5f;
-        ui.gallery.view_pan = {40, -12};
-        ui.gallery.view_ui_hidden = 1;  // the help bar half way in: (2 x 0.25)^2
-        ui.gallery.view_hide_timer = 0.25f;
+        ui.extras_screen->gallery.view_state = GalleryState::kShowing;
+        ui.extras_screen->gallery.view_zoom = 2.5f;
+        ui.extras_screen->gallery.view_pan = {40, -12};
+        ui.extras_screen->gallery.view_ui_hidden = 1;  // the help bar half way in: (2 x 0.25)^2
+        ui.extras_screen->gallery.view_hide_timer = 0.25f;
         ui.cg_view_page(game, c.direction);
         EXPECT_EQ(ui.screen, Screen(c.to));
-        EXPECT_EQ(ui.gallery.leaving.zoom, 2.5f);
-        EXPECT_FLOAT_EQ(ui.gallery.leaving.hide_level, 0.25f);
-        EXPECT_EQ(ui.gallery.view_zoom, c.carried ? 2.5f : 0.0f);
-        EXPECT_EQ(ui.gallery.view_pan, c.carried ? (std::array<float, 2>{40, -12}) : (std::array<float, 2>{}));
+        EXPECT_EQ(ui.extras_screen->gallery.leaving.zoom, 2.5f);
+        EXPECT_FLOAT_EQ(ui.extras_screen->gallery.leaving.hide_level, 0.25f);
+        EXPECT_EQ(ui.extras_screen->gallery.view_zoom, c.carried ? 2.5f : 0.0f);
+        EXPECT_EQ(ui.extras_screen->gallery.view_pan,
+                  c.carried ? (std::array<float, 2>{40, -12}) : (std::array<float, 2>{}));
     }
 }
 
@@ -358,10 +361,10 @@ TEST(GalleryTable, HitTargetsOfAGroupPage) {
         UiFixture f;
         Ui& ui = *f.ui;
         ui.screen = Screen::Gallery{};
-        ui.gallery.groups.assign(458, {});
-        ui.gallery.groups[7].assign(c.items, 3);
-        ui.gallery.page = GalleryState::ChosenGroup{7, 0};
-        ui.gallery.scroll = c.scroll;
+        ui.extras_screen->gallery.groups.assign(458, {});
+        ui.extras_screen->gallery.groups[7].assign(c.items, 3);
+        ui.extras_screen->gallery.page = GalleryState::ChosenGroup{7, 0};
+        ui.extras_screen->gallery.scroll = c.scroll;
         const auto targets = ui.hit_targets(*f.env.game);
         ASSERT_EQ(targets.size(), c.items + 6);
         const HitTarget& t = targets[c.index];

@@ -4,6 +4,7 @@
 #include "game/model/text_helpers.hpp"
 #include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/extras/extras_screen.hpp"
 #include "ui/extras/extras_tabs.hpp"
 
 namespace ostrel::ui {
@@ -65,7 +66,7 @@ bool all_endings_seen(const game::Game& game) {
 }
 
 // An unseen ending keeps its position with an empty rectangle, so focus indices stay.
-void Ui::append_endings_targets(const game::Game& game, std::vector<HitTarget>& targets) const {
+void ExtrasScreen::append_endings_targets(const Ui& ui, const game::Game& game, std::vector<HitTarget>& targets) const {
     for (uint64_t n = 0; n < kEndings; ++n) {
         HitTarget t{0, 0, 0, 0, UiAction::with_u64(UiAction::Ending, n)};
         if (ending_seen(game, n)) {

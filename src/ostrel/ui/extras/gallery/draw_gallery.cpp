@@ -16,6 +16,7 @@
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_items.hpp"
 #include "ui/draw/draw_quad.hpp"
+#include "ui/extras/extras_screen.hpp"
 #include "ui/extras/extras_tabs.hpp"
 
 namespace ostrel::ui {
@@ -144,7 +145,7 @@ render::RuleMask rule_mask_for(render::SharedTexture rule, float vague, float le
     return {std::move(rule), 1.0f - level, vague, 0, false};
 }
 
-const render::RenderTarget& Ui::cg_capture_target(render::Renderer& renderer) {
+const render::RenderTarget& ExtrasScreen::cg_capture_target(Ui& ui, render::Renderer& renderer) {
     const float scale = renderer.render_scale();
     const uint32_t w = std::max<uint32_t>(1, round_sat<uint32_t>(kDrawGalleryCanvasW * scale));
     const uint32_t h = std::max<uint32_t>(1, round_sat<uint32_t>(kDrawGalleryCanvasH * scale));
@@ -154,10 +155,10 @@ const render::RenderTarget& Ui::cg_capture_target(render::Renderer& renderer) {
     return target;
 }
 
-void Ui::draw_cg_thumbnails(const game::Game& game, std::vector<render::DrawItem>& items,
+void ExtrasScreen::draw_cg_thumbnails(const Ui& ui, const game::Game& game, std::vector<render::DrawItem>& items,
                             std::optional<uint64_t> group, bool focused, uint64_t focus_cell, float scroll,
                             float flash, float limit, bool flash_enabled, const void* data, CellAlphaFn alpha) const {
-    const std::span<const uint64_t> cells = gallery_index_list(group);
+    const std::span<const uint64_t> cells = gallery_index_list(ui, group);
     const float top = kDrawGalleryBandTop - std::trunc(scroll);
     for (uint64_t i = 0; i < cells.size(); ++i) {
         const float y = top + kDrawGalleryRowStep * float(i / kColumns);
@@ -171,32 +172,36 @@ void Ui::draw_cg_thumbnails(const game::Game& game, std::vector<render::DrawItem
             layer = gallery::gallery_layer(game, row, gallery.groups[row][picture]);
         if (layer) {
             const uint64_t m = layer->thumbnail;
-            draw_part_faded(items, "cg_thumb_all", kCellX + kCellStepX * column, y, kDrawGalleryCellW, kDrawGalleryCellH,
+            ui.draw_part_faded(items, "cg_thumb_all", kCellX + kCellStepX * column, y, kDrawGalleryCellW,
+                               kDrawGalleryCellH,
                             {true, kAtlasCellW * float(m % kAtlasColumns), kAtlasCellH * float(m / kAtlasColumns),
                              kAtlasCellW, kAtlasSourceH},
                             alpha(data, i, limit), BlendMode::Alpha);
         }
         if (focused && focus_cell == i) {
             const float x = kCursorX + kCellStepX * column;
-            draw_part_faded(items, "cg_cursor", x, y - kCursorDy, kDrawGalleryCursorW, kDrawGalleryCursorH, kCursor, limit,
+            ui.draw_part_faded(items, "cg_cursor", x, y - kCursorDy, kDrawGalleryCursorW, kDrawGalleryCursorH,
+                               kCursor, limit,
                             BlendMode::Alpha);
             if (flash_enabled && flash > 0.0f)
-                draw_part_faded(items, "cg_cursor", x, y - kCursorDy, kDrawGalleryCursorW, kDrawGalleryCursorH, kCursorFlash,
+                ui.draw_part_faded(items, "cg_cursor", x, y - kCursorDy, kDrawGalleryCursorW, kDrawGalleryCursorH,
+                                   kCursorFlash,
                                 flash * limit, BlendMode::Alpha);
         }
     }
 }
 
-void Ui::draw_gallery_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    const size_t title_start = draw_extras_frame(game, renderer, items, "cg_title");
-    const float r = (screen_fade * change_fade) * (screen_fade * change_fade);
-    fade_draw_items(nested_draw, items, title_start, r);
+void ExtrasScreen::draw_gallery_screen(Ui& ui, game::Game& game, render::Renderer& renderer,
+                                       std::vector<render::DrawItem>& items) {
+    const size_t title_start = ui.draw_extras_frame(game, renderer, items, "cg_title");
+    const float r = (ui.screen_fade * ui.change_fade) * (ui.screen_fade * ui.change_fade);
+    fade_draw_items(ui.nested_draw, items, title_start, r);
 
     const std::optional<uint64_t> group = gallery.page ? std::optional(gallery.page->group) : std::nullopt;
-    const size_t cells = gallery_index_list(group).size();
-    const float now = extras_clocks.now;
+    const size_t cells = gallery_index_list(ui, group).size();
+    const float now = ui.extras_clocks.now;
     const std::optional<uint64_t> focused =
-        focus.present && focus.index < cells ? std::optional(focus.index) : std::nullopt;
+        ui.focus.present && ui.focus.index < cells ? std::optional(ui.focus.index) : std::nullopt;
     if (focused != gallery_draw.focus.cell && (focused || gallery_draw.focus.cell))
         gallery_draw.focus = {focused, now};
 
@@ -206,30 +211,32 @@ void Ui::draw_gallery_screen(game::Game& game, render::Renderer& renderer, std::
     const size_t thumbs_start = items.size();
     const std::optional<GalleryPageView>& previous = gallery_draw.previous;
     if (previous) {
-        const size_t n = gallery_index_list(previous->group).size();
-        draw_cg_thumbnails(game, items, previous->group, previous->focus.present && previous->focus.index < n,
+        const size_t n = gallery_index_list(ui, previous->group).size();
+        draw_cg_thumbnails(ui, game, items, previous->group, previous->focus.present && previous->focus.index < n,
                            previous->focus.index, previous->scroll, out, r * out, false, nullptr, constant_callback);
     }
     const ThumbnailStagger stagger{gallery.first_row, gallery.page_clock};
-    draw_cg_thumbnails(game, items, group, focused.has_value(), focused.value_or(0), gallery.scroll,
+    draw_cg_thumbnails(ui, game, items, group, focused.has_value(), focused.value_or(0), gallery.scroll,
                        1 - 4 * (now - gallery_draw.focus.since), in, true, &stagger, stagger_callback);
     const render::Quad band{{{0, kDrawGalleryBandTop}, {kDrawGalleryCanvasW, kDrawGalleryBandTop}, {kDrawGalleryCanvasW, kBandBottom}, {0, kBandBottom}}};
     for (size_t i = thumbs_start; i < items.size(); ++i) items[i].clip = band;
 
     if (previous) {
         const size_t start = items.size();
-        draw_page_scroll_bar(*this, items, gallery_index_list(previous->group).size(), previous->scroll);
+        draw_page_scroll_bar(ui, items, gallery_index_list(ui, previous->group).size(), previous->scroll);
         fade_draw_items(false, items, start, out * r);
     }
     const size_t bar_start = items.size();
-    draw_page_scroll_bar(*this, items, cells, gallery.scroll);
+    draw_page_scroll_bar(ui, items, cells, gallery.scroll);
     fade_draw_items(false, items, bar_start, in);
-    draw_extras_tabs(game, renderer, items, 0, cells + extras_tab_targets().size(), focus.present, focus.index, 0,
+    ui.draw_extras_tabs(game, renderer, items, 0, cells + extras_tab_targets().size(), ui.focus.present,
+                        ui.focus.index, 0,
                      items.size());
 }
 
-void Ui::draw_cg_view_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    const Screen::CgView* shown = screen.get_if<Screen::CgView>();
+void ExtrasScreen::draw_cg_view_screen(Ui& ui, game::Game& game, render::Renderer& renderer,
+                                       std::vector<render::DrawItem>& items) {
+    const Screen::CgView* shown = ui.screen.get_if<Screen::CgView>();
     if (shown == nullptr) return;
     const uint8_t phase = gallery.view_state;
     const bool opening = phase == GalleryState::kOpening, closing = phase == GalleryState::kClosing;
@@ -245,10 +252,10 @@ void Ui::draw_cg_view_screen(game::Game& game, render::Renderer& renderer, std::
 
     const size_t start = items.size();
     if (A < 1.0f) {
-        draw_screen_below(game, renderer, items);
-        const float g = help_bar_strength(help_bar);
-        if (help_bar.state != HelpBar::kHidden && help_bar.current < kDrawGalleryHelpSets)
-            draw_control_help(game, renderer, items, help_bar.current, (1 - g) * kHelpBarDrop);
+        ui.draw_screen_below(game, renderer, items);
+        const float g = help_bar_strength(ui.help_bar);
+        if (ui.help_bar.state != HelpBar::kHidden && ui.help_bar.current < kDrawGalleryHelpSets)
+            ui.draw_control_help(game, renderer, items, ui.help_bar.current, (1 - g) * kHelpBarDrop);
         fade_draw_items(false, items, start, g);
     }
 
@@ -267,7 +274,7 @@ void Ui::draw_cg_view_screen(game::Game& game, render::Renderer& renderer, std::
             renderer, old.forward ? kRuleForward : kRuleBack, grade::GradeRequest{});
         // Without its rule image the change shows the new picture at once.
         if (rule && rule->texture) {
-            const render::RenderTarget& target = cg_capture_target(renderer);
+            const render::RenderTarget& target = cg_capture_target(ui, renderer);
             // Cleared opaque: the target's draws keep its alpha, and the wipe reads it.
             game::SurfaceDraw& pass = game::queue_surface_draw(game, target, kCaptureClear);
             append_texture_quad(pass.items, renderer.white(), 0, 0, kDrawGalleryCanvasW, kDrawGalleryCanvasH, kBackdrop);
@@ -276,7 +283,7 @@ void Ui::draw_cg_view_screen(game::Game& game, render::Renderer& renderer, std::
             // The help bar as it stood when the turn began.
             const float h = old.hide_level;
             const size_t help_start = pass.items.size();
-            draw_control_help(game, renderer, pass.items, kCgHelpSet, (1 - h) * kHelpBarDrop);
+            ui.draw_control_help(game, renderer, pass.items, kCgHelpSet, (1 - h) * kHelpBarDrop);
             fade_draw_items(false, pass.items, help_start, h);
             render::DrawItem wipe =
                 game::sprite_quad(target.texture, {0, 0, kDrawGalleryCanvasW, kDrawGalleryCanvasH}, {0, 0, 1, 1}, {1, 1, 1, 1});
@@ -284,7 +291,7 @@ void Ui::draw_cg_view_screen(game::Game& game, render::Renderer& renderer, std::
             items.push_back(std::move(wipe));
         }
     }
-    fade_draw_items(nested_draw, items, picture_start, A);
+    fade_draw_items(ui.nested_draw, items, picture_start, A);
 }
 
 }  // namespace ostrel::ui

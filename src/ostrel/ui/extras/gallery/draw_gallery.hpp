@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "render/types.hpp"
-#include "ui/model/gallery_draw_state.hpp"
+#include "ui/extras/gallery/gallery_draw_state.hpp"
 
 namespace ostrel::game {
 class Game;

@@ -7,6 +7,7 @@
 
 #include "assets/gallery_tables.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/extras/extras_screen.hpp"
 #include "ui/extras/extras_tabs.hpp"
 
 namespace ostrel::ui {
@@ -26,20 +27,20 @@ constexpr float kGalleryListBandTop = 109, kGalleryListBandBottom = 1014, kGalle
 
 }  // namespace
 
-std::span<const uint64_t> Ui::gallery_index_list() const {
-    return gallery_index_list(gallery.page ? std::optional(gallery.page->group) : std::nullopt);
+std::span<const uint64_t> ExtrasScreen::gallery_index_list(const Ui& ui) const {
+    return gallery_index_list(ui, gallery.page ? std::optional(gallery.page->group) : std::nullopt);
 }
 
-std::span<const uint64_t> Ui::gallery_index_list(std::optional<uint64_t> group) const {
+std::span<const uint64_t> ExtrasScreen::gallery_index_list(const Ui& ui, std::optional<uint64_t> group) const {
     if (!group) return gallery.shown_groups;
     if (*group >= gallery.groups.size()) return {};
     return std::span(kPositions).first(std::min(kPositions.size(), gallery.groups[*group].size()));
 }
 
 // A cell scrolled out of the band keeps its position with no height.
-void Ui::append_gallery_targets(std::vector<HitTarget>& targets) const {
+void ExtrasScreen::append_gallery_targets(const Ui& ui, std::vector<HitTarget>& targets) const {
     const float scroll = std::trunc(gallery.scroll);
-    const std::span<const uint64_t> list = gallery_index_list();
+    const std::span<const uint64_t> list = gallery_index_list(ui);
     for (size_t i = 0; i < list.size(); ++i) {
         const float top = float(i / kGalleryListColumns) * kGalleryListRowStep + kGalleryListBandTop - scroll;
         const float y = std::clamp(top, kGalleryListBandTop, kGalleryListBandBottom);
