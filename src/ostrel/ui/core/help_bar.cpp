@@ -1,6 +1,5 @@
 // The control-help bar: which set each screen shows.
 #include "game/screen_face.hpp"
-#include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -12,7 +11,7 @@ constexpr uint64_t kScrollSet = 0, kStillSet = 10;
 
 std::optional<uint64_t> Ui::help_set_for_screen(const game::Game& game, const Screen& shown) const {
     if (shown.is<Screen::SaveLoad>()) return game::second_title(game) ? 0 : 11;
-    if (shown.is<Screen::Config>()) return config_screen->config_paging.page == 2 ? 1 : 2;
+    if (shown.is<Screen::Config>()) return config_page() == 2 ? 1 : 2;
     if (shown.is<Screen::Backlog>()) return 3;
     if (shown.is<Screen::CgView>()) return 9;
     if (shown.is<Screen::Movies>() || shown.is<Screen::Endings>()) return kStillSet;

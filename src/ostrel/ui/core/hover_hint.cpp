@@ -10,9 +10,9 @@
 #include "game/screen_face.hpp"
 #include "globals/engine_globals.hpp"
 #include "linebreak/text_globals.hpp"
-#include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_items.hpp"
+#include "ui/model/config_state.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -91,8 +91,8 @@ HoverHint Ui::hover_hint() const {
             if (focus.index >= ConfigControl::kHeaderControls) return {};
             return config_hint(config_header_control(focus.index));
         }
-        if (config_screen->config_paging.page >= ConfigPaging::kPages) return {};
-        return config_hint(config_header_control(config_screen->config_paging.page));
+        if (config_page() >= ConfigPaging::kPages) return {};
+        return config_hint(config_header_control(config_page()));
     }
     return {};
 }

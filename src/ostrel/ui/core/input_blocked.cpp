@@ -2,7 +2,6 @@
 // still fading or a change of screen, load or language is on its way.
 #include <algorithm>
 
-#include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -47,7 +46,7 @@ bool Ui::is_input_blocked() const {
     if (screen.is<Screen::Menu>() && menu_page_alpha < 1.0f) return true;
     if (pending_continue || pending_load || update_state.title_load) return true;
     if (screen.is<Screen::Config>() &&
-        (config_screen->config_page_request || config_screen->config_paging.page_fade[0] < 1.0f))
+        config_page_changing())
         return true;
     return language_change.state != LanguageChange::kIdle || config_change_counters[1] != 0;
 }

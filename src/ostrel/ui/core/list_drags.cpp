@@ -1,4 +1,4 @@
-// The UI step's drags and flings and the configuration's held controls.
+// The UI step's drags and flings.
 #include <algorithm>
 #include <cmath>
 
@@ -6,20 +6,16 @@
 #include "base/numeric.hpp"
 #include "game/screen_face.hpp"
 #include "sound/sound_system.hpp"
-#include "ui/config/config_screen.hpp"
 #include "ui/core/hit_test.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
 namespace {
 
-constexpr const char* kListDragsLog = "ostrel::ui";
 constexpr float kNegligible = 1.1920929e-7f;
 constexpr float kFlingMinimum = 3.0f;
 constexpr float kThumbSpan = 610, kVolumeSpan = 364;
 constexpr float kThumbEaseMs = 200;
-// Configuration control ids by group.
-constexpr uint64_t kSliderFirst = 100, kSliderEnd = 300, kHoldEnd = 400;
 
 }  // namespace
 
@@ -61,46 +57,11 @@ void Ui::step_drags_and_fling(game::Game& game) {
     const float v = list_drag.velocity;
     if (screen.is<Screen::Config>() && std::fabs(v) > kNegligible) {
         // The fling scrolls the page as a drag of its speed would.
-        config_screen->scroll_config_page(game, v);
+        scroll_config_page(game, v);
     } else if (screen.is<Screen::Flowchart>()) {
         flowchart_follow_scroll(game);
     } else if (lists && std::fabs(v) >= kFlingMinimum) {
         start_extras_scroll(std::clamp(extras_scroll_value() + v, 0.0f, extras_scroll_maximum()), false);
-    }
-}
-
-void Ui::step_config_repeat(game::Game& game) {
-    std::optional<uint64_t> held;
-    if (!menu_tab_mode && !is_input_blocked() && toast_state == kToastOff) {
-        if (pointer_down) {
-            hit_targets(game, hover_targets);
-            const HitTarget* under = hit_target_at(hover_targets, pointer[0], pointer[1]);
-            if (under != nullptr && under->action.code == UiAction::ConfigControl) held = under->action.value64;
-        } else if (pad_repeat && focus.present) {
-            const UiAction focused = hit_target_action(game, focus.index);
-            if (focused.code == UiAction::ConfigControl) held = focused.value64;
-        }
-    }
-    ConfigRepeat& repeat = config_screen->config_repeat;
-    const bool slider = held && *held >= kSliderFirst && *held < kSliderEnd;
-    const bool hold_button = held && *held >= kSliderEnd && *held < kHoldEnd && pointer_down;
-    if (slider) {
-        if (repeat.control != held) repeat.delay = ConfigRepeat::kFirstDelay;
-        if (repeat.delay > 0) {
-            --repeat.delay;
-        } else {
-            config_screen->apply_config_control(*this, game, *held, 0);
-            repeat.changed = true;
-        }
-    } else if (hold_button) {
-        config_screen->apply_config_control(*this, game, *held, 0);
-        repeat.changed = true;
-    }
-    repeat.control = slider || hold_button ? held : std::nullopt;
-    // The settings reach the save file once, when the repeating ends.
-    if (!repeat.control && repeat.changed) {
-        repeat.changed = false;
-        if (auto written = persist_savedata(game); !written) LOG_WARN(kListDragsLog, "{:#}", written.error());
     }
 }
 

@@ -5,8 +5,8 @@
 
 #include "base/numeric.hpp"
 #include "game/screen_face.hpp"
-#include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/config_state.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -33,7 +33,7 @@ void Ui::step_list_frame(game::Game& game, float dt_ms) {
     if (extras_ease.easing && !extras_tab_mode && screen.is_extras()) keep_focus_in_view(game);
     advance_ease(flow_scroll.current, flow_scroll.start, flow_scroll.target, flow_scroll.elapsed_ms,
                  flow_scroll.duration_ms, dt_ms);
-    ConfigPaging& paging = config_screen->config_paging;
+    ConfigPaging& paging = config_paging();
     advance_ease(paging.shown_scroll, paging.ease_start, paging.scroll[paging.page], paging.ease_elapsed_ms,
                  ConfigPaging::kScrollEaseMs, dt_ms);
     if (extras_ease.elapsed_ms >= extras_ease.duration_ms && !list_drag.active && std::fabs(wheel_accum) < 3.0f)

@@ -13,7 +13,6 @@
 #include "render/renderer.hpp"
 #include "render/types.hpp"
 #include "savedata/layout.hpp"
-#include "ui/menu/menu_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -21,7 +20,6 @@ namespace {
 // The first flag set's bit that the prologue scene sets once it has played.
 constexpr uint64_t kUiPrologueSeenBit = 485;
 // The in-game menu's outgoing tab fades over 60 frames.
-constexpr float kMenuTabFadeStep = 1.0f / 60.0f;
 // The embers fade out when the menu closes onto the game, and when the save, load or
 // configuration screen closes onto the title.
 constexpr float kEmbersFallFromMenu = -1.0f / 30.0f;
@@ -127,7 +125,7 @@ void Ui::push_screen(Screen next) {
     change_fade = 1.0f;
     if (menu) {
         menu_page_alpha = 1.0f;
-        menu_screen->menu_tab_fade = {menu_tab, 0.0f, 0.0f, kMenuTabFadeStep};
+        restart_menu_tab_fade();
     }
     pending_change.reset();
     if (const Screen::Confirm* question = screen.get_if<Screen::Confirm>()) {

@@ -46,6 +46,7 @@ struct DrawItem;
 
 namespace ostrel::ui {
 
+struct ConfigPaging;
 class ConfigScreen;
 class ExtrasScreen;
 class FlowchartScreen;
@@ -288,6 +289,28 @@ public:
     MusicRoom& music_room();
     const MusicRoom& music_room() const;
 
+    // ---- the configuration as the core reaches it (ui/config/config_entry_points.cpp):
+    // its page, whether a page change or fade-in runs, a page scroll by a drag or wheel,
+    // the sound tests stopped when it is left, its per-frame steps, its paging record, and
+    // the held controls' repeat (run by the UI step).
+    uint64_t config_page() const;
+    bool config_page_changing() const;
+    void scroll_config_page(const game::Game& game, float drag);
+    void stop_config_test_sounds(game::Game& game);
+    void step_config_screen(game::Game& game, float tf);
+    ConfigPaging& config_paging();
+    void step_config_repeat(game::Game& game);
+    // ---- the save and load screen as the core reaches it
+    // (ui/save_load/save_load_entry_points.cpp): paging by a drag or wheel, the focused
+    // tile's preview, and the completions after a save or a delete.
+    void step_save_load_paging(game::Game& game, int32_t drag);
+    void refresh_slot_preview(game::Game& game);
+    void step_save_load_completions(game::Game& game, float frames);
+    // ---- the in-game menu as the core reaches it (ui/menu/menu_entry_points.cpp): the
+    // tab cross-fade started anew on entering, and the tab light's 60 Hz step.
+    void restart_menu_tab_fade();
+    void step_menu_tab_light();
+
     // ---- more entry points of the screens, each defined in the file named beside it
     // Whether the flowchart can be opened from the extras (ui/core/screen_fades.cpp).
     bool flowchart_available(const game::Game& game, bool from_menu) const;
@@ -500,7 +523,6 @@ private:
     void second_title_wheel(game::Game& game);
     void step_wheel(game::Game& game, int32_t drag_delta);
     void step_drags_and_fling(game::Game& game);
-    void step_config_repeat(game::Game& game);
     // The per-frame step's parts (ui/core/list_frame.cpp).
     void keep_focus_in_view(game::Game& game);
     void step_help_bar(game::Game& game, float seconds);

@@ -5,10 +5,7 @@
 
 #include "base/numeric.hpp"
 #include "game/screen_face.hpp"
-#include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
-#include "ui/menu/menu_screen.hpp"
-#include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -71,8 +68,8 @@ void Ui::ui_step(game::Game& game) {
     press_glow = std::max(press_glow - kPressGlowStep, 0.0f);
     step_focus_highlight();
 
-    menu_screen->step_menu_tab_light(*this);
-    save_load_screen->refresh_slot_preview(*this, game);
+    step_menu_tab_light();
+    refresh_slot_preview(game);
 }
 
 // The item just activated blinks for its frames. On the title and the configuration the
@@ -148,10 +145,10 @@ void Ui::step_wheel(game::Game& game, int32_t drag_delta) {
         flow_manual_scroll = true;
     } else if (screen.is<Screen::SaveLoad>()) {
         if (menu_tab_mode) return;
-        save_load_screen->step_save_load_paging(*this, game, d);
+        step_save_load_paging(game, d);
     } else if (screen.is<Screen::Config>()) {
         if (d == 0 || menu_tab_mode) return;
-        config_screen->scroll_config_page(game, float(d));
+        scroll_config_page(game, float(d));
     } else if (screen.is<Screen::Gallery>() || screen.is<Screen::Music>()) {
         if (extras_tab_mode || std::abs(d) <= kWheelDeadZone) return;
         const bool gallery_screen = screen.is<Screen::Gallery>();

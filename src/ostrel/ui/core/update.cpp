@@ -15,10 +15,8 @@
 #include "game/model/teatime.hpp"
 #include "game/screen_face.hpp"
 #include "sound/sound_system.hpp"
-#include "ui/config/config_screen.hpp"
 #include "ui/core/music_stop.hpp"
 #include "ui/core/ui.hpp"
-#include "ui/save_load/save_load_screen.hpp"
 #include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
@@ -71,7 +69,7 @@ void Ui::update(game::Game& game, render::Renderer& renderer, float dt_ms) {
     const Screen shown_before = screen;
 
     if (is_on_game_screen()) game_requests(game, renderer);
-    config_screen->stop_config_test_sounds(*this, game);
+    stop_config_test_sounds(game);
     step_language_change(game, renderer, dt_ms);
     if (game::second_title(game)) {
         if (screen.is<Screen::Title>())
@@ -90,8 +88,7 @@ void Ui::update(game::Game& game, render::Renderer& renderer, float dt_ms) {
     step_list_frame(game, dt_ms);
     step_extras_frame(game, renderer, dt_ms);
 
-    save_load_screen->step_save_completion(*this, game, frames);
-    save_load_screen->step_delete_completion(*this, game, frames);
+    step_save_load_completions(game, frames);
     step_notice(frames);
     step_closing_dialog(game, renderer, frames);
     backdrop_and_window_flags(game, frames);
@@ -106,10 +103,8 @@ void Ui::update(game::Game& game, render::Renderer& renderer, float dt_ms) {
     step_pending_change(game, seconds);
     step_menu_flowchart(game, tf);
 
-    if (screen.is<Screen::Config>()) config_screen->step_config_page(*this, tf);
+    if (screen.is<Screen::Config>()) step_config_screen(game, tf);
     if (is_on_game_screen() && game::choice_open(game)) menu_return = false;
-    if (screen.is<Screen::Config>() && config_screen->config_paging.page == 0)
-        config_screen->step_text_speed_preview(game, tf);
     step_common_window(tf);
     title_music_and_movie(game, renderer);
     step_endings_notice(game, tf);
