@@ -1,5 +1,7 @@
 #include "base/error.hpp"
 
+#include <fmt/format.h>
+
 namespace ostrel {
 
 Error::Error(std::string message) { layers_.push_back(std::move(message)); }
@@ -35,3 +37,8 @@ void internal_failure(const char* file, int line, std::string message) {
 }
 
 }  // namespace ostrel
+
+fmt::format_context::iterator fmt::formatter<ostrel::Error>::format(const ostrel::Error& e,
+                                                                   fmt::format_context& ctx) const {
+    return fmt::format_to(ctx.out(), "{}", alternate ? e.chain() : e.message());
+}

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include <fmt/format.h>
+
 #include "base/log.hpp"
 #include "render/renderer.hpp"
 
@@ -168,3 +170,8 @@ const gpu::RenderPipeline& Renderer::pipeline(const PipelineKey& key) const {
 }
 
 }  // namespace ostrel::render
+
+fmt::format_context::iterator fmt::formatter<ostrel::render::BlendMode>::format(ostrel::render::BlendMode b,
+                                                                               fmt::format_context& ctx) const {
+    return fmt::format_to(ctx.out(), "{}", ostrel::render::blend_mode_name(b));
+}
