@@ -1,7 +1,5 @@
 #include "base/error.hpp"
 
-#include <fmt/format.h>
-
 namespace ostrel {
 
 Error::Error(std::string message) { layers_.push_back(std::move(message)); }
@@ -38,7 +36,12 @@ void internal_failure(const char* file, int line, std::string message) {
 
 }  // namespace ostrel
 
+// The text copied into the context as it is: no call of fmt's formatting code, whose
+// definitions are in <fmt/format.h> (and instantiated anew wherever they are called).
 fmt::format_context::iterator fmt::formatter<ostrel::Error>::format(const ostrel::Error& e,
                                                                    fmt::format_context& ctx) const {
-    return fmt::format_to(ctx.out(), "{}", alternate ? e.chain() : e.message());
+    const std::string text = alternate ? e.chain() : e.message();
+    auto out = ctx.out();
+    for (char c : text) *out++ = c;
+    return out;
 }

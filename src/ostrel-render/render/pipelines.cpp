@@ -2,8 +2,6 @@
 
 #include <cstddef>
 
-#include <fmt/format.h>
-
 #include "base/log.hpp"
 #include "render/renderer.hpp"
 
@@ -171,7 +169,10 @@ const gpu::RenderPipeline& Renderer::pipeline(const PipelineKey& key) const {
 
 }  // namespace ostrel::render
 
+// Copied as the formatter of ostrel::Error copies its text (base/error.cpp).
 fmt::format_context::iterator fmt::formatter<ostrel::render::BlendMode>::format(ostrel::render::BlendMode b,
                                                                                fmt::format_context& ctx) const {
-    return fmt::format_to(ctx.out(), "{}", ostrel::render::blend_mode_name(b));
+    auto out = ctx.out();
+    for (char c : ostrel::render::blend_mode_name(b)) *out++ = c;
+    return out;
 }
