@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "fx/screen_effect.hpp"
 #include "tests/game/game_fixture.hpp"
 

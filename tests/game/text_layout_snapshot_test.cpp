@@ -9,6 +9,7 @@
 #include <random>
 
 #include "game/message/text_layout_snapshot.hpp"
+#include "game/model/page_scratch.hpp"
 #include "game_fixture.hpp"
 #include "testing/bffnt_writer.hpp"
 #include "testing/fixtures.hpp"
@@ -355,7 +356,7 @@ TEST(TextLayoutSnapshot, KeptLinesGiveWayToEveryChange) {
         c.change(f);
         g.text_layout_snapshot(true);
         const std::vector<text::TextLayoutBlock> after = f.layout();
-        g.message.layout_scratch = {};
+        *g.message.layout_scratch = {};
         g.text_layout_snapshot(true);
         EXPECT_TRUE(same_blocks(after, f.layout()));
         EXPECT_FALSE(same_blocks(after, before)) << "the change shows";

@@ -2,6 +2,7 @@
 // engine and the metric font, kerning gates, and the fallback-font loader.
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include <gtest/gtest.h>

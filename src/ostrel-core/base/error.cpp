@@ -35,3 +35,13 @@ void internal_failure(const char* file, int line, std::string message) {
 }
 
 }  // namespace ostrel
+
+// The text copied into the context as it is: no call of fmt's formatting code, whose
+// definitions are in <fmt/format.h> (and instantiated anew wherever they are called).
+fmt::format_context::iterator fmt::formatter<ostrel::Error>::format(const ostrel::Error& e,
+                                                                   fmt::format_context& ctx) const {
+    const std::string text = alternate ? e.chain() : e.message();
+    auto out = ctx.out();
+    for (char c : text) *out++ = c;
+    return out;
+}

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 namespace ostrel {
 
@@ -104,7 +104,9 @@ inline void take_value(std::expected<void, Error>&&) {}
             ::ostrel::internal_failure(__FILE__, __LINE__, ::fmt::format(__VA_ARGS__)); \
     } while (0)
 
-// "{}" shows the outermost message, "{:#}" the whole chain.
+// "{}" shows the outermost message, "{:#}" the whole chain. The header has only fmt's
+// core: writing into a context instantiates fmt's formatting code, which is in
+// <fmt/format.h>, so `format` is defined in error.cpp.
 template <>
 struct fmt::formatter<ostrel::Error> {
     bool alternate = false;
@@ -114,11 +116,8 @@ struct fmt::formatter<ostrel::Error> {
             alternate = true;
             ++it;
         }
-        if (it != ctx.end() && *it != '}') throw fmt::format_error("invalid format for ostrel::Error");
+        if (it != ctx.end() && *it != '}') ctx.on_error("invalid format for ostrel::Error");
         return it;
     }
-    auto format(const ostrel::Error& e, fmt::format_context& ctx) const {
-        return alternate ? fmt::format_to(ctx.out(), "{}", e.chain())
-                         : fmt::format_to(ctx.out(), "{}", e.message());
-    }
+    fmt::format_context::iterator format(const ostrel::Error& e, fmt::format_context& ctx) const;
 };

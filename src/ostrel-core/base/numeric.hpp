@@ -1,6 +1,7 @@
 #pragma once
-// Audited number conversions: rounding and truncation with saturation, wrapping
-// integer arithmetic, Euclidean modulo and shortest round-trip float formatting.
+// Audited number conversions: rounding and truncation with saturation, the Euclidean
+// modulo of floats and shortest round-trip float formatting; the integer arithmetic
+// (wrapping, Euclidean division) is in base/wrapping.hpp, which this includes.
 
 #include <cmath>
 #include <concepts>
@@ -8,6 +9,8 @@
 #include <limits>
 #include <string>
 #include <type_traits>
+
+#include "base/wrapping.hpp"
 
 namespace ostrel {
 
@@ -31,56 +34,11 @@ constexpr T trunc_sat(F v) {
     return static_cast<T>(r);
 }
 
-// Two's-complement wrapping arithmetic without signed overflow.
-template <std::integral T>
-constexpr T wrap_add(T a, T b) {
-    using U = std::make_unsigned_t<T>;
-    return static_cast<T>(static_cast<U>(static_cast<U>(a) + static_cast<U>(b)));
-}
-template <std::integral T>
-constexpr T wrap_sub(T a, T b) {
-    using U = std::make_unsigned_t<T>;
-    return static_cast<T>(static_cast<U>(static_cast<U>(a) - static_cast<U>(b)));
-}
-template <std::integral T>
-constexpr T wrap_mul(T a, T b) {
-    using U = std::make_unsigned_t<T>;
-    using W = std::conditional_t<(sizeof(U) < sizeof(unsigned)), unsigned, U>;  // no int promotion
-    return static_cast<T>(static_cast<U>(static_cast<W>(static_cast<U>(a)) * static_cast<W>(static_cast<U>(b))));
-}
-template <std::integral T>
-constexpr T wrap_neg(T a) {
-    return wrap_sub<T>(T(0), a);
-}
-
-// Euclidean remainder: always in [0, |m|). m must not be 0.
-template <std::integral T>
-constexpr T rem_euclid(T a, T m) {
-    if constexpr (std::is_signed_v<T>) {
-        if (m == -1) return 0;  // avoids MIN % -1
-        T r = a % m;
-        return r < 0 ? (m < 0 ? r - m : r + m) : r;
-    } else {
-        return a % m;
-    }
-}
+// The Euclidean remainder of floats: always in [0, |m|).
 template <std::floating_point F>
 F rem_euclid(F a, F m) {
     F r = std::fmod(a, m);
     return r < 0 ? r + std::abs(m) : r;
-}
-// Euclidean division matching rem_euclid. MIN / -1 wraps to MIN (the one quotient
-// that does not fit) instead of overflowing.
-template <std::integral T>
-constexpr T div_euclid(T a, T m) {
-    if constexpr (std::is_signed_v<T>) {
-        if (m == -1) return wrap_neg(a);
-        T q = a / m;
-        if (a % m < 0) return m > 0 ? q - 1 : q + 1;
-        return q;
-    } else {
-        return a / m;
-    }
 }
 
 // Shortest text that reads back as the same value. `format_float` writes whole values

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "base/bytes.hpp"
-#include "base/numeric.hpp"
+#include "base/wrapping.hpp"
 
 namespace ostrel::itype {
 

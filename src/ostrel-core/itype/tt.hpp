@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/bytes.hpp"
-#include "base/numeric.hpp"
+#include "base/wrapping.hpp"
 #include "itype/cff.hpp"
 #include "itype/fixed.hpp"
 #include "itype/outline.hpp"

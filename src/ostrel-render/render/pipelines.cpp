@@ -168,3 +168,11 @@ const gpu::RenderPipeline& Renderer::pipeline(const PipelineKey& key) const {
 }
 
 }  // namespace ostrel::render
+
+// Copied as the formatter of ostrel::Error copies its text (base/error.cpp).
+fmt::format_context::iterator fmt::formatter<ostrel::render::BlendMode>::format(ostrel::render::BlendMode b,
+                                                                               fmt::format_context& ctx) const {
+    auto out = ctx.out();
+    for (char c : ostrel::render::blend_mode_name(b)) *out++ = c;
+    return out;
+}

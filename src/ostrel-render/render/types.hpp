@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
-#include "gpu/gpu.hpp"
+#include "gpu/objects.hpp"
 
 namespace ostrel::render {
 
@@ -291,10 +291,10 @@ struct ReadbackInfo {
 
 }  // namespace ostrel::render
 
-// Logs print a blend mode as its variant name ("Alpha", "Ps(Overlay)").
+// Logs print a blend mode as its variant name ("Alpha", "Ps(Overlay)"); `format` is in
+// pipelines.cpp, beside the names (see the formatter of ostrel::Error).
 template <>
-struct fmt::formatter<ostrel::render::BlendMode> : fmt::formatter<std::string_view> {
-    auto format(ostrel::render::BlendMode b, fmt::format_context& ctx) const {
-        return fmt::formatter<std::string_view>::format(ostrel::render::blend_mode_name(b), ctx);
-    }
+struct fmt::formatter<ostrel::render::BlendMode> {
+    constexpr auto parse(fmt::format_parse_context& ctx) { return ctx.begin(); }
+    fmt::format_context::iterator format(ostrel::render::BlendMode b, fmt::format_context& ctx) const;
 };

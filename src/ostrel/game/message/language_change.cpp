@@ -5,6 +5,7 @@
 #include "assets/asset_store.hpp"
 #include "base/log.hpp"
 #include "game/game.hpp"
+#include "game/model/page_scratch.hpp"
 #include "game/message/text_layout_snapshot.hpp"
 #include "game/model/message_fonts.hpp"
 #include "game/model/text_helpers.hpp"
@@ -80,7 +81,7 @@ void Game::relay_page() {
     page.page_glyphs.clear();
     page.page_line_gaps.clear();
     page.page_line_kinds.clear();
-    page.style_memo.reset();
+    page.style_memo->reset();
     page.replaying_lines = true;
     const bool waiting = page.message_waiting, visible = page.message_visible;
     const uint64_t position = page.message_command_position;

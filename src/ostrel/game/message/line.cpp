@@ -11,6 +11,7 @@
 #include "base/log.hpp"
 #include "base/numeric.hpp"
 #include "game/game.hpp"
+#include "game/model/page_scratch.hpp"
 #include "game/model/script_var_names.hpp"
 #include "game/model/settings_access.hpp"
 #include "game/model/text_helpers.hpp"
@@ -153,7 +154,7 @@ uint8_t Game::line_style(std::span<const MarkupToken> tokens, bool replacing_las
     if (set.font_count() == 0) return message.text_style_state;
     const std::vector<ParsedLine>& parsed = parse_page_lines();
     const size_t line_index = replacing_last && !parsed.empty() ? parsed.size() - 1 : parsed.size();
-    PageStyleMemo& memo = message.style_memo;
+    PageStyleMemo& memo = *message.style_memo;
     sync_style_memo(memo, set, line_index);
     memo.resize(line_index + 1);
     fill_views(memo, parsed, line_index);
@@ -193,7 +194,7 @@ void Game::refresh_page_fonts(float font_size) {
     std::vector<text::LaidGlyph>& glyphs = message.page_glyphs;
     const std::vector<RevealRecord>& records = message.reveal_records;
     OSTREL_CHECK(records.size() >= n, "message page of {} lines has {} reveal records", n, records.size());
-    PageStyleMemo& memo = message.style_memo;
+    PageStyleMemo& memo = *message.style_memo;
     sync_style_memo(memo, set, n);
     if (memo.threshold != font_size) {
         for (LineStyleMemo& line : memo.lines) line.marked_with = 0xFF;

@@ -2,9 +2,16 @@
 
 #include "base/numeric.hpp"
 #include "game/game.hpp"
+#include "game/model/page_scratch.hpp"
 #include "game/model/script_var_names.hpp"
 
 namespace ostrel::game {
+
+MessagePage::MessagePage()
+    : style_memo(std::make_unique<PageStyleMemo>()), layout_scratch(std::make_unique<TextLayoutScratch>()) {}
+MessagePage::MessagePage(MessagePage&&) noexcept = default;
+MessagePage& MessagePage::operator=(MessagePage&&) noexcept = default;
+MessagePage::~MessagePage() = default;
 
 bool MessagePage::text_complete() const { return trunc_sat<uint64_t>(reveal_cursor) >= layout_counter; }
 
@@ -57,7 +64,7 @@ void Game::clear_message_page(bool keep) {
     m.page_line_gaps.clear();
     m.reveal_records.clear();
     m.page_line_kinds.clear();
-    m.style_memo.reset();
+    m.style_memo->reset();
     m.pending_shift = {};
     m.layout_counter = 0;
     m.reveal_cursor = 0;

@@ -13,7 +13,10 @@
 #include <span>
 #include <type_traits>
 
+#include <fmt/format.h>
+
 #include "game/game.hpp"
+#include "game/model/page_scratch.hpp"
 #include "game/model/script_var_names.hpp"
 #include "game/model/settings_access.hpp"
 #include "game/model/text_helpers.hpp"
@@ -254,7 +257,7 @@ void append_choice_blocks(const Game& game, float window_alpha, std::vector<text
     if (!game.choice || game.choice->kind != ChoiceKind::List) return;
     const ChoiceState& c = *game.choice;
     if (!(window_alpha * c.appear > 0)) return;
-    TextLayoutScratch& scratch = game.message.layout_scratch;
+    TextLayoutScratch& scratch = *game.message.layout_scratch;
     const FontMetricGlobals metrics = font_metric_globals();
     GlyphCells cells(game.fonts, float(metrics.message_font_ascent), float(metrics.message_font_height));
     const bool gradual = settings::reveal_animation(game.settings, game.second_title());
@@ -307,7 +310,7 @@ void Game::text_layout_snapshot(bool content) const {
         !session_shared->text_layout->tracking.load())
         return;
     const MessagePage& page = message;
-    TextLayoutScratch& scratch = page.layout_scratch;
+    TextLayoutScratch& scratch = *page.layout_scratch;
     std::vector<text::TextLayoutBlock>& blocks = scratch.blocks;
     blocks.clear();
     const bool hidden = !content || (multi_language_edition() && ui_hides_message_window) || message_layers_hidden ||
@@ -336,7 +339,7 @@ void Game::append_dialogue_blocks(std::vector<text::TextLayoutBlock>& blocks) co
     const std::optional<std::pair<float, float>> second = second_window_offset();
     const bool gradual = settings::reveal_animation(settings, second_title());
     const size_t last_line = records.empty() ? 0 : records.size() - 1;
-    TextLayoutScratch& scratch = page.layout_scratch;
+    TextLayoutScratch& scratch = *page.layout_scratch;
     check_fonts(scratch, set, ascent, height);
     GlyphCells cells(set, ascent, height);
 

@@ -4,8 +4,9 @@
 #include <array>
 #include <string>
 
+#include <fmt/core.h>
+
 #include "assets/asset_store.hpp"
-#include "fmt/format.h"
 #include "game/game.hpp"
 #include "game/model/message_window_units.hpp"
 #include "game/model/script_var_names.hpp"

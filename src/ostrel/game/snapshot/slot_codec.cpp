@@ -13,7 +13,7 @@
 #include <array>
 #include <cstring>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "base/numeric.hpp"
 #include "base/utf8.hpp"

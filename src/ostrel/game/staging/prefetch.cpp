@@ -1,7 +1,7 @@
 // Stage commands that start image decodes ahead of their use: one image, or the
 // numbered variants at the corners of a range.
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "assets/asset_store.hpp"
 #include "base/numeric.hpp"

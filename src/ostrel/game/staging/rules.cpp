@@ -1,7 +1,7 @@
 // Stage commands that give layers a rule mask, the noise layer and heat haze.
 
 #include <bit>
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "assets/asset_store.hpp"
 #include "game/game.hpp"
