@@ -33,10 +33,18 @@
 #include "testing/savedata_fixtures.hpp"
 #include "text/font_set.hpp"
 #include "text/ui_text.hpp"
+#include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/part_sets.hpp"
 #include "ui/draw/particles.hpp"
+#include "ui/extras/extras_screen.hpp"
 #include "ui/extras/gallery/gallery_pages.hpp"
+#include "ui/flowchart/flowchart_screen.hpp"
+#include "ui/menu/menu_screen.hpp"
+#include "ui/mode/mode_panel.hpp"
+#include "ui/model/orvain_ui.hpp"
+#include "ui/save_load/save_load_screen.hpp"
+#include "ui/title/title_screen.hpp"
 
 namespace {
 
@@ -162,7 +170,7 @@ void BM_SaveScreenTargets(benchmark::State& state) {
     s.ui->hit_targets(*s.b.game, s.targets);  // warm: the kept lists reach their size
     const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(s.ui->save_slot_order(false).data());
+        benchmark::DoNotOptimize(s.ui->save_load_screen->save_slot_order(*s.ui, false).data());
         s.ui->hit_targets(*s.b.game, s.targets);
         benchmark::DoNotOptimize(s.targets.data());
     }
@@ -261,8 +269,8 @@ struct UpdateBench {
     }
     void on_title() {
         ui->enter_title_screen(*b.game);
-        ui->title_particles.pieces.assign(120, {0, 1, 1e9f});
-        ui->title_particles.sparkles.assign(200, {0, 1, 1e9f});
+        ui->title_screen->title_particles.pieces.assign(120, {0, 1, 1e9f});
+        ui->title_screen->title_particles.sparkles.assign(200, {0, 1, 1e9f});
         ui->embers.particles.assign(100, {1, 1e9f});
         ui->embers.strength = 1;
         for (int i = 0; i < 120; ++i) ui->update(*b.game, *b.renderer, kFrameMs);  // the fade-in ends
@@ -351,9 +359,9 @@ struct ConfigBench {
         ui = ostrel::ui::Ui::create(*b.game, *b.renderer);
         for (uint32_t i = 0; i < ostrel::ui::ConfigListCursor::kEntries; ++i)
             b.game->set_var(ostrel::ui::config_list_gate(i), 4);
-        ui->config_paging.page = 1;
-        ui->open_config_screen(*b.game);
-        if (ui->voice_list.size() != ostrel::ui::ConfigListCursor::kEntries)
+        ui->config_paging().page = 1;
+        ui->config_screen->open_config_screen(*ui, *b.game);
+        if (ui->config_screen->voice_list.size() != ostrel::ui::ConfigListCursor::kEntries)
             throw std::runtime_error("voice rows missing");
         targets = ui->hit_targets(*b.game);
     }
@@ -373,11 +381,11 @@ void BM_ConfigTargets(benchmark::State& state) {
     // Into kept lists, as the frame's drawing and hover build them.
     std::vector<ostrel::ui::ConfigControl> controls;
     std::vector<ostrel::ui::HitTarget> targets;
-    c.ui->config_layout(c.ui->config_paging.shown_scroll, controls);
+    c.ui->config_screen->config_layout(c.ui->config_paging().shown_scroll, controls);
     c.ui->hit_targets(*c.b.game, targets);
     const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) {
-        c.ui->config_layout(c.ui->config_paging.shown_scroll, controls);
+        c.ui->config_screen->config_layout(c.ui->config_paging().shown_scroll, controls);
         c.ui->hit_targets(*c.b.game, targets);
         benchmark::DoNotOptimize(controls.data());
         benchmark::DoNotOptimize(targets.data());
@@ -572,11 +580,11 @@ struct TitleDrawBench {
         ui->update_state.endings_notice.alpha = 1;
         for (size_t i = 0; i < ostrel::ui::TitleParticleField::kMaxPieces; ++i) {
             const float f = float(i);
-            ui->title_particles.pieces.push_back({i % 3, 0.5f, 270, 30 + f, 0, 0, 0.9f, 0.05f * f, 0, 400 + f, 300});
+            ui->title_screen->title_particles.pieces.push_back({i % 3, 0.5f, 270, 30 + f, 0, 0, 0.9f, 0.05f * f, 0, 400 + f, 300});
         }
         for (size_t i = 0; i < ostrel::ui::TitleParticleField::kMaxSparkles; ++i) {
             const float f = float(i);
-            ui->title_particles.sparkles.push_back({i % 3, 0.8f, 40, float(i % 40), 420 + 0.5f * f, 250});
+            ui->title_screen->title_particles.sparkles.push_back({i % 3, 0.8f, 40, float(i % 40), 420 + 0.5f * f, 250});
         }
         items.reserve(1024);
         draw();  // warm: the glyphs, the kept lists
@@ -585,7 +593,7 @@ struct TitleDrawBench {
     }
     void draw() {
         items.clear();
-        ui->draw_title_screen(*b.game, *b.renderer, items);
+        ui->title_screen->draw_title_screen(*ui, *b.game, *b.renderer, items);
     }
     ostrel::testing::ScopedSaveFolder folder;
     ostrel::bench::BenchGame b;
@@ -675,8 +683,8 @@ struct MenuPageBench {
         for (size_t i = 0; i < 100; ++i)
             ui->embers.particles.push_back({0.2f, 200, float(i * 2), 0.1f, 0.3f, 0.4f, float(i * 9), float(i * 5)});
         ui->focus_highlight = {ostrel::ui::PressFlash::kGameMenu, 2, 0.5f};
-        ui->menu_tab_fade = {2, 1, 0.75f, 1.0f / 120.0f};
-        ui->menu_tab_light = {1, 1, 0.75f, 1.0f / 120.0f, 2};
+        ui->menu_screen->menu_tab_fade = {2, 1, 0.75f, 1.0f / 120.0f};
+        ui->menu_screen->menu_tab_light = {1, 1, 0.75f, 1.0f / 120.0f, 2};
         items.reserve(1024);
         draw();
         drawn = items.size();
@@ -684,7 +692,7 @@ struct MenuPageBench {
     void draw() {
         items.clear();
         ui->draw_menu_background(*b.game, *b.renderer, items);
-        ui->draw_menu_page(*b.game, *b.renderer, items, false, 0, true, 2);
+        ui->menu_screen->draw_menu_page(*ui, *b.game, *b.renderer, items, false, 0, true, 2);
     }
     ostrel::testing::ScopedSaveFolder folder;
     ostrel::bench::BenchGame b;
@@ -752,8 +760,8 @@ struct ExtrasBench {
         g.b.game->assets->title_tables.music_loop_windows = std::move(windows);
         ui->run_action(*g.b.game, *g.b.renderer, ostrel::ui::UiAction::of(ostrel::ui::UiAction::OpenMusic));
         ui->screen_fade = 1;
-        ui->play_music_track(*g.b.game, 0);
-        ui->music.loop = true;
+        ui->extras_screen->play_music_track(*ui, *g.b.game, 0);
+        ui->extras_screen->music.loop = true;
         ui->extras_tab_mode = false;
     }
     void on_gallery() {
@@ -792,8 +800,8 @@ void BM_ExtrasFrame(benchmark::State& state) {
     ExtrasBench e;
     const bool gallery = state.range(0) == 1;
     if (gallery) e.on_gallery(); else e.on_music();
-    const bool shown = gallery ? e.ui->screen.is<ostrel::ui::Screen::Gallery>() && !e.ui->gallery.groups.empty()
-                               : e.ui->screen.is<ostrel::ui::Screen::Music>() && e.ui->music.playing.has_value();
+    const bool shown = gallery ? e.ui->screen.is<ostrel::ui::Screen::Gallery>() && !e.ui->extras_screen->gallery.groups.empty()
+                               : e.ui->screen.is<ostrel::ui::Screen::Music>() && e.ui->extras_screen->music.playing.has_value();
     if (!shown) {
         state.SkipWithError("the screen did not open");
         return;
@@ -807,7 +815,7 @@ void BM_ExtrasFrame(benchmark::State& state) {
     for (auto _ : state) {
         if (gallery) e.start_ease();
         e.frame();
-        moved += e.ui->gallery.scroll > 0;
+        moved += e.ui->extras_screen->gallery.scroll > 0;
     }
     report_allocs(state, before);
     if (gallery && moved != int64_t(state.iterations())) {
@@ -817,7 +825,7 @@ void BM_ExtrasFrame(benchmark::State& state) {
         state.SkipWithError(why.c_str());
         return;
     }
-    state.counters["groups"] = double(e.ui->gallery.groups.size());
+    state.counters["groups"] = double(e.ui->extras_screen->gallery.groups.size());
     state.SetLabel(gallery ? "gallery, 458 groups, easing" : "music room, a track playing");
 }
 BENCHMARK(BM_ExtrasFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -857,7 +865,7 @@ struct OrvainObjectsBench {
 
     OrvainObjectsBench() : b(2) {
         ui = ostrel::ui::Ui::create(*b.game, *b.renderer);
-        auto& orvain = ui->orvain;
+        auto& orvain = *ui->orvain;
         orvain.registry.register_parts(*b.game, *b.renderer, ostrel::ui::dialog_part_refs());
         if (!orvain.registry.texture_by_id(485) || !orvain.registry.texture_by_id(486))
             throw std::runtime_error("the dialog parts are not bound");
@@ -892,15 +900,15 @@ struct OrvainObjectsBench {
     }
     void draw() {
         items.clear();
-        ostrel::ui::orvain_objects_draw_matching(ui->orvain.objects, ostrel::ui::OrvainDrawContext{}, kGroup, items,
-                                                 ui->orvain.registry);
+        ostrel::ui::orvain_objects_draw_matching(ui->orvain->objects, ostrel::ui::OrvainDrawContext{}, kGroup, items,
+                                                 ui->orvain->registry);
         ostrel::ui::OrvainDialog::draw(*ui, *b.game, *b.renderer, items);
         ostrel::ui::OrvainPopup::draw(*ui, *b.game, *b.renderer, items);
     }
     size_t count_object_items() {
         std::vector<DrawItem> only;
-        ostrel::ui::orvain_objects_draw_matching(ui->orvain.objects, ostrel::ui::OrvainDrawContext{}, kGroup, only,
-                                                 ui->orvain.registry);
+        ostrel::ui::orvain_objects_draw_matching(ui->orvain->objects, ostrel::ui::OrvainDrawContext{}, kGroup, only,
+                                                 ui->orvain->registry);
         return only.size();
     }
 
@@ -1021,7 +1029,7 @@ void BM_SaveLoadScreenFrame(benchmark::State& state) {
     // Warm: the glyphs cached, the lists grown. The screens step at 60 Hz on their own
     // clock, so the focused slot's preview is taken only from the second frame on.
     for (int i = 0; i < 10; ++i) s.frame();
-    if (!s.ui->screen.is<ostrel::ui::Screen::SaveLoad>() || !s.ui->slot_preview) {
+    if (!s.ui->screen.is<ostrel::ui::Screen::SaveLoad>() || !s.ui->save_load_screen->slot_preview) {
         state.SkipWithError("the screen shows no focused slot");
         return;
     }
@@ -1087,25 +1095,25 @@ struct FlowchartFrameBench {
                                          "crowd moves slowly towards the bridge.");
 
         FlowchartBench& chart = flowchart_bench();
-        ui->flow_grid = ostrel::flow::build_flowchart_layout(chart.table, chart.progress, true, false);
-        for (size_t k = 0; k < ui->flow_grid->nodes.size(); ++k)
-            ui->flow_grid->nodes[k].refs = {-1, int32_t(397 + k % 400), int32_t(800 + k % 400)};
+        ui->flowchart_screen->flow_grid = ostrel::flow::build_flowchart_layout(chart.table, chart.progress, true, false);
+        for (size_t k = 0; k < ui->flowchart_screen->flow_grid->nodes.size(); ++k)
+            ui->flowchart_screen->flow_grid->nodes[k].refs = {-1, int32_t(397 + k % 400), int32_t(800 + k % 400)};
         ui->screen = ostrel::ui::Screen::Title{};
         ui->push_screen(ostrel::ui::Screen::Flowchart{true});
         ui->screen_fade = 1;
-        ui->flow_scroll.current = ui->flow_scroll.target = ui->flow_grid->max_scroll / 2;
+        ui->flow_scroll.current = ui->flow_scroll.target = ui->flowchart_screen->flow_grid->max_scroll / 2;
         // The cursor on the first node in view.
-        for (size_t r = 0; r < ui->flow_grid->rows.size() && !on_node; ++r)
-            for (size_t c = 0; c < ui->flow_grid->rows[r].cells.size(); ++c) {
-                const auto& cell = ui->flow_grid->rows[r].cells[c];
-                if (cell.kind == 1 && ui->flow_grid->nodes[size_t(cell.id)].y >= ui->flow_scroll.current) {
-                    ui->flow_cursor = {int32_t(c), int32_t(r)};
+        for (size_t r = 0; r < ui->flowchart_screen->flow_grid->rows.size() && !on_node; ++r)
+            for (size_t c = 0; c < ui->flowchart_screen->flow_grid->rows[r].cells.size(); ++c) {
+                const auto& cell = ui->flowchart_screen->flow_grid->rows[r].cells[c];
+                if (cell.kind == 1 && ui->flowchart_screen->flow_grid->nodes[size_t(cell.id)].y >= ui->flow_scroll.current) {
+                    ui->flowchart_screen->flow_cursor = {int32_t(c), int32_t(r)};
                     on_node = true;
                     break;
                 }
             }
-        ui->flow_cursor_record.node = size_t(ui->flow_grid->rows[size_t(ui->flow_cursor[1])]
-                                                 .cells[size_t(ui->flow_cursor[0])]
+        ui->flowchart_screen->flow_cursor_record.node = size_t(ui->flowchart_screen->flow_grid->rows[size_t(ui->flowchart_screen->flow_cursor[1])]
+                                                 .cells[size_t(ui->flowchart_screen->flow_cursor[0])]
                                                  .id);
         items.reserve(4096);
         for (int i = 0; i < 10; ++i) frame();  // warm: the glyphs, the kept panel and lists
@@ -1227,17 +1235,17 @@ struct GalleryChangeBench {
         ui.part_table.merge(std::move(set));
         e.on_gallery();
         // Every layer of the table shown, whatever the bench game has seen.
-        ui.gallery.shown_groups.clear();
-        for (uint64_t g = 0; g < ui.gallery.groups.size(); ++g) {
+        ui.extras_screen->gallery.shown_groups.clear();
+        for (uint64_t g = 0; g < ui.extras_screen->gallery.groups.size(); ++g) {
             const size_t layers = ostrel::gallery::gallery_row_layers(*e.g.b.game, g).size();
-            ui.gallery.groups[g].resize(layers);
-            for (size_t k = 0; k < layers; ++k) ui.gallery.groups[g][k] = k;
-            if (layers > 0) ui.gallery.shown_groups.push_back(g);
+            ui.extras_screen->gallery.groups[g].resize(layers);
+            for (size_t k = 0; k < layers; ++k) ui.extras_screen->gallery.groups[g][k] = k;
+            if (layers > 0) ui.extras_screen->gallery.shown_groups.push_back(g);
         }
         // The largest group, so the new page fills its rows.
-        for (uint64_t g = 0; g < ui.gallery.groups.size(); ++g)
-            if (ui.gallery.groups[g].size() > ui.gallery.groups[group].size()) group = g;
-        ui.gallery.page = ostrel::ui::GalleryState::ChosenGroup{group, 0};
+        for (uint64_t g = 0; g < ui.extras_screen->gallery.groups.size(); ++g)
+            if (ui.extras_screen->gallery.groups[g].size() > ui.extras_screen->gallery.groups[group].size()) group = g;
+        ui.extras_screen->gallery.page = ostrel::ui::GalleryState::ChosenGroup{group, 0};
         items.reserve(1024);
         for (int i = 0; i < 10; ++i) frame();  // warm: the kept lists reach their size
         count = items.size();
@@ -1245,8 +1253,8 @@ struct GalleryChangeBench {
     // Each frame lands at the same point of the change: the page left half faded.
     void frame() {
         ostrel::ui::Ui& ui = *e.ui;
-        ui.gallery.page_clock = 0.125f;
-        ui.gallery_draw.previous = ostrel::ui::GalleryPageView{std::nullopt, 139, ostrel::ui::SavedFocus::at(7)};
+        ui.extras_screen->gallery.page_clock = 0.125f;
+        ui.extras_screen->gallery_draw.previous = ostrel::ui::GalleryPageView{std::nullopt, 139, ostrel::ui::SavedFocus::at(7)};
         e.frame();
         items.clear();
         ui.draw_screen(*e.g.b.game, *e.g.b.renderer, items);
@@ -1270,7 +1278,7 @@ void BM_GalleryPageChangeFrame(benchmark::State& state) {
     }
     report_allocs(state, before);
     state.counters["items"] = double(g.count);
-    state.counters["cells"] = double(g.e.ui->gallery_index_list().size() + g.e.ui->gallery.shown_groups.size());
+    state.counters["cells"] = double(g.e.ui->gallery_index_list().size() + g.e.ui->extras_screen->gallery.shown_groups.size());
 }
 BENCHMARK(BM_GalleryPageChangeFrame)->Unit(benchmark::kMicrosecond);
 
@@ -1328,7 +1336,7 @@ struct MusicRoomBench {
         tables.music_credits = ostrel::MusicCredits(ostrel::kMusicLoopWindowRows, {-1, -1, -1, -1});
         (*tables.music_credits)[0] = {300, 301, 302, 303};
         tables.music_lengths = ostrel::MusicLengths(ostrel::kMusicLoopWindowRows, 48'000u * 180u);
-        ui.extras_list.scroll = ui.extras_list.scroll_target = 1200;
+        ui.extras_screen->extras_list.scroll = ui.extras_screen->extras_list.scroll_target = 1200;
         ui.focus = ostrel::ui::SavedFocus::at(25);
         items.reserve(4096);
         for (int i = 0; i < 10; ++i) frame();  // warm: the glyphs cached, the lists grown
@@ -1351,7 +1359,7 @@ MusicRoomBench& music_room_bench() {
 
 void BM_MusicRoomFrame(benchmark::State& state) {
     MusicRoomBench& m = music_room_bench();
-    if (!m.e.ui->music.playing) {
+    if (!m.e.ui->extras_screen->music.playing) {
         state.SkipWithError("no track plays");
         return;
     }
@@ -1410,17 +1418,17 @@ struct OrvainLoopBench {
             OrvainPopup::show(*ui, *b.game, 159, OrvainPopupRecord::kUntimed);
         } else {
             ui->push_screen(Screen::OrvainUi{});
-            ui->orvain.page = kOrvainMenuPage;
+            ui->orvain->page = kOrvainMenuPage;
         }
         // Every object filled and active; with nothing up only the last one is under the
         // pointer, so each step tests them all.
         const size_t first = boxes_up ? 2 : 0;
-        for (size_t i = first; i < ui->orvain.objects.objects.size(); ++i) {
-            OrvainUiObject& o = ui->orvain.objects.objects[i];
+        for (size_t i = first; i < ui->orvain->objects.objects.size(); ++i) {
+            OrvainUiObject& o = ui->orvain->objects.objects[i];
             o.sprites = &kLoopSprites;
             o.flags = kObjActive;
             o.alpha = 1;
-            const bool last = i + 1 == ui->orvain.objects.objects.size();
+            const bool last = i + 1 == ui->orvain->objects.objects.size();
             o.pos = {boxes_up || last ? 300.0f : 10.0f, boxes_up || last ? 200.0f : 10.0f};
             o.hit_rect = {0, 0, 40, 40};
         }
@@ -1441,7 +1449,7 @@ void BM_OrvainUpdateFrame(benchmark::State& state) {
     const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) e.frame();
     report_allocs(state, before);
-    state.counters["pointed"] = double(e.ui->orvain.objects.pointed);
+    state.counters["pointed"] = double(e.ui->orvain->objects.pointed);
     state.SetLabel(boxes_up ? "374 objects, a dialog and a pop-up up" : "374 objects, nothing up");
 }
 BENCHMARK(BM_OrvainUpdateFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -1493,7 +1501,7 @@ struct OrvainMenuBench {
         using namespace ostrel::ui;
         ui = Ui::create(*b.game, *b.renderer);
         ui->screen = Screen::OrvainUi{};
-        OrvainUi& o = ui->orvain;
+        OrvainUi& o = *ui->orvain;
         o.page = kOrvainMenuPage;
         o.registry.register_parts(*b.game, *b.renderer, menu_part_refs());
         for (size_t i = 170; i < 175; ++i) {
@@ -1577,12 +1585,12 @@ struct ModePanelBench {
     }
     void frame() {
         // The bar of a drag made before the panel opened, still fading.
-        ui->drag_origin = {200, 300};
-        ui->drag_dx = -120;
-        ui->drag_alpha = 1;
+        ui->mode_panel->drag_origin = {200, 300};
+        ui->mode_panel->drag_dx = -120;
+        ui->mode_panel->drag_alpha = 1;
         ui->update_mode_panel(*b.game, *b.renderer, 16.666667f);
         items.clear();
-        ui->draw_mode_panel(*b.game, *b.renderer, items);
+        ui->mode_panel->draw(*ui, *b.game, *b.renderer, items);
     }
     ostrel::testing::ScopedSaveFolder folder;
     ostrel::bench::BenchGame b;
@@ -1594,7 +1602,7 @@ struct ModePanelBench {
 void BM_ModePanelFrame(benchmark::State& state) {
     const bool open = state.range(0) == 1;
     ModePanelBench m(open);
-    if (open != (m.ui->mode_panel_state == 2) || m.ui->indicator_alpha <= 0) {
+    if (open != (m.ui->mode_panel_state == 2) || m.ui->mode_panel->indicator_alpha <= 0) {
         state.SkipWithError("the panel or its indicator is not as asked");
         return;
     }
@@ -1630,7 +1638,7 @@ struct OrvainTitleMenuBench {
         ui = Ui::create(*b.game, *b.renderer);
         ui->screen = Screen::Title{};
         b.game->set_var("G010", 1);
-        OrvainTitleState& t = ui->orvain.title;
+        OrvainTitleState& t = ui->orvain->title;
         // The title's thirteen textures at their sizes: pictures, sheets, logos, footer, cards.
         const uint32_t sizes[13][2] = {{1920, 1080}, {1920, 1080}, {1216, 1104}, {952, 300}, {952, 300},
                                        {1200, 160},  {1200, 160},  {600, 40},    {1216, 1104}, {1920, 1080},
@@ -1675,7 +1683,7 @@ OrvainTitleMenuBench& orvain_title_menu() {
 
 void BM_OrvainTitleMenuFrame(benchmark::State& state) {
     OrvainTitleMenuBench& t = orvain_title_menu();
-    if (t.ui->orvain.title.state != 11) {
+    if (t.ui->orvain->title.state != 11) {
         state.SkipWithError("the title left its main menu while warming");
         return;
     }
@@ -1712,7 +1720,7 @@ struct OrvainSavePageBench {
         using namespace ostrel::ui;
         ui = Ui::create(*b.game, *b.renderer);
         ui->screen = Screen::OrvainUi{};
-        OrvainUi& o = ui->orvain;
+        OrvainUi& o = *ui->orvain;
         o.page = kOrvainSaveLoadPage;
         OrvainSave::open(*ui, *b.game, *b.renderer, true);
         o.registry.register_parts(*b.game, *b.renderer, save_part_refs());
@@ -1782,7 +1790,7 @@ OrvainSavePageBench& orvain_save_page() {
 
 void BM_OrvainSavePageFrame(benchmark::State& state) {
     OrvainSavePageBench& s = orvain_save_page();
-    const ostrel::ui::OrvainSave& p = s.ui->orvain.save;
+    const ostrel::ui::OrvainSave& p = s.ui->orvain->save;
     // 20 previews, frames and icons, the newest marker, the panel's icon: the cells and
     // the info panel are there.
     if (p.state != ostrel::ui::OrvainSaveState::Selecting || s.drawn < 62 + 4) {
@@ -1829,7 +1837,7 @@ struct OrvainConfBench {
         drawn = items.size();
     }
     void steps_until_active() {
-        for (int i = 0; i < 200 && ui->orvain.conf.state != 3; ++i)
+        for (int i = 0; i < 200 && ui->orvain->conf.state != 3; ++i)
             ostrel::ui::OrvainConf::update(*ui, *b.game, *b.renderer);
     }
     void frame() {
@@ -1851,7 +1859,7 @@ OrvainConfBench& orvain_conf_page() {
 
 void BM_OrvainConfPageFrame(benchmark::State& state) {
     OrvainConfBench& c = orvain_conf_page();
-    if (c.ui->orvain.conf.state != 3 || c.ui->orvain.conf.tab != 1) {
+    if (c.ui->orvain->conf.state != 3 || c.ui->orvain->conf.tab != 1) {
         state.SkipWithError("the page did not settle on its sound tab");
         return;
     }
@@ -1905,9 +1913,9 @@ struct OrvainBacklogBench {
         }
         OrvainBacklog::open(*ui, *b.game, *b.renderer);
         items.reserve(1024);
-        for (int i = 0; i < 120 && ui->orvain.backlog.backlog_state != OrvainBacklogState::Browsing; ++i) frame();
+        for (int i = 0; i < 120 && ui->orvain->backlog.backlog_state != OrvainBacklogState::Browsing; ++i) frame();
         for (int i = 0; i < 10; ++i) frame();  // warm: glyphs cached, lists grown
-        browsing = ui->orvain.backlog.backlog_state == OrvainBacklogState::Browsing;
+        browsing = ui->orvain->backlog.backlog_state == OrvainBacklogState::Browsing;
     }
     void frame() {
         ostrel::ui::OrvainUi::update(*ui, *b.game, *b.renderer, ostrel::ui::OrvainUi::kStepMs);
@@ -1945,7 +1953,7 @@ BENCHMARK(BM_OrvainBacklogFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_OrvainBacklogRowsAlone(benchmark::State& state) {
     OrvainBacklogBench& f = orvain_backlog_bench();
-    const ostrel::ui::OrvainBacklog& page = f.ui->orvain.backlog;
+    const ostrel::ui::OrvainBacklog& page = f.ui->orvain->backlog;
     std::vector<DrawItem> items;
     items.reserve(1024);
     const uint64_t before = ostrel::bench::allocation_count();
@@ -1983,7 +1991,7 @@ struct OrvainMusicRoomBench {
         b.game->set_var("G134", 0x302);
         b.game->set_var("G142", 0x4000);
         OrvainSound::open(*ui, *b.game, *b.renderer);
-        OrvainSound& s = ui->orvain.sound;
+        OrvainSound& s = ui->orvain->sound;
         for (int i = 0; i < 100 && s.music_state != 11; ++i) step();
         OrvainSound::select_track(*ui, *b.game, 2);
         s.play_all = true;
@@ -2007,8 +2015,8 @@ struct OrvainMusicRoomBench {
     void release_queued() { ostrel::game::recycle_surface_draws(*b.game); }
     // The automatic play stays waiting, so the track is never changed under the timing.
     void hold_track() {
-        ui->orvain.sound.input_pause = 60;
-        ui->orvain.sound.elapsed_steps = 0;
+        ui->orvain->sound.input_pause = 60;
+        ui->orvain->sound.elapsed_steps = 0;
     }
 
     ostrel::testing::ScopedSaveFolder folder;
@@ -2026,7 +2034,7 @@ OrvainMusicRoomBench& orvain_music_room() {
 
 void BM_OrvainMusicRoomFrame(benchmark::State& state) {
     OrvainMusicRoomBench& m = orvain_music_room();
-    if (m.ui->orvain.sound.music_state != 11 || !(m.ui->orvain.sound.light_alpha >= 1)) {
+    if (m.ui->orvain->sound.music_state != 11 || !(m.ui->orvain->sound.light_alpha >= 1)) {
         state.SkipWithError("the room is not shown with its light up");
         return;
     }
@@ -2074,7 +2082,7 @@ struct OrvainCgBench {
         b.game->assets->title_tables.orvain_cg_cells = std::move(cells);
         ui = Ui::create(*b.game, *b.renderer);
         ui->screen = Screen::OrvainUi{};
-        OrvainUi& o = ui->orvain;
+        OrvainUi& o = *ui->orvain;
         o.page = kOrvainCgPage;
         o.registry.register_parts(*b.game, *b.renderer, extra_part_refs());
         o.registry.register_parts(*b.game, *b.renderer, cg_part_refs());
@@ -2182,7 +2190,7 @@ struct OrvainArchiveBench {
         b.game->set_var("G138", 0x7F);
         b.game->set_var("G134", 0x302);
         b.game->set_var("G142", 0x4000);
-        OrvainArchive& a = ui->orvain.archive;
+        OrvainArchive& a = ui->orvain->archive;
         a.archive_entry = 14;
         OrvainArchive::enter(*ui, *b.game, false, 1);
         // The sample's lines are a few letters; the shown rows get titles of a story's length.
@@ -2212,7 +2220,7 @@ struct OrvainArchiveBench {
     void frame() {
         step();
         // Held where the glow shows, so every frame draws the same.
-        ui->orvain.archive.shine_phases = {1.0f, 1.0f};
+        ui->orvain->archive.shine_phases = {1.0f, 1.0f};
         items.clear();
         ostrel::ui::OrvainArchive::draw(*ui, *b.game, *b.renderer, items);
     }
@@ -2220,7 +2228,7 @@ struct OrvainArchiveBench {
     // The frame's queued surface draws handed back undrawn: the timed loop measures the
     // screen's step and drawing, not the GPU work of composing them.
     void release_queued() { ostrel::game::recycle_surface_draws(*b.game); }
-    bool ready() const { return ui->orvain.archive.archive_state == 8 && !b.game->surface_draws.empty(); }
+    bool ready() const { return ui->orvain->archive.archive_state == 8 && !b.game->surface_draws.empty(); }
 
     ostrel::testing::ScopedSaveFolder folder;
     ostrel::bench::BenchGame b;

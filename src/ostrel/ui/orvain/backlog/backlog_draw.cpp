@@ -14,6 +14,7 @@
 #include "linebreak/text_globals.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_quad.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/backlog/backlog.hpp"
 #include "ui/orvain/control_help.hpp"
 #include "ui/orvain/objs.hpp"

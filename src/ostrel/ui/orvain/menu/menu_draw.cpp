@@ -10,6 +10,7 @@
 #include "render/renderer.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_quad.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/conf/conf.hpp"
 #include "ui/orvain/menu/menu.hpp"
 #include "ui/orvain/objs.hpp"
