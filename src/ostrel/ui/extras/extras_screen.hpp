@@ -16,18 +16,10 @@
 #include "ui/model/action.hpp"
 #include "ui/model/actions_state.hpp"
 #include "ui/model/screen.hpp"
-
-namespace ostrel::game {
-class Game;
-}
-namespace ostrel::render {
-class Renderer;
-struct DrawItem;
-}  // namespace ostrel::render
+#include "ui/model/screens_forward.hpp"
+#include "ui/touch/touch_state.hpp"
 
 namespace ostrel::ui {
-
-class Ui;
 
 class ExtrasScreen {
 public:

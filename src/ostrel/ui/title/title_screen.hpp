@@ -8,18 +8,9 @@
 #include "fx/particles.hpp"
 #include "ui/draw/particles.hpp"
 #include "ui/model/action.hpp"
-
-namespace ostrel::game {
-class Game;
-}
-namespace ostrel::render {
-class Renderer;
-struct DrawItem;
-}  // namespace ostrel::render
+#include "ui/model/screens_forward.hpp"
 
 namespace ostrel::ui {
-
-class Ui;
 
 class TitleScreen {
 public:
