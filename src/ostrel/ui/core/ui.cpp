@@ -1,5 +1,4 @@
 #include "ui/core/ui.hpp"
-#include "ui/model/orvain_ui.hpp"
 
 #include <algorithm>
 
@@ -13,6 +12,7 @@
 #include "render/renderer.hpp"
 #include "render/types.hpp"
 #include "savedata/layout.hpp"
+#include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
 namespace {
