@@ -39,7 +39,7 @@ const std::vector<std::string> kTexts = {
 struct BacklogBench {
     BacklogBench() : b(2) {
         auto set = ostrel::text::FontSet::from_font_file(ostrel::testing::read_file(kLatinFont));
-        if (set) b.game->fonts = std::move(*set);
+        if (set) *b.game->fonts = std::move(*set);
         b.game->assets->title_tables.window_styles = ostrel::testing::fixture_window_styles();
         for (size_t i = 0; i < kRows; ++i) {
             BacklogRow row;
@@ -90,7 +90,7 @@ void BM_EightPlainLayouts(benchmark::State& state) {
         for (size_t i = 0; i < f.rows.size(); ++i) {
             glyphs.clear();
             const auto tokens = ostrel::text::parse_markup(f.rows[i].message_text, 1);
-            benchmark::DoNotOptimize(ostrel::text::layout_message(f.b.game->fonts, m.layout_box(), tokens, 0, m.left,
+            benchmark::DoNotOptimize(ostrel::text::layout_message(*f.b.game->fonts, m.layout_box(), tokens, 0, m.left,
                                                                   m.first_y, m.left, glyphs, 0));
         }
     }

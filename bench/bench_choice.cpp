@@ -98,7 +98,7 @@ void BM_OptionGlyphSpritesReference(benchmark::State& state) {
         std::vector<ostrel::render::DrawItem> list;
         list.reserve(b.glyphs());
         for (const auto& option : b.game->choice->option_glyphs)
-            ostrel::bench::append_plain_glyph_sprites(b.game->fonts, *b.renderer, option, list);
+            ostrel::bench::append_plain_glyph_sprites(*b.game->fonts, *b.renderer, option, list);
         benchmark::DoNotOptimize(list);
     }
     state.counters["allocs_per_call"] =

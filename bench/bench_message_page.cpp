@@ -36,7 +36,7 @@ struct BenchGame {
         renderer = ostrel::testing::headless_renderer(64, 36);
         game = Game::create(sample->open_ok(), {}, ostrel::game::MessageFonts{}, *renderer);
         auto set = ostrel::text::FontSet::from_font_file(ostrel::testing::read_file(kLatinFont));
-        if (set) game->fonts = std::move(*set);
+        if (set) *game->fonts = std::move(*set);
         game->session_shared->text_layout = std::make_shared<ostrel::text::TextLayoutStore>();
     }
     // Lines until one more would start a new page.
@@ -104,7 +104,7 @@ void BM_LayoutOneLine(benchmark::State& state) {
     for (auto _ : state) {
         glyphs.clear();
         benchmark::DoNotOptimize(
-            ostrel::text::layout_message(b.game->fonts, m.layout_box(), tokens, 0, m.left, m.first_y, m.left, glyphs, 0));
+            ostrel::text::layout_message(*b.game->fonts, m.layout_box(), tokens, 0, m.left, m.first_y, m.left, glyphs, 0));
     }
     state.counters["allocs_per_call"] =
         double(ostrel::bench::allocation_count() - before) / double(state.iterations());

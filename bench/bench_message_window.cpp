@@ -58,7 +58,7 @@ void BM_GlyphSpritesReference300(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<ostrel::render::DrawItem> list;
         list.reserve(b.game->message.page_glyphs.size());
-        ostrel::bench::append_plain_glyph_sprites(b.game->fonts, *b.renderer, b.game->message.page_glyphs, list);
+        ostrel::bench::append_plain_glyph_sprites(*b.game->fonts, *b.renderer, b.game->message.page_glyphs, list);
         benchmark::DoNotOptimize(list);
     }
 }

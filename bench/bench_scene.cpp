@@ -210,7 +210,7 @@ struct BusyStage {
             renderer.reset();
             return;
         }
-        game->fonts = std::move(*set);
+        *game->fonts = std::move(*set);
         game->add_message_line("The wind in the old house sang a quiet song, and nobody answered her call.", false);
         game->message.message_visible = true;
         game->message.window_alpha = 1;

@@ -983,7 +983,7 @@ struct SaveLoadFrameBench {
         if (!font || !message_font) throw std::runtime_error("no DejaVu Sans");
         ui->ui_font_set = std::move(*font);
         ui->ui_font_tried = true;
-        b.game->fonts = std::move(*message_font);
+        *b.game->fonts = std::move(*message_font);
         ui->system_messages.assign(400, "");
         ui->system_messages[396] = "The night before the festival";
         b.game->assets->title_tables.save_title_rects = ostrel::testing::fixture_save_title_rects();
@@ -1901,7 +1901,7 @@ struct OrvainBacklogBench {
     OrvainBacklogBench() : b(2) {
         using namespace ostrel::ui;
         auto set = ostrel::text::FontSet::from_font_file(ostrel::testing::read_file(kBacklogBenchFont));
-        if (set) b.game->fonts = std::move(*set);
+        if (set) *b.game->fonts = std::move(*set);
         ui = Ui::create(*b.game, *b.renderer);
         ui->screen = Screen::Game{};
         for (size_t i = 0; i < kBacklogBenchRows; ++i) {

@@ -245,7 +245,7 @@ TEST(BacklogPages, LineAndGlyphColoursPerTitle) {
         glyph.y = 100;
         glyph.colour = 5;
         render::DrawLists lists;
-        g.glyph_sprite(*f.renderer, g.fonts, glyph, lists, 0, 0.5f);
+        g.glyph_sprite(*f.renderer, *g.fonts, glyph, lists, 0, 0.5f);
         std::vector<render::DrawItem> out;
         lists.append_to(out);
         ASSERT_EQ(out.size(), 1u);

@@ -72,7 +72,7 @@ TEST(ChoiceDraw, SheetBandsWithNineOffsetsPerGlyph) {
         // The glyph's baseline moves from its row to 160 i + ascent + 8 in its band:
         // compared with the same glyph's sprite where the menu lays it out.
         const text::LaidGlyph& g = c.option_glyphs[i].at(0);
-        const auto plain = f.game->fonts.glyph_sprite(*f.renderer, g, {1, 1, 1, 1}, 0, 0);
+        const auto plain = f.game->fonts->glyph_sprite(*f.renderer, g, {1, 1, 1, 1}, 0, 0);
         ASSERT_TRUE(plain);
         EXPECT_NEAR(base.corners[0][0], plain->corners[0][0], 1e-3);
         EXPECT_NEAR(base.corners[0][1], plain->corners[0][1] - g.y + 160.0f * float(i) + 47.88f + 7.9999557f, 1e-2);

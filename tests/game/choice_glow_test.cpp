@@ -23,7 +23,7 @@ TEST(ChoiceGlow, ReadBackEqualsTheBlurModel) {
     Game* game = g.game.get();
     auto set = text::FontSet::from_font_file(testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     ASSERT_TRUE(set);
-    game->fonts = std::move(*set);
+    *game->fonts = std::move(*set);
     game->install_choice(ChoiceState::create("F100", ChoiceKind::List, {{"Go on", 0, false}, {"Wait", 1, false}}));
 
     compose_game_frame(*game, *renderer, {});

@@ -612,7 +612,7 @@ TEST(Choice, InstallReopensASavedList) {
     EXPECT_LT(glyphs.front().x, 0.0f);
     EXPECT_GT(glyphs.back().x, 0.0f);
     const text::LaidGlyph& last = glyphs.back();
-    const float right = last.x + g.game->fonts.glyph_advance(char32_t(last.code), last.font_kind, last.size) *
+    const float right = last.x + g.game->fonts->glyph_advance(char32_t(last.code), last.font_kind, last.size) *
                                      last.width_factor * last.scale;
     EXPECT_NEAR(glyphs.front().x, -right, 2.0f) << "the line's extent is centred on 0";
     EXPECT_EQ(g.game->choice->reveal[0], float(glyphs.size()));

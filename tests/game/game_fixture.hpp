@@ -96,7 +96,7 @@ struct GameFixture {
     void use_latin_fonts() {
         auto set = text::FontSet::from_font_file(testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
         ASSERT_TRUE(set);
-        game->fonts = std::move(*set);
+        *game->fonts = std::move(*set);
     }
     void tick(float dt = 16.666666f) { game->tick(*renderer, dt); }
     // Ticks until the script ends or `limit` frames have passed; the frame count.
@@ -114,7 +114,7 @@ struct GameFixture {
     void use_drawing_fonts_and_parts() {
         auto set = text::FontSet::from_font_file(testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
         EXPECT_TRUE(set);
-        if (set) game->fonts = std::move(*set);
+        if (set) *game->fonts = std::move(*set);
         game->window_parts.clear();
         for (uint32_t i = 0; i < 72; ++i)
             game->window_parts.push_back(renderer->create_dynamic_texture(100 + i, 200, false, "part"));

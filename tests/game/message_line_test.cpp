@@ -26,7 +26,7 @@ struct PageFixture : GameFixture {
     explicit PageFixture(unsigned variant) : GameFixture(variant) {
         auto set = text::FontSet::from_font_file(testing::read_file(kLatinFont));
         if (!set) throw std::runtime_error("the Latin test font does not load");
-        game->fonts = std::move(*set);
+        *game->fonts = std::move(*set);
         game->clear_message_page(false);
     }
     MessagePage& page() { return game->message; }

@@ -25,7 +25,7 @@ struct SnapshotFixture : GameFixture {
     explicit SnapshotFixture(unsigned variant = 0) : GameFixture(variant) {
         auto set = text::FontSet::from_font_file(testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
         if (!set) throw std::runtime_error("the Latin test font does not load");
-        game->fonts = std::move(*set);
+        *game->fonts = std::move(*set);
         game->clear_message_page(false);
         game->session_shared->text_layout = store;
         game->message.window_alpha = 1;
@@ -281,7 +281,7 @@ TEST(TextLayoutSnapshot, KeptLinesGiveWayToEveryChange) {
     const auto load = [](SnapshotFixture& f, const char* path) {
         auto set = text::FontSet::from_font_file(testing::read_file(path));
         ASSERT_TRUE(set);
-        f.game->fonts = std::move(*set);
+        *f.game->fonts = std::move(*set);
     };
     const Case cases[] = {
         {"font set replaced", 0, nothing,
@@ -289,24 +289,24 @@ TEST(TextLayoutSnapshot, KeptLinesGiveWayToEveryChange) {
         {"fallback font added", 0, nothing,
          [](SnapshotFixture& f) {
              // It has the kana the first font lacks (the page is not laid out again).
-             ASSERT_TRUE(f.game->fonts.add_fallback_font(
+             ASSERT_TRUE(f.game->fonts->add_fallback_font(
                  testing::read_file("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"), 1));
          }},
         {"font kinds switched", 0,
          [](SnapshotFixture& f) {
-             ASSERT_TRUE(f.game->fonts.add_fallback_font(
+             ASSERT_TRUE(f.game->fonts->add_fallback_font(
                  testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"), 1));
          },
          [](SnapshotFixture& f) {
              // Written in place, as the font loader does: the set's order changes.
-             f.game->fonts.kinds[0] = 1;
-             f.game->fonts.kinds[1] = 0;
+             f.game->fonts->kinds[0] = 1;
+             f.game->fonts->kinds[1] = 0;
          }},
         {"bitmap font set", 0, nothing,
-         [](SnapshotFixture& f) { ASSERT_TRUE(f.game->fonts.set_bitmap_font(*f.renderer, bitmap_font_with_e(24))); }},
+         [](SnapshotFixture& f) { ASSERT_TRUE(f.game->fonts->set_bitmap_font(*f.renderer, bitmap_font_with_e(24))); }},
         {"bitmap font replaced", 0,
-         [](SnapshotFixture& f) { ASSERT_TRUE(f.game->fonts.set_bitmap_font(*f.renderer, bitmap_font_with_e(24))); },
-         [](SnapshotFixture& f) { ASSERT_TRUE(f.game->fonts.set_bitmap_font(*f.renderer, bitmap_font_with_e(31))); }},
+         [](SnapshotFixture& f) { ASSERT_TRUE(f.game->fonts->set_bitmap_font(*f.renderer, bitmap_font_with_e(24))); },
+         [](SnapshotFixture& f) { ASSERT_TRUE(f.game->fonts->set_bitmap_font(*f.renderer, bitmap_font_with_e(31))); }},
         {"language changed", 1, nothing,
          [](SnapshotFixture& f) { ASSERT_TRUE(f.game->apply_language_change(*f.renderer, kLanguageEnglish)); }},
         {"page cleared", 0, nothing,

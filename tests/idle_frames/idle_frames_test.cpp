@@ -151,7 +151,7 @@ TEST(KeptDrawLists, DrawsMadeAgainFromTheirTextsAllocateNothingOnceWarm) {
         game::Game& g = *f.env.game;
         auto set = text::FontSet::from_font_file(testing::read_file(kFont));
         ASSERT_TRUE(set);
-        g.fonts = std::move(*set);
+        *g.fonts = std::move(*set);
         c.prepare(g);
         std::vector<render::DrawItem> items;
         for (int i = 0; i < 3; ++i) c.draw(g, *f.env.renderer, items);
@@ -180,7 +180,7 @@ TEST(MessagePageLines, AddingALineToAWarmPageAllocatesNothing) {
     game::Game& g = *f.env.game;
     auto set = text::FontSet::from_font_file(testing::read_file(kFont));
     ASSERT_TRUE(set);
-    g.fonts = std::move(*set);
+    *g.fonts = std::move(*set);
     using Seen = std::vector<std::tuple<uint32_t, float, float, uint64_t, uint8_t>>;
     const auto fill = [&](const std::vector<std::string>& lines, bool keep) {
         g.clear_message_page(keep);
@@ -225,7 +225,7 @@ TEST(MessagePageLines, AddingALineToAWarmPageAllocatesNothing) {
 struct SecondTitlePage : ::testing::Test {
     SecondTitlePage() {
         auto set = text::FontSet::from_font_file(testing::read_file(kFont));
-        if (set) game().fonts = std::move(*set);
+        if (set) *game().fonts = std::move(*set);
         f.ui = Ui::create(game(), renderer());
         items.reserve(1024);
     }

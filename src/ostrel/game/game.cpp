@@ -35,6 +35,8 @@ CommandLogEntry& CommandLogRing::push() {
     return entries_[(head_ + count_++) % kCapacity];
 }
 
+Game::Game() : fonts(std::make_unique<text::FontSet>()) {}
+
 Game::~Game() {
     // The owned fields go in their declared order where that order shows: the asset
     // store first (its queued loads dropped unrun, its archives closed) while everything
@@ -71,7 +73,7 @@ std::unique_ptr<Game> Game::from_parts(std::unique_ptr<assets::AssetStore> asset
     }
     g->assets = std::move(assets);
     g->motion = std::move(motion);
-    g->fonts = std::move(fonts.main);
+    *g->fonts = std::move(fonts.main);
     if (fonts.bubble) g->set_message_fonts(std::move(*fonts.bubble));
     g->sound = std::move(sound);
     g->settings = savedata::GameSettings::defaults();
@@ -90,7 +92,7 @@ std::unique_ptr<Game> Game::from_parts(std::unique_ptr<assets::AssetStore> asset
 void Game::set_message_fonts(text::FontSet set) {
     set.message_font = 1;
     bubble_fonts.reset();
-    bubble_fonts = std::move(set);
+    bubble_fonts = std::make_unique<text::FontSet>(std::move(set));
 }
 
 void Game::attach_session_shared(std::shared_ptr<SessionShared> shared) { session_shared = std::move(shared); }

@@ -41,7 +41,6 @@
 #include "render/types.hpp"
 #include "savedata/settings.hpp"
 #include "stage/layer_table.hpp"
-#include "text/font_set.hpp"
 #include "text/markup.hpp"
 #include "vm/scene_script.hpp"
 
@@ -61,6 +60,7 @@ namespace ostrel::sound {
 class SoundSystem;
 }
 namespace ostrel::text {
+class FontSet;
 class TextLayoutStore;
 struct TextLayoutBlock;
 }
@@ -483,8 +483,9 @@ public:
     // The first message of the filed page `n` places back from the newest; false
     // without such a page or entry.
     bool restore_history_mark(render::Renderer& renderer, uint64_t n);
-    // The image-table size of an image name, for the slot memos.
-    stage::ImageSizeLookup image_size_lookup() const;
+    // The image-table size of an image name, for the slot memos; none when the table
+    // does not know it.
+    std::optional<std::array<float, 2>> image_table_size(std::string_view name) const;
 
     // ---- backlog drawing (game/backlog/backlog_draw.cpp)
     // 2 for a text without "@z"; for a marked text 1 the first time any key of its bit
@@ -533,8 +534,10 @@ public:
     motion::MotionTables motion;
     stage::LayerTable layers;
     std::unique_ptr<sound::SoundSystem> sound;
-    text::FontSet fonts;                       // the main message font set
-    std::optional<text::FontSet> bubble_fonts;  // for bubble windows; absent without a bubble font
+    // The main message font set, never null; the bubble windows' set, null without a
+    // bubble font. Held apart so that the model's readers need not see the font code.
+    std::unique_ptr<text::FontSet> fonts;
+    std::unique_ptr<text::FontSet> bubble_fonts;
     savedata::GameSettings settings;
     std::shared_ptr<const vm::ParsedScene> scene;
     ScriptVars vars;
@@ -773,7 +776,8 @@ public:
     static constexpr int32_t kRunBudget = 20000;
 
 private:
-    Game() = default;
+    // An empty main font set.
+    Game();
     void run_commands(render::Renderer& renderer, bool fast_skip);
     // Asks the loaders for what the next commands show (game/preload_ahead.cpp).
     void preload_ahead();

@@ -18,7 +18,7 @@ const assets::AssetStore& asset_store(const Game& game) { return *game.assets; }
 std::vector<std::string> system_message_list(const Game& game) {
     return game.assets->system_message_list(game.assets->language);
 }
-text::FontSet& main_fonts(Game& game) { return game.fonts; }
+text::FontSet& main_fonts(Game& game) { return *game.fonts; }
 savedata::GameSettings& player_settings(Game& game) { return game.settings; }
 const savedata::GameSettings& player_settings(const Game& game) { return game.settings; }
 void apply_config_block(Game& game, std::span<const uint8_t> block) { game.apply_config_block(block); }

@@ -433,7 +433,7 @@ ResolvedLayer LayerTable::resolve_transform(size_t s, uint32_t d) const {
     return out;
 }
 
-bool LayerTable::any_busy(int32_t slot, uint32_t flags, const MotionLoopQuery& is_looping) const {
+bool LayerTable::any_busy(int32_t slot, uint32_t flags, MotionLoopQuery is_looping) const {
     auto busy = [&](const LayerRecord& r) {
         if ((flags & kBusyMotion) && r.motion && !r.motion->finished && !r.motion->paused &&
             !(is_looping && is_looping(r.motion->id)))
@@ -450,7 +450,7 @@ bool LayerTable::any_busy(int32_t slot, uint32_t flags, const MotionLoopQuery& i
     return busy(*records[static_cast<size_t>(slot)]);
 }
 
-uint64_t layer_snapshot_entry(const LayerTable& table, size_t slot, const ImageSizeLookup& image_size) {
+uint64_t layer_snapshot_entry(const LayerTable& table, size_t slot, ImageSizeLookup image_size) {
     constexpr uint64_t kPresent = uint64_t{1} << 40;
     if (slot >= kLayerSlots) return kPresent | (uint64_t{255} << 32);
     const auto& rec = table.records[slot];

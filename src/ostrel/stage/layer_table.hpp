@@ -6,7 +6,7 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +15,7 @@
 
 #include "grade/grade.hpp"
 #include "motion/easing.hpp"
+#include "stage/query_ref.hpp"
 #include "stage/stage_image.hpp"
 
 namespace ostrel::stage {
@@ -203,9 +204,9 @@ inline constexpr uint32_t kBusyAlpha = 0x08;
 inline constexpr uint32_t kBusyMotion = 0x20;
 
 // Answers whether a motion id loops.
-using MotionLoopQuery = std::function<bool(uint32_t motion_id)>;
+using MotionLoopQuery = QueryRef<bool(uint32_t motion_id)>;
 // The image-table size (width, height) of an image name, none when not found.
-using ImageSizeLookup = std::function<std::optional<std::array<float, 2>>(std::string_view name)>;
+using ImageSizeLookup = QueryRef<std::optional<std::array<float, 2>>(std::string_view name)>;
 
 struct LayerTable {
     std::array<std::optional<LayerRecord>, kLayerSlots> records;
@@ -236,7 +237,7 @@ struct LayerTable {
     void commit_pending();
     void tick_effects(float dt_ms);
     ResolvedLayer resolve_transform(size_t slot, uint32_t depth = 0) const;
-    bool any_busy(int32_t slot, uint32_t flags, const MotionLoopQuery& is_looping) const;
+    bool any_busy(int32_t slot, uint32_t flags, MotionLoopQuery is_looping) const;
 
 private:
     void animation_tick();
@@ -246,6 +247,6 @@ private:
 
 // Position, blend code and group flag of a slot for the state capture, packed as
 // x bits 0..15, y 16..31, blend code 32..39, bit 40, group flag 48..55.
-uint64_t layer_snapshot_entry(const LayerTable& table, size_t slot, const ImageSizeLookup& image_size);
+uint64_t layer_snapshot_entry(const LayerTable& table, size_t slot, ImageSizeLookup image_size);
 
 }  // namespace ostrel::stage

@@ -314,7 +314,7 @@ TEST_F(ConfigDrawing, TheSliderFollowsTheScrollOverEachPagesHeight) {
 TEST_F(ConfigDrawing, TheTextSpeedSampleRevealsGlyphsBetweenItsTrailingEdgeAndPosition) {
     auto font = text::FontSet::from_font_file(testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     ASSERT_TRUE(font);
-    game.fonts = std::move(*font);
+    *game.fonts = std::move(*font);
     ui.system_messages.assign(140, "");
     ui.system_messages[138] = "abcdef";
     ui.system_messages[139] = "ghijkl";

@@ -92,7 +92,7 @@ TEST(OrvainText, AlignmentPutsTheLinesStartCentreOrEndAtThePoint) {
                               {1, 1, 1, 1});
         EXPECT_TRUE(none.empty());
     }
-    game.fonts = dejavu();
+    *game.fonts = dejavu();
     f.ui->ui_font_set = dejavu();
     f.ui->ui_font_tried = true;
     for (uint32_t flags : {0u, kTextItemBubbleFont}) {
@@ -129,7 +129,7 @@ std::pair<float, float> rows(const std::vector<render::DrawItem>& items) {
 TEST(OrvainText, TheDashFlagGivesTheEnglishScaleInEveryLanguage) {
     UiFixture f(kOrvain);
     game::Game& game = *f.env.game;
-    game.fonts = dejavu();
+    *game.fonts = dejavu();
     f.ui->ui_font_set = dejavu();
     f.ui->ui_font_tried = true;
     struct LanguageBack {

@@ -119,7 +119,7 @@ namespace {
 void layout_backlog_tokens(const Game& game, std::span<const MarkupToken> tokens, const BacklogTextStyle& style,
                            float x, float y, BacklogTextLayout& out) {
     const bool bubble = game.bubble_fonts && (style.framed || style.marker_state != 2);
-    const text::FontSet& set = bubble ? *game.bubble_fonts : game.fonts;
+    const text::FontSet& set = bubble ? *game.bubble_fonts : *game.fonts;
     const FontMetricGlobals fm = font_metric_globals();
     const float a = float(bubble ? fm.bubble_font_ascent : fm.message_font_ascent);
     const float h = float(bubble ? fm.bubble_font_height : fm.message_font_height);
@@ -214,7 +214,7 @@ void Game::append_backlog_text_draw_items(render::Renderer& renderer, const Back
     const uint32_t edge = line_colour_of(raw_text, true);
     const int64_t limit = int64_t(std::min<uint64_t>(uint64_t(line_limit), INT32_MAX));
     const float a = float(trunc_sat<int32_t>(alpha * 255.0f)) / 255.0f;
-    text::FontSet& set = bubble_fonts && styled ? *bubble_fonts : fonts;
+    text::FontSet& set = bubble_fonts && styled ? *bubble_fonts : *fonts;
     const bool outline = settings::outline_text(settings);
 
     if (out.empty()) out.reserve(layout.glyphs.size());
@@ -277,7 +277,7 @@ std::vector<render::DrawItem> Game::build_backlog_page_draw_list(render::Rendere
         const FontMetricGlobals fm = font_metric_globals();
         m.ascent = m.ascent * (float(fm.bubble_font_ascent) + 1.0f) / (float(fm.message_font_ascent) + 1.0f);
     }
-    text::FontSet& set = bubble ? *bubble_fonts : fonts;
+    text::FontSet& set = bubble ? *bubble_fonts : *fonts;
     if (set.font_count() == 0) return out;
     const text::LayoutBox box = m.layout_box();
 

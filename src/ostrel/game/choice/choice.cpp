@@ -296,19 +296,19 @@ void Game::layout_choice_texts(ChoiceState& state) const {
     const size_t n = state.options.size();
     std::vector<std::vector<text::LaidGlyph>> glyphs(n);
     for (size_t j = 0; j < n; ++j) {
-        if (fonts.font_count() == 0) continue;  // a game without message fonts lays out nothing
+        if (fonts->font_count() == 0) continue;  // a game without message fonts lays out nothing
         const std::vector<text::MarkupToken> tokens =
             text::parse_markup(expand_script_text(state.options[j].text), 1);
         const float x = second ? 0.0f : box.left;
         const float y = second ? 0.0f : state.top_y + float(j) * m.pitch;
         const uint8_t style = !second && multi_language_edition() && holds_g_span(tokens) ? 1 : 0;
-        text::layout_message(fonts, box, tokens, 0, x, y, 0.0f, glyphs[j], style);
+        text::layout_message(*fonts, box, tokens, 0, x, y, 0.0f, glyphs[j], style);
     }
     if (second) {
         state.line_counts.assign(n, 1);
         state.reveal.assign(n, 0.0f);
         for (size_t j = 0; j < n; ++j) {
-            state.line_counts[j] = std::max<uint64_t>(centre_lines(fonts, glyphs[j]), 1);
+            state.line_counts[j] = std::max<uint64_t>(centre_lines(*fonts, glyphs[j]), 1);
             state.reveal[j] = float(glyphs[j].size());
         }
     }

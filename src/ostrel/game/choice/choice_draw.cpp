@@ -146,7 +146,7 @@ void second_title_rows(Game& game, render::Renderer& renderer, std::vector<rende
         if (i >= c.option_glyphs.size()) continue;
         const auto [gx, gy] = origins[i];
         for (const text::LaidGlyph& g : c.option_glyphs[i])
-            game.glyph_sprite(renderer, game.fonts, moved(g, gx, gy), glyphs, 0, glyph_alpha);
+            game.glyph_sprite(renderer, *game.fonts, moved(g, gx, gy), glyphs, 0, glyph_alpha);
     }
     glyphs.append_to(list);
 }
@@ -173,7 +173,7 @@ void first_title_rows(Game& game, render::Renderer& renderer, std::vector<render
                 float v = std::clamp(revealed - float(g.sequence), 0.0f, 1.0f);
                 if (v > 0 && !fade) v = 1;
                 if (v <= 0) continue;
-                game.glyph_sprite(renderer, game.fonts, g, glyphs, 0, ga * v);
+                game.glyph_sprite(renderer, *game.fonts, g, glyphs, 0, ga * v);
             }
             const size_t first = list.size();
             glyphs.append_to(list);
@@ -248,7 +248,7 @@ void choice_sheet_items(Game& game, render::Renderer& renderer, std::vector<rend
         return;
     ChoiceState& c = *game.choice;
     c.sheet_dirty = false;
-    if (game.fonts.font_count() == 0) return;
+    if (game.fonts->font_count() == 0) return;
     const ChoiceMetrics m = choice_metrics();
     const float x0 = choice_draw_english() ? 96.0f : 264.0f;
     const text::LayoutBox box{x0, x0 + kSheetWidth, m.size, 4.0f, 1.0f, m.pitch, m.ascent, -2.0f};
@@ -267,7 +267,7 @@ void choice_sheet_items(Game& game, render::Renderer& renderer, std::vector<rend
         const float yi = float(i) * m.pitch + c.top_y;
         const uint8_t style = game.multi_language_edition() && holds_g_span(tokens) ? 1 : 0;
         starts.push_back(glyphs.size());
-        text::layout_message(game.fonts, box, tokens, 0, x0, yi, 0.0f, glyphs, style);
+        text::layout_message(*game.fonts, box, tokens, 0, x0, yi, 0.0f, glyphs, style);
     }
     starts.push_back(glyphs.size());
     items.reserve(glyphs.size() * kSheetOffsets.size());
@@ -278,7 +278,7 @@ void choice_sheet_items(Game& game, render::Renderer& renderer, std::vector<rend
         std::array<render::Point, kSheetOffsets.size()> origins;
         for (size_t k = 0; k < origins.size(); ++k) origins[k] = {kSheetOffsets[k][0], kSheetOffsets[k][1] + band};
         for (size_t g = starts[i]; g < starts[i + 1]; ++g)
-            text::append_glyph_sprites(game.fonts, renderer, glyphs[g], {1, 1, 1, 1}, origins, items);
+            text::append_glyph_sprites(*game.fonts, renderer, glyphs[g], {1, 1, 1, 1}, origins, items);
     }
 }
 

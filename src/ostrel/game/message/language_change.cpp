@@ -34,7 +34,7 @@ bool Game::apply_language_change(render::Renderer& renderer, uint64_t language) 
     if (auto loaded = load_message_fonts(*assets, renderer); !loaded) {
         LOG_WARN(kLanguageChangeLog, "fonts: {:#}", loaded.error());
     } else {
-        fonts = std::move(loaded->main);
+        *fonts = std::move(loaded->main);
         if (loaded->bubble)
             set_message_fonts(std::move(*loaded->bubble));
         else

@@ -14,6 +14,7 @@
 #include "game/choice/teatime_draw.hpp"
 #include "game/model/text_colours.hpp"
 #include "render/renderer.hpp"
+#include "text/font_set.hpp"
 #include "text/markup.hpp"
 
 namespace ostrel::game {
@@ -130,7 +131,7 @@ text::FontSet& line_font_set(Game& game, const Frame& f, size_t line) {
     const auto& kinds = game.message.page_line_kinds;
     const uint8_t kind = line < kinds.size() ? kinds[line] : kOrdinaryLine;
     if (game.bubble_fonts && (f.wide || kind != kOrdinaryLine)) return *game.bubble_fonts;
-    return game.fonts;
+    return *game.fonts;
 }
 
 bool line_bordered(const Frame& f, const LineTables& tables, size_t line) {

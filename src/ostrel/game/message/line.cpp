@@ -115,7 +115,7 @@ void Game::parse_message_text(std::string_view expanded, std::vector<MarkupToken
 
 const text::FontSet& Game::message_font_set() const {
     if (bubble_fonts && (window_style() > 2 || message.current_line_kind != kOrdinaryLineKind)) return *bubble_fonts;
-    return fonts;
+    return *fonts;
 }
 
 const std::vector<ParsedLine>& Game::parse_page_lines() {

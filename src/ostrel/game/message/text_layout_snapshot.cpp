@@ -259,7 +259,7 @@ void append_choice_blocks(const Game& game, float window_alpha, std::vector<text
     if (!(window_alpha * c.appear > 0)) return;
     TextLayoutScratch& scratch = *game.message.layout_scratch;
     const FontMetricGlobals metrics = font_metric_globals();
-    GlyphCells cells(game.fonts, float(metrics.message_font_ascent), float(metrics.message_font_height));
+    GlyphCells cells(*game.fonts, float(metrics.message_font_ascent), float(metrics.message_font_height));
     const bool gradual = settings::reveal_animation(game.settings, game.second_title());
     const std::vector<std::pair<float, float>> origins = choice_glyph_origins(c);
     for (size_t i = 0; i < c.option_glyphs.size() && i < origins.size(); ++i) {
@@ -332,7 +332,7 @@ void Game::append_dialogue_blocks(std::vector<text::TextLayoutBlock>& blocks) co
 
     const text::FontSet& set = message_font_set();
     const FontMetricGlobals metrics = font_metric_globals();
-    const bool bubble = &set != &fonts;
+    const bool bubble = &set != fonts.get();
     const float ascent = float(bubble ? metrics.bubble_font_ascent : metrics.message_font_ascent);
     const float height = float(bubble ? metrics.bubble_font_height : metrics.message_font_height);
     const auto [wx, wy] = message_window_offset();

@@ -23,7 +23,7 @@ constexpr int16_t kFullChannelPercent = 100;
 // The memos a new layer table starts with: the position of each slot that had one, the
 // unset memo elsewhere.
 std::array<stage::SlotMemo, stage::kLayerSlots> reset_memos(const stage::LayerTable& table,
-                                                             const stage::ImageSizeLookup& image_size) {
+                                                             stage::ImageSizeLookup image_size) {
     std::array<stage::SlotMemo, stage::kLayerSlots> memos{};
     for (size_t slot = 0; slot < stage::kLayerSlots; ++slot) {
         const stage::SlotMemo e = stage::SlotMemo::unpack(stage::layer_snapshot_entry(table, slot, image_size));
@@ -34,12 +34,10 @@ std::array<stage::SlotMemo, stage::kLayerSlots> reset_memos(const stage::LayerTa
 
 }  // namespace
 
-stage::ImageSizeLookup Game::image_size_lookup() const {
-    return [this](std::string_view name) -> std::optional<std::array<float, 2>> {
-        const format::ImageInfo* info = assets->image_info(name);
-        if (!info) return std::nullopt;
-        return info->size;
-    };
+std::optional<std::array<float, 2>> Game::image_table_size(std::string_view name) const {
+    const format::ImageInfo* info = assets->image_info(name);
+    if (!info) return std::nullopt;
+    return info->size;
 }
 
 void Game::reset_state() {
@@ -73,7 +71,7 @@ void Game::reset_state() {
     sound->channel_pans.fill(0);
     sound->channel_flags.fill(false);
 
-    const auto memos = reset_memos(layers, image_size_lookup());
+    const auto memos = reset_memos(layers, [this](std::string_view name) { return image_table_size(name); });
     const float rule_soft = layers.rule_soft;
     layers = stage::LayerTable();
     layers.rule_soft = rule_soft;

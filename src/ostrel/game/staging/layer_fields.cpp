@@ -40,7 +40,7 @@ void set_group_alpha_only(Game& g, int32_t n, bool on) {
 
 void clear_layers(Game& g, int32_t n) {
     if (n >= int32_t(stage::kLayerSlots)) return;
-    const stage::ImageSizeLookup image_size = g.image_size_lookup();
+    const auto image_size = [&g](std::string_view name) { return g.image_table_size(name); };
     const size_t first = n < 0 ? 0 : size_t(n);
     const size_t last = n < 0 ? stage::kLayerSlots : size_t(n) + 1;
     for (size_t slot = first; slot < last; ++slot) {

@@ -385,7 +385,7 @@ TEST(OrvainSaveDrawing, TitleStripInfoBackgroundAndTabsFollowTheModeAndTheFade) 
 TEST(OrvainSaveDrawing, TheInfoPanelShowsTheSlotsNumberChapterTimestampAndMessage) {
     SaveDrawFixture x;
     game::Game& game = x.game();
-    game.fonts = dejavu();
+    *game.fonts = dejavu();
     x.ui().ui_font_set = dejavu();
     x.ui().ui_font_tried = true;
     auto& lines = x.ui().orvain->tip_messages;
