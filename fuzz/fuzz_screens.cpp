@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -47,6 +48,10 @@
 #include "ui/core/frame_step.hpp"
 #include "ui/core/pad.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_archive.hpp"
+#include "ui/model/orvain_cg.hpp"
+#include "ui/model/orvain_save.hpp"
+#include "ui/model/orvain_sound.hpp"
 #include "ui/model/orvain_ui.hpp"
 
 namespace {
@@ -158,10 +163,33 @@ struct HostInput {
     bool hold_skip = false;
 };
 
+// Where the save folder goes: on the memory file system when there is one, so that the
+// engine's saves (written and synced whole) cost no disk. An absolute tag puts the
+// temporary folder there rather than in the system's temporary folder.
+std::string save_dir_tag() {
+    std::error_code ec;
+    return std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm/fuzz-screens" : "fuzz-screens";
+}
+
+// The second title's drawing surfaces, made on first draw: carried from one input's
+// screens to the next (every draw into one clears it first).
+struct OrvainSurfaces {
+    std::array<render::RenderTarget, 2> menu{}, save{}, sound_lights{};
+    render::RenderTarget cg_capture{}, archive_shine{};
+
+    void swap_with(ui::OrvainUi& o) {
+        std::swap(menu, o.menu_surfaces);
+        std::swap(save, o.save.surfaces);
+        std::swap(sound_lights, o.sound.light_surfaces);
+        std::swap(cg_capture, o.cg.capture);
+        std::swap(archive_shine, o.archive.archive_shine_surface);
+    }
+};
+
 struct TitleScreens {
     unsigned variant = 0;
     fuzz::TitleGame* title = nullptr;
-    testing::TempDir save_dir{"fuzz-screens"};
+    testing::TempDir save_dir{save_dir_tag()};
     std::unique_ptr<Ui> ui;
     HostInput host;
     game::GameSnapshot opened;  // the game as it opened
@@ -169,6 +197,7 @@ struct TitleScreens {
     game::GameSnapshot message; // at the message scene's first message
     ui::PartSetTable parts;     // the first title's parts loaded so far, in the first language
     ui::OrvainPartRegistry registry;  // the second title's parts bound so far, in the first language
+    OrvainSurfaces surfaces;
     std::optional<savedata::SaveImage> blank;   // the image of an empty save folder
     std::optional<savedata::SaveImage> played;  // the same with the title's opening played
     std::optional<savedata::SaveImage> readback;  // where the save file is read back
@@ -399,26 +428,53 @@ void settle(TitleScreens& t) {
 
 // Ends the input's screens, keeping what the next input reuses. The screens load some of
 // their parts on first use (the first title's gallery and thumbnails, the second title's
-// pages), once per language: those of the title's first language are kept (an input
-// that changed the language keeps the ones from before it). The save image's buffer is
-// kept too. Ended here rather than at the next input's start, an input frees what it
-// made, so the fuzzer reruns for leaks only an input that kept more than it freed.
+// pages), once per language: they are kept in the title's first language. An input that
+// changed the language gets the first one back here, the second title's parts bound
+// again in it and the first title's sets loaded anew (without those loaded on first
+// use). The save image's buffer and the drawing surfaces are kept too. Ended here rather
+// than at the next input's start, an input frees what it made, so the fuzzer reruns for
+// leaks only an input that kept more than it freed.
 void leave(TitleScreens& t) {
-    if (t.title->game->assets->language == t.language) {
-        t.registry = std::move(t.ui->orvain->registry);
+    game::Game& game = *t.title->game;
+    render::Renderer& renderer = *t.title->renderer;
+    if (game.assets->language == t.language) {
         t.parts = std::move(t.ui->part_table);
+    } else {
+        if (!game.apply_language_change(renderer, t.language))
+            fault("the title's first language does not come back", std::to_string(t.language));
+        t.ui->orvain->registry.reload_all(game, renderer);
+        t.parts = Ui::load_part_sets(game, renderer, false);
     }
+    t.registry = std::move(t.ui->orvain->registry);
+    if (t.variant == 2) t.surfaces.swap_with(*t.ui->orvain);
     t.spare_image.emplace(std::move(t.ui->save_image));
     t.ui.reset();
+}
+
+// Puts `from`'s bytes over `image`'s (an image of the same title and folder), copying
+// only the pieces that differ: an input changes a few slots and settings of the image,
+// if any, and a whole copy of it would cost more than many inputs.
+void restore_image(savedata::SaveImage& image, const savedata::SaveImage& from) {
+    constexpr size_t kPiece = 16384;
+    const std::span<uint8_t> to = image.bytes();
+    const std::span<const uint8_t> bytes = from.bytes();
+    if (&image.layout() != &from.layout() || to.size() != bytes.size() || image.file_path() != from.file_path()) {
+        image = from;
+        return;
+    }
+    for (size_t at = 0; at < to.size(); at += kPiece) {
+        const size_t n = std::min(kPiece, to.size() - at);
+        if (std::memcmp(to.data() + at, bytes.data() + at, n) != 0) std::memcpy(to.data() + at, bytes.data() + at, n);
+    }
 }
 
 // Opens the screens anew on the game at the start of the walk's place and plays its keys.
 void enter_start(TitleScreens& t, const Walk& walk) {
     game::Game& game = *t.title->game;
     render::Renderer& renderer = *t.title->renderer;
-    // The save image starts blank: copied over the last input's, whose buffer it reuses.
+    // The save image starts blank: put over the last input's, whose buffer it reuses.
     savedata::SaveImage image = std::move(*t.spare_image);
-    image = walk.from == From::Title ? *t.played : *t.blank;
+    restore_image(image, walk.from == From::Title ? *t.played : *t.blank);
     t.host = HostInput{};
     // What the last input's screens left running on the game is theirs to end (new screens
     // know of none): the held skip, a rewind, the modes the panel set.
@@ -429,8 +485,6 @@ void enter_start(TitleScreens& t, const Walk& walk) {
     game.steps_per_frame = 1;
     game.auto_mode = game.saved_auto = false;
     game.skip_mode = game.saved_skip_mode = false;
-    if (game.assets->language != t.language && !game.apply_language_change(renderer, t.language))
-        fault("the title's first language does not come back", std::to_string(t.language));
     // Every input starts on no save file, whatever an earlier one wrote.
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(t.save_dir.path(), ec))
@@ -438,8 +492,9 @@ void enter_start(TitleScreens& t, const Walk& walk) {
     if (ec) fault("the save folder cannot be emptied", ec.message());
     const bool from_game = walk.from == From::SceneStart || walk.from == From::Message;
     game.load_snapshot(renderer, walk.from == From::Message ? t.message : from_game ? t.stage : t.opened, true);
-    t.ui = Ui::create(game, t.parts, std::move(image));
-    t.ui->orvain->registry = t.registry;
+    t.ui = Ui::create(game, std::move(t.parts), std::move(image));
+    t.ui->orvain->registry = std::move(t.registry);
+    if (t.variant == 2) t.surfaces.swap_with(*t.ui->orvain);
     if (from_game)
         t.ui->enter_game_screen();
     else
