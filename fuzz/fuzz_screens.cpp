@@ -197,6 +197,7 @@ struct TitleScreens {
     game::GameSnapshot message; // at the message scene's first message
     ui::PartSetTable parts;     // the first title's parts loaded so far, in the first language
     ui::OrvainPartRegistry registry;  // the second title's parts bound so far, in the first language
+    std::vector<render::SharedTexture> title_parts;  // the second title's title set, once loaded, in it too
     OrvainSurfaces surfaces;
     std::optional<savedata::SaveImage> blank;   // the image of an empty save folder
     std::optional<savedata::SaveImage> played;  // the same with the title's opening played
@@ -428,10 +429,10 @@ void settle(TitleScreens& t) {
 
 // Ends the input's screens, keeping what the next input reuses. The screens load some of
 // their parts on first use (the first title's gallery and thumbnails, the second title's
-// pages), once per language: they are kept in the title's first language. An input that
-// changed the language gets the first one back here, the second title's parts bound
-// again in it and the first title's sets loaded anew (without those loaded on first
-// use). The save image's buffer and the drawing surfaces are kept too. Ended here rather
+// pages and title), once per language: they are kept in the title's first language. An
+// input that changed the language gets the first one back here, the second title's page
+// parts bound again in it and the first title's sets loaded anew (without those loaded
+// on first use); the second title's title loads its set again when it opens. The save image's buffer and the drawing surfaces are kept too. Ended here rather
 // than at the next input's start, an input frees what it made, so the fuzzer reruns for
 // leaks only an input that kept more than it freed.
 void leave(TitleScreens& t) {
@@ -439,11 +440,13 @@ void leave(TitleScreens& t) {
     render::Renderer& renderer = *t.title->renderer;
     if (game.assets->language == t.language) {
         t.parts = std::move(t.ui->part_table);
+        t.title_parts = std::move(t.ui->orvain->title.textures);
     } else {
         if (!game.apply_language_change(renderer, t.language))
             fault("the title's first language does not come back", std::to_string(t.language));
         t.ui->orvain->registry.reload_all(game, renderer);
         t.parts = Ui::load_part_sets(game, renderer, false);
+        t.title_parts.clear();
     }
     t.registry = std::move(t.ui->orvain->registry);
     if (t.variant == 2) t.surfaces.swap_with(*t.ui->orvain);
@@ -494,6 +497,7 @@ void enter_start(TitleScreens& t, const Walk& walk) {
     game.load_snapshot(renderer, walk.from == From::Message ? t.message : from_game ? t.stage : t.opened, true);
     t.ui = Ui::create(game, std::move(t.parts), std::move(image));
     t.ui->orvain->registry = std::move(t.registry);
+    t.ui->orvain->title.textures = std::move(t.title_parts);
     if (t.variant == 2) t.surfaces.swap_with(*t.ui->orvain);
     if (from_game)
         t.ui->enter_game_screen();
