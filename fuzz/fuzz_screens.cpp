@@ -75,6 +75,8 @@ constexpr float kSettleMs = 100.0f;
 constexpr int32_t kSecondTitleMainMenu = 11, kSecondTitleExtrasMenu = 35, kSecondTitleLoadPage = 25,
                   kSecondTitleConf = 26;
 constexpr size_t kEventBytes = 4;
+// The event kind of the host's commands, and the command that sets the language.
+constexpr uint8_t kCommandEvent = 8, kLanguageCommand = 6;
 // Frames of the message scene within which its first message shows.
 constexpr int kMaxMessageFrames = 600;
 // The second title's G word that says the story was started once: its title then shows
@@ -199,6 +201,7 @@ struct TitleScreens {
     ui::OrvainPartRegistry registry;  // the second title's parts bound so far, in the first language
     std::vector<render::SharedTexture> title_parts;  // the second title's title set, once loaded, in it too
     OrvainSurfaces surfaces;
+    bool parts_copied = false;  // this input's screens got copies of the kept parts, not them
     std::optional<savedata::SaveImage> blank;   // the image of an empty save folder
     std::optional<savedata::SaveImage> played;  // the same with the title's opening played
     std::optional<savedata::SaveImage> readback;  // where the save file is read back
@@ -345,7 +348,7 @@ void command(TitleScreens& t, uint8_t which, int32_t value) {
         case 3: ui.host_back_request(game, renderer); break;
         case 4: (void)ui.host_save_slot(game, renderer, value); break;
         case 5: (void)ui.host_load_slot(game, renderer, value); break;
-        case 6: (void)ui.set_language(game, renderer, value); break;
+        case kLanguageCommand: (void)ui.set_language(game, renderer, value); break;
         case 7: press_release(t, ui::kPadConfirm); break;
         case 8: press_release(t, ui::kPadButton6); break;
         default: (void)ui.persist_savedata(game); break;
@@ -430,25 +433,30 @@ void settle(TitleScreens& t) {
 // Ends the input's screens, keeping what the next input reuses. The screens load some of
 // their parts on first use (the first title's gallery and thumbnails, the second title's
 // pages and title), once per language: they are kept in the title's first language. An
-// input that changed the language gets the first one back here, the second title's page
-// parts bound again in it and the first title's sets loaded anew (without those loaded
-// on first use); the second title's title loads its set again when it opens. The save image's buffer and the drawing surfaces are kept too. Ended here rather
-// than at the next input's start, an input frees what it made, so the fuzzer reruns for
-// leaks only an input that kept more than it freed.
+// input that changed the language gets the first one back here; when its screens had
+// the kept parts themselves rather than copies, the second title's page parts are bound
+// again in it and the first title's sets loaded anew (without those loaded on first
+// use), and the second title's title loads its set again when it opens. The save
+// image's buffer and the drawing surfaces are kept too. Ended here rather than at the
+// next input's start, an input frees what it made, so the fuzzer reruns for leaks only
+// an input that kept more than it freed.
 void leave(TitleScreens& t) {
     game::Game& game = *t.title->game;
     render::Renderer& renderer = *t.title->renderer;
     if (game.assets->language == t.language) {
         t.parts = std::move(t.ui->part_table);
+        t.registry = std::move(t.ui->orvain->registry);
         t.title_parts = std::move(t.ui->orvain->title.textures);
     } else {
         if (!game.apply_language_change(renderer, t.language))
             fault("the title's first language does not come back", std::to_string(t.language));
-        t.ui->orvain->registry.reload_all(game, renderer);
-        t.parts = Ui::load_part_sets(game, renderer, false);
-        t.title_parts.clear();
+        if (!t.parts_copied) {
+            t.ui->orvain->registry.reload_all(game, renderer);
+            t.registry = std::move(t.ui->orvain->registry);
+            t.parts = Ui::load_part_sets(game, renderer, false);
+            t.title_parts.clear();
+        }
     }
-    t.registry = std::move(t.ui->orvain->registry);
     if (t.variant == 2) t.surfaces.swap_with(*t.ui->orvain);
     t.spare_image.emplace(std::move(t.ui->save_image));
     t.ui.reset();
@@ -472,7 +480,8 @@ void restore_image(savedata::SaveImage& image, const savedata::SaveImage& from) 
 }
 
 // Opens the screens anew on the game at the start of the walk's place and plays its keys.
-void enter_start(TitleScreens& t, const Walk& walk) {
+// With `copy_parts` the screens get copies of the kept parts, which stay as they are.
+void enter_start(TitleScreens& t, const Walk& walk, bool copy_parts) {
     game::Game& game = *t.title->game;
     render::Renderer& renderer = *t.title->renderer;
     // The save image starts blank: put over the last input's, whose buffer it reuses.
@@ -495,9 +504,15 @@ void enter_start(TitleScreens& t, const Walk& walk) {
     if (ec) fault("the save folder cannot be emptied", ec.message());
     const bool from_game = walk.from == From::SceneStart || walk.from == From::Message;
     game.load_snapshot(renderer, walk.from == From::Message ? t.message : from_game ? t.stage : t.opened, true);
-    t.ui = Ui::create(game, std::move(t.parts), std::move(image));
-    t.ui->orvain->registry = std::move(t.registry);
-    t.ui->orvain->title.textures = std::move(t.title_parts);
+    t.parts_copied = copy_parts;
+    t.ui = Ui::create(game, copy_parts ? ui::PartSetTable(t.parts) : std::move(t.parts), std::move(image));
+    if (copy_parts) {
+        t.ui->orvain->registry = t.registry;
+        t.ui->orvain->title.textures = t.title_parts;
+    } else {
+        t.ui->orvain->registry = std::move(t.registry);
+        t.ui->orvain->title.textures = std::move(t.title_parts);
+    }
     if (t.variant == 2) t.surfaces.swap_with(*t.ui->orvain);
     if (from_game)
         t.ui->enter_game_screen();
@@ -557,6 +572,16 @@ TitleScreens& prepare(unsigned variant) {
     return *g_titles[variant];
 }
 
+// Whether the events hold the host's command that sets the language. Such an input's
+// screens get copies of the kept parts, so that they stay in the first language without
+// being bound again (a change through the configuration's own item, rarer, binds them
+// again: see `leave`).
+bool asks_for_language(const uint8_t* data, size_t size) {
+    for (size_t at = 0, n = 0; at + kEventBytes <= size && n < kMaxEvents; at += kEventBytes, ++n)
+        if (data[at] % 16 == kCommandEvent && data[at + 1] % 10 == kLanguageCommand) return true;
+    return false;
+}
+
 void play(TitleScreens& t, const uint8_t* data, size_t size, bool compose) {
     game::Game& game = *t.title->game;
     int frames = 0;
@@ -591,7 +616,7 @@ void play(TitleScreens& t, const uint8_t* data, size_t size, bool compose) {
                 t.host.hub.remove_device(uint64_t(device));
                 poll_sticks(t, 0.0f);
                 break;
-            case 8: command(t, code, int32_t(int16_t(uint16_t(hi) << 8 | lo))); break;
+            case kCommandEvent: command(t, code, int32_t(int16_t(uint16_t(hi) << 8 | lo))); break;
             case 9: release_held(t); break;
             default: {
                 // Frames of a step the worker allows: above 0 and at most 100 ms.
@@ -618,7 +643,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned start = data[0] & ~kComposeBit;
     TitleScreens& t = prepare(start % 3);
     set_savedata_root(t.save_dir.path() / "savedata000");
-    enter_start(t, (*t.walks)[(start / 3) % t.walks->size()]);
+    enter_start(t, (*t.walks)[(start / 3) % t.walks->size()], asks_for_language(data + 1, size - 1));
     play(t, data + 1, size - 1, (data[0] & kComposeBit) != 0);
     leave(t);
     return 0;
