@@ -464,7 +464,7 @@ void leave(TitleScreens& t) {
 
 // Puts `from`'s bytes over `image`'s (an image of the same title and folder), copying
 // only the pieces that differ: an input changes a few slots and settings of the image,
-// if any, and a whole copy of it would cost more than many inputs.
+// if any, and a whole copy of its megabytes took a tenth of an input's time.
 void restore_image(savedata::SaveImage& image, const savedata::SaveImage& from) {
     constexpr size_t kPiece = 16384;
     const std::span<uint8_t> to = image.bytes();
