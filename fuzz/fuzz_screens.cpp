@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -47,6 +48,10 @@
 #include "ui/core/frame_step.hpp"
 #include "ui/core/pad.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_archive.hpp"
+#include "ui/model/orvain_cg.hpp"
+#include "ui/model/orvain_save.hpp"
+#include "ui/model/orvain_sound.hpp"
 #include "ui/model/orvain_ui.hpp"
 
 namespace {
@@ -70,6 +75,8 @@ constexpr float kSettleMs = 100.0f;
 constexpr int32_t kSecondTitleMainMenu = 11, kSecondTitleExtrasMenu = 35, kSecondTitleLoadPage = 25,
                   kSecondTitleConf = 26;
 constexpr size_t kEventBytes = 4;
+// The event kind of the host's commands, and the command that sets the language.
+constexpr uint8_t kCommandEvent = 8, kLanguageCommand = 6;
 // Frames of the message scene within which its first message shows.
 constexpr int kMaxMessageFrames = 600;
 // The second title's G word that says the story was started once: its title then shows
@@ -158,10 +165,33 @@ struct HostInput {
     bool hold_skip = false;
 };
 
+// Where the save folder goes: on the memory file system when there is one, so that the
+// engine's saves (written and synced whole) cost no disk. An absolute tag puts the
+// temporary folder there rather than in the system's temporary folder.
+std::string save_dir_tag() {
+    std::error_code ec;
+    return std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm/fuzz-screens" : "fuzz-screens";
+}
+
+// The second title's drawing surfaces, made on first draw: carried from one input's
+// screens to the next (every draw into one clears it first).
+struct OrvainSurfaces {
+    std::array<render::RenderTarget, 2> menu{}, save{}, sound_lights{};
+    render::RenderTarget cg_capture{}, archive_shine{};
+
+    void swap_with(ui::OrvainUi& o) {
+        std::swap(menu, o.menu_surfaces);
+        std::swap(save, o.save.surfaces);
+        std::swap(sound_lights, o.sound.light_surfaces);
+        std::swap(cg_capture, o.cg.capture);
+        std::swap(archive_shine, o.archive.archive_shine_surface);
+    }
+};
+
 struct TitleScreens {
     unsigned variant = 0;
     fuzz::TitleGame* title = nullptr;
-    testing::TempDir save_dir{"fuzz-screens"};
+    testing::TempDir save_dir{save_dir_tag()};
     std::unique_ptr<Ui> ui;
     HostInput host;
     game::GameSnapshot opened;  // the game as it opened
@@ -169,6 +199,9 @@ struct TitleScreens {
     game::GameSnapshot message; // at the message scene's first message
     ui::PartSetTable parts;     // the first title's parts loaded so far, in the first language
     ui::OrvainPartRegistry registry;  // the second title's parts bound so far, in the first language
+    std::vector<render::SharedTexture> title_parts;  // the second title's title set, once loaded, in it too
+    OrvainSurfaces surfaces;
+    bool parts_copied = false;  // this input's screens got copies of the kept parts, not them
     std::optional<savedata::SaveImage> blank;   // the image of an empty save folder
     std::optional<savedata::SaveImage> played;  // the same with the title's opening played
     std::optional<savedata::SaveImage> readback;  // where the save file is read back
@@ -315,7 +348,7 @@ void command(TitleScreens& t, uint8_t which, int32_t value) {
         case 3: ui.host_back_request(game, renderer); break;
         case 4: (void)ui.host_save_slot(game, renderer, value); break;
         case 5: (void)ui.host_load_slot(game, renderer, value); break;
-        case 6: (void)ui.set_language(game, renderer, value); break;
+        case kLanguageCommand: (void)ui.set_language(game, renderer, value); break;
         case 7: press_release(t, ui::kPadConfirm); break;
         case 8: press_release(t, ui::kPadButton6); break;
         default: (void)ui.persist_savedata(game); break;
@@ -399,26 +432,61 @@ void settle(TitleScreens& t) {
 
 // Ends the input's screens, keeping what the next input reuses. The screens load some of
 // their parts on first use (the first title's gallery and thumbnails, the second title's
-// pages), once per language: those of the title's first language are kept (an input
-// that changed the language keeps the ones from before it). The save image's buffer is
-// kept too. Ended here rather than at the next input's start, an input frees what it
-// made, so the fuzzer reruns for leaks only an input that kept more than it freed.
+// pages and title), once per language: they are kept in the title's first language. An
+// input that changed the language gets the first one back here; when its screens had
+// the kept parts themselves rather than copies, the second title's page parts are bound
+// again in it and the first title's sets loaded anew (without those loaded on first
+// use), and the second title's title loads its set again when it opens. The save
+// image's buffer and the drawing surfaces are kept too. Ended here rather than at the
+// next input's start, an input frees what it made, so the fuzzer reruns for leaks only
+// an input that kept more than it freed.
 void leave(TitleScreens& t) {
-    if (t.title->game->assets->language == t.language) {
-        t.registry = std::move(t.ui->orvain->registry);
+    game::Game& game = *t.title->game;
+    render::Renderer& renderer = *t.title->renderer;
+    if (game.assets->language == t.language) {
         t.parts = std::move(t.ui->part_table);
+        t.registry = std::move(t.ui->orvain->registry);
+        t.title_parts = std::move(t.ui->orvain->title.textures);
+    } else {
+        if (!game.apply_language_change(renderer, t.language))
+            fault("the title's first language does not come back", std::to_string(t.language));
+        if (!t.parts_copied) {
+            t.ui->orvain->registry.reload_all(game, renderer);
+            t.registry = std::move(t.ui->orvain->registry);
+            t.parts = Ui::load_part_sets(game, renderer, false);
+            t.title_parts.clear();
+        }
     }
+    if (t.variant == 2) t.surfaces.swap_with(*t.ui->orvain);
     t.spare_image.emplace(std::move(t.ui->save_image));
     t.ui.reset();
 }
 
+// Puts `from`'s bytes over `image`'s (an image of the same title and folder), copying
+// only the pieces that differ: an input changes a few slots and settings of the image,
+// if any, and a whole copy of its megabytes took a tenth of an input's time.
+void restore_image(savedata::SaveImage& image, const savedata::SaveImage& from) {
+    constexpr size_t kPiece = 16384;
+    const std::span<uint8_t> to = image.bytes();
+    const std::span<const uint8_t> bytes = from.bytes();
+    if (&image.layout() != &from.layout() || to.size() != bytes.size() || image.file_path() != from.file_path()) {
+        image = from;
+        return;
+    }
+    for (size_t at = 0; at < to.size(); at += kPiece) {
+        const size_t n = std::min(kPiece, to.size() - at);
+        if (std::memcmp(to.data() + at, bytes.data() + at, n) != 0) std::memcpy(to.data() + at, bytes.data() + at, n);
+    }
+}
+
 // Opens the screens anew on the game at the start of the walk's place and plays its keys.
-void enter_start(TitleScreens& t, const Walk& walk) {
+// With `copy_parts` the screens get copies of the kept parts, which stay as they are.
+void enter_start(TitleScreens& t, const Walk& walk, bool copy_parts) {
     game::Game& game = *t.title->game;
     render::Renderer& renderer = *t.title->renderer;
-    // The save image starts blank: copied over the last input's, whose buffer it reuses.
+    // The save image starts blank: put over the last input's, whose buffer it reuses.
     savedata::SaveImage image = std::move(*t.spare_image);
-    image = walk.from == From::Title ? *t.played : *t.blank;
+    restore_image(image, walk.from == From::Title ? *t.played : *t.blank);
     t.host = HostInput{};
     // What the last input's screens left running on the game is theirs to end (new screens
     // know of none): the held skip, a rewind, the modes the panel set.
@@ -429,8 +497,6 @@ void enter_start(TitleScreens& t, const Walk& walk) {
     game.steps_per_frame = 1;
     game.auto_mode = game.saved_auto = false;
     game.skip_mode = game.saved_skip_mode = false;
-    if (game.assets->language != t.language && !game.apply_language_change(renderer, t.language))
-        fault("the title's first language does not come back", std::to_string(t.language));
     // Every input starts on no save file, whatever an earlier one wrote.
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(t.save_dir.path(), ec))
@@ -438,8 +504,16 @@ void enter_start(TitleScreens& t, const Walk& walk) {
     if (ec) fault("the save folder cannot be emptied", ec.message());
     const bool from_game = walk.from == From::SceneStart || walk.from == From::Message;
     game.load_snapshot(renderer, walk.from == From::Message ? t.message : from_game ? t.stage : t.opened, true);
-    t.ui = Ui::create(game, t.parts, std::move(image));
-    t.ui->orvain->registry = t.registry;
+    t.parts_copied = copy_parts;
+    t.ui = Ui::create(game, copy_parts ? ui::PartSetTable(t.parts) : std::move(t.parts), std::move(image));
+    if (copy_parts) {
+        t.ui->orvain->registry = t.registry;
+        t.ui->orvain->title.textures = t.title_parts;
+    } else {
+        t.ui->orvain->registry = std::move(t.registry);
+        t.ui->orvain->title.textures = std::move(t.title_parts);
+    }
+    if (t.variant == 2) t.surfaces.swap_with(*t.ui->orvain);
     if (from_game)
         t.ui->enter_game_screen();
     else
@@ -498,6 +572,16 @@ TitleScreens& prepare(unsigned variant) {
     return *g_titles[variant];
 }
 
+// Whether the events hold the host's command that sets the language. Such an input's
+// screens get copies of the kept parts, so that they stay in the first language without
+// being bound again (a change through the configuration's own item, rarer, binds them
+// again: see `leave`).
+bool asks_for_language(const uint8_t* data, size_t size) {
+    for (size_t at = 0, n = 0; at + kEventBytes <= size && n < kMaxEvents; at += kEventBytes, ++n)
+        if (data[at] % 16 == kCommandEvent && data[at + 1] % 10 == kLanguageCommand) return true;
+    return false;
+}
+
 void play(TitleScreens& t, const uint8_t* data, size_t size, bool compose) {
     game::Game& game = *t.title->game;
     int frames = 0;
@@ -532,7 +616,7 @@ void play(TitleScreens& t, const uint8_t* data, size_t size, bool compose) {
                 t.host.hub.remove_device(uint64_t(device));
                 poll_sticks(t, 0.0f);
                 break;
-            case 8: command(t, code, int32_t(int16_t(uint16_t(hi) << 8 | lo))); break;
+            case kCommandEvent: command(t, code, int32_t(int16_t(uint16_t(hi) << 8 | lo))); break;
             case 9: release_held(t); break;
             default: {
                 // Frames of a step the worker allows: above 0 and at most 100 ms.
@@ -559,7 +643,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned start = data[0] & ~kComposeBit;
     TitleScreens& t = prepare(start % 3);
     set_savedata_root(t.save_dir.path() / "savedata000");
-    enter_start(t, (*t.walks)[(start / 3) % t.walks->size()]);
+    enter_start(t, (*t.walks)[(start / 3) % t.walks->size()], asks_for_language(data + 1, size - 1));
     play(t, data + 1, size - 1, (data[0] & kComposeBit) != 0);
     leave(t);
     return 0;

@@ -17,6 +17,7 @@
 #include "testing/fixtures.hpp"
 #include "tests/game/game_fixture.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/model/orvain_mode_calls.hpp"
 #include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/objs.hpp"
 #include "ui/orvain/part_registry.hpp"
@@ -126,6 +127,33 @@ TEST(OrvainObjects, AMissingSetWarnsOnceAndOnlyReloadAllTriesItAgain) {
     EXPECT_EQ(f.width_of(3655), 32u);
     EXPECT_EQ(f.width_of(51), 8u);  // no DISP_PARTS_JA: the plain set replaces the English one
     EXPECT_EQ(f.warnings().size(), 1u);
+}
+
+// The mode panel binds its parts on its first frame and not on every frame after, even
+// when one of its sets is missing from the archive.
+TEST(OrvainObjects, TheModePartsRegisterOnceEvenWithASetMissing) {
+    test::UiFixture f(2);
+    testing::TempDir dir{"orvain-mode-parts"};
+    testing::write_archive_files(dir.path(), "ui", testing::write_archive({{"DISP_PARTS.bntx", atlas("disp", 50, 2)},
+                                                                         {"OTHER_PARTS.bntx", atlas("other", 1, 4)}}));
+    auto opened = assets::Archive::open(dir.path(), std::nullopt, "ui");
+    ASSERT_TRUE(opened) << opened.error().chain();
+    f.env.game->assets->allui = *opened;
+    OrvainPartRegistry& registry = f.ui->orvain->registry;
+    registry = OrvainPartRegistry{};  // nothing bound from the sample's archive
+    const auto width_of = [&registry](uint32_t id) {
+        const auto* t = registry.texture_by_id(id);
+        return t ? (*t)->width : 0u;
+    };
+
+    orvain_register_mode_parts(*f.ui, *f.env.game, *f.env.renderer);
+    EXPECT_EQ(width_of(526), 0u);  // MODEPNL_PARTS is not in the archive
+    EXPECT_EQ(width_of(82), 2u);
+    // Bound elsewhere since: a second registration would bind the status part back.
+    const PartRef other[] = {{"OTHER_PARTS", 82, 0}};
+    registry.register_parts(*f.env.game, *f.env.renderer, other);
+    orvain_register_mode_parts(*f.ui, *f.env.game, *f.env.renderer);
+    EXPECT_EQ(width_of(82), 4u);
 }
 
 render::SharedTexture texture(uint32_t w, uint32_t h) {

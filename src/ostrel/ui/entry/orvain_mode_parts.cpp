@@ -22,8 +22,9 @@ constexpr uint32_t kAnchorCentre = 4;
 
 void orvain_register_mode_parts(Ui& ui, game::Game& game, render::Renderer& renderer) {
     OrvainPartRegistry& registry = ui.orvain->registry;
-    if (registry.texture_by_id(kPanelPart) && registry.texture_by_id(kAutoPart)) return;
-    // A set that failed to load stays empty in the registry and is not read again.
+    // Registered once: a set that failed to load stays empty in the registry and is not
+    // read again, so registering its ids every frame would bind nothing new.
+    if (registry.registered(kPanelPart) && registry.registered(kAutoPart)) return;
     registry.register_parts(game, renderer, modepnl_part_refs());
     registry.register_parts(game, renderer, disp_part_refs());
 }

@@ -20,7 +20,7 @@ void orvain_ask_from_mode_panel(Ui& ui, game::Game& game, render::Renderer& rend
 void orvain_draw_mode_panel(const Ui& ui, std::span<const OrvainPanelSprite, kModePanelButtons> sprites,
                             std::vector<render::DrawItem>& items, float w, float t);
 // Registers the panel's and the status parts (MODEPNL_PARTS, DISP_PARTS) in the second
-// title's registry unless both are bound already.
+// title's registry unless both were registered before (bound or not).
 void orvain_register_mode_parts(Ui& ui, game::Game& game, render::Renderer& renderer);
 // Appends the rotating auto indicator: part 83 while a rewind runs, else 82, centred on
 // its pivot and turned by its angle; nothing at alpha 0 or while the part is unbound.

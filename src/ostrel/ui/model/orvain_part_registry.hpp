@@ -35,6 +35,9 @@ public:
     void register_parts(game::Game& game, render::Renderer& renderer, std::span<const PartRef> refs);
     // The texture bound to an id; null when none.
     const Texture* texture_by_id(uint32_t part_id) const;
+    // Whether an id was registered, bound or not (its set may have failed to load); it
+    // stays registered across `reload_all`.
+    bool registered(uint32_t part_id) const { return refs_.contains(part_id); }
     // Drops every set and binding and registers every id ever registered again, under
     // the current language's set names.
     void reload_all(game::Game& game, render::Renderer& renderer);
