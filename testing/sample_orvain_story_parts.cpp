@@ -136,9 +136,9 @@ std::optional<Canvas> draw_cg_page_part(const std::string& name, LabelFonts& fon
     return c;
 }
 
-// The extras pages' chrome: the top bar the controller help sits on (drawn from above
-// the screen's top edge, so only its lower rows show), the heading both pages show under
-// it, and the gallery's frame over the whole screen.
+// The extras pages' chrome: the ground under both pages, the top bar the controller help
+// sits on (drawn from above the screen's top edge, so only its lower rows show), the
+// heading both pages show under it, and the frame over the whole screen.
 std::optional<Canvas> draw_extras_chrome(const std::string& name, const std::string& code, LabelFonts& fonts) {
     if (name == "orvain_music_top") {
         Canvas c(568, 200);
@@ -171,8 +171,24 @@ std::optional<Canvas> draw_extras_chrome(const std::string& name, const std::str
         label(c, fonts, {8, 80, 518, 66}, "?", kMuted);
         return c;
     }
-    if (name != "orvain_extra_9") return std::nullopt;
-    // Shared by every language: a thin gold rule inset from the edges, brighter corners.
+    if (name == "orvain_music_back") {
+        // Shared by every language: the night sky of the palette, darker at the top, a warm
+        // glow along the bottom and a scatter of faint stars.
+        static const Canvas ground = [] {
+            Canvas c(1920, 1080);
+            c.vertical(0, 1080, {12, 18, 46, 255}, {40, 50, 98, 255});
+            c.vertical(760, 1080, {232, 185, 96, 0}, {232, 185, 96, 48});
+            for (uint32_t k = 0; k < 90; ++k) {
+                const uint32_t x = (k * 733 + 97) % 1920, y = (k * 379 + 41) % 700;
+                c.disc(int(x), int(y), 1 + int(k % 3 == 0), {244, 235, 217, uint8_t(60 + k % 5 * 25)});
+            }
+            return c;
+        }();
+        return ground;
+    }
+    if (name != "orvain_extra_9" && name != "orvain_music_frame") return std::nullopt;
+    // Both pages' frame, shared by every language: a thin gold rule inset from the edges,
+    // brighter corners.
     static const Canvas frame = [] {
         Canvas c(1920, 1080);
         border(c, 16, 16, 1888, 1048, 3, {232, 185, 96, 200});
@@ -182,6 +198,46 @@ std::optional<Canvas> draw_extras_chrome(const std::string& name, const std::str
         return c;
     }();
     return frame;
+}
+
+// The now-playing panel's label strips (rows by a track's label colour 1..4; its title is
+// written over the strip) and note, and the page-turn strips beside the page tabs (the shoulder
+// buttons L and R; the second row is shown dimmed while a tab has the focus).
+std::optional<Canvas> draw_music_strips(const SampleUiPart& part, LabelFonts& fonts) {
+    if (part.name == "orvain_music_labels") {
+        static constexpr std::array<Rgba8, 4> kLabelColours{
+            {{90, 110, 168, 255}, {80, 160, 150, 255}, {200, 110, 130, 255}, {232, 185, 96, 255}}};
+        Canvas c(part.width, part.height);
+        for (size_t k = 0; k < part.cells.size() && k < kLabelColours.size(); ++k) {
+            const SampleCell& cell = part.cells[k];
+            const int x0 = int(cell.x), y0 = int(cell.y), w = int(cell.width), h = int(cell.height);
+            for (int x = 0; x < w; ++x) {
+                Rgba8 colour = kLabelColours[k];
+                colour[3] = uint8_t(x < 8 ? 255 : 190 * (w - x) / w);
+                for (int y = 4; y < h - 4; ++y) c.put(x0 + x, y0 + y, colour);
+            }
+        }
+        return c;
+    }
+    if (part.name == "orvain_music_note") {  // the now-playing note: a gold quaver
+        Canvas c(32, 32);
+        c.disc(11, 24, 6, kGold);
+        c.rect(15, 4, 18, 24, kGold);
+        c.trapezoid(20, 4, 14, 3, 1, kGold);
+        return c;
+    }
+    if (part.name != "orvain_music_strips") return std::nullopt;
+    Canvas c(part.width, part.height);
+    for (size_t k = 0; k < part.cells.size(); ++k) {
+        const SampleCell& cell = part.cells[k];
+        const int x = int(cell.x), y = int(cell.y), w = int(cell.width), h = int(cell.height);
+        const bool dimmed = k >= 2;
+        c.rect(x + 6, y + 12, x + w - 6, y + h - 12, dimmed ? kGold : kPanel);
+        border(c, x + 6, y + 12, w - 12, h - 24, 2, dimmed ? kCream : kGold);
+        label(c, fonts, {cell.x + 6, cell.y + 12, cell.width - 12, cell.height - 24}, k % 2 == 0 ? "L" : "R",
+              dimmed ? kNight : kCream);
+    }
+    return c;
 }
 
 // The music room's title of the track in cell `cell` of title sheet `page`: the sample's
@@ -205,25 +261,29 @@ std::string track_title(uint32_t page, size_t cell, const std::string& code) {
     return {};
 }
 
-// The track cells' title sheets of the first atlas page (parts 3644..3647: selected,
-// selected and focused, plain, focused and pressed), its first column of 14 cells only:
-// the sample's own pieces are there, and the sheets of every cell would be a thousand
-// texels square apiece.
+// The track cells' title sheets (parts 3644 + 4p .. 3647 + 4p of atlas page p: selected,
+// selected and focused, plain, focused and pressed): a cell of 518 x 66 per track, 14 to a
+// column, wide enough for the page's last cell.
 std::optional<Canvas> draw_track_cells(const std::string& name, const std::string& code, LabelFonts& fonts) {
     constexpr std::string_view kPrefix = "orvain_music_track_titles";
-    if (!name.starts_with(kPrefix) || name.size() != kPrefix.size() + 1 || name.back() > '3') return std::nullopt;
+    if (!name.starts_with(kPrefix)) return std::nullopt;
+    const uint32_t sheet = uint32_t(std::stoul(name.substr(kPrefix.size())));
+    const uint32_t page = sheet / 4;
     // The playing track's cell has a halo added over it: selected looks are dark gold.
-    const int look = name.back() - '0';
+    const uint32_t look = sheet % 4;
     const bool selected = look < 2, focused = look == 3;
     const Rgba8 ground = focused ? kGold : selected ? kChosenGround : kPanel;
-    Canvas c(528, 1016);
-    for (size_t cell = 0; cell < 14; ++cell) {
-        const std::string title = track_title(0, cell, code);
+    uint32_t columns = 1;
+    for (const ui::OrvainTrack& t : ui::orvain_tracks())
+        if (t.atlas_page == page) columns = std::max(columns, uint32_t(t.atlas_cell / 14 + 1));
+    Canvas c(528 * columns, 1016);
+    for (size_t cell = 0; cell < 14 * columns; ++cell) {
+        const std::string title = track_title(page, cell, code);
         if (title.empty()) continue;
-        const int y = 72 * int(cell) + 8;
-        c.rect(8, y, 526, y + 66, ground);
-        border(c, 8, y, 518, 66, look == 1 ? 4 : 2, focused ? kCream : selected ? kGold : kMuted);
-        label(c, fonts, {8, uint32_t(y), 518, 66}, title.c_str(), focused ? kNight : kCream);
+        const int x = 528 * int(cell / 14) + 8, y = 72 * int(cell % 14) + 8;
+        c.rect(x, y, x + 518, y + 66, ground);
+        border(c, x, y, 518, 66, look == 1 ? 4 : 2, focused ? kCream : selected ? kGold : kMuted);
+        label(c, fonts, {uint32_t(x), uint32_t(y), 518, 66}, title.c_str(), focused ? kNight : kCream);
     }
     return c;
 }
@@ -266,6 +326,7 @@ Canvas draw_part(const SampleUiPart& part, const std::string& code, LabelFonts& 
     if (auto chrome = draw_extras_chrome(name, code, fonts)) return std::move(*chrome);
     if (auto cells = draw_track_cells(name, code, fonts)) return std::move(*cells);
     if (auto buttons = draw_music_buttons(part, code, fonts)) return std::move(*buttons);
+    if (auto strips = draw_music_strips(part, fonts)) return std::move(*strips);
     if (part.cells.empty()) {
         if (name.ends_with("_bg_load") || name.ends_with("_bg_save") || name.ends_with("_back")) {
             c.vertical(0, h, {14, 20, 52, 255}, {44, 52, 100, 255});
