@@ -280,10 +280,7 @@ BntxWriterTexture cg_thumbnail_atlas() {
         constexpr uint32_t kCellW = 154, kCellH = 88, kColumns = 36;
         const uint32_t column = kGalleryFirstThumbnail % kColumns, row = kGalleryFirstThumbnail / kColumns;
         Canvas sheet(kCellW * (column + 1), kCellH * (row + 1));
-        const Canvas thumbnail = story_miniature(3, kCellW, kCellH - 1);
-        for (uint32_t y = 0; y < thumbnail.h; ++y)
-            std::copy_n(thumbnail.px.begin() + ptrdiff_t(size_t(y) * thumbnail.w * 4), size_t(thumbnail.w) * 4,
-                        sheet.px.begin() + ptrdiff_t(((size_t(row * kCellH + y)) * sheet.w + column * kCellW) * 4));
+        sheet.paste(story_miniature(3, kCellW, kCellH - 1), column * kCellW, row * kCellH);
         return BntxWriterTexture{"cg_thumb_all", format::BntxFormat::Rgba8, sheet.w, sheet.h, 1, std::move(sheet.px),
                                  false};
     }();
