@@ -1,6 +1,9 @@
 #include "testing/archive_writer.hpp"
 
+#include <algorithm>
 #include <stdexcept>
+
+#include <fmt/format.h>
 
 #include "testing/fixtures.hpp"
 #include "testing/nx_writer.hpp"
@@ -38,6 +41,18 @@ void write_archive_files(const std::filesystem::path& dir, const std::string& ba
     write_file(dir / (base + ".hed"), files.hed);
     write_file(dir / (base + ".nam"), files.nam);
     write_file(dir / (base + ".mrg"), files.mrg);
+}
+
+std::vector<ArchiveWriterEntry> thumbnail_runs(const std::vector<ArchivePicture>& pictures, size_t rows,
+                                               const std::string& pad_prefix) {
+    std::vector<ArchiveWriterEntry> entries;
+    for (size_t first = 0; first < pictures.size(); first += rows) {
+        const size_t end = std::min(first + rows, pictures.size());
+        for (size_t i = first; i < end; ++i) entries.push_back(pictures[i].picture);
+        for (size_t i = end; i < first + rows; ++i) entries.push_back({fmt::format("{}{:02}", pad_prefix, i), {}});
+        for (size_t i = first; i < end; ++i) entries.push_back(pictures[i].thumbnail);
+    }
+    return entries;
 }
 
 }  // namespace ostrel::testing

@@ -1,5 +1,6 @@
 #include "testing/bc_writer.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "format/bc_decode.hpp"
@@ -92,6 +93,74 @@ std::array<uint8_t, 16> bc7_block(const Bc7Fields& f) {
         for (unsigned i = 0; i < 16; ++i) w.put(f.indices2[i], m.index2_bits - (i == 0 ? 1 : 0));
     if (w.pos() != 128) throw std::logic_error("BC7 block layout does not fill 128 bits");
     return w.bytes();
+}
+
+namespace {
+
+uint16_t bc_writer_to565(const uint8_t* p) {
+    return rgb565((p[0] * 31u + 127) / 255, (p[1] * 63u + 127) / 255, (p[2] * 31u + 127) / 255);
+}
+
+std::array<int, 3> bc_writer_from565(uint16_t c) {
+    const int r = c >> 11, g = (c >> 5) & 63, b = c & 31;
+    return {(r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)};
+}
+
+std::array<uint8_t, 16> bc_writer_encode_block(const std::array<const uint8_t*, 16>& texels) {
+    if (std::all_of(texels.begin(), texels.end(), [](const uint8_t* t) { return t[3] == 0; })) return {};
+    uint8_t a_lo = 255, a_hi = 0;
+    const uint8_t *dark = nullptr, *bright = nullptr;
+    int lum_lo = 1 << 30, lum_hi = -1;
+    for (const uint8_t* t : texels) {
+        a_lo = std::min(a_lo, t[3]), a_hi = std::max(a_hi, t[3]);
+        if (t[3] == 0) continue;
+        const int lum = 2 * t[0] + 5 * t[1] + t[2];
+        if (lum < lum_lo) lum_lo = lum, dark = t;
+        if (lum > lum_hi) lum_hi = lum, bright = t;
+    }
+    Indices16 alpha{}, colour{};
+    // Alpha: eight values from a_hi (index 0) to a_lo (index 1), six between.
+    if (a_hi > a_lo)
+        for (size_t i = 0; i < 16; ++i) {
+            const int step = (int(a_hi - texels[i][3]) * 7 + (a_hi - a_lo) / 2) / (a_hi - a_lo);
+            alpha[i] = uint8_t(step == 0 ? 0 : step == 7 ? 1 : step + 1);
+        }
+    uint16_t c0 = dark ? bc_writer_to565(bright) : 0, c1 = dark ? bc_writer_to565(dark) : 0;
+    if (c0 < c1) std::swap(c0, c1);
+    if (c0 != c1) {
+        const auto p0 = bc_writer_from565(c0), p1 = bc_writer_from565(c1);
+        std::array<std::array<int, 3>, 4> palette{p0, p1, {}, {}};
+        for (size_t k = 0; k < 3; ++k) {
+            palette[2][k] = (2 * p0[k] + p1[k]) / 3;
+            palette[3][k] = (p0[k] + 2 * p1[k]) / 3;
+        }
+        for (size_t i = 0; i < 16; ++i) {
+            int best = 1 << 30;
+            for (uint8_t n = 0; n < 4; ++n) {
+                int d = 0;
+                for (size_t k = 0; k < 3; ++k) d += (texels[i][k] - palette[n][k]) * (texels[i][k] - palette[n][k]);
+                if (d < best) best = d, colour[i] = n;
+            }
+        }
+    }
+    return bc3_block(a_hi, a_lo, alpha, c0, c1, colour);
+}
+
+}  // namespace
+
+std::vector<uint8_t> encode_bc3(std::span<const uint8_t> rgba, uint32_t w, uint32_t h) {
+    if (w % 4 || h % 4 || rgba.size() != size_t(w) * h * 4)
+        throw std::invalid_argument("BC3 picture sides must be multiples of 4");
+    std::vector<uint8_t> out;
+    out.reserve(size_t(w) * h);
+    std::array<const uint8_t*, 16> texels{};
+    for (uint32_t by = 0; by < h; by += 4)
+        for (uint32_t bx = 0; bx < w; bx += 4) {
+            for (uint32_t i = 0; i < 16; ++i) texels[i] = &rgba[((size_t(by) + i / 4) * w + bx + i % 4) * 4];
+            const auto block = bc_writer_encode_block(texels);
+            out.insert(out.end(), block.begin(), block.end());
+        }
+    return out;
 }
 
 }  // namespace ostrel::testing

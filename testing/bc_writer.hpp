@@ -1,9 +1,11 @@
 #pragma once
 // Builds BC1, BC3, BC4 and BC7 blocks from explicit endpoints and indices, so tests
-// can state the pixels a block must decode to.
+// can state the pixels a block must decode to; and encodes whole RGBA pictures as BC3.
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace ostrel::testing {
 
@@ -35,5 +37,11 @@ struct Bc7Fields {
 
 // Packs the fields; throws std::invalid_argument for a value that does not fit.
 std::array<uint8_t, 16> bc7_block(const Bc7Fields& fields);
+
+// A w x h RGBA picture (w and h multiples of 4) as BC3 blocks in rows, for the large
+// sheets of the sample games, a quarter of their RGBA bytes: per block, alpha between its
+// lowest and highest value, colour between its darkest and brightest texel that is not
+// clear, each texel the nearest of the block's values.
+std::vector<uint8_t> encode_bc3(std::span<const uint8_t> rgba, uint32_t w, uint32_t h);
 
 }  // namespace ostrel::testing

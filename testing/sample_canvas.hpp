@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +37,12 @@ struct Canvas {
             for (size_t k = 0; k < 4; ++k) c[k] = uint8_t(std::lround(top[k] + (bottom[k] - top[k]) * t));
             for (uint32_t x = 0; x < w; ++x) put(int(x), y, c);
         }
+    }
+    // Copies `from` over the texels from (x, y) on, replacing them; it must fit.
+    void paste(const Canvas& from, uint32_t x, uint32_t y) {
+        for (uint32_t row = 0; row < from.h; ++row)
+            std::copy_n(from.px.begin() + ptrdiff_t(size_t(row) * from.w * 4), size_t(from.w) * 4,
+                        px.begin() + ptrdiff_t((size_t(y + row) * w + x) * 4));
     }
     void rect(int x0, int y0, int x1, int y1, Rgba8 c) {
         for (int y = std::max(y0, 0); y < std::min(y1, int(h)); ++y)

@@ -21,8 +21,8 @@ SampleUiPart title_sheet(const char* name, uint32_t second_rows) {
 }  // namespace
 
 // The music room's sets in atlas order (parts 3624..3637, then 3639..3655). The track
-// cells' title sprites (3644..3655) are one colour each: their sheets would be a
-// thousand texels square apiece.
+// cells' title sprites (3644..3655) and the full-screen ground and frame are one small
+// colour each here (the tests' games); the playable sample draws them at their size.
 void add_orvain_music_room_parts(std::vector<SampleUiPart>& parts) {
     std::vector<SampleCell> tabs, controls, strips{{8, 8, 72, 72}, {88, 8, 72, 72}, {8, 88, 72, 72}, {88, 88, 72, 72}};
     for (uint32_t y : {0u, 80u, 160u})

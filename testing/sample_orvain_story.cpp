@@ -494,9 +494,6 @@ struct DrawnPicture {
     Bytes main, hd, thumbnail;
 };
 
-// The engine finds a picture's thumbnail as many rows after it as the thumbnails' anchor
-// lies after the pictures' one (the sample's 4 numbered images and their anchor: 5).
-constexpr size_t kThumbnailRows = 5;
 
 const std::vector<DrawnPicture>& drawn_pictures() {
     // Drawn once per process: many tests write sample games.
@@ -530,18 +527,9 @@ const std::vector<DrawnPicture>& drawn_pictures() {
 }  // namespace
 
 std::vector<ArchiveWriterEntry> orvain_story_archive_entries() {
-    // Runs of kThumbnailRows pictures, each followed by their thumbnails; a short last run
-    // is padded with empty pictures to its length.
-    const std::vector<DrawnPicture>& pictures = drawn_pictures();
-    std::vector<ArchiveWriterEntry> entries;
-    for (size_t first = 0; first < pictures.size(); first += kThumbnailRows) {
-        const size_t end = std::min(first + kThumbnailRows, pictures.size());
-        for (size_t i = first; i < end; ++i) entries.push_back({pictures[i].name, pictures[i].main});
-        for (size_t i = end; i < first + kThumbnailRows; ++i) entries.push_back({fmt::format("ORV_PAD{:02}.png", i), {}});
-        for (size_t i = first; i < end; ++i)
-            entries.push_back({"THUM_" + pictures[i].name, pictures[i].thumbnail});
-    }
-    return entries;
+    std::vector<ArchivePicture> pictures;
+    for (const DrawnPicture& p : drawn_pictures()) pictures.push_back({{p.name, p.main}, {"THUM_" + p.name, p.thumbnail}});
+    return thumbnail_runs(pictures, kSampleThumbnailRows, "ORV_PAD");
 }
 
 void add_orvain_story_hd_pictures(std::vector<ArchiveWriterEntry>& hd) {

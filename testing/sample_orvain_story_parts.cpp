@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "testing/bc_writer.hpp"
 #include "testing/orvain_cg_fixture.hpp"
 #include "testing/sample_canvas.hpp"
 #include "testing/sample_label_text.hpp"
@@ -21,6 +22,8 @@ namespace ostrel::testing {
 namespace {
 
 constexpr Rgba8 kPanel{30, 40, 72, 220};
+// Sheets of at least this many texels are stored compressed.
+constexpr size_t kLargeSheetTexels = 500'000;
 
 struct SaveTexts {
     const char *save, *load, *empty, *pending, *newest;
@@ -137,8 +140,8 @@ std::optional<Canvas> draw_cg_page_part(const std::string& name, LabelFonts& fon
 }
 
 // The extras pages' chrome: the top bar the controller help sits on (drawn from above
-// the screen's top edge, so only its lower rows show), the heading both pages show under
-// it, and the gallery's frame over the whole screen.
+// the screen's top edge, so only its lower rows show) and the heading both pages show
+// under it.
 std::optional<Canvas> draw_extras_chrome(const std::string& name, const std::string& code, LabelFonts& fonts) {
     if (name == "orvain_music_top") {
         Canvas c(568, 200);
@@ -171,17 +174,90 @@ std::optional<Canvas> draw_extras_chrome(const std::string& name, const std::str
         label(c, fonts, {8, 80, 518, 66}, "?", kMuted);
         return c;
     }
-    if (name != "orvain_extra_9") return std::nullopt;
-    // Shared by every language: a thin gold rule inset from the edges, brighter corners.
-    static const Canvas frame = [] {
+    return std::nullopt;
+}
+
+// The now-playing panel's label strips (rows by a track's label colour 1..4; its title is
+// written over the strip) and note, and the page-turn strips beside the page tabs (the shoulder
+// buttons L and R; the second row is shown dimmed while a tab has the focus).
+std::optional<Canvas> draw_music_strips(const SampleUiPart& part, LabelFonts& fonts) {
+    if (part.name == "orvain_music_labels") {
+        static constexpr std::array<Rgba8, 4> kLabelColours{
+            {{90, 110, 168, 255}, {80, 160, 150, 255}, {200, 110, 130, 255}, {232, 185, 96, 255}}};
+        Canvas c(part.width, part.height);
+        for (size_t k = 0; k < part.cells.size() && k < kLabelColours.size(); ++k) {
+            const SampleCell& cell = part.cells[k];
+            const int x0 = int(cell.x), y0 = int(cell.y), w = int(cell.width), h = int(cell.height);
+            for (int x = 0; x < w; ++x) {
+                Rgba8 colour = kLabelColours[k];
+                colour[3] = uint8_t(x < 8 ? 255 : 190 * (w - x) / w);
+                for (int y = 4; y < h - 4; ++y) c.put(x0 + x, y0 + y, colour);
+            }
+        }
+        return c;
+    }
+    if (part.name == "orvain_music_note") {  // the now-playing note: a gold quaver
+        Canvas c(32, 32);
+        c.disc(11, 24, 6, kGold);
+        c.rect(15, 4, 18, 24, kGold);
+        c.trapezoid(20, 4, 14, 3, 1, kGold);
+        return c;
+    }
+    if (part.name != "orvain_music_strips") return std::nullopt;
+    Canvas c(part.width, part.height);
+    for (size_t k = 0; k < part.cells.size(); ++k) {
+        const SampleCell& cell = part.cells[k];
+        const int x = int(cell.x), y = int(cell.y), w = int(cell.width), h = int(cell.height);
+        const bool dimmed = k >= 2;
+        c.rect(x + 6, y + 12, x + w - 6, y + h - 12, dimmed ? kGold : kPanel);
+        border(c, x + 6, y + 12, w - 12, h - 24, 2, dimmed ? kCream : kGold);
+        label(c, fonts, {cell.x + 6, cell.y + 12, cell.width - 12, cell.height - 24}, k % 2 == 0 ? "L" : "R",
+              dimmed ? kNight : kCream);
+    }
+    return c;
+}
+
+// A screen-sized sheet every language shares, drawn and stored as BC3 once.
+struct SharedSheet {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> bc3;
+};
+
+SharedSheet shared_sheet_of(const Canvas& c) { return {c.w, c.h, encode_bc3(c.px, c.w, c.h)}; }
+
+// The pages' ground (the extras' and the save and load pages'): the night sky of the
+// palette, darker at the top, a warm glow along the bottom and a scatter of faint stars,
+// dithered so that its blocks keep the gradient; and the extras' frame over the whole
+// screen: a thin gold rule inset from the edges, brighter corners. None for other parts.
+const SharedSheet* shared_sheet(const std::string& name) {
+    static const SharedSheet ground = [] {
+        Canvas c(1920, 1080);
+        c.vertical(0, 1080, {12, 18, 46, 255}, {40, 50, 98, 255});
+        c.vertical(760, 1080, {232, 185, 96, 0}, {232, 185, 96, 48});
+        for (uint32_t k = 0; k < 90; ++k) {
+            const uint32_t x = (k * 733 + 97) % 1920, y = (k * 379 + 41) % 700;
+            c.disc(int(x), int(y), 1 + int(k % 3 == 0), {244, 235, 217, uint8_t(60 + k % 5 * 25)});
+        }
+        static constexpr std::array<int, 16> kBayer{0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
+        for (uint32_t y = 0; y < c.h; ++y)
+            for (uint32_t x = 0; x < c.w; ++x) {
+                uint8_t* p = &c.px[(size_t(y) * c.w + x) * 4];
+                const int d = kBayer[(y % 4) * 4 + x % 4] - 8;
+                for (size_t k = 0; k < 3; ++k) p[k] = uint8_t(std::clamp(p[k] + d, 0, 255));
+            }
+        return shared_sheet_of(c);
+    }();
+    static const SharedSheet frame = [] {
         Canvas c(1920, 1080);
         border(c, 16, 16, 1888, 1048, 3, {232, 185, 96, 200});
         border(c, 24, 24, 1872, 1032, 1, {90, 110, 168, 160});
         for (const auto& [x, y] : {std::array<int, 2>{16, 16}, {1864, 16}, {16, 1024}, {1864, 1024}})
             border(c, x, y, 40, 40, 6, kGold);
-        return c;
+        return shared_sheet_of(c);
     }();
-    return frame;
+    if (name == "orvain_music_back" || name == "orvain_save_bg_save" || name == "orvain_save_bg_load") return &ground;
+    if (name == "orvain_extra_9" || name == "orvain_music_frame") return &frame;
+    return nullptr;
 }
 
 // The music room's title of the track in cell `cell` of title sheet `page`: the sample's
@@ -205,25 +281,32 @@ std::string track_title(uint32_t page, size_t cell, const std::string& code) {
     return {};
 }
 
-// The track cells' title sheets of the first atlas page (parts 3644..3647: selected,
-// selected and focused, plain, focused and pressed), its first column of 14 cells only:
-// the sample's own pieces are there, and the sheets of every cell would be a thousand
-// texels square apiece.
+// The track cells' title sheets (parts 3644 + 4p .. 3647 + 4p of atlas page p: selected,
+// selected and focused, plain, focused and pressed): a cell of 518 x 66 per track, 14 to a
+// column, wide enough for the page's last cell.
 std::optional<Canvas> draw_track_cells(const std::string& name, const std::string& code, LabelFonts& fonts) {
     constexpr std::string_view kPrefix = "orvain_music_track_titles";
-    if (!name.starts_with(kPrefix) || name.size() != kPrefix.size() + 1 || name.back() > '3') return std::nullopt;
+    if (!name.starts_with(kPrefix)) return std::nullopt;
+    const uint32_t sheet = uint32_t(std::stoul(name.substr(kPrefix.size())));
+    const uint32_t page = sheet / 4;
     // The playing track's cell has a halo added over it: selected looks are dark gold.
-    const int look = name.back() - '0';
+    const uint32_t look = sheet % 4;
     const bool selected = look < 2, focused = look == 3;
     const Rgba8 ground = focused ? kGold : selected ? kChosenGround : kPanel;
-    Canvas c(528, 1016);
-    for (size_t cell = 0; cell < 14; ++cell) {
-        const std::string title = track_title(0, cell, code);
+    uint32_t columns = 1;
+    for (const ui::OrvainTrack& t : ui::orvain_tracks())
+        if (t.atlas_page == page) columns = std::max(columns, uint32_t(t.atlas_cell / 14 + 1));
+    // The cells' ground and edge drawn once, copied to each track's place.
+    Canvas blank(518, 66);
+    blank.rect(0, 0, 518, 66, ground);
+    border(blank, 0, 0, 518, 66, look == 1 ? 4 : 2, focused ? kCream : selected ? kGold : kMuted);
+    Canvas c(528 * columns, 1016);
+    for (size_t cell = 0; cell < 14 * columns; ++cell) {
+        const std::string title = track_title(page, cell, code);
         if (title.empty()) continue;
-        const int y = 72 * int(cell) + 8;
-        c.rect(8, y, 526, y + 66, ground);
-        border(c, 8, y, 518, 66, look == 1 ? 4 : 2, focused ? kCream : selected ? kGold : kMuted);
-        label(c, fonts, {8, uint32_t(y), 518, 66}, title.c_str(), focused ? kNight : kCream);
+        const uint32_t x = 528 * uint32_t(cell / 14) + 8, y = 72 * uint32_t(cell % 14) + 8;
+        c.paste(blank, x, y);
+        label(c, fonts, {x, y, 518, 66}, title.c_str(), focused ? kNight : kCream);
     }
     return c;
 }
@@ -255,9 +338,9 @@ std::optional<Canvas> draw_music_buttons(const SampleUiPart& part, const std::st
     return c;
 }
 
-// The part drawn in the palette: the page backgrounds a dark gradient, other plain parts
-// a framed panel, frames drawn over a cell's content an edge only, every other cell a
-// framed panel with its label where the page's meaning is known.
+// The part drawn in the palette: plain parts a framed panel, frames drawn over a cell's
+// content an edge only, every other cell a framed panel with its label where the page's
+// meaning is known.
 Canvas draw_part(const SampleUiPart& part, const std::string& code, LabelFonts& fonts) {
     Canvas c(part.width, part.height);
     const std::string& name = part.name;
@@ -266,13 +349,17 @@ Canvas draw_part(const SampleUiPart& part, const std::string& code, LabelFonts& 
     if (auto chrome = draw_extras_chrome(name, code, fonts)) return std::move(*chrome);
     if (auto cells = draw_track_cells(name, code, fonts)) return std::move(*cells);
     if (auto buttons = draw_music_buttons(part, code, fonts)) return std::move(*buttons);
+    if (auto strips = draw_music_strips(part, fonts)) return std::move(*strips);
+    if (name == "orvain_save_panel_top" || name == "orvain_save_panel_bottom") {
+        // The page's corner lights, added over its ground at the right edge: a faint gold
+        // that grows toward the edge.
+        for (int x = 0; x < w; ++x)
+            for (int y = 0; y < h; ++y) c.put(x, y, {232, 185, 96, uint8_t(60 * x * x / ((w - 1) * (w - 1)))});
+        return c;
+    }
     if (part.cells.empty()) {
-        if (name.ends_with("_bg_load") || name.ends_with("_bg_save") || name.ends_with("_back")) {
-            c.vertical(0, h, {14, 20, 52, 255}, {44, 52, 100, 255});
-        } else {
-            c.rect(0, 0, w, h, kPanel);
-            border(c, 0, 0, w, h, std::max(1, std::min(w, h) / 32), kMuted);
-        }
+        c.rect(0, 0, w, h, kPanel);
+        border(c, 0, 0, w, h, std::max(1, std::min(w, h) / 32), kMuted);
         return c;
     }
     const SaveTexts t = save_texts(code);
@@ -325,10 +412,24 @@ void label_orvain_story_parts(std::vector<BntxWriterTexture>& textures, const st
         const bool dialog = set == "DIALOG_PARTS";
         if (!dialog && set != "SAVE_PARTS" && set != "CONF_PARTS" && set != "SOUND_PARTS" && set != "EXTRA_PARTS")
             continue;
+        if (const SharedSheet* sheet = shared_sheet(texture.name)) {
+            texture.format = format::BntxFormat::Bc3;
+            texture.width = sheet->width;
+            texture.height = sheet->height;
+            texture.data = sheet->bc3;
+            continue;
+        }
         Canvas c = dialog ? draw_dialog_part(found->second, code, fonts) : draw_part(found->second, code, fonts);
         texture.width = c.w;
         texture.height = c.h;
-        texture.data = std::move(c.px);
+        // The track titles' large sheets are stored as BC3: the writer's time goes mostly
+        // into moving their bytes.
+        if (size_t(c.w) * c.h >= kLargeSheetTexels && c.w % 4 == 0 && c.h % 4 == 0) {
+            texture.format = format::BntxFormat::Bc3;
+            texture.data = encode_bc3(c.px, c.w, c.h);
+        } else {
+            texture.data = std::move(c.px);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "testing/sample_story_media.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -41,6 +42,27 @@ void stars(Canvas& c, int horizon, uint32_t seed, int count) {
 
 Bytes texture(const std::string& name, Canvas&& c) {
     return write_bntx({BntxWriterTexture{name, format::BntxFormat::Rgba8, c.w, c.h, 1, std::move(c.px), false}});
+}
+
+// Picture made small, w x h: each texel the mean of a few texels of the picture's area
+// under it, its alpha too.
+Canvas media_miniature(const Canvas& picture, uint32_t w, uint32_t h) {
+    // Up to four samples a side, fewer when the picture is made only a little smaller.
+    const uint32_t samples = std::clamp<uint32_t>(picture.w / std::max<uint32_t>(w, 1), 1, 4);
+    Canvas out(w, h);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            std::array<uint32_t, 4> sum{};
+            for (uint32_t dy = 0; dy < samples; ++dy)
+                for (uint32_t dx = 0; dx < samples; ++dx) {
+                    const uint32_t px = (x * samples + dx) * picture.w / (w * samples);
+                    const uint32_t py = (y * samples + dy) * picture.h / (h * samples);
+                    for (size_t c = 0; c < 4; ++c) sum[c] += picture.px[(size_t(py) * picture.w + px) * 4 + c];
+                }
+            uint8_t* p = &out.px[(size_t(y) * w + x) * 4];
+            for (size_t c = 0; c < 4; ++c) p[c] = uint8_t(sum[c] / (samples * samples));
+        }
+    return out;
 }
 
 Canvas sky() {
@@ -233,37 +255,23 @@ const Canvas& story_picture(size_t k) {
     return pictures.at(k);
 }
 
-Canvas story_miniature(size_t k, uint32_t w, uint32_t h) {
-    const Canvas& picture = story_picture(k);
-    // Up to four samples a side, fewer when the picture is made only a little smaller.
-    const uint32_t kSamples = std::clamp<uint32_t>(picture.w / std::max<uint32_t>(w, 1), 1, 4);
-    Canvas out(w, h);
-    // Each texel averages a few texels of the picture's area under it.
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x) {
-            std::array<uint32_t, 3> sum{};
-            for (uint32_t dy = 0; dy < kSamples; ++dy)
-                for (uint32_t dx = 0; dx < kSamples; ++dx) {
-                    const uint32_t px = (x * kSamples + dx) * picture.w / (w * kSamples);
-                    const uint32_t py = (y * kSamples + dy) * picture.h / (h * kSamples);
-                    for (size_t c = 0; c < 3; ++c) sum[c] += picture.px[(size_t(py) * picture.w + px) * 4 + c];
-                }
-            const auto mean = [&](size_t c) { return uint8_t(sum[c] / (kSamples * kSamples)); };
-            out.put(int(x), int(y), {mean(0), mean(1), mean(2), 255});
-        }
-    return out;
-}
+Canvas story_miniature(size_t k, uint32_t w, uint32_t h) { return media_miniature(story_picture(k), w, h); }
 
 std::vector<ArchiveWriterEntry> story_archive_entries() {
-    std::vector<ArchiveWriterEntry> entries;
-    const auto add = [&](const char* name, Canvas&& c) { entries.push_back({std::string(name) + ".bntx", texture(name, std::move(c))}); };
-    for (size_t k = 0; k < kStoryBackgrounds.size(); ++k) add(kStoryBackgrounds[k], Canvas(story_picture(k)));
-    for (size_t k = 0; k < kStoryCgs.size(); ++k) add(kStoryCgs[k], Canvas(story_picture(kStoryBackgrounds.size() + k)));
+    // Each picture with its thumbnail, a sixth of its size, which save-slot pictures are
+    // made of.
+    std::vector<ArchivePicture> pictures;
+    const auto add = [&](const char* name, const Canvas& c) {
+        pictures.push_back({{std::string(name) + ".bntx", texture(name, Canvas(c))},
+                            {fmt::format("THUM_{}.bntx", name), texture(name, media_miniature(c, c.w / 6, c.h / 6))}});
+    };
+    for (size_t k = 0; k < kStoryBackgrounds.size(); ++k) add(kStoryBackgrounds[k], story_picture(k));
+    for (size_t k = 0; k < kStoryCgs.size(); ++k) add(kStoryCgs[k], story_picture(kStoryBackgrounds.size() + k));
     add(kStoryCharacters[0], character({110, 70, 40, 255}, {70, 110, 200, 255}, true, 0));
     add(kStoryCharacters[1], character({110, 70, 40, 255}, {70, 110, 200, 255}, true, 1));
     add(kStoryCharacters[2], character({30, 30, 40, 255}, {60, 150, 90, 255}, false, 0));
     add(kStoryCharacters[3], character({30, 30, 40, 255}, {60, 150, 90, 255}, false, 1));
-    return entries;
+    return thumbnail_runs(pictures, kSampleThumbnailRows, "STORY_PAD");
 }
 
 BntxWriterTexture cg_thumbnail_atlas() {
@@ -272,10 +280,7 @@ BntxWriterTexture cg_thumbnail_atlas() {
         constexpr uint32_t kCellW = 154, kCellH = 88, kColumns = 36;
         const uint32_t column = kGalleryFirstThumbnail % kColumns, row = kGalleryFirstThumbnail / kColumns;
         Canvas sheet(kCellW * (column + 1), kCellH * (row + 1));
-        const Canvas thumbnail = story_miniature(3, kCellW, kCellH - 1);
-        for (uint32_t y = 0; y < thumbnail.h; ++y)
-            std::copy_n(thumbnail.px.begin() + ptrdiff_t(size_t(y) * thumbnail.w * 4), size_t(thumbnail.w) * 4,
-                        sheet.px.begin() + ptrdiff_t(((size_t(row * kCellH + y)) * sheet.w + column * kCellW) * 4));
+        sheet.paste(story_miniature(3, kCellW, kCellH - 1), column * kCellW, row * kCellH);
         return BntxWriterTexture{"cg_thumb_all", format::BntxFormat::Rgba8, sheet.w, sheet.h, 1, std::move(sheet.px),
                                  false};
     }();

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <array>
+#include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -72,6 +74,48 @@ TEST(Bc3, ColourAlwaysFourModesAndAlphaBothModes) {
     EXPECT_EQ(px[1][3], 204);
     EXPECT_EQ(px[2][3], 0);
     EXPECT_EQ(px[3][3], 255);
+}
+
+// The sample writer's BC3 encoder: pictures whose blocks hold at most two colours that
+// 5:6:5 keeps exactly, and one alpha or two, decode back to themselves.
+TEST(Bc3Encoder, BlocksOfTwoExactColoursDecodeBackToThemselves) {
+    constexpr Rgba kRed{255, 0, 0, 255}, kCyan{0, 255, 255, 255}, kClear{0, 0, 0, 0}, kPanel{255, 0, 255, 220},
+        kOpaqueWhite{255, 255, 255, 255};
+    struct Case {
+        const char* what;
+        std::array<Rgba, 2> colours;  // texel i takes colours[pattern bit i]
+        uint16_t pattern;
+    };
+    const Case cases[] = {
+        {"clear", {kClear, kClear}, 0x0000},
+        {"one colour at a partial alpha", {kPanel, kPanel}, 0x0000},
+        {"two colours", {kRed, kCyan}, 0x0F0F},
+        {"a colour and clear texels", {kOpaqueWhite, kClear}, 0x8421},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Two blocks side by side: the case's, and its colours swapped.
+        std::vector<uint8_t> picture(8 * 4 * 4);
+        for (uint32_t y = 0; y < 4; ++y)
+            for (uint32_t x = 0; x < 8; ++x) {
+                const bool bit = (c.pattern >> (y * 4 + x % 4)) & 1;
+                const Rgba& colour = c.colours[x < 4 ? bit : !bit];
+                std::copy(colour.begin(), colour.end(), picture.begin() + (y * 8 + x) * 4);
+            }
+        const std::vector<uint8_t> blocks = testing::encode_bc3(picture, 8, 4);
+        ASSERT_EQ(blocks.size(), 32u);
+        for (size_t b = 0; b < 2; ++b) {
+            std::array<uint8_t, 16> block{};
+            std::copy_n(blocks.begin() + ptrdiff_t(16 * b), 16, block.begin());
+            const auto px = decode_rgba(decode_bc3_block, block);
+            for (uint32_t i = 0; i < 16; ++i) {
+                const uint8_t* want = &picture[((i / 4) * 8 + 4 * b + i % 4) * 4];
+                if (want[3] == 0) EXPECT_EQ(px[i][3], 0) << "texel " << i;
+                else EXPECT_EQ(px[i], (Rgba{want[0], want[1], want[2], want[3]})) << "texel " << i;
+            }
+        }
+    }
+    EXPECT_THROW(testing::encode_bc3(std::vector<uint8_t>(6 * 4 * 4), 6, 4), std::invalid_argument);
 }
 
 TEST(Bc4, BothModesAndBitPacking) {
