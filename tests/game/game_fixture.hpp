@@ -36,8 +36,9 @@ inline const testing::SampleGame& shared_sample(unsigned variant, bool disp = tr
     return *slot;
 }
 
-// The motion tables of a shared sample game, built once as a fixture builds them (after
-// the engine's globals are reset); each fixture's game takes a copy.
+// The motion tables of a shared sample game, built once, after its store was first
+// opened (which installs the title's loop starts, as a start reads the title tables
+// first); each fixture's game takes a copy.
 inline const motion::MotionTables& shared_motion_tables(const testing::SampleGame& sample) {
     static std::map<const testing::SampleGame*, motion::MotionTables> built;
     auto [at, added] = built.try_emplace(&sample);
@@ -76,7 +77,8 @@ struct GameFixture {
         const testing::SampleGame& sample = shared_sample(variant, disp, border, rules);
         renderer = testing::headless_renderer(64, 36);
         if (render_scale != 1.0f) renderer->set_render_scale(render_scale);
-        game = Game::create(sample.open_ok(), shared_motion_tables(sample), MessageFonts{}, *renderer);
+        auto store = sample.open_ok();
+        game = Game::create(std::move(store), shared_motion_tables(sample), MessageFonts{}, *renderer);
         facts = sample.facts;
     }
     ~GameFixture() {
