@@ -64,6 +64,13 @@ function(ostrel_add_test_folder name)
   # The software GPU draws on the test's own thread (LP_NUM_THREADS=0): its raster threads
   # cost a fifth more CPU for the same frames, and CTest runs the tests side by side anyway.
   set(env "OSTREL_BUILD_DIR=${CMAKE_BINARY_DIR};OSTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};LIBGL_ALWAYS_SOFTWARE=1;EGL_PLATFORM=surfaceless;LP_NUM_THREADS=0;MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/mesa-cache")
+  # The renderer's tests draw targets of a few hundred pixels through hundreds of shader
+  # programs, where the software GPU's compile costs more than the draws: it compiles
+  # them without its optimisation passes, half the CPU for the same pixels. Elsewhere
+  # sessions draw thousands of full frames through few programs and keep them.
+  if(name STREQUAL "render")
+    string(APPEND env ";GALLIVM_PERF=nopt")
+  endif()
   set(fixture)
   # The folders that read sample games copy them from the ones written once per run
   # (the sample_games fixture, tests/CMakeLists.txt).

@@ -36,6 +36,17 @@ inline const testing::SampleGame& shared_sample(unsigned variant, bool disp = tr
     return *slot;
 }
 
+// The motion tables of a shared sample game, built once, after its store was first
+// opened (which installs the title's loop starts, as a start reads the title tables
+// first); each fixture's game takes a copy.
+inline const motion::MotionTables& shared_motion_tables(const testing::SampleGame& sample) {
+    static std::map<const testing::SampleGame*, motion::MotionTables> built;
+    auto [at, added] = built.try_emplace(&sample);
+    if (added)
+        if (auto motion = motion::MotionTables::build(sample.bundle)) at->second = std::move(*motion);
+    return at->second;
+}
+
 // The system sounds played while the capture ran, in order.
 inline std::vector<uint64_t> played_system_sounds(log::ScopedCapture& capture) {
     std::vector<uint64_t> out;
@@ -66,9 +77,8 @@ struct GameFixture {
         const testing::SampleGame& sample = shared_sample(variant, disp, border, rules);
         renderer = testing::headless_renderer(64, 36);
         if (render_scale != 1.0f) renderer->set_render_scale(render_scale);
-        auto motion = motion::MotionTables::build(sample.bundle);
-        game = Game::create(sample.open_ok(), motion ? std::move(*motion) : motion::MotionTables{}, MessageFonts{},
-                            *renderer);
+        auto store = sample.open_ok();
+        game = Game::create(std::move(store), shared_motion_tables(sample), MessageFonts{}, *renderer);
         facts = sample.facts;
     }
     ~GameFixture() {

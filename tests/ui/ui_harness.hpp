@@ -4,9 +4,11 @@
 // real frames.
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,11 +35,24 @@ constexpr uint64_t kPrologueSeenBit = 485;
 // are); the suites that read pixels back or sizes in pixels keep the full scale.
 inline constexpr float kSmallFrames = 0.5f, kFullFrames = 1.0f;
 
+// The standard part sets of a game's folder and language, loaded once per test program:
+// each fixture's screens start from a copy of the table. A headless texture keeps its
+// bytes in itself, so the sets serve every fixture's own headless renderer; the screens
+// only draw them, and what a screen loads later (the gallery set, another language's
+// sets) goes into its own copy.
+inline const PartSetTable& ui_harness_part_sets(game::Game& game, render::Renderer& renderer) {
+    static std::map<std::pair<std::string, uint64_t>, PartSetTable> loaded;
+    const auto& store = *game.assets;
+    auto [at, added] = loaded.try_emplace({store.data_dir.string(), store.language});
+    if (added) at->second = Ui::load_part_sets(game, renderer, false);
+    return at->second;
+}
+
 // A game of a sample folder, a private save folder and the screens built on them.
 struct UiFixture {
     explicit UiFixture(unsigned variant = 0, float render_scale = kSmallFrames)
         : env(variant, true, true, true, render_scale) {
-        ui = Ui::create(*env.game, *env.renderer);
+        ui = Ui::create(*env.game, ui_harness_part_sets(*env.game, *env.renderer));
     }
 
     void mark_prologue_seen() { game::bitset_test_and_set(env.game->node_bits, kPrologueSeenBit); }
