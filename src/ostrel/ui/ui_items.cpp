@@ -11,6 +11,11 @@
 #include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
+
+// The title's new-game entry stands for continue when the newest slot loads, else
+// for load when any manual slot is used.
+static UiAction resolve_default_title_action(const Ui& ui, UiAction action);
+
 namespace {
 
 // The 640x448 layout's rows on the 1080-line canvas.
@@ -116,17 +121,17 @@ void Ui::hit_targets(const game::Game& game, std::vector<HitTarget>& targets) co
     // Intro, game, movie play, CG view and the second title's screens have none.
 }
 
-UiAction Ui::resolve_default_title_action(UiAction action) const {
+static UiAction resolve_default_title_action(const Ui& ui, UiAction action) {
     if (action.code != UiAction::NewGame) return action;
-    const auto latest = used_latest_slot(save_image, save_slots.size());
-    if (latest && save_slots[*latest]) return UiAction::of(UiAction::Continue);
-    for (uint32_t n = 0; n < save_image.layout().manual_slot_count; ++n)
-        if (save_image.slot_used(n)) return UiAction::of(UiAction::OpenLoad);
+    const auto latest = used_latest_slot(ui.save_image, ui.save_slots.size());
+    if (latest && ui.save_slots[*latest]) return UiAction::of(UiAction::Continue);
+    for (uint32_t n = 0; n < ui.save_image.layout().manual_slot_count; ++n)
+        if (ui.save_image.slot_used(n)) return UiAction::of(UiAction::OpenLoad);
     return action;
 }
 
 std::optional<size_t> Ui::action_position(const game::Game& game, UiAction action) const {
-    action = resolve_default_title_action(action);
+    action = resolve_default_title_action(*this, action);
     const auto targets = hit_targets(game);
     for (size_t i = 0; i < targets.size(); ++i)
         if (targets[i].action == action) return i;

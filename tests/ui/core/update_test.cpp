@@ -18,8 +18,10 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/config/config_screen.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/core/update_steps.hpp"
 #include "ui/model/orvain_ui.hpp"
 #include "ui/extras/extras_screen.hpp"
+#include "ui/save_load/completion_focus.hpp"
 
 namespace ostrel::ui {
 namespace core_update_test {

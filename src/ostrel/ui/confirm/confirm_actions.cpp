@@ -12,6 +12,9 @@
 #include "ui/extras/extras_tabs.hpp"
 
 namespace ostrel::ui {
+
+static void delete_slot(Ui& ui, game::Game& game, uint64_t slot);
+
 namespace {
 
 constexpr const char* kConfirmActionsLog = "ostrel::ui";
@@ -111,27 +114,27 @@ void Ui::run_confirm_action(game::Game& game, render::Renderer& renderer, Confir
         rewind_pending = true;
         break;
     case ConfirmAction::ReplayReturnToTitle: autosave_and_leave(game); break;
-    case ConfirmAction::DeleteSlot: delete_slot(game, question.value); break;
+    case ConfirmAction::DeleteSlot: delete_slot(*this, game, question.value); break;
     default: OSTREL_CHECK(false, "confirmation kind {}", question.kind);
     }
 }
 
-void Ui::delete_slot(game::Game& game, uint64_t slot) {
-    if (system_messages.empty()) system_messages = game::system_message_list(game);
-    show_toast(game, kNoticeDeleting, kConfirmActionsForever);
-    toast_state = kToastTimed;
-    toast_limit = kConfirmActionsForever;
-    save_cooldown = kDeleteCooldown;
-    const auto cleared = save_image.clear_slot(int64_t(slot));
+static void delete_slot(Ui& ui, game::Game& game, uint64_t slot) {
+    if (ui.system_messages.empty()) ui.system_messages = game::system_message_list(game);
+    ui.show_toast(game, kNoticeDeleting, kConfirmActionsForever);
+    ui.toast_state = Ui::kToastTimed;
+    ui.toast_limit = kConfirmActionsForever;
+    ui.save_cooldown = kDeleteCooldown;
+    const auto cleared = ui.save_image.clear_slot(int64_t(slot));
     OSTREL_CHECK(cleared.has_value(), "deleting save {} outside the save file", slot);
-    save_image.update_latest_slot();
-    if (auto written = save_image.write_file(); !written) {
+    ui.save_image.update_latest_slot();
+    if (auto written = ui.save_image.write_file(); !written) {
         LOG_WARN(kConfirmActionsLog, "deleting save {}: {:#}", slot, written.error());
-        show_toast(game, kNoticeWriteFailed, kConfirmActionsNoticeFrames);
-        refresh_slots(game);
+        ui.show_toast(game, kNoticeWriteFailed, kConfirmActionsNoticeFrames);
+        ui.refresh_slots(game);
         return;
     }
-    delete_completion = true;
+    ui.delete_completion = true;
 }
 
 }  // namespace ostrel::ui

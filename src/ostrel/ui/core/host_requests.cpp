@@ -5,32 +5,38 @@
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
+
+// The second title's held bit of a tapped button, while its screens show.
+static void release_second_title_bit(Ui& ui, const game::Game& game, uint32_t bit);
+// The press and release of one button as a host request sends it, leaving it not held.
+static void tap_button(Ui& ui, game::Game& game, render::Renderer& renderer, uint32_t button);
+
 namespace {
 constexpr const char* kHostRequestsLog = "ostrel::ui";
 constexpr uint64_t kQuickLoadButton = 6;
 }  // namespace
 
-void Ui::tap_button(game::Game& game, render::Renderer& renderer, uint32_t button) {
-    on_pad_button(game, renderer, button, true, false);
-    held_buttons &= ~(uint32_t{1} << button);
+static void tap_button(Ui& ui, game::Game& game, render::Renderer& renderer, uint32_t button) {
+    ui.on_pad_button(game, renderer, button, true, false);
+    ui.held_buttons &= ~(uint32_t{1} << button);
 }
 
 void Ui::host_backlog_request(game::Game& game, render::Renderer& renderer) {
     if (!is_on_game_screen() || toast_state != kToastOff) return;
     const bool down = mode_panel_state != 0;
-    tap_button(game, renderer, down ? kPadDown : kPadUp);
-    release_second_title_bit(game, down ? TouchState::kDownBit : TouchState::kUpBit);
+    tap_button(*this, game, renderer, down ? kPadDown : kPadUp);
+    release_second_title_bit(*this, game, down ? TouchState::kDownBit : TouchState::kUpBit);
 }
 
 void Ui::host_back_request(game::Game& game, render::Renderer& renderer) {
     if (!is_on_game_screen() || toast_state != kToastOff) return;
-    tap_button(game, renderer, kPadCancel);
-    release_second_title_bit(game, TouchState::kCancelBit);
+    tap_button(*this, game, renderer, kPadCancel);
+    release_second_title_bit(*this, game, TouchState::kCancelBit);
 }
 
-void Ui::release_second_title_bit(const game::Game& game, uint32_t bit) {
-    if (screen.is<Screen::OrvainUi>() || (screen.is<Screen::Title>() && game::second_title(game)))
-        touch.buttons_held &= ~(uint32_t{1} << bit);
+static void release_second_title_bit(Ui& ui, const game::Game& game, uint32_t bit) {
+    if (ui.screen.is<Screen::OrvainUi>() || (ui.screen.is<Screen::Title>() && game::second_title(game)))
+        ui.touch.buttons_held &= ~(uint32_t{1} << bit);
 }
 
 void Ui::host_quick_save_request(game::Game& game, render::Renderer&) {
@@ -48,8 +54,8 @@ void Ui::host_quick_load_request(game::Game& game, render::Renderer& renderer) {
     const bool parts_loaded = game::second_title(game) ? !part_table.empty() : part_table.contains("dialog_win");
     if (game_screen && parts_loaded) {
         if (game::second_title(game)) {
-            tap_button(game, renderer, kPadSelect);
-            release_second_title_bit(game, TouchState::kSelectBit);
+            tap_button(*this, game, renderer, kPadSelect);
+            release_second_title_bit(*this, game, TouchState::kSelectBit);
         } else {
             press_mode_panel_button(game, renderer, kQuickLoadButton);
         }

@@ -1,3 +1,4 @@
+#include "ui/core/language_change.hpp"
 #include "ui/core/ui.hpp"
 
 #include <algorithm>
@@ -208,7 +209,7 @@ bool Ui::set_language(game::Game& game, render::Renderer& renderer, int32_t requ
                             : uint64_t(requested);
     language = std::min(language, count - 1);
     if (save_image.language_setting() == language && game::asset_store(game).language == language) return true;
-    return switch_language(game, renderer, language);
+    return switch_language(*this, game, renderer, language);
 }
 
 Result<void> Ui::persist_savedata(game::Game& game) {

@@ -31,7 +31,9 @@
 #include "ui/model/draw_state.hpp"
 #include "ui/model/list_scroll.hpp"
 #include "ui/model/mode_panel_state.hpp"
+#include "ui/model/save_data.hpp"
 #include "ui/model/screen.hpp"
+#include "ui/model/title_state.hpp"
 #include "ui/model/update_state.hpp"
 #include "ui/touch/pointer_records.hpp"
 #include "ui/touch/touch_state.hpp"
@@ -56,56 +58,6 @@ struct NavSnapshot;
 struct OrvainUi;
 class SaveLoadScreen;
 class TitleScreen;
-
-// The decoded slots, one entry per slot of the save file; none where a slot is empty or
-// does not decode.
-using SaveSlotList = std::vector<std::optional<game::GameSnapshot>>;
-
-// The item that was just activated; it blinks for a few frames.
-struct PressFlash {
-    static constexpr int64_t kNone = -1, kTitleMenu = 0, kGameMenu = 1, kDialogButtons = 3;
-    int64_t list = kNone;
-    uint64_t index = 0;
-    uint32_t frames = 0;
-};
-
-// A confirmation screen that is closing, its close animation and its answer.
-struct ClosingDialog {
-    std::optional<Screen> screen;
-    std::array<float, 2> anim{};
-    bool answer = false;  // Yes: the confirmation's action runs once it has closed
-};
-
-// The title screen's entry and exit animation.
-struct TitleState {
-    bool second_title = false;  // the title was entered while the second title runs
-    bool press_start = false;   // "press start" shows instead of the menu
-    float menu_alpha = 0;
-    float menu_alpha_step = 0;
-    bool logo_staggered = false;
-    bool movie_started = false;  // the title movie has been started
-    bool logo_hidden = false;
-    float logo_alpha = 0;
-    float press_clock = 0;
-    float exit_fade = 0;
-    float exit_fade_step = 0;
-    bool exit_fading = false;
-    std::array<float, 3> fade_markers{};
-};
-
-// The badge that tells an automatic save (or auto mode) happened.
-struct StatusBadge {
-    static constexpr uint8_t kRising = 0, kFalling = 1, kHidden = 2;
-    uint64_t kind = 0;
-    float phase = 0;
-    uint8_t state = kHidden;
-};
-
-// The save/load screen's completion animation after a save.
-struct SaveCompletion {
-    bool active = false;
-    float frames = 0;
-};
 
 class Ui {
 public:
@@ -327,59 +279,14 @@ public:
     void open_flowchart(game::Game& game, bool replay, std::optional<int32_t> node);
     void focus_target(const game::Game& game, UiAction target);
 
-private:
     // ---- the actions' steps (ui/actions.cpp, ui/extras/extras_actions.cpp)
     static constexpr uint32_t kPressFlashFrames = 10;
     static constexpr uint8_t kReplayRequested = 1;        // `flow_replay_state` of a replay to start
     static constexpr uint64_t kResetConfigControl = 10;  // the configuration's reset to defaults
-    void embers_rising(float rate);
     void embers_falling();
     void reset_embers();
-    void mark_press_flash(const game::Game& game, UiAction action);
-    void open_load_screen(game::Game& game);
-    void open_flowchart_action(game::Game& game, render::Renderer& renderer);
-    void open_extras(game::Game& game, render::Renderer& renderer);
-    void return_after_replay(game::Game& game, render::Renderer& renderer);
-    void orvain_back_to_archive(game::Game& game, bool after_replay);
-    void save_load_slot(game::Game& game, render::Renderer& renderer, uint64_t slot);
-    void back(game::Game& game);
-    void jump_to_backlog_entry(game::Game& game);
-    void config_control(game::Game& game, int32_t value, uint64_t control);
-    void delete_slot(game::Game& game, uint64_t slot);
-    // ---- the update's steps (ui/core/update.cpp, ui/core/screen_fades.cpp, ui/title/intro.cpp,
-    // ui/core/language_change.cpp, ui/save_load/completions.cpp)
-    void game_requests(game::Game& game, render::Renderer& renderer);
-    void automatic_save(game::Game& game);
-    void step_status_badge(game::Game& game, float frames);
-    void quit_after_fade(game::Game& game);
-    void deferred_loads(game::Game& game, render::Renderer& renderer);
-    void skip_request(game::Game& game);
-    void backdrop_and_window_flags(game::Game& game, float frames);
-    float title_frames(const game::Game& game, float frames) const;
-    void step_exit_fade(game::Game& game, render::Renderer& renderer, float tf);
-    void step_screen_fade(game::Game& game, render::Renderer& renderer, float tf);
-    void leave_faded_screen(game::Game& game, render::Renderer& renderer);
-    void step_pending_change(game::Game& game, float seconds);
-    void step_menu_flowchart(game::Game& game, float tf);
-    // The save/load, configuration, backlog and flowchart screens and the gallery's item
-    // list show the common window, the control-help bar with it.
-    bool shows_common_window() const;
-    void step_common_window(float tf);
-    void step_closing_dialog(game::Game& game, render::Renderer& renderer, float frames);
-    void step_notice(float frames);
-    void step_intro(game::Game& game, render::Renderer& renderer, float tf);
-    void title_music_and_movie(game::Game& game, render::Renderer& renderer);
-    void step_title_effects(game::Game& game, float frames, float tf);
-    void step_endings_notice(game::Game& game, float tf);
-    void step_language_change(game::Game& game, render::Renderer& renderer, float dt_ms);
-    void language_step(game::Game& game, render::Renderer& renderer);
-    // The game, parts, messages, font and save file in a new language; false when the
-    // game refuses it (nothing is stored then).
-    bool switch_language(game::Game& game, render::Renderer& renderer, uint64_t language);
     // A part set of the current language merged into `part_table`.
     Result<void> merge_named_part_set(game::Game& game, render::Renderer& renderer, std::string_view set_name);
-
-public:
 
     // ---- saving and loading (ui/save_load/save_actions.cpp)
     // Encodes the snapshot into slot n of the save image in memory.
@@ -518,21 +425,6 @@ public:
     // The flowchart's scroll target follows a fling.
     void flowchart_follow_scroll(game::Game& game);
 
-private:
-    // The UI step's parts (ui/core/ui_step.cpp, ui/core/list_drags.cpp).
-    void second_title_wheel(game::Game& game);
-    void step_wheel(game::Game& game, int32_t drag_delta);
-    void step_drags_and_fling(game::Game& game);
-    // The per-frame step's parts (ui/core/list_frame.cpp).
-    void keep_focus_in_view(game::Game& game);
-    void step_help_bar(game::Game& game, float seconds);
-
-public:
-
-
-private:
-
-public:
     // ---- the hover hint's panel (ui/core/hover_hint.cpp)
     // The panel of the current hint, when the hover record has settled on it, the screen
     // has faded in, input is taken and no notice shows; drawn above the screen.
@@ -701,69 +593,17 @@ public:
     // ======== update's state
     UpdateState update_state;
 
-private:
-    // The title's new-game entry stands for continue when the newest slot loads, else
-    // for load when any manual slot is used.
-    UiAction resolve_default_title_action(UiAction action) const;
-
-    // The screens' own state reaches the core's private steps.
-    friend class ExtrasScreen;
-    friend class FlowchartScreen;
-    friend class ModePanel;
-    friend class TitleScreen;
-    explicit Ui(savedata::SaveImage image);
-    // The press and release of one button as a host request sends it, leaving it not held.
-    void tap_button(game::Game& game, render::Renderer& renderer, uint32_t button);
-    // The second title's held bit of a tapped button, while its screens show.
-    void release_second_title_bit(const game::Game& game, uint32_t bit);
-
-    // ---- hover (ui/input/hover.cpp)
-    // The current screen's list still scrolls, so a resting pointer leaves the focus alone.
-    bool hover_list_moving() const;
-    // The focus follows the item under `pointer`; `changed`: the pointer moved.
-    void hover_focus(game::Game& game, bool changed);
-    // The tab row or the page item the extras focus now rests on.
-    void hover_extras_item(const game::Game& game);
-    // ---- pad routing (ui/input/pad.cpp; the second title's calls in ui/entry/second_title_calls.cpp)
+    // ---- pad routing's second-title calls (ui/entry/second_title_calls.cpp)
     // The second title's title screen takes a press, or a repeat of a direction.
     void orvain_title_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
     // The second title's backlog page (button 6 and the rightward flick), when it may open.
     void orvain_open_backlog_if_available(game::Game& game, render::Renderer& renderer);
-    // The second title's masks of a press, repeat or release (`button` below 20).
-    void second_title_button_bits(uint32_t button, bool pressed, bool repeat);
-    // A press or direction repeat on the game screen while no notice shows, by game state.
-    void game_screen_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
-    void teatime_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
-    void idle_game_button(game::Game& game, render::Renderer& renderer, uint32_t button);
-    void choice_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
-    // Every other screen, and the game screen under a notice.
-    void list_screen_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
-    // The hidden message window shows again; a pointer left in the bottom band moves up
-    // out of it.
-    void show_message_window();
-    // ---- direction and confirm's steps (ui/input/navigate.cpp)
-    // Everything the input does before its cursor sound; returning is the steps' stop.
-    void navigate_steps(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
-    // The focus moved over the current screen's items, and the focused one run on confirm.
-    void navigate_items(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
-    // The tab column gives the focus back to the page under it.
-    void leave_menu_tabs();
+
+private:
+    explicit Ui(savedata::SaveImage image);
 };
 
 // Whether the prologue has yet to be played: the game's first flag set lacks bit 485.
 bool prologue_unplayed(const game::Game& game);
-// A save/load screen position: the page (first row) and the focused tile on it.
-struct SlotFocus {
-    uint64_t page = 0;
-    uint64_t tile = 0;
-};
-// Where the focus goes once a save into a slot completes: the order's length and the
-// used slots decide.
-SlotFocus save_completion_focus(size_t order_length, size_t used, bool second_title);
-// The focus kept in range once a deleted slot's list is shown anew.
-SlotFocus delete_completion_focus(size_t order_length, SlotFocus at);
-// The second title's chapter record of a story part (F026, from 1): chapter, the part
-// within it up to 3, the part beyond 3, the part; (1, 0, 0, 0) outside the 73 parts.
-std::array<uint8_t, 4> orvain_chapter_record(int32_t part);
 
 }  // namespace ostrel::ui

@@ -6,8 +6,13 @@
 #include "base/numeric.hpp"
 #include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/core/update_steps.hpp"
 
 namespace ostrel::ui {
+
+static void step_wheel(Ui& ui, game::Game& game, int32_t drag_delta);
+static void second_title_wheel(Ui& ui, game::Game& game);
+
 namespace {
 
 constexpr float kUiStepNegligible = 1.1920929e-7f;
@@ -30,7 +35,7 @@ int32_t sign_of(float v) { return v > 0 ? 1 : -1; }
 
 void Ui::ui_step(game::Game& game) {
     if (game::second_title(game) && !screen.is<Screen::OrvainUi>() && !screen.is<Screen::Title>())
-        second_title_wheel(game);
+        second_title_wheel(*this, game);
 
     const bool quiet = !is_input_blocked() && toast_state == kToastOff;
     if (!quiet) {
@@ -40,7 +45,7 @@ void Ui::ui_step(game::Game& game) {
     } else {
         // A drag stands for the wheel: the list follows the pointer, up for a drag down.
         const int32_t drag_delta = list_drag.active ? list_drag.start - list_drag.current : 0;
-        step_wheel(game, drag_delta);
+        step_wheel(*this, game, drag_delta);
         // The fling keeps the fastest recent drag and dies away once let go.
         float& v = list_drag.velocity;
         if (std::fabs(v) > kUiStepNegligible) {
@@ -52,7 +57,7 @@ void Ui::ui_step(game::Game& game) {
             if ((pushed < 0 && v > pushed) || (pushed > 0 && v < pushed)) v = pushed;
             list_drag.start = list_drag.current;
         }
-        step_drags_and_fling(game);
+        step_drags_and_fling(*this, game);
     }
 
     if (screen.is<Screen::Config>()) step_config_repeat(game);
@@ -100,19 +105,19 @@ void Ui::step_focus_highlight() {
     focus_highlight.glow = std::min(focus_highlight.glow + kFocusGlowStep, 1.0f);
 }
 
-void Ui::second_title_wheel(game::Game& game) {
-    const float whole = std::isnan(touch.scroll_accum) ? 0.0f : std::trunc(touch.scroll_accum);
+static void second_title_wheel(Ui& ui, game::Game& game) {
+    const float whole = std::isnan(ui.touch.scroll_accum) ? 0.0f : std::trunc(ui.touch.scroll_accum);
     const int64_t units = trunc_sat<int64_t>(whole);
-    touch.scroll_accum -= whole;
+    ui.touch.scroll_accum -= whole;
     if (units == 0) return;
-    if (screen.is<Screen::Game>() && toast_state == kToastOff && delayed_action.action == DelayedAction::kNone &&
-        mode_panel_state == 0 && !game::teatime_open(game) && game::choice_open(game))
+    if (ui.screen.is<Screen::Game>() && ui.toast_state == Ui::kToastOff && ui.delayed_action.action == DelayedAction::kNone &&
+        ui.mode_panel_state == 0 && !game::teatime_open(game) && game::choice_open(game))
         game::choice_cursor_step(game, units > 0 ? -1 : 1, false);
 }
 
-void Ui::step_wheel(game::Game& game, int32_t drag_delta) {
+static void step_wheel(Ui& ui, game::Game& game, int32_t drag_delta) {
     int32_t d = drag_delta;
-    float& w = wheel_accum;
+    float& w = ui.wheel_accum;
     int32_t s = 0;
     if (w != 0) {
         s = sign_of(w);
@@ -120,59 +125,59 @@ void Ui::step_wheel(game::Game& game, int32_t drag_delta) {
         w -= float(s) * std::min(std::fabs(w), 1.0f);
     }
 
-    if (auto* backlog = screen.get_if<Screen::Backlog>()) {
-        wheel_steps += float(s);
-        if (std::fabs(wheel_steps) < kStepsPerMove) return;
-        const bool down = wheel_steps > 0;
-        wheel_steps = 0;
+    if (auto* backlog = ui.screen.get_if<Screen::Backlog>()) {
+        ui.wheel_steps += float(s);
+        if (std::fabs(ui.wheel_steps) < kStepsPerMove) return;
+        const bool down = ui.wheel_steps > 0;
+        ui.wheel_steps = 0;
         const uint64_t last = game::backlog_size(game) == 0 ? 0 : game::backlog_size(game) - 1;
         // Row 0 is the newest entry, at the bottom.
         const uint64_t row = backlog->scroll;
         const uint64_t next = down ? (row > 0 ? row - 1 : 0) : std::min(row + 1, last);
         if (next != row) {
             backlog->scroll = next;
-            play_sound(game, kUiStepSoundCursor);
+            ui.play_sound(game, kUiStepSoundCursor);
         }
-    } else if (screen.is<Screen::Flowchart>()) {
-        wheel_steps += float(s);
-        if (std::fabs(wheel_steps) < kStepsPerMove) return;
-        wheel_steps = 0;
+    } else if (ui.screen.is<Screen::Flowchart>()) {
+        ui.wheel_steps += float(s);
+        if (std::fabs(ui.wheel_steps) < kStepsPerMove) return;
+        ui.wheel_steps = 0;
         const float moved = float(sign_of(float(d))) * float(std::abs(d) - kWheelDeadZone) * kFlowchartWheel;
-        flow_scroll.target = std::clamp(std::trunc(moved + flow_scroll.target), 0.0f, flowchart_max_scroll());
-        flow_scroll.start = flow_scroll.current;
-        flow_scroll.elapsed_ms = 0;
-        flow_scroll.duration_ms = ListEase::kEaseMs;
-        flow_manual_scroll = true;
-    } else if (screen.is<Screen::SaveLoad>()) {
-        if (menu_tab_mode) return;
-        step_save_load_paging(game, d);
-    } else if (screen.is<Screen::Config>()) {
-        if (d == 0 || menu_tab_mode) return;
-        scroll_config_page(game, float(d));
-    } else if (screen.is<Screen::Gallery>() || screen.is<Screen::Music>()) {
-        if (extras_tab_mode || std::abs(d) <= kWheelDeadZone) return;
-        const bool gallery_screen = screen.is<Screen::Gallery>();
+        ui.flow_scroll.target = std::clamp(std::trunc(moved + ui.flow_scroll.target), 0.0f, ui.flowchart_max_scroll());
+        ui.flow_scroll.start = ui.flow_scroll.current;
+        ui.flow_scroll.elapsed_ms = 0;
+        ui.flow_scroll.duration_ms = ListEase::kEaseMs;
+        ui.flow_manual_scroll = true;
+    } else if (ui.screen.is<Screen::SaveLoad>()) {
+        if (ui.menu_tab_mode) return;
+        ui.step_save_load_paging(game, d);
+    } else if (ui.screen.is<Screen::Config>()) {
+        if (d == 0 || ui.menu_tab_mode) return;
+        ui.scroll_config_page(game, float(d));
+    } else if (ui.screen.is<Screen::Gallery>() || ui.screen.is<Screen::Music>()) {
+        if (ui.extras_tab_mode || std::abs(d) <= kWheelDeadZone) return;
+        const bool gallery_screen = ui.screen.is<Screen::Gallery>();
         const std::optional<UiAction> focused =
-            focus.present ? std::optional(hit_target_action(game, focus.index)) : std::nullopt;
+            ui.focus.present ? std::optional(ui.hit_target_action(game, ui.focus.index)) : std::nullopt;
         const uint8_t list_kind = gallery_screen ? UiAction::CgItem : UiAction::MusicTrack;
         if (focused && focused->code != list_kind) return;
         const float factor = gallery_screen ? kGalleryWheel : kMusicWheel;
         const float target = std::trunc(factor * float(sign_of(float(d))) * float(std::abs(d) - kWheelDeadZone) +
-                                        extras_scroll_value());
-        start_extras_scroll(std::clamp(target, 0.0f, extras_scroll_maximum()), true);
-        extras_ease.easing = true;
-    } else if (screen.is<Screen::CgView>()) {
+                                        ui.extras_scroll_value());
+        ui.start_extras_scroll(std::clamp(target, 0.0f, ui.extras_scroll_maximum()), true);
+        ui.extras_ease.easing = true;
+    } else if (ui.screen.is<Screen::CgView>()) {
         // The step knows only a vertical drag (or the wheel standing for one): the
         // picture follows it by an eighth.
-        gallery_state().view_pan[1] += float(d) / kCgPanDivisor;
-        const Point2 size = cg_shown_image_size(game);
-        if (std::abs(gallery_state().view_pinch) > kPinchDeadZone && size[0] > 0 && size[1] > 0) {
+        ui.gallery_state().view_pan[1] += float(d) / kCgPanDivisor;
+        const Point2 size = ui.cg_shown_image_size(game);
+        if (std::abs(ui.gallery_state().view_pinch) > kPinchDeadZone && size[0] > 0 && size[1] > 0) {
             // Between the fit scale and the larger of it and the native size.
             const float fit = std::min(kUiStepCanvasW / size[0], kUiStepCanvasH / size[1]);
-            const float from = gallery_state().view_zoom > 0 ? gallery_state().view_zoom : fit;
-            gallery_state().view_zoom =
+            const float from = ui.gallery_state().view_zoom > 0 ? ui.gallery_state().view_zoom : fit;
+            ui.gallery_state().view_zoom =
                 std::min(std::max(fit, 1.0f), std::max(fit,
-                                                       from + float(gallery_state().view_pinch) * kPinchZoomScale));
+                                                       from + float(ui.gallery_state().view_pinch) * kPinchZoomScale));
         }
     }
 }

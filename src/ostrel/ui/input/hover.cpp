@@ -13,6 +13,14 @@
 #include "ui/input/navigate.hpp"
 
 namespace ostrel::ui {
+
+// The tab row or the page item the extras focus now rests on.
+static void hover_extras_item(Ui& ui, const game::Game& game);
+// The focus follows the item under `pointer`; `changed`: the pointer moved.
+static void hover_focus(Ui& ui, game::Game& game, bool changed);
+// The current screen's list still scrolls, so a resting pointer leaves the focus alone.
+static bool hover_list_moving(const Ui& ui);
+
 namespace {
 
 constexpr float kActiveCursorTimer = 256.0f;
@@ -69,104 +77,104 @@ void Ui::on_pointer_moved(game::Game& game, float x, float y) {
         return;
     }
     if (!is_input_blocked() && toast_state == kToastOff && !update_state.quit_after_fade &&
-        (changed || !hover_list_moving()))
-        hover_focus(game, changed);
+        (changed || !hover_list_moving(*this)))
+        hover_focus(*this, game, changed);
     focus_change_sound(game, snapshot);
 }
 
 // A list that still scrolls slides under a resting pointer: its focus would follow the
 // list rather than the player.
-bool Ui::hover_list_moving() const {
-    if (screen.is<Screen::Gallery>() || screen.is<Screen::Music>())
-        return wheel_accum != 0 || extras_ease.elapsed_ms < extras_ease.duration_ms;
-    if (screen.is<Screen::Flowchart>()) return wheel_accum != 0 || flow_scroll.elapsed_ms < flow_scroll.duration_ms;
-    if (screen.is<Screen::Config>())
-        return wheel_accum != 0 || config_screen->config_paging.ease_elapsed_ms < ConfigPaging::kScrollEaseMs;
+static bool hover_list_moving(const Ui& ui) {
+    if (ui.screen.is<Screen::Gallery>() || ui.screen.is<Screen::Music>())
+        return ui.wheel_accum != 0 || ui.extras_ease.elapsed_ms < ui.extras_ease.duration_ms;
+    if (ui.screen.is<Screen::Flowchart>()) return ui.wheel_accum != 0 || ui.flow_scroll.elapsed_ms < ui.flow_scroll.duration_ms;
+    if (ui.screen.is<Screen::Config>())
+        return ui.wheel_accum != 0 || ui.config_screen->config_paging.ease_elapsed_ms < ConfigPaging::kScrollEaseMs;
     return false;
 }
 
-void Ui::hover_focus(game::Game& game, bool changed) {
-    hit_targets(game, hover_targets);
-    const std::optional<size_t> hit = hit_target_index_at(hover_targets, pointer[0], pointer[1]);
+static void hover_focus(Ui& ui, game::Game& game, bool changed) {
+    ui.hit_targets(game, ui.hover_targets);
+    const std::optional<size_t> hit = hit_target_index_at(ui.hover_targets, ui.pointer[0], ui.pointer[1]);
 
-    if (screen.is<Screen::Menu>()) {
-        if (hit && !(focus == SavedFocus::at(*hit) && menu_return)) {
-            menu_tab = *hit;
-            focus = SavedFocus::at(*hit);
-            cursor_moved = false;
-            menu_return = true;
+    if (ui.screen.is<Screen::Menu>()) {
+        if (hit && !(ui.focus == SavedFocus::at(*hit) && ui.menu_return)) {
+            ui.menu_tab = *hit;
+            ui.focus = SavedFocus::at(*hit);
+            ui.cursor_moved = false;
+            ui.menu_return = true;
         }
         return;
     }
 
-    const bool menu_page = (screen.is<Screen::SaveLoad>() || screen.is<Screen::Config>()) && !screen_stack.empty() &&
-                           screen_stack.back().is<Screen::Menu>();
+    const bool menu_page = (ui.screen.is<Screen::SaveLoad>() || ui.screen.is<Screen::Config>()) && !ui.screen_stack.empty() &&
+                           ui.screen_stack.back().is<Screen::Menu>();
     if (menu_page) {
-        if (const std::optional<size_t> tab = menu_tab_at(pointer[0], pointer[1])) {
-            if (!menu_tab_mode) {
+        if (const std::optional<size_t> tab = menu_tab_at(ui.pointer[0], ui.pointer[1])) {
+            if (!ui.menu_tab_mode) {
                 // Leaving the tab column restores this focus, whether the pointer or a pad left it.
-                menu_tab_mode = true;
-                menu_tab_saved_focus = focus;
-                if (screen.is<Screen::Config>()) focus = {};
+                ui.menu_tab_mode = true;
+                ui.menu_tab_saved_focus = ui.focus;
+                if (ui.screen.is<Screen::Config>()) ui.focus = {};
             }
-            menu_tab = *tab;
-            cursor_moved = false;
-            menu_return = true;
+            ui.menu_tab = *tab;
+            ui.cursor_moved = false;
+            ui.menu_return = true;
             return;
         }
     }
 
-    if (extras_screen->music.slider_drag && pointer_down) return;
-    SavedFocus next = focus;
+    if (ui.extras_screen->music.slider_drag && ui.pointer_down) return;
+    SavedFocus next = ui.focus;
     bool slot = false;
-    if (screen.is<Screen::Title>()) {
-        if (title.press_start) return;
-        if (hit && focus != SavedFocus::at(*hit)) title.logo_alpha = 1.0f;
+    if (ui.screen.is<Screen::Title>()) {
+        if (ui.title.press_start) return;
+        if (hit && ui.focus != SavedFocus::at(*hit)) ui.title.logo_alpha = 1.0f;
         if (hit) next = SavedFocus::at(*hit);
-    } else if (screen.is<Screen::SaveLoad>()) {
+    } else if (ui.screen.is<Screen::SaveLoad>()) {
         // A pad user's focus stays until the pointer really moves.
-        if (!changed && cursor_moved) return;
+        if (!changed && ui.cursor_moved) return;
         if (hit) next = SavedFocus::at(*hit);
-        slot = hit && is_slot_target(true, *hit, hover_targets);
-    } else if (screen.is<Screen::Config>() || screen.is_extras()) {
+        slot = hit && is_slot_target(true, *hit, ui.hover_targets);
+    } else if (ui.screen.is<Screen::Config>() || ui.screen.is_extras()) {
         if (hit) next = SavedFocus::at(*hit);
     } else {
         next = hit ? SavedFocus::at(*hit) : SavedFocus{};
     }
     // Resting on the focused item takes the focus back from the pad and the tab column,
     // but a tab-column focus stays while the pointer rests on another page item.
-    if (next != focus || (hit && !cursor_moved && (slot || !menu_tab_mode))) {
-        focus = next;
-        cursor_moved = false;
-        menu_tab_mode = false;
+    if (next != ui.focus || (hit && !ui.cursor_moved && (slot || !ui.menu_tab_mode))) {
+        ui.focus = next;
+        ui.cursor_moved = false;
+        ui.menu_tab_mode = false;
     }
-    if (!focus.present) return;
+    if (!ui.focus.present) return;
 
-    if (screen.is<Screen::Config>()) {
-        if (focus.index < kConfigHeaderItems) config_screen->config_header_focus = focus.index;
-    } else if (screen.is_extras()) {
-        hover_extras_item(game);
-    } else if (screen.is<Screen::Flowchart>()) {
+    if (ui.screen.is<Screen::Config>()) {
+        if (ui.focus.index < kConfigHeaderItems) ui.config_screen->config_header_focus = ui.focus.index;
+    } else if (ui.screen.is_extras()) {
+        hover_extras_item(ui, game);
+    } else if (ui.screen.is<Screen::Flowchart>()) {
         // The focus is a target of the chart's node cells, in the node list's order.
-        flowchart_screen->move_cursor_to_entry(focus.index);
+        ui.flowchart_screen->move_cursor_to_entry(ui.focus.index);
     }
 }
 
-void Ui::hover_extras_item(const game::Game& game) {
-    const UiAction action = hit_target_action(game, focus.index);
+static void hover_extras_item(Ui& ui, const game::Game& game) {
+    const UiAction action = ui.hit_target_action(game, ui.focus.index);
     if (action.is_none()) return;
     if (const std::optional<size_t> tab = ui::action_position(extras_tab_targets(), action)) {
-        extras_tab_mode = true;
-        extras_tab = *tab;
+        ui.extras_tab_mode = true;
+        ui.extras_tab = *tab;
         return;
     }
-    extras_tab_mode = false;
-    endings_focus_action = action;
+    ui.extras_tab_mode = false;
+    ui.endings_focus_action = action;
     switch (action.code) {
-        case UiAction::MusicTrack: extras_screen->music.selected_track = action.value64; break;
-        case UiAction::MusicControl: extras_screen->music.selected_control = action.byte; break;
+        case UiAction::MusicTrack: ui.extras_screen->music.selected_track = action.value64; break;
+        case UiAction::MusicControl: ui.extras_screen->music.selected_control = action.byte; break;
         case UiAction::MusicVolumeDrag:
-            extras_screen->music.slider_return_control = std::max<uint64_t>(extras_screen->music.selected_control, 4);
+            ui.extras_screen->music.slider_return_control = std::max<uint64_t>(ui.extras_screen->music.selected_control, 4);
             break;
         default: break;
     }

@@ -16,6 +16,14 @@
 #include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
+
+// The tab column gives the focus back to the page under it.
+static void leave_menu_tabs(Ui& ui);
+// The focus moved over the current screen's items, and the focused one run on confirm.
+static void navigate_items(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
+// Everything the input does before its cursor sound; returning is the steps' stop.
+static void navigate_steps(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
+
 namespace {
 
 // System sounds: the cursor and the start of the prologue.
@@ -65,117 +73,117 @@ void Ui::navigate(game::Game& game, render::Renderer& renderer, int32_t dy, int3
     const NavSnapshot before = nav_snapshot();
     sound_played = false;
     if (dy != 0 || dx != 0) cursor_moved = true;
-    navigate_steps(game, renderer, sign(dy), sign(dx), confirm);
+    navigate_steps(*this, game, renderer, sign(dy), sign(dx), confirm);
     focus_change_sound(game, before);
 }
 
-void Ui::navigate_steps(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm) {
+static void navigate_steps(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm) {
     // A notice takes the confirm (and ends a risen badge with it); directions wait for it.
     if (confirm) {
-        if (status_badge.state == StatusBadge::kRising && status_badge.phase >= kBadgeRisen)
-            status_badge.phase = kBadgeEnded;
-        if (toast_state == kToastNormal) toast_closing = true;
-        if (toast_state != kToastOff) return;
-    } else if (toast_state != kToastOff) {
+        if (ui.status_badge.state == StatusBadge::kRising && ui.status_badge.phase >= kBadgeRisen)
+            ui.status_badge.phase = kBadgeEnded;
+        if (ui.toast_state == Ui::kToastNormal) ui.toast_closing = true;
+        if (ui.toast_state != Ui::kToastOff) return;
+    } else if (ui.toast_state != Ui::kToastOff) {
         return;
     }
-    if (update_state.quit_after_fade) return;
+    if (ui.update_state.quit_after_fade) return;
 
-    if (is_on_game_screen()) {
+    if (ui.is_on_game_screen()) {
         // A pending rewind or skip of the mode panel owns the story until it runs.
-        if (delayed_action.action == DelayedAction::kNone) {
-            if (dy != 0) game::choice_cursor_step(game, dy, pad_repeat);
+        if (ui.delayed_action.action == DelayedAction::kNone) {
+            if (dy != 0) game::choice_cursor_step(game, dy, ui.pad_repeat);
             if (confirm) game::on_advance_input(game);
         }
         return;
     }
-    if (is_input_blocked()) return;
-    if (screen.is<Screen::Intro>() || (screen.is<Screen::Title>() && title.press_start)) {
-        skip_input(game, renderer);
+    if (ui.is_input_blocked()) return;
+    if (ui.screen.is<Screen::Intro>() || (ui.screen.is<Screen::Title>() && ui.title.press_start)) {
+        ui.skip_input(game, renderer);
         return;
     }
 
-    if (confirm && screen.is<Screen::Flowchart>() && flowchart_screen->focused_kind() != kFlowchartNodeCell) {
-        select_flowchart_node(game, renderer);
+    if (confirm && ui.screen.is<Screen::Flowchart>() && ui.flowchart_screen->focused_kind() != kFlowchartNodeCell) {
+        ui.select_flowchart_node(game, renderer);
         return;
     }
-    if (menu_tab_mode) {
-        menu_tab_input(game, renderer, dy, dx, confirm);
+    if (ui.menu_tab_mode) {
+        ui.menu_tab_input(game, renderer, dy, dx, confirm);
         return;
     }
-    if (confirm && screen.is<Screen::Backlog>()) {
-        run_action(game, renderer, UiAction::of(UiAction::JumpToBacklogEntry));
+    if (confirm && ui.screen.is<Screen::Backlog>()) {
+        ui.run_action(game, renderer, UiAction::of(UiAction::JumpToBacklogEntry));
         return;
     }
 
-    if (screen.is<Screen::Menu>()) {
+    if (ui.screen.is<Screen::Menu>()) {
         // The menu wraps even on a held key: five tabs are never far apart.
         if (dy != 0) {
-            menu_tab = wrap(int64_t(menu_tab), dy, int64_t(kMenuTabActions.size()));
-            menu_return = true;
+            ui.menu_tab = wrap(int64_t(ui.menu_tab), dy, int64_t(kMenuTabActions.size()));
+            ui.menu_return = true;
         }
-        focus = {menu_return, menu_tab};
+        ui.focus = {ui.menu_return, ui.menu_tab};
         if (confirm) {
-            const std::vector<HitTarget> targets = hit_targets(game);
-            OSTREL_CHECK(menu_tab < targets.size(), "menu tab {} outside the menu's {} items", menu_tab,
+            const std::vector<HitTarget> targets = ui.hit_targets(game);
+            OSTREL_CHECK(ui.menu_tab < targets.size(), "menu tab {} outside the menu's {} items", ui.menu_tab,
                          targets.size());
-            run_action(game, renderer, targets[menu_tab].action);
+            ui.run_action(game, renderer, targets[ui.menu_tab].action);
         }
         return;
     }
-    if (screen.is<Screen::SaveLoad>()) {
-        if (save_load_screen->navigate_save_load(*this, game, dy, dx, confirm)) return;
-    } else if (screen.is<Screen::Backlog>()) {
-        FlowchartScreen::navigate_backlog(*this, game, dy, dx);
+    if (ui.screen.is<Screen::SaveLoad>()) {
+        if (ui.save_load_screen->navigate_save_load(ui, game, dy, dx, confirm)) return;
+    } else if (ui.screen.is<Screen::Backlog>()) {
+        FlowchartScreen::navigate_backlog(ui, game, dy, dx);
         return;
-    } else if (screen.is<Screen::Flowchart>()) {
+    } else if (ui.screen.is<Screen::Flowchart>()) {
         if (dy != 0 || dx != 0) {
-            flowchart_screen->move(*this, dy, dx);
+            ui.flowchart_screen->move(ui, dy, dx);
             return;
         }
-    } else if (screen.is<Screen::Config>()) {
+    } else if (ui.screen.is<Screen::Config>()) {
         if (dy != 0 || dx != 0) {
-            config_screen->config_navigate(*this, game, dx, dy);
+            ui.config_screen->config_navigate(ui, game, dx, dy);
             return;
         }
-    } else if (screen.is_extras()) {
-        if (extras_screen->extras_navigate(*this, game, renderer, dy, dx, confirm)) return;
-    } else if (screen.is<Screen::CgView>()) {
-        if (dy == 0 && dx != 0) cg_view_page(game, dx);
+    } else if (ui.screen.is_extras()) {
+        if (ui.extras_screen->extras_navigate(ui, game, renderer, dy, dx, confirm)) return;
+    } else if (ui.screen.is<Screen::CgView>()) {
+        if (dy == 0 && dx != 0) ui.cg_view_page(game, dx);
         return;
-    } else if (screen.is<Screen::Confirm>()) {
+    } else if (ui.screen.is<Screen::Confirm>()) {
         if (dy != 0 || dx != 0) {
             // Two buttons: any direction swaps them.
-            focus = SavedFocus::at(focus.present && focus.index == 1 ? 0 : 1);
+            ui.focus = SavedFocus::at(ui.focus.present && ui.focus.index == 1 ? 0 : 1);
             return;
         }
     }
-    navigate_items(game, renderer, dy, dx, confirm);
+    navigate_items(ui, game, renderer, dy, dx, confirm);
 }
 
 
-void Ui::navigate_items(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm) {
-    const std::vector<HitTarget> targets = hit_targets(game);
+static void navigate_items(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm) {
+    const std::vector<HitTarget> targets = ui.hit_targets(game);
     const uint64_t n = targets.size();
     if (n == 0) return;
-    if (screen.is<Screen::Title>()) {
+    if (ui.screen.is<Screen::Title>()) {
         // Any input completes the logo's fade-in.
-        title.logo_alpha = 1.0f;
-        if (dy == 0 && dx != 0) focus = SavedFocus::at(dx < 0 ? 0 : n - 1);
+        ui.title.logo_alpha = 1.0f;
+        if (dy == 0 && dx != 0) ui.focus = SavedFocus::at(dx < 0 ? 0 : n - 1);
     }
     if (dy != 0) {
-        const int64_t from = focus.present ? int64_t(focus.index) : dy > 0 ? -1 : 0;
-        focus = SavedFocus::at(wrap(from, dy, int64_t(n)));
+        const int64_t from = ui.focus.present ? int64_t(ui.focus.index) : dy > 0 ? -1 : 0;
+        ui.focus = SavedFocus::at(wrap(from, dy, int64_t(n)));
     }
-    if (!confirm || !focus.present) return;
-    OSTREL_CHECK(focus.index < n, "focus {} outside the screen's {} items", focus.index, n);
-    if (screen.is<Screen::Config>()) {
+    if (!confirm || !ui.focus.present) return;
+    OSTREL_CHECK(ui.focus.index < n, "focus {} outside the screen's {} items", ui.focus.index, n);
+    if (ui.screen.is<Screen::Config>()) {
         // A slider bar is moved by its arrows; confirming on it does nothing.
-        const ConfigScreen& config = *config_screen;
+        const ConfigScreen& config = *ui.config_screen;
         const std::vector<ConfigControl> controls = config.config_layout(config.config_paging.shown_scroll);
-        if (focus.index < controls.size() && controls[focus.index].kind == ConfigControl::SliderBar) return;
+        if (ui.focus.index < controls.size() && controls[ui.focus.index].kind == ConfigControl::SliderBar) return;
     }
-    run_action(game, renderer, targets[focus.index].action);
+    ui.run_action(game, renderer, targets[ui.focus.index].action);
 }
 
 void Ui::menu_tab_input(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm) {
@@ -183,10 +191,10 @@ void Ui::menu_tab_input(game::Game& game, render::Renderer& renderer, int32_t dy
         menu_tab = wrap(int64_t(menu_tab), sign(dy), int64_t(kMenuTabActions.size()));
         menu_return = true;
     } else if (dx > 0) {
-        leave_menu_tabs();
+        leave_menu_tabs(*this);
     } else if (confirm) {
         if (own_menu_tab(screen) == menu_tab) {
-            leave_menu_tabs();
+            leave_menu_tabs(*this);
             return;
         }
         OSTREL_CHECK(menu_tab < kMenuTabActions.size(), "menu tab {}", menu_tab);
@@ -195,9 +203,9 @@ void Ui::menu_tab_input(game::Game& game, render::Renderer& renderer, int32_t dy
     }
 }
 
-void Ui::leave_menu_tabs() {
-    menu_tab_mode = false;
-    focus = menu_tab_saved_focus;
+static void leave_menu_tabs(Ui& ui) {
+    ui.menu_tab_mode = false;
+    ui.focus = ui.menu_tab_saved_focus;
 }
 
 NavSnapshot Ui::nav_snapshot() const {

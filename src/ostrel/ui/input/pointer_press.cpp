@@ -12,6 +12,7 @@
 #include "game/screen_face.hpp"
 #include "ui/core/hit_test.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/core/update_steps.hpp"
 #include "ui/extras/extras_screen.hpp"
 #include "ui/extras/gallery/draw_gallery.hpp"
 #include "ui/menu/menu_tabs.hpp"
@@ -255,7 +256,7 @@ void Ui::on_tap(game::Game& game, render::Renderer& renderer) {
 
     const float x = pointer[0], y = pointer[1];
     // The bar's back key answers once the common window has fully shown.
-    if (update_state.common_window_alpha >= 1.0f && shows_common_window() && x >= kHelpBackX && y > kHelpBackY) {
+    if (update_state.common_window_alpha >= 1.0f && shows_common_window(*this) && x >= kHelpBackX && y > kHelpBackY) {
         on_cancel(game, renderer);
         return;
     }

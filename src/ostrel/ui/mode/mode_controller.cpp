@@ -9,6 +9,7 @@
 #include "base/numeric.hpp"
 #include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/core/update_steps.hpp"
 #include "ui/mode/mode_controller_steps.hpp"
 #include "ui/mode/mode_panel.hpp"
 #include "ui/model/orvain_mode_calls.hpp"
@@ -73,7 +74,7 @@ void Ui::update_mode_panel(game::Game& game, render::Renderer& renderer, float e
 
 void ModePanel::update(Ui& ui, game::Game& game, render::Renderer& renderer, float elapsed_ms) {
     const float d = std::isfinite(elapsed_ms) && elapsed_ms > 0 ? elapsed_ms / 1000.0f : 0.0f;
-    const float f = ui.title_frames(game, 60.0f * d);
+    const float f = title_frames(ui, game, 60.0f * d);
     const bool on_game = ui.screen.is<Screen::Game>();
     const bool second = game::second_title(game);
 

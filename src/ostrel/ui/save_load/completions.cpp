@@ -4,6 +4,7 @@
 
 #include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/save_load/completion_focus.hpp"
 #include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
