@@ -34,7 +34,11 @@
 #include "text/font_set.hpp"
 #include "text/ui_text.hpp"
 #include "ui/config/config_screen.hpp"
+#include "ui/core/draw_parts.hpp"
+#include "ui/core/menu_backdrop.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/core/update_steps.hpp"
 #include "ui/draw/part_sets.hpp"
 #include "ui/draw/particles.hpp"
 #include "ui/extras/extras_screen.hpp"
@@ -335,7 +339,7 @@ SlotBench& slots() {
 
 void BM_RefreshSaveSlotList(benchmark::State& state) {
     SlotBench& s = slots();
-    for (auto _ : state) s.ui->refresh_save_slot_list(*s.b.game);
+    for (auto _ : state) refresh_save_slot_list(*s.ui, *s.b.game);
 }
 BENCHMARK(BM_RefreshSaveSlotList)->Unit(benchmark::kMicrosecond);
 
@@ -511,7 +515,7 @@ BENCHMARK(BM_ConfirmScreenDraw)->Unit(benchmark::kMicrosecond);
 
 void BM_ConfirmTextPlainDraw(benchmark::State& state) {
     ConfirmBench& c = confirm_bench();
-    ostrel::text::FontSet& font = *c.ui->ui_font(*c.b.game);
+    ostrel::text::FontSet& font = ui_font(**c.ui, *c.b.game);
     const std::string_view lines[] = {"Return to the title screen?", "Progress since the last save is lost."};
     uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) {
@@ -549,7 +553,7 @@ struct TitleDrawBench {
         ui = ostrel::ui::Ui::create(*b.game, *b.renderer);
         if (!ui->save_image.write_slot(0, *record)) throw std::runtime_error("slot write");
         ui->save_image.update_latest_slot();
-        ui->refresh_save_slot_list(*b.game);
+        refresh_save_slot_list(*ui, *b.game);
 
         // The title's parts at their sizes, whatever the sample's atlases hold.
         ostrel::ui::PartSet set;
@@ -691,7 +695,7 @@ struct MenuPageBench {
     }
     void draw() {
         items.clear();
-        ui->draw_menu_background(*b.game, *b.renderer, items);
+        draw_menu_background(*ui, *b.game, *b.renderer, items);
         ui->menu_screen->draw_menu_page(*ui, *b.game, *b.renderer, items, false, 0, true, 2);
     }
     ostrel::testing::ScopedSaveFolder folder;
@@ -781,7 +785,7 @@ struct ExtrasBench {
         ui->extras_ease.easing = true;
     }
     void frame() {
-        ui->step_list_frame(*g.b.game, kFrameMs);
+        step_list_frame(*ui, *g.b.game, kFrameMs);
         ui->step_extras_frame(*g.b.game, *g.b.renderer, kFrameMs);
     }
     ostrel::testing::ScopedSaveFolder folder;

@@ -43,6 +43,7 @@
 #include "testing/fixtures.hpp"
 #include "testing/savedata_fixtures.hpp"
 #include "title_games.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/input/gamepad.hpp"
 #include "ui/core/frame_step.hpp"
 #include "ui/core/pad.hpp"
@@ -318,7 +319,7 @@ void command(TitleScreens& t, uint8_t which, int32_t value) {
         case 6: (void)ui.set_language(game, renderer, value); break;
         case 7: press_release(t, ui::kPadConfirm); break;
         case 8: press_release(t, ui::kPadButton6); break;
-        default: (void)ui.persist_savedata(game); break;
+        default: (void)persist_savedata(ui, game); break;
     }
 }
 

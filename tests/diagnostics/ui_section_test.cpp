@@ -10,6 +10,7 @@
 #include "qvostrel/diagnostics/ui_section.hpp"
 #include "testing/savedata_fixtures.hpp"
 #include "tests/game/game_fixture.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/dialog/popup.hpp"
@@ -156,13 +157,13 @@ TEST(UiSection, SaveWaitPopupAndCooldownFollowTheSaves) {
         return n;
     };
 
-    ui.quick_save(game);
+    quick_save(ui, game);
     EXPECT_EQ(written_section(ui, false)["saveCool"], 180);
     EXPECT_GT(badge_frames_without_wait(), 90) << "the quick save's badge shows";
 
     ui.screen = Screen::SaveLoad{0, true};
     ui.screen_stack = {Screen::Game{}};
-    ui.save_into_slot(game, 3);
+    save_into_slot(ui, game, 3);
     json s = written_section(ui, false);
     EXPECT_EQ(s["popupActive"], true) << "the saved notice shows";
     EXPECT_EQ(s["saveWaitActive"], true) << "the completion runs";
@@ -172,7 +173,7 @@ TEST(UiSection, SaveWaitPopupAndCooldownFollowTheSaves) {
     ui.screen = Screen::Game{};
     ui.screen_stack.clear();
     ui.save_cooldown = 0;
-    ui.autosave_and_leave(game);
+    autosave_and_leave(ui, game);
     EXPECT_EQ(written_section(ui, false)["saveCool"], 180);
     EXPECT_GT(badge_frames_without_wait(), 90) << "the quit's save badge shows";
 }
@@ -192,7 +193,7 @@ TEST(UiSection, SecondTitleQuitWaitsForItsSaveAndAQuickSaveDoesNot) {
     ui.screen = Screen::Game{};
     const auto step = [&] { ui.update(game, renderer, ostrel::ui::OrvainUi::kStepMs); };
 
-    ui.orvain_quick_save(game);
+    orvain_quick_save(ui, game);
     ASSERT_NE(ui.status_badge.state, ostrel::ui::StatusBadge::kHidden);
     EXPECT_EQ(written_section(ui, false)["saveWaitActive"], false);
     for (int n = 0; n < 600 && ui.status_badge.state != ostrel::ui::StatusBadge::kHidden; ++n) step();

@@ -9,6 +9,7 @@
 #include "game/model/script_var_names.hpp"
 #include "game/model/text_helpers.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/extras/extras_screen.hpp"
 #include "ui/extras/music_room/music_table.hpp"
@@ -80,7 +81,7 @@ TEST(UiActions, EachActionLeavesItsScreenSoundsAndNotice) {
          [](UiFixture& f) {
              on(f, Screen::Title{});
              f.put_slot(7, 100);
-             f.ui->refresh_save_slot_list(*f.env.game);
+             refresh_save_slot_list(*f.ui, *f.env.game);
          },
          UiAction::of(UiAction::Continue), is<Screen::Title>(), 0, {1}, 184,
          [](UiFixture& f) { EXPECT_EQ(f.ui->pending_continue, 7u); }},
@@ -121,7 +122,7 @@ TEST(UiActions, EachActionLeavesItsScreenSoundsAndNotice) {
         {"load from a save screen over the title asks first",
          [](UiFixture& f) {
              f.put_slot(4, 100);
-             f.ui->refresh_save_slot_list(*f.env.game);
+             refresh_save_slot_list(*f.ui, *f.env.game);
              on(f, Screen::SaveLoad{0, false}, {Screen::Title{}});
          },
          UiAction::with_u64(UiAction::SaveLoadSlot, 4),
@@ -130,7 +131,7 @@ TEST(UiActions, EachActionLeavesItsScreenSoundsAndNotice) {
         {"slot actions wait out the cooldown",
          [](UiFixture& f) {
              f.put_slot(4, 100);
-             f.ui->refresh_save_slot_list(*f.env.game);
+             refresh_save_slot_list(*f.ui, *f.env.game);
              on(f, Screen::SaveLoad{0, false}, {Screen::Title{}});
              f.ui->save_cooldown = 3;
          },

@@ -17,6 +17,8 @@
 #include "tests/game/pixel_game.hpp"
 #include "tests/ui/pixel_screens.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/core/draw_parts.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/draw/additive_copies.hpp"
 #include "ui/input/ripples.hpp"
 
@@ -130,7 +132,7 @@ TEST(UiFrameDraw, TheScreenBelowShowsTheFocusSavedForIt) {
     ui.screen_stack = {Screen::Game{}, Screen::SaveLoad{0, false}};
     ui.update_state.confirm_alpha = 1.0f;
     for (int64_t slot = 0; slot < 4; ++slot) x.f.put_slot(slot, 1000 + slot);
-    ui.refresh_slots(x.game());
+    refresh_slots(ui, x.game());
     const auto tiles = [&](std::vector<SavedFocus> focus_stack) {
         ui.focus_stack = focus_stack;
         std::vector<render::Quad> uvs;
@@ -186,7 +188,7 @@ TEST(UiFrameDraw, TheHelpBarLaysOutItsSetAndALabelPastTheLanguagesListTakesTheBu
     ui.help_labels_language = x.game().assets->language;
     ui.help_label_rects = {{10, 20, 30, 50}};  // label 0 only
     std::vector<render::DrawItem> items;
-    ui.draw_control_help(x.game(), x.renderer(), items, 1, 0);  // key 10, label 0, key 15, label 13
+    draw_control_help(ui, x.game(), x.renderer(), items, 1, 0);  // key 10, label 0, key 15, label 13
     ASSERT_EQ(items.size(), 5u);
     const float top = 424.36f * 1080.0f / 448.0f;
     EXPECT_FLOAT_EQ(items[0].corners[0][1], top);
@@ -215,7 +217,7 @@ TEST(UiFrameDraw, TheHelpBarLaysOutItsSetAndALabelPastTheLanguagesListTakesTheBu
         EXPECT_FLOAT_EQ(item.uvs[0][0], e.u0);
         EXPECT_FLOAT_EQ(item.uvs[0][1], e.v0);
     }
-    EXPECT_THROW(ui.draw_control_help(x.game(), x.renderer(), items, 12, 0), InternalError);
+    EXPECT_THROW(draw_control_help(ui, x.game(), x.renderer(), items, 12, 0), InternalError);
 
     // The overlay reads the language's list again once the language differs.
     ui.help_labels_language = x.game().assets->language + 1;
@@ -464,7 +466,7 @@ TEST(ConfirmDraw, QuickLoadMovesTextAndButtonsAndShowsThePictureOnceRendered) {
     Ui& ui = x.ui();
     const uint64_t quick = ui.save_image.layout().quick_slot;
     x.f.put_slot(int64_t(quick), 1000);
-    ui.refresh_save_slot_list(x.game());
+    refresh_save_slot_list(ui, x.game());
     ui.screen = Screen::Game{};
     ui.push_screen(Screen::Confirm{ConfirmAction{ConfirmAction::QuickLoad}});
     ui.update_state.confirm_alpha = 1.0f;
@@ -563,7 +565,7 @@ TEST(UiDrawPixels, AddedHighlightCopiesBrightenAnAlphaPart) {
     s.part("solid", texel);
     const auto got = s.frame([&](game::Game&, render::Renderer&, std::vector<render::DrawItem>& items) {
         const size_t start = items.size();
-        s.ui->draw_part_faded(items, "solid", 100, 200, 300, 100, {}, 0.8f, render::BlendMode::Alpha);
+        draw_part_faded(*s.ui, items, "solid", 100, 200, 300, 100, {}, 0.8f, render::BlendMode::Alpha);
         push_additive_copies(items, start, items.size(), 0.5f);
     });
     testing::CanvasModel want(s.kW, s.kH);

@@ -5,6 +5,7 @@
 
 #include "base/log.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/core/saving.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -31,7 +32,7 @@ TEST(UiTitleItems, FourOrFiveItemsOnTheirSnappedRows) {
     EXPECT_EQ(targets[1].y, (335 + 4) * 2.4107144f);
 
     f.put_slot(3, 1'700'000'000);
-    f.ui->refresh_save_slot_list(*f.env.game);
+    refresh_save_slot_list(*f.ui, *f.env.game);
     const auto items = ui.title_menu_items();
     ASSERT_EQ(items.size(), 5u);
     EXPECT_EQ(items[0].action, UiAction::of(UiAction::Continue));
@@ -100,7 +101,7 @@ TEST(UiHasAction, TheTitlesNewGameEntryStandsForItsDefaultItem) {
 
     // A used manual slot that is not the newest save's... is the newest here; it loads.
     f.put_slot(5, 1'700'000'000);
-    ui.refresh_save_slot_list(game);
+    refresh_save_slot_list(ui, game);
     EXPECT_EQ(ui.action_position(game, UiAction::of(UiAction::NewGame)), 0u) << "continue, first of five";
     EXPECT_TRUE(ui.has_action(game, UiAction::of(UiAction::Continue)));
 
@@ -120,7 +121,7 @@ TEST(UiSlots, AUsedSlotThatDoesNotResolveIsNotLoadableButStaysOnTheTitle) {
     f.put_slot(9, 1'700'000'000, /*resolves=*/false);
     {
         log::ScopedCapture capture(log::Level::Warn);
-        ui.refresh_save_slot_list(game);
+        refresh_save_slot_list(ui, game);
         EXPECT_TRUE(capture.capture().contains(log::Level::Warn, "save record 9 does not resolve to a script position"));
         size_t warnings = 0;
         for (const auto& r : capture.capture().records()) warnings += r.level == log::Level::Warn;

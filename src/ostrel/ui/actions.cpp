@@ -13,6 +13,7 @@
 #include "sound/sound_system.hpp"
 #include "ui/config/config_screen.hpp"
 #include "ui/core/music_stop.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/extras/endings/endings.hpp"
 #include "ui/extras/extras_screen.hpp"
@@ -209,7 +210,7 @@ void Ui::run_action(game::Game& game, render::Renderer& renderer, UiAction actio
         title.exit_fade = title.exit_fade_step = 0.0f;
         title.logo_hidden = false;
         if (slot_used(*this, action.value64)) {
-            if (load_from_slot(game, renderer, action.value64)) enter_game_screen();
+            if (load_from_slot(*this, game, renderer, action.value64)) enter_game_screen();
         } else {
             show_toast(game, kNoticeEmptySlot, kNoticeFrames);
         }
@@ -221,7 +222,7 @@ void Ui::run_action(game::Game& game, render::Renderer& renderer, UiAction actio
             break;
         }
         play_sound(game, kSoundDecide);
-        refresh_slots(game);
+        refresh_slots(*this, game);
         push_screen(Screen::SaveLoad{0, true});
         focus = SavedFocus::at(0);
         break;
@@ -269,7 +270,7 @@ void Ui::run_action(game::Game& game, render::Renderer& renderer, UiAction actio
             open_confirm(game, ConfirmAction{ConfirmAction::ReturnToTitle});
         } else {
             play_sound(game, kSoundDecide);
-            autosave_and_leave(game);
+            autosave_and_leave(*this, game);
         }
         break;
     case UiAction::SaveLoadSlot: save_load_slot(*this, game, renderer, action.value64); break;
@@ -291,8 +292,9 @@ static void open_load_screen(Ui& ui, game::Game& game) {
         ui.play_sound(game, kSoundRefuse);
         return;
     }
-    ui.refresh_slots(game);
-    ui.play_sound(game, game::second_title(game) && ui.screen.is<Screen::Title>() ? kSoundSecondTitleDecide : kSoundDecide);
+    refresh_slots(ui, game);
+    ui.play_sound(game,
+                  game::second_title(game) && ui.screen.is<Screen::Title>() ? kSoundSecondTitleDecide : kSoundDecide);
     if (ui.screen.is<Screen::Title>()) embers_rising(ui, kEmbersOverTitle);
     ui.push_screen(Screen::SaveLoad{0, false});
     // The load order lists used manual slots only, newest first: its first position is
@@ -358,7 +360,7 @@ static void return_after_replay(Ui& ui, game::Game& game, render::Renderer& rend
     }
     // Persisted every time: nothing tells whether the replay changed the records, and
     // a persist is one atomic write.
-    if (auto written = ui.persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
+    if (auto written = persist_savedata(ui, game); !written) LOG_WARN(kLog, "{:#}", written.error());
     const sound::SoundSystem& s = game::sound_system(game);
     const int32_t music = s.bgm.state != sound::BgmState::None ? s.bgm.bgm_id
                           : s.pending_bgm.state != sound::BgmRequestState::None ? s.pending_bgm.bgm_id
@@ -394,7 +396,7 @@ static void return_after_replay(Ui& ui, game::Game& game, render::Renderer& rend
 }
 
 static void orvain_back_to_archive(Ui& ui, game::Game& game, bool after_replay) {
-    if (auto written = ui.persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
+    if (auto written = persist_savedata(ui, game); !written) LOG_WARN(kLog, "{:#}", written.error());
     game::reset_state(game);
     game::play_bgm(game, orvain_all_unlock_flags_set(game) ? kSecondTitleAllUnlockedMusic : kSecondTitleArchiveMusic, 0,
                   1.0f, 0.0);
@@ -410,7 +412,7 @@ static void save_load_slot(Ui& ui, game::Game& game, render::Renderer& renderer,
         if (slot_used(ui, slot))
             ui.open_confirm(game, ConfirmAction{ConfirmAction::OverwriteSlot, slot});
         else
-            ui.save_into_slot(game, slot);
+            save_into_slot(ui, game, slot);
         return;
     }
     if (!slot_used(ui, slot)) return;
@@ -422,7 +424,7 @@ static void save_load_slot(Ui& ui, game::Game& game, render::Renderer& renderer,
         return;
     }
     ui.play_sound(game, kSoundDecide);
-    if (ui.load_from_slot(game, renderer, slot)) ui.enter_game_screen();
+    if (load_from_slot(ui, game, renderer, slot)) ui.enter_game_screen();
 }
 
 static void back(Ui& ui, game::Game& game) {
@@ -475,7 +477,7 @@ static void config_control(Ui& ui, game::Game& game, int32_t value, uint64_t con
     if (control >= kVoiceControls && control < kVoiceControlsEnd) ui.play_sound(game, kSoundDecide);
     ui.config_change_counters[0] = kConfigChangeFrames;
     ui.config_screen->apply_config_control(ui, game, control, value);
-    if (auto written = ui.persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
+    if (auto written = persist_savedata(ui, game); !written) LOG_WARN(kLog, "{:#}", written.error());
 }
 
 void Ui::select_flowchart_node(game::Game& game, render::Renderer&) {
@@ -507,7 +509,7 @@ void Ui::open_confirm(game::Game& game, ConfirmAction question) {
 }
 
 void Ui::return_to_title(game::Game& game, bool keep_music) {
-    if (auto written = persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
+    if (auto written = persist_savedata(*this, game); !written) LOG_WARN(kLog, "{:#}", written.error());
     if (keep_music)
         game::reset_keeping_bgm(game);
     else

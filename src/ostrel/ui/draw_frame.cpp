@@ -13,6 +13,9 @@
 #include "linebreak/text_globals.hpp"
 #include "render/renderer.hpp"
 #include "ui/config/config_screen.hpp"
+#include "ui/core/draw_parts.hpp"
+#include "ui/core/hover_hint.hpp"
+#include "ui/core/menu_backdrop.hpp"
 #include "ui/core/screen_text.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_items.hpp"
@@ -25,6 +28,7 @@
 #include "ui/save_load/save_load_screen.hpp"
 #include "ui/mode/mode_panel.hpp"
 #include "ui/model/orvain_ui.hpp"
+#include "ui/title/draw_confirm.hpp"
 #include "ui/title/title_screen.hpp"
 
 namespace ostrel::ui {
@@ -58,7 +62,7 @@ constexpr uint64_t kHelpSets = 12;
 // A part of `w` x `h` centred on the canvas, with its alpha.
 void draw_centred(const Ui& ui, std::vector<render::DrawItem>& items, std::string_view part, float w, float h,
                   float alpha) {
-    ui.draw_part_faded(items, part, (kDrawFrameCanvasW - w) / 2, (kDrawFrameCanvasH - h) / 2, w, h, {}, alpha,
+    draw_part_faded(ui, items, part, (kDrawFrameCanvasW - w) / 2, (kDrawFrameCanvasH - h) / 2, w, h, {}, alpha,
                        render::BlendMode::Alpha);
 }
 
@@ -118,7 +122,8 @@ void draw_in_game_dialog(Ui& ui, game::Game& game, render::Renderer& renderer, s
         u = (1.0f - p) * -0.05f + 1.0f;
     else if (d.animation == 1)
         u = (1.0f - p) * 0.05f + 1.0f;
-    ui.draw_part_faded(items, "dialog_BG", 0, 0, kDrawFrameCanvasW, kDrawFrameCanvasH, {}, p, render::BlendMode::Alpha);
+    draw_part_faded(ui, items, "dialog_BG", 0, 0, kDrawFrameCanvasW, kDrawFrameCanvasH, {}, p,
+                    render::BlendMode::Alpha);
     draw_centred(ui, items, "dialog_win", kDialogW * u, kDialogH * u, p);
 
     // The text keeps the scale of the frame it first showed on while the box animates.
@@ -127,7 +132,7 @@ void draw_in_game_dialog(Ui& ui, game::Game& game, render::Renderer& renderer, s
         ui.dialog_text.assign(text);
         ui.dialog_text_scale = u;
     }
-    if (text::FontSet* font = ui.ui_font(game)) {
+    if (text::FontSet* font = ui_font(ui, game)) {
         const FontMetricGlobals fm = font_metric_globals();
         const float s = screen_text_scale(game);
         const float L = float(fm.message_font_ascent), S = float(fm.message_font_height);
@@ -144,9 +149,9 @@ void draw_in_game_dialog(Ui& ui, game::Game& game, render::Renderer& renderer, s
                                                    : PartSource{true, 224, 67, kDialogButtonW, kDialogButtonH};
     const PartSource no = shown && d.focused == 1 ? PartSource{true, 0, 135, kDialogButtonW, kDialogButtonH}
                                                   : PartSource{true, 224, 0, kDialogButtonW, kDialogButtonH};
-    ui.draw_part_faded(items, "dialog_btn_ja", kDialogYesX, kDialogButtonY, kDialogButtonW, kDialogButtonH, yes, p,
+    draw_part_faded(ui, items, "dialog_btn_ja", kDialogYesX, kDialogButtonY, kDialogButtonW, kDialogButtonH, yes, p,
                        render::BlendMode::Alpha);
-    ui.draw_part_faded(items, "dialog_btn_ja", kDialogNoX, kDialogButtonY, kDialogButtonW, kDialogButtonH, no, p,
+    draw_part_faded(ui, items, "dialog_btn_ja", kDialogNoX, kDialogButtonY, kDialogButtonW, kDialogButtonH, no, p,
                        render::BlendMode::Alpha);
 }
 
@@ -161,11 +166,11 @@ void draw_status_badge(const Ui& ui, const game::Game& game, std::vector<render:
     const float f = frame - float(k);
     const float sx = a[0] + (b[0] - a[0]) * f, sy = a[1] + (b[1] - a[1]) * f;
     if (game::second_title(game)) {
-        ui.draw_part(items, "popup_ja", 0, 1022.1429f - 32.3f * sy, 382.5f * sx, 64.6f * sy, {true, 0, 4, 450, 76});
+        draw_part(ui, items, "popup_ja", 0, 1022.1429f - 32.3f * sy, 382.5f * sx, 64.6f * sy, {true, 0, 4, 450, 76});
         return;
     }
     OSTREL_CHECK(badge.kind < kBadgeRows.size(), "status badge kind {}", badge.kind);
-    ui.draw_part(items, "popup_ja", 0, 77.14286f, 416 * sx, 56 * sy, {true, 8, kBadgeRows[badge.kind], 416, 56});
+    draw_part(ui, items, "popup_ja", 0, 77.14286f, 416 * sx, 56 * sy, {true, 8, kBadgeRows[badge.kind], 416, 56});
 }
 
 // The control-help bar of the current screen, with the strength its screen gives it.
@@ -190,7 +195,7 @@ void draw_help_bar(Ui& ui, game::Game& game, render::Renderer& renderer, std::ve
     }
     if (!set) return;
     const size_t start = items.size();
-    ui.draw_control_help(game, renderer, items, *set, drops ? (1 - g) * kDrawFrameHelpBarDrop : 0.0f);
+    draw_control_help(ui, game, renderer, items, *set, drops ? (1 - g) * kDrawFrameHelpBarDrop : 0.0f);
     fade_draw_items(false, items, start, g);
 }
 
@@ -201,7 +206,8 @@ void draw_closing_dialog(const Ui& ui, std::vector<render::DrawItem>& items) {
     float d = (1.0f - p) * 0.2f;
     if (closing.answer) d = -d;
     const float grow = (1.0f + d) * (1.0f + d);
-    ui.draw_part_faded(items, "dialog_BG", 0, 0, kDrawFrameCanvasW, kDrawFrameCanvasH, {}, 0.75f * p, render::BlendMode::Alpha);
+    draw_part_faded(ui, items, "dialog_BG", 0, 0, kDrawFrameCanvasW, kDrawFrameCanvasH, {}, 0.75f * p,
+                    render::BlendMode::Alpha);
     draw_centred(ui, items, "dialog_win", kDialogW * grow, kDialogH * grow, p);
 }
 
@@ -233,7 +239,7 @@ void draw_flashes(const Ui& ui, const game::Game& game, render::Renderer& render
 void draw_common_layers(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
     draw_help_bar(ui, game, renderer, items);
     draw_status_badge(ui, game, items);
-    ui.draw_hover_hint(game, renderer, items);
+    draw_hover_hint(ui, game, renderer, items);
     draw_closing_dialog(ui, items);
     draw_notice(ui, game, renderer, items);
     draw_flashes(ui, game, renderer, items);
@@ -271,9 +277,9 @@ void Ui::draw_screen(game::Game& game, render::Renderer& renderer, std::vector<r
         else
             title_screen->draw_title_screen(*this, game, renderer, items);
     } else if (screen.is<Screen::Game>()) {
-        draw_menu_background(game, renderer, items);  // while it fades out after the menu
+        draw_menu_background(*this, game, renderer, items);  // while it fades out after the menu
     } else if (screen.is<Screen::Menu>()) {
-        draw_menu_background(game, renderer, items);
+        draw_menu_background(*this, game, renderer, items);
         menu_screen->draw_menu_page(*this, game, renderer, items, false, 0, focus.present, focus.index);
         fade_draw_items(nested_draw, items, start, screen_fade * menu_page_alpha);
     } else if (screen.is<Screen::SaveLoad>()) {
@@ -281,7 +287,7 @@ void Ui::draw_screen(game::Game& game, render::Renderer& renderer, std::vector<r
     } else if (screen.is<Screen::Config>()) {
         config_screen->draw_config_screen(*this, game, renderer, items);
     } else if (screen.is<Screen::Confirm>()) {
-        draw_confirm_screen(game, renderer, items);
+        draw_confirm_screen(*this, game, renderer, items);
         return;  // the confirmation draws its own help bar and no common layers
     } else if (screen.is<Screen::OrvainUi>()) {
         OrvainUi::draw(*this, game, renderer, items);
@@ -348,13 +354,13 @@ void Ui::draw_menu_or_screen_below(game::Game& game, render::Renderer& renderer,
         draw_screen_below(game, renderer, items);
         return;
     }
-    draw_menu_background(game, renderer, items);
+    draw_menu_background(*this, game, renderer, items);
     menu_screen->draw_menu_page(*this, game, renderer, items, true, selected, false, 0);
 }
 
 void Ui::draw_dialog_message_text(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
                                   std::string_view text, float top, float gap) {
-    text::FontSet* font = ui_font(game);
+    text::FontSet* font = ui_font(*this, game);
     if (font == nullptr || text.empty()) return;
     const FontMetricGlobals fm = font_metric_globals();
     const float s = screen_text_scale(game);

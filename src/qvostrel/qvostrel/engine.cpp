@@ -16,6 +16,7 @@
 #include "qvostrel/qvostrel.h"
 #include "sound/sound_system.hpp"
 #include "ui/core/frame_step.hpp"
+#include "ui/core/saving.hpp"
 
 namespace qvostrel {
 namespace {
@@ -280,7 +281,7 @@ void set_game_skip_movies(EngineInstance& instance, bool skip) {
 }
 ostrel::Result<void> persist_savedata(EngineInstance& e) {
     if (!e.ui || !e.game) return {};
-    return e.ui->persist_savedata(*e.game);
+    return persist_savedata(*e.ui, *e.game);
 }
 void ui_host_request(EngineInstance& e, int32_t command, int32_t value) {
     if (!built(e)) return;

@@ -9,6 +9,7 @@
 #include "savedata/save_file.hpp"
 #include "testing/savedata_fixtures.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/menu/menu_screen.hpp"
 #include "ui/model/orvain_ui.hpp"
@@ -230,7 +231,7 @@ TEST(UiTitle, LeavingTheTitleOnLoadComesBackToLoad) {
             else
                 ASSERT_TRUE(ui.save_image.clear_slot(2));
             ui.save_image.update_latest_slot();
-            ui.refresh_save_slot_list(game);
+            refresh_save_slot_list(ui, game);
         };
         set_slot(c.slot_before);
         ui.screen = Screen::Title{};
@@ -269,7 +270,7 @@ TEST(UiTitle, EnteringTheTitleFocusesItsDefaultItem) {
         if (c.manual) f.put_slot(4, 1'600'000'000);
         // An automatic save is the newest; it resolves or not.
         if (c.manual) f.put_slot(101, 1'700'000'000, c.newest_loads);
-        ui.refresh_save_slot_list(*f.env.game);
+        refresh_save_slot_list(ui, *f.env.game);
         ui.screen_stack = {Screen::Game{}};
         ui.prologue_pending = false;
         ui.enter_title_screen(*f.env.game);
@@ -481,7 +482,7 @@ TEST(UiSaveData, TheSaveFileIsReadAtCreationAndWrittenByPersist) {
     UiFixture f;
     // No save file yet: a blank image.
     EXPECT_FALSE(std::filesystem::exists(f.save_folder.save_path()));
-    f.ui->persist_savedata(*f.env.game);
+    persist_savedata(*f.ui, *f.env.game);
     ASSERT_TRUE(std::filesystem::exists(f.save_folder.save_path()));
 
     auto image = savedata::SaveImage::read_file(f.save_folder.save_path());
@@ -500,19 +501,19 @@ TEST(UiSaveData, AFailedWriteAnswersItsError) {
     UiFixture f;
     // A folder where the image's save file goes: the write's final rename cannot replace it.
     std::filesystem::create_directories(f.save_folder.save_path());
-    auto written = f.ui->persist_savedata(*f.env.game);
+    auto written = persist_savedata(*f.ui, *f.env.game);
     ASSERT_FALSE(written);
     EXPECT_TRUE(written.error().chain().starts_with("saving savedata.bin: ")) << written.error().chain();
     std::filesystem::remove(f.save_folder.save_path());
     // An image made while no save folder was set writes nowhere.
     set_savedata_root(std::nullopt);
     f.ui->save_image = savedata::SaveImage::new_blank();
-    written = f.ui->persist_savedata(*f.env.game);
+    written = persist_savedata(*f.ui, *f.env.game);
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().chain(), "saving savedata.bin: no save folder has been set");
     set_savedata_root(f.save_folder.save_path());
     f.ui->save_image = savedata::SaveImage::new_blank();
-    EXPECT_TRUE(f.ui->persist_savedata(*f.env.game));
+    EXPECT_TRUE(persist_savedata(*f.ui, *f.env.game));
 }
 
 // The flag set is the saved one: the UI folds the file's records into the game first.
@@ -520,12 +521,12 @@ TEST(UiPrologue, PendingFollowsBit485OfTheSavedFirstFlagSet) {
     UiFixture f;
     EXPECT_TRUE(f.ui->prologue_pending);
     f.env.game->node_bits.assign(7, ~uint64_t{0});  // seven words: bit 485 is beyond them
-    f.ui->persist_savedata(*f.env.game);
+    persist_savedata(*f.ui, *f.env.game);
     EXPECT_TRUE(Ui::create(*f.env.game, *f.env.renderer)->prologue_pending);
     f.mark_prologue_seen();
     EXPECT_TRUE(Ui::create(*f.env.game, *f.env.renderer)->prologue_pending);  // not in the file yet
     f.mark_prologue_seen();
-    f.ui->persist_savedata(*f.env.game);
+    persist_savedata(*f.ui, *f.env.game);
     EXPECT_FALSE(Ui::create(*f.env.game, *f.env.renderer)->prologue_pending);
 }
 

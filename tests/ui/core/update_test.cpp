@@ -17,6 +17,7 @@
 #include "testing/sample_game.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/config/config_screen.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/core/update_steps.hpp"
 #include "ui/model/orvain_ui.hpp"
@@ -416,7 +417,7 @@ TEST(UiCompletions, TheSaveCompletionsPageRuleCountsTheManualSlotsOfTheOrder) {
         for (int64_t n = 0; n < c.manual; ++n) f.put_slot(n, 100 + n);
         if (c.automatic_used)
             for (int64_t n : {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 138, 139}) f.put_slot(n, 50);
-        f.ui->refresh_save_slot_list(*f.env.game);
+        refresh_save_slot_list(*f.ui, *f.env.game);
         f.ui->screen = Screen::Game{};
         f.ui->push_screen(Screen::SaveLoad{0, true});
         f.ui->save_completion = {true, 70.5f};

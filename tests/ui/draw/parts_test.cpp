@@ -12,6 +12,7 @@
 #include "testing/fixtures.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "text/font_chain.hpp"
+#include "ui/core/draw_parts.hpp"
 #include "ui/draw/additive_copies.hpp"
 #include "ui/draw/part_sets.hpp"
 
@@ -149,8 +150,8 @@ TEST(UiFonts, TheFontOrderIsTheChainThenArchiveFontTwoThenTheLanguagesOwn) {
         // No configured chain and neither archive font: a warning for each in the order
         // tried, no font, and no retry.
         log::ScopedCapture capture(log::Level::Warn);
-        EXPECT_EQ(f.ui->ui_font(game), nullptr);
-        EXPECT_EQ(f.ui->ui_font(game), nullptr);
+        EXPECT_EQ(ui_font(*f.ui, game), nullptr);
+        EXPECT_EQ(ui_font(*f.ui, game), nullptr);
         EXPECT_EQ(warnings(capture), (std::vector<std::string>{"bubble game font fallback: no usable font",
                                                                "no font in ja2", "no font in ja"}));
     }
@@ -158,18 +159,18 @@ TEST(UiFonts, TheFontOrderIsTheChainThenArchiveFontTwoThenTheLanguagesOwn) {
     f.ui->ui_font_tried = false;  // as a language change leaves it
     {
         log::ScopedCapture capture(log::Level::Warn);
-        const text::FontSet* own = f.ui->ui_font(game);
+        const text::FontSet* own = ui_font(*f.ui, game);
         ASSERT_NE(own, nullptr);
         EXPECT_EQ(warnings(capture),
                   (std::vector<std::string>{"bubble game font fallback: no usable font", "no font in ja2"}));
-        EXPECT_EQ(f.ui->ui_font(game), own) << "kept";
+        EXPECT_EQ(ui_font(*f.ui, game), own) << "kept";
     }
     testing::write_file(override_dir.path() / "ja2" / "font.ttf", font);
     f.ui->ui_font_set.reset();
     f.ui->ui_font_tried = false;
     {
         log::ScopedCapture capture(log::Level::Warn);
-        ASSERT_NE(f.ui->ui_font(game), nullptr);
+        ASSERT_NE(ui_font(*f.ui, game), nullptr);
         EXPECT_EQ(warnings(capture), std::vector<std::string>{"bubble game font fallback: no usable font"})
             << "font 2 comes before the language's own";
     }

@@ -19,6 +19,7 @@
 #include "testing/fixtures.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "text/ui_text.hpp"
+#include "ui/core/draw_parts.hpp"
 #include "ui/extras/endings/endings.hpp"
 #include "ui/extras/extras_screen.hpp"
 #include "ui/extras/music_room/music_table.hpp"
@@ -105,7 +106,7 @@ struct ExtrasDrawing : ::testing::Test {
     // The items `text` draws on its own in the UI font.
     std::vector<DrawItem> text_items(std::string_view text, text::TextSizePair size, float x, float y, float alpha) {
         std::vector<DrawItem> items;
-        text::draw_text(*ui().ui_font(game()), renderer(), items, text, size, 0.0f, x, y, {1, 1, 1, alpha}, false, 0,
+        text::draw_text(*ui_font(ui(), game()), renderer(), items, text, size, 0.0f, x, y, {1, 1, 1, alpha}, false, 0,
                         game().english_text());
         return items;
     }

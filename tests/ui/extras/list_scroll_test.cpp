@@ -11,6 +11,7 @@
 #include "ui/config/config_screen.hpp"
 #include "ui/config/config_values.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/core/update_steps.hpp"
 #include "ui/menu/menu_screen.hpp"
 #include "ui/save_load/save_load_screen.hpp"
 #include "ui/extras/extras_screen.hpp"
@@ -160,9 +161,9 @@ TEST(ListScroll, AGalleryOfSixRowsDoesNotScrollAndShowsTheStillHelpSet) {
         f.ui->wheel_accum = 32;
         for (int i = 0; i < 32; ++i) {
             steps(f, 1);
-            f.ui->step_list_frame(*f.env.game, 16.666666f);
+            step_list_frame(*f.ui, *f.env.game, 16.666666f);
         }
-        f.ui->step_list_frame(*f.env.game, 1000);
+        step_list_frame(*f.ui, *f.env.game, 1000);
         EXPECT_EQ(f.ui->extras_screen->gallery.scroll, c.maximum);
     }
 }
@@ -174,7 +175,7 @@ TEST(ListScroll, TheEaseRunsByItsCurveAndTheFocusFollowsTheVisibleRows) {
         gallery_of(f, 60);
         f.ui->extras_screen->gallery.scroll = 100;
         f.ui->extras_screen->start_extras_scroll(*f.ui, 300, true);
-        f.ui->step_list_frame(*f.env.game, ListEase::kEaseMs / 2);
+        step_list_frame(*f.ui, *f.env.game, ListEase::kEaseMs / 2);
         EXPECT_FLOAT_EQ(f.ui->extras_screen->gallery.scroll, 250);
     }
     // Eased two rows down, the focus keeps its column on the first visible row.
@@ -186,11 +187,11 @@ TEST(ListScroll, TheEaseRunsByItsCurveAndTheFocusFollowsTheVisibleRows) {
         f.ui->extras_screen->start_extras_scroll(*f.ui, 278, true);
         f.ui->extras_ease.easing = true;
         log::ScopedCapture capture;
-        f.ui->step_list_frame(*f.env.game, ListEase::kEaseMs);
+        step_list_frame(*f.ui, *f.env.game, ListEase::kEaseMs);
         EXPECT_EQ(f.ui->hit_target_action(*f.env.game, f.ui->focus.index),
                   UiAction::with_u64(UiAction::CgItem, 14));
         EXPECT_EQ(game::test::played_system_sounds(capture), std::vector<uint64_t>{0});
-        f.ui->step_list_frame(*f.env.game, 16);
+        step_list_frame(*f.ui, *f.env.game, 16);
         EXPECT_FALSE(f.ui->extras_ease.easing) << "the ease has ended";
     }
     // The music room never selects a track past the last, however far it scrolled.
@@ -201,7 +202,7 @@ TEST(ListScroll, TheEaseRunsByItsCurveAndTheFocusFollowsTheVisibleRows) {
         f.ui->extras_screen->extras_list.scroll = 0;
         f.ui->extras_screen->start_extras_scroll(*f.ui, 6000, true);
         f.ui->extras_ease.easing = true;
-        f.ui->step_list_frame(*f.env.game, ListEase::kEaseMs);
+        step_list_frame(*f.ui, *f.env.game, ListEase::kEaseMs);
         EXPECT_EQ(f.ui->extras_screen->music.selected_track, 94u);
     }
 }
@@ -377,24 +378,24 @@ TEST(ListScroll, TheMenuTabLightRestartsOnlyForAnotherTab) {
 TEST(ListScroll, TheHelpBarAppearsChangesItsSetAndHides) {
     UiFixture f;
     on(f, Screen::Backlog{0});
-    f.ui->step_list_frame(*f.env.game, 250);
+    step_list_frame(*f.ui, *f.env.game, 250);
     EXPECT_EQ(f.ui->help_bar.state, HelpBar::kAppearing);
     EXPECT_EQ(f.ui->help_bar.current, 3u);
     EXPECT_FLOAT_EQ(f.ui->help_bar.blend, 0.5f);
-    f.ui->step_list_frame(*f.env.game, 250);
+    step_list_frame(*f.ui, *f.env.game, 250);
     EXPECT_EQ(f.ui->help_bar.state, HelpBar::kSteady);
     // The configuration's last page shows set 1: a cross-fade, then the new set appears.
     on(f, Screen::Config{});
     f.ui->config_screen->config_paging.page = 2;
-    f.ui->step_list_frame(*f.env.game, 100);
+    step_list_frame(*f.ui, *f.env.game, 100);
     EXPECT_EQ(f.ui->help_bar.state, HelpBar::kChanging);
     EXPECT_EQ(f.ui->help_bar.next, 1u);
-    f.ui->step_list_frame(*f.env.game, 500);
+    step_list_frame(*f.ui, *f.env.game, 500);
     EXPECT_EQ(f.ui->help_bar.state, HelpBar::kAppearing);
     EXPECT_EQ(f.ui->help_bar.current, 1u);
     // The game screen has none: hidden at once.
     on(f, Screen::Game{}, {});
-    f.ui->step_list_frame(*f.env.game, 16);
+    step_list_frame(*f.ui, *f.env.game, 16);
     EXPECT_EQ(f.ui->help_bar.state, HelpBar::kHidden);
     EXPECT_EQ(f.ui->help_bar.current, HelpBar::kNoSet);
 }

@@ -13,6 +13,7 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/config/config_screen.hpp"
 #include "ui/core/hit_test.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/save_load/save_load_screen.hpp"
 #include "ui/model/orvain_ui.hpp"
@@ -284,7 +285,7 @@ TEST(HoverWheel, ExtrasTabsAndItemsOnTheEndingsScreen) {
 TEST(HoverWheel, APadFocusOnTheSaveScreenStaysUntilThePointerMoves) {
     UiFixture f;
     Ui& ui = *f.ui;
-    ui.refresh_save_slot_list(*f.env.game);
+    refresh_save_slot_list(ui, *f.env.game);
     ui.screen = Screen::SaveLoad{0, true};
     const auto targets = ui.hit_targets(*f.env.game);  // the free slot, then the back strip
     ASSERT_EQ(targets.size(), 2u);

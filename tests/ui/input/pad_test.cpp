@@ -16,6 +16,7 @@
 #include "game/model/script_var_names.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/config/config_screen.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/save_load/save_load_screen.hpp"
 #include "ui/mode/mode_panel.hpp"
@@ -457,7 +458,7 @@ TEST(PadRouting, JumpsToTheEndsOfTheSaveList) {
     UiFixture f;
     Ui& ui = *f.ui;
     for (int64_t n = 0; n < 10; ++n) f.put_slot(n, 100 + n);
-    ui.refresh_save_slot_list(*f.env.game);
+    refresh_save_slot_list(ui, *f.env.game);
     ASSERT_EQ(ui.save_load_screen->save_slot_order(ui, false).size(), 10u);
     ui.screen = Screen::Game{};
     ui.push_screen(Screen::SaveLoad{2, false});
@@ -548,7 +549,7 @@ TEST(PadRouting, ButtonSixAsksToDeleteTheFocusedSlot) {
         UiFixture f(c.variant);
         Ui& ui = *f.ui;
         for (const int64_t n : {3, 5, 8}) f.put_slot(n, 100 + n);
-        ui.refresh_save_slot_list(*f.env.game);
+        refresh_save_slot_list(ui, *f.env.game);
         ui.screen = Screen::SaveLoad{c.first_row, c.save};
         ui.focus = c.focus;
         ui.save_cooldown = c.cooldown;

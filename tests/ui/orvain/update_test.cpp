@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/ui_harness.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/model/orvain_ui.hpp"
 
@@ -83,7 +84,7 @@ TEST(OrvainUpdate, AConfirmationWaitsForItsDialogThenPopsBeforeItsActionRuns) {
         const uint32_t saved_scene = f.env.facts.control_flow_scene;
         const uint32_t other_scene = saved_scene == 0 ? 1 : 0;
         f.put_slot(kQuickSlot, 5);
-        ui.refresh_save_slot_list(game);
+        refresh_save_slot_list(ui, game);
         game.scene_index = other_scene;
         ui.orvain->pending_action = ConfirmAction{ConfirmAction::QuickLoad};
         ui.orvain->dialogs.dialog_active = 2;

@@ -15,6 +15,7 @@
 #include "savedata/save_file.hpp"
 #include "testing/fixtures.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/save_load/save_load_screen.hpp"
 #include "ui/model/orvain_ui.hpp"
@@ -75,7 +76,7 @@ TEST(SaveSlotOrder, NewestFirstWithTheFreeSlotInFront) {
         SCOPED_TRACE(c.name);
         UiFixture f(c.variant);
         for (const auto& [n, t] : c.slots) f.put_slot(n, t);
-        f.ui->refresh_save_slot_list(*f.env.game);
+        refresh_save_slot_list(*f.ui, *f.env.game);
         EXPECT_EQ(f.ui->save_load_screen->save_slot_order(*f.ui, false), c.order);
         EXPECT_EQ(f.ui->save_load_screen->save_slot_order(*f.ui, true), c.with_free);
     }
@@ -85,7 +86,7 @@ TEST(SaveSlotOrder, AKeptOrderHoldsForSavingOnly) {
     UiFixture f;
     f.put_slot(2, 10);
     f.put_slot(4, 20);
-    f.ui->refresh_save_slot_list(*f.env.game);
+    refresh_save_slot_list(*f.ui, *f.env.game);
     f.ui->save_load_screen->slot_order_cache = std::vector<uint64_t>{2, 4};
     EXPECT_EQ(f.ui->save_load_screen->save_slot_order(*f.ui, true), (std::vector<uint64_t>{2, 4}));
     EXPECT_EQ(f.ui->save_load_screen->save_slot_order(*f.ui, false), (std::vector<uint64_t>{4, 2}));
@@ -113,7 +114,7 @@ TEST(SaveSlotOrder, TheSaveScreenShowsFourTilesFromItsFirstRowAndBackOnlyOffTheM
         SCOPED_TRACE(c.name);
         UiFixture f;
         for (int64_t n = 0; n < 6; ++n) f.put_slot(n, 100 + n);
-        f.ui->refresh_save_slot_list(*f.env.game);
+        refresh_save_slot_list(*f.ui, *f.env.game);
         f.ui->screen = c.over_menu ? Screen(Screen::Menu{}) : Screen(Screen::Title{});
         f.ui->push_screen(Screen::SaveLoad{c.first_row, c.save});
         const auto targets = f.ui->hit_targets(*f.env.game);
@@ -146,7 +147,7 @@ TEST(SaveActions, TheAutomaticSlotPushesTheOlderOnesUpAndOtherSlotsMoveNothing) 
         UiFixture f;
         for (int64_t n = 100; n <= 138; ++n) f.put_slot(n, n);
         make_saveable(f);
-        ASSERT_TRUE(f.ui->save_to_slot(*f.env.game, c.slot));
+        ASSERT_TRUE(save_to_slot(*f.ui, *f.env.game, c.slot));
         EXPECT_EQ(stored_time(f, f.ui->save_image, 101), c.at_101);
         EXPECT_EQ(stored_time(f, f.ui->save_image, 138), c.at_138);
         EXPECT_GT(stored_time(f, f.ui->save_image, c.slot), 1'600'000'000);  // now
@@ -166,17 +167,17 @@ TEST(SaveActions, RefusedSavesWriteNothingAndSayWhy) {
     log::ScopedCapture capture;
     // Not saveable: false, quietly.
     game.wait = game::WaitState::none();
-    EXPECT_FALSE(ui.save_to_slot(game, 3));
+    EXPECT_FALSE(save_to_slot(ui, game, 3));
     EXPECT_FALSE(ui.host_save_slot(game, *f.env.renderer, 3));
     // A slot the image lacks: refused by the host request and by the slot write.
     make_saveable(f);
     EXPECT_FALSE(ui.host_save_slot(game, *f.env.renderer, 140));
     EXPECT_TRUE(capture.capture().contains(log::Level::Warn, "save slot 140 is outside 0..139"));
-    EXPECT_FALSE(ui.save_to_slot(game, 140));
+    EXPECT_FALSE(save_to_slot(ui, game, 140));
     EXPECT_TRUE(capture.capture().contains(log::Level::Warn, "save to slot 140: save slot 140 is outside 0..139"));
     // A position the record cannot hold.
     game.snapshot->scene_index = 60000;
-    EXPECT_FALSE(ui.save_to_slot(game, 3));
+    EXPECT_FALSE(save_to_slot(ui, game, 3));
     EXPECT_TRUE(capture.capture().contains(log::Level::Warn, "save to slot 3: position not saveable"));
     EXPECT_FALSE(std::filesystem::exists(f.save_folder.save_path()));
     for (uint32_t n = 0; n < 140; ++n) EXPECT_FALSE(ui.save_image.slot_used(n)) << n;
@@ -192,7 +193,7 @@ TEST(SaveActions, AFailedFileWriteKeepsTheSlotInMemoryForTheNextPersist) {
     make_saveable(f);
     {
         log::ScopedCapture capture;
-        ui.save_into_slot(game, 5);
+        save_into_slot(ui, game, 5);
         bool named = false;
         for (const auto& r : capture.capture().records())
             named |= r.level == log::Level::Warn && r.message.starts_with("save to slot 5: ");
@@ -206,7 +207,7 @@ TEST(SaveActions, AFailedFileWriteKeepsTheSlotInMemoryForTheNextPersist) {
     EXPECT_TRUE(ui.save_slots.at(5));
 
     std::filesystem::remove_all(f.save_folder.save_path());
-    ASSERT_TRUE(ui.persist_savedata(game));
+    ASSERT_TRUE(persist_savedata(ui, game));
     auto file = savedata::SaveImage::read_file(f.save_folder.save_path());
     ASSERT_TRUE(file);
     EXPECT_TRUE(file->slot_used(5));
@@ -218,10 +219,10 @@ TEST(SaveActions, TheSaveScreensSaveShowsItsNoticeAndKeepsTheOrderItSaved) {
     game::Game& game = *f.env.game;
     f.put_slot(0, 10);
     f.put_slot(1, 20);
-    ui.refresh_save_slot_list(game);
+    refresh_save_slot_list(ui, game);
     ui.push_screen(Screen::SaveLoad{0, true});
     make_saveable(f);
-    ui.save_into_slot(game, 0);
+    save_into_slot(ui, game, 0);
     EXPECT_EQ(ui.toast_message, 183u);
     EXPECT_EQ(ui.toast_state, Ui::kToastTimed);
     EXPECT_EQ(ui.toast_limit, 30.0f);
@@ -287,7 +288,7 @@ TEST(SaveActions, LeavingTheMenuTwiceAtOnePositionSavesOnceAndNeverUnderF025) {
         make_saveable(f);
         game.set_var(game::var_names::kTeaTimeNoSave, c.f025);
         ui.save_cooldown = c.cooldown;
-        ui.autosave_and_leave(game);
+        autosave_and_leave(ui, game);
         EXPECT_EQ(ui.save_image.slot_used(kFirstAutoSlot), c.saved);
         EXPECT_EQ(std::filesystem::exists(f.save_folder.save_path()), c.in_file);
         EXPECT_EQ(ui.status_badge.kind, c.in_file ? 2u : 0u);
@@ -298,12 +299,12 @@ TEST(SaveActions, LeavingTheMenuTwiceAtOnePositionSavesOnceAndNeverUnderF025) {
         EXPECT_FALSE(ui.embers.rising);
         // Again at the same position: nothing moves up into slot 101.
         ui.save_cooldown = 0;
-        ui.autosave_and_leave(game);
+        autosave_and_leave(ui, game);
         EXPECT_FALSE(ui.save_image.slot_used(kFirstAutoSlot + 1));
         // A new position is a new automatic save; the older one moves up.
         if (c.saved) {
             make_saveable(f, 1);
-            ui.autosave_and_leave(game);
+            autosave_and_leave(ui, game);
             EXPECT_TRUE(ui.save_image.slot_used(kFirstAutoSlot + 1));
         }
     }
@@ -341,7 +342,7 @@ TEST(SaveActions, TheHostQuickLoadAsksOnTheGameScreenAndLoadsOnTheTitle) {
     game::Game& game = *f.env.game;
     make_saveable(f, 1);
     ui.screen = Screen::Game{};
-    ASSERT_TRUE(ui.save_to_slot(game, kQuickSlot));
+    ASSERT_TRUE(save_to_slot(ui, game, kQuickSlot));
 
     // On the game screen with the dialog parts: the mode panel's quick-load question.
     {
@@ -420,7 +421,7 @@ TEST(SaveActions, TheSecondTitlesQuickSaveAndItsQuickLoadQuestion) {
         Ui& ui = *f.ui;
         game::Game& game = *f.env.game;
         if (c.quick_save_there) f.put_slot(kOrvainQuickSlot, 5);
-        ui.refresh_save_slot_list(game);
+        refresh_save_slot_list(ui, game);
         make_saveable(f, 1);
         if (c.scene) game.scene_index = c.scene;
         game.set_var(game::var_names::kTeaTimeNoSave, c.f025);
@@ -440,7 +441,7 @@ TEST(SaveActions, TheSecondTitlesQuickSaveAndItsQuickLoadQuestion) {
         if (c.saved) {
             ui.save_cooldown = 0;
             log::ScopedCapture capture;
-            ui.orvain_quick_save(game);
+            orvain_quick_save(ui, game);
             EXPECT_EQ(played(capture), std::vector<uint64_t>{1});
         }
         // Select on the game screen: the quick-load question of the second title.
@@ -463,7 +464,7 @@ TEST(SaveActions, AQuickSaveWhoseFileWriteFailsShowsNoBadgeNorSavedSoundAndKeeps
         UiFixture f(variant);
         Ui& ui = *f.ui;
         game::Game& game = *f.env.game;
-        ui.refresh_save_slot_list(game);
+        refresh_save_slot_list(ui, game);
         make_saveable(f, 1);
         ui.screen = Screen::Game{};
         // A folder where the temporary file goes: the save folder cannot take the write.
@@ -500,7 +501,7 @@ TEST(SaveActions, LoadingASlotResumesItsPositionAndAnEmptyOneChangesNothing) {
     Ui& ui = *f.ui;
     game::Game& game = *f.env.game;
     make_saveable(f, 1);
-    ASSERT_TRUE(ui.save_to_slot(game, 12));
+    ASSERT_TRUE(save_to_slot(ui, game, 12));
     game.scene_index = 0;
     ui.enter_title_screen(game);
 

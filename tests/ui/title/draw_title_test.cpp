@@ -15,6 +15,7 @@
 #include "render/types.hpp"
 #include "testing/fixtures.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/title/draw_title.hpp"
 #include "ui/title/title_screen.hpp"
 
@@ -236,7 +237,7 @@ TEST_F(TitleDraw, MenuItemsSitOnTheirRowsAndShowThePressedOverTheFocusedCell) {
     EXPECT_FLOAT_EQ(source_x(2), 24 + 312) << "another list's blink";
 
     f.put_slot(3, 1'700'000'000);
-    ui().refresh_save_slot_list(game());
+    refresh_save_slot_list(ui(), game());
     draw();
     rows = of("titlemenu");
     ASSERT_EQ(rows.size(), 5u);

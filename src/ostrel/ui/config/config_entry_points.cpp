@@ -6,6 +6,7 @@
 #include "game/screen_face.hpp"
 #include "ui/config/config_screen.hpp"
 #include "ui/core/hit_test.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -65,7 +66,7 @@ void Ui::step_config_repeat(game::Game& game) {
     // The settings reach the save file once, when the repeating ends.
     if (!repeat.control && repeat.changed) {
         repeat.changed = false;
-        if (auto written = persist_savedata(game); !written) LOG_WARN(kConfigEntryLog, "{:#}", written.error());
+        if (auto written = persist_savedata(*this, game); !written) LOG_WARN(kConfigEntryLog, "{:#}", written.error());
     }
 }
 

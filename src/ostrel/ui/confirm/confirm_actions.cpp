@@ -7,6 +7,7 @@
 #include "game/model/script_var_names.hpp"
 #include "game/screen_face.hpp"
 #include "ui/config/config_screen.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/extras/endings/endings.hpp"
 #include "ui/extras/extras_tabs.hpp"
@@ -48,15 +49,16 @@ void Ui::run_confirm_action(game::Game& game, render::Renderer& renderer, Confir
         game::set_var(game, game::var_names::kGalleryReplay, 0);
         // A flowchart replay left through the menu returns to where the replay began.
         if (replay_return_tab == kFlowchartRow) replay_return_tab = std::exchange(replay_saved_tab, kNoTab);
-        autosave_and_leave(game);
+        autosave_and_leave(*this, game);
         break;
-    case ConfirmAction::OverwriteSlot: save_into_slot(game, question.value); break;
+    case ConfirmAction::OverwriteSlot: save_into_slot(*this, game, question.value); break;
     case ConfirmAction::LoadSlot:
         show_toast(game, kConfirmActionsNoticeLoading, kConfirmActionsForever);
         pending_load = question.value;
         break;
     case ConfirmAction::FlowchartJump: {
-        if (auto written = persist_savedata(game); !written) LOG_WARN(kConfirmActionsLog, "{:#}", written.error());
+        if (auto written = persist_savedata(*this, game); !written)
+            LOG_WARN(kConfirmActionsLog, "{:#}", written.error());
         if (game::flowchart_jump(game, question.value, question.first_jump, question.second_jump)) {
             screen = Screen::Game{};
             screen_stack.clear();
@@ -79,7 +81,7 @@ void Ui::run_confirm_action(game::Game& game, render::Renderer& renderer, Confir
         if (screen.is<Screen::Title>() || screen.is<Screen::Game>()) {
             const uint64_t quick = save_image.layout().quick_slot;
             if (quick < save_slots.size() && save_image.slot_used(uint32_t(quick)) &&
-                load_from_slot(game, renderer, quick))
+                load_from_slot(*this, game, renderer, quick))
                 enter_game_screen();
         }
         mode_panel_state = kPanelClosing;
@@ -107,13 +109,14 @@ void Ui::run_confirm_action(game::Game& game, render::Renderer& renderer, Confir
     }
     case ConfirmAction::ResetConfig:
         config_screen->apply_config_control(*this, game, kResetConfigControl, 0);
-        if (auto written = persist_savedata(game); !written) LOG_WARN(kConfirmActionsLog, "{:#}", written.error());
+        if (auto written = persist_savedata(*this, game); !written)
+            LOG_WARN(kConfirmActionsLog, "{:#}", written.error());
         break;
     case ConfirmAction::ReturnToBacklog:
         leaving = true;
         rewind_pending = true;
         break;
-    case ConfirmAction::ReplayReturnToTitle: autosave_and_leave(game); break;
+    case ConfirmAction::ReplayReturnToTitle: autosave_and_leave(*this, game); break;
     case ConfirmAction::DeleteSlot: delete_slot(*this, game, question.value); break;
     default: OSTREL_CHECK(false, "confirmation kind {}", question.kind);
     }
@@ -131,7 +134,7 @@ static void delete_slot(Ui& ui, game::Game& game, uint64_t slot) {
     if (auto written = ui.save_image.write_file(); !written) {
         LOG_WARN(kConfirmActionsLog, "deleting save {}: {:#}", slot, written.error());
         ui.show_toast(game, kNoticeWriteFailed, kConfirmActionsNoticeFrames);
-        ui.refresh_slots(game);
+        refresh_slots(ui, game);
         return;
     }
     ui.delete_completion = true;

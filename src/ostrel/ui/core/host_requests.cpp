@@ -2,6 +2,7 @@
 // back presses, and saving into and loading from a numbered slot.
 #include "base/log.hpp"
 #include "game/screen_face.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -42,9 +43,9 @@ static void release_second_title_bit(Ui& ui, const game::Game& game, uint32_t bi
 void Ui::host_quick_save_request(game::Game& game, render::Renderer&) {
     if (!is_on_game_screen() || toast_state != kToastOff) return;
     if (game::second_title(game))
-        orvain_quick_save(game);
+        orvain_quick_save(*this, game);
     else
-        quick_save(game);
+        quick_save(*this, game);
 }
 
 void Ui::host_quick_load_request(game::Game& game, render::Renderer& renderer) {
@@ -64,7 +65,7 @@ void Ui::host_quick_load_request(game::Game& game, render::Renderer& renderer) {
     // Without them the quick save loads at once, from the title too.
     const bool title_or_game = screen.is<Screen::Title>() || is_on_game_screen();
     if (!title_or_game || quick >= save_slots.size() || !save_slots[quick]) return;
-    if (load_from_slot(game, renderer, quick)) enter_game_screen();
+    if (load_from_slot(*this, game, renderer, quick)) enter_game_screen();
 }
 
 bool Ui::host_save_slot(game::Game& game, render::Renderer&, int64_t slot) {
@@ -73,7 +74,7 @@ bool Ui::host_save_slot(game::Game& game, render::Renderer&, int64_t slot) {
         LOG_WARN(kHostRequestsLog, "save slot {} is outside 0..{}", slot, count - 1);
         return false;
     }
-    return game::can_save_now(game) && save_to_slot(game, uint64_t(slot));
+    return game::can_save_now(game) && save_to_slot(*this, game, uint64_t(slot));
 }
 
 bool Ui::host_load_slot(game::Game& game, render::Renderer& renderer, int64_t slot) {
@@ -81,7 +82,7 @@ bool Ui::host_load_slot(game::Game& game, render::Renderer& renderer, int64_t sl
         LOG_WARN(kHostRequestsLog, "load slot {}: no saved game there", slot);
         return false;
     }
-    if (!load_from_slot(game, renderer, uint64_t(slot))) return false;
+    if (!load_from_slot(*this, game, renderer, uint64_t(slot))) return false;
     enter_game_screen();
     return true;
 }

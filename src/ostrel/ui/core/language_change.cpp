@@ -5,6 +5,7 @@
 #include "game/model/screen_overlays.hpp"
 #include "game/screen_face.hpp"
 #include "ui/core/language_change.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -36,7 +37,7 @@ bool switch_language(Ui& ui, game::Game& game, render::Renderer& renderer, uint6
     ui.ui_font_set.reset();
     ui.ui_font_tried = false;
     if (game::second_title(game)) ui.orvain_reload_language(game, renderer);
-    if (auto written = ui.persist_savedata(game); !written) LOG_WARN(kCoreLanguageChangeLog, "{:#}", written.error());
+    if (auto written = persist_savedata(ui, game); !written) LOG_WARN(kCoreLanguageChangeLog, "{:#}", written.error());
     return true;
 }
 

@@ -26,8 +26,8 @@ void step_drags_and_fling(Ui& ui, game::Game& game) {
     if (ui.thumb_drag.active && ui.pointer_down && (lists || ui.screen.is<Screen::Flowchart>())) {
         const float y = float(trunc_sat<int32_t>(ui.pointer[1] * 448.0f / 1080.0f)) / 447.0f * 1079.0f;
         const float maximum = lists ? ui.extras_scroll_maximum() : ui.flowchart_max_scroll();
-        const float scroll = std::clamp(ui.thumb_drag.start_value + (y - ui.thumb_drag.grab) * maximum / kThumbSpan, 0.0f,
-                                        maximum);
+        const float scroll =
+            std::clamp(ui.thumb_drag.start_value + (y - ui.thumb_drag.grab) * maximum / kThumbSpan, 0.0f, maximum);
         if (lists) {
             ui.start_extras_scroll(scroll, true);
             ui.extras_ease.duration_ms = kThumbEaseMs;
@@ -45,8 +45,8 @@ void step_drags_and_fling(Ui& ui, game::Game& game) {
     }
 
     if (ui.music_room().slider_drag && ui.pointer_down && ui.screen.is<Screen::Music>()) {
-        const float v = std::clamp(ui.music_room().drag_volume + (ui.pointer[0] - ui.music_room().drag_x) / kVolumeSpan, 0.0f,
-                                   1.0f);
+        const float v = std::clamp(ui.music_room().drag_volume + (ui.pointer[0] - ui.music_room().drag_x) / kVolumeSpan,
+                                   0.0f, 1.0f);
         if (v != ui.music_volume) {
             ui.music_volume = v;
             game::sound_system(game).set_bgm_volume(float(trunc_sat<int32_t>(v * 100.0f)) / 100.0f, 0.1);

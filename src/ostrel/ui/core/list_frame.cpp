@@ -5,6 +5,7 @@
 
 #include "base/numeric.hpp"
 #include "game/screen_face.hpp"
+#include "ui/core/hover_hint.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/core/update_steps.hpp"
 #include "ui/model/config_state.hpp"
@@ -31,20 +32,21 @@ void advance_ease(float& value, float start, float target, float& elapsed, float
 
 }  // namespace
 
-void Ui::step_list_frame(game::Game& game, float dt_ms) {
-    if (screen.is<Screen::Gallery>() || screen.is<Screen::Music>())
-        advance_ease(extras_scroll_value(), extras_ease.start, extras_ease.target, extras_ease.elapsed_ms,
-                     extras_ease.duration_ms, dt_ms);
-    if (extras_ease.easing && !extras_tab_mode && screen.is_extras()) keep_focus_in_view(*this, game);
-    advance_ease(flow_scroll.current, flow_scroll.start, flow_scroll.target, flow_scroll.elapsed_ms,
-                 flow_scroll.duration_ms, dt_ms);
-    ConfigPaging& paging = config_paging();
+void step_list_frame(Ui& ui, game::Game& game, float dt_ms) {
+    if (ui.screen.is<Screen::Gallery>() || ui.screen.is<Screen::Music>())
+        advance_ease(ui.extras_scroll_value(), ui.extras_ease.start, ui.extras_ease.target, ui.extras_ease.elapsed_ms,
+                     ui.extras_ease.duration_ms, dt_ms);
+    if (ui.extras_ease.easing && !ui.extras_tab_mode && ui.screen.is_extras()) keep_focus_in_view(ui, game);
+    advance_ease(ui.flow_scroll.current, ui.flow_scroll.start, ui.flow_scroll.target, ui.flow_scroll.elapsed_ms,
+                 ui.flow_scroll.duration_ms, dt_ms);
+    ConfigPaging& paging = ui.config_paging();
     advance_ease(paging.shown_scroll, paging.ease_start, paging.scroll[paging.page], paging.ease_elapsed_ms,
                  ConfigPaging::kScrollEaseMs, dt_ms);
-    if (extras_ease.elapsed_ms >= extras_ease.duration_ms && !list_drag.active && std::fabs(wheel_accum) < 3.0f)
-        extras_ease.easing = false;
-    step_help_bar(*this, game, dt_ms / 1000.0f);
-    step_hover_record(game, title_frames(*this, game, dt_ms * 0.06f));
+    if (ui.extras_ease.elapsed_ms >= ui.extras_ease.duration_ms && !ui.list_drag.active &&
+        std::fabs(ui.wheel_accum) < 3.0f)
+        ui.extras_ease.easing = false;
+    step_help_bar(ui, game, dt_ms / 1000.0f);
+    step_hover_record(ui, game, title_frames(ui, game, dt_ms * 0.06f));
 }
 
 // While the list eases, the focus moves onto the nearest item of its column (or the
@@ -83,8 +85,8 @@ static void step_help_bar(Ui& ui, game::Game& game, float seconds) {
     HelpBar& bar = ui.help_bar;
     std::optional<uint64_t> set = ui.help_set_for_screen(game, ui.screen);
     // The viewer opened from the gallery keeps the gallery's bar until it closes.
-    if (ui.screen.is<Screen::CgView>() && ui.gallery_state().view_state != GalleryState::kClosing && !ui.screen_stack.empty() &&
-        ui.screen_stack.back().is<Screen::Gallery>())
+    if (ui.screen.is<Screen::CgView>() && ui.gallery_state().view_state != GalleryState::kClosing &&
+        !ui.screen_stack.empty() && ui.screen_stack.back().is<Screen::Gallery>())
         set = bar.state == HelpBar::kHidden ? set : std::optional(bar.current);
     const bool extras_below = std::ranges::any_of(ui.screen_stack, [](const Screen& s) { return s.is_extras(); });
     const bool fading_out = (ui.leaving && ui.screen.is_extras()) || ui.screen.is<Screen::MoviePlay>();

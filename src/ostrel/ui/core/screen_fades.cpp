@@ -8,6 +8,7 @@
 #include "game/screen_face.hpp"
 #include "movie/player.hpp"
 #include "ui/core/music_stop.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/core/update_steps.hpp"
 
@@ -82,7 +83,8 @@ float title_frames(const Ui& ui, const game::Game& game, float frames) {
 
 void step_exit_fade(Ui& ui, game::Game& game, render::Renderer& renderer, float tf) {
     if (ui.title.exit_fade_step == 0.0f) return;
-    ui.title.exit_fade = std::clamp(ui.title.exit_fade + ui.title.exit_fade_step * tf, 0.0f, UpdateState::kExitThreshold);
+    ui.title.exit_fade =
+        std::clamp(ui.title.exit_fade + ui.title.exit_fade_step * tf, 0.0f, UpdateState::kExitThreshold);
     if (ui.title.exit_fade <= 0.0f) {
         ui.title.exit_fade_step = 0.0f;
         ui.title.exit_fading = false;
@@ -99,7 +101,8 @@ void step_screen_fade(Ui& ui, game::Game& game, render::Renderer& renderer, floa
     if (!ui.leaving) {
         const bool rising = ui.screen_fade < 1.0f;
         ui.screen_fade = std::min(ui.screen_fade + rates.in * tf, 1.0f);
-        if (rising && ui.screen_fade >= 1.0f && ui.screen.is_extras()) ui.extras_clocks.cursor_moved = ui.update_state.screen_time;
+        if (rising && ui.screen_fade >= 1.0f && ui.screen.is_extras())
+            ui.extras_clocks.cursor_moved = ui.update_state.screen_time;
         return;
     }
     ui.screen_fade -= rates.out * tf;
@@ -189,7 +192,7 @@ static void leave_faded_screen(Ui& ui, game::Game& game, render::Renderer& rende
 }
 
 void Ui::open_archive_scene(game::Game& game, int32_t scene) {
-    if (auto written = persist_savedata(game); !written) LOG_WARN(kScreenFadesLog, "{:#}", written.error());
+    if (auto written = persist_savedata(*this, game); !written) LOG_WARN(kScreenFadesLog, "{:#}", written.error());
     if (game::start_archive_scene(game, scene)) {
         screen = Screen::Game{};
         screen_stack.clear();

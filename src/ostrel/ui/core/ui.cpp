@@ -1,4 +1,5 @@
 #include "ui/core/language_change.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 
 #include <algorithm>
@@ -62,7 +63,7 @@ std::unique_ptr<Ui> Ui::create(game::Game& game, PartSetTable parts, savedata::S
     // plays.
     game::load_records(game, ui->save_image);
     ui->prologue_pending = prologue_unplayed(game);
-    ui->refresh_slots(game);
+    refresh_slots(*ui, game);
     return ui;
 }
 
@@ -212,9 +213,9 @@ bool Ui::set_language(game::Game& game, render::Renderer& renderer, int32_t requ
     return switch_language(*this, game, renderer, language);
 }
 
-Result<void> Ui::persist_savedata(game::Game& game) {
-    game::store_records(game, save_image);
-    return save_image.write_file().context("saving savedata.bin");
+Result<void> persist_savedata(Ui& ui, game::Game& game) {
+    game::store_records(game, ui.save_image);
+    return ui.save_image.write_file().context("saving savedata.bin");
 }
 
 }  // namespace ostrel::ui

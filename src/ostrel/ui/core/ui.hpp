@@ -289,20 +289,6 @@ public:
     Result<void> merge_named_part_set(game::Game& game, render::Renderer& renderer, std::string_view set_name);
 
     // ---- saving and loading (ui/save_load/save_actions.cpp)
-    // Encodes the snapshot into slot n of the save image in memory.
-    Result<void> write_save_slot(game::Game& game, uint64_t slot, const game::GameSnapshot& snapshot);
-    // Saves the current position into slot n and writes the save file.
-    bool save_to_slot(game::Game& game, uint64_t slot);
-    // Loads slot n into the game; the screen is left as it is.
-    bool load_from_slot(game::Game& game, render::Renderer& renderer, uint64_t slot);
-    // The save screen's save into slot n, with its notices and completion.
-    void save_into_slot(game::Game& game, uint64_t slot);
-    // The automatic save when the player leaves the game from the menu, then the way
-    // out to the title.
-    void autosave_and_leave(game::Game& game);
-    // The quick saves and the second title's quick-load question.
-    void quick_save(game::Game& game);
-    void orvain_quick_save(game::Game& game);
     void orvain_quick_load_dialog(game::Game& game, render::Renderer& renderer);
 
     // ---- mode panel (ui/mode/mode_panel.cpp)
@@ -324,76 +310,33 @@ public:
     std::optional<size_t> action_position(const game::Game& game, UiAction action) const;
 
     // ---- slots
-    // Decodes every slot of the save image anew; a used slot that does not decode is
-    // not loadable and logged.
-    void refresh_save_slot_list(game::Game& game);
-    // The slot list anew, then the game's pictures are dropped from its image cache.
-    void refresh_slots(game::Game& game);
 
     // ---- parts and fonts
     // The standard part sets (and the gallery set when asked) of the current language,
     // merged into a new table; a set that fails to load is logged and left out.
     static PartSetTable load_part_sets(game::Game& game, render::Renderer& renderer, bool with_gallery);
-    // Appends a part of `part_table` over the canvas rectangle; false for a part the table
-    // lacks.
-    bool draw_part(std::vector<render::DrawItem>& items, std::string_view name, float x, float y, float width,
-                   float height, PartSource source = {}) const;
     // A font file of the game's archives for the current language ("{code}{name}"); none,
     // with a warning, when it is missing or does not load.
     static std::optional<text::FontSet> load_archive_font(const game::Game& game, std::string_view name);
-    // The screens' font: the configured font chain, else the archive's font "2", else
-    // the language's own entry. Built on first use and kept until the language changes;
-    // null when none loads.
-    text::FontSet* ui_font(const game::Game& game);
 
     // ---- settings and the save file
     // Switches the text language: a negative language (bit 15 set) asks for the
     // edition's default, a larger one is clamped. False on a one-language edition.
     bool set_language(game::Game& game, render::Renderer& renderer, int32_t language);
-    // Writes the save image to the save file; the write's error when it failed.
-    Result<void> persist_savedata(game::Game& game);
 
     // ---- drawing frame (ui/draw_frame.cpp; the shared operations in ui/core/draw_parts.cpp)
     // The current screen, then the layers above every screen.
     void draw_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    // A part with the size of its source rectangle, else of its texture.
-    bool draw_part_at(std::vector<render::DrawItem>& items, std::string_view name, PartSource source, float x,
-                      float y) const;
-    // A part with the given alpha and blend.
-    bool draw_part_faded(std::vector<render::DrawItem>& items, std::string_view name, float x, float y, float width,
-                         float height, PartSource source, float alpha, render::BlendMode blend) const;
-    // The control-help bar of set `set` (0..11), `offset` layout rows below its place.
-    void draw_control_help(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
-                           uint64_t set, float offset);
     // A '^'-separated message centred on the canvas from `top`, `gap` more between lines.
     void draw_dialog_message_text(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
                                   std::string_view text, float top, float gap);
     // ---- confirmation (ui/title/draw_intro_confirm.cpp)
-    void draw_confirm_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    // The quick slot's picture under the quick-load question.
-    void draw_quick_slot_preview(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
     // ---- menu and extras frame (ui/menu/draw_menu.cpp)
-    void draw_menu_background(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    // Returns the list length from which the page's own items start.
-    size_t draw_extras_frame(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
-                             std::optional<std::string_view> title_part);
-    void draw_extras_tabs(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
-                          size_t visible_rows, size_t row_count, bool focused, uint64_t focus_index,
-                          uint64_t current_tab, size_t start);
     // ---- the list screens' scroll bar (ui/core/draw_scroll_bar.cpp)
-    // The list screens' scroll bar, its slider `fraction` of `travel` pixels down from
-    // the top (the fraction clamped to 0..1; not a number reads as 0).
-    void draw_list_scroll_bar(std::vector<render::DrawItem>& items, float fraction, float travel) const;
     // ---- hover hints (ui/core/hover_hint.cpp)
-    // The hint of the item under the pointer, if it has one.
-    HoverHint hover_hint() const;
-    // The hover record follows the hint once a frame (`tf`: title frames).
-    void step_hover_record(const game::Game& game, float tf);
     // ---- control-help bar and the lists' per-frame steps (ui/core/help_bar.cpp, ui/core/list_frame.cpp)
     // The control-help set the screen shows; none when it has no bar.
     std::optional<uint64_t> help_set_for_screen(const game::Game& game, const Screen& shown) const;
-    // List easing, scroll-into-view, the control-help bar and the hover record, once a frame.
-    void step_list_frame(game::Game& game, float dt_ms);
 
     // ---- title screen's menu list (ui/ui_items.cpp)
     // The title menu into `out` (emptied first), so the drawing allocates nothing.
@@ -414,21 +357,12 @@ public:
     // The system message `index` of the current language; empty past the list.
     std::string_view system_message(const game::Game& game, uint64_t index);
     // ---- menu background and tabs: the parts of their drawing (ui/menu/draw_menu.cpp)
-    // The sparkles of the menu background: each quad a "kirakira" source rectangle drawn
-    // over its destination at its alpha.
-    void draw_menu_sparkles(std::vector<render::DrawItem>& items, std::span<const fx::ParticleQuad> quads) const;
-    // The tab the extras tab column shows focused: the focused row's tab, else `current_tab`.
-    uint64_t focused_extras_tab(const game::Game& game, size_t row_count, bool focused, uint64_t focus_index,
-                                uint64_t current_tab);
     // ---- lists: scrolling, focus and the help bar (ui/core/ui_step.cpp, ui/core/list_frame.cpp,
     // ui/save_load/slot_focus.cpp)
     // The flowchart's scroll target follows a fling.
     void flowchart_follow_scroll(game::Game& game);
 
     // ---- the hover hint's panel (ui/core/hover_hint.cpp)
-    // The panel of the current hint, when the hover record has settled on it, the screen
-    // has faded in, input is taken and no notice shows; drawn above the screen.
-    void draw_hover_hint(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
 
     // ======== screen stack
     Screen screen = Screen::Title{};

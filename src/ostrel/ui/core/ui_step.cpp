@@ -110,8 +110,9 @@ static void second_title_wheel(Ui& ui, game::Game& game) {
     const int64_t units = trunc_sat<int64_t>(whole);
     ui.touch.scroll_accum -= whole;
     if (units == 0) return;
-    if (ui.screen.is<Screen::Game>() && ui.toast_state == Ui::kToastOff && ui.delayed_action.action == DelayedAction::kNone &&
-        ui.mode_panel_state == 0 && !game::teatime_open(game) && game::choice_open(game))
+    if (ui.screen.is<Screen::Game>() && ui.toast_state == Ui::kToastOff &&
+        ui.delayed_action.action == DelayedAction::kNone && ui.mode_panel_state == 0 && !game::teatime_open(game) &&
+        game::choice_open(game))
         game::choice_cursor_step(game, units > 0 ? -1 : 1, false);
 }
 

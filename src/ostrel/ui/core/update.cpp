@@ -17,6 +17,7 @@
 #include "sound/sound_system.hpp"
 #include "ui/core/language_change.hpp"
 #include "ui/core/music_stop.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/core/update_steps.hpp"
 #include "ui/model/orvain_ui.hpp"
@@ -96,7 +97,7 @@ void Ui::update(game::Game& game, render::Renderer& renderer, float dt_ms) {
         update_state.step_clock -= 1.0f;
         ui_step(game);
     }
-    step_list_frame(game, dt_ms);
+    step_list_frame(*this, game, dt_ms);
     step_extras_frame(game, renderer, dt_ms);
 
     step_save_load_completions(game, frames);
@@ -139,7 +140,7 @@ static void game_requests(Ui& ui, game::Game& game, render::Renderer& renderer) 
         uint8_t& phase = choice->phase;
         if (phase == game::kChoiceSaveRequested) {
             phase = game::kChoiceSaveOpen;
-            ui.refresh_slots(game);
+            refresh_slots(ui, game);
             ui.push_screen(Screen::SaveLoad{0, true});
             ui.focus = SavedFocus::at(0);
             return;
@@ -164,7 +165,7 @@ static void game_requests(Ui& ui, game::Game& game, render::Renderer& renderer) 
         break;
     case kPersistRequest:
         tea.outcome = kNoRequest;
-        if (auto written = ui.persist_savedata(game); !written) LOG_WARN(kUpdateLog, "{:#}", written.error());
+        if (auto written = persist_savedata(ui, game); !written) LOG_WARN(kUpdateLog, "{:#}", written.error());
         break;
     default:
         tea.outcome = kNoRequest;
@@ -177,8 +178,8 @@ static void automatic_save(Ui& ui, game::Game& game) {
     // The result is not looked at: the save logs its own failure and the badge shows
     // either way.
     if (game::can_save_now(game) && !game::ended(game)) {
-        ui.save_to_slot(game, game::second_title(game) ? kSecondTitleAutoSlot : kUpdateAutoSlot);
-    } else if (auto written = ui.persist_savedata(game); !written) {
+        save_to_slot(ui, game, game::second_title(game) ? kSecondTitleAutoSlot : kUpdateAutoSlot);
+    } else if (auto written = persist_savedata(ui, game); !written) {
         LOG_WARN(kUpdateLog, "{:#}", written.error());
     }
     ui.save_cooldown = kSaveCooldown;
@@ -205,7 +206,8 @@ static void step_status_badge(Ui& ui, game::Game& game, float frames) {
 // ---------------------------------------------------------------- leaving the game
 
 static void quit_after_fade(Ui& ui, game::Game& game) {
-    if (!ui.update_state.quit_after_fade || ui.status_badge.state != StatusBadge::kHidden || ui.screen_fade > 0.0f) return;
+    if (!ui.update_state.quit_after_fade || ui.status_badge.state != StatusBadge::kHidden || ui.screen_fade > 0.0f)
+        return;
     ui.update_state.quit_after_fade = false;
     ui.leaving = false;
     ui.screen = Screen::Game{};
@@ -247,7 +249,7 @@ static void deferred_loads(Ui& ui, game::Game& game, render::Renderer& renderer)
         if (over_title) {
             ui.update_state.title_load = slot;
             ui.leave_screen();
-        } else if (ui.load_from_slot(game, renderer, slot)) {
+        } else if (load_from_slot(ui, game, renderer, slot)) {
             ui.update_state.loaded = true;
             ui.leave_screen();
         }
@@ -295,7 +297,8 @@ static void backdrop_and_window_flags(Ui& ui, game::Game& game, float frames) {
             backdrop.alpha = 0.0f;
         }
     }
-    game::set_message_layers_hidden(game, backlog || (backdrop.shown != 0 && !game::second_title(game)) || ui.window_hidden);
+    game::set_message_layers_hidden(game,
+                                    backlog || (backdrop.shown != 0 && !game::second_title(game)) || ui.window_hidden);
     game::set_choice_backdrop_hidden(game, ui.window_hidden);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The per-frame update's steps that other files of the core run: the fades and the
 // notice line (ui/core/screen_fades.cpp), the title's own steps (ui/title/intro.cpp),
-// the lists' drags and flings (ui/core/list_drags.cpp) and the second title's chapter
+// the lists' drags, flings and per-frame steps (ui/core/list_drags.cpp,
+// ui/core/list_frame.cpp) and the second title's chapter
 // record (ui/core/update.cpp). `tf`: title frames.
 
 #include <array>
@@ -31,6 +32,9 @@ void step_title_effects(Ui& ui, game::Game& game, float frames, float tf);
 void step_endings_notice(Ui& ui, game::Game& game, float tf);
 
 void step_drags_and_fling(Ui& ui, game::Game& game);
+// List easing, scroll-into-view, the control-help bar and the hover record, once a
+// frame (ui/core/list_frame.cpp).
+void step_list_frame(Ui& ui, game::Game& game, float dt_ms);
 
 // The second title's chapter record of a story part (F026, from 1): chapter, the part
 // within it up to 3, the part beyond 3, the part; (1, 0, 0, 0) outside the 73 parts.

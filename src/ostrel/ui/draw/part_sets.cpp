@@ -1,3 +1,4 @@
+#include "ui/core/draw_parts.hpp"
 #include "ui/draw/part_sets.hpp"
 
 #include "render/types.hpp"

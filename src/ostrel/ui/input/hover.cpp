@@ -87,7 +87,8 @@ void Ui::on_pointer_moved(game::Game& game, float x, float y) {
 static bool hover_list_moving(const Ui& ui) {
     if (ui.screen.is<Screen::Gallery>() || ui.screen.is<Screen::Music>())
         return ui.wheel_accum != 0 || ui.extras_ease.elapsed_ms < ui.extras_ease.duration_ms;
-    if (ui.screen.is<Screen::Flowchart>()) return ui.wheel_accum != 0 || ui.flow_scroll.elapsed_ms < ui.flow_scroll.duration_ms;
+    if (ui.screen.is<Screen::Flowchart>())
+        return ui.wheel_accum != 0 || ui.flow_scroll.elapsed_ms < ui.flow_scroll.duration_ms;
     if (ui.screen.is<Screen::Config>())
         return ui.wheel_accum != 0 || ui.config_screen->config_paging.ease_elapsed_ms < ConfigPaging::kScrollEaseMs;
     return false;
@@ -107,8 +108,8 @@ static void hover_focus(Ui& ui, game::Game& game, bool changed) {
         return;
     }
 
-    const bool menu_page = (ui.screen.is<Screen::SaveLoad>() || ui.screen.is<Screen::Config>()) && !ui.screen_stack.empty() &&
-                           ui.screen_stack.back().is<Screen::Menu>();
+    const bool menu_page = (ui.screen.is<Screen::SaveLoad>() || ui.screen.is<Screen::Config>()) &&
+                           !ui.screen_stack.empty() && ui.screen_stack.back().is<Screen::Menu>();
     if (menu_page) {
         if (const std::optional<size_t> tab = menu_tab_at(ui.pointer[0], ui.pointer[1])) {
             if (!ui.menu_tab_mode) {
@@ -174,7 +175,8 @@ static void hover_extras_item(Ui& ui, const game::Game& game) {
         case UiAction::MusicTrack: ui.extras_screen->music.selected_track = action.value64; break;
         case UiAction::MusicControl: ui.extras_screen->music.selected_control = action.byte; break;
         case UiAction::MusicVolumeDrag:
-            ui.extras_screen->music.slider_return_control = std::max<uint64_t>(ui.extras_screen->music.selected_control, 4);
+            ui.extras_screen->music.slider_return_control =
+                std::max<uint64_t>(ui.extras_screen->music.selected_control, 4);
             break;
         default: break;
     }

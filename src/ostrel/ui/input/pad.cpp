@@ -5,6 +5,7 @@
 #include "game/model/script_var_names.hpp"
 #include "game/model/wait_state.hpp"
 #include "game/screen_face.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/mode/mode_panel.hpp"
 #include "ui/extras/extras_screen.hpp"
@@ -202,7 +203,7 @@ static void idle_game_button(Ui& ui, game::Game& game, render::Renderer& rendere
         return;
     case kPadL3:
     case kPadStart:
-        if (second && game::waiting_for(game, game::WaitKind::Click)) ui.orvain_quick_save(game);
+        if (second && game::waiting_for(game, game::WaitKind::Click)) orvain_quick_save(ui, game);
         return;
     case kPadSelect:
         if (second) ui.orvain_quick_load_dialog(game, renderer);
@@ -222,7 +223,7 @@ static void choice_button(Ui& ui, game::Game& game, render::Renderer& renderer, 
     case kPadButton7: ui.on_cancel(game, renderer); break;
     case kPadL3:
     case kPadStart:
-        if (!repeat && game::second_title(game)) ui.orvain_quick_save(game);
+        if (!repeat && game::second_title(game)) orvain_quick_save(ui, game);
         break;
     default: break;
     }

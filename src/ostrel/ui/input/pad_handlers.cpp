@@ -6,6 +6,7 @@
 #include "base/numeric.hpp"
 #include "game/screen_face.hpp"
 #include "ui/config/config_screen.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/flowchart/flowchart_screen.hpp"
 #include "ui/extras/extras_screen.hpp"
@@ -88,7 +89,7 @@ void Ui::jump_to_end(game::Game& game, render::Renderer& renderer, int32_t direc
             config.config_page_request = to;
             play_sound(game, kPadHandlersSoundAccept);
         }
-        if (auto written = persist_savedata(game); !written) LOG_WARN(kPadHandlersLog, "{:#}", written.error());
+        if (auto written = persist_savedata(*this, game); !written) LOG_WARN(kPadHandlersLog, "{:#}", written.error());
         return;
     }
     navigate(game, renderer, 0, direction, false);

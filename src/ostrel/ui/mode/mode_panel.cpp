@@ -7,6 +7,7 @@
 #include "base/error.hpp"
 #include "base/numeric.hpp"
 #include "game/screen_face.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/mode/mode_panel.hpp"
 #include "ui/mode/mode_panel_geometry.hpp"
@@ -211,13 +212,13 @@ void ModePanel::press_button(Ui& ui, game::Game& game, render::Renderer& rendere
             // The second title's quick save decides and sounds for itself; it starts the
             // cool-down only when it accepted.
             const bool cooling = ui.save_cooldown != 0;
-            ui.orvain_quick_save(game);
+            orvain_quick_save(ui, game);
             if (cooling || ui.save_cooldown == 0) return;
             break;
         }
         if (saving_forbidden(game) || ui.save_cooldown != 0) return refuse(refuse_sound);
         ui.play_sound(game, accept_sound);
-        ui.quick_save(game);
+        quick_save(ui, game);
         break;
     case kLoadButton:
         if (!load_allowed) return refuse(refuse_sound);

@@ -1,3 +1,4 @@
+#include "ui/core/draw_parts.hpp"
 #include "ui/orvain/text_item.hpp"
 
 #include "game/screen_face.hpp"
@@ -37,7 +38,7 @@ void orvain_draw_text_item(Ui& ui, game::Game& game, render::Renderer& renderer,
     text::FontSet* fonts = nullptr;
     float d = 0;
     if (flags & kTextItemBubbleFont) {
-        fonts = ui.ui_font(game);
+        fonts = ui_font(ui, game);
         d = kBubbleBaseline * e * t * kCellSize * hy;
     } else {
         fonts = &game::main_fonts(game);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/screen_face.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/save_load/completion_focus.hpp"
 #include "ui/save_load/save_load_screen.hpp"
@@ -53,7 +54,7 @@ void SaveLoadScreen::step_save_completion(Ui& ui, game::Game& game, float frames
     ui.update_state.cache_release = {};
     // The order kept while the completion showed gives way to the slots as they are now.
     slot_order_cache.reset();
-    ui.refresh_save_slot_list(game);
+    refresh_save_slot_list(ui, game);
     Screen::SaveLoad* page = ui.screen.get_if<Screen::SaveLoad>();
     if (page == nullptr) return;
     const std::vector<uint64_t>& order = save_slot_order(ui, page->save);
@@ -72,7 +73,7 @@ void SaveLoadScreen::step_delete_completion(Ui& ui, game::Game& game, float fram
     if (ui.update_state.delete_frames < kDeleteDoneAt) return;
     ui.delete_completion = false;
     ui.update_state.delete_frames = 0.0f;
-    ui.refresh_slots(game);
+    refresh_slots(ui, game);
     if (Screen::SaveLoad* page = ui.screen.get_if<Screen::SaveLoad>()) {
         const SlotFocus at = delete_completion_focus(save_slot_order(ui, page->save).size(),
                                                      {page->first_row, ui.focus.present ? ui.focus.index : 0});

@@ -7,6 +7,7 @@
 #include "base/log.hpp"
 #include "game/screen_face.hpp"
 #include "movie/player.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/core/update_steps.hpp"
 #include "ui/extras/endings/endings.hpp"
@@ -151,7 +152,7 @@ void step_endings_notice(Ui& ui, game::Game& game, float tf) {
     if (n.state == 0) {
         if (!all_endings_seen(game) || game::var(game, "G069") != 0) return;
         game::set_var(game, "G069", 1);
-        if (auto written = ui.persist_savedata(game); !written) LOG_WARN(kIntroLog, "{:#}", written.error());
+        if (auto written = persist_savedata(ui, game); !written) LOG_WARN(kIntroLog, "{:#}", written.error());
         n = {1, EndingsNotice::kSlidingIn, 0.0f, kNoticeSlide, 0.0f};
         return;
     }

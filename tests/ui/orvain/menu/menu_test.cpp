@@ -15,6 +15,7 @@
 #include "savedata/save_file.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/pad.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/menu/menu.hpp"
@@ -546,7 +547,7 @@ TEST(OrvainMenu, QuitAtTheAutomaticSlotsOwnPositionLeavesWithoutSavingAgain) {
     MenuFixture m;
     Ui& ui = m.ui();
     game::Game& game = m.game();
-    ASSERT_TRUE(ui.save_to_slot(game, kAutoSlot));
+    ASSERT_TRUE(save_to_slot(ui, game, kAutoSlot));
     const auto record = [&] {
         const auto r = ui.save_image.slot_record(int64_t(kAutoSlot));
         return r ? std::vector<uint8_t>(r->begin(), r->end()) : std::vector<uint8_t>{};
@@ -567,7 +568,7 @@ TEST(OrvainMenu, QuitAtTheAutomaticSlotsOwnPositionLeavesWithoutSavingAgain) {
 
     // Moved on by one command, the position is new again.
     MenuFixture moved;
-    ASSERT_TRUE(moved.ui().save_to_slot(moved.game(), kAutoSlot));
+    ASSERT_TRUE(save_to_slot(moved.ui(), moved.game(), kAutoSlot));
     moved.game().snapshot->pc = 1;
     moved.open_to_list();
     moved.ui().orvain->menu_cursor = 3;

@@ -26,6 +26,7 @@
 #include "tests/game/pixel_game.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "text/font_set.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/part_registry.hpp"
@@ -61,7 +62,7 @@ struct SaveDrawFixture {
     // Writes slot n and gives it a decoded position of its own.
     game::GameSnapshot& save_at(int64_t n, int64_t timestamp, uint64_t scene = 1, int32_t f024 = 0) {
         f.put_slot(n, timestamp);
-        ui().refresh_save_slot_list(game());
+        refresh_save_slot_list(ui(), game());
         auto& s = ui().save_slots.at(size_t(n));
         EXPECT_TRUE(s);
         s->scene_index = scene;

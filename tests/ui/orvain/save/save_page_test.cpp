@@ -16,6 +16,7 @@
 #include "savedata/save_file.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/pad.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/dialog/dialog.hpp"
@@ -501,7 +502,7 @@ TEST(OrvainSavePage, ARefusedWriteWarnsShowsTheFailureAndKeepsTheSlotInTheImage)
     EXPECT_EQ(p.s().state, State::Selecting);
     // Once the file can be written, the next write stores the kept slot.
     std::filesystem::remove(*path);
-    ASSERT_TRUE(p.ui().persist_savedata(p.game()));
+    ASSERT_TRUE(persist_savedata(p.ui(), p.game()));
     const auto file = savedata::SaveImage::read_file(*path);
     ASSERT_TRUE(file);
     EXPECT_TRUE(file->slot_used(3));

@@ -1,5 +1,6 @@
 // The configuration page's opening and steps: the fades, the tab changes, the touch
 // values and drags, the keys and the rows.
+#include "ui/core/saving.hpp"
 #include "ui/orvain/conf/conf.hpp"
 
 #include <algorithm>
@@ -158,7 +159,7 @@ void close(Ui& ui, game::Game& game) {
     c.state = kClosing;
     const auto block = ui.save_image.config_block();
     if (!std::equal(block.begin(), block.end(), c.block_copy.begin(), c.block_copy.end())) {
-        if (auto written = ui.persist_savedata(game); !written) LOG_WARN(kConfLog, "{:#}", written.error());
+        if (auto written = persist_savedata(ui, game); !written) LOG_WARN(kConfLog, "{:#}", written.error());
         c.state = kClosingSaved;
     }
     game::play_system_sound(game, kConfSoundCancel);

@@ -1,4 +1,5 @@
 // The in-game menu's opening, items and steps. Counts are the page loop's steps.
+#include "ui/core/saving.hpp"
 #include "ui/orvain/menu/menu.hpp"
 
 #include <array>
@@ -142,7 +143,7 @@ void clear_buttons(TouchState& touch) {
 }
 
 void persist(Ui& ui, game::Game& game) {
-    if (auto written = ui.persist_savedata(game); !written) LOG_WARN(kMenuLog, "{:#}", written.error());
+    if (auto written = persist_savedata(ui, game); !written) LOG_WARN(kMenuLog, "{:#}", written.error());
 }
 
 // Fades the menu by one step; true once it is fully out.
@@ -191,7 +192,7 @@ void quit(Ui& ui, game::Game& game, render::Renderer& renderer, bool saving_off)
     ui.status_badge = {kSaveIndicatorKind, 0.0f, StatusBadge::kRising};
     // A refused write is logged by the save; the menu still leaves once the indicator has.
     if (game::can_save_now(game))
-        ui.save_to_slot(game, kAutoSlot);
+        save_to_slot(ui, game, kAutoSlot);
     else
         persist(ui, game);
     ui.save_cooldown = kSaveCooldownSteps;

@@ -1,6 +1,7 @@
 // The second title's save and load page: opening, the per-step preamble, the states
 // around its dialogs and pop-ups, and the writes. Counts are the page loop's steps. The
 // selection's input is in save_input.cpp.
+#include "ui/core/saving.hpp"
 #include "ui/orvain/save/save.hpp"
 
 #include <algorithm>
@@ -128,7 +129,7 @@ void step_completion(Ui& ui, game::Game& game, bool lock_running) {
     OrvainPopup::dismiss(ui);
     game::play_system_sound(game, kOrvainSaveSoundDone);
     game::clear_image_cache(game, true, s.target_slot);
-    ui.refresh_save_slot_list(game);
+    refresh_save_slot_list(ui, game);
     publish_info(s);
     s.cancel_lock = kOrvainSaveCancelLock;
     s.state = State::Selecting;
@@ -198,7 +199,7 @@ void step_loading(Ui& ui, game::Game& game, render::Renderer& renderer) {
         s.load_request_slot = s.target_slot;
         s.result = OrvainSave::LoadChosen;
     } else {
-        s.result = ui.load_from_slot(game, renderer, s.target_slot) ? OrvainSave::LoadChosen : OrvainSave::Closed;
+        s.result = load_from_slot(ui, game, renderer, s.target_slot) ? OrvainSave::LoadChosen : OrvainSave::Closed;
     }
     orvain_save_leave(ui);
 }
@@ -214,7 +215,7 @@ void step_fading_in(Ui& ui, game::Game& game) {
     set_group_flags(ui, kObjActive, 0);
     orvain_save_move_highlight(ui, -1, s.page);
     publish_info(s);
-    ui.refresh_save_slot_list(game);
+    refresh_save_slot_list(ui, game);
 }
 
 // True in the step in which the close fade ends.
@@ -279,7 +280,7 @@ bool orvain_save_write_slot(Ui& ui, game::Game& game, uint64_t slot, const game:
     const auto write = [&]() -> Result<void> {
         // The page writes manual slots only, never the quick or automatic ones.
         if (slot >= OrvainSave::kManualSlots) return fail("slot {} is not a manual slot", slot);
-        TRY(ui.write_save_slot(game, slot, snapshot));
+        TRY(write_save_slot(ui, game, slot, snapshot));
         game::store_records(game, ui.save_image);
         return ui.save_image.write_file();
     };
@@ -298,7 +299,7 @@ void OrvainSave::persist(Ui& ui, game::Game& game, OrvainSaveState action_state)
         LOG_WARN(kSaveLog, "writing the save file: {:#}", written.error());
         show_failure(ui, game);
     }
-    ui.refresh_save_slot_list(game);
+    refresh_save_slot_list(ui, game);
 }
 
 void OrvainSave::open(Ui& ui, game::Game& game, render::Renderer& renderer, bool save_mode) {
@@ -327,7 +328,7 @@ void OrvainSave::open(Ui& ui, game::Game& game, render::Renderer& renderer, bool
         if (OrvainUiObject& obj = save_object(ui, n); obj.sprites) obj.scale = kTabScale;
     for (int32_t t = 0; t < int32_t(kPages); ++t) save_object(ui, kOrvainSaveFirstTab + t).sprites = &kTabSprites[size_t(t)];
     s.shown_page = s.page;
-    ui.refresh_save_slot_list(game);
+    refresh_save_slot_list(ui, game);
 }
 
 OrvainSave::Update OrvainSave::update(Ui& ui, game::Game& game, render::Renderer& renderer) {
