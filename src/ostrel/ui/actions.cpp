@@ -14,11 +14,15 @@
 #include "ui/config/config_screen.hpp"
 #include "ui/core/music_stop.hpp"
 #include "ui/core/saving.hpp"
+#include "ui/core/screen_calls.hpp"
+#include "ui/core/screen_items.hpp"
+#include "ui/core/second_title_calls.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/extras/endings/endings.hpp"
 #include "ui/extras/extras_screen.hpp"
 #include "ui/extras/extras_tabs.hpp"
 #include "ui/flowchart/flowchart_screen.hpp"
+#include "ui/input/navigate.hpp"
 #include "ui/model/orvain_unlock.hpp"
 
 namespace ostrel::ui {
@@ -102,15 +106,15 @@ bool prologue_seen(const game::Game& game) {
 
 // Whether the game's newest save lies in the slot list and is used.
 std::optional<uint64_t> continue_slot(const Ui& ui) {
-    const savedata::LatestSlot latest = ui.save_image.latest_slot();
-    if (!latest.used || latest.index < 0 || size_t(latest.index) >= ui.save_slots.size() ||
-        !ui.save_image.slot_used(latest.index))
+    const savedata::LatestSlot latest = ui.save_data.image.latest_slot();
+    if (!latest.used || latest.index < 0 || size_t(latest.index) >= ui.save_data.slots.size() ||
+        !ui.save_data.image.slot_used(latest.index))
         return std::nullopt;
     return uint64_t(latest.index);
 }
 
 bool slot_used(const Ui& ui, uint64_t slot) {
-    return slot < ui.save_slots.size() && ui.save_image.slot_used(uint32_t(slot));
+    return slot < ui.save_data.slots.size() && ui.save_data.image.slot_used(uint32_t(slot));
 }
 
 }  // namespace
@@ -140,7 +144,7 @@ void Ui::reset_embers() {
 static void mark_press_flash(Ui& ui, const game::Game& game, UiAction action) {
     if (game::second_title(game)) return;
     if (ui.screen.is<Screen::Title>() && action.code != UiAction::ExtrasFromTitle) {
-        const auto items = ui.title_menu_items();
+        const auto items = title_menu_items(ui);
         for (size_t i = 0; i < items.size(); ++i)
             if (items[i].action == action) {
                 ui.press_flash = {PressFlash::kTitleMenu, i, Ui::kPressFlashFrames};
@@ -158,7 +162,7 @@ static void mark_press_flash(Ui& ui, const game::Game& game, UiAction action) {
         default: break;
         }
     } else if (ui.screen.is<Screen::Confirm>() && (action.code == UiAction::Yes || action.code == UiAction::No)) {
-        const auto targets = ui.hit_targets(game);
+        const auto targets = hit_targets(ui, game);
         for (size_t i = 0; i < targets.size(); ++i)
             if (targets[i].action == action) {
                 ui.press_flash = {PressFlash::kDialogButtons, i, Ui::kPressFlashFrames};
@@ -200,7 +204,7 @@ void Ui::run_action(game::Game& game, render::Renderer& renderer, UiAction actio
         if (const auto slot = continue_slot(*this)) {
             play_sound(game, kSoundDecide);
             show_toast(game, kNoticeLoading, kForever);
-            pending_continue = *slot;
+            save_data.pending_continue = *slot;
         } else {
             play_sound(game, kSoundRefuse);
             show_toast(game, kNoticeNoContinue, kNoticeFrames);
@@ -300,9 +304,9 @@ static void open_load_screen(Ui& ui, game::Game& game) {
     // The load order lists used manual slots only, newest first: its first position is
     // used whenever the order has one.
     ui.focus = {};
-    const uint32_t manual = ui.save_image.layout().manual_slot_count;
-    for (size_t n = 0; n < manual && n < ui.save_slots.size(); ++n)
-        if (ui.save_slots[n]) {
+    const uint32_t manual = ui.save_data.image.layout().manual_slot_count;
+    for (size_t n = 0; n < manual && n < ui.save_data.slots.size(); ++n)
+        if (ui.save_data.slots[n]) {
             ui.focus = SavedFocus::at(0);
             break;
         }
@@ -328,7 +332,7 @@ static void open_flowchart_action(Ui& ui, game::Game& game, render::Renderer& re
     ui.play_sound(game, kSoundDecide);
     ui.extras_origin_tab = extras_row(ui.screen);
     if (ui.screen.is<Screen::Music>()) stop_music_room(ui.extras_screen->music, game);
-    ui.open_flowchart(game, true, std::nullopt);
+    open_flowchart(ui, game, true, std::nullopt);
     (void)renderer;
 }
 
@@ -347,7 +351,7 @@ static void open_extras(Ui& ui, game::Game& game, render::Renderer& renderer) {
     case kFlowchartRow:
         ui.run_action(game, renderer, UiAction::of(UiAction::OpenGallery));
         ui.extras_tab = kFlowchartRow;
-        ui.open_flowchart(game, true, std::nullopt);
+        open_flowchart(ui, game, true, std::nullopt);
         break;
     default: ui.run_action(game, renderer, UiAction::of(UiAction::OpenGallery)); break;
     }
@@ -391,7 +395,7 @@ static void return_after_replay(Ui& ui, game::Game& game, render::Renderer& rend
         ui.extras_screen->focus_remembered_extras_item(ui, game);
     } else if (tab == kFlowchartRow) {
         ui.extras_tab = kFlowchartRow;
-        ui.open_flowchart(game, true, id);
+        open_flowchart(ui, game, true, id);
     }
 }
 
@@ -402,12 +406,12 @@ static void orvain_back_to_archive(Ui& ui, game::Game& game, bool after_replay) 
                   1.0f, 0.0);
     ui.title.movie_started = false;
     ui.title.exit_fade = ui.title.exit_fade_step = 0.0f;
-    ui.orvain_enter_archive(game, after_replay);
+    orvain_enter_archive(ui, game, after_replay);
 }
 
 static void save_load_slot(Ui& ui, game::Game& game, render::Renderer& renderer, uint64_t slot) {
     const Screen::SaveLoad* page = ui.screen.get_if<Screen::SaveLoad>();
-    if (page == nullptr || ui.save_cooldown != 0) return;
+    if (page == nullptr || ui.save_data.cooldown != 0) return;
     if (page->save) {
         if (slot_used(ui, slot))
             ui.open_confirm(game, ConfirmAction{ConfirmAction::OverwriteSlot, slot});
@@ -503,7 +507,7 @@ void Ui::select_flowchart_node(game::Game& game, render::Renderer&) {
 }
 
 void Ui::open_confirm(game::Game& game, ConfirmAction question) {
-    if (system_messages.empty()) system_messages = game::system_message_list(game);
+    if (notice.system_messages.empty()) notice.system_messages = game::system_message_list(game);
     play_sound(game, kSoundOpen);
     push_screen(question);
 }
@@ -519,21 +523,21 @@ void Ui::return_to_title(game::Game& game, bool keep_music) {
 }
 
 void Ui::on_cancel(game::Game& game, render::Renderer& renderer) {
-    if (toast_state != kToastOff) {
-        if (toast_state == kToastNormal) toast_closing = true;
+    if (notice.state != Notice::kOff) {
+        if (notice.state == Notice::kNormal) notice.closing = true;
         return;
     }
     if (closing_dialog.screen && closing_dialog.anim[0] > 0) return;
 
     if (screen.is<Screen::Intro>()) {
-        skip_input(game, renderer);
+        skip_input(*this, game, renderer);
         return;
     }
     if (screen.is<Screen::Title>()) {
         if (game::second_title(game))
-            orvain_title_cancel(game, renderer);
+            orvain_title_cancel(*this, game, renderer);
         else
-            skip_input(game, renderer);
+            skip_input(*this, game, renderer);
         return;
     }
     if (screen.is<Screen::Game>()) {
@@ -541,10 +545,10 @@ void Ui::on_cancel(game::Game& game, render::Renderer& renderer) {
             game::request_movie_skip(game);
         } else if (!game::panel_locked(game)) {
             if (game::second_title(game)) {
-                orvain_open_menu(game);
+                orvain_open_menu(*this, game);
             } else {
-                if (system_messages.empty())
-                    system_messages = game::system_message_list(game);
+                if (notice.system_messages.empty())
+                    notice.system_messages = game::system_message_list(game);
                 game::play_system_sound(game, kSoundOpen);
                 push_screen(Screen::Menu{});
                 embers_rising(*this, kEmbersOpenMenu);
@@ -570,7 +574,7 @@ void Ui::on_cancel(game::Game& game, render::Renderer& renderer) {
         return;
     }
     if (screen.is<Screen::Menu>()) {
-        if (!is_input_blocked()) layout_pointer[1] = kMenuCancelPointerY;
+        if (!is_input_blocked()) pointing.layout[1] = kMenuCancelPointerY;
     } else if (is_input_blocked()) {
         return;
     }

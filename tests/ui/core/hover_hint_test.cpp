@@ -48,7 +48,7 @@ struct HintFixture : UiFixture {
     void step(float tf = 1) { step_hover_record(*ui, *env.game, tf); }
     // The panel's text width in layout units, as it is measured for message n.
     float layout_width(uint64_t n) {
-        return text::text_width(*ui_font(*ui, *env.game), ui->system_messages.at(n), kGlyphSize, 4.0f) / 3.0f;
+        return text::text_width(*ui_font(*ui, *env.game), ui->notice.system_messages.at(n), kGlyphSize, 4.0f) / 3.0f;
     }
     std::vector<render::DrawItem> panel(uint64_t message, std::array<float, 2> anchor, std::array<float, 4> target,
                                         uint32_t placement, float level = 1) {
@@ -228,7 +228,7 @@ TEST(HoverHint, WhichScreensAndItemsOfferAHint) {
 TEST(HoverHint, QuadrantsPlacementsAndClamps) {
     HintFixture f;
     const uint64_t n = 173;
-    f.ui->system_messages = f.env.game->assets->system_message_list(f.env.game->assets->language);
+    f.ui->notice.system_messages = f.env.game->assets->system_message_list(f.env.game->assets->language);
     const float L = f.layout_width(n);
     const float w = std::trunc(L) + 6;
     ASSERT_GT(L, 5.0f);
@@ -303,7 +303,7 @@ TEST(HoverHint, WhatDrawsNothing) {
     EXPECT_TRUE(f.panel(0, at, target, 0, 0.0f).empty()) << "level 0";
     EXPECT_TRUE(f.panel(0, at, target, 0, kNaN).empty()) << "level NaN";
     EXPECT_TRUE(f.panel(1499, at, target, 0).empty()) << "past the messages";
-    f.ui->system_messages[5].clear();
+    f.ui->notice.system_messages[5].clear();
     EXPECT_TRUE(f.panel(5, at, target, 0).empty()) << "an empty message";
 
     // Without the panel's part the text is drawn alone.
@@ -335,9 +335,9 @@ TEST(HoverHint, ANoticeABlockedInputOrAFadedScreenHideThePanelAndKeepTheRecord) 
     ui.screen_fade = 0.5f;
     EXPECT_FLOAT_EQ(drawn()[0].color[3], 0.35f) << "the record's fade times the screen's";
 
-    ui.toast_state = Ui::kToastNormal;
+    ui.notice.state = Notice::kNormal;
     EXPECT_TRUE(drawn().empty()) << "a notice";
-    ui.toast_state = Ui::kToastOff;
+    ui.notice.state = Notice::kOff;
     ui.leaving = true;
     EXPECT_TRUE(drawn().empty()) << "blocked input";
     ui.leaving = false;

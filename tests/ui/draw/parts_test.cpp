@@ -82,7 +82,7 @@ TEST(UiPartSets, TheScreensLoadTheStandardSetsAndTheGalleryTwiceGivesOneEntryPer
     EXPECT_FALSE(ui.part_table.contains(kGalleryMarkerPart));
 
     const size_t before = ui.part_table.size();
-    PartSetTable with_gallery = Ui::load_part_sets(*f.env.game, *f.env.renderer, true);
+    PartSetTable with_gallery = load_part_sets(*f.env.game, *f.env.renderer, true);
     // The gallery set adds two names; its "conf_00" replaces the configuration's.
     EXPECT_EQ(with_gallery.size(), before + 2);
     auto gallery = f.env.game->assets->load_part_set(*f.env.renderer, f.env.game->assets->localized_name("GALLERY_PARTS"));
@@ -94,7 +94,7 @@ TEST(UiPartSets, TheScreensLoadTheStandardSetsAndTheGalleryTwiceGivesOneEntryPer
 TEST(UiPartSets, AMissingSetIsLoggedByItsLocalisedNameAndItsPartsDrawNothing) {
     log::ScopedCapture capture(log::Level::Warn);
     game::test::GameFixture env(0, /*disp=*/false);
-    PartSetTable table = Ui::load_part_sets(*env.game, *env.renderer, false);
+    PartSetTable table = load_part_sets(*env.game, *env.renderer, false);
     const auto w = warnings(capture);
     ASSERT_EQ(w.size(), 1u);
     EXPECT_TRUE(w[0].starts_with("ui textures DISP_PARTS_JA: ")) << w[0];
@@ -135,7 +135,7 @@ TEST(UiFonts, ArchiveFontsAreNamedByTheLanguageCode) {
         game::test::GameFixture env(c.variant);
         env.game->assets->language = c.language;
         log::ScopedCapture capture(log::Level::Warn);
-        EXPECT_FALSE(Ui::load_archive_font(*env.game, "2"));
+        EXPECT_FALSE(load_archive_font(*env.game, "2"));
         EXPECT_EQ(warnings(capture), std::vector<std::string>{c.warning}) << c.language;
     }
 }

@@ -54,7 +54,7 @@ struct Draw {
         EXPECT_TRUE(font);
         if (font) ui.ui_font_set = std::move(*font);
         ui.ui_font_tried = true;
-        ui.system_messages = {"Festival night", "The lanterns are lit along the river."};
+        ui.notice.system_messages = {"Festival night", "The lanterns are lit along the river."};
     }
     std::string name_of(const DrawItem& item) const {
         const auto it = names.find(item.texture.get());

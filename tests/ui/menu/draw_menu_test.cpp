@@ -18,6 +18,7 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/draw_parts.hpp"
 #include "ui/core/menu_backdrop.hpp"
+#include "ui/core/screen_items.hpp"
 #include "ui/menu/menu_screen.hpp"
 
 namespace ostrel::ui {
@@ -263,8 +264,8 @@ TEST_F(MenuFrameDraw, TheSubtitleEndsAtTheRightEdgeWhenItsMessageHasText) {
     ASSERT_TRUE(font);
     ui.ui_font_set = std::move(*font);
     ui.ui_font_tried = true;
-    ui.system_messages.assign(400, "");
-    ui.system_messages[397] = "Into the night";
+    ui.notice.system_messages.assign(400, "");
+    ui.notice.system_messages[397] = "Into the night";
     const auto text_items = [&](const std::vector<DrawItem>& items) {
         std::vector<DrawItem> out;
         for (const DrawItem& item : items)
@@ -453,7 +454,7 @@ TEST_F(MenuFrameDraw, TheTabLightBreathesAndTheLineGrowsOverTwelveFrames) {
 
 TEST_F(MenuFrameDraw, TabsShowTheCurrentAndFocusedTabAndFadeThePageThenTheColumn) {
     ui.screen = Screen::Gallery{};
-    std::vector<HitTarget> rows = ui.hit_targets(game);
+    std::vector<HitTarget> rows = hit_targets(ui, game);
     const auto movies = std::find_if(rows.begin(), rows.end(),
                                      [](const HitTarget& t) { return t.action.code == UiAction::OpenMovies; });
     ASSERT_NE(movies, rows.end());

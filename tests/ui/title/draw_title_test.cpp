@@ -305,7 +305,7 @@ TEST_F(TitleDraw, TheNoticeBoxAndItsLine) {
     notice.state = 1;
     notice.offset = 10;
     notice.alpha = 0.5f;
-    ui().system_messages.assign(239, "x");
+    ui().notice.system_messages.assign(239, "x");
     draw();
     auto boxes = of("white");
     ASSERT_EQ(boxes.size(), 2u);
@@ -315,7 +315,7 @@ TEST_F(TitleDraw, TheNoticeBoxAndItsLine) {
     EXPECT_EQ(boxes[1]->color, (render::Color{0, 0, 0, 0.75294f * 0.5f}));
     EXPECT_TRUE(of("glyph").empty()) << "239 lines: no notice line";
 
-    ui().system_messages.push_back("All endings");
+    ui().notice.system_messages.push_back("All endings");
     auto font = text::FontSet::from_font_file(testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     ASSERT_TRUE(font);
     ui().ui_font_set = std::move(*font);

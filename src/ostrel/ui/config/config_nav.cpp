@@ -160,7 +160,7 @@ void ConfigScreen::config_navigate(Ui& ui, game::Game& game, int32_t dx, int32_t
         const std::vector<size_t>& line = grid[spot->line];
         const size_t j = spot->column;
         const ConfigControl& control = controls[line[j]];
-        if (dx != 0 && ui.confirm_held && control.kind == ConfigNavKind::SliderBar) {
+        if (dx != 0 && ui.input.confirm_held && control.kind == ConfigNavKind::SliderBar) {
             // Holding confirm turns the keys into steps of the slider.
             apply_config_control(ui, game, 300 + control.index, dx);
             if (auto written = persist_savedata(ui, game); !written)

@@ -142,7 +142,7 @@ void draw_sample_line(text::FontSet& font, render::Renderer& renderer, std::vect
 
 void ConfigScreen::draw_config_screen(Ui& ui, game::Game& game, render::Renderer& renderer,
                                       std::vector<render::DrawItem>& items) {
-    ui.draw_menu_or_screen_below(game, renderer, items, 2);
+    draw_menu_or_screen_below(ui, game, renderer, items, 2);
     // The screen fades in over what lies under it, as the save and load screen does.
     const size_t start = items.size();
     draw_part(ui, items, "config_innerbg", 360, 0, 1560, 1080);
@@ -160,15 +160,15 @@ void ConfigScreen::draw_config_screen(Ui& ui, game::Game& game, render::Renderer
     } else if (page == 1) {
         draw_part(ui, items, "sound_bg", kPageX, kPageTop - c, kPageW, 328);
         draw_part(ui, items, "voice_bg", kVoiceX, kVoiceHeaderTop - c, kPageW, kVoiceHeaderH,
-                     {true, 0, 0, kPageW, kVoiceHeaderH});
+                  {true, 0, 0, kPageW, kVoiceHeaderH});
         float n = 0;
         for (const ConfigListEntry& row : voice_list) {
             OSTREL_CHECK(row.first < kVoiceCells && row.second < kVoiceCells, "voice row face {} name {}", row.first,
                          row.second);
             draw_part(ui, items, "voice_bg", kVoiceX, layout_to_canvas(kVoiceRowTop + kVoiceRowStep * n) - c, kPageW,
-                         kVoiceRowH, {true, 0, kVoiceRowSourceY, kPageW, kVoiceRowH});
+                      kVoiceRowH, {true, 0, kVoiceRowSourceY, kPageW, kVoiceRowH});
             draw_part(ui, items, "conf_faceicon", kFaceX, layout_to_canvas(kFaceTop + kVoiceRowStep * n) - c, 304, 80,
-                         {true, 32, 32 + 96 * float(row.first), 304, 80});
+                      {true, 32, 32 + 96 * float(row.first), 304, 80});
             const uint32_t i = row.second;
             std::array<float, 4> cell{};  // x, y, w, h
             if (i <= 6) cell = {32, 32 + 64 * float(i), 136, 48};
@@ -184,11 +184,11 @@ void ConfigScreen::draw_config_screen(Ui& ui, game::Game& game, render::Renderer
                 else if (i == 17) cell = {248, 544, 200, 48};
             }
             draw_part_at(ui, items, "conf_name", {true, cell[0], cell[1], cell[2], cell[3]}, kFaceX,
-                            layout_to_canvas(kNameTop + kVoiceRowStep * n) - c);
+                         layout_to_canvas(kNameTop + kVoiceRowStep * n) - c);
             n += 1;
         }
         draw_part(ui, items, "voice_bg", kVoiceX, layout_to_canvas(kVoiceRowTop + kVoiceRowStep * n) - c, kPageW,
-                     kVoiceCapH, {true, 0, kVoiceCapSourceY, kPageW, kVoiceCapH});
+                  kVoiceCapH, {true, 0, kVoiceCapSourceY, kPageW, kVoiceCapH});
     } else {
         draw_part(ui, items, "conf_manual0_ja", kManualX, kManualTop - c, kManualW, kManualH);
     }
@@ -231,7 +231,7 @@ void ConfigScreen::draw_config_screen(Ui& ui, game::Game& game, render::Renderer
             case Kind::LeftArrow:
             case Kind::RightArrow:
                 draw_part(ui, items, "conf_stxt01", ctl.x, ctl.y, 80, 40,
-                             {true, ctl.kind == Kind::LeftArrow ? 0.0f : 88.0f, lit ? 49.0f : 0.0f, 80, 40});
+                          {true, ctl.kind == Kind::LeftArrow ? 0.0f : 88.0f, lit ? 49.0f : 0.0f, 80, 40});
                 break;
             case Kind::SliderBar: {
                 const ConfigValueRange range = config_value_range(page != 0, game, ctl.index);
@@ -282,7 +282,7 @@ void ConfigScreen::draw_config_screen(Ui& ui, game::Game& game, render::Renderer
     if (page == 0 && game::main_fonts(game).font_count() != 0) {
         const float size = kSampleSize * (english ? kDrawConfigEnglishScale : 1.0f) * text_scale();
         for (size_t i = 0; i < kSampleMessages.size(); ++i)
-            draw_sample_line(game::main_fonts(game), renderer, items, ui.system_message(game, kSampleMessages[i]),
+            draw_sample_line(game::main_fonts(game), renderer, items, system_message(ui, game, kSampleMessages[i]),
                              text_speed_preview.lines[i], size, layout_to_canvas(kSampleRows[i]) - c, english);
     }
 

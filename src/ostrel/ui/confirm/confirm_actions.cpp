@@ -54,7 +54,7 @@ void Ui::run_confirm_action(game::Game& game, render::Renderer& renderer, Confir
     case ConfirmAction::OverwriteSlot: save_into_slot(*this, game, question.value); break;
     case ConfirmAction::LoadSlot:
         show_toast(game, kConfirmActionsNoticeLoading, kConfirmActionsForever);
-        pending_load = question.value;
+        save_data.pending_load = question.value;
         break;
     case ConfirmAction::FlowchartJump: {
         if (auto written = persist_savedata(*this, game); !written)
@@ -79,15 +79,15 @@ void Ui::run_confirm_action(game::Game& game, render::Renderer& renderer, Confir
         break;
     case ConfirmAction::QuickLoad: {
         if (screen.is<Screen::Title>() || screen.is<Screen::Game>()) {
-            const uint64_t quick = save_image.layout().quick_slot;
-            if (quick < save_slots.size() && save_image.slot_used(uint32_t(quick)) &&
+            const uint64_t quick = save_data.image.layout().quick_slot;
+            if (quick < save_data.slots.size() && save_data.image.slot_used(uint32_t(quick)) &&
                 load_from_slot(*this, game, renderer, quick))
                 enter_game_screen();
         }
         mode_panel_state = kPanelClosing;
         panel_hover.reset();
         panel_cursor.reset();
-        layout_pointer = kConfirmActionsLayoutCentre;
+        pointing.layout = kConfirmActionsLayoutCentre;
         if (game::second_title(game)) game::play_system_sound(game, kSecondTitleQuickLoadSound);
         break;
     }
@@ -123,15 +123,15 @@ void Ui::run_confirm_action(game::Game& game, render::Renderer& renderer, Confir
 }
 
 static void delete_slot(Ui& ui, game::Game& game, uint64_t slot) {
-    if (ui.system_messages.empty()) ui.system_messages = game::system_message_list(game);
+    if (ui.notice.system_messages.empty()) ui.notice.system_messages = game::system_message_list(game);
     ui.show_toast(game, kNoticeDeleting, kConfirmActionsForever);
-    ui.toast_state = Ui::kToastTimed;
-    ui.toast_limit = kConfirmActionsForever;
-    ui.save_cooldown = kDeleteCooldown;
-    const auto cleared = ui.save_image.clear_slot(int64_t(slot));
+    ui.notice.state = Notice::kTimed;
+    ui.notice.limit = kConfirmActionsForever;
+    ui.save_data.cooldown = kDeleteCooldown;
+    const auto cleared = ui.save_data.image.clear_slot(int64_t(slot));
     OSTREL_CHECK(cleared.has_value(), "deleting save {} outside the save file", slot);
-    ui.save_image.update_latest_slot();
-    if (auto written = ui.save_image.write_file(); !written) {
+    ui.save_data.image.update_latest_slot();
+    if (auto written = ui.save_data.image.write_file(); !written) {
         LOG_WARN(kConfirmActionsLog, "deleting save {}: {:#}", slot, written.error());
         ui.show_toast(game, kNoticeWriteFailed, kConfirmActionsNoticeFrames);
         refresh_slots(ui, game);

@@ -73,7 +73,7 @@ Rect label_rect(const std::vector<std::array<uint16_t, 4>>& language_rects, uint
 }  // namespace
 
 void draw_control_help(Ui& ui, game::Game&, render::Renderer& renderer, std::vector<render::DrawItem>& items,
-                           uint64_t set, float offset) {
+                       uint64_t set, float offset) {
     OSTREL_CHECK(set < kSets.size(), "control-help set {}", set);
     const float top = canvas_y(kBandTop + offset);
     append_texture_quad(items, renderer.white(), 0, top, 1920, top + kBandHeight, kBandColour);
@@ -83,7 +83,7 @@ void draw_control_help(Ui& ui, game::Game&, render::Renderer& renderer, std::vec
     for (const HelpPiece piece : kSets[set]) {
         if (piece.label) {
             OSTREL_CHECK(piece.index < kBuiltInLabels.size(), "control-help label {}", piece.index);
-            const Rect r = label_rect(ui.help_label_rects, piece.index);
+            const Rect r = label_rect(ui.draw_cache.help_label_rects, piece.index);
             draw_part_at(ui, items, "help_txt_ja", {true, r.x, r.y, r.w, r.h}, x, label_bottom - r.h);
             x += r.w + kLabelAdvance;
         } else {

@@ -23,7 +23,7 @@ void set_alpha_and_blend(std::vector<render::DrawItem>& items, size_t start, flo
 }
 
 bool draw_part_at(const Ui& ui, std::vector<render::DrawItem>& items, std::string_view name, PartSource source, float x,
-                      float y) {
+                  float y) {
     const auto* texture = ui.part_table.find(name);
     if (texture == nullptr || !*texture) return false;
     const float w = source.enabled ? source.width : float((*texture)->width);

@@ -11,6 +11,7 @@
 #include "game/screen_face.hpp"
 #include "globals/engine_globals.hpp"
 #include "linebreak/text_globals.hpp"
+#include "ui/core/screen_calls.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_items.hpp"
 #include "ui/model/config_state.hpp"
@@ -92,8 +93,8 @@ HoverHint hover_hint(const Ui& ui) {
             if (ui.focus.index >= ConfigControl::kHeaderControls) return {};
             return config_hint(config_header_control(ui.focus.index));
         }
-        if (ui.config_page() >= ConfigPaging::kPages) return {};
-        return config_hint(config_header_control(ui.config_page()));
+        if (config_page(ui) >= ConfigPaging::kPages) return {};
+        return config_hint(config_header_control(config_page(ui)));
     }
     return {};
 }
@@ -115,7 +116,7 @@ void draw_hover_hint(Ui& ui, game::Game& game, render::Renderer& renderer, std::
     if (!h.present || !ui.hover_record.set) return;
     if (ui.hover_record.message != h.message || ui.hover_record.anchor != rounded(h.anchor)) return;
     const float alpha = ui.hover_record.fade * ui.screen_fade;
-    if (!(alpha > 0.0f) || ui.is_input_blocked() || ui.toast_state != Ui::kToastOff) return;
+    if (!(alpha > 0.0f) || ui.is_input_blocked() || ui.notice.state != Notice::kOff) return;
     draw_mode_help_panel(ui, game, renderer, items, h.message, h.anchor, alpha, h.target, h.placement);
 }
 
@@ -123,9 +124,9 @@ void draw_mode_help_panel(Ui& ui, game::Game& game, render::Renderer& renderer, 
                           uint64_t message, std::array<float, 2> anchor, float level, std::array<float, 4> target,
                           uint32_t placement) {
     if (!(level > 0.0f)) return;
-    if (ui.system_messages.empty()) ui.system_messages = game::system_message_list(game);
-    if (message >= ui.system_messages.size() || ui.system_messages[message].empty()) return;
-    const std::string& text = ui.system_messages[message];
+    if (ui.notice.system_messages.empty()) ui.notice.system_messages = game::system_message_list(game);
+    if (message >= ui.notice.system_messages.size() || ui.notice.system_messages[message].empty()) return;
+    const std::string& text = ui.notice.system_messages[message];
     text::FontSet* font = ui_font(ui, game);
     if (font == nullptr) return;
 
@@ -172,7 +173,7 @@ void draw_mode_help_panel(Ui& ui, game::Game& game, render::Renderer& renderer, 
         const float width = 3.0f * W * (w + 40.0f) / 640.0f;
         const float height = Hp * f * 1080.0f / 448.0f;
         draw_part_faded(ui, items, "mode_help", x0, y0, width, height, {}, kPanelAlpha * level,
-                           render::BlendMode::Alpha);
+                        render::BlendMode::Alpha);
     }
 
     const bool english = game::english_text(game);
@@ -185,9 +186,9 @@ void draw_mode_help_panel(Ui& ui, game::Game& game, render::Renderer& renderer, 
         {-kOutlineOffset, 0}, {kOutlineOffset, 0}, {0, -kOutlineOffset}, {0, kOutlineOffset}};
     for (const auto& [dx, dy] : offsets)
         text::draw_text(*font, renderer, items, text, kGlyphSize, kOutlineGap, x + dx, y + dy, outline, false, 0,
-                        english, ui.text_scratch);
+                        english, ui.draw_cache.text_scratch);
     text::draw_text(*font, renderer, items, text, kGlyphSize, kOutlineGap, x, y, {1, 1, 1, level}, false, 0, english,
-                    ui.text_scratch);
+                    ui.draw_cache.text_scratch);
 }
 
 }  // namespace ostrel::ui

@@ -4,8 +4,10 @@
 #include "base/log.hpp"
 #include "game/model/screen_overlays.hpp"
 #include "game/screen_face.hpp"
+#include "ui/core/draw_parts.hpp"
 #include "ui/core/language_change.hpp"
 #include "ui/core/saving.hpp"
+#include "ui/core/second_title_calls.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -29,14 +31,14 @@ bool switch_language(Ui& ui, game::Game& game, render::Renderer& renderer, uint6
     // cannot be read would otherwise stop every later start.
     game::apply_language_change(game, renderer, language);
     if (game::asset_store(game).language != language) return false;
-    ui.save_image.set_language_setting(uint16_t(language));
+    ui.save_data.image.set_language_setting(uint16_t(language));
     ui.english_layout = game::english_text(game);
     // The gallery's sets stay loaded when they were.
-    ui.part_table = Ui::load_part_sets(game, renderer, ui.part_table.contains(kGalleryMarkerPart));
-    ui.system_messages.clear();
+    ui.part_table = load_part_sets(game, renderer, ui.part_table.contains(kGalleryMarkerPart));
+    ui.notice.system_messages.clear();
     ui.ui_font_set.reset();
     ui.ui_font_tried = false;
-    if (game::second_title(game)) ui.orvain_reload_language(game, renderer);
+    if (game::second_title(game)) orvain_reload_language(ui, game, renderer);
     if (auto written = persist_savedata(ui, game); !written) LOG_WARN(kCoreLanguageChangeLog, "{:#}", written.error());
     return true;
 }
@@ -63,7 +65,7 @@ static void language_step(Ui& ui, game::Game& game, render::Renderer& renderer) 
     case LanguageChange::kRequested: lc.state = LanguageChange::kRunning; return;
     default: break;
     }
-    if (lc.counter == 0 && ui.save_image.language_setting() == lc.target) {
+    if (lc.counter == 0 && ui.save_data.image.language_setting() == lc.target) {
         finish();
         return;
     }

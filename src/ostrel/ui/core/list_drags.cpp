@@ -7,6 +7,7 @@
 #include "game/screen_face.hpp"
 #include "sound/sound_system.hpp"
 #include "ui/core/hit_test.hpp"
+#include "ui/core/screen_calls.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/core/update_steps.hpp"
 
@@ -23,13 +24,14 @@ constexpr float kThumbEaseMs = 200;
 
 void step_drags_and_fling(Ui& ui, game::Game& game) {
     const bool lists = ui.screen.is<Screen::Gallery>() || ui.screen.is<Screen::Music>();
-    if (ui.thumb_drag.active && ui.pointer_down && (lists || ui.screen.is<Screen::Flowchart>())) {
-        const float y = float(trunc_sat<int32_t>(ui.pointer[1] * 448.0f / 1080.0f)) / 447.0f * 1079.0f;
-        const float maximum = lists ? ui.extras_scroll_maximum() : ui.flowchart_max_scroll();
+    if (ui.pointing.thumb_drag.active && ui.input.pointer_down && (lists || ui.screen.is<Screen::Flowchart>())) {
+        const float y = float(trunc_sat<int32_t>(ui.input.pointer[1] * 448.0f / 1080.0f)) / 447.0f * 1079.0f;
+        const float maximum = lists ? extras_scroll_maximum(ui) : flowchart_max_scroll(ui);
         const float scroll =
-            std::clamp(ui.thumb_drag.start_value + (y - ui.thumb_drag.grab) * maximum / kThumbSpan, 0.0f, maximum);
+            std::clamp(ui.pointing.thumb_drag.start_value + (y - ui.pointing.thumb_drag.grab) * maximum / kThumbSpan,
+                       0.0f, maximum);
         if (lists) {
-            ui.start_extras_scroll(scroll, true);
+            start_extras_scroll(ui, scroll, true);
             ui.extras_ease.duration_ms = kThumbEaseMs;
             ui.extras_ease.easing = true;
         } else {
@@ -38,31 +40,31 @@ void step_drags_and_fling(Ui& ui, game::Game& game) {
             ui.flow_scroll.elapsed_ms = 0;
             ui.flow_scroll.duration_ms = kThumbEaseMs;
             ui.flow_manual_scroll = true;
-            ui.flowchart_follow_scroll(game);
+            flowchart_follow_scroll(ui, game);
         }
-    } else if (!ui.pointer_down) {
-        ui.thumb_drag.active = 0;
+    } else if (!ui.input.pointer_down) {
+        ui.pointing.thumb_drag.active = 0;
     }
 
-    if (ui.music_room().slider_drag && ui.pointer_down && ui.screen.is<Screen::Music>()) {
-        const float v = std::clamp(ui.music_room().drag_volume + (ui.pointer[0] - ui.music_room().drag_x) / kVolumeSpan,
-                                   0.0f, 1.0f);
+    if (music_room(ui).slider_drag && ui.input.pointer_down && ui.screen.is<Screen::Music>()) {
+        const float v = std::clamp(
+            music_room(ui).drag_volume + (ui.input.pointer[0] - music_room(ui).drag_x) / kVolumeSpan, 0.0f, 1.0f);
         if (v != ui.music_volume) {
             ui.music_volume = v;
             game::sound_system(game).set_bgm_volume(float(trunc_sat<int32_t>(v * 100.0f)) / 100.0f, 0.1);
         }
-    } else if (!ui.pointer_down) {
-        ui.music_room().slider_drag = false;
+    } else if (!ui.input.pointer_down) {
+        music_room(ui).slider_drag = false;
     }
 
-    const float v = ui.list_drag.velocity;
+    const float v = ui.pointing.list_drag.velocity;
     if (ui.screen.is<Screen::Config>() && std::fabs(v) > kNegligible) {
         // The fling scrolls the page as a drag of its speed would.
-        ui.scroll_config_page(game, v);
+        scroll_config_page(ui, game, v);
     } else if (ui.screen.is<Screen::Flowchart>()) {
-        ui.flowchart_follow_scroll(game);
+        flowchart_follow_scroll(ui, game);
     } else if (lists && std::fabs(v) >= kFlingMinimum) {
-        ui.start_extras_scroll(std::clamp(ui.extras_scroll_value() + v, 0.0f, ui.extras_scroll_maximum()), false);
+        start_extras_scroll(ui, std::clamp(extras_scroll_value(ui) + v, 0.0f, extras_scroll_maximum(ui)), false);
     }
 }
 

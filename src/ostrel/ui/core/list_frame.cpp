@@ -5,7 +5,9 @@
 
 #include "base/numeric.hpp"
 #include "game/screen_face.hpp"
+#include "ui/core/draw_parts.hpp"
 #include "ui/core/hover_hint.hpp"
+#include "ui/core/screen_calls.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/core/update_steps.hpp"
 #include "ui/model/config_state.hpp"
@@ -34,16 +36,16 @@ void advance_ease(float& value, float start, float target, float& elapsed, float
 
 void step_list_frame(Ui& ui, game::Game& game, float dt_ms) {
     if (ui.screen.is<Screen::Gallery>() || ui.screen.is<Screen::Music>())
-        advance_ease(ui.extras_scroll_value(), ui.extras_ease.start, ui.extras_ease.target, ui.extras_ease.elapsed_ms,
+        advance_ease(extras_scroll_value(ui), ui.extras_ease.start, ui.extras_ease.target, ui.extras_ease.elapsed_ms,
                      ui.extras_ease.duration_ms, dt_ms);
     if (ui.extras_ease.easing && !ui.extras_tab_mode && ui.screen.is_extras()) keep_focus_in_view(ui, game);
     advance_ease(ui.flow_scroll.current, ui.flow_scroll.start, ui.flow_scroll.target, ui.flow_scroll.elapsed_ms,
                  ui.flow_scroll.duration_ms, dt_ms);
-    ConfigPaging& paging = ui.config_paging();
+    ConfigPaging& paging = config_paging(ui);
     advance_ease(paging.shown_scroll, paging.ease_start, paging.scroll[paging.page], paging.ease_elapsed_ms,
                  ConfigPaging::kScrollEaseMs, dt_ms);
-    if (ui.extras_ease.elapsed_ms >= ui.extras_ease.duration_ms && !ui.list_drag.active &&
-        std::fabs(ui.wheel_accum) < 3.0f)
+    if (ui.extras_ease.elapsed_ms >= ui.extras_ease.duration_ms && !ui.pointing.list_drag.active &&
+        std::fabs(ui.pointing.wheel_accum) < 3.0f)
         ui.extras_ease.easing = false;
     step_help_bar(ui, game, dt_ms / 1000.0f);
     step_hover_record(ui, game, title_frames(ui, game, dt_ms * 0.06f));
@@ -54,11 +56,11 @@ void step_list_frame(Ui& ui, game::Game& game, float dt_ms) {
 static void keep_focus_in_view(Ui& ui, game::Game& game) {
     const std::optional<UiAction> focused =
         ui.focus.present ? std::optional(ui.hit_target_action(game, ui.focus.index)) : std::nullopt;
-    const float scroll = ui.extras_scroll_value();
+    const float scroll = extras_scroll_value(ui);
     std::optional<UiAction> next;
     if (ui.screen.is<Screen::Gallery>()) {
         if (!focused || focused->code != UiAction::CgItem) return;
-        const std::span<const uint64_t> items = ui.gallery_index_list();
+        const std::span<const uint64_t> items = gallery_index_list(ui);
         const auto at = std::find(items.begin(), items.end(), focused->value64);
         if (at == items.end()) return;
         const size_t position = size_t(at - items.begin());
@@ -70,7 +72,7 @@ static void keep_focus_in_view(Ui& ui, game::Game& game) {
         next = UiAction::with_u64(UiAction::CgItem, items[moved]);
     } else if (ui.screen.is<Screen::Music>()) {
         if (focused && focused->code != UiAction::MusicTrack) return;
-        uint64_t track = focused ? focused->value64 : ui.music_room().selected_track;
+        uint64_t track = focused ? focused->value64 : music_room(ui).selected_track;
         float y = float(track) * kMusicRowHeight + kMusicFirstRow - scroll;
         while (y < kMusicBandTop && track < kListFrameLastTrack) ++track, y += kMusicRowHeight;
         while (y >= kMusicBandBottom && track > 0) --track, y -= kMusicRowHeight;
@@ -83,9 +85,9 @@ static void keep_focus_in_view(Ui& ui, game::Game& game) {
 
 static void step_help_bar(Ui& ui, game::Game& game, float seconds) {
     HelpBar& bar = ui.help_bar;
-    std::optional<uint64_t> set = ui.help_set_for_screen(game, ui.screen);
+    std::optional<uint64_t> set = help_set_for_screen(ui, game, ui.screen);
     // The viewer opened from the gallery keeps the gallery's bar until it closes.
-    if (ui.screen.is<Screen::CgView>() && ui.gallery_state().view_state != GalleryState::kClosing &&
+    if (ui.screen.is<Screen::CgView>() && gallery_state(ui).view_state != GalleryState::kClosing &&
         !ui.screen_stack.empty() && ui.screen_stack.back().is<Screen::Gallery>())
         set = bar.state == HelpBar::kHidden ? set : std::optional(bar.current);
     const bool extras_below = std::ranges::any_of(ui.screen_stack, [](const Screen& s) { return s.is_extras(); });

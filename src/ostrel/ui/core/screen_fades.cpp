@@ -9,6 +9,8 @@
 #include "movie/player.hpp"
 #include "ui/core/music_stop.hpp"
 #include "ui/core/saving.hpp"
+#include "ui/core/screen_calls.hpp"
+#include "ui/core/second_title_calls.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/core/update_steps.hpp"
 
@@ -66,7 +68,7 @@ void settle_embers(EmberField& embers) {
 }  // namespace
 
 bool Ui::flowchart_available(const game::Game& game, bool first_list) const {
-    const auto bits = flow_input_bits(game);
+    const auto bits = flow_input_bits(*this, game);
     if (first_list) return bits[kFirstChartList].size() >= 2 && bits[kFirstChartList][1] != 0;
     const int32_t scene = game::var(game, "F110");
     const bool blocked = scene >= kChartBlockedFirst && scene <= kChartBlockedLast;
@@ -137,9 +139,9 @@ static void leave_faded_screen(Ui& ui, game::Game& game, render::Renderer& rende
             ui.play_sound(game, kScreenFadesSoundRefuse);
         ui.pop_screen();
     } else if (old.is_extras()) {
-        if (ui.music_room().playing) {
-            ui.music_room().playing.reset();
-            ui.music_room().paused = false;
+        if (music_room(ui).playing) {
+            music_room(ui).playing.reset();
+            music_room(ui).paused = false;
             stop_music_scaled(game, kExtrasMusicDivisor, kExtrasSilentFade);
         }
         ui.pop_screen();
@@ -149,7 +151,7 @@ static void leave_faded_screen(Ui& ui, game::Game& game, render::Renderer& rende
         if (chart != nullptr && chart->replay) {
             if (ui.screen.is<Screen::Gallery>() || ui.screen.is<Screen::Movies>() || ui.screen.is<Screen::Endings>())
                 game::play_title_bgm(game);
-            if (ui.screen.is<Screen::Gallery>()) ui.gallery_after_replay();
+            if (ui.screen.is<Screen::Gallery>()) gallery_after_replay(ui);
             // The extras screen is current from this frame on: its shown time starts at 0.
             if (ui.screen.is_extras()) ui.extras_clocks.cursor_moved = 0;
         }
@@ -171,7 +173,7 @@ static void leave_faded_screen(Ui& ui, game::Game& game, render::Renderer& rende
         settle_embers(ui.embers);
         if (const auto slot = std::exchange(ui.update_state.title_load, std::nullopt)) {
             if (game::second_title(game)) {
-                ui.orvain_title_begin_exit(game, int64_t(*slot));
+                orvain_title_begin_exit(ui, game, int64_t(*slot));
                 return;
             }
             stop_music_scaled(game, kMusicFadeDivisor, kSilentMusicFade);
@@ -214,7 +216,7 @@ void step_pending_change(Ui& ui, game::Game& game, float seconds) {
         ui.pending_change.reset();
         if (ui.screen.is<Screen::Music>()) game::play_title_bgm(game);
         ui.screen = std::move(next);
-        ui.reset_extras_screen(game);
+        reset_extras_screen(ui, game);
         return;
     }
     const Screen::Flowchart* chart = ui.screen.get_if<Screen::Flowchart>();
@@ -226,7 +228,7 @@ void step_pending_change(Ui& ui, game::Game& game, float seconds) {
 
 void step_menu_flowchart(Ui& ui, game::Game& game, float tf) {
     if (!ui.menu_flowchart_request) {
-        if (ui.screen.is<Screen::Menu>() && (ui.toast_state == Ui::kToastOff || ui.menu_page_alpha >= 1.0f))
+        if (ui.screen.is<Screen::Menu>() && (ui.notice.state == Notice::kOff || ui.menu_page_alpha >= 1.0f))
             ui.menu_page_alpha = std::min(ui.menu_page_alpha + tf / kMenuPanelFrames, 1.0f);
         return;
     }
@@ -234,7 +236,7 @@ void step_menu_flowchart(Ui& ui, game::Game& game, float tf) {
     if (ui.menu_page_alpha > 0.0f) return;
     ui.menu_flowchart_request = false;
     if (ui.flowchart_available(game, false))
-        ui.open_flowchart(game, false, std::nullopt);
+        open_flowchart(ui, game, false, std::nullopt);
     else
         ui.show_toast(game, kScreenFadesNoticeNoFlowchart, kScreenFadesNoticeFrames);
 }
@@ -267,20 +269,20 @@ void step_closing_dialog(Ui& ui, game::Game& game, render::Renderer& renderer, f
 
 void step_notice(Ui& ui, float frames) {
     ui.update_state.confirm_alpha = std::min(ui.update_state.confirm_alpha + kNoticeRate * frames, 1.0f);
-    if (ui.toast_state == Ui::kToastOff) return;
-    ui.toast_time += frames;
-    if (ui.toast_state == Ui::kToastTimed && ui.toast_time >= ui.toast_limit) ui.toast_closing = true;
-    if (ui.toast_closing) {
-        ui.toast_alpha -= kNoticeRate * frames;
-        if (ui.toast_alpha <= 0.0f) {
-            ui.toast_alpha = 0.0f;
-            ui.toast_state = Ui::kToastOff;
+    if (ui.notice.state == Notice::kOff) return;
+    ui.notice.time += frames;
+    if (ui.notice.state == Notice::kTimed && ui.notice.time >= ui.notice.limit) ui.notice.closing = true;
+    if (ui.notice.closing) {
+        ui.notice.alpha -= kNoticeRate * frames;
+        if (ui.notice.alpha <= 0.0f) {
+            ui.notice.alpha = 0.0f;
+            ui.notice.state = Notice::kOff;
         }
-    } else if (ui.toast_alpha < 1.0f) {
-        ui.toast_alpha = std::min(ui.toast_alpha + kNoticeRate * frames, 1.0f);
+    } else if (ui.notice.alpha < 1.0f) {
+        ui.notice.alpha = std::min(ui.notice.alpha + kNoticeRate * frames, 1.0f);
     } else {
-        ui.toast_duration -= frames;
-        if (ui.toast_duration < 1.0f) ui.toast_closing = true;
+        ui.notice.duration -= frames;
+        if (ui.notice.duration < 1.0f) ui.notice.closing = true;
     }
 }
 

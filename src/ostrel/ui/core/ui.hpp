@@ -4,9 +4,12 @@
 // per running engine, built after the game and owned by the worker thread.
 //
 // Declared here: the stack rules, the first screen, the input that advances the story
-// on the game screen, the language switch, the save file and every screen's entry
-// points. Each screen's update, drawing and input live in the files beside this one;
-// the second title's pages in ui/orvain/, the choice of the first screen in ui/entry/.
+// on the game screen, the actions, the language switch and the records the screens
+// share. Beside it: the update's steps (update_steps.hpp), the calls the core makes on
+// the screens (screen_calls.hpp, second_title_calls.hpp), the shared drawing
+// (draw_parts.hpp) and saving (saving.hpp). Each screen's update, drawing and input
+// live in its own folder; the second title's pages in ui/orvain/, the choice of the
+// first screen in ui/entry/.
 
 #include <array>
 #include <cstdint>
@@ -16,27 +19,24 @@
 #include <string>
 #include <vector>
 
-#include "fx/particles.hpp"
-#include "game/model/snapshot.hpp"
 #include "render/types.hpp"
-#include "savedata/layout.hpp"
 #include "text/font_set.hpp"
-#include "text/ui_text.hpp"
 #include "ui/core/hover_hint.hpp"
+#include "ui/core/notice.hpp"
 #include "ui/core/pad.hpp"
 #include "ui/draw/part_sets.hpp"
 #include "ui/draw/particles.hpp"
 #include "ui/model/action.hpp"
 #include "ui/model/actions_state.hpp"
+#include "ui/model/draw_caches.hpp"
 #include "ui/model/draw_state.hpp"
+#include "ui/model/input_state.hpp"
 #include "ui/model/list_scroll.hpp"
-#include "ui/model/mode_panel_state.hpp"
 #include "ui/model/save_data.hpp"
 #include "ui/model/screen.hpp"
 #include "ui/model/title_state.hpp"
 #include "ui/model/update_state.hpp"
-#include "ui/touch/pointer_records.hpp"
-#include "ui/touch/touch_state.hpp"
+#include "ui/touch/pointer_state.hpp"
 
 namespace ostrel::game {
 class Game;
@@ -48,23 +48,17 @@ struct DrawItem;
 
 namespace ostrel::ui {
 
-struct ConfigPaging;
 class ConfigScreen;
 class ExtrasScreen;
 class FlowchartScreen;
 class MenuScreen;
 class ModePanel;
-struct NavSnapshot;
 struct OrvainUi;
 class SaveLoadScreen;
 class TitleScreen;
 
 class Ui {
 public:
-    // Notice line states.
-    static constexpr uint32_t kToastNormal = 0;
-    static constexpr uint32_t kToastTimed = 1;
-    static constexpr uint32_t kToastOff = 2;
     // The intro state while no intro runs.
     static constexpr uint8_t kNoIntro = 255;
     // The flowchart replay state while a replay runs.
@@ -133,18 +127,10 @@ public:
     // Appends the screens' draw items of this frame (the frame composition's overlay).
     void draw_overlay(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
 
-    // ---- host requests
-    void host_quick_save_request(game::Game& game, render::Renderer& renderer);
-    void host_quick_load_request(game::Game& game, render::Renderer& renderer);
-    // Act as a press of up (down while the mode panel shows) and of cancel on the game
-    // screen while no notice shows.
-    void host_backlog_request(game::Game& game, render::Renderer& renderer);
-    void host_back_request(game::Game& game, render::Renderer& renderer);
-    // False when the game is not at a saveable message point.
-    bool host_save_slot(game::Game& game, render::Renderer& renderer, int64_t slot);
-    bool host_load_slot(game::Game& game, render::Renderer& renderer, int64_t slot);
-
-    // ---- actions (ui/actions.cpp, ui/confirm/confirm_actions.cpp)
+    // ---- actions (ui/actions.cpp, ui/confirm/confirm_actions.cpp, ui/extras/extras_actions.cpp)
+    static constexpr uint32_t kPressFlashFrames = 10;
+    static constexpr uint8_t kReplayRequested = 1;        // `flow_replay_state` of a replay to start
+    static constexpr uint64_t kResetConfigControl = 10;  // the configuration's reset to defaults
     // Runs one action of a button, list item or key of the first title's screens.
     void run_action(game::Game& game, render::Renderer& renderer, UiAction action);
     // The cancel key or gesture.
@@ -156,213 +142,34 @@ public:
     void open_confirm(game::Game& game, ConfirmAction question);
     // Carries out a question the player answered with Yes.
     void run_confirm_action(game::Game& game, render::Renderer& renderer, ConfirmAction question);
-
-    // ---- actions' helpers (ui/actions.cpp)
     // Confirms the flowchart cell under the cursor.
     void select_flowchart_node(game::Game& game, render::Renderer& renderer);
-    // The second title's pages that actions and cancel reach (ui/entry/second_title_calls.cpp).
-    void orvain_open_menu(game::Game& game);
-    void orvain_title_cancel(game::Game& game, render::Renderer& renderer);
-    void orvain_enter_archive(game::Game& game, bool after_replay);
-    // The second title's title leaving for a load of `slot`, and its save page opened.
-    void orvain_title_begin_exit(game::Game& game, int64_t slot);
-    void orvain_open_save_page(game::Game& game, render::Renderer& renderer, bool save_mode);
-    // The second title's title sequence for one frame; whether one of its dialogs or
-    // pop-ups shows.
-    void orvain_title_update(game::Game& game, render::Renderer& renderer, float elapsed_ms);
-    void orvain_draw_title_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    bool orvain_overlay_shown() const;
-    // The second title's dialog over its game screen, while one of its slots is active.
-    void orvain_draw_dialog(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    // The second title's help lines, messages and part sets again under a new language.
-    void orvain_reload_language(game::Game& game, render::Renderer& renderer);
-
-    // ---- pointer presses (ui/input/pointer_press.cpp, ui/core/input_blocked.cpp)
-    // The current screen's press action at `pointer`.
-    void on_tap(game::Game& game, render::Renderer& renderer);
-    // A stroke on the game screen that moved 7 layout units or more (layout points).
-    void on_game_flick(game::Game& game, render::Renderer& renderer, Point2 from, Point2 to);
-    // The CG viewer's neighbouring image: -1 the previous, +1 the next.
-    void cg_view_page(game::Game& game, int32_t direction);
-
-    // ---- hover and wheel (ui/input/hover.cpp, ui/input/wheel.cpp)
-    // The pointer has moved: drags, pans and the press's slop follow it.
-    void track_pointer();
-    // The action of target `index` of the current screen; code 255 out of range.
-    UiAction hit_target_action(const game::Game& game, size_t index) const;
-
-    // ---- pad buttons (ui/input/pad.cpp, ui/input/pad_handlers.cpp)
-    // Left-stick directions (codes 13..17) on the flowchart and the gallery.
-    void on_stick_direction(game::Game& game, render::Renderer& renderer, uint32_t button);
-    // L1 / R1 on list screens: -1 or +1.
-    void jump_to_end(game::Game& game, render::Renderer& renderer, int32_t direction);
-    // Button 6 on the save/load screen: asks to delete the focused slot.
-    void delete_focused_slot(game::Game& game);
-    // The CG viewer's zoom that fits the shown image to the canvas.
-    void cg_fit_zoom(const game::Game& game);
-
-    // ---- pad buttons: the fit zoom's rule (ui/input/pad_handlers.cpp)
-    // The fit zoom of an image of `size` pixels: 1.0 kept between the two axes' scales;
-    // none for an empty (or NaN) size.
-    static std::optional<float> cg_fit_zoom_for(Point2 size);
-
-    // ---- direction and confirm (ui/input/navigate.cpp)
-    // dy, dx: -1 up or left, +1 down or right, 0 none; only the signs count.
-    void navigate(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
-    // The in-game menu's tab column over a menu page.
-    void menu_tab_input(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
-    // What the cursor sound compares: taken before an input, given to focus_change_sound.
-    NavSnapshot nav_snapshot() const;
-    // Plays the cursor sound when the focus moved and nothing else sounded; true when the
-    // screen changed or the input played its own sound.
-    bool focus_change_sound(game::Game& game, const NavSnapshot& snapshot);
-
-    // ---- entry points of the screens, each defined in the file named beside it
-    // How far the flowchart scrolls, 0 without a chart (ui/flowchart/flowchart_screen.cpp).
-    float flowchart_max_scroll() const;
-
-    // ---- the extras screens as the core's frame, lists and fades reach them
-    // (ui/extras/extras_entry_points.cpp): the per-frame steps, the current screen's list
-    // state anew, the gallery shown again after a replay, the CG viewer's shown image size
-    // (0 x 0 while unknown), the gallery's open page, the gallery's or music room's scroll,
-    // and the two screens' records.
-    void step_extras_frame(game::Game& game, render::Renderer& renderer, float dt_ms);
-    void step_movie_play(game::Game& game, render::Renderer& renderer, float dt_ms);
-    void reset_extras_screen(game::Game& game);
-    void gallery_after_replay();
-    Point2 cg_shown_image_size(const game::Game& game) const;
-    std::span<const uint64_t> gallery_index_list() const;
-    float& extras_scroll_value();
-    float extras_scroll_value() const;
-    float extras_scroll_maximum() const;
-    void start_extras_scroll(float target, bool animate);
-    GalleryState& gallery_state();
-    const GalleryState& gallery_state() const;
-    MusicRoom& music_room();
-    const MusicRoom& music_room() const;
-
-    // ---- the configuration as the core reaches it (ui/config/config_entry_points.cpp):
-    // its page, whether a page change or fade-in runs, a page scroll by a drag or wheel,
-    // the sound tests stopped when it is left, its per-frame steps, its paging record, and
-    // the held controls' repeat (run by the UI step).
-    uint64_t config_page() const;
-    bool config_page_changing() const;
-    void scroll_config_page(const game::Game& game, float drag);
-    void stop_config_test_sounds(game::Game& game);
-    void step_config_screen(game::Game& game, float tf);
-    ConfigPaging& config_paging();
-    void step_config_repeat(game::Game& game);
-    // ---- the save and load screen as the core reaches it
-    // (ui/save_load/save_load_entry_points.cpp): paging by a drag or wheel, the focused
-    // tile's preview, and the completions after a save or a delete.
-    void step_save_load_paging(game::Game& game, int32_t drag);
-    void refresh_slot_preview(game::Game& game);
-    void step_save_load_completions(game::Game& game, float frames);
-    // ---- the in-game menu as the core reaches it (ui/menu/menu_entry_points.cpp): the
-    // tab cross-fade started anew on entering, and the tab light's 60 Hz step.
-    void restart_menu_tab_fade();
-    void step_menu_tab_light();
-
-    // ---- more entry points of the screens, each defined in the file named beside it
-    // Whether the flowchart can be opened from the extras (ui/core/screen_fades.cpp).
-    bool flowchart_available(const game::Game& game, bool from_menu) const;
-    // Input of the screens is ignored (ui/core/input_blocked.cpp); the skip key on the intro
-    // and title (ui/input/navigate.cpp).
-    bool is_input_blocked() const;
-    void skip_input(game::Game& game, render::Renderer& renderer);
-    // The flowchart's input bits: five lists of 0 or 1 (ui/flowchart/flowchart_screen.cpp).
-    std::array<std::vector<uint8_t>, 5> flow_input_bits(const game::Game& game) const;
-    // One 60 Hz step of the lists, drags and counters (ui/core/ui_step.cpp).
-    void ui_step(game::Game& game);
-    void step_focus_highlight();
-    // The flowchart screen opened at a node, none: its default node (ui/flowchart/flowchart_screen.cpp).
-    void open_flowchart(game::Game& game, bool replay, std::optional<int32_t> node);
-    void focus_target(const game::Game& game, UiAction target);
-
-    // ---- the actions' steps (ui/actions.cpp, ui/extras/extras_actions.cpp)
-    static constexpr uint32_t kPressFlashFrames = 10;
-    static constexpr uint8_t kReplayRequested = 1;        // `flow_replay_state` of a replay to start
-    static constexpr uint64_t kResetConfigControl = 10;  // the configuration's reset to defaults
     void embers_falling();
     void reset_embers();
     // A part set of the current language merged into `part_table`.
     Result<void> merge_named_part_set(game::Game& game, render::Renderer& renderer, std::string_view set_name);
 
-    // ---- saving and loading (ui/save_load/save_actions.cpp)
-    void orvain_quick_load_dialog(game::Game& game, render::Renderer& renderer);
-
-    // ---- mode panel (ui/mode/mode_panel.cpp)
-    // A press of mode panel button k on the game screen.
-    void press_mode_panel_button(game::Game& game, render::Renderer& renderer, uint64_t button);
-
-    // ---- items of the current screen
-    // The title menu: continue (when the newest save's slot is used), new game, load,
-    // configuration and extras.
-    std::vector<TitleMenuItem> title_menu_items() const;
-    // The current screen's interactive items in the canvas, in focus order.
-    std::vector<HitTarget> hit_targets(const game::Game& game) const;
-    // The same into `out` (emptied first), so a caller that keeps the list allocates nothing.
-    void hit_targets(const game::Game& game, std::vector<HitTarget>& out) const;
+    // ---- the core's own rules (ui/input/hover.cpp, ui/input/navigate.cpp, ui/ui_items.cpp,
+    // ui/core/screen_fades.cpp, ui/core/input_blocked.cpp); the calls the core makes on the
+    // screens are in ui/core/screen_calls.hpp, the shared drawing in ui/core/draw_parts.hpp
+    // The action of target `index` of the current screen; code 255 out of range.
+    UiAction hit_target_action(const game::Game& game, size_t index) const;
+    // dy, dx: -1 up or left, +1 down or right, 0 none; only the signs count.
+    void navigate(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
     // Whether the current screen offers the action; the title's new-game entry (code 0)
     // stands for its default item: continue, else load, else new game.
     bool has_action(const game::Game& game, UiAction action) const;
     // Where the current screen lists the action (resolved as by has_action).
     std::optional<size_t> action_position(const game::Game& game, UiAction action) const;
-
-    // ---- slots
-
-    // ---- parts and fonts
-    // The standard part sets (and the gallery set when asked) of the current language,
-    // merged into a new table; a set that fails to load is logged and left out.
-    static PartSetTable load_part_sets(game::Game& game, render::Renderer& renderer, bool with_gallery);
-    // A font file of the game's archives for the current language ("{code}{name}"); none,
-    // with a warning, when it is missing or does not load.
-    static std::optional<text::FontSet> load_archive_font(const game::Game& game, std::string_view name);
-
-    // ---- settings and the save file
+    // Whether the flowchart can be opened from the extras.
+    bool flowchart_available(const game::Game& game, bool from_menu) const;
+    // Input of the screens is ignored.
+    bool is_input_blocked() const;
+    // The focus on the current screen's item of `target` (ui/extras/extras_lists.cpp).
+    void focus_target(const game::Game& game, UiAction target);
     // Switches the text language: a negative language (bit 15 set) asks for the
     // edition's default, a larger one is clamped. False on a one-language edition.
     bool set_language(game::Game& game, render::Renderer& renderer, int32_t language);
-
-    // ---- drawing frame (ui/draw_frame.cpp; the shared operations in ui/core/draw_parts.cpp)
-    // The current screen, then the layers above every screen.
-    void draw_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    // A '^'-separated message centred on the canvas from `top`, `gap` more between lines.
-    void draw_dialog_message_text(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
-                                  std::string_view text, float top, float gap);
-    // ---- confirmation (ui/title/draw_intro_confirm.cpp)
-    // ---- menu and extras frame (ui/menu/draw_menu.cpp)
-    // ---- the list screens' scroll bar (ui/core/draw_scroll_bar.cpp)
-    // ---- hover hints (ui/core/hover_hint.cpp)
-    // ---- control-help bar and the lists' per-frame steps (ui/core/help_bar.cpp, ui/core/list_frame.cpp)
-    // The control-help set the screen shows; none when it has no bar.
-    std::optional<uint64_t> help_set_for_screen(const game::Game& game, const Screen& shown) const;
-
-    // ---- title screen's menu list (ui/ui_items.cpp)
-    // The title menu into `out` (emptied first), so the drawing allocates nothing.
-    void title_menu_items(std::vector<TitleMenuItem>& out) const;
-    // ---- drawing frame: the screen underneath (ui/draw_frame.cpp)
-    // The screen under the current one (the stack's top) drawn whole as the overlay draws
-    // it, without its fade and its common layers; the stack is left as it was.
-    void draw_screen_below(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    // The flowchart's form: the stack's top drawn as the current screen at full fade with
-    // its common layers, then faded out as the current screen fades in.
-    void draw_screen_below_directly(game::Game& game, render::Renderer& renderer,
-                                    std::vector<render::DrawItem>& items);
-    // Under the save/load and configuration screens: the menu's background and page
-    // (`selected`: 0 save, 1 load, 2 configuration) when a menu lies on the stack, else
-    // the screen below.
-    void draw_menu_or_screen_below(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
-                                   uint64_t selected);
-    // The system message `index` of the current language; empty past the list.
-    std::string_view system_message(const game::Game& game, uint64_t index);
-    // ---- menu background and tabs: the parts of their drawing (ui/menu/draw_menu.cpp)
-    // ---- lists: scrolling, focus and the help bar (ui/core/ui_step.cpp, ui/core/list_frame.cpp,
-    // ui/save_load/slot_focus.cpp)
-    // The flowchart's scroll target follows a fling.
-    void flowchart_follow_scroll(game::Game& game);
-
-    // ---- the hover hint's panel (ui/core/hover_hint.cpp)
 
     // ======== screen stack
     Screen screen = Screen::Title{};
@@ -406,27 +213,9 @@ public:
     std::optional<text::FontSet> ui_font_set;
     bool ui_font_tried = false;  // the font order was tried for this language
 
-    // ======== notice line
-    uint32_t toast_state = kToastOff;
-    float toast_limit = 0;  // frames, timed state
-    uint64_t toast_message = 0;
-    float toast_duration = 0;  // frames at full alpha
-    float toast_alpha = 0;
-    float toast_time = 0;
-    bool toast_closing = false;
-    std::vector<std::string> system_messages;  // loaded on first use
-
-    // ======== save data
-    savedata::SaveImage save_image;
-    SaveSlotList save_slots;
-    std::optional<uint64_t> pending_continue;
-    std::optional<uint64_t> pending_load;
-    uint32_t save_cooldown = 0;  // frames
-    // The last save whose file write failed, with the write's error; a later save that
-    // reaches the file clears it. The host's save commands answer with it.
-    std::optional<Error> last_save_failure;
-    StatusBadge status_badge;
-    SaveCompletion save_completion;
+    // ======== the notice line; the save image, its slots, the pending loads and the badge
+    Notice notice;
+    SaveData save_data;
 
     // ======== mode panel's pointer and pad
     // The mode panel's button under the pointer and the button the pad chose.
@@ -448,15 +237,9 @@ public:
     EmberField embers;
     float music_volume = kMusicRoomVolume;
 
-
     // ======== input, also read and written by the engine frame
-    uint32_t held_buttons = 0;  // bit n while pad button n is held
-    bool confirm_held = false;
-    std::array<float, 2> pointer{};  // canvas pixels
-    bool pointer_down = false;       // a primary press is in progress
-    std::array<int32_t, 2> left_stick{};  // -128..128 each
-    int32_t right_stick_y = 0;            // -128..128
-    uint8_t mode_panel_state = 0;         // 0 hidden
+    InputState input;
+    uint8_t mode_panel_state = 0;  // 0 hidden
     TouchState touch;
     uint8_t flow_replay_state = 0;
     bool window_hidden = false;  // the player hid the message window
@@ -471,25 +254,8 @@ public:
     bool menu_flowchart_request = false;  // the menu fades out, then the flowchart opens
     bool delete_completion = false;       // a deleted slot's completion sequence runs
 
-    // ======== pointer presses, hover and wheel
-    Point2 layout_pointer{};       // layout units; at a press and while down
-    bool pointer_activity = false;  // moved or pressed since the last frame
-    std::optional<Point2> press_point;  // layout units; taken at the release
-    bool press_moved = false;           // 7 layout units or more from `press_point`
-    bool tap_blocked = false;           // the coming release is not a tap
-    float press_frames = 0;             // frames the current press has lasted
-    float cursor_timer = 0;             // 256 while down or dragged, then down to 0
-    TouchHistory game_touch;            // the first title's stroke history
-    std::array<RippleSlot, kRippleSlots> ripples{};
-    ListDrag list_drag;
-    ThumbDrag thumb_drag;
-    float wheel_accum = 0;       // list steps, -32..32
-
-    // ======== pad buttons and navigation
-    uint32_t l2_held = 0, r2_held = 0;  // 0 or 1
-    float l2_time = 0, r2_time = 0;     // frames held
-    bool pad_repeat = false;  // the last direction given to a list screen was a repeat
-    bool cursor_moved = false;  // a direction was seen: pad users get a focus
+    // ======== the pointer's presses, drags and wheel
+    PointerState pointing;
 
     // ======== mode panel: its slide, read by the hover hint too (the rest in ModePanel)
     float mode_panel_progress = 0;  // slide-in, 0..1
@@ -504,34 +270,16 @@ public:
     HoverRecord hover_record;
     HelpBar help_bar;
     ExtrasClocks extras_clocks;
-    text::TextDrawScratch text_scratch;
-
-    // ======== drawing frame's caches (ui/draw_frame.cpp)
-    // The control-help label rectangles (x0, y0, x1, y1) and the language they were read for.
-    std::vector<std::array<uint16_t, 4>> help_label_rects;
-    std::optional<uint64_t> help_labels_language;
-    // The in-game dialog's text and the box scale of the frame it first showed on.
-    std::string dialog_text;
-    float dialog_text_scale = 1.0f;
-    std::shared_ptr<render::GpuTexture> ripple_texture;  // made on first use
-    // ======== menu and extras frame's drawing (ui/menu/draw_menu.cpp)
-    std::vector<fx::ParticleQuad> ember_quad_list;  // the sparkles of this frame
-    std::vector<HitTarget> extras_tab_rows;         // the rows the tab column's focus reads
+    DrawCaches draw_cache;
+    std::vector<HitTarget> extras_tab_rows;  // the rows the extras tab column's focus reads
     // ======== lists: scrolling, focus and the help bar
     ListEase extras_ease;  // the gallery's and music room's scroll target and ease
-    float wheel_steps = 0;        // wheel units towards the next backlog row or flowchart jump
-    float press_glow = 0;         // the save/load preview's flash, 1 when the focus changes
+    float press_glow = 0;  // the save/load preview's flash, 1 when the focus changes
     // ======== hover hints (ui/core/hover_hint.cpp)
     HoverPanelWidth hover_panel_width;
 
     // ======== update's state
     UpdateState update_state;
-
-    // ---- pad routing's second-title calls (ui/entry/second_title_calls.cpp)
-    // The second title's title screen takes a press, or a repeat of a direction.
-    void orvain_title_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
-    // The second title's backlog page (button 6 and the rightward flick), when it may open.
-    void orvain_open_backlog_if_available(game::Game& game, render::Renderer& renderer);
 
 private:
     explicit Ui(savedata::SaveImage image);

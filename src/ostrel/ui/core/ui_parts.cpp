@@ -28,7 +28,7 @@ void load_into(PartSetTable& table, game::Game& game, render::Renderer& renderer
 
 }  // namespace
 
-PartSetTable Ui::load_part_sets(game::Game& game, render::Renderer& renderer, bool with_gallery) {
+PartSetTable load_part_sets(game::Game& game, render::Renderer& renderer, bool with_gallery) {
     PartSetTable table;
     for (std::string_view name : kStandardPartSets) load_into(table, game, renderer, name);
     if (with_gallery) load_into(table, game, renderer, kGalleryPartSet);
@@ -36,11 +36,11 @@ PartSetTable Ui::load_part_sets(game::Game& game, render::Renderer& renderer, bo
 }
 
 bool draw_part(const Ui& ui, std::vector<render::DrawItem>& items, std::string_view name, float x, float y, float width,
-                   float height, PartSource source) {
+               float height, PartSource source) {
     return ui::draw_part(ui.part_table, items, name, x, y, width, height, source);
 }
 
-std::optional<text::FontSet> Ui::load_archive_font(const game::Game& game, std::string_view name) {
+std::optional<text::FontSet> load_archive_font(const game::Game& game, std::string_view name) {
     const auto path = game::asset_store(game).find_localized_entry(name);
     if (!path) {
         LOG_WARN(kUiPartsLog, "no font in {}{}", assets::language_code_or_ja(game::asset_store(game).language), name);
@@ -69,7 +69,7 @@ text::FontSet* ui_font(Ui& ui, const game::Game& game) {
             LOG_WARN(kUiPartsLog, "bubble game font fallback: {:#}", configured.error());
         for (std::string_view name : kArchiveFontNames) {
             if (ui.ui_font_set) break;
-            ui.ui_font_set = Ui::load_archive_font(game, name);
+            ui.ui_font_set = load_archive_font(game, name);
         }
     }
     return ui.ui_font_set ? &*ui.ui_font_set : nullptr;

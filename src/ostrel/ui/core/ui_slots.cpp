@@ -11,15 +11,15 @@ constexpr const char* kUiSlotsLog = "ostrel::ui";
 }  // namespace
 
 void refresh_save_slot_list(Ui& ui, game::Game& game) {
-    const uint32_t count = ui.save_image.layout().slot_count;
+    const uint32_t count = ui.save_data.image.layout().slot_count;
     SaveSlotList slots(count);
     for (uint32_t n = 0; n < count; ++n) {
-        const auto record = ui.save_image.slot_record(n);
+        const auto record = ui.save_data.image.slot_record(n);
         if (!record) continue;
         slots[n] = game::decode_save_slot(game, *record);
         if (!slots[n]) LOG_WARN(kUiSlotsLog, "save record {} does not resolve to a script position", n);
     }
-    ui.save_slots = std::move(slots);
+    ui.save_data.slots = std::move(slots);
 }
 
 void refresh_slots(Ui& ui, game::Game& game) {

@@ -18,6 +18,8 @@
 #include "ui/core/language_change.hpp"
 #include "ui/core/music_stop.hpp"
 #include "ui/core/saving.hpp"
+#include "ui/core/screen_calls.hpp"
+#include "ui/core/second_title_calls.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/core/update_steps.hpp"
 #include "ui/model/orvain_ui.hpp"
@@ -81,12 +83,12 @@ void Ui::update(game::Game& game, render::Renderer& renderer, float dt_ms) {
     const Screen shown_before = screen;
 
     if (is_on_game_screen()) game_requests(*this, game, renderer);
-    stop_config_test_sounds(game);
+    stop_config_test_sounds(*this, game);
     step_language_change(*this, game, renderer, dt_ms);
     if (game::second_title(game)) {
         if (screen.is<Screen::Title>())
-            orvain_title_update(game, renderer, dt_ms);
-        else if (screen.is<Screen::OrvainUi>() || orvain_overlay_shown())
+            orvain_title_update(*this, game, renderer, dt_ms);
+        else if (screen.is<Screen::OrvainUi>() || orvain_overlay_shown(*this))
             OrvainUi::update(*this, game, renderer, dt_ms);
         // Its pages keep the menu blur; without them it is off.
         if (!screen.is<Screen::OrvainUi>()) game::menu_backdrop(game) = {};
@@ -95,12 +97,12 @@ void Ui::update(game::Game& game, render::Renderer& renderer, float dt_ms) {
     update_state.step_clock = std::min(update_state.step_clock + dt_ms * kStepsPerMs, kMaxOwedSteps);
     while (update_state.step_clock >= 1.0f) {
         update_state.step_clock -= 1.0f;
-        ui_step(game);
+        ui_step(*this, game);
     }
     step_list_frame(*this, game, dt_ms);
-    step_extras_frame(game, renderer, dt_ms);
+    step_extras_frame(*this, game, renderer, dt_ms);
 
-    step_save_load_completions(game, frames);
+    step_save_load_completions(*this, game, frames);
     step_notice(*this, frames);
     step_closing_dialog(*this, game, renderer, frames);
     backdrop_and_window_flags(*this, game, frames);
@@ -115,7 +117,7 @@ void Ui::update(game::Game& game, render::Renderer& renderer, float dt_ms) {
     step_pending_change(*this, game, seconds);
     step_menu_flowchart(*this, game, tf);
 
-    if (screen.is<Screen::Config>()) step_config_screen(game, tf);
+    if (screen.is<Screen::Config>()) step_config_screen(*this, game, tf);
     if (is_on_game_screen() && game::choice_open(game)) menu_return = false;
     step_common_window(*this, tf);
     title_music_and_movie(*this, game, renderer);
@@ -124,13 +126,13 @@ void Ui::update(game::Game& game, render::Renderer& renderer, float dt_ms) {
     step_status_badge(*this, game, frames);
     quit_after_fade(*this, game);
     deferred_loads(*this, game, renderer);
-    step_movie_play(game, renderer, dt_ms);
+    step_movie_play(*this, game, renderer, dt_ms);
 
     if (is_on_game_screen()) skip_request(*this, game);
     if (is_on_game_screen() && game::ended(game) && title_exit_action.is_none()) quit_game_to_title(game);
 
     if (!(screen == shown_before)) update_state.screen_time = 0.0f;
-    update_state.story_in_view = is_on_game_screen() && toast_state == kToastOff;
+    update_state.story_in_view = is_on_game_screen() && notice.state == Notice::kOff;
 }
 
 // ---------------------------------------------------------------- the game's requests
@@ -155,7 +157,7 @@ static void game_requests(Ui& ui, game::Game& game, render::Renderer& renderer) 
     case kSavePageRequest:
         if (tea.outcome == kSavePageRequest && tea.state == kTeaPageAsked) {
             tea.state = kTeaPageOpen;
-            ui.orvain_open_save_page(game, renderer, true);
+            orvain_open_save_page(ui, game, renderer, true);
             ui.push_screen(Screen::OrvainUi{});
             ui.orvain->page = kOrvainSaveLoadPage;
         } else if (tea.state == kTeaPageOpen) {
@@ -182,12 +184,12 @@ static void automatic_save(Ui& ui, game::Game& game) {
     } else if (auto written = persist_savedata(ui, game); !written) {
         LOG_WARN(kUpdateLog, "{:#}", written.error());
     }
-    ui.save_cooldown = kSaveCooldown;
-    ui.status_badge = {kBadgeAutoSave, 0.0f, StatusBadge::kRising};
+    ui.save_data.cooldown = kSaveCooldown;
+    ui.save_data.status_badge = {kBadgeAutoSave, 0.0f, StatusBadge::kRising};
 }
 
 static void step_status_badge(Ui& ui, game::Game& game, float frames) {
-    StatusBadge& b = ui.status_badge;
+    StatusBadge& b = ui.save_data.status_badge;
     if (game::take_save_indicator_hurry(game) && b.state == StatusBadge::kRising && b.phase >= kBadgeStay)
         b.phase = kBadgeTop;
     if (b.state == StatusBadge::kRising) {
@@ -206,7 +208,8 @@ static void step_status_badge(Ui& ui, game::Game& game, float frames) {
 // ---------------------------------------------------------------- leaving the game
 
 static void quit_after_fade(Ui& ui, game::Game& game) {
-    if (!ui.update_state.quit_after_fade || ui.status_badge.state != StatusBadge::kHidden || ui.screen_fade > 0.0f)
+    if (!ui.update_state.quit_after_fade || ui.save_data.status_badge.state != StatusBadge::kHidden ||
+        ui.screen_fade > 0.0f)
         return;
     ui.update_state.quit_after_fade = false;
     ui.leaving = false;
@@ -237,13 +240,13 @@ static void deferred_loads(Ui& ui, game::Game& game, render::Renderer& renderer)
     // A request waits for its notice: taken once the notice is off, fully shown or
     // closing; the notice is then told to close.
     const auto notice_allows = [&ui] {
-        if (ui.toast_state == Ui::kToastOff) return true;
-        if (ui.toast_alpha < 1.0f && !ui.toast_closing) return false;
-        ui.toast_closing = true;
+        if (ui.notice.state == Notice::kOff) return true;
+        if (ui.notice.alpha < 1.0f && !ui.notice.closing) return false;
+        ui.notice.closing = true;
         return true;
     };
-    if (ui.pending_load && notice_allows()) {
-        const uint64_t slot = *std::exchange(ui.pending_load, std::nullopt);
+    if (ui.save_data.pending_load && notice_allows()) {
+        const uint64_t slot = *std::exchange(ui.save_data.pending_load, std::nullopt);
         const bool over_title = std::any_of(ui.screen_stack.begin(), ui.screen_stack.end(),
                                             [](const Screen& s) { return s.is<Screen::Title>(); });
         if (over_title) {
@@ -254,8 +257,8 @@ static void deferred_loads(Ui& ui, game::Game& game, render::Renderer& renderer)
             ui.leave_screen();
         }
     }
-    if (ui.pending_continue && notice_allows()) {
-        const uint64_t slot = *std::exchange(ui.pending_continue, std::nullopt);
+    if (ui.save_data.pending_continue && notice_allows()) {
+        const uint64_t slot = *std::exchange(ui.save_data.pending_continue, std::nullopt);
         stop_music_scaled(game, kUpdateMusicFadeDivisor, kUpdateSilentMusicFade);
         ui.title.fade_markers = {};
         ui.title.exit_fading = false;

@@ -31,6 +31,10 @@ void title_music_and_movie(Ui& ui, game::Game& game, render::Renderer& renderer)
 void step_title_effects(Ui& ui, game::Game& game, float frames, float tf);
 void step_endings_notice(Ui& ui, game::Game& game, float tf);
 
+// One 60 Hz step of the lists, drags and counters, and its focus highlight
+// (ui/core/ui_step.cpp).
+void ui_step(Ui& ui, game::Game& game);
+void step_focus_highlight(Ui& ui);
 void step_drags_and_fling(Ui& ui, game::Game& game);
 // List easing, scroll-into-view, the control-help bar and the hover record, once a
 // frame (ui/core/list_frame.cpp).

@@ -1,4 +1,3 @@
-#include "ui/core/draw_parts.hpp"
 #include "ui/draw/part_sets.hpp"
 
 #include "render/types.hpp"

@@ -15,6 +15,8 @@
 #include "render/renderer.hpp"
 #include "ui/core/draw_parts.hpp"
 #include "ui/core/menu_backdrop.hpp"
+#include "ui/core/screen_calls.hpp"
+#include "ui/core/screen_items.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_items.hpp"
 #include "ui/draw/draw_quad.hpp"
@@ -96,7 +98,7 @@ constexpr float kGridButtonSize = 88, kGridButtonFocusedX = 104, kGridButtonNorm
 // The focused item's action; none without a focus or past the screen's items.
 std::optional<UiAction> focused_action(Ui& ui, const game::Game& game) {
     if (!ui.focus.present) return std::nullopt;
-    ui.hit_targets(game, ui.extras_screen->extras_targets);
+    hit_targets(ui, game, ui.extras_screen->extras_targets);
     if (ui.focus.index >= ui.extras_screen->extras_targets.size()) return std::nullopt;
     return ui.extras_screen->extras_targets[ui.focus.index].action;
 }
@@ -109,8 +111,8 @@ uint64_t track_title_message(const Ui& ui, uint64_t t) {
 
 // The message's text, or three full-width question marks past the messages.
 std::string_view title_text(Ui& ui, const game::Game& game, uint64_t message) {
-    const std::string_view text = ui.system_message(game, message);
-    return message < ui.system_messages.size() ? text : kUnknownTitle;
+    const std::string_view text = system_message(ui, game, message);
+    return message < ui.notice.system_messages.size() ? text : kUnknownTitle;
 }
 
 // Sets the clip rectangle of items[start..].
@@ -128,9 +130,9 @@ size_t draw_lines_centred_on(Ui& ui, text::FontSet& font, render::Renderer& rend
     for (size_t start = 0;; ++lines) {
         const size_t end = std::min(text.find(kLineBreak, start), text.size());
         const std::string_view line = text.substr(start, end - start);
-        const float width = text::text_width(font, line, size, 0.0f, ui.text_scratch);
+        const float width = text::text_width(font, line, size, 0.0f, ui.draw_cache.text_scratch);
         text::draw_text(font, renderer, items, line, size, 0.0f, x - width / 2, y + step * float(lines), {1, 1, 1, 1},
-                        false, 0, english, ui.text_scratch);
+                        false, 0, english, ui.draw_cache.text_scratch);
         if (end == text.size()) return lines + 1;
         start = end + 1;
     }
@@ -159,8 +161,8 @@ void draw_credits(Ui& ui, game::Game& game, text::FontSet& font, render::Rendere
     bool first = true;
     for (size_t p = 0; p < kMusicCreditLines; ++p) {
         if (credits[p] < 0) continue;
-        ui.extras_screen->music_line.assign(ui.system_message(game, kCreditLabelMessage + p));
-        ui.extras_screen->music_line.append(ui.system_message(game, uint64_t(credits[p])));  // empty past the messages
+        ui.extras_screen->music_line.assign(system_message(ui, game, kCreditLabelMessage + p));
+        ui.extras_screen->music_line.append(system_message(ui, game, uint64_t(credits[p])));  // empty past the messages
         lines = draw_lines_centred_on(ui, font, renderer, items, ui.extras_screen->music_line, kCreditSize, kCreditsX,
                                       y, step,
                                       english);
@@ -211,7 +213,7 @@ bool ExtrasScreen::draw_music_room(Ui& ui, game::Game& game, render::Renderer& r
             if (c != kLineBreak) music_line.push_back(c);
         const float alpha = list_focus && i == music.selected_track ? 1.0f : kDimmedTitleAlpha;
         text::draw_text(*font, renderer, items, music_line, kTrackTitleSize, 0.0f, kTrackTitleX, y + title_drop,
-                        {1, 1, 1, alpha}, false, 0, english, ui.text_scratch);
+                        {1, 1, 1, alpha}, false, 0, english, ui.draw_cache.text_scratch);
     }
     clip_items(items, band_start, kDrawMusicMoviesBandTop, kDrawMusicMoviesBandBottom);
     draw_list_scroll_bar(ui, items, s / kScrollTravel, kDrawMusicMoviesSliderTravel);
@@ -233,7 +235,7 @@ bool ExtrasScreen::draw_music_room(Ui& ui, game::Game& game, render::Renderer& r
         const float t = kFlashRate * (now - press.time);
         if (t < 1.0f)
             draw_part_faded(ui, items, "music_controlbtn", kButtonPlaces[press.button][0],
-                               kButtonPlaces[press.button][1],
+                            kButtonPlaces[press.button][1],
                             kButtonW, kButtonH, {true, 8 + kButtonStepX * press.button, kButtonFocusedY, kButtonW,
                                                  kButtonH},
                             1.0f - t * t, BlendMode::Alpha);
@@ -243,9 +245,9 @@ bool ExtrasScreen::draw_music_room(Ui& ui, game::Game& game, render::Renderer& r
     const int32_t seconds = trunc_sat<int32_t>(position);
     std::array<char, 16> buffer{};
     text::draw_text(*font, renderer, items, format_fixed(buffer, "{:>2}:{:02}", seconds / 60, seconds % 60),
-                    kDigitSize, 0.0f, kTimeX, kTimeY, {1, 1, 1, 1}, false, 0, english, ui.text_scratch);
+                    kDigitSize, 0.0f, kTimeX, kTimeY, {1, 1, 1, 1}, false, 0, english, ui.draw_cache.text_scratch);
     text::draw_text(*font, renderer, items, format_fixed(buffer, "{:>3}", trunc_sat<int32_t>(ui.music_volume * 100.0f)),
-                    kDigitSize, 0.0f, kVolumeX, kVolumeY, {1, 1, 1, 1}, false, 0, english, ui.text_scratch);
+                    kDigitSize, 0.0f, kVolumeX, kVolumeY, {1, 1, 1, 1}, false, 0, english, ui.draw_cache.text_scratch);
 
     float length = 0;
     const auto& lengths = game::asset_store(game).title_tables.music_lengths;
@@ -275,7 +277,7 @@ bool ExtrasScreen::draw_music_room(Ui& ui, game::Game& game, render::Renderer& r
 void ExtrasScreen::draw_movies_screen(Ui& ui, game::Game& game, render::Renderer& renderer,
                                       std::vector<render::DrawItem>& items) {
     const size_t start = draw_extras_frame(ui, game, renderer, items, "movie_title");
-    ui.hit_targets(game, extras_targets);
+    hit_targets(ui, game, extras_targets);
     for (size_t i = 0; i < extras_targets.size(); ++i) {
         const HitTarget& t = extras_targets[i];
         if (t.action.code != UiAction::PlayMovie) continue;
@@ -285,12 +287,12 @@ void ExtrasScreen::draw_movies_screen(Ui& ui, game::Game& game, render::Renderer
                   {true, sx, kMovieRowSourceY[t.action.value64], kMovieCellW, kMovieCellH});
     }
     draw_extras_tabs(ui, game, renderer, items, 0, extras_targets.size(), ui.focus.present, ui.focus.index, kMoviesTab,
-                        start);
+                     start);
 }
 
 void ExtrasScreen::draw_movie_play_under(Ui& ui, game::Game& game, render::Renderer& renderer,
                                          std::vector<render::DrawItem>& items) {
-    ui.draw_screen_below(game, renderer, items);
+    draw_screen_below(ui, game, renderer, items);
 }
 
 void ExtrasScreen::draw_movie_play(Ui& ui, game::Game& game, render::Renderer& renderer,

@@ -79,7 +79,7 @@ void draw_chart_cells(const Ui& ui, const flow::FlowGrid& grid, std::vector<rend
         if (!(d.y - s <= kViewBottom && s <= d.y + d.h)) continue;
         const flow::FlowRect& r = sprite.source;
         draw_part(ui, items, flow::kFlowAtlasNames[size_t(sprite.atlas)], d.x, d.y - s, d.w, d.h,
-                     {true, r.x, r.y, r.w, r.h});
+                  {true, r.x, r.y, r.w, r.h});
     }
 }
 
@@ -110,7 +110,7 @@ void draw_sticky_titles(const Ui& ui, const flow::FlowGrid& grid, std::vector<re
             const flow::FlowRect& d = title.dest;
             const flow::FlowRect& r = title.source;
             draw_part(ui, items, flow::kFlowAtlasNames[size_t(title.atlas)], d.x, d.y + offset, d.w, d.h,
-                         {true, r.x, r.y, r.w, r.h});
+                      {true, r.x, r.y, r.w, r.h});
         }
     }
 }
@@ -142,12 +142,12 @@ void draw_cursor(Ui& ui, FlowchartScreen& chart, std::vector<render::DrawItem>& 
     const float v = record.since ? 1 - kCursorGlowFall * (now - *record.since) : 0;
     if (v > 0)
         draw_part_faded(ui, items, "flow_cur", entry.x, entry.y - s, kCursorW, kCursorH, kCursorGlowSource, v,
-                           render::BlendMode::Alpha);
+                        render::BlendMode::Alpha);
 }
 
 // The system message `index`, empty when it is negative or past the list.
 std::string_view node_message(Ui& ui, const game::Game& game, int32_t index) {
-    return index < 0 ? std::string_view() : ui.system_message(game, uint64_t(index));
+    return index < 0 ? std::string_view() : system_message(ui, game, uint64_t(index));
 }
 
 // A node's picture and text at full alpha.
@@ -184,10 +184,10 @@ void lay_out_node_panel(Ui& ui, game::Game& game, render::Renderer& renderer, co
     const float x = english ? kTextXEnglish : kTextX;
     const float outline = english ? kOutlineEnglish : kOutline;
     draw_wrapped_text_lines(*font, outline, renderer, out, x, base, step, node_message(ui, game, title), kTitleColour,
-                            kTitleTop, kTitleWrap, english, ui.text_scratch);
+                            kTitleTop, kTitleWrap, english, ui.draw_cache.text_scratch);
     draw_wrapped_text_lines(*font, outline, renderer, out, x, base, step, node_message(ui, game, description),
                             kDescriptionColour, kDescriptionTop, english ? kDescriptionWrapEnglish : kDescriptionWrap,
-                            english, ui.text_scratch);
+                            english, ui.draw_cache.text_scratch);
 }
 
 // The kept panel of node `node`, laid out anew when nothing kept shows it; the slot of
@@ -268,7 +268,7 @@ void FlowchartScreen::draw_flowchart(Ui& ui, game::Game& game, render::Renderer&
         append_texture_quad(items, renderer.white(), 0, 0, kDrawBacklogFlowchartCanvasW, kDrawBacklogFlowchartCanvasH, {0, 0, 0, 1});
         draw_menu_background(ui, game, renderer, items);
         fade_draw_items(ui.nested_draw, items, start, a * a);
-        if (a < 1) ui.draw_screen_below_directly(game, renderer, items);
+        if (a < 1) draw_screen_below_directly(ui, game, renderer, items);
         own = items.size();
     }
     draw_part(ui, items, "flow_bg", 0, 0, kDrawBacklogFlowchartCanvasW, kViewBottom,

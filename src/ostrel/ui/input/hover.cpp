@@ -7,10 +7,12 @@
 #include "game/screen_face.hpp"
 #include "ui/config/config_screen.hpp"
 #include "ui/core/hit_test.hpp"
+#include "ui/core/screen_items.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/flowchart/flowchart_screen.hpp"
 #include "ui/extras/extras_screen.hpp"
 #include "ui/input/navigate.hpp"
+#include "ui/input/routes.hpp"
 
 namespace ostrel::ui {
 
@@ -30,24 +32,26 @@ constexpr uint64_t kConfigHeaderItems = 4;  // the page tabs and the reset butto
 
 }  // namespace
 
-void Ui::track_pointer() {
-    pointer_activity = true;
-    if (!pointer_down) return;
-    cursor_timer = kActiveCursorTimer;
-    const Point2 layout = first_title_layout_point(pointer);
-    if (screen.is<Screen::CgView>() && !is_input_blocked()) {
-        extras_screen->gallery.view_pan[0] += kCgPanScale * (layout[0] - layout_pointer[0]) * kLayoutScaleX;
-        extras_screen->gallery.view_pan[1] += kCgPanScale * (layout[1] - layout_pointer[1]) * kLayoutScaleY;
+void track_pointer(Ui& ui) {
+    ui.pointing.activity = true;
+    if (!ui.input.pointer_down) return;
+    ui.pointing.cursor_timer = kActiveCursorTimer;
+    const Point2 layout = first_title_layout_point(ui.input.pointer);
+    if (ui.screen.is<Screen::CgView>() && !ui.is_input_blocked()) {
+        ui.extras_screen->gallery.view_pan[0] += kCgPanScale * (layout[0] - ui.pointing.layout[0]) * kLayoutScaleX;
+        ui.extras_screen->gallery.view_pan[1] += kCgPanScale * (layout[1] - ui.pointing.layout[1]) * kLayoutScaleY;
     }
-    layout_pointer = layout;
-    if (list_drag.active) list_drag.current = trunc_sat<int32_t>(pointer[1] * 720.0f / 1080.0f);
-    if (press_point &&
-        std::abs(layout_pointer[0] - (*press_point)[0]) + std::abs(layout_pointer[1] - (*press_point)[1]) >= kPressSlop)
-        press_moved = true;
+    ui.pointing.layout = layout;
+    if (ui.pointing.list_drag.active)
+        ui.pointing.list_drag.current = trunc_sat<int32_t>(ui.input.pointer[1] * 720.0f / 1080.0f);
+    if (ui.pointing.press_point && std::abs(ui.pointing.layout[0] - (*ui.pointing.press_point)[0]) +
+                                           std::abs(ui.pointing.layout[1] - (*ui.pointing.press_point)[1]) >=
+                                       kPressSlop)
+        ui.pointing.press_moved = true;
 }
 
 UiAction Ui::hit_target_action(const game::Game& game, size_t index) const {
-    hit_targets(game, hover_targets);
+    hit_targets(*this, game, hover_targets);
     return index < hover_targets.size() ? hover_targets[index].action : UiAction{};
 }
 
@@ -55,54 +59,55 @@ void Ui::on_pointer_moved(game::Game& game, float x, float y) {
     const Point2 at{x, y};
     // The second title's screens read the touch record only.
     if (screen.is<Screen::OrvainUi>() || (screen.is<Screen::Title>() && game::second_title(game))) {
-        if (at == pointer) return;
-        pointer = at;
-        track_pointer();
+        if (at == input.pointer) return;
+        input.pointer = at;
+        track_pointer(*this);
         touch.move(layout_point(at));
         return;
     }
 
-    const NavSnapshot snapshot = nav_snapshot();
+    const NavSnapshot snapshot = nav_snapshot(*this);
     sound_played = false;
-    const bool changed = at != pointer;
+    const bool changed = at != input.pointer;
     if (changed) {
-        pointer = at;
-        track_pointer();
+        input.pointer = at;
+        track_pointer(*this);
     }
     if (is_on_game_screen()) {
         // The choice rows follow the pointer; the cursor sound is the game's own.
         const bool enabled = mode_panel_state == 0 && delayed_action.action == DelayedAction::kNone &&
-                             !game::waiting_for(game, game::WaitKind::Movie) && toast_state == kToastOff;
+                             !game::waiting_for(game, game::WaitKind::Movie) && notice.state == Notice::kOff;
         game::choice_pointer_update(game, enabled, x, y);
         return;
     }
-    if (!is_input_blocked() && toast_state == kToastOff && !update_state.quit_after_fade &&
+    if (!is_input_blocked() && notice.state == Notice::kOff && !update_state.quit_after_fade &&
         (changed || !hover_list_moving(*this)))
         hover_focus(*this, game, changed);
-    focus_change_sound(game, snapshot);
+    focus_change_sound(*this, game, snapshot);
 }
 
 // A list that still scrolls slides under a resting pointer: its focus would follow the
 // list rather than the player.
 static bool hover_list_moving(const Ui& ui) {
     if (ui.screen.is<Screen::Gallery>() || ui.screen.is<Screen::Music>())
-        return ui.wheel_accum != 0 || ui.extras_ease.elapsed_ms < ui.extras_ease.duration_ms;
+        return ui.pointing.wheel_accum != 0 || ui.extras_ease.elapsed_ms < ui.extras_ease.duration_ms;
     if (ui.screen.is<Screen::Flowchart>())
-        return ui.wheel_accum != 0 || ui.flow_scroll.elapsed_ms < ui.flow_scroll.duration_ms;
+        return ui.pointing.wheel_accum != 0 || ui.flow_scroll.elapsed_ms < ui.flow_scroll.duration_ms;
     if (ui.screen.is<Screen::Config>())
-        return ui.wheel_accum != 0 || ui.config_screen->config_paging.ease_elapsed_ms < ConfigPaging::kScrollEaseMs;
+        return ui.pointing.wheel_accum != 0 ||
+               ui.config_screen->config_paging.ease_elapsed_ms < ConfigPaging::kScrollEaseMs;
     return false;
 }
 
 static void hover_focus(Ui& ui, game::Game& game, bool changed) {
-    ui.hit_targets(game, ui.hover_targets);
-    const std::optional<size_t> hit = hit_target_index_at(ui.hover_targets, ui.pointer[0], ui.pointer[1]);
+    hit_targets(ui, game, ui.hover_targets);
+    const std::optional<size_t> hit = hit_target_index_at(ui.hover_targets, ui.input.pointer[0], ui.input.pointer[1]);
 
     if (ui.screen.is<Screen::Menu>()) {
         if (hit && !(ui.focus == SavedFocus::at(*hit) && ui.menu_return)) {
             ui.menu_tab = *hit;
             ui.focus = SavedFocus::at(*hit);
-            ui.cursor_moved = false;
+            ui.input.cursor_moved = false;
             ui.menu_return = true;
         }
         return;
@@ -111,7 +116,7 @@ static void hover_focus(Ui& ui, game::Game& game, bool changed) {
     const bool menu_page = (ui.screen.is<Screen::SaveLoad>() || ui.screen.is<Screen::Config>()) &&
                            !ui.screen_stack.empty() && ui.screen_stack.back().is<Screen::Menu>();
     if (menu_page) {
-        if (const std::optional<size_t> tab = menu_tab_at(ui.pointer[0], ui.pointer[1])) {
+        if (const std::optional<size_t> tab = menu_tab_at(ui.input.pointer[0], ui.input.pointer[1])) {
             if (!ui.menu_tab_mode) {
                 // Leaving the tab column restores this focus, whether the pointer or a pad left it.
                 ui.menu_tab_mode = true;
@@ -119,13 +124,13 @@ static void hover_focus(Ui& ui, game::Game& game, bool changed) {
                 if (ui.screen.is<Screen::Config>()) ui.focus = {};
             }
             ui.menu_tab = *tab;
-            ui.cursor_moved = false;
+            ui.input.cursor_moved = false;
             ui.menu_return = true;
             return;
         }
     }
 
-    if (ui.extras_screen->music.slider_drag && ui.pointer_down) return;
+    if (ui.extras_screen->music.slider_drag && ui.input.pointer_down) return;
     SavedFocus next = ui.focus;
     bool slot = false;
     if (ui.screen.is<Screen::Title>()) {
@@ -134,7 +139,7 @@ static void hover_focus(Ui& ui, game::Game& game, bool changed) {
         if (hit) next = SavedFocus::at(*hit);
     } else if (ui.screen.is<Screen::SaveLoad>()) {
         // A pad user's focus stays until the pointer really moves.
-        if (!changed && ui.cursor_moved) return;
+        if (!changed && ui.input.cursor_moved) return;
         if (hit) next = SavedFocus::at(*hit);
         slot = hit && is_slot_target(true, *hit, ui.hover_targets);
     } else if (ui.screen.is<Screen::Config>() || ui.screen.is_extras()) {
@@ -144,9 +149,9 @@ static void hover_focus(Ui& ui, game::Game& game, bool changed) {
     }
     // Resting on the focused item takes the focus back from the pad and the tab column,
     // but a tab-column focus stays while the pointer rests on another page item.
-    if (next != ui.focus || (hit && !ui.cursor_moved && (slot || !ui.menu_tab_mode))) {
+    if (next != ui.focus || (hit && !ui.input.cursor_moved && (slot || !ui.menu_tab_mode))) {
         ui.focus = next;
-        ui.cursor_moved = false;
+        ui.input.cursor_moved = false;
         ui.menu_tab_mode = false;
     }
     if (!ui.focus.present) return;

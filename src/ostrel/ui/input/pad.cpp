@@ -6,7 +6,9 @@
 #include "game/model/wait_state.hpp"
 #include "game/screen_face.hpp"
 #include "ui/core/saving.hpp"
+#include "ui/core/second_title_calls.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/input/routes.hpp"
 #include "ui/mode/mode_panel.hpp"
 #include "ui/extras/extras_screen.hpp"
 
@@ -52,16 +54,16 @@ void Ui::on_pad_button(game::Game& game, render::Renderer& renderer, uint32_t bu
     // Codes the host keeps to itself are no buttons of the screens.
     if (button >= kPadButtonCount) return;
     const uint32_t bit = uint32_t{1} << button;
-    held_buttons = pressed ? held_buttons | bit : held_buttons & ~bit;
-    if (button == kPadConfirm) confirm_held = pressed;
+    input.held_buttons = pressed ? input.held_buttons | bit : input.held_buttons & ~bit;
+    if (button == kPadConfirm) input.confirm_held = pressed;
     // A hold's time starts anew only when the button was not held already.
     if (button == kPadL2) {
-        if (l2_held == 0) l2_time = 0;
-        l2_held = pressed ? 1 : 0;
+        if (input.l2_held == 0) input.l2_time = 0;
+        input.l2_held = pressed ? 1 : 0;
     }
     if (button == kPadR2) {
-        if (r2_held == 0) r2_time = 0;
-        r2_held = pressed ? 1 : 0;
+        if (input.r2_held == 0) input.r2_time = 0;
+        input.r2_held = pressed ? 1 : 0;
     }
 
     // The second title's own screens read the masks at their next step.
@@ -71,12 +73,13 @@ void Ui::on_pad_button(game::Game& game, render::Renderer& renderer, uint32_t bu
     }
     if (screen.is<Screen::Title>() && game::second_title(game)) {
         second_title_button_bits(*this, button, pressed, repeat);
-        if (pressed && (!repeat || is_direction_button(button))) orvain_title_button(game, renderer, button, repeat);
+        if (pressed && (!repeat || is_direction_button(button)))
+            orvain_title_button(*this, game, renderer, button, repeat);
         return;
     }
 
     if (!pressed || (repeat && !is_direction_button(button))) return;
-    if (is_on_game_screen() && toast_state == kToastOff)
+    if (is_on_game_screen() && notice.state == Notice::kOff)
         game_screen_button(*this, game, renderer, button, repeat);
     else
         list_screen_button(*this, game, renderer, button, repeat);
@@ -152,7 +155,7 @@ static void teatime_button(Ui& ui, game::Game& game, render::Renderer& renderer,
 static void show_message_window(Ui& ui) {
     if (!ui.window_hidden) return;
     ui.window_hidden = false;
-    if (ui.layout_pointer[1] >= kWindowBandTop) ui.layout_pointer[1] = kAboveWindowBand;
+    if (ui.pointing.layout[1] >= kWindowBandTop) ui.pointing.layout[1] = kAboveWindowBand;
 }
 
 static void idle_game_button(Ui& ui, game::Game& game, render::Renderer& renderer, uint32_t button) {
@@ -182,7 +185,7 @@ static void idle_game_button(Ui& ui, game::Game& game, render::Renderer& rendere
         return;
     case kPadButton6:
         if (second) {
-            ui.orvain_open_backlog_if_available(game, renderer);
+            orvain_open_backlog_if_available(ui, game, renderer);
         } else if (game::backlog_size(game) != 0) {
             ui.play_sound(game, kPadSoundOpen);
             ui.push_screen(Screen::Backlog{0});
@@ -196,7 +199,7 @@ static void idle_game_button(Ui& ui, game::Game& game, render::Renderer& rendere
         return;
     case kPadL1:
         game::set_auto_mode(game, !game::auto_mode(game));
-        if (game::auto_mode(game) && !second) ui.status_badge = {kBadgeAutoMode, 0.0f, StatusBadge::kRising};
+        if (game::auto_mode(game) && !second) ui.save_data.status_badge = {kBadgeAutoMode, 0.0f, StatusBadge::kRising};
         return;
     case kPadR1:
         if (!ui.window_hidden) game::set_skip_mode(game, !game::skip_mode(game));
@@ -206,7 +209,7 @@ static void idle_game_button(Ui& ui, game::Game& game, render::Renderer& rendere
         if (second && game::waiting_for(game, game::WaitKind::Click)) orvain_quick_save(ui, game);
         return;
     case kPadSelect:
-        if (second) ui.orvain_quick_load_dialog(game, renderer);
+        if (second) orvain_quick_load_dialog(ui, game, renderer);
         return;
     default: return;
     }
@@ -230,7 +233,7 @@ static void choice_button(Ui& ui, game::Game& game, render::Renderer& renderer, 
 }
 
 static void list_screen_button(Ui& ui, game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat) {
-    ui.pad_repeat = repeat;
+    ui.input.pad_repeat = repeat;
     const bool menu = ui.screen.is<Screen::Menu>(), backlog = ui.screen.is<Screen::Backlog>();
     const bool cg_view = ui.screen.is<Screen::CgView>() && !ui.is_input_blocked();
     switch (button) {
@@ -242,20 +245,20 @@ static void list_screen_button(Ui& ui, game::Game& game, render::Renderer& rende
     case kPadCancel: ui.on_cancel(game, renderer); break;
     case kPadButton6:
         if (ui.screen.is<Screen::SaveLoad>())
-            ui.delete_focused_slot(game);
+            delete_focused_slot(ui, game);
         else if (backlog)
             ui.on_cancel(game, renderer);
         break;
     case kPadButton7:
         if (menu) ui.on_cancel(game, renderer);
         break;
-    case kPadL1: ui.jump_to_end(game, renderer, -1); break;
-    case kPadR1: ui.jump_to_end(game, renderer, 1); break;
+    case kPadL1: jump_to_end(ui, game, renderer, -1); break;
+    case kPadR1: jump_to_end(ui, game, renderer, 1); break;
     case kPadL2:
         if (menu || backlog) ui.on_cancel(game, renderer);
         break;
     case kPadR2:
-        if (backlog) ui.jump_to_end(game, renderer, -1);
+        if (backlog) jump_to_end(ui, game, renderer, -1);
         break;
     case kPadR3:
         if (cg_view) {
@@ -267,11 +270,11 @@ static void list_screen_button(Ui& ui, game::Game& game, render::Renderer& rende
     case kPadStickUp:
     case kPadStickDown:
     case kPadStickLeft:
-    case kPadStickRight: ui.on_stick_direction(game, renderer, button); break;
+    case kPadStickRight: on_stick_direction(ui, game, renderer, button); break;
     case kPadSelect:
         if (cg_view) {
             game::play_system_sound(game, kSoundCursor);
-            ui.cg_fit_zoom(game);
+            cg_fit_zoom(ui, game);
         }
         break;
     case kPadStart:

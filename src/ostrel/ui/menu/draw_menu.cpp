@@ -10,6 +10,7 @@
 #include "render/renderer.hpp"
 #include "ui/core/draw_parts.hpp"
 #include "ui/core/menu_backdrop.hpp"
+#include "ui/core/screen_items.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/additive_copies.hpp"
 #include "ui/draw/draw_items.hpp"
@@ -89,8 +90,8 @@ void draw_menu_background(Ui& ui, game::Game&, render::Renderer&, std::vector<re
         draw_part_faded(ui, items, layer.name, layer.x - width / 2.0f, layer.y + layer.dy * w - height / 2.0f, width,
                         height, {}, layer.alpha * e / 255.0f, BlendMode::Alpha);
     }
-    ember_quads(ui.embers, ui.ember_quad_list);
-    draw_menu_sparkles(ui, items, ui.ember_quad_list);
+    ember_quads(ui.embers, ui.draw_cache.ember_quad_list);
+    draw_menu_sparkles(ui, items, ui.draw_cache.ember_quad_list);
 }
 
 void MenuScreen::draw_menu_page(Ui& ui, game::Game& game, render::Renderer& renderer,
@@ -106,15 +107,15 @@ void MenuScreen::draw_menu_page(Ui& ui, game::Game& game, render::Renderer& rend
     if (chapters && chapter >= 0 && size_t(chapter) < kChapterTitleCount) {
         const ChapterTitleRect& r = chapters->for_language(language)[size_t(chapter)];
         draw_part_at(ui, items, "system_phasetitle_ja",
-                        PartSource{true, float(r.x0), float(r.y0), float(r.x1 - r.x0), float(r.y1 - r.y0)}, 8, 0);
+                     PartSource{true, float(r.x0), float(r.y0), float(r.x1 - r.x0), float(r.y1 - r.y0)}, 8, 0);
     }
 
     const int32_t subtitle = game::var(game, "F022");
     if (subtitle >= 0) {
-        if (ui.system_messages.empty()) ui.system_messages = game::system_message_list(game);
+        if (ui.notice.system_messages.empty()) ui.notice.system_messages = game::system_message_list(game);
         const int64_t message = int64_t(subtitle) + kSubtitleMessageBase;
         text::FontSet* font = nullptr;
-        if (message < int64_t(ui.system_messages.size()) && !ui.system_messages[size_t(message)].empty())
+        if (message < int64_t(ui.notice.system_messages.size()) && !ui.notice.system_messages[size_t(message)].empty())
             font = ui_font(ui, game);
         if (font != nullptr) {
             const bool english = language == kLanguageEnglish;
@@ -123,9 +124,9 @@ void MenuScreen::draw_menu_page(Ui& ui, game::Game& game, render::Renderer& rend
             // Drawn from x 0, then moved so that it ends at the right edge: its width is
             // known once drawn.
             const size_t start = items.size();
-            const float width = text::draw_text(*font, renderer, items, ui.system_messages[size_t(message)],
+            const float width = text::draw_text(*font, renderer, items, ui.notice.system_messages[size_t(message)],
                                                 {kSubtitleSize, kSubtitleSize}, 0.0f, 0.0f, y, {0, 0, 0, 1}, false, 0,
-                                                english, ui.text_scratch);
+                                                english, ui.draw_cache.text_scratch);
             const float dx = kSubtitleRight - width;
             for (size_t i = start; i < items.size(); ++i)
                 for (auto& corner : items[i].corners) corner[0] += dx;
@@ -146,7 +147,7 @@ void MenuScreen::draw_menu_page(Ui& ui, game::Game& game, render::Renderer& rend
             sx = 264;
         const size_t start = items.size();
         draw_part(ui, items, "menu_btn_ja", 80, 105.0f + 75.0f * float(i), 224, 88,
-                     PartSource{true, sx, 24.0f + 104.0f * float(i), 224, 88});
+                  PartSource{true, sx, 24.0f + 104.0f * float(i), 224, 88});
         if (greyed) {
             set_alpha_and_blend(items, start, kGreyedAlpha, BlendMode::Alpha);
             continue;  // a greyed button shows no pressed state
@@ -161,13 +162,13 @@ void MenuScreen::draw_menu_page(Ui& ui, game::Game& game, render::Renderer& rend
     const float t = menu_tab_light.second_alpha;
     if (t > 0.0f)
         draw_part_faded(ui, items, "systemcursor_line", 198.0f - 164.0f * t, 75.0f * row + 136.0f, 328.0f * t, 24,
-                           PartSource{true, 16, 8, 328, 24}, menu_tab_light.alpha, BlendMode::Add);
+                        PartSource{true, 16, 8, 328, 24}, menu_tab_light.alpha, BlendMode::Add);
     draw_part_faded(ui, items, "systemcursor_light", 0, 75.0f * row + 32.0f, 528, 240, {}, menu_tab_light.pulse,
-                       BlendMode::Add);
+                    BlendMode::Add);
 }
 
 size_t draw_extras_frame(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
-                             std::optional<std::string_view> title_part) {
+                         std::optional<std::string_view> title_part) {
     items.push_back(game::sprite_quad(renderer.white(), {0, 0, kDrawMenuCanvasW, kDrawMenuCanvasH}, {0, 0, 1, 1}, {0, 0, 0, 1}));
     draw_menu_background(ui, game, renderer, items);
     const size_t frame_start = items.size();
@@ -180,15 +181,15 @@ size_t draw_extras_frame(Ui& ui, game::Game& game, render::Renderer& renderer, s
 }
 
 uint64_t focused_extras_tab(Ui& ui, const game::Game& game, size_t row_count, bool focused, uint64_t focus_index,
-                                uint64_t current_tab) {
+                            uint64_t current_tab) {
     if (!focused || focus_index >= row_count) return current_tab;
-    ui.hit_targets(game, ui.extras_tab_rows);
+    hit_targets(ui, game, ui.extras_tab_rows);
     if (focus_index >= ui.extras_tab_rows.size()) return current_tab;
     return tab_of_action(ui.extras_tab_rows[size_t(focus_index)].action.code).value_or(current_tab);
 }
 
 void draw_extras_tabs(Ui& ui, game::Game& game, render::Renderer&, std::vector<render::DrawItem>& items, size_t,
-                          size_t row_count, bool focused, uint64_t focus_index, uint64_t current_tab, size_t start) {
+                      size_t row_count, bool focused, uint64_t focus_index, uint64_t current_tab, size_t start) {
     const float page_fade = ui.screen_fade * ui.change_fade;
     fade_draw_items(ui.nested_draw, items, start, page_fade * page_fade);
 

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "base/error.hpp"
 #include "game/model/snapshot.hpp"
+#include "savedata/layout.hpp"
 
 namespace ostrel::ui {
 
@@ -26,6 +29,21 @@ struct StatusBadge {
 struct SaveCompletion {
     bool active = false;
     float frames = 0;
+};
+
+struct SaveData {
+    explicit SaveData(savedata::SaveImage read) : image(std::move(read)) {}
+
+    savedata::SaveImage image;
+    SaveSlotList slots;
+    std::optional<uint64_t> pending_continue;
+    std::optional<uint64_t> pending_load;
+    uint32_t cooldown = 0;  // frames
+    // The last save whose file write failed, with the write's error; a later save that
+    // reaches the file clears it. The host's save commands answer with it.
+    std::optional<Error> last_failure;
+    StatusBadge status_badge;
+    SaveCompletion completion;
 };
 
 }  // namespace ostrel::ui

@@ -23,7 +23,8 @@ constexpr size_t kFullSaveList = 100, kSecondTitleFullSaveList = 120;
 
 // The saved games among the slots of an order: the free slot in front is not one.
 size_t used_slots(const Ui& ui, const std::vector<uint64_t>& order) {
-    return size_t(std::ranges::count_if(order, [&](uint64_t n) { return n < ui.save_slots.size() && ui.save_slots[n]; }));
+    return size_t(std::ranges::count_if(
+        order, [&](uint64_t n) { return n < ui.save_data.slots.size() && ui.save_data.slots[n]; }));
 }
 
 }  // namespace
@@ -42,13 +43,13 @@ SlotFocus delete_completion_focus(size_t order_length, SlotFocus at) {
 }
 
 void SaveLoadScreen::step_save_completion(Ui& ui, game::Game& game, float frames) {
-    if (!ui.save_completion.active) return;
-    const float before = ui.save_completion.frames;
-    ui.save_completion.frames += frames;
-    if (before <= kSaveSoundAt && ui.save_completion.frames > kSaveSoundAt)
+    if (!ui.save_data.completion.active) return;
+    const float before = ui.save_data.completion.frames;
+    ui.save_data.completion.frames += frames;
+    if (before <= kSaveSoundAt && ui.save_data.completion.frames > kSaveSoundAt)
         ui.play_sound(game, kCompletionsSoundDecide);
-    if (ui.save_completion.frames < kSaveDoneAt) return;
-    ui.save_completion = {};
+    if (ui.save_data.completion.frames < kSaveDoneAt) return;
+    ui.save_data.completion = {};
     if (ui.update_state.cache_release.kind == CacheRelease::kRelease)
         game::clear_image_cache(game, true, ui.update_state.cache_release.value);
     ui.update_state.cache_release = {};

@@ -113,7 +113,8 @@ void draw_chapter_title(const Ui& ui, const game::Game& game, std::vector<render
 void draw_subtitle(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
                    int32_t subtitle, float x, float y) {
     if (subtitle < 0) return;
-    const std::string_view text = ui.system_message(game, uint64_t(int64_t(subtitle) + kDrawSaveLoadSubtitleMessageBase));
+    const std::string_view text =
+        system_message(ui, game, uint64_t(int64_t(subtitle) + kDrawSaveLoadSubtitleMessageBase));
     if (text.empty()) return;
     text::FontSet* font = ui_font(ui, game);
     if (font == nullptr) return;
@@ -121,7 +122,7 @@ void draw_subtitle(Ui& ui, game::Game& game, render::Renderer& renderer, std::ve
     const float k = english ? kDrawSaveLoadEnglishTextScale : 1.0f;
     text::draw_text(*font, renderer, items, text, {kDrawSaveLoadSubtitleSize, kDrawSaveLoadSubtitleSize}, 0.0f, x + kSubtitleX,
                     y + kSubtitleY + k * text_scale() * kSubtitleLead * kDrawSaveLoadSubtitleSize, kDrawSaveLoadBlack, false, 0, english,
-                    ui.text_scratch);
+                    ui.draw_cache.text_scratch);
 }
 
 void draw_tile(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
@@ -131,9 +132,9 @@ void draw_tile(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector
     draw_part(ui, items, "save_win", x, y, kTileW, kTileH, focused ? kFocusedTileSource : kTileSource);
     if (focused && ui.press_glow > 0.0f)
         draw_part_faded(ui, items, "save_win", x, y, kTileW, kTileH, kFocusedTileSource, ui.press_glow,
-                           render::BlendMode::Add);
-    if (slot >= ui.save_slots.size() || !ui.save_slots[slot]) return;  // empty, or it does not decode
-    const game::GameSnapshot& saved = *ui.save_slots[slot];
+                        render::BlendMode::Add);
+    if (slot >= ui.save_data.slots.size() || !ui.save_data.slots[slot]) return;  // empty, or it does not decode
+    const game::GameSnapshot& saved = *ui.save_data.slots[slot];
 
     const render::SharedTexture picture = game::image_by_id(game, slot, saved);
     if (picture)
@@ -209,7 +210,7 @@ void draw_save_load_draw_info_panel(Ui& ui, game::Game& game, render::Renderer& 
 void SaveLoadScreen::draw_save_load_screen(Ui& ui, game::Game& game, render::Renderer& renderer,
                                            std::vector<render::DrawItem>& items) {
     const Screen::SaveLoad page = *ui.screen.get_if<Screen::SaveLoad>();
-    ui.draw_menu_or_screen_below(game, renderer, items, page.save ? 0 : 1);
+    draw_menu_or_screen_below(ui, game, renderer, items, page.save ? 0 : 1);
     // The screen fades in over what lies under it.
     const size_t start = items.size();
     draw_part(ui, items, "config_innerbg", 360, 0, 1560, 1080);
@@ -221,8 +222,8 @@ void SaveLoadScreen::draw_save_load_screen(Ui& ui, game::Game& game, render::Ren
 
     if (ui.focus.present && ui.focus.index < shown) {
         const uint64_t slot = order[first + ui.focus.index];
-        if (slot < ui.save_slots.size() && ui.save_slots[slot])
-            draw_save_load_draw_info_panel(ui, game, renderer, items, *ui.save_slots[slot]);
+        if (slot < ui.save_data.slots.size() && ui.save_data.slots[slot])
+            draw_save_load_draw_info_panel(ui, game, renderer, items, *ui.save_data.slots[slot]);
     }
     if (order.size() > kDrawSaveLoadTilesPerPage)
         draw_list_scroll_bar(ui, items, float(page.first_row) / float(order.size() - kDrawSaveLoadTilesPerPage),

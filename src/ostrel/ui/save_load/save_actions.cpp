@@ -31,21 +31,21 @@ constexpr uint64_t kSaveActionsOrvainSoundAccept = 0, kSaveActionsOrvainSoundRef
 // first error.
 Result<void> write_slot_and_file(Ui& ui, game::Game& game, uint64_t slot, const game::GameSnapshot& snapshot) {
     TRY(write_save_slot(ui, game, slot, snapshot));
-    game::store_records(game, ui.save_image);
-    return ui.save_image.write_file();
+    game::store_records(game, ui.save_data.image);
+    return ui.save_data.image.write_file();
 }
 
 }  // namespace
 
 Result<void> write_save_slot(Ui& ui, game::Game& game, uint64_t slot, const game::GameSnapshot& snapshot) {
-    const savedata::SaveLayout& layout = ui.save_image.layout();
+    const savedata::SaveLayout& layout = ui.save_data.image.layout();
     if (slot >= layout.slot_count) return fail("save slot {} is outside 0..{}", slot, layout.slot_count - 1);
     auto record = game::encode_save_slot(game, snapshot);
     if (!record) return fail("position not saveable");
     // A new automatic save pushes the older ones one slot up.
-    if (slot == layout.first_auto_slot) ui.save_image.shift_auto_saves();
-    TRY(ui.save_image.write_slot(int64_t(slot), *record));
-    ui.save_image.update_latest_slot();
+    if (slot == layout.first_auto_slot) ui.save_data.image.shift_auto_saves();
+    TRY(ui.save_data.image.write_slot(int64_t(slot), *record));
+    ui.save_data.image.update_latest_slot();
     return {};
 }
 
@@ -56,17 +56,17 @@ bool save_to_slot(Ui& ui, game::Game& game, uint64_t slot) {
     if (!written) {
         // The slot stays in the image; the next write of the file stores it.
         LOG_WARN(kSaveActionsLog, "save to slot {}: {:#}", slot, written.error());
-        ui.last_save_failure = Error(written.error()).add_context(fmt::format("save to slot {}", slot));
+        ui.save_data.last_failure = Error(written.error()).add_context(fmt::format("save to slot {}", slot));
         return false;
     }
-    ui.last_save_failure.reset();
+    ui.save_data.last_failure.reset();
     refresh_slots(ui, game);
     return true;
 }
 
 bool load_from_slot(Ui& ui, game::Game& game, render::Renderer& renderer, uint64_t slot) {
     const auto record =
-        slot < ui.save_image.layout().slot_count ? ui.save_image.slot_record(int64_t(slot)) : std::nullopt;
+        slot < ui.save_data.image.layout().slot_count ? ui.save_data.image.slot_record(int64_t(slot)) : std::nullopt;
     if (!record) {
         LOG_WARN(kSaveActionsLog, "load slot {}: no saved game there", slot);
         return false;
@@ -94,9 +94,9 @@ void save_into_slot(Ui& ui, game::Game& game, uint64_t slot) {
         return;
     }
     ui.show_toast(game, kSavedMessage, std::numeric_limits<float>::infinity());
-    ui.toast_state = Ui::kToastTimed;
-    ui.toast_limit = kSavedNoticeLimit;
-    ui.save_completion = {true, 0.0f};
+    ui.notice.state = Notice::kTimed;
+    ui.notice.limit = kSavedNoticeLimit;
+    ui.save_data.completion = {true, 0.0f};
     ui.save_load_screen->just_saved_slot = slot;
     ui.save_load_screen->slot_order_cache = std::move(order);
     // The slot's old preview goes with the list.
@@ -104,13 +104,13 @@ void save_into_slot(Ui& ui, game::Game& game, uint64_t slot) {
 }
 
 void autosave_and_leave(Ui& ui, game::Game& game) {
-    const uint64_t slot = ui.save_image.layout().first_auto_slot;
+    const uint64_t slot = ui.save_data.image.layout().first_auto_slot;
     const auto current = game::saveable_snapshot(game);
     const game::GameSnapshot* newest =
-        slot < ui.save_slots.size() && ui.save_slots[slot] ? &*ui.save_slots[slot] : nullptr;
+        slot < ui.save_data.slots.size() && ui.save_data.slots[slot] ? &*ui.save_data.slots[slot] : nullptr;
     const bool unchanged = current && newest && same_position(*current, *newest);
     if (!saving_forbidden(game) && !unchanged && game::can_save_now(game)) {
-        if (ui.save_cooldown != 0) {
+        if (ui.save_data.cooldown != 0) {
             // A save moments ago wrote the file: this one stays in memory until the next.
             auto written = current ? write_save_slot(ui, game, slot, *current) : fail("position not saveable");
             if (written)
@@ -118,9 +118,9 @@ void autosave_and_leave(Ui& ui, game::Game& game) {
             else
                 LOG_WARN(kSaveActionsLog, "save to slot {}: {:#}", slot, written.error());
         } else if (save_to_slot(ui, game, slot)) {
-            ui.status_badge = {kSaveActionsBadgeAutoSave, 0.0f, StatusBadge::kRising};
+            ui.save_data.status_badge = {kSaveActionsBadgeAutoSave, 0.0f, StatusBadge::kRising};
         }
-        ui.save_cooldown = kSaveCooldownFrames;
+        ui.save_data.cooldown = kSaveCooldownFrames;
     }
     // The screen fades out; then the update quits the game to the title.
     ui.update_state.quit_after_fade = true;
@@ -131,18 +131,18 @@ void autosave_and_leave(Ui& ui, game::Game& game) {
 
 void quick_save(Ui& ui, game::Game& game) {
     if (!ui.is_on_game_screen()) return;
-    if (game::can_save_now(game) && save_to_slot(ui, game, ui.save_image.layout().quick_slot))
-        ui.status_badge = {kBadgeQuickSave, 0.0f, StatusBadge::kRising};
-    ui.save_cooldown = kSaveCooldownFrames;
+    if (game::can_save_now(game) && save_to_slot(ui, game, ui.save_data.image.layout().quick_slot))
+        ui.save_data.status_badge = {kBadgeQuickSave, 0.0f, StatusBadge::kRising};
+    ui.save_data.cooldown = kSaveCooldownFrames;
 }
 
 void orvain_quick_save(Ui& ui, game::Game& game) {
-    const uint64_t slot = ui.save_image.layout().quick_slot;
+    const uint64_t slot = ui.save_data.image.layout().quick_slot;
     const auto current = game::saveable_snapshot(game);
     const game::GameSnapshot* kept =
-        slot < ui.save_slots.size() && ui.save_slots[slot] ? &*ui.save_slots[slot] : nullptr;
+        slot < ui.save_data.slots.size() && ui.save_data.slots[slot] ? &*ui.save_data.slots[slot] : nullptr;
     const bool unchanged = current && kept && same_position(*current, *kept);
-    if (saving_forbidden(game) || ui.save_cooldown != 0 || unchanged || in_scenes_without_quick_saves(game)) {
+    if (saving_forbidden(game) || ui.save_data.cooldown != 0 || unchanged || in_scenes_without_quick_saves(game)) {
         game::play_system_sound(game, kSaveActionsOrvainSoundRefuse);
         ui.sound_played = true;
         return;
@@ -152,12 +152,12 @@ void orvain_quick_save(Ui& ui, game::Game& game) {
     // A save whose file write failed shows neither the badge nor the saved sound.
     bool failed = false;
     if (game::can_save_now(game)) {
-        ui.last_save_failure.reset();
-        failed = !save_to_slot(ui, game, slot) && ui.last_save_failure;
+        ui.save_data.last_failure.reset();
+        failed = !save_to_slot(ui, game, slot) && ui.save_data.last_failure;
     }
-    ui.save_cooldown = kSaveCooldownFrames;
+    ui.save_data.cooldown = kSaveCooldownFrames;
     if (failed) return;
-    ui.status_badge = {kBadgeQuickSave, 0.0f, StatusBadge::kRising};
+    ui.save_data.status_badge = {kBadgeQuickSave, 0.0f, StatusBadge::kRising};
     game::play_system_sound(game, kOrvainSoundSaved);
 }
 

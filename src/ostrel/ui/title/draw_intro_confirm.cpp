@@ -98,7 +98,7 @@ void TitleScreen::draw_intro_screen(Ui& ui, game::Game& game, render::Renderer& 
 }
 
 void draw_confirm_screen(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    ui.draw_screen_below(game, renderer, items);
+    draw_screen_below(ui, game, renderer, items);
     const ConfirmAction& question = *ui.screen.get_if<Screen::Confirm>();
     const bool quick_load = question.kind == ConfirmAction::QuickLoad;
     const float p = ui.update_state.confirm_alpha;
@@ -109,7 +109,7 @@ void draw_confirm_screen(Ui& ui, game::Game& game, render::Renderer& renderer, s
     draw_part_faded(ui, items, "dialog_win", (kDrawIntroConfirmCanvasW - w) / 2, (kDrawIntroConfirmCanvasH - h) / 2, w,
                     h, {}, p, render::BlendMode::Alpha);
     if (p >= 1.0f) {
-        ui.draw_dialog_message_text(game, renderer, items, ui.system_message(game, confirm_message(game, question)),
+        draw_dialog_message_text(ui, game, renderer, items, system_message(ui, game, confirm_message(game, question)),
                                  quick_load ? kDrawIntroConfirmTextTopWithPreview : kDrawIntroConfirmTextTop, 0);
         if (quick_load) draw_quick_slot_preview(ui, game, renderer, items);
         const float y = quick_load ? kButtonYWithPreview : kDrawIntroConfirmButtonY;
@@ -128,15 +128,15 @@ void draw_confirm_screen(Ui& ui, game::Game& game, render::Renderer& renderer, s
         }
     }
     if (!ui.nested_draw && !ui.screen_stack.empty())
-        if (const auto set = ui.help_set_for_screen(game, ui.screen_stack.back()))
+        if (const auto set = help_set_for_screen(ui, game, ui.screen_stack.back()))
             draw_control_help(ui, game, renderer, items, *set, 0);
 }
 
 void draw_quick_slot_preview(Ui& ui, game::Game& game, render::Renderer& renderer,
                              std::vector<render::DrawItem>& items) {
-    const uint64_t slot = ui.save_image.layout().quick_slot;
-    if (slot >= ui.save_slots.size() || !ui.save_slots[slot] || !ui.save_image.slot_used(slot)) return;
-    const render::SharedTexture picture = game::image_by_id(game, slot, *ui.save_slots[slot]);
+    const uint64_t slot = ui.save_data.image.layout().quick_slot;
+    if (slot >= ui.save_data.slots.size() || !ui.save_data.slots[slot] || !ui.save_data.image.slot_used(slot)) return;
+    const render::SharedTexture picture = game::image_by_id(game, slot, *ui.save_data.slots[slot]);
     if (!picture) return;
     const bool second = game::second_title(game);
     const float v = second ? 179.79259f : (game::english_text(game) ? 212.0f : 200.0f);

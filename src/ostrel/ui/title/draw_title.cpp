@@ -2,6 +2,7 @@
 // and the notice box.
 #include "ui/core/draw_parts.hpp"
 #include "ui/core/menu_backdrop.hpp"
+#include "ui/core/screen_items.hpp"
 #include "ui/title/draw_title.hpp"
 
 #include <algorithm>
@@ -148,7 +149,7 @@ void TitleScreen::draw_title_screen(Ui& ui, game::Game& game, render::Renderer& 
         const float lumi_y = english_assets ? 391.0f : 552.0f;
         draw_part_faded(ui, items, "titlemenu_lumi", 720, lumi_y, 488, 256, {}, ui.title.menu_alpha * p,
                         BlendMode::Add);
-        ui.title_menu_items(title_items);
+        title_menu_items(ui, title_items);
         const float top = title_items.size() == 4 ? kItemTopFour : kItemTopFive;
         for (size_t k = 0; k < title_items.size(); ++k) {
             const TitleMenuItem& item = title_items[k];
@@ -188,16 +189,16 @@ void TitleScreen::draw_title_notice(Ui& ui, game::Game& game, render::Renderer& 
     items.push_back(white_rect(renderer, left, top, 1880, top + 75, {0.19216f, 0.24706f, 0.58039f, 0.50196f * alpha}));
     items.push_back(white_rect(renderer, left + 1, top + 1, 1879, top + 74, {0, 0, 0, 0.75294f * alpha}));
 
-    if (ui.system_messages.empty()) ui.system_messages = game::system_message_list(game);
-    if (ui.system_messages.size() <= kNoticeMessage) return;
+    if (ui.notice.system_messages.empty()) ui.notice.system_messages = game::system_message_list(game);
+    if (ui.notice.system_messages.size() <= kNoticeMessage) return;
     text::FontSet* font = ui_font(ui, game);
     if (font == nullptr) return;
     const float size = 25.2f;
     const float line = english_text ? 0.9f : 1.0f;
     const float x = english_text ? 742.0f : 802.0f;
     const float y = 2.0f * (o + 490.0f) + line * text_scale() * 1.156f * size;
-    text::draw_text(*font, renderer, items, ui.system_messages[kNoticeMessage], {size, size}, 0.0f, x, y,
-                    {1, 1, 1, alpha}, false, 0, english_text, ui.text_scratch);
+    text::draw_text(*font, renderer, items, ui.notice.system_messages[kNoticeMessage], {size, size}, 0.0f, x, y,
+                    {1, 1, 1, alpha}, false, 0, english_text, ui.draw_cache.text_scratch);
 }
 
 }  // namespace ostrel::ui

@@ -2,6 +2,7 @@
 // over a grey backdrop, and the change between pictures wiped through a rule image.
 #include "ui/core/draw_parts.hpp"
 #include "ui/core/menu_backdrop.hpp"
+#include "ui/core/screen_calls.hpp"
 #include "ui/extras/gallery/draw_gallery.hpp"
 
 #include <algorithm>
@@ -175,7 +176,7 @@ void ExtrasScreen::draw_cg_thumbnails(const Ui& ui, const game::Game& game, std:
         if (layer) {
             const uint64_t m = layer->thumbnail;
             draw_part_faded(ui, items, "cg_thumb_all", kCellX + kCellStepX * column, y, kDrawGalleryCellW,
-                               kDrawGalleryCellH,
+                            kDrawGalleryCellH,
                             {true, kAtlasCellW * float(m % kAtlasColumns), kAtlasCellH * float(m / kAtlasColumns),
                              kAtlasCellW, kAtlasSourceH},
                             alpha(data, i, limit), BlendMode::Alpha);
@@ -183,11 +184,11 @@ void ExtrasScreen::draw_cg_thumbnails(const Ui& ui, const game::Game& game, std:
         if (focused && focus_cell == i) {
             const float x = kCursorX + kCellStepX * column;
             draw_part_faded(ui, items, "cg_cursor", x, y - kCursorDy, kDrawGalleryCursorW, kDrawGalleryCursorH,
-                               kCursor, limit,
+                            kCursor, limit,
                             BlendMode::Alpha);
             if (flash_enabled && flash > 0.0f)
                 draw_part_faded(ui, items, "cg_cursor", x, y - kCursorDy, kDrawGalleryCursorW, kDrawGalleryCursorH,
-                                   kCursorFlash,
+                                kCursorFlash,
                                 flash * limit, BlendMode::Alpha);
         }
     }
@@ -232,7 +233,7 @@ void ExtrasScreen::draw_gallery_screen(Ui& ui, game::Game& game, render::Rendere
     draw_page_scroll_bar(ui, items, cells, gallery.scroll);
     fade_draw_items(false, items, bar_start, in);
     draw_extras_tabs(ui, game, renderer, items, 0, cells + extras_tab_targets().size(), ui.focus.present,
-                        ui.focus.index, 0,
+                     ui.focus.index, 0,
                      items.size());
 }
 
@@ -254,7 +255,7 @@ void ExtrasScreen::draw_cg_view_screen(Ui& ui, game::Game& game, render::Rendere
 
     const size_t start = items.size();
     if (A < 1.0f) {
-        ui.draw_screen_below(game, renderer, items);
+        draw_screen_below(ui, game, renderer, items);
         const float g = help_bar_strength(ui.help_bar);
         if (ui.help_bar.state != HelpBar::kHidden && ui.help_bar.current < kDrawGalleryHelpSets)
             draw_control_help(ui, game, renderer, items, ui.help_bar.current, (1 - g) * kHelpBarDrop);

@@ -258,8 +258,8 @@ void OrvainDialog::draw(Ui& ui, game::Game& game, render::Renderer& renderer, st
         const bool grows = slot.state == OrvainDialogSlot::FadingIn || d.dialog_focus == kDecline;
         orvain_draw_dialog_box(ui, items, grows ? 1 + f : 1 - f, slot.alpha);
         if (slot.alpha == 1) {
-            ui.draw_dialog_message_text(game, renderer, items, slot.text,
-                                        slot.show_preview ? kTextTopWithPreview : kTextTop, 0);
+            draw_dialog_message_text(ui, game, renderer, items, slot.text,
+                                     slot.show_preview ? kTextTopWithPreview : kTextTop, 0);
             if (slot.show_preview) draw_quick_slot_preview(ui, game, renderer, items);
         }
         if (slot.state == OrvainDialogSlot::Shown || slot.state == OrvainDialogSlot::Decided) {

@@ -117,7 +117,7 @@ void OrvainTitle::enter(Ui& ui, game::Game& game, render::Renderer& renderer) {
     t.focused_item.reset();
     t.items = {};
 
-    const bool can_continue = orvain_title_continue_slot(ui.save_image).has_value();
+    const bool can_continue = orvain_title_continue_slot(ui.save_data.image).has_value();
     const int32_t c = can_continue ? 1 : 0;
     t.main_enabled = {uint8_t(c), 1, 1, 1, 0, 1, 0};
     t.extras_enabled = {1, 1, 1, 0, 1};
