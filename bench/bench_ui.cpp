@@ -34,7 +34,13 @@
 #include "text/font_set.hpp"
 #include "text/ui_text.hpp"
 #include "ui/config/config_screen.hpp"
+#include "ui/core/draw_parts.hpp"
+#include "ui/core/menu_backdrop.hpp"
+#include "ui/core/saving.hpp"
+#include "ui/core/screen_calls.hpp"
+#include "ui/core/screen_items.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/core/update_steps.hpp"
 #include "ui/draw/part_sets.hpp"
 #include "ui/draw/particles.hpp"
 #include "ui/extras/extras_screen.hpp"
@@ -80,14 +86,14 @@ PartBench& parts() {
 struct SaveScreenBench {
     SaveScreenBench() : b(0) {
         ui = ostrel::ui::Ui::create(*b.game, *b.renderer);
-        ui->save_slots.assign(ui->save_image.layout().slot_count, std::nullopt);
+        ui->save_data.slots.assign(ui->save_data.image.layout().slot_count, std::nullopt);
         uint64_t time = 1'700'000'000;
         for (uint64_t n = 0; n < 100; ++n) {
             time = time * 6364136223846793005u + 1442695040888963407u;  // a fixed scatter
             ostrel::game::GameSnapshot s;
             s.timestamp = int64_t(time >> 33);
             keyed.emplace_back(uint64_t(s.timestamp), n);
-            ui->save_slots[n] = std::move(s);
+            ui->save_data.slots[n] = std::move(s);
         }
         ui->screen = ostrel::ui::Screen::Menu{};
         ui->push_screen(ostrel::ui::Screen::SaveLoad{0, false});
@@ -167,11 +173,11 @@ BENCHMARK(BM_GallerySeenLookupsPlain)->Unit(benchmark::kMicrosecond);
 // One frame's asks of the save screen: the order, then the targets (which order again).
 void BM_SaveScreenTargets(benchmark::State& state) {
     SaveScreenBench& s = save_screen();
-    s.ui->hit_targets(*s.b.game, s.targets);  // warm: the kept lists reach their size
+    hit_targets(*s.ui, *s.b.game, s.targets);  // warm: the kept lists reach their size
     const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) {
         benchmark::DoNotOptimize(s.ui->save_load_screen->save_slot_order(*s.ui, false).data());
-        s.ui->hit_targets(*s.b.game, s.targets);
+        hit_targets(*s.ui, *s.b.game, s.targets);
         benchmark::DoNotOptimize(s.targets.data());
     }
     state.counters["allocs_per_frame"] =
@@ -321,7 +327,7 @@ struct SlotBench {
         if (!record) throw std::runtime_error("no slot record");
         ui = ostrel::ui::Ui::create(*b.game, *b.renderer);
         for (int64_t n = 0; n < 140; ++n)
-            if (!ui->save_image.write_slot(n, *record)) throw std::runtime_error("slot write");
+            if (!ui->save_data.image.write_slot(n, *record)) throw std::runtime_error("slot write");
     }
     ostrel::testing::ScopedSaveFolder folder;
     ostrel::bench::BenchGame b;
@@ -335,7 +341,7 @@ SlotBench& slots() {
 
 void BM_RefreshSaveSlotList(benchmark::State& state) {
     SlotBench& s = slots();
-    for (auto _ : state) s.ui->refresh_save_slot_list(*s.b.game);
+    for (auto _ : state) refresh_save_slot_list(*s.ui, *s.b.game);
 }
 BENCHMARK(BM_RefreshSaveSlotList)->Unit(benchmark::kMicrosecond);
 
@@ -343,7 +349,7 @@ void BM_DecodeSlotsPlain(benchmark::State& state) {
     SlotBench& s = slots();
     for (auto _ : state)
         for (int64_t n = 0; n < 140; ++n)
-            benchmark::DoNotOptimize(ostrel::game::decode_save_slot(*s.b.game, *s.ui->save_image.slot_record(n)));
+            benchmark::DoNotOptimize(ostrel::game::decode_save_slot(*s.b.game, *s.ui->save_data.image.slot_record(n)));
 }
 BENCHMARK(BM_DecodeSlotsPlain)->Unit(benchmark::kMicrosecond);
 
@@ -359,11 +365,11 @@ struct ConfigBench {
         ui = ostrel::ui::Ui::create(*b.game, *b.renderer);
         for (uint32_t i = 0; i < ostrel::ui::ConfigListCursor::kEntries; ++i)
             b.game->set_var(ostrel::ui::config_list_gate(i), 4);
-        ui->config_paging().page = 1;
+        config_paging(*ui).page = 1;
         ui->config_screen->open_config_screen(*ui, *b.game);
         if (ui->config_screen->voice_list.size() != ostrel::ui::ConfigListCursor::kEntries)
             throw std::runtime_error("voice rows missing");
-        targets = ui->hit_targets(*b.game);
+        targets = hit_targets(*ui, *b.game);
     }
     ostrel::testing::ScopedSaveFolder folder;
     ostrel::bench::BenchGame b;
@@ -381,12 +387,12 @@ void BM_ConfigTargets(benchmark::State& state) {
     // Into kept lists, as the frame's drawing and hover build them.
     std::vector<ostrel::ui::ConfigControl> controls;
     std::vector<ostrel::ui::HitTarget> targets;
-    c.ui->config_screen->config_layout(c.ui->config_paging().shown_scroll, controls);
-    c.ui->hit_targets(*c.b.game, targets);
+    c.ui->config_screen->config_layout(config_paging(*c.ui).shown_scroll, controls);
+    hit_targets(*c.ui, *c.b.game, targets);
     const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) {
-        c.ui->config_screen->config_layout(c.ui->config_paging().shown_scroll, controls);
-        c.ui->hit_targets(*c.b.game, targets);
+        c.ui->config_screen->config_layout(config_paging(*c.ui).shown_scroll, controls);
+        hit_targets(*c.ui, *c.b.game, targets);
         benchmark::DoNotOptimize(controls.data());
         benchmark::DoNotOptimize(targets.data());
     }
@@ -475,8 +481,8 @@ struct ConfirmBench {
         if (!font) std::abort();
         ui->ui_font_set = std::move(*font);
         ui->ui_font_tried = true;
-        ui->system_messages.assign(300, "");
-        ui->system_messages[229] = kMessage;
+        ui->notice.system_messages.assign(300, "");
+        ui->notice.system_messages[229] = kMessage;
         ui->screen = ostrel::ui::Screen::Game{};
         ui->push_screen(ostrel::ui::Screen::Confirm{ostrel::ui::ConfirmAction{}});
         ui->update_state.confirm_alpha = 1.0f;
@@ -511,7 +517,7 @@ BENCHMARK(BM_ConfirmScreenDraw)->Unit(benchmark::kMicrosecond);
 
 void BM_ConfirmTextPlainDraw(benchmark::State& state) {
     ConfirmBench& c = confirm_bench();
-    ostrel::text::FontSet& font = *c.ui->ui_font(*c.b.game);
+    ostrel::text::FontSet& font = *ui_font(*c.ui, *c.b.game);
     const std::string_view lines[] = {"Return to the title screen?", "Progress since the last save is lost."};
     uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) {
@@ -547,9 +553,9 @@ struct TitleDrawBench {
         const auto record = ostrel::game::encode_save_slot(*b.game, s);
         if (!record) throw std::runtime_error("no slot record");
         ui = ostrel::ui::Ui::create(*b.game, *b.renderer);
-        if (!ui->save_image.write_slot(0, *record)) throw std::runtime_error("slot write");
-        ui->save_image.update_latest_slot();
-        ui->refresh_save_slot_list(*b.game);
+        if (!ui->save_data.image.write_slot(0, *record)) throw std::runtime_error("slot write");
+        ui->save_data.image.update_latest_slot();
+        refresh_save_slot_list(*ui, *b.game);
 
         // The title's parts at their sizes, whatever the sample's atlases hold.
         ostrel::ui::PartSet set;
@@ -568,8 +574,8 @@ struct TitleDrawBench {
         if (!font) throw std::runtime_error("no font");
         ui->ui_font_set = std::move(*font);
         ui->ui_font_tried = true;
-        ui->system_messages.assign(239, "");
-        ui->system_messages.push_back("Every ending has been seen. Thank you for playing.");
+        ui->notice.system_messages.assign(239, "");
+        ui->notice.system_messages.push_back("Every ending has been seen. Thank you for playing.");
 
         ui->screen = ostrel::ui::Screen::Title{};
         ui->title.logo_alpha = 1;
@@ -589,7 +595,7 @@ struct TitleDrawBench {
         items.reserve(1024);
         draw();  // warm: the glyphs, the kept lists
         count = items.size();
-        if (ui->title_menu_items().size() != 5) throw std::runtime_error("no continue item");
+        if (title_menu_items(*ui).size() != 5) throw std::runtime_error("no continue item");
     }
     void draw() {
         items.clear();
@@ -673,8 +679,8 @@ struct MenuPageBench {
         if (!font) throw std::runtime_error(font.error().chain());
         ui->ui_font_set = std::move(*font);
         ui->ui_font_tried = true;
-        ui->system_messages.assign(400, "");
-        ui->system_messages[396] = "The night before the festival";
+        ui->notice.system_messages.assign(400, "");
+        ui->notice.system_messages[396] = "The night before the festival";
         b.game->assets->title_tables.chapter_title_rects = ostrel::testing::fixture_chapter_title_rects();
         b.game->set_var("F023", 1);
         b.game->set_var("F022", 1);
@@ -691,7 +697,7 @@ struct MenuPageBench {
     }
     void draw() {
         items.clear();
-        ui->draw_menu_background(*b.game, *b.renderer, items);
+        draw_menu_background(*ui, *b.game, *b.renderer, items);
         ui->menu_screen->draw_menu_page(*ui, *b.game, *b.renderer, items, false, 0, true, 2);
     }
     ostrel::testing::ScopedSaveFolder folder;
@@ -776,13 +782,13 @@ struct ExtrasBench {
     // The gallery's scroll is put back at the top and eases again toward a far row, as
     // the wheel or the scroll bar starts it (the focus then follows the visible rows).
     void start_ease() {
-        ui->start_extras_scroll(0, false);
-        ui->start_extras_scroll(std::min(60.0f * 139.0f, ui->extras_scroll_maximum()), true);
+        start_extras_scroll(*ui, 0, false);
+        start_extras_scroll(*ui, std::min(60.0f * 139.0f, extras_scroll_maximum(*ui)), true);
         ui->extras_ease.easing = true;
     }
     void frame() {
-        ui->step_list_frame(*g.b.game, kFrameMs);
-        ui->step_extras_frame(*g.b.game, *g.b.renderer, kFrameMs);
+        step_list_frame(*ui, *g.b.game, kFrameMs);
+        step_extras_frame(*ui, *g.b.game, *g.b.renderer, kFrameMs);
     }
     ostrel::testing::ScopedSaveFolder folder;
     GalleryBench g;
@@ -820,8 +826,8 @@ void BM_ExtrasFrame(benchmark::State& state) {
     report_allocs(state, before);
     if (gallery && moved != int64_t(state.iterations())) {
         const std::string why = fmt::format("the gallery's scroll moved on {} of {} frames (maximum {}, {} cells)", moved,
-                                            state.iterations(), e.ui->extras_scroll_maximum(),
-                                            e.ui->gallery_index_list().size());
+                                            state.iterations(), extras_scroll_maximum(*e.ui),
+                                            gallery_index_list(*e.ui).size());
         state.SkipWithError(why.c_str());
         return;
     }
@@ -835,10 +841,10 @@ void BM_ExtrasFrameHitTargets(benchmark::State& state) {
     ExtrasBench e;
     const bool gallery = state.range(0) == 1;
     if (gallery) e.on_gallery(); else e.on_music();
-    e.ui->hit_targets(*e.g.b.game, e.targets);
+    hit_targets(*e.ui, *e.g.b.game, e.targets);
     const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) {
-        e.ui->hit_targets(*e.g.b.game, e.targets);
+        hit_targets(*e.ui, *e.g.b.game, e.targets);
         benchmark::DoNotOptimize(e.targets.data());
     }
     report_allocs(state, before);
@@ -984,17 +990,17 @@ struct SaveLoadFrameBench {
         ui->ui_font_set = std::move(*font);
         ui->ui_font_tried = true;
         *b.game->fonts = std::move(*message_font);
-        ui->system_messages.assign(400, "");
-        ui->system_messages[396] = "The night before the festival";
+        ui->notice.system_messages.assign(400, "");
+        ui->notice.system_messages[396] = "The night before the festival";
         b.game->assets->title_tables.save_title_rects = ostrel::testing::fixture_save_title_rects();
-        ui->save_slots.assign(ui->save_image.layout().slot_count, std::nullopt);
+        ui->save_data.slots.assign(ui->save_data.image.layout().slot_count, std::nullopt);
         for (uint64_t n = 0; n < 12; ++n) {
             ostrel::game::GameSnapshot s;
             s.timestamp = 1'700'000'000 + int64_t(n) * 86'461;
             s.vars = {{"F022", 1}, {"F023", int32_t(11 + n)}};
             s.message_text = "A message long enough to fill the panel's three and a half lines and then some more, "
                              "so that the cut at the panel's foot has glyphs to leave out of the frame.";
-            ui->save_slots[n] = std::move(s);
+            ui->save_data.slots[n] = std::move(s);
             auto t = std::make_shared<ostrel::render::GpuTexture>();
             t->width = 248, t->height = 140;
             b.game->previews.pictures[n] = std::move(t);
@@ -1010,7 +1016,7 @@ struct SaveLoadFrameBench {
     void frame() {
         ui->update(*b.game, *b.renderer, kFrameMs);
         items.clear();
-        ui->draw_screen(*b.game, *b.renderer, items);
+        draw_screen(*ui, *b.game, *b.renderer, items);
     }
     ostrel::testing::ScopedSaveFolder folder;
     ostrel::bench::BenchGame b;
@@ -1091,7 +1097,7 @@ struct FlowchartFrameBench {
         if (!font) throw std::runtime_error(font.error().chain());
         ui->ui_font_set = std::move(*font);
         ui->ui_font_tried = true;
-        ui->system_messages.assign(1200, "A night at the festival^The lanterns are lit along the river, and the "
+        ui->notice.system_messages.assign(1200, "A night at the festival^The lanterns are lit along the river, and the "
                                          "crowd moves slowly towards the bridge.");
 
         FlowchartBench& chart = flowchart_bench();
@@ -1257,7 +1263,7 @@ struct GalleryChangeBench {
         ui.extras_screen->gallery_draw.previous = ostrel::ui::GalleryPageView{std::nullopt, 139, ostrel::ui::SavedFocus::at(7)};
         e.frame();
         items.clear();
-        ui.draw_screen(*e.g.b.game, *e.g.b.renderer, items);
+        draw_screen(ui, *e.g.b.game, *e.g.b.renderer, items);
     }
     ExtrasBench e;
     uint64_t group = 0;
@@ -1278,7 +1284,8 @@ void BM_GalleryPageChangeFrame(benchmark::State& state) {
     }
     report_allocs(state, before);
     state.counters["items"] = double(g.count);
-    state.counters["cells"] = double(g.e.ui->gallery_index_list().size() + g.e.ui->extras_screen->gallery.shown_groups.size());
+    state.counters["cells"] =
+        double(gallery_index_list(*g.e.ui).size() + g.e.ui->extras_screen->gallery.shown_groups.size());
 }
 BENCHMARK(BM_GalleryPageChangeFrame)->Unit(benchmark::kMicrosecond);
 
@@ -1330,8 +1337,8 @@ struct MusicRoomBench {
         if (!font) throw std::runtime_error(font.error().chain());
         ui.ui_font_set = std::move(*font);
         ui.ui_font_tried = true;
-        ui.system_messages.assign(400, "");
-        for (size_t m = 240; m < 400; ++m) ui.system_messages[m] = fmt::format("Track title {}^second line", m);
+        ui.notice.system_messages.assign(400, "");
+        for (size_t m = 240; m < 400; ++m) ui.notice.system_messages[m] = fmt::format("Track title {}^second line", m);
         ostrel::TitleTables& tables = e.g.b.game->assets->title_tables;
         tables.music_credits = ostrel::MusicCredits(ostrel::kMusicLoopWindowRows, {-1, -1, -1, -1});
         (*tables.music_credits)[0] = {300, 301, 302, 303};
@@ -1577,7 +1584,7 @@ struct ModePanelBench {
         b.game->skip_mode = true;  // the latch's indicator
         if (open) {
             ui->mode_panel_state = 1;
-            ui->layout_pointer = {300, 20};
+            ui->pointing.layout = {300, 20};
         }
         items.reserve(256);
         for (int i = 0; i < 30; ++i) frame();  // warm: the panel slid in
@@ -1736,16 +1743,16 @@ struct OrvainSavePageBench {
             s.scene_index = b.sample.facts.control_flow_scene;
             s.timestamp = 1'700'000'000 + n * 86'461;
             auto record = ostrel::game::encode_save_slot(*b.game, s);
-            if (!record || !ui->save_image.write_slot(n, *record)) throw std::runtime_error("no save record");
+            if (!record || !ui->save_data.image.write_slot(n, *record)) throw std::runtime_error("no save record");
         }
-        ui->save_image.update_latest_slot();
-        ui->save_slots.assign(ui->save_image.layout().slot_count, std::nullopt);
+        ui->save_data.image.update_latest_slot();
+        ui->save_data.slots.assign(ui->save_data.image.layout().slot_count, std::nullopt);
         for (uint64_t n = 0; n < 20; ++n) {
             ostrel::game::GameSnapshot s;
             s.scene_index = 1 + n * 12;
             s.vars = {{"F023", 4}, {"F024", 1}, {"F1105", int32_t(n % 4)}};
             s.message_text = "A saved message long enough to take the info panel's lines, with words to break.";
-            ui->save_slots[n] = std::move(s);
+            ui->save_data.slots[n] = std::move(s);
             auto t = std::make_shared<ostrel::render::GpuTexture>();
             t->width = 248, t->height = 140;
             b.game->previews.pictures[n] = std::move(t);

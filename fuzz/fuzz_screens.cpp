@@ -44,6 +44,9 @@
 #include "testing/fixtures.hpp"
 #include "testing/savedata_fixtures.hpp"
 #include "title_games.hpp"
+#include "ui/core/draw_parts.hpp"
+#include "ui/core/host_requests.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/input/gamepad.hpp"
 #include "ui/core/frame_step.hpp"
 #include "ui/core/pad.hpp"
@@ -228,8 +231,9 @@ void poll_sticks(TitleScreens& t, float frames) {
     const auto& d = h.direction_latches;
     const auto [lx, ly] = h.hub.left_stick_vector();
     const auto clamp = [](int32_t v) { return std::clamp(v, -128, 128); };
-    ui.left_stick = {clamp(lx + (int32_t{d[3]} - int32_t{d[2]}) * 128), clamp(ly + (int32_t{d[0]} - int32_t{d[1]}) * 128)};
-    ui.right_stick_y = clamp(h.hub.right_stick_vertical() +
+    ui.input.left_stick = {clamp(lx + (int32_t{d[3]} - int32_t{d[2]}) * 128),
+                           clamp(ly + (int32_t{d[0]} - int32_t{d[1]}) * 128)};
+    ui.input.right_stick_y = clamp(h.hub.right_stick_vertical() +
                              (int32_t{h.scroll_latches[0]} - int32_t{h.scroll_latches[1]}) * 128);
     for (const ui::PadButtonEvent& e : events) ui.on_pad_button(game, renderer, e.button, e.pressed, e.repeat);
 }
@@ -342,16 +346,16 @@ void command(TitleScreens& t, uint8_t which, int32_t value) {
     render::Renderer& renderer = *t.title->renderer;
     Ui& ui = *t.ui;
     switch (which % 10) {
-        case 0: ui.host_quick_save_request(game, renderer); break;
-        case 1: ui.host_quick_load_request(game, renderer); break;
-        case 2: ui.host_backlog_request(game, renderer); break;
-        case 3: ui.host_back_request(game, renderer); break;
-        case 4: (void)ui.host_save_slot(game, renderer, value); break;
-        case 5: (void)ui.host_load_slot(game, renderer, value); break;
+        case 0: host_quick_save_request(ui, game, renderer); break;
+        case 1: host_quick_load_request(ui, game, renderer); break;
+        case 2: host_backlog_request(ui, game, renderer); break;
+        case 3: host_back_request(ui, game, renderer); break;
+        case 4: (void)host_save_slot(ui, game, renderer, value); break;
+        case 5: (void)host_load_slot(ui, game, renderer, value); break;
         case kLanguageCommand: (void)ui.set_language(game, renderer, value); break;
         case 7: press_release(t, ui::kPadConfirm); break;
         case 8: press_release(t, ui::kPadButton6); break;
-        default: (void)ui.persist_savedata(game); break;
+        default: (void)persist_savedata(ui, game); break;
     }
 }
 
@@ -365,14 +369,14 @@ void release_held(TitleScreens& t) {
     h.direction_latches = {};
     if (h.hold_skip) pad(t, ui::kPadHoldSkip, false);
     h.hub.clear();
-    t.ui->left_stick = {0, 0};
-    t.ui->right_stick_y = 0;
+    t.ui->input.left_stick = {0, 0};
+    t.ui->input.right_stick_y = 0;
 }
 
 // The file on disk is exactly an image long, and every used slot of it decodes. It is
 // read into a kept image, so that a check allocates and clears nothing.
 void check_save_file(TitleScreens& t) {
-    const auto& path = t.ui->save_image.file_path();
+    const auto& path = t.ui->save_data.image.file_path();
     if (!path) fault("save image", "no save file");
     savedata::SaveImage& image = *t.readback;
     const std::span<uint8_t> bytes = image.bytes();
@@ -458,7 +462,7 @@ void leave(TitleScreens& t) {
         }
     }
     if (t.variant == 2) t.surfaces.swap_with(*t.ui->orvain);
-    t.spare_image.emplace(std::move(t.ui->save_image));
+    t.spare_image.emplace(std::move(t.ui->save_data.image));
     t.ui.reset();
 }
 
@@ -549,7 +553,7 @@ TitleScreens& prepare(unsigned variant) {
     // device draws every pixel of it.
     t->title->renderer->set_render_scale(0.5f);
     t->language = game.assets->language;
-    t->parts = Ui::load_part_sets(game, *t->title->renderer, false);
+    t->parts = ui::load_part_sets(game, *t->title->renderer, false);
     t->blank = savedata::SaveImage::load();
     t->played = t->blank;
     if (variant < 2)

@@ -10,6 +10,7 @@
 #include "qvostrel/diagnostics/ui_section.hpp"
 #include "testing/savedata_fixtures.hpp"
 #include "tests/game/game_fixture.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/dialog/popup.hpp"
@@ -58,9 +59,9 @@ TEST(UiSection, CountsThePartsAndTheLoadableSlots) {
     EXPECT_GT(s["loadedUiTextures"].get<size_t>(), 0u);
     EXPECT_EQ(s["populatedSaveSlots"], 0);
     // Two slots decode; the list's other entries are empty.
-    ui.save_slots.assign(140, std::nullopt);
-    ui.save_slots[3].emplace();
-    ui.save_slots[100].emplace();
+    ui.save_data.slots.assign(140, std::nullopt);
+    ui.save_data.slots[3].emplace();
+    ui.save_data.slots[100].emplace();
     s = written_section(ui, true);
     EXPECT_EQ(s["populatedSaveSlots"], 2);
 }
@@ -147,7 +148,7 @@ TEST(UiSection, SaveWaitPopupAndCooldownFollowTheSaves) {
     // Steps while the status badge shows; every frame's section says no wait.
     const auto badge_frames_without_wait = [&] {
         int n = 0;
-        for (; n < 600 && ui.status_badge.state != ostrel::ui::StatusBadge::kHidden; ++n) {
+        for (; n < 600 && ui.save_data.status_badge.state != ostrel::ui::StatusBadge::kHidden; ++n) {
             const json s = written_section(ui, false);
             EXPECT_EQ(s["saveWaitActive"], false) << "frame " << n;
             EXPECT_EQ(s["popupActive"], false) << "frame " << n;
@@ -156,13 +157,13 @@ TEST(UiSection, SaveWaitPopupAndCooldownFollowTheSaves) {
         return n;
     };
 
-    ui.quick_save(game);
+    quick_save(ui, game);
     EXPECT_EQ(written_section(ui, false)["saveCool"], 180);
     EXPECT_GT(badge_frames_without_wait(), 90) << "the quick save's badge shows";
 
     ui.screen = Screen::SaveLoad{0, true};
     ui.screen_stack = {Screen::Game{}};
-    ui.save_into_slot(game, 3);
+    save_into_slot(ui, game, 3);
     json s = written_section(ui, false);
     EXPECT_EQ(s["popupActive"], true) << "the saved notice shows";
     EXPECT_EQ(s["saveWaitActive"], true) << "the completion runs";
@@ -171,8 +172,8 @@ TEST(UiSection, SaveWaitPopupAndCooldownFollowTheSaves) {
     // The automatic save before quitting to the title.
     ui.screen = Screen::Game{};
     ui.screen_stack.clear();
-    ui.save_cooldown = 0;
-    ui.autosave_and_leave(game);
+    ui.save_data.cooldown = 0;
+    autosave_and_leave(ui, game);
     EXPECT_EQ(written_section(ui, false)["saveCool"], 180);
     EXPECT_GT(badge_frames_without_wait(), 90) << "the quit's save badge shows";
 }
@@ -192,11 +193,11 @@ TEST(UiSection, SecondTitleQuitWaitsForItsSaveAndAQuickSaveDoesNot) {
     ui.screen = Screen::Game{};
     const auto step = [&] { ui.update(game, renderer, ostrel::ui::OrvainUi::kStepMs); };
 
-    ui.orvain_quick_save(game);
-    ASSERT_NE(ui.status_badge.state, ostrel::ui::StatusBadge::kHidden);
+    orvain_quick_save(ui, game);
+    ASSERT_NE(ui.save_data.status_badge.state, ostrel::ui::StatusBadge::kHidden);
     EXPECT_EQ(written_section(ui, false)["saveWaitActive"], false);
-    for (int n = 0; n < 600 && ui.status_badge.state != ostrel::ui::StatusBadge::kHidden; ++n) step();
-    ui.save_cooldown = 0;
+    for (int n = 0; n < 600 && ui.save_data.status_badge.state != ostrel::ui::StatusBadge::kHidden; ++n) step();
+    ui.save_data.cooldown = 0;
 
     // The menu, its list faded in, quits from its fourth item.
     ui.on_cancel(game, renderer);
@@ -212,8 +213,8 @@ TEST(UiSection, SecondTitleQuitWaitsForItsSaveAndAQuickSaveDoesNot) {
     // in the next.
     EXPECT_GE(frames, 99);
     EXPECT_LE(frames, 102);
-    EXPECT_EQ(ui.status_badge.state, ostrel::ui::StatusBadge::kHidden);
-    EXPECT_EQ(ui.status_badge.state, ostrel::ui::StatusBadge::kHidden);
+    EXPECT_EQ(ui.save_data.status_badge.state, ostrel::ui::StatusBadge::kHidden);
+    EXPECT_EQ(ui.save_data.status_badge.state, ostrel::ui::StatusBadge::kHidden);
 }
 
 // "popupActive" is the first title's pop-up: the second title's pop-ups, shown, held
@@ -232,7 +233,7 @@ TEST(UiSection, SecondTitlePopUpsLeavePopupActiveFalse) {
     EXPECT_TRUE(seen_shown);
     EXPECT_FALSE(ostrel::ui::OrvainPopup::shown(ui)) << "shown, timed out and faded";
     // The first title's notice is what the key reads.
-    ui.toast_state = Ui::kToastNormal;
+    ui.notice.state = ostrel::ui::Notice::kNormal;
     EXPECT_EQ(written_section(ui, true)["popupActive"], true);
 }
 

@@ -118,8 +118,8 @@ TEST_F(EngineFrame, SticksFromLatchesAndGamepads) {
         gamepad_set_axis(e(), 7, 0, c.pad_left_x);
         gamepad_set_axis(e(), 7, 3, c.pad_right_y);
         poll_pad_sticks(e(), 0.0f);
-        EXPECT_EQ(e().ui->left_stick, c.left);
-        EXPECT_EQ(e().ui->right_stick_y, c.right_y);
+        EXPECT_EQ(e().ui->input.left_stick, c.left);
+        EXPECT_EQ(e().ui->input.right_stick_y, c.right_y);
     }
 }
 
@@ -127,14 +127,14 @@ TEST_F(EngineFrame, ReleasingLatchedInput) {
     // Nothing latched: the gamepads and the stick values still go.
     gamepad_set_axis(e(), 3, 0, 1.0f);
     poll_pad_sticks(e(), 0.0f);
-    ASSERT_EQ(e().ui->left_stick[0], 128);
-    ASSERT_EQ(e().ui->held_buttons, 1u << kPadStickRight);  // the stick counts as a pressed direction
+    ASSERT_EQ(e().ui->input.left_stick[0], 128);
+    ASSERT_EQ(e().ui->input.held_buttons, 1u << kPadStickRight);  // the stick counts as a pressed direction
     release_latched_inputs(e());
     EXPECT_TRUE(e().hub.devices().empty());
-    EXPECT_EQ(e().ui->left_stick, (std::array<int32_t, 2>{0, 0}));
-    EXPECT_EQ(e().ui->right_stick_y, 0);
+    EXPECT_EQ(e().ui->input.left_stick, (std::array<int32_t, 2>{0, 0}));
+    EXPECT_EQ(e().ui->input.right_stick_y, 0);
     poll_pad_sticks(e(), 0.0f);  // the hub's next merge releases the direction
-    EXPECT_EQ(e().ui->held_buttons, 0u);
+    EXPECT_EQ(e().ui->input.held_buttons, 0u);
 
     // Held buttons, a touch and the secondary button are released to the screens.
     e().button_latches[kPadConfirm] = true;
@@ -145,10 +145,10 @@ TEST_F(EngineFrame, ReleasingLatchedInput) {
     ui_on_touch_down(e());
     e().hold_skip = true;
     e().game->skip = true;
-    ASSERT_NE(e().ui->held_buttons, 0u);
+    ASSERT_NE(e().ui->input.held_buttons, 0u);
     release_latched_inputs(e());
-    EXPECT_EQ(e().ui->held_buttons, 0u);
-    EXPECT_FALSE(e().ui->pointer_down);
+    EXPECT_EQ(e().ui->input.held_buttons, 0u);
+    EXPECT_FALSE(e().ui->input.pointer_down);
     EXPECT_FALSE(e().touch_latched);
     EXPECT_FALSE(e().secondary_latched);
     EXPECT_FALSE(e().hold_skip);

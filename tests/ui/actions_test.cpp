@@ -9,6 +9,7 @@
 #include "game/model/script_var_names.hpp"
 #include "game/model/text_helpers.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/extras/extras_screen.hpp"
 #include "ui/extras/music_room/music_table.hpp"
@@ -80,13 +81,13 @@ TEST(UiActions, EachActionLeavesItsScreenSoundsAndNotice) {
          [](UiFixture& f) {
              on(f, Screen::Title{});
              f.put_slot(7, 100);
-             f.ui->refresh_save_slot_list(*f.env.game);
+             refresh_save_slot_list(*f.ui, *f.env.game);
          },
          UiAction::of(UiAction::Continue), is<Screen::Title>(), 0, {1}, 184,
-         [](UiFixture& f) { EXPECT_EQ(f.ui->pending_continue, 7u); }},
+         [](UiFixture& f) { EXPECT_EQ(f.ui->save_data.pending_continue, 7u); }},
         {"continue without a slot is refused", [](UiFixture& f) { on(f, Screen::Title{}); },
          UiAction::of(UiAction::Continue), is<Screen::Title>(), 0, {2}, 193,
-         [](UiFixture& f) { EXPECT_FALSE(f.ui->pending_continue); }},
+         [](UiFixture& f) { EXPECT_FALSE(f.ui->save_data.pending_continue); }},
         {"load screen refused while F025 is set",
          [](UiFixture& f) {
              on(f, Screen::Menu{}, {Screen::Game{}});
@@ -121,7 +122,7 @@ TEST(UiActions, EachActionLeavesItsScreenSoundsAndNotice) {
         {"load from a save screen over the title asks first",
          [](UiFixture& f) {
              f.put_slot(4, 100);
-             f.ui->refresh_save_slot_list(*f.env.game);
+             refresh_save_slot_list(*f.ui, *f.env.game);
              on(f, Screen::SaveLoad{0, false}, {Screen::Title{}});
          },
          UiAction::with_u64(UiAction::SaveLoadSlot, 4),
@@ -130,9 +131,9 @@ TEST(UiActions, EachActionLeavesItsScreenSoundsAndNotice) {
         {"slot actions wait out the cooldown",
          [](UiFixture& f) {
              f.put_slot(4, 100);
-             f.ui->refresh_save_slot_list(*f.env.game);
+             refresh_save_slot_list(*f.ui, *f.env.game);
              on(f, Screen::SaveLoad{0, false}, {Screen::Title{}});
-             f.ui->save_cooldown = 3;
+             f.ui->save_data.cooldown = 3;
          },
          UiAction::with_u64(UiAction::SaveLoadSlot, 4), is<Screen::SaveLoad>(), 1, {}, std::nullopt},
         {"title from the menu with F024 set asks first",
@@ -182,10 +183,10 @@ TEST(UiActions, EachActionLeavesItsScreenSoundsAndNotice) {
         EXPECT_EQ(f.ui->screen_stack.size(), c.stack);
         EXPECT_EQ(game::test::played_system_sounds(capture), c.sounds);
         if (c.notice) {
-            EXPECT_EQ(f.ui->toast_state, Ui::kToastNormal);
-            EXPECT_EQ(f.ui->toast_message, *c.notice);
+            EXPECT_EQ(f.ui->notice.state, Notice::kNormal);
+            EXPECT_EQ(f.ui->notice.message, *c.notice);
         } else {
-            EXPECT_EQ(f.ui->toast_state, Ui::kToastOff);
+            EXPECT_EQ(f.ui->notice.state, Notice::kOff);
         }
         c.check(f);
     }
@@ -309,7 +310,7 @@ TEST(UiActions, CancelClosesANoticeAndRespectsUnskippableMovies) {
         on(f, Screen::Game{});
         f.ui->show_toast(*f.env.game, 5, 480);
         f.ui->on_cancel(*f.env.game, *f.env.renderer);
-        EXPECT_TRUE(f.ui->toast_closing);
+        EXPECT_TRUE(f.ui->notice.closing);
         EXPECT_TRUE(f.ui->is_on_game_screen());
     }
     for (uint16_t kind : {uint16_t(1), uint16_t(2)}) {
@@ -340,11 +341,11 @@ TEST(UiActions, CancelClosesANoticeAndRespectsUnskippableMovies) {
         // On the menu cancel puts the layout pointer on the lowest row and leaves.
         UiFixture f;
         on(f, Screen::Menu{}, {Screen::Game{}});
-        f.ui->pointer = {900, 40};
-        f.ui->layout_pointer = {300, 17};
+        f.ui->input.pointer = {900, 40};
+        f.ui->pointing.layout = {300, 17};
         f.ui->on_cancel(*f.env.game, *f.env.renderer);
-        EXPECT_EQ(f.ui->layout_pointer, (Point2{300.0f, 398.0f}));
-        EXPECT_EQ(f.ui->pointer, (std::array<float, 2>{900.0f, 40.0f}));
+        EXPECT_EQ(f.ui->pointing.layout, (Point2{300.0f, 398.0f}));
+        EXPECT_EQ(f.ui->input.pointer, (std::array<float, 2>{900.0f, 40.0f}));
         EXPECT_TRUE(f.ui->leaving);
     }
 }

@@ -17,6 +17,8 @@
 #include "tests/game/pixel_game.hpp"
 #include "tests/ui/pixel_screens.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/core/draw_parts.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/draw/additive_copies.hpp"
 #include "ui/input/ripples.hpp"
 
@@ -59,8 +61,8 @@ struct FrameFixture {
         // Nothing over the screens but what a test sets.
         ui().screen_fade = 1.0f;
         ui().title.exit_fade = 0.0f;
-        ui().toast_state = Ui::kToastOff;
-        ui().status_badge.state = StatusBadge::kHidden;
+        ui().notice.state = Notice::kOff;
+        ui().save_data.status_badge.state = StatusBadge::kHidden;
     }
     void with_font() {
         game().assets->override_dir = fonts.path();
@@ -70,8 +72,8 @@ struct FrameFixture {
     }
     // System messages `index` with `text`, the others empty.
     void message(uint64_t index, std::string text) {
-        if (ui().system_messages.size() <= index) ui().system_messages.resize(index + 1, " ");
-        ui().system_messages[index] = std::move(text);
+        if (ui().notice.system_messages.size() <= index) ui().notice.system_messages.resize(index + 1, " ");
+        ui().notice.system_messages[index] = std::move(text);
     }
     std::vector<render::DrawItem> overlay() {
         std::vector<render::DrawItem> items;
@@ -93,8 +95,8 @@ TEST(UiFrameDraw, TheScreenBelowIsDrawnWholeWithoutItsLayersAndTheStackIsKept) {
     Ui& ui = x.ui();
     ui.screen = Screen::Game{};
     x.game().ui_dialog = game::Game::InGameDialog{2, 1.0f, 0, 0, false};
-    ui.toast_state = Ui::kToastNormal;
-    ui.toast_alpha = 0.5f;  // the notice's box, a common layer
+    ui.notice.state = Notice::kNormal;
+    ui.notice.alpha = 0.5f;  // the notice's box, a common layer
     ui.push_screen(Screen::SaveLoad{0, false});
     ui.push_screen(Screen::Confirm{ConfirmAction{ConfirmAction::LoadSlot, 3}});
     ui.update_state.confirm_alpha = 1.0f;
@@ -130,7 +132,7 @@ TEST(UiFrameDraw, TheScreenBelowShowsTheFocusSavedForIt) {
     ui.screen_stack = {Screen::Game{}, Screen::SaveLoad{0, false}};
     ui.update_state.confirm_alpha = 1.0f;
     for (int64_t slot = 0; slot < 4; ++slot) x.f.put_slot(slot, 1000 + slot);
-    ui.refresh_slots(x.game());
+    refresh_slots(ui, x.game());
     const auto tiles = [&](std::vector<SavedFocus> focus_stack) {
         ui.focus_stack = focus_stack;
         std::vector<render::Quad> uvs;
@@ -149,10 +151,10 @@ TEST(UiFrameDraw, RipplesGrowWithACubicEaseAndFadeInHalfASecondDrawnOnceOverEver
     FrameFixture x;
     Ui& ui = x.ui();
     ui.screen = Screen::Game{};
-    ui.ripples[0] = {1, 100, 200, 0.0f};
-    ui.ripples[1] = {1, 500, 600, 0.25f};
-    ui.ripples[2] = {1, 900, 100, 0.5f};
-    ui.ripples[3] = {0, 900, 100, 0.25f};  // a free slot
+    ui.pointing.ripples[0] = {1, 100, 200, 0.0f};
+    ui.pointing.ripples[1] = {1, 500, 600, 0.25f};
+    ui.pointing.ripples[2] = {1, 900, 100, 0.5f};
+    ui.pointing.ripples[3] = {0, 900, 100, 0.25f};  // a free slot
     auto items = x.overlay();
     auto rings = labelled(items, "ripple");
     ASSERT_EQ(rings.size(), 1u);
@@ -168,7 +170,7 @@ TEST(UiFrameDraw, RipplesGrowWithACubicEaseAndFadeInHalfASecondDrawnOnceOverEver
     EXPECT_EQ(label_of(items.back()), "ripple");
 
     // The ring: clear at the centre's corners and beyond the rim, densest just inside it.
-    const auto bytes = x.renderer().device().debug_texture_bytes(ui.ripple_texture->texture);
+    const auto bytes = x.renderer().device().debug_texture_bytes(ui.draw_cache.ripple_texture->texture);
     ASSERT_TRUE(bytes);
     ASSERT_EQ(bytes->size(), 128u * 128 * 4);
     auto alpha = [&](size_t i, size_t j) { return (*bytes)[(j * 128 + i) * 4 + 3]; };
@@ -183,10 +185,10 @@ TEST(UiFrameDraw, RipplesGrowWithACubicEaseAndFadeInHalfASecondDrawnOnceOverEver
 TEST(UiFrameDraw, TheHelpBarLaysOutItsSetAndALabelPastTheLanguagesListTakesTheBuiltInOne) {
     FrameFixture x;
     Ui& ui = x.ui();
-    ui.help_labels_language = x.game().assets->language;
-    ui.help_label_rects = {{10, 20, 30, 50}};  // label 0 only
+    ui.draw_cache.help_labels_language = x.game().assets->language;
+    ui.draw_cache.help_label_rects = {{10, 20, 30, 50}};  // label 0 only
     std::vector<render::DrawItem> items;
-    ui.draw_control_help(x.game(), x.renderer(), items, 1, 0);  // key 10, label 0, key 15, label 13
+    draw_control_help(ui, x.game(), x.renderer(), items, 1, 0);  // key 10, label 0, key 15, label 13
     ASSERT_EQ(items.size(), 5u);
     const float top = 424.36f * 1080.0f / 448.0f;
     EXPECT_FLOAT_EQ(items[0].corners[0][1], top);
@@ -215,13 +217,13 @@ TEST(UiFrameDraw, TheHelpBarLaysOutItsSetAndALabelPastTheLanguagesListTakesTheBu
         EXPECT_FLOAT_EQ(item.uvs[0][0], e.u0);
         EXPECT_FLOAT_EQ(item.uvs[0][1], e.v0);
     }
-    EXPECT_THROW(ui.draw_control_help(x.game(), x.renderer(), items, 12, 0), InternalError);
+    EXPECT_THROW(draw_control_help(ui, x.game(), x.renderer(), items, 12, 0), InternalError);
 
     // The overlay reads the language's list again once the language differs.
-    ui.help_labels_language = x.game().assets->language + 1;
+    ui.draw_cache.help_labels_language = x.game().assets->language + 1;
     x.overlay();
-    EXPECT_EQ(ui.help_labels_language, x.game().assets->language);
-    EXPECT_EQ(ui.help_label_rects, x.game().assets->controller_help_uvs());
+    EXPECT_EQ(ui.draw_cache.help_labels_language, x.game().assets->language);
+    EXPECT_EQ(ui.draw_cache.help_label_rects, x.game().assets->controller_help_uvs());
 }
 
 TEST(UiFrameDraw, TheHelpBarOfEachScreenIsFadedByItsScreen) {
@@ -288,7 +290,7 @@ TEST(UiFrameDraw, TheStatusBadgeFollowsItsKeyFrames) {
         FrameFixture x;
         Ui& ui = x.ui();
         ui.screen = Screen::Game{};
-        ui.status_badge = {2, c.phase, StatusBadge::kRising};
+        ui.save_data.status_badge = {2, c.phase, StatusBadge::kRising};
         const auto items = x.overlay();
         SCOPED_TRACE(c.phase);
         ASSERT_EQ(items.size(), 1u);
@@ -299,9 +301,9 @@ TEST(UiFrameDraw, TheStatusBadgeFollowsItsKeyFrames) {
     }
     FrameFixture x;
     x.ui().screen = Screen::Game{};
-    x.ui().status_badge = {4, 0.5f, StatusBadge::kRising};
+    x.ui().save_data.status_badge = {4, 0.5f, StatusBadge::kRising};
     EXPECT_THROW(x.overlay(), InternalError);
-    x.ui().status_badge.state = StatusBadge::kHidden;
+    x.ui().save_data.status_badge.state = StatusBadge::kHidden;
     EXPECT_TRUE(x.overlay().empty());
 }
 
@@ -462,9 +464,9 @@ TEST(ConfirmDraw, PressedWinsOverFocusedInXOnly) {
 TEST(ConfirmDraw, QuickLoadMovesTextAndButtonsAndShowsThePictureOnceRendered) {
     FrameFixture x;
     Ui& ui = x.ui();
-    const uint64_t quick = ui.save_image.layout().quick_slot;
+    const uint64_t quick = ui.save_data.image.layout().quick_slot;
     x.f.put_slot(int64_t(quick), 1000);
-    ui.refresh_save_slot_list(x.game());
+    refresh_save_slot_list(ui, x.game());
     ui.screen = Screen::Game{};
     ui.push_screen(Screen::Confirm{ConfirmAction{ConfirmAction::QuickLoad}});
     ui.update_state.confirm_alpha = 1.0f;
@@ -489,7 +491,7 @@ TEST(ConfirmDraw, QuickLoadMovesTextAndButtonsAndShowsThePictureOnceRendered) {
     EXPECT_FLOAT_EQ(picture[0]->corners[0][1], 2.4107144f * 202);
 
     // An empty quick slot shows no picture; the box still shows.
-    ui.save_slots[quick].reset();
+    ui.save_data.slots[quick].reset();
     items = x.overlay();
     EXPECT_TRUE(labelled(items, "quick picture").empty());
     EXPECT_EQ(labelled(items, "dialog_win").size(), 1u);
@@ -563,7 +565,7 @@ TEST(UiDrawPixels, AddedHighlightCopiesBrightenAnAlphaPart) {
     s.part("solid", texel);
     const auto got = s.frame([&](game::Game&, render::Renderer&, std::vector<render::DrawItem>& items) {
         const size_t start = items.size();
-        s.ui->draw_part_faded(items, "solid", 100, 200, 300, 100, {}, 0.8f, render::BlendMode::Alpha);
+        draw_part_faded(*s.ui, items, "solid", 100, 200, 300, 100, {}, 0.8f, render::BlendMode::Alpha);
         push_additive_copies(items, start, items.size(), 0.5f);
     });
     testing::CanvasModel want(s.kW, s.kH);

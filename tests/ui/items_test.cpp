@@ -5,6 +5,8 @@
 
 #include "base/log.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/core/saving.hpp"
+#include "ui/core/screen_items.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -21,7 +23,7 @@ TEST(UiTitleItems, FourOrFiveItemsOnTheirSnappedRows) {
     UiFixture f;
     Ui& ui = *f.ui;
     ui.screen = Screen::Title{};
-    auto targets = ui.hit_targets(*f.env.game);
+    auto targets = hit_targets(ui, *f.env.game);
     ASSERT_EQ(codes_of(targets), (std::vector<uint8_t>{0, 4, 6, 9}));
     EXPECT_EQ(targets[0].y, (312 + 4) * 2.4107144f);
     EXPECT_EQ(targets[0].x, 816);
@@ -31,26 +33,26 @@ TEST(UiTitleItems, FourOrFiveItemsOnTheirSnappedRows) {
     EXPECT_EQ(targets[1].y, (335 + 4) * 2.4107144f);
 
     f.put_slot(3, 1'700'000'000);
-    f.ui->refresh_save_slot_list(*f.env.game);
-    const auto items = ui.title_menu_items();
+    refresh_save_slot_list(*f.ui, *f.env.game);
+    const auto items = title_menu_items(ui);
     ASSERT_EQ(items.size(), 5u);
     EXPECT_EQ(items[0].action, UiAction::of(UiAction::Continue));
     EXPECT_EQ(items[0].label_part, "titlemenu");
     EXPECT_EQ(items[0].source_y, 376);
     EXPECT_EQ(items[3].source_y, 200);
-    targets = ui.hit_targets(*f.env.game);
+    targets = hit_targets(ui, *f.env.game);
     ASSERT_EQ(codes_of(targets), (std::vector<uint8_t>{2, 0, 4, 6, 9}));
     EXPECT_EQ(targets[0].y, (298 + 4) * 2.4107144f);
 
     ui.title.press_start = true;
-    EXPECT_TRUE(ui.hit_targets(*f.env.game).empty());
+    EXPECT_TRUE(hit_targets(ui, *f.env.game).empty());
 }
 
 TEST(UiTargets, MenuBacklogAndConfirmButtons) {
     UiFixture f;
     Ui& ui = *f.ui;
     ui.screen = Screen::Menu{};
-    const auto menu = ui.hit_targets(*f.env.game);
+    const auto menu = hit_targets(ui, *f.env.game);
     ASSERT_EQ(codes_of(menu), (std::vector<uint8_t>{5, 4, 6, 7, 23}));
     const float ys[] = {103.660721f, 178.392868f, 253.125015f, 327.857147f, 405.000031f};
     for (size_t i = 0; i < 5; ++i) {
@@ -60,7 +62,7 @@ TEST(UiTargets, MenuBacklogAndConfirmButtons) {
     }
 
     ui.screen = Screen::Backlog{3};
-    const auto backlog = ui.hit_targets(*f.env.game);
+    const auto backlog = hit_targets(ui, *f.env.game);
     ASSERT_EQ(backlog.size(), 1u);
     EXPECT_EQ(backlog[0].width, 1629);
     EXPECT_EQ(backlog[0].action, UiAction::of(UiAction::JumpToBacklogEntry));
@@ -72,7 +74,7 @@ TEST(UiTargets, MenuBacklogAndConfirmButtons) {
     for (const Case& c : {Case{ConfirmAction::QuickLoad, 624.375f}, Case{ConfirmAction::LoadSlot, 595.44647f},
                           Case{ConfirmAction::ReturnToTitle, 595.44647f}}) {
         ui.screen = Screen::Confirm{c.kind};
-        const auto buttons = ui.hit_targets(*f.env.game);
+        const auto buttons = hit_targets(ui, *f.env.game);
         ASSERT_EQ(codes_of(buttons), (std::vector<uint8_t>{28, 29})) << c.kind;
         EXPECT_EQ(buttons[0].x, 990);
         EXPECT_EQ(buttons[1].x, 756);
@@ -84,7 +86,7 @@ TEST(UiTargets, MenuBacklogAndConfirmButtons) {
     for (Screen s : {Screen(Screen::Intro{}), Screen(Screen::Game{}), Screen(Screen::MoviePlay{}),
                      Screen(Screen::CgView{}), Screen(Screen::OrvainUi{})}) {
         ui.screen = s;
-        EXPECT_TRUE(ui.hit_targets(*f.env.game).empty()) << s.name();
+        EXPECT_TRUE(hit_targets(ui, *f.env.game).empty()) << s.name();
     }
 }
 
@@ -100,7 +102,7 @@ TEST(UiHasAction, TheTitlesNewGameEntryStandsForItsDefaultItem) {
 
     // A used manual slot that is not the newest save's... is the newest here; it loads.
     f.put_slot(5, 1'700'000'000);
-    ui.refresh_save_slot_list(game);
+    refresh_save_slot_list(ui, game);
     EXPECT_EQ(ui.action_position(game, UiAction::of(UiAction::NewGame)), 0u) << "continue, first of five";
     EXPECT_TRUE(ui.has_action(game, UiAction::of(UiAction::Continue)));
 
@@ -120,21 +122,21 @@ TEST(UiSlots, AUsedSlotThatDoesNotResolveIsNotLoadableButStaysOnTheTitle) {
     f.put_slot(9, 1'700'000'000, /*resolves=*/false);
     {
         log::ScopedCapture capture(log::Level::Warn);
-        ui.refresh_save_slot_list(game);
+        refresh_save_slot_list(ui, game);
         EXPECT_TRUE(capture.capture().contains(log::Level::Warn, "save record 9 does not resolve to a script position"));
         size_t warnings = 0;
         for (const auto& r : capture.capture().records()) warnings += r.level == log::Level::Warn;
         EXPECT_EQ(warnings, 1u);
     }
-    ASSERT_EQ(ui.save_slots.size(), 140u);
-    EXPECT_TRUE(ui.save_slots[7]);
-    EXPECT_FALSE(ui.save_slots[9]);
-    EXPECT_FALSE(ui.save_slots[0]);
+    ASSERT_EQ(ui.save_data.slots.size(), 140u);
+    EXPECT_TRUE(ui.save_data.slots[7]);
+    EXPECT_FALSE(ui.save_data.slots[9]);
+    EXPECT_FALSE(ui.save_data.slots[0]);
 
     // The newest save is slot 9: continue shows, but the default item is load.
     ui.prologue_pending = false;
     ui.enter_title_screen(game);
-    const auto items = ui.title_menu_items();
+    const auto items = title_menu_items(ui);
     ASSERT_EQ(items.size(), 5u);
     EXPECT_EQ(items[0].action, UiAction::of(UiAction::Continue));
     ASSERT_TRUE(ui.focus.present);

@@ -24,8 +24,8 @@ struct PixelScreens : game::test::PixelGame {
         ui->screen = Screen::Game{};
         ui->screen_fade = 1.0f;
         ui->title.exit_fade = 0.0f;
-        ui->toast_state = Ui::kToastOff;
-        ui->status_badge.state = StatusBadge::kHidden;
+        ui->notice.state = Notice::kOff;
+        ui->save_data.status_badge.state = StatusBadge::kHidden;
     }
     void part(const char* name, std::array<uint8_t, 4> texel) { part(name, 1, 1, texel); }
     // A part of its own size from RGBA8 bytes.

@@ -80,11 +80,11 @@ struct UiFixture {
         auto record = game::encode_save_slot(*env.game, s);
         ASSERT_TRUE(record);
         if (!resolves) {
-            const size_t at = ui->save_image.layout().main_blob_offset + savedata::main_blob_layout().scene_number;
+            const size_t at = ui->save_data.image.layout().main_blob_offset + savedata::main_blob_layout().scene_number;
             (*record)[at] = 0xFF, (*record)[at + 1] = 0x7F;  // scene 32767
         }
-        ASSERT_TRUE(ui->save_image.write_slot(n, *record));
-        ui->save_image.update_latest_slot();
+        ASSERT_TRUE(ui->save_data.image.write_slot(n, *record));
+        ui->save_data.image.update_latest_slot();
     }
 
     game::test::GameFixture env;

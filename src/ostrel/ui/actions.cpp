@@ -13,14 +13,32 @@
 #include "sound/sound_system.hpp"
 #include "ui/config/config_screen.hpp"
 #include "ui/core/music_stop.hpp"
+#include "ui/core/saving.hpp"
+#include "ui/core/screen_calls.hpp"
+#include "ui/core/screen_items.hpp"
+#include "ui/core/second_title_calls.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/extras/endings/endings.hpp"
 #include "ui/extras/extras_screen.hpp"
 #include "ui/extras/extras_tabs.hpp"
 #include "ui/flowchart/flowchart_screen.hpp"
+#include "ui/input/navigate.hpp"
 #include "ui/model/orvain_unlock.hpp"
 
 namespace ostrel::ui {
+
+static void config_control(Ui& ui, game::Game& game, int32_t value, uint64_t control);
+static void jump_to_backlog_entry(Ui& ui, game::Game& game);
+static void back(Ui& ui, game::Game& game);
+static void save_load_slot(Ui& ui, game::Game& game, render::Renderer& renderer, uint64_t slot);
+static void orvain_back_to_archive(Ui& ui, game::Game& game, bool after_replay);
+static void return_after_replay(Ui& ui, game::Game& game, render::Renderer& renderer);
+static void open_extras(Ui& ui, game::Game& game, render::Renderer& renderer);
+static void open_flowchart_action(Ui& ui, game::Game& game, render::Renderer& renderer);
+static void open_load_screen(Ui& ui, game::Game& game);
+static void mark_press_flash(Ui& ui, const game::Game& game, UiAction action);
+static void embers_rising(Ui& ui, float rate);
+
 namespace {
 
 constexpr const char* kLog = "ostrel::ui";
@@ -88,15 +106,15 @@ bool prologue_seen(const game::Game& game) {
 
 // Whether the game's newest save lies in the slot list and is used.
 std::optional<uint64_t> continue_slot(const Ui& ui) {
-    const savedata::LatestSlot latest = ui.save_image.latest_slot();
-    if (!latest.used || latest.index < 0 || size_t(latest.index) >= ui.save_slots.size() ||
-        !ui.save_image.slot_used(latest.index))
+    const savedata::LatestSlot latest = ui.save_data.image.latest_slot();
+    if (!latest.used || latest.index < 0 || size_t(latest.index) >= ui.save_data.slots.size() ||
+        !ui.save_data.image.slot_used(latest.index))
         return std::nullopt;
     return uint64_t(latest.index);
 }
 
 bool slot_used(const Ui& ui, uint64_t slot) {
-    return slot < ui.save_slots.size() && ui.save_image.slot_used(uint32_t(slot));
+    return slot < ui.save_data.slots.size() && ui.save_data.image.slot_used(uint32_t(slot));
 }
 
 }  // namespace
@@ -106,10 +124,10 @@ void Ui::play_sound(game::Game& game, uint64_t sound) {
     sound_played = true;
 }
 
-void Ui::embers_rising(float rate) {
-    embers.strength_rate = rate;
-    embers.second_rate = kEmbersSecondRate;
-    embers.rising = true;
+static void embers_rising(Ui& ui, float rate) {
+    ui.embers.strength_rate = rate;
+    ui.embers.second_rate = kEmbersSecondRate;
+    ui.embers.rising = true;
 }
 
 void Ui::embers_falling() {
@@ -123,38 +141,38 @@ void Ui::reset_embers() {
     embers.rng = game::tinymt32_init(game::clock_seed_now());
 }
 
-void Ui::mark_press_flash(const game::Game& game, UiAction action) {
+static void mark_press_flash(Ui& ui, const game::Game& game, UiAction action) {
     if (game::second_title(game)) return;
-    if (screen.is<Screen::Title>() && action.code != UiAction::ExtrasFromTitle) {
-        const auto items = title_menu_items();
+    if (ui.screen.is<Screen::Title>() && action.code != UiAction::ExtrasFromTitle) {
+        const auto items = title_menu_items(ui);
         for (size_t i = 0; i < items.size(); ++i)
             if (items[i].action == action) {
-                press_flash = {PressFlash::kTitleMenu, i, kPressFlashFrames};
+                ui.press_flash = {PressFlash::kTitleMenu, i, Ui::kPressFlashFrames};
                 break;
             }
-    } else if (screen.is<Screen::Menu>()) {
+    } else if (ui.screen.is<Screen::Menu>()) {
         switch (action.code) {
         case UiAction::OpenLoad:
         case UiAction::OpenSave:
         case UiAction::OpenConfig:
         case UiAction::OpenFlowchart:
         case UiAction::TitleFromMenu:
-            press_flash = {PressFlash::kGameMenu, menu_button_position(action.code), kPressFlashFrames};
+            ui.press_flash = {PressFlash::kGameMenu, menu_button_position(action.code), Ui::kPressFlashFrames};
             break;
         default: break;
         }
-    } else if (screen.is<Screen::Confirm>() && (action.code == UiAction::Yes || action.code == UiAction::No)) {
-        const auto targets = hit_targets(game);
+    } else if (ui.screen.is<Screen::Confirm>() && (action.code == UiAction::Yes || action.code == UiAction::No)) {
+        const auto targets = hit_targets(ui, game);
         for (size_t i = 0; i < targets.size(); ++i)
             if (targets[i].action == action) {
-                press_flash = {PressFlash::kDialogButtons, i, kPressFlashFrames};
+                ui.press_flash = {PressFlash::kDialogButtons, i, Ui::kPressFlashFrames};
                 break;
             }
     }
 }
 
 void Ui::run_action(game::Game& game, render::Renderer& renderer, UiAction action) {
-    mark_press_flash(game, action);
+    mark_press_flash(*this, game, action);
     switch (action.code) {
     case UiAction::NewGame:
         if (screen.is<Screen::Title>()) play_sound(game, kSoundStart);
@@ -186,7 +204,7 @@ void Ui::run_action(game::Game& game, render::Renderer& renderer, UiAction actio
         if (const auto slot = continue_slot(*this)) {
             play_sound(game, kSoundDecide);
             show_toast(game, kNoticeLoading, kForever);
-            pending_continue = *slot;
+            save_data.pending_continue = *slot;
         } else {
             play_sound(game, kSoundRefuse);
             show_toast(game, kNoticeNoContinue, kNoticeFrames);
@@ -196,28 +214,28 @@ void Ui::run_action(game::Game& game, render::Renderer& renderer, UiAction actio
         title.exit_fade = title.exit_fade_step = 0.0f;
         title.logo_hidden = false;
         if (slot_used(*this, action.value64)) {
-            if (load_from_slot(game, renderer, action.value64)) enter_game_screen();
+            if (load_from_slot(*this, game, renderer, action.value64)) enter_game_screen();
         } else {
             show_toast(game, kNoticeEmptySlot, kNoticeFrames);
         }
         break;
-    case UiAction::OpenLoad: open_load_screen(game); break;
+    case UiAction::OpenLoad: open_load_screen(*this, game); break;
     case UiAction::OpenSave:
         if ((screen.is<Screen::Menu>() && game::var(game, game::var_names::kTeaTimeNoSave) != 0) || !game::can_save_now(game)) {
             play_sound(game, kSoundRefuse);
             break;
         }
         play_sound(game, kSoundDecide);
-        refresh_slots(game);
+        refresh_slots(*this, game);
         push_screen(Screen::SaveLoad{0, true});
         focus = SavedFocus::at(0);
         break;
     case UiAction::OpenConfig:
         play_sound(game, game::second_title(game) && screen.is<Screen::Title>() ? kSoundSecondTitleDecide : kSoundDecide);
-        if (screen.is<Screen::Title>()) embers_rising(kEmbersOverTitle);
+        if (screen.is<Screen::Title>()) embers_rising(*this, kEmbersOverTitle);
         config_screen->open_config_screen(*this, game);
         break;
-    case UiAction::OpenFlowchart: open_flowchart_action(game, renderer); break;
+    case UiAction::OpenFlowchart: open_flowchart_action(*this, game, renderer); break;
     case UiAction::FlowchartNode:
         flowchart_screen->move_cursor_to_node(action.value16);
         select_flowchart_node(game, renderer);
@@ -226,16 +244,16 @@ void Ui::run_action(game::Game& game, render::Renderer& renderer, UiAction actio
         extras_request_tab = std::exchange(replay_return_tab, kNoTab);
         extras_origin_tab = std::exchange(replay_saved_tab, kNoTab);
         play_sound(game, kSoundDecide);
-        embers_rising(kEmbersToExtras);
+        embers_rising(*this, kEmbersToExtras);
         title.exit_fade_step = kExtrasExitStep;
         title.exit_fading = true;
         title_exit_action = UiAction::of(UiAction::OpenExtras);
         break;
-    case UiAction::OpenExtras: open_extras(game, renderer); break;
-    case UiAction::ReturnAfterReplay: return_after_replay(game, renderer); break;
+    case UiAction::OpenExtras: open_extras(*this, game, renderer); break;
+    case UiAction::ReturnAfterReplay: return_after_replay(*this, game, renderer); break;
     case UiAction::ReturnToTitle:
         if (game::second_title(game) && game::var(game, game::var_names::kTeaTimeScene) != 0) {
-            orvain_back_to_archive(game, false);
+            orvain_back_to_archive(*this, game, false);
             break;
         }
         title.exit_fade_step = 0.0f;
@@ -256,13 +274,13 @@ void Ui::run_action(game::Game& game, render::Renderer& renderer, UiAction actio
             open_confirm(game, ConfirmAction{ConfirmAction::ReturnToTitle});
         } else {
             play_sound(game, kSoundDecide);
-            autosave_and_leave(game);
+            autosave_and_leave(*this, game);
         }
         break;
-    case UiAction::SaveLoadSlot: save_load_slot(game, renderer, action.value64); break;
-    case UiAction::Back: back(game); break;
-    case UiAction::JumpToBacklogEntry: jump_to_backlog_entry(game); break;
-    case UiAction::ConfigControl: config_control(game, action.value32, action.value64); break;
+    case UiAction::SaveLoadSlot: save_load_slot(*this, game, renderer, action.value64); break;
+    case UiAction::Back: back(*this, game); break;
+    case UiAction::JumpToBacklogEntry: jump_to_backlog_entry(*this, game); break;
+    case UiAction::ConfigControl: config_control(*this, game, action.value32, action.value64); break;
     case UiAction::Yes:
     case UiAction::No:
         if (!screen.is<Screen::Confirm>()) break;
@@ -273,79 +291,80 @@ void Ui::run_action(game::Game& game, render::Renderer& renderer, UiAction actio
     }
 }
 
-void Ui::open_load_screen(game::Game& game) {
-    if (screen.is<Screen::Menu>() && game::var(game, game::var_names::kTeaTimeNoSave) != 0) {
-        play_sound(game, kSoundRefuse);
+static void open_load_screen(Ui& ui, game::Game& game) {
+    if (ui.screen.is<Screen::Menu>() && game::var(game, game::var_names::kTeaTimeNoSave) != 0) {
+        ui.play_sound(game, kSoundRefuse);
         return;
     }
-    refresh_slots(game);
-    play_sound(game, game::second_title(game) && screen.is<Screen::Title>() ? kSoundSecondTitleDecide : kSoundDecide);
-    if (screen.is<Screen::Title>()) embers_rising(kEmbersOverTitle);
-    push_screen(Screen::SaveLoad{0, false});
+    refresh_slots(ui, game);
+    ui.play_sound(game,
+                  game::second_title(game) && ui.screen.is<Screen::Title>() ? kSoundSecondTitleDecide : kSoundDecide);
+    if (ui.screen.is<Screen::Title>()) embers_rising(ui, kEmbersOverTitle);
+    ui.push_screen(Screen::SaveLoad{0, false});
     // The load order lists used manual slots only, newest first: its first position is
     // used whenever the order has one.
-    focus = {};
-    const uint32_t manual = save_image.layout().manual_slot_count;
-    for (size_t n = 0; n < manual && n < save_slots.size(); ++n)
-        if (save_slots[n]) {
-            focus = SavedFocus::at(0);
+    ui.focus = {};
+    const uint32_t manual = ui.save_data.image.layout().manual_slot_count;
+    for (size_t n = 0; n < manual && n < ui.save_data.slots.size(); ++n)
+        if (ui.save_data.slots[n]) {
+            ui.focus = SavedFocus::at(0);
             break;
         }
 }
 
-void Ui::open_flowchart_action(game::Game& game, render::Renderer& renderer) {
-    if (screen.is<Screen::Menu>()) {
-        if (replay_return_tab == kFlowchartRow) {
-            open_confirm(game, ConfirmAction{ConfirmAction::ReplayReturnToTitle});
+static void open_flowchart_action(Ui& ui, game::Game& game, render::Renderer& renderer) {
+    if (ui.screen.is<Screen::Menu>()) {
+        if (ui.replay_return_tab == kFlowchartRow) {
+            ui.open_confirm(game, ConfirmAction{ConfirmAction::ReplayReturnToTitle});
         } else {
-            play_sound(game, kSoundDecide);
-            menu_flowchart_request = true;
+            ui.play_sound(game, kSoundDecide);
+            ui.menu_flowchart_request = true;
         }
         return;
     }
     // Outside the story the chart opens by the player's records (the second flag set),
     // not by the story's own variables, which hold nothing on the title.
-    if (!flowchart_available(game, true)) {
-        play_sound(game, kSoundRefuse);
-        show_toast(game, kNoticeNoFlowchart, kNoticeFrames);
+    if (!ui.flowchart_available(game, true)) {
+        ui.play_sound(game, kSoundRefuse);
+        ui.show_toast(game, kNoticeNoFlowchart, kNoticeFrames);
         return;
     }
-    play_sound(game, kSoundDecide);
-    extras_origin_tab = extras_row(screen);
-    if (screen.is<Screen::Music>()) stop_music_room(extras_screen->music, game);
-    open_flowchart(game, true, std::nullopt);
+    ui.play_sound(game, kSoundDecide);
+    ui.extras_origin_tab = extras_row(ui.screen);
+    if (ui.screen.is<Screen::Music>()) stop_music_room(ui.extras_screen->music, game);
+    open_flowchart(ui, game, true, std::nullopt);
     (void)renderer;
 }
 
-void Ui::open_extras(game::Game& game, render::Renderer& renderer) {
-    if (!part_table.contains(kGalleryMarkerPart))
-        if (auto loaded = merge_named_part_set(game, renderer, kGalleryPartSet); !loaded)
+static void open_extras(Ui& ui, game::Game& game, render::Renderer& renderer) {
+    if (!ui.part_table.contains(kGalleryMarkerPart))
+        if (auto loaded = ui.merge_named_part_set(game, renderer, kGalleryPartSet); !loaded)
             LOG_WARN(kLog, "gallery parts: {:#}", loaded.error());
-    title.exit_fade = title.exit_fade_step = 0.0f;
-    title.exit_fading = false;
-    embers_rising(kEmbersOpenExtras);
-    const int32_t row = std::exchange(extras_request_tab, kNoTab);
+    ui.title.exit_fade = ui.title.exit_fade_step = 0.0f;
+    ui.title.exit_fading = false;
+    embers_rising(ui, kEmbersOpenExtras);
+    const int32_t row = std::exchange(ui.extras_request_tab, Ui::kNoTab);
     switch (row) {
     case 1:
     case 3:
-    case 4: run_action(game, renderer, UiAction::of(kExtrasTabActions[size_t(row)])); break;
+    case 4: ui.run_action(game, renderer, UiAction::of(kExtrasTabActions[size_t(row)])); break;
     case kFlowchartRow:
-        run_action(game, renderer, UiAction::of(UiAction::OpenGallery));
-        extras_tab = kFlowchartRow;
-        open_flowchart(game, true, std::nullopt);
+        ui.run_action(game, renderer, UiAction::of(UiAction::OpenGallery));
+        ui.extras_tab = kFlowchartRow;
+        open_flowchart(ui, game, true, std::nullopt);
         break;
-    default: run_action(game, renderer, UiAction::of(UiAction::OpenGallery)); break;
+    default: ui.run_action(game, renderer, UiAction::of(UiAction::OpenGallery)); break;
     }
 }
 
-void Ui::return_after_replay(game::Game& game, render::Renderer& renderer) {
+static void return_after_replay(Ui& ui, game::Game& game, render::Renderer& renderer) {
     if (game::second_title(game)) {
-        orvain_back_to_archive(game, true);
+        orvain_back_to_archive(ui, game, true);
         return;
     }
     // Persisted every time: nothing tells whether the replay changed the records, and
     // a persist is one atomic write.
-    if (auto written = persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
+    if (auto written = persist_savedata(ui, game); !written) LOG_WARN(kLog, "{:#}", written.error());
     const sound::SoundSystem& s = game::sound_system(game);
     const int32_t music = s.bgm.state != sound::BgmState::None ? s.bgm.bgm_id
                           : s.pending_bgm.state != sound::BgmRequestState::None ? s.pending_bgm.bgm_id
@@ -356,113 +375,113 @@ void Ui::return_after_replay(game::Game& game, render::Renderer& renderer) {
         game::reset_state(game);
         game::play_title_bgm(game);
     }
-    const int32_t tab = replay_return_tab, id = replay_return_id, saved = replay_saved_tab;
-    flow_replay_state = 0;
-    screen = Screen::Title{};
-    screen_stack.clear();
-    title.movie_started = false;
-    replay_return_id = kNoReplay;
-    run_action(game, renderer, UiAction::of(UiAction::OpenExtras));
-    replay_return_id = id;
-    extras_origin_tab = saved;
-    replay_return_tab = kNoTab;
-    replay_saved_tab = kNoTab;
+    const int32_t tab = ui.replay_return_tab, id = ui.replay_return_id, saved = ui.replay_saved_tab;
+    ui.flow_replay_state = 0;
+    ui.screen = Screen::Title{};
+    ui.screen_stack.clear();
+    ui.title.movie_started = false;
+    ui.replay_return_id = Ui::kNoReplay;
+    ui.run_action(game, renderer, UiAction::of(UiAction::OpenExtras));
+    ui.replay_return_id = id;
+    ui.extras_origin_tab = saved;
+    ui.replay_return_tab = Ui::kNoTab;
+    ui.replay_saved_tab = Ui::kNoTab;
     if (tab == kEndingsRow) {
-        screen = Screen::Endings{};
-        extras_screen->reset_extras_screen(*this, game);
+        ui.screen = Screen::Endings{};
+        ui.extras_screen->reset_extras_screen(ui, game);
         if (id - kFirstEndingScene >= 0 && id - kFirstEndingScene < int32_t(ConfirmAction::kEndingRows))
             if (const auto row = ending_row_of_scene(id))
-                endings_focus_action = UiAction::with_u64(UiAction::Ending, *row);
-        extras_screen->focus_remembered_extras_item(*this, game);
+                ui.endings_focus_action = UiAction::with_u64(UiAction::Ending, *row);
+        ui.extras_screen->focus_remembered_extras_item(ui, game);
     } else if (tab == kFlowchartRow) {
-        extras_tab = kFlowchartRow;
-        open_flowchart(game, true, id);
+        ui.extras_tab = kFlowchartRow;
+        open_flowchart(ui, game, true, id);
     }
 }
 
-void Ui::orvain_back_to_archive(game::Game& game, bool after_replay) {
-    if (auto written = persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
+static void orvain_back_to_archive(Ui& ui, game::Game& game, bool after_replay) {
+    if (auto written = persist_savedata(ui, game); !written) LOG_WARN(kLog, "{:#}", written.error());
     game::reset_state(game);
     game::play_bgm(game, orvain_all_unlock_flags_set(game) ? kSecondTitleAllUnlockedMusic : kSecondTitleArchiveMusic, 0,
                   1.0f, 0.0);
-    title.movie_started = false;
-    title.exit_fade = title.exit_fade_step = 0.0f;
-    orvain_enter_archive(game, after_replay);
+    ui.title.movie_started = false;
+    ui.title.exit_fade = ui.title.exit_fade_step = 0.0f;
+    orvain_enter_archive(ui, game, after_replay);
 }
 
-void Ui::save_load_slot(game::Game& game, render::Renderer& renderer, uint64_t slot) {
-    const Screen::SaveLoad* page = screen.get_if<Screen::SaveLoad>();
-    if (page == nullptr || save_cooldown != 0) return;
+static void save_load_slot(Ui& ui, game::Game& game, render::Renderer& renderer, uint64_t slot) {
+    const Screen::SaveLoad* page = ui.screen.get_if<Screen::SaveLoad>();
+    if (page == nullptr || ui.save_data.cooldown != 0) return;
     if (page->save) {
-        if (slot_used(*this, slot))
-            open_confirm(game, ConfirmAction{ConfirmAction::OverwriteSlot, slot});
+        if (slot_used(ui, slot))
+            ui.open_confirm(game, ConfirmAction{ConfirmAction::OverwriteSlot, slot});
         else
-            save_into_slot(game, slot);
+            save_into_slot(ui, game, slot);
         return;
     }
-    if (!slot_used(*this, slot)) return;
-    const bool over_game_or_title = std::any_of(screen_stack.begin(), screen_stack.end(), [](const Screen& s) {
+    if (!slot_used(ui, slot)) return;
+    const bool over_game_or_title = std::any_of(ui.screen_stack.begin(), ui.screen_stack.end(), [](const Screen& s) {
         return s.is<Screen::Game>() || s.is<Screen::Title>();
     });
     if (over_game_or_title) {
-        open_confirm(game, ConfirmAction{ConfirmAction::LoadSlot, slot});
+        ui.open_confirm(game, ConfirmAction{ConfirmAction::LoadSlot, slot});
         return;
     }
-    play_sound(game, kSoundDecide);
-    if (load_from_slot(game, renderer, slot)) enter_game_screen();
+    ui.play_sound(game, kSoundDecide);
+    if (load_from_slot(ui, game, renderer, slot)) ui.enter_game_screen();
 }
 
-void Ui::back(game::Game& game) {
-    if (screen.is<Screen::CgView>()) {
-        if (extras_screen->gallery.view_state != GalleryState::kShowing) return;
-        play_sound(game, kSoundRefuse);
-        extras_screen->gallery.view_state = GalleryState::kClosing;
-        extras_screen->gallery.view_timer = 0;
-    } else if (screen.is<Screen::Confirm>()) {
-        closing_dialog = {screen, kDialogCancelled, false};
-        play_sound(game, kSoundRefuse);
-    } else if (screen.is<Screen::MoviePlay>()) {
-        std::optional<MoviePlayRecord>& movie_play = extras_screen->movie_play;
+static void back(Ui& ui, game::Game& game) {
+    if (ui.screen.is<Screen::CgView>()) {
+        if (ui.extras_screen->gallery.view_state != GalleryState::kShowing) return;
+        ui.play_sound(game, kSoundRefuse);
+        ui.extras_screen->gallery.view_state = GalleryState::kClosing;
+        ui.extras_screen->gallery.view_timer = 0;
+    } else if (ui.screen.is<Screen::Confirm>()) {
+        ui.closing_dialog = {ui.screen, kDialogCancelled, false};
+        ui.play_sound(game, kSoundRefuse);
+    } else if (ui.screen.is<Screen::MoviePlay>()) {
+        std::optional<MoviePlayRecord>& movie_play = ui.extras_screen->movie_play;
         if (movie_play && movie_play->state == MoviePlayRecord::kPlaying && movie_play->cancel_allowed) {
             movie_play->cancel_allowed = false;
             game::stop_movie(game);
         }
     } else {
-        play_sound(game, kSoundRefuse);
-        leave_screen();
+        ui.play_sound(game, kSoundRefuse);
+        ui.leave_screen();
     }
 }
 
-void Ui::jump_to_backlog_entry(game::Game& game) {
-    const Screen::Backlog* page = screen.get_if<Screen::Backlog>();
+static void jump_to_backlog_entry(Ui& ui, game::Game& game) {
+    const Screen::Backlog* page = ui.screen.get_if<Screen::Backlog>();
     const uint64_t n = page != nullptr ? page->scroll + 1 : 1;
     // Only a position the rewind history still holds can be returned to.
     if (game::history_holds_backlog_entry(game, n)) {
-        open_confirm(game, ConfirmAction{ConfirmAction::ReturnToBacklog});
-        play_sound(game, kSoundDecide);
+        ui.open_confirm(game, ConfirmAction{ConfirmAction::ReturnToBacklog});
+        ui.play_sound(game, kSoundDecide);
     }
 }
 
-void Ui::config_control(game::Game& game, int32_t value, uint64_t control) {
-    if (control == kResetConfigControl) {
-        open_confirm(game, ConfirmAction{ConfirmAction::ResetConfig});
+static void config_control(Ui& ui, game::Game& game, int32_t value, uint64_t control) {
+    if (control == Ui::kResetConfigControl) {
+        ui.open_confirm(game, ConfirmAction{ConfirmAction::ResetConfig});
         return;
     }
     if (control >= kLanguageControls && control < kLanguageControls + kLanguageControlCount) {
-        play_sound(game, kSoundDecide);
-        config_change_counters = {kConfigChangeFrames, kLanguageInputPause};
+        ui.play_sound(game, kSoundDecide);
+        ui.config_change_counters = {kConfigChangeFrames, kLanguageInputPause};
         const uint64_t language = control - kLanguageControls;
-        language_change.pending = language;
-        language_change.counter = 0;
-        language_change.target = language;
-        language_change.state = LanguageChange::kRequested;
+        ui.language_change.pending = language;
+        ui.language_change.counter = 0;
+        ui.language_change.target = language;
+        ui.language_change.state = LanguageChange::kRequested;
         return;
     }
     // The voice rows' controls answer with the decide sound.
-    if (control >= kVoiceControls && control < kVoiceControlsEnd) play_sound(game, kSoundDecide);
-    config_change_counters[0] = kConfigChangeFrames;
-    config_screen->apply_config_control(*this, game, control, value);
-    if (auto written = persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
+    if (control >= kVoiceControls && control < kVoiceControlsEnd) ui.play_sound(game, kSoundDecide);
+    ui.config_change_counters[0] = kConfigChangeFrames;
+    ui.config_screen->apply_config_control(ui, game, control, value);
+    if (auto written = persist_savedata(ui, game); !written) LOG_WARN(kLog, "{:#}", written.error());
 }
 
 void Ui::select_flowchart_node(game::Game& game, render::Renderer&) {
@@ -488,13 +507,13 @@ void Ui::select_flowchart_node(game::Game& game, render::Renderer&) {
 }
 
 void Ui::open_confirm(game::Game& game, ConfirmAction question) {
-    if (system_messages.empty()) system_messages = game::system_message_list(game);
+    if (notice.system_messages.empty()) notice.system_messages = game::system_message_list(game);
     play_sound(game, kSoundOpen);
     push_screen(question);
 }
 
 void Ui::return_to_title(game::Game& game, bool keep_music) {
-    if (auto written = persist_savedata(game); !written) LOG_WARN(kLog, "{:#}", written.error());
+    if (auto written = persist_savedata(*this, game); !written) LOG_WARN(kLog, "{:#}", written.error());
     if (keep_music)
         game::reset_keeping_bgm(game);
     else
@@ -504,21 +523,21 @@ void Ui::return_to_title(game::Game& game, bool keep_music) {
 }
 
 void Ui::on_cancel(game::Game& game, render::Renderer& renderer) {
-    if (toast_state != kToastOff) {
-        if (toast_state == kToastNormal) toast_closing = true;
+    if (notice.state != Notice::kOff) {
+        if (notice.state == Notice::kNormal) notice.closing = true;
         return;
     }
     if (closing_dialog.screen && closing_dialog.anim[0] > 0) return;
 
     if (screen.is<Screen::Intro>()) {
-        skip_input(game, renderer);
+        skip_input(*this, game, renderer);
         return;
     }
     if (screen.is<Screen::Title>()) {
         if (game::second_title(game))
-            orvain_title_cancel(game, renderer);
+            orvain_title_cancel(*this, game, renderer);
         else
-            skip_input(game, renderer);
+            skip_input(*this, game, renderer);
         return;
     }
     if (screen.is<Screen::Game>()) {
@@ -526,13 +545,13 @@ void Ui::on_cancel(game::Game& game, render::Renderer& renderer) {
             game::request_movie_skip(game);
         } else if (!game::panel_locked(game)) {
             if (game::second_title(game)) {
-                orvain_open_menu(game);
+                orvain_open_menu(*this, game);
             } else {
-                if (system_messages.empty())
-                    system_messages = game::system_message_list(game);
+                if (notice.system_messages.empty())
+                    notice.system_messages = game::system_message_list(game);
                 game::play_system_sound(game, kSoundOpen);
                 push_screen(Screen::Menu{});
-                embers_rising(kEmbersOpenMenu);
+                embers_rising(*this, kEmbersOpenMenu);
             }
         }
         return;
@@ -555,7 +574,7 @@ void Ui::on_cancel(game::Game& game, render::Renderer& renderer) {
         return;
     }
     if (screen.is<Screen::Menu>()) {
-        if (!is_input_blocked()) layout_pointer[1] = kMenuCancelPointerY;
+        if (!is_input_blocked()) pointing.layout[1] = kMenuCancelPointerY;
     } else if (is_input_blocked()) {
         return;
     }

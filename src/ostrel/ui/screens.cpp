@@ -27,7 +27,7 @@ Ui::Ui(savedata::SaveImage image)
       orvain(std::make_unique<OrvainUi>()),
       save_load_screen(std::make_unique<SaveLoadScreen>()),
       title_screen(std::make_unique<TitleScreen>()),
-      save_image(std::move(image)) {
+      save_data(std::move(image)) {
     title_screen->title_particles.rng = game::tinymt32_init(game::clock_seed_now());
 }
 
@@ -35,8 +35,8 @@ Ui::~Ui() {
     screen_stack.clear();
     focus_stack.clear();
     part_table.clear();
-    save_slots.clear();
-    system_messages.clear();
+    save_data.slots.clear();
+    notice.system_messages.clear();
     title_screen->title_particles = {};
     embers = {};
     orvain.reset();

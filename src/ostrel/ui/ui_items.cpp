@@ -4,6 +4,7 @@
 
 #include "game/screen_face.hpp"
 #include "ui/config/config_screen.hpp"
+#include "ui/core/screen_items.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/flowchart/flowchart_screen.hpp"
 #include "ui/extras/extras_screen.hpp"
@@ -11,6 +12,11 @@
 #include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
+
+// The title's new-game entry stands for continue when the newest slot loads, else
+// for load when any manual slot is used.
+static UiAction resolve_default_title_action(const Ui& ui, UiAction action);
+
 namespace {
 
 // The 640x448 layout's rows on the 1080-line canvas.
@@ -56,78 +62,78 @@ float title_item_y(size_t i, float top) {
 
 }  // namespace
 
-std::vector<TitleMenuItem> Ui::title_menu_items() const {
+std::vector<TitleMenuItem> title_menu_items(const Ui& ui) {
     std::vector<TitleMenuItem> items;
     items.reserve(5);
-    title_menu_items(items);
+    title_menu_items(ui, items);
     return items;
 }
 
-void Ui::title_menu_items(std::vector<TitleMenuItem>& items) const {
+void title_menu_items(const Ui& ui, std::vector<TitleMenuItem>& items) {
     items.clear();
     const auto label = [&](UiAction::Code code, float y) {
         items.push_back({UiAction::of(code), TitleMenuItem::kLabelPart, kLabelX, y, kLabelWidth, kUiItemsLabelHeight});
     };
-    if (used_latest_slot(save_image, save_slots.size())) label(UiAction::Continue, 376);
+    if (used_latest_slot(ui.save_data.image, ui.save_data.slots.size())) label(UiAction::Continue, 376);
     label(UiAction::NewGame, 24);
     label(UiAction::OpenLoad, 112);
     label(UiAction::OpenConfig, 200);
     label(UiAction::ExtrasFromTitle, 288);
 }
 
-std::vector<HitTarget> Ui::hit_targets(const game::Game& game) const {
+std::vector<HitTarget> hit_targets(const Ui& ui, const game::Game& game) {
     std::vector<HitTarget> targets;
-    hit_targets(game, targets);
+    hit_targets(ui, game, targets);
     return targets;
 }
 
-void Ui::hit_targets(const game::Game& game, std::vector<HitTarget>& targets) const {
+void hit_targets(const Ui& ui, const game::Game& game, std::vector<HitTarget>& targets) {
     targets.clear();
-    if (screen.is<Screen::Title>()) {
-        if (title.press_start) return;
-        const auto items = title_menu_items();
+    if (ui.screen.is<Screen::Title>()) {
+        if (ui.title.press_start) return;
+        const auto items = title_menu_items(ui);
         const float top = items.size() == 4 ? kTitleTopFour : kTitleTopFive;
         for (size_t i = 0; i < items.size(); ++i)
             targets.push_back({kTitleItemX, title_item_y(i, top), kTitleItemWidth, kTitleItemHeight, items[i].action});
-    } else if (screen.is<Screen::Menu>()) {
+    } else if (ui.screen.is<Screen::Menu>()) {
         for (size_t i = 0; i < std::size(kMenuY); ++i)
             targets.push_back({kMenuX, kMenuY[i], kMenuWidth, kMenuHeight, UiAction::of(kMenuTabActions[i])});
-    } else if (screen.is<Screen::Backlog>()) {
+    } else if (ui.screen.is<Screen::Backlog>()) {
         targets.push_back(kBacklogPage);
-    } else if (const Screen::Confirm* question = screen.get_if<Screen::Confirm>()) {
+    } else if (const Screen::Confirm* question = ui.screen.get_if<Screen::Confirm>()) {
         const float y = question->kind == ConfirmAction::QuickLoad ? kUiItemsButtonYWithPreview : kUiItemsButtonY;
         targets.push_back({kYesX, y, kButtonWidth, kButtonHeight, UiAction::of(UiAction::Yes)});
         targets.push_back({kNoX, y, kButtonWidth, kButtonHeight, UiAction::of(UiAction::No)});
-    } else if (screen.is<Screen::SaveLoad>()) {
-        save_load_screen->append_save_load_targets(*this, game, targets);
-    } else if (screen.is<Screen::Config>()) {
-        config_screen->append_config_targets(*this, game, targets);
-    } else if (screen.is<Screen::Endings>()) {
-        extras_screen->append_endings_targets(*this, game, targets);
-    } else if (screen.is<Screen::Flowchart>()) {
-        flowchart_screen->append_targets(*this, targets);
-    } else if (screen.is<Screen::Gallery>()) {
-        extras_screen->append_gallery_targets(*this, targets);
-    } else if (screen.is<Screen::Music>()) {
-        extras_screen->append_music_targets(*this, targets);
-    } else if (screen.is<Screen::Movies>()) {
-        extras_screen->append_movies_targets(*this, game, targets);
+    } else if (ui.screen.is<Screen::SaveLoad>()) {
+        ui.save_load_screen->append_save_load_targets(ui, game, targets);
+    } else if (ui.screen.is<Screen::Config>()) {
+        ui.config_screen->append_config_targets(ui, game, targets);
+    } else if (ui.screen.is<Screen::Endings>()) {
+        ui.extras_screen->append_endings_targets(ui, game, targets);
+    } else if (ui.screen.is<Screen::Flowchart>()) {
+        ui.flowchart_screen->append_targets(ui, targets);
+    } else if (ui.screen.is<Screen::Gallery>()) {
+        ui.extras_screen->append_gallery_targets(ui, targets);
+    } else if (ui.screen.is<Screen::Music>()) {
+        ui.extras_screen->append_music_targets(ui, targets);
+    } else if (ui.screen.is<Screen::Movies>()) {
+        ui.extras_screen->append_movies_targets(ui, game, targets);
     }
     // Intro, game, movie play, CG view and the second title's screens have none.
 }
 
-UiAction Ui::resolve_default_title_action(UiAction action) const {
+static UiAction resolve_default_title_action(const Ui& ui, UiAction action) {
     if (action.code != UiAction::NewGame) return action;
-    const auto latest = used_latest_slot(save_image, save_slots.size());
-    if (latest && save_slots[*latest]) return UiAction::of(UiAction::Continue);
-    for (uint32_t n = 0; n < save_image.layout().manual_slot_count; ++n)
-        if (save_image.slot_used(n)) return UiAction::of(UiAction::OpenLoad);
+    const auto latest = used_latest_slot(ui.save_data.image, ui.save_data.slots.size());
+    if (latest && ui.save_data.slots[*latest]) return UiAction::of(UiAction::Continue);
+    for (uint32_t n = 0; n < ui.save_data.image.layout().manual_slot_count; ++n)
+        if (ui.save_data.image.slot_used(n)) return UiAction::of(UiAction::OpenLoad);
     return action;
 }
 
 std::optional<size_t> Ui::action_position(const game::Game& game, UiAction action) const {
-    action = resolve_default_title_action(action);
-    const auto targets = hit_targets(game);
+    action = resolve_default_title_action(*this, action);
+    const auto targets = hit_targets(*this, game);
     for (size_t i = 0; i < targets.size(); ++i)
         if (targets[i].action == action) return i;
     return std::nullopt;

@@ -16,6 +16,8 @@
 #include "qvostrel/qvostrel.h"
 #include "sound/sound_system.hpp"
 #include "ui/core/frame_step.hpp"
+#include "ui/core/host_requests.hpp"
+#include "ui/core/saving.hpp"
 
 namespace qvostrel {
 namespace {
@@ -207,10 +209,11 @@ void poll_pad_sticks(EngineInstance& instance, float frames) {
     const std::vector<ostrel::ui::PadButtonEvent> events = instance.hub.poll_button_events(frames);
     const auto& d = instance.direction_latches;
     const auto [lx, ly] = instance.hub.left_stick_vector();
-    ui.left_stick = {clamp_stick(lx + (int32_t{d[3]} - int32_t{d[2]}) * 128),
-                     clamp_stick(ly + (int32_t{d[0]} - int32_t{d[1]}) * 128)};
-    ui.right_stick_y = clamp_stick(instance.hub.right_stick_vertical() +
-                                   (int32_t{instance.scroll_latches[0]} - int32_t{instance.scroll_latches[1]}) * 128);
+    ui.input.left_stick = {clamp_stick(lx + (int32_t{d[3]} - int32_t{d[2]}) * 128),
+                           clamp_stick(ly + (int32_t{d[0]} - int32_t{d[1]}) * 128)};
+    ui.input.right_stick_y =
+        clamp_stick(instance.hub.right_stick_vertical() +
+                    (int32_t{instance.scroll_latches[0]} - int32_t{instance.scroll_latches[1]}) * 128);
     for (const ostrel::ui::PadButtonEvent& e : events) ui_on_pad_button(instance, e.button, e.pressed, e.repeat);
 }
 
@@ -244,8 +247,8 @@ void release_latched_inputs(EngineInstance& instance) {
     }
     instance.hub.clear();
     if (instance.ui) {
-        instance.ui->left_stick = {0, 0};
-        instance.ui->right_stick_y = 0;
+        instance.ui->input.left_stick = {0, 0};
+        instance.ui->input.right_stick_y = 0;
     }
 }
 
@@ -280,17 +283,17 @@ void set_game_skip_movies(EngineInstance& instance, bool skip) {
 }
 ostrel::Result<void> persist_savedata(EngineInstance& e) {
     if (!e.ui || !e.game) return {};
-    return e.ui->persist_savedata(*e.game);
+    return persist_savedata(*e.ui, *e.game);
 }
 void ui_host_request(EngineInstance& e, int32_t command, int32_t value) {
     if (!built(e)) return;
     ostrel::ui::Ui& ui = *e.ui;
     switch (command) {
-        case QVOSTREL_COMMAND_QUICK_SAVE: ui.host_quick_save_request(*e.game, *e.renderer); break;
-        case QVOSTREL_COMMAND_QUICK_LOAD: ui.host_quick_load_request(*e.game, *e.renderer); break;
-        case QVOSTREL_COMMAND_BACKLOG: ui.host_backlog_request(*e.game, *e.renderer); break;
-        case QVOSTREL_COMMAND_BACK: ui.host_back_request(*e.game, *e.renderer); break;
-        case QVOSTREL_COMMAND_LOAD_SLOT: (void)ui.host_load_slot(*e.game, *e.renderer, value); break;
+        case QVOSTREL_COMMAND_QUICK_SAVE: host_quick_save_request(ui, *e.game, *e.renderer); break;
+        case QVOSTREL_COMMAND_QUICK_LOAD: host_quick_load_request(ui, *e.game, *e.renderer); break;
+        case QVOSTREL_COMMAND_BACKLOG: host_backlog_request(ui, *e.game, *e.renderer); break;
+        case QVOSTREL_COMMAND_BACK: host_back_request(ui, *e.game, *e.renderer); break;
+        case QVOSTREL_COMMAND_LOAD_SLOT: (void)host_load_slot(ui, *e.game, *e.renderer, value); break;
         default: break;
     }
 }
@@ -300,18 +303,19 @@ ostrel::Result<void> ui_host_save_slot(EngineInstance& e, int32_t slot) {
     // instead of being asked to try again later.
     if (slot >= 0 && uint32_t(slot) >= count) return ostrel::fail("save slot {} is outside 0..{}", slot, count - 1);
     if (!built(e)) return ostrel::fail("game is not currently at a saveable message point");
-    e.ui->last_save_failure.reset();
-    if (!e.ui->host_save_slot(*e.game, *e.renderer, slot)) {
-        if (e.ui->last_save_failure) return ostrel::fail(*std::exchange(e.ui->last_save_failure, std::nullopt));
+    e.ui->save_data.last_failure.reset();
+    if (!host_save_slot(*e.ui, *e.game, *e.renderer, slot)) {
+        if (e.ui->save_data.last_failure)
+            return ostrel::fail(*std::exchange(e.ui->save_data.last_failure, std::nullopt));
         return ostrel::fail("game is not currently at a saveable message point");
     }
     return {};
 }
 ostrel::Result<void> ui_host_quick_save(EngineInstance& e) {
     if (!built(e)) return {};
-    e.ui->last_save_failure.reset();
-    e.ui->host_quick_save_request(*e.game, *e.renderer);
-    if (e.ui->last_save_failure) return ostrel::fail(*std::exchange(e.ui->last_save_failure, std::nullopt));
+    e.ui->save_data.last_failure.reset();
+    host_quick_save_request(*e.ui, *e.game, *e.renderer);
+    if (e.ui->save_data.last_failure) return ostrel::fail(*std::exchange(e.ui->save_data.last_failure, std::nullopt));
     return {};
 }
 void drop_unused_textures(EngineInstance& instance) {

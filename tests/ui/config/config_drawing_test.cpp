@@ -315,9 +315,9 @@ TEST_F(ConfigDrawing, TheTextSpeedSampleRevealsGlyphsBetweenItsTrailingEdgeAndPo
     auto font = text::FontSet::from_font_file(testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     ASSERT_TRUE(font);
     *game.fonts = std::move(*font);
-    ui.system_messages.assign(140, "");
-    ui.system_messages[138] = "abcdef";
-    ui.system_messages[139] = "ghijkl";
+    ui.notice.system_messages.assign(140, "");
+    ui.notice.system_messages[138] = "abcdef";
+    ui.notice.system_messages[139] = "ghijkl";
     // Line 0 fades over two glyphs behind its position; line 1 has no fade band.
     ui.config_screen->text_speed_preview.lines = {{{2.5f, 0.5f, 0}, {2.0f, 2.0f, 0}}};
     ui.config_screen->config_paging.page_fade = {0.5f, 1.0f};

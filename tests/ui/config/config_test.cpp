@@ -12,6 +12,7 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/config/config_screen.hpp"
 #include "ui/config/config_values.hpp"
+#include "ui/core/screen_items.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -43,7 +44,7 @@ TEST(ConfigLayout, EachVoiceRowAddsFiveControlsAndALine) {
         const auto controls = ui.config_screen->config_layout(0);
         EXPECT_EQ(controls.size(), 21 + 5 * n) << n;
         EXPECT_EQ(ui.config_screen->config_nav_grid(controls).size(), 7 + n) << n;
-        EXPECT_EQ(ui.hit_targets(*f.env.game).size(), controls.size()) << n;
+        EXPECT_EQ(hit_targets(ui, *f.env.game).size(), controls.size()) << n;
     }
     UiFixture f;
     Ui& ui = *f.ui;
@@ -107,7 +108,7 @@ TEST(ConfigLayout, TouchRectanglesAreSnappedBoxedAndClipped) {
         ui.english_layout = c.english_layout;
         ui.config_screen->config_paging.shown_scroll = c.scroll;
         f.env.game->settings.value_a = c.value_a;
-        const auto targets = ui.hit_targets(*f.env.game);
+        const auto targets = hit_targets(ui, *f.env.game);
         ASSERT_EQ(targets.size(), 31u) << c.name;
         const HitTarget& t = targets[c.control];
         EXPECT_EQ(t.x, c.rect[0]) << c.name;
@@ -203,7 +204,7 @@ TEST(ConfigControls, ATouchOnTheBarSetsWhereThePointerStandsOnTheTrack) {
         ui.config_screen->config_paging.shown_scroll = 37;  // a touch does not depend on the scroll
         const ConfigControl bar = ui.config_screen->config_layout(37)[5];
         ASSERT_EQ(bar.kind, Kind::SliderBar);
-        ui.pointer = {bar.x + 468 + c.along, 0};
+        ui.input.pointer = {bar.x + 468 + c.along, 0};
         ui.config_screen->apply_config_control(ui, game, 300, 0);
         EXPECT_EQ(game.sound->bgm_volume, c.expected) << c.along;
     }
@@ -501,7 +502,7 @@ TEST(ConfigNavigate, HeldConfirmStepsASliderAndWritesTheSaveFile) {
     Ui& ui = *f.ui;
     open_config_over(f, Screen::Title{}, 0);
     game.settings.value_a = 10;
-    ui.confirm_held = true;
+    ui.input.confirm_held = true;
     ui.focus = SavedFocus::at(5);  // bar 0
     ASSERT_FALSE(std::filesystem::exists(f.save_folder.save_path()));
     ui.config_screen->config_navigate(ui, game, 1, 0);
@@ -532,7 +533,7 @@ TEST(ConfigNavigate, ARefusedSettingsWriteWarns) {
     };
     {
         log::ScopedCapture capture(log::Level::Warn);
-        ui.confirm_held = true;
+        ui.input.confirm_held = true;
         ui.focus = SavedFocus::at(5);  // bar 0
         ui.config_screen->config_navigate(ui, game, 1, 0);
         EXPECT_EQ(records(capture), std::vector<log::Level>{log::Level::Warn}) << "the held slider";

@@ -3,6 +3,7 @@
 #include "game/model/script_var_names.hpp"
 #include "game/model/text_helpers.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/core/screen_items.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/extras/endings/endings.hpp"
 
@@ -19,19 +20,19 @@ TEST(UiConfirm, QuickLoadWithAnEmptySlotStillClosesThePanel) {
     UiFixture f;
     f.ui->screen = Screen::Game{};
     f.ui->mode_panel_state = 1;
-    f.ui->pointer = {900, 40};
-    f.ui->layout_pointer = {300, 17};
+    f.ui->input.pointer = {900, 40};
+    f.ui->pointing.layout = {300, 17};
     f.ui->panel_hover = 2;
     f.ui->panel_cursor = 5;
-    ASSERT_FALSE(f.ui->save_image.slot_used(139));
+    ASSERT_FALSE(f.ui->save_data.image.slot_used(139));
     run_yes(f, ConfirmAction{ConfirmAction::QuickLoad});
     EXPECT_TRUE(f.ui->is_on_game_screen());
     EXPECT_EQ(f.ui->mode_panel_state, 3u);
     EXPECT_FALSE(f.ui->panel_hover);
     EXPECT_FALSE(f.ui->panel_cursor);
     // The layout pointer moves to the centre of the 640x448 layout; the canvas pointer stays.
-    EXPECT_EQ(f.ui->layout_pointer, (Point2{320.0f, 224.0f}));
-    EXPECT_EQ(f.ui->pointer, (std::array<float, 2>{900.0f, 40.0f}));
+    EXPECT_EQ(f.ui->pointing.layout, (Point2{320.0f, 224.0f}));
+    EXPECT_EQ(f.ui->input.pointer, (std::array<float, 2>{900.0f, 40.0f}));
 }
 
 TEST(UiConfirm, RewindNeedsMoreThanOnePointWhileAChoiceIsPending) {
@@ -110,8 +111,8 @@ TEST(UiConfirm, LoadingASlotWaitsForTheUpdate) {
     UiFixture f;
     f.ui->screen = Screen::Title{};
     run_yes(f, ConfirmAction{ConfirmAction::LoadSlot, 12});
-    EXPECT_EQ(f.ui->pending_load, 12u);
-    EXPECT_EQ(f.ui->toast_message, 184u);
+    EXPECT_EQ(f.ui->save_data.pending_load, 12u);
+    EXPECT_EQ(f.ui->notice.message, 184u);
 }
 
 TEST(UiConfirm, EndingsTableAndSeenEndings) {
@@ -142,14 +143,14 @@ TEST(UiConfirm, EndingsTableAndSeenEndings) {
     // The endings list: 24 rows whatever was seen, the all-endings row once all were,
     // then the tab column.
     f.ui->screen = Screen::Endings{};
-    auto targets = f.ui->hit_targets(game);
+    auto targets = hit_targets(*f.ui, game);
     ASSERT_EQ(targets.size(), 31u);
     EXPECT_EQ(targets[24].action, UiAction::with_u64(UiAction::Ending, 24));
     EXPECT_EQ(targets[3].x, 384.0f);
     EXPECT_EQ(targets[23].y, 680.0f + 96.0f * 2);
     game.ending_bits.clear();
     game::bitset_test_and_set(game.ending_bits, 300);  // ending 1 only
-    targets = f.ui->hit_targets(game);
+    targets = hit_targets(*f.ui, game);
     ASSERT_EQ(targets.size(), 30u);
     EXPECT_EQ(targets[0].width, 0.0f);
     EXPECT_EQ(targets[1].x, 1200.0f);

@@ -14,6 +14,8 @@
 #include "tests/ui/ui_harness.hpp"
 #include "text/ui_text.hpp"
 #include "ui/config/config_screen.hpp"
+#include "ui/core/draw_parts.hpp"
+#include "ui/core/hover_hint.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -43,10 +45,10 @@ struct HintFixture : UiFixture {
         ui->mode_panel_progress = 1;
         ui->panel_hover = k;
     }
-    void step(float tf = 1) { ui->step_hover_record(*env.game, tf); }
+    void step(float tf = 1) { step_hover_record(*ui, *env.game, tf); }
     // The panel's text width in layout units, as it is measured for message n.
     float layout_width(uint64_t n) {
-        return text::text_width(*ui->ui_font(*env.game), ui->system_messages.at(n), kGlyphSize, 4.0f) / 3.0f;
+        return text::text_width(*ui_font(*ui, *env.game), ui->notice.system_messages.at(n), kGlyphSize, 4.0f) / 3.0f;
     }
     std::vector<render::DrawItem> panel(uint64_t message, std::array<float, 2> anchor, std::array<float, 4> target,
                                         uint32_t placement, float level = 1) {
@@ -68,7 +70,7 @@ std::array<float, 2> box_of(const std::vector<render::DrawItem>& items) {
 TEST(HoverHint, ModePanelHintsOnlyWhileThePanelIsOpenAndAClosingPanelClearsTheRecord) {
     HintFixture f;
     f.open_panel_on(2);
-    HoverHint h = f.ui->hover_hint();
+    HoverHint h = hover_hint(*f.ui);
     ASSERT_TRUE(h.present);
     EXPECT_EQ(h.message, 173u);
     EXPECT_FLOAT_EQ(h.anchor[0], 2 * 73.667f + 25.333f);
@@ -77,18 +79,18 @@ TEST(HoverHint, ModePanelHintsOnlyWhileThePanelIsOpenAndAClosingPanelClearsTheRe
     EXPECT_EQ(h.placement, 0x320u);
     // The pointer wins over the pad's cursor; the cursor alone also has a hint.
     f.ui->panel_cursor = 7;
-    EXPECT_EQ(f.ui->hover_hint().message, 173u);
+    EXPECT_EQ(hover_hint(*f.ui).message, 173u);
     f.ui->panel_hover.reset();
-    EXPECT_EQ(f.ui->hover_hint().message, 176u);
+    EXPECT_EQ(hover_hint(*f.ui).message, 176u);
     f.ui->panel_cursor.reset();
-    EXPECT_FALSE(f.ui->hover_hint().present) << "neither pointer nor cursor on a button";
+    EXPECT_FALSE(hover_hint(*f.ui).present) << "neither pointer nor cursor on a button";
 
     f.open_panel_on(0);
     f.step();
     ASSERT_TRUE(f.ui->hover_record.set);
     for (uint8_t state : {0, 1, 3}) {
         f.ui->mode_panel_state = state;
-        EXPECT_FALSE(f.ui->hover_hint().present) << int(state);
+        EXPECT_FALSE(hover_hint(*f.ui).present) << int(state);
     }
     f.step();
     EXPECT_FALSE(f.ui->hover_record.set) << "cleared the frame the panel closes";
@@ -98,12 +100,12 @@ TEST(HoverHint, ModePanelHintsOnlyWhileThePanelIsOpenAndAClosingPanelClearsTheRe
     f.open_panel_on(0);
     f.ui->closing_dialog.screen = Screen(ConfirmAction{});
     f.ui->closing_dialog.anim = {0.5f, 0};
-    EXPECT_FALSE(f.ui->hover_hint().present);
+    EXPECT_FALSE(hover_hint(*f.ui).present);
     f.ui->closing_dialog.anim = {0, 0};
-    EXPECT_TRUE(f.ui->hover_hint().present);
+    EXPECT_TRUE(hover_hint(*f.ui).present);
     // Half open: the row sits 43.14 x (1 - p)^2 higher.
     f.ui->mode_panel_progress = 0.5f;
-    EXPECT_NEAR(f.ui->hover_hint().anchor[1], 6.637f - 43.14f * 0.25f, 1e-4f);
+    EXPECT_NEAR(hover_hint(*f.ui).anchor[1], 6.637f - 43.14f * 0.25f, 1e-4f);
 }
 
 TEST(HoverHint, EachTitleHasItsOwnButtonMessages) {
@@ -113,15 +115,15 @@ TEST(HoverHint, EachTitleHasItsOwnButtonMessages) {
         HintFixture f(0);
         for (uint64_t k = 0; k < 8; ++k) {
             f.open_panel_on(k);
-            EXPECT_EQ(f.ui->hover_hint().message, first[k]) << k;
+            EXPECT_EQ(hover_hint(*f.ui).message, first[k]) << k;
         }
     }
     HintFixture f(2);
     for (uint64_t k = 0; k < 8; ++k) {
         f.open_panel_on(k);
-        EXPECT_EQ(f.ui->hover_hint().message, second[k]) << k;
+        EXPECT_EQ(hover_hint(*f.ui).message, second[k]) << k;
     }
-    EXPECT_EQ(f.ui->hover_hint().target, (std::array<float, 4>{5, -4, 70, 35}));
+    EXPECT_EQ(hover_hint(*f.ui).target, (std::array<float, 4>{5, -4, 70, 35}));
 }
 
 TEST(HoverHint, FullStrengthTwentyFramesAfterSettlingAndAMoveRestartsIt) {
@@ -160,9 +162,9 @@ TEST(HoverHint, WhichScreensAndItemsOfferAHint) {
     ui.screen = Screen::Menu{};
     ui.menu_tab = 3;
     ui.focus = {};
-    EXPECT_FALSE(ui.hover_hint().present);
+    EXPECT_FALSE(hover_hint(ui).present);
     ui.focus = SavedFocus::at(1);
-    HoverHint h = ui.hover_hint();
+    HoverHint h = hover_hint(ui);
     ASSERT_TRUE(h.present);
     EXPECT_EQ(h.message, 168u);
     EXPECT_FLOAT_EQ(h.anchor[0], 26.667f);
@@ -174,14 +176,14 @@ TEST(HoverHint, WhichScreensAndItemsOfferAHint) {
     ui.screen = Screen::SaveLoad{};
     ui.menu_tab = 1;
     ui.menu_tab_mode = false;
-    EXPECT_FALSE(ui.hover_hint().present);
+    EXPECT_FALSE(hover_hint(ui).present);
     ui.menu_tab_mode = true;
-    EXPECT_EQ(ui.hover_hint().message, 162u);
+    EXPECT_EQ(hover_hint(ui).message, 162u);
 
     // Configuration: the tab column, else the header control in focus, else the page's tab.
     ui.screen = Screen::Config{};
     ui.menu_tab = 2;
-    EXPECT_EQ(ui.hover_hint().message, 163u);
+    EXPECT_EQ(hover_hint(ui).message, 163u);
     ui.menu_tab_mode = false;
     struct Case {
         bool focused;
@@ -203,7 +205,7 @@ TEST(HoverHint, WhichScreensAndItemsOfferAHint) {
     for (const Case& c : cases) {
         ui.focus = c.focused ? SavedFocus::at(c.focus) : SavedFocus{};
         ui.config_screen->config_paging.page = c.page;
-        h = ui.hover_hint();
+        h = hover_hint(ui);
         ASSERT_EQ(h.present, c.present) << c.focus << " on page " << c.page;
         if (!c.present) continue;
         EXPECT_EQ(h.message, c.message) << c.focus << " on page " << c.page;
@@ -219,14 +221,14 @@ TEST(HoverHint, WhichScreensAndItemsOfferAHint) {
     for (Screen s : {Screen(Screen::Title{}), Screen(Screen::Intro{}), Screen(Screen::Backlog{}),
                      Screen(Screen::Gallery{}), Screen(ConfirmAction{})}) {
         ui.screen = s;
-        EXPECT_FALSE(ui.hover_hint().present) << s.name();
+        EXPECT_FALSE(hover_hint(ui).present) << s.name();
     }
 }
 
 TEST(HoverHint, QuadrantsPlacementsAndClamps) {
     HintFixture f;
     const uint64_t n = 173;
-    f.ui->system_messages = f.env.game->assets->system_message_list(f.env.game->assets->language);
+    f.ui->notice.system_messages = f.env.game->assets->system_message_list(f.env.game->assets->language);
     const float L = f.layout_width(n);
     const float w = std::trunc(L) + 6;
     ASSERT_GT(L, 5.0f);
@@ -301,7 +303,7 @@ TEST(HoverHint, WhatDrawsNothing) {
     EXPECT_TRUE(f.panel(0, at, target, 0, 0.0f).empty()) << "level 0";
     EXPECT_TRUE(f.panel(0, at, target, 0, kNaN).empty()) << "level NaN";
     EXPECT_TRUE(f.panel(1499, at, target, 0).empty()) << "past the messages";
-    f.ui->system_messages[5].clear();
+    f.ui->notice.system_messages[5].clear();
     EXPECT_TRUE(f.panel(5, at, target, 0).empty()) << "an empty message";
 
     // Without the panel's part the text is drawn alone.
@@ -321,7 +323,7 @@ TEST(HoverHint, ANoticeABlockedInputOrAFadedScreenHideThePanelAndKeepTheRecord) 
     f.open_panel_on(2);
     auto drawn = [&] {
         std::vector<render::DrawItem> items;
-        ui.draw_hover_hint(*f.env.game, *f.env.renderer, items);
+        draw_hover_hint(ui, *f.env.game, *f.env.renderer, items);
         return items;
     };
     EXPECT_TRUE(drawn().empty()) << "the record has not taken the hint yet";
@@ -333,9 +335,9 @@ TEST(HoverHint, ANoticeABlockedInputOrAFadedScreenHideThePanelAndKeepTheRecord) 
     ui.screen_fade = 0.5f;
     EXPECT_FLOAT_EQ(drawn()[0].color[3], 0.35f) << "the record's fade times the screen's";
 
-    ui.toast_state = Ui::kToastNormal;
+    ui.notice.state = Notice::kNormal;
     EXPECT_TRUE(drawn().empty()) << "a notice";
-    ui.toast_state = Ui::kToastOff;
+    ui.notice.state = Notice::kOff;
     ui.leaving = true;
     EXPECT_TRUE(drawn().empty()) << "blocked input";
     ui.leaving = false;

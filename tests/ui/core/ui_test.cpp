@@ -9,6 +9,9 @@
 #include "savedata/save_file.hpp"
 #include "testing/savedata_fixtures.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/core/host_requests.hpp"
+#include "ui/core/saving.hpp"
+#include "ui/core/screen_items.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/menu/menu_screen.hpp"
 #include "ui/model/orvain_ui.hpp"
@@ -228,14 +231,14 @@ TEST(UiTitle, LeavingTheTitleOnLoadComesBackToLoad) {
             if (used)
                 f.put_slot(2, 1'700'000'000);
             else
-                ASSERT_TRUE(ui.save_image.clear_slot(2));
-            ui.save_image.update_latest_slot();
-            ui.refresh_save_slot_list(game);
+                ASSERT_TRUE(ui.save_data.image.clear_slot(2));
+            ui.save_data.image.update_latest_slot();
+            refresh_save_slot_list(ui, game);
         };
         set_slot(c.slot_before);
         ui.screen = Screen::Title{};
         ui.focus = SavedFocus::at(c.slot_before ? 2 : 1);
-        ASSERT_EQ(ui.title_menu_items()[ui.focus.index].action, UiAction::of(UiAction::OpenLoad)) << c.what;
+        ASSERT_EQ(title_menu_items(ui)[ui.focus.index].action, UiAction::of(UiAction::OpenLoad)) << c.what;
         ui.push_screen(Screen::SaveLoad{0, false});
         EXPECT_EQ(ui.title_item_memory, UiAction::of(UiAction::OpenLoad)) << c.what;
         set_slot(c.slot_after);
@@ -269,7 +272,7 @@ TEST(UiTitle, EnteringTheTitleFocusesItsDefaultItem) {
         if (c.manual) f.put_slot(4, 1'600'000'000);
         // An automatic save is the newest; it resolves or not.
         if (c.manual) f.put_slot(101, 1'700'000'000, c.newest_loads);
-        ui.refresh_save_slot_list(*f.env.game);
+        refresh_save_slot_list(ui, *f.env.game);
         ui.screen_stack = {Screen::Game{}};
         ui.prologue_pending = false;
         ui.enter_title_screen(*f.env.game);
@@ -282,7 +285,7 @@ TEST(UiTitle, EnteringTheTitleFocusesItsDefaultItem) {
         EXPECT_TRUE(ui.title.logo_staggered);
         EXPECT_EQ(ui.intro_state, Ui::kNoIntro);
         ASSERT_TRUE(ui.focus.present) << c.what;
-        EXPECT_EQ(ui.title_menu_items()[ui.focus.index].action, UiAction::of(c.focused)) << c.what;
+        EXPECT_EQ(title_menu_items(ui)[ui.focus.index].action, UiAction::of(c.focused)) << c.what;
     }
 
     // While the prologue is pending the title asks for "press start" and focuses nothing.
@@ -348,18 +351,18 @@ TEST(UiToast, TheMessagesAreLoadedOnce) {
     UiFixture f;
     Ui& ui = *f.ui;
     ui.show_toast(*f.env.game, 3, 480);
-    ASSERT_FALSE(ui.system_messages.empty());
-    EXPECT_EQ(ui.system_messages[0], f.env.facts.system_messages[0]);
-    EXPECT_EQ(ui.toast_state, Ui::kToastNormal);
-    EXPECT_EQ(ui.toast_message, 3u);
-    EXPECT_EQ(ui.toast_duration, 480);
-    ui.system_messages = {"kept"};
-    ui.toast_alpha = 0.5f;
-    ui.toast_closing = true;
+    ASSERT_FALSE(ui.notice.system_messages.empty());
+    EXPECT_EQ(ui.notice.system_messages[0], f.env.facts.system_messages[0]);
+    EXPECT_EQ(ui.notice.state, Notice::kNormal);
+    EXPECT_EQ(ui.notice.message, 3u);
+    EXPECT_EQ(ui.notice.duration, 480);
+    ui.notice.system_messages = {"kept"};
+    ui.notice.alpha = 0.5f;
+    ui.notice.closing = true;
     ui.show_toast(*f.env.game, 4, 1);
-    EXPECT_EQ(ui.system_messages, std::vector<std::string>{"kept"});
-    EXPECT_EQ(ui.toast_alpha, 0);
-    EXPECT_FALSE(ui.toast_closing);
+    EXPECT_EQ(ui.notice.system_messages, std::vector<std::string>{"kept"});
+    EXPECT_EQ(ui.notice.alpha, 0);
+    EXPECT_FALSE(ui.notice.closing);
 }
 
 TEST(UiStack, AnEndingQuestionNeedsARowOfTheTable) {
@@ -375,8 +378,8 @@ TEST(UiInput, PadButtonsAreHeldAndConfirmAdvancesOnTheGameScreen) {
     Ui& ui = *f.ui;
     ui.screen = Screen::Game{};
     f.pad(4, true, true);  // a repeat
-    EXPECT_EQ(ui.held_buttons, 1u << 4);
-    EXPECT_TRUE(ui.confirm_held);
+    EXPECT_EQ(ui.input.held_buttons, 1u << 4);
+    EXPECT_TRUE(ui.input.confirm_held);
 
     f.wait_for_click();
     f.pad(4, true, true);
@@ -384,41 +387,41 @@ TEST(UiInput, PadButtonsAreHeldAndConfirmAdvancesOnTheGameScreen) {
     f.pad(5, true);
     EXPECT_FALSE(f.advanced()) << "cancel does not advance";
     EXPECT_TRUE(ui.window_hidden) << "cancel hides a window not yet fully shown";
-    ui.toast_state = Ui::kToastNormal;
+    ui.notice.state = Notice::kNormal;
     f.pad(4, true);
     EXPECT_FALSE(f.advanced()) << "a notice takes the press";
-    ui.toast_state = Ui::kToastOff;
+    ui.notice.state = Notice::kOff;
     f.pad(4, true);
     EXPECT_FALSE(f.advanced()) << "confirm shows the hidden window first";
     EXPECT_FALSE(ui.window_hidden);
     f.pad(4, true);
     EXPECT_TRUE(f.advanced());
-    EXPECT_EQ(ui.held_buttons, (1u << 4) | (1u << 5));
+    EXPECT_EQ(ui.input.held_buttons, (1u << 4) | (1u << 5));
 
     f.pad(4, false);
     f.pad(5, false);
-    EXPECT_EQ(ui.held_buttons, 0u);
-    EXPECT_FALSE(ui.confirm_held);
+    EXPECT_EQ(ui.input.held_buttons, 0u);
+    EXPECT_FALSE(ui.input.confirm_held);
 
     ui.screen = Screen::Title{};
     f.wait_for_click();
     f.pad(4, true);
     EXPECT_FALSE(f.advanced()) << "off the game screen";
-    EXPECT_EQ(ui.held_buttons, 1u << 4);
+    EXPECT_EQ(ui.input.held_buttons, 1u << 4);
 }
 
 TEST(UiInput, ATouchReleaseAdvancesOnTheGameScreen) {
     UiFixture f;
     Ui& ui = *f.ui;
     ui.on_pointer_moved(*f.env.game, 100.5f, 200.0f);
-    EXPECT_EQ(ui.pointer, (std::array<float, 2>{100.5f, 200.0f}));
+    EXPECT_EQ(ui.input.pointer, (std::array<float, 2>{100.5f, 200.0f}));
 
     f.wait_for_click();
     ui.screen = Screen::Menu{};
     ui.on_touch_down(*f.env.game, *f.env.renderer);
-    EXPECT_TRUE(ui.pointer_down);
+    EXPECT_TRUE(ui.input.pointer_down);
     ui.on_touch_up(*f.env.game, *f.env.renderer);
-    EXPECT_FALSE(ui.pointer_down);
+    EXPECT_FALSE(ui.input.pointer_down);
     EXPECT_FALSE(f.advanced());
 
     ui.screen = Screen::Game{};
@@ -433,34 +436,34 @@ TEST(UiInput, HostBackAndBacklogRequestsTapOnlyOnTheQuietGameScreen) {
     ui.screen = Screen::Game{};
     f.env.game->panel_locked = true;  // button 7 stays held without opening the menu
     f.pad(7, true);
-    ui.host_back_request(*f.env.game, *f.env.renderer);
-    ui.host_backlog_request(*f.env.game, *f.env.renderer);
+    host_back_request(ui, *f.env.game, *f.env.renderer);
+    host_backlog_request(ui, *f.env.game, *f.env.renderer);
     // The tapped buttons do not stay held; the held one does.
-    EXPECT_EQ(ui.held_buttons, 1u << 7);
+    EXPECT_EQ(ui.input.held_buttons, 1u << 7);
 
     // Elsewhere, or while a notice shows, nothing happens (the held bits stay).
     f.pad(5, true);
     f.pad(0, true);
     ui.screen = Screen::Menu{};
-    ui.host_back_request(*f.env.game, *f.env.renderer);
-    ui.host_backlog_request(*f.env.game, *f.env.renderer);
+    host_back_request(ui, *f.env.game, *f.env.renderer);
+    host_backlog_request(ui, *f.env.game, *f.env.renderer);
     ui.screen = Screen::Game{};
-    ui.toast_state = Ui::kToastTimed;
-    ui.host_back_request(*f.env.game, *f.env.renderer);
-    ui.host_backlog_request(*f.env.game, *f.env.renderer);
-    EXPECT_EQ(ui.held_buttons, (1u << 7) | (1u << 5) | 1u);
+    ui.notice.state = Notice::kTimed;
+    host_back_request(ui, *f.env.game, *f.env.renderer);
+    host_backlog_request(ui, *f.env.game, *f.env.renderer);
+    EXPECT_EQ(ui.input.held_buttons, (1u << 7) | (1u << 5) | 1u);
 
     // With the mode panel showing, the backlog request taps down.
-    ui.toast_state = Ui::kToastOff;
+    ui.notice.state = Notice::kOff;
     ui.mode_panel_state = 1;
     f.pad(1, true);
-    ui.host_backlog_request(*f.env.game, *f.env.renderer);
-    EXPECT_EQ(ui.held_buttons, (1u << 7) | (1u << 5) | 1u);
+    host_backlog_request(ui, *f.env.game, *f.env.renderer);
+    EXPECT_EQ(ui.input.held_buttons, (1u << 7) | (1u << 5) | 1u);
 
     // On the quiet game screen its up opens the panel.
     f.env.game->panel_locked = false;
     ui.mode_panel_state = 0;
-    ui.host_backlog_request(*f.env.game, *f.env.renderer);
+    host_backlog_request(ui, *f.env.game, *f.env.renderer);
     EXPECT_EQ(ui.mode_panel_state, 1);
 }
 
@@ -471,9 +474,9 @@ TEST(UiInput, TheSecondTitlesHeldBitsStayWhileTheGameScreenShows) {
     Ui& ui = *f.ui;
     ui.screen = Screen::Game{};
     ui.touch.buttons_held = (1u << 4) | (1u << 14);
-    ui.host_back_request(*f.env.game, *f.env.renderer);
-    ui.host_backlog_request(*f.env.game, *f.env.renderer);
-    EXPECT_EQ(ui.held_buttons, 0u);
+    host_back_request(ui, *f.env.game, *f.env.renderer);
+    host_backlog_request(ui, *f.env.game, *f.env.renderer);
+    EXPECT_EQ(ui.input.held_buttons, 0u);
     EXPECT_EQ(ui.touch.buttons_held, (1u << 4) | (1u << 14));
 }
 
@@ -481,38 +484,38 @@ TEST(UiSaveData, TheSaveFileIsReadAtCreationAndWrittenByPersist) {
     UiFixture f;
     // No save file yet: a blank image.
     EXPECT_FALSE(std::filesystem::exists(f.save_folder.save_path()));
-    f.ui->persist_savedata(*f.env.game);
+    persist_savedata(*f.ui, *f.env.game);
     ASSERT_TRUE(std::filesystem::exists(f.save_folder.save_path()));
 
     auto image = savedata::SaveImage::read_file(f.save_folder.save_path());
     ASSERT_TRUE(image);
-    EXPECT_TRUE(std::ranges::equal(image->bytes(), f.ui->save_image.bytes()));
+    EXPECT_TRUE(std::ranges::equal(image->bytes(), f.ui->save_data.image.bytes()));
 
     // A new UI reads the file again.
     const uint64_t last = image->bytes().size() - 2;
     image->set_u16(last, 0xBEEF);
     testing::write_file(f.save_folder.save_path(), std::vector<uint8_t>(image->bytes().begin(), image->bytes().end()));
     auto again = Ui::create(*f.env.game, *f.env.renderer);
-    EXPECT_EQ(again->save_image.u16_at(last), 0xBEEF);
+    EXPECT_EQ(again->save_data.image.u16_at(last), 0xBEEF);
 }
 
 TEST(UiSaveData, AFailedWriteAnswersItsError) {
     UiFixture f;
     // A folder where the image's save file goes: the write's final rename cannot replace it.
     std::filesystem::create_directories(f.save_folder.save_path());
-    auto written = f.ui->persist_savedata(*f.env.game);
+    auto written = persist_savedata(*f.ui, *f.env.game);
     ASSERT_FALSE(written);
     EXPECT_TRUE(written.error().chain().starts_with("saving savedata.bin: ")) << written.error().chain();
     std::filesystem::remove(f.save_folder.save_path());
     // An image made while no save folder was set writes nowhere.
     set_savedata_root(std::nullopt);
-    f.ui->save_image = savedata::SaveImage::new_blank();
-    written = f.ui->persist_savedata(*f.env.game);
+    f.ui->save_data.image = savedata::SaveImage::new_blank();
+    written = persist_savedata(*f.ui, *f.env.game);
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().chain(), "saving savedata.bin: no save folder has been set");
     set_savedata_root(f.save_folder.save_path());
-    f.ui->save_image = savedata::SaveImage::new_blank();
-    EXPECT_TRUE(f.ui->persist_savedata(*f.env.game));
+    f.ui->save_data.image = savedata::SaveImage::new_blank();
+    EXPECT_TRUE(persist_savedata(*f.ui, *f.env.game));
 }
 
 // The flag set is the saved one: the UI folds the file's records into the game first.
@@ -520,12 +523,12 @@ TEST(UiPrologue, PendingFollowsBit485OfTheSavedFirstFlagSet) {
     UiFixture f;
     EXPECT_TRUE(f.ui->prologue_pending);
     f.env.game->node_bits.assign(7, ~uint64_t{0});  // seven words: bit 485 is beyond them
-    f.ui->persist_savedata(*f.env.game);
+    persist_savedata(*f.ui, *f.env.game);
     EXPECT_TRUE(Ui::create(*f.env.game, *f.env.renderer)->prologue_pending);
     f.mark_prologue_seen();
     EXPECT_TRUE(Ui::create(*f.env.game, *f.env.renderer)->prologue_pending);  // not in the file yet
     f.mark_prologue_seen();
-    f.ui->persist_savedata(*f.env.game);
+    persist_savedata(*f.ui, *f.env.game);
     EXPECT_FALSE(Ui::create(*f.env.game, *f.env.renderer)->prologue_pending);
 }
 
@@ -544,7 +547,7 @@ TEST(UiLanguage, TheLanguageIsClampedStoredAndSaved) {
 
     EXPECT_TRUE(ui.set_language(game, *f.env.renderer, 1));
     EXPECT_EQ(game.assets->language, 1u);
-    EXPECT_EQ(ui.save_image.language_setting(), 1);
+    EXPECT_EQ(ui.save_data.image.language_setting(), 1);
     EXPECT_TRUE(ui.english_layout);
     auto saved = savedata::SaveImage::read_file(f.save_folder.save_path());
     ASSERT_TRUE(saved);
@@ -552,7 +555,7 @@ TEST(UiLanguage, TheLanguageIsClampedStoredAndSaved) {
 
     EXPECT_TRUE(ui.set_language(game, *f.env.renderer, 9));
     EXPECT_EQ(game.assets->language, 3u);
-    EXPECT_EQ(ui.save_image.language_setting(), 3);
+    EXPECT_EQ(ui.save_data.image.language_setting(), 3);
     EXPECT_FALSE(ui.english_layout);
 
     // Bit 15 asks for the edition's default, here that of a Chinese (Simplified) locale.
@@ -561,7 +564,7 @@ TEST(UiLanguage, TheLanguageIsClampedStoredAndSaved) {
     EXPECT_EQ(game.assets->language, 2u);
     EXPECT_TRUE(ui.set_language(game, *f.env.renderer, -1));
     EXPECT_EQ(game.assets->language, 2u);
-    EXPECT_EQ(ui.save_image.language_setting(), 2);
+    EXPECT_EQ(ui.save_data.image.language_setting(), 2);
 }
 
 TEST(UiLanguage, ALanguageTheGameCannotReadIsNeitherKeptNorSaved) {
@@ -574,7 +577,7 @@ TEST(UiLanguage, ALanguageTheGameCannotReadIsNeitherKeptNorSaved) {
     EXPECT_FALSE(ui.set_language(game, *f.env.renderer, 3));
     EXPECT_TRUE(logs.capture().contains(log::Level::Warn, "changing the language to 3: "));
     EXPECT_EQ(game.assets->language, 2u);
-    EXPECT_EQ(ui.save_image.language_setting(), 2);
+    EXPECT_EQ(ui.save_data.image.language_setting(), 2);
     auto saved = savedata::SaveImage::read_file(f.save_folder.save_path());
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->language_setting(), 2);

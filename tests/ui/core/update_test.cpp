@@ -17,9 +17,12 @@
 #include "testing/sample_game.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/config/config_screen.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/core/update_steps.hpp"
 #include "ui/model/orvain_ui.hpp"
 #include "ui/extras/extras_screen.hpp"
+#include "ui/save_load/completion_focus.hpp"
 
 namespace ostrel::ui {
 namespace core_update_test {
@@ -46,14 +49,14 @@ void on_game(UiFixture& f) {
 TEST(UiUpdateClock, ALongFrameRunsFourStepsAndCarriesNothingOverTheCap) {
     UiFixture f;
     on_game(f);
-    f.ui->save_cooldown = 20;
+    f.ui->save_data.cooldown = 20;
     f.ui->update(*f.env.game, *f.env.renderer, 100.0f);
-    EXPECT_EQ(f.ui->save_cooldown, 16u);
+    EXPECT_EQ(f.ui->save_data.cooldown, 16u);
     EXPECT_EQ(f.ui->update_state.step_clock, 0.0f);
     // Off the game and save screens the cooldown holds.
     f.ui->screen = Screen::Title{};
     f.ui->update(*f.env.game, *f.env.renderer, 100.0f);
-    EXPECT_EQ(f.ui->save_cooldown, 16u);
+    EXPECT_EQ(f.ui->save_data.cooldown, 16u);
 }
 
 TEST(UiGameRequests, AChoiceAsksForTheSaveScreenOnceAndClosesOnReturn) {
@@ -97,9 +100,10 @@ TEST(UiGameRequests, TeaTimeRequestsByByte) {
         g.teatime->outcome = c.outcome;
         f.ui->update(g, *f.env.renderer, kFrameMs);
         EXPECT_EQ(g.teatime->outcome, 255);
-        EXPECT_EQ(f.ui->status_badge.state == StatusBadge::kHidden ? 0 : f.ui->status_badge.kind, c.badge);
+        EXPECT_EQ(f.ui->save_data.status_badge.state == StatusBadge::kHidden ? 0 : f.ui->save_data.status_badge.kind,
+                  c.badge);
         EXPECT_EQ(g.save_indicator_active, c.badge != 0);
-        EXPECT_EQ(f.ui->save_cooldown, c.cooldown);
+        EXPECT_EQ(f.ui->save_data.cooldown, c.cooldown);
     }
 }
 
@@ -135,9 +139,9 @@ TEST(UiGameRequests, TeaTimeAutomaticSaveTakesItsTitlesSlotWhenTheGameCanSave) {
         // Every request writes the file; only the title's own slot is taken.
         EXPECT_TRUE(std::filesystem::exists(f.save_folder.save_path()));
         for (const int64_t slot : {int64_t(100), int64_t(122)})
-            EXPECT_EQ(f.ui->save_image.slot_used(slot), slot == c.slot) << "slot " << slot;
-        EXPECT_EQ(f.ui->status_badge.state != StatusBadge::kHidden, c.badge);
-        EXPECT_EQ(f.ui->save_cooldown, c.badge ? 180u : 0u);
+            EXPECT_EQ(f.ui->save_data.image.slot_used(slot), slot == c.slot) << "slot " << slot;
+        EXPECT_EQ(f.ui->save_data.status_badge.state != StatusBadge::kHidden, c.badge);
+        EXPECT_EQ(f.ui->save_data.cooldown, c.badge ? 180u : 0u);
     }
 }
 
@@ -164,24 +168,24 @@ TEST(UiStatusBadge, RisesStaysAndFallsAndASkipCutsTheStay) {
     UiFixture f;
     f.ui->screen = Screen::Title{};
     game::Game& g = *f.env.game;
-    f.ui->status_badge = {1, 0.0f, StatusBadge::kRising};
-    const int falling = frames_until(f, [&] { return f.ui->status_badge.state == StatusBadge::kFalling; });
+    f.ui->save_data.status_badge = {1, 0.0f, StatusBadge::kRising};
+    const int falling = frames_until(f, [&] { return f.ui->save_data.status_badge.state == StatusBadge::kFalling; });
     EXPECT_NEAR(falling, 75, 1);
     EXPECT_TRUE(g.save_indicator_active);
-    const int hidden = frames_until(f, [&] { return f.ui->status_badge.state == StatusBadge::kHidden; });
+    const int hidden = frames_until(f, [&] { return f.ui->save_data.status_badge.state == StatusBadge::kHidden; });
     EXPECT_NEAR(hidden, 26, 1);
     EXPECT_FALSE(g.save_indicator_active);
 
     // A skip while rising below 1 waits; at 1 or more it jumps to the stay's end.
-    f.ui->status_badge = {1, 0.5f, StatusBadge::kRising};
+    f.ui->save_data.status_badge = {1, 0.5f, StatusBadge::kRising};
     g.save_indicator_hurry = true;
     f.ui->update(g, *f.env.renderer, kFrameMs);
     EXPECT_FALSE(g.save_indicator_hurry);
-    EXPECT_EQ(f.ui->status_badge.state, StatusBadge::kRising);
-    f.ui->status_badge = {1, 1.0f, StatusBadge::kRising};
+    EXPECT_EQ(f.ui->save_data.status_badge.state, StatusBadge::kRising);
+    f.ui->save_data.status_badge = {1, 1.0f, StatusBadge::kRising};
     g.save_indicator_hurry = true;
     f.ui->update(g, *f.env.renderer, kFrameMs);
-    EXPECT_EQ(f.ui->status_badge.state, StatusBadge::kFalling);
+    EXPECT_EQ(f.ui->save_data.status_badge.state, StatusBadge::kFalling);
 }
 
 TEST(UiStoryEnd, F024ChoosesTheActionAndF026TheSecondTitlesChapter) {
@@ -323,7 +327,7 @@ TEST(UiFades, WithoutTheChartsBitsTheMenuShowsNotice1496) {
     f.ui->menu_flowchart_request = true;
     EXPECT_NEAR(frames_until(f, [&] { return !f.ui->menu_flowchart_request; }), 12, 1);
     EXPECT_TRUE(f.ui->screen.is<Screen::Menu>());
-    EXPECT_EQ(f.ui->toast_message, 1496u);
+    EXPECT_EQ(f.ui->notice.message, 1496u);
     EXPECT_FALSE(f.ui->flowchart_available(*f.env.game, true));
 }
 
@@ -342,10 +346,10 @@ TEST(UiDeferredLoad, WaitsUntilTheNoticeIsFullyShownThenClosesIt) {
     f.ui->push_screen(Screen::Menu{});
     f.ui->push_screen(Screen::SaveLoad{0, false});
     f.ui->show_toast(*f.env.game, 184, std::numeric_limits<float>::infinity());
-    f.ui->pending_load = 3;
-    const int taken = frames_until(f, [&] { return !f.ui->pending_load; });
+    f.ui->save_data.pending_load = 3;
+    const int taken = frames_until(f, [&] { return !f.ui->save_data.pending_load; });
     EXPECT_NEAR(taken, 15, 1) << "0.07 per frame to full";
-    EXPECT_TRUE(f.ui->toast_closing);
+    EXPECT_TRUE(f.ui->notice.closing);
     EXPECT_FALSE(f.ui->update_state.loaded) << "the least load refuses; the screens stay";
 }
 
@@ -375,7 +379,7 @@ TEST(UiIntro, ProloguePagesHoldAndTheSecondPageCarriesIntoTheFade) {
 TEST(UiLanguage, TheLanguageInUseEndsAtTheFirstStepWithoutACapture) {
     UiFixture f;
     f.ui->screen = Screen::Config{};
-    const uint64_t language = f.ui->save_image.language_setting();
+    const uint64_t language = f.ui->save_data.image.language_setting();
     f.ui->language_change = {language, 0, language, LanguageChange::kRequested};
     f.ui->update(*f.env.game, *f.env.renderer, kFrameMs * 2.01f);
     EXPECT_EQ(f.ui->language_change.state, LanguageChange::kIdle);
@@ -414,12 +418,12 @@ TEST(UiCompletions, TheSaveCompletionsPageRuleCountsTheManualSlotsOfTheOrder) {
         for (int64_t n = 0; n < c.manual; ++n) f.put_slot(n, 100 + n);
         if (c.automatic_used)
             for (int64_t n : {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 138, 139}) f.put_slot(n, 50);
-        f.ui->refresh_save_slot_list(*f.env.game);
+        refresh_save_slot_list(*f.ui, *f.env.game);
         f.ui->screen = Screen::Game{};
         f.ui->push_screen(Screen::SaveLoad{0, true});
-        f.ui->save_completion = {true, 70.5f};
+        f.ui->save_data.completion = {true, 70.5f};
         f.ui->update(*f.env.game, *f.env.renderer, kFrameMs);
-        ASSERT_FALSE(f.ui->save_completion.active);
+        ASSERT_FALSE(f.ui->save_data.completion.active);
         EXPECT_EQ(f.ui->screen, Screen(Screen::SaveLoad{c.page, true}));
         EXPECT_EQ(f.ui->focus, SavedFocus::at(c.tile));
     }
@@ -430,8 +434,8 @@ TEST(UiCompletions, TheDeleteCompletionShowsItsNoticeFor300Frames) {
     f.ui->screen = Screen::SaveLoad{0, false};
     f.ui->delete_completion = true;
     EXPECT_NEAR(frames_until(f, [&] { return !f.ui->delete_completion; }), 17, 1);
-    EXPECT_EQ(f.ui->toast_message, 1498u);
-    EXPECT_EQ(f.ui->toast_duration, 300.0f);
+    EXPECT_EQ(f.ui->notice.message, 1498u);
+    EXPECT_EQ(f.ui->notice.duration, 300.0f);
 }
 
 TEST(UiUpdateClock, TheConfigurationsTestSoundsStopOnceItIsNeitherShownNorBelow) {

@@ -12,6 +12,7 @@
 #include "testing/fixtures.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "text/font_chain.hpp"
+#include "ui/core/draw_parts.hpp"
 #include "ui/draw/additive_copies.hpp"
 #include "ui/draw/part_sets.hpp"
 
@@ -81,7 +82,7 @@ TEST(UiPartSets, TheScreensLoadTheStandardSetsAndTheGalleryTwiceGivesOneEntryPer
     EXPECT_FALSE(ui.part_table.contains(kGalleryMarkerPart));
 
     const size_t before = ui.part_table.size();
-    PartSetTable with_gallery = Ui::load_part_sets(*f.env.game, *f.env.renderer, true);
+    PartSetTable with_gallery = load_part_sets(*f.env.game, *f.env.renderer, true);
     // The gallery set adds two names; its "conf_00" replaces the configuration's.
     EXPECT_EQ(with_gallery.size(), before + 2);
     auto gallery = f.env.game->assets->load_part_set(*f.env.renderer, f.env.game->assets->localized_name("GALLERY_PARTS"));
@@ -93,7 +94,7 @@ TEST(UiPartSets, TheScreensLoadTheStandardSetsAndTheGalleryTwiceGivesOneEntryPer
 TEST(UiPartSets, AMissingSetIsLoggedByItsLocalisedNameAndItsPartsDrawNothing) {
     log::ScopedCapture capture(log::Level::Warn);
     game::test::GameFixture env(0, /*disp=*/false);
-    PartSetTable table = Ui::load_part_sets(*env.game, *env.renderer, false);
+    PartSetTable table = load_part_sets(*env.game, *env.renderer, false);
     const auto w = warnings(capture);
     ASSERT_EQ(w.size(), 1u);
     EXPECT_TRUE(w[0].starts_with("ui textures DISP_PARTS_JA: ")) << w[0];
@@ -134,7 +135,7 @@ TEST(UiFonts, ArchiveFontsAreNamedByTheLanguageCode) {
         game::test::GameFixture env(c.variant);
         env.game->assets->language = c.language;
         log::ScopedCapture capture(log::Level::Warn);
-        EXPECT_FALSE(Ui::load_archive_font(*env.game, "2"));
+        EXPECT_FALSE(load_archive_font(*env.game, "2"));
         EXPECT_EQ(warnings(capture), std::vector<std::string>{c.warning}) << c.language;
     }
 }
@@ -149,8 +150,8 @@ TEST(UiFonts, TheFontOrderIsTheChainThenArchiveFontTwoThenTheLanguagesOwn) {
         // No configured chain and neither archive font: a warning for each in the order
         // tried, no font, and no retry.
         log::ScopedCapture capture(log::Level::Warn);
-        EXPECT_EQ(f.ui->ui_font(game), nullptr);
-        EXPECT_EQ(f.ui->ui_font(game), nullptr);
+        EXPECT_EQ(ui_font(*f.ui, game), nullptr);
+        EXPECT_EQ(ui_font(*f.ui, game), nullptr);
         EXPECT_EQ(warnings(capture), (std::vector<std::string>{"bubble game font fallback: no usable font",
                                                                "no font in ja2", "no font in ja"}));
     }
@@ -158,18 +159,18 @@ TEST(UiFonts, TheFontOrderIsTheChainThenArchiveFontTwoThenTheLanguagesOwn) {
     f.ui->ui_font_tried = false;  // as a language change leaves it
     {
         log::ScopedCapture capture(log::Level::Warn);
-        const text::FontSet* own = f.ui->ui_font(game);
+        const text::FontSet* own = ui_font(*f.ui, game);
         ASSERT_NE(own, nullptr);
         EXPECT_EQ(warnings(capture),
                   (std::vector<std::string>{"bubble game font fallback: no usable font", "no font in ja2"}));
-        EXPECT_EQ(f.ui->ui_font(game), own) << "kept";
+        EXPECT_EQ(ui_font(*f.ui, game), own) << "kept";
     }
     testing::write_file(override_dir.path() / "ja2" / "font.ttf", font);
     f.ui->ui_font_set.reset();
     f.ui->ui_font_tried = false;
     {
         log::ScopedCapture capture(log::Level::Warn);
-        ASSERT_NE(f.ui->ui_font(game), nullptr);
+        ASSERT_NE(ui_font(*f.ui, game), nullptr);
         EXPECT_EQ(warnings(capture), std::vector<std::string>{"bubble game font fallback: no usable font"})
             << "font 2 comes before the language's own";
     }

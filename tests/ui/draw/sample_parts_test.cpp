@@ -15,6 +15,7 @@
 #include "render/types.hpp"
 #include "testing/sample_ui_parts.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/core/draw_parts.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -36,7 +37,7 @@ std::optional<testing::SampleCell> ground_texel(const testing::SampleUiPart& par
 
 // Each part is loaded with the size its cells need.
 void expect_parts_as_listed(UiFixture& f, unsigned variant, const std::string& language) {
-    f.ui->part_table = Ui::load_part_sets(*f.env.game, *f.env.renderer, true);  // the gallery's set too
+    f.ui->part_table = load_part_sets(*f.env.game, *f.env.renderer, true);  // the gallery's set too
     // The second title's extras pages read sets of their own, which the screens' table
     // does not hold: those are loaded here as their part registry loads them.
     std::map<std::string, std::shared_ptr<render::GpuTexture>> page_parts;

@@ -19,9 +19,11 @@
 #include "testing/fixtures.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "text/ui_text.hpp"
+#include "ui/core/draw_parts.hpp"
 #include "ui/extras/endings/endings.hpp"
 #include "ui/extras/extras_screen.hpp"
 #include "ui/extras/music_room/music_table.hpp"
+#include "ui/input/routes.hpp"
 
 namespace ostrel::ui {
 namespace extras_drawing_test {
@@ -85,8 +87,8 @@ struct ExtrasDrawing : ::testing::Test {
         ui().part_table.merge(std::move(set));
         ui().screen_fade = 1.0f;
         ui().change_fade = 1.0f;
-        ui().toast_state = Ui::kToastOff;
-        ui().status_badge.state = StatusBadge::kHidden;
+        ui().notice.state = Notice::kOff;
+        ui().save_data.status_badge.state = StatusBadge::kHidden;
         game().assets->override_dir = fonts.path();
         testing::write_file(fonts.path() / "ja" / "font.ttf",
                             testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
@@ -99,13 +101,13 @@ struct ExtrasDrawing : ::testing::Test {
     }
     std::vector<DrawItem> draw() {
         std::vector<DrawItem> items;
-        ui().draw_screen(game(), renderer(), items);
+        draw_screen(ui(), game(), renderer(), items);
         return items;
     }
     // The items `text` draws on its own in the UI font.
     std::vector<DrawItem> text_items(std::string_view text, text::TextSizePair size, float x, float y, float alpha) {
         std::vector<DrawItem> items;
-        text::draw_text(*ui().ui_font(game()), renderer(), items, text, size, 0.0f, x, y, {1, 1, 1, alpha}, false, 0,
+        text::draw_text(*ui_font(ui(), game()), renderer(), items, text, size, 0.0f, x, y, {1, 1, 1, alpha}, false, 0,
                         game().english_text());
         return items;
     }
@@ -171,8 +173,8 @@ TEST_F(ExtrasDrawingSecondTitle, EndingsAreAllUnseenOnTheSecondTitle) {
 TEST_F(ExtrasDrawing, TrackTitlesByHearingAndRange) {
     open_music_room();
     ui().extras_screen->music.available[1] = 0;
-    ui().system_messages = game().assets->system_message_list(game().assets->language);
-    ui().system_messages[255] = "Track^Zero";  // track 0's title
+    ui().notice.system_messages = game().assets->system_message_list(game().assets->language);
+    ui().notice.system_messages[255] = "Track^Zero";  // track 0's title
     auto items = draw();
     const float dim = 0.5f;
     // Track 0 is the selected one and the focus is on the list (none at all): lit.
@@ -180,7 +182,7 @@ TEST_F(ExtrasDrawing, TrackTitlesByHearingAndRange) {
     EXPECT_TRUE(contains_run(items, text_items("M244", {26.666f, 29.8667f}, 438, track_baseline(1, 0), dim)));
 
     // Track 2's title (message 266) beyond the message list.
-    ui().system_messages.resize(260);
+    ui().notice.system_messages.resize(260);
     items = draw();
     EXPECT_TRUE(
         contains_run(items, text_items(kThreeQuestionMarks, {26.666f, 29.8667f}, 438, track_baseline(2, 0), dim)));
@@ -368,8 +370,8 @@ TEST_F(ExtrasDrawing, TheVolumeKnobGlowsFromItsPress) {
     ui().focus = SavedFocus::at(*slider);
     EXPECT_EQ(at(10.0f), std::nullopt) << "the focus alone lights the knob";
     EXPECT_EQ(at(10.5f), std::nullopt);
-    ui().pointer = {1376.0f + 364.0f * 0.5f + 36.0f, 768.0f + 36.0f};
-    ui().on_tap(game(), renderer());
+    ui().input.pointer = {1376.0f + 364.0f * 0.5f + 36.0f, 768.0f + 36.0f};
+    on_tap(ui(), game(), renderer());
     ASSERT_TRUE(ui().extras_screen->music.slider_drag) << "the tap missed the knob";
     struct Case {
         float now;

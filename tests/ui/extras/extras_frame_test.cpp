@@ -137,12 +137,12 @@ TEST_F(ExtrasFrame, RefocusOnTheTabRowAfterADirection) {
     ui.focus = {};
     ui.extras_tab = 3;
     ui.extras_tab_refocus = true;
-    ui.cursor_moved = false;
+    ui.input.cursor_moved = false;
     step();
     EXPECT_FALSE(ui.focus.present);
     EXPECT_FALSE(ui.extras_tab_refocus);
     ui.extras_tab_refocus = true;
-    ui.cursor_moved = true;
+    ui.input.cursor_moved = true;
     step();
     EXPECT_EQ(ui.focus, SavedFocus::at(24 + 3));
     ui.extras_tab = 6;

@@ -8,6 +8,7 @@
 
 #include "base/log.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/core/screen_items.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/extras/endings/endings_grid.hpp"
 #include "ui/extras/extras_screen.hpp"
@@ -45,7 +46,7 @@ struct NavFixture : UiFixture {
         ui->extras_tab_mode = false;
     }
     void press(Input in) {
-        ui->pad_repeat = in.repeat;
+        ui->input.pad_repeat = in.repeat;
         ui->navigate(*env.game, *env.renderer, in.dy, in.dx, in.confirm);
     }
     UiAction focused() const {
@@ -377,7 +378,7 @@ TEST(ExtrasNavigation, TheMovieRowMovesSidewaysAndLeavesLeftwardsForTheTabs) {
     NavFixture f;
     f.on(Screen::Movies{});
     f.env.game->extras_flags = 0;
-    ASSERT_EQ(f.ui->hit_targets(*f.env.game).size(), 1u + 6u);
+    ASSERT_EQ(hit_targets(*f.ui, *f.env.game).size(), 1u + 6u);
     f.ui->focus = SavedFocus::at(0);
     f.press(kRight);
     EXPECT_EQ(f.ui->focus, SavedFocus::at(0));
@@ -480,7 +481,7 @@ TEST(ExtrasNavigation, TheEndingsScreenMovesOverTheSeenEndings) {
 TEST(ExtrasNavigation, TheMusicRoomsAndMovieListsRectangles) {
     NavFixture f;
     f.on(Screen::Music{});
-    auto targets = f.ui->hit_targets(*f.env.game);
+    auto targets = hit_targets(*f.ui, *f.env.game);
     ASSERT_EQ(targets.size(), kMusicTabs + 6);
     const auto rect = [](const HitTarget& t) { return std::vector<float>{t.x, t.y, t.width, t.height}; };
     EXPECT_EQ(rect(targets[0]), (std::vector<float>{438, 131, 860, 44}));
@@ -497,14 +498,14 @@ TEST(ExtrasNavigation, TheMusicRoomsAndMovieListsRectangles) {
 
     // Scrolled by 100.7 (100 whole units): track 0 is gone above the band, track 1 cut.
     f.ui->extras_screen->extras_list.scroll = 100.7f;
-    targets = f.ui->hit_targets(*f.env.game);
+    targets = hit_targets(*f.ui, *f.env.game);
     EXPECT_EQ(targets[0].height, 0.0f);
     EXPECT_EQ(rect(targets[1]), (std::vector<float>{438, 109, 860, 25}));
 
     // Movies: the listed rows side by side, then the tabs.
     f.on(Screen::Movies{});
     f.env.game->extras_flags = 3;
-    targets = f.ui->hit_targets(*f.env.game);
+    targets = hit_targets(*f.ui, *f.env.game);
     ASSERT_EQ(targets.size(), 3u + 6u);
     EXPECT_EQ(rect(targets[2]), (std::vector<float>{864, 104, 248, 144}));
     EXPECT_EQ(targets[2].action, UiAction::with_u64(UiAction::PlayMovie, 2));

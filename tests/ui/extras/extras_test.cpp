@@ -45,7 +45,7 @@ TEST(UiExtrasEntry, APadUserGetsTheTabFocused) {
     UiFixture f;
     Ui& ui = *f.ui;
     ui.screen = Screen::Title{};
-    ui.cursor_moved = true;
+    ui.input.cursor_moved = true;
     ui.extras_screen->enter_extras_screen(ui, *f.env.game, Screen::Endings{});
     // The endings list keeps its 24 rows before the tab column; the endings tab is row 4.
     EXPECT_EQ(ui.focus, SavedFocus::at(24 + 4));

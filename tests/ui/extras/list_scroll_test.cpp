@@ -10,7 +10,10 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/config/config_screen.hpp"
 #include "ui/config/config_values.hpp"
+#include "ui/core/draw_parts.hpp"
+#include "ui/core/screen_items.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/core/update_steps.hpp"
 #include "ui/menu/menu_screen.hpp"
 #include "ui/save_load/save_load_screen.hpp"
 #include "ui/extras/extras_screen.hpp"
@@ -32,7 +35,7 @@ void on(UiFixture& f, Screen s, std::vector<Screen> under = {Screen::Game{}}) {
 }
 
 void steps(UiFixture& f, int n) {
-    for (int i = 0; i < n; ++i) f.ui->ui_step(*f.env.game);
+    for (int i = 0; i < n; ++i) ui_step(*f.ui, *f.env.game);
 }
 
 // A gallery group list of `count` groups, numbered 0..count - 1.
@@ -45,12 +48,12 @@ void gallery_of(UiFixture& f, size_t count) {
 
 // `used` decoded slots, the higher slot the newer.
 void use_slots(UiFixture& f, size_t used) {
-    f.ui->save_slots.assign(used, std::nullopt);
+    f.ui->save_data.slots.assign(used, std::nullopt);
     for (size_t n = 0; n < used; ++n) {
         game::GameSnapshot s;
         s.timestamp = int64_t(n) + 1;
         s.message_text = "line " + std::to_string(n);
-        f.ui->save_slots[n] = s;
+        f.ui->save_data.slots[n] = s;
     }
 }
 
@@ -71,12 +74,12 @@ TEST(ListScroll, TheBacklogMovesOneRowPerFourWheelUnits) {
         UiFixture f;
         for (int i = 0; i < 5; ++i) f.env.game->backlog.append({});
         on(f, Screen::Backlog{2});
-        f.ui->wheel_accum = c.wheel;
+        f.ui->pointing.wheel_accum = c.wheel;
         log::ScopedCapture capture;
         steps(f, 12);
         EXPECT_EQ(f.ui->screen.get_if<Screen::Backlog>()->scroll, c.row);
         EXPECT_EQ(game::test::played_system_sounds(capture), c.sounds);
-        EXPECT_EQ(f.ui->wheel_accum, 0);
+        EXPECT_EQ(f.ui->pointing.wheel_accum, 0);
     }
 }
 
@@ -94,10 +97,10 @@ TEST(ListScroll, TheSaveScreenTurnsOnlyForAFastDragAndTakesTheWheelsWholeUnits) 
         use_slots(f, 20);
         on(f, Screen::SaveLoad{8, false}, {Screen::Title{}});
         f.ui->focus = SavedFocus::at(0);
-        f.ui->list_drag = {1, 300, 300, 0};
+        f.ui->pointing.list_drag = {1, 300, 300, 0};
         for (int i = 0; i < c.steps; ++i) {
-            f.ui->list_drag.current += c.per_step;
-            f.ui->ui_step(*f.env.game);
+            f.ui->pointing.list_drag.current += c.per_step;
+            ui_step(*f.ui, *f.env.game);
         }
         EXPECT_EQ(load_position(f), c.position);
     }
@@ -130,7 +133,7 @@ TEST(ListScroll, AFlingMovesTheGalleryOnlyFromThreeLinesAStep) {
         UiFixture f;
         gallery_of(f, 60);
         f.ui->extras_screen->gallery.scroll = f.ui->extras_ease.target = 100;
-        f.ui->list_drag = {1, 300, 300 - c.pushed, 0};
+        f.ui->pointing.list_drag = {1, 300, 300 - c.pushed, 0};
         steps(f, 1);
         EXPECT_EQ(f.ui->extras_screen->gallery.scroll, c.scroll);
         EXPECT_EQ(f.ui->extras_ease.target, c.scroll);
@@ -139,7 +142,7 @@ TEST(ListScroll, AFlingMovesTheGalleryOnlyFromThreeLinesAStep) {
     UiFixture f;
     gallery_of(f, 60);
     f.ui->extras_screen->gallery.scroll = 100;
-    f.ui->list_drag = {0, 300, 300, 2.9f / 0.9f};
+    f.ui->pointing.list_drag = {0, 300, 300, 2.9f / 0.9f};
     steps(f, 1);
     EXPECT_EQ(f.ui->extras_screen->gallery.scroll, 100);
 }
@@ -155,14 +158,14 @@ TEST(ListScroll, AGalleryOfSixRowsDoesNotScrollAndShowsTheStillHelpSet) {
         UiFixture f;
         gallery_of(f, c.groups);
         EXPECT_EQ(f.ui->extras_screen->extras_scroll_maximum(*f.ui), c.maximum);
-        EXPECT_EQ(f.ui->help_set_for_screen(*f.env.game, f.ui->screen), c.help);
+        EXPECT_EQ(help_set_for_screen(*f.ui, *f.env.game, f.ui->screen), c.help);
         // The wheel pushes it no further than its maximum.
-        f.ui->wheel_accum = 32;
+        f.ui->pointing.wheel_accum = 32;
         for (int i = 0; i < 32; ++i) {
             steps(f, 1);
-            f.ui->step_list_frame(*f.env.game, 16.666666f);
+            step_list_frame(*f.ui, *f.env.game, 16.666666f);
         }
-        f.ui->step_list_frame(*f.env.game, 1000);
+        step_list_frame(*f.ui, *f.env.game, 1000);
         EXPECT_EQ(f.ui->extras_screen->gallery.scroll, c.maximum);
     }
 }
@@ -174,7 +177,7 @@ TEST(ListScroll, TheEaseRunsByItsCurveAndTheFocusFollowsTheVisibleRows) {
         gallery_of(f, 60);
         f.ui->extras_screen->gallery.scroll = 100;
         f.ui->extras_screen->start_extras_scroll(*f.ui, 300, true);
-        f.ui->step_list_frame(*f.env.game, ListEase::kEaseMs / 2);
+        step_list_frame(*f.ui, *f.env.game, ListEase::kEaseMs / 2);
         EXPECT_FLOAT_EQ(f.ui->extras_screen->gallery.scroll, 250);
     }
     // Eased two rows down, the focus keeps its column on the first visible row.
@@ -186,11 +189,11 @@ TEST(ListScroll, TheEaseRunsByItsCurveAndTheFocusFollowsTheVisibleRows) {
         f.ui->extras_screen->start_extras_scroll(*f.ui, 278, true);
         f.ui->extras_ease.easing = true;
         log::ScopedCapture capture;
-        f.ui->step_list_frame(*f.env.game, ListEase::kEaseMs);
+        step_list_frame(*f.ui, *f.env.game, ListEase::kEaseMs);
         EXPECT_EQ(f.ui->hit_target_action(*f.env.game, f.ui->focus.index),
                   UiAction::with_u64(UiAction::CgItem, 14));
         EXPECT_EQ(game::test::played_system_sounds(capture), std::vector<uint64_t>{0});
-        f.ui->step_list_frame(*f.env.game, 16);
+        step_list_frame(*f.ui, *f.env.game, 16);
         EXPECT_FALSE(f.ui->extras_ease.easing) << "the ease has ended";
     }
     // The music room never selects a track past the last, however far it scrolled.
@@ -201,7 +204,7 @@ TEST(ListScroll, TheEaseRunsByItsCurveAndTheFocusFollowsTheVisibleRows) {
         f.ui->extras_screen->extras_list.scroll = 0;
         f.ui->extras_screen->start_extras_scroll(*f.ui, 6000, true);
         f.ui->extras_ease.easing = true;
-        f.ui->step_list_frame(*f.env.game, ListEase::kEaseMs);
+        step_list_frame(*f.ui, *f.env.game, ListEase::kEaseMs);
         EXPECT_EQ(f.ui->extras_screen->music.selected_track, 94u);
     }
 }
@@ -209,7 +212,7 @@ TEST(ListScroll, TheEaseRunsByItsCurveAndTheFocusFollowsTheVisibleRows) {
 TEST(ListScroll, AHeldConfigurationArrowRepeatsAndWritesTheSaveFileOnceReleased) {
     UiFixture f;
     on(f, Screen::Config{}, {Screen::Title{}});
-    const auto targets = f.ui->hit_targets(*f.env.game);
+    const auto targets = hit_targets(*f.ui, *f.env.game);
     // A decrease arrow of a row that can go down by a few steps.
     const HitTarget* arrow = nullptr;
     uint64_t row = 0;
@@ -226,8 +229,8 @@ TEST(ListScroll, AHeldConfigurationArrowRepeatsAndWritesTheSaveFileOnceReleased)
     ASSERT_GT(before, 0);
     const std::filesystem::path file = f.save_folder.save_path();
     std::filesystem::remove(file);
-    f.ui->pointer = {arrow->x + arrow->width / 2, arrow->y + arrow->height / 2};
-    f.ui->pointer_down = true;
+    f.ui->input.pointer = {arrow->x + arrow->width / 2, arrow->y + arrow->height / 2};
+    f.ui->input.pointer_down = true;
     steps(f, 20);
     EXPECT_EQ(value(), before) << "the first 20 steps wait";
     steps(f, 1);
@@ -236,7 +239,7 @@ TEST(ListScroll, AHeldConfigurationArrowRepeatsAndWritesTheSaveFileOnceReleased)
     steps(f, 1);
     EXPECT_LT(value(), once) << "every step";
     EXPECT_FALSE(std::filesystem::exists(file)) << "no write while held";
-    f.ui->pointer_down = false;
+    f.ui->input.pointer_down = false;
     steps(f, 1);
     EXPECT_TRUE(std::filesystem::exists(file));
     std::filesystem::remove(file);
@@ -270,17 +273,17 @@ TEST(ListScroll, InputDuringAFadeOrNoticeClearsTheWheelAndDrag) {
         UiFixture f;
         gallery_of(f, 60);
         if (notice)
-            f.ui->toast_state = Ui::kToastNormal;
+            f.ui->notice.state = Notice::kNormal;
         else
             f.ui->screen_fade = 0.5f;
         ASSERT_TRUE(notice || f.ui->is_input_blocked());
-        f.ui->wheel_accum = 12;
-        f.ui->wheel_steps = 2;
-        f.ui->list_drag = {1, 100, 160, 0};
+        f.ui->pointing.wheel_accum = 12;
+        f.ui->pointing.wheel_steps = 2;
+        f.ui->pointing.list_drag = {1, 100, 160, 0};
         steps(f, 1);
-        EXPECT_EQ(f.ui->wheel_accum, 0);
-        EXPECT_EQ(f.ui->wheel_steps, 0);
-        EXPECT_EQ(f.ui->list_drag.start, 160);
+        EXPECT_EQ(f.ui->pointing.wheel_accum, 0);
+        EXPECT_EQ(f.ui->pointing.wheel_steps, 0);
+        EXPECT_EQ(f.ui->pointing.list_drag.start, 160);
         EXPECT_EQ(f.ui->extras_screen->gallery.scroll, 0) << "nothing scrolls";
         EXPECT_FALSE(f.ui->extras_ease.easing);
     }
@@ -292,10 +295,10 @@ TEST(ListScroll, TheViewerPansWithTheWheelAndZoomsWithAPinchInsideItsRange) {
     f.ui->extras_screen->gallery.view_state = GalleryState::kShowing;
     f.ui->extras_screen->gallery.view_pan = {10, 20};
     // A wheel unit stands for a drag of 64: an eighth of it, up or down.
-    f.ui->wheel_accum = 1;
+    f.ui->pointing.wheel_accum = 1;
     steps(f, 1);
     EXPECT_EQ(f.ui->extras_screen->gallery.view_pan, (std::array<float, 2>{10, 28}));
-    f.ui->wheel_accum = -2;
+    f.ui->pointing.wheel_accum = -2;
     steps(f, 2);
     EXPECT_EQ(f.ui->extras_screen->gallery.view_pan, (std::array<float, 2>{10, 12}));
     steps(f, 1);
@@ -377,24 +380,24 @@ TEST(ListScroll, TheMenuTabLightRestartsOnlyForAnotherTab) {
 TEST(ListScroll, TheHelpBarAppearsChangesItsSetAndHides) {
     UiFixture f;
     on(f, Screen::Backlog{0});
-    f.ui->step_list_frame(*f.env.game, 250);
+    step_list_frame(*f.ui, *f.env.game, 250);
     EXPECT_EQ(f.ui->help_bar.state, HelpBar::kAppearing);
     EXPECT_EQ(f.ui->help_bar.current, 3u);
     EXPECT_FLOAT_EQ(f.ui->help_bar.blend, 0.5f);
-    f.ui->step_list_frame(*f.env.game, 250);
+    step_list_frame(*f.ui, *f.env.game, 250);
     EXPECT_EQ(f.ui->help_bar.state, HelpBar::kSteady);
     // The configuration's last page shows set 1: a cross-fade, then the new set appears.
     on(f, Screen::Config{});
     f.ui->config_screen->config_paging.page = 2;
-    f.ui->step_list_frame(*f.env.game, 100);
+    step_list_frame(*f.ui, *f.env.game, 100);
     EXPECT_EQ(f.ui->help_bar.state, HelpBar::kChanging);
     EXPECT_EQ(f.ui->help_bar.next, 1u);
-    f.ui->step_list_frame(*f.env.game, 500);
+    step_list_frame(*f.ui, *f.env.game, 500);
     EXPECT_EQ(f.ui->help_bar.state, HelpBar::kAppearing);
     EXPECT_EQ(f.ui->help_bar.current, 1u);
     // The game screen has none: hidden at once.
     on(f, Screen::Game{}, {});
-    f.ui->step_list_frame(*f.env.game, 16);
+    step_list_frame(*f.ui, *f.env.game, 16);
     EXPECT_EQ(f.ui->help_bar.state, HelpBar::kHidden);
     EXPECT_EQ(f.ui->help_bar.current, HelpBar::kNoSet);
 }
@@ -427,7 +430,7 @@ TEST(ListScroll, FocusTargetsFindTheirItemOrClearTheFocus) {
     gallery_of(f, 20);
     f.ui->focus_target(*f.env.game, UiAction::with_u64(UiAction::CgItem, 7));
     EXPECT_EQ(f.ui->focus, SavedFocus::at(7));
-    const size_t count = f.ui->hit_targets(*f.env.game).size();
+    const size_t count = hit_targets(*f.ui, *f.env.game).size();
     f.ui->focus_target(*f.env.game, UiAction::with_u64(UiAction::CgItem, 99));
     EXPECT_FALSE(f.ui->focus.present);
     EXPECT_EQ(f.ui->focus.index, count) << "the index at the list's length";
@@ -471,10 +474,10 @@ TEST(ListScroll, ThePointerFocusesTheSlotTileUnderIt) {
     UiFixture f;
     use_slots(f, 6);
     on(f, Screen::SaveLoad{0, false}, {Screen::Title{}});
-    const auto targets = f.ui->hit_targets(*f.env.game);
+    const auto targets = hit_targets(*f.ui, *f.env.game);
     ASSERT_GE(targets.size(), 3u);
     const HitTarget tile = targets[2];
-    f.ui->pointer = {tile.x + tile.width / 2, tile.y + tile.height / 2};
+    f.ui->input.pointer = {tile.x + tile.width / 2, tile.y + tile.height / 2};
     {
         log::ScopedCapture capture;
         f.ui->save_load_screen->focus_slot_under_pointer(*f.ui, *f.env.game);
@@ -487,7 +490,7 @@ TEST(ListScroll, ThePointerFocusesTheSlotTileUnderIt) {
     // Keys in use, or the menu's tabs holding the focus, leave it alone.
     for (const bool keys : {true, false}) {
         f.ui->focus = SavedFocus::at(0);
-        f.ui->cursor_moved = keys;
+        f.ui->input.cursor_moved = keys;
         f.ui->menu_tab_mode = !keys;
         f.ui->save_load_screen->focus_slot_under_pointer(*f.ui, *f.env.game);
         EXPECT_EQ(f.ui->focus, SavedFocus::at(0));
@@ -520,12 +523,12 @@ TEST(ListScroll, ConfigurationControlsShowTheSettingsInForce) {
         EXPECT_EQ(ui.config_screen->is_focus_target_active(ui, game, c.control), c.active);
     }
     // The language: the one being changed to while a change is pending.
-    ui.save_image.set_language_setting(2);
+    ui.save_data.image.set_language_setting(2);
     EXPECT_TRUE(ui.config_screen->is_focus_target_active(ui, game, {ConfigControl::Language, 0, 2}));
     ui.language_change.pending = 3;
     EXPECT_TRUE(ui.config_screen->is_focus_target_active(ui, game, {ConfigControl::Language, 0, 3}));
     ui.language_change.pending.reset();
-    ui.save_image.set_language_setting(7);
+    ui.save_data.image.set_language_setting(7);
     EXPECT_TRUE(ui.config_screen->is_focus_target_active(ui, game, {ConfigControl::Language, 0, 0})) << "out of range counts as 0";
 }
 
@@ -540,16 +543,16 @@ TEST(ListScroll, TheScrollBarAndVolumeSliderFollowTheHeldPointer) {
         UiFixture f;
         gallery_of(f, 60);
         f.ui->extras_screen->gallery.scroll = 100;
-        f.ui->thumb_drag = {1, 224.0f / 447.0f * 1079.0f, 100};
-        f.ui->pointer = {1800, c.pointer_y};
-        f.ui->pointer_down = true;
+        f.ui->pointing.thumb_drag = {1, 224.0f / 447.0f * 1079.0f, 100};
+        f.ui->input.pointer = {1800, c.pointer_y};
+        f.ui->input.pointer_down = true;
         steps(f, 1);
         EXPECT_EQ(f.ui->extras_ease.target, c.target);
         EXPECT_EQ(f.ui->extras_ease.duration_ms, 200);
         EXPECT_TRUE(f.ui->extras_ease.easing);
-        f.ui->pointer_down = false;
+        f.ui->input.pointer_down = false;
         steps(f, 1);
-        EXPECT_EQ(f.ui->thumb_drag.active, 0u) << "the release ends the drag";
+        EXPECT_EQ(f.ui->pointing.thumb_drag.active, 0u) << "the release ends the drag";
     }
     struct Volume {
         float pointer_x;
@@ -563,11 +566,11 @@ TEST(ListScroll, TheScrollBarAndVolumeSliderFollowTheHeldPointer) {
         f.ui->extras_screen->music.slider_drag = true;
         f.ui->extras_screen->music.drag_x = 1000;
         f.ui->extras_screen->music.drag_volume = 0.5f;
-        f.ui->pointer = {c.pointer_x, 900};
-        f.ui->pointer_down = true;
+        f.ui->input.pointer = {c.pointer_x, 900};
+        f.ui->input.pointer_down = true;
         steps(f, 1);
         EXPECT_FLOAT_EQ(f.ui->music_volume, c.volume);
-        f.ui->pointer_down = false;
+        f.ui->input.pointer_down = false;
         steps(f, 1);
         EXPECT_FALSE(f.ui->extras_screen->music.slider_drag);
     }

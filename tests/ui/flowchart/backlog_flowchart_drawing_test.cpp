@@ -13,6 +13,7 @@
 #include "grade/grade.hpp"
 #include "testing/fixtures.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/core/draw_parts.hpp"
 #include "ui/draw/draw_items.hpp"
 #include "ui/flowchart/flow_panel_picture.hpp"
 #include "ui/flowchart/flowchart_screen.hpp"
@@ -53,7 +54,7 @@ struct Draw {
         EXPECT_TRUE(font);
         if (font) ui.ui_font_set = std::move(*font);
         ui.ui_font_tried = true;
-        ui.system_messages = {"Festival night", "The lanterns are lit along the river."};
+        ui.notice.system_messages = {"Festival night", "The lanterns are lit along the river."};
     }
     std::string name_of(const DrawItem& item) const {
         const auto it = names.find(item.texture.get());
@@ -256,7 +257,7 @@ TEST(BacklogFlowchartDrawing, CellsInViewAreDrawnScrolledAndClippedAboveTheHelpB
 
 TEST(BacklogFlowchartDrawing, MovingBetweenNodesCrossFadesThePanelOverATwelfthOfASecond) {
     Draw d;
-    ASSERT_NE(d.ui.ui_font(d.game), nullptr);
+    ASSERT_NE(ui_font(d.ui, d.game), nullptr);
     open_small_chart(d.ui);
     // Settled on node 0 as the screen opens: its title at full alpha, no glow.
     auto items = d.flowchart(2);

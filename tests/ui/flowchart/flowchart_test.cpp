@@ -8,6 +8,8 @@
 #include "base/log.hpp"
 #include "flow/flow_layout.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/core/screen_calls.hpp"
+#include "ui/core/screen_items.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/flowchart/flow_moves.hpp"
 #include "ui/flowchart/flowchart_screen.hpp"
@@ -531,14 +533,14 @@ TEST(FlowchartNavigation, OpeningPutsTheCursorOnTheLowestCellOfItsNode) {
         game.set_var("F201", 0xFF);  // nodes 0-7 on the current route
         game.set_var("F202", 0xFF);
         game.set_var("F110", c.f110);
-        f.ui->open_flowchart(game, c.replay, c.node);
+        open_flowchart(*f.ui, game, c.replay, c.node);
         const Ui& ui = *f.ui;
         ASSERT_TRUE(ui.screen.is<Screen::Flowchart>());
         EXPECT_EQ(ui.screen.get_if<Screen::Flowchart>()->replay, c.replay);
         EXPECT_EQ(ui.flowchart_screen->flow_cursor, c.cursor) << "F110 " << c.f110;
         EXPECT_EQ(ui.flowchart_screen->flow_view_top, c.view_top) << "F110 " << c.f110;
         EXPECT_EQ(ui.flow_scroll.current, c.view_top);
-        EXPECT_EQ(ui.flowchart_max_scroll(), 711.0f);
+        EXPECT_EQ(flowchart_max_scroll(ui), 711.0f);
         EXPECT_EQ(ui.focus, SavedFocus::at(uint64_t(ui.flowchart_screen->flow_grid->rows[size_t(c.cursor[1])].cells[0].id)));
     }
 }
@@ -551,10 +553,10 @@ TEST(FlowchartNavigation, ConfirmingANodeInGameJumpsIntoItsScene) {
     game::bitset_test_and_set(game.node_bits, 5);
     game.set_var("F201", 1 << 5);
     game.set_var("F110", 5);
-    f.ui->open_flowchart(game, false, std::nullopt);
+    open_flowchart(*f.ui, game, false, std::nullopt);
     ASSERT_EQ(f.ui->flowchart_screen->flow_cursor, (FlowPos{0, 0}));  // the only kept row
     EXPECT_EQ(f.ui->flowchart_screen->focused_kind(), 1u);
-    const std::vector<HitTarget> targets = f.ui->hit_targets(game);
+    const std::vector<HitTarget> targets = hit_targets(*f.ui, game);
     ASSERT_EQ(targets.size(), 1u);
     EXPECT_EQ(targets[0].action, UiAction::flowchart_node(5));
 
@@ -599,7 +601,7 @@ TEST(FlowchartNavigation, TheExtrasOpenTheChartWhenTheRecordsAllowIt) {
         f.ui->screen = Screen::Gallery{};
         f.ui->run_action(game, *f.env.renderer, UiAction::of(UiAction::OpenFlowchart));
         EXPECT_EQ(f.ui->screen.is<Screen::Flowchart>(), c.available) << c.name;
-        EXPECT_EQ(f.ui->toast_message == 1496, !c.available) << c.name;
+        EXPECT_EQ(f.ui->notice.message == 1496, !c.available) << c.name;
     }
 }
 
@@ -637,9 +639,9 @@ TEST(FlowchartNavigation, ThePointerOverANodePutsTheCursorOnThatNode) {
     game.assets->title_tables.flowchart.rows = thirty_rows();
     for (int32_t node = 1; node <= 30; ++node) game::bitset_test_and_set(game.node_bits, uint64_t(node));
     Ui& ui = *f.ui;
-    ui.open_flowchart(game, true, std::nullopt);
+    open_flowchart(ui, game, true, std::nullopt);
     ui.screen_fade = 1.0f;
-    const std::vector<HitTarget> targets = ui.hit_targets(game);
+    const std::vector<HitTarget> targets = hit_targets(ui, game);
     ASSERT_GE(targets.size(), 10u);
     // Node numbers and list entries differ by one here (row r holds node r + 1): the
     // cursor must land on the node under the pointer, the one a click runs.
@@ -665,9 +667,9 @@ TEST(FlowchartNavigation, TheSelectionFollowsTheRowsInViewAsTheChartScrolls) {
     for (const char* route : {"F201", "F202", "F203", "F204"}) game.set_var(route, 0xFF);  // every row open
     game.set_var("F110", 7);
     Ui& ui = *f.ui;
-    ui.open_flowchart(game, false, std::nullopt);
+    open_flowchart(ui, game, false, std::nullopt);
     ASSERT_EQ(ui.flowchart_screen->flow_cursor, (FlowPos{0, 28}));
-    ASSERT_GT(ui.flowchart_max_scroll(), 0.0f);
+    ASSERT_GT(flowchart_max_scroll(ui), 0.0f);
     // Rows sit at 17 + 56 r. Scrolled to a top of `top` without moving the cursor, the
     // selection goes up while its row starts 994 or more below the top, down while it
     // starts 4 or more above it, one cursor sound for the whole move.

@@ -13,6 +13,8 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/config/config_screen.hpp"
 #include "ui/core/hit_test.hpp"
+#include "ui/core/saving.hpp"
+#include "ui/core/screen_items.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/save_load/save_load_screen.hpp"
 #include "ui/model/orvain_ui.hpp"
@@ -135,7 +137,7 @@ TEST(HoverWheel, ARepeatedReportReevaluatesHoverUnlessTheListMoves) {
         case On::Gallery: ui.screen = Screen::Gallery{}; break;
         case On::Music: ui.screen = Screen::Music{}; break;
         }
-        const auto targets = ui.hit_targets(*f.env.game);
+        const auto targets = hit_targets(ui, *f.env.game);
         ASSERT_GE(targets.size(), 3u) << c.name;
         hover(f, centre(targets[2]));
         ASSERT_EQ(ui.focus, SavedFocus::at(2)) << c.name;
@@ -144,7 +146,7 @@ TEST(HoverWheel, ARepeatedReportReevaluatesHoverUnlessTheListMoves) {
         }
 
         ui.focus = SavedFocus::at(0);
-        ui.wheel_accum = c.wheel;
+        ui.pointing.wheel_accum = c.wheel;
         ui.config_screen->config_paging.ease_elapsed_ms = c.on == On::Config ? c.ease_elapsed_ms : 200;
         ui.extras_ease.duration_ms = ListEase::kEaseMs;
         ui.extras_ease.elapsed_ms = c.on == On::Config ? ListEase::kEaseMs : c.ease_elapsed_ms;
@@ -162,14 +164,14 @@ TEST(HoverWheel, TheGameScreenHandsEveryReportToTheChoiceRows) {
         uint8_t mode_panel_state = 0;
         uint8_t delayed = DelayedAction::kNone;
         bool movie_wait = false;
-        uint32_t toast = Ui::kToastOff;
+        uint32_t toast = Notice::kOff;
         bool follows = true;
     } cases[] = {
         {"idle"},
-        {"mode panel shown", 1, DelayedAction::kNone, false, Ui::kToastOff, false},
-        {"delayed action pending", 0, DelayedAction::kRewind, false, Ui::kToastOff, false},
-        {"movie wait", 0, DelayedAction::kNone, true, Ui::kToastOff, false},
-        {"notice shown", 0, DelayedAction::kNone, false, Ui::kToastNormal, false},
+        {"mode panel shown", 1, DelayedAction::kNone, false, Notice::kOff, false},
+        {"delayed action pending", 0, DelayedAction::kRewind, false, Notice::kOff, false},
+        {"movie wait", 0, DelayedAction::kNone, true, Notice::kOff, false},
+        {"notice shown", 0, DelayedAction::kNone, false, Notice::kNormal, false},
     };
     for (const Case& c : cases) {
         UiFixture f;
@@ -190,7 +192,7 @@ TEST(HoverWheel, TheGameScreenHandsEveryReportToTheChoiceRows) {
         f.ui->mode_panel_state = c.mode_panel_state;
         f.ui->delayed_action.action = c.delayed;
         if (c.movie_wait) g.wait = game::WaitState::of(game::WaitKind::Movie);
-        f.ui->toast_state = c.toast;
+        f.ui->notice.state = c.toast;
         f.ui->on_pointer_moved(g, (*second)[0], (*second)[1]);
         EXPECT_EQ(g.choice->cursor, c.follows ? 1u : 0u) << c.name;
     }
@@ -216,14 +218,14 @@ TEST(HoverWheel, TheMenuTabColumnStoresThePageFocus) {
         ui.push_screen(c.page);
         ui.screen_fade = 1.0f;  // faded in
         ui.focus = SavedFocus::at(5);
-        ui.cursor_moved = true;
+        ui.input.cursor_moved = true;
         hover(f, {100, tab2_y});
         EXPECT_EQ(ui.menu_tab_mode, c.tab_mode) << c.name;
         EXPECT_EQ(ui.focus, c.focus_after) << c.name;
         if (!c.tab_mode) continue;
         EXPECT_EQ(ui.menu_tab_saved_focus, SavedFocus::at(5)) << c.name;
         EXPECT_EQ(ui.menu_tab, 2u) << c.name;
-        EXPECT_FALSE(ui.cursor_moved) << c.name;
+        EXPECT_FALSE(ui.input.cursor_moved) << c.name;
         EXPECT_TRUE(ui.menu_return) << c.name;
         // Moving along the column keeps what was stored when the pointer entered it.
         ui.focus = SavedFocus::at(7);
@@ -249,7 +251,7 @@ TEST(HoverWheel, HitsAndMissesByScreen) {
         UiFixture f;
         Ui& ui = *f.ui;
         ui.screen = c.screen;
-        const auto targets = ui.hit_targets(*f.env.game);
+        const auto targets = hit_targets(ui, *f.env.game);
         ASSERT_FALSE(targets.empty()) << c.name;
         // The last target that shows (a hidden item's target has no size).
         size_t last = targets.size() - 1;
@@ -284,9 +286,9 @@ TEST(HoverWheel, ExtrasTabsAndItemsOnTheEndingsScreen) {
 TEST(HoverWheel, APadFocusOnTheSaveScreenStaysUntilThePointerMoves) {
     UiFixture f;
     Ui& ui = *f.ui;
-    ui.refresh_save_slot_list(*f.env.game);
+    refresh_save_slot_list(ui, *f.env.game);
     ui.screen = Screen::SaveLoad{0, true};
-    const auto targets = ui.hit_targets(*f.env.game);  // the free slot, then the back strip
+    const auto targets = hit_targets(ui, *f.env.game);  // the free slot, then the back strip
     ASSERT_EQ(targets.size(), 2u);
     ASSERT_TRUE(is_slot_target(true, 0, targets));
     const Point2 slot = centre(targets[0]), back = centre(targets[1]);
@@ -295,13 +297,13 @@ TEST(HoverWheel, APadFocusOnTheSaveScreenStaysUntilThePointerMoves) {
 
     // The pad moved the focus: a repeated report leaves it, a move takes it.
     ui.focus = SavedFocus::at(1);
-    ui.cursor_moved = true;
+    ui.input.cursor_moved = true;
     hover(f, slot);
     EXPECT_EQ(ui.focus, SavedFocus::at(1));
-    EXPECT_TRUE(ui.cursor_moved);
+    EXPECT_TRUE(ui.input.cursor_moved);
     hover(f, {slot[0] + 1, slot[1]});
     EXPECT_EQ(ui.focus, SavedFocus::at(0));
-    EXPECT_FALSE(ui.cursor_moved);
+    EXPECT_FALSE(ui.input.cursor_moved);
 
     // Resting on the focused slot ends the tab column's hold; another item does not.
     ui.menu_tab_mode = true;
@@ -326,21 +328,21 @@ TEST(HoverWheel, FirstTitleWheelTotals) {
         const char* name;
         Screen screen;
         bool tab_mode = false;
-        uint32_t toast = Ui::kToastOff;
+        uint32_t toast = Notice::kOff;
         float wheel = 8;  // the totals before
         std::vector<Scroll> scrolls;
     } cases[] = {
-        {"list steps", Screen::Config{}, false, Ui::kToastOff, 0,
+        {"list steps", Screen::Config{}, false, Notice::kOff, 0,
          {{false, 4, 4, 16, 3}, {false, -1, -1, -4, 3}, {false, 20, 20, 32, 3}, {false, -20, -20, -32, 3}}},
-        {"save paging", Screen::SaveLoad{0, true}, false, Ui::kToastOff, 8,
+        {"save paging", Screen::SaveLoad{0, true}, false, Notice::kOff, 8,
          {{false, -2, -2, 8, -2}, {true, 1, 0, 8, -2}, {true, 1, 0.5f, 8, 0.5f}}},
-        {"save with the tab column", Screen::SaveLoad{0, true}, true, Ui::kToastOff, 8, {{false, -2, -2, -8, 3}}},
-        {"notice shown", Screen::Config{}, false, Ui::kToastNormal, 8, {{false, 1, 1, 0, 0}}},
-        {"not a number", Screen::Config{}, false, Ui::kToastOff, 8,
+        {"save with the tab column", Screen::SaveLoad{0, true}, true, Notice::kOff, 8, {{false, -2, -2, -8, 3}}},
+        {"notice shown", Screen::Config{}, false, Notice::kNormal, 8, {{false, 1, 1, 0, 0}}},
+        {"not a number", Screen::Config{}, false, Notice::kOff, 8,
          {{false, kNaN, kNaN, 8, 3}, {true, kNaN, 0.1f, 8, 3}, {true, 1, kInf, 8, 3}, {false, -kInf, -1, 8, 3}}},
         // Finite amounts past the float range leave finite totals.
-        {"huge list steps", Screen::Config{}, false, Ui::kToastOff, 8, {{false, 3e38f, 3e38f, 32, 3}}},
-        {"huge save paging", Screen::SaveLoad{0, true}, false, Ui::kToastOff, 8,
+        {"huge list steps", Screen::Config{}, false, Notice::kOff, 8, {{false, 3e38f, 3e38f, 32, 3}}},
+        {"huge save paging", Screen::SaveLoad{0, true}, false, Notice::kOff, 8,
          {{false, 3e38f, 3e38f, 8, 3e38f}, {false, 3e38f, 3e38f, 8, kMaxFloat}, {false, -3e38f, -3e38f, 8, -3e38f},
           {false, -3e38f, -3e38f, 8, -kMaxFloat}}},
     };
@@ -349,12 +351,12 @@ TEST(HoverWheel, FirstTitleWheelTotals) {
         Ui& ui = *f.ui;
         ui.screen = c.screen;
         ui.menu_tab_mode = c.tab_mode;
-        ui.toast_state = c.toast;
-        ui.wheel_accum = c.wheel;
+        ui.notice.state = c.toast;
+        ui.pointing.wheel_accum = c.wheel;
         ui.save_load_screen->page_wheel_accum = 3;
         for (const Scroll& s : c.scrolls) {
             ui.on_scroll(s.precise, s.steps, s.fine);
-            EXPECT_EQ(ui.wheel_accum, s.wheel) << c.name << " " << s.steps;
+            EXPECT_EQ(ui.pointing.wheel_accum, s.wheel) << c.name << " " << s.steps;
             EXPECT_EQ(ui.save_load_screen->page_wheel_accum, s.page) << c.name << " " << s.steps;
         }
     }
@@ -380,11 +382,11 @@ TEST(HoverWheel, SecondTitleWheelTotals) {
         ui.screen = Screen::OrvainUi{};
         ui.orvain->page = c.page;
         ui.touch.scroll_accum = 0.5f;
-        ui.wheel_accum = 8;
+        ui.pointing.wheel_accum = 8;
         ui.on_scroll(c.precise, c.steps, c.fine);
         EXPECT_EQ(ui.touch.scroll_accum, c.scroll) << c.name;
         EXPECT_NEAR(ui.orvain->backlog.backlog_wheel, c.fine_total, 1e-6) << c.name;
-        EXPECT_EQ(ui.wheel_accum, 8) << c.name;
+        EXPECT_EQ(ui.pointing.wheel_accum, 8) << c.name;
     }
     // Finite amounts past the float range leave finite totals.
     UiFixture f(2);

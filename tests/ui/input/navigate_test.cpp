@@ -9,6 +9,7 @@
 #include "base/log.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/config/config_screen.hpp"
+#include "ui/core/screen_items.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/flowchart/flowchart_screen.hpp"
 #include "ui/extras/extras_screen.hpp"
@@ -30,7 +31,7 @@ struct Input {
 constexpr Input kUp{-1}, kDown{1}, kLeft{0, -1}, kRight{0, 1}, kConfirm{0, 0, true};
 
 void press(UiFixture& f, Input in) {
-    f.ui->pad_repeat = in.repeat;
+    f.ui->input.pad_repeat = in.repeat;
     f.ui->navigate(*f.env.game, *f.env.renderer, in.dy, in.dx, in.confirm);
 }
 
@@ -42,11 +43,11 @@ void on(UiFixture& f, Screen s, std::vector<Screen> under = {}) {
 
 // `used` decoded slots 0..used - 1, the higher slot the newer.
 void use_slots(UiFixture& f, size_t used) {
-    f.ui->save_slots.assign(used, std::nullopt);
+    f.ui->save_data.slots.assign(used, std::nullopt);
     for (size_t n = 0; n < used; ++n) {
         game::GameSnapshot s;
         s.timestamp = int64_t(n) + 1;
-        f.ui->save_slots[n] = s;
+        f.ui->save_data.slots[n] = s;
     }
 }
 
@@ -60,26 +61,26 @@ TEST(Navigate, ANoticeTakesTheConfirmAndHoldsTheDirections) {
         bool opened;   // the configuration tab ran
     };
     const std::vector<Case> cases = {
-        {"confirm closes a notice", Ui::kToastNormal, kConfirm, true, 2, false},
-        {"confirm leaves a timed notice", Ui::kToastTimed, kConfirm, false, 2, false},
-        {"a direction under a notice", Ui::kToastNormal, kDown, false, 2, false},
-        {"a direction under a timed notice", Ui::kToastTimed, kDown, false, 2, false},
-        {"without a notice a direction moves", Ui::kToastOff, kDown, false, 3, false},
-        {"without a notice confirm runs the tab", Ui::kToastOff, kConfirm, false, 2, true},
+        {"confirm closes a notice", Notice::kNormal, kConfirm, true, 2, false},
+        {"confirm leaves a timed notice", Notice::kTimed, kConfirm, false, 2, false},
+        {"a direction under a notice", Notice::kNormal, kDown, false, 2, false},
+        {"a direction under a timed notice", Notice::kTimed, kDown, false, 2, false},
+        {"without a notice a direction moves", Notice::kOff, kDown, false, 3, false},
+        {"without a notice confirm runs the tab", Notice::kOff, kConfirm, false, 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UiFixture f;
         on(f, Screen::Menu{}, {Screen::Game{}});
         f.ui->menu_tab = 2;
-        f.ui->toast_state = c.toast;
-        f.ui->status_badge = {0, 1.0f, StatusBadge::kRising};
+        f.ui->notice.state = c.toast;
+        f.ui->save_data.status_badge = {0, 1.0f, StatusBadge::kRising};
         press(f, c.in);
-        EXPECT_EQ(f.ui->toast_closing, c.closing);
+        EXPECT_EQ(f.ui->notice.closing, c.closing);
         EXPECT_EQ(f.ui->menu_tab, c.tab);
         EXPECT_EQ(f.ui->screen.is<Screen::Config>(), c.opened);
         // A confirm ends a risen badge whatever the notice does.
-        EXPECT_EQ(f.ui->status_badge.phase, c.in.confirm ? 3.0f : 1.0f);
+        EXPECT_EQ(f.ui->save_data.status_badge.phase, c.in.confirm ? 3.0f : 1.0f);
     }
 }
 
@@ -228,7 +229,7 @@ TEST(Navigate, TitleDirectionsFocusTheMenuItems) {
         SCOPED_TRACE(c.name);
         UiFixture f;
         on(f, Screen::Title{});
-        const size_t n = f.ui->hit_targets(*f.env.game).size();
+        const size_t n = hit_targets(*f.ui, *f.env.game).size();
         ASSERT_EQ(n, 4u);
         f.ui->focus = c.from;
         f.ui->title.logo_alpha = 0.25f;
@@ -295,9 +296,9 @@ TEST(Navigate, TheCursorSoundPlaysOncePerMoveAndNeverOverAnActionsSound) {
         press(f, c.in);
         EXPECT_EQ(game::test::played_system_sounds(capture), c.sounds);
         EXPECT_FALSE(f.ui->sound_played);
-        EXPECT_EQ(f.ui->toast_state == Ui::kToastNormal, c.notice.has_value());
+        EXPECT_EQ(f.ui->notice.state == Notice::kNormal, c.notice.has_value());
         if (c.notice) {
-            EXPECT_EQ(f.ui->toast_message, *c.notice);
+            EXPECT_EQ(f.ui->notice.message, *c.notice);
         }
     }
 }
@@ -339,10 +340,10 @@ TEST(Navigate, TheCursorSoundComparesThePositionAndTheScreen) {
         ui.extras_screen->music.selected_track = 0;
         ui.config_screen->config_header_focus = 0;
         ui.extras_tab_mode = false;
-        const NavSnapshot before = ui.nav_snapshot();
+        const NavSnapshot before = nav_snapshot(ui);
         c.change(ui);
         log::ScopedCapture capture;
-        EXPECT_EQ(ui.focus_change_sound(*f.env.game, before), c.answer);
+        EXPECT_EQ(focus_change_sound(ui, *f.env.game, before), c.answer);
         EXPECT_EQ(game::test::played_system_sounds(capture),
                   c.sound ? std::vector<uint64_t>{0} : std::vector<uint64_t>{});
         EXPECT_FALSE(ui.sound_played);

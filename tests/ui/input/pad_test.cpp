@@ -16,7 +16,9 @@
 #include "game/model/script_var_names.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/config/config_screen.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/input/routes.hpp"
 #include "ui/save_load/save_load_screen.hpp"
 #include "ui/mode/mode_panel.hpp"
 #include "ui/extras/extras_screen.hpp"
@@ -142,12 +144,12 @@ TEST(PadRouting, EachScreenAndGameStateRoutesItsButtons) {
              f.env.game->panel_locked = true;
              f.wait_for_click();
              f.ui->window_hidden = true;
-             f.ui->layout_pointer = {100, 409};
+             f.ui->pointing.layout = {100, 409};
          },
          kPadConfirm, false, {}, [](UiFixture& f) {
              EXPECT_FALSE(f.advanced());
              EXPECT_FALSE(f.ui->window_hidden);
-             EXPECT_EQ(f.ui->layout_pointer[1], 398.0f);
+             EXPECT_EQ(f.ui->pointing.layout[1], 398.0f);
          }},
         {"restricted: button 7 does not open the menu", kFirstTitle,
          [](UiFixture& f) { f.env.game->panel_locked = true; }, kPadButton7, false, {},
@@ -182,14 +184,14 @@ TEST(PadRouting, EachScreenAndGameStateRoutesItsButtons) {
         {"panel: cancel closes it below the buttons", kFirstTitle, [](UiFixture& f) { open_panel(*f.ui, 2); },
          kPadCancel, false, {}, [](UiFixture& f) {
              EXPECT_EQ(f.ui->mode_panel_state, 3);
-             EXPECT_EQ(f.ui->layout_pointer[1], 120.0f);
+             EXPECT_EQ(f.ui->pointing.layout[1], 120.0f);
              EXPECT_FALSE(f.ui->window_hidden);
          }},
         {"panel: L2 closes the second title's", kSecondTitle, [](UiFixture& f) { open_panel(*f.ui, 2); }, kPadL2,
          false, {}, [](UiFixture& f) {
              EXPECT_EQ(f.ui->mode_panel_state, 3);
              EXPECT_TRUE(f.ui->mode_panel->orvain_panel_closed);
-             EXPECT_EQ(f.ui->layout_pointer[1], 224.0f);
+             EXPECT_EQ(f.ui->pointing.layout[1], 224.0f);
          }},
         {"panel: L2 leaves the first title's open", kFirstTitle, [](UiFixture& f) { open_panel(*f.ui, 2); }, kPadL2,
          false, {}, [](UiFixture& f) { EXPECT_EQ(f.ui->mode_panel_state, 2); }},
@@ -219,11 +221,11 @@ TEST(PadRouting, EachScreenAndGameStateRoutesItsButtons) {
         {"idle: cancel shows the hidden window", kFirstTitle,
          [](UiFixture& f) {
              f.ui->window_hidden = true;
-             f.ui->layout_pointer = {0, 408};
+             f.ui->pointing.layout = {0, 408};
          },
          kPadCancel, false, {}, [](UiFixture& f) {
              EXPECT_FALSE(f.ui->window_hidden);
-             EXPECT_EQ(f.ui->layout_pointer[1], 408.0f);
+             EXPECT_EQ(f.ui->pointing.layout[1], 408.0f);
          }},
         {"idle: down advances", kFirstTitle, [](UiFixture& f) { f.wait_for_click(); }, kPadDown, false, {},
          [](UiFixture& f) { EXPECT_TRUE(f.advanced()); }},
@@ -241,18 +243,18 @@ TEST(PadRouting, EachScreenAndGameStateRoutesItsButtons) {
         {"idle: L1 turns auto mode on with its badge", kFirstTitle, none, kPadL1, false, {},
          [](UiFixture& f) {
              EXPECT_TRUE(f.env.game->auto_mode);
-             EXPECT_EQ(f.ui->status_badge.kind, 3u);
-             EXPECT_EQ(f.ui->status_badge.state, StatusBadge::kRising);
+             EXPECT_EQ(f.ui->save_data.status_badge.kind, 3u);
+             EXPECT_EQ(f.ui->save_data.status_badge.state, StatusBadge::kRising);
          }},
         {"idle: L1 turns auto mode off", kFirstTitle, [](UiFixture& f) { f.env.game->auto_mode = true; }, kPadL1,
          false, {}, [](UiFixture& f) {
              EXPECT_FALSE(f.env.game->auto_mode);
-             EXPECT_EQ(f.ui->status_badge.state, StatusBadge::kHidden);
+             EXPECT_EQ(f.ui->save_data.status_badge.state, StatusBadge::kHidden);
          }},
         {"idle: the second title's auto mode has no badge", kSecondTitle, none, kPadL1, false, {},
          [](UiFixture& f) {
              EXPECT_TRUE(f.env.game->auto_mode);
-             EXPECT_EQ(f.ui->status_badge.state, StatusBadge::kHidden);
+             EXPECT_EQ(f.ui->save_data.status_badge.state, StatusBadge::kHidden);
          }},
         {"idle: R1 toggles skip", kFirstTitle, none, kPadR1, false, {},
          [](UiFixture& f) { EXPECT_TRUE(f.env.game->skip_mode); }},
@@ -293,20 +295,20 @@ TEST(PadRouting, EachScreenAndGameStateRoutesItsButtons) {
         // ---- the list screens
         {"list: a repeat of confirm is ignored", kFirstTitle,
          [](UiFixture& f) { f.ui->screen = Screen::Menu{}; }, kPadConfirm, true, {},
-         [](UiFixture& f) { EXPECT_FALSE(f.ui->pad_repeat); }},
+         [](UiFixture& f) { EXPECT_FALSE(f.ui->input.pad_repeat); }},
         {"list: a repeat of up moves with its flag", kFirstTitle,
          [](UiFixture& f) { f.ui->screen = Screen::Menu{}; }, kPadUp, true, {0},
          [](UiFixture& f) {
-             EXPECT_TRUE(f.ui->pad_repeat);
+             EXPECT_TRUE(f.ui->input.pad_repeat);
              EXPECT_EQ(f.ui->menu_tab, 4u);
          }},
         {"list: a notice on the game screen takes cancel", kFirstTitle,
          [](UiFixture& f) {
-             f.ui->toast_state = Ui::kToastNormal;
+             f.ui->notice.state = Notice::kNormal;
              f.wait_for_click();
          },
          kPadCancel, false, {}, [](UiFixture& f) {
-             EXPECT_TRUE(f.ui->toast_closing);
+             EXPECT_TRUE(f.ui->notice.closing);
              EXPECT_FALSE(f.ui->window_hidden);
          }},
         {"list: button 6 leaves the backlog", kFirstTitle,
@@ -371,12 +373,12 @@ TEST(PadRouting, EachScreenAndGameStateRoutesItsButtons) {
         {"code 20 changes nothing", kFirstTitle, [](UiFixture& f) { f.wait_for_click(); }, kPadScrollUp, false, {},
          [](UiFixture& f) {
              EXPECT_FALSE(f.advanced());
-             EXPECT_EQ(f.ui->held_buttons, 0u);
+             EXPECT_EQ(f.ui->input.held_buttons, 0u);
          }},
         {"code 25 changes nothing", kFirstTitle, [](UiFixture& f) { f.wait_for_click(); }, 25, false, {},
          [](UiFixture& f) {
              EXPECT_FALSE(f.advanced());
-             EXPECT_EQ(f.ui->held_buttons, 0u);
+             EXPECT_EQ(f.ui->input.held_buttons, 0u);
          }},
         {"code 20 sets no bit of the second title", kSecondTitle,
          [](UiFixture& f) { f.ui->screen = Screen::OrvainUi{}; }, kPadScrollUp, false, {},
@@ -402,18 +404,18 @@ TEST(PadRouting, HeldButtonsFollowPressesAndReleases) {
     Ui& ui = *f.ui;
     ui.screen = Screen::Title{};
     f.pad(kPadL2, true);
-    ui.l2_time = 30;
+    ui.input.l2_time = 30;
     f.pad(kPadL2, true, true);
-    EXPECT_EQ(ui.l2_time, 30.0f) << "a hold keeps its time";
-    EXPECT_EQ(ui.l2_held, 1u);
+    EXPECT_EQ(ui.input.l2_time, 30.0f) << "a hold keeps its time";
+    EXPECT_EQ(ui.input.l2_held, 1u);
     f.pad(kPadL2, false);
-    EXPECT_EQ(ui.l2_held, 0u);
+    EXPECT_EQ(ui.input.l2_held, 0u);
     f.pad(kPadR2, true);
-    ui.r2_time = 12;
+    ui.input.r2_time = 12;
     f.pad(kPadR2, false);
     f.pad(kPadR2, true);
-    EXPECT_EQ(ui.r2_time, 0.0f) << "a new hold starts its time anew";
-    EXPECT_EQ(ui.held_buttons, 1u << kPadR2);
+    EXPECT_EQ(ui.input.r2_time, 0.0f) << "a new hold starts its time anew";
+    EXPECT_EQ(ui.input.held_buttons, 1u << kPadR2);
 }
 
 TEST(PadRouting, TheSecondTitlesScreensGetTheirMasks) {
@@ -429,7 +431,7 @@ TEST(PadRouting, TheSecondTitlesScreensGetTheirMasks) {
     f.pad(kPadConfirm, false);
     EXPECT_EQ(t.buttons_held, 0u);
     EXPECT_EQ(t.buttons_pressed, 0x2000u) << "a release leaves the step's presses";
-    EXPECT_EQ(ui.held_buttons, 1u << kPadUp);
+    EXPECT_EQ(ui.input.held_buttons, 1u << kPadUp);
 
     // Each code has its own bit of the classic pad's mask.
     uint32_t all = 0;
@@ -457,7 +459,7 @@ TEST(PadRouting, JumpsToTheEndsOfTheSaveList) {
     UiFixture f;
     Ui& ui = *f.ui;
     for (int64_t n = 0; n < 10; ++n) f.put_slot(n, 100 + n);
-    ui.refresh_save_slot_list(*f.env.game);
+    refresh_save_slot_list(ui, *f.env.game);
     ASSERT_EQ(ui.save_load_screen->save_slot_order(ui, false).size(), 10u);
     ui.screen = Screen::Game{};
     ui.push_screen(Screen::SaveLoad{2, false});
@@ -467,7 +469,7 @@ TEST(PadRouting, JumpsToTheEndsOfTheSaveList) {
     f.pad(kPadR1, true);
     EXPECT_EQ(ui.screen, Screen(Screen::SaveLoad{6, false}));
     EXPECT_EQ(ui.focus, SavedFocus::at(3));
-    EXPECT_TRUE(ui.cursor_moved);
+    EXPECT_TRUE(ui.input.cursor_moved);
     f.pad(kPadL1, true);
     EXPECT_EQ(ui.screen, Screen(Screen::SaveLoad{0, false}));
     EXPECT_EQ(ui.focus, SavedFocus::at(0));
@@ -477,7 +479,7 @@ TEST(PadRouting, JumpsToTheEndsOfTheSaveList) {
     f.pad(kPadR1, true);
     EXPECT_EQ(ui.screen, Screen(Screen::SaveLoad{0, false}));
     ui.menu_tab_mode = false;
-    ui.toast_state = Ui::kToastTimed;
+    ui.notice.state = Notice::kTimed;
     f.pad(kPadR1, true);
     EXPECT_EQ(ui.screen, Screen(Screen::SaveLoad{0, false}));
 }
@@ -548,17 +550,17 @@ TEST(PadRouting, ButtonSixAsksToDeleteTheFocusedSlot) {
         UiFixture f(c.variant);
         Ui& ui = *f.ui;
         for (const int64_t n : {3, 5, 8}) f.put_slot(n, 100 + n);
-        ui.refresh_save_slot_list(*f.env.game);
+        refresh_save_slot_list(ui, *f.env.game);
         ui.screen = Screen::SaveLoad{c.first_row, c.save};
         ui.focus = c.focus;
-        ui.save_cooldown = c.cooldown;
-        ui.delete_focused_slot(*f.env.game);
+        ui.save_data.cooldown = c.cooldown;
+        delete_focused_slot(ui, *f.env.game);
         const ConfirmAction* asked = ui.screen.get_if<Screen::Confirm>();
         EXPECT_EQ(asked != nullptr, c.asked.has_value());
         if (asked && c.asked) {
             EXPECT_EQ(*asked, *c.asked);
         }
-        EXPECT_EQ(ui.toast_state == Ui::kToastNormal ? std::optional(ui.toast_message) : std::nullopt, c.notice);
+        EXPECT_EQ(ui.notice.state == Notice::kNormal ? std::optional(ui.notice.message) : std::nullopt, c.notice);
     }
 }
 
@@ -578,7 +580,7 @@ TEST(PadRouting, TheFitZoomKeepsOneBetweenTheTwoScales) {
         {{960, -1}, std::nullopt},
         {{kNaN, 540}, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(Ui::cg_fit_zoom_for(c.size), c.zoom) << c.size[0] << "x" << c.size[1];
+    for (const Case& c : cases) EXPECT_EQ(cg_fit_zoom_for(c.size), c.zoom) << c.size[0] << "x" << c.size[1];
 }
 
 }  // namespace

@@ -16,6 +16,9 @@
 #include "testing/fixtures.hpp"
 #include "text/ui_text.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/core/draw_parts.hpp"
+#include "ui/core/menu_backdrop.hpp"
+#include "ui/core/screen_items.hpp"
 #include "ui/menu/menu_screen.hpp"
 
 namespace ostrel::ui {
@@ -82,7 +85,7 @@ struct MenuFrameDraw : ::testing::Test {
     }
     std::vector<DrawItem> background() {
         std::vector<DrawItem> items;
-        ui.draw_menu_background(game, renderer, items);
+        draw_menu_background(ui, game, renderer, items);
         return items;
     }
 
@@ -261,8 +264,8 @@ TEST_F(MenuFrameDraw, TheSubtitleEndsAtTheRightEdgeWhenItsMessageHasText) {
     ASSERT_TRUE(font);
     ui.ui_font_set = std::move(*font);
     ui.ui_font_tried = true;
-    ui.system_messages.assign(400, "");
-    ui.system_messages[397] = "Into the night";
+    ui.notice.system_messages.assign(400, "");
+    ui.notice.system_messages[397] = "Into the night";
     const auto text_items = [&](const std::vector<DrawItem>& items) {
         std::vector<DrawItem> out;
         for (const DrawItem& item : items)
@@ -366,7 +369,7 @@ TEST_F(MenuFrameDraw, SparklesAreKirakiraQuadsAtTheirAlpha) {
         {{0, 0, 40, 80}, {-4, 1000}, {8, 12}, 0.75f, false},
     };
     std::vector<DrawItem> items;
-    ui.draw_menu_sparkles(items, quads);
+    draw_menu_sparkles(ui, items, quads);
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(name_of(items[0]), "kirakira");
     expect_rect(items[0], {200, 300, 16, 16});
@@ -378,7 +381,7 @@ TEST_F(MenuFrameDraw, SparklesAreKirakiraQuadsAtTheirAlpha) {
 
     ui.part_table.clear();
     items.clear();
-    ui.draw_menu_sparkles(items, quads);
+    draw_menu_sparkles(ui, items, quads);
     EXPECT_TRUE(items.empty());
 }
 
@@ -389,7 +392,7 @@ TEST_F(MenuFrameDraw, TheExtrasFrameFadesItsPanelsButNotTheBackgroundOrTitle) {
         ui.screen_fade = fade;
         ui.nested_draw = nested;
         std::vector<DrawItem> items;
-        const size_t page_start = ui.draw_extras_frame(game, renderer, items, "cg_title");
+        const size_t page_start = draw_extras_frame(ui, game, renderer, items, "cg_title");
         ASSERT_EQ(items.size(), 13u);
         EXPECT_EQ(items[0].texture, renderer.white());
         EXPECT_EQ(items[0].color, (render::Color{0, 0, 0, 1}));
@@ -408,7 +411,7 @@ TEST_F(MenuFrameDraw, TheExtrasFrameFadesItsPanelsButNotTheBackgroundOrTitle) {
         EXPECT_FLOAT_EQ(items[12].color[3], 1.0f);
     }
     std::vector<DrawItem> items;
-    const size_t untitled = ui.draw_extras_frame(game, renderer, items, std::nullopt);
+    const size_t untitled = draw_extras_frame(ui, game, renderer, items, std::nullopt);
     EXPECT_EQ(untitled, items.size());
 }
 
@@ -417,7 +420,7 @@ TEST_F(MenuFrameDraw, TheTabLightBreathesAndTheLineGrowsOverTwelveFrames) {
     const auto tabs = [&](float now, float cursor, float focus) {
         ui.extras_clocks = {now, focus, cursor};
         std::vector<DrawItem> items;
-        ui.draw_extras_tabs(game, renderer, items, 0, 0, false, 0, 1, 0);
+        draw_extras_tabs(ui, game, renderer, items, 0, 0, false, 0, 1, 0);
         return items;
     };
     struct Case {
@@ -451,7 +454,7 @@ TEST_F(MenuFrameDraw, TheTabLightBreathesAndTheLineGrowsOverTwelveFrames) {
 
 TEST_F(MenuFrameDraw, TabsShowTheCurrentAndFocusedTabAndFadeThePageThenTheColumn) {
     ui.screen = Screen::Gallery{};
-    std::vector<HitTarget> rows = ui.hit_targets(game);
+    std::vector<HitTarget> rows = hit_targets(ui, game);
     const auto movies = std::find_if(rows.begin(), rows.end(),
                                      [](const HitTarget& t) { return t.action.code == UiAction::OpenMovies; });
     ASSERT_NE(movies, rows.end());
@@ -472,7 +475,7 @@ TEST_F(MenuFrameDraw, TabsShowTheCurrentAndFocusedTabAndFadeThePageThenTheColumn
     };
     for (const Case& c : cases) {
         std::vector<DrawItem> items;
-        ui.draw_extras_tabs(game, renderer, items, 0, rows.size(), c.focused, c.focus, c.current, 0);
+        draw_extras_tabs(ui, game, renderer, items, 0, rows.size(), c.focused, c.focus, c.current, 0);
         const auto buttons = items_of(items, "gallerymenu_btn");
         ASSERT_EQ(buttons.size(), 6u);
         for (size_t k = 0; k < 6; ++k) {
@@ -486,9 +489,9 @@ TEST_F(MenuFrameDraw, TabsShowTheCurrentAndFocusedTabAndFadeThePageThenTheColumn
     ui.screen_fade = 0.5f;
     ui.change_fade = 0.8f;
     std::vector<DrawItem> items;
-    ui.draw_part(items, "underline", 0, 0, 1, 1);
-    ui.draw_part(items, "cg_title", 0, 0, 1, 1);
-    ui.draw_extras_tabs(game, renderer, items, 0, 0, false, 0, 0, 1);
+    draw_part(ui, items, "underline", 0, 0, 1, 1);
+    draw_part(ui, items, "cg_title", 0, 0, 1, 1);
+    draw_extras_tabs(ui, game, renderer, items, 0, 0, false, 0, 0, 1);
     ASSERT_EQ(items.size(), 9u);
     EXPECT_FLOAT_EQ(items[0].color[3], 1.0f);
     EXPECT_FLOAT_EQ(items[1].color[3], 0.16f);
@@ -497,8 +500,8 @@ TEST_F(MenuFrameDraw, TabsShowTheCurrentAndFocusedTabAndFadeThePageThenTheColumn
     for (size_t i = 2; i < items.size(); ++i) EXPECT_FLOAT_EQ(items[i].color[3], 0.25f) << i;
     ui.nested_draw = true;
     items.clear();
-    ui.draw_part(items, "cg_title", 0, 0, 1, 1);
-    ui.draw_extras_tabs(game, renderer, items, 0, 0, false, 0, 0, 0);
+    draw_part(ui, items, "cg_title", 0, 0, 1, 1);
+    draw_extras_tabs(ui, game, renderer, items, 0, 0, false, 0, 0, 0);
     for (const DrawItem& item : items) EXPECT_FLOAT_EQ(item.color[3], 1.0f);
 }
 
@@ -509,11 +512,11 @@ TEST_F(MenuFrameDraw, NothingIsDrawnForMissingPartsAndNothingIsLoggedPerFrame) {
     ui.extras_tab_mode = true;
     const auto frame = [&] {
         std::vector<DrawItem> items;
-        ui.draw_menu_background(game, renderer, items);
+        draw_menu_background(ui, game, renderer, items);
         ui.menu_screen->draw_menu_page(ui, game, renderer, items, false, 0, true, 0);
-        ui.draw_extras_tabs(game, renderer, items, 0, 0, false, 0, 0, 0);
+        draw_extras_tabs(ui, game, renderer, items, 0, 0, false, 0, 0, 0);
         EXPECT_TRUE(items.empty());
-        EXPECT_EQ(ui.draw_extras_frame(game, renderer, items, "cg_title"), 1u);  // the black quad alone
+        EXPECT_EQ(draw_extras_frame(ui, game, renderer, items, "cg_title"), 1u);  // the black quad alone
     };
     frame();  // the subtitle's font is looked for once, and its absence told once
     log::ScopedCapture capture;

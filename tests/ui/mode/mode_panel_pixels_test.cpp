@@ -11,6 +11,7 @@
 #include "testing/canvas_model.hpp"
 #include "testing/gpu_model.hpp"
 #include "tests/ui/pixel_screens.hpp"
+#include "ui/core/draw_parts.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/mode/mode_panel.hpp"
 
@@ -82,7 +83,7 @@ TEST(ModePanelPixels, TheWhiteOverlayOverASolidStage) {
     s.part("stage", stage);
     s.ui->mode_panel->flash_overlay = 0.867f;
     game::compose_game_frame(*s.game, *s.renderer, [&](game::Game& g, render::Renderer& r, auto& items) {
-        s.ui->draw_part_faded(items, "stage", 0, 0, 1920, 1080, {}, 1, render::BlendMode::Alpha);
+        draw_part_faded(*s.ui, items, "stage", 0, 0, 1920, 1080, {}, 1, render::BlendMode::Alpha);
         s.ui->mode_panel->draw(*s.ui, g, r, items);
     });
     const auto got = testing::read_texture(s.renderer->device(), s.game->canvas_target.texture->texture);

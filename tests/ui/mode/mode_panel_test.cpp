@@ -13,6 +13,8 @@
 #include "game/game.hpp"
 #include "game/model/script_var_names.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/core/host_requests.hpp"
+#include "ui/core/screen_calls.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/mode/mode_panel.hpp"
 #include "ui/model/orvain_ui.hpp"
@@ -51,13 +53,13 @@ struct Panel : test::UiFixture {
     }
     // A tap at a layout point (the pointer holds canvas pixels).
     void tap(float lx, float ly) {
-        ui->pointer = {lx * 3.0f, ly * 2.4107144f};
+        ui->input.pointer = {lx * 3.0f, ly * 2.4107144f};
         ui->on_touch_down(*env.game, *env.renderer);
         ui->on_touch_up(*env.game, *env.renderer);
     }
     std::vector<uint64_t> press(uint64_t k) {
         log::ScopedCapture capture;
-        ui->press_mode_panel_button(*env.game, *env.renderer, k);
+        press_mode_panel_button(*ui, *env.game, *env.renderer, k);
         return played_system_sounds(capture);
     }
     std::vector<render::DrawItem> draw() {
@@ -119,7 +121,7 @@ TEST(ModePanel, TheButtonUnderThePointerByTitle) {
         SCOPED_TRACE(::testing::Message() << "variant " << c.variant << " p " << c.p << " at " << c.x << ", " << c.y);
         Panel& f = c.variant == 2 ? second : first;
         f.ui->mode_panel_progress = c.p;
-        f.ui->layout_pointer = {c.x, c.y};
+        f.ui->pointing.layout = {c.x, c.y};
         EXPECT_EQ(f.ui->mode_panel->button_at(*f.ui, f.game()), c.button);
     }
 }
@@ -169,7 +171,7 @@ TEST(ModePanel, EachSlideTakesTwentyFramesAndTheOpeningShowsTheWindow) {
     Panel f;
     f.ui->mode_panel_state = 1;
     f.ui->window_hidden = true;
-    f.ui->layout_pointer = {50, 420};
+    f.ui->pointing.layout = {50, 420};
     f.frames(19);
     EXPECT_EQ(f.ui->mode_panel_state, 1);
     EXPECT_TRUE(f.ui->window_hidden);
@@ -177,7 +179,7 @@ TEST(ModePanel, EachSlideTakesTwentyFramesAndTheOpeningShowsTheWindow) {
     EXPECT_EQ(f.ui->mode_panel_state, 2);
     EXPECT_EQ(f.ui->mode_panel_progress, 1.0f);
     EXPECT_FALSE(f.ui->window_hidden);
-    EXPECT_EQ(f.ui->layout_pointer[1], 398.0f);
+    EXPECT_EQ(f.ui->pointing.layout[1], 398.0f);
     EXPECT_FALSE(f.ui->panel_hover);
 
     // Below the open panel a tap closes it.
@@ -194,8 +196,8 @@ TEST(ModePanel, EachSlideTakesTwentyFramesAndTheOpeningShowsTheWindow) {
 
     // Opened by the pointer held near the top, the pad cursor starts at the last button.
     f.ui->mode_panel->panel_last = 5;
-    f.ui->layout_pointer = {300, 10};
-    f.ui->cursor_timer = 3;
+    f.ui->pointing.layout = {300, 10};
+    f.ui->pointing.cursor_timer = 3;
     f.frames(1);
     EXPECT_EQ(f.ui->mode_panel_state, 1);
     EXPECT_EQ(f.ui->panel_cursor, 5u);
@@ -210,8 +212,8 @@ TEST(ModePanel, AfterAQuickLoadAnswerThePanelClosesAndStaysClosed) {
     Panel f;
     f.open();
     // The quick-load button was pressed at the top; the pointer is still fresh.
-    f.ui->layout_pointer = {560, 20};
-    f.ui->cursor_timer = 256;
+    f.ui->pointing.layout = {560, 20};
+    f.ui->pointing.cursor_timer = 256;
     f.ui->run_confirm_action(f.game(), *f.env.renderer, ConfirmAction{ConfirmAction::QuickLoad});
     EXPECT_EQ(f.ui->mode_panel_state, 3);
     f.frames(20);
@@ -233,8 +235,8 @@ TEST(ModePanel, TheOpenPanelFollowsThePointerWithTheCursorSoundOfItsTitle) {
         f.ui->panel_cursor = 2;
         // Onto the pad's button: no sound, the pad cursor gives way to the hover.
         const auto move = [&](float x, float y) {
-            f.ui->layout_pointer = {x, y};
-            f.ui->pointer_activity = true;
+            f.ui->pointing.layout = {x, y};
+            f.ui->pointing.activity = true;
             log::ScopedCapture capture;
             f.frames(1);
             return played_system_sounds(capture);
@@ -246,7 +248,7 @@ TEST(ModePanel, TheOpenPanelFollowsThePointerWithTheCursorSoundOfItsTitle) {
         EXPECT_EQ(f.ui->mode_panel->panel_last, 3u);
         EXPECT_TRUE(move(310, 20).empty()) << "the same button";
         // Without pointer activity the hover stays.
-        f.ui->layout_pointer = {50, 20};
+        f.ui->pointing.layout = {50, 20};
         f.frames(1);
         EXPECT_EQ(f.ui->panel_hover, 3u);
         EXPECT_TRUE(move(300, 200).empty()) << "off the buttons";
@@ -283,10 +285,10 @@ TEST(ModePanel, AnImageChoiceClosesTheOpenPanel) {
 
 TEST(ModePanel, TheHostBacklogRequestTogglesThePanel) {
     Panel f;
-    f.ui->host_backlog_request(f.game(), *f.env.renderer);
+    host_backlog_request(*f.ui, f.game(), *f.env.renderer);
     EXPECT_EQ(f.ui->mode_panel_state, 1);
     f.frames(20);
-    f.ui->host_backlog_request(f.game(), *f.env.renderer);
+    host_backlog_request(*f.ui, f.game(), *f.env.renderer);
     EXPECT_EQ(f.ui->mode_panel_state, 3);
     f.frames(20);
     EXPECT_EQ(f.ui->mode_panel_state, 0);
@@ -402,7 +404,7 @@ TEST(ModePanel, TheFirstTitlesAutoModeAndQuickSave) {
     f.open();
     EXPECT_EQ(f.press(2), std::vector<uint64_t>{1});
     EXPECT_TRUE(f.game().auto_mode);
-    EXPECT_EQ(f.ui->status_badge.kind, 3u);
+    EXPECT_EQ(f.ui->save_data.status_badge.kind, 3u);
     EXPECT_EQ(f.ui->mode_panel->panel_flash[2], 10.0f);
     // Auto mode on: the button's state is set, and turning it off flashes it no more.
     f.frames(1);
@@ -412,11 +414,11 @@ TEST(ModePanel, TheFirstTitlesAutoModeAndQuickSave) {
     EXPECT_EQ(f.ui->mode_panel->panel_flash[2], 9.0f);
 
     EXPECT_EQ(f.press(5), std::vector<uint64_t>{1});
-    EXPECT_TRUE(f.ui->save_image.slot_used(kFirstQuickSlot));
-    EXPECT_EQ(f.ui->save_cooldown, 180u);
-    EXPECT_EQ(f.ui->status_badge.kind, 1u);
+    EXPECT_TRUE(f.ui->save_data.image.slot_used(kFirstQuickSlot));
+    EXPECT_EQ(f.ui->save_data.cooldown, 180u);
+    EXPECT_EQ(f.ui->save_data.status_badge.kind, 1u);
     EXPECT_EQ(f.press(5), std::vector<uint64_t>{2}) << "cooling down";
-    f.ui->save_cooldown = 0;
+    f.ui->save_data.cooldown = 0;
     f.game().wait = game::WaitState::of(game::WaitKind::None);
     EXPECT_EQ(f.press(5), std::vector<uint64_t>{2}) << "not at a saveable wait";
 }
@@ -467,9 +469,9 @@ TEST(ModePanel, TheSecondTitlesQuickSaveOnceThenRefused) {
     Panel f(2);
     f.open();
     EXPECT_EQ(f.press(5), (std::vector<uint64_t>{0, 13}));
-    EXPECT_EQ(f.ui->status_badge.kind, 1u);
-    EXPECT_TRUE(f.ui->save_image.slot_used(kSecondQuickSlot));
-    EXPECT_EQ(f.ui->save_cooldown, 180u);
+    EXPECT_EQ(f.ui->save_data.status_badge.kind, 1u);
+    EXPECT_TRUE(f.ui->save_data.image.slot_used(kSecondQuickSlot));
+    EXPECT_EQ(f.ui->save_data.cooldown, 180u);
     EXPECT_EQ(f.ui->mode_panel->panel_flash[5], 10.0f);
     f.ui->mode_panel->panel_flash[5] = 0;
     EXPECT_EQ(f.press(5), std::vector<uint64_t>{1});
@@ -672,20 +674,20 @@ TEST(ModePanel, ARefusedSaveWriteKeepsTheQuickSlotForTheNextWrite) {
     std::filesystem::create_directories(f.save_folder.save_path() / "keep");
     f.open();
     log::ScopedCapture capture;
-    f.ui->press_mode_panel_button(f.game(), *f.env.renderer, 5);
+    press_mode_panel_button(*f.ui, f.game(), *f.env.renderer, 5);
     EXPECT_EQ(played_system_sounds(capture), std::vector<uint64_t>{1});
     bool warned = false;
     for (const auto& r : capture.capture().records())
         warned |= r.level == log::Level::Warn && r.message.starts_with("save to slot 139: ");
     EXPECT_TRUE(warned);
-    EXPECT_TRUE(f.ui->save_image.slot_used(kFirstQuickSlot));
+    EXPECT_TRUE(f.ui->save_data.image.slot_used(kFirstQuickSlot));
     std::filesystem::remove_all(f.save_folder.save_path());
 }
 
 TEST(ModePanel, AButtonPastSevenIsAnInternalFailure) {
     for (const unsigned variant : {0u, 2u}) {
         Panel f(variant);
-        EXPECT_THROW(f.ui->press_mode_panel_button(f.game(), *f.env.renderer, 8), InternalError);
+        EXPECT_THROW(press_mode_panel_button(*f.ui, f.game(), *f.env.renderer, 8), InternalError);
     }
 }
 

@@ -47,13 +47,13 @@ struct ControllerFixture : UiFixture {
     }
     // A press at `at` held with the pointer at `now` (layout units).
     void hold(Point2 at, Point2 now) {
-        ui->pointer_down = true;
-        ui->press_point = at;
-        ui->layout_pointer = now;
+        ui->input.pointer_down = true;
+        ui->pointing.press_point = at;
+        ui->pointing.layout = now;
     }
     void release() {
-        ui->pointer_down = false;
-        ui->press_point.reset();
+        ui->input.pointer_down = false;
+        ui->pointing.press_point.reset();
     }
     // Three message lines in the backlog: two steps back to take.
     void fill_backlog() {
@@ -67,7 +67,7 @@ struct ControllerFixture : UiFixture {
         ui->mode_panel_state = 2;
         ui->mode_panel_progress = 1;
         ui->panel_cursor = button;
-        ui->confirm_held = true;
+        ui->input.confirm_held = true;
     }
 };
 
@@ -147,11 +147,11 @@ TEST(SkipRewind, HoldingPanelButtonOneRampsTheRewind) {
     ControllerFixture f;
     f.hold_panel_button(1);
     f.frames(61);
-    f.ui->confirm_held = false;
+    f.ui->input.confirm_held = false;
     f.frame();
     EXPECT_EQ(f.ui->mode_panel->rewind_speed, 0);
     EXPECT_EQ(f.env.game->steps_per_frame, 1);
-    f.ui->confirm_held = true;
+    f.ui->input.confirm_held = true;
     f.frame();
     EXPECT_EQ(f.ui->mode_panel->rewind_speed, 1);
 }
@@ -175,7 +175,7 @@ TEST(SkipRewind, ForwardSourcesAndTheirSpeeds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ControllerFixture f;
-        f.ui->r2_held = c.r2 ? 1 : 0;
+        f.ui->input.r2_held = c.r2 ? 1 : 0;
         f.env.game->panel_locked = c.locked;
         if (c.drag) f.hold({200, 200}, {200 + *c.drag, 200});
         if (c.panel_button) f.hold_panel_button(3);
@@ -189,8 +189,8 @@ TEST(SkipRewind, ForwardSourcesAndTheirSpeeds) {
         EXPECT_EQ(f.ui->mode_panel->indicator_kind, c.steps > 1 && !c.locked ? 3u : 0u);
 
         // Every source released: back to a step a frame.
-        f.ui->r2_held = 0;
-        f.ui->confirm_held = false;
+        f.ui->input.r2_held = 0;
+        f.ui->input.confirm_held = false;
         f.release();
         f.frame();
         EXPECT_FALSE(f.env.game->skip);
@@ -226,7 +226,7 @@ TEST(SkipRewind, AHeldRewindStepsOnceAFrameAtAClickWaitOnly) {
     ControllerFixture f;
     game::Game& g = *f.env.game;
     f.fill_backlog();
-    f.ui->l2_held = 1;
+    f.ui->input.l2_held = 1;
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         g.start_click_wait();
@@ -245,7 +245,7 @@ TEST(SkipRewind, AHeldRewindStepsOnceAFrameAtAClickWaitOnly) {
     f.frame();
     EXPECT_EQ(g.backlog.size(), before);
     // Released: the rewind ends.
-    f.ui->l2_held = 0;
+    f.ui->input.l2_held = 0;
     f.frame();
     EXPECT_EQ(f.ui->mode_panel->rewind_speed, 0);
     EXPECT_FALSE(g.rewinding);
@@ -277,7 +277,7 @@ TEST(SkipRewind, ARewindStepsOnTheClickWaitCursor) {
         if (c.click_wait) g.wait = game::WaitState::of(game::WaitKind::Click);
         g.message.message_waiting = c.click_wait;
         g.click_cursor = c.cursor;
-        f.ui->l2_held = 1;
+        f.ui->input.l2_held = 1;
         const size_t before = g.backlog.size();
         f.frame();
         EXPECT_EQ(g.backlog.size(), c.steps ? before - 1 : before);
@@ -292,7 +292,7 @@ TEST(SkipRewind, ARewindEndsATimeWaitWithoutAStep) {
     game::Game& g = *f.env.game;
     f.fill_backlog();
     g.wait = game::WaitState::time(1000, false);
-    f.ui->l2_held = 1;
+    f.ui->input.l2_held = 1;
     f.frame();
     EXPECT_TRUE(g.wait.is(game::WaitKind::None));
     EXPECT_EQ(g.backlog.size(), 3u);
@@ -317,7 +317,7 @@ TEST(SkipRewind, NoRewindWhereHoldingIsNotAllowed) {
         ControllerFixture f;
         f.fill_backlog();
         f.env.game->start_click_wait();
-        f.ui->l2_held = 1;
+        f.ui->input.l2_held = 1;
         c.set(f);
         f.frame();
         EXPECT_EQ(f.ui->mode_panel->rewind_speed, 0);
@@ -335,7 +335,7 @@ TEST(SkipRewind, TheSecondTitlePausesOneFrameAfterEachStep) {
     game::Game& g = *f.env.game;
     f.fill_backlog();
     f.fill_backlog();
-    f.ui->l2_held = 1;
+    f.ui->input.l2_held = 1;
     std::vector<bool> stepped;
     for (int i = 0; i < 4; ++i) {
         g.start_click_wait();
@@ -349,7 +349,7 @@ TEST(SkipRewind, TheSecondTitlePausesOneFrameAfterEachStep) {
     // The first title does not pause.
     ControllerFixture first;
     first.fill_backlog();
-    first.ui->l2_held = 1;
+    first.ui->input.l2_held = 1;
     first.env.game->start_click_wait();
     first.frame();
     EXPECT_FLOAT_EQ(first.ui->mode_panel->rewind_pause, 0);
@@ -385,9 +385,9 @@ TEST(SkipRewind, TheGateHoldsTheGameBetweenSteps) {
         f.ui->mode_panel->rewind_speed = 5;
         f.ui->mode_panel->rewind_mode = c.mode;
         f.ui->mode_panel->rewind_pause = c.pause;
-        f.ui->l2_held = c.l2;
-        f.ui->pointer_down = c.pointer;
-        f.ui->confirm_held = c.confirm;
+        f.ui->input.l2_held = c.l2;
+        f.ui->input.pointer_down = c.pointer;
+        f.ui->input.confirm_held = c.confirm;
         f.ui->update_rewind_gate(g);
         EXPECT_EQ(g.rewind_hold, c.hold);
         EXPECT_EQ(g.rewinding, c.rewinding_after);
@@ -484,21 +484,21 @@ TEST(SkipRewind, TheBottomBandHidesAWindowThatIsNotFullyShown) {
         ControllerFixture f;
         f.env.game->message.window_alpha = c.window_alpha;
         f.env.game->set_var("F1103", c.f1103);
-        f.ui->layout_pointer = {300, c.y};
+        f.ui->pointing.layout = {300, c.y};
         f.frame();
         EXPECT_EQ(f.ui->window_hidden, c.hidden);
-        EXPECT_FLOAT_EQ(f.ui->layout_pointer[1], c.y_after);
+        EXPECT_FLOAT_EQ(f.ui->pointing.layout[1], c.y_after);
     }
     // Hidden, then the screen changes: the window shows and the pointer leaves the band.
     ControllerFixture f;
     f.env.game->message.window_alpha = 0.5f;
-    f.ui->layout_pointer = {300, 430};
+    f.ui->pointing.layout = {300, 430};
     f.frame();
     ASSERT_TRUE(f.ui->window_hidden);
     f.ui->screen = Screen::Menu{};
     f.frame();
     EXPECT_FALSE(f.ui->window_hidden);
-    EXPECT_FLOAT_EQ(f.ui->layout_pointer[1], 398);
+    EXPECT_FLOAT_EQ(f.ui->pointing.layout[1], 398);
 
     // Pressed and moved up out of the band: shown, and the release is no tap.
     ControllerFixture g;
@@ -506,7 +506,7 @@ TEST(SkipRewind, TheBottomBandHidesAWindowThatIsNotFullyShown) {
     g.hold({300, 420}, {300, 300});
     g.frame();
     EXPECT_FALSE(g.ui->window_hidden);
-    EXPECT_TRUE(g.ui->tap_blocked);
+    EXPECT_TRUE(g.ui->pointing.tap_blocked);
 }
 
 TEST(SkipRewind, L2DuringATeaTimeSelectionLeavesItWithOneStepBack) {
@@ -579,7 +579,7 @@ TEST(SkipRewind, TheSecondTitlesAutoIndicatorTurnsWhileAutoOrSkipRuns) {
 
     // Held R2: 64 steps a frame turn it 64 times as fast, the run capped at 120.
     ControllerFixture r(2);
-    r.ui->r2_held = 1;
+    r.ui->input.r2_held = 1;
     r.frames(3);
     const OrvainAutoIndicator& b = r.ui->mode_panel->orvain_auto_indicator;
     EXPECT_EQ(r.env.game->steps_per_frame, 64);

@@ -453,7 +453,7 @@ TEST(OrvainDrawPass, TheHelpBubbleShowsForAnActiveTippedItemUnderAValidCursor) {
         for (const char* language : {"ja", "en", "zc", "zt"})
             testing::write_file(x.dir.path() / "fonts" / language / "font.ttf", font);
         x.ui().ui_font_tried = false;
-        x.ui().system_messages.assign(8, "a tip");
+        x.ui().notice.system_messages.assign(8, "a tip");
         x.show(3, 1, c.cursor);
         const size_t plain = x.draw().size();
         OrvainObjList& list = x.ui().orvain->objects;

@@ -207,7 +207,7 @@ bool same_items(const std::vector<render::DrawItem>& a, const std::vector<render
 TEST(OrvainText, TheHelpBarPacksIconsAndLabelsFromTheRightEdge) {
     UiFixture f(kOrvain);
     register_help_parts(f, true);
-    f.ui->help_label_rects = {{0, 0, 60, 20}, {0, 20, 90, 40}, {0, 40, 30, 60}};
+    f.ui->draw_cache.help_label_rects = {{0, 0, 60, 20}, {0, 20, 90, 40}, {0, 40, 30, 60}};
     const auto six = help_bar(f, 6);
     // label 0, icon 10, label 1, icon 7, label 2, icon 0: six parts.
     ASSERT_EQ(six.size(), 6u);
@@ -224,7 +224,7 @@ TEST(OrvainText, TheHelpBarPacksIconsAndLabelsFromTheRightEdge) {
     EXPECT_NEAR(six[1].corners[0][1], 0, 0.01f);
 
     // Without label rectangles only the icons, packed against the right edge.
-    f.ui->help_label_rects.clear();
+    f.ui->draw_cache.help_label_rects.clear();
     const auto icons = help_bar(f, 6);
     ASSERT_EQ(icons.size(), 3u);
     EXPECT_NEAR(icons[0].corners[1][0], 1910, 0.05f);
@@ -235,7 +235,8 @@ TEST(OrvainText, AMissingLabelSheetKeepsTheIconsInPlace) {
     UiFixture with(kOrvain), without(kOrvain);
     register_help_parts(with, true);
     register_help_parts(without, false);
-    for (UiFixture* f : {&with, &without}) f->ui->help_label_rects = {{0, 0, 60, 20}, {0, 20, 90, 40}, {0, 40, 30, 60}};
+    for (UiFixture* f : {&with, &without})
+        f->ui->draw_cache.help_label_rects = {{0, 0, 60, 20}, {0, 20, 90, 40}, {0, 40, 30, 60}};
     const auto all = help_bar(with, 6);
     const auto icons = help_bar(without, 6);
     ASSERT_EQ(all.size(), 6u);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/ui_harness.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/model/orvain_ui.hpp"
 
@@ -83,7 +84,7 @@ TEST(OrvainUpdate, AConfirmationWaitsForItsDialogThenPopsBeforeItsActionRuns) {
         const uint32_t saved_scene = f.env.facts.control_flow_scene;
         const uint32_t other_scene = saved_scene == 0 ? 1 : 0;
         f.put_slot(kQuickSlot, 5);
-        ui.refresh_save_slot_list(game);
+        refresh_save_slot_list(ui, game);
         game.scene_index = other_scene;
         ui.orvain->pending_action = ConfirmAction{ConfirmAction::QuickLoad};
         ui.orvain->dialogs.dialog_active = 2;
@@ -127,13 +128,13 @@ TEST(OrvainUpdate, TheBackCornerTakesAShortTapOnlyOnTheShownFrame) {
         else
             o.ui_fade_up = true;
         o.dialogs.dialog_active = c.dialog_up ? 2 : 0;
-        f.ui->layout_pointer = {c.at[0], c.at[1]};
+        f.ui->pointing.layout = {c.at[0], c.at[1]};
         f.tap(c.at);
         EXPECT_EQ(o.back_tapped, c.tapped);
         EXPECT_EQ(o.back_press_steps, c.tapped ? 10 : 0);
         // The tapped pointer leaves the corner's row so that nothing below takes it too.
         EXPECT_EQ(f.ui->touch.position[1], c.tapped ? 398.0f : c.at[1]);
-        EXPECT_EQ(f.ui->layout_pointer[1], c.tapped ? 398.0f : c.at[1]);
+        EXPECT_EQ(f.ui->pointing.layout[1], c.tapped ? 398.0f : c.at[1]);
     }
 }
 
@@ -226,7 +227,7 @@ TEST(OrvainUpdate, ALanguageChangeDropsTheLoadedLines) {
     Ui& ui = *f.ui;
     ui.orvain->tip_messages = {"tip"};
     ui.orvain->dialogs.system_messages = {"message"};
-    const uint64_t other = ui.save_image.language_setting() == 0 ? 1 : 0;
+    const uint64_t other = ui.save_data.image.language_setting() == 0 ? 1 : 0;
     ui.language_change = {other, 0, other, LanguageChange::kRequested};
     for (int i = 0; i < 20; ++i) ui.update(*f.env.game, *f.env.renderer, kStep);
     ASSERT_EQ(f.env.game->assets->language, other);

@@ -15,6 +15,11 @@
 #include "savedata/save_file.hpp"
 #include "testing/fixtures.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/core/draw_parts.hpp"
+#include "ui/core/host_requests.hpp"
+#include "ui/core/saving.hpp"
+#include "ui/core/screen_calls.hpp"
+#include "ui/core/screen_items.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/save_load/save_load_screen.hpp"
 #include "ui/model/orvain_ui.hpp"
@@ -75,7 +80,7 @@ TEST(SaveSlotOrder, NewestFirstWithTheFreeSlotInFront) {
         SCOPED_TRACE(c.name);
         UiFixture f(c.variant);
         for (const auto& [n, t] : c.slots) f.put_slot(n, t);
-        f.ui->refresh_save_slot_list(*f.env.game);
+        refresh_save_slot_list(*f.ui, *f.env.game);
         EXPECT_EQ(f.ui->save_load_screen->save_slot_order(*f.ui, false), c.order);
         EXPECT_EQ(f.ui->save_load_screen->save_slot_order(*f.ui, true), c.with_free);
     }
@@ -85,7 +90,7 @@ TEST(SaveSlotOrder, AKeptOrderHoldsForSavingOnly) {
     UiFixture f;
     f.put_slot(2, 10);
     f.put_slot(4, 20);
-    f.ui->refresh_save_slot_list(*f.env.game);
+    refresh_save_slot_list(*f.ui, *f.env.game);
     f.ui->save_load_screen->slot_order_cache = std::vector<uint64_t>{2, 4};
     EXPECT_EQ(f.ui->save_load_screen->save_slot_order(*f.ui, true), (std::vector<uint64_t>{2, 4}));
     EXPECT_EQ(f.ui->save_load_screen->save_slot_order(*f.ui, false), (std::vector<uint64_t>{4, 2}));
@@ -113,10 +118,10 @@ TEST(SaveSlotOrder, TheSaveScreenShowsFourTilesFromItsFirstRowAndBackOnlyOffTheM
         SCOPED_TRACE(c.name);
         UiFixture f;
         for (int64_t n = 0; n < 6; ++n) f.put_slot(n, 100 + n);
-        f.ui->refresh_save_slot_list(*f.env.game);
+        refresh_save_slot_list(*f.ui, *f.env.game);
         f.ui->screen = c.over_menu ? Screen(Screen::Menu{}) : Screen(Screen::Title{});
         f.ui->push_screen(Screen::SaveLoad{c.first_row, c.save});
-        const auto targets = f.ui->hit_targets(*f.env.game);
+        const auto targets = hit_targets(*f.ui, *f.env.game);
         ASSERT_EQ(targets.size(), c.slots.size() + (c.back ? 1 : 0));
         const float tile_y[] = {117.00116f, 343.000793f, 569.000488f, 795.000122f};
         for (size_t i = 0; i < c.slots.size(); ++i) {
@@ -146,16 +151,16 @@ TEST(SaveActions, TheAutomaticSlotPushesTheOlderOnesUpAndOtherSlotsMoveNothing) 
         UiFixture f;
         for (int64_t n = 100; n <= 138; ++n) f.put_slot(n, n);
         make_saveable(f);
-        ASSERT_TRUE(f.ui->save_to_slot(*f.env.game, c.slot));
-        EXPECT_EQ(stored_time(f, f.ui->save_image, 101), c.at_101);
-        EXPECT_EQ(stored_time(f, f.ui->save_image, 138), c.at_138);
-        EXPECT_GT(stored_time(f, f.ui->save_image, c.slot), 1'600'000'000);  // now
+        ASSERT_TRUE(save_to_slot(*f.ui, *f.env.game, c.slot));
+        EXPECT_EQ(stored_time(f, f.ui->save_data.image, 101), c.at_101);
+        EXPECT_EQ(stored_time(f, f.ui->save_data.image, 138), c.at_138);
+        EXPECT_GT(stored_time(f, f.ui->save_data.image, c.slot), 1'600'000'000);  // now
         // The file holds what the image holds, and the slot list follows.
         auto file = savedata::SaveImage::read_file(f.save_folder.save_path());
         ASSERT_TRUE(file);
-        EXPECT_TRUE(std::ranges::equal(file->bytes(), f.ui->save_image.bytes()));
-        ASSERT_TRUE(f.ui->save_slots.at(c.slot));
-        EXPECT_EQ(f.ui->save_image.latest_slot().index, int32_t(c.slot));
+        EXPECT_TRUE(std::ranges::equal(file->bytes(), f.ui->save_data.image.bytes()));
+        ASSERT_TRUE(f.ui->save_data.slots.at(c.slot));
+        EXPECT_EQ(f.ui->save_data.image.latest_slot().index, int32_t(c.slot));
     }
 }
 
@@ -166,20 +171,20 @@ TEST(SaveActions, RefusedSavesWriteNothingAndSayWhy) {
     log::ScopedCapture capture;
     // Not saveable: false, quietly.
     game.wait = game::WaitState::none();
-    EXPECT_FALSE(ui.save_to_slot(game, 3));
-    EXPECT_FALSE(ui.host_save_slot(game, *f.env.renderer, 3));
+    EXPECT_FALSE(save_to_slot(ui, game, 3));
+    EXPECT_FALSE(host_save_slot(ui, game, *f.env.renderer, 3));
     // A slot the image lacks: refused by the host request and by the slot write.
     make_saveable(f);
-    EXPECT_FALSE(ui.host_save_slot(game, *f.env.renderer, 140));
+    EXPECT_FALSE(host_save_slot(ui, game, *f.env.renderer, 140));
     EXPECT_TRUE(capture.capture().contains(log::Level::Warn, "save slot 140 is outside 0..139"));
-    EXPECT_FALSE(ui.save_to_slot(game, 140));
+    EXPECT_FALSE(save_to_slot(ui, game, 140));
     EXPECT_TRUE(capture.capture().contains(log::Level::Warn, "save to slot 140: save slot 140 is outside 0..139"));
     // A position the record cannot hold.
     game.snapshot->scene_index = 60000;
-    EXPECT_FALSE(ui.save_to_slot(game, 3));
+    EXPECT_FALSE(save_to_slot(ui, game, 3));
     EXPECT_TRUE(capture.capture().contains(log::Level::Warn, "save to slot 3: position not saveable"));
     EXPECT_FALSE(std::filesystem::exists(f.save_folder.save_path()));
-    for (uint32_t n = 0; n < 140; ++n) EXPECT_FALSE(ui.save_image.slot_used(n)) << n;
+    for (uint32_t n = 0; n < 140; ++n) EXPECT_FALSE(ui.save_data.image.slot_used(n)) << n;
 }
 
 TEST(SaveActions, AFailedFileWriteKeepsTheSlotInMemoryForTheNextPersist) {
@@ -192,21 +197,21 @@ TEST(SaveActions, AFailedFileWriteKeepsTheSlotInMemoryForTheNextPersist) {
     make_saveable(f);
     {
         log::ScopedCapture capture;
-        ui.save_into_slot(game, 5);
+        save_into_slot(ui, game, 5);
         bool named = false;
         for (const auto& r : capture.capture().records())
             named |= r.level == log::Level::Warn && r.message.starts_with("save to slot 5: ");
         EXPECT_TRUE(named);
     }
-    EXPECT_EQ(ui.toast_message, 189u);
-    EXPECT_EQ(ui.toast_duration, 480.0f);
-    EXPECT_FALSE(ui.save_completion.active);
+    EXPECT_EQ(ui.notice.message, 189u);
+    EXPECT_EQ(ui.notice.duration, 480.0f);
+    EXPECT_FALSE(ui.save_data.completion.active);
     EXPECT_TRUE(std::filesystem::is_directory(f.save_folder.save_path()));
-    EXPECT_TRUE(ui.save_image.slot_used(5));
-    EXPECT_TRUE(ui.save_slots.at(5));
+    EXPECT_TRUE(ui.save_data.image.slot_used(5));
+    EXPECT_TRUE(ui.save_data.slots.at(5));
 
     std::filesystem::remove_all(f.save_folder.save_path());
-    ASSERT_TRUE(ui.persist_savedata(game));
+    ASSERT_TRUE(persist_savedata(ui, game));
     auto file = savedata::SaveImage::read_file(f.save_folder.save_path());
     ASSERT_TRUE(file);
     EXPECT_TRUE(file->slot_used(5));
@@ -218,22 +223,22 @@ TEST(SaveActions, TheSaveScreensSaveShowsItsNoticeAndKeepsTheOrderItSaved) {
     game::Game& game = *f.env.game;
     f.put_slot(0, 10);
     f.put_slot(1, 20);
-    ui.refresh_save_slot_list(game);
+    refresh_save_slot_list(ui, game);
     ui.push_screen(Screen::SaveLoad{0, true});
     make_saveable(f);
-    ui.save_into_slot(game, 0);
-    EXPECT_EQ(ui.toast_message, 183u);
-    EXPECT_EQ(ui.toast_state, Ui::kToastTimed);
-    EXPECT_EQ(ui.toast_limit, 30.0f);
-    EXPECT_EQ(ui.toast_duration, std::numeric_limits<float>::infinity());
-    EXPECT_TRUE(ui.save_completion.active);
+    save_into_slot(ui, game, 0);
+    EXPECT_EQ(ui.notice.message, 183u);
+    EXPECT_EQ(ui.notice.state, Notice::kTimed);
+    EXPECT_EQ(ui.notice.limit, 30.0f);
+    EXPECT_EQ(ui.notice.duration, std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(ui.save_data.completion.active);
     EXPECT_EQ(ui.save_load_screen->just_saved_slot, 0u);
     // The order as it was before the save (free slot 2, then 1 and 0) stays for saving;
     // the load order shows the new save first.
     EXPECT_EQ(ui.save_load_screen->save_slot_order(ui, true), (std::vector<uint64_t>{2, 1, 0}));
     EXPECT_EQ(ui.save_load_screen->save_slot_order(ui, false), (std::vector<uint64_t>{0, 1}));
-    EXPECT_GT(ui.save_slots.at(0)->timestamp, 1'600'000'000);
-    EXPECT_FALSE(ui.system_messages.empty());
+    EXPECT_GT(ui.save_data.slots.at(0)->timestamp, 1'600'000'000);
+    EXPECT_FALSE(ui.notice.system_messages.empty());
 }
 
 TEST(SaveActions, ThreeSavesInARowThroughTheScreenEachTakeTheFreeSlotNewestFirst) {
@@ -247,16 +252,16 @@ TEST(SaveActions, ThreeSavesInARowThroughTheScreenEachTakeTheFreeSlotNewestFirst
     for (uint64_t n = 0; n < 3; ++n) {
         SCOPED_TRACE(n);
         // The first tile offers the free slot, and a press there saves without asking.
-        const auto targets = ui.hit_targets(game);
+        const auto targets = hit_targets(ui, game);
         ASSERT_FALSE(targets.empty());
         ASSERT_EQ(targets[0].action, UiAction::with_u64(UiAction::SaveLoadSlot, n));
         ui.run_action(game, *f.env.renderer, targets[0].action);
         ASSERT_TRUE(ui.screen.is<Screen::SaveLoad>());
-        ASSERT_TRUE(ui.save_completion.active);
+        ASSERT_TRUE(ui.save_data.completion.active);
         saved.insert(saved.begin(), n);
-        for (int frame = 0; frame < 400 && (ui.save_completion.active || ui.save_cooldown != 0); ++frame)
+        for (int frame = 0; frame < 400 && (ui.save_data.completion.active || ui.save_data.cooldown != 0); ++frame)
             ui.update(game, *f.env.renderer, 16.666666f);
-        ASSERT_FALSE(ui.save_completion.active);
+        ASSERT_FALSE(ui.save_data.completion.active);
         std::vector<uint64_t> order{n + 1};
         order.insert(order.end(), saved.begin(), saved.end());
         EXPECT_EQ(ui.save_load_screen->save_slot_order(ui, true), order);
@@ -286,25 +291,25 @@ TEST(SaveActions, LeavingTheMenuTwiceAtOnePositionSavesOnceAndNeverUnderF025) {
         game::Game& game = *f.env.game;
         make_saveable(f);
         game.set_var(game::var_names::kTeaTimeNoSave, c.f025);
-        ui.save_cooldown = c.cooldown;
-        ui.autosave_and_leave(game);
-        EXPECT_EQ(ui.save_image.slot_used(kFirstAutoSlot), c.saved);
+        ui.save_data.cooldown = c.cooldown;
+        autosave_and_leave(ui, game);
+        EXPECT_EQ(ui.save_data.image.slot_used(kFirstAutoSlot), c.saved);
         EXPECT_EQ(std::filesystem::exists(f.save_folder.save_path()), c.in_file);
-        EXPECT_EQ(ui.status_badge.kind, c.in_file ? 2u : 0u);
-        EXPECT_EQ(ui.save_cooldown, c.f025 ? c.cooldown : 180u);
+        EXPECT_EQ(ui.save_data.status_badge.kind, c.in_file ? 2u : 0u);
+        EXPECT_EQ(ui.save_data.cooldown, c.f025 ? c.cooldown : 180u);
         EXPECT_TRUE(ui.update_state.quit_after_fade);
         EXPECT_TRUE(ui.leaving);
         EXPECT_EQ(ui.embers.strength_rate, -1.0f / 30.0f);
         EXPECT_FALSE(ui.embers.rising);
         // Again at the same position: nothing moves up into slot 101.
-        ui.save_cooldown = 0;
-        ui.autosave_and_leave(game);
-        EXPECT_FALSE(ui.save_image.slot_used(kFirstAutoSlot + 1));
+        ui.save_data.cooldown = 0;
+        autosave_and_leave(ui, game);
+        EXPECT_FALSE(ui.save_data.image.slot_used(kFirstAutoSlot + 1));
         // A new position is a new automatic save; the older one moves up.
         if (c.saved) {
             make_saveable(f, 1);
-            ui.autosave_and_leave(game);
-            EXPECT_TRUE(ui.save_image.slot_used(kFirstAutoSlot + 1));
+            autosave_and_leave(ui, game);
+            EXPECT_TRUE(ui.save_data.image.slot_used(kFirstAutoSlot + 1));
         }
     }
 }
@@ -328,10 +333,10 @@ TEST(SaveActions, QuickSaveOnTheGameScreenFillsTheQuickSlot) {
         make_saveable(f);
         if (!c.saveable) f.env.game->wait = game::WaitState::none();
         ui.screen = c.game_screen ? Screen(Screen::Game{}) : Screen(Screen::Title{});
-        ui.host_quick_save_request(*f.env.game, *f.env.renderer);
-        EXPECT_EQ(ui.save_image.slot_used(kQuickSlot), c.saved);
-        EXPECT_EQ(ui.status_badge.kind, c.saved ? 1u : 0u);
-        EXPECT_EQ(ui.save_cooldown, c.cooldown);
+        host_quick_save_request(ui, *f.env.game, *f.env.renderer);
+        EXPECT_EQ(ui.save_data.image.slot_used(kQuickSlot), c.saved);
+        EXPECT_EQ(ui.save_data.status_badge.kind, c.saved ? 1u : 0u);
+        EXPECT_EQ(ui.save_data.cooldown, c.cooldown);
     }
 }
 
@@ -341,12 +346,12 @@ TEST(SaveActions, TheHostQuickLoadAsksOnTheGameScreenAndLoadsOnTheTitle) {
     game::Game& game = *f.env.game;
     make_saveable(f, 1);
     ui.screen = Screen::Game{};
-    ASSERT_TRUE(ui.save_to_slot(game, kQuickSlot));
+    ASSERT_TRUE(save_to_slot(ui, game, kQuickSlot));
 
     // On the game screen with the dialog parts: the mode panel's quick-load question.
     {
         log::ScopedCapture capture;
-        ui.host_quick_load_request(game, *f.env.renderer);
+        host_quick_load_request(ui, game, *f.env.renderer);
         const auto sounds = played(capture);
         ASSERT_FALSE(sounds.empty());
         EXPECT_EQ(sounds.front(), 1u);  // accepted; the question's own sound follows
@@ -356,13 +361,13 @@ TEST(SaveActions, TheHostQuickLoadAsksOnTheGameScreenAndLoadsOnTheTitle) {
     // On the title the quick slot loads and the game screen shows.
     ui.enter_title_screen(game);
     game.scene_index = 0;
-    ui.host_quick_load_request(game, *f.env.renderer);
+    host_quick_load_request(ui, game, *f.env.renderer);
     EXPECT_TRUE(ui.is_on_game_screen());
     EXPECT_EQ(game.scene_index, f.env.facts.control_flow_scene);
     // Without a quick save the title stays.
     UiFixture empty;
     empty.ui->enter_title_screen(*empty.env.game);
-    empty.ui->host_quick_load_request(*empty.env.game, *empty.env.renderer);
+    host_quick_load_request(*empty.ui, *empty.env.game, *empty.env.renderer);
     EXPECT_TRUE(empty.ui->screen.is<Screen::Title>());
 }
 
@@ -386,7 +391,7 @@ TEST(SaveActions, TheModePanelsQuickLoadNeedsAQuickSaveAndNoF025) {
         f.env.game->set_var(game::var_names::kTeaTimeNoSave, c.f025);
         f.ui->screen = Screen::Game{};
         log::ScopedCapture capture;
-        f.ui->press_mode_panel_button(*f.env.game, *f.env.renderer, 6);
+        press_mode_panel_button(*f.ui, *f.env.game, *f.env.renderer, 6);
         const auto sounds = played(capture);
         ASSERT_FALSE(sounds.empty());
         EXPECT_EQ(sounds.front(), c.sound);
@@ -420,27 +425,27 @@ TEST(SaveActions, TheSecondTitlesQuickSaveAndItsQuickLoadQuestion) {
         Ui& ui = *f.ui;
         game::Game& game = *f.env.game;
         if (c.quick_save_there) f.put_slot(kOrvainQuickSlot, 5);
-        ui.refresh_save_slot_list(game);
+        refresh_save_slot_list(ui, game);
         make_saveable(f, 1);
         if (c.scene) game.scene_index = c.scene;
         game.set_var(game::var_names::kTeaTimeNoSave, c.f025);
-        ui.save_cooldown = c.cooldown;
+        ui.save_data.cooldown = c.cooldown;
         ui.screen = Screen::Game{};
         {
             log::ScopedCapture capture;
-            ui.host_quick_save_request(game, *f.env.renderer);
+            host_quick_save_request(ui, game, *f.env.renderer);
             EXPECT_EQ(played(capture), c.save_sounds);
         }
         EXPECT_TRUE(ui.sound_played);
-        EXPECT_EQ(ui.save_slots.at(kOrvainQuickSlot).has_value() &&
-                      ui.save_slots[kOrvainQuickSlot]->scene_index == f.env.facts.control_flow_scene &&
-                      ui.save_slots[kOrvainQuickSlot]->pc == 1,
+        EXPECT_EQ(ui.save_data.slots.at(kOrvainQuickSlot).has_value() &&
+                      ui.save_data.slots[kOrvainQuickSlot]->scene_index == f.env.facts.control_flow_scene &&
+                      ui.save_data.slots[kOrvainQuickSlot]->pc == 1,
                   c.saved);
         // The same position again is refused.
         if (c.saved) {
-            ui.save_cooldown = 0;
+            ui.save_data.cooldown = 0;
             log::ScopedCapture capture;
-            ui.orvain_quick_save(game);
+            orvain_quick_save(ui, game);
             EXPECT_EQ(played(capture), std::vector<uint64_t>{1});
         }
         // Select on the game screen: the quick-load question of the second title.
@@ -463,19 +468,19 @@ TEST(SaveActions, AQuickSaveWhoseFileWriteFailsShowsNoBadgeNorSavedSoundAndKeeps
         UiFixture f(variant);
         Ui& ui = *f.ui;
         game::Game& game = *f.env.game;
-        ui.refresh_save_slot_list(game);
+        refresh_save_slot_list(ui, game);
         make_saveable(f, 1);
         ui.screen = Screen::Game{};
         // A folder where the temporary file goes: the save folder cannot take the write.
         std::filesystem::create_directories(f.save_folder.folder() / "savedata000.tmp");
         log::ScopedCapture capture;
-        ui.host_quick_save_request(game, *f.env.renderer);
-        ASSERT_TRUE(ui.last_save_failure);
-        EXPECT_NE(ui.last_save_failure->chain().find("save to slot"), std::string::npos)
-            << ui.last_save_failure->chain();
-        EXPECT_NE(ui.last_save_failure->chain().find("savedata000.tmp"), std::string::npos)
-            << ui.last_save_failure->chain();
-        EXPECT_EQ(ui.status_badge.state, StatusBadge::kHidden);
+        host_quick_save_request(ui, game, *f.env.renderer);
+        ASSERT_TRUE(ui.save_data.last_failure);
+        EXPECT_NE(ui.save_data.last_failure->chain().find("save to slot"), std::string::npos)
+            << ui.save_data.last_failure->chain();
+        EXPECT_NE(ui.save_data.last_failure->chain().find("savedata000.tmp"), std::string::npos)
+            << ui.save_data.last_failure->chain();
+        EXPECT_EQ(ui.save_data.status_badge.state, StatusBadge::kHidden);
         // The second title's press is accepted with its sound, but nothing says "saved".
         if (variant == 2) {
             EXPECT_EQ(played(capture), std::vector<uint64_t>{0});
@@ -484,12 +489,12 @@ TEST(SaveActions, AQuickSaveWhoseFileWriteFailsShowsNoBadgeNorSavedSoundAndKeeps
         // Once the folder takes writes again the next quick save reaches the file and
         // clears the failure.
         std::filesystem::remove(f.save_folder.folder() / "savedata000.tmp");
-        ui.save_cooldown = 0;
+        ui.save_data.cooldown = 0;
         game.set_var(game::var_names::kTeaTimeNoSave, 0);
         make_saveable(f, 2);
-        ui.host_quick_save_request(game, *f.env.renderer);
-        EXPECT_FALSE(ui.last_save_failure);
-        EXPECT_NE(ui.status_badge.state, StatusBadge::kHidden);
+        host_quick_save_request(ui, game, *f.env.renderer);
+        EXPECT_FALSE(ui.save_data.last_failure);
+        EXPECT_NE(ui.save_data.status_badge.state, StatusBadge::kHidden);
     }
 }
 
@@ -500,19 +505,19 @@ TEST(SaveActions, LoadingASlotResumesItsPositionAndAnEmptyOneChangesNothing) {
     Ui& ui = *f.ui;
     game::Game& game = *f.env.game;
     make_saveable(f, 1);
-    ASSERT_TRUE(ui.save_to_slot(game, 12));
+    ASSERT_TRUE(save_to_slot(ui, game, 12));
     game.scene_index = 0;
     ui.enter_title_screen(game);
 
     log::ScopedCapture capture;
-    EXPECT_FALSE(ui.host_load_slot(game, *f.env.renderer, 13));
-    EXPECT_FALSE(ui.host_load_slot(game, *f.env.renderer, 500));
+    EXPECT_FALSE(host_load_slot(ui, game, *f.env.renderer, 13));
+    EXPECT_FALSE(host_load_slot(ui, game, *f.env.renderer, 500));
     EXPECT_TRUE(capture.capture().contains(log::Level::Warn, "load slot 13: no saved game there"));
     EXPECT_TRUE(capture.capture().contains(log::Level::Warn, "load slot 500: no saved game there"));
     EXPECT_TRUE(ui.screen.is<Screen::Title>());
     EXPECT_EQ(game.scene_index, 0u);
 
-    ASSERT_TRUE(ui.host_load_slot(game, *f.env.renderer, 12));
+    ASSERT_TRUE(host_load_slot(ui, game, *f.env.renderer, 12));
     EXPECT_TRUE(ui.is_on_game_screen());
     EXPECT_TRUE(ui.screen_stack.empty());
     EXPECT_EQ(game.scene_index, f.env.facts.control_flow_scene);
@@ -525,7 +530,7 @@ TEST(SaveActions, ALanguageChangeReloadsThePartsKeepingTheGalleryAndDropsTheFont
     Ui& ui = *f.ui;
     game::Game& game = *f.env.game;
     ASSERT_EQ(game.assets->language, 0u);
-    ui.part_table = Ui::load_part_sets(game, *f.env.renderer, true);
+    ui.part_table = load_part_sets(game, *f.env.renderer, true);
     ASSERT_FALSE(ui.part_table.contains("logo_en"));
     auto font = text::FontSet::from_font_file(testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     ASSERT_TRUE(font);
@@ -538,7 +543,7 @@ TEST(SaveActions, ALanguageChangeReloadsThePartsKeepingTheGalleryAndDropsTheFont
     EXPECT_FALSE(ui.ui_font_set);
     EXPECT_FALSE(ui.ui_font_tried);
     // Without the gallery set loaded, the reload leaves it out.
-    ui.part_table = Ui::load_part_sets(game, *f.env.renderer, false);
+    ui.part_table = load_part_sets(game, *f.env.renderer, false);
     ASSERT_TRUE(ui.set_language(game, *f.env.renderer, 0));
     EXPECT_FALSE(ui.part_table.contains(kGalleryMarkerPart));
     EXPECT_FALSE(ui.part_table.contains("logo_en"));

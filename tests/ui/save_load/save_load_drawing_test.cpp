@@ -53,7 +53,7 @@ struct SaveLoadScene {
         ui.part_table.clear();
         for (const PartSize& p : kParts) add_part(p.name, p.width, p.height);
         game.assets->title_tables.save_title_rects = testing::fixture_save_title_rects();
-        ui.save_slots.assign(140, std::nullopt);
+        ui.save_data.slots.assign(140, std::nullopt);
         ui.screen = Screen::SaveLoad{0, false};
         ui.screen_stack.clear();
         ui.screen_fade = 1.0f;
@@ -69,8 +69,8 @@ struct SaveLoadScene {
         game::GameSnapshot s;
         s.timestamp = timestamp;
         s.vars = std::move(vars);
-        ui.save_slots[slot] = std::move(s);
-        return *ui.save_slots[slot];
+        ui.save_data.slots[slot] = std::move(s);
+        return *ui.save_data.slots[slot];
     }
     // A picture ready for the slot's preview.
     render::SharedTexture ready_preview(uint64_t slot) {
@@ -436,9 +436,9 @@ TEST(SaveLoadDrawing, AFullPageDrawsItsReviewedList) {
         ASSERT_TRUE(font);
         s.ui.ui_font_set = std::move(*font);
         s.ui.ui_font_tried = true;
-        s.ui.system_messages.assign(400, "");
-        s.ui.system_messages[395] = "Before the rain";
-        s.ui.system_messages[396] = "Night";
+        s.ui.notice.system_messages.assign(400, "");
+        s.ui.notice.system_messages[395] = "Before the rain";
+        s.ui.notice.system_messages[396] = "Night";
         for (uint64_t slot = 0; slot < 12; ++slot) {
             auto& saved = s.put(slot, kLeapDayEvening + int64_t(slot) * 86'461,
                                 {{"F023", int32_t(10 + slot)}, {"F022", int32_t(slot % 3) - 1}});

@@ -15,6 +15,7 @@
 #include "render/types.hpp"
 #include "testing/fixtures.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/title/draw_title.hpp"
 #include "ui/title/title_screen.hpp"
 
@@ -236,7 +237,7 @@ TEST_F(TitleDraw, MenuItemsSitOnTheirRowsAndShowThePressedOverTheFocusedCell) {
     EXPECT_FLOAT_EQ(source_x(2), 24 + 312) << "another list's blink";
 
     f.put_slot(3, 1'700'000'000);
-    ui().refresh_save_slot_list(game());
+    refresh_save_slot_list(ui(), game());
     draw();
     rows = of("titlemenu");
     ASSERT_EQ(rows.size(), 5u);
@@ -304,7 +305,7 @@ TEST_F(TitleDraw, TheNoticeBoxAndItsLine) {
     notice.state = 1;
     notice.offset = 10;
     notice.alpha = 0.5f;
-    ui().system_messages.assign(239, "x");
+    ui().notice.system_messages.assign(239, "x");
     draw();
     auto boxes = of("white");
     ASSERT_EQ(boxes.size(), 2u);
@@ -314,7 +315,7 @@ TEST_F(TitleDraw, TheNoticeBoxAndItsLine) {
     EXPECT_EQ(boxes[1]->color, (render::Color{0, 0, 0, 0.75294f * 0.5f}));
     EXPECT_TRUE(of("glyph").empty()) << "239 lines: no notice line";
 
-    ui().system_messages.push_back("All endings");
+    ui().notice.system_messages.push_back("All endings");
     auto font = text::FontSet::from_font_file(testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     ASSERT_TRUE(font);
     ui().ui_font_set = std::move(*font);

@@ -13,7 +13,9 @@
 #include "tests/ui/ui_harness.hpp"
 #include "ui/config/config_screen.hpp"
 #include "ui/core/hit_test.hpp"
+#include "ui/core/screen_items.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/input/routes.hpp"
 #include "ui/model/orvain_ui.hpp"
 #include "ui/extras/extras_screen.hpp"
 
@@ -155,11 +157,11 @@ float canvas_y(float layout_y) {
 }
 
 void press(UiFixture& f, Point2 at) {
-    f.ui->pointer = at;
+    f.ui->input.pointer = at;
     f.ui->on_touch_down(*f.env.game, *f.env.renderer);
 }
 void release(UiFixture& f, Point2 at) {
-    f.ui->pointer = at;
+    f.ui->input.pointer = at;
     f.ui->on_touch_up(*f.env.game, *f.env.renderer);
 }
 
@@ -195,8 +197,8 @@ TEST(PointerPress, EachCauseBlocksInput) {
         {"the menu leaving for the flowchart", [](Ui& u) { u.menu_flowchart_request = true; }, true},
         {"the menu page fading in", [](Ui& u) { u.screen = Screen::Menu{}, u.menu_page_alpha = 0.9f; }, true},
         {"the menu page alpha off the menu", [](Ui& u) { u.menu_page_alpha = 0.9f; }, false},
-        {"a continue pending", [](Ui& u) { u.pending_continue = 1; }, true},
-        {"a load pending", [](Ui& u) { u.pending_load = 2; }, true},
+        {"a continue pending", [](Ui& u) { u.save_data.pending_continue = 1; }, true},
+        {"a load pending", [](Ui& u) { u.save_data.pending_load = 2; }, true},
         {"a load waiting for the title", [](Ui& u) { u.update_state.title_load = 3; }, true},
         {"a configuration page fading",
          [](Ui& u) { u.screen = Screen::Config{}, u.config_screen->config_paging.page_fade = {0.9f, 1.0f}; }, true},
@@ -225,21 +227,21 @@ TEST(PointerPress, AReleaseWithoutAPressPointOnlyEndsDrags) {
     Ui& ui = *f.ui;
     ui.screen = Screen::Game{};
     f.wait_for_click();
-    ui.pointer_down = true;
-    ui.list_drag.active = 1;
-    ui.thumb_drag.active = 1;
-    ui.tap_blocked = true;
+    ui.input.pointer_down = true;
+    ui.pointing.list_drag.active = 1;
+    ui.pointing.thumb_drag.active = 1;
+    ui.pointing.tap_blocked = true;
     release(f, {900, 500});
-    EXPECT_FALSE(ui.pointer_down);
-    EXPECT_EQ(ui.list_drag.active, 0u);
-    EXPECT_EQ(ui.thumb_drag.active, 0u);
+    EXPECT_FALSE(ui.input.pointer_down);
+    EXPECT_EQ(ui.pointing.list_drag.active, 0u);
+    EXPECT_EQ(ui.pointing.thumb_drag.active, 0u);
     EXPECT_FALSE(f.advanced());
-    EXPECT_TRUE(ui.tap_blocked) << "kept for the release of a press";
+    EXPECT_TRUE(ui.pointing.tap_blocked) << "kept for the release of a press";
 
     press(f, {900, 500});
     release(f, {900, 500});
     EXPECT_FALSE(f.advanced()) << "the blocked tap";
-    EXPECT_FALSE(ui.tap_blocked);
+    EXPECT_FALSE(ui.pointing.tap_blocked);
     press(f, {900, 500});
     release(f, {900, 500});
     EXPECT_TRUE(f.advanced());
@@ -266,7 +268,7 @@ TEST(PointerPress, AGameScreenTapActsByBandAndPanel) {
         {"below the open panel closes it", 121, [](UiFixture& f) { f.ui->mode_panel_state = 2; }, false, 3},
         {"beside the open panel's buttons", 118, [](UiFixture& f) { f.ui->mode_panel_state = 2; }, false, 2},
         {"the panel opening", 200, [](UiFixture& f) { f.ui->mode_panel_state = 1; }, false, 1},
-        {"a moved press is no tap", 200, [](UiFixture& f) { f.ui->press_moved = true; }, false, 0},
+        {"a moved press is no tap", 200, [](UiFixture& f) { f.ui->pointing.press_moved = true; }, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,13 +298,13 @@ TEST(PointerPress, ANoticeClosesForAPressOf7To199Frames) {
         UiFixture f;
         Ui& ui = *f.ui;
         ui.screen = Screen::Game{};
-        ui.toast_state = Ui::kToastNormal;
+        ui.notice.state = Notice::kNormal;
         f.wait_for_click();
         press(f, {900, 500});
-        ui.press_frames = c.frames;
-        ui.press_moved = c.moved;
+        ui.pointing.press_frames = c.frames;
+        ui.pointing.press_moved = c.moved;
         release(f, {900, 500});
-        EXPECT_EQ(ui.toast_closing, c.closes);
+        EXPECT_EQ(ui.notice.closing, c.closes);
         EXPECT_FALSE(f.advanced());
     }
 }
@@ -386,7 +388,7 @@ TEST(PointerPress, AMenuFlickLeftOrUpCloses) {
         ui.screen_stack = {Screen::Game{}};
         press(f, {1200, canvas_y(200)});
         EXPECT_TRUE(ui.screen.is<Screen::Menu>()) << "no menu item under the press";
-        ui.press_moved = c.moved;
+        ui.pointing.press_moved = c.moved;
         release(f, {c.to[0] * kLayoutScaleX, canvas_y(c.to[1])});
         EXPECT_EQ(ui.leaving, c.closes);
     }
@@ -426,8 +428,8 @@ TEST(PointerPress, GameScreenFlicks) {
         Ui& ui = *f.ui;
         ui.screen = Screen::Game{};
         c.prepare(f);
-        ui.game_touch.reset(c.from);
-        ui.on_game_flick(*f.env.game, *f.env.renderer, c.from, c.to);
+        ui.pointing.game_touch.reset(c.from);
+        on_game_flick(ui, *f.env.game, *f.env.renderer, c.from, c.to);
         EXPECT_TRUE(c.screen(ui.screen)) << ui.screen.name();
         EXPECT_EQ(ui.mode_panel_state, c.panel);
     }
@@ -438,22 +440,22 @@ TEST(PointerPress, RipplesTakeTheFirstFreeOfSixteenSlots) {
     Ui& ui = *f.ui;
     ui.screen = Screen::Game{};
     press(f, {12, 34});
-    EXPECT_EQ(ui.ripples[0].active, 1u);
-    EXPECT_EQ(ui.ripples[0].x, 12.0f);
-    EXPECT_EQ(ui.ripples[0].y, 34.0f);
+    EXPECT_EQ(ui.pointing.ripples[0].active, 1u);
+    EXPECT_EQ(ui.pointing.ripples[0].x, 12.0f);
+    EXPECT_EQ(ui.pointing.ripples[0].y, 34.0f);
 
-    for (RippleSlot& r : ui.ripples) r = {1, 1, 1, 0.5f};
+    for (RippleSlot& r : ui.pointing.ripples) r = {1, 1, 1, 0.5f};
     press(f, {56, 78});
-    for (const RippleSlot& r : ui.ripples) EXPECT_EQ(r.x, 1.0f) << "no 17th ripple";
-    ui.ripples[5].active = 0;
+    for (const RippleSlot& r : ui.pointing.ripples) EXPECT_EQ(r.x, 1.0f) << "no 17th ripple";
+    ui.pointing.ripples[5].active = 0;
     press(f, {56, 78});
-    EXPECT_EQ(ui.ripples[5].x, 56.0f);
-    EXPECT_EQ(ui.ripples[5].age, 0.0f);
+    EXPECT_EQ(ui.pointing.ripples[5].x, 56.0f);
+    EXPECT_EQ(ui.pointing.ripples[5].age, 0.0f);
 
-    ui.ripples[7].active = 0;
+    ui.pointing.ripples[7].active = 0;
     ui.intro_state = 1;  // the caution page
     press(f, {56, 78});
-    EXPECT_EQ(ui.ripples[7].active, 0u);
+    EXPECT_EQ(ui.pointing.ripples[7].active, 0u);
 }
 
 TEST(PointerPress, AConfigPressStartsAListDragOnlyOutsideItsTargets) {
@@ -461,7 +463,7 @@ TEST(PointerPress, AConfigPressStartsAListDragOnlyOutsideItsTargets) {
     Ui& ui = *f.ui;
     ui.screen = Screen::Config{};
     ui.screen_stack = {Screen::Title{}};
-    const std::vector<HitTarget> targets = ui.hit_targets(*f.env.game);
+    const std::vector<HitTarget> targets = hit_targets(ui, *f.env.game);
     ASSERT_FALSE(targets.empty());
     const auto in_area = [](Point2 p) { return p[0] >= 407 && p[0] <= 1809 && p[1] >= 165 && p[1] <= 1023; };
     std::optional<Point2> inside, outside;
@@ -473,20 +475,20 @@ TEST(PointerPress, AConfigPressStartsAListDragOnlyOutsideItsTargets) {
     ASSERT_TRUE(inside && outside);
 
     press(f, *inside);
-    EXPECT_EQ(ui.list_drag.active, 0u);
+    EXPECT_EQ(ui.pointing.list_drag.active, 0u);
     release(f, *inside);
     ui.screen = Screen::Config{};
     press(f, *outside);
-    EXPECT_EQ(ui.list_drag.active, 1u);
+    EXPECT_EQ(ui.pointing.list_drag.active, 1u);
     const int32_t line = int32_t((*outside)[1] * 720.0f / 1080.0f);
-    EXPECT_EQ(ui.list_drag.start, line);
-    EXPECT_EQ(ui.list_drag.current, line);
+    EXPECT_EQ(ui.pointing.list_drag.start, line);
+    EXPECT_EQ(ui.pointing.list_drag.current, line);
     release(f, *outside);
-    EXPECT_EQ(ui.list_drag.active, 0u);
+    EXPECT_EQ(ui.pointing.list_drag.active, 0u);
     press(f, {300, 500});
-    EXPECT_EQ(ui.list_drag.active, 0u) << "left of the list";
+    EXPECT_EQ(ui.pointing.list_drag.active, 0u) << "left of the list";
     press(f, {kNaN, kNaN});
-    EXPECT_EQ(ui.list_drag.active, 0u) << "a bad position";
+    EXPECT_EQ(ui.pointing.list_drag.active, 0u) << "a bad position";
 }
 
 // On the second title's title a tap during the opening (the cards and the logo) asks it
@@ -520,7 +522,7 @@ TEST(PointerPress, TapsRouteToTheScreensItems) {
         Ui& ui = *f.ui;
         ui.title.exit_fade_step = 0;
         ui.title.press_start = false;
-        const std::vector<HitTarget> targets = ui.hit_targets(*f.env.game);
+        const std::vector<HitTarget> targets = hit_targets(ui, *f.env.game);
         const auto config = action_position(targets, UiAction::of(UiAction::OpenConfig));
         ASSERT_TRUE(config);
         const HitTarget& t = targets[*config];
@@ -549,12 +551,12 @@ TEST(PointerPress, TapsRouteToTheScreensItems) {
         ui.screen = Screen::SaveLoad{0, false};
         ui.screen_stack = {Screen::Title{}};
         press(f, {1331.001f, 200});
-        EXPECT_NE(ui.toast_message, 193u) << "right of the tile";
-        ui.toast_state = Ui::kToastOff;
+        EXPECT_NE(ui.notice.message, 193u) << "right of the tile";
+        ui.notice.state = Notice::kOff;
         log::ScopedCapture capture;
         press(f, {433.001f, 200});
-        EXPECT_EQ(ui.toast_state, Ui::kToastNormal);
-        EXPECT_EQ(ui.toast_message, 193u);
+        EXPECT_EQ(ui.notice.state, Notice::kNormal);
+        EXPECT_EQ(ui.notice.message, 193u);
         EXPECT_EQ(game::test::played_system_sounds(capture), std::vector<uint64_t>{2});
     }
     // The control-help bar's back key once the common window has fully shown, whatever

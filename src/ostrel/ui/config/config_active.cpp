@@ -25,7 +25,7 @@ bool ConfigScreen::is_focus_target_active(const Ui& ui, const game::Game& game, 
             return bit < kMuteBits && (s.mute_bits >> bit & 1) != 0;
         }
         case ConfigControl::Language: {
-            uint64_t language = ui.save_image.language_setting();
+            uint64_t language = ui.save_data.image.language_setting();
             if (ui.language_change.pending) language = *ui.language_change.pending;
             else if (language < 1 || language > 3) language = 0;
             return language == control.index;

@@ -100,7 +100,7 @@ void ConfigScreen::apply_config_control(Ui& ui, game::Game& game, uint64_t id, i
                 return c.kind == ConfigControl::SliderBar && c.index == row;
             });
             if (bar == controls.end()) return;
-            const float along = (ui.pointer[0] - (bar->x + kTrackOffset)) / kTrackLength * range.maximum;
+            const float along = (ui.input.pointer[0] - (bar->x + kTrackOffset)) / kTrackLength * range.maximum;
             next = std::max(std::trunc(along), 0.0f);
         }
         const float whole = float(round_sat<int32_t>(std::clamp(next, 0.0f, range.maximum)));

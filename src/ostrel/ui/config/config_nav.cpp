@@ -9,6 +9,7 @@
 #include "base/log.hpp"
 #include "game/screen_face.hpp"
 #include "ui/config/config_screen.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -159,10 +160,10 @@ void ConfigScreen::config_navigate(Ui& ui, game::Game& game, int32_t dx, int32_t
         const std::vector<size_t>& line = grid[spot->line];
         const size_t j = spot->column;
         const ConfigControl& control = controls[line[j]];
-        if (dx != 0 && ui.confirm_held && control.kind == ConfigNavKind::SliderBar) {
+        if (dx != 0 && ui.input.confirm_held && control.kind == ConfigNavKind::SliderBar) {
             // Holding confirm turns the keys into steps of the slider.
             apply_config_control(ui, game, 300 + control.index, dx);
-            if (auto written = ui.persist_savedata(game); !written)
+            if (auto written = persist_savedata(ui, game); !written)
                 LOG_WARN(kConfigNavLog, "{:#}", written.error());
             return;
         }

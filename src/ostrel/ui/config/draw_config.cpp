@@ -14,6 +14,7 @@
 #include "render/types.hpp"
 #include "ui/config/config_screen.hpp"
 #include "ui/config/config_values.hpp"
+#include "ui/core/draw_parts.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/additive_copies.hpp"
 #include "ui/draw/draw_items.hpp"
@@ -108,7 +109,7 @@ void draw_value_digits(const Ui& ui, std::vector<render::DrawItem>& items, float
     float x = right;
     do {
         const float d = float(n % 10);
-        ui.draw_part(items, "config_number_ja", x, y, kDigitW, kDigitH, {true, 2 + 32 * d, 0, kDigitW, kDigitH});
+        draw_part(ui, items, "config_number_ja", x, y, kDigitW, kDigitH, {true, 2 + 32 * d, 0, kDigitW, kDigitH});
         x -= kDigitStep;
         n /= 10;
     } while (n != 0);
@@ -141,11 +142,11 @@ void draw_sample_line(text::FontSet& font, render::Renderer& renderer, std::vect
 
 void ConfigScreen::draw_config_screen(Ui& ui, game::Game& game, render::Renderer& renderer,
                                       std::vector<render::DrawItem>& items) {
-    ui.draw_menu_or_screen_below(game, renderer, items, 2);
+    draw_menu_or_screen_below(ui, game, renderer, items, 2);
     // The screen fades in over what lies under it, as the save and load screen does.
     const size_t start = items.size();
-    ui.draw_part(items, "config_innerbg", 360, 0, 1560, 1080);
-    ui.draw_part(items, "tab_bg", 400, 96, 1416, 72);
+    draw_part(ui, items, "config_innerbg", 360, 0, 1560, 1080);
+    draw_part(ui, items, "tab_bg", 400, 96, 1416, 72);
 
     const uint64_t page = config_paging.page;
     const float c = config_paging.shown_scroll;
@@ -155,19 +156,19 @@ void ConfigScreen::draw_config_screen(Ui& ui, game::Game& game, render::Renderer
 
     // ---- the page's background
     if (page == 0) {
-        ui.draw_part_at(items, "system_bg", {}, kPageX, kPageTop - c);
+        draw_part_at(ui, items, "system_bg", {}, kPageX, kPageTop - c);
     } else if (page == 1) {
-        ui.draw_part(items, "sound_bg", kPageX, kPageTop - c, kPageW, 328);
-        ui.draw_part(items, "voice_bg", kVoiceX, kVoiceHeaderTop - c, kPageW, kVoiceHeaderH,
-                     {true, 0, 0, kPageW, kVoiceHeaderH});
+        draw_part(ui, items, "sound_bg", kPageX, kPageTop - c, kPageW, 328);
+        draw_part(ui, items, "voice_bg", kVoiceX, kVoiceHeaderTop - c, kPageW, kVoiceHeaderH,
+                  {true, 0, 0, kPageW, kVoiceHeaderH});
         float n = 0;
         for (const ConfigListEntry& row : voice_list) {
             OSTREL_CHECK(row.first < kVoiceCells && row.second < kVoiceCells, "voice row face {} name {}", row.first,
                          row.second);
-            ui.draw_part(items, "voice_bg", kVoiceX, layout_to_canvas(kVoiceRowTop + kVoiceRowStep * n) - c, kPageW,
-                         kVoiceRowH, {true, 0, kVoiceRowSourceY, kPageW, kVoiceRowH});
-            ui.draw_part(items, "conf_faceicon", kFaceX, layout_to_canvas(kFaceTop + kVoiceRowStep * n) - c, 304, 80,
-                         {true, 32, 32 + 96 * float(row.first), 304, 80});
+            draw_part(ui, items, "voice_bg", kVoiceX, layout_to_canvas(kVoiceRowTop + kVoiceRowStep * n) - c, kPageW,
+                      kVoiceRowH, {true, 0, kVoiceRowSourceY, kPageW, kVoiceRowH});
+            draw_part(ui, items, "conf_faceicon", kFaceX, layout_to_canvas(kFaceTop + kVoiceRowStep * n) - c, 304, 80,
+                      {true, 32, 32 + 96 * float(row.first), 304, 80});
             const uint32_t i = row.second;
             std::array<float, 4> cell{};  // x, y, w, h
             if (i <= 6) cell = {32, 32 + 64 * float(i), 136, 48};
@@ -182,14 +183,14 @@ void ConfigScreen::draw_config_screen(Ui& ui, game::Game& game, render::Renderer
                 else if (i == 10) cell = {32, 544, 200, 48};
                 else if (i == 17) cell = {248, 544, 200, 48};
             }
-            ui.draw_part_at(items, "conf_name", {true, cell[0], cell[1], cell[2], cell[3]}, kFaceX,
-                            layout_to_canvas(kNameTop + kVoiceRowStep * n) - c);
+            draw_part_at(ui, items, "conf_name", {true, cell[0], cell[1], cell[2], cell[3]}, kFaceX,
+                         layout_to_canvas(kNameTop + kVoiceRowStep * n) - c);
             n += 1;
         }
-        ui.draw_part(items, "voice_bg", kVoiceX, layout_to_canvas(kVoiceRowTop + kVoiceRowStep * n) - c, kPageW,
-                     kVoiceCapH, {true, 0, kVoiceCapSourceY, kPageW, kVoiceCapH});
+        draw_part(ui, items, "voice_bg", kVoiceX, layout_to_canvas(kVoiceRowTop + kVoiceRowStep * n) - c, kPageW,
+                  kVoiceCapH, {true, 0, kVoiceCapSourceY, kPageW, kVoiceCapH});
     } else {
-        ui.draw_part(items, "conf_manual0_ja", kManualX, kManualTop - c, kManualW, kManualH);
+        draw_part(ui, items, "conf_manual0_ja", kManualX, kManualTop - c, kManualW, kManualH);
     }
 
     // ---- value digits
@@ -222,51 +223,52 @@ void ConfigScreen::draw_config_screen(Ui& ui, game::Game& game, render::Renderer
         const size_t first = items.size();
         switch (ctl.kind) {
             case Kind::PageTab:
-                ui.draw_part(items, "btn_base0", ctl.x, ctl.y, 192, 80, {true, 8 + 200 * k, 8 + 88 * id, 192, 80});
+                draw_part(ui, items, "btn_base0", ctl.x, ctl.y, 192, 80, {true, 8 + 200 * k, 8 + 88 * id, 192, 80});
                 break;
             case Kind::Reset:
-                ui.draw_part(items, "btn_default", ctl.x, ctl.y, 288, 72, {true, 32, lit ? 120.0f : 24.0f, 288, 72});
+                draw_part(ui, items, "btn_default", ctl.x, ctl.y, 288, 72, {true, 32, lit ? 120.0f : 24.0f, 288, 72});
                 break;
             case Kind::LeftArrow:
             case Kind::RightArrow:
-                ui.draw_part(items, "conf_stxt01", ctl.x, ctl.y, 80, 40,
-                             {true, ctl.kind == Kind::LeftArrow ? 0.0f : 88.0f, lit ? 49.0f : 0.0f, 80, 40});
+                draw_part(ui, items, "conf_stxt01", ctl.x, ctl.y, 80, 40,
+                          {true, ctl.kind == Kind::LeftArrow ? 0.0f : 88.0f, lit ? 49.0f : 0.0f, 80, 40});
                 break;
             case Kind::SliderBar: {
                 const ConfigValueRange range = config_value_range(page != 0, game, ctl.index);
                 const float f = range.maximum > 0 ? std::clamp(range.value / range.maximum, 0.0f, 1.0f) : 0.0f;
-                ui.draw_part(items, "conf_sbtn", ctl.x + 508 * f, ctl.y, 936, 248, {true, 0, lit ? 0.0f : 256.0f, 936, 248});
+                draw_part(ui, items, "conf_sbtn", ctl.x + 508 * f, ctl.y, 936, 248,
+                          {true, 0, lit ? 0.0f : 256.0f, 936, 248});
                 break;
             }
             case Kind::ValueBox: {
                 const float y0 = ctl.index < 2 ? 0.0f : 80.0f;
                 if (multi_language && english)
-                    ui.draw_part(items, "btn_base2", ctl.x, ctl.y, 392, 72, {true, 400 * k, y0, 392, 72});
+                    draw_part(ui, items, "btn_base2", ctl.x, ctl.y, 392, 72, {true, 400 * k, y0, 392, 72});
                 else
-                    ui.draw_part(items, "btn_base2", ctl.x, ctl.y, 288, 72, {true, 8 + 304 * k, y0, 288, 72});
+                    draw_part(ui, items, "btn_base2", ctl.x, ctl.y, 288, 72, {true, 8 + 304 * k, y0, 288, 72});
                 break;
             }
             case Kind::OnOff: {
                 const bool set = ctl.sub != 0;
                 if (multi_language) {
                     const PartSource source = multi_language_base1(ctl.index, set, k, english);
-                    ui.draw_part(items, "btn_base1", ctl.x, ctl.y, source.width, source.height, source);
+                    draw_part(ui, items, "btn_base1", ctl.x, ctl.y, source.width, source.height, source);
                     break;
                 }
                 const Base1Cell cell = kBase1Cells[ctl.index < kBase1Cells.size() ? ctl.index : 0][set ? 0 : 1];
                 const float w = cell.right - kBase1Inset;
                 const float y = k == 2 && cell.row == 94 ? kBase1ChosenLowRow : cell.row + kBase1RowInset;
-                ui.draw_part(items, "btn_base1", ctl.x, ctl.y, w, kBase1H, {true, kBase1Column * k, y, w, kBase1H});
+                draw_part(ui, items, "btn_base1", ctl.x, ctl.y, w, kBase1H, {true, kBase1Column * k, y, w, kBase1H});
                 break;
             }
             case Kind::SoundBox:
-                ui.draw_part(items, "btn_mute", ctl.x, ctl.y, 136, 64, {true, 32 + 152 * k, 32, 136, 64});
+                draw_part(ui, items, "btn_mute", ctl.x, ctl.y, 136, 64, {true, 32 + 152 * k, 32, 136, 64});
                 break;
             case Kind::VoiceTest:
-                ui.draw_part(items, "btn_test", ctl.x, ctl.y, 104, 56, {true, lit ? 152.0f : 32.0f, 32, 104, 56});
+                draw_part(ui, items, "btn_test", ctl.x, ctl.y, 104, 56, {true, lit ? 152.0f : 32.0f, 32, 104, 56});
                 break;
             case Kind::Language:
-                ui.draw_part(items, "conf_parts#19", ctl.x, ctl.y, 248, 80, {true, 256 * k, 88 * id, 248, 80});
+                draw_part(ui, items, "conf_parts#19", ctl.x, ctl.y, 248, 80, {true, 256 * k, 88 * id, 248, 80});
                 break;
             default: break;
         }
@@ -280,7 +282,7 @@ void ConfigScreen::draw_config_screen(Ui& ui, game::Game& game, render::Renderer
     if (page == 0 && game::main_fonts(game).font_count() != 0) {
         const float size = kSampleSize * (english ? kDrawConfigEnglishScale : 1.0f) * text_scale();
         for (size_t i = 0; i < kSampleMessages.size(); ++i)
-            draw_sample_line(game::main_fonts(game), renderer, items, ui.system_message(game, kSampleMessages[i]),
+            draw_sample_line(game::main_fonts(game), renderer, items, system_message(ui, game, kSampleMessages[i]),
                              text_speed_preview.lines[i], size, layout_to_canvas(kSampleRows[i]) - c, english);
     }
 
@@ -302,7 +304,7 @@ void ConfigScreen::draw_config_screen(Ui& ui, game::Game& game, render::Renderer
         else if (page == 1)
             height = std::max(kVoiceContentRow * float(voice_list.size()), kVoiceContentVisible) - kVoiceContentVisible;
         const size_t bar = items.size();
-        ui.draw_list_scroll_bar(items, height > 0 ? c / height : 0.0f, kSliderTravel);
+        draw_list_scroll_bar(ui, items, height > 0 ? c / height : 0.0f, kSliderTravel);
         fade_draw_items(false, items, bar, bar_alpha);
     }
 }

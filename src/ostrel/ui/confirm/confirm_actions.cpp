@@ -7,11 +7,15 @@
 #include "game/model/script_var_names.hpp"
 #include "game/screen_face.hpp"
 #include "ui/config/config_screen.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/extras/endings/endings.hpp"
 #include "ui/extras/extras_tabs.hpp"
 
 namespace ostrel::ui {
+
+static void delete_slot(Ui& ui, game::Game& game, uint64_t slot);
+
 namespace {
 
 constexpr const char* kConfirmActionsLog = "ostrel::ui";
@@ -45,15 +49,16 @@ void Ui::run_confirm_action(game::Game& game, render::Renderer& renderer, Confir
         game::set_var(game, game::var_names::kGalleryReplay, 0);
         // A flowchart replay left through the menu returns to where the replay began.
         if (replay_return_tab == kFlowchartRow) replay_return_tab = std::exchange(replay_saved_tab, kNoTab);
-        autosave_and_leave(game);
+        autosave_and_leave(*this, game);
         break;
-    case ConfirmAction::OverwriteSlot: save_into_slot(game, question.value); break;
+    case ConfirmAction::OverwriteSlot: save_into_slot(*this, game, question.value); break;
     case ConfirmAction::LoadSlot:
         show_toast(game, kConfirmActionsNoticeLoading, kConfirmActionsForever);
-        pending_load = question.value;
+        save_data.pending_load = question.value;
         break;
     case ConfirmAction::FlowchartJump: {
-        if (auto written = persist_savedata(game); !written) LOG_WARN(kConfirmActionsLog, "{:#}", written.error());
+        if (auto written = persist_savedata(*this, game); !written)
+            LOG_WARN(kConfirmActionsLog, "{:#}", written.error());
         if (game::flowchart_jump(game, question.value, question.first_jump, question.second_jump)) {
             screen = Screen::Game{};
             screen_stack.clear();
@@ -74,15 +79,15 @@ void Ui::run_confirm_action(game::Game& game, render::Renderer& renderer, Confir
         break;
     case ConfirmAction::QuickLoad: {
         if (screen.is<Screen::Title>() || screen.is<Screen::Game>()) {
-            const uint64_t quick = save_image.layout().quick_slot;
-            if (quick < save_slots.size() && save_image.slot_used(uint32_t(quick)) &&
-                load_from_slot(game, renderer, quick))
+            const uint64_t quick = save_data.image.layout().quick_slot;
+            if (quick < save_data.slots.size() && save_data.image.slot_used(uint32_t(quick)) &&
+                load_from_slot(*this, game, renderer, quick))
                 enter_game_screen();
         }
         mode_panel_state = kPanelClosing;
         panel_hover.reset();
         panel_cursor.reset();
-        layout_pointer = kConfirmActionsLayoutCentre;
+        pointing.layout = kConfirmActionsLayoutCentre;
         if (game::second_title(game)) game::play_system_sound(game, kSecondTitleQuickLoadSound);
         break;
     }
@@ -104,34 +109,35 @@ void Ui::run_confirm_action(game::Game& game, render::Renderer& renderer, Confir
     }
     case ConfirmAction::ResetConfig:
         config_screen->apply_config_control(*this, game, kResetConfigControl, 0);
-        if (auto written = persist_savedata(game); !written) LOG_WARN(kConfirmActionsLog, "{:#}", written.error());
+        if (auto written = persist_savedata(*this, game); !written)
+            LOG_WARN(kConfirmActionsLog, "{:#}", written.error());
         break;
     case ConfirmAction::ReturnToBacklog:
         leaving = true;
         rewind_pending = true;
         break;
-    case ConfirmAction::ReplayReturnToTitle: autosave_and_leave(game); break;
-    case ConfirmAction::DeleteSlot: delete_slot(game, question.value); break;
+    case ConfirmAction::ReplayReturnToTitle: autosave_and_leave(*this, game); break;
+    case ConfirmAction::DeleteSlot: delete_slot(*this, game, question.value); break;
     default: OSTREL_CHECK(false, "confirmation kind {}", question.kind);
     }
 }
 
-void Ui::delete_slot(game::Game& game, uint64_t slot) {
-    if (system_messages.empty()) system_messages = game::system_message_list(game);
-    show_toast(game, kNoticeDeleting, kConfirmActionsForever);
-    toast_state = kToastTimed;
-    toast_limit = kConfirmActionsForever;
-    save_cooldown = kDeleteCooldown;
-    const auto cleared = save_image.clear_slot(int64_t(slot));
+static void delete_slot(Ui& ui, game::Game& game, uint64_t slot) {
+    if (ui.notice.system_messages.empty()) ui.notice.system_messages = game::system_message_list(game);
+    ui.show_toast(game, kNoticeDeleting, kConfirmActionsForever);
+    ui.notice.state = Notice::kTimed;
+    ui.notice.limit = kConfirmActionsForever;
+    ui.save_data.cooldown = kDeleteCooldown;
+    const auto cleared = ui.save_data.image.clear_slot(int64_t(slot));
     OSTREL_CHECK(cleared.has_value(), "deleting save {} outside the save file", slot);
-    save_image.update_latest_slot();
-    if (auto written = save_image.write_file(); !written) {
+    ui.save_data.image.update_latest_slot();
+    if (auto written = ui.save_data.image.write_file(); !written) {
         LOG_WARN(kConfirmActionsLog, "deleting save {}: {:#}", slot, written.error());
-        show_toast(game, kNoticeWriteFailed, kConfirmActionsNoticeFrames);
-        refresh_slots(game);
+        ui.show_toast(game, kNoticeWriteFailed, kConfirmActionsNoticeFrames);
+        refresh_slots(ui, game);
         return;
     }
-    delete_completion = true;
+    ui.delete_completion = true;
 }
 
 }  // namespace ostrel::ui

@@ -4,6 +4,7 @@
 
 #include "base/error.hpp"
 #include "render/renderer.hpp"
+#include "ui/core/draw_parts.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_quad.hpp"
 
@@ -71,8 +72,8 @@ Rect label_rect(const std::vector<std::array<uint16_t, 4>>& language_rects, uint
 
 }  // namespace
 
-void Ui::draw_control_help(game::Game&, render::Renderer& renderer, std::vector<render::DrawItem>& items,
-                           uint64_t set, float offset) {
+void draw_control_help(Ui& ui, game::Game&, render::Renderer& renderer, std::vector<render::DrawItem>& items,
+                       uint64_t set, float offset) {
     OSTREL_CHECK(set < kSets.size(), "control-help set {}", set);
     const float top = canvas_y(kBandTop + offset);
     append_texture_quad(items, renderer.white(), 0, top, 1920, top + kBandHeight, kBandColour);
@@ -82,13 +83,13 @@ void Ui::draw_control_help(game::Game&, render::Renderer& renderer, std::vector<
     for (const HelpPiece piece : kSets[set]) {
         if (piece.label) {
             OSTREL_CHECK(piece.index < kBuiltInLabels.size(), "control-help label {}", piece.index);
-            const Rect r = label_rect(help_label_rects, piece.index);
-            draw_part_at(items, "help_txt_ja", {true, r.x, r.y, r.w, r.h}, x, label_bottom - r.h);
+            const Rect r = label_rect(ui.draw_cache.help_label_rects, piece.index);
+            draw_part_at(ui, items, "help_txt_ja", {true, r.x, r.y, r.w, r.h}, x, label_bottom - r.h);
             x += r.w + kLabelAdvance;
         } else {
             OSTREL_CHECK(piece.index < kKeyIcons.size(), "control-help key icon {}", piece.index);
             const Rect r = kKeyIcons[piece.index];
-            draw_part_at(items, "help_key", {true, r.x, r.y, r.w, r.h}, x, icon_bottom - r.h);
+            draw_part_at(ui, items, "help_key", {true, r.x, r.y, r.w, r.h}, x, icon_bottom - r.h);
             x += r.w + kIconAdvance;
         }
     }

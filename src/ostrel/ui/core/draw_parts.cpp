@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "render/types.hpp"
+#include "ui/core/draw_parts.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_items.hpp"
 
@@ -21,19 +22,19 @@ void set_alpha_and_blend(std::vector<render::DrawItem>& items, size_t start, flo
     }
 }
 
-bool Ui::draw_part_at(std::vector<render::DrawItem>& items, std::string_view name, PartSource source, float x,
-                      float y) const {
-    const auto* texture = part_table.find(name);
+bool draw_part_at(const Ui& ui, std::vector<render::DrawItem>& items, std::string_view name, PartSource source, float x,
+                  float y) {
+    const auto* texture = ui.part_table.find(name);
     if (texture == nullptr || !*texture) return false;
     const float w = source.enabled ? source.width : float((*texture)->width);
     const float h = source.enabled ? source.height : float((*texture)->height);
-    return draw_part(items, name, x, y, w, h, source);
+    return draw_part(ui, items, name, x, y, w, h, source);
 }
 
-bool Ui::draw_part_faded(std::vector<render::DrawItem>& items, std::string_view name, float x, float y, float width,
-                         float height, PartSource source, float alpha, render::BlendMode blend) const {
+bool draw_part_faded(const Ui& ui, std::vector<render::DrawItem>& items, std::string_view name, float x, float y,
+                     float width, float height, PartSource source, float alpha, render::BlendMode blend) {
     const size_t start = items.size();
-    const bool drawn = draw_part(items, name, x, y, width, height, source);
+    const bool drawn = draw_part(ui, items, name, x, y, width, height, source);
     set_alpha_and_blend(items, start, alpha, blend);
     return drawn;
 }

@@ -9,8 +9,8 @@ namespace ostrel::ui {
 void step_game_and_screens(game::Game& game, render::Renderer& renderer, Ui& ui, float dt_ms, bool hold_skip) {
     const bool on_game = ui.is_on_game_screen();
     game::set_paused(game, !on_game);
-    game::set_input_held(game, ui.held_buttons != 0);
-    if (!ui.confirm_held && !ui.pointer_down) game::set_hold_consumed(game, false);
+    game::set_input_held(game, ui.input.held_buttons != 0);
+    if (!ui.input.confirm_held && !ui.input.pointer_down) game::set_hold_consumed(game, false);
     game::set_flow_replay(game, ui.flow_replay_state == Ui::kFlowReplayRunning);
     // The second title's timed jump counts only while the story shows with nothing over
     // it; leaving it forgets the click that held the jump.

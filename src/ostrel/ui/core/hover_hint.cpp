@@ -1,4 +1,5 @@
 // Hover hints: which item has one, the hover record that fades it in, and its panel.
+#include "ui/core/draw_parts.hpp"
 #include "ui/core/hover_hint.hpp"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "game/screen_face.hpp"
 #include "globals/engine_globals.hpp"
 #include "linebreak/text_globals.hpp"
+#include "ui/core/screen_calls.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_items.hpp"
 #include "ui/model/config_state.hpp"
@@ -69,63 +71,63 @@ int64_t whole(float v) { return trunc_sat<int32_t>(v); }
 
 }  // namespace
 
-HoverHint Ui::hover_hint() const {
-    if (screen.is<Screen::Game>()) {
-        if (mode_panel_state != kPanelOpen) return {};
-        if (closing_dialog.screen && closing_dialog.anim[0] > 0.0f) return {};
-        if (!panel_hover && !panel_cursor) return {};
-        const uint64_t k = panel_hover ? *panel_hover : *panel_cursor;
+HoverHint hover_hint(const Ui& ui) {
+    if (ui.screen.is<Screen::Game>()) {
+        if (ui.mode_panel_state != kPanelOpen) return {};
+        if (ui.closing_dialog.screen && ui.closing_dialog.anim[0] > 0.0f) return {};
+        if (!ui.panel_hover && !ui.panel_cursor) return {};
+        const uint64_t k = ui.panel_hover ? *ui.panel_hover : *ui.panel_cursor;
         OSTREL_CHECK(k < 8, "mode panel button {}", k);
         const size_t title = is_second_title() ? 1 : 0;
-        const float p = mode_panel_progress;
+        const float p = ui.mode_panel_progress;
         // The top of the button row, sliding in with the panel.
         const std::array<float, 2> anchor{float(k) * 73.667f + 25.333f, (p - 2.0f) * (-43.14f * p) - 43.14f + 6.637f};
         return {true, kPanelTargets[title], kPanelMessages[title][k], anchor, kPlacementRightBelow};
     }
-    if (screen.is<Screen::Menu>()) return focus.present ? tab_hint(menu_tab) : HoverHint{};
-    if (screen.is<Screen::SaveLoad>()) return menu_tab_mode ? tab_hint(menu_tab) : HoverHint{};
-    if (screen.is<Screen::Config>()) {
-        if (menu_tab_mode) return tab_hint(menu_tab);
+    if (ui.screen.is<Screen::Menu>()) return ui.focus.present ? tab_hint(ui.menu_tab) : HoverHint{};
+    if (ui.screen.is<Screen::SaveLoad>()) return ui.menu_tab_mode ? tab_hint(ui.menu_tab) : HoverHint{};
+    if (ui.screen.is<Screen::Config>()) {
+        if (ui.menu_tab_mode) return tab_hint(ui.menu_tab);
         // Only the header has hints; it heads every page's control list.
-        if (focus.present) {
-            if (focus.index >= ConfigControl::kHeaderControls) return {};
-            return config_hint(config_header_control(focus.index));
+        if (ui.focus.present) {
+            if (ui.focus.index >= ConfigControl::kHeaderControls) return {};
+            return config_hint(config_header_control(ui.focus.index));
         }
-        if (config_page() >= ConfigPaging::kPages) return {};
-        return config_hint(config_header_control(config_page()));
+        if (config_page(ui) >= ConfigPaging::kPages) return {};
+        return config_hint(config_header_control(config_page(ui)));
     }
     return {};
 }
 
-void Ui::step_hover_record(const game::Game&, float tf) {
-    const HoverHint h = hover_hint();
+void step_hover_record(Ui& ui, const game::Game&, float tf) {
+    const HoverHint h = hover_hint(ui);
     if (!h.present) {
-        if (hover_record.set) hover_record = {};
+        if (ui.hover_record.set) ui.hover_record = {};
         return;
     }
     const std::array<float, 2> anchor = rounded(h.anchor);
-    if (!hover_record.set || hover_record.message != h.message || hover_record.anchor != anchor)
-        hover_record = {true, h.message, anchor, 0.0f};
-    hover_record.fade = std::min(hover_record.fade + kHoverHintFadeStep * tf, 1.0f);
+    if (!ui.hover_record.set || ui.hover_record.message != h.message || ui.hover_record.anchor != anchor)
+        ui.hover_record = {true, h.message, anchor, 0.0f};
+    ui.hover_record.fade = std::min(ui.hover_record.fade + kHoverHintFadeStep * tf, 1.0f);
 }
 
-void Ui::draw_hover_hint(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    const HoverHint h = hover_hint();
-    if (!h.present || !hover_record.set) return;
-    if (hover_record.message != h.message || hover_record.anchor != rounded(h.anchor)) return;
-    const float alpha = hover_record.fade * screen_fade;
-    if (!(alpha > 0.0f) || is_input_blocked() || toast_state != kToastOff) return;
-    draw_mode_help_panel(*this, game, renderer, items, h.message, h.anchor, alpha, h.target, h.placement);
+void draw_hover_hint(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
+    const HoverHint h = hover_hint(ui);
+    if (!h.present || !ui.hover_record.set) return;
+    if (ui.hover_record.message != h.message || ui.hover_record.anchor != rounded(h.anchor)) return;
+    const float alpha = ui.hover_record.fade * ui.screen_fade;
+    if (!(alpha > 0.0f) || ui.is_input_blocked() || ui.notice.state != Notice::kOff) return;
+    draw_mode_help_panel(ui, game, renderer, items, h.message, h.anchor, alpha, h.target, h.placement);
 }
 
 void draw_mode_help_panel(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
                           uint64_t message, std::array<float, 2> anchor, float level, std::array<float, 4> target,
                           uint32_t placement) {
     if (!(level > 0.0f)) return;
-    if (ui.system_messages.empty()) ui.system_messages = game::system_message_list(game);
-    if (message >= ui.system_messages.size() || ui.system_messages[message].empty()) return;
-    const std::string& text = ui.system_messages[message];
-    text::FontSet* font = ui.ui_font(game);
+    if (ui.notice.system_messages.empty()) ui.notice.system_messages = game::system_message_list(game);
+    if (message >= ui.notice.system_messages.size() || ui.notice.system_messages[message].empty()) return;
+    const std::string& text = ui.notice.system_messages[message];
+    text::FontSet* font = ui_font(ui, game);
     if (font == nullptr) return;
 
     // The width of the text, measured once while the same message shows.
@@ -170,8 +172,8 @@ void draw_mode_help_panel(Ui& ui, game::Game& game, render::Renderer& renderer, 
         const float y0 = by * 1080.0f / 448.0f;
         const float width = 3.0f * W * (w + 40.0f) / 640.0f;
         const float height = Hp * f * 1080.0f / 448.0f;
-        ui.draw_part_faded(items, "mode_help", x0, y0, width, height, {}, kPanelAlpha * level,
-                           render::BlendMode::Alpha);
+        draw_part_faded(ui, items, "mode_help", x0, y0, width, height, {}, kPanelAlpha * level,
+                        render::BlendMode::Alpha);
     }
 
     const bool english = game::english_text(game);
@@ -184,9 +186,9 @@ void draw_mode_help_panel(Ui& ui, game::Game& game, render::Renderer& renderer, 
         {-kOutlineOffset, 0}, {kOutlineOffset, 0}, {0, -kOutlineOffset}, {0, kOutlineOffset}};
     for (const auto& [dx, dy] : offsets)
         text::draw_text(*font, renderer, items, text, kGlyphSize, kOutlineGap, x + dx, y + dy, outline, false, 0,
-                        english, ui.text_scratch);
+                        english, ui.draw_cache.text_scratch);
     text::draw_text(*font, renderer, items, text, kGlyphSize, kOutlineGap, x, y, {1, 1, 1, level}, false, 0, english,
-                    ui.text_scratch);
+                    ui.draw_cache.text_scratch);
 }
 
 }  // namespace ostrel::ui

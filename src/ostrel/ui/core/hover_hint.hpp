@@ -44,4 +44,12 @@ void draw_mode_help_panel(Ui& ui, game::Game& game, render::Renderer& renderer, 
                           uint64_t message, std::array<float, 2> anchor, float level, std::array<float, 4> target,
                           uint32_t placement);
 
+// The hint of the item under the pointer, if it has one.
+HoverHint hover_hint(const Ui& ui);
+// The hover record follows the hint once a frame (`tf`: title frames).
+void step_hover_record(Ui& ui, const game::Game& game, float tf);
+// The panel of the current hint, when the hover record has settled on it, the screen
+// has faded in, input is taken and no notice shows; drawn above the screen.
+void draw_hover_hint(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
+
 }  // namespace ostrel::ui

@@ -2,6 +2,7 @@
 // still fading or a change of screen, load or language is on its way.
 #include <algorithm>
 
+#include "ui/core/screen_calls.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -35,18 +36,18 @@ bool Ui::is_input_blocked() const {
         if (screen_fade < 1.0f) return true;
         if (!extras_tab_mode && change_fade < 1.0f) return true;
         if (screen.is<Screen::Gallery>() && !extras_tab_mode &&
-            gallery_thumbnails_fading(gallery_index_list().size(), gallery_state().first_row,
-                                      gallery_state().page_clock))
+            gallery_thumbnails_fading(gallery_index_list(*this).size(), gallery_state(*this).first_row,
+                                      gallery_state(*this).page_clock))
             return true;
     }
-    if (gallery_state().view_state != GalleryState::kShowing) return true;
+    if (gallery_state(*this).view_state != GalleryState::kShowing) return true;
     if (!title_exit_action.is_none()) return true;
     if (pending_change) return true;
     if (menu_flowchart_request) return true;
     if (screen.is<Screen::Menu>() && menu_page_alpha < 1.0f) return true;
-    if (pending_continue || pending_load || update_state.title_load) return true;
+    if (save_data.pending_continue || save_data.pending_load || update_state.title_load) return true;
     if (screen.is<Screen::Config>() &&
-        config_page_changing())
+        config_page_changing(*this))
         return true;
     return language_change.state != LanguageChange::kIdle || config_change_counters[1] != 0;
 }

@@ -4,9 +4,16 @@
 #include "base/log.hpp"
 #include "game/model/screen_overlays.hpp"
 #include "game/screen_face.hpp"
+#include "ui/core/draw_parts.hpp"
+#include "ui/core/language_change.hpp"
+#include "ui/core/saving.hpp"
+#include "ui/core/second_title_calls.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
+
+static void language_step(Ui& ui, game::Game& game, render::Renderer& renderer);
+
 namespace {
 
 constexpr const char* kCoreLanguageChangeLog = "ostrel::ui";
@@ -19,34 +26,34 @@ constexpr float kCaptureFadeSpeed = 1.0f / 15.0f;
 
 }  // namespace
 
-bool Ui::switch_language(game::Game& game, render::Renderer& renderer, uint64_t language) {
+bool switch_language(Ui& ui, game::Game& game, render::Renderer& renderer, uint64_t language) {
     // The save file keeps the language only once the game has it: a language whose text
     // cannot be read would otherwise stop every later start.
     game::apply_language_change(game, renderer, language);
     if (game::asset_store(game).language != language) return false;
-    save_image.set_language_setting(uint16_t(language));
-    english_layout = game::english_text(game);
+    ui.save_data.image.set_language_setting(uint16_t(language));
+    ui.english_layout = game::english_text(game);
     // The gallery's sets stay loaded when they were.
-    part_table = load_part_sets(game, renderer, part_table.contains(kGalleryMarkerPart));
-    system_messages.clear();
-    ui_font_set.reset();
-    ui_font_tried = false;
-    if (game::second_title(game)) orvain_reload_language(game, renderer);
-    if (auto written = persist_savedata(game); !written) LOG_WARN(kCoreLanguageChangeLog, "{:#}", written.error());
+    ui.part_table = load_part_sets(game, renderer, ui.part_table.contains(kGalleryMarkerPart));
+    ui.notice.system_messages.clear();
+    ui.ui_font_set.reset();
+    ui.ui_font_tried = false;
+    if (game::second_title(game)) orvain_reload_language(ui, game, renderer);
+    if (auto written = persist_savedata(ui, game); !written) LOG_WARN(kCoreLanguageChangeLog, "{:#}", written.error());
     return true;
 }
 
-void Ui::step_language_change(game::Game& game, render::Renderer& renderer, float dt_ms) {
-    update_state.language_clock += dt_ms;
-    while (update_state.language_clock >= kStepMs) {
-        update_state.language_clock -= kStepMs;
-        language_step(game, renderer);
+void step_language_change(Ui& ui, game::Game& game, render::Renderer& renderer, float dt_ms) {
+    ui.update_state.language_clock += dt_ms;
+    while (ui.update_state.language_clock >= kStepMs) {
+        ui.update_state.language_clock -= kStepMs;
+        language_step(ui, game, renderer);
     }
 }
 
-void Ui::language_step(game::Game& game, render::Renderer& renderer) {
-    LanguageChange& lc = language_change;
-    int32_t& input_block = config_change_counters[1];
+static void language_step(Ui& ui, game::Game& game, render::Renderer& renderer) {
+    LanguageChange& lc = ui.language_change;
+    int32_t& input_block = ui.config_change_counters[1];
     const auto finish = [&lc] {
         lc.state = LanguageChange::kIdle;
         lc.pending.reset();
@@ -58,7 +65,7 @@ void Ui::language_step(game::Game& game, render::Renderer& renderer) {
     case LanguageChange::kRequested: lc.state = LanguageChange::kRunning; return;
     default: break;
     }
-    if (lc.counter == 0 && save_image.language_setting() == lc.target) {
+    if (lc.counter == 0 && ui.save_data.image.language_setting() == lc.target) {
         finish();
         return;
     }
@@ -66,7 +73,7 @@ void Ui::language_step(game::Game& game, render::Renderer& renderer) {
         game::capture(game) = {kLanguageChangeCaptureRequested, 1.0f, 0.0f};
         lc.counter = kCaptureStep + 1;
     } else if (lc.counter == kSwitchStep) {
-        if (switch_language(game, renderer, lc.target)) {
+        if (switch_language(ui, game, renderer, lc.target)) {
             lc.counter = kSwitchStep + 1;
         } else {
             // The old language stays; the captured frame fades away at once.

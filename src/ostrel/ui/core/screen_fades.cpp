@@ -8,9 +8,16 @@
 #include "game/screen_face.hpp"
 #include "movie/player.hpp"
 #include "ui/core/music_stop.hpp"
+#include "ui/core/saving.hpp"
+#include "ui/core/screen_calls.hpp"
+#include "ui/core/second_title_calls.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/core/update_steps.hpp"
 
 namespace ostrel::ui {
+
+static void leave_faded_screen(Ui& ui, game::Game& game, render::Renderer& renderer);
+
 namespace {
 
 constexpr const char* kScreenFadesLog = "ostrel::ui";
@@ -61,131 +68,133 @@ void settle_embers(EmberField& embers) {
 }  // namespace
 
 bool Ui::flowchart_available(const game::Game& game, bool first_list) const {
-    const auto bits = flow_input_bits(game);
+    const auto bits = flow_input_bits(*this, game);
     if (first_list) return bits[kFirstChartList].size() >= 2 && bits[kFirstChartList][1] != 0;
     const int32_t scene = game::var(game, "F110");
     const bool blocked = scene >= kChartBlockedFirst && scene <= kChartBlockedLast;
     return !blocked && bits[kStoryChartList].size() >= 2 && bits[kStoryChartList][1] != 0;
 }
 
-float Ui::title_frames(const game::Game& game, float frames) const {
+float title_frames(const Ui& ui, const game::Game& game, float frames) {
     // The title's clocks stand still from the title movie's start until it runs.
-    if (screen.is<Screen::Title>() && title.movie_started && game::movie_player(game) &&
+    if (ui.screen.is<Screen::Title>() && ui.title.movie_started && game::movie_player(game) &&
         (game::movie_player(game)->hold_counter != 0 || game::movie_player(game)->finished))
         return 0.0f;
     return frames;
 }
 
-void Ui::step_exit_fade(game::Game& game, render::Renderer& renderer, float tf) {
-    if (title.exit_fade_step == 0.0f) return;
-    title.exit_fade = std::clamp(title.exit_fade + title.exit_fade_step * tf, 0.0f, UpdateState::kExitThreshold);
-    if (title.exit_fade <= 0.0f) {
-        title.exit_fade_step = 0.0f;
-        title.exit_fading = false;
-    } else if (title.exit_fade >= update_state.exit_threshold) {
-        title.exit_fade_step = 0.0f;
-        update_state.exit_threshold = UpdateState::kExitThreshold;
-        const UiAction due = std::exchange(title_exit_action, UiAction{});
-        if (!due.is_none()) run_action(game, renderer, due);
+void step_exit_fade(Ui& ui, game::Game& game, render::Renderer& renderer, float tf) {
+    if (ui.title.exit_fade_step == 0.0f) return;
+    ui.title.exit_fade =
+        std::clamp(ui.title.exit_fade + ui.title.exit_fade_step * tf, 0.0f, UpdateState::kExitThreshold);
+    if (ui.title.exit_fade <= 0.0f) {
+        ui.title.exit_fade_step = 0.0f;
+        ui.title.exit_fading = false;
+    } else if (ui.title.exit_fade >= ui.update_state.exit_threshold) {
+        ui.title.exit_fade_step = 0.0f;
+        ui.update_state.exit_threshold = UpdateState::kExitThreshold;
+        const UiAction due = std::exchange(ui.title_exit_action, UiAction{});
+        if (!due.is_none()) ui.run_action(game, renderer, due);
     }
 }
 
-void Ui::step_screen_fade(game::Game& game, render::Renderer& renderer, float tf) {
-    const FadeRates rates = fade_rates(screen);
-    if (!leaving) {
-        const bool rising = screen_fade < 1.0f;
-        screen_fade = std::min(screen_fade + rates.in * tf, 1.0f);
-        if (rising && screen_fade >= 1.0f && screen.is_extras()) extras_clocks.cursor_moved = update_state.screen_time;
+void step_screen_fade(Ui& ui, game::Game& game, render::Renderer& renderer, float tf) {
+    const FadeRates rates = fade_rates(ui.screen);
+    if (!ui.leaving) {
+        const bool rising = ui.screen_fade < 1.0f;
+        ui.screen_fade = std::min(ui.screen_fade + rates.in * tf, 1.0f);
+        if (rising && ui.screen_fade >= 1.0f && ui.screen.is_extras())
+            ui.extras_clocks.cursor_moved = ui.update_state.screen_time;
         return;
     }
-    screen_fade -= rates.out * tf;
-    if (screen_fade > 0.0f) return;
-    if (update_state.quit_after_fade) {
-        screen_fade = 0.0f;
+    ui.screen_fade -= rates.out * tf;
+    if (ui.screen_fade > 0.0f) return;
+    if (ui.update_state.quit_after_fade) {
+        ui.screen_fade = 0.0f;
         return;
     }
-    leave_faded_screen(game, renderer);
+    leave_faded_screen(ui, game, renderer);
 }
 
-void Ui::leave_faded_screen(game::Game& game, render::Renderer& renderer) {
-    const Screen old = screen;
+static void leave_faded_screen(Ui& ui, game::Game& game, render::Renderer& renderer) {
+    const Screen old = ui.screen;
     if (old.is<Screen::Config>()) game::write_window_tone_vars(game);
-    if (std::exchange(update_state.loaded, false)) {
-        leaving = false;
-        enter_game_screen();
+    if (std::exchange(ui.update_state.loaded, false)) {
+        ui.leaving = false;
+        ui.enter_game_screen();
         return;
     }
     // A replay chosen on the flowchart or the endings starts once its screen has faded.
-    if (flow_replay_state == kReplayRequested) {
-        flow_replay_state = kFlowReplayRunning;
-        open_archive_scene(game, replay_request.scene);
+    if (ui.flow_replay_state == Ui::kReplayRequested) {
+        ui.flow_replay_state = Ui::kFlowReplayRunning;
+        ui.open_archive_scene(game, ui.replay_request.scene);
         return;
     }
-    const bool jump = std::exchange(rewind_pending, false);
+    const bool jump = std::exchange(ui.rewind_pending, false);
     if (const Screen::Backlog* page = old.get_if<Screen::Backlog>(); page != nullptr && jump) {
         const uint64_t back = page->scroll + 1;
         if (back <= game::backlog_size(game))
             game::restore_backlog_entry(game, renderer, game::backlog_size(game) - back, 1);
         else
-            play_sound(game, kScreenFadesSoundRefuse);
-        pop_screen();
+            ui.play_sound(game, kScreenFadesSoundRefuse);
+        ui.pop_screen();
     } else if (old.is_extras()) {
-        if (music_room().playing) {
-            music_room().playing.reset();
-            music_room().paused = false;
+        if (music_room(ui).playing) {
+            music_room(ui).playing.reset();
+            music_room(ui).paused = false;
             stop_music_scaled(game, kExtrasMusicDivisor, kExtrasSilentFade);
         }
-        pop_screen();
+        ui.pop_screen();
     } else {
-        pop_screen();
+        ui.pop_screen();
         const Screen::Flowchart* chart = old.get_if<Screen::Flowchart>();
         if (chart != nullptr && chart->replay) {
-            if (screen.is<Screen::Gallery>() || screen.is<Screen::Movies>() || screen.is<Screen::Endings>())
+            if (ui.screen.is<Screen::Gallery>() || ui.screen.is<Screen::Movies>() || ui.screen.is<Screen::Endings>())
                 game::play_title_bgm(game);
-            if (screen.is<Screen::Gallery>()) gallery_after_replay();
+            if (ui.screen.is<Screen::Gallery>()) gallery_after_replay(ui);
             // The extras screen is current from this frame on: its shown time starts at 0.
-            if (screen.is_extras()) extras_clocks.cursor_moved = 0;
+            if (ui.screen.is_extras()) ui.extras_clocks.cursor_moved = 0;
         }
     }
 
-    if (screen.is<Screen::Title>()) {
+    if (ui.screen.is<Screen::Title>()) {
         if (old.is_extras()) {
-            replay_return_tab = extras_tab_left(old);
-            embers.strength_rate = embers.second_rate = kEmbersBackToTitle;
-            embers.rising = false;
-            const EmberField kept = embers;
-            enter_title_screen(game);
-            embers = kept;
-            title.exit_fading = true;
-            const auto item = action_position(game, UiAction::of(UiAction::ExtrasFromTitle));
-            if (item) focus = SavedFocus::at(*item);
+            ui.replay_return_tab = extras_tab_left(old);
+            ui.embers.strength_rate = ui.embers.second_rate = kEmbersBackToTitle;
+            ui.embers.rising = false;
+            const EmberField kept = ui.embers;
+            ui.enter_title_screen(game);
+            ui.embers = kept;
+            ui.title.exit_fading = true;
+            const auto item = ui.action_position(game, UiAction::of(UiAction::ExtrasFromTitle));
+            if (item) ui.focus = SavedFocus::at(*item);
             return;
         }
-        settle_embers(embers);
-        if (const auto slot = std::exchange(update_state.title_load, std::nullopt)) {
+        settle_embers(ui.embers);
+        if (const auto slot = std::exchange(ui.update_state.title_load, std::nullopt)) {
             if (game::second_title(game)) {
-                orvain_title_begin_exit(game, int64_t(*slot));
+                orvain_title_begin_exit(ui, game, int64_t(*slot));
                 return;
             }
             stop_music_scaled(game, kMusicFadeDivisor, kSilentMusicFade);
-            title.logo_hidden = true;
-            title.fade_markers = {};
-            title.exit_fading = false;
-            title.exit_fade_step = kTitleLoadExitStep;
-            title_exit_action = UiAction::with_u64(UiAction::LoadSlot, *slot);
+            ui.title.logo_hidden = true;
+            ui.title.fade_markers = {};
+            ui.title.exit_fading = false;
+            ui.title.exit_fade_step = kTitleLoadExitStep;
+            ui.title_exit_action = UiAction::with_u64(UiAction::LoadSlot, *slot);
         }
-    } else if (is_on_game_screen()) {
+    } else if (ui.is_on_game_screen()) {
         if (old.is<Screen::Menu>()) {
-            settle_embers(embers);
+            settle_embers(ui.embers);
         } else {
-            embers.strength_rate = embers.second_rate = kEmbersBackToGame;
-            embers.rising = false;
+            ui.embers.strength_rate = ui.embers.second_rate = kEmbersBackToGame;
+            ui.embers.rising = false;
         }
     }
 }
 
 void Ui::open_archive_scene(game::Game& game, int32_t scene) {
-    if (auto written = persist_savedata(game); !written) LOG_WARN(kScreenFadesLog, "{:#}", written.error());
+    if (auto written = persist_savedata(*this, game); !written) LOG_WARN(kScreenFadesLog, "{:#}", written.error());
     if (game::start_archive_scene(game, scene)) {
         screen = Screen::Game{};
         screen_stack.clear();
@@ -198,82 +207,82 @@ void Ui::open_archive_scene(game::Game& game, int32_t scene) {
     return_to_title(game, false);
 }
 
-void Ui::step_pending_change(game::Game& game, float seconds) {
-    if (pending_change) {
-        change_fade -= 2.0f * seconds;
-        if (change_fade > 0.0f) return;
-        change_fade = 0.0f;
-        Screen next = std::move(*pending_change);
-        pending_change.reset();
-        if (screen.is<Screen::Music>()) game::play_title_bgm(game);
-        screen = std::move(next);
-        reset_extras_screen(game);
+void step_pending_change(Ui& ui, game::Game& game, float seconds) {
+    if (ui.pending_change) {
+        ui.change_fade -= 2.0f * seconds;
+        if (ui.change_fade > 0.0f) return;
+        ui.change_fade = 0.0f;
+        Screen next = std::move(*ui.pending_change);
+        ui.pending_change.reset();
+        if (ui.screen.is<Screen::Music>()) game::play_title_bgm(game);
+        ui.screen = std::move(next);
+        reset_extras_screen(ui, game);
         return;
     }
-    const Screen::Flowchart* chart = screen.get_if<Screen::Flowchart>();
+    const Screen::Flowchart* chart = ui.screen.get_if<Screen::Flowchart>();
     if (chart != nullptr && chart->replay)
-        change_fade = std::max(change_fade - 2.0f * seconds, 0.0f);
+        ui.change_fade = std::max(ui.change_fade - 2.0f * seconds, 0.0f);
     else
-        change_fade = std::min(change_fade + 2.0f * seconds, 1.0f);
+        ui.change_fade = std::min(ui.change_fade + 2.0f * seconds, 1.0f);
 }
 
-void Ui::step_menu_flowchart(game::Game& game, float tf) {
-    if (!menu_flowchart_request) {
-        if (screen.is<Screen::Menu>() && (toast_state == kToastOff || menu_page_alpha >= 1.0f))
-            menu_page_alpha = std::min(menu_page_alpha + tf / kMenuPanelFrames, 1.0f);
+void step_menu_flowchart(Ui& ui, game::Game& game, float tf) {
+    if (!ui.menu_flowchart_request) {
+        if (ui.screen.is<Screen::Menu>() && (ui.notice.state == Notice::kOff || ui.menu_page_alpha >= 1.0f))
+            ui.menu_page_alpha = std::min(ui.menu_page_alpha + tf / kMenuPanelFrames, 1.0f);
         return;
     }
-    menu_page_alpha = std::max(menu_page_alpha - tf / kMenuPanelFrames, 0.0f);
-    if (menu_page_alpha > 0.0f) return;
-    menu_flowchart_request = false;
-    if (flowchart_available(game, false))
-        open_flowchart(game, false, std::nullopt);
+    ui.menu_page_alpha = std::max(ui.menu_page_alpha - tf / kMenuPanelFrames, 0.0f);
+    if (ui.menu_page_alpha > 0.0f) return;
+    ui.menu_flowchart_request = false;
+    if (ui.flowchart_available(game, false))
+        open_flowchart(ui, game, false, std::nullopt);
     else
-        show_toast(game, kScreenFadesNoticeNoFlowchart, kScreenFadesNoticeFrames);
+        ui.show_toast(game, kScreenFadesNoticeNoFlowchart, kScreenFadesNoticeFrames);
 }
 
-bool Ui::shows_common_window() const {
-    return screen.is<Screen::SaveLoad>() || screen.is<Screen::Config>() || screen.is<Screen::Backlog>() ||
-           screen.is<Screen::Flowchart>() || (screen.is<Screen::Gallery>() && !extras_tab_mode);
+bool shows_common_window(const Ui& ui) {
+    return ui.screen.is<Screen::SaveLoad>() || ui.screen.is<Screen::Config>() || ui.screen.is<Screen::Backlog>() ||
+           ui.screen.is<Screen::Flowchart>() || (ui.screen.is<Screen::Gallery>() && !ui.extras_tab_mode);
 }
 
-void Ui::step_common_window(float tf) {
-    float& alpha = update_state.common_window_alpha;
-    alpha = std::clamp(alpha + (shows_common_window() ? kCommonWindowRate : -kCommonWindowRate) * tf, 0.0f, 1.0f);
+void step_common_window(Ui& ui, float tf) {
+    float& alpha = ui.update_state.common_window_alpha;
+    alpha = std::clamp(alpha + (shows_common_window(ui) ? kCommonWindowRate : -kCommonWindowRate) * tf, 0.0f, 1.0f);
 }
 
-void Ui::step_closing_dialog(game::Game& game, render::Renderer& renderer, float frames) {
-    if (!closing_dialog.screen) return;
-    float& timer = closing_dialog.anim[0];
-    float& remnant = closing_dialog.anim[1];
+void step_closing_dialog(Ui& ui, game::Game& game, render::Renderer& renderer, float frames) {
+    if (!ui.closing_dialog.screen) return;
+    float& timer = ui.closing_dialog.anim[0];
+    float& remnant = ui.closing_dialog.anim[1];
     if (timer > 0.0f) {
         timer = std::max(timer - frames, 0.0f);
         if (timer > 0.0f) return;
-        const ConfirmAction question = *closing_dialog.screen->get_if<Screen::Confirm>();
-        if (screen.is<Screen::Confirm>()) pop_screen();
-        if (closing_dialog.answer) run_confirm_action(game, renderer, question);
+        const ConfirmAction question = *ui.closing_dialog.screen->get_if<Screen::Confirm>();
+        if (ui.screen.is<Screen::Confirm>()) ui.pop_screen();
+        if (ui.closing_dialog.answer) ui.run_confirm_action(game, renderer, question);
         return;
     }
     remnant -= kNoticeRate * frames;
-    if (remnant <= 0.0f) closing_dialog = {};
+    if (remnant <= 0.0f) ui.closing_dialog = {};
 }
 
-void Ui::step_notice(float frames) {
-    update_state.confirm_alpha = std::min(update_state.confirm_alpha + kNoticeRate * frames, 1.0f);
-    if (toast_state == kToastOff) return;
-    toast_time += frames;
-    if (toast_state == kToastTimed && toast_time >= toast_limit) toast_closing = true;
-    if (toast_closing) {
-        toast_alpha -= kNoticeRate * frames;
-        if (toast_alpha <= 0.0f) {
-            toast_alpha = 0.0f;
-            toast_state = kToastOff;
+void step_notice(Ui& ui, float frames) {
+    ui.update_state.confirm_alpha = std::min(ui.update_state.confirm_alpha + kNoticeRate * frames, 1.0f);
+    if (ui.notice.state == Notice::kOff) return;
+    ui.notice.time += frames;
+    if (ui.notice.state == Notice::kTimed && ui.notice.time >= ui.notice.limit) ui.notice.closing = true;
+    if (ui.notice.closing) {
+        ui.notice.alpha -= kNoticeRate * frames;
+        if (ui.notice.alpha <= 0.0f) {
+            ui.notice.alpha = 0.0f;
+            ui.notice.state = Notice::kOff;
         }
-    } else if (toast_alpha < 1.0f) {
-        toast_alpha = std::min(toast_alpha + kNoticeRate * frames, 1.0f);
+    } else if (ui.notice.alpha < 1.0f) {
+        ui.notice.alpha = std::min(ui.notice.alpha + kNoticeRate * frames, 1.0f);
     } else {
-        toast_duration -= frames;
-        if (toast_duration < 1.0f) toast_closing = true;
+        ui.notice.duration -= frames;
+        if (ui.notice.duration < 1.0f) ui.notice.closing = true;
     }
 }
 

@@ -12,6 +12,11 @@
 #include "render/renderer.hpp"
 #include "render/types.hpp"
 #include "savedata/layout.hpp"
+#include "ui/core/draw_parts.hpp"
+#include "ui/core/language_change.hpp"
+#include "ui/core/saving.hpp"
+#include "ui/core/screen_calls.hpp"
+#include "ui/core/screen_items.hpp"
 #include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
@@ -59,9 +64,9 @@ std::unique_ptr<Ui> Ui::create(game::Game& game, PartSetTable parts, savedata::S
     ui->embers.rng = clock_seeded();
     // The save file's settings, volumes and records become the game's before anything
     // plays.
-    game::load_records(game, ui->save_image);
+    game::load_records(game, ui->save_data.image);
     ui->prologue_pending = prologue_unplayed(game);
-    ui->refresh_slots(game);
+    refresh_slots(*ui, game);
     return ui;
 }
 
@@ -92,20 +97,20 @@ void Ui::enter_title_screen(game::Game& game) {
 }
 
 void Ui::show_toast(game::Game& game, uint64_t message, float duration) {
-    if (system_messages.empty()) system_messages = game::system_message_list(game);
-    toast_state = kToastNormal;
-    toast_message = message;
-    toast_duration = duration;
-    toast_alpha = 0.0f;
-    toast_time = 0.0f;
-    toast_closing = false;
+    if (notice.system_messages.empty()) notice.system_messages = game::system_message_list(game);
+    notice.state = Notice::kNormal;
+    notice.message = message;
+    notice.duration = duration;
+    notice.alpha = 0.0f;
+    notice.time = 0.0f;
+    notice.closing = false;
 }
 
 void Ui::push_screen(Screen next) {
     // The title remembers its focused item by action: the items move when continue
     // appears or goes.
     if (screen.is<Screen::Title>()) {
-        const auto items = title_menu_items();
+        const auto items = title_menu_items(*this);
         title_item_memory = focus.present && focus.index < items.size() ? items[focus.index].action : UiAction{};
     }
 
@@ -125,7 +130,7 @@ void Ui::push_screen(Screen next) {
     change_fade = 1.0f;
     if (menu) {
         menu_page_alpha = 1.0f;
-        restart_menu_tab_fade();
+        restart_menu_tab_fade(*this);
     }
     pending_change.reset();
     if (const Screen::Confirm* question = screen.get_if<Screen::Confirm>()) {
@@ -154,7 +159,7 @@ void Ui::pop_screen() {
     } else if (screen.is<Screen::Title>()) {
         focus = {};
         if (!title_item_memory.is_none()) {
-            const auto items = title_menu_items();
+            const auto items = title_menu_items(*this);
             for (size_t i = 0; i < items.size(); ++i)
                 if (items[i].action == title_item_memory) {
                     focus = SavedFocus::at(i);
@@ -207,13 +212,13 @@ bool Ui::set_language(game::Game& game, render::Renderer& renderer, int32_t requ
                             ? uint64_t(default_language_for_variant(game::asset_store(game).variant))
                             : uint64_t(requested);
     language = std::min(language, count - 1);
-    if (save_image.language_setting() == language && game::asset_store(game).language == language) return true;
-    return switch_language(game, renderer, language);
+    if (save_data.image.language_setting() == language && game::asset_store(game).language == language) return true;
+    return switch_language(*this, game, renderer, language);
 }
 
-Result<void> Ui::persist_savedata(game::Game& game) {
-    game::store_records(game, save_image);
-    return save_image.write_file().context("saving savedata.bin");
+Result<void> persist_savedata(Ui& ui, game::Game& game) {
+    game::store_records(game, ui.save_data.image);
+    return ui.save_data.image.write_file().context("saving savedata.bin");
 }
 
 }  // namespace ostrel::ui

@@ -4,9 +4,12 @@
 // per running engine, built after the game and owned by the worker thread.
 //
 // Declared here: the stack rules, the first screen, the input that advances the story
-// on the game screen, the language switch, the save file and every screen's entry
-// points. Each screen's update, drawing and input live in the files beside this one;
-// the second title's pages in ui/orvain/, the choice of the first screen in ui/entry/.
+// on the game screen, the actions, the language switch and the records the screens
+// share. Beside it: the update's steps (update_steps.hpp), the calls the core makes on
+// the screens (screen_calls.hpp, second_title_calls.hpp), the shared drawing
+// (draw_parts.hpp) and saving (saving.hpp). Each screen's update, drawing and input
+// live in its own folder; the second title's pages in ui/orvain/, the choice of the
+// first screen in ui/entry/.
 
 #include <array>
 #include <cstdint>
@@ -16,25 +19,24 @@
 #include <string>
 #include <vector>
 
-#include "fx/particles.hpp"
-#include "game/model/snapshot.hpp"
 #include "render/types.hpp"
-#include "savedata/layout.hpp"
 #include "text/font_set.hpp"
-#include "text/ui_text.hpp"
 #include "ui/core/hover_hint.hpp"
+#include "ui/core/notice.hpp"
 #include "ui/core/pad.hpp"
 #include "ui/draw/part_sets.hpp"
 #include "ui/draw/particles.hpp"
 #include "ui/model/action.hpp"
 #include "ui/model/actions_state.hpp"
+#include "ui/model/draw_caches.hpp"
 #include "ui/model/draw_state.hpp"
+#include "ui/model/input_state.hpp"
 #include "ui/model/list_scroll.hpp"
-#include "ui/model/mode_panel_state.hpp"
+#include "ui/model/save_data.hpp"
 #include "ui/model/screen.hpp"
+#include "ui/model/title_state.hpp"
 #include "ui/model/update_state.hpp"
-#include "ui/touch/pointer_records.hpp"
-#include "ui/touch/touch_state.hpp"
+#include "ui/touch/pointer_state.hpp"
 
 namespace ostrel::game {
 class Game;
@@ -46,73 +48,17 @@ struct DrawItem;
 
 namespace ostrel::ui {
 
-struct ConfigPaging;
 class ConfigScreen;
 class ExtrasScreen;
 class FlowchartScreen;
 class MenuScreen;
 class ModePanel;
-struct NavSnapshot;
 struct OrvainUi;
 class SaveLoadScreen;
 class TitleScreen;
 
-// The decoded slots, one entry per slot of the save file; none where a slot is empty or
-// does not decode.
-using SaveSlotList = std::vector<std::optional<game::GameSnapshot>>;
-
-// The item that was just activated; it blinks for a few frames.
-struct PressFlash {
-    static constexpr int64_t kNone = -1, kTitleMenu = 0, kGameMenu = 1, kDialogButtons = 3;
-    int64_t list = kNone;
-    uint64_t index = 0;
-    uint32_t frames = 0;
-};
-
-// A confirmation screen that is closing, its close animation and its answer.
-struct ClosingDialog {
-    std::optional<Screen> screen;
-    std::array<float, 2> anim{};
-    bool answer = false;  // Yes: the confirmation's action runs once it has closed
-};
-
-// The title screen's entry and exit animation.
-struct TitleState {
-    bool second_title = false;  // the title was entered while the second title runs
-    bool press_start = false;   // "press start" shows instead of the menu
-    float menu_alpha = 0;
-    float menu_alpha_step = 0;
-    bool logo_staggered = false;
-    bool movie_started = false;  // the title movie has been started
-    bool logo_hidden = false;
-    float logo_alpha = 0;
-    float press_clock = 0;
-    float exit_fade = 0;
-    float exit_fade_step = 0;
-    bool exit_fading = false;
-    std::array<float, 3> fade_markers{};
-};
-
-// The badge that tells an automatic save (or auto mode) happened.
-struct StatusBadge {
-    static constexpr uint8_t kRising = 0, kFalling = 1, kHidden = 2;
-    uint64_t kind = 0;
-    float phase = 0;
-    uint8_t state = kHidden;
-};
-
-// The save/load screen's completion animation after a save.
-struct SaveCompletion {
-    bool active = false;
-    float frames = 0;
-};
-
 class Ui {
 public:
-    // Notice line states.
-    static constexpr uint32_t kToastNormal = 0;
-    static constexpr uint32_t kToastTimed = 1;
-    static constexpr uint32_t kToastOff = 2;
     // The intro state while no intro runs.
     static constexpr uint8_t kNoIntro = 255;
     // The flowchart replay state while a replay runs.
@@ -181,18 +127,10 @@ public:
     // Appends the screens' draw items of this frame (the frame composition's overlay).
     void draw_overlay(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
 
-    // ---- host requests
-    void host_quick_save_request(game::Game& game, render::Renderer& renderer);
-    void host_quick_load_request(game::Game& game, render::Renderer& renderer);
-    // Act as a press of up (down while the mode panel shows) and of cancel on the game
-    // screen while no notice shows.
-    void host_backlog_request(game::Game& game, render::Renderer& renderer);
-    void host_back_request(game::Game& game, render::Renderer& renderer);
-    // False when the game is not at a saveable message point.
-    bool host_save_slot(game::Game& game, render::Renderer& renderer, int64_t slot);
-    bool host_load_slot(game::Game& game, render::Renderer& renderer, int64_t slot);
-
-    // ---- actions (ui/actions.cpp, ui/confirm/confirm_actions.cpp)
+    // ---- actions (ui/actions.cpp, ui/confirm/confirm_actions.cpp, ui/extras/extras_actions.cpp)
+    static constexpr uint32_t kPressFlashFrames = 10;
+    static constexpr uint8_t kReplayRequested = 1;        // `flow_replay_state` of a replay to start
+    static constexpr uint64_t kResetConfigControl = 10;  // the configuration's reset to defaults
     // Runs one action of a button, list item or key of the first title's screens.
     void run_action(game::Game& game, render::Renderer& renderer, UiAction action);
     // The cancel key or gesture.
@@ -204,339 +142,34 @@ public:
     void open_confirm(game::Game& game, ConfirmAction question);
     // Carries out a question the player answered with Yes.
     void run_confirm_action(game::Game& game, render::Renderer& renderer, ConfirmAction question);
-
-    // ---- actions' helpers (ui/actions.cpp)
     // Confirms the flowchart cell under the cursor.
     void select_flowchart_node(game::Game& game, render::Renderer& renderer);
-    // The second title's pages that actions and cancel reach (ui/entry/second_title_calls.cpp).
-    void orvain_open_menu(game::Game& game);
-    void orvain_title_cancel(game::Game& game, render::Renderer& renderer);
-    void orvain_enter_archive(game::Game& game, bool after_replay);
-    // The second title's title leaving for a load of `slot`, and its save page opened.
-    void orvain_title_begin_exit(game::Game& game, int64_t slot);
-    void orvain_open_save_page(game::Game& game, render::Renderer& renderer, bool save_mode);
-    // The second title's title sequence for one frame; whether one of its dialogs or
-    // pop-ups shows.
-    void orvain_title_update(game::Game& game, render::Renderer& renderer, float elapsed_ms);
-    void orvain_draw_title_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    bool orvain_overlay_shown() const;
-    // The second title's dialog over its game screen, while one of its slots is active.
-    void orvain_draw_dialog(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    // The second title's help lines, messages and part sets again under a new language.
-    void orvain_reload_language(game::Game& game, render::Renderer& renderer);
-
-    // ---- pointer presses (ui/input/pointer_press.cpp, ui/core/input_blocked.cpp)
-    // The current screen's press action at `pointer`.
-    void on_tap(game::Game& game, render::Renderer& renderer);
-    // A stroke on the game screen that moved 7 layout units or more (layout points).
-    void on_game_flick(game::Game& game, render::Renderer& renderer, Point2 from, Point2 to);
-    // The CG viewer's neighbouring image: -1 the previous, +1 the next.
-    void cg_view_page(game::Game& game, int32_t direction);
-
-    // ---- hover and wheel (ui/input/hover.cpp, ui/input/wheel.cpp)
-    // The pointer has moved: drags, pans and the press's slop follow it.
-    void track_pointer();
-    // The action of target `index` of the current screen; code 255 out of range.
-    UiAction hit_target_action(const game::Game& game, size_t index) const;
-
-    // ---- pad buttons (ui/input/pad.cpp, ui/input/pad_handlers.cpp)
-    // Left-stick directions (codes 13..17) on the flowchart and the gallery.
-    void on_stick_direction(game::Game& game, render::Renderer& renderer, uint32_t button);
-    // L1 / R1 on list screens: -1 or +1.
-    void jump_to_end(game::Game& game, render::Renderer& renderer, int32_t direction);
-    // Button 6 on the save/load screen: asks to delete the focused slot.
-    void delete_focused_slot(game::Game& game);
-    // The CG viewer's zoom that fits the shown image to the canvas.
-    void cg_fit_zoom(const game::Game& game);
-
-    // ---- pad buttons: the fit zoom's rule (ui/input/pad_handlers.cpp)
-    // The fit zoom of an image of `size` pixels: 1.0 kept between the two axes' scales;
-    // none for an empty (or NaN) size.
-    static std::optional<float> cg_fit_zoom_for(Point2 size);
-
-    // ---- direction and confirm (ui/input/navigate.cpp)
-    // dy, dx: -1 up or left, +1 down or right, 0 none; only the signs count.
-    void navigate(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
-    // The in-game menu's tab column over a menu page.
-    void menu_tab_input(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
-    // What the cursor sound compares: taken before an input, given to focus_change_sound.
-    NavSnapshot nav_snapshot() const;
-    // Plays the cursor sound when the focus moved and nothing else sounded; true when the
-    // screen changed or the input played its own sound.
-    bool focus_change_sound(game::Game& game, const NavSnapshot& snapshot);
-
-    // ---- entry points of the screens, each defined in the file named beside it
-    // How far the flowchart scrolls, 0 without a chart (ui/flowchart/flowchart_screen.cpp).
-    float flowchart_max_scroll() const;
-
-    // ---- the extras screens as the core's frame, lists and fades reach them
-    // (ui/extras/extras_entry_points.cpp): the per-frame steps, the current screen's list
-    // state anew, the gallery shown again after a replay, the CG viewer's shown image size
-    // (0 x 0 while unknown), the gallery's open page, the gallery's or music room's scroll,
-    // and the two screens' records.
-    void step_extras_frame(game::Game& game, render::Renderer& renderer, float dt_ms);
-    void step_movie_play(game::Game& game, render::Renderer& renderer, float dt_ms);
-    void reset_extras_screen(game::Game& game);
-    void gallery_after_replay();
-    Point2 cg_shown_image_size(const game::Game& game) const;
-    std::span<const uint64_t> gallery_index_list() const;
-    float& extras_scroll_value();
-    float extras_scroll_value() const;
-    float extras_scroll_maximum() const;
-    void start_extras_scroll(float target, bool animate);
-    GalleryState& gallery_state();
-    const GalleryState& gallery_state() const;
-    MusicRoom& music_room();
-    const MusicRoom& music_room() const;
-
-    // ---- the configuration as the core reaches it (ui/config/config_entry_points.cpp):
-    // its page, whether a page change or fade-in runs, a page scroll by a drag or wheel,
-    // the sound tests stopped when it is left, its per-frame steps, its paging record, and
-    // the held controls' repeat (run by the UI step).
-    uint64_t config_page() const;
-    bool config_page_changing() const;
-    void scroll_config_page(const game::Game& game, float drag);
-    void stop_config_test_sounds(game::Game& game);
-    void step_config_screen(game::Game& game, float tf);
-    ConfigPaging& config_paging();
-    void step_config_repeat(game::Game& game);
-    // ---- the save and load screen as the core reaches it
-    // (ui/save_load/save_load_entry_points.cpp): paging by a drag or wheel, the focused
-    // tile's preview, and the completions after a save or a delete.
-    void step_save_load_paging(game::Game& game, int32_t drag);
-    void refresh_slot_preview(game::Game& game);
-    void step_save_load_completions(game::Game& game, float frames);
-    // ---- the in-game menu as the core reaches it (ui/menu/menu_entry_points.cpp): the
-    // tab cross-fade started anew on entering, and the tab light's 60 Hz step.
-    void restart_menu_tab_fade();
-    void step_menu_tab_light();
-
-    // ---- more entry points of the screens, each defined in the file named beside it
-    // Whether the flowchart can be opened from the extras (ui/core/screen_fades.cpp).
-    bool flowchart_available(const game::Game& game, bool from_menu) const;
-    // Input of the screens is ignored (ui/core/input_blocked.cpp); the skip key on the intro
-    // and title (ui/input/navigate.cpp).
-    bool is_input_blocked() const;
-    void skip_input(game::Game& game, render::Renderer& renderer);
-    // The flowchart's input bits: five lists of 0 or 1 (ui/flowchart/flowchart_screen.cpp).
-    std::array<std::vector<uint8_t>, 5> flow_input_bits(const game::Game& game) const;
-    // One 60 Hz step of the lists, drags and counters (ui/core/ui_step.cpp).
-    void ui_step(game::Game& game);
-    void step_focus_highlight();
-    // The flowchart screen opened at a node, none: its default node (ui/flowchart/flowchart_screen.cpp).
-    void open_flowchart(game::Game& game, bool replay, std::optional<int32_t> node);
-    void focus_target(const game::Game& game, UiAction target);
-
-private:
-    // ---- the actions' steps (ui/actions.cpp, ui/extras/extras_actions.cpp)
-    static constexpr uint32_t kPressFlashFrames = 10;
-    static constexpr uint8_t kReplayRequested = 1;        // `flow_replay_state` of a replay to start
-    static constexpr uint64_t kResetConfigControl = 10;  // the configuration's reset to defaults
-    void embers_rising(float rate);
     void embers_falling();
     void reset_embers();
-    void mark_press_flash(const game::Game& game, UiAction action);
-    void open_load_screen(game::Game& game);
-    void open_flowchart_action(game::Game& game, render::Renderer& renderer);
-    void open_extras(game::Game& game, render::Renderer& renderer);
-    void return_after_replay(game::Game& game, render::Renderer& renderer);
-    void orvain_back_to_archive(game::Game& game, bool after_replay);
-    void save_load_slot(game::Game& game, render::Renderer& renderer, uint64_t slot);
-    void back(game::Game& game);
-    void jump_to_backlog_entry(game::Game& game);
-    void config_control(game::Game& game, int32_t value, uint64_t control);
-    void delete_slot(game::Game& game, uint64_t slot);
-    // ---- the update's steps (ui/core/update.cpp, ui/core/screen_fades.cpp, ui/title/intro.cpp,
-    // ui/core/language_change.cpp, ui/save_load/completions.cpp)
-    void game_requests(game::Game& game, render::Renderer& renderer);
-    void automatic_save(game::Game& game);
-    void step_status_badge(game::Game& game, float frames);
-    void quit_after_fade(game::Game& game);
-    void deferred_loads(game::Game& game, render::Renderer& renderer);
-    void skip_request(game::Game& game);
-    void backdrop_and_window_flags(game::Game& game, float frames);
-    float title_frames(const game::Game& game, float frames) const;
-    void step_exit_fade(game::Game& game, render::Renderer& renderer, float tf);
-    void step_screen_fade(game::Game& game, render::Renderer& renderer, float tf);
-    void leave_faded_screen(game::Game& game, render::Renderer& renderer);
-    void step_pending_change(game::Game& game, float seconds);
-    void step_menu_flowchart(game::Game& game, float tf);
-    // The save/load, configuration, backlog and flowchart screens and the gallery's item
-    // list show the common window, the control-help bar with it.
-    bool shows_common_window() const;
-    void step_common_window(float tf);
-    void step_closing_dialog(game::Game& game, render::Renderer& renderer, float frames);
-    void step_notice(float frames);
-    void step_intro(game::Game& game, render::Renderer& renderer, float tf);
-    void title_music_and_movie(game::Game& game, render::Renderer& renderer);
-    void step_title_effects(game::Game& game, float frames, float tf);
-    void step_endings_notice(game::Game& game, float tf);
-    void step_language_change(game::Game& game, render::Renderer& renderer, float dt_ms);
-    void language_step(game::Game& game, render::Renderer& renderer);
-    // The game, parts, messages, font and save file in a new language; false when the
-    // game refuses it (nothing is stored then).
-    bool switch_language(game::Game& game, render::Renderer& renderer, uint64_t language);
     // A part set of the current language merged into `part_table`.
     Result<void> merge_named_part_set(game::Game& game, render::Renderer& renderer, std::string_view set_name);
 
-public:
-
-    // ---- saving and loading (ui/save_load/save_actions.cpp)
-    // Encodes the snapshot into slot n of the save image in memory.
-    Result<void> write_save_slot(game::Game& game, uint64_t slot, const game::GameSnapshot& snapshot);
-    // Saves the current position into slot n and writes the save file.
-    bool save_to_slot(game::Game& game, uint64_t slot);
-    // Loads slot n into the game; the screen is left as it is.
-    bool load_from_slot(game::Game& game, render::Renderer& renderer, uint64_t slot);
-    // The save screen's save into slot n, with its notices and completion.
-    void save_into_slot(game::Game& game, uint64_t slot);
-    // The automatic save when the player leaves the game from the menu, then the way
-    // out to the title.
-    void autosave_and_leave(game::Game& game);
-    // The quick saves and the second title's quick-load question.
-    void quick_save(game::Game& game);
-    void orvain_quick_save(game::Game& game);
-    void orvain_quick_load_dialog(game::Game& game, render::Renderer& renderer);
-
-    // ---- mode panel (ui/mode/mode_panel.cpp)
-    // A press of mode panel button k on the game screen.
-    void press_mode_panel_button(game::Game& game, render::Renderer& renderer, uint64_t button);
-
-    // ---- items of the current screen
-    // The title menu: continue (when the newest save's slot is used), new game, load,
-    // configuration and extras.
-    std::vector<TitleMenuItem> title_menu_items() const;
-    // The current screen's interactive items in the canvas, in focus order.
-    std::vector<HitTarget> hit_targets(const game::Game& game) const;
-    // The same into `out` (emptied first), so a caller that keeps the list allocates nothing.
-    void hit_targets(const game::Game& game, std::vector<HitTarget>& out) const;
+    // ---- the core's own rules (ui/input/hover.cpp, ui/input/navigate.cpp, ui/ui_items.cpp,
+    // ui/core/screen_fades.cpp, ui/core/input_blocked.cpp); the calls the core makes on the
+    // screens are in ui/core/screen_calls.hpp, the shared drawing in ui/core/draw_parts.hpp
+    // The action of target `index` of the current screen; code 255 out of range.
+    UiAction hit_target_action(const game::Game& game, size_t index) const;
+    // dy, dx: -1 up or left, +1 down or right, 0 none; only the signs count.
+    void navigate(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
     // Whether the current screen offers the action; the title's new-game entry (code 0)
     // stands for its default item: continue, else load, else new game.
     bool has_action(const game::Game& game, UiAction action) const;
     // Where the current screen lists the action (resolved as by has_action).
     std::optional<size_t> action_position(const game::Game& game, UiAction action) const;
-
-    // ---- slots
-    // Decodes every slot of the save image anew; a used slot that does not decode is
-    // not loadable and logged.
-    void refresh_save_slot_list(game::Game& game);
-    // The slot list anew, then the game's pictures are dropped from its image cache.
-    void refresh_slots(game::Game& game);
-
-    // ---- parts and fonts
-    // The standard part sets (and the gallery set when asked) of the current language,
-    // merged into a new table; a set that fails to load is logged and left out.
-    static PartSetTable load_part_sets(game::Game& game, render::Renderer& renderer, bool with_gallery);
-    // Appends a part of `part_table` over the canvas rectangle; false for a part the table
-    // lacks.
-    bool draw_part(std::vector<render::DrawItem>& items, std::string_view name, float x, float y, float width,
-                   float height, PartSource source = {}) const;
-    // A font file of the game's archives for the current language ("{code}{name}"); none,
-    // with a warning, when it is missing or does not load.
-    static std::optional<text::FontSet> load_archive_font(const game::Game& game, std::string_view name);
-    // The screens' font: the configured font chain, else the archive's font "2", else
-    // the language's own entry. Built on first use and kept until the language changes;
-    // null when none loads.
-    text::FontSet* ui_font(const game::Game& game);
-
-    // ---- settings and the save file
+    // Whether the flowchart can be opened from the extras.
+    bool flowchart_available(const game::Game& game, bool from_menu) const;
+    // Input of the screens is ignored.
+    bool is_input_blocked() const;
+    // The focus on the current screen's item of `target` (ui/extras/extras_lists.cpp).
+    void focus_target(const game::Game& game, UiAction target);
     // Switches the text language: a negative language (bit 15 set) asks for the
     // edition's default, a larger one is clamped. False on a one-language edition.
     bool set_language(game::Game& game, render::Renderer& renderer, int32_t language);
-    // Writes the save image to the save file; the write's error when it failed.
-    Result<void> persist_savedata(game::Game& game);
-
-    // ---- drawing frame (ui/draw_frame.cpp; the shared operations in ui/core/draw_parts.cpp)
-    // The current screen, then the layers above every screen.
-    void draw_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    // A part with the size of its source rectangle, else of its texture.
-    bool draw_part_at(std::vector<render::DrawItem>& items, std::string_view name, PartSource source, float x,
-                      float y) const;
-    // A part with the given alpha and blend.
-    bool draw_part_faded(std::vector<render::DrawItem>& items, std::string_view name, float x, float y, float width,
-                         float height, PartSource source, float alpha, render::BlendMode blend) const;
-    // The control-help bar of set `set` (0..11), `offset` layout rows below its place.
-    void draw_control_help(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
-                           uint64_t set, float offset);
-    // A '^'-separated message centred on the canvas from `top`, `gap` more between lines.
-    void draw_dialog_message_text(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
-                                  std::string_view text, float top, float gap);
-    // ---- confirmation (ui/title/draw_intro_confirm.cpp)
-    void draw_confirm_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    // The quick slot's picture under the quick-load question.
-    void draw_quick_slot_preview(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    // ---- menu and extras frame (ui/menu/draw_menu.cpp)
-    void draw_menu_background(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    // Returns the list length from which the page's own items start.
-    size_t draw_extras_frame(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
-                             std::optional<std::string_view> title_part);
-    void draw_extras_tabs(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
-                          size_t visible_rows, size_t row_count, bool focused, uint64_t focus_index,
-                          uint64_t current_tab, size_t start);
-    // ---- the list screens' scroll bar (ui/core/draw_scroll_bar.cpp)
-    // The list screens' scroll bar, its slider `fraction` of `travel` pixels down from
-    // the top (the fraction clamped to 0..1; not a number reads as 0).
-    void draw_list_scroll_bar(std::vector<render::DrawItem>& items, float fraction, float travel) const;
-    // ---- hover hints (ui/core/hover_hint.cpp)
-    // The hint of the item under the pointer, if it has one.
-    HoverHint hover_hint() const;
-    // The hover record follows the hint once a frame (`tf`: title frames).
-    void step_hover_record(const game::Game& game, float tf);
-    // ---- control-help bar and the lists' per-frame steps (ui/core/help_bar.cpp, ui/core/list_frame.cpp)
-    // The control-help set the screen shows; none when it has no bar.
-    std::optional<uint64_t> help_set_for_screen(const game::Game& game, const Screen& shown) const;
-    // List easing, scroll-into-view, the control-help bar and the hover record, once a frame.
-    void step_list_frame(game::Game& game, float dt_ms);
-
-    // ---- title screen's menu list (ui/ui_items.cpp)
-    // The title menu into `out` (emptied first), so the drawing allocates nothing.
-    void title_menu_items(std::vector<TitleMenuItem>& out) const;
-    // ---- drawing frame: the screen underneath (ui/draw_frame.cpp)
-    // The screen under the current one (the stack's top) drawn whole as the overlay draws
-    // it, without its fade and its common layers; the stack is left as it was.
-    void draw_screen_below(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
-    // The flowchart's form: the stack's top drawn as the current screen at full fade with
-    // its common layers, then faded out as the current screen fades in.
-    void draw_screen_below_directly(game::Game& game, render::Renderer& renderer,
-                                    std::vector<render::DrawItem>& items);
-    // Under the save/load and configuration screens: the menu's background and page
-    // (`selected`: 0 save, 1 load, 2 configuration) when a menu lies on the stack, else
-    // the screen below.
-    void draw_menu_or_screen_below(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
-                                   uint64_t selected);
-    // The system message `index` of the current language; empty past the list.
-    std::string_view system_message(const game::Game& game, uint64_t index);
-    // ---- menu background and tabs: the parts of their drawing (ui/menu/draw_menu.cpp)
-    // The sparkles of the menu background: each quad a "kirakira" source rectangle drawn
-    // over its destination at its alpha.
-    void draw_menu_sparkles(std::vector<render::DrawItem>& items, std::span<const fx::ParticleQuad> quads) const;
-    // The tab the extras tab column shows focused: the focused row's tab, else `current_tab`.
-    uint64_t focused_extras_tab(const game::Game& game, size_t row_count, bool focused, uint64_t focus_index,
-                                uint64_t current_tab);
-    // ---- lists: scrolling, focus and the help bar (ui/core/ui_step.cpp, ui/core/list_frame.cpp,
-    // ui/save_load/slot_focus.cpp)
-    // The flowchart's scroll target follows a fling.
-    void flowchart_follow_scroll(game::Game& game);
-
-private:
-    // The UI step's parts (ui/core/ui_step.cpp, ui/core/list_drags.cpp).
-    void second_title_wheel(game::Game& game);
-    void step_wheel(game::Game& game, int32_t drag_delta);
-    void step_drags_and_fling(game::Game& game);
-    // The per-frame step's parts (ui/core/list_frame.cpp).
-    void keep_focus_in_view(game::Game& game);
-    void step_help_bar(game::Game& game, float seconds);
-
-public:
-
-
-private:
-
-public:
-    // ---- the hover hint's panel (ui/core/hover_hint.cpp)
-    // The panel of the current hint, when the hover record has settled on it, the screen
-    // has faded in, input is taken and no notice shows; drawn above the screen.
-    void draw_hover_hint(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items);
 
     // ======== screen stack
     Screen screen = Screen::Title{};
@@ -580,27 +213,9 @@ public:
     std::optional<text::FontSet> ui_font_set;
     bool ui_font_tried = false;  // the font order was tried for this language
 
-    // ======== notice line
-    uint32_t toast_state = kToastOff;
-    float toast_limit = 0;  // frames, timed state
-    uint64_t toast_message = 0;
-    float toast_duration = 0;  // frames at full alpha
-    float toast_alpha = 0;
-    float toast_time = 0;
-    bool toast_closing = false;
-    std::vector<std::string> system_messages;  // loaded on first use
-
-    // ======== save data
-    savedata::SaveImage save_image;
-    SaveSlotList save_slots;
-    std::optional<uint64_t> pending_continue;
-    std::optional<uint64_t> pending_load;
-    uint32_t save_cooldown = 0;  // frames
-    // The last save whose file write failed, with the write's error; a later save that
-    // reaches the file clears it. The host's save commands answer with it.
-    std::optional<Error> last_save_failure;
-    StatusBadge status_badge;
-    SaveCompletion save_completion;
+    // ======== the notice line; the save image, its slots, the pending loads and the badge
+    Notice notice;
+    SaveData save_data;
 
     // ======== mode panel's pointer and pad
     // The mode panel's button under the pointer and the button the pad chose.
@@ -622,15 +237,9 @@ public:
     EmberField embers;
     float music_volume = kMusicRoomVolume;
 
-
     // ======== input, also read and written by the engine frame
-    uint32_t held_buttons = 0;  // bit n while pad button n is held
-    bool confirm_held = false;
-    std::array<float, 2> pointer{};  // canvas pixels
-    bool pointer_down = false;       // a primary press is in progress
-    std::array<int32_t, 2> left_stick{};  // -128..128 each
-    int32_t right_stick_y = 0;            // -128..128
-    uint8_t mode_panel_state = 0;         // 0 hidden
+    InputState input;
+    uint8_t mode_panel_state = 0;  // 0 hidden
     TouchState touch;
     uint8_t flow_replay_state = 0;
     bool window_hidden = false;  // the player hid the message window
@@ -645,25 +254,8 @@ public:
     bool menu_flowchart_request = false;  // the menu fades out, then the flowchart opens
     bool delete_completion = false;       // a deleted slot's completion sequence runs
 
-    // ======== pointer presses, hover and wheel
-    Point2 layout_pointer{};       // layout units; at a press and while down
-    bool pointer_activity = false;  // moved or pressed since the last frame
-    std::optional<Point2> press_point;  // layout units; taken at the release
-    bool press_moved = false;           // 7 layout units or more from `press_point`
-    bool tap_blocked = false;           // the coming release is not a tap
-    float press_frames = 0;             // frames the current press has lasted
-    float cursor_timer = 0;             // 256 while down or dragged, then down to 0
-    TouchHistory game_touch;            // the first title's stroke history
-    std::array<RippleSlot, kRippleSlots> ripples{};
-    ListDrag list_drag;
-    ThumbDrag thumb_drag;
-    float wheel_accum = 0;       // list steps, -32..32
-
-    // ======== pad buttons and navigation
-    uint32_t l2_held = 0, r2_held = 0;  // 0 or 1
-    float l2_time = 0, r2_time = 0;     // frames held
-    bool pad_repeat = false;  // the last direction given to a list screen was a repeat
-    bool cursor_moved = false;  // a direction was seen: pad users get a focus
+    // ======== the pointer's presses, drags and wheel
+    PointerState pointing;
 
     // ======== mode panel: its slide, read by the hover hint too (the rest in ModePanel)
     float mode_panel_progress = 0;  // slide-in, 0..1
@@ -678,23 +270,11 @@ public:
     HoverRecord hover_record;
     HelpBar help_bar;
     ExtrasClocks extras_clocks;
-    text::TextDrawScratch text_scratch;
-
-    // ======== drawing frame's caches (ui/draw_frame.cpp)
-    // The control-help label rectangles (x0, y0, x1, y1) and the language they were read for.
-    std::vector<std::array<uint16_t, 4>> help_label_rects;
-    std::optional<uint64_t> help_labels_language;
-    // The in-game dialog's text and the box scale of the frame it first showed on.
-    std::string dialog_text;
-    float dialog_text_scale = 1.0f;
-    std::shared_ptr<render::GpuTexture> ripple_texture;  // made on first use
-    // ======== menu and extras frame's drawing (ui/menu/draw_menu.cpp)
-    std::vector<fx::ParticleQuad> ember_quad_list;  // the sparkles of this frame
-    std::vector<HitTarget> extras_tab_rows;         // the rows the tab column's focus reads
+    DrawCaches draw_cache;
+    std::vector<HitTarget> extras_tab_rows;  // the rows the extras tab column's focus reads
     // ======== lists: scrolling, focus and the help bar
     ListEase extras_ease;  // the gallery's and music room's scroll target and ease
-    float wheel_steps = 0;        // wheel units towards the next backlog row or flowchart jump
-    float press_glow = 0;         // the save/load preview's flash, 1 when the focus changes
+    float press_glow = 0;  // the save/load preview's flash, 1 when the focus changes
     // ======== hover hints (ui/core/hover_hint.cpp)
     HoverPanelWidth hover_panel_width;
 
@@ -702,68 +282,10 @@ public:
     UpdateState update_state;
 
 private:
-    // The title's new-game entry stands for continue when the newest slot loads, else
-    // for load when any manual slot is used.
-    UiAction resolve_default_title_action(UiAction action) const;
-
-    // The screens' own state reaches the core's private steps.
-    friend class ExtrasScreen;
-    friend class FlowchartScreen;
-    friend class ModePanel;
-    friend class TitleScreen;
     explicit Ui(savedata::SaveImage image);
-    // The press and release of one button as a host request sends it, leaving it not held.
-    void tap_button(game::Game& game, render::Renderer& renderer, uint32_t button);
-    // The second title's held bit of a tapped button, while its screens show.
-    void release_second_title_bit(const game::Game& game, uint32_t bit);
-
-    // ---- hover (ui/input/hover.cpp)
-    // The current screen's list still scrolls, so a resting pointer leaves the focus alone.
-    bool hover_list_moving() const;
-    // The focus follows the item under `pointer`; `changed`: the pointer moved.
-    void hover_focus(game::Game& game, bool changed);
-    // The tab row or the page item the extras focus now rests on.
-    void hover_extras_item(const game::Game& game);
-    // ---- pad routing (ui/input/pad.cpp; the second title's calls in ui/entry/second_title_calls.cpp)
-    // The second title's title screen takes a press, or a repeat of a direction.
-    void orvain_title_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
-    // The second title's backlog page (button 6 and the rightward flick), when it may open.
-    void orvain_open_backlog_if_available(game::Game& game, render::Renderer& renderer);
-    // The second title's masks of a press, repeat or release (`button` below 20).
-    void second_title_button_bits(uint32_t button, bool pressed, bool repeat);
-    // A press or direction repeat on the game screen while no notice shows, by game state.
-    void game_screen_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
-    void teatime_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
-    void idle_game_button(game::Game& game, render::Renderer& renderer, uint32_t button);
-    void choice_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
-    // Every other screen, and the game screen under a notice.
-    void list_screen_button(game::Game& game, render::Renderer& renderer, uint32_t button, bool repeat);
-    // The hidden message window shows again; a pointer left in the bottom band moves up
-    // out of it.
-    void show_message_window();
-    // ---- direction and confirm's steps (ui/input/navigate.cpp)
-    // Everything the input does before its cursor sound; returning is the steps' stop.
-    void navigate_steps(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
-    // The focus moved over the current screen's items, and the focused one run on confirm.
-    void navigate_items(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
-    // The tab column gives the focus back to the page under it.
-    void leave_menu_tabs();
 };
 
 // Whether the prologue has yet to be played: the game's first flag set lacks bit 485.
 bool prologue_unplayed(const game::Game& game);
-// A save/load screen position: the page (first row) and the focused tile on it.
-struct SlotFocus {
-    uint64_t page = 0;
-    uint64_t tile = 0;
-};
-// Where the focus goes once a save into a slot completes: the order's length and the
-// used slots decide.
-SlotFocus save_completion_focus(size_t order_length, size_t used, bool second_title);
-// The focus kept in range once a deleted slot's list is shown anew.
-SlotFocus delete_completion_focus(size_t order_length, SlotFocus at);
-// The second title's chapter record of a story part (F026, from 1): chapter, the part
-// within it up to 3, the part beyond 3, the part; (1, 0, 0, 0) outside the 73 parts.
-std::array<uint8_t, 4> orvain_chapter_record(int32_t part);
 
 }  // namespace ostrel::ui

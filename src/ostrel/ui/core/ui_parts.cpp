@@ -6,6 +6,7 @@
 #include "base/log.hpp"
 #include "game/screen_face.hpp"
 #include "text/font_chain.hpp"
+#include "ui/core/draw_parts.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -27,19 +28,19 @@ void load_into(PartSetTable& table, game::Game& game, render::Renderer& renderer
 
 }  // namespace
 
-PartSetTable Ui::load_part_sets(game::Game& game, render::Renderer& renderer, bool with_gallery) {
+PartSetTable load_part_sets(game::Game& game, render::Renderer& renderer, bool with_gallery) {
     PartSetTable table;
     for (std::string_view name : kStandardPartSets) load_into(table, game, renderer, name);
     if (with_gallery) load_into(table, game, renderer, kGalleryPartSet);
     return table;
 }
 
-bool Ui::draw_part(std::vector<render::DrawItem>& items, std::string_view name, float x, float y, float width,
-                   float height, PartSource source) const {
-    return ui::draw_part(part_table, items, name, x, y, width, height, source);
+bool draw_part(const Ui& ui, std::vector<render::DrawItem>& items, std::string_view name, float x, float y, float width,
+               float height, PartSource source) {
+    return ui::draw_part(ui.part_table, items, name, x, y, width, height, source);
 }
 
-std::optional<text::FontSet> Ui::load_archive_font(const game::Game& game, std::string_view name) {
+std::optional<text::FontSet> load_archive_font(const game::Game& game, std::string_view name) {
     const auto path = game::asset_store(game).find_localized_entry(name);
     if (!path) {
         LOG_WARN(kUiPartsLog, "no font in {}{}", assets::language_code_or_ja(game::asset_store(game).language), name);
@@ -59,19 +60,19 @@ std::optional<text::FontSet> Ui::load_archive_font(const game::Game& game, std::
     return std::move(*set);
 }
 
-text::FontSet* Ui::ui_font(const game::Game& game) {
-    if (!ui_font_tried) {
-        ui_font_tried = true;
+text::FontSet* ui_font(Ui& ui, const game::Game& game) {
+    if (!ui.ui_font_tried) {
+        ui.ui_font_tried = true;
         if (auto configured = text::load_font_with_fallbacks(game::asset_store(game).load_font_chain()))
-            ui_font_set = std::move(*configured);
+            ui.ui_font_set = std::move(*configured);
         else
             LOG_WARN(kUiPartsLog, "bubble game font fallback: {:#}", configured.error());
         for (std::string_view name : kArchiveFontNames) {
-            if (ui_font_set) break;
-            ui_font_set = load_archive_font(game, name);
+            if (ui.ui_font_set) break;
+            ui.ui_font_set = load_archive_font(game, name);
         }
     }
-    return ui_font_set ? &*ui_font_set : nullptr;
+    return ui.ui_font_set ? &*ui.ui_font_set : nullptr;
 }
 
 }  // namespace ostrel::ui

@@ -2,6 +2,7 @@
 #include "base/log.hpp"
 #include "game/screen_face.hpp"
 #include "game/snapshot/slot_codec.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -9,20 +10,20 @@ namespace {
 constexpr const char* kUiSlotsLog = "ostrel::ui";
 }  // namespace
 
-void Ui::refresh_save_slot_list(game::Game& game) {
-    const uint32_t count = save_image.layout().slot_count;
+void refresh_save_slot_list(Ui& ui, game::Game& game) {
+    const uint32_t count = ui.save_data.image.layout().slot_count;
     SaveSlotList slots(count);
     for (uint32_t n = 0; n < count; ++n) {
-        const auto record = save_image.slot_record(n);
+        const auto record = ui.save_data.image.slot_record(n);
         if (!record) continue;
         slots[n] = game::decode_save_slot(game, *record);
         if (!slots[n]) LOG_WARN(kUiSlotsLog, "save record {} does not resolve to a script position", n);
     }
-    save_slots = std::move(slots);
+    ui.save_data.slots = std::move(slots);
 }
 
-void Ui::refresh_slots(game::Game& game) {
-    refresh_save_slot_list(game);
+void refresh_slots(Ui& ui, game::Game& game) {
+    refresh_save_slot_list(ui, game);
     game::clear_image_cache(game, false, 0);
 }
 

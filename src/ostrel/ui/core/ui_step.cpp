@@ -5,9 +5,15 @@
 
 #include "base/numeric.hpp"
 #include "game/screen_face.hpp"
+#include "ui/core/screen_calls.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/core/update_steps.hpp"
 
 namespace ostrel::ui {
+
+static void step_wheel(Ui& ui, game::Game& game, int32_t drag_delta);
+static void second_title_wheel(Ui& ui, game::Game& game);
+
 namespace {
 
 constexpr float kUiStepNegligible = 1.1920929e-7f;
@@ -28,91 +34,93 @@ int32_t sign_of(float v) { return v > 0 ? 1 : -1; }
 
 }  // namespace
 
-void Ui::ui_step(game::Game& game) {
-    if (game::second_title(game) && !screen.is<Screen::OrvainUi>() && !screen.is<Screen::Title>())
-        second_title_wheel(game);
+void ui_step(Ui& ui, game::Game& game) {
+    if (game::second_title(game) && !ui.screen.is<Screen::OrvainUi>() && !ui.screen.is<Screen::Title>())
+        second_title_wheel(ui, game);
 
-    const bool quiet = !is_input_blocked() && toast_state == kToastOff;
+    const bool quiet = !ui.is_input_blocked() && ui.notice.state == Notice::kOff;
     if (!quiet) {
-        wheel_accum = 0;
-        wheel_steps = 0;
-        list_drag.start = list_drag.current;
+        ui.pointing.wheel_accum = 0;
+        ui.pointing.wheel_steps = 0;
+        ui.pointing.list_drag.start = ui.pointing.list_drag.current;
     } else {
         // A drag stands for the wheel: the list follows the pointer, up for a drag down.
-        const int32_t drag_delta = list_drag.active ? list_drag.start - list_drag.current : 0;
-        step_wheel(game, drag_delta);
+        const int32_t drag_delta =
+            ui.pointing.list_drag.active ? ui.pointing.list_drag.start - ui.pointing.list_drag.current : 0;
+        step_wheel(ui, game, drag_delta);
         // The fling keeps the fastest recent drag and dies away once let go.
-        float& v = list_drag.velocity;
+        float& v = ui.pointing.list_drag.velocity;
         if (std::fabs(v) > kUiStepNegligible) {
             v *= 0.9f;
             if (std::fabs(v) < 0.5f) v = 0;
         }
-        if (list_drag.active) {
-            const float pushed = float(-(int64_t(list_drag.current) - list_drag.start));
+        if (ui.pointing.list_drag.active) {
+            const float pushed = float(-(int64_t(ui.pointing.list_drag.current) - ui.pointing.list_drag.start));
             if ((pushed < 0 && v > pushed) || (pushed > 0 && v < pushed)) v = pushed;
-            list_drag.start = list_drag.current;
+            ui.pointing.list_drag.start = ui.pointing.list_drag.current;
         }
-        step_drags_and_fling(game);
+        step_drags_and_fling(ui, game);
     }
 
-    if (screen.is<Screen::Config>()) step_config_repeat(game);
+    if (ui.screen.is<Screen::Config>()) step_config_repeat(ui, game);
 
     // The cooldown runs only while a game or save/load screen shows or waits below, or the
     // second title's title screen, which holds that title's load page: a quit's save
     // would leave the page's loads refused for good.
     const auto counts = [](const Screen& s) { return s.is<Screen::Game>() || s.is<Screen::SaveLoad>(); };
-    const bool second_title_screen = game::second_title(game) && screen.is<Screen::Title>();
-    if (save_cooldown > 0 &&
-        (counts(screen) || second_title_screen || std::any_of(screen_stack.begin(), screen_stack.end(), counts)))
-        --save_cooldown;
-    press_glow = std::max(press_glow - kPressGlowStep, 0.0f);
-    step_focus_highlight();
+    const bool second_title_screen = game::second_title(game) && ui.screen.is<Screen::Title>();
+    if (ui.save_data.cooldown > 0 && (counts(ui.screen) || second_title_screen ||
+                                      std::any_of(ui.screen_stack.begin(), ui.screen_stack.end(), counts)))
+        --ui.save_data.cooldown;
+    ui.press_glow = std::max(ui.press_glow - kPressGlowStep, 0.0f);
+    step_focus_highlight(ui);
 
-    step_menu_tab_light();
-    refresh_slot_preview(game);
+    step_menu_tab_light(ui);
+    refresh_slot_preview(ui, game);
 }
 
 // The item just activated blinks for its frames. On the title and the configuration the
 // highlight moves with the focus; a pressed button of the in-game menu or of a
 // confirmation takes it while it blinks and loses it when the blink ends; elsewhere it
 // keeps its item (the mode panel's last pressed button). It fades in where it lands.
-void Ui::step_focus_highlight() {
-    if (press_flash.frames > 0) --press_flash.frames;
+void step_focus_highlight(Ui& ui) {
+    if (ui.press_flash.frames > 0) --ui.press_flash.frames;
     const auto press_list = [](int64_t list) {
         return list == PressFlash::kGameMenu || list == PressFlash::kDialogButtons;
     };
-    const bool pressed = press_flash.frames > 0 && press_list(press_flash.list);
-    if (pressed && (focus_highlight.list != press_flash.list || focus_highlight.index != press_flash.index))
-        focus_highlight = {press_flash.list, press_flash.index, 0.0f};
-    else if (!pressed && press_list(focus_highlight.list))
-        focus_highlight = {};
+    const bool pressed = ui.press_flash.frames > 0 && press_list(ui.press_flash.list);
+    if (pressed && (ui.focus_highlight.list != ui.press_flash.list || ui.focus_highlight.index != ui.press_flash.index))
+        ui.focus_highlight = {ui.press_flash.list, ui.press_flash.index, 0.0f};
+    else if (!pressed && press_list(ui.focus_highlight.list))
+        ui.focus_highlight = {};
     int64_t list = FocusHighlight::kNone;
-    if (screen.is<Screen::Title>())
+    if (ui.screen.is<Screen::Title>())
         list = PressFlash::kTitleMenu;
-    else if (screen.is<Screen::Config>())
+    else if (ui.screen.is<Screen::Config>())
         list = FocusHighlight::kConfigControls;
     if (list != FocusHighlight::kNone) {
-        if (!focus.present)
-            focus_highlight = {};
-        else if (focus_highlight.list != list || focus_highlight.index != focus.index)
-            focus_highlight = {list, focus.index, 0.0f};
+        if (!ui.focus.present)
+            ui.focus_highlight = {};
+        else if (ui.focus_highlight.list != list || ui.focus_highlight.index != ui.focus.index)
+            ui.focus_highlight = {list, ui.focus.index, 0.0f};
     }
-    focus_highlight.glow = std::min(focus_highlight.glow + kFocusGlowStep, 1.0f);
+    ui.focus_highlight.glow = std::min(ui.focus_highlight.glow + kFocusGlowStep, 1.0f);
 }
 
-void Ui::second_title_wheel(game::Game& game) {
-    const float whole = std::isnan(touch.scroll_accum) ? 0.0f : std::trunc(touch.scroll_accum);
+static void second_title_wheel(Ui& ui, game::Game& game) {
+    const float whole = std::isnan(ui.touch.scroll_accum) ? 0.0f : std::trunc(ui.touch.scroll_accum);
     const int64_t units = trunc_sat<int64_t>(whole);
-    touch.scroll_accum -= whole;
+    ui.touch.scroll_accum -= whole;
     if (units == 0) return;
-    if (screen.is<Screen::Game>() && toast_state == kToastOff && delayed_action.action == DelayedAction::kNone &&
-        mode_panel_state == 0 && !game::teatime_open(game) && game::choice_open(game))
+    if (ui.screen.is<Screen::Game>() && ui.notice.state == Notice::kOff &&
+        ui.delayed_action.action == DelayedAction::kNone && ui.mode_panel_state == 0 && !game::teatime_open(game) &&
+        game::choice_open(game))
         game::choice_cursor_step(game, units > 0 ? -1 : 1, false);
 }
 
-void Ui::step_wheel(game::Game& game, int32_t drag_delta) {
+static void step_wheel(Ui& ui, game::Game& game, int32_t drag_delta) {
     int32_t d = drag_delta;
-    float& w = wheel_accum;
+    float& w = ui.pointing.wheel_accum;
     int32_t s = 0;
     if (w != 0) {
         s = sign_of(w);
@@ -120,59 +128,59 @@ void Ui::step_wheel(game::Game& game, int32_t drag_delta) {
         w -= float(s) * std::min(std::fabs(w), 1.0f);
     }
 
-    if (auto* backlog = screen.get_if<Screen::Backlog>()) {
-        wheel_steps += float(s);
-        if (std::fabs(wheel_steps) < kStepsPerMove) return;
-        const bool down = wheel_steps > 0;
-        wheel_steps = 0;
+    if (auto* backlog = ui.screen.get_if<Screen::Backlog>()) {
+        ui.pointing.wheel_steps += float(s);
+        if (std::fabs(ui.pointing.wheel_steps) < kStepsPerMove) return;
+        const bool down = ui.pointing.wheel_steps > 0;
+        ui.pointing.wheel_steps = 0;
         const uint64_t last = game::backlog_size(game) == 0 ? 0 : game::backlog_size(game) - 1;
         // Row 0 is the newest entry, at the bottom.
         const uint64_t row = backlog->scroll;
         const uint64_t next = down ? (row > 0 ? row - 1 : 0) : std::min(row + 1, last);
         if (next != row) {
             backlog->scroll = next;
-            play_sound(game, kUiStepSoundCursor);
+            ui.play_sound(game, kUiStepSoundCursor);
         }
-    } else if (screen.is<Screen::Flowchart>()) {
-        wheel_steps += float(s);
-        if (std::fabs(wheel_steps) < kStepsPerMove) return;
-        wheel_steps = 0;
+    } else if (ui.screen.is<Screen::Flowchart>()) {
+        ui.pointing.wheel_steps += float(s);
+        if (std::fabs(ui.pointing.wheel_steps) < kStepsPerMove) return;
+        ui.pointing.wheel_steps = 0;
         const float moved = float(sign_of(float(d))) * float(std::abs(d) - kWheelDeadZone) * kFlowchartWheel;
-        flow_scroll.target = std::clamp(std::trunc(moved + flow_scroll.target), 0.0f, flowchart_max_scroll());
-        flow_scroll.start = flow_scroll.current;
-        flow_scroll.elapsed_ms = 0;
-        flow_scroll.duration_ms = ListEase::kEaseMs;
-        flow_manual_scroll = true;
-    } else if (screen.is<Screen::SaveLoad>()) {
-        if (menu_tab_mode) return;
-        step_save_load_paging(game, d);
-    } else if (screen.is<Screen::Config>()) {
-        if (d == 0 || menu_tab_mode) return;
-        scroll_config_page(game, float(d));
-    } else if (screen.is<Screen::Gallery>() || screen.is<Screen::Music>()) {
-        if (extras_tab_mode || std::abs(d) <= kWheelDeadZone) return;
-        const bool gallery_screen = screen.is<Screen::Gallery>();
+        ui.flow_scroll.target = std::clamp(std::trunc(moved + ui.flow_scroll.target), 0.0f, flowchart_max_scroll(ui));
+        ui.flow_scroll.start = ui.flow_scroll.current;
+        ui.flow_scroll.elapsed_ms = 0;
+        ui.flow_scroll.duration_ms = ListEase::kEaseMs;
+        ui.flow_manual_scroll = true;
+    } else if (ui.screen.is<Screen::SaveLoad>()) {
+        if (ui.menu_tab_mode) return;
+        step_save_load_paging(ui, game, d);
+    } else if (ui.screen.is<Screen::Config>()) {
+        if (d == 0 || ui.menu_tab_mode) return;
+        scroll_config_page(ui, game, float(d));
+    } else if (ui.screen.is<Screen::Gallery>() || ui.screen.is<Screen::Music>()) {
+        if (ui.extras_tab_mode || std::abs(d) <= kWheelDeadZone) return;
+        const bool gallery_screen = ui.screen.is<Screen::Gallery>();
         const std::optional<UiAction> focused =
-            focus.present ? std::optional(hit_target_action(game, focus.index)) : std::nullopt;
+            ui.focus.present ? std::optional(ui.hit_target_action(game, ui.focus.index)) : std::nullopt;
         const uint8_t list_kind = gallery_screen ? UiAction::CgItem : UiAction::MusicTrack;
         if (focused && focused->code != list_kind) return;
         const float factor = gallery_screen ? kGalleryWheel : kMusicWheel;
         const float target = std::trunc(factor * float(sign_of(float(d))) * float(std::abs(d) - kWheelDeadZone) +
-                                        extras_scroll_value());
-        start_extras_scroll(std::clamp(target, 0.0f, extras_scroll_maximum()), true);
-        extras_ease.easing = true;
-    } else if (screen.is<Screen::CgView>()) {
+                                        extras_scroll_value(ui));
+        start_extras_scroll(ui, std::clamp(target, 0.0f, extras_scroll_maximum(ui)), true);
+        ui.extras_ease.easing = true;
+    } else if (ui.screen.is<Screen::CgView>()) {
         // The step knows only a vertical drag (or the wheel standing for one): the
         // picture follows it by an eighth.
-        gallery_state().view_pan[1] += float(d) / kCgPanDivisor;
-        const Point2 size = cg_shown_image_size(game);
-        if (std::abs(gallery_state().view_pinch) > kPinchDeadZone && size[0] > 0 && size[1] > 0) {
+        gallery_state(ui).view_pan[1] += float(d) / kCgPanDivisor;
+        const Point2 size = cg_shown_image_size(ui, game);
+        if (std::abs(gallery_state(ui).view_pinch) > kPinchDeadZone && size[0] > 0 && size[1] > 0) {
             // Between the fit scale and the larger of it and the native size.
             const float fit = std::min(kUiStepCanvasW / size[0], kUiStepCanvasH / size[1]);
-            const float from = gallery_state().view_zoom > 0 ? gallery_state().view_zoom : fit;
-            gallery_state().view_zoom =
+            const float from = gallery_state(ui).view_zoom > 0 ? gallery_state(ui).view_zoom : fit;
+            gallery_state(ui).view_zoom =
                 std::min(std::max(fit, 1.0f), std::max(fit,
-                                                       from + float(gallery_state().view_pinch) * kPinchZoomScale));
+                                                       from + float(gallery_state(ui).view_pinch) * kPinchZoomScale));
         }
     }
 }

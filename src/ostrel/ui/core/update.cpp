@@ -15,11 +15,25 @@
 #include "game/model/teatime.hpp"
 #include "game/screen_face.hpp"
 #include "sound/sound_system.hpp"
+#include "ui/core/language_change.hpp"
 #include "ui/core/music_stop.hpp"
+#include "ui/core/saving.hpp"
+#include "ui/core/screen_calls.hpp"
+#include "ui/core/second_title_calls.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/core/update_steps.hpp"
 #include "ui/model/orvain_ui.hpp"
 
 namespace ostrel::ui {
+
+static void backdrop_and_window_flags(Ui& ui, game::Game& game, float frames);
+static void skip_request(Ui& ui, game::Game& game);
+static void deferred_loads(Ui& ui, game::Game& game, render::Renderer& renderer);
+static void quit_after_fade(Ui& ui, game::Game& game);
+static void step_status_badge(Ui& ui, game::Game& game, float frames);
+static void automatic_save(Ui& ui, game::Game& game);
+static void game_requests(Ui& ui, game::Game& game, render::Renderer& renderer);
+
 namespace {
 
 constexpr const char* kUpdateLog = "ostrel::ui";
@@ -68,13 +82,13 @@ void Ui::update(game::Game& game, render::Renderer& renderer, float dt_ms) {
     const float seconds = dt_ms / 1000.0f;
     const Screen shown_before = screen;
 
-    if (is_on_game_screen()) game_requests(game, renderer);
-    stop_config_test_sounds(game);
-    step_language_change(game, renderer, dt_ms);
+    if (is_on_game_screen()) game_requests(*this, game, renderer);
+    stop_config_test_sounds(*this, game);
+    step_language_change(*this, game, renderer, dt_ms);
     if (game::second_title(game)) {
         if (screen.is<Screen::Title>())
-            orvain_title_update(game, renderer, dt_ms);
-        else if (screen.is<Screen::OrvainUi>() || orvain_overlay_shown())
+            orvain_title_update(*this, game, renderer, dt_ms);
+        else if (screen.is<Screen::OrvainUi>() || orvain_overlay_shown(*this))
             OrvainUi::update(*this, game, renderer, dt_ms);
         // Its pages keep the menu blur; without them it is off.
         if (!screen.is<Screen::OrvainUi>()) game::menu_backdrop(game) = {};
@@ -83,54 +97,54 @@ void Ui::update(game::Game& game, render::Renderer& renderer, float dt_ms) {
     update_state.step_clock = std::min(update_state.step_clock + dt_ms * kStepsPerMs, kMaxOwedSteps);
     while (update_state.step_clock >= 1.0f) {
         update_state.step_clock -= 1.0f;
-        ui_step(game);
+        ui_step(*this, game);
     }
-    step_list_frame(game, dt_ms);
-    step_extras_frame(game, renderer, dt_ms);
+    step_list_frame(*this, game, dt_ms);
+    step_extras_frame(*this, game, renderer, dt_ms);
 
-    step_save_load_completions(game, frames);
-    step_notice(frames);
-    step_closing_dialog(game, renderer, frames);
-    backdrop_and_window_flags(game, frames);
+    step_save_load_completions(*this, game, frames);
+    step_notice(*this, frames);
+    step_closing_dialog(*this, game, renderer, frames);
+    backdrop_and_window_flags(*this, game, frames);
 
-    const float tf = title_frames(game, frames);
+    const float tf = title_frames(*this, game, frames);
     update_state.screen_time += seconds;
-    step_intro(game, renderer, tf);
-    step_title_effects(game, frames, tf);
+    step_intro(*this, game, renderer, tf);
+    step_title_effects(*this, game, frames, tf);
 
-    step_exit_fade(game, renderer, tf);
-    step_screen_fade(game, renderer, tf);
-    step_pending_change(game, seconds);
-    step_menu_flowchart(game, tf);
+    step_exit_fade(*this, game, renderer, tf);
+    step_screen_fade(*this, game, renderer, tf);
+    step_pending_change(*this, game, seconds);
+    step_menu_flowchart(*this, game, tf);
 
-    if (screen.is<Screen::Config>()) step_config_screen(game, tf);
+    if (screen.is<Screen::Config>()) step_config_screen(*this, game, tf);
     if (is_on_game_screen() && game::choice_open(game)) menu_return = false;
-    step_common_window(tf);
-    title_music_and_movie(game, renderer);
-    step_endings_notice(game, tf);
+    step_common_window(*this, tf);
+    title_music_and_movie(*this, game, renderer);
+    step_endings_notice(*this, game, tf);
 
-    step_status_badge(game, frames);
-    quit_after_fade(game);
-    deferred_loads(game, renderer);
-    step_movie_play(game, renderer, dt_ms);
+    step_status_badge(*this, game, frames);
+    quit_after_fade(*this, game);
+    deferred_loads(*this, game, renderer);
+    step_movie_play(*this, game, renderer, dt_ms);
 
-    if (is_on_game_screen()) skip_request(game);
+    if (is_on_game_screen()) skip_request(*this, game);
     if (is_on_game_screen() && game::ended(game) && title_exit_action.is_none()) quit_game_to_title(game);
 
     if (!(screen == shown_before)) update_state.screen_time = 0.0f;
-    update_state.story_in_view = is_on_game_screen() && toast_state == kToastOff;
+    update_state.story_in_view = is_on_game_screen() && notice.state == Notice::kOff;
 }
 
 // ---------------------------------------------------------------- the game's requests
 
-void Ui::game_requests(game::Game& game, render::Renderer& renderer) {
+static void game_requests(Ui& ui, game::Game& game, render::Renderer& renderer) {
     if (game::ChoiceState* choice = game::choice_state(game)) {
         uint8_t& phase = choice->phase;
         if (phase == game::kChoiceSaveRequested) {
             phase = game::kChoiceSaveOpen;
-            refresh_slots(game);
-            push_screen(Screen::SaveLoad{0, true});
-            focus = SavedFocus::at(0);
+            refresh_slots(ui, game);
+            ui.push_screen(Screen::SaveLoad{0, true});
+            ui.focus = SavedFocus::at(0);
             return;
         }
         if (phase == game::kChoiceSaveOpen) phase = game::kChoiceClosing;
@@ -143,9 +157,9 @@ void Ui::game_requests(game::Game& game, render::Renderer& renderer) {
     case kSavePageRequest:
         if (tea.outcome == kSavePageRequest && tea.state == kTeaPageAsked) {
             tea.state = kTeaPageOpen;
-            orvain_open_save_page(game, renderer, true);
-            push_screen(Screen::OrvainUi{});
-            orvain->page = kOrvainSaveLoadPage;
+            orvain_open_save_page(ui, game, renderer, true);
+            ui.push_screen(Screen::OrvainUi{});
+            ui.orvain->page = kOrvainSaveLoadPage;
         } else if (tea.state == kTeaPageOpen) {
             tea.outcome = kNoRequest;
             tea.state = kTeaPageDone;
@@ -153,29 +167,29 @@ void Ui::game_requests(game::Game& game, render::Renderer& renderer) {
         break;
     case kPersistRequest:
         tea.outcome = kNoRequest;
-        if (auto written = persist_savedata(game); !written) LOG_WARN(kUpdateLog, "{:#}", written.error());
+        if (auto written = persist_savedata(ui, game); !written) LOG_WARN(kUpdateLog, "{:#}", written.error());
         break;
     default:
         tea.outcome = kNoRequest;
-        automatic_save(game);
+        automatic_save(ui, game);
         break;
     }
 }
 
-void Ui::automatic_save(game::Game& game) {
+static void automatic_save(Ui& ui, game::Game& game) {
     // The result is not looked at: the save logs its own failure and the badge shows
     // either way.
     if (game::can_save_now(game) && !game::ended(game)) {
-        save_to_slot(game, game::second_title(game) ? kSecondTitleAutoSlot : kUpdateAutoSlot);
-    } else if (auto written = persist_savedata(game); !written) {
+        save_to_slot(ui, game, game::second_title(game) ? kSecondTitleAutoSlot : kUpdateAutoSlot);
+    } else if (auto written = persist_savedata(ui, game); !written) {
         LOG_WARN(kUpdateLog, "{:#}", written.error());
     }
-    save_cooldown = kSaveCooldown;
-    status_badge = {kBadgeAutoSave, 0.0f, StatusBadge::kRising};
+    ui.save_data.cooldown = kSaveCooldown;
+    ui.save_data.status_badge = {kBadgeAutoSave, 0.0f, StatusBadge::kRising};
 }
 
-void Ui::step_status_badge(game::Game& game, float frames) {
-    StatusBadge& b = status_badge;
+static void step_status_badge(Ui& ui, game::Game& game, float frames) {
+    StatusBadge& b = ui.save_data.status_badge;
     if (game::take_save_indicator_hurry(game) && b.state == StatusBadge::kRising && b.phase >= kBadgeStay)
         b.phase = kBadgeTop;
     if (b.state == StatusBadge::kRising) {
@@ -193,14 +207,16 @@ void Ui::step_status_badge(game::Game& game, float frames) {
 
 // ---------------------------------------------------------------- leaving the game
 
-void Ui::quit_after_fade(game::Game& game) {
-    if (!update_state.quit_after_fade || status_badge.state != StatusBadge::kHidden || screen_fade > 0.0f) return;
-    update_state.quit_after_fade = false;
-    leaving = false;
-    screen = Screen::Game{};
-    screen_stack.clear();
+static void quit_after_fade(Ui& ui, game::Game& game) {
+    if (!ui.update_state.quit_after_fade || ui.save_data.status_badge.state != StatusBadge::kHidden ||
+        ui.screen_fade > 0.0f)
+        return;
+    ui.update_state.quit_after_fade = false;
+    ui.leaving = false;
+    ui.screen = Screen::Game{};
+    ui.screen_stack.clear();
     game::clear_message_page(game, false);
-    quit_game_to_title(game);
+    ui.quit_game_to_title(game);
 }
 
 void Ui::quit_game_to_title(game::Game& game) {
@@ -220,63 +236,63 @@ void Ui::quit_game_to_title(game::Game& game) {
 
 // ---------------------------------------------------------------- deferred loads
 
-void Ui::deferred_loads(game::Game& game, render::Renderer& renderer) {
+static void deferred_loads(Ui& ui, game::Game& game, render::Renderer& renderer) {
     // A request waits for its notice: taken once the notice is off, fully shown or
     // closing; the notice is then told to close.
-    const auto notice_allows = [this] {
-        if (toast_state == kToastOff) return true;
-        if (toast_alpha < 1.0f && !toast_closing) return false;
-        toast_closing = true;
+    const auto notice_allows = [&ui] {
+        if (ui.notice.state == Notice::kOff) return true;
+        if (ui.notice.alpha < 1.0f && !ui.notice.closing) return false;
+        ui.notice.closing = true;
         return true;
     };
-    if (pending_load && notice_allows()) {
-        const uint64_t slot = *std::exchange(pending_load, std::nullopt);
-        const bool over_title = std::any_of(screen_stack.begin(), screen_stack.end(),
+    if (ui.save_data.pending_load && notice_allows()) {
+        const uint64_t slot = *std::exchange(ui.save_data.pending_load, std::nullopt);
+        const bool over_title = std::any_of(ui.screen_stack.begin(), ui.screen_stack.end(),
                                             [](const Screen& s) { return s.is<Screen::Title>(); });
         if (over_title) {
-            update_state.title_load = slot;
-            leave_screen();
-        } else if (load_from_slot(game, renderer, slot)) {
-            update_state.loaded = true;
-            leave_screen();
+            ui.update_state.title_load = slot;
+            ui.leave_screen();
+        } else if (load_from_slot(ui, game, renderer, slot)) {
+            ui.update_state.loaded = true;
+            ui.leave_screen();
         }
     }
-    if (pending_continue && notice_allows()) {
-        const uint64_t slot = *std::exchange(pending_continue, std::nullopt);
+    if (ui.save_data.pending_continue && notice_allows()) {
+        const uint64_t slot = *std::exchange(ui.save_data.pending_continue, std::nullopt);
         stop_music_scaled(game, kUpdateMusicFadeDivisor, kUpdateSilentMusicFade);
-        title.fade_markers = {};
-        title.exit_fading = false;
-        title.exit_fade_step = kContinueExitStep;
-        title_exit_action = UiAction::with_u64(UiAction::LoadSlot, slot);
+        ui.title.fade_markers = {};
+        ui.title.exit_fading = false;
+        ui.title.exit_fade_step = kContinueExitStep;
+        ui.title_exit_action = UiAction::with_u64(UiAction::LoadSlot, slot);
     }
 }
 
 // ---------------------------------------------------------------- the script's requests
 
-void Ui::skip_request(game::Game& game) {
+static void skip_request(Ui& ui, game::Game& game) {
     if (!game::take_seen_scene_request(game) || game::ended(game)) return;
     game::cancel_pending_sound(game);
     // The skip always asks: skipping unread text is the player's choice.
-    open_confirm(game, ConfirmAction{ConfirmAction::SkipAhead});
+    ui.open_confirm(game, ConfirmAction{ConfirmAction::SkipAhead});
 }
 
 // ---------------------------------------------------------------- backdrop and window
 
-void Ui::backdrop_and_window_flags(game::Game& game, float frames) {
-    if (screen.is<Screen::OrvainUi>()) return;
-    const auto on_stack = [this](auto tag) {
-        return std::any_of(screen_stack.begin(), screen_stack.end(),
+static void backdrop_and_window_flags(Ui& ui, game::Game& game, float frames) {
+    if (ui.screen.is<Screen::OrvainUi>()) return;
+    const auto on_stack = [&ui](auto tag) {
+        return std::any_of(ui.screen_stack.begin(), ui.screen_stack.end(),
                            [](const Screen& s) { return s.is<decltype(tag)>(); });
     };
-    const bool backlog = screen.is<Screen::Backlog>() || on_stack(Screen::Backlog{});
+    const bool backlog = ui.screen.is<Screen::Backlog>() || on_stack(Screen::Backlog{});
     const bool game_below = on_stack(Screen::Game{});
     game::MenuBackdrop& backdrop = game::menu_backdrop(game);
-    if ((screen.is<Screen::Menu>() || backlog) && game_below && backdrop.shown == 0) {
+    if ((ui.screen.is<Screen::Menu>() || backlog) && game_below && backdrop.shown == 0) {
         backdrop.shown = 1;
         backdrop.alpha = 0.001f;
     }
     if (backdrop.shown != 0) {
-        const bool holds = is_on_game_screen() ? embers.strength > 0.0f : game_below;
+        const bool holds = ui.is_on_game_screen() ? ui.embers.strength > 0.0f : game_below;
         if (holds) {
             backdrop.alpha = std::min(backdrop.alpha + frames / 12.0f, 1.0f);
         } else {
@@ -284,8 +300,9 @@ void Ui::backdrop_and_window_flags(game::Game& game, float frames) {
             backdrop.alpha = 0.0f;
         }
     }
-    game::set_message_layers_hidden(game, backlog || (backdrop.shown != 0 && !game::second_title(game)) || window_hidden);
-    game::set_choice_backdrop_hidden(game, window_hidden);
+    game::set_message_layers_hidden(game,
+                                    backlog || (backdrop.shown != 0 && !game::second_title(game)) || ui.window_hidden);
+    game::set_choice_backdrop_hidden(game, ui.window_hidden);
 }
 
 bool Ui::hides_message_window() const {

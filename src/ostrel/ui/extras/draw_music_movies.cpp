@@ -13,6 +13,10 @@
 #include "linebreak/text_globals.hpp"
 #include "movie/player.hpp"
 #include "render/renderer.hpp"
+#include "ui/core/draw_parts.hpp"
+#include "ui/core/menu_backdrop.hpp"
+#include "ui/core/screen_calls.hpp"
+#include "ui/core/screen_items.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_items.hpp"
 #include "ui/draw/draw_quad.hpp"
@@ -94,7 +98,7 @@ constexpr float kGridButtonSize = 88, kGridButtonFocusedX = 104, kGridButtonNorm
 // The focused item's action; none without a focus or past the screen's items.
 std::optional<UiAction> focused_action(Ui& ui, const game::Game& game) {
     if (!ui.focus.present) return std::nullopt;
-    ui.hit_targets(game, ui.extras_screen->extras_targets);
+    hit_targets(ui, game, ui.extras_screen->extras_targets);
     if (ui.focus.index >= ui.extras_screen->extras_targets.size()) return std::nullopt;
     return ui.extras_screen->extras_targets[ui.focus.index].action;
 }
@@ -107,8 +111,8 @@ uint64_t track_title_message(const Ui& ui, uint64_t t) {
 
 // The message's text, or three full-width question marks past the messages.
 std::string_view title_text(Ui& ui, const game::Game& game, uint64_t message) {
-    const std::string_view text = ui.system_message(game, message);
-    return message < ui.system_messages.size() ? text : kUnknownTitle;
+    const std::string_view text = system_message(ui, game, message);
+    return message < ui.notice.system_messages.size() ? text : kUnknownTitle;
 }
 
 // Sets the clip rectangle of items[start..].
@@ -126,9 +130,9 @@ size_t draw_lines_centred_on(Ui& ui, text::FontSet& font, render::Renderer& rend
     for (size_t start = 0;; ++lines) {
         const size_t end = std::min(text.find(kLineBreak, start), text.size());
         const std::string_view line = text.substr(start, end - start);
-        const float width = text::text_width(font, line, size, 0.0f, ui.text_scratch);
+        const float width = text::text_width(font, line, size, 0.0f, ui.draw_cache.text_scratch);
         text::draw_text(font, renderer, items, line, size, 0.0f, x - width / 2, y + step * float(lines), {1, 1, 1, 1},
-                        false, 0, english, ui.text_scratch);
+                        false, 0, english, ui.draw_cache.text_scratch);
         if (end == text.size()) return lines + 1;
         start = end + 1;
     }
@@ -157,8 +161,8 @@ void draw_credits(Ui& ui, game::Game& game, text::FontSet& font, render::Rendere
     bool first = true;
     for (size_t p = 0; p < kMusicCreditLines; ++p) {
         if (credits[p] < 0) continue;
-        ui.extras_screen->music_line.assign(ui.system_message(game, kCreditLabelMessage + p));
-        ui.extras_screen->music_line.append(ui.system_message(game, uint64_t(credits[p])));  // empty past the messages
+        ui.extras_screen->music_line.assign(system_message(ui, game, kCreditLabelMessage + p));
+        ui.extras_screen->music_line.append(system_message(ui, game, uint64_t(credits[p])));  // empty past the messages
         lines = draw_lines_centred_on(ui, font, renderer, items, ui.extras_screen->music_line, kCreditSize, kCreditsX,
                                       y, step,
                                       english);
@@ -186,15 +190,15 @@ bool ExtrasScreen::draw_music_room(Ui& ui, game::Game& game, render::Renderer& r
     else if (whole > kParallaxBottomStart)
         music_background_offset = float(kParallaxBottomShift - whole);
 
-    const size_t start = ui.draw_extras_frame(game, renderer, items, "music_title");
-    text::FontSet* font = ui.ui_font(game);
+    const size_t start = draw_extras_frame(ui, game, renderer, items, "music_title");
+    text::FontSet* font = ui_font(ui, game);
     if (font == nullptr) return false;
     const bool english = game::english_text(game);
     const std::optional<UiAction> focused = focused_action(ui, game);
     const size_t row_count = extras_targets.size();
 
     const size_t band_start = items.size();
-    ui.draw_part_at(items, "music_soundbg", {}, kSoundBgX, music_background_offset + kSoundBgY);
+    draw_part_at(ui, items, "music_soundbg", {}, kSoundBgX, music_background_offset + kSoundBgY);
     // The list's own track is lit while the focus is on the list (or nowhere).
     const bool list_focus = !focused || focused->code == UiAction::MusicTrack;
     const float title_drop = kTrackTitleDrop + (english ? kDrawMusicMoviesEnglishTextScale : 1.0f) * text_scale() *
@@ -202,19 +206,19 @@ bool ExtrasScreen::draw_music_room(Ui& ui, game::Game& game, render::Renderer& r
     for (uint64_t i = 0; i < kMusicTracks; ++i) {
         const float y = kTrackTop + kDrawMusicMoviesTrackStep * float(i) - s;
         if (y > kDrawMusicMoviesBandBottom || y + kTrackHeight < kDrawMusicMoviesBandTop) continue;
-        ui.draw_part_at(items, "music_bgline", {}, kTrackLineX, y);
+        draw_part_at(ui, items, "music_bgline", {}, kTrackLineX, y);
         const std::string_view title = title_text(ui, game, track_title_message(ui, i));
         music_line.clear();
         for (const char c : title)
             if (c != kLineBreak) music_line.push_back(c);
         const float alpha = list_focus && i == music.selected_track ? 1.0f : kDimmedTitleAlpha;
         text::draw_text(*font, renderer, items, music_line, kTrackTitleSize, 0.0f, kTrackTitleX, y + title_drop,
-                        {1, 1, 1, alpha}, false, 0, english, ui.text_scratch);
+                        {1, 1, 1, alpha}, false, 0, english, ui.draw_cache.text_scratch);
     }
     clip_items(items, band_start, kDrawMusicMoviesBandTop, kDrawMusicMoviesBandBottom);
-    ui.draw_list_scroll_bar(items, s / kScrollTravel, kDrawMusicMoviesSliderTravel);
+    draw_list_scroll_bar(ui, items, s / kScrollTravel, kDrawMusicMoviesSliderTravel);
 
-    ui.draw_part_at(items, "music_btnbg", {}, 1368, 104);
+    draw_part_at(ui, items, "music_btnbg", {}, 1368, 104);
     if (music.playing) draw_credits(ui, game, *font, renderer, items, *music.playing);
 
     const std::array<bool, 6> active{music.playing && !music.paused, music.paused, false, music.loop, false, false};
@@ -223,15 +227,15 @@ bool ExtrasScreen::draw_music_room(Ui& ui, game::Game& game, render::Renderer& r
     for (uint8_t b = 0; b < kButtonPlaces.size(); ++b) {
         const bool lit = focused_button == b && !(b <= kPauseButton && active[b]);
         const float sy = active[b] ? kButtonActiveY : lit ? kButtonFocusedY : kButtonNormalY;
-        ui.draw_part(items, "music_controlbtn", kButtonPlaces[b][0], kButtonPlaces[b][1], kButtonW, kButtonH,
+        draw_part(ui, items, "music_controlbtn", kButtonPlaces[b][0], kButtonPlaces[b][1], kButtonW, kButtonH,
                   {true, 8 + kButtonStepX * b, sy, kButtonW, kButtonH});
     }
     const float now = ui.extras_clocks.now;
     if (const MusicRoom::ButtonPress& press = music.press; press.flag && press.button < kButtonPlaces.size()) {
         const float t = kFlashRate * (now - press.time);
         if (t < 1.0f)
-            ui.draw_part_faded(items, "music_controlbtn", kButtonPlaces[press.button][0],
-                               kButtonPlaces[press.button][1],
+            draw_part_faded(ui, items, "music_controlbtn", kButtonPlaces[press.button][0],
+                            kButtonPlaces[press.button][1],
                             kButtonW, kButtonH, {true, 8 + kButtonStepX * press.button, kButtonFocusedY, kButtonW,
                                                  kButtonH},
                             1.0f - t * t, BlendMode::Alpha);
@@ -241,54 +245,54 @@ bool ExtrasScreen::draw_music_room(Ui& ui, game::Game& game, render::Renderer& r
     const int32_t seconds = trunc_sat<int32_t>(position);
     std::array<char, 16> buffer{};
     text::draw_text(*font, renderer, items, format_fixed(buffer, "{:>2}:{:02}", seconds / 60, seconds % 60),
-                    kDigitSize, 0.0f, kTimeX, kTimeY, {1, 1, 1, 1}, false, 0, english, ui.text_scratch);
+                    kDigitSize, 0.0f, kTimeX, kTimeY, {1, 1, 1, 1}, false, 0, english, ui.draw_cache.text_scratch);
     text::draw_text(*font, renderer, items, format_fixed(buffer, "{:>3}", trunc_sat<int32_t>(ui.music_volume * 100.0f)),
-                    kDigitSize, 0.0f, kVolumeX, kVolumeY, {1, 1, 1, 1}, false, 0, english, ui.text_scratch);
+                    kDigitSize, 0.0f, kVolumeX, kVolumeY, {1, 1, 1, 1}, false, 0, english, ui.draw_cache.text_scratch);
 
     float length = 0;
     const auto& lengths = game::asset_store(game).title_tables.music_lengths;
     if (music.playing && lengths && *music.playing < lengths->size())
         length = float((*lengths)[*music.playing]) / kMusicSampleRate;
     const float played = length > 0.0f ? std::min(position / length, 1.0f) : 0.0f;
-    ui.draw_part_at(items, "music_slider", {}, kBarX, kPositionBarY);
-    ui.draw_part(items, "music_soundbtn", kKnobX + kKnobTravel * played, kPositionKnobY, kKnobSize, kKnobSize,
+    draw_part_at(ui, items, "music_slider", {}, kBarX, kPositionBarY);
+    draw_part(ui, items, "music_soundbtn", kKnobX + kKnobTravel * played, kPositionKnobY, kKnobSize, kKnobSize,
               {true, kKnobNormalX, kKnobY, kKnobSize, kKnobSize});
     const float volume_x = kKnobX + kKnobTravel * ui.music_volume;
     // The knob lights while the focused slider is being dragged.
     const bool on_volume = focused && focused->code == UiAction::MusicVolumeDrag && music.slider_drag;
-    ui.draw_part_at(items, "music_slider", {}, kBarX, kVolumeBarY);
-    ui.draw_part(items, "music_soundbtn", volume_x, kVolumeKnobY, kKnobSize, kKnobSize,
+    draw_part_at(ui, items, "music_slider", {}, kBarX, kVolumeBarY);
+    draw_part(ui, items, "music_soundbtn", volume_x, kVolumeKnobY, kKnobSize, kKnobSize,
               {true, on_volume ? kKnobFocusedX : kKnobNormalX, kKnobY, kKnobSize, kKnobSize});
     if (const auto pressed = music.knob_press_time) {
         const float t = kFlashRate * (now - *pressed);
         if (t >= 0.0f && t < 1.0f)
-            ui.draw_part_faded(items, "music_soundbtn", volume_x, kVolumeKnobY, kKnobSize, kKnobSize,
+            draw_part_faded(ui, items, "music_soundbtn", volume_x, kVolumeKnobY, kKnobSize, kKnobSize,
                             {true, kKnobGlowX, kKnobY, kKnobSize, kKnobSize}, 1.0f - t * t, BlendMode::Add);
     }
 
-    ui.draw_extras_tabs(game, renderer, items, 0, row_count, ui.focus.present, ui.focus.index, kMusicTab, start);
+    draw_extras_tabs(ui, game, renderer, items, 0, row_count, ui.focus.present, ui.focus.index, kMusicTab, start);
     return true;
 }
 
 void ExtrasScreen::draw_movies_screen(Ui& ui, game::Game& game, render::Renderer& renderer,
                                       std::vector<render::DrawItem>& items) {
-    const size_t start = ui.draw_extras_frame(game, renderer, items, "movie_title");
-    ui.hit_targets(game, extras_targets);
+    const size_t start = draw_extras_frame(ui, game, renderer, items, "movie_title");
+    hit_targets(ui, game, extras_targets);
     for (size_t i = 0; i < extras_targets.size(); ++i) {
         const HitTarget& t = extras_targets[i];
         if (t.action.code != UiAction::PlayMovie) continue;
         OSTREL_CHECK(t.action.value64 < kMovieRowSourceY.size(), "movie row {}", t.action.value64);
         const float sx = ui.focus.present && ui.focus.index == i ? kMovieFocusedX : kMovieNormalX;
-        ui.draw_part(items, "movie_cur", t.x, t.y, t.width, t.height,
+        draw_part(ui, items, "movie_cur", t.x, t.y, t.width, t.height,
                   {true, sx, kMovieRowSourceY[t.action.value64], kMovieCellW, kMovieCellH});
     }
-    ui.draw_extras_tabs(game, renderer, items, 0, extras_targets.size(), ui.focus.present, ui.focus.index, kMoviesTab,
-                        start);
+    draw_extras_tabs(ui, game, renderer, items, 0, extras_targets.size(), ui.focus.present, ui.focus.index, kMoviesTab,
+                     start);
 }
 
 void ExtrasScreen::draw_movie_play_under(Ui& ui, game::Game& game, render::Renderer& renderer,
                                          std::vector<render::DrawItem>& items) {
-    ui.draw_screen_below(game, renderer, items);
+    draw_screen_below(ui, game, renderer, items);
 }
 
 void ExtrasScreen::draw_movie_play(Ui& ui, game::Game& game, render::Renderer& renderer,
@@ -312,21 +316,21 @@ void ExtrasScreen::draw_movie_play(Ui& ui, game::Game& game, render::Renderer& r
 
 void ExtrasScreen::draw_endings_screen(Ui& ui, game::Game& game, render::Renderer& renderer,
                                        std::vector<render::DrawItem>& items) {
-    const size_t start = ui.draw_extras_frame(game, renderer, items, "ending_title");
+    const size_t start = draw_extras_frame(ui, game, renderer, items, "ending_title");
     const std::optional<UiAction> focused = focused_action(ui, game);
     const size_t row_count = extras_targets.size();
     const auto is_focused = [&](uint64_t n) {
         return focused && focused->code == UiAction::Ending && focused->value64 == n;
     };
     if (all_endings_seen(game))
-        ui.draw_part(items, "ending_btn", kAllEndingsX, kAllEndingsY, kEndingButtonSize, kEndingButtonSize,
+        draw_part(ui, items, "ending_btn", kAllEndingsX, kAllEndingsY, kEndingButtonSize, kEndingButtonSize,
                   {true, is_focused(kEndings) ? kEndingButtonFocusedX : kEndingButtonNormalX, 8, kEndingButtonSize,
                    kEndingButtonSize});
     for (uint64_t n = 0; n < kMainEndings; ++n) {
         const bool seen = ending_seen(game, n);
-        ui.draw_part_at(items, seen ? kMainEndingIcons[n] : kUnseenIcon, {}, kIconX + kMainStepX * float(n), kIconY);
+        draw_part_at(ui, items, seen ? kMainEndingIcons[n] : kUnseenIcon, {}, kIconX + kMainStepX * float(n), kIconY);
         if (seen)
-            ui.draw_part(items, "ending_btn", kMainButtonX + kMainStepX * float(n), kMainButtonY, kEndingButtonSize,
+            draw_part(ui, items, "ending_btn", kMainButtonX + kMainStepX * float(n), kMainButtonY, kEndingButtonSize,
                       kEndingButtonSize,
                       {true, is_focused(n) ? kEndingButtonFocusedX : kEndingButtonNormalX, 8, kEndingButtonSize,
                        kEndingButtonSize});
@@ -335,15 +339,15 @@ void ExtrasScreen::draw_endings_screen(Ui& ui, game::Game& game, render::Rendere
         const bool seen = ending_seen(game, n);
         const float c = float((n - kMainEndings) % kGridColumns), r = float((n - kMainEndings) / kGridColumns);
         const float x = kGridX + kGridStepX * c, y = kGridY + kGridStepY * r;
-        ui.draw_part(items, "ending_badend", x, y, kGridW, kGridH,
+        draw_part(ui, items, "ending_badend", x, y, kGridW, kGridH,
                   {true, 8 + kGridStepX * c, kGridStepY * r + (seen ? kGridSeenSourceY : kGridUnseenSourceY), kGridW,
                    kGridH});
         if (seen)
-            ui.draw_part(items, "ending_badendbtn", x, y, kGridButtonSize, kGridButtonSize,
+            draw_part(ui, items, "ending_badendbtn", x, y, kGridButtonSize, kGridButtonSize,
                       {true, is_focused(n) ? kGridButtonFocusedX : kGridButtonNormalX, 8, kGridButtonSize,
                        kGridButtonSize});
     }
-    ui.draw_extras_tabs(game, renderer, items, 0, row_count, ui.focus.present, ui.focus.index, kEndingsTab, start);
+    draw_extras_tabs(ui, game, renderer, items, 0, row_count, ui.focus.present, ui.focus.index, kEndingsTab, start);
 }
 
 }  // namespace ostrel::ui

@@ -61,7 +61,7 @@ void ExtrasScreen::run_extras_action(Ui& ui, game::Game& game, render::Renderer&
     case UiAction::MusicVolumeDrag:
         music.slider_drag = true;
         music.knob_press_time = ui.extras_clocks.now;
-        music.drag_x = ui.pointer[0];
+        music.drag_x = ui.input.pointer[0];
         music.drag_volume = ui.music_volume;
         break;
     case UiAction::OpenMovies: enter_extras_screen(ui, game, Screen::Movies{}); break;
@@ -122,7 +122,7 @@ void ExtrasScreen::cg_item(Ui& ui, game::Game& game, uint64_t chosen) {
 }
 
 void ExtrasScreen::open_music_room(Ui& ui, game::Game& game) {
-    if (ui.system_messages.empty()) ui.system_messages = game::system_message_list(game);
+    if (ui.notice.system_messages.empty()) ui.notice.system_messages = game::system_message_list(game);
     if (const int32_t now = current_music(game::sound_system(game)); now >= 0 && now < kHeardMusicLimit)
         game::mark_heard(game, uint64_t(now));
     music.available = music_availability(game);

@@ -58,7 +58,7 @@ void ExtrasScreen::reset_extras_screen(Ui& ui, game::Game& game) {
     if (std::exchange(ui.extras_remember_item, false) && focus_remembered_extras_item(ui, game)) return;
     ui.extras_tab_mode = true;
     // Pointer users get no focus until they use a direction key.
-    if (!ui.cursor_moved) return;
+    if (!ui.input.cursor_moved) return;
     ui.focus_target(game, UiAction::of(kExtrasTabActions[ui.extras_tab]));
 }
 

@@ -1,5 +1,6 @@
 // The extras screens per frame: the tab record, the CG view's states and caption, the
 // music room's clock, and the movie-play screen.
+#include "ui/core/screen_items.hpp"
 #include "ui/extras/extras_frame.hpp"
 
 #include <algorithm>
@@ -92,7 +93,7 @@ void ExtrasScreen::step_extras_frame(Ui& ui, game::Game& game, render::Renderer&
 // The focused rectangle's kind, from the screen's items; none without a focus.
 std::optional<uint8_t> ExtrasScreen::focused_kind(Ui& ui, const game::Game& game) {
     if (!ui.focus.present) return std::nullopt;
-    ui.hit_targets(game, extras_targets);
+    hit_targets(ui, game, extras_targets);
     if (ui.focus.index >= extras_targets.size()) return std::nullopt;
     return extras_targets[ui.focus.index].action.code;
 }
@@ -118,7 +119,7 @@ void ExtrasScreen::step_extras_tab_record(Ui& ui, game::Game& game) {
     }
 
     // A direction key after the screen asked for it gives the pad user a focus.
-    if (std::exchange(ui.extras_tab_refocus, false) && ui.cursor_moved && is_extras_screen(ui.screen)) {
+    if (std::exchange(ui.extras_tab_refocus, false) && ui.input.cursor_moved && is_extras_screen(ui.screen)) {
         if (ui.extras_tab_mode) {
             OSTREL_CHECK(ui.extras_tab < kTabKinds.size(), "extras tab {}", ui.extras_tab);
             ui.focus_target(game, UiAction::of(UiAction::Code(kTabKinds[ui.extras_tab])));

@@ -99,7 +99,7 @@ void ExtrasScreen::move_music_focus(Ui& ui, game::Game& game, UiAction focused, 
         const int64_t tracks = int64_t(kMusicTracks);
         if (u < 0 || u >= tracks) {
             // A held key stops at the list's ends; a fresh press goes round.
-            if (ui.pad_repeat) return;
+            if (ui.input.pad_repeat) return;
             u = (u % tracks + tracks) % tracks;
         }
         music.selected_track = uint64_t(u);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/screen_face.hpp"
+#include "ui/core/screen_items.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/extras/extras_screen.hpp"
 
@@ -50,7 +51,7 @@ void ExtrasScreen::open_gallery_row(Ui& ui, game::Game& game, bool category, uin
 
 void Ui::focus_target(const game::Game& game, UiAction target) {
     if (target.code == UiAction::MusicTrack) extras_screen->music.selected_track = target.value64;
-    hit_targets(game, hover_targets);
+    hit_targets(*this, game, hover_targets);
     for (size_t i = 0; i < hover_targets.size(); ++i)
         if (hover_targets[i].action == target) {
             focus = SavedFocus::at(i);

@@ -74,7 +74,8 @@ void ExtrasScreen::extras_tab_input(Ui& ui, game::Game& game, render::Renderer& 
     if (dy != 0) {
         const int64_t next = int64_t(ui.extras_tab) + dy;
         // A held key stops at the column's ends; a fresh press goes round.
-        if (!(ui.pad_repeat && (next < 0 || next >= kTabs))) ui.extras_tab = uint64_t((next % kTabs + kTabs) % kTabs);
+        if (!(ui.input.pad_repeat && (next < 0 || next >= kTabs)))
+            ui.extras_tab = uint64_t((next % kTabs + kTabs) % kTabs);
         if (dx == 0) ui.focus_target(game, tab_action(ui.extras_tab));
     } else if (dx > 0) {
         ui.extras_tab = own;

@@ -17,10 +17,10 @@ void FlowchartScreen::navigate_backlog(Ui& ui, game::Game& game, int32_t dy, int
     const uint64_t m = game::backlog_size(game) == 0 ? 0 : game::backlog_size(game) - 1;
     uint64_t next = e;
     if (dy < 0) {
-        next = e < m ? e + 1 : ui.pad_repeat ? e : 0;
+        next = e < m ? e + 1 : ui.input.pad_repeat ? e : 0;
     } else if (dy > 0) {
-        next = e > 0 ? e - 1 : ui.pad_repeat ? 0 : m;
-    } else if (dx != 0 && !ui.pad_repeat) {
+        next = e > 0 ? e - 1 : ui.input.pad_repeat ? 0 : m;
+    } else if (dx != 0 && !ui.input.pad_repeat) {
         // Left jumps to the oldest entry, right to the newest.
         next = dx < 0 ? m : 0;
     }

@@ -13,6 +13,8 @@
 #include "grade/grade.hpp"
 #include "linebreak/text_globals.hpp"
 #include "render/renderer.hpp"
+#include "ui/core/draw_parts.hpp"
+#include "ui/core/menu_backdrop.hpp"
 #include "ui/core/screen_text.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_items.hpp"
@@ -76,8 +78,8 @@ void draw_chart_cells(const Ui& ui, const flow::FlowGrid& grid, std::vector<rend
         const flow::FlowRect& d = sprite.dest;
         if (!(d.y - s <= kViewBottom && s <= d.y + d.h)) continue;
         const flow::FlowRect& r = sprite.source;
-        ui.draw_part(items, flow::kFlowAtlasNames[size_t(sprite.atlas)], d.x, d.y - s, d.w, d.h,
-                     {true, r.x, r.y, r.w, r.h});
+        draw_part(ui, items, flow::kFlowAtlasNames[size_t(sprite.atlas)], d.x, d.y - s, d.w, d.h,
+                  {true, r.x, r.y, r.w, r.h});
     }
 }
 
@@ -107,8 +109,8 @@ void draw_sticky_titles(const Ui& ui, const flow::FlowGrid& grid, std::vector<re
         for (const flow::FlowSprite& title : titles) {
             const flow::FlowRect& d = title.dest;
             const flow::FlowRect& r = title.source;
-            ui.draw_part(items, flow::kFlowAtlasNames[size_t(title.atlas)], d.x, d.y + offset, d.w, d.h,
-                         {true, r.x, r.y, r.w, r.h});
+            draw_part(ui, items, flow::kFlowAtlasNames[size_t(title.atlas)], d.x, d.y + offset, d.w, d.h,
+                      {true, r.x, r.y, r.w, r.h});
         }
     }
 }
@@ -136,16 +138,16 @@ void draw_cursor(Ui& ui, FlowchartScreen& chart, std::vector<render::DrawItem>& 
     }
     if (!node) return;
     const flow::FlowNodeEntry& entry = chart.flow_grid->nodes[*node];
-    ui.draw_part(items, "flow_cur", entry.x, entry.y - s, kCursorW, kCursorH, kCursorSource);
+    draw_part(ui, items, "flow_cur", entry.x, entry.y - s, kCursorW, kCursorH, kCursorSource);
     const float v = record.since ? 1 - kCursorGlowFall * (now - *record.since) : 0;
     if (v > 0)
-        ui.draw_part_faded(items, "flow_cur", entry.x, entry.y - s, kCursorW, kCursorH, kCursorGlowSource, v,
-                           render::BlendMode::Alpha);
+        draw_part_faded(ui, items, "flow_cur", entry.x, entry.y - s, kCursorW, kCursorH, kCursorGlowSource, v,
+                        render::BlendMode::Alpha);
 }
 
 // The system message `index`, empty when it is negative or past the list.
 std::string_view node_message(Ui& ui, const game::Game& game, int32_t index) {
-    return index < 0 ? std::string_view() : ui.system_message(game, uint64_t(index));
+    return index < 0 ? std::string_view() : system_message(ui, game, uint64_t(index));
 }
 
 // A node's picture and text at full alpha.
@@ -171,7 +173,7 @@ void lay_out_node_panel(Ui& ui, game::Game& game, render::Renderer& renderer, co
                              {kPictureX, kPictureY + h}}};
             item.uvs = {{{0, v0}, {u1, v0}, {u1, v1}, {0, v1}}};
         }
-    text::FontSet* font = ui.ui_font(game);
+    text::FontSet* font = ui_font(ui, game);
     if (font == nullptr) return;
     const bool english = game::english_text(game);
     const FontMetricGlobals fm = font_metric_globals();
@@ -182,10 +184,10 @@ void lay_out_node_panel(Ui& ui, game::Game& game, render::Renderer& renderer, co
     const float x = english ? kTextXEnglish : kTextX;
     const float outline = english ? kOutlineEnglish : kOutline;
     draw_wrapped_text_lines(*font, outline, renderer, out, x, base, step, node_message(ui, game, title), kTitleColour,
-                            kTitleTop, kTitleWrap, english, ui.text_scratch);
+                            kTitleTop, kTitleWrap, english, ui.draw_cache.text_scratch);
     draw_wrapped_text_lines(*font, outline, renderer, out, x, base, step, node_message(ui, game, description),
                             kDescriptionColour, kDescriptionTop, english ? kDescriptionWrapEnglish : kDescriptionWrap,
-                            english, ui.text_scratch);
+                            english, ui.draw_cache.text_scratch);
 }
 
 // The kept panel of node `node`, laid out anew when nothing kept shows it; the slot of
@@ -246,9 +248,9 @@ void FlowchartScreen::draw_backlog(Ui& ui, game::Game& game, render::Renderer& r
     items.insert(items.end(), backlog_page_items.items.begin(), backlog_page_items.items.end());
     // The newest page puts the slider at the bottom.
     if (pages >= 2)
-        ui.draw_list_scroll_bar(items, 1 - float(page) / float(pages - 1), kBacklogTravel);
+        draw_list_scroll_bar(ui, items, 1 - float(page) / float(pages - 1), kBacklogTravel);
     else if (game::second_title(game))
-        ui.draw_list_scroll_bar(items, 0, kBacklogTravel);
+        draw_list_scroll_bar(ui, items, 0, kBacklogTravel);
     fade_draw_items(ui.nested_draw, items, start, ui.screen_fade);
 }
 
@@ -264,15 +266,16 @@ void FlowchartScreen::draw_flowchart(Ui& ui, game::Game& game, render::Renderer&
     size_t own = start;
     if (from_game) {
         append_texture_quad(items, renderer.white(), 0, 0, kDrawBacklogFlowchartCanvasW, kDrawBacklogFlowchartCanvasH, {0, 0, 0, 1});
-        ui.draw_menu_background(game, renderer, items);
+        draw_menu_background(ui, game, renderer, items);
         fade_draw_items(ui.nested_draw, items, start, a * a);
-        if (a < 1) ui.draw_screen_below_directly(game, renderer, items);
+        if (a < 1) draw_screen_below_directly(ui, game, renderer, items);
         own = items.size();
     }
-    ui.draw_part(items, "flow_bg", 0, 0, kDrawBacklogFlowchartCanvasW, kViewBottom, {true, 0, 0, kDrawBacklogFlowchartCanvasW, kViewBottom});
+    draw_part(ui, items, "flow_bg", 0, 0, kDrawBacklogFlowchartCanvasW, kViewBottom,
+              {true, 0, 0, kDrawBacklogFlowchartCanvasW, kViewBottom});
     const auto* base = ui.part_table.find("flow_infobase");
     const float base_h = base && *base ? float((*base)->height) : kInfoBaseMissingH;
-    ui.draw_part(items, "flow_infobase", kInfoBaseX, kInfoBaseY, kInfoBaseW, base_h);
+    draw_part(ui, items, "flow_infobase", kInfoBaseX, kInfoBaseY, kInfoBaseW, base_h);
 
     const float now = ui.extras_clocks.now;
     const float s = ui.flow_scroll.current;
@@ -285,9 +288,9 @@ void FlowchartScreen::draw_flowchart(Ui& ui, game::Game& game, render::Renderer&
     for (size_t i = clipped; i < items.size(); ++i) items[i].clip = kViewClip;
 
     const float H = max_scroll();
-    if (H > 0) ui.draw_list_scroll_bar(items, s / H, kFlowTravel);
+    if (H > 0) draw_list_scroll_bar(ui, items, s / H, kFlowTravel);
     if (flow_grid) draw_node_panels(ui, *this, game, renderer, items, now);
-    if (focused_kind() == 1) ui.draw_part(items, "flow_info", kInfoLabelX, kInfoLabelY, kInfoLabelW, kInfoLabelH);
+    if (focused_kind() == 1) draw_part(ui, items, "flow_info", kInfoLabelX, kInfoLabelY, kInfoLabelW, kInfoLabelH);
 
     fade_draw_items(ui.nested_draw, items, own, a * a);
 }

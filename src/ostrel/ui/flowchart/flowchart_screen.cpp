@@ -8,6 +8,7 @@
 #include "flow/flow_layout.hpp"
 #include "game/model/text_helpers.hpp"
 #include "game/screen_face.hpp"
+#include "ui/core/screen_calls.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/flowchart/flow_moves.hpp"
 #include "ui/flowchart/flowchart_screen.hpp"
@@ -53,19 +54,19 @@ SavedFocus focus_of(const flow::FlowCell* cell) {
 
 }  // namespace
 
-std::array<std::vector<uint8_t>, 5> Ui::flow_input_bits(const game::Game& game) const {
+std::array<std::vector<uint8_t>, 5> flow_input_bits(const Ui& ui, const game::Game& game) {
     return {bit_list(game::node_bits(game), kNodeBits), bit_list(game::ending_bits(game), kNodeBits),
             bit_list(game::edge_bits(game), kFlagBits), var_bit_list(game, kRouteNodeVars, kNodeBits),
             var_bit_list(game, kRouteFlagVars, kFlagBits)};
 }
 
-void Ui::open_flowchart(game::Game& game, bool replay, std::optional<int32_t> node) {
-    flowchart_screen->open(*this, game, replay, node);
+void open_flowchart(Ui& ui, game::Game& game, bool replay, std::optional<int32_t> node) {
+    ui.flowchart_screen->open(ui, game, replay, node);
 }
 
 void FlowchartScreen::open(Ui& ui, game::Game& game, bool replay, std::optional<int32_t> node) {
-    if (ui.system_messages.empty()) ui.system_messages = game::system_message_list(game);
-    auto bits = ui.flow_input_bits(game);
+    if (ui.notice.system_messages.empty()) ui.notice.system_messages = game::system_message_list(game);
+    auto bits = flow_input_bits(ui, game);
     flow::FlowProgress progress{std::move(bits[0]), std::move(bits[1]), std::move(bits[2]), std::move(bits[3]),
                                 std::move(bits[4])};
     const auto& table = game::asset_store(game).title_tables.flowchart.rows;
@@ -76,7 +77,7 @@ void FlowchartScreen::open(Ui& ui, game::Game& game, bool replay, std::optional<
     ui.flow_scroll = {};
     flow_focus_y = flow_view_top = 0;
     ui.flow_manual_scroll = false;
-    ui.list_drag = {};
+    ui.pointing.list_drag = {};
 
     // The view follows every row naming the node, top to bottom, and stays on the last.
     const int32_t shown = replay ? node.value_or(-1) : game::var(game, "F110");
@@ -151,10 +152,10 @@ uint64_t FlowchartScreen::focused_kind() const {
 
 // A fling carries the chart on, six lines for each line a step of its speed; the
 // selection follows the rows in view.
-void Ui::flowchart_follow_scroll(game::Game& game) { flowchart_screen->follow_scroll(*this, game); }
+void flowchart_follow_scroll(Ui& ui, game::Game& game) { ui.flowchart_screen->follow_scroll(ui, game); }
 
 void FlowchartScreen::follow_scroll(Ui& ui, game::Game& game) {
-    const float v = ui.list_drag.velocity;
+    const float v = ui.pointing.list_drag.velocity;
     if (std::fabs(v) > kFlowchartScreenNegligible) {
         ui.flow_scroll.start = ui.flow_scroll.current;
         ui.flow_scroll.target =
@@ -189,7 +190,7 @@ void FlowchartScreen::follow_scroll(Ui& ui, game::Game& game) {
     ui.play_sound(game, kFlowchartScreenSoundCursor);
 }
 
-float Ui::flowchart_max_scroll() const { return flowchart_screen->max_scroll(); }
+float flowchart_max_scroll(const Ui& ui) { return ui.flowchart_screen->max_scroll(); }
 
 float FlowchartScreen::max_scroll() const { return flow_grid ? flow_grid->max_scroll : 0; }
 

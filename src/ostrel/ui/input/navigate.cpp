@@ -1,5 +1,6 @@
 // The directional and confirm input of the first title's screens, the in-game menu's tab
 // column, the skip input of the intro and the title, and the cursor sound.
+#include "ui/core/screen_items.hpp"
 #include "ui/input/navigate.hpp"
 
 #include <algorithm>
@@ -12,10 +13,19 @@
 #include "ui/core/ui.hpp"
 #include "ui/flowchart/flowchart_screen.hpp"
 #include "ui/extras/extras_screen.hpp"
+#include "ui/input/routes.hpp"
 #include "ui/menu/menu_tabs.hpp"
 #include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
+
+// The tab column gives the focus back to the page under it.
+static void leave_menu_tabs(Ui& ui);
+// The focus moved over the current screen's items, and the focused one run on confirm.
+static void navigate_items(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
+// Everything the input does before its cursor sound; returning is the steps' stop.
+static void navigate_steps(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm);
+
 namespace {
 
 // System sounds: the cursor and the start of the prologue.
@@ -62,178 +72,178 @@ bool same_position(const NavSnapshot& a, const NavSnapshot& b) {
 }  // namespace
 
 void Ui::navigate(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm) {
-    const NavSnapshot before = nav_snapshot();
+    const NavSnapshot before = nav_snapshot(*this);
     sound_played = false;
-    if (dy != 0 || dx != 0) cursor_moved = true;
-    navigate_steps(game, renderer, sign(dy), sign(dx), confirm);
-    focus_change_sound(game, before);
+    if (dy != 0 || dx != 0) input.cursor_moved = true;
+    navigate_steps(*this, game, renderer, sign(dy), sign(dx), confirm);
+    focus_change_sound(*this, game, before);
 }
 
-void Ui::navigate_steps(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm) {
+static void navigate_steps(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm) {
     // A notice takes the confirm (and ends a risen badge with it); directions wait for it.
     if (confirm) {
-        if (status_badge.state == StatusBadge::kRising && status_badge.phase >= kBadgeRisen)
-            status_badge.phase = kBadgeEnded;
-        if (toast_state == kToastNormal) toast_closing = true;
-        if (toast_state != kToastOff) return;
-    } else if (toast_state != kToastOff) {
+        if (ui.save_data.status_badge.state == StatusBadge::kRising && ui.save_data.status_badge.phase >= kBadgeRisen)
+            ui.save_data.status_badge.phase = kBadgeEnded;
+        if (ui.notice.state == Notice::kNormal) ui.notice.closing = true;
+        if (ui.notice.state != Notice::kOff) return;
+    } else if (ui.notice.state != Notice::kOff) {
         return;
     }
-    if (update_state.quit_after_fade) return;
+    if (ui.update_state.quit_after_fade) return;
 
-    if (is_on_game_screen()) {
+    if (ui.is_on_game_screen()) {
         // A pending rewind or skip of the mode panel owns the story until it runs.
-        if (delayed_action.action == DelayedAction::kNone) {
-            if (dy != 0) game::choice_cursor_step(game, dy, pad_repeat);
+        if (ui.delayed_action.action == DelayedAction::kNone) {
+            if (dy != 0) game::choice_cursor_step(game, dy, ui.input.pad_repeat);
             if (confirm) game::on_advance_input(game);
         }
         return;
     }
-    if (is_input_blocked()) return;
-    if (screen.is<Screen::Intro>() || (screen.is<Screen::Title>() && title.press_start)) {
-        skip_input(game, renderer);
+    if (ui.is_input_blocked()) return;
+    if (ui.screen.is<Screen::Intro>() || (ui.screen.is<Screen::Title>() && ui.title.press_start)) {
+        skip_input(ui, game, renderer);
         return;
     }
 
-    if (confirm && screen.is<Screen::Flowchart>() && flowchart_screen->focused_kind() != kFlowchartNodeCell) {
-        select_flowchart_node(game, renderer);
+    if (confirm && ui.screen.is<Screen::Flowchart>() && ui.flowchart_screen->focused_kind() != kFlowchartNodeCell) {
+        ui.select_flowchart_node(game, renderer);
         return;
     }
-    if (menu_tab_mode) {
-        menu_tab_input(game, renderer, dy, dx, confirm);
+    if (ui.menu_tab_mode) {
+        menu_tab_input(ui, game, renderer, dy, dx, confirm);
         return;
     }
-    if (confirm && screen.is<Screen::Backlog>()) {
-        run_action(game, renderer, UiAction::of(UiAction::JumpToBacklogEntry));
+    if (confirm && ui.screen.is<Screen::Backlog>()) {
+        ui.run_action(game, renderer, UiAction::of(UiAction::JumpToBacklogEntry));
         return;
     }
 
-    if (screen.is<Screen::Menu>()) {
+    if (ui.screen.is<Screen::Menu>()) {
         // The menu wraps even on a held key: five tabs are never far apart.
         if (dy != 0) {
-            menu_tab = wrap(int64_t(menu_tab), dy, int64_t(kMenuTabActions.size()));
-            menu_return = true;
+            ui.menu_tab = wrap(int64_t(ui.menu_tab), dy, int64_t(kMenuTabActions.size()));
+            ui.menu_return = true;
         }
-        focus = {menu_return, menu_tab};
+        ui.focus = {ui.menu_return, ui.menu_tab};
         if (confirm) {
-            const std::vector<HitTarget> targets = hit_targets(game);
-            OSTREL_CHECK(menu_tab < targets.size(), "menu tab {} outside the menu's {} items", menu_tab,
+            const std::vector<HitTarget> targets = hit_targets(ui, game);
+            OSTREL_CHECK(ui.menu_tab < targets.size(), "menu tab {} outside the menu's {} items", ui.menu_tab,
                          targets.size());
-            run_action(game, renderer, targets[menu_tab].action);
+            ui.run_action(game, renderer, targets[ui.menu_tab].action);
         }
         return;
     }
-    if (screen.is<Screen::SaveLoad>()) {
-        if (save_load_screen->navigate_save_load(*this, game, dy, dx, confirm)) return;
-    } else if (screen.is<Screen::Backlog>()) {
-        FlowchartScreen::navigate_backlog(*this, game, dy, dx);
+    if (ui.screen.is<Screen::SaveLoad>()) {
+        if (ui.save_load_screen->navigate_save_load(ui, game, dy, dx, confirm)) return;
+    } else if (ui.screen.is<Screen::Backlog>()) {
+        FlowchartScreen::navigate_backlog(ui, game, dy, dx);
         return;
-    } else if (screen.is<Screen::Flowchart>()) {
+    } else if (ui.screen.is<Screen::Flowchart>()) {
         if (dy != 0 || dx != 0) {
-            flowchart_screen->move(*this, dy, dx);
+            ui.flowchart_screen->move(ui, dy, dx);
             return;
         }
-    } else if (screen.is<Screen::Config>()) {
+    } else if (ui.screen.is<Screen::Config>()) {
         if (dy != 0 || dx != 0) {
-            config_screen->config_navigate(*this, game, dx, dy);
+            ui.config_screen->config_navigate(ui, game, dx, dy);
             return;
         }
-    } else if (screen.is_extras()) {
-        if (extras_screen->extras_navigate(*this, game, renderer, dy, dx, confirm)) return;
-    } else if (screen.is<Screen::CgView>()) {
-        if (dy == 0 && dx != 0) cg_view_page(game, dx);
+    } else if (ui.screen.is_extras()) {
+        if (ui.extras_screen->extras_navigate(ui, game, renderer, dy, dx, confirm)) return;
+    } else if (ui.screen.is<Screen::CgView>()) {
+        if (dy == 0 && dx != 0) cg_view_page(ui, game, dx);
         return;
-    } else if (screen.is<Screen::Confirm>()) {
+    } else if (ui.screen.is<Screen::Confirm>()) {
         if (dy != 0 || dx != 0) {
             // Two buttons: any direction swaps them.
-            focus = SavedFocus::at(focus.present && focus.index == 1 ? 0 : 1);
+            ui.focus = SavedFocus::at(ui.focus.present && ui.focus.index == 1 ? 0 : 1);
             return;
         }
     }
-    navigate_items(game, renderer, dy, dx, confirm);
+    navigate_items(ui, game, renderer, dy, dx, confirm);
 }
 
 
-void Ui::navigate_items(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm) {
-    const std::vector<HitTarget> targets = hit_targets(game);
+static void navigate_items(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm) {
+    const std::vector<HitTarget> targets = hit_targets(ui, game);
     const uint64_t n = targets.size();
     if (n == 0) return;
-    if (screen.is<Screen::Title>()) {
+    if (ui.screen.is<Screen::Title>()) {
         // Any input completes the logo's fade-in.
-        title.logo_alpha = 1.0f;
-        if (dy == 0 && dx != 0) focus = SavedFocus::at(dx < 0 ? 0 : n - 1);
+        ui.title.logo_alpha = 1.0f;
+        if (dy == 0 && dx != 0) ui.focus = SavedFocus::at(dx < 0 ? 0 : n - 1);
     }
     if (dy != 0) {
-        const int64_t from = focus.present ? int64_t(focus.index) : dy > 0 ? -1 : 0;
-        focus = SavedFocus::at(wrap(from, dy, int64_t(n)));
+        const int64_t from = ui.focus.present ? int64_t(ui.focus.index) : dy > 0 ? -1 : 0;
+        ui.focus = SavedFocus::at(wrap(from, dy, int64_t(n)));
     }
-    if (!confirm || !focus.present) return;
-    OSTREL_CHECK(focus.index < n, "focus {} outside the screen's {} items", focus.index, n);
-    if (screen.is<Screen::Config>()) {
+    if (!confirm || !ui.focus.present) return;
+    OSTREL_CHECK(ui.focus.index < n, "focus {} outside the screen's {} items", ui.focus.index, n);
+    if (ui.screen.is<Screen::Config>()) {
         // A slider bar is moved by its arrows; confirming on it does nothing.
-        const ConfigScreen& config = *config_screen;
+        const ConfigScreen& config = *ui.config_screen;
         const std::vector<ConfigControl> controls = config.config_layout(config.config_paging.shown_scroll);
-        if (focus.index < controls.size() && controls[focus.index].kind == ConfigControl::SliderBar) return;
+        if (ui.focus.index < controls.size() && controls[ui.focus.index].kind == ConfigControl::SliderBar) return;
     }
-    run_action(game, renderer, targets[focus.index].action);
+    ui.run_action(game, renderer, targets[ui.focus.index].action);
 }
 
-void Ui::menu_tab_input(game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm) {
+void menu_tab_input(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t dy, int32_t dx, bool confirm) {
     if (dy != 0) {
-        menu_tab = wrap(int64_t(menu_tab), sign(dy), int64_t(kMenuTabActions.size()));
-        menu_return = true;
+        ui.menu_tab = wrap(int64_t(ui.menu_tab), sign(dy), int64_t(kMenuTabActions.size()));
+        ui.menu_return = true;
     } else if (dx > 0) {
-        leave_menu_tabs();
+        leave_menu_tabs(ui);
     } else if (confirm) {
-        if (own_menu_tab(screen) == menu_tab) {
-            leave_menu_tabs();
+        if (own_menu_tab(ui.screen) == ui.menu_tab) {
+            leave_menu_tabs(ui);
             return;
         }
-        OSTREL_CHECK(menu_tab < kMenuTabActions.size(), "menu tab {}", menu_tab);
-        pop_screen();
-        run_action(game, renderer, UiAction::of(kMenuTabActions[menu_tab]));
+        OSTREL_CHECK(ui.menu_tab < kMenuTabActions.size(), "menu tab {}", ui.menu_tab);
+        ui.pop_screen();
+        ui.run_action(game, renderer, UiAction::of(kMenuTabActions[ui.menu_tab]));
     }
 }
 
-void Ui::leave_menu_tabs() {
-    menu_tab_mode = false;
-    focus = menu_tab_saved_focus;
+static void leave_menu_tabs(Ui& ui) {
+    ui.menu_tab_mode = false;
+    ui.focus = ui.menu_tab_saved_focus;
 }
 
-NavSnapshot Ui::nav_snapshot() const {
-    NavSnapshot s{focus, screen};
+NavSnapshot nav_snapshot(const Ui& ui) {
+    NavSnapshot s{ui.focus, ui.screen};
     // Paging through a group's images is not a cursor move.
     if (Screen::CgView* view = s.screen.get_if<Screen::CgView>()) view->image = 0;
-    s.menu_tab = menu_tab;
-    s.extras_tab = extras_tab;
-    s.flow_cursor = flowchart_screen->flow_cursor;
-    s.music_track = extras_screen->music.selected_track;
-    s.music_control = extras_screen->music.selected_control;
-    s.config_header_focus = config_screen->config_header_focus;
-    s.menu_tab_mode = menu_tab_mode;
-    s.extras_tab_mode = extras_tab_mode;
+    s.menu_tab = ui.menu_tab;
+    s.extras_tab = ui.extras_tab;
+    s.flow_cursor = ui.flowchart_screen->flow_cursor;
+    s.music_track = ui.extras_screen->music.selected_track;
+    s.music_control = ui.extras_screen->music.selected_control;
+    s.config_header_focus = ui.config_screen->config_header_focus;
+    s.menu_tab_mode = ui.menu_tab_mode;
+    s.extras_tab_mode = ui.extras_tab_mode;
     return s;
 }
 
-bool Ui::focus_change_sound(game::Game& game, const NavSnapshot& snapshot) {
+bool focus_change_sound(Ui& ui, game::Game& game, const NavSnapshot& snapshot) {
     // Another screen, or a confirmation swapped for a screen or back; one question for
     // another counts as the same screen.
-    const bool changed = screen.index() != snapshot.screen.index();
-    if (same_position(nav_snapshot(), snapshot)) {
-        sound_played = false;
+    const bool changed = ui.screen.index() != snapshot.screen.index();
+    if (same_position(nav_snapshot(ui), snapshot)) {
+        ui.sound_played = false;
         return changed;
     }
-    if (changed || sound_played) {
-        sound_played = false;
+    if (changed || ui.sound_played) {
+        ui.sound_played = false;
         return true;
     }
     game::play_system_sound(game, kNavigateSoundCursor);
     return false;
 }
 
-void Ui::skip_input(game::Game& game, render::Renderer&) {
-    IntroPages& p = update_state.intro;
-    switch (intro_state) {
+void skip_input(Ui& ui, game::Game& game, render::Renderer&) {
+    IntroPages& p = ui.update_state.intro;
+    switch (ui.intro_state) {
     case kLogoMovie:
         if (p.alpha >= kLogoSkippableAlpha) game::end_movie(game);
         return;
@@ -241,14 +251,14 @@ void Ui::skip_input(game::Game& game, render::Renderer&) {
     case kNavigatePrologue:
         if (p.hold >= kPrologueSkippableHold) p.hold_ended = true;
         return;
-    case kNoIntro:
+    case Ui::kNoIntro:
         // The title's press-start phase: the prologue begins.
-        if (!screen.is<Screen::Title>() || !title.press_start || title.exit_fade > 0.0f) return;
-        play_sound(game, kNavigateSoundStart);
+        if (!ui.screen.is<Screen::Title>() || !ui.title.press_start || ui.title.exit_fade > 0.0f) return;
+        ui.play_sound(game, kNavigateSoundStart);
         stop_music_scaled(game, kPrologueFadeDivisor, kPrologueSilentFade);
-        intro_state = kNavigateBeforePrologue;
+        ui.intro_state = kNavigateBeforePrologue;
         p.alpha = 0.0f;
-        screen = Screen::Intro{};
+        ui.screen = Screen::Intro{};
         return;
     default: return;
     }

@@ -34,14 +34,14 @@ std::vector<uint8_t> ripple_texels() {
 
 void draw_ripples(Ui& ui, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
     bool any = false;
-    for (const RippleSlot& slot : ui.ripples) any = any || slot.active != 0;
+    for (const RippleSlot& slot : ui.pointing.ripples) any = any || slot.active != 0;
     if (!any) return;
-    if (!ui.ripple_texture) {
+    if (!ui.draw_cache.ripple_texture) {
         const std::vector<uint8_t> texels = ripple_texels();
-        ui.ripple_texture = renderer.create_texture(kRippleTextureSize, kRippleTextureSize,
-                                                    {render::PixelKind::Rgba8, texels}, "ripple");
+        ui.draw_cache.ripple_texture = renderer.create_texture(kRippleTextureSize, kRippleTextureSize,
+                                                               {render::PixelKind::Rgba8, texels}, "ripple");
     }
-    for (const RippleSlot& slot : ui.ripples) {
+    for (const RippleSlot& slot : ui.pointing.ripples) {
         if (slot.active == 0) continue;
         const float u = std::min(2.0f * slot.age, 1.0f);
         const float fade = 1.0f - u * u;
@@ -49,7 +49,7 @@ void draw_ripples(Ui& ui, render::Renderer& renderer, std::vector<render::DrawIt
         const float e = u - 1.0f;
         const float r = (e * e * e + 1.0f) * kMaxRadius;
         if (!(r > 0.0f)) continue;
-        append_texture_quad(items, ui.ripple_texture, slot.x - r, slot.y - r, slot.x + r, slot.y + r,
+        append_texture_quad(items, ui.draw_cache.ripple_texture, slot.x - r, slot.y - r, slot.x + r, slot.y + r,
                             {1, 1, 1, fade * kRippleAlpha});
     }
 }

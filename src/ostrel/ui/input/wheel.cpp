@@ -40,14 +40,15 @@ void Ui::on_scroll(bool precise, float steps, float fine) {
         }
         return;
     }
-    if (is_input_blocked() || toast_state != kToastOff) {
-        wheel_accum = 0;
+    if (is_input_blocked() || notice.state != Notice::kOff) {
+        pointing.wheel_accum = 0;
         save_load_screen->page_wheel_accum = 0;
     } else if (screen.is<Screen::SaveLoad>() && !menu_tab_mode) {
         float& paging = save_load_screen->page_wheel_accum;
         if (fine != 0) paging = added(paging, fine);
     } else {
-        wheel_accum = std::clamp(added(wheel_accum, kStepsPerNotch * steps), -kWheelLimit, kWheelLimit);
+        pointing.wheel_accum =
+            std::clamp(added(pointing.wheel_accum, kStepsPerNotch * steps), -kWheelLimit, kWheelLimit);
     }
 }
 

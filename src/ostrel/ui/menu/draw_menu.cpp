@@ -8,6 +8,9 @@
 #include "globals/language_variant.hpp"
 #include "linebreak/text_globals.hpp"
 #include "render/renderer.hpp"
+#include "ui/core/draw_parts.hpp"
+#include "ui/core/menu_backdrop.hpp"
+#include "ui/core/screen_items.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/additive_copies.hpp"
 #include "ui/draw/draw_items.hpp"
@@ -66,54 +69,54 @@ float breathing_alpha(float seconds) {
 
 }  // namespace
 
-void Ui::draw_menu_sparkles(std::vector<render::DrawItem>& items, std::span<const fx::ParticleQuad> quads) const {
+void draw_menu_sparkles(const Ui& ui, std::vector<render::DrawItem>& items, std::span<const fx::ParticleQuad> quads) {
     for (const fx::ParticleQuad& q : quads)
-        draw_part_faded(items, "kirakira", q.pos[0], q.pos[1], q.size[0], q.size[1],
+        draw_part_faded(ui, items, "kirakira", q.pos[0], q.pos[1], q.size[0], q.size[1],
                         PartSource{true, q.src[0], q.src[1], q.src[2], q.src[3]}, q.alpha, BlendMode::Alpha);
 }
 
-void Ui::draw_menu_background(game::Game&, render::Renderer&, std::vector<render::DrawItem>& items) {
-    const float m = embers.strength;
+void draw_menu_background(Ui& ui, game::Game&, render::Renderer&, std::vector<render::DrawItem>& items) {
+    const float m = ui.embers.strength;
     if (!(m > 0.0f)) return;
-    draw_part_faded(items, "menuBG01_upscale", 0, 0, kDrawMenuCanvasW, kDrawMenuCanvasH, {}, m, BlendMode::Alpha);
-    const float q = embers.second;
+    draw_part_faded(ui, items, "menuBG01_upscale", 0, 0, kDrawMenuCanvasW, kDrawMenuCanvasH, {}, m, BlendMode::Alpha);
+    const float q = ui.embers.second;
     const float e = 1.0f - (1.0f - q) * (1.0f - q);
     // While the embers fall the layers stay where the opening left them and only fade.
-    const float w = embers.second_rate < 0.0f ? 1.0f : e;
+    const float w = ui.embers.second_rate < 0.0f ? 1.0f : e;
     for (const MenuLayer& layer : kMenuLayers) {
-        const auto* texture = part_table.find(layer.name);
+        const auto* texture = ui.part_table.find(layer.name);
         if (texture == nullptr || !*texture) continue;
         const float width = float((*texture)->width), height = float((*texture)->height);
-        draw_part_faded(items, layer.name, layer.x - width / 2.0f, layer.y + layer.dy * w - height / 2.0f, width,
+        draw_part_faded(ui, items, layer.name, layer.x - width / 2.0f, layer.y + layer.dy * w - height / 2.0f, width,
                         height, {}, layer.alpha * e / 255.0f, BlendMode::Alpha);
     }
-    ember_quads(embers, ember_quad_list);
-    draw_menu_sparkles(items, ember_quad_list);
+    ember_quads(ui.embers, ui.draw_cache.ember_quad_list);
+    draw_menu_sparkles(ui, items, ui.draw_cache.ember_quad_list);
 }
 
 void MenuScreen::draw_menu_page(Ui& ui, game::Game& game, render::Renderer& renderer,
                                 std::vector<render::DrawItem>& items, bool under, uint64_t selected, bool focused,
                                 uint64_t focus_index) {
-    ui.draw_part(items, "system_titlebg", 0, 0, 1920, 392);
-    ui.draw_part(items, "system_scenebg", 752, 0, 1168, 80);
-    ui.draw_part(items, "underline", 0, 72, 1920, 16);
+    draw_part(ui, items, "system_titlebg", 0, 0, 1920, 392);
+    draw_part(ui, items, "system_scenebg", 752, 0, 1168, 80);
+    draw_part(ui, items, "underline", 0, 72, 1920, 16);
 
     const uint32_t language = text_language();
     const int32_t chapter = game::var(game, "F023");
     const auto& chapters = game::asset_store(game).title_tables.chapter_title_rects;
     if (chapters && chapter >= 0 && size_t(chapter) < kChapterTitleCount) {
         const ChapterTitleRect& r = chapters->for_language(language)[size_t(chapter)];
-        ui.draw_part_at(items, "system_phasetitle_ja",
-                        PartSource{true, float(r.x0), float(r.y0), float(r.x1 - r.x0), float(r.y1 - r.y0)}, 8, 0);
+        draw_part_at(ui, items, "system_phasetitle_ja",
+                     PartSource{true, float(r.x0), float(r.y0), float(r.x1 - r.x0), float(r.y1 - r.y0)}, 8, 0);
     }
 
     const int32_t subtitle = game::var(game, "F022");
     if (subtitle >= 0) {
-        if (ui.system_messages.empty()) ui.system_messages = game::system_message_list(game);
+        if (ui.notice.system_messages.empty()) ui.notice.system_messages = game::system_message_list(game);
         const int64_t message = int64_t(subtitle) + kSubtitleMessageBase;
         text::FontSet* font = nullptr;
-        if (message < int64_t(ui.system_messages.size()) && !ui.system_messages[size_t(message)].empty())
-            font = ui.ui_font(game);
+        if (message < int64_t(ui.notice.system_messages.size()) && !ui.notice.system_messages[size_t(message)].empty())
+            font = ui_font(ui, game);
         if (font != nullptr) {
             const bool english = language == kLanguageEnglish;
             const float k = english ? 0.9f : 1.0f;
@@ -121,16 +124,16 @@ void MenuScreen::draw_menu_page(Ui& ui, game::Game& game, render::Renderer& rend
             // Drawn from x 0, then moved so that it ends at the right edge: its width is
             // known once drawn.
             const size_t start = items.size();
-            const float width = text::draw_text(*font, renderer, items, ui.system_messages[size_t(message)],
+            const float width = text::draw_text(*font, renderer, items, ui.notice.system_messages[size_t(message)],
                                                 {kSubtitleSize, kSubtitleSize}, 0.0f, 0.0f, y, {0, 0, 0, 1}, false, 0,
-                                                english, ui.text_scratch);
+                                                english, ui.draw_cache.text_scratch);
             const float dx = kSubtitleRight - width;
             for (size_t i = start; i < items.size(); ++i)
                 for (auto& corner : items[i].corners) corner[0] += dx;
         }
     }
 
-    ui.draw_part(items, "menu_window", 56, 2.410714f, 312, 1080);
+    draw_part(ui, items, "menu_window", 56, 2.410714f, 312, 1080);
 
     const bool locked = game::var(game, "F025") != 0;  // saving and loading are not offered
     for (uint64_t i = 0; i < kMenuButtons; ++i) {
@@ -143,8 +146,8 @@ void MenuScreen::draw_menu_page(Ui& ui, game::Game& game, render::Renderer& rend
         else if (!greyed && focused && focus_index == i)
             sx = 264;
         const size_t start = items.size();
-        ui.draw_part(items, "menu_btn_ja", 80, 105.0f + 75.0f * float(i), 224, 88,
-                     PartSource{true, sx, 24.0f + 104.0f * float(i), 224, 88});
+        draw_part(ui, items, "menu_btn_ja", 80, 105.0f + 75.0f * float(i), 224, 88,
+                  PartSource{true, sx, 24.0f + 104.0f * float(i), 224, 88});
         if (greyed) {
             set_alpha_and_blend(items, start, kGreyedAlpha, BlendMode::Alpha);
             continue;  // a greyed button shows no pressed state
@@ -158,59 +161,59 @@ void MenuScreen::draw_menu_page(Ui& ui, game::Game& game, render::Renderer& rend
     const float row = float(menu_tab_fade.shown_tab);
     const float t = menu_tab_light.second_alpha;
     if (t > 0.0f)
-        ui.draw_part_faded(items, "systemcursor_line", 198.0f - 164.0f * t, 75.0f * row + 136.0f, 328.0f * t, 24,
-                           PartSource{true, 16, 8, 328, 24}, menu_tab_light.alpha, BlendMode::Add);
-    ui.draw_part_faded(items, "systemcursor_light", 0, 75.0f * row + 32.0f, 528, 240, {}, menu_tab_light.pulse,
-                       BlendMode::Add);
+        draw_part_faded(ui, items, "systemcursor_line", 198.0f - 164.0f * t, 75.0f * row + 136.0f, 328.0f * t, 24,
+                        PartSource{true, 16, 8, 328, 24}, menu_tab_light.alpha, BlendMode::Add);
+    draw_part_faded(ui, items, "systemcursor_light", 0, 75.0f * row + 32.0f, 528, 240, {}, menu_tab_light.pulse,
+                    BlendMode::Add);
 }
 
-size_t Ui::draw_extras_frame(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
-                             std::optional<std::string_view> title_part) {
+size_t draw_extras_frame(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
+                         std::optional<std::string_view> title_part) {
     items.push_back(game::sprite_quad(renderer.white(), {0, 0, kDrawMenuCanvasW, kDrawMenuCanvasH}, {0, 0, 1, 1}, {0, 0, 0, 1}));
-    draw_menu_background(game, renderer, items);
+    draw_menu_background(ui, game, renderer, items);
     const size_t frame_start = items.size();
-    draw_part_at(items, "config_innerbg", {}, 365, 0);
-    draw_part_at(items, "underline", {}, 0, 72);
-    fade_draw_items(nested_draw, items, frame_start, screen_fade * screen_fade);
+    draw_part_at(ui, items, "config_innerbg", {}, 365, 0);
+    draw_part_at(ui, items, "underline", {}, 0, 72);
+    fade_draw_items(ui.nested_draw, items, frame_start, ui.screen_fade * ui.screen_fade);
     const size_t page_start = items.size();
-    if (title_part) draw_part_at(items, *title_part, {}, 64, 0);
+    if (title_part) draw_part_at(ui, items, *title_part, {}, 64, 0);
     return page_start;
 }
 
-uint64_t Ui::focused_extras_tab(const game::Game& game, size_t row_count, bool focused, uint64_t focus_index,
-                                uint64_t current_tab) {
+uint64_t focused_extras_tab(Ui& ui, const game::Game& game, size_t row_count, bool focused, uint64_t focus_index,
+                            uint64_t current_tab) {
     if (!focused || focus_index >= row_count) return current_tab;
-    hit_targets(game, extras_tab_rows);
-    if (focus_index >= extras_tab_rows.size()) return current_tab;
-    return tab_of_action(extras_tab_rows[size_t(focus_index)].action.code).value_or(current_tab);
+    hit_targets(ui, game, ui.extras_tab_rows);
+    if (focus_index >= ui.extras_tab_rows.size()) return current_tab;
+    return tab_of_action(ui.extras_tab_rows[size_t(focus_index)].action.code).value_or(current_tab);
 }
 
-void Ui::draw_extras_tabs(game::Game& game, render::Renderer&, std::vector<render::DrawItem>& items, size_t,
-                          size_t row_count, bool focused, uint64_t focus_index, uint64_t current_tab, size_t start) {
-    const float page_fade = screen_fade * change_fade;
-    fade_draw_items(nested_draw, items, start, page_fade * page_fade);
+void draw_extras_tabs(Ui& ui, game::Game& game, render::Renderer&, std::vector<render::DrawItem>& items, size_t,
+                      size_t row_count, bool focused, uint64_t focus_index, uint64_t current_tab, size_t start) {
+    const float page_fade = ui.screen_fade * ui.change_fade;
+    fade_draw_items(ui.nested_draw, items, start, page_fade * page_fade);
 
     const size_t column_start = items.size();
-    draw_part_at(items, "gallerymenu_window", {}, 56, 0);
-    const uint64_t shown = focused_extras_tab(game, row_count, focused, focus_index, current_tab);
+    draw_part_at(ui, items, "gallerymenu_window", {}, 56, 0);
+    const uint64_t shown = focused_extras_tab(ui, game, row_count, focused, focus_index, current_tab);
     constexpr uint64_t kBackTab = 5;
     for (uint64_t k = 0; k <= kBackTab; ++k) {
         const float sx = k == current_tab && k != kBackTab ? 536.0f : k == shown ? 272.0f : 8.0f;
-        draw_part(items, "gallerymenu_btn", 80, 160.0f + 80.0f * float(k), 256, 96,
+        draw_part(ui, items, "gallerymenu_btn", 80, 160.0f + 80.0f * float(k), 256, 96,
                   PartSource{true, sx, 8.0f + 104.0f * float(k), 256, 96});
     }
-    if (extras_tab_mode) {
+    if (ui.extras_tab_mode) {
         const float y = 80.0f * float(shown);
-        const float now = extras_clocks.now;
-        draw_part_faded(items, "systemcursor_light", 0, 96.0f + y, 528, 240, {},
-                        breathing_alpha(now - extras_clocks.cursor_moved), BlendMode::Add);
+        const float now = ui.extras_clocks.now;
+        draw_part_faded(ui, items, "systemcursor_light", 0, 96.0f + y, 528, 240, {},
+                        breathing_alpha(now - ui.extras_clocks.cursor_moved), BlendMode::Add);
         // The line grows over 12 frames from the focus change.
-        const float u = std::min(1.0f, std::max(0.0f, (now - extras_clocks.focus_changed) * 60.0f / 12.0f));
+        const float u = std::min(1.0f, std::max(0.0f, (now - ui.extras_clocks.focus_changed) * 60.0f / 12.0f));
         if (u > 0.0f)
-            draw_part_faded(items, "gallerycursor_line", 80, 192.0f + y, 304.0f * u, 56,
+            draw_part_faded(ui, items, "gallerycursor_line", 80, 192.0f + y, 304.0f * u, 56,
                             PartSource{true, 0, 0, 304, 56}, 1.0f, BlendMode::Add);
     }
-    fade_draw_items(nested_draw, items, column_start, screen_fade * screen_fade);
+    fade_draw_items(ui.nested_draw, items, column_start, ui.screen_fade * ui.screen_fade);
 }
 
 }  // namespace ostrel::ui

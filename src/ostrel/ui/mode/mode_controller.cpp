@@ -9,6 +9,7 @@
 #include "base/numeric.hpp"
 #include "game/screen_face.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/core/update_steps.hpp"
 #include "ui/mode/mode_controller_steps.hpp"
 #include "ui/mode/mode_panel.hpp"
 #include "ui/model/orvain_mode_calls.hpp"
@@ -73,13 +74,13 @@ void Ui::update_mode_panel(game::Game& game, render::Renderer& renderer, float e
 
 void ModePanel::update(Ui& ui, game::Game& game, render::Renderer& renderer, float elapsed_ms) {
     const float d = std::isfinite(elapsed_ms) && elapsed_ms > 0 ? elapsed_ms / 1000.0f : 0.0f;
-    const float f = ui.title_frames(game, 60.0f * d);
+    const float f = title_frames(ui, game, 60.0f * d);
     const bool on_game = ui.screen.is<Screen::Game>();
     const bool second = game::second_title(game);
 
     if (!on_game && std::ranges::none_of(ui.screen_stack, [](const Screen& s) { return s.is<Screen::Game>(); }))
         refresh_buttons(ui, game, kButtonsOffGame);
-    for (RippleSlot& ripple : ui.ripples) {
+    for (RippleSlot& ripple : ui.pointing.ripples) {
         if (ripple.active == 0) continue;
         ripple.age += d;
         if (ripple.age >= kRippleLife) ripple.active = 0;
@@ -90,20 +91,20 @@ void ModePanel::update(Ui& ui, game::Game& game, render::Renderer& renderer, flo
     const bool opens = may_open(ui, game);
 
     // A press held on the game screen has its point recorded; elsewhere only the flag.
-    const bool pressed = ui.pointer_down;
+    const bool pressed = ui.input.pointer_down;
 
     touch_clock += f;
     if (touch_clock >= 1.0f) {
         touch_clock = std::min(touch_clock - 1.0f, 1.0f);
-        ui.game_touch.push(ui.layout_pointer);
+        ui.pointing.game_touch.push(ui.pointing.layout);
     }
-    if (ui.l2_held != 0) ui.l2_time += f;
-    if (ui.r2_held != 0) ui.r2_time += f;
+    if (ui.input.l2_held != 0) ui.input.l2_time += f;
+    if (ui.input.r2_held != 0) ui.input.r2_time += f;
     if (pressed) {
-        ui.cursor_timer = kModeControllerCursorTimer;
-        ui.press_frames += f;
+        ui.pointing.cursor_timer = kModeControllerCursorTimer;
+        ui.pointing.press_frames += f;
     } else {
-        ui.cursor_timer = std::max(ui.cursor_timer - f, 0.0f);
+        ui.pointing.cursor_timer = std::max(ui.pointing.cursor_timer - f, 0.0f);
     }
     for (float& flash : panel_flash) flash = std::max(flash - f, 0.0f);
 
@@ -115,11 +116,11 @@ void ModePanel::update(Ui& ui, game::Game& game, render::Renderer& renderer, flo
     // The message-area drag: right fast-forwards, left rewinds, faster the longer it is.
     int32_t drag = 0;
     bool drag_active = false;
-    if (!second && hold_ok && ui.mode_panel_state == 0 && pressed && ui.press_point) {
-        const auto [px, py] = *ui.press_point;
+    if (!second && hold_ok && ui.mode_panel_state == 0 && pressed && ui.pointing.press_point) {
+        const auto [px, py] = *ui.pointing.press_point;
         if (px >= kDragLeft && px <= kDragRight && py >= kDragTop && py <= kDragBottom) {
-            drag_origin = *ui.press_point;
-            const float dx = ui.layout_pointer[0] - px;
+            drag_origin = *ui.pointing.press_point;
+            const float dx = ui.pointing.layout[0] - px;
             drag_dx = std::isnan(dx) ? 0.0f : std::clamp(dx, -kDragLimit, kDragLimit);
             drag_alpha = std::min(drag_alpha + kDragFade * f, 1.0f);
             drag = drag_speed(drag_dx);
@@ -130,9 +131,9 @@ void ModePanel::update(Ui& ui, game::Game& game, render::Renderer& renderer, flo
 
     // The panel button held by the pointer on the row, else by confirm on the pad's cursor.
     std::optional<uint64_t> held;
-    if (pressed && ui.layout_pointer[1] <= kPanelRowBottom)
+    if (pressed && ui.pointing.layout[1] <= kPanelRowBottom)
         held = button_at(ui, game);
-    else if (ui.confirm_held)
+    else if (ui.input.confirm_held)
         held = ui.panel_cursor;
     int32_t ramp = 0;
     bool forward_button = false;
@@ -155,16 +156,16 @@ void ModePanel::update(Ui& ui, game::Game& game, render::Renderer& renderer, flo
     }
     // A page of the second title closed by a cancel-type press leaves R2 dead until it is
     // released: the R2 held through the page does not fast-forward the story behind it.
-    if (ui.r2_held == 0) ui.orvain->hold_skip_latch = false;
-    const bool r2_down = ui.r2_held != 0 && !ui.orvain->hold_skip_latch;
+    if (ui.input.r2_held == 0) ui.orvain->hold_skip_latch = false;
+    const bool r2_down = ui.input.r2_held != 0 && !ui.orvain->hold_skip_latch;
     int32_t r2_speed = 0;
     if (on_game && game::panel_locked(game) && !game::choice_open(game)) {
         if (r2_down) r2_speed = kLockedForwardSpeed;
     } else if (ui.mode_panel_state == 0 && hold_ok && r2_down) {
         r2_speed = kFullSpeed;
     }
-    const bool l2_rewinds = ui.l2_held != 0 && hold_ok && ui.mode_panel_state == 0 && !orvain_panel_closed;
-    if (ui.l2_held == 0) orvain_panel_closed = false;
+    const bool l2_rewinds = ui.input.l2_held != 0 && hold_ok && ui.mode_panel_state == 0 && !orvain_panel_closed;
+    if (ui.input.l2_held == 0) orvain_panel_closed = false;
 
     // Fast-forward: the latch runs at the held speed or at full speed; a held source alone
     // runs at its own, and the first frame without one returns to a step a frame.
@@ -240,18 +241,19 @@ void ModePanel::update(Ui& ui, game::Game& game, render::Renderer& renderer, flo
     // so that it does not hide again at once.
     const auto show_window_off_band = [&] {
         ui.window_hidden = false;
-        if (ui.layout_pointer[1] >= kModeControllerWindowBandTop) ui.layout_pointer[1] = kModeControllerAboveWindowBand;
+        if (ui.pointing.layout[1] >= kModeControllerWindowBandTop)
+            ui.pointing.layout[1] = kModeControllerAboveWindowBand;
     };
     if (ui.mode_panel_state == 0 && hold_ok) {
-        if (ui.layout_pointer[1] > kBandEdge) {
+        if (ui.pointing.layout[1] > kBandEdge) {
             if (game::message_window_alpha(game) < 1.0f && game::var(game, kWindowHideLocked) == 0) {
                 ui.window_hidden = true;
             } else {
                 show_window_off_band();
             }
-        } else if (ui.layout_pointer[1] < kBandEdge && ui.window_hidden && pressed) {
+        } else if (ui.pointing.layout[1] < kBandEdge && ui.window_hidden && pressed) {
             ui.window_hidden = false;
-            if (ui.press_point) ui.tap_blocked = true;
+            if (ui.pointing.press_point) ui.pointing.tap_blocked = true;
         }
     }
     if (!on_game) show_window_off_band();
@@ -259,7 +261,7 @@ void ModePanel::update(Ui& ui, game::Game& game, render::Renderer& renderer, flo
     // The open panel follows the pointer when it moved or was pressed since the last
     // frame; the mark is spent here.
     step_state(ui, game, f, opens);
-    ui.pointer_activity = false;
+    ui.pointing.activity = false;
 }
 
 }  // namespace ostrel::ui

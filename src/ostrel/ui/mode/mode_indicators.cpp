@@ -6,6 +6,7 @@
 
 #include "game/screen_face.hpp"
 #include "render/renderer.hpp"
+#include "ui/core/draw_parts.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_quad.hpp"
 #include "ui/mode/mode_controller_steps.hpp"
@@ -84,7 +85,7 @@ void ModePanel::draw_indicators(Ui& ui, game::Game& game, render::Renderer& rend
             const float height = h * 0.5f * kLayoutToCanvasY;
             // A negative length mirrors the bar to the left of the press.
             const float length = drag_dx * w * kLayoutToCanvasX / kDragBarUnits;
-            ui.draw_part_faded(items, "mode_skip_0", drag_origin[0] * kLayoutToCanvasX,
+            draw_part_faded(ui, items, "mode_skip_0", drag_origin[0] * kLayoutToCanvasX,
                             drag_origin[1] * kLayoutToCanvasY - height / 2, length, height, {}, bar_alpha,
                             render::BlendMode::Alpha);
         }
@@ -92,7 +93,7 @@ void ModePanel::draw_indicators(Ui& ui, game::Game& game, render::Renderer& rend
     if (indicator_kind >= 1 && indicator_kind <= 5 && indicator_alpha > 0) {
         const size_t k = size_t(indicator_kind - 1);
         const float alpha = indicator_alpha * (indicator_kind == kIconLatch ? kLatchIconAlpha : 1.0f);
-        ui.draw_part_faded(items, "mode_disp", kModeIndicatorsIconX[k], kModeIndicatorsIconY, kIconSize, kIconSize,
+        draw_part_faded(ui, items, "mode_disp", kModeIndicatorsIconX[k], kModeIndicatorsIconY, kIconSize, kIconSize,
                         {true, kIconSourceX[k], 0, kIconSize, kIconSize}, alpha, render::BlendMode::Alpha);
     }
 }

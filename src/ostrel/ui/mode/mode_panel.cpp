@@ -7,6 +7,8 @@
 #include "base/error.hpp"
 #include "base/numeric.hpp"
 #include "game/screen_face.hpp"
+#include "ui/core/saving.hpp"
+#include "ui/core/screen_calls.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/mode/mode_panel.hpp"
 #include "ui/mode/mode_panel_geometry.hpp"
@@ -80,7 +82,7 @@ bool ModePanel::may_open(const Ui& ui, const game::Game& game) const {
 }
 
 std::optional<uint64_t> ModePanel::button_at(const Ui& ui, const game::Game& game) const {
-    const float x = ui.layout_pointer[0], y = ui.layout_pointer[1];
+    const float x = ui.pointing.layout[0], y = ui.pointing.layout[1];
     const float t = mode_panel_row_top(ui.mode_panel_progress);
     if (!game::second_title(game)) {
         if (!(t <= y && y < t + kFirstTitleRowHeight)) return std::nullopt;
@@ -117,7 +119,7 @@ void ModePanel::step_state(Ui& ui, game::Game& game, float frames, bool opens) {
     const float s = kSlidePerFrame * frames;
     switch (ui.mode_panel_state) {
     case kHidden:
-        if (opens && !ui.window_hidden && ui.layout_pointer[1] < kOpenBand && ui.cursor_timer > 0.0f) {
+        if (opens && !ui.window_hidden && ui.pointing.layout[1] < kOpenBand && ui.pointing.cursor_timer > 0.0f) {
             ui.mode_panel_state = kOpening;
             ui.panel_cursor = panel_last;
         }
@@ -130,11 +132,11 @@ void ModePanel::step_state(Ui& ui, game::Game& game, float frames, bool opens) {
         ui.mode_panel_state = kModePanelOpen;
         refresh_buttons(ui, game, kOpenedButtons);
         ui.window_hidden = false;
-        if (ui.layout_pointer[1] >= kModePanelWindowBandTop) ui.layout_pointer[1] = kModePanelAboveWindowBand;
+        if (ui.pointing.layout[1] >= kModePanelWindowBandTop) ui.pointing.layout[1] = kModePanelAboveWindowBand;
         if (const auto k = button_at(ui, game)) ui.panel_hover = panel_last = *k;
         break;
     case kModePanelOpen:
-        if (ui.pointer_activity && !ui.screen.is<Screen::OrvainUi>() && ui.toast_state == ui.kToastOff) {
+        if (ui.pointing.activity && !ui.screen.is<Screen::OrvainUi>() && ui.notice.state == Notice::kOff) {
             const std::optional<uint64_t> before = ui.panel_hover ? ui.panel_hover : ui.panel_cursor;
             ui.panel_hover = button_at(ui, game);
             ui.panel_cursor.reset();
@@ -160,8 +162,8 @@ void ModePanel::step_state(Ui& ui, game::Game& game, float frames, bool opens) {
     }
 }
 
-void Ui::press_mode_panel_button(game::Game& game, render::Renderer& renderer, uint64_t button) {
-    mode_panel->press_button(*this, game, renderer, button);
+void press_mode_panel_button(Ui& ui, game::Game& game, render::Renderer& renderer, uint64_t button) {
+    ui.mode_panel->press_button(ui, game, renderer, button);
 }
 
 void ModePanel::press_button(Ui& ui, game::Game& game, render::Renderer& renderer, uint64_t button) {
@@ -176,7 +178,8 @@ void ModePanel::press_button(Ui& ui, game::Game& game, render::Renderer& rendere
     const auto refuse = [&](uint64_t sound) { ui.play_sound(game, sound); };
     const uint64_t accept_sound = second ? kOrvainSoundAccept : kModePanelSoundAccept;
     const uint64_t refuse_sound = second ? kOrvainSoundRefuse : kModePanelSoundRefuse;
-    const bool load_allowed = !saving_forbidden(game) && ui.save_image.slot_used(ui.save_image.layout().quick_slot);
+    const bool load_allowed =
+        !saving_forbidden(game) && ui.save_data.image.slot_used(ui.save_data.image.layout().quick_slot);
 
     switch (button) {
     case kBackButton:
@@ -203,21 +206,22 @@ void ModePanel::press_button(Ui& ui, game::Game& game, render::Renderer& rendere
     case kAutoButton:
         ui.play_sound(game, accept_sound);
         game::set_auto_mode(game, !game::auto_mode(game));
-        if (game::auto_mode(game) && !second) ui.status_badge = {kModePanelBadgeAutoMode, 0.0f, StatusBadge::kRising};
+        if (game::auto_mode(game) && !second)
+            ui.save_data.status_badge = {kModePanelBadgeAutoMode, 0.0f, StatusBadge::kRising};
         break;
     case kSaveButton:
         if (!game::can_save_now(game)) return refuse(refuse_sound);
         if (second) {
             // The second title's quick save decides and sounds for itself; it starts the
             // cool-down only when it accepted.
-            const bool cooling = ui.save_cooldown != 0;
-            ui.orvain_quick_save(game);
-            if (cooling || ui.save_cooldown == 0) return;
+            const bool cooling = ui.save_data.cooldown != 0;
+            orvain_quick_save(ui, game);
+            if (cooling || ui.save_data.cooldown == 0) return;
             break;
         }
-        if (saving_forbidden(game) || ui.save_cooldown != 0) return refuse(refuse_sound);
+        if (saving_forbidden(game) || ui.save_data.cooldown != 0) return refuse(refuse_sound);
         ui.play_sound(game, accept_sound);
-        ui.quick_save(game);
+        quick_save(ui, game);
         break;
     case kLoadButton:
         if (!load_allowed) return refuse(refuse_sound);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "game/screen_face.hpp"
+#include "ui/core/draw_parts.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/additive_copies.hpp"
 #include "ui/mode/mode_panel.hpp"
@@ -66,7 +67,7 @@ void ModePanel::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::
         return;
     }
 
-    ui.draw_part_at(items, "modepanel_window", {}, 0, w * kCanvasPerLayoutY);
+    draw_part_at(ui, items, "modepanel_window", {}, 0, w * kCanvasPerLayoutY);
     // No highlight while a confirmation closes over the panel or the game screen lies
     // under another screen.
     const bool dialog_closing = ui.closing_dialog.screen && ui.closing_dialog.anim[0] > 0.0f;
@@ -75,7 +76,7 @@ void ModePanel::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std::
     const auto row = [&](uint64_t k, uint64_t r, float alpha) {
         const PartSource cell{true, kModePanelDrawCellMargin + kModePanelDrawCellStepX * float(k), kModePanelDrawCellMargin + kModePanelDrawCellStepY * float(r), kModePanelDrawCellW,
                               kModePanelDrawCellH};
-        ui.draw_part_faded(items, "mode_panel_btn_ja", mode_panel_button_left(float(k)) * kCanvasPerLayoutX,
+        draw_part_faded(ui, items, "mode_panel_btn_ja", mode_panel_button_left(float(k)) * kCanvasPerLayoutX,
                         t * kCanvasPerLayoutY, kModePanelDrawCellW, kModePanelDrawCellH, cell, alpha, render::BlendMode::Alpha);
     };
     for (uint64_t k = 0; k < kModePanelButtons; ++k) {

@@ -64,9 +64,9 @@ void ModePanel::close(Ui& ui, const game::Game& game) {
     ui.mode_panel_state = kModePadPanelClosing;
     if (game::second_title(game)) {
         orvain_panel_closed = true;
-        ui.layout_pointer[1] = kModePadSecondTitleClosedPointerY;
+        ui.pointing.layout[1] = kModePadSecondTitleClosedPointerY;
     } else {
-        ui.layout_pointer[1] = kModePadClosedPointerY;
+        ui.pointing.layout[1] = kModePadClosedPointerY;
     }
 }
 

@@ -64,9 +64,9 @@ void Ui::update_rewind_gate(game::Game& game) { mode_panel->update_rewind_gate(*
 void ModePanel::update_rewind_gate(Ui& ui, game::Game& game) {
     game::set_rewind_hold(game, false);
     if (rewind_speed == 0) return;
-    const bool held = rewind_mode == kRewindL2             ? ui.l2_held != 0
-                      : rewind_mode == kRewindPanelButton ? ui.pointer_down || ui.confirm_held
-                                                          : ui.pointer_down;
+    const bool held = rewind_mode == kRewindL2             ? ui.input.l2_held != 0
+                      : rewind_mode == kRewindPanelButton ? ui.input.pointer_down || ui.input.confirm_held
+                                                          : ui.input.pointer_down;
     if (!held) return;
     if (rewind_pause >= kStepDue) {
         game::set_rewinding(game, false);

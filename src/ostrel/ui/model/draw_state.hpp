@@ -1,6 +1,6 @@
 #pragma once
 // Records the per-frame update keeps for the drawing: the focus highlight, the hover
-// record of the hints, the control-help bar and the extras pages' clocks.
+// record of the hints, the control-help bar, the extras pages' clocks and the press flash.
 
 #include <array>
 #include <cstdint>
@@ -47,6 +47,14 @@ struct ExtrasClocks {
     float now = 0;
     float focus_changed = 0;
     float cursor_moved = 0;  // also set when the page has come fully into view
+};
+
+// The item that was just activated; it blinks for a few frames.
+struct PressFlash {
+    static constexpr int64_t kNone = -1, kTitleMenu = 0, kGameMenu = 1, kDialogButtons = 3;
+    int64_t list = kNone;
+    uint64_t index = 0;
+    uint32_t frames = 0;
 };
 
 }  // namespace ostrel::ui

@@ -3,7 +3,9 @@
 // screen), the questions of the confirmation screen, and the focus record the screen
 // stack keeps for each stacked screen.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -97,6 +99,13 @@ struct SavedFocus {
 
     static SavedFocus at(uint64_t i) { return {true, i}; }
     bool operator==(const SavedFocus&) const = default;
+};
+
+// A confirmation screen that is closing, its close animation and its answer.
+struct ClosingDialog {
+    std::optional<Screen> screen;
+    std::array<float, 2> anim{};
+    bool answer = false;  // Yes: the confirmation's action runs once it has closed
 };
 
 }  // namespace ostrel::ui

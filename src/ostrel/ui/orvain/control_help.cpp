@@ -62,8 +62,8 @@ void orvain_draw_control_help(const Ui& ui, std::vector<render::DrawItem>& items
     float d = kRightMargin;
     for (const HelpPair& pair : kLayouts[layout]) {
         if (pair.kind == L) {
-            if (pair.code >= ui.help_label_rects.size()) continue;
-            const auto& r = ui.help_label_rects[pair.code];
+            if (pair.code >= ui.draw_cache.help_label_rects.size()) continue;
+            const auto& r = ui.draw_cache.help_label_rects[pair.code];
             d += float(r[2]) - float(r[0]);
             if (labels != nullptr)
                 orvain_draw_part(ctx, items, *labels, kSpritePartScale,

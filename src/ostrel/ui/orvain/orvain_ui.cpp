@@ -71,7 +71,7 @@ void step_back_corner(Ui& ui) {
     o.back_tapped = true;
     o.back_press_steps = kBackPressSteps;
     ui.touch.position[1] = kBackCornerPointerY;
-    ui.layout_pointer[1] = kBackCornerPointerY;
+    ui.pointing.layout[1] = kBackCornerPointerY;
 }
 
 // The shown page's step; an accepted confirmation comes back to run after the pop.

@@ -5,6 +5,7 @@
 #include "linebreak/text_globals.hpp"
 #include "text/text_rules.hpp"
 #include "text/ui_text.hpp"
+#include "ui/core/draw_parts.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui {
@@ -37,7 +38,7 @@ void orvain_draw_text_item(Ui& ui, game::Game& game, render::Renderer& renderer,
     text::FontSet* fonts = nullptr;
     float d = 0;
     if (flags & kTextItemBubbleFont) {
-        fonts = ui.ui_font(game);
+        fonts = ui_font(ui, game);
         d = kBubbleBaseline * e * t * kCellSize * hy;
     } else {
         fonts = &game::main_fonts(game);
@@ -48,11 +49,12 @@ void orvain_draw_text_item(Ui& ui, game::Game& game, render::Renderer& renderer,
     float a = 0;
     if (align != TextAlign::Left) {
         // Measured as it is drawn, so that its end or middle lands on the point.
-        const float w = text::text_width_proportional(*fonts, text, size, english_look, kGap, ui.text_scratch);
+        const float w =
+            text::text_width_proportional(*fonts, text, size, english_look, kGap, ui.draw_cache.text_scratch);
         a = align == TextAlign::Centre ? w / 2 : w;
     }
     text::draw_text(*fonts, renderer, items, text, size, kGap, 3 * x - a, y * 1080 / 448 + d, colour, false, 0,
-                    english_look, ui.text_scratch);
+                    english_look, ui.draw_cache.text_scratch);
 }
 
 }  // namespace ostrel::ui

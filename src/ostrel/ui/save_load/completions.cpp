@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "game/screen_face.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/save_load/completion_focus.hpp"
 #include "ui/save_load/save_load_screen.hpp"
 
 namespace ostrel::ui {
@@ -21,7 +23,8 @@ constexpr size_t kFullSaveList = 100, kSecondTitleFullSaveList = 120;
 
 // The saved games among the slots of an order: the free slot in front is not one.
 size_t used_slots(const Ui& ui, const std::vector<uint64_t>& order) {
-    return size_t(std::ranges::count_if(order, [&](uint64_t n) { return n < ui.save_slots.size() && ui.save_slots[n]; }));
+    return size_t(std::ranges::count_if(
+        order, [&](uint64_t n) { return n < ui.save_data.slots.size() && ui.save_data.slots[n]; }));
 }
 
 }  // namespace
@@ -40,19 +43,19 @@ SlotFocus delete_completion_focus(size_t order_length, SlotFocus at) {
 }
 
 void SaveLoadScreen::step_save_completion(Ui& ui, game::Game& game, float frames) {
-    if (!ui.save_completion.active) return;
-    const float before = ui.save_completion.frames;
-    ui.save_completion.frames += frames;
-    if (before <= kSaveSoundAt && ui.save_completion.frames > kSaveSoundAt)
+    if (!ui.save_data.completion.active) return;
+    const float before = ui.save_data.completion.frames;
+    ui.save_data.completion.frames += frames;
+    if (before <= kSaveSoundAt && ui.save_data.completion.frames > kSaveSoundAt)
         ui.play_sound(game, kCompletionsSoundDecide);
-    if (ui.save_completion.frames < kSaveDoneAt) return;
-    ui.save_completion = {};
+    if (ui.save_data.completion.frames < kSaveDoneAt) return;
+    ui.save_data.completion = {};
     if (ui.update_state.cache_release.kind == CacheRelease::kRelease)
         game::clear_image_cache(game, true, ui.update_state.cache_release.value);
     ui.update_state.cache_release = {};
     // The order kept while the completion showed gives way to the slots as they are now.
     slot_order_cache.reset();
-    ui.refresh_save_slot_list(game);
+    refresh_save_slot_list(ui, game);
     Screen::SaveLoad* page = ui.screen.get_if<Screen::SaveLoad>();
     if (page == nullptr) return;
     const std::vector<uint64_t>& order = save_slot_order(ui, page->save);
@@ -71,7 +74,7 @@ void SaveLoadScreen::step_delete_completion(Ui& ui, game::Game& game, float fram
     if (ui.update_state.delete_frames < kDeleteDoneAt) return;
     ui.delete_completion = false;
     ui.update_state.delete_frames = 0.0f;
-    ui.refresh_slots(game);
+    refresh_slots(ui, game);
     if (Screen::SaveLoad* page = ui.screen.get_if<Screen::SaveLoad>()) {
         const SlotFocus at = delete_completion_focus(save_slot_order(ui, page->save).size(),
                                                      {page->first_row, ui.focus.present ? ui.focus.index : 0});

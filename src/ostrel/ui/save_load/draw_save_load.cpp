@@ -15,6 +15,7 @@
 #include "savedata/slots.hpp"
 #include "text/markup.hpp"
 #include "text/message_layout.hpp"
+#include "ui/core/draw_parts.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_items.hpp"
 #include "ui/draw/draw_quad.hpp"
@@ -89,8 +90,9 @@ void draw_date_digits(const Ui& ui, std::vector<render::DrawItem>& items, const 
     for (size_t i = 0; i < n; ++i) {
         const bool date = i < kDatePositions.size();
         const float p = date ? kDatePositions[i] : kTimePositions[i - kDatePositions.size()];
-        ui.draw_part(items, date ? "savedate_number" : "savetime_number", x + 3 * p, y + kDigitY, kDrawSaveLoadDigitW, kDrawSaveLoadDigitH,
-                     PartSource{true, 16 + 32 * float(digits[i]), 16, kDrawSaveLoadDigitW, kDrawSaveLoadDigitH});
+        draw_part(ui, items, date ? "savedate_number" : "savetime_number", x + 3 * p, y + kDigitY, kDrawSaveLoadDigitW,
+                  kDrawSaveLoadDigitH,
+                  PartSource{true, 16 + 32 * float(digits[i]), 16, kDrawSaveLoadDigitW, kDrawSaveLoadDigitH});
     }
 }
 
@@ -104,43 +106,45 @@ void draw_chapter_title(const Ui& ui, const game::Game& game, std::vector<render
     ChapterTitleRect r = (english ? tables->english : tables->other)[c];
     if (multi && !english && (c == 16 || c == 18)) r.x1 = kSharedTitleRight;
     const float w = float(r.x1 - r.x0), h = float(r.y1 - r.y0);
-    ui.draw_part(items, "savetitle", x + kDrawSaveLoadTitleX, y + kTitleY, w, h, PartSource{true, float(r.x0), float(r.y0), w, h});
+    draw_part(ui, items, "savetitle", x + kDrawSaveLoadTitleX, y + kTitleY, w, h,
+              PartSource{true, float(r.x0), float(r.y0), w, h});
 }
 
 void draw_subtitle(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
                    int32_t subtitle, float x, float y) {
     if (subtitle < 0) return;
-    const std::string_view text = ui.system_message(game, uint64_t(int64_t(subtitle) + kDrawSaveLoadSubtitleMessageBase));
+    const std::string_view text =
+        system_message(ui, game, uint64_t(int64_t(subtitle) + kDrawSaveLoadSubtitleMessageBase));
     if (text.empty()) return;
-    text::FontSet* font = ui.ui_font(game);
+    text::FontSet* font = ui_font(ui, game);
     if (font == nullptr) return;
     const bool english = game::english_text(game);
     const float k = english ? kDrawSaveLoadEnglishTextScale : 1.0f;
     text::draw_text(*font, renderer, items, text, {kDrawSaveLoadSubtitleSize, kDrawSaveLoadSubtitleSize}, 0.0f, x + kSubtitleX,
                     y + kSubtitleY + k * text_scale() * kSubtitleLead * kDrawSaveLoadSubtitleSize, kDrawSaveLoadBlack, false, 0, english,
-                    ui.text_scratch);
+                    ui.draw_cache.text_scratch);
 }
 
 void draw_tile(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
                uint64_t row, uint64_t slot) {
     const float x = kDrawSaveLoadTileX, y = kDrawSaveLoadTileY + kTileStep * float(row);
     const bool focused = ui.focus.present && ui.focus.index == row;
-    ui.draw_part(items, "save_win", x, y, kTileW, kTileH, focused ? kFocusedTileSource : kTileSource);
+    draw_part(ui, items, "save_win", x, y, kTileW, kTileH, focused ? kFocusedTileSource : kTileSource);
     if (focused && ui.press_glow > 0.0f)
-        ui.draw_part_faded(items, "save_win", x, y, kTileW, kTileH, kFocusedTileSource, ui.press_glow,
-                           render::BlendMode::Add);
-    if (slot >= ui.save_slots.size() || !ui.save_slots[slot]) return;  // empty, or it does not decode
-    const game::GameSnapshot& saved = *ui.save_slots[slot];
+        draw_part_faded(ui, items, "save_win", x, y, kTileW, kTileH, kFocusedTileSource, ui.press_glow,
+                        render::BlendMode::Add);
+    if (slot >= ui.save_data.slots.size() || !ui.save_data.slots[slot]) return;  // empty, or it does not decode
+    const game::GameSnapshot& saved = *ui.save_data.slots[slot];
 
     const render::SharedTexture picture = game::image_by_id(game, slot, saved);
     if (picture)
         append_texture_quad(items, picture, x + kPreviewX, y + kPreviewY, x + kPreviewX + kDrawSaveLoadPreviewW,
                             y + kPreviewY + kDrawSaveLoadPreviewH, kDrawSaveLoadWhite);
     const bool second = game::second_title(game);
-    if (picture || second) ui.draw_part(items, "save_scene_plus", x, y, kTileW, kTileH, kTileSource);
+    if (picture || second) draw_part(ui, items, "save_scene_plus", x, y, kTileW, kTileH, kTileSource);
     draw_date_digits(ui, items, saved, x, y);
     if (slot >= (second ? kSecondTitleFirstAutoSlot : kFirstAutoSlot))
-        ui.draw_part(items, "saveauto", x + kAutoX, y + kAutoY, kAutoW, kAutoH);
+        draw_part(ui, items, "saveauto", x + kAutoX, y + kAutoY, kAutoW, kAutoH);
     draw_chapter_title(ui, game, items, saved_var(saved, kChapterVariable), x, y);
     draw_subtitle(ui, game, renderer, items, saved_var(saved, kSubtitleVariable), x, y);
 }
@@ -195,7 +199,7 @@ void draw_info_text(game::Game& game, render::Renderer& renderer, std::vector<re
 
 void draw_save_load_draw_info_panel(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items,
                                     const game::GameSnapshot& slot) {
-    ui.draw_part(items, info_background(saved_var(slot, kChapterVariable)), kInfoX, kInfoY, kInfoW, kInfoH);
+    draw_part(ui, items, info_background(saved_var(slot, kChapterVariable)), kInfoX, kInfoY, kInfoW, kInfoH);
     if (!ui.save_load_screen->slot_preview) return;
     lay_out_info_text(game, ui.save_load_screen->save_info_panel, *ui.save_load_screen->slot_preview);
     draw_info_text(game, renderer, items, ui.save_load_screen->save_info_panel);
@@ -206,10 +210,10 @@ void draw_save_load_draw_info_panel(Ui& ui, game::Game& game, render::Renderer& 
 void SaveLoadScreen::draw_save_load_screen(Ui& ui, game::Game& game, render::Renderer& renderer,
                                            std::vector<render::DrawItem>& items) {
     const Screen::SaveLoad page = *ui.screen.get_if<Screen::SaveLoad>();
-    ui.draw_menu_or_screen_below(game, renderer, items, page.save ? 0 : 1);
+    draw_menu_or_screen_below(ui, game, renderer, items, page.save ? 0 : 1);
     // The screen fades in over what lies under it.
     const size_t start = items.size();
-    ui.draw_part(items, "config_innerbg", 360, 0, 1560, 1080);
+    draw_part(ui, items, "config_innerbg", 360, 0, 1560, 1080);
 
     const std::vector<uint64_t>& order = save_slot_order(ui, page.save);
     const uint64_t first = std::min<uint64_t>(page.first_row, order.size());
@@ -218,11 +222,12 @@ void SaveLoadScreen::draw_save_load_screen(Ui& ui, game::Game& game, render::Ren
 
     if (ui.focus.present && ui.focus.index < shown) {
         const uint64_t slot = order[first + ui.focus.index];
-        if (slot < ui.save_slots.size() && ui.save_slots[slot])
-            draw_save_load_draw_info_panel(ui, game, renderer, items, *ui.save_slots[slot]);
+        if (slot < ui.save_data.slots.size() && ui.save_data.slots[slot])
+            draw_save_load_draw_info_panel(ui, game, renderer, items, *ui.save_data.slots[slot]);
     }
     if (order.size() > kDrawSaveLoadTilesPerPage)
-        ui.draw_list_scroll_bar(items, float(page.first_row) / float(order.size() - kDrawSaveLoadTilesPerPage), kDrawSaveLoadSliderTravel);
+        draw_list_scroll_bar(ui, items, float(page.first_row) / float(order.size() - kDrawSaveLoadTilesPerPage),
+                             kDrawSaveLoadSliderTravel);
     fade_draw_items(ui.nested_draw, items, start, ui.screen_fade);
 }
 

@@ -1,6 +1,7 @@
 // The save/load screen's focused tile: its slot's message preview, rebuilt when the
 // focus moves.
 #include "ui/core/hit_test.hpp"
+#include "ui/core/screen_items.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/save_load/save_load_screen.hpp"
 
@@ -17,19 +18,20 @@ std::optional<std::string_view> SaveLoadScreen::slot_preview_text(const Ui& ui) 
     if (page == nullptr || !ui.focus.present || ui.focus.index >= kTiles) return std::nullopt;
     const std::vector<uint64_t>& order = save_slot_order(ui, page->save);
     const uint64_t position = page->first_row + ui.focus.index;
-    if (position >= order.size() || order[position] >= ui.save_slots.size()) return std::nullopt;
-    const auto& slot = ui.save_slots[order[position]];
+    if (position >= order.size() || order[position] >= ui.save_data.slots.size()) return std::nullopt;
+    const auto& slot = ui.save_data.slots[order[position]];
     if (!slot) return std::nullopt;
     return std::string_view(slot->message_text);
 }
 
 void SaveLoadScreen::focus_slot_under_pointer(Ui& ui, game::Game& game) {
     const Screen::SaveLoad* page = ui.screen.get_if<Screen::SaveLoad>();
-    if (page == nullptr || ui.cursor_moved || ui.menu_tab_mode) return;
-    ui.hit_targets(game, ui.hover_targets);
+    if (page == nullptr || ui.input.cursor_moved || ui.menu_tab_mode) return;
+    hit_targets(ui, game, ui.hover_targets);
     for (size_t i = 0; i < ui.hover_targets.size(); ++i) {
         const HitTarget& t = ui.hover_targets[i];
-        if (t.action.code != UiAction::SaveLoadSlot || !hit_target_at(std::span(&t, 1), ui.pointer[0], ui.pointer[1]))
+        if (t.action.code != UiAction::SaveLoadSlot ||
+            !hit_target_at(std::span(&t, 1), ui.input.pointer[0], ui.input.pointer[1]))
             continue;
         if (ui.focus.present && ui.focus.index == i) return;
         ui.focus = SavedFocus::at(i);

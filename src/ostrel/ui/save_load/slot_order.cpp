@@ -17,13 +17,13 @@ constexpr HitTarget kBackStrip{0, 0, 360, 1080, UiAction::of(UiAction::Back)};
 
 const std::vector<uint64_t>& SaveLoadScreen::save_slot_order(const Ui& ui, bool with_free_slot) const {
     if (with_free_slot && slot_order_cache) return *slot_order_cache;
-    const uint64_t limit = ui.save_image.layout().manual_slot_count;
-    const uint64_t listed = std::min<uint64_t>(limit, ui.save_slots.size());
+    const uint64_t limit = ui.save_data.image.layout().manual_slot_count;
+    const uint64_t listed = std::min<uint64_t>(limit, ui.save_data.slots.size());
 
     auto& keyed = slot_order_lists.keyed;
     keyed.clear();
     for (uint64_t n = 0; n < listed; ++n)
-        if (ui.save_slots[n]) keyed.emplace_back(uint64_t(ui.save_slots[n]->timestamp), n);
+        if (ui.save_data.slots[n]) keyed.emplace_back(uint64_t(ui.save_data.slots[n]->timestamp), n);
     // Newest first, and the higher slot first among equal times: the slots are distinct,
     // so the order is total and an unstable sort gives the stable sort's result without
     // its buffer.
@@ -34,7 +34,7 @@ const std::vector<uint64_t>& SaveLoadScreen::save_slot_order(const Ui& ui, bool 
     if (with_free_slot) {
         // The list may end before the limit: the slot just past it is free.
         uint64_t free = 0;
-        while (free < listed && ui.save_slots[free]) ++free;
+        while (free < listed && ui.save_data.slots[free]) ++free;
         if (free < limit) order.push_back(free);
     }
     for (const auto& [key, slot] : keyed) order.push_back(slot);

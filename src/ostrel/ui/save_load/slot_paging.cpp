@@ -43,7 +43,7 @@ bool SaveLoadScreen::navigate_save_load(Ui& ui, game::Game& game, int32_t dy, in
     const int64_t f = p0 + tile + dy;
     // A fresh press wraps at the ends; a held key stops there.
     int64_t g = 0;
-    if ((f >= 0 && f < n) || ui.pad_repeat)
+    if ((f >= 0 && f < n) || ui.input.pad_repeat)
         g = std::clamp<int64_t>(f, 0, n - 1);
     else
         g = dy < 0 ? n - 1 : 0;
@@ -78,7 +78,7 @@ void SaveLoadScreen::step_save_load_paging(Ui& ui, game::Game& game, int32_t d) 
         if (ui.screen.is<Screen::SaveLoad>()) navigate_save_load(ui, game, whole > 0 ? 1 : -1, 0, false);
     if (turn == 0) return;
     page_drag_total = 0;
-    ui.cursor_moved = true;
+    ui.input.cursor_moved = true;
     navigate_save_load(ui, game, turn, 0, false);
 }
 

@@ -7,10 +7,12 @@
 #include "movie/player.hpp"
 #include "render/renderer.hpp"
 #include "savedata/layout.hpp"
+#include "ui/core/draw_parts.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/additive_copies.hpp"
 #include "ui/draw/draw_quad.hpp"
 #include "ui/extras/endings/endings.hpp"
+#include "ui/title/draw_confirm.hpp"
 #include "ui/title/title_screen.hpp"
 
 namespace ostrel::ui {
@@ -83,8 +85,8 @@ void TitleScreen::draw_intro_screen(Ui& ui, game::Game& game, render::Renderer& 
     case kDrawIntroConfirmPrologue:
         OSTREL_CHECK(p.page < kProloguePages.size(), "prologue page {}", p.page);
         full_screen(items, white, kBlack);
-        ui.draw_part_faded(items, kProloguePages[p.page], 0, 0, kDrawIntroConfirmCanvasW, kDrawIntroConfirmCanvasH, {}, std::clamp(p.alpha, 0.0f, 1.0f),
-                           render::BlendMode::Alpha);
+        draw_part_faded(ui, items, kProloguePages[p.page], 0, 0, kDrawIntroConfirmCanvasW, kDrawIntroConfirmCanvasH, {},
+                        std::clamp(p.alpha, 0.0f, 1.0f), render::BlendMode::Alpha);
         if (p.carry > 0.0f) full_screen(items, white, {1, 1, 1, std::min(p.carry, 1.0f)});
         break;
     case kDrawIntroConfirmIntoGame:
@@ -95,43 +97,46 @@ void TitleScreen::draw_intro_screen(Ui& ui, game::Game& game, render::Renderer& 
     }
 }
 
-void Ui::draw_confirm_screen(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    draw_screen_below(game, renderer, items);
-    const ConfirmAction& question = *screen.get_if<Screen::Confirm>();
+void draw_confirm_screen(Ui& ui, game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
+    draw_screen_below(ui, game, renderer, items);
+    const ConfirmAction& question = *ui.screen.get_if<Screen::Confirm>();
     const bool quick_load = question.kind == ConfirmAction::QuickLoad;
-    const float p = update_state.confirm_alpha;
+    const float p = ui.update_state.confirm_alpha;
     const float c = (1.0f - p) * 0.2f + 1.0f;
-    draw_part_faded(items, "dialog_BG", 0, 0, kDrawIntroConfirmCanvasW, kDrawIntroConfirmCanvasH, {}, 0.75f * p, render::BlendMode::Alpha);
-    const float w = 824 * c * c, h = 416 * c * c;
-    draw_part_faded(items, "dialog_win", (kDrawIntroConfirmCanvasW - w) / 2, (kDrawIntroConfirmCanvasH - h) / 2, w, h, {}, p,
+    draw_part_faded(ui, items, "dialog_BG", 0, 0, kDrawIntroConfirmCanvasW, kDrawIntroConfirmCanvasH, {}, 0.75f * p,
                     render::BlendMode::Alpha);
+    const float w = 824 * c * c, h = 416 * c * c;
+    draw_part_faded(ui, items, "dialog_win", (kDrawIntroConfirmCanvasW - w) / 2, (kDrawIntroConfirmCanvasH - h) / 2, w,
+                    h, {}, p, render::BlendMode::Alpha);
     if (p >= 1.0f) {
-        draw_dialog_message_text(game, renderer, items, system_message(game, confirm_message(game, question)),
+        draw_dialog_message_text(ui, game, renderer, items, system_message(ui, game, confirm_message(game, question)),
                                  quick_load ? kDrawIntroConfirmTextTopWithPreview : kDrawIntroConfirmTextTop, 0);
-        if (quick_load) draw_quick_slot_preview(game, renderer, items);
+        if (quick_load) draw_quick_slot_preview(ui, game, renderer, items);
         const float y = quick_load ? kButtonYWithPreview : kDrawIntroConfirmButtonY;
         for (size_t row = 0; row < kButtons.size(); ++row) {
-            const bool pressed = press_flash.list == PressFlash::kDialogButtons && press_flash.index == row &&
-                                 press_flash.frames > 0;
-            const bool focused = focus.present && focus.index == row;
+            const bool pressed = ui.press_flash.list == PressFlash::kDialogButtons && ui.press_flash.index == row &&
+                                 ui.press_flash.frames > 0;
+            const bool focused = ui.focus.present && ui.focus.index == row;
             const float sx = pressed ? kPlainX : focused ? kDrawIntroConfirmFocusedX : kPlainX;
             const float sy = kButtons[row].row + (pressed || focused ? kHighlightedRows : 0.0f);
             const size_t start = items.size();
-            draw_part(items, "dialog_btn_ja", kButtons[row].x, y, kDrawIntroConfirmButtonW, kDrawIntroConfirmButtonH, {true, sx, sy, kDrawIntroConfirmButtonW, kDrawIntroConfirmButtonH});
+            draw_part(ui, items, "dialog_btn_ja", kButtons[row].x, y, kDrawIntroConfirmButtonW,
+                      kDrawIntroConfirmButtonH, {true, sx, sy, kDrawIntroConfirmButtonW, kDrawIntroConfirmButtonH});
             // The button under the press highlight glows by its level.
-            if (focus_highlight.list == PressFlash::kDialogButtons && focus_highlight.index == row)
-                push_additive_copies(items, start, items.size(), focus_highlight.glow);
+            if (ui.focus_highlight.list == PressFlash::kDialogButtons && ui.focus_highlight.index == row)
+                push_additive_copies(items, start, items.size(), ui.focus_highlight.glow);
         }
     }
-    if (!nested_draw && !screen_stack.empty())
-        if (const auto set = help_set_for_screen(game, screen_stack.back()))
-            draw_control_help(game, renderer, items, *set, 0);
+    if (!ui.nested_draw && !ui.screen_stack.empty())
+        if (const auto set = help_set_for_screen(ui, game, ui.screen_stack.back()))
+            draw_control_help(ui, game, renderer, items, *set, 0);
 }
 
-void Ui::draw_quick_slot_preview(game::Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
-    const uint64_t slot = save_image.layout().quick_slot;
-    if (slot >= save_slots.size() || !save_slots[slot] || !save_image.slot_used(slot)) return;
-    const render::SharedTexture picture = game::image_by_id(game, slot, *save_slots[slot]);
+void draw_quick_slot_preview(Ui& ui, game::Game& game, render::Renderer& renderer,
+                             std::vector<render::DrawItem>& items) {
+    const uint64_t slot = ui.save_data.image.layout().quick_slot;
+    if (slot >= ui.save_data.slots.size() || !ui.save_data.slots[slot] || !ui.save_data.image.slot_used(slot)) return;
+    const render::SharedTexture picture = game::image_by_id(game, slot, *ui.save_data.slots[slot]);
     if (!picture) return;
     const bool second = game::second_title(game);
     const float v = second ? 179.79259f : (game::english_text(game) ? 212.0f : 200.0f);

@@ -1,5 +1,8 @@
 // The first title's title screen: background, logo with its particles, the menu items
 // and the notice box.
+#include "ui/core/draw_parts.hpp"
+#include "ui/core/menu_backdrop.hpp"
+#include "ui/core/screen_items.hpp"
 #include "ui/title/draw_title.hpp"
 
 #include <algorithm>
@@ -123,9 +126,9 @@ void TitleScreen::draw_title_screen(Ui& ui, game::Game& game, render::Renderer& 
 
     if (ui.title.press_start) {
         // A zoomed, off-centre view of the first background.
-        ui.draw_part(items, "title_bg0", -294.9f, -86.8f, 2509.8f, 1190.04f);
+        draw_part(ui, items, "title_bg0", -294.9f, -86.8f, 2509.8f, 1190.04f);
     } else if (!(game::movie_player(game) && game::movie_player(game)->frame_shown)) {
-        ui.draw_part(items, background_name(game::var(game, "G002")), 0, 0, 1920, 1080);
+        draw_part(ui, items, background_name(game::var(game, "G002")), 0, 0, 1920, 1080);
     }
 
     draw_title_particles(ui, items, p);
@@ -134,18 +137,19 @@ void TitleScreen::draw_title_screen(Ui& ui, game::Game& game, render::Renderer& 
     const float band_alpha[3] = {a, middle, p};
     for (size_t i = 0; i < 3; ++i) {
         const LogoBand& b = kLogoBands[english_assets ? 1 : 0][i];
-        ui.draw_part_faded(items, "title_titlelog", b.x, b.y, b.w, b.h, b.source, band_alpha[i], BlendMode::Alpha);
+        draw_part_faded(ui, items, "title_titlelog", b.x, b.y, b.w, b.h, b.source, band_alpha[i], BlendMode::Alpha);
     }
 
     if (ui.title.press_start) {
         // A triangle wave: up from 0 to 1 in a second, back down in the next.
         const float u = ui.title.press_clock / 60.0f;
         const float blink = 1.0f - std::fabs(u - 2.0f * std::trunc(u / 2.0f) - 1.0f);
-        ui.draw_part_faded(items, "press_start", 724, 823.17f, 472, 88, {}, blink, BlendMode::Alpha);
+        draw_part_faded(ui, items, "press_start", 724, 823.17f, 472, 88, {}, blink, BlendMode::Alpha);
     } else {
         const float lumi_y = english_assets ? 391.0f : 552.0f;
-        ui.draw_part_faded(items, "titlemenu_lumi", 720, lumi_y, 488, 256, {}, ui.title.menu_alpha * p, BlendMode::Add);
-        ui.title_menu_items(title_items);
+        draw_part_faded(ui, items, "titlemenu_lumi", 720, lumi_y, 488, 256, {}, ui.title.menu_alpha * p,
+                        BlendMode::Add);
+        title_menu_items(ui, title_items);
         const float top = title_items.size() == 4 ? kItemTopFour : kItemTopFive;
         for (size_t k = 0; k < title_items.size(); ++k) {
             const TitleMenuItem& item = title_items[k];
@@ -156,7 +160,7 @@ void TitleScreen::draw_title_screen(Ui& ui, game::Game& game, render::Renderer& 
                 shift = kFocusedCell;
             const float y = (kItemStep * float(k) + top) * kRowScale;
             const size_t start = items.size();
-            ui.draw_part_faded(items, item.label_part, kItemX, y, item.source_width, item.source_height,
+            draw_part_faded(ui, items, item.label_part, kItemX, y, item.source_width, item.source_height,
                             {true, item.source_x + shift, item.source_y, item.source_width, item.source_height}, p,
                             BlendMode::Alpha);
             const bool lit = ui.focus_highlight.list == kTitleMenuList && ui.focus_highlight.index == k;
@@ -164,14 +168,14 @@ void TitleScreen::draw_title_screen(Ui& ui, game::Game& game, render::Renderer& 
         }
     }
 
-    ui.draw_part(items, "titlemenu_(c)halvery", 872, 1008, 184, 64);
+    draw_part(ui, items, "titlemenu_(c)halvery", 872, 1008, 184, 64);
     draw_title_notice(ui, game, renderer, items);
 
     if (ui.title.exit_fading && ui.title.exit_fade > 0.0f)
         items.push_back(white_rect(renderer, 0, 0, 1920, 1080, {0, 0, 0, std::min(ui.title.exit_fade, 1.0f)}));
 
     // A menu opened over the title is drawn on top.
-    ui.draw_menu_background(game, renderer, items);
+    draw_menu_background(ui, game, renderer, items);
 }
 
 void TitleScreen::draw_title_notice(Ui& ui, game::Game& game, render::Renderer& renderer,
@@ -185,16 +189,16 @@ void TitleScreen::draw_title_notice(Ui& ui, game::Game& game, render::Renderer& 
     items.push_back(white_rect(renderer, left, top, 1880, top + 75, {0.19216f, 0.24706f, 0.58039f, 0.50196f * alpha}));
     items.push_back(white_rect(renderer, left + 1, top + 1, 1879, top + 74, {0, 0, 0, 0.75294f * alpha}));
 
-    if (ui.system_messages.empty()) ui.system_messages = game::system_message_list(game);
-    if (ui.system_messages.size() <= kNoticeMessage) return;
-    text::FontSet* font = ui.ui_font(game);
+    if (ui.notice.system_messages.empty()) ui.notice.system_messages = game::system_message_list(game);
+    if (ui.notice.system_messages.size() <= kNoticeMessage) return;
+    text::FontSet* font = ui_font(ui, game);
     if (font == nullptr) return;
     const float size = 25.2f;
     const float line = english_text ? 0.9f : 1.0f;
     const float x = english_text ? 742.0f : 802.0f;
     const float y = 2.0f * (o + 490.0f) + line * text_scale() * 1.156f * size;
-    text::draw_text(*font, renderer, items, ui.system_messages[kNoticeMessage], {size, size}, 0.0f, x, y,
-                    {1, 1, 1, alpha}, false, 0, english_text, ui.text_scratch);
+    text::draw_text(*font, renderer, items, ui.notice.system_messages[kNoticeMessage], {size, size}, 0.0f, x, y,
+                    {1, 1, 1, alpha}, false, 0, english_text, ui.draw_cache.text_scratch);
 }
 
 }  // namespace ostrel::ui

@@ -7,7 +7,9 @@
 #include "base/log.hpp"
 #include "game/screen_face.hpp"
 #include "movie/player.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/core/update_steps.hpp"
 #include "ui/extras/endings/endings.hpp"
 #include "ui/title/title_screen.hpp"
 
@@ -25,9 +27,9 @@ constexpr float kIntroNoticeRate = 1.0f / 30.0f, kNoticeHold = 300.0f, kNoticeSl
 
 }  // namespace
 
-void Ui::step_intro(game::Game& game, render::Renderer& renderer, float tf) {
-    IntroPages& p = update_state.intro;
-    switch (intro_state) {
+void step_intro(Ui& ui, game::Game& game, render::Renderer& renderer, float tf) {
+    IntroPages& p = ui.update_state.intro;
+    switch (ui.intro_state) {
     case kIntroLogoMovie:
         // The logo movie runs while the game is paused off the game screen.
         game::set_movie_runs_when_paused(game, true);
@@ -41,7 +43,7 @@ void Ui::step_intro(game::Game& game, render::Renderer& renderer, float tf) {
             const size_t entry = game::asset_store(game).language_count > 1 ? (language < 4 ? language + 1 : 2) : 1;
             p.caution = game::asset_store(game).parts_texture(renderer, entry);
         }
-        intro_state = kCaution;
+        ui.intro_state = kCaution;
         p.alpha = p.hold = 0.0f;
         p.hold_ended = false;
         return;
@@ -58,13 +60,13 @@ void Ui::step_intro(game::Game& game, render::Renderer& renderer, float tf) {
         p.alpha -= d;
         if (p.alpha > 0.0f) return;
         game::set_movie_runs_when_paused(game, false);
-        enter_title_screen(game);
+        ui.enter_title_screen(game);
         return;
     }
     case kBeforePrologue:
         p.alpha += kPrologueRate * tf;
         if (p.alpha <= kFadeEnd) return;
-        intro_state = kPrologue;
+        ui.intro_state = kPrologue;
         p.alpha = p.carry = p.hold = 0.0f;
         p.page = 0;
         p.hold_ended = false;
@@ -88,69 +90,69 @@ void Ui::step_intro(game::Game& game, render::Renderer& renderer, float tf) {
             p.hold_ended = false;
             return;
         }
-        prologue_pending = false;
+        ui.prologue_pending = false;
         p.alpha = p.carry;
-        intro_state = kIntoGame;
+        ui.intro_state = kIntoGame;
         return;
     }
     case kIntoGame:
         p.alpha += kIntoGameRate * tf;
         if (p.alpha <= kFadeEnd) return;
-        intro_state = kNoIntro;
-        title.press_start = false;
-        title.fade_markers = {1.0f, 1.0f, 1.0f};
-        run_action(game, renderer, UiAction::of(UiAction::BeginNewGame));
+        ui.intro_state = Ui::kNoIntro;
+        ui.title.press_start = false;
+        ui.title.fade_markers = {1.0f, 1.0f, 1.0f};
+        ui.run_action(game, renderer, UiAction::of(UiAction::BeginNewGame));
         return;
     default: return;
     }
 }
 
-void Ui::title_music_and_movie(game::Game& game, render::Renderer& renderer) {
-    const bool on_title = screen.is<Screen::Title>() && !game::second_title(game);
-    if (on_title != update_state.on_title) {
-        update_state.on_title = on_title;
+void title_music_and_movie(Ui& ui, game::Game& game, render::Renderer& renderer) {
+    const bool on_title = ui.screen.is<Screen::Title>() && !game::second_title(game);
+    if (on_title != ui.update_state.on_title) {
+        ui.update_state.on_title = on_title;
         // The title's movie runs while the game is paused behind the title.
         game::set_movie_runs_when_paused(game, on_title);
-        game::refresh_title_screen_var(game, prologue_pending);
-        if (on_title && title_exit_action.code != UiAction::LoadSlot) game::play_title_bgm(game);
+        game::refresh_title_screen_var(game, ui.prologue_pending);
+        if (on_title && ui.title_exit_action.code != UiAction::LoadSlot) game::play_title_bgm(game);
     }
-    if (on_title && !title.press_start && !title.movie_started) {
+    if (on_title && !ui.title.press_start && !ui.title.movie_started) {
         game::play_title_movie(game, renderer);
-        title.movie_started = true;
+        ui.title.movie_started = true;
     }
     // The title movie holds while the embers cover the title.
-    if (game::movie_player(game) && title.movie_started) game::movie_player(game)->paused = embers.rising;
+    if (game::movie_player(game) && ui.title.movie_started) game::movie_player(game)->paused = ui.embers.rising;
 }
 
-void Ui::step_title_effects(game::Game& game, float frames, float tf) {
-    step_embers(embers, frames);
-    const bool title_shows = screen.is<Screen::Title>() ||
-                             (!screen_stack.empty() && screen_stack.front().is<Screen::Title>()) ||
-                             intro_state == kBeforePrologue;
+void step_title_effects(Ui& ui, game::Game& game, float frames, float tf) {
+    step_embers(ui.embers, frames);
+    const bool title_shows = ui.screen.is<Screen::Title>() ||
+                             (!ui.screen_stack.empty() && ui.screen_stack.front().is<Screen::Title>()) ||
+                             ui.intro_state == kBeforePrologue;
     if (!title_shows) return;
-    step_title_particles(title_screen->title_particles, tf, game::asset_store(game).language);
-    const bool calm = embers.strength <= 0.0f;
-    title.logo_staggered = calm;
-    title.logo_alpha = std::clamp(title.logo_alpha + (calm ? tf * kLogoRise : -tf * kLogoFall), 0.0f, 1.0f);
-    title.press_clock += tf;
-    if (title.press_start) return;
-    title.menu_alpha += title.menu_alpha_step * tf;
-    if (title.menu_alpha > 1.0f || title.menu_alpha < 0.0f) {
-        title.menu_alpha = std::clamp(title.menu_alpha, 0.0f, 1.0f);
-        title.menu_alpha_step = -title.menu_alpha_step;
+    step_title_particles(ui.title_screen->title_particles, tf, game::asset_store(game).language);
+    const bool calm = ui.embers.strength <= 0.0f;
+    ui.title.logo_staggered = calm;
+    ui.title.logo_alpha = std::clamp(ui.title.logo_alpha + (calm ? tf * kLogoRise : -tf * kLogoFall), 0.0f, 1.0f);
+    ui.title.press_clock += tf;
+    if (ui.title.press_start) return;
+    ui.title.menu_alpha += ui.title.menu_alpha_step * tf;
+    if (ui.title.menu_alpha > 1.0f || ui.title.menu_alpha < 0.0f) {
+        ui.title.menu_alpha = std::clamp(ui.title.menu_alpha, 0.0f, 1.0f);
+        ui.title.menu_alpha_step = -ui.title.menu_alpha_step;
     }
 }
 
-void Ui::step_endings_notice(game::Game& game, float tf) {
-    EndingsNotice& n = update_state.endings_notice;
-    if (!update_state.on_title) {
+void step_endings_notice(Ui& ui, game::Game& game, float tf) {
+    EndingsNotice& n = ui.update_state.endings_notice;
+    if (!ui.update_state.on_title) {
         n.state = 0;
         return;
     }
     if (n.state == 0) {
         if (!all_endings_seen(game) || game::var(game, "G069") != 0) return;
         game::set_var(game, "G069", 1);
-        if (auto written = persist_savedata(game); !written) LOG_WARN(kIntroLog, "{:#}", written.error());
+        if (auto written = persist_savedata(ui, game); !written) LOG_WARN(kIntroLog, "{:#}", written.error());
         n = {1, EndingsNotice::kSlidingIn, 0.0f, kNoticeSlide, 0.0f};
         return;
     }

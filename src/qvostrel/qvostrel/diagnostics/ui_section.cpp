@@ -17,7 +17,7 @@ namespace {
 // first title's save screen, or the second title's quit waiting for its save's
 // indicator. The badges of automatic, quick and quit saves alone are no wait.
 bool save_wait_active(const ostrel::ui::Ui& ui) {
-    return ui.save_completion.active || ostrel::ui::OrvainMenu::waits_for_quit_save(ui);
+    return ui.save_data.completion.active || ostrel::ui::OrvainMenu::waits_for_quit_save(ui);
 }
 
 }  // namespace
@@ -27,10 +27,10 @@ void write_ui_state_section(JsonWriter& w, const ostrel::ui::Ui& ui, bool redact
     w.field("inGame", ui.screen.is<Screen::Game>());
     w.field("loadedUiTextures", ui.part_table.size());
     w.field("populatedSaveSlots",
-            std::ranges::count_if(ui.save_slots, [](const auto& slot) { return slot.has_value(); }));
-    w.field("popupActive", ui.toast_state != ostrel::ui::Ui::kToastOff);
+            std::ranges::count_if(ui.save_data.slots, [](const auto& slot) { return slot.has_value(); }));
+    w.field("popupActive", ui.notice.state != ostrel::ui::Notice::kOff);
     w.field("redacted", redacted);
-    w.field("saveCool", ui.save_cooldown);
+    w.field("saveCool", ui.save_data.cooldown);
     w.field("saveWaitActive", save_wait_active(ui));
     w.field("screen", ui.screen.name());
     w.key("stack");

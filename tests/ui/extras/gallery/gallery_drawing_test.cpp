@@ -20,6 +20,7 @@
 #include "testing/title_tables_writer.hpp"
 #include "tests/game/pixel_game.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/core/draw_parts.hpp"
 #include "ui/extras/extras_screen.hpp"
 #include "ui/extras/gallery/draw_gallery.hpp"
 
@@ -92,7 +93,7 @@ struct GalleryDrawing : ::testing::Test {
     }
     std::vector<DrawItem> draw() {
         std::vector<DrawItem> items;
-        ui.draw_screen(game, renderer, items);
+        draw_screen(ui, game, renderer, items);
         return items;
     }
     // The CG view of picture `image` of the five-picture row, in `phase` at level `e`.
@@ -440,8 +441,8 @@ struct WipeScreens : game::test::PixelGame {
         ui->part_table.clear();
         ui->screen_fade = 1.0f;
         ui->title.exit_fade = 0.0f;
-        ui->toast_state = Ui::kToastOff;
-        ui->status_badge.state = StatusBadge::kHidden;
+        ui->notice.state = Notice::kOff;
+        ui->save_data.status_badge.state = StatusBadge::kHidden;
     }
     void image(std::string_view name, render::SharedTexture texture, std::array<float, 2> size) {
         game->assets->texture_cache_insert(assets::texture_request_key(name, {}).key,

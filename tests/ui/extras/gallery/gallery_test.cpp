@@ -17,8 +17,10 @@
 #include "testing/sample_game_stage.hpp"
 #include "testing/title_tables_writer.hpp"
 #include "tests/ui/ui_harness.hpp"
+#include "ui/core/screen_items.hpp"
 #include "ui/extras/extras_screen.hpp"
 #include "ui/extras/gallery/gallery_pages.hpp"
+#include "ui/input/routes.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -294,7 +296,7 @@ TEST(GalleryTable, OpeningListsTheRowsThatShowAnything) {
     const std::vector<uint64_t> shown(ui.extras_screen->gallery_index_list(ui).begin(),
                                       ui.extras_screen->gallery_index_list(ui).end());
     EXPECT_EQ(shown, (std::vector<uint64_t>{0, 4, 222, 285, 327, 457}));
-    const auto targets = ui.hit_targets(game);
+    const auto targets = hit_targets(ui, game);
     ASSERT_EQ(targets.size(), 6u + 6u);
     EXPECT_EQ(targets[5].action, UiAction::with_u64(UiAction::CgItem, 457));
     EXPECT_EQ(targets[6].action, UiAction::of(UiAction::OpenGallery));
@@ -334,7 +336,7 @@ TEST(GalleryTable, ViewerPagingCarriesZoomAndPanBetweenPicturesOfOneSize) {
         ui.extras_screen->gallery.view_pan = {40, -12};
         ui.extras_screen->gallery.view_ui_hidden = 1;  // the help bar half way in: (2 x 0.25)^2
         ui.extras_screen->gallery.view_hide_timer = 0.25f;
-        ui.cg_view_page(game, c.direction);
+        cg_view_page(ui, game, c.direction);
         EXPECT_EQ(ui.screen, Screen(c.to));
         EXPECT_EQ(ui.extras_screen->gallery.leaving.zoom, 2.5f);
         EXPECT_FLOAT_EQ(ui.extras_screen->gallery.leaving.hide_level, 0.25f);
@@ -365,7 +367,7 @@ TEST(GalleryTable, HitTargetsOfAGroupPage) {
         ui.extras_screen->gallery.groups[7].assign(c.items, 3);
         ui.extras_screen->gallery.page = GalleryState::ChosenGroup{7, 0};
         ui.extras_screen->gallery.scroll = c.scroll;
-        const auto targets = ui.hit_targets(*f.env.game);
+        const auto targets = hit_targets(ui, *f.env.game);
         ASSERT_EQ(targets.size(), c.items + 6);
         const HitTarget& t = targets[c.index];
         EXPECT_EQ(t.x, c.x) << c.items << " " << c.index;

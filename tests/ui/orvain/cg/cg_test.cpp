@@ -437,7 +437,7 @@ TEST(OrvainCg, HeldZoomButtonsStopAtTwoAndAtTheFitZoom) {
     EXPECT_EQ(v.zoom, 0.5f);
     x.f.pad(kPadButton7, false);
     // The zoom axis past its dead zone: (128 - 40) x 0.00035 a step.
-    x.ui().right_stick_y = 128;
+    x.ui().input.right_stick_y = 128;
     x.step();
     EXPECT_NEAR(v.zoom, 0.5f + 88 * 0.00035f, 1e-6f);
 }

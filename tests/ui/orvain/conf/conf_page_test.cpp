@@ -441,7 +441,7 @@ TEST(OrvainConfPage, EveryRowWritesItsBlockFieldsAndAppliesTheBlock) {
         const int32_t def = int32_t(default_language_for_variant(2));
         for (const auto& [offset, value] : c.writes)
             EXPECT_EQ(x.block(offset), value == kDefault ? def : value) << "offset " << offset;
-        EXPECT_EQ(x.game().settings, savedata::GameSettings::from_config_block(x.ui().save_image.config_block()));
+        EXPECT_EQ(x.game().settings, savedata::GameSettings::from_config_block(x.ui().save_data.image.config_block()));
     }
 }
 
@@ -458,7 +458,7 @@ TEST(OrvainConfPage, TheLanguageRowWrapsAndTheUiFollowsTheGame) {
         ConfFixture x;
         x.use_language(c.from);
         x.set_block(52, 1);  // help bubbles on
-        x.game().apply_config_block(x.ui().save_image.config_block());
+        x.game().apply_config_block(x.ui().save_data.image.config_block());
         x.open_page();
         x.go_to_tab(2);
         x.down(4);
@@ -511,7 +511,7 @@ TEST(OrvainConfPage, ALanguageTheGameRefusesIsNotKeptInTheBlock) {
     x.press(kPadConfirm);
     EXPECT_EQ(x.game().assets->language, 3u);
     EXPECT_EQ(x.block(36), 3);
-    EXPECT_EQ(x.game().settings, savedata::GameSettings::from_config_block(x.ui().save_image.config_block()));
+    EXPECT_EQ(x.game().settings, savedata::GameSettings::from_config_block(x.ui().save_data.image.config_block()));
 }
 
 // The first item drawn with the part of that name, or null.

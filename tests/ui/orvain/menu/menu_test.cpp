@@ -15,6 +15,7 @@
 #include "savedata/save_file.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/pad.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/menu/menu.hpp"
@@ -283,13 +284,13 @@ TEST(OrvainMenu, TheReplayFlagSwapsTheQuitLabelAndAlwaysAsksFirst) {
         EXPECT_EQ(m.ui().orvain->menu_state, kQuitAsked);
         EXPECT_EQ(m.dialog_text(), c.dialog);
         EXPECT_EQ(m.ui().orvain->dialogs.dialog_focus, c.focus);
-        EXPECT_FALSE(m.ui().save_image.slot_used(kAutoSlot));
+        EXPECT_FALSE(m.ui().save_data.image.slot_used(kAutoSlot));
 
         m.step(20);
         m.press(kPadConfirm);
         ASSERT_TRUE(m.step_while(kQuitAsked));
         EXPECT_EQ(m.ui().orvain->menu_state, c.after_confirm);
-        EXPECT_FALSE(m.ui().save_image.slot_used(kAutoSlot));
+        EXPECT_FALSE(m.ui().save_data.image.slot_used(kAutoSlot));
     }
 
     // Without the flag the normal label comes back.
@@ -414,7 +415,7 @@ TEST(OrvainMenu, CancelButtonsAndUpwardOrRightwardSwipesCloseItBackToTheGame) {
         EXPECT_TRUE(ui.orvain->hold_skip_latch);
         EXPECT_EQ(played(capture), std::vector<uint64_t>{1});
         EXPECT_EQ(ui.touch.position[1], 398.0f);
-        EXPECT_EQ(ui.layout_pointer[1], 398.0f);
+        EXPECT_EQ(ui.pointing.layout[1], 398.0f);
 
         ASSERT_TRUE(m.step_while(kClosing));
         EXPECT_TRUE(ui.screen.is<Screen::Game>());
@@ -490,11 +491,11 @@ TEST(OrvainMenu, QuitSavesIntoTheAutomaticSlotWaitsForTheIndicatorAndLeaves) {
             EXPECT_EQ(warned, c.refused);
         }
         EXPECT_EQ(ui.orvain->menu_state, kSaveWait);
-        EXPECT_EQ(ui.status_badge.kind, 1u);
-        EXPECT_EQ(ui.status_badge.state, StatusBadge::kRising);
+        EXPECT_EQ(ui.save_data.status_badge.kind, 1u);
+        EXPECT_EQ(ui.save_data.status_badge.state, StatusBadge::kRising);
         // Set in the frame's page step, then counted down once by its UI step.
-        EXPECT_EQ(ui.save_cooldown, 179u);
-        EXPECT_EQ(ui.save_image.slot_used(kAutoSlot), c.slot_in_image);
+        EXPECT_EQ(ui.save_data.cooldown, 179u);
+        EXPECT_EQ(ui.save_data.image.slot_used(kAutoSlot), c.slot_in_image);
         if (!c.refused) {
             auto file = savedata::SaveImage::read_file(save_path);
             ASSERT_TRUE(file);
@@ -505,7 +506,7 @@ TEST(OrvainMenu, QuitSavesIntoTheAutomaticSlotWaitsForTheIndicatorAndLeaves) {
 
         // The indicator rises and falls; then the menu fades and leaves for the title.
         ASSERT_TRUE(m.step_while(kSaveWait));
-        EXPECT_EQ(ui.status_badge.state, StatusBadge::kHidden);
+        EXPECT_EQ(ui.save_data.status_badge.state, StatusBadge::kHidden);
         EXPECT_EQ(ui.orvain->menu_state, kLeaving);
         ASSERT_TRUE(m.step_while(kLeaving));
         EXPECT_EQ(ui.orvain->page, kOrvainNoPage);
@@ -528,16 +529,16 @@ TEST(OrvainMenu, AConfirmOrTapSkipsTheRisenIndicatorButNotBefore) {
     m.step(5);
     m.press(kPadConfirm);
     m.step();
-    EXPECT_EQ(ui.status_badge.state, StatusBadge::kRising);
+    EXPECT_EQ(ui.save_data.status_badge.state, StatusBadge::kRising);
     // Risen past 1, a tap ends the rise: the badge falls from then on.
     m.step(25);
-    ASSERT_GE(ui.status_badge.phase, 1.0f);
+    ASSERT_GE(ui.save_data.status_badge.phase, 1.0f);
     m.touch_down({100, 100});
     m.step(5);
-    EXPECT_EQ(ui.status_badge.state, StatusBadge::kRising);
+    EXPECT_EQ(ui.save_data.status_badge.state, StatusBadge::kRising);
     m.touch_up();
     m.step();
-    EXPECT_EQ(ui.status_badge.state, StatusBadge::kFalling);
+    EXPECT_EQ(ui.save_data.status_badge.state, StatusBadge::kFalling);
     ASSERT_TRUE(m.step_while(kSaveWait, 30));
     EXPECT_EQ(ui.orvain->menu_state, kLeaving);
 }
@@ -546,14 +547,14 @@ TEST(OrvainMenu, QuitAtTheAutomaticSlotsOwnPositionLeavesWithoutSavingAgain) {
     MenuFixture m;
     Ui& ui = m.ui();
     game::Game& game = m.game();
-    ASSERT_TRUE(ui.save_to_slot(game, kAutoSlot));
+    ASSERT_TRUE(save_to_slot(ui, game, kAutoSlot));
     const auto record = [&] {
-        const auto r = ui.save_image.slot_record(int64_t(kAutoSlot));
+        const auto r = ui.save_data.image.slot_record(int64_t(kAutoSlot));
         return r ? std::vector<uint8_t>(r->begin(), r->end()) : std::vector<uint8_t>{};
     };
     const std::vector<uint8_t> saved = record();
     ASSERT_FALSE(saved.empty());
-    ui.save_cooldown = 0;
+    ui.save_data.cooldown = 0;
     m.open_to_list();
     ui.orvain->menu_cursor = 3;
     log::ScopedCapture capture;
@@ -561,13 +562,13 @@ TEST(OrvainMenu, QuitAtTheAutomaticSlotsOwnPositionLeavesWithoutSavingAgain) {
     m.step();
     EXPECT_EQ(played(capture), std::vector<uint64_t>{0});
     EXPECT_EQ(ui.orvain->menu_state, kLeaving);
-    EXPECT_EQ(ui.status_badge.state, StatusBadge::kHidden);
-    EXPECT_EQ(ui.save_cooldown, 0u);
+    EXPECT_EQ(ui.save_data.status_badge.state, StatusBadge::kHidden);
+    EXPECT_EQ(ui.save_data.cooldown, 0u);
     EXPECT_EQ(record(), saved);
 
     // Moved on by one command, the position is new again.
     MenuFixture moved;
-    ASSERT_TRUE(moved.ui().save_to_slot(moved.game(), kAutoSlot));
+    ASSERT_TRUE(save_to_slot(moved.ui(), moved.game(), kAutoSlot));
     moved.game().snapshot->pc = 1;
     moved.open_to_list();
     moved.ui().orvain->menu_cursor = 3;

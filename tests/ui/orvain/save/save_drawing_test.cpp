@@ -26,6 +26,7 @@
 #include "tests/game/pixel_game.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "text/font_set.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/part_registry.hpp"
@@ -61,8 +62,8 @@ struct SaveDrawFixture {
     // Writes slot n and gives it a decoded position of its own.
     game::GameSnapshot& save_at(int64_t n, int64_t timestamp, uint64_t scene = 1, int32_t f024 = 0) {
         f.put_slot(n, timestamp);
-        ui().refresh_save_slot_list(game());
-        auto& s = ui().save_slots.at(size_t(n));
+        refresh_save_slot_list(ui(), game());
+        auto& s = ui().save_data.slots.at(size_t(n));
         EXPECT_TRUE(s);
         s->scene_index = scene;
         s->vars.set("F024", f024);
@@ -186,7 +187,7 @@ TEST(OrvainSaveDrawing, EachCellShowsItsPreviewOrTheRightPlaceholder) {
     }
     for (size_t k = 0; k < std::size(cases); ++k) {
         const Case& c = cases[k];
-        if (c.used && !c.decodes) x.ui().save_slots[size_t(slot_of(k))].reset();
+        if (c.used && !c.decodes) x.ui().save_data.slots[size_t(slot_of(k))].reset();
         x.page().shown_marks[size_t(slot_of(k))] = c.mark;
         if (c.ready) x.game().previews.pictures[uint64_t(slot_of(k))] = preview;
     }
@@ -229,7 +230,7 @@ TEST(OrvainSaveDrawing, TheNewestSaveIsMarkedOnItsOwnCellOnly) {
     x.save_at(3, 100);
     x.save_at(27, 300);  // the newest: page 1, row 7
     x.save_at(29, 200);
-    x.ui().save_image.update_latest_slot();
+    x.ui().save_data.image.update_latest_slot();
     for (int32_t shown : {0, 1}) {
         SCOPED_TRACE(shown);
         x.page().shown_page = shown;

@@ -16,6 +16,7 @@
 #include "savedata/save_file.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/pad.hpp"
+#include "ui/core/saving.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/dialog/dialog.hpp"
@@ -138,9 +139,9 @@ TEST(OrvainSavePage, TheFirstOpenStartsAtTheNewestSaveAndLaterOpensWhereThePlaye
     };
     const auto fields = [](int16_t page, int16_t row) {
         return [=](PageFixture& p) {
-            const uint64_t at = p.ui().save_image.layout().latest_slot_offset;
-            p.ui().save_image.set_i16(at, page);
-            p.ui().save_image.set_i16(at + 2, row);
+            const uint64_t at = p.ui().save_data.image.layout().latest_slot_offset;
+            p.ui().save_data.image.set_i16(at, page);
+            p.ui().save_data.image.set_i16(at + 2, row);
         };
     };
     const Case cases[] = {
@@ -333,11 +334,11 @@ TEST(OrvainSavePage, ACopyOntoAnotherSlotCopiesTheRecordAndMarksTheTarget) {
     EXPECT_EQ(p.ui().orvain->dialogs.dialog_focus, OrvainDialog::kAccept);
     p.answer(true);
     ASSERT_TRUE(p.step_until([&] { return p.s().state == State::Selecting; }));
-    const auto source = p.ui().save_image.slot_record(22), copy = p.ui().save_image.slot_record(49);
+    const auto source = p.ui().save_data.image.slot_record(22), copy = p.ui().save_data.image.slot_record(49);
     ASSERT_TRUE(source && copy);
     EXPECT_TRUE(std::equal(source->begin(), source->end(), copy->begin(), copy->end()));
     EXPECT_EQ(p.s().shown_marks[49], 1);
-    EXPECT_EQ(p.ui().save_cooldown, 180u);
+    EXPECT_EQ(p.ui().save_data.cooldown, 180u);
     const auto file = savedata::SaveImage::read_file(*savedata::save_file_path());
     ASSERT_TRUE(file);
     EXPECT_TRUE(file->slot_used(49));
@@ -367,7 +368,7 @@ TEST(OrvainSavePage, AnEmptySlotToLoadDeleteOrCopyShowsItsNoticeThenSelectsAgain
         EXPECT_EQ(played(capture), std::vector<uint64_t>{1});
         ASSERT_TRUE(p.step_until([&] { return p.s().state != c.notice; }));
         EXPECT_EQ(p.s().state, State::Selecting);
-        EXPECT_FALSE(p.ui().save_image.slot_used(4));
+        EXPECT_FALSE(p.ui().save_data.image.slot_used(4));
     }
 }
 
@@ -376,7 +377,7 @@ TEST(OrvainSavePage, ASaveHoldsItsPopupPlaysTheCompletionAndStartsTheCooldown) {
     p.open_to_selecting(true);
     p.at(5, 19);
     const auto slot = [&](int64_t n) {
-        const auto r = p.ui().save_image.slot_record(n);
+        const auto r = p.ui().save_data.image.slot_record(n);
         return r ? std::vector<uint8_t>(r->begin(), r->end()) : std::vector<uint8_t>{};
     };
     p.f.put_slot(120, 50);
@@ -389,7 +390,7 @@ TEST(OrvainSavePage, ASaveHoldsItsPopupPlaysTheCompletionAndStartsTheCooldown) {
     log::ScopedCapture capture;
     ASSERT_TRUE(p.step_until([&] { return p.s().state == State::Saved; }));
     EXPECT_EQ(p.s().target_slot, 119u);
-    EXPECT_EQ(p.ui().save_cooldown, 180u);
+    EXPECT_EQ(p.ui().save_data.cooldown, 180u);
     EXPECT_EQ(p.popup_text(), "line 159");
     EXPECT_TRUE(p.ui().orvain->dialogs.popup_hold);
     int held = 0;
@@ -406,7 +407,7 @@ TEST(OrvainSavePage, ASaveHoldsItsPopupPlaysTheCompletionAndStartsTheCooldown) {
     EXPECT_EQ(p.s().cancel_lock, 40);
     EXPECT_FALSE(page_warned(capture, "save to slot"));
     // Slot 119 is in the image and the file; the quick and automatic slots are as they were.
-    EXPECT_TRUE(p.ui().save_image.slot_used(119));
+    EXPECT_TRUE(p.ui().save_data.image.slot_used(119));
     EXPECT_EQ(slot(120), quick);
     EXPECT_EQ(slot(122), automatic);
     const auto file = savedata::SaveImage::read_file(*savedata::save_file_path());
@@ -465,9 +466,9 @@ TEST(OrvainSavePage, DeletingClearsTheSlotAndItsMark) {
     EXPECT_EQ(p.ui().orvain->dialogs.dialog_focus, OrvainDialog::kDecline);
     p.answer(true);
     ASSERT_TRUE(p.step_until([&] { return p.s().state == State::Deleted; }));
-    EXPECT_FALSE(p.ui().save_image.slot_used(7));
+    EXPECT_FALSE(p.ui().save_data.image.slot_used(7));
     EXPECT_EQ(p.s().shown_marks[7], 0);
-    EXPECT_EQ(p.ui().save_cooldown, 180u);
+    EXPECT_EQ(p.ui().save_data.cooldown, 180u);
     ASSERT_TRUE(p.step_until([&] { return p.s().state == State::Selecting; }));
     const auto file = savedata::SaveImage::read_file(*savedata::save_file_path());
     ASSERT_TRUE(file);
@@ -493,7 +494,7 @@ TEST(OrvainSavePage, ARefusedWriteWarnsShowsTheFailureAndKeepsTheSlotInTheImage)
     ASSERT_TRUE(p.step_until([&] { return p.s().state == State::Failed; }));
     EXPECT_TRUE(page_warned(capture, "save to slot 3: "));
     EXPECT_EQ(p.popup_text(), "line 165");
-    EXPECT_TRUE(p.ui().save_image.slot_used(3));
+    EXPECT_TRUE(p.ui().save_data.image.slot_used(3));
     ASSERT_TRUE(p.step_until([&] { return p.s().state == State::FailedDialog; }));
     EXPECT_EQ(p.ui().orvain->dialogs.dialog_focus, OrvainDialog::kDecline);
     EXPECT_EQ(p.dialog_text(), "line 170");
@@ -501,7 +502,7 @@ TEST(OrvainSavePage, ARefusedWriteWarnsShowsTheFailureAndKeepsTheSlotInTheImage)
     EXPECT_EQ(p.s().state, State::Selecting);
     // Once the file can be written, the next write stores the kept slot.
     std::filesystem::remove(*path);
-    ASSERT_TRUE(p.ui().persist_savedata(p.game()));
+    ASSERT_TRUE(persist_savedata(p.ui(), p.game()));
     const auto file = savedata::SaveImage::read_file(*path);
     ASSERT_TRUE(file);
     EXPECT_TRUE(file->slot_used(3));

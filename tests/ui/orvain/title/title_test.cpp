@@ -382,7 +382,7 @@ TEST(OrvainTitle, ContinueHoldsItsPopupUntilTheNewestSaveIsAskedAgain) {
         EXPECT_TRUE(f.ui->orvain->dialogs.popup_hold);
         EXPECT_EQ(game::test::played_system_sounds(capture), std::vector<uint64_t>{0});
         if (c.vanishes) {
-            ASSERT_TRUE(f.ui->save_image.clear_slot(122));
+            ASSERT_TRUE(f.ui->save_data.image.clear_slot(122));
         }
         // The pop-up fades in over 15 steps and stays while the title waits for it.
         const auto popup = [&]() -> const OrvainPopupRecord& {
@@ -524,9 +524,9 @@ TEST(OrvainTitle, TheSaveCoolDownCountsDownOnTheTitleScreen) {
         UiFixture f(variant);
         f.ui->screen = Screen::Title{};
         f.ui->screen_stack.clear();
-        f.ui->save_cooldown = 180;
+        f.ui->save_data.cooldown = 180;
         for (int i = 0; i < 200; ++i) f.ui->update(*f.env.game, *f.env.renderer, 1000.0f / 60.0f);
-        EXPECT_EQ(f.ui->save_cooldown, variant == 2 ? 0u : 180u);
+        EXPECT_EQ(f.ui->save_data.cooldown, variant == 2 ? 0u : 180u);
     }
 }
 

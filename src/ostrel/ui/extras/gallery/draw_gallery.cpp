@@ -1,5 +1,8 @@
 // The gallery's thumbnail pages and the CG view: the picture fitted, zoomed and panned
 // over a grey backdrop, and the change between pictures wiped through a rule image.
+#include "ui/core/draw_parts.hpp"
+#include "ui/core/menu_backdrop.hpp"
+#include "ui/core/screen_calls.hpp"
 #include "ui/extras/gallery/draw_gallery.hpp"
 
 #include <algorithm>
@@ -66,7 +69,7 @@ float constant_callback(const void*, uint64_t, float limit) { return constant_al
 void draw_page_scroll_bar(const Ui& ui, std::vector<render::DrawItem>& items, size_t cells, float scroll) {
     const float overflow = (std::ceil(float(cells) / float(kColumns)) - kVisibleRows) * kDrawGalleryRowStep - kOverflowTrim;
     if (!(overflow > 0.0f)) return;
-    ui.draw_list_scroll_bar(items, scroll / overflow, kDrawGallerySliderTravel);
+    draw_list_scroll_bar(ui, items, scroll / overflow, kDrawGallerySliderTravel);
 }
 
 }  // namespace
@@ -172,20 +175,20 @@ void ExtrasScreen::draw_cg_thumbnails(const Ui& ui, const game::Game& game, std:
             layer = gallery::gallery_layer(game, row, gallery.groups[row][picture]);
         if (layer) {
             const uint64_t m = layer->thumbnail;
-            ui.draw_part_faded(items, "cg_thumb_all", kCellX + kCellStepX * column, y, kDrawGalleryCellW,
-                               kDrawGalleryCellH,
+            draw_part_faded(ui, items, "cg_thumb_all", kCellX + kCellStepX * column, y, kDrawGalleryCellW,
+                            kDrawGalleryCellH,
                             {true, kAtlasCellW * float(m % kAtlasColumns), kAtlasCellH * float(m / kAtlasColumns),
                              kAtlasCellW, kAtlasSourceH},
                             alpha(data, i, limit), BlendMode::Alpha);
         }
         if (focused && focus_cell == i) {
             const float x = kCursorX + kCellStepX * column;
-            ui.draw_part_faded(items, "cg_cursor", x, y - kCursorDy, kDrawGalleryCursorW, kDrawGalleryCursorH,
-                               kCursor, limit,
+            draw_part_faded(ui, items, "cg_cursor", x, y - kCursorDy, kDrawGalleryCursorW, kDrawGalleryCursorH,
+                            kCursor, limit,
                             BlendMode::Alpha);
             if (flash_enabled && flash > 0.0f)
-                ui.draw_part_faded(items, "cg_cursor", x, y - kCursorDy, kDrawGalleryCursorW, kDrawGalleryCursorH,
-                                   kCursorFlash,
+                draw_part_faded(ui, items, "cg_cursor", x, y - kCursorDy, kDrawGalleryCursorW, kDrawGalleryCursorH,
+                                kCursorFlash,
                                 flash * limit, BlendMode::Alpha);
         }
     }
@@ -193,7 +196,7 @@ void ExtrasScreen::draw_cg_thumbnails(const Ui& ui, const game::Game& game, std:
 
 void ExtrasScreen::draw_gallery_screen(Ui& ui, game::Game& game, render::Renderer& renderer,
                                        std::vector<render::DrawItem>& items) {
-    const size_t title_start = ui.draw_extras_frame(game, renderer, items, "cg_title");
+    const size_t title_start = draw_extras_frame(ui, game, renderer, items, "cg_title");
     const float r = (ui.screen_fade * ui.change_fade) * (ui.screen_fade * ui.change_fade);
     fade_draw_items(ui.nested_draw, items, title_start, r);
 
@@ -229,8 +232,8 @@ void ExtrasScreen::draw_gallery_screen(Ui& ui, game::Game& game, render::Rendere
     const size_t bar_start = items.size();
     draw_page_scroll_bar(ui, items, cells, gallery.scroll);
     fade_draw_items(false, items, bar_start, in);
-    ui.draw_extras_tabs(game, renderer, items, 0, cells + extras_tab_targets().size(), ui.focus.present,
-                        ui.focus.index, 0,
+    draw_extras_tabs(ui, game, renderer, items, 0, cells + extras_tab_targets().size(), ui.focus.present,
+                     ui.focus.index, 0,
                      items.size());
 }
 
@@ -252,10 +255,10 @@ void ExtrasScreen::draw_cg_view_screen(Ui& ui, game::Game& game, render::Rendere
 
     const size_t start = items.size();
     if (A < 1.0f) {
-        ui.draw_screen_below(game, renderer, items);
+        draw_screen_below(ui, game, renderer, items);
         const float g = help_bar_strength(ui.help_bar);
         if (ui.help_bar.state != HelpBar::kHidden && ui.help_bar.current < kDrawGalleryHelpSets)
-            ui.draw_control_help(game, renderer, items, ui.help_bar.current, (1 - g) * kHelpBarDrop);
+            draw_control_help(ui, game, renderer, items, ui.help_bar.current, (1 - g) * kHelpBarDrop);
         fade_draw_items(false, items, start, g);
     }
 
@@ -283,7 +286,7 @@ void ExtrasScreen::draw_cg_view_screen(Ui& ui, game::Game& game, render::Rendere
             // The help bar as it stood when the turn began.
             const float h = old.hide_level;
             const size_t help_start = pass.items.size();
-            ui.draw_control_help(game, renderer, pass.items, kCgHelpSet, (1 - h) * kHelpBarDrop);
+            draw_control_help(ui, game, renderer, pass.items, kCgHelpSet, (1 - h) * kHelpBarDrop);
             fade_draw_items(false, pass.items, help_start, h);
             render::DrawItem wipe =
                 game::sprite_quad(target.texture, {0, 0, kDrawGalleryCanvasW, kDrawGalleryCanvasH}, {0, 0, 1, 1}, {1, 1, 1, 1});

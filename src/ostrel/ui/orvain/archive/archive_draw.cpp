@@ -10,6 +10,7 @@
 #include "game/model/screen_overlays.hpp"
 #include "game/screen_face.hpp"
 #include "render/renderer.hpp"
+#include "ui/core/draw_parts.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/draw/draw_quad.hpp"
 #include "ui/model/orvain_ui.hpp"

@@ -112,7 +112,7 @@ void stop_voices(game::Game& game) {
 
 void move_pointer(Ui& ui, Point2 p) {
     ui.touch.position = p;
-    ui.layout_pointer = p;
+    ui.pointing.layout = p;
 }
 
 // The page is faded away: nothing of it stays active and the game's blur goes.
@@ -366,7 +366,7 @@ void OrvainBacklog::open(Ui& ui, game::Game& game, render::Renderer& renderer) {
     b.list_alpha = 0;
     if (ui.touch.position[1] >= kPointerLimitY) {
         ui.touch.position[1] = kPointerLowY;
-        ui.layout_pointer[1] = kPointerLowY;
+        ui.pointing.layout[1] = kPointerLowY;
     }
     ui.push_screen(Screen::OrvainUi{});
     o.page = kOrvainBacklogPage;

@@ -260,7 +260,7 @@ void step_back(Ui& ui, game::Game& game, render::Renderer& renderer) {
 
 void step_zoom(Ui& ui, OrvainCgView& v) {
     const uint32_t held = ui.touch.buttons_held;
-    const int32_t axis = ui.right_stick_y;
+    const int32_t axis = ui.input.right_stick_y;
     if ((held & kPadZoomIn) && axis == 0)
         v.zoom += kZoomStep;
     else if ((held & kPadZoomOut) && !(held & kPadZoomIn) && axis == 0)
@@ -292,7 +292,7 @@ void step_pan(Ui& ui, OrvainCgView& v) {
     }
 
     const uint32_t held = touch.buttons_held;
-    const float sx = past_dead_zone(ui.left_stick[0]), sy = past_dead_zone(ui.left_stick[1]);
+    const float sx = past_dead_zone(ui.input.left_stick[0]), sy = past_dead_zone(ui.input.left_stick[1]);
     const bool counting = touch.activity_timer > 0;
     const float px = touch.position[0], py = touch.position[1];
     const bool at_edge = counting && (px < kEdgeMargin || px > kEdgeRight || py < kEdgeMargin || py > kEdgeBottom);

@@ -1,5 +1,6 @@
 // The configuration page's opening and steps: the fades, the tab changes, the touch
 // values and drags, the keys and the rows.
+#include "ui/core/saving.hpp"
 #include "ui/orvain/conf/conf.hpp"
 
 #include <algorithm>
@@ -156,9 +157,9 @@ void close(Ui& ui, game::Game& game) {
     OrvainConf& c = conf(ui);
     ui.orvain->objects.focus = -1;
     c.state = kClosing;
-    const auto block = ui.save_image.config_block();
+    const auto block = ui.save_data.image.config_block();
     if (!std::equal(block.begin(), block.end(), c.block_copy.begin(), c.block_copy.end())) {
-        if (auto written = ui.persist_savedata(game); !written) LOG_WARN(kConfLog, "{:#}", written.error());
+        if (auto written = persist_savedata(ui, game); !written) LOG_WARN(kConfLog, "{:#}", written.error());
         c.state = kClosingSaved;
     }
     game::play_system_sound(game, kConfSoundCancel);
@@ -504,7 +505,7 @@ void OrvainConf::open(Ui& ui, game::Game& game, render::Renderer& renderer) {
                 c.stored_option[size_t(t)][size_t(r)] = conf_tabs()[size_t(t)].rows[size_t(r)].initial;
         c.conf_initialised = true;
     }
-    const auto block = ui.save_image.config_block();
+    const auto block = ui.save_data.image.config_block();
     c.block_copy.fill(0);
     std::copy_n(block.begin(), std::min(block.size(), c.block_copy.size()), c.block_copy.begin());
     c.drag_x = 0;

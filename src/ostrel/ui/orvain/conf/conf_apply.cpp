@@ -46,20 +46,20 @@ void change_language(Ui& ui, game::Game& game, render::Renderer& renderer) {
     }
     if (game::asset_store(game).language != uint64_t(wanted)) {
         conf_block_write(ui, kLanguage, int32_t(game::asset_store(game).language));
-        game::apply_config_block(game, ui.save_image.config_block());
+        game::apply_config_block(game, ui.save_data.image.config_block());
     }
 }
 
 }  // namespace
 
 int32_t conf_block_read(const Ui& ui, uint32_t offset) {
-    const auto block = ui.save_image.config_block();
+    const auto block = ui.save_data.image.config_block();
     if (size_t(offset) + 2 > block.size()) return 0;
     return int16_t(uint16_t(block[offset] | (block[offset + 1] << 8)));
 }
 
 void conf_block_write(Ui& ui, uint32_t offset, int32_t value) {
-    const auto block = ui.save_image.config_block();
+    const auto block = ui.save_data.image.config_block();
     if (size_t(offset) + 2 > block.size()) return;
     const auto v = uint16_t(int16_t(value));
     block[offset] = uint8_t(v & 0xFF);
@@ -211,7 +211,7 @@ void OrvainConf::apply(Ui& ui, game::Game& game, render::Renderer& renderer, int
         break;
     default: break;
     }
-    game::apply_config_block(game, ui.save_image.config_block());
+    game::apply_config_block(game, ui.save_data.image.config_block());
     if (play_sound) game::play_system_sound(game, kConfApplySoundMove);
     if (language == Language::Keep) return;
     change_language(ui, game, renderer);

@@ -12,6 +12,7 @@
 #include "ui/orvain/dialog/dialog_box.hpp"
 #include "ui/orvain/objs.hpp"
 #include "ui/orvain/part_registry.hpp"
+#include "ui/core/draw_parts.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -257,9 +258,9 @@ void OrvainDialog::draw(Ui& ui, game::Game& game, render::Renderer& renderer, st
         const bool grows = slot.state == OrvainDialogSlot::FadingIn || d.dialog_focus == kDecline;
         orvain_draw_dialog_box(ui, items, grows ? 1 + f : 1 - f, slot.alpha);
         if (slot.alpha == 1) {
-            ui.draw_dialog_message_text(game, renderer, items, slot.text,
-                                        slot.show_preview ? kTextTopWithPreview : kTextTop, 0);
-            if (slot.show_preview) ui.draw_quick_slot_preview(game, renderer, items);
+            draw_dialog_message_text(ui, game, renderer, items, slot.text,
+                                     slot.show_preview ? kTextTopWithPreview : kTextTop, 0);
+            if (slot.show_preview) draw_quick_slot_preview(ui, game, renderer, items);
         }
         if (slot.state == OrvainDialogSlot::Shown || slot.state == OrvainDialogSlot::Decided) {
             for (size_t b = 0; b < kButtonX.size(); ++b) {

@@ -1,5 +1,6 @@
 // The second title's pop-ups: two records, so that a new pop-up fades in while the old
 // one fades out. A pop-up takes the pointer from every UI object while it is up.
+#include "ui/core/draw_parts.hpp"
 #include "ui/orvain/dialog/popup.hpp"
 
 #include "base/error.hpp"
@@ -112,7 +113,7 @@ void OrvainPopup::draw(Ui& ui, game::Game& game, render::Renderer& renderer, std
         if (p.state == OrvainPopupRecord::Empty) continue;
         // The box grows from 0.8 as it fades in and shrinks as it fades out.
         orvain_draw_dialog_box(ui, items, 1 - 0.2f * (1 - p.alpha), p.alpha);
-        if (p.alpha == 1) ui.draw_dialog_message_text(game, renderer, items, p.text, kPopupTextTop, kTextGap);
+        if (p.alpha == 1) draw_dialog_message_text(ui, game, renderer, items, p.text, kPopupTextTop, kTextGap);
     }
 }
 

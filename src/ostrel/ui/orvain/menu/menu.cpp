@@ -1,4 +1,5 @@
 // The in-game menu's opening, items and steps. Counts are the page loop's steps.
+#include "ui/core/saving.hpp"
 #include "ui/orvain/menu/menu.hpp"
 
 #include <array>
@@ -142,7 +143,7 @@ void clear_buttons(TouchState& touch) {
 }
 
 void persist(Ui& ui, game::Game& game) {
-    if (auto written = ui.persist_savedata(game); !written) LOG_WARN(kMenuLog, "{:#}", written.error());
+    if (auto written = persist_savedata(ui, game); !written) LOG_WARN(kMenuLog, "{:#}", written.error());
 }
 
 // Fades the menu by one step; true once it is fully out.
@@ -167,8 +168,8 @@ bool fade_in(Ui& ui) {
 // The automatic slot holds the position already.
 bool already_saved(const Ui& ui, const game::Game& game) {
     const auto now = game::saveable_snapshot(game);
-    if (!now || ui.save_slots.size() <= kAutoSlot || !ui.save_slots[kAutoSlot]) return false;
-    return same_position(*ui.save_slots[kAutoSlot], *now);
+    if (!now || ui.save_data.slots.size() <= kAutoSlot || !ui.save_data.slots[kAutoSlot]) return false;
+    return same_position(*ui.save_data.slots[kAutoSlot], *now);
 }
 
 void quit(Ui& ui, game::Game& game, render::Renderer& renderer, bool saving_off) {
@@ -188,13 +189,13 @@ void quit(Ui& ui, game::Game& game, render::Renderer& renderer, bool saving_off)
         o.menu_state = kMenuLeaving;
         return;
     }
-    ui.status_badge = {kSaveIndicatorKind, 0.0f, StatusBadge::kRising};
+    ui.save_data.status_badge = {kSaveIndicatorKind, 0.0f, StatusBadge::kRising};
     // A refused write is logged by the save; the menu still leaves once the indicator has.
     if (game::can_save_now(game))
-        ui.save_to_slot(game, kAutoSlot);
+        save_to_slot(ui, game, kAutoSlot);
     else
         persist(ui, game);
-    ui.save_cooldown = kSaveCooldownSteps;
+    ui.save_data.cooldown = kSaveCooldownSteps;
     game::play_system_sound(game, kSoundSaved);
     o.menu_state = kQuitSaveWait;
 }
@@ -229,7 +230,7 @@ void menu_close(Ui& ui, game::Game& game) {
     game::play_system_sound(game, kMenuSoundCancel);
     ui.orvain->menu_state = kMenuClosing;
     ui.touch.position[1] = kClosePointerY;
-    ui.layout_pointer[1] = kClosePointerY;
+    ui.pointing.layout[1] = kClosePointerY;
 }
 
 void menu_move_cursor(Ui& ui, game::Game& game, int32_t n) {
@@ -302,7 +303,7 @@ void leave_for_title(Ui& ui, game::Game& game) {
 }
 
 void step_save_wait(Ui& ui) {
-    StatusBadge& badge = ui.status_badge;
+    StatusBadge& badge = ui.save_data.status_badge;
     const bool skip = (ui.touch.buttons_pressed & kOrvainConfirm) || (ui.touch.gestures & kMenuShortTap);
     if (skip && badge.state == StatusBadge::kRising && badge.phase >= kIndicatorSkippable)
         badge.phase = kIndicatorSkipped;
@@ -391,7 +392,7 @@ bool OrvainMenu::update(Ui& ui, game::Game& game, render::Renderer& renderer) {
         return false;
     case kMenuClosing:
         ui.touch.position = kLayoutCentre;
-        ui.layout_pointer = kLayoutCentre;
+        ui.pointing.layout = kLayoutCentre;
         if (!fade_out(o)) return false;
         closed(ui);
         return true;

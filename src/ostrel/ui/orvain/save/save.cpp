@@ -1,6 +1,7 @@
 // The second title's save and load page: opening, the per-step preamble, the states
 // around its dialogs and pop-ups, and the writes. Counts are the page loop's steps. The
 // selection's input is in save_input.cpp.
+#include "ui/core/saving.hpp"
 #include "ui/orvain/save/save.hpp"
 
 #include <algorithm>
@@ -128,7 +129,7 @@ void step_completion(Ui& ui, game::Game& game, bool lock_running) {
     OrvainPopup::dismiss(ui);
     game::play_system_sound(game, kOrvainSaveSoundDone);
     game::clear_image_cache(game, true, s.target_slot);
-    ui.refresh_save_slot_list(game);
+    refresh_save_slot_list(ui, game);
     publish_info(s);
     s.cancel_lock = kOrvainSaveCancelLock;
     s.state = State::Selecting;
@@ -147,7 +148,7 @@ void step_saving(Ui& ui, game::Game& game) {
     s.input_lock = kOrvainSaveInputLock;
     const auto snapshot = game::saveable_snapshot(game);
     const bool written = snapshot && orvain_save_write_slot(ui, game, s.target_slot, *snapshot);
-    ui.save_cooldown = kOrvainSaveCooldown;
+    ui.save_data.cooldown = kOrvainSaveCooldown;
     if (written)
         s.state = State::Saved;
     else
@@ -159,11 +160,11 @@ void step_deleting(Ui& ui, game::Game& game) {
     OrvainPopup::show(ui, game, kOrvainDeletingPopup, kOrvainSaveActionSteps);
     ui.orvain->dialogs.popup_hold = true;
     // Only manual slots reach here; the image refuses anything else before writing.
-    if (auto cleared = ui.save_image.clear_slot(int64_t(s.target_slot)); !cleared)
+    if (auto cleared = ui.save_data.image.clear_slot(int64_t(s.target_slot)); !cleared)
         LOG_WARN(kSaveLog, "delete slot {}: {:#}", s.target_slot, cleared.error());
-    ui.save_image.update_latest_slot();
+    ui.save_data.image.update_latest_slot();
     OrvainSave::persist(ui, game, State::Deleting);
-    ui.save_cooldown = kOrvainSaveCooldown;
+    ui.save_data.cooldown = kOrvainSaveCooldown;
     s.input_lock = kOrvainSaveInputLock;
     if (s.target_slot < s.shown_marks.size()) s.shown_marks[s.target_slot] = 0;
     game::clear_image_cache(game, true, s.target_slot);
@@ -175,14 +176,14 @@ void step_copying(Ui& ui, game::Game& game) {
     ui.orvain->dialogs.popup_hold = true;
     const int64_t source = int64_t(s.copy_source_page) * OrvainSave::kRows + s.copy_source_row;
     // A source that vanished meanwhile copies nothing; the file is written all the same.
-    if (const auto record = ui.save_image.slot_record(source)) {
+    if (const auto record = ui.save_data.image.slot_record(source)) {
         const std::vector<uint8_t> copy(record->begin(), record->end());
-        if (auto written = ui.save_image.write_slot(int64_t(s.target_slot), copy); !written)
+        if (auto written = ui.save_data.image.write_slot(int64_t(s.target_slot), copy); !written)
             LOG_WARN(kSaveLog, "copy slot {} to {}: {:#}", source, s.target_slot, written.error());
-        ui.save_image.update_latest_slot();
+        ui.save_data.image.update_latest_slot();
     }
     OrvainSave::persist(ui, game, State::Copying);
-    ui.save_cooldown = kOrvainSaveCooldown;
+    ui.save_data.cooldown = kOrvainSaveCooldown;
     s.input_lock = kOrvainSaveInputLock;
     if (s.target_slot < s.shown_marks.size()) s.shown_marks[s.target_slot] = 1;
     game::clear_image_cache(game, true, s.target_slot);
@@ -198,7 +199,7 @@ void step_loading(Ui& ui, game::Game& game, render::Renderer& renderer) {
         s.load_request_slot = s.target_slot;
         s.result = OrvainSave::LoadChosen;
     } else {
-        s.result = ui.load_from_slot(game, renderer, s.target_slot) ? OrvainSave::LoadChosen : OrvainSave::Closed;
+        s.result = load_from_slot(ui, game, renderer, s.target_slot) ? OrvainSave::LoadChosen : OrvainSave::Closed;
     }
     orvain_save_leave(ui);
 }
@@ -214,7 +215,7 @@ void step_fading_in(Ui& ui, game::Game& game) {
     set_group_flags(ui, kObjActive, 0);
     orvain_save_move_highlight(ui, -1, s.page);
     publish_info(s);
-    ui.refresh_save_slot_list(game);
+    refresh_save_slot_list(ui, game);
 }
 
 // True in the step in which the close fade ends.
@@ -226,7 +227,7 @@ bool save_step_closing(Ui& ui) {
     s.state = State::Opening;
     s.content_alpha = 0;
     ui.touch.position = kSaveLayoutCentre;
-    ui.layout_pointer = kSaveLayoutCentre;
+    ui.pointing.layout = kSaveLayoutCentre;
     set_group_flags(ui, 0, kObjActive | kObjSelected);
     return true;
 }
@@ -279,9 +280,9 @@ bool orvain_save_write_slot(Ui& ui, game::Game& game, uint64_t slot, const game:
     const auto write = [&]() -> Result<void> {
         // The page writes manual slots only, never the quick or automatic ones.
         if (slot >= OrvainSave::kManualSlots) return fail("slot {} is not a manual slot", slot);
-        TRY(ui.write_save_slot(game, slot, snapshot));
-        game::store_records(game, ui.save_image);
-        return ui.save_image.write_file();
+        TRY(write_save_slot(ui, game, slot, snapshot));
+        game::store_records(game, ui.save_data.image);
+        return ui.save_data.image.write_file();
     };
     if (auto written = write(); !written) {
         LOG_WARN(kSaveLog, "save to slot {}: {:#}", slot, written.error());
@@ -291,14 +292,14 @@ bool orvain_save_write_slot(Ui& ui, game::Game& game, uint64_t slot, const game:
 }
 
 void OrvainSave::persist(Ui& ui, game::Game& game, OrvainSaveState action_state) {
-    game::store_records(game, ui.save_image);
-    if (auto written = ui.save_image.write_file(); written) {
+    game::store_records(game, ui.save_data.image);
+    if (auto written = ui.save_data.image.write_file(); written) {
         ui.orvain->save.state = OrvainSaveState(uint32_t(action_state) + 1);
     } else {
         LOG_WARN(kSaveLog, "writing the save file: {:#}", written.error());
         show_failure(ui, game);
     }
-    ui.refresh_save_slot_list(game);
+    refresh_save_slot_list(ui, game);
 }
 
 void OrvainSave::open(Ui& ui, game::Game& game, render::Renderer& renderer, bool save_mode) {
@@ -309,7 +310,7 @@ void OrvainSave::open(Ui& ui, game::Game& game, render::Renderer& renderer, bool
         if (!o.registry.texture_by_id(kSaveDispProbePart)) o.registry.register_parts(game, renderer, disp_part_refs());
         save_set_up_objects(ui);
         // Only the first open in the screens' life starts at the newest save.
-        const savedata::PageRow newest = ui.save_image.last_save_page_row();
+        const savedata::PageRow newest = ui.save_data.image.last_save_page_row();
         s.initialised = true;
         s.shown_marks.assign(kManualSlots, 0);
         s.page = s.tab_cursor = s.shown_page = newest.page;
@@ -327,7 +328,7 @@ void OrvainSave::open(Ui& ui, game::Game& game, render::Renderer& renderer, bool
         if (OrvainUiObject& obj = save_object(ui, n); obj.sprites) obj.scale = kTabScale;
     for (int32_t t = 0; t < int32_t(kPages); ++t) save_object(ui, kOrvainSaveFirstTab + t).sprites = &kTabSprites[size_t(t)];
     s.shown_page = s.page;
-    ui.refresh_save_slot_list(game);
+    refresh_save_slot_list(ui, game);
 }
 
 OrvainSave::Update OrvainSave::update(Ui& ui, game::Game& game, render::Renderer& renderer) {

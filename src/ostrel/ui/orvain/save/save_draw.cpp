@@ -152,8 +152,8 @@ std::array<float, 2> cell_offset(const OrvainSave& p, int32_t column, int32_t li
 
 // The decoded position of a used slot; none for an empty or undecodable one.
 const game::GameSnapshot* saved_position(const Ui& ui, int64_t slot) {
-    if (slot < 0 || size_t(slot) >= ui.save_slots.size() || !ui.save_image.slot_used(slot)) return nullptr;
-    const auto& entry = ui.save_slots[size_t(slot)];
+    if (slot < 0 || size_t(slot) >= ui.save_data.slots.size() || !ui.save_data.image.slot_used(slot)) return nullptr;
+    const auto& entry = ui.save_data.slots[size_t(slot)];
     return entry ? &*entry : nullptr;
 }
 
@@ -207,7 +207,7 @@ void draw_cells(Ui& ui, game::Game& game, std::vector<render::DrawItem>& items, 
     icon.part_scale = {1.0f / 6, 0.20741f};
 
     const bool copying = copy_state(p.state);
-    const savedata::PageRow newest = ui.save_image.last_save_page_row();
+    const savedata::PageRow newest = ui.save_data.image.last_save_page_row();
     for (int32_t i = 0; i < kCells; ++i) {
         const int32_t c = i % kSaveDrawColumns, l = i / kSaveDrawColumns;
         const auto [dx, dy] = cell_offset(p, c, l);
@@ -306,8 +306,8 @@ void draw_info_panel(Ui& ui, game::Game& game, render::Renderer& renderer, std::
     if (chapter != 0 && kChapterNameLine + chapter < lines.size())
         text(lines[kChapterNameLine + chapter], 136.67f, kChapterNameFlags, TextAlign::Left);
 
-    if (const auto record = ui.save_image.slot_record(s)) {
-        const auto at = record->subspan(ui.save_image.layout().timestamp_offset, savedata::SaveTimestamp::kSize);
+    if (const auto record = ui.save_data.image.slot_record(s)) {
+        const auto at = record->subspan(ui.save_data.image.layout().timestamp_offset, savedata::SaveTimestamp::kSize);
         const savedata::SaveTimestamp t = savedata::SaveTimestamp::read(at);
         std::array<char, 32> stamp;
         text(save_draw_format_fixed(stamp, "{:04}/{:02}/{:02} {:02}:{:02}:{:02}", t.year, t.month, t.day, t.hour, t.minute,

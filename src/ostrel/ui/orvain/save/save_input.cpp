@@ -36,7 +36,7 @@ struct Input {
     bool previous_page() const { return (fresh & (kSaveInputPadL1 | kSaveInputPadR2)) || (swipe & kSaveInputSwipeRight); }
 };
 
-bool save_input_slot_used(const Ui& ui, uint64_t slot) { return ui.save_image.slot_used(int64_t(slot)); }
+bool save_input_slot_used(const Ui& ui, uint64_t slot) { return ui.save_data.image.slot_used(int64_t(slot)); }
 
 void move_row(Ui& ui, game::Game& game, int32_t row) {
     orvain_save_set_row(ui.orvain->save, row);
@@ -117,7 +117,7 @@ bool save_input_activate(Ui& ui, game::Game& game, render::Renderer& renderer, b
         return true;
     }
     // Saving and loading wait out the cool-down of the last write; meanwhile the press moves nothing.
-    if (ui.save_cooldown != 0) return false;
+    if (ui.save_data.cooldown != 0) return false;
     s.target_slot = uint32_t(n);
     if (s.save_mode) {
         if (!game::can_save_now(game)) return true;
@@ -178,7 +178,7 @@ void grid_navigation(Ui& ui, game::Game& game, render::Renderer& renderer, const
         return;
     } else if (in.fresh & kSaveInputPadSelect) {
         // To the newest save's page; its row is not taken.
-        const int32_t newest = ui.save_image.last_save_page_row().page;
+        const int32_t newest = ui.save_data.image.last_save_page_row().page;
         s.previous_page = s.page;
         if (newest != s.page) flip_to(ui, game, newest, SaveInputState::FlipOut, 1.0f);
     } else if (in.fresh & kPadCopy) {
@@ -188,7 +188,7 @@ void grid_navigation(Ui& ui, game::Game& game, render::Renderer& renderer, const
         s.copy_source_row = s.row;
         s.state = SaveInputState::CopyTarget;
         game::play_system_sound(game, kOrvainSaveSoundFlip);
-    } else if ((in.fresh & kPadDelete) && ui.save_cooldown == 0) {
+    } else if ((in.fresh & kPadDelete) && ui.save_data.cooldown == 0) {
         s.target_slot = uint32_t(n);
         if (!save_input_slot_used(ui, n)) return empty_notice(ui, game, SaveInputState::DeleteEmptyNotice);
         s.state = SaveInputState::ConfirmDelete;

@@ -1,5 +1,6 @@
 // The second title's title screen: entering it, its part set, its step loop with the
 // item sprites, and the outcome it leaves for.
+#include "ui/core/saving.hpp"
 #include "ui/orvain/title/title.hpp"
 
 #include <cmath>
@@ -75,7 +76,7 @@ void carry_out(Ui& ui, game::Game& game, render::Renderer& renderer, OrvainTitle
     game::set_movie_runs_when_paused(game, false);
     switch (outcome.kind) {
     case OrvainTitleOutcome::LoadSlot:
-        if (ui.load_from_slot(game, renderer, outcome.payload))
+        if (load_from_slot(ui, game, renderer, outcome.payload))
             ui.enter_game_screen();
         else
             OrvainTitle::enter(ui, game, renderer);
@@ -116,7 +117,7 @@ void OrvainTitle::enter(Ui& ui, game::Game& game, render::Renderer& renderer) {
     t.focused_item.reset();
     t.items = {};
 
-    const bool can_continue = orvain_title_continue_slot(ui.save_image).has_value();
+    const bool can_continue = orvain_title_continue_slot(ui.save_data.image).has_value();
     const int32_t c = can_continue ? 1 : 0;
     t.main_enabled = {uint8_t(c), 1, 1, 1, 0, 1, 0};
     t.extras_enabled = {1, 1, 1, 0, 1};

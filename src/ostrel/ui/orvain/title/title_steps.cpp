@@ -74,7 +74,7 @@ bool any_manual_slot_used(const savedata::SaveImage& image) {
 // else new game.
 int32_t first_main_item(const Ui& ui) {
     if (ui.orvain->title.main_enabled[0]) return 0;
-    return any_manual_slot_used(ui.save_image) ? 2 : 1;
+    return any_manual_slot_used(ui.save_data.image) ? 2 : 1;
 }
 
 void back_to_menu(OrvainTitleState& t) {
@@ -119,7 +119,7 @@ void continue_answered(Ui& ui, game::Game& game) {
     if (d.popups[d.current_popup].state != OrvainPopupRecord::Shown) return;
     OrvainPopup::dismiss(ui);
     // The newest save may have gone while the pop-up showed.
-    if (const auto slot = orvain_title_continue_slot(ui.save_image)) {
+    if (const auto slot = orvain_title_continue_slot(ui.save_data.image)) {
         t.pending_load_slot = *slot;
         orvain_title_fade_music(game);
         t.state = 23;
