@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "audio_test_util.hpp"
 #include "audio/bfsar.hpp"
 #include "testing/byte_writer.hpp"

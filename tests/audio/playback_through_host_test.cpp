@@ -2,6 +2,8 @@
 // host pulls them: 16-bit stereo at the host's rate.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "audio_test_util.hpp"
 #include "audio/bfsar.hpp"
 #include "audio/codec.hpp"

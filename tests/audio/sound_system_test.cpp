@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 #include "audio_test_util.hpp"
 #include "base/log.hpp"
 #include "base/thread.hpp"
+#include "sound/music_decode_hook.hpp"
 #include "audio/codec.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/opus_container_writer.hpp"

@@ -12,6 +12,7 @@
 
 #include "audio/host_pull.hpp"
 #include "game_fixture.hpp"
+#include "sound/music_decode_hook.hpp"
 #include "sound/sound_system.hpp"
 #include "testing/stage_fixture.hpp"
 

@@ -3,11 +3,11 @@
 // per engine frame applies the queued commands and then hands new voices to the mixer.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "base/query_ref.hpp"
 #include "audio/decoded_sound.hpp"
 #include "audio/mix_sound.hpp"
 #include "audio/mixer.hpp"
@@ -23,8 +23,9 @@ struct VolumeParams {
 
 class AudioEngine {
 public:
-    // Receives the render side of a new mixer (the host pull's registration).
-    using RegisterRenderer = std::function<void(std::unique_ptr<HostPullRenderer>)>;
+    // Receives the render side of a new mixer (the host pull's registration); called
+    // before the constructor or renew_mixer returns, never kept.
+    using RegisterRenderer = QueryRef<void(std::unique_ptr<HostPullRenderer>)>;
 
     // A mixer at the host pull's rate, registered with the host pull, when the host
     // pull is enabled and has a rate; otherwise a silent engine whose every sound

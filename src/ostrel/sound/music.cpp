@@ -12,6 +12,7 @@
 #include "base/log.hpp"
 #include "base/thread.hpp"
 #include "audio/codec.hpp"
+#include "sound/music_decode_hook.hpp"
 #include "sound/sound_system.hpp"
 
 namespace ostrel::sound {

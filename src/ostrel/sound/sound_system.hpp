@@ -7,7 +7,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -125,11 +124,6 @@ void bgm_decode_worker_main(std::optional<std::pair<uint32_t, uint32_t>> loop, S
 // Stops every music decoding thread at its next packet (engine shutdown). The threads
 // are background threads (base/thread.hpp).
 void stop_music_decoding();
-
-// Fault injection for tests: called on the decoding thread with the music id after the
-// first window was sent and before the whole track decodes; an error it returns stands
-// for a failed decode of the whole track. Empty (the default): no call.
-void set_music_whole_decode_hook(std::function<Result<void>(int32_t bgm_id)> hook);
 
 class SoundSystem {
 public:

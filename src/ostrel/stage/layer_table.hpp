@@ -13,9 +13,9 @@
 #include <utility>
 #include <variant>
 
+#include "base/query_ref.hpp"
 #include "grade/grade.hpp"
 #include "motion/easing.hpp"
-#include "stage/query_ref.hpp"
 #include "stage/stage_image.hpp"
 
 namespace ostrel::stage {

@@ -2,6 +2,7 @@
 // voice-test rows.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include <fmt/format.h>

@@ -1,13 +1,15 @@
 #pragma once
-// A non-owning reference to a callable, for the queries the layer table asks while one
-// call runs: it holds the callable's address and a call thunk, allocates nothing, and
-// must not outlive the callable it was made from. Empty when default-made.
+// A non-owning reference to a callable, for a callback that is only called while the
+// call it is passed to runs (the layer table's queries, the audio engine's registration):
+// it holds the callable's address and a call thunk, allocates nothing, and must not
+// outlive the callable it was made from. Empty when default-made or made from nullptr.
 
+#include <cstddef>
 #include <memory>
 #include <type_traits>
 #include <utility>
 
-namespace ostrel::stage {
+namespace ostrel {
 
 template <class Signature>
 class QueryRef;
@@ -16,6 +18,7 @@ template <class R, class... Args>
 class QueryRef<R(Args...)> {
 public:
     QueryRef() = default;
+    QueryRef(std::nullptr_t) {}  // NOLINT(google-explicit-constructor): empty, as `nullptr` reads
     template <class F>
         requires(!std::is_same_v<std::remove_cvref_t<F>, QueryRef> && std::is_object_v<std::remove_reference_t<F>> &&
                  std::is_invocable_r_v<R, std::remove_reference_t<F>&, Args...>)
@@ -36,4 +39,4 @@ private:
     R (*call_)(void*, Args...) = nullptr;
 };
 
-}  // namespace ostrel::stage
+}  // namespace ostrel
