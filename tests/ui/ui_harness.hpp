@@ -23,6 +23,7 @@
 #include "testing/savedata_fixtures.hpp"
 #include "tests/game/game_fixture.hpp"
 #include "tests/plugin/worker_fixture.hpp"
+#include "ui/core/draw_parts.hpp"
 #include "ui/core/ui.hpp"
 
 namespace ostrel::ui::test {
@@ -44,7 +45,7 @@ inline const PartSetTable& ui_harness_part_sets(game::Game& game, render::Render
     static std::map<std::pair<std::string, uint64_t>, PartSetTable> loaded;
     const auto& store = *game.assets;
     auto [at, added] = loaded.try_emplace({store.data_dir.string(), store.language});
-    if (added) at->second = Ui::load_part_sets(game, renderer, false);
+    if (added) at->second = load_part_sets(game, renderer, false);
     return at->second;
 }
 
