@@ -457,7 +457,7 @@ void leave(TitleScreens& t) {
         if (!t.parts_copied) {
             t.ui->orvain->registry.reload_all(game, renderer);
             t.registry = std::move(t.ui->orvain->registry);
-            t.parts = load_part_sets(game, renderer, false);
+            t.parts = ui::load_part_sets(game, renderer, false);
             t.title_parts.clear();
         }
     }
