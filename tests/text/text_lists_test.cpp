@@ -95,6 +95,8 @@ TEST_F(TextLists, ReadsOneTextByTitleLanguageAndFontState) {
         {"0x14 and 0x15", jp, parse("a\x14" "b\x15" "c", jp), 0, 0, "a0 c0 b1", 2, 2},
         {"the message fonts start in state 2", jp, parse("ab", jp), 1, 0, "a3 b3", 0, 2},
         {"the message fonts after '@g'", jp, parse("a@gb", jp), 1, 0, "b1 a3", 0, 2},
+        {"the second title's message fonts are not shifted", second, parse("ab", second), 1, 0, "a0 b0", 0, 2},
+        {"the second title's message fonts after a line", second, parse("ab", second), 1, 2, "a0 b0", 0, 2},
     };
     for (const Case& c : cases) {
         apply(c.globals);

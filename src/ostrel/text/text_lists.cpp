@@ -129,7 +129,9 @@ template <class Sink>
 void collect_characters(TextTokens tokens, bool message_fonts, Sink& sink) {
     const bool english = is_english();
     ReadState r;
-    size_t s = message_fonts ? 2 : 0;
+    // The message fonts read their text in state 2, except in the second title, whose
+    // message-font text is not shifted (no font byte leads it).
+    size_t s = message_fonts && !is_second_title() ? 2 : 0;
     for (const MarkupToken& token : tokens) {
         std::visit(
             [&](const auto& v) {
@@ -318,12 +320,14 @@ void text_glyph_keys(const FontSet& set, TextTokens tokens, uint8_t incoming_kin
     thread_local std::vector<TextGlyphKey> keys;
     keys.clear();
     bool shifted = false;
-    add_glyph_keys(set, out, keys, 0, c.base[0], incoming_kind);
+    // The second title's message-font text is laid out in kind 0 whatever comes in.
+    const uint8_t plain_kind = message_fonts && is_second_title() ? 0 : incoming_kind;
+    add_glyph_keys(set, out, keys, 0, c.base[0], plain_kind);
     for (const auto& st : shifted_states()) {
         add_glyph_keys(set, out, keys, 0, c.base[st.state], st.request_kind);
         shifted |= !c.base[st.state].empty();
     }
-    add_glyph_keys(set, out, keys, 1, c.ruby[0], g_text ? kSpanKind : shifted ? kShiftedRubyKind : incoming_kind);
+    add_glyph_keys(set, out, keys, 1, c.ruby[0], g_text ? kSpanKind : shifted ? kShiftedRubyKind : plain_kind);
     for (const auto& st : shifted_states()) {
         add_glyph_keys(set, out, keys, 1, c.ruby[st.state], g_text ? kSpanKind : st.request_kind);
         shifted |= !c.ruby[st.state].empty();
