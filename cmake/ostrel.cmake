@@ -83,9 +83,7 @@ function(ostrel_add_test_folder name)
   # Elsewhere a test takes milliseconds to seconds and a process start (the sanitized
   # binary, its sample game and GPU) as long: one CTest test per gtest suite.
   if(name STREQUAL "e2e")
-    gtest_discover_tests(test_${name}
-      PROPERTIES LABELS ${name} ENVIRONMENT "${env}" ${fixture} COST 1000
-      DISCOVERY_TIMEOUT 60)
+    ostrel_add_gtest_suites(test_${name} PER_TEST LABELS ${name} ENVIRONMENT "${env}" COST 1000 ${fixture})
   else()
     # The screens' tests run the engine's frames too: after e2e, before the rest.
     set(cost 1)
@@ -99,11 +97,16 @@ endfunction()
 # One CTest test per gtest suite of a test binary test_<folder>, named <folder>.<suite>
 # (two binaries may have suites of one name) and running the suite's tests
 # (--gtest_filter=<suite>.*); a suite of more than 8 tests is run in shards of up to 8,
-# <folder>.<suite>/<shard>, so no one test holds a parallel run up. The tests get the
-# LABELS, ENVIRONMENT, COST and fixture given. The binary's test list is written after each
-# link; CTest reads it when it runs.
+# <folder>.<suite>/<shard>, so no one test holds a parallel run up. With PER_TEST, one
+# CTest test per gtest test instead, named <suite>.<test>. The tests get the LABELS,
+# ENVIRONMENT, COST and fixture given. The binary's test list is written after each link;
+# CTest reads it when it runs.
 function(ostrel_add_gtest_suites target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABELS;ENVIRONMENT;COST;FIXTURES_REQUIRED" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "PER_TEST" "LABELS;ENVIRONMENT;COST;FIXTURES_REQUIRED" "")
+  set(per_test 0)
+  if(arg_PER_TEST)
+    set(per_test 1)
+  endif()
   string(REGEX REPLACE "^test_" "" prefix "${target}")
   set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_list.txt")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
@@ -126,12 +129,23 @@ if(EXISTS \"${list_file}\")
       set(suite \"\${CMAKE_MATCH_1}\")
       list(APPEND suites \"\${suite}\")
       set(\"tests_\${suite}\" 0)
-    elseif(suite AND line MATCHES \"^  [A-Za-z_]\")
+    elseif(suite AND line MATCHES \"^  ([A-Za-z_][^ ]*)\")
       math(EXPR \"tests_\${suite}\" \"\${tests_\${suite}} + 1\")
+      list(APPEND \"names_\${suite}\" \"\${CMAKE_MATCH_1}\")
     endif()
   endforeach()
   foreach(suite IN LISTS suites)
     if(suite MATCHES \"^DISABLED_\")
+      continue()
+    endif()
+    if(${per_test})
+      foreach(test IN LISTS \"names_\${suite}\")
+        if(test MATCHES \"^DISABLED_\")
+          continue()
+        endif()
+        add_test(\"\${suite}.\${test}\" \"$<TARGET_FILE:${target}>\" \"--gtest_filter=\${suite}.\${test}\")
+        set_tests_properties(\"\${suite}.\${test}\" PROPERTIES ${props} ENVIRONMENT \"${arg_ENVIRONMENT}\")
+      endforeach()
       continue()
     endif()
     math(EXPR shards \"(\${tests_\${suite}} + 7) / 8\")
