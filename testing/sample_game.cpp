@@ -281,6 +281,10 @@ BntxWriterTexture backlog_part(uint32_t id) {
 // `help` holds the second title's drawn help sheets (icons, labels) where it has them.
 // The second title's story draws the frame of its unstyled window 0: part 59 at index 9,
 // or part 62 at index 12 in the English set.
+// The second title's story window: style 3 of its window styles, drawn with part 85.
+constexpr uint16_t kFramedWindowStyle = 3, kFramedWindowPart = 85;
+constexpr size_t kFramedWindowIndex = kFramedWindowPart - kDispPartIdOffset;
+
 Bytes disp_part_set(unsigned variant, bool story, bool english, std::vector<BntxWriterTexture> help = {}) {
     std::vector<BntxWriterTexture> textures;
     const std::string_view window[] = {"window", "name_box", "click_icon"};
@@ -325,6 +329,14 @@ Bytes disp_part_set(unsigned variant, bool story, bool english, std::vector<Bntx
             textures.push_back({"conthelp_text", format::BntxFormat::Rgba8, 512, 256, 1, gradient(512, 256, 71), false});
         }
         for (BntxWriterTexture& t : help) textures.push_back(std::move(t));
+        if (story) {
+            // The story's framed window style draws part 85; the rows before it are clear.
+            if (textures.size() > kFramedWindowIndex) throw std::runtime_error("the framed window's row is taken");
+            while (textures.size() < kFramedWindowIndex)
+                textures.push_back({fmt::format("disp_{:02}", textures.size()), format::BntxFormat::Rgba8, 8, 8, 1,
+                                    std::vector<uint8_t>(8 * 8 * 4, 0), false});
+            textures.push_back(framed_window_sheet("window_framed"));
+        }
     }
     return write_bntx(textures);
 }
@@ -785,6 +797,9 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     if (variant != 2) tables.image_name_ids = stage_image_name_ids();
     tables.se_names = fixture_se_names(variant == 2);  // sound effects saved by name
     if (story) tables.flowchart = story_flowchart_tables();
+    // The second title's story window: a box across the screen's foot, its text inside.
+    if (variant == 2 && options.story)
+        tables.window_styles[kFramedWindowStyle] = {40, 315.26f, 1, kFramedWindowPart, 1, 106.67f, 445.9f, 506.67f};
     write_file(dir / fmt::format("title_tables_{}.json", name), write_title_tables(tables));
 
     // ---- the main image archive: images, then thumbnails at matching rows

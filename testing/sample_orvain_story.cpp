@@ -129,11 +129,12 @@ std::string orvain_story_opening_script(std::vector<std::vector<std::string>>& l
     SceneScriptWriter& s = st.s();
     // The story begun: a later start of the title shows its menu.
     s.command("WKST", {"G010", "0", "1"});
-    // The unstyled window (style 0) of the line mode, each line on a page of its own:
-    // only the line mode draws a window's frame.
+    // The framed window (style 3) of the line mode, one line high, each line on a page
+    // of its own: it is drawn whole, with the bubble font.
     s.command("WKST", {"F822", "0", "1"});
     s.command("WKST", {"F823", "0", "1"});
-    s.command("WKST", {"F1105", "0", "0"});
+    s.command("WKST", {"F1105", "0", "3"});
+    s.command("WKST", {"F1108", "0", "1"});
     chapter(s, 1);
     s.command("MPLY", {std::to_string(kHarbourMusic)});
     background(s, kSky, "1000");

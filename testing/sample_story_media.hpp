@@ -53,6 +53,9 @@ BntxWriterTexture click_icon_sheet(const std::string& name);
 // from y 160 on (96..1815 in English), the second title's 276..1584 from y 157 (90..1758
 // from y 133 in English): 72 suits the first, 40 the second.
 BntxWriterTexture page_window_sheet(const std::string& name, int margin = 72);
+// The second title's framed story window (its style 3): a cream box with a gold rule,
+// drawn whole under the dark story text.
+BntxWriterTexture framed_window_sheet(const std::string& name);
 // The parts of the first title's choice list, in the order it draws them by: the flash,
 // the streak, the focused row's bar, the flourish, the marker and the backdrop.
 std::vector<BntxWriterTexture> choice_part_textures();

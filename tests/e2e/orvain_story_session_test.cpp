@@ -33,12 +33,15 @@ constexpr int kCardsTicks = 1200, kTitleTicks = 400;
 
 class OrvainStorySession : public OrvainPluginSession {
 protected:
-    // The text of every dialogue block of the layout.
+    // The text of every dialogue block of the layout. The story's framed window is
+    // narrower than a line, and a word it breaks across two rows comes with a row break
+    // between its parts: the rows are read as one line.
     std::string dialogue() {
         const json doc = text_layout();
         std::string text;
         for (int line = 0; const json* block = layout_block(doc, "dialogue-" + std::to_string(line)); ++line)
             text += block->value("utf8_text", "");
+        std::erase(text, '\n');
         return text;
     }
     bool shows(const std::string& wanted) { return dialogue().find(wanted) != std::string::npos; }
