@@ -124,8 +124,7 @@ BENCHMARK(BM_PreloadWindowUnchangedEarlyExit)->Unit(benchmark::kMillisecond);
 void BM_ComposeIdleFrame(benchmark::State& state) {
     BenchGame b;
     b.renderer->set_render_scale(float(state.range(0)) / 100.0f);
-    const ostrel::game::OverlayCallback overlay = [](Game&, ostrel::render::Renderer&,
-                                                     std::vector<ostrel::render::DrawItem>&) {};
+    const auto overlay = [](Game&, ostrel::render::Renderer&, std::vector<ostrel::render::DrawItem>&) {};
     ostrel::game::compose_game_frame(*b.game, *b.renderer, overlay);  // the targets at this scale
     const uint64_t before = ostrel::bench::allocation_count();
     for (auto _ : state) ostrel::game::compose_game_frame(*b.game, *b.renderer, overlay);
@@ -140,8 +139,7 @@ BENCHMARK(BM_ComposeIdleFrame)->Arg(100)->Arg(150)->Unit(benchmark::kMicrosecond
 void BM_ComposeIdleFrameWithSurfaceDraw(benchmark::State& state) {
     BenchGame b;
     ostrel::render::RenderTarget panel = b.renderer->create_render_target(320, 180, "panel");
-    const ostrel::game::OverlayCallback overlay = [&panel](Game& game, ostrel::render::Renderer& renderer,
-                                                           std::vector<ostrel::render::DrawItem>&) {
+    const auto overlay = [&panel](Game& game, ostrel::render::Renderer& renderer, std::vector<ostrel::render::DrawItem>&) {
         ostrel::game::SurfaceDraw& d = game.queue_surface_draw(panel, ostrel::render::Color{0, 0, 0, 0});
         d.items.push_back(ostrel::game::full_screen_item(renderer.white()));
         d.items.push_back(ostrel::game::full_screen_item(renderer.white(), {1, 0, 0, 0.5f}));

@@ -1531,7 +1531,7 @@ struct OrvainMenuBench {
         items.clear();
         ostrel::ui::OrvainUi::draw(*ui, *b.game, *b.renderer, items);
     }
-    void compose() { ostrel::game::compose_game_frame(*b.game, *b.renderer, nothing_more); }
+    void compose() { ostrel::game::compose_game_frame(*b.game, *b.renderer, {}); }
     // The frame's queued surface draws handed back undrawn: the timed loop measures the
     // screen's step and drawing, not the GPU work of composing them.
     void release_queued() { ostrel::game::recycle_surface_draws(*b.game); }
@@ -1540,7 +1540,6 @@ struct OrvainMenuBench {
     ostrel::bench::BenchGame b;
     std::unique_ptr<ostrel::ui::Ui> ui;
     std::vector<DrawItem> items;
-    const ostrel::game::OverlayCallback nothing_more = [](auto&, auto&, auto&) {};
     int64_t drawn = 0;
 };
 
@@ -1777,7 +1776,7 @@ struct OrvainSavePageBench {
         items.clear();
         ostrel::ui::OrvainUi::draw(*ui, *b.game, *b.renderer, items);
     }
-    void compose() { ostrel::game::compose_game_frame(*b.game, *b.renderer, nothing_more); }
+    void compose() { ostrel::game::compose_game_frame(*b.game, *b.renderer, {}); }
     // The frame's queued surface draws handed back undrawn: the timed loop measures the
     // screen's step and drawing, not the GPU work of composing them.
     void release_queued() { ostrel::game::recycle_surface_draws(*b.game); }
@@ -1786,7 +1785,6 @@ struct OrvainSavePageBench {
     ostrel::bench::BenchGame b;
     std::unique_ptr<ostrel::ui::Ui> ui;
     std::vector<DrawItem> items;
-    const ostrel::game::OverlayCallback nothing_more = [](auto&, auto&, auto&) {};
     int64_t drawn = 0;
 };
 
@@ -2016,7 +2014,7 @@ struct OrvainMusicRoomBench {
         items.clear();
         ostrel::ui::OrvainUi::draw(*ui, *b.game, *b.renderer, items);
     }
-    void compose() { ostrel::game::compose_game_frame(*b.game, *b.renderer, nothing_more); }
+    void compose() { ostrel::game::compose_game_frame(*b.game, *b.renderer, {}); }
     // The frame's queued surface draws handed back undrawn: the timed loop measures the
     // screen's step and drawing, not the GPU work of composing them.
     void release_queued() { ostrel::game::recycle_surface_draws(*b.game); }
@@ -2030,7 +2028,6 @@ struct OrvainMusicRoomBench {
     ostrel::bench::BenchGame b;
     std::unique_ptr<ostrel::ui::Ui> ui;
     std::vector<DrawItem> items;
-    const ostrel::game::OverlayCallback nothing_more = [](auto&, auto&, auto&) {};
     int64_t drawn = 0;
 };
 
@@ -2120,7 +2117,7 @@ struct OrvainCgBench {
         items.clear();
         ostrel::ui::OrvainCg::draw(*ui, *b.game, *b.renderer, items);
     }
-    void compose() { ostrel::game::compose_game_frame(*b.game, *b.renderer, nothing_more); }
+    void compose() { ostrel::game::compose_game_frame(*b.game, *b.renderer, {}); }
     // The frame's queued surface draws handed back undrawn: the timed loop measures the
     // screen's step and drawing, not the GPU work of composing them.
     void release_queued() { ostrel::game::recycle_surface_draws(*b.game); }
@@ -2130,7 +2127,6 @@ struct OrvainCgBench {
     ostrel::bench::BenchGame b;
     std::unique_ptr<ostrel::ui::Ui> ui;
     std::vector<DrawItem> items;
-    const ostrel::game::OverlayCallback nothing_more = [](auto&, auto&, auto&) {};
     int64_t drawn = 0;
 };
 
@@ -2231,7 +2227,7 @@ struct OrvainArchiveBench {
         items.clear();
         ostrel::ui::OrvainArchive::draw(*ui, *b.game, *b.renderer, items);
     }
-    void compose() { ostrel::game::compose_game_frame(*b.game, *b.renderer, nothing_more); }
+    void compose() { ostrel::game::compose_game_frame(*b.game, *b.renderer, {}); }
     // The frame's queued surface draws handed back undrawn: the timed loop measures the
     // screen's step and drawing, not the GPU work of composing them.
     void release_queued() { ostrel::game::recycle_surface_draws(*b.game); }
@@ -2242,7 +2238,6 @@ struct OrvainArchiveBench {
     std::unique_ptr<ostrel::ui::Ui> ui;
     std::vector<DrawItem> items;
     std::vector<std::string> titles, second_titles;
-    const ostrel::game::OverlayCallback nothing_more = [](auto&, auto&, auto&) {};
     int64_t drawn = 0;
 };
 

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "base/log.hpp"
+#include "gpu/callbacks.hpp"
 
 namespace ostrel::testing {
 

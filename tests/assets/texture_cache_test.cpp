@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/images.hpp"
+#include "assets/loader_job.hpp"
 #include "assets/loader_pool.hpp"
 #include "assets/sounds.hpp"
 #include "audio/decoded_sound.hpp"

@@ -108,7 +108,7 @@ TEST(ComposeGameFrame, QueuedSurfaceDrawsReuseTheirListsFromFrameToFrame) {
     render::RenderTarget extra = f.renderer->create_render_target(320, 180, "extra");
     const render::DrawItem* first_list = nullptr;
     int frame = 0;
-    const OverlayCallback overlay = [&](Game& game, render::Renderer& renderer, std::vector<render::DrawItem>&) {
+    const auto overlay = [&](Game& game, render::Renderer& renderer, std::vector<render::DrawItem>&) {
         SurfaceDraw& d = game.queue_surface_draw(extra, std::nullopt);
         EXPECT_TRUE(d.items.empty());
         d.items.push_back(full_screen_item(renderer.white()));
@@ -133,7 +133,7 @@ TEST(ComposeGameFrame, TheOverlayAndQueuedDrawsComeAfterTheTransitionAndBeforeTh
     ComposeFixture f;
     render::RenderTarget extra = f.renderer->create_render_target(320, 180, "extra");
     f.game->capture.state = 1;
-    const OverlayCallback overlay = [&](Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
+    const auto overlay = [&](Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items) {
         items.push_back(full_screen_item(renderer.white()));
         items.push_back(full_screen_item(renderer.white(), {1, 0, 0, 0.5f}));
         // A draw queued by the overlay is drawn in the same frame.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/loader_job.hpp"
 #include "assets/loader_pool.hpp"
 #include "base/log.hpp"
 #include "sound/sound_system.hpp"

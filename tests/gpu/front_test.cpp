@@ -7,6 +7,7 @@
 
 #include <chrono>
 
+#include "gpu/callbacks.hpp"
 #include "gpu/gpu.hpp"
 
 namespace {
@@ -22,7 +23,7 @@ struct Fixture {
 
     explicit Fixture(bool bc = true) {
         if (!bc) faults->features = Features{false};
-        InstanceDesc d{Backend::Headless, faults, std::chrono::milliseconds(50)};
+        InstanceDesc d{Backend::Headless, faults, 50};
         Result<Adapter> a = Instance(d).request_adapter({});
         EXPECT_TRUE(a.has_value());
         DeviceDesc dd;

@@ -9,6 +9,7 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
+#include "gpu/callbacks.hpp"
 #include "gpu/gpu.hpp"
 #include "testing/gpu_model.hpp"
 

@@ -2,6 +2,7 @@
 
 #include "../audio/audio_test_util.hpp"
 #include "movie/audio.hpp"
+#include "movie/codec_thread.hpp"
 #include "movie/decoder.hpp"
 #include "movie_test_util.hpp"
 #include "testing/movie_fixture.hpp"

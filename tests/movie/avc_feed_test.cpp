@@ -2,6 +2,7 @@
 
 #include "base/log.hpp"
 #include "movie/avc_feed.hpp"
+#include "movie/codec_thread.hpp"
 #include "movie/decoder.hpp"
 #include "movie_test_util.hpp"
 

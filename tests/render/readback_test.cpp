@@ -13,7 +13,7 @@ struct Frames {
     RenderTarget canvas;
     Frames(uint32_t w, uint32_t h) {
         Result<std::unique_ptr<Renderer>> made =
-            Renderer::create(w, h, {gpu::Backend::Headless, faults, std::chrono::milliseconds(20)});
+            Renderer::create(w, h, {gpu::Backend::Headless, faults, 20});
         EXPECT_TRUE(made.has_value());
         r = std::move(*made);
         canvas = r->create_render_target(1920, 1080, "canvas");

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "fixture.hpp"
+#include "gpu/callbacks.hpp"
 
 namespace render_test {
 namespace {

@@ -190,7 +190,7 @@ TEST(FontSet, LineStartKerningAndPaltAdjustOnlyThroughAnArmedFont) {
 
     // Looking up a multiple of the sampling period arms the font.
     EXPECT_EQ(set->first_font_with_glyph(0x200, order), (std::pair<bool, size_t>{false, 0}));
-    EXPECT_EQ(set->armed[0].load(), 1);
+    EXPECT_EQ(set->armed[0]->load(), 1);
     EXPECT_EQ(set->first_font_with_glyph(0, order), (std::pair<bool, size_t>{true, 0}));
     EXPECT_EQ(set->kerning(kNoPrevChar, U'A', 0, 40), 4.0f);    // floor(100 / 1000 * 40 + 0.5)
     EXPECT_EQ(set->kerning(kNoPrevChar, U'A', 0, 20), 2.0f);
@@ -237,7 +237,7 @@ TEST(FontSet, StampNamesEachStateOfTheSet) {
     armed->first_font_with_glyph(0x41, order);
     EXPECT_EQ(armed->stamp.value(), before);
     armed->first_font_with_glyph(0x200, order);
-    ASSERT_EQ(armed->armed[0].load(), 1);
+    ASSERT_EQ(armed->armed[0]->load(), 1);
     fresh(*armed, "a font armed");
     const uint64_t after = armed->stamp.value();
     armed->first_font_with_glyph(0x300, order);  // armed already

@@ -30,7 +30,7 @@ FontSet make_set(const char* primary, const char* fallback, const char* third = 
 
 std::vector<uint8_t> armed_of(const FontSet& set) {
     std::vector<uint8_t> out;
-    for (const auto& a : set.armed) out.push_back(a.load());
+    for (const auto& a : set.armed) out.push_back(a->load());
     return out;
 }
 

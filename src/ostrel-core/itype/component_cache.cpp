@@ -45,7 +45,7 @@ const ComponentEntry* ComponentCache::find(const OutlineFace& face, uint16_t gly
     if (!same_face(face)) return nullptr;
     const uint32_t slot = slot_of(key_of(glyph, hint));
     if (slot == 0 || slot == kNever) return nullptr;
-    const ComponentEntry& e = entries_[slot - 1];
+    const ComponentEntry& e = *entries_[slot - 1];
     if (e.generation != state.generation || e.instructions > budget) return nullptr;
     for (const ProgramTrace::Value& r : e.reads)
         if (slot_value(state, r.slot) != r.value) return nullptr;
@@ -72,11 +72,11 @@ void ComponentCache::keep(const OutlineFace& face, uint16_t glyph, bool hint, co
         const size_t points = outline.point_count();
         if (points > kMostEntryPoints || points_kept_ + points > kMostPoints) return;
         points_kept_ += points;
-        entries_.emplace_back();
+        entries_.push_back(std::make_unique<ComponentEntry>());
         slot = uint32_t(entries_.size());
         slots_[key] = slot;
     }
-    ComponentEntry& e = entries_[slot - 1];
+    ComponentEntry& e = *entries_[slot - 1];
     e.outline = outline;
     e.graphics_state = state.graphics_state;
     e.generation = state.generation;

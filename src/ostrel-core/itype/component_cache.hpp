@@ -11,9 +11,8 @@
 // are not kept: what they read is not traced.
 
 #include <cstdint>
-#include <deque>
-#include <functional>
-#include <vector>
+#include <memory>
+#include <vector>  // with std::hash of the integers
 
 #include "base/flat_map.hpp"
 #include "itype/hinting.hpp"
@@ -89,7 +88,8 @@ private:
     const uint8_t* face_data_ = nullptr;
     uint16_t face_glyphs_ = 0;
     FlatMap<uint32_t, uint32_t, std::hash<uint32_t>> slots_;
-    std::deque<ComponentEntry> entries_;
+    // Each entry in a place of its own: a found entry stays where it is while others are kept.
+    std::vector<std::unique_ptr<ComponentEntry>> entries_;
     size_t points_kept_ = 0;
 };
 

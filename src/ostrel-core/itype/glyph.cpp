@@ -282,9 +282,9 @@ bool SizeInstance::load_glyph_outline(const OutlineFace& face, uint16_t glyph, b
         return true;
     }
 
-    if (work_.levels.empty()) work_.levels.emplace_back();
-    const OutlineFace::CompositeGlyph& composite = work_.levels[0].composite;
-    if (!face.read_composite_glyph(glyph, work_.levels[0].composite)) return false;
+    if (work_.levels.empty()) work_.levels.push_back(std::make_unique<GlyphWork::Level>());
+    const OutlineFace::CompositeGlyph& composite = work_.levels[0]->composite;
+    if (!face.read_composite_glyph(glyph, work_.levels[0]->composite)) return false;
     GlyphOutline& base = work_.base;
     base.clear();
     append_phantom_points(face, base, glyph, composite.x_min, composite.y_max);
@@ -376,10 +376,10 @@ bool SizeInstance::assemble_composite(const OutlineFace& face, const OutlineFace
     reserve_for_components(face, composite, result);
     HintingState& hs = *hinting;
     // This level's component outlines and the next level's record, kept from glyph to
-    // glyph (a deque keeps the outer levels in place while it grows).
-    while (work_.levels.size() < level + 2) work_.levels.emplace_back();
-    GlyphWork::Level& here = work_.levels[level];
-    OutlineFace::CompositeGlyph& nested_record = work_.levels[level + 1].composite;
+    // glyph.
+    while (work_.levels.size() < level + 2) work_.levels.push_back(std::make_unique<GlyphWork::Level>());
+    GlyphWork::Level& here = *work_.levels[level];
+    OutlineFace::CompositeGlyph& nested_record = work_.levels[level + 1]->composite;
     for (const auto& c : composite.components) {
         if (++state.components_loaded > kMaxCompositeComponents) return false;
         Matrix tc = t;

@@ -6,7 +6,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -87,7 +86,8 @@ struct GlyphWork {
         GlyphOutline simple;
         GlyphOutline nested;
     };
-    std::deque<Level> levels;
+    // Each level in a place of its own: the outer levels stay where they are while the list grows.
+    std::vector<std::unique_ptr<Level>> levels;
     // A glyph's own instructions as the interpreter takes them, reused from glyph to
     // glyph while no function definition holds on to them.
     std::shared_ptr<std::vector<uint8_t>> program;

@@ -3,9 +3,11 @@
 #include "gpu/gpu.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "base/log.hpp"
+#include "gpu/callbacks.hpp"
 #include "gpu/backend.hpp"
 #include "gpu/submission_memo.hpp"
 
@@ -205,7 +207,7 @@ public:
     // (label and draw list) of the last submissions.
     SubmissionMemo memo_;
     bool last_repeated_ = false;
-    std::function<bool()> deferred_writer_;
+    DeferredContentsWriter deferred_writer_;
     bool writing_deferred_ = false;
     static constexpr size_t kSparePasses = 64;
     std::vector<Command> spare_commands_;
@@ -460,7 +462,7 @@ void Device::set_device_lost_callback(LostCallback callback) {
     core_->lost_cb_ = std::move(callback);
 }
 
-void Device::set_deferred_contents_writer(std::function<bool()> writer) { core_->deferred_writer_ = std::move(writer); }
+void Device::set_deferred_contents_writer(DeferredContentsWriter writer) { core_->deferred_writer_ = std::move(writer); }
 
 void Device::map_read(const Buffer& b, MapCallback callback) {
     if (!b || !b->valid) {
@@ -519,10 +521,10 @@ Result<void> Device::poll(PollWait mode) {
     bool done;
     if (mode.wait) {
         if (faults && faults->stall) {
-            std::this_thread::sleep_for(core_->inst_.wait_timeout);
-            return fail("wait timed out after {} ms", core_->inst_.wait_timeout.count());
+            std::this_thread::sleep_for(std::chrono::milliseconds(core_->inst_.wait_timeout_ms));
+            return fail("wait timed out after {} ms", core_->inst_.wait_timeout_ms);
         }
-        Result<void> w = core_->backend_->wait_idle(core_->inst_.wait_timeout);
+        Result<void> w = core_->backend_->wait_idle(std::chrono::milliseconds(core_->inst_.wait_timeout_ms));
         core_->backend_->check_health();
         if (!w) return w;
         done = true;

@@ -15,9 +15,7 @@
 // texture-to-buffer copy writes is the top row of the picture.
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -51,7 +49,7 @@ struct InstanceDesc {
     Backend backend = Backend::Gles;
     std::shared_ptr<FaultInjector> faults;
     // Longest wait of a blocking poll; generous because a software GPU under sanitizers is slow.
-    std::chrono::milliseconds wait_timeout{std::chrono::seconds(120)};
+    int64_t wait_timeout_ms = 120'000;
 };
 
 // ---------------------------------------------------------------- shaders and pipelines
@@ -97,10 +95,11 @@ struct PollWait {
     bool wait = false;  // block until every submitted command has finished
 };
 
-using ErrorHandler = std::function<void(const GpuError&)>;
-using LostCallback = std::function<void(LostReason, const std::string&)>;
-// The outcome of a map request; an error carries the interface's reason.
-using MapCallback = std::function<void(Result<void>)>;
+// The callables the device keeps (gpu/callbacks.hpp).
+struct ErrorHandler;
+struct LostCallback;
+struct MapCallback;
+struct DeferredContentsWriter;
 
 class Queue {
 public:
@@ -148,7 +147,7 @@ public:
     // flags. Submissions of its own do not call it again. It answers whether textures
     // with deferred contents remain: when none do, the device forgets it, and later
     // submissions are not searched for them.
-    void set_deferred_contents_writer(std::function<bool()> writer);
+    void set_deferred_contents_writer(DeferredContentsWriter writer);
 
     // Requests a read mapping of the whole buffer; the callback runs inside a later poll.
     void map_read(const Buffer& b, MapCallback callback);

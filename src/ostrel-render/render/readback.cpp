@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "gpu/callbacks.hpp"
 #include "render/renderer.hpp"
 
 namespace ostrel::render {

@@ -7,6 +7,7 @@
 
 #include "base/log.hpp"
 #include "base/numeric.hpp"
+#include "gpu/callbacks.hpp"
 #include "render/shader_sources.hpp"
 
 namespace ostrel::render {

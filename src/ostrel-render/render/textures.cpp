@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/numeric.hpp"
+#include "gpu/callbacks.hpp"
 #include "render/renderer.hpp"
 
 namespace ostrel::render {

@@ -1,9 +1,12 @@
 #include "assets/loader_pool.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <vector>
 
+#include "assets/loader_job.hpp"
 #include "base/log.hpp"
 #include "base/thread.hpp"
 #include "par/stripes.hpp"

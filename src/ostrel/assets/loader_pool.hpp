@@ -7,8 +7,6 @@
 // place instead of waiting behind the queue.
 
 #include <cstddef>
-#include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,13 +15,8 @@
 
 namespace ostrel::assets {
 
-struct LoaderJob {
-    // Runs on a loader thread, or in place after take_back. Must not throw; the pool
-    // still catches anything so no exception ever ends the process. The pool releases
-    // the function (and so whatever it captured) once it has run or thrown, or when it
-    // drops the job unrun.
-    std::function<void()> run;
-};
+// A job: what it runs (assets/loader_job.hpp).
+struct LoaderJob;
 
 class LoaderPool {
 public:

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "assets/files.hpp"
+#include "assets/loader_job.hpp"
 #include "base/ascii.hpp"
 #include "base/log.hpp"
 #include "audio/bfsar.hpp"

@@ -6,6 +6,7 @@
 
 #include "assets/asset_store.hpp"
 #include "assets/images.hpp"
+#include "assets/loader_job.hpp"
 #include "assets/loader_pool.hpp"
 #include "assets/sounds.hpp"
 #include "base/log.hpp"

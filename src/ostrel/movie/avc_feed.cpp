@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "movie/codec_thread.hpp"
 #include "movie/decoder.hpp"
 #include "movie/mp4.hpp"
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/log.hpp"
+#include "movie/codec_thread.hpp"
 
 namespace ostrel::movie {
 

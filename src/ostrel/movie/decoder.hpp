@@ -1,21 +1,16 @@
 #pragma once
 // The movie decoder: creates the media codec (hardware first, then the software
 // names), reads its output geometry, drains decoded pictures into RGBA frames for the
-// player, and runs the codec thread with its one mid-stream fallback to software.
+// player, and runs the codec thread with its one mid-stream fallback to software (what
+// that thread is handed: movie/codec_thread.hpp).
 
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
-#include <stop_token>
 #include <vector>
 
-#include "base/channel.hpp"
 #include "base/error.hpp"
-#include "movie/avc_feed.hpp"
 #include "movie/mediacodec.hpp"
-#include "movie/mp4.hpp"
 #include "movie/picture.hpp"
 
 namespace ostrel::movie {
@@ -63,55 +58,13 @@ struct MediaCodecDecoder {
     PictureGeometry geometry() const;
 };
 
-// The codec thread's output side.
-struct FrameSink {
-    Sender<MovieFrame> frames;
-    ScratchPlanes planes;
-    std::shared_ptr<MovieFramePool> pool;
-    int32_t skip = 0;       // pictures still to drop
-    int32_t delivered = 0;  // pictures sent by the current decoder
-    bool consumer_closed = false;    // no picture is wanted any more: the player is gone or decoding was stopped
-    bool wrong_size_warned = false;  // pictures of another size were reported
-    uint64_t epoch = 0;              // movie_decoding_epoch() when the movie was started
-    std::stop_token stop;            // movie_decoding_stop(epoch): ends a wait for room in `frames`
-};
-
 // Raised by stop_movie_decoding. A movie started in an earlier epoch converts no more
 // pictures and its threads end at their next sample or picture.
 uint64_t movie_decoding_epoch();
 bool movie_decoding_stopped(uint64_t epoch);
-// Requested by the stop_movie_decoding that ends `epoch` (at once when it has ended), so
-// that a decoder whose pictures nobody takes stops waiting for room for the next.
-std::stop_token movie_decoding_stop(uint64_t epoch);
 
-// Stops the movie threads that run now: once it returns, none of them converts another
-// picture (so none reaches the stripe pool, which the engine's stop ends next), and
-// each ends at its next sample or picture, or at once if it waits for room in a frame
-// channel nobody reads. Waits up to `deadline` for a conversion in
-// progress. Errors: "a movie picture conversion still ran after {} ms".
-Result<void> stop_movie_decoding(std::chrono::milliseconds deadline);
-
-using CodecCreate = std::function<Result<MediaCodecDecoder>(const CodecParams&)>;
-
-// The codec thread's one report to the start-up thread: running, or why not.
-struct CodecStartReport {
-    bool started = false;
-    Error error;
-};
-
-// What the start-up thread hands to the codec thread.
-struct CodecJob {
-    Sender<CodecStartReport> started;
-    Sender<MovieFrame> frames;
-    CodecCreate create;
-    CodecParams params;
-    AvcConfig config;
-    TrackSampleCursor cursor;
-    std::shared_ptr<MovieFramePool> pool;
-    int32_t skip = 0;
-    uint32_t key_sample = 0;  // 0-based decode index
-    uint64_t epoch = 0;       // movie_decoding_epoch() when the movie was started
-};
+// Makes the codec of a movie (the hardware-first path, or the software one).
+using CodecCreate = Result<MediaCodecDecoder> (*)(const CodecParams&);
 
 Result<MediaCodecDecoder> mediacodec_create_hardware(const CodecParams& params);
 Result<MediaCodecDecoder> mediacodec_create_software(const CodecParams& params);
@@ -119,11 +72,6 @@ Result<MediaCodecDecoder> mediacodec_create_software(const CodecParams& params);
 Result<MediaCodecDecoder> mediacodec_configure(const CodecParams& params, std::unique_ptr<MediaCodec> codec,
                                                bool hardware);
 void mediacodec_read_output_format(MediaCodecDecoder& decoder);
-Result<void> mediacodec_drain_outputs(MediaCodecDecoder& decoder, FrameSink& sink, bool wait);
 void mediacodec_release(std::unique_ptr<MediaCodec>& codec);
-
-// The codec thread's body: reports on `job.started`, then feeds and drains until the
-// end of the track, an error, or the player gone.
-void platform_decoder_thread_main(CodecJob job);
 
 }  // namespace ostrel::movie

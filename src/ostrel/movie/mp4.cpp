@@ -380,7 +380,7 @@ const Mp4Track* Mp4Movie::track_by_id(uint32_t id) const {
     return nullptr;
 }
 
-Result<Mp4Movie> parse_mp4(const ReadAt& read, uint64_t file_length) {
+Result<Mp4Movie> parse_mp4(ReadAt read, uint64_t file_length) {
     uint64_t pos = 0;
     while (pos < file_length) {
         if (file_length - pos < kBoxHeader) return fail("mp4 box header truncated");

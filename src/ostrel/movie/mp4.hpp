@@ -5,7 +5,6 @@
 // sample tables are expanded once, bounded by the track's sample count.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/query_ref.hpp"
 
 namespace ostrel::movie {
 
@@ -77,11 +77,11 @@ struct Mp4Movie {
     const Mp4Track* track_by_id(uint32_t id) const;
 };
 
-// Reads `bytes.size()` bytes at `offset` exactly, or fails.
-using ReadAt = std::function<Result<void>(uint64_t offset, std::span<uint8_t> bytes)>;
+// Reads `bytes.size()` bytes at `offset` exactly, or fails; called only while the parse runs.
+using ReadAt = QueryRef<Result<void>(uint64_t offset, std::span<uint8_t> bytes)>;
 
 // Parses the headers of a file of `file_length` bytes. Errors name the broken box.
-Result<Mp4Movie> parse_mp4(const ReadAt& read, uint64_t file_length);
+Result<Mp4Movie> parse_mp4(ReadAt read, uint64_t file_length);
 Result<Mp4Movie> parse_mp4(std::span<const uint8_t> file);
 
 // Composition time (decode time + offset) of every sample, in decode order.

@@ -7,6 +7,7 @@
 
 #include "base/log.hpp"
 #include "base/thread.hpp"
+#include "movie/codec_thread.hpp"
 
 namespace ostrel::movie {
 
@@ -23,7 +24,7 @@ struct StartupJob {
     float frame_rate = 30.0f;
     std::shared_ptr<MovieFramePool> pool;
     float start_seconds = 0.0f;
-    CodecCreate create;
+    CodecCreate create = nullptr;
     uint64_t epoch = 0;  // movie_decoding_epoch() when the movie was started
 };
 

@@ -5,11 +5,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/channel.hpp"
 #include "base/error.hpp"
+#include "movie/avc_feed.hpp"
 #include "movie/decoder.hpp"
+#include "movie/mp4.hpp"
 
 namespace ostrel::movie {
 

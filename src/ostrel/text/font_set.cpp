@@ -102,7 +102,7 @@ void FontSet::append(Prepared font, uint8_t kind) {
     kern_cells.push_back(std::make_unique<KernCell>());
     gpos_kerning.push_back(1);
     sampling_periods.push_back(font.sampling_period);
-    armed.emplace_back(uint8_t(0));
+    armed.push_back(std::make_unique<std::atomic<uint8_t>>(uint8_t(0)));
     slots.push_back(std::move(font.slot));
     cache.line_top.reset();  // the cells' line top depends on every font
     stamp.renew();
@@ -210,11 +210,11 @@ std::pair<bool, size_t> FontSet::first_font_with_glyph(char32_t c, std::span<con
         if (c > 0 && c <= 0xFFFF) {
             const uint32_t period = sampling_periods[i];
             // Arming changes later answers (of character 0), so it renews the stamp.
-            if (period != 0 && c % period == 0 && armed[i].load() != 1) {
-                armed[i].store(1);
+            if (period != 0 && c % period == 0 && armed[i]->load() != 1) {
+                armed[i]->store(1);
                 stamp.renew();
             }
-        } else if (c == 0 && armed[i].load() != 1) {
+        } else if (c == 0 && armed[i]->load() != 1) {
             continue;
         }
         if (glyph_index_in_font(i, c) != 0) return {true, i};
@@ -343,7 +343,7 @@ float FontSet::advance_adjustment(char32_t c, uint8_t kind, float size) const {
     const auto order = lookup.fonts();
     bool gate = false;
     for (const size_t i : order)
-        if (i < font_count() && armed[i].load() == 1 && glyph_index_in_font(i, 0) != 0) gate = true;
+        if (i < font_count() && armed[i]->load() == 1 && glyph_index_in_font(i, 0) != 0) gate = true;
     if (!gate) return 0.0f;
     const auto [found, f] = first_font_with_glyph(c, order);
     if (!found) return 0.0f;

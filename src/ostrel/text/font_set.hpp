@@ -7,7 +7,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -200,7 +199,8 @@ public:
     std::vector<std::unique_ptr<KernCell>> kern_cells;
     std::vector<uint8_t> gpos_kerning;
     std::vector<uint32_t> sampling_periods;
-    mutable std::deque<std::atomic<uint8_t>> armed;
+    // One flag a font, each in a place of its own (an atomic does not move).
+    std::vector<std::unique_ptr<std::atomic<uint8_t>>> armed;
     std::vector<std::unique_ptr<FontSlot>> slots;
     std::optional<BitmapFont> bitmap_font;
     GlyphCache cache;

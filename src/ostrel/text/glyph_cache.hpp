@@ -5,8 +5,7 @@
 // or the previous frame give way to new ones when the texture is full.
 
 #include <cstdint>
-#include <functional>
-#include <optional>
+#include <optional>  // with std::hash of the integers
 #include <vector>
 
 #include "base/flat_map.hpp"

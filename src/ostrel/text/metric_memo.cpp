@@ -104,7 +104,7 @@ uint16_t armed_fonts(const FontSet& set) {
     uint16_t bits = 0;
     size_t i = 0;
     for (const auto& a : set.armed) {
-        if (a.load(std::memory_order_relaxed) == 1) bits = uint16_t(bits | (1u << (i % 16)));
+        if (a->load(std::memory_order_relaxed) == 1) bits = uint16_t(bits | (1u << (i % 16)));
         ++i;
     }
     return bits;

@@ -239,8 +239,7 @@ void text_layout_clear(TextLayoutStore& store) {
     digest_step(g, store.chain_, 0);
 }
 
-std::optional<int32_t> text_layout_read(TextLayoutStore& store,
-                                        const std::function<int32_t(uint64_t, bool, TextLayoutState&)>& fn) {
+std::optional<int32_t> text_layout_read(TextLayoutStore& store, QueryRef<int32_t(uint64_t, bool, TextLayoutState&)> fn) {
     std::lock_guard lock(store.lock_);
     if (store.broken_) return std::nullopt;
     BreakOnUnwind guard{store.broken_};

@@ -7,13 +7,14 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "base/query_ref.hpp"
 
 namespace ostrel::text {
 
@@ -71,8 +72,8 @@ public:
 private:
     friend void text_layout_publish_swap(TextLayoutStore&, std::vector<TextLayoutBlock>&, uint32_t, uint32_t);
     friend void text_layout_clear(TextLayoutStore&);
-    friend std::optional<int32_t> text_layout_read(
-        TextLayoutStore&, const std::function<int32_t(uint64_t, bool, TextLayoutState&)>&);
+    friend std::optional<int32_t> text_layout_read(TextLayoutStore&,
+                                                   QueryRef<int32_t(uint64_t, bool, TextLayoutState&)>);
     std::mutex lock_;
     bool broken_ = false;  // an operation unwound while holding the lock
     TextLayoutState g_;
@@ -106,7 +107,6 @@ void text_layout_publish_swap(TextLayoutStore& store, std::vector<TextLayoutBloc
 void text_layout_clear(TextLayoutStore& store);
 // Under the store's lock, brings the sequence up to date and calls
 // fn(sequence, has_layout, state); none when the store is broken.
-std::optional<int32_t> text_layout_read(TextLayoutStore& store,
-                                        const std::function<int32_t(uint64_t, bool, TextLayoutState&)>& fn);
+std::optional<int32_t> text_layout_read(TextLayoutStore& store, QueryRef<int32_t(uint64_t, bool, TextLayoutState&)> fn);
 
 }  // namespace ostrel::text

@@ -4,7 +4,7 @@
 
 #include "assets/loader_pool.hpp"
 #include "base/thread.hpp"
-#include "movie/decoder.hpp"
+#include "movie/codec_thread.hpp"
 #include "par/stripes.hpp"
 #include "sound/sound_system.hpp"
 

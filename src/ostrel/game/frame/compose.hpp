@@ -3,9 +3,9 @@
 // recorded into one frame encoder and presented from the "canvas" target. Worker
 // thread only; every persistent target it draws into lives in the game.
 
-#include <functional>
 #include <vector>
 
+#include "base/query_ref.hpp"
 #include "render/renderer.hpp"
 
 namespace ostrel::game {
@@ -14,7 +14,8 @@ class Game;
 
 // The screens' part of a frame: appends their draw items to the list it is given (drawn
 // into "canvas" after the queued surface draws) and may queue surface draws on the game.
-using OverlayCallback = std::function<void(Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items)>;
+// Called only while the composition runs.
+using OverlayCallback = QueryRef<void(Game& game, render::Renderer& renderer, std::vector<render::DrawItem>& items)>;
 
 // Merged, passes that can share a target or read another's picture are drawn together;
 // plain, every step is drawn on its own in the order the steps are listed. The two make
