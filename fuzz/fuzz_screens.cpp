@@ -381,13 +381,13 @@ void check_save_file(TitleScreens& t) {
     savedata::SaveImage& image = *t.readback;
     const std::span<uint8_t> bytes = image.bytes();
     std::FILE* file = std::fopen(path->c_str(), "rb");
-    if (!file) fault("save file does not open", path->string());
+    if (!file) fault("save file does not open", *path);
     const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
     const bool longer = got == bytes.size() && std::fgetc(file) != EOF;
     std::fclose(file);
     if (got != bytes.size() || longer)
         fault("save file does not read back",
-              fmt::format("{}: {}{} bytes, expected {}", path->string(), got, longer ? "+" : "", bytes.size()));
+              fmt::format("{}: {}{} bytes, expected {}", *path, got, longer ? "+" : "", bytes.size()));
     for (int64_t n = 0; n < int64_t(image.layout().slot_count); ++n) {
         const auto record = image.slot_record(n);
         if (record && !game::decode_save_slot(*t.title->game, *record))

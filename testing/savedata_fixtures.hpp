@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "globals/engine_globals.hpp"
 #include "savedata/layout.hpp"
@@ -35,7 +36,7 @@ public:
 
 private:
     TempDir dir_;
-    std::optional<std::filesystem::path> previous_root_;
+    std::optional<std::string> previous_root_;
     Language previous_default_;
     std::optional<Language> previous_override_;
 };

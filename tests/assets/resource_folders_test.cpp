@@ -30,7 +30,7 @@ protected:
         else
             unsetenv(kResourceDirVariable);
     }
-    std::vector<fs::path> saved_path_;
+    std::vector<std::string> saved_path_;
     std::optional<std::string> saved_env_;
 };
 

@@ -260,7 +260,7 @@ TEST_F(AssetStoreTest, AStuckLoaderThreadCostsABoundedWait) {
     EXPECT_EQ(voice->rate, 48000u);
     EXPECT_TRUE(store->pending_images.empty());
     EXPECT_TRUE(store->pending_sounds.empty());
-    EXPECT_LT(waited, std::chrono::seconds(5)) << "two waits of " << AssetStore::kLoadWait.count() << " ms each";
+    EXPECT_LT(waited, std::chrono::seconds(5)) << "two waits of " << AssetStore::kLoadWaitMs << " ms each";
 }
 
 TEST_F(AssetStoreTest, LanguageChangeMakesTexturesStale) {

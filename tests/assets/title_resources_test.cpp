@@ -17,7 +17,7 @@ class TitleResources : public ::testing::Test {
 protected:
     void SetUp() override { saved_ = resource_search_path(); }
     void TearDown() override { set_resource_search_path(saved_); }
-    std::vector<fs::path> saved_;
+    std::vector<std::string> saved_;
 };
 
 TEST_F(TitleResources, BundleLookupOrder) {

@@ -66,7 +66,7 @@ TEST(EngineGlobals, LineMetricHeightsStayPositive) {
 TEST(EngineGlobals, ResetsReturnEveryGlobalToItsStart) {
     set_title_variant(2);
     set_fan_translation_mode(true);
-    set_savedata_root(std::filesystem::path("/tmp/save"));
+    set_savedata_root("/tmp/save");
     set_default_language(kLanguageEnglish);
     set_language_override(kLanguageSimplifiedChinese);
     increment_savedata_write_count();
@@ -77,7 +77,7 @@ TEST(EngineGlobals, ResetsReturnEveryGlobalToItsStart) {
     replace_copy_text("copied");
     set_resource_search_path({"/tmp/mod"});
     set_text_scale(1.5f);
-    set_custom_font(std::filesystem::path("/tmp/font.ttf"), 1);
+    set_custom_font("/tmp/font.ttf", 1);
     set_system_font_paths({"/tmp/fallback.ttf"});
 
     reset_engine_globals();

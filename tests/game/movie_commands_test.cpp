@@ -135,7 +135,7 @@ TEST(MovieSequence, MarkedMovieIsSkippableOnlyOnceWatched) {
     Game& g = *f.game;
     g.assets->title_tables.movie_marks = std::vector<uint16_t>{0, 1, 2};
     // Movie 4 (mark bit 0) needs its own file.
-    const auto movie_dir = g.assets->data_dir / "movie";
+    const auto movie_dir = std::filesystem::path(g.assets->data_dir) / "movie";
     std::filesystem::copy_file(movie_dir / "phaseout.mp4", movie_dir / "prologue.mp4",
                                std::filesystem::copy_options::overwrite_existing);
     f.run("TOMP", {"4"});

@@ -264,7 +264,7 @@ TEST(FontFiles, LoadFontFileOnceTakesEachFileAndOneCjkFont) {
     std::filesystem::create_symlink(latin, link);
     const format::FontContainerSettings containers;
 
-    std::vector<std::filesystem::path> taken;
+    std::vector<std::string> taken;
     std::vector<std::vector<uint8_t>> fonts;
     bool cjk_taken = false;
     EXPECT_FALSE(assets::load_font_file_once(taken, fonts, cjk, false, cjk_taken, containers));

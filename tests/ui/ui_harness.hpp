@@ -44,7 +44,7 @@ inline constexpr float kSmallFrames = 0.5f, kFullFrames = 1.0f;
 inline const PartSetTable& ui_harness_part_sets(game::Game& game, render::Renderer& renderer) {
     static std::map<std::pair<std::string, uint64_t>, PartSetTable> loaded;
     const auto& store = *game.assets;
-    auto [at, added] = loaded.try_emplace({store.data_dir.string(), store.language});
+    auto [at, added] = loaded.try_emplace({store.data_dir, store.language});
     if (added) at->second = load_part_sets(game, renderer, false);
     return at->second;
 }

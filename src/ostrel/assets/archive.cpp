@@ -9,8 +9,8 @@
 
 namespace ostrel::assets {
 
-Result<std::shared_ptr<const Archive>> Archive::open(const std::filesystem::path& data_dir,
-                                                     const std::optional<std::filesystem::path>& override_dir,
+Result<std::shared_ptr<const Archive>> Archive::open(const std::string& data_dir,
+                                                     const std::optional<std::string>& override_dir,
                                                      std::string_view base_name) {
     const auto hed_path = TRY(resolve_data_path(data_dir, override_dir, fmt::format("{}.hed", base_name)));
     const std::vector<uint8_t> hed = TRY(read_whole_file(hed_path).context("reading {}.hed", base_name));

@@ -2,7 +2,6 @@
 // An opened archive triple: NAME.hed (index), NAME.nam (names) and NAME.mrg (data,
 // read entry by entry). Immutable once open, so worker and loader threads share it.
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,8 +21,8 @@ public:
     // modification folder may replace any of them. Errors: "reading {}.hed" and
     // "mapping {}.mrg" over the system's error (the start-up's long-standing text,
     // though the data file is now read, not mapped); a missing names file is no error.
-    static Result<std::shared_ptr<const Archive>> open(const std::filesystem::path& data_dir,
-                                                       const std::optional<std::filesystem::path>& override_dir,
+    static Result<std::shared_ptr<const Archive>> open(const std::string& data_dir,
+                                                       const std::optional<std::string>& override_dir,
                                                        std::string_view base_name);
 
     // The row whose key equals the name upper-cased (the keys hold no ".").

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 
 #include "assets/asset_store.hpp"
 #include "assets/data_paths.hpp"
@@ -81,25 +82,27 @@ std::optional<HostFont> read_host_fallback_font(const ContainerSettings& contain
     return HostFont{restore_font(std::move(*bytes), containers), font->policy == 1};
 }
 
-Result<std::vector<uint8_t>> read_font_file(const std::filesystem::path& path, const ContainerSettings& containers) {
+Result<std::vector<uint8_t>> read_font_file(const std::string& path, const ContainerSettings& containers) {
     return restore_font(TRY(read_whole_file(path)), containers);
 }
 
-bool load_font_file_once(std::vector<std::filesystem::path>& taken, std::vector<std::vector<uint8_t>>& fonts,
-                         const std::filesystem::path& path, bool allow_cjk, bool& cjk_taken,
+bool load_font_file_once(std::vector<std::string>& taken, std::vector<std::vector<uint8_t>>& fonts,
+                         const std::string& path, bool allow_cjk, bool& cjk_taken,
                          const ContainerSettings& containers) {
     if (!regular_file_exists(path)) return false;
-    const std::string name = ascii::lower(path.filename().string());
+    const std::string name = ascii::lower(std::filesystem::path(path).filename().string());
     const bool cjk = name.find("notosanscjk") != std::string::npos || name.find("notoserifcjk") != std::string::npos ||
                      name.find("droidsansfallback") != std::string::npos;
     if (cjk && (!allow_cjk || cjk_taken)) return false;
     std::error_code ec;
     std::filesystem::path canonical = std::filesystem::canonical(path, ec);
     if (ec) canonical = path;
-    if (std::find(taken.begin(), taken.end(), canonical) != taken.end()) return false;
+    if (std::any_of(taken.begin(), taken.end(),
+                    [&](const std::string& t) { return std::filesystem::path(t) == canonical; }))
+        return false;
     auto bytes = read_whole_file(path);
     if (!bytes) return false;
-    taken.push_back(std::move(canonical));
+    taken.push_back(std::move(canonical).string());
     fonts.push_back(restore_font(std::move(*bytes), containers));
     if (cjk) cjk_taken = true;
     return true;
@@ -108,7 +111,7 @@ bool load_font_file_once(std::vector<std::filesystem::path>& taken, std::vector<
 std::vector<std::vector<uint8_t>> collect_fallback_fonts_from(const SystemFallbackFiles& system,
                                                               const ContainerSettings& containers) {
     std::vector<std::vector<uint8_t>> fonts;
-    std::vector<std::filesystem::path> taken;
+    std::vector<std::string> taken;
     bool cjk_taken = false;
     for (const auto& path : system_font_paths()) load_font_file_once(taken, fonts, path, true, cjk_taken, containers);
     // A host list of Latin fonts alone still leaves Japanese text its glyphs.
@@ -123,11 +126,13 @@ std::vector<std::vector<uint8_t>> collect_fallback_fonts(const ContainerSettings
     return collect_fallback_fonts_from(SystemFallbackFiles{}, containers);
 }
 
-std::optional<std::filesystem::path> AssetStore::find_localized_entry(std::string_view suffix) const {
+std::optional<std::string> AssetStore::find_localized_entry(std::string_view suffix) const {
     const std::string dir = fmt::format("{}{}", language_code_or_ja(language), suffix);
-    if (override_dir)
-        if (auto found = first_dir_entry_sorted(dir, *override_dir)) return found;
-    return first_dir_entry_sorted(dir, data_dir);
+    std::optional<std::filesystem::path> found;
+    if (override_dir) found = first_dir_entry_sorted(dir, *override_dir);
+    if (!found) found = first_dir_entry_sorted(dir, data_dir);
+    if (!found) return std::nullopt;
+    return std::move(*found).string();
 }
 
 std::vector<std::vector<uint8_t>> AssetStore::load_font_chain() const {
@@ -146,7 +151,7 @@ std::vector<std::vector<uint8_t>> AssetStore::load_font_chain() const {
         } else if (system_fallback) {
             LOG_INFO(kTarget, "system font {} absent; using host/system fallback font", file);
         } else {
-            LOG_WARN(kTarget, "system font {}: {}", path ? path->string() : std::string(file),
+            LOG_WARN(kTarget, "system font {}: {}", path ? *path : std::string(file),
                      bytes.error().message());
         }
     }

@@ -24,7 +24,7 @@ std::string archive_name_for_variant(TitleVariant variant, std::string_view base
     return std::string(base_name);
 }
 
-AssetStore::AssetStore(std::filesystem::path data_dir, std::optional<std::filesystem::path> override_dir,
+AssetStore::AssetStore(std::string data_dir, std::optional<std::string> override_dir,
                        format::SceneTable scene_table)
     : data_dir(std::move(data_dir)), override_dir(std::move(override_dir)), scene_table(std::move(scene_table)) {}
 
@@ -40,10 +40,10 @@ LoaderPool& AssetStore::sound_loaders() {
     return *sound_loaders_;
 }
 
-Result<std::filesystem::path> AssetStore::resolve_data_path(const std::filesystem::path& data_dir,
-                                                            const std::optional<std::filesystem::path>& override_dir,
-                                                            std::string_view name) {
-    return assets::resolve_data_path(data_dir, override_dir, name);
+Result<std::string> AssetStore::resolve_data_path(const std::string& data_dir,
+                                                  const std::optional<std::string>& override_dir,
+                                                  std::string_view name) {
+    return TRY(assets::resolve_data_path(data_dir, override_dir, name)).string();
 }
 
 std::shared_ptr<const vm::ParsedScene> AssetStore::parsed_scene(uint64_t index) {
@@ -62,8 +62,8 @@ uint64_t language_count_from(const Archive& allui, TitleVariant variant) {
     return std::max<uint64_t>(load_u32le(bytes->data()), 1);
 }
 
-Result<std::unique_ptr<AssetStore>> AssetStore::open(const std::filesystem::path& data_dir,
-                                                     const std::optional<std::filesystem::path>& override_dir,
+Result<std::unique_ptr<AssetStore>> AssetStore::open(const std::string& data_dir,
+                                                     const std::optional<std::string>& override_dir,
                                                      const format::ExeBundle& bundle, int16_t language) {
     std::unique_ptr<AssetStore> store(new AssetStore());
     store->exe_tables = TRY(format::read_exe_tables(bundle));

@@ -3,20 +3,17 @@
 // archives of the title variant, the scene table, the script text of the current
 // language, the executable tables, the sound archive, and the caches and pending
 // loads of images and sounds. Used on the worker thread only; loader threads get
-// their own shared handles of the immutable archives.
+// their own shared handles of the immutable archives. Folder and file paths are held
+// as the file system's bytes.
 
 #include <array>
-#include <chrono>
 #include <cstdint>
-#include <deque>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "assets/archive.hpp"
@@ -88,7 +85,7 @@ class AssetStore {
 public:
     // A store of a scene table alone (no archives), for tools and tests of the scene
     // parts.
-    AssetStore(std::filesystem::path data_dir, std::optional<std::filesystem::path> override_dir,
+    AssetStore(std::string data_dir, std::optional<std::string> override_dir,
                format::SceneTable scene_table);
     ~AssetStore();
     AssetStore(const AssetStore&) = delete;
@@ -96,18 +93,18 @@ public:
 
     // Opens the store of a game folder. `language` is the requested language as a
     // signed 16-bit value; a negative one asks for the variant's default.
-    static Result<std::unique_ptr<AssetStore>> open(const std::filesystem::path& data_dir,
-                                                    const std::optional<std::filesystem::path>& override_dir,
+    static Result<std::unique_ptr<AssetStore>> open(const std::string& data_dir,
+                                                    const std::optional<std::string>& override_dir,
                                                     const format::ExeBundle& bundle, int16_t language);
 
     // A path for a file of the titles named relative to the game folder: the
     // modification folder's regular file first, then the data folder's match ignoring
     // letter case, else the plain join (whose read then fails). Unsafe names are
     // refused with an error.
-    static Result<std::filesystem::path> resolve_data_path(const std::filesystem::path& data_dir,
-                                                           const std::optional<std::filesystem::path>& override_dir,
-                                                           std::string_view name);
-    Result<std::filesystem::path> resolve_data_path(std::string_view name) const {
+    static Result<std::string> resolve_data_path(const std::string& data_dir,
+                                                  const std::optional<std::string>& override_dir,
+                                                  std::string_view name);
+    Result<std::string> resolve_data_path(std::string_view name) const {
         return resolve_data_path(data_dir, override_dir, name);
     }
 
@@ -169,12 +166,12 @@ public:
     // ---- fonts
     // Recomputes the engine-wide text line metrics for the current language.
     void load_fonts() const;
-    std::optional<std::filesystem::path> find_localized_entry(std::string_view suffix) const;
+    std::optional<std::string> find_localized_entry(std::string_view suffix) const;
     std::vector<std::vector<uint8_t>> load_font_chain() const;
 
     // Owned fields, released in this order.
-    std::filesystem::path data_dir;
-    std::optional<std::filesystem::path> override_dir;
+    std::string data_dir;
+    std::optional<std::string> override_dir;
     std::vector<uint8_t> script_text_bytes;
     std::shared_ptr<const Archive> allpac;
     std::shared_ptr<const Archive> allpacml;
@@ -192,9 +189,11 @@ public:
     std::unordered_map<std::string, TextureCacheEntry> texture_cache;
     std::unordered_map<std::string, std::unique_ptr<PendingImageLoad>> pending_images;
     // Keys whose load could not be handed to a loader thread since the last load that
-    // could: each is warned about once, and every request of it tries again.
-    std::unordered_set<std::string> refused_image_loads;
-    std::deque<std::string> recent_textures;
+    // could: each is warned about once, and every request of it tries again. Each key
+    // is held once.
+    std::vector<std::string> refused_image_loads;
+    // The most recently used texture keys, oldest first, at most kRecentTextures.
+    std::vector<std::string> recent_textures;
     std::unordered_map<std::string, SharedSound> sound_cache;
     std::unordered_map<std::string, std::unique_ptr<PendingSoundLoad>> pending_sounds;
 
@@ -211,7 +210,7 @@ public:
     static constexpr size_t kSoundCacheBound = 256;
     // How long the worker waits for a loader thread's result it needs now; past it the
     // worker decodes in place, so one slow decode costs a frame, not the session.
-    static constexpr std::chrono::milliseconds kLoadWait{250};
+    static constexpr uint64_t kLoadWaitMs = 250;
 
     // The loader threads of this store: "image decode" and "sound decode".
     LoaderPool& image_loaders();
@@ -246,14 +245,14 @@ struct HostFont {
 };
 std::optional<HostFont> read_host_fallback_font(const format::FontContainerSettings& containers);
 // A font file's bytes, restored when the file is a console font container.
-Result<std::vector<uint8_t>> read_font_file(const std::filesystem::path& path,
+Result<std::vector<uint8_t>> read_font_file(const std::string& path,
                                             const format::FontContainerSettings& containers);
 
 // Appends a regular font file to `fonts` unless its canonical path was taken already.
 // CJK fallback fonts (by file name) are taken only when `allow_cjk` is set and none
 // was taken before (`cjk_taken` records it). True when the file was taken.
-bool load_font_file_once(std::vector<std::filesystem::path>& taken, std::vector<std::vector<uint8_t>>& fonts,
-                         const std::filesystem::path& path, bool allow_cjk, bool& cjk_taken,
+bool load_font_file_once(std::vector<std::string>& taken, std::vector<std::vector<uint8_t>>& fonts,
+                         const std::string& path, bool allow_cjk, bool& cjk_taken,
                          const format::FontContainerSettings& containers);
 // The fallback fonts: the host's configured files, else the system's CJK font, then the
 // first system Latin font.

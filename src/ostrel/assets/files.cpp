@@ -34,7 +34,7 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
     return *this;
 }
 
-Result<ReadOnlyFile> ReadOnlyFile::open(const std::filesystem::path& path) {
+Result<ReadOnlyFile> ReadOnlyFile::open(const std::string& path) {
     UniqueFd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (f.get() < 0) return system_error(errno);
     struct stat st {};
@@ -57,7 +57,7 @@ Result<size_t> ReadOnlyFile::read_at(uint64_t offset, std::span<uint8_t> out) co
     return done;
 }
 
-Result<MappedFile> map_file_readonly(const std::filesystem::path& path) {
+Result<MappedFile> map_file_readonly(const std::string& path) {
     const UniqueFd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (f.get() < 0) return system_error(errno);
     struct stat st {};
@@ -70,7 +70,7 @@ Result<MappedFile> map_file_readonly(const std::filesystem::path& path) {
     return MappedFile(static_cast<const uint8_t*>(p), size);
 }
 
-Result<std::vector<uint8_t>> read_whole_file(const std::filesystem::path& path) {
+Result<std::vector<uint8_t>> read_whole_file(const std::string& path) {
     const UniqueFd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (f.get() < 0) return system_error(errno);
     struct stat st {};

@@ -1,11 +1,11 @@
 #pragma once
 // Whole-file reads, reads at offsets and read-only memory maps, with the system's
-// error text.
+// error text. Paths are the file system's bytes, as the host hands them.
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "base/error.hpp"
@@ -40,7 +40,7 @@ class ReadOnlyFile {
 public:
     ReadOnlyFile() = default;
     // Errors: the system's message; a folder or other non-regular file is refused.
-    static Result<ReadOnlyFile> open(const std::filesystem::path& path);
+    static Result<ReadOnlyFile> open(const std::string& path);
 
     uint64_t size() const { return size_; }
     // Fills `out` with the bytes from `offset`; the count read is less than out's size
@@ -55,7 +55,7 @@ private:
 };
 
 // Errors: the system's message, e.g. "No such file or directory (os error 2)".
-Result<MappedFile> map_file_readonly(const std::filesystem::path& path);
-Result<std::vector<uint8_t>> read_whole_file(const std::filesystem::path& path);
+Result<MappedFile> map_file_readonly(const std::string& path);
+Result<std::vector<uint8_t>> read_whole_file(const std::string& path);
 
 }  // namespace ostrel::assets

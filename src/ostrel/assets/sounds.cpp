@@ -1,5 +1,6 @@
 #include "assets/sounds.hpp"
 
+#include <chrono>
 #include <exception>
 
 #include "assets/files.hpp"
@@ -15,7 +16,7 @@ namespace {
 
 constexpr std::string_view kSoundsTarget = "ostrel::assets";
 
-Result<SharedSound> load_guarded(const audio::SoundArchive* archive, const std::filesystem::path& path,
+Result<SharedSound> load_guarded(const audio::SoundArchive* archive, const std::string& path,
                                  std::string_view name) {
     try {
         return load_stream_sound(archive, path, name);
@@ -26,7 +27,7 @@ Result<SharedSound> load_guarded(const audio::SoundArchive* archive, const std::
 
 }  // namespace
 
-Result<std::shared_ptr<const audio::SoundArchive>> open_sound_archive_file(const std::filesystem::path& path,
+Result<std::shared_ptr<const audio::SoundArchive>> open_sound_archive_file(const std::string& path,
                                                                            std::string_view file_name) {
     auto contents = std::make_shared<const std::vector<uint8_t>>(
         TRY(read_whole_file(path).context("mapping {}", file_name)));
@@ -35,7 +36,7 @@ Result<std::shared_ptr<const audio::SoundArchive>> open_sound_archive_file(const
     return std::make_shared<const audio::SoundArchive>(std::move(archive));
 }
 
-Result<SharedSound> load_stream_sound(const audio::SoundArchive* archive, const std::filesystem::path& path,
+Result<SharedSound> load_stream_sound(const audio::SoundArchive* archive, const std::string& path,
                                       std::string_view name) {
     if (archive) {
         if (auto sound = archive->load_sound_by_name(fmt::format("wsd_{}", name)))
@@ -43,7 +44,7 @@ Result<SharedSound> load_stream_sound(const audio::SoundArchive* archive, const 
         if (auto sound = archive->load_sound_by_name(name))
             return std::make_shared<const audio::DecodedSound>(std::move(*sound));
     }
-    const auto bytes = TRY(read_whole_file(path).context("reading {}", path.string()));
+    const auto bytes = TRY(read_whole_file(path).context("reading {}", path));
     auto sound = TRY(audio::opus_container_decode(bytes));
     return std::make_shared<const audio::DecodedSound>(std::move(sound));
 }
@@ -96,7 +97,7 @@ SharedSound AssetStore::stream_sound(std::string_view name) {
         // one whose thread is too slow to answer.
         const bool queued = sound_loaders_ && sound_loaders_->take_back(pending->job);
         if (!queued) {
-            if (auto result = pending->receiver.recv_timeout(kLoadWait))
+            if (auto result = pending->receiver.recv_timeout(std::chrono::milliseconds(kLoadWaitMs)))
                 return finish_sound_load(name, key, std::move(*result));
         }
     }

@@ -3,7 +3,6 @@
 // sounds by item id, stream sounds by name (from the archive or stream/NAME.opus)
 // decoded on loader threads, and plain sound files.
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,11 +22,11 @@ namespace ostrel::assets {
 // rather than a mapping of the file, so a file cut short while the game runs cannot
 // fault a later read of its sounds. Errors: "mapping {file_name}" over the system's
 // error (the start-up's long-standing text), and the sound archive reader's errors.
-Result<std::shared_ptr<const audio::SoundArchive>> open_sound_archive_file(const std::filesystem::path& path,
+Result<std::shared_ptr<const audio::SoundArchive>> open_sound_archive_file(const std::string& path,
                                                                            std::string_view file_name);
 
 // The archive's "wsd_NAME", then "NAME", then the stream file at `path`.
-Result<SharedSound> load_stream_sound(const audio::SoundArchive* archive, const std::filesystem::path& path,
+Result<SharedSound> load_stream_sound(const audio::SoundArchive* archive, const std::string& path,
                                       std::string_view name);
 
 // A file of the game folder decoded as container Opus, without any cache.

@@ -2,6 +2,7 @@
 // and the cache with its use stamps, byte total and trimming.
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 #include "assets/asset_store.hpp"
@@ -56,8 +57,11 @@ void AssetStore::request_image(std::string_view name, const grade::GradeRequest&
     auto [sender, receiver] = make_channel<ImageDecodeResult>(0);
     auto job = image_job(image_archive_lists(), request.name, request.grade, stamp, std::move(sender));
     if (auto submitted = image_loaders().submit(job); !submitted) {
-        if (refused_image_loads.insert(request.key).second)
+        if (std::find(refused_image_loads.begin(), refused_image_loads.end(), request.key) ==
+            refused_image_loads.end()) {
+            refused_image_loads.push_back(request.key);
             LOG_WARN(kTexturesTarget, "image decode thread: {:#}", submitted.error());
+        }
         return;
     }
     refused_image_loads.clear();
@@ -95,7 +99,7 @@ SharedImage AssetStore::texture(render::Renderer& renderer, std::string_view nam
             // time is left behind the same way; its late result goes nowhere.
             const bool queued = image_loaders_ && image_loaders_->take_back(pending->job);
             if (!queued) {
-                if (auto result = pending->receiver.recv_timeout(kLoadWait))
+                if (auto result = pending->receiver.recv_timeout(std::chrono::milliseconds(kLoadWaitMs)))
                     return finish_image_load(renderer, request.key, request.name, std::move(*result), false);
             }
         } else if (image_loaders_) {
@@ -211,7 +215,7 @@ void AssetStore::touch_recent_name(const std::string& key) {
     if (const auto it = std::find(recent_textures.begin(), recent_textures.end(), key); it != recent_textures.end())
         recent_textures.erase(it);
     recent_textures.push_back(key);
-    if (recent_textures.size() > kRecentTextures) recent_textures.pop_front();
+    if (recent_textures.size() > kRecentTextures) recent_textures.erase(recent_textures.begin());
 }
 
 uint64_t AssetStore::trim_texture_cache(size_t limit) {

@@ -49,7 +49,8 @@ std::optional<std::filesystem::path> installed_resource_folder() {
 }  // namespace
 
 std::vector<std::filesystem::path> title_resource_folders() {
-    std::vector<std::filesystem::path> folders = resource_search_path();
+    const std::vector<std::string> search_path = resource_search_path();
+    std::vector<std::filesystem::path> folders(search_path.begin(), search_path.end());
     const auto add = [&folders](std::filesystem::path folder) {
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
     };

@@ -23,7 +23,7 @@ struct Metrics {
 } g_metrics;
 
 std::shared_mutex g_save_root_lock;
-std::optional<std::filesystem::path> g_save_root;
+std::optional<std::string> g_save_root;
 std::shared_mutex g_custom_font_lock;
 std::optional<CustomFont> g_custom_font;
 std::shared_mutex g_font_paths_lock;
@@ -31,7 +31,7 @@ std::vector<std::string> g_font_paths;
 std::shared_mutex g_copy_text_lock;
 std::string g_copy_text;
 std::shared_mutex g_resource_path_lock;
-std::vector<std::filesystem::path> g_resource_path;
+std::vector<std::string> g_resource_path;
 std::mutex g_locale_lock;
 std::optional<std::string> g_locale_override;
 
@@ -114,16 +114,16 @@ std::optional<Language> language_override() {
     return v;
 }
 
-void set_savedata_root(std::optional<std::filesystem::path> path) {
+void set_savedata_root(std::optional<std::string> path) {
     std::unique_lock lock(g_save_root_lock);
     g_save_root = std::move(path);
 }
-std::optional<std::filesystem::path> savedata_root() {
+std::optional<std::string> savedata_root() {
     std::shared_lock lock(g_save_root_lock);
     return g_save_root;
 }
 
-void set_custom_font(std::optional<std::filesystem::path> path, uint8_t policy) {
+void set_custom_font(std::optional<std::string> path, uint8_t policy) {
     std::unique_lock lock(g_custom_font_lock);
     if (path)
         g_custom_font = CustomFont{std::move(*path), policy};
@@ -180,11 +180,11 @@ std::string copy_text_snapshot() {
     return g_copy_text;
 }
 
-void set_resource_search_path(std::vector<std::filesystem::path> folders) {
+void set_resource_search_path(std::vector<std::string> folders) {
     std::unique_lock lock(g_resource_path_lock);
     g_resource_path = std::move(folders);
 }
-std::vector<std::filesystem::path> resource_search_path() {
+std::vector<std::string> resource_search_path() {
     std::shared_lock lock(g_resource_path_lock);
     return g_resource_path;
 }

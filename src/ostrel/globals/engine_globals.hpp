@@ -2,10 +2,10 @@
 // Process-wide engine settings: the title variant flags, languages, the save folder,
 // the host's font choices, the message-font line metrics, the copy text and the
 // save-write counter. The session sets them while it builds the engine; every
-// subsystem reads them. The two resets below return them to their defaults.
+// subsystem reads them. The two resets below return them to their defaults. Paths
+// are the file system's bytes, as the host hands them.
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,14 +40,14 @@ void set_language_override(Language language);
 void clear_language_override();
 std::optional<Language> language_override();
 
-void set_savedata_root(std::optional<std::filesystem::path> path);
-std::optional<std::filesystem::path> savedata_root();
+void set_savedata_root(std::optional<std::string> path);
+std::optional<std::string> savedata_root();
 
 struct CustomFont {
-    std::filesystem::path path;
+    std::string path;
     uint8_t policy = 0;  // 1 force, 0 normal
 };
-void set_custom_font(std::optional<std::filesystem::path> path, uint8_t policy);
+void set_custom_font(std::optional<std::string> path, uint8_t policy);
 std::optional<CustomFont> custom_font();
 
 void set_system_font_paths(std::vector<std::string> paths);
@@ -79,8 +79,8 @@ std::string copy_text_snapshot();
 
 // Folders searched, in order, for the engine's title resource files (the host's
 // modification folder, the game's data folder, then the built-in resource folder).
-void set_resource_search_path(std::vector<std::filesystem::path> folders);
-std::vector<std::filesystem::path> resource_search_path();
+void set_resource_search_path(std::vector<std::string> folders);
+std::vector<std::string> resource_search_path();
 
 // Returns the engine's own globals to their defaults. The host's text choices (text
 // scale, custom font, system font list) are kept: the host makes them when it creates

@@ -7,9 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "base/error.hpp"
@@ -156,13 +156,13 @@ public:
     // back with one warning naming both paths.
     static SaveImage load();
     // Reads and checks one file of the current title's layout.
-    static Result<SaveImage> read_file(const std::filesystem::path& path);
+    static Result<SaveImage> read_file(const std::string& path);
     // Writes the whole image atomically to the save file of the folder that was set
     // when the image was made (failing when none was), whatever folder is set by then:
     // a worker a session left behind keeps to its own folder. The file on disk is the
     // old or the new image at every moment, never a mix.
     Result<void> write_file() const;
-    const std::optional<std::filesystem::path>& file_path() const { return file_path_; }
+    const std::optional<std::string>& file_path() const { return file_path_; }
 
     const SaveLayout& layout() const { return *layout_; }
     std::span<const uint8_t> bytes() const { return bytes_; }
@@ -203,7 +203,7 @@ private:
 
     const SaveLayout* layout_;
     std::vector<uint8_t> bytes_;
-    std::optional<std::filesystem::path> file_path_;
+    std::optional<std::string> file_path_;  // the file system's bytes
 };
 
 // The language field of a second-title config block.

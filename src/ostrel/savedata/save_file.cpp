@@ -150,7 +150,7 @@ SaveImage SaveImage::new_blank() {
     return image;
 }
 
-Result<SaveImage> SaveImage::read_file(const std::filesystem::path& path) {
+Result<SaveImage> SaveImage::read_file(const std::string& path) {
     const SaveLayout& layout = save_layout();
     std::vector<uint8_t> bytes = TRY(read_exact_size(path, layout.file_size));
     SaveImage image(layout);
@@ -193,7 +193,7 @@ SaveImage SaveImage::load() {
 
 Result<void> SaveImage::write_file() const {
     if (!file_path_) return fail("no save folder has been set");
-    const std::filesystem::path& path = *file_path_;
+    const std::filesystem::path path(*file_path_);
     std::filesystem::path parent = path.parent_path();
     if (!parent.empty()) {
         std::error_code ec;

@@ -275,7 +275,7 @@ ostrel::Result<void> start_engine(WorkerContext& context, std::vector<uint8_t>& 
 
     // The title resources are looked up beside the game data (the modification folder
     // first) before the built-in folders.
-    std::vector<fs::path> resource_folders;
+    std::vector<std::string> resource_folders;
     if (location->mod_dir) resource_folders.push_back(*location->mod_dir);
     resource_folders.push_back(location->romfs_dir);
     ostrel::set_resource_search_path(std::move(resource_folders));

@@ -25,7 +25,7 @@ bool Game::apply_language_change(render::Renderer& renderer, uint64_t language) 
     }
     if (!*changed) return false;
 
-    if (const std::optional<std::filesystem::path> refused = find_refused_font(*assets)) {
+    if (const std::optional<std::string> refused = find_refused_font(*assets)) {
         std::string error = refused_font_error(*refused);
         LOG_ERROR(kLanguageChangeLog, "{}", error);
         message.last_error_text = std::move(error);

@@ -24,7 +24,7 @@ constexpr uint8_t kMainKind = 0, kSecondKind = 1, kBubbleKind = 2;
 // A font entry of the language: its file and the file's bytes (or why they could not
 // be read).
 struct Entry {
-    std::filesystem::path path;
+    std::string path;
     Result<std::vector<uint8_t>> bytes;
 
     bool readable() const { return bytes.has_value(); }
@@ -37,10 +37,13 @@ std::optional<Entry> read_entry(const assets::AssetStore& store, std::string_vie
     return Entry{std::move(*path), std::move(bytes)};
 }
 
-// Whether a font file's name has an OpenType extension ("otf", "bfotf").
+// Whether a font file's name has an OpenType extension ("otf", "bfotf"). A name that
+// only starts with a dot has no extension.
 bool is_opentype_name(const std::optional<Entry>& entry) {
     if (!entry) return false;
-    const std::string ext = ascii::lower(entry->path.extension().string());
+    const std::string_view name = std::string_view(entry->path).substr(entry->path.rfind('/') + 1);
+    const size_t dot = name.rfind('.');
+    const std::string ext = dot == 0 || dot == std::string_view::npos ? std::string() : ascii::lower(name.substr(dot));
     return ext == ".otf" || ext == ".bfotf";
 }
 
@@ -81,13 +84,13 @@ void mark_custom(text::FontSet& set, const assets::HostFont& host) {
 
 }  // namespace
 
-std::string refused_font_error(const std::filesystem::path& path) {
+std::string refused_font_error(const std::string& path) {
     return fmt::format("{}: the console font engine refuses this font format when it loads TrueType fonts (load_ttf); "
                        "the game cannot go on",
-                       path.string());
+                       path);
 }
 
-std::optional<std::filesystem::path> find_refused_font(const assets::AssetStore& store) {
+std::optional<std::string> find_refused_font(const assets::AssetStore& store) {
     for (const std::string_view suffix : {kMainEntry, kSecondEntry, kBubbleEntry}) {
         const auto entry = read_entry(store, suffix);
         if (entry && entry->readable() && itype::outline_font_is_refused(*entry->bytes)) return entry->path;
@@ -109,7 +112,7 @@ Result<MessageFonts> load_message_fonts(const assets::AssetStore& store, render:
 
     const auto main = read_entry(store, kMainEntry);
     if (!main) return fail("no font in {}", assets::language_code_or_ja(store.language));
-    if (!main->readable()) return std::unexpected(Error(main->bytes.error()).add_context(fmt::format("reading {}", main->path.string())));
+    if (!main->readable()) return std::unexpected(Error(main->bytes.error()).add_context(fmt::format("reading {}", main->path)));
     const std::vector<uint8_t>& main_bytes = *main->bytes;
     const auto second = read_entry(store, kSecondEntry);
     const auto bubble = read_entry(store, kBubbleEntry);
@@ -129,10 +132,10 @@ Result<MessageFonts> load_message_fonts(const assets::AssetStore& store, render:
             LOG_WARN(kMessageFontsLog, "custom font failed to parse ({:#}); using game font", custom.error());
         }
     }
-    if (!set) set = TRY(text::FontSet::from_font_file(main_bytes).context("{}", main->path.string()));
+    if (!set) set = TRY(text::FontSet::from_font_file(main_bytes).context("{}", main->path));
     set_bitmap_font(*set, renderer, bffnt);
-    if (second) add_entry(*set, second, kSecondKind, fmt::format("font {}", second->path.string()), log::Level::Warn);
-    if (bubble) add_entry(*set, bubble, kBubbleKind, fmt::format("font {}", bubble->path.string()), log::Level::Warn);
+    if (second) add_entry(*set, second, kSecondKind, fmt::format("font {}", second->path), log::Level::Warn);
+    if (bubble) add_entry(*set, bubble, kBubbleKind, fmt::format("font {}", bubble->path), log::Level::Warn);
     add_system_fallbacks(*set, fallbacks, "fallback font skipped");
     set_positioning(*set, main_opentype, second_opentype);
     MessageFonts fonts{std::move(*set), std::nullopt};
@@ -154,7 +157,7 @@ Result<MessageFonts> load_message_fonts(const assets::AssetStore& store, render:
         return fonts;
     }
     if (!bubble->readable()) {
-        LOG_WARN(kMessageFontsLog, "bubble font: {:#}", Error(bubble->bytes.error()).add_context(fmt::format("reading {}", bubble->path.string())));
+        LOG_WARN(kMessageFontsLog, "bubble font: {:#}", Error(bubble->bytes.error()).add_context(fmt::format("reading {}", bubble->path)));
         return fonts;
     }
     std::optional<text::FontSet> bubble_set;
@@ -170,7 +173,7 @@ Result<MessageFonts> load_message_fonts(const assets::AssetStore& store, render:
     } else {
         auto own = text::FontSet::from_font_file(*bubble->bytes);
         if (!own) {
-            LOG_ERROR(kMessageFontsLog, "bubble font: {:#}", Error(own.error()).add_context(bubble->path.string()));
+            LOG_ERROR(kMessageFontsLog, "bubble font: {:#}", Error(own.error()).add_context(bubble->path));
             return fonts;
         }
         bubble_set = std::move(*own);

@@ -9,7 +9,6 @@
 // `gpos_kerning` holds, per slot, whether the slot's game entry is an OpenType file;
 // its `message_font` byte marks the set the game installed as its bubble set.
 
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -38,8 +37,8 @@ Result<MessageFonts> load_message_fonts(const assets::AssetStore& store, render:
 
 // The first of the language's font entries ("", "2", "3") whose file the console's
 // font engine would refuse, or none.
-std::optional<std::filesystem::path> find_refused_font(const assets::AssetStore& store);
+std::optional<std::string> find_refused_font(const assets::AssetStore& store);
 // The error text of a refused font.
-std::string refused_font_error(const std::filesystem::path& path);
+std::string refused_font_error(const std::string& path);
 
 }  // namespace ostrel::game

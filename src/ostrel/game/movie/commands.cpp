@@ -3,6 +3,7 @@
 // stopping a movie.
 
 #include <array>
+#include <string>
 
 #include "assets/asset_store.hpp"
 #include "base/log.hpp"
@@ -104,8 +105,8 @@ bool Game::run_movie_command(render::Renderer& renderer, const vm::ScriptCommand
 
 void Game::play_movie(render::Renderer& renderer, std::string_view name) {
     auto player = [&]() -> Result<movie::MoviePlayer> {
-        const std::filesystem::path path = TRY(assets->resolve_data_path(fmt::format("movie/{}.mp4", name)));
-        return movie::MoviePlayer::open(renderer, path.string(), false);
+        const std::string path = TRY(assets->resolve_data_path(fmt::format("movie/{}.mp4", name)));
+        return movie::MoviePlayer::open(renderer, path, false);
     }();
     if (!player) {
         LOG_WARN(kCommandsLog, "movie {}: {}", name, player.error());
@@ -159,8 +160,8 @@ void Game::play_title_movie(render::Renderer& renderer) {
     auto player = [&]() -> Result<movie::MoviePlayer> {
         const std::string file =
             fmt::format("movie/titlebg{}.mp4", title_movie_number(var(var_names::kTitleScreenStage)));
-        const std::filesystem::path path = TRY(assets->resolve_data_path(file));
-        return movie::MoviePlayer::open(renderer, path.string(), true);
+        const std::string path = TRY(assets->resolve_data_path(file));
+        return movie::MoviePlayer::open(renderer, path, true);
     }();
     if (!player) {
         LOG_WARN(kCommandsLog, "title movie: {}", player.error());

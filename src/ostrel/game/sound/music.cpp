@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "assets/asset_store.hpp"
 #include "base/log.hpp"
@@ -155,17 +156,17 @@ void Game::play_bgm(int32_t id, uint64_t start, float volume, double fade) {
         sound->stop_bgm(fade);
         return;
     }
-    auto target = [&]() -> Result<std::pair<std::filesystem::path, audio::StreamSoundInfo>> {
+    auto target = [&]() -> Result<std::pair<std::string, audio::StreamSoundInfo>> {
         if (!assets->sound_archive) return fail(Error("no sound archive"));
         audio::StreamSoundInfo info = TRY(assets->sound_archive->stream_sound_info(uint64_t(id) - 1));
-        std::filesystem::path path = TRY(assets->resolve_data_path(info.path));
+        std::string path = TRY(assets->resolve_data_path(info.path));
         return std::pair{std::move(path), std::move(info)};
     }();
     if (!target) {
         LOG_WARN(kMusicLog, "MPLY {}: {}", id, target.error());
         return;
     }
-    sound->play_bgm(id, start, target->first.string(), target->second, volume, fade);
+    sound->play_bgm(id, start, target->first, target->second, volume, fade);
 }
 
 }  // namespace ostrel::game

@@ -48,12 +48,12 @@ std::optional<text::FontSet> load_archive_font(const game::Game& game, std::stri
     }
     auto bytes = assets::read_whole_file(*path);
     if (!bytes) {
-        LOG_WARN(kUiPartsLog, "{}: {}", path->string(), bytes.error());
+        LOG_WARN(kUiPartsLog, "{}: {}", *path, bytes.error());
         return std::nullopt;
     }
     auto set = text::FontSet::from_font_file(*bytes);
     if (!set) {
-        LOG_WARN(kUiPartsLog, "{}: {:#}", path->string(), set.error());
+        LOG_WARN(kUiPartsLog, "{}: {:#}", *path, set.error());
         return std::nullopt;
     }
     std::ranges::fill(set->gpos_kerning, uint8_t(0));
