@@ -140,6 +140,38 @@ TEST(Channel, BlockedReceiverWakesWhenTheLastSenderGoes) {
     EXPECT_EQ(none.recv(), std::nullopt);
 }
 
+// An unbounded channel's ring grows while its values wrap around the end of its slots
+// and still hands them over in order; values dropped with the receiver are destroyed.
+TEST(Channel, AnUnboundedChannelKeepsTheOrderAsItGrows) {
+    auto [tx, rx] = make_channel<std::unique_ptr<int>>(0);
+    int next_sent = 0, next_received = 0;
+    const auto send = [&](int n) {
+        for (int i = 0; i < n; ++i) ASSERT_EQ(tx.try_send(std::make_unique<int>(next_sent++)), SendStatus::Ok);
+    };
+    const auto receive = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            auto v = rx.try_recv();
+            ASSERT_TRUE(v && *v) << "value " << next_received;
+            ASSERT_EQ(**v, next_received++);
+        }
+    };
+    // {sent, received} rounds: the front moves on, then more than the slots hold arrive.
+    const std::pair<int, int> rounds[] = {{6, 5}, {7, 3}, {20, 10}, {1, 1}, {40, 50}, {3, 2}, {0, 6}};
+    for (const auto& [sent, received] : rounds) {
+        send(sent);
+        receive(received);
+    }
+    RecvStatus st = RecvStatus::Ok;
+    EXPECT_EQ(rx.try_recv(&st), std::nullopt);
+    EXPECT_EQ(st, RecvStatus::Empty);
+    auto watched = std::make_shared<int>(7);
+    auto [shared_tx, shared_rx] = make_channel<std::shared_ptr<int>>(0);
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(shared_tx.try_send(watched), SendStatus::Ok);
+    EXPECT_EQ(watched.use_count(), 11);
+    { auto gone = std::move(shared_rx); }
+    EXPECT_EQ(watched.use_count(), 1) << "the receiver's end drops what it did not take";
+}
+
 TEST(Channel, ReceiverSurvivesMoveAssignmentToItself) {
     auto [tx, rx] = make_channel<int>(0);
     Receiver<int>& same = rx;

@@ -2,6 +2,8 @@
 // entries of message lines, the refresh after an append, automatic save points, the
 // restore of an entry in its three modes and the rows of the message window.
 
+#include <deque>
+
 #include <gtest/gtest.h>
 
 #include "tests/game/game_fixture.hpp"
@@ -32,6 +34,72 @@ TEST(Backlog, The801stPushEvictsAndPrunesPages) {
     ASSERT_EQ(g.message.backlog_pages.size(), 2u);
     EXPECT_EQ(g.message.backlog_pages[0].first_backlog_id, 1u);
     EXPECT_EQ(g.message.backlog_pages[1].first_backlog_id, 5u);
+}
+
+// The ring against a plain queue of ids: appends past its slots (and past kCapacity),
+// drops at both ends across the wrap, truncation and clearing keep the order, and every
+// id stays findable while it is held.
+TEST(Backlog, TheRingKeepsTheOrderOfAQueue) {
+    Backlog ring;
+    std::deque<uint64_t> model;
+    uint64_t next_id = 0;
+    const auto append = [&](size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            BacklogEntry e;
+            e.id = next_id;
+            e.snapshot.message_text = std::string(20, char('a' + next_id % 26));
+            ring.append(std::move(e));
+            model.push_back(next_id++);
+        }
+    };
+    const auto check = [&](const char* after) {
+        ASSERT_EQ(ring.size(), model.size()) << after;
+        ASSERT_EQ(ring.empty(), model.empty()) << after;
+        for (size_t i = 0; i < model.size(); ++i) {
+            ASSERT_EQ(ring.at(i).id, model[i]) << after << ", entry " << i;
+            ASSERT_EQ(ring.at(i).snapshot.message_text, std::string(20, char('a' + model[i] % 26))) << after;
+        }
+        if (!model.empty()) {
+            EXPECT_EQ(ring.oldest().id, model.front()) << after;
+            EXPECT_EQ(ring.newest().id, model.back()) << after;
+            const BacklogEntry* found = ring.find(model[model.size() / 2]);
+            ASSERT_NE(found, nullptr) << after;
+            EXPECT_EQ(found->id, model[model.size() / 2]) << after;
+        }
+        EXPECT_EQ(ring.find(next_id), nullptr) << after;
+    };
+    check("nothing");
+    append(10);
+    check("ten appended");
+    for (int i = 0; i < 5; ++i) ring.drop_oldest(), model.pop_front();
+    append(20);  // wraps around the freed front slots, then grows
+    check("grown across the wrap");
+    for (int round = 0; round < 3; ++round) {
+        // The game's bounded use: one drop at the old end per append once full.
+        while (ring.size() < Backlog::kCapacity) append(1);
+        for (int i = 0; i < 300; ++i) {
+            ring.drop_oldest(), model.pop_front();
+            append(1);
+        }
+        check("a full ring turned over");
+    }
+    for (int i = 0; i < 7; ++i) ring.drop_newest(), model.pop_back();
+    check("dropped at the new end");
+    ring.keep_oldest(ring.size() + 5);
+    check("kept more than it holds");
+    ring.keep_oldest(123);
+    model.resize(123);
+    check("kept the 123 oldest");
+    append(Backlog::kCapacity);
+    check("appended past kCapacity");
+    const uint64_t gone = model.front();
+    ring.drop_oldest(), model.pop_front();
+    EXPECT_EQ(ring.find(gone), nullptr);
+    ring.clear();
+    model.clear();
+    check("cleared");
+    append(3);
+    check("appended after the clear");
 }
 
 // Every message line records one entry with its page size and the text cut to 510

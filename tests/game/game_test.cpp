@@ -62,19 +62,19 @@ TEST(GameCreation, StartsHaltedOnAnEmptyScene) {
 }
 
 TEST(GameCreation, SeedsFromTheClock) {
-    using namespace std::chrono;
-    static system_clock::time_point now;
+    constexpr int64_t kSecond = 1'000'000'000;
+    static int64_t now;
     Game::clock_now = [] { return now; };
-    now = system_clock::time_point(seconds(1700000000));
+    now = 1700000000 * kSecond;
     GameFixture a(0);
-    now += seconds(1);
+    now += kSecond;
     GameFixture b(0);
-    now = system_clock::time_point(-seconds(5));
+    now = -5 * kSecond;
     GameFixture before(0);
-    Game::clock_now = &system_clock::now;
+    Game::clock_now = &wall_clock_ns;
     EXPECT_NE(a.game->rng.status, b.game->rng.status);
     EXPECT_EQ(before.game->rng.status, tinymt32_init(0).status);
-    EXPECT_EQ(a.game->rng.status, tinymt32_init(clock_seed(system_clock::time_point(seconds(1700000000)))).status);
+    EXPECT_EQ(a.game->rng.status, tinymt32_init(clock_seed(1700000000 * kSecond)).status);
 }
 
 TEST(GameCreation, BubbleFontsAndSessionShared) {

@@ -56,10 +56,10 @@ TEST(TinyMT32, ReferenceOutputsAndSeeds) {
 }
 
 TEST(TinyMT32, ClockSeed) {
-    using namespace std::chrono;
-    const auto at = [](int64_t s, int64_t ns) { return system_clock::time_point(duration_cast<system_clock::duration>(seconds(s) + nanoseconds(ns))); };
+    const auto at = [](int64_t s, int64_t ns) { return s * 1'000'000'000 + ns; };
     EXPECT_EQ(clock_seed(at(0, 0)), 0u);
     EXPECT_EQ(clock_seed(at(1, 5000)), 1000005u);
+    EXPECT_EQ(clock_seed(at(2, 999)), 2000000u) << "nanoseconds below a microsecond are dropped";
     // Wraps at 32 bits: 5000 s = 5e9 us.
     EXPECT_EQ(clock_seed(at(5000, 0)), uint32_t(5000000000ull));
     EXPECT_NE(clock_seed(at(1700000000, 0)), clock_seed(at(1700000001, 0)));

@@ -6,6 +6,7 @@
 #include "../base/blocked_thread.hpp"
 #include "base/thread.hpp"
 #include "movie/player.hpp"
+#include "movie/player_pipes.hpp"
 #include "movie_test_util.hpp"
 #include "render/renderer.hpp"
 #include "testing/gpu_model.hpp"
@@ -141,11 +142,11 @@ struct FedPlayer {
         p.emplace(std::move(*opened));
         EXPECT_TRUE(test::wait_until([&] {
             p->update(*r, 0.0f);
-            return !p->startup_receiver;
+            return !p->pipes->startup_receiver;
         }));
         auto [tx, rx] = make_channel<MovieFrame>(kFrameChannelCapacity);
         frames = std::move(tx);
-        p->pipeline = MoviePipeline{std::move(rx), 30.0f};
+        p->pipes->pipeline = MoviePipeline{std::move(rx), 30.0f};
         p->frame_pool = std::make_shared<MovieFramePool>();
         p->frames_shown = 0;
         p->clock = 0;
@@ -222,7 +223,7 @@ TEST(MoviePlayer, TheEndFinishesOrRestartsALoop) {
         f.frames = {};
         f.p->update(*f.r, 100.0f);
         EXPECT_FALSE(f.p->finished);
-        EXPECT_TRUE(f.p->startup_receiver.has_value()) << "restarted on the same tick";
+        EXPECT_TRUE(f.p->pipes->startup_receiver.has_value()) << "restarted on the same tick";
         EXPECT_EQ(f.p->clock, 500.0f);
         EXPECT_EQ(f.p->frames_shown, 15u);
         EXPECT_EQ(f.shown(), 55);
@@ -244,7 +245,7 @@ TEST(MoviePlayer, AReplacedPlayerIsStopped) {
     slot = *MoviePlayer::open(*r, fixture_movie(), true);
     EXPECT_TRUE(cancel->load()) << "the old sound decoding is asked to give up";
     EXPECT_TRUE(slot->looping);
-    EXPECT_TRUE(slot->startup_receiver.has_value());
+    EXPECT_TRUE(slot->pipes->startup_receiver.has_value());
 }
 
 // A player whose pictures are not taken (nobody updates it: a paused game, a host that
@@ -275,7 +276,7 @@ TEST(MoviePlayer, ADecoderWaitingForRoomEndsWhenThePlayerGoesOrTheEngineStops) {
         if (c.take_pipeline) {
             ASSERT_TRUE(test::wait_until([&] {
                 player->update(*r, 0.0f);
-                return player->pipeline.has_value();
+                return player->pipes->pipeline.has_value();
             }));
         }
         // More pictures were decoded than the channel holds (and the player took): the

@@ -14,11 +14,11 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <utility>
 #include <vector>
 
 namespace ostrel {
@@ -62,47 +62,48 @@ struct Spin {
     bool pays = true;                   // the last wait ended within `limit`
 };
 
-// The values in flight: a ring of fixed capacity made once (a bounded channel never
-// allocates per message), or a deque that grows (capacity 0: unbounded).
+// The values in flight, in a ring: of fixed capacity, made once (a bounded channel never
+// allocates per message), or empty at first and doubled whenever it is full (capacity 0:
+// unbounded), its values moving in order into the new slots.
 template <typename T>
 class MessageQueue {
 public:
-    explicit MessageQueue(size_t capacity = 0) : capacity_(capacity) {
-        if (capacity_ != 0) ring_.resize(capacity_);
+    explicit MessageQueue(size_t capacity = 0) {
+        if (capacity != 0) ring_.resize(capacity);
     }
-    bool empty() const { return size() == 0; }
-    size_t size() const { return capacity_ != 0 ? count_ : growing_.size(); }
-    // The caller checks the capacity first.
+    bool empty() const { return count_ == 0; }
+    size_t size() const { return count_; }
+    // The caller checks a bounded queue's capacity first.
     void push_back(T value) {
-        if (capacity_ == 0) {
-            growing_.push_back(std::move(value));
-            return;
-        }
-        ring_[(head_ + count_) % capacity_].emplace(std::move(value));
+        if (count_ == ring_.size()) grow();
+        ring_[slot(count_)].emplace(std::move(value));
         ++count_;
     }
-    T& front() { return capacity_ != 0 ? *ring_[head_] : growing_.front(); }
+    T& front() { return *ring_[head_]; }
     void pop_front() {
-        if (capacity_ == 0) {
-            growing_.pop_front();
-            return;
-        }
         ring_[head_].reset();
-        head_ = (head_ + 1) % capacity_;
+        head_ = slot(1);
         --count_;
     }
     void swap(MessageQueue& o) noexcept {
-        std::swap(capacity_, o.capacity_);
         ring_.swap(o.ring_);
-        growing_.swap(o.growing_);
         std::swap(head_, o.head_);
         std::swap(count_, o.count_);
     }
 
 private:
-    size_t capacity_ = 0;
+    size_t slot(size_t i) const {
+        const size_t s = head_ + i;
+        return s < ring_.size() ? s : s - ring_.size();
+    }
+    void grow() {
+        std::vector<std::optional<T>> bigger(ring_.empty() ? 8 : ring_.size() * 2);
+        for (size_t i = 0; i < count_; ++i) bigger[i].emplace(std::move(*ring_[slot(i)]));
+        ring_.swap(bigger);
+        head_ = 0;
+    }
+
     std::vector<std::optional<T>> ring_;
-    std::deque<T> growing_;
     size_t head_ = 0;
     size_t count_ = 0;
 };

@@ -5,7 +5,6 @@
 // One per engine instance, owned and used by the session's worker thread only.
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -136,8 +135,9 @@ public:
                                             std::unique_ptr<sound::SoundSystem> sound);
     // Out of line: the owned asset store, sound system and movie player are incomplete here.
     ~Game();
-    // The wall clock the generator seed is taken from (tests replace it).
-    static inline std::chrono::system_clock::time_point (*clock_now)() = &std::chrono::system_clock::now;
+    // The wall clock the generator seed is taken from, in nanoseconds since 1970 (tests
+    // replace it).
+    static inline int64_t (*clock_now)() = &wall_clock_ns;
 
     // Installs the bubble font set (marking it as the game's message font set).
     void set_message_fonts(text::FontSet set);

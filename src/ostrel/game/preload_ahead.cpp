@@ -235,7 +235,7 @@ void Game::preload_ahead() {
             motion::MotionState start{uint32_t(step.number), 0, false, false};
             const motion::MotionSample sample = motion.advance_all(start, motion::MotionSample{}, 0);
             if (std::optional<std::string> name = motion_image_name(l->name, sample)) {
-                l->name = w.motion_names.emplace_back(std::move(*name));
+                l->name = w.motion_names.add(std::move(*name));
                 ask({PreloadRequest::Kind::Prefetch, l->name, {}});
             }
             break;

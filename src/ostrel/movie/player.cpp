@@ -12,6 +12,7 @@
 #include "base/log.hpp"
 #include "base/unique_fd.hpp"
 #include "base/thread.hpp"
+#include "movie/player_pipes.hpp"
 #include "render/renderer.hpp"
 
 namespace ostrel::movie {
@@ -62,21 +63,23 @@ Result<MoviePlayer> MoviePlayer::open(render::Renderer& renderer, const std::str
     auto receiver = TRY(spawn_pipeline(path, false, pool, 0.0f, 0.0f));
     MoviePlayer p;
     p.frame_pool = std::move(pool);
-    p.startup_receiver = std::move(receiver);
+    p.ends().startup_receiver = std::move(receiver);
     p.texture = renderer.create_dynamic_texture(kMovieWidth, kMovieHeight, false, "movie");
     p.path = path;
     p.looping = looping;
     return p;
 }
 
+MoviePlayer::MoviePlayer() = default;
+
+MoviePlayer::MoviePlayer(MoviePlayer&&) noexcept = default;
+
 MoviePlayer::~MoviePlayer() { stop(); }
 
 MoviePlayer& MoviePlayer::operator=(MoviePlayer&& other) noexcept {
     if (this == &other) return *this;
     stop();
-    pipeline = std::move(other.pipeline);
-    startup_receiver = std::move(other.startup_receiver);
-    audio_receiver = std::move(other.audio_receiver);
+    pipes = std::move(other.pipes);
     path = std::move(other.path);
     last_error = std::move(other.last_error);
     frame_pool = std::move(other.frame_pool);
@@ -117,7 +120,7 @@ void MoviePlayer::start_audio() {
         LOG_WARN(kLogMovie, "movie audio worker: {:#}", spawned.error());
         return;
     }
-    audio_receiver = std::move(rx);
+    ends().audio_receiver = std::move(rx);
     audio_cancel = std::move(cancel);
 }
 
@@ -143,11 +146,11 @@ std::optional<audio::DecodedSound> MoviePlayer::update(render::Renderer& rendere
     if (paused) return std::nullopt;
 
     // 3. The start-up result.
-    if (startup_receiver) {
+    if (pipes && pipes->startup_receiver) {
         RecvStatus status = RecvStatus::Ok;
-        auto result = startup_receiver->try_recv(&status);
+        auto result = pipes->startup_receiver->try_recv(&status);
         if (!result && status == RecvStatus::Empty) return std::nullopt;
-        startup_receiver.reset();
+        pipes->startup_receiver.reset();
         if (!result) {
             fail_start(fmt::format("movie {}: {}", path, "movie startup worker stopped"));
             return std::nullopt;
@@ -158,16 +161,16 @@ std::optional<audio::DecodedSound> MoviePlayer::update(render::Renderer& rendere
         }
         frame_rate = (*result)->frame_rate;
         frames_shown = saturating_frames(double(clock) / 1000.0 * double(frame_rate));
-        pipeline = std::move(**result);
+        pipes->pipeline = std::move(**result);
     }
 
     // 4. The pictures wait for the sound.
     std::optional<audio::DecodedSound> sound;
-    if (audio_receiver) {
+    if (pipes && pipes->audio_receiver) {
         RecvStatus status = RecvStatus::Ok;
-        auto message = audio_receiver->try_recv(&status);
+        auto message = pipes->audio_receiver->try_recv(&status);
         if (!message && status == RecvStatus::Empty) return std::nullopt;
-        audio_receiver.reset();
+        pipes->audio_receiver.reset();
         if (message) {
             audio_cancel.reset();
             if (auto* error = std::get_if<Error>(&*message))
@@ -195,12 +198,12 @@ std::optional<audio::DecodedSound> MoviePlayer::update(render::Renderer& rendere
     std::optional<MovieFrame> held;
     bool ended = false;
     while (frames_shown < due) {
-        if (!pipeline) {
+        if (!pipes || !pipes->pipeline) {
             ended = true;
             break;
         }
         RecvStatus status = RecvStatus::Ok;
-        auto frame = pipeline->frames.try_recv(&status);
+        auto frame = pipes->pipeline->frames.try_recv(&status);
         if (frame) {
             if (held) frame_pool->give_back(std::move(*held));
             ++frames_shown;
@@ -238,16 +241,22 @@ void MoviePlayer::restart_at(float seconds) {
         fail_start(fmt::format("movie restart {}: {:#}", path, receiver.error()));
         return;
     }
-    startup_receiver = std::move(*receiver);
+    ends().startup_receiver = std::move(*receiver);
     clock = 1000.0f * seconds;
     frames_shown = saturating_frames(double(frame_rate) * double(seconds));
 }
 
 void MoviePlayer::stop() {
     if (auto cancel = std::exchange(audio_cancel, nullptr)) cancel->store(true);
-    audio_receiver.reset();
-    startup_receiver.reset();
-    pipeline.reset();
+    if (!pipes) return;
+    pipes->audio_receiver.reset();
+    pipes->startup_receiver.reset();
+    pipes->pipeline.reset();
+}
+
+MoviePlayer::Pipes& MoviePlayer::ends() {
+    if (!pipes) pipes = std::make_unique<Pipes>();
+    return *pipes;
 }
 
 std::optional<std::string> movie_file_name(int64_t n) {

@@ -12,10 +12,7 @@
 #include <string>
 
 #include "audio/decoded_sound.hpp"
-#include "base/channel.hpp"
 #include "base/error.hpp"
-#include "movie/audio.hpp"
-#include "movie/startup.hpp"
 
 namespace ostrel::render {
 class Renderer;
@@ -24,13 +21,15 @@ struct GpuTexture;
 
 namespace ostrel::movie {
 
+class MovieFramePool;
+
 class MoviePlayer {
 public:
     // Starts the pipeline and creates the "movie" texture. The start-up thread's own
     // failures arrive later, through update.
     static Result<MoviePlayer> open(render::Renderer& renderer, const std::string& path, bool looping);
 
-    MoviePlayer(MoviePlayer&&) noexcept = default;
+    MoviePlayer(MoviePlayer&&) noexcept;
     // A player replaced by another is stopped first, as a released one is.
     MoviePlayer& operator=(MoviePlayer&& other) noexcept;
     // Releasing the player stops it.
@@ -45,9 +44,10 @@ public:
     // Asks the audio thread to give up and releases every channel end and the pipeline.
     void stop();
 
-    std::optional<MoviePipeline> pipeline;
-    std::optional<Receiver<StartupResult>> startup_receiver;
-    std::optional<Receiver<MovieAudio>> audio_receiver;
+    // The channel ends from the decoding threads and the running pipeline
+    // (movie/player_pipes.hpp); none in a player moved from.
+    struct Pipes;
+    std::unique_ptr<Pipes> pipes;
     std::string path;
     std::optional<std::string> last_error;
     std::shared_ptr<MovieFramePool> frame_pool;
@@ -70,8 +70,11 @@ public:
     uint8_t hold_counter = 4;
 
 private:
-    MoviePlayer() = default;
+    MoviePlayer();
     void fail_start(std::string message);
+    // The pipes, made on first use: at the opening, or again when a player moved from
+    // is restarted.
+    Pipes& ends();
 };
 
 // Movie number to file name (no folder, no extension); none for an unknown number.

@@ -13,6 +13,7 @@
 #include "base/thread.hpp"
 #include "audio/codec.hpp"
 #include "sound/music_decode_hook.hpp"
+#include "sound/music_loader.hpp"
 #include "sound/sound_system.hpp"
 
 namespace ostrel::sound {
@@ -113,7 +114,7 @@ void SoundSystem::play_bgm(int32_t bgm_id, uint64_t start_frame, const std::stri
         music_decode_stop_ = std::make_shared<std::atomic<bool>>(false);
         music_decode_request_ = request_id;
         auto started = spawn_background(
-            "ostrel-music", [loop = stream.loop, sender = loader_sender_, path, start_frame, request_id, bgm_id,
+            "ostrel-music", [loop = stream.loop, sender = loader_->sender, path, start_frame, request_id, bgm_id,
                              stop = std::shared_ptr<const std::atomic<bool>>(music_decode_stop_)]() mutable {
                 bgm_decode_worker_main(loop, std::move(sender), std::move(path), start_frame, request_id, bgm_id,
                                        std::move(stop));
@@ -165,7 +166,7 @@ void SoundSystem::set_bgm_volume(float volume, double duration) { change_bgm_vol
 
 void SoundSystem::poll_bgm_loader() {
     end_fading_windows();
-    while (auto message = loader_receiver_.try_recv()) {
+    while (auto message = loader_->receiver.try_recv()) {
         BgmLoadMessage& m = *message;
         const bool current_request = pending_bgm.state != BgmRequestState::None && pending_bgm.request_id == m.request_id;
         const auto fading = std::ranges::find(fading_windows, m.request_id, &FadingWindow::request_id);

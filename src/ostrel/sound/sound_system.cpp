@@ -6,6 +6,7 @@
 
 #include "base/log.hpp"
 #include "base/numeric.hpp"
+#include "sound/music_loader.hpp"
 
 namespace ostrel::sound {
 
@@ -24,9 +25,10 @@ SoundSystem::SoundSystem() : SoundSystem(audio::AudioEngine()) {}
 SoundSystem::SoundSystem(audio::AudioEngine engine) : engine_(std::move(engine)) {
     channel_percents.fill(100);
     auto [tx, rx] = make_channel<BgmLoadMessage>(0);
-    loader_sender_ = std::move(tx);
-    loader_receiver_ = std::move(rx);
+    loader_ = std::make_unique<MusicLoader>(std::move(tx), std::move(rx));
 }
+
+SoundSystem::~SoundSystem() = default;
 
 void SoundSystem::submit_frame() {
     engine_.submit_pending();

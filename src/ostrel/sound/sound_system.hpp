@@ -8,16 +8,14 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "base/channel.hpp"
-#include "base/error.hpp"
 #include "audio/bfsar.hpp"
 #include "audio/engine.hpp"
 
@@ -101,26 +99,6 @@ struct FadingWindow {
     std::shared_ptr<std::atomic<bool>> decode_stop;
 };
 
-struct BgmLoadMessage {
-    struct FirstWindow {
-        SharedSound data;
-        uint64_t window_start = 0;
-    };
-    struct WholeFile {
-        SharedSound data;
-    };
-    uint64_t request_id = 0;
-    int32_t bgm_id = 0;
-    std::variant<FirstWindow, WholeFile, Error> payload;
-};
-
-// The decoding thread's work: window of 48000 frames from the start frame, then the
-// whole track with its loop. Messages go to `sender`. Ends early, sending nothing
-// more, once `stop` is set or stop_music_decoding was called after it started.
-void bgm_decode_worker_main(std::optional<std::pair<uint32_t, uint32_t>> loop, Sender<BgmLoadMessage> sender,
-                            std::string path, uint64_t start_frame, uint64_t request_id, int32_t bgm_id,
-                            std::shared_ptr<const std::atomic<bool>> stop);
-
 // Stops every music decoding thread at its next packet (engine shutdown). The threads
 // are background threads (base/thread.hpp).
 void stop_music_decoding();
@@ -130,6 +108,9 @@ public:
     // With an audio engine on the host pull.
     SoundSystem();
     explicit SoundSystem(audio::AudioEngine engine);
+    ~SoundSystem();
+    SoundSystem(const SoundSystem&) = delete;
+    SoundSystem& operator=(const SoundSystem&) = delete;
     // After the host pull released the engine's renderer (device-loss recovery keeps
     // the sound system): a new mixer registered with the host pull.
     void renew_output() { engine_.renew_mixer(); }
@@ -230,8 +211,9 @@ private:
     bool music_thread_refused_ = false;  // warned that no decoding thread could start
     std::map<int32_t, uint64_t> music_cache_uses_;  // id -> last use; a track without one is the oldest
     uint64_t music_cache_clock_ = 0;
-    Sender<BgmLoadMessage> loader_sender_;
-    Receiver<BgmLoadMessage> loader_receiver_;
+    // Both ends of the channel the decoding threads send to (sound/music_loader.hpp).
+    struct MusicLoader;
+    std::unique_ptr<MusicLoader> loader_;
     double clock_ = 0.0;
     uint64_t frame_counter_ = 0;
 };

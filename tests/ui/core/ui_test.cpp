@@ -300,7 +300,7 @@ TEST(UiTitle, EnteringTheGameReseedsAndEmptiesTheEmbers) {
     UiFixture f;
     Ui& ui = *f.ui;
     const auto clock = game::Game::clock_now;
-    game::Game::clock_now = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1234)); };
+    game::Game::clock_now = [] { return int64_t(1234) * 1'000'000'000; };
     ui.embers.particles.resize(4);
     ui.embers.strength = 0.5f;
     ui.embers.strength_rate = 0.1f;

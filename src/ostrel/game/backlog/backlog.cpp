@@ -17,8 +17,8 @@ constexpr std::string_view kBacklogLog = "ostrel::game";
 // The id that starts the message page after a restore: the newest message line that
 // began a page, or the newest point of kind 0 (a loaded position).
 std::optional<uint64_t> page_start_id(const Backlog& backlog, const std::vector<BacklogPage>& pages) {
-    for (auto it = backlog.end(); it != backlog.begin();) {
-        const BacklogEntry& e = *--it;
+    for (size_t i = backlog.size(); i-- > 0;) {
+        const BacklogEntry& e = backlog.at(i);
         const bool starts = e.is_point() ? e.kind == kBacklogMessage : e.page_line_count == 1;
         if (!starts) continue;
         if (pages.empty() || !pages.back().first_backlog_id || e.id > *pages.back().first_backlog_id) return e.id;
@@ -56,8 +56,8 @@ uint64_t Game::push_backlog_entry(GameSnapshot s, BacklogPosition position, bool
 
 std::vector<BacklogRow> Game::backlog_summary() const {
     std::vector<BacklogRow> rows;
-    for (auto it = backlog.end(); it != backlog.begin();) {
-        const BacklogEntry& e = *--it;
+    for (size_t i = backlog.size(); i-- > 0;) {
+        const BacklogEntry& e = backlog.at(i);
         if (e.kind != kBacklogMessage) continue;
         rows.push_back({e.snapshot.message_text, e.snapshot.voice_name, e.id,
                         e.snapshot.var(var_names::kWindowStyle).value_or(0),
@@ -142,9 +142,9 @@ void Game::restore_backlog_entry(render::Renderer& renderer, uint64_t index, uin
 
 render::SharedTexture Game::backlog_entry_preview(uint64_t id, bool clear) {
     if (clear) previews.forget(kBacklogPreviewId);
-    const auto it = std::ranges::find(backlog, id, &BacklogEntry::id);
-    if (it == backlog.end()) return nullptr;
-    return image_by_id(kBacklogPreviewId, it->snapshot);
+    const BacklogEntry* entry = backlog.find(id);
+    if (!entry) return nullptr;
+    return image_by_id(kBacklogPreviewId, entry->snapshot);
 }
 
 }  // namespace ostrel::game

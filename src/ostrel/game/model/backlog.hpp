@@ -3,10 +3,10 @@
 // first, each with the position it can be restored to.
 
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "game/model/snapshot.hpp"
 
@@ -49,33 +49,40 @@ struct BacklogEntry {
     bool is_point() const { return page_line_count == kBacklogPointMarker; }
 };
 
-// The ring of entries; eviction at the old end is constant-time.
+// The ring of entries; eviction at either end is constant-time. Its slots grow up to
+// kCapacity (further only if more entries are appended) and are reused from then on; a
+// dropped entry's slot is emptied at once.
 class Backlog {
 public:
     static constexpr size_t kCapacity = 800;
 
-    size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
     // 0 = oldest.
-    const BacklogEntry& at(size_t i) const { return entries_[i]; }
-    BacklogEntry& at(size_t i) { return entries_[i]; }
-    const BacklogEntry& newest() const { return entries_.back(); }
-    BacklogEntry& newest() { return entries_.back(); }
-    const BacklogEntry& oldest() const { return entries_.front(); }
-    auto begin() const { return entries_.begin(); }
-    auto end() const { return entries_.end(); }
+    const BacklogEntry& at(size_t i) const { return slots_[slot(i)]; }
+    BacklogEntry& at(size_t i) { return slots_[slot(i)]; }
+    const BacklogEntry& newest() const { return at(count_ - 1); }
+    BacklogEntry& newest() { return at(count_ - 1); }
+    const BacklogEntry& oldest() const { return at(0); }
+    // The entry with `id`, or null.
+    const BacklogEntry* find(uint64_t id) const;
 
-    void append(BacklogEntry entry) { entries_.push_back(std::move(entry)); }
-    void drop_oldest() { entries_.pop_front(); }
-    void drop_newest() { entries_.pop_back(); }
+    void append(BacklogEntry entry);
+    void drop_oldest();
+    void drop_newest();
     // Keeps the `count` oldest entries.
-    void keep_oldest(size_t count) {
-        if (count < entries_.size()) entries_.resize(count);
-    }
-    void clear() { entries_.clear(); }
+    void keep_oldest(size_t count);
+    void clear();
 
 private:
-    std::deque<BacklogEntry> entries_;
+    size_t slot(size_t i) const {
+        const size_t s = head_ + i;
+        return s < slots_.size() ? s : s - slots_.size();
+    }
+
+    std::vector<BacklogEntry> slots_;
+    size_t head_ = 0;
+    size_t count_ = 0;
 };
 
 // One message line of the backlog as the second title's message window lists it.

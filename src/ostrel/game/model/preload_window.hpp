@@ -4,7 +4,6 @@
 // last walk, so a step that changed none of them (a wait) asks for nothing again.
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +58,24 @@ struct PreloadRequest {
     bool operator==(const PreloadRequest&) const = default;
 };
 
+// Names a walk makes (the pictures motions switch layers to), each at a fixed address
+// until the next clear, so the walk's layers and requests can view them. The strings'
+// places are kept from walk to walk.
+class PreloadNames {
+public:
+    std::string_view add(std::string name) {
+        if (used_ == names_.size()) names_.push_back(std::make_unique<std::string>());
+        std::string& slot = *names_[used_++];
+        slot = std::move(name);
+        return slot;
+    }
+    void clear() { used_ = 0; }
+
+private:
+    std::vector<std::unique_ptr<std::string>> names_;
+    size_t used_ = 0;
+};
+
 struct PreloadWindow {
     // The decoded commands of `scene`, by command index.
     std::shared_ptr<const vm::ParsedScene> scene;
@@ -72,7 +89,7 @@ struct PreloadWindow {
     // Storage reused by every walk.
     std::vector<PreloadLayer> layers;
     std::vector<PreloadRequest> requests;
-    std::deque<std::string> motion_names;
+    PreloadNames motion_names;
 };
 
 }  // namespace ostrel::game

@@ -1,5 +1,7 @@
 #include "game/model/tinymt.hpp"
 
+#include <chrono>
+
 namespace ostrel::game {
 
 void TinyMT32State::next_state() {
@@ -40,12 +42,16 @@ TinyMT32State tinymt32_init(uint32_t seed) {
     return r;
 }
 
-uint32_t clock_seed(std::chrono::system_clock::time_point now) {
-    const auto since = now.time_since_epoch();
-    if (since.count() < 0) return 0;
-    const auto secs = std::chrono::duration_cast<std::chrono::seconds>(since);
-    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - secs);
-    return static_cast<uint32_t>(uint64_t(secs.count()) * 1000000u) + static_cast<uint32_t>(nanos.count() / 1000);
+int64_t wall_clock_ns() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+}
+
+uint32_t clock_seed(int64_t ns_since_epoch) {
+    if (ns_since_epoch < 0) return 0;
+    const int64_t secs = ns_since_epoch / 1'000'000'000;
+    const int64_t nanos = ns_since_epoch % 1'000'000'000;
+    return static_cast<uint32_t>(uint64_t(secs) * 1000000u) + static_cast<uint32_t>(nanos / 1000);
 }
 
 }  // namespace ostrel::game

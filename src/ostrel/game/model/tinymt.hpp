@@ -3,7 +3,6 @@
 // once from the wall clock; the seed is never stored.
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 
 namespace ostrel::game {
@@ -28,7 +27,11 @@ struct TinyMT32State {
 
 TinyMT32State tinymt32_init(uint32_t seed);
 
-// seconds x 1000000 + nanoseconds / 1000 in wrapping 32-bit arithmetic; 0 before 1970.
-uint32_t clock_seed(std::chrono::system_clock::time_point now);
+// The system clock in nanoseconds since 1970 (negative before).
+int64_t wall_clock_ns();
+
+// seconds x 1000000 + nanoseconds / 1000 of a wall-clock time in nanoseconds since 1970,
+// in wrapping 32-bit arithmetic; 0 before 1970.
+uint32_t clock_seed(int64_t ns_since_epoch);
 
 }  // namespace ostrel::game

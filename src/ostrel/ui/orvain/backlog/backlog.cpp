@@ -351,7 +351,10 @@ void reveal_selected(OrvainBacklog& b) {
 
 bool orvain_backlog_available(const game::Game& game) {
     if (game::panel_locked(game)) return false;  // the script keeps the backlog shut
-    return std::ranges::any_of(game::backlog(game), [](const game::BacklogEntry& e) { return e.kind == game::kBacklogMessage; });
+    const game::Backlog& backlog = game::backlog(game);
+    for (size_t i = 0; i < backlog.size(); ++i)
+        if (backlog.at(i).kind == game::kBacklogMessage) return true;
+    return false;
 }
 
 void OrvainBacklog::open(Ui& ui, game::Game& game, render::Renderer& renderer) {
