@@ -13,7 +13,7 @@
 #include <span>
 #include <type_traits>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "game/game.hpp"
 #include "game/model/page_scratch.hpp"
