@@ -173,9 +173,12 @@ std::optional<T> Receiver<T>::recv_timeout(std::chrono::nanoseconds timeout, Rec
 }
 
 // Moving a message whose variant member is a class type into the optional below makes
-// GCC (at -O2 and above, once inlined) report the variant's storage as uninitialised.
+// GCC (at -O2 and above, once inlined) report the variant's storage as (maybe) uninitialised.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template <typename T>
 std::optional<T> Receiver<T>::try_recv(RecvStatus* status) {
     auto set = [&](RecvStatus v) {
