@@ -44,7 +44,7 @@ TEST(UiSection, CarriesExactlyTheDocumentedKeys) {
     const json s = written_section(*f.ui, true);
     std::vector<std::string> keys;
     for (const auto& [key, value] : s.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"inGame", "loadedUiTextures", "populatedSaveSlots", "popupActive",
+    EXPECT_EQ(keys, (std::vector<std::string>{"inGame", "loadedUiTextures", "page", "populatedSaveSlots", "popupActive",
                                               "redacted", "saveCool", "saveWaitActive", "screen", "stack",
                                               "systemMenuShown", "titleMovie", "windowHidden"}));
     EXPECT_EQ(s["redacted"], true);
@@ -105,6 +105,47 @@ TEST(UiSection, ScreenNamesStackAndSystemMenu) {
         ASSERT_EQ(s["stack"].size(), c.stack.size());
         for (size_t i = 0; i < c.stack.size(); ++i) EXPECT_EQ(s["stack"][i], std::string(c.stack[i].name()));
     }
+}
+
+// The page on screen: the second title's pages open over its title or game keep the
+// screen's name (its title is "title") and name themselves as the page.
+TEST(UiSection, NamesTheSecondTitlesPageOnScreen) {
+    UiSectionFixture f(2);
+    Ui& ui = *f.ui;
+    ASSERT_TRUE(ui.orvain);
+    ostrel::ui::OrvainUi& o = *ui.orvain;
+    struct Case {
+        Screen screen;
+        uint8_t page;
+        bool save_mode, settings;
+        const char* screen_name;
+        const char* page_name;
+    };
+    const Case cases[] = {
+        {Screen::Title{}, ostrel::ui::kOrvainNoPage, false, false, "title", "title"},
+        {Screen::Title{}, ostrel::ui::kOrvainSaveLoadPage, false, false, "title", "load"},
+        {Screen::OrvainUi{}, ostrel::ui::kOrvainSaveLoadPage, true, false, "orvain_ui", "save"},
+        {Screen::OrvainUi{}, ostrel::ui::kOrvainMenuPage, false, false, "orvain_ui", "menu"},
+        {Screen::OrvainUi{}, ostrel::ui::kOrvainBacklogPage, false, false, "orvain_ui", "backlog"},
+        {Screen::Title{}, ostrel::ui::kOrvainCgPage, false, false, "title", "gallery"},
+        {Screen::Title{}, ostrel::ui::kOrvainMusicPage, false, false, "title", "music"},
+        {Screen::Title{}, ostrel::ui::kOrvainArchivePage, false, false, "title", "archive"},
+        {Screen::Title{}, 3, false, false, "title", "confirm"},
+        {Screen::Title{}, ostrel::ui::kOrvainNoPage, false, true, "title", "config"},
+        {Screen::Game{}, ostrel::ui::kOrvainNoPage, false, false, "game", "game"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page_name);
+        ui.screen = c.screen;
+        o.page = c.page;
+        o.save.save_mode = c.save_mode;
+        o.conf.page_active = c.settings;
+        const json s = written_section(ui, false);
+        EXPECT_EQ(s["screen"], c.screen_name);
+        EXPECT_EQ(s["page"], c.page_name);
+    }
+    o.page = ostrel::ui::kOrvainNoPage;
+    o.conf.page_active = false;
 }
 
 TEST(UiSection, NamesTheLowest32StackEntriesButReadsTheWholeStack) {

@@ -1,7 +1,7 @@
 /* A stand-in plug-in for the host's session path: a 4 x 2 frame whose red channel is
  * the tick count, audio samples equal to the tick count, and a state summary naming
  * the ticks and the input events received (each with the ticks run before it, its kind,
- * code, action, position, value and id). "end_after=N" in the options makes the engine end at tick N. With the
+ * code, action, position, value and id). {"end_after":N} in the options makes the engine end at tick N. With the
  * environment variable FAKE_PLUGIN_COPY_ONLY set, frames are offered only by copy.
  * Written in C against the public header, as a C host would include it. */
 #include <stdio.h>
@@ -34,8 +34,8 @@ static PluginHandle* fake_create(const HostParams* params, const HostCallbacks* 
         return NULL;
     memset(&session, 0, sizeof session);
     if (callbacks != NULL) session.callbacks = *callbacks;
-    end = params->options_json ? strstr(params->options_json, "end_after=") : NULL;
-    if (end != NULL) session.end_after = atoi(end + strlen("end_after="));
+    end = params->options_json ? strstr(params->options_json, "\"end_after\":") : NULL;
+    if (end != NULL) session.end_after = atoi(end + strlen("\"end_after\":"));
     return &session;
 }
 

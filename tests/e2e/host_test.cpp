@@ -14,6 +14,7 @@
 #include <png.h>
 
 #include "base/bytes.hpp"
+#include "qvostrel/host_tables.hpp"
 #include "qvostrel/version.hpp"
 #include "testing/fixtures.hpp"
 #include "testing/sample_game_fixture.hpp"
@@ -154,6 +155,9 @@ TEST(Host, RunDrivesTheLibrarySession) {
     EXPECT_EQ(state["steps"], 6);
     EXPECT_EQ(state["build"], "japanese");
     EXPECT_EQ(state["errors"], 0);
+    // The format's fixed backend, and beside it the one that draws.
+    EXPECT_EQ(state["media"]["renderer"], "vulkan");
+    EXPECT_TRUE(state["media"]["runningBackend"].get<std::string>().starts_with("OpenGL ES on ")) << state["media"];
     const Wav wav = read_wav(out / "audio.wav");
     EXPECT_EQ(wav.channels, 2u);
     EXPECT_EQ(wav.sample_rate, 48000u);
@@ -190,6 +194,7 @@ TEST(Host, RefusesBadArgumentsAndUnusableLibraries) {
          2, "error: --frame-every needs a count from 1"},
         {{"version", "--plugin"}, 2, "error: --plugin needs a value"},
         {{"version", "--colour", "red"}, 2, "error: unknown argument --colour"},
+        {{"run", "--colour", "red"}, 2, "(qvostrel-host run --help lists the options)"},
         {{"frobnicate"}, 2, "usage: qvostrel-host"},
         {{"version", "--plugin", (tmp.path() / "missing.so").string()}, 1, "error: cannot load plug-in "},
         // A loadable library that is not the plug-in.
@@ -221,6 +226,9 @@ TEST(Host, RefusesBadArgumentsAndUnusableLibraries) {
         "5:mouse:1:100:100",
         "5:mouse:left:100:1080",
         "5:mouse:right:100:100:6:1",
+        "5:move:100",            // no y
+        "5:move:1920:0",         // outside the frame
+        "5:move:10:10:2",        // a move has no hold
         "5:wheel:0",             // no turn
         "5:wheel:nan",
         "5:wheel:101",
@@ -241,12 +249,37 @@ TEST(Host, RefusesBadArgumentsAndUnusableLibraries) {
     for (const char* event : bad_events) {
         input_cases.push_back({{"run", "--plugin", OSTREL_PLUGIN_PATH, "--game", "g", "--save", "s", "--frames", "10",
                                 "--out", out, "--input", std::string("1:key:40,") + event + ",2:tap:10:10"},
-                               2, std::string("error: --input: ") + event + "\n"});
+                               2, std::string("error: --input: \"") + event + "\": "});
     }
     // The last event malformed, with a plug-in that cannot be loaded: the script is read first.
     input_cases.push_back({{"run", "--plugin", "/nonexistent.so", "--game", "g", "--save", "s", "--frames", "10",
                             "--out", out, "--input", "1:key:40,2:tap:10:10,3:key:4q"},
-                           2, "error: --input: 3:key:4q\n"});
+                           2, "error: --input: \"3:key:4q\": "});
+    // Each error says what is wrong and what is expected.
+    const std::pair<const char*, const char*> explained[] = {
+        {"5:key:enter", "\"5:key:enter\": USAGE must be a USB HID keyboard usage from 1 to 255 (40 Enter, 41 Esc, "
+                        "81 Down; docs/keys.md lists them), not \"enter\"\n"},
+        {"50:key:40", "\"50:key:40\": frame 50 is past the run's last frame 10 (--frames)\n"},
+        {"5:key:40:7", "\"5:key:40:7\": HOLD must be a count of frames from 1 to 6 (the run ends at frame 10), "
+                       "not \"7\"\n"},
+        {"5:press:40", "\"5:press:40\": no event kind \"press\"; expected key, tap, move, mouse, wheel, pad or "
+                       "stick\n"},
+        {"5:tap:100", "\"5:tap:100\": too few fields; expected FRAME:tap:X:Y[:HOLD]\n"},
+        {"5:move:1:2:3", "\"5:move:1:2:3\": too many fields; expected FRAME:move:X:Y\n"},
+        {"5:mouse:left:2000:5", "\"5:mouse:left:2000:5\": X must be a position from 0 to below 1920, not \"2000\"\n"},
+        {"x:key:40", "\"x:key:40\": FRAME must be a frame number from 1 to 10, not \"x\"\n"},
+    };
+    for (const auto& [event, message] : explained) {
+        input_cases.push_back({{"run", "--plugin", OSTREL_PLUGIN_PATH, "--game", "g", "--save", "s", "--frames", "10",
+                                "--out", out, "--input", std::string("1:key:40, ") + event},
+                               2, std::string("error: --input: ") + message});
+    }
+    // Options the engine could not read are refused before the plug-in is loaded.
+    for (const char* text : {"{skip_intro:true}", "[1]", "\"x\"", ""}) {
+        input_cases.push_back({{"run", "--plugin", OSTREL_PLUGIN_PATH, "--game", "g", "--save", "s", "--frames", "10",
+                                "--out", out, "--options", text},
+                               2, std::string("error: --options ")});
+    }
     for (const Case& c : input_cases) {
         const Outcome o = run_host(c.args);
         EXPECT_EQ(o.exit_code, c.exit_code) << o.output;
@@ -262,6 +295,105 @@ TEST(Host, RefusesBadArgumentsAndUnusableLibraries) {
     EXPECT_FALSE(fs::exists(out));
 }
 
+TEST(Host, HelpListsTheOptionsTheInputEventsAndTheEnginesOptionKeys) {
+    const std::vector<std::vector<std::string>> asks = {
+        {"--help"}, {"-h"}, {"run", "--help"}, {"run", "--game", "g", "--help"}, {"version", "--help"}};
+    for (const auto& args : asks) {
+        const Outcome o = run_host(args);
+        EXPECT_EQ(o.exit_code, 0) << args.back() << o.output;
+        EXPECT_NE(o.output.find("usage: qvostrel-host "), std::string::npos) << o.output;
+        EXPECT_EQ(o.output.find("error"), std::string::npos) << o.output;
+    }
+    const Outcome o = run_host({"run", "--help"});
+    for (const char* text : {"--game DIR", "--save DIR", "--frames N", "--out DIR", "--frame-every N  ",
+                             "(default 30)", "--options JSON", "--fonts DIR", "--input EVENTS", "--plugin PATH",
+                             "FRAME:key:USAGE[:HOLD]", "FRAME:tap:X:Y[:HOLD]", "FRAME:move:X:Y",
+                             "FRAME:mouse:BUTTON:X:Y[:HOLD]", "FRAME:wheel:AMOUNT", "FRAME:pad:KEYCODE[:HOLD]",
+                             "FRAME:stick:AXIS:VALUE[:HOLD]", "example: --input '", "\"DEMO\"", "\"UNLK\""})
+        EXPECT_NE(o.output.find(text), std::string::npos) << text << " in " << o.output;
+    // Every key the engine reads, from its own table.
+    for (const qvostrel::CreateOptionInfo& option : qvostrel::kCreateOptions)
+        EXPECT_NE(o.output.find("  " + std::string(option.name) + " "), std::string::npos) << option.name;
+}
+
+// What a run on a mistaken setting says, and what it leaves: a run that cannot start
+// writes no output folder; a run on settings the engine would pass over warns.
+TEST(Host, RunSaysWhatIsWrongInAUsersWords) {
+    ostrel::testing::TempDir tmp("host-words");
+    const fs::path game = tmp.path() / "game";
+    ostrel::testing::place_sample_game(game, 0);
+    const fs::path empty = tmp.path() / "empty";
+    fs::create_directories(empty);
+    struct Case {
+        const char* name;
+        std::string game;
+        std::vector<std::string> more;
+        int exit_code;
+        std::vector<std::string> messages;
+    };
+    const std::string e = empty.string();
+    const Case cases[] = {
+        {"unknown start scene", game.string(), {"--options", R"({"start_scene":"NOPE"})"}, 1,
+         {"error: start failed: unknown start scene 'NOPE'; the game's scenes (number and name): 0 S000, 1 S001, "
+          "2 S002, 3 FLOW,"}},
+        {"no game data", e, {}, 1,
+         {"error: no game data found in " + e + ": expected allscr.mrg and script_text.mrg in " + e + ", " + e +
+          "/romfs or " + e + "/assets\n"}},
+        {"no game folder", (tmp.path() / "nowhere").string(), {}, 1,
+         {"error: no game folder " + (tmp.path() / "nowhere").string() + ": it does not exist or is not a folder"}},
+        {"unknown option key", game.string(), {"--options", R"({"skip_intr":true, "start_scene":"0"})"}, 0,
+         {"warning: --options: the engine reads no key \"skip_intr\"; it is ignored (the keys: language,"}},
+        {"missing font folder", game.string(), {"--fonts", "/nonexistent"}, 0,
+         {"warning: --fonts /nonexistent: no such folder"}},
+        {"font folder without a font", game.string(), {"--fonts", e}, 0,
+         {"warning: --fonts " + e + " holds none of the fonts the engine looks for (Konatu.ttf,"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = tmp.path() / "out";
+        fs::remove_all(out);
+        std::vector<std::string> args{"run", "--plugin", OSTREL_PLUGIN_PATH, "--game", c.game, "--save",
+                                      (tmp.path() / "save").string(), "--frames", "2", "--out", out.string()};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const Outcome o = run_host(args);
+        EXPECT_EQ(o.exit_code, c.exit_code) << o.output;
+        for (const std::string& m : c.messages) EXPECT_NE(o.output.find(m), std::string::npos) << m << " in " << o.output;
+        EXPECT_EQ(fs::exists(out), c.exit_code == 0) << o.output;
+    }
+}
+
+// A character no font draws is told once, with the fonts looked for; the system's CJK
+// folder, the default of --fonts, draws the sample's Japanese.
+TEST(Host, SaysOnceWhenTextHasNoFont) {
+    ostrel::testing::TempDir tmp("host-fonts");
+    const fs::path game = tmp.path() / "game";
+    ostrel::testing::place_sample_game(game, 0);
+    const fs::path empty = tmp.path() / "no-fonts";
+    fs::create_directories(empty);
+    const auto run = [&](std::vector<std::string> more) {
+        std::vector<std::string> args{"run", "--plugin", OSTREL_PLUGIN_PATH, "--game", game.string(), "--save",
+                                      (tmp.path() / "save").string(), "--frames", "90", "--frame-every", "90",
+                                      "--out", (tmp.path() / "out").string(), "--options", R"({"start_scene":"MSGS"})"};
+        args.insert(args.end(), more.begin(), more.end());
+        return run_host(args);
+    };
+    const std::string warning = "no font draws U+";
+    const Outcome bare = run({"--fonts", empty.string()});
+    ASSERT_EQ(bare.exit_code, 0) << bare.output;
+    const size_t at = bare.output.find(warning);
+    ASSERT_NE(at, std::string::npos) << bare.output;
+    EXPECT_EQ(bare.output.find(warning, at + 1), std::string::npos) << "said once: " << bare.output;
+    EXPECT_NE(bare.output.find("no CJK fallback font was found (looked for a Noto Sans CJK font among the host's 0 "
+                               "font files and for /system/fonts/NotoSansCJK-Regular.ttc"),
+              std::string::npos)
+        << bare.output;
+    if (!fs::exists("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"))
+        GTEST_SKIP() << "the system has no Noto CJK fonts to find";
+    const Outcome found = run({});
+    ASSERT_EQ(found.exit_code, 0) << found.output;
+    EXPECT_EQ(found.output.find(warning), std::string::npos) << found.output;
+}
+
 // --input's events reach the plug-in before the tick of their frame, the releases
 // before the tick after their hold, releases first; each kind as its input record.
 TEST(Host, InputEventsReachTheSessionAtTheirFrames) {
@@ -269,21 +401,24 @@ TEST(Host, InputEventsReachTheSessionAtTheirFrames) {
     const fs::path out = tmp.path() / "out";
     const Outcome o = run_host({"run", "--plugin", OSTREL_FAKE_PLUGIN_PATH, "--game", "g", "--save", "s", "--frames",
                                 "10", "--out", out.string(), "--frame-every", "10", "--input",
-                                "3:tap:816.5:761.75,1:key:40,3:key:81,4:key:40,10:key:41,"
+                                "3:tap:816.5:761.75,1:key:40,3:key:81,4:key:40 , 10:key:41,"
                                 "5:key:44:3,5:mouse:right:100:200.5,6:mouse:left:1919:1079:2,7:wheel:-2,"
-                                "7:wheel:0.25,8:pad:96:2,8:stick:1:-0.75,9:stick:5:1:2,6:tap:5:6:4"});
+                                "7:wheel:0.25,8:pad:96:2,8:stick:1:-0.75,9:stick:5:1:2,6:tap:5:6:4, 7:move:12.5:34"});
     ASSERT_EQ(o.exit_code, 0) << o.output;
     // [ticks run before it, kind, code, action, x, y, value, id]: kind 4 a key (action 1
     // pressed), 1 a touch (action 1 down, 0 up), 2 a mouse button (code 0 left, 1 right),
-    // 3 the wheel, 5 a gamepad button, 6 a gamepad axis (released back to 0).
+    // each press after a move of the pointer to its point (kind 10), 3 the wheel, 5 a
+    // gamepad button, 6 a gamepad axis (released back to 0).
     const nlohmann::json expected = nlohmann::json::parse(R"([
         [0, 4, 40, 1, 0, 0, 0, 0],
         [1, 4, 40, 0, 0, 0, 0, 0],
         [2, 1, 0, 1, 816.5, 761.75, 0, 1], [2, 4, 81, 1, 0, 0, 0, 0],
         [3, 1, 0, 0, 816.5, 761.75, 0, 1], [3, 4, 81, 0, 0, 0, 0, 0], [3, 4, 40, 1, 0, 0, 0, 0],
-        [4, 4, 40, 0, 0, 0, 0, 0], [4, 4, 44, 1, 0, 0, 0, 0], [4, 2, 1, 1, 100, 200.5, 0, 0],
-        [5, 2, 1, 0, 100, 200.5, 0, 0], [5, 2, 0, 1, 1919, 1079, 0, 0], [5, 1, 0, 1, 5, 6, 0, 1],
-        [6, 3, 0, 0, 0, 0, -2, 0], [6, 3, 0, 0, 0, 0, 0.25, 0],
+        [4, 4, 40, 0, 0, 0, 0, 0], [4, 4, 44, 1, 0, 0, 0, 0], [4, 10, 0, 0, 100, 200.5, 0, 0],
+        [4, 2, 1, 1, 100, 200.5, 0, 0],
+        [5, 2, 1, 0, 100, 200.5, 0, 0], [5, 10, 0, 0, 1919, 1079, 0, 0], [5, 2, 0, 1, 1919, 1079, 0, 0],
+        [5, 1, 0, 1, 5, 6, 0, 1],
+        [6, 3, 0, 0, 0, 0, -2, 0], [6, 3, 0, 0, 0, 0, 0.25, 0], [6, 10, 0, 0, 12.5, 34, 0, 0],
         [7, 4, 44, 0, 0, 0, 0, 0], [7, 2, 0, 0, 1919, 1079, 0, 0],
         [7, 5, 96, 1, 0, 0, 0, 1], [7, 6, 1, 0, 0, 0, -0.75, 1],
         [8, 6, 1, 0, 0, 0, 0, 1], [8, 6, 5, 0, 0, 0, 1, 1],
@@ -331,7 +466,7 @@ TEST(Host, SessionWritesFramesAudioAndState) {
     const Case cases[] = {
         {"lent frames", "", "{}", 40, {}, 40, {"frame_00030.png", "frame_00040.png"}},
         {"copied frames", "FAKE_PLUGIN_COPY_ONLY=1", "{}", 31, {}, 31, {"frame_00030.png", "frame_00031.png"}},
-        {"engine ends early", "", "end_after=10", 40, {}, 10, {"frame_00010.png"}},
+        {"engine ends early", "", R"({"end_after":10})", 40, {}, 10, {"frame_00010.png"}},
         {"every 20th frame", "", "{}", 45, {"--frame-every", "20"}, 45,
          {"frame_00020.png", "frame_00040.png", "frame_00045.png"}},
     };

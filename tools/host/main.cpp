@@ -3,17 +3,10 @@
 //   qvostrel-host version [--plugin PATH]
 //   qvostrel-host run [--plugin PATH] --game DIR --save DIR --frames N --out DIR [--options JSON]
 //                     [--fonts DIR] [--frame-every N] [--input EVENTS]
+//   qvostrel-host --help, qvostrel-host run --help
 //
-// --fonts names the host's font folder, where the engine looks for fallback fonts (the
-// CJK fonts that draw Japanese and Chinese text). --frame-every N writes every Nth frame
-// (default 30) and the last one. --input plays a player's keys, touches, mouse, wheel
-// and gamepad into the session at chosen frames, as comma-separated events (their
-// forms are listed in input_script.hpp): "FRAME:key:USAGE" presses a USB HID keyboard
-// usage just before tick FRAME and releases it before the next, "FRAME:key:USAGE:HOLD"
-// holds it HOLD frames; "FRAME:tap:X:Y" touches X, Y of the 1920 x 1080 frame;
-// "FRAME:mouse:left:X:Y", "FRAME:wheel:AMOUNT", "FRAME:pad:KEYCODE" and
-// "FRAME:stick:AXIS:VALUE" press a mouse button, turn the wheel, press a gamepad button
-// (an Android key code) and tilt a gamepad axis.
+// help.cpp holds the texts that say what each option does; input_script.hpp the forms
+// of --input's events; run_checks.hpp what is checked before the engine starts.
 //
 // The default plug-in is lib/libqvostrel.so beside the folder of this program.
 
@@ -26,7 +19,9 @@
 #include <system_error>
 #include <utility>
 
+#include "help.hpp"
 #include "plugin_loader.hpp"
+#include "run_checks.hpp"
 #include "session_runner.hpp"
 
 namespace {
@@ -34,10 +29,7 @@ namespace {
 constexpr uint32_t kMaxFrames = 10'000'000;
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: qvostrel-host version [--plugin PATH]\n"
-                 "       qvostrel-host run [--plugin PATH] --game DIR --save DIR --frames N --out DIR "
-                 "[--options JSON] [--fonts DIR] [--frame-every N] [--input EVENTS]\n");
+    host::print_usage(stderr);
     return 2;
 }
 
@@ -55,12 +47,29 @@ void print_versions(const host::PluginApi& api) {
     std::printf("abi version: %d\n", static_cast<int>(api.abi_version()));
 }
 
+bool asks_for_help(std::string_view arg) { return arg == "--help" || arg == "-h" || arg == "help"; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string_view command = argv[1];
-    if (command != "version" && command != "run") return usage();
+    if (asks_for_help(command)) {
+        host::print_host_help(stdout, default_plugin_path());
+        return 0;
+    }
+    if (command != "version" && command != "run") {
+        std::fprintf(stderr, "error: unknown command %s\n", argv[1]);
+        return usage();
+    }
+    for (int i = 2; i < argc; ++i) {
+        if (argv[i] != std::string_view("--help") && argv[i] != std::string_view("-h")) continue;
+        if (command == "run")
+            host::print_run_help(stdout, default_plugin_path());
+        else
+            host::print_host_help(stdout, default_plugin_path());
+        return 0;
+    }
 
     std::map<std::string, std::string, std::less<>> args;
     for (int i = 2; i < argc; i += 2) {
@@ -68,7 +77,8 @@ int main(int argc, char** argv) {
         static constexpr std::string_view kKnown[] = {"--plugin",  "--game",    "--save",  "--frames",      "--out",
                                                       "--options", "--fonts",   "--input", "--frame-every"};
         if (std::find(std::begin(kKnown), std::end(kKnown), key) == std::end(kKnown)) {
-            std::fprintf(stderr, "error: unknown argument %s\n", argv[i]);
+            std::fprintf(stderr, "error: unknown argument %s (qvostrel-host %s --help lists the options)\n", argv[i],
+                         argv[1]);
             return usage();
         }
         if (i + 1 >= argc) {
@@ -112,8 +122,28 @@ int main(int argc, char** argv) {
             }
             options.input = std::move(*script);
         }
-        if (args.contains("--options")) options.options_json = args["--options"];
-        if (args.contains("--fonts")) options.fonts = args["--fonts"];
+        if (args.contains("--options")) {
+            // The engine ignores options it cannot read, keeping every default: a run
+            // on them would not be the run asked for.
+            auto warnings = host::check_options_json(args["--options"]);
+            if (!warnings) {
+                std::fprintf(stderr, "error: %s\n", warnings.error().c_str());
+                return 2;
+            }
+            for (const std::string& w : *warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());
+            options.options_json = args["--options"];
+        }
+        if (args.contains("--fonts")) {
+            options.fonts = args["--fonts"];
+            if (auto warning = host::font_folder_warning(*options.fonts))
+                std::fprintf(stderr, "warning: %s\n", warning->c_str());
+        } else {
+            options.fonts = host::default_font_folder();
+            if (!options.fonts)
+                std::fprintf(stderr,
+                             "warning: no CJK fonts found in the system's font folders (--help names them) and no "
+                             "--fonts given: Japanese and Chinese text the game's own fonts lack shows as boxes\n");
+        }
     }
 
     auto api = host::load_plugin(plugin_path);
@@ -123,12 +153,5 @@ int main(int argc, char** argv) {
     }
     print_versions(*api);
     if (command == "version") return 0;
-
-    std::error_code ec;
-    std::filesystem::create_directories(options.out, ec);
-    if (ec) {
-        std::fprintf(stderr, "error: cannot create %s: %s\n", options.out.c_str(), ec.message().c_str());
-        return 1;
-    }
     return host::run_session(*api, options);
 }

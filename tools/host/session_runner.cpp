@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "png_writer.hpp"
+#include "run_checks.hpp"
 #include "wav_writer.hpp"
 
 namespace host {
@@ -96,18 +97,6 @@ int run_session(const PluginApi& api, const RunOptions& options) {
         std::fprintf(stderr, "error: --input needs the plug-in's input_event entry point\n");
         return 1;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(options.out / "frames", ec);
-    if (ec) {
-        std::fprintf(stderr, "error: cannot create %s: %s\n", (options.out / "frames").c_str(), ec.message().c_str());
-        return 1;
-    }
-    auto wav = WavWriter::create(options.out / "audio.wav", kSampleRate, 2);
-    if (!wav) {
-        std::fprintf(stderr, "error: %s\n", wav.error().c_str());
-        return 1;
-    }
-
     const std::string game = options.game.string();
     const std::string save = options.save.string();
     const std::string fonts = options.fonts ? options.fonts->string() : std::string();
@@ -131,11 +120,33 @@ int run_session(const PluginApi& api, const RunOptions& options) {
         std::fprintf(stderr, "error: create failed: %s\n", plugin_error_text(api, nullptr).c_str());
         return 1;
     }
-    int exit_code = 0;
+    // The output folder is made only once the engine has started: a run that cannot
+    // start leaves none behind.
     if (d.start(handle) != 0) {
         std::fprintf(stderr, "error: start failed: %s\n", plugin_error_text(api, handle).c_str());
-        exit_code = 1;
+        if (auto problem = game_folder_problem(options.game)) std::fprintf(stderr, "error: %s\n", problem->c_str());
+        d.destroy(handle);
+        return 1;
     }
+    std::optional<WavWriter> wav;
+    {
+        std::error_code ec;
+        std::filesystem::create_directories(options.out / "frames", ec);
+        if (ec) {
+            std::fprintf(stderr, "error: cannot create %s: %s\n", (options.out / "frames").c_str(),
+                         ec.message().c_str());
+            d.destroy(handle);
+            return 1;
+        }
+        auto created = WavWriter::create(options.out / "audio.wav", kSampleRate, 2);
+        if (!created) {
+            std::fprintf(stderr, "error: %s\n", created.error().c_str());
+            d.destroy(handle);
+            return 1;
+        }
+        wav.emplace(std::move(*created));
+    }
+    int exit_code = 0;
 
     std::vector<int16_t> audio(static_cast<size_t>(kAudioFramesPerTick) * 2);
     std::vector<uint8_t> frame_copy;

@@ -15,6 +15,7 @@
 #include "format/bffnt.hpp"
 #include "format/font_container.hpp"
 #include "itype/tt.hpp"
+#include "text/font_set.hpp"
 
 namespace ostrel::assets {
 
@@ -117,6 +118,11 @@ std::vector<std::vector<uint8_t>> collect_fallback_fonts_from(const SystemFallba
     // A host list of Latin fonts alone still leaves Japanese text its glyphs.
     if (!cjk_taken && !load_font_file_once(taken, fonts, system.cjk, true, cjk_taken, containers))
         load_font_file_once(taken, fonts, system.cjk_last_resort, true, cjk_taken, containers);
+    text::set_missing_glyph_note(
+        cjk_taken ? std::string()
+                  : fmt::format("no CJK fallback font was found (looked for a Noto Sans CJK font among the host's "
+                                "{} font files and for {} and {})",
+                                system_font_paths().size(), system.cjk.string(), system.cjk_last_resort.string()));
     for (const auto& latin : system.latin)
         if (load_font_file_once(taken, fonts, latin, false, cjk_taken, containers)) break;
     return fonts;

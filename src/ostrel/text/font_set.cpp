@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/log.hpp"
 #include "base/numeric.hpp"
 #include "globals/engine_globals.hpp"
 #include "render/renderer.hpp"
@@ -24,7 +25,25 @@ int32_t kern_pixels(int16_t value, float table_scale) {
     return round_sat<int32_t>(v);
 }
 
+// The one warning of a character no font draws, and what the fallbacks lack.
+std::mutex g_font_set_missing_lock;
+std::string g_font_set_missing_note;
+std::atomic<bool> g_font_set_missing_said{false};
+
+void report_missing_glyph(char32_t c) {
+    if (g_font_set_missing_said.exchange(true, std::memory_order_relaxed)) return;
+    std::lock_guard lock(g_font_set_missing_lock);
+    LOG_WARN("ostrel::text", "no font draws U+{:04X}; it shows as a box{}{}", uint32_t(c),
+             g_font_set_missing_note.empty() ? "" : ": ", g_font_set_missing_note);
+}
+
 }  // namespace
+
+void set_missing_glyph_note(std::string note) {
+    std::lock_guard lock(g_font_set_missing_lock);
+    g_font_set_missing_note = std::move(note);
+    g_font_set_missing_said.store(false, std::memory_order_relaxed);
+}
 
 uint64_t FontSetStamp::next() {
     static std::atomic<uint64_t> counter{1};
@@ -242,6 +261,7 @@ char32_t FontSet::resolve_fallback_char(char32_t c) const {
     if (is_control(c)) return c;
     if (bitmap_font_glyph(c)) return c;
     if (any_font_has(c)) return c;
+    report_missing_glyph(c);
     if (any_font_has(kBlackSquare)) return kBlackSquare;
     return c;
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -35,6 +36,11 @@ namespace ostrel::text {
 inline constexpr char32_t kNoPrevChar = 0xFFFFFFFF;
 // Drawn in place of a character that no font has.
 inline constexpr char32_t kBlackSquare = 0x25A0;
+
+// What the fallback fonts lack, in words that name the fonts looked for: said once, with
+// the first character that no font draws. The builder of the font chain sets it; a new
+// note allows one more warning.
+void set_missing_glyph_note(std::string note);
 
 // The metrics of one bitmap-font glyph.
 struct BitmapGlyphMetrics {

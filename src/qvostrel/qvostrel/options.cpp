@@ -11,6 +11,7 @@
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "qvostrel/c_args.hpp"
+#include "qvostrel/host_tables.hpp"
 #include "globals/engine_globals.hpp"
 #include "qvostrel/last_error.hpp"
 #include "qvostrel/plugin_handle.hpp"
@@ -170,18 +171,19 @@ CreateOptions read_create_options(const char* options_json) {
         o.ignored_because = "options_json ignored: not a JSON object";
         return o;
     }
-    auto find = [&](const char* key) -> const json* {
-        auto it = doc.find(key);
+    // Keys are looked up only through the shared table, which hosts list and check.
+    auto find = [&](CreateOptionKey key) -> const json* {
+        auto it = doc.find(create_option_name(key));
         return it == doc.end() ? nullptr : &*it;
     };
-    if (const json* v = find("language")) {
+    if (const json* v = find(CreateOptionKey::Language)) {
         std::optional<int32_t> code;
         if (v->is_string()) code = normalize_language_code(v->get_ref<const std::string&>());
         else if (auto n = low_32_signed(*v); n && *n >= -1 && *n <= 3) code = n;
         if (code) o.language = *code;
     }
     std::optional<double> scale;
-    if (const json* v = find("backing_scale")) {
+    if (const json* v = find(CreateOptionKey::BackingScale)) {
         if (v->is_number()) {
             const double d = v->get<double>();
             if (d > 0.0 && std::isfinite(d)) scale = std::clamp(d, 0.5, 2.0);
@@ -190,34 +192,34 @@ CreateOptions read_create_options(const char* options_json) {
         }
     }
     if (!scale) {
-        if (const json* v = find("render_resolution")) {
+        if (const json* v = find(CreateOptionKey::RenderResolution)) {
             scale = v->is_string() ? parse_render_resolution(v->get_ref<const std::string&>()) : std::nullopt;
             if (!scale) scale = 1.0;
-        } else if (const json* v2 = find("renderResolution"); v2 && v2->is_string()) {
+        } else if (const json* v2 = find(CreateOptionKey::RenderResolutionCamel); v2 && v2->is_string()) {
             scale = parse_render_resolution(v2->get_ref<const std::string&>());
         }
     }
     if (scale) o.render_scale = *scale;
-    if (const json* v = find("skip_intro"))
+    if (const json* v = find(CreateOptionKey::SkipIntro))
         if (auto f = json_flag(*v)) o.skip_intro = *f;
-    if (const json* v = find("skip_movies"))
+    if (const json* v = find(CreateOptionKey::SkipMovies))
         if (auto f = json_flag(*v)) o.skip_movies = *f;
-    if (const json* v = find("corvaline")) {
+    if (const json* v = find(CreateOptionKey::Corvaline)) {
         std::optional<int32_t> mode;
         if (v->is_boolean()) mode = v->get<bool>() ? 1 : 0;
         else if (auto n = low_32_signed(*v); n && *n >= -1 && *n <= 1) mode = n;
         else if (v->is_string()) mode = parse_bool_word(v->get_ref<const std::string&>());
         if (mode) o.corvaline_mode = *mode;
     }
-    if (const json* v = find("mod_root"); v && v->is_string()) {
+    if (const json* v = find(CreateOptionKey::ModRoot); v && v->is_string()) {
         const auto& s = v->get_ref<const std::string&>();
         if (s.find('\0') == std::string::npos) o.mod_root = s;
     }
-    if (const json* v = find("custom_font_path"); v && v->is_string())
+    if (const json* v = find(CreateOptionKey::CustomFontPath); v && v->is_string())
         o.custom_font_path = std::string(ostrel::utf8::trim(v->get_ref<const std::string&>()));
-    if (const json* v = find("custom_font_policy"); v && v->is_string())
+    if (const json* v = find(CreateOptionKey::CustomFontPolicy); v && v->is_string())
         o.font_force = font_policy_forces(v->get_ref<const std::string&>());
-    if (const json* v = find("start_scene"); v && v->is_string())
+    if (const json* v = find(CreateOptionKey::StartScene); v && v->is_string())
         o.start_scene = check_start_scene(v->get_ref<const std::string&>());
     return o;
 }
@@ -233,16 +235,12 @@ std::vector<std::string> discover_fallback_fonts(const char* font_root) {
     };
     if (font_root != nullptr && *font_root != '\0' && ostrel::utf8::is_valid(font_root)) {
         const fs::path root(font_root);
-        for (const char* name : {"Konatu.ttf", "ume-pmo3.ttf", "KonatuTohaba.ttf", "ume-tmo3.ttf",
-                                 "NotoSansCJKsc-Regular.otf", "NotoSansCJKkr-Regular.otf", "NotoSansCJK-Regular.ttc"})
-            offer(root / name);
+        for (std::string_view name : kFontRootFiles) offer(root / name);
         fs::path norm = root.lexically_normal();
         if (norm.filename().empty() && norm.has_parent_path()) norm = norm.parent_path();  // a trailing slash
         if (norm.has_parent_path() && norm.parent_path() != norm) {
             const fs::path t = norm.parent_path() / "translation";
-            for (const char* name : {"NotoSansCJKsc-Regular.otf", "NotoSansCJKtc-Regular.otf",
-                                     "NotoSansCJKkr-Regular.otf", "NotoSansCJK-Regular.ttc"})
-                offer(t / name);
+            for (std::string_view name : kTranslationFontFiles) offer(t / name);
         }
     }
     for (const char* p : {"/system/fonts/NotoSansCJK-Regular.ttc", "/product/fonts/NotoSansCJK-Regular.ttc",

@@ -201,6 +201,18 @@ bool title_parts_exist(const ostrel::assets::AssetStore& store) {
     return store.allui && store.allui->find_entry(store.localized_name("TITLE_PARTS")).has_value();
 }
 
+// A start scene the game lacks; the error names the game's scenes (the first 64), so
+// that the host can say what it may ask for.
+static ostrel::Error unknown_start_scene(const std::vector<std::string>& names, std::string_view scene) {
+    constexpr size_t kListed = 64;
+    std::string list;
+    for (size_t i = 0; i < names.size() && i < kListed; ++i)
+        list += fmt::format("{}{} {}", i == 0 ? "" : ", ", i, names[i]);
+    if (names.size() > kListed) list += fmt::format(", ... ({} in all)", names.size());
+    return ostrel::Error(fmt::format("unknown start scene '{}'; the game's scenes (number and name): {}", scene,
+                                     names.empty() ? std::string("none") : list));
+}
+
 ostrel::Result<void> enter_first_position(ostrel::game::Game& game, ostrel::ui::Ui& ui,
                                           ostrel::render::Renderer& renderer,
                                           const std::optional<std::string>& start_scene, bool title_parts,
@@ -221,7 +233,7 @@ ostrel::Result<void> enter_first_position(ostrel::game::Game& game, ostrel::ui::
     } else {
         const std::string& name = std::get<std::string>(start.scene);
         const auto found = ostrel::format::scene_index_by_name(game.assets->scene_table.names, name);
-        if (!found) return ostrel::fail("unknown start scene '{}'", name);
+        if (!found) return std::unexpected(unknown_start_scene(game.assets->scene_table.names, name));
         index = *found;
     }
     // A start that names a scene or label the game lacks is the host's mistake: it is
@@ -229,12 +241,12 @@ ostrel::Result<void> enter_first_position(ostrel::game::Game& game, ostrel::ui::
     const std::string scene_text = std::get_if<uint64_t>(&start.scene) ? fmt::format("{}", index)
                                                                       : std::get<std::string>(start.scene);
     std::shared_ptr<const ostrel::vm::ParsedScene> scene = game.assets->parsed_scene(index);
-    if (!scene) return ostrel::fail("unknown start scene '{}'", scene_text);
+    if (!scene) return std::unexpected(unknown_start_scene(game.assets->scene_table.names, scene_text));
     // Labels beginning "@" name positions, not entries of the label map.
     if (start.label && !start.label->starts_with('@') && !scene->label_index(*start.label))
         return ostrel::fail("unknown label '{}' in start scene '{}'", *start.label, scene_text);
     if (!game.enter_scene(index, start.label ? std::optional<std::string_view>(*start.label) : std::nullopt))
-        return ostrel::fail("unknown start scene '{}'", scene_text);
+        return std::unexpected(unknown_start_scene(game.assets->scene_table.names, scene_text));
     if (index != 0) game.set_var(ostrel::game::var_names::kLineMode, 1);
     ui.enter_game_screen();
     return {};

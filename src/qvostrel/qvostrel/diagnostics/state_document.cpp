@@ -153,6 +153,7 @@ struct EngineDocumentParts {
     std::string_view safepoint;
     uint64_t now_ms = 0, frame_count = 0, step_count = 0;
     std::vector<std::string> logs;
+    std::string running_backend;
 };
 
 // The last `keep` of `n` entries at this level: all of them, the last 16 or none.
@@ -337,6 +338,9 @@ void write_engine_document(JsonWriter& w, const EngineDocumentParts& p, WorkerCo
     w.field("logicalWidth", 1920);
     w.field("moviePlaying", f ? std::optional(f->movie_playing) : std::nullopt);
     w.field("renderer", "vulkan");
+    // The fixed field above names the backend the format was made for; this one the
+    // backend and device that draw.
+    w.field("runningBackend", p.running_backend);
     w.end_object();
 
     w.field("schema", kStateSchema);
@@ -386,6 +390,11 @@ std::string build_engine_state_document(WorkerContext& context, bool redacted, s
                                       : "ok";
     p.variant = build_word(instance.title_variant);
     p.logs = log_ring_recent_lines(*context.log_ring, 64);
+    if (instance.renderer) {
+        const ostrel::gpu::AdapterInfo& adapter = instance.renderer->device().adapter_info();
+        p.running_backend = adapter.backend == ostrel::gpu::Backend::Gles ? fmt::format("OpenGL ES on {}", adapter.name)
+                                                                          : std::string(ostrel::gpu::backend_name(adapter.backend));
+    }
 
     // Written whole, then cut step by step while the text is over its limit.
     try {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "globals/engine_globals.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/model/orvain_ui.hpp"
 #include "ui/orvain/menu/menu.hpp"
 
 namespace qvostrel {
@@ -20,12 +22,34 @@ bool save_wait_active(const ostrel::ui::Ui& ui) {
     return ui.save_data.completion.active || ostrel::ui::OrvainMenu::waits_for_quit_save(ui);
 }
 
+// The page on screen: the second title's page over its title or game (its settings, a
+// confirmation, the save or load page, ...), else the screen itself.
+std::string_view ui_section_page(const ostrel::ui::Ui& ui) {
+    using namespace ostrel::ui;
+    if (ui.orvain && ostrel::is_second_title()) {
+        const OrvainUi& o = *ui.orvain;
+        if (o.conf.page_active) return "config";
+        switch (o.page) {
+            case kOrvainNoPage: break;
+            case kOrvainMenuPage: return "menu";
+            case kOrvainBacklogPage: return "backlog";
+            case kOrvainSaveLoadPage: return o.save.save_mode ? "save" : "load";
+            case kOrvainCgPage: return "gallery";
+            case kOrvainMusicPage: return "music";
+            case kOrvainArchivePage: return "archive";
+            default: return "confirm";  // a confirmation behind its dialog
+        }
+    }
+    return ui.screen.name();
+}
+
 }  // namespace
 
 void write_ui_state_section(JsonWriter& w, const ostrel::ui::Ui& ui, bool redacted) {
     w.begin_object();
     w.field("inGame", ui.screen.is<Screen::Game>());
     w.field("loadedUiTextures", ui.part_table.size());
+    w.field("page", ui_section_page(ui));
     w.field("populatedSaveSlots",
             std::ranges::count_if(ui.save_data.slots, [](const auto& slot) { return slot.has_value(); }));
     w.field("popupActive", ui.notice.state != ostrel::ui::Notice::kOff);
