@@ -115,6 +115,7 @@ demo: deps
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/japanese --save out/demo-save --frames 780 --frame-every 60 --out $(DEMO_OUT) \
 	  --options '{"start_scene":"DEMO"}' --fonts $(DEMO_FONTS)
+	grep -Eq '"waitState": ?"halt"' $(DEMO_OUT)/state.json && grep -Eq '"screen": ?"title"' $(DEMO_OUT)/state.json || { echo "demo: the DEMO scene did not end at the title" >&2; exit 1; }
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/japanese --save out/demo-save-stage --frames 120 --out $(DEMO_OUT)/stage \
 	  --options '{"start_scene":"STAGE"}' --fonts $(DEMO_FONTS)
@@ -134,11 +135,13 @@ demo: deps
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/japanese --save out/demo-save-title --frames 240 --frame-every 30 --out $(DEMO_OUT)/title \
 	  --options '{"skip_intro":true}' --fonts $(DEMO_FONTS)
+	grep -Eq '"screen": ?"title"' $(DEMO_OUT)/title/state.json || { echo "demo: the title screen was not reached" >&2; exit 1; }
 	@# The menu page opening over a numbered scene: M (usage 16) at frame 30.
 	rm -rf $(DEMO_OUT)/menu/frames out/demo-save-menu
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/japanese --save out/demo-save-menu --frames 120 --frame-every 10 --out $(DEMO_OUT)/menu \
 	  --options '{"start_scene":"0"}' --fonts $(DEMO_FONTS) --input 30:key:16
+	grep -Eq '"screen": ?"menu"' $(DEMO_OUT)/menu/state.json || { echo "demo: the menu did not open" >&2; exit 1; }
 	@# The screens, each reached by keys into $(DEMO_OUT)/screens/<screen>/ (see SCREEN_RUN).
 	rm -rf $(DEMO_OUT)/screens out/demo-save-screens
 	mkdir -p out/demo-save-screens
@@ -165,6 +168,7 @@ demo: deps
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/orvain --save out/demo-save-orvain-dialog --frames 230 --frame-every 10 \
 	  --out $(DEMO_OUT)/orvain-dialog --options '{"start_scene":"0"}' --fonts $(DEMO_FONTS) --input 120:key:12,160:key:24
+	grep -Eq '"page": ?"confirm"' $(DEMO_OUT)/orvain-dialog/state.json || { echo "demo: the quick-load question did not open" >&2; exit 1; }
 	@# The second title's first start on a fresh save: its two cards, then the story, which
 	@# marks the first start done: Enter every 60 frames from frame 720 on turns its first
 	@# pages (the sky over the harbour, the two characters entering, a line with ruby); then
@@ -178,6 +182,7 @@ demo: deps
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/orvain --save out/demo-save-orvain --frames 240 --frame-every 30 \
 	  --out $(DEMO_OUT)/orvain/title --options '{"skip_intro":true}' --fonts $(DEMO_FONTS)
+	grep -Eq '"screen": ?"title"' $(DEMO_OUT)/orvain/title/state.json || { echo "demo: the second title's title was not reached" >&2; exit 1; }
 	@# The second title's CG gallery: the unlock scene sets every unlock flag; a start
 	@# skipping the intro then goes by keys to the extras (Up at 200, Enter at 215), the
 	@# gallery (Down at 320, Enter at 335), shows its first page with the sample's two
@@ -190,6 +195,7 @@ demo: deps
 	  --game out/games/orvain --save out/demo-save-orvain-gallery --frames 660 --frame-every 30 \
 	  --out $(DEMO_OUT)/orvain-gallery --options '{"skip_intro":true}' --fonts $(DEMO_FONTS) \
 	  --input 200:key:82,215:key:40,320:key:81,335:key:40,480:key:79,495:key:79,510:key:40
+	grep -Eq '"page": ?"gallery"' $(DEMO_OUT)/orvain-gallery/state.json || { echo "demo: the second title's gallery did not open" >&2; exit 1; }
 	@# The second title's archive: a first run plays UNLK, whose flags open every item; a
 	@# second run on the same save folder skips the intro, takes the extras (Right, Enter)
 	@# and their archive (Enter), goes up from the back button to entry 14 and opens its
@@ -203,11 +209,12 @@ demo: deps
 	  --game out/games/orvain --save out/demo-save-orvain-archive --frames 600 --frame-every 30 \
 	  --out $(DEMO_OUT)/orvain-archive/archive --options '{"skip_intro":true}' --fonts $(DEMO_FONTS) \
 	  --input 240:key:79,250:key:40,340:key:40,480:key:82,490:key:40,560:key:40
+	grep -Eq '"page": ?"archive"' $(DEMO_OUT)/orvain-archive/archive/state.json || { echo "demo: the second title's archive did not open" >&2; exit 1; }
 	@# The second title's music room: a first run plays UNLK, whose flags open every track;
 	@# a second run on the same save folder skips the intro, takes the extras (Right, Enter)
 	@# and their music room (Down twice, Enter), goes down to the play control, the tabs and
-	@# the first track, right twice to track 2 and plays it (Enter): its light beams sweep
-	@# the now-playing panel.
+	@# the first track, right twice to the row's third track and plays it (Enter): its light
+	@# beams sweep the now-playing panel.
 	rm -rf $(DEMO_OUT)/orvain-music/unlock/frames $(DEMO_OUT)/orvain-music/room/frames out/demo-save-orvain-music
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/orvain --save out/demo-save-orvain-music --frames 60 --frame-every 30 \
@@ -216,6 +223,7 @@ demo: deps
 	  --game out/games/orvain --save out/demo-save-orvain-music --frames 720 --frame-every 30 \
 	  --out $(DEMO_OUT)/orvain-music/room --options '{"skip_intro":true}' --fonts $(DEMO_FONTS) \
 	  --input 240:key:79,250:key:40,340:key:81,350:key:81,360:key:40,480:key:81,490:key:81,500:key:81,510:key:79,520:key:79,530:key:40
+	grep -Eq '"page": ?"music"' $(DEMO_OUT)/orvain-music/room/state.json || { echo "demo: the second title's music room did not open" >&2; exit 1; }
 	@# The second title's save page over a numbered scene: M (usage 16) opens the menu at
 	@# frame 30, Enter (usage 40) takes its save item at 60, Enter on the page's first cell at
 	@# 150 and on the dialog at 200 writes the slot; the saving pop-up closes by 260.
@@ -224,6 +232,7 @@ demo: deps
 	  --game out/games/orvain --save out/demo-save-orvain-save --frames 300 --frame-every 10 \
 	  --out $(DEMO_OUT)/orvain/save --options '{"start_scene":"5"}' --fonts $(DEMO_FONTS) \
 	  --input 30:key:16,60:key:40,150:key:40,200:key:40
+	grep -Eq '"saves": ?[1-9]' $(DEMO_OUT)/orvain/save/state.json || { echo "demo: the second title's save page wrote no save" >&2; exit 1; }
 	@# The first title's sample played as a player would (see PLAY_KEYS_story).
 	rm -rf $(DEMO_OUT)/play out/demo-save-play
 	mkdir -p out/demo-save-play
