@@ -189,8 +189,8 @@ TEST_F(Session, StartTickFramesAndStop) {
                     "mountedArchives"}));
     EXPECT_EQ(keys_of(game["fault"]), (Keys{"fatalError", "warned"}));
     EXPECT_EQ(keys_of(s["engineSpecific"]["ui"]),
-              (Keys{"inGame", "loadedUiTextures", "populatedSaveSlots", "popupActive", "redacted", "saveCool",
-                    "saveWaitActive", "screen", "stack", "systemMenuShown", "titleMovie", "windowHidden"}));
+              (Keys{"inGame", "loadedUiTextures", "page", "populatedSaveSlots", "popupActive", "redacted",
+                    "saveCool", "saveWaitActive", "screen", "stack", "systemMenuShown", "titleMovie", "windowHidden"}));
     EXPECT_EQ(s["execution"]["activeLabel"], s["engineSpecific"]["ui"]["screen"]);
     // Keys in ascending byte order.
     std::vector<char> buf(1 << 20);
