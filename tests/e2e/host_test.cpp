@@ -357,7 +357,8 @@ TEST(Host, RunSaysWhatIsWrongInAUsersWords) {
         args.insert(args.end(), c.more.begin(), c.more.end());
         const Outcome o = run_host(args);
         EXPECT_EQ(o.exit_code, c.exit_code) << o.output;
-        for (const std::string& m : c.messages) EXPECT_NE(o.output.find(m), std::string::npos) << m << " in " << o.output;
+        for (const std::string& m : c.messages)
+            EXPECT_NE(o.output.find(m), std::string::npos) << m << " in " << o.output;
         EXPECT_EQ(fs::exists(out), c.exit_code == 0) << o.output;
     }
 }

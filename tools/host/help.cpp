@@ -26,7 +26,8 @@ void print_usage(std::FILE* out) {
 }
 
 void print_host_help(std::FILE* out, const std::filesystem::path& default_plugin) {
-    std::fprintf(out, "qvostrel-host: runs the engine plug-in without a window and writes what it shows and plays.\n\n");
+    std::fprintf(out,
+                 "qvostrel-host: runs the engine plug-in without a window and writes what it shows and plays.\n\n");
     print_usage(out);
     std::fprintf(out,
                  "\ncommands:\n"

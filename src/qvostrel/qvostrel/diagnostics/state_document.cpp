@@ -392,8 +392,9 @@ std::string build_engine_state_document(WorkerContext& context, bool redacted, s
     p.logs = log_ring_recent_lines(*context.log_ring, 64);
     if (instance.renderer) {
         const ostrel::gpu::AdapterInfo& adapter = instance.renderer->device().adapter_info();
-        p.running_backend = adapter.backend == ostrel::gpu::Backend::Gles ? fmt::format("OpenGL ES on {}", adapter.name)
-                                                                          : std::string(ostrel::gpu::backend_name(adapter.backend));
+        p.running_backend = adapter.backend == ostrel::gpu::Backend::Gles
+                                ? fmt::format("OpenGL ES on {}", adapter.name)
+                                : std::string(ostrel::gpu::backend_name(adapter.backend));
     }
 
     // Written whole, then cut step by step while the text is over its limit.
