@@ -22,6 +22,7 @@
 #include "testing/movie_fixture.hpp"
 #include "testing/orvain_cg_fixture.hpp"
 #include "testing/png_encoder.hpp"
+#include "testing/sample_orvain_drawn_pages.hpp"
 #include "testing/sample_orvain_game_parts.hpp"
 #include "testing/sample_orvain_help_parts.hpp"
 #include "testing/sample_orvain_messages.hpp"
@@ -285,7 +286,11 @@ BntxWriterTexture backlog_part(uint32_t id) {
 constexpr uint16_t kFramedWindowStyle = 3, kFramedWindowPart = 85;
 constexpr size_t kFramedWindowIndex = kFramedWindowPart - kDispPartIdOffset;
 
-Bytes disp_part_set(unsigned variant, bool story, bool english, std::vector<BntxWriterTexture> help = {}) {
+// `fonts` (the playable second title's) draws its pages' status parts: the configuration's
+// ground (index 1) and the backlog's parts.
+Bytes disp_part_set(unsigned variant, bool story, const std::string& code, std::vector<BntxWriterTexture> help = {},
+                    LabelFonts* fonts = nullptr) {
+    const bool english = code == "en";
     std::vector<BntxWriterTexture> textures;
     const std::string_view window[] = {"window", "name_box", "click_icon"};
     for (size_t i = 0; i < std::size(window); ++i)
@@ -307,6 +312,7 @@ Bytes disp_part_set(unsigned variant, bool story, bool english, std::vector<Bntx
     }
     if (variant == 2) {
         if (story) textures[2] = orvain_click_icon_sheet("click_icon", false);
+        if (fonts) textures[1] = orvain_conf_story_ground();
         for (uint32_t i = 3; i < 26; ++i) {
             const uint32_t id = i + kDispPartIdOffset;
             if (story && i == 3) {  // the click-wait icon's other look
@@ -314,7 +320,8 @@ Bytes disp_part_set(unsigned variant, bool story, bool english, std::vector<Bntx
                 continue;
             }
             if (id >= kFirstBacklogPart && id <= kLastBacklogPart) {
-                textures.push_back(backlog_part(id));
+                auto drawn = fonts ? orvain_backlog_story_part(id, code, *fonts) : std::nullopt;
+                textures.push_back(drawn ? std::move(*drawn) : backlog_part(id));
                 continue;
             }
             if (story && i == (english ? 12u : 9u)) {
@@ -880,7 +887,9 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
             if (l < help_sheets.size()) help = {std::move(help_sheets[l].icons), std::move(help_sheets[l].labels)};
             // The story's screen-sized window sheets are stored compressed.
             allui.push_back({fmt::format("DISP_PARTS_{}.bntx", upper),
-                             disp_part_set(variant, options.story, codes[l] == "en", std::move(help)), options.story});
+                             disp_part_set(variant, options.story, codes[l], std::move(help),
+                                           drawn_orvain_pages ? label_fonts.get() : nullptr),
+                             options.story});
         }
     // The screens' sets: each part one solid colour of its own (the story's labelled).
     uint32_t colour = 1;
@@ -946,6 +955,13 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
                 screen_parts.push_back(cg_thumbnail_atlas());
             }
             if (story && std::string_view(set) == "GALLERY_PARTS") screen_parts.push_back(cg_cursor_sheet());
+            // The playable second title's menu draws the first seven parts of its set.
+            if (drawn_orvain_pages && std::string_view(set) == "MENU_PARTS") {
+                names.clear();
+                auto menu = orvain_menu_story_textures(code, *label_fonts);
+                screen_parts.insert(screen_parts.begin(), std::make_move_iterator(menu.begin()),
+                                    std::make_move_iterator(menu.end()));
+            }
             // The story's flowchart, which the menu and the extras open.
             if (story && std::string_view(set) == "MENU_PARTS")
                 for (auto& part : story_flowchart_parts(code, *label_fonts)) screen_parts.push_back(std::move(part));

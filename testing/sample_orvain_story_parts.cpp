@@ -12,6 +12,7 @@
 
 #include "testing/bc_writer.hpp"
 #include "testing/orvain_cg_fixture.hpp"
+#include "testing/sample_orvain_drawn_pages.hpp"
 #include "testing/sample_canvas.hpp"
 #include "testing/sample_label_text.hpp"
 #include "testing/sample_ui_parts.hpp"
@@ -407,6 +408,21 @@ void label_orvain_story_parts(std::vector<BntxWriterTexture>& textures, const st
             texture.width = c.w;
             texture.height = c.h;
             texture.data = std::move(c.px);
+            continue;
+        }
+        std::optional<Canvas> drawn;
+        if (set == "CONF_PARTS" && texture.name.starts_with("orvain_conf_") && texture.name != "orvain_conf_unused")
+            drawn = draw_orvain_conf_story_part(uint32_t(std::stoul(texture.name.substr(12))), code, fonts);
+        if (set == "MODEPNL_PARTS") drawn = draw_orvain_mode_story_part(texture.name, code, fonts);
+        if (drawn) {
+            texture.width = drawn->w;
+            texture.height = drawn->h;
+            if (size_t(drawn->w) * drawn->h >= kLargeSheetTexels && drawn->w % 4 == 0 && drawn->h % 4 == 0) {
+                texture.format = format::BntxFormat::Bc3;
+                texture.data = encode_bc3(drawn->px, drawn->w, drawn->h);
+            } else {
+                texture.data = std::move(drawn->px);
+            }
             continue;
         }
         const bool dialog = set == "DIALOG_PARTS";
