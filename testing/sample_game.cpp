@@ -134,19 +134,29 @@ namespace {
 
 // The second title's gallery pictures: rows at the end of the image table (their seen
 // bits) and solid entries of the HD archive, where the gallery looks for them.
-void add_orvain_cg_picture_rows(std::vector<BundleImage>& images) {
-    const float texels = float(kOrvainCgSamplePictureTexels);
+// The playable sample's pictures are drawn, at this size.
+constexpr uint32_t kOrvainCgStoryW = 640, kOrvainCgStoryH = 360;
+
+void add_orvain_cg_picture_rows(std::vector<BundleImage>& images, bool story) {
+    const float w = float(story ? kOrvainCgStoryW : kOrvainCgSamplePictureTexels),
+                h = float(story ? kOrvainCgStoryH : kOrvainCgSamplePictureTexels);
     for (const OrvainCgSamplePicture& p : kOrvainCgSamplePictures)
-        images.push_back({p.name, texels, texels, texels / 2, texels / 2, 0, 0, 0, 0});
+        images.push_back({p.name, w, h, w / 2, h / 2, 0, 0, 0, 0});
 }
 
-void add_orvain_cg_picture_entries(std::vector<ArchiveWriterEntry>& hd) {
+void add_orvain_cg_picture_entries(std::vector<ArchiveWriterEntry>& hd, bool story) {
     const uint32_t texels = kOrvainCgSamplePictureTexels;
-    for (const OrvainCgSamplePicture& p : kOrvainCgSamplePictures) {
-        Bytes pixels(size_t(texels) * texels * 4);
-        for (size_t i = 0; i < pixels.size(); i += 4)
-            std::copy(p.colour.begin(), p.colour.end(), pixels.begin() + ptrdiff_t(i));
-        const BntxWriterTexture texture{p.name, format::BntxFormat::Rgba8, texels, texels, 1, std::move(pixels), false};
+    for (size_t k = 0; k < kOrvainCgSamplePictures.size(); ++k) {
+        const OrvainCgSamplePicture& p = kOrvainCgSamplePictures[k];
+        BntxWriterTexture texture{p.name, format::BntxFormat::Rgba8, texels, texels, 1, {}, false};
+        if (story) {
+            Canvas c = orvain_cg_story_picture(k, kOrvainCgStoryW, kOrvainCgStoryH);
+            texture.width = c.w, texture.height = c.h, texture.data = std::move(c.px);
+        } else {
+            texture.data.resize(size_t(texels) * texels * 4);
+            for (size_t i = 0; i < texture.data.size(); i += 4)
+                std::copy(p.colour.begin(), p.colour.end(), texture.data.begin() + ptrdiff_t(i));
+        }
         hd.push_back({std::string(p.name) + ".bntx", write_bntx({texture})});
     }
 }
@@ -774,7 +784,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     if (story) add_story_image_rows(bundle.images);
     add_stage_image_rows(bundle.images, options.large_pictures);
     if (variant == 2) {
-        add_orvain_cg_picture_rows(bundle.images);
+        add_orvain_cg_picture_rows(bundle.images, options.story);
         add_orvain_story_image_rows(bundle.images);
     }
     // Scene 0 carries the id a fresh first-title save starts at.
@@ -834,7 +844,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         std::vector<ArchiveWriterEntry> hd(allpac.size());
         for (size_t i = 0; i < hd.size(); ++i) hd[i].name = allpac[i].name;
         hd[1].data = bc1_bntx("IMG0001HD", 48, 48);
-        add_orvain_cg_picture_entries(hd);
+        add_orvain_cg_picture_entries(hd, options.story);
         add_orvain_story_hd_pictures(hd);
         write_archive_files(dir, "jallpachd", write_archive(hd));
     } else {

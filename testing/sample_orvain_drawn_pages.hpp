@@ -32,4 +32,7 @@ std::optional<Canvas> draw_orvain_mode_story_part(const std::string& name, const
 // 72 voice icon, 73 scroll bar); none for the other ids.
 std::optional<BntxWriterTexture> orvain_backlog_story_part(uint32_t id, const std::string& code, LabelFonts& fonts);
 
+// The gallery's sample picture (0 the sunrise, 1 the tower), drawn at the given size.
+Canvas orvain_cg_story_picture(size_t picture, uint32_t width, uint32_t height);
+
 }  // namespace ostrel::testing

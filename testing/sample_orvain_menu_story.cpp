@@ -54,11 +54,13 @@ Canvas menu_story_items(size_t l, LabelFonts& fonts) {
         for (size_t col = 0; col < kColumns.size(); ++col) {
             const int x = kColumns[col], y0 = kMenuStoryRows[r][0] + 6, y1 = kMenuStoryRows[r][1] - 6;
             const bool focused = col == 1, pressed = col == 0;
-            const Rgba8 ground = focused ? kGold : pressed ? kMenuStoryPressed : col == 3 ? kChosenGround : kMenuStoryPanel;
+            // The focused look is drawn dark: the page brightens it as it cross-fades in.
+            const Rgba8 ground = focused ? Rgba8{120, 88, 36, 240} : pressed ? kMenuStoryPressed
+                                 : col == 3                   ? kChosenGround
+                                                              : kMenuStoryPanel;
             c.rect(x, y0, x + 416, y1, ground);
             c.rect(x, y1 - 3, x + 416, y1, focused ? kCream : kGold);
-            menu_story_text(c, fonts, kMenuStoryItems[r][l], x + 16, (y0 + y1) / 2, 384, 40,
-                            focused ? kNight : kCream);
+            menu_story_text(c, fonts, kMenuStoryItems[r][l], x + 16, (y0 + y1) / 2, 384, 40, kCream);
         }
     return c;
 }
@@ -164,8 +166,11 @@ Canvas mode_story_buttons(size_t l, LabelFonts& fonts) {
         for (int row = 0; row < 5; ++row) {
             const int x = 8 + 232 * int(k), y = 8 + 72 * row;
             const bool lit = row == 1 || row == 3, off = row >= 2 && row <= 3 && k != 2, on = k == 2 && row >= 2 && row <= 3;
-            const Rgba8 ground = row == 4 ? kCream : lit ? kGold : on ? kChosenGround : Rgba8{24, 32, 64, 200};
-            const Rgba8 ink = row == 4 || lit ? kNight : off ? kMuted : kCream;
+            // The lit looks are drawn dark: the panel brightens them as it cross-fades.
+            const Rgba8 ground = row == 4 ? Rgba8{150, 110, 50, 255} : lit ? Rgba8{120, 88, 36, 240}
+                                 : on     ? kChosenGround
+                                          : Rgba8{24, 32, 64, 200};
+            const Rgba8 ink = off && !lit ? kMuted : kCream;
             c.rect(x + 2, y + 2, x + 222, y + 62, ground);
             c.frame(x + 2, y + 2, x + 222, y + 62, 2, on ? kGold : kMuted);
             mode_story_icon(c, k, x + 32, y + 32, ink);
@@ -175,9 +180,10 @@ Canvas mode_story_buttons(size_t l, LabelFonts& fonts) {
 }
 
 Canvas mode_story_window() {
+    // The band ends above the sheet's foot, so that a help line under a button stays clear.
     Canvas c(1920, 104);
-    c.vertical(0, 100, {14, 20, 44, 235}, {30, 40, 72, 235});
-    c.rect(0, 100, 1920, 104, kGold);
+    c.vertical(0, 86, {14, 20, 44, 235}, {30, 40, 72, 235});
+    c.rect(0, 86, 1920, 89, kGold);
     return c;
 }
 

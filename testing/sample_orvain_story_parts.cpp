@@ -100,13 +100,11 @@ const char* cg_title(size_t picture, const std::string& code) {
     return kTitles[picture][language];
 }
 
-// The thumbnail of a sample picture: its colour filling the cell, a caption strip with
+// The thumbnail of a sample picture: the picture filling the cell, a caption strip with
 // its title along the bottom.
 Canvas cg_thumbnail(size_t picture, const std::string& code, LabelFonts& fonts) {
-    const OrvainCgSamplePicture& p = kOrvainCgSamplePictures[picture];
-    Canvas c(kCgThumbW, kCgThumbH);
+    Canvas c = orvain_cg_story_picture(picture, kCgThumbW, kCgThumbH);
     const int w = int(kCgThumbW), h = int(kCgThumbH);
-    c.rect(0, 0, w, h, p.colour);
     c.rect(0, h - 44, w, h, {14, 20, 44, 200});
     label(c, fonts, {0, kCgThumbH - 44, kCgThumbW, 44}, cg_title(picture, code), kCream);
     border(c, 0, 0, w, h, 3, kGold);
