@@ -28,6 +28,10 @@ std::vector<BntxWriterTexture> orvain_menu_story_textures(const std::string& cod
 // The mode panel's window and button sheet by their part names; none for other names.
 std::optional<Canvas> draw_orvain_mode_story_part(const std::string& name, const std::string& code, LabelFonts& fonts);
 
+// The help bubble's panel, which the screens stretch across a line's width (640 texels
+// span the line and its margins).
+Canvas orvain_help_bubble_story_panel();
+
 // The backlog's status parts (65 jump mark, 68 frame, 69 rows, 70 ground, 71 jump question,
 // 72 voice icon, 73 scroll bar); none for the other ids.
 std::optional<BntxWriterTexture> orvain_backlog_story_part(uint32_t id, const std::string& code, LabelFonts& fonts);

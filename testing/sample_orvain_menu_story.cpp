@@ -189,6 +189,13 @@ Canvas mode_story_window() {
 
 }  // namespace
 
+Canvas orvain_help_bubble_story_panel() {
+    Canvas c(640, 40);
+    c.rect(12, 2, 628, 38, {14, 20, 44, 230});
+    c.frame(12, 2, 628, 38, 2, kGold);
+    return c;
+}
+
 std::vector<BntxWriterTexture> orvain_menu_story_textures(const std::string& code, LabelFonts& fonts) {
     const size_t l = menu_story_language(code);
     std::vector<BntxWriterTexture> out;

@@ -399,8 +399,14 @@ void label_orvain_story_parts(std::vector<BntxWriterTexture>& textures, const st
     for (SampleUiPart& p : sample_ui_parts(2, code)) parts.emplace(p.name, std::move(p));
     for (BntxWriterTexture& texture : textures) {
         const auto found = parts.find(texture.name);
-        if (found == parts.end() || !found->second.name.starts_with("orvain_")) continue;
+        if (found == parts.end()) continue;
         const std::string& set = found->second.set;
+        if (set == "MODEPNL_PARTS" && texture.name == "mode_help") {  // the help bubble's panel
+            Canvas c = orvain_help_bubble_story_panel();
+            texture.width = c.w, texture.height = c.h, texture.data = std::move(c.px);
+            continue;
+        }
+        if (!found->second.name.starts_with("orvain_")) continue;
         if (const auto thumb = thumbnails.find(texture.name); set == "CG_PARTS" && thumb != thumbnails.end()) {
             Canvas c = cg_thumbnail(thumb->second, code, fonts);
             texture.width = c.w;
