@@ -37,6 +37,7 @@
 #include "testing/sample_story_flowchart.hpp"
 #include "testing/sample_story_conf_parts.hpp"
 #include "testing/sample_story_media.hpp"
+#include "testing/sample_story_movie.hpp"
 #include "testing/sample_story_messages.hpp"
 #include "testing/sample_ui_parts.hpp"
 #include "testing/scene_script_writer.hpp"
@@ -1018,6 +1019,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         facts.archive_voices.clear();
         write_story_sound_files(dir);
         write_story_intro_files(dir, codes.size());
+        write_story_movie_files(dir, variant);
     }
     if (variant == 2) add_orvain_story_music(dir, sounds);
     sounds.placed_waves = sample_system_sounds(variant == 2);
