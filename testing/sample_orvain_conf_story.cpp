@@ -74,8 +74,9 @@ Canvas conf_story_tabs(size_t l, LabelFonts& fonts) {
     for (int t = 0; t < 5; ++t)
         for (int s = 0; s < 4; ++s) {
             const int x = 8 + 326 * t, y = kRows[s];
-            // Rows: plain, focused, the shown tab, pressed.
-            const Rgba8 ground = s == 1 ? kGold : s == 2 ? kChosenGround : s == 3 ? Rgba8{150, 110, 50, 255} : kConfStoryPanel;
+            // Rows: plain, focused, the shown tab, pressed (also the shown tab while focused,
+            // which the page brightens: drawn dark).
+            const Rgba8 ground = s == 1 ? kGold : s == 2 ? kChosenGround : s == 3 ? Rgba8{96, 70, 30, 255} : kConfStoryPanel;
             c.rect(x, y + 4, x + 324, y + 76, ground);
             c.frame(x, y + 4, x + 324, y + 76, 2, s == 0 ? kMuted : kCream);
             conf_story_text(c, fonts, kConfStoryTabs[size_t(t)][l], x + 8, y + 40, 308, 36, s == 1 ? kNight : kCream);
@@ -260,11 +261,7 @@ std::optional<Canvas> draw_orvain_conf_story_part(uint32_t id, const std::string
             }
             return c;
         }
-        case 503: {  // the track's start mark
-            Canvas c(8, 40);
-            c.rect(2, 4, 6, 36, kMuted);
-            return c;
-        }
+        case 503: return Canvas(8, 8);  // the track's cap: the knob says enough
         case 504: return conf_story_toggle("", {}, {}, true, fonts);
         case 505: return conf_story_toggle(kConfStoryOn[l], kConfStoryPanel, kCream, false, fonts);
         case 507: return conf_story_toggle(kConfStoryOff[l], {60, 30, 40, 230}, kMuted, false, fonts);
