@@ -54,18 +54,18 @@ Canvas backlog_story_voice() {
     return c;
 }
 
-// The jump question beside the chosen row: a box whose left holds the line's picture (the
-// page draws it there) and whose right asks and names the buttons.
+// The jump card beside the chosen row: a box whose left holds the line's picture (the page
+// draws it at texels 58..263, 43..194) and whose right names the jump and its buttons; the
+// question itself comes after, in the page's dialog.
 Canvas backlog_story_prompt(size_t l, LabelFonts& fonts) {
-    static constexpr std::array<const char*, 4> kAsk{"この場面まで戻りますか？", "Go back to this line?",
-                                                     "要回到这一句吗？", "要回到這一句嗎？"};
-    static constexpr std::array<const char*, 4> kKeys{"A はい　B いいえ", "A Yes   B No", "A 是　B 否", "A 是　B 否"};
-    Canvas c(820, 420);
-    c.rect(0, 0, 820, 420, {14, 20, 44, 235});
-    c.frame(0, 0, 820, 420, 4, kGold);
-    c.frame(56, 96, 268, 322, 2, kMuted);  // round the picture
-    backlog_story_text(c, fonts, kAsk[l], 300, 170, 490, 40, kCream);
-    backlog_story_text(c, fonts, kKeys[l], 300, 270, 490, 34, kGold);
+    static constexpr std::array<const char*, 4> kJump{"この場面へ戻る", "Back to this line", "回到这一句", "回到這一句"};
+    static constexpr std::array<const char*, 4> kKeys{"A 決定　B 戻る", "A OK   B Back", "A 确定　B 返回", "A 確定　B 返回"};
+    Canvas c(820, 240);
+    c.rect(0, 0, 820, 240, {14, 20, 44, 255});
+    c.frame(0, 0, 820, 240, 4, kGold);
+    c.frame(54, 39, 267, 198, 2, kMuted);  // round the picture
+    backlog_story_text(c, fonts, kJump[l], 300, 110, 490, 40, kCream);
+    backlog_story_text(c, fonts, kKeys[l], 300, 176, 490, 34, kGold);
     return c;
 }
 

@@ -32,7 +32,7 @@ std::optional<Canvas> draw_orvain_mode_story_part(const std::string& name, const
 // span the line and its margins).
 Canvas orvain_help_bubble_story_panel();
 
-// The backlog's status parts (65 jump mark, 68 frame, 69 rows, 70 ground, 71 jump question,
+// The backlog's status parts (65 jump mark, 68 frame, 69 rows, 70 ground, 71 jump card,
 // 72 voice icon, 73 scroll bar); none for the other ids.
 std::optional<BntxWriterTexture> orvain_backlog_story_part(uint32_t id, const std::string& code, LabelFonts& fonts);
 
