@@ -63,7 +63,7 @@ void drain(Codec& c, Take take) {
 
 // Converts RGB rows into the frame's 4:2:0 planes, each chroma sample the mean of its four
 // pixels.
-void paint_frame(AVFrame* frame, const std::vector<uint8_t>& rgb) {
+void movie_fixture_paint_frame(AVFrame* frame, const std::vector<uint8_t>& rgb) {
     const int w = frame->width, h = frame->height;
     const auto at = [&](int x, int y) {
         const uint8_t* p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
@@ -137,7 +137,7 @@ Mp4TrackSpec encode_video(const MovieFixtureSpec& spec) {
         if (spec.paint) {
             rgb.assign(size_t(spec.width) * spec.height * 3, 0);
             spec.paint(f, rgb);
-            paint_frame(c.frame, rgb);
+            movie_fixture_paint_frame(c.frame, rgb);
             c.frame->pts = f;
             check(avcodec_send_frame(c.ctx, c.frame) == 0, "encoding a picture");
             drain(c, take);

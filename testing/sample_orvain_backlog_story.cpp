@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <tuple>
 
 #include "testing/bc_writer.hpp"
 #include "testing/sample_canvas.hpp"
@@ -60,11 +61,12 @@ Canvas backlog_story_voice() {
 Canvas backlog_story_prompt(size_t l, LabelFonts& fonts) {
     static constexpr std::array<const char*, 4> kJump{"この場面へ戻る", "Back to this line", "回到这一句", "回到這一句"};
     static constexpr std::array<const char*, 4> kKeys{"A 決定　B 戻る", "A OK   B Back", "A 确定　B 返回", "A 確定　B 返回"};
+    // The box starts 30 texels down, clear of the chosen row's first line above it.
     Canvas c(820, 240);
-    c.rect(0, 0, 820, 240, {14, 20, 44, 255});
-    c.frame(0, 0, 820, 240, 4, kGold);
+    c.rect(0, 30, 820, 240, {14, 20, 44, 255});
+    c.frame(0, 30, 820, 240, 4, kGold);
     c.frame(54, 39, 267, 198, 2, kMuted);  // round the picture
-    backlog_story_text(c, fonts, kJump[l], 300, 110, 490, 40, kCream);
+    backlog_story_text(c, fonts, kJump[l], 300, 112, 490, 40, kCream);
     backlog_story_text(c, fonts, kKeys[l], 300, 176, 490, 34, kGold);
     return c;
 }

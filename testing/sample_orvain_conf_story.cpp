@@ -23,10 +23,10 @@ void conf_story_text(Canvas& c, LabelFonts& fonts, const std::string& text, int 
     fonts.draw(c.px, c.w, c.h, text, centred ? x + w / 2 : x, cy + size / 3, size, colour, centred);
 }
 
-using Texts4 = std::array<const char*, 4>;
+using ConfStoryTexts = std::array<const char*, 4>;
 
 // The tab names (sound, voices, text, system, controls).
-constexpr std::array<Texts4, 5> kConfStoryTabs{{
+constexpr std::array<ConfStoryTexts, 5> kConfStoryTabs{{
     {"サウンド", "Sound", "声音", "聲音"},
     {"ボイス", "Voices", "语音", "語音"},
     {"テキスト", "Text", "文字", "文字"},
@@ -37,7 +37,7 @@ constexpr std::array<Texts4, 5> kConfStoryTabs{{
 // The row label sheets' rows, 88 texels apart: the sound tab's four levels, an unused
 // fifth, its two choices; the text tab's three levels, its skip row, language and skip
 // after choices; the system tab's shakes, quit question, an unused row and help bubbles.
-constexpr std::array<Texts4, 7> kConfStorySoundRows{{
+constexpr std::array<ConfStoryTexts, 7> kConfStorySoundRows{{
     {"BGM", "Music", "背景音乐", "背景音樂"},
     {"ボイス", "Voices", "语音", "語音"},
     {"効果音", "Effects", "音效", "音效"},
@@ -46,7 +46,7 @@ constexpr std::array<Texts4, 7> kConfStorySoundRows{{
     {"ボイスの継続", "Voices play on", "语音继续", "語音繼續"},
     {"バックグラウンド再生", "Background sound", "后台播放", "背景播放"},
 }};
-constexpr std::array<Texts4, 7> kConfStoryTextRows{{
+constexpr std::array<ConfStoryTexts, 7> kConfStoryTextRows{{
     {"文字の速さ", "Text speed", "文字速度", "文字速度"},
     {"オートの待ち時間", "Auto mode wait", "自动等待", "自動等待"},
     {"ウィンドウの濃さ", "Window opacity", "对话框浓度", "對話框濃度"},
@@ -55,7 +55,7 @@ constexpr std::array<Texts4, 7> kConfStoryTextRows{{
     {"選択肢後もスキップ", "Skip after choices", "选项后继续跳过", "選項後繼續跳過"},
     {"", "", "", ""},
 }};
-constexpr std::array<Texts4, 7> kConfStorySystemRows{{
+constexpr std::array<ConfStoryTexts, 7> kConfStorySystemRows{{
     {"画面の揺れ", "Screen shakes", "画面震动", "畫面震動"},
     {"終了時の確認", "Ask before quitting", "退出确认", "退出確認"},
     {"", "", "", ""},
@@ -65,7 +65,7 @@ constexpr std::array<Texts4, 7> kConfStorySystemRows{{
     {"", "", "", ""},
 }};
 
-constexpr Texts4 kConfStoryOn{"オン", "On", "开", "開"}, kConfStoryOff{"オフ", "Off", "关", "關"},
+constexpr ConfStoryTexts kConfStoryOn{"オン", "On", "开", "開"}, kConfStoryOff{"オフ", "Off", "关", "關"},
     kConfStoryReset{"初期設定に戻す", "Default", "恢复默认", "恢復預設"};
 
 Canvas conf_story_tabs(size_t l, LabelFonts& fonts) {
@@ -99,7 +99,7 @@ Canvas conf_story_choices(size_t l, LabelFonts& fonts) {
     return c;
 }
 
-Canvas conf_story_labels(const std::array<Texts4, 7>& rows, size_t l, LabelFonts& fonts) {
+Canvas conf_story_labels(const std::array<ConfStoryTexts, 7>& rows, size_t l, LabelFonts& fonts) {
     Canvas c(416, 616);
     for (size_t k = 0; k < rows.size(); ++k) {
         const std::string text = rows[k][l];
@@ -193,7 +193,7 @@ Canvas conf_story_language_names(LabelFonts& fonts) {
 }
 
 Canvas conf_story_controls(size_t l, LabelFonts& fonts) {
-    static constexpr std::array<std::array<Texts4, 2>, 6> kControls{{
+    static constexpr std::array<std::array<ConfStoryTexts, 2>, 6> kControls{{
         {{{"Aボタン", "A button", "A键", "A鍵"}, {"決定・文章を進める", "Confirm, next line", "确定、推进文字", "確定、推進文字"}}},
         {{{"Bボタン", "B button", "B键", "B鍵"}, {"戻る・メニュー", "Back, the menu", "返回、菜单", "返回、選單"}}},
         {{{"Xボタン", "X button", "X键", "X鍵"}, {"バックログ", "The backlog", "回顾", "回顧"}}},

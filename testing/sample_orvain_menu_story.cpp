@@ -30,14 +30,14 @@ BntxWriterTexture menu_story_texture(const std::string& name, Canvas&& c) {
     return {name, format::BntxFormat::Rgba8, c.w, c.h, 1, std::move(c.px), false};
 }
 
-using Texts4 = std::array<const char*, 4>;
+using MenuStoryTexts = std::array<const char*, 4>;
 
 // ---- the in-game menu (parts 395..401)
 
 // The items' rows in the sheet: save, load, settings, to the title, back (taller), and the
 // quit's label while a replay runs.
 constexpr std::array<std::array<int, 2>, 6> kMenuStoryRows{{{16, 104}, {126, 214}, {236, 324}, {566, 654}, {672, 828}, {456, 544}}};
-constexpr std::array<Texts4, 6> kMenuStoryItems{{
+constexpr std::array<MenuStoryTexts, 6> kMenuStoryItems{{
     {"セーブ", "Save", "保存", "儲存"},
     {"ロード", "Load", "读取", "讀取"},
     {"設定", "Settings", "设置", "設定"},
@@ -85,7 +85,7 @@ Canvas menu_story_panel() {
 }
 
 Canvas menu_story_heading(size_t l, LabelFonts& fonts) {
-    static constexpr Texts4 kHeading{"メニュー", "Menu", "菜单", "選單"};
+    static constexpr MenuStoryTexts kHeading{"メニュー", "Menu", "菜单", "選單"};
     Canvas c(440, 90);
     menu_story_text(c, fonts, kHeading[l], 0, 40, 440, 56, kCream);
     c.rect(40, 80, 400, 83, kGold);
@@ -127,7 +127,7 @@ Canvas menu_story_bottom() {
 
 // ---- the mode panel (parts 526, 527)
 
-constexpr std::array<Texts4, 8> kModeStoryButtons{{
+constexpr std::array<MenuStoryTexts, 8> kModeStoryButtons{{
     {"選択肢へ", "Choice", "选项", "選項"},
     {"巻き戻し", "Rewind", "倒退", "倒退"},
     {"オート", "Auto", "自动", "自動"},

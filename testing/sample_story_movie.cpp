@@ -13,11 +13,11 @@ namespace {
 
 constexpr uint32_t kStoryMovieFrames = 45, kStoryMovieFps = 30;
 
-struct Burst {
+struct StoryMovieBurst {
     double start, x, y;  // seconds; the centre as a share of the picture
     Rgba8 colour;
 };
-constexpr std::array<Burst, 4> kStoryMovieBursts{{
+constexpr std::array<StoryMovieBurst, 4> kStoryMovieBursts{{
     {0.0, 0.3, 0.3, {255, 120, 90, 255}},
     {0.35, 0.68, 0.24, {120, 200, 255, 255}},
     {0.7, 0.5, 0.36, {255, 220, 120, 255}},
@@ -36,7 +36,7 @@ Canvas story_movie_frame(double t, uint32_t width, uint32_t height) {
         c.rect(x0 + w / 40, top + h / 30, x0 + w / 40 + w / 60, top + h / 30 + h / 40, {255, 200, 110, 255});
     }
     const double unit = double(std::min(w, h));
-    for (const Burst& b : kStoryMovieBursts) {
+    for (const StoryMovieBurst& b : kStoryMovieBursts) {
         const double age = t - b.start;
         if (age < 0 || age > 1) continue;
         const double r = unit * 0.25 * std::sqrt(age), fall = unit * 0.08 * age * age;
