@@ -136,7 +136,7 @@ Mp4TrackSpec encode_video(const MovieFixtureSpec& spec) {
         check(av_frame_make_writable(c.frame) == 0, "frame writable");
         if (spec.paint) {
             rgb.assign(size_t(spec.width) * spec.height * 3, 0);
-            spec.paint(f, rgb);
+            spec.paint(f, spec.width, spec.height, rgb);
             movie_fixture_paint_frame(c.frame, rgb);
             c.frame->pts = f;
             check(avcodec_send_frame(c.ctx, c.frame) == 0, "encoding a picture");

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace ostrel::testing {
@@ -16,8 +15,8 @@ struct MovieFixtureSpec {
     uint32_t frames = 30;
     // Solid colours (R, G, B), each shown for an equal share of the frames.
     std::vector<std::array<uint8_t, 3>> colours = {{200, 30, 30}, {30, 30, 200}};
-    // A drawn picture instead: fills the RGB rows (width x height x 3) of frame n.
-    std::function<void(uint32_t frame, std::vector<uint8_t>& rgb)> paint;
+    // A drawn picture instead: fills the RGB rows (width x height x 3) of a frame.
+    void (*paint)(uint32_t frame, uint32_t width, uint32_t height, std::vector<uint8_t>& rgb) = nullptr;
     uint32_t keyframe_interval = 30;
     // Sound: none when channels is 0.
     uint32_t channels = 2;

@@ -63,8 +63,8 @@ void write_story_movie_files(const std::filesystem::path& dir, unsigned variant)
         spec.frames = kStoryMovieFrames;
         spec.fps = kStoryMovieFps;
         spec.channels = 0;  // the fireworks' sound is the scene's own
-        spec.paint = [&spec](uint32_t frame, std::vector<uint8_t>& rgb) {
-            const Canvas c = story_movie_frame(double(frame) / kStoryMovieFps, spec.width, spec.height);
+        spec.paint = [](uint32_t frame, uint32_t width, uint32_t height, std::vector<uint8_t>& rgb) {
+            const Canvas c = story_movie_frame(double(frame) / kStoryMovieFps, width, height);
             for (size_t i = 0, n = size_t(c.w) * c.h; i < n; ++i)
                 for (size_t k = 0; k < 3; ++k) rgb[3 * i + k] = c.px[4 * i + k];
         };
