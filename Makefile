@@ -186,7 +186,7 @@ demo: deps
 	@# The second title's CG gallery: the unlock scene sets every unlock flag; a start
 	@# skipping the intro then goes by keys to the extras (Up at 200, Enter at 215), the
 	@# gallery (Down at 320, Enter at 335), shows its first page with the sample's two
-	@# pictures, and opens cell 2's red picture (Right at 480 and 495, Enter at 510).
+	@# pictures, and opens cell 2's sunrise picture (Right at 480 and 495, Enter at 510).
 	rm -rf $(DEMO_OUT)/orvain-gallery out/demo-save-orvain-gallery
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
 	  --game out/games/orvain --save out/demo-save-orvain-gallery --frames 60 \

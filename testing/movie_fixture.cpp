@@ -61,6 +61,29 @@ void drain(Codec& c, Take take) {
     }
 }
 
+// Converts RGB rows into the frame's 4:2:0 planes, each chroma sample the mean of its four
+// pixels.
+void movie_fixture_paint_frame(AVFrame* frame, const std::vector<uint8_t>& rgb) {
+    const int w = frame->width, h = frame->height;
+    const auto at = [&](int x, int y) {
+        const uint8_t* p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
+        return std::array<uint8_t, 3>{p[0], p[1], p[2]};
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) frame->data[0][size_t(y) * size_t(frame->linesize[0]) + size_t(x)] = rgb_to_yuv601(at(x, y))[0];
+    for (int y = 0; y < h / 2; ++y)
+        for (int x = 0; x < w / 2; ++x) {
+            std::array<int, 3> sum{};
+            for (int k = 0; k < 4; ++k) {
+                const auto c = at(2 * x + k % 2, 2 * y + k / 2);
+                for (size_t i = 0; i < 3; ++i) sum[i] += c[i];
+            }
+            const auto yuv = rgb_to_yuv601({uint8_t(sum[0] / 4), uint8_t(sum[1] / 4), uint8_t(sum[2] / 4)});
+            frame->data[1][size_t(y) * size_t(frame->linesize[1]) + size_t(x)] = yuv[1];
+            frame->data[2][size_t(y) * size_t(frame->linesize[2]) + size_t(x)] = yuv[2];
+        }
+}
+
 Mp4TrackSpec encode_video(const MovieFixtureSpec& spec) {
     Codec c;
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
@@ -108,8 +131,18 @@ Mp4TrackSpec encode_video(const MovieFixtureSpec& spec) {
         t.deltas.push_back(1000);
         if (p->flags & AV_PKT_FLAG_KEY) t.sync->push_back(uint32_t(t.samples.size()));
     };
+    std::vector<uint8_t> rgb;
     for (uint32_t f = 0; f < spec.frames; ++f) {
         check(av_frame_make_writable(c.frame) == 0, "frame writable");
+        if (spec.paint) {
+            rgb.assign(size_t(spec.width) * spec.height * 3, 0);
+            spec.paint(f, spec.width, spec.height, rgb);
+            movie_fixture_paint_frame(c.frame, rgb);
+            c.frame->pts = f;
+            check(avcodec_send_frame(c.ctx, c.frame) == 0, "encoding a picture");
+            drain(c, take);
+            continue;
+        }
         const size_t segment = size_t(f) * spec.colours.size() / spec.frames;
         const auto yuv = rgb_to_yuv601(spec.colours[segment]);
         for (int plane = 0; plane < 3; ++plane) {

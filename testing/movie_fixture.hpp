@@ -1,6 +1,6 @@
 #pragma once
-// Encodes small real movies for the movie tests and the benchmark: H.264 pictures of
-// solid colours (one thread, parameter sets in the avcC record) and an optional AAC
+// Encodes small real movies for the movie tests, the benchmark and the samples: H.264
+// pictures of solid colours or drawn ones (one thread, parameter sets in the avcC record) and an optional AAC
 // sine tone, written with the MP4 writer.
 
 #include <array>
@@ -15,6 +15,8 @@ struct MovieFixtureSpec {
     uint32_t frames = 30;
     // Solid colours (R, G, B), each shown for an equal share of the frames.
     std::vector<std::array<uint8_t, 3>> colours = {{200, 30, 30}, {30, 30, 200}};
+    // A drawn picture instead: fills the RGB rows (width x height x 3) of a frame.
+    void (*paint)(uint32_t frame, uint32_t width, uint32_t height, std::vector<uint8_t>& rgb) = nullptr;
     uint32_t keyframe_interval = 30;
     // Sound: none when channels is 0.
     uint32_t channels = 2;

@@ -22,6 +22,7 @@
 #include "testing/movie_fixture.hpp"
 #include "testing/orvain_cg_fixture.hpp"
 #include "testing/png_encoder.hpp"
+#include "testing/sample_orvain_drawn_pages.hpp"
 #include "testing/sample_orvain_game_parts.hpp"
 #include "testing/sample_orvain_help_parts.hpp"
 #include "testing/sample_orvain_messages.hpp"
@@ -36,6 +37,7 @@
 #include "testing/sample_story_flowchart.hpp"
 #include "testing/sample_story_conf_parts.hpp"
 #include "testing/sample_story_media.hpp"
+#include "testing/sample_story_movie.hpp"
 #include "testing/sample_story_messages.hpp"
 #include "testing/sample_ui_parts.hpp"
 #include "testing/scene_script_writer.hpp"
@@ -133,19 +135,29 @@ namespace {
 
 // The second title's gallery pictures: rows at the end of the image table (their seen
 // bits) and solid entries of the HD archive, where the gallery looks for them.
-void add_orvain_cg_picture_rows(std::vector<BundleImage>& images) {
-    const float texels = float(kOrvainCgSamplePictureTexels);
+// The playable sample's pictures are drawn, at this size.
+constexpr uint32_t kOrvainCgStoryW = 640, kOrvainCgStoryH = 360;
+
+void add_orvain_cg_picture_rows(std::vector<BundleImage>& images, bool story) {
+    const float w = float(story ? kOrvainCgStoryW : kOrvainCgSamplePictureTexels),
+                h = float(story ? kOrvainCgStoryH : kOrvainCgSamplePictureTexels);
     for (const OrvainCgSamplePicture& p : kOrvainCgSamplePictures)
-        images.push_back({p.name, texels, texels, texels / 2, texels / 2, 0, 0, 0, 0});
+        images.push_back({p.name, w, h, w / 2, h / 2, 0, 0, 0, 0});
 }
 
-void add_orvain_cg_picture_entries(std::vector<ArchiveWriterEntry>& hd) {
+void add_orvain_cg_picture_entries(std::vector<ArchiveWriterEntry>& hd, bool story) {
     const uint32_t texels = kOrvainCgSamplePictureTexels;
-    for (const OrvainCgSamplePicture& p : kOrvainCgSamplePictures) {
-        Bytes pixels(size_t(texels) * texels * 4);
-        for (size_t i = 0; i < pixels.size(); i += 4)
-            std::copy(p.colour.begin(), p.colour.end(), pixels.begin() + ptrdiff_t(i));
-        const BntxWriterTexture texture{p.name, format::BntxFormat::Rgba8, texels, texels, 1, std::move(pixels), false};
+    for (size_t k = 0; k < kOrvainCgSamplePictures.size(); ++k) {
+        const OrvainCgSamplePicture& p = kOrvainCgSamplePictures[k];
+        BntxWriterTexture texture{p.name, format::BntxFormat::Rgba8, texels, texels, 1, {}, false};
+        if (story) {
+            Canvas c = orvain_cg_story_picture(k, kOrvainCgStoryW, kOrvainCgStoryH);
+            texture.width = c.w, texture.height = c.h, texture.data = std::move(c.px);
+        } else {
+            texture.data.resize(size_t(texels) * texels * 4);
+            for (size_t i = 0; i < texture.data.size(); i += 4)
+                std::copy(p.colour.begin(), p.colour.end(), texture.data.begin() + ptrdiff_t(i));
+        }
         hd.push_back({std::string(p.name) + ".bntx", write_bntx({texture})});
     }
 }
@@ -285,7 +297,11 @@ BntxWriterTexture backlog_part(uint32_t id) {
 constexpr uint16_t kFramedWindowStyle = 3, kFramedWindowPart = 85;
 constexpr size_t kFramedWindowIndex = kFramedWindowPart - kDispPartIdOffset;
 
-Bytes disp_part_set(unsigned variant, bool story, bool english, std::vector<BntxWriterTexture> help = {}) {
+// `fonts` (the playable second title's) draws its pages' status parts: the configuration's
+// ground (index 1) and the backlog's parts.
+Bytes disp_part_set(unsigned variant, bool story, const std::string& code, std::vector<BntxWriterTexture> help = {},
+                    LabelFonts* fonts = nullptr) {
+    const bool english = code == "en";
     std::vector<BntxWriterTexture> textures;
     const std::string_view window[] = {"window", "name_box", "click_icon"};
     for (size_t i = 0; i < std::size(window); ++i)
@@ -307,6 +323,7 @@ Bytes disp_part_set(unsigned variant, bool story, bool english, std::vector<Bntx
     }
     if (variant == 2) {
         if (story) textures[2] = orvain_click_icon_sheet("click_icon", false);
+        if (fonts) textures[1] = orvain_conf_story_ground();
         for (uint32_t i = 3; i < 26; ++i) {
             const uint32_t id = i + kDispPartIdOffset;
             if (story && i == 3) {  // the click-wait icon's other look
@@ -314,7 +331,8 @@ Bytes disp_part_set(unsigned variant, bool story, bool english, std::vector<Bntx
                 continue;
             }
             if (id >= kFirstBacklogPart && id <= kLastBacklogPart) {
-                textures.push_back(backlog_part(id));
+                auto drawn = fonts ? orvain_backlog_story_part(id, code, *fonts) : std::nullopt;
+                textures.push_back(drawn ? std::move(*drawn) : backlog_part(id));
                 continue;
             }
             if (story && i == (english ? 12u : 9u)) {
@@ -767,7 +785,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     if (story) add_story_image_rows(bundle.images);
     add_stage_image_rows(bundle.images, options.large_pictures);
     if (variant == 2) {
-        add_orvain_cg_picture_rows(bundle.images);
+        add_orvain_cg_picture_rows(bundle.images, options.story);
         add_orvain_story_image_rows(bundle.images);
     }
     // Scene 0 carries the id a fresh first-title save starts at.
@@ -827,7 +845,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         std::vector<ArchiveWriterEntry> hd(allpac.size());
         for (size_t i = 0; i < hd.size(); ++i) hd[i].name = allpac[i].name;
         hd[1].data = bc1_bntx("IMG0001HD", 48, 48);
-        add_orvain_cg_picture_entries(hd);
+        add_orvain_cg_picture_entries(hd, options.story);
         add_orvain_story_hd_pictures(hd);
         write_archive_files(dir, "jallpachd", write_archive(hd));
     } else {
@@ -880,7 +898,9 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
             if (l < help_sheets.size()) help = {std::move(help_sheets[l].icons), std::move(help_sheets[l].labels)};
             // The story's screen-sized window sheets are stored compressed.
             allui.push_back({fmt::format("DISP_PARTS_{}.bntx", upper),
-                             disp_part_set(variant, options.story, codes[l] == "en", std::move(help)), options.story});
+                             disp_part_set(variant, options.story, codes[l], std::move(help),
+                                           drawn_orvain_pages ? label_fonts.get() : nullptr),
+                             options.story});
         }
     // The screens' sets: each part one solid colour of its own (the story's labelled).
     uint32_t colour = 1;
@@ -946,6 +966,13 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
                 screen_parts.push_back(cg_thumbnail_atlas());
             }
             if (story && std::string_view(set) == "GALLERY_PARTS") screen_parts.push_back(cg_cursor_sheet());
+            // The playable second title's menu draws the first seven parts of its set.
+            if (drawn_orvain_pages && std::string_view(set) == "MENU_PARTS") {
+                names.clear();
+                auto menu = orvain_menu_story_textures(code, *label_fonts);
+                screen_parts.insert(screen_parts.begin(), std::make_move_iterator(menu.begin()),
+                                    std::make_move_iterator(menu.end()));
+            }
             // The story's flowchart, which the menu and the extras open.
             if (story && std::string_view(set) == "MENU_PARTS")
                 for (auto& part : story_flowchart_parts(code, *label_fonts)) screen_parts.push_back(std::move(part));
@@ -992,6 +1019,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         facts.archive_voices.clear();
         write_story_sound_files(dir);
         write_story_intro_files(dir, codes.size());
+        write_story_movie_files(dir, variant);
     }
     if (variant == 2) add_orvain_story_music(dir, sounds);
     sounds.placed_waves = sample_system_sounds(variant == 2);

@@ -14,7 +14,7 @@ struct Line {
 };
 
 // The help-bubble lines of the configuration page (its tabs, rows and reset buttons),
-// the in-game menu's items, the questions, the notices and the save page's lines.
+// the in-game menu's items, the mode panel's buttons, the questions, the notices and the save page's lines.
 constexpr Line kLines[] = {
     // ---- configuration: the tabs
     {1, {"音量の設定を変更します。", "Sound settings: music, voices and effects.", "更改音量设置。", "更改音量設定。"}},
@@ -79,6 +79,15 @@ constexpr Line kLines[] = {
     {143, {"物語に戻ります。", "Back to the story.", "返回故事。", "返回故事。"}},
     {144, {"回想を終えてタイトル画面に戻ります。", "End the replay and return to the title screen.", "结束回想并返回标题画面。",
            "結束回想並返回標題畫面。"}},
+    // ---- the mode panel's buttons
+    {145, {"前の選択肢まで戻ります。", "Back to the previous choice.", "回到上一个选项。", "回到上一個選項。"}},
+    {146, {"次の選択肢まで進みます。", "Skip ahead to the next choice.", "前进到下一个选项。", "前進到下一個選項。"}},
+    {147, {"押している間、巻き戻します。", "Rewinds while held.", "按住时倒退。", "按住時倒退。"}},
+    {148, {"押している間、早送りします。", "Fast-forwards while held.", "按住时快进。", "按住時快進。"}},
+    {149, {"オートモードを切り替えます。", "Auto mode on or off.", "切换自动模式。", "切換自動模式。"}},
+    {150, {"クイックセーブします。", "Quick save.", "快速保存。", "快速儲存。"}},
+    {151, {"クイックセーブをロードします。", "Load the quick save.", "读取快速存档。", "讀取快速存檔。"}},
+    {152, {"ボイスをもう一度再生します。", "Plays the voice again.", "再次播放语音。", "再次播放語音。"}},
     // ---- questions
     {154, {"ここにセーブしますか？", "Save here?", "要保存在这里吗？", "要儲存在這裡嗎？"}},
     {155, {"このデータをロードしますか？", "Load this data?", "要读取这个存档吗？", "要讀取這個存檔嗎？"}},

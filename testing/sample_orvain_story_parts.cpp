@@ -12,6 +12,7 @@
 
 #include "testing/bc_writer.hpp"
 #include "testing/orvain_cg_fixture.hpp"
+#include "testing/sample_orvain_drawn_pages.hpp"
 #include "testing/sample_canvas.hpp"
 #include "testing/sample_label_text.hpp"
 #include "testing/sample_ui_parts.hpp"
@@ -99,13 +100,11 @@ const char* cg_title(size_t picture, const std::string& code) {
     return kTitles[picture][language];
 }
 
-// The thumbnail of a sample picture: its colour filling the cell, a caption strip with
+// The thumbnail of a sample picture: the picture filling the cell, a caption strip with
 // its title along the bottom.
 Canvas cg_thumbnail(size_t picture, const std::string& code, LabelFonts& fonts) {
-    const OrvainCgSamplePicture& p = kOrvainCgSamplePictures[picture];
-    Canvas c(kCgThumbW, kCgThumbH);
+    Canvas c = orvain_cg_story_picture(picture, kCgThumbW, kCgThumbH);
     const int w = int(kCgThumbW), h = int(kCgThumbH);
-    c.rect(0, 0, w, h, p.colour);
     c.rect(0, h - 44, w, h, {14, 20, 44, 200});
     label(c, fonts, {0, kCgThumbH - 44, kCgThumbW, 44}, cg_title(picture, code), kCream);
     border(c, 0, 0, w, h, 3, kGold);
@@ -400,13 +399,34 @@ void label_orvain_story_parts(std::vector<BntxWriterTexture>& textures, const st
     for (SampleUiPart& p : sample_ui_parts(2, code)) parts.emplace(p.name, std::move(p));
     for (BntxWriterTexture& texture : textures) {
         const auto found = parts.find(texture.name);
-        if (found == parts.end() || !found->second.name.starts_with("orvain_")) continue;
+        if (found == parts.end()) continue;
         const std::string& set = found->second.set;
+        if (set == "MODEPNL_PARTS" && texture.name == "mode_help") {  // the help bubble's panel
+            Canvas c = orvain_help_bubble_story_panel();
+            texture.width = c.w, texture.height = c.h, texture.data = std::move(c.px);
+            continue;
+        }
+        if (!found->second.name.starts_with("orvain_")) continue;
         if (const auto thumb = thumbnails.find(texture.name); set == "CG_PARTS" && thumb != thumbnails.end()) {
             Canvas c = cg_thumbnail(thumb->second, code, fonts);
             texture.width = c.w;
             texture.height = c.h;
             texture.data = std::move(c.px);
+            continue;
+        }
+        std::optional<Canvas> drawn;
+        if (set == "CONF_PARTS" && texture.name.starts_with("orvain_conf_") && texture.name != "orvain_conf_unused")
+            drawn = draw_orvain_conf_story_part(uint32_t(std::stoul(texture.name.substr(12))), code, fonts);
+        if (set == "MODEPNL_PARTS") drawn = draw_orvain_mode_story_part(texture.name, code, fonts);
+        if (drawn) {
+            texture.width = drawn->w;
+            texture.height = drawn->h;
+            if (size_t(drawn->w) * drawn->h >= kLargeSheetTexels && drawn->w % 4 == 0 && drawn->h % 4 == 0) {
+                texture.format = format::BntxFormat::Bc3;
+                texture.data = encode_bc3(drawn->px, drawn->w, drawn->h);
+            } else {
+                texture.data = std::move(drawn->px);
+            }
             continue;
         }
         const bool dialog = set == "DIALOG_PARTS";

@@ -12,6 +12,7 @@
 #include "testing/fixtures.hpp"
 #include "testing/gallery_fixture.hpp"
 #include "testing/movie_fixture.hpp"
+#include "testing/sample_story_movie.hpp"
 #include "testing/opus_container_writer.hpp"
 #include "testing/sample_canvas.hpp"
 #include "testing/sample_label_text.hpp"
@@ -542,6 +543,8 @@ void label_story_parts(std::vector<BntxWriterTexture>& textures, const std::stri
             }
         } else if (name == "mode_skip_0") {  // the drag bar
             c.rect(0, 4, int(c.w), int(c.h) - 4, kGold);
+        } else if (name == "movie_cur") {  // the movie list's cells: the movie's picture and title
+            c = story_movie_list_sheet(code, fonts);
         } else if (name == "dialog_BG") {
             c = Canvas(8, 8);
             c.rect(0, 0, 8, 8, {0, 0, 0, 150});
