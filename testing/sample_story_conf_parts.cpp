@@ -15,9 +15,9 @@ constexpr int kTrackStart = 468, kPageTrackStart = kTrackStart - 24, kTrackLengt
 // A slider row's controls sit on one line 9 rows below the top of its arrows (the knob's
 // cell starts 108 rows above them): the text page's speed samples are drawn from 63 rows
 // below the arrows' top upwards, and the row's controls stay above them.
-constexpr int kArrowLine = 9, kKnobLine = 108 + kArrowLine;
+constexpr int kConfArrowLine = 9, kConfKnobLine = 108 + kConfArrowLine;
 // Row labels end left of the on/off buttons, which start 345 texels into the pages.
-constexpr int kLabelX = 56, kLabelWidth = 270;
+constexpr int kConfLabelX = 56, kConfLabelWidth = 270;
 // A chosen control (the shown page, the setting in force): a gold ground with a dark
 // label, which stays readable when the focus' added copy brightens it.
 constexpr Rgba8 kConfChosenGround{150, 115, 50, 235}, kConfChosenText{0, 0, 0, 255};
@@ -77,7 +77,7 @@ void arrow(Canvas& c, int x, int y, bool left, bool lit) {
     const Rgba8 colour = lit ? kConfLit : kCream;
     for (int col = 0; col < 30; ++col) {
         const int half = left ? col * 9 / 29 : (29 - col) * 9 / 29;
-        c.rect(x + 25 + col, y + kArrowLine - half, x + 26 + col, y + kArrowLine + half + 1, colour);
+        c.rect(x + 25 + col, y + kConfArrowLine - half, x + 26 + col, y + kConfArrowLine + half + 1, colour);
     }
 }
 
@@ -107,7 +107,7 @@ Canvas conf_sheet(const std::string& name, const std::string& code, LabelFonts& 
         // screen moves the cell along the track by the value), on the row's line.
         Canvas c(936, 504);
         for (int lit = 0; lit < 2; ++lit) {
-            const int y = 256 * (1 - lit) + kKnobLine, x = kTrackStart;
+            const int y = 256 * (1 - lit) + kConfKnobLine, x = kTrackStart;
             const Rgba8 edge = lit ? kConfLit : kCream;
             c.rect(x - 14, y - 15, x + 14, y + 15, edge);
             c.rect(x - 10, y - 11, x + 10, y + 11, kNight);
@@ -207,7 +207,7 @@ constexpr Rgba8 kRule{90, 110, 168, 110};
 
 // A heading of `size` with a gold rule under it, its baseline at `y`.
 void heading(Canvas& c, LabelFonts& fonts, const char* text, int y, uint16_t size = 36) {
-    while (size > 16 && fonts.width(text, size) > kLabelWidth) --size;
+    while (size > 16 && fonts.width(text, size) > kConfLabelWidth) --size;
     fonts.draw(c.px, c.w, c.h, text, 40, y, size, kGold, false);
     c.rect(40, y + 4 + size / 4, int(c.w) - 40, y + 6 + size / 4, kGold);
 }
@@ -215,8 +215,8 @@ void heading(Canvas& c, LabelFonts& fonts, const char* text, int y, uint16_t siz
 // A row's label at the left, centred on the row `centre`, with a faint rule under the row.
 void row_label(Canvas& c, LabelFonts& fonts, const char* text, int centre, int rule) {
     uint16_t size = 32;
-    while (size > 16 && fonts.width(text, size) > kLabelWidth) --size;
-    fonts.draw(c.px, c.w, c.h, text, kLabelX, centre + size / 3, size, kCream, false);
+    while (size > 16 && fonts.width(text, size) > kConfLabelWidth) --size;
+    fonts.draw(c.px, c.w, c.h, text, kConfLabelX, centre + size / 3, size, kCream, false);
     if (rule > 0) c.rect(40, rule, int(c.w) - 40, rule + 1, kRule);
 }
 
@@ -236,7 +236,7 @@ Canvas system_page(const PageTexts& t, LabelFonts& fonts) {
     Canvas c(1432, 1560);
     constexpr std::array<int, 4> kSliderRows{79, 258, 430, 575}, kPairRows{715, 867, 1020, 1179};
     for (size_t i = 0; i < kSliderRows.size(); ++i) {
-        const int centre = kSliderRows[i] + kArrowLine;
+        const int centre = kSliderRows[i] + kConfArrowLine;
         row_label(c, fonts, t.sliders[i], centre, kSliderRows[i] + 130);
         track(c, centre);
     }
@@ -251,8 +251,8 @@ Canvas sound_page(const PageTexts& t, LabelFonts& fonts) {
     Canvas c(1432, 328);
     constexpr std::array<int, 3> kRows{89, 155, 223};
     for (size_t i = 0; i < kRows.size(); ++i) {
-        row_label(c, fonts, t.volumes[i], kRows[i] + kArrowLine, 0);
-        track(c, kRows[i] + kArrowLine);
+        row_label(c, fonts, t.volumes[i], kRows[i] + kConfArrowLine, 0);
+        track(c, kRows[i] + kConfArrowLine);
     }
     return c;
 }
@@ -266,7 +266,7 @@ Canvas voice_page(const PageTexts& t, LabelFonts& fonts) {
     row_label(c, fonts, t.sound_pairs[0], 139, 0);
     row_label(c, fonts, t.sound_pairs[1], 285, 0);
     heading(c, fonts, t.voices_heading, 372, 30);
-    track(c, 386 + 24 + kArrowLine);
+    track(c, 386 + 24 + kConfArrowLine);
     c.rect(40, 505, 1392, 506, kRule);
     c.rect(40, 508, 1392, 511, kGold);
     return c;

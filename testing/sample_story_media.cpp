@@ -626,11 +626,11 @@ std::vector<BntxWriterTexture> choice_part_textures() {
     // The focused row's bar: an underline, added 28 rows below the row's top (the text's
     // top), so its line lies just under the text's baseline and above the next row; it
     // fades in over its first 48 columns (it starts left of the text) and out to the right.
-    Canvas bar(1700, 32);
+    Canvas bar(1700, 36);
     for (int x = 0; x < 1700; ++x) {
         const double fade = std::min(1.0, (x + 1) / 48.0) * (1.0 - x / 1900.0);
-        for (int y = 16; y < 32; ++y) {
-            const double d = std::abs(y - 23.5), glow = d < 2 ? 1.0 : std::max(0.0, 0.45 - d * 0.05);
+        for (int y = 20; y < 36; ++y) {
+            const double d = std::abs(y - 27.5), glow = d < 2 ? 1.0 : std::max(0.0, 0.45 - d * 0.05);
             const auto v = [&](double c) { return uint8_t(std::lround(c * glow * fade)); };
             bar.rect(x, y, x + 1, y + 1, {v(190), v(150), v(70), 255});
         }
