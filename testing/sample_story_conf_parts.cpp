@@ -12,6 +12,17 @@ namespace {
 // Where the sliders' track starts in the knob's cell and in the pages' backgrounds (which
 // the screen draws 386 texels right of the bar), and how long it is.
 constexpr int kTrackStart = 468, kPageTrackStart = kTrackStart - 24, kTrackLength = 508;
+// A slider row's controls sit on one line 9 rows below the top of its arrows (the knob's
+// cell starts 108 rows above them): the text page's speed samples are drawn from 63 rows
+// below the arrows' top upwards, and the row's controls stay above them.
+constexpr int kConfArrowLine = 9, kConfKnobLine = 108 + kConfArrowLine;
+// Row labels end left of the on/off buttons, which start 345 texels into the pages.
+constexpr int kConfLabelX = 56, kConfLabelWidth = 270;
+// A chosen control (the shown page, the setting in force): a gold ground with a dark
+// label, which stays readable when the focus' added copy brightens it.
+constexpr Rgba8 kConfChosenGround{150, 115, 50, 235}, kConfChosenText{0, 0, 0, 255};
+// A lit arrow or knob: a dark gold that the focus' added copy brings up to gold.
+constexpr Rgba8 kConfLit{64, 48, 18, 255};
 
 // The configuration's control labels in one language: page tabs, reset, on and off, mute,
 // test and the option buttons.
@@ -31,6 +42,17 @@ ConfTexts conf_texts(const std::string& code) {
 
 constexpr std::array<const char*, 4> kTextLanguages = {"日本語", "English", "简体中文", "繁體中文"};
 
+// A labelled button of the configuration: as the screens' other buttons, but a chosen one
+// is gold with a dark label.
+void conf_button(Canvas& c, LabelFonts& fonts, int x, int y, int w, int h, const char* label, int state) {
+    if (state != 2) return button(c, fonts, x, y, w, h, label, state);
+    c.rect(x, y, x + w, y + h, kConfChosenGround);
+    c.rect(x, y + h - 3, x + w, y + h, kGold);
+    uint16_t size = uint16_t(h * 9 / 20);
+    while (size > 12 && fonts.width(label, size) > w - 16) --size;
+    fonts.draw(c.px, c.w, c.h, label, x + w / 2, y + h / 2 + h / 5, size, kConfChosenText);
+}
+
 // A check box with its label in a cell: state 0 plain, 1 focused, 2 chosen (ticked).
 void check_box(Canvas& c, LabelFonts& fonts, int x, int y, int w, int h, const char* label, int state) {
     c.rect(x, y, x + w, y + h, state == 1 ? kFocusGround : Rgba8{30, 40, 72, 200});
@@ -49,12 +71,13 @@ void check_box(Canvas& c, LabelFonts& fonts, int x, int y, int w, int h, const c
                false);
 }
 
-// A page-step arrow pointing left or right, lit or not, in an 80 x 40 cell.
+// A page-step arrow pointing left or right, lit or not, in an 80 x 40 cell, on the row's
+// line.
 void arrow(Canvas& c, int x, int y, bool left, bool lit) {
-    const Rgba8 colour = lit ? kGold : kCream;
-    for (int col = 0; col < 36; ++col) {
-        const int half = left ? col / 2 : (35 - col) / 2;
-        c.rect(x + 22 + col, y + 20 - half, x + 23 + col, y + 20 + half + 1, colour);
+    const Rgba8 colour = lit ? kConfLit : kCream;
+    for (int col = 0; col < 30; ++col) {
+        const int half = left ? col * 9 / 29 : (29 - col) * 9 / 29;
+        c.rect(x + 25 + col, y + kConfArrowLine - half, x + 26 + col, y + kConfArrowLine + half + 1, colour);
     }
 }
 
@@ -63,7 +86,8 @@ Canvas conf_sheet(const std::string& name, const std::string& code, LabelFonts& 
     if (name == "btn_base0") {  // the page tabs: columns plain, focused, chosen
         Canvas c(616, 272);
         for (int k = 0; k < 3; ++k)
-            for (int id = 0; id < 3; ++id) button(c, fonts, 8 + 200 * k, 8 + 88 * id, 192, 80, t.tabs[size_t(id)], k);
+            for (int id = 0; id < 3; ++id)
+                conf_button(c, fonts, 8 + 200 * k, 8 + 88 * id, 192, 80, t.tabs[size_t(id)], k);
         return c;
     }
     if (name == "btn_default") {  // reset: plain above, lit below
@@ -80,13 +104,14 @@ Canvas conf_sheet(const std::string& name, const std::string& code, LabelFonts& 
     }
     if (name == "conf_sbtn") {
         // The slider's knob, lit above, plain below: centred where the track starts (the
-        // screen moves the cell along the track by the value).
+        // screen moves the cell along the track by the value), on the row's line.
         Canvas c(936, 504);
         for (int lit = 0; lit < 2; ++lit) {
-            const int y = 256 * (1 - lit), x = kTrackStart;
-            c.rect(x - 20, y + 96, x + 20, y + 152, lit ? kGold : kCream);
-            c.rect(x - 15, y + 101, x + 15, y + 147, kNight);
-            c.rect(x - 3, y + 106, x + 3, y + 142, lit ? kGold : kMuted);
+            const int y = 256 * (1 - lit) + kConfKnobLine, x = kTrackStart;
+            const Rgba8 edge = lit ? kConfLit : kCream;
+            c.rect(x - 14, y - 15, x + 14, y + 15, edge);
+            c.rect(x - 10, y - 11, x + 10, y + 11, kNight);
+            c.rect(x - 3, y - 8, x + 3, y + 8, lit ? kConfLit : kMuted);
         }
         return c;
     }
@@ -96,18 +121,20 @@ Canvas conf_sheet(const std::string& name, const std::string& code, LabelFonts& 
         for (int k = 0; k < 3; ++k)
             for (int row = 0; row < 2; ++row) {
                 const int x = wide ? 400 * k : 8 + 304 * k, y = 80 * row, w = wide ? 392 : 288;
-                button(c, fonts, x, y, w, 72, t.options[size_t(row)], k);
+                conf_button(c, fonts, x, y, w, 72, t.options[size_t(row)], k);
                 c.rect(x, y, x + w, y + 3, k == 1 ? kFocusLine : kCream);
             }
         return c;
     }
     if (name == "btn_base1") {
         // The on/off pairs: bands of 48 rows from row 16, 88 apart (on, off, on, ...),
-        // columns plain, focused, chosen; English cells are wider.
-        const bool wide = code == "en";
+        // columns plain, focused, chosen, 256 texels apart. In English the off buttons of
+        // pairs 2 and 3 (bands 5 and 7) are wider, in columns 448 apart.
+        const bool english = code == "en";
         Canvas c(1344, 688);
         for (int k = 0; k < 3; ++k)
             for (int band = 0; band < 8; ++band) {
+                const bool wide = english && (band == 5 || band == 7);
                 const int x = wide ? 448 * k : 256 * k, w = wide ? 440 : 248;
                 check_box(c, fonts, x, 16 + 88 * band, w, 48, band % 2 == 0 ? t.on : t.off, k);
             }
@@ -127,7 +154,8 @@ Canvas conf_sheet(const std::string& name, const std::string& code, LabelFonts& 
     // The text languages: a row each, columns plain, focused, chosen.
     Canvas c(760, 352);
     for (int k = 0; k < 3; ++k)
-        for (int id = 0; id < 4; ++id) button(c, fonts, 256 * k, 88 * id, 248, 80, kTextLanguages[size_t(id)], k);
+        for (int id = 0; id < 4; ++id)
+            conf_button(c, fonts, 256 * k, 88 * id, 248, 80, kTextLanguages[size_t(id)], k);
     return c;
 }
 
@@ -177,26 +205,27 @@ PageTexts page_texts(const std::string& code) {
 
 constexpr Rgba8 kRule{90, 110, 168, 110};
 
-// A heading with a gold rule under it, its baseline at `y`.
-void heading(Canvas& c, LabelFonts& fonts, const char* text, int y) {
-    fonts.draw(c.px, c.w, c.h, text, 40, y, 36, kGold, false);
-    c.rect(40, y + 14, int(c.w) - 40, y + 16, kGold);
+// A heading of `size` with a gold rule under it, its baseline at `y`.
+void heading(Canvas& c, LabelFonts& fonts, const char* text, int y, uint16_t size = 36) {
+    while (size > 16 && fonts.width(text, size) > kConfLabelWidth) --size;
+    fonts.draw(c.px, c.w, c.h, text, 40, y, size, kGold, false);
+    c.rect(40, y + 4 + size / 4, int(c.w) - 40, y + 6 + size / 4, kGold);
 }
 
 // A row's label at the left, centred on the row `centre`, with a faint rule under the row.
 void row_label(Canvas& c, LabelFonts& fonts, const char* text, int centre, int rule) {
     uint16_t size = 32;
-    while (size > 16 && fonts.width(text, size) > 300) --size;
-    fonts.draw(c.px, c.w, c.h, text, 56, centre + size / 3, size, kCream, false);
+    while (size > 16 && fonts.width(text, size) > kConfLabelWidth) --size;
+    fonts.draw(c.px, c.w, c.h, text, kConfLabelX, centre + size / 3, size, kCream, false);
     if (rule > 0) c.rect(40, rule, int(c.w) - 40, rule + 1, kRule);
 }
 
-// A slider's track on the row `centre`, with a tick at every quarter.
+// A slider's track on the row's line `centre`, with a tick at every quarter.
 void track(Canvas& c, int centre) {
     c.rect(kPageTrackStart, centre - 3, kPageTrackStart + kTrackLength, centre + 3, kMuted);
     for (int q = 0; q <= 4; ++q) {
         const int x = kPageTrackStart + kTrackLength * q / 4;
-        c.rect(x - 1, centre - 10, x + 1, centre + 10, kMuted);
+        c.rect(x - 1, centre - 8, x + 1, centre + 8, kMuted);
     }
 }
 
@@ -207,7 +236,7 @@ Canvas system_page(const PageTexts& t, LabelFonts& fonts) {
     Canvas c(1432, 1560);
     constexpr std::array<int, 4> kSliderRows{79, 258, 430, 575}, kPairRows{715, 867, 1020, 1179};
     for (size_t i = 0; i < kSliderRows.size(); ++i) {
-        const int centre = kSliderRows[i] + 20;
+        const int centre = kSliderRows[i] + kConfArrowLine;
         row_label(c, fonts, t.sliders[i], centre, kSliderRows[i] + 130);
         track(c, centre);
     }
@@ -222,56 +251,60 @@ Canvas sound_page(const PageTexts& t, LabelFonts& fonts) {
     Canvas c(1432, 328);
     constexpr std::array<int, 3> kRows{89, 155, 223};
     for (size_t i = 0; i < kRows.size(); ++i) {
-        row_label(c, fonts, t.volumes[i], kRows[i] + 20, 0);
-        track(c, kRows[i] + 20);
+        row_label(c, fonts, t.volumes[i], kRows[i] + kConfArrowLine, 0);
+        track(c, kRows[i] + kConfArrowLine);
     }
     return c;
 }
 
-// The voices' sheet: rows 0..386 the header (the two sound pairs, the voices' heading),
-// 386..508 one voice row (its track, a rule under it), 508..527 the list's closing edge.
+// The voices' sheet: rows 0..386 the header (the two sound pairs, the voices' heading
+// under the second pair's off button, which ends at row 336), 386..508 one voice row (its
+// track on the row's line, 24 rows below the arrows' top, a rule under it), 508..527 the
+// list's closing edge.
 Canvas voice_page(const PageTexts& t, LabelFonts& fonts) {
     Canvas c(1432, 527);
     row_label(c, fonts, t.sound_pairs[0], 139, 0);
     row_label(c, fonts, t.sound_pairs[1], 285, 0);
-    heading(c, fonts, t.voices_heading, 350);
-    track(c, 386 + 44);
+    heading(c, fonts, t.voices_heading, 372, 30);
+    track(c, 386 + 24 + kConfArrowLine);
     c.rect(40, 505, 1392, 506, kRule);
     c.rect(40, 508, 1392, 511, kGold);
     return c;
 }
 
-// The faces of the voice rows: face i in (32, 32 + 96 i, 304, 80), a portrait at its left
-// (the name is drawn under its right part); 18 the one not met yet, 19 none.
+// The faces of the voice rows: face i in (32, 32 + 96 i, 304, 80), a portrait in its
+// first 68 rows at its left, over the name, which the screen draws from row 72 of the
+// face; 18 the one not met yet, 19 none.
 Canvas faces() {
     Canvas c(368, 32 + 96 * 20);
     constexpr Rgba8 kSkin{250, 222, 200, 255};
     const Rgba8 hair[] = {{110, 70, 40, 255}, {30, 30, 40, 255}};
     for (int i = 0; i < 19; ++i) {
         const int x = 32, y = 32 + 96 * i;
-        c.rect(x, y, x + 80, y + 80, {30, 40, 72, 220});
-        c.rect(x, y + 77, x + 80, y + 80, kMuted);
+        c.rect(x, y, x + 68, y + 68, {30, 40, 72, 220});
+        c.rect(x, y + 65, x + 68, y + 68, kMuted);
         if (i == 18 || i > 1) {  // a silhouette
-            c.disc(x + 40, y + 34, 22, {60, 70, 100, 255});
-            c.trapezoid(x + 40, y + 56, y + 80, 14, 34, {60, 70, 100, 255});
+            c.disc(x + 34, y + 29, 19, {60, 70, 100, 255});
+            c.trapezoid(x + 34, y + 48, y + 68, 12, 29, {60, 70, 100, 255});
             continue;
         }
-        c.trapezoid(x + 40, y + 56, y + 80, 14, 34, i == 0 ? Rgba8{70, 110, 200, 255} : Rgba8{60, 150, 90, 255});
-        if (i == 0) c.rect(x + 14, y + 14, x + 66, y + 64, hair[0]);
-        c.disc(x + 40, y + 36, 22, kSkin);
-        c.arc(x + 40, y + 36, 16, 10, -3.1416, 0.0, hair[size_t(i)]);
-        c.disc(x + 32, y + 38, 3, {40, 30, 30, 255});
-        c.disc(x + 48, y + 38, 3, {40, 30, 30, 255});
+        c.trapezoid(x + 34, y + 48, y + 68, 12, 29, i == 0 ? Rgba8{70, 110, 200, 255} : Rgba8{60, 150, 90, 255});
+        if (i == 0) c.rect(x + 12, y + 12, x + 56, y + 54, hair[0]);
+        c.disc(x + 34, y + 31, 19, kSkin);
+        c.arc(x + 34, y + 31, 14, 8, -3.1416, 0.0, hair[size_t(i)]);
+        c.disc(x + 27, y + 33, 3, {40, 30, 30, 255});
+        c.disc(x + 41, y + 33, 3, {40, 30, 30, 255});
     }
     return c;
 }
 
-// The voice rows' names in their cells (English cells 3, 6, 10 and 17 are wider); the
+// The voice rows' names in their cells (English cells 3, 6, 10 and 17 are wider), in
+// the cells' top rows: the screen draws the cells 38 rows above the row's lower edge. The
 // sample's characters are names 0 and 1, 18 the one not met yet.
 Canvas names(const PageTexts& t, LabelFonts& fonts) {
     Canvas c(480, 600);
     const auto name = [&](int x, int y, const char* text) {
-        fonts.draw(c.px, c.w, c.h, text, x + 8, y + 36, 30, kCream, false);
+        fonts.draw(c.px, c.w, c.h, text, x + 4, y + 26, 24, kCream, false);
     };
     name(32, 32, t.names[0]);
     name(32, 96, t.names[1]);

@@ -541,6 +541,12 @@ void label_story_parts(std::vector<BntxWriterTexture>& textures, const std::stri
                 c.disc(cx, cy, 40, {16, 22, 50, 200});
                 mode_arrows(c, cx, cy, k >= 3, k == 0 || k == 4, kCream);
             }
+        } else if (name == "mode_help") {
+            // The hover hint's panel: the screens stretch its width over the text's (the
+            // part is read as 640 texels wide) and draw its own height.
+            c = Canvas(640, 48);
+            c.rect(0, 0, 640, 48, {16, 22, 50, 235});
+            c.frame(0, 0, 640, 48, 2, kMuted);
         } else if (name == "mode_skip_0") {  // the drag bar
             c.rect(0, 4, int(c.w), int(c.h) - 4, kGold);
         } else if (name == "movie_cur") {  // the movie list's cells: the movie's picture and title
@@ -620,9 +626,18 @@ std::vector<BntxWriterTexture> choice_part_textures() {
     for (int d = 0; d < 24; ++d)
         streak.rect(0, 911 - d, 1890, 912 + d, {uint8_t(90 - 3 * d), uint8_t(80 - 3 * d), uint8_t(60 - 2 * d), 255});
     out.push_back(texture("select_streak", std::move(streak)));
-    // The focused row's bar, fading to the right.
-    Canvas bar(1700, 60);
-    for (int x = 0; x < 1700; ++x) bar.rect(x, 0, x + 1, 60, {uint8_t(70 - x / 25), uint8_t(56 - x / 31), uint8_t(24 - x / 71), 255});
+    // The focused row's bar: an underline, added 28 rows below the row's top (the text's
+    // top), so its line lies just under the text's baseline and above the next row; it
+    // fades in over its first 48 columns (it starts left of the text) and out to the right.
+    Canvas bar(1700, 36);
+    for (int x = 0; x < 1700; ++x) {
+        const double fade = std::min(1.0, (x + 1) / 48.0) * (1.0 - x / 1900.0);
+        for (int y = 20; y < 36; ++y) {
+            const double d = std::abs(y - 27.5), glow = d < 2 ? 1.0 : std::max(0.0, 0.45 - d * 0.05);
+            const auto v = [&](double c) { return uint8_t(std::lround(c * glow * fade)); };
+            bar.rect(x, y, x + 1, y + 1, {v(190), v(150), v(70), 255});
+        }
+    }
     out.push_back(texture("select_bar", std::move(bar)));
     // The flourish that turns over the taken row: a small four-pointed glint.
     Canvas flourish(96, 96);
@@ -630,11 +645,12 @@ std::vector<BntxWriterTexture> choice_part_textures() {
     flourish.rect(46, 4, 50, 92, {200, 170, 110, 255});
     flourish.rect(4, 46, 92, 50, {200, 170, 110, 255});
     out.push_back(texture("select_flourish", std::move(flourish)));
-    // The marker before the focused row: a gold diamond.
-    Canvas marker(120, 120);
-    for (int y = 0; y < 36; ++y) {
-        const int half = y < 18 ? y : 35 - y;
-        marker.rect(60 - half, 74 + y, 61 + half, 75 + y, kGold);
+    // The marker before the focused row: a gold diamond just left of the text, the cell
+    // drawn 459 columns left of the text and 74 rows above its top.
+    Canvas marker(460, 120);
+    for (int y = 0; y < 30; ++y) {
+        const int half = y < 15 ? y : 29 - y;
+        marker.rect(428 - half, 82 + y, 429 + half, 83 + y, kGold);
     }
     out.push_back(texture("select_marker", std::move(marker)));
     // The dimming behind the options.

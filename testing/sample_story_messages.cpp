@@ -18,12 +18,12 @@ struct Message {
 
 // By number: what each screen, notice and question of the first title shows.
 constexpr Message kMessages[] = {
-    // The configuration: its tabs' and reset button's hints, the text-speed sample, and
-    // the reset question.
+    // The configuration: its tabs' and reset button's hints, the text-speed sample (each
+    // line ends left of its row's right arrow: at most twelve wide glyphs), and the reset
+    // question.
     {1, "音量と音声を設定します。", "Set the volumes and the voices.", "设置音量与语音。", "設定音量與語音。"},
-    {138, "文字はこの速さで表示されます。", "Text appears at this speed.", "文字将以此速度显示。", "文字將以此速度顯示。"},
-    {139, "自動送りではこの速さで次へ進みます。", "Auto mode moves on at this pace.", "自动模式将以此速度前进。",
-     "自動模式將以此速度前進。"},
+    {138, "この速さで表示されます。", "Text runs this fast.", "文字以此速度显示。", "文字以此速度顯示。"},
+    {139, "この速さで次へ進みます。", "Auto runs this fast.", "自动以此速度前进。", "自動以此速度前進。"},
     {140, "文章の表示を設定します。", "Set how the text is shown.", "设置文字的显示方式。", "設定文字的顯示方式。"},
     {158, "言語と操作を設定します。", "Set the language and the controls.", "设置语言与操作。", "設定語言與操作。"},
     {159, "すべての設定を初期状態に戻します。", "Restore every setting to its default.", "将所有设置恢复为默认值。",
