@@ -1018,7 +1018,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
         facts.system_sound_ids = {sound_item_id(0)};
         facts.archive_voices.clear();
         write_story_sound_files(dir);
-        write_story_intro_files(dir, codes.size());
+        write_story_intro_files(dir, codes, *label_fonts);
         write_story_movie_files(dir, variant);
     }
     if (variant == 2) add_orvain_story_music(dir, sounds);

@@ -15,6 +15,7 @@
 #include "testing/sample_orvain_drawn_pages.hpp"
 #include "testing/sample_canvas.hpp"
 #include "testing/sample_label_text.hpp"
+#include "testing/sample_notice_parts.hpp"
 #include "testing/sample_ui_parts.hpp"
 #include "ui/orvain/cg/cg.hpp"
 #include "ui/orvain/sound/sound.hpp"
@@ -62,17 +63,24 @@ DialogTexts dialog_texts(const std::string& code) {
     return {"はい", "いいえ"};
 }
 
-// The dialog's box (the screen writes its question and shows the slot's picture in it)
-// and its buttons: rows yes and no, columns plain, focused, pressed.
+// The dialog box's height: the box is drawn at its own size from canvas row 337, and the
+// question, the quick slot's picture and the buttons (rows 554 to 618) fill it to 657.
+constexpr uint32_t kDialogBoxHeight = 320;
+
+// The dialog's box (the screen writes its question and shows the slot's picture in it),
+// opaque so that the game does not show through it, and its buttons: rows yes and no,
+// columns plain, focused, pressed. The focused cell is gold under dark text, which keeps
+// its contrast in the frame.
 Canvas draw_dialog_part(const SampleUiPart& part, const std::string& code, LabelFonts& fonts) {
-    Canvas c(part.width, part.height);
-    const int w = int(part.width), h = int(part.height);
     if (part.cells.empty()) {
-        c.vertical(0, h, {24, 32, 64, 240}, {14, 20, 44, 240});
+        Canvas c(part.width, kDialogBoxHeight);
+        const int w = int(part.width), h = int(kDialogBoxHeight);
+        c.vertical(0, h, {24, 32, 64, 255}, {14, 20, 44, 255});
         border(c, 0, 0, w, h, 4, kGold);
         border(c, 12, 12, w - 24, h - 24, 1, kMuted);
         return c;
     }
+    Canvas c(part.width, part.height);
     const DialogTexts t = dialog_texts(code);
     for (size_t k = 0; k < part.cells.size(); ++k) {
         const SampleCell& cell = part.cells[k];
@@ -81,8 +89,8 @@ Canvas draw_dialog_part(const SampleUiPart& part, const std::string& code, Label
         const Rgba8 ground = state == 0 ? kPanel : state == 1 ? kGold : Rgba8{150, 110, 50, 255};
         c.rect(x + 4, y + 4, x + cw - 4, y + ch - 4, ground);
         border(c, x + 4, y + 4, cw - 8, ch - 8, 2, state == 0 ? kMuted : kCream);
-        label(c, fonts, {cell.x + 4, cell.y + 4, cell.width - 8, cell.height - 8}, row == 0 ? t.yes : t.no,
-              state == 1 ? kNight : kCream);
+        label(c, fonts, {cell.x + 4, cell.y + 4, cell.width - 8, cell.height - 8}, row == kSampleOrvainDialogYesRow ? t.yes : t.no,
+              state != 0 ? Rgba8{16, 12, 4, 255} : kCream);
     }
     return c;
 }
@@ -398,6 +406,7 @@ void label_orvain_story_parts(std::vector<BntxWriterTexture>& textures, const st
     std::map<std::string, SampleUiPart> parts;
     for (SampleUiPart& p : sample_ui_parts(2, code)) parts.emplace(p.name, std::move(p));
     for (BntxWriterTexture& texture : textures) {
+        if (draw_sample_notice_part(texture, 2, code, fonts)) continue;
         const auto found = parts.find(texture.name);
         if (found == parts.end()) continue;
         const std::string& set = found->second.set;

@@ -16,6 +16,7 @@
 #include "testing/opus_container_writer.hpp"
 #include "testing/sample_canvas.hpp"
 #include "testing/sample_label_text.hpp"
+#include "testing/sample_notice_parts.hpp"
 #include "testing/sample_story_page_parts.hpp"
 #include "testing/sample_story_voices.hpp"
 #include "testing/sample_ui_parts.hpp"
@@ -185,15 +186,6 @@ Canvas character(Rgba8 hair, Rgba8 clothes, bool long_hair, int expression) {
 }
 
 // The caution page before the title: a dark page with a framed panel.
-Canvas caution_page() {
-    Canvas c(kHdWidth, kHdHeight);
-    c.vertical(0, int(kHdHeight), {12, 14, 30, 255}, {24, 28, 56, 255});
-    c.rect(360, 300, 1560, 780, {200, 200, 220, 255});
-    c.rect(364, 304, 1556, 776, {20, 22, 44, 255});
-    for (int i = 0; i < 5; ++i) c.rect(460, 380 + i * 80, 1460 - (i % 2) * 200, 392 + i * 80, {160, 160, 190, 255});
-    return c;
-}
-
 // ---- sound
 
 // A melody over a bass line, each note with a soft attack and release, as 48 kHz stereo
@@ -463,6 +455,7 @@ void label_story_parts(std::vector<BntxWriterTexture>& textures, const std::stri
     const TitleTexts t = title_texts(code);
     const ScreenTexts screens = screen_texts(code);
     for (BntxWriterTexture& texture : textures) {
+        if (draw_sample_notice_part(texture, 0, code, fonts)) continue;
         Canvas c(texture.width, texture.height);
         const std::string& name = texture.name;
         if (const Canvas* page = story_page_part(name)) {
@@ -480,13 +473,14 @@ void label_story_parts(std::vector<BntxWriterTexture>& textures, const std::stri
                 for (int row = 0; row < 6; ++row)
                     button(c, fonts, 8 + 264 * column, 8 + 104 * row, 256, 96, screens.extras[size_t(row)], column);
         } else if (name == "dialog_btn_ja") {
-            // Rows: no, yes, then both again focused (left column) and pressed (right).
+            // Rows: yes, no, then both again focused (left column) and pressed (right).
             for (int column = 0; column < 2; ++column)
-                for (int row = 0; row < 4; ++row) {
-                    const int x = 224 * column, y = row == 0 ? 0 : row == 1 ? 67 : row == 2 ? 135 : 202;
-                    const int state = row < 2 ? 0 : column == 0 ? 1 : 2;
-                    button(c, fonts, x, y, 216, 56, row % 2 == 0 ? screens.no : screens.yes, state);
-                }
+                for (const uint32_t row : {kSampleDialogYesRow, kSampleDialogNoRow})
+                    for (const uint32_t lit : {0u, kSampleDialogHighlightedRows}) {
+                        const int state = lit == 0 ? 0 : column == 0 ? 1 : 2;
+                        button(c, fonts, 224 * column, int(row + lit), 216, 56,
+                               row == kSampleDialogYesRow ? screens.yes : screens.no, state);
+                    }
         } else if (name == "savedate_number" || name == "savetime_number") {
             for (int digit = 0; digit < 10; ++digit)
                 fonts.draw(c.px, c.w, c.h, std::to_string(digit), 16 + 32 * digit + 12, 44, 30, kCream);
@@ -660,7 +654,8 @@ std::vector<BntxWriterTexture> choice_part_textures() {
     return out;
 }
 
-void write_story_intro_files(const std::filesystem::path& dir, size_t languages) {
+void write_story_intro_files(const std::filesystem::path& dir, const std::vector<std::string>& codes,
+                             LabelFonts& fonts) {
     // Encoded once per process: many tests write sample games.
     static const Bytes logo = [] {
         MovieFixtureSpec spec;
@@ -679,9 +674,9 @@ void write_story_intro_files(const std::filesystem::path& dir, size_t languages)
     write_file(dir / "movie" / "QL_CI.mp4", logo);
     for (int n = 1; n <= 4; ++n) write_file(dir / "movie" / fmt::format("titlebg{}.mp4", n), title);
     std::vector<ArchiveWriterEntry> parts{{"parts_0000.bntx", texture("parts_0000", Canvas(8, 8))}};
-    for (size_t l = 0; l < languages; ++l) {
+    for (size_t l = 0; l < codes.size(); ++l) {
         const std::string name = fmt::format("caution_{}", l);
-        parts.push_back({name + ".bntx", texture(name, caution_page())});
+        parts.push_back({name + ".bntx", texture(name, sample_caution_page(codes[l], fonts))});
     }
     write_archive_files(dir, "parts", write_archive(parts));
 }

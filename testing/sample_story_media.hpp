@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "testing/archive_writer.hpp"
@@ -75,7 +76,8 @@ void label_story_parts(std::vector<BntxWriterTexture>& textures, const std::stri
 // Writes the intro's logo movie (QL_CI) and the title's background movies (titlebg1 to
 // titlebg4), and the "parts" archive whose entries 1.. hold the caution page of each
 // language (`languages` of them).
-void write_story_intro_files(const std::filesystem::path& dir, size_t languages);
+void write_story_intro_files(const std::filesystem::path& dir, const std::vector<std::string>& codes,
+                             LabelFonts& fonts);
 // Writes the voices and the effect (stream/NAME.opus) and the music's stream files.
 void write_story_sound_files(const std::filesystem::path& dir);
 

@@ -147,7 +147,7 @@ std::vector<SampleUiPart> sample_ui_parts(unsigned variant, std::string_view lan
         {"MENU_PARTS", "gallerymenu_window", 8, 8, {}},
         {"MENU_PARTS", "gallerycursor_line", 8, 8, {}},
         {"GALLERY_PARTS", "gallerymenu_btn", 792, 624, grid({8, 272, 536}, {8, 112, 216, 320, 424, 528}, 256, 96)},
-        // Dialogs: the dim, the box and its buttons (no and yes, each plain, focused and
+        // Dialogs: the dim, the box and its buttons (yes and no, each plain, focused and
         // pressed); the prologue's pages.
         {"DIALOG_PARTS", "dialog_BG", 8, 8, {}},
         {"DIALOG_PARTS", "dialog_win", 8, 8, {}},

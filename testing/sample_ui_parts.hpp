@@ -40,6 +40,14 @@ std::array<uint8_t, 4> sample_part_texel(unsigned variant, std::string_view lang
 std::vector<BntxWriterTexture> sample_ui_part_textures(unsigned variant, std::string_view language,
                                                        std::string_view set);
 
+// The rows of the question box's button sheet ("dialog_btn_ja") that carry the Yes and
+// the No label; each row again 135 texels lower in its highlighted form. The box draws
+// the row of the answer that runs the question (Yes) at x 990, the other at 756.
+inline constexpr uint32_t kSampleDialogYesRow = 0, kSampleDialogNoRow = 67, kSampleDialogHighlightedRows = 135;
+// The second title's button sheet ("orvain_dialog_buttons"): row 0 the accept button
+// (Yes), row 1 the decline button (No), 64 texels each.
+inline constexpr uint32_t kSampleOrvainDialogYesRow = 0, kSampleOrvainDialogNoRow = 1;
+
 // The second title's title set: kOrvainTitleParts textures in atlas order, each 8x8 of
 // one colour of its own.
 inline constexpr uint32_t kOrvainTitleParts = 13;
