@@ -206,8 +206,12 @@ public:
 
     static constexpr size_t kRecentTextures = 64;
     static constexpr size_t kImagesPerPoll = 2;
-    static constexpr uint64_t kTextureByteBound = 0x10000000;
+    // The cache's textures beyond the recent ones and those in use go past this many bytes.
+    static constexpr uint64_t kTextureByteBound = 64ull << 20;
     static constexpr size_t kSoundCacheBound = 256;
+    // Decoded sounds the cache keeps, by their frames' bytes, before it drops those that
+    // nothing plays.
+    static constexpr uint64_t kSoundByteBound = 16ull << 20;
     // How long the worker waits for a loader thread's result it needs now; past it the
     // worker decodes in place, so one slow decode costs a frame, not the session.
     static constexpr uint64_t kLoadWaitMs = 250;
