@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
@@ -400,6 +401,111 @@ void BM_FirstStartInFreshProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstStartInFreshProcess)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// Peak RSS of the story play: a fresh process (this program again, as a child) plays the
+// first title's sample from a fresh save through its story by keys alone, as the demo's
+// story run does (Enter every 40 frames, the question's second answer, Enter to the
+// ending; 3,800 ticks with the audio pulled every tick and a frame read every 100), with
+// the demo's CJK fonts when the machine has them. The row reports the child's peak RSS
+// beside its goal and fails when over it.
+constexpr const char* kStoryPlayFlag = "--story-play-child";
+constexpr double kStoryPlayGoalMiB = 256.0;
+constexpr uint32_t kStoryPlayTicks = 3800;
+constexpr const char* kStoryPlayFonts = "/usr/share/fonts/opentype/noto";
+
+// The USB usage of the key pressed before tick `tick` of the story play, or 0.
+int32_t story_play_key(uint32_t tick) {
+    constexpr int32_t kEnter = 40, kDown = 81;
+    if (tick >= 60 && tick <= 2980 && tick % 40 == 20) return kEnter;
+    if (tick == 3000) return kDown;
+    if (tick == 3040) return kEnter;
+    if (tick >= 3120 && tick <= 3760 && tick % 40 == 0) return kEnter;
+    return 0;
+}
+
+int story_play_child(const char* save_root) {
+    ostrel::testing::TempDir tmp{"bench-story-play"};
+    const std::string game = (tmp.path() / "game").string();
+    ostrel::testing::write_sample_game(game, 0);
+    const PluginDescriptor* d = qv_android_engine_plugin_v1();
+    HostParams p{};
+    p.game_root = game.c_str();
+    p.save_root = save_root;
+    p.sample_rate = 48000;
+    p.text_scale = 1.0f;
+    if (std::filesystem::is_directory(kStoryPlayFonts)) p.font_root = kStoryPlayFonts;
+    PluginHandle* h = d->create(&p, nullptr);
+    if (h == nullptr || d->start(h) != 0) return 2;
+    std::vector<int16_t> audio(800 * 2);
+    std::vector<uint8_t> frame;
+    int32_t held = 0;
+    for (uint32_t tick = 1; tick <= kStoryPlayTicks; ++tick) {
+        HostInputEvent e{};
+        e.kind = QVOSTREL_INPUT_KEY;
+        if (held != 0) {
+            e.code = held;
+            e.action = 0;
+            d->input_event(h, &e);
+            held = 0;
+        }
+        if (const int32_t key = story_play_key(tick); key != 0) {
+            e.code = held = key;
+            e.action = 1;
+            d->input_event(h, &e);
+        }
+        const int32_t r = d->tick(h, 1.0 / 60.0);
+        if (r < 0) return 3;
+        if (tick % 100 == 0) {
+            FrameView view{};
+            if (d->acquire_frame(h, &view) == 1 && view.pixels != nullptr)
+                frame.assign(view.pixels, view.pixels + size_t(view.stride) * size_t(view.height));
+        }
+        d->audio_pull(h, audio.data(), nullptr, 800);
+        if (r == 0) break;
+    }
+    d->destroy(h);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%f\n", double(usage.ru_maxrss) / 1024.0);  // KiB on Linux
+    return 0;
+}
+
+void BM_StoryPlayPeakRss(benchmark::State& state) {
+    ostrel::testing::TempDir save("bench-story-save");
+    const std::string save_root = save.path().string();
+    double peak_mib = 0;
+    for (auto _ : state) {
+        int out[2];
+        if (pipe(out) != 0) std::abort();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(kStoryPlayFlag),
+                        const_cast<char*>(save_root.c_str()), nullptr};
+        pid_t pid = 0;
+        const auto t0 = std::chrono::steady_clock::now();
+        if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ) != 0) std::abort();
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        std::string text;
+        char buffer[256];
+        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+        close(out[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(text.c_str(), "%lf", &peak_mib) != 1) {
+            state.SkipWithError("the child process did not play the story");
+            return;
+        }
+    }
+    state.counters["peak_rss_mib"] = peak_mib;
+    state.counters["goal_mib"] = kStoryPlayGoalMiB;
+    if (peak_mib > kStoryPlayGoalMiB) state.SkipWithError("peak RSS of the story play over its goal");
+}
+BENCHMARK(BM_StoryPlayPeakRss)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
 void BM_InspectGameReferenceReadAllscr(benchmark::State& state) {
     const auto path = scaled_game().dir.path() / "allscr.mrg";
     for (auto _ : state) {
@@ -481,6 +587,7 @@ BENCHMARK(BM_FullStateDocumentPlainDump)->Unit(benchmark::kMicrosecond);
 // The first-start child runs one start and leaves the benchmark library out.
 int main(int argc, char** argv) {
     if (argc == 4 && std::string_view(argv[1]) == kFirstStartFlag) return first_start_child(argv[2], argv[3]);
+    if (argc == 3 && std::string_view(argv[1]) == kStoryPlayFlag) return story_play_child(argv[2]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -324,22 +324,38 @@ TEST_F(AssetStoreTest, TrimByBytes) {
     SampleGame game(0);
     auto store = game.open_ok();
     auto renderer = testing::headless_renderer(64, 64);
-    // Three real textures and absent entries; pretend each texture weighs 100 MiB.
+    // Three real textures and absent entries; pretend each texture weighs 3/8 of the bound,
+    // so that two fit in it and three do not.
+    constexpr uint64_t kWeight = AssetStore::kTextureByteBound / 8 * 3;
     for (const char* name : {"IMG0001", "IMG0002", "IMG0003"}) ASSERT_TRUE(store->texture(*renderer, name, {}));
     store->texture_cache_insert("ABSENT", nullptr);
     for (auto& [key, entry] : store->texture_cache) {
         if (!entry.image) continue;
-        store->texture_bytes += (100u << 20) - entry.bytes;
-        entry.bytes = 100u << 20;
+        store->texture_bytes += kWeight - entry.bytes;
+        entry.bytes = kWeight;
     }
     store->trim_texture_cache(400);  // everything is newer than the first trim
     EXPECT_EQ(store->texture_cache.size(), 4u);
     store->trim_texture_cache(400);
-    // 300 MiB: the oldest texture goes, the absent entry weighs nothing and stays.
+    // Three weights: the oldest texture goes, the absent entry weighs nothing and stays.
     EXPECT_EQ(store->texture_cache.size(), 3u);
     EXPECT_FALSE(store->texture_cache.contains("IMG0001"));
     EXPECT_TRUE(store->texture_cache.contains("ABSENT"));
-    EXPECT_EQ(store->texture_bytes, uint64_t(200u << 20));
+    EXPECT_EQ(store->texture_bytes, 2 * kWeight);
+
+    // Over the bound with only recent candidates left, the oldest recent one goes too.
+    store->touch_recent_name("IMG0002");
+    store->touch_recent_name("IMG0003");
+    ASSERT_TRUE(store->texture(*renderer, "IMG0004", {}));
+    auto& fourth = store->texture_cache.at("IMG0004");
+    store->texture_bytes += kWeight - fourth.bytes;
+    fourth.bytes = kWeight;
+    store->trim_texture_cache(400);
+    EXPECT_FALSE(store->texture_cache.contains("IMG0002"));
+    EXPECT_TRUE(store->texture_cache.contains("IMG0003"));
+    EXPECT_TRUE(store->texture_cache.contains("IMG0004"));
+    EXPECT_EQ(std::count(store->recent_textures.begin(), store->recent_textures.end(), "IMG0002"), 0);
+    EXPECT_EQ(store->texture_bytes, 2 * kWeight);
 }
 
 TEST_F(AssetStoreTest, HighDefinitionTexturesHaveTheirOwnKey) {

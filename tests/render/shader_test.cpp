@@ -7,6 +7,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 #include "base/log.hpp"
 #include "fixture.hpp"
@@ -450,6 +451,56 @@ TEST(Shaders, UploadsBeforeTheirAlterTableWaitForItAndStoreWhatItStores) {
             << "later " << u.w << "x" << u.h << " kind " << u.kind;
     }
     r->device().set_trace(false);
+}
+
+// Textures made from a pixel source are made when a submission first uses them: a
+// submission that uses one writes it alone (the others keep waiting, their sources not
+// asked), each source is asked once and released after its batch, and each texture then
+// holds what create_texture_altered stores of the same pixels, before its table is read
+// and after; a source that gives the wrong size leaves its texture transparent.
+TEST(Shaders, TexturesFromASourceAreWrittenWhenFirstUsedAndStoreWhatAnUploadStores) {
+    std::string why;
+    const std::unique_ptr<Renderer> r = ostrel::testing::gles_renderer(16, 9, &why);
+    ASSERT_TRUE(r) << why;
+    struct Counting final : ostrel::render::PixelSource {
+        std::vector<uint8_t> img;
+        int asked = 0, released = 0;
+        std::vector<uint8_t> pixels() override { return ++asked, img; }
+        void release() override { ++released; }
+    };
+    std::mt19937 rng(11);
+    struct Made {
+        uint32_t w, h;
+        bool srgb;
+        std::shared_ptr<Counting> source;
+        SharedTexture texture;
+    };
+    std::vector<Made> made;
+    for (const auto& [w, h, srgb] : {std::tuple{3u, 2u, false}, std::tuple{300u, 7u, true}, std::tuple{5u, 5u, false}}) {
+        auto source = std::make_shared<Counting>();
+        source->img.resize(size_t(w) * h * 4);
+        for (uint8_t& b : source->img) b = uint8_t(rng());
+        made.push_back({w, h, srgb, source, r->create_texture_on_use(w, h, srgb, source, "on use")});
+    }
+    for (const Made& m : made) EXPECT_TRUE(m.texture->texture->contents_deferred);
+    for (size_t i = 0; i < made.size(); ++i) {
+        const std::vector<uint8_t> got = read_drawn_texture(*r, *made[i].texture);
+        r->direct_uploads = false;
+        const SharedTexture passed = r->create_texture_altered(made[i].w, made[i].h, {PixelKind::Rgba8, made[i].source->img},
+                                                               made[i].srgb, std::nullopt, 1.0f, "passed");
+        r->direct_uploads = true;
+        EXPECT_EQ(got, read_drawn_texture(*r, *passed)) << made[i].w << "x" << made[i].h;
+        for (size_t j = 0; j < made.size(); ++j) {
+            EXPECT_EQ(made[j].texture->texture->contents_deferred, j > i) << "texture " << j << " after " << i;
+            EXPECT_EQ(made[j].source->asked, j <= i ? 1 : 0) << "texture " << j << " after " << i;
+            EXPECT_EQ(made[j].source->released, j <= i ? 1 : 0) << "texture " << j << " after " << i;
+        }
+    }
+    auto wrong = std::make_shared<Counting>();
+    wrong->img.assign(4 * 4 * 4 - 1, 200);
+    const SharedTexture blank = r->create_texture_on_use(4, 4, false, wrong, "wrong size");
+    const std::vector<uint8_t> got = read_drawn_texture(*r, *blank);
+    EXPECT_EQ(std::count(got.begin(), got.end(), 0), std::ptrdiff_t(got.size()));
 }
 
 // A canvas that holds black, cleared or copied whole from a cleared target, at any alpha,

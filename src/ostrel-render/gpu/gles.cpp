@@ -11,6 +11,8 @@
 #include <GLES3/gl32.h>
 #include <GLES2/gl2ext.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -80,10 +82,15 @@ Result<std::pair<EGLDisplay, bool>> acquire_display() {
 
 // The display stays initialised for the life of the process once made: terminating it
 // unloads the driver, and a later renderer (after a device loss) would load it again.
+// With the last context gone, what its textures and targets took from the heap goes back
+// to the system: the driver's storage is freed to the heap of the thread that made it,
+// which keeps it otherwise.
 void release_display() {
     DisplayShare& s = display_share();
     std::lock_guard lock(s.mutex);
-    if (--s.users == 0) eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (--s.users != 0) return;
+    eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    malloc_trim(0);
 }
 
 // One EGL context with its pbuffer (when the platform needs one) and shared GL state.

@@ -209,6 +209,9 @@ public:
     bool last_repeated_ = false;
     DeferredContentsWriter deferred_writer_;
     bool writing_deferred_ = false;
+    // The textures with deferred contents that the submission being prepared uses, each
+    // once, for the writer to ask (Device::deferred_textures_used); kept for its capacity.
+    std::vector<const TextureObj*> deferred_used_;
     static constexpr size_t kSparePasses = 64;
     std::vector<Command> spare_commands_;
     std::vector<RenderPassCommand> spare_passes_;
@@ -464,6 +467,8 @@ void Device::set_device_lost_callback(LostCallback callback) {
 
 void Device::set_deferred_contents_writer(DeferredContentsWriter writer) { core_->deferred_writer_ = std::move(writer); }
 
+std::span<const TextureObj* const> Device::deferred_textures_used() const { return core_->deferred_used_; }
+
 void Device::map_read(const Buffer& b, MapCallback callback) {
     if (!b || !b->valid) {
         core_->invalid("map of an invalid buffer");
@@ -638,23 +643,28 @@ namespace {
 
 bool deferred(const Texture& t) { return t && t->contents_deferred; }
 
-// Whether the commands use a texture whose contents are deferred, in any role.
-bool uses_deferred_texture(const CommandBuffer& buffer) {
+void note_deferred(std::vector<const TextureObj*>& used, const Texture& t) {
+    if (deferred(t) && std::find(used.begin(), used.end(), t.get()) == used.end()) used.push_back(t.get());
+}
+
+// The textures whose contents are deferred that the commands use, in any role, into `used`.
+void collect_deferred_textures(const CommandBuffer& buffer, std::vector<const TextureObj*>& used) {
+    used.clear();
     for (const Command& c : buffer.commands) {
         if (const auto* p = std::get_if<RenderPassCommand>(&c)) {
-            if (deferred(p->target)) return true;
+            note_deferred(used, p->target);
             for (const DrawCommand& d : p->draws)
                 for (const BindGroup& g : d.groups)
                     if (g)
                         for (const BindingResource& e : g->entries)
-                            if (const Texture* t = std::get_if<Texture>(&e.resource); t && deferred(*t)) return true;
+                            if (const Texture* t = std::get_if<Texture>(&e.resource)) note_deferred(used, *t);
         } else if (const auto* cp = std::get_if<CopyTextureToTexture>(&c)) {
-            if (deferred(cp->src) || deferred(cp->dst)) return true;
-        } else if (deferred(std::get<CopyTextureToBuffer>(c).src)) {
-            return true;
+            note_deferred(used, cp->src);
+            note_deferred(used, cp->dst);
+        } else {
+            note_deferred(used, std::get<CopyTextureToBuffer>(c).src);
         }
     }
-    return false;
 }
 
 }  // namespace
@@ -666,7 +676,8 @@ void Queue::submit(CommandBuffer buffer) const {
         if (const auto* cp = std::get_if<CopyTextureToBuffer>(&c))
             if (cp->dst->map_state != BufferObj::MapState::Unmapped)
                 return core_->invalid("submit uses buffer \"{}\" while it is mapped", cp->dst->label);
-    if (core_->deferred_writer_ && !core_->writing_deferred_ && uses_deferred_texture(buffer)) {
+    if (core_->deferred_writer_ && !core_->writing_deferred_ &&
+        (collect_deferred_textures(buffer, core_->deferred_used_), !core_->deferred_used_.empty())) {
         // The writer's own submissions run first, as its texture writes do.
         core_->writing_deferred_ = true;
         struct Done {
@@ -674,6 +685,7 @@ void Queue::submit(CommandBuffer buffer) const {
             ~Done() { core.writing_deferred_ = false; }
         } done{*core_};
         if (!core_->deferred_writer_()) core_->deferred_writer_ = nullptr;
+        core_->deferred_used_.clear();
         if (core_->lost()) return;
     }
     if (core_->tracing_) core_->trace_.push_back(buffer);

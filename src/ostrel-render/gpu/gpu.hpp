@@ -143,11 +143,15 @@ public:
     void set_uncaptured_error_handler(ErrorHandler handler);
     void set_device_lost_callback(LostCallback callback);
     // Called before a submission that uses a texture whose contents are deferred (bound,
-    // drawn into, copied from or into); it writes every such texture and clears their
-    // flags. Submissions of its own do not call it again. It answers whether textures
-    // with deferred contents remain: when none do, the device forgets it, and later
-    // submissions are not searched for them.
+    // drawn into, copied from or into); it writes at least every such texture the
+    // submission uses (deferred_textures_used) and clears their flags. Submissions of its
+    // own do not call it again. It answers whether textures with deferred contents
+    // remain: when none do, the device forgets it, and later submissions are not
+    // searched for them.
     void set_deferred_contents_writer(DeferredContentsWriter writer);
+    // Inside the writer's call: the textures with deferred contents that the submission
+    // uses, each once. Empty outside it.
+    std::span<const TextureObj* const> deferred_textures_used() const;
 
     // Requests a read mapping of the whole buffer; the callback runs inside a later poll.
     void map_read(const Buffer& b, MapCallback callback);

@@ -81,6 +81,11 @@ public:
                                          std::optional<Crop> crop, float scale, std::string_view label);
     SharedTexture create_texture_alter_copy(uint32_t width, uint32_t height, std::span<const uint8_t> rgba,
                                             std::optional<Crop> crop, float scale, std::string_view label);
+    // What create_texture_altered makes of the source's pixels at scale 1 without a crop,
+    // made when a submission first uses the texture: until then it costs neither a copy
+    // of its pixels nor the GPU's storage.
+    SharedTexture create_texture_on_use(uint32_t width, uint32_t height, bool srgb,
+                                        std::shared_ptr<PixelSource> source, std::string_view label);
     SharedTexture create_dynamic_texture(uint32_t width, uint32_t height, bool single_channel, std::string_view label);
     void write_dynamic_texture(const GpuTexture& texture, TexelRect rect, uint32_t bytes_per_texel,
                                std::span<const uint8_t> bytes);
@@ -178,15 +183,20 @@ private:
                                        std::span<const uint8_t> rgba, std::string_view label);
     static std::unique_ptr<uint8_t[]> through_table(const std::array<uint8_t, 1024>& table,
                                                     std::span<const uint8_t> rgba);
+    // The table applied to `in` into `out` of the same size (`out` may be `in`).
+    static void apply_table(const std::array<uint8_t, 1024>& table, std::span<const uint8_t> in, uint8_t* out);
     // The alter pass from `src` (its size rounded up to blocks of `block`) into `dst`.
     void alter_pass(const GpuTexture& src, const gpu::Texture& dst, uint32_t width, uint32_t height, uint32_t block,
                     std::optional<Crop> crop, float scale, bool copy);
     // An upload that would go through a table not read yet: its texture is made without
     // contents, which are written through the table (read then) before the first
     // submission that uses the texture. A first frame that shows none of the images
-    // uploaded before it reads no table.
+    // uploaded before it reads no table. With a source, the pixels are made then too,
+    // and `rgba` is not read.
     SharedTexture defer_upload(uint32_t width, uint32_t height, std::span<const uint8_t> rgba, bool srgb,
-                               std::string_view label, bool copy);
+                               std::string_view label, bool copy, std::shared_ptr<PixelSource> source = nullptr);
+    // Writes the uploads that hold their pixels, all at once, and those with a source that
+    // the submission being prepared uses; the others wait for theirs.
     void write_deferred_uploads();
     // The vertex buffer holding `quad`, made on first use.
     const gpu::Buffer& fullscreen_buffer(std::string_view label, std::span<const Vertex, 6> quad);
@@ -240,7 +250,8 @@ private:
     AlterTable alter_tables_[2][2];  // by copy, then by sRGB source
     struct DeferredUpload {
         gpu::Texture texture;
-        std::vector<uint8_t> rgba;
+        std::vector<uint8_t> rgba;  // empty with a source
+        std::shared_ptr<PixelSource> source;
         bool copy = false;
         bool srgb = false;
     };

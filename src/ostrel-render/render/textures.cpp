@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "base/numeric.hpp"
 #include "gpu/callbacks.hpp"
@@ -100,7 +101,7 @@ SharedTexture Renderer::alter_upload(uint32_t w, uint32_t h, TexturePixels pixel
 }
 
 SharedTexture Renderer::defer_upload(uint32_t w, uint32_t h, std::span<const uint8_t> rgba, bool srgb,
-                                     std::string_view label, bool copy) {
+                                     std::string_view label, bool copy, std::shared_ptr<PixelSource> source) {
     gpu::Texture t = device_->create_texture(
         {std::string(label), w, h, gpu::TextureFormat::Rgba8UnormSrgb,
          gpu::TextureUsageBinding | gpu::TextureUsageRenderAttachment | gpu::TextureUsageCopyDst});
@@ -111,23 +112,49 @@ SharedTexture Renderer::defer_upload(uint32_t w, uint32_t h, std::span<const uin
             return !deferred_uploads_.empty();
         });
     t->contents_deferred = true;
-    deferred_uploads_.push_back({t, std::vector<uint8_t>(rgba.begin(), rgba.end()), copy, srgb});
+    std::vector<uint8_t> held;
+    if (!source) held.assign(rgba.begin(), rgba.end());
+    deferred_uploads_.push_back({t, std::move(held), std::move(source), copy, srgb});
     return shared_texture(t, sprite_group(t, linear_sampler_), w, h);
 }
 
+SharedTexture Renderer::create_texture_on_use(uint32_t w, uint32_t h, bool srgb, std::shared_ptr<PixelSource> source,
+                                              std::string_view label) {
+    // The headless backend draws nothing and tests that compare the two upload paths
+    // write now: the source's pixels take the plain path.
+    if (!direct_uploads || device_->adapter_info().backend == gpu::Backend::Headless || w == 0 || h == 0) {
+        const std::vector<uint8_t> pixels = source->pixels();
+        source->release();
+        return alter_upload(w, h, {PixelKind::Rgba8, pixels}, srgb, std::nullopt, 1.0f, label, false);
+    }
+    return defer_upload(w, h, {}, srgb, label, false, std::move(source));
+}
+
 void Renderer::write_deferred_uploads() {
-    std::vector<DeferredUpload> uploads = std::exchange(deferred_uploads_, {});
+    const std::span<const gpu::TextureObj* const> used = device_->deferred_textures_used();
+    std::vector<DeferredUpload> uploads;
+    std::vector<DeferredUpload> waiting;
+    for (DeferredUpload& u : deferred_uploads_) {
+        const bool now = !u.source || std::find(used.begin(), used.end(), u.texture.get()) != used.end();
+        (now ? uploads : waiting).push_back(std::move(u));
+    }
+    deferred_uploads_ = std::move(waiting);
     for (DeferredUpload& u : uploads) {
         u.texture->contents_deferred = false;
         const uint32_t w = u.texture->desc.width, h = u.texture->desc.height;
+        // Each upload's pixels go once written: the batch holds one decoded copy at a time.
+        std::vector<uint8_t> rgba = u.source ? u.source->pixels() : std::exchange(u.rgba, {});
+        if (rgba.size() != size_t(w) * h * 4) continue;  // the source reported it; the texture stays zero
         if (const std::array<uint8_t, 1024>* table = alter_table(u.copy, u.srgb)) {
-            const auto bytes = through_table(*table, u.rgba);
-            device_->queue().write_texture(u.texture, 0, 0, w, h, w * 4, std::span(bytes.get(), u.rgba.size()));
+            apply_table(*table, rgba, rgba.data());
+            device_->queue().write_texture(u.texture, 0, 0, w, h, w * 4, rgba);
         } else {
-            SharedTexture src = texture_path(w, h, {PixelKind::Rgba8, u.rgba}, u.srgb, u.texture->label);
+            SharedTexture src = texture_path(w, h, {PixelKind::Rgba8, rgba}, u.srgb, u.texture->label);
             alter_pass(*src, u.texture, w, h, 1, std::nullopt, 1.0f, u.copy);
         }
     }
+    for (DeferredUpload& u : uploads)
+        if (u.source) u.source->release();
 }
 
 const std::array<uint8_t, 1024>* Renderer::alter_table(bool copy, bool srgb) {
@@ -166,16 +193,19 @@ std::optional<std::array<uint8_t, 1024>> Renderer::read_alter_table(bool copy, b
     return table;
 }
 
+void Renderer::apply_table(const std::array<uint8_t, 1024>& table, std::span<const uint8_t> in, uint8_t* out) {
+    for (size_t i = 0; i < in.size(); i += 4) {
+        out[i] = table[size_t(in[i]) * 4];
+        out[i + 1] = table[size_t(in[i + 1]) * 4 + 1];
+        out[i + 2] = table[size_t(in[i + 2]) * 4 + 2];
+        out[i + 3] = table[size_t(in[i + 3]) * 4 + 3];
+    }
+}
+
 std::unique_ptr<uint8_t[]> Renderer::through_table(const std::array<uint8_t, 1024>& table,
                                                    std::span<const uint8_t> rgba) {
     auto owner = std::make_unique_for_overwrite<uint8_t[]>(rgba.size());  // every byte written below
-    const std::span<uint8_t> bytes(owner.get(), rgba.size());
-    for (size_t i = 0; i < bytes.size(); i += 4) {
-        bytes[i] = table[size_t(rgba[i]) * 4];
-        bytes[i + 1] = table[size_t(rgba[i + 1]) * 4 + 1];
-        bytes[i + 2] = table[size_t(rgba[i + 2]) * 4 + 2];
-        bytes[i + 3] = table[size_t(rgba[i + 3]) * 4 + 3];
-    }
+    apply_table(table, rgba, owner.get());
     return owner;
 }
 

@@ -183,6 +183,18 @@ struct TexturePixels {
 };
 gpu::TextureFormat pixel_format(PixelKind kind, bool srgb);
 
+// The RGBA8 pixels of a texture made when a submission first uses it, by a caller that
+// can make them again (from the file they were decoded from) rather than keep them.
+class PixelSource {
+public:
+    virtual ~PixelSource() = default;
+    // width x height x 4 bytes; anything else (a failure, which the source reports) leaves
+    // the texture transparent.
+    virtual std::vector<uint8_t> pixels() = 0;
+    // After a batch of writes: drops what pixels() kept to serve the rest of the batch.
+    virtual void release() {}
+};
+
 // One horizontal strip of a taller image: its full height and the strip's first row.
 struct Crop {
     uint32_t full_height;

@@ -206,8 +206,14 @@ public:
 
     static constexpr size_t kRecentTextures = 64;
     static constexpr size_t kImagesPerPoll = 2;
-    static constexpr uint64_t kTextureByteBound = 0x10000000;
+    // The cache's textures beyond the recent ones and those in use go past this many bytes.
+    static constexpr uint64_t kTextureByteBound = 64ull << 20;
     static constexpr size_t kSoundCacheBound = 256;
+    // Decoded sounds the cache keeps, by their frames' bytes, before it drops those that
+    // nothing plays.
+    static constexpr uint64_t kSoundByteBound = 16ull << 20;
+    // Freed bytes past which a trim gives the heap's free pages back to the system.
+    static constexpr uint64_t kReleaseToSystemBytes = 8ull << 20;
     // How long the worker waits for a loader thread's result it needs now; past it the
     // worker decodes in place, so one slow decode costs a frame, not the session.
     static constexpr uint64_t kLoadWaitMs = 250;
@@ -222,6 +228,7 @@ private:
     SharedImage finish_image_load(render::Renderer& renderer, const std::string& key, const std::string& name,
                                   Result<DecodedImage>&& result, bool mark_recent);
     void clear_sound_cache_at_bound();
+    void release_freed_memory(uint64_t freed);
 
     std::unique_ptr<LoaderPool> image_loaders_;
     std::unique_ptr<LoaderPool> sound_loaders_;

@@ -210,6 +210,16 @@ std::shared_ptr<render::GpuTexture> upload_bntx_texture(render::Renderer& render
                                            std::nullopt, factor, texture.name);
 }
 
+std::shared_ptr<render::GpuTexture> upload_bntx_texture_on_use(render::Renderer& renderer,
+                                                               const format::BntxTexture& texture,
+                                                               std::shared_ptr<render::PixelSource> source) {
+    const bool srgb = is_srgb_kind(texture.format);
+    if (const auto kind = bc_kind(texture.format); kind && renderer.bc_supported())
+        return renderer.create_texture_altered(texture.width, texture.height, {*kind, texture.data}, srgb,
+                                               std::nullopt, 1.0f, texture.name);
+    return renderer.create_texture_on_use(texture.width, texture.height, srgb, std::move(source), texture.name);
+}
+
 ImageTexture upload_decoded_image(const AssetStore& store, render::Renderer& renderer, DecodedImage&& image,
                                   std::string_view name) {
     ImageTexture out;

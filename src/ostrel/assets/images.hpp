@@ -21,6 +21,7 @@
 
 namespace ostrel::render {
 class Renderer;
+class PixelSource;
 }
 
 namespace ostrel::assets {
@@ -75,6 +76,13 @@ Result<std::vector<uint8_t>> jpeg_to_rgba(const format::JpegImage& jpeg);
 // Uploads one BNTX texture through the converting pass.
 std::shared_ptr<render::GpuTexture> upload_bntx_texture(render::Renderer& renderer,
                                                         const format::BntxTexture& texture, float factor);
+
+// The same at factor 1, the pixels made by `source` (the texture's decoded pixels) when a
+// submission first uses the texture; a block-compressed texture the device takes is
+// uploaded now, from `texture`.
+std::shared_ptr<render::GpuTexture> upload_bntx_texture_on_use(render::Renderer& renderer,
+                                                               const format::BntxTexture& texture,
+                                                               std::shared_ptr<render::PixelSource> source);
 
 // Creates the texture of a decoded image and places it by its image-table record.
 ImageTexture upload_decoded_image(const AssetStore& store, render::Renderer& renderer, DecodedImage&& image,

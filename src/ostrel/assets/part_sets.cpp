@@ -24,6 +24,52 @@ Result<std::vector<format::BntxTexture>> read_atlas(const Archive& archive, size
 
 std::string_view entry_base_name(std::string_view name) { return name.substr(0, name.find('.')); }
 
+// An atlas of the UI archive read again when one of its parts is first drawn: a part set
+// keeps no decoded copy of its textures, and parts that no screen shows never reach the
+// GPU. The atlas read for one part serves the other parts of the same batch of writes.
+class PartSetAtlas {
+public:
+    PartSetAtlas(std::shared_ptr<const Archive> archive, size_t row, std::string set_name)
+        : archive_(std::move(archive)), row_(row), set_name_(std::move(set_name)) {}
+
+    std::vector<uint8_t> pixels(size_t index, std::string_view part) {
+        if (!textures_) {
+            auto read = read_atlas(*archive_, row_);
+            if (!read) {
+                LOG_WARN(kPartSetsTarget, "{}: {:#}", set_name_, read.error());
+                textures_.emplace();
+            } else {
+                textures_ = std::move(*read);
+            }
+        }
+        if (index >= textures_->size() || (*textures_)[index].name != part) {
+            if (!textures_->empty()) LOG_WARN(kPartSetsTarget, "{}: {} is no longer in the atlas", set_name_, part);
+            return {};
+        }
+        return format::decode_bntx_pixels((*textures_)[index]);
+    }
+    void release() { textures_.reset(); }
+
+private:
+    std::shared_ptr<const Archive> archive_;
+    size_t row_;
+    std::string set_name_;
+    std::optional<std::vector<format::BntxTexture>> textures_;
+};
+
+class PartSetPixels final : public render::PixelSource {
+public:
+    PartSetPixels(std::shared_ptr<PartSetAtlas> atlas, size_t index, std::string part)
+        : atlas_(std::move(atlas)), index_(index), part_(std::move(part)) {}
+    std::vector<uint8_t> pixels() override { return atlas_->pixels(index_, part_); }
+    void release() override { atlas_->release(); }
+
+private:
+    std::shared_ptr<PartSetAtlas> atlas_;
+    size_t index_;
+    std::string part_;
+};
+
 }  // namespace
 
 Result<PartSet> AssetStore::load_part_set(render::Renderer& renderer, std::string_view name) const {
@@ -32,7 +78,11 @@ Result<PartSet> AssetStore::load_part_set(render::Renderer& renderer, std::strin
     const auto textures = TRY(read_atlas(*allui, *row));
     PartSet set;
     set.reserve(textures.size());
-    for (const auto& texture : textures) set.emplace_back(texture.name, upload_bntx_texture(renderer, texture, 1.0f));
+    const auto atlas = std::make_shared<PartSetAtlas>(allui, *row, std::string(name));
+    for (size_t i = 0; i < textures.size(); ++i)
+        set.emplace_back(textures[i].name,
+                         upload_bntx_texture_on_use(renderer, textures[i],
+                                                    std::make_shared<PartSetPixels>(atlas, i, textures[i].name)));
     const size_t atlas_count = set.size();
 
     const size_t cut = name.rfind('_');

@@ -57,6 +57,12 @@ Result<SharedSound> read_sound_file(const AssetStore& store, std::string_view na
 }
 
 void AssetStore::clear_sound_cache_at_bound() {
+    uint64_t bytes = 0;
+    for (const auto& [key, sound] : sound_cache)
+        if (sound) bytes += sound->frames.size() * sizeof(audio::StereoFrame);
+    // Over the byte bound, the sounds nothing plays any more go first.
+    if (bytes > kSoundByteBound)
+        std::erase_if(sound_cache, [](const auto& entry) { return entry.second && entry.second.use_count() == 1; });
     if (sound_cache.size() > kSoundCacheBound) sound_cache.clear();
 }
 

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <tuple>
+
+#include <malloc.h>
 
 #include "assets/asset_store.hpp"
 #include "assets/images.hpp"
@@ -220,24 +223,37 @@ void AssetStore::touch_recent_name(const std::string& key) {
 
 uint64_t AssetStore::trim_texture_cache(size_t limit) {
     if (texture_cache.size() > limit || texture_bytes > kTextureByteBound) {
-        std::vector<std::pair<uint64_t, std::string>> candidates;
+        const uint64_t bytes_before = texture_bytes;
+        // Older entries first; the recent ones go only when the others leave the cache
+        // over its byte bound.
+        std::vector<std::tuple<bool, uint64_t, std::string>> candidates;
         for (const auto& [key, entry] : texture_cache) {
             if (entry.stamp > last_trim_stamp || !holds_only_cache(entry.image)) continue;
-            if (std::find(recent_textures.begin(), recent_textures.end(), key) != recent_textures.end()) continue;
-            candidates.emplace_back(entry.stamp, key);
+            const bool recent = std::find(recent_textures.begin(), recent_textures.end(), key) != recent_textures.end();
+            candidates.emplace_back(recent, entry.stamp, key);
         }
         std::sort(candidates.begin(), candidates.end());
-        for (const auto& [stamp, key] : candidates) {
-            if (texture_cache.size() > limit) {
+        for (const auto& [recent, stamp, key] : candidates) {
+            if (!recent && texture_cache.size() > limit) {
                 texture_cache_remove(key);
                 continue;
             }
             if (texture_bytes <= kTextureByteBound) break;
-            if (texture_cache.at(key).image) texture_cache_remove(key);
+            if (texture_cache.at(key).image) {
+                texture_cache_remove(key);
+                if (recent) std::erase(recent_textures, key);
+            }
         }
+        release_freed_memory(bytes_before - texture_bytes);
     }
     last_trim_stamp = use_stamp;
     return last_trim_stamp;
+}
+
+void AssetStore::release_freed_memory(uint64_t freed) {
+    // The heap keeps what textures and their storage freed unless asked; a few megabytes
+    // or more go back to the system at once (once per trim, not per frame).
+    if (freed >= kReleaseToSystemBytes) malloc_trim(0);
 }
 
 void AssetStore::drop_unused_textures() {
@@ -252,6 +268,7 @@ void AssetStore::drop_unused_textures() {
         else
             ++it;
     }
+    malloc_trim(0);  // the host asked for the memory back
 }
 
 }  // namespace ostrel::assets

@@ -51,20 +51,20 @@ uint64_t FontSetStamp::next() {
 }
 
 std::vector<uint8_t> extract_first_face(std::span<const uint8_t> bytes) {
-    const std::vector<uint8_t> unchanged(bytes.begin(), bytes.end());
-    if (bytes.size() < 16 || std::memcmp(bytes.data(), "ttcf", 4) != 0) return unchanged;
-    if (load_u32be(bytes.data() + 8) == 0) return unchanged;
+    const auto unchanged = [&] { return std::vector<uint8_t>(bytes.begin(), bytes.end()); };
+    if (bytes.size() < 16 || std::memcmp(bytes.data(), "ttcf", 4) != 0) return unchanged();
+    if (load_u32be(bytes.data() + 8) == 0) return unchanged();
     const uint64_t offset = load_u32be(bytes.data() + 12);
-    if (!range_ok(bytes.size(), offset, 12)) return unchanged;
+    if (!range_ok(bytes.size(), offset, 12)) return unchanged();
     const uint16_t tables = load_u16be(bytes.data() + offset + 4);
-    if (tables == 0 || !range_ok(bytes.size(), offset, 12 + 16 * uint64_t(tables))) return unchanged;
+    if (tables == 0 || !range_ok(bytes.size(), offset, 12 + 16 * uint64_t(tables))) return unchanged();
 
     std::vector<uint8_t> out(bytes.begin() + offset, bytes.begin() + offset + 12);
     out.resize(12 + 16 * size_t(tables), 0);
     for (size_t i = 0; i < tables; ++i) {
         const uint8_t* rec = bytes.data() + offset + 12 + 16 * i;
         const uint64_t at = load_u32be(rec + 8), length = load_u32be(rec + 12);
-        if (!range_ok(bytes.size(), at, length)) return unchanged;
+        if (!range_ok(bytes.size(), at, length)) return unchanged();
         out.resize((out.size() + 3) & ~size_t(3), 0);
         const uint32_t placed = uint32_t(out.size());
         out.insert(out.end(), bytes.begin() + at, bytes.begin() + at + length);
@@ -106,9 +106,9 @@ itype::SizeInstance& FontSlot::size_instance(SizeList& list, const itype::Outlin
 // ---------------------------------------------------------------- construction
 
 Result<FontSet::Prepared> FontSet::prepare(std::span<const uint8_t> input) {
-    auto bytes = extract_first_face(input);
-    auto metric = TRY(MetricFont::from_bytes(bytes));
-    auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    // One copy of the face, read by its metric font and its outline engine alike.
+    auto shared = std::make_shared<const std::vector<uint8_t>>(extract_first_face(input));
+    auto metric = TRY(MetricFont::from_bytes(shared));
     Prepared p;
     p.metric = std::move(metric);
     p.sampling_period = itype::outline_font_sampling_period(*shared);

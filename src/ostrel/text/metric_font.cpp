@@ -5,10 +5,10 @@
 
 namespace ostrel::text {
 
-Result<std::shared_ptr<const MetricFont>> MetricFont::from_bytes(std::vector<uint8_t> bytes) {
+Result<std::shared_ptr<const MetricFont>> MetricFont::from_bytes(std::shared_ptr<const std::vector<uint8_t>> bytes) {
     std::shared_ptr<MetricFont> font(new MetricFont());
     font->bytes_ = std::move(bytes);
-    const Bytes data = font->bytes_;
+    const Bytes data = *font->bytes_;
     const itype::BeView v{data};
     const auto dir = itype::sfnt_directory(data, true);
     if (!dir || !v.reaches(*dir + 6)) return fail("invalid font: no table directory");
@@ -40,14 +40,14 @@ uint16_t MetricFont::glyph_index(char32_t cp) const {
     if (!subtable_) return 0;
     std::lock_guard lock(lock_);
     if (auto it = indices_.find(cp); it != indices_.end()) return it->second;
-    const uint16_t glyph = itype::lookup_subtable(itype::BeView{bytes_}, *subtable_, cp);
+    const uint16_t glyph = itype::lookup_subtable(itype::BeView{*bytes_}, *subtable_, cp);
     indices_.emplace(cp, glyph);
     return glyph;
 }
 
 uint16_t MetricFont::advance(uint16_t glyph) const {
     if (long_metrics_ == 0) return 0;
-    const itype::BeView v{bytes_};
+    const itype::BeView v{*bytes_};
     const uint16_t entry = glyph < long_metrics_ ? glyph : uint16_t(long_metrics_ - 1);
     return v.u16(uint64_t(hmtx_) + 4 * uint64_t(entry));
 }

@@ -17,9 +17,10 @@ namespace ostrel::text {
 
 class MetricFont {
 public:
-    // A private copy of the bytes is kept. A file without head, hhea, hmtx or cmap, or
-    // whose tables lie outside the data, is an "invalid font" error.
-    static Result<std::shared_ptr<const MetricFont>> from_bytes(std::vector<uint8_t> bytes);
+    // The bytes are kept (shared with whoever else reads the same font). A file without
+    // head, hhea, hmtx or cmap, or whose tables lie outside the data, is an "invalid
+    // font" error.
+    static Result<std::shared_ptr<const MetricFont>> from_bytes(std::shared_ptr<const std::vector<uint8_t>> bytes);
 
     // Absent when the head table gives 0.
     std::optional<uint16_t> units_per_em() const;
@@ -33,7 +34,7 @@ public:
 private:
     MetricFont() = default;
 
-    std::vector<uint8_t> bytes_;
+    std::shared_ptr<const std::vector<uint8_t>> bytes_;
     uint16_t units_per_em_ = 0;
     int16_t ascent_ = 0;
     int16_t descent_ = 0;
