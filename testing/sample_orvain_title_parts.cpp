@@ -122,8 +122,10 @@ std::vector<BntxWriterTexture> orvain_story_title_textures(const std::string& co
     out.push_back(title_texture(4, logo(t, fonts)));
     out.push_back(title_texture(5, sparkles()));
     out.push_back(title_texture(6, sparkles()));
+    // The footer's top edge lies over the lowest row's underline (the footer stands on
+    // y 1026, the fifth row reaches y 1000), so its line keeps to the texture's bottom.
     Canvas footer(720, 48);
-    fonts.draw(footer.px, footer.w, footer.h, "(C) 2026 ostrel sample", 360, 36, 30, kMuted);
+    fonts.draw(footer.px, footer.w, footer.h, "(C) 2026 ostrel sample", 360, 43, 24, kMuted);
     out.push_back(title_texture(7, std::move(footer)));
     out.push_back(title_texture(8, menu_sheet(t.extras, 4, fonts)));
     // The first start shows texture 9, then 10.
