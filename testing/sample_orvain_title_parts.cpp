@@ -101,12 +101,13 @@ Canvas sparkles() {
     return c;
 }
 
-Canvas text_card(const char* text, LabelFonts& fonts, uint16_t pixels) {
+// A full-screen card of one line at `baseline` (of 360).
+Canvas text_card(const char* text, LabelFonts& fonts, uint16_t pixels, int baseline = 190) {
     Canvas c(640, 360);
     c.rect(0, 0, 640, 360, {6, 8, 20, 255});
     uint16_t size = pixels;
     while (size > 12 && fonts.width(text, size) > 600) --size;
-    fonts.draw(c.px, c.w, c.h, text, 320, 190, size, kCream);
+    fonts.draw(c.px, c.w, c.h, text, 320, baseline, size, kCream);
     return c;
 }
 
@@ -122,13 +123,16 @@ std::vector<BntxWriterTexture> orvain_story_title_textures(const std::string& co
     out.push_back(title_texture(4, logo(t, fonts)));
     out.push_back(title_texture(5, sparkles()));
     out.push_back(title_texture(6, sparkles()));
+    // The footer's top edge lies over the lowest row's underline (the footer stands on
+    // y 1026, the fifth row reaches y 1000), so its line keeps to the texture's bottom.
     Canvas footer(720, 48);
-    fonts.draw(footer.px, footer.w, footer.h, "(C) 2026 ostrel sample", 360, 36, 30, kMuted);
+    fonts.draw(footer.px, footer.w, footer.h, "(C) 2026 ostrel sample", 360, 43, 24, kMuted);
     out.push_back(title_texture(7, std::move(footer)));
     out.push_back(title_texture(8, menu_sheet(t.extras, 4, fonts)));
-    // The first start shows texture 9, then 10.
-    out.push_back(title_texture(9, text_card(t.cards[0], fonts, 30)));
-    out.push_back(title_texture(10, text_card(t.cards[1], fonts, 30)));
+    // The first start shows texture 9, then 10: the first fades out over the second, so
+    // their lines stand apart rather than one over the other.
+    out.push_back(title_texture(9, text_card(t.cards[0], fonts, 30, 160)));
+    out.push_back(title_texture(10, text_card(t.cards[1], fonts, 30, 220)));
     out.push_back(title_texture(11, text_card("ORVAIN", fonts, 96)));
     out.push_back(title_texture(12, text_card("ostrel", fonts, 80)));
     if (out.size() != kOrvainTitleParts) throw std::logic_error("the title set's parts changed");

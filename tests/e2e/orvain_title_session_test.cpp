@@ -1,6 +1,8 @@
 // The second title's title screen through the loaded library: a first start shows the
 // cards and goes into the story; a later start shows the menu, whose new game starts the
-// story; the in-game menu's quit saves into the automatic slot and returns to the title.
+// story; the in-game menu's quit saves into the automatic slot and returns to the title;
+// every item of both menus answers the mouse (with or without the move a pointer sends
+// first) and a finger.
 
 #include <array>
 #include <cstdint>
@@ -26,7 +28,7 @@ using ostrel::testing::e2e::OrvainPluginSession;
 using Rgba = std::array<uint8_t, 4>;
 
 // M is the menu key; Escape on the story's screen hides or shows the message window.
-constexpr int32_t kKeyM = 16, kKeyEnter = 40, kKeyEscape = 41, kKeyDown = 81;
+constexpr int32_t kKeyM = 16, kKeyEnter = 40, kKeyEscape = 41, kKeyRight = 79, kKeyDown = 81;
 // A slot record's in-use word follows its family tag.
 constexpr uint64_t kInUseOffset = 2;
 // The title's main menu sheet in its part set.
@@ -111,6 +113,50 @@ protected:
         key(kKeyEnter);
         ASSERT_TRUE(tick_until([&] { return screen() == "title"; }, 600)) << ui().dump();
     }
+
+    // How a test points at a row: the mouse's primary button after the move a pointer
+    // sends before its click, the button alone, or a finger.
+    enum class Way { MoveThenClick, ClickAlone, Touch };
+    static const char* name(Way way) {
+        return way == Way::MoveThenClick ? "move, then click" : way == Way::ClickAlone ? "click alone" : "touch";
+    }
+    // A press on the menu's display row `row`, held for a click's length, then released.
+    void point_at_row(Way way, size_t row) {
+        const float x = kRowX, y = kRowY.at(row);
+        HostInputEvent down{QVOSTREL_INPUT_MOUSE_BUTTON, 0, 1, x, y, 0, 0};
+        HostInputEvent up{QVOSTREL_INPUT_MOUSE_BUTTON, 0, 0, x, y, 0, 0};
+        if (way == Way::Touch) {
+            down = {QVOSTREL_INPUT_TOUCH, 0, QVOSTREL_TOUCH_DOWN, x, y, 0, 1};
+            up = {QVOSTREL_INPUT_TOUCH, 0, QVOSTREL_TOUCH_UP, x, y, 0, 1};
+        } else if (way == Way::MoveThenClick) {
+            const HostInputEvent move{QVOSTREL_INPUT_HOVER, 0, 0, x, y, 0, 0};
+            d->input_event(h, &move);
+            ASSERT_NO_FATAL_FAILURE(step());
+        }
+        d->input_event(h, &down);
+        ASSERT_NO_FATAL_FAILURE(ticks(kClickSteps));
+        d->input_event(h, &up);
+        ASSERT_NO_FATAL_FAILURE(step());
+    }
+    // From the extras menu, its row `row` opens a page of the second title's UI; Escape
+    // closes it and the title fades back into the extras menu.
+    void open_an_extras_page(Way way, size_t row) {
+        ASSERT_NO_FATAL_FAILURE(point_at_row(way, row));
+        ASSERT_TRUE(tick_until([&] { return screen() == "orvain_ui"; }, kLeaveTicks)) << "extras row " << row;
+        ASSERT_NO_FATAL_FAILURE(ticks(kPageTicks));
+        key(kKeyEscape);
+        ASSERT_TRUE(tick_until([&] { return screen() == "title"; }, kLeaveTicks)) << ui().dump();
+        ASSERT_NO_FATAL_FAILURE(ticks(kPageTicks));
+    }
+    static constexpr std::array<Way, 3> kWays{Way::MoveThenClick, Way::ClickAlone, Way::Touch};
+    // The rows' middles on the canvas (x 693..1227, bands 96 high from the rows' tops).
+    static constexpr float kRowX = 960;
+    static constexpr std::array<float, 5> kRowY{518, 624, 730, 836, 942};
+    // A click held for 8 steps: a press on another row takes the cursor there, and a
+    // release after 6 to 198 steps on the cursor's row confirms it.
+    static constexpr int kClickSteps = 8;
+    // A leaving fade takes about 60 steps; pages and menus fade in over about 90.
+    static constexpr int kLeaveTicks = 150, kPageTicks = 100;
 };
 
 TEST_F(OrvainTitleSession, AFirstStartShowsTheCardsThenTheStory) {
@@ -169,6 +215,82 @@ TEST_F(OrvainTitleSession, AfterTheQuitTheTitlesLoadPageLoadsItsFocusedSlot) {
     ticks(30);
     key(kKeyEnter);    // the dialog's yes
     ASSERT_TRUE(tick_until([&] { return screen() == "game"; }, 300)) << ui().dump();
+}
+
+// Without a save to continue the menu's rows are new game, load, settings and extras;
+// the extras' are archive, gallery, music room and back. A click or a tap on a row that
+// is not the cursor's opens it at once, as on the cursor's.
+TEST_F(OrvainTitleSession, EveryMenuRowOpensItsPageByMouseAndTouch) {
+    run_headless();  // reads no pixels
+    ASSERT_NO_FATAL_FAILURE(story_begun());
+    for (const Way way : kWays) {
+        SCOPED_TRACE(name(way));
+        ASSERT_NO_FATAL_FAILURE(later_start_to_menu());
+        ASSERT_NO_FATAL_FAILURE(point_at_row(way, 3));  // the extras
+        ASSERT_NO_FATAL_FAILURE(ticks(kPageTicks));
+        for (const size_t row : {1, 2, 0}) ASSERT_NO_FATAL_FAILURE(open_an_extras_page(way, row));
+        ASSERT_NO_FATAL_FAILURE(point_at_row(way, 3));  // back
+        ASSERT_NO_FATAL_FAILURE(ticks(kPageTicks));
+
+        // The settings page takes the keys: a changed value is written as it closes.
+        const uint64_t saves = summary()["engineSpecific"].value("saves", uint64_t(0));
+        ASSERT_NO_FATAL_FAILURE(point_at_row(way, 2));
+        ASSERT_NO_FATAL_FAILURE(ticks(kPageTicks));
+        key(kKeyRight);
+        key(kKeyEscape);
+        ASSERT_NO_FATAL_FAILURE(ticks(kPageTicks));
+        EXPECT_EQ(summary()["engineSpecific"].value("saves", uint64_t(0)), saves + 1) << "the settings page";
+        EXPECT_EQ(screen(), "title");
+
+        ASSERT_NO_FATAL_FAILURE(point_at_row(way, 0));  // new game
+        ASSERT_TRUE(tick_until([&] { return screen() == "game"; }, kLeaveTicks)) << ui().dump();
+        ASSERT_NO_FATAL_FAILURE(stop());
+    }
+}
+
+// After a save and the quit, continue is the first row and the cursor's: a click or a
+// tap on it loads the newest save; the load row opens the load page, whose focused cell
+// loads. The saves were made a line into the story, where a new game does not wait.
+TEST_F(OrvainTitleSession, ContinueAndTheLoadPageOpenByMouseAndTouch) {
+    run_headless();  // reads no pixels
+    ASSERT_NO_FATAL_FAILURE(story_from_the_title());
+    const auto execution = [&] { return summary()["engineSpecific"]["game"]["execution"]; };
+    const auto at_a_click_wait = [&] { return tick_until([&] { return execution()["wait"] == "click"; }, 300); };
+    const uint64_t first_line = execution().value("pc", uint64_t(0));
+    // Enter shows the whole line first, then goes on to the next.
+    for (int i = 0; i < 4 && execution().value("pc", uint64_t(0)) == first_line; ++i) {
+        key(kKeyEnter);
+        ticks(30);
+    }
+    ASSERT_TRUE(at_a_click_wait());
+    const uint64_t saved_line = execution().value("pc", uint64_t(0));
+    ASSERT_NE(saved_line, first_line);
+    ASSERT_NO_FATAL_FAILURE(save_into_the_first_cell());
+    ASSERT_TRUE(tick_until([&] { return ui().value("populatedSaveSlots", 0) == 1; }, 60)) << ui().dump();
+    ticks(120);       // the saved pop-up
+    key(kKeyEscape);  // back to the menu
+    ticks(120);
+    ASSERT_NO_FATAL_FAILURE(quit_from_the_menu());
+    ASSERT_NO_FATAL_FAILURE(stop());
+    for (const Way way : kWays) {
+        SCOPED_TRACE(name(way));
+        ASSERT_NO_FATAL_FAILURE(later_start_to_menu());
+        ASSERT_NO_FATAL_FAILURE(point_at_row(way, 0));  // continue
+        ASSERT_TRUE(tick_until([&] { return screen() == "game"; }, 600)) << ui().dump();
+        ASSERT_TRUE(at_a_click_wait());
+        EXPECT_EQ(execution().value("pc", uint64_t(0)), saved_line) << "continue";
+
+        ASSERT_NO_FATAL_FAILURE(later_start_to_menu());
+        ASSERT_NO_FATAL_FAILURE(point_at_row(way, 2));  // load
+        ASSERT_NO_FATAL_FAILURE(ticks(kPageTicks));
+        key(kKeyEnter);  // the focused cell
+        ticks(30);
+        key(kKeyEnter);  // the dialog's yes
+        ASSERT_TRUE(tick_until([&] { return screen() == "game"; }, 300)) << ui().dump();
+        ASSERT_TRUE(at_a_click_wait());
+        EXPECT_EQ(execution().value("pc", uint64_t(0)), saved_line) << "the load page";
+        ASSERT_NO_FATAL_FAILURE(stop());
+    }
 }
 
 }  // namespace

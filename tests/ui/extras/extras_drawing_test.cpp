@@ -278,7 +278,7 @@ TEST_F(ExtrasDrawing, TheVolumeKnobLightsWhileTheFocusedSliderIsDragged) {
 }
 
 // Play, pause and repeat light while they are in force; the focus lights another
-// button, but not play or pause while they are lit already.
+// button, repeat too, but not play or pause while they are lit already.
 TEST_F(ExtrasDrawing, PlaybackButtonStates) {
     open_music_room();
     struct Case {
@@ -293,6 +293,7 @@ TEST_F(ExtrasDrawing, PlaybackButtonStates) {
         {"paused, focus on pause", true, true, false, 1, {8, 184, 8, 8, 8, 8}},
         {"playing, focus on play", true, false, false, 0, {184, 8, 8, 8, 8, 8}},
         {"focus on next", false, false, false, 5, {8, 8, 8, 8, 8, 96}},
+        {"repeat on, focus on repeat", true, false, true, 3, {184, 8, 8, 96, 8, 8}},
     };
     for (const Case& c : cases) {
         ui().extras_screen->music.playing = c.playing ? std::optional<uint64_t>(4) : std::nullopt;

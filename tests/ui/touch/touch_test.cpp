@@ -514,6 +514,38 @@ TEST(PointerPress, ASecondTitleTapSkipsItsOpeningOnly) {
     }
 }
 
+// The second title's load page over its title (state 25) takes a press alone: the
+// press goes to the touch record and nowhere else, so it neither cuts the status badge
+// short nor closes a notice; in the title's menu (state 11) the same press does both.
+TEST(PointerPress, TheSecondTitlesLoadPageTakesAPressAlone) {
+    struct Case {
+        int32_t state;
+        bool title_acts;
+    };
+    for (const Case c : {Case{25, false}, Case{11, true}}) {
+        SCOPED_TRACE(::testing::Message() << "state " << c.state);
+        UiFixture f(2);
+        Ui& ui = *f.ui;
+        ui.screen = Screen::Title{};
+        ui.screen_stack.clear();
+        ui.orvain->title.state = c.state;
+        ui.save_data.status_badge = {0, 1.0f, StatusBadge::kRising};
+        press(f, {960, 540});
+        EXPECT_TRUE(ui.input.pointer_down);
+        EXPECT_EQ(ui.touch.phase, TouchState::kDown) << "the page reads the press";
+        EXPECT_EQ(ui.save_data.status_badge.phase, c.title_acts ? 3.0f : 1.0f) << "the badge";
+        release(f, {960, 540});
+        EXPECT_EQ(ui.touch.release_pending, 1);
+
+        ui.notice.state = Notice::kNormal;
+        ui.notice.closing = false;
+        press(f, {960, 540});
+        ui.pointing.press_frames = 20;
+        release(f, {960, 540});
+        EXPECT_EQ(ui.notice.closing, c.title_acts) << "the notice";
+    }
+}
+
 TEST(PointerPress, TapsRouteToTheScreensItems) {
     // The title's configuration item, once the title has faded in; a bad position hits
     // nothing.

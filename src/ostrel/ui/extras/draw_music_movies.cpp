@@ -222,11 +222,13 @@ bool ExtrasScreen::draw_music_room(Ui& ui, game::Game& game, render::Renderer& r
     if (music.playing) draw_credits(ui, game, *font, renderer, items, *music.playing);
 
     const std::array<bool, 6> active{music.playing && !music.paused, music.paused, false, music.loop, false, false};
-    const std::optional<uint8_t> focused_button =
-        focused && focused->code == UiAction::MusicControl ? std::optional<uint8_t>(focused->byte) : std::nullopt;
+    // The focused button's index; beyond the row without a focus on it.
+    const size_t focused_button =
+        focused && focused->code == UiAction::MusicControl ? size_t(focused->byte) : kButtonPlaces.size();
     for (uint8_t b = 0; b < kButtonPlaces.size(); ++b) {
+        // The focus shows over an active repeat (or any button but play and pause).
         const bool lit = focused_button == b && !(b <= kPauseButton && active[b]);
-        const float sy = active[b] ? kButtonActiveY : lit ? kButtonFocusedY : kButtonNormalY;
+        const float sy = lit ? kButtonFocusedY : active[b] ? kButtonActiveY : kButtonNormalY;
         draw_part(ui, items, "music_controlbtn", kButtonPlaces[b][0], kButtonPlaces[b][1], kButtonW, kButtonH,
                   {true, 8 + kButtonStepX * b, sy, kButtonW, kButtonH});
     }

@@ -89,7 +89,15 @@ void Ui::on_touch_down(game::Game& game, render::Renderer& renderer) {
         touch.press(layout_point(input.pointer));
         return;
     }
-    if (screen.is<Screen::Title>() && game::second_title(game)) touch.press(layout_point(input.pointer));
+    if (screen.is<Screen::Title>() && game::second_title(game)) {
+        touch.press(layout_point(input.pointer));
+        // The load page reads the touch record only; the title's own press (badge, notice,
+        // taps) stays out of it.
+        if (orvain->title.load_page_open()) {
+            input.pointer_down = true;
+            return;
+        }
+    }
 
     pointing.activity = input.pointer_down = true;
     pointing.press_frames = 0;

@@ -38,6 +38,8 @@ struct OrvainTitleState {
     // The opening (the cards and the logo, states 55..68): any button or tap only asks to
     // skip ahead.
     bool in_opening() const { return state >= 55 && state <= 68; }
+    // The load page over the title (state 25) owns the pointer: a press is its alone.
+    bool load_page_open() const { return state == 25; }
     // The title's part set in atlas order; empty until loaded (and after a language
     // change, so that it loads again).
     std::vector<render::SharedTexture> textures;

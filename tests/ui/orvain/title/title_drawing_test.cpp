@@ -5,6 +5,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@
 #include "movie/player.hpp"
 #include "render/renderer.hpp"
 #include "render/types.hpp"
+#include "testing/sample_game.hpp"
+#include "testing/sample_label_text.hpp"
+#include "testing/sample_orvain_title_parts.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/model/orvain_ui.hpp"
@@ -516,6 +520,27 @@ TEST(OrvainTitleDrawing, TheDialogDrawsOverTheFade) {
     ASSERT_LT(fade, x.items.size());
     ASSERT_LT(dialog, x.items.size()) << "the dialog draws";
     EXPECT_GT(dialog, fade);
+}
+
+// The playable sample's footer (texture 7, standing on y 1026 at its own size) begins at
+// y 978, over the fifth row's underline (its sheet rows 82..85, y 976..980 on the
+// canvas): its ink keeps to the lower part, 20 rows and more below its top edge.
+TEST(TitleDrawing, TheSampleFooterKeepsClearOfTheLowestRowsUnderline) {
+    testing::LabelFonts fonts(testing::SampleGameOptions{}.font);
+    for (const char* code : {"ja", "en", "zc", "zt"}) {
+        const std::vector<testing::BntxWriterTexture> set = testing::orvain_story_title_textures(code, fonts);
+        ASSERT_GT(set.size(), 7u);
+        const testing::BntxWriterTexture& footer = set[7];
+        std::optional<uint32_t> first_inked;
+        for (uint32_t y = 0; y < footer.height && !first_inked; ++y)
+            for (uint32_t x = 0; x < footer.width; ++x)
+                if (footer.data[(size_t(y) * footer.width + x) * 4 + 3] != 0) {
+                    first_inked = y;
+                    break;
+                }
+        ASSERT_TRUE(first_inked) << code;
+        EXPECT_GE(*first_inked, 20u) << code;
+    }
 }
 
 }  // namespace
