@@ -494,14 +494,23 @@ void label_story_parts(std::vector<BntxWriterTexture>& textures, const std::stri
             // The focus' light, added over the focused row: a faint warm glow.
             c = Canvas(132, 60);
             for (int r = 28; r > 0; r -= 4) c.disc(66, 30, r, {60, 48, 20, 40});
-        } else if (name == "systemcursor_line" || name == "gallerycursor_line") {
+        } else if (name == "systemcursor_line") {
+            // The menu's focus line, added across the middle of the focused button (its cell
+            // from texel 16, 328 wide, drawn 46 texels left of the button): two gold strokes
+            // flanking the button that fade out before its label, so no label is struck through.
+            c = Canvas(344, 32);
+            for (int x = 16; x < 344; ++x) {
+                const int end = std::min(x - 16, 343 - x);
+                if (end >= 60) continue;
+                const double f = 1.0 - double(end) / 60.0;
+                for (int d = 0; d < 4; ++d)
+                    c.rect(x, 18 + d, x + 1, 19 + d, {uint8_t(150 * f), uint8_t(118 * f), uint8_t(50 * f), 255});
+            }
+        } else if (name == "gallerycursor_line") {
             // The line under the focused row, added over it: thin and gold, fading up.
-            const bool menu = name == "systemcursor_line";
-            c = Canvas(menu ? 344 : 304, menu ? 32 : 56);
-            const int bottom = menu ? 30 : 52, left = menu ? 16 : 0;
+            c = Canvas(304, 56);
             for (int d = 0; d < 8; ++d)
-                c.rect(left, bottom - d - 2, int(c.w), bottom - d, {uint8_t(120 - 14 * d), uint8_t(96 - 11 * d),
-                                                                   uint8_t(40 - 5 * d), 255});
+                c.rect(0, 50 - d, int(c.w), 52 - d, {uint8_t(120 - 14 * d), uint8_t(96 - 11 * d), uint8_t(40 - 5 * d), 255});
         } else if (name == "cg_title" || name == "music_title" || name == "movie_title" || name == "ending_title") {
             // The extras pages' headings, drawn at their own size at the top left.
             const size_t tab = name == "cg_title" ? 0 : name == "music_title" ? 1 : name == "movie_title" ? 3 : 4;

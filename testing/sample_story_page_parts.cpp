@@ -49,12 +49,14 @@ Canvas menu_mist(bool from_top, int k) {
 }
 
 // The inner page (1555 x 1080) right of the screens' button column: a deep translucent
-// blue with a thin edge and a soft shadow on its left.
+// blue with a thin edge and a soft shadow on its left. Its top 88 rows, the header band
+// and its rule, stay clear: the pages drawn over the menu keep its chapter line readable.
 Canvas inner_page() {
+    constexpr int kHeader = 88;
     Canvas c(1555, 1080);
-    c.vertical(0, 1080, {14, 18, 42, 240}, {20, 26, 56, 245});
-    c.rect(0, 0, 3, 1080, kMuted);
-    for (int d = 0; d < 24; ++d) c.rect(3 + d, 0, 4 + d, 1080, {0, 0, 0, uint8_t(60 - 2 * d)});
+    c.vertical(kHeader, 1080, {14, 18, 42, 240}, {20, 26, 56, 245});
+    c.rect(0, kHeader, 3, 1080, kMuted);
+    for (int d = 0; d < 24; ++d) c.rect(3 + d, kHeader, 4 + d, 1080, {0, 0, 0, uint8_t(60 - 2 * d)});
     return c;
 }
 
@@ -77,20 +79,21 @@ Canvas save_tiles() {
     return c;
 }
 
-// The menu page's header over the top 392 rows, stretched: dark at the top edge, clear
-// below.
+// The menu page's header, drawn over the top 392 rows: one pale band across the whole
+// width down to the rule under it (rows 0..79), the chapter's subtitle written on it in
+// black at the right; under the band a soft shade that clears by the foot.
 Canvas menu_header() {
-    Canvas c(8, 64);
-    c.vertical(0, 64, {8, 10, 28, 220}, {8, 10, 28, 0});
+    Canvas c(8, 392);
+    c.rect(0, 0, 8, 80, {236, 228, 210, 255});
+    c.vertical(80, 392, {8, 10, 28, 150}, {8, 10, 28, 0});
     return c;
 }
 
-// The strip at the top right that the chapter's subtitle is written on in black,
-// stretched over 1168 x 80: pale, with a gold rule at its foot.
+// The strip at the top right that the chapter's subtitle is written on, stretched over
+// 1168 x 80: the header band's own pale ground, so the band reads as one.
 Canvas scene_strip() {
     Canvas c(64, 16);
-    c.rect(0, 0, 64, 15, {236, 228, 210, 255});
-    c.rect(0, 15, 64, 16, kGold);
+    c.rect(0, 0, 64, 16, {236, 228, 210, 255});
     return c;
 }
 
