@@ -71,6 +71,30 @@ TEST_F(OrvainSaveSession, ASaveFromTheMenuIsInTheSaveFileAtOnce) {
     for (const auto& [level, line] : events.logs) EXPECT_EQ(line.find("save to slot"), std::string::npos) << line;
 }
 
+// A quick save that writes nothing answers -1 with why: its write failing, inside the
+// 180-frame cooldown that every accepted quick save starts (a failed one too), and at
+// the position the quick slot already holds.
+TEST_F(OrvainSaveSession, AQuickSaveThatWritesNothingAnswersWhy) {
+    ASSERT_NO_FATAL_FAILURE(start_at_a_click_wait());
+    const fs::path blocker = fs::path(save) / "savedata000.tmp";  // the temporary file's name taken
+    fs::create_directories(blocker);
+    ASSERT_EQ(d->command(h, QVOSTREL_COMMAND_QUICK_SAVE, 0), -1);
+    EXPECT_EQ(error().rfind("save to slot 120: ", 0), 0u) << error();
+    fs::remove(blocker);
+
+    ticks(60);
+    ASSERT_EQ(d->command(h, QVOSTREL_COMMAND_QUICK_SAVE, 0), -1);
+    EXPECT_EQ(error(), "quick save is cooling down: 120 of 180 frames left");
+    ticks(120);
+    ASSERT_EQ(d->command(h, QVOSTREL_COMMAND_QUICK_SAVE, 0), 0) << error();
+    ASSERT_EQ(d->command(h, QVOSTREL_COMMAND_QUICK_SAVE, 0), -1);
+    EXPECT_EQ(error(), "quick save is cooling down: 180 of 180 frames left");
+    ticks(180);
+    ASSERT_EQ(d->command(h, QVOSTREL_COMMAND_QUICK_SAVE, 0), -1);
+    EXPECT_EQ(error(), "the quick save slot already holds this position");
+    EXPECT_EQ(ui().value("populatedSaveSlots", 0), 1) << ui().dump();
+}
+
 TEST_F(OrvainSaveSession, TheLanguageRowChangesTheLanguageAndClosingWritesTheSaveFileOnce) {
     ASSERT_NO_FATAL_FAILURE(start_at_a_click_wait());
     const std::string before = language();

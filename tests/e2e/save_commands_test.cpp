@@ -128,6 +128,37 @@ TEST_F(SaveCommands, SaveCommandsWhoseFileWriteFailsAnswerWithTheWritesError) {
     EXPECT_NE(u16_at(save_file(), kFirstTitleLayout.slot_offset(3) + 2), 0);
 }
 
+// A quick save that writes nothing answers -1 with why, and the slot command in the
+// same state says the same: under the menu, and on the game screen while the game
+// waits for time rather than a click. The quick slot stays empty.
+class QuickSaveRefusals : public ostrel::testing::e2e::HeadlessSession<SaveCommands> {};
+
+TEST_F(QuickSaveRefusals, AQuickSaveThatWritesNothingAnswersWhy) {
+    start_at_scene_5();
+    key(16);  // M: the menu opens over the game
+    ASSERT_TRUE(tick_until([&] { return screen() == "menu"; }, 120)) << screen();
+    EXPECT_EQ(d->command(h, QVOSTREL_COMMAND_QUICK_SAVE, 0), -1);
+    EXPECT_EQ(error(), "quick save needs the game screen");
+    stop();
+
+    h = create(json{{"start_scene", ostrel::testing::kDemoSceneName}}.dump().c_str());
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(d->start(h), 0) << error();
+    const auto waiting_for = [&](const char* kind) {
+        return tick_until([&] {
+            const json s = summary();
+            return s["engineSpecific"]["ui"]["screen"] == "game" && s["engineSpecific"]["game"]["execution"]["wait"] == kind;
+        }, 240);
+    };
+    ASSERT_TRUE(waiting_for("time"));
+    EXPECT_EQ(d->command(h, QVOSTREL_COMMAND_QUICK_SAVE, 0), -1);
+    EXPECT_EQ(error(), "game is not currently at a saveable message point");
+    EXPECT_EQ(d->command(h, QVOSTREL_COMMAND_SAVE_SLOT, 0), -1);
+    EXPECT_EQ(error(), "game is not currently at a saveable message point");
+    ASSERT_EQ(d->flush_save(h), 0) << error();
+    EXPECT_EQ(u16_at(save_file(), kFirstTitleLayout.slot_offset(kFirstTitleLayout.quick_slot) + 2), 0);
+}
+
 TEST_F(SaveCommands, TheLanguageCommandSwitchesTheOverseasEditionAndFramesGoOn) {
     game = (tmp.path() / "overseas").string();
     facts = ostrel::testing::place_sample_game(game, 1);

@@ -161,5 +161,34 @@ TEST(JpegEntropy, RefusesWhatNoTableHolds) {
     EXPECT_FALSE(build_jpeg_huffman(three_of_length_1.data(), symbols, table));
 }
 
+// The zero bits taken past a marker or the end of the data are counted, and only the
+// ones taken: those still buffered when the reading stops never were.
+TEST(JpegEntropy, CountsTheZeroBitsTakenPastTheData) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;
+        unsigned data_bits;  // the bits the data supplies
+    };
+    const Case cases[] = {
+        {"end of data", {0x12, 0x34}, 16},
+        {"marker", {0x12, 0xFF, 0xD9, 0x56}, 8},
+        {"stuffed byte, then end", {0xFF, 0x00, 0x34}, 16},
+        {"restart marker", {0xFF, 0xD0}, 0},
+    };
+    for (const Case& c : cases) {
+        JpegBitReader reader(c.data);
+        reader.reset(0);
+        unsigned taken = 0;
+        for (unsigned step : {3u, 5u, 7u, 16u, 16u, 16u, 2u}) {
+            reader.ensure32();
+            reader.consume(step);
+            taken += step;
+            EXPECT_EQ(reader.overrun_bits(), taken > c.data_bits ? taken - c.data_bits : 0u) << c.name << " after " << taken;
+        }
+        reader.reset(0);
+        EXPECT_EQ(reader.overrun_bits(), 0u) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace ostrel::format

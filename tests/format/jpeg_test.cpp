@@ -1,3 +1,4 @@
+#include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -436,6 +437,46 @@ TEST(Jpeg, DecodeIntoReusesTheBufferAndLeavesNoStalePixels) {
     EXPECT_GE(image.pixels.capacity(), 64u * 48 * 3);
 }
 
+// A frame header that declares millions of blocks over a few hundred bytes of data (the
+// blocks past the data's end would decode from zero bits): the decode fails at once, in
+// time the file's size bounds, not the frame's. The file is a seed of the fuzz corpus
+// (fuzz_jpeg/huge_frame_short_data.jpg).
+TEST(Jpeg, AHugeFrameOverShortDataFailsAtOnce) {
+    Bytes file = encode(grey(60), 32, 24, 3);
+    size_t at = 2;
+    while (at + 8 < file.size() && file[at + 1] != 0xC0) at += 2 + (size_t(file[at + 2]) << 8 | file[at + 3]);
+    ASSERT_EQ(file[at + 1], 0xC0);
+    const uint16_t width = 10877, height = 4104;
+    file[at + 5] = uint8_t(height >> 8), file[at + 6] = uint8_t(height);
+    file[at + 7] = uint8_t(width >> 8), file[at + 8] = uint8_t(width);
+    ASSERT_LT(file.size(), 1024u);
+    const auto started = std::chrono::steady_clock::now();
+    auto img = decode_jpeg(file);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_FALSE(img);
+    EXPECT_EQ(img.error().chain(), "truncated JPEG");
+    // Decoding its 701 k blocks took a second here (a minute under the sanitizers).
+    EXPECT_LT(seconds, 0.25);
+}
+
+// Blocks past the end of the data decode from zero bits up to a block's worth of them
+// (2048 bits: here 1024 blocks of two); one more is a cut-short file. A comment after
+// the scan leaves the file long enough to code every block.
+TEST(Jpeg, ZeroBitsPastTheDataStopAfterABlocksWorth) {
+    for (const auto& [blocks, decodes] : {std::pair{1024, true}, std::pair{1025, false}}) {
+        const Bytes file = cat({kSoi, dqt(0, 8), sof(uint16_t(8 * blocks), 8, {{1, 0x11, 0}}), small_tables(),
+                                sos({{1, 0x00}}), segment(0xFE, Bytes(300, 'c')), kEoi});
+        auto img = decode_jpeg(file);
+        ASSERT_EQ(bool(img), decodes) << blocks << " blocks";
+        if (decodes) {
+            EXPECT_EQ(img->pixels.front(), 128);
+            EXPECT_EQ(img->pixels.back(), 128);
+        } else {
+            EXPECT_EQ(img.error().chain(), "truncated JPEG");
+        }
+    }
+}
+
 TEST(Jpeg, IsJpeg) {
     EXPECT_TRUE(is_jpeg(kSoi));
     EXPECT_FALSE(is_jpeg(Bytes{0xFF}));
@@ -494,6 +535,9 @@ TEST(Jpeg, ErrorTexts) {
         {"DC category 17", cat({kSoi, frame, dht(0x00, {{1, 17}}), dht(0x10, {{1, 0}}), sos({{1, 0x00}}), {0}, kEoi}),
          "corrupt Huffman code"},
         {"no frame", cat({kSoi, tables, kEoi}), "no frame"},
+        {"no scan", cat({kSoi, frame, tables, kEoi}), "no scan"},
+        {"data too short for the frame", cat({kSoi, sof(8 * 4000, 8, {{1, 0x11, 0}}), tables, sos({{1, 0x00}}), kEoi}),
+         "truncated JPEG"},
         {"second frame", cat({kSoi, frame, frame, kEoi}), "second JPEG frame"},
         {"selector 4", cat({kSoi, frame, tables, sos({{1, 0x04}})}), "bad Huffman table selector"},
         {"selector 0x40", cat({kSoi, frame, tables, sos({{1, 0x40}})}), "bad Huffman table selector"},

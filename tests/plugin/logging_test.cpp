@@ -149,4 +149,24 @@ TEST(LoggingBridge, AdapterIgnoresMissingPieces) {
     EXPECT_EQ(host.lines[0], std::make_pair(0, std::string("\xff no font in x")));
 }
 
+// The distinct warning and error lines the state document names: each once, a repeat
+// moved to the end, the oldest dropped past 16, warnings and errors apart, info never.
+TEST(LogRing, KeepsTheDistinctWarningAndErrorLines) {
+    LogRing ring;
+    log_sink_record_line(ring, 1, "ostrel::assets", "image A: damaged");
+    log_sink_record_line(ring, 1, "ostrel::assets", "image B: damaged");
+    log_sink_record_line(ring, 0, "ostrel", "an info line");
+    log_sink_record_line(ring, 2, "qvostrel", "worker fault");
+    log_sink_record_line(ring, 1, "ostrel::assets", "image A: damaged");
+    EXPECT_EQ(log_ring_named_lines(ring, 1), (std::vector<std::string>{"[WARN ostrel::assets] image B: damaged",
+                                                                       "[WARN ostrel::assets] image A: damaged"}));
+    EXPECT_EQ(log_ring_named_lines(ring, 2), (std::vector<std::string>{"[ERROR qvostrel] worker fault"}));
+    EXPECT_EQ(ring.warnings.load(), 3u);
+    for (int i = 0; i < 20; ++i) log_sink_record_line(ring, 1, "ostrel", "warning " + std::to_string(i));
+    const std::vector<std::string> kept = log_ring_named_lines(ring, 1);
+    ASSERT_EQ(kept.size(), LogRing::kMaxNamedLines);
+    EXPECT_EQ(kept.front(), "[WARN ostrel] warning 4");
+    EXPECT_EQ(kept.back(), "[WARN ostrel] warning 19");
+}
+
 }  // namespace

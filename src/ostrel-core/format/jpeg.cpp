@@ -70,6 +70,13 @@ struct Component {
 // never leaves decode_jpeg.
 constexpr const char* kNeedsPlanes = "JPEG needs whole planes";
 
+// The most bits one block's codes can take (a 16-bit code and 16 value bits for each of
+// its 64 coefficients). Zero bits past the end of the data still decode to valid blocks
+// of two bits or more, so a scan may read no further than this past the end: beyond it
+// the data is cut short, and a frame header declaring millions of blocks over a few
+// bytes of data costs time its size bounds.
+constexpr size_t kJpegOverrunLimitBits = 64 * 32;
+
 // Decodes one file. In direct mode (the usual case) one scan holding every component
 // is decoded a row of blocks at a time, each row converted straight into the output;
 // a file it cannot serve so (a scan of some components only, a second scan, or markers
@@ -156,11 +163,11 @@ private:
         blocks_wide_ = (width + 7) / 8;
         blocks_high_ = (height + 7) / 8;
         components_.resize(count);
-        const size_t plane_rows = planes_mode_ ? size_t(blocks_high_) * 8 : 8;
         for (size_t i = 0; i < count; ++i) {
             components_[i].id = p[6 + 3 * i];
             components_[i].quant_slot = p[8 + 3 * i];
-            components_[i].plane.assign(size_t(blocks_wide_) * 8 * plane_rows, 0);
+            // The whole planes wait for a scan whose data can fill them.
+            if (!planes_mode_) components_[i].plane.assign(size_t(blocks_wide_) * 8 * 8, 0);
         }
         return {};
     }
@@ -227,6 +234,14 @@ private:
             it->predictor = 0;
             scan_.push_back(&*it);
         }
+        // Every block takes at least two bits (a DC and an AC code), and the reader runs
+        // at most kJpegOverrunLimitBits past the data: a frame declaring more blocks than
+        // the rest of the file can code is refused before its pixels are allocated.
+        const uint64_t mcus = uint64_t(blocks_wide_) * blocks_high_;
+        if (mcus * scan_.size() * 2 > uint64_t(data_.size() - data_start) * 8 + kJpegOverrunLimitBits)
+            return fail("truncated JPEG");
+        if (planes_mode_ && components_.front().plane.empty())
+            for (Component& c : components_) c.plane.assign(size_t(blocks_wide_) * 8 * size_t(blocks_high_) * 8, 0);
         if (!planes_mode_) {
             // Direct mode serves one scan that holds every component.
             bool all = true;
@@ -242,20 +257,22 @@ private:
         ++scans_;
         JpegBitReader bits(data_);
         bits.reset(data_start);
-        const uint64_t mcus = uint64_t(blocks_wide_) * blocks_high_;
         const size_t stride = size_t(blocks_wide_) * 8;
         const uint8_t* planes[3] = {};
         for (size_t i = 0; i < components_.size(); ++i) planes[i] = components_[i].plane.data();
         // Where the search for the marker after the data starts. A missing restart
         // marker sends the reader to the end of the file (the remaining blocks decode
-        // from zero bits) without losing the markers that follow the data.
+        // from zero bits, up to the overrun limit) without losing the markers that
+        // follow the data.
         std::optional<size_t> resume;
+        size_t overrun_bits = 0;  // zero bits taken before the reader's last reset
         alignas(32) int32_t coef[64] = {};
         uint8_t written[63];  // natural positions of the AC terms of a block
         for (uint64_t m = 0; m < mcus; ++m) {
             if (restart_interval_ != 0 && m != 0 && m % restart_interval_ == 0) {
                 const size_t next = after_restart_marker(bits.pos());
                 if (next == data_.size() && !resume) resume = bits.pos();
+                overrun_bits += bits.overrun_bits();
                 bits.reset(next);
                 for (Component* c : scan_) c->predictor = 0;
             }
@@ -275,6 +292,7 @@ private:
                 coef[0] = 0;
                 for (unsigned i = 0; i < n; ++i) coef[written[i]] = 0;
             }
+            if (overrun_bits + bits.overrun_bits() > kJpegOverrunLimitBits) return fail("truncated JPEG");
             if (!planes_mode_ && col + 1 == blocks_wide_) {
                 const uint32_t rows = std::min<uint32_t>(8, height_ - uint32_t(row) * 8);
                 convert_rows(planes, stride, width_, rows, components_.size() == 1, direct_rgb_,
@@ -340,11 +358,12 @@ private:
 
     Result<void> finish() {
         if (components_.empty()) return fail("no frame");
+        if (scans_ == 0) return fail("no scan");
         const bool rgb = rgb_planes();
         if (!planes_mode_) {
             // The direct scan already wrote the pixels, in the colour space the markers
             // before it gave; markers after it that change that need the planes.
-            if (scans_ == 0 || rgb != direct_rgb_) {
+            if (rgb != direct_rgb_) {
                 needs_planes_ = true;
                 return fail("{}", kNeedsPlanes);
             }

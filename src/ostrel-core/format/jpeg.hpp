@@ -18,9 +18,10 @@ struct JpegImage {
     std::vector<uint8_t> pixels;
 };
 
-// Frames larger than this many pixels are refused ("unsupported JPEG frame"): zero
-// bits after the end of the data decode to valid blocks, so the input's size does not
-// bound the picture and a header alone could otherwise ask for gigabytes.
+// Frames larger than this many pixels are refused ("unsupported JPEG frame"). Below it
+// the input's size bounds the work: a scan whose data is too short to code every block
+// (two bits each at least), or that reads more than a block's worth of bits past the
+// end of its data, is "truncated JPEG", and a frame without a scan is refused.
 inline constexpr uint64_t kMaxJpegPixels = uint64_t(1) << 26;
 
 // True for at least two bytes starting FF D8.

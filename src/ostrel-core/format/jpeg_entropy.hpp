@@ -1,7 +1,7 @@
 #pragma once
 // The entropy-coded layer of the baseline JPEG decoder: canonical Huffman tables with a
 // 9-bit lookahead, and the bit reader over the scan data (byte stuffing undone, zero
-// bits supplied at a marker or past the end).
+// bits supplied at a marker or past the end, and counted).
 
 #include <array>
 #include <cstddef>
@@ -49,8 +49,13 @@ public:
         buffer_ = 0;
         bits_ = 0;
         marker_ = false;
+        padding_bits_ = 0;
     }
     size_t pos() const { return pos_; }
+    // The zero bits taken since the last reset that no data byte supplied (read past a
+    // marker or the end of the data). The padding is always the buffer's tail, so
+    // whatever of it is no longer buffered was taken.
+    size_t overrun_bits() const { return padding_bits_ > bits_ ? padding_bits_ - bits_ : 0; }
 
     // Tops the buffer up to more than 56 valid bits. A marker, or the end of the data,
     // supplies zero bytes from then on.
@@ -77,10 +82,13 @@ public:
                     } else {
                         marker_ = true;
                         b = 0;
+                        padding_bits_ += 8;
                     }
                 } else {
                     ++pos_;
                 }
+            } else {
+                padding_bits_ += 8;
             }
             buffer_ |= b << (56 - bits_);
             bits_ += 8;
@@ -140,6 +148,7 @@ private:
     uint64_t buffer_ = 0;
     unsigned bits_ = 0;
     bool marker_ = false;
+    size_t padding_bits_ = 0;
 };
 
 }  // namespace ostrel::format

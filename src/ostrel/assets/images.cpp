@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "assets/image_codec.hpp"
 #include "base/ascii.hpp"
@@ -64,6 +65,14 @@ Result<FoundBytes> find_thumbnail(const ImageArchiveList& list, std::string_view
 
 Result<FoundBytes> find_image_bytes(const ImageArchiveList& list, std::string_view name) {
     if (is_thumb_name(name)) return find_thumbnail(list, name.substr(6));
+    // A read that fails (an archive cut short) falls back to the next archive; when none
+    // serves, the failure names the first archive that could not be read.
+    std::optional<Error> failed_read;
+    const auto note = [&](const Archive& archive, Error error) {
+        if (failed_read) return;
+        error.add_context(fmt::format("reading {} from {}", name, archive.name()));
+        failed_read = std::move(error);
+    };
     for (const auto& archive : list.archives) {
         const auto row = archive->find_entry(name);
         if (!row) continue;
@@ -72,14 +81,15 @@ Result<FoundBytes> find_image_bytes(const ImageArchiveList& list, std::string_vi
             if (hd->entries().size() > *row && hd->entries()[*row].sector_count() > 0) {
                 auto bytes = hd->read_entry(*row);
                 if (bytes) return FoundBytes{std::move(*bytes), true};
-                LOG_WARN("ostrel::assets", "reading {} from {}: {}", name, hd->name(), bytes.error().message());
+                note(*hd, std::move(bytes.error()));
             }
             break;
         }
         auto bytes = archive->read_entry(*row);
         if (bytes) return FoundBytes{std::move(*bytes), false};
-        LOG_WARN("ostrel::assets", "reading {} from {}: {}", name, archive->name(), bytes.error().message());
+        note(*archive, std::move(bytes.error()));
     }
+    if (failed_read) return fail(std::move(*failed_read));
     return fail("not found");
 }
 

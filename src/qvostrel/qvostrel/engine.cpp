@@ -289,7 +289,7 @@ void ui_host_request(EngineInstance& e, int32_t command, int32_t value) {
     if (!built(e)) return;
     ostrel::ui::Ui& ui = *e.ui;
     switch (command) {
-        case QVOSTREL_COMMAND_QUICK_SAVE: host_quick_save_request(ui, *e.game, *e.renderer); break;
+        case QVOSTREL_COMMAND_QUICK_SAVE: (void)host_quick_save_request(ui, *e.game, *e.renderer); break;
         case QVOSTREL_COMMAND_QUICK_LOAD: host_quick_load_request(ui, *e.game, *e.renderer); break;
         case QVOSTREL_COMMAND_BACKLOG: host_backlog_request(ui, *e.game, *e.renderer); break;
         case QVOSTREL_COMMAND_BACK: host_back_request(ui, *e.game, *e.renderer); break;
@@ -302,21 +302,18 @@ ostrel::Result<void> ui_host_save_slot(EngineInstance& e, int32_t slot) {
     // A slot the save file does not have can never be saved into: the host is told so
     // instead of being asked to try again later.
     if (slot >= 0 && uint32_t(slot) >= count) return ostrel::fail("save slot {} is outside 0..{}", slot, count - 1);
-    if (!built(e)) return ostrel::fail("game is not currently at a saveable message point");
+    if (!built(e)) return ostrel::fail("{}", ostrel::ui::kNotAtSaveablePoint);
     e.ui->save_data.last_failure.reset();
     if (!host_save_slot(*e.ui, *e.game, *e.renderer, slot)) {
         if (e.ui->save_data.last_failure)
             return ostrel::fail(*std::exchange(e.ui->save_data.last_failure, std::nullopt));
-        return ostrel::fail("game is not currently at a saveable message point");
+        return ostrel::fail("{}", ostrel::ui::kNotAtSaveablePoint);
     }
     return {};
 }
 ostrel::Result<void> ui_host_quick_save(EngineInstance& e) {
-    if (!built(e)) return {};
-    e.ui->save_data.last_failure.reset();
-    host_quick_save_request(*e.ui, *e.game, *e.renderer);
-    if (e.ui->save_data.last_failure) return ostrel::fail(*std::exchange(e.ui->save_data.last_failure, std::nullopt));
-    return {};
+    if (!built(e)) return ostrel::fail("{}", ostrel::ui::kNotAtSaveablePoint);
+    return host_quick_save_request(*e.ui, *e.game, *e.renderer);
 }
 void drop_unused_textures(EngineInstance& instance) {
     if (instance.game) instance.game->assets->drop_unused_textures();

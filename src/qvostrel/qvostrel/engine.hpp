@@ -123,7 +123,8 @@ void ui_host_request(EngineInstance& instance, int32_t command, int32_t value);
 // Saves into a slot; the refusal names a slot the save file lacks or the file write
 // that failed, else says the game is not at a saveable message point.
 ostrel::Result<void> ui_host_save_slot(EngineInstance& instance, int32_t slot);
-// The host's quick save; a save whose file write failed answers with the write's error.
+// The host's quick save; one that writes nothing answers why (the game's state, the
+// second title's refusals, or the write's error).
 ostrel::Result<void> ui_host_quick_save(EngineInstance& instance);
 // Releases the textures nothing uses any more.
 void drop_unused_textures(EngineInstance& instance);

@@ -1,5 +1,6 @@
 #include "qvostrel/logging.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -86,6 +87,15 @@ void log_sink_record_line(LogRing& ring, int32_t level, std::string_view target,
             evicted = std::move(ring.lines_.front());
             ring.lines_.pop_front();
         }
+        if (level >= kLogLevelWarn) {
+            std::deque<std::string>& named = ring.named_[level > kLogLevelWarn ? 1 : 0];
+            if (auto seen = std::find(named.begin(), named.end(), kept); seen != named.end()) {
+                std::rotate(seen, seen + 1, named.end());
+            } else {
+                if (named.size() >= LogRing::kMaxNamedLines) named.pop_front();
+                named.push_back(kept);
+            }
+        }
         ring.lines_.push_back(std::move(kept));
         ring.stored_.fetch_add(1, std::memory_order_release);
     }
@@ -118,6 +128,12 @@ std::vector<std::string> log_ring_recent_lines(LogRing& ring, size_t count) {
     std::lock_guard lock(ring.lines_lock_);
     const size_t skip = ring.lines_.size() > count ? ring.lines_.size() - count : 0;
     return std::vector<std::string>(ring.lines_.begin() + static_cast<ptrdiff_t>(skip), ring.lines_.end());
+}
+
+std::vector<std::string> log_ring_named_lines(LogRing& ring, int32_t level) {
+    std::lock_guard lock(ring.lines_lock_);
+    const std::deque<std::string>& named = ring.named_[level > kLogLevelWarn ? 1 : 0];
+    return std::vector<std::string>(named.begin(), named.end());
 }
 
 void install_host_log_sink(std::shared_ptr<LogRing> ring) {

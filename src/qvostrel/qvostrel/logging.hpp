@@ -34,6 +34,10 @@ public:
     std::atomic<uint64_t> warnings{0};
     std::atomic<uint64_t> errors{0};
 
+    // The distinct warning and error lines kept for the state document, the most recent
+    // last: a host that reads no log still learns what the engine survived.
+    static constexpr size_t kMaxNamedLines = 16;
+
     // Lines stored so far: the recent text changed only when this did.
     uint64_t stored_lines() const { return stored_.load(std::memory_order_acquire); }
 
@@ -44,8 +48,10 @@ private:
     friend void log_sink_record_line(LogRing&, int32_t, std::string_view, std::string_view);
     friend void log_ring_recent_text(LogRing&, size_t, std::string&);
     friend std::vector<std::string> log_ring_recent_lines(LogRing&, size_t);
+    friend std::vector<std::string> log_ring_named_lines(LogRing&, int32_t);
     std::mutex lines_lock_;
     std::deque<std::string> lines_;
+    std::deque<std::string> named_[2];  // warnings, errors; under lines_lock_
     std::atomic<uint64_t> stored_{0};  // raised after each line is stored
     std::mutex sink_lock_;  // never held together with lines_lock_
     HostLogSink sink_;
@@ -60,6 +66,9 @@ std::string log_ring_recent_text(LogRing& ring, size_t limit);
 void log_ring_recent_text(LogRing& ring, size_t limit, std::string& out);
 // Copies of the last `count` stored lines, oldest first.
 std::vector<std::string> log_ring_recent_lines(LogRing& ring, size_t count);
+// The distinct lines of one level (kLogLevelWarn, or kLogLevelError for error and
+// above), at most kMaxNamedLines, each once, oldest first; a repeat moves to the end.
+std::vector<std::string> log_ring_named_lines(LogRing& ring, int32_t level);
 
 // Installs the subscriber once per process, then makes `ring` (or nothing) the ring
 // that events reach.

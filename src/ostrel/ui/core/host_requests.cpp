@@ -42,12 +42,10 @@ static void release_second_title_bit(Ui& ui, const game::Game& game, uint32_t bi
         ui.touch.buttons_held &= ~(uint32_t{1} << bit);
 }
 
-void host_quick_save_request(Ui& ui, game::Game& game, render::Renderer&) {
-    if (!ui.is_on_game_screen() || ui.notice.state != Notice::kOff) return;
-    if (game::second_title(game))
-        orvain_quick_save(ui, game);
-    else
-        quick_save(ui, game);
+Result<void> host_quick_save_request(Ui& ui, game::Game& game, render::Renderer&) {
+    if (!ui.is_on_game_screen()) return fail("{}", kQuickSaveOffTheGameScreen);
+    if (ui.notice.state != Notice::kOff) return fail("{}", kQuickSaveUnderANotice);
+    return game::second_title(game) ? orvain_quick_save(ui, game) : quick_save(ui, game);
 }
 
 void host_quick_load_request(Ui& ui, game::Game& game, render::Renderer& renderer) {

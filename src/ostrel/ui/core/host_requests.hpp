@@ -4,11 +4,14 @@
 
 #include <cstdint>
 
+#include "base/error.hpp"
+
 #include "ui/model/screens_forward.hpp"
 
 namespace ostrel::ui {
 
-void host_quick_save_request(Ui& ui, game::Game& game, render::Renderer& renderer);
+// Errors: why the quick save wrote nothing.
+Result<void> host_quick_save_request(Ui& ui, game::Game& game, render::Renderer& renderer);
 void host_quick_load_request(Ui& ui, game::Game& game, render::Renderer& renderer);
 // Act as a press of up (down while the mode panel shows) and of cancel on the game
 // screen while no notice shows.

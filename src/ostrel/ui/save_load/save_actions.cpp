@@ -1,5 +1,6 @@
 // Saving the position into a slot, loading a slot and the quick saves.
 #include <limits>
+#include <optional>
 
 #include "base/error.hpp"
 #include "base/log.hpp"
@@ -49,19 +50,19 @@ Result<void> write_save_slot(Ui& ui, game::Game& game, uint64_t slot, const game
     return {};
 }
 
-bool save_to_slot(Ui& ui, game::Game& game, uint64_t slot) {
+Result<void> save_to_slot(Ui& ui, game::Game& game, uint64_t slot) {
     const auto snapshot = game::saveable_snapshot(game);
-    if (!snapshot) return false;
+    if (!snapshot) return fail("{}", kNotAtSaveablePoint);
     const Result<void> written = write_slot_and_file(ui, game, slot, *snapshot);
     if (!written) {
         // The slot stays in the image; the next write of the file stores it.
         LOG_WARN(kSaveActionsLog, "save to slot {}: {:#}", slot, written.error());
         ui.save_data.last_failure = Error(written.error()).add_context(fmt::format("save to slot {}", slot));
-        return false;
+        return fail(*ui.save_data.last_failure);
     }
     ui.save_data.last_failure.reset();
     refresh_slots(ui, game);
-    return true;
+    return {};
 }
 
 bool load_from_slot(Ui& ui, game::Game& game, render::Renderer& renderer, uint64_t slot) {
@@ -129,36 +130,47 @@ void autosave_and_leave(Ui& ui, game::Game& game) {
     ui.embers.rising = false;
 }
 
-void quick_save(Ui& ui, game::Game& game) {
-    if (!ui.is_on_game_screen()) return;
-    if (game::can_save_now(game) && save_to_slot(ui, game, ui.save_data.image.layout().quick_slot))
-        ui.save_data.status_badge = {kBadgeQuickSave, 0.0f, StatusBadge::kRising};
+Result<void> quick_save(Ui& ui, game::Game& game) {
+    if (!ui.is_on_game_screen()) return fail("{}", kQuickSaveOffTheGameScreen);
+    Result<void> saved = fail("{}", kNotAtSaveablePoint);
+    if (game::can_save_now(game)) saved = save_to_slot(ui, game, ui.save_data.image.layout().quick_slot);
+    if (saved) ui.save_data.status_badge = {kBadgeQuickSave, 0.0f, StatusBadge::kRising};
     ui.save_data.cooldown = kSaveCooldownFrames;
+    return saved;
 }
 
-void orvain_quick_save(Ui& ui, game::Game& game) {
+Result<void> orvain_quick_save(Ui& ui, game::Game& game) {
     const uint64_t slot = ui.save_data.image.layout().quick_slot;
     const auto current = game::saveable_snapshot(game);
     const game::GameSnapshot* kept =
         slot < ui.save_data.slots.size() && ui.save_data.slots[slot] ? &*ui.save_data.slots[slot] : nullptr;
     const bool unchanged = current && kept && same_position(*current, *kept);
-    if (saving_forbidden(game) || ui.save_data.cooldown != 0 || unchanged || in_scenes_without_quick_saves(game)) {
+    std::optional<Error> refused;
+    if (saving_forbidden(game))
+        refused = Error("the story forbids saving here");
+    else if (ui.save_data.cooldown != 0)
+        refused = Error(fmt::format("quick save is cooling down: {} of {} frames left", ui.save_data.cooldown,
+                                    kSaveCooldownFrames));
+    else if (unchanged)
+        refused = Error("the quick save slot already holds this position");
+    else if (in_scenes_without_quick_saves(game))
+        refused = Error(fmt::format("scene {} offers no quick save", game::scene_index(game)));
+    if (refused) {
         game::play_system_sound(game, kSaveActionsOrvainSoundRefuse);
         ui.sound_played = true;
-        return;
+        return fail(std::move(*refused));
     }
     game::play_system_sound(game, kSaveActionsOrvainSoundAccept);
     ui.sound_played = true;
-    // A save whose file write failed shows neither the badge nor the saved sound.
-    bool failed = false;
-    if (game::can_save_now(game)) {
-        ui.save_data.last_failure.reset();
-        failed = !save_to_slot(ui, game, slot) && ui.save_data.last_failure;
-    }
+    // A position that cannot be saved now still shows the badge and sounds as saved;
+    // a save whose file write failed shows neither.
+    const bool writes = current && game::can_save_now(game);
+    const Result<void> saved = writes ? save_to_slot(ui, game, slot) : fail("{}", kNotAtSaveablePoint);
     ui.save_data.cooldown = kSaveCooldownFrames;
-    if (failed) return;
+    if (writes && !saved) return saved;
     ui.save_data.status_badge = {kBadgeQuickSave, 0.0f, StatusBadge::kRising};
     game::play_system_sound(game, kOrvainSoundSaved);
+    return saved;
 }
 
 }  // namespace ostrel::ui

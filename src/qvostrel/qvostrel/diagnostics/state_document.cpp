@@ -163,6 +163,13 @@ std::pair<size_t, size_t> recent_range(size_t n, CutLevel level) {
     return {0, n};
 }
 
+// The log's distinct lines of one level: what the engine survived, named.
+void write_named_lines(JsonWriter& w, LogRing& ring, int32_t level) {
+    w.begin_array();
+    for (const std::string& line : log_ring_named_lines(ring, level)) w.value(line);
+    w.end_array();
+}
+
 void write_engine_document(JsonWriter& w, const EngineDocumentParts& p, WorkerContext& context, CutLevel level) {
     const EngineInstance& instance = *context.engine;
     const ostrel::game::Game* game = p.game;
@@ -215,6 +222,8 @@ void write_engine_document(JsonWriter& w, const EngineDocumentParts& p, WorkerCo
     w.field("audioFrames", context.audio_frames->load());
     w.field("backingScale", context.config.render_scale);
     w.field("corvaline", instance.fan_translation);
+    w.key("errorLines");
+    write_named_lines(w, *context.log_ring, kLogLevelError);
     w.field("errors", context.log_ring->errors.load());
     if (level < CutLevel::Sections) {
         w.key("game");
@@ -243,6 +252,8 @@ void write_engine_document(JsonWriter& w, const EngineDocumentParts& p, WorkerCo
             w.end_object();
         }
     }
+    w.key("warningLines");
+    write_named_lines(w, *context.log_ring, kLogLevelWarn);
     w.field("warnings", context.log_ring->warnings.load());
     w.end_object();
 
@@ -475,7 +486,9 @@ std::string build_offline_state_document(SharedStatus& shared, LogRing& ring, st
                              {"corvaline", rec.corvaline},
                              {"backingScale", finite_or_null(rec.render_scale)},
                              {"warnings", ring.warnings.load()},
+                             {"warningLines", log_ring_named_lines(ring, kLogLevelWarn)},
                              {"errors", ring.errors.load()},
+                             {"errorLines", log_ring_named_lines(ring, kLogLevelError)},
                              {"redacted", true}};
     return finish(doc);
 }
