@@ -337,6 +337,48 @@ std::optional<Canvas> draw_music_buttons(const SampleUiPart& part, const std::st
     return c;
 }
 
+// The save page's sheets whose cells the page lays over or next to one another, each
+// drawn inside the room the page leaves it. The title strip's lower rows lie under the
+// first line of cell frames, a frame's top band holds the newest-save marker, a
+// placeholder fills the frame's opening, and a tab's lower rows run off the screen's
+// bottom edge; so the strip, marker and tabs keep to their upper rows and the labels keep
+// a margin on every side.
+std::optional<Canvas> draw_save_sheet(const SampleUiPart& part, const SaveTexts& t, LabelFonts& fonts) {
+    const std::string& name = part.name;
+    const bool strips = name == "orvain_save_title_strips", tabs = name == "orvain_save_tabs";
+    const bool frames = name == "orvain_save_cell_frames" || name == "orvain_save_copy_frames";
+    const bool placeholders = name == "orvain_save_placeholders", newest = name == "orvain_save_newest";
+    if (!strips && !tabs && !frames && !placeholders && !newest) return std::nullopt;
+    constexpr int kStripRows = 48, kTabRows = 52, kFrameEdge = 4;
+    Canvas c(part.width, part.height);
+    for (size_t k = 0; k < part.cells.size(); ++k) {
+        const SampleCell& cell = part.cells[k];
+        const int x = int(cell.x), y = int(cell.y), w = int(cell.width), h = int(cell.height);
+        if (frames) {  // the first cell the highlighted frame
+            border(c, x, y, w, h, kFrameEdge, k == 0 ? kGold : kMuted);
+        } else if (strips) {
+            c.rect(x, y, x + w, y + kStripRows, kPanel);
+            border(c, x, y, w, kStripRows, 2, kMuted);
+            label(c, fonts, {cell.x + 24, cell.y + 4, 240, kStripRows - 8}, k == 0 ? t.save : t.load, kCream);
+        } else if (tabs) {  // rows plain, highlighted, focused
+            const size_t state = k / 6;
+            c.rect(x, y, x + w, y + kTabRows, state == 0 ? kPanel : state == 1 ? kGold : kFocusGround);
+            border(c, x, y, w, kTabRows, 2, state == 1 ? kCream : kMuted);
+            label(c, fonts, {cell.x, cell.y + 4, cell.width, kTabRows - 8}, std::to_string(k % 6 + 1).c_str(),
+                  state == 1 ? kNight : kCream);
+        } else if (placeholders) {
+            c.rect(x, y, x + w, y + h, kPanel);
+            label(c, fonts, {cell.x + 40, cell.y + 36, cell.width - 80, cell.height - 72}, k == 2 ? t.pending : t.empty,
+                  kMuted);
+        } else {  // the marker: a pill inside its cell, clear of the frame's edge above it
+            c.rect(x + 6, y + 4, x + w - 6, y + h - 3, kPanel);
+            border(c, x + 6, y + 4, w - 12, h - 7, 1, kGold);
+            label(c, fonts, {cell.x + 6, cell.y + 4, cell.width - 12, cell.height - 7}, t.newest, kGold);
+        }
+    }
+    return c;
+}
+
 // The part drawn in the palette: plain parts a framed panel, frames drawn over a cell's
 // content an edge only, every other cell a framed panel with its label where the page's
 // meaning is known.
@@ -362,6 +404,7 @@ Canvas draw_part(const SampleUiPart& part, const std::string& code, LabelFonts& 
         return c;
     }
     const SaveTexts t = save_texts(code);
+    if (auto sheet = draw_save_sheet(part, t, fonts)) return std::move(*sheet);
     const bool frames = name.ends_with("_frames");
     for (size_t k = 0; k < part.cells.size(); ++k) {
         const SampleCell& cell = part.cells[k];
