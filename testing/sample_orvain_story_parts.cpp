@@ -139,7 +139,7 @@ std::optional<Canvas> draw_cg_page_part(const std::string& name, LabelFonts& fon
 }
 
 // The extras pages' chrome: the top bar the controller help sits on (drawn from above
-// the screen's top edge, so only its lower rows show) and the heading both pages show
+// the screen's top edge, so only its lower rows show) and the accent both pages show
 // under it.
 std::optional<Canvas> draw_extras_chrome(const std::string& name, const std::string& code, LabelFonts& fonts) {
     if (name == "orvain_music_top") {
@@ -149,13 +149,11 @@ std::optional<Canvas> draw_extras_chrome(const std::string& name, const std::str
         return c;
     }
     if (name == "orvain_music_heading") {
-        static constexpr std::array<const char*, 4> kHeading{"おまけ", "Extras", "特典", "特典"};
-        const size_t language = code == "en" ? 1 : code == "zc" ? 2 : code == "zt" ? 3 : 0;
+        // Both pages place it over the right end of their first row (the gallery's
+        // top-right cell, the music room's third track), so only its last columns, in the
+        // margin right of those cells, show anything: a short gold accent.
         Canvas c(272, 64);
-        c.rect(0, 0, 272, 60, kPanel);
-        c.rect(0, 60, 272, 64, kGold);
-        c.rect(0, 0, 6, 60, kGold);
-        label(c, fonts, {6, 0, 266, 60}, kHeading[language], kCream);
+        c.rect(240, 4, 244, 60, kGold);
         return c;
     }
     if (name == "orvain_music_locked") {
@@ -227,7 +225,7 @@ SharedSheet shared_sheet_of(const Canvas& c) { return {c.w, c.h, encode_bc3(c.px
 // The pages' ground (the extras' and the save and load pages'): the night sky of the
 // palette, darker at the top, a warm glow along the bottom and a scatter of faint stars,
 // dithered so that its blocks keep the gradient; and the extras' frame over the whole
-// screen: a thin gold rule inset from the edges, brighter corners. None for other parts.
+// screen: a thin gold rule inset from the edges, brighter corners, clear of the help bar. None for other parts.
 const SharedSheet* shared_sheet(const std::string& name) {
     static const SharedSheet ground = [] {
         Canvas c(1920, 1080);
@@ -248,10 +246,13 @@ const SharedSheet* shared_sheet(const std::string& name) {
     }();
     static const SharedSheet frame = [] {
         Canvas c(1920, 1080);
-        border(c, 16, 16, 1888, 1048, 3, {232, 185, 96, 200});
-        border(c, 24, 24, 1872, 1032, 1, {90, 110, 168, 160});
-        for (const auto& [x, y] : {std::array<int, 2>{16, 16}, {1864, 16}, {16, 1024}, {1864, 1024}})
-            border(c, x, y, 40, 40, 6, kGold);
+        // The top rule runs under the controller help's bar (the bar ends 86 rows down),
+        // above the pages' first row of cells; the corners keep to the margins beside them.
+        constexpr int kTop = 96;
+        border(c, 16, kTop, 1888, 1064 - kTop, 3, {232, 185, 96, 200});
+        border(c, 24, kTop + 8, 1872, 1048 - kTop, 1, {90, 110, 168, 160});
+        for (const auto& [x, y] : {std::array<int, 2>{16, kTop}, {1876, kTop}, {16, 1036}, {1876, 1036}})
+            border(c, x, y, 28, 28, 5, kGold);
         return shared_sheet_of(c);
     }();
     if (name == "orvain_music_back" || name == "orvain_save_bg_save" || name == "orvain_save_bg_load") return &ground;
