@@ -224,14 +224,15 @@ demo: deps
 	  --out $(DEMO_OUT)/orvain-music/room --options '{"skip_intro":true}' --fonts $(DEMO_FONTS) \
 	  --input 240:key:79,250:key:40,340:key:81,350:key:81,360:key:40,480:key:81,490:key:81,500:key:81,510:key:79,520:key:79,530:key:40
 	grep -Eq '"page": ?"music"' $(DEMO_OUT)/orvain-music/room/state.json || { echo "demo: the second title's music room did not open" >&2; exit 1; }
-	@# The second title's save page over a numbered scene: M (usage 16) opens the menu at
-	@# frame 30, Enter (usage 40) takes its save item at 60, Enter on the page's first cell at
-	@# 150 and on the dialog at 200 writes the slot; the saving pop-up closes by 260.
+	@# The second title's save page over the story's first scene (a cell's picture is the
+	@# saved stage drawn again, so the scene must show one): M (usage 16) opens the menu at
+	@# frame 150, Enter (usage 40) takes its save item at 180, Enter on the page's first cell
+	@# at 270 and on the dialog at 320 writes the slot; the saving pop-up closes by 380.
 	rm -rf $(DEMO_OUT)/orvain/save/frames out/demo-save-orvain-save
 	./build/dev/bin/qvostrel-host run --plugin build/dev/lib/libqvostrel.so \
-	  --game out/games/orvain --save out/demo-save-orvain-save --frames 300 --frame-every 10 \
-	  --out $(DEMO_OUT)/orvain/save --options '{"start_scene":"5"}' --fonts $(DEMO_FONTS) \
-	  --input 30:key:16,60:key:40,150:key:40,200:key:40
+	  --game out/games/orvain --save out/demo-save-orvain-save --frames 420 --frame-every 10 \
+	  --out $(DEMO_OUT)/orvain/save --options '{"start_scene":"0"}' --fonts $(DEMO_FONTS) \
+	  --input 150:key:16,180:key:40,270:key:40,320:key:40
 	grep -Eq '"saves": ?[1-9]' $(DEMO_OUT)/orvain/save/state.json || { echo "demo: the second title's save page wrote no save" >&2; exit 1; }
 	@# The first title's sample played as a player would (see PLAY_KEYS_story).
 	rm -rf $(DEMO_OUT)/play out/demo-save-play

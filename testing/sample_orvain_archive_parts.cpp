@@ -93,6 +93,21 @@ Canvas archive_buttons(uint32_t w, uint32_t h, int cell_w, int cell_h, int focus
     return c;
 }
 
+// The list's start and close buttons. The page pulses a focused button by adding light
+// through the plain cell's coverage, so the plain cell is an edge and its label over a
+// clear middle (the pulse lights the edge and the label, never the ground), and the
+// focused cell is a cream label on dark gold, which the added light keeps readable.
+Canvas archive_list_buttons(const char* text, LabelFonts& fonts) {
+    constexpr int kW = 153, kH = 56, kFocusedX = 185;
+    Canvas c(340, 76);
+    c.frame(16, 16, 16 + kW, 16 + kH, 3, kMuted);
+    button(c, fonts, kFocusedX, 16, kW, kH, text, 2);
+    uint16_t size = uint16_t(kH * 9 / 20);
+    while (size > 12 && fonts.width(text, size) > kW - 16) --size;
+    fonts.draw(c.px, c.w, c.h, text, 16 + kW / 2, 16 + kH / 2 + kH / 5, size, kCream);
+    return c;
+}
+
 // The items' icons by style: ten discs of the palette, each with its own mark.
 Canvas archive_icons() {
     Canvas c(560, 64);
@@ -178,11 +193,16 @@ std::optional<Canvas> archive_part(uint32_t id, size_t language, LabelFonts& fon
     }
     case 4248: return archive_icons();
     case 4249: {
-        Canvas c(770, 56);
-        c.rect(0, 0, 770, 56, kArchivePlate);
+        // A row's plate, laid every 60 rows: taller than that, so the plates join and the
+        // last one takes the fourth title's descenders; the rule between rows lies in
+        // the plate's top rows, in the gap between one title's descenders and the next
+        // one's capitals. As wide as the cursor's frame, inside the list's frame.
+        Canvas c(784, 66);
+        c.rect(0, 0, 784, 66, kArchivePlate);
+        c.rect(12, 12, 772, 14, {150, 140, 120, 255});
         return c;
     }
-    case 4250: {  // the cursor's row, and the chosen one
+    case 4250: {  // the cursor's row, and the chosen one, inside the plates' width
         Canvas c(784, 150);
         c.frame(16, 16, 780, 75, 3, kGold);
         c.rect(19, 19, 777, 72, {232, 185, 96, 40});
@@ -190,7 +210,7 @@ std::optional<Canvas> archive_part(uint32_t id, size_t language, LabelFonts& fon
         return c;
     }
     case 4251:
-    case 4252: return archive_buttons(340, 76, 153, 56, 185, id == 4251 ? t.start : t.close, fonts);
+    case 4252: return archive_list_buttons(id == 4251 ? t.start : t.close, fonts);
     default: break;
     }
     if (id >= 4206 && id <= 4225) return archive_figure(id - 4206);

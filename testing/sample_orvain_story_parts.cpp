@@ -147,7 +147,7 @@ std::optional<Canvas> draw_cg_page_part(const std::string& name, LabelFonts& fon
 }
 
 // The extras pages' chrome: the top bar the controller help sits on (drawn from above
-// the screen's top edge, so only its lower rows show) and the heading both pages show
+// the screen's top edge, so only its lower rows show) and the accent both pages show
 // under it.
 std::optional<Canvas> draw_extras_chrome(const std::string& name, const std::string& code, LabelFonts& fonts) {
     if (name == "orvain_music_top") {
@@ -157,13 +157,11 @@ std::optional<Canvas> draw_extras_chrome(const std::string& name, const std::str
         return c;
     }
     if (name == "orvain_music_heading") {
-        static constexpr std::array<const char*, 4> kHeading{"おまけ", "Extras", "特典", "特典"};
-        const size_t language = code == "en" ? 1 : code == "zc" ? 2 : code == "zt" ? 3 : 0;
+        // Both pages place it over the right end of their first row (the gallery's
+        // top-right cell, the music room's third track), so only its last columns, in the
+        // margin right of those cells, show anything: a short gold accent.
         Canvas c(272, 64);
-        c.rect(0, 0, 272, 60, kPanel);
-        c.rect(0, 60, 272, 64, kGold);
-        c.rect(0, 0, 6, 60, kGold);
-        label(c, fonts, {6, 0, 266, 60}, kHeading[language], kCream);
+        c.rect(240, 4, 244, 60, kGold);
         return c;
     }
     if (name == "orvain_music_locked") {
@@ -235,7 +233,7 @@ SharedSheet shared_sheet_of(const Canvas& c) { return {c.w, c.h, encode_bc3(c.px
 // The pages' ground (the extras' and the save and load pages'): the night sky of the
 // palette, darker at the top, a warm glow along the bottom and a scatter of faint stars,
 // dithered so that its blocks keep the gradient; and the extras' frame over the whole
-// screen: a thin gold rule inset from the edges, brighter corners. None for other parts.
+// screen: a thin gold rule inset from the edges, brighter corners, clear of the help bar. None for other parts.
 const SharedSheet* shared_sheet(const std::string& name) {
     static const SharedSheet ground = [] {
         Canvas c(1920, 1080);
@@ -256,10 +254,13 @@ const SharedSheet* shared_sheet(const std::string& name) {
     }();
     static const SharedSheet frame = [] {
         Canvas c(1920, 1080);
-        border(c, 16, 16, 1888, 1048, 3, {232, 185, 96, 200});
-        border(c, 24, 24, 1872, 1032, 1, {90, 110, 168, 160});
-        for (const auto& [x, y] : {std::array<int, 2>{16, 16}, {1864, 16}, {16, 1024}, {1864, 1024}})
-            border(c, x, y, 40, 40, 6, kGold);
+        // The top rule runs under the controller help's bar (the bar ends 86 rows down),
+        // above the pages' first row of cells; the corners keep to the margins beside them.
+        constexpr int kTop = 96;
+        border(c, 16, kTop, 1888, 1064 - kTop, 3, {232, 185, 96, 200});
+        border(c, 24, kTop + 8, 1872, 1048 - kTop, 1, {90, 110, 168, 160});
+        for (const auto& [x, y] : {std::array<int, 2>{16, kTop}, {1876, kTop}, {16, 1036}, {1876, 1036}})
+            border(c, x, y, 28, 28, 5, kGold);
         return shared_sheet_of(c);
     }();
     if (name == "orvain_music_back" || name == "orvain_save_bg_save" || name == "orvain_save_bg_load") return &ground;
@@ -345,6 +346,48 @@ std::optional<Canvas> draw_music_buttons(const SampleUiPart& part, const std::st
     return c;
 }
 
+// The save page's sheets whose cells the page lays over or next to one another, each
+// drawn inside the room the page leaves it. The title strip's lower rows lie under the
+// first line of cell frames, a frame's top band holds the newest-save marker, a
+// placeholder fills the frame's opening, and a tab's lower rows run off the screen's
+// bottom edge; so the strip, marker and tabs keep to their upper rows and the labels keep
+// a margin on every side.
+std::optional<Canvas> draw_save_sheet(const SampleUiPart& part, const SaveTexts& t, LabelFonts& fonts) {
+    const std::string& name = part.name;
+    const bool strips = name == "orvain_save_title_strips", tabs = name == "orvain_save_tabs";
+    const bool frames = name == "orvain_save_cell_frames" || name == "orvain_save_copy_frames";
+    const bool placeholders = name == "orvain_save_placeholders", newest = name == "orvain_save_newest";
+    if (!strips && !tabs && !frames && !placeholders && !newest) return std::nullopt;
+    constexpr int kStripRows = 48, kTabRows = 52, kFrameEdge = 4;
+    Canvas c(part.width, part.height);
+    for (size_t k = 0; k < part.cells.size(); ++k) {
+        const SampleCell& cell = part.cells[k];
+        const int x = int(cell.x), y = int(cell.y), w = int(cell.width), h = int(cell.height);
+        if (frames) {  // the first cell the highlighted frame
+            border(c, x, y, w, h, kFrameEdge, k == 0 ? kGold : kMuted);
+        } else if (strips) {
+            c.rect(x, y, x + w, y + kStripRows, kPanel);
+            border(c, x, y, w, kStripRows, 2, kMuted);
+            label(c, fonts, {cell.x + 24, cell.y + 4, 240, kStripRows - 8}, k == 0 ? t.save : t.load, kCream);
+        } else if (tabs) {  // rows plain, highlighted, focused
+            const size_t state = k / 6;
+            c.rect(x, y, x + w, y + kTabRows, state == 0 ? kPanel : state == 1 ? kGold : kFocusGround);
+            border(c, x, y, w, kTabRows, 2, state == 1 ? kCream : kMuted);
+            label(c, fonts, {cell.x, cell.y + 4, cell.width, kTabRows - 8}, std::to_string(k % 6 + 1).c_str(),
+                  state == 1 ? kNight : kCream);
+        } else if (placeholders) {
+            c.rect(x, y, x + w, y + h, kPanel);
+            label(c, fonts, {cell.x + 40, cell.y + 36, cell.width - 80, cell.height - 72}, k == 2 ? t.pending : t.empty,
+                  kMuted);
+        } else {  // the marker: a pill inside its cell, clear of the frame's edge above it
+            c.rect(x + 6, y + 4, x + w - 6, y + h - 3, kPanel);
+            border(c, x + 6, y + 4, w - 12, h - 7, 1, kGold);
+            label(c, fonts, {cell.x + 6, cell.y + 4, cell.width - 12, cell.height - 7}, t.newest, kGold);
+        }
+    }
+    return c;
+}
+
 // The part drawn in the palette: plain parts a framed panel, frames drawn over a cell's
 // content an edge only, every other cell a framed panel with its label where the page's
 // meaning is known.
@@ -370,6 +413,7 @@ Canvas draw_part(const SampleUiPart& part, const std::string& code, LabelFonts& 
         return c;
     }
     const SaveTexts t = save_texts(code);
+    if (auto sheet = draw_save_sheet(part, t, fonts)) return std::move(*sheet);
     const bool frames = name.ends_with("_frames");
     for (size_t k = 0; k < part.cells.size(); ++k) {
         const SampleCell& cell = part.cells[k];
