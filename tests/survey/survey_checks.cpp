@@ -112,8 +112,7 @@ std::vector<SurveyFault> check_frame(const SurveyFrame& frame) {
 
     for (const Text* t : texts) {
         if (survey_blank(t->text)) {
-            if (!survey_box_empty(t->box) || !t->text.empty())
-                faults.add("empty label", t->text, survey_box_text(t->box));
+            faults.add("empty label", t->text, survey_box_text(t->box));
             continue;
         }
         if (std::regex_search(t->text, kMessageNumber))
