@@ -2,7 +2,10 @@
 // questions, notices and pages, every stop's frame checked (tests/survey/survey_checks.cpp)
 // and laid on a contact sheet per title in out/survey/ (OSTREL_SURVEY_OUT names another
 // folder). Faults still open are listed below; the survey fails on a fault not in the
-// list, and on a listed fault that no longer shows, so the list only shrinks.
+// list, and on a listed fault that no longer shows, so the list only shrinks. Each
+// stop's faults are written beside its sheet (<title>-faults.txt) in the list's form.
+// OSTREL_SURVEY_TIMES=1 prints each stop's time; OSTREL_SURVEY_STEP sets the frames of 60
+// per second one engine frame runs (6; the list holds for that step).
 
 #include <chrono>
 #include <cstdlib>
@@ -94,7 +97,7 @@ std::vector<SurveyStop> second_title_stops() {
         // The first start's two cards.
         {kOrvain, StartSave::Fresh, {{false, {}, 400, {}, {{200, "first start card", StopKind::Screen}, {390, "first start cards", StopKind::Screen}}}}},
         {kOrvain, StartSave::Fresh,
-         {unlock, {true, {}, 510, keys({{200, kDown}, {215, kDown}, {230, kDown}, {245, kEnter}}),
+         {unlock, {true, {}, 510, keys({{200, kDown}, {215, kDown}, {245, kEnter}}),
            {{190, "title", StopKind::Screen}, {500, "settings", StopKind::Screen}}}}},
         {kOrvain, StartSave::Fresh,
          {{false, "5", 200, keys({{30, kMenuKey}, {60, kEnter}, {150, kEnter}}),
