@@ -33,7 +33,7 @@ std::vector<std::string> checks_of(const SurveyFrame& f) {
 }
 
 TEST(SurveyChecks, EachFaultIsNamedAndACleanFramePasses) {
-    const Part panel{"panel", {100, 100, 700, 300}, true};
+    const Part panel{"panel", {100, 100, 700, 300}};
     struct Case {
         const char* name;
         SurveyFrame frame;
@@ -48,18 +48,18 @@ TEST(SurveyChecks, EachFaultIsNamedAndACleanFramePasses) {
          {"text outside the frame: Far"}},
         {"leaves its part", checks_frame({white_text("Longer than its box", {500, 150, 900, 200})}, {panel}),
          {"text leaves its part: Longer than its box"}},
-        {"crosses a part", checks_frame({white_text("Over", {200, 150, 300, 200})}, {panel, {"slider", {270, 140, 600, 210}, true}}),
+        {"crosses a part", checks_frame({white_text("Over", {200, 150, 300, 200})}, {panel, {"slider", {270, 140, 600, 210}}}),
          {"text crosses a part: Over", "flat part without label: slider"}},
         {"overlap", checks_frame({white_text("One", {200, 150, 300, 200}), white_text("Two", {220, 160, 320, 210})}, {panel}),
          {"texts overlap: One / Two"}},
         {"contrast", checks_frame({white_text("Pale", {200, 150, 300, 200})}, {panel}, 230),
          {"contrast below 3:1: Pale"}},
-        {"flat part", checks_frame({}, {{"slot", {1000, 500, 1400, 700}, true}}), {"flat part without label: slot"}},
-        {"empty question", checks_frame({}, {{"popup", {0, 80, 420, 140}, true}}, 20, StopKind::Question),
+        {"flat part", checks_frame({}, {{"slot", {1000, 500, 1400, 700}}}), {"flat part without label: slot"}},
+        {"empty question", checks_frame({}, {{"popup", {0, 80, 420, 140}}}, 20, StopKind::Question),
          {"flat part without label: popup", "question without text and answers: "}},
         {"question with its answers as buttons",
          checks_frame({white_text("Load this?", {300, 150, 500, 200})},
-                      {panel, {"yes", {150, 220, 250, 280}, true}, {"no", {550, 220, 650, 280}, true}}, 20,
+                      {panel, {"yes", {150, 220, 250, 280}}, {"no", {550, 220, 650, 280}}}, 20,
                       StopKind::Question),
          {}},
         {"notice without text", checks_frame({}, {panel}, 20, StopKind::Notice),
@@ -70,7 +70,7 @@ TEST(SurveyChecks, EachFaultIsNamedAndACleanFramePasses) {
 
 TEST(SurveyChecks, AFaultNamesTheScreenTheTextAndBothBoxes) {
     const auto faults = check_frame(checks_frame({white_text("Over", {200, 150, 300, 200})},
-                                                 {{"panel", {100, 100, 700, 300}, true}, {"slider", {270, 140, 600, 210}, true}}));
+                                                 {{"panel", {100, 100, 700, 300}}, {"slider", {270, 140, 600, 210}}}));
     ASSERT_EQ(faults.size(), 2u);
     EXPECT_EQ(faults[0].key(), "t | s | text crosses a part | Over");
     EXPECT_EQ(faults[0].detail, "text [200,150 100x50] part slider [270,140 330x70]");

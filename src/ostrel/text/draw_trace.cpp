@@ -24,9 +24,8 @@ void draw_trace_text(DrawTrace& trace, std::string_view text, const std::vector<
     trace.texts.push_back({std::string(text), box, colour, bordered});
 }
 
-void draw_trace_part(DrawTrace& trace, std::string_view name, float x, float y, float width, float height,
-                     bool whole) {
-    trace.parts.push_back({std::string(name), {x, y, x + width, y + height}, whole});
+void draw_trace_part(DrawTrace& trace, std::string_view name, float x, float y, float width, float height) {
+    trace.parts.push_back({std::string(name), {x, y, x + width, y + height}});
 }
 
 }  // namespace ostrel::text

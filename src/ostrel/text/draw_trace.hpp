@@ -25,7 +25,6 @@ struct DrawTrace {
     struct Part {
         std::string name;
         Box box;
-        bool whole = true;  // the whole texture, not a cut of it
     };
     std::vector<Text> texts;
     std::vector<Part> parts;
@@ -54,6 +53,6 @@ private:
 // Records the text whose glyphs are `items` from index `first` on.
 void draw_trace_text(DrawTrace& trace, std::string_view text, const std::vector<render::DrawItem>& items,
                      size_t first, const render::Color& colour, bool bordered);
-void draw_trace_part(DrawTrace& trace, std::string_view name, float x, float y, float width, float height, bool whole);
+void draw_trace_part(DrawTrace& trace, std::string_view name, float x, float y, float width, float height);
 
 }  // namespace ostrel::text

@@ -187,7 +187,7 @@ void orvain_draw_part(const OrvainDrawContext& ctx, std::vector<render::DrawItem
     const float left = x * kx + ctx.origin[0] - ax * w, top = y * ky + ctx.origin[1] - ay * h;
     if (text::DrawTrace* trace = text::draw_trace_slot()) [[unlikely]]
         text::draw_trace_part(*trace, texture->texture ? std::string_view(texture->texture->label) : std::string_view(),
-                              left, top, w, h, !source);
+                              left, top, w, h);
 
     render::DrawItem& item = items.emplace_back();
     item.texture = texture;
