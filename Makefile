@@ -25,7 +25,7 @@ DEMO_PACKAGES := espeak-ng
 # The test programs of the labels with threads of their own, for `make tsan`.
 TSAN_TARGETS := test_e2e test_plugin test_game test_assets test_audio test_movie test_base
 
-.PHONY: deps fuzz-deps build demo test tsan bench compile install fuzz clang clean
+.PHONY: deps fuzz-deps build demo survey test tsan bench compile install fuzz clang clean
 
 # The demo's screens of the japanese sample, reached by keys at given frames (USB usages:
 # 16 M, 40 Enter, 81 Down, 80 Left, 5 B): the menu's buttons over the story's first scene
@@ -255,6 +255,14 @@ demo: deps
 	grep -Eq '"screen": ?"game"' $(DEMO_OUT)/play/orvain/load/state.json || { echo "demo: the second title's load did not return to the game" >&2; exit 1; }
 	$(call PLAY_RUN,orvain/gallery,480,ORVAIN_PLAY_KEYS_gallery,{"skip_intro":true},20,orvain)
 	$(call PLAY_RUN,orvain/music,600,ORVAIN_PLAY_KEYS_music,{"skip_intro":true},20,orvain)
+
+# The screen survey alone: both titles' samples walked by input to every screen, each
+# stop's frame checked from what the engine drew, and a contact sheet per title with its
+# list of faults in out/survey/ (`make test` runs it too, label survey).
+survey: deps
+	$(call CONFIGURE,dev)
+	cmake --build --preset dev -j $(JOBS) --target test_survey ostrel-mkgame
+	ctest --test-dir build/dev -L survey -j 2 --output-on-failure
 
 test: deps
 	$(call CONFIGURE,asan)

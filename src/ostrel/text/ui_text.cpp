@@ -8,6 +8,7 @@
 #include "linebreak/code_points.hpp"
 #include "linebreak/text_globals.hpp"
 #include "text/arabic.hpp"
+#include "text/draw_trace.hpp"
 #include "text/glyph_sprites.hpp"
 #include "text/line_filling.hpp"
 #include "text/markup.hpp"
@@ -239,15 +240,19 @@ float draw_text(FontSet& fonts, render::Renderer& renderer, std::vector<render::
                 TextSizePair size, float gap, float x, float y, const render::Color& colour, bool bordered,
                 uint32_t border_index, bool proportional) {
     TextDrawScratch scratch;
-    return draw_with(fonts, renderer, out, text, size, gap, x, y, colour, bordered, border_index, proportional,
+    return draw_text(fonts, renderer, out, text, size, gap, x, y, colour, bordered, border_index, proportional,
                      scratch);
 }
 
 float draw_text(FontSet& fonts, render::Renderer& renderer, std::vector<render::DrawItem>& out, std::string_view text,
                 TextSizePair size, float gap, float x, float y, const render::Color& colour, bool bordered,
                 uint32_t border_index, bool proportional, TextDrawScratch& scratch) {
-    return draw_with(fonts, renderer, out, text, size, gap, x, y, colour, bordered, border_index, proportional,
-                     scratch);
+    const size_t first = out.size();
+    const float width = draw_with(fonts, renderer, out, text, size, gap, x, y, colour, bordered, border_index,
+                                  proportional, scratch);
+    if (DrawTrace* trace = draw_trace_slot()) [[unlikely]]
+        draw_trace_text(*trace, text, out, first, colour, bordered);
+    return width;
 }
 
 std::vector<std::string> wrap_text_lines(const FontQueries& fonts, std::string_view text, TextSizePair size, float gap,

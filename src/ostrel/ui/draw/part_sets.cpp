@@ -1,6 +1,7 @@
 #include "ui/draw/part_sets.hpp"
 
 #include "render/types.hpp"
+#include "text/draw_trace.hpp"
 
 namespace ostrel::ui {
 namespace {
@@ -36,6 +37,8 @@ bool draw_part(const PartSetTable& table, std::vector<render::DrawItem>& items, 
     const auto* texture = table.find(name);
     if (texture == nullptr || !*texture) return false;
     const render::GpuTexture& t = **texture;
+    if (text::DrawTrace* trace = text::draw_trace_slot()) [[unlikely]]
+        text::draw_trace_part(*trace, name, x, y, width, height);
     if (!source.enabled) source = {true, 0, 0, float(t.width), float(t.height)};
     const float tw = t.width != 0 ? float(t.width) : 1.0f;
     const float th = t.height != 0 ? float(t.height) : 1.0f;

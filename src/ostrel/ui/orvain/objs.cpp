@@ -5,6 +5,8 @@
 
 #include "base/error.hpp"
 #include "base/numeric.hpp"
+#include "gpu/gpu.hpp"
+#include "text/draw_trace.hpp"
 #include "ui/core/hover_hint.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/model/orvain_ui.hpp"
@@ -183,6 +185,9 @@ void orvain_draw_part(const OrvainDrawContext& ctx, std::vector<render::DrawItem
     const float w = (x1 - x0) * kx * s[0], h = (y1 - y0) * ky * s[1];
     const auto [ax, ay] = kAnchorFractions[flags & kSpriteAnchorMask];
     const float left = x * kx + ctx.origin[0] - ax * w, top = y * ky + ctx.origin[1] - ay * h;
+    if (text::DrawTrace* trace = text::draw_trace_slot()) [[unlikely]]
+        text::draw_trace_part(*trace, texture->texture ? std::string_view(texture->texture->label) : std::string_view(),
+                              left, top, w, h);
 
     render::DrawItem& item = items.emplace_back();
     item.texture = texture;
