@@ -815,6 +815,7 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     if (variant != 2) tables.image_name_ids = stage_image_name_ids();
     tables.se_names = fixture_se_names(variant == 2);  // sound effects saved by name
     if (story) tables.flowchart = story_flowchart_tables();
+    if (story) tables.music = story_music_tables();
     // The second title's story window: a box across the screen's foot, its text inside.
     if (variant == 2 && options.story)
         tables.window_styles[kFramedWindowStyle] = {40, 315.26f, 1, kFramedWindowPart, 1, 106.67f, 445.9f, 506.67f};
@@ -1009,13 +1010,13 @@ SampleGameFacts write_sample_game(const std::filesystem::path& dir, unsigned var
     sounds.waves = {{"SE_DECIDE", pcm}, {"SE_CANCEL", adpcm}, {"wsd_voice02", voice}};
     add_sound_movie_files(dir, facts, sounds);
     if (story) {
-        // Music id n plays sound n - 1: the title's music (id 2) is the second sound, so
-        // one wave sound leads; the demo's music keeps its id (4) and the story's tracks
-        // follow.
+        // Music id n plays sound n - 1, each a stream: the music room's first track (id 1),
+        // the title's music (id 2), the demo's music keeping its id (4), then the story's
+        // tracks. The system sounds are the placed waves.
         const auto music = story_music_streams();
-        sounds.waves.resize(1);
-        sounds.streams = {music[0], sounds.streams[1], sounds.streams[0], music[1], music[2]};
-        facts.system_sound_ids = {sound_item_id(0)};
+        sounds.waves.clear();
+        sounds.streams = {music[0], music[1], sounds.streams[1], sounds.streams[0], music[2], music[3]};
+        facts.system_sound_ids.clear();
         facts.archive_voices.clear();
         write_story_sound_files(dir);
         write_story_intro_files(dir, codes, *label_fonts);

@@ -24,6 +24,8 @@ namespace ostrel::testing {
 namespace {
 
 constexpr Rgba8 kPanel{30, 40, 72, 220};
+// The music room's focused cells and controls: deeper than the plain panel.
+constexpr Rgba8 kMusicFocusGround{16, 22, 48, 240};
 // Sheets of at least this many texels are stored compressed.
 constexpr size_t kLargeSheetTexels = 500'000;
 
@@ -297,24 +299,27 @@ std::optional<Canvas> draw_track_cells(const std::string& name, const std::strin
     if (!name.starts_with(kPrefix)) return std::nullopt;
     const uint32_t sheet = uint32_t(std::stoul(name.substr(kPrefix.size())));
     const uint32_t page = sheet / 4;
-    // The playing track's cell has a halo added over it: selected looks are dark gold.
+    // The focused cell has a pale blue halo added over it, and the playing one the light
+    // beams: every look keeps a dark ground under cream text, so that the added light
+    // leaves the title readable. Selected looks are dark gold, focused ones carry a thick
+    // edge (cream on the playing track, gold on another).
     const uint32_t look = sheet % 4;
     const bool selected = look < 2, focused = look == 3;
-    const Rgba8 ground = focused ? kGold : selected ? kChosenGround : kPanel;
+    const Rgba8 ground = focused ? kMusicFocusGround : selected ? kChosenGround : kPanel;
     uint32_t columns = 1;
     for (const ui::OrvainTrack& t : ui::orvain_tracks())
         if (t.atlas_page == page) columns = std::max(columns, uint32_t(t.atlas_cell / 14 + 1));
     // The cells' ground and edge drawn once, copied to each track's place.
     Canvas blank(518, 66);
     blank.rect(0, 0, 518, 66, ground);
-    border(blank, 0, 0, 518, 66, look == 1 ? 4 : 2, focused ? kCream : selected ? kGold : kMuted);
+    border(blank, 0, 0, 518, 66, look % 2 == 1 ? 4 : 2, look == 1 ? kCream : selected || focused ? kGold : kMuted);
     Canvas c(528 * columns, 1016);
     for (size_t cell = 0; cell < 14 * columns; ++cell) {
         const std::string title = track_title(page, cell, code);
         if (title.empty()) continue;
         const uint32_t x = 528 * uint32_t(cell / 14) + 8, y = 72 * uint32_t(cell % 14) + 8;
         c.paste(blank, x, y);
-        label(c, fonts, {x, y, 518, 66}, title.c_str(), focused ? kNight : kCream);
+        label(c, fonts, {x, y, 518, 66}, title.c_str(), kCream);
     }
     return c;
 }
@@ -338,10 +343,11 @@ std::optional<Canvas> draw_music_buttons(const SampleUiPart& part, const std::st
         const size_t row = k / columns, column = k % columns;
         const bool focused = row == 1, selected = controls ? row == 0 : row == 2;
         const int x = int(cell.x), y = int(cell.y), w = int(cell.width), h = int(cell.height);
-        c.rect(x, y, x + w, y + h, focused ? kGold : selected ? kChosenGround : kPanel);
-        border(c, x, y, w, h, 2, focused ? kCream : selected ? kGold : kMuted);
+        // Dark grounds under cream text in every row: the focus halo is added over them.
+        c.rect(x, y, x + w, y + h, focused ? kMusicFocusGround : selected ? kChosenGround : kPanel);
+        border(c, x, y, w, h, focused ? 4 : 2, focused || selected ? kGold : kMuted);
         const std::string text = controls ? kControls[language][column] : std::to_string(column + 1);
-        label(c, fonts, cell, text.c_str(), focused ? kNight : kCream);
+        label(c, fonts, cell, text.c_str(), kCream);
     }
     return c;
 }

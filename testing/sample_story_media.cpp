@@ -12,6 +12,7 @@
 #include "testing/fixtures.hpp"
 #include "testing/gallery_fixture.hpp"
 #include "testing/movie_fixture.hpp"
+#include "testing/music_fixture.hpp"
 #include "testing/sample_story_movie.hpp"
 #include "testing/opus_container_writer.hpp"
 #include "testing/sample_canvas.hpp"
@@ -188,11 +189,17 @@ Canvas character(Rgba8 hair, Rgba8 clothes, bool long_hair, int expression) {
 // The caution page before the title: a dark page with a framed panel.
 // ---- sound
 
+// The three tunes' beats in seconds (each tune kStoryTuneNotes beats long).
+constexpr double kTitleBeat = 0.4, kHillBeat = 0.35, kStreetBeat = 0.25;
+constexpr uint64_t kStoryTuneNotes = 16;
+
+uint64_t story_beat_frames(double beat_seconds) { return uint64_t(beat_seconds * 48000); }
+
 // A melody over a bass line, each note with a soft attack and release, as 48 kHz stereo
 // samples. `notes` are semitones above A3 (-1: rest), one per beat.
 std::vector<float> melody(const std::vector<int>& notes, const std::vector<int>& bass, double beat_seconds) {
     constexpr uint32_t rate = 48000;
-    const size_t beat = size_t(beat_seconds * rate);
+    const size_t beat = size_t(story_beat_frames(beat_seconds));
     std::vector<float> out(notes.size() * beat * 2, 0.0f);
     const auto note = [&](size_t start, size_t length, int semitone, double amplitude, double pan) {
         const double f = 220.0 * std::pow(2.0, semitone / 12.0);
@@ -295,7 +302,9 @@ BntxWriterTexture cg_cursor_sheet() {
 }
 
 std::vector<ArchiveStreamSound> story_music_streams() {
-    return {{"STRM_TITLE", "stream/bgm_title.opus", std::nullopt, 127},
+    // The music room's first track is the title's tune heard in full: the same file.
+    return {{"STRM_HILL", "stream/bgm_title.opus", std::nullopt, 127},
+            {"STRM_TITLE", "stream/bgm_title.opus", std::nullopt, 127},
             {"STRM_STORY1", "stream/bgm_story1.opus", std::nullopt, 127},
             {"STRM_STORY2", "stream/bgm_story2.opus", std::nullopt, 127}};
 }
@@ -690,16 +699,47 @@ void write_story_intro_files(const std::filesystem::path& dir, const std::vector
     write_archive_files(dir, "parts", write_archive(parts));
 }
 
+nlohmann::json story_music_tables() {
+    nlohmann::json tables = music_fixture();
+    // Music room rows of the sample's music ids 1 to 6, with each one's length in frames
+    // (the title's file serves ids 1 and 2; ids 3 and 4 are the short tones of 1/5 s).
+    struct Row {
+        size_t row;
+        uint64_t frames;
+        std::array<int32_t, 4> credits;
+    };
+    constexpr uint64_t kTone = 48000 / 5;
+    const uint64_t title = kStoryTuneNotes * story_beat_frames(kTitleBeat);
+    const Row rows[] = {
+        {0, title, {kStoryComposer, kStoryLyricist, kStoryArranger, kStorySinger}},
+        {7, title, {kStoryComposer, -1, kStoryArranger, -1}},
+        {6, kTone, {kStoryComposer, -1, -1, -1}},
+        {32, kTone, {kStoryComposer, -1, -1, -1}},
+        {29, kStoryTuneNotes * story_beat_frames(kHillBeat), {kStoryComposer, -1, kStoryArranger, -1}},
+        {20, kStoryTuneNotes * story_beat_frames(kStreetBeat), {kStoryComposer, -1, kStoryArranger, -1}},
+    };
+    for (const Row& r : rows) {
+        tables["music_loop_windows"][r.row] = {0, r.frames};
+        tables["music_lengths"][r.row] = r.frames;
+        tables["music_credits"][r.row] = r.credits;
+    }
+    return tables;
+}
+
 void write_story_sound_files(const std::filesystem::path& dir) {
     // The title: a calm phrase in A major; the hill: a lighter walking tune; the street:
     // a quicker festival figure.
     write_file(dir / "stream" / "bgm_title.opus",
-               opus_of(melody({12, 16, 19, 16, 14, 17, 21, 17, 12, 16, 19, 24, 23, 19, 16, -1}, {0, -7, -3, -5}, 0.4),
+               opus_of(melody({12, 16, 19, 16, 14, 17, 21, 17, 12, 16, 19, 24, 23, 19, 16, -1}, {0, -7, -3, -5},
+                              kTitleBeat),
                        2));
     write_file(dir / "stream" / "bgm_story1.opus",
-               opus_of(melody({7, 9, 12, 9, 7, 4, 7, -1, 5, 7, 9, 12, 14, 12, 9, -1}, {-5, -7, -12, -5}, 0.35), 2));
+               opus_of(melody({7, 9, 12, 9, 7, 4, 7, -1, 5, 7, 9, 12, 14, 12, 9, -1}, {-5, -7, -12, -5}, kHillBeat),
+                       2));
     write_file(dir / "stream" / "bgm_story2.opus",
-               opus_of(melody({12, 12, 14, 16, 19, 16, 14, 12, 9, 12, 14, 12, 9, 7, 9, -1}, {-3, 0, -5, -3}, 0.25), 2));
+               opus_of(melody({12, 12, 14, 16, 19, 16, 14, 12, 9, 12, 14, 12, 9, 7, 9, -1}, {-3, 0, -5, -3},
+                              kStreetBeat),
+                       2));
     for (size_t i = 0; i < kStoryVoices.size(); ++i)
         write_file(dir / "stream" / (std::string(kStoryVoices[i]) + ".opus"), opus_of(story_voice_samples(i), 1));
     write_file(dir / "stream" / (std::string(kStoryEffect) + ".opus"), firework());

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "testing/archive_writer.hpp"
 #include "testing/bntx_writer.hpp"
 #include "testing/exe_bundle_writer.hpp"
@@ -42,9 +44,14 @@ std::vector<ArchiveWriterEntry> story_archive_entries();
 const Canvas& story_picture(size_t k);
 // Picture k made small, w x h, each texel the mean of the picture's area under it.
 Canvas story_miniature(size_t k, uint32_t w, uint32_t h);
-// The music's stream sounds: the title's (music id kTitleMusicId when it is the archive's
-// second sound) and the story's two tracks.
+// The music's stream sounds: the music room's first track and the title's (music ids 1 and
+// kTitleMusicId when they are the archive's first two sounds) and the story's two tracks.
 std::vector<ArchiveStreamSound> story_music_streams();
+// The credit lines' names (system messages) of the sample's music room.
+inline constexpr int32_t kStoryComposer = 360, kStoryLyricist = 361, kStoryArranger = 362, kStorySinger = 363;
+// The music room's tables of the samples: the fixture's, with the rows of the sample's
+// tracks given their real lengths, a loop window over the whole track and credits.
+nlohmann::json story_music_tables();
 // The message window's click-wait icon for ordinary pages: a sheet of 105 cells of 39x39
 // texels in one row, a small white arrow that bobs and glows over the cells.
 BntxWriterTexture click_icon_sheet(const std::string& name);

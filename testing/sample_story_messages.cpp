@@ -87,6 +87,11 @@ constexpr Message kMessages[] = {
     {259, "丘をのぼる", "Climbing the Hill", "登上山丘", "登上山丘"},
     {260, "夏祭り", "Summer Festival", "夏日祭典", "夏日祭典"},
     {261, "縁側にて", "On the Veranda", "在檐廊上", "在簷廊上"},
+    // The names on the music room's credit lines: composer, lyricist, arranger, singer.
+    {360, "水瀬 遥", "Haruka Minase", "水濑 遥", "水瀨 遙"},
+    {361, "朝倉 真一", "Shinichi Asakura", "朝仓 真一", "朝倉 真一"},
+    {362, "霧島 奏", "Kanade Kirishima", "雾岛 奏", "霧島 奏"},
+    {363, "桜井 凛", "Rin Sakurai", "樱井 凛", "櫻井 凜"},
     // Chapter subtitles of the menu and the save tiles (F022 = 0, 1, 2).
     {395, "第一章　夕暮れの丘", "Chapter 1: The Hill at Dusk", "第一章　黄昏的山丘", "第一章　黃昏的山丘"},
     {396, "第二章　提灯の灯る街", "Chapter 2: The Street of Lanterns", "第二章　灯笼之街", "第二章　燈籠之街"},

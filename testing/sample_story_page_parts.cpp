@@ -125,11 +125,20 @@ Canvas save_picture_frame() {
 }
 
 // The music room's track row (drawn at its own size from x 408, under the track's title
-// from x 438): a thin rule along its foot that fades out to the right.
+// from x 438, whose baseline is near the row's foot): a thin rule near its head, clear of
+// the title's capitals and of the row above's descenders, fading out to the right.
 Canvas music_row() {
     Canvas c(940, 64);
     for (int x = 0; x < 940; ++x)
-        c.rect(x, 56, x + 1, 58, {kMuted[0], kMuted[1], kMuted[2], uint8_t(200 - x * 180 / 940)});
+        c.rect(x, 14, x + 1, 16, {kMuted[0], kMuted[1], kMuted[2], uint8_t(200 - x * 180 / 940)});
+    return c;
+}
+
+// The music room's list ground from (392, 106): a dark sheet under the rows, so that the
+// dimmed titles stand out. Tall enough for its travel at both ends of the list.
+Canvas music_ground() {
+    Canvas c(960, 1700);
+    c.rect(0, 0, 960, 1700, {12, 16, 36, 215});
     return c;
 }
 
@@ -274,8 +283,7 @@ const Canvas* story_page_part(std::string_view name) {
         out.emplace("menu_window", column_panel(312));
         for (const char* info : {"saveinfobg_vae", "saveinfobg_qirel", "saveinfobg_unknown"}) out.emplace(info, info_panel());
         out.emplace("config_innerbg", inner_page());
-        // The music room's background is the inner page: its own sheet stays clear.
-        out.emplace("music_soundbg", Canvas(8, 8));
+        out.emplace("music_soundbg", music_ground());
         out.emplace("music_bgline", music_row());
         out.emplace("music_btnbg", music_panel());
         out.emplace("music_controlbtn", music_buttons());

@@ -113,7 +113,7 @@ std::string write_title_tables(const TitleTablesParams& params) {
     doc.update(params.flowchart.is_null() ? flowchart_fixture() : params.flowchart);
     doc.update(gallery_fixture());
     doc.update(chapter_titles_fixture());
-    doc.update(music_fixture());
+    doc.update(params.music.is_null() ? music_fixture() : params.music);
     doc.update(save_titles_fixture());
     doc.update(orvain_cg_fixture());
     doc.update(orvain_archive_figures_fixture());

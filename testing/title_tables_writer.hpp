@@ -37,6 +37,8 @@ struct TitleTablesParams {
     std::vector<WindowStyleRecord> window_styles = fixture_window_styles();
     // The "flowchart_..." keys; null for the fixture's.
     nlohmann::json flowchart;
+    // The "music_..." keys; null for the fixture's.
+    nlohmann::json music;
 };
 
 // A sound-effect name table of the title's size and order (fixture names).
@@ -44,8 +46,9 @@ std::vector<std::string> fixture_se_names(bool second_title);
 
 // A document with every documented key: the settings, 83 unset grade-preset rows, the
 // loop starts, the voice name lines, the window styles and (when given) the sound-effect
-// names and flowchart of `params`, and the fixture flowchart (otherwise), gallery, chapter-title, music and save-title
-// tables and the second title's gallery tables.
+// names, flowchart and music tables of `params`, and the fixture's flowchart and music
+// tables (otherwise), gallery, chapter-title and save-title tables and the second title's
+// gallery tables.
 std::string write_title_tables(const TitleTablesParams& params = {});
 
 }  // namespace ostrel::testing

@@ -205,6 +205,25 @@ TEST(OrvainMusicRoom, PadFocusCrossesGroupsOnFreshPressesAndWrapsWithinAPage) {
     }
 }
 
+// A cell the focus leaves, and one it reaches, settle on their new look within a few
+// steps: the cross-fade between two looks runs to its end, so only the focused track looks
+// focused (no cell keeps the look of a focus it lost).
+TEST(OrvainMusicRoom, CellsTheFocusPassesSettleOnTheirNewLook) {
+    RoomFixture r;
+    r.open_to_active();
+    r.s().focused_control = kSlotIndex;
+    r.ui().orvain->objects.focus = kFirstObject + kSlotIndex;
+    r.step(30);
+    for (int k = 0; k < 2; ++k) r.press(kPadRight);
+    ASSERT_EQ(r.s().focused_control, kSlotIndex + 2);
+    r.step(30);
+    for (int32_t j = 0; j < 3; ++j) {
+        const OrvainUiObject& o = r.ui().orvain->objects.objects[size_t(kFirstObject + kSlotIndex + j)];
+        EXPECT_EQ(o.prev_state, o.shown_state) << "cell " << j << " still fades from its old look";
+        EXPECT_EQ(o.shown_state == 1 || o.shown_state == 3, j == 2) << "cell " << j << " state " << int(o.shown_state);
+    }
+}
+
 TEST(OrvainMusicRoom, PageTwoShowsFourteenTracksAndLocksItsEmptySlots) {
     RoomFixture r;
     r.open_to_active();

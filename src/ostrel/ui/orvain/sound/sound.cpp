@@ -25,6 +25,9 @@ constexpr int32_t kControls = 5, kTabIndex = 5, kSlotIndex = 8;
 constexpr int32_t kSoundPrevious = 0, kSoundPlay = 1, kSoundStop = 2, kSoundNext = 3, kPlayMode = 4;
 constexpr uint8_t kControlGroup = 21, kTrackGroup = 22;
 constexpr std::array<float, 2> kSoundObjectScale{0.33333334f, 0.41481f};
+// The share of a state change's cross-fade each step takes, as on the other pages: at 0
+// the fade never ends and a cell keeps the look of a focus it lost.
+constexpr float kSoundObjectFadeSpeed = 0.2f;
 
 constexpr float kOpenFade = 0.0168f, kControlsFade = 0.04f, kLeaveFade = 0.024f, kPageFade = 0.0504f;
 constexpr float kLightRise = 0.033333f, kLightFall = 0.011111f, kLightSpeed = 1.5f, kLightWrap = 320;
@@ -105,6 +108,7 @@ void sound_set_up_objects(Ui& ui) {
         o.pos = pos;
         o.scale = kSoundObjectScale;
         o.flags = kObjCrossfade;
+        o.fade_speed = kSoundObjectFadeSpeed;
         o.group = group;
         return o;
     };
