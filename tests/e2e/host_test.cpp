@@ -402,8 +402,8 @@ TEST(Host, InputEventsReachTheSessionAtTheirFrames) {
     const fs::path out = tmp.path() / "out";
     const Outcome o = run_host({"run", "--plugin", OSTREL_FAKE_PLUGIN_PATH, "--game", "g", "--save", "s", "--frames",
                                 "10", "--out", out.string(), "--frame-every", "10", "--input",
-                                "3:tap:816.5:761.75,1:key:40,3:key:81,4:key:40 , 10:key:41,"
-                                "5:key:44:3,5:mouse:right:100:200.5,6:mouse:left:1919:1079:2,7:wheel:-2,"
+                                "3:tap:816.5:761.75:1,1:key:40,3:key:81,4:key:40 , 10:key:41,"
+                                "5:key:44:3,5:mouse:right:100:200.5:1,6:mouse:left:1919:1079:2,7:wheel:-2,"
                                 "7:wheel:0.25,8:pad:96:2,8:stick:1:-0.75,9:stick:5:1:2,6:tap:5:6:4, 7:move:12.5:34"});
     ASSERT_EQ(o.exit_code, 0) << o.output;
     // [ticks run before it, kind, code, action, x, y, value, id]: kind 4 a key (action 1
@@ -426,6 +426,27 @@ TEST(Host, InputEventsReachTheSessionAtTheirFrames) {
         [9, 5, 96, 0, 0, 0, 0, 1], [9, 1, 0, 0, 5, 6, 0, 1], [9, 4, 41, 1, 0, 0, 0, 0]
     ])");
     EXPECT_EQ(read_json(out / "state.json"), (nlohmann::json{{"fake", true}, {"ticks", 10}, {"inputs", expected}}));
+}
+
+// A tap or a click without a hold stays down as long as a person's click, not one frame:
+// the screens take a press let go within a few frames for a slip.
+TEST(Host, TapsAndClicksLastAPersonsClickByDefault) {
+    ostrel::testing::TempDir tmp("host-click");
+    const fs::path out = tmp.path() / "out";
+    const Outcome o = run_host({"run", "--plugin", OSTREL_FAKE_PLUGIN_PATH, "--game", "g", "--save", "s", "--frames",
+                                "12", "--out", out.string(), "--frame-every", "12", "--input",
+                                "2:tap:5:6,3:mouse:left:7:8,9:tap:1:2"});
+    ASSERT_EQ(o.exit_code, 0) << o.output;
+    // The last tap lands while the first is still down, so it is a second finger; its hold
+    // is cut at the run's end, so it is never let go.
+    const nlohmann::json expected = nlohmann::json::parse(R"([
+        [1, 1, 0, 1, 5, 6, 0, 1],
+        [2, 10, 0, 0, 7, 8, 0, 0], [2, 2, 0, 1, 7, 8, 0, 0],
+        [8, 1, 0, 1, 1, 2, 0, 2],
+        [9, 1, 0, 0, 5, 6, 0, 1],
+        [10, 2, 0, 0, 7, 8, 0, 0]
+    ])");
+    EXPECT_EQ(read_json(out / "state.json"), (nlohmann::json{{"fake", true}, {"ticks", 12}, {"inputs", expected}}));
 }
 
 // The red channel of every pixel of a frame written by the host, after checking its

@@ -62,7 +62,8 @@ void print_run_help(std::FILE* out, const std::filesystem::path& default_plugin)
     print_plugin_line(out, default_plugin);
     std::fprintf(out,
                  "\ninput events, separated by commas (spaces around them allowed); FRAME counts ticks from 1,\n"
-                 "a press is sent just before tick FRAME and released HOLD frames later (default 1):\n"
+                 "a press is sent just before tick FRAME and released HOLD frames later (default 1; 8 for\n"
+                 "a tap or a mouse button, a person's click):\n"
                  "  FRAME:key:USAGE[:HOLD]          a key by its USB HID usage: 40 Enter (advance, choose),\n"
                  "                                  41 Esc (back), 82/81/80/79 Up/Down/Left/Right, 16 M (menu),\n"
                  "                                  5 B (backlog), 11 H (auto), 13 J (skip); docs/keys.md has all\n"

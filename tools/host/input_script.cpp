@@ -1,5 +1,6 @@
 #include "input_script.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -162,6 +163,11 @@ Parsed parse_fields(ScriptedInput& input, const std::vector<std::string_view>& f
         }
     }
     if (!ok) return ok;
+    if (input.kind == ScriptedInput::Kind::Tap || input.kind == ScriptedInput::Kind::Mouse) {
+        // A finger or a button is down about as long as a person's click: the screens take a
+        // press let go within a few frames for a slip, not a tap. Cut short at the run's end.
+        input.hold = std::min(kPointerPressFrames, frames - input.frame + 1);
+    }
     if (fields.size() == count + 1) {
         // Held no further than the run's last frame.
         const uint32_t most = frames - input.frame + 1;
@@ -222,7 +228,7 @@ HostInputEvent host_event(const ScriptedInput& input, bool pressed) {
             e.action = pressed ? QVOSTREL_TOUCH_DOWN : QVOSTREL_TOUCH_UP;
             e.x = input.x;
             e.y = input.y;
-            e.id = 1;
+            e.id = input.finger;
             break;
         case ScriptedInput::Kind::Move:
             e.kind = QVOSTREL_INPUT_ABSOLUTE_POINTER;
@@ -261,6 +267,18 @@ bool has_release(ScriptedInput::Kind kind) {
     return kind != ScriptedInput::Kind::Wheel && kind != ScriptedInput::Kind::Move;
 }
 
+// The lowest finger id that no earlier tap still down at `tap`'s frame holds: taps that
+// overlap are two fingers, as on a real screen, and a tap alone is the primary one (1).
+int64_t free_finger(const std::vector<ScriptedInput>& script, const ScriptedInput& tap) {
+    for (int64_t finger = 1;; ++finger) {
+        const bool held = std::any_of(script.begin(), script.end(), [&](const ScriptedInput& other) {
+            return other.kind == ScriptedInput::Kind::Tap && other.finger == finger && other.frame <= tap.frame &&
+                   tap.frame < other.frame + other.hold;
+        });
+        if (!held) return finger;
+    }
+}
+
 }  // namespace
 
 std::expected<std::vector<ScriptedInput>, std::string> parse_input_script(std::string_view text, uint32_t frames) {
@@ -269,6 +287,7 @@ std::expected<std::vector<ScriptedInput>, std::string> parse_input_script(std::s
         const std::string_view event = trimmed(piece);
         auto input = parse_event(event, frames);
         if (!input) return std::unexpected(quoted(event) + ": " + input.error());
+        if (input->kind == ScriptedInput::Kind::Tap) input->finger = free_finger(script, *input);
         script.push_back(*input);
     }
     return script;

@@ -31,10 +31,16 @@
 
 namespace host {
 
+// How long a scripted tap or mouse button stays down unless the event gives a hold: a
+// person's click lasts about 130 ms, and a press of a single frame is shorter than any tap
+// the screens take.
+inline constexpr uint32_t kPointerPressFrames = 8;
+
 struct ScriptedInput {
     enum class Kind : uint8_t { Key, Tap, Move, Mouse, Wheel, Pad, Stick };
     uint32_t frame = 0;
-    uint32_t hold = 1;  // frames between the press and the release
+    int64_t finger = 1;  // a tap's touch pointer id
+    uint32_t hold = 1;  // frames between the press and the release (taps and clicks: kPointerPressFrames)
     Kind kind = Kind::Key;
     int32_t code = 0;    // Key: the usage; Mouse: 0 left, 1 right, 2 middle; Pad: the key code; Stick: the axis
     float x = 0, y = 0;  // Tap, Move, Mouse
