@@ -230,16 +230,16 @@ TEST_F(Session, CommandsAndTheirAnswers) {
     };
     const Case commands[] = {
         {0, 0, 0, ""},   {1, 0, 0, ""},  {2, 0, 0, ""},  {3, 0, 0, ""},  {4, -1, 0, ""}, {5, 1, 0, ""},
-        {6, 1, 0, ""},   {6, 0, 0, ""},  {7, 0, 0, ""},  {8, 0, 0, ""},  {9, 0, 0, ""},  {10, 0, 0, ""},
-        {13, 2, 0, ""}, {999, 2, 0, ""}, {999, 0, 0, ""}, {1001, 1, 0, ""}, {1001, -1, 0, ""},
+        {6, 1, 0, ""},   {6, 0, 0, ""},
+        // A quick save writes nothing before the game screen is up, and says so.
+        {7, 0, -1, "quick save needs the game screen"},
+        {8, 0, 0, ""},  {9, 0, 0, ""},  {10, 0, 0, ""},
+        {11, 0, 0, ""},  {13, 2, 0, ""}, {999, 2, 0, ""}, {999, 0, 0, ""}, {1001, 1, 0, ""}, {1001, -1, 0, ""},
         {1002, 1, 0, ""}, {1003, 150, 0, ""},
         {14, 0, -1, "unknown QvOstrel command 14"},
         {-1, 0, -1, "unknown QvOstrel command -1"},
         {12, -1, -1, "negative save slot index"},
         {12, 3, -1, "game is not currently at a saveable message point"},
-        // The screens' commands before it left the game screen: a quick save writes nothing
-        // there, and says so.
-        {11, 0, -1, "quick save needs the game screen"},
         {12, 140, -1, "save slot 140 is outside 0..139"},
         {13, -1, -1, "negative load slot index"},
     };
