@@ -359,34 +359,47 @@ int first_start_child(const char* folder, const char* save_root) {
     return 0;
 }
 
+// What a run of this program as a child process wrote to its standard output, and whether
+// it exited with 0. The rows that must measure a fresh process run themselves this way.
+struct ChildRun {
+    bool succeeded = false;
+    std::string output;
+};
+
+ChildRun run_self_as_child(const std::vector<std::string>& args) {
+    int out[2];
+    if (pipe(out) != 0) std::abort();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::vector<char*> argv{const_cast<char*>(self.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ) != 0) std::abort();
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    ChildRun run;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, size_t(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
 void BM_FirstStartInFreshProcess(benchmark::State& state) {
     const std::string folder = scaled_game().dir.path().string();
     ostrel::testing::TempDir save("bench-first-start");
     const std::string save_root = save.path().string();
     double create_and_start = 0, cpu = 0;
     for (auto _ : state) {
-        int out[2];
-        if (pipe(out) != 0) std::abort();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(kFirstStartFlag),
-                        const_cast<char*>(folder.c_str()), const_cast<char*>(save_root.c_str()), nullptr};
-        pid_t pid = 0;
-        if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ) != 0) std::abort();
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string text;
-        char buffer[256];
-        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
-        close(out[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        const ChildRun child = run_self_as_child({kFirstStartFlag, folder, save_root});
         double start_ms = 0, whole_ms = 0, cpu_ms = 0;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-            std::sscanf(text.c_str(), "%lf %lf %lf", &start_ms, &whole_ms, &cpu_ms) != 3) {
+        if (!child.succeeded || std::sscanf(child.output.c_str(), "%lf %lf %lf", &start_ms, &whole_ms, &cpu_ms) != 3) {
             state.SkipWithError("the child process did not start a session");
             return;
         }
@@ -474,28 +487,10 @@ void BM_StoryPlayPeakRss(benchmark::State& state) {
     const std::string save_root = save.path().string();
     double peak_mib = 0;
     for (auto _ : state) {
-        int out[2];
-        if (pipe(out) != 0) std::abort();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(kStoryPlayFlag),
-                        const_cast<char*>(save_root.c_str()), nullptr};
-        pid_t pid = 0;
         const auto t0 = std::chrono::steady_clock::now();
-        if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ) != 0) std::abort();
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string text;
-        char buffer[256];
-        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
-        close(out[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        const ChildRun child = run_self_as_child({kStoryPlayFlag, save_root});
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(text.c_str(), "%lf", &peak_mib) != 1) {
+        if (!child.succeeded || std::sscanf(child.output.c_str(), "%lf", &peak_mib) != 1) {
             state.SkipWithError("the child process did not play the story");
             return;
         }
