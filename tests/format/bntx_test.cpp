@@ -53,9 +53,24 @@ TEST(Bntx, RoundTripsEveryFormatLinearAndBlockLinear) {
                 std::vector<BntxWriterTexture> in{texture(f, s.w, s.h, false), texture(f, s.w, s.h, true, bh)};
                 in[1].name = "second";
                 in[1].mip_count = 7;
-                auto parsed = parse_bntx(write_bntx(in));
+                const auto file = write_bntx(in);
+                auto parsed = parse_bntx(file);
                 ASSERT_TRUE(parsed) << parsed.error().chain();
                 ASSERT_EQ(parsed->size(), 2u);
+                // The headers alone and one texture at a time read the same textures.
+                auto headers = parse_bntx_headers(file);
+                ASSERT_TRUE(headers) << headers.error().chain();
+                ASSERT_EQ(headers->size(), 2u);
+                for (size_t i = 0; i < 2; ++i) {
+                    EXPECT_EQ((*headers)[i].name, in[i].name);
+                    EXPECT_EQ((*headers)[i].width, s.w);
+                    EXPECT_EQ((*headers)[i].format, f);
+                    EXPECT_TRUE((*headers)[i].data.empty());
+                    auto one = parse_bntx_texture(file, i);
+                    ASSERT_TRUE(one) << one.error().chain();
+                    EXPECT_EQ(one->data, in[i].data);
+                }
+                EXPECT_FALSE(parse_bntx_texture(file, 2));
                 for (size_t i = 0; i < 2; ++i) {
                     const BntxTexture& t = (*parsed)[i];
                     SCOPED_TRACE(::testing::Message() << "format " << int(f) << " " << s.w << "x" << s.h << " bh " << bh
@@ -141,6 +156,10 @@ TEST(Bntx, RangesPastTheEndAreRefused) {
         auto r = parse_bntx(file);
         ASSERT_FALSE(r) << c.what;
         EXPECT_EQ(r.error().chain(), "truncated BNTX") << c.what;
+        // The headers alone are refused the same way: no range check is left to the data.
+        auto headers = parse_bntx_headers(file);
+        ASSERT_FALSE(headers) << c.what;
+        EXPECT_EQ(headers.error().chain(), "truncated BNTX") << c.what;
     }
     // Block-linear data that cannot fit in the rest of the file is refused the same way.
     auto big = texture(BntxFormat::Rgba8, 64, 64, true);

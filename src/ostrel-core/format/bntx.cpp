@@ -3,6 +3,8 @@
 #include "base/bytes.hpp"
 #include "base/utf8.hpp"
 
+#include <utility>
+
 namespace ostrel::format {
 
 namespace {
@@ -52,7 +54,9 @@ bool has_tag(std::span<const uint8_t> bytes, uint64_t offset, const char (&tag)[
     return true;
 }
 
-Result<BntxTexture> read_texture(const FileView& file, uint64_t brti) {
+// The texture whose block lies at `brti`; its data is brought into linear order only when
+// asked for, but its range is checked either way.
+Result<BntxTexture> read_texture(const FileView& file, uint64_t brti, bool with_data) {
     if (!has_tag(file.bytes, brti, "BRTI")) return fail("bad BRTI block");
     const uint32_t code = TRY(file.u32(brti + 0x1C));
     const auto format = bntx_format_from_code(code);
@@ -80,7 +84,7 @@ Result<BntxTexture> read_texture(const FileView& file, uint64_t brti) {
     // Data that cannot lie in the rest of the file is refused before anything is
     // allocated for it: a block-linear layout is never smaller than the linear one.
     if (!range_ok(file.bytes.size(), mip0, length)) return fail("{}", kBntxTruncated);
-    if (length > 0) {
+    if (with_data && length > 0) {
         if (tile_mode == 1) {
             const uint8_t* p = file.bytes.data() + mip0;
             tex.data.assign(p, p + length);
@@ -120,21 +124,43 @@ uint64_t bntx_data_length(BntxFormat format, uint32_t width, uint32_t height) {
 
 bool is_bntx(std::span<const uint8_t> bytes) { return bytes.size() >= 65 && has_tag(bytes, 0, "BNTX"); }
 
-Result<std::vector<BntxTexture>> parse_bntx(std::span<const uint8_t> bytes) {
+namespace {
+
+// The texture table of a whole file: its length and where it lies.
+Result<std::pair<uint32_t, uint64_t>> texture_table(std::span<const uint8_t> bytes) {
     if (bytes.size() <= 64 || !has_tag(bytes, 0, "BNTX") || !has_tag(bytes, 0x20, "NX  "))
         return fail("not a BNTX file");
-    const FileView file{bytes};
     const uint32_t count = load_u32le(bytes.data() + 0x24);
-    std::vector<BntxTexture> textures;
-    if (count == 0) return textures;
+    if (count == 0) return std::pair<uint32_t, uint64_t>{0, 0};
     const uint64_t table = load_u64le(bytes.data() + 0x28);
     if (!range_ok(bytes.size(), table, uint64_t(count) * 8)) return fail("{}", kBntxTruncated);
+    return std::pair<uint32_t, uint64_t>{count, table};
+}
+
+Result<std::vector<BntxTexture>> read_textures(std::span<const uint8_t> bytes, bool with_data) {
+    const auto [count, table] = TRY(texture_table(bytes));
+    const FileView file{bytes};
+    std::vector<BntxTexture> textures;
     textures.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t brti = load_u64le(bytes.data() + table + uint64_t(i) * 8);
-        textures.push_back(TRY(read_texture(file, brti)));
+        textures.push_back(TRY(read_texture(file, brti, with_data)));
     }
     return textures;
+}
+
+}  // namespace
+
+Result<std::vector<BntxTexture>> parse_bntx(std::span<const uint8_t> bytes) { return read_textures(bytes, true); }
+
+Result<std::vector<BntxTexture>> parse_bntx_headers(std::span<const uint8_t> bytes) {
+    return read_textures(bytes, false);
+}
+
+Result<BntxTexture> parse_bntx_texture(std::span<const uint8_t> bytes, size_t index) {
+    const auto [count, table] = TRY(texture_table(bytes));
+    if (index >= count) return fail("BNTX has no texture {}", index);
+    return read_texture(FileView{bytes}, load_u64le(bytes.data() + table + uint64_t(index) * 8), true);
 }
 
 }  // namespace ostrel::format

@@ -55,6 +55,11 @@ bool is_bntx(std::span<const uint8_t> bytes);
 
 // Every texture of a whole file, in pointer-table order.
 Result<std::vector<BntxTexture>> parse_bntx(std::span<const uint8_t> bytes);
+// The same list with each texture's name, size and format but no data (`data` stays
+// empty): the checks are the same, nothing is copied.
+Result<std::vector<BntxTexture>> parse_bntx_headers(std::span<const uint8_t> bytes);
+// The texture at `index` of the pointer table, with its data.
+Result<BntxTexture> parse_bntx_texture(std::span<const uint8_t> bytes, size_t index);
 
 // The texture's pixels as RGBA8: height rows of width x 4 bytes, top row first.
 // The texture's data must have the length its format and size give (as parse_bntx

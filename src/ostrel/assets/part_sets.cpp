@@ -26,35 +26,52 @@ std::string_view entry_base_name(std::string_view name) { return name.substr(0, 
 
 // An atlas of the UI archive read again when one of its parts is first drawn: a part set
 // keeps no decoded copy of its textures, and parts that no screen shows never reach the
-// GPU. The atlas read for one part serves the other parts of the same batch of writes.
+// GPU. The file read for one part serves the other parts of the same batch of writes;
+// while the set is being made (`hold`), it is the file the set was read from, so parts
+// written at once cost no further read.
 class PartSetAtlas {
 public:
-    PartSetAtlas(std::shared_ptr<const Archive> archive, size_t row, std::string set_name)
-        : archive_(std::move(archive)), row_(row), set_name_(std::move(set_name)) {}
+    PartSetAtlas(std::shared_ptr<const Archive> archive, size_t row, std::string set_name,
+                 std::vector<uint8_t> file)
+        : archive_(std::move(archive)), row_(row), set_name_(std::move(set_name)), file_(std::move(file)) {}
 
     std::vector<uint8_t> pixels(size_t index, std::string_view part) {
-        if (!textures_) {
-            auto read = read_atlas(*archive_, row_);
+        if (!file_) {
+            auto read = archive_->read_entry(row_);
             if (!read) {
                 LOG_WARN(kPartSetsTarget, "{}: {:#}", set_name_, read.error());
-                textures_.emplace();
+                file_.emplace();
             } else {
-                textures_ = std::move(*read);
+                file_ = std::move(*read);
             }
         }
-        if (index >= textures_->size() || (*textures_)[index].name != part) {
-            if (!textures_->empty()) LOG_WARN(kPartSetsTarget, "{}: {} is no longer in the atlas", set_name_, part);
+        if (file_->empty()) return {};  // its failed read was reported
+        auto texture = format::parse_bntx_texture(*file_, index);
+        if (!texture || texture->name != part) {
+            LOG_WARN(kPartSetsTarget, "{}: {} is no longer in the atlas", set_name_, part);
             return {};
         }
-        return format::decode_bntx_pixels((*textures_)[index]);
+        return format::decode_bntx_pixels(*texture);
     }
-    void release() { textures_.reset(); }
+    // The texture at `index` of the file the set is being made from.
+    Result<format::BntxTexture> texture(size_t index) const {
+        if (!file_) return fail("{}: the atlas is no longer held", set_name_);
+        return format::parse_bntx_texture(*file_, index);
+    }
+    void release() {
+        if (!held_) file_.reset();
+    }
+    void end_hold() {
+        held_ = false;
+        release();
+    }
 
 private:
     std::shared_ptr<const Archive> archive_;
     size_t row_;
     std::string set_name_;
-    std::optional<std::vector<format::BntxTexture>> textures_;
+    std::optional<std::vector<uint8_t>> file_;
+    bool held_ = true;
 };
 
 class PartSetPixels final : public render::PixelSource {
@@ -75,14 +92,27 @@ private:
 Result<PartSet> AssetStore::load_part_set(render::Renderer& renderer, std::string_view name) const {
     const auto row = allui ? allui->find_entry(name) : std::nullopt;
     if (!row) return fail("{} not in allui", name);
-    const auto textures = TRY(read_atlas(*allui, *row));
+    auto file = TRY(allui->read_entry(*row));
+    auto textures = TRY(format::parse_bntx_headers(file));
     PartSet set;
     set.reserve(textures.size());
-    const auto atlas = std::make_shared<PartSetAtlas>(allui, *row, std::string(name));
-    for (size_t i = 0; i < textures.size(); ++i)
+    const auto atlas = std::make_shared<PartSetAtlas>(allui, *row, std::string(name), std::move(file));
+    const bool compressed_upload = renderer.bc_supported();
+    for (size_t i = 0; i < textures.size(); ++i) {
+        // A block-compressed texture the GPU may take as it is needs its data now.
+        if (compressed_upload && format::bntx_block_size(textures[i].format) > 1) {
+            auto texture = atlas->texture(i);
+            if (!texture) {
+                atlas->end_hold();
+                return fail(std::move(texture).error());
+            }
+            textures[i] = std::move(*texture);
+        }
         set.emplace_back(textures[i].name,
                          upload_bntx_texture_on_use(renderer, textures[i],
                                                     std::make_shared<PartSetPixels>(atlas, i, textures[i].name)));
+    }
+    atlas->end_hold();
     const size_t atlas_count = set.size();
 
     const size_t cut = name.rfind('_');
@@ -93,8 +123,9 @@ Result<PartSet> AssetStore::load_part_set(render::Renderer& renderer, std::strin
         const std::string japanese = fmt::format("{}_JA", name.substr(0, cut));
         std::vector<std::string> names;
         if (const auto ja_row = allui->find_entry(japanese)) {
-            if (auto ja = read_atlas(*allui, *ja_row))
-                for (auto& texture : *ja) names.push_back(std::move(texture.name));
+            if (auto ja_file = allui->read_entry(*ja_row))
+                if (auto ja = format::parse_bntx_headers(*ja_file))
+                    for (auto& texture : *ja) names.push_back(std::move(texture.name));
         }
         if (!names.empty() && names.size() != atlas_count)
             LOG_WARN(kPartSetsTarget, "{}: {} images, the Japanese atlas {}", name, atlas_count, names.size());
