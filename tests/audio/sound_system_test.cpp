@@ -383,8 +383,8 @@ TEST(Music, TheCacheIsEmptiedWholeOverItsBytesToo) {
 }
 
 // While the system refuses new threads a music request cannot decode: the request fails
-// with its text (an internal failure that the session reports), nothing is left waiting,
-// and the next request tries again.
+// with its text as an error line (the session goes on), nothing is left waiting, and the
+// next request tries again.
 TEST(MusicDeathTest, ADecodingThreadThatCannotStartFailsTheRequest) {
     testing::TempDir dir("music");
     auto paths = write_tracks(dir, 1, 0.1);
@@ -396,16 +396,15 @@ TEST(MusicDeathTest, ADecodingThreadThatCannotStartFailsTheRequest) {
                 std::fprintf(stderr, "no refusal: %s\n", why.c_str());
                 std::_Exit(2);
             }
+            log::ScopedCapture capture;
+            for (int i = 0; i < 2; ++i) s.play_bgm(1, 0, paths[0], {}, 1.0f, 0.0);
             int failures = 0;
             std::string text;
-            for (int i = 0; i < 2; ++i) {
-                try {
-                    s.play_bgm(1, 0, paths[0], {}, 1.0f, 0.0);
-                } catch (const InternalError& e) {
+            for (const auto& e : capture.capture().records())
+                if (e.level == log::Level::Error && e.message.find("music decoding thread") != std::string::npos) {
                     ++failures;
-                    text = e.what();
+                    text = e.message;
                 }
-            }
             const bool dropped = s.pending_bgm.state == BgmRequestState::None && s.bgm.state == BgmState::None;
             std::fprintf(stderr, "failures %d dropped %d requests %llu: %s\n", failures, int(dropped),
                          (unsigned long long)s.music_request_counter, text.c_str());

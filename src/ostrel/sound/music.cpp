@@ -108,8 +108,12 @@ void SoundSystem::play_bgm(int32_t bgm_id, uint64_t start_frame, const std::stri
                                                          start_frame, request_id, bgm_id]() mutable {
             bgm_decode_worker_main(loop, std::move(sender), std::move(path), start_frame, request_id, bgm_id);
         });
-        // The request fails: the old music has stopped and nothing waits for a track.
-        OSTREL_CHECK(started.has_value(), "bgm {}: starting the music decoding thread: {:#}", bgm_id, started.error());
+        // The request fails with its text (an error line the session's state names): the
+        // old music has stopped, nothing waits for a track and the next request tries again.
+        if (!started) {
+            LOG_ERROR("ostrel::sound", "bgm {}: starting the music decoding thread: {:#}", bgm_id, started.error());
+            return;
+        }
     }
     request.request_id = request_id;
     request.fade_in = fade_in;
