@@ -12,9 +12,9 @@
 #include "audio_test_util.hpp"
 #include "base/log.hpp"
 #include "base/thread.hpp"
-#include "sound/music_decode_hook.hpp"
 #include "audio/codec.hpp"
 #include "testing/fixtures.hpp"
+#include "testing/music_decode_gate.hpp"
 #include "testing/opus_container_writer.hpp"
 #include "testing/thread_refusal.hpp"
 
@@ -321,8 +321,7 @@ TEST(Music, CacheSupersedingLoopsAndErrors) {
     SoundRig rig;
     auto& s = rig.sound;
 
-    // A newer request drops the older one (whose decoding stops, so it may or may not
-    // have entered the cache).
+    // A newer request drops the older one.
     s.play_bgm(1, 0, paths[0], {}, 1.0f, 0.0);
     ASSERT_TRUE(poll_until(s, [&] { return s.music_cache.contains(1); }));
     s.play_bgm(2, 0, paths[1], {}, 1.0f, 0.0);
@@ -344,10 +343,10 @@ TEST(Music, CacheSupersedingLoopsAndErrors) {
     EXPECT_EQ(s.music_cache.at(3)->loop, (std::pair<uint64_t, uint64_t>{100, s.music_cache.at(3)->frames.size()}));
     s.play_bgm(4, 0, paths[3], {}, 1.0f, 0.0);
     ASSERT_TRUE(poll_until(s, [&] { return s.music_cache.size() == 4; }));
-    // The cache is bounded by bytes, not by tracks: short tracks all stay.
+    // Four tracks fill the cache: the fifth empties it and stays alone.
     s.play_bgm(5, 0, paths[4], {}, 1.0f, 0.0);
     ASSERT_TRUE(poll_until(s, [&] { return s.music_cache.contains(5); }));
-    EXPECT_EQ(s.music_cache.size(), 5u);
+    EXPECT_EQ(s.music_cache.size(), 1u);
 
     // An unreadable track is logged and dropped.
     log::ScopedCapture capture;
@@ -356,56 +355,39 @@ TEST(Music, CacheSupersedingLoopsAndErrors) {
     EXPECT_TRUE(capture.capture().contains(log::Level::Warn, "bgm 9: reading "));
 }
 
-// Whole tracks fill the cache up to its byte bound; a track arriving beyond it pushes
-// out the least recently used ones, those not in use first, and the tracks in use
-// (the one that arrived, the one playing) too when they alone exceed the bound: the
-// cache never holds more than its bound, and the music plays on from its own data.
-TEST(Music, TheCacheIsBoundedByBytesAndKeepsTheTracksInUseLast) {
-    testing::TempDir dir("music");
-    auto paths = write_tracks(dir, 2, 0.1);
+// Beside its four tracks the cache holds no more than its bytes: a track that would
+// take it over them empties it whole, and a track over them alone does not stay. The
+// music plays on from its own data.
+TEST(Music, TheCacheIsEmptiedWholeOverItsBytesToo) {
     SoundRig rig;
     auto& s = rig.sound;
     auto of_mib = [](uint64_t mib) { return constant(size_t((mib << 20) / sizeof(StereoFrame))); };
-    auto cached_bytes = [&] {
-        uint64_t bytes = 0;
-        for (const auto& [id, track] : s.music_cache) bytes += track->frames.size() * sizeof(StereoFrame);
-        return bytes;
-    };
-    s.music_cache[10] = of_mib(24);
-    s.music_cache[11] = of_mib(48);
-    // Track `decoding` decodes while cached track `cached` starts playing in its place.
-    auto play_cached_while_decoding = [&](int32_t decoding, const std::string& path, int32_t cached) {
-        s.play_bgm(decoding, 0, path, {}, 1.0f, 0.0);
-        s.play_bgm(cached, 0, "", {}, 1.0f, 0.0);
-        rig.frame(13);
-        rig.frame(1);
-        ASSERT_EQ(s.bgm.state, BgmState::Whole);
-        ASSERT_EQ(s.bgm.bgm_id, cached);
-        ASSERT_TRUE(poll_until(s, [&] { return s.music_cache.contains(decoding); }));
-    };
-    play_cached_while_decoding(1, paths[0], 10);
-    // 72 MiB and the new track: the unused track 11 goes, 24 MiB and a bit stay.
-    EXPECT_EQ(s.music_cache.size(), 2u);
-    EXPECT_TRUE(s.music_cache.contains(10));
-    EXPECT_TRUE(s.music_cache.contains(1));
-
-    // A 65 MiB track, over the bound alone, plays while track 2 arrives: the unused
-    // tracks 10 and 1 go, then the playing one, which plays on.
-    s.music_cache[20] = of_mib(65);
-    play_cached_while_decoding(2, paths[1], 20);
+    s.cache_music_track(10, of_mib(24));
+    s.cache_music_track(11, of_mib(36));
+    ASSERT_EQ(s.music_cache.size(), 2u);
+    s.cache_music_track(10, of_mib(28));  // in place of its older copy: 64 MiB
+    ASSERT_EQ(s.music_cache.size(), 2u);
+    s.cache_music_track(12, constant(1));
     EXPECT_EQ(s.music_cache.size(), 1u);
-    EXPECT_TRUE(s.music_cache.contains(2));
-    EXPECT_LE(cached_bytes(), kMusicCacheBytes);
+    EXPECT_TRUE(s.music_cache.contains(12));
+
+    s.music_cache[1] = of_mib(2);
+    s.play_bgm(1, 0, "", {}, 1.0f, 0.0);
+    rig.frame(13);
+    rig.frame(1);
+    ASSERT_EQ(s.bgm.state, BgmState::Whole);
+    s.cache_music_track(20, of_mib(65));
+    EXPECT_TRUE(s.music_cache.empty());
     ASSERT_TRUE(s.bgm.handle);
-    EXPECT_EQ(s.bgm.bgm_id, 20);
     EXPECT_FALSE(s.bgm.handle->is_finished());
 }
 
-// While the system refuses new threads a music request cannot decode: it is dropped
-// with one warning (not a fault of the session), and the next request tries again.
-TEST(MusicDeathTest, ADecodingThreadThatCannotStartIsWarnedOnceAndTriedAgain) {
+// While the system refuses new threads a music request cannot decode: the request fails
+// with its text as an error line (the session goes on), nothing is left waiting, and the
+// next request tries again.
+TEST(MusicDeathTest, ADecodingThreadThatCannotStartFailsTheRequest) {
     testing::TempDir dir("music");
-    auto paths = write_tracks(dir, 2, 0.1);
+    auto paths = write_tracks(dir, 1, 0.1);
     SoundRig rig;
     auto& s = rig.sound;
     EXPECT_EXIT(
@@ -415,55 +397,48 @@ TEST(MusicDeathTest, ADecodingThreadThatCannotStartIsWarnedOnceAndTriedAgain) {
                 std::_Exit(2);
             }
             log::ScopedCapture capture;
-            s.play_bgm(1, 0, paths[0], {}, 1.0f, 0.0);
-            const bool dropped = s.pending_bgm.state == BgmRequestState::None;
-            s.play_bgm(1, 0, paths[0], {}, 1.0f, 0.0);  // tried again, not taken for a pending one
-            s.play_bgm(2, 0, paths[1], {}, 1.0f, 0.0);
-            size_t warnings = 0;
-            for (const auto& r : capture.capture().records())
-                warnings += r.level == log::Level::Warn && r.message.find("starting the music decoding thread: ") != std::string::npos;
-            std::fprintf(stderr, "dropped %d warnings %zu requests %llu\n", int(dropped), warnings,
-                         (unsigned long long)s.music_request_counter);
+            for (int i = 0; i < 2; ++i) s.play_bgm(1, 0, paths[0], {}, 1.0f, 0.0);
+            int failures = 0;
+            std::string text;
+            for (const auto& e : capture.capture().records())
+                if (e.level == log::Level::Error && e.message.find("music decoding thread") != std::string::npos) {
+                    ++failures;
+                    text = e.message;
+                }
+            const bool dropped = s.pending_bgm.state == BgmRequestState::None && s.bgm.state == BgmState::None;
+            std::fprintf(stderr, "failures %d dropped %d requests %llu: %s\n", failures, int(dropped),
+                         (unsigned long long)s.music_request_counter, text.c_str());
             std::_Exit(0);
         },
-        ::testing::ExitedWithCode(0), "dropped 1 warnings 1 requests 3");
+        ::testing::ExitedWithCode(0), "failures 2 dropped 1 requests 2: bgm 1: starting the music decoding thread: ");
 }
 
-TEST(Music, ASupersededDecodeStops) {
+// A request superseded while its track decodes lets the decoding finish: the track
+// enters the cache beside the newer one.
+TEST(Music, ASupersededDecodeFinishesAndFillsTheCache) {
     testing::TempDir dir("music");
-    auto paths = write_tracks(dir, 2, 10.0);
+    auto paths = write_tracks(dir, 2, 1.0);
+    testing::WholeTrackGate gate(1);  // track 1's whole track waits for the newer request
     SoundRig rig;
     auto& s = rig.sound;
     s.play_bgm(1, 0, paths[0], {}, 1.0f, 0.0);
-    s.play_bgm(2, 0, paths[1], {}, 1.0f, 0.0);  // long before track 1 is decoded
+    s.play_bgm(2, 0, paths[1], {}, 1.0f, 0.0);  // before track 1 is decoded
+    gate.open();
     ASSERT_TRUE(join_background_threads(std::chrono::seconds(60)).has_value());
     s.poll_bgm_loader();
     EXPECT_TRUE(s.music_cache.contains(2));
-    EXPECT_FALSE(s.music_cache.contains(1));  // its thread stopped instead of finishing the track
+    EXPECT_TRUE(s.music_cache.contains(1)) << "the superseded thread finished its track";
     EXPECT_EQ(s.pending_bgm.bgm_id, 2);
+    EXPECT_EQ(s.pending_bgm.state, BgmRequestState::WholeReady);
 }
 
-// Music stopped with a fade in its first window keeps its track decoding past a newer
-// request while the fade needs the track, and lets go of it once the fade is over: the
-// superseded decoding then stops.
-TEST(Music, AFadingFirstWindowHoldsItsDecodeUntilTheFadeEnds) {
+// Music stopped with a fade in its first window keeps its track's hand-over past a newer
+// request while the fade needs the track, and lets go of it once the fade is over; the
+// whole track still enters the cache when it comes.
+TEST(Music, AFadingFirstWindowHoldsItsHandOverUntilTheFadeEnds) {
     testing::TempDir dir("music");
     auto paths = write_tracks(dir, 2, 0.5);
-    // Track 1's whole track waits (at most five seconds) until the test lets it go.
-    auto go = std::make_shared<std::atomic<bool>>(false);
-    set_music_whole_decode_hook([go](int32_t id) -> Result<void> {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (id == 1 && !go->load() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return {};
-    });
-    struct Release {
-        std::shared_ptr<std::atomic<bool>> go;
-        ~Release() {
-            go->store(true);
-            set_music_whole_decode_hook({});
-        }
-    } release{go};
+    testing::WholeTrackGate gate(1);  // track 1's whole track waits until the test lets it go
 
     SoundRig rig;
     auto& s = rig.sound;
@@ -480,11 +455,11 @@ TEST(Music, AFadingFirstWindowHoldsItsDecodeUntilTheFadeEnds) {
     s.poll_bgm_loader();
     EXPECT_TRUE(s.fading_windows.empty());
 
-    go->store(true);
+    gate.open();
     ASSERT_TRUE(join_background_threads(std::chrono::seconds(60)).has_value());
     s.poll_bgm_loader();
     EXPECT_TRUE(s.music_cache.contains(2));
-    EXPECT_FALSE(s.music_cache.contains(1));  // its thread stopped instead of finishing the track
+    EXPECT_TRUE(s.music_cache.contains(1));
 }
 
 TEST(SoundReport, KeysOrderAndCounts) {

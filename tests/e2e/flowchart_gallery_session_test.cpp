@@ -1,6 +1,7 @@
 // The flowchart and the gallery through the loaded library: a save with the chart and the
 // whole gallery open, the extras reached from the title by keys; the chart's tab opens
-// the chart, whose first node replays when chosen, and a one-image group opens in the CG viewer.
+// the chart, whose first node replays when chosen, and a one-image group opens in the CG
+// viewer. A replay left by a load is over.
 
 #include <cstdint>
 #include <filesystem>
@@ -67,6 +68,29 @@ protected:
         return screen() == name;
     }
 
+    json execution() { return summary()["engineSpecific"]["game"]["execution"]; }
+    // From a save with the chart open, by the extras' chart tab to the chart, whose one
+    // node replays when chosen: the game screen, the replay running.
+    void replay_first_node() {
+        write_progress_save();
+        h = create(small_frames(json{{"skip_intro", true}}).c_str());
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(d->start(h), 0) << error();
+        open_extras();
+        // The tab column's third row is the chart's (rows 80 apart from y 160, 256 x 96).
+        tap(80 + 128, 160 + 2 * 80 + 48);
+        ASSERT_TRUE(reach("flowchart")) << screen();
+        // The sample's chart is one node, at (438, 4) and 104 x 64 in the view. The tap left
+        // the pointer over the tab column, where the chart has no item, so the pointer's
+        // focus is none: the node is chosen with the pointer too.
+        tap(438 + 52, 4 + 32);
+        ASSERT_TRUE(tick_until([&] { return screen() == "game"; }, 240)) << summary()["engineSpecific"]["ui"].dump();
+        // The replay runs the archive scene, which goes on to the node's scene (id 260,
+        // the sample's scene 0) by G008. The game's own flags follow the screens a frame later.
+        for (int i = 0; i < 2; ++i) ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);
+        ASSERT_TRUE(execution().value("flowReplay", false)) << execution().dump();
+    }
+
     static constexpr int32_t kEnter = 0x28, kDown = 0x51;
 };
 
@@ -82,26 +106,22 @@ TEST_F(FlowchartGallerySession, TheGalleryTabReachesTheGalleryAndItsFirstGroupTh
 }
 
 TEST_F(FlowchartGallerySession, TheChartsTabOpensTheChartAndItsFirstNodeReplays) {
-    write_progress_save();
-    h = create(small_frames(json{{"skip_intro", true}}).c_str());
-    ASSERT_NE(h, nullptr);
-    ASSERT_EQ(d->start(h), 0) << error();
-    open_extras();
-    // The tab column's third row is the chart's (rows 80 apart from y 160, 256 x 96).
-    tap(80 + 128, 160 + 2 * 80 + 48);
-    ASSERT_TRUE(reach("flowchart")) << screen();
-    // The sample's chart is one node, at (438, 4) and 104 x 64 in the view. The tap left
-    // the pointer over the tab column, where the chart has no item, so the pointer's
-    // focus is none: the node is chosen with the pointer too.
-    tap(438 + 52, 4 + 32);
-    ASSERT_TRUE(tick_until([&] { return screen() == "game"; }, 240)) << summary()["engineSpecific"]["ui"].dump();
-    // The replay runs the archive scene, which goes on to the node's scene (id 260,
-    // the sample's scene 0) by G008. The game's own flags follow the screens a frame later.
-    for (int i = 0; i < 2; ++i) ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);
-    const json game = summary()["engineSpecific"]["game"]["execution"];
+    replay_first_node();
+    const json game = execution();
     EXPECT_EQ(game.value("sceneIndex", uint64_t(0)), facts.archive_scene) << game.dump();
     EXPECT_TRUE(game.value("archive", false)) << game.dump();
-    EXPECT_TRUE(game.value("flowReplay", false)) << game.dump();
+}
+
+// A save loaded during a replay is ordinary play: the game's replay flag is down (seen
+// text may be skipped again).
+TEST_F(FlowchartGallerySession, ALoadEndsAReplay) {
+    replay_first_node();
+    // Saved at the replay's first saveable line, then loaded at once.
+    ASSERT_TRUE(tick_until([&] { return d->command(h, QVOSTREL_COMMAND_SAVE_SLOT, 0) == 0; }, 600)) << error();
+    ASSERT_EQ(d->command(h, QVOSTREL_COMMAND_LOAD_SLOT, 0), 0) << error();
+    ASSERT_EQ(d->tick(h, 1.0 / 60.0), 1);
+    EXPECT_EQ(screen(), "game");
+    EXPECT_FALSE(execution().value("flowReplay", true)) << execution().dump();
 }
 
 }  // namespace

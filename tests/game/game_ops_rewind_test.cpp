@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/decoded_sound.hpp"
+#include "audio/host_pull.hpp"
 #include "game_fixture.hpp"
+#include "sound/sound_system.hpp"
 
 namespace ostrel::game::test {
 namespace {
@@ -159,6 +162,94 @@ TEST(RestoreHistoryMark, GoesToTheFirstEntryOfTheNthNewestPage) {
     f.push(0, 0);
     f.game->message.backlog_pages = {{7, 8, {"a"}, {0}, false}};
     EXPECT_FALSE(f.game->restore_history_mark(*f.renderer, 0));
+}
+
+// The music of a restored position: a step back by one message and a jump to a backlog
+// entry keep the music that plays (or is about to start) when the position had the same
+// music, at the position's volume; a rewind to an earlier point starts the position's
+// music again, and a position with other music, or none, changes it.
+TEST(RestoredMusic, TheSameMusicPlaysOnOrStartsAgainByTheWayBack) {
+    enum class Way { MessageBack, BacklogJump, PointBack };
+    struct Case {
+        const char* name;
+        Way way;
+        bool started;  // the music plays already, else its start is pending
+        uint32_t present;
+        int32_t id;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a message back, the same music", Way::MessageBack, true, 1, 4, true},
+        {"a message back, the same music about to start", Way::MessageBack, false, 1, 4, true},
+        {"a backlog jump, the same music", Way::BacklogJump, true, 1, 4, true},
+        {"a backlog jump, the same music about to start", Way::BacklogJump, false, 1, 4, true},
+        {"a backlog jump, other music", Way::BacklogJump, true, 1, 5, false},
+        {"a backlog jump, no music", Way::BacklogJump, true, 0, 0, false},
+        {"back to a point, the same music", Way::PointBack, true, 1, 4, false},
+    };
+    auto tone = std::make_shared<audio::DecodedSound>();
+    tone->rate = 48000;
+    tone->frames.assign(4800, {0.1f, 0.1f});
+    tone->loop = std::pair<uint64_t, uint64_t>{0, 4800};
+    // The music plays into the host's pull: a playing track has its handle.
+    struct PulledAudio {
+        PulledAudio() {
+            audio::host_pull_clear();
+            audio::host_pull_configure(true, 48000);
+        }
+        ~PulledAudio() {
+            audio::host_pull_clear();
+            audio::host_pull_configure(false, 0);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PulledAudio pulled;
+        RewindFixture f;
+        Game& g = *f.game;
+        sound::SoundSystem& s = *g.sound;
+        for (const int32_t id : {4, 5}) s.music_cache[id] = tone;  // no decoding thread
+        g.play_bgm(4, 0, 0.6f, 0.0);
+        if (c.started) {
+            s.advance_clock(13);
+            s.submit_frame();
+            s.update();
+            ASSERT_EQ(s.bgm.state, sound::BgmState::Whole);
+            ASSERT_TRUE(s.bgm.handle);
+        }
+        const uint64_t request = c.started ? s.bgm.request_id : s.pending_bgm.request_id;
+
+        GameSnapshot position = g.capture_snapshot(0, {});
+        position.music_present = c.present;
+        position.music_id = c.id;
+        position.music_volume = 0.3f;
+        const uint64_t id = g.push_backlog_entry(position, {g.scene_index, 0, 1}, false, kBacklogMessage);
+        f.push(3, kBacklogMessage);
+        switch (c.way) {
+        case Way::MessageBack: ASSERT_TRUE(g.rewind_to_previous_message(*f.renderer)); break;
+        case Way::BacklogJump: g.restore_backlog_entry(*f.renderer, 0, 1); break;
+        case Way::PointBack:
+            g.history = {f.point(std::nullopt), {position, id}, f.point(std::nullopt)};
+            ASSERT_TRUE(g.rewind_to_previous_point(*f.renderer));
+            break;
+        }
+
+        if (c.kept && c.started) {
+            EXPECT_EQ(s.bgm.state, sound::BgmState::Whole) << "playing on";
+            EXPECT_EQ(s.bgm.request_id, request);
+            EXPECT_FLOAT_EQ(s.bgm.own_volume, 0.3f);
+        } else if (c.kept) {
+            EXPECT_EQ(s.pending_bgm.request_id, request);
+            EXPECT_FLOAT_EQ(s.pending_bgm.own_volume, 0.3f);
+        } else if (c.present == 1) {
+            EXPECT_EQ(s.bgm.state, sound::BgmState::None) << "the music that played stopped";
+            EXPECT_EQ(s.pending_bgm.bgm_id, c.id);
+            EXPECT_GT(s.pending_bgm.request_id, request) << "started again";
+        } else {
+            EXPECT_EQ(s.bgm.state, sound::BgmState::None);
+            EXPECT_EQ(s.pending_bgm.state, sound::BgmRequestState::None);
+        }
+    }
 }
 
 }  // namespace

@@ -6,14 +6,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "audio/host_pull.hpp"
 #include "game_fixture.hpp"
-#include "sound/music_decode_hook.hpp"
 #include "sound/sound_system.hpp"
+#include "testing/music_decode_gate.hpp"
 #include "testing/stage_fixture.hpp"
 
 namespace ostrel::game::test {
@@ -24,44 +22,7 @@ constexpr size_t kWindowFrames = kRate / 100;  // 10 ms
 constexpr int kWindowMs = 10;
 constexpr auto kDeadline = std::chrono::seconds(5);
 
-// Holds the music decoding thread of one music id after its first window, before the
-// whole track, until opened (at most five seconds); opened with a failure text, the
-// whole track fails with it.
-class WholeTrackGate {
-public:
-    explicit WholeTrackGate(int32_t bgm_id) {
-        sound::set_music_whole_decode_hook([state = state_, bgm_id](int32_t id) -> Result<void> {
-            if (id != bgm_id) return {};
-            std::unique_lock lock(state->mutex);
-            if (!state->opened.wait_for(lock, kDeadline, [&] { return state->open; }))
-                return fail("the test never opened the gate");
-            if (!state->failure.empty()) return fail("{}", state->failure);
-            return {};
-        });
-    }
-    ~WholeTrackGate() {
-        open();
-        sound::set_music_whole_decode_hook({});
-    }
-    void open(std::string failure = {}) {
-        {
-            std::lock_guard lock(state_->mutex);
-            if (state_->open) return;
-            state_->open = true;
-            state_->failure = std::move(failure);
-        }
-        state_->opened.notify_all();
-    }
-
-private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable opened;
-        bool open = false;
-        std::string failure;
-    };
-    std::shared_ptr<State> state_ = std::make_shared<State>();
-};
+using testing::WholeTrackGate;
 
 // A game whose sound system mixes into the host's pull.
 struct PulledGame {

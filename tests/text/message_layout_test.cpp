@@ -178,6 +178,32 @@ TEST_F(Layout, RubyOwnersAndPlacement) {
     EXPECT_EQ(glyphs[1].x, 0.0f);
 }
 
+// A run of dashes or boxes inside a ruby is one piece: the ruby's width counts the gap
+// after the piece as the gap before the character that follows the run, half before a
+// half-width one.
+TEST_F(Layout, ARubyRunTakesTheGapOfTheCharacterAfterIt) {
+    fonts.add_pieces();
+    const float f = 0.52f, cell = 40 * f, gap = 4 * f;
+    const float half_width = 20 * f * 0.725f;  // "a" in a ruby of the first title
+    struct Case {
+        const char* ruby;
+        float width;
+    };
+    const Case cases[] = {
+        {"か——a", cell + gap + cell + gap / 2 + half_width},
+        {"か■■a", cell + gap + cell + gap / 2 + half_width},
+        {"か——か", cell + gap + cell + gap + cell},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ruby);
+        const auto glyphs = lay({ruby("漢字", c.ruby)});
+        ASSERT_EQ(glyphs.size(), 5u);  // the base's two, the ruby's three
+        EXPECT_EQ(glyphs[3].is_run, 1u);
+        // The ruby starts half its overhang left of the base (84 wide, from 0).
+        EXPECT_NEAR(glyphs[2].x, (84 - c.width) / 2, 1e-3);
+    }
+}
+
 TEST_F(Layout, EnglishPageBreaksDependOnTheRoomLeft) {
     set_text_language(kLanguageEnglish);
     const std::vector<Token> tokens = {text("ab"), Token{Token::PageBreak{1}}, text("cd")};

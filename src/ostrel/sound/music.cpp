@@ -1,5 +1,5 @@
 // Music: requests, the decoding thread (first window, then the whole track), the
-// cache of whole tracks (bounded by bytes) and the delayed start.
+// cache of whole tracks (four at most, emptied whole) and the delayed start.
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +21,8 @@ namespace ostrel::sound {
 namespace {
 
 constexpr uint64_t kFirstWindowFrames = 48000;
+// A track arriving when the cache already holds more than this many empties it first.
+constexpr size_t kMusicCacheFullAbove = 3;
 
 uint64_t track_bytes(const SharedSound& track) { return track ? track->frames.size() * sizeof(audio::StereoFrame) : 0; }
 
@@ -45,15 +47,10 @@ void set_music_whole_decode_hook(std::function<Result<void>(int32_t bgm_id)> hoo
 }
 
 void bgm_decode_worker_main(std::optional<std::pair<uint32_t, uint32_t>> loop, Sender<BgmLoadMessage> sender,
-                            std::string path, uint64_t start_frame, uint64_t request_id, int32_t bgm_id,
-                            std::shared_ptr<const std::atomic<bool>> stop) {
+                            std::string path, uint64_t start_frame, uint64_t request_id, int32_t bgm_id) {
     const uint64_t epoch = music_stop_epoch.load(std::memory_order_acquire);
-    const std::function<bool()> stopped = [&] {
-        return (stop && stop->load(std::memory_order_acquire)) ||
-               music_stop_epoch.load(std::memory_order_acquire) != epoch;
-    };
-    // A stopped request has a newer one in its place (or the engine is closing): it
-    // sends nothing more.
+    const std::function<bool()> stopped = [&] { return music_stop_epoch.load(std::memory_order_acquire) != epoch; };
+    // The engine is closing: nothing more is sent.
     auto send_error = [&](Error e) {
         if (!stopped()) sender.send({request_id, bgm_id, std::move(e)});
     };
@@ -103,30 +100,20 @@ void SoundSystem::play_bgm(int32_t bgm_id, uint64_t start_frame, const std::stri
     if (auto cached = music_cache.find(bgm_id); cached != music_cache.end()) {
         request.data = cached->second;
         request.state = BgmRequestState::WholeReady;
-        music_cache_uses_[bgm_id] = ++music_cache_clock_;
     } else {
         request.state = BgmRequestState::Loading;
-        // This request supersedes the one still decoding, if any, unless a fading first
-        // window still waits for that one's whole track.
-        const bool awaited = std::ranges::any_of(
-            fading_windows, [&](const FadingWindow& w) { return w.request_id == music_decode_request_; });
-        if (music_decode_stop_ && !awaited) music_decode_stop_->store(true, std::memory_order_release);
-        music_decode_stop_ = std::make_shared<std::atomic<bool>>(false);
-        music_decode_request_ = request_id;
-        auto started = spawn_background(
-            "ostrel-music", [loop = stream.loop, sender = loader_->sender, path, start_frame, request_id, bgm_id,
-                             stop = std::shared_ptr<const std::atomic<bool>>(music_decode_stop_)]() mutable {
-                bgm_decode_worker_main(loop, std::move(sender), std::move(path), start_frame, request_id, bgm_id,
-                                       std::move(stop));
-            });
+        // Each request decodes on a thread of its own; an older one still decoding runs
+        // to its end and its track still enters the cache.
+        auto started = spawn_background("ostrel-music", [loop = stream.loop, sender = loader_->sender, path,
+                                                         start_frame, request_id, bgm_id]() mutable {
+            bgm_decode_worker_main(loop, std::move(sender), std::move(path), start_frame, request_id, bgm_id);
+        });
+        // The request fails with its text (an error line the session's state names): the
+        // old music has stopped, nothing waits for a track and the next request tries again.
         if (!started) {
-            // The system is short of threads: this request is dropped and the next one
-            // tries again. One warning until a thread starts.
-            if (!std::exchange(music_thread_refused_, true))
-                LOG_WARN("ostrel::sound", "bgm {}: starting the music decoding thread: {:#}", bgm_id, started.error());
+            LOG_ERROR("ostrel::sound", "bgm {}: starting the music decoding thread: {:#}", bgm_id, started.error());
             return;
         }
-        music_thread_refused_ = false;
     }
     request.request_id = request_id;
     request.fade_in = fade_in;
@@ -144,22 +131,15 @@ void SoundSystem::stop_bgm(double fade) {
         bgm.handle->stop(fade);
         // The fade outlasts a first window that runs out: the window keeps its hand-over.
         if (bgm.state == BgmState::FirstWindow && fade > 0.0 && !bgm.handle->is_finished())
-            fading_windows.push_back({bgm.request_id, *bgm.handle,
-                                      bgm.request_id == music_decode_request_ ? music_decode_stop_ : nullptr});
+            fading_windows.push_back({bgm.request_id, *bgm.handle});
     }
     bgm.state = BgmState::None;
     bgm.handle.reset();
 }
 
 void SoundSystem::end_fading_windows() {
-    // A fade that ended before its whole track came needs the track no more. Its decoding
-    // thread, kept going past a newer request, stops; the latest one still fills the cache.
-    std::erase_if(fading_windows, [&](const FadingWindow& w) {
-        if (!w.handle.is_finished()) return false;
-        if (w.decode_stop && w.decode_stop != music_decode_stop_)
-            w.decode_stop->store(true, std::memory_order_release);
-        return true;
-    });
+    // A fade that ended before its whole track came needs the track no more.
+    std::erase_if(fading_windows, [](const FadingWindow& w) { return w.handle.is_finished(); });
 }
 
 void SoundSystem::set_bgm_volume(float volume, double duration) { change_bgm_volume(volume, duration); }
@@ -176,8 +156,7 @@ void SoundSystem::poll_bgm_loader() {
             // The fade goes on over the window's rest and silence after it.
             if (fading != fading_windows.end()) fading_windows.erase(fading);
         } else if (auto* whole = std::get_if<BgmLoadMessage::WholeFile>(&m.payload)) {
-            music_cache[m.bgm_id] = whole->data;
-            music_cache_uses_[m.bgm_id] = ++music_cache_clock_;
+            cache_music_track(m.bgm_id, whole->data);
             if (current_request) {
                 pending_bgm.data = whole->data;
                 pending_bgm.state = BgmRequestState::WholeReady;
@@ -189,7 +168,6 @@ void SoundSystem::poll_bgm_loader() {
                 fading->handle.replace_data(whole->data);
                 fading_windows.erase(fading);
             }
-            trim_music_cache(m.bgm_id);
         } else if (auto* window = std::get_if<BgmLoadMessage::FirstWindow>(&m.payload)) {
             if (current_request && pending_bgm.state == BgmRequestState::Loading) {
                 pending_bgm.data = window->data;
@@ -200,32 +178,16 @@ void SoundSystem::poll_bgm_loader() {
     }
 }
 
-void SoundSystem::trim_music_cache(int32_t arrived) {
-    // Tracks in use (the one that arrived, the one playing, the one requested) go last:
-    // their voices hold their data whether the cache does or not, so the cache never
-    // holds more than its bound, and a track larger than the bound plays without staying.
-    auto in_use = [&](int32_t id) {
-        return id == arrived || (bgm.state != BgmState::None && bgm.bgm_id == id) ||
-               (pending_bgm.state != BgmRequestState::None && pending_bgm.bgm_id == id);
-    };
-    uint64_t bytes = 0;
-    for (const auto& [id, track] : music_cache) bytes += track_bytes(track);
-    while (bytes > kMusicCacheBytes && !music_cache.empty()) {
-        auto oldest = music_cache.end();
-        std::pair<bool, uint64_t> oldest_rank{true, std::numeric_limits<uint64_t>::max()};
-        for (auto it = music_cache.begin(); it != music_cache.end(); ++it) {
-            const auto use = music_cache_uses_.find(it->first);
-            const std::pair<bool, uint64_t> rank{in_use(it->first),
-                                                 use == music_cache_uses_.end() ? 0 : use->second};
-            if (oldest == music_cache.end() || rank < oldest_rank) {
-                oldest = it;
-                oldest_rank = rank;
-            }
-        }
-        bytes -= track_bytes(oldest->second);
-        music_cache_uses_.erase(oldest->first);
-        music_cache.erase(oldest);
-    }
+void SoundSystem::cache_music_track(int32_t bgm_id, const SharedSound& track) {
+    // Four tracks at most, emptied whole rather than by age; the bytes bound long tracks
+    // the same way, and a track longer than the bound alone plays without staying.
+    // Voices that play a dropped track keep its data.
+    const auto older = music_cache.find(bgm_id);
+    uint64_t bytes = track_bytes(track);
+    for (auto it = music_cache.begin(); it != music_cache.end(); ++it)
+        if (it != older) bytes += track_bytes(it->second);
+    if (music_cache.size() > kMusicCacheFullAbove || bytes > kMusicCacheBytes) music_cache.clear();
+    if (track_bytes(track) <= kMusicCacheBytes) music_cache[bgm_id] = track;
 }
 
 void SoundSystem::start_ready_bgm() {

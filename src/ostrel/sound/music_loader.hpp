@@ -3,7 +3,6 @@
 // send, the thread body and the sound system's two ends. The sound system's own sources
 // include it; its public header stays free of the channel and its threading headers.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,10 +31,9 @@ struct BgmLoadMessage {
 
 // The decoding thread's work: window of 48000 frames from the start frame, then the
 // whole track with its loop. Messages go to `sender`. Ends early, sending nothing
-// more, once `stop` is set or stop_music_decoding was called after it started.
+// more, once stop_music_decoding was called after it started.
 void bgm_decode_worker_main(std::optional<std::pair<uint32_t, uint32_t>> loop, Sender<BgmLoadMessage> sender,
-                            std::string path, uint64_t start_frame, uint64_t request_id, int32_t bgm_id,
-                            std::shared_ptr<const std::atomic<bool>> stop);
+                            std::string path, uint64_t start_frame, uint64_t request_id, int32_t bgm_id);
 
 struct SoundSystem::MusicLoader {
     Sender<BgmLoadMessage> sender;

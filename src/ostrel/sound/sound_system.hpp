@@ -5,7 +5,6 @@
 // it starts becomes audible at the next engine frame.
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -29,7 +28,8 @@ inline constexpr double kLingerMs = 49.5;
 // Voices and music start no earlier than this after the request (ms), and one frame later.
 inline constexpr double kStartDelayMs = 12.5;
 inline constexpr int kSeChannels = 20;
-// Bytes of whole music tracks kept for a quick return (a second of stereo float is 384 KB).
+// The music cache's bound beside its four tracks, for long tracks (a second of stereo
+// float is 384 KB: the bound holds nearly three minutes).
 inline constexpr uint64_t kMusicCacheBytes = 64ull << 20;
 
 struct SeChannel {
@@ -95,8 +95,6 @@ struct PendingBgm {
 struct FadingWindow {
     uint64_t request_id = 0;
     SoundHandle handle;
-    // The stop flag of the decoding thread the fade waits on.
-    std::shared_ptr<std::atomic<bool>> decode_stop;
 };
 
 // Stops every music decoding thread at its next packet (engine shutdown). The threads
@@ -156,6 +154,9 @@ public:
     void set_bgm_volume(float volume, double duration);
     void poll_bgm_loader();
     void restore_bgm(BgmBlock saved, PendingBgm saved_request);
+    // Keeps a whole track that arrived in the cache, emptying the cache first when it is
+    // full; a track over the cache's bytes alone is not kept.
+    void cache_music_track(int32_t bgm_id, const SharedSound& track);
 
     // Report.
     nlohmann::ordered_json state_json() const;
@@ -179,7 +180,7 @@ public:
     BgmBlock bgm;
     PendingBgm pending_bgm;
     std::vector<FadingWindow> fading_windows;
-    // Whole tracks by id, within kMusicCacheBytes (the tracks in use the last to go).
+    // Whole tracks by id: four at most and within kMusicCacheBytes, emptied whole.
     std::map<int32_t, SharedSound> music_cache;
     std::map<int32_t, SeChannel> se_channels;
     std::map<int32_t, double> se_end_times;
@@ -199,18 +200,8 @@ private:
     void start_ready_bgm();
     void change_bgm_volume(float volume, double duration);
     void end_fading_windows();
-    // Drops the least recently used tracks until the cache is within its bound; the
-    // track that has just arrived and the one playing or about to play stay.
-    void trim_music_cache(int32_t arrived);
 
     audio::AudioEngine engine_;
-    // Set to stop the decoding thread of the latest request once another supersedes it
-    // (unless a fading window still waits on it).
-    std::shared_ptr<std::atomic<bool>> music_decode_stop_;
-    uint64_t music_decode_request_ = 0;
-    bool music_thread_refused_ = false;  // warned that no decoding thread could start
-    std::map<int32_t, uint64_t> music_cache_uses_;  // id -> last use; a track without one is the oldest
-    uint64_t music_cache_clock_ = 0;
     // Both ends of the channel the decoding threads send to (sound/music_loader.hpp).
     struct MusicLoader;
     std::unique_ptr<MusicLoader> loader_;

@@ -284,8 +284,8 @@ void MessageLayout::ruby(size_t token) {
     if (pair && style_.g_message) style_.font_kind = 1;
     const bool english = is_english();
     // Kept from ruby to ruby of the thread (a ruby lays out no other ruby).
-    thread_local std::vector<char32_t> base, ruby;
-    thread_local std::vector<GlyphMeasure> base_measures, ruby_measures;
+    thread_local std::vector<char32_t> base, ruby, ruby_units;
+    thread_local std::vector<GlyphMeasure> base_measures, ruby_measures, unit_measures;
     thread_local std::vector<uint8_t> mask;
     code_points_of(base_text, base);
     const uint8_t mode = raw ? kModePlain : (pair->from_codes == 1 ? kModeMessage : kModePlain);
@@ -331,16 +331,18 @@ void MessageLayout::ruby(size_t token) {
     const float size_r = box_.size * f, gap_r = box_.gap * f;
     code_points_of(ruby_text, ruby);
     measure_glyphs(fonts_, ruby, -1, kModeRuby, size_r, box_.scale, gap_r, style_, ruby_measures);
-    float ruby_width = 0.0f, last_gap = 0.0f;
-    bool any_counted = false;
+    // The width is measured anew over the characters a run piece leaves standing (its
+    // first): the gap after a run then follows the character after the run.
+    ruby_units.clear();
     for (size_t i = 0; i < ruby.size();) {
         const auto [code, n] = dash_run_glyph(ruby, fonts_, i);
-        ruby_width += ruby_measures[i].advance + ruby_measures[i].gap_after;
-        last_gap = ruby_measures[i].gap_after;
-        any_counted = true;
+        ruby_units.push_back(ruby[i]);
         i += code >= 0 ? std::max<size_t>(n, 1) : 1;
     }
-    if (any_counted) ruby_width -= last_gap;
+    measure_glyphs(fonts_, ruby_units, -1, kModeRuby, size_r, box_.scale, gap_r, style_, unit_measures);
+    float ruby_width = 0.0f;
+    for (const GlyphMeasure& m : unit_measures) ruby_width += m.advance + m.gap_after;
+    if (!unit_measures.empty()) ruby_width -= unit_measures.back().gap_after;
 
     float base_width = 0.0f;
     if (english) {

@@ -512,7 +512,14 @@ void Ui::open_confirm(game::Game& game, ConfirmAction question) {
     push_screen(question);
 }
 
+void Ui::leave_replay() {
+    if (flow_replay_state != kFlowReplayRunning) return;
+    if (replay_return_tab == kFlowchartRow) replay_return_tab = std::exchange(replay_saved_tab, kNoTab);
+    flow_replay_state = 0;
+}
+
 void Ui::return_to_title(game::Game& game, bool keep_music) {
+    leave_replay();
     if (auto written = persist_savedata(*this, game); !written) LOG_WARN(kLog, "{:#}", written.error());
     if (keep_music)
         game::reset_keeping_bgm(game);

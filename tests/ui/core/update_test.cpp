@@ -11,13 +11,16 @@
 #include "audio/decoded_sound.hpp"
 #include "base/log.hpp"
 #include "game/game.hpp"
+#include "game/model/script_var_names.hpp"
 #include "game/model/choice.hpp"
 #include "game/model/teatime.hpp"
 #include "sound/sound_system.hpp"
+#include "savedata/layout.hpp"
 #include "testing/sample_game.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/config/config_screen.hpp"
 #include "ui/core/saving.hpp"
+#include "ui/core/screen_calls.hpp"
 #include "ui/core/ui.hpp"
 #include "ui/core/update_steps.hpp"
 #include "ui/model/orvain_ui.hpp"
@@ -320,6 +323,34 @@ TEST(UiFades, AFailedArchiveSceneLogsAndShowsTheTitle) {
     EXPECT_TRUE(capture.capture().contains(log::Level::Warn, "528_ARCHIVE missing"));
 }
 
+// A replay left by the menu's title item, its question answered Yes, is over once the
+// title shows: the screens' replay state (which the engine frame hands the game as its
+// replay flag) is down, and the extras open on the row the chart was opened from.
+TEST(UiFades, TheMenusTitleItemEndsAFlowchartReplay) {
+    UiFixture f;
+    Ui& ui = *f.ui;
+    game::Game& g = *f.env.game;
+    g.assets->title_tables.flowchart.rows = {{1, {{5, 3, 605, 405, -1, -1, -1, -1, -1}}}};
+    game::bitset_test_and_set(g.node_bits, 5);
+    ui.screen = Screen::Title{};
+    ui.push_screen(Screen::Gallery{});
+    ui.extras_origin_tab = 0;
+    open_flowchart(ui, g, true, 5);
+    ui.select_flowchart_node(g, *f.env.renderer);
+    ASSERT_GT(frames_until(f, [&] { return ui.is_on_game_screen(); }), 0) << "the replay started";
+    ASSERT_EQ(ui.flow_replay_state, Ui::kFlowReplayRunning);
+    g.set_var(game::var_names::kGalleryReplay, 1);  // as the replay's script sets it
+
+    ui.push_screen(Screen::Menu{});
+    ui.run_action(g, *f.env.renderer, UiAction::of(UiAction::TitleFromMenu));
+    ASSERT_EQ(ui.screen, (Screen{ConfirmAction{ConfirmAction::ReturnToTitle}}));
+    ui.pop_screen();  // the dialog closes before its answer runs
+    ui.run_confirm_action(g, *f.env.renderer, ConfirmAction{ConfirmAction::ReturnToTitle});
+    ASSERT_GT(frames_until(f, [&] { return ui.screen.is<Screen::Title>(); }), 0);
+    EXPECT_EQ(ui.flow_replay_state, 0u);
+    EXPECT_EQ(ui.replay_return_tab, 0) << "the gallery, where the chart was opened";
+}
+
 TEST(UiFades, WithoutTheChartsBitsTheMenuShowsNotice1496) {
     UiFixture f;
     on_game(f);
@@ -374,6 +405,85 @@ TEST(UiIntro, ProloguePagesHoldAndTheSecondPageCarriesIntoTheFade) {
     EXPECT_FALSE(f.ui->prologue_pending);
     EXPECT_NEAR(f.ui->update_state.intro.alpha, 1.0f, 0.03f) << "w rose while the second page fell";
     EXPECT_NEAR(frames_until(f, [&] { return f.ui->is_on_game_screen(); }), 20, 2);
+}
+
+// The title's music starts in the frame the title becomes current: music 72 once the
+// title has reached its last stage (G002 5, worked out anew as the title appears: a
+// pending prologue starts it over), music 2 before; not while a load waits in the
+// title's exit fade, and not again while the title stays.
+TEST(UiIntro, TheTitleMusicStartsAsTheTitleAppears) {
+    struct Case {
+        const char* name;
+        int32_t g002;
+        bool prologue, load_waits;
+        int32_t music;  // 0: none
+    };
+    const Case cases[] = {
+        {"an early stage", 3, false, false, 2},
+        {"the last stage", 5, false, false, 72},
+        {"the last stage with the prologue pending", 5, true, false, 2},
+        {"a load waiting in the exit fade", 0, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiFixture f;
+        game::Game& g = *f.env.game;
+        on_game(f);
+        f.ui->update(g, *f.env.renderer, kFrameMs);
+        g.set_var("G002", c.g002);
+        f.ui->prologue_pending = c.prologue;
+        if (c.load_waits) f.ui->title_exit_action = UiAction::with_u64(UiAction::LoadSlot, 3);
+        f.ui->title.movie_started = true;
+        f.ui->screen = Screen::Title{};
+        // The sample has no stream of either number: asking for one is the warning that
+        // it cannot play.
+        const auto asked = [&](int32_t music) {
+            log::ScopedCapture capture;
+            f.ui->update(g, *f.env.renderer, kFrameMs);
+            return std::pair(capture.capture().contains(log::Level::Warn, "MPLY " + std::to_string(music) + ": "),
+                             capture.capture().contains(log::Level::Warn, "MPLY "));
+        };
+        EXPECT_EQ(asked(c.music), std::pair(c.music != 0, c.music != 0));
+        EXPECT_EQ(asked(c.music).second, false) << "asked once, as the title appeared";
+    }
+}
+
+// Once every ending has been seen the title shows its notice, once: it slides in over 30
+// frames, holds 300 and fades out over 30; G069 records it, in the save file too, and
+// a later visit of the title shows it no more. Off the title no notice shows.
+TEST(UiIntro, TheAllEndingsNoticeShowsOnce) {
+    UiFixture f;
+    game::Game& g = *f.env.game;
+    const EndingsNotice& notice = f.ui->update_state.endings_notice;
+    f.ui->title.movie_started = true;
+    f.ui->screen = Screen::Title{};
+    f.ui->update(g, *f.env.renderer, kFrameMs);
+    EXPECT_EQ(notice.state, 0) << "not every ending seen";
+
+    for (uint64_t bit = 0; bit < 576; ++bit) game::bitset_test_and_set(g.ending_bits, bit);
+    on_game(f);
+    f.ui->update(g, *f.env.renderer, kFrameMs);
+    EXPECT_EQ(notice.state, 0) << "off the title";
+    f.ui->screen = Screen::Title{};
+    f.ui->update(g, *f.env.renderer, kFrameMs);
+    ASSERT_EQ(notice.state, 1);
+    EXPECT_EQ(g.var("G069"), 1);
+    const savedata::SaveImage saved = savedata::SaveImage::load();
+    EXPECT_EQ(saved.i16_at(saved.layout().global_vars_offset + 2 * 69), 1) << "G069 in the save file";
+
+    EXPECT_NEAR(frames_until(f, [&] { return notice.phase == EndingsNotice::kHolding; }), 30, 1);
+    EXPECT_EQ(notice.offset, 0.0f);
+    EXPECT_NEAR(frames_until(f, [&] { return notice.phase == EndingsNotice::kFadingOut; }), 300, 1);
+    EXPECT_NEAR(frames_until(f, [&] { return notice.state == 0; }), 30, 1);
+    EXPECT_EQ(frames_until(f, [&] { return notice.state != 0; }, 60), -1) << "shown once";
+
+    // Leaving the title ends a notice that shows; coming back shows none.
+    f.ui->update_state.endings_notice = {1, EndingsNotice::kHolding, 1.0f, 0.0f, 10.0f};
+    on_game(f);
+    f.ui->update(g, *f.env.renderer, kFrameMs);
+    EXPECT_EQ(notice.state, 0);
+    f.ui->screen = Screen::Title{};
+    EXPECT_EQ(frames_until(f, [&] { return notice.state != 0; }, 60), -1);
 }
 
 TEST(UiLanguage, TheLanguageInUseEndsAtTheFirstStepWithoutACapture) {

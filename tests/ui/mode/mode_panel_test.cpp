@@ -324,8 +324,6 @@ TEST(ModePanel, TheFirstTitlesPressesByButtonState) {
          0, 2, std::nullopt, false},
         {"back, three points", nothing, 0, 1, ConfirmAction::Rewind, true},
         {"skip ahead", nothing, 4, 1, ConfirmAction::SkipAhead, true},
-        {"skip ahead in a flowchart replay",
-         [](Panel& f) { f.ui->flow_replay_state = Ui::kFlowReplayRunning; }, 4, 2, std::nullopt, false},
         {"quick load, empty slot", nothing, 6, 2, std::nullopt, false},
         {"quick load", [](Panel& f) { f.put_slot(kFirstQuickSlot, 5); }, 6, 1, ConfirmAction::QuickLoad, true},
         {"quick load, F025",
@@ -354,6 +352,43 @@ TEST(ModePanel, TheFirstTitlesPressesByButtonState) {
         }
         EXPECT_EQ(asked(*f.ui), c.asks);
         EXPECT_EQ(f.ui->mode_panel->panel_flash[c.button], c.flashes ? 10.0f : 0.0f);
+    }
+}
+
+// Skipping ahead is refused while a node of the flowchart replays and allowed while an
+// ending replays, each replay chosen on its screen and run into the game as the player
+// starts it.
+TEST(ModePanel, SkipAheadIsRefusedWhileAFlowchartNodeReplaysOnly) {
+    for (const bool node : {true, false}) {
+        SCOPED_TRACE(node ? "a node of the chart" : "an ending");
+        Panel f;
+        Ui& ui = *f.ui;
+        game::Game& g = f.game();
+        ui.screen = Screen::Title{};
+        ui.screen_stack.clear();
+        if (node) {
+            // A chart of one node, node 5.
+            g.assets->title_tables.flowchart.rows = {{1, {{5, 3, 605, 405, -1, -1, -1, -1, -1}}}};
+            game::bitset_test_and_set(g.node_bits, 5);
+            ui.push_screen(Screen::Gallery{});
+            open_flowchart(ui, g, true, 5);
+            ASSERT_TRUE(ui.flowchart_screen->cursor_cell());
+            ui.select_flowchart_node(g, *f.env.renderer);
+        } else {
+            game::bitset_test_and_set(g.ending_bits, 316);  // ending 5
+            ui.push_screen(Screen::Endings{});
+            ui.run_confirm_action(g, *f.env.renderer, ConfirmAction{ConfirmAction::ReplayEnding, 5});
+        }
+        ASSERT_TRUE(ui.leaving);
+        for (int i = 0; i < 200 && !ui.is_on_game_screen(); ++i) ui.update(g, *f.env.renderer, kFrameMs);
+        ASSERT_TRUE(ui.is_on_game_screen()) << "the replay started";
+        ASSERT_TRUE(g.archive_scene);
+        f.open();
+        ui.sound_played = false;
+        const auto sounds = f.press(4);
+        ASSERT_FALSE(sounds.empty());
+        EXPECT_EQ(sounds.front(), node ? 2u : 1u);
+        EXPECT_EQ(asked(ui), node ? std::nullopt : std::optional<uint32_t>(ConfirmAction::SkipAhead));
     }
 }
 

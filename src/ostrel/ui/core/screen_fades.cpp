@@ -203,6 +203,7 @@ void Ui::open_archive_scene(game::Game& game, int32_t scene) {
         return;
     }
     LOG_WARN(kScreenFadesLog, "528_ARCHIVE missing");
+    // No replay ran: the extras the player came from stay the place to return to.
     flow_replay_state = 0;
     return_to_title(game, false);
 }

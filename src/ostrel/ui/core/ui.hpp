@@ -144,6 +144,10 @@ public:
     void run_confirm_action(game::Game& game, render::Renderer& renderer, ConfirmAction question);
     // Confirms the flowchart cell under the cursor.
     void select_flowchart_node(game::Game& game, render::Renderer& renderer);
+    // A running replay left any way but its own end (the title from the menu, a load):
+    // the game runs by the rules of ordinary play again, and the extras that a flowchart
+    // replay would have returned to open on the row the chart was opened from.
+    void leave_replay();
     void embers_falling();
     void reset_embers();
     // A part set of the current language merged into `part_table`.

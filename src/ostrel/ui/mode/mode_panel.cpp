@@ -10,6 +10,7 @@
 #include "ui/core/saving.hpp"
 #include "ui/core/screen_calls.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/extras/extras_tabs.hpp"
 #include "ui/mode/mode_panel.hpp"
 #include "ui/mode/mode_panel_geometry.hpp"
 #include "ui/model/orvain_mode_calls.hpp"
@@ -107,7 +108,8 @@ void ModePanel::refresh_buttons(Ui& ui, const game::Game& game, uint8_t mask) {
     const bool too_short = game::choice_open(game) ? points < 3 : points <= 1 || (points == 2 && game::rewind_counter(game) > 0);
     refresh(kBackButton, too_short);
     refresh(kAutoButton, game::auto_mode(game));
-    refresh(kSkipButton, !game::second_title(game) && ui.flow_replay_state == ui.kFlowReplayRunning);
+    // Skipping ahead is refused while a flowchart replay runs (its return row is the chart's).
+    refresh(kSkipButton, !game::second_title(game) && ui.replay_return_tab == kFlowchartRow);
     refresh(kSaveButton, saving_forbidden(game));
     refresh(kLoadButton, saving_forbidden(game));
     refresh(kRewindButton, false);

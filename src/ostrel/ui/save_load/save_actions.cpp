@@ -79,6 +79,8 @@ bool load_from_slot(Ui& ui, game::Game& game, render::Renderer& renderer, uint64
     }
     game::reset_state(game);
     game::load_snapshot(game, renderer, *snapshot, false);
+    // A save loaded during a replay is ordinary play.
+    ui.leave_replay();
     return true;
 }
 
