@@ -293,12 +293,22 @@ install: deps
 	cmake --build --preset release -j $(JOBS) --target qvostrel qvostrel-host
 	cmake --install build/release --prefix $(PREFIX)
 
+# Every harness for FUZZ_SECONDS, FUZZ_JOBS at a time, under the sanitizers: new inputs
+# go to a scratch corpus in build/fuzz/corpus (the seeds in fuzz/corpus are read, never
+# grown), an input slower than 10 s is a fault, and a fault's input is kept in
+# build/fuzz/artifacts/<harness>/ beside the run's log in build/fuzz/logs/. One line per
+# harness gives its executions and result; the target fails when any harness found a fault.
+FUZZ_SECONDS ?= 10
+FUZZ_JOBS ?= 1
 fuzz: deps fuzz-deps
 	$(call CONFIGURE,fuzz)
 	cmake --build --preset fuzz -j $(JOBS)
-	@for f in build/fuzz/fuzz/fuzz_*; do case $$f in *_replay) continue;; esac; \
-	  [ -x "$$f" ] || continue; n=$$(basename $$f); mkdir -p build/fuzz/corpus/$$n fuzz/corpus/$$n; \
-	  echo "== $$n"; "$$f" -max_total_time=$${FUZZ_SECONDS:-10} -rss_limit_mb=2048 build/fuzz/corpus/$$n fuzz/corpus/$$n || exit 1; done
+	@ls build/fuzz/fuzz/fuzz_* | xargs -P $(FUZZ_JOBS) -I{} bash -c 'n=$$(basename {}); \
+	  mkdir -p build/fuzz/corpus/$$n build/fuzz/artifacts/$$n build/fuzz/logs fuzz/corpus/$$n; \
+	  {} -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+	    -artifact_prefix=build/fuzz/artifacts/$$n/ build/fuzz/corpus/$$n fuzz/corpus/$$n > build/fuzz/logs/$$n.log 2>&1; \
+	  rc=$$?; runs=$$(grep -o "number_of_executed_units: *[0-9]*" build/fuzz/logs/$$n.log | grep -o "[0-9]*$$"); \
+	  [ $$rc = 0 ] && echo "$$n: $${runs:-0} runs, clean" || { echo "$$n: $${runs:-?} runs, FAULT (build/fuzz/logs/$$n.log)"; exit 1; }'
 
 # CI's second build, with clang: the library, the tools and the benchmark programs
 # compiled (not run), and every libFuzzer harness run once over its seed corpus, so code
