@@ -8,7 +8,7 @@ nlohmann::json gallery_fixture() {
         return Json::array({name, thumbnail, width, flag, height});
     };
     Json rows(458, nullptr);
-    rows[0] = Json::array({0, Json::array({layer(kGalleryFirstImage, kGalleryFirstThumbnail, 2106, 0, 1266)})});
+    rows[0] = Json::array({0, Json::array({layer(kGalleryFirstImage, kGalleryFirstThumbnail, kGalleryFirstCanvasW, 0, kGalleryFirstCanvasH)})});
     rows[GalleryFixtureRows::category_15] = Json::array({15, Json::array({layer("IMG1686", 759, 2106, 1, 1266)})});
     rows[GalleryFixtureRows::five_layers] =
         Json::array({0, Json::array({layer("IMG1691", 764, 2106, 0, 1266), layer("IMG1694", 767, 2106, 0, 1266),

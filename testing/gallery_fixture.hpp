@@ -20,6 +20,8 @@ struct GalleryFixtureRows {
 // Row 0's picture and its thumbnail's cell in the gallery's thumbnail atlas.
 inline constexpr const char* kGalleryFirstImage = "IMG1685";
 inline constexpr uint32_t kGalleryFirstThumbnail = 758;
+// The first row's canvas, in layout units.
+inline constexpr uint32_t kGalleryFirstCanvasW = 2106, kGalleryFirstCanvasH = 1266;
 // The image the alternate row names, and the character picture (pose letter S) whose
 // sighting counts for it.
 inline constexpr const char* kGalleryAlternateImage = "IMG1694";

@@ -1,5 +1,6 @@
 #include "testing/sample_story_flowchart.hpp"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 
@@ -157,21 +158,24 @@ Canvas flowchart_info_panel() {
 }
 
 // The chart's page behind everything: one deep blue, so that it reads the same however
-// much of it the screen's view cuts out; and the strips of a chapter: its body, the shadow under its
-// header and the header's gold rule, which fade out under the panel.
+// much of it the screen's view cuts out; and the strips of a chapter: its body, which
+// fades out under the panel, and the shadow and the gold rule of its header, which keep to
+// the titles' lane left of the nodes (the header's strips lie across the first and last
+// rows' frames, from x 438 on) and fade out before it.
 Canvas flowchart_page() {
     Canvas c(8, 8);
     c.rect(0, 0, 8, 8, {14, 18, 44, 255});
     return c;
 }
-Canvas flowchart_strip(uint32_t h, Rgba8 v) {
+Canvas flowchart_strip(uint32_t h, Rgba8 v, int fade_from, int fade_to) {
     Canvas c(1440, h);
-    for (int x = 0; x < 1440; ++x) {
-        const uint8_t a = uint8_t(v[3] * std::min(1.0, (1440 - x) / 120.0));
-        c.rect(x, 0, x + 1, int(h), {v[0], v[1], v[2], a});
+    for (int x = 0; x < std::min(fade_to, 1440); ++x) {
+        const double f = x < fade_from ? 1.0 : double(fade_to - x) / double(fade_to - fade_from);
+        c.rect(x, 0, x + 1, int(h), {v[0], v[1], v[2], uint8_t(v[3] * f)});
     }
     return c;
 }
+constexpr int kFlowNodesLeft = 438;
 
 // The chapters' titles in the cells the chart cuts them from.
 Canvas flowchart_titles(const FlowTexts& texts, bool english, LabelFonts& fonts) {
@@ -257,9 +261,9 @@ std::vector<BntxWriterTexture> story_flowchart_parts(const std::string& code, La
         out.push_back(flow_texture("flow_bg", flowchart_page()));
         out.push_back(flow_texture("flow_infobase", flowchart_info_panel()));
         out.push_back(flow_texture("flow_cur", flowchart_cursor_sheet()));
-        out.push_back(flow_texture("flow_sam_bg_middle_fullhd", flowchart_strip(1, {40, 52, 100, 150})));
-        out.push_back(flow_texture("flow_sam_bg_under_fullhd", flowchart_strip(5, {6, 8, 22, 200})));
-        out.push_back(flow_texture("flow_sam_bg_upper_fullhd", flowchart_strip(5, kGold)));
+        out.push_back(flow_texture("flow_sam_bg_middle_fullhd", flowchart_strip(1, {40, 52, 100, 150}, 1320, 1440)));
+        out.push_back(flow_texture("flow_sam_bg_under_fullhd", flowchart_strip(5, {6, 8, 22, 200}, kFlowNodesLeft - 120, kFlowNodesLeft - 16)));
+        out.push_back(flow_texture("flow_sam_bg_upper_fullhd", flowchart_strip(5, kGold, kFlowNodesLeft - 120, kFlowNodesLeft - 16)));
         out.push_back(flow_texture("flow_thumb_all_nx", flowchart_thumbnails()));
         out.push_back(flow_texture("flow_sam_non", flowchart_locked_frame()));
         out.push_back(flow_texture("flow_line_merge", flowchart_line_pieces()));

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -266,7 +268,16 @@ std::vector<ArchiveWriterEntry> story_archive_entries() {
                             {fmt::format("THUM_{}.bntx", name), texture(name, media_miniature(c, c.w / 6, c.h / 6))}});
     };
     for (size_t k = 0; k < kStoryBackgrounds.size(); ++k) add(kStoryBackgrounds[k], story_picture(k));
-    for (size_t k = 0; k < kStoryCgs.size(); ++k) add(kStoryCgs[k], story_picture(kStoryBackgrounds.size() + k));
+    // The gallery's picture is stored as the gallery shows it: two thirds of its row's
+    // canvas (2106 x 1266), the whole of which the CG view fits to the screen. The stage
+    // draws it at its image size, as it draws the others.
+    for (size_t k = 0; k < kStoryCgs.size(); ++k) {
+        const Canvas& picture = story_picture(kStoryBackgrounds.size() + k);
+        if (std::string_view(kStoryCgs[k]) == kGalleryFirstImage)
+            add(kStoryCgs[k], media_miniature(picture, kGalleryFirstCanvasW * 2 / 3, kGalleryFirstCanvasH * 2 / 3));
+        else
+            add(kStoryCgs[k], picture);
+    }
     add(kStoryCharacters[0], character({110, 70, 40, 255}, {70, 110, 200, 255}, true, 0));
     add(kStoryCharacters[1], character({110, 70, 40, 255}, {70, 110, 200, 255}, true, 1));
     add(kStoryCharacters[2], character({30, 30, 40, 255}, {60, 150, 90, 255}, false, 0));
@@ -367,6 +378,7 @@ struct ScreenTexts {
     std::array<const char*, 6> extras;  // gallery, music, flowchart, movies, endings, back
     const char* yes;
     const char* no;
+    const char* empty_slot;  // an empty save slot's tile
 };
 
 // The mode panel's eight buttons: back to the previous choice, rewind, auto, fast-forward,
@@ -391,13 +403,13 @@ void mode_arrows(Canvas& c, int cx, int cy, bool right, bool bar, Rgba8 v) {
 
 ScreenTexts screen_texts(const std::string& code) {
     if (code == "en") return {{"Save", "Load", "Settings", "Flowchart", "Title"},
-                               {"Gallery", "Music", "Flowchart", "Movies", "Endings", "Back"}, "Yes", "No"};
+                               {"Gallery", "Music", "Flowchart", "Movies", "Endings", "Back"}, "Yes", "No", "No data"};
     if (code == "zc") return {{"保存", "读取", "设置", "流程图", "标题"},
-                               {"画廊", "音乐", "流程图", "影片", "结局", "返回"}, "是", "否"};
+                               {"画廊", "音乐", "流程图", "影片", "结局", "返回"}, "是", "否", "无数据"};
     if (code == "zt") return {{"儲存", "讀取", "設定", "流程圖", "標題"},
-                               {"畫廊", "音樂", "流程圖", "影片", "結局", "返回"}, "是", "否"};
+                               {"畫廊", "音樂", "流程圖", "影片", "結局", "返回"}, "是", "否", "無資料"};
     return {{"セーブ", "ロード", "コンフィグ", "フローチャート", "タイトル"},
-            {"ギャラリー", "ミュージック", "フローチャート", "ムービー", "エンディング", "戻る"}, "はい", "いいえ"};
+            {"ギャラリー", "ミュージック", "フローチャート", "ムービー", "エンディング", "戻る"}, "はい", "いいえ", "データなし"};
 }
 
 // cells stay clear, as no screen's bar shows them.
@@ -469,6 +481,18 @@ void label_story_parts(std::vector<BntxWriterTexture>& textures, const std::stri
         const std::string& name = texture.name;
         if (const Canvas* page = story_page_part(name)) {
             c = *page;
+            if (name == "save_win") {
+                // An empty slot's tile says so in its picture's well, which a used slot's
+                // picture covers (the tiles' cells at (32, 32) and (31, 336)).
+                for (const int y : {32, 336})
+                    fonts.draw(c.px, c.w, c.h, screens.empty_slot, y == 32 ? 32 + 194 : 31 + 194, y + 148, 30, kMuted);
+            } else if (name == "save_scene_plus") {
+                // The date's and the time's separators between the digits the screen draws
+                // (tile x + 3 p, the digits' baseline 88 rows down the tile; the tile's cell
+                // at (32, 32)).
+                for (const auto& [mark, x] : {std::pair{"/", 432.0}, std::pair{"/", 481.5}, std::pair{":", 592.0}})
+                    fonts.draw(c.px, c.w, c.h, mark, 32 + int(x), 32 + 88, 30, kCream);
+            }
         } else if (name == "menu_btn_ja") {
             // Columns: plain, focused, pressed; rows: save, load, settings, flowchart, title.
             for (int column = 0; column < 3; ++column)

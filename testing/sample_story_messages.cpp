@@ -98,22 +98,23 @@ constexpr Message kMessages[] = {
     {397, "第三章　星を見る部屋", "Chapter 3: The Room Under the Stars", "第三章　看星星的房间",
      "第三章　看星星的房間"},
     // The flowchart's nodes: their titles, then their descriptions (the prologue, the
-    // street, the room, the two endings).
+    // street, the room, the two endings), broken ('^') so that no line reaches the panel's
+    // right edge, which the screen's wrap width would let a full line run into.
     {900, "夕暮れの丘", "The Hill at Dusk", "黄昏的山丘", "黃昏的山丘"},
     {901, "提灯の灯る街", "The Street of Lanterns", "灯笼之街", "燈籠之街"},
     {902, "星を見る部屋", "The Room Under the Stars", "看星星的房间", "看星星的房間"},
     {903, "星の約束", "A Promise Under the Stars", "星之约定", "星之約定"},
     {904, "遠い夜空", "The Distant Night Sky", "遥远的夜空", "遙遠的夜空"},
-    {910, "七海に連れられて、町を見下ろす丘で最初の星を待つ。", "Nanami takes me to the hill above the town to wait for the first star.",
-     "七海带我来到俯瞰小镇的山丘，等待第一颗星星。", "七海帶我來到俯瞰小鎮的山丘，等待第一顆星星。"},
-    {911, "夏祭りの夜。提灯の下で湊と出会い、花火が空に開く。", "The summer festival. Under the lanterns we meet Minato, and fireworks open in the sky.",
-     "夏日祭典之夜。在灯笼下遇见湊，烟花在夜空绽放。", "夏日祭典之夜。在燈籠下遇見湊，煙火在夜空綻放。"},
-    {912, "窓辺で七海が星空の写真を見せる。来年の約束を問われて……。", "By the window Nanami shows a picture of the starry sky, and asks about next year...",
-     "窗边，七海拿出星空的照片，问起明年的约定……", "窗邊，七海拿出星空的照片，問起明年的約定……"},
-    {913, "来年もまた一緒に星を見ると約束した夜。", "The night we promised to watch the stars together again next year.",
+    {910, "七海に連れられて、^町を見下ろす丘で最初の星を待つ。", "Nanami takes me to the hill above the town to wait for the first star.",
+     "七海带我来到俯瞰小镇的山丘，^等待第一颗星星。", "七海帶我來到俯瞰小鎮的山丘，^等待第一顆星星。"},
+    {911, "夏祭りの夜。提灯の下で湊と出会い、^花火が空に開く。", "The summer festival. Under the lanterns we meet Minato, and fireworks open in the sky.",
+     "夏日祭典之夜。在灯笼下遇见湊，^烟花在夜空绽放。", "夏日祭典之夜。在燈籠下遇見湊，^煙火在夜空綻放。"},
+    {912, "窓辺で七海が星空の写真を見せる。^来年の約束を問われて……。", "By the window Nanami shows a picture of the starry sky, and asks about next year...",
+     "窗边，七海拿出星空的照片，^问起明年的约定……", "窗邊，七海拿出星空的照片，^問起明年的約定……"},
+    {913, "来年もまた一緒に星を見ると^約束した夜。", "The night we promised to watch the stars together again next year.",
      "约定明年还要一起看星星的夜晚。", "約定明年還要一起看星星的夜晚。"},
-    {914, "答えられないまま、二人で遠い夜空を見上げた。", "Without an answer, the two of us looked up at the distant night sky.",
-     "没有给出答案，两人一起仰望遥远的夜空。", "沒有給出答案，兩人一起仰望遙遠的夜空。"},
+    {914, "答えられないまま、^二人で遠い夜空を見上げた。", "Without an answer, the two of us looked up at the distant night sky.",
+     "没有给出答案，^两人一起仰望遥远的夜空。", "沒有給出答案，^兩人一起仰望遙遠的夜空。"},
     // Choice option labels of the edition with one language: row n gets (n + 1) mod 10.
     {1433, "10．", "10. ", "10．", "10．"},
     {1434, "1．", "1. ", "1．", "1．"},

@@ -97,13 +97,14 @@ Canvas scene_strip() {
     return c;
 }
 
-// A panel of width `w` stretched down its height (the menu's button column): a deep
-// translucent blue between two thin edges.
-Canvas column_panel(uint32_t w) {
-    Canvas c(w, 64);
-    c.rect(0, 0, int(w), 64, {16, 22, 50, 200});
-    c.rect(0, 0, 2, 64, kMuted);
-    c.rect(int(w) - 2, 0, int(w), 64, kMuted);
+// The menu's button column (drawn over 312 x 1080 from y 2.41): the column panel below the
+// header band and its rule (rows 0..88 of the screen), which stay the header's own.
+Canvas menu_column() {
+    constexpr int kW = 312, kHeader = 86;
+    Canvas c(kW, 1080);
+    c.rect(0, kHeader, kW, 1080, {16, 22, 50, 200});
+    c.rect(0, kHeader, 2, 1080, kMuted);
+    c.rect(kW - 2, kHeader, kW, 1080, kMuted);
     return c;
 }
 
@@ -280,7 +281,7 @@ const Canvas* story_page_part(std::string_view name) {
         }
         out.emplace("system_titlebg", menu_header());
         out.emplace("system_scenebg", scene_strip());
-        out.emplace("menu_window", column_panel(312));
+        out.emplace("menu_window", menu_column());
         for (const char* info : {"saveinfobg_vae", "saveinfobg_qirel", "saveinfobg_unknown"}) out.emplace(info, info_panel());
         out.emplace("config_innerbg", inner_page());
         out.emplace("music_soundbg", music_ground());

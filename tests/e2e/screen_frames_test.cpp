@@ -99,7 +99,7 @@ TEST_F(ScreenFrames, TheMenuKeyOpensTheMenuPageOverTheGame) {
     ticks(90);  // the menu's fade
     const Picture p = copy_picture();
     ASSERT_FALSE(p.rgba.empty());
-    EXPECT_TRUE(near(pixel(p, 200, 900), part("menu_window", 4, 4))) << text(pixel(p, 200, 900));
+    EXPECT_TRUE(near(pixel(p, 200, 900), part("menu_window", 4, 900))) << text(pixel(p, 200, 900));
     // Button 4 (return to the title) at (80, 405), 224 x 88, in its plain cell.
     EXPECT_TRUE(near(pixel(p, 192, 449), part("menu_btn_ja", 24 + 112, 24 + 104 * 4 + 44)))
         << text(pixel(p, 192, 449));

@@ -14,6 +14,7 @@
 #include "linebreak/text_globals.hpp"
 #include "testing/chapter_titles_fixture.hpp"
 #include "testing/fixtures.hpp"
+#include "text/draw_trace.hpp"
 #include "text/ui_text.hpp"
 #include "tests/ui/ui_harness.hpp"
 #include "ui/core/draw_parts.hpp"
@@ -280,8 +281,21 @@ TEST_F(MenuFrameDraw, TheSubtitleEndsAtTheRightEdgeWhenItsMessageHasText) {
         SCOPED_TRACE(language);
         TextLanguage scope(language);
         game.set_var("F022", 2);
-        const auto drawn = text_items(page());
+        text::DrawTrace trace;
+        std::vector<DrawItem> drawn;
+        {
+            text::ScopedDrawTrace scope(trace);
+            drawn = text_items(page());
+        }
         ASSERT_FALSE(drawn.empty());
+        // What the frame's trace says of the line is where its glyphs are.
+        float left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
+        for (const DrawItem& item : drawn)
+            for (const auto& corner : item.corners) left = std::min(left, corner[0]), right = std::max(right, corner[0]);
+        ASSERT_EQ(trace.texts.size(), 1u);
+        EXPECT_EQ(trace.texts[0].text, "Into the night");
+        EXPECT_NEAR(trace.texts[0].box.x0, left, 1e-3f);
+        EXPECT_NEAR(trace.texts[0].box.x1, right, 1e-3f);
         // The same text drawn where its measured width puts its end at x 1824.
         const text::TextSizePair size{21.6f, 21.6f};
         const float k = language == 1 ? 0.9f : 1.0f;

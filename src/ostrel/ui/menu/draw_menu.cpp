@@ -121,15 +121,13 @@ void MenuScreen::draw_menu_page(Ui& ui, game::Game& game, render::Renderer& rend
             const bool english = language == kLanguageEnglish;
             const float k = english ? 0.9f : 1.0f;
             const float y = 40.982143f + k * text_scale() * 1.156f * kSubtitleSize;
-            // Drawn from x 0, then moved so that it ends at the right edge: its width is
-            // known once drawn.
-            const size_t start = items.size();
-            const float width = text::draw_text(*font, renderer, items, ui.notice.system_messages[size_t(message)],
-                                                {kSubtitleSize, kSubtitleSize}, 0.0f, 0.0f, y, {0, 0, 0, 1}, false, 0,
-                                                english, ui.draw_cache.text_scratch);
-            const float dx = kSubtitleRight - width;
-            for (size_t i = start; i < items.size(); ++i)
-                for (auto& corner : items[i].corners) corner[0] += dx;
+            // Measured first, so that the line is drawn (and traced) where it ends at the
+            // right edge.
+            const std::string_view line = ui.notice.system_messages[size_t(message)];
+            const float width = text::text_width_proportional(*font, line, {kSubtitleSize, kSubtitleSize}, english,
+                                                              0.0f, ui.draw_cache.text_scratch);
+            text::draw_text(*font, renderer, items, line, {kSubtitleSize, kSubtitleSize}, 0.0f, kSubtitleRight - width,
+                            y, {0, 0, 0, 1}, false, 0, english, ui.draw_cache.text_scratch);
         }
     }
 
