@@ -296,6 +296,8 @@ BntxWriterTexture backlog_part(uint32_t id) {
 // The second title's story window: style 3 of its window styles, drawn with part 85.
 constexpr uint16_t kFramedWindowStyle = 3, kFramedWindowPart = 85;
 constexpr size_t kFramedWindowIndex = kFramedWindowPart - kDispPartIdOffset;
+// The second title's choice rows cut their buttons from the eighth part.
+constexpr uint32_t kOrvainChoiceButtonIndex = 7;
 
 // `fonts` (the playable second title's) draws its pages' status parts: the configuration's
 // ground (index 1) and the backlog's parts.
@@ -328,6 +330,10 @@ Bytes disp_part_set(unsigned variant, bool story, const std::string& code, std::
             const uint32_t id = i + kDispPartIdOffset;
             if (story && i == 3) {  // the click-wait icon's other look
                 textures.push_back(orvain_click_icon_sheet("click_icon_alt", true));
+                continue;
+            }
+            if (story && i == kOrvainChoiceButtonIndex) {
+                textures.push_back(orvain_choice_button_sheet("choice_buttons"));
                 continue;
             }
             if (id >= kFirstBacklogPart && id <= kLastBacklogPart) {

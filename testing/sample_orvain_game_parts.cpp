@@ -54,21 +54,32 @@ void game_part_label(Canvas& c, LabelFonts& fonts, const char* text, int cx, int
     fonts.draw(c.px, c.w, c.h, text, cx, cy + size / 3, size, colour);
 }
 
-// A row's sheet: one strip per look, the label on each; the second page warmer.
+// A row's sheet: one strip per look, the label on each; the second page warmer. The
+// frame shows these colours lighter than they are written, so the highlighted strip is a
+// deep amber under near-black ink (the frame shows it gold), the flash a cream under the
+// same ink, and the plain strips a dark ground under cream ink.
+constexpr Rgba8 kRowInkDark{4, 5, 14, 255}, kRowHighlight{150, 72, 8, 245};
 Canvas teatime_row(const char* text, bool second_page, LabelFonts& fonts) {
     Canvas c(kRowSheetW, kRowSheetH);
-    const Rgba8 plain = second_page ? Rgba8{72, 36, 40, 225} : Rgba8{24, 32, 64, 225};
+    const Rgba8 plain = second_page ? Rgba8{40, 14, 18, 235} : Rgba8{10, 14, 34, 235};
     for (const auto& [y, look] : kRowStrips) {
         const int top = y + 10, bottom = y + kStripH - 10;
-        const Rgba8 ground = look == RowLook::Highlighted ? kGold
+        const bool lit = look == RowLook::Highlighted || look == RowLook::Flash;
+        const Rgba8 ground = look == RowLook::Highlighted ? kRowHighlight
                              : look == RowLook::Flash     ? kCream
-                             : look == RowLook::Other     ? Rgba8{60, 66, 90, 200}
+                             : look == RowLook::Other     ? Rgba8{30, 34, 52, 220}
                                                           : plain;
-        // The strip comes in from the right edge: a panel with a rule along its left.
+        // The strip comes in from the right edge: a panel with a rule along its left,
+        // thick and cream on the lit looks.
         c.rect(kStripX0 + 12, top, kStripX1, bottom, ground);
-        c.rect(kStripX0 + 12, top, kStripX0 + 18, bottom, look == RowLook::Plain ? kMuted : kNight);
-        c.rect(kStripX0 + 12, bottom - 2, kStripX1, bottom, look == RowLook::Plain ? kGold : kNight);
-        const Rgba8 ink = look == RowLook::Plain || look == RowLook::Other ? kCream : kNight;
+        if (lit) {
+            c.rect(kStripX0 + 4, top - 4, kStripX0 + 22, bottom + 4, kCream);
+            c.frame(kStripX0 + 12, top, kStripX1, bottom, 3, kRowInkDark);
+        } else {
+            c.rect(kStripX0 + 12, top, kStripX0 + 18, bottom, kMuted);
+            c.rect(kStripX0 + 12, bottom - 2, kStripX1, bottom, look == RowLook::Plain ? kGold : kMuted);
+        }
+        const Rgba8 ink = lit ? kRowInkDark : kCream;
         // The screen's edge cuts the strip at texel 408: the label is centred before it.
         game_part_label(c, fonts, text, (kStripX0 + 24 + 408) / 2, y + kStripH / 2, 408 - kStripX0 - 48, 34, ink);
     }
@@ -86,6 +97,50 @@ Canvas teatime_banner(const char* text, LabelFonts& fonts) {
     }
     game_part_label(c, fonts, text, 400, 56, 560, 48, kCream);
     return c;
+}
+
+// ---- the choice buttons: one sheet of six bars (one line, two lines) by look: plain,
+// the cursor's and the chosen one's. The game draws white text with a dark edge over
+// them, so every ground is dark; the cursor's is a deep amber framed in cream with a
+// marker at each end, the chosen one's a brighter amber framed in gold.
+
+constexpr uint32_t kChoiceSheetW = 1536, kChoiceSheetH = 1024;
+constexpr int kChoiceBarX0 = 30, kChoiceBarX1 = 1506;
+enum class ChoiceLook { Plain, Cursor, Chosen };
+struct ChoiceBar {
+    int top, bottom;
+    ChoiceLook look;
+};
+constexpr std::array<ChoiceBar, 6> kChoiceBars{{{44, 148, ChoiceLook::Plain},
+                                                {172, 322, ChoiceLook::Plain},
+                                                {364, 468, ChoiceLook::Cursor},
+                                                {492, 642, ChoiceLook::Cursor},
+                                                {684, 788, ChoiceLook::Chosen},
+                                                {812, 962, ChoiceLook::Chosen}}};
+
+void choice_bar(Canvas& c, const ChoiceBar& bar) {
+    const int x0 = kChoiceBarX0 + 6, x1 = kChoiceBarX1 - 6, y0 = bar.top + 6, y1 = bar.bottom - 6;
+    switch (bar.look) {
+    case ChoiceLook::Plain:
+        c.rect(x0, y0, x1, y1, {8, 12, 30, 240});
+        c.frame(x0, y0, x1, y1, 2, kMuted);
+        c.rect(x0 + 40, y1 - 8, x1 - 40, y1 - 5, kGold);
+        break;
+    case ChoiceLook::Cursor:
+    case ChoiceLook::Chosen: {
+        const bool chosen = bar.look == ChoiceLook::Chosen;
+        c.rect(x0, y0, x1, y1, chosen ? Rgba8{150, 72, 8, 240} : Rgba8{84, 34, 4, 240});
+        c.frame(x0 - 4, y0 - 4, x1 + 4, y1 + 4, 8, chosen ? kGold : kCream);
+        c.frame(x0 + 4, y0 + 4, x1 - 4, y1 - 4, 2, kGold);
+        // A marker pointing in at each end.
+        const int mid = (y0 + y1) / 2;
+        for (int d = 0; d < 18; ++d) {
+            c.rect(x0 + 20 + d, mid - 18 + d, x0 + 22 + d, mid + 18 - d, kCream);
+            c.rect(x1 - 22 - d, mid - 18 + d, x1 - 20 - d, mid + 18 - d, kCream);
+        }
+        break;
+    }
+    }
 }
 
 }  // namespace
@@ -110,6 +165,12 @@ std::vector<BntxWriterTexture> orvain_teatime_textures(const std::string& code, 
                                             teatime_row(t.rows[row], second, fonts)));
     out.push_back(game_part_texture("teatime_banner", teatime_banner(t.banner, fonts)));
     return out;
+}
+
+BntxWriterTexture orvain_choice_button_sheet(const std::string& name) {
+    Canvas c(kChoiceSheetW, kChoiceSheetH);
+    for (const ChoiceBar& bar : kChoiceBars) choice_bar(c, bar);
+    return game_part_texture(name, std::move(c));
 }
 
 }  // namespace ostrel::testing

@@ -17,8 +17,12 @@ constexpr size_t kOrvainHelpLabels = 23;
 // every page.
 constexpr size_t kOrvainHelpPadIcon = 10;
 
-// The pad key each icon cell shows (the d-pad cell draws a cross instead).
-constexpr std::array<const char*, 23> kOrvainHelpKeys = {"B", "Y", "B", "X", "L", "R",  "X",  "A",
+// The cell of the backlog's jump, which the pad's left asks for (its X closes the page
+// with B): a cross with its left arm lit.
+constexpr size_t kOrvainHelpLeftIcon = 6;
+
+// The pad key each icon cell shows (the d-pad cells draw a cross instead).
+constexpr std::array<const char*, 23> kOrvainHelpKeys = {"B", "Y", "B", "X", "L", "R",  "",   "A",
                                                          "X", "Y", "",  "+", "-", "L",  "R",  "R3",
                                                          "ZL", "ZR", "L3", "ZL", "ZR", "R", "R3"};
 
@@ -54,9 +58,11 @@ Canvas orvain_help_icons(const std::string& code, LabelFonts& fonts) {
     for (size_t k = 0; k < cells.size(); ++k) {
         const int x = int(cells[k].x), y = int(cells[k].y), w = int(cells[k].width), h = int(cells[k].height);
         const int cx = x + w / 2, cy = y + h / 2, r = std::min(w, h) / 2 - 1;
-        if (k == kOrvainHelpPadIcon) {
-            c.rect(cx - 5, cy - r, cx + 5, cy + r, kCream);
-            c.rect(cx - r, cy - 5, cx + r, cy + 5, kCream);
+        if (k == kOrvainHelpPadIcon || k == kOrvainHelpLeftIcon) {
+            const Rgba8 arms = k == kOrvainHelpPadIcon ? kCream : kMuted;
+            c.rect(cx - 5, cy - r, cx + 5, cy + r, arms);
+            c.rect(cx - r, cy - 5, cx + r, cy + 5, arms);
+            if (k == kOrvainHelpLeftIcon) c.rect(cx - r, cy - 5, cx - 3, cy + 5, kGold);
             c.rect(cx - 3, cy - 3, cx + 3, cy + 3, kNight);
             continue;
         }

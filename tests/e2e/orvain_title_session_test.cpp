@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -138,11 +139,13 @@ protected:
         d->input_event(h, &up);
         ASSERT_NO_FATAL_FAILURE(step());
     }
-    // From the extras menu, its row `row` opens a page of the second title's UI; Escape
+    std::string page() { return ui().value("page", ""); }
+    // From the extras menu, its row `row` opens its page of the second title's UI; Escape
     // closes it and the title fades back into the extras menu.
-    void open_an_extras_page(Way way, size_t row) {
+    void open_an_extras_page(Way way, size_t row, const std::string& expected) {
         ASSERT_NO_FATAL_FAILURE(point_at_row(way, row));
         ASSERT_TRUE(tick_until([&] { return screen() == "orvain_ui"; }, kLeaveTicks)) << "extras row " << row;
+        EXPECT_EQ(page(), expected) << "extras row " << row;
         ASSERT_NO_FATAL_FAILURE(ticks(kPageTicks));
         key(kKeyEscape);
         ASSERT_TRUE(tick_until([&] { return screen() == "title"; }, kLeaveTicks)) << ui().dump();
@@ -219,7 +222,8 @@ TEST_F(OrvainTitleSession, AfterTheQuitTheTitlesLoadPageLoadsItsFocusedSlot) {
 
 // Without a save to continue the menu's rows are new game, load, settings and extras;
 // the extras' are archive, gallery, music room and back. A click or a tap on a row that
-// is not the cursor's opens it at once, as on the cursor's.
+// is not the cursor's opens it at once, as on the cursor's, and the page opened is the
+// row's.
 TEST_F(OrvainTitleSession, EveryMenuRowOpensItsPageByMouseAndTouch) {
     run_headless();  // reads no pixels
     ASSERT_NO_FATAL_FAILURE(story_begun());
@@ -228,14 +232,24 @@ TEST_F(OrvainTitleSession, EveryMenuRowOpensItsPageByMouseAndTouch) {
         ASSERT_NO_FATAL_FAILURE(later_start_to_menu());
         ASSERT_NO_FATAL_FAILURE(point_at_row(way, 3));  // the extras
         ASSERT_NO_FATAL_FAILURE(ticks(kPageTicks));
-        for (const size_t row : {1, 2, 0}) ASSERT_NO_FATAL_FAILURE(open_an_extras_page(way, row));
+        const std::pair<size_t, const char*> extras[] = {{1, "gallery"}, {2, "music"}, {0, "archive"}};
+        for (const auto& [row, expected] : extras) ASSERT_NO_FATAL_FAILURE(open_an_extras_page(way, row, expected));
         ASSERT_NO_FATAL_FAILURE(point_at_row(way, 3));  // back
+        ASSERT_NO_FATAL_FAILURE(ticks(kPageTicks));
+
+        // The load page opens over the title though no cell holds a save; Escape closes it.
+        ASSERT_NO_FATAL_FAILURE(point_at_row(way, 1));
+        ASSERT_TRUE(tick_until([&] { return page() == "load"; }, kLeaveTicks)) << ui().dump();
+        ASSERT_NO_FATAL_FAILURE(ticks(kPageTicks));
+        key(kKeyEscape);
+        ASSERT_TRUE(tick_until([&] { return page() == "title"; }, kLeaveTicks)) << ui().dump();
         ASSERT_NO_FATAL_FAILURE(ticks(kPageTicks));
 
         // The settings page takes the keys: a changed value is written as it closes.
         const uint64_t saves = summary()["engineSpecific"].value("saves", uint64_t(0));
         ASSERT_NO_FATAL_FAILURE(point_at_row(way, 2));
         ASSERT_NO_FATAL_FAILURE(ticks(kPageTicks));
+        EXPECT_EQ(page(), "config");
         key(kKeyRight);
         key(kKeyEscape);
         ASSERT_NO_FATAL_FAILURE(ticks(kPageTicks));

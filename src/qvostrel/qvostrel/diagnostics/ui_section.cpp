@@ -29,6 +29,7 @@ std::string_view ui_section_page(const ostrel::ui::Ui& ui) {
     if (ui.orvain && ostrel::is_second_title()) {
         const OrvainUi& o = *ui.orvain;
         if (o.conf.page_active) return "config";
+        if (ui.screen.is<Screen::Title>() && o.title.load_page_open()) return "load";  // the title's own
         switch (o.page) {
             case kOrvainNoPage: break;
             case kOrvainMenuPage: return "menu";
