@@ -547,10 +547,13 @@ void label_story_parts(std::vector<BntxWriterTexture>& textures, const std::stri
                 }
         } else if (name == "mode_disp") {
             // The mode icons: back to a choice, rewind, (unused), fast-forward, skip ahead.
+            // The screens put the forward and skip icons' 88 x 88 cells at x 1836, so their
+            // last 4 columns fall past the frame's right edge: each icon keeps within the
+            // cell's first 80 columns, with a margin to the edge.
             for (int k = 0; k < 5; ++k) {
                 if (k == 2) continue;
-                const int cx = 88 * k + 44, cy = 44;
-                c.disc(cx, cy, 40, {16, 22, 50, 200});
+                const int cx = 88 * k + 40, cy = 44;
+                c.disc(cx, cy, 34, {16, 22, 50, 200});
                 mode_arrows(c, cx, cy, k >= 3, k == 0 || k == 4, kCream);
             }
         } else if (name == "mode_help") {
