@@ -461,6 +461,34 @@ void help_sheet(Canvas& c, LabelFonts& fonts, const std::string& code, const std
     }
 }
 
+// The title logo's particle sheet, laid out as the title screen cuts it: three spinning
+// pieces at x 0, 64 and 128 (33 x 44, 32 x 55 and 29 x 45 texels from the top) and the
+// twinkling dots, single texels at (15, 20), (78, 26) and (141, 21), the pieces' bright
+// centres. Each piece is a pale four-pointed glint fading to its edges.
+Canvas logo_particle_sheet() {
+    Canvas c(160, 56);
+    struct Piece {
+        int x, w, h, cx, cy;
+    };
+    static constexpr Piece kPieces[] = {{0, 33, 44, 15, 20}, {64, 32, 55, 78, 26}, {128, 29, 45, 141, 21}};
+    for (const Piece& p : kPieces) {
+        const double rx = std::min(p.cx - p.x, p.x + p.w - 1 - p.cx), ry = std::min(p.cy, p.h - 1 - p.cy);
+        for (int y = 0; y < p.h; ++y)
+            for (int x = p.x; x < p.x + p.w; ++x) {
+                const double dx = std::abs(x - p.cx) / rx, dy = std::abs(y - p.cy) / ry;
+                // A star of four points: bright along the axes, thin towards the tips.
+                const double star = 1.0 - std::sqrt(dx) - std::sqrt(dy);
+                if (star <= 0) continue;
+                const double v = std::min(1.0, star * 1.6);
+                const size_t i = (size_t(y) * c.w + size_t(x)) * 4;
+                c.px[i] = 255, c.px[i + 1] = 246, c.px[i + 2] = 214, c.px[i + 3] = uint8_t(std::lround(255 * v));
+            }
+        const size_t core = (size_t(p.cy) * c.w + size_t(p.cx)) * 4;
+        c.px[core] = c.px[core + 1] = c.px[core + 2] = c.px[core + 3] = 255;
+    }
+    return c;
+}
+
 Canvas title_background(uint32_t w, uint32_t h) {
     Canvas c(w, h);
     c.vertical(0, int(h), {14, 20, 52, 255}, {70, 60, 120, 255});
@@ -553,10 +581,13 @@ void label_story_parts(std::vector<BntxWriterTexture>& textures, const std::stri
             c = Canvas(1920, 16);
             c.rect(0, 6, 1920, 9, kGold);
             c.rect(0, 9, 1920, 11, {232, 185, 96, 90});
-        } else if (name == "gallerymenu_window") {  // the extras' tab column, at its own size
+        } else if (name == "gallerymenu_window") {
+            // The extras' tab column, at its own size. The screens draw it at (56, 0) over the
+            // page's heading, so it leaves the heading's band (down to the rule under it,
+            // y 88) clear: the heading keeps its colours and no border crosses it.
             c = Canvas(296, 1080);
-            c.rect(0, 0, 296, 1080, {20, 26, 52, 170});
-            c.rect(294, 0, 296, 1080, kMuted);
+            c.rect(0, 88, 296, 1080, {20, 26, 52, 170});
+            c.rect(294, 88, 296, 1080, kMuted);
         } else if (name == "modepanel_window") {  // the mode panel's strip over the top edge
             c.rect(0, 0, int(c.w), int(c.h) - 4, {16, 22, 50, 225});
             c.rect(0, int(c.h) - 4, int(c.w), int(c.h), kGold);
@@ -571,10 +602,13 @@ void label_story_parts(std::vector<BntxWriterTexture>& textures, const std::stri
                 }
         } else if (name == "mode_disp") {
             // The mode icons: back to a choice, rewind, (unused), fast-forward, skip ahead.
+            // The screens put the forward and skip icons' 88 x 88 cells at x 1836, so their
+            // last 4 columns fall past the frame's right edge: each icon keeps within the
+            // cell's first 80 columns, with a margin to the edge.
             for (int k = 0; k < 5; ++k) {
                 if (k == 2) continue;
-                const int cx = 88 * k + 44, cy = 44;
-                c.disc(cx, cy, 40, {16, 22, 50, 200});
+                const int cx = 88 * k + 40, cy = 44;
+                c.disc(cx, cy, 34, {16, 22, 50, 200});
                 mode_arrows(c, cx, cy, k >= 3, k == 0 || k == 4, kCream);
             }
         } else if (name == "mode_help") {
@@ -625,14 +659,14 @@ void label_story_parts(std::vector<BntxWriterTexture>& textures, const std::stri
         } else if (name == "titlemenu_lumi") {
             for (int r = int(std::min(c.w, c.h)) / 2; r > 0; r -= 8)
                 c.disc(int(c.w) / 2, int(c.h) / 2, r, {120, 140, 220, 10});
-        } else if (name == "logoparticle_all" || name == "kirakira") {
-            // Soft glints: a pale glow, and for the sparkles a cross through it.
+        } else if (name == "logoparticle_all") {
+            c = logo_particle_sheet();
+        } else if (name == "kirakira") {
+            // A soft glint with a cross through it.
             c = Canvas(64, 64);
             for (int r = 30; r > 0; r -= 3) c.disc(32, 32, r, {255, 240, 200, 22});
-            if (name == "kirakira") {
-                c.rect(30, 4, 34, 60, {255, 250, 230, 200});
-                c.rect(4, 30, 60, 34, {255, 250, 230, 200});
-            }
+            c.rect(30, 4, 34, 60, {255, 250, 230, 200});
+            c.rect(4, 30, 60, 34, {255, 250, 230, 200});
         } else if (name == "press_start") {
             c = Canvas(472, 88);
             fonts.draw(c.px, c.w, c.h, t.press, 236, 60, 40, kCream);

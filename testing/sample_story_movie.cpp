@@ -11,18 +11,24 @@
 namespace ostrel::testing {
 namespace {
 
-constexpr uint32_t kStoryMovieFrames = 45, kStoryMovieFps = 30;
+// The story plays it as movie number 7, whose sequence holds the picture until frame 312
+// of 60 per second and then fades it out over 48 frames: the movie lasts those 6 seconds,
+// so the fireworks show until the fade ends. Ten pictures a second keep it cheap to write.
+constexpr uint32_t kStoryMovieFps = 10, kStoryMovieFrames = 6 * kStoryMovieFps;
 
 struct StoryMovieBurst {
-    double start, x, y;  // seconds; the centre as a share of the picture
+    double x, y;  // the centre as a share of the picture
     Rgba8 colour;
 };
 constexpr std::array<StoryMovieBurst, 4> kStoryMovieBursts{{
-    {0.0, 0.3, 0.3, {255, 120, 90, 255}},
-    {0.35, 0.68, 0.24, {120, 200, 255, 255}},
-    {0.7, 0.5, 0.36, {255, 220, 120, 255}},
-    {1.0, 0.2, 0.2, {200, 140, 255, 255}},
+    {0.3, 0.3, {255, 120, 90, 255}},
+    {0.68, 0.24, {120, 200, 255, 255}},
+    {0.5, 0.36, {255, 220, 120, 255}},
+    {0.2, 0.2, {200, 140, 255, 255}},
 }};
+// A burst every 0.45 s, the four in turn, the last one fading out by the movie's end.
+constexpr double kBurstInterval = 0.45;
+constexpr int kBursts = 11;
 
 // The picture at `t` seconds: the night sky over the roofs, each burst's sparks flying
 // out, falling and fading over a second.
@@ -36,8 +42,9 @@ Canvas story_movie_frame(double t, uint32_t width, uint32_t height) {
         c.rect(x0 + w / 40, top + h / 30, x0 + w / 40 + w / 60, top + h / 30 + h / 40, {255, 200, 110, 255});
     }
     const double unit = double(std::min(w, h));
-    for (const StoryMovieBurst& b : kStoryMovieBursts) {
-        const double age = t - b.start;
+    for (int n = 0; n < kBursts; ++n) {
+        const StoryMovieBurst& b = kStoryMovieBursts[size_t(n) % kStoryMovieBursts.size()];
+        const double age = t - kBurstInterval * n;
         if (age < 0 || age > 1) continue;
         const double r = unit * 0.25 * std::sqrt(age), fall = unit * 0.08 * age * age;
         const uint8_t a = uint8_t(std::lround(255 * (1 - age)));
