@@ -52,8 +52,9 @@ constexpr int kDefaultFrames = 3000;
 constexpr int kSettledFrame = 1000;
 constexpr double kGrowthAllowed = 1.10;
 // What a destroyed session may leave in the process beyond what it held before the first
-// create: the driver's per-process state, made once and kept with its display.
-constexpr uint64_t kLeftAfterDestroy = uint64_t(16) << 20;
+// create: the software GPU's per-process state (20-24 MiB measured), made at the first
+// create and kept with its display, which stays initialised for the next session.
+constexpr uint64_t kLeftAfterDestroy = uint64_t(32) << 20;
 
 int soak_frames() {
     const char* text = std::getenv("OSTREL_SOAK_FRAMES");
@@ -97,12 +98,14 @@ void on_soak_log(void* user, int32_t level, const char*, const char* line) {
 // (a choice, the end of a scene), which the engine reports once per stall.
 bool provoked_by_input(const std::string& line) { return line.find("stuck at scene") != std::string::npos; }
 // The lines of what the test games lack on purpose or have not got yet: they carry no
-// bubble font, no system font file, no title movie and no choice parts, and the first
-// title's archive holds wave sounds where the title's music (id 2) is looked for.
+// bubble font, no system font file, no title movie, no choice parts and no English
+// tea-time parts, and the first title's archive holds wave sounds where the title's
+// music (id 2) is looked for.
 bool lacked_by_the_sample(const std::string& line) {
-    static constexpr std::array<std::string_view, 7> kLacks = {
+    static constexpr std::array<std::string_view, 8> kLacks = {
         "no bubble font", "nintendo_udsg-r_std_003.bfttf: No such file", "bubble game font fallback: no usable font",
-        "no font in ", "title movie: opening ", "SELECT_PARTS_JA not in allui", "MPLY 2: sound 1 is not a stream sound"};
+        "no font in ", "title movie: opening ", "SELECT_PARTS_JA not in allui", "TEATIME_PARTS_EN not in allui",
+        "MPLY 2: sound 1 is not a stream sound"};
     return std::ranges::any_of(kLacks, [&](std::string_view lack) { return line.find(lack) != std::string::npos; });
 }
 
