@@ -25,7 +25,7 @@ DEMO_PACKAGES := espeak-ng
 # The test programs of the labels with threads of their own, for `make tsan`.
 TSAN_TARGETS := test_e2e test_plugin test_game test_assets test_audio test_movie test_base
 
-.PHONY: deps fuzz-deps build demo survey test tsan bench compile install fuzz clang clean
+.PHONY: deps fuzz-deps build demo survey soak test tsan bench compile install fuzz clang clean
 
 # The demo's screens of the japanese sample, reached by keys at given frames (USB usages:
 # 16 M, 40 Enter, 81 Down, 80 Left, 5 B): the menu's buttons over the story's first scene
@@ -263,6 +263,15 @@ survey: deps
 	$(call CONFIGURE,dev)
 	cmake --build --preset dev -j $(JOBS) --target test_survey ostrel-mkgame
 	ctest --test-dir build/dev -L survey -j 2 --output-on-failure
+
+# The soak: one long session of each sample game (SOAK_FRAMES ticks) played by random
+# input, side by side, in the dev build, where resident sizes mean what they say; each
+# prints its sizes. `make test` runs the same test 3,000 frames long under the sanitizers.
+SOAK_FRAMES ?= 60000
+soak: deps
+	$(call CONFIGURE,dev)
+	cmake --build --preset dev -j $(JOBS) --target test_soak ostrel-mkgame
+	OSTREL_SOAK_FRAMES=$(SOAK_FRAMES) ctest --test-dir build/dev -L soak -j 3 -V --timeout 3600
 
 test: deps
 	$(call CONFIGURE,asan)

@@ -78,11 +78,12 @@ function(ostrel_add_test_folder name)
     string(APPEND env ";OSTREL_SAMPLE_GAMES=${OSTREL_SAMPLE_GAMES_DIR}")
     set(fixture FIXTURES_REQUIRED sample_games)
   endif()
-  # The end-to-end sessions and the screen survey run frames for a minute or more each:
-  # one CTest test per gtest test, started before the rest (COST) so a parallel run does not end waiting on them.
+  # The end-to-end sessions, the soak and the screen survey run frames for a minute or
+  # more each: one CTest test per gtest test, started before the rest (COST) so a parallel
+  # run does not end waiting on them.
   # Elsewhere a test takes milliseconds to seconds and a process start (the sanitized
   # binary, its sample game and GPU) as long: one CTest test per gtest suite.
-  if(name STREQUAL "e2e" OR name STREQUAL "survey")
+  if(name STREQUAL "e2e" OR name STREQUAL "survey" OR name STREQUAL "soak")
     ostrel_add_gtest_suites(test_${name} PER_TEST LABELS ${name} ENVIRONMENT "${env}" COST 1000 ${fixture})
   else()
     # The screens' tests run the engine's frames too: after e2e, before the rest.

@@ -1,5 +1,7 @@
 #include "qvostrel/session.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -644,8 +646,12 @@ void Session::shutdown(Session* s) {
     ostrel::reset_engine_globals();
     ostrel::reset_host_text_settings();
     install_host_log_sink(nullptr);
-    g_session_active.store(false);
     delete s;
+    // Everything the session held is freed by now, most of it on the worker's and the
+    // loaders' threads, whose heaps keep freed pages for the next allocation: a host
+    // that destroys a session gets them back (hundreds of megabytes after a long play).
+    malloc_trim(0);
+    g_session_active.store(false);
 }
 
 }  // namespace qvostrel
