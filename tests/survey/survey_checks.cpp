@@ -34,6 +34,8 @@ bool survey_holds_point(const Box& b, float x, float y) { return x >= b.x0 && x 
 std::string survey_box_text(const Box& b) { return fmt::format("[{:.0f},{:.0f} {:.0f}x{:.0f}]", b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0); }
 // A part that covers the whole canvas is a background: every text lies on it.
 bool survey_background(const Part& p) { return p.box.x1 - p.box.x0 >= 1900 && p.box.y1 - p.box.y0 >= 1000; }
+// The menu's sparkles, placed at random each time they appear: decoration a text may cross.
+bool survey_decoration(const Part& p) { return p.name == "kirakira"; }
 bool survey_blank(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n'; }) ||
            s == "\xE3\x80\x80";
@@ -126,7 +128,7 @@ std::vector<SurveyFault> check_frame(const SurveyFrame& frame) {
             faults.add("text leaves its part", t->text,
                        fmt::format("text {} part {} {}", survey_box_text(t->box), own->name, survey_box_text(own->box)));
         for (const Part& p : parts) {
-            if (&p == own || survey_background(p) || survey_inside(t->box, p.box)) continue;
+            if (&p == own || survey_background(p) || survey_decoration(p) || survey_inside(t->box, p.box)) continue;
             if (survey_overlap(t->box, p.box) > 0.2f * survey_area(t->box))
                 faults.add("text crosses a part", t->text,
                            fmt::format("text {} part {} {}", survey_box_text(t->box), p.name, survey_box_text(p.box)));
