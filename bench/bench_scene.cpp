@@ -1,6 +1,7 @@
 // Colour grading of a full-HD image (LUT path, luminance-ramp path, against a plain
 // 256-entry LUT pass as the floor), one animation step of a busy stage, and the frame
-// composition of a busy stage beside the same draw list drawn straight.
+// composition of a busy stage beside the same draw list drawn straight (apart, and in
+// turns within each iteration).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -359,6 +360,67 @@ BENCHMARK(BM_StraightDrawListGpu)
     ->ArgNames({"scale_x10", "full"})
     ->ArgsProduct({{10, 15}, {0, 1}})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// CPU time of the whole process (the software rasteriser draws on threads of its own),
+// milliseconds.
+double process_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The two rows above in one: each iteration draws a composed frame and the straight list,
+// each read back, in turns (first one, then the other, on every other iteration), so that
+// both sides meet the same machine. The time is the composed frame's process CPU; the
+// straight list's and the ratio stand beside it. range(1): the full stage.
+void BM_ComposeBesideStraightGpu(benchmark::State& state) {
+    BusyStage s(true, float(state.range(0)) / 10, state.range(1) != 0);
+    if (!s.renderer) {
+        state.SkipWithError(s.why.c_str());
+        return;
+    }
+    if (s.game->capture_old_frame) game::compose_game_frame(*s.game, *s.renderer, {});
+    const std::vector<render::DrawItem> items = s.straight_items();
+    std::vector<uint8_t> frame;
+    double composed_ms = 0, straight_ms = 0;
+    const auto composed = [&] {
+        s.redraw_next_frame();
+        const double cpu0 = process_cpu_ms();
+        game::compose_game_frame(*s.game, *s.renderer, {});
+        const bool drawn = s.drawn(state) && s.renderer->read_back_frame(frame).has_value();
+        const double took = process_cpu_ms() - cpu0;
+        composed_ms += took;
+        return drawn ? took : -1.0;
+    };
+    const auto straight = [&] {
+        s.redraw_next_frame();
+        const double cpu0 = process_cpu_ms();
+        render::FrameEncoder f = s.renderer->begin_frame();
+        std::optional<render::Color> clear = render::Color{0, 0, 0, 1};
+        s.renderer->draw_items(f, s.game->canvas_target, clear, items);
+        s.renderer->present(std::move(f), s.game->canvas_target);
+        const bool drawn = s.drawn(state) && s.renderer->read_back_frame(frame).has_value();
+        straight_ms += process_cpu_ms() - cpu0;
+        return drawn;
+    };
+    bool straight_first = false;
+    for (auto _ : state) {
+        if (straight_first && !straight()) break;
+        const double took = composed();
+        if (took < 0) break;
+        state.SetIterationTime(took / 1e3);
+        if (!straight_first && !straight()) break;
+        straight_first = !straight_first;
+    }
+    const double n = double(state.iterations());
+    state.counters["composed_cpu_ms"] = composed_ms / n;
+    state.counters["straight_cpu_ms"] = straight_ms / n;
+    state.counters["ratio"] = composed_ms / straight_ms;
+}
+BENCHMARK(BM_ComposeBesideStraightGpu)
+    ->ArgNames({"scale_x10", "full"})
+    ->ArgsProduct({{10, 15}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 // The group stream of the busy stage alone.
 void BM_StageCompositeGroups(benchmark::State& state) {

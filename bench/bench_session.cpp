@@ -1,5 +1,6 @@
 // One engine frame of an idle sample game and one audio pull of 256 frames, with the
-// heap allocations each makes once warm; start to first frame and the game-folder
+// heap allocations each makes once warm; the title screen's ticks with its movie beside
+// the same title without it; start to first frame and the game-folder
 // inspection on a sample game scaled to a real title's counts; the full engine-state
 // document beside a plain dump of the same JSON value.
 
@@ -38,6 +39,8 @@
 #include "plugin/worker_fixture.hpp"
 #include "qvostrel/diagnostics/state_document.hpp"
 #include "game/game.hpp"
+#include "globals/engine_globals.hpp"
+#include "testing/savedata_fixtures.hpp"
 
 namespace {
 
@@ -131,6 +134,12 @@ struct FrameTimingSum {
     }
 };
 
+double process_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 std::chrono::nanoseconds this_thread_cpu_time() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -160,97 +169,239 @@ void BM_IdleEngineFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleEngineFrame)->Arg(100)->Arg(150)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The first title's title screen on its sample (the story's files, a save with the
+// prologue played, started past the intro), with its looping background movie or, as
+// the reference, without it (the movie files left out, so that the title draws its
+// background picture in the movie's place).
+struct TitleSession {
+    ostrel::testing::TempDir tmp{"bench-title"};
+    std::string game = (tmp.path() / "game").string();
+    std::string save = (tmp.path() / "save").string();
+    qvostrel::Session* s = nullptr;
+    explicit TitleSession(bool movie) {
+        ostrel::testing::SampleGameOptions options;
+        options.story = true;
+        ostrel::testing::write_sample_game(game, 0, options);
+        if (!movie)
+            for (int n = 1; n <= 4; ++n) std::filesystem::remove(tmp.path() / "game" / "movie" / ("titlebg" + std::to_string(n) + ".mp4"));
+        ostrel::set_title_variant(0);
+        std::filesystem::create_directories(save);
+        const auto image = ostrel::testing::prologue_played_image();
+        ostrel::testing::write_file(tmp.path() / "save" / "savedata000",
+                                    std::vector<uint8_t>(image.bytes().begin(), image.bytes().end()));
+        qvostrel::SessionCreateConfig c;
+        c.game_root = game.c_str();
+        c.save_root = save.c_str();
+        c.sample_rate = 48000;
+        c.skip_intro = 1;
+        s = qvostrel::qvostrel_create(&c, nullptr, nullptr);
+        if (s == nullptr || qvostrel::Session::start(s) != 0) std::abort();
+    }
+    ~TitleSession() { qvostrel::Session::shutdown(s); }
+};
+
+constexpr int kTitleTicks = 1200;
+constexpr double kTitleMovieGoal = 1.6;
+
+// Processor time of the whole process (every thread: the worker, the movie's decoding
+// and the software rasteriser's) per tick over 1,200 ticks of the title, after 300 ticks
+// in which it fades in; with the engine's split of a tick beside it.
+struct TitleTicks {
+    double cpu_ms = 0;
+    FrameTimingSum timings;
+};
+TitleTicks title_ticks(bool movie) {
+    TitleSession t(movie);
+    for (int i = 0; i < 300; ++i) qvostrel::Session::tick(t.s, 1.0 / 60.0);
+    TitleTicks out;
+    const double cpu0 = process_cpu_ms();
+    for (int i = 0; i < kTitleTicks; ++i) {
+        if (qvostrel::Session::tick(t.s, 1.0 / 60.0) != 1) std::abort();
+        out.timings.add(t.s);
+    }
+    out.cpu_ms = (process_cpu_ms() - cpu0) / kTitleTicks;
+    return out;
+}
+
+// The title frame with its movie playing beside the same title without the movie, one
+// after the other in each iteration (a process holds one session at a time). The
+// iteration time is both sides' wall time; the counters are CPU per tick and their
+// ratio beside its goal (a 30 fps movie on a 60 Hz tick is composed once per picture).
+void BM_TitleFrameWithMovie(benchmark::State& state) {
+    double movie_ms = 0, plain_ms = 0, compose_ms = 0, plain_compose_ms = 0;
+    for (auto _ : state) {
+        const TitleTicks plain = title_ticks(false);
+        const TitleTicks movie = title_ticks(true);
+        plain_ms += plain.cpu_ms;
+        movie_ms += movie.cpu_ms;
+        plain_compose_ms += plain.timings.sum.compose_ms / kTitleTicks;
+        compose_ms += movie.timings.sum.compose_ms / kTitleTicks;
+    }
+    const double n = double(state.iterations());
+    state.counters["cpu_ms_per_tick"] = movie_ms / n;
+    state.counters["no_movie_cpu_ms_per_tick"] = plain_ms / n;
+    state.counters["compose_ms"] = compose_ms / n;
+    state.counters["no_movie_compose_ms"] = plain_compose_ms / n;
+    state.counters["ratio"] = movie_ms / plain_ms;
+    state.counters["goal_ratio"] = kTitleMovieGoal;
+}
+BENCHMARK(BM_TitleFrameWithMovie)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
 // Calls made as a 60 Hz host makes them: one at the start of each 16.7 ms frame of the
 // benchmark's iterations, so each hand-off finds the other side asleep. The iteration
 // time is the call alone; the host thread's processor time inside the calls (without
 // the pacing sleep, which a host pays whatever the engine does) is summed apart.
-struct PacedCalls {
+// Beside it, a reference call may be made in the same frame (first on every other
+// frame), timed the same way on its own: the two then meet the same machine.
+struct CallTimes {
     std::chrono::nanoseconds host_cpu{0};
     std::vector<double> calls_us;
-
-    // `after` runs after each call, outside the timing.
-    template <typename Call, typename After>
-    void run(benchmark::State& state, Call call, After after) {
-        const auto frame = std::chrono::nanoseconds(static_cast<int64_t>(1e9 / 60.0));
-        calls_us.reserve(size_t(state.max_iterations));
-        auto next = std::chrono::steady_clock::now() + frame;
-        for (auto _ : state) {
-            std::this_thread::sleep_until(next);
-            next += frame;
-            const auto start = std::chrono::steady_clock::now();
-            const auto cpu_start = this_thread_cpu_time();
-            call();
-            host_cpu += this_thread_cpu_time() - cpu_start;
-            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-            state.SetIterationTime(took.count());
-            calls_us.push_back(took.count() * 1e6);
-            after();
-        }
+    // Runs the call; its time in seconds.
+    template <typename Call>
+    double time(Call& call) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto cpu_start = this_thread_cpu_time();
+        call();
+        host_cpu += this_thread_cpu_time() - cpu_start;
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        calls_us.push_back(took.count() * 1e6);
+        return took.count();
     }
-    // The host's processor time per call, and the calls' median and 90th percentile.
-    void report(benchmark::State& state) {
-        state.counters["host_tick_cpu_us"] =
-            std::chrono::duration<double, std::micro>(host_cpu).count() / double(state.iterations());
+    double host_cpu_us(double n) const { return std::chrono::duration<double, std::micro>(host_cpu).count() / n; }
+    double p90_us() {
         std::ranges::sort(calls_us);
-        state.counters["tick_p50_us"] = calls_us[calls_us.size() / 2];
-        state.counters["tick_p90_us"] = calls_us[calls_us.size() * 9 / 10];
+        return calls_us[calls_us.size() * 9 / 10];
+    }
+    // The host's processor time per call, and the calls' median and 90th percentile,
+    // under the counters' names with `prefix` before them.
+    void report(benchmark::State& state, const std::string& prefix = "") {
+        state.counters[prefix + "host_tick_cpu_us"] = host_cpu_us(double(state.iterations()));
+        std::ranges::sort(calls_us);
+        state.counters[prefix + "tick_p50_us"] = calls_us[calls_us.size() / 2];
+        state.counters[prefix + "tick_p90_us"] = calls_us[calls_us.size() * 9 / 10];
     }
 };
 
-// The idle tick as a 60 Hz host sees it: 600 ticks, each at the start of its own frame.
-// The time is the tick call alone (median and 90th percentile beside the mean); the CPU
-// counters are what the host's thread and the worker spend per frame, the wait between
-// frames included, and the host's share inside the tick call alone.
+struct PacedCalls {
+    CallTimes main, reference;
+
+    // `after` runs after each frame's calls, outside the timing.
+    template <typename Call, typename Reference, typename After>
+    void run_beside(benchmark::State& state, Call call, Reference reference_call, After after) {
+        const auto frame = std::chrono::nanoseconds(static_cast<int64_t>(1e9 / 60.0));
+        main.calls_us.reserve(size_t(state.max_iterations));
+        reference.calls_us.reserve(size_t(state.max_iterations));
+        auto next = std::chrono::steady_clock::now() + frame;
+        bool reference_first = false;
+        for (auto _ : state) {
+            std::this_thread::sleep_until(next);
+            next += frame;
+            if (reference_first) reference.time(reference_call);
+            state.SetIterationTime(main.time(call));
+            if (!reference_first) reference.time(reference_call);
+            reference_first = !reference_first;
+            after();
+        }
+    }
+    template <typename Call, typename After>
+    void run(benchmark::State& state, Call call, After after) {
+        bool none = false;
+        run_beside(state, call, [&none] { none = true; }, after);
+        reference = {};
+    }
+    void report(benchmark::State& state) { main.report(state); }
+};
+
+// The floor of any idle tick made as a round trip between two threads: a thread serves
+// requests from the session's kind of channel and answers each through a reply slot,
+// with the session's polls; the host's thread sends one request and waits for its
+// answer.
+class BareHandOff {
+public:
+    BareHandOff() {
+        auto [tx, rx] = ostrel::make_channel<Request>(qvostrel::kRequestQueueCapacity, qvostrel::kRequestSpin);
+        tx_ = std::move(tx);
+        auto server = ostrel::spawn_named("bench-server", 0, [rx = std::make_shared<ostrel::Receiver<Request>>(
+                                                                  std::move(rx))] {
+            while (std::optional<Request> r = rx->recv()) (void)r->reply.send(1);
+        });
+        if (!server) std::abort();
+        server_ = std::move(*server);
+    }
+    ~BareHandOff() {
+        tx_ = {};  // the server's loop ends without senders
+        (void)server_.join();
+    }
+    void call() {
+        auto [reply_tx, reply_rx] = slot_.arm();
+        if (tx_.try_send(Request{std::move(reply_tx)}) != ostrel::SendStatus::Ok) std::abort();
+        if (!reply_rx.wait_for(std::chrono::seconds(10))) std::abort();
+    }
+    std::chrono::nanoseconds server_cpu() const { return server_.cpu_time().value_or(std::chrono::nanoseconds{0}); }
+
+private:
+    struct Request {
+        ostrel::ReplySender<int> reply;
+    };
+    ostrel::Sender<Request> tx_;
+    ostrel::ReplySlot<int> slot_{qvostrel::kAnswerSpin};
+    ostrel::NamedThread server_;
+};
+
+constexpr double kPacedGoal = 1.3;
+
+// The idle tick as a 60 Hz host sees it: 600 ticks, each at the start of its own frame,
+// with the bare hand-off (BareHandOff) made in the same frames beside it. The time is
+// the tick call alone (median and 90th percentile beside the mean); the CPU counters
+// are what the host's thread and the worker spend per frame, the wait between frames
+// included (the bare hand-off's calls left out), and the host's share inside the tick
+// call alone. The hand-off's counters carry the same names after "hand_off_", and the
+// ratios of the two (the host's call plus the serving thread, per frame; the calls' 90th
+// percentile) stand beside their goal.
 void BM_IdleEngineFramePaced(benchmark::State& state) {
     RunningSession r(double(state.range(0)) / 100.0);
     for (int i = 0; i < 300; ++i) qvostrel::Session::tick(r.s, 1.0 / 60.0);
+    BareHandOff hand_off;
     FrameTimingSum timings;
     PacedCalls paced;
     const auto host_before = this_thread_cpu_time();
     const auto worker_before = thread_cpu_time("qvostrel-worker");
-    paced.run(
-        state, [&] { if (qvostrel::Session::tick(r.s, 1.0 / 60.0) != 1) std::abort(); }, [&] { timings.add(r.s); });
+    const auto server_before = hand_off.server_cpu();
+    paced.run_beside(
+        state, [&] { if (qvostrel::Session::tick(r.s, 1.0 / 60.0) != 1) std::abort(); }, [&] { hand_off.call(); },
+        [&] { timings.add(r.s); });
     const double n = double(state.iterations());
-    const std::chrono::duration<double, std::micro> host = this_thread_cpu_time() - host_before;
+    const std::chrono::duration<double, std::micro> host = this_thread_cpu_time() - host_before - paced.reference.host_cpu;
     const std::chrono::duration<double, std::micro> worker = thread_cpu_time("qvostrel-worker") - worker_before;
+    const std::chrono::duration<double, std::micro> served = hand_off.server_cpu() - server_before;
     state.counters["host_cpu_us_per_frame"] = host.count() / n;
     state.counters["worker_cpu_us_per_frame"] = worker.count() / n;
-    paced.report(state);
+    state.counters["hand_off_worker_cpu_us_per_frame"] = served.count() / n;
+    const double engine_cpu = paced.main.host_cpu_us(n) + worker.count() / n;
+    const double hand_off_cpu = paced.reference.host_cpu_us(n) + served.count() / n;
+    state.counters["cpu_ratio"] = engine_cpu / hand_off_cpu;
+    state.counters["p90_ratio"] = paced.main.p90_us() / paced.reference.p90_us();
+    state.counters["goal_ratio"] = kPacedGoal;
+    paced.main.report(state);
+    paced.reference.report(state, "hand_off_");
     timings.report(state);
 }
 BENCHMARK(BM_IdleEngineFramePaced)->Arg(100)->Arg(150)->Iterations(600)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The reference of the row above: the same paced hand-off with no engine behind it. A
-// thread serves requests from the session's kind of channel and answers each through a
-// reply slot, with the session's polls; the host's thread sends one request a frame and
-// waits for its answer. What it costs is the floor of any idle tick made as a round
-// trip between two threads.
+// The reference of the row above on its own (the row above also makes it beside each
+// tick): the same paced hand-off with no engine behind it, its counters named as the
+// engine row's.
 void BM_PacedHandOffAlone(benchmark::State& state) {
-    struct Request {
-        ostrel::ReplySender<int> reply;
-    };
-    auto [tx, rx] = ostrel::make_channel<Request>(qvostrel::kRequestQueueCapacity, qvostrel::kRequestSpin);
-    auto server = ostrel::spawn_named("bench-server", 0, [rx = std::make_shared<ostrel::Receiver<Request>>(
-                                                               std::move(rx))] {
-        while (std::optional<Request> r = rx->recv()) (void)r->reply.send(1);
-    });
-    if (!server) std::abort();
-    ostrel::ReplySlot<int> slot(qvostrel::kAnswerSpin);
+    BareHandOff hand_off;
     PacedCalls paced;
-    const auto server_before = server->cpu_time().value_or(std::chrono::nanoseconds{0});
-    paced.run(
-        state,
-        [&] {
-            auto [reply_tx, reply_rx] = slot.arm();
-            if (tx.try_send(Request{std::move(reply_tx)}) != ostrel::SendStatus::Ok) std::abort();
-            if (!reply_rx.wait_for(std::chrono::seconds(10))) std::abort();
-        },
-        [] {});
-    const std::chrono::duration<double, std::micro> served =
-        server->cpu_time().value_or(std::chrono::nanoseconds{0}) - server_before;
-    tx = {};  // the server's loop ends without senders
-    (void)server->join();
-    state.counters["server_cpu_us_per_frame"] = served.count() / double(state.iterations());
+    const auto host_before = this_thread_cpu_time();
+    const auto server_before = hand_off.server_cpu();
+    paced.run(state, [&] { hand_off.call(); }, [] {});
+    const double n = double(state.iterations());
+    const std::chrono::duration<double, std::micro> host = this_thread_cpu_time() - host_before;
+    const std::chrono::duration<double, std::micro> served = hand_off.server_cpu() - server_before;
+    state.counters["host_cpu_us_per_frame"] = host.count() / n;
+    state.counters["worker_cpu_us_per_frame"] = served.count() / n;
     paced.report(state);
 }
 BENCHMARK(BM_PacedHandOffAlone)->Iterations(600)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -334,11 +485,6 @@ constexpr const char* kFirstStartFlag = "--first-start-child";
 
 double ms_between(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
-}
-double process_cpu_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 int first_start_child(const char* folder, const char* save_root) {

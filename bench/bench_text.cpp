@@ -238,33 +238,32 @@ double cache_digest(ostrel::render::Renderer& r, ostrel::text::FontSet& set, con
     return d.value();
 }
 
-// The miss path alone: a fresh set with its texture made and warmed outside the timing,
-// then every lookup renders and uploads a glyph.
+// The miss path alone: every lookup renders and uploads a glyph. Each iteration takes a
+// fresh set of its own, its texture made and warmed: the repetition's sets are all built
+// before its first iteration and freed after its last, so that the loop holds nothing but
+// the lookups (no set-up between them in a profile, no paused clock).
+constexpr int kMissRounds = 8;
+
 void BM_GlyphCacheMisses(benchmark::State& state) {
     const MissPathState m(state.range(0));
     auto& r = *m.renderer;
-    uint64_t allocations = 0;
-    double digest = 0;
-    std::unique_ptr<ostrel::text::FontSet> set;
-    for (auto _ : state) {
-        state.PauseTiming();
-        // The previous set goes here too: freeing its font copies and texture is no lookup.
-        set.reset();
-        set = m.fresh_set();
-        set->cached_glyph(r, U' ', 0, 0);
-        const uint64_t before = ostrel::bench::allocation_count();
-        state.ResumeTiming();
-        for (char32_t c : m.glyphs) benchmark::DoNotOptimize(set->cached_glyph(r, c, 0, 0));
-        state.PauseTiming();
-        allocations += ostrel::bench::allocation_count() - before;
-        if (digest == 0) digest = cache_digest(r, *set, m.glyphs);
-        state.ResumeTiming();
+    std::vector<std::unique_ptr<ostrel::text::FontSet>> sets;
+    for (int64_t i = 0; i < int64_t(state.max_iterations); ++i) {
+        sets.push_back(m.fresh_set());
+        sets.back()->cached_glyph(r, U' ', 0, 0);
     }
-    state.counters["digest"] = digest;
+    size_t next = 0;
+    const uint64_t before = ostrel::bench::allocation_count();
+    for (auto _ : state) {
+        ostrel::text::FontSet& set = *sets[next++];
+        for (char32_t c : m.glyphs) benchmark::DoNotOptimize(set.cached_glyph(r, c, 0, 0));
+    }
+    const uint64_t allocations = ostrel::bench::allocation_count() - before;
+    state.counters["digest"] = cache_digest(r, *sets.front(), m.glyphs);
     state.SetItemsProcessed(int64_t(state.iterations() * m.glyphs.size()));
     state.counters["allocs_per_glyph"] = double(allocations) / double(state.iterations() * m.glyphs.size());
 }
-BENCHMARK(BM_GlyphCacheMisses)->Arg(0)->Arg(1)->ArgName("set")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlyphCacheMisses)->Arg(0)->Arg(1)->ArgName("set")->Iterations(kMissRounds)->Unit(benchmark::kMillisecond);
 
 // Every iteration changes the render scale, which empties the cache: a new texture, the
 // warm-up glyphs, and each lookup misses.

@@ -334,19 +334,16 @@ struct SlotBench {
     std::unique_ptr<ostrel::ui::Ui> ui;
 };
 
-SlotBench& slots() {
-    static SlotBench s;
-    return s;
-}
-
+// Each row makes its own slots, so that what an earlier row left in the game (a decoded
+// scene, a cache) does not change its result.
 void BM_RefreshSaveSlotList(benchmark::State& state) {
-    SlotBench& s = slots();
+    SlotBench s;
     for (auto _ : state) refresh_save_slot_list(*s.ui, *s.b.game);
 }
 BENCHMARK(BM_RefreshSaveSlotList)->Unit(benchmark::kMicrosecond);
 
 void BM_DecodeSlotsPlain(benchmark::State& state) {
-    SlotBench& s = slots();
+    SlotBench s;
     for (auto _ : state)
         for (int64_t n = 0; n < 140; ++n)
             benchmark::DoNotOptimize(ostrel::game::decode_save_slot(*s.b.game, *s.ui->save_data.image.slot_record(n)));

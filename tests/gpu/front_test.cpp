@@ -750,6 +750,47 @@ TEST(SubmissionMemo, ASteadyFrameRunsOnceAndEveryChangeRunsTheNextOne) {
     EXPECT_TRUE(f.fx.errors.empty());
 }
 
+// A frame whose only change is a picture uploaded into the exempt texture runs and counts
+// as a repeat but for the upload; any other change, the same upload with no exemption
+// (or with the texture gone) or new commands, does not.
+TEST(SubmissionMemo, OnlyUploadsIntoTheExemptTextureAreForgiven) {
+    const std::vector<uint8_t> one{1, 2, 3, 4};
+    struct Case {
+        const char* name;
+        bool exempt;
+        std::function<void(SteadyFrame&)> change;
+        bool forgiven;
+    } cases[] = {
+        {"an upload into the exempt texture", true,
+         [&](SteadyFrame& s) { s.fx.dev().queue().write_texture(s.sampled, 0, 0, 1, 1, 4, one); }, true},
+        {"the same upload, nothing exempt", false,
+         [&](SteadyFrame& s) { s.fx.dev().queue().write_texture(s.sampled, 0, 0, 1, 1, 4, one); }, false},
+        {"the exempt upload and vertex bytes", true,
+         [&](SteadyFrame& s) {
+             s.fx.dev().queue().write_texture(s.sampled, 0, 0, 1, 1, 4, one);
+             s.fx.dev().queue().write_buffer(s.vertices, 0, one);
+         },
+         false},
+        {"the exempt upload and a new clear colour", true,
+         [&](SteadyFrame& s) {
+             s.fx.dev().queue().write_texture(s.sampled, 0, 0, 1, 1, 4, one);
+             s.clear = {1, 0, 0, 1};
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SteadyFrame f;
+        f.fx.dev().set_upload_exempt(c.exempt ? f.sampled : Texture{});
+        ASSERT_TRUE(f.submit());
+        ASSERT_FALSE(f.submit());
+        EXPECT_TRUE(f.fx.dev().last_submission_repeated_but_for_uploads());  // an outright repeat
+        c.change(f);
+        EXPECT_TRUE(f.submit());  // the frame runs all the same
+        EXPECT_EQ(f.fx.dev().last_submission_repeated_but_for_uploads(), c.forgiven);
+    }
+}
+
 TEST(SubmissionMemo, FramesBuildingOnTheirOwnOutputAlwaysRun) {
     // A pass that keeps its target adds to what the last frame left there; a part copy
     // keeps the rest of its destination. Neither can be dropped, however steady.

@@ -17,7 +17,9 @@
 
 #include "audio/host_pull.hpp"
 #include "base/channel.hpp"
+#include "game/game.hpp"
 #include "game/model/script_var_names.hpp"
+#include "movie/player.hpp"
 #include "qvostrel/engine.hpp"
 #include "qvostrel/input.hpp"
 #include "qvostrel/settled_frame.hpp"
@@ -399,6 +401,61 @@ TEST_F(SettledFrames, NoFrameIsLeftOutWhileATimerRuns) {
     // The wait's time left changes every frame until it ends.
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(host_frame());
     EXPECT_EQ(skipped(), before);
+}
+
+// A looping movie over the settled page (no movie sound to wait for): once its picture
+// has faded in, the frames that upload a new picture are composed and those between
+// pictures are left out, one composition per picture; with the movie held, a changed
+// layer or variable is composed in the next frame.
+TEST_F(SettledFrames, AMovieFrameIsComposedOncePerPicture) {
+    settle();
+    auto player =
+        ostrel::movie::MoviePlayer::open(*e().renderer, (tmp.path() / "game" / "movie" / "prologue.mp4").string(), true);
+    ASSERT_TRUE(player) << player.error().chain();
+    e().game->movie = std::make_unique<ostrel::movie::MoviePlayer>(std::move(*player));
+    ostrel::movie::MoviePlayer& movie = *e().game->movie;
+    const auto steady = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        uint64_t before = skipped();
+        while (std::chrono::steady_clock::now() < deadline && (movie.alpha < 1.0f || skipped() == before)) {
+            if (movie.alpha < 1.0f) before = skipped();
+            ASSERT_TRUE(host_frame());
+        }
+        ASSERT_EQ(movie.alpha, 1.0f);
+        ASSERT_GT(skipped(), before) << "no frame between pictures was left out";
+    };
+    steady();
+    const uint64_t pictures = movie.pictures_written, left_out = skipped(), ticked = e().frames_ticked;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline && movie.pictures_written < pictures + 8)
+        ASSERT_TRUE(host_frame());
+    ASSERT_GE(movie.pictures_written, pictures + 8) << "the movie stopped";
+    const uint64_t composed = (e().frames_ticked - ticked) - (skipped() - left_out);
+    EXPECT_EQ(composed, movie.pictures_written - pictures);
+    EXPECT_GT(skipped(), left_out);
+
+    movie.paused = true;
+    ostrel::gpu::Device& device = e().renderer->device();
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        bool shows;
+    } changes[] = {
+        {"a white stage backdrop", [&] { e().game->layers.backdrop = !e().game->layers.backdrop; }, true},
+        {"a variable the drawing does not name",
+         [&] { e().game->vars.set("F500", e().game->vars.get("F500") + 1); }, false},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        settle();
+        const uint64_t before = skipped();
+        c.apply();
+        ASSERT_TRUE(host_frame());
+        EXPECT_EQ(skipped(), before);
+        if (c.shows) {
+            EXPECT_FALSE(device.last_submission_repeated());
+        }
+    }
 }
 
 // Requests served by the worker on this thread, each answered before the next is read.

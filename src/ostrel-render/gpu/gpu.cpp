@@ -207,6 +207,8 @@ public:
     // (label and draw list) of the last submissions.
     SubmissionMemo memo_;
     bool last_repeated_ = false;
+    bool last_repeated_but_for_uploads_ = false;
+    std::weak_ptr<TextureObj> upload_exempt_;  // not kept alive by the device
     DeferredContentsWriter deferred_writer_;
     bool writing_deferred_ = false;
     // The textures with deferred contents that the submission being prepared uses, each
@@ -569,6 +571,8 @@ Result<void> Device::poll(PollWait mode) {
 }
 
 bool Device::last_submission_repeated() const { return core_->last_repeated_; }
+void Device::set_upload_exempt(const Texture& texture) { core_->upload_exempt_ = texture; }
+bool Device::last_submission_repeated_but_for_uploads() const { return core_->last_repeated_but_for_uploads_; }
 
 void Device::set_trace(bool on) { core_->tracing_ = on; }
 std::vector<CommandBuffer> Device::take_trace() { return std::exchange(core_->trace_, {}); }
@@ -671,6 +675,7 @@ void collect_deferred_textures(const CommandBuffer& buffer, std::vector<const Te
 
 void Queue::submit(CommandBuffer buffer) const {
     core_->last_repeated_ = false;
+    core_->last_repeated_but_for_uploads_ = false;
     if (core_->lost()) return;
     for (const Command& c : buffer.commands)
         if (const auto* cp = std::get_if<CopyTextureToBuffer>(&c))
@@ -690,6 +695,8 @@ void Queue::submit(CommandBuffer buffer) const {
     }
     if (core_->tracing_) core_->trace_.push_back(buffer);
     core_->last_repeated_ = core_->memo_.repeats(buffer);
+    core_->last_repeated_but_for_uploads_ =
+        core_->last_repeated_ || core_->memo_.repeats_but_for(buffer, core_->upload_exempt_.lock().get());
     if (core_->last_repeated_) return core_->recycle(buffer);
     core_->memo_.before_run(buffer);
     core_->backend()->submit(buffer);

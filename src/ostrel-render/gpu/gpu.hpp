@@ -166,6 +166,12 @@ public:
     // True when the last submission was dropped because running it would have left
     // every texture and buffer as they already were (see SubmissionMemo).
     bool last_submission_repeated() const;
+    // Names a texture whose uploads alone the next check below forgives (none: null).
+    void set_upload_exempt(const Texture& texture);
+    // True when the last submission repeated the one before it but for pictures uploaded
+    // into the exempt texture since (see SubmissionMemo::repeats_but_for); true as well
+    // when it repeated outright.
+    bool last_submission_repeated_but_for_uploads() const;
 
     // Records every submitted command buffer (tests inspect the commands of a frame).
     void set_trace(bool on);

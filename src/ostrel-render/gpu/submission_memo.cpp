@@ -47,6 +47,13 @@ bool SubmissionMemo::repeats(const CommandBuffer& next) const {
     return std::ranges::all_of(expect_, [](const Expect& e) { return *e.version == e.value; });
 }
 
+bool SubmissionMemo::repeats_but_for(const CommandBuffer& next, const TextureObj* texture) const {
+    if (!valid_ || !std::ranges::equal(next.commands, remembered_.commands, same_command)) return false;
+    return std::ranges::all_of(expect_, [texture](const Expect& e) {
+        return *e.version == e.value || (texture != nullptr && e.version == &texture->version);
+    });
+}
+
 void SubmissionMemo::read(const TextureObj* t) {
     // Contents overwritten earlier in the same submission do not depend on the past.
     if (t && std::ranges::find(overwritten_, t) == overwritten_.end()) expect_.push_back({&t->version, t->version});

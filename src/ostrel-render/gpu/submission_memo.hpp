@@ -16,6 +16,10 @@ class SubmissionMemo {
 public:
     // True when running `next` now would change nothing.
     bool repeats(const CommandBuffer& next) const;
+    // True when `next` has the remembered submission's commands and, of everything they
+    // read or write, only `texture`'s contents changed since (a picture uploaded into
+    // it): with no further upload, running it once more would change nothing.
+    bool repeats_but_for(const CommandBuffer& next, const TextureObj* texture) const;
     // Before `buffer` runs: notes the contents it reads before overwriting them.
     void before_run(const CommandBuffer& buffer);
     // After it ran: what it wrote gets a new version and it becomes the remembered

@@ -86,6 +86,7 @@ MoviePlayer& MoviePlayer::operator=(MoviePlayer&& other) noexcept {
     texture = std::move(other.texture);
     audio_cancel = std::move(other.audio_cancel);
     frames_shown = other.frames_shown;
+    pictures_written = other.pictures_written;
     frame_rate = other.frame_rate;
     clock = other.clock;
     alpha = other.alpha;
@@ -230,6 +231,7 @@ std::optional<audio::DecodedSound> MoviePlayer::update(render::Renderer& rendere
         renderer.write_dynamic_texture(*texture, {0, 0, kMovieWidth, kMovieHeight}, 4, *held);
         frame_pool->give_back(std::move(*held));
         frame_shown = true;
+        ++pictures_written;
     }
     return sound;
 }

@@ -54,6 +54,9 @@ public:
     std::shared_ptr<render::GpuTexture> texture;
     std::shared_ptr<std::atomic<bool>> audio_cancel;
     uint64_t frames_shown = 0;
+    // Pictures uploaded into the texture since the opening: a frame that shows the movie
+    // changes with it.
+    uint64_t pictures_written = 0;
     float frame_rate = 30.0f;
     float clock = 0;
     float alpha = 0;

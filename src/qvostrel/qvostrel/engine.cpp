@@ -69,7 +69,9 @@ bool leave_out_settled_frame(EngineInstance& instance) {
 // the last one becomes what later frames compare with.
 void record_composed_frame(EngineInstance& instance, bool at_rest) {
     SettledFrame& s = instance.settled;
-    s.recorded = at_rest && instance.renderer->device().last_submission_repeated();
+    const ostrel::gpu::Device& device = instance.renderer->device();
+    s.recorded = at_rest && (device.last_submission_repeated() ||
+                             (instance.game->movie && device.last_submission_repeated_but_for_uploads()));
     if (s.recorded) {
         s.game_bytes.swap(s.bytes_scratch);
         s.overlay_items.swap(s.overlay_scratch);
@@ -167,6 +169,11 @@ ostrel::Result<void> engine_render_frame(EngineInstance& instance, std::vector<u
     // frame is what a later one may repeat.
     const bool at_rest = std::exchange(settled.overlay_drawn, false);
     settled.recorded = false;
+    // The movie's uploads alone do not keep a frame from being one to repeat.
+    static const ostrel::gpu::Texture kNoTexture;
+    const ostrel::gpu::Texture& movie_texture =
+        game.movie && game.movie->texture ? game.movie->texture->texture : kNoTexture;
+    instance.renderer->device().set_upload_exempt(movie_texture);
     ostrel::game::compose_game_frame(
         game, *instance.renderer,
         [&ui, &settled, at_rest](ostrel::game::Game& g, ostrel::render::Renderer& r,

@@ -8,6 +8,7 @@
 #include "fx/screen_effect.hpp"
 #include "game/game.hpp"
 #include "globals/engine_globals.hpp"
+#include "movie/player.hpp"
 #include "qvostrel/engine.hpp"
 #include "render/renderer.hpp"
 
@@ -98,7 +99,14 @@ bool visit_frame_inputs(const EngineInstance& instance, Sink& sink) {
     const auto language = ostrel::current_language();
     const auto render_scale = instance.renderer->render_scale();
     const bool on_game_screen = instance.ui->is_on_game_screen();
-    return list_run(sink, g.message.page_glyphs) && list_run(sink, g.message.reveal_records) &&
+    // A playing movie's picture and its fade: a picture uploaded since shows as a
+    // count of its own, the texture's bytes being the GPU's.
+    // (Each value a run of its own: a record of them would carry padding.)
+    const uint64_t pictures = g.movie ? g.movie->pictures_written : 0;
+    const float movie_alpha = g.movie ? g.movie->alpha : 0.0f;
+    const bool movie_shown = g.movie && g.movie->frame_shown;
+    return value_run(sink, pictures) && value_run(sink, movie_alpha) && value_run(sink, movie_shown) &&
+           list_run(sink, g.message.page_glyphs) && list_run(sink, g.message.reveal_records) &&
            value_run(sink, g.assets->language) && value_run(sink, language) && value_run(sink, render_scale) &&
            value_run(sink, instance.renderer->present_nearest) && value_run(sink, on_game_screen) &&
            value_run(sink, instance.settled.host_changes);
@@ -145,7 +153,7 @@ bool same_rule(const std::optional<ostrel::render::RuleMask>& a, const std::opti
 bool game_at_rest(const EngineInstance& instance) {
     if (!instance.game || !instance.renderer || !instance.running) return false;
     const ostrel::game::Game& g = *instance.game;
-    return g.transition.state == 2 && g.capture.state == 2 && !g.capture_old_frame && g.movie == nullptr &&
+    return g.transition.state == 2 && g.capture.state == 2 && !g.capture_old_frame &&
            !g.screen_fade.active() && g.menu_backdrop.shown == 0 && !g.menu_backdrop.frozen && !g.choice &&
            !g.teatime && g.screen_effect.state == 0 && !ostrel::fx::focus_effect_shown(g.focus) &&
            g.surface_draws.empty() && g.previews.queue.empty() && g.message.pending_glyph_warmups.empty() &&

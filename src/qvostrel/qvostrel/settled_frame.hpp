@@ -4,7 +4,7 @@
 // out and the frame buffer keeps its picture.
 //
 // The game's frame is settled when nothing it draws moves by itself (no transition,
-// fade, capture, movie, effect, choice or noise, no image, sound or preview still to
+// fade, capture, effect, choice or noise, no image, sound or preview still to
 // arrive) and what the frame reads is what the last composed frame read: the game's
 // own bytes (but for the clocks that every frame advances and no drawing reads, and the
 // layer slots that hold no layer), which hold the count of its variables' changes, the message page's glyphs and reveals, the
@@ -13,6 +13,11 @@
 // next frame from settling. The screens' part is their overlay items, drawn every frame
 // and compared item by item. The last composed frame must itself have repeated the one
 // before it, so that running it again would change nothing.
+//
+// A playing movie counts among the inputs by the pictures uploaded into its texture and
+// its fade: a frame of a 30 fps movie on a 60 Hz tick is composed for each new picture
+// and left out between them. A composed frame that repeated the one before it but for
+// the movie's new picture is one later frames may repeat.
 
 #include <array>
 #include <cstddef>
