@@ -53,9 +53,20 @@ TEST(Bntx, RoundTripsEveryFormatLinearAndBlockLinear) {
                 std::vector<BntxWriterTexture> in{texture(f, s.w, s.h, false), texture(f, s.w, s.h, true, bh)};
                 in[1].name = "second";
                 in[1].mip_count = 7;
-                auto parsed = parse_bntx(write_bntx(in));
+                const auto file = write_bntx(in);
+                auto parsed = parse_bntx(file);
                 ASSERT_TRUE(parsed) << parsed.error().chain();
                 ASSERT_EQ(parsed->size(), 2u);
+                // A read of the headers gives the same textures without their data.
+                auto headers = parse_bntx(file, BntxRead::Headers);
+                ASSERT_TRUE(headers) << headers.error().chain();
+                ASSERT_EQ(headers->size(), 2u);
+                for (size_t i = 0; i < 2; ++i) {
+                    const BntxTexture &t = (*headers)[i], &whole = (*parsed)[i];
+                    EXPECT_TRUE(t.name == whole.name && t.format == whole.format && t.width == whole.width &&
+                                t.height == whole.height && t.mip_count == whole.mip_count && t.data.empty())
+                        << "headers of texture " << i;
+                }
                 for (size_t i = 0; i < 2; ++i) {
                     const BntxTexture& t = (*parsed)[i];
                     SCOPED_TRACE(::testing::Message() << "format " << int(f) << " " << s.w << "x" << s.h << " bh " << bh
@@ -138,15 +149,18 @@ TEST(Bntx, RangesPastTheEndAreRefused) {
     for (const Case& c : cases) {
         auto file = good;
         c.damage(file);
-        auto r = parse_bntx(file);
-        ASSERT_FALSE(r) << c.what;
-        EXPECT_EQ(r.error().chain(), "truncated BNTX") << c.what;
+        for (const BntxRead read : {BntxRead::Whole, BntxRead::Headers}) {
+            auto r = parse_bntx(file, read);
+            ASSERT_FALSE(r) << c.what;
+            EXPECT_EQ(r.error().chain(), "truncated BNTX") << c.what;
+        }
     }
     // Block-linear data that cannot fit in the rest of the file is refused the same way.
     auto big = texture(BntxFormat::Rgba8, 64, 64, true);
     auto file = write_bntx({big});
     ByteWriter(file).u32_at(testing::bntx_brti_offset(file, 0) + 0x28, 1 << 20);
     EXPECT_EQ(parse_bntx(file).error().chain(), "truncated BNTX");
+    EXPECT_EQ(parse_bntx(file, BntxRead::Headers).error().chain(), "truncated BNTX");
 }
 
 TEST(Bntx, NameLengthPastTheEndGivesAnEmptyName) {

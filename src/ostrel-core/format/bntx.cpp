@@ -52,7 +52,7 @@ bool has_tag(std::span<const uint8_t> bytes, uint64_t offset, const char (&tag)[
     return true;
 }
 
-Result<BntxTexture> read_texture(const FileView& file, uint64_t brti) {
+Result<BntxTexture> read_texture(const FileView& file, uint64_t brti, BntxRead read) {
     if (!has_tag(file.bytes, brti, "BRTI")) return fail("bad BRTI block");
     const uint32_t code = TRY(file.u32(brti + 0x1C));
     const auto format = bntx_format_from_code(code);
@@ -80,7 +80,7 @@ Result<BntxTexture> read_texture(const FileView& file, uint64_t brti) {
     // Data that cannot lie in the rest of the file is refused before anything is
     // allocated for it: a block-linear layout is never smaller than the linear one.
     if (!range_ok(file.bytes.size(), mip0, length)) return fail("{}", kBntxTruncated);
-    if (length > 0) {
+    if (length > 0 && read == BntxRead::Whole) {
         if (tile_mode == 1) {
             const uint8_t* p = file.bytes.data() + mip0;
             tex.data.assign(p, p + length);
@@ -120,7 +120,7 @@ uint64_t bntx_data_length(BntxFormat format, uint32_t width, uint32_t height) {
 
 bool is_bntx(std::span<const uint8_t> bytes) { return bytes.size() >= 65 && has_tag(bytes, 0, "BNTX"); }
 
-Result<std::vector<BntxTexture>> parse_bntx(std::span<const uint8_t> bytes) {
+Result<std::vector<BntxTexture>> parse_bntx(std::span<const uint8_t> bytes, BntxRead read) {
     if (bytes.size() <= 64 || !has_tag(bytes, 0, "BNTX") || !has_tag(bytes, 0x20, "NX  "))
         return fail("not a BNTX file");
     const FileView file{bytes};
@@ -132,7 +132,7 @@ Result<std::vector<BntxTexture>> parse_bntx(std::span<const uint8_t> bytes) {
     textures.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t brti = load_u64le(bytes.data() + table + uint64_t(i) * 8);
-        textures.push_back(TRY(read_texture(file, brti)));
+        textures.push_back(TRY(read_texture(file, brti, read)));
     }
     return textures;
 }

@@ -53,8 +53,12 @@ struct BntxTexture {
 // True for at least 65 bytes starting with "BNTX".
 bool is_bntx(std::span<const uint8_t> bytes);
 
+// What a parse reads of each texture: everything, or all but its data (left empty,
+// though checked to lie inside the file as a whole read checks it).
+enum class BntxRead : uint8_t { Whole, Headers };
+
 // Every texture of a whole file, in pointer-table order.
-Result<std::vector<BntxTexture>> parse_bntx(std::span<const uint8_t> bytes);
+Result<std::vector<BntxTexture>> parse_bntx(std::span<const uint8_t> bytes, BntxRead read = BntxRead::Whole);
 
 // The texture's pixels as RGBA8: height rows of width x 4 bytes, top row first.
 // The texture's data must have the length its format and size give (as parse_bntx

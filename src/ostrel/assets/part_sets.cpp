@@ -17,9 +17,10 @@ namespace {
 
 constexpr std::string_view kPartSetsTarget = "ostrel::assets";
 
-Result<std::vector<format::BntxTexture>> read_atlas(const Archive& archive, size_t row) {
+Result<std::vector<format::BntxTexture>> read_atlas(const Archive& archive, size_t row,
+                                                    format::BntxRead read = format::BntxRead::Whole) {
     const auto bytes = TRY(archive.read_entry(row));
-    return format::parse_bntx(bytes);
+    return format::parse_bntx(bytes, read);
 }
 
 std::string_view entry_base_name(std::string_view name) { return name.substr(0, name.find('.')); }
@@ -75,7 +76,11 @@ private:
 Result<PartSet> AssetStore::load_part_set(render::Renderer& renderer, std::string_view name) const {
     const auto row = allui ? allui->find_entry(name) : std::nullopt;
     if (!row) return fail("{} not in allui", name);
-    const auto textures = TRY(read_atlas(*allui, *row));
+    // The parts' names and sizes; their data only where an upload reads it now (the
+    // others read the atlas again on their first draw).
+    auto textures = TRY(read_atlas(*allui, *row, format::BntxRead::Headers));
+    if (std::ranges::any_of(textures, [&](const auto& t) { return bntx_upload_reads_data(renderer, t.format); }))
+        textures = TRY(read_atlas(*allui, *row));
     PartSet set;
     set.reserve(textures.size());
     const auto atlas = std::make_shared<PartSetAtlas>(allui, *row, std::string(name));
@@ -93,7 +98,7 @@ Result<PartSet> AssetStore::load_part_set(render::Renderer& renderer, std::strin
         const std::string japanese = fmt::format("{}_JA", name.substr(0, cut));
         std::vector<std::string> names;
         if (const auto ja_row = allui->find_entry(japanese)) {
-            if (auto ja = read_atlas(*allui, *ja_row))
+            if (auto ja = read_atlas(*allui, *ja_row, format::BntxRead::Headers))
                 for (auto& texture : *ja) names.push_back(std::move(texture.name));
         }
         if (!names.empty() && names.size() != atlas_count)
