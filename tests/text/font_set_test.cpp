@@ -76,6 +76,38 @@ TEST(FontSet, CollectionsEnterAsTheirFirstFace) {
     EXPECT_EQ(extract_first_face(plain), plain);
 }
 
+// Sets that take the same face hold one copy of it: the same file, or a collection and
+// its first face. Any other face is held on its own.
+TEST(FontSet, SetsThatTakeTheSameFaceHoldOneCopy) {
+    const auto noto = font_bytes(kNotoCjk);
+    const auto held = [](const FontSet& set, size_t font) { return set.slots[font]->font_bytes.get(); };
+    const size_t before = shared_font_face_count();
+    {
+        FontSet a = dejavu_set();
+        ASSERT_TRUE(a.add_fallback_font(noto, 1));
+        const size_t with_a = shared_font_face_count();
+        FontSet b = dejavu_set();
+        ASSERT_TRUE(b.add_fallback_font(extract_first_face(noto), 2));
+        EXPECT_EQ(held(a, 0), held(b, 0));
+        EXPECT_EQ(held(a, 1), held(b, 1)) << "the collection and its first face are one face";
+        EXPECT_EQ(shared_font_face_count(), with_a);
+        EXPECT_EQ(b.glyph_advance(0x4E00, 2, 40), a.glyph_advance(0x4E00, 1, 40));
+
+        // A face that differs from a held one only in its last byte is a face of its own.
+        auto changed = extract_first_face(noto);
+        changed.back() ^= 1;
+        FontSet other = FontSet::from_font_file(font_bytes(itype::testfonts::kLiberationSans)).value();
+        ASSERT_TRUE(other.add_fallback_font(changed, 1));
+        EXPECT_NE(held(other, 0), held(a, 0));
+        EXPECT_NE(held(other, 1), held(a, 1));
+        EXPECT_GT(shared_font_face_count(), with_a);
+        FontSet third = dejavu_set();
+        ASSERT_TRUE(third.add_fallback_font(noto, 1));
+        EXPECT_EQ(held(third, 1), held(a, 1)) << "the collection again, after its face";
+    }
+    EXPECT_EQ(shared_font_face_count(), before) << "a face goes with the last set that holds it";
+}
+
 TEST(FontSet, SubstitutesTheBlackSquareButNeverForControls) {
     FontSet set = dejavu_set();
     EXPECT_EQ(set.resolve_fallback_char(U'A'), U'A');

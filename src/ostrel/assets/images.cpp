@@ -220,13 +220,17 @@ std::shared_ptr<render::GpuTexture> upload_bntx_texture(render::Renderer& render
                                            std::nullopt, factor, texture.name);
 }
 
+bool bntx_upload_reads_data(const render::Renderer& renderer, format::BntxFormat format) {
+    return bc_kind(format) && renderer.bc_supported();
+}
+
 std::shared_ptr<render::GpuTexture> upload_bntx_texture_on_use(render::Renderer& renderer,
                                                                const format::BntxTexture& texture,
                                                                std::shared_ptr<render::PixelSource> source) {
     const bool srgb = is_srgb_kind(texture.format);
-    if (const auto kind = bc_kind(texture.format); kind && renderer.bc_supported())
-        return renderer.create_texture_altered(texture.width, texture.height, {*kind, texture.data}, srgb,
-                                               std::nullopt, 1.0f, texture.name);
+    if (bntx_upload_reads_data(renderer, texture.format))
+        return renderer.create_texture_altered(texture.width, texture.height, {*bc_kind(texture.format), texture.data},
+                                               srgb, std::nullopt, 1.0f, texture.name);
     return renderer.create_texture_on_use(texture.width, texture.height, srgb, std::move(source), texture.name);
 }
 

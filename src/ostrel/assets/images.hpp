@@ -83,6 +83,9 @@ std::shared_ptr<render::GpuTexture> upload_bntx_texture(render::Renderer& render
 std::shared_ptr<render::GpuTexture> upload_bntx_texture_on_use(render::Renderer& renderer,
                                                                const format::BntxTexture& texture,
                                                                std::shared_ptr<render::PixelSource> source);
+// Whether upload_bntx_texture_on_use reads the texture's data (a block-compressed kind
+// the device takes); otherwise it reads only its name, size and format.
+bool bntx_upload_reads_data(const render::Renderer& renderer, format::BntxFormat format);
 
 // Creates the texture of a decoded image and places it by its image-table record.
 ImageTexture upload_decoded_image(const AssetStore& store, render::Renderer& renderer, DecodedImage&& image,

@@ -97,10 +97,9 @@ Result<PartSet> AssetStore::load_part_set(render::Renderer& renderer, std::strin
     PartSet set;
     set.reserve(textures.size());
     const auto atlas = std::make_shared<PartSetAtlas>(allui, *row, std::string(name), std::move(file));
-    const bool compressed_upload = renderer.bc_supported();
     for (size_t i = 0; i < textures.size(); ++i) {
-        // A block-compressed texture the GPU may take as it is needs its data now.
-        if (compressed_upload && format::bntx_block_size(textures[i].format) > 1) {
+        // A block-compressed texture the GPU takes as it is needs its data now.
+        if (bntx_upload_reads_data(renderer, textures[i].format)) {
             auto texture = atlas->texture(i);
             if (!texture) {
                 atlas->end_hold();

@@ -19,10 +19,13 @@ namespace ostrel::movie {
 inline constexpr uint32_t kMovieWidth = 1920;
 inline constexpr uint32_t kMovieHeight = 1080;
 inline constexpr size_t kMovieFrameBytes = size_t(kMovieWidth) * kMovieHeight * 4;
-// Pictures the frame channel holds: how far the decoder may run ahead of the player.
-inline constexpr size_t kFrameChannelCapacity = 6;
-// Idle buffers the pool keeps.
-inline constexpr size_t kFramePoolLimit = 8;
+// Pictures the frame channel holds: how far the decoder may run ahead of the player. A
+// picture is 7.9 MiB; three ahead cover a 100 ms tick (a 30 fps movie needs one every
+// other tick at 60 Hz).
+inline constexpr size_t kFrameChannelCapacity = 3;
+// Idle buffers the pool keeps: every buffer in circulation (the channel's, the one the
+// decoder converts into and the one the player uploads), none beyond.
+inline constexpr size_t kFramePoolLimit = kFrameChannelCapacity + 2;
 
 // One decoded picture as it travels to the player, rows top to bottom, R G B A.
 using MovieFrame = std::vector<uint8_t>;

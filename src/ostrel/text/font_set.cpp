@@ -50,31 +50,109 @@ uint64_t FontSetStamp::next() {
     return counter.fetch_add(1, std::memory_order_relaxed);
 }
 
-std::vector<uint8_t> extract_first_face(std::span<const uint8_t> bytes) {
-    const auto unchanged = [&] { return std::vector<uint8_t>(bytes.begin(), bytes.end()); };
-    if (bytes.size() < 16 || std::memcmp(bytes.data(), "ttcf", 4) != 0) return unchanged();
-    if (load_u32be(bytes.data() + 8) == 0) return unchanged();
-    const uint64_t offset = load_u32be(bytes.data() + 12);
-    if (!range_ok(bytes.size(), offset, 12)) return unchanged();
-    const uint16_t tables = load_u16be(bytes.data() + offset + 4);
-    if (tables == 0 || !range_ok(bytes.size(), offset, 12 + 16 * uint64_t(tables))) return unchanged();
+namespace {
 
-    std::vector<uint8_t> out(bytes.begin() + offset, bytes.begin() + offset + 12);
-    out.resize(12 + 16 * size_t(tables), 0);
-    for (size_t i = 0; i < tables; ++i) {
-        const uint8_t* rec = bytes.data() + offset + 12 + 16 * i;
+// Where a collection's first face puts its tables when laid out as a font of its own:
+// its header and table records, then each table at the next multiple of four.
+struct FirstFaceLayout {
+    uint64_t offset = 0;  // of the face's header in the collection
+    uint16_t tables = 0;
+    std::vector<uint32_t> placed;
+    size_t size = 0;
+};
+
+// None when the bytes are no collection, or its first face's tables do not lie inside
+// it: the bytes are then used unchanged.
+std::optional<FirstFaceLayout> first_face_layout(std::span<const uint8_t> bytes) {
+    if (bytes.size() < 16 || std::memcmp(bytes.data(), "ttcf", 4) != 0) return std::nullopt;
+    if (load_u32be(bytes.data() + 8) == 0) return std::nullopt;
+    FirstFaceLayout layout;
+    layout.offset = load_u32be(bytes.data() + 12);
+    if (!range_ok(bytes.size(), layout.offset, 12)) return std::nullopt;
+    layout.tables = load_u16be(bytes.data() + layout.offset + 4);
+    if (layout.tables == 0 || !range_ok(bytes.size(), layout.offset, 12 + 16 * uint64_t(layout.tables)))
+        return std::nullopt;
+    layout.size = 12 + 16 * size_t(layout.tables);
+    layout.placed.reserve(layout.tables);
+    for (size_t i = 0; i < layout.tables; ++i) {
+        const uint8_t* rec = bytes.data() + layout.offset + 12 + 16 * i;
         const uint64_t at = load_u32be(rec + 8), length = load_u32be(rec + 12);
-        if (!range_ok(bytes.size(), at, length)) return unchanged();
-        out.resize((out.size() + 3) & ~size_t(3), 0);
-        const uint32_t placed = uint32_t(out.size());
-        out.insert(out.end(), bytes.begin() + at, bytes.begin() + at + length);
-        uint8_t* dst = out.data() + 12 + 16 * i;
-        std::memcpy(dst, rec, 8);  // tag and checksum
-        const uint8_t where[4] = {uint8_t(placed >> 24), uint8_t(placed >> 16), uint8_t(placed >> 8), uint8_t(placed)};
-        std::memcpy(dst + 8, where, 4);
-        std::memcpy(dst + 12, rec + 12, 4);
+        if (!range_ok(bytes.size(), at, length)) return std::nullopt;
+        layout.size = (layout.size + 3) & ~size_t(3);
+        layout.placed.push_back(uint32_t(layout.size));
+        layout.size += size_t(length);
     }
+    return layout;
+}
+
+// Hands the laid-out face to `piece` run by run, in order; stops at the first run it
+// refuses (false).
+template <class Piece>
+bool for_each_first_face_run(std::span<const uint8_t> bytes, const FirstFaceLayout& layout, Piece&& piece) {
+    if (!piece(bytes.subspan(layout.offset, 12))) return false;
+    for (size_t i = 0; i < layout.tables; ++i) {
+        const uint8_t* rec = bytes.data() + layout.offset + 12 + 16 * i;
+        uint8_t record[16];
+        std::memcpy(record, rec, 8);  // tag and checksum
+        const uint32_t placed = layout.placed[i];
+        const uint8_t where[4] = {uint8_t(placed >> 24), uint8_t(placed >> 16), uint8_t(placed >> 8), uint8_t(placed)};
+        std::memcpy(record + 8, where, 4);
+        std::memcpy(record + 12, rec + 12, 4);
+        if (!piece(std::span<const uint8_t>(record))) return false;
+    }
+    static constexpr uint8_t kZeros[4] = {};
+    size_t end = 12 + 16 * size_t(layout.tables);
+    for (size_t i = 0; i < layout.tables; ++i) {
+        const uint8_t* rec = bytes.data() + layout.offset + 12 + 16 * i;
+        const uint64_t at = load_u32be(rec + 8), length = load_u32be(rec + 12);
+        if (!piece(std::span<const uint8_t>(kZeros, layout.placed[i] - end))) return false;
+        if (!piece(bytes.subspan(at, length))) return false;
+        end = layout.placed[i] + size_t(length);
+    }
+    return true;
+}
+
+// Whether `face` holds what extract_first_face(bytes) makes, without making it.
+bool is_first_face_of(std::span<const uint8_t> bytes, const std::vector<uint8_t>& face) {
+    const auto layout = first_face_layout(bytes);
+    if (!layout) return face.size() == bytes.size() && std::equal(bytes.begin(), bytes.end(), face.begin());
+    if (face.size() != layout->size) return false;
+    size_t at = 0;
+    return for_each_first_face_run(bytes, *layout, [&](std::span<const uint8_t> run) {
+        const bool same = run.empty() || std::memcmp(face.data() + at, run.data(), run.size()) == 0;
+        at += run.size();
+        return same;
+    });
+}
+
+// The faces the font sets of the process read, one entry per distinct face while any
+// set holds it: the sets that take the same file (every set takes the CJK fallback)
+// share its bytes and its metric font.
+struct SharedFace {
+    std::weak_ptr<const std::vector<uint8_t>> bytes;
+    std::weak_ptr<const MetricFont> metric;
+    uint32_t sampling_period = 0;
+};
+std::mutex g_shared_faces_lock;
+std::vector<SharedFace> g_shared_faces;
+
+}  // namespace
+
+std::vector<uint8_t> extract_first_face(std::span<const uint8_t> bytes) {
+    const auto layout = first_face_layout(bytes);
+    if (!layout) return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    std::vector<uint8_t> out;
+    out.reserve(layout->size);
+    for_each_first_face_run(bytes, *layout, [&](std::span<const uint8_t> run) {
+        out.insert(out.end(), run.begin(), run.end());
+        return true;
+    });
     return out;
+}
+
+size_t shared_font_face_count() {
+    std::lock_guard lock(g_shared_faces_lock);
+    return size_t(std::ranges::count_if(g_shared_faces, [](const SharedFace& f) { return !f.bytes.expired(); }));
 }
 
 // ---------------------------------------------------------------- slots
@@ -106,12 +184,29 @@ itype::SizeInstance& FontSlot::size_instance(SizeList& list, const itype::Outlin
 // ---------------------------------------------------------------- construction
 
 Result<FontSet::Prepared> FontSet::prepare(std::span<const uint8_t> input) {
-    // One copy of the face, read by its metric font and its outline engine alike.
-    auto shared = std::make_shared<const std::vector<uint8_t>>(extract_first_face(input));
-    auto metric = TRY(MetricFont::from_bytes(shared));
+    // One copy of the face, read by its metric font and its outline engine alike, and by
+    // every other set that takes the same face.
     Prepared p;
-    p.metric = std::move(metric);
-    p.sampling_period = itype::outline_font_sampling_period(*shared);
+    std::shared_ptr<const std::vector<uint8_t>> shared;
+    {
+        std::lock_guard lock(g_shared_faces_lock);
+        std::erase_if(g_shared_faces, [](const SharedFace& f) { return f.bytes.expired() || f.metric.expired(); });
+        for (const SharedFace& face : g_shared_faces) {
+            auto bytes = face.bytes.lock();
+            auto metric = face.metric.lock();
+            if (!bytes || !metric || !is_first_face_of(input, *bytes)) continue;
+            shared = std::move(bytes);
+            p.metric = std::move(metric);
+            p.sampling_period = face.sampling_period;
+            break;
+        }
+        if (!shared) {
+            shared = std::make_shared<const std::vector<uint8_t>>(extract_first_face(input));
+            p.metric = TRY(MetricFont::from_bytes(shared));
+            p.sampling_period = itype::outline_font_sampling_period(*shared);
+            g_shared_faces.push_back({shared, p.metric, p.sampling_period});
+        }
+    }
     p.slot = FontSlot::make(std::move(shared));
     return p;
 }

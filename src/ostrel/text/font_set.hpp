@@ -141,6 +141,9 @@ private:
 
 // A collection's first face as a font of its own; anything else unchanged.
 std::vector<uint8_t> extract_first_face(std::span<const uint8_t> bytes);
+// Distinct faces the font sets of the process hold: a face that several sets take (the
+// same file, or the same collection's first face) is held once, while any set holds it.
+size_t shared_font_face_count();
 
 class FontSet final : public FontQueries {
 public:
