@@ -7,6 +7,9 @@ DEMO_OUT ?= out/demo
 # The host's font folder: the CJK fonts that draw the sample games' Japanese text.
 DEMO_FONTS ?= /usr/share/fonts/opentype/noto
 WERROR ?= OFF
+# 0: `make clang` builds the libFuzzer harnesses without running them over their corpora
+# (CI does: its test build replays every corpus under the sanitizers, label fuzz).
+CLANG_CORPUS ?= 1
 PREFIX ?= /usr/local
 CONFIGURE = cmake --preset $(1) -DOSTREL_WERROR=$(WERROR) >/dev/null
 
@@ -327,10 +330,11 @@ clang: deps fuzz-deps
 	$(call CONFIGURE,clang)
 	cmake --build --preset clang -j $(JOBS)
 	@n=$$(ls build/clang/fuzz/fuzz_* 2>/dev/null | wc -l); [ "$$n" -gt 0 ] || { echo "no harness was built"; exit 1; }
-	@ls build/clang/fuzz/fuzz_* | xargs -P $(JOBS) -I{} bash -c 'n=$$(basename {}); \
+	@[ "$(CLANG_CORPUS)" != 0 ] || { echo "the harnesses are built; their corpora are not run (CLANG_CORPUS=0)"; exit 0; }; \
+	ls build/clang/fuzz/fuzz_* | xargs -P $(JOBS) -I{} bash -c 'n=$$(basename {}); \
 	  {} -runs=0 -rss_limit_mb=2048 fuzz/corpus/$$n > build/clang/$$n.log 2>&1 \
-	    || { cat build/clang/$$n.log; echo "$$n failed on its corpus"; exit 1; }'
-	@echo "every harness ran over its corpus"
+	    || { cat build/clang/$$n.log; echo "$$n failed on its corpus"; exit 1; }' && \
+	echo "every harness ran over its corpus"
 
 clean:
 	rm -rf build out
