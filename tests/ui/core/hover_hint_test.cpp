@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game.hpp"
+#include "game/screen_face.hpp"
 #include "render/types.hpp"
 #include "testing/fixtures.hpp"
 #include "tests/ui/ui_harness.hpp"
@@ -17,6 +18,8 @@
 #include "ui/core/draw_parts.hpp"
 #include "ui/core/hover_hint.hpp"
 #include "ui/core/ui.hpp"
+#include "globals/language_variant.hpp"
+#include "linebreak/text_globals.hpp"
 
 namespace ostrel::ui {
 namespace hover_hint_test {
@@ -48,7 +51,9 @@ struct HintFixture : UiFixture {
     void step(float tf = 1) { step_hover_record(*ui, *env.game, tf); }
     // The panel's text width in layout units, as it is measured for message n.
     float layout_width(uint64_t n) {
-        return text::text_width(*ui_font(*ui, *env.game), ui->notice.system_messages.at(n), kGlyphSize, 4.0f) / 3.0f;
+        return text::text_width_proportional(*ui_font(*ui, *env.game), ui->notice.system_messages.at(n), kGlyphSize,
+                                             game::english_text(*env.game), 4.0f) /
+               3.0f;
     }
     std::vector<render::DrawItem> panel(uint64_t message, std::array<float, 2> anchor, std::array<float, 4> target,
                                         uint32_t placement, float level = 1) {
@@ -294,6 +299,39 @@ TEST(HoverHint, ThePanelAndItsOutlinedText) {
         EXPECT_NEAR(first.corners[0][0] - white.corners[0][0], shifts[k][0], 1e-3f) << k;
         EXPECT_NEAR(first.corners[0][1] - white.corners[0][1], shifts[k][1], 1e-3f) << k;
     }
+}
+
+// The text ends inside the box its own width gave: measured as it is drawn, in English
+// by the font's advances and whole gaps, in Japanese by cells.
+TEST(HoverHint, TheTextFitsTheBoxItsWidthGives) {
+    struct Case {
+        uint32_t language;
+        std::string text;
+    } cases[] = {{kLanguageEnglish, "Back to the previous choice."},
+                 {kLanguageEnglish, "Fast-forwards while held."},
+                 {0, "押している間、早送りします。"},
+                 {0, "Auto mode: ON"}};
+    const uint32_t language = text_language();
+    for (const Case& c : cases) {
+        HintFixture f;
+        set_text_language(c.language);
+        f.env.game->assets->language = c.language;
+        f.ui->notice.system_messages = game::system_message_list(*f.env.game);
+        f.ui->notice.system_messages.resize(std::max<size_t>(f.ui->notice.system_messages.size(), 174));
+        f.ui->notice.system_messages[173] = c.text;
+        const auto items = f.panel(173, {100, 100}, {4, -10, 70, 36}, 0x320);
+        const auto [bx, by] = box_of(items);
+        const float w = std::trunc(f.layout_width(173)) + 6;
+        // The white text is the last fifth of the glyphs after the panel.
+        const size_t g = (items.size() - 1) / 5;
+        ASSERT_GT(g, 0u) << c.text;
+        float right = 0;
+        for (size_t i = items.size() - g; i < items.size(); ++i)
+            for (const auto& corner : items[i].corners) right = std::max(right, corner[0]);
+        EXPECT_LE(right, (bx + w) * 3.0f) << c.text;
+        EXPECT_GT(right, (bx + w - 12) * 3.0f) << c.text << ": the box is no wider than its text";
+    }
+    set_text_language(language);
 }
 
 TEST(HoverHint, WhatDrawsNothing) {

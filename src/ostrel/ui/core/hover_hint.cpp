@@ -130,13 +130,15 @@ void draw_mode_help_panel(Ui& ui, game::Game& game, render::Renderer& renderer, 
     text::FontSet* font = ui_font(ui, game);
     if (font == nullptr) return;
 
-    // The width of the text, measured once while the same message shows.
+    // The width of the text, measured once while the same message shows, the way it is
+    // drawn: English by the font's advances with a whole gap after every character.
+    const bool english = game::english_text(game);
     HoverPanelWidth& measured = ui.hover_panel_width;
     const float scale = text_scale();
     if (!measured.valid || measured.font != font || measured.language != game::asset_store(game).language ||
         measured.message != message || measured.scale != scale)
         measured = {true, font, game::asset_store(game).language, message, scale,
-                    text::text_width(*font, text, kGlyphSize, kOutlineGap)};
+                    text::text_width_proportional(*font, text, kGlyphSize, english, kOutlineGap)};
     const float L = measured.width / 3.0f;
     const float w = float(whole(L) + 6);
 
@@ -176,7 +178,6 @@ void draw_mode_help_panel(Ui& ui, game::Game& game, render::Renderer& renderer, 
                         render::BlendMode::Alpha);
     }
 
-    const bool english = game::english_text(game);
     const float d = second ? 0.0f : 3.0f;
     const float k = english ? 0.9f : 1.0f;
     const float x = (bx + 2.0f) * 3.0f;
