@@ -316,19 +316,19 @@ TEST(PadRouting, EachScreenAndGameStateRoutesItsButtons) {
          [](UiFixture& f) { EXPECT_TRUE(f.ui->leaving); }},
         {"list: L2 leaves the menu", kFirstTitle, [](UiFixture& f) { f.ui->push_screen(Screen::Menu{}); }, kPadL2,
          false, {2}, [](UiFixture& f) { EXPECT_TRUE(f.ui->leaving); }},
-        {"list: R2 on the backlog jumps to the oldest entry", kFirstTitle,
+        {"list: R2 on the backlog jumps to the oldest page", kFirstTitle,
          [](UiFixture& f) {
-             for (int i = 0; i < 5; ++i) f.env.game->backlog.append({});
+             f.env.game->message.backlog_pages.assign(5, {});
              f.ui->push_screen(Screen::Backlog{1});
          },
          kPadR2, false, {0}, [](UiFixture& f) { EXPECT_EQ(f.ui->screen, Screen(Screen::Backlog{4})); }},
-        {"list: R1 on the backlog jumps to the newest entry", kFirstTitle,
+        {"list: R1 on the backlog jumps to the newest page", kFirstTitle,
          [](UiFixture& f) {
-             for (int i = 0; i < 5; ++i) f.env.game->backlog.append({});
+             f.env.game->message.backlog_pages.assign(5, {});
              f.ui->push_screen(Screen::Backlog{3});
          },
          kPadR1, false, {0}, [](UiFixture& f) { EXPECT_EQ(f.ui->screen, Screen(Screen::Backlog{0})); }},
-        {"list: R1 at the newest entry stays quiet", kFirstTitle,
+        {"list: R1 at the newest page stays quiet", kFirstTitle,
          [](UiFixture& f) { f.ui->push_screen(Screen::Backlog{0}); }, kPadR1, false, {}, none},
         {"list: R3 resets the CG viewer's zoom and pan", kFirstTitle,
          [](UiFixture& f) {
