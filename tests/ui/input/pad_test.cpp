@@ -270,9 +270,15 @@ TEST(PadRouting, EachScreenAndGameStateRoutesItsButtons) {
              EXPECT_FALSE(f.env.game->skip_mode);
              EXPECT_FALSE(f.ui->window_hidden);
          }},
-        {"idle: button 6 opens the backlog at its newest entry", kFirstTitle,
-         [](UiFixture& f) { f.env.game->backlog.append({}); }, kPadButton6, false, {3},
-         [](UiFixture& f) { EXPECT_EQ(f.ui->screen, Screen(Screen::Backlog{0})); }},
+        {"idle: button 6 opens the backlog at its newest page", kFirstTitle,
+         [](UiFixture& f) {
+             f.env.game->backlog.append({});
+             f.env.game->message.backlog_pages.push_back({});
+         },
+         kPadButton6, false, {3}, [](UiFixture& f) { EXPECT_EQ(f.ui->screen, Screen(Screen::Backlog{0})); }},
+        {"idle: button 6 just after a load, one entry and no page filed, does nothing", kFirstTitle,
+         [](UiFixture& f) { f.env.game->backlog.append({}); }, kPadButton6, false, {},
+         [](UiFixture& f) { EXPECT_TRUE(f.ui->is_on_game_screen()); }},
         {"idle: button 6 without a backlog does nothing", kFirstTitle, none, kPadButton6, false, {},
          [](UiFixture& f) { EXPECT_TRUE(f.ui->is_on_game_screen()); }},
         {"idle: a pending delayed action takes every button", kFirstTitle,
