@@ -212,9 +212,10 @@ bool history_holds_backlog_page(const Game& game, uint64_t back) {
     const auto& pages = game.message.backlog_pages;
     if (back >= pages.size()) return false;
     const std::optional<uint64_t> first = pages[pages.size() - 1 - size_t(back)].first_backlog_id;
-    if (!first) return false;
+    const BacklogEntry* entry = first ? game.backlog.find(*first) : nullptr;
+    if (entry == nullptr) return false;
     for (const HistoryPoint& point : game.history)
-        if (point.backlog_id == first) return true;
+        if (point.snapshot.scene_index == entry->scene_index && point.snapshot.pc == entry->pc) return true;
     return false;
 }
 bool restore_backlog_page(Game& game, render::Renderer& renderer, uint64_t back) {

@@ -301,8 +301,9 @@ void append_backlog_text_draw_items(Game& game, render::Renderer& renderer, cons
 const std::vector<BacklogPage>& filed_backlog_pages(const Game& game);
 // The filed pages' count: the first title's backlog screen steps, draws and jumps by page.
 size_t backlog_page_count(const Game& game);
-// Whether the filed page `back` places from the newest (0 the newest) starts at a backlog
-// entry that the rewind history still holds; false when there is no such page.
+// Whether the rewind history still holds the position (scene and script position) of the
+// entry that starts the filed page `back` places from the newest (0 the newest); false when
+// there is no such page or its entry has left the ring.
 bool history_holds_backlog_page(const Game& game, uint64_t back);
 // Returns to the first entry of the filed page `back` places from the newest
 // (Game::restore_history_mark); false when the page or its entry is gone.

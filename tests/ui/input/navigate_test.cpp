@@ -295,12 +295,27 @@ TEST(Navigate, TheCursorSoundPlaysOncePerMoveAndNeverOverAnActionsSound) {
         {"confirm on a page whose start the history holds asks to return to it",
          [](UiFixture& f) {
              on(f, Screen::Backlog{0}, {Screen::Game{}});
-             f.env.game->backlog.append({});
+             // The page starts at entry 7; the history holds its position.
+             game::BacklogEntry entry;
+             entry.id = 7;
+             f.env.game->backlog.append(entry);
              f.env.game->message.backlog_pages.push_back({});
              f.env.game->message.backlog_pages.back().first_backlog_id = 7;
-             f.env.game->history.push_back({{}, 7});
+             f.env.game->history.push_back({});
          },
          kConfirm, {3, 1}},
+        {"confirm on a page whose start the history no longer holds does nothing",
+         [](UiFixture& f) {
+             on(f, Screen::Backlog{0}, {Screen::Game{}});
+             game::BacklogEntry entry;
+             entry.id = 7;
+             entry.pc = 40;
+             f.env.game->backlog.append(entry);
+             f.env.game->message.backlog_pages.push_back({});
+             f.env.game->message.backlog_pages.back().first_backlog_id = 7;
+             f.env.game->history.push_back({});
+         },
+         kConfirm, {}},
         {"confirm just after a load, with no page filed, does nothing",
          [](UiFixture& f) {
              on(f, Screen::Backlog{0}, {Screen::Game{}});
