@@ -185,13 +185,6 @@ void restore_backlog_entry(Game& game, render::Renderer& renderer, uint64_t inde
     game.restore_backlog_entry(renderer, index, mode);
 }
 bool start_archive_scene(Game& game, int32_t value) { return game.start_archive_scene(value); }
-bool history_holds_backlog_entry(const Game& game, uint64_t back) {
-    if (back == 0 || game.backlog.size() < back) return false;
-    const BacklogEntry& entry = game.backlog.at(game.backlog.size() - back);
-    for (const HistoryPoint& point : game.history)
-        if (point.snapshot.scene_index == entry.scene_index && point.snapshot.pc == entry.pc) return true;
-    return false;
-}
 const Backlog& backlog(const Game& game) { return game.backlog; }
 std::vector<BacklogRow> backlog_summary(const Game& game) { return game.backlog_summary(); }
 render::SharedTexture backlog_entry_preview(Game& game, uint64_t id, bool clear) {
@@ -214,6 +207,20 @@ void append_backlog_text_draw_items(Game& game, render::Renderer& renderer, cons
     game.append_backlog_text_draw_items(renderer, layout, styled, raw_text, alpha, line_limit, out);
 }
 const std::vector<BacklogPage>& filed_backlog_pages(const Game& game) { return game.message.backlog_pages; }
+size_t backlog_page_count(const Game& game) { return game.message.backlog_pages.size(); }
+bool history_holds_backlog_page(const Game& game, uint64_t back) {
+    const auto& pages = game.message.backlog_pages;
+    if (back >= pages.size()) return false;
+    const std::optional<uint64_t> first = pages[pages.size() - 1 - size_t(back)].first_backlog_id;
+    const BacklogEntry* entry = first ? game.backlog.find(*first) : nullptr;
+    if (entry == nullptr) return false;
+    for (const HistoryPoint& point : game.history)
+        if (point.snapshot.scene_index == entry->scene_index && point.snapshot.pc == entry->pc) return true;
+    return false;
+}
+bool restore_backlog_page(Game& game, render::Renderer& renderer, uint64_t back) {
+    return game.restore_history_mark(renderer, back);
+}
 std::vector<render::DrawItem> build_backlog_page_draw_list(Game& game, render::Renderer& renderer, uint64_t index) {
     return game.build_backlog_page_draw_list(renderer, index);
 }

@@ -277,9 +277,6 @@ size_t history_points(const Game& game);
 void restore_backlog_entry(Game& game, render::Renderer& renderer, uint64_t index, uint8_t mode);
 // Starts the archive's scene `value`; false when it has none.
 bool start_archive_scene(Game& game, int32_t value);
-// Whether the rewind history still holds the position of the backlog entry `back`
-// places from the newest (1 the newest); false when there is no such entry.
-bool history_holds_backlog_entry(const Game& game, uint64_t back);
 // The backlog's ring of entries, oldest first.
 const Backlog& backlog(const Game& game);
 // The message-line entries, newest first.
@@ -302,6 +299,15 @@ void append_backlog_text_draw_items(Game& game, render::Renderer& renderer, cons
                                     std::vector<render::DrawItem>& out);
 // The message pages filed for the backlog, oldest first.
 const std::vector<BacklogPage>& filed_backlog_pages(const Game& game);
+// The filed pages' count: the first title's backlog screen steps, draws and jumps by page.
+size_t backlog_page_count(const Game& game);
+// Whether the rewind history still holds the position (scene and script position) of the
+// entry that starts the filed page `back` places from the newest (0 the newest); false when
+// there is no such page or its entry has left the ring.
+bool history_holds_backlog_page(const Game& game, uint64_t back);
+// Returns to the first entry of the filed page `back` places from the newest
+// (Game::restore_history_mark); false when the page or its entry is gone.
+bool restore_backlog_page(Game& game, render::Renderer& renderer, uint64_t back);
 // The draw items of the filed page `index` places back from the newest (0 newest).
 std::vector<render::DrawItem> build_backlog_page_draw_list(Game& game, render::Renderer& renderer, uint64_t index);
 // The dash piece of a glyph's run (see Game::dash_piece_item).

@@ -454,9 +454,9 @@ static void back(Ui& ui, game::Game& game) {
 
 static void jump_to_backlog_entry(Ui& ui, game::Game& game) {
     const Screen::Backlog* page = ui.screen.get_if<Screen::Backlog>();
-    const uint64_t n = page != nullptr ? page->scroll + 1 : 1;
-    // Only a position the rewind history still holds can be returned to.
-    if (game::history_holds_backlog_entry(game, n)) {
+    const uint64_t back = page != nullptr ? page->scroll : 0;
+    // Only a page whose start the rewind history still holds can be returned to.
+    if (game::history_holds_backlog_page(game, back)) {
         ui.open_confirm(game, ConfirmAction{ConfirmAction::ReturnToBacklog});
         ui.play_sound(game, kSoundDecide);
     }

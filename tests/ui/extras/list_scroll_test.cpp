@@ -72,7 +72,7 @@ TEST(ListScroll, TheBacklogMovesOneRowPerFourWheelUnits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wheel);
         UiFixture f;
-        for (int i = 0; i < 5; ++i) f.env.game->backlog.append({});
+        f.env.game->message.backlog_pages.assign(5, {});
         on(f, Screen::Backlog{2});
         f.ui->pointing.wheel_accum = c.wheel;
         log::ScopedCapture capture;

@@ -165,7 +165,7 @@ TEST(Navigate, TheBacklogStepsWrapsAndJumpsToItsEnds) {
         Input in;
         uint64_t to;
     };
-    // Five entries: 0 the newest, 4 the oldest.
+    // Five filed pages: 0 the newest, 4 the oldest.
     const std::vector<Case> cases = {
         {"up goes older", 0, kUp, 1},
         {"up from the oldest wraps", 4, kUp, 0},
@@ -182,13 +182,42 @@ TEST(Navigate, TheBacklogStepsWrapsAndJumpsToItsEnds) {
         SCOPED_TRACE(c.name);
         UiFixture f;
         on(f, Screen::Backlog{c.from}, {Screen::Game{}});
-        for (int i = 0; i < 5; ++i) f.env.game->backlog.append({});
+        f.env.game->message.backlog_pages.assign(5, {});
         log::ScopedCapture capture;
         press(f, c.in);
         EXPECT_EQ(f.ui->screen.get_if<Screen::Backlog>()->scroll, c.to);
         // The cursor sound once, and only for a move.
         EXPECT_EQ(game::test::played_system_sounds(capture),
                   c.to != c.from ? std::vector<uint64_t>{0} : std::vector<uint64_t>{});
+    }
+}
+
+// A load empties the entries and the pages and files the loaded position as one entry, and
+// the first stage change after it records another: two entries, no page. The screen steps by
+// the pages it draws, so nothing moves and no empty page is reached; with one page filed
+// later there are two places, however many entries the ring holds.
+TEST(Navigate, TheBacklogStepsByItsFiledPagesNotByItsEntries) {
+    struct Case {
+        std::string name;
+        size_t entries, pages;
+        Input in;
+        uint64_t to;
+    };
+    const std::vector<Case> cases = {
+        {"just loaded: up stays", 2, 0, kUp, 0},
+        {"just loaded: down stays", 2, 0, kDown, 0},
+        {"just loaded: left stays", 2, 0, kLeft, 0},
+        {"one page, many entries: up reaches it", 9, 2, kUp, 1},
+        {"one page, many entries: left stops at it", 9, 2, kLeft, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiFixture f;
+        on(f, Screen::Backlog{0}, {Screen::Game{}});
+        for (size_t i = 0; i < c.entries; ++i) f.env.game->backlog.append({});
+        f.env.game->message.backlog_pages.assign(c.pages, {});
+        press(f, c.in);
+        EXPECT_EQ(f.ui->screen.get_if<Screen::Backlog>()->scroll, c.to);
     }
 }
 
@@ -263,13 +292,37 @@ TEST(Navigate, TheCursorSoundPlaysOncePerMoveAndNeverOverAnActionsSound) {
              f.ui->focus = SavedFocus::at(1);
          },
          kConfirm, {1}},
-        {"confirm on a backlog entry asks to return to it",
+        {"confirm on a page whose start the history holds asks to return to it",
+         [](UiFixture& f) {
+             on(f, Screen::Backlog{0}, {Screen::Game{}});
+             // The page starts at entry 7; the history holds its position.
+             game::BacklogEntry entry;
+             entry.id = 7;
+             f.env.game->backlog.append(entry);
+             f.env.game->message.backlog_pages.push_back({});
+             f.env.game->message.backlog_pages.back().first_backlog_id = 7;
+             f.env.game->history.push_back({});
+         },
+         kConfirm, {3, 1}},
+        {"confirm on a page whose start the history no longer holds does nothing",
+         [](UiFixture& f) {
+             on(f, Screen::Backlog{0}, {Screen::Game{}});
+             game::BacklogEntry entry;
+             entry.id = 7;
+             entry.pc = 40;
+             f.env.game->backlog.append(entry);
+             f.env.game->message.backlog_pages.push_back({});
+             f.env.game->message.backlog_pages.back().first_backlog_id = 7;
+             f.env.game->history.push_back({});
+         },
+         kConfirm, {}},
+        {"confirm just after a load, with no page filed, does nothing",
          [](UiFixture& f) {
              on(f, Screen::Backlog{0}, {Screen::Game{}});
              f.env.game->backlog.append({});
              f.env.game->history.push_back({});
          },
-         kConfirm, {3, 1}},
+         kConfirm, {}},
         {"an empty load list refuses with notice 193",
          [](UiFixture& f) { on(f, Screen::SaveLoad{0, false}, {Screen::Title{}}); }, kConfirm, {2}, 193},
         {"the press-start title starts the prologue",

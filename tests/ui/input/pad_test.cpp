@@ -270,9 +270,15 @@ TEST(PadRouting, EachScreenAndGameStateRoutesItsButtons) {
              EXPECT_FALSE(f.env.game->skip_mode);
              EXPECT_FALSE(f.ui->window_hidden);
          }},
-        {"idle: button 6 opens the backlog at its newest entry", kFirstTitle,
-         [](UiFixture& f) { f.env.game->backlog.append({}); }, kPadButton6, false, {3},
-         [](UiFixture& f) { EXPECT_EQ(f.ui->screen, Screen(Screen::Backlog{0})); }},
+        {"idle: button 6 opens the backlog at its newest page", kFirstTitle,
+         [](UiFixture& f) {
+             f.env.game->backlog.append({});
+             f.env.game->message.backlog_pages.push_back({});
+         },
+         kPadButton6, false, {3}, [](UiFixture& f) { EXPECT_EQ(f.ui->screen, Screen(Screen::Backlog{0})); }},
+        {"idle: button 6 just after a load, one entry and no page filed, does nothing", kFirstTitle,
+         [](UiFixture& f) { f.env.game->backlog.append({}); }, kPadButton6, false, {},
+         [](UiFixture& f) { EXPECT_TRUE(f.ui->is_on_game_screen()); }},
         {"idle: button 6 without a backlog does nothing", kFirstTitle, none, kPadButton6, false, {},
          [](UiFixture& f) { EXPECT_TRUE(f.ui->is_on_game_screen()); }},
         {"idle: a pending delayed action takes every button", kFirstTitle,
@@ -316,19 +322,19 @@ TEST(PadRouting, EachScreenAndGameStateRoutesItsButtons) {
          [](UiFixture& f) { EXPECT_TRUE(f.ui->leaving); }},
         {"list: L2 leaves the menu", kFirstTitle, [](UiFixture& f) { f.ui->push_screen(Screen::Menu{}); }, kPadL2,
          false, {2}, [](UiFixture& f) { EXPECT_TRUE(f.ui->leaving); }},
-        {"list: R2 on the backlog jumps to the oldest entry", kFirstTitle,
+        {"list: R2 on the backlog jumps to the oldest page", kFirstTitle,
          [](UiFixture& f) {
-             for (int i = 0; i < 5; ++i) f.env.game->backlog.append({});
+             f.env.game->message.backlog_pages.assign(5, {});
              f.ui->push_screen(Screen::Backlog{1});
          },
          kPadR2, false, {0}, [](UiFixture& f) { EXPECT_EQ(f.ui->screen, Screen(Screen::Backlog{4})); }},
-        {"list: R1 on the backlog jumps to the newest entry", kFirstTitle,
+        {"list: R1 on the backlog jumps to the newest page", kFirstTitle,
          [](UiFixture& f) {
-             for (int i = 0; i < 5; ++i) f.env.game->backlog.append({});
+             f.env.game->message.backlog_pages.assign(5, {});
              f.ui->push_screen(Screen::Backlog{3});
          },
          kPadR1, false, {0}, [](UiFixture& f) { EXPECT_EQ(f.ui->screen, Screen(Screen::Backlog{0})); }},
-        {"list: R1 at the newest entry stays quiet", kFirstTitle,
+        {"list: R1 at the newest page stays quiet", kFirstTitle,
          [](UiFixture& f) { f.ui->push_screen(Screen::Backlog{0}); }, kPadR1, false, {}, none},
         {"list: R3 resets the CG viewer's zoom and pan", kFirstTitle,
          [](UiFixture& f) {

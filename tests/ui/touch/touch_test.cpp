@@ -404,7 +404,10 @@ TEST(PointerPress, GameScreenFlicks) {
     };
     const auto none = [](UiFixture&) {};
     const auto game = [](const Screen& s) { return s.is<Screen::Game>(); };
-    const auto with_backlog = [](UiFixture& f) { f.env.game->backlog.append({}); };
+    const auto with_backlog = [](UiFixture& f) {
+        f.env.game->backlog.append({});
+        f.env.game->message.backlog_pages.push_back({});
+    };
     const std::vector<Case> cases = {
         {"right from the left edge opens the menu", {99, 200}, {110, 200}, none,
          [](const Screen& s) { return s.is<Screen::Menu>(); }, 0},
@@ -413,6 +416,8 @@ TEST(PointerPress, GameScreenFlicks) {
          [](const Screen& s) { return s.is<Screen::Backlog>() && s.get_if<Screen::Backlog>()->scroll == 0; }, 0},
         {"left from x 540 does nothing", {540, 200}, {529, 200}, with_backlog, game, 0},
         {"left with an empty backlog does nothing", {541, 200}, {530, 200}, none, game, 0},
+        {"left just after a load, with no page filed, does nothing", {541, 200}, {530, 200},
+         [](UiFixture& f) { f.env.game->backlog.append({}); }, game, 0},
         {"no horizontal flick with the window hidden", {99, 200}, {110, 200},
          [](UiFixture& f) { f.ui->window_hidden = true; }, game, 0},
         {"a pull down from the top opens the panel", {300, 99}, {300, 106}, none, game, 1},

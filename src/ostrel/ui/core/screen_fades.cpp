@@ -132,11 +132,7 @@ static void leave_faded_screen(Ui& ui, game::Game& game, render::Renderer& rende
     }
     const bool jump = std::exchange(ui.rewind_pending, false);
     if (const Screen::Backlog* page = old.get_if<Screen::Backlog>(); page != nullptr && jump) {
-        const uint64_t back = page->scroll + 1;
-        if (back <= game::backlog_size(game))
-            game::restore_backlog_entry(game, renderer, game::backlog_size(game) - back, 1);
-        else
-            ui.play_sound(game, kScreenFadesSoundRefuse);
+        if (!game::restore_backlog_page(game, renderer, page->scroll)) ui.play_sound(game, kScreenFadesSoundRefuse);
         ui.pop_screen();
     } else if (old.is_extras()) {
         if (music_room(ui).playing) {

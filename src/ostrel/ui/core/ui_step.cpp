@@ -133,8 +133,9 @@ static void step_wheel(Ui& ui, game::Game& game, int32_t drag_delta) {
         if (std::fabs(ui.pointing.wheel_steps) < kStepsPerMove) return;
         const bool down = ui.pointing.wheel_steps > 0;
         ui.pointing.wheel_steps = 0;
-        const uint64_t last = game::backlog_size(game) == 0 ? 0 : game::backlog_size(game) - 1;
-        // Row 0 is the newest entry, at the bottom.
+        const uint64_t pages = game::backlog_page_count(game);
+        const uint64_t last = pages == 0 ? 0 : pages - 1;
+        // Row 0 is the newest filed page, at the bottom.
         const uint64_t row = backlog->scroll;
         const uint64_t next = down ? (row > 0 ? row - 1 : 0) : std::min(row + 1, last);
         if (next != row) {

@@ -186,7 +186,7 @@ static void idle_game_button(Ui& ui, game::Game& game, render::Renderer& rendere
     case kPadButton6:
         if (second) {
             orvain_open_backlog_if_available(ui, game, renderer);
-        } else if (game::backlog_size(game) != 0) {
+        } else if (game::backlog_page_count(game) != 0) {
             ui.play_sound(game, kPadSoundOpen);
             ui.push_screen(Screen::Backlog{0});
         }

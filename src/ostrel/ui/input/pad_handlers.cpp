@@ -75,7 +75,8 @@ void jump_to_end(Ui& ui, game::Game& game, render::Renderer& renderer, int32_t d
         return;
     }
     if (Screen::Backlog* page = ui.screen.get_if<Screen::Backlog>(); page && !ui.is_input_blocked()) {
-        const uint64_t oldest = game::backlog_size(game) == 0 ? 0 : game::backlog_size(game) - 1;
+        const uint64_t pages = game::backlog_page_count(game);
+        const uint64_t oldest = pages == 0 ? 0 : pages - 1;
         const uint64_t scroll = direction < 0 ? oldest : 0;
         if (scroll != page->scroll) {
             page->scroll = scroll;

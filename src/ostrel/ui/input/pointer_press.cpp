@@ -234,7 +234,7 @@ void on_game_flick(Ui& ui, game::Game& game, render::Renderer& renderer, Point2 
                 ui.on_cancel(game, renderer);
         } else if (right && from[0] <= kFlickLeftEdge) {
             ui.on_cancel(game, renderer);
-        } else if (left && from[0] > kFlickRightEdge && game::backlog_size(game) != 0) {
+        } else if (left && from[0] > kFlickRightEdge && game::backlog_page_count(game) != 0) {
             ui.push_screen(Screen::Backlog{0});
         }
         return;

@@ -29,7 +29,7 @@ public:
     };
     struct Config {};
     struct Backlog {
-        uint64_t scroll = 0;  // entries back from the newest
+        uint64_t scroll = 0;  // filed pages back from the newest (0 the newest)
     };
     struct Flowchart {
         bool replay = false;  // opened from the extras to replay a node
