@@ -114,7 +114,8 @@ const std::vector<Walk> kFirstTitleWalks = {
     {"load", From::Message, {ui::kPadButton7, ui::kPadDown, ui::kPadConfirm}, "load < game < menu"},
     {"config", From::Message, {ui::kPadButton7, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "config < game < menu"},
     {"menu item 5", From::Message, {ui::kPadButton7, ui::kPadUp, ui::kPadConfirm}, "title"},
-    {"backlog", From::Message, {ui::kPadButton6}, "backlog < game"},
+    // The backlog opens once a page is filed: the first message is read on first.
+    {"backlog", From::Message, {ui::kPadConfirm, ui::kPadConfirm, ui::kPadButton6}, "backlog < game"},
     {"title item 2", From::Title, {ui::kPadDown, ui::kPadConfirm}, "load < title"},
     {"title item 3", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "config < title"},
     {"title item 4", From::Title, {ui::kPadDown, ui::kPadDown, ui::kPadDown, ui::kPadConfirm}, "gallery < title"},
