@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/motion_fixture.hpp"
+#include "support/process_cpu.hpp"
 #include "game/frame/compose.hpp"
 #include "game/game.hpp"
 #include "game/model/message_fonts.hpp"
@@ -361,13 +362,7 @@ BENCHMARK(BM_StraightDrawListGpu)
     ->ArgsProduct({{10, 15}, {0, 1}})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
-// CPU time of the whole process (the software rasteriser draws on threads of its own),
-// milliseconds.
-double process_cpu_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
+using ostrel::bench::process_cpu_ms;
 
 // The two rows above in one: each iteration draws a composed frame and the straight list,
 // each read back, in turns (first one, then the other, on every other iteration), so that

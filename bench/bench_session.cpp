@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/allocation_counter.hpp"
+#include "support/process_cpu.hpp"
 
 #include "audio/host_pull.hpp"
 #include "base/channel.hpp"
@@ -134,11 +135,7 @@ struct FrameTimingSum {
     }
 };
 
-double process_cpu_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
+using ostrel::bench::process_cpu_ms;
 
 std::chrono::nanoseconds this_thread_cpu_time() {
     timespec t{};

@@ -243,6 +243,24 @@ protected:
         }
         ASSERT_EQ(left_out, 2) << "no frame settled";
     }
+    // A change to the settled page and whether the next picture differs from the settled one.
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        bool shows;
+    };
+    // From a settled page, the change's frame is composed, and a change that shows is
+    // drawn, not repeated.
+    void expect_composed_next(const Change& c) {
+        settle();
+        const uint64_t before = skipped();
+        c.apply();
+        ASSERT_TRUE(host_frame());
+        EXPECT_EQ(skipped(), before);
+        if (c.shows) {
+            EXPECT_FALSE(e().renderer->device().last_submission_repeated());
+        }
+    }
 };
 
 TEST_F(SettledFrames, ASettledFrameIsLeftOutAndShowsWhatItsCompositionWould) {
@@ -350,12 +368,7 @@ TEST_F(SettledFrames, TheInputGapsLieInOffsetOrderForAnySlotsInUse) {
 }
 
 TEST_F(SettledFrames, EveryChangeIsComposedInTheNextFrame) {
-    ostrel::gpu::Device& device = e().renderer->device();
-    struct Change {
-        const char* name;
-        std::function<void()> apply;
-        bool shows;  // the next picture differs from the settled one
-    } changes[] = {
+    const Change changes[] = {
         {"a host request", [&] { e().settled.host_changes += 1; }, false},
         {"a flash over the screens", [&] { e().game->white_out = 0.5f; }, true},
         {"a white stage backdrop", [&] { e().game->layers.backdrop = true; }, true},
@@ -378,14 +391,8 @@ TEST_F(SettledFrames, EveryChangeIsComposedInTheNextFrame) {
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);
-        settle();
-        const uint64_t before = skipped();
-        c.apply();
-        ASSERT_TRUE(host_frame());
-        EXPECT_EQ(skipped(), before);
-        if (c.shows) {
-            EXPECT_FALSE(device.last_submission_repeated());
-        }
+        expect_composed_next(c);
+        if (HasFatalFailure()) return;
         // What would go on changing is put back, so that the next change starts settled.
         e().game->previews.queue.clear();
         e().game->white_out = 0;
@@ -435,26 +442,15 @@ TEST_F(SettledFrames, AMovieFrameIsComposedOncePerPicture) {
     EXPECT_GT(skipped(), left_out);
 
     movie.paused = true;
-    ostrel::gpu::Device& device = e().renderer->device();
-    struct Change {
-        const char* name;
-        std::function<void()> apply;
-        bool shows;
-    } changes[] = {
+    const Change changes[] = {
         {"a white stage backdrop", [&] { e().game->layers.backdrop = !e().game->layers.backdrop; }, true},
         {"a variable the drawing does not name",
          [&] { e().game->vars.set("F500", e().game->vars.get("F500") + 1); }, false},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);
-        settle();
-        const uint64_t before = skipped();
-        c.apply();
-        ASSERT_TRUE(host_frame());
-        EXPECT_EQ(skipped(), before);
-        if (c.shows) {
-            EXPECT_FALSE(device.last_submission_repeated());
-        }
+        expect_composed_next(c);
+        if (HasFatalFailure()) return;
     }
 }
 
