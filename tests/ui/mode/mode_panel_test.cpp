@@ -16,6 +16,7 @@
 #include "ui/core/host_requests.hpp"
 #include "ui/core/screen_calls.hpp"
 #include "ui/core/ui.hpp"
+#include "ui/flowchart/flowchart_screen.hpp"
 #include "ui/mode/mode_panel.hpp"
 #include "ui/model/orvain_ui.hpp"
 

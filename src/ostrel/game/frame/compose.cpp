@@ -388,7 +388,8 @@ public:
         float progress = 0.0f;
         if (t.state == kComposeTransitionRunning)
             progress = t.duration > 0 ? std::clamp(t.elapsed / t.duration, 0.0f, 1.0f) : 1.0f;
-        waiting_ = progress;
+        waiting_ = true;
+        progress_ = progress;
         if (!merged_) settle();
     }
     // The items drawn over "canvas", after the transition when it waits.
@@ -401,8 +402,8 @@ public:
         if (!waiting_) return;
         const TransitionState& t = game_.transition;
         renderer_.transition_pass(encoder_, game_.canvas_target, *game_.old_frame_target.texture,
-                                  *game_.scene_target.texture, t.rule.get(), *waiting_, game_.layers.rule_soft, over);
-        waiting_.reset();
+                                  *game_.scene_target.texture, t.rule.get(), progress_, game_.layers.rule_soft, over);
+        waiting_ = false;
     }
 
 private:
@@ -410,7 +411,8 @@ private:
     render::Renderer& renderer_;
     render::FrameEncoder& encoder_;
     const bool merged_;
-    std::optional<float> waiting_;  // the progress of the transition still to be drawn
+    bool waiting_ = false;  // a transition is still to be drawn
+    float progress_ = 0.0f;  // and this is its progress
 };
 
 // Step 15: the blurred frame behind a menu. Blurred once at reduced size, then frozen
