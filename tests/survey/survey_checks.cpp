@@ -88,16 +88,24 @@ struct SurveyFaults {
     }
 };
 
-// The part a text labels: the smallest one under its centre, at least as large as the
-// text, that is not a background (a sparkle under a word labels nothing).
-const Part* survey_own_part(const std::vector<Part>& parts, const Box& t) {
-    const float cx = (t.x0 + t.x1) / 2, cy = (t.y0 + t.y1) / 2;
+// The part a text labels: the one it is drawn on, the last drawn before it under its
+// centre that is at least as large as the text and not a background (a sparkle under a
+// word labels nothing).
+const Part* survey_own_part(const std::vector<Part>& parts, const Text& t) {
+    const float cx = (t.box.x0 + t.box.x1) / 2, cy = (t.box.y0 + t.box.y1) / 2;
     const Part* best = nullptr;
-    for (const Part& p : parts)
-        if (!survey_background(p) && survey_area(p.box) >= survey_area(t) && survey_holds_point(p.box, cx, cy) &&
-            (best == nullptr || survey_area(p.box) < survey_area(best->box)))
+    for (size_t i = 0; i < std::min(parts.size(), t.parts_before); ++i) {
+        const Part& p = parts[i];
+        if (!survey_background(p) && survey_area(p.box) >= survey_area(t.box) && survey_holds_point(p.box, cx, cy))
             best = &p;
+    }
     return best;
+}
+
+// Whether a part crosses the box by more than a fifth of it, past the slack at its edges.
+bool survey_crosses(const Box& t, const Box& part) {
+    const Box inner{part.x0 + kSlack, part.y0 + kSlack, part.x1 - kSlack, part.y1 - kSlack};
+    return survey_overlap(t, inner) > 0.2f * survey_area(t);
 }
 
 }  // namespace
@@ -122,14 +130,17 @@ std::vector<SurveyFault> check_frame(const SurveyFrame& frame) {
         if (survey_box_empty(t->box)) continue;
         if (!survey_inside(t->box, {0, 0, kCanvasW, kCanvasH}))
             faults.add("text outside the frame", t->text, fmt::format("text {} frame [0,0 1920x1080]", survey_box_text(t->box)));
-        // Its own part holds it whole; no other part it is not inside crosses it.
-        const Part* own = survey_own_part(parts, t->box);
-        if (own != nullptr && !survey_inside(t->box, own->box))
+        // Its own part holds it whole; no other part it is not inside crosses it, but the
+        // parts under the own part that holds it (a hint's bubble over a page's controls).
+        const Part* own = survey_own_part(parts, *t);
+        const bool held = own != nullptr && survey_inside(t->box, own->box);
+        if (own != nullptr && !held)
             faults.add("text leaves its part", t->text,
                        fmt::format("text {} part {} {}", survey_box_text(t->box), own->name, survey_box_text(own->box)));
         for (const Part& p : parts) {
             if (&p == own || survey_background(p) || survey_decoration(p) || survey_inside(t->box, p.box)) continue;
-            if (survey_overlap(t->box, p.box) > 0.2f * survey_area(t->box))
+            if (held && &p < own) continue;
+            if (survey_crosses(t->box, p.box))
                 faults.add("text crosses a part", t->text,
                            fmt::format("text {} part {} {}", survey_box_text(t->box), p.name, survey_box_text(p.box)));
         }

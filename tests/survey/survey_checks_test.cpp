@@ -1,6 +1,8 @@
 // The survey's checks on small made-up frames: each fault it is to catch is caught and
 // named, and a clean frame passes.
 
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "tests/survey/survey.hpp"
@@ -24,7 +26,9 @@ SurveyFrame checks_frame(std::vector<Text> texts, std::vector<Part> parts, uint8
     f.trace.parts = std::move(parts);
     return f;
 }
-Text white_text(std::string s, Box b) { return {std::move(s), b, {1, 1, 1, 1}, false}; }
+Text white_text(std::string s, Box b, size_t parts_before = SIZE_MAX) {
+    return {std::move(s), b, {1, 1, 1, 1}, false, parts_before};
+}
 
 std::vector<std::string> checks_of(const SurveyFrame& f) {
     std::vector<std::string> out;
@@ -34,6 +38,8 @@ std::vector<std::string> checks_of(const SurveyFrame& f) {
 
 TEST(SurveyChecks, EachFaultIsNamedAndACleanFramePasses) {
     const Part panel{"panel", {100, 100, 700, 300}};
+    const Part slider{"slider", {250, 225, 650, 245}};
+    const Part bubble{"bubble", {280, 210, 560, 260}};
     struct Case {
         const char* name;
         SurveyFrame frame;
@@ -64,6 +70,20 @@ TEST(SurveyChecks, EachFaultIsNamedAndACleanFramePasses) {
          {}},
         {"notice without text", checks_frame({}, {panel}, 20, StopKind::Notice),
          {"flat part without label: panel", "notice without text: "}},
+        // A hint's bubble drawn over a slider: its text lies on the bubble, not the slider;
+        // but a part drawn after the text crosses it, and a text past its bubble leaves it.
+        {"on a bubble over a part", checks_frame({white_text("Hint", {300, 220, 500, 250})}, {panel, slider, bubble}), {}},
+        {"under a part drawn over it",
+         checks_frame({white_text("Hint", {300, 220, 500, 250}, 3)}, {panel, slider, bubble, {"band", {0, 0, 1920, 240}}}),
+         {"text crosses a part: Hint"}},
+        {"past its bubble", checks_frame({white_text("Hint", {300, 220, 700, 250})}, {panel, slider, bubble}),
+         {"text leaves its part: Hint", "text crosses a part: Hint"}},
+        // Ink that meets a part's edge within the slack does not cross it; past it, it does.
+        {"an edge within the slack",
+         checks_frame({white_text("Yes", {200, 150, 300, 164})}, {panel, {"bar", {150, 120, 350, 153.5f}}}), {}},
+        {"an edge past the slack",
+         checks_frame({white_text("Yes", {200, 150, 300, 164})}, {panel, {"bar", {150, 120, 350, 156}}}),
+         {"text crosses a part: Yes"}},
     };
     for (const Case& c : cases) EXPECT_EQ(checks_of(c.frame), c.faults) << c.name;
 }

@@ -184,6 +184,7 @@ std::vector<text::DrawTrace::Text> survey_message(qvostrel::WorkerContext& conte
         for (const text::TextLayoutBlock& b : g.blocks) {
             text::DrawTrace::Text t;
             t.text = b.utf8_text;
+            t.parts_before = 0;  // the story's text lies under every part of the screens
             t.box = {1e9f, 1e9f, -1e9f, -1e9f};
             for (const text::TextLayoutCluster& c : b.clusters) {
                 t.box.x0 = std::min(t.box.x0, c.x), t.box.y0 = std::min(t.box.y0, c.y);

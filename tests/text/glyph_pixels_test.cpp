@@ -1,13 +1,18 @@
 // Laid glyphs drawn through the glyph cache on llvmpipe equal a CPU composite of the
 // same rendered glyph bitmaps at the positions the cache gives (no golden images):
-// a flipped cell or a half-texel shift changes the pixels.
+// a flipped cell or a half-texel shift changes the pixels. A frame's trace of UI text
+// boxes the pixels drawn.
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
 #include "render/renderer.hpp"
 #include "testing/bffnt_writer.hpp"
 #include "testing/gpu_model.hpp"
+#include "text/draw_trace.hpp"
 #include "text/font_set.hpp"
+#include "text/ui_text.hpp"
 #include "text_fixtures.hpp"
 
 namespace ostrel::text::test {
@@ -128,6 +133,55 @@ TEST(GlyphPixels, ASpaceOfTheBitmapFontDrawsNothingPlainOrBordered) {
         EXPECT_EQ(testing::compare_images(bordered ? "bordered_space" : "plain_space", kW, kH, draw(U"A B", bordered),
                                           draw(U"A_B", bordered), 0),
                   "");
+    }
+}
+
+// A frame's trace boxes a UI text by the pixels its glyphs ink, whatever the glyphs'
+// cells span: letters of the x-height, a capital with an accent, a descender; the
+// cells of all of them reach up to the font's line top.
+TEST(GlyphPixels, ATracedTextIsBoxedByTheInkItDraws) {
+    std::string why;
+    auto r = testing::gles_renderer(16, 9, &why);
+    ASSERT_TRUE(r) << "no GLES renderer: " << why;
+    auto made = FontSet::from_font_file(font_bytes(kDejaVuSans));
+    ASSERT_TRUE(made);
+    FontSet& set = *made;
+
+    constexpr uint32_t kW = 240, kH = 100;
+    for (const char* text : {"xo", "\xC3\x89t\xC3\xA9", "gyp"}) {
+        SCOPED_TRACE(text);
+        std::vector<render::DrawItem> items;
+        DrawTrace trace;
+        {
+            ScopedDrawTrace scope(trace);
+            draw_text(set, *r, items, text, {40, 40}, 0, 20, 70, {1, 1, 1, 1}, false, 0, true);
+        }
+        ASSERT_EQ(trace.texts.size(), 1u);
+        const DrawTrace::Box box = trace.texts[0].box;
+        render::RenderTarget target = r->create_target_texture(kW, kH, "pixels");
+        render::FrameEncoder frame = r->begin_frame();
+        std::optional<render::Color> clear = render::Color{0, 0, 0, 1};
+        r->draw_items(frame, target, clear, items);
+        r->device().queue().submit(frame.commands().finish());
+        const auto got = testing::read_texture(r->device(), target.texture->texture);
+
+        // The rows and columns of the pixels with any ink.
+        float top = kH, bottom = 0, left = kW, right = 0;
+        for (uint32_t y = 0; y < kH; ++y)
+            for (uint32_t x = 0; x < kW; ++x)
+                if (got[(size_t(y) * kW + x) * 4] > 0)
+                    top = std::min(top, float(y)), bottom = std::max(bottom, float(y + 1)),
+                    left = std::min(left, float(x)), right = std::max(right, float(x + 1));
+        ASSERT_LT(top, bottom);
+        EXPECT_NEAR(box.y0, top, 1.0f);
+        EXPECT_NEAR(box.y1, bottom, 1.0f);
+        EXPECT_NEAR(box.x0, left, 1.0f);
+        EXPECT_NEAR(box.x1, right, 1.0f);
+        float quad_top = kH;
+        for (const render::DrawItem& item : items) quad_top = std::min(quad_top, item.corners[0][1]);
+        if (text[0] == 'x') {
+            EXPECT_GT(box.y0 - quad_top, 10.0f);  // the cells' blank rows are not ink
+        }
     }
 }
 

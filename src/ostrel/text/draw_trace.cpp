@@ -10,18 +10,33 @@ DrawTrace*& draw_trace_slot() {
     return trace;
 }
 
-void draw_trace_text(DrawTrace& trace, std::string_view text, const std::vector<render::DrawItem>& items,
-                     size_t first, const render::Color& colour, bool bordered) {
+DrawTrace::Box TracedInk::empty() {
     constexpr float kInf = std::numeric_limits<float>::infinity();
-    DrawTrace::Box box{kInf, kInf, -kInf, -kInf};
-    for (size_t i = first; i < items.size(); ++i)
-        for (const render::Point& p : items[i].corners) {
-            box.x0 = std::min(box.x0, p[0]);
-            box.y0 = std::min(box.y0, p[1]);
-            box.x1 = std::max(box.x1, p[0]);
-            box.y1 = std::max(box.y1, p[1]);
-        }
-    trace.texts.push_back({std::string(text), box, colour, bordered});
+    return {kInf, kInf, -kInf, -kInf};
+}
+
+void TracedInk::add(const render::DrawItem& quad) {
+    for (const render::Point& p : quad.corners) {
+        box.x0 = std::min(box.x0, p[0]);
+        box.y0 = std::min(box.y0, p[1]);
+        box.x1 = std::max(box.x1, p[0]);
+        box.y1 = std::max(box.y1, p[1]);
+    }
+}
+
+void TracedInk::add(const render::DrawItem& quad, float top, float bottom) {
+    if (!(bottom > top)) return;  // a cell with no inked row
+    for (const render::Point& p : quad.corners) {
+        box.x0 = std::min(box.x0, p[0]);
+        box.x1 = std::max(box.x1, p[0]);
+    }
+    box.y0 = std::min(box.y0, top);
+    box.y1 = std::max(box.y1, bottom);
+}
+
+void draw_trace_text(DrawTrace& trace, std::string_view text, const DrawTrace::Box& ink, const render::Color& colour,
+                     bool bordered) {
+    trace.texts.push_back({std::string(text), ink, colour, bordered, trace.parts.size()});
 }
 
 void draw_trace_part(DrawTrace& trace, std::string_view name, float x, float y, float width, float height) {

@@ -4,6 +4,7 @@
 // installs a trace on the drawing thread (the screen survey does); then every drawing
 // call appends one record, and otherwise it costs one comparison.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +19,14 @@ struct DrawTrace {
     };
     struct Text {
         std::string text;
-        Box box;  // the union of its glyph quads; empty (x0 > x1) when nothing was drawn
+        // The union of its glyphs' ink: each outline glyph's quad across and its inked
+        // rows down (the quad also spans the blank rows up to the fonts' line top), each
+        // bitmap-font glyph's quad; empty (x0 > x1) when nothing was drawn.
+        Box box;
         render::Color colour{};
         bool bordered = false;
+        // How many of the parts were drawn before it: the ones it lies over.
+        size_t parts_before = SIZE_MAX;
     };
     struct Part {
         std::string name;
@@ -50,9 +56,20 @@ private:
     DrawTrace* previous_;
 };
 
-// Records the text whose glyphs are `items` from index `first` on.
-void draw_trace_text(DrawTrace& trace, std::string_view text, const std::vector<render::DrawItem>& items,
-                     size_t first, const render::Color& colour, bool bordered);
+// The ink box of a text being drawn, grown glyph by glyph.
+struct TracedInk {
+    DrawTrace::Box box = empty();
+
+    static DrawTrace::Box empty();
+    // A glyph whose quad is its ink.
+    void add(const render::DrawItem& quad);
+    // An outline glyph: its quad across, its inked rows from `top` to `bottom` down.
+    void add(const render::DrawItem& quad, float top, float bottom);
+};
+
+// Records a drawn text by its ink.
+void draw_trace_text(DrawTrace& trace, std::string_view text, const DrawTrace::Box& ink, const render::Color& colour,
+                     bool bordered);
 void draw_trace_part(DrawTrace& trace, std::string_view name, float x, float y, float width, float height);
 
 }  // namespace ostrel::text

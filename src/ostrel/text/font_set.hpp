@@ -189,6 +189,10 @@ public:
     std::optional<render::DrawItem> cache_glyph_quad(render::Renderer& renderer, char32_t c, const render::Color& colour,
                                                      uint16_t border, float size, float x, float y, float width_scale,
                                                      uint8_t kind);
+    // The rows (top, bottom) that the glyph `cache_glyph_quad` draws at baseline y
+    // inks; its quad reaches up to the fonts' line top. None when nothing draws it.
+    std::optional<std::array<float, 2>> cache_glyph_ink_rows(render::Renderer& renderer, char32_t c, uint16_t border,
+                                                             float size, float y, uint8_t kind);
     std::optional<render::DrawItem> bitmap_glyph_quad(char32_t c, const render::Color& colour, float size, float x,
                                                       float y) const;
     std::optional<render::DrawItem> bitmap_run_quad(char32_t piece, uint32_t count, const render::Color& colour,

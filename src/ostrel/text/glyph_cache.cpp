@@ -299,7 +299,8 @@ GlyphCacheEntry FontSet::cached_glyph(render::Renderer& renderer, char32_t c, ui
             cache_.rows_written = std::max(cache_.rows_written, y + uint32_t(rows));
         }
         const GlyphCacheEntry entry{1,       x + 1, uint32_t(int64_t(2 * W) - y - H - 2), width, uint32_t(H + 2),
-                                    float(bitmap->left), float(-T - 1), float(P) / 40.0f};
+                                    float(bitmap->left), float(-T - 1), float(P) / 40.0f,
+                                    uint32_t(std::max<int32_t>(T - top, 0))};
         cache_.glyph_map[key] = entry;
         return entry;
     } catch (...) {

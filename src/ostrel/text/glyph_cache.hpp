@@ -37,6 +37,7 @@ struct GlyphCacheEntry {
     float offset_x = 0.0f;  // left bearing in render pixels
     float offset_y = 0.0f;  // -(line top + 1)
     float scale = 1.0f;     // render pixel size / 40
+    uint32_t ink_top = 0;   // rows from the line top to the glyph's first row
     bool operator==(const GlyphCacheEntry&) const = default;
 
     static GlyphCacheEntry empty() { return GlyphCacheEntry{1, 0, 0, 0, 0, 0.0f, 0.0f, 1.0f}; }

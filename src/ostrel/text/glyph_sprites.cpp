@@ -167,6 +167,17 @@ std::optional<render::DrawItem> FontSet::cache_glyph_quad(render::Renderer& rend
     return item;
 }
 
+std::optional<std::array<float, 2>> FontSet::cache_glyph_ink_rows(render::Renderer& renderer, char32_t c,
+                                                                  uint16_t border, float size, float y, uint8_t kind) {
+    const GlyphCacheEntry e = cached_glyph(renderer, c, border, kind);
+    if (!cache_draws(*this, e)) return std::nullopt;
+    // As cache_quad places the cell: its rows from the line top, the glyph's after
+    // ink_top of them, and two blank rows below the glyph.
+    const float k = size / 40.0f / e.scale;
+    const float y0 = y + (e.offset_y - 0.5f) * k;
+    return std::array<float, 2>{y0 + float(e.ink_top) * k, y0 + (float(e.h) - 2.0f) * k};
+}
+
 std::optional<render::DrawItem> FontSet::bitmap_glyph_quad(char32_t c, const render::Color& colour, float size, float x,
                                                            float y) const {
     if (!bitmap_font) return std::nullopt;

@@ -139,7 +139,7 @@ namespace {
 // drawn again allocates nothing (right-to-left text is shaped into new lists).
 float draw_with(FontSet& fonts, render::Renderer& renderer, std::vector<render::DrawItem>& out, std::string_view text,
                 TextSizePair size, float gap, float x, float y, const render::Color& colour, bool bordered,
-                uint32_t border_index, bool proportional, TextDrawScratch& scratch) {
+                uint32_t border_index, bool proportional, TextDrawScratch& scratch, TracedInk* ink) {
     render::Color c0 = colour;
     c0[3] = float(trunc_sat<int32_t>(colour[3] * 255.0f)) / 255.0f;
     std::vector<char32_t>& cps = scratch.code_points;
@@ -154,8 +154,13 @@ float draw_with(FontSet& fonts, render::Renderer& renderer, std::vector<render::
     const float hwf = half_width_factor();
     const uint16_t border = bordered ? border_width_of_index(border_index) : 0;
     render::DrawLists& groups = scratch.groups;  // first: glyph cache, second: bitmap font
-    auto cached = [&](std::optional<render::DrawItem> item) {
+    // An outline glyph, c drawn at (gx, y); a frame's trace takes its inked rows.
+    auto cached = [&](char32_t c, float gx, float width_scale) {
+        std::optional<render::DrawItem> item = fonts.cache_glyph_quad(renderer, c, c0, border, s.B, gx, y, width_scale, 0);
         if (!item) return;
+        if (ink) [[unlikely]]
+            if (const auto rows = fonts.cache_glyph_ink_rows(renderer, c, border, s.B, y, 0))
+                ink->add(*item, (*rows)[0], (*rows)[1]);
         if (bordered) {
             item->hx = {0, 0, 0, 0};
             item->hy = {0, 0, 1.0f, 0};
@@ -167,7 +172,7 @@ float draw_with(FontSet& fonts, render::Renderer& renderer, std::vector<render::
     for (size_t i = 0; i < cps.size();) {
         const char32_t c = cps[i];
         if (rtl && is_arabic_mark(c)) {
-            cached(fonts.cache_glyph_quad(renderer, c, c0, border, s.B, pen, y, 1.0f, 0));
+            cached(c, pen, 1.0f);
             ++i;
             continue;
         }
@@ -181,8 +186,11 @@ float draw_with(FontSet& fonts, render::Renderer& renderer, std::vector<render::
                     prev = piece;
                 }
                 const char32_t drawn = bordered ? (piece == kDashPiece ? kDashPieceBordered : kBoxPieceBordered) : piece;
-                if (auto item = fonts.bitmap_run_quad(drawn, uint32_t(n), c0, gap, s.A, pen, y))
+                if (auto item = fonts.bitmap_run_quad(drawn, uint32_t(n), c0, gap, s.A, pen, y)) {
+                    if (ink) [[unlikely]]
+                        ink->add(*item);
                     groups.push(true, std::move(*item));
+                }
                 pen += float(n) * (gap + s.A) - gap;
                 if (!prop) {
                     const bool half_next = i + n < cps.size() && is_half_width(cps[i + n], true);
@@ -214,10 +222,12 @@ float draw_with(FontSet& fonts, render::Renderer& renderer, std::vector<render::
                                       : c;
             if (auto item = fonts.bitmap_glyph_quad(code, c0, s.B, gx, y)) {
                 for (auto& corner : item->corners) corner[0] = gx + (corner[0] - gx) * hs;
+                if (ink) [[unlikely]]
+                    ink->add(*item);
                 groups.push(true, std::move(*item));
             }
         } else {
-            cached(fonts.cache_glyph_quad(renderer, c, c0, border, s.B, gx + (hs - 1) * s.B / 2, y, hs, 0));
+            cached(c, gx + (hs - 1) * s.B / 2, hs);
         }
         float gap_term;
         if (rtl)
@@ -247,11 +257,12 @@ float draw_text(FontSet& fonts, render::Renderer& renderer, std::vector<render::
 float draw_text(FontSet& fonts, render::Renderer& renderer, std::vector<render::DrawItem>& out, std::string_view text,
                 TextSizePair size, float gap, float x, float y, const render::Color& colour, bool bordered,
                 uint32_t border_index, bool proportional, TextDrawScratch& scratch) {
-    const size_t first = out.size();
+    DrawTrace* trace = draw_trace_slot();
+    TracedInk ink;
     const float width = draw_with(fonts, renderer, out, text, size, gap, x, y, colour, bordered, border_index,
-                                  proportional, scratch);
-    if (DrawTrace* trace = draw_trace_slot()) [[unlikely]]
-        draw_trace_text(*trace, text, out, first, colour, bordered);
+                                  proportional, scratch, trace ? &ink : nullptr);
+    if (trace) [[unlikely]]
+        draw_trace_text(*trace, text, ink.box, colour, bordered);
     return width;
 }
 
