@@ -26,6 +26,13 @@ SurveyFrame checks_frame(std::vector<Text> texts, std::vector<Part> parts, uint8
 }
 Text white_text(std::string s, Box b) { return {std::move(s), b, {1, 1, 1, 1}, false}; }
 
+// The parts of the fixtures whose pictures carry their words.
+constexpr std::string_view kWorded[] = {"caution page"};
+SurveyFrame with_worded_parts(SurveyFrame f) {
+    f.worded = kWorded;
+    return f;
+}
+
 std::vector<std::string> checks_of(const SurveyFrame& f) {
     std::vector<std::string> out;
     for (const SurveyFault& fault : check_frame(f)) out.push_back(fault.check + ": " + fault.text);
@@ -64,6 +71,14 @@ TEST(SurveyChecks, EachFaultIsNamedAndACleanFramePasses) {
          {}},
         {"notice without text", checks_frame({}, {panel}, 20, StopKind::Notice),
          {"flat part without label: panel", "notice without text: "}},
+        {"notice whose page carries its words",
+         with_worded_parts(checks_frame({}, {{"caution page", {0, 0, 1920, 1080}}}, 20, StopKind::Notice)), {}},
+        {"notice of a page without words",
+         with_worded_parts(checks_frame({}, {{"title_bg", {0, 0, 1920, 1080}}}, 20, StopKind::Notice)),
+         {"notice without text: "}},
+        {"question whose only words are a picture",
+         with_worded_parts(checks_frame({}, {{"caution page", {0, 0, 1920, 1080}}}, 20, StopKind::Question)),
+         {"question without text and answers: "}},
     };
     for (const Case& c : cases) EXPECT_EQ(checks_of(c.frame), c.faults) << c.name;
 }
