@@ -284,6 +284,20 @@ std::string ending(StoryWriter& w, uint32_t block, uint32_t bit, const char* cg,
 
 }  // namespace
 
+std::string first_title_story_archive_script() {
+    SceneScriptWriter s;
+    for (const uint16_t id : {kPrologueSceneId, kStoryStreetSceneId, kStoryRoomSceneId, kStoryFirstEndingSceneId,
+                              kStorySecondEndingSceneId}) {
+        const std::string next = fmt::format("NOT_{}", id);
+        s.command("IF__", {"G008", "eq", std::to_string(id), next});
+        s.command("WKST", {"F024", "0", "1"});
+        s.command("JUMP", {std::to_string(id)});
+        s.label(next);
+    }
+    s.command("END_");
+    return s.text();
+}
+
 StoryFacts first_title_story(std::vector<std::vector<std::string>>& lines, const std::vector<std::string>& codes) {
     StoryFacts facts;
     StoryWriter w(lines, codes, facts);
